@@ -1,0 +1,95 @@
+#pragma once
+#include "platform/serial_port.h"
+
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace gasecu::sim {
+
+// K-line frame: 0x80+n, target, source, n data bytes (n <= 127), 8-bit sum.
+Bytes makeFrame(std::uint8_t target, std::uint8_t source, const Bytes& data);
+std::uint8_t sum8(const Bytes& bytes, std::size_t count);
+
+// What the simulated ECU does with its next replies, queued by tests.
+struct Fault {
+    enum Kind {
+        Silence,     // no reply at all
+        Negative,    // 7F sid code instead of the reply
+        Noise,       // bytes before the reply
+        BadChecksum, // reply with a wrong sum
+        Split,       // reply in two parts, the second after delayMs
+        Late,        // reply after delayMs
+        Short,       // reply with its last `count` data bytes cut
+        Replace,     // this data instead of the reply
+    };
+    Kind kind;
+    std::uint8_t code = 0;
+    double delayMs = 0;
+    Bytes bytes;
+    int count = 0;
+};
+
+// A model gas ECU speaking the K-line dialogue. Transport-neutral: bytes and
+// breaks come in through onByte/onBreak, replies go out through the sender.
+class SimEcu {
+public:
+    // Returns the reply data (service id first), or nothing for silence.
+    using Service = std::function<std::optional<Bytes>(SimEcu&, const Bytes& request)>;
+    // Sends bytes at a baud rate after a delay (ms).
+    using Sender = std::function<void(const Bytes& bytes, int baud, double delayMs)>;
+
+    SimEcu();
+    virtual ~SimEcu() = default;
+
+    void setSender(Sender s) { sender_ = std::move(s); }
+    void setService(std::uint8_t sid, Service s) { services_[sid] = std::move(s); }
+    void removeService(std::uint8_t sid) { services_.erase(sid); }
+
+    // Wire events. baud is the rate the byte was sent at; a byte at another
+    // rate than the ECU listens at is garbage to it.
+    void onByte(std::uint8_t b, int baud, std::int64_t atMicros);
+    void onBreak(bool on, std::int64_t atMicros);
+
+    // Faults apply to the next replies, in order, one each.
+    void queueFault(Fault f) { faults_.push_back(std::move(f)); }
+    void clearFaults() { faults_.clear(); }
+    // Stops answering anything until set false.
+    void setMute(bool mute) { mute_ = mute; }
+
+    // Sends bytes outside the request/reply flow (5-baud sync bytes, say).
+    void sendRaw(const Bytes& bytes, double delayMs);
+
+    // State visible to services and tests.
+    std::uint8_t address = 0x91;
+    std::uint8_t tester = 0xF1;
+    int baud = 0;           // rate it listens and answers at; 0 = adopts the tester's rate
+    bool requireWakeup = true; // StartCommunication only after a fast-init break
+    bool awake = false;
+    double responseDelayMs = 25; // P2
+    std::vector<Bytes> requests; // every valid request frame's data, in order
+    std::int64_t lastBreakOnMicros = -1;
+    std::int64_t lastBreakMicros = 0; // length of the last break
+
+    // The rate replies go out at: the ECU's own, or the last request's.
+    int answerBaud() const { return baud != 0 ? baud : lastRxBaud_; }
+
+protected:
+    virtual void onRequest(const Bytes& data);
+    void reply(const Bytes& data);
+
+private:
+    std::map<std::uint8_t, Service> services_;
+    std::deque<Fault> faults_;
+    Sender sender_;
+    Bytes rx_;
+    std::int64_t lastByteMicros_ = -1;
+    bool mute_ = false;
+    int lastRxBaud_ = 10400;
+    bool wakeupSeen_ = false;
+};
+
+} // namespace gasecu::sim

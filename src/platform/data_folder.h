@@ -1,0 +1,18 @@
+#pragma once
+#include <filesystem>
+
+namespace gasecu {
+
+// The per-user data folder, which stands for the program folder: every file
+// the program reads or writes lives there. $XDG_DATA_HOME/gasecu, by default
+// ~/.local/share/gasecu.
+std::filesystem::path userDataFolder();
+
+// The data shipped with the program (language files, pictures, databases).
+std::filesystem::path shippedDataFolder();
+
+// Creates target when missing and copies into it every shipped file it lacks;
+// never overwrites what is there. False when the folder cannot be made.
+bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped);
+
+} // namespace gasecu

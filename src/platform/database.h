@@ -1,0 +1,44 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <filesystem>
+#include <optional>
+
+namespace gasecu {
+
+// One SQLite file opened for one use, with a connection name of its own, and
+// closed when the object goes. Values are always bound, never pasted into SQL.
+class Database {
+public:
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    Database(Database&& other) noexcept;
+    ~Database();
+
+    // create: make the file when missing; otherwise a missing file is an error.
+    static std::optional<Database> open(const std::filesystem::path& file, bool create, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase& handle() { return db_; }
+    // Prepares sql, binds values in order, runs it. On failure the query is
+    // inactive and error says why.
+    QSqlQuery query(const QString& sql, const QVariantList& values = {}, QString* error = nullptr);
+    bool exec(const QString& sql, const QVariantList& values = {}, QString* error = nullptr);
+
+    bool integrityOk();
+
+    // Rebuilds a damaged file into a temporary file and replaces the original
+    // only when the rebuild succeeded; the original bytes survive otherwise.
+    static bool repair(const std::filesystem::path& file, QString* error = nullptr);
+    static bool compact(const std::filesystem::path& file, QString* error = nullptr);
+
+private:
+    Database() = default;
+    QSqlDatabase db_;
+    QString name_;
+};
+
+} // namespace gasecu

@@ -1,0 +1,32 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+namespace gasecu {
+
+// File names in the program's data are compared without regard to case (the
+// data comes from a case-insensitive system); the real name on disk is kept.
+// Returns the existing entry of folder whose name equals name ignoring case.
+std::optional<std::filesystem::path> findEntryNoCase(const std::filesystem::path& folder, const QString& name);
+
+// folder / a / b ... with each component resolved ignoring case where it exists;
+// a missing component keeps the given spelling.
+std::filesystem::path resolveNoCase(const std::filesystem::path& folder, const QStringList& components);
+
+// A name from a user, a settings file, a database or the ECU used as a file
+// name: exactly one component, no separator, not "." or "..", no NUL.
+bool isSafeFileName(const QString& name);
+// folder/name when name is safe and the result lies under folder.
+std::optional<std::filesystem::path> childPath(const std::filesystem::path& folder, const QString& name);
+
+// Writes the whole file through a temporary file in the same folder and a
+// rename, so a crash or a full disk never leaves half a file.
+bool writeFileWhole(const std::filesystem::path& file, const QByteArray& contents, QString* error = nullptr);
+std::optional<QByteArray> readFileWhole(const std::filesystem::path& file, QString* error = nullptr);
+
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool createFolders(const std::filesystem::path& folder);
+
+} // namespace gasecu

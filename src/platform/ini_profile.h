@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <filesystem>
+
+namespace gasecu {
+
+// Private-profile (INI) access with the semantics the program's settings files
+// were written for: section and key names compared without regard to case; the
+// default returned when the file, section or key is missing; surrounding
+// blanks and one pair of enclosing quotes removed from a value; the first of two
+// equal keys wins. Files are read as UTF-8, or as Windows-1252 when the bytes
+// are not valid UTF-8.
+QString LeggoProfilo(const std::filesystem::path& file, const QString& section, const QString& key,
+                     const QString& defaultValue);
+
+// Writes key=value, creating the file, the section or the key as needed and
+// keeping every other line (comments included) as it was; CR LF line ends; the
+// file is replaced whole (temporary file and rename). False when nothing could
+// be written.
+bool ScrivoProfilo(const std::filesystem::path& file, const QString& section, const QString& key,
+                   const QString& value);
+
+// Every section of a file, and every key=value of one section, in file order.
+QStringList LeggoSezioni(const std::filesystem::path& file);
+QList<QPair<QString, QString>> LeggoChiavi(const std::filesystem::path& file, const QString& section);
+
+} // namespace gasecu

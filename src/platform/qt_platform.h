@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+
+#include <memory>
+
+namespace gasecu {
+
+// The real event loop: Qt timers, the monotonic clock, the system time.
+// Busy waits sleep to just before the deadline, then spin.
+class QtEventLoop : public EventLoop, public Clock {
+public:
+    QtEventLoop();
+    ~QtEventLoop() override;
+    std::int64_t monotonicMicros() const override;
+    QDateTime now() const override;
+    void waitUntil(std::int64_t deadlineMicros) override;
+    Clock& clock() override { return *this; }
+    std::unique_ptr<Timer> createTimer() override;
+    void post(std::function<void()> fn) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// A real serial port through QSerialPort (any baud rate, 10400 included).
+std::unique_ptr<SerialPort> createQtSerialPort();
+
+} // namespace gasecu

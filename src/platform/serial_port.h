@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gasecu {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The tester's serial port: 8 data bits, no parity, one stop bit.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    // name is the PORTA setting: "COMn" is the n-th serial port, a value
+    // starting with "/" is a device path.
+    virtual bool open(const std::string& name) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool setBaudRate(int baud) = 0;
+    virtual int baudRate() const = 0;
+    // Holds the line low (break) or releases it.
+    virtual bool setBreak(bool on) = 0;
+    virtual bool write(const Bytes& data) = 0;
+    // What has arrived and not been read yet, without waiting.
+    virtual std::size_t bytesAvailable() = 0;
+    virtual Bytes readAll() = 0;
+    // Drops what is waiting in the input.
+    virtual void clearInput() = 0;
+    // 0: no receive events; n > 0: an event when input is waiting.
+    virtual void setReceiveThreshold(int n) = 0;
+    virtual void setReceiveHandler(std::function<void()> handler) = 0;
+    virtual std::string errorText() const = 0;
+};
+
+// Maps a PORTA value to a device path: "COM3" -> "/dev/ttyS2", "/dev/x" -> "/dev/x".
+// Empty when the value names neither.
+std::string serialDevicePath(const std::string& porta);
+
+} // namespace gasecu

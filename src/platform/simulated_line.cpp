@@ -1,0 +1,213 @@
+#include "platform/simulated_line.h"
+
+#include <QString>
+#include <algorithm>
+#include <set>
+
+namespace gasecu {
+
+class SimulatedPort : public SerialPort {
+public:
+    explicit SimulatedPort(SimulatedLine& line) : line_(line) {}
+    ~SimulatedPort() override { close(); }
+
+    bool open(const std::string& name) override
+    {
+        if (open_)
+            return true;
+        if (line_.openFails_ || QString::fromStdString(name).compare(QString::fromStdString(line_.portName_), Qt::CaseInsensitive) != 0) {
+            error_ = "cannot open " + name;
+            return false;
+        }
+        if (line_.port_ && line_.port_ != this) {
+            error_ = "port busy";
+            return false;
+        }
+        open_ = true;
+        line_.port_ = this;
+        input_.clear();
+        return true;
+    }
+    void close() override
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        input_.clear();
+        line_.portClosed(this);
+    }
+    bool isOpen() const override { return open_; }
+    bool setBaudRate(int baud) override
+    {
+        if (baud <= 0)
+            return false;
+        baud_ = baud;
+        return true;
+    }
+    int baudRate() const override { return baud_; }
+    bool setBreak(bool on) override
+    {
+        if (!open_)
+            return false;
+        line_.testerBreak(on);
+        return true;
+    }
+    bool write(const Bytes& data) override
+    {
+        if (!open_)
+            return false;
+        line_.testerWrite(this, data);
+        return true;
+    }
+    std::size_t bytesAvailable() override { return input_.size(); }
+    Bytes readAll() override
+    {
+        Bytes out(input_.begin(), input_.end());
+        input_.clear();
+        return out;
+    }
+    void clearInput() override { input_.clear(); }
+    void setReceiveThreshold(int n) override { threshold_ = n; }
+    void setReceiveHandler(std::function<void()> h) override { handler_ = std::move(h); }
+    std::string errorText() const override { return error_; }
+
+    void deliver(std::uint8_t b)
+    {
+        input_.push_back(b);
+        if (threshold_ > 0 && handler_ && !notifyPending_) {
+            notifyPending_ = true;
+            std::weak_ptr<bool> alive = alive_;
+            line_.loop().post([this, alive] {
+                if (alive.expired())
+                    return;
+                notifyPending_ = false;
+                if (open_ && threshold_ > 0 && handler_ && !input_.empty())
+                    handler_();
+            });
+        }
+    }
+
+private:
+    SimulatedLine& line_;
+    bool open_ = false;
+    int baud_ = 9600;
+    int threshold_ = 0;
+    bool notifyPending_ = false;
+    std::function<void()> handler_;
+    std::deque<std::uint8_t> input_;
+    std::string error_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+SimulatedLine::SimulatedLine(VirtualLoop& loop, std::string portName) : loop_(loop), portName_(std::move(portName)) {}
+
+SimulatedLine::~SimulatedLine()
+{
+    for (auto id : pending_)
+        loop_.cancel(id);
+}
+
+std::unique_ptr<SerialPort> SimulatedLine::createTesterPort()
+{
+    return std::make_unique<SimulatedPort>(*this);
+}
+
+std::int64_t SimulatedLine::byteMicros(int baud)
+{
+    if (baud <= 0)
+        baud = 9600;
+    return (10'000'000LL + baud / 2) / baud;
+}
+
+void SimulatedLine::portClosed(SimulatedPort* p)
+{
+    if (port_ == p)
+        port_ = nullptr;
+}
+
+void SimulatedLine::testerWrite(SimulatedPort* p, const Bytes& data)
+{
+    const int baud = p->baudRate();
+    std::int64_t t = std::max(loop_.monotonicMicros(), testerBusyUntil_);
+    for (std::uint8_t b : data) {
+        t += byteMicros(baud);
+        auto id = std::make_shared<std::uint64_t>(0);
+        *id = loop_.scheduleLine(t, [this, b, baud, t, id] {
+            pending_.erase(std::remove(pending_.begin(), pending_.end(), *id), pending_.end());
+            wire_.push_back({t, true, b, baud});
+            if (port_)
+                port_->deliver(b); // the K-line echo
+            if (peer_)
+                peer_->onTesterByte(b, baud, t);
+        });
+        pending_.push_back(*id);
+    }
+    testerBusyUntil_ = t;
+}
+
+void SimulatedLine::testerBreak(bool on)
+{
+    if (on == breakOn_)
+        return;
+    breakOn_ = on;
+    const std::int64_t t = loop_.monotonicMicros();
+    breaks_.push_back({t, on});
+    if (peer_)
+        peer_->onTesterBreak(on, t);
+}
+
+void SimulatedLine::peerSend(const Bytes& bytes, int baud, double delayMs)
+{
+    std::int64_t t = std::max(loop_.monotonicMicros() + static_cast<std::int64_t>(delayMs * 1000.0), peerBusyUntil_);
+    for (std::uint8_t b : bytes) {
+        t += byteMicros(baud);
+        if (dropCount_ > 0) {
+            --dropCount_;
+            continue;
+        }
+        std::uint8_t v = b;
+        if (!corruptMasks_.empty()) {
+            v ^= corruptMasks_.front();
+            corruptMasks_.pop_front();
+        }
+        auto id = std::make_shared<std::uint64_t>(0);
+        *id = loop_.scheduleLine(t, [this, v, baud, t, id] {
+            pending_.erase(std::remove(pending_.begin(), pending_.end(), *id), pending_.end());
+            wire_.push_back({t, false, v, baud});
+            deliverToTester(v, baud);
+        });
+        pending_.push_back(*id);
+    }
+    peerBusyUntil_ = t;
+}
+
+void SimulatedLine::deliverToTester(std::uint8_t b, int baud)
+{
+    if (!port_)
+        return;
+    // A byte sent at another rate reads as garbage.
+    port_->deliver(port_->baudRate() == baud ? b : static_cast<std::uint8_t>(b ^ 0xA5));
+}
+
+std::vector<Bytes> SimulatedLine::testerBursts(double gapMs) const
+{
+    std::vector<Bytes> out;
+    std::int64_t last = -1;
+    for (const auto& w : wire_) {
+        if (!w.fromTester)
+            continue;
+        if (out.empty() || (w.atMicros - last) > static_cast<std::int64_t>(gapMs * 1000.0) + byteMicros(w.baud))
+            out.emplace_back();
+        out.back().push_back(w.byte);
+        last = w.atMicros;
+    }
+    return out;
+}
+
+void SimulatedLine::clearRecords()
+{
+    breaks_.clear();
+    wire_.clear();
+}
+
+} // namespace gasecu

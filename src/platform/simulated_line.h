@@ -1,0 +1,85 @@
+#pragma once
+#include "platform/serial_port.h"
+#include "platform/virtual_loop.h"
+
+#include <deque>
+#include <memory>
+
+namespace gasecu {
+
+// The other end of the simulated K-line (the simulated ECU).
+class LinePeer {
+public:
+    virtual ~LinePeer() = default;
+    // A byte the tester sent has fully crossed the wire at the tester's baud rate.
+    virtual void onTesterByte(std::uint8_t byte, int baud, std::int64_t atMicros) = 0;
+    // The tester pulled the line low (break on) or released it.
+    virtual void onTesterBreak(bool on, std::int64_t atMicros) = 0;
+};
+
+// An in-process K-line in virtual time. The tester's port echoes every byte
+// it sends, as the single-wire line does; bytes take 10 bit times each; bytes
+// the peer sends at another baud rate than the tester's arrive garbled.
+class SimulatedLine {
+public:
+    explicit SimulatedLine(VirtualLoop& loop, std::string portName = "COM1");
+    ~SimulatedLine();
+
+    // The tester side. Several SerialPort objects may be created over time
+    // (the program reopens the port); all talk to this one line.
+    std::unique_ptr<SerialPort> createTesterPort();
+
+    void attachPeer(LinePeer* peer) { peer_ = peer; }
+
+    // The peer sends bytes at its baud rate, starting after delayMs
+    // (and after whatever the peer is already sending).
+    void peerSend(const Bytes& bytes, int baud, double delayMs = 0);
+
+    // Faults on the peer's next bytes.
+    void dropPeerBytes(int count) { dropCount_ += count; }
+    void corruptNextPeerByte(std::uint8_t xorMask = 0xFF) { corruptMasks_.push_back(xorMask); }
+    // Makes the port refuse to open (a missing or busy device).
+    void setOpenFails(bool fails) { openFails_ = fails; }
+
+    struct BreakEvent {
+        std::int64_t atMicros;
+        bool on;
+    };
+    struct WireByte {
+        std::int64_t atMicros; // when the byte finished crossing the wire
+        bool fromTester;
+        std::uint8_t byte;
+        int baud;
+    };
+    const std::vector<BreakEvent>& breakEvents() const { return breaks_; }
+    const std::vector<WireByte>& wire() const { return wire_; }
+    // The tester's bytes, grouped where the gap between two is over gapMs.
+    std::vector<Bytes> testerBursts(double gapMs = 5.0) const;
+    void clearRecords();
+
+    VirtualLoop& loop() { return loop_; }
+    static std::int64_t byteMicros(int baud);
+
+private:
+    friend class SimulatedPort;
+    class SimulatedPort* port_ = nullptr; // the open one, if any
+    void portClosed(SimulatedPort* p);
+    void testerWrite(SimulatedPort* p, const Bytes& data);
+    void testerBreak(bool on);
+    void deliverToTester(std::uint8_t b, int baud);
+
+    VirtualLoop& loop_;
+    std::string portName_;
+    LinePeer* peer_ = nullptr;
+    bool openFails_ = false;
+    bool breakOn_ = false;
+    std::int64_t testerBusyUntil_ = 0;
+    std::int64_t peerBusyUntil_ = 0;
+    int dropCount_ = 0;
+    std::deque<std::uint8_t> corruptMasks_;
+    std::vector<BreakEvent> breaks_;
+    std::vector<WireByte> wire_;
+    std::vector<std::uint64_t> pending_;
+};
+
+} // namespace gasecu

@@ -1,0 +1,111 @@
+#include "platform/simulated_line.h"
+#include "platform/virtual_loop.h"
+#include "sim/sim_line.h"
+
+#include <gtest/gtest.h>
+
+using namespace gasecu;
+
+TEST(VirtualLoop, TimersFireInTimeOrderAndRestartGivesFullInterval)
+{
+    VirtualLoop loop;
+    std::vector<std::pair<char, std::int64_t>> fired;
+    auto a = loop.createTimer();
+    auto b = loop.createTimer();
+    a->setHandler([&] { fired.push_back({'a', loop.monotonicMicros() / 1000}); });
+    b->setHandler([&] { fired.push_back({'b', loop.monotonicMicros() / 1000}); });
+    a->setInterval(300);
+    b->setInterval(200);
+    a->setEnabled(true);
+    b->setEnabled(true);
+    loop.advance(100);
+    b->restart(200); // full new interval from t=100
+    loop.advance(550);
+    std::vector<std::pair<char, std::int64_t>> want{{'a', 300}, {'b', 300}, {'b', 500}, {'a', 600}};
+    EXPECT_EQ(fired, want);
+}
+
+TEST(VirtualLoop, BusyWaitRunsLineEventsButNoTimer)
+{
+    VirtualLoop loop;
+    int timerFired = 0;
+    auto t = loop.createTimer();
+    t->setHandler([&] { ++timerFired; });
+    t->restart(10);
+    SimulatedLine line(loop);
+    auto port = line.createTesterPort();
+    ASSERT_TRUE(port->open("COM1"));
+    port->setBaudRate(10400);
+    port->write({0x81, 0x91});
+    loop.waitMillis(50);
+    EXPECT_EQ(timerFired, 0);
+    EXPECT_EQ(port->bytesAvailable(), 2u); // the echo arrived during the wait
+    loop.advance(1);
+    EXPECT_EQ(timerFired, 1); // one tick for all those missed during the wait
+    loop.advance(8);
+    EXPECT_EQ(timerFired, 1);
+    loop.advance(2);
+    EXPECT_EQ(timerFired, 2); // back on its rhythm at t=60
+}
+
+TEST(SimulatedLine, EchoesPacesAndRecordsBreaks)
+{
+    VirtualLoop loop;
+    SimulatedLine line(loop);
+    auto port = line.createTesterPort();
+    ASSERT_TRUE(port->open("com1"));
+    port->setBaudRate(10000);
+    port->setBreak(true);
+    loop.waitMillis(25);
+    port->setBreak(false);
+    port->write({1, 2, 3});
+    loop.advance(10);
+    ASSERT_EQ(line.breakEvents().size(), 2u);
+    EXPECT_EQ(line.breakEvents()[1].atMicros - line.breakEvents()[0].atMicros, 25000);
+    ASSERT_EQ(line.wire().size(), 3u);
+    EXPECT_EQ(line.wire()[0].atMicros, 25000 + 1000); // 10 bits at 10000 baud
+    EXPECT_EQ(line.wire()[2].atMicros, 25000 + 3000);
+    EXPECT_EQ(port->readAll(), (Bytes{1, 2, 3}));
+}
+
+TEST(SimEcu, AnswersStartCommunicationAfterWakeupAndTesterPresent)
+{
+    VirtualLoop loop;
+    SimulatedLine line(loop);
+    sim::SimEcu ecu;
+    sim::EcuOnLine link(ecu, line);
+    auto port = line.createTesterPort();
+    ASSERT_TRUE(port->open("COM1"));
+    port->setBaudRate(10400);
+    Bytes got;
+    port->setReceiveThreshold(1);
+    port->setReceiveHandler([&] {
+        auto b = port->readAll();
+        got.insert(got.end(), b.begin(), b.end());
+    });
+
+    port->write(sim::makeFrame(0x91, 0xF1, {0x81})); // no wake-up: ignored
+    loop.advance(200);
+    EXPECT_EQ(got, sim::makeFrame(0x91, 0xF1, {0x81})); // only the echo
+    got.clear();
+
+    port->setBreak(true);
+    loop.waitMillis(25);
+    port->setBreak(false);
+    loop.waitMillis(25);
+    port->write(sim::makeFrame(0x91, 0xF1, {0x81}));
+    loop.advance(200);
+    Bytes want = sim::makeFrame(0x91, 0xF1, {0x81});
+    Bytes reply = sim::makeFrame(0xF1, 0x91, {0xC1, 0xEF, 0x8F});
+    want.insert(want.end(), reply.begin(), reply.end());
+    EXPECT_EQ(got, want);
+
+    got.clear();
+    ecu.queueFault(sim::Fault{sim::Fault::BadChecksum});
+    port->write(sim::makeFrame(0x91, 0xF1, {0x3E}));
+    loop.advance(200);
+    ASSERT_EQ(got.size(), 5u + 6u); // echo, then 82 F1 91 7E 00 and a wrong sum
+    const Bytes replyFrame(got.begin() + 5, got.end());
+    EXPECT_EQ(replyFrame[3], 0x7E);
+    EXPECT_NE(replyFrame.back(), sim::sum8(replyFrame, 5));
+}
