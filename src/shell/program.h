@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <filesystem>
+
+namespace gasecu {
+
+// The folder every file of the program is found in (the per-user data folder).
+inline std::filesystem::path CartellaProgramma;
+// The locale's decimal separator: 44 (',') or 46 ('.').
+inline char SeparatoreDecimale = '.';
+
+// Build identity, compiled in.
+QString VersioneProgramma(); // "3.06"
+int VersioneMajor();
+int VersioneMinor();
+QString DataBuild();         // "DD/MM/YYYY"
+QString TestoAzienda();      // fields split by '#'
+
+} // namespace gasecu
