@@ -1,0 +1,32 @@
+#pragma once
+#include "platform/serial_port.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace gasecu {
+
+inline constexpr std::uint8_t IndirizzoTester = 0xF1;
+inline constexpr std::size_t MassimoDatiTrama = 127;
+
+// A data part longer than a frame can carry.
+struct TramaTroppoLunga : std::length_error {
+    TramaTroppoLunga() : std::length_error("frame data longer than 127 bytes") {}
+};
+
+// Low 8 bits of the sum of the bytes.
+std::uint8_t CalcoloChecksum(const Bytes& bytes, std::size_t count);
+inline std::uint8_t CalcoloChecksum(const Bytes& bytes) { return CalcoloChecksum(bytes, bytes.size()); }
+// 0x80+n, ECU address (Code_adresse), 0xF1, data, checksum. Throws TramaTroppoLunga over 127 bytes.
+Bytes CreoTrama(const Bytes& dati);
+// Hands a frame to the port; errors are ignored (the time-out recovers).
+void ScrivoSuPorta(const Bytes& trama);
+// Appends the frame to the traffic trace in the RVM edition.
+void RegistroMessaggio(const Bytes& trama);
+// Closes the trace (orderly program end).
+void ChiudoRegistroMessaggi();
+// The trace line of a frame at a time of day (no line end).
+QString RigaRegistro(const Bytes& trama, double secondiDaMezzanotte);
+
+} // namespace gasecu

@@ -1,0 +1,164 @@
+#pragma once
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace gasecu {
+
+// The link settings of section "5_BAUD" of the link settings file.
+struct Parametri5BaudT {
+    std::uint8_t Code_adresse = 0x91;
+    std::uint8_t Synchro = 0x55;
+    std::int16_t Tempo_Synchro = 250;
+    std::uint8_t MotClef_1 = 0xE9;
+    std::int16_t Tempo_MotClef1 = 60;
+    std::uint8_t MotClef_2 = 0x8F;
+    std::int16_t Tempo_MotClef2 = 60;
+    std::int16_t Tempo_MotClef2Neg = 300;
+    std::int16_t Tempo_CodeAdresseNeg = 250;
+    std::int16_t Distanza_TP = 500;
+    std::int16_t Tempo_TP = 400;
+    std::int16_t Tipo_Agg = 1;
+    float MsgSuccessivi = 0; // P3, seconds (the file holds milliseconds)
+    std::int16_t TempoAcqDati = 150;
+};
+inline Parametri5BaudT Parametri5Baud;
+
+// The link state.
+struct StatoCollegamentoT {
+    bool CollegamentoAttivo = false;
+    bool PossoInviare = false;
+    Bytes BufferRicezione;
+    int FaseCollegamento = -1; // 1 after a fast init, 0 after a 5-baud init
+    bool IdentificazioneInAttesa = false;
+    bool IdentificazioneRicevuta = false;
+    int Tentativi = 0;
+    int RipetizioniRisultati = 0;
+    // The serial port (Comunic); it replaces the port settings record and handle.
+    std::unique_ptr<SerialPort> StatoPorta;
+    double VelocitaLavoro = 0;
+};
+inline StatoCollegamentoT StatoCollegamento;
+
+// What the request in flight is for; -1 idle.
+inline int CodiceRichiesta = -1;
+
+// Request codes of programming processes that survive a reconnection.
+inline constexpr std::array<int, 10> CodiciDaConservare{100, 126, 160, 168, 600, 626, 800, 826, 1500, 1511};
+bool CodiceDaConservare(int codice);
+
+struct RichiestaSingolaT {
+    Bytes Messaggio; // data part; empty when none
+    int Codice = -1;
+    int Timeout = 0; // ms
+};
+inline RichiestaSingolaT RichiestaSingola;
+
+// Up to 121 messages (entries 0 to 120); one more entry so a list filled to the
+// end still has room for its -1 terminator.
+inline constexpr int VociListaRichieste = 122;
+inline constexpr int UltimaVoceListaRichieste = 120;
+struct ListaRichieste {
+    std::array<Bytes, VociListaRichieste> Messaggio{};
+    std::array<int, VociListaRichieste> Codice{};
+    std::array<int, VociListaRichieste> Timeout{};
+    int Indice = -1;
+    ListaRichieste() { Codice.fill(-1); }
+};
+inline ListaRichieste ListaLettura;
+inline ListaRichieste CodaScrittura;
+
+// Polling list: entries already framed with CreoTrama; an empty one ends the cycle.
+struct ListaCiclicaT {
+    std::array<Bytes, 6> Messaggio{};
+    int Intervallo = 0; // ms
+    int Timeout = 0;    // ms
+    int Indice = -1;
+};
+inline ListaCiclicaT ListaCiclica;
+
+// Calibration state read by the polling (owned by the calibration engines; kept
+// here so the scheduler does not depend on them).
+inline int ModoCalibrazione = 0;
+
+// The main window's three timers, created from servizi().loop by CreoTimerCollegamento.
+inline std::unique_ptr<Timer> InvioMessaggio; // send tick
+inline std::unique_ptr<Timer> TimeOutReq;     // response time-out
+inline std::unique_ptr<Timer> DurataNeg;      // restores the status line after a refusal
+
+// Creates the three timers on servizi().loop and hooks their handlers
+// (the tick, the time-out handler, the status-line restore). Call once the loop
+// is installed; calling again replaces them.
+void CreoTimerCollegamento();
+// Drops the timers and the port (tests, program end).
+void DistruggoTimerCollegamento();
+// Start-up reset of the link state and request tables (part of InizializzoVariabiliGlobali).
+void AzzeroStatoCollegamento();
+
+// Reply handlers by service id. Other subsystems register theirs at start-up;
+// a reply whose service has no handler is ignored. A handler receives the data
+// part (service id at index 0).
+using GestoreRisposta = std::function<void(const Bytes& dati)>;
+class RegistroRisposteT {
+public:
+    // Handler for every reply of a service.
+    void registro(std::uint8_t servizio, GestoreRisposta gestore);
+    // Handler for the replies of a service whose second byte (local id, option) is sottocodice;
+    // it takes precedence over the service's general handler.
+    void registro(std::uint8_t servizio, std::uint8_t sottocodice, GestoreRisposta gestore);
+    void rimuovo(std::uint8_t servizio);
+    void rimuovo(std::uint8_t servizio, std::uint8_t sottocodice);
+    // The handler for a data part, or nullptr.
+    const GestoreRisposta* trovo(const Bytes& dati) const;
+    void azzero();
+
+private:
+    std::map<std::uint8_t, GestoreRisposta> perServizio_;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, GestoreRisposta> perSottocodice_;
+};
+inline RegistroRisposteT RegistroRisposte;
+
+// Registers the link's and the identification's own reply handlers
+// (0x50, 0x5A, 0x7E, 0xC1, 0xC2). Idempotent.
+void RegistroGestoriCollegamento();
+
+// Hooks other subsystems fill (no-ops when empty).
+struct AgganciCollegamentoT {
+    // Opens, shows and focuses the link-lost page OutAgganci.
+    std::function<void()> MostroOutAgganci;
+    // Page recovery by CodicePagina after a time-out.
+    std::function<void()> RecuperoPaginaTimeout;
+    // Redraws the home page's function bar after a map read is abandoned.
+    std::function<void()> DisegnoBarraFunzioni;
+};
+inline AgganciCollegamentoT AgganciCollegamento;
+
+// Stores the one-shot request and sets the send interval (the timer keeps its
+// enabled state; a running one restarts a full interval).
+void PreparoMessaggio(const Bytes& messaggio, int codice, int timeoutMs, int intervalloMs);
+void ImpostoIntervalloInvio(int intervalloMs);
+// Sends the next entry of a list; false when the list is idle or finished.
+bool InvioProssimaRichiesta(ListaRichieste& lista);
+void AzzeroCodaMessaggi();
+void AvanzoIndiceMessaggi();
+void RiprendoInterrogazione();
+void VisualizzoTentativi(int tipo);
+void FermoComunicazione();
+// Busy wait of P3 and other pauses; nothing else runs meanwhile.
+void Attendo(double secondi);
+bool ControlloTempoTrascorso(double inizio, double secondi);
+// Forgets the ECU: identification (0x5A 0x80 fields), its status field, the configuration.
+void AzzeroIdentificazioneCentralina();
+
+// The send timer's tick and the response time-out handler.
+void TickInvioMessaggio();
+void TimeOutRisposta();
+
+} // namespace gasecu
