@@ -8,11 +8,13 @@ namespace gasecu {
 // ~/.local/share/gasecu.
 std::filesystem::path userDataFolder();
 
-// The data shipped with the program (language files, pictures, databases).
+// The data shipped with the program (language files, pictures, databases):
+// <executable dir>/../share/gasecu, else the source tree's data/ folder.
 std::filesystem::path shippedDataFolder();
 
 // Creates target when missing and copies into it every shipped file it lacks;
-// never overwrites what is there. False when the folder cannot be made.
+// never overwrites what is there (a name that differs only in case counts as
+// there). False when the folder cannot be made or a file could not be copied.
 bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped);
 
 } // namespace gasecu

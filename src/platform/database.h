@@ -30,13 +30,19 @@ public:
 
     bool integrityOk();
 
-    // Rebuilds a damaged file into a temporary file and replaces the original
-    // only when the rebuild succeeded; the original bytes survive otherwise.
+    // Rebuilds a damaged file into a temporary file beside it (every table's
+    // schema and the rows that can still be read, then indexes, views and
+    // triggers), checks it and replaces the original only when all of that
+    // succeeded; the original bytes survive otherwise. A file that is not a
+    // database is refused and left as it was.
     static bool repair(const std::filesystem::path& file, QString* error = nullptr);
+    // VACUUM.
     static bool compact(const std::filesystem::path& file, QString* error = nullptr);
 
 private:
     Database() = default;
+    static std::optional<Database> openWith(const std::filesystem::path& file, bool create, const QString& options,
+                                            QString* error);
     QSqlDatabase db_;
     QString name_;
 };

@@ -61,8 +61,12 @@ private:
     void fire(std::int64_t due)
     {
         id_ = 0;
-        if (handler_)
-            handler_();
+        // The handler may destroy this timer (a page closing itself).
+        std::weak_ptr<bool> alive = alive_;
+        if (auto h = handler_)
+            h();
+        if (alive.expired())
+            return;
         // The handler may have restarted or stopped us; then its choice stands.
         if (id_ != 0 || !enabled_ || interval_ <= 0)
             return;
@@ -80,6 +84,7 @@ private:
     int interval_ = 0;
     bool enabled_ = false;
     std::uint64_t id_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 VirtualLoop::VirtualLoop(QDateTime start) : wallStart_(std::move(start)) {}

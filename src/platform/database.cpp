@@ -1,0 +1,261 @@
+#include "platform/database.h"
+
+#include "platform/files.h"
+
+#include <QAtomicInteger>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringList>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString connectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("gasecu_db_%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString qpath(const fs::path& p)
+{
+    return QFile::decodeName(QByteArray::fromStdString(p.native()));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Identifiers cannot be bound; names read from the file's own schema are
+// quoted so that no name can change what the statement does.
+QString quoteIdent(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+bool fsyncFile(const fs::path& p)
+{
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void removeWithSidecars(const fs::path& p)
+{
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        fs::remove(fs::path(p.native() + suffix), ec);
+}
+
+} // namespace
+
+Database::Database(Database&& other) noexcept : db_(std::move(other.db_)), name_(std::move(other.name_))
+{
+    other.db_ = QSqlDatabase();
+    other.name_.clear();
+}
+
+Database::~Database()
+{
+    close();
+}
+
+std::optional<Database> Database::open(const fs::path& file, bool create, QString* error)
+{
+    return openWith(file, create, QString(), error);
+}
+
+std::optional<Database> Database::openWith(const fs::path& file, bool create, const QString& options, QString* error)
+{
+    std::error_code ec;
+    if (!create && !fs::is_regular_file(file, ec)) {
+        setError(error, qpath(file) + QStringLiteral(": no such database file"));
+        return std::nullopt;
+    }
+    Database d;
+    d.name_ = connectionName();
+    d.db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.name_);
+    d.db_.setDatabaseName(qpath(file));
+    d.db_.setConnectOptions(options);
+    if (!d.db_.open()) {
+        setError(error, d.db_.lastError().text());
+        return std::nullopt;
+    }
+    // SQLite opens anything lazily; read the schema now so that a file that is
+    // not a database is refused here and not half-way through a page.
+    QString why;
+    QSqlQuery probe = d.query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &why);
+    if (!probe.isActive()) {
+        setError(error, qpath(file) + QStringLiteral(": ") + why);
+        return std::nullopt;
+    }
+    return d;
+}
+
+void Database::close()
+{
+    if (name_.isEmpty())
+        return;
+    if (db_.isValid())
+        db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+    name_.clear();
+}
+
+bool Database::isOpen() const
+{
+    return !name_.isEmpty() && db_.isOpen();
+}
+
+QSqlQuery Database::query(const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery q(db_);
+    if (!q.prepare(sql)) {
+        setError(error, q.lastError().text());
+        return q;
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        setError(error, q.lastError().text());
+    return q;
+}
+
+bool Database::exec(const QString& sql, const QVariantList& values, QString* error)
+{
+    return query(sql, values, error).isActive();
+}
+
+bool Database::integrityOk()
+{
+    QSqlQuery q = query(QStringLiteral("PRAGMA integrity_check"));
+    return q.isActive() && q.next() && q.value(0).toString() == QLatin1String("ok") && !q.next();
+}
+
+bool Database::repair(const fs::path& file, QString* error)
+{
+    QString why;
+    std::vector<std::pair<QString, QString>> tables; // name, CREATE statement
+    QStringList extras;                              // indexes, views, triggers
+    {
+        auto src = openWith(file, false, QStringLiteral("QSQLITE_OPEN_READONLY"), &why);
+        if (!src) {
+            setError(error, why);
+            return false;
+        }
+        QSqlQuery q = src->query(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                                "ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, rowid"),
+                                 {}, &why);
+        if (!q.isActive()) {
+            setError(error, qpath(file) + QStringLiteral(": ") + why);
+            return false;
+        }
+        while (q.next()) {
+            const QString type = q.value(0).toString();
+            const QString name = q.value(1).toString();
+            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                continue; // sqlite's own tables come back by themselves
+            if (type == QLatin1String("table"))
+                tables.emplace_back(name, q.value(2).toString());
+            else
+                extras << q.value(2).toString();
+        }
+    }
+
+    // The rebuilt copy goes beside the original, so the final rename stays on one disk.
+    std::string tmpl = (file.parent_path() / ("." + file.filename().native() + ".repair.XXXXXX")).native();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemp(buf.data());
+    if (fd < 0) {
+        setError(error, qpath(file) + QStringLiteral(": cannot create the repaired copy"));
+        return false;
+    }
+    ::close(fd);
+    const fs::path tmp(buf.data());
+    auto fail = [&](const QString& text) {
+        setError(error, text);
+        removeWithSidecars(tmp);
+        return false;
+    };
+
+    {
+        auto src = openWith(file, false, QStringLiteral("QSQLITE_OPEN_READONLY"), &why);
+        auto dst = open(tmp, true, &why);
+        if (!src || !dst)
+            return fail(why);
+        if (!dst->exec(QStringLiteral("BEGIN"), {}, &why))
+            return fail(why);
+        for (const auto& [name, create] : tables) {
+            if (!dst->exec(create, {}, &why))
+                return fail(name + QStringLiteral(": ") + why);
+            QSqlQuery rows(src->handle());
+            rows.setForwardOnly(true);
+            if (!rows.exec(QStringLiteral("SELECT * FROM ") + quoteIdent(name)))
+                continue; // the table's pages are gone: keep its empty shell
+            QSqlQuery ins(dst->handle());
+            bool prepared = false;
+            // Rows come until the first unreadable page; what was read is kept.
+            while (rows.next()) {
+                const QSqlRecord rec = rows.record();
+                if (!prepared) {
+                    QStringList cols, marks;
+                    for (int i = 0; i < rec.count(); ++i) {
+                        cols << quoteIdent(rec.fieldName(i));
+                        marks << QStringLiteral("?");
+                    }
+                    if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(quoteIdent(name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+                        return fail(name + QStringLiteral(": ") + ins.lastError().text());
+                    prepared = true;
+                }
+                for (int i = 0; i < rec.count(); ++i)
+                    ins.bindValue(i, rec.value(i));
+                if (!ins.exec())
+                    return fail(name + QStringLiteral(": ") + ins.lastError().text());
+            }
+        }
+        // An index that no longer fits the rows (a damaged unique key) is left
+        // out; whoever opens the database adds its missing indexes.
+        for (const QString& sql : extras)
+            dst->exec(sql);
+        if (!dst->exec(QStringLiteral("COMMIT"), {}, &why))
+            return fail(why);
+        if (!dst->integrityOk())
+            return fail(qpath(file) + QStringLiteral(": the repaired copy does not check"));
+    }
+    if (!fsyncFile(tmp))
+        return fail(qpath(tmp) + QStringLiteral(": cannot be written to disk"));
+    if (std::rename(tmp.c_str(), file.c_str()) != 0)
+        return fail(qpath(file) + QStringLiteral(": cannot be replaced"));
+    // A journal of the damaged file must not be played into the new one.
+    std::error_code ec;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        fs::remove(fs::path(file.native() + suffix), ec);
+    return true;
+}
+
+bool Database::compact(const fs::path& file, QString* error)
+{
+    auto db = open(file, false, error);
+    if (!db)
+        return false;
+    return db->exec(QStringLiteral("VACUUM"), {}, error);
+}
+
+} // namespace gasecu

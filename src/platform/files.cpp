@@ -1,0 +1,187 @@
+#include "platform/files.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString nameOf(const fs::path& p)
+{
+    return QFile::decodeName(QByteArray::fromStdString(p.filename().native()));
+}
+
+fs::path pathOf(const QString& name)
+{
+    return fs::path(QFile::encodeName(name).toStdString());
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString errnoText(const fs::path& p)
+{
+    return QStringLiteral("%1: %2").arg(QFile::decodeName(QByteArray::fromStdString(p.native())),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<fs::path> findEntryNoCase(const fs::path& folder, const QString& name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    std::error_code ec;
+    const fs::path exact = folder / pathOf(name);
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+        return exact;
+    std::optional<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (nameOf(it->path()).compare(name, Qt::CaseInsensitive) == 0) {
+            // Several spellings of one name: take the first in name order, so
+            // the answer does not depend on the directory's order.
+            if (!found || it->path().filename() < found->filename())
+                found = it->path();
+        }
+    }
+    return found;
+}
+
+fs::path resolveNoCase(const fs::path& folder, const QStringList& components)
+{
+    fs::path p = folder;
+    bool resolving = true;
+    for (const QString& c : components) {
+        if (resolving) {
+            if (auto hit = findEntryNoCase(p, c)) {
+                p = *hit;
+                continue;
+            }
+            resolving = false; // nothing below a missing entry exists either
+        }
+        p /= pathOf(c);
+    }
+    return p;
+}
+
+bool isSafeFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0)
+            return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> childPath(const fs::path& folder, const QString& name)
+{
+    if (!isSafeFileName(name))
+        return std::nullopt;
+    fs::path base = folder.lexically_normal();
+    if (base.has_parent_path() && base.filename().empty())
+        base = base.parent_path();
+    const fs::path child = (base / pathOf(name)).lexically_normal();
+    const fs::path rel = child.lexically_relative(base);
+    if (rel.empty() || std::distance(rel.begin(), rel.end()) != 1 || rel == ".." || rel == ".")
+        return std::nullopt;
+    return folder / pathOf(name);
+}
+
+bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* error)
+{
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::string tmpl = (folder / ("." + file.filename().native() + ".XXXXXX")).native();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemp(buf.data());
+    if (fd < 0) {
+        setError(error, errnoText(file));
+        return false;
+    }
+    const fs::path tmp(buf.data());
+    // Keep the old file's permissions; a new file gets the usual ones.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(file.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents.constData(), contents.size()) && ::fsync(fd) == 0;
+    if (!ok)
+        setError(error, errnoText(file));
+    if (::close(fd) != 0 && ok) {
+        setError(error, errnoText(file));
+        ok = false;
+    }
+    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
+        setError(error, errnoText(file));
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk too.
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::optional<QByteArray> readFileWhole(const fs::path& file, QString* error)
+{
+    QFile f(QFile::decodeName(QByteArray::fromStdString(file.native())));
+    if (!f.open(QIODevice::ReadOnly)) {
+        setError(error, f.fileName() + QStringLiteral(": ") + f.errorString());
+        return std::nullopt;
+    }
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        setError(error, f.fileName() + QStringLiteral(": ") + f.errorString());
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool createFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+} // namespace gasecu

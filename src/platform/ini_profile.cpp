@@ -1,0 +1,208 @@
+#include "platform/ini_profile.h"
+
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+#include <QStringList>
+#include <optional>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The callers' buffers hold 255 characters with the terminator.
+constexpr qsizetype kMaxValue = 254;
+
+struct IniText {
+    bool exists = false;
+    QStringList lines;
+};
+
+std::optional<IniText> readIni(const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return IniText{};
+    auto bytes = readFileWhole(file);
+    if (!bytes)
+        return std::nullopt;
+    IniText t;
+    t.exists = true;
+    const QString text = decodeTextFile(*bytes);
+    if (text.isEmpty())
+        return t;
+    t.lines = text.split(QLatin1Char('\n'));
+    if (t.lines.last().isEmpty())
+        t.lines.removeLast(); // the final line end
+    for (QString& l : t.lines) {
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    }
+    return t;
+}
+
+std::optional<QString> sectionOf(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return std::nullopt;
+    return t.mid(1, close - 1).trimmed();
+}
+
+struct KeyLine {
+    QString key;
+    QString rawValue;
+};
+
+std::optional<KeyLine> keyOf(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return std::nullopt; // no "=": not a key
+    KeyLine k{t.left(eq).trimmed(), t.mid(eq + 1)};
+    if (k.key.isEmpty())
+        return std::nullopt;
+    return k;
+}
+
+QString cleanValue(const QString& raw)
+{
+    QString v = raw.trimmed();
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    if (v.size() > kMaxValue)
+        v.truncate(kMaxValue);
+    return v;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// [first line after the header, end) of the first section called name; -1 when missing.
+std::pair<qsizetype, qsizetype> findSection(const QStringList& lines, const QString& name)
+{
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto s = sectionOf(lines[i]);
+        if (!s)
+            continue;
+        if (start >= 0)
+            return {start, i};
+        if (sameName(*s, name))
+            start = i + 1;
+    }
+    return {start, lines.size()};
+}
+
+bool hasLineBreak(const QString& s)
+{
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+
+} // namespace
+
+QString LeggoProfilo(const fs::path& file, const QString& section, const QString& key, const QString& defaultValue)
+{
+    const auto ini = readIni(file);
+    if (!ini || !ini->exists)
+        return defaultValue;
+    const auto [from, to] = findSection(ini->lines, section.trimmed());
+    if (from < 0)
+        return defaultValue;
+    const QString wanted = key.trimmed();
+    for (qsizetype i = from; i < to; ++i) {
+        const auto k = keyOf(ini->lines[i]);
+        if (k && sameName(k->key, wanted))
+            return cleanValue(k->rawValue);
+    }
+    return defaultValue;
+}
+
+bool ScrivoProfilo(const fs::path& file, const QString& section, const QString& key, const QString& value)
+{
+    const QString sec = section.trimmed();
+    const QString k = key.trimmed();
+    // A line break would let a value add lines of its own to the file.
+    if (sec.isEmpty() || k.isEmpty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value)
+        || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')))
+        return false;
+    auto ini = readIni(file);
+    if (!ini)
+        return false; // there but unreadable: never replace it blind
+    QStringList& lines = ini->lines;
+    const auto [from, to] = findSection(lines, sec);
+    if (from < 0) {
+        lines << QLatin1Char('[') + sec + QLatin1Char(']') << k + QLatin1Char('=') + value;
+    } else {
+        qsizetype found = -1;
+        qsizetype lastContent = from - 1;
+        for (qsizetype i = from; i < to; ++i) {
+            const auto kl = keyOf(lines[i]);
+            if (kl && sameName(kl->key, k)) {
+                found = i;
+                break;
+            }
+            if (!lines[i].trimmed().isEmpty())
+                lastContent = i;
+        }
+        if (found >= 0)
+            lines[found] = keyOf(lines[found])->key + QLatin1Char('=') + value;
+        else
+            lines.insert(lastContent + 1, k + QLatin1Char('=') + value);
+    }
+    QByteArray out;
+    for (const QString& l : lines)
+        out += l.toUtf8() + "\r\n";
+    return writeFileWhole(file, out);
+}
+
+QStringList LeggoSezioni(const fs::path& file)
+{
+    QStringList out;
+    const auto ini = readIni(file);
+    if (!ini)
+        return out;
+    for (const QString& l : ini->lines) {
+        const auto s = sectionOf(l);
+        if (!s)
+            continue;
+        bool seen = false;
+        for (const QString& o : out)
+            seen = seen || sameName(o, *s);
+        if (!seen)
+            out << *s;
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> LeggoChiavi(const fs::path& file, const QString& section)
+{
+    QList<QPair<QString, QString>> out;
+    const auto ini = readIni(file);
+    if (!ini)
+        return out;
+    const auto [from, to] = findSection(ini->lines, section.trimmed());
+    for (qsizetype i = from < 0 ? to : from; i < to; ++i) {
+        const auto k = keyOf(ini->lines[i]);
+        if (!k)
+            continue;
+        bool seen = false;
+        for (const auto& o : out)
+            seen = seen || sameName(o.first, k->key);
+        if (!seen)
+            out.append({k->key, cleanValue(k->rawValue)});
+    }
+    return out;
+}
+
+} // namespace gasecu

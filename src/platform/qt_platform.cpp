@@ -1,0 +1,271 @@
+#include "platform/qt_platform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace gasecu {
+
+namespace {
+
+class QtTimer : public Timer {
+public:
+    QtTimer() : timer_(new QTimer)
+    {
+        timer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer_, &QTimer::timeout, [this] { fire(); });
+    }
+    ~QtTimer() override
+    {
+        timer_->stop();
+        QObject::disconnect(timer_, nullptr, nullptr, nullptr);
+        // The handler may be destroying us from inside the QTimer's own signal.
+        if (QCoreApplication::instance())
+            timer_->deleteLater();
+        else
+            delete timer_;
+    }
+    void setInterval(int ms) override
+    {
+        interval_ = ms;
+        arm();
+    }
+    int interval() const override { return interval_; }
+    void setEnabled(bool on) override
+    {
+        if (on == enabled_)
+            return;
+        enabled_ = on;
+        arm();
+    }
+    bool isEnabled() const override { return enabled_; }
+    void setHandler(std::function<void()> h) override { handler_ = std::move(h); }
+
+private:
+    // A QTimer of interval 0 fires on every pass of the loop; ours never fires.
+    void arm()
+    {
+        if (enabled_ && interval_ > 0)
+            timer_->start(interval_); // (re)starts: always a full interval
+        else
+            timer_->stop();
+    }
+    void fire()
+    {
+        // A copy: the handler may destroy this timer.
+        auto h = handler_;
+        if (h)
+            h();
+    }
+
+    QTimer* timer_;
+    std::function<void()> handler_;
+    int interval_ = 0;
+    bool enabled_ = false;
+};
+
+class QtSerialPort : public SerialPort {
+public:
+    QtSerialPort()
+    {
+        QObject::connect(&port_, &QSerialPort::readyRead, [this] { scheduleNotify(); });
+    }
+    ~QtSerialPort() override
+    {
+        *alive_ = false;
+        QObject::disconnect(&port_, nullptr, nullptr, nullptr);
+        close();
+    }
+
+    bool open(const std::string& name) override
+    {
+        if (port_.isOpen())
+            port_.close();
+        const std::string path = serialDevicePath(name);
+        if (path.empty()) {
+            error_ = "not a serial port name: " + name;
+            return false;
+        }
+        port_.setPortName(QString::fromStdString(path));
+        if (!port_.open(QIODevice::ReadWrite)) {
+            error_ = path + ": " + port_.errorString().toStdString();
+            return false;
+        }
+        if (!port_.setBaudRate(baud_) || !port_.setDataBits(QSerialPort::Data8) || !port_.setParity(QSerialPort::NoParity)
+            || !port_.setStopBits(QSerialPort::OneStop) || !port_.setFlowControl(QSerialPort::NoFlowControl)) {
+            error_ = path + ": " + port_.errorString().toStdString();
+            port_.close();
+            return false;
+        }
+        error_.clear();
+        return true;
+    }
+    void close() override
+    {
+        if (port_.isOpen())
+            port_.close();
+    }
+    bool isOpen() const override { return port_.isOpen(); }
+    bool setBaudRate(int baud) override
+    {
+        if (baud <= 0)
+            return false;
+        if (port_.isOpen() && !port_.setBaudRate(baud)) {
+            error_ = port_.errorString().toStdString();
+            return false;
+        }
+        baud_ = baud;
+        return true;
+    }
+    int baudRate() const override { return baud_; }
+    bool setBreak(bool on) override
+    {
+        if (!port_.isOpen() || !port_.setBreakEnabled(on)) {
+            error_ = port_.errorString().toStdString();
+            return false;
+        }
+        return true;
+    }
+    bool write(const Bytes& data) override
+    {
+        if (!port_.isOpen())
+            return false;
+        const qint64 n = port_.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
+        if (n != static_cast<qint64>(data.size())) {
+            error_ = port_.errorString().toStdString();
+            return false;
+        }
+        // Out at once: the caller may busy-wait next, and the loop would not run.
+        while (port_.bytesToWrite() > 0 && port_.flush()) {
+        }
+        return true;
+    }
+    std::size_t bytesAvailable() override
+    {
+        pull();
+        return static_cast<std::size_t>(port_.bytesAvailable());
+    }
+    Bytes readAll() override
+    {
+        pull();
+        const QByteArray b = port_.readAll();
+        return Bytes(b.begin(), b.end());
+    }
+    void clearInput() override
+    {
+        if (!port_.isOpen())
+            return;
+        pull();
+        port_.clear(QSerialPort::Input);
+        port_.readAll();
+    }
+    void setReceiveThreshold(int n) override
+    {
+        threshold_ = n;
+        if (n > 0)
+            scheduleNotify();
+    }
+    void setReceiveHandler(std::function<void()> h) override { handler_ = std::move(h); }
+    std::string errorText() const override { return error_; }
+
+private:
+    // During a busy wait the event loop does not run: take what the system
+    // holds into the port's buffer directly.
+    void pull()
+    {
+        if (!port_.isOpen())
+            return;
+        while (port_.waitForReadyRead(0)) {
+        }
+    }
+    // The receive event runs from the loop, never inside a read or a busy
+    // wait, and only when input is still waiting then.
+    void scheduleNotify()
+    {
+        if (notifyPending_ || threshold_ <= 0 || !handler_)
+            return;
+        notifyPending_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        QMetaObject::invokeMethod(
+            &port_,
+            [this, alive] {
+                if (alive.expired())
+                    return;
+                notifyPending_ = false;
+                if (threshold_ > 0 && handler_ && port_.isOpen() && port_.bytesAvailable() > 0) {
+                    auto h = handler_;
+                    h();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    QSerialPort port_;
+    int baud_ = 9600;
+    int threshold_ = 0;
+    bool notifyPending_ = false;
+    std::function<void()> handler_;
+    std::string error_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace
+
+struct QtEventLoop::Impl {
+    QElapsedTimer elapsed;
+    QObject context;
+};
+
+QtEventLoop::QtEventLoop() : d_(std::make_unique<Impl>())
+{
+    d_->elapsed.start();
+}
+
+QtEventLoop::~QtEventLoop() = default;
+
+std::int64_t QtEventLoop::monotonicMicros() const
+{
+    return d_->elapsed.nsecsElapsed() / 1000;
+}
+
+QDateTime QtEventLoop::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+void QtEventLoop::waitUntil(std::int64_t deadlineMicros)
+{
+    // Sleep while the deadline is far, spin for the last stretch: the sleep's
+    // wake-up is late by up to a scheduler tick, the spin is exact.
+    constexpr std::int64_t kSpinMicros = 2000;
+    for (;;) {
+        const std::int64_t left = deadlineMicros - monotonicMicros();
+        if (left <= 0)
+            return;
+        if (left > kSpinMicros)
+            std::this_thread::sleep_for(std::chrono::microseconds(left - kSpinMicros));
+    }
+}
+
+std::unique_ptr<Timer> QtEventLoop::createTimer()
+{
+    return std::make_unique<QtTimer>();
+}
+
+void QtEventLoop::post(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(&d_->context, std::move(fn), Qt::QueuedConnection);
+}
+
+std::unique_ptr<SerialPort> createQtSerialPort()
+{
+    return std::make_unique<QtSerialPort>();
+}
+
+} // namespace gasecu
