@@ -1,0 +1,288 @@
+#include "sensordb/sensor_database.h"
+
+#include "platform/files.h"
+#include "shell/language.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <system_error>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString testo(const char* chiave)
+{
+    return LeggoTestoLingua(SezioneLinguaDatabase, chiave);
+}
+
+void impostoErrore(QString* errore, const char* chiave, const QString& dettaglio)
+{
+    if (!dettaglio.isEmpty())
+        qWarning().noquote() << "database:" << chiave << dettaglio;
+    if (errore)
+        *errore = testo(chiave);
+}
+
+QString quoto(const QString& nome)
+{
+    QString q = nome;
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+QString tipoSql(const Campo& c)
+{
+    switch (c.tipo) {
+    case TipoCampo::Testo: return QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.dimensione);
+    case TipoCampo::Byte: return QStringLiteral("TINYINT");
+    case TipoCampo::Intero: return QStringLiteral("SMALLINT");
+    case TipoCampo::Doppio: return QStringLiteral("DOUBLE");
+    case TipoCampo::SiNo: return QStringLiteral("BOOLEAN");
+    case TipoCampo::Data: return QStringLiteral("DATETIME");
+    case TipoCampo::Memo: return QStringLiteral("TEXT COLLATE NOCASE");
+    }
+    return {};
+}
+
+// The stored name of a table, found without regard to case.
+std::optional<QString> tabellaRegistrata(Database& db, const char* nome, QString* errore)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                           {QString::fromLatin1(nome)}, errore);
+    if (q.next())
+        return q.value(0).toString();
+    return std::nullopt;
+}
+
+struct StatoIndici {
+    QStringList nomi;
+    bool chiavePrimaria = false;
+};
+
+StatoIndici indiciRegistrati(Database& db, const QString& tabella)
+{
+    StatoIndici stato;
+    QSqlQuery q = db.query(QStringLiteral("PRAGMA index_list(%1)").arg(quoto(tabella)));
+    while (q.next()) {
+        stato.nomi << q.value(QStringLiteral("name")).toString();
+        if (q.value(QStringLiteral("origin")).toString() == QLatin1String("pk"))
+            stato.chiavePrimaria = true;
+    }
+    QSqlQuery info = db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoto(tabella)));
+    while (info.next())
+        if (info.value(QStringLiteral("pk")).toInt() > 0)
+            stato.chiavePrimaria = true;
+    return stato;
+}
+
+bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
+{
+    QString sqlErr;
+    std::optional<QString> registrata = tabellaRegistrata(db, t.nome, &sqlErr);
+    if (!registrata) {
+        if (!sqlErr.isEmpty()) {
+            if (errore) *errore = sqlErr;
+            return false;
+        }
+        QStringList colonne;
+        for (const Campo& c : t.campi)
+            colonne << quoto(QString::fromLatin1(c.nome)) + ' ' + tipoSql(c);
+        const QString sql = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoto(QString::fromLatin1(t.nome)), colonne.join(", "));
+        if (!db.exec(sql, {}, errore))
+            return false;
+        registrata = QString::fromLatin1(t.nome);
+    }
+    // A stored table keeps its own columns; only its missing indexes are added.
+    for (const Indice& i : t.indici) {
+        const StatoIndici stato = indiciRegistrati(db, *registrata);
+        const QString nome = NomeIndiceSql(t.nome, i.nome);
+        if (stato.nomi.contains(nome, Qt::CaseInsensitive))
+            continue;
+        if (i.primario && stato.chiavePrimaria)
+            continue; // a table has one primary key
+        QStringList campi;
+        for (const char* c : i.campi)
+            campi << quoto(QString::fromLatin1(c));
+        const QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                                .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), quoto(nome), quoto(*registrata), campi.join(", "));
+        if (!db.exec(sql, {}, errore))
+            return false;
+    }
+    return true;
+}
+
+void tolgoSolaLettura(const fs::path& file)
+{
+    std::error_code ec;
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+// Database moves but does not assign.
+void assegno(std::optional<Database>& destinazione, std::optional<Database>&& sorgente)
+{
+    destinazione.reset();
+    if (sorgente)
+        destinazione.emplace(std::move(*sorgente));
+}
+
+bool usabile(std::optional<Database>& db)
+{
+    return db && db->isOpen() && db->integrityOk();
+}
+
+// The common open of the program's databases: folder, existence, one repair,
+// schema. handle is empty on return unless the file could be opened.
+bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, const char* sottocartella,
+                   const QString& nomeFile, std::span<const Tabella> tabelle, QString* errore)
+{
+    handle.reset();
+    if (!isSafeFileName(nomeFile)) {
+        impostoErrore(errore, "ERRORE_APERTURA", QStringLiteral("unsafe file name ") + nomeFile);
+        return false;
+    }
+    const fs::path dir = resolveNoCase(cartella, {QString::fromLatin1(sottocartella)});
+    createFolders(dir);
+    const fs::path file = findEntryNoCase(dir, nomeFile).value_or(dir / nomeFile.toStdString());
+
+    std::error_code ec;
+    const bool esiste = fs::exists(file, ec);
+    QString dettaglio;
+    std::optional<Database> db;
+    if (esiste) {
+        tolgoSolaLettura(file);
+        assegno(db, Database::open(file, false, &dettaglio));
+        if (!usabile(db)) {
+            // One repair per open: a file the repair cannot mend is refused.
+            db.reset();
+            qWarning().noquote() << "database: repairing" << QString::fromStdString(file.string()) << dettaglio;
+            if (!RiparoDatabase(file, &dettaglio)) {
+                impostoErrore(errore, "ERRORE_DANNEGGIATO", dettaglio);
+                return false;
+            }
+            assegno(db, Database::open(file, false, &dettaglio));
+            if (!usabile(db)) {
+                db.reset();
+                impostoErrore(errore, "ERRORE_DANNEGGIATO", dettaglio);
+                return false;
+            }
+        }
+    } else {
+        qInfo().noquote() << "database: creating empty" << QString::fromStdString(file.string());
+        assegno(db, Database::open(file, true, &dettaglio));
+        if (!db || !db->isOpen()) {
+            impostoErrore(errore, "ERRORE_APERTURA", dettaglio);
+            return false;
+        }
+    }
+
+    bool esito = AggiornoSchema(*db, tabelle, &dettaglio);
+    if (!esito)
+        impostoErrore(errore, "ERRORE_SCHEMA", dettaglio);
+    assegno(handle, std::move(db));
+    return esito;
+}
+
+} // namespace
+
+QString NomeIndiceSql(const char* tabella, const char* indice)
+{
+    return QString::fromLatin1(tabella) + '_' + QString::fromLatin1(indice);
+}
+
+bool AggiornoSchema(Database& db, std::span<const Tabella> tabelle, QString* errore)
+{
+    for (const Tabella& t : tabelle) {
+        QString dettaglio;
+        if (!aggiornoTabella(db, t, &dettaglio)) {
+            if (errore)
+                *errore = QString::fromLatin1(t.nome) + ": " + dettaglio;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RiparoDatabase(const fs::path& file, QString* errore)
+{
+    return Database::repair(file, errore);
+}
+
+bool AproDatabaseSensori(const fs::path& cartella, const QString& nomeFile, QString* errore)
+{
+    return aproConSchema(DatabaseSensori, cartella, "SENSORI", nomeFile, TabelleDatabaseSensori, errore);
+}
+
+void ChiudoDatabaseSensori()
+{
+    DatabaseSensori.reset();
+}
+
+bool PreparoTabelleCentraline(const fs::path& cartella, const QString& nomeFile, QString* errore)
+{
+    return aproConSchema(DatabaseCentraline, cartella, "SENSORI", nomeFile, TabelleCentraline, errore);
+}
+
+void ChiudoTabelleCentraline()
+{
+    DatabaseCentraline.reset();
+}
+
+bool AproArchivioAcquisizioni(const fs::path& cartella, const QString& nomeFile, QString* errore)
+{
+    return aproConSchema(ArchivioAcquisizioni, cartella, "ARCHIVI", nomeFile, TabelleArchivioAcquisizioni, errore);
+}
+
+void ChiudoArchivioAcquisizioni()
+{
+    ArchivioAcquisizioni.reset();
+}
+
+bool RigaDatabase::haCampo(const QString& nome) const
+{
+    return nomi.contains(nome, Qt::CaseInsensitive);
+}
+
+QVariant RigaDatabase::valore(const QString& nome) const
+{
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        if (nomi[i].compare(nome, Qt::CaseInsensitive) == 0)
+            return valori.value(i);
+    return {};
+}
+
+RigaDatabase RigaDaRecord(const QSqlRecord& r)
+{
+    RigaDatabase riga;
+    for (int i = 0; i < r.count(); ++i) {
+        riga.nomi << r.fieldName(i);
+        riga.valori << r.value(i);
+    }
+    return riga;
+}
+
+namespace {
+std::optional<RigaDatabase> rigaPerCodice(Database& db, const char* tabella, const QString& codiceDE)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT * FROM %1 WHERE CodiceDE = ? COLLATE NOCASE").arg(QString::fromLatin1(tabella)),
+                           {codiceDE});
+    if (!q.next())
+        return std::nullopt;
+    return RigaDaRecord(q.record());
+}
+} // namespace
+
+DatiTipoCentralina LeggoDatiTipoCentralina(const QString& codiceDE)
+{
+    DatiTipoCentralina dati;
+    if (!DatabaseCentraline || !DatabaseCentraline->isOpen())
+        return dati;
+    dati.ecu = rigaPerCodice(*DatabaseCentraline, "ECU", codiceDE);
+    dati.proceduraGuidata = rigaPerCodice(*DatabaseCentraline, "AIDED_PROCEDURE", codiceDE);
+    return dati;
+}
+
+} // namespace gasecu

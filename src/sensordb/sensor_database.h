@@ -1,0 +1,72 @@
+#pragma once
+#include "platform/database.h"
+#include "sensordb/schema.h"
+
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+namespace gasecu {
+
+// The one shared connection to the sensor database; empty when closed. Readers
+// use it only after AproDatabaseSensori returned true, and always end with
+// ChiudoDatabaseSensori.
+inline std::optional<Database> DatabaseSensori;
+// The second connection, for the ECU-type lookup only.
+inline std::optional<Database> DatabaseCentraline;
+// The acquisition archive connection of the pages that store and browse cards.
+inline std::optional<Database> ArchivioAcquisizioni;
+
+// Opens folder/SENSORI/fileName (created with every table when missing),
+// adds the tables and indexes it lacks and repairs a damaged file once. False,
+// with a language text in errore, when it cannot be used; the handle is then
+// empty.
+bool AproDatabaseSensori(const std::filesystem::path& cartella, const QString& nomeFile, QString* errore = nullptr);
+void ChiudoDatabaseSensori();
+
+// The same for the tables ECU and AIDED_PROCEDURE only, on DatabaseCentraline.
+bool PreparoTabelleCentraline(const std::filesystem::path& cartella, const QString& nomeFile, QString* errore = nullptr);
+void ChiudoTabelleCentraline();
+
+// folder/ARCHIVI/fileName with its table DATI, on ArchivioAcquisizioni.
+bool AproArchivioAcquisizioni(const std::filesystem::path& cartella, const QString& nomeFile, QString* errore = nullptr);
+void ChiudoArchivioAcquisizioni();
+
+// Rebuilds a damaged database file; the original stays untouched unless the
+// rebuild succeeded.
+bool RiparoDatabase(const std::filesystem::path& file, QString* errore = nullptr);
+
+// Brings the tables of an open database up to date: a missing table is created
+// with every column, a stored one only gains the indexes it lacks. Stops at the
+// first failure other than "already there".
+bool AggiornoSchema(Database& db, std::span<const Tabella> tabelle, QString* errore = nullptr);
+// The name an index of table has in the file: index names are per file there.
+QString NomeIndiceSql(const char* tabella, const char* indice);
+
+// One row read by name; names are matched without regard to case. A null
+// value is a null QVariant.
+struct RigaDatabase {
+    QStringList nomi;
+    QVariantList valori;
+    bool haCampo(const QString& nome) const;
+    QVariant valore(const QString& nome) const;
+};
+
+// The rows of ECU and AIDED_PROCEDURE whose CodiceDE equals codiceDE (compared
+// without regard to case), read on the connection of PreparoTabelleCentraline.
+struct DatiTipoCentralina {
+    std::optional<RigaDatabase> ecu;
+    std::optional<RigaDatabase> proceduraGuidata;
+};
+DatiTipoCentralina LeggoDatiTipoCentralina(const QString& codiceDE);
+
+RigaDatabase RigaDaRecord(const QSqlRecord& record);
+
+// Language section of this subsystem's messages.
+inline constexpr const char* SezioneLinguaDatabase = "DATABASE_SENSORI";
+
+} // namespace gasecu
