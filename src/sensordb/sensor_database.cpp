@@ -206,8 +206,20 @@ bool AggiornoSchema(Database& db, std::span<const Tabella> tabelle, QString* err
     return true;
 }
 
+fs::path FileCopiaDanneggiato(const fs::path& file)
+{
+    fs::path copia = file;
+    copia.replace_extension(".REP");
+    return copia;
+}
+
 bool RiparoDatabase(const fs::path& file, QString* errore)
 {
+    // The damaged bytes are kept beside the file before the repair replaces it,
+    // so that what the repair could not read is not lost.
+    const std::optional<QByteArray> originale = readFileWhole(file, errore);
+    if (!originale || !writeFileWhole(FileCopiaDanneggiato(file), *originale, errore))
+        return false;
     return Database::repair(file, errore);
 }
 

@@ -37,8 +37,10 @@ bool AproArchivioAcquisizioni(const std::filesystem::path& cartella, const QStri
 void ChiudoArchivioAcquisizioni();
 
 // Rebuilds a damaged database file; the original stays untouched unless the
-// rebuild succeeded.
+// rebuild succeeded, and its bytes are kept first in FileCopiaDanneggiato.
 bool RiparoDatabase(const std::filesystem::path& file, QString* errore = nullptr);
+// The damaged original's copy: the file name with the extension ".REP".
+std::filesystem::path FileCopiaDanneggiato(const std::filesystem::path& file);
 
 // Brings the tables of an open database up to date: a missing table is created
 // with every column, a stored one only gains the indexes it lacks. Stops at the
