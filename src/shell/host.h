@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace gasecu {
 
@@ -26,7 +27,15 @@ public:
 FinestraPrincipale* Finestra();
 void ImpostoFinestra(FinestraPrincipale* finestra);
 
-// Shorthand for Finestra()->mostroMessaggio; 99 when no window is installed.
+// Shorthand for Finestra()->mostroMessaggio. Before the main window exists
+// (start-up) the box installed with ImpostoMessaggioSenzaFinestra is used;
+// 99 when there is neither.
 int MostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito = 0);
+using PresentatoreMessaggio = std::function<int(const QString& testo, int stile, const QString& titolo, int tasto)>;
+void ImpostoMessaggioSenzaFinestra(PresentatoreMessaggio presentatore);
+
+// The message box results.
+constexpr int EsitoOK = 1, EsitoAnnulla = 2, EsitoInterrompi = 3, EsitoRiprova = 4, EsitoIgnora = 5, EsitoSi = 6,
+              EsitoNo = 7, EsitoNessuno = 99;
 
 } // namespace gasecu

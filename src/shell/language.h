@@ -8,9 +8,17 @@ inline QString LinguaCorrente;
 
 // Text of key in section of the current language file (".LFG" for the user
 // interface, ".DFG" for fault texts); "" when the file, section or key is missing.
+// At most 254 characters. Section and key are matched without regard to case.
+// A call with a literal section and key is checked by the shell's
+// tests against every shipped language file; keys built at run time go in a
+// language_keys.txt beside the code (one "SECTION KEY" a line).
 QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QString& estensione = ".LFG");
 
-// Chooses LinguaCorrente at start-up.
+// Chooses LinguaCorrente at start-up: the IMPOSTAZIONI/Lingua setting when its
+// file is there, else ENGLISH (ESPANOL in the QU edition), else the first
+// language file, else ITALIANO. The setting's default follows the locale.
 void ScelgoLingua();
+// ITALIANO for an Italian locale (QLocale()), ENGLISH otherwise.
+QString LinguaPredefinitaSistema();
 
 } // namespace gasecu

@@ -15,5 +15,6 @@ int VersioneMajor();
 int VersioneMinor();
 QString DataBuild();         // "DD/MM/YYYY"
 QString TestoAzienda();      // fields split by '#'
+QString DescrizioneFile();   // file description of the version information
 
 } // namespace gasecu

@@ -1,0 +1,95 @@
+#pragma once
+// A stand-in main window for tests: records what the program shows and answers
+// message boxes from a queue. Creating one installs it; destroying it puts the
+// previous window back.
+#include "shell/host.h"
+#include "shell/navigation.h"
+
+#include <QSet>
+#include <QStringList>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace gasecu {
+
+class RegistratoreFinestra : public FinestraPrincipale {
+public:
+    struct Messaggio {
+        QString testo;
+        int stile = 0;
+        QString titolo;
+        int tastoPredefinito = 0;
+    };
+
+    RegistratoreFinestra() : precedente_(Finestra()) { ImpostoFinestra(this); }
+    ~RegistratoreFinestra() override { ImpostoFinestra(precedente_); }
+    RegistratoreFinestra(const RegistratoreFinestra&) = delete;
+    RegistratoreFinestra& operator=(const RegistratoreFinestra&) = delete;
+
+    // Answers of the next message boxes, in order; once used up every box
+    // answers rispostaPredefinita (99: closed without a button).
+    std::deque<int> risposte;
+    int rispostaPredefinita = EsitoNessuno;
+
+    std::vector<Messaggio> messaggi;
+    std::map<Campo, QStringList> storiaStato; // every text written, per field
+    std::vector<bool> storiaAbilitazione;
+    QStringList titoli;
+    std::vector<bool> storiaAttesa;
+    QStringList formScaricate;
+    QSet<QString> formAperte; // upper-case names a test marks open (for example "MSGBOX1")
+
+    void scrivoStato(Campo campo, const QString& testo) override
+    {
+        stato_[campo] = testo;
+        storiaStato[campo] << testo;
+    }
+    QString testoStato(Campo campo) const override
+    {
+        auto it = stato_.find(campo);
+        return it == stato_.end() ? QString() : it->second;
+    }
+    void abilito(bool abilitata) override
+    {
+        abilitata_ = abilitata;
+        storiaAbilitazione.push_back(abilitata);
+    }
+    bool abilitata() const override { return abilitata_; }
+    void impostoTitolo(const QString& titolo) override { titoli << titolo; }
+    QString titolo() const { return titoli.isEmpty() ? QString() : titoli.last(); }
+    void cursoreAttesa(bool attesa) override { storiaAttesa.push_back(attesa); }
+    bool inAttesa() const { return !storiaAttesa.empty() && storiaAttesa.back(); }
+
+    int mostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito) override
+    {
+        messaggi.push_back({testo, stile, titolo, tastoPredefinito});
+        if (risposte.empty())
+            return rispostaPredefinita;
+        const int r = risposte.front();
+        risposte.pop_front();
+        return r;
+    }
+
+    // Pages of the page registry close there; other forms are only recorded.
+    void scaricoFormPerNome(const QString& nome) override
+    {
+        const QString n = nome.trimmed().toUpper();
+        formScaricate << n;
+        formAperte.remove(n);
+        if (RegistroPagine::istanza().caricata(n))
+            RegistroPagine::istanza().scarico(n);
+    }
+    bool formCaricata(const QString& nome) const override
+    {
+        const QString n = nome.trimmed().toUpper();
+        return formAperte.contains(n) || RegistroPagine::istanza().caricata(n);
+    }
+
+private:
+    FinestraPrincipale* precedente_;
+    std::map<Campo, QString> stato_;
+    bool abilitata_ = true;
+};
+
+} // namespace gasecu

@@ -1,0 +1,116 @@
+#include "shell/language.h"
+
+#include "platform/files.h"
+#include "platform/ini_profile.h"
+#include "shell/editions.h"
+#include "shell/file_utils.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+namespace gasecu {
+
+namespace {
+
+// A language file kept parsed while its size and time stay the same, so a page
+// with a hundred captions reads the file once and a changed file is read again.
+struct FileLinguaLetto {
+    qint64 dimensione = -1;
+    QDateTime modificato;
+    QHash<QString, QHash<QString, QString>> sezioni; // upper-case names
+};
+
+QHash<QString, FileLinguaLetto>& cache()
+{
+    static QHash<QString, FileLinguaLetto> c;
+    return c;
+}
+
+// A language name from a setting or the user: one bare file name, no wildcard.
+bool nomeLinguaValido(const QString& nome)
+{
+    return !nome.trimmed().isEmpty() && isSafeFileName(nome) && !nome.contains(QLatin1Char('*'))
+        && !nome.contains(QLatin1Char('?'));
+}
+
+const FileLinguaLetto* leggo(const std::filesystem::path& file)
+{
+    const QString chiave = QString::fromStdString(file.string());
+    QFileInfo info(chiave);
+    if (!info.isFile()) {
+        cache().remove(chiave);
+        return nullptr;
+    }
+    FileLinguaLetto& voce = cache()[chiave];
+    if (voce.dimensione == info.size() && voce.modificato == info.lastModified())
+        return &voce;
+    voce = FileLinguaLetto{};
+    voce.dimensione = info.size();
+    voce.modificato = info.lastModified();
+    for (const QString& sezione : LeggoSezioni(file)) {
+        const QString s = sezione.toUpper();
+        if (voce.sezioni.contains(s))
+            continue; // the first of two equal sections is the one a lookup finds
+        QHash<QString, QString>& chiavi = voce.sezioni[s];
+        for (const auto& [k, v] : LeggoChiavi(file, sezione)) {
+            const QString ku = k.toUpper();
+            if (!chiavi.contains(ku))
+                chiavi.insert(ku, v);
+        }
+    }
+    return &voce;
+}
+
+} // namespace
+
+QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QString& estensione)
+{
+    if (!nomeLinguaValido(LinguaCorrente))
+        return {};
+    auto file = findEntryNoCase(CartellaProgramma, LinguaCorrente.trimmed() + estensione);
+    if (!file)
+        return {};
+    const FileLinguaLetto* letto = leggo(*file);
+    if (!letto)
+        return {};
+    auto s = letto->sezioni.constFind(sezione.toUpper());
+    if (s == letto->sezioni.constEnd())
+        return {};
+    auto k = s->constFind(chiave.toUpper());
+    if (k == s->constEnd())
+        return {};
+    return k->left(254);
+}
+
+QString LinguaPredefinitaSistema()
+{
+    return QLocale().language() == QLocale::Italian ? QStringLiteral("ITALIANO") : QStringLiteral("ENGLISH");
+}
+
+void ScelgoLingua()
+{
+    const QString d = LinguaPredefinitaSistema();
+    const QString l = LeggoProfilo(FileImpostazioni(), QStringLiteral("IMPOSTAZIONI"), QStringLiteral("Lingua"), d).trimmed();
+    if (nomeLinguaValido(l) && TrovoFile(CartellaProgramma / (l + QStringLiteral(".LFG")).toStdString(), AttributoNormale)) {
+        LinguaCorrente = l;
+        return;
+    }
+    const QString riserva = FlagEdizione.QU ? QStringLiteral("ESPANOL.LFG") : QStringLiteral("ENGLISH.LFG");
+    if (auto f = findEntryNoCase(CartellaProgramma, riserva); f && TrovoFile(*f, AttributoNormale)) {
+        const QString n = QString::fromStdString(f->filename().string());
+        LinguaCorrente = n.left(n.size() - 4);
+        return;
+    }
+    const QStringList tutti = ElencoFile(CartellaProgramma, QStringLiteral("*.LFG"));
+    if (!tutti.isEmpty()) {
+        LinguaCorrente = tutti.first().left(tutti.first().size() - 4);
+        return;
+    }
+    LinguaCorrente = QStringLiteral("ITALIANO");
+}
+
+} // namespace gasecu

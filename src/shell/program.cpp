@@ -1,0 +1,23 @@
+#include "shell/program.h"
+
+#include "shell_build_info.h"
+
+namespace gasecu {
+
+int VersioneMajor() { return GASECU_VERSION_MAJOR; }
+int VersioneMinor() { return GASECU_VERSION_MINOR; }
+
+QString VersioneProgramma()
+{
+    return QString::number(VersioneMajor()) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(VersioneMinor(), 2, 10, QLatin1Char('0'));
+}
+
+QString DataBuild() { return QStringLiteral(GASECU_BUILD_DATE); }
+QString TestoAzienda() { return QStringLiteral(GASECU_COMPANY); }
+
+} // namespace gasecu
+
+namespace gasecu {
+QString DescrizioneFile() { return QStringLiteral(GASECU_FILE_DESCRIPTION); }
+} // namespace gasecu

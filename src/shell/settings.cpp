@@ -1,0 +1,128 @@
+#include "shell/settings.h"
+
+#include "platform/ini_profile.h"
+#include "shell/editions.h"
+#include "shell/file_utils.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/program.h"
+
+namespace gasecu {
+
+std::filesystem::path FileImpostazioni()
+{
+    return CartellaProgramma / NomiFileEdizione.NomeFileImpostazioni.toStdString();
+}
+
+std::filesystem::path FileNXQ()
+{
+    return CartellaProgramma / "NXQPARAM.INI";
+}
+
+bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezione, const QString& chiave,
+                        const QString& valore)
+{
+    if (ScrivoProfilo(file, sezione, chiave, valore))
+        return true;
+    MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SCRITTURA_INI")) + QLatin1Char('\n')
+                        + QString::fromStdString(file.filename().string()),
+                    48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    return false;
+}
+
+namespace {
+
+struct Voce {
+    const char* sezione;
+    const char* chiave;
+    const char* valore;
+};
+
+constexpr Voce ImpostazioniPredefinite[] = {
+    {"GRAFICI", "NGrafici", "2"},
+    {"GRAFICI", "CanaleP1", "0"},
+    {"GRAFICI", "GraficoP1", "1"},
+    {"GRAFICI", "CanaleP2", "1"},
+    {"GRAFICI", "GraficoP2", "1"},
+    {"GRAFICI", "CanaleP3", "7"},
+    {"GRAFICI", "GraficoP3", "2"},
+    {"GRAFICI", "CanaleP4", "8"},
+    {"GRAFICI", "GraficoP4", "2"},
+    {"VISUALIZZAZIONE", "CanaleV1", "0"},
+    {"VISUALIZZAZIONE", "CanaleV2", "1"},
+    {"VISUALIZZAZIONE", "CanaleV3", "2"},
+    {"VISUALIZZAZIONE", "CanaleV24", "23"},
+    {"VISUALIZZAZIONE", "CanaleV23", "22"},
+    {"VISUALIZZAZIONE", "CanaleV22", "21"},
+    {"VISUALIZZAZIONE", "CanaleV7", "6"},
+    {"VISUALIZZAZIONE", "CanaleV26", "25"},
+    {"VISUALIZZAZIONE", "CanaleV5", "4"},
+    {"SERIALE", "PORTA", "COM1"},
+    {"SERIALE", "BAUDRATE", "38400"},
+    {"SCHEMI", "Directory", ""},
+};
+
+// ParametriNXQ entry of each key, in the order the file holds them.
+struct VoceNXQDefault {
+    const char* chiave;
+    int predefinito;
+    int indice;
+};
+constexpr VoceNXQDefault VociNXQ[] = {
+    {"F&G_TAP", 1, 3},
+    {"F&G", 2, 0},
+    {"DJX", 3, 1},
+    {"MY07", 4, 2},
+};
+
+} // namespace
+
+bool CreoIniPredefinito()
+{
+    const auto file = FileImpostazioni();
+    if (TrovoFile(file, AttributoNormale))
+        return true;
+    for (const Voce& v : ImpostazioniPredefinite) {
+        if (!ScrivoImpostazione(file, QLatin1String(v.sezione), QLatin1String(v.chiave), QLatin1String(v.valore)))
+            return false; // told once; the readers' defaults apply
+    }
+    return true;
+}
+
+bool AzzeroUltimiPercorsi()
+{
+    const auto file = FileImpostazioni();
+    for (const char* k : {"SALVAONLINE", "SALVAFILEONLINE", "SALVAOFFLINE", "SALVAFILEOFFLINE"}) {
+        if (!ScrivoImpostazione(file, QStringLiteral("ULTIMI_PERCORSI"), QLatin1String(k), QString()))
+            return false;
+    }
+    return true;
+}
+
+bool LeggoParametriNXQ()
+{
+    const auto file = FileNXQ();
+    bool ok = true;
+    if (!TrovoFile(file, AttributoNormale)) {
+        for (const auto& v : VociNXQ) {
+            if (!ScrivoImpostazione(file, QStringLiteral("NXQ"), QLatin1String(v.chiave), QString::number(v.predefinito))) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    for (const auto& v : VociNXQ) {
+        const QString testo = LeggoProfilo(file, QStringLiteral("NXQ"), QLatin1String(v.chiave),
+                                           QString::number(v.predefinito)).trimmed();
+        bool numero = false;
+        int porta = testo.toInt(&numero);
+        if (!numero || porta < 0 || porta > 255)
+            porta = v.predefinito; // not a port number: the key's default
+        ParametriNXQ.Voci[v.indice] = {QLatin1String(v.chiave), porta};
+    }
+    ParametriNXQ.CentralinaScelta = 3;
+    ParametriNXQ.VersioneScelta = 0;
+    return ok;
+}
+
+} // namespace gasecu

@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <filesystem>
+
+namespace gasecu {
+
+// COM port per ECU family of the NXQ edition (entries F&G, DJX, MY07, F&G_TAP).
+struct VoceNXQ {
+    QString Nome;
+    int PortaCom = 0;
+};
+struct ParametriNXQT {
+    std::array<VoceNXQ, 4> Voci;
+    int CentralinaScelta = 3;
+    int VersioneScelta = 0;
+};
+inline ParametriNXQT ParametriNXQ;
+
+// CartellaProgramma / NomeFileImpostazioni
+std::filesystem::path FileImpostazioni();
+std::filesystem::path FileNXQ();
+
+// Creates the settings file with its defaults when it is missing. False when a
+// write failed (the caller reports it); an existing file is never touched.
+bool CreoIniPredefinito();
+// Creates NXQPARAM.INI when missing and fills ParametriNXQ. False when the
+// file had to be created and could not be.
+bool LeggoParametriNXQ();
+// The four last-used save paths of ULTIMI_PERCORSI written empty (run by the
+// global reset at every start).
+bool AzzeroUltimiPercorsi();
+
+// One settings write that tells the user when it failed (MostroMessaggio with
+// SEGNALAZIONI/SEGNALAZIONE_95); returns whether it was written.
+bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezione, const QString& chiave,
+                        const QString& valore);
+
+} // namespace gasecu

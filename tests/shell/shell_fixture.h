@@ -1,0 +1,63 @@
+#pragma once
+// A throw-away program folder with the shell's globals reset around each test.
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace gasecu::test {
+
+inline std::filesystem::path cartellaDatiSorgente()
+{
+    const QByteArray d = qgetenv("GASECU_DATA_DIR");
+    return std::filesystem::path(d.isEmpty() ? std::string("data") : d.toStdString());
+}
+
+class CartellaProgrammaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        cartella = std::filesystem::path(dir_.path().toStdString());
+        CartellaProgramma = cartella;
+        FlagEdizione = {};
+        LeggoEdizione(QString());
+        LinguaCorrente.clear();
+        CodicePagina = 0;
+        StatoProceduraGuidata = {};
+    }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        ServiziPagine = {};
+        CartellaProgramma.clear();
+        LinguaCorrente.clear();
+    }
+    void scrivo(const std::filesystem::path& nome, const QByteArray& testo)
+    {
+        const auto p = cartella / nome;
+        std::filesystem::create_directories(p.parent_path());
+        QFile f(QString::fromStdString(p.string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testo);
+    }
+    QByteArray leggo(const std::filesystem::path& nome)
+    {
+        QFile f(QString::fromStdString((cartella / nome).string()));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.readAll();
+    }
+    bool esiste(const std::filesystem::path& nome) { return std::filesystem::exists(cartella / nome); }
+
+    QTemporaryDir dir_;
+    std::filesystem::path cartella;
+};
+
+} // namespace gasecu::test
