@@ -127,6 +127,8 @@ TEST(LinguaSpedita, OgniChiaveUsataEInOgniFile)
             const QString est = r.captured(4);
             if (!est.isEmpty() && est.compare(".LFG", Qt::CaseInsensitive) != 0)
                 continue; // fault texts live in the .DFG files
+            if (r.captured(2).contains('%') || r.captured(1).contains('%'))
+                continue; // built at run time: listed in a language_keys.txt
             chiavi.insert({r.captured(1), r.captured(2)});
         }
     }
