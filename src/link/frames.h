@@ -2,6 +2,7 @@
 #include "platform/serial_port.h"
 
 #include <QString>
+#include <stdexcept>
 
 #include <stdexcept>
 
@@ -14,6 +15,18 @@ inline constexpr std::size_t MassimoDatiTrama = 127;
 struct TramaTroppoLunga : std::length_error {
     TramaTroppoLunga() : std::length_error("frame data longer than 127 bytes") {}
 };
+
+// A reply too short for what a handler reads: the handler's error path.
+struct RispostaCorta : std::out_of_range {
+    RispostaCorta() : std::out_of_range("reply too short") {}
+};
+// Byte at a 1-based position of a reply's data part (the service id is 1).
+inline std::uint8_t ByteRisposta(const Bytes& dati, std::size_t posizione)
+{
+    if (posizione < 1 || posizione > dati.size())
+        throw RispostaCorta();
+    return dati[posizione - 1];
+}
 
 // Low 8 bits of the sum of the bytes.
 std::uint8_t CalcoloChecksum(const Bytes& bytes, std::size_t count);

@@ -1,10 +1,16 @@
 #include "link/scheduler.h"
 
+#include "ident/baud.h"
+#include "link/frames.h"
+#include "link/status.h"
 #include "platform/services.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gasecu {
+
+using Campo = FinestraPrincipale::Campo;
 
 bool CodiceDaConservare(int codice)
 {
@@ -47,6 +53,277 @@ void RegistroRisposteT::azzero()
 {
     perServizio_.clear();
     perSottocodice_.clear();
+}
+
+void CreoTimerCollegamento()
+{
+    EventLoop* loop = servizi().loop;
+    if (!loop)
+        return;
+    InvioMessaggio = loop->createTimer();
+    InvioMessaggio->setInterval(50);
+    InvioMessaggio->setEnabled(false);
+    InvioMessaggio->setHandler([] { TickInvioMessaggio(); });
+    TimeOutReq = loop->createTimer();
+    TimeOutReq->setInterval(1000);
+    TimeOutReq->setEnabled(false);
+    TimeOutReq->setHandler([] { TimeOutRisposta(); });
+    DurataNeg = loop->createTimer();
+    DurataNeg->setInterval(5000);
+    DurataNeg->setEnabled(false);
+    DurataNeg->setHandler([] {
+        DurataNeg->setEnabled(false);
+        if (AgganciCollegamento.FineDurataNeg)
+            AgganciCollegamento.FineDurataNeg();
+    });
+}
+
+void DistruggoTimerCollegamento()
+{
+    InvioMessaggio.reset();
+    TimeOutReq.reset();
+    DurataNeg.reset();
+    if (StatoCollegamento.StatoPorta) {
+        StatoCollegamento.StatoPorta->setReceiveHandler({});
+        StatoCollegamento.StatoPorta->close();
+        StatoCollegamento.StatoPorta.reset();
+    }
+}
+
+void AzzeroStatoCollegamento()
+{
+    auto porta = std::move(StatoCollegamento.StatoPorta);
+    StatoCollegamento = StatoCollegamentoT{};
+    StatoCollegamento.StatoPorta = std::move(porta);
+    CodiceRichiesta = -1;
+    RichiestaSingola = RichiestaSingolaT{};
+    ListaLettura = ListaRichieste{};
+    CodaScrittura = ListaRichieste{};
+    ListaCiclica = ListaCiclicaT{};
+    if (InvioMessaggio)
+        InvioMessaggio->setEnabled(false);
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+}
+
+namespace {
+
+// Frames, traces and writes a data part; false when it cannot be framed.
+bool mandoDati(const Bytes& dati)
+{
+    Bytes trama;
+    try {
+        trama = CreoTrama(dati);
+    } catch (const TramaTroppoLunga&) {
+        return false;
+    }
+    RegistroMessaggio(trama);
+    ScrivoSuPorta(trama);
+    return true;
+}
+
+void impostoTimeout(int ms)
+{
+    if (TimeOutReq)
+        TimeOutReq->setInterval(ms);
+}
+
+void interrogoCiclico()
+{
+    if (InvioMessaggio)
+        InvioMessaggio->setInterval(ListaCiclica.Intervallo);
+    int i = ListaCiclica.Indice;
+    if (i < 0 || i >= static_cast<int>(ListaCiclica.Messaggio.size()))
+        i = ListaCiclica.Indice = 0;
+    const Bytes& trama = ListaCiclica.Messaggio[static_cast<std::size_t>(i)];
+    if (!trama.empty()) {
+        RegistroMessaggio(trama);
+        ScrivoSuPorta(trama);
+    }
+    impostoTimeout(ListaCiclica.Timeout);
+    AvanzoIndiceMessaggi();
+}
+
+void inizioRichiestaPagina()
+{
+    CursoreAttesa(true);
+    AbilitoPaginaAttiva(false);
+}
+
+} // namespace
+
+void TentativoAggancio(); // init.cpp
+
+void TickInvioMessaggio()
+{
+    auto& s = StatoCollegamento;
+    if (!s.PossoInviare)
+        return;
+    if (!s.CollegamentoAttivo) {
+        TentativoAggancio();
+        return;
+    }
+    if (!RichiestaSingola.Messaggio.empty()) {
+        const RichiestaSingolaT r = RichiestaSingola;
+        RichiestaSingola.Messaggio.clear();
+        RichiestaSingola.Codice = -1;
+        inizioRichiestaPagina();
+        impostoTimeout(r.Timeout);
+        if (!mandoDati(r.Messaggio)) {
+            // A request that cannot be framed is dropped; nothing is in flight.
+            CursoreAttesa(false);
+            AbilitoPaginaAttiva(true);
+            return;
+        }
+        CodiceRichiesta = r.Codice;
+    } else if (ListaLettura.Indice == -1) {
+        interrogoCiclico();
+    } else if (ListaLettura.Indice < 0 || ListaLettura.Indice > UltimaVoceListaRichieste
+               || ListaLettura.Codice[static_cast<std::size_t>(ListaLettura.Indice)] == -1) {
+        interrogoCiclico();
+        ListaLettura.Indice = -1;
+    } else {
+        const auto i = static_cast<std::size_t>(ListaLettura.Indice);
+        inizioRichiestaPagina();
+        impostoTimeout(ListaLettura.Timeout[i]);
+        if (!mandoDati(ListaLettura.Messaggio[i])) {
+            ListaLettura.Indice = -1;
+            CursoreAttesa(false);
+            AbilitoPaginaAttiva(true);
+            return;
+        }
+        CodiceRichiesta = ListaLettura.Codice[i];
+    }
+    s.PossoInviare = false;
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(true);
+}
+
+void PreparoMessaggio(const Bytes& messaggio, int codice, int timeoutMs, int intervalloMs)
+{
+    const bool attivo = InvioMessaggio && InvioMessaggio->isEnabled();
+    if (InvioMessaggio)
+        InvioMessaggio->setEnabled(false);
+    RichiestaSingola.Messaggio = messaggio;
+    RichiestaSingola.Codice = codice;
+    RichiestaSingola.Timeout = timeoutMs;
+    if (InvioMessaggio) {
+        InvioMessaggio->setInterval(intervalloMs);
+        InvioMessaggio->setEnabled(attivo);
+    }
+}
+
+void ImpostoIntervalloInvio(int intervalloMs)
+{
+    if (!InvioMessaggio)
+        return;
+    const bool attivo = InvioMessaggio->isEnabled();
+    InvioMessaggio->setEnabled(false);
+    InvioMessaggio->setInterval(intervalloMs);
+    InvioMessaggio->setEnabled(attivo);
+}
+
+bool InvioProssimaRichiesta(ListaRichieste& lista)
+{
+    if (lista.Indice == -1)
+        return false;
+    lista.Indice += 1;
+    if (lista.Indice < 0 || lista.Indice > UltimaVoceListaRichieste)
+        return false;
+    const auto i = static_cast<std::size_t>(lista.Indice);
+    if (lista.Codice[i] == -1)
+        return false;
+    CodiceRichiesta = lista.Codice[i];
+    impostoTimeout(lista.Timeout[i]);
+    if (!mandoDati(lista.Messaggio[i]))
+        return false;
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(true);
+    return true;
+}
+
+void AzzeroCodaMessaggi()
+{
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+    RichiestaSingola.Messaggio.clear();
+    RichiestaSingola.Codice = -1;
+}
+
+void AvanzoIndiceMessaggi()
+{
+    if (ModoCalibrazione == 4 || ModoCalibrazione == 5) {
+        ListaCiclica.Indice = 0;
+        return;
+    }
+    const int prossimo = ListaCiclica.Indice + 1;
+    auto vuota = [](const Bytes& b) {
+        return std::all_of(b.begin(), b.end(), [](std::uint8_t c) { return c == ' '; });
+    };
+    if (prossimo >= 1 && prossimo <= 5 && !vuota(ListaCiclica.Messaggio[static_cast<std::size_t>(prossimo)]))
+        ListaCiclica.Indice = prossimo;
+    else
+        ListaCiclica.Indice = 0;
+}
+
+void RiprendoInterrogazione()
+{
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+    ColoroStato(Campo::Segnalazione, ColoreBlu);
+    ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
+    if (InvioMessaggio)
+        InvioMessaggio->restart(ListaCiclica.Intervallo);
+    StatoCollegamento.PossoInviare = true;
+}
+
+void VisualizzoTentativi(int tipo)
+{
+    if (tipo != 0)
+        return;
+    ScrivoStato(Campo::Segnalazione,
+                QString::number(StatoCollegamento.Tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")));
+}
+
+void FermoComunicazione()
+{
+    auto& s = StatoCollegamento;
+    if (InvioMessaggio)
+        InvioMessaggio->setEnabled(false);
+    s.PossoInviare = false;
+    ScrivoStato(Campo::Segnalazione, QString());
+    ScrivoStato(Campo::Segnalazione1, QString());
+    ScrivoStato(Campo::SegnalazioneDiagnosi, QString());
+    ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreBianco);
+    s.IdentificazioneRicevuta = false;
+    s.CollegamentoAttivo = false;
+    s.BufferRicezione.clear();
+    s.Tentativi = 0;
+    CodaScrittura.Indice = -1;
+    ListaLettura.Indice = -1;
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+}
+
+void Attendo(double secondi)
+{
+    if (!(secondi > 0) || !servizi().loop)
+        return;
+    // On the monotonic clock: a wall-clock change or midnight cannot stretch the pause.
+    servizi().loop->clock().waitMillis(secondi * 1000.0);
+}
+
+bool ControlloTempoTrascorso(double inizio, double secondi)
+{
+    if (!servizi().loop)
+        return true;
+    const double partenza = std::floor(inizio * 100.0) / 100.0;
+    double trascorso = servizi().loop->clock().secondsSinceMidnight() - partenza;
+    if (trascorso < 0)
+        trascorso += 86400.0;
+    return trascorso >= secondi - 1e-9;
 }
 
 } // namespace gasecu

@@ -133,10 +133,18 @@ void RegistroGestoriCollegamento();
 struct AgganciCollegamentoT {
     // Opens, shows and focuses the link-lost page OutAgganci.
     std::function<void()> MostroOutAgganci;
-    // Page recovery by CodicePagina after a time-out.
-    std::function<void()> RecuperoPaginaTimeout;
-    // Redraws the home page's function bar after a map read is abandoned.
-    std::function<void()> DisegnoBarraFunzioni;
+    // Page recovery by CodicePagina after a time-out; may clear contaTimeout
+    // (the programming page's wait after a reset).
+    std::function<void(bool& contaTimeout)> RecuperoPaginaTimeout;
+    // A map read (codes 240-249) abandoned by a time-out: close LeggoOwl, clear
+    // the home menu's current option and redraw its function bar.
+    std::function<void()> AbbandonoLetturaMappa;
+    // Enables or disables the page shown in the main window (its active child).
+    std::function<void(bool)> AbilitoPaginaAttiva;
+    // Colours of a status field (0x00BBGGRR, red in the low byte).
+    std::function<void(int campo, std::uint32_t testo, std::uint32_t sfondo)> ColoroStato;
+    // DurataNeg expired: the status line comes back after a refusal.
+    std::function<void()> FineDurataNeg;
 };
 inline AgganciCollegamentoT AgganciCollegamento;
 
@@ -160,5 +168,7 @@ void AzzeroIdentificazioneCentralina();
 // The send timer's tick and the response time-out handler.
 void TickInvioMessaggio();
 void TimeOutRisposta();
+// Idle time-outs that open the link-lost page: Int(15000 / Distanza_TP + 0.5), 0 never.
+int LimiteTentativi(int distanzaTP);
 
 } // namespace gasecu

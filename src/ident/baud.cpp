@@ -1,0 +1,47 @@
+#include "ident/baud.h"
+
+#include "link/init.h"
+#include "link/link_settings.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace gasecu {
+
+using Campo = FinestraPrincipale::Campo;
+
+namespace {
+QString numero(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(static_cast<long long>(v));
+    return QString::number(v, 'g', 7);
+}
+} // namespace
+
+void ImpostoVelocitaSeriale(double baud)
+{
+    auto& s = StatoCollegamento;
+    s.VelocitaLavoro = baud;
+    Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
+    if (!AproPortaCollegamento(static_cast<int>(std::lround(baud))))
+        throw std::runtime_error("serial port");
+    s.StatoPorta->setReceiveThreshold(1);
+    if (InvioMessaggio)
+        ImpostoIntervalloInvio(Parametri5Baud.Distanza_TP);
+    s.StatoPorta->clearInput();
+    ColoroStato(Campo::Segnalazione, ColoreBlu);
+    ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
+}
+
+QString CreoTestoConnessione()
+{
+    const float pausaMs = Parametri5Baud.MsgSuccessivi * 1000.0f;
+    return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6")) + QStringLiteral(" (")
+        + numero(StatoCollegamento.VelocitaLavoro) + QStringLiteral(", ") + numero(std::nearbyint(pausaMs * 1000.0f) / 1000.0)
+        + QStringLiteral(" )");
+}
+
+} // namespace gasecu

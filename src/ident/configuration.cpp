@@ -1,0 +1,355 @@
+#include "ident/configuration.h"
+
+#include "ident/identification.h"
+#include "sensordb/sensor_database.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/home/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+
+#include <cmath>
+
+namespace gasecu {
+
+namespace {
+
+const auto& E() { return FlagEdizione; }
+bool ristretta() { return E().KAIRO || E().OPV || E().DIAGV1 || E().DIAG; }
+bool nascosta() { return E().OPV || E().DIAG; }
+
+MenuOpzione& opz(int f, int o) { return StatoMenu.Funzioni[std::size_t(f)].Opzioni[std::size_t(o)]; }
+void imposto(int f, int o, bool abilitata, bool visibile)
+{
+    opz(f, o).Abilitata = abilitata;
+    opz(f, o).Visibile = visibile;
+}
+
+void menuAzzerato()
+{
+    auto& fz = StatoMenu.Funzioni;
+    fz[0].Abilitata = !E().DIAG;
+    imposto(0, 0, !E().DIAG, !E().DIAG);
+    imposto(0, 1, E().RVM, !ristretta());
+    for (int o = 2; o < 14; ++o)
+        imposto(0, o, false, false);
+
+    fz[1].Abilitata = !nascosta();
+    for (int o : {0, 1, 2, 3, 4, 7})
+        imposto(1, o, E().RVM, !nascosta());
+    imposto(1, 5, !nascosta(), !nascosta());
+    for (int o : {6, 8, 9, 10, 11, 12, 13})
+        imposto(1, o, false, false);
+
+    fz[2].Abilitata = true;
+    for (int o = 0; o < 14; ++o)
+        imposto(2, o, o == 0 || o == 2, true);
+
+    fz[3].Abilitata = true;
+    for (int o : {0, 6})
+        imposto(3, o, !nascosta(), true);
+    imposto(3, 1, !(E().KAIRO || E().DIAGV1 || E().DIAG), true);
+    for (int o : {5, 8})
+        imposto(3, o, !E().DIAG, true);
+    for (int o : {2, 3, 4, 7, 9})
+        imposto(3, o, true, true);
+    for (int o = 10; o < 14; ++o)
+        opz(3, o).Visibile = false;
+}
+
+std::optional<bool> flag(const RigaDatabase& r, const char* nome)
+{
+    const QVariant v = r.valore(QString::fromLatin1(nome));
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok)
+        return d != 0;
+    return v.toBool();
+}
+
+std::optional<double> numero(const RigaDatabase& r, const char* nome)
+{
+    const QVariant v = r.valore(QString::fromLatin1(nome));
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+std::int16_t a16(double v)
+{
+    const double r = std::nearbyint(v);
+    return static_cast<std::int16_t>(std::clamp(r, -32768.0, 32767.0));
+}
+
+void menuDaConfigurazione(const RigaDatabase& ecu)
+{
+    const auto& c = ConfigurazioneCentralina;
+    const auto& id = IdentificazioneCentralina;
+    const QString tipo = c.TipoCentralina;
+    const bool djx = tipo == QLatin1String("DJX");
+    const bool sbloccoSoft = std::nearbyint(ConvertoTestoInNumero(id.NumeroIdentificazione1)) > 0 || !c.LockSoft;
+    const bool taratura = sbloccoSoft && !c.LockHard && !ristretta();
+    const QString sw = id.CodiceSoftware.trimmed();
+    const bool swUsabile = !sw.isEmpty() && !id.NumeroIdentificazione1.trimmed().isEmpty()
+        && sw.mid(1, 2).toUpper() != QLatin1String("MY") && sw.left(3).toUpper() != QLatin1String("DJX");
+    auto& fz = StatoMenu.Funzioni;
+
+    fz[0].Abilitata = !E().DIAG;
+    imposto(0, 0, !E().DIAG, !E().DIAG);
+    imposto(0, 1, djx ? E().RVM : (!c.LockHard && !ristretta()), !ristretta());
+
+    ConfigurazioneCentralina.VSR = false;
+    if (swUsabile && !(E().KAIRO || E().OPV || E().DIAG)) {
+        fz[1].Abilitata = true;
+        const bool lambda = c.Lambda1 || c.Lambda2;
+        imposto(1, 0, taratura, true);
+        imposto(1, 1, djx ? E().RVM : taratura, true);
+        imposto(1, 2, sbloccoSoft && !ristretta(), !nascosta());
+        imposto(1, 3, sbloccoSoft && !ristretta(), !nascosta());
+        imposto(1, 4, taratura, true);
+        const bool serb = !(E().KAIRO || E().OPV || E().DIAG);
+        imposto(1, 5, serb, serb);
+        imposto(1, 6, taratura, !nascosta());
+        imposto(1, 7, taratura, true);
+        imposto(1, 8, taratura && c.PetrolPress, !nascosta() && c.PetrolPress);
+        imposto(1, 9, taratura && c.EOBD, !nascosta() && c.EOBD);
+        imposto(1, 10, taratura && lambda, c.Lambda1 || (c.Lambda2 && !nascosta()));
+        const bool def = (E().RVM || E().WN) && c.DefLambda && lambda;
+        imposto(1, 11, sbloccoSoft && !c.LockHard && def, def);
+        if (id.VersioneSoftware >= 10 && ecu.haCampo(QStringLiteral("VSR")))
+            ConfigurazioneCentralina.VSR = flag(ecu, "VSR").value_or(false);
+        const bool vsr = ConfigurazioneCentralina.VSR;
+        imposto(1, 12, E().RVM ? vsr : taratura, vsr);
+        imposto(1, 13, false, false);
+    } else {
+        fz[1].Abilitata = false;
+    }
+
+    imposto(2, 0, true, true);
+    for (int o = 1; o <= 3; ++o)
+        imposto(2, o, swUsabile, true);
+
+    const bool nessunaDiag = !(E().KAIRO || E().DIAGV1 || E().DIAG);
+    const bool abil[10] = {swUsabile && !nascosta(), nessunaDiag, true, true, true, !E().DIAG, !nascosta(), true,
+                           !E().DIAG, true};
+    for (int o = 0; o < 10; ++o)
+        imposto(3, o, abil[o], true);
+    for (int o = 10; o < 14; ++o)
+        imposto(3, o, false, false);
+}
+
+} // namespace
+
+void AzzeroConfigurazioneCentralina()
+{
+    auto& c = ConfigurazioneCentralina;
+    c.TipoCentralina.clear();
+    if (ImpostoCanaliPressioneBenzina)
+        ImpostoCanaliPressioneBenzina(false);
+    c.PosizioniMappa = {2412, 3712, 3807, 2368, 2391, 2366};
+    c.EstensioneCopia = QStringLiteral(".MFG");
+    c.EstensioneMappa = QStringLiteral(".FFG");
+    c.NumeroCilindri = -1;
+    c.LockHard = c.LockSoft = c.Rpm = c.Lambda1 = c.Lambda2 = c.DefLambda = false;
+    c.PetrolPress = c.PWMPompa = c.EOBD = c.Debimetro = c.VSR = false;
+    c.RpmGuidato = c.Lambda1Guidato = c.Lambda2Guidato = c.PetrolPressGuidato = 0;
+    c.PWMPompaGuidato = c.EOBDGuidato = c.DebimetroGuidato = c.MapGuidato = c.H2OGuidato = 0;
+    c.SparkAdv = 0;
+    menuAzzerato();
+}
+
+bool CaricoDatiTipoCentralina()
+{
+    auto& c = ConfigurazioneCentralina;
+    c.Supportata = false;
+    c.TipoCentralina.clear();
+    AzzeroConfigurazioneCentralina();
+    struct Chiusura {
+        ~Chiusura() { ChiudoTabelleCentraline(); }
+    } chiusura;
+    if (!PreparoTabelleCentraline(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori))
+        return false;
+    const QString chiave = IdentificazioneCentralina.CodiceCentralina.left(8);
+    const DatiTipoCentralina dati = LeggoDatiTipoCentralina(chiave);
+    if (!dati.ecu) {
+        StatoMenu.Funzioni[0].Abilitata = false;
+        StatoMenu.Funzioni[1].Abilitata = false;
+        return false;
+    }
+    const RigaDatabase& ecu = *dati.ecu;
+    c.TipoCentralina = ecu.valore(QStringLiteral("Tipo")).toString().trimmed().toUpper();
+    const QString t = c.TipoCentralina;
+    bool accettata = false;
+    if (t == "C31MY07" || t == "DJX" || t == "F&G" || t == "QKX")
+        accettata = !E().KITHLK;
+    else if (t == "QKS" || t == "QKA" || t == "QKN" || t == "C31MY10")
+        accettata = true;
+    else if (t == "HLK")
+        accettata = E().RVM || E().KITHLK;
+    if (!accettata)
+        return false;
+
+    const QString tester = IdentificazioneCentralina.CodiceTester;
+    const QString marca = tester.left(3).toUpper();
+    const bool testerVuoto = tester.trimmed().isEmpty();
+    if (E().QU) {
+        if (marca != QLatin1String("QU ") && !testerVuoto)
+            return false;
+    } else if (E().VESTOL) {
+        if (marca != QLatin1String("VST") && !testerVuoto)
+            return false;
+    } else if (marca == QLatin1String("VST") || marca == QLatin1String("QU ")) {
+        return false;
+    }
+    c.Supportata = true;
+
+    if (t == "QKS" || t == "QKA" || t == "QKN" || t == "C31MY10" || t == "QKX") {
+        c.PosizioniMappa = {551, 552, 1272, 513, 532, 512};
+        c.DescrizioneProdotto = QStringLiteral("Corvane Fit&Go");
+    } else if (t == "F&G") {
+        c.DescrizioneProdotto = QStringLiteral("Corvane Fit&Go");
+    } else if (t == "HLK") {
+        c.DescrizioneProdotto = QStringLiteral("LUMA Ride");
+    } else if (t == "C31MY07") {
+        c.PosizioniMappa = {2412, 3712, 3807, 2112, 2135, 2104};
+        c.EstensioneCopia = QStringLiteral(".M3K");
+        c.EstensioneMappa = QStringLiteral(".F3K");
+        c.DescrizioneProdotto = QStringLiteral("Corvane 31 MY07");
+    } else if (t == "DJX") {
+        c.EstensioneCopia = QStringLiteral(".MJX");
+        c.EstensioneMappa = QStringLiteral(".FJX");
+        c.DescrizioneProdotto = QStringLiteral("Corvane DJX");
+        if (ImpostoCanaliPressioneBenzina)
+            ImpostoCanaliPressioneBenzina(true);
+    }
+    if (E().VESTOL && t != "HLK")
+        c.DescrizioneProdotto = QStringLiteral("GAS");
+
+    static const char* flags[] = {"LockHard", "LockSoft", "Rpm", "Lambda1", "Lambda2",
+                                  "DefLambda", "PetrolPress", "PWMPompa", "EOBD", "Debimetro"};
+    for (const char* f : flags)
+        if (!flag(ecu, f))
+            return true; // usable type, capabilities at their reset values
+    const auto cilindri = numero(ecu, "N_Cilindri");
+    const auto spark = numero(ecu, "SparkAdv");
+    if (!cilindri || !spark)
+        return true;
+
+    c.NumeroCilindri = a16(*cilindri);
+    c.LockHard = E().RVM ? false : *flag(ecu, "LockHard");
+    c.LockSoft = E().RVM ? false : *flag(ecu, "LockSoft");
+    c.Rpm = *flag(ecu, "Rpm");
+    c.Lambda1 = *flag(ecu, "Lambda1");
+    c.Lambda2 = *flag(ecu, "Lambda2");
+    c.DefLambda = *flag(ecu, "DefLambda");
+    c.PetrolPress = *flag(ecu, "PetrolPress");
+    c.PWMPompa = *flag(ecu, "PWMPompa");
+    c.EOBD = *flag(ecu, "EOBD");
+    c.Debimetro = *flag(ecu, "Debimetro");
+    c.SparkAdv = a16(*spark);
+
+    if (dati.proceduraGuidata) {
+        const RigaDatabase& g = *dati.proceduraGuidata;
+        auto guidato = [&](bool capacita, const char* colonna, std::int16_t& campo) {
+            if (capacita)
+                if (auto v = numero(g, colonna))
+                    campo = a16(*v);
+        };
+        guidato(c.Rpm, "Rpm", c.RpmGuidato);
+        guidato(c.Lambda1, "Lambda1", c.Lambda1Guidato);
+        guidato(c.Lambda2, "Lambda2", c.Lambda2Guidato);
+        guidato(c.PetrolPress, "PetrolPress", c.PetrolPressGuidato);
+        guidato(c.PWMPompa, "PWMPompa", c.PWMPompaGuidato);
+        guidato(c.EOBD, "EOBD", c.EOBDGuidato);
+        guidato(c.Debimetro, "Debimetro", c.DebimetroGuidato);
+        guidato(true, "Map", c.MapGuidato);
+        guidato(true, "H2O", c.H2OGuidato);
+    }
+    menuDaConfigurazione(ecu);
+    return true;
+}
+
+namespace {
+
+double bit(double parola, int n, std::optional<bool> valore)
+{
+    if (!valore)
+        return parola;
+    auto p = static_cast<std::int32_t>(parola);
+    if (*valore)
+        p |= (1 << n);
+    else
+        p &= ~(1 << n);
+    return p;
+}
+
+bool avanti() { return StatoProceduraGuidata.ProceduraGuidata && StatoProceduraGuidata.AvantiGuidato; }
+
+// Capability false: bit cleared; forward in the guided set-up: the guided value; else unchanged.
+std::optional<bool> regola(bool capacita, std::int16_t guidato)
+{
+    if (!capacita)
+        return false;
+    if (avanti())
+        return guidato != 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+void ApplicoSondeLambda(ParoleInstallazione& p)
+{
+    const auto& c = ConfigurazioneCentralina;
+    p.Opzioni1 = bit(p.Opzioni1, 4, regola(c.Lambda1, c.Lambda1Guidato));
+    p.Opzioni1 = bit(p.Opzioni1, 5, regola(c.Lambda2, c.Lambda2Guidato));
+}
+
+void ApplicoProceduraGuidata(ParoleInstallazione& p, const std::function<double(double)>& predefinitoP1TGAS)
+{
+    const auto& c = ConfigurazioneCentralina;
+    ApplicoSondeLambda(p);
+    p.Opzioni1 = bit(p.Opzioni1, 3, regola(c.PetrolPress, c.PetrolPressGuidato));
+    p.Opzioni1 = bit(p.Opzioni1, 2, regola(c.PWMPompa, c.PWMPompaGuidato));
+    if (!c.Debimetro)
+        p.SceltaDebimetro = 1;
+    else if (avanti() && p.HaDebimetro)
+        p.SceltaDebimetro = c.DebimetroGuidato;
+    if (!c.EOBD)
+        p.ComunicazioneOBD = 0;
+    if (!avanti())
+        return;
+    if (c.EOBD)
+        p.ComunicazioneOBD = c.EOBDGuidato == 1 ? 16 : c.EOBDGuidato == 2 ? 15 : 0;
+    p.SceltaGiri = c.RpmGuidato;
+    if (c.TipoCentralina == QLatin1String("C31MY10")) {
+        if (c.H2OGuidato == 1) {
+            p.Opzioni2 = bit(p.Opzioni2, 4, true);
+        } else if (c.H2OGuidato == 0) {
+            p.Opzioni2 = bit(p.Opzioni2, 4, false);
+            p.Opzioni2 = bit(p.Opzioni2, 0, false);
+        } else {
+            p.Opzioni2 = bit(p.Opzioni2, 4, false);
+        }
+    } else {
+        p.Opzioni2 = bit(p.Opzioni2, 4, c.H2OGuidato == 1);
+    }
+    p.SensoreP1TGAS = predefinitoP1TGAS ? predefinitoP1TGAS(p.CarburanteAspirazione) : -1;
+    if (c.MapGuidato == 0) {
+        p.Opzioni2 = bit(p.Opzioni2, 1, true);
+        p.Opzioni2 = bit(p.Opzioni2, 5, false);
+    } else if (c.MapGuidato == 1) {
+        p.Opzioni2 = bit(p.Opzioni2, 1, true);
+        p.Opzioni2 = bit(p.Opzioni2, 5, true);
+    } else {
+        p.Opzioni2 = bit(p.Opzioni2, 1, false);
+        p.Opzioni2 = bit(p.Opzioni2, 5, false);
+    }
+}
+
+} // namespace gasecu

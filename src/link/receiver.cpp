@@ -1,0 +1,117 @@
+#include "link/receiver.h"
+
+#include "ident/baud.h"
+#include "ident/diagnosis.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+
+namespace gasecu {
+
+using Campo = FinestraPrincipale::Campo;
+
+void RicevoDallaPorta()
+{
+    auto& s = StatoCollegamento;
+    if (!s.StatoPorta)
+        return;
+    const Bytes arrivati = s.StatoPorta->readAll();
+    if (arrivati.empty())
+        return;
+    s.BufferRicezione.insert(s.BufferRicezione.end(), arrivati.begin(), arrivati.end());
+    if (s.BufferRicezione.size() > MassimoBufferRicezione)
+        s.BufferRicezione.erase(s.BufferRicezione.begin(),
+                                s.BufferRicezione.end() - static_cast<long>(MassimoBufferRicezione));
+    AnalizzoRicezione();
+}
+
+void AnalizzoRicezione()
+{
+    auto& buf = StatoCollegamento.BufferRicezione;
+    const std::uint8_t ecu = Parametri5Baud.Code_adresse;
+    try {
+        bool ecoTolta = false;
+        for (;;) {
+            // The earliest place where an echo (ECU, F1) or a reply (F1, ECU) could start.
+            std::size_t inizio = buf.size();
+            bool risposta = false;
+            for (std::size_t i = 0; i + 2 < buf.size(); ++i) {
+                const bool eco = !ecoTolta && buf[i + 1] == ecu && buf[i + 2] == IndirizzoTester;
+                const bool rep = buf[i + 1] == IndirizzoTester && buf[i + 2] == ecu;
+                if (eco || rep) {
+                    inizio = i;
+                    risposta = rep && !eco;
+                    break;
+                }
+            }
+            if (inizio == buf.size())
+                return;
+            const std::uint8_t formato = buf[inizio];
+            if (formato < 0x80) {
+                // no valid length: this candidate is not a frame
+                buf.erase(buf.begin() + static_cast<long>(inizio));
+                continue;
+            }
+            const std::size_t lunghezza = (formato & 0x7Fu) + 4u;
+            if (buf.size() - inizio < lunghezza)
+                return; // a partial frame waits for the next receive event
+            if (CalcoloChecksum(Bytes(buf.begin() + static_cast<long>(inizio),
+                                      buf.begin() + static_cast<long>(inizio + lunghezza - 1)))
+                != buf[inizio + lunghezza - 1]) {
+                buf.erase(buf.begin() + static_cast<long>(inizio));
+                continue;
+            }
+            Bytes trama(buf.begin() + static_cast<long>(inizio), buf.begin() + static_cast<long>(inizio + lunghezza));
+            buf.erase(buf.begin(), buf.begin() + static_cast<long>(inizio + lunghezza));
+            if (!risposta) {
+                ecoTolta = true; // one echo per call, never traced
+                continue;
+            }
+            RegistroMessaggio(trama);
+            SmistoRisposta(Bytes(trama.begin() + 3, trama.end() - 1));
+            return;
+        }
+    } catch (...) {
+        // a handler's unexpected error ends the call; the time-out recovers
+    }
+}
+
+void SmistoRisposta(const Bytes& dati)
+{
+    if (dati.empty())
+        return;
+    if (dati[0] == 0x58 || dati[0] == 0x51)
+        AzzeroIndicatoreDiagnosi();
+    if (const GestoreRisposta* g = RegistroRisposte.trovo(dati))
+        (*g)(dati);
+}
+
+void GestiscoRispostaTesterPresent(const Bytes& dati)
+{
+    AggiornoSegnalazioneDiagnosi(dati);
+    auto& s = StatoCollegamento;
+    if (!s.IdentificazioneInAttesa) {
+        RiprendoInterrogazione();
+        return;
+    }
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+    Attendo(Parametri5Baud.MsgSuccessivi);
+    ColoroStato(Campo::Segnalazione, ColoreBlu);
+    ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
+    if (s.Tentativi > 0)
+        ScaricoForm(QStringLiteral("OUTAGGANCI"));
+    s.Tentativi = 0;
+    AzzeroIdentificazioneCentralina();
+    if (!CodiceDaConservare(CodiceRichiesta))
+        CodiceRichiesta = 1;
+    const Bytes trama = CreoTrama({0x1A, 0x80});
+    if (TimeOutReq)
+        TimeOutReq->setInterval(2000);
+    RegistroMessaggio(trama);
+    ScrivoSuPorta(trama);
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(true);
+}
+
+} // namespace gasecu

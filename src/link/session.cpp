@@ -1,0 +1,51 @@
+#include "ident/baud.h"
+#include "ident/continuation.h"
+#include "ident/diagnosis.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/link_settings.h"
+#include "link/receiver.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+void GestiscoRispostaAvvioSessione(const Bytes& dati)
+{
+    const int codice = CodiceRichiesta;
+    try {
+        const std::uint8_t modo = ByteRisposta(dati, 2);
+        if (modo != 0x81 && modo != 0x85 && modo != 0x86)
+            return; // the armed time-out recovers
+        if (TimeOutReq)
+            TimeOutReq->setEnabled(false);
+        if (StatoCollegamento.StatoPorta)
+            StatoCollegamento.StatoPorta->close();
+        AbilitoPaginaAttiva(true);
+        StatoCollegamento.PossoInviare = true;
+        StatoCollegamento.FaseCollegamento = -1;
+        Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
+        ImpostoVelocitaSeriale(VelocitaLavoroImpostata(true));
+        StatoCollegamento.CollegamentoAttivo = true;
+        if (CodicePagina != CodicePaginaIdentificazione)
+            ProseguoLavoroPagina();
+    } catch (...) {
+        CodiceRichiesta = codice;
+        if (TimeOutReq)
+            TimeOutReq->restart(200);
+    }
+}
+
+void RegistroGestoriCollegamento()
+{
+    RegistroRisposte.registro(0x7E, GestiscoRispostaTesterPresent);
+    RegistroRisposte.registro(0xC1, GestiscoRispostaComunicazione);
+    RegistroRisposte.registro(0xC2, GestiscoRispostaComunicazione);
+    RegistroRisposte.registro(0x50, GestiscoRispostaAvvioSessione);
+    RegistroRisposte.registro(0x5A, LeggoIdentificazioneCentralina);
+    RegistroRisposte.registro(0x5A, 0x81, LeggoIdentificazioneEstesa);
+    ServiziPagine.AzzeroConteggioErroriDiagnosi = [] { AzzeroConteggiDiagnosi(); };
+}
+
+} // namespace gasecu

@@ -1,0 +1,61 @@
+#include "link/status.h"
+
+#include "link/scheduler.h"
+#include "shell/language.h"
+
+namespace gasecu {
+
+void ScrivoStato(FinestraPrincipale::Campo campo, const QString& testo)
+{
+    if (auto* f = Finestra())
+        f->scrivoStato(campo, testo);
+}
+
+void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint32_t sfondo)
+{
+    if (AgganciCollegamento.ColoroStato)
+        AgganciCollegamento.ColoroStato(static_cast<int>(campo), testo, sfondo);
+}
+
+QString TestoStato(FinestraPrincipale::Campo campo)
+{
+    auto* f = Finestra();
+    return f ? f->testoStato(campo) : QString();
+}
+
+void AbilitoPaginaAttiva(bool abilitata)
+{
+    if (AgganciCollegamento.AbilitoPaginaAttiva)
+        AgganciCollegamento.AbilitoPaginaAttiva(abilitata);
+}
+
+void AbilitoFinestra(bool abilitata)
+{
+    if (auto* f = Finestra())
+        f->abilito(abilitata);
+}
+
+void CursoreAttesa(bool attesa)
+{
+    if (auto* f = Finestra())
+        f->cursoreAttesa(attesa);
+}
+
+bool FormCaricata(const QString& nome)
+{
+    auto* f = Finestra();
+    return f && f->formCaricata(nome);
+}
+
+void ScaricoForm(const QString& nome)
+{
+    if (auto* f = Finestra())
+        f->scaricoFormPerNome(nome);
+}
+
+QString TestoSegnalazione(const QString& chiave)
+{
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), chiave);
+}
+
+} // namespace gasecu

@@ -1,0 +1,30 @@
+#pragma once
+#include "shell/host.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace gasecu {
+
+// Status-field colours, red in the low byte.
+inline constexpr std::uint32_t ColoreNero = 0x000000;
+inline constexpr std::uint32_t ColoreBlu = 0xFF0000;
+inline constexpr std::uint32_t ColoreRosso = 0x0000FF;
+inline constexpr std::uint32_t ColoreBianco = 0xFFFFFF;
+inline constexpr std::uint32_t ColoreBluScuro = 0x800000; // navy
+inline constexpr std::uint32_t ColoreGiallo = 0x00FFFF;
+
+// Writes a status field of the main window (when one is installed).
+void ScrivoStato(FinestraPrincipale::Campo campo, const QString& testo);
+// Sets its colours through the main window's hook.
+void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint32_t sfondo = ColoreBianco);
+QString TestoStato(FinestraPrincipale::Campo campo);
+void AbilitoPaginaAttiva(bool abilitata);
+void AbilitoFinestra(bool abilitata);
+void CursoreAttesa(bool attesa);
+bool FormCaricata(const QString& nome);
+void ScaricoForm(const QString& nome);
+// Text of key in section "SEGNALAZIONI".
+QString TestoSegnalazione(const QString& chiave);
+
+} // namespace gasecu

@@ -1,0 +1,87 @@
+#include "ident/configuration.h"
+#include "ident/diagnosis.h"
+#include "ident/identification.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+
+#include <cmath>
+
+namespace gasecu {
+
+using Campo = FinestraPrincipale::Campo;
+
+int LimiteTentativi(int distanzaTP)
+{
+    if (distanzaTP <= 0)
+        return 0;
+    return static_cast<int>(std::floor(15000.0 / distanzaTP + 0.5));
+}
+
+void TimeOutRisposta()
+{
+    auto& s = StatoCollegamento;
+    // Every step runs, whatever the one before it met.
+    auto passo = [](auto&& f) {
+        try {
+            f();
+        } catch (...) {
+        }
+    };
+    passo([] {
+        if (TimeOutReq)
+            TimeOutReq->setEnabled(false);
+        CursoreAttesa(false);
+    });
+    AzzeroConteggiDiagnosi();
+    bool contaTimeout = true;
+    const int limite = LimiteTentativi(Parametri5Baud.Distanza_TP);
+
+    // 1. by request code
+    passo([] {
+        if (CodiceRichiesta == 1 || CodiceRichiesta == 2 || CodiceRichiesta == -1) {
+            AbilitoPaginaAttiva(true);
+            ColoroStato(Campo::Segnalazione, ColoreRosso);
+            ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")));
+        } else if (CodiceRichiesta >= 240 && CodiceRichiesta <= 249) {
+            CodaScrittura.Indice = -1;
+            if (AgganciCollegamento.AbbandonoLetturaMappa)
+                AgganciCollegamento.AbbandonoLetturaMappa();
+        }
+    });
+    // 2. the page waiting gets its controls back
+    passo([&] {
+        if (AgganciCollegamento.RecuperoPaginaTimeout)
+            AgganciCollegamento.RecuperoPaginaTimeout(contaTimeout);
+    });
+    // 3. idle count
+    passo([&] {
+        if (!contaTimeout || CodiceRichiesta != -1)
+            return;
+        if (s.Tentativi < 32767)
+            ++s.Tentativi;
+        // At the limit or above, once per opening, so a count that skipped the
+        // exact value still reports the loss.
+        if (limite > 0 && s.Tentativi >= limite && !FormCaricata(QStringLiteral("OUTAGGANCI"))) {
+            ScaricoForm(QStringLiteral("MSGBOX1"));
+            if (AgganciCollegamento.MostroOutAgganci)
+                AgganciCollegamento.MostroOutAgganci();
+            AbilitoFinestra(false);
+        }
+        VisualizzoTentativi(0);
+    });
+    // 4. the link is down; the next tick initialises it again
+    if (!CodiceDaConservare(CodiceRichiesta) && CodiceRichiesta != -1)
+        CodiceRichiesta = -1;
+    s.CollegamentoAttivo = false;
+    ListaLettura.Indice = ListaLettura.Codice[0] != -1 ? 0 : -1;
+    s.PossoInviare = true;
+    s.IdentificazioneInAttesa = false;
+    passo([] { AzzeroIdentificazioneCentralina(); });
+    ConfigurazioneCentralina.Supportata = true;
+    if (InvioMessaggio)
+        InvioMessaggio->restart(50);
+    AzzeroConteggiDiagnosi();
+    IdentificazioneCentralina.IdentificazioneCompleta = true;
+}
+
+} // namespace gasecu
