@@ -1,0 +1,133 @@
+// gasecu-sim: a simulated gas ECU on a pseudo-terminal, for trying the
+// program without a car. Prints the terminal's path on the first line of
+// stdout, then serves it until SIGTERM/SIGINT or until its parent goes away.
+#include "sim/pty_port.h"
+#include "sim/pty_server.h"
+#include "sim/sim_ecu.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace gasecu::sim;
+
+namespace {
+
+void usage(std::FILE* to)
+{
+    std::fputs("usage: gasecu-sim [--model CODE] [--trace] [--parent PID]\n"
+               "  --model CODE  the ECU model to simulate\n"
+               "  --trace       hex log of what is heard (<) and said (>) on stderr\n"
+               "  --parent PID  end when that process is gone\n",
+               to);
+}
+
+// A pipe or socket on stdin belongs to the parent: its end means the parent is gone.
+// A terminal or /dev/null says nothing about the parent.
+bool stdinTiesToParent()
+{
+    struct stat st {};
+    return ::fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// The ECU models come with the simulator library; the plain ECU answers the
+// start of communication and TesterPresent.
+std::unique_ptr<SimEcu> makeEcu(const std::string& model)
+{
+    (void)model;
+    return std::make_unique<SimEcu>();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string model;
+    bool traceOn = false;
+    long parent = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--model" && i + 1 < argc) {
+            model = argv[++i];
+        } else if (a == "--trace") {
+            traceOn = true;
+        } else if (a == "--parent" && i + 1 < argc) {
+            char* end = nullptr;
+            parent = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || parent <= 0) {
+                std::fprintf(stderr, "gasecu-sim: bad --parent %s\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+
+    std::unique_ptr<SimEcu> ecu = makeEcu(model);
+    if (!ecu) {
+        std::fprintf(stderr, "gasecu-sim: unknown ECU model %s\n", model.c_str());
+        return 2;
+    }
+    // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
+    ecu->requireWakeup = false;
+
+    std::string error;
+    auto pty = openPtyMaster(&error);
+    if (!pty) {
+        std::fprintf(stderr, "gasecu-sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGTERM);
+    sigaddset(&mask, SIGINT);
+    sigaddset(&mask, SIGHUP);
+    sigprocmask(SIG_BLOCK, &mask, nullptr);
+    const int sigfd = ::signalfd(-1, &mask, SFD_CLOEXEC);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", pty->slavePath.c_str());
+    std::fflush(stdout);
+
+    const bool watchStdin = stdinTiesToParent();
+    {
+        PtyServer server(*ecu, *pty, traceOn ? stderr : nullptr);
+        std::int64_t nextParentCheck = 0;
+        for (;;) {
+            if (server.step(50, sigfd)) {
+                signalfd_siginfo si{};
+                if (::read(sigfd, &si, sizeof si) > 0)
+                    break;
+            }
+            if (watchStdin) {
+                char buf[256];
+                pollfd p{STDIN_FILENO, POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLIN))) {
+                    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+                    if (n <= 0)
+                        break; // the parent closed our stdin or died
+                }
+            }
+            if (parent > 0 && server.nowMicros() >= nextParentCheck) {
+                nextParentCheck = server.nowMicros() + 250'000;
+                if (::kill(static_cast<pid_t>(parent), 0) != 0 && errno == ESRCH)
+                    break;
+            }
+        }
+    }
+    closePtyMaster(*pty);
+    return 0;
+}

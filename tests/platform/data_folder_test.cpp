@@ -1,0 +1,97 @@
+#include "platform/data_folder.h"
+#include "temp_folder.h"
+
+#include <cstdlib>
+
+using namespace gasecu;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+struct EnvVar {
+    std::string name;
+    std::optional<std::string> old;
+    EnvVar(const char* n, const char* value) : name(n)
+    {
+        if (const char* o = std::getenv(n))
+            old = o;
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
+    }
+    ~EnvVar()
+    {
+        if (old)
+            setenv(name.c_str(), old->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+} // namespace
+
+TEST(DataFolder, FollowsXdgDataHomeElseHome)
+{
+    EnvVar home("HOME", "/home/fitter");
+    {
+        EnvVar xdg("XDG_DATA_HOME", "/data/xdg");
+        EXPECT_EQ(userDataFolder(), fs::path("/data/xdg/gasecu"));
+    }
+    {
+        EnvVar xdg("XDG_DATA_HOME", nullptr);
+        EXPECT_EQ(userDataFolder(), fs::path("/home/fitter/.local/share/gasecu"));
+    }
+    {
+        EnvVar xdg("XDG_DATA_HOME", "relative/dir"); // not absolute: ignored
+        EXPECT_EQ(userDataFolder(), fs::path("/home/fitter/.local/share/gasecu"));
+    }
+}
+
+TEST(DataFolder, ShippedDataSitsBesideTheExecutable)
+{
+    // Test executables live in build/bin, the shipped data in build/share/gasecu.
+    const fs::path shipped = shippedDataFolder();
+    EXPECT_TRUE(fs::is_directory(shipped)) << shipped;
+}
+
+TEST(DataFolder, SeedingCopiesWhatIsMissingAndOverwritesNothing)
+{
+    TempFolder t;
+    const fs::path shipped = t / "share";
+    const fs::path user = t / "user" / "gasecu";
+    fs::create_directories(shipped / "SENSORI");
+    fs::create_directories(shipped / "pictures");
+    TempFolder::put(shipped / "ENGLISH.LFG", "shipped english");
+    TempFolder::put(shipped / "ITALIANO.LFG", "shipped italian");
+    TempFolder::put(shipped / "SENSORI" / "DB.SQLITE", "shipped db");
+    TempFolder::put(shipped / "pictures" / "logo.svg", "logo");
+
+    ASSERT_TRUE(seedDataFolder(user, shipped));
+    EXPECT_EQ(TempFolder::get(user / "ENGLISH.LFG"), "shipped english");
+    EXPECT_EQ(TempFolder::get(user / "SENSORI" / "DB.SQLITE"), "shipped db");
+
+    // The user's own changes survive a later start, whatever the case of the name.
+    TempFolder::put(user / "ENGLISH.LFG", "user english");
+    fs::remove(user / "ITALIANO.LFG");
+    TempFolder::put(user / "italiano.lfg", "user italian");
+    fs::remove_all(user / "SENSORI");
+    fs::create_directories(user / "sensori");
+    TempFolder::put(user / "sensori" / "db.sqlite", "user db");
+    fs::remove(user / "pictures" / "logo.svg");
+
+    ASSERT_TRUE(seedDataFolder(user, shipped));
+    EXPECT_EQ(TempFolder::get(user / "ENGLISH.LFG"), "user english");
+    EXPECT_FALSE(fs::exists(user / "ITALIANO.LFG"));
+    EXPECT_FALSE(fs::exists(user / "SENSORI"));
+    EXPECT_EQ(TempFolder::get(user / "sensori" / "db.sqlite"), "user db");
+    EXPECT_EQ(TempFolder::get(user / "pictures" / "logo.svg"), "logo");
+}
+
+TEST(DataFolder, SeedingFailsWhenTheFolderCannotBeMade)
+{
+    TempFolder t;
+    TempFolder::put(t / "blocker", "x");
+    EXPECT_FALSE(seedDataFolder(t / "blocker" / "gasecu", t.path()));
+}

@@ -1,0 +1,102 @@
+#include "platform/files.h"
+#include "temp_folder.h"
+
+#include <QStringList>
+#include <sys/stat.h>
+
+using namespace gasecu;
+namespace fs = std::filesystem;
+
+TEST(Resolver, FindsNamesWithoutRegardToCaseAndKeepsTheRealName)
+{
+    TempFolder t;
+    fs::create_directories(t / "Sensori" / "Sub");
+    TempFolder::put(t / "Sensori" / "Sub" / "English.lfg", "x");
+    TempFolder::put(t / "a.TXT", "x");
+
+    EXPECT_EQ(findEntryNoCase(t.path(), "A.txt"), t / "a.TXT");
+    EXPECT_EQ(findEntryNoCase(t.path(), "missing"), std::nullopt);
+    EXPECT_EQ(resolveNoCase(t.path(), {"SENSORI", "sub", "ENGLISH.LFG"}), t / "Sensori" / "Sub" / "English.lfg");
+    // What is missing keeps the spelling it was given, below the part that exists.
+    EXPECT_EQ(resolveNoCase(t.path(), {"sensori", "NEW", "File.Txt"}), t / "Sensori" / "NEW" / "File.Txt");
+}
+
+TEST(Resolver, ExactSpellingWinsOverOtherCases)
+{
+    TempFolder t;
+    TempFolder::put(t / "MAP.TMP", "upper");
+    TempFolder::put(t / "map.tmp", "lower");
+    EXPECT_EQ(findEntryNoCase(t.path(), "map.tmp"), t / "map.tmp");
+    EXPECT_EQ(findEntryNoCase(t.path(), "MAP.TMP"), t / "MAP.TMP");
+    EXPECT_EQ(findEntryNoCase(t.path(), "Map.Tmp"), t / "MAP.TMP"); // the same one every time
+}
+
+TEST(SafeNames, OnlyOneComponentPasses)
+{
+    const struct {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"MAPPA.FFG", true}, {"my map 1", true}, {".hidden", true}, {"a..b", true},
+        {"", false}, {".", false}, {"..", false}, {"a/b", false}, {"/etc", false}, {"..\\x", false},
+        {"C:\\x", false}, {"x/", false},
+    };
+    TempFolder t;
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSafeFileName(c.name), c.safe) << c.name;
+        EXPECT_EQ(childPath(t.path(), c.name).has_value(), c.safe) << c.name;
+    }
+    EXPECT_FALSE(isSafeFileName(QString("a") + QChar(0) + "b"));
+    EXPECT_EQ(childPath(t.path(), "x.txt"), t / "x.txt");
+    EXPECT_EQ(childPath(fs::path(t.path().native() + "/"), "x.txt").value().filename(), "x.txt");
+}
+
+TEST(WholeFile, WritesCreatesAndReplaces)
+{
+    TempFolder t;
+    const auto file = t / "OWLMAPPA.TMP";
+    ASSERT_TRUE(writeFileWhole(file, "first"));
+    ::chmod(file.c_str(), 0600);
+    ASSERT_TRUE(writeFileWhole(file, QByteArray("second\0x", 8)));
+    EXPECT_EQ(TempFolder::get(file), std::string("second\0x", 8));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFileWhole(file).value(), QByteArray("second\0x", 8));
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1);
+}
+
+TEST(WholeFile, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
+{
+    TempFolder t;
+    const auto file = t / "OWLMAPPA.TMP";
+    TempFolder::put(file, "old contents");
+    QString error;
+    {
+        FileSizeLimit full(16);
+        EXPECT_FALSE(writeFileWhole(file, QByteArray(4096, 'n'), &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(TempFolder::get(file), "old contents");
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1);
+}
+
+TEST(WholeFile, MissingFolderAndMissingFileAreErrors)
+{
+    TempFolder t;
+    QString error;
+    EXPECT_FALSE(writeFileWhole(t / "none" / "f", "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(readFileWhole(t / "none.txt", &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Folders, CreatesEveryMissingParent)
+{
+    TempFolder t;
+    EXPECT_TRUE(createFolders(t / "a" / "b" / "c"));
+    EXPECT_TRUE(fs::is_directory(t / "a" / "b" / "c"));
+    EXPECT_TRUE(createFolders(t / "a")); // already there
+    TempFolder::put(t / "file", "x");
+    EXPECT_FALSE(createFolders(t / "file"));
+    EXPECT_FALSE(createFolders(t / "file" / "sub"));
+}

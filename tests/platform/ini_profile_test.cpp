@@ -1,0 +1,159 @@
+#include "platform/ini_profile.h"
+#include "temp_folder.h"
+
+
+using namespace gasecu;
+
+namespace {
+
+struct ReadCase {
+    const char* what;
+    const char* file; // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+const ReadCase kReads[] = {
+    {"missing file", nullptr, "SERIALE", "PORTA", "dflt"},
+    {"missing section", "[A]\r\nPORTA=COM2\r\n", "SERIALE", "PORTA", "dflt"},
+    {"missing key", "[SERIALE]\r\nBAUD=1\r\n", "SERIALE", "PORTA", "dflt"},
+    {"plain", "[SERIALE]\r\nPORTA=COM2\r\n", "SERIALE", "PORTA", "COM2"},
+    {"names ignore case", "[Seriale]\r\nporta=COM2\r\n", "SERIALE", "PORTA", "COM2"},
+    {"value keeps its case", "[S]\r\nK=MiXeD\r\n", "s", "k", "MiXeD"},
+    {"blanks around names and value", "  [ S ]  \r\n  K  =   v w  \r\n", "S", "K", "v w"},
+    {"tab around value", "[S]\r\nK=\tv\t\r\n", "S", "K", "v"},
+    {"double quotes removed", "[S]\r\nK=\" a b \"\r\n", "S", "K", " a b "},
+    {"single quotes removed", "[S]\r\nK='x'\r\n", "S", "K", "x"},
+    {"only one pair of quotes", "[S]\r\nK=\"\"x\"\"\r\n", "S", "K", "\"x\""},
+    {"unmatched quote kept", "[S]\r\nK=\"x\r\n", "S", "K", "\"x"},
+    {"empty value is not the default", "[S]\r\nK=\r\n", "S", "K", ""},
+    {"value with =", "[S]\r\nK=a=b\r\n", "S", "K", "a=b"},
+    {"line without = is no key", "[S]\r\nK\r\nL=1\r\n", "S", "K", "dflt"},
+    {"comment line is no key", "[S]\r\n;K=1\r\n", "S", "K", "dflt"},
+    {"first of two equal keys", "[S]\r\nK=first\r\nk=second\r\n", "S", "K", "first"},
+    {"first of two equal sections", "[S]\r\nK=1\r\n[T]\r\nK=2\r\n[s]\r\nK=3\r\n", "S", "K", "1"},
+    {"key of another section", "[S]\r\nA=1\r\n[T]\r\nK=2\r\n", "S", "K", "dflt"},
+    {"LF line ends", "[S]\nK=lf\n", "S", "K", "lf"},
+    {"no final line end", "[S]\r\nK=end", "S", "K", "end"},
+    {"UTF-8 value", "[S]\r\nK=caf\xC3\xA9 \xE2\x82\xAC\r\n", "S", "K", "caf\xC3\xA9 \xE2\x82\xAC"},
+    {"Windows-1252 value", "[S]\r\nK=caf\xE9 \x80\r\n", "S", "K", "caf\xC3\xA9 \xE2\x82\xAC"},
+    {"UTF-8 byte-order mark", "\xEF\xBB\xBF[S]\r\nK=bom\r\n", "S", "K", "bom"},
+};
+
+class IniRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, ReturnsWhatTheCallersExpect)
+{
+    const ReadCase& c = GetParam();
+    TempFolder t;
+    const auto file = t / "SET.INI";
+    if (c.file)
+        TempFolder::put(file, c.file);
+    EXPECT_EQ(LeggoProfilo(file, c.section, c.key, "dflt"), QString::fromUtf8(c.expected)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniRead, ::testing::ValuesIn(kReads));
+
+TEST(IniRead, ValueIsCappedAt254Characters)
+{
+    TempFolder t;
+    const auto file = t / "SET.INI";
+    TempFolder::put(file, "[S]\r\nK=" + std::string(300, 'x') + "\r\n");
+    EXPECT_EQ(LeggoProfilo(file, "S", "K", ""), QString(254, 'x'));
+}
+
+struct WriteCase {
+    const char* what;
+    const char* before; // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+const WriteCase kWrites[] = {
+    {"into a missing file", nullptr, "SERIALE", "PORTA", "COM1", "[SERIALE]\r\nPORTA=COM1\r\n"},
+    {"over an existing value", "[S]\r\nK=old\r\nL=2\r\n", "S", "K", "new", "[S]\r\nK=new\r\nL=2\r\n"},
+    {"existing key keeps its spelling", "[S]\r\n  Key = old\r\n", "s", "KEY", "n", "[S]\r\nKey=n\r\n"},
+    {"only the first of two equal keys", "[S]\r\nK=1\r\nK=2\r\n", "S", "K", "x", "[S]\r\nK=x\r\nK=2\r\n"},
+    {"new key after the section's last line", "[S]\r\nA=1\r\n\r\n[T]\r\nB=2\r\n", "S", "K", "v",
+     "[S]\r\nA=1\r\nK=v\r\n\r\n[T]\r\nB=2\r\n"},
+    {"new key in an empty section", "[S]\r\n[T]\r\n", "S", "K", "v", "[S]\r\nK=v\r\n[T]\r\n"},
+    {"new section at the end", "; top\r\n[A]\r\nX=1\r\n", "B", "K", "v", "; top\r\n[A]\r\nX=1\r\n[B]\r\nK=v\r\n"},
+    {"comments and unknown lines kept", "[S]\r\n; note\r\nnoequals\r\nK=1\r\n", "S", "K", "2",
+     "[S]\r\n; note\r\nnoequals\r\nK=2\r\n"},
+    {"LF file comes back as CR LF", "[S]\nA=1\nK=1\n", "S", "K", "2", "[S]\r\nA=1\r\nK=2\r\n"},
+    {"Windows-1252 file comes back as UTF-8", "[S]\r\nA=\xE9\r\n", "S", "K", "\xC3\xA8",
+     "[S]\r\nA=\xC3\xA9\r\nK=\xC3\xA8\r\n"},
+    {"empty file", "", "S", "K", "v", "[S]\r\nK=v\r\n"},
+};
+
+class IniWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWrite, ChangesOnlyItsKey)
+{
+    const WriteCase& c = GetParam();
+    TempFolder t;
+    const auto file = t / "SET.INI";
+    if (c.before)
+        TempFolder::put(file, c.before);
+    ASSERT_TRUE(ScrivoProfilo(file, c.section, c.key, QString::fromUtf8(c.value))) << c.what;
+    EXPECT_EQ(TempFolder::get(file), c.after) << c.what;
+    EXPECT_EQ(LeggoProfilo(file, c.section, c.key, "dflt"), QString::fromUtf8(c.value)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniWrite, ::testing::ValuesIn(kWrites));
+
+TEST(IniWrite, RefusesLineBreaksThatWouldAddKeys)
+{
+    TempFolder t;
+    const auto file = t / "SET.INI";
+    TempFolder::put(file, "[S]\r\nK=1\r\n");
+    EXPECT_FALSE(ScrivoProfilo(file, "S", "K", "2\r\nADMIN=1"));
+    EXPECT_FALSE(ScrivoProfilo(file, "S\n[X", "K", "2"));
+    EXPECT_FALSE(ScrivoProfilo(file, "S", "K=J", "2"));
+    EXPECT_EQ(TempFolder::get(file), "[S]\r\nK=1\r\n");
+}
+
+TEST(IniWrite, FailedWriteReturnsFalseAndKeepsTheOldFile)
+{
+    TempFolder t;
+    const auto file = t / "SET.INI";
+    const std::string before = "[S]\r\nK=old\r\n";
+    TempFolder::put(file, before);
+    {
+        FileSizeLimit full(8);
+        EXPECT_FALSE(ScrivoProfilo(file, "S", "K", "new"));
+    }
+    EXPECT_EQ(TempFolder::get(file), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.path()), {}), 1) << "temporary file left behind";
+}
+
+TEST(IniWrite, UnreadableFileIsNotReplaced)
+{
+    TempFolder t;
+    const auto file = t / "SET.INI";
+    std::filesystem::create_directory(file); // there, but no file to read
+    EXPECT_FALSE(ScrivoProfilo(file, "S", "K", "v"));
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+TEST(IniWrite, MissingFolderIsAFailure)
+{
+    TempFolder t;
+    EXPECT_FALSE(ScrivoProfilo(t / "no" / "SET.INI", "S", "K", "v"));
+}
+
+TEST(IniSections, ListsSectionsAndKeysInFileOrder)
+{
+    TempFolder t;
+    const auto file = t / "SET.INI";
+    TempFolder::put(file, "[B]\r\nY=\"2\"\r\nX=1\r\nx=3\r\n[A]\r\n[b]\r\nZ=9\r\n");
+    EXPECT_EQ(LeggoSezioni(file), (QStringList{"B", "A"}));
+    const QList<QPair<QString, QString>> want{{"Y", "2"}, {"X", "1"}};
+    EXPECT_EQ(LeggoChiavi(file, "b"), want);
+    EXPECT_TRUE(LeggoChiavi(file, "C").isEmpty());
+}
+
+} // namespace

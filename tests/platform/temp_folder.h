@@ -1,0 +1,40 @@
+#pragma once
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <csignal>
+#include <sys/resource.h>
+
+// A throw-away folder for one test, with small helpers for raw bytes.
+struct TempFolder {
+    QTemporaryDir dir;
+    std::filesystem::path path() const { return std::filesystem::path(dir.path().toStdString()); }
+    std::filesystem::path operator/(const std::string& name) const { return path() / name; }
+
+    static void put(const std::filesystem::path& p, const std::string& bytes)
+    {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static std::string get(const std::filesystem::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+// While alive, no file may grow past `bytes`: a write fails as on a full disk
+// (for root too, unlike a read-only folder).
+struct FileSizeLimit {
+    rlimit old{};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lim = old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
