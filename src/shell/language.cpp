@@ -19,8 +19,9 @@ namespace {
 // A language file kept parsed while its size and time stay the same, so a page
 // with a hundred captions reads the file once and a changed file is read again.
 struct FileLinguaLetto {
-    qint64 dimensione = -1;
-    QDateTime modificato;
+    std::uintmax_t dimensione = 0;
+    std::filesystem::file_time_type modificato{};
+    bool letto = false;
     QHash<QString, QHash<QString, QString>> sezioni; // upper-case names
 };
 
@@ -40,17 +41,21 @@ bool nomeLinguaValido(const QString& nome)
 const FileLinguaLetto* leggo(const std::filesystem::path& file)
 {
     const QString chiave = QString::fromStdString(file.string());
-    QFileInfo info(chiave);
-    if (!info.isFile()) {
+    std::error_code ec1, ec2;
+    const bool file_ = std::filesystem::is_regular_file(file, ec1);
+    const auto dimensione = file_ ? std::filesystem::file_size(file, ec1) : 0;
+    const auto modificato = file_ ? std::filesystem::last_write_time(file, ec2) : std::filesystem::file_time_type{};
+    if (!file_ || ec1 || ec2) {
         cache().remove(chiave);
         return nullptr;
     }
     FileLinguaLetto& voce = cache()[chiave];
-    if (voce.dimensione == info.size() && voce.modificato == info.lastModified())
+    if (voce.letto && voce.dimensione == dimensione && voce.modificato == modificato)
         return &voce;
     voce = FileLinguaLetto{};
-    voce.dimensione = info.size();
-    voce.modificato = info.lastModified();
+    voce.letto = true;
+    voce.dimensione = dimensione;
+    voce.modificato = modificato;
     for (const QString& sezione : LeggoSezioni(file)) {
         const QString s = sezione.toUpper();
         if (voce.sezioni.contains(s))

@@ -45,6 +45,7 @@ TEST_F(Lingua, FileCambiatoRilettoComeUnaLetturaNuova)
     QFile f(QString::fromStdString((cartella / "ENGLISH.LFG").string()));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.write("[S]\r\nK=wen text\r\n");
+    f.flush();
     f.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
     f.close();
     EXPECT_EQ(LeggoTestoLingua("S", "K"), "wen text");
