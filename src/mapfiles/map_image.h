@@ -1,0 +1,49 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace gasecu {
+
+// The map image file: the working copy of the ECU's map memory, one 8-byte
+// record per 16-bit word (6-character value, CR LF); record n holds the word at
+// 0xE0000 + 2(n-1).
+inline const QString NomeFileImmagineMappa = QStringLiteral("OWLMAPPA.TMP");
+inline const QString NomeFileDiagnosiMappa = QStringLiteral("OWLDIAGNOSI.TMP");
+inline constexpr int LunghezzaRecordMappa = 8;
+inline constexpr int RecordImmagineCompleta = 4000;
+inline constexpr std::uint32_t IndirizzoBaseMappa = 0xE0000;
+
+// The map image holds the maps read from the ECU.
+inline bool MappeLette = false;
+
+// Last folders and files used to save a map read online and a map in file mode.
+struct UltimiPercorsiT {
+    QString SalvaOnline, SalvaFileOnline, SalvaOffline, SalvaFileOffline;
+};
+inline UltimiPercorsiT UltimiPercorsi;
+
+std::filesystem::path PercorsoImmagineMappa();
+std::filesystem::path PercorsoDiagnosiMappa();
+
+// The 6 value characters of a record: "000123", "-00012", "-32768".
+QByteArray TestoRecordMappa(long long valore);
+// Records 481 to 492 hold unsigned words, every other record a signed one.
+long long ValoreParolaMappa(int record, std::uint16_t parola);
+// The whole file for words in address order; record 2 reads "000000" after a read.
+QByteArray CreoImmagineMappa(const std::vector<std::uint16_t>& parole);
+// Reads a record's value: digits and one minus sign; anything else reads as 0.
+double ValoreTestoRecord(const QByteArray& sei);
+
+// A file whose length is not a whole number of records, or a record without its
+// line end, is refused whole.
+std::optional<QByteArray> LeggoFileImmagineMappa(const std::filesystem::path& file, QString* errore = nullptr);
+std::optional<double> LeggoRecordMappa(const std::filesystem::path& file, int record, QString* errore = nullptr);
+// Replaces the value of one record; the file is rewritten whole.
+bool ScrivoRecordMappa(const std::filesystem::path& file, int record, const QByteArray& sei, QString* errore = nullptr);
+
+} // namespace gasecu

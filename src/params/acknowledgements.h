@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/serial_port.h"
+
+#include <QString>
+
+namespace gasecu {
+
+// The 0x7B handler: advances the write queue, finishes a page's write, or
+// continues a programming process, by local id, CodicePagina and CodiceRichiesta.
+void GestiscoRispostaScritturaParametri(const Bytes& risposta);
+
+// True when date a is the same day as b or later, and when b is no valid month/day.
+bool ConfrontoDate(const QString& a, const QString& b);
+// The date record 3B 99 yH yL mm dd of "dd/mm/yyyy"; nothing when the year is out of range.
+Bytes RecordDataProgrammazione(const QString& data);
+
+// Which copy the tank page's last 3B B6 carried (true: Valore); the copy of the
+// tank table into ECU memory that follows it on the newer ECU types carries the same.
+inline bool CopiaSerbatoioInviata = true;
+// The data of that copy: address (constant 4 + 4), 14, the seven level points.
+Bytes DatiCopiaSerbatoio(bool valore);
+
+// Address of the memory write in progress (clearing and filling loops).
+inline double IndirizzoCorrente = 0;
+
+// Registers the 0x61 and 0x7B handlers of the parameter image with the link.
+void RegistroGestoriParametri();
+
+} // namespace gasecu

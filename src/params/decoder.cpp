@@ -1,0 +1,1287 @@
+#include "params/decoder.h"
+
+#include "params/codec.h"
+#include "params/flow.h"
+#include "params/map_read.h"
+#include "params/records.h"
+#include "shell/editions.h"
+#include "shell/navigation.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+enum Copie { VL, VC, LM, VLC, VLCM };
+
+void memorizzo(Parametro& p, double v, Copie c)
+{
+    switch (c) {
+    case VL:
+        p.Valore = v;
+        p.ValoreLetto = v;
+        break;
+    case VC:
+        p.Valore = v;
+        p.ValoreCopia = v;
+        break;
+    case LM:
+        p.ValoreLetto = v;
+        p.ValoreMemorizzato = v;
+        break;
+    case VLC:
+        p.Valore = p.ValoreLetto = p.ValoreCopia = v;
+        break;
+    case VLCM:
+        p.Valore = p.ValoreLetto = p.ValoreCopia = p.ValoreMemorizzato = v;
+        break;
+    }
+}
+
+// Reads fields at a running position; a field past the end reads as the bytes present.
+struct Lettore {
+    const Bytes& r;
+    int pos = 3;
+    double prendo(int larghezza)
+    {
+        const double v = LeggoCampo(r, pos, larghezza);
+        pos += larghezza;
+        return v;
+    }
+    double prendo(const Parametro& p) { return prendo(p.Larghezza); }
+    // The reply holds the n bytes from the current position.
+    bool presenti(int n) const { return int(r.size()) >= pos + n - 1; }
+};
+
+// Transients pages fill different copies by pass.
+Copie copiaTransitori() { return CodiceRichiesta == 303 ? LM : VC; }
+
+PaginaParametri& pg() { return Pagine(); }
+bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
+
+// The usual end of a page's reads.
+void finePagina(const QString& form, ListaRichieste& lista)
+{
+    pg().cursoreNormale();
+    CodiceRichiesta = -1;
+    lista.Indice = -1;
+    pg().abilito(form, true);
+    Libero();
+}
+
+// Shortens the transients page's read list for its later runs.
+void accorcioListaTransitori()
+{
+    const int v = pg().versioneSoftware();
+    const int voce = v < 9 ? 6 : (pg().sparkAdv() > 0 ? 26 : 7);
+    ListaLettura.Codice[std::size_t(voce)] = -1;
+}
+
+void fineTransitori(bool accorcio)
+{
+    if (accorcio)
+        accorcioListaTransitori();
+    Libero();
+    pg().abilitoControllo(QStringLiteral("TranRil"), QStringLiteral("Ripristina"), true);
+    pg().visualizzo(QStringLiteral("TranRil"));
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    pg().abilito(QStringLiteral("TranRil"), true);
+    pg().cursoreNormale();
+}
+
+void fineImpianto(bool azzeroCampione)
+{
+    pg().chiamo(QStringLiteral("ApplicoProceduraGuidata"));
+    pg().cursoreNormale();
+    pg().visualizzo(QStringLiteral("T_Impianto"));
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    if (azzeroCampione)
+        pg().azzeroStatoMotorePrecedente();
+    pg().abilito(QStringLiteral("T_Impianto"), true);
+    Libero();
+}
+
+void fineCarburazione()
+{
+    pg().cursoreNormale();
+    CodiceRichiesta = -1;
+    CodaScrittura.Indice = -1;
+    pg().visualizzo(QStringLiteral("T_TPS"));
+    pg().abilito(QStringLiteral("T_TPS"), true);
+    Libero();
+    AvvioAutomappaturaGuidata = guidata();
+}
+
+void fineModiLight()
+{
+    pg().cursoreNormale();
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    pg().abilito(QStringLiteral("ModiLight"), true);
+    pg().abilitoControllo(QStringLiteral("ModiLight"), QStringLiteral("BoxTar"), true);
+    pg().abilitoControllo(QStringLiteral("ModiLight"), QStringLiteral("Avanzate"), true);
+    Libero();
+}
+
+void fineDeformazione()
+{
+    pg().cursoreNormale();
+    pg().visualizzo(QStringLiteral("Deformazione"), SondaSelezionata);
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    pg().abilito(QStringLiteral("Deformazione"), true);
+    Libero();
+}
+
+QString testoCanale(double v, const QString& formato)
+{
+    const int d = DecimaliFormato(formato);
+    return d == 0 ? FormattoIntero(v) : QString::number(ArrotondoFormato(v, formato), 'f', d);
+}
+
+double numeroCanale(int c, int campione = 0)
+{
+    const auto t = pg().valoreCanale(c, campione);
+    bool ok = false;
+    const double v = t ? t->trimmed().toDouble(&ok) : 0;
+    return ok ? v : 0;
+}
+
+void invioCommutazione(bool bit0, int codice)
+{
+    CodiceRichiesta = codice;
+    InvioDiretto(Bytes{0x3B, 0xCE, std::uint8_t(bit0 ? 0x00 : 0x01)});
+}
+
+// ---- A7 / CE -------------------------------------------------------------
+
+void bloccoStato(const Bytes& r, std::uint8_t lid)
+{
+    FermoTimeout();
+    pg().mostroConnessione();
+    int parole[7] = {999, 999, 999, 999, 999, 999, 999};
+    auto byte = [&](int pos) { return int(LeggoCampo(r, pos, 1)); };
+    if (lid == 0xCE) {
+        parole[0] = byte(3);
+        parole[1] = byte(4);
+        parole[2] = 5;
+        parole[3] = 1;
+        parole[4] = byte(5);
+        parole[5] = byte(6);
+        pg().scrivoParoleStato(parole);
+    } else if (CodicePagina != 17) {
+        for (int i = 0; i < 7; ++i)
+            if (int(r.size()) >= i + 3)
+                parole[i] = r[std::size_t(i + 2)];
+        pg().scrivoParoleStato(parole);
+    } else {
+        const int la = pg().larghezzaCanale(canale::STATOALIM);
+        const double alim = LeggoCampo(r, 3, la);
+        const double com = LeggoCampo(r, 3 + la, pg().larghezzaCanale(canale::STATOCOM));
+        const QString ta = testoCanale(alim, pg().formatoCanale(canale::STATOALIM));
+        const QString tc = testoCanale(com, pg().formatoCanale(canale::STATOCOM));
+        if (!pg().scrivoValoreCanale(canale::STATOALIM, ta) || !pg().scrivoValoreCanale(canale::STATOCOM, tc))
+            throw RispostaNonValida("state channels not requested");
+        if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1
+            && pg().controlloCambioStato()) {
+            pg().visualizzoStatoCommutatore(QStringLiteral("Commutazione"));
+            pg().scrivoValoreCanale(canale::STATOALIM, ta, 1);
+            pg().scrivoValoreCanale(canale::STATOCOM, tc, 1);
+        }
+    }
+    if (parole[6] != 999)
+        pg().aggiornoSegnalazioneDiagnosi(Bytes{0x00, std::uint8_t(parole[6])});
+
+    switch (CodicePagina) {
+    case 3:
+        pg().abilitoControllo(QStringLiteral("Serbatoio"), QStringLiteral("Acquisizione_0"), true);
+        pg().abilitoControllo(QStringLiteral("Serbatoio"), QStringLiteral("Acquisizione_1"), true);
+        Libero();
+        return;
+    case 7: {
+        const QString form = QStringLiteral("TestAttuatori");
+        const int n = std::clamp(MascheraIniettori.NumeroIniettori, 0, 15);
+        const bool c31 = pg().tipoCentralina() == QLatin1String("C31MY07");
+        for (int i = 0; i < n; ++i)
+            pg().mostroCilindro(i, (parole[5] >> i) & 1, c31);
+        if (parole[0] != pg().parolaStatoPrecedente(0) || parole[1] != pg().parolaStatoPrecedente(1)) {
+            int immagine = parole[1] & 1;
+            if (parole[0] < 12) {
+                immagine += 2;
+            } else if (parole[0] >= 20 && parole[0] <= 69) {
+                immagine += 6;
+            } else {
+                const int tutti = (1 << n) - 1;
+                const bool accesi = (parole[5] & tutti) == tutti;
+                if (accesi) {
+                    MantengoIniettori = 0;
+                    pg().scrivoTesto(form, QStringLiteral("InjectorConfLock"), QStringLiteral("0"));
+                }
+                pg().abilitoControllo(form, QStringLiteral("InjectorConfLock"), !accesi);
+                pg().abilitoControllo(form, QStringLiteral("LabInj_9"), !accesi);
+                immagine += MantengoIniettori == 1 ? 6 : 4;
+            }
+            pg().mostroImmagineCommutatore(form, immagine);
+        }
+        if (pg().controlloAbilitato(form, QStringLiteral("BoxAttuatori_0")) && RichiestaCommutazione == 0) {
+            pg().abilito(form, false);
+            RichiestaCommutazione = 1;
+            invioCommutazione(parole[1] & 1, 505);
+        } else {
+            Libero();
+        }
+        return;
+    }
+    case 17:
+        if (RichiestaCommutazione == 0) {
+            RichiestaCommutazione = 1;
+            invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, 403);
+        } else {
+            Libero();
+        }
+        return;
+    case 21:
+        pg().abilito(QStringLiteral("SalvaOWL"), true);
+        pg().abilitoControllo(QStringLiteral("SalvaOWL"), QStringLiteral("SalvaF"), true);
+        pg().abilitoControllo(QStringLiteral("SalvaOWL"), QStringLiteral("EsciF"), true);
+        pg().abilitoControllo(QStringLiteral("SalvaOWL"),
+                              guidata() ? QStringLiteral("IndietroTar") : QStringLiteral("NoF"), true);
+        Libero();
+        return;
+    default:
+        Libero();
+    }
+}
+
+// ---- A5 ------------------------------------------------------------------
+
+void bloccoA5(const Bytes& r)
+{
+    FermoTimeout();
+    if (CodicePagina != 5) {
+        Libero();
+        return;
+    }
+    pg().mostroConnessione();
+    const QString form = QStringLiteral("Deformazione");
+    Lettore l{r};
+    l.pos += 3;
+    const int p = int(l.prendo(1));
+    const bool stessa = p == SondaSelezionata;
+    if (stessa) {
+        if (p < 0 || p > 1)
+            throw RispostaNonValida("A5 probe");
+        Parametro& flag = ImmagineParametri.ParametriBA[p][5];
+        flag.Valore = LeggoCampo(r, l.pos, 1);
+        auto& banco = ImmagineParametri.Banchi[p].Flag;
+        banco.Valore = flag.Valore;
+        if (banco.Valore != banco.ValoreCopia) {
+            const int f = int(banco.Valore);
+            if (f & 4) {
+                pg().abilitoControllo(form, QStringLiteral("Cartelle"), true);
+                if (f & 1) {
+                    pg().chiamo(QStringLiteral("CartelleTab"), 1);
+                    pg().abilitoControllo(form, QStringLiteral("Cartelle_Tab0"), false);
+                } else {
+                    pg().abilitoControllo(form, QStringLiteral("Cartelle_Tab0"), true);
+                }
+            } else {
+                pg().abilitoControllo(form, QStringLiteral("Cartelle"), false);
+            }
+            banco.ValoreCopia = banco.Valore;
+        }
+    }
+    l.pos += 1;
+    auto larg = [&](int c) { return pg().larghezzaCanale(c); };
+    auto form_ = [&](int c) { return pg().formatoCanale(c); };
+    const double giri = l.prendo(larg(canale::GIRI));
+    const double map = l.prendo(larg(canale::MAP));
+    const double ix = l.prendo(larg(canale::IX));
+    const double iy = l.prendo(larg(canale::IY));
+    pg().scrivoTesto(form, QStringLiteral("DatoAnt_0"), testoCanale(giri, form_(canale::GIRI)));
+    pg().scrivoTesto(form, QStringLiteral("DatoAnt_2"), testoCanale(map, form_(canale::MAP)));
+    pg().scrivoTesto(form, QStringLiteral("DatoAnt_1"), testoCanale(ix, form_(canale::IX)));
+    pg().scrivoTesto(form, QStringLiteral("DatoAnt_3"), testoCanale(iy, form_(canale::IY)));
+    const double in0 = ConSegno16(l.prendo(larg(canale::LAMBDAIN)));
+    const double out0 = l.prendo(larg(canale::LAMBDAOUT));
+    pg().scrivoTesto(form, QStringLiteral("Label1"), QLatin1Char(' ') + FormattoIntero(in0));
+    pg().scrivoTesto(form, QStringLiteral("Label2"), QLatin1Char(' ') + FormattoIntero(out0));
+    double in1 = 99999, out1 = 99999;
+    bool haIn1 = false, haOut1 = false;
+    int w = larg(canale::LAMBDAIN);
+    if (l.presenti(2)) {
+        in1 = ConSegno16(LeggoCampo(r, l.pos, w));
+        haIn1 = true;
+    }
+    l.pos += w;
+    w = larg(canale::LAMBDAOUT);
+    if (l.presenti(2)) {
+        out1 = LeggoCampo(r, l.pos, w);
+        haOut1 = true;
+    }
+    l.pos += w;
+    pg().scrivoTesto(form, QStringLiteral("Label3"), QLatin1Char(' ') + FormattoIntero(in1));
+    pg().scrivoTesto(form, QStringLiteral("Label4"), QLatin1Char(' ') + FormattoIntero(out1));
+    if (l.presenti(1))
+        pg().aggiornoSegnalazioneDiagnosi(Bytes{0x00, r[std::size_t(l.pos - 1)]});
+    l.pos += 1;
+    w = larg(canale::TONINJB);
+    if (l.presenti(2)) {
+        const double ms = TickInMillisecondi(ConSegno16(LeggoCampo(r, l.pos, w)));
+        pg().scrivoTesto(form, QStringLiteral("DatoAnt_4"), testoCanale(ms, QStringLiteral("#0.00")));
+        pg().chiamo(QStringLiteral("DatoAnt_4.Rosso"), ms == 0 ? 1 : 0);
+    }
+    l.pos += w;
+    if (l.presenti(1)) {
+        const int s = r[std::size_t(l.pos - 1)];
+        pg().scrivoTesto(form, QStringLiteral("StatoRicCiclo"), FormattoIntero(s));
+        pg().chiamo(QStringLiteral("StatoRicCiclo.Verde"), s != 0 ? 1 : 0);
+    }
+    l.pos += 1;
+    for (int c : {canale::STATOALIM, canale::STATOCOM}) {
+        w = larg(c);
+        if (l.presenti(1))
+            pg().scrivoValoreCanale(c, testoCanale(LeggoCampo(r, l.pos, w), form_(c)));
+        l.pos += w;
+    }
+    if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1
+        && pg().controlloCambioStato()) {
+        pg().visualizzoStatoCommutatore(form);
+        for (int c : {canale::STATOALIM, canale::STATOCOM})
+            if (auto t = pg().valoreCanale(c))
+                pg().scrivoValoreCanale(c, *t, 1);
+    }
+    // The grids and the page refuse an operating point outside the 16 x 16 maps.
+    if (ix < 0 || ix > 15 || iy < 0 || iy > 15)
+        throw RispostaNonValida("A5 operating point");
+    pg().evidenzioCella(int(iy), int(ix));
+
+    TempoGrafico = TempoGrafico == -1 ? 0 : TempoGrafico + ListaCiclica.Intervallo / 1000.0;
+    constexpr double nascosto = 1.79e308;
+    const bool def0 = int(ImmagineParametri.ParametriBA[0][5].Valore) & 4;
+    pg().puntoGrafico(0, 1, TempoGrafico, in0);
+    pg().puntoGrafico(0, 2, TempoGrafico, def0 ? out0 : nascosto);
+    const bool def1 = int(ImmagineParametri.ParametriBA[1][5].Valore) & 4;
+    if (haIn1)
+        pg().puntoGrafico(1, 1, TempoGrafico, in1);
+    if (haOut1)
+        pg().puntoGrafico(1, 2, TempoGrafico, def1 ? out1 : nascosto);
+
+    if (RichiestaCommutazione != 0) {
+        Libero();
+        return;
+    }
+    RichiestaCommutazione = 1;
+    invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, 232);
+}
+
+// ---- B5 ------------------------------------------------------------------
+
+void bloccoB5(const Bytes& r)
+{
+    const bool def = CodicePagina == 5 && CodiceRichiesta == 231;
+    const bool tra = CodicePagina == 2 && (CodiceRichiesta == 300 || CodiceRichiesta == 303);
+    const bool vsr = CodicePagina == 4 && CodiceRichiesta == 350;
+    if (!def && !tra && !vsr)
+        return;
+    FermoTimeout();
+    if (r.size() < 3)
+        throw RispostaNonValida("B5 without sub-identifier");
+    const int ss = r[2];
+    const int tabella = ss & 0xF0;
+    const int riga = ss & 0x0F;
+    Lettore l{r, 4};
+    auto& im = ImmagineParametri;
+    if (def && (tabella == 0x00 || tabella == 0x40 || tabella == 0x10 || tabella == 0x50)) {
+        const bool ant = tabella == 0x00 || tabella == 0x40;
+        const int sonda = ant ? tabella / 64 : (tabella - 16) / 64;
+        const int larg = ant ? im.DescrittoreMappaAnt.Larghezza : im.DescrittoreMappaRit.Larghezza;
+        auto& mappa = ant ? im.Banchi[sonda].MappaAnt : im.Banchi[sonda].MappaRit;
+        for (int k = 0; k < 16; ++k) {
+            const double v = ConSegno16(l.prendo(larg));
+            mappa[riga][k].Valore = v;
+            mappa[riga][k].ValoreLetto = v;
+        }
+    } else if (def && (tabella == 0x80 || tabella == 0x90)) {
+        throw RispostaNonValida("B5 probe without a bank");
+    } else if (tra && tabella == 0x60) {
+        if (riga > 7)
+            throw RispostaNonValida("B5 advance row");
+        for (auto& cella : im.MappaAnticipo[riga])
+            memorizzo(cella, Arrotondo(l.prendo(cella), 0), copiaTransitori());
+    } else if (vsr && tabella == 0x70) {
+        if (riga > 3)
+            throw RispostaNonValida("B5 VSR row");
+        for (auto& cella : im.TabellaVSR[riga])
+            memorizzo(cella, Arrotondo(InPercento(l.prendo(cella)), 1), VC);
+    }
+    if (Prossima(ListaLettura))
+        return;
+    if (def) {
+        fineDeformazione();
+    } else if (tra) {
+        fineTransitori(true);
+    } else {
+        pg().visualizzo(QStringLiteral("PagVSR"));
+        finePagina(QStringLiteral("PagVSR"), ListaLettura);
+    }
+}
+
+// ---- B8 / B9 -------------------------------------------------------------
+
+void bloccoAssiDeformazione(const Bytes& r, std::uint8_t lid)
+{
+    if (CodiceRichiesta != 230)
+        return;
+    FermoTimeout();
+    auto& im = ImmagineParametri;
+    Lettore l{r};
+    Parametro* bp = lid == 0xB8 ? im.BreakpointMAPDeformazione : im.BreakpointGiriDeformazione;
+    const int n = lid == 0xB8 ? 16 : 17;
+    for (int k = 0; k < n; ++k)
+        memorizzo(bp[k], ConSegno16(l.prendo(bp[k])), VL);
+    CalcoloPuntiMedi(bp, lid == 0xB8 ? im.AsseMAPDeformazione : im.AsseGiriDeformazione, true, false);
+    if (Prossima(ListaLettura))
+        return;
+    fineDeformazione();
+}
+
+// ---- BA ------------------------------------------------------------------
+
+void bloccoBA(const Bytes& r)
+{
+    FermoTimeout();
+    DecodificoBA(r);
+    if (CodicePagina == 2 && CodiceRichiesta == 300) {
+        if (!Prossima(ListaLettura))
+            fineTransitori(false);
+    } else if (CodicePagina == 5 && CodiceRichiesta == 231) {
+        if (!Prossima(ListaLettura))
+            fineDeformazione();
+    } else if (CodicePagina == 14 && CodiceRichiesta == 250) {
+        if (Prossima(CodaScrittura))
+            return;
+        pg().cursoreNormale();
+        CodiceRichiesta = -1;
+        CodaScrittura.Indice = -1;
+        pg().chiamo(QStringLiteral("ApplicoSondeLambda"));
+        pg().abilito(QStringLiteral("T_Lambda"), true);
+        const int cfg = int(ImmagineParametri.ParametriC5[3].Valore);
+        SondaPaginaLambda = guidata() && !(cfg & 0x10) && (cfg & 0x20) ? 1 : 0;
+        pg().visualizzo(QStringLiteral("T_Lambda"), SondaPaginaLambda);
+        Libero();
+        if (guidata())
+            pg().chiamo(QStringLiteral("EnableTaratura"));
+    } else {
+        RiarmoTimeout();
+    }
+}
+
+// ---- B4 / C5 / C6 --------------------------------------------------------
+
+void bloccoB4(const Bytes& r)
+{
+    FermoTimeout();
+    DecodificoB4(r);
+    auto& im = ImmagineParametri;
+    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+        CalcoloPuntiMedi(im.AsseGiri, im.PuntiMediGiri, true, false);
+        CalcoloPuntiMedi(im.AsseMAP, im.PuntiMediMAP, true, false);
+        if (!Prossima(ListaLettura))
+            fineImpianto(true);
+    } else if (CodicePagina == 2 && CodiceRichiesta == 300) {
+        CalcoloPuntiMedi(im.AsseGiri, im.PuntiMediGiri, true, true);
+        ControlloCurvaCrescente(im.AsseGiri);
+        if (!Prossima(ListaLettura))
+            fineTransitori(false);
+    } else {
+        RiarmoTimeout();
+    }
+}
+
+void bloccoC5(const Bytes& r)
+{
+    FermoTimeout();
+    DecodificoC5(r);
+    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+        if (!Prossima(ListaLettura))
+            fineImpianto(false);
+    } else if (CodicePagina == 31 && CodiceRichiesta == 700) {
+        pg().chiamo(QStringLiteral("AggiornoDiagnosiDaImpianto"));
+        if (!Prossima(ListaLettura))
+            finePagina(QStringLiteral("Diagnostica"), ListaLettura);
+    } else if (CodicePagina == 31) {
+        Libero();
+    } else {
+        RiarmoTimeout();
+    }
+}
+
+void bloccoC6(const Bytes& r)
+{
+    FermoTimeout();
+    DecodificoC6(r);
+    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+        if (!Prossima(ListaLettura))
+            fineImpianto(false);
+    } else {
+        RiarmoTimeout();
+    }
+}
+
+// ---- CC ------------------------------------------------------------------
+
+void bloccoCC(const Bytes& r)
+{
+    FermoTimeout();
+    DecodificoCC(r);
+    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+        if (!Prossima(ListaLettura))
+            fineImpianto(true);
+    } else if (CodicePagina == 15 && CodiceRichiesta == 290) {
+        if (!Prossima(CodaScrittura))
+            fineCarburazione();
+    } else {
+        RiarmoTimeout();
+    }
+}
+
+// ---- C8 ------------------------------------------------------------------
+
+void bloccoC8(const Bytes& r)
+{
+    FermoTimeout();
+    auto& im = ImmagineParametri;
+    auto& c8 = im.ParametriC8;
+    const QString form = QStringLiteral("T_Giri");
+    im.LunghezzaRispostaC8 = int(r.size());
+    Lettore l{r};
+    for (int f = 1; f <= 16; ++f) {
+        Parametro& p = c8[f];
+        double v = l.prendo(p);
+        switch (f) {
+        case 2:
+            if (guidata())
+                v = p.Valore;
+            break;
+        case 5:
+        case 16:
+            v = ConSegno16(v);
+            break;
+        case 6:
+            v = ConSegno16(v);
+            break;
+        case 7:
+            v = std::clamp(ConSegno16(v), 0.0, 12.0);
+            pg().selezionoVoce(form, QStringLiteral("PercWinDP"), int(v));
+            break;
+        case 8:
+        case 12:
+            v = ArrotondoFormato(TickInMillisecondi(ConSegno16(v)), p.Formato);
+            break;
+        case 9: {
+            const double q = ConSegno16(v) / 1.28;
+            const QStringList voci = pg().vociLista(form, QStringLiteral("PercWinTON"));
+            pg().selezionoVoce(form, QStringLiteral("PercWinTON"), 0);
+            for (int i = 0; i < voci.size(); ++i)
+                if (voci[i].trimmed().toDouble() == q)
+                    pg().selezionoVoce(form, QStringLiteral("PercWinTON"), i);
+            v = ArrotondoFormato(q, p.Formato);
+            break;
+        }
+        case 10:
+            v = ArrotondoFormato(GiriInPeriodoLettura(ConSegno16(v), int(c8[1].Valore) & 8), p.Formato);
+            break;
+        case 11: {
+            const int i = int(ConSegno16(v));
+            const QStringList voci = pg().vociLista(form, QStringLiteral("PercSafTON"));
+            if (i < 0 || i >= voci.size())
+                throw RispostaNonValida("C8 PercSafTON index");
+            pg().selezionoVoce(form, QStringLiteral("PercSafTON"), i);
+            v = voci[i].trimmed().toDouble();
+            break;
+        }
+        default:
+            break;
+        }
+        memorizzo(p, v, VLC);
+    }
+    if (l.presenti(c8[17].Larghezza + c8[18].Larghezza)) {
+        memorizzo(c8[17], l.prendo(c8[17]), VLC);
+        memorizzo(c8[18], l.prendo(c8[18]), VLC);
+        im.AnticipoIniezioneAttivo = (c8[13].Valore != 4352 || c8[14].Valore != 12834) ? 1 : 0;
+    } else {
+        for (int f : {13, 14, 15, 17})
+            memorizzo(c8[f], -1, VLC);
+        im.AnticipoIniezioneAttivo = 0;
+        l.pos += c8[17].Larghezza + c8[18].Larghezza;
+    }
+    if (im.LunghezzaRispostaC8 >= 32) {
+        memorizzo(c8[19], l.prendo(c8[19]), VL);
+        memorizzo(c8[20], l.prendo(c8[20]), VL);
+    }
+    pg().chiamo(QStringLiteral("CheckRPMSignal"));
+    if (CodicePagina != 13 || CodiceRichiesta != 520) {
+        RiarmoTimeout();
+        return;
+    }
+    pg().chiamo(QStringLiteral("CaricoTipiSegnaleGiri"), int(c8[1].Valore));
+    pg().visualizzo(form);
+    if (Prossima(ListaLettura))
+        return;
+    pg().cursoreNormale();
+    CodiceRichiesta = -1;
+    ListaLettura.Codice[0] = -1;
+    ListaLettura.Indice = -1;
+    pg().abilito(form, true);
+    Libero();
+    if (guidata()) {
+        const int sorgente = int(c8[2].Valore);
+        pg().chiamo(QStringLiteral("PreparoScritturaGiri"), sorgente == 1 || sorgente == 2 ? 524 : 522);
+    }
+}
+
+// ---- C0 / CD -------------------------------------------------------------
+
+void bloccoC0(const Bytes& r)
+{
+    auto& c0 = ImmagineParametri.ParametriC0;
+    const bool tps = CodicePagina == 15 && CodiceRichiesta == 290;
+    const bool light = CodicePagina == 19 && CodiceRichiesta == 280;
+    if (!tps && !light)
+        return;
+    FermoTimeout();
+    const double f1 = double(int(LeggoCampo(r, 3, 1)) & ~0x08);
+    const double f2 = LeggoCampo(r, 4, 1);
+    memorizzo(c0[1], f1, VL);
+    memorizzo(c0[2], f2, VL);
+    if (tps) {
+        memorizzo(c0[3], 0, VL);
+        if (!Prossima(CodaScrittura))
+            fineCarburazione();
+        return;
+    }
+    memorizzo(c0[3], f2, VL);
+    c0[1].Valore = double(int(c0[1].Valore) & 0xF6);
+    c0[2].Valore = 255;
+    c0[3].Valore = 0;
+    const int voce = ListaLettura.Indice + 1;
+    if (voce < 0 || voce > UltimaVoceListaRichieste)
+        throw RispostaNonValida("C0 without a next entry");
+    ListaLettura.Messaggio[std::size_t(voce)] = {0x3B, 0xC0, std::uint8_t(int(c0[1].Valore)),
+                                                  std::uint8_t(int(c0[2].Valore)), std::uint8_t(int(c0[3].Valore))};
+    if (!Prossima(ListaLettura))
+        fineModiLight();
+}
+
+void bloccoCD(const Bytes& r)
+{
+    FermoTimeout();
+    const bool att = CodicePagina == 7, tps = CodicePagina == 15, light = CodicePagina == 19;
+    if (!((att && CodiceRichiesta == 500) || (tps && CodiceRichiesta == 290) || (light && CodiceRichiesta == 280))) {
+        RiarmoTimeout();
+        return;
+    }
+    const int n = int(LeggoCampo(r, 3, 1));
+    if (n > 15)
+        throw RispostaNonValida("CD injector count");
+    MascheraIniettori.NumeroIniettori = n;
+    MascheraIniettori.Maschera = MascheraIniettori.MascheraLetta = (1 << n) - 1;
+    int d = int(LeggoCampo(r, 4, 1));
+    if (att) {
+        pg().mostroIniettori(n, pg().tipoCentralina() == QLatin1String("C31MY07"));
+        const auto [minimo, massimo] = pg().limitiRitardo();
+        if (d > massimo || d < minimo)
+            d = 3;
+        MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
+        pg().mostroRitardo(d);
+        if (Prossima(ListaLettura, false))
+            return;
+        pg().abilito(QStringLiteral("TestAttuatori"), true);
+        pg().cursoreNormale();
+        ListaLettura.Indice = -1;
+        CodiceRichiesta = -1;
+        Libero();
+        return;
+    }
+    if (d < 3 || d > 30)
+        d = 3;
+    MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
+    if (tps) {
+        if (!Prossima(CodaScrittura, false))
+            fineCarburazione();
+    } else if (!Prossima(ListaLettura, false)) {
+        fineModiLight();
+    }
+}
+
+// ---- D0 ------------------------------------------------------------------
+
+void bloccoD0(const Bytes& r)
+{
+    auto& d0 = ImmagineParametri.ParametriD0;
+    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+        FermoTimeout();
+        DecodificoGuadagnoOffsetIniezione(r, true);
+        if (!Prossima(ListaLettura))
+            fineImpianto(true);
+    } else if (CodicePagina == 15 && CodiceRichiesta == 290) {
+        FermoTimeout();
+        DecodificoGuadagnoOffsetIniezione(r, true);
+        const int f9 = int(d0[9].Valore);
+        CorrezioneInizialeAutomappatura = (!(f9 & 4) && (f9 & 2)) ? -20 : 0;
+        if (!Prossima(CodaScrittura))
+            fineCarburazione();
+    } else if (CodicePagina == 19 && CodiceRichiesta == 280) {
+        FermoTimeout();
+        DecodificoGuadagnoOffsetIniezione(r, !pg().paginaCambiata(QStringLiteral("ModiLight")));
+        QDMinModello = CalcoloValoreScalato(d0[3].Valore, d0[1].Valore, d0[2].Valore);
+        const int modiQD = CorrezioniModello[0];
+        QDMinCorretto = modiQD + 100 != 0 ? QDMinModello * 100 / (modiQD + 100) : 0;
+        pg().visualizzo(QStringLiteral("ModiLight"));
+        if (!Prossima(ListaLettura))
+            fineModiLight();
+    }
+}
+
+// ---- C9 / D1 / D2 / D7 / D8 -----------------------------------------------
+
+void bloccoTransitori(const Bytes& r, std::uint8_t lid)
+{
+    const bool codice = CodiceRichiesta == 300 || CodiceRichiesta == 303;
+    if (!codice || (lid != 0xC9 && CodicePagina != 2))
+        return;
+    FermoTimeout();
+    auto& im = ImmagineParametri;
+    const Copie c = copiaTransitori();
+    Lettore l{r};
+    switch (lid) {
+    case 0xC9: {
+        auto& b = im.ParametriC9;
+        for (int f = 1; f <= 3; ++f)
+            memorizzo(b[f], l.prendo(b[f]), VL);
+        for (int f = 4; f <= 13; ++f) {
+            double v = l.prendo(b[f]);
+            v = f == 6 ? v / 5 : ConSegno16(v);
+            if (f <= 11)
+                v = ArrotondoFormato(v, b[f].Formato);
+            memorizzo(b[f], v, c);
+        }
+        break;
+    }
+    case 0xD1: {
+        auto& b = im.ParametriD1;
+        memorizzo(b[1], l.prendo(b[1]), c);
+        memorizzo(b[2], l.prendo(b[2]), c);
+        memorizzo(b[3], l.prendo(b[3]), c);
+        l.pos += 2;
+        memorizzo(b[5], l.prendo(b[5]), c);
+        break;
+    }
+    case 0xD2:
+        for (int f = 1; f <= 24; ++f)
+            memorizzo(im.ParametriD2[f], Arrotondo(l.prendo(im.ParametriD2[f]), 0), c);
+        break;
+    case 0xD7: {
+        auto& b = im.ParametriD7;
+        memorizzo(b[1], Arrotondo(GrezzoInPercentuale(ConSegno16(l.prendo(b[1]))), 1), c);
+        memorizzo(b[2], Arrotondo(GrezzoInGradi(l.prendo(b[2])), 0), c);
+        memorizzo(b[3], Arrotondo(GrezzoInGradi(l.prendo(b[3])), 1), c);
+        memorizzo(b[4], Arrotondo(ConSegno16(l.prendo(b[4])), 0), c);
+        memorizzo(b[5], Arrotondo(ConSegno16(l.prendo(b[5])), 0), c);
+        memorizzo(b[6], Arrotondo(l.prendo(b[6]), 0), c);
+        break;
+    }
+    case 0xD8: {
+        auto& b = im.ParametriD8;
+        static const int pos[8] = {3, 5, 7, 9, 11, 13, 15, 16};
+        for (int f = 1; f <= 8; ++f) {
+            double v = LeggoCampo(r, pos[f - 1], f == 7 ? 1 : 2);
+            if (f == 7)
+                v = v == 1 ? 1 : 0;
+            else
+                v = ConSegno16(v);
+            if (f == 8 && v == 0)
+                v = 8000;
+            memorizzo(b[f], Arrotondo(v, 0), c);
+        }
+        break;
+    }
+    }
+    if (Prossima(ListaLettura))
+        return;
+    fineTransitori(true);
+}
+
+// ---- DB ------------------------------------------------------------------
+
+void bloccoDB(const Bytes& r)
+{
+    const bool tra = CodicePagina == 2 && (CodiceRichiesta == 300 || CodiceRichiesta == 303);
+    const bool imp = CodicePagina == 10 && CodiceRichiesta == 420;
+    if (!tra && !imp)
+        return;
+    FermoTimeout();
+    auto& im = ImmagineParametri;
+    const Copie c = imp ? VL : copiaTransitori();
+    Lettore l{r};
+    auto percento = [&](Parametro& p) { memorizzo(p, Arrotondo(ConSegno16(l.prendo(p)) * 100 / 1024, 0), c); };
+    for (auto& p : im.CurvaOL)
+        percento(p);
+    const int flag = int(l.prendo(im.FlagOL)) & 0xFF;
+    im.FlagOL.Valore = flag;
+    memorizzo(im.StrategiaOL, flag & 1, c);
+    memorizzo(im.TempAriaOL, (flag >> 1) & 1, c);
+    percento(im.PercentualeOL);
+    if (Prossima(ListaLettura))
+        return;
+    if (tra) {
+        fineTransitori(true);
+        return;
+    }
+    pg().chiamo(QStringLiteral("ApplicoProceduraGuidata"));
+    pg().cursoreNormale();
+    pg().visualizzo(QStringLiteral("T_Impianto"));
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    pg().azzeroStatoMotorePrecedente();
+    pg().abilito(QStringLiteral("T_Impianto"), true);
+    Libero();
+}
+
+// ---- C3 / D3 -------------------------------------------------------------
+
+void fineCommutazione()
+{
+    pg().cursoreNormale();
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    pg().abilito(QStringLiteral("Commutazione"), true);
+    pg().visualizzo(QStringLiteral("Commutazione"));
+    Libero();
+}
+
+void bloccoC3(const Bytes& r)
+{
+    if (CodiceRichiesta != 400)
+        return;
+    FermoTimeout();
+    auto& im = ImmagineParametri;
+    int pos = 3;
+    for (int riga = 0; riga < 26; ++riga) {
+        Parametro& p = im.TabellaCommutazione[riga];
+        if (pos <= int(r.size())) {
+            const double v = ConvertoInUnitaCommutazione(ConSegno16(LeggoCampo(r, pos, p.Larghezza)), riga);
+            memorizzo(p, Arrotondo(v, DecimaliFormato(p.Formato)), VLCM);
+            im.IndiceMassimoCommutazione = riga;
+        } else {
+            memorizzo(p, 0, VLCM);
+        }
+        pos += p.Larghezza;
+    }
+    if (Prossima(ListaLettura))
+        return;
+    fineCommutazione();
+}
+
+void bloccoD3(const Bytes& r)
+{
+    const bool comm = CodicePagina == 17 && CodiceRichiesta == 400;
+    const bool vsr = CodicePagina == 4 && CodiceRichiesta == 350;
+    if (!comm && !vsr)
+        return;
+    FermoTimeout();
+    auto& b = ImmagineParametri.ParametriD3;
+    Lettore l{r};
+    for (int f = 1; f <= 16; ++f) {
+        double v = l.prendo(b[f]);
+        if (f == 10)
+            v = Arrotondo(InPercento(v), 0);
+        else if (f == 15)
+            v = Arrotondo(TickInMillisecondi(ConSegno16(v)), 3);
+        memorizzo(b[f], v, VLC);
+    }
+    if (Prossima(ListaLettura))
+        return;
+    if (comm) {
+        fineCommutazione();
+        return;
+    }
+    pg().visualizzo(QStringLiteral("PagVSR"));
+    finePagina(QStringLiteral("PagVSR"), ListaLettura);
+}
+
+// ---- B6 ------------------------------------------------------------------
+
+void bloccoB6(const Bytes& r)
+{
+    if (CodiceRichiesta != 310)
+        return;
+    FermoTimeout();
+    auto& im = ImmagineParametri;
+    auto& t = im.TabellaSerbatoio;
+    Lettore l{r};
+    for (int p = 0; p < 7; ++p) {
+        const double v = ConSegno16(l.prendo(t[p].Grezzo));
+        Parametro& dest = p < 2 ? t[p].Grezzo : t[p].Percentuale;
+        dest.Valore = v;
+        pg().scrivoTesto(QStringLiteral("Serbatoio"), QStringLiteral("Livello_%1").arg(p), FormattoIntero(v));
+    }
+    memorizzo(im.B6Extra[0], ConSegno16(l.prendo(im.B6Extra[0])), VL);
+    for (int i = 1; i < 4; ++i)
+        memorizzo(im.B6Extra[i], l.prendo(im.B6Extra[i]), VL);
+    ImpostoPercentualiSerbatoio(im.B6Extra[3].Valore, pg().modoFile());
+    for (int p = 2; p < 7; ++p)
+        t[p].Grezzo.Valore = ConvertoLivelloInGrezzo(t[p].Percentuale.Valore);
+    for (auto& punto : t) {
+        punto.Grezzo.ValoreLetto = punto.Grezzo.Valore;
+        punto.Percentuale.ValoreLetto = punto.Percentuale.Valore;
+    }
+    if (Prossima(ListaLettura))
+        return;
+    pg().abilito(QStringLiteral("Serbatoio"), true);
+    pg().visualizzo(QStringLiteral("Serbatoio"));
+    pg().cursoreNormale();
+    ListaLettura.Indice = -1;
+    CodiceRichiesta = -1;
+    Libero();
+}
+
+// ---- D9 / DA -------------------------------------------------------------
+
+void bloccoTaratura(const Bytes& r, std::uint8_t lid)
+{
+    const bool map = lid == 0xD9;
+    if (map ? !(CodicePagina == 11 && CodiceRichiesta == 550) : !(CodicePagina == 12 && CodiceRichiesta == 750))
+        return;
+    FermoTimeout();
+    auto& b = map ? ImmagineParametri.ParametriD9 : ImmagineParametri.ParametriDA;
+    static const int pos[10] = {3, 5, 7, 9, 10, 11, 12, 14, 16, 18};
+    const bool djx = pg().tipoCentralina() == QLatin1String("DJX");
+    for (int f = 1; f <= 10; ++f) {
+        const bool byte = f >= 4 && f <= 6;
+        double v = LeggoCampo(r, pos[f - 1], byte ? 1 : 2);
+        if (!byte)
+            v = ConSegno16(v);
+        if (f == 8 || f == 10) {
+            if (map)
+                v = v == 0 ? (f == 8 ? 350 : 1000) : v;
+            else if (djx)
+                v = v / 10 == 0 ? (f == 8 ? 50 : 100) : v / 10;
+            else
+                v = v == 0 ? (f == 8 ? 3000 : 4500) : v;
+        }
+        memorizzo(b[f], v, VL);
+    }
+    if (Prossima(CodaScrittura, false))
+        return;
+    const QString form = map ? QStringLiteral("T_MAP") : QStringLiteral("T_PressBenz");
+    pg().abilito(form, true);
+    pg().cursoreNormale();
+    pg().visualizzo(form);
+    CodaScrittura.Indice = -1;
+    CodiceRichiesta = -1;
+    Libero();
+}
+
+} // namespace
+
+// ---- pure decodings --------------------------------------------------------
+
+void DecodificoB4(const Bytes& r)
+{
+    Lettore l{r};
+    auto& b = ImmagineParametri.ParametriB4;
+    for (int f = 1; f <= 34; ++f)
+        memorizzo(b[f], ConSegno16(l.prendo(b[f])), VL);
+}
+
+void DecodificoC5(const Bytes& r)
+{
+    auto& im = ImmagineParametri;
+    auto& b = im.ParametriC5;
+    Lettore l{r};
+    for (int f = 1; f <= 19; ++f) {
+        double v = l.prendo(b[f]);
+        if (f == 6 || (f >= 7 && f <= 19 && b[f].Larghezza == 2))
+            v = ConSegno16(v);
+        memorizzo(b[f], v, VL);
+    }
+    im.PresenzaDebimetro = 0;
+    b[20].Valore = -1;
+    if (l.presenti(b[20].Larghezza)) {
+        const int byte = int(LeggoCampo(r, l.pos, 1));
+        im.BitResiduiDebimetro = byte & 0x3F;
+        b[20].Valore = std::min((byte & 0xC0) / 64, 2);
+        im.PresenzaDebimetro = 1;
+    }
+    b[20].ValoreLetto = b[20].Valore;
+    l.pos += b[20].Larghezza;
+    // The coil words: the same ECU types the C5 write sends them for.
+    static const QStringList conBobine{"QKS", "QKA", "QKN", "C31MY10", "QKX"};
+    if (conBobine.contains(Pagine().tipoCentralina())) {
+        memorizzo(b[21], l.prendo(b[21]), VL);
+        memorizzo(b[22], l.prendo(b[22]), VL);
+    }
+    Pagine().prendoDatiSensoriP1TGAS(int(b[19].Valore));
+}
+
+void DecodificoC6(const Bytes& r)
+{
+    auto& im = ImmagineParametri;
+    auto& b = im.ParametriC6;
+    Lettore l{r};
+    auto tempo = [&](Parametro& p) { return ArrotondoFormato(TickInMillisecondi(l.prendo(p)), p.Formato); };
+    for (int f = 1; f <= 21; ++f) {
+        const double v = (f == 16 || f == 19 || f == 21) ? tempo(b[f]) : ConSegno16(l.prendo(b[f]));
+        memorizzo(b[f], v, VL);
+    }
+    if (l.presenti(2)) {
+        im.PresenzaPhi = true;
+        b[22].Valore = tempo(b[22]);
+    } else {
+        im.PresenzaPhi = false;
+        b[22].Valore = 0;
+    }
+    b[22].ValoreLetto = b[22].Valore;
+}
+
+void DecodificoCC(const Bytes& r)
+{
+    auto& b = ImmagineParametri.ParametriCC;
+    Lettore l{r};
+    for (int f = 1; f <= 3; ++f)
+        memorizzo(b[f], l.prendo(b[f]), VL);
+    memorizzo(b[4], ConSegno16(l.prendo(b[4])) / 1024, VL);
+    memorizzo(b[5], ConSegno16(l.prendo(b[5])) / 1024, VL);
+    memorizzo(b[6], ConSegno16(l.prendo(b[6])), VL);
+    memorizzo(b[7], TickInMillisecondi(ConSegno16(l.prendo(b[7]))), VL);
+}
+
+int DecodificoBA(const Bytes& r)
+{
+    auto& im = ImmagineParametri;
+    Lettore l{r};
+    for (auto& p : im.SondeComuni)
+        memorizzo(p, l.prendo(p), VL);
+    const int sonda = int(im.SondeComuni[0].Valore);
+    if (sonda < 0 || sonda > 1)
+        throw RispostaNonValida("BA probe");
+    auto& g = im.SondaProbe[sonda];
+    memorizzo(g[0], l.prendo(g[0]), VL);
+    for (int i = 1; i < 5; ++i)
+        memorizzo(g[i], ConSegno16(l.prendo(g[i])), VL);
+    return sonda;
+}
+
+void CompiloTabellaIniettoriAutomappatura(int c, const QString& tipo)
+{
+    using R = std::array<std::uint8_t, 10>;
+    R t{};
+    if (tipo == QLatin1String("C31MY07"))
+        t = c <= 3 ? R{1, 2, 0, 0, 0, 0, 3, 0, 0, 0} : R{1, 2, 0, 0, 0, 4, 3, 0, 0, 0};
+    else if (c <= 3)
+        t = R{1, 2, 3, 0, 0, 0, 0, 0, 0, 0};
+    else if (c == 4)
+        t = R{1, 4, 2, 3, 0, 0, 0, 0, 0, 0};
+    else if (c == 5)
+        t = R{1, 4, 2, 5, 3, 0, 0, 0, 0, 0};
+    else if (c == 6)
+        t = R{1, 2, 3, 0, 0, 4, 5, 6, 0, 0};
+    else if (c == 8)
+        t = R{1, 2, 3, 7, 0, 4, 5, 6, 8, 0};
+    else
+        t = R{1, 2, 3, 7, 0, 4, 5, 6, 0, 0};
+    ImmagineParametri.TabellaIniettoriAutomappatura = t;
+}
+
+void DecodificoGuadagnoOffsetIniezione(const Bytes& r, bool aggiornaLetti)
+{
+    auto& b = ImmagineParametri.ParametriD0;
+    Lettore l{r};
+    const double tick = NomiFileEdizione.DurataTick;
+    for (int f = 1; f <= 14; ++f) {
+        Parametro& p = b[f];
+        const double grezzo = l.prendo(p);
+        double v = 0;
+        switch (f) {
+        case 1: {
+            double m = ConSegno32(grezzo);
+            if (m == 0)
+                m = 1;
+            v = m * 1000 / tick / 524288.0;
+            break;
+        }
+        case 2:
+            v = ConSegno32(grezzo) / 1024;
+            break;
+        case 6:
+            v = GrezzoInPercentuale(ConSegno16(grezzo));
+            break;
+        case 7:
+        case 8:
+        case 9:
+            v = grezzo;
+            break;
+        case 10:
+            v = ConSegno16(grezzo) / 1000;
+            break;
+        case 11:
+            v = TickInMillisecondi(ConSegno16(grezzo));
+            break;
+        case 13:
+            v = Arrotondo(TickInMillisecondi(ConSegno16(grezzo)), 3);
+            break;
+        default:
+            v = ConSegno16(grezzo);
+        }
+        p.Valore = v;
+        if (f == 1 || f == 2 || f == 3 || f == 13)
+            p.ValoreCopia = v;
+    }
+    CompiloTabellaIniettoriAutomappatura(int(b[5].Valore), Pagine().tipoCentralina());
+    if (aggiornaLetti)
+        for (int f = 1; f <= 14; ++f)
+            b[f].ValoreLetto = b[f].Valore;
+}
+
+void ImpostoPercentualiSerbatoio(double stato, bool modoFile)
+{
+    const int s = int(stato);
+    auto& t = ImmagineParametri.TabellaSerbatoio;
+    t[0].Percentuale.Valore = 0;
+    const bool pieno = (s & 2) && !(s & 4) && !(modoFile && (s & 16));
+    t[1].Percentuale.Valore = pieno ? 100 : 80;
+}
+
+double ConvertoLivelloInGrezzo(double percentuale)
+{
+    const auto& t = ImmagineParametri.TabellaSerbatoio;
+    const double r1 = t[0].Grezzo.Valore, r2 = t[1].Grezzo.Valore;
+    const double p1 = t[0].Percentuale.Valore, p2 = t[1].Percentuale.Valore;
+    if (p2 == p1)
+        return -1;
+    const double v = std::round(r1 + (r2 - r1) * percentuale / (p2 - p1));
+    return v < -32768 || v > 32767 ? -1 : v;
+}
+
+double ConvertoInUnitaCommutazione(double x, int riga)
+{
+    switch (riga) {
+    case 1:
+    case 2:
+    case 17:
+        return GrezzoInGradi(x);
+    case 3:
+    case 4:
+    case 8:
+    case 10:
+    case 11:
+        return x / 5;
+    case 13:
+        return x / 740;
+    case 19:
+    case 21:
+        return TickInMillisecondi(x);
+    case 20:
+    case 22:
+        return GrezzoInPercentuale(x + 1024);
+    default:
+        return x;
+    }
+}
+
+void InterpretoBloccoParametri(const Bytes& r)
+{
+    const int codiceArrivo = CodiceRichiesta;
+    try {
+        if (r.size() < 2)
+            return;
+        const std::uint8_t lid = r[1];
+        switch (lid) {
+        case 0xA7:
+        case 0xCE:
+            bloccoStato(r, lid);
+            break;
+        case 0xF0:
+            BloccoLetturaMemoria(r);
+            break;
+        case 0xA5:
+            bloccoA5(r);
+            break;
+        case 0xB5:
+            bloccoB5(r);
+            break;
+        case 0xB8:
+        case 0xB9:
+            bloccoAssiDeformazione(r, lid);
+            break;
+        case 0xBA:
+            bloccoBA(r);
+            break;
+        case 0xB4:
+            bloccoB4(r);
+            break;
+        case 0xC5:
+            bloccoC5(r);
+            break;
+        case 0xC6:
+            bloccoC6(r);
+            break;
+        case 0xCC:
+            bloccoCC(r);
+            break;
+        case 0xC8:
+            bloccoC8(r);
+            break;
+        case 0xC0:
+            bloccoC0(r);
+            break;
+        case 0xCD:
+            bloccoCD(r);
+            break;
+        case 0xD0:
+            bloccoD0(r);
+            break;
+        case 0xC9:
+        case 0xD1:
+        case 0xD2:
+        case 0xD7:
+        case 0xD8:
+            bloccoTransitori(r, lid);
+            break;
+        case 0xDB:
+            bloccoDB(r);
+            break;
+        case 0xC3:
+            bloccoC3(r);
+            break;
+        case 0xD3:
+            bloccoD3(r);
+            break;
+        case 0xB6:
+            bloccoB6(r);
+            break;
+        case 0xD9:
+        case 0xDA:
+            bloccoTaratura(r, lid);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception&) {
+        CodiceRichiesta = codiceArrivo;
+        RiarmoTimeout();
+    }
+}
+
+} // namespace gasecu

@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/serial_port.h"
+
+#include <QString>
+
+namespace gasecu {
+
+// The default 0x61 handler: decodes parameter blocks into ImmagineParametri,
+// fills the open page, and sends the next read of the page's list.
+void InterpretoBloccoParametri(const Bytes& risposta);
+
+// Pure decodings (no timer, no page), for the block cases and their tests.
+void DecodificoB4(const Bytes& r);
+void DecodificoC5(const Bytes& r);
+void DecodificoC6(const Bytes& r);
+void DecodificoCC(const Bytes& r);
+// Returns the probe of the block (0 or 1); throws on another probe.
+int DecodificoBA(const Bytes& r);
+void DecodificoGuadagnoOffsetIniezione(const Bytes& r, bool aggiornaLetti);
+// Full-tank rule of the tank points, and a percentage as a sensor reading (-1 when it cannot be).
+void ImpostoPercentualiSerbatoio(double statoSensore, bool modoFile);
+double ConvertoLivelloInGrezzo(double percentuale);
+// C3 raw row value in display units.
+double ConvertoInUnitaCommutazione(double grezzo, int riga);
+
+// The two tables the decoder fills for the automatic mapping.
+void CompiloTabellaIniettoriAutomappatura(int cilindri, const QString& tipo);
+
+} // namespace gasecu

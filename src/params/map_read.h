@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/serial_port.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace gasecu {
+
+// The memory read of the ECU's map memory (block F0) into the map image file.
+// Words are gathered here and the file is written whole when the last one has
+// arrived, so a read that fails half-way leaves the earlier map image as it was.
+struct LetturaMappaT {
+    std::uint32_t Inizio = 0xE0000;
+    std::uint32_t Fine = 0xE1F3F; // inclusive
+    std::uint32_t Corrente = 0xE0000;
+    int ParoleRichieste = 0; // of the request in flight
+    std::vector<std::uint16_t> Parole;
+};
+inline LetturaMappaT LetturaMappa;
+
+// Starts a read of start..end (inclusive): returns the first request
+// 21 F0 a0 a1 a2 n, which the caller sends under its code (240, 847 or 900).
+Bytes AvvioLetturaMappa(std::uint32_t inizio = 0xE0000, std::uint32_t fine = 0xE1F3F);
+// Number of requests of a read (50 words each).
+int RichiesteLetturaMappa();
+// The 61 F0 case of the block decoder.
+void BloccoLetturaMemoria(const Bytes& risposta);
+
+} // namespace gasecu
