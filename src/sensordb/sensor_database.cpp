@@ -79,6 +79,23 @@ StatoIndici indiciRegistrati(Database& db, const QString& tabella)
     return stato;
 }
 
+QStringList colonneRegistrate(Database& db, const QString& tabella)
+{
+    QStringList nomi;
+    QSqlQuery info = db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoto(tabella)));
+    while (info.next())
+        nomi << info.value(QStringLiteral("name")).toString();
+    return nomi;
+}
+
+bool testuale(const Tabella& t, const char* campo)
+{
+    for (const Campo& c : t.campi)
+        if (qstricmp(c.nome, campo) == 0)
+            return c.tipo == TipoCampo::Testo || c.tipo == TipoCampo::Memo;
+    return false;
+}
+
 bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
 {
     QString sqlErr;
@@ -104,9 +121,19 @@ bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
             continue;
         if (i.primario && stato.chiavePrimaria)
             continue; // a table has one primary key
+        // A quoted name that is no column would index a constant string.
+        const QStringList presenti = colonneRegistrate(db, *registrata);
         QStringList campi;
-        for (const char* c : i.campi)
-            campi << quoto(QString::fromLatin1(c));
+        for (const char* c : i.campi) {
+            const QString nome = QString::fromLatin1(c);
+            if (!presenti.contains(nome, Qt::CaseInsensitive)) {
+                if (errore)
+                    *errore = QStringLiteral("index %1: no such column: %2").arg(QString::fromLatin1(i.nome), nome);
+                return false;
+            }
+            // Keys over text compare without regard to case, whatever the stored column says.
+            campi << quoto(nome) + (testuale(t, c) ? QStringLiteral(" COLLATE NOCASE") : QString());
+        }
         const QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                                 .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), quoto(nome), quoto(*registrata), campi.join(", "));
         if (!db.exec(sql, {}, errore))
