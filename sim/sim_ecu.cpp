@@ -33,14 +33,76 @@ SimEcu::SimEcu()
     setService(0x3E, [](SimEcu& ecu, const Bytes&) -> std::optional<Bytes> {
         if (!ecu.awake)
             return std::nullopt;
-        return Bytes{0x7E, 0x00};
+        return Bytes{0x7E, ecu.faultCount};
     });
+    // StartDiagnosticSession: mode echoed, then the rate of the baud code.
+    setService(0x10, [](SimEcu& ecu, const Bytes& req) -> std::optional<Bytes> {
+        if (!ecu.awake || req.size() < 2)
+            return std::nullopt;
+        const std::uint8_t mode = req[1];
+        if (mode != 0x81 && mode != 0x85 && mode != 0x86)
+            return Bytes{0x7F, 0x10, 0x12};
+        if (req.size() >= 3)
+            ecu.pendingBaud = req[2] == 0x01 ? 10400 : req[2] == 0x02 ? 19200 : 38400;
+        return Bytes{0x50, mode};
+    });
+}
+
+bool SimEcu::levelAt(std::int64_t at) const
+{
+    bool high = true;
+    for (const auto& [t, on] : breakEdges_) {
+        if (t > at)
+            break;
+        high = !on;
+    }
+    return high;
+}
+
+void SimEcu::readFiveBaudAddress()
+{
+    const std::int64_t t0 = fiveBaudStart_;
+    fiveBaudStart_ = -1;
+    // The start bit must be low through its middle; a fast-init pulse is not.
+    if (t0 < 0 || levelAt(t0 + 100'000)) {
+        breakEdges_.clear();
+        return;
+    }
+    int value = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if (levelAt(t0 + 200'000 * (bit + 1) + 100'000))
+            value |= 1 << bit;
+    breakEdges_.clear();
+    lastFiveBaudAddress = value;
+    ++fiveBaudWakeups;
+    if (value != address || !answerFiveBaud || mute_)
+        return;
+    awake = false;
+    baud = fiveBaudRate;
+    rx_.clear();
+    if (sender_) {
+        sender_({syncByte}, fiveBaudRate, fiveBaudW1Ms);
+        sender_({keyByte1}, fiveBaudRate, 5);
+        sender_({keyByte2}, fiveBaudRate, 5);
+    }
+    awaitingInvertedKey_ = true;
 }
 
 void SimEcu::onBreak(bool on, std::int64_t atMicros)
 {
+    breakEdges_.emplace_back(atMicros, on);
     if (on) {
         lastBreakOnMicros = atMicros;
+        // A break after an idle line may be a 5-baud start bit: read the address at its end.
+        if (fiveBaudStart_ < 0 && scheduler_) {
+            fiveBaudStart_ = atMicros;
+            breakEdges_.assign(1, {atMicros, true});
+            std::weak_ptr<bool> alive = alive_;
+            scheduler_(1810.0, [this, alive] {
+                if (alive.lock())
+                    readFiveBaudAddress();
+            });
+        }
         return;
     }
     if (lastBreakOnMicros < 0)
@@ -50,6 +112,8 @@ void SimEcu::onBreak(bool on, std::int64_t atMicros)
     if (lastBreakMicros >= 20'000 && lastBreakMicros <= 35'000) {
         wakeupSeen_ = true;
         awake = false;
+        baud = 0; // listens at the tester's initialisation rate again
+        ++fastWakeups;
     }
     rx_.clear();
 }
@@ -66,6 +130,15 @@ void SimEcu::onByte(std::uint8_t b, int byteBaud, std::int64_t atMicros)
         rx_.clear();
     lastByteMicros_ = atMicros;
     lastRxBaud_ = byteBaud;
+    if (awaitingInvertedKey_ && rx_.empty()) {
+        awaitingInvertedKey_ = false;
+        if (b == static_cast<std::uint8_t>(0xFF - keyByte2)) {
+            awake = true;
+            if (sender_ && !mute_)
+                sender_({static_cast<std::uint8_t>(0xFF - address)}, answerBaud(), fiveBaudW4Ms);
+            return;
+        }
+    }
     if (rx_.empty() && (b & 0x80) == 0)
         return;
     rx_.push_back(b);
@@ -93,8 +166,13 @@ void SimEcu::onRequest(const Bytes& data)
             reply({0x7F, data[0], 0x11}); // service not supported
         return;
     }
+    pendingBaud = 0;
     if (auto r = it->second(*this, data))
         reply(*r);
+    if (pendingBaud != 0) {
+        baud = pendingBaud;
+        pendingBaud = 0;
+    }
 }
 
 void SimEcu::sendRaw(const Bytes& bytes, double delayMs)

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace gasecu::sim {
@@ -41,11 +42,14 @@ public:
     using Service = std::function<std::optional<Bytes>(SimEcu&, const Bytes& request)>;
     // Sends bytes at a baud rate after a delay (ms).
     using Sender = std::function<void(const Bytes& bytes, int baud, double delayMs)>;
+    // Runs fn after delayMs on the transport's clock (needed to read a 5-baud address).
+    using Scheduler = std::function<void(double delayMs, std::function<void()> fn)>;
 
     SimEcu();
     virtual ~SimEcu() = default;
 
     void setSender(Sender s) { sender_ = std::move(s); }
+    void setScheduler(Scheduler s) { scheduler_ = std::move(s); }
     void setService(std::uint8_t sid, Service s) { services_[sid] = std::move(s); }
     void removeService(std::uint8_t sid) { services_.erase(sid); }
 
@@ -74,6 +78,21 @@ public:
     std::int64_t lastBreakOnMicros = -1;
     std::int64_t lastBreakMicros = 0; // length of the last break
 
+    // TesterPresent answers 7E with this fault count.
+    std::uint8_t faultCount = 0;
+    // Set by a service: the rate the ECU moves to once its reply is sent.
+    int pendingBaud = 0;
+    // 5-baud initialisation: the rate it answers at, its sync and key bytes.
+    int fiveBaudRate = 19200;
+    std::uint8_t syncByte = 0x55, keyByte1 = 0xE9, keyByte2 = 0x8F;
+    double fiveBaudW1Ms = 40;  // address end to sync byte
+    double fiveBaudW4Ms = 30;  // inverted key to inverted address
+    // What the ECU read at 5 baud (-1 none yet); the number of 5-baud and fast wake-ups seen.
+    int lastFiveBaudAddress = -1;
+    int fiveBaudWakeups = 0;
+    int fastWakeups = 0;
+    bool answerFiveBaud = true; // false: a silent ECU at 5 baud
+
     // The rate replies go out at: the ECU's own, or the last request's.
     int answerBaud() const { return baud != 0 ? baud : lastRxBaud_; }
 
@@ -82,7 +101,15 @@ protected:
     void reply(const Bytes& data);
 
 private:
+    void readFiveBaudAddress();
+    bool levelAt(std::int64_t atMicros) const; // line high?
+
     std::map<std::uint8_t, Service> services_;
+    Scheduler scheduler_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<std::pair<std::int64_t, bool>> breakEdges_; // (time, break on)
+    std::int64_t fiveBaudStart_ = -1;
+    bool awaitingInvertedKey_ = false;
     std::deque<Fault> faults_;
     Sender sender_;
     Bytes rx_;

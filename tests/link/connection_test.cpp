@@ -1,0 +1,350 @@
+#include "link_bench.h"
+
+#include "link/init.h"
+#include "link/link_settings.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+
+// Time from the break's start to its end, and from its end to the first tester byte.
+struct Sveglia {
+    double bassoMs = -1;
+    double primoByteMs = -1;
+};
+Sveglia MisuroSveglia(const SimulatedLine& line)
+{
+    Sveglia s;
+    const auto& b = line.breakEvents();
+    if (b.size() < 2 || !b[0].on || b[1].on)
+        return s;
+    s.bassoMs = (b[1].atMicros - b[0].atMicros) / 1000.0;
+    for (const auto& w : line.wire())
+        if (w.fromTester) {
+            // a byte's time is its end: its start is 10 bit times earlier
+            s.primoByteMs = (w.atMicros - SimulatedLine::byteMicros(w.baud) - b[1].atMicros) / 1000.0;
+            break;
+        }
+    return s;
+}
+
+} // namespace
+
+TEST(Connection, FastInitReachesTheSessionAtTheWorkingRateAndPolls)
+{
+    BancoCollegamento b("QKS");
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    const std::vector<Bytes> attese{{0x81}, {0x3E}, {0x1A, 0x80}, {0x10, 0x86, 0x03}};
+    EXPECT_EQ(b.richieste(), attese);
+    EXPECT_EQ(b.line.wire().front().baud, 19200);
+    const Sveglia s = MisuroSveglia(b.line);
+    EXPECT_NEAR(s.bassoMs, 27.03, 0.05);
+    EXPECT_GE(s.primoByteMs, 27.0);
+    EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 38400);
+    EXPECT_EQ(ConfigurazioneCentralina.TipoCentralina, "QKS");
+    EXPECT_EQ(b.ecu->baud, 38400);
+
+    // Polling: TesterPresent every Distanza_TP at 38400, answered.
+    b.line.clearRecords();
+    b.loop.advance(5000);
+    const auto poll = b.richieste();
+    ASSERT_GE(poll.size(), 9u);
+    ASSERT_LE(poll.size(), 11u);
+    for (const auto& r : poll)
+        EXPECT_EQ(r, Bytes{0x3E});
+    std::vector<std::int64_t> inizi;
+    for (const auto& w : b.line.wire())
+        if (w.fromTester && w.byte == 0x81 && w.baud == 38400)
+            inizi.push_back(w.atMicros);
+    // the interval restarts when each reply ends the exchange
+    for (std::size_t i = 1; i < inizi.size(); ++i) {
+        EXPECT_GE((inizi[i] - inizi[i - 1]) / 1000.0, 500.0);
+        EXPECT_LE((inizi[i] - inizi[i - 1]) / 1000.0, 540.0);
+    }
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_EQ(b.ecu->fastWakeups, 1);
+}
+
+TEST(Connection, QkaAsksTheExtendedIdentificationBeforeTheSession)
+{
+    BancoCollegamento b("QKA");
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    const std::vector<Bytes> attese{{0x81}, {0x3E}, {0x1A, 0x80}, {0x1A, 0x81}, {0x10, 0x86, 0x03}};
+    EXPECT_EQ(b.richieste(), attese);
+    EXPECT_EQ(IdentificazioneCentralina.CodiceCaricatoreTap.trimmed(), "TLD00000007");
+    EXPECT_TRUE(IdentificazioneCentralina.IdentificazioneCompleta);
+}
+
+TEST(Connection, AnotherBrandsEcuGetsTheRestrictedMenuAndNoSession)
+{
+    BancoCollegamento b("");
+    sim::EcuModel m = *sim::FindEcuModel("QKS");
+    m.tester = "VSTSTD3.06";
+    b.ecu = std::make_unique<sim::SimEcu>();
+    sim::InstallModel(*b.ecu, m);
+    b.suLinea = std::make_unique<sim::EcuOnLine>(*b.ecu, b.line);
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    const std::vector<Bytes> attese{{0x81}, {0x3E}, {0x1A, 0x80}};
+    EXPECT_EQ(b.richieste(), attese);
+    EXPECT_FALSE(ConfigurazioneCentralina.Supportata);
+    EXPECT_FALSE(StatoMenu.Funzioni[0].Abilitata);
+    EXPECT_FALSE(StatoMenu.Funzioni[1].Abilitata);
+    EXPECT_FALSE(StatoMenu.Funzioni[3].Abilitata);
+    EXPECT_TRUE(StatoMenu.Funzioni[2].Abilitata);
+    EXPECT_TRUE(StatoMenu.Funzioni[2].Opzioni[0].Abilitata);
+    EXPECT_FALSE(StatoMenu.Funzioni[2].Opzioni[1].Abilitata);
+    // the link stays at the initialisation rate and keeps polling
+    EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 19200);
+    b.loop.advance(1200);
+    EXPECT_GE(b.conta({0x3E}), 3);
+    EXPECT_EQ(b.conta({0x10, 0x86, 0x03}), 0);
+}
+
+TEST(Connection, SilentEcuDropsTheLinkAfterItsTimeOutAndTheNextTickTriesAgain)
+{
+    BancoCollegamento b("QKS");
+    b.ecu->setMute(true);
+    b.avvio();
+    // first 81 at 50 ms; its time-out Tempo_TP 400 ms later; then 50 ms to the next attempt
+    b.loop.advance(50 + 54 + 400 + 50 + 60);
+    EXPECT_EQ(b.conta({0x81}), 2);
+    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_EQ(StatoCollegamento.Tentativi, 1);
+    // the ECU wakes up: the next attempt connects and clears the count
+    b.ecu->setMute(false);
+    ASSERT_TRUE(b.connesso());
+    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+}
+
+TEST(Connection, IdleTimeOutsOpenTheLinkLostPageAtTheLimitOnce)
+{
+    BancoCollegamento b("QKS");
+    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    b.ecu->setMute(true);
+    b.avvio();
+    b.loop.runUntil([] { return StatoCollegamento.Tentativi >= 5; }, 10000);
+    EXPECT_EQ(b.aperturePaginaPersa, 1);
+}
+
+TEST(Connection, NoiseAndACorruptedFrameCostAtMostOneTimeOut)
+{
+    struct Caso {
+        const char* nome;
+        sim::Fault guasto;
+    };
+    const Caso casi[] = {
+        {"noise before the reply", {sim::Fault::Noise, 0, 0, {0x00, 0xC3, 0x55, 0xF1, 0x91}}},
+        {"bad checksum", {sim::Fault::BadChecksum}},
+        {"split reply", {sim::Fault::Split, 0, 30}},
+        {"late reply", {sim::Fault::Late, 0, 600}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoCollegamento b("QKS");
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        b.ecu->queueFault(c.guasto);
+        b.loop.advance(3000);
+        EXPECT_LE(b.ecu->fastWakeups, 2);
+        ASSERT_TRUE(b.connesso());
+        // and polling goes on answered
+        const int prima = int(b.ecu->requests.size());
+        b.loop.advance(1100);
+        EXPECT_GE(int(b.ecu->requests.size()) - prima, 2);
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    }
+}
+
+TEST(Connection, FiveBaudSendsTheAddressBitsAndFiveSilentAttemptsOpenTheLinkLostPage)
+{
+    BancoCollegamento b("QKS");
+    Parametri5Baud.Tipo_Agg = 0;
+    Parametri5Baud.Code_adresse = 0x33;
+    b.ecu->answerFiveBaud = false;
+    b.avvio();
+    b.loop.advance(60);
+    // first attempt: start bit then 1,1,0,0,1,1,0,0 at 200 ms, released at 1800
+    const auto& br = b.line.breakEvents();
+    ASSERT_GE(br.size(), 2u);
+    const std::int64_t t0 = br[0].atMicros;
+    auto livello = [&](double ms) {
+        bool alto = true;
+        for (const auto& e : br)
+            if (e.atMicros <= t0 + std::int64_t(ms * 1000))
+                alto = !e.on;
+        return alto;
+    };
+    EXPECT_FALSE(livello(100));
+    const bool bit[8] = {true, true, false, false, true, true, false, false};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(livello(200.0 * (i + 1) + 100), bit[i]) << "bit " << i;
+    EXPECT_TRUE(livello(1900));
+    EXPECT_EQ(b.ecu->lastFiveBaudAddress, 0x33);
+
+    QStringList conteggi;
+    for (int i = 0; i < 5; ++i) {
+        b.loop.runUntil([&] { return StatoCollegamento.Tentativi > i; }, 5000);
+        conteggi << b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
+    }
+    EXPECT_EQ(conteggi, (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(b.aperturePaginaPersa, 1);
+    EXPECT_FALSE(b.finestra.abilitata());
+}
+
+TEST(Connection, FiveBaudConnectsWithTheInvertedKeyAndStartsTheSession)
+{
+    BancoCollegamento b("QKS");
+    Parametri5Baud.Tipo_Agg = 0;
+    b.avvio();
+    ASSERT_TRUE(b.connesso(5000));
+    const std::vector<Bytes> attese{{0x70}, {0x10, 0x86, 0x02}};
+    EXPECT_EQ(b.richieste(), attese);
+    EXPECT_EQ(StatoCollegamento.FaseCollegamento, -1);
+    EXPECT_FALSE(StatoCollegamento.IdentificazioneInAttesa);
+    EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 38400); // BAUDRATE, whatever the code said
+    EXPECT_EQ(b.ecu->baud, 19200);                            // the ECU followed the code
+}
+
+TEST(Connection, SessionRequestFollowsEditionTypeAndBaudSetting)
+{
+    struct Caso {
+        const char* edizione;
+        const char* tipo;
+        const char* baud;
+        Bytes atteso;
+    };
+    const Caso casi[] = {
+        {"10400", "QKS", "10400", {0x10, 0x81, 0x01}},
+        {"", "C31MY07", "19200", {0x10, 0x85, 0x02}},
+        {"", "QKS", "57600", {0x10, 0x86, 0x03}},
+        {"", "QKS", "abc", {0x10, 0x86, 0x03}},
+        {"", "QKS", "9600", {0x10, 0x86, 0x03}},
+        {"", "DJX", "38400", {0x10, 0x86, 0x03}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.edizione) + " " + c.tipo + " " + c.baud);
+        BancoCollegamento b("", QString::fromLatin1(c.edizione));
+        b.impostazione("SERIALE", "BAUDRATE", c.baud);
+        ConfigurazioneCentralina.TipoCentralina = c.tipo;
+        EXPECT_EQ(DatiRichiestaSessione(), c.atteso);
+    }
+}
+
+TEST(Connection, TenFourHundredEditionInitialisesAtTenFourHundred)
+{
+    BancoCollegamento b("QKS", "10400");
+    b.impostazione("SERIALE", "BAUDRATE", "10400");
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    EXPECT_EQ(b.line.wire().front().baud, 10400);
+    EXPECT_EQ(b.conta({0x10, 0x81, 0x01}), 1);
+    EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 10400);
+}
+
+TEST(Connection, KeptProcessCodeSurvivesTheReconnection)
+{
+    BancoCollegamento b("QKS");
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    CodicePagina = 8; // the erase page goes on with its process
+    int codiceAllaRipresa = 0;
+    ContinuazioniPagina[8] = [&] { codiceAllaRipresa = CodiceRichiesta; };
+    CodiceRichiesta = 1500;
+    b.ecu->setMute(true);
+    b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 2000); // the poll times out
+    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_EQ(CodiceRichiesta, 1500);
+    b.ecu->setMute(false);
+    ASSERT_TRUE(b.connesso());
+    EXPECT_EQ(codiceAllaRipresa, 1500);
+}
+
+TEST(Connection, TraceOfTheRvmEditionHoldsEveryFrameInOrder)
+{
+    BancoCollegamento b("QKS", "RVM");
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    b.loop.advance(600);
+    ChiudoRegistroMessaggi();
+    QFile f(QString::fromStdString((CartellaProgramma / "MESSAGGI.TXT").string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList righe = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList frame;
+    for (const QString& r : righe) {
+        const auto parti = r.split(QStringLiteral(" - "));
+        ASSERT_EQ(parti.size(), 2) << r.toStdString();
+        frame << parti[1].left(8);
+    }
+    ASSERT_GE(frame.size(), 10);
+    const QStringList attesi{"8191F181", "83F191C1", "8191F13E", "82F1917E", "8291F11A", "E4F1915A",
+                             "8391F110", "82F19150", "8191F13E", "82F1917E"};
+    EXPECT_EQ(frame.mid(0, 10), attesi);
+}
+
+TEST(LinkSettings, MissingFileIsCreatedWithTheDefaultsInOrder)
+{
+    BancoCollegamento b("");
+    Parametri5BaudT r;
+    r.Code_adresse = 0;
+    LeggoParametriCinqueBaud(r, true);
+    EXPECT_EQ(r.Code_adresse, 0x91);
+    EXPECT_EQ(r.Synchro, 0x55);
+    EXPECT_EQ(r.MotClef_1, 0xE9);
+    EXPECT_EQ(r.MotClef_2, 0x8F);
+    EXPECT_EQ(r.Distanza_TP, 500);
+    EXPECT_EQ(r.Tempo_TP, 400);
+    EXPECT_EQ(r.Tipo_Agg, 1);
+    EXPECT_EQ(r.MsgSuccessivi, 0.0f);
+    EXPECT_EQ(r.TempoAcqDati, 150);
+    const auto chiavi = LeggoChiavi(FileCollegamento(), "5_BAUD");
+    QStringList nomi;
+    for (const auto& k : chiavi)
+        nomi << k.first;
+    EXPECT_EQ(nomi, (QStringList{"Code_adresse", "Synchro", "Tempo_Synchro", "MotClef_1", "Tempo_MotClef1", "MotClef_2",
+                                 "Tempo_MotClef2", "Tempo_MotClef2Neg", "Tempo_CodeAdresseNeg", "Distanza_TP", "Tempo_TP",
+                                 "Tipo_Agg", "MsgSuccessivi", "TempoAcqDati"}));
+}
+
+TEST(LinkSettings, ValuesReadAsTheFileHoldsThem)
+{
+    struct Caso {
+        const char* chiave;
+        const char* valore;
+        std::function<double(const Parametri5BaudT&)> campo;
+        double atteso;
+    };
+    auto tipo = [](const Parametri5BaudT& r) { return double(r.Tipo_Agg); };
+    auto ind = [](const Parametri5BaudT& r) { return double(r.Code_adresse); };
+    auto sync = [](const Parametri5BaudT& r) { return double(r.Tempo_Synchro); };
+    auto p3 = [](const Parametri5BaudT& r) { return double(r.MsgSuccessivi); };
+    auto dist = [](const Parametri5BaudT& r) { return double(r.Distanza_TP); };
+    auto ttp = [](const Parametri5BaudT& r) { return double(r.Tempo_TP); };
+    const Caso casi[] = {
+        {"Tipo_Agg", "2", tipo, 0},        {"Tipo_Agg", "1.0", tipo, 1},     {"Tipo_Agg", "", tipo, 0},
+        {"Tipo_Agg", "0", tipo, 0},        {"Code_adresse", "7", ind, 7},    {"Code_adresse", "G1", ind, 0},
+        {"Code_adresse", "", ind, 0},      {"Code_adresse", "1FF", ind, 0x91}, {"Tempo_Synchro", "12abc", sync, 12},
+        {"Tempo_Synchro", "2.5", sync, 2}, {"Tempo_Synchro", "3.5", sync, 4}, {"MsgSuccessivi", "20", p3, 0.02f},
+        {"MsgSuccessivi", "abc", p3, 0},   {"Distanza_TP", "0", dist, 500},  {"Tempo_TP", "-5", ttp, 400},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.chiave) + "=" + c.valore);
+        BancoCollegamento b("");
+        b.impostazione("5_baud", c.chiave, c.valore);
+        Parametri5BaudT r;
+        LeggoParametriCinqueBaud(r, true);
+        EXPECT_FLOAT_EQ(float(c.campo(r)), float(c.atteso));
+        // an existing file is never completed
+        EXPECT_EQ(LeggoChiavi(FileCollegamento(), "5_BAUD").size(), 1);
+    }
+}
+
+TEST(LinkSettings, IdleLimitFollowsTheTesterPresentInterval)
+{
+    const std::pair<int, int> casi[] = {{500, 30}, {400, 38}, {700, 21}, {10000, 2}, {10001, 1}, {30000, 1}, {0, 0}};
+    for (auto [distanza, limite] : casi)
+        EXPECT_EQ(LimiteTentativi(distanza), limite) << distanza;
+}

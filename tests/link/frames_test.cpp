@@ -1,0 +1,156 @@
+#include "link_bench.h"
+
+#include "link/receiver.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+TEST(Frames, BuiltWithTheSettingsAddressAndAWrappingSum)
+{
+    Parametri5Baud = {};
+    EXPECT_EQ(CreoTrama({0x81}), (Bytes{0x81, 0x91, 0xF1, 0x81, 0x84}));
+    EXPECT_EQ(CreoTrama({0x3E}), (Bytes{0x81, 0x91, 0xF1, 0x3E, 0x41}));
+    EXPECT_EQ(CreoTrama({0x1A, 0x80}), (Bytes{0x82, 0x91, 0xF1, 0x1A, 0x80, 0x9E}));
+    EXPECT_EQ(CreoTrama({}), (Bytes{0x80, 0x91, 0xF1, 0x02}));
+    EXPECT_EQ(CalcoloChecksum(Bytes{0xFF, 0xFF, 0xA7}), 0xA5); // 0x2A5
+    const Bytes lunga = CreoTrama(Bytes(127, 0x01));
+    EXPECT_EQ(lunga.size(), 131u);
+    EXPECT_EQ(lunga[0], 0xFF);
+    EXPECT_THROW(CreoTrama(Bytes(128, 0x01)), TramaTroppoLunga);
+    Parametri5Baud.Code_adresse = 0x33;
+    EXPECT_EQ(CreoTrama({0x3E}), (Bytes{0x81, 0x33, 0xF1, 0x3E, 0xE3}));
+    Parametri5Baud = {};
+}
+
+TEST(Frames, TraceLineShowsTheTimeAndTheBytesAndHidesTheKey)
+{
+    SeparatoreDecimale = '.';
+    EXPECT_EQ(RigaRegistro({0x81, 0x91, 0xF1, 0x81, 0x84}, 45296.125), "45296.125 - 8191F18184");
+    EXPECT_EQ(RigaRegistro({0x86, 0x91, 0xF1, 0x27, 0x02, 0x11, 0x22, 0x33, 0x44, 0x33}, 0.5),
+              "0.500 - 8691F12702********33");
+    SeparatoreDecimale = ',';
+    EXPECT_EQ(RigaRegistro({0x80, 0x91, 0xF1, 0x02}, 7.0), "7,000 - 8091F102");
+    SeparatoreDecimale = '.';
+}
+
+namespace {
+
+struct Registro {
+    std::vector<Bytes> ricevute;
+    std::vector<std::string> chi;
+};
+
+// Dispatcher alone: the tester sent 3E, events bring what the list holds.
+struct BancoRicezione {
+    Registro r;
+    BancoRicezione()
+    {
+        Parametri5Baud = {};
+        AzzeroStatoCollegamento();
+        RegistroRisposte.azzero();
+        for (std::uint8_t sid : {0x7E, 0x61, 0x7B, 0x50})
+            RegistroRisposte.registro(sid, [this](const Bytes& d) {
+                r.ricevute.push_back(d);
+                r.chi.push_back("generale");
+            });
+        RegistroRisposte.registro(0x61, 0xAA, [this](const Bytes& d) {
+            r.ricevute.push_back(d);
+            r.chi.push_back("vsr");
+        });
+        RegistroRisposte.registro(0x7B, 0xDE, [this](const Bytes& d) {
+            r.ricevute.push_back(d);
+            r.chi.push_back("obd");
+        });
+    }
+    void evento(const Bytes& b)
+    {
+        auto& buf = StatoCollegamento.BufferRicezione;
+        buf.insert(buf.end(), b.begin(), b.end());
+        AnalizzoRicezione();
+    }
+};
+
+Bytes eco() { return {0x81, 0x91, 0xF1, 0x3E, 0x41}; }
+Bytes risposta(const Bytes& dati)
+{
+    Bytes f{static_cast<std::uint8_t>(0x80 + dati.size()), 0xF1, 0x91};
+    f.insert(f.end(), dati.begin(), dati.end());
+    f.push_back(CalcoloChecksum(f));
+    return f;
+}
+Bytes unisco(std::initializer_list<Bytes> parti)
+{
+    Bytes out;
+    for (const auto& p : parti)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+} // namespace
+
+TEST(Dispatcher, CutsEchoAndReplyOutOfWhatArrives)
+{
+    const Bytes tp = risposta({0x7E, 0x03});
+    Bytes cattiva = risposta({0x7E, 0x05});
+    cattiva.back() ^= 0x5A;
+    Bytes spezzata1(tp.begin(), tp.begin() + 3), spezzata2(tp.begin() + 3, tp.end());
+    struct Caso {
+        const char* nome;
+        std::vector<Bytes> eventi;
+        std::vector<std::size_t> dopoOgniEvento; // replies dispatched so far
+        Bytes restante;
+    };
+    const Caso casi[] = {
+        {"echo and reply in one event", {unisco({eco(), tp})}, {1}, {}},
+        {"echo alone, reply later", {eco(), tp}, {0, 1}, {}},
+        {"reply split over two events", {unisco({eco(), spezzata1}), spezzata2}, {0, 1}, {}},
+        {"two replies in one event", {unisco({eco(), tp, tp}), {}}, {1, 2}, {}},
+        {"noise before echo and reply", {unisco({{0x00, 0x13, 0xFF}, eco(), {0x55}, tp})}, {1}, {}},
+        {"bad checksum is dropped, the next reply gets through", {unisco({eco(), cattiva}), tp}, {0, 1}, {}},
+        {"false echo pair before the echo", {unisco({{0x05, 0x91, 0xF1}, eco(), tp})}, {1}, {}},
+        {"pair inside a reply is not a frame", {unisco({eco(), risposta({0x61, 0x91, 0xF1, 0x01})})}, {1}, {}},
+        {"partial reply waits", {unisco({eco(), spezzata1})}, {0}, spezzata1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRicezione b;
+        for (std::size_t i = 0; i < c.eventi.size(); ++i) {
+            b.evento(c.eventi[i]);
+            EXPECT_EQ(b.r.ricevute.size(), c.dopoOgniEvento[i]) << "after event " << i;
+        }
+        EXPECT_EQ(StatoCollegamento.BufferRicezione, c.restante);
+    }
+}
+
+TEST(Dispatcher, RoutesBySecondByteWhereAHandlerAsksForIt)
+{
+    BancoRicezione b;
+    b.evento(risposta({0x61, 0xAA, 0x01}));
+    b.evento(risposta({0x61, 0xA5, 0x01}));
+    b.evento(risposta({0x7B, 0xDE}));
+    b.evento(risposta({0x7B, 0xC5}));
+    b.evento(risposta({0x99, 0x01})); // no handler: ignored
+    b.evento(risposta({0x50, 0x86}));
+    EXPECT_EQ(b.r.chi, (std::vector<std::string>{"vsr", "generale", "obd", "generale", "generale"}));
+}
+
+TEST(Dispatcher, BufferIsCapped)
+{
+    BancoRicezione b;
+    StatoCollegamento.BufferRicezione.assign(MassimoBufferRicezione - 10, 0x00);
+    b.evento(Bytes(100, 0x00));
+    EXPECT_LE(StatoCollegamento.BufferRicezione.size(), MassimoBufferRicezione + 100);
+}
+
+TEST(Dispatcher, TesterPresentDuringIdentificationKeepsAProcessCode)
+{
+    for (auto [prima, dopo] : {std::pair{600, 600}, std::pair{250, 1}, std::pair{-1, 1}}) {
+        BancoCollegamento b("");
+        StatoCollegamento.IdentificazioneInAttesa = true;
+        CodiceRichiesta = prima;
+        SmistoRisposta({0x7E, 0x00});
+        EXPECT_EQ(CodiceRichiesta, dopo) << prima;
+        EXPECT_TRUE(TimeOutReq->isEnabled());
+        EXPECT_EQ(TimeOutReq->interval(), 2000);
+    }
+}
