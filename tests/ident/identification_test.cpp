@@ -1,0 +1,185 @@
+#include "link_bench.h"
+
+#include "ident/baud.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+
+Bytes Risposta(std::size_t lunghezza, const std::vector<std::pair<int, Bytes>>& campi)
+{
+    sim::EcuModel m = *sim::FindEcuModel("QKS");
+    Bytes r = sim::IdentificationReply(m);
+    for (const auto& [pos, b] : campi)
+        std::copy(b.begin(), b.end(), r.begin() + pos - 1);
+    r.resize(lunghezza);
+    return r;
+}
+Bytes Testo(const char* t) { return Bytes(t, t + std::strlen(t)); }
+
+} // namespace
+
+TEST(Identification, DecodesTheReplyFieldsByLengthAndContent)
+{
+    struct Caso {
+        const char* nome;
+        Bytes risposta;
+        std::function<void(const IdentificazioneCentralinaT&)> verifica;
+    };
+    const Caso casi[] = {
+        {"code without suffix", Risposta(100, {{3, Testo("RX427002")}, {11, Testo("  ")}}),
+         [](auto& id) { EXPECT_EQ(id.CodiceCentralina.trimmed(), "RX427002"); }},
+        {"code with suffix", Risposta(100, {{3, Testo("RX427002")}, {11, Testo("01")}}),
+         [](auto& id) { EXPECT_EQ(id.CodiceCentralina.trimmed(), "RX427002-01"); }},
+        {"817001 becomes 817000", Risposta(100, {{3, Testo("AB817001")}}),
+         [](auto& id) { EXPECT_EQ(id.CodiceCentralina.trimmed(), "AB817000"); }},
+        {"software all FF", Risposta(100, {{27, Bytes(11, 0xFF)}}),
+         [](auto& id) {
+             EXPECT_EQ(id.CodiceSoftware, QString(11, ' '));
+             EXPECT_EQ(id.VersioneSoftware, 0);
+         }},
+        {"software version", Risposta(100, {{27, Testo("QKS01012001")}}),
+         [](auto& id) { EXPECT_EQ(id.VersioneSoftware, 12); }},
+        {"id FF FF empty, 01 00 is 256", Risposta(100, {{38, {0xFF, 0xFF}}, {46, {0x01, 0x00}}}),
+         [](auto& id) {
+             EXPECT_EQ(id.NumeroIdentificazione1.trimmed(), "");
+             EXPECT_EQ(id.NumeroIdentificazione2.trimmed(), "256");
+         }},
+        {"64 bytes", Risposta(64, {}),
+         [](auto& id) {
+             EXPECT_EQ(id.NumeroSerie.trimmed(), "");
+             EXPECT_EQ(id.SuffissoSerie.trimmed(), "");
+             EXPECT_EQ(id.SecondaData.trimmed(), "");
+             EXPECT_EQ(id.CodiceAggiuntivo.trimmed(), "");
+             EXPECT_EQ(id.CodiceMicro.trimmed(), "");
+             EXPECT_EQ(id.ContatoreMinuti1, -1);
+             EXPECT_EQ(id.Contatore4, -1);
+             EXPECT_EQ(id.DataProgrammazione, "15/03/2026");
+         }},
+        {"96 bytes", Risposta(96, {}),
+         [](auto& id) {
+             EXPECT_EQ(id.ContatoreMinuti1, 1500);
+             EXPECT_EQ(id.ContatoreMinuti2, 60);
+             EXPECT_EQ(id.Contatore3, -1);
+             EXPECT_EQ(id.CodiceMicro, "0A1F");
+         }},
+        {"100 bytes", Risposta(100, {}),
+         [](auto& id) {
+             EXPECT_EQ(id.Contatore3, 3);
+             EXPECT_EQ(id.Contatore4, 4);
+             EXPECT_EQ(id.NumeroSerie, "SN000000001");
+         }},
+        {"second date of day 0 is empty", Risposta(100, {{81, {0, 0, 0, 0}}}),
+         [](auto& id) { EXPECT_EQ(id.SecondaData.trimmed(), ""); }},
+        {"second date", Risposta(100, {{81, {0x07, 0xDB, 0x05, 0x0C}}}),
+         [](auto& id) { EXPECT_EQ(id.SecondaData, "12/05/2011"); }},
+        {"tester all FF is empty", Risposta(100, {{51, Bytes(10, 0xFF)}}),
+         [](auto& id) { EXPECT_EQ(id.CodiceTester.trimmed(), ""); }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        IdentificazioneCentralinaT id;
+        ASSERT_TRUE(DecodificoIdentificazione(c.risposta, id));
+        c.verifica(id);
+    }
+    IdentificazioneCentralinaT id;
+    id.CodiceCentralina = "KEEP";
+    EXPECT_FALSE(DecodificoIdentificazione(Risposta(63, {}), id));
+    EXPECT_EQ(id.CodiceCentralina, "KEEP");
+}
+
+TEST(Identification, ACutReplyChangesNothingAndTheTimeOutRecovers)
+{
+    BancoCollegamento b("");
+    IdentificazioneCentralina.CodiceCentralina = CampoFisso("41260001", 14);
+    CodiceRichiesta = 1;
+    LeggoIdentificazioneCentralina(Risposta(50, {}));
+    EXPECT_EQ(IdentificazioneCentralina.CodiceCentralina.trimmed(), "41260001");
+    EXPECT_EQ(IdentificazioneCentralina.CodiceCentralinaPrecedente, "");
+    EXPECT_EQ(CodiceRichiesta, 1);
+    EXPECT_TRUE(TimeOutReq->isEnabled());
+    EXPECT_EQ(TimeOutReq->interval(), 200);
+}
+
+TEST(Configuration, AcceptanceByTypeEditionAndBrand)
+{
+    struct Caso {
+        const char* edizione;
+        const char* modello;
+        const char* tester;
+        bool servita;
+    };
+    const Caso casi[] = {
+        {"", "QKS", "VTRSTD3.06", true},  {"", "HLK", "VTRSTD3.06", false}, {"KITHLK", "HLK", "", true},
+        {"KITHLK", "C31MY07", "", false}, {"RVM", "HLK", "", true},         {"", "QKS", "VSTSTD3.06", false},
+        {"", "QKS", "QU STD3.06", false}, {"QU", "QKS", "", true},          {"QU", "QKS", "QU STD3.06", true},
+        {"QU", "QKS", "VTRSTD3.06", false}, {"VESTOL", "QKS", "", true},    {"VESTOL", "QKS", "QU STD3.06", false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.edizione) + " " + c.modello + " " + c.tester);
+        BancoCollegamento b("", QString::fromLatin1(c.edizione));
+        sim::EcuModel m = *sim::FindEcuModel(c.modello);
+        m.tester = c.tester;
+        ASSERT_TRUE(DecodificoIdentificazione(sim::IdentificationReply(m), IdentificazioneCentralina));
+        EXPECT_EQ(CaricoDatiTipoCentralina(), c.servita);
+        EXPECT_EQ(ConfigurazioneCentralina.TipoCentralina.toStdString(), c.modello);
+    }
+}
+
+TEST(Configuration, FamilySettingsOfAnAcceptedEcu)
+{
+    BancoCollegamento b("");
+    for (const char* tipo : {"C31MY07", "QKS", "DJX"}) {
+        SCOPED_TRACE(tipo);
+        DecodificoIdentificazione(sim::IdentificationReply(*sim::FindEcuModel(tipo)), IdentificazioneCentralina);
+        ASSERT_TRUE(CaricoDatiTipoCentralina());
+        const auto& c = ConfigurazioneCentralina;
+        if (std::string(tipo) == "C31MY07") {
+            EXPECT_EQ(c.EstensioneMappa, ".F3K");
+            EXPECT_EQ(c.PosizioniMappa[3], 2112);
+        } else if (std::string(tipo) == "QKS") {
+            EXPECT_EQ(c.PosizioniMappa, (std::array<int, 6>{551, 552, 1272, 513, 532, 512}));
+            EXPECT_EQ(c.Lambda1Guidato, 1);
+            EXPECT_TRUE(StatoMenu.Funzioni[1].Abilitata);
+            EXPECT_TRUE(StatoMenu.Funzioni[1].Opzioni[0].Abilitata);
+        } else {
+            EXPECT_EQ(c.EstensioneMappa, ".FJX");
+            EXPECT_EQ(c.PosizioniMappa[0], 2412);
+        }
+        EXPECT_EQ(c.NumeroCilindri, 8);
+    }
+}
+
+TEST(Diagnosis, IndicatorRepaintsOnlyWhenTheCountChanges)
+{
+    BancoCollegamento b("");
+    IdentificazioneCentralina.VersioneSoftware = 12;
+    const auto& storia = b.finestra.storiaStato[FinestraPrincipale::Campo::SegnalazioneDiagnosi];
+    for (std::uint8_t n : {3, 3, 3})
+        AggiornoSegnalazioneDiagnosi({0x7E, n});
+    EXPECT_EQ(storia.size(), 1);
+    AggiornoSegnalazioneDiagnosi({0x7E, 0});
+    EXPECT_EQ(storia.size(), 2);
+    DiagnosiBloccata = true;
+    AggiornoSegnalazioneDiagnosi({0x7E, 0});
+    EXPECT_EQ(storia.size(), 2);
+    // a fault-code read clears the block and the same count repaints
+    AzzeroIndicatoreDiagnosi();
+    AggiornoSegnalazioneDiagnosi({0x7E, 0});
+    EXPECT_EQ(storia.size(), 3);
+    EXPECT_FALSE(DiagnosiBloccata);
+    IdentificazioneCentralina.VersioneSoftware = 4;
+    AggiornoSegnalazioneDiagnosi({0x7E, 7});
+    EXPECT_EQ(ConteggioErrori, 0);
+}
+
+TEST(Connection, ConnectionTextShowsRateAndPause)
+{
+    BancoCollegamento b("");
+    StatoCollegamento.VelocitaLavoro = 38400;
+    Parametri5Baud.MsgSuccessivi = 0.15f;
+    EXPECT_TRUE(CreoTestoConnessione().endsWith(" (38400, 150 )"));
+    Parametri5Baud.MsgSuccessivi = 0;
+    EXPECT_TRUE(CreoTestoConnessione().endsWith(" (38400, 0 )"));
+}
