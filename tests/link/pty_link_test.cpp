@@ -1,0 +1,87 @@
+// The program's link over a real pseudo-terminal: Qt loop, QSerialPort, and
+// the simulated ECU served on the master side by its own thread.
+#include "link_bench.h"
+
+#include "platform/qt_platform.h"
+#include "sim/pty_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test_link";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* a = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *a;
+}
+
+} // namespace
+
+TEST(PseudoTerminal, ConnectsToTheSimulatedEcuAndKeepsTheLinkUp)
+{
+    app();
+    BancoCollegamento b("", "RVM"); // the virtual loop stays unused here
+    auto pty = sim::openPtyMaster();
+    ASSERT_TRUE(pty);
+    auto ecu = sim::CreateEcuModel("QKS");
+    ecu->requireWakeup = false; // no break crosses a pseudo-terminal
+    std::atomic<bool> fine{false};
+    std::thread servitore([&] {
+        sim::PtyServer server(*ecu, *pty);
+        while (!fine)
+            server.step(5);
+    });
+
+    QtEventLoop loop;
+    servizi().loop = &loop;
+    servizi().creoPorta = [] { return createQtSerialPort(); };
+    DistruggoTimerCollegamento();
+    CreoTimerCollegamento();
+    b.impostazione("SERIALE", "PORTA", QString::fromStdString(pty->slavePath));
+
+    b.avvio();
+    QElapsedTimer t;
+    t.start();
+    bool connesso = false;
+    while (t.elapsed() < 4000 && !connesso) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        connesso = StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare;
+    }
+    EXPECT_TRUE(connesso);
+    int cadute = 0;
+    t.restart();
+    while (t.elapsed() < 1600) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!StatoCollegamento.CollegamentoAttivo)
+            ++cadute;
+    }
+    EXPECT_EQ(cadute, 0);
+    EXPECT_EQ(ConfigurazioneCentralina.TipoCentralina, "QKS");
+    DistruggoTimerCollegamento();
+    ChiudoRegistroMessaggi();
+    fine = true;
+    servitore.join();
+    sim::closePtyMaster(*pty);
+
+    // every frame of the exchange is in the trace, in order
+    QFile f(QString::fromStdString((CartellaProgramma / "MESSAGGI.TXT").string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList frame;
+    for (const QString& r : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        frame << r.section(QStringLiteral(" - "), 1).left(8);
+    ASSERT_GE(frame.size(), 10);
+    EXPECT_EQ(frame.mid(0, 8), (QStringList{"8191F181", "83F191C1", "8191F13E", "82F1917E", "8291F11A", "E4F1915A",
+                                            "8391F110", "82F19150"}));
+    for (int i = 8; i < frame.size(); ++i)
+        EXPECT_EQ(frame[i], i % 2 == 0 ? QStringLiteral("8191F13E") : QStringLiteral("82F1917E")) << i;
+    servizi() = {};
+}
