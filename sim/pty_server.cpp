@@ -40,6 +40,7 @@ std::int64_t PtyServer::nowMicros() const
 
 void PtyServer::send(const Bytes& bytes, int baud, double delayMs)
 {
+    trace(">", bytes);
     std::int64_t t = std::max(nowMicros() + static_cast<std::int64_t>(delayMs * 1000.0), busyUntil_);
     for (std::uint8_t b : bytes) {
         t += SimulatedLine::byteMicros(baud);
@@ -102,7 +103,6 @@ void PtyServer::writeDue()
     }
     if (chunk.empty())
         return;
-    trace(">", chunk);
     std::size_t done = 0;
     while (done < chunk.size()) {
         const ssize_t w = ::write(fd_, chunk.data() + done, chunk.size() - done);

@@ -15,7 +15,8 @@ namespace gasecu::sim {
 // garbled, as it would on the wire.
 class PtyServer {
 public:
-    // ecu and pty must outlive the server. trace: hex log of both directions, or null.
+    // ecu and pty must outlive the server. trace: hex log, or null: a line for
+    // each read from the tester (<) and for each reply the ECU sends (>).
     PtyServer(SimEcu& ecu, const PtyMaster& pty, std::FILE* trace = nullptr);
     ~PtyServer();
 

@@ -109,3 +109,83 @@ TEST(SimEcu, AnswersStartCommunicationAfterWakeupAndTesterPresent)
     EXPECT_EQ(replyFrame[3], 0x7E);
     EXPECT_NE(replyFrame.back(), sim::sum8(replyFrame, 5));
 }
+
+TEST(VirtualLoop, IntervalChangeStopAndZeroFollowTheWindowTimerRules)
+{
+    VirtualLoop loop;
+    std::vector<std::int64_t> at;
+    auto t = loop.createTimer();
+    t->setHandler([&] { at.push_back(loop.monotonicMicros() / 1000); });
+    t->setInterval(100);
+    t->setEnabled(true);
+    loop.advance(150);       // fires at 100
+    t->setInterval(100);     // same value, still a full new interval from 150
+    loop.advance(90);        // nothing at 200
+    t->setEnabled(true);     // already on: no restart
+    loop.advance(20);        // 250
+    t->setEnabled(false);
+    loop.advance(500);
+    t->setEnabled(true);     // from 760
+    loop.advance(100);
+    t->setInterval(0);       // never fires
+    loop.advance(1000);
+    EXPECT_EQ(at, (std::vector<std::int64_t>{100, 250, 860}));
+    EXPECT_TRUE(t->isEnabled());
+}
+
+TEST(VirtualLoop, HandlerMayRestartStopOrDestroyItsTimer)
+{
+    VirtualLoop loop;
+    std::vector<std::int64_t> at;
+    auto t = loop.createTimer();
+    int n = 0;
+    t->setHandler([&] {
+        at.push_back(loop.monotonicMicros() / 1000);
+        if (++n == 1)
+            t->restart(30); // its own choice stands
+        else if (n == 2)
+            t.reset();
+    });
+    t->restart(10);
+    loop.advance(200);
+    EXPECT_EQ(at, (std::vector<std::int64_t>{10, 40}));
+    EXPECT_EQ(t, nullptr);
+}
+
+TEST(VirtualLoop, PostedCallsRunAfterTheBusyWaitInOrder)
+{
+    VirtualLoop loop;
+    std::string order;
+    loop.post([&] { order += 'a'; });
+    loop.waitMillis(5);
+    loop.post([&] { order += 'b'; });
+    EXPECT_EQ(order, "");
+    EXPECT_EQ(loop.monotonicMicros(), 5000);
+    loop.runPending();
+    EXPECT_EQ(order, "ab");
+    EXPECT_TRUE(loop.runUntil([&] { return order.size() == 2; }, 100));
+    EXPECT_FALSE(loop.runUntil([] { return false; }, 100));
+    EXPECT_EQ(loop.monotonicMicros(), 105000);
+}
+
+TEST(SimulatedLine, PeerBytesArePacedAndFaultsApplyToTheNextOnes)
+{
+    VirtualLoop loop;
+    SimulatedLine line(loop);
+    auto port = line.createTesterPort();
+    ASSERT_TRUE(port->open("COM1"));
+    port->setBaudRate(10000);
+    line.dropPeerBytes(1);
+    line.corruptNextPeerByte(0x0F);
+    line.peerSend({0x10, 0x20, 0x30, 0x40}, 10000, 5);
+    loop.waitMillis(7.5); // 5 ms delay, then 1 ms a byte: two bytes have crossed
+    EXPECT_EQ(port->readAll(), (Bytes{0x2F})); // the first dropped, the second corrupted
+    loop.advance(10);
+    EXPECT_EQ(port->readAll(), (Bytes{0x30, 0x40}));
+    // At another rate than the port's, the bytes arrive as garbage.
+    line.peerSend({0x55}, 9600);
+    loop.advance(10);
+    EXPECT_NE(port->readAll(), (Bytes{0x55}));
+    port->clearInput();
+    EXPECT_EQ(port->bytesAvailable(), 0u);
+}
