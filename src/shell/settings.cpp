@@ -86,7 +86,7 @@ bool CreoIniPredefinito()
         if (!ScrivoImpostazione(file, QLatin1String(v.sezione), QLatin1String(v.chiave), QLatin1String(v.valore)))
             return false; // told once; the readers' defaults apply
     }
-    return true;
+    return AzzeroUltimiPercorsi();
 }
 
 bool AzzeroUltimiPercorsi()

@@ -1,0 +1,24 @@
+#pragma once
+// The edition look: colours and the pictures of each brand edition.
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+
+namespace gasecu {
+
+// Order of precedence: KITHLK, VESTOL, QU, otherwise the default look.
+enum class AspettoEdizione { Predefinito, HLK, Vestol, QU };
+AspettoEdizione AspettoCorrente();
+
+// The edition's window background colour, red in the low byte.
+std::uint32_t PrendoColoreSfondo();
+inline std::uint32_t ColoreSfondo = 0xEBCE92; // red 146, green 206, blue 235
+inline constexpr std::uint32_t Rgb(int r, int g, int b) { return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16; }
+
+// Picture files of the current look, in the pictures folder of the program folder.
+std::filesystem::path FileIconaEdizione();
+std::filesystem::path FileSfondoEdizione();
+std::filesystem::path FileImmagineComm(int indice); // 0..7
+std::filesystem::path FileSplashEdizione();         // VESTOL or QU picture
+
+} // namespace gasecu

@@ -1,0 +1,58 @@
+#pragma once
+// The start-up sequence of the program.
+#include "platform/clock.h"
+
+#include <QDate>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+
+namespace gasecu {
+
+// What start-up calls in the later subsystems; each is installed by the app
+// and does nothing until its owner provides it.
+struct ServiziAvvioT {
+    std::function<void()> InizializzoColoriMenu;
+    std::function<void()> InizializzoVariabiliGlobali;
+    std::function<void()> InizializzoTabellaPID;
+    std::function<void()> AzzeroIdentificazioneCentralina;
+};
+inline ServiziAvvioT ServiziAvvio;
+
+struct OpzioniAvvio {
+    Clock* orologio = nullptr;                   // today's date for the date check, the splash wait
+    std::filesystem::path cartellaDati;          // becomes CartellaProgramma
+    std::filesystem::path cartellaSpedita;       // seeds cartellaDati; empty: no seeding
+    QString commentoBuild;                       // the edition's build comment
+    // The date page, shown modally with the build date; returns Tasto_Premuto
+    // (1 confirmed, 3 cancelled, 5 closed otherwise).
+    std::function<int(QDate dataBuild)> mostroCalendario;
+    // The splash page of the VESTOL and QU editions: shown, then closed.
+    std::function<void()> aproSplash;
+    std::function<void()> chiudoSplash;
+    // Shows the main window (its load shows the home page).
+    std::function<void()> aproFinestraPrincipale;
+};
+
+enum class EsitoAvvio { Avviato, GiaInEsecuzione, DataAnnullata, CartellaNonDisponibile };
+
+struct Avvio {
+    EsitoAvvio esito = EsitoAvvio::Avviato;
+    std::shared_ptr<QLockFile> blocco; // held while the program runs: one instance per data folder
+};
+
+// The program's start-up, in its order. The app calls it with the real clock,
+// the per-user data folder and its pages; tests with virtual time.
+Avvio Main(const OpzioniAvvio& opzioni);
+
+// 44 for a locale writing 10.4 as "10,4", 46 for "10.4".
+char LeggoSeparatoreDecimale();
+// The build date "DD/MM/YYYY" as a date; invalid when it is not one.
+QDate DataBuildComeData(const QString& testo);
+// The date page is due when now is not later than the build day at 00:00.
+bool DataDaControllare(const QDateTime& adesso, const QDate& dataBuild);
+
+} // namespace gasecu

@@ -1,0 +1,199 @@
+#include "shell/startup.h"
+
+#include "platform/ini_profile.h"
+#include "platform/virtual_loop.h"
+#include "shell/look.h"
+#include "shell/settings.h"
+#include "shell_fixture.h"
+
+#include <QLocale>
+#include <QLockFile>
+#include <map>
+
+namespace gasecu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under a folder with its contents, to show that nothing changed.
+std::map<std::string, QByteArray> istantanea(const fs::path& cartella)
+{
+    std::map<std::string, QByteArray> m;
+    for (const auto& e : fs::recursive_directory_iterator(cartella)) {
+        QByteArray contenuto;
+        if (e.is_regular_file()) {
+            QFile f(QString::fromStdString(e.path().string()));
+            if (f.open(QIODevice::ReadOnly))
+                contenuto = f.readAll();
+        }
+        m[e.path().lexically_relative(cartella).string()] = contenuto;
+    }
+    return m;
+}
+
+class Avvio_ : public CartellaProgrammaTest {
+protected:
+    void SetUp() override
+    {
+        CartellaProgrammaTest::SetUp();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        dati = cartella / "dati";
+        opzioni.orologio = &loop;
+        opzioni.cartellaDati = dati;
+        opzioni.cartellaSpedita = cartellaDatiSorgente();
+        opzioni.mostroCalendario = [this](QDate d) {
+            eventi.push_back("calendario");
+            dataMostrata = d;
+            cartelleAllaData = fs::exists(dati / "USER_MAPS");
+            return rispostaCalendario;
+        };
+        opzioni.aproSplash = [this] { eventi.push_back("splash@" + std::to_string(loop.monotonicMicros() / 1000)); };
+        opzioni.chiudoSplash = [this] { eventi.push_back("chiudo splash"); };
+        opzioni.aproFinestraPrincipale = [this] {
+            eventi.push_back("finestra@" + std::to_string(loop.monotonicMicros() / 1000));
+        };
+        ServiziAvvio = {};
+    }
+    void TearDown() override
+    {
+        ServiziAvvio = {};
+        QLocale::setDefault(QLocale::c());
+        CartellaProgrammaTest::TearDown();
+    }
+
+    VirtualLoop loop;
+    fs::path dati;
+    OpzioniAvvio opzioni;
+    std::vector<std::string> eventi;
+    int rispostaCalendario = 1;
+    QDate dataMostrata;
+    bool cartelleAllaData = true;
+};
+
+TEST_F(Avvio_, CartellaVuotaPreparataInOrdine)
+{
+    std::vector<std::string> reset;
+    ServiziAvvio.InizializzoColoriMenu = [&] { reset.push_back("menu"); };
+    ServiziAvvio.InizializzoVariabiliGlobali = [&] { reset.push_back("globali"); };
+    ServiziAvvio.InizializzoTabellaPID = [&] { reset.push_back("pid"); };
+    ServiziAvvio.AzzeroIdentificazioneCentralina = [&] { reset.push_back("identificazione:" + eventi.back()); };
+
+    const Avvio a = Main(opzioni);
+    ASSERT_EQ(a.esito, EsitoAvvio::Avviato);
+    EXPECT_EQ(CartellaProgramma, dati);
+    EXPECT_EQ(SeparatoreDecimale, ',');
+    EXPECT_EQ(LinguaCorrente, "ENGLISH");
+    EXPECT_EQ(eventi, (std::vector<std::string>{"finestra@0"})); // no splash, no date page
+    EXPECT_EQ(reset, (std::vector<std::string>{"menu", "globali", "pid", "identificazione:finestra@0"}));
+    for (const char* c : {"VTR_MAPS/CNG", "VTR_MAPS/LPG", "USER_MAPS/CNG", "USER_MAPS/LPG"})
+        EXPECT_TRUE(fs::is_directory(dati / c)) << c;
+    EXPECT_TRUE(fs::exists(dati / "ITALIANO.LFG")); // seeded
+
+    QStringList ordine;
+    for (const QString& s : LeggoSezioni(dati / "CORVANEQKD.INI"))
+        for (const auto& [k, v] : LeggoChiavi(dati / "CORVANEQKD.INI", s))
+            ordine << s + "/" + k + "=" + v;
+    EXPECT_EQ(ordine, (QStringList{
+                          "GRAFICI/NGrafici=2", "GRAFICI/CanaleP1=0", "GRAFICI/GraficoP1=1", "GRAFICI/CanaleP2=1",
+                          "GRAFICI/GraficoP2=1", "GRAFICI/CanaleP3=7", "GRAFICI/GraficoP3=2", "GRAFICI/CanaleP4=8",
+                          "GRAFICI/GraficoP4=2", "VISUALIZZAZIONE/CanaleV1=0", "VISUALIZZAZIONE/CanaleV2=1",
+                          "VISUALIZZAZIONE/CanaleV3=2", "VISUALIZZAZIONE/CanaleV24=23", "VISUALIZZAZIONE/CanaleV23=22",
+                          "VISUALIZZAZIONE/CanaleV22=21", "VISUALIZZAZIONE/CanaleV7=6", "VISUALIZZAZIONE/CanaleV26=25",
+                          "VISUALIZZAZIONE/CanaleV5=4", "SERIALE/PORTA=COM1", "SERIALE/BAUDRATE=38400",
+                          "SCHEMI/Directory=", "ULTIMI_PERCORSI/SALVAONLINE=", "ULTIMI_PERCORSI/SALVAFILEONLINE=",
+                          "ULTIMI_PERCORSI/SALVAOFFLINE=", "ULTIMI_PERCORSI/SALVAFILEOFFLINE="}));
+}
+
+TEST_F(Avvio_, FileDiLavoroCancellatiImpostazioniEsistentiIntatte)
+{
+    fs::create_directories(dati);
+    CartellaProgramma = dati;
+    scrivo("dati/messaggi.txt", "trace");
+    scrivo("dati/OWLMAPPA.TMP", "000001\r\n");
+    scrivo("dati/OWLDIAGNOSI.TMP", "000001\r\n");
+    scrivo("dati/MAP_VAR.tmp", "kept"); // not a start-up work file
+    scrivo("dati/CORVANEQKD.INI", "[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n");
+    ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+    EXPECT_FALSE(esiste("dati/messaggi.txt"));
+    EXPECT_FALSE(esiste("dati/OWLMAPPA.TMP"));
+    EXPECT_FALSE(esiste("dati/OWLDIAGNOSI.TMP"));
+    EXPECT_TRUE(esiste("dati/MAP_VAR.tmp"));
+    EXPECT_EQ(LinguaCorrente, "ITALIANO");
+    EXPECT_EQ(leggo("dati/CORVANEQKD.INI"), "[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n");
+}
+
+TEST_F(Avvio_, SecondaCopiaFinisceSenzaToccareNulla)
+{
+    const Avvio prima = Main(opzioni);
+    ASSERT_EQ(prima.esito, EsitoAvvio::Avviato);
+    scrivo("dati/OWLMAPPA.TMP", "000001\r\n"); // the running copy's work file
+    fs::remove(dati / "CORVANEQKD.INI");
+    const auto stato = istantanea(dati);
+    eventi.clear();
+    const Avvio seconda = Main(opzioni);
+    EXPECT_EQ(seconda.esito, EsitoAvvio::GiaInEsecuzione);
+    EXPECT_TRUE(eventi.empty());
+    EXPECT_EQ(istantanea(dati), stato);
+}
+
+TEST_F(Avvio_, DataAnterioreChiedeLaDataPrimaDelleCartelle)
+{
+    loop.setDateTime(QDateTime(QDate(2026, 11, 30), QTime(23, 59)));
+    rispostaCalendario = 3;
+    const Avvio a = Main(opzioni);
+    EXPECT_EQ(a.esito, EsitoAvvio::DataAnnullata);
+    EXPECT_EQ(dataMostrata, QDate(2026, 12, 1));
+    EXPECT_FALSE(cartelleAllaData);
+    EXPECT_FALSE(fs::exists(dati / "USER_MAPS"));
+    EXPECT_FALSE(fs::exists(dati / "CORVANEQKD.INI"));
+    EXPECT_EQ(eventi, (std::vector<std::string>{"calendario"}));
+    EXPECT_FALSE(a.blocco);
+    // the lock went with the cancelled start: the next one runs
+    rispostaCalendario = 1;
+    EXPECT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+}
+
+TEST_F(Avvio_, ControlloDellaDataAlConfine)
+{
+    struct { QDateTime adesso; bool pagina; } casi[] = {
+        {QDateTime(QDate(2026, 12, 1), QTime(0, 0)), true},
+        {QDateTime(QDate(2026, 12, 1), QTime(0, 0, 1)), false},
+        {QDateTime(QDate(2027, 1, 1), QTime(12, 0)), false},
+        {QDateTime(QDate(2020, 5, 5), QTime(12, 0)), true},
+    };
+    for (auto c : casi)
+        EXPECT_EQ(DataDaControllare(c.adesso, QDate(2026, 12, 1)), c.pagina) << c.adesso.toString().toStdString();
+    EXPECT_FALSE(DataDaControllare(QDateTime(QDate(2020, 1, 1), QTime()), DataBuildComeData("build")));
+    EXPECT_EQ(DataBuildComeData("28/11/2011"), QDate(2011, 11, 28));
+    EXPECT_FALSE(DataBuildComeData("31/04/2011").isValid());
+
+    loop.setDateTime(QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+    rispostaCalendario = 1;
+    EXPECT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+    EXPECT_EQ(eventi, (std::vector<std::string>{"calendario", "finestra@0"}));
+}
+
+TEST_F(Avvio_, SplashDiUnSecondoNelleEdizioniDiMarca)
+{
+    for (const char* c : {"VESTOL", "QU", "KITHLK"}) {
+        SCOPED_TRACE(c);
+        eventi.clear();
+        opzioni.commentoBuild = c;
+        const auto inizio = loop.monotonicMicros() / 1000;
+        Avvio a = Main(opzioni);
+        ASSERT_EQ(a.esito, EsitoAvvio::Avviato);
+        if (QString(c) == "KITHLK") {
+            EXPECT_EQ(eventi, (std::vector<std::string>{"finestra@" + std::to_string(inizio)}));
+            EXPECT_EQ(ColoreSfondo, Rgb(177, 189, 171));
+        } else {
+            EXPECT_EQ(eventi, (std::vector<std::string>{"splash@" + std::to_string(inizio),
+                                                        "finestra@" + std::to_string(inizio + 1000), "chiudo splash"}));
+        }
+        a.blocco.reset();
+    }
+    EXPECT_TRUE(fs::is_directory(dati / "KitHLK_MAPS" / "LPG"));
+    EXPECT_TRUE(fs::exists(dati / "LUMA_Ride_Init1.INI"));
+}
+
+} // namespace
+} // namespace gasecu::test
