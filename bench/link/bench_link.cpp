@@ -1,0 +1,119 @@
+// The link against gasecu's simulated ECU over a pseudo-terminal, in real
+// time: connects, then counts TesterPresent polls and the processor time used.
+// Usage: bench_link [polls] [Distanza_TP ms]
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "platform/ini_profile.h"
+#include "platform/qt_platform.h"
+#include "platform/services.h"
+#include "sensordb/sample_data.h"
+#include "shell/editions.h"
+#include "shell/host_recorder.h"
+#include "shell/program.h"
+#include "sim/ecu_models.h"
+#include "sim/pty_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace gasecu;
+
+static double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int polls = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int distanza = argc > 2 ? std::atoi(argv[2]) : 100;
+
+    QTemporaryDir dir;
+    LeggoEdizione(QString());
+    CartellaProgramma = std::filesystem::path(dir.path().toStdString());
+    std::filesystem::create_directories(CartellaProgramma / "SENSORI");
+    std::vector<std::filesystem::path> script;
+    QDir d(QStringLiteral(GASECU_SOURCE_DATA_DIR "/sensordb"));
+    for (const QString& n : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        script.push_back(d.filePath(n).toStdString());
+    CreoDatabaseCampione(CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), script);
+    RegistratoreFinestra finestra;
+
+    auto pty = sim::openPtyMaster();
+    if (!pty) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    auto ecu = sim::CreateEcuModel("QKS");
+    ecu->requireWakeup = false;
+    std::atomic<bool> fine{false};
+    std::thread servitore([&] {
+        sim::PtyServer server(*ecu, *pty);
+        while (!fine)
+            server.step(5);
+    });
+
+    QtEventLoop loop;
+    servizi().loop = &loop;
+    servizi().creoPorta = [] { return createQtSerialPort(); };
+    ScrivoProfilo(CartellaProgramma / "CORVANEQKD.INI", "SERIALE", "PORTA", QString::fromStdString(pty->slavePath));
+    Parametri5Baud = {};
+    Parametri5Baud.Distanza_TP = static_cast<std::int16_t>(distanza);
+    AzzeroStatoCollegamento();
+    RegistroGestoriCollegamento();
+    CreoTimerCollegamento();
+    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
+    ListaCiclica.Intervallo = distanza;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ListaCiclica.Indice = 0;
+    StatoCollegamento.PossoInviare = true;
+    InvioMessaggio->restart(50);
+
+    QElapsedTimer t;
+    t.start();
+    while (!(StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!StatoCollegamento.CollegamentoAttivo) {
+        std::fprintf(stderr, "no connection\n");
+        fine = true;
+        servitore.join();
+        return 1;
+    }
+    std::printf("connected in %lld ms\n", static_cast<long long>(t.elapsed()));
+
+    // Count the TesterPresent replies through the dispatcher.
+    int risposte = 0;
+    const GestoreRisposta tp = *RegistroRisposte.trovo({0x7E, 0x00});
+    RegistroRisposte.registro(0x7E, [&](const Bytes& dati) {
+        ++risposte;
+        tp(dati);
+    });
+    const double cpu0 = cpuSeconds();
+    t.restart();
+    while (risposte < polls && t.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double secondi = t.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpu0;
+    std::printf("polls: %d in %.3f s = %.2f per second (Distanza_TP %d ms allows %.2f)\n", risposte, secondi,
+                risposte / secondi, distanza, 1000.0 / distanza);
+    std::printf("processor time: %.3f s (%.1f%% of the run), link up throughout: %s\n", cpu, 100.0 * cpu / secondi,
+                StatoCollegamento.CollegamentoAttivo ? "yes" : "no");
+
+    DistruggoTimerCollegamento();
+    servizi() = {};
+    fine = true;
+    servitore.join();
+    sim::closePtyMaster(*pty);
+    return 0;
+}
