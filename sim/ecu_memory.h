@@ -1,0 +1,44 @@
+#pragma once
+#include "sim/sim_ecu.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace gasecu::sim {
+
+// The simulated ECU's parameter blocks and map memory: 0x21 reads by local id
+// answer what the last 0x3B write stored; F0 reads the map memory at 0xE0000;
+// B7 writes its small memory. Blocks with a sub-identifier (B5 rows, BA
+// probes) are kept per sub-identifier.
+class MemoriaEcu {
+public:
+    static constexpr std::uint32_t BaseMappa = 0xE0000;
+    static constexpr int ParoleMappa = 4000;
+
+    MemoriaEcu();
+    // Registers services 0x21 and 0x3B on the ECU.
+    void installo(SimEcu& ecu);
+
+    // Block data after the local id (and after the sub-identifier for B5).
+    void impostoBlocco(std::uint8_t lid, const Bytes& dati) { blocchi_[{lid, -1}] = dati; }
+    void impostoBlocco(std::uint8_t lid, std::uint8_t sotto, const Bytes& dati) { blocchi_[{lid, sotto}] = dati; }
+    const Bytes* blocco(std::uint8_t lid, int sotto = -1) const;
+
+    std::vector<std::uint16_t> mappa; // words from 0xE0000
+    std::map<int, std::uint8_t> memoria; // B7 writes by address
+    std::vector<Bytes> scritture;        // every 0x3B data part, in order
+    int lettureMappa = 0;                // F0 requests answered
+
+    // The n-th F0 read (from 1) gets this fault instead of a plain reply.
+    void guastoLetturaMappa(int n, Fault f) { guastiMappa_[n] = std::move(f); }
+
+private:
+    std::optional<Bytes> leggo(SimEcu& ecu, const Bytes& req);
+    std::optional<Bytes> scrivo(const Bytes& req);
+    std::map<std::pair<int, int>, Bytes> blocchi_;
+    std::map<int, Fault> guastiMappa_;
+};
+
+} // namespace gasecu::sim
