@@ -1,6 +1,7 @@
 // gasecu-sim: a simulated gas ECU on a pseudo-terminal, for trying the
 // program without a car. Prints the terminal's path on the first line of
 // stdout, then serves it until SIGTERM/SIGINT or until its parent goes away.
+#include "sim/ecu_models.h"
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
@@ -24,7 +25,7 @@ namespace {
 void usage(std::FILE* to)
 {
     std::fputs("usage: gasecu-sim [--model CODE] [--trace] [--parent PID]\n"
-               "  --model CODE  the ECU model to simulate\n"
+               "  --model CODE  the ECU model to simulate, by type or code (default: the first)\n"
                "  --trace       hex log of what is heard (<) and said (>) on stderr\n"
                "  --parent PID  end when that process is gone\n",
                to);
@@ -38,12 +39,20 @@ bool stdinTiesToParent()
     return ::fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
-// The ECU models come with the simulator library; the plain ECU answers the
-// start of communication and TesterPresent.
+// The ECU of a model of the sample ECU table; without --model, the first one.
 std::unique_ptr<SimEcu> makeEcu(const std::string& model)
 {
-    (void)model;
-    return std::make_unique<SimEcu>();
+    if (model.empty())
+        return EcuModels().empty() ? std::make_unique<SimEcu>() : CreateEcuModel(EcuModels().front().type);
+    return CreateEcuModel(model);
+}
+
+void listModels(std::FILE* to)
+{
+    std::fputs("models:", to);
+    for (const EcuModel& m : EcuModels())
+        std::fprintf(to, " %s (%s)", m.type.c_str(), m.code.c_str());
+    std::fputc('\n', to);
 }
 
 } // namespace
@@ -68,6 +77,7 @@ int main(int argc, char** argv)
             }
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
+            listModels(stdout);
             return 0;
         } else {
             usage(stderr);
@@ -78,6 +88,7 @@ int main(int argc, char** argv)
     std::unique_ptr<SimEcu> ecu = makeEcu(model);
     if (!ecu) {
         std::fprintf(stderr, "gasecu-sim: unknown ECU model %s\n", model.c_str());
+        listModels(stderr);
         return 2;
     }
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.

@@ -26,11 +26,15 @@ PtyServer::PtyServer(SimEcu& ecu, const PtyMaster& pty, std::FILE* trace)
     : ecu_(ecu), fd_(pty.fd), trace_(trace), start_(monotonic())
 {
     ecu_.setSender([this](const Bytes& b, int baud, double delayMs) { send(b, baud, delayMs); });
+    ecu_.setScheduler([this](double delayMs, std::function<void()> fn) {
+        calls_.emplace(nowMicros() + static_cast<std::int64_t>(delayMs * 1000.0), std::move(fn));
+    });
 }
 
 PtyServer::~PtyServer()
 {
     ecu_.setSender({});
+    ecu_.setScheduler({});
 }
 
 std::int64_t PtyServer::nowMicros() const
@@ -49,18 +53,32 @@ void PtyServer::send(const Bytes& bytes, int baud, double delayMs)
     busyUntil_ = t;
 }
 
+void PtyServer::runDueCalls()
+{
+    while (!calls_.empty() && calls_.begin()->first <= nowMicros()) {
+        auto fn = std::move(calls_.begin()->second);
+        calls_.erase(calls_.begin());
+        fn();
+    }
+}
+
 bool PtyServer::step(int timeoutMs, int extraFd)
 {
+    runDueCalls();
     writeDue();
+    std::int64_t next = -1;
+    if (!out_.empty())
+        next = out_.front().due;
+    if (!calls_.empty() && (next < 0 || calls_.begin()->first < next))
+        next = calls_.begin()->first;
     int wait = timeoutMs;
-    if (!out_.empty()) {
-        const std::int64_t left = out_.front().due - nowMicros();
-        wait = std::clamp(static_cast<int>((left + 999) / 1000), 0, timeoutMs);
-    }
+    if (next >= 0)
+        wait = std::clamp(static_cast<int>((next - nowMicros() + 999) / 1000), 0, timeoutMs);
     pollfd fds[2] = {{fd_, POLLIN, 0}, {extraFd, POLLIN, 0}};
     const int n = ::poll(fds, extraFd >= 0 ? 2 : 1, wait);
     if (n > 0 && (fds[0].revents & POLLIN))
         readTester();
+    runDueCalls();
     writeDue();
     return n > 0 && extraFd >= 0 && fds[1].revents != 0;
 }

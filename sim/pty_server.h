@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <map>
 
 namespace gasecu::sim {
 
@@ -28,6 +30,7 @@ public:
 
 private:
     void send(const Bytes& bytes, int baud, double delayMs);
+    void runDueCalls();
     void readTester();
     void writeDue();
     void trace(const char* dir, const Bytes& bytes);
@@ -42,6 +45,8 @@ private:
         int baud;
     };
     std::deque<Out> out_;
+    // Calls the ECU asked for later, in time order.
+    std::multimap<std::int64_t, std::function<void()>> calls_;
     std::int64_t busyUntil_ = 0;
 };
 

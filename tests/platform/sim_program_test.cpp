@@ -4,6 +4,7 @@
 #include "sim/sim_ecu.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -106,10 +107,29 @@ TEST(SimProgram, EndsOnTerminateAndWhenItsParentIsGone)
         EXPECT_TRUE(sim.proc.waitForFinished(5000));
         EXPECT_EQ(sim.proc.exitCode(), 0);
     }
-    {
-        RunningSim sim({"--bogus"});
+    for (const QStringList& bad : {QStringList{"--bogus"}, QStringList{"--model", "NOSUCH"}}) {
+        RunningSim sim(bad);
         EXPECT_TRUE(sim.proc.state() == QProcess::NotRunning || sim.proc.waitForFinished(5000));
         EXPECT_TRUE(sim.path.isEmpty());
         EXPECT_EQ(sim.proc.exitCode(), 2);
     }
+}
+
+TEST(SimProgram, ServesTheModelItIsAskedFor)
+{
+    RunningSim sim({"--model", "41260001"});
+    ASSERT_FALSE(sim.path.isEmpty());
+    auto port = createQtSerialPort();
+    port->setBaudRate(10400);
+    ASSERT_TRUE(port->open(sim.path.toStdString()));
+    const Bytes start = sim::makeFrame(0x91, 0xF1, {0x81});
+    ASSERT_EQ(exchange(*port, start, start.size() + 7).size(), start.size() + 7);
+    const Bytes ident = sim::makeFrame(0x91, 0xF1, {0x1A, 0x80});
+    // Echo, then 0x80 + 100, F1 91, 100 data bytes and the sum.
+    const Bytes got = exchange(*port, ident, ident.size() + 104);
+    ASSERT_EQ(got.size(), ident.size() + 104);
+    EXPECT_EQ(got[ident.size()], 0x80 + 100);
+    EXPECT_EQ(got[ident.size() + 3], 0x5A);
+    // The ECU code is in the reply.
+    EXPECT_NE(std::search(got.begin(), got.end(), std::begin("41260001"), std::end("41260001") - 1), got.end());
 }
