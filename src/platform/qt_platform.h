@@ -24,7 +24,10 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// A real serial port through QSerialPort (any baud rate, 10400 included).
+// A real serial port through QSerialPort (any baud rate, 10400 included;
+// 8 data bits, no parity, one stop bit, no flow control). Reading takes what
+// the system holds even while the loop is not running (during a busy wait);
+// the receive handler is called from the loop, never from inside a read.
 std::unique_ptr<SerialPort> createQtSerialPort();
 
 } // namespace gasecu
