@@ -1,0 +1,1004 @@
+#include "shell/home/home_page.h"
+
+#include "ident/continuation.h"
+#include "ident/hooks.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "platform/data_folder.h"
+#include "platform/services.h"
+#include "shell/editions.h"
+#include "shell/home/home_services.h"
+#include "shell/home/menu_enabling.h"
+#include "shell/home/menu_state.h"
+#include "shell/home/nxq_selector.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+
+namespace gasecu {
+
+namespace {
+
+const QString Sezione = QStringLiteral("SeqFasato");
+SeqFasato* paginaCaricata = nullptr;
+
+// Design sizes in pixels (the form's twips / 15).
+constexpr int AltezzaTastoMain = 70;
+constexpr int AltezzaTastoSecondario = 45;
+constexpr int AltezzaTastoSecondarioQU = 53;
+constexpr int LatoSpunto = 32;
+constexpr int LatoLogoIniziale = 160;
+
+enum Ruolo {
+    RuoloFunzione = 1,
+    RuoloLabFunzione,
+    RuoloUscita,
+    RuoloLabUscita,
+    RuoloOpzione,
+    RuoloLabOpzione,
+    RuoloSpunto,
+    RuoloLogo,
+    RuoloSfondo,
+    RuoloVersione,
+    RuoloCom,
+};
+
+QString TestoLingua(const QString& sezione, const QString& chiave) { return LeggoTestoLingua(sezione, chiave); }
+
+QColor Colore(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+std::filesystem::path FileImmagine(const QString& nome)
+{
+    const std::filesystem::path relativo = std::filesystem::path("pictures") / "menu" / (nome + ".svg").toStdString();
+    // A picture put in the program folder replaces the shipped one.
+    if (!CartellaProgramma.empty()) {
+        std::error_code ec;
+        const auto p = CartellaProgramma / relativo;
+        if (std::filesystem::is_regular_file(p, ec))
+            return p;
+    }
+    return shippedDataFolder() / relativo;
+}
+
+QSvgRenderer* Renderer(const QString& nome)
+{
+    static QHash<QString, QSvgRenderer*> cache;
+    auto it = cache.find(nome);
+    if (it != cache.end())
+        return *it;
+    auto* r = new QSvgRenderer(QString::fromStdString(FileImmagine(nome).string()));
+    if (!r->isValid()) {
+        delete r;
+        r = nullptr;
+    }
+    cache.insert(nome, r);
+    return r;
+}
+
+// The exit caption hides the "&" and underlines the letter after it.
+QString TestoSottolineato(const QString& testo)
+{
+    QString html;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo[i];
+        if (c == u'&') {
+            if (i + 1 >= testo.size())
+                break;
+            const QChar d = testo[++i];
+            html += d == u'&' ? QStringLiteral("&amp;") : QStringLiteral("<u>") + QString(d).toHtmlEscaped() + QStringLiteral("</u>");
+        } else {
+            html += QString(c).toHtmlEscaped();
+        }
+    }
+    return html;
+}
+
+QLabel* NuovaEtichetta(QWidget* genitore, const QString& nome)
+{
+    auto* l = new QLabel(genitore);
+    l->setObjectName(nome);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignCenter);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->setMouseTracking(true);
+    return l;
+}
+
+} // namespace
+
+// ---- ImmagineMenu -----------------------------------------------------------
+
+ImmagineMenu::ImmagineMenu(QWidget* genitore) : QWidget(genitore)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void ImmagineMenu::impostoImmagine(const QString& nome)
+{
+    if (nome == nome_)
+        return;
+    nome_ = nome;
+    renderer_ = nome.isEmpty() ? nullptr : Renderer(nome);
+    update();
+}
+
+void ImmagineMenu::paintEvent(QPaintEvent*)
+{
+    if (!renderer_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer_->render(&p, QRectF(rect()));
+}
+
+// ---- SeqFasato ----------------------------------------------------------------
+
+SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(this);
+    resize(1024, 700);
+
+    auto segno = [this](QWidget* w, int ruolo, int indice) {
+        w->setProperty("ruolo", ruolo);
+        w->setProperty("indice", indice);
+        w->installEventFilter(this);
+    };
+
+    SfondoFinestre = new ImmagineMenu(this);
+    SfondoFinestre->setObjectName(QStringLiteral("SfondoFinestre"));
+    segno(SfondoFinestre, RuoloSfondo, 0);
+
+    auto logo = [&](const QString& nome) {
+        auto* l = new ImmagineMenu(this);
+        l->setObjectName(nome);
+        l->impostoImmagine(nome);
+        l->setCursor(Qt::PointingHandCursor);
+        l->resize(LatoLogoIniziale, LatoLogoIniziale);
+        l->hide();
+        segno(l, RuoloLogo, 0);
+        return l;
+    };
+    LogoFG = logo(QStringLiteral("LogoFG"));
+    LogoHLK = logo(QStringLiteral("LogoHLK"));
+    LogoVestol = logo(QStringLiteral("LogoVestol"));
+    LogoQU = logo(QStringLiteral("LogoQU"));
+    Versione = NuovaEtichetta(this, QStringLiteral("Versione"));
+    segno(Versione, RuoloVersione, 0);
+
+    for (int i = 0; i < 14; ++i) {
+        Opzioni[i] = new ImmagineMenu(this);
+        Opzioni[i]->setObjectName(QStringLiteral("Opzioni_%1").arg(i));
+        Opzioni[i]->hide();
+        segno(Opzioni[i], RuoloOpzione, i);
+        LabOpzioni[i] = NuovaEtichetta(this, QStringLiteral("LabOpzioni_%1").arg(i));
+        LabOpzioni[i]->hide();
+        segno(LabOpzioni[i], RuoloLabOpzione, i);
+        Spunto[i] = new ImmagineMenu(this);
+        Spunto[i]->setObjectName(QStringLiteral("Spunto_%1").arg(i));
+        Spunto[i]->impostoImmagine(QStringLiteral("Spunto"));
+        Spunto[i]->resize(LatoSpunto, LatoSpunto);
+        Spunto[i]->hide();
+        segno(Spunto[i], RuoloSpunto, i);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Funzione[i] = new ImmagineMenu(this);
+        Funzione[i]->setObjectName(QStringLiteral("Funzione_%1").arg(i));
+        Funzione[i]->resize(200, AltezzaTastoMain);
+        segno(Funzione[i], RuoloFunzione, i);
+        LabFunzione[i] = NuovaEtichetta(this, QStringLiteral("LabFunzione_%1").arg(i));
+        segno(LabFunzione[i], RuoloLabFunzione, i);
+    }
+    Uscita = new ImmagineMenu(this);
+    Uscita->setObjectName(QStringLiteral("Uscita"));
+    Uscita->resize(200, AltezzaTastoMain);
+    segno(Uscita, RuoloUscita, 0);
+    LabUscita = NuovaEtichetta(this, QStringLiteral("LabUscita"));
+    LabUscita->setTextFormat(Qt::RichText);
+    segno(LabUscita, RuoloLabUscita, 0);
+
+    // Edition selector of the NXQ edition; its texts are fixed.
+    fraNXQ = new QGroupBox(QStringLiteral("NXQ"), this);
+    fraNXQ->setObjectName(QStringLiteral("fraNXQ"));
+    fraVersioni = new QGroupBox(QStringLiteral("Versioni"), fraNXQ);
+    fraVersioni->setObjectName(QStringLiteral("fraVersioni"));
+    fraEcu = new QGroupBox(QStringLiteral("ECU"), fraNXQ);
+    fraEcu->setObjectName(QStringLiteral("fraEcu"));
+    auto* colonnaVersioni = new QVBoxLayout(fraVersioni);
+    colonnaVersioni->setSpacing(0);
+    for (int i = 0; i < NumeroVersioniNXQ; ++i) {
+        optVer[i] = new QRadioButton(DidascaliaVersioneNXQ(i), fraVersioni);
+        optVer[i]->setObjectName(QStringLiteral("optVer_%1").arg(i));
+        colonnaVersioni->addWidget(optVer[i]);
+        optVer[i]->installEventFilter(this);
+    }
+    auto* grigliaEcu = new QGridLayout(fraEcu);
+    constexpr int OrdineFamiglie[NumeroFamiglieNXQ] = {3, 0, 1, 2}; // F&G TAP shown first
+    for (int riga = 0; riga < NumeroFamiglieNXQ; ++riga) {
+        const int i = OrdineFamiglie[riga];
+        QString testo = DidascaliaFamigliaNXQ(i);
+        optEcu[i] = new QRadioButton(testo.replace(u'&', QStringLiteral("&&")), fraEcu);
+        optEcu[i]->setObjectName(QStringLiteral("optEcu_%1").arg(i));
+        optEcu[i]->installEventFilter(this);
+        txtCom[i] = new QLineEdit(fraEcu);
+        txtCom[i]->setObjectName(QStringLiteral("txtCom_%1").arg(i));
+        txtCom[i]->setMaxLength(2);
+        txtCom[i]->setAlignment(Qt::AlignCenter);
+        txtCom[i]->setFixedWidth(36);
+        segno(txtCom[i], RuoloCom, i);
+        grigliaEcu->addWidget(optEcu[i], riga, 0);
+        grigliaEcu->addWidget(txtCom[i], riga, 1);
+    }
+    cmdApplicaNXQ = new QPushButton(QStringLiteral("Cambia"), fraNXQ);
+    cmdApplicaNXQ->setObjectName(QStringLiteral("cmdApplicaNXQ"));
+    cmdApplicaNXQ->installEventFilter(this);
+    grigliaEcu->addWidget(cmdApplicaNXQ, NumeroFamiglieNXQ, 0, 1, 2);
+    auto* rigaNXQ = new QHBoxLayout(fraNXQ);
+    rigaNXQ->addWidget(fraVersioni);
+    rigaNXQ->addWidget(fraEcu);
+    fraNXQ->adjustSize();
+    fraNXQ->hide();
+    fraNXQ->setEnabled(false);
+    connect(cmdApplicaNXQ, &QPushButton::clicked, this, [this] { applicoNXQ(); });
+
+    if (EventLoop* loop = servizi().loop) {
+        Ridimensiono = loop->createTimer();
+        Ridimensiono->setInterval(10);
+        Ridimensiono->setEnabled(false);
+        Ridimensiono->setHandler([this] { layout(); });
+    }
+
+    paginaCaricata = this;
+    carico();
+}
+
+SeqFasato::~SeqFasato()
+{
+    if (paginaCaricata == this)
+        paginaCaricata = nullptr;
+}
+
+QString SeqFasato::tag(const QWidget* etichetta) { return etichetta ? etichetta->property("Tag").toString() : QString(); }
+
+void SeqFasato::carico()
+{
+    ServiziHome& s = Servizi();
+    ridimensiono_ = true;
+    if (FinestraPrincipale* f = Finestra())
+        f->impostoTitolo(TestoLingua(QStringLiteral("MDISEQF"), ChiaveTitoloEdizione(s.modoFile())));
+    StatoMenu.OpzioneCorrente = -1;
+    CodicePagina = 0;
+
+    // The program's file description is empty, hence the trailing blank.
+    Versione->setText(TestoLingua(Sezione, QStringLiteral("VERSIONE")).trimmed() + u' '
+                      + QString::number(VersioneMajor()) + u'.'
+                      + QStringLiteral("%1").arg(VersioneMinor(), 2, 10, QLatin1Char('0')) + u' ');
+
+    s.leggoParametriCinqueBaud();
+    StatoCollegamento.PossoInviare = true;
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+
+    // TesterPresent keeps the link alive while the home page is shown.
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
+    ListaCiclica.Messaggio[1].clear();
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+
+    if (FinestraPrincipale* f = Finestra()) {
+        f->scrivoStato(FinestraPrincipale::Campo::Segnalazione, QString());
+        f->abilito(true);
+    }
+    mostroSceltaNXQ();
+}
+
+void SeqFasato::mostroSceltaNXQ()
+{
+    const int v = ParametriNXQ.VersioneScelta, c = ParametriNXQ.CentralinaScelta;
+    if (v >= 0 && v < NumeroVersioniNXQ)
+        optVer[v]->setChecked(true);
+    if (c >= 0 && c < NumeroFamiglieNXQ)
+        optEcu[c]->setChecked(true);
+    for (int i = 0; i < NumeroFamiglieNXQ; ++i)
+        txtCom[i]->setText(QString::number(ParametriNXQ.Voci[i].PortaCom));
+}
+
+void SeqFasato::resizeEvent(QResizeEvent* evento)
+{
+    QWidget::resizeEvent(evento);
+    if (ridimensiono_)
+        avvioRidimensiono();
+}
+
+void SeqFasato::avvioRidimensiono()
+{
+    if (Ridimensiono)
+        Ridimensiono->restart(10);
+    else
+        layout();
+}
+
+void SeqFasato::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Servizi().coloreSfondo());
+}
+
+void SeqFasato::layout()
+{
+    if (Ridimensiono)
+        Ridimensiono->setEnabled(false);
+    if (window() && window()->isMinimized())
+        return;
+    const int w = width();
+    SfondoFinestre->setGeometry(0, 0, w, height());
+    DisegnoBarraFunzioni();
+
+    const bool nxq = FlagEdizione.NXQ;
+    const double altezzaPrima = LogoFG->height();
+    const int latoLogo = w / 4;
+    const int topLogo = int(Uscita->y() / 2.0 - altezzaPrima / (nxq ? 3.5 : 2.0));
+    const QRect posto(w / 2 - latoLogo / 2, topLogo, latoLogo, latoLogo);
+    LogoFG->setGeometry(posto);
+    LogoHLK->setGeometry(posto);
+    LogoQU->setGeometry(posto);
+    const int altezzaVestol = int(latoLogo * 0.23);
+    LogoVestol->setGeometry(posto.x(), posto.y() + posto.height() / 2 - altezzaVestol / 2, latoLogo, altezzaVestol);
+
+    fraNXQ->setEnabled(nxq);
+    fraNXQ->setVisible(nxq);
+    fraNXQ->adjustSize();
+    fraNXQ->move(w / 2 - fraNXQ->width() / 2, LogoFG->y() - fraNXQ->height());
+    QPalette pal = fraNXQ->palette();
+    pal.setColor(QPalette::Window, Servizi().coloreSfondo());
+    fraNXQ->setPalette(pal);
+    fraNXQ->setAutoFillBackground(true);
+
+    const bool marchio = FlagEdizione.KITHLK || FlagEdizione.VESTOL || FlagEdizione.QU;
+    LogoFG->setVisible(!marchio);
+    LogoFG->setEnabled(!marchio);
+    LogoHLK->setVisible(FlagEdizione.KITHLK);
+    LogoVestol->setVisible(FlagEdizione.VESTOL);
+    LogoQU->setVisible(FlagEdizione.QU);
+
+    const ImmagineMenu* sotto = FlagEdizione.VESTOL ? LogoVestol : FlagEdizione.QU ? LogoQU : LogoFG;
+    Versione->setGeometry(sotto->x(), sotto->y() + sotto->height(), sotto->width(),
+                          Versione->fontMetrics().height() + 6);
+    Versione->raise();
+
+    EvidenzioFunzioni(StatoMenu.FunzioneCorrente);
+    CreoMenuOpzioni();
+    EvidenzioOpzioni(StatoMenu.OpzioneCorrente);
+}
+
+// ---- Painter ------------------------------------------------------------------
+
+void SeqFasato::impostoCarattereEtichetta(QLabel* etichetta, bool grande)
+{
+    QFont f(NomeCarattereMenu());
+    f.setBold(true);
+    f.setPointSize(grande ? 10 : 8);
+    etichetta->setFont(f);
+}
+
+void SeqFasato::coloreEtichetta(QLabel* etichetta, std::uint32_t colore)
+{
+    QPalette p = etichetta->palette();
+    p.setColor(QPalette::WindowText, Colore(colore));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Colore(colore));
+    etichetta->setPalette(p);
+}
+
+void SeqFasato::dipingoTasto(ImmagineMenu* tasto, QLabel* etichetta, bool principale, std::int16_t stato)
+{
+    const QString nome = NomeModelloTasto(principale, stato);
+    if (nome.isEmpty())
+        return;
+    tasto->impostoImmagine(nome);
+    // The hover pictures carry the hand pointer; the label takes the button's.
+    const Qt::CursorShape cursore = stato == TastoEvidenziato ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    tasto->setCursor(cursore);
+    if (etichetta)
+        etichetta->setCursor(cursore);
+}
+
+int SeqFasato::altezzaOpzione() const
+{
+    return FlagEdizione.QU && !FlagEdizione.KITHLK && !FlagEdizione.VESTOL ? AltezzaTastoSecondarioQU
+                                                                            : AltezzaTastoSecondario;
+}
+
+void SeqFasato::DisegnoBarraFunzioni()
+{
+    const int w = width(), h = height();
+    const std::array<std::int16_t, 4> stati = StatiBarraFunzioni();
+    const double larghezza = w * 0.995 / 4;
+    for (int i = 0; i < 4; ++i) {
+        Funzione[i]->hide();
+        LabFunzione[i]->hide();
+        const QString testo = TestoLingua(Sezione, ChiaveFunzione(i));
+        LabFunzione[i]->setText(testo);
+        LabFunzione[i]->setProperty("Tag", EstraggoTastoRapido(testo));
+        impostoCarattereEtichetta(LabFunzione[i], true);
+        dipingoTasto(Funzione[i], nullptr, true, stati[i]);
+        coloreEtichetta(LabFunzione[i], ColoreStato(StatoMenu.Colori[i].Tasto, stati[i]));
+        Funzione[i]->setEnabled(TastiFunzioneAttivi[i]);
+        const int sinistra = int(std::lround(larghezza * i));
+        const int destra = int(std::lround(larghezza * (i + 1)));
+        const int alto = int(h - AltezzaTastoMain * 1.1);
+        Funzione[i]->setGeometry(sinistra, alto, destra - sinistra, AltezzaTastoMain);
+        const int hl = LabFunzione[i]->sizeHint().height();
+        LabFunzione[i]->setGeometry(sinistra, alto + AltezzaTastoMain / 2 - hl / 2, destra - sinistra, hl);
+        Funzione[i]->show();
+        LabFunzione[i]->show();
+        LabFunzione[i]->raise();
+    }
+    Uscita->hide();
+    LabUscita->hide();
+    const int lu = Funzione[0]->width();
+    Uscita->setGeometry(w / 2 - lu / 2, Funzione[0]->y() - AltezzaTastoMain, lu, AltezzaTastoMain);
+    const QString testo = TestoLingua(Sezione, QStringLiteral("USCITA"));
+    LabUscita->setText(TestoSottolineato(testo));
+    LabUscita->setProperty("Tag", EstraggoTastoRapido(testo));
+    impostoCarattereEtichetta(LabUscita, true);
+    const int hl = LabUscita->sizeHint().height();
+    LabUscita->setGeometry(Uscita->x(), Uscita->y() + AltezzaTastoMain / 2 - hl / 2, lu, hl);
+    Uscita->show();
+    LabUscita->show();
+    LabUscita->raise();
+}
+
+void SeqFasato::CreoMenuOpzioni()
+{
+    for (int i = 0; i < 14; ++i) {
+        Opzioni[i]->hide();
+        LabOpzioni[i]->hide();
+        LabOpzioni[i]->clear();
+        LabOpzioni[i]->setProperty("Tag", QString());
+        Spunto[i]->hide();
+    }
+    const int f = StatoMenu.FunzioneCorrente;
+    if (f < 0 || f > 3)
+        return;
+    const double topBarra = Funzione[0]->y();
+    const int w = width();
+    const int ho = altezzaOpzione();
+    const ColonnaOpzioni colonna = CalcoloColonnaOpzioni(f);
+    for (int i = 0; i < 14; ++i) {
+        const PostoOpzione& posto = colonna.posti[i];
+        if (!posto.posto)
+            continue;
+        const MenuOpzione& o = StatoMenu.Funzioni[f].Opzioni[i];
+        const QString testo = TestoLingua(Sezione, ChiaveOpzione(f, i)).trimmed();
+        LabOpzioni[i]->setText(testo);
+        LabOpzioni[i]->setProperty("Tag", EstraggoTastoRapido(testo));
+        impostoCarattereEtichetta(LabOpzioni[i], false);
+
+        const int larghezza = w / 4;
+        const int alto = int(CentroRiga(topBarra, colonna.s, posto.riga) - ho / 2.0);
+        const int sinistra = posto.colonna == 0 ? w / 6 - larghezza / 2 : w * 5 / 6 - larghezza / 2;
+        Opzioni[i]->setGeometry(sinistra, alto, larghezza, ho);
+        const int hl = LabOpzioni[i]->sizeHint().height();
+        LabOpzioni[i]->setGeometry(sinistra, alto + ho / 2 - hl / 2, larghezza, hl);
+
+        const std::int16_t stato = o.Abilitata ? TastoNormale : TastoDisabilitato;
+        dipingoTasto(Opzioni[i], LabOpzioni[i], false, stato);
+        coloreEtichetta(LabOpzioni[i], ColoreStato(StatoMenu.Colori[f].Opzioni[i], stato));
+        // The file-mode column may have left the image disabled.
+        Opzioni[i]->setEnabled(true);
+        Opzioni[i]->setVisible(o.Visibile);
+        LabOpzioni[i]->setVisible(o.Visibile);
+        LabOpzioni[i]->raise();
+
+        if (f == 1) {
+            Spunto[i]->setGeometry(sinistra - LatoSpunto, alto + ho / 2 - LatoSpunto / 2, LatoSpunto, LatoSpunto);
+            const bool segnata = i < 13 && StatoMenu.PagineModificate[i];
+            Spunto[i]->setEnabled(true);
+            Spunto[i]->setVisible(o.Visibile && segnata);
+        }
+    }
+}
+
+void SeqFasato::EvidenzioFunzioni(int h)
+{
+    const StatiFunzioni stati = CalcoloEvidenzioFunzioni(h);
+    for (int i = 0; i < 4; ++i) {
+        dipingoTasto(Funzione[i], LabFunzione[i], true, stati.funzioni[i]);
+        coloreEtichetta(LabFunzione[i], ColoreStato(StatoMenu.Colori[i].Tasto, stati.funzioni[i]));
+    }
+    dipingoTasto(Uscita, LabUscita, true, stati.uscita);
+    coloreEtichetta(LabUscita, ColoreStato(StatoMenu.ColoriUscita, stati.uscita));
+}
+
+void SeqFasato::EvidenzioOpzioni(int h)
+{
+    const StatiOpzioni stati = CalcoloEvidenzioOpzioni(h);
+    if (!stati.attivo)
+        return;
+    const int f = StatoMenu.FunzioneCorrente;
+    for (int i = 0; i < 14; ++i) {
+        if (stati.nascosta[i]) {
+            Opzioni[i]->hide();
+            LabOpzioni[i]->hide();
+            Spunto[i]->hide();
+        } else if (stati.stato[i] >= 0) {
+            dipingoTasto(Opzioni[i], LabOpzioni[i], false, stati.stato[i]);
+            coloreEtichetta(LabOpzioni[i], ColoreStato(StatoMenu.Colori[f].Opzioni[i], stati.stato[i]));
+        }
+    }
+}
+
+void SeqFasato::PreparoOpzioniFunzione(int f)
+{
+    std::array<VoceColonnaFile, 14> voci;
+    if (!PreparoColonnaModoFile(f, voci))
+        return;
+    const int w = width();
+    const int ho = altezzaOpzione();
+    double y = height() - Funzione[0]->height() * 1.2;
+    for (int i = 0; i < 14; ++i) {
+        const VoceColonnaFile& v = voci[i];
+        LabOpzioni[i]->setText(v.didascalia);
+        LabOpzioni[i]->setProperty("Tag", EstraggoTastoRapido(v.didascalia));
+        Opzioni[i]->setEnabled(v.attiva);
+        Opzioni[i]->setVisible(v.mostrata);
+        LabOpzioni[i]->setVisible(v.mostrata);
+        Spunto[i]->setEnabled(v.spunto);
+        Spunto[i]->setVisible(v.spunto);
+        if (!v.mostrata)
+            continue;
+        // Left edge and width stay those of the last two-column layout; a
+        // button never laid out takes the left column's.
+        if (Opzioni[i]->width() <= 1)
+            Opzioni[i]->setGeometry(w / 6 - w / 8, 0, w / 4, ho);
+        if (Opzioni[i]->immagine().isEmpty())
+            dipingoTasto(Opzioni[i], LabOpzioni[i], false, v.attiva ? TastoNormale : TastoDisabilitato);
+        y -= Opzioni[i]->height() * 1.05;
+        const int alto = int(y);
+        Opzioni[i]->move(Opzioni[i]->x(), alto);
+        Spunto[i]->move(Opzioni[i]->x() - LatoSpunto, alto + Opzioni[i]->height() / 2 - Spunto[i]->height() / 2);
+        const int hl = LabOpzioni[i]->sizeHint().height();
+        LabOpzioni[i]->setGeometry(Opzioni[i]->x(), alto + Opzioni[i]->height() / 2 - hl / 2, Opzioni[i]->width(), hl);
+        LabOpzioni[i]->raise();
+    }
+}
+
+// ---- Actions ------------------------------------------------------------------
+
+void SeqFasato::avvioCollegamento(int intervallo, bool azzeroMappe)
+{
+    ListaLettura.Indice = -1;
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
+    ListaCiclica.Messaggio[1].clear();
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = intervallo;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    StatoCollegamento.Tentativi = 0;
+    StatoCollegamento.PossoInviare = true;
+    if (azzeroMappe)
+        Servizi().impostoMappeLette(false);
+    // The next tick initialises the link.
+    if (InvioMessaggio)
+        InvioMessaggio->restart(50);
+}
+
+void SeqFasato::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
+{
+    if (Servizi().mostroSalvaOWL(codiceMenu, codiceOpzione))
+        setEnabled(false);
+}
+
+void SeqFasato::clickFunzione(int f)
+{
+    if (f < 0 || f > 3 || !StatoMenu.Funzioni[f].Abilitata)
+        return;
+    ServiziHome& s = Servizi();
+    if (s.modoFile()) {
+        PreparoOpzioniFunzione(f);
+        return;
+    }
+    const bool variatore = !s.swVariatoreScelto().isEmpty();
+    const bool protetta = f == 0 || f == 3 || ((f == 1 || f == 2) && variatore);
+    if (protetta && f != StatoMenu.FunzioneCorrente) {
+        if (StatoMenu.MappeDaSalvare) {
+            mostroSalvaOWL(QString::number(f), QString());
+            return;
+        }
+        if (!s.mappeLette())
+            s.cancelloFileTemporanei();
+    }
+    StatoMenu.FunzioneCorrente = std::int16_t(f);
+    StatoMenu.OpzioneCorrente = -1;
+    EvidenzioFunzioni(f);
+    CreoMenuOpzioni();
+    if (f <= 2 && !StatoCollegamento.CollegamentoAttivo && !s.modoFile())
+        avvioCollegamento(100, true);
+}
+
+void SeqFasato::opzioneTaratura(int n)
+{
+    ServiziHome& s = Servizi();
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return;
+    StatoMenu.OpzioneCorrente = std::int16_t(n);
+    EvidenzioOpzioni(n);
+    if (!s.mappeLette()) {
+        // The map-read page opens the tuning page when the read ends.
+        if (s.mostroLeggoOwl())
+            setEnabled(false);
+        return;
+    }
+    const auto& m = StatoMenu.PagineModificate;
+    bool offerta = false;
+    if (n == 1 || n == 2) {
+        for (int j = 0; j <= 12; ++j)
+            offerta = offerta || (j != n && m[j]);
+    } else {
+        offerta = m[1] || m[2] || (m[9] && n != 9);
+    }
+    if (offerta && (!s.lockHard() || FlagEdizione.RVM)) {
+        mostroSalvaOWL(QStringLiteral("1"), QString::number(n));
+        return;
+    }
+    s.aproPaginaTaratura(n);
+}
+
+void SeqFasato::clickOpzione(int n)
+{
+    const int f = StatoMenu.FunzioneCorrente;
+    if (f < 0 || f > 3 || n < 0 || n > 13 || !StatoMenu.Funzioni[f].Opzioni[n].Abilitata)
+        return;
+    ServiziHome& s = Servizi();
+    if (!s.swVariatoreScelto().isEmpty()) {
+        clickFunzione(0);
+        return;
+    }
+    const bool collegato = StatoCollegamento.CollegamentoAttivo;
+    const bool modoFile = s.modoFile();
+    switch (f) {
+    case 0:
+        if (n == 0 && !modoFile && collegato) {
+            StatoMenu.OpzioneCorrente = 0;
+            s.eseguoSceltaOpzioni(0);
+        } else if (n == 1 && !modoFile && collegato && !StatoCollegamento.IdentificazioneInAttesa) {
+            StatoMenu.OpzioneCorrente = 1;
+            s.avvioProceduraGuidata();
+        }
+        break;
+    case 1:
+        if (n <= 12)
+            opzioneTaratura(n);
+        break;
+    case 2:
+        StatoMenu.OpzioneCorrente = std::int16_t(n);
+        if (n == 0) {
+            if (collegato)
+                s.mostroPagina(QStringLiteral("VisInf"));
+        } else if (n == 1) {
+            if (StatoMenu.MappeDaSalvare)
+                mostroSalvaOWL(QStringLiteral("2"), QString());
+            else if (collegato)
+                s.mostroPagina(QStringLiteral("TestAttuatori"));
+        } else if (n == 2) {
+            if (collegato)
+                s.mostroPagina(QStringLiteral("VisualDati"));
+        } else if (n == 3) {
+            if (s.codiceSoftware().trimmed().isEmpty() || !collegato)
+                break;
+            if (StatoMenu.MappeDaSalvare)
+                mostroSalvaOWL(QStringLiteral("2"), QString());
+            else if (s.mappeLette())
+                s.mostroPagina(QStringLiteral("Diagnostica"));
+            else if (s.mostroLeggoOwl())
+                setEnabled(false);
+        }
+        break;
+    case 3: {
+        static const char* const pagine[10] = {"UpLoad",   "CancECU",  "AggModel",      "SceltaLingua", "Par5Baud",
+                                               "VidInfor", "CreaDisco", "EsportaReport", "ArchMappe",    "ArchAcq"};
+        if (n > 9)
+            break;
+        if (n >= 2) {
+            FermoComunicazione();
+            s.mostroPagina(QString::fromLatin1(pagine[n]));
+            break;
+        }
+        if (modoFile) {
+            FermoComunicazione();
+            break;
+        }
+        if (collegato) {
+            s.mostroPagina(QString::fromLatin1(pagine[n]));
+        } else {
+            ListaLettura.Codice[0] = -1;
+            avvioCollegamento(Parametri5Baud.Distanza_TP, false);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void SeqFasato::clickUscita()
+{
+    ServiziHome& s = Servizi();
+    const int f = StatoMenu.FunzioneCorrente;
+    if (!s.modoFile() && (f == 1 || f == 2) && (StatoMenu.MappeDaSalvare || StatoMenu.DiagnosiModificata)) {
+        StatoMenu.OpzioneCorrente = -1;
+        // The save-map page ends the program once the user has decided.
+        mostroSalvaOWL(QStringLiteral("99"), QString());
+        return;
+    }
+    s.terminoProgramma();
+}
+
+void SeqFasato::lascioModoFile()
+{
+    ServiziHome& s = Servizi();
+    s.impostoModoFile(false);
+    s.informazione(TestoLingua(Sezione, QStringLiteral("MODALITA.0")),
+                   TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    if (FinestraPrincipale* f = Finestra())
+        f->impostoTitolo(TestoLingua(QStringLiteral("MDISEQF"), ChiaveTitoloEdizione(false)));
+    AbilitoFunzioniMenu();
+    // The menu shows the reset: no function current, the column empty.
+    DisegnoBarraFunzioni();
+    EvidenzioFunzioni(-1);
+    CreoMenuOpzioni();
+}
+
+bool SeqFasato::tastoPremuto(int tasto, Qt::KeyboardModifiers modificatori)
+{
+    const Qt::KeyboardModifiers m =
+        modificatori & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (m == Qt::NoModifier && tasto >= Qt::Key_F1 && tasto <= Qt::Key_F4) {
+        const int k = tasto - Qt::Key_F1;
+        if (Funzione[k]->isEnabled())
+            clickFunzione(k);
+        return true;
+    }
+    if (m == Qt::NoModifier && tasto == Qt::Key_Escape) {
+        const QString titolo = TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
+        if (Servizi().domandaSiNo(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_50")), titolo))
+            clickUscita();
+        return true;
+    }
+    if (m == Qt::ShiftModifier && tasto >= Qt::Key_F1 && tasto <= Qt::Key_F12) {
+        const int k = tasto - Qt::Key_F1;
+        if (Opzioni[k]->isEnabled())
+            clickOpzione(k);
+        return true;
+    }
+    if ((m == Qt::ControlModifier || m == (Qt::ControlModifier | Qt::AltModifier)) && tasto == Qt::Key_F5) {
+        if (Servizi().modoFile())
+            lascioModoFile();
+        return true;
+    }
+    if (m == Qt::AltModifier && tasto >= Qt::Key_A && tasto <= Qt::Key_Z) {
+        cercoAcceleratore(QString(QChar(u'A' + (tasto - Qt::Key_A))));
+        return true;
+    }
+    return false;
+}
+
+void SeqFasato::cercoAcceleratore(const QString& lettera)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (tag(LabFunzione[i]) == lettera) {
+            if (Funzione[i]->isEnabled())
+                clickFunzione(i);
+            return;
+        }
+    }
+    if (tag(LabUscita) == lettera) {
+        clickUscita();
+        return;
+    }
+    for (int i = 0; i < 14; ++i) {
+        if (tag(LabOpzioni[i]) == lettera) {
+            if (Opzioni[i]->isEnabled())
+                clickOpzione(i);
+            return;
+        }
+    }
+}
+
+// ---- NXQ edition selector -------------------------------------------------------
+
+void SeqFasato::applicoNXQ()
+{
+    ServiziHome& s = Servizi();
+    FermoComunicazione();
+    s.chiudoPorta();
+    StatoMenu.FunzioneCorrente = -1;
+    StatoMenu.OpzioneCorrente = -1;
+    for (int i = 0; i < 14; ++i) {
+        Opzioni[i]->hide();
+        LabOpzioni[i]->hide();
+        Spunto[i]->hide();
+        LabOpzioni[i]->clear();
+        LabOpzioni[i]->setProperty("Tag", QString());
+    }
+    for (int i = 0; i < NumeroFamiglieNXQ; ++i) {
+        if (optEcu[i]->isChecked()) {
+            ParametriNXQ.CentralinaScelta = i;
+            break;
+        }
+    }
+    for (int i = 0; i < NumeroVersioniNXQ; ++i) {
+        if (optVer[i]->isChecked()) {
+            ParametriNXQ.VersioneScelta = i;
+            break;
+        }
+    }
+    ImpostoFlagVersioneNXQ(ParametriNXQ.VersioneScelta);
+    if (FinestraPrincipale* f = Finestra())
+        f->impostoTitolo(TestoLingua(QStringLiteral("MDISEQF"), ChiaveTitoloEdizione(false)));
+    ImpostoNomiFileEdizione();
+    s.impostoAspettoEdizione();
+    AzzeroIdentificazioneCentralina();
+    s.inizializzoVariabiliGlobali();
+    s.inizializzoTabellaPID();
+    update();
+    avvioRidimensiono();
+}
+
+void SeqFasato::lascioCasellaCom(int famiglia)
+{
+    if (famiglia < 0 || famiglia >= NumeroFamiglieNXQ)
+        return;
+    if (!MemorizzoPortaNXQ(famiglia, txtCom[famiglia]->text()))
+        txtCom[famiglia]->setText(QString::number(ParametriNXQ.Voci[famiglia].PortaCom));
+}
+
+// ---- Events -------------------------------------------------------------------
+
+bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
+{
+    auto* w = qobject_cast<QWidget*>(oggetto);
+    if (!w)
+        return false;
+    const int ruolo = w->property("ruolo").toInt();
+    const int i = w->property("indice").toInt();
+
+    if (evento->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(evento);
+        // The page sees the keys before its controls.
+        if (tastoPremuto(k->key(), k->modifiers()))
+            return true;
+        if (ruolo == RuoloCom && k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab && !k->text().isEmpty()) {
+            switch (FiltroTastoCom(k->key(), k->text())) {
+            case TastoCom::Accetto: return false;
+            case TastoCom::Ingoio: return true;
+            case TastoCom::Svuoto: txtCom[i]->clear(); return true;
+            case TastoCom::Avanti: focusNextChild(); return true;
+            }
+        }
+        return false;
+    }
+    if (evento->type() == QEvent::FocusOut && ruolo == RuoloCom) {
+        lascioCasellaCom(i);
+        return false;
+    }
+    const bool mouse = evento->type() == QEvent::MouseMove || evento->type() == QEvent::MouseButtonPress
+                       || evento->type() == QEvent::MouseButtonRelease;
+    if (!mouse || ruolo == 0)
+        return false;
+    // An image that is not enabled raises no events of its own.
+    if (!w->isEnabled())
+        return false;
+    auto* m = static_cast<QMouseEvent*>(evento);
+
+    if (evento->type() == QEvent::MouseMove) {
+        switch (ruolo) {
+        case RuoloFunzione:
+        case RuoloLabFunzione: EvidenzioFunzioni(i); break;
+        case RuoloOpzione:
+        case RuoloLabOpzione:
+            EvidenzioFunzioni(-1);
+            EvidenzioOpzioni(i);
+            break;
+        case RuoloUscita: EvidenzioFunzioni(FunzioneUscita); break;
+        case RuoloLogo:
+        case RuoloSfondo:
+            EvidenzioFunzioni(-1);
+            EvidenzioOpzioni(-1);
+            break;
+        default: break;
+        }
+        return false;
+    }
+    if (evento->type() == QEvent::MouseButtonPress) {
+        if (ruolo == RuoloLabUscita)
+            EvidenzioFunzioni(FunzioneUscita);
+        else if (ruolo == RuoloSpunto || ruolo == RuoloVersione) {
+            EvidenzioFunzioni(-1);
+            EvidenzioOpzioni(-1);
+        }
+        return false;
+    }
+    // A click is a left button released over the control.
+    if (m->button() != Qt::LeftButton || !w->rect().contains(m->position().toPoint()))
+        return false;
+    switch (ruolo) {
+    case RuoloFunzione:
+    case RuoloLabFunzione: clickFunzione(i); return true;
+    case RuoloOpzione:
+    case RuoloLabOpzione: clickOpzione(i); return true;
+    case RuoloUscita:
+    case RuoloLabUscita: clickUscita(); return true;
+    case RuoloLogo:
+        if (Servizi().mostroPaginaSopra(QStringLiteral("Infor")))
+            setEnabled(false);
+        return true;
+    default: return false;
+    }
+}
+
+// ---- Registration ---------------------------------------------------------------
+
+SeqFasato* PaginaHome() { return paginaCaricata; }
+
+void RidisegnoMenuHome()
+{
+    if (SeqFasato* p = paginaCaricata) {
+        p->DisegnoBarraFunzioni();
+        p->EvidenzioFunzioni(StatoMenu.FunzioneCorrente);
+        p->CreoMenuOpzioni();
+        p->EvidenzioOpzioni(StatoMenu.OpzioneCorrente);
+    }
+}
+
+void RegistroPaginaHome()
+{
+    RegistroPagine::istanza().registro(Sezione, [] { return new SeqFasato; });
+    RidisegnoMenu = RidisegnoMenuHome;
+    AgganciIdentificazione.MostroLogo = [] {
+        if (SeqFasato* p = paginaCaricata)
+            p->avvioRidimensiono();
+    };
+    if (!AgganciCollegamento.AbbandonoLetturaMappa) {
+        // A map read lost to a time-out: back to the home menu.
+        AgganciCollegamento.AbbandonoLetturaMappa = [] {
+            CodaScrittura.Indice = -1;
+            StatoMenu.OpzioneCorrente = -1;
+            RegistroPagine::istanza().scarico(QStringLiteral("LeggoOwl"));
+            if (SeqFasato* p = paginaCaricata) {
+                p->setEnabled(true);
+                p->DisegnoBarraFunzioni();
+            }
+        };
+    }
+    if (!ServiziPagine.AzzeroFlagMappe) {
+        ServiziPagine.AzzeroFlagMappe = [] {
+            StatoMenu.MappeDaSalvare = false;
+            StatoMenu.DiagnosiModificata = false;
+            Servizi().impostoMappeLette(false);
+        };
+    }
+}
+
+} // namespace gasecu

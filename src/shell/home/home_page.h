@@ -1,0 +1,114 @@
+#pragma once
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QLabel;
+class QGroupBox;
+class QRadioButton;
+class QLineEdit;
+class QPushButton;
+class QSvgRenderer;
+
+namespace gasecu {
+
+class Timer;
+
+// A stretched picture: one of the menu's button images, check marks and logos.
+class ImmagineMenu : public QWidget {
+public:
+    explicit ImmagineMenu(QWidget* genitore);
+    // Picture file of data/pictures/menu (without extension); "" shows nothing.
+    void impostoImmagine(const QString& nome);
+    QString immagine() const { return nome_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString nome_;
+    QSvgRenderer* renderer_ = nullptr;
+};
+
+// The home page and main menu.
+class SeqFasato : public QWidget {
+public:
+    explicit SeqFasato(QWidget* genitore = nullptr);
+    ~SeqFasato() override;
+
+    // The three actions, also reached from the keyboard.
+    void clickFunzione(int f);
+    void clickOpzione(int n);
+    void clickUscita();
+
+    // Menu painter (GestioneTasti) on this page.
+    void DisegnoBarraFunzioni();
+    void CreoMenuOpzioni();
+    void EvidenzioFunzioni(int h);
+    void EvidenzioOpzioni(int h);
+    // File-mode option column of function f.
+    void PreparoOpzioniFunzione(int f);
+    // Starts the one-shot layout step (the edition selector after a switch).
+    void avvioRidimensiono();
+
+    // Tag of a caption label (its accelerator letter).
+    static QString tag(const QWidget* etichetta);
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void carico();
+    void layout();
+    bool tastoPremuto(int tasto, Qt::KeyboardModifiers modificatori);
+    void cercoAcceleratore(const QString& lettera);
+    void lascioModoFile();
+    void avvioCollegamento(int intervallo, bool azzeroMappe);
+    void opzioneTaratura(int n);
+    void mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione);
+    void applicoNXQ();
+    void lascioCasellaCom(int famiglia);
+    void mostroSceltaNXQ();
+    void impostoCarattereEtichetta(QLabel* etichetta, bool grande);
+    void coloreEtichetta(QLabel* etichetta, std::uint32_t colore);
+    void dipingoTasto(ImmagineMenu* tasto, QLabel* etichetta, bool principale, std::int16_t stato);
+    int altezzaOpzione() const;
+    QWidget* controllo(QObject* oggetto, int& indice, int& tipo) const;
+
+    bool ridimensiono_ = false; // resize flag
+    std::unique_ptr<Timer> Ridimensiono;
+
+    ImmagineMenu* SfondoFinestre = nullptr;
+    std::array<ImmagineMenu*, 4> Funzione{};
+    std::array<QLabel*, 4> LabFunzione{};
+    ImmagineMenu* Uscita = nullptr;
+    QLabel* LabUscita = nullptr;
+    std::array<ImmagineMenu*, 14> Opzioni{};
+    std::array<QLabel*, 14> LabOpzioni{};
+    std::array<ImmagineMenu*, 14> Spunto{};
+    ImmagineMenu* LogoFG = nullptr;
+    ImmagineMenu* LogoHLK = nullptr;
+    ImmagineMenu* LogoVestol = nullptr;
+    ImmagineMenu* LogoQU = nullptr;
+    QLabel* Versione = nullptr;
+
+    QGroupBox* fraNXQ = nullptr;
+    QGroupBox* fraVersioni = nullptr;
+    QGroupBox* fraEcu = nullptr;
+    std::array<QRadioButton*, 9> optVer{};
+    std::array<QRadioButton*, 4> optEcu{};
+    std::array<QLineEdit*, 4> txtCom{};
+    QPushButton* cmdApplicaNXQ = nullptr;
+};
+
+// Registers "SeqFasato" with the page registry and the link's repaint hook.
+void RegistroPaginaHome();
+// The loaded home page, or nullptr.
+SeqFasato* PaginaHome();
+// Repaints the home menu when the home page is loaded (the identification
+// after it changed the menu flags).
+void RidisegnoMenuHome();
+
+} // namespace gasecu

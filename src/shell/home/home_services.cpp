@@ -1,0 +1,124 @@
+#include "shell/home/home_services.h"
+
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/link_settings.h"
+#include "link/scheduler.h"
+#include "shell/editions.h"
+#include "shell/home/menu_state.h"
+#include "shell/host.h"
+#include "shell/navigation.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace gasecu {
+
+namespace {
+ServiziHome serviziPredefiniti;
+ServiziHome* serviziAttivi = nullptr;
+const QString NomeHome = QStringLiteral("SeqFasato");
+} // namespace
+
+ServiziHome& Servizi() { return serviziAttivi ? *serviziAttivi : serviziPredefiniti; }
+void ImpostoServiziHome(ServiziHome* servizi) { serviziAttivi = servizi; }
+
+bool ServiziHome::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
+{
+    RegistroPagine& r = RegistroPagine::istanza();
+    QWidget* pagina = r.carico(QStringLiteral("SalvaOWL"));
+    if (!pagina)
+        return false;
+    // The page reads the menu to return to from these two labels.
+    if (auto* l = pagina->findChild<QLabel*>(QStringLiteral("LabMenu")))
+        l->setText(codiceMenu);
+    if (auto* l = pagina->findChild<QLabel*>(QStringLiteral("OpzMenu")))
+        l->setText(codiceOpzione);
+    return r.mostro(QStringLiteral("SalvaOWL")) != nullptr;
+}
+
+bool ServiziHome::mostroLeggoOwl() { return RegistroPagine::istanza().mostro(QStringLiteral("LeggoOwl")) != nullptr; }
+
+void ServiziHome::cancelloFileTemporanei() { CancelloFileTemporanei(); }
+
+QString ServiziHome::codiceCentralina() const { return IdentificazioneCentralina.CodiceCentralina; }
+QString ServiziHome::codiceSoftware() const { return IdentificazioneCentralina.CodiceSoftware; }
+bool ServiziHome::lockHard() const { return ConfigurazioneCentralina.LockHard; }
+
+void ServiziHome::impostoCodicePagina(int codice) { CodicePagina = std::uint8_t(codice); }
+
+void ServiziHome::mostroPagina(const QString& nome)
+{
+    RegistroPagine& r = RegistroPagine::istanza();
+    if (!r.mostro(nome))
+        return; // a page not built into this program: the home page stays
+    r.scarico(NomeHome);
+}
+
+bool ServiziHome::mostroPaginaSopra(const QString& nome) { return RegistroPagine::istanza().mostro(nome) != nullptr; }
+
+void ServiziHome::aproPaginaTaratura(int opzione) { AproPaginaTaratura(opzione); }
+
+void ServiziHome::eseguoSceltaOpzioni(int opzione) { EseguoSceltaOpzioni(opzione); }
+
+void ServiziHome::avvioProceduraGuidata()
+{
+    StatoProceduraGuidata.PassoCorrente = 0;
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    MostroPaginaSuccessivaTunnel();
+}
+
+void ServiziHome::leggoParametriCinqueBaud() { LeggoParametriCinqueBaud(Parametri5Baud, false); }
+
+void ServiziHome::terminoProgramma()
+{
+    ChiudoRegistroMessaggi();
+    RegistroPagine::istanza().scarico(NomeHome);
+    // The port goes with the main window, which main() destroys once the loop ends.
+    if (StatoCollegamento.StatoPorta && StatoCollegamento.StatoPorta->isOpen())
+        StatoCollegamento.StatoPorta->close();
+    QCoreApplication::exit(0);
+}
+
+bool ServiziHome::domandaSiNo(const QString& testo, const QString& titolo)
+{
+    return QMessageBox::question(QApplication::activeWindow(), titolo, testo, QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void ServiziHome::informazione(const QString& testo, const QString& titolo)
+{
+    QMessageBox::information(QApplication::activeWindow(), titolo, testo);
+}
+
+void ServiziHome::chiudoPorta()
+{
+    if (StatoCollegamento.StatoPorta && StatoCollegamento.StatoPorta->isOpen())
+        StatoCollegamento.StatoPorta->close();
+}
+
+void ServiziHome::impostoAspettoEdizione() {}
+void ServiziHome::inizializzoVariabiliGlobali()
+{
+    // Until the parameter image's global reset is wired: the part the home menu keeps.
+    modoFile_ = false;
+    mappeLette_ = false;
+    StatoMenu.FunzioneCorrente = -1;
+    StatoMenu.OpzioneCorrente = -1;
+    StatoMenu.PagineModificate.fill(false);
+    CodicePagina = 0;
+}
+void ServiziHome::inizializzoTabellaPID() {}
+
+QColor ServiziHome::coloreSfondo() const
+{
+    if (FlagEdizione.KITHLK) return QColor(177, 189, 171);
+    if (FlagEdizione.VESTOL) return QColor(171, 234, 252);
+    if (FlagEdizione.QU) return QColor(232, 232, 232);
+    return QColor(146, 206, 235);
+}
+
+} // namespace gasecu

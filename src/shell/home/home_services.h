@@ -1,0 +1,72 @@
+#pragma once
+#include <QColor>
+#include <QString>
+
+namespace gasecu {
+
+// What the home page needs of subsystems that are built elsewhere (map files,
+// identification, navigation, the pages it opens, the global resets). The
+// default forwards to what is there and keeps the map-file flags itself; tests
+// install their own to record the calls.
+class ServiziHome {
+public:
+    virtual ~ServiziHome() = default;
+
+    // Map files: file mode and maps read into the map image.
+    virtual bool modoFile() const { return modoFile_; }
+    virtual void impostoModoFile(bool attivo) { modoFile_ = attivo; }
+    virtual bool mappeLette() const { return mappeLette_; }
+    virtual void impostoMappeLette(bool lette) { mappeLette_ = lette; }
+    // The save-map page SalvaOWL with its menu and option codes, over the disabled
+    // home page. The pages over the home page return whether they were shown.
+    virtual bool mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione);
+    // The map-read page LeggoOwl (request byte 1), over the disabled home page.
+    virtual bool mostroLeggoOwl();
+    // Deletes the work files of the map image and clears the unsaved flags and MappeLette.
+    virtual void cancelloFileTemporanei();
+
+    // Identification and configuration of the connected ECU.
+    virtual QString codiceCentralina() const;
+    virtual QString codiceSoftware() const;
+    virtual bool lockHard() const;
+    // Variator software chosen on the RPM-signal page and not yet programmed.
+    virtual QString swVariatoreScelto() const { return {}; }
+
+    // Navigation.
+    virtual void impostoCodicePagina(int codice);
+    // Opens a full page by form name; the home page is unloaded.
+    virtual void mostroPagina(const QString& nome);
+    // Opens a page over the disabled home page (the about page).
+    virtual bool mostroPaginaSopra(const QString& nome);
+    virtual void aproPaginaTaratura(int opzione);
+    virtual void eseguoSceltaOpzioni(int opzione);
+    // ProceduraGuidata True, PassoCorrente 0, first page of the guided set-up.
+    virtual void avvioProceduraGuidata();
+
+    // Link settings file into Parametri5Baud (without the inter-message pause).
+    virtual void leggoParametriCinqueBaud();
+
+    // Program end: trace closed, home page and main window unloaded.
+    virtual void terminoProgramma();
+
+    // Standard system message boxes with Yes/No and OK.
+    virtual bool domandaSiNo(const QString& testo, const QString& titolo);
+    virtual void informazione(const QString& testo, const QString& titolo);
+
+    // Edition switch of the NXQ selector.
+    virtual void chiudoPorta();
+    virtual void impostoAspettoEdizione(); // ColoreSfondo, window icon and background
+    virtual void inizializzoVariabiliGlobali();
+    virtual void inizializzoTabellaPID();
+    virtual QColor coloreSfondo() const;
+
+private:
+    bool modoFile_ = false;
+    bool mappeLette_ = false;
+};
+
+ServiziHome& Servizi();
+// Installs the services (tests); nullptr gives the default back. Not owned.
+void ImpostoServiziHome(ServiziHome* servizi);
+
+} // namespace gasecu
