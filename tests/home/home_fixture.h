@@ -11,6 +11,7 @@
 #include "shell/home/menu_state.h"
 #include "shell/host_recorder.h"
 #include "shell/language.h"
+#include "shell/look.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 #include "shell/settings.h"
@@ -135,6 +136,7 @@ protected:
         LinguaCorrente.clear();
         FlagEdizione = {};
         StatoMenu = {};
+        ColoreSfondo = PrendoColoreSfondo();
     }
     // Every option of every function enabled and visible.
     static void TuttoAbilitato()

@@ -3,6 +3,7 @@
 #include "home_fixture.h"
 #include "platform/ini_profile.h"
 #include "shell/home/home_page.h"
+#include "shell/look.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -444,6 +445,7 @@ TEST_F(PaginaHomeTest, SelettoreNXQCambiaEdizione)
     c<QPushButton>("cmdApplicaNXQ")->click();
     EXPECT_TRUE(FlagEdizione.VESTOL);
     EXPECT_TRUE(FlagEdizione.NXQ);
+    EXPECT_EQ(ColoreSfondo, Rgb(171, 234, 252));
     EXPECT_EQ(ParametriNXQ.VersioneScelta, 7);
     EXPECT_EQ(ParametriNXQ.CentralinaScelta, 1);
     EXPECT_EQ(finestra->titolo(), LeggoTestoLingua("MDISEQF", "CAPTIONVESTOL"));

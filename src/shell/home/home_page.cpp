@@ -13,6 +13,7 @@
 #include "shell/home/nxq_selector.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/look.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 #include "shell/settings.h"
@@ -79,20 +80,22 @@ std::filesystem::path FileImmagine(const QString& nome)
     return shippedDataFolder() / relativo;
 }
 
-QSvgRenderer* Renderer(const QString& nome)
+QSvgRenderer* RendererFile(const QString& file)
 {
     static QHash<QString, QSvgRenderer*> cache;
-    auto it = cache.find(nome);
+    auto it = cache.find(file);
     if (it != cache.end())
         return *it;
-    auto* r = new QSvgRenderer(QString::fromStdString(FileImmagine(nome).string()));
+    auto* r = new QSvgRenderer(file);
     if (!r->isValid()) {
         delete r;
         r = nullptr;
     }
-    cache.insert(nome, r);
+    cache.insert(file, r);
     return r;
 }
+
+QSvgRenderer* Renderer(const QString& nome) { return RendererFile(QString::fromStdString(FileImmagine(nome).string())); }
 
 // The exit caption hides the "&" and underlines the letter after it.
 QString TestoSottolineato(const QString& testo)
@@ -139,6 +142,15 @@ void ImmagineMenu::impostoImmagine(const QString& nome)
         return;
     nome_ = nome;
     renderer_ = nome.isEmpty() ? nullptr : Renderer(nome);
+    update();
+}
+
+void ImmagineMenu::impostoFile(const QString& file)
+{
+    if (file == nome_)
+        return;
+    nome_ = file;
+    renderer_ = file.isEmpty() ? nullptr : RendererFile(file);
     update();
 }
 
@@ -354,6 +366,7 @@ void SeqFasato::layout()
     if (window() && window()->isMinimized())
         return;
     const int w = width();
+    SfondoFinestre->impostoFile(QString::fromStdString(FileSfondoEdizione().string()));
     SfondoFinestre->setGeometry(0, 0, w, height());
     DisegnoBarraFunzioni();
 

@@ -20,6 +20,8 @@ public:
     explicit ImmagineMenu(QWidget* genitore);
     // Picture file of data/pictures/menu (without extension); "" shows nothing.
     void impostoImmagine(const QString& nome);
+    // Any SVG picture file (the edition background).
+    void impostoFile(const QString& file);
     QString immagine() const { return nome_; }
 
 protected:

@@ -8,6 +8,9 @@
 #include "shell/editions.h"
 #include "shell/home/menu_state.h"
 #include "shell/host.h"
+#include "shell/look.h"
+#include "shell/startup.h"
+#include "shell/ui.h"
 #include "shell/navigation.h"
 
 #include <QApplication>
@@ -80,7 +83,10 @@ void ServiziHome::terminoProgramma()
     // The port goes with the main window, which main() destroys once the loop ends.
     if (StatoCollegamento.StatoPorta && StatoCollegamento.StatoPorta->isOpen())
         StatoCollegamento.StatoPorta->close();
-    QCoreApplication::exit(0);
+    if (MDISeqF* f = MDISeqF::istanza())
+        f->chiudoProgramma();
+    else
+        QCoreApplication::exit(0);
 }
 
 bool ServiziHome::domandaSiNo(const QString& testo, const QString& titolo)
@@ -100,7 +106,14 @@ void ServiziHome::chiudoPorta()
         StatoCollegamento.StatoPorta->close();
 }
 
-void ServiziHome::impostoAspettoEdizione() {}
+void ServiziHome::impostoAspettoEdizione()
+{
+    ColoreSfondo = PrendoColoreSfondo();
+    if (MDISeqF* f = MDISeqF::istanza()) {
+        f->ImpostoIconaMDI();
+        f->ImpostoSfondoMDI();
+    }
+}
 void ServiziHome::inizializzoVariabiliGlobali()
 {
     // Until the parameter image's global reset is wired: the part the home menu keeps.
@@ -110,15 +123,16 @@ void ServiziHome::inizializzoVariabiliGlobali()
     StatoMenu.OpzioneCorrente = -1;
     StatoMenu.PagineModificate.fill(false);
     CodicePagina = 0;
+    if (ServiziAvvio.InizializzoVariabiliGlobali)
+        ServiziAvvio.InizializzoVariabiliGlobali();
 }
-void ServiziHome::inizializzoTabellaPID() {}
 
-QColor ServiziHome::coloreSfondo() const
+void ServiziHome::inizializzoTabellaPID()
 {
-    if (FlagEdizione.KITHLK) return QColor(177, 189, 171);
-    if (FlagEdizione.VESTOL) return QColor(171, 234, 252);
-    if (FlagEdizione.QU) return QColor(232, 232, 232);
-    return QColor(146, 206, 235);
+    if (ServiziAvvio.InizializzoTabellaPID)
+        ServiziAvvio.InizializzoTabellaPID();
 }
+
+QColor ServiziHome::coloreSfondo() const { return ColoreQt(ColoreSfondo); }
 
 } // namespace gasecu

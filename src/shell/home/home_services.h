@@ -53,7 +53,8 @@ public:
     virtual bool domandaSiNo(const QString& testo, const QString& titolo);
     virtual void informazione(const QString& testo, const QString& titolo);
 
-    // Edition switch of the NXQ selector.
+    // Edition switch of the NXQ selector; the global resets forward to the
+    // start-up's (ServiziAvvio).
     virtual void chiudoPorta();
     virtual void impostoAspettoEdizione(); // ColoreSfondo, window icon and background
     virtual void inizializzoVariabiliGlobali();
