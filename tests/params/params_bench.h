@@ -85,9 +85,12 @@ struct BancoParametri : BancoCollegamento {
     RegistratorePagine pagine;
     explicit BancoParametri(const std::string& modello = "") : BancoCollegamento(modello)
     {
-        StatoCollegamento.CollegamentoAttivo = true;
-        StatoCollegamento.PossoInviare = true;
-        AproPortaCollegamento(38400);
+        if (modello.empty()) {
+            // a link that is up on a silent line: only the tester's frames count
+            StatoCollegamento.CollegamentoAttivo = true;
+            StatoCollegamento.PossoInviare = true;
+            AproPortaCollegamento(38400);
+        }
         AzzeroValoriParametri();
         ImpostoDescrittori();
         MascheraIniettori = {};

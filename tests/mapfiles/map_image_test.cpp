@@ -1,0 +1,43 @@
+#include "mapfiles/map_image.h"
+#include "platform/files.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace gasecu;
+
+TEST(MapImage, RecordTextsBySignedness)
+{
+    struct Caso {
+        int record;
+        std::uint16_t parola;
+        const char* testo;
+    };
+    for (const Caso& k : {Caso{1, 0x0001, "000001"}, Caso{100, 0xFFFF, "-00001"}, Caso{481, 0xFFFF, "065535"},
+                          Caso{492, 0x8000, "032768"}, Caso{100, 0x8000, "-32768"}, Caso{100, 0x8001, "-32767"},
+                          Caso{493, 0x7FFF, "032767"}}) {
+        SCOPED_TRACE(k.record);
+        EXPECT_EQ(TestoRecordMappa(ValoreParolaMappa(k.record, k.parola)), QByteArray(k.testo));
+        EXPECT_EQ(ValoreTestoRecord(k.testo), double(ValoreParolaMappa(k.record, k.parola)));
+    }
+    EXPECT_EQ(ValoreTestoRecord("  12  "), 0);
+    EXPECT_EQ(ValoreTestoRecord("--0001"), 0);
+    const QByteArray img = CreoImmagineMappa({5, 6, 7});
+    EXPECT_EQ(img, QByteArray("000005\r\n000000\r\n000007\r\n"));
+}
+
+TEST(MapImage, CorruptFileRefusedAndRecordWriteKeepsTheRest)
+{
+    QTemporaryDir dir;
+    const auto file = std::filesystem::path(dir.path().toStdString()) / "OWLMAPPA.TMP";
+    ASSERT_TRUE(writeFileWhole(file, QByteArray("000005\r\n00000")));
+    QString errore;
+    EXPECT_FALSE(LeggoFileImmagineMappa(file, &errore).has_value());
+    EXPECT_FALSE(LeggoRecordMappa(file, 1).has_value());
+    EXPECT_FALSE(ScrivoRecordMappa(file, 1, "000123"));
+    ASSERT_TRUE(writeFileWhole(file, CreoImmagineMappa({5, 6, 7})));
+    ASSERT_TRUE(ScrivoRecordMappa(file, 3, "000123"));
+    EXPECT_EQ(*readFileWhole(file), QByteArray("000005\r\n000000\r\n000123\r\n"));
+    EXPECT_EQ(LeggoRecordMappa(file, 3), std::optional<double>(123));
+    EXPECT_FALSE(LeggoRecordMappa(file, 4).has_value());
+}

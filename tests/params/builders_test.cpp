@@ -1,0 +1,109 @@
+#include "params_bench.h"
+
+#include "params/builders.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+Bytes dati(int voce) { return Bytes(CodaScrittura.Messaggio[std::size_t(voce)].begin() + 2, CodaScrittura.Messaggio[std::size_t(voce)].end()); }
+} // namespace
+
+// Decoding a reply and building the block back from the values read gives the
+// bytes received; the known vectors come out as the ECU expects them.
+TEST(WriteBuilders, RoundTripsAndVectors)
+{
+    BancoParametri b;
+    struct Caso {
+        const char* nome;
+        int pagina, codice;
+        Bytes dati;
+        std::function<Bytes()> costruisco;
+    };
+    Bytes cc{1, 2, 3, 0x00, 0x04, 0x00, 0xFE, 0x10, 0x00, 0xFA, 0x00};
+    Bytes d0;
+    AggiungoLE(d0, 524288, 4);
+    AggiungoLE(d0, -1536, 4);
+    for (long v : {100L, 0xFFFFL, 7L, 300L})
+        AggiungoLE(d0, v, 2);
+    d0.push_back(5);
+    d0.push_back(6);
+    d0.push_back(0x0D);
+    for (long v : {1500L, 250L, 12L, 125L})
+        AggiungoLE(d0, v, 2);
+    d0.push_back(0x80);
+    Bytes db;
+    for (int k = 0; k < 16; ++k)
+        AggiungoLE(db, k % 3 == 0 ? 1024 : (k % 3 == 1 ? 614 : 1434), 2);
+    db.push_back(0x0D);
+    AggiungoLE(db, 512, 2);
+    Bytes d3;
+    for (int f = 1; f <= 16; ++f)
+        AggiungoLE(d3, f == 10 ? 64 : (f == 15 ? 625 : 100 * f), 2);
+    const std::vector<Caso> casi{
+        {"CC", 10, 420, cc, [] { return DatiBloccoCC(false); }},
+        {"D0", 10, 420, d0, [] {
+             Bytes atteso = DatiBloccoD0(false);
+             return atteso;
+         }},
+        {"DB", 10, 420, db, [] { return DatiBloccoDB(false); }},
+        {"D3", 4, 350, d3, [] { return DatiBloccoD3(false); }},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        CodicePagina = std::uint8_t(k.pagina);
+        Bytes r{0x61, 0};
+        r[1] = std::uint8_t(std::string(k.nome) == "CC" ? 0xCC : std::string(k.nome) == "D0" ? 0xD0 : std::string(k.nome) == "DB" ? 0xDB : 0xD3);
+        r.insert(r.end(), k.dati.begin(), k.dati.end());
+        b.lista(ListaLettura, {{0x21, r[1]}}, k.codice);
+        InterpretoBloccoParametri(r);
+        Bytes atteso = k.dati;
+        if (r[1] == 0xD0) {
+            // fields 5, 6, 9 and 14 are read only; the write carries the other ten
+            atteso.erase(atteso.begin() + 12, atteso.begin() + 16);
+            atteso.erase(atteso.begin() + 14);
+            atteso.pop_back();
+        }
+        EXPECT_EQ(k.costruisco(), atteso);
+    }
+    // Known vectors.
+    auto& im = ImmagineParametri;
+    im.ParametriCC[4].Valore = -0.5;
+    im.ParametriCC[7].Valore = 2.0;
+    const Bytes c = DatiBloccoCC(true);
+    EXPECT_EQ(Bytes(c.begin() + 3, c.begin() + 5), (Bytes{0x00, 0xFE}));
+    EXPECT_EQ(Bytes(c.begin() + 9, c.end()), (Bytes{0xFA, 0x00}));
+    im.ParametriD0[1].Valore = 125;
+    im.ParametriD0[2].Valore = -1.5;
+    const Bytes d = DatiBloccoD0(true);
+    EXPECT_EQ(Bytes(d.begin(), d.begin() + 8), (Bytes{0x00, 0x00, 0x08, 0x00, 0x00, 0xFA, 0xFF, 0xFF}));
+    im.StrategiaOL.Valore = 0;
+    im.TempAriaOL.Valore = 1;
+    EXPECT_EQ(DatiBloccoDB(true)[32], 0x0E);
+    EXPECT_EQ(DatiBloccoDB(false)[32], 0x0D);
+}
+
+TEST(WriteBuilders, QueueEntriesAndStart)
+{
+    BancoParametri b;
+    CodaScrittura = ListaRichieste{};
+    PreparoScritturaBloccoCC(true, 3, true, 421);
+    EXPECT_EQ(CodaScrittura.Codice[3], 421);
+    EXPECT_EQ(CodaScrittura.Codice[4], -1);
+    EXPECT_EQ(CodaScrittura.Indice, -1); // only queued
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    PreparoBloccoDB(421, 0, 4, 1);
+    EXPECT_EQ(CodaScrittura.Messaggio[4].size(), 37u);
+    EXPECT_EQ(CodaScrittura.Codice[5], -1);
+    EXPECT_EQ(CodaScrittura.Indice, 0);
+    EXPECT_EQ(RichiestaSingola.Codice, CodaScrittura.Codice[0]);
+    EXPECT_EQ(InvioMessaggio->interval(), 100);
+    EXPECT_THROW(MandoGuadagnoOffsetIniezione(true, 120, true, 281), std::out_of_range);
+    // with the link down DB and D3 queue nothing
+    StatoCollegamento.CollegamentoAttivo = false;
+    CodaScrittura = ListaRichieste{};
+    PreparoBloccoD3(351, 0, 0, 1);
+    PreparoBloccoDB(301, 0, 0, 1);
+    EXPECT_TRUE(CodaScrittura.Messaggio[0].empty());
+    EXPECT_EQ(CodaScrittura.Indice, -1);
+}

@@ -1,0 +1,172 @@
+#include "params_bench.h"
+
+#include "mapfiles/map_image.h"
+#include "params/builders.h"
+#include "params/map_read.h"
+#include "platform/files.h"
+#include "sim/ecu_memory.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+
+// The program's link connected to a simulated ECU that keeps its blocks.
+struct BancoEcu : BancoParametri {
+    sim::MemoriaEcu memoria;
+    bool sessione = false;
+    BancoEcu() : BancoParametri("QKS")
+    {
+        memoria.installo(*ecu);
+        avvio();
+        EXPECT_TRUE(connesso());
+        for (const auto& r : richieste())
+            if (!r.empty() && r[0] == 0x10)
+                sessione = true;
+        Parametri5Baud.MsgSuccessivi = 0.06f;
+        RegistroGestoriParametri();
+        line.clearRecords();
+    }
+    // Frames on the wire, with the time each ended, tester's only.
+    std::vector<std::pair<std::int64_t, Bytes>> frameTester() const
+    {
+        std::vector<std::pair<std::int64_t, Bytes>> out;
+        Bytes corrente;
+        std::int64_t fine = 0;
+        for (const auto& w : line.wire()) {
+            if (!w.fromTester)
+                continue;
+            corrente.push_back(w.byte);
+            fine = w.atMicros;
+            if (corrente.size() >= 4 && corrente.size() == std::size_t((corrente[0] & 0x7F) + 4)) {
+                out.emplace_back(fine, Bytes(corrente.begin() + 3, corrente.end() - 1));
+                corrente.clear();
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(EcuExchange, WriteQueueGoesOutEntryByEntryAndReadsBack)
+{
+    BancoEcu b;
+    CodicePagina = 10;
+    auto& im = ImmagineParametri;
+    for (int f = 1; f <= 7; ++f)
+        im.ParametriCC[f].Valore = f;
+    im.ParametriCC[4].Valore = -0.5;
+    im.ParametriCC[7].Valore = 2.0;
+    for (int k = 0; k < 16; ++k)
+        im.CurvaOL[k].Valore = 60 + 5 * k;
+    im.FlagOL.Valore = 0x0D; // bit 0 as the strategy record says
+    im.StrategiaOL.Valore = 1;
+    im.PercentualeOL.Valore = 50;
+    im.C6[0].Valore = 1234; // C6 written as the installation page would
+    CodaScrittura = ListaRichieste{};
+    PreparoScritturaBloccoCC(true, 0, true, 421);
+    PreparoBloccoDB(421, 0, 1, 1);
+    const Bytes ccAtteso = DatiBloccoCC(true);
+    const Bytes dbAtteso = DatiBloccoDB(true);
+
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("chiudo T_Impianto 0")); }, 5000));
+    const auto frame = b.frameTester();
+    std::vector<std::pair<std::int64_t, Bytes>> scritture;
+    for (const auto& f : frame)
+        if (f.second[0] == 0x3B)
+            scritture.push_back(f);
+    ASSERT_EQ(scritture.size(), 2u);
+    EXPECT_EQ(scritture[0].second[1], 0xCC);
+    EXPECT_EQ(scritture[1].second[1], 0xDB);
+    // P3 lies between the acknowledgement of the first and the second write.
+    std::int64_t ack = 0;
+    for (const auto& w : b.line.wire())
+        if (!w.fromTester && w.atMicros > scritture[0].first && w.atMicros < scritture[1].first)
+            ack = w.atMicros;
+    EXPECT_GE(scritture[1].first - ack, 60'000);
+    ASSERT_NE(b.memoria.blocco(0xCC), nullptr);
+    EXPECT_EQ(*b.memoria.blocco(0xCC), ccAtteso);
+    EXPECT_EQ(*b.memoria.blocco(0xDB), dbAtteso);
+
+    // Read back: the same record values.
+    const auto prima = [&] {
+        std::vector<double> v;
+        for (int f = 1; f <= 7; ++f)
+            v.push_back(im.ParametriCC[f].Valore);
+        for (int f = 1; f <= 18; ++f)
+            v.push_back(im.ParametriDB[f].Valore);
+        v.push_back(im.StrategiaOL.Valore);
+        return v;
+    }();
+    AzzeroValoriParametri();
+    ImpostoDescrittori();
+    ListaLettura = ListaRichieste{};
+    ListaLettura.Messaggio[0] = {0x21, 0xCC};
+    ListaLettura.Messaggio[1] = {0x21, 0xDB};
+    for (int i = 0; i < 2; ++i) {
+        ListaLettura.Codice[std::size_t(i)] = 420;
+        ListaLettura.Timeout[std::size_t(i)] = 2000;
+    }
+    ListaLettura.Indice = 0;
+    b.pagine.chiamate.clear();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("abilito T_Impianto 1")); }, 5000));
+    std::vector<double> dopo;
+    for (int f = 1; f <= 7; ++f)
+        dopo.push_back(im.ParametriCC[f].Valore);
+    for (int f = 1; f <= 18; ++f)
+        dopo.push_back(im.ParametriDB[f].Valore);
+    dopo.push_back(im.StrategiaOL.Valore);
+    EXPECT_EQ(dopo, prima);
+}
+
+TEST(EcuExchange, MapReadWritesTheWholeImage)
+{
+    BancoEcu b;
+    for (int i = 0; i < sim::MemoriaEcu::ParoleMappa; ++i)
+        b.memoria.mappa[std::size_t(i)] = std::uint16_t(i * 37);
+    b.memoria.mappa[9] = 0x8000;
+    b.memoria.mappa[99] = 0xFFFF;
+    b.memoria.mappa[484] = 0xFFFF; // record 485: unsigned
+    CodicePagina = 21;
+    // The save page's mode write starts the read.
+    PreparoMessaggio({0x3B, 0xCE, 0x00}, 900, 2000, 100);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("chiamo UpLoad.Converto 0")); }, 60000));
+    int letture = 0;
+    for (const auto& f : b.frameTester())
+        if (f.second.size() == 6 && f.second[0] == 0x21 && f.second[1] == 0xF0)
+            ++letture;
+    EXPECT_EQ(letture, 80);
+    const auto file = readFileWhole(PercorsoImmagineMappa());
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->size(), 32000);
+    for (int n = 1; n <= 4000; ++n) {
+        const QByteArray rec = file->mid((n - 1) * 8, 8);
+        const std::uint16_t w = b.memoria.mappa[std::size_t(n - 1)];
+        const long long atteso = n == 2 ? 0 : ValoreParolaMappa(n, w);
+        ASSERT_EQ(rec, TestoRecordMappa(atteso) + "\r\n") << "record " << n;
+    }
+    EXPECT_EQ(file->mid(9 * 8, 6), QByteArray("-32768"));
+    EXPECT_EQ(file->mid(99 * 8, 6), QByteArray("-00001"));
+    EXPECT_EQ(file->mid(484 * 8, 6), QByteArray("065535"));
+    EXPECT_EQ(CodiceRichiesta, -1);
+}
+
+TEST(EcuExchange, ShortChunkFailsTheReadAndKeepsTheEarlierImage)
+{
+    BancoEcu b;
+    const QByteArray vecchia = CreoImmagineMappa(std::vector<std::uint16_t>(4000, 7));
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), vecchia));
+    b.memoria.guastoLetturaMappa(10, sim::Fault{sim::Fault::Short, 0, 0, {}, 2});
+    CodicePagina = 21;
+    PreparoMessaggio({0x3B, 0xCE, 0x00}, 900, 2000, 100);
+    b.loop.advance(6000);
+    int letture = 0;
+    for (const auto& f : b.frameTester())
+        if (f.second.size() == 6 && f.second[0] == 0x21 && f.second[1] == 0xF0)
+            ++letture;
+    EXPECT_EQ(letture, 10);
+    EXPECT_FALSE(b.pagine.contiene(QStringLiteral("chiamo UpLoad.Converto 0")));
+    EXPECT_EQ(readFileWhole(PercorsoImmagineMappa()), std::optional<QByteArray>(vecchia));
+    EXPECT_FALSE(MappeLette);
+}
