@@ -1,0 +1,39 @@
+#include "params_bench.h"
+
+#include "mapfiles/map_image.h"
+#include "params/reset.h"
+#include "platform/ini_profile.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+TEST(StartupReset, DescriptorsIdleLinkAndEmptySavePaths)
+{
+    BancoParametri b;
+    NomiFileEdizione.NomeFileImpostazioni = QStringLiteral("CORVANEQKD.INI");
+    const auto ini = CartellaProgramma / "CORVANEQKD.INI";
+    ScrivoProfilo(ini, QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), QStringLiteral("/old"));
+    ImmagineParametri.ParametriC9[4].Valore = 12;
+    CodicePagina = 5;
+    CodiceRichiesta = 300;
+    MappeLette = true;
+    for (int volta = 0; volta < 2; ++volta) {
+        InizializzoVariabiliGlobali();
+        EXPECT_EQ(CodicePagina, 0);
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_EQ(ListaLettura.Indice, -1);
+        EXPECT_FALSE(StatoCollegamento.PossoInviare);
+        EXPECT_FALSE(MappeLette);
+        EXPECT_EQ(ModoCalibrazione, -1);
+        EXPECT_EQ(ImmagineParametri.IndiceMassimoCommutazione, 25);
+        // values stay, descriptors are given
+        EXPECT_EQ(ImmagineParametri.ParametriC9[4].Valore, 12);
+        EXPECT_EQ(ImmagineParametri.ParametriC9[12].Minimo, 900);
+        EXPECT_EQ(ImmagineParametri.ParametriC9[12].Massimo, -900);
+        EXPECT_EQ(ImmagineParametri.ParametriD0[1].Larghezza, 4);
+        EXPECT_EQ(ImmagineParametri.DescrittoreMappaAnt.Massimo, 65535);
+        for (const char* k : {"SALVAONLINE", "SALVAFILEONLINE", "SALVAOFFLINE", "SALVAFILEOFFLINE"})
+            EXPECT_EQ(LeggoProfilo(ini, QStringLiteral("ULTIMI_PERCORSI"), QString::fromLatin1(k), QStringLiteral("missing")),
+                      QString());
+    }
+}
