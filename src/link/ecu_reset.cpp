@@ -1,0 +1,126 @@
+#include "link/ecu_reset.h"
+
+#include "link/frames.h"
+#include "link/recovery.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "shell/home/menu_state.h"
+
+namespace gasecu {
+
+namespace {
+
+void fermoTimeout()
+{
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+}
+
+// Link down: the next tick initialises a new link.
+void riconnetto()
+{
+    StatoCollegamento.PossoInviare = true;
+    StatoCollegamento.CollegamentoAttivo = false;
+    if (InvioMessaggio)
+        InvioMessaggio->restart(50);
+}
+
+void dopoReset(const char* form, int codice)
+{
+    if (auto* p = RegistroRecuperi.perNome(QString::fromLatin1(form)))
+        p->dopoReset(codice);
+}
+
+void abilito(const char* form)
+{
+    if (auto* p = RegistroRecuperi.perNome(QString::fromLatin1(form)))
+        p->abilito(true);
+}
+
+void terminoProgramma()
+{
+    ChiudoRegistroMessaggi();
+    if (auto& porta = StatoCollegamento.StatoPorta; porta && porta->isOpen())
+        porta->close();
+    if (AgganciRecupero.TerminoProgramma)
+        AgganciRecupero.TerminoProgramma();
+}
+
+} // namespace
+
+void GestiscoRispostaResetCentralina(const Bytes& dati)
+{
+    const int codice = CodiceRichiesta;
+    try {
+        if (ByteRisposta(dati, 2) != 0x01)
+            return;
+        switch (codice) {
+        case 100:
+        case 160:
+        case 168:
+        case 600:
+        case 800:
+        case 9999: // becomes -1 at the initialisation
+            fermoTimeout();
+            Attendo(3);
+            riconnetto();
+            break;
+        case 125:
+            fermoTimeout();
+            Attendo(2);
+            CursoreAttesa(false);
+            dopoReset("TaraturaA", codice);
+            StatoMenu.PagineModificate.fill(false);
+            abilito("TaraturaA");
+            CodiceRichiesta = 126;
+            riconnetto();
+            break;
+        case 135:
+            fermoTimeout();
+            Attendo(2);
+            CursoreAttesa(false);
+            dopoReset("TaraturaA", codice);
+            abilito("TaraturaA");
+            CodiceRichiesta = -1;
+            StatoCollegamento.PossoInviare = true;
+            break;
+        case 625: {
+            // The save-map page opened by the program's exit: the program ends now.
+            auto* salva = RegistroRecuperi.perNome(QStringLiteral("SalvaOWL"));
+            if (salva && salva->codiceMenu() == 99) {
+                terminoProgramma();
+                return;
+            }
+            fermoTimeout();
+            dopoReset("SalvaOWL", codice);
+            Attendo(3);
+            CodiceRichiesta = 626;
+            riconnetto();
+            break;
+        }
+        case 825:
+        case 890:
+            CodiceRichiesta = codice + 1;
+            fermoTimeout();
+            Attendo(3);
+            riconnetto();
+            break;
+        case 1500:
+        case 1510:
+            fermoTimeout();
+            Attendo(5);
+            if (codice == 1510)
+                CodiceRichiesta = 1511;
+            riconnetto();
+            break;
+        default:
+            break; // the running time-out recovers
+        }
+    } catch (...) {
+        CodiceRichiesta = codice;
+        if (TimeOutReq)
+            TimeOutReq->restart(200);
+    }
+}
+
+} // namespace gasecu

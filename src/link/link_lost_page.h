@@ -1,0 +1,44 @@
+#pragma once
+// The link-lost advice window OutAgganci.
+#include "platform/clock.h"
+#include "shell/navigation.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace gasecu {
+
+class OutAgganci : public QWidget, public ScaricamentoPagina {
+    Q_OBJECT
+public:
+    explicit OutAgganci(QWidget* genitore = nullptr);
+    ~OutAgganci() override;
+
+    int RichiestaChiusura = 0;
+    QPushButton* Esci;
+    QLabel* Segnalazione;
+    std::unique_ptr<Timer> CosaFaccio; // polls for the close request
+
+    // The closing steps: the main window enabled, the attempt count zeroed.
+    void alloScaricamento() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool chiusa_ = false;
+};
+
+// The advice text: lines "SEGNALAZIONE.0", ".1", ... of section OutAgganci up to
+// the first empty one, each followed by CR LF.
+QString TestoOutAgganci();
+
+// Registers the page with the page registry (name "OutAgganci").
+void RegistroPaginaOutAgganci();
+// Loads, shows and focuses it (top-level, outside the main window).
+void MostroOutAgganci();
+
+} // namespace gasecu

@@ -1,0 +1,164 @@
+#include "link/negative_responses.h"
+
+#include "ident/continuation.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/recovery.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace gasecu {
+
+using Campo = FinestraPrincipale::Campo;
+
+namespace {
+
+// Codes that only inform the user.
+constexpr std::uint8_t CodiciInformativi[] = {0x10, 0x11, 0x12, 0x13, 0x23, 0x31, 0x33, 0x35, 0x36, 0x37, 0x40,
+                                              0x41, 0x42, 0x43, 0x71, 0x72, 0x74, 0x75, 0x76, 0x77, 0x79};
+
+template <typename T, std::size_t N, typename V>
+bool in(const T (&elenco)[N], V v)
+{
+    return std::find(std::begin(elenco), std::end(elenco), static_cast<T>(v)) != std::end(elenco);
+}
+
+QString testoErrore(const QString& chiave) { return LeggoTestoLingua(QStringLiteral("ERRORI"), chiave); }
+
+struct Ripetizione {
+    int limite;
+    Bytes richiesta;
+    int timeout;
+    bool primaLunga; // the first retry waits 2500 ms
+    bool codiceLibero; // CodiceRichiesta -1 until the send timer sends it
+};
+
+// True when the retry was stored (the handling ends there).
+bool ripeto(const Ripetizione& r)
+{
+    if (TimeOutReq) {
+        TimeOutReq->setEnabled(false);
+        TimeOutReq->setInterval(5000);
+    }
+    auto& n = StatoCollegamento.RipetizioniRisultati;
+    if (n >= r.limite)
+        return false;
+    ++n;
+    StatoCollegamento.PossoInviare = true;
+    const int intervallo = r.primaLunga && n < 2 ? 2500 : 1000;
+    PreparoMessaggio(r.richiesta, CodiceRichiesta, r.timeout, intervallo);
+    if (r.codiceLibero)
+        CodiceRichiesta = -1;
+    return true;
+}
+
+} // namespace
+
+QString TestoCodiceNegativo(std::uint8_t codice)
+{
+    const QString cifre = QString::number(codice, 16).toUpper();
+    return testoErrore(cifre) + QStringLiteral(" (cod. ") + cifre + QStringLiteral("H )");
+}
+
+void GestiscoRispostaNegativa(const Bytes& dati)
+{
+    if (dati.size() < 3)
+        return;
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+    CursoreAttesa(false);
+    const std::uint8_t servizio = dati[1];
+    const std::uint8_t codice = dati[2];
+    QString testo;
+    bool senzaReset = false;
+
+    if (in(CodiciInformativi, codice)) {
+        testo = TestoCodiceNegativo(codice);
+    } else if (codice == 0x80) {
+        testo = TestoCodiceNegativo(codice);
+        senzaReset = true;
+    } else if (codice == 0x22) {
+        if (servizio == 0x27 && CodiceRichiesta == 900) {
+            // the diagnosis lock's security access: the chain stops with a notice
+            SvuotoCodaScrittura();
+            StatoCollegamento.PossoInviare = true;
+            if (auto* p = RegistroRecuperi.perNome(QStringLiteral("Diagnostica")))
+                p->abilito(true);
+            testo = TestoStato(Campo::Segnalazione1);
+            MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_95")), 48,
+                            LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+        } else if (servizio == 0x27) {
+            // the ECU is reset so that the process can ask for a new seed
+            if (TimeOutReq)
+                TimeOutReq->setInterval(2000);
+            const Bytes trama = CreoTrama({0x11, 0x01});
+            RegistroMessaggio(trama);
+            ScrivoSuPorta(trama);
+            if (TimeOutReq)
+                TimeOutReq->setEnabled(true);
+            return;
+        } else {
+            testo = TestoCodiceNegativo(codice);
+        }
+    } else if (codice == 0x21 || codice == 0x78) {
+        const bool verifica = in(CodiciRisultatiVerifica, CodiceRichiesta);
+        const bool cancellazione = in(CodiciRisultatiCancellazione, CodiceRichiesta);
+        if (servizio == 0x33 && codice == 0x21 && verifica) {
+            if (ripeto({LimiteRipetizioniOccupato, {0x33, 0x01}, 2000, false, true}))
+                return;
+        } else if (servizio == 0x33 && codice == 0x78 && cancellazione) {
+            if (ripeto({LimiteRipetizioniAttesaCancellazione, {0x33, 0x02}, 4000, true, false}))
+                return;
+        } else if (servizio == 0x33 && codice == 0x78 && verifica) {
+            if (ripeto({LimiteRipetizioniAttesaVerifica, {0x33, 0x01}, 2000, true, false}))
+                return;
+        }
+        testo = codice == 0x78 && servizio != 0x33 ? testoErrore(QStringLiteral("ERR.1")) : TestoCodiceNegativo(codice);
+    } else {
+        testo = testoErrore(QStringLiteral("ERR.0"));
+    }
+
+    // A refused session: the link is up at the initialisation rate.
+    if (servizio == 0x10) {
+        CursoreAttesa(false);
+        AbilitoPaginaAttiva(true);
+        CodiceRichiesta = -1;
+        StatoCollegamento.CollegamentoAttivo = true;
+        StatoCollegamento.PossoInviare = true;
+        if (CodicePagina != CodicePaginaIdentificazione)
+            ProseguoLavoroPagina();
+        return;
+    }
+
+    QString ricordato = TestoStato(Campo::Segnalazione);
+    if ((CodicePagina == 20 || CodicePagina == 24) && CodiceRichiesta == -1) {
+        testo.clear();
+        ricordato = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_51"));
+    }
+    if (IdentificazioneCentralina.IdentificazioneCompleta) {
+        if (DurataNeg)
+            DurataNeg->setEnabled(false);
+        ScrivoStato(Campo::Segnalazione1, testo);
+        if (DurataNeg)
+            DurataNeg->setEnabled(true);
+    }
+    ScrivoStato(Campo::Segnalazione, ricordato);
+
+    // A calibration ended by its page may have queued the writes that restore the ECU.
+    const bool restauro = RecuperoPaginaDopoRifiuto(senzaReset);
+
+    const bool tiene = CodiceRichiesta == 9999 || CodiceRichiesta == 890 || CodiceRichiesta == 1;
+    StatoCollegamento.PossoInviare = !tiene;
+    if (!tiene)
+        CodiceRichiesta = -1;
+    if (!restauro)
+        CodaScrittura.Indice = -1;
+    ListaLettura.Indice = -1;
+}
+
+} // namespace gasecu

@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/serial_port.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace gasecu {
+
+// Request codes of the routine-result requests that a busy or pending ECU gets again.
+inline constexpr int CodiciRisultatiVerifica[] = {122, 152, 182, 622, 722, 822, 852};
+inline constexpr int CodiciRisultatiCancellazione[] = {105, 165, 167, 605, 805, 1506};
+inline constexpr int LimiteRipetizioniOccupato = 20;
+inline constexpr int LimiteRipetizioniAttesaCancellazione = 20;
+inline constexpr int LimiteRipetizioniAttesaVerifica = 10;
+
+// The status text of a response code: its ERRORI text, " (cod. ", the hex digits, "H )".
+QString TestoCodiceNegativo(std::uint8_t codice);
+
+// Reply handler of 7F sid code: texts, retries, the refused session and the page recovery.
+// A reply without a response code is dropped; the armed time-out recovers.
+void GestiscoRispostaNegativa(const Bytes& dati);
+
+} // namespace gasecu

@@ -1,0 +1,95 @@
+#pragma once
+// Giving a page back after a lost or refused request. The link owns the tables
+// (page code or request code to action) and does the shared steps itself; each
+// page implements RecuperoPagina for its own controls and registers while loaded.
+#include "platform/serial_port.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace gasecu {
+
+class RecuperoPagina {
+public:
+    virtual ~RecuperoPagina() = default;
+    // The page's form enabled or disabled.
+    virtual void abilito(bool abilitata) = 0;
+    // Its own part of the recovery after a response time-out for the request code
+    // lost. Returns true when a calibration of the page was running and the page
+    // ended it itself (it may have queued restore writes).
+    virtual bool dopoTimeout(int codiceRichiesta)
+    {
+        (void)codiceRichiesta;
+        return false;
+    }
+    // Its own part of the recovery after a refusal of a request of its range;
+    // senzaReset is true for code 0x80 (no ECU reset follows). Same result as dopoTimeout.
+    virtual bool dopoRifiuto(int codiceRichiesta, bool senzaReset)
+    {
+        (void)codiceRichiesta;
+        (void)senzaReset;
+        return false;
+    }
+    // The ECU confirmed a reset for this request code (before the restart wait).
+    virtual void dopoReset(int codiceRichiesta) { (void)codiceRichiesta; }
+    // The home-menu code that opened the page (the save-map page's LabMenu); -1 none.
+    virtual int codiceMenu() const { return -1; }
+};
+
+// Pages by form name, with their page code; a page registers when it loads and
+// leaves when it unloads. Names are matched without regard to case.
+class RegistroRecuperiT {
+public:
+    void registro(int codicePagina, const QString& form, RecuperoPagina* pagina);
+    void rimuovo(const QString& form);
+    void rimuovo(RecuperoPagina* pagina);
+    RecuperoPagina* perNome(const QString& form) const;
+    RecuperoPagina* perCodice(int codicePagina) const;
+    void azzero();
+
+private:
+    struct Voce {
+        int codice;
+        QString nome; // upper case
+        RecuperoPagina* pagina;
+    };
+    std::vector<Voce> voci_;
+};
+inline RegistroRecuperiT RegistroRecuperi;
+
+// What the recovery needs of the program; no-ops until set.
+struct AgganciRecuperoT {
+    // Ends the program at once (the reset at the end of a programming that the
+    // home page's exit asked for). The trace and the port are closed before.
+    std::function<void()> TerminoProgramma;
+};
+inline AgganciRecuperoT AgganciRecupero;
+
+// The page recovery of a response time-out, by CodicePagina; contaTimeout
+// cleared while the programming page waits for the ECU to restart (code 126).
+void RecuperoPaginaDopoTimeout(bool& contaTimeout);
+// The page recovery of a negative response, by CodiceRichiesta; senzaReset for
+// code 0x80. May write an ECU reset (codes 9999 and 890). True when the page
+// ended a calibration of its own (its restore writes may stand in the write queue).
+bool RecuperoPaginaDopoRifiuto(bool senzaReset);
+
+// Live cycle without the OBD requests: entry 1 the alpha read when alpha is on,
+// else empty; entry 2 empty; index 0.
+void RipristinoCicloVivo(bool alpha);
+// The identification line of Segnalazione1: type " : " code " - " software.
+QString TestoIdentificazione();
+// DurataNeg expired: the identification line comes back.
+void RipristinoSegnalazione1();
+
+// Empties the write queue (index and code of entry 0 to -1).
+void SvuotoCodaScrittura();
+// Frames, traces and writes 11 01, then CodiceRichiesta := codice and
+// TimeOutReq enabled with the interval it holds.
+void ResettoCentralina(int codice);
+
+// Registers the handlers of 7F, 51 and 67 and fills the link's hooks for the
+// time-out recovery, the status-line restore and the link-lost page.
+void InstalloRecuperoCollegamento();
+
+} // namespace gasecu

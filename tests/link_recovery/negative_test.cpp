@@ -1,0 +1,341 @@
+#include "recovery_bench.h"
+
+#include "link/negative_responses.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+using Campo = FinestraPrincipale::Campo;
+
+namespace {
+
+// Connected and idle, nothing in flight.
+void Collegato(BancoRecupero& b)
+{
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+}
+
+QString TestoCodice(const char* chiave)
+{
+    return BancoRecupero::testo("ERRORI", chiave) + " (cod. " + chiave + "H )";
+}
+
+} // namespace
+
+TEST(RispostaNegativa, EraseResultPendingIsRetriedTwentyTimesThenTheEcuIsReset)
+{
+    BancoRecupero b;
+    Collegato(b);
+    CodicePagina = 20;
+    sim::InstallRefusal(*b.ecu, 0x33, 0x78, -1);
+    StatoCollegamento.RipetizioniRisultati = 0;
+    PreparoMessaggio({0x33, 0x02}, 105, 4000, 50);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x11, 0x01}) > 0; }, 40000));
+    EXPECT_EQ(b.richiesteEcu({0x33, 0x02}), 21);
+    EXPECT_EQ(StatoCollegamento.RipetizioniRisultati, 20);
+    EXPECT_EQ(CodiceRichiesta, 9999);
+    EXPECT_FALSE(StatoCollegamento.PossoInviare);
+    EXPECT_EQ(b.pagina("TaraturaA").rifiuti, (std::vector<std::pair<int, bool>>{{105, false}}));
+    EXPECT_TRUE(b.pagina("TaraturaA").abilitata());
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice("78"));
+    // the reset reply reconnects; 9999 is not kept
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.sicurezza->resets == 1; }, 1000));
+    ASSERT_TRUE(b.connesso(8000));
+    EXPECT_NE(CodiceRichiesta, 9999);
+    EXPECT_EQ(b.ecu->fastWakeups, 2);
+}
+
+TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
+{
+    struct Caso {
+        std::uint8_t codice;
+        int richiesta;
+        Bytes ripetuta; // empty: no retry
+        int timeout;
+        int limite;
+        int codiceDopo; // CodiceRichiesta while the retry waits
+    };
+    const Caso casi[] = {
+        {0x78, 105, {0x33, 0x02}, 4000, 20, 105},
+        {0x78, 1506, {0x33, 0x02}, 4000, 20, 1506},
+        {0x78, 122, {0x33, 0x01}, 2000, 10, 122},
+        {0x21, 182, {0x33, 0x01}, 2000, 20, -1},
+        {0x21, 105, {}, 0, 0, -1}, // busy on an erase result: a plain refusal
+        {0x78, 420, {}, 0, 0, -1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.richiesta);
+        BancoRecupero b;
+        CodicePagina = 0;
+        InvioMessaggio->restart(500);
+        StatoCollegamento.RipetizioniRisultati = 0;
+        std::vector<int> intervalli;
+        for (int i = 0; i < c.limite; ++i) {
+            CodiceRichiesta = c.richiesta;
+            StatoCollegamento.PossoInviare = false;
+            GestiscoRispostaNegativa({0x7F, 0x33, c.codice});
+            ASSERT_EQ(RichiestaSingola.Messaggio, c.ripetuta);
+            EXPECT_EQ(RichiestaSingola.Codice, c.richiesta);
+            EXPECT_EQ(RichiestaSingola.Timeout, c.timeout);
+            EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
+            EXPECT_TRUE(StatoCollegamento.PossoInviare);
+            intervalli.push_back(InvioMessaggio->interval());
+            RichiestaSingola = {};
+        }
+        EXPECT_EQ(StatoCollegamento.RipetizioniRisultati, c.limite);
+        if (c.limite > 0) {
+            EXPECT_EQ(intervalli.front(), c.codice == 0x78 ? 2500 : 1000);
+            EXPECT_EQ(intervalli.back(), 1000);
+        }
+        // past the limit: the refusal is shown and nothing is stored
+        CodiceRichiesta = c.richiesta;
+        GestiscoRispostaNegativa({0x7F, 0x33, c.codice});
+        EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+        EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice(c.codice == 0x78 ? "78" : "21"));
+    }
+}
+
+TEST(RispostaNegativa, StatusTextByCode)
+{
+    struct Caso {
+        Bytes risposta;
+        QString atteso;
+    };
+    BancoRecupero b;
+    const Caso casi[] = {
+        {{0x7F, 0x21, 0x12}, TestoCodice("12")},
+        {{0x7F, 0x3B, 0x80}, TestoCodice("80")},
+        {{0x7F, 0x31, 0x22}, TestoCodice("22")},
+        {{0x7F, 0x21, 0x05}, BancoRecupero::testo("ERRORI", "ERR.0")},
+        {{0x7F, 0x21, 0xFE}, BancoRecupero::testo("ERRORI", "ERR.0")},
+        {{0x7F, 0x21, 0x78}, BancoRecupero::testo("ERRORI", "ERR.1")},
+    };
+    for (const auto& c : casi) {
+        CodiceRichiesta = 420;
+        ListaLettura.Indice = 3;
+        CodaScrittura.Indice = 2;
+        StatoCollegamento.PossoInviare = false;
+        b.finestra.scrivoStato(Campo::Segnalazione, "connected");
+        GestiscoRispostaNegativa(c.risposta);
+        EXPECT_FALSE(c.atteso.isEmpty());
+        EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), c.atteso);
+        EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), "connected");
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_EQ(ListaLettura.Indice, -1);
+        EXPECT_EQ(CodaScrittura.Indice, -1);
+        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_TRUE(DurataNeg->isEnabled());
+    }
+    EXPECT_EQ(b.pagina("T_Impianto").rifiuti.size(), std::size(casi));
+    EXPECT_TRUE(b.pagina("T_Impianto").abilitata());
+}
+
+TEST(RispostaNegativa, AReplyWithoutCodeIsDroppedAndTheTimeOutRecovers)
+{
+    BancoRecupero b;
+    CodiceRichiesta = 420;
+    TimeOutReq->restart(2000);
+    GestiscoRispostaNegativa({0x7F, 0x21});
+    EXPECT_EQ(CodiceRichiesta, 420);
+    EXPECT_TRUE(TimeOutReq->isEnabled());
+    EXPECT_TRUE(b.pagina("T_Impianto").rifiuti.empty());
+}
+
+TEST(RispostaNegativa, RefusedSeedResetsTheEcuKeepsTheCodeAndTheProcessStartsAgain)
+{
+    BancoRecupero b;
+    Collegato(b);
+    CodicePagina = 20;
+    b.continuazioneProgrammazione(20);
+    b.sicurezza->refusals[0x27] = {0x22};
+    b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
+    StatoCollegamento.PossoInviare = false;
+    CodiceRichiesta = 100;
+    TimeOutReq->setInterval(10000);
+    AvvioAccessoSicurezza();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x11, 0x01}) == 1; }, 1000));
+    EXPECT_EQ(CodiceRichiesta, 100);
+    EXPECT_EQ(TimeOutReq->interval(), 2000);
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "ident"); // nothing shown
+    const std::int64_t reset = b.loop.monotonicMicros();
+    // 51 01: three seconds for the ECU to restart, then a new link with the code kept
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.ecu->fastWakeups == 2; }, 6000));
+    EXPECT_GE(b.loop.monotonicMicros() - reset, 3'000'000);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.sicurezza->testerCode.size() == 10; }, 5000));
+    EXPECT_EQ(b.sicurezza->testerCode, "VTRSTD3.06");
+    EXPECT_TRUE(b.sicurezza->unlocked);
+    EXPECT_EQ(CodiceRichiesta, 102);
+    EXPECT_EQ(b.richiesteEcu({0x27, 0x01}), 2);
+    EXPECT_EQ(IdentificazioneCentralina.CodiceTester, "VTRSTD3.06");
+}
+
+TEST(RispostaNegativa, RefusedSessionLeavesTheLinkUpAtTheInitialisationRate)
+{
+    for (int pagina : {0, 22}) {
+        SCOPED_TRACE(pagina);
+        BancoRecupero b;
+        CodicePagina = std::uint8_t(pagina);
+        ContinuazioniPagina[22] = [&] { ADD_FAILURE() << "no page job on the identification page"; };
+        b.avvio();
+        sim::InstallRefusal(*b.ecu, 0x10, 0x12, -1);
+        const int prima = b.continuazioni;
+        ASSERT_TRUE(b.connesso());
+        EXPECT_EQ(b.richiesteEcu({0x10, 0x86, 0x03}), 1);
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 19200);
+        EXPECT_EQ(b.continuazioni, prima + (pagina == 0 ? 1 : 0)); // the home page's job
+        EXPECT_FALSE(DurataNeg->isEnabled());
+        // polling goes on at the initialisation rate
+        const int tp = b.richiesteEcu({0x3E});
+        b.loop.advance(1200);
+        EXPECT_GE(b.richiesteEcu({0x3E}) - tp, 2);
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    }
+}
+
+TEST(RispostaNegativa, RecoveryByRequestCode)
+{
+    struct Caso {
+        const char* nome;
+        int pagina;
+        int richiesta;
+        Bytes risposta;
+        const char* form; // the page given back ("" none)
+        bool chiusa;
+        bool fineGuidata;
+        bool reset;       // 11 01 written
+        int codiceDopo;
+    };
+    const Caso casi[] = {
+        {"installation read", 10, 420, {0x7F, 0x21, 0x12}, "T_Impianto", false, false, false, -1},
+        {"installation leaving write", 10, 421, {0x7F, 0x3B, 0x12}, "T_Impianto", true, true, false, -1},
+        {"programming step", 20, 150, {0x7F, 0x31, 0x12}, "TaraturaA", false, false, true, 9999},
+        {"programming step, wrong mode", 20, 150, {0x7F, 0x31, 0x80}, "TaraturaA", false, false, false, -1},
+        {"save-map programming", 21, 650, {0x7F, 0x36, 0x10}, "SalvaOWL", false, false, true, 9999},
+        {"start-map sequence", 24, 850, {0x7F, 0x31, 0x12}, "InizioTunnel", false, false, true, 890},
+        {"start-map sequence, wrong mode", 24, 850, {0x7F, 0x31, 0x80}, "InizioTunnel", false, false, false, -1},
+        {"MAP calibration read", 11, 550, {0x7F, 0x21, 0x12}, "T_MAP", false, false, false, -1},
+        {"petrol pressure write", 12, 751, {0x7F, 0x3B, 0x12}, "T_PressBenz", false, false, false, -1},
+        {"RPM page", 13, 523, {0x7F, 0x3B, 0x12}, "T_Giri", true, true, false, -1},
+        {"RPM code on another page", 0, 523, {0x7F, 0x3B, 0x12}, "", false, false, false, -1},
+        {"lambda page", 14, 252, {0x7F, 0x3B, 0x12}, "T_Lambda", true, true, false, -1},
+        {"carburation page", 15, 292, {0x7F, 0x3B, 0x12}, "T_TPS", true, true, false, -1},
+        {"transients leaving", 2, 302, {0x7F, 0x3B, 0x12}, "TranRil", true, true, false, -1},
+        {"actuator test", 7, 502, {0x7F, 0x30, 0x12}, "TestAttuatori", true, false, false, -1},
+        {"identification page", 22, 1202, {0x7F, 0x21, 0x12}, "VisInf", true, false, false, -1},
+        {"erase page", 8, 1505, {0x7F, 0x31, 0x12}, "CancECU", false, false, false, -1},
+        {"live OBD request", 1, 1320, {0x7F, 0x21, 0x12}, "VisualDati", false, false, false, -1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRecupero b;
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        CodicePagina = std::uint8_t(c.pagina);
+        StatoProceduraGuidata.ProceduraGuidata = true;
+        CodiceRichiesta = c.richiesta;
+        StatoCollegamento.PossoInviare = false;
+        const int resetPrima = b.conta({0x11, 0x01});
+        GestiscoRispostaNegativa(c.risposta);
+        b.loop.advance(10); // the reset's bytes on the wire, before the ECU answers
+        for (auto& [nome, p] : b.pagine) {
+            const bool questa = nome == QLatin1String(c.form);
+            EXPECT_EQ(!p->rifiuti.empty() || p->abilitata(), questa) << nome.toStdString();
+        }
+        if (*c.form) {
+            auto& p = b.pagina(c.form);
+            EXPECT_TRUE(p.abilitata());
+            if (!p.rifiuti.empty())
+                EXPECT_EQ(p.rifiuti.front(), std::make_pair(c.richiesta, c.risposta[2] == 0x80));
+        }
+        EXPECT_EQ(CodicePagina == 0 && c.pagina != 0, c.chiusa);
+        EXPECT_EQ(!StatoProceduraGuidata.ProceduraGuidata, c.fineGuidata);
+        EXPECT_EQ(b.conta({0x11, 0x01}) - resetPrima, c.reset ? 1 : 0);
+        EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
+        EXPECT_EQ(StatoCollegamento.PossoInviare, !c.reset);
+        EXPECT_EQ(TimeOutReq->isEnabled(), c.reset);
+    }
+}
+
+TEST(RispostaNegativa, ProgrammingPageIdleShowsTheRefusalInTheLeftField)
+{
+    BancoRecupero b;
+    CodicePagina = 20;
+    CodiceRichiesta = -1;
+    b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
+    GestiscoRispostaNegativa({0x7F, 0x3E, 0x12});
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_51"));
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "");
+}
+
+TEST(RispostaNegativa, DiagnosisLockRefusedShowsItsNoticeOnly)
+{
+    BancoRecupero b;
+    CodicePagina = 31;
+    CodiceRichiesta = 900;
+    CodaScrittura.Indice = 1;
+    CodaScrittura.Codice[0] = 910;
+    b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
+    GestiscoRispostaNegativa({0x7F, 0x27, 0x22});
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
+    EXPECT_EQ(b.finestra.messaggi[0].testo, BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_95"));
+    EXPECT_EQ(b.finestra.messaggi[0].stile, 48);
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "ident");
+    EXPECT_TRUE(b.pagina("Diagnostica").abilitata());
+    EXPECT_TRUE(b.pagina("UpLoad").abilitazioni.empty());
+    EXPECT_EQ(CodaScrittura.Codice[0], -1);
+    EXPECT_EQ(CodiceRichiesta, -1);
+    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+}
+
+TEST(RispostaNegativa, RefusedExtendedIdentificationLetsTheConnectionGoOn)
+{
+    BancoRecupero b("");
+    sim::EcuModel m = *sim::FindEcuModel("QKA");
+    m.extended = false; // refuses 1A 81
+    b.ecu = std::make_unique<sim::SimEcu>();
+    sim::InstallModel(*b.ecu, m);
+    b.suLinea = std::make_unique<sim::EcuOnLine>(*b.ecu, b.line);
+    b.avvio();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x1A, 0x81}) == 1; }, 2000));
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x10, 0x86, 0x03}) == 1; }, 1000));
+    EXPECT_TRUE(IdentificazioneCentralina.CodiceCaricatoreTap.trimmed().isEmpty());
+    ASSERT_TRUE(b.connesso());
+}
+
+TEST(RispostaNegativa, TheIdentificationLineComesBackFiveSecondsAfterTheLastRefusal)
+{
+    BancoRecupero b;
+    Collegato(b);
+    const QString id = b.finestra.testoStato(Campo::Segnalazione1);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(id, TestoIdentificazione());
+    GestiscoRispostaNegativa({0x7F, 0x21, 0x31});
+    b.loop.advance(2000);
+    GestiscoRispostaNegativa({0x7F, 0x21, 0x12});
+    b.loop.advance(4900);
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice("12"));
+    b.loop.advance(200);
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), id);
+}
+
+TEST(RispostaNegativa, IdentificationLineParts)
+{
+    struct Caso {
+        QString tipo, codice, software, atteso;
+    };
+    const Caso casi[] = {
+        {"", "41260001      ", "           ", "41260001"},
+        {"QKS", "41260001      ", "QKS01012001", "QKS : 41260001 - QKS01012001"},
+        {"  ", "41260001      ", "", "41260001"},
+        {"", "", "", ""},
+    };
+    for (const auto& c : casi) {
+        ConfigurazioneCentralina.TipoCentralina = c.tipo;
+        IdentificazioneCentralina.CodiceCentralina = c.codice;
+        IdentificazioneCentralina.CodiceSoftware = c.software;
+        EXPECT_EQ(TestoIdentificazione(), c.atteso);
+    }
+    ConfigurazioneCentralina = {};
+    IdentificazioneCentralina = {};
+}
