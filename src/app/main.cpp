@@ -1,11 +1,85 @@
+#include "platform/data_folder.h"
+#include "platform/qt_platform.h"
+#include "platform/services.h"
+#include "shell/editions.h"
+#include "shell/host.h"
+#include "shell/look.h"
+#include "shell/navigation.h"
+#include "shell/startup.h"
+#include "shell/ui.h"
+
+#if GASECU_HAS_HOME
+#include "shell/home/home_page.h"
+#include "shell/home/menu_state.h"
+#endif
+#if GASECU_HAS_LINK
+#include "link/scheduler.h"
+#endif
+#if GASECU_HAS_PARAMS
+#include "params/acknowledgements.h"
+#include "params/reset.h"
+#endif
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QScreen>
+#include <memory>
+
+using namespace gasecu;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.resize(1024, 768);
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("gasecu"));
+
+    QtEventLoop loop;
+    servizi().loop = &loop;
+    servizi().creoPorta = [] { return createQtSerialPort(); };
+
+    // Before the main window exists a message goes through a box of its own.
+    ImpostoMessaggioSenzaFinestra([](const QString& t, int s, const QString& ti, int d) { return MsgBox1::mostro(t, s, ti, d); });
+
+    RegistroPagineShell();
+#if GASECU_HAS_HOME
+    RegistroPaginaHome();
+    ServiziAvvio.InizializzoColoriMenu = [] { InizializzoColoriMenu(); };
+#endif
+#if GASECU_HAS_LINK
+    RegistroGestoriCollegamento();
+    ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
+#endif
+#if GASECU_HAS_PARAMS
+    RegistroGestoriParametri();
+    ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
+#endif
+
+    std::unique_ptr<MDISeqF> finestra;
+    std::unique_ptr<PaginaInizio> splash;
+    OpzioniAvvio o;
+    o.orologio = &loop;
+    o.cartellaDati = userDataFolder();
+    o.cartellaSpedita = shippedDataFolder();
+    o.commentoBuild = CommentoBuild();
+    o.mostroCalendario = [&loop](QDate build) { return MostroCalendario(build, loop.now().date()); };
+    o.aproSplash = [&splash] {
+        splash = std::make_unique<PaginaInizio>();
+        splash->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        splash->showFullScreen();
+        QApplication::processEvents();
+    };
+    o.chiudoSplash = [&splash] { splash.reset(); };
+    o.aproFinestraPrincipale = [&finestra] {
+        finestra = std::make_unique<MDISeqF>();
+        // maximised also where no window manager does it
+        finestra->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        finestra->showMaximized();
+        RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
+    };
+
+    const Avvio avvio = Main(o);
+    if (avvio.esito != EsitoAvvio::Avviato || !finestra)
+        return 0;
+    const int esito = app.exec();
+    RegistroPagine::istanza().azzero();
+    finestra.reset();
+    return esito;
 }

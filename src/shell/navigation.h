@@ -75,6 +75,7 @@ struct ServiziNavigazione {
     std::function<double()> SorgenteGiri;
     std::function<double()> ParolaSensoriImpianto;
     std::function<double()> ParolaOpzioniImpianto;
+    std::function<void()> CaricoTabellaCanali;          // live channel names in the new language
 };
 inline ServiziNavigazione ServiziPagine;
 

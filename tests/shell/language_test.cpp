@@ -104,8 +104,10 @@ TEST(LinguaSpedita, OgniChiaveUsataEInOgniFile)
     ASSERT_FALSE(sorgente.isEmpty());
     const QString src = QString::fromLocal8Bit(sorgente) + "/src";
     QSet<QPair<QString, QString>> chiavi;
-    const QRegularExpression chiamata(
-        R"re(LeggoTestoLingua\s*\(\s*(?:QStringLiteral\s*\(\s*)?"([^"]*)"\s*\)?\s*,\s*(?:QStringLiteral\s*\(\s*)?"([^"]*)"\s*\)?\s*(,\s*(?:QStringLiteral\s*\(\s*)?"([^"]*)")?)re");
+    // a literal is "TEXT" or QStringLiteral("TEXT"); the key must end the argument
+    const QString lit = R"re((?:QStringLiteral\s*\(\s*"([^"]*)"\s*\)|"([^"]*)"))re";
+    const QRegularExpression chiamata(QStringLiteral(R"re(LeggoTestoLingua\s*\(\s*%1\s*,\s*%2\s*(?=[,)])(?:,\s*%3)?)re")
+                                          .arg(lit, lit, lit));
     QDirIterator it(src, {"*.cpp", "*.h", "language_keys.txt"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
@@ -125,12 +127,14 @@ TEST(LinguaSpedita, OgniChiaveUsataEInOgniFile)
         }
         for (auto m = chiamata.globalMatch(testo); m.hasNext();) {
             const auto r = m.next();
-            const QString est = r.captured(4);
+            const QString sezione = r.captured(1) + r.captured(2);
+            const QString chiave = r.captured(3) + r.captured(4);
+            const QString est = r.captured(5) + r.captured(6);
             if (!est.isEmpty() && est.compare(".LFG", Qt::CaseInsensitive) != 0)
                 continue; // fault texts live in the .DFG files
-            if (r.captured(2).contains('%') || r.captured(1).contains('%'))
+            if (chiave.contains('%') || sezione.contains('%'))
                 continue; // built at run time: listed in a language_keys.txt
-            chiavi.insert({r.captured(1), r.captured(2)});
+            chiavi.insert({sezione, chiave});
         }
     }
     ASSERT_FALSE(chiavi.isEmpty());

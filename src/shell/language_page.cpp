@@ -1,0 +1,130 @@
+#include "platform/files.h"
+#include "shell/file_utils.h"
+#include "shell/language.h"
+#include "shell/look.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+
+namespace gasecu {
+
+SceltaLingua::SceltaLingua(QWidget* genitore) : QWidget(genitore)
+{
+    const QString sez = QStringLiteral("SceltaLingua");
+    setObjectName(sez);
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoColoreSfondo(this);
+    PosizionoForm(this, 0);
+    if (Finestra())
+        Finestra()->impostoTitolo(LeggoTestoLingua(sez, QStringLiteral("CAPTION")));
+
+    etichetta_ = CreoEtichetta(this, QStringLiteral("LabLingua_0"));
+    etichetta_->setText(LeggoTestoLingua(sez, QStringLiteral("LABLINGUA.0")));
+    etichetta_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette p = etichetta_->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    etichetta_->setPalette(p);
+    etichetta_->resize(Twip(2400), Twip(375));
+
+    elenco_ = new QListWidget(this);
+    elenco_->setObjectName(QStringLiteral("ElencoLingue"));
+    elenco_->setGeometry(0, Twip(240), Twip(3735), Twip(2625));
+    QFont f = elenco_->font();
+    f.setBold(true);
+    elenco_->setFont(f);
+    for (const QString& n : ElencoFile(CartellaProgramma, QStringLiteral("*.LFG")))
+        elenco_->addItem(n);
+    const QString attuale = LinguaCorrente.trimmed().toUpper();
+    for (int i = 0; i < elenco_->count(); ++i) {
+        const QString n = elenco_->item(i)->text().trimmed().toUpper();
+        if (n.left(n.size() - 4) == attuale) {
+            elenco_->setCurrentRow(i);
+            break;
+        }
+    }
+
+    QFont fb = font();
+    fb.setBold(true);
+    fb.setPointSizeF(9.75);
+    scegli_ = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("SCEGLI")), this);
+    scegli_->setObjectName(QStringLiteral("Scegli"));
+    esci_ = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")), this);
+    esci_->setObjectName(QStringLiteral("Esci"));
+    esci_->setToolTip(LeggoTestoLingua(sez, QStringLiteral("ESCI.TOOLTIPTEXT")));
+    for (QPushButton* b : {scegli_, esci_}) {
+        b->setFont(fb);
+        b->resize(Twip(1695), Twip(495));
+    }
+    connect(scegli_, &QPushButton::clicked, this, &SceltaLingua::scegli);
+    connect(esci_, &QPushButton::clicked, this, &SceltaLingua::esci);
+}
+
+void SceltaLingua::scegli()
+{
+    QListWidgetItem* voce = elenco_->currentItem();
+    if (!voce || !voce->isSelected()) {
+        QApplication::beep();
+        elenco_->setFocus();
+        return;
+    }
+    const QString nome = voce->text();
+    LinguaCorrente = nome.left(nome.size() - 4);
+    ScrivoImpostazione(FileImpostazioni(), QStringLiteral("IMPOSTAZIONI"), QStringLiteral("Lingua"), LinguaCorrente);
+    if (ServiziPagine.CaricoTabellaCanali)
+        ServiziPagine.CaricoTabellaCanali();
+    esci();
+}
+
+void SceltaLingua::esci()
+{
+    if (chiusa_)
+        return;
+    chiusa_ = true;
+    if (RegistroPagine::istanza().pagina(objectName()) == this)
+        RegistroPagine::istanza().scarico(objectName());
+    else
+        deleteLater();
+    RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
+}
+
+void SceltaLingua::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0
+        && esci_->isEnabled()) {
+        esci();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void SceltaLingua::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    sfondo_->setGeometry(0, 0, width(), height());
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+    elenco_->move(width() / 2 - elenco_->width() / 2, elenco_->y());
+    etichetta_->move(elenco_->x() - etichetta_->width() - Twip(60), elenco_->y());
+    esci_->move(width() / 2 - esci_->width() / 2, height() - 2 * esci_->height() - Twip(250));
+    scegli_->move(esci_->x() + int(1.2 * esci_->width()), esci_->y());
+    esci_->show();
+    scegli_->show();
+}
+
+void SceltaLingua::closeEvent(QCloseEvent* e)
+{
+    if (!esci_->isEnabled()) {
+        e->ignore();
+        return;
+    }
+    esci();
+    e->accept();
+}
+
+} // namespace gasecu

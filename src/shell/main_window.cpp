@@ -1,0 +1,228 @@
+#include "shell/language.h"
+#include "shell/look.h"
+#include "shell/navigation.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace gasecu {
+
+namespace {
+MDISeqF* finestraPrincipale = nullptr;
+
+QLabel* campoStato(QWidget* genitore, const char* nome)
+{
+    auto* l = CreoEtichetta(genitore, QLatin1String(nome));
+    l->setFrameShape(QFrame::Box);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(p);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setMinimumHeight(Twip(375));
+    return l;
+}
+} // namespace
+
+MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
+{
+    setObjectName(QStringLiteral("MDISeqF"));
+    finestraPrincipale = this;
+    auto* centro = new QWidget(this);
+    auto* colonna = new QVBoxLayout(centro);
+    colonna->setContentsMargins(0, 0, 0, 0);
+    colonna->setSpacing(0);
+    area_ = new QMdiArea(centro);
+    area_->setObjectName(QStringLiteral("AreaPagine"));
+    colonna->addWidget(area_, 1);
+
+    box_ = new QFrame(centro);
+    box_->setObjectName(QStringLiteral("BoxMessaggi"));
+    box_->setFixedHeight(Twip(495));
+    box_->setAutoFillBackground(true);
+    QPalette pb = box_->palette();
+    pb.setColor(QPalette::Window, QColor(224, 224, 224));
+    box_->setPalette(pb);
+    auto* riga = new QHBoxLayout(box_);
+    riga->setContentsMargins(Twip(30), Twip(30), Twip(30), Twip(30));
+    segnalazione_ = campoStato(box_, "Segnalazione");
+    segnalazione1_ = campoStato(box_, "Segnalazione1");
+    segnalazioneDiagnosi_ = campoStato(box_, "SegnalazioneDiagnosi");
+    riga->addWidget(segnalazione_, 2);
+    riga->addWidget(segnalazione1_, 2);
+    riga->addWidget(segnalazioneDiagnosi_, 1);
+    colonna->addWidget(box_);
+    setCentralWidget(centro);
+
+    area_->installEventFilter(this); // the background follows the page area's own size
+
+    // Load of the window
+    ImpostoColoreSfondo(this);
+    ImpostoIconaMDI();
+    ImpostoSfondoMDI();
+    CodicePagina = 0;
+
+    RegistroPagine::istanza().impostoContenitore(
+        [this](QWidget* pagina) {
+            for (QMdiSubWindow* s : area_->subWindowList()) {
+                if (s->widget() == pagina) {
+                    s->show();
+                    s->raise();
+                    return;
+                }
+            }
+            const bool bordo = pagina->property("conBordo").toBool();
+            Qt::WindowFlags flags = bordo ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                          : Qt::SubWindow | Qt::FramelessWindowHint;
+            QMdiSubWindow* s = area_->addSubWindow(pagina, flags);
+            s->setAttribute(Qt::WA_DeleteOnClose, false);
+            s->setObjectName(pagina->objectName() + QStringLiteral("_Cornice"));
+            if (!bordo)
+                s->setGeometry(0, 0, std::max(pagina->width(), 10), std::max(pagina->height(), 10));
+            pagina->show();
+            s->show();
+            // the page places itself (PosizionoForm) again once it has a frame
+            if (!bordo && pagina->size().isEmpty())
+                PosizionoForm(pagina, 0);
+        },
+        [this](QWidget* pagina) {
+            for (QMdiSubWindow* s : area_->subWindowList()) {
+                if (s->widget() == pagina) {
+                    s->setWidget(nullptr);
+                    pagina->setParent(nullptr);
+                    area_->removeSubWindow(s);
+                    s->deleteLater();
+                    return;
+                }
+            }
+        });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { chiusuraProgramma_ = true; });
+    ImpostoFinestra(this);
+}
+
+MDISeqF::~MDISeqF()
+{
+    if (Finestra() == this)
+        ImpostoFinestra(nullptr);
+    RegistroPagine::istanza().impostoContenitore(nullptr, nullptr);
+    if (finestraPrincipale == this)
+        finestraPrincipale = nullptr;
+}
+
+MDISeqF* MDISeqF::istanza() { return finestraPrincipale; }
+
+void MDISeqF::chiudoProgramma()
+{
+    chiusuraProgramma_ = true;
+    close();
+}
+
+void MDISeqF::closeEvent(QCloseEvent* e)
+{
+    // the window menu, the close box and Alt+F4 do not end the program; only its own
+    // exit and the end of the desktop session do
+    if (!chiusuraProgramma_) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void MDISeqF::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    ImpostoSfondoMDI();
+}
+
+bool MDISeqF::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == area_ && e->type() == QEvent::Resize)
+        ImpostoSfondoMDI();
+    return QMainWindow::eventFilter(o, e);
+}
+
+void MDISeqF::ImpostoIconaMDI() { setWindowIcon(IconaEdizione()); }
+
+void MDISeqF::ImpostoSfondoMDI()
+{
+    const QSize d = area_->size().isEmpty() ? QSize(1024, 700) : area_->size();
+    const QPixmap sfondo = CaricoImmagine(FileSfondoEdizione(), d);
+    if (sfondo.isNull())
+        area_->setBackground(ColoreQt(ColoreSfondo));
+    else
+        area_->setBackground(sfondo);
+}
+
+QLabel* MDISeqF::etichetta(Campo c) const
+{
+    switch (c) {
+    case Campo::Segnalazione: return segnalazione_;
+    case Campo::Segnalazione1: return segnalazione1_;
+    case Campo::SegnalazioneDiagnosi: return segnalazioneDiagnosi_;
+    }
+    return segnalazione_;
+}
+
+void MDISeqF::scrivoStato(Campo campo, const QString& testo) { etichetta(campo)->setText(testo); }
+QString MDISeqF::testoStato(Campo campo) const { return etichetta(campo)->text(); }
+void MDISeqF::abilito(bool abilitata) { setEnabled(abilitata); }
+bool MDISeqF::abilitata() const { return isEnabled(); }
+void MDISeqF::impostoTitolo(const QString& titolo) { setWindowTitle(titolo); }
+
+void MDISeqF::cursoreAttesa(bool attesa)
+{
+    if (attesa == attesa_)
+        return;
+    attesa_ = attesa;
+    if (attesa)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+int MDISeqF::mostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito)
+{
+    return MsgBox1::mostro(testo, stile, titolo, tastoPredefinito);
+}
+
+void MDISeqF::scaricoFormPerNome(const QString& nome)
+{
+    const QString n = nome.trimmed().toUpper();
+    if (n == QLatin1String("MSGBOX1")) {
+        MsgBox1::chiudoTutte();
+        return;
+    }
+    if (RegistroPagine::istanza().caricata(n))
+        RegistroPagine::istanza().scarico(n);
+}
+
+bool MDISeqF::formCaricata(const QString& nome) const
+{
+    const QString n = nome.trimmed().toUpper();
+    if (n == QLatin1String("MSGBOX1"))
+        return MsgBox1::aperta();
+    return RegistroPagine::istanza().caricata(n);
+}
+
+void RegistroPagineShell()
+{
+    RegistroPagine& r = RegistroPagine::istanza();
+    r.registro(QStringLiteral("Infor"), [] {
+        auto* p = new Infor;
+        p->setProperty("conBordo", true);
+        return p;
+    });
+    r.registro(QStringLiteral("SceltaLingua"), [] { return new SceltaLingua; });
+}
+
+} // namespace gasecu

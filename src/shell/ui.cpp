@@ -1,0 +1,118 @@
+#include "shell/ui.h"
+
+#include "shell/look.h"
+#include "shell/navigation.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QIcon>
+#include <QMdiArea>
+#include <QPainter>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTime>
+
+namespace gasecu {
+
+int Twip(int twip) { return (twip * 96 + 720) / 1440; }
+
+QColor ColoreQt(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione)
+{
+    const QString p = QString::fromStdString(file.string());
+    if (p.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgRenderer r(p);
+        if (!r.isValid())
+            return {};
+        const QSize d = dimensione.isValid() && !dimensione.isEmpty() ? dimensione : r.defaultSize();
+        QPixmap pm(d);
+        pm.fill(Qt::transparent);
+        QPainter painter(&pm);
+        r.render(&painter);
+        return pm;
+    }
+    QPixmap pm(p);
+    if (!pm.isNull() && dimensione.isValid() && !dimensione.isEmpty())
+        pm = pm.scaled(dimensione, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return pm;
+}
+
+QIcon IconaEdizione() { return QIcon(CaricoImmagine(FileIconaEdizione(), QSize(64, 64))); }
+
+QLabel* CreoEtichetta(QWidget* genitore, const QString& nome)
+{
+    auto* l = new QLabel(genitore);
+    l->setObjectName(nome);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+void ImpostoColoreSfondo(QWidget* w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, ColoreQt(ColoreSfondo));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void ImpostoSfondoFinestra(QLabel* immagine)
+{
+    if (!immagine)
+        return;
+    immagine->setScaledContents(true);
+    immagine->setPixmap(CaricoImmagine(FileSfondoEdizione(), immagine->size()));
+}
+
+void MostroImmagineComm(QLabel* immagine, int indice)
+{
+    if (!immagine)
+        return;
+    immagine->setScaledContents(true);
+    immagine->setPixmap(CaricoImmagine(FileImmagineComm(indice), immagine->size()));
+}
+
+void ProporzionoImmagineComm(QWidget* immagine)
+{
+    if (!immagine)
+        return;
+    const QPixmap m = CaricoImmagine(FileImmagineComm(0));
+    if (m.isNull() || m.width() == 0)
+        return;
+    immagine->resize(immagine->width(), immagine->width() * m.height() / m.width());
+}
+
+void PosizionoForm(QWidget* pagina, int margine)
+{
+    MDISeqF* f = MDISeqF::istanza();
+    if (!pagina || !f)
+        return;
+    // inside the page area: its top-left is the window's, above the status panel
+    const int larghezza = f->BoxMessaggi()->width() - Twip(80);
+    const int altezza = f->areaPagine()->height() - Twip(100) - Twip(margine);
+    QWidget* cornice = pagina->parentWidget() ? pagina->parentWidget() : pagina;
+    cornice->move(0, 0);
+    cornice->resize(std::max(larghezza, 1), std::max(altezza, 1));
+}
+
+bool ImpostoDataConTimedatectl(const QDate& data, QString* errore)
+{
+    const QString quando = data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+        + QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    QProcess p;
+    p.start(QStringLiteral("timedatectl"), {QStringLiteral("set-time"), quando});
+    if (!p.waitForStarted(5000)) {
+        if (errore)
+            *errore = p.errorString();
+        return false;
+    }
+    p.waitForFinished(30000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (errore)
+            *errore = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+} // namespace gasecu

@@ -1,0 +1,184 @@
+#pragma once
+// The shell's windows and the look helpers every page uses.
+#include "shell/host.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class QMdiArea;
+class QFrame;
+
+namespace gasecu {
+
+// Form units (1/1440 inch) to pixels at 96 dots per inch.
+int Twip(int twip);
+QColor ColoreQt(std::uint32_t colore); // red in the low byte
+QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione = {});
+QIcon IconaEdizione();
+// A label shows text from a file or the ECU as it is: no markup, "&" literal.
+QLabel* CreoEtichetta(QWidget* genitore, const QString& nome);
+// Back colour ColoreSfondo on a page or frame.
+void ImpostoColoreSfondo(QWidget* w);
+void ImpostoSfondoFinestra(QLabel* immagine);
+void MostroImmagineComm(QLabel* immagine, int indice);
+void ProporzionoImmagineComm(QWidget* immagine);
+// Places a page at the top left of the main window's page area, as wide as
+// the status panel less 80 units and as high as the room above it less 100
+// units and the margin.
+void PosizionoForm(QWidget* pagina, int margine);
+
+// Sets the computer's date (the time stays); false with a reason when the
+// system refuses. Tests replace it.
+using ImpostatoreData = std::function<bool(const QDate&, QString* errore)>;
+inline ImpostatoreData ImpostoDataSistema;
+bool ImpostoDataConTimedatectl(const QDate& data, QString* errore);
+
+// The program's message box.
+class MsgBox1 : public QDialog {
+    Q_OBJECT
+public:
+    MsgBox1(const QString& testo, int stile, const QString& titolo, int tastoPredefinito, QWidget* genitore = nullptr);
+    int EsitoMessaggio = 99;
+    // Shows a fresh box modally and returns its result.
+    static int mostro(const QString& testo, int stile, const QString& titolo, int tastoPredefinito);
+    // Closes every open box (the callers get 99).
+    static void chiudoTutte();
+    static bool aperta();
+    std::vector<QPushButton*> tasti; // the visible buttons, left to right
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};
+
+// The system-date page.
+class Calendario : public QDialog {
+    Q_OBJECT
+public:
+    explicit Calendario(const QDate& dataToCheck, const QDate& oggi, QWidget* genitore = nullptr);
+    QDate DataToCheck;
+    int Tasto_Premuto = 5;
+    bool ControlloDataInserita();
+
+private:
+    bool ControlloDataNonAnteriore(int g, int m, int a) const;
+    void ColoroCampiData(bool valida);
+    void conferma();
+    QLineEdit* giorno_;
+    QLineEdit* mese_;
+    QLineEdit* anno_;
+    QPushButton* conferma_;
+    bool pronto_ = false;
+};
+// Start-up's date page: modal, returns Tasto_Premuto.
+int MostroCalendario(const QDate& dataBuild, const QDate& oggi);
+
+// The splash page of the VESTOL and QU editions.
+class PaginaInizio : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaginaInizio(QWidget* genitore = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QLabel* InizioQU;
+    QLabel* InizioVestol;
+};
+
+// The about page.
+class Infor : public QWidget {
+    Q_OBJECT
+public:
+    explicit Infor(QWidget* genitore = nullptr);
+    void chiudo();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QLabel* sfondo_;
+    bool chiusa_ = false;
+};
+
+// The language page.
+class SceltaLingua : public QWidget {
+    Q_OBJECT
+public:
+    explicit SceltaLingua(QWidget* genitore = nullptr);
+    void scegli();
+    void esci();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QListWidget* elenco_;
+    QLabel* etichetta_;
+    QPushButton* scegli_;
+    QPushButton* esci_;
+    QLabel* sfondo_;
+    bool chiusa_ = false;
+};
+
+// The main window: the page area and the status panel BoxMessaggi.
+class MDISeqF : public QMainWindow, public FinestraPrincipale {
+    Q_OBJECT
+public:
+    explicit MDISeqF(QWidget* genitore = nullptr);
+    ~MDISeqF() override;
+    static MDISeqF* istanza();
+
+    // The program's own end (the home page's exit); the window menu cannot close it.
+    void chiudoProgramma();
+    QFrame* BoxMessaggi() const { return box_; }
+    QMdiArea* areaPagine() const { return area_; }
+    void ImpostoIconaMDI();
+    void ImpostoSfondoMDI();
+
+    void scrivoStato(Campo campo, const QString& testo) override;
+    QString testoStato(Campo campo) const override;
+    void abilito(bool abilitata) override;
+    bool abilitata() const override;
+    void impostoTitolo(const QString& titolo) override;
+    void cursoreAttesa(bool attesa) override;
+    int mostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito) override;
+    void scaricoFormPerNome(const QString& nome) override;
+    bool formCaricata(const QString& nome) const override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QLabel* etichetta(Campo c) const;
+    QMdiArea* area_;
+    QFrame* box_;
+    QLabel* segnalazione_;
+    QLabel* segnalazione1_;
+    QLabel* segnalazioneDiagnosi_;
+    bool chiusuraProgramma_ = false;
+    bool attesa_ = false;
+};
+
+// Registers the shell's own pages (Infor, SceltaLingua) with the page registry.
+void RegistroPagineShell();
+
+} // namespace gasecu

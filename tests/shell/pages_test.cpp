@@ -1,0 +1,205 @@
+#include "shell/host_recorder.h"
+#include "shell/navigation.h"
+#include "shell/ui.h"
+#include "shell_fixture.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace gasecu::test {
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char nome[] = "test_shell";
+    static char* argv[] = {nome, nullptr};
+    // never destroyed: Qt's own statics go first at exit
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+class Pagine : public CartellaProgrammaTest {
+protected:
+    void SetUp() override
+    {
+        app();
+        CartellaProgrammaTest::SetUp();
+        CartellaProgramma = cartellaDatiSorgente();
+        LinguaCorrente = "ENGLISH";
+    }
+};
+
+// Presses button i of the box that opens next and records what it showed.
+struct Premo {
+    int indice;
+    QStringList testi;
+    QStringList nomi;
+    void arma()
+    {
+        QTimer::singleShot(0, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<MsgBox1*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                for (QPushButton* b : box->tasti) {
+                    testi << b->text();
+                    nomi << b->objectName();
+                }
+                if (indice < 0)
+                    box->close();
+                else
+                    box->tasti[indice]->click();
+                return;
+            }
+        });
+    }
+};
+
+TEST_F(Pagine, MessaggioInsiemiDiTastiEdEsiti)
+{
+    struct { int stile, indice; QStringList testi; int esito; } casi[] = {
+        {35, 2, {"Yes", "No", "Cancel"}, 2}, {36, 1, {"Yes", "No"}, 7}, {0, 0, {"OK"}, 1}, {64, 0, {"OK"}, 1},
+        {5, 0, {"Retry", "Cancel"}, 4}, {5, 1, {"Retry", "Cancel"}, 2}, {2, 0, {"Abort", "Retry", "Ignore"}, 3},
+        {2, 2, {"Abort", "Retry", "Ignore"}, 5}, {1, 1, {"OK", "Cancel"}, 2}, {36, -1, {"Yes", "No"}, 99},
+    };
+    for (auto& c : casi) {
+        Premo p{c.indice, {}, {}};
+        p.arma();
+        EXPECT_EQ(MsgBox1::mostro("Text", c.stile, "Title", 0), c.esito) << c.stile;
+        EXPECT_EQ(p.testi, c.testi) << c.stile;
+    }
+}
+
+TEST_F(Pagine, FinestraPrincipaleRifiutaLaChiusuraDalMenu)
+{
+    MDISeqF f;
+    f.show();
+    QWindow* w = f.windowHandle();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->close()); // the window system's close, as from the window menu or Alt+F4
+    EXPECT_TRUE(f.isVisible());
+    f.scrivoStato(FinestraPrincipale::Campo::Segnalazione1, "<b>A & B</b>");
+    EXPECT_EQ(f.testoStato(FinestraPrincipale::Campo::Segnalazione1), "<b>A & B</b>");
+    EXPECT_EQ(f.findChild<QLabel*>("Segnalazione1")->textFormat(), Qt::PlainText);
+    f.chiudoProgramma();
+    EXPECT_FALSE(f.isVisible());
+}
+
+struct PaginaProva : QWidget, ScaricamentoPagina {
+    explicit PaginaProva(std::vector<QString>* diario, QString nome) : diario_(diario), nome_(std::move(nome))
+    {
+        diario_->push_back("carico " + nome_);
+    }
+    void alloScaricamento() override { diario_->push_back("scarico " + nome_); }
+    std::vector<QString>* diario_;
+    QString nome_;
+};
+
+TEST_F(Pagine, ChiudoPaginaEPassiDellaProceduraGuidata)
+{
+    std::vector<QString> diario;
+    for (const char* n : {"SeqFasato", "InizioTunnel", "T_Impianto", "T_MAP", "T_Giri", "T_PressBenz", "SalvaOWL",
+                          "T_TPS", "FineTunnel", "TranRil", "TaraturaA"})
+        RegistroPagine::istanza().registro(n, [&diario, n] { return new PaginaProva(&diario, n); });
+    double sensori = 0, opzioni = 0, giri = 0;
+    ServiziPagine.ParolaSensoriImpianto = [&] { return sensori; };
+    ServiziPagine.ParolaOpzioniImpianto = [&] { return opzioni; };
+    ServiziPagine.SorgenteGiri = [&] { return giri; };
+    ServiziPagine.AzzeroCodaMessaggi = [&] { diario.push_back("coda vuota"); };
+    int compilati = 0;
+    ServiziPagine.CompiloNomiSalvaOwl = [&](QWidget*) { ++compilati; };
+
+    RegistroPagine::istanza().mostro("SeqFasato");
+    AproPaginaTaratura(13);
+    AproPaginaTaratura(-1);
+    EXPECT_EQ(RegistroPagine::istanza().caricate(), QStringList{"SEQFASATO"});
+    AproPaginaTaratura(3);
+    EXPECT_EQ(RegistroPagine::istanza().caricate(), QStringList{"TRANRIL"});
+    CodicePagina = 2;
+    diario.clear();
+    ChiudoPagina("TranRil", false);
+    EXPECT_EQ(CodicePagina, 0);
+    EXPECT_EQ(diario, (std::vector<QString>{"coda vuota", "scarico TranRil", "carico SeqFasato"}));
+
+    // the six steps of an installation without options, then all nine
+    auto percorro = [&] {
+        QStringList pagine;
+        EseguoSceltaOpzioni(1);
+        for (int passo = 0; StatoProceduraGuidata.ProceduraGuidata && passo < 12; ++passo) {
+            const QString aperta = RegistroPagine::istanza().caricate().value(0);
+            pagine << aperta;
+            StatoProceduraGuidata.PassoCorrente += 1;
+            if (aperta == "FINETUNNEL")
+                StatoProceduraGuidata.ProceduraGuidata = false;
+            ChiudoPagina(aperta, StatoProceduraGuidata.ProceduraGuidata);
+        }
+        return pagine;
+    };
+    EXPECT_EQ(percorro(), (QStringList{"INIZIOTUNNEL", "T_IMPIANTO", "SALVAOWL", "T_TPS", "SALVAOWL", "FINETUNNEL"}));
+    EXPECT_EQ(compilati, 1);
+    EXPECT_EQ(RegistroPagine::istanza().caricate(), QStringList{"SEQFASATO"});
+    sensori = 2 | 32;
+    opzioni = 8;
+    giri = 1;
+    EXPECT_EQ(percorro(), (QStringList{"INIZIOTUNNEL", "T_IMPIANTO", "T_MAP", "T_GIRI", "T_PRESSBENZ", "SALVAOWL",
+                                       "T_TPS", "SALVAOWL", "FINETUNNEL"}));
+    EXPECT_EQ(ElencoPassiTunnel(2, 0, 2, 0), (std::vector<int>{0, 1, 6, 7, 8, 9})); // one MAP bit only
+    EXPECT_EQ(ElencoPassiTunnel(2, 0, 34, 0), (std::vector<int>{0, 1, 2, 6, 7, 8, 9}));
+
+    StatoProceduraGuidata.PassoCorrente = 3;
+    StatoProceduraGuidata.NumeroPassi = 6;
+    EXPECT_EQ(SostituiscoNumeroPasso("Step xx of yy (xx) XX"), "Step 4 of 6 (xx) XX");
+    EXPECT_EQ(CercoValoreInLista(6, {"4", "6", "8"}), 1);
+    EXPECT_EQ(CercoValoreInLista(5, {"4", "6", "8"}), -1);
+    RegistroPagine::istanza().azzero();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(Pagine, PaginaDataValidaSoloDaDataBuildInPoi)
+{
+    Calendario c(QDate(2026, 12, 1), QDate(2026, 11, 20));
+    auto* g = c.findChild<QLineEdit*>("txtGiorno");
+    auto* m = c.findChild<QLineEdit*>("txtMese");
+    auto* a = c.findChild<QLineEdit*>("txtAnno");
+    auto* ok = c.findChild<QPushButton*>("cmdConferma");
+    EXPECT_EQ(g->text(), "20");
+    EXPECT_FALSE(ok->isEnabled());
+    struct { const char *g, *m, *a; bool valida; } casi[] = {
+        {"1", "12", "2026", true}, {"30", "11", "2026", false}, {"5", "1", "2027", true}, {"31", "4", "2027", false},
+        {"29", "2", "2027", false}, {"29", "2", "2028", true}, {"", "1", "2027", false}, {"1", "13", "2027", false},
+    };
+    for (auto cs : casi) {
+        g->setText(cs.g);
+        m->setText(cs.m);
+        a->setText(cs.a);
+        EXPECT_EQ(ok->isEnabled(), cs.valida) << cs.g << "/" << cs.m << "/" << cs.a;
+    }
+    g->clear();
+    QTest::keyClicks(g, "1x");
+    EXPECT_EQ(g->text(), "1");
+
+    // a refused date change is told and start-up goes on as confirmed
+    RegistratoreFinestra finestra;
+    QDate impostata;
+    ImpostoDataSistema = [&](const QDate& d, QString* e) {
+        impostata = d;
+        *e = "not allowed";
+        return false;
+    };
+    g->setText("2");
+    m->setText("12");
+    a->setText("2026");
+    ok->click();
+    ImpostoDataSistema = nullptr;
+    EXPECT_EQ(impostata, QDate(2026, 12, 2));
+    EXPECT_EQ(c.Tasto_Premuto, 1);
+    ASSERT_EQ(finestra.messaggi.size(), 1u);
+    EXPECT_TRUE(finestra.messaggi[0].testo.contains("not allowed"));
+}
+
+} // namespace
+} // namespace gasecu::test
