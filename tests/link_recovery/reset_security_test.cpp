@@ -1,0 +1,250 @@
+#include "recovery_bench.h"
+
+#include "link/ecu_reset.h"
+#include "link/key_functions.h"
+#include "link/security_access.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
+{
+    struct Caso {
+        int codice;
+        int pagina;
+        int attesaMs;
+        int codiceDopo;   // right after the handler
+        bool riconnessione;
+        int codiceSessione; // after the new session (none when no reconnection)
+    };
+    const Caso casi[] = {
+        {100, 20, 3000, 100, true, 100},   {160, 20, 3000, 160, true, 160},  {168, 20, 3000, 168, true, 168},
+        {600, 21, 3000, 600, true, 600},   {800, 24, 3000, 800, true, 800},  {125, 20, 2000, 126, true, 126},
+        {135, 20, 2000, -1, false, -1},    {625, 21, 3000, 626, true, 626},  {825, 24, 3000, 826, true, 826},
+        {890, 24, 3000, 891, true, 1},     {1500, 8, 5000, 1500, true, 1500}, {1510, 8, 5000, 1511, true, 1511},
+        {9999, 20, 3000, 9999, true, 1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        BancoRecupero b;
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        CodicePagina = std::uint8_t(c.pagina);
+        StatoMenu.PagineModificate.fill(true);
+        StatoCollegamento.PossoInviare = false;
+        CodiceRichiesta = c.codice;
+        TimeOutReq->restart(2000);
+        const std::int64_t t0 = b.loop.monotonicMicros();
+        GestiscoRispostaResetCentralina({0x51, 0x01});
+        EXPECT_NEAR((b.loop.monotonicMicros() - t0) / 1000.0, c.attesaMs, 1.0);
+        EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
+        EXPECT_FALSE(TimeOutReq->isEnabled());
+        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_EQ(StatoCollegamento.CollegamentoAttivo, !c.riconnessione);
+        if (c.codice == 125 || c.codice == 135) {
+            EXPECT_EQ(b.pagina("TaraturaA").reset, std::vector<int>{c.codice});
+            EXPECT_TRUE(b.pagina("TaraturaA").abilitata());
+        }
+        if (c.codice == 125)
+            for (bool m : StatoMenu.PagineModificate)
+                EXPECT_FALSE(m);
+        if (!c.riconnessione)
+            continue;
+        EXPECT_EQ(InvioMessaggio->interval(), 50);
+        ASSERT_TRUE(b.connesso());
+        EXPECT_EQ(b.ecu->fastWakeups, 2);
+        EXPECT_EQ(CodiceRichiesta, c.codiceSessione);
+    }
+}
+
+TEST(ResetCentralina, OtherModesAndCodesLeaveTheTimeOutToRecover)
+{
+    struct Caso {
+        Bytes risposta;
+        int codice;
+    };
+    const Caso casi[] = {{{0x51, 0x02}, 100}, {{0x51, 0x01}, -1}, {{0x51, 0x01}, 101}, {{0x51}, 100}};
+    for (const auto& c : casi) {
+        BancoRecupero b;
+        StatoCollegamento.CollegamentoAttivo = true;
+        CodiceRichiesta = c.codice;
+        TimeOutReq->restart(2000);
+        const std::int64_t t0 = b.loop.monotonicMicros();
+        GestiscoRispostaResetCentralina(c.risposta);
+        EXPECT_EQ(b.loop.monotonicMicros(), t0);
+        EXPECT_EQ(CodiceRichiesta, c.codice);
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(TimeOutReq->isEnabled());
+        EXPECT_EQ(TimeOutReq->interval(), c.risposta.size() < 2 ? 200 : 2000);
+    }
+}
+
+TEST(ResetCentralina, EndOfASaveOpenedByTheProgramsExitEndsTheProgramAfterClosingThePort)
+{
+    BancoRecupero b;
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    b.pagina("SalvaOWL").menu = 99;
+    CodicePagina = 21;
+    CodiceRichiesta = 625;
+    const std::int64_t t0 = b.loop.monotonicMicros();
+    GestiscoRispostaResetCentralina({0x51, 0x01});
+    EXPECT_EQ(b.fineProgramma, 1);
+    EXPECT_FALSE(StatoCollegamento.StatoPorta->isOpen());
+    EXPECT_EQ(b.loop.monotonicMicros(), t0);
+    EXPECT_EQ(CodiceRichiesta, 625);
+}
+
+TEST(ResetCentralina, AnEraseKeepsItsCodeOverTheNewLinkAndAsksForTheSeed)
+{
+    BancoRecupero b;
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    CodicePagina = 8;
+    b.continuazioneProgrammazione(8);
+    StatoCollegamento.PossoInviare = false;
+    CodiceRichiesta = 1500;
+    ResettoCentralina(1500);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x27, 0x01}) == 1; }, 10000));
+    EXPECT_EQ(b.sicurezza->resets, 1);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.sicurezza->testerCode.size() == 10; }, 2000));
+    EXPECT_EQ(CodiceRichiesta, 1502);
+}
+
+TEST(AccessoSicurezza, TheKeyFollowsTheEcuTypeAndTheEcuAcceptsIt)
+{
+    struct Caso {
+        const char* tipoProgramma;
+        const char* tipoEcu;
+        bool accettata;
+    };
+    const Caso casi[] = {
+        {"QKS", "QKS", true},
+        {"C31MY07", "C31MY07", true},
+        {"", "DJX", true}, // no type yet: the standard variant
+        {"QKS", "C31MY07", false},
+        {"C31MY07", "QKS", false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.tipoProgramma) + "/" + c.tipoEcu);
+        BancoRecupero b;
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        ConfigurazioneCentralina.TipoCentralina = c.tipoProgramma;
+        b.sicurezza->type = c.tipoEcu;
+        CodicePagina = 21;
+        StatoCollegamento.PossoInviare = false;
+        CodiceRichiesta = 600;
+        TimeOutReq->setInterval(10000);
+        AvvioAccessoSicurezza();
+        ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x27, 0x01}) == 1 && b.ecu->requests.back()[0] == 0x27
+                                                 && b.ecu->requests.back()[1] == 0x02; },
+                                    1000));
+        EXPECT_EQ(CodiceRichiesta, 601);
+        EXPECT_EQ(b.ecu->requests.back().size(), 6u);
+        b.loop.advance(100);
+        EXPECT_EQ(b.sicurezza->unlocked, c.accettata);
+        EXPECT_EQ(CodiceRichiesta, c.accettata ? 602 : 9999); // an invalid key ends the process with a reset
+    }
+}
+
+TEST(AccessoSicurezza, TheTwoVariantsDifferAndDependOnEverySeedByte)
+{
+    const Seme base{0x12, 0x34, 0x56, 0x78};
+    EXPECT_NE(ChiaveC31MY07(base), ChiaveStandard(base));
+    EXPECT_EQ(CalcoloChiave(base, "C31MY07"), ChiaveC31MY07(base));
+    EXPECT_EQ(CalcoloChiave(base, "QKS"), ChiaveStandard(base));
+    for (int i = 0; i < 4; ++i) {
+        Seme s = base;
+        s[std::size_t(i)] ^= 0x01;
+        EXPECT_NE(ChiaveC31MY07(s), ChiaveC31MY07(base)) << i;
+        EXPECT_NE(ChiaveStandard(s), ChiaveStandard(base)) << i;
+    }
+}
+
+TEST(AccessoSicurezza, TesterIdentifierByEdition)
+{
+    struct Caso {
+        FlagEdizioneT flag;
+        const char* atteso;
+    };
+    auto con = [](auto imposto) {
+        FlagEdizioneT f;
+        imposto(f);
+        return f;
+    };
+    const Caso casi[] = {
+        {{}, "VTRSTD3.06"},
+        {con([](FlagEdizioneT& f) { f.QU = f.DIAGV1 = true; }), "QU DIA3.06"},
+        {con([](FlagEdizioneT& f) { f.VESTOL = f.QU = true; }), "VSTSTD3.06"},
+        {con([](FlagEdizioneT& f) { f.B10400 = f.RVM = f.OPV = true; }), "VTR1043.06"},
+        {con([](FlagEdizioneT& f) { f.WN = true; }), "VTRWN 3.06"},
+        {con([](FlagEdizioneT& f) { f.DIAG = f.KAIRO = true; }), "VTRDI23.06"},
+        {con([](FlagEdizioneT& f) { f.KAIRO = true; }), "VTRKRO3.06"},
+    };
+    const FlagEdizioneT prima = FlagEdizione;
+    for (const auto& c : casi) {
+        FlagEdizione = c.flag;
+        EXPECT_EQ(CodiceTesterProgramma(), c.atteso);
+    }
+    FlagEdizione = prima;
+}
+
+TEST(AccessoSicurezza, DiagnosisLockGoesOnWithTheQueueOrResumesPolling)
+{
+    BancoRecupero b;
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    CodicePagina = 31;
+    CodaScrittura = {};
+    CodaScrittura.Messaggio[0] = {0x27, 0x01};
+    CodaScrittura.Codice[0] = 900;
+    CodaScrittura.Messaggio[1] = {0x14, 0xFF, 0x00};
+    CodaScrittura.Codice[1] = 902;
+    CodaScrittura.Timeout[1] = 2000;
+    CodaScrittura.Indice = 0;
+    StatoCollegamento.PossoInviare = false;
+    CodiceRichiesta = 900;
+    AvvioAccessoSicurezza();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x14, 0xFF, 0x00}) == 1; }, 1000));
+    EXPECT_EQ(CodiceRichiesta, 902);
+    EXPECT_TRUE(b.sicurezza->testerCode.empty());
+
+    // the queue ends after the key
+    CodaScrittura.Indice = 0;
+    CodaScrittura.Codice[1] = -1;
+    CodiceRichiesta = 901;
+    StatoCollegamento.PossoInviare = false;
+    GestiscoRispostaAccessoSicurezza({0x67, 0x02});
+    EXPECT_EQ(CodiceRichiesta, -1);
+    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+}
+
+TEST(AccessoSicurezza, RepliesThatDoNotMatchTheStepAreIgnored)
+{
+    struct Caso {
+        Bytes risposta;
+        int codice;
+    };
+    const Caso casi[] = {{{0x67, 0x01, 1, 2, 3, 4}, 101},
+                         {{0x67, 0x03}, 100},
+                         {{0x67, 0x02}, 100},
+                         {{0x67, 0x01, 1, 2}, 100}}; // seed cut short
+    for (const auto& c : casi) {
+        BancoRecupero b;
+        CodiceRichiesta = c.codice;
+        TimeOutReq->restart(2000);
+        GestiscoRispostaAccessoSicurezza(c.risposta);
+        EXPECT_EQ(CodiceRichiesta, c.codice);
+        EXPECT_TRUE(TimeOutReq->isEnabled());
+        EXPECT_EQ(TimeOutReq->interval(), c.risposta.size() == 4 ? 200 : 2000);
+    }
+}
+
+TEST(AccessoSicurezza, TheTraceHidesTheKey)
+{
+    const QString riga = RigaRegistro(CreoTrama({0x27, 0x02, 0xAB, 0xCD, 0xEF, 0x01}), 1.0);
+    EXPECT_FALSE(riga.contains("ABCDEF01"));
+    EXPECT_TRUE(riga.contains("2702********"));
+}
