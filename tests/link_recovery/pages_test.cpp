@@ -1,0 +1,296 @@
+#include "recovery_bench.h"
+
+#include "link/link_lost_page.h"
+#include "link/link_settings.h"
+#include "link/link_settings_page.h"
+#include "platform/ini_profile.h"
+#include "shell/settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char nome[] = "test_link_recovery";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+QByteArray Leggo(const std::filesystem::path& f)
+{
+    QFile q(QString::fromStdString(f.string()));
+    return q.open(QIODevice::ReadOnly) ? q.readAll() : QByteArray();
+}
+
+void ScrivoLingua(const std::filesystem::path& cartella, const QStringList& righe)
+{
+    std::ofstream f(cartella / "PROVA.LFG", std::ios::binary);
+    f << "[OutAgganci]\r\n";
+    for (const QString& r : righe)
+        f << r.toStdString() << "\r\n";
+    LinguaCorrente = QStringLiteral("PROVA");
+}
+
+} // namespace
+
+TEST(OutAgganciPagina, AdviceLinesStopAtTheFirstEmptyKey)
+{
+    struct Caso {
+        QStringList righe;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {{"SEGNALAZIONE.0=a", "SEGNALAZIONE.1=b", "SEGNALAZIONE.2=c", "SEGNALAZIONE.3=d"}, "a\r\nb\r\nc\r\nd\r\n"},
+        {{"SEGNALAZIONE.0=a", "SEGNALAZIONE.1=b", "SEGNALAZIONE.2=  ", "SEGNALAZIONE.3=d"}, "a\r\nb\r\n"},
+        {{"SEGNALAZIONE.1=b"}, ""},
+    };
+    BancoRecupero b;
+    for (const auto& c : casi) {
+        ScrivoLingua(CartellaProgramma, c.righe);
+        EXPECT_EQ(TestoOutAgganci(), c.atteso);
+    }
+}
+
+TEST(OutAgganciPagina, OkClosesAtTheNextTickEnablesTheWindowAndZeroesTheCount)
+{
+    App();
+    BancoRecupero b;
+    MostroOutAgganci();
+    auto* p = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina("OutAgganci"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->windowTitle(), BancoRecupero::testo("SEGNALAZIONI", "TITOLO_1"));
+    EXPECT_EQ(p->Segnalazione->text(), TestoOutAgganci());
+    EXPECT_FALSE(p->Segnalazione->text().isEmpty());
+    b.finestra.abilito(false);
+    StatoCollegamento.Tentativi = 30;
+    b.loop.advance(50);
+    QTest::mouseClick(p->Esci, Qt::LeftButton);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata("OutAgganci")); // not from inside the click
+    b.loop.advance(200);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata("OutAgganci"));
+    EXPECT_TRUE(b.finestra.abilitata());
+    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+}
+
+TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
+{
+    App();
+    BancoRecupero b;
+    AgganciCollegamento.MostroOutAgganci = [] { MostroOutAgganci(); };
+    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    b.ecu->setMute(true);
+    b.avvio();
+    ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata("OutAgganci"); }, 10000));
+    EXPECT_FALSE(b.finestra.abilitata());
+    b.ecu->setMute(false);
+    ASSERT_TRUE(b.connesso(5000));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata("OutAgganci"));
+    EXPECT_TRUE(b.finestra.abilitata());
+    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+}
+
+TEST(Par5BaudControllo, FirstRefusedValueInCheckOrder)
+{
+    ValoriPar5Baud base;
+    base.porta = "1";
+    base.baud = 3;
+    base.box = {"91", "55", " 250", "E9", "  60", "8F", "  60", " 300", " 250", " 500", " 400", "   0", " 150"};
+    using E = EsitoPar5Baud;
+    struct Caso {
+        const char* nome;
+        std::function<void(ValoriPar5Baud&)> cambio;
+        E::Campo campo;
+        int box;
+        bool avanzate;
+    };
+    const Caso casi[] = {
+        {"defaults", [](auto&) {}, E::Nessuno, -1, false},
+        {"port empty", [](auto& v) { v.porta = " "; }, E::Porta, -1, false},
+        {"port 0", [](auto& v) { v.porta = "0"; }, E::Porta, -1, false},
+        {"port 00", [](auto& v) { v.porta = "00"; }, E::Porta, -1, false},
+        {"no baud", [](auto& v) { v.baud = -1; }, E::Baud, -1, false},
+        {"empty box 4", [](auto& v) { v.box[4] = "  "; }, E::Box, 4, true},
+        {"empty box 12", [](auto& v) { v.box[12] = ""; }, E::Box, 12, false},
+        {"TP 800 / 800", [](auto& v) { v.box[9] = "800"; v.box[10] = "800"; }, E::Nessuno, -1, false},
+        {"TP time-out 801", [](auto& v) { v.box[9] = "900"; v.box[10] = "801"; }, E::Box, 10, true},
+        {"TP time-out above its interval", [](auto& v) { v.box[9] = "400"; v.box[10] = "500"; }, E::Box, 9, true},
+        {"pause 500", [](auto& v) { v.box[11] = "500"; }, E::Nessuno, -1, false},
+        {"pause 501", [](auto& v) { v.box[11] = "501"; }, E::Box, 11, false},
+        {"live period 50", [](auto& v) { v.box[12] = "50"; }, E::Nessuno, -1, false},
+        {"live period 1000", [](auto& v) { v.box[12] = "1000"; }, E::Nessuno, -1, false},
+        {"live period 49", [](auto& v) { v.box[12] = "49"; }, E::Box, 12, false},
+        {"live period 1001", [](auto& v) { v.box[12] = "1001"; }, E::Box, 12, false},
+        {"TP interval and time-out 0", [](auto& v) { v.box[9] = "0"; v.box[10] = "0"; }, E::Box, 9, true},
+        {"sync time 0", [](auto& v) { v.box[2] = "0"; }, E::Box, 2, true},
+        {"address 00 is an address", [](auto& v) { v.box[0] = "00"; }, E::Nessuno, -1, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ValoriPar5Baud v = base;
+        c.cambio(v);
+        const E e = ControlloPar5Baud(v);
+        EXPECT_EQ(e.campo, c.campo);
+        EXPECT_EQ(e.box, c.box);
+        EXPECT_EQ(e.avanzate, c.avanzate);
+    }
+}
+
+TEST(Par5BaudControllo, ListLookupAndBoxFormats)
+{
+    EXPECT_EQ(TrovoInLista(" 19200 ", VociBaud, 0, -1), 2);
+    EXPECT_EQ(TrovoInLista("57600", VociBaud, 0, -1), -1);
+    EXPECT_EQ(TrovoInLista("9600", VociBaud, 1, -1), -1);
+    EXPECT_EQ(TrovoInLista("9600", VociBaud, 9, 7), 7);
+    EXPECT_EQ(FormattoBoxPar5Baud(3, "b"), "0B");
+    EXPECT_EQ(FormattoBoxPar5Baud(0, " 7 "), "07");
+    EXPECT_EQ(FormattoBoxPar5Baud(4, "60"), "  60");
+    Parametri5BaudT r;
+    r.Code_adresse = 0x07;
+    r.MsgSuccessivi = 0.02f;
+    const auto t = TestiPar5Baud(r);
+    EXPECT_EQ(t[0], "07");
+    EXPECT_EQ(t[11], "  20");
+    EXPECT_EQ(t[9], " 500");
+}
+
+class Par5BaudPagina : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        banco = std::make_unique<BancoRecupero>("");
+        RegistroPaginaPar5Baud();
+        ScrivoProfilo(FileImpostazioni(), "SERIALE", "PORTA", "COM3");
+        ScrivoProfilo(FileImpostazioni(), "SERIALE", "BAUDRATE", "19200");
+        Parametri5BaudT r;
+        LeggoParametriCinqueBaud(r, true); // the file with its defaults
+        ScrivoProfilo(FileCollegamento(), "5_BAUD", "MsgSuccessivi", "20");
+    }
+    void TearDown() override { banco.reset(); }
+    Par5Baud* apro() { return qobject_cast<Par5Baud*>(RegistroPagine::istanza().carico("Par5Baud")); }
+    QString chiave(const char* k) { return LeggoProfilo(FileCollegamento(), "5_BAUD", k, "?"); }
+    std::unique_ptr<BancoRecupero> banco;
+};
+
+TEST_F(Par5BaudPagina, LoadShowsBothFilesAndSaveWritesThemBack)
+{
+    Par5Baud* p = apro();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->txtSeriale->text(), "3");
+    EXPECT_EQ(p->Baud->currentText(), "19200");
+    EXPECT_EQ(p->Parametri5B[0]->text(), "91");
+    EXPECT_EQ(p->Parametri5B[11]->text(), "  20");
+    EXPECT_TRUE(p->TipoAgg->isChecked());
+    EXPECT_EQ(banco->finestra.titolo(), BancoRecupero::testo("PAR5BAUD", "CAPTION"));
+    p->txtSeriale->setText("07");
+    p->Parametri5B[9]->setText(" 800");
+    p->TipoAgg->setChecked(false);
+    p->Salva->click();
+    EXPECT_FALSE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", ""), "COM7");
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "BAUDRATE", ""), "19200");
+    EXPECT_EQ(chiave("Distanza_TP"), "800");
+    EXPECT_EQ(chiave("Tipo_Agg"), "0");
+    EXPECT_EQ(chiave("MsgSuccessivi"), "20");
+    EXPECT_EQ(chiave("Code_adresse"), "91");
+}
+
+TEST_F(Par5BaudPagina, ExitWritesNothing)
+{
+    const QByteArray a = Leggo(FileImpostazioni()), c = Leggo(FileCollegamento());
+    Par5Baud* p = apro();
+    p->txtSeriale->setText("12");
+    p->Parametri5B[12]->setText("300");
+    p->Esci->click();
+    EXPECT_FALSE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_EQ(Leggo(FileImpostazioni()), a);
+    EXPECT_EQ(Leggo(FileCollegamento()), c);
+}
+
+TEST_F(Par5BaudPagina, RefusedBoxOpensTheAdvancedFrameAndNothingIsWritten)
+{
+    const QByteArray c = Leggo(FileCollegamento());
+    Par5Baud* p = apro();
+    p->show();
+    p->Avanzate->click();
+    p->Parametri5B[4]->clear();
+    p->TastoOK->click();
+    EXPECT_FALSE(p->BoxAvanzate->isVisible());
+    p->Salva->click();
+    EXPECT_TRUE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_TRUE(p->BoxAvanzate->isVisible());
+    EXPECT_FALSE(p->Esci->isEnabled());
+    EXPECT_EQ(p->Parametri5B[4]->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(Leggo(FileCollegamento()), c);
+    // Escape and closing do nothing while the frame is open
+    QTest::keyClick(p, Qt::Key_Escape);
+    EXPECT_FALSE(p->close());
+    EXPECT_TRUE(RegistroPagine::istanza().caricata("Par5Baud"));
+}
+
+TEST_F(Par5BaudPagina, CancelRestoresTheValuesReadAtLoad)
+{
+    Par5Baud* p = apro();
+    p->Avanzate->click();
+    ScrivoProfilo(FileCollegamento(), "5_BAUD", "Code_adresse", "33");
+    p->Parametri5B[0]->setText("44");
+    p->Parametri5B[11]->setText("100");
+    p->Annulla->click();
+    EXPECT_EQ(p->Parametri5B[0]->text(), "91");
+    EXPECT_EQ(p->Parametri5B[11]->text(), "100"); // outside the advanced frame: kept
+    EXPECT_TRUE(p->Esci->isEnabled());
+}
+
+TEST_F(Par5BaudPagina, KeysAllowedByBox)
+{
+    Par5Baud* p = apro();
+    p->show();
+    p->Avanzate->click();
+    struct Caso {
+        int box;
+        const char* tasti;
+        const char* atteso; // once left
+    };
+    const Caso casi[] = {{3, "b", "0B"}, {4, "b7", "   7"}, {0, "x1", "01"}, {2, "12", "  12"}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.box);
+        QLineEdit* e = p->Parametri5B[std::size_t(c.box)];
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_Space); // empties the box
+        EXPECT_TRUE(e->text().isEmpty());
+        QTest::keyClicks(e, c.tasti);
+        p->Parametri5B[10]->setFocus();
+        QApplication::processEvents();
+        e->setFocus();
+        p->TastoOK->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(e->text(), c.atteso);
+    }
+}
+
+TEST_F(Par5BaudPagina, AFailedWriteIsReportedAndThePageStays)
+{
+    Par5Baud* p = apro();
+    // the settings file's name is taken by a folder: nothing can be written there
+    std::filesystem::remove(FileImpostazioni());
+    std::filesystem::create_directory(FileImpostazioni());
+    p->Salva->click();
+    ASSERT_EQ(banco->finestra.messaggi.size(), 1u);
+    EXPECT_EQ(banco->finestra.messaggi[0].testo, BancoRecupero::testo("SEGNALAZIONI", "ERRORE_SCRITTURA_INI"));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata("Par5Baud"));
+}
