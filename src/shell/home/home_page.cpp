@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -340,9 +341,26 @@ void SeqFasato::mostroSceltaNXQ()
 
 void SeqFasato::resizeEvent(QResizeEvent* evento)
 {
-    QWidget::resizeEvent(evento);
-    if (ridimensiono_)
-        avvioRidimensiono();
+    if (evento)
+        QWidget::resizeEvent(evento);
+    if (!ridimensiono_)
+        return;
+    // Inside the main window the page stays maximised, without a title bar.
+    if (auto* sotto = qobject_cast<QMdiSubWindow*>(parentWidget()); sotto && !sotto->isMaximized()) {
+        ridimensiono_ = false;
+        if (!(sotto->windowFlags() & Qt::FramelessWindowHint))
+            sotto->setWindowFlags(sotto->windowFlags() | Qt::FramelessWindowHint);
+        sotto->showMaximized();
+        ridimensiono_ = true;
+    }
+    avvioRidimensiono();
+}
+
+void SeqFasato::showEvent(QShowEvent* evento)
+{
+    QWidget::showEvent(evento);
+    if (ridimensiono_ && qobject_cast<QMdiSubWindow*>(parentWidget()))
+        resizeEvent(nullptr);
 }
 
 void SeqFasato::avvioRidimensiono()

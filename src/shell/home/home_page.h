@@ -59,6 +59,7 @@ public:
 protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
