@@ -6,6 +6,8 @@
 #include "link/status.h"
 #include "shell/home/menu_state.h"
 
+#include <QCoreApplication>
+
 namespace gasecu {
 
 namespace {
@@ -44,6 +46,8 @@ void terminoProgramma()
         porta->close();
     if (AgganciRecupero.TerminoProgramma)
         AgganciRecupero.TerminoProgramma();
+    else if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
 }
 
 } // namespace

@@ -619,6 +619,7 @@ bool RecuperoPaginaDopoRifiuto(bool senzaReset)
 
 #include "link/ecu_reset.h"
 #include "link/link_lost_page.h"
+#include "link/link_settings_page.h"
 #include "link/negative_responses.h"
 #include "link/security_access.h"
 
@@ -632,6 +633,7 @@ void InstalloRecuperoCollegamento()
     AgganciCollegamento.RecuperoPaginaTimeout = [](bool& conta) { RecuperoPaginaDopoTimeout(conta); };
     AgganciCollegamento.FineDurataNeg = [] { RipristinoSegnalazione1(); };
     RegistroPaginaOutAgganci();
+    RegistroPaginaPar5Baud();
     AgganciCollegamento.MostroOutAgganci = [] { MostroOutAgganci(); };
 }
 

@@ -61,7 +61,8 @@ inline RegistroRecuperiT RegistroRecuperi;
 // What the recovery needs of the program; no-ops until set.
 struct AgganciRecuperoT {
     // Ends the program at once (the reset at the end of a programming that the
-    // home page's exit asked for). The trace and the port are closed before.
+    // home page's exit asked for). The trace and the port are closed before;
+    // unset, the Qt event loop is left.
     std::function<void()> TerminoProgramma;
 };
 inline AgganciRecuperoT AgganciRecupero;
@@ -88,8 +89,9 @@ void SvuotoCodaScrittura();
 // TimeOutReq enabled with the interval it holds.
 void ResettoCentralina(int codice);
 
-// Registers the handlers of 7F, 51 and 67 and fills the link's hooks for the
-// time-out recovery, the status-line restore and the link-lost page.
+// Registers the handlers of 7F, 51 and 67, fills the link's hooks for the
+// time-out recovery, the status-line restore and the link-lost page, and
+// registers the pages OutAgganci and Par5Baud with the page registry.
 void InstalloRecuperoCollegamento();
 
 } // namespace gasecu
