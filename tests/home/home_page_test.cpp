@@ -77,6 +77,9 @@ TEST_F(PaginaHomeTest, IlCaricamentoPreparaTitoloVersioneETesterPresent)
     EXPECT_EQ(SeqFasato::tag(c("LabFunzione_1")), "T");
     EXPECT_TRUE(c("LogoFG")->isVisible());
     EXPECT_FALSE(c("fraNXQ")->isVisible());
+    clic(c("LogoFG")); // the about page over the disabled home page
+    EXPECT_EQ(s.pagineSopra, QStringList{"Infor"});
+    EXPECT_FALSE(pagina->isEnabled());
 }
 
 TEST_F(PaginaHomeTest, OgniFunzioneMostraLeSueOpzioniSecondoLaDivisione)
