@@ -8,17 +8,13 @@
 #include "shell/startup.h"
 #include "shell/ui.h"
 
-#if GASECU_HAS_HOME
-#include "shell/home/home_page.h"
-#include "shell/home/menu_state.h"
-#endif
-#if GASECU_HAS_LINK
+#include "ident/identification.h"
+#include "link/recovery.h"
 #include "link/scheduler.h"
-#endif
-#if GASECU_HAS_PARAMS
 #include "params/acknowledgements.h"
 #include "params/reset.h"
-#endif
+#include "shell/home/home_page.h"
+#include "shell/home/menu_state.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -39,18 +35,14 @@ int main(int argc, char** argv)
     ImpostoMessaggioSenzaFinestra([](const QString& t, int s, const QString& ti, int d) { return MsgBox1::mostro(t, s, ti, d); });
 
     RegistroPagineShell();
-#if GASECU_HAS_HOME
     RegistroPaginaHome();
     ServiziAvvio.InizializzoColoriMenu = [] { InizializzoColoriMenu(); };
-#endif
-#if GASECU_HAS_LINK
+    CreoTimerCollegamento();
     RegistroGestoriCollegamento();
+    InstalloRecuperoCollegamento();
     ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
-#endif
-#if GASECU_HAS_PARAMS
     RegistroGestoriParametri();
     ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
-#endif
 
     std::unique_ptr<MDISeqF> finestra;
     std::unique_ptr<PaginaInizio> splash;
