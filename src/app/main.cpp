@@ -8,13 +8,7 @@
 #include "shell/startup.h"
 #include "shell/ui.h"
 
-#include "ident/identification.h"
-#include "link/recovery.h"
-#include "link/scheduler.h"
-#include "params/acknowledgements.h"
-#include "params/reset.h"
-#include "shell/home/home_page.h"
-#include "shell/home/menu_state.h"
+#include "app/wiring.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -34,15 +28,7 @@ int main(int argc, char** argv)
     // Before the main window exists a message goes through a box of its own.
     ImpostoMessaggioSenzaFinestra([](const QString& t, int s, const QString& ti, int d) { return MsgBox1::mostro(t, s, ti, d); });
 
-    RegistroPagineShell();
-    RegistroPaginaHome();
-    ServiziAvvio.InizializzoColoriMenu = [] { InizializzoColoriMenu(); };
-    CreoTimerCollegamento();
-    RegistroGestoriCollegamento();
-    InstalloRecuperoCollegamento();
-    ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
-    RegistroGestoriParametri();
-    ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
+    CollegoSottosistemi();
 
     std::unique_ptr<MDISeqF> finestra;
     std::unique_ptr<PaginaInizio> splash;
