@@ -1,7 +1,10 @@
 #include "mapfiles/map_image.h"
 
 #include "platform/files.h"
+#include "shell/conversions.h"
 #include "shell/program.h"
+
+#include <stdexcept>
 
 namespace gasecu {
 
@@ -10,18 +13,18 @@ std::filesystem::path PercorsoDiagnosiMappa() { return CartellaProgramma / NomeF
 
 QByteArray TestoRecordMappa(long long v)
 {
-    if (v >= 0)
-        return QByteArray::number(v).rightJustified(6, '0', true).right(6);
-    QByteArray cifre = QByteArray::number(-v);
-    cifre = QByteArray("00000").append(cifre).right(5);
-    return QByteArray("-").append(cifre);
+    const auto testo = FormattoValoreMappa(double(v));
+    // Six characters cannot hold it; writing a cut number would corrupt the image.
+    if (!testo)
+        throw std::out_of_range("map record value");
+    return testo->toLatin1();
 }
 
 long long ValoreParolaMappa(int record, std::uint16_t parola)
 {
     if (record >= 481 && record <= 492)
         return parola;
-    return parola >= 0x8000 ? static_cast<long long>(parola) - 65536 : parola;
+    return static_cast<long long>(ConvertoInConSegno16(parola));
 }
 
 QByteArray CreoImmagineMappa(const std::vector<std::uint16_t>& parole)
@@ -36,23 +39,7 @@ QByteArray CreoImmagineMappa(const std::vector<std::uint16_t>& parole)
     return out;
 }
 
-double ValoreTestoRecord(const QByteArray& sei)
-{
-    QByteArray cifre;
-    bool meno = false;
-    for (char c : sei) {
-        if (c >= '0' && c <= '9')
-            cifre += c;
-        else if (c == '-' && !meno)
-            meno = true;
-        else
-            return 0;
-    }
-    if (cifre.isEmpty())
-        return 0;
-    const double v = cifre.toDouble();
-    return meno ? -v : v;
-}
+double ValoreTestoRecord(const QByteArray& sei) { return LeggoValoreMappa(QString::fromLatin1(sei)); }
 
 std::optional<QByteArray> LeggoFileImmagineMappa(const std::filesystem::path& file, QString* errore)
 {

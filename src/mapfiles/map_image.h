@@ -30,7 +30,8 @@ inline UltimiPercorsiT UltimiPercorsi;
 std::filesystem::path PercorsoImmagineMappa();
 std::filesystem::path PercorsoDiagnosiMappa();
 
-// The 6 value characters of a record: "000123", "-00012", "-32768".
+// The 6 value characters of a record: "000123", "-00012", "-32768";
+// std::out_of_range outside -99999..999999, which six characters cannot hold.
 QByteArray TestoRecordMappa(long long valore);
 // Records 481 to 492 hold unsigned words, every other record a signed one.
 long long ValoreParolaMappa(int record, std::uint16_t parola);

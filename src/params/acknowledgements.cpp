@@ -6,6 +6,7 @@
 #include "params/flow.h"
 #include "params/map_read.h"
 #include "params/records.h"
+#include "shell/conversions.h"
 #include "shell/navigation.h"
 #include "platform/services.h"
 
@@ -274,7 +275,7 @@ Bytes DatiCopiaSerbatoio(bool valore)
     auto& b6 = ImmagineParametri.ParametriB6;
     for (int p = 1; p <= 7; ++p) {
         const Parametro& r = b6[p];
-        const Bytes v = CodificoInByte(SenzaSegno16(valore ? r.Valore : r.ValoreLetto), r.Larghezza, true);
+        const Bytes v = CodificoInByte(ConvertoInSenzaSegno16(valore ? r.Valore : r.ValoreLetto), r.Larghezza, true);
         d.insert(d.end(), v.begin(), v.end());
     }
     return d;

@@ -1,11 +1,11 @@
 #include "params/builders.h"
 
-#include "params/codec.h"
 #include "params/flow.h"
 #include "params/records.h"
+#include "shell/conversions.h"
 #include "shell/editions.h"
+#include "shell/engine_units.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace gasecu {
@@ -66,10 +66,10 @@ Bytes DatiBloccoCC(bool v)
     Bytes d;
     for (int f = 1; f <= 3; ++f)
         aggiungo(d, scelgo(b[f], v), b[f].Larghezza);
-    aggiungo(d, SenzaSegno16(scelgo(b[4], v) * 1024), b[4].Larghezza);
-    aggiungo(d, SenzaSegno16(scelgo(b[5], v) * 1024), b[5].Larghezza);
-    aggiungo(d, SenzaSegno16(scelgo(b[6], v)), b[6].Larghezza);
-    aggiungo(d, SenzaSegno16(MillisecondiInTick(scelgo(b[7], v))), b[7].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[4], v) * 1024), b[4].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[5], v) * 1024), b[5].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[6], v)), b[6].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(ConvertoMillisecondiInTick(scelgo(b[7], v))), b[7].Larghezza);
     return d;
 }
 
@@ -90,16 +90,16 @@ Bytes DatiBloccoD0(bool v)
     auto& b = ImmagineParametri.ParametriD0;
     const double tick = NomiFileEdizione.DurataTick;
     Bytes d;
-    aggiungo(d, SenzaSegno32(std::nearbyint(scelgo(b[1], v) * tick * 524288.0 / 1000)), 4);
-    aggiungo(d, SenzaSegno32(std::nearbyint(scelgo(b[2], v) * 1024)), 4);
-    aggiungo(d, SenzaSegno16(scelgo(b[3], v)), b[3].Larghezza);
-    aggiungo(d, SenzaSegno16(scelgo(b[4], v)), b[4].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno32(ArrotondoPari(scelgo(b[1], v) * tick * 524288.0 / 1000)), 4);
+    aggiungo(d, ConvertoInSenzaSegno32(ArrotondoPari(scelgo(b[2], v) * 1024)), 4);
+    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[3], v)), b[3].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[4], v)), b[4].Larghezza);
     aggiungo(d, scelgo(b[7], v), b[7].Larghezza);
     aggiungo(d, scelgo(b[8], v), b[8].Larghezza);
-    aggiungo(d, SenzaSegno16(scelgo(b[10], v) * 1000), b[10].Larghezza);
-    aggiungo(d, SenzaSegno16(MillisecondiInTick(scelgo(b[11], v))), b[11].Larghezza);
-    aggiungo(d, SenzaSegno16(scelgo(b[12], v)), b[12].Larghezza);
-    aggiungo(d, SenzaSegno16(MillisecondiInTick(scelgo(b[13], v))), b[13].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[10], v) * 1000), b[10].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(ConvertoMillisecondiInTick(scelgo(b[11], v))), b[11].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[12], v)), b[12].Larghezza);
+    aggiungo(d, ConvertoInSenzaSegno16(ConvertoMillisecondiInTick(scelgo(b[13], v))), b[13].Larghezza);
     return d;
 }
 
@@ -119,7 +119,9 @@ Bytes DatiBloccoDB(bool v)
 {
     auto& im = ImmagineParametri;
     Bytes d;
-    auto percento = [&](const Parametro& p) { aggiungo(d, SenzaSegno16(scelgo(p, v) * 1024 / 100), p.Larghezza); };
+    auto percento = [&](const Parametro& p) {
+        aggiungo(d, ConvertoInSenzaSegno16(scelgo(p, v) * 1024 / 100), p.Larghezza);
+    };
     for (const auto& p : im.CurvaOL)
         percento(p);
     int flag = int(im.FlagOL.Valore) & 0xFC;
@@ -149,9 +151,9 @@ Bytes DatiBloccoD3(bool v)
     for (int f = 1; f <= 16; ++f) {
         double x = scelgo(b[f], v);
         if (f == 10)
-            x = DaPercento(x);
+            x = ConvertoDaPercento(x);
         else if (f == 15)
-            x = MillisecondiInTick(x);
+            x = ConvertoMillisecondiInTick(x);
         aggiungo(d, x, b[f].Larghezza);
     }
     return d;

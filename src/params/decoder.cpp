@@ -4,7 +4,9 @@
 #include "params/flow.h"
 #include "params/map_read.h"
 #include "params/records.h"
+#include "shell/conversions.h"
 #include "shell/editions.h"
+#include "shell/engine_units.h"
 #include "shell/navigation.h"
 
 #include <QStringList>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace gasecu {
 
@@ -144,8 +147,7 @@ void fineDeformazione()
 
 QString testoCanale(double v, const QString& formato)
 {
-    const int d = DecimaliFormato(formato);
-    return d == 0 ? FormattoIntero(v) : QString::number(ArrotondoFormato(v, formato), 'f', d);
+    return TestoFormato(v, formato);
 }
 
 double numeroCanale(int c, int campione = 0)
@@ -311,15 +313,15 @@ void bloccoA5(const Bytes& r)
     pg().scrivoTesto(form, QStringLiteral("DatoAnt_2"), testoCanale(map, form_(canale::MAP)));
     pg().scrivoTesto(form, QStringLiteral("DatoAnt_1"), testoCanale(ix, form_(canale::IX)));
     pg().scrivoTesto(form, QStringLiteral("DatoAnt_3"), testoCanale(iy, form_(canale::IY)));
-    const double in0 = ConSegno16(l.prendo(larg(canale::LAMBDAIN)));
+    const double in0 = ConvertoInConSegno16(l.prendo(larg(canale::LAMBDAIN)));
     const double out0 = l.prendo(larg(canale::LAMBDAOUT));
-    pg().scrivoTesto(form, QStringLiteral("Label1"), QLatin1Char(' ') + FormattoIntero(in0));
-    pg().scrivoTesto(form, QStringLiteral("Label2"), QLatin1Char(' ') + FormattoIntero(out0));
+    pg().scrivoTesto(form, QStringLiteral("Label1"), QLatin1Char(' ') + FormattoNumero(in0, "#0"));
+    pg().scrivoTesto(form, QStringLiteral("Label2"), QLatin1Char(' ') + FormattoNumero(out0, "#0"));
     double in1 = 99999, out1 = 99999;
     bool haIn1 = false, haOut1 = false;
     int w = larg(canale::LAMBDAIN);
     if (l.presenti(2)) {
-        in1 = ConSegno16(LeggoCampo(r, l.pos, w));
+        in1 = ConvertoInConSegno16(LeggoCampo(r, l.pos, w));
         haIn1 = true;
     }
     l.pos += w;
@@ -329,21 +331,21 @@ void bloccoA5(const Bytes& r)
         haOut1 = true;
     }
     l.pos += w;
-    pg().scrivoTesto(form, QStringLiteral("Label3"), QLatin1Char(' ') + FormattoIntero(in1));
-    pg().scrivoTesto(form, QStringLiteral("Label4"), QLatin1Char(' ') + FormattoIntero(out1));
+    pg().scrivoTesto(form, QStringLiteral("Label3"), QLatin1Char(' ') + FormattoNumero(in1, "#0"));
+    pg().scrivoTesto(form, QStringLiteral("Label4"), QLatin1Char(' ') + FormattoNumero(out1, "#0"));
     if (l.presenti(1))
         pg().aggiornoSegnalazioneDiagnosi(Bytes{0x00, r[std::size_t(l.pos - 1)]});
     l.pos += 1;
     w = larg(canale::TONINJB);
     if (l.presenti(2)) {
-        const double ms = TickInMillisecondi(ConSegno16(LeggoCampo(r, l.pos, w)));
+        const double ms = ConvertoTickInMillisecondi(ConvertoInConSegno16(LeggoCampo(r, l.pos, w)));
         pg().scrivoTesto(form, QStringLiteral("DatoAnt_4"), testoCanale(ms, QStringLiteral("#0.00")));
         pg().chiamo(QStringLiteral("DatoAnt_4.Rosso"), ms == 0 ? 1 : 0);
     }
     l.pos += w;
     if (l.presenti(1)) {
         const int s = r[std::size_t(l.pos - 1)];
-        pg().scrivoTesto(form, QStringLiteral("StatoRicCiclo"), FormattoIntero(s));
+        pg().scrivoTesto(form, QStringLiteral("StatoRicCiclo"), FormattoNumero(s, "#0"));
         pg().chiamo(QStringLiteral("StatoRicCiclo.Verde"), s != 0 ? 1 : 0);
     }
     l.pos += 1;
@@ -407,7 +409,7 @@ void bloccoB5(const Bytes& r)
         const int larg = ant ? im.DescrittoreMappaAnt.Larghezza : im.DescrittoreMappaRit.Larghezza;
         auto& mappa = ant ? im.Banchi[sonda].MappaAnt : im.Banchi[sonda].MappaRit;
         for (int k = 0; k < 16; ++k) {
-            const double v = ConSegno16(l.prendo(larg));
+            const double v = ConvertoInConSegno16(l.prendo(larg));
             mappa[riga][k].Valore = v;
             mappa[riga][k].ValoreLetto = v;
         }
@@ -422,7 +424,7 @@ void bloccoB5(const Bytes& r)
         if (riga > 3)
             throw RispostaNonValida("B5 VSR row");
         for (auto& cella : im.TabellaVSR[riga])
-            memorizzo(cella, Arrotondo(InPercento(l.prendo(cella)), 1), VC);
+            memorizzo(cella, Arrotondo(ConvertoInPercento(l.prendo(cella)), 1), VC);
     }
     if (Prossima(ListaLettura))
         return;
@@ -445,11 +447,12 @@ void bloccoAssiDeformazione(const Bytes& r, std::uint8_t lid)
     FermoTimeout();
     auto& im = ImmagineParametri;
     Lettore l{r};
-    Parametro* bp = lid == 0xB8 ? im.BreakpointMAPDeformazione : im.BreakpointGiriDeformazione;
+    const std::span<Parametro> bp(lid == 0xB8 ? im.BreakpointMAPDeformazione : im.BreakpointGiriDeformazione);
     const int n = lid == 0xB8 ? 16 : 17;
     for (int k = 0; k < n; ++k)
-        memorizzo(bp[k], ConSegno16(l.prendo(bp[k])), VL);
-    CalcoloPuntiMedi(bp, lid == 0xB8 ? im.AsseMAPDeformazione : im.AsseGiriDeformazione, true, false);
+        memorizzo(bp[k], ConvertoInConSegno16(l.prendo(bp[k])), VL);
+    const std::span<Parametro> asse(lid == 0xB8 ? im.AsseMAPDeformazione : im.AsseGiriDeformazione);
+    CalcoloPuntiMedi(bp, asse, true, false);
     if (Prossima(ListaLettura))
         return;
     fineDeformazione();
@@ -494,13 +497,13 @@ void bloccoB4(const Bytes& r)
     DecodificoB4(r);
     auto& im = ImmagineParametri;
     if (CodicePagina == 10 && CodiceRichiesta == 420) {
-        CalcoloPuntiMedi(im.AsseGiri, im.PuntiMediGiri, true, false);
-        CalcoloPuntiMedi(im.AsseMAP, im.PuntiMediMAP, true, false);
+        CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, false);
+        CalcoloPuntiMedi(std::span<Parametro>(im.AsseMAP), std::span<Parametro>(im.PuntiMediMAP), true, false);
         if (!Prossima(ListaLettura))
             fineImpianto(true);
     } else if (CodicePagina == 2 && CodiceRichiesta == 300) {
-        CalcoloPuntiMedi(im.AsseGiri, im.PuntiMediGiri, true, true);
-        ControlloCurvaCrescente(im.AsseGiri);
+        CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, true);
+        ControlloCurvaCrescente(std::span<Parametro>(im.AsseGiri));
         if (!Prossima(ListaLettura))
             fineTransitori(false);
     } else {
@@ -575,21 +578,21 @@ void bloccoC8(const Bytes& r)
             break;
         case 5:
         case 16:
-            v = ConSegno16(v);
+            v = ConvertoInConSegno16(v);
             break;
         case 6:
-            v = ConSegno16(v);
+            v = ConvertoInConSegno16(v);
             break;
         case 7:
-            v = std::clamp(ConSegno16(v), 0.0, 12.0);
+            v = std::clamp(ConvertoInConSegno16(v), 0.0, 12.0);
             pg().selezionoVoce(form, QStringLiteral("PercWinDP"), int(v));
             break;
         case 8:
         case 12:
-            v = ArrotondoFormato(TickInMillisecondi(ConSegno16(v)), p.Formato);
+            v = ArrotondoFormato(ConvertoTickInMillisecondi(ConvertoInConSegno16(v)), p.Formato);
             break;
         case 9: {
-            const double q = ConSegno16(v) / 1.28;
+            const double q = ConvertoInConSegno16(v) / 1.28;
             const QStringList voci = pg().vociLista(form, QStringLiteral("PercWinTON"));
             pg().selezionoVoce(form, QStringLiteral("PercWinTON"), 0);
             for (int i = 0; i < voci.size(); ++i)
@@ -599,10 +602,10 @@ void bloccoC8(const Bytes& r)
             break;
         }
         case 10:
-            v = ArrotondoFormato(GiriInPeriodoLettura(ConSegno16(v), int(c8[1].Valore) & 8), p.Formato);
+            v = ArrotondoFormato(ConvertoGiriInPeriodoLettura(ConvertoInConSegno16(v), c8[1].Valore), p.Formato);
             break;
         case 11: {
-            const int i = int(ConSegno16(v));
+            const int i = int(ConvertoInConSegno16(v));
             const QStringList voci = pg().vociLista(form, QStringLiteral("PercSafTON"));
             if (i < 0 || i >= voci.size())
                 throw RispostaNonValida("C8 PercSafTON index");
@@ -771,7 +774,7 @@ void bloccoTransitori(const Bytes& r, std::uint8_t lid)
             memorizzo(b[f], l.prendo(b[f]), VL);
         for (int f = 4; f <= 13; ++f) {
             double v = l.prendo(b[f]);
-            v = f == 6 ? v / 5 : ConSegno16(v);
+            v = f == 6 ? v / 5 : ConvertoInConSegno16(v);
             if (f <= 11)
                 v = ArrotondoFormato(v, b[f].Formato);
             memorizzo(b[f], v, c);
@@ -793,11 +796,11 @@ void bloccoTransitori(const Bytes& r, std::uint8_t lid)
         break;
     case 0xD7: {
         auto& b = im.ParametriD7;
-        memorizzo(b[1], Arrotondo(GrezzoInPercentuale(ConSegno16(l.prendo(b[1]))), 1), c);
-        memorizzo(b[2], Arrotondo(GrezzoInGradi(l.prendo(b[2])), 0), c);
-        memorizzo(b[3], Arrotondo(GrezzoInGradi(l.prendo(b[3])), 1), c);
-        memorizzo(b[4], Arrotondo(ConSegno16(l.prendo(b[4])), 0), c);
-        memorizzo(b[5], Arrotondo(ConSegno16(l.prendo(b[5])), 0), c);
+        memorizzo(b[1], Arrotondo(ConvertoGrezzoInPercentuale(ConvertoInConSegno16(l.prendo(b[1]))), 1), c);
+        memorizzo(b[2], Arrotondo(ConvertoGrezzoInGradi(l.prendo(b[2])), 0), c);
+        memorizzo(b[3], Arrotondo(ConvertoGrezzoInGradi(l.prendo(b[3])), 1), c);
+        memorizzo(b[4], Arrotondo(ConvertoInConSegno16(l.prendo(b[4])), 0), c);
+        memorizzo(b[5], Arrotondo(ConvertoInConSegno16(l.prendo(b[5])), 0), c);
         memorizzo(b[6], Arrotondo(l.prendo(b[6]), 0), c);
         break;
     }
@@ -809,7 +812,7 @@ void bloccoTransitori(const Bytes& r, std::uint8_t lid)
             if (f == 7)
                 v = v == 1 ? 1 : 0;
             else
-                v = ConSegno16(v);
+                v = ConvertoInConSegno16(v);
             if (f == 8 && v == 0)
                 v = 8000;
             memorizzo(b[f], Arrotondo(v, 0), c);
@@ -834,7 +837,9 @@ void bloccoDB(const Bytes& r)
     auto& im = ImmagineParametri;
     const Copie c = imp ? VL : copiaTransitori();
     Lettore l{r};
-    auto percento = [&](Parametro& p) { memorizzo(p, Arrotondo(ConSegno16(l.prendo(p)) * 100 / 1024, 0), c); };
+    auto percento = [&](Parametro& p) {
+        memorizzo(p, Arrotondo(ConvertoInConSegno16(l.prendo(p)) * 100 / 1024, 0), c);
+    };
     for (auto& p : im.CurvaOL)
         percento(p);
     const int flag = int(l.prendo(im.FlagOL)) & 0xFF;
@@ -880,7 +885,7 @@ void bloccoC3(const Bytes& r)
     for (int riga = 0; riga < 26; ++riga) {
         Parametro& p = im.TabellaCommutazione[riga];
         if (pos <= int(r.size())) {
-            const double v = ConvertoInUnitaCommutazione(ConSegno16(LeggoCampo(r, pos, p.Larghezza)), riga);
+            const double v = ConvertoInUnitaCommutazione(ConvertoInConSegno16(LeggoCampo(r, pos, p.Larghezza)), riga);
             memorizzo(p, Arrotondo(v, DecimaliFormato(p.Formato)), VLCM);
             im.IndiceMassimoCommutazione = riga;
         } else {
@@ -905,9 +910,9 @@ void bloccoD3(const Bytes& r)
     for (int f = 1; f <= 16; ++f) {
         double v = l.prendo(b[f]);
         if (f == 10)
-            v = Arrotondo(InPercento(v), 0);
+            v = Arrotondo(ConvertoInPercento(v), 0);
         else if (f == 15)
-            v = Arrotondo(TickInMillisecondi(ConSegno16(v)), 3);
+            v = Arrotondo(ConvertoTickInMillisecondi(ConvertoInConSegno16(v)), 3);
         memorizzo(b[f], v, VLC);
     }
     if (Prossima(ListaLettura))
@@ -931,12 +936,12 @@ void bloccoB6(const Bytes& r)
     auto& t = im.TabellaSerbatoio;
     Lettore l{r};
     for (int p = 0; p < 7; ++p) {
-        const double v = ConSegno16(l.prendo(t[p].Grezzo));
+        const double v = ConvertoInConSegno16(l.prendo(t[p].Grezzo));
         Parametro& dest = p < 2 ? t[p].Grezzo : t[p].Percentuale;
         dest.Valore = v;
-        pg().scrivoTesto(QStringLiteral("Serbatoio"), QStringLiteral("Livello_%1").arg(p), FormattoIntero(v));
+        pg().scrivoTesto(QStringLiteral("Serbatoio"), QStringLiteral("Livello_%1").arg(p), FormattoNumero(v, "#0"));
     }
-    memorizzo(im.B6Extra[0], ConSegno16(l.prendo(im.B6Extra[0])), VL);
+    memorizzo(im.B6Extra[0], ConvertoInConSegno16(l.prendo(im.B6Extra[0])), VL);
     for (int i = 1; i < 4; ++i)
         memorizzo(im.B6Extra[i], l.prendo(im.B6Extra[i]), VL);
     ImpostoPercentualiSerbatoio(im.B6Extra[3].Valore, pg().modoFile());
@@ -971,7 +976,7 @@ void bloccoTaratura(const Bytes& r, std::uint8_t lid)
         const bool byte = f >= 4 && f <= 6;
         double v = LeggoCampo(r, pos[f - 1], byte ? 1 : 2);
         if (!byte)
-            v = ConSegno16(v);
+            v = ConvertoInConSegno16(v);
         if (f == 8 || f == 10) {
             if (map)
                 v = v == 0 ? (f == 8 ? 350 : 1000) : v;
@@ -1002,7 +1007,7 @@ void DecodificoB4(const Bytes& r)
     Lettore l{r};
     auto& b = ImmagineParametri.ParametriB4;
     for (int f = 1; f <= 34; ++f)
-        memorizzo(b[f], ConSegno16(l.prendo(b[f])), VL);
+        memorizzo(b[f], ConvertoInConSegno16(l.prendo(b[f])), VL);
 }
 
 void DecodificoC5(const Bytes& r)
@@ -1013,7 +1018,7 @@ void DecodificoC5(const Bytes& r)
     for (int f = 1; f <= 19; ++f) {
         double v = l.prendo(b[f]);
         if (f == 6 || (f >= 7 && f <= 19 && b[f].Larghezza == 2))
-            v = ConSegno16(v);
+            v = ConvertoInConSegno16(v);
         memorizzo(b[f], v, VL);
     }
     im.PresenzaDebimetro = 0;
@@ -1040,9 +1045,9 @@ void DecodificoC6(const Bytes& r)
     auto& im = ImmagineParametri;
     auto& b = im.ParametriC6;
     Lettore l{r};
-    auto tempo = [&](Parametro& p) { return ArrotondoFormato(TickInMillisecondi(l.prendo(p)), p.Formato); };
+    auto tempo = [&](Parametro& p) { return ArrotondoFormato(ConvertoTickInMillisecondi(l.prendo(p)), p.Formato); };
     for (int f = 1; f <= 21; ++f) {
-        const double v = (f == 16 || f == 19 || f == 21) ? tempo(b[f]) : ConSegno16(l.prendo(b[f]));
+        const double v = (f == 16 || f == 19 || f == 21) ? tempo(b[f]) : ConvertoInConSegno16(l.prendo(b[f]));
         memorizzo(b[f], v, VL);
     }
     if (l.presenti(2)) {
@@ -1061,10 +1066,10 @@ void DecodificoCC(const Bytes& r)
     Lettore l{r};
     for (int f = 1; f <= 3; ++f)
         memorizzo(b[f], l.prendo(b[f]), VL);
-    memorizzo(b[4], ConSegno16(l.prendo(b[4])) / 1024, VL);
-    memorizzo(b[5], ConSegno16(l.prendo(b[5])) / 1024, VL);
-    memorizzo(b[6], ConSegno16(l.prendo(b[6])), VL);
-    memorizzo(b[7], TickInMillisecondi(ConSegno16(l.prendo(b[7]))), VL);
+    memorizzo(b[4], ConvertoInConSegno16(l.prendo(b[4])) / 1024, VL);
+    memorizzo(b[5], ConvertoInConSegno16(l.prendo(b[5])) / 1024, VL);
+    memorizzo(b[6], ConvertoInConSegno16(l.prendo(b[6])), VL);
+    memorizzo(b[7], ConvertoTickInMillisecondi(ConvertoInConSegno16(l.prendo(b[7]))), VL);
 }
 
 int DecodificoBA(const Bytes& r)
@@ -1079,7 +1084,7 @@ int DecodificoBA(const Bytes& r)
     auto& g = im.SondaProbe[sonda];
     memorizzo(g[0], l.prendo(g[0]), VL);
     for (int i = 1; i < 5; ++i)
-        memorizzo(g[i], ConSegno16(l.prendo(g[i])), VL);
+        memorizzo(g[i], ConvertoInConSegno16(l.prendo(g[i])), VL);
     return sonda;
 }
 
@@ -1115,17 +1120,17 @@ void DecodificoGuadagnoOffsetIniezione(const Bytes& r, bool aggiornaLetti)
         double v = 0;
         switch (f) {
         case 1: {
-            double m = ConSegno32(grezzo);
+            double m = ConvertoInConSegno32(grezzo);
             if (m == 0)
                 m = 1;
             v = m * 1000 / tick / 524288.0;
             break;
         }
         case 2:
-            v = ConSegno32(grezzo) / 1024;
+            v = ConvertoInConSegno32(grezzo) / 1024;
             break;
         case 6:
-            v = GrezzoInPercentuale(ConSegno16(grezzo));
+            v = ConvertoGrezzoInPercentuale(ConvertoInConSegno16(grezzo));
             break;
         case 7:
         case 8:
@@ -1133,16 +1138,16 @@ void DecodificoGuadagnoOffsetIniezione(const Bytes& r, bool aggiornaLetti)
             v = grezzo;
             break;
         case 10:
-            v = ConSegno16(grezzo) / 1000;
+            v = ConvertoInConSegno16(grezzo) / 1000;
             break;
         case 11:
-            v = TickInMillisecondi(ConSegno16(grezzo));
+            v = ConvertoTickInMillisecondi(ConvertoInConSegno16(grezzo));
             break;
         case 13:
-            v = Arrotondo(TickInMillisecondi(ConSegno16(grezzo)), 3);
+            v = Arrotondo(ConvertoTickInMillisecondi(ConvertoInConSegno16(grezzo)), 3);
             break;
         default:
-            v = ConSegno16(grezzo);
+            v = ConvertoInConSegno16(grezzo);
         }
         p.Valore = v;
         if (f == 1 || f == 2 || f == 3 || f == 13)
@@ -1170,7 +1175,7 @@ double ConvertoLivelloInGrezzo(double percentuale)
     const double p1 = t[0].Percentuale.Valore, p2 = t[1].Percentuale.Valore;
     if (p2 == p1)
         return -1;
-    const double v = std::round(r1 + (r2 - r1) * percentuale / (p2 - p1));
+    const double v = ArrotondoLontanoDaZero(r1 + (r2 - r1) * percentuale / (p2 - p1));
     return v < -32768 || v > 32767 ? -1 : v;
 }
 
@@ -1180,7 +1185,7 @@ double ConvertoInUnitaCommutazione(double x, int riga)
     case 1:
     case 2:
     case 17:
-        return GrezzoInGradi(x);
+        return ConvertoGrezzoInGradi(x);
     case 3:
     case 4:
     case 8:
@@ -1191,10 +1196,10 @@ double ConvertoInUnitaCommutazione(double x, int riga)
         return x / 740;
     case 19:
     case 21:
-        return TickInMillisecondi(x);
+        return ConvertoTickInMillisecondi(x);
     case 20:
     case 22:
-        return GrezzoInPercentuale(x + 1024);
+        return ConvertoGrezzoInPercentuale(x + 1024);
     default:
         return x;
     }

@@ -4,6 +4,7 @@
 #include "params/codec.h"
 #include "params/flow.h"
 #include "platform/files.h"
+#include "shell/conversions.h"
 #include "shell/navigation.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ int paroleDa(std::uint32_t corrente, std::uint32_t fine)
 {
     if (corrente + 100 <= fine)
         return 50;
-    return int(std::nearbyint((double(fine) - corrente + 1) / 2));
+    return int(ArrotondoPari((double(fine) - corrente + 1) / 2));
 }
 } // namespace
 
@@ -66,7 +67,7 @@ void BloccoLetturaMemoria(const Bytes& r)
 
     if (lm.Corrente + 100 < lm.Fine) {
         lm.Corrente += 100;
-        const int avanzamento = int(std::nearbyint((double(lm.Corrente) - lm.Inizio) / 100));
+        const int avanzamento = int(ArrotondoPari((double(lm.Corrente) - lm.Inizio) / 100));
         const int massimo = RichiesteLetturaMappa();
         if (codice == 847) {
             Pagine().progresso(QStringLiteral("InizioTunnel"), QStringLiteral("BarraLettura"), avanzamento, massimo);

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace gasecu;
 
 TEST(MapImage, RecordTextsBySignedness)
@@ -40,4 +42,13 @@ TEST(MapImage, CorruptFileRefusedAndRecordWriteKeepsTheRest)
     EXPECT_EQ(*readFileWhole(file), QByteArray("000005\r\n000000\r\n000123\r\n"));
     EXPECT_EQ(LeggoRecordMappa(file, 3), std::optional<double>(123));
     EXPECT_FALSE(LeggoRecordMappa(file, 4).has_value());
+}
+
+TEST(MapImage, ValueTooLongForSixCharactersIsRefused)
+{
+    // A cut text would read back as another number.
+    EXPECT_THROW(TestoRecordMappa(1000001), std::out_of_range);
+    EXPECT_THROW(TestoRecordMappa(-100000), std::out_of_range);
+    EXPECT_EQ(TestoRecordMappa(999999), QByteArray("999999"));
+    EXPECT_EQ(TestoRecordMappa(-99999), QByteArray("-99999"));
 }

@@ -1,0 +1,45 @@
+#include "params/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace gasecu;
+using namespace gasecu::params;
+
+// A value rounded to its picture is stored exactly as the page shows it.
+TEST(PictureRounding, StoredValueIsTheShownText)
+{
+    struct Caso {
+        double x;
+        const char* formato;
+        double valore;
+        const char* testo;
+    };
+    const Caso casi[] = {
+        {1.5625, "#0.000", 1.563, "1.563"},   // ms of a tick count, half away from zero
+        {1.0049999, "#0.00", 1.0, "1.00"},    // just below a half stays down
+        {2.675, "#0.00", 2.68, "2.68"},       // rounds the decimal it shows, not its binary neighbour
+        {-0.004, "#0.00", 0.0, "0.00"},       // no negative zero on the page
+        {-2.5, "#0", -3, "-3"},
+        {1234.5, "", 1235, "1235"},           // a record without descriptor: a whole number
+        {7, "0", 7, "7"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(TestoFormato(c.x, QString::fromLatin1(c.formato)), QString::fromLatin1(c.testo));
+        const double v = ArrotondoFormato(c.x, QString::fromLatin1(c.formato));
+        EXPECT_DOUBLE_EQ(v, c.valore);
+        EXPECT_FALSE(std::signbit(v) && v == 0);
+        EXPECT_EQ(TestoFormato(v, QString::fromLatin1(c.formato)), QString::fromLatin1(c.testo));
+    }
+}
+
+TEST(ReplyField, BytesPastTheEndAreAbsent)
+{
+    const Bytes r{0x61, 0xC8, 0x2C, 0x01, 0xFF};
+    EXPECT_EQ(LeggoCampo(r, 3, 2), 300);
+    EXPECT_EQ(LeggoCampo(r, 5, 2), 255);   // high byte cut off
+    EXPECT_EQ(LeggoCampo(r, 6, 2), 0);     // wholly past the end
+    EXPECT_EQ(LeggoCampo(r, 3, 0), 0);
+}
