@@ -25,8 +25,7 @@ void ProseguoLavoroPagina()
 void AvvioAccessoSicurezza()
 {
     const Bytes trama = CreoTrama({0x27, 0x01});
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
+    InvioTrama(trama);
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);
 }

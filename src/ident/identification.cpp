@@ -129,8 +129,7 @@ void InvioRichiestaSessione()
     StatoCollegamento.PossoInviare = false;
     const Bytes trama = CreoTrama(dati);
     AbilitoPaginaAttiva(false);
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
+    InvioTrama(trama);
     if (TimeOutReq)
         TimeOutReq->restart(2000);
 }
@@ -249,8 +248,7 @@ void LeggoIdentificazioneCentralina(const Bytes& dati)
             id.IdentificazioneCompleta = false;
             AbilitoPaginaAttiva(false);
             const Bytes trama = CreoTrama({0x1A, 0x81});
-            RegistroMessaggio(trama);
-            ScrivoSuPorta(trama);
+            InvioTrama(trama);
             if (TimeOutReq)
                 TimeOutReq->restart(2000);
             return;

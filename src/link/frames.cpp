@@ -79,6 +79,12 @@ QString RigaRegistro(const Bytes& trama, double secondi)
     return riga;
 }
 
+void InvioTrama(const Bytes& trama)
+{
+    RegistroMessaggio(trama);
+    ScrivoSuPorta(trama);
+}
+
 void RegistroMessaggio(const Bytes& trama)
 {
     if (!FlagEdizione.RVM)

@@ -37,6 +37,8 @@ Bytes CreoTrama(const Bytes& dati);
 void ScrivoSuPorta(const Bytes& trama);
 // Appends the frame to the traffic trace in the RVM edition.
 void RegistroMessaggio(const Bytes& trama);
+// Traces a frame, then writes it to the port.
+void InvioTrama(const Bytes& trama);
 // Closes the trace (orderly program end).
 void ChiudoRegistroMessaggi();
 // The trace line of a frame at a time of day (no line end).

@@ -207,8 +207,7 @@ void TentativoAggancio()
             const Bytes trama = CreoTrama({0x10, modo, 0x02});
             if (TimeOutReq)
                 TimeOutReq->setInterval(2000);
-            RegistroMessaggio(trama);
-            ScrivoSuPorta(trama);
+            InvioTrama(trama);
             if (TimeOutReq)
                 TimeOutReq->setEnabled(true);
         }
@@ -241,8 +240,7 @@ void GestiscoRispostaComunicazione(const Bytes& dati)
         TimeOutReq->setEnabled(false);
     Attendo(Parametri5Baud.MsgSuccessivi);
     const Bytes trama = CreoTrama({0x3E});
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
+    InvioTrama(trama);
     if (TimeOutReq) {
         TimeOutReq->setInterval(Parametri5Baud.Tempo_TP);
         TimeOutReq->setEnabled(true);

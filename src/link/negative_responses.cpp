@@ -97,8 +97,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
             if (TimeOutReq)
                 TimeOutReq->setInterval(2000);
             const Bytes trama = CreoTrama({0x11, 0x01});
-            RegistroMessaggio(trama);
-            ScrivoSuPorta(trama);
+            InvioTrama(trama);
             if (TimeOutReq)
                 TimeOutReq->setEnabled(true);
             return;

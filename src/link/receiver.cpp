@@ -108,8 +108,7 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
     const Bytes trama = CreoTrama({0x1A, 0x80});
     if (TimeOutReq)
         TimeOutReq->setInterval(2000);
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
+    InvioTrama(trama);
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);
 }

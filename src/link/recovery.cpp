@@ -61,8 +61,7 @@ void SvuotoCodaScrittura()
 void ResettoCentralina(int codice)
 {
     const Bytes trama = CreoTrama({0x11, 0x01});
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
+    InvioTrama(trama);
     CodiceRichiesta = codice;
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);

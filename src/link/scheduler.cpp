@@ -117,8 +117,7 @@ bool mandoDati(const Bytes& dati)
     } catch (const TramaTroppoLunga&) {
         return false;
     }
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
+    InvioTrama(trama);
     return true;
 }
 
@@ -137,8 +136,7 @@ void interrogoCiclico()
         i = ListaCiclica.Indice = 0;
     const Bytes& trama = ListaCiclica.Messaggio[static_cast<std::size_t>(i)];
     if (!trama.empty()) {
-        RegistroMessaggio(trama);
-        ScrivoSuPorta(trama);
+        InvioTrama(trama);
     }
     impostoTimeout(ListaCiclica.Timeout);
     AvanzoIndiceMessaggi();

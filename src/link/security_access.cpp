@@ -24,8 +24,7 @@ bool tra(int c, std::initializer_list<int> codici)
 void mando(const Bytes& dati)
 {
     const Bytes trama = CreoTrama(dati);
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
+    InvioTrama(trama);
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);
 }

@@ -304,8 +304,7 @@ void ackSerbatoio()
     const Bytes d = DatiCopiaSerbatoio(valore);
     m.insert(m.end(), d.begin(), d.end());
     const Bytes trama = CreoTrama(m);
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
+    InvioTrama(trama);
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);
 }
