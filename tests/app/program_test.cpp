@@ -1,5 +1,6 @@
 // The whole program, wired as main() wires it, started on an empty data folder
 // in virtual time against the simulated ECU on the simulated line.
+#include "tests/support/widget_app.h"
 #include "app/wiring.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
@@ -18,23 +19,11 @@
 #include <gtest/gtest.h>
 
 using namespace gasecu;
-
-namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "program_test";
-    static char* argv[] = {nome, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
-} // namespace
+using gasecu::test::WidgetApp;
 
 TEST(Programma, DallAvvioAlCollegamentoConLaCentralina)
 {
-    app();
+    WidgetApp();
     QTemporaryDir dati;
     ASSERT_TRUE(dati.isValid());
     VirtualLoop loop;

@@ -2,6 +2,7 @@
 // A throw-away program folder with the English texts, virtual time, a recorded
 // main window and recorded home-page services; the globals the menu uses are
 // reset around each test.
+#include "tests/support/widget_app.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
 #include "platform/services.h"
@@ -26,14 +27,6 @@
 
 namespace gasecu::test {
 
-inline QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "home_test";
-    static char* argv[] = {nome, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 class ServiziRegistrati : public ServiziHome {
 public:
@@ -95,7 +88,7 @@ class HomeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        WidgetApp();
         ASSERT_TRUE(dir_.isValid());
         cartella = std::filesystem::path(dir_.path().toStdString());
         CartellaProgramma = cartella;

@@ -1,3 +1,4 @@
+#include "tests/support/widget_app.h"
 #include "recovery_bench.h"
 
 #include "link/link_lost_page.h"
@@ -22,14 +23,6 @@ using namespace gasecu::test;
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char nome[] = "test_link_recovery";
-    static char* argv[] = {nome, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 QByteArray Leggo(const std::filesystem::path& f)
 {
@@ -68,7 +61,7 @@ TEST(OutAgganciPagina, AdviceLinesStopAtTheFirstEmptyKey)
 
 TEST(OutAgganciPagina, OkClosesAtTheNextTickEnablesTheWindowAndZeroesTheCount)
 {
-    App();
+    WidgetApp();
     BancoRecupero b;
     MostroOutAgganci();
     auto* p = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina("OutAgganci"));
@@ -89,7 +82,7 @@ TEST(OutAgganciPagina, OkClosesAtTheNextTickEnablesTheWindowAndZeroesTheCount)
 
 TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
 {
-    App();
+    WidgetApp();
     BancoRecupero b;
     AgganciCollegamento.MostroOutAgganci = [] { MostroOutAgganci(); };
     Parametri5Baud.Distanza_TP = 5000; // limit 3
@@ -172,7 +165,7 @@ class Par5BaudPagina : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        WidgetApp();
         banco = std::make_unique<BancoRecupero>("");
         RegistroPaginaPar5Baud();
         ScrivoProfilo(FileImpostazioni(), "SERIALE", "PORTA", "COM3");

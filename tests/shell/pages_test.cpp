@@ -1,3 +1,4 @@
+#include "tests/support/widget_app.h"
 #include "shell/host_recorder.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
@@ -12,21 +13,12 @@
 namespace gasecu::test {
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "test_shell";
-    static char* argv[] = {nome, nullptr};
-    // never destroyed: Qt's own statics go first at exit
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 class Pagine : public CartellaProgrammaTest {
 protected:
     void SetUp() override
     {
-        app();
+        WidgetApp();
         CartellaProgrammaTest::SetUp();
         CartellaProgramma = cartellaDatiSorgente();
         LinguaCorrente = "ENGLISH";
