@@ -80,7 +80,7 @@ EsitoPar5Baud ControlloPar5Baud(const ValoriPar5Baud& v)
 {
     using E = EsitoPar5Baud;
     const QString porta = v.porta.trimmed();
-    if (porta.isEmpty() || porta == QLatin1String("0") || porta == QLatin1String("00"))
+    if (!PortaDispositivo(porta) && (porta.isEmpty() || porta == QLatin1String("0") || porta == QLatin1String("00")))
         return {E::Porta, -1, false};
     if (v.baud < 0)
         return {E::Baud, -1, false};
@@ -109,7 +109,8 @@ bool SalvoPar5Baud(const ValoriPar5Baud& v)
         porta.remove(0, 1);
     bool ok = true;
     const auto impostazioni = FileImpostazioni();
-    ok &= ScrivoProfilo(impostazioni, QStringLiteral("SERIALE"), QStringLiteral("PORTA"), QStringLiteral("COM") + porta);
+    ok &= ScrivoProfilo(impostazioni, QStringLiteral("SERIALE"), QStringLiteral("PORTA"),
+                        PortaDispositivo(porta) ? porta : QStringLiteral("COM") + porta);
     ok &= ScrivoProfilo(impostazioni, QStringLiteral("SERIALE"), QStringLiteral("BAUDRATE"),
                         VociBaud.value(v.baud));
     const auto collegamento = FileCollegamento();
@@ -238,7 +239,13 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
 
     // The page shows and writes PORTA even where the NXQ edition chooses the port per ECU type.
     const QString porta = LeggoProfilo(FileImpostazioni(), QStringLiteral("SERIALE"), QStringLiteral("PORTA"), QStringLiteral("COM1"));
-    txtSeriale->setText(porta.mid(3));
+    // A device path (a USB cable, say) is kept as it is: the box only edits COM numbers.
+    const bool dispositivo = PortaDispositivo(porta.trimmed());
+    txtSeriale->setMaxLength(dispositivo ? 255 : 2);
+    txtSeriale->setReadOnly(dispositivo);
+    txtSeriale->setText(dispositivo ? porta.trimmed() : porta.mid(3));
+    if (dispositivo)
+        txtSeriale->setMinimumWidth(txtSeriale->fontMetrics().horizontalAdvance(porta) + Twip(120));
     Baud->setCurrentIndex(TrovoInLista(LeggoBaudRateImpostato(), VociBaud, 0, -1));
     LeggoParametriCinqueBaud(Parametri, true);
     const QString comune = testo(S, QStringLiteral("PARAMETRI5B.TOOLTIPTEXT"));

@@ -46,6 +46,8 @@ struct EsitoPar5Baud {
     int box = -1;
     bool avanzate = false; // the advanced frame is opened to show it
 };
+// PORTA naming a device path rather than a COM number.
+inline bool PortaDispositivo(const QString& porta) { return porta.startsWith(QLatin1Char('/')); }
 EsitoPar5Baud ControlloPar5Baud(const ValoriPar5Baud& v);
 // Writes SERIALE/PORTA and BAUDRATE, then the fourteen keys of 5_BAUD; false when a write failed.
 bool SalvoPar5Baud(const ValoriPar5Baud& v);

@@ -203,6 +203,20 @@ TEST_F(Par5BaudPagina, LoadShowsBothFilesAndSaveWritesThemBack)
     EXPECT_EQ(chiave("Code_adresse"), "91");
 }
 
+TEST_F(Par5BaudPagina, ADevicePathIsShownAndKept)
+{
+    ScrivoProfilo(FileImpostazioni(), "SERIALE", "PORTA", "/dev/ttyUSB0");
+    Par5Baud* p = apro();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->txtSeriale->text(), "/dev/ttyUSB0");
+    EXPECT_TRUE(p->txtSeriale->isReadOnly());
+    p->Baud->setCurrentText("38400");
+    p->Salva->click();
+    EXPECT_FALSE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", ""), "/dev/ttyUSB0");
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "BAUDRATE", ""), "38400");
+}
+
 TEST_F(Par5BaudPagina, ExitWritesNothing)
 {
     const QByteArray a = Leggo(FileImpostazioni()), c = Leggo(FileCollegamento());
