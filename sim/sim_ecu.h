@@ -27,6 +27,10 @@ struct Fault {
         Short,       // reply with its last `count` data bytes cut
         Replace,     // this data instead of the reply
     };
+    Fault(Kind k = Silence, std::uint8_t c = 0, double d = 0, Bytes b = {}, int n = 0)
+        : kind(k), code(c), delayMs(d), bytes(std::move(b)), count(n)
+    {
+    }
     Kind kind;
     std::uint8_t code = 0;
     double delayMs = 0;

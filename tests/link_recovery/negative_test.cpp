@@ -245,8 +245,9 @@ TEST(RispostaNegativa, RecoveryByRequestCode)
         if (*c.form) {
             auto& p = b.pagina(c.form);
             EXPECT_TRUE(p.abilitata());
-            if (!p.rifiuti.empty())
+            if (!p.rifiuti.empty()) {
                 EXPECT_EQ(p.rifiuti.front(), std::make_pair(c.richiesta, c.risposta[2] == 0x80));
+            }
         }
         EXPECT_EQ(CodicePagina == 0 && c.pagina != 0, c.chiusa);
         EXPECT_EQ(!StatoProceduraGuidata.ProceduraGuidata, c.fineGuidata);

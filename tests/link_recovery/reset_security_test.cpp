@@ -45,9 +45,10 @@ TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
             EXPECT_EQ(b.pagina("TaraturaA").reset, std::vector<int>{c.codice});
             EXPECT_TRUE(b.pagina("TaraturaA").abilitata());
         }
-        if (c.codice == 125)
+        if (c.codice == 125) {
             for (bool m : StatoMenu.PagineModificate)
                 EXPECT_FALSE(m);
+        }
         if (!c.riconnessione)
             continue;
         EXPECT_EQ(InvioMessaggio->interval(), 50);

@@ -5,10 +5,6 @@
 using namespace gasecu;
 using namespace gasecu::test;
 
-namespace {
-Bytes dati(int voce) { return Bytes(CodaScrittura.Messaggio[std::size_t(voce)].begin() + 2, CodaScrittura.Messaggio[std::size_t(voce)].end()); }
-} // namespace
-
 // Decoding a reply and building the block back from the values read gives the
 // bytes received; the known vectors come out as the ECU expects them.
 TEST(WriteBuilders, RoundTripsAndVectors)
