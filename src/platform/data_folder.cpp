@@ -3,7 +3,12 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifndef GASECU_SOURCE_DATA_DIR
 #define GASECU_SOURCE_DATA_DIR ""
@@ -37,7 +42,38 @@ fs::path shippedDataFolder()
 
 namespace {
 
-bool seedInto(const fs::path& target, const fs::path& shipped)
+struct Copia {
+    fs::path temporaneo, finale;
+};
+
+// Writes a shipped file beside its final place under a temporary name; the
+// data reach the disk in one sync for the whole seeding, before any rename.
+bool scrivoTemporaneo(const fs::path& finale, const QByteArray& bytes, std::vector<Copia>& copie)
+{
+    fs::path tmp = finale;
+    tmp.replace_filename("." + finale.filename().string() + ".seed");
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    qsizetype fatto = 0;
+    bool ok = true;
+    while (ok && fatto < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + fatto, size_t(bytes.size() - fatto));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        fatto += n > 0 ? n : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    copie.push_back({tmp, finale});
+    return true;
+}
+
+bool seedInto(const fs::path& target, const fs::path& shipped, std::vector<Copia>& copie)
 {
     if (!createFolders(target))
         return false;
@@ -48,16 +84,25 @@ bool seedInto(const fs::path& target, const fs::path& shipped)
         // The user's copy may be spelled in another case: it is still theirs.
         const auto existing = findEntryNoCase(target, name);
         if (it->is_directory(ec)) {
-            ok = seedInto(existing ? *existing : target / it->path().filename(), it->path()) && ok;
+            ok = seedInto(existing ? *existing : target / it->path().filename(), it->path(), copie) && ok;
             continue;
         }
         if (existing || !it->is_regular_file(ec))
             continue;
         auto bytes = readFileWhole(it->path());
-        // Through a temporary file: a copy cut short must not pass for the user's own file later.
-        ok = bytes && writeFileWhole(target / it->path().filename(), *bytes) && ok;
+        ok = bytes && scrivoTemporaneo(target / it->path().filename(), *bytes, copie) && ok;
     }
     return ok && !ec;
+}
+
+bool sincronizzo(const fs::path& cartella)
+{
+    const int fd = ::open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -69,7 +114,20 @@ bool seedDataFolder(const fs::path& target, const fs::path& shipped)
     std::error_code ec;
     if (shipped.empty() || !fs::is_directory(shipped, ec))
         return true; // nothing to seed from
-    return seedInto(target, shipped);
+    // Copies cut short must never pass for the user's own files: every copy
+    // is on disk under a temporary name before the first one takes its name.
+    std::vector<Copia> copie;
+    bool ok = seedInto(target, shipped, copie);
+    const bool suDisco = copie.empty() || sincronizzo(target);
+    for (const Copia& c : copie) {
+        if (!suDisco || ::rename(c.temporaneo.c_str(), c.finale.c_str()) != 0) {
+            ::unlink(c.temporaneo.c_str());
+            ok = false;
+        }
+    }
+    if (!copie.empty())
+        sincronizzo(target);
+    return ok;
 }
 
 } // namespace gasecu

@@ -87,6 +87,10 @@ TEST(DataFolder, SeedingCopiesWhatIsMissingAndOverwritesNothing)
     EXPECT_FALSE(fs::exists(user / "SENSORI"));
     EXPECT_EQ(TempFolder::get(user / "sensori" / "db.sqlite"), "user db");
     EXPECT_EQ(TempFolder::get(user / "pictures" / "logo.svg"), "logo");
+
+    // Every copy took its own name: no temporary file is left behind.
+    for (const auto& e : fs::recursive_directory_iterator(user))
+        EXPECT_EQ(e.path().filename().string().find(".seed"), std::string::npos) << e.path();
 }
 
 TEST(DataFolder, SeedingFailsWhenTheFolderCannotBeMade)
