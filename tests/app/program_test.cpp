@@ -4,6 +4,7 @@
 #include "app/wiring.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
+#include "params/hooks.h"
 #include "platform/services.h"
 #include "platform/simulated_line.h"
 #include "platform/virtual_loop.h"
@@ -80,6 +81,9 @@ TEST(Programma, DallAvvioAlCollegamentoConLaCentralina)
     EXPECT_EQ(ecu->requests.back(), (Bytes{0x3E}));
     EXPECT_EQ(line.wire().back().baud, 38400);
     EXPECT_TRUE(finestra->testoStato(FinestraPrincipale::Campo::Segnalazione1).contains("41260001"));
+    // the parameter decoders see the identified ECU
+    EXPECT_EQ(Pagine().tipoCentralina(), "QKS");
+    EXPECT_EQ(Pagine().codiceCentralina(), "41260001");
 
     RegistroPagine::istanza().azzero();
 }
