@@ -16,6 +16,10 @@
 #include "shell/startup.h"
 #include "shell/ui.h"
 
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 namespace gasecu {
 
 namespace {
@@ -49,6 +53,37 @@ public:
     }
 };
 
+// Colours as the link gives them: red in the low byte.
+QColor ColoreDaBgr(std::uint32_t v)
+{
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+void ColoroCampoStato(int campo, std::uint32_t testo, std::uint32_t sfondo)
+{
+    static const char* const nomi[] = {"Segnalazione", "Segnalazione1", "SegnalazioneDiagnosi"};
+    MDISeqF* w = MDISeqF::istanza();
+    if (!w || campo < 0 || campo > 2)
+        return;
+    if (auto* l = w->BoxMessaggi()->findChild<QLabel*>(QLatin1String(nomi[campo]))) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, ColoreDaBgr(testo));
+        p.setColor(QPalette::Window, ColoreDaBgr(sfondo));
+        l->setPalette(p);
+    }
+}
+
+// The page shown in the main window: the link holds it while a request it
+// started is in flight.
+void AbilitoPaginaMostrata(bool abilitata)
+{
+    MDISeqF* w = MDISeqF::istanza();
+    if (!w)
+        return;
+    if (QMdiSubWindow* s = w->areaPagine()->currentSubWindow(); s && s->widget())
+        s->widget()->setEnabled(abilitata);
+}
+
 } // namespace
 
 void CollegoSottosistemi()
@@ -59,6 +94,8 @@ void CollegoSottosistemi()
     CreoTimerCollegamento();
     RegistroGestoriCollegamento();
     InstalloRecuperoCollegamento();
+    AgganciCollegamento.ColoroStato = ColoroCampoStato;
+    AgganciCollegamento.AbilitoPaginaAttiva = AbilitoPaginaMostrata;
     ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
     RegistroGestoriParametri();
     static ParametriDelProgramma parametri;

@@ -15,6 +15,7 @@
 #include "sim/sim_line.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -81,6 +82,9 @@ TEST(Programma, DallAvvioAlCollegamentoConLaCentralina)
     EXPECT_EQ(ecu->requests.back(), (Bytes{0x3E}));
     EXPECT_EQ(line.wire().back().baud, 38400);
     EXPECT_TRUE(finestra->testoStato(FinestraPrincipale::Campo::Segnalazione1).contains("41260001"));
+    // the link colours the connection text blue and gives the page back
+    EXPECT_EQ(finestra->findChild<QLabel*>("Segnalazione")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_TRUE(home->isEnabled());
     // the parameter decoders see the identified ECU
     EXPECT_EQ(Pagine().tipoCentralina(), "QKS");
     EXPECT_EQ(Pagine().codiceCentralina(), "41260001");
