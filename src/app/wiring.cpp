@@ -2,6 +2,7 @@
 
 #include "ident/baud.h"
 #include "ident/configuration.h"
+#include "ident/hooks.h"
 #include "ident/identification.h"
 #include "link/recovery.h"
 #include "link/scheduler.h"
@@ -84,6 +85,16 @@ void AbilitoPaginaMostrata(bool abilitata)
         s->widget()->setEnabled(abilitata);
 }
 
+// An ECU this edition does not serve: the page shown closes to the home menu.
+void TornoAllaHome()
+{
+    for (const QString& nome : RegistroPagine::istanza().caricate()) {
+        if (nome.compare(QLatin1String("SeqFasato"), Qt::CaseInsensitive) != 0
+            && nome.compare(QLatin1String("OutAgganci"), Qt::CaseInsensitive) != 0)
+            ChiudoPagina(nome, false);
+    }
+}
+
 } // namespace
 
 void CollegoSottosistemi()
@@ -96,6 +107,7 @@ void CollegoSottosistemi()
     InstalloRecuperoCollegamento();
     AgganciCollegamento.ColoroStato = ColoroCampoStato;
     AgganciCollegamento.AbilitoPaginaAttiva = AbilitoPaginaMostrata;
+    AgganciIdentificazione.TornoAllaPaginaIniziale = TornoAllaHome;
     ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
     RegistroGestoriParametri();
     static ParametriDelProgramma parametri;

@@ -23,56 +23,78 @@
 using namespace gasecu;
 using gasecu::test::WidgetApp;
 
-TEST(Programma, DallAvvioAlCollegamentoConLaCentralina)
-{
-    WidgetApp();
+// The program on an empty data folder, wired as main() wires it, with a
+// simulated ECU of the given model on the line.
+class Programma : public ::testing::Test {
+protected:
+    void avvio(const sim::EcuModel& modello)
+    {
+        WidgetApp();
+        ASSERT_TRUE(dati.isValid());
+        ecu = std::make_unique<sim::SimEcu>();
+        sim::InstallModel(*ecu, modello);
+        peer = std::make_unique<sim::EcuOnLine>(*ecu, line);
+        servizi().loop = &loop;
+        servizi().creoPorta = [this] { return line.createTesterPort(); };
+
+        CollegoSottosistemi();
+
+        OpzioniAvvio o;
+        o.orologio = &loop;
+        o.cartellaDati = std::filesystem::path(dati.path().toStdString()) / "gasecu";
+        o.cartellaSpedita = GASECU_SHARE_DIR;
+        o.mostroCalendario = [](QDate) { return 1; };
+        o.aproFinestraPrincipale = [this] {
+            finestra = std::make_unique<MDISeqF>();
+            finestra->resize(1024, 768);
+            finestra->show();
+            RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
+        };
+        esito = Main(o);
+        ASSERT_EQ(esito.esito, EsitoAvvio::Avviato);
+        ASSERT_TRUE(finestra);
+        home = RegistroPagine::istanza().pagina(QStringLiteral("SeqFasato"));
+        ASSERT_NE(home, nullptr);
+    }
+    void TearDown() override
+    {
+        // The link's timers and port are program-wide; they must go before
+        // this loop and line do.
+        RegistroPagine::istanza().azzero();
+        StatoCollegamento.StatoPorta.reset();
+        finestra.reset();
+        InvioMessaggio.reset();
+        TimeOutReq.reset();
+        DurataNeg.reset();
+        servizi().loop = nullptr;
+        peer.reset();
+    }
+    static sim::EcuModel modello(const char* tipo)
+    {
+        const sim::EcuModel* m = sim::FindEcuModel(tipo);
+        return m ? *m : sim::EcuModel{};
+    }
+
     QTemporaryDir dati;
-    ASSERT_TRUE(dati.isValid());
     VirtualLoop loop;
-    SimulatedLine line(loop, "COM1");
-    auto ecu = sim::CreateEcuModel("QKS");
-    ASSERT_TRUE(ecu);
-    sim::EcuOnLine peer(*ecu, line);
-    // The link's timers are program-wide; they must go before this loop does.
-    struct Pulizia {
-        ~Pulizia()
-        {
-            RegistroPagine::istanza().azzero();
-            InvioMessaggio.reset();
-            TimeOutReq.reset();
-            DurataNeg.reset();
-            servizi().loop = nullptr;
-        }
-    } pulizia;
-    servizi().loop = &loop;
-    servizi().creoPorta = [&line] { return line.createTesterPort(); };
-
-    CollegoSottosistemi();
-
+    SimulatedLine line{loop, "COM1"};
+    std::unique_ptr<sim::SimEcu> ecu;
+    std::unique_ptr<sim::EcuOnLine> peer;
     std::unique_ptr<MDISeqF> finestra;
-    OpzioniAvvio o;
-    o.orologio = &loop;
-    o.cartellaDati = std::filesystem::path(dati.path().toStdString()) / "gasecu";
-    o.cartellaSpedita = GASECU_SHARE_DIR;
-    o.commentoBuild = QString();
-    o.mostroCalendario = [](QDate) { return 1; };
-    o.aproFinestraPrincipale = [&finestra] {
-        finestra = std::make_unique<MDISeqF>();
-        finestra->resize(1024, 768);
-        finestra->show();
-        RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
-    };
-    const Avvio avvio = Main(o);
-    ASSERT_EQ(avvio.esito, EsitoAvvio::Avviato);
-    ASSERT_TRUE(finestra);
-    QWidget* home = RegistroPagine::istanza().pagina(QStringLiteral("SeqFasato"));
-    ASSERT_NE(home, nullptr);
+    Avvio esito;
+    QWidget* home = nullptr;
+};
+
+TEST_F(Programma, DallAvvioAlCollegamentoConLaCentralina)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
 
     // The tuning function starts the link.
     QTest::keyClick(home, Qt::Key_F2);
     ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 5000));
     loop.advance(1000);
-
     ASSERT_GE(ecu->requests.size(), 5u);
     EXPECT_EQ(ecu->requests[0], (Bytes{0x81}));
     EXPECT_EQ(ecu->requests[1], (Bytes{0x3E}));
@@ -88,6 +110,24 @@ TEST(Programma, DallAvvioAlCollegamentoConLaCentralina)
     // the parameter decoders see the identified ECU
     EXPECT_EQ(Pagine().tipoCentralina(), "QKS");
     EXPECT_EQ(Pagine().codiceCentralina(), "41260001");
+}
 
-    RegistroPagine::istanza().azzero();
+TEST_F(Programma, UnaCentralinaDiUnAltroMarchioChiudeLaPaginaSenzaSessione)
+{
+    sim::EcuModel m = modello("QKS");
+    m.tester = "QU STD3.06";
+    avvio(m);
+    if (HasFatalFailure())
+        return;
+    QTest::keyClick(home, Qt::Key_F2);
+    // a page of its own is open when the ECU answers
+    RegistroPagine::istanza().mostro(QStringLiteral("Par5Baud"));
+    CodicePagina = 5;
+    ASSERT_TRUE(loop.runUntil([this] { return ecu->requests.size() >= 3; }, 5000));
+    loop.advance(3000);
+
+    for (const Bytes& r : ecu->requests)
+        EXPECT_NE(r.front(), 0x10) << "no session for a refused ECU";
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(QStringLiteral("Par5Baud")));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(QStringLiteral("SeqFasato")));
 }
