@@ -2,11 +2,13 @@
 #include "sim/pty_port.h"
 #include "sim/sim_ecu.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace gasecu::sim {
 
@@ -48,6 +50,31 @@ private:
     // Calls the ECU asked for later, in time order.
     std::multimap<std::int64_t, std::function<void()>> calls_;
     std::int64_t busyUntil_ = 0;
+};
+
+// A PtyServer stepping on a thread of its own, for tests and benchmarks that
+// run the program's real loop on the main thread; stops when it goes.
+class PtyServerThread {
+public:
+    PtyServerThread(SimEcu& ecu, const PtyMaster& pty)
+        : thread_([this, &ecu, &pty] {
+              PtyServer server(ecu, pty);
+              while (!stop_)
+                  server.step(5);
+          })
+    {
+    }
+    ~PtyServerThread()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    PtyServerThread(const PtyServerThread&) = delete;
+    PtyServerThread& operator=(const PtyServerThread&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 } // namespace gasecu::sim

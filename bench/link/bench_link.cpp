@@ -57,12 +57,7 @@ int main(int argc, char** argv)
     }
     auto ecu = sim::CreateEcuModel("QKS");
     ecu->requireWakeup = false;
-    std::atomic<bool> fine{false};
-    std::thread servitore([&] {
-        sim::PtyServer server(*ecu, *pty);
-        while (!fine)
-            server.step(5);
-    });
+    auto servitore = std::make_unique<sim::PtyServerThread>(*ecu, *pty);
 
     QtEventLoop loop;
     servizi().loop = &loop;
@@ -86,8 +81,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!StatoCollegamento.CollegamentoAttivo) {
         std::fprintf(stderr, "no connection\n");
-        fine = true;
-        servitore.join();
+        servitore.reset();
         return 1;
     }
     std::printf("connected in %lld ms\n", static_cast<long long>(t.elapsed()));
@@ -112,8 +106,7 @@ int main(int argc, char** argv)
 
     DistruggoTimerCollegamento();
     servizi() = {};
-    fine = true;
-    servitore.join();
+    servitore.reset();
     sim::closePtyMaster(*pty);
     return 0;
 }

@@ -52,43 +52,50 @@ void LeggoEdizione(const QString& commento)
     ImpostoNomiFileEdizione();
 }
 
+namespace {
+
+// The names of each look's files, one row a look; the standard row serves
+// every edition without a brand look.
+struct NomiLook {
+    const char* sensori;
+    const char* sensoriRvm;
+    const char* eobd;
+    const char* eobdRvm;
+    const char* diagnostica;
+    const char* prodotti;
+    const char* mappe;
+    const char* impostazioni;
+    const char* collegamento;
+};
+
+constexpr NomiLook LookKitHlk{"LUMA_Ride_SENSORS.MDB", "LUMA_Ride_SENSORS.MDB", "LUMA_Ride_EOBD.MDB", "LUMA_Ride_EOBD.MDB",
+                              "LUMA_Ride_DIAGNOSTIC.MDB", "LUMA_Ride_ECUs.INI", "KitHLK_MAPS", "LUMA_Ride_Init1.INI",
+                              "LUMA_Ride_Init2.INI"};
+constexpr NomiLook LookVestol{"SENSORIVESTOL.MDB", "SENSORIVESTOL_RVM.MDB", "VESTOL_EOBD.MDB", "VESTOL_EOBD_RVM.MDB",
+                              "VESTOL_DIAGNOSTIC.MDB", "VESTOL_ECUs.INI", "VESTOL_MAPS", "VESTOL_Init1.INI",
+                              "VESTOL_Init2.INI"};
+constexpr NomiLook LookQu{"SENSORIQU.MDB", "SENSORIQU_RVM.MDB", "QU_EOBD.MDB", "QU_EOBD_RVM.MDB", "QU_DIAGNOSTIC.MDB",
+                          "QU_ECUs.INI", "QU_MAPS", "QU_Init1.INI", "QU_Init2.INI"};
+constexpr NomiLook LookStandard{"SENSORIQKD.MDB", "SENSORIQKD_RVM.MDB", "EOBD.MDB", "EOBD_RVM.MDB", "DIAGNOSTICAQKD.MDB",
+                                "PRODOTTI_QKD.INI", "VTR_MAPS", "CORVANEQKD.INI", "PARAM5B.INI"};
+
+} // namespace
+
 void ImpostoNomiFileEdizione()
 {
     NomiFileEdizioneT& n = NomiFileEdizione;
+    const NomiLook& l = FlagEdizione.KITHLK ? LookKitHlk
+                        : FlagEdizione.VESTOL ? LookVestol
+                        : FlagEdizione.QU     ? LookQu
+                                              : LookStandard;
     const bool rvm = FlagEdizione.RVM;
-    if (FlagEdizione.KITHLK) {
-        n.NomeDatabaseSensori = QStringLiteral("LUMA_Ride_SENSORS.MDB");
-        n.NomeDatabaseEOBD = QStringLiteral("LUMA_Ride_EOBD.MDB");
-        n.NomeDatabaseDiagnostica = QStringLiteral("LUMA_Ride_DIAGNOSTIC.MDB");
-        n.NomeFileProdotti = QStringLiteral("LUMA_Ride_ECUs.INI");
-        n.CartellaMappe = QStringLiteral("KitHLK_MAPS");
-        n.NomeFileImpostazioni = QStringLiteral("LUMA_Ride_Init1.INI");
-        n.NomeFileCollegamento = QStringLiteral("LUMA_Ride_Init2.INI");
-    } else if (FlagEdizione.VESTOL) {
-        n.NomeDatabaseSensori = rvm ? QStringLiteral("SENSORIVESTOL_RVM.MDB") : QStringLiteral("SENSORIVESTOL.MDB");
-        n.NomeDatabaseEOBD = rvm ? QStringLiteral("VESTOL_EOBD_RVM.MDB") : QStringLiteral("VESTOL_EOBD.MDB");
-        n.NomeDatabaseDiagnostica = QStringLiteral("VESTOL_DIAGNOSTIC.MDB");
-        n.NomeFileProdotti = QStringLiteral("VESTOL_ECUs.INI");
-        n.CartellaMappe = QStringLiteral("VESTOL_MAPS");
-        n.NomeFileImpostazioni = QStringLiteral("VESTOL_Init1.INI");
-        n.NomeFileCollegamento = QStringLiteral("VESTOL_Init2.INI");
-    } else if (FlagEdizione.QU) {
-        n.NomeDatabaseSensori = rvm ? QStringLiteral("SENSORIQU_RVM.MDB") : QStringLiteral("SENSORIQU.MDB");
-        n.NomeDatabaseEOBD = rvm ? QStringLiteral("QU_EOBD_RVM.MDB") : QStringLiteral("QU_EOBD.MDB");
-        n.NomeDatabaseDiagnostica = QStringLiteral("QU_DIAGNOSTIC.MDB");
-        n.NomeFileProdotti = QStringLiteral("QU_ECUs.INI");
-        n.CartellaMappe = QStringLiteral("QU_MAPS");
-        n.NomeFileImpostazioni = QStringLiteral("QU_Init1.INI");
-        n.NomeFileCollegamento = QStringLiteral("QU_Init2.INI");
-    } else {
-        n.NomeDatabaseSensori = rvm ? QStringLiteral("SENSORIQKD_RVM.MDB") : QStringLiteral("SENSORIQKD.MDB");
-        n.NomeDatabaseEOBD = rvm ? QStringLiteral("EOBD_RVM.MDB") : QStringLiteral("EOBD.MDB");
-        n.NomeDatabaseDiagnostica = QStringLiteral("DIAGNOSTICAQKD.MDB");
-        n.NomeFileProdotti = QStringLiteral("PRODOTTI_QKD.INI");
-        n.CartellaMappe = FlagEdizione.OPV ? QStringLiteral("OPV") : QStringLiteral("VTR_MAPS");
-        n.NomeFileImpostazioni = QStringLiteral("CORVANEQKD.INI");
-        n.NomeFileCollegamento = QStringLiteral("PARAM5B.INI");
-    }
+    n.NomeDatabaseSensori = QString::fromLatin1(rvm ? l.sensoriRvm : l.sensori);
+    n.NomeDatabaseEOBD = QString::fromLatin1(rvm ? l.eobdRvm : l.eobd);
+    n.NomeDatabaseDiagnostica = QString::fromLatin1(l.diagnostica);
+    n.NomeFileProdotti = QString::fromLatin1(l.prodotti);
+    n.CartellaMappe = QString::fromLatin1(&l == &LookStandard && FlagEdizione.OPV ? "OPV" : l.mappe);
+    n.NomeFileImpostazioni = QString::fromLatin1(l.impostazioni);
+    n.NomeFileCollegamento = QString::fromLatin1(l.collegamento);
     n.DurataTick = 8.0;
     n.ShiftModello = 9;
     n.EstensioneCopiaMappa = QStringLiteral(".MFG");

@@ -61,11 +61,8 @@ protected:
         // The link's timers and port are program-wide; they must go before
         // this loop and line do.
         RegistroPagine::istanza().azzero();
-        StatoCollegamento.StatoPorta.reset();
         finestra.reset();
-        InvioMessaggio.reset();
-        TimeOutReq.reset();
-        DurataNeg.reset();
+        DistruggoTimerCollegamento();
         servizi().loop = nullptr;
         peer.reset();
     }

@@ -34,12 +34,7 @@ TEST(PseudoTerminal, ConnectsToTheSimulatedEcuAndKeepsTheLinkUp)
     ASSERT_TRUE(pty);
     auto ecu = sim::CreateEcuModel("QKS");
     ecu->requireWakeup = false; // no break crosses a pseudo-terminal
-    std::atomic<bool> fine{false};
-    std::thread servitore([&] {
-        sim::PtyServer server(*ecu, *pty);
-        while (!fine)
-            server.step(5);
-    });
+    auto servitore = std::make_unique<sim::PtyServerThread>(*ecu, *pty);
 
     QtEventLoop loop;
     servizi().loop = &loop;
@@ -68,8 +63,7 @@ TEST(PseudoTerminal, ConnectsToTheSimulatedEcuAndKeepsTheLinkUp)
     EXPECT_EQ(ConfigurazioneCentralina.TipoCentralina, "QKS");
     DistruggoTimerCollegamento();
     ChiudoRegistroMessaggi();
-    fine = true;
-    servitore.join();
+    servitore.reset();
     sim::closePtyMaster(*pty);
 
     // every frame of the exchange is in the trace, in order
