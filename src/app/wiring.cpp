@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "diagnostics/faults_page.h"
 #include "ident/baud.h"
 #include "ident/configuration.h"
 #include "ident/hooks.h"
@@ -110,6 +111,7 @@ void CollegoSottosistemi()
     AgganciIdentificazione.TornoAllaPaginaIniziale = TornoAllaHome;
     ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
     RegistroGestoriParametri();
+    RegistroGestoriErrori();
     static ParametriDelProgramma parametri;
     ImpostoPagine(&parametri);
     ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };

@@ -1,0 +1,51 @@
+#pragma once
+// The fault-code reports: the text report DIAGNOSTIC_REPORT.TXT (a header, then
+// one section per code), the CSV summary line and the copy of the text report
+// to a folder the user picks. Files are Windows-1252 with CR LF line ends and
+// every write goes through a temporary file and a rename.
+#include "diagnostics/faults_texts.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+
+namespace gasecu {
+
+std::filesystem::path CartellaReport();  // <program>/ARCHIVI/DIR_ERRORI
+std::filesystem::path PercorsoReport();  // .../DIAGNOSTIC_REPORT.TXT
+std::filesystem::path PercorsoCSV();     // <program>/ARCHIVI/DIR_CSV/DIAGNOSTIC_REPORT.CSV
+// The path as the status line shows it.
+QString TestoPercorso(const std::filesystem::path& p);
+
+// The report header from the identification, the ECU configuration and the
+// count the ECU announced.
+QString TestataReport(int annunciati, const QDate& oggi);
+// One code's section: texts of the list entry, description and context of its reply.
+QString SezioneReport(const QString& codice, const TestiErrore& testi, const QString& descrizione,
+                      const QString& contesto);
+
+// The header replaces any earlier report; a section is added at the end. False
+// (error set) when the file cannot be written; the file then stays as it was.
+bool ScrivoTestataReport(const QString& testata, QString* errore = nullptr);
+bool AggiungoSezioneReport(const QString& sezione, QString* errore = nullptr);
+
+// The CSV line (without its CR LF) for the codes shown and the count caption.
+QString RigaCSV(const QStringList& codici, const QString& numeroErrori, const QDate& oggi);
+// Appends the line and CR LF, creating the folders and the file when missing.
+bool AggiungoRigaCSV(const QString& riga, QString* errore = nullptr);
+
+// Copy of the text report into a folder typed by the user.
+struct EsitoEsportazione {
+    enum Tipo { Nulla, Fatto, CartellaNonValida, NessunReport, ErroreFile, AltroErrore };
+    Tipo tipo = Nulla;
+    int numeroErrore = 0; // ErroreFile: 61 disk full, 67 too many files, 71 not ready, 75 access, 76 path
+    // Section and key of the language text to show ("" for Nulla).
+    QString sezione() const;
+    QString chiave() const;
+};
+// The status text shown while the copy runs, the source path in place of "XXX".
+QString TestoInizioEsportazione();
+EsitoEsportazione EsportoReport(const QString& destinazione);
+
+} // namespace gasecu

@@ -1,0 +1,518 @@
+#include "diagnostics/faults_page.h"
+
+#include "diagnostics/fault_report.h"
+#include "diagnostics/faults_context.h"
+#include "diagnostics/faults_texts.h"
+#include "ident/configuration.h"
+#include "ident/diagnosis.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "platform/services.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/file_utils.h"
+#include "shell/home/menu_state.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+
+#include <filesystem>
+
+namespace gasecu {
+
+using Campo = FinestraPrincipale::Campo;
+namespace cd = codice_diagnostica;
+
+namespace {
+
+CalibrazioneErrori* calibrazione_ = nullptr;
+
+const Bytes RichiestaC5{0x21, 0xC5};
+const Bytes RichiestaLista{0x18, 0x00, 0xFF, 0x00};
+const Bytes RichiestaCancellazione{0x14, 0xFF, 0x00};
+const Bytes RichiestaSeme{0x27, 0x01};
+
+QString dfg(const QString& chiave)
+{
+    return LeggoTestoLingua(QStringLiteral("Diagnostica"), chiave, QStringLiteral(".DFG"));
+}
+
+QDate oggi()
+{
+    return servizi().loop ? servizi().loop->clock().now().date() : QDate::currentDate();
+}
+
+void fermoTimeout()
+{
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+}
+
+// A reply for a page that has gone: the exchange ends, nothing is shown.
+void liberoRichiesta()
+{
+    fermoTimeout();
+    CursoreAttesa(false);
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    CodaScrittura.Indice = -1;
+    StatoCollegamento.PossoInviare = true;
+}
+
+// Handlers run under the request code at entry; an unexpected failure gives it
+// back and lets the time-out recover the page.
+template <typename F>
+void protetto(F&& f)
+{
+    const int codice = CodiceRichiesta;
+    try {
+        f();
+    } catch (...) {
+        CodiceRichiesta = codice;
+        if (TimeOutReq)
+            TimeOutReq->restart(200);
+    }
+}
+
+void mettoVoce(ListaRichieste& l, int i, const Bytes& m, int codice)
+{
+    l.Messaggio[std::size_t(i)] = m;
+    l.Codice[std::size_t(i)] = codice;
+    l.Timeout[std::size_t(i)] = 2000;
+}
+
+} // namespace
+
+void ImpostoCalibrazioneErrori(CalibrazioneErrori* c) { calibrazione_ = c; }
+
+ControlloDiagnostica& Diagnostica()
+{
+    static ControlloDiagnostica c;
+    return c;
+}
+
+void ControlloDiagnostica::azzero()
+{
+    RegistroRecuperi.rimuovo(this);
+    vista_ = nullptr;
+    versioneSoftware_ = 0;
+    tabellaValida_ = false;
+    modoReport_ = false;
+    indiceReport_ = 0;
+    selezioneInCorso_ = false;
+    grigliaAbilitata_ = true;
+    esciAbilitato_ = true;
+    righe_.clear();
+    numeroErrori_.clear();
+    ListaErrori.fill({});
+}
+
+// ---- load and exit -----------------------------------------------------------
+
+void ControlloDiagnostica::apro(VistaErrori& vista)
+{
+    vista_ = &vista;
+    CodicePagina = CodicePaginaDiagnostica;
+    RegistroRecuperi.registro(CodicePaginaDiagnostica, QStringLiteral("Diagnostica"), this);
+    selezioneInCorso_ = false;
+    modoReport_ = false;
+    grigliaAbilitata_ = true;
+    righe_.clear();
+    numeroErrori_.clear();
+
+    const bool rvm = FlagEdizione.RVM;
+    vista.mostroControllo(ControlloErrori::EsportaCSV, rvm);
+    abilitoControllo(ControlloErrori::EsportaCSV, rvm);
+    abilitoControllo(ControlloErrori::BloccoDiagnosi, ConteggioErrori != 255);
+    // The layout leaves Esci and Rileggi usable and Cancella off until a list is read.
+    abilitoControllo(ControlloErrori::Esci, true);
+    abilitoControllo(ControlloErrori::Rileggi, true);
+    abilitoControllo(ControlloErrori::Cancella, false);
+
+    versioneSoftware_ = int(ArrotondoPari(ConvertoTestoInNumero(IdentificazioneCentralina.CodiceSoftware.mid(5, 3))));
+    tabellaValida_ = calibrazione_ && calibrazione_->inizializzoTabella();
+    if (tabellaValida_) {
+        calibrazione_->prendoDatiFile();
+    } else if (calibrazione_) {
+        const bool vecchia = versioneSoftware_ < calibrazione_->versioneMinima();
+        vista.scrivoSegnalazione1(dfg(vecchia ? QStringLiteral("SEGNALAZIONE1.7") : QStringLiteral("SEGNALAZIONE1.3")));
+    }
+    const bool senzaTaratura = FlagEdizione.DIAGV1 || FlagEdizione.KAIRO;
+    vista.mostroControllo(ControlloErrori::Calibrazione, !senzaTaratura);
+    abilitoControllo(ControlloErrori::Calibrazione, calibrazioneAbilitata());
+
+    CodaScrittura = ListaRichieste{};
+    ListaCiclica = {};
+    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = 300;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ListaLettura = ListaRichieste{};
+    mettoVoce(ListaLettura, 0, RichiestaC5, cd::Lettura);
+    mettoVoce(ListaLettura, 1, RichiestaLista, cd::Lettura);
+    ListaLettura.Indice = 0;
+    PreparoMessaggio(RichiestaC5, cd::Lettura, 2000, 100);
+}
+
+void ControlloDiagnostica::esco()
+{
+    if (!aperta())
+        return;
+    VistaErrori* v = vista_;
+    CodicePagina = 0;
+    AzzeroCodaMessaggi();
+    RegistroRecuperi.rimuovo(this);
+    vista_ = nullptr;
+    v->chiudo(StatoMenu.DiagnosiModificata);
+}
+
+void ControlloDiagnostica::tasto(int codice, bool modificatori)
+{
+    if (codice == 27 && !modificatori && esciAbilitato_)
+        esco();
+}
+
+// ---- buttons -------------------------------------------------------------------
+
+void ControlloDiagnostica::rileggo()
+{
+    if (!aperta() || !StatoCollegamento.CollegamentoAttivo)
+        return;
+    modoReport_ = false;
+    ListaLettura.Indice = 1;
+    PreparoMessaggio(ListaLettura.Messaggio[1], ListaLettura.Codice[1], ListaLettura.Timeout[1], 100);
+}
+
+void ControlloDiagnostica::report()
+{
+    if (!aperta())
+        return;
+    modoReport_ = true;
+    std::error_code ec;
+    std::filesystem::remove(PercorsoReport(), ec);
+    CreoCartella(CartellaReport());
+    ListaLettura.Indice = 1;
+    PreparoMessaggio(ListaLettura.Messaggio[1], ListaLettura.Codice[1], ListaLettura.Timeout[1], 100);
+}
+
+void ControlloDiagnostica::cancello()
+{
+    if (!aperta() || !StatoCollegamento.CollegamentoAttivo)
+        return;
+    const int r = MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_60")), 36,
+                                  LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    if (r != EsitoSi)
+        return;
+    PreparoMessaggio(RichiestaCancellazione, cd::Cancellazione, 2000, 100);
+}
+
+void ControlloDiagnostica::bloccoDiagnosi()
+{
+    if (!aperta())
+        return;
+    // No later time-out may start the page's read list again.
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    CodaScrittura = ListaRichieste{};
+    mettoVoce(CodaScrittura, 0, RichiestaLista, cd::Blocco);
+    mettoVoce(CodaScrittura, 1, RichiestaSeme, cd::Seme);
+    mettoVoce(CodaScrittura, 2, RichiestaCancellazione, cd::Blocco);
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(RichiestaLista, cd::Blocco, 2000, 100);
+}
+
+void ControlloDiagnostica::esportoCSV()
+{
+    if (!aperta() || !FlagEdizione.RVM)
+        return;
+    QStringList codici;
+    for (const RigaErrore& r : righe_)
+        codici << r.codice;
+    QString errore;
+    if (AggiungoRigaCSV(RigaCSV(codici, numeroErrori_, oggi()), &errore))
+        vista_->scrivoSegnalazione1(dfg(QStringLiteral("SEGNALAZIONE1.6")).trimmed() + QLatin1Char(' ')
+                                    + TestoPercorso(PercorsoCSV()));
+    else
+        vista_->scrivoSegnalazione1(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_CSV_DIAGNOSI")));
+}
+
+void ControlloDiagnostica::cambioCella(int riga)
+{
+    if (!aperta() || selezioneInCorso_ || !grigliaAbilitata_ || righe_.empty())
+        return;
+    modoReport_ = false;
+    vista_->scrivoGuida({});
+    vista_->scrivoContesto({});
+    if (riga < 1 || riga - 1 > MassimoErrori - 1 || riga > int(righe_.size()))
+        return;
+    const int numero = CodificoCodiceErrore(ListaErrori[std::size_t(riga - 1)].Codice);
+    if (numero < 0)
+        return;
+    PreparoMessaggio({0x17, std::uint8_t(numero >> 8), std::uint8_t(numero & 0xFF)}, cd::Contesto, 2000, 100);
+}
+
+void ControlloDiagnostica::focoGriglia(int riga)
+{
+    if (grigliaAbilitata_)
+        cambioCella(riga);
+}
+
+// ---- recovery ------------------------------------------------------------------
+
+void ControlloDiagnostica::abilito(bool abilitata)
+{
+    if (vista_)
+        vista_->abilitoPagina(abilitata);
+}
+
+bool ControlloDiagnostica::dopoTimeout(int codiceRichiesta)
+{
+    if (aperta() && codiceRichiesta >= 700 && codiceRichiesta <= 709) {
+        abilitoControllo(ControlloErrori::Cancella, false);
+        abilitoControllo(ControlloErrori::Esci, true);
+    }
+    return false;
+}
+
+// ---- helpers -------------------------------------------------------------------
+
+void ControlloDiagnostica::abilitoControllo(ControlloErrori c, bool a)
+{
+    if (c == ControlloErrori::Griglia)
+        grigliaAbilitata_ = a;
+    if (c == ControlloErrori::Esci)
+        esciAbilitato_ = a;
+    if (vista_)
+        vista_->abilitoControllo(c, a);
+}
+
+void ControlloDiagnostica::svuotoGriglia()
+{
+    righe_.clear();
+    vista_->svuotoGriglia();
+}
+
+bool ControlloDiagnostica::calibrazioneAbilitata() const
+{
+    return !FlagEdizione.DIAGV1 && !FlagEdizione.KAIRO && !ConfigurazioneCentralina.LockHard
+        && !ConfigurazioneCentralina.LockSoft && tabellaValida_;
+}
+
+void ControlloDiagnostica::abilitoBlocco()
+{
+    abilitoControllo(ControlloErrori::BloccoDiagnosi, !StatoMenu.DiagnosiModificata && ConteggioErrori != 255);
+}
+
+QString ControlloDiagnostica::testoFineReport() const
+{
+    return dfg(QStringLiteral("SEGNALAZIONE1.6")).trimmed() + QLatin1Char(' ') + TestoPercorso(PercorsoReport());
+}
+
+void ControlloDiagnostica::fineCatena(bool pagina)
+{
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    if (pagina)
+        vista_->abilitoPagina(true);
+    CursoreAttesa(false);
+    StatoCollegamento.PossoInviare = true;
+}
+
+// A report that cannot be written is said once, naming the file; the report
+// ends there and the link goes on.
+void ControlloDiagnostica::erroreReport(const QString& errore)
+{
+    (void)errore;
+    modoReport_ = false;
+    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_REPORT_DIAGNOSI"));
+    const int x = testo.indexOf(QStringLiteral("XXX"));
+    const QString percorso = TestoPercorso(PercorsoReport());
+    testo = x >= 0 ? testo.left(x) + percorso + testo.mid(x + 3) : testo + QLatin1Char(' ') + percorso;
+    MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+}
+
+void ControlloDiagnostica::chiedoContesto(int indice, int codice, int timeoutMs)
+{
+    const int numero = CodificoCodiceErrore(ListaErrori[std::size_t(indice)].Codice);
+    const Bytes trama = CreoTrama({0x17, std::uint8_t((numero >> 8) & 0xFF), std::uint8_t(numero & 0xFF)});
+    CodiceRichiesta = codice;
+    InvioTrama(trama);
+    if (TimeOutReq)
+        TimeOutReq->restart(timeoutMs);
+}
+
+// ---- reply handlers ------------------------------------------------------------
+
+void ControlloDiagnostica::rispostaLista(const Bytes& dati)
+{
+    const int codice = CodiceRichiesta;
+    if (codice != cd::Lettura && codice != cd::Blocco)
+        return; // not ours: the request's time-out runs on
+    if (!aperta()) {
+        liberoRichiesta();
+        return;
+    }
+    if (codice == cd::Blocco) {
+        fermoTimeout();
+        Attendo(Parametri5Baud.MsgSuccessivi);
+        if (!InvioProssimaRichiesta(CodaScrittura)) {
+            CursoreAttesa(false);
+            CodiceRichiesta = -1;
+            CodaScrittura.Indice = -1;
+            vista_->abilitoPagina(true);
+            StatoCollegamento.PossoInviare = true;
+        }
+        return;
+    }
+
+    fermoTimeout();
+    const ListaLetta lista = DecodificoListaErrori(dati);
+    if (modoReport_) {
+        QString errore;
+        if (!ScrivoTestataReport(TestataReport(lista.annunciati, oggi()), &errore))
+            erroreReport(errore);
+    }
+    numeroErrori_ = FormattoNumero(lista.annunciati, "#0");
+    vista_->scrivoNumeroErrori(numeroErrori_);
+    abilitoControllo(ControlloErrori::Griglia, false);
+    svuotoGriglia();
+    vista_->scrivoContesto({});
+    vista_->scrivoGuida({});
+    for (std::size_t k = 0; k < ListaErrori.size(); ++k) {
+        if (k >= lista.errori.size()) {
+            ListaErrori[k] = {};
+            continue;
+        }
+        ListaErrori[k] = lista.errori[k];
+        const TestiErrore t = PrendoTestiErrore(ListaErrori[k]);
+        RigaErrore r{ListaErrori[k].Codice, t.Nome, t.TipoErrore, t.TestoStato, t.ColoreStato, t.ColoreTestoStato};
+        righe_.push_back(r);
+        vista_->aggiungoRiga(r);
+    }
+    abilitoControllo(ControlloErrori::Griglia, true);
+    vista_->chiudoRiquadriCalibrazione();
+    for (ControlloErrori c : {ControlloErrori::Rileggi, ControlloErrori::MemErrori, ControlloErrori::Cancella,
+                              ControlloErrori::Esci})
+        abilitoControllo(c, true);
+    abilitoControllo(ControlloErrori::Calibrazione, calibrazioneAbilitata());
+    Attendo(Parametri5Baud.MsgSuccessivi);
+    if (!righe_.empty()) {
+        selezioneInCorso_ = true;
+        vista_->selezionoRiga(1);
+        selezioneInCorso_ = false;
+        indiceReport_ = 0;
+        chiedoContesto(0, modoReport_ ? cd::ContestoReport : cd::Contesto, 2000);
+    } else {
+        if (modoReport_)
+            vista_->scrivoSegnalazione1(testoFineReport());
+        fineCatena();
+    }
+    abilitoBlocco();
+}
+
+void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
+{
+    const int codice = CodiceRichiesta;
+    if (codice != cd::Contesto && codice != cd::ContestoReport)
+        return;
+    if (!aperta()) {
+        liberoRichiesta();
+        return;
+    }
+    fermoTimeout();
+    const ContestoErrore c = DecodificoContesto(dati);
+    const QString descrizione = PrendoDescrizioneErrore(c.Codice, c.Stato);
+    if (codice == cd::Contesto || indiceReport_ == 0) {
+        const QString intestazione = QStringLiteral("- ") + c.Codice + QStringLiteral(" -\r\n");
+        vista_->scrivoContesto(intestazione + c.Testo);
+        vista_->scrivoGuida(intestazione + descrizione);
+    }
+    bool fine = true;
+    if (modoReport_) {
+        const ErroreRilevato& voce = ListaErrori[std::size_t(indiceReport_)];
+        QString errore;
+        if (!AggiungoSezioneReport(SezioneReport(voce.Codice, PrendoTestiErrore(voce), descrizione, c.Testo), &errore)) {
+            erroreReport(errore);
+        } else if (indiceReport_ < MassimoErrori - 1) {
+            ++indiceReport_;
+            fine = ListaErrori[std::size_t(indiceReport_)].vuoto();
+        }
+    }
+    if (!fine) {
+        chiedoContesto(indiceReport_, cd::ContestoReport, Parametri5Baud.Tempo_TP);
+        return;
+    }
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    vista_->abilitoPagina(true);
+    CursoreAttesa(false);
+    if (modoReport_)
+        vista_->scrivoSegnalazione1(testoFineReport());
+    if (!righe_.empty())
+        vista_->focoGriglia();
+    StatoCollegamento.PossoInviare = true;
+}
+
+void ControlloDiagnostica::rispostaCancellazione(const Bytes& dati)
+{
+    if (dati.size() < 3 || dati[1] != 0xFF || dati[2] != 0x00)
+        return; // another answer: the time-out recovers
+    const int codice = CodiceRichiesta;
+    if (codice != cd::Cancellazione && codice != cd::Blocco)
+        return;
+    if (!aperta()) {
+        liberoRichiesta();
+        return;
+    }
+    fermoTimeout();
+    if (codice == cd::Cancellazione)
+        abilitoControllo(ControlloErrori::Cancella, false);
+    svuotoGriglia();
+    vista_->scrivoContesto({});
+    vista_->scrivoGuida({});
+    numeroErrori_.clear();
+    vista_->scrivoNumeroErrori({});
+    if (codice == cd::Cancellazione) {
+        fineCatena();
+        return;
+    }
+    Attendo(Parametri5Baud.MsgSuccessivi);
+    if (InvioProssimaRichiesta(CodaScrittura))
+        return;
+    CursoreAttesa(false);
+    CodiceRichiesta = -1;
+    CodaScrittura.Indice = -1;
+    StatoCollegamento.PossoInviare = true;
+    vista_->abilitoPagina(true);
+    ScrivoStato(Campo::SegnalazioneDiagnosi,
+                LeggoTestoLingua(QStringLiteral("MDISEQF"), QStringLiteral("SEGNALAZIONEDIAGNOSI.3")));
+    ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreGiallo);
+    DiagnosiBloccata = true;
+    abilitoControllo(ControlloErrori::BloccoDiagnosi, false);
+}
+
+// ---- registration --------------------------------------------------------------
+
+void GestiscoRispostaLetturaErrori(const Bytes& dati)
+{
+    protetto([&] { Diagnostica().rispostaLista(dati); });
+}
+void InterpretoContestoErrore(const Bytes& dati)
+{
+    protetto([&] { Diagnostica().rispostaContesto(dati); });
+}
+void InterpretoCancellazioneErrori(const Bytes& dati)
+{
+    protetto([&] { Diagnostica().rispostaCancellazione(dati); });
+}
+
+void RegistroGestoriErrori()
+{
+    RegistroRisposte.registro(0x58, GestiscoRispostaLetturaErrori);
+    RegistroRisposte.registro(0x57, InterpretoContestoErrore);
+    RegistroRisposte.registro(0x54, InterpretoCancellazioneErrori);
+}
+
+} // namespace gasecu
