@@ -1,1 +1,296 @@
-#include <gtest/gtest.h>
+#include "faults_bench.h"
+
+#include "link/status.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+
+using C = ControlloErrori;
+
+const Bytes C5{0x21, 0xC5};
+const Bytes Lista{0x18, 0x00, 0xFF, 0x00};
+const Bytes Cancella{0x14, 0xFF, 0x00};
+
+Bytes contestoDi(std::uint16_t codice) { return {0x17, std::uint8_t(codice >> 8), std::uint8_t(codice & 0xFF)}; }
+
+// The page opened on an ECU with the three faults, its first read done.
+struct PaginaAperta : BancoErrori {
+    explicit PaginaAperta(const std::string& modello = "QKS", const QString& edizione = QString())
+        : BancoErrori(modello, edizione)
+    {
+        guasti.set(TreGuasti());
+        apro();
+        EXPECT_TRUE(fine());
+    }
+};
+
+TEST(PaginaErrori, TreCodiciConNomeTipoStatoColoreEIlPrimoContesto)
+{
+    PaginaAperta b;
+    EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{C5, Lista, contestoDi(0x0123)}));
+    constexpr std::uint32_t giallo = 0x00FFFF, bianco = 0xFFFFFF, rosso = 0x0000FF;
+    const struct {
+        const char *codice, *nome, *tipo, *stato;
+        std::uint32_t colore;
+    } attese[] = {
+        {"P0123", "Throttle position sensor signal high", "ERRORE_2", "STATO_1", giallo},
+        {"P1700", "Gas level sensor out of range", "ERRORE_2", nullptr, bianco},
+        {"U0100", "No communication with the petrol ECU", "ERRORE_0", "STATO_9", rosso},
+    };
+    ASSERT_EQ(b.vista.righe.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const RigaErrore& r = b.vista.righe[i];
+        const auto& a = attese[i];
+        EXPECT_EQ(r.codice, QString::fromLatin1(a.codice));
+        EXPECT_EQ(r.nome, QString::fromLatin1(a.nome));
+        EXPECT_EQ(r.tipo, b.dfg("ERRORE_DISPOSITIVO", a.tipo));
+        EXPECT_EQ(r.stato, a.stato ? b.dfg("ERRORE_DISPOSITIVO", a.stato) : QString());
+        EXPECT_EQ(r.sfondoStato, a.colore) << a.codice;
+        EXPECT_EQ(r.testoStato, 0x000000u);
+    }
+    EXPECT_EQ(b.vista.numeroErrori, QStringLiteral("3"));
+    EXPECT_EQ(b.vista.rigaSelezionata, 1);
+    const QString inizio = QStringLiteral("- P0123 -\r\n");
+    EXPECT_EQ(b.vista.contesto,
+              inizio + b.dfg("Diagnostica", "CONTESTO.0") + QStringLiteral(" 320.0 ") + b.dfg("Diagnostica", "MISURA.0")
+                  + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.1") + QStringLiteral(" 320 ")
+                  + b.dfg("Diagnostica", "MISURA.0") + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.7")
+                  + QStringLiteral(" -35 ") + b.dfg("Diagnostica", "MISURA.3") + QStringLiteral("\r\n")
+                  + b.dfg("Diagnostica", "CONTESTO.4") + QStringLiteral(" 1800\r\n") + b.dfg("Diagnostica", "CONTESTO.5")
+                  + QStringLiteral(" 20.48 ") + b.dfg("Diagnostica", "MISURA.4") + QStringLiteral("\r\n")
+                  + b.dfg("Diagnostica", "CONTESTO.6") + QStringLiteral(" 25.60 ") + b.dfg("Diagnostica", "MISURA.4")
+                  + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.8") + QLatin1Char(' ')
+                  + b.dfg("Diagnostica", "ALIMENTAZIONE.1") + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.9")
+                  + QStringLiteral(" 7"));
+    EXPECT_EQ(b.vista.guida, inizio + b.dfg("P0123", "DESCRIZIONE2_1") + QStringLiteral("\r\n")
+                                 + b.dfg("P0123", "DESCRIZIONE2_2").replace(QStringLiteral("XXX"),
+                                                                            ConfigurazioneCentralina.DescrizioneProdotto)
+                                 + QStringLiteral("\r\n"));
+    EXPECT_TRUE(b.vista.pagina);
+    for (C c : {C::Griglia, C::Rileggi, C::MemErrori, C::Cancella, C::Esci, C::BloccoDiagnosi})
+        EXPECT_TRUE(b.vista.abilitato(c)) << int(c);
+    EXPECT_EQ(b.vista.fuochi, 1);
+
+    // Another row: its context alone, through the send timer.
+    b.line.clearRecords();
+    Diagnostica().cambioCella(3);
+    EXPECT_TRUE(b.fine());
+    EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{contestoDi(0xC100)}));
+    EXPECT_TRUE(b.vista.contesto.startsWith(QStringLiteral("- U0100 -\r\n")));
+    EXPECT_EQ(b.vista.guida, QStringLiteral("- U0100 -\r\n"));
+}
+
+TEST(PaginaErrori, CodiciAnnunciatiPiuDiQuelliPortati)
+{
+    BancoErrori b;
+    b.guasti.set(TreGuasti());
+    b.guasti.set({TreGuasti()[0], TreGuasti()[1]});
+    b.guasti.announcedCount = 5;
+    b.apro();
+    ASSERT_TRUE(b.fine());
+    ASSERT_EQ(b.vista.righe.size(), 2u);
+    EXPECT_EQ(b.vista.righe[1].codice, QStringLiteral("P1700"));
+    EXPECT_EQ(b.vista.numeroErrori, QStringLiteral("5"));
+    EXPECT_TRUE(ListaErrori[2].vuoto());
+}
+
+TEST(PaginaErrori, NessunCodice)
+{
+    BancoErrori b;
+    b.apro();
+    ASSERT_TRUE(b.fine());
+    EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{C5, Lista}));
+    EXPECT_TRUE(b.vista.righe.empty());
+    EXPECT_EQ(b.vista.numeroErrori, QStringLiteral("0"));
+    EXPECT_TRUE(b.vista.pagina);
+    // A grid with its header row only asks nothing.
+    Diagnostica().cambioCella(1);
+    Diagnostica().focoGriglia(0);
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+}
+
+TEST(PaginaErrori, CancellazioneDopoLaConferma)
+{
+    const struct {
+        const char* nome;
+        int risposta;
+        bool collegato;
+        bool inviata;
+    } casi[] = {
+        {"yes", EsitoSi, true, true},
+        {"no", EsitoNo, true, false},
+        {"link down", EsitoSi, false, false},
+    };
+    for (const auto& c : casi) {
+        PaginaAperta b;
+        b.line.clearRecords();
+        b.finestra.risposte = {c.risposta};
+        StatoCollegamento.CollegamentoAttivo = c.collegato;
+        Diagnostica().cancello();
+        b.loop.advance(1000);
+        EXPECT_EQ(b.conta(Cancella), c.inviata ? 1 : 0) << c.nome;
+        EXPECT_EQ(b.finestra.messaggi.size(), c.collegato ? 1u : 0u) << c.nome;
+        if (c.collegato) {
+            EXPECT_EQ(b.finestra.messaggi[0].testo, b.lfg("SEGNALAZIONI", "SEGNALAZIONE_60"));
+            EXPECT_EQ(b.finestra.messaggi[0].stile, 36);
+        }
+        EXPECT_EQ(b.vista.righe.empty(), c.inviata) << c.nome;
+        EXPECT_EQ(b.vista.numeroErrori.isEmpty(), c.inviata) << c.nome;
+        EXPECT_EQ(b.vista.abilitato(C::Cancella), !c.inviata) << c.nome;
+        if (c.inviata) {
+            EXPECT_TRUE(b.guasti.faults().empty());
+            EXPECT_EQ(CodiceRichiesta, -1);
+            EXPECT_TRUE(b.vista.pagina);
+            EXPECT_FALSE(DiagnosiBloccata);
+        }
+    }
+}
+
+TEST(PaginaErrori, BloccoDiagnosiInOrdineConP3)
+{
+    PaginaAperta b;
+    b.line.clearRecords();
+    Diagnostica().bloccoDiagnosi();
+    ASSERT_TRUE(b.loop.runUntil([] { return DiagnosiBloccata && CodiceRichiesta == -1; }, 5000));
+    const auto r = b.richiesteDiagnosi();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0], Lista);
+    EXPECT_EQ(r[1], (Bytes{0x27, 0x01}));
+    ASSERT_EQ(r[2].size(), 6u);
+    EXPECT_EQ(r[2][0], 0x27);
+    EXPECT_EQ(r[2][1], 0x02);
+    EXPECT_EQ(r[3], Cancella);
+    // Each step leaves after the pause that follows the ECU's answer to the one before.
+    const auto trame = b.trame();
+    int passi = 0;
+    for (std::size_t i = 1; i < trame.size(); ++i) {
+        if (!trame[i].tester || (trame[i].dati[0] != 0x27 && trame[i].dati[0] != 0x14))
+            continue;
+        ASSERT_FALSE(trame[i - 1].tester);
+        EXPECT_GE(trame[i].fine - trame[i - 1].fine, 30'000) << "step " << passi;
+        ++passi;
+    }
+    EXPECT_EQ(passi, 3);
+    EXPECT_TRUE(b.vista.righe.empty());
+    EXPECT_FALSE(b.vista.abilitato(C::BloccoDiagnosi));
+    EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi),
+              b.lfg("MDISEQF", "SEGNALAZIONEDIAGNOSI.3"));
+    // The ECU's count now reads 255 and the read chain is not restarted by a time-out.
+    ASSERT_TRUE(b.loop.runUntil([] { return ConteggioErrori == 255; }, 3000));
+    EXPECT_EQ(ListaLettura.Codice[0], -1);
+    // Rileggi still reads the list.
+    b.line.clearRecords();
+    Diagnostica().rileggo();
+    EXPECT_TRUE(b.fine());
+    EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{Lista}));
+}
+
+TEST(PaginaErrori, AccessoRifiutatoFermaIlBlocco)
+{
+    PaginaAperta b;
+    b.line.clearRecords();
+    b.sicurezza->refusals[0x27] = {0x22};
+    Diagnostica().bloccoDiagnosi();
+    ASSERT_TRUE(b.fine());
+    b.loop.advance(1000);
+    EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{Lista, Bytes{0x27, 0x01}}));
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
+    EXPECT_EQ(b.finestra.messaggi[0].testo, b.lfg("SEGNALAZIONI", "SEGNALAZIONE_95"));
+    EXPECT_EQ(b.finestra.messaggi[0].stile, 48);
+    EXPECT_TRUE(b.vista.pagina);
+    EXPECT_FALSE(DiagnosiBloccata);
+    EXPECT_EQ(b.vista.righe.size(), 3u);
+}
+
+TEST(PaginaErrori, RispostaPersaRiconnetteERileggeTutto)
+{
+    PaginaAperta b;
+    b.line.clearRecords();
+    b.guasti.silentContextReplies = 1;
+    Diagnostica().rileggo(); // the list again, with the first context in the same chain
+    ASSERT_TRUE(b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
+    EXPECT_FALSE(b.vista.abilitato(C::Cancella));
+    EXPECT_TRUE(b.vista.abilitato(C::Esci));
+    EXPECT_TRUE(b.vista.pagina);
+    b.vista.contesto.clear();
+    ASSERT_TRUE(b.loop.runUntil([&] { return !b.vista.contesto.isEmpty() && CodiceRichiesta == -1; }, 10000));
+    const auto r = b.richiesteDiagnosi();
+    EXPECT_EQ(r, (std::vector<Bytes>{Lista, contestoDi(0x0123), C5, Lista, contestoDi(0x0123)}));
+    EXPECT_EQ(b.conta({0x81}), 1);
+    EXPECT_EQ(b.vista.righe.size(), 3u);
+}
+
+TEST(PaginaErrori, RispostaAPaginaChiusaLiberaSoloLaRichiesta)
+{
+    const struct {
+        const char* nome;
+        std::function<void()> avvio;
+        int codice;
+    } casi[] = {
+        {"context", [] { Diagnostica().cambioCella(2); }, 701},
+        {"list", [] { Diagnostica().rileggo(); }, 700},
+        {"clear", [] { Diagnostica().cancello(); }, 702},
+    };
+    for (const auto& c : casi) {
+        PaginaAperta b;
+        b.finestra.risposte = {EsitoSi};
+        c.avvio();
+        ASSERT_TRUE(b.loop.runUntil([&] { return CodiceRichiesta == c.codice; }, 2000)) << c.nome;
+        Diagnostica().esco();
+        ASSERT_TRUE(b.vista.chiusa.has_value());
+        EXPECT_FALSE(*b.vista.chiusa);
+        EXPECT_EQ(CodicePagina, 0);
+        const int chiamate = b.vista.chiamate;
+        ASSERT_TRUE(b.fine(1000)) << c.nome;
+        EXPECT_EQ(b.vista.chiamate, chiamate) << c.nome;
+        EXPECT_FALSE(TimeOutReq->isEnabled()) << c.nome;
+        b.loop.advance(3000);
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << c.nome;
+        EXPECT_EQ(b.conta({0x81}), 0) << c.nome;
+    }
+}
+
+TEST(PaginaErrori, UscitaConLaCalibrazioneCambiata)
+{
+    const struct {
+        bool modificata;
+        int tasto;
+        bool modificatori;
+        bool esce;
+    } casi[] = {
+        {false, 27, false, true}, {true, 27, false, true}, {false, 27, true, false}, {false, 13, false, false},
+    };
+    for (const auto& c : casi) {
+        PaginaAperta b;
+        StatoMenu.DiagnosiModificata = c.modificata;
+        Diagnostica().tasto(c.tasto, c.modificatori);
+        EXPECT_EQ(b.vista.chiusa.has_value(), c.esce);
+        if (c.esce) {
+            EXPECT_EQ(*b.vista.chiusa, c.modificata);
+            EXPECT_FALSE(Diagnostica().aperta());
+            EXPECT_EQ(RegistroRecuperi.perCodice(CodicePaginaDiagnostica), nullptr);
+        }
+    }
+}
+
+TEST(PaginaErrori, EdizioniAlCaricamento)
+{
+    const struct {
+        const char* edizione;
+        bool csv;
+        bool taratura;
+    } casi[] = {{"", false, true}, {"RVM", true, true}, {"KAIRO", false, false}, {"DIAGV1", false, false}};
+    for (const auto& c : casi) {
+        BancoErrori b("QKS", QString::fromLatin1(c.edizione));
+        b.apro();
+        EXPECT_EQ(b.vista.visibili[C::EsportaCSV], c.csv) << c.edizione;
+        EXPECT_EQ(b.vista.abilitato(C::EsportaCSV), c.csv) << c.edizione;
+        EXPECT_EQ(b.vista.visibili[C::Calibrazione], c.taratura) << c.edizione;
+        EXPECT_FALSE(b.vista.abilitato(C::Calibrazione)) << c.edizione; // no calibration table installed
+        EXPECT_FALSE(b.vista.abilitato(C::Cancella));
+    }
+}
+
+} // namespace
