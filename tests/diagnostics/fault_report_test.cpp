@@ -1,1 +1,234 @@
-#include <gtest/gtest.h>
+#include "faults_bench.h"
+
+#include "diagnostics/fault_report.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+#include <QFile>
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QByteArray atteso(const char* nome)
+{
+    QFile f(QString::fromLocal8Bit(qgetenv("GASECU_SOURCE_DIR")) + QStringLiteral("/tests/diagnostics/golden/")
+            + QString::fromLatin1(nome));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+    return f.readAll();
+}
+
+QByteArray letto(const fs::path& p) { return readFileWhole(p).value_or(QByteArray("<missing>")); }
+
+// The page opened on an ECU with the three faults, its first read done.
+struct ConTreGuasti : BancoErrori {
+    explicit ConTreGuasti(const std::string& modello = "QKS", const QString& edizione = QString())
+        : BancoErrori(modello, edizione)
+    {
+        guasti.set(TreGuasti());
+        apro();
+        EXPECT_TRUE(fine());
+        line.clearRecords();
+    }
+};
+
+TEST(ReportErrori, UgualeAlFileScrittoAMano)
+{
+    const struct {
+        const char* modello;
+        const char* file;
+    } casi[] = {{"QKS", "report_qks.txt"}, {"QKA", "report_qka.txt"}};
+    for (const auto& c : casi) {
+        ConTreGuasti b(c.modello);
+        // Pressed twice: the second report replaces the first.
+        for (int volta = 0; volta < 2; ++volta) {
+            Diagnostica().report();
+            ASSERT_TRUE(b.fine()) << c.modello;
+        }
+        EXPECT_EQ(letto(PercorsoReport()), atteso(c.file)) << c.modello;
+        const auto r = b.richiesteDiagnosi();
+        ASSERT_EQ(r.size(), 8u) << c.modello;
+        EXPECT_EQ(r[7], (Bytes{0x17, 0xC1, 0x00})) << c.modello;
+        EXPECT_EQ(b.vista.segnalazione1, b.dfg("Diagnostica", "SEGNALAZIONE1.6").trimmed() + QLatin1Char(' ')
+                                             + TestoPercorso(PercorsoReport()));
+        EXPECT_TRUE(b.vista.contesto.startsWith(QStringLiteral("- P0123 -\r\n"))) << c.modello;
+        EXPECT_TRUE(Diagnostica().modoReport());
+        // The next grid selection leaves report mode and shows its own row.
+        Diagnostica().cambioCella(2);
+        ASSERT_TRUE(b.fine());
+        EXPECT_FALSE(Diagnostica().modoReport());
+        EXPECT_TRUE(b.vista.contesto.startsWith(QStringLiteral("- P1700 -\r\n")));
+    }
+}
+
+TEST(ReportErrori, SenzaCodiciSoloLaTestata)
+{
+    BancoErrori b;
+    b.apro();
+    ASSERT_TRUE(b.fine());
+    Diagnostica().report();
+    ASSERT_TRUE(b.fine());
+    const QByteArray file = letto(PercorsoReport());
+    EXPECT_TRUE(file.endsWith("\r\n\r\nFaults found = 0\r\n")) << file.toStdString();
+    EXPECT_TRUE(b.vista.segnalazione1.endsWith(TestoPercorso(PercorsoReport())));
+}
+
+TEST(ReportErrori, FileNonScrivibileLoDiceEFinisceIlReport)
+{
+    ConTreGuasti b;
+    // A folder where the report should go: it can be neither removed nor replaced.
+    fs::create_directories(PercorsoReport() / "occupied");
+    Diagnostica().report();
+    ASSERT_TRUE(b.fine());
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
+    EXPECT_TRUE(b.finestra.messaggi[0].testo.contains(TestoPercorso(PercorsoReport())))
+        << b.finestra.messaggi[0].testo.toStdString();
+    EXPECT_EQ(b.finestra.messaggi[0].stile, 48);
+    EXPECT_FALSE(Diagnostica().modoReport());
+    // The list is shown and its first context read once, as a plain read.
+    EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{{0x18, 0x00, 0xFF, 0x00}, {0x17, 0x01, 0x23}}));
+    EXPECT_EQ(b.vista.righe.size(), 3u);
+    EXPECT_TRUE(b.vista.pagina);
+    b.loop.advance(3000);
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_EQ(b.conta({0x81}), 0);
+}
+
+TEST(CsvErrori, DuePressioniDueRighe)
+{
+    ConTreGuasti b("QKS", QStringLiteral("RVM"));
+    Diagnostica().esportoCSV();
+    Diagnostica().esportoCSV();
+    EXPECT_EQ(letto(PercorsoCSV()), atteso("report_qks.csv"));
+    EXPECT_EQ(b.vista.segnalazione1,
+              b.dfg("Diagnostica", "SEGNALAZIONE1.6").trimmed() + QLatin1Char(' ') + TestoPercorso(PercorsoCSV()));
+}
+
+TEST(CsvErrori, SoloNellEdizioneRVMEMaiMezzaRiga)
+{
+    {
+        ConTreGuasti b;
+        Diagnostica().esportoCSV();
+        EXPECT_FALSE(fs::exists(PercorsoCSV()));
+    }
+    ConTreGuasti b("QKS", QStringLiteral("RVM"));
+    // A file where the folder should be: nothing can be written.
+    fs::create_directories(CartellaProgramma / "ARCHIVI");
+    ASSERT_TRUE(writeFileWhole(CartellaProgramma / "ARCHIVI" / "DIR_CSV", "x"));
+    Diagnostica().esportoCSV();
+    EXPECT_EQ(b.vista.segnalazione1, b.lfg("SEGNALAZIONI", "ERRORE_CSV_DIAGNOSI"));
+    EXPECT_EQ(letto(CartellaProgramma / "ARCHIVI" / "DIR_CSV"), QByteArray("x"));
+}
+
+TEST(CsvErrori, TestiDellaCentralinaNonSpezzanoLaRiga)
+{
+    IdentificazioneCentralina = {};
+    ConfigurazioneCentralina = {};
+    IdentificazioneCentralina.CodiceCentralina = QStringLiteral("41;26\r\n0001");
+    IdentificazioneCentralina.NumeroSerie = QStringLiteral("SN;1");
+    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("Q;S");
+    const QString riga = RigaCSV({QStringLiteral("P0123")}, QStringLiteral("1"), QDate(2026, 12, 15));
+    EXPECT_EQ(riga.count(QLatin1Char(';')), 26) << riga.toStdString();
+    EXPECT_FALSE(riga.contains(QLatin1Char('\r')) || riga.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(riga.startsWith(QStringLiteral(" ;41 26  0001   ;Q S;-1;"))) << riga.toStdString();
+    EXPECT_TRUE(riga.contains(QStringLiteral(";SN 1       ;")));
+    EXPECT_TRUE(riga.endsWith(QStringLiteral(";-1-23:59;-1-23:59;-1/-1;           ;           ;     ;15/12/2026; ; ; ;1;P0123 ;")))
+        << riga.toStdString();
+    IdentificazioneCentralina = {};
+    ConfigurazioneCentralina = {};
+}
+
+// ---- the copy of the report ------------------------------------------------------
+
+struct Esportazione : ::testing::Test {
+    QTemporaryDir cartella;
+    fs::path radice;
+    const QByteArray report = toWindows1252(QStringLiteral("15/12/2026\r\nreport è\r\n"));
+    void SetUp() override
+    {
+        radice = fs::path(cartella.path().toStdString());
+        CartellaProgramma = radice / "program";
+        fs::create_directories(CartellaReport());
+        ASSERT_TRUE(writeFileWhole(PercorsoReport(), report));
+    }
+    void TearDown() override { CartellaProgramma.clear(); }
+    QString testo(const fs::path& p) const { return QString::fromStdString(p.string()); }
+};
+
+TEST_F(Esportazione, LaCartellaDelReportSottoOgniGrafiaERifiutata)
+{
+    fs::create_symlink(CartellaReport(), radice / "link");
+    const fs::path rep = CartellaReport();
+    const QString grafie[] = {
+        testo(rep),
+        testo(rep) + QStringLiteral("/"),
+        testo(rep) + QStringLiteral("/."),
+        testo(rep) + QStringLiteral("//"),
+        QStringLiteral("  ") + testo(rep) + QStringLiteral("  "),
+        testo(CartellaProgramma) + QStringLiteral("/archivi/Dir_Errori"),
+        testo(CartellaProgramma) + QStringLiteral("/ARCHIVI/../ARCHIVI/DIR_ERRORI"),
+        testo(radice / "link"),
+        testo(radice / "link") + QStringLiteral("/"),
+    };
+    for (const QString& g : grafie) {
+        const EsitoEsportazione e = EsportoReport(g);
+        EXPECT_EQ(e.tipo, EsitoEsportazione::CartellaNonValida) << g.toStdString();
+        EXPECT_EQ(e.chiave(), QStringLiteral("SEGNALAZIONE.1"));
+        EXPECT_EQ(letto(PercorsoReport()), report) << g.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(CartellaProgramma / "archivi"));
+}
+
+TEST_F(Esportazione, CopiaSostituisceECreaLeCartelle)
+{
+    const fs::path nuova = radice / "usb" / "a" / "b";
+    const fs::path esistente = radice / "old";
+    fs::create_directories(esistente);
+    ASSERT_TRUE(writeFileWhole(esistente / "DIAGNOSTIC_REPORT.TXT", "earlier export"));
+    for (const fs::path& d : {nuova, esistente}) {
+        const EsitoEsportazione e = EsportoReport(testo(d));
+        EXPECT_EQ(e.tipo, EsitoEsportazione::Fatto) << d;
+        EXPECT_EQ(e.sezione(), QStringLiteral("EsportaReport"));
+        EXPECT_EQ(e.chiave(), QStringLiteral("SEGNALAZIONE.0"));
+        EXPECT_EQ(letto(d / "DIAGNOSTIC_REPORT.TXT"), report) << d;
+        for (const auto& voce : fs::directory_iterator(d))
+            EXPECT_EQ(voce.path().filename(), "DIAGNOSTIC_REPORT.TXT") << "left over: " << voce.path();
+    }
+    EXPECT_EQ(letto(PercorsoReport()), report);
+}
+
+TEST_F(Esportazione, SenzaReportOCartellaImpossibile)
+{
+    fs::remove(PercorsoReport());
+    const EsitoEsportazione nessuno = EsportoReport(testo(radice / "usb"));
+    EXPECT_EQ(nessuno.tipo, EsitoEsportazione::NessunReport);
+    EXPECT_EQ(nessuno.chiave(), QStringLiteral("SEGNALAZIONE.4"));
+    EXPECT_FALSE(fs::exists(radice / "usb" / "DIAGNOSTIC_REPORT.TXT"));
+
+    ASSERT_TRUE(writeFileWhole(PercorsoReport(), report));
+    ASSERT_TRUE(writeFileWhole(radice / "file", "not a folder"));
+    EXPECT_EQ(EsportoReport(testo(radice / "file" / "sub")).tipo, EsitoEsportazione::CartellaNonValida);
+    EXPECT_EQ(EsportoReport(QStringLiteral("   ")).tipo, EsitoEsportazione::Nulla);
+    EXPECT_EQ(letto(radice / "file"), QByteArray("not a folder"));
+}
+
+TEST(EsportazioneTesti, InizioCopiaConIlPercorso)
+{
+    QTemporaryDir cartella;
+    CartellaProgramma = fs::path(cartella.path().toStdString());
+    LinguaCorrente = QStringLiteral("ENGLISH");
+    fs::copy_file(fs::path(std::getenv("GASECU_DATA_DIR")) / "ENGLISH.LFG", CartellaProgramma / "ENGLISH.LFG");
+    const QString t = LeggoTestoLingua(QStringLiteral("EsportaReport"), QStringLiteral("SEGNALAZIONE.2"));
+    const int x = t.indexOf(QStringLiteral("XXX"));
+    ASSERT_GE(x, 0);
+    EXPECT_EQ(TestoInizioEsportazione(),
+              t.left(x).trimmed() + QLatin1Char(' ') + TestoPercorso(PercorsoReport()) + QLatin1Char(' ')
+                  + t.mid(x + 3).trimmed());
+    CartellaProgramma.clear();
+    LinguaCorrente.clear();
+}
+
+} // namespace
