@@ -10,6 +10,7 @@
 #include "shell/program.h"
 
 #include <QDir>
+#include <cmath>
 #include <cerrno>
 #include <system_error>
 

@@ -294,3 +294,34 @@ TEST(PaginaErrori, EdizioniAlCaricamento)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PaginaErrori, BloccoDiagnosiSoloSeSiPuo)
+{
+    const struct {
+        const char* nome;
+        int conteggio;
+        bool modificata;
+        bool alCaricamento;
+        int dopoLaLista; // -1: the link forgets the count with every list reply
+    } casi[] = {
+        {"free", 3, false, true, 1},
+        {"ECU blocked already", 255, false, false, -1},
+        {"calibration changed and not programmed", 3, true, true, 0},
+    };
+    for (const auto& c : casi) {
+        BancoErrori b;
+        b.guasti.set(TreGuasti());
+        ConteggioErrori = c.conteggio;
+        b.guasti.blocked = c.conteggio == 255;
+        StatoMenu.DiagnosiModificata = c.modificata;
+        b.apro();
+        EXPECT_EQ(b.vista.abilitato(C::BloccoDiagnosi), c.alCaricamento) << c.nome;
+        ASSERT_TRUE(b.fine()) << c.nome;
+        if (c.dopoLaLista >= 0)
+            EXPECT_EQ(b.vista.abilitato(C::BloccoDiagnosi), c.dopoLaLista == 1) << c.nome;
+    }
+}
+
+} // namespace
