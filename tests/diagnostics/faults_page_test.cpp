@@ -325,3 +325,36 @@ TEST(PaginaErrori, BloccoDiagnosiSoloSeSiPuo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PaginaErrori, CancellazioneRifiutataOMalRisposta)
+{
+    const struct {
+        const char* nome;
+        sim::Fault guasto;
+        bool riconnette;
+        std::size_t righe;
+    } casi[] = {
+        {"refused: the grid stays", sim::Fault{sim::Fault::Negative, 0x22}, false, 3},
+        // the ECU did clear; the time-out reconnects and reads the (now empty) list again
+        {"answered 54 FF 01", sim::Fault{sim::Fault::Replace, 0, 0, {0x54, 0xFF, 0x01}}, true, 0},
+    };
+    for (const auto& c : casi) {
+        PaginaAperta b;
+        b.line.clearRecords();
+        b.finestra.risposte = {EsitoSi};
+        b.ecu->queueFault(c.guasto);
+        Diagnostica().cancello();
+        b.loop.advance(100);
+        ASSERT_TRUE(b.fine(6000)) << c.nome;
+        EXPECT_EQ(b.conta(Cancella), 1) << c.nome;
+        EXPECT_EQ(b.conta({0x81}), c.riconnette ? 1 : 0) << c.nome;
+        EXPECT_TRUE(b.vista.pagina) << c.nome;
+        EXPECT_EQ(b.vista.righe.size(), c.righe) << c.nome;
+        EXPECT_EQ(b.vista.numeroErrori, QString::number(c.righe)) << c.nome;
+        EXPECT_TRUE(b.vista.abilitato(C::Esci)) << c.nome;
+    }
+}
+
+} // namespace
