@@ -322,9 +322,8 @@ void ControlloDiagnostica::fineCatena(bool pagina)
 
 // A report that cannot be written is said once, naming the file; the report
 // ends there and the link goes on.
-void ControlloDiagnostica::erroreReport(const QString& errore)
+void ControlloDiagnostica::erroreReport()
 {
-    (void)errore;
     modoReport_ = false;
     QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_REPORT_DIAGNOSI"));
     const int x = testo.indexOf(QStringLiteral("XXX"));
@@ -370,9 +369,8 @@ void ControlloDiagnostica::rispostaLista(const Bytes& dati)
     fermoTimeout();
     const ListaLetta lista = DecodificoListaErrori(dati);
     if (modoReport_) {
-        QString errore;
-        if (!ScrivoTestataReport(TestataReport(lista.annunciati, oggi()), &errore))
-            erroreReport(errore);
+        if (!ScrivoTestataReport(TestataReport(lista.annunciati, oggi())))
+            erroreReport();
     }
     numeroErrori_ = FormattoNumero(lista.annunciati, "#0");
     vista_->scrivoNumeroErrori(numeroErrori_);
@@ -432,9 +430,8 @@ void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
     bool fine = true;
     if (modoReport_) {
         const ErroreRilevato& voce = ListaErrori[std::size_t(indiceReport_)];
-        QString errore;
-        if (!AggiungoSezioneReport(SezioneReport(voce.Codice, PrendoTestiErrore(voce), descrizione, c.Testo), &errore)) {
-            erroreReport(errore);
+        if (!AggiungoSezioneReport(SezioneReport(voce.Codice, PrendoTestiErrore(voce), descrizione, c.Testo))) {
+            erroreReport();
         } else if (indiceReport_ < MassimoErrori - 1) {
             ++indiceReport_;
             fine = ListaErrori[std::size_t(indiceReport_)].vuoto();

@@ -112,7 +112,7 @@ private:
     void abilitoBlocco();
     bool calibrazioneAbilitata() const;
     QString testoFineReport() const;
-    void erroreReport(const QString& errore);
+    void erroreReport();
 
     VistaErrori* vista_ = nullptr;
     int versioneSoftware_ = 0;

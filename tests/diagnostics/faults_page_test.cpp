@@ -319,8 +319,9 @@ TEST(PaginaErrori, BloccoDiagnosiSoloSeSiPuo)
         b.apro();
         EXPECT_EQ(b.vista.abilitato(C::BloccoDiagnosi), c.alCaricamento) << c.nome;
         ASSERT_TRUE(b.fine()) << c.nome;
-        if (c.dopoLaLista >= 0)
+        if (c.dopoLaLista >= 0) {
             EXPECT_EQ(b.vista.abilitato(C::BloccoDiagnosi), c.dopoLaLista == 1) << c.nome;
+        }
     }
 }
 
