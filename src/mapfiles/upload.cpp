@@ -166,6 +166,14 @@ void ControlloreUpLoad::scelgoMappa(const QString& nome)
     mostro();
 }
 
+QString ControlloreUpLoad::testoEstensioni()
+{
+    QString t = ConfigurazioneCentralina.EstensioneMappa;
+    if (FlagEdizione.RVM)
+        t += QLatin1Char('/') + ConfigurazioneCentralina.EstensioneCopia.mid(1);
+    return t;
+}
+
 bool ControlloreUpLoad::accettoTasto(QChar tasto) { return tasto == QChar(8) || CarattereNomeMappa(tasto); }
 
 QString& ControlloreUpLoad::campo(Campo c)

@@ -79,6 +79,10 @@ public:
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
 
+    // The extensions the save writes, for LabEste: ".FFG", or ".FFG/MFG" in
+    // the edition that keeps the raw copy.
+    static QString testoEstensioni();
+
     const CampiUpLoad& campi() const { return campi_; }
     const AlberoMappe& albero() const { return albero_; }
     // "USER_MAPS\LPG" once a folder at or below a fuel node is chosen.

@@ -67,6 +67,7 @@ struct VistaRegistrata : VistaUpLoad {
 // and the upload page: the read started, its blocks, its end.
 struct Ponte : PaginaParametri {
     ControlloreUpLoad& c;
+    std::function<void()> dopoLettura; // what else happens before the conversion
     explicit Ponte(ControlloreUpLoad& u) : c(u) { ImpostoPagine(this); }
     ~Ponte() override { ImpostoPagine(nullptr); }
     void progresso(const QString& form, const QString&, int v, int m) override
@@ -80,8 +81,11 @@ struct Ponte : PaginaParametri {
     }
     void chiamo(const QString& p, int) override
     {
-        if (p == QLatin1String("UpLoad.Converto"))
-            c.letturaFinita();
+        if (p != QLatin1String("UpLoad.Converto"))
+            return;
+        c.letturaFinita();
+        if (dopoLettura)
+            dopoLettura();
     }
 };
 
@@ -267,6 +271,43 @@ TEST(UpLoad, InterruptedReadKeepsTheOldMap)
     }
 }
 
+// A conversion that fails (a record spoilt between the read and the
+// conversion, or a work file that cannot be written) keeps the old pair and
+// writes no raw copy.
+TEST(UpLoad, FailedConversionKeepsTheOldPair)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(BancoUpLoad&)> guasto;
+    };
+    const Caso casi[] = {
+        {"a spoilt record", [](BancoUpLoad&) { ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 7, "0x0001")); }},
+        {"a work file that cannot be written", [](BancoUpLoad& b) { ASSERT_TRUE(createFolders(b.cartellaC() / "test.APP")); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoUpLoad b{QStringLiteral("RVM")};
+        ASSERT_TRUE(createFolders(b.cartellaC()));
+        ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.FFG", "old map"));
+        ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.MFG", "old copy"));
+        b.ponte.dopoLettura = [&] { c.guasto(b); };
+        b.upload.apro();
+        b.scelgo("USER_MAPS\\LPG\\A\\B\\C");
+        b.upload.scrivoCampo(ControlloreUpLoad::Campo::NomeFile, QStringLiteral("test"));
+        b.upload.salvo();
+        ASSERT_TRUE(b.finito());
+        EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.3"));
+        EXPECT_EQ(readFileWhole(b.cartellaC() / "test.FFG"), std::optional<QByteArray>("old map"));
+        EXPECT_EQ(readFileWhole(b.cartellaC() / "test.MFG"), std::optional<QByteArray>("old copy"));
+        int file = 0;
+        for (const auto& e : fs::directory_iterator(b.cartellaC()))
+            file += e.is_regular_file();
+        EXPECT_EQ(file, 2);
+        EXPECT_FALSE(fs::exists(PercorsoImmagineMappa()));
+        EXPECT_TRUE(b.vista.abilitata);
+    }
+}
+
 // What the save refuses before anything is sent.
 TEST(UpLoad, SaveRefusals)
 {
@@ -308,4 +349,149 @@ TEST(UpLoad, SaveRefusals)
         }
         EXPECT_FALSE(fs::exists(CartellaProgramma / "USER_MAPS" / "LPG" / ".."  / "B"));
     }
+}
+
+namespace {
+// The page's rules without the ECU: the program folder and the shipped texts.
+struct BancoRegole {
+    QTemporaryDir dir;
+    VistaRegistrata vista;
+    ControlloreUpLoad upload{vista};
+    BancoRegole()
+    {
+        CartellaProgramma = fs::path(dir.path().toStdString());
+        fs::copy_file(fs::path(std::getenv("GASECU_DATA_DIR")) / "ENGLISH.LFG", CartellaProgramma / "ENGLISH.LFG");
+        LinguaCorrente = QStringLiteral("ENGLISH");
+        ConfigurazioneCentralina = {};
+        IdentificazioneCentralina = {};
+        FlagEdizione = {};
+        UltimiPercorsi = {};
+        for (const char* c : {"USER_MAPS/LPG/Fiat/Punto/QKS/deep", "USER_MAPS/CNG/Opel"})
+            EXPECT_TRUE(createFolders(CartellaProgramma / c));
+        EXPECT_TRUE(writeFileWhole(CartellaProgramma / "USER_MAPS/LPG/Fiat/Punto/QKS/m1.FFG", "x"));
+    }
+    ~BancoRegole()
+    {
+        upload.chiudo();
+        CartellaProgramma.clear();
+        LinguaCorrente.clear();
+        FlagEdizione = {};
+        UltimiPercorsi = {};
+    }
+    void scelgo(const char* percorso)
+    {
+        const int n = vista.nodo(QString::fromLatin1(percorso));
+        ASSERT_GE(n, 0) << percorso;
+        upload.scelgoNodo(n);
+    }
+    QString campi() const
+    {
+        const auto& c = upload.campi();
+        return QStringList{c.NomeMarca, c.NomeModello, c.NomeCentralina, c.NomeOwlMod, c.ListaBLN1.join(QLatin1Char(','))}.join(QLatin1Char('|'));
+    }
+};
+} // namespace
+
+// A folder chosen in the tree fills the fields level by level.
+TEST(UpLoadRules, ChoosingAFolder)
+{
+    struct Caso {
+        const char* nodo;
+        const char* carburante;
+        const char* campi; // brand|model|ECU|file|list
+    } casi[] = {
+        {"USER_MAPS", "", "||||"},
+        {"USER_MAPS\\LPG", "USER_MAPS\\LPG", "||||"},
+        {"USER_MAPS\\LPG\\Fiat", "USER_MAPS\\LPG", "Fiat||||"},
+        {"USER_MAPS\\LPG\\Fiat\\Punto", "USER_MAPS\\LPG", "Fiat|Punto|||"},
+        {"USER_MAPS\\LPG\\Fiat\\Punto\\QKS", "USER_MAPS\\LPG", "Fiat|Punto|QKS|m1|m1"}, // the last map saved there
+        {"USER_MAPS\\LPG\\Fiat\\Punto\\QKS\\deep", "USER_MAPS\\LPG", "Fiat|Punto|QKS|m1|m1"},
+        {"USER_MAPS\\CNG\\Opel", "USER_MAPS\\CNG", "Opel||||"},
+    };
+    BancoRegole b;
+    UltimiPercorsi.SalvaOnline = QStringLiteral("user_maps\\LPG\\fiat\\punto\\qks ");
+    UltimiPercorsi.SalvaFileOnline = QStringLiteral("m1");
+    b.upload.apro();
+    // the last folder is found again and chosen at opening
+    EXPECT_EQ(b.vista.albero.Nodi[std::size_t(NodoUltimoPercorso)].percorsoCompleto(), "USER_MAPS\\LPG\\Fiat\\Punto\\QKS");
+    EXPECT_EQ(b.campi(), "Fiat|Punto|QKS|m1|m1");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nodo);
+        b.upload.scelgoMappa(QStringLiteral("other"));
+        b.scelgo(c.nodo);
+        EXPECT_EQ(b.upload.cartellaCarburante(), c.carburante);
+        EXPECT_EQ(b.campi(), c.campi);
+    }
+    b.upload.scelgoMappa(QStringLiteral("m1"));
+    EXPECT_EQ(b.vista.campi.NomeOwlMod, "m1");
+}
+
+// Leaving a field empties the fields that depend on it.
+TEST(UpLoadRules, LeavingAField)
+{
+    using C = ControlloreUpLoad::Campo;
+    struct Caso {
+        const char* nome;
+        bool carburante;
+        const char* marca;
+        const char* modello;
+        const char* ecu;
+        C lasciato;
+        const char* campi; // after leaving: brand|model|ECU|file|list
+    } casi[] = {
+        {"brand", true, " Fiat ", "Punto", "QKS", C::Marca, "Fiat||||"},
+        {"model", true, "Fiat", " Punto ", "QKS", C::Modello, "Fiat|Punto|||"},
+        {"ECU of an existing folder lists its maps", true, "fiat", "PUNTO", "qks", C::Centralina, "fiat|PUNTO|qks|f|m1"},
+        {"ECU of a new folder", true, "Fiat", "Punto", "New", C::Centralina, "Fiat|Punto|New|f|"},
+        {"ECU without a brand", true, "", "Punto", "QKS", C::Centralina, "|||f|"},
+        {"ECU without a model", true, "Fiat", "", "QKS", C::Centralina, "|||f|"},
+        {"ECU empty", true, "Fiat", "Punto", "", C::Centralina, "Fiat|Punto||f|"},
+        {"ECU before a fuel folder is chosen", false, "Fiat", "", "QKS", C::Centralina, "Fiat||QKS|f|"},
+        {"file name", true, "Fiat", "Punto", "QKS", C::NomeFile, "Fiat|Punto|QKS|f|"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRegole b;
+        b.upload.apro();
+        b.scelgo(c.carburante ? "USER_MAPS\\LPG" : "USER_MAPS");
+        b.upload.scrivoCampo(C::Marca, QString::fromLatin1(c.marca));
+        b.upload.scrivoCampo(C::Modello, QString::fromLatin1(c.modello));
+        b.upload.scrivoCampo(C::Centralina, QString::fromLatin1(c.ecu));
+        b.upload.scrivoCampo(C::NomeFile, c.lasciato == C::NomeFile ? QStringLiteral(" f ") : QStringLiteral("f"));
+        b.upload.lascioCampo(c.lasciato);
+        EXPECT_EQ(b.campi(), c.campi);
+    }
+}
+
+TEST(UpLoadRules, KeysPollAndExtensions)
+{
+    for (char t : {'A', 'z', '0', '#', '$', '%', '&', '(', ')', '+', '-', '_', '\b'})
+        EXPECT_TRUE(ControlloreUpLoad::accettoTasto(QLatin1Char(t))) << t;
+    for (char t : {' ', '.', '/', '\\', ':', '*', '?', '"', '<', '>', '|', '\'', '\r'})
+        EXPECT_FALSE(ControlloreUpLoad::accettoTasto(QLatin1Char(t))) << t;
+
+    struct Caso {
+        const char* software;
+        Bytes poll;
+    } casi[] = {{"AMY07100000", {0x21, 0xCE}}, {"amy07100000", {0x21, 0xCE}}, {"QKS01000000", {0x21, 0xA7}}, {"", {0x21, 0xA7}}};
+    for (const Caso& c : casi) {
+        BancoRegole b;
+        IdentificazioneCentralina.CodiceSoftware = QString::fromLatin1(c.software);
+        b.upload.apro();
+        EXPECT_EQ(CodicePagina, CodicePaginaUpLoad);
+        EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama(c.poll)) << c.software;
+        EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
+        EXPECT_EQ(ListaCiclica.Intervallo, 250);
+    }
+
+    BancoRegole b;
+    EXPECT_EQ(ControlloreUpLoad::testoEstensioni(), ".FFG");
+    FlagEdizione.RVM = true;
+    EXPECT_EQ(ControlloreUpLoad::testoEstensioni(), ".FFG/MFG");
+    // The KITHLK edition keeps no CNG branch.
+    FlagEdizione = {};
+    FlagEdizione.KITHLK = true;
+    b.upload.apro();
+    EXPECT_GE(b.vista.nodo("USER_MAPS\\LPG"), 0);
+    EXPECT_EQ(b.vista.nodo("USER_MAPS\\CNG"), -1);
 }
