@@ -1,6 +1,7 @@
 #include "mapfiles/map_tree.h"
 
 #include "platform/files.h"
+#include "shell/editions.h"
 #include "shell/program.h"
 
 #include <QRegularExpression>
@@ -61,6 +62,52 @@ QStringList ComponentiPercorso(const QString& percorso)
     static const QRegularExpression separatori(QStringLiteral("[\\\\/]"));
     QStringList c = percorso.trimmed().split(separatori, Qt::SkipEmptyParts);
     return c;
+}
+
+RichiestaAlbero AlberoMappeUtente()
+{
+    RichiestaAlbero r;
+    r.PrimaRadice = CartellaMappeUtente;
+    r.ConLPG = true;
+    r.ConCNG = !FlagEdizione.KITHLK;
+    return r;
+}
+
+RichiestaAlbero AlberoSalvaMappa(bool proceduraGuidata, bool cng)
+{
+    RichiestaAlbero r = AlberoMappeUtente();
+    if (proceduraGuidata) {
+        r.ConLPG = !cng;
+        r.ConCNG = cng;
+    }
+    return r;
+}
+
+RichiestaAlbero AlberoSchemiElettrici()
+{
+    RichiestaAlbero r;
+    r.PrimaRadice = NomiFileEdizione.CartellaMappe;
+    r.ConLPG = FlagEdizione.RVM;
+    r.ConCNG = true;
+    return r;
+}
+
+RichiestaAlbero AlberoProgrammazione(bool lockHard)
+{
+    RichiestaAlbero r;
+    r.PrimaRadice = NomiFileEdizione.CartellaMappe;
+    if (FlagEdizione.RVM) {
+        r.SecondaRadice = CartellaMappeUtente;
+        r.ConLPG = r.ConCNG = true;
+    } else if (FlagEdizione.DIAGV1 || FlagEdizione.KAIRO || FlagEdizione.OPV) {
+        r.ConLPG = r.ConCNG = true;
+    } else {
+        if (!lockHard)
+            r.SecondaRadice = CartellaMappeUtente;
+        r.ConLPG = true;
+        r.ConCNG = !FlagEdizione.KITHLK;
+    }
+    return r;
 }
 
 AlberoMappe CreoElencoFile(const RichiestaAlbero& r, const std::vector<LogoMarchio>& loghi)

@@ -48,6 +48,18 @@ struct AlberoMappe {
     int IndiceTrovato = -1; // the node of CartellaDaTrovare, -1 when none
 };
 
+// What each tree of the program walks, by the edition (so that the trees agree);
+// the caller sets the folder to find again:
+// the user maps of the archive, disk-copy and upload pages;
+RichiestaAlbero AlberoMappeUtente();
+// the save-map page: during the guided set-up only the branch of the ECU's fuel
+// (cng true when the ECU runs on CNG), otherwise as the user maps;
+RichiestaAlbero AlberoSalvaMappa(bool proceduraGuidata, bool cng);
+// the wiring-diagram page: the edition's maps folder;
+RichiestaAlbero AlberoSchemiElettrici();
+// the ECU programming page: the maps folder and, by edition and ECU lock, the user maps.
+RichiestaAlbero AlberoProgrammazione(bool lockHard);
+
 // Walks the folders breadth first, one level per pass, without recursion. Only
 // the level directly below a root is filtered by fuel (name trimmed, any case);
 // every deeper folder is taken. Hidden folders and links are left out, so a

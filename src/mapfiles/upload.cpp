@@ -103,11 +103,7 @@ void ControlloreUpLoad::riempioAlbero(const QString& daTrovare)
 {
     PausaTimeout pausa;
     CreoCartelleMappeUtente();
-    RichiestaAlbero r;
-    r.PrimaRadice = CartellaMappeUtente;
-    r.ConLPG = true;
-    r.ConCNG = !FlagEdizione.KITHLK;
-    r.ConLIQUID = false;
+    RichiestaAlbero r = AlberoMappeUtente();
     r.CartellaDaTrovare = daTrovare;
     albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
     vista_.mostroAlbero(albero_);

@@ -1,5 +1,6 @@
 #include "mapfiles/map_tree.h"
 #include "platform/files.h"
+#include "shell/editions.h"
 #include "shell/program.h"
 
 #include <QTemporaryDir>
@@ -154,4 +155,44 @@ TEST(MapTree, LinkBackUpIsNotFollowed)
     fs::create_directory_symlink(t.radice / "USER_MAPS", t.radice / "USER_MAPS/LPG/A/loop");
     const AlberoMappe a = CreoElencoFile({"USER_MAPS", "", true, true, false, ""}, {});
     EXPECT_EQ(Chiavi(a), QStringList({"C1=USER_MAPS", "C1_1=USER_MAPS\\LPG", "C1_1_1=USER_MAPS\\LPG\\A"}));
+}
+
+// The trees of the pages agree with the edition and the ECU.
+TEST(MapTree, WhatEachPageWalks)
+{
+    struct Caso {
+        const char* nome;
+        const char* edizione;
+        std::function<RichiestaAlbero()> albero;
+        const char* prima;
+        const char* seconda;
+        bool lpg, cng;
+    };
+    const Caso casi[] = {
+        {"user maps", "", [] { return AlberoMappeUtente(); }, "USER_MAPS", "", true, true},
+        {"user maps, KITHLK", "KITHLK", [] { return AlberoMappeUtente(); }, "USER_MAPS", "", true, false},
+        {"save, guided, LPG ECU", "KITHLK", [] { return AlberoSalvaMappa(true, false); }, "USER_MAPS", "", true, false},
+        {"save, guided, CNG ECU", "KITHLK", [] { return AlberoSalvaMappa(true, true); }, "USER_MAPS", "", false, true},
+        {"save, not guided", "", [] { return AlberoSalvaMappa(false, true); }, "USER_MAPS", "", true, true},
+        {"save, not guided, KITHLK", "KITHLK", [] { return AlberoSalvaMappa(false, true); }, "USER_MAPS", "", true, false},
+        {"wiring diagrams", "", [] { return AlberoSchemiElettrici(); }, "maps", "", false, true},
+        {"wiring diagrams, RVM", "RVM", [] { return AlberoSchemiElettrici(); }, "maps", "", true, true},
+        {"programming, RVM", "RVM", [] { return AlberoProgrammazione(true); }, "maps", "USER_MAPS", true, true},
+        {"programming, DIAGV1", "DIAGV1", [] { return AlberoProgrammazione(false); }, "maps", "", true, true},
+        {"programming, locked ECU", "KITHLK", [] { return AlberoProgrammazione(true); }, "maps", "", true, false},
+        {"programming", "", [] { return AlberoProgrammazione(false); }, "maps", "USER_MAPS", true, true},
+        {"programming, KITHLK", "KITHLK", [] { return AlberoProgrammazione(false); }, "maps", "USER_MAPS", true, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        LeggoEdizione(QString::fromLatin1(c.edizione));
+        const RichiestaAlbero r = c.albero();
+        const QString mappe = NomiFileEdizione.CartellaMappe;
+        EXPECT_EQ(r.PrimaRadice, QLatin1String(c.prima) == QLatin1String("maps") ? mappe : QString::fromLatin1(c.prima));
+        EXPECT_EQ(r.SecondaRadice, QString::fromLatin1(c.seconda));
+        EXPECT_EQ(r.ConLPG, c.lpg);
+        EXPECT_EQ(r.ConCNG, c.cng);
+        EXPECT_FALSE(r.ConLIQUID);
+    }
+    LeggoEdizione(QString());
 }
