@@ -271,9 +271,9 @@ void ControlloreUpLoad::salvo()
         UltimiPercorsi.SalvaFileOnline = campi_.NomeOwlMod;
         ScrivoImpostazione(FileImpostazioni(), QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"),
                            nomi.NomeFile);
-        base_ = *base;
+        const fs::path b = *base;
 
-        if (EsisteCoppiaMappa(base_, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
+        if (EsisteCoppiaMappa(b, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
             vista_.beep();
             if (!vista_.confermo(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_8")),
                                  LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))) {
@@ -282,10 +282,11 @@ void ControlloreUpLoad::salvo()
                 return;
             }
         }
-        if (!createFolders(base_.parent_path())) {
+        if (!createFolders(b.parent_path())) {
             rifiuto(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.1")));
             return;
         }
+        base_ = b;
         CodaScrittura.Messaggio[0] = Bytes{0x3B, 0xCE, 0x00}; // calibration mode 00: none running
         CodaScrittura.Codice[0] = CodiceRichiestaUpLoad;
         CodaScrittura.Timeout[0] = 2000;
@@ -324,8 +325,9 @@ void ControlloreUpLoad::converto()
 {
     if (converto_)
         converto_->setEnabled(false);
-    bool errore = false;
-    {
+    // Only a read this page asked for has a map to write.
+    bool errore = base_.empty();
+    if (!errore) {
         PausaTimeout pausa;
         try {
             // The old pair stays until the new map is complete: the converter
@@ -352,6 +354,7 @@ void ControlloreUpLoad::converto()
             errore = true;
         }
     }
+    base_.clear();
     MappeLette = false;
     vista_.segnalazione(errore ? LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.3"))
                                : LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.4")));
@@ -373,6 +376,7 @@ void ControlloreUpLoad::abilito(bool abilitata) { vista_.abilito(abilitata); }
 bool ControlloreUpLoad::dopoTimeout(int codice)
 {
     if (codice >= 900 && codice <= 949) {
+        base_.clear();
         vista_.segnalazione(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.3")));
         barra(false, false, 0, 80);
         vista_.fuoco(VistaUpLoad::Fuoco::Salva);
@@ -383,6 +387,7 @@ bool ControlloreUpLoad::dopoTimeout(int codice)
 bool ControlloreUpLoad::dopoRifiuto(int codice, bool)
 {
     if (codice >= 900 && codice <= 949) {
+        base_.clear();
         vista_.segnalazione(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.3")));
         // Disabled and back to 0; shown or hidden as it was.
         barra(barraVisibile_, false, 0, 80);
