@@ -95,7 +95,8 @@ struct BancoUpLoad : BancoCollegamento {
     ControlloreUpLoad upload{vista};
     Ponte ponte{upload};
 
-    explicit BancoUpLoad(const QString& edizione = QString()) : BancoCollegamento("QKS", edizione)
+    explicit BancoUpLoad(const QString& edizione = QString(), const std::string& modello = "QKS")
+        : BancoCollegamento(modello, edizione)
     {
         for (const char* l : {"ENGLISH.LFG", "ITALIANO.LFG"})
             fs::copy_file(fs::path(std::getenv("GASECU_DATA_DIR")) / l, CartellaProgramma / l);
@@ -162,9 +163,16 @@ struct BancoUpLoad : BancoCollegamento {
 // the test's own S-record reader; in the RVM edition the raw copy beside it.
 TEST(UpLoad, SavesTheEcuMemoryAsAUserMap)
 {
-    for (const char* edizione : {"", "RVM"}) {
-        SCOPED_TRACE(edizione);
-        BancoUpLoad b{QString::fromLatin1(edizione)};
+    struct Caso {
+        const char* edizione;
+        const char* modello;
+        const char* mappa; // the pair's extensions, by the ECU family
+        const char* copia;
+    } casi[] = {{"", "QKS", "test.FFG", "test.MFG"}, {"RVM", "QKS", "test.FFG", "test.MFG"},
+                {"RVM", "DJX", "test.FJX", "test.MJX"}, {"", "C31MY07", "test.F3K", "test.M3K"}};
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(std::string(k.edizione) + " " + k.modello);
+        BancoUpLoad b{QString::fromLatin1(k.edizione), k.modello};
         const bool rvm = FlagEdizione.RVM;
         b.scelgo("USER_MAPS\\LPG");
         EXPECT_EQ(b.upload.cartellaCarburante(), "USER_MAPS\\LPG");
@@ -174,7 +182,7 @@ TEST(UpLoad, SavesTheEcuMemoryAsAUserMap)
         EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.4"));
         EXPECT_EQ(b.scrittureModo(), 1);
 
-        const auto file = readFileWhole(b.cartellaC() / "test.FFG");
+        const auto file = readFileWhole(b.cartellaC() / k.mappa);
         ASSERT_TRUE(file.has_value());
         const LetturaS19 s = LeggoS19(*file);
         ASSERT_TRUE(s.errore.empty()) << s.errore;
@@ -186,7 +194,7 @@ TEST(UpLoad, SavesTheEcuMemoryAsAUserMap)
             ASSERT_EQ(s.byte.at(a), w >> 8) << i;
             ASSERT_EQ(s.byte.at(a + 1), w & 0xFF) << i;
         }
-        const auto copia = readFileWhole(b.cartellaC() / "test.MFG");
+        const auto copia = readFileWhole(b.cartellaC() / k.copia);
         if (rvm) {
             ASSERT_TRUE(copia.has_value());
             EXPECT_EQ(copia->size(), 32000);
