@@ -154,6 +154,8 @@ void ControlloreUpLoad::scelgoNodo(int indice)
     mostro();
 }
 
+void ControlloreUpLoad::entroAlbero() { vista_.segnalazione(QString()); }
+
 void ControlloreUpLoad::scelgoMappa(const QString& nome)
 {
     if (nome.isEmpty())

@@ -54,6 +54,8 @@ public:
 
     // A folder of the tree chosen (click, or Enter on the selected node).
     void scelgoNodo(int indice);
+    // The tree takes the focus: the page's message goes.
+    void entroAlbero();
     // A map of the list double-clicked.
     void scelgoMappa(const QString& nome);
     // Keys typed into a name field: the characters a name may hold, Backspace.

@@ -432,6 +432,18 @@ TEST(UpLoadRules, ChoosingAFolder)
     }
     b.upload.scelgoMappa(QStringLiteral("m1"));
     EXPECT_EQ(b.vista.campi.NomeOwlMod, "m1");
+
+    // Entering a field asks for a fuel folder until one is chosen.
+    b.scelgo("USER_MAPS");
+    b.upload.entroCampo(ControlloreUpLoad::Campo::Marca);
+    EXPECT_EQ(b.vista.messaggio, LeggoTestoLingua("UpLoad", "SEGNALAZIONE1.0"));
+    b.upload.entroAlbero();
+    EXPECT_TRUE(b.vista.messaggio.isEmpty());
+    b.scelgo("USER_MAPS\\CNG");
+    b.upload.scrivoCampo(ControlloreUpLoad::Campo::Marca, QStringLiteral(" Opel "));
+    b.upload.entroCampo(ControlloreUpLoad::Campo::Marca);
+    EXPECT_TRUE(b.vista.messaggio.isEmpty());
+    EXPECT_EQ(b.upload.campi().NomeMarca, "Opel");
 }
 
 // Leaving a field empties the fields that depend on it.
