@@ -1,6 +1,15 @@
 #include "mapfiles/srecord.h"
 
+#include "platform/files.h"
+#include "shell/conversions.h"
+
+#include <QList>
+
+#include <system_error>
+
 namespace gasecu {
+
+namespace fs = std::filesystem;
 
 namespace {
 int CifraEsadecimale(QChar c)
@@ -14,6 +23,61 @@ int CifraEsadecimale(QChar c)
         return u - 'a' + 10;
     return 0;
 }
+
+QByteArray Esadecimale(std::uint32_t valore, int cifre)
+{
+    return QByteArray::number(valore, 16).toUpper().rightJustified(cifre, '0').right(cifre);
+}
+
+// The lines of a text file as a text-mode reader sees them: CR LF, LF or CR end
+// a line; a last line without an end still counts.
+QList<QByteArray> Righe(const QByteArray& testo)
+{
+    QList<QByteArray> righe;
+    qsizetype inizio = 0;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const char c = testo[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        righe.append(testo.mid(inizio, i - inizio));
+        if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n')
+            ++i;
+        inizio = i + 1;
+    }
+    if (inizio < testo.size())
+        righe.append(testo.mid(inizio));
+    return righe;
+}
+
+QByteArray RigaS2(std::uint32_t indirizzo, const QByteArray& dati)
+{
+    const int byteDati = int(dati.size() / 2);
+    const QByteArray corpo = Esadecimale(std::uint32_t(3 + byteDati + 1), 2) + Esadecimale(indirizzo, 6) + dati;
+    return "S2" + corpo + CalcoloChecksumS19(QString::fromLatin1(corpo)).toLatin1();
+}
+
+fs::path ConSuffisso(const fs::path& base, const QString& estensione)
+{
+    fs::path p = base;
+    p += estensione.toStdString();
+    return p;
+}
+
+// Removes base + ".AP" + anything, in any case.
+void CancelloFileLavoro(const fs::path& base)
+{
+    const fs::path cartella = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    const QString prefisso = (QString::fromStdString(base.filename().string()) + QStringLiteral(".AP")).toUpper();
+    std::error_code ec;
+    for (fs::directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec)) {
+        const QString nome = QString::fromStdString(it->path().filename().string());
+        if (nome.size() > prefisso.size() && nome.toUpper().startsWith(prefisso)) {
+            std::error_code e2;
+            if (it->is_regular_file(e2))
+                fs::remove(it->path(), e2);
+        }
+    }
+}
 } // namespace
 
 QString CalcoloChecksumS19(const QString& coppie)
@@ -23,6 +87,96 @@ QString CalcoloChecksumS19(const QString& coppie)
         somma += unsigned(CifraEsadecimale(coppie[i]) * 16 + CifraEsadecimale(coppie[i + 1]));
     const unsigned ck = 255u - (somma & 0xFFu);
     return QStringLiteral("%1").arg(ck, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QByteArray RigaInizioS19(const QDate& data)
+{
+    const QByteArray cifre = QByteArray::number(data.day()).rightJustified(2, '0') +
+                             QByteArray::number(data.month()).rightJustified(2, '0') +
+                             QByteArray::number(data.year()).rightJustified(4, '0').right(4);
+    const QByteArray corpo = "100000" "30303030" + cifre + "3030303030";
+    return "S0" + corpo + CalcoloChecksumS19(QString::fromLatin1(corpo)).toLatin1();
+}
+
+int ScrivoRecordS2(const fs::path& immagine, const fs::path& uscita, int primo, int ultimo, std::uint32_t indirizzo)
+{
+    const auto testo = readFileWhole(immagine);
+    if (!testo)
+        return 1;
+    const QList<QByteArray> righe = Righe(*testo);
+    QByteArray out;
+    QByteArray pendenti;
+    std::uint32_t indirizzoRiga = indirizzo;
+    qsizetype letta = 0;
+    for (int i = 0; i < ultimo;) {
+        if (letta >= righe.size())
+            return 1; // fewer records than the image's length promises
+        const QByteArray& riga = righe[letta++];
+        if (riga.startsWith('*'))
+            continue;
+        ++i;
+        if (i < primo)
+            continue;
+        const QString pulito = PuliscoTestoIntero(QString::fromLatin1(riga.left(6)));
+        if (pulito.isEmpty())
+            return 1;
+        bool ok = false;
+        const long long valore = pulito.toLongLong(&ok);
+        if (!ok)
+            return 1;
+        // Negative values in two's complement; anything wider keeps its low 16 bits.
+        pendenti += Esadecimale(std::uint32_t(std::uint16_t(valore & 0xFFFF)), 4);
+        if (pendenti.size() >= 2 * ByteDatiRigaS2 || i == ultimo) {
+            out += RigaS2(indirizzoRiga, pendenti) + "\r\n";
+            indirizzoRiga += std::uint32_t(pendenti.size() / 2);
+            pendenti.clear();
+        }
+    }
+    return writeFileWhole(uscita, out) ? 0 : 1;
+}
+
+fs::path FileCoppiaMappa(const fs::path& base, const QString& estensione)
+{
+    const fs::path cartella = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    const QString nome = QString::fromStdString(base.filename().string()) + estensione;
+    if (auto esistente = findEntryNoCase(cartella, nome))
+        return *esistente;
+    return ConSuffisso(base, estensione);
+}
+
+int ConvertoMappaInS19(const fs::path& immagine, const fs::path& base, const QString& estensioneMappa,
+                       const QDate& data)
+{
+    int risultato = ConversioneErrore;
+    [&] {
+        std::error_code ec;
+        const auto lunghezza = fs::file_size(immagine, ec);
+        if (ec)
+            return;
+        const int record = int(ArrotondoPari(double(lunghezza) / 8.0));
+        const fs::path ap1 = ConSuffisso(base, QStringLiteral(".AP1"));
+        const fs::path app = ConSuffisso(base, QStringLiteral(".APP"));
+        if (ScrivoRecordS2(immagine, ap1, 1, record, 0xE0000) != 0) {
+            risultato = ConversioneS2Fallita;
+            return;
+        }
+        const auto s2 = readFileWhole(ap1);
+        if (!s2)
+            return;
+        QByteArray file = RigaInizioS19(data) + "\r\n";
+        for (const QByteArray& riga : Righe(*s2))
+            file += riga + "\r\n";
+        file += RigaFineS19 + "\r\n";
+        if (!writeFileWhole(app, file))
+            return;
+        // The rename replaces the old map in one step: it is never missing.
+        fs::rename(app, FileCoppiaMappa(base, estensioneMappa), ec);
+        if (ec)
+            return;
+        risultato = ConversioneRiuscita;
+    }();
+    CancelloFileLavoro(base);
+    return risultato;
 }
 
 } // namespace gasecu

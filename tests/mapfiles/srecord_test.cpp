@@ -1,8 +1,16 @@
+#include "mapfiles/map_image.h"
 #include "mapfiles/srecord.h"
+#include "platform/files.h"
+#include "srec_reader.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace gasecu;
+using namespace gasecu::test;
+namespace fs = std::filesystem;
 
 TEST(SRecordChecksum, KnownRecords)
 {
@@ -18,4 +26,181 @@ TEST(SRecordChecksum, KnownRecords)
     };
     for (const Caso& c : casi)
         EXPECT_EQ(CalcoloChecksumS19(QString::fromLatin1(c.coppie)), QString::fromLatin1(c.atteso)) << c.coppie;
+}
+
+namespace {
+
+QByteArray Immagine(int record, const std::function<QByteArray(int)>& testo)
+{
+    QByteArray out;
+    for (int n = 1; n <= record; ++n)
+        out += testo(n) + "\r\n";
+    return out;
+}
+
+QList<QByteArray> Righe(const QByteArray& file)
+{
+    QList<QByteArray> r = file.split('\n');
+    if (!r.isEmpty() && r.last().isEmpty())
+        r.removeLast();
+    for (QByteArray& x : r)
+        if (x.endsWith('\r'))
+            x.chop(1);
+    return r;
+}
+
+bool RestaFileLavoro(const fs::path& cartella)
+{
+    for (const auto& e : fs::directory_iterator(cartella)) {
+        const QString n = QString::fromStdString(e.path().filename().string()).toUpper();
+        if (n.contains(QLatin1String(".AP")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The writer's cases: each image in, the result and the file's lines out. An
+// old map of the same name stands beside each; it must be replaced on success
+// and left as it was on failure, and no work file may remain either way.
+TEST(SRecordUserMap, ConversionTable)
+{
+    const QByteArray vecchia = "S0OLD\r\nS804000000FB\r\n";
+    struct Caso {
+        const char* nome;
+        QByteArray immagine;
+        QDate data;
+        int risultato;
+        std::function<void(const QList<QByteArray>&)> verifico;
+    };
+    const QDate d14 = QDate(2011, 12, 14);
+    const Caso casi[] = {
+        {"three records, one line", "000001\r\n-00001\r\n065535\r\n", d14, 0,
+         [](const QList<QByteArray>& r) {
+             ASSERT_EQ(r.size(), 3);
+             EXPECT_EQ(r[1], "S20A0E00000001FFFFFFFFEA");
+             EXPECT_EQ(r[2], "S804000000FB");
+         }},
+        {"header of 14 December 2011", "000001\r\n", d14, 0,
+         [](const QList<QByteArray>& r) { EXPECT_EQ(r[0], "S010000030303030141220113030303030E8"); }},
+        {"header of 5 March 2012", "000001\r\n", QDate(2012, 3, 5), 0,
+         [](const QList<QByteArray>& r) { EXPECT_EQ(r[0], "S01000003030303005032012303030303005"); }},
+        {"complete image", Immagine(4000, [](int n) { return TestoRecordMappa(n % 1000); }), d14, 0,
+         [](const QList<QByteArray>& r) {
+             ASSERT_EQ(r.size(), 102);
+             for (int i = 0; i < 100; ++i) {
+                 const QByteArray& s2 = r[i + 1];
+                 EXPECT_EQ(s2.left(4), "S254") << i;
+                 EXPECT_EQ(s2.mid(4, 6), QByteArray::number(0xE0000 + 80 * i, 16).toUpper().rightJustified(6, '0')) << i;
+                 EXPECT_EQ(s2.size(), 4 + 6 + 160 + 2) << i;
+             }
+             EXPECT_EQ(r[1].mid(4, 6), "0E0000");
+             EXPECT_EQ(r[100].mid(4, 6), "0E1EF0");
+             EXPECT_EQ(r[101], "S804000000FB");
+         }},
+        {"41 records: a full line and one word", Immagine(41, [](int) { return QByteArray("000002"); }), d14, 0,
+         [](const QList<QByteArray>& r) {
+             ASSERT_EQ(r.size(), 4);
+             EXPECT_EQ(r[1].left(10), "S2540E0000");
+             EXPECT_EQ(r[2].left(10), "S2060E0050");
+             EXPECT_EQ(r[2], "S2060E00500002" + CalcoloChecksumS19("060E00500002").toLatin1());
+         }},
+        {"empty image", "", d14, 0,
+         [](const QList<QByteArray>& r) {
+             ASSERT_EQ(r.size(), 2);
+             EXPECT_TRUE(r[0].startsWith("S0"));
+             EXPECT_EQ(r[1], "S804000000FB");
+         }},
+        {"too wide a value keeps its low 16 bits", "070000\r\n", d14, 0,
+         [](const QList<QByteArray>& r) { EXPECT_EQ(r[1].mid(10, 4), "1170"); }},
+        // 26 bytes: three records by the length, the second one empty
+        {"an empty record is 0", "000005\r\n\r\n000007\r\n000008\r\n", d14, 0,
+         [](const QList<QByteArray>& r) { EXPECT_EQ(r[1].mid(10, 12), "000500000007"); }},
+        {"record with blanks", "000001\r\n  12  \r\n", d14, 15, {}},
+        {"record with two minus signs", "--0001\r\n", d14, 15, {}},
+        {"skipped comment line leaves the image short", "*note\r\n000001\r\n", d14, 15, {}},
+        {"no image at all", QByteArray(), d14, 99, {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        const fs::path cartella(dir.path().toStdString());
+        const fs::path immagine = cartella / "OWLMAPPA.TMP";
+        if (c.risultato != 99) {
+            ASSERT_TRUE(writeFileWhole(immagine, c.immagine));
+        }
+        const fs::path base = cartella / "test";
+        const fs::path mappa = cartella / "test.FFG";
+        ASSERT_TRUE(writeFileWhole(mappa, vecchia));
+        EXPECT_EQ(ConvertoMappaInS19(immagine, base, QStringLiteral(".FFG"), c.data), c.risultato);
+        EXPECT_FALSE(RestaFileLavoro(cartella));
+        const auto scritto = readFileWhole(mappa);
+        ASSERT_TRUE(scritto.has_value());
+        if (c.risultato != 0) {
+            EXPECT_EQ(*scritto, vecchia);
+            continue;
+        }
+        EXPECT_TRUE(scritto->endsWith("\r\n"));
+        EXPECT_TRUE(LeggoS19(*scritto).errore.empty()) << LeggoS19(*scritto).errore;
+        c.verifico(Righe(*scritto));
+    }
+}
+
+// An existing map spelt in another case is the one replaced, not doubled.
+TEST(SRecordUserMap, ReplacesTheMapWhateverItsCase)
+{
+    QTemporaryDir dir;
+    const fs::path cartella(dir.path().toStdString());
+    ASSERT_TRUE(writeFileWhole(cartella / "OWLMAPPA.TMP", "000001\r\n"));
+    ASSERT_TRUE(writeFileWhole(cartella / "Test.ffg", "old"));
+    EXPECT_EQ(ConvertoMappaInS19(cartella / "OWLMAPPA.TMP", cartella / "test", ".FFG", QDate(2011, 12, 14)), 0);
+    int file = 0;
+    for (const auto& e : fs::directory_iterator(cartella))
+        file += e.path().filename() != "OWLMAPPA.TMP";
+    EXPECT_EQ(file, 1);
+    EXPECT_TRUE(readFileWhole(cartella / "Test.ffg")->startsWith("S0"));
+}
+
+// Read back by the test's own reader: the data are the image's words in
+// address order, high byte first, with no gap from 0xE0000.
+TEST(SRecordUserMap, RoundTripThroughAnIndependentReader)
+{
+    QTemporaryDir dir;
+    const fs::path cartella(dir.path().toStdString());
+    std::vector<std::uint16_t> parole(4000);
+    for (std::size_t i = 0; i < parole.size(); ++i)
+        parole[i] = std::uint16_t(i * 977 + 13);
+    parole[5] = 0xFFFF;
+    parole[6] = 0x8000;
+    parole[482] = 0xFFFF; // unsigned record
+    const QByteArray img = CreoImmagineMappa(parole);
+    ASSERT_TRUE(writeFileWhole(cartella / "OWLMAPPA.TMP", img));
+    ASSERT_EQ(ConvertoMappaInS19(cartella / "OWLMAPPA.TMP", cartella / "m", ".FJX", QDate(2026, 1, 2)), 0);
+    const LetturaS19 s = LeggoS19(*readFileWhole(cartella / "m.FJX"));
+    ASSERT_TRUE(s.errore.empty()) << s.errore;
+    EXPECT_EQ(s.dataS0, QByteArray("0000") + QByteArray::fromHex("02012026") + "00000");
+    ASSERT_EQ(s.tipi.front(), '0');
+    ASSERT_EQ(s.tipi.back(), '8');
+    ASSERT_EQ(s.byte.size(), 8000u);
+    EXPECT_EQ(s.byte.begin()->first, 0xE0000u);
+    EXPECT_EQ(s.byte.rbegin()->first, 0xE1F3Fu);
+    for (std::size_t i = 0; i < parole.size(); ++i) {
+        // record 2 is written as 0 by every read
+        const std::uint16_t w = i == 1 ? 0 : parole[i];
+        const std::uint32_t a = 0xE0000 + std::uint32_t(2 * i);
+        ASSERT_EQ(s.byte.at(a), w >> 8) << i;
+        ASSERT_EQ(s.byte.at(a + 1), w & 0xFF) << i;
+    }
+}
+
+TEST(SRecordUserMap, S2WriterConvertsTheRangeAskedFor)
+{
+    QTemporaryDir dir;
+    const fs::path cartella(dir.path().toStdString());
+    ASSERT_TRUE(writeFileWhole(cartella / "img", "*head\r\n000001\r\n000002\r\n000003\r\n000004\r\n"));
+    ASSERT_EQ(ScrivoRecordS2(cartella / "img", cartella / "out", 2, 3, 0x1234), 0);
+    const QByteArray riga = "S208001234" "00020003";
+    EXPECT_EQ(*readFileWhole(cartella / "out"), riga + CalcoloChecksumS19(QString::fromLatin1(riga.mid(2))).toLatin1() + "\r\n");
+    EXPECT_EQ(ScrivoRecordS2(cartella / "img", cartella / "out", 1, 5, 0xE0000), 1);
 }

@@ -1,0 +1,517 @@
+// The upload of the connected ECU's maps through the program's real link, the
+// parameter handlers and the recovery, against the simulated ECU in virtual time.
+#include "../link/link_bench.h"
+#include "srec_reader.h"
+
+#include "link/recovery.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/upload.h"
+#include "mapfiles/user_maps.h"
+#include "params/acknowledgements.h"
+#include "params/hooks.h"
+#include "params/map_read.h"
+#include "platform/files.h"
+#include "shell/language.h"
+#include "shell/settings.h"
+#include "sim/ecu_memory.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the upload page would show.
+struct VistaRegistrata : VistaUpLoad {
+    AlberoMappe albero;
+    CampiUpLoad campi;
+    QString messaggio;
+    bool barraVisibile = false, barraAbilitata = false;
+    int valore = -1, massimo = 0;
+    std::vector<int> valori;
+    bool abilitata = true;
+    Fuoco fuocoSu = Fuoco::Esci;
+    int suoni = 0, domande = 0;
+    bool risposta = true;
+
+    void mostroAlbero(const AlberoMappe& a) override { albero = a; }
+    void selezionoNodo(int) override {}
+    void mostroCampi(const CampiUpLoad& c) override { campi = c; }
+    void segnalazione(const QString& t) override { messaggio = t; }
+    void barra(bool v, bool a, int x, int m) override
+    {
+        barraVisibile = v;
+        barraAbilitata = a;
+        valore = x;
+        massimo = m;
+        valori.push_back(x);
+    }
+    void abilito(bool a) override { abilitata = a; }
+    void fuoco(Fuoco f) override { fuocoSu = f; }
+    void beep() override { ++suoni; }
+    bool confermo(const QString&, const QString&) override
+    {
+        ++domande;
+        return risposta;
+    }
+    int nodo(const QString& percorso) const
+    {
+        for (std::size_t i = 0; i < albero.Nodi.size(); ++i)
+            if (albero.Nodi[i].percorsoCompleto() == percorso)
+                return int(i);
+        return -1;
+    }
+};
+
+// The joint the program's wiring makes today between the map read's reports
+// and the upload page: the read started, its blocks, its end.
+struct Ponte : PaginaParametri {
+    ControlloreUpLoad& c;
+    std::function<void()> dopoLettura; // what else happens before the conversion
+    explicit Ponte(ControlloreUpLoad& u) : c(u) { ImpostoPagine(this); }
+    ~Ponte() override { ImpostoPagine(nullptr); }
+    void progresso(const QString& form, const QString&, int v, int m) override
+    {
+        if (form != QLatin1String("UpLoad"))
+            return;
+        if (v == 0)
+            c.letturaAvviata();
+        else
+            c.avanzamento(v, m);
+    }
+    void chiamo(const QString& p, int) override
+    {
+        if (p != QLatin1String("UpLoad.Converto"))
+            return;
+        c.letturaFinita();
+        if (dopoLettura)
+            dopoLettura();
+    }
+};
+
+struct BancoUpLoad : BancoCollegamento {
+    sim::MemoriaEcu memoria;
+    VistaRegistrata vista;
+    ControlloreUpLoad upload{vista};
+    Ponte ponte{upload};
+
+    explicit BancoUpLoad(const QString& edizione = QString(), const std::string& modello = "QKS")
+        : BancoCollegamento(modello, edizione)
+    {
+        for (const char* l : {"ENGLISH.LFG", "ITALIANO.LFG"})
+            fs::copy_file(fs::path(std::getenv("GASECU_DATA_DIR")) / l, CartellaProgramma / l);
+        LinguaCorrente = QStringLiteral("ENGLISH");
+        UltimiPercorsi = {};
+        MappeLette = false;
+        NodoUltimoPercorso = -1;
+        memoria.installo(*ecu);
+        for (int i = 0; i < sim::MemoriaEcu::ParoleMappa; ++i)
+            memoria.mappa[std::size_t(i)] = std::uint16_t(i * 263 + 11);
+        memoria.mappa[6] = 0x8000;
+        memoria.mappa[7] = 0xFFFF;
+        memoria.mappa[481] = 0xFFFF; // record 482: unsigned
+        memoria.mappa[3999] = 0x1234;
+        InstalloRecuperoCollegamento();
+        AgganciCollegamento.MostroOutAgganci = [this] { ++aperturePaginaPersa; };
+        // The main window enables the page it shows: here the upload page.
+        AgganciCollegamento.AbilitoPaginaAttiva = [this](bool a) { vista.abilito(a); };
+        RegistroRecuperi.azzero();
+        RegistroGestoriParametri();
+        avvio();
+        EXPECT_TRUE(connesso());
+        Parametri5Baud.MsgSuccessivi = 0.01f;
+        upload.apro();
+    }
+    ~BancoUpLoad()
+    {
+        upload.chiudo();
+        RegistroRecuperi.azzero();
+        LinguaCorrente.clear();
+        FlagEdizione = {};
+    }
+    static QString testo(const char* chiave) { return LeggoTestoLingua(QStringLiteral("UpLoad"), QString::fromLatin1(chiave)); }
+    void scelgo(const char* percorso)
+    {
+        const int n = vista.nodo(QString::fromLatin1(percorso));
+        ASSERT_GE(n, 0) << percorso;
+        upload.scelgoNodo(n);
+    }
+    void nomi(const char* marca, const char* modello, const char* ecu, const char* file)
+    {
+        upload.scrivoCampo(ControlloreUpLoad::Campo::Marca, QString::fromLatin1(marca));
+        upload.scrivoCampo(ControlloreUpLoad::Campo::Modello, QString::fromLatin1(modello));
+        upload.scrivoCampo(ControlloreUpLoad::Campo::Centralina, QString::fromLatin1(ecu));
+        upload.scrivoCampo(ControlloreUpLoad::Campo::NomeFile, QString::fromLatin1(file));
+    }
+    bool finito(double ms = 30000)
+    {
+        return loop.runUntil([&] { return vista.messaggio == testo("SEGNALAZIONE1.4") || vista.messaggio == testo("SEGNALAZIONE1.3"); }, ms);
+    }
+    fs::path cartellaC() const { return CartellaProgramma / "USER_MAPS" / "LPG" / "A" / "B" / "C"; }
+    int scrittureModo() const
+    {
+        int n = 0;
+        for (const Bytes& r : ecu->requests)
+            n += r == Bytes{0x3B, 0xCE, 0x00};
+        return n;
+    }
+};
+
+} // namespace
+
+// A patterned ECU memory saved as test in USER_MAPS/LPG/A/B/C and read back by
+// the test's own S-record reader; in the RVM edition the raw copy beside it.
+TEST(UpLoad, SavesTheEcuMemoryAsAUserMap)
+{
+    struct Caso {
+        const char* edizione;
+        const char* modello;
+        const char* mappa; // the pair's extensions, by the ECU family
+        const char* copia;
+    } casi[] = {{"", "QKS", "test.FFG", "test.MFG"}, {"RVM", "QKS", "test.FFG", "test.MFG"},
+                {"RVM", "DJX", "test.FJX", "test.MJX"}, {"", "C31MY07", "test.F3K", "test.M3K"}};
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(std::string(k.edizione) + " " + k.modello);
+        BancoUpLoad b{QString::fromLatin1(k.edizione), k.modello};
+        const bool rvm = FlagEdizione.RVM;
+        b.scelgo("USER_MAPS\\LPG");
+        EXPECT_EQ(b.upload.cartellaCarburante(), "USER_MAPS\\LPG");
+        b.nomi("A", "B", "C", "test");
+        b.upload.salvo();
+        ASSERT_TRUE(b.finito());
+        EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.4"));
+        EXPECT_EQ(b.scrittureModo(), 1);
+
+        const auto file = readFileWhole(b.cartellaC() / k.mappa);
+        ASSERT_TRUE(file.has_value());
+        const LetturaS19 s = LeggoS19(*file);
+        ASSERT_TRUE(s.errore.empty()) << s.errore;
+        ASSERT_EQ(s.byte.size(), 8000u);
+        for (std::size_t i = 0; i < b.memoria.mappa.size(); ++i) {
+            const std::uint16_t w = i == 1 ? 0 : b.memoria.mappa[i]; // every read writes record 2 as 0
+            const std::uint32_t a = 0xE0000 + std::uint32_t(2 * i);
+            ASSERT_EQ(s.byte.count(a), 1u) << i;
+            ASSERT_EQ(s.byte.at(a), w >> 8) << i;
+            ASSERT_EQ(s.byte.at(a + 1), w & 0xFF) << i;
+        }
+        const auto copia = readFileWhole(b.cartellaC() / k.copia);
+        if (rvm) {
+            ASSERT_TRUE(copia.has_value());
+            EXPECT_EQ(copia->size(), 32000);
+            EXPECT_EQ(*copia, CreoImmagineMappa(b.memoria.mappa));
+        } else {
+            EXPECT_FALSE(copia.has_value());
+        }
+        // The image lives only between the read and the conversion.
+        EXPECT_FALSE(fs::exists(PercorsoImmagineMappa()));
+        EXPECT_FALSE(MappeLette);
+        EXPECT_TRUE(b.vista.abilitata);
+        EXPECT_FALSE(b.vista.barraVisibile);
+        EXPECT_EQ(b.vista.fuocoSu, VistaUpLoad::Fuoco::Esci);
+        EXPECT_EQ(b.vista.valori.back(), 0);
+        EXPECT_NE(std::find(b.vista.valori.begin(), b.vista.valori.end(), 79), b.vista.valori.end());
+        EXPECT_TRUE(b.vista.campi.NomeMarca.isEmpty());
+        EXPECT_TRUE(b.upload.cartellaCarburante().isEmpty());
+        EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "ULTIMI_PERCORSI", "SALVAONLINE", ""), "USER_MAPS\\LPG\\A\\B\\C");
+        EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "ULTIMI_PERCORSI", "SALVAFILEONLINE", ""), "test");
+
+        // The refreshed tree holds the new folder; choosing it gives the name back.
+        b.scelgo("USER_MAPS\\LPG\\A\\B\\C");
+        EXPECT_EQ(b.vista.campi.NomeCentralina, "C");
+        EXPECT_EQ(b.vista.campi.NomeOwlMod, "test");
+        EXPECT_EQ(b.vista.campi.ListaBLN1, QStringList{"test"});
+    }
+}
+
+// A read that stops (no reply, a refusal, a chunk of the wrong length at block
+// 10, or no answer to the mode write) keeps the old user map byte for byte and
+// leaves the page usable: a later save goes through.
+TEST(UpLoad, InterruptedReadKeepsTheOldMap)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(BancoUpLoad&)> guasto;
+        bool barraNascosta;
+    };
+    const Caso casi[] = {
+        {"no reply at block 10", [](BancoUpLoad& b) { b.memoria.guastoLetturaMappa(10, sim::Fault{sim::Fault::Silence}); }, true},
+        {"refusal at block 10", [](BancoUpLoad& b) { b.memoria.guastoLetturaMappa(10, sim::Fault{sim::Fault::Negative, 0x31}); }, false},
+        {"short chunk at block 10", [](BancoUpLoad& b) { b.memoria.guastoLetturaMappa(10, sim::Fault{sim::Fault::Short, 0, 0, {}, 2}); }, true},
+        {"no reply to the mode write",
+         [](BancoUpLoad& b) {
+             b.ecu->setService(0x3B, [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return std::nullopt; });
+         },
+         true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoUpLoad b{QStringLiteral("RVM")};
+        ASSERT_TRUE(createFolders(b.cartellaC()));
+        const QByteArray vecchiaS19 = "S0OLD\r\nS804000000FB\r\n", vecchiaCopia = CreoImmagineMappa({1, 2, 3});
+        ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.FFG", vecchiaS19));
+        ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.MFG", vecchiaCopia));
+        c.guasto(b);
+        b.upload.apro(); // the page opened with the folder there
+        b.scelgo("USER_MAPS\\LPG\\A\\B\\C");
+        b.upload.scrivoCampo(ControlloreUpLoad::Campo::NomeFile, QStringLiteral("test"));
+        b.upload.salvo();
+        EXPECT_EQ(b.vista.domande, 1);
+        ASSERT_TRUE(b.finito());
+        EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.3"));
+        EXPECT_TRUE(b.vista.abilitata);
+        EXPECT_FALSE(b.vista.barraAbilitata);
+        if (c.barraNascosta) {
+            EXPECT_FALSE(b.vista.barraVisibile);
+        } else {
+            EXPECT_EQ(b.vista.valore, 0);
+        }
+        EXPECT_EQ(readFileWhole(b.cartellaC() / "test.FFG"), std::optional<QByteArray>(vecchiaS19));
+        EXPECT_EQ(readFileWhole(b.cartellaC() / "test.MFG"), std::optional<QByteArray>(vecchiaCopia));
+        EXPECT_FALSE(b.upload.conversioneInAttesa());
+
+        // Once the link is back the same save goes through.
+        b.memoria.installo(*b.ecu); // the ECU answers writes again
+        ASSERT_TRUE(b.connesso(20000));
+        b.upload.salvo();
+        ASSERT_TRUE(b.loop.runUntil([&] { return b.vista.messaggio == BancoUpLoad::testo("SEGNALAZIONE1.4"); }, 30000));
+        EXPECT_TRUE(readFileWhole(b.cartellaC() / "test.FFG")->startsWith("S0100000"));
+        EXPECT_EQ(readFileWhole(b.cartellaC() / "test.MFG")->size(), 32000);
+    }
+}
+
+// A conversion that fails (a record spoilt between the read and the
+// conversion, or a work file that cannot be written) keeps the old pair and
+// writes no raw copy.
+TEST(UpLoad, FailedConversionKeepsTheOldPair)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(BancoUpLoad&)> guasto;
+    };
+    const Caso casi[] = {
+        {"a spoilt record", [](BancoUpLoad&) { ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 7, "0x0001")); }},
+        {"a work file that cannot be written", [](BancoUpLoad& b) { ASSERT_TRUE(createFolders(b.cartellaC() / "test.APP")); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoUpLoad b{QStringLiteral("RVM")};
+        ASSERT_TRUE(createFolders(b.cartellaC()));
+        ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.FFG", "old map"));
+        ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.MFG", "old copy"));
+        b.ponte.dopoLettura = [&] { c.guasto(b); };
+        b.upload.apro();
+        b.scelgo("USER_MAPS\\LPG\\A\\B\\C");
+        b.upload.scrivoCampo(ControlloreUpLoad::Campo::NomeFile, QStringLiteral("test"));
+        b.upload.salvo();
+        ASSERT_TRUE(b.finito());
+        EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.3"));
+        EXPECT_EQ(readFileWhole(b.cartellaC() / "test.FFG"), std::optional<QByteArray>("old map"));
+        EXPECT_EQ(readFileWhole(b.cartellaC() / "test.MFG"), std::optional<QByteArray>("old copy"));
+        int file = 0;
+        for (const auto& e : fs::directory_iterator(b.cartellaC()))
+            file += e.is_regular_file();
+        EXPECT_EQ(file, 2);
+        EXPECT_FALSE(fs::exists(PercorsoImmagineMappa()));
+        EXPECT_TRUE(b.vista.abilitata);
+    }
+}
+
+// What the save refuses before anything is sent.
+TEST(UpLoad, SaveRefusals)
+{
+    struct Caso {
+        const char* nome;
+        const char* nodo; // chosen in the tree, "" none
+        const char* marca;
+        const char* file;
+        bool mappaEsistente;
+        const char* chiave; // message of the page, "" none
+        int domande;
+    };
+    const Caso casi[] = {
+        {"no fuel folder chosen", "", "A", "test", false, "SEGNALAZIONE1.0", 0},
+        {"an empty field", "USER_MAPS\\LPG", "", "test", false, "SEGNALAZIONE1.0", 0},
+        {"a pasted name with a point", "USER_MAPS\\LPG", "A", "te.st", false, "NOME_NON_VALIDO", 0},
+        {"a pasted folder name going up", "USER_MAPS\\LPG", "..", "test", false, "NOME_NON_VALIDO", 0},
+        {"a pasted name with a separator", "USER_MAPS\\LPG", "A/../..", "test", false, "NOME_NON_VALIDO", 0},
+        {"an existing map not to be replaced", "USER_MAPS\\LPG", "A", "test", true, "", 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoUpLoad b;
+        b.vista.risposta = false;
+        if (c.mappaEsistente) {
+            ASSERT_TRUE(createFolders(b.cartellaC()));
+            ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.FFG", "old"));
+        }
+        if (*c.nodo)
+            b.scelgo(c.nodo);
+        b.nomi(c.marca, "B", "C", c.file);
+        b.upload.salvo();
+        b.loop.advance(1000);
+        EXPECT_EQ(b.vista.messaggio, *c.chiave ? BancoUpLoad::testo(c.chiave) : QString());
+        EXPECT_EQ(b.vista.domande, c.domande);
+        EXPECT_EQ(b.scrittureModo(), 0);
+        if (c.mappaEsistente) {
+            EXPECT_EQ(readFileWhole(b.cartellaC() / "test.FFG"), std::optional<QByteArray>("old"));
+        }
+        EXPECT_FALSE(fs::exists(CartellaProgramma / "USER_MAPS" / "LPG" / ".."  / "B"));
+    }
+}
+
+namespace {
+// The page's rules without the ECU: the program folder and the shipped texts.
+struct BancoRegole {
+    QTemporaryDir dir;
+    VistaRegistrata vista;
+    ControlloreUpLoad upload{vista};
+    BancoRegole()
+    {
+        CartellaProgramma = fs::path(dir.path().toStdString());
+        fs::copy_file(fs::path(std::getenv("GASECU_DATA_DIR")) / "ENGLISH.LFG", CartellaProgramma / "ENGLISH.LFG");
+        LinguaCorrente = QStringLiteral("ENGLISH");
+        ConfigurazioneCentralina = {};
+        IdentificazioneCentralina = {};
+        FlagEdizione = {};
+        UltimiPercorsi = {};
+        for (const char* c : {"USER_MAPS/LPG/Fiat/Punto/QKS/deep", "USER_MAPS/CNG/Opel"})
+            EXPECT_TRUE(createFolders(CartellaProgramma / c));
+        EXPECT_TRUE(writeFileWhole(CartellaProgramma / "USER_MAPS/LPG/Fiat/Punto/QKS/m1.FFG", "x"));
+    }
+    ~BancoRegole()
+    {
+        upload.chiudo();
+        CartellaProgramma.clear();
+        LinguaCorrente.clear();
+        FlagEdizione = {};
+        UltimiPercorsi = {};
+    }
+    void scelgo(const char* percorso)
+    {
+        const int n = vista.nodo(QString::fromLatin1(percorso));
+        ASSERT_GE(n, 0) << percorso;
+        upload.scelgoNodo(n);
+    }
+    QString campi() const
+    {
+        const auto& c = upload.campi();
+        return QStringList{c.NomeMarca, c.NomeModello, c.NomeCentralina, c.NomeOwlMod, c.ListaBLN1.join(QLatin1Char(','))}.join(QLatin1Char('|'));
+    }
+};
+} // namespace
+
+// A folder chosen in the tree fills the fields level by level.
+TEST(UpLoadRules, ChoosingAFolder)
+{
+    struct Caso {
+        const char* nodo;
+        const char* carburante;
+        const char* campi; // brand|model|ECU|file|list
+    } casi[] = {
+        {"USER_MAPS", "", "||||"},
+        {"USER_MAPS\\LPG", "USER_MAPS\\LPG", "||||"},
+        {"USER_MAPS\\LPG\\Fiat", "USER_MAPS\\LPG", "Fiat||||"},
+        {"USER_MAPS\\LPG\\Fiat\\Punto", "USER_MAPS\\LPG", "Fiat|Punto|||"},
+        {"USER_MAPS\\LPG\\Fiat\\Punto\\QKS", "USER_MAPS\\LPG", "Fiat|Punto|QKS|m1|m1"}, // the last map saved there
+        {"USER_MAPS\\LPG\\Fiat\\Punto\\QKS\\deep", "USER_MAPS\\LPG", "Fiat|Punto|QKS|m1|m1"},
+        {"USER_MAPS\\CNG\\Opel", "USER_MAPS\\CNG", "Opel||||"},
+    };
+    BancoRegole b;
+    UltimiPercorsi.SalvaOnline = QStringLiteral("user_maps\\LPG\\fiat\\punto\\qks ");
+    UltimiPercorsi.SalvaFileOnline = QStringLiteral("m1");
+    b.upload.apro();
+    // the last folder is found again and chosen at opening
+    EXPECT_EQ(b.vista.albero.Nodi[std::size_t(NodoUltimoPercorso)].percorsoCompleto(), "USER_MAPS\\LPG\\Fiat\\Punto\\QKS");
+    EXPECT_EQ(b.campi(), "Fiat|Punto|QKS|m1|m1");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nodo);
+        b.upload.scelgoMappa(QStringLiteral("other"));
+        b.scelgo(c.nodo);
+        EXPECT_EQ(b.upload.cartellaCarburante(), c.carburante);
+        EXPECT_EQ(b.campi(), c.campi);
+    }
+    b.upload.scelgoMappa(QStringLiteral("m1"));
+    EXPECT_EQ(b.vista.campi.NomeOwlMod, "m1");
+
+    // Entering a field asks for a fuel folder until one is chosen.
+    b.scelgo("USER_MAPS");
+    b.upload.entroCampo(ControlloreUpLoad::Campo::Marca);
+    EXPECT_EQ(b.vista.messaggio, LeggoTestoLingua("UpLoad", "SEGNALAZIONE1.0"));
+    b.upload.entroAlbero();
+    EXPECT_TRUE(b.vista.messaggio.isEmpty());
+    b.scelgo("USER_MAPS\\CNG");
+    b.upload.scrivoCampo(ControlloreUpLoad::Campo::Marca, QStringLiteral(" Opel "));
+    b.upload.entroCampo(ControlloreUpLoad::Campo::Marca);
+    EXPECT_TRUE(b.vista.messaggio.isEmpty());
+    EXPECT_EQ(b.upload.campi().NomeMarca, "Opel");
+}
+
+// Leaving a field empties the fields that depend on it.
+TEST(UpLoadRules, LeavingAField)
+{
+    using C = ControlloreUpLoad::Campo;
+    struct Caso {
+        const char* nome;
+        bool carburante;
+        const char* marca;
+        const char* modello;
+        const char* ecu;
+        C lasciato;
+        const char* campi; // after leaving: brand|model|ECU|file|list
+    } casi[] = {
+        {"brand", true, " Fiat ", "Punto", "QKS", C::Marca, "Fiat||||"},
+        {"model", true, "Fiat", " Punto ", "QKS", C::Modello, "Fiat|Punto|||"},
+        {"ECU of an existing folder lists its maps", true, "fiat", "PUNTO", "qks", C::Centralina, "fiat|PUNTO|qks|f|m1"},
+        {"ECU of a new folder", true, "Fiat", "Punto", "New", C::Centralina, "Fiat|Punto|New|f|"},
+        {"ECU without a brand", true, "", "Punto", "QKS", C::Centralina, "|||f|"},
+        {"ECU without a model", true, "Fiat", "", "QKS", C::Centralina, "|||f|"},
+        {"ECU empty", true, "Fiat", "Punto", "", C::Centralina, "Fiat|Punto||f|"},
+        {"ECU before a fuel folder is chosen", false, "Fiat", "", "QKS", C::Centralina, "Fiat||QKS|f|"},
+        {"file name", true, "Fiat", "Punto", "QKS", C::NomeFile, "Fiat|Punto|QKS|f|"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRegole b;
+        b.upload.apro();
+        b.scelgo(c.carburante ? "USER_MAPS\\LPG" : "USER_MAPS");
+        b.upload.scrivoCampo(C::Marca, QString::fromLatin1(c.marca));
+        b.upload.scrivoCampo(C::Modello, QString::fromLatin1(c.modello));
+        b.upload.scrivoCampo(C::Centralina, QString::fromLatin1(c.ecu));
+        b.upload.scrivoCampo(C::NomeFile, c.lasciato == C::NomeFile ? QStringLiteral(" f ") : QStringLiteral("f"));
+        b.upload.lascioCampo(c.lasciato);
+        EXPECT_EQ(b.campi(), c.campi);
+    }
+}
+
+TEST(UpLoadRules, KeysPollAndExtensions)
+{
+    for (char t : {'A', 'z', '0', '#', '$', '%', '&', '(', ')', '+', '-', '_', '\b'})
+        EXPECT_TRUE(ControlloreUpLoad::accettoTasto(QLatin1Char(t))) << t;
+    for (char t : {' ', '.', '/', '\\', ':', '*', '?', '"', '<', '>', '|', '\'', '\r'})
+        EXPECT_FALSE(ControlloreUpLoad::accettoTasto(QLatin1Char(t))) << t;
+
+    struct Caso {
+        const char* software;
+        Bytes poll;
+    } casi[] = {{"AMY07100000", {0x21, 0xCE}}, {"amy07100000", {0x21, 0xCE}}, {"QKS01000000", {0x21, 0xA7}}, {"", {0x21, 0xA7}}};
+    for (const Caso& c : casi) {
+        BancoRegole b;
+        IdentificazioneCentralina.CodiceSoftware = QString::fromLatin1(c.software);
+        b.upload.apro();
+        EXPECT_EQ(CodicePagina, CodicePaginaUpLoad);
+        EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama(c.poll)) << c.software;
+        EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
+        EXPECT_EQ(ListaCiclica.Intervallo, 250);
+    }
+
+    BancoRegole b;
+    EXPECT_EQ(ControlloreUpLoad::testoEstensioni(), ".FFG");
+    FlagEdizione.RVM = true;
+    EXPECT_EQ(ControlloreUpLoad::testoEstensioni(), ".FFG/MFG");
+    // The KITHLK edition keeps no CNG branch.
+    FlagEdizione = {};
+    FlagEdizione.KITHLK = true;
+    b.upload.apro();
+    EXPECT_GE(b.vista.nodo("USER_MAPS\\LPG"), 0);
+    EXPECT_EQ(b.vista.nodo("USER_MAPS\\CNG"), -1);
+}
