@@ -4,7 +4,7 @@
 #include "app/wiring.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
-#include "params/hooks.h"
+#include "ident/configuration.h"
 #include "platform/services.h"
 #include "platform/simulated_line.h"
 #include "platform/virtual_loop.h"
@@ -48,12 +48,12 @@ protected:
             finestra = std::make_unique<MDISeqF>();
             finestra->resize(1024, 768);
             finestra->show();
-            RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
+            RegistroPagine::istanza().mostro(Pagina::SeqFasato);
         };
         esito = Main(o);
         ASSERT_EQ(esito.esito, EsitoAvvio::Avviato);
         ASSERT_TRUE(finestra);
-        home = RegistroPagine::istanza().pagina(QStringLiteral("SeqFasato"));
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         ASSERT_NE(home, nullptr);
     }
     void TearDown() override
@@ -105,8 +105,8 @@ TEST_F(Programma, DallAvvioAlCollegamentoConLaCentralina)
     EXPECT_EQ(finestra->findChild<QLabel*>("Segnalazione")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_TRUE(home->isEnabled());
     // the parameter decoders see the identified ECU
-    EXPECT_EQ(Pagine().tipoCentralina(), "QKS");
-    EXPECT_EQ(Pagine().codiceCentralina(), "41260001");
+    EXPECT_EQ(ConfigurazioneCentralina.TipoCentralina, "QKS");
+    EXPECT_EQ(IdentificazioneCentralina.CodiceCentralina.left(8), "41260001");
 }
 
 TEST_F(Programma, UnaCentralinaDiUnAltroMarchioChiudeLaPaginaSenzaSessione)
@@ -118,13 +118,13 @@ TEST_F(Programma, UnaCentralinaDiUnAltroMarchioChiudeLaPaginaSenzaSessione)
         return;
     QTest::keyClick(home, Qt::Key_F2);
     // a page of its own is open when the ECU answers
-    RegistroPagine::istanza().mostro(QStringLiteral("Par5Baud"));
+    RegistroPagine::istanza().mostro(Pagina::Par5Baud);
     CodicePagina = 5;
     ASSERT_TRUE(loop.runUntil([this] { return ecu->requests.size() >= 3; }, 5000));
     loop.advance(3000);
 
     for (const Bytes& r : ecu->requests)
         EXPECT_NE(r.front(), 0x10) << "no session for a refused ECU";
-    EXPECT_FALSE(RegistroPagine::istanza().caricata(QStringLiteral("Par5Baud")));
-    EXPECT_TRUE(RegistroPagine::istanza().caricata(QStringLiteral("SeqFasato")));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
 }
