@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace gasecu {
 
 namespace {
-void chiamo(const std::function<void()>& f)
+void eseguo(const std::function<void()>& f)
 {
     if (f)
         f();
@@ -116,10 +116,10 @@ Avvio Main(const OpzioniAvvio& o)
         o.aproSplash();
         if (o.orologio)
             o.orologio->waitMillis(1000);
-        chiamo(o.aproFinestraPrincipale);
-        chiamo(o.chiudoSplash);
+        eseguo(o.aproFinestraPrincipale);
+        eseguo(o.chiudoSplash);
     } else {
-        chiamo(o.aproFinestraPrincipale);
+        eseguo(o.aproFinestraPrincipale);
     }
 
     if (avvio_)
