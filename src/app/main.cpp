@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         // maximised also where no window manager does it
         finestra->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         finestra->showMaximized();
-        RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
+        RegistroPagine::istanza().mostro(Pagina::SeqFasato);
     };
 
     const Avvio avvio = Main(o);

@@ -1,15 +1,21 @@
 #include "app/wiring.h"
 
+#include "app/reset.h"
 #include "diagnostics/faults_page.h"
-#include "ident/baud.h"
 #include "ident/configuration.h"
+#include "ident/continuation.h"
+#include "ident/diagnosis.h"
 #include "ident/hooks.h"
 #include "ident/identification.h"
+#include "link/link_lost_page.h"
 #include "link/recovery.h"
 #include "link/scheduler.h"
+#include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
-#include "params/hooks.h"
-#include "params/reset.h"
+#include "params/ports.h"
+#include "params/records.h"
+#include "platform/port.h"
+#include "sensordb/sensor_database.h"
 #include "shell/home/home_page.h"
 #include "shell/home/home_services.h"
 #include "shell/home/menu_state.h"
@@ -18,6 +24,7 @@
 #include "shell/startup.h"
 #include "shell/ui.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,75 +33,148 @@ namespace gasecu {
 
 namespace {
 
-// What the parameter decoders ask of the ECU's identity and of the shell,
-// answered from the subsystems that own it. Page calls stay with their pages.
-class ParametriDelProgramma : public PaginaParametri {
-public:
-    QString tipoCentralina() const override { return ConfigurazioneCentralina.TipoCentralina; }
-    int versioneSoftware() const override { return IdentificazioneCentralina.VersioneSoftware; }
-    int sparkAdv() const override { return ConfigurazioneCentralina.SparkAdv; }
-    QString codiceCentralina() const override { return IdentificazioneCentralina.CodiceCentralina.left(8); }
-    QString dataProgrammazioneA() const override { return IdentificazioneCentralina.DataProgrammazione; }
-    void impostoDateProgrammazione(const QString& a, const QString& b) override
-    {
-        IdentificazioneCentralina.DataProgrammazione = a;
-        IdentificazioneCentralina.SecondaData = b;
-    }
-    bool modoFile() const override { return Servizi().modoFile(); }
-    int funzioneMenu() const override { return StatoMenu.FunzioneCorrente; }
-    int opzioneMenu() const override { return StatoMenu.OpzioneCorrente; }
-    void cursoreNormale() override
-    {
-        if (FinestraPrincipale* f = Finestra())
-            f->cursoreAttesa(false);
-    }
-    void mostroConnessione() override
-    {
-        if (FinestraPrincipale* f = Finestra())
-            f->scrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
-    }
-};
-
 // Colours as the link gives them: red in the low byte.
 QColor ColoreDaBgr(std::uint32_t v)
 {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-void ColoroCampoStato(int campo, std::uint32_t testo, std::uint32_t sfondo)
+QLabel* campoStato(MDISeqF* w, int campo)
 {
-    static const char* const nomi[] = {"Segnalazione", "Segnalazione1", "SegnalazioneDiagnosi"};
-    MDISeqF* w = MDISeqF::istanza();
-    if (!w || campo < 0 || campo > 2)
-        return;
-    if (auto* l = w->BoxMessaggi()->findChild<QLabel*>(QLatin1String(nomi[campo]))) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, ColoreDaBgr(testo));
-        p.setColor(QPalette::Window, ColoreDaBgr(sfondo));
-        l->setPalette(p);
+    switch (campo) {
+    case 0:
+        return w->findChild<QLabel*>(QStringLiteral("Segnalazione"));
+    case 1:
+        return w->findChild<QLabel*>(QStringLiteral("Segnalazione1"));
+    case 2:
+        return w->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
+    default:
+        return nullptr;
     }
 }
 
-// The page shown in the main window: the link holds it while a request it
-// started is in flight.
-void AbilitoPaginaMostrata(bool abilitata)
+class Avvio final : public PortaAvvio {
+public:
+    void inizializzoColoriMenu() override { InizializzoColoriMenu(); }
+    void inizializzoVariabiliGlobali() override { InizializzoVariabiliGlobali(); }
+    // The OBD tables join here once the OBD relay is built.
+    void inizializzoTabellaPID() override {}
+    void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
+};
+
+class Navigazione final : public PortaNavigazione {
+public:
+    void allaChiusuraPagina() override
+    {
+        ChiudoDatabaseSensori();
+        RichiestaCommutazione = -1;
+        AzzeroConteggiDiagnosi();
+        AzzeroCodaMessaggi();
+    }
+    void azzeroFlagMappe() override
+    {
+        StatoMenu.MappeDaSalvare = false;
+        StatoMenu.DiagnosiModificata = false;
+        MappeLette = false;
+    }
+    void compiloNomiSalvaOwl(QWidget*) override {}
+    double sorgenteGiri() const override { return 0; }
+    double parolaSensoriImpianto() const override { return 0; }
+    double parolaOpzioniImpianto() const override { return 0; }
+    void caricoTabellaCanali() override {}
+};
+
+class Collegamento final : public PortaCollegamento {
+public:
+    void mostroCollegamentoPerso() override { MostroOutAgganci(); }
+    void abbandonoLetturaMappa() override { AbbandonoLetturaMappaHome(); }
+    void abilitoPaginaAttiva(bool abilitata) override
+    {
+        MDISeqF* w = MDISeqF::istanza();
+        if (!w)
+            return;
+        if (QMdiSubWindow* s = w->areaPagine()->currentSubWindow(); s && s->widget())
+            s->widget()->setEnabled(abilitata);
+    }
+    void coloroStato(int campo, std::uint32_t testo, std::uint32_t sfondo) override
+    {
+        MDISeqF* w = MDISeqF::istanza();
+        if (!w)
+            return;
+        if (QLabel* l = campoStato(w, campo)) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, ColoreDaBgr(testo));
+            p.setColor(QPalette::Window, ColoreDaBgr(sfondo));
+            l->setPalette(p);
+        }
+    }
+    void annulloComandoCommutatore() override { RichiestaCommutazione = -1; }
+    void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
+    void terminoProgramma() override
+    {
+        if (MDISeqF* f = MDISeqF::istanza())
+            f->chiudoProgramma();
+        else
+            QCoreApplication::exit(0);
+    }
+};
+
+class Identificazione final : public PortaIdentificazione {
+public:
+    // The fault-code table joins here once the diagnostics are built.
+    void inizializzoTabellaDiagnosi() override {}
+    // An ECU this edition does not serve: the page shown closes to the home menu.
+    void tornoAllaPaginaIniziale() override
+    {
+        for (Pagina p : RegistroPagine::istanza().caricate())
+            if (p != Pagina::SeqFasato && p != Pagina::OutAgganci)
+                ChiudoPagina(p, false);
+    }
+    void mostroLogo() override { MostroLogoHome(); }
+    void ridisegnoMenu() override { RidisegnoMenuHome(); }
+    // The live channel table joins here once the live decoding is built.
+    void impostoCanaliPressioneBenzina(bool) override {}
+};
+
+template <class I>
+void installoSeLaImplementa(Pagina p, QWidget* w)
 {
-    MDISeqF* w = MDISeqF::istanza();
-    if (!w)
-        return;
-    if (QMdiSubWindow* s = w->areaPagine()->currentSubWindow(); s && s->widget())
-        s->widget()->setEnabled(abilitata);
+    PortePagina<I>::installo(p, dynamic_cast<I*>(w));
 }
 
-// An ECU this edition does not serve: the page shown closes to the home menu.
-void TornoAllaHome()
-{
-    for (const QString& nome : RegistroPagine::istanza().caricate()) {
-        if (nome.compare(QLatin1String("SeqFasato"), Qt::CaseInsensitive) != 0
-            && nome.compare(QLatin1String("OutAgganci"), Qt::CaseInsensitive) != 0)
-            ChiudoPagina(nome, false);
+// A page's ports exist while it is loaded.
+class Pagine final : public OsservatorePagine {
+public:
+    void caricata(Pagina p, QWidget* w) override
+    {
+        installoSeLaImplementa<PortaParametri>(p, w);
+        installoSeLaImplementa<PortaProgrammazione>(p, w);
+        installoSeLaImplementa<PortaGiri>(p, w);
+        installoSeLaImplementa<PortaDeformazione>(p, w);
+        installoSeLaImplementa<PortaStatoCommutatore>(p, w);
+        installoSeLaImplementa<PortaTestAttuatori>(p, w);
+        installoSeLaImplementa<ContinuazionePagina>(p, w);
+        if (auto* r = dynamic_cast<RecuperoPagina*>(w))
+            RegistroRecuperi.registro(p, r);
     }
-}
+    void scaricata(Pagina p, QWidget*) override
+    {
+        PortePagina<PortaParametri>::rimuovo(p);
+        PortePagina<PortaProgrammazione>::rimuovo(p);
+        PortePagina<PortaGiri>::rimuovo(p);
+        PortePagina<PortaDeformazione>::rimuovo(p);
+        PortePagina<PortaStatoCommutatore>::rimuovo(p);
+        PortePagina<PortaTestAttuatori>::rimuovo(p);
+        PortePagina<ContinuazionePagina>::rimuovo(p);
+        RegistroRecuperi.rimuovo(p);
+    }
+};
+
+Avvio avvio;
+Navigazione navigazione;
+Collegamento collegamento;
+Identificazione identificazione;
+Pagine pagine;
 
 } // namespace
 
@@ -102,19 +182,27 @@ void CollegoSottosistemi()
 {
     RegistroPagineShell();
     RegistroPaginaHome();
-    ServiziAvvio.InizializzoColoriMenu = [] { InizializzoColoriMenu(); };
     CreoTimerCollegamento();
     RegistroGestoriCollegamento();
     InstalloRecuperoCollegamento();
-    AgganciCollegamento.ColoroStato = ColoroCampoStato;
-    AgganciCollegamento.AbilitoPaginaAttiva = AbilitoPaginaMostrata;
-    AgganciIdentificazione.TornoAllaPaginaIniziale = TornoAllaHome;
-    ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
     RegistroGestoriParametri();
     RegistroGestoriErrori();
-    static ParametriDelProgramma parametri;
-    ImpostoPagine(&parametri);
-    ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
+    Porta<PortaAvvio>::installo(&avvio);
+    Porta<PortaNavigazione>::installo(&navigazione);
+    Porta<PortaCollegamento>::installo(&collegamento);
+    Porta<PortaIdentificazione>::installo(&identificazione);
+    Porta<OsservatorePagine>::installo(&pagine);
+}
+
+std::vector<PortaProgramma> PorteDelProgramma()
+{
+    return {
+        {"PortaAvvio", Porta<PortaAvvio>::installata()},
+        {"PortaNavigazione", Porta<PortaNavigazione>::installata()},
+        {"PortaCollegamento", Porta<PortaCollegamento>::installata()},
+        {"PortaIdentificazione", Porta<PortaIdentificazione>::installata()},
+        {"OsservatorePagine", Porta<OsservatorePagine>::installata()},
+    };
 }
 
 } // namespace gasecu

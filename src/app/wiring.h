@@ -1,10 +1,20 @@
 #pragma once
+#include <vector>
 
 namespace gasecu {
 
-// Registers every subsystem's pages, reply handlers, hooks and start-up resets,
-// and creates the link's timers on servizi().loop. main() calls it once, after
-// installing the event loop and the port maker; the whole-program test does the same.
+// Registers every subsystem's pages and reply handlers, installs every port the
+// program's subsystems ask through, and creates the link's timers on
+// servizi().loop. main() calls it once, after installing the event loop and the
+// port maker; the whole-program test does the same.
 void CollegoSottosistemi();
+
+// Every program-wide port and whether it is installed (the ports of pages are
+// there only while their page is loaded, and are not listed).
+struct PortaProgramma {
+    const char* nome;
+    bool installata;
+};
+std::vector<PortaProgramma> PorteDelProgramma();
 
 } // namespace gasecu

@@ -115,7 +115,7 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
 {
     vista_ = &vista;
     CodicePagina = CodicePaginaDiagnostica;
-    RegistroRecuperi.registro(CodicePaginaDiagnostica, QStringLiteral("Diagnostica"), this);
+    RegistroRecuperi.registro(Pagina::Diagnostica, this);
     selezioneInCorso_ = false;
     modoReport_ = false;
     grigliaAbilitata_ = true;

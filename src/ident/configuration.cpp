@@ -1,5 +1,8 @@
 #include "ident/configuration.h"
 
+#include "ident/hooks.h"
+#include "platform/port.h"
+
 #include "ident/identification.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
@@ -150,8 +153,8 @@ void AzzeroConfigurazioneCentralina()
 {
     auto& c = ConfigurazioneCentralina;
     c.TipoCentralina.clear();
-    if (ImpostoCanaliPressioneBenzina)
-        ImpostoCanaliPressioneBenzina(false);
+    if (auto* p = Porta<PortaIdentificazione>::attiva())
+        p->impostoCanaliPressioneBenzina(false);
     c.PosizioniMappa = {2412, 3712, 3807, 2368, 2391, 2366};
     c.EstensioneCopia = QStringLiteral(".MFG");
     c.EstensioneMappa = QStringLiteral(".FFG");
@@ -225,8 +228,8 @@ bool CaricoDatiTipoCentralina()
         c.EstensioneCopia = QStringLiteral(".MJX");
         c.EstensioneMappa = QStringLiteral(".FJX");
         c.DescrizioneProdotto = QStringLiteral("Corvane DJX");
-        if (ImpostoCanaliPressioneBenzina)
-            ImpostoCanaliPressioneBenzina(true);
+        if (auto* p = Porta<PortaIdentificazione>::attiva())
+            p->impostoCanaliPressioneBenzina(true);
     }
     if (E().VESTOL && t != "HLK")
         c.DescrizioneProdotto = QStringLiteral("GAS");

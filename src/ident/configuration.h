@@ -39,15 +39,18 @@ struct ConfigurazioneCentralinaT {
 };
 inline ConfigurazioneCentralinaT ConfigurazioneCentralina;
 
+// Address constant n (1..6) of the ECU family: PosizioniMappa[n - 1]; 0 for another n.
+inline double CostanteIndirizzo(int n)
+{
+    return n >= 1 && n <= 6 ? ConfigurazioneCentralina.PosizioniMappa[std::size_t(n - 1)] : 0;
+}
+
 // Looks the identified ECU up and configures its family and the home menu;
 // true when this edition serves it.
 bool CaricoDatiTipoCentralina();
 // The configuration and the home-menu flags before any identification.
 void AzzeroConfigurazioneCentralina();
 
-// Display of the two petrol-pressure live channels, set by the owner of the
-// channel table: true for the DJX one-decimal display, false for the default.
-inline std::function<void(bool decimale)> ImpostoCanaliPressioneBenzina;
 
 // The installation words of block C5 that the guided values touch.
 struct ParoleInstallazione {

@@ -1,5 +1,7 @@
 #include "ident/continuation.h"
 
+#include "ident/hooks.h"
+#include "platform/port.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "shell/home/menu_state.h"
@@ -13,13 +15,12 @@ void ProseguoLavoroPagina()
     if (CodicePagina == 0) {
         CodiceRichiesta = -1;
         StatoMenu.OpzioneCorrente = -1;
-        if (RidisegnoMenu)
-            RidisegnoMenu();
+        if (auto* p = Porta<PortaIdentificazione>::attiva())
+            p->ridisegnoMenu();
         return;
     }
-    auto it = ContinuazioniPagina.find(CodicePagina);
-    if (it != ContinuazioniPagina.end() && it->second)
-        it->second();
+    if (auto* c = PortePagina<ContinuazionePagina>::aperta(CodicePagina))
+        c->proseguoLavoro();
 }
 
 void AvvioAccessoSicurezza()

@@ -4,6 +4,7 @@
 #include "ident/continuation.h"
 #include "ident/diagnosis.h"
 #include "ident/hooks.h"
+#include "platform/port.h"
 #include "link/frames.h"
 #include "link/link_settings.h"
 #include "link/scheduler.h"
@@ -141,7 +142,7 @@ void collegamentoSuPagina()
     StatoCollegamento.CollegamentoAttivo = true;
     AbilitoPaginaAttiva(true);
     StatoCollegamento.PossoInviare = true;
-    if (CodicePagina != CodicePaginaIdentificazione)
+    if (!PaginaAperta(Pagina::VisInf))
         ProseguoLavoroPagina();
 }
 
@@ -176,18 +177,17 @@ void centralinaNonServita()
     for (std::size_t o = 0; o < f[2].Opzioni.size(); ++o)
         f[2].Opzioni[o].Abilitata = (o == 0);
     f[3].Abilitata = false;
-    if (CodicePagina == CodicePaginaIdentificazione)
+    if (PaginaAperta(Pagina::VisInf))
         return;
     StatoMenu.FunzioneCorrente = -1;
     StatoMenu.OpzioneCorrente = -1;
-    if (CodicePagina == 0) {
-        if (RidisegnoMenu)
-            RidisegnoMenu();
-    } else if (AgganciIdentificazione.TornoAllaPaginaIniziale) {
-        AgganciIdentificazione.TornoAllaPaginaIniziale();
+    if (auto* p = Porta<PortaIdentificazione>::attiva()) {
+        if (CodicePagina == 0)
+            p->ridisegnoMenu();
+        else
+            p->tornoAllaPaginaIniziale();
+        p->mostroLogo();
     }
-    if (AgganciIdentificazione.MostroLogo)
-        AgganciIdentificazione.MostroLogo();
     if (!chiave.isEmpty())
         MostroMessaggio(TestoSegnalazione(chiave), 16, TestoSegnalazione(QStringLiteral("TITOLO_1")));
     StatoProceduraGuidata.ProceduraGuidata = false;
@@ -234,8 +234,8 @@ void LeggoIdentificazioneCentralina(const Bytes& dati)
             centralinaNonServita();
             return;
         }
-        if (AgganciIdentificazione.InizializzoTabellaDiagnosi)
-            AgganciIdentificazione.InizializzoTabellaDiagnosi();
+        if (auto* p = Porta<PortaIdentificazione>::attiva())
+            p->inizializzoTabellaDiagnosi();
         id.IdentificazioneCompleta = true;
         const bool veloce = StatoCollegamento.FaseCollegamento == 1;
         if (tipo != QLatin1String("QKA") && veloce) {

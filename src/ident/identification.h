@@ -5,8 +5,6 @@
 
 namespace gasecu {
 
-// Page code of the identification page, which only wants the identification.
-inline constexpr int CodicePaginaIdentificazione = 22;
 // The fixed part of a 5A 80 reply.
 inline constexpr std::size_t MinimoIdentificazione = 64;
 inline constexpr std::size_t MinimoIdentificazioneEstesa = 34;
@@ -66,5 +64,7 @@ void InvioRichiestaSessione();
 
 // Empties the three previous copies (start-up reset).
 void AzzeroCopiePrecedenti();
+// Forgets the ECU: identification (0x5A 0x80 fields), its status field, the configuration.
+void AzzeroIdentificazioneCentralina();
 
 } // namespace gasecu

@@ -27,15 +27,15 @@ void riconnetto()
         InvioMessaggio->restart(50);
 }
 
-void dopoReset(const char* form, int codice)
+void dopoReset(Pagina form, int codice)
 {
-    if (auto* p = RegistroRecuperi.perNome(QString::fromLatin1(form)))
+    if (auto* p = RegistroRecuperi.per(form))
         p->dopoReset(codice);
 }
 
-void abilito(const char* form)
+void abilito(Pagina form)
 {
-    if (auto* p = RegistroRecuperi.perNome(QString::fromLatin1(form)))
+    if (auto* p = RegistroRecuperi.per(form))
         p->abilito(true);
 }
 
@@ -44,8 +44,8 @@ void terminoProgramma()
     ChiudoRegistroMessaggi();
     if (auto& porta = StatoCollegamento.StatoPorta; porta && porta->isOpen())
         porta->close();
-    if (AgganciRecupero.TerminoProgramma)
-        AgganciRecupero.TerminoProgramma();
+    if (auto* p = Porta<PortaCollegamento>::attiva())
+        p->terminoProgramma();
     else if (QCoreApplication::instance())
         QCoreApplication::exit(0);
 }
@@ -73,9 +73,9 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             fermoTimeout();
             Attendo(2);
             CursoreAttesa(false);
-            dopoReset("TaraturaA", codice);
+            dopoReset(Pagina::TaraturaA, codice);
             StatoMenu.PagineModificate.fill(false);
-            abilito("TaraturaA");
+            abilito(Pagina::TaraturaA);
             CodiceRichiesta = 126;
             riconnetto();
             break;
@@ -83,20 +83,20 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             fermoTimeout();
             Attendo(2);
             CursoreAttesa(false);
-            dopoReset("TaraturaA", codice);
-            abilito("TaraturaA");
+            dopoReset(Pagina::TaraturaA, codice);
+            abilito(Pagina::TaraturaA);
             CodiceRichiesta = -1;
             StatoCollegamento.PossoInviare = true;
             break;
         case 625: {
             // The save-map page opened by the program's exit: the program ends now.
-            auto* salva = RegistroRecuperi.perNome(QStringLiteral("SalvaOWL"));
+            auto* salva = RegistroRecuperi.per(Pagina::SalvaOWL);
             if (salva && salva->codiceMenu() == 99) {
                 terminoProgramma();
                 return;
             }
             fermoTimeout();
-            dopoReset("SalvaOWL", codice);
+            dopoReset(Pagina::SalvaOWL, codice);
             Attendo(3);
             CodiceRichiesta = 626;
             riconnetto();

@@ -197,9 +197,10 @@ void TentativoAggancio()
             ColoroStato(Campo::Segnalazione, ColoreBlu);
             ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_2")));
             if (s.Tentativi > 0)
-                ScaricoForm(QStringLiteral("OUTAGGANCI"));
+                ScaricoForm(Pagina::OutAgganci);
             s.Tentativi = 0;
-            AzzeroIdentificazioneCentralina();
+            if (auto* p = Porta<PortaCollegamento>::attiva())
+                p->azzeroIdentificazioneCentralina();
             CodiceRichiesta = -1;
             s.FaseCollegamento = 0;
             AbilitoPaginaAttiva(false);
@@ -217,9 +218,9 @@ void TentativoAggancio()
             ++s.Tentativi;
         s.PossoInviare = true;
         // At the threshold or above, so a count raised by idle time-outs still reports the loss.
-        if (s.Tentativi >= TentativiPerCollegamentoPerso && !FormCaricata(QStringLiteral("OUTAGGANCI"))) {
-            if (AgganciCollegamento.MostroOutAgganci)
-                AgganciCollegamento.MostroOutAgganci();
+        if (s.Tentativi >= TentativiPerCollegamentoPerso && !FormCaricata(Pagina::OutAgganci)) {
+            if (auto* p = Porta<PortaCollegamento>::attiva())
+                p->mostroCollegamentoPerso();
             mostrata = true;
         }
         VisualizzoTentativi(0);

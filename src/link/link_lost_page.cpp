@@ -63,7 +63,7 @@ OutAgganci::OutAgganci(QWidget* genitore) : QWidget(genitore, Qt::Dialog | Qt::C
             if (RichiestaChiusura != 99)
                 return;
             CosaFaccio->setEnabled(false);
-            RegistroPagine::istanza().scarico(QStringLiteral("OutAgganci"));
+            RegistroPagine::istanza().scarico(Pagina::OutAgganci);
         });
         CosaFaccio->setEnabled(true);
     }
@@ -85,9 +85,9 @@ void OutAgganci::alloScaricamento()
 void OutAgganci::closeEvent(QCloseEvent* e)
 {
     // Closed from outside (window manager): the same closing steps.
-    if (!chiusa_ && RegistroPagine::istanza().caricata(QStringLiteral("OutAgganci"))) {
+    if (!chiusa_ && RegistroPagine::istanza().caricata(Pagina::OutAgganci)) {
         e->ignore();
-        RegistroPagine::istanza().scarico(QStringLiteral("OutAgganci"));
+        RegistroPagine::istanza().scarico(Pagina::OutAgganci);
         return;
     }
     e->accept();
@@ -95,12 +95,12 @@ void OutAgganci::closeEvent(QCloseEvent* e)
 
 void RegistroPaginaOutAgganci()
 {
-    RegistroPagine::istanza().registro(QStringLiteral("OutAgganci"), [] { return new OutAgganci; });
+    RegistroPagine::istanza().registro(Pagina::OutAgganci, [] { return new OutAgganci; });
 }
 
 void MostroOutAgganci()
 {
-    QWidget* w = RegistroPagine::istanza().carico(QStringLiteral("OutAgganci"));
+    QWidget* w = RegistroPagine::istanza().carico(Pagina::OutAgganci);
     if (!w)
         return;
     w->show();

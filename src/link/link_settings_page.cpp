@@ -358,8 +358,8 @@ void Par5Baud::esco()
     if (uscita_)
         return;
     uscita_ = true;
-    RegistroPagine::istanza().scarico(QStringLiteral("Par5Baud"));
-    RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
+    RegistroPagine::istanza().scarico(Pagina::Par5Baud);
+    RegistroPagine::istanza().mostro(Pagina::SeqFasato);
 }
 
 bool Par5Baud::eventFilter(QObject* o, QEvent* e)
@@ -444,7 +444,7 @@ void Par5Baud::closeEvent(QCloseEvent* e)
 
 void RegistroPaginaPar5Baud()
 {
-    RegistroPagine::istanza().registro(QStringLiteral("Par5Baud"), [] { return new Par5Baud; });
+    RegistroPagine::istanza().registro(Pagina::Par5Baud, [] { return new Par5Baud; });
 }
 
 } // namespace gasecu

@@ -87,7 +87,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
             // the diagnosis lock's security access: the chain stops with a notice
             SvuotoCodaScrittura();
             StatoCollegamento.PossoInviare = true;
-            if (auto* p = RegistroRecuperi.perNome(QStringLiteral("Diagnostica")))
+            if (auto* p = RegistroRecuperi.per(Pagina::Diagnostica))
                 p->abilito(true);
             testo = TestoStato(Campo::Segnalazione1);
             MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_95")), 48,
@@ -129,13 +129,13 @@ void GestiscoRispostaNegativa(const Bytes& dati)
         CodiceRichiesta = -1;
         StatoCollegamento.CollegamentoAttivo = true;
         StatoCollegamento.PossoInviare = true;
-        if (CodicePagina != CodicePaginaIdentificazione)
+        if (!PaginaAperta(Pagina::VisInf))
             ProseguoLavoroPagina();
         return;
     }
 
     QString ricordato = TestoStato(Campo::Segnalazione);
-    if ((CodicePagina == 20 || CodicePagina == 24) && CodiceRichiesta == -1) {
+    if ((PaginaAperta(Pagina::TaraturaA) || PaginaAperta(Pagina::InizioTunnel)) && CodiceRichiesta == -1) {
         testo.clear();
         ricordato = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_51"));
     }

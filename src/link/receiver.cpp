@@ -100,9 +100,10 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
     ColoroStato(Campo::Segnalazione, ColoreBlu);
     ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
     if (s.Tentativi > 0)
-        ScaricoForm(QStringLiteral("OUTAGGANCI"));
+        ScaricoForm(Pagina::OutAgganci);
     s.Tentativi = 0;
-    AzzeroIdentificazioneCentralina();
+    if (auto* p = Porta<PortaCollegamento>::attiva())
+        p->azzeroIdentificazioneCentralina();
     if (!CodiceDaConservare(CodiceRichiesta))
         CodiceRichiesta = 1;
     const Bytes trama = CreoTrama({0x1A, 0x80});

@@ -14,39 +14,37 @@ namespace gasecu {
 
 using Campo = FinestraPrincipale::Campo;
 
-void RegistroRecuperiT::registro(int codicePagina, const QString& form, RecuperoPagina* pagina)
+void RegistroRecuperiT::registro(Pagina pagina, RecuperoPagina* recupero)
 {
-    const QString n = form.trimmed().toUpper();
-    rimuovo(n);
-    voci_.push_back({codicePagina, n, pagina});
+    rimuovo(pagina);
+    voci_.push_back({pagina, recupero});
 }
 
-void RegistroRecuperiT::rimuovo(const QString& form)
-{
-    const QString n = form.trimmed().toUpper();
-    voci_.erase(std::remove_if(voci_.begin(), voci_.end(), [&](const Voce& v) { return v.nome == n; }), voci_.end());
-}
-
-void RegistroRecuperiT::rimuovo(RecuperoPagina* pagina)
+void RegistroRecuperiT::rimuovo(Pagina pagina)
 {
     voci_.erase(std::remove_if(voci_.begin(), voci_.end(), [&](const Voce& v) { return v.pagina == pagina; }),
                 voci_.end());
 }
 
-RecuperoPagina* RegistroRecuperiT::perNome(const QString& form) const
+void RegistroRecuperiT::rimuovo(RecuperoPagina* recupero)
 {
-    const QString n = form.trimmed().toUpper();
+    voci_.erase(std::remove_if(voci_.begin(), voci_.end(), [&](const Voce& v) { return v.recupero == recupero; }),
+                voci_.end());
+}
+
+RecuperoPagina* RegistroRecuperiT::per(Pagina pagina) const
+{
     for (const Voce& v : voci_)
-        if (v.nome == n)
-            return v.pagina;
+        if (v.pagina == pagina)
+            return v.recupero;
     return nullptr;
 }
 
 RecuperoPagina* RegistroRecuperiT::perCodice(int codicePagina) const
 {
     for (const Voce& v : voci_)
-        if (v.codice == codicePagina)
-            return v.pagina;
+        if (CodiceDi(v.pagina) == codicePagina)
+            return v.recupero;
     return nullptr;
 }
 
@@ -106,9 +104,9 @@ void passo(F&& f)
     }
 }
 
-RecuperoPagina* pagina(const char* form) { return RegistroRecuperi.perNome(QString::fromLatin1(form)); }
+RecuperoPagina* pagina(Pagina p) { return RegistroRecuperi.per(p); }
 
-void abilito(const char* form)
+void abilito(Pagina form)
 {
     passo([&] {
         if (auto* p = pagina(form))
@@ -116,7 +114,7 @@ void abilito(const char* form)
     });
 }
 
-bool dopoTimeout(const char* form, int codice)
+bool dopoTimeout(Pagina form, int codice)
 {
     bool calibrazione = false;
     passo([&] {
@@ -126,7 +124,7 @@ bool dopoTimeout(const char* form, int codice)
     return calibrazione;
 }
 
-bool dopoRifiuto(const char* form, int codice, bool senzaReset)
+bool dopoRifiuto(Pagina form, int codice, bool senzaReset)
 {
     bool calibrazione = false;
     passo([&] {
@@ -136,13 +134,13 @@ bool dopoRifiuto(const char* form, int codice, bool senzaReset)
     return calibrazione;
 }
 
-void chiudo(const char* form)
+void chiudo(Pagina form)
 {
-    passo([&] { ChiudoPagina(QString::fromLatin1(form), false); });
+    passo([&] { ChiudoPagina(form, false); });
 }
 
 // A lost leaving request ends the guided set-up: the home page comes back.
-void chiudoFineGuidata(const char* form)
+void chiudoFineGuidata(Pagina form)
 {
     StatoProceduraGuidata.ProceduraGuidata = false;
     chiudo(form);
@@ -151,8 +149,8 @@ void chiudoFineGuidata(const char* form)
 void annulloCommutatore()
 {
     passo([] {
-        if (ServiziPagine.AzzeroComandoCommutatore)
-            ServiziPagine.AzzeroComandoCommutatore();
+        if (auto* p = Porta<PortaCollegamento>::attiva())
+            p->annulloComandoCommutatore();
     });
 }
 
@@ -166,10 +164,10 @@ bool tra(int c, int da, int a) { return c >= da && c <= a; }
 
 // The live page and its two dialogs: the dialog enabled, the live page clears
 // its alpha box, restores its cycle and stops the OBD requests.
-void recuperoVivo(const char* form, bool rosso)
+void recuperoVivo(Pagina form, bool rosso)
 {
     abilito(form);
-    dopoTimeout("VisualDati", CodiceRichiesta);
+    dopoTimeout(Pagina::VisualDati, CodiceRichiesta);
     annulloCommutatore();
     CodiceRichiesta = -1;
     if (rosso)
@@ -177,7 +175,7 @@ void recuperoVivo(const char* form, bool rosso)
 }
 
 // The calibration pages whose exits follow the guided set-up.
-void recuperoTaratura(const char* form, int c)
+void recuperoTaratura(Pagina form, int c)
 {
     abilito(form);
     SvuotoCodaScrittura();
@@ -185,121 +183,121 @@ void recuperoTaratura(const char* form, int c)
 }
 
 struct RigaTimeout {
-    int pagina;
+    Pagina pagina;
     void (*azione)(int codice, bool& contaTimeout);
 };
 
 const RigaTimeout TabellaTimeout[] = {
-    {1, [](int, bool&) { recuperoVivo("VisualDati", false); }},
-    {2,
+    {Pagina::VisualDati, [](int, bool&) { recuperoVivo(Pagina::VisualDati, false); }},
+    {Pagina::TranRil,
      [](int c, bool&) {
-         abilito("TranRil");
+         abilito(Pagina::TranRil);
          annulloCommutatore();
-         dopoTimeout("TranRil", c);
+         dopoTimeout(Pagina::TranRil, c);
          if (c == 302)
-             chiudo("TranRil");
+             chiudo(Pagina::TranRil);
      }},
-    {3,
+    {Pagina::Serbatoio,
      [](int c, bool&) {
-         abilito("Serbatoio");
-         dopoTimeout("Serbatoio", c);
+         abilito(Pagina::Serbatoio);
+         dopoTimeout(Pagina::Serbatoio, c);
          if (c == 312)
-             chiudoFineGuidata("Serbatoio");
+             chiudoFineGuidata(Pagina::Serbatoio);
      }},
-    {4,
+    {Pagina::PagVSR,
      [](int c, bool&) {
-         abilito("PagVSR");
-         dopoTimeout("PagVSR", c);
+         abilito(Pagina::PagVSR);
+         dopoTimeout(Pagina::PagVSR, c);
      }},
-    {5,
+    {Pagina::Deformazione,
      [](int c, bool&) {
-         abilito("Deformazione");
+         abilito(Pagina::Deformazione);
          annulloCommutatore();
-         dopoTimeout("Deformazione", c);
+         dopoTimeout(Pagina::Deformazione, c);
          if (tra(c, 235, 239))
              SvuotoCodaScrittura();
          if (c == 237)
-             chiudo("Deformazione");
+             chiudo(Pagina::Deformazione);
      }},
-    {6, [](int, bool&) { recuperoVivo("Memorf", true); }},
-    {7,
+    {Pagina::Memorf, [](int, bool&) { recuperoVivo(Pagina::Memorf, true); }},
+    {Pagina::TestAttuatori,
      [](int c, bool&) {
-         dopoTimeout("TestAttuatori", c);
+         dopoTimeout(Pagina::TestAttuatori, c);
          ListaCiclica.Messaggio[1] = {};
          ListaCiclica.Indice = 0;
-         abilito("TestAttuatori");
+         abilito(Pagina::TestAttuatori);
      }},
-    {8,
+    {Pagina::CancECU,
      [](int c, bool&) {
-         abilito("CancECU");
+         abilito(Pagina::CancECU);
          SvuotoCodaScrittura();
-         dopoTimeout("CancECU", c);
+         dopoTimeout(Pagina::CancECU, c);
      }},
-    {10,
+    {Pagina::T_Impianto,
      [](int c, bool&) {
-         abilito("T_Impianto");
-         dopoTimeout("T_Impianto", c);
+         abilito(Pagina::T_Impianto);
+         dopoTimeout(Pagina::T_Impianto, c);
      }},
-    {11, [](int c, bool&) { recuperoTaratura("T_MAP", c); }},
+    {Pagina::T_MAP, [](int c, bool&) { recuperoTaratura(Pagina::T_MAP, c); }},
     // the petrol-pressure page is the MAP page's twin
-    {12, [](int c, bool&) { recuperoTaratura("T_PressBenz", c); }},
-    {13,
+    {Pagina::T_PressBenz, [](int c, bool&) { recuperoTaratura(Pagina::T_PressBenz, c); }},
+    {Pagina::T_Giri,
      [](int c, bool&) {
-         abilito("T_Giri");
+         abilito(Pagina::T_Giri);
          if (!tra(c, 520, 559))
              return;
          SvuotoCodaScrittura();
-         dopoTimeout("T_Giri", c);
+         dopoTimeout(Pagina::T_Giri, c);
          if (c == 523)
-             chiudoFineGuidata("T_Giri");
+             chiudoFineGuidata(Pagina::T_Giri);
      }},
-    {14,
+    {Pagina::T_Lambda,
      [](int c, bool&) {
-         abilito("T_Lambda");
+         abilito(Pagina::T_Lambda);
          if (!tra(c, 250, 259))
              return;
          SvuotoCodaScrittura();
-         dopoTimeout("T_Lambda", c);
+         dopoTimeout(Pagina::T_Lambda, c);
          if (c == 252)
-             chiudoFineGuidata("T_Lambda");
+             chiudoFineGuidata(Pagina::T_Lambda);
      }},
-    {15,
+    {Pagina::T_TPS,
      [](int c, bool&) {
-         abilito("T_TPS");
+         abilito(Pagina::T_TPS);
          SvuotoCodaScrittura();
          ListaCiclica.Messaggio[2] = {};
          ListaCiclica.Indice = 0;
          // An automatic mapping ended here queues its restore writes: they are kept.
-         const bool calibrazione = dopoTimeout("T_TPS", c);
+         const bool calibrazione = dopoTimeout(Pagina::T_TPS, c);
          if (tra(c, 290, 299) && !calibrazione)
              SvuotoCodaScrittura();
          if (c == 292)
-             chiudoFineGuidata("T_TPS");
+             chiudoFineGuidata(Pagina::T_TPS);
      }},
-    {16, [](int, bool&) { recuperoVivo("ImpReg", true); }},
-    {17,
+    {Pagina::ImpReg, [](int, bool&) { recuperoVivo(Pagina::ImpReg, true); }},
+    {Pagina::Commutazione,
      [](int c, bool&) {
-         abilito("Commutazione");
-         dopoTimeout("Commutazione", c);
+         abilito(Pagina::Commutazione);
+         dopoTimeout(Pagina::Commutazione, c);
      }},
-    {18,
+    {Pagina::T_ParOBD,
      [](int c, bool&) {
-         dopoTimeout("T_ParOBD", c);
-         abilito("T_ParOBD");
+         dopoTimeout(Pagina::T_ParOBD, c);
+         abilito(Pagina::T_ParOBD);
          if (c == 1410)
-             chiudoFineGuidata("T_ParOBD");
+             chiudoFineGuidata(Pagina::T_ParOBD);
      }},
-    {19,
+    {Pagina::ModiLight,
      [](int c, bool&) {
-         abilito("ModiLight");
+         abilito(Pagina::ModiLight);
          annulloCommutatore();
-         const bool calibrazione = dopoTimeout("ModiLight", c);
+         const bool calibrazione = dopoTimeout(Pagina::ModiLight, c);
          if (!calibrazione && c == 282)
-             chiudo("ModiLight");
+             chiudo(Pagina::ModiLight);
      }},
-    {20,
+    {Pagina::TaraturaA,
      [](int c, bool& conta) {
-         abilito("TaraturaA");
+         abilito(Pagina::TaraturaA);
          if (c == 126) {
              // the ECU restarting after the programming's reset: expected silence
              auto& t = StatoCollegamento.Tentativi;
@@ -313,56 +311,56 @@ const RigaTimeout TabellaTimeout[] = {
          }
          if (tra(c, 100, 199)) {
              SvuotoCodaScrittura();
-             dopoTimeout("TaraturaA", c);
+             dopoTimeout(Pagina::TaraturaA, c);
          }
      }},
-    {21,
+    {Pagina::SalvaOWL,
      [](int c, bool&) {
          if (c == 626) {
              SvuotoCodaScrittura();
-             dopoTimeout("SalvaOWL", c);
+             dopoTimeout(Pagina::SalvaOWL, c);
          } else if (tra(c, 600, 699)) {
-             dopoTimeout("SalvaOWL", c);
-             abilito("SalvaOWL");
+             dopoTimeout(Pagina::SalvaOWL, c);
+             abilito(Pagina::SalvaOWL);
          }
      }},
-    {22,
+    {Pagina::VisInf,
      [](int c, bool&) {
-         abilito("VisInf");
+         abilito(Pagina::VisInf);
          if (c == 1202)
-             chiudo("VisInf");
+             chiudo(Pagina::VisInf);
          CodiceRichiesta = -1;
      }},
-    {24,
+    {Pagina::InizioTunnel,
      [](int c, bool&) {
-         abilito("InizioTunnel");
+         abilito(Pagina::InizioTunnel);
          if (c == 826) {
              SvuotoCodaScrittura();
-             dopoTimeout("InizioTunnel", c);
+             dopoTimeout(Pagina::InizioTunnel, c);
          } else if (tra(c, 800, 899)) {
              CodaScrittura.Indice = -1;
              if (c != 800)
                  CodaScrittura.Codice[0] = -1;
-             dopoTimeout("InizioTunnel", c);
+             dopoTimeout(Pagina::InizioTunnel, c);
          }
      }},
-    {25,
+    {Pagina::FineTunnel,
      [](int c, bool&) {
-         abilito("FineTunnel");
-         dopoTimeout("FineTunnel", c);
+         abilito(Pagina::FineTunnel);
+         dopoTimeout(Pagina::FineTunnel, c);
      }},
-    {30,
+    {Pagina::UpLoad,
      [](int c, bool&) {
-         abilito("UpLoad");
+         abilito(Pagina::UpLoad);
          if (tra(c, 900, 949)) {
              SvuotoCodaScrittura();
-             dopoTimeout("UpLoad", c);
+             dopoTimeout(Pagina::UpLoad, c);
          }
      }},
-    {31,
+    {Pagina::Diagnostica,
      [](int c, bool&) {
-         abilito("Diagnostica");
-         dopoTimeout("Diagnostica", c);
+         abilito(Pagina::Diagnostica);
+         dopoTimeout(Pagina::Diagnostica, c);
      }},
 };
 
@@ -375,25 +373,25 @@ struct RigaRifiuto {
 
 void abilitoVivoPerCodicePagina()
 {
-    if (CodicePagina == 1)
-        abilito("VisualDati");
-    else if (CodicePagina == 6)
-        abilito("Memorf");
-    else if (CodicePagina == 16)
-        abilito("ImpReg");
+    if (PaginaAperta(Pagina::VisualDati))
+        abilito(Pagina::VisualDati);
+    else if (PaginaAperta(Pagina::Memorf))
+        abilito(Pagina::Memorf);
+    else if (PaginaAperta(Pagina::ImpReg))
+        abilito(Pagina::ImpReg);
 }
 
 const RigaRifiuto TabellaRifiuti[] = {
     {-1, -1, -1,
      [](int, bool) -> bool {
-         if (CodicePagina == 21)
-             abilito("SalvaOWL");
+         if (PaginaAperta(Pagina::SalvaOWL))
+             abilito(Pagina::SalvaOWL);
          return false;
      }},
     {100, 199, -1,
      [](int c, bool senzaReset) -> bool {
-         dopoRifiuto("TaraturaA", c, senzaReset);
-         abilito("TaraturaA");
+         dopoRifiuto(Pagina::TaraturaA, c, senzaReset);
+         abilito(Pagina::TaraturaA);
          if (senzaReset)
              CodiceRichiesta = -1;
          else
@@ -406,135 +404,135 @@ const RigaRifiuto TabellaRifiuti[] = {
      }},
     {230, 239, -1,
      [](int c, bool s) -> bool {
-         abilito("Deformazione");
-         dopoRifiuto("Deformazione", c, s);
+         abilito(Pagina::Deformazione);
+         dopoRifiuto(Pagina::Deformazione, c, s);
          if (c == 237)
-             chiudo("Deformazione");
+             chiudo(Pagina::Deformazione);
          return false;
      }},
     {240, 249, -1,
      [](int c, bool s) -> bool {
-         abilito("LeggoOwl");
-         dopoRifiuto("LeggoOwl", c, s);
-         ScaricoForm(QStringLiteral("LeggoOwl"));
+         abilito(Pagina::LeggoOwl);
+         dopoRifiuto(Pagina::LeggoOwl, c, s);
+         ScaricoForm(Pagina::LeggoOwl);
          return false;
      }},
     {250, 259, -1,
      [](int c, bool s) -> bool {
-         abilito("T_Lambda");
-         dopoRifiuto("T_Lambda", c, s);
+         abilito(Pagina::T_Lambda);
+         dopoRifiuto(Pagina::T_Lambda, c, s);
          if (c == 252)
-             chiudoFineGuidata("T_Lambda");
+             chiudoFineGuidata(Pagina::T_Lambda);
          return false;
      }},
     {280, 289, -1,
      [](int c, bool s) -> bool {
          SvuotoCodaScrittura();
-         abilito("ModiLight");
-         dopoRifiuto("ModiLight", c, s);
+         abilito(Pagina::ModiLight);
+         dopoRifiuto(Pagina::ModiLight, c, s);
          if (c == 282)
-             chiudo("ModiLight");
+             chiudo(Pagina::ModiLight);
          annulloCommutatore();
          return false;
      }},
     {290, 299, -1,
      [](int c, bool s) -> bool {
-         abilito("T_TPS");
+         abilito(Pagina::T_TPS);
          SvuotoCodaScrittura();
-         const bool calibrazione = dopoRifiuto("T_TPS", c, s);
+         const bool calibrazione = dopoRifiuto(Pagina::T_TPS, c, s);
          if (!calibrazione && c == 292)
-             chiudoFineGuidata("T_TPS");
+             chiudoFineGuidata(Pagina::T_TPS);
          return calibrazione;
      }},
     {300, 309, -1,
      [](int c, bool s) -> bool {
-         abilito("TranRil");
+         abilito(Pagina::TranRil);
          annulloCommutatore();
-         dopoRifiuto("TranRil", c, s);
+         dopoRifiuto(Pagina::TranRil, c, s);
          if (c == 302)
-             chiudoFineGuidata("TranRil");
+             chiudoFineGuidata(Pagina::TranRil);
          return false;
      }},
     {310, 319, -1,
      [](int c, bool s) -> bool {
-         abilito("Serbatoio");
-         dopoRifiuto("Serbatoio", c, s);
+         abilito(Pagina::Serbatoio);
+         dopoRifiuto(Pagina::Serbatoio, c, s);
          if (c == 312)
-             chiudoFineGuidata("Serbatoio");
+             chiudoFineGuidata(Pagina::Serbatoio);
          return false;
      }},
     {350, 399, -1, [](int c, bool s) -> bool {
-         abilito("PagVSR");
-         dopoRifiuto("PagVSR", c, s);
+         abilito(Pagina::PagVSR);
+         dopoRifiuto(Pagina::PagVSR, c, s);
          return false;
      }},
     {400, 409, -1, [](int c, bool s) -> bool {
-         abilito("Commutazione");
-         dopoRifiuto("Commutazione", c, s);
+         abilito(Pagina::Commutazione);
+         dopoRifiuto(Pagina::Commutazione, c, s);
          return false;
      }},
     {410, 419, -1,
      [](int c, bool s) -> bool {
-         abilito("Serbatoio");
-         dopoRifiuto("Serbatoio", c, s);
+         abilito(Pagina::Serbatoio);
+         dopoRifiuto(Pagina::Serbatoio, c, s);
          if (c == 412)
-             chiudoFineGuidata("Serbatoio");
+             chiudoFineGuidata(Pagina::Serbatoio);
          return false;
      }},
     {420, 459, -1,
      [](int c, bool s) -> bool {
-         dopoRifiuto("T_Impianto", c, s);
-         abilito("T_Impianto");
+         dopoRifiuto(Pagina::T_Impianto, c, s);
+         abilito(Pagina::T_Impianto);
          if (c == 421)
-             chiudoFineGuidata("T_Impianto");
+             chiudoFineGuidata(Pagina::T_Impianto);
          return false;
      }},
     {500, 510, -1,
      [](int c, bool s) -> bool {
-         abilito("TestAttuatori");
-         dopoRifiuto("TestAttuatori", c, s);
+         abilito(Pagina::TestAttuatori);
+         dopoRifiuto(Pagina::TestAttuatori, c, s);
          if (c == 502)
-             chiudo("TestAttuatori");
+             chiudo(Pagina::TestAttuatori);
          return false;
      }},
     // The RPM page by its page code: the MAP page's 550/551 lie in its range.
-    {520, 559, 13,
+    {520, 559, CodiceDi(Pagina::T_Giri),
      [](int c, bool s) -> bool {
-         abilito("T_Giri");
+         abilito(Pagina::T_Giri);
          SvuotoCodaScrittura();
-         dopoRifiuto("T_Giri", c, s);
+         dopoRifiuto(Pagina::T_Giri, c, s);
          if (c == 523)
-             chiudoFineGuidata("T_Giri");
+             chiudoFineGuidata(Pagina::T_Giri);
          return false;
      }},
     {550, 551, -1, [](int c, bool s) -> bool {
-         abilito("T_MAP");
-         dopoRifiuto("T_MAP", c, s);
+         abilito(Pagina::T_MAP);
+         dopoRifiuto(Pagina::T_MAP, c, s);
          return false;
      }},
     {750, 751, -1, [](int c, bool s) -> bool {
-         abilito("T_PressBenz");
-         dopoRifiuto("T_PressBenz", c, s);
+         abilito(Pagina::T_PressBenz);
+         dopoRifiuto(Pagina::T_PressBenz, c, s);
          return false;
      }},
     {600, 699, -1,
      [](int c, bool senzaReset) -> bool {
-         dopoRifiuto("SalvaOWL", c, senzaReset);
+         dopoRifiuto(Pagina::SalvaOWL, c, senzaReset);
          if (!senzaReset)
              ResettoCentralina(9999);
-         abilito("SalvaOWL");
+         abilito(Pagina::SalvaOWL);
          return false;
      }},
     {700, 709, -1, [](int c, bool s) -> bool {
-         abilito("Diagnostica");
-         dopoRifiuto("Diagnostica", c, s);
+         abilito(Pagina::Diagnostica);
+         dopoRifiuto(Pagina::Diagnostica, c, s);
          return false;
      }},
     {800, 899, -1,
      [](int c, bool senzaReset) -> bool {
          SvuotoCodaScrittura();
-         dopoRifiuto("InizioTunnel", c, senzaReset);
-         abilito("InizioTunnel");
+         dopoRifiuto(Pagina::InizioTunnel, c, senzaReset);
+         abilito(Pagina::InizioTunnel);
          if (senzaReset)
              CodiceRichiesta = -1;
          else
@@ -543,47 +541,47 @@ const RigaRifiuto TabellaRifiuti[] = {
      }},
     {900, 949, -1,
      [](int c, bool s) -> bool {
-         if (CodicePagina == 30) {
-             dopoRifiuto("UpLoad", c, s);
-             abilito("UpLoad");
-         } else if (CodicePagina == 31) {
-             abilito("Diagnostica");
+         if (PaginaAperta(Pagina::UpLoad)) {
+             dopoRifiuto(Pagina::UpLoad, c, s);
+             abilito(Pagina::UpLoad);
+         } else if (PaginaAperta(Pagina::Diagnostica)) {
+             abilito(Pagina::Diagnostica);
          }
          return false;
      }},
     {1200, 1250, -1,
      [](int c, bool s) -> bool {
-         abilito("VisInf");
-         dopoRifiuto("VisInf", c, s);
+         abilito(Pagina::VisInf);
+         dopoRifiuto(Pagina::VisInf, c, s);
          if (c == 1202)
-             chiudo("VisInf");
+             chiudo(Pagina::VisInf);
          return false;
      }},
     {1300, 1350, -1,
      [](int c, bool s) -> bool {
          abilitoVivoPerCodicePagina();
          // the live page stops its OBD requests
-         dopoRifiuto("VisualDati", c, s);
+         dopoRifiuto(Pagina::VisualDati, c, s);
          annulloCommutatore();
          return false;
      }},
     {1400, 1499, -1,
      [](int c, bool s) -> bool {
-         dopoRifiuto("T_ParOBD", c, s);
-         abilito("T_ParOBD");
+         dopoRifiuto(Pagina::T_ParOBD, c, s);
+         abilito(Pagina::T_ParOBD);
          if (c == 1410)
-             chiudoFineGuidata("T_ParOBD");
+             chiudoFineGuidata(Pagina::T_ParOBD);
          return false;
      }},
     {1500, 1599, -1,
      [](int c, bool s) -> bool {
-         dopoRifiuto("CancECU", c, s);
-         abilito("CancECU");
+         dopoRifiuto(Pagina::CancECU, c, s);
+         abilito(Pagina::CancECU);
          return false;
      }},
     {1600, 1699, -1, [](int c, bool s) -> bool {
-         abilito("FineTunnel");
-         dopoRifiuto("FineTunnel", c, s);
+         abilito(Pagina::FineTunnel);
+         dopoRifiuto(Pagina::FineTunnel, c, s);
          return false;
      }},
 };
@@ -593,7 +591,7 @@ const RigaRifiuto TabellaRifiuti[] = {
 void RecuperoPaginaDopoTimeout(bool& contaTimeout)
 {
     for (const RigaTimeout& r : TabellaTimeout) {
-        if (r.pagina == CodicePagina) {
+        if (PaginaAperta(r.pagina)) {
             r.azione(CodiceRichiesta, contaTimeout);
             return;
         }
@@ -629,11 +627,8 @@ void InstalloRecuperoCollegamento()
     RegistroRisposte.registro(0x7F, GestiscoRispostaNegativa);
     RegistroRisposte.registro(0x51, GestiscoRispostaResetCentralina);
     RegistroRisposte.registro(0x67, GestiscoRispostaAccessoSicurezza);
-    AgganciCollegamento.RecuperoPaginaTimeout = [](bool& conta) { RecuperoPaginaDopoTimeout(conta); };
-    AgganciCollegamento.FineDurataNeg = [] { RipristinoSegnalazione1(); };
     RegistroPaginaOutAgganci();
     RegistroPaginaPar5Baud();
-    AgganciCollegamento.MostroOutAgganci = [] { MostroOutAgganci(); };
 }
 
 } // namespace gasecu

@@ -3,6 +3,7 @@
 // (page code or request code to action) and does the shared steps itself; each
 // page implements RecuperoPagina for its own controls and registers while loaded.
 #include "platform/serial_port.h"
+#include "shell/pages.h"
 
 #include <QString>
 #include <functional>
@@ -37,35 +38,27 @@ public:
     virtual int codiceMenu() const { return -1; }
 };
 
-// Pages by form name, with their page code; a page registers when it loads and
-// leaves when it unloads. Names are matched without regard to case.
+// The recovery of each loaded page; src/app registers a page that implements
+// RecuperoPagina when it loads and removes it when it unloads.
 class RegistroRecuperiT {
 public:
-    void registro(int codicePagina, const QString& form, RecuperoPagina* pagina);
-    void rimuovo(const QString& form);
-    void rimuovo(RecuperoPagina* pagina);
-    RecuperoPagina* perNome(const QString& form) const;
+    void registro(Pagina pagina, RecuperoPagina* recupero);
+    void rimuovo(Pagina pagina);
+    void rimuovo(RecuperoPagina* recupero);
+    RecuperoPagina* per(Pagina pagina) const;
     RecuperoPagina* perCodice(int codicePagina) const;
     void azzero();
 
 private:
     struct Voce {
-        int codice;
-        QString nome; // upper case
-        RecuperoPagina* pagina;
+        Pagina pagina;
+        RecuperoPagina* recupero;
     };
     std::vector<Voce> voci_;
 };
 inline RegistroRecuperiT RegistroRecuperi;
 
-// What the recovery needs of the program; no-ops until set.
-struct AgganciRecuperoT {
-    // Ends the program at once (the reset at the end of a programming that the
-    // home page's exit asked for). The trace and the port are closed before;
-    // unset, the Qt event loop is left.
-    std::function<void()> TerminoProgramma;
-};
-inline AgganciRecuperoT AgganciRecupero;
+
 
 // The page recovery of a response time-out, by CodicePagina; contaTimeout
 // cleared while the programming page waits for the ECU to restart (code 126).
@@ -89,9 +82,7 @@ void SvuotoCodaScrittura();
 // TimeOutReq enabled with the interval it holds.
 void ResettoCentralina(int codice);
 
-// Registers the handlers of 7F, 51 and 67, fills the link's hooks for the
-// time-out recovery, the status-line restore and the link-lost page, and
-// registers the pages OutAgganci and Par5Baud with the page registry.
+// Registers the handlers of 7F, 51 and 67 and the pages OutAgganci and Par5Baud.
 void InstalloRecuperoCollegamento();
 
 } // namespace gasecu

@@ -2,6 +2,7 @@
 
 #include "ident/baud.h"
 #include "link/frames.h"
+#include "link/recovery.h"
 #include "link/status.h"
 #include "platform/services.h"
 
@@ -73,8 +74,7 @@ void CreoTimerCollegamento()
     DurataNeg->setEnabled(false);
     DurataNeg->setHandler([] {
         DurataNeg->setEnabled(false);
-        if (AgganciCollegamento.FineDurataNeg)
-            AgganciCollegamento.FineDurataNeg();
+        RipristinoSegnalazione1();
     });
 }
 

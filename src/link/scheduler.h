@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/port.h"
+
 namespace gasecu {
 
 // The link settings of section "5_BAUD" of the link settings file.
@@ -129,24 +131,28 @@ inline RegistroRisposteT RegistroRisposte;
 // (0x50, 0x5A, 0x7E, 0xC1, 0xC2). Idempotent.
 void RegistroGestoriCollegamento();
 
-// Hooks other subsystems fill (no-ops when empty).
-struct AgganciCollegamentoT {
-    // Opens, shows and focuses the link-lost page OutAgganci.
-    std::function<void()> MostroOutAgganci;
-    // Page recovery by CodicePagina after a time-out; may clear contaTimeout
-    // (the programming page's wait after a reset).
-    std::function<void(bool& contaTimeout)> RecuperoPaginaTimeout;
-    // A map read (codes 240-249) abandoned by a time-out: close LeggoOwl, clear
-    // the home menu's current option and redraw its function bar.
-    std::function<void()> AbbandonoLetturaMappa;
+// What the link asks of the program above it; src/app installs it
+// (Porta<PortaCollegamento>). Without it the link runs alone, as its own tests do.
+class PortaCollegamento {
+public:
+    virtual ~PortaCollegamento() = default;
+    // Opens, shows and focuses the link-lost page.
+    virtual void mostroCollegamentoPerso() = 0;
+    // A map read (codes 240-249) abandoned by a time-out: the map-read page
+    // closes, the home menu's current option is cleared and its bar redrawn.
+    virtual void abbandonoLetturaMappa() = 0;
     // Enables or disables the page shown in the main window (its active child).
-    std::function<void(bool)> AbilitoPaginaAttiva;
+    virtual void abilitoPaginaAttiva(bool abilitata) = 0;
     // Colours of a status field (0x00BBGGRR, red in the low byte).
-    std::function<void(int campo, std::uint32_t testo, std::uint32_t sfondo)> ColoroStato;
-    // DurataNeg expired: the status line comes back after a refusal.
-    std::function<void()> FineDurataNeg;
+    virtual void coloroStato(int campo, std::uint32_t testo, std::uint32_t sfondo) = 0;
+    // No changeover command pending.
+    virtual void annulloComandoCommutatore() = 0;
+    // The ECU is forgotten: identification, its status field, the configuration.
+    virtual void azzeroIdentificazioneCentralina() = 0;
+    // Ends the program at once (the reset at the end of a programming that the
+    // home page's exit asked for); the trace and the port are closed before.
+    virtual void terminoProgramma() = 0;
 };
-inline AgganciCollegamentoT AgganciCollegamento;
 
 // Stores the one-shot request and sets the send interval (the timer keeps its
 // enabled state; a running one restarts a full interval).
@@ -162,8 +168,6 @@ void FermoComunicazione();
 // Busy wait of P3 and other pauses; nothing else runs meanwhile.
 void Attendo(double secondi);
 bool ControlloTempoTrascorso(double inizio, double secondi);
-// Forgets the ECU: identification (0x5A 0x80 fields), its status field, the configuration.
-void AzzeroIdentificazioneCentralina();
 
 // The send timer's tick and the response time-out handler.
 void TickInvioMessaggio();

@@ -28,7 +28,7 @@ void GestiscoRispostaAvvioSessione(const Bytes& dati)
         Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
         ImpostoVelocitaSeriale(VelocitaLavoroImpostata(true));
         StatoCollegamento.CollegamentoAttivo = true;
-        if (CodicePagina != CodicePaginaIdentificazione)
+        if (!PaginaAperta(Pagina::VisInf))
             ProseguoLavoroPagina();
     } catch (...) {
         CodiceRichiesta = codice;
@@ -45,7 +45,6 @@ void RegistroGestoriCollegamento()
     RegistroRisposte.registro(0x50, GestiscoRispostaAvvioSessione);
     RegistroRisposte.registro(0x5A, LeggoIdentificazioneCentralina);
     RegistroRisposte.registro(0x5A, 0x81, LeggoIdentificazioneEstesa);
-    ServiziPagine.AzzeroConteggioErroriDiagnosi = [] { AzzeroConteggiDiagnosi(); };
 }
 
 } // namespace gasecu

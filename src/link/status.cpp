@@ -13,8 +13,8 @@ void ScrivoStato(FinestraPrincipale::Campo campo, const QString& testo)
 
 void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint32_t sfondo)
 {
-    if (AgganciCollegamento.ColoroStato)
-        AgganciCollegamento.ColoroStato(static_cast<int>(campo), testo, sfondo);
+    if (auto* p = Porta<PortaCollegamento>::attiva())
+        p->coloroStato(static_cast<int>(campo), testo, sfondo);
 }
 
 QString TestoStato(FinestraPrincipale::Campo campo)
@@ -25,8 +25,8 @@ QString TestoStato(FinestraPrincipale::Campo campo)
 
 void AbilitoPaginaAttiva(bool abilitata)
 {
-    if (AgganciCollegamento.AbilitoPaginaAttiva)
-        AgganciCollegamento.AbilitoPaginaAttiva(abilitata);
+    if (auto* p = Porta<PortaCollegamento>::attiva())
+        p->abilitoPaginaAttiva(abilitata);
 }
 
 void AbilitoFinestra(bool abilitata)
@@ -41,16 +41,16 @@ void CursoreAttesa(bool attesa)
         f->cursoreAttesa(attesa);
 }
 
-bool FormCaricata(const QString& nome)
+bool FormCaricata(Pagina pagina)
 {
     auto* f = Finestra();
-    return f && f->formCaricata(nome);
+    return f && f->formCaricata(pagina);
 }
 
-void ScaricoForm(const QString& nome)
+void ScaricoForm(Pagina pagina)
 {
     if (auto* f = Finestra())
-        f->scaricoFormPerNome(nome);
+        f->scaricoForm(pagina);
 }
 
 QString TestoSegnalazione(const QString& chiave)

@@ -22,8 +22,8 @@ QString TestoStato(FinestraPrincipale::Campo campo);
 void AbilitoPaginaAttiva(bool abilitata);
 void AbilitoFinestra(bool abilitata);
 void CursoreAttesa(bool attesa);
-bool FormCaricata(const QString& nome);
-void ScaricoForm(const QString& nome);
+bool FormCaricata(Pagina pagina);
+void ScaricoForm(Pagina pagina);
 // Text of key in section "SEGNALAZIONI".
 QString TestoSegnalazione(const QString& chiave);
 

@@ -1,3 +1,4 @@
+#include "link/recovery.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
@@ -44,14 +45,13 @@ void TimeOutRisposta()
             ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")));
         } else if (CodiceRichiesta >= 240 && CodiceRichiesta <= 249) {
             CodaScrittura.Indice = -1;
-            if (AgganciCollegamento.AbbandonoLetturaMappa)
-                AgganciCollegamento.AbbandonoLetturaMappa();
+            if (auto* p = Porta<PortaCollegamento>::attiva())
+                p->abbandonoLetturaMappa();
         }
     });
     // 2. the page waiting gets its controls back
     passo([&] {
-        if (AgganciCollegamento.RecuperoPaginaTimeout)
-            AgganciCollegamento.RecuperoPaginaTimeout(contaTimeout);
+        RecuperoPaginaDopoTimeout(contaTimeout);
     });
     // 3. idle count
     passo([&] {
@@ -61,10 +61,10 @@ void TimeOutRisposta()
             ++s.Tentativi;
         // At the limit or above, once per opening, so a count that skipped the
         // exact value still reports the loss.
-        if (limite > 0 && s.Tentativi >= limite && !FormCaricata(QStringLiteral("OUTAGGANCI"))) {
-            ScaricoForm(QStringLiteral("MSGBOX1"));
-            if (AgganciCollegamento.MostroOutAgganci)
-                AgganciCollegamento.MostroOutAgganci();
+        if (limite > 0 && s.Tentativi >= limite && !FormCaricata(Pagina::OutAgganci)) {
+            ScaricoForm(Pagina::MsgBox1);
+            if (auto* p = Porta<PortaCollegamento>::attiva())
+                p->mostroCollegamentoPerso();
             AbilitoFinestra(false);
         }
         VisualizzoTentativi(0);
@@ -76,7 +76,10 @@ void TimeOutRisposta()
     ListaLettura.Indice = ListaLettura.Codice[0] != -1 ? 0 : -1;
     s.PossoInviare = true;
     s.IdentificazioneInAttesa = false;
-    passo([] { AzzeroIdentificazioneCentralina(); });
+    passo([] {
+        if (auto* p = Porta<PortaCollegamento>::attiva())
+            p->azzeroIdentificazioneCentralina();
+    });
     ConfigurazioneCentralina.Supportata = true;
     if (InvioMessaggio)
         InvioMessaggio->restart(50);

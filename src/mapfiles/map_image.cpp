@@ -2,11 +2,26 @@
 
 #include "platform/files.h"
 #include "shell/conversions.h"
+#include "platform/ini_profile.h"
+#include "shell/editions.h"
 #include "shell/program.h"
 
 #include <stdexcept>
 
 namespace gasecu {
+
+void AzzeroStatoMappe()
+{
+    ModoFile = false;
+    MappeLette = false;
+    UltimiPercorsi = UltimiPercorsiT{};
+    if (CartellaProgramma.empty())
+        return;
+    const auto file = CartellaProgramma / NomiFileEdizione.NomeFileImpostazioni.toStdString();
+    const QString sezione = QStringLiteral("ULTIMI_PERCORSI");
+    for (const char* chiave : {"SALVAONLINE", "SALVAFILEONLINE", "SALVAOFFLINE", "SALVAFILEOFFLINE"})
+        ScrivoProfilo(file, sezione, QString::fromLatin1(chiave), QString());
+}
 
 std::filesystem::path PercorsoImmagineMappa() { return CartellaProgramma / NomeFileImmagineMappa.toStdString(); }
 std::filesystem::path PercorsoDiagnosiMappa() { return CartellaProgramma / NomeFileDiagnosiMappa.toStdString(); }

@@ -20,12 +20,18 @@ inline constexpr std::uint32_t IndirizzoBaseMappa = 0xE0000;
 
 // The map image holds the maps read from the ECU.
 inline bool MappeLette = false;
+// File mode: the program works on saved map files without the ECU.
+inline bool ModoFile = false;
 
 // Last folders and files used to save a map read online and a map in file mode.
 struct UltimiPercorsiT {
     QString SalvaOnline, SalvaFileOnline, SalvaOffline, SalvaFileOffline;
 };
 inline UltimiPercorsiT UltimiPercorsi;
+
+// The map files' part of the global reset: file mode off, no maps read, the
+// four last-used save paths emptied (in memory and in the settings file).
+void AzzeroStatoMappe();
 
 std::filesystem::path PercorsoImmagineMappa();
 std::filesystem::path PercorsoDiagnosiMappa();

@@ -65,7 +65,7 @@ void ControlloreUpLoad::apro()
 {
     CodicePagina = CodicePaginaUpLoad;
     if (!registrato_) {
-        RegistroRecuperi.registro(CodicePaginaUpLoad, QStringLiteral("UpLoad"), this);
+        RegistroRecuperi.registro(Pagina::UpLoad, this);
         registrato_ = true;
     }
     riempioAlbero(UltimiPercorsi.SalvaOnline);

@@ -1,10 +1,14 @@
 #include "params/acknowledgements.h"
 
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/status.h"
 #include "mapfiles/map_image.h"
 #include "params/codec.h"
 #include "params/decoder.h"
 #include "params/flow.h"
 #include "params/map_read.h"
+#include "params/ports.h"
 #include "params/records.h"
 #include "shell/conversions.h"
 #include "shell/navigation.h"
@@ -21,13 +25,28 @@ using namespace params;
 
 namespace {
 
-PaginaParametri& pg() { return Pagine(); }
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
+bool aperta(Pagina p) { return PaginaAperta(p); }
+void cursoreNormale() { CursoreAttesa(false); }
+double costanteIndirizzo(int n) { return CostanteIndirizzo(n); }
+PortaParametri* pagina(Pagina p) { return PortePagina<PortaParametri>::di(p); }
+void abilito(Pagina p)
+{
+    if (auto* x = pagina(p))
+        x->abilito(true);
+}
+// The page's write of this code ended: the page does what follows on it.
+void scritturaFinita(Pagina p, int codice)
+{
+    if (auto* x = pagina(p))
+        x->scritturaFinita(codice);
+}
+void chiudo(Pagina p, bool successiva) { ChiudoPagina(p, successiva); }
 
 bool tipoRecente()
 {
     static const QStringList tipi{"QKS", "QKA", "QKN", "C31MY10", "QKX"};
-    return tipi.contains(pg().tipoCentralina());
+    return tipi.contains(ConfigurazioneCentralina.TipoCentralina);
 }
 
 void copio(Parametro* p, int n)
@@ -44,21 +63,19 @@ void copio(const Blocco<N>& b, std::initializer_list<int> campi)
 
 // The common step: next entry after P3, else the end steps and the row's action.
 // Returns true when the queue has ended (the caller then does its further action).
-bool avanzo(const QString& form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto = false)
+bool avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto = false)
 {
     FermoTimeout();
     if (Prossima(coda))
         return false;
     Libero();
-    pg().cursoreNormale();
+    cursoreNormale();
     if (!indiceTenuto)
         coda.Indice = -1;
-    pg().abilito(form, true);
+    abilito(form);
     CodiceRichiesta = -1;
     return true;
 }
-
-void cornici() { pg().abilitoControllo(QStringLiteral("ModiLight"), QStringLiteral("BoxTar"), true); }
 
 // ---- 3.121 requests ---------------------------------------------------------
 
@@ -79,7 +96,7 @@ Bytes scritturaAzzeramento()
 
 Bytes scritturaRiempimento()
 {
-    const double resto = pg().costanteIndirizzo(5) - IndirizzoCorrente + 1;
+    const double resto = costanteIndirizzo(5) - IndirizzoCorrente + 1;
     const int n = resto <= 8 ? int(std::max(0.0, resto)) : 8;
     return scritturaMemoria(IndirizzoCorrente, Bytes(std::size_t(n), 0xFF));
 }
@@ -96,7 +113,7 @@ Bytes routineCancellazione(double inizio, double fine)
 Bytes recordInformazioni()
 {
     const std::uint8_t c = tipoRecente() ? 0xFF : 0x00;
-    return scritturaMemoria(pg().costanteIndirizzo(1), Bytes{c, c, c, c, 0xFF, 0xFF, 0xFF, 0xFF});
+    return scritturaMemoria(costanteIndirizzo(1), Bytes{c, c, c, c, 0xFF, 0xFF, 0xFF, 0xFF});
 }
 
 QString oggi()
@@ -105,10 +122,12 @@ QString oggi()
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-void scrivo(const char* form, const char* controllo, const char* chiave)
+void scrivo(Pagina form, CampoPagina campo, const char* chiave)
 {
-    pg().scrivoTesto(QString::fromLatin1(form), QString::fromLatin1(controllo), QString::fromLatin1(chiave));
+    if (auto* p = PortePagina<PortaProgrammazione>::di(form))
+        p->segnalazione(campo, QString::fromLatin1(chiave));
 }
+constexpr CampoPagina S = CampoPagina::Segnalazione, S1 = CampoPagina::Segnalazione1;
 
 // Messages are language keys of section SEGNALAZIONI; the page looks the text up.
 void ackIdentificativo()
@@ -116,7 +135,7 @@ void ackIdentificativo()
     FermoTimeout();
     PausaP3();
     const QString data = oggi();
-    QString a = pg().dataProgrammazioneA().trimmed();
+    QString a = IdentificazioneCentralina.DataProgrammazione.trimmed();
     QString b;
     if (a.isEmpty()) {
         a = data;
@@ -124,7 +143,8 @@ void ackIdentificativo()
     } else {
         b = ConfrontoDate(data, a) ? data : a;
     }
-    pg().impostoDateProgrammazione(a, b);
+    IdentificazioneCentralina.DataProgrammazione = a;
+    IdentificazioneCentralina.SecondaData = b;
     const Bytes m = RecordDataProgrammazione(b);
     if (m.empty())
         throw RispostaNonValida("programming date");
@@ -138,7 +158,7 @@ void ackData()
     PausaP3();
     const int c = CodiceRichiesta;
     auto azzeramento = [&](int prossimo) {
-        IndirizzoCorrente = pg().costanteIndirizzo(2);
+        IndirizzoCorrente = costanteIndirizzo(2);
         CodiceRichiesta = prossimo;
         InvioDiretto(scritturaAzzeramento(), 10000);
     };
@@ -148,29 +168,29 @@ void ackData()
     };
     switch (c) {
     case 103:
-        scrivo("TaraturaA", "Segnalazione1", "SEGNALAZIONE_66");
+        scrivo(Pagina::TaraturaA, S1, "SEGNALAZIONE_66");
         azzeramento(130);
         break;
     case 163:
-        scrivo("TaraturaA", "Segnalazione1", "SEGNALAZIONE_23");
+        scrivo(Pagina::TaraturaA, S1, "SEGNALAZIONE_23");
         cancellazione(164);
         break;
     case 603:
-        if (pg().controlloSpuntato(QStringLiteral("SalvaOWL"), QStringLiteral("CancellaErrori"))) {
-            scrivo("SalvaOWL", "Segnalazione1", "SEGNALAZIONE_66");
-            pg().scrivoTesto(QStringLiteral("SalvaOWL"), QStringLiteral("Segnalazione"), QString());
+        if (auto* salva = PortePagina<PortaProgrammazione>::di(Pagina::SalvaOWL); salva && salva->cancelloErrori()) {
+            scrivo(Pagina::SalvaOWL, S1, "SEGNALAZIONE_66");
+            scrivo(Pagina::SalvaOWL, S, "");
             azzeramento(660);
         } else {
-            scrivo("SalvaOWL", "Segnalazione1", "SEGNALAZIONE_23");
+            scrivo(Pagina::SalvaOWL, S1, "SEGNALAZIONE_23");
             cancellazione(604);
         }
         break;
     case 803:
-        scrivo("InizioTunnel", "Segnalazione", "SEGNALAZIONE_66");
+        scrivo(Pagina::InizioTunnel, S, "SEGNALAZIONE_66");
         azzeramento(845);
         break;
     case 1503:
-        scrivo("CancECU", "Segnalazione", "SEGNALAZIONE_66");
+        scrivo(Pagina::CancECU, S, "SEGNALAZIONE_66");
         azzeramento(1504);
         break;
     }
@@ -192,22 +212,22 @@ void ackMemoria()
         FermoTimeout();
         Attendo(0.02);
         IndirizzoCorrente += 8;
-        if (IndirizzoCorrente <= pg().costanteIndirizzo(3)) {
+        if (IndirizzoCorrente <= costanteIndirizzo(3)) {
             InvioDiretto(scritturaAzzeramento());
             return;
         }
         double inizio = LetturaMappa.Inizio, fine = LetturaMappa.Fine;
         if (c == 130) {
-            scrivo("TaraturaA", "Segnalazione1", "SEGNALAZIONE_23");
+            scrivo(Pagina::TaraturaA, S1, "SEGNALAZIONE_23");
             CodiceRichiesta = 104;
         } else if (c == 660) {
-            scrivo("SalvaOWL", "Segnalazione1", "SEGNALAZIONE_23");
+            scrivo(Pagina::SalvaOWL, S1, "SEGNALAZIONE_23");
             CodiceRichiesta = 604;
         } else if (c == 845) {
-            scrivo("InizioTunnel", "Segnalazione", "SEGNALAZIONE_23");
+            scrivo(Pagina::InizioTunnel, S, "SEGNALAZIONE_23");
             CodiceRichiesta = 804;
         } else {
-            scrivo("CancECU", "Segnalazione", "SEGNALAZIONE_69");
+            scrivo(Pagina::CancECU, S, "SEGNALAZIONE_69");
             CodiceRichiesta = 1505;
             inizio = 0xE0000;
             fine = 0xFBFF0;
@@ -221,7 +241,7 @@ void ackMemoria()
         FermoTimeout();
         PausaP3();
         CodiceRichiesta = c + 1;
-        IndirizzoCorrente = pg().costanteIndirizzo(4);
+        IndirizzoCorrente = costanteIndirizzo(4);
         InvioDiretto(scritturaRiempimento());
         return;
     case 136:
@@ -230,7 +250,7 @@ void ackMemoria()
         FermoTimeout();
         PausaP3();
         IndirizzoCorrente += 8;
-        if (IndirizzoCorrente <= pg().costanteIndirizzo(5)) {
+        if (IndirizzoCorrente <= costanteIndirizzo(5)) {
             InvioDiretto(scritturaRiempimento());
             return;
         }
@@ -246,16 +266,16 @@ void ackMemoria()
         InvioDiretto(recordInformazioni());
         return;
     case 1600:
-        avanzo(QStringLiteral("FineTunnel"));
+        avanzo(Pagina::FineTunnel);
         return;
     case 411:
     case 412:
         FermoTimeout();
-        pg().abilito(QStringLiteral("Serbatoio"), true);
-        pg().cursoreNormale();
+        abilito(Pagina::Serbatoio);
+        cursoreNormale();
         Libero();
         if (c == 412)
-            pg().chiudoPagina(QStringLiteral("Serbatoio"), guidata());
+            chiudo(Pagina::Serbatoio, guidata());
         CodiceRichiesta = -1;
         return;
     default:
@@ -269,7 +289,7 @@ void ackMemoria()
 Bytes DatiCopiaSerbatoio(bool valore)
 {
     Bytes d;
-    const Bytes a = CodificoInByte(pg().costanteIndirizzo(4) + 4, 2);
+    const Bytes a = CodificoInByte(costanteIndirizzo(4) + 4, 2);
     d.insert(d.end(), a.begin(), a.end());
     d.push_back(0x0E);
     auto& b6 = ImmagineParametri.ParametriB6;
@@ -290,11 +310,11 @@ void ackSerbatoio()
         return;
     if (!tipoRecente()) {
         FermoTimeout();
-        pg().abilito(QStringLiteral("Serbatoio"), true);
-        pg().cursoreNormale();
+        abilito(Pagina::Serbatoio);
+        cursoreNormale();
         Libero();
         if (c == 312)
-            pg().chiudoPagina(QStringLiteral("Serbatoio"), guidata());
+            chiudo(Pagina::Serbatoio, guidata());
         CodiceRichiesta = -1;
         return;
     }
@@ -311,105 +331,89 @@ void ackSerbatoio()
 
 void ackGiri(int c)
 {
-    if (CodicePagina != 13)
+    if (!aperta(Pagina::T_Giri))
         return;
-    if (!avanzo(QStringLiteral("T_Giri")))
+    if (!avanzo(Pagina::T_Giri))
         return;
-    switch (c) {
-    case 522:
-        if (pg().opzioneScelta(QStringLiteral("T_Giri"), QStringLiteral("AbilSensGiri")) != 1)
-            pg().abilitoControllo(QStringLiteral("T_Giri"), QStringLiteral("Avanzate"), true);
-        break;
-    case 523:
-        pg().chiudoPagina(QStringLiteral("T_Giri"), guidata());
-        break;
-    case 524:
-        pg().chiamo(QStringLiteral("GestiscoTaraturaGiri"), 0);
-        break;
-    case 525:
-        pg().chiamo(QStringLiteral("GestiscoTaraturaGiri"), 1);
-        break;
-    }
+    if (c == 523)
+        chiudo(Pagina::T_Giri, guidata());
+    else
+        scritturaFinita(Pagina::T_Giri, c);
 }
 
 void ackModo()
 {
     const int c = CodiceRichiesta;
-    auto fineSemplice = [&](const QString& form, bool pausa) {
+    auto fineSemplice = [&](std::optional<Pagina> form, bool pausa) {
         FermoTimeout();
         RichiestaCommutazione = -1;
         if (pausa)
             PausaP3();
-        if (!form.isEmpty())
-            pg().abilito(form, true);
-        pg().cursoreNormale();
+        if (form)
+            abilito(*form);
+        cursoreNormale();
         Libero();
         CodiceRichiesta = -1;
     };
     switch (c) {
     case 232:
-        fineSemplice(QStringLiteral("Deformazione"), true);
+        fineSemplice(Pagina::Deformazione, true);
         return;
     case 281:
-        fineSemplice(QStringLiteral("ModiLight"), true);
-        if (!pg().controlloSpuntato(QStringLiteral("ModiLight"), QStringLiteral("AcquisizioneInCorso"))
-            && !pg().controlloSpuntato(QStringLiteral("ModiLight"), QStringLiteral("TaraturaMinimoInCorso")))
-            cornici();
+        fineSemplice(Pagina::ModiLight, true);
+        scritturaFinita(Pagina::ModiLight, c);
         return;
     case 282:
     case 285:
     case 287:
         FermoTimeout();
         RichiestaCommutazione = -1;
-        if (!avanzo(QStringLiteral("ModiLight"), CodaScrittura, true))
+        if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
             return;
         if (c == 285) {
             FaseCalibrazione += 1;
         } else {
-            cornici();
+            scritturaFinita(Pagina::ModiLight, c);
             if (c == 282)
-                pg().chiudoPagina(QStringLiteral("ModiLight"), false);
-            else
-                pg().chiamo(QStringLiteral("TerminoTaraturaMinimo"), 0);
+                chiudo(Pagina::ModiLight, false);
         }
         return;
     case 295:
     case 297:
-        if (!avanzo(QStringLiteral("T_TPS"), CodaScrittura, true))
+        if (!avanzo(Pagina::T_TPS, CodaScrittura, true))
             return;
         if (c == 295)
             FaseCalibrazione += 1;
         else
-            pg().chiamo(QStringLiteral("TerminoAutomappatura"), 0);
+            scritturaFinita(Pagina::T_TPS, c);
         return;
     case 309:
     case 399:
     case 1300:
         FermoTimeout();
-        pg().abilito(c == 309 ? QStringLiteral("TranRil") : c == 399 ? QStringLiteral("PagVSR") : QStringLiteral("VisualDati"),
-                     true);
+        abilito(c == 309 ? Pagina::TranRil : c == 399 ? Pagina::PagVSR : Pagina::VisualDati);
         CodiceRichiesta = -1;
         Libero();
         RichiestaCommutazione = -1;
         return;
     case 403:
-        fineSemplice(QString(), true);
+        fineSemplice(std::nullopt, true);
         return;
     case 420:
         FermoTimeout();
         if (Prossima(ListaLettura))
             return;
-        pg().chiamo(QStringLiteral("ApplicoProceduraGuidata"));
-        pg().cursoreNormale();
-        if (CodicePagina == 10)
-            pg().visualizzo(QStringLiteral("T_Impianto"));
+        cursoreNormale();
         CodiceRichiesta = -1;
         ListaLettura.Indice = -1;
-        pg().abilito(QStringLiteral("T_Impianto"), true);
         Libero();
+        if (auto* x = pagina(Pagina::T_Impianto)) {
+            x->abilito(true);
+            x->lettureFinite();
+        }
         return;
     case 505:
-        fineSemplice(QStringLiteral("TestAttuatori"), true);
+        fineSemplice(Pagina::TestAttuatori, true);
         return;
     case 522:
     case 523:
@@ -428,20 +432,21 @@ void ackModo()
     case 870:
         FermoTimeout();
         PausaP3();
-        InvioDiretto(scritturaMemoria(pg().costanteIndirizzo(6), Bytes{0x00, 0x00}), 10000);
+        InvioDiretto(scritturaMemoria(costanteIndirizzo(6), Bytes{0x00, 0x00}), 10000);
         return;
     case 900: {
         FermoTimeout();
         PausaP3();
         // The earlier map image stays until the new one is complete.
         const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
-        pg().progresso(QStringLiteral("UpLoad"), QStringLiteral("BarraPercentuale"), 0, RichiesteLetturaMappa());
-        scrivo("UpLoad", "Segnalazione1", "SEGNALAZIONE1.5");
+        if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad))
+            p->progresso(0, RichiesteLetturaMappa());
+        scrivo(Pagina::UpLoad, S1, "SEGNALAZIONE1.5");
         InvioDiretto(prima);
         return;
     }
     case 1600:
-        avanzo(QStringLiteral("FineTunnel"));
+        avanzo(Pagina::FineTunnel);
         return;
     default:
         return;
@@ -459,10 +464,10 @@ void ackRipristinoCommutazione()
         if (InvioProssimaRichiesta(CodaScrittura))
             return;
     }
-    pg().cursoreNormale();
+    cursoreNormale();
     CodiceRichiesta = -1;
     Libero();
-    pg().chiudoPagina(QStringLiteral("Commutazione"), guidata());
+    chiudo(Pagina::Commutazione, guidata());
 }
 
 void ackCoda(std::uint8_t lid)
@@ -470,15 +475,17 @@ void ackCoda(std::uint8_t lid)
     auto& im = ImmagineParametri;
     const int c = CodiceRichiesta;
     const int pag = CodicePagina;
+    using P = Pagina;
+    auto su = [&](Pagina p) { return pag == CodiceDi(p); };
     auto in = [&](std::initializer_list<int> codici) {
         for (int x : codici)
             if (x == c)
                 return true;
         return false;
     };
-    const QString tran = QStringLiteral("TranRil");
-    auto casa = [&](const QString& form) { pg().chiudoPagina(form, false); };
-    auto guidaChiudo = [&](const QString& form) { pg().chiudoPagina(form, guidata()); };
+    const Pagina tran = P::TranRil;
+    auto casa = [&](Pagina form) { chiudo(form, false); };
+    auto guidaChiudo = [&](Pagina form) { chiudo(form, guidata()); };
     // Transients writes: 301 copies the block acknowledged last, 302 closes.
     auto transitori = [&](auto copia) {
         if (!avanzo(tran))
@@ -491,67 +498,67 @@ void ackCoda(std::uint8_t lid)
     switch (lid) {
     case 0x9B:
     case 0x9C:
-        if (pag == 22 && c == 1200)
-            avanzo(QStringLiteral("VisInf"));
+        if (su(P::VisInf) && c == 1200)
+            avanzo(P::VisInf);
         return;
     case 0x9D:
-        if (pag == 4)
-            avanzo(QStringLiteral("PagVSR"));
+        if (su(P::PagVSR))
+            avanzo(P::PagVSR);
         return;
     case 0xB4:
     case 0xC5:
     case 0xC6:
-        if (pag == 10 && c == 421 && avanzo(QStringLiteral("T_Impianto")))
-            guidaChiudo(QStringLiteral("T_Impianto"));
+        if (su(P::T_Impianto) && c == 421 && avanzo(P::T_Impianto))
+            guidaChiudo(P::T_Impianto);
         return;
     case 0xB5:
-        if (pag == 5 && in({235, 237})) {
-            if (avanzo(QStringLiteral("Deformazione"))) {
+        if (su(P::Deformazione) && in({235, 237})) {
+            if (avanzo(P::Deformazione)) {
                 ListaLettura.Indice = -1;
                 if (c == 237)
-                    casa(QStringLiteral("Deformazione"));
+                    casa(P::Deformazione);
             }
-        } else if (pag == 2 && in({301, 302})) {
+        } else if (su(P::TranRil) && in({301, 302})) {
             transitori([&] {
                 for (auto& riga : im.MappaAnticipo)
                     copio(riga, 16);
             });
-        } else if (pag == 4 && in({351, 352}) && avanzo(QStringLiteral("PagVSR"))) {
+        } else if (su(P::PagVSR) && in({351, 352}) && avanzo(P::PagVSR)) {
             if (c == 351)
                 for (auto& riga : im.TabellaVSR)
                     copio(riga, 8);
             else
-                casa(QStringLiteral("PagVSR"));
+                casa(P::PagVSR);
         }
         return;
     case 0xBA:
-        if (pag == 5 && in({236, 237})) {
-            if (avanzo(QStringLiteral("Deformazione")) && c == 237)
-                casa(QStringLiteral("Deformazione"));
-        } else if (pag == 14 && in({251, 252})) {
-            if (avanzo(QStringLiteral("T_Lambda")) && c == 252)
-                guidaChiudo(QStringLiteral("T_Lambda"));
+        if (su(P::Deformazione) && in({236, 237})) {
+            if (avanzo(P::Deformazione) && c == 237)
+                casa(P::Deformazione);
+        } else if (su(P::T_Lambda) && in({251, 252})) {
+            if (avanzo(P::T_Lambda) && c == 252)
+                guidaChiudo(P::T_Lambda);
         }
         return;
     case 0xC0:
-        if (pag == 15 && in({295, 297})) {
-            if (avanzo(QStringLiteral("T_TPS"))) {
+        if (su(P::T_TPS) && in({295, 297})) {
+            if (avanzo(P::T_TPS)) {
                 if (c == 295)
                     FaseCalibrazione += 1;
                 else
-                    pg().chiamo(QStringLiteral("TerminoAutomappatura"), 0);
+                    scritturaFinita(P::T_TPS, c);
             }
-        } else if (pag == 19 && c == 282) {
-            if (avanzo(QStringLiteral("ModiLight")))
-                casa(QStringLiteral("ModiLight"));
-        } else if (pag == 19 && c == 280) {
-            if (avanzo(QStringLiteral("ModiLight"), ListaLettura))
-                cornici();
+        } else if (su(P::ModiLight) && c == 282) {
+            if (avanzo(P::ModiLight))
+                casa(P::ModiLight);
+        } else if (su(P::ModiLight) && c == 280) {
+            if (avanzo(P::ModiLight, ListaLettura))
+                scritturaFinita(P::ModiLight, c);
         }
         return;
     case 0xC3:
         if (c == 402)
-            avanzo(QStringLiteral("Commutazione"), CodaScrittura, true);
+            avanzo(P::Commutazione, CodaScrittura, true);
         else if (c == 401)
             ackRipristinoCommutazione();
         return;
@@ -564,33 +571,33 @@ void ackCoda(std::uint8_t lid)
             transitori([&] { copio(im.ParametriC9, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); });
         return;
     case 0xCC:
-        if (pag == 10 && c == 421) {
-            if (avanzo(QStringLiteral("T_Impianto")))
-                guidaChiudo(QStringLiteral("T_Impianto"));
-        } else if (pag == 15 && in({292, 294, 299}) && avanzo(QStringLiteral("T_TPS"))) {
+        if (su(P::T_Impianto) && c == 421) {
+            if (avanzo(P::T_Impianto))
+                guidaChiudo(P::T_Impianto);
+        } else if (su(P::T_TPS) && in({292, 294, 299}) && avanzo(P::T_TPS)) {
             if (c == 292)
-                guidaChiudo(QStringLiteral("T_TPS"));
+                guidaChiudo(P::T_TPS);
             else
                 FaseCalibrazione += 1;
         }
         return;
     case 0xCD:
-        if (pag == 7 && in({501, 502})) {
-            if (avanzo(QStringLiteral("TestAttuatori")) && c == 502)
-                casa(QStringLiteral("TestAttuatori"));
-        } else if (pag == 19 && in({285, 287})) {
-            if (avanzo(QStringLiteral("ModiLight"))) {
+        if (su(P::TestAttuatori) && in({501, 502})) {
+            if (avanzo(P::TestAttuatori) && c == 502)
+                casa(P::TestAttuatori);
+        } else if (su(P::ModiLight) && in({285, 287})) {
+            if (avanzo(P::ModiLight)) {
                 if (c == 285)
                     FaseCalibrazione += 1;
                 else
-                    pg().chiamo(QStringLiteral("TerminoTaraturaMinimo"), 0);
+                    scritturaFinita(P::ModiLight, c);
             }
-        } else if (pag == 15 && in({295, 297})) {
-            if (avanzo(QStringLiteral("T_TPS"))) {
+        } else if (su(P::T_TPS) && in({295, 297})) {
+            if (avanzo(P::T_TPS)) {
                 if (c == 295)
                     FaseCalibrazione += 1;
                 else
-                    pg().chiamo(QStringLiteral("TerminoAutomappatura"), 0);
+                    scritturaFinita(P::T_TPS, c);
             }
         }
         return;
@@ -598,74 +605,74 @@ void ackCoda(std::uint8_t lid)
         ackModo();
         return;
     case 0xD0:
-        if (pag == 15 && in({292, 294, 297, 299})) {
-            if (!avanzo(QStringLiteral("T_TPS")))
+        if (su(P::T_TPS) && in({292, 294, 297, 299})) {
+            if (!avanzo(P::T_TPS))
                 return;
             if (c == 294 || c == 299)
                 FaseCalibrazione += 1;
             else if (c == 297)
-                pg().chiamo(QStringLiteral("TerminoAutomappatura"), 0);
+                scritturaFinita(P::T_TPS, c);
             else
-                guidaChiudo(QStringLiteral("T_TPS"));
-        } else if (pag == 19 && in({281, 282, 284, 289})) {
-            if (!avanzo(QStringLiteral("ModiLight"), CodaScrittura, true))
+                guidaChiudo(P::T_TPS);
+        } else if (su(P::ModiLight) && in({281, 282, 284, 289})) {
+            if (!avanzo(P::ModiLight, CodaScrittura, true))
                 return;
             if (c == 281)
-                cornici();
+                scritturaFinita(P::ModiLight, c);
             else if (c == 284 || c == 289)
                 FaseCalibrazione += 1;
         }
         return;
     case 0xD1:
-        if (pag == 2 && in({301, 302}))
+        if (su(P::TranRil) && in({301, 302}))
             transitori([&] { copio(im.ParametriD1, {1, 2, 3, 5}); });
         return;
     case 0xD2:
-        if (pag == 2 && in({301, 302}))
+        if (su(P::TranRil) && in({301, 302}))
             transitori([&] { copio(im.D2, 24); });
         return;
     case 0xD3:
-        if (pag == 17 && c == 402) {
-            avanzo(QStringLiteral("Commutazione"), CodaScrittura, true);
-        } else if (pag == 17 && c == 401) {
+        if (su(P::Commutazione) && c == 402) {
+            avanzo(P::Commutazione, CodaScrittura, true);
+        } else if (su(P::Commutazione) && c == 401) {
             ackRipristinoCommutazione();
-        } else if (pag == 4 && in({351, 352}) && avanzo(QStringLiteral("PagVSR"))) {
+        } else if (su(P::PagVSR) && in({351, 352}) && avanzo(P::PagVSR)) {
             if (c == 351)
                 copio(im.ParametriD3, {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16});
             else
-                casa(QStringLiteral("PagVSR"));
+                casa(P::PagVSR);
         }
         return;
     case 0xD7:
-        if (pag == 2 && in({301, 302}))
+        if (su(P::TranRil) && in({301, 302}))
             transitori([&] { copio(im.D7, 6); });
         return;
     case 0xD8:
-        if (pag == 2 && in({301, 302}))
+        if (su(P::TranRil) && in({301, 302}))
             transitori([&] { copio(im.D8, 8); });
         return;
     case 0xD9:
-        if (pag == 11 && c == 551 && avanzo(QStringLiteral("T_MAP")))
-            guidaChiudo(QStringLiteral("T_MAP"));
+        if (su(P::T_MAP) && c == 551 && avanzo(P::T_MAP))
+            guidaChiudo(P::T_MAP);
         return;
     case 0xDA:
-        if (pag == 12 && c == 751 && avanzo(QStringLiteral("T_PressBenz")))
-            guidaChiudo(QStringLiteral("T_PressBenz"));
+        if (su(P::T_PressBenz) && c == 751 && avanzo(P::T_PressBenz))
+            guidaChiudo(P::T_PressBenz);
         return;
     case 0xDB:
-        if (pag == 2 && in({301, 302})) {
+        if (su(P::TranRil) && in({301, 302})) {
             transitori([&] {
                 copio(im.CurvaOL, 16);
                 copio(&im.PercentualeOL, 1);
                 copio(&im.StrategiaOL, 1);
                 copio(&im.TempAriaOL, 1);
             });
-        } else if (pag == 10 && c == 421 && avanzo(QStringLiteral("T_Impianto"))) {
-            guidaChiudo(QStringLiteral("T_Impianto"));
+        } else if (su(P::T_Impianto) && c == 421 && avanzo(P::T_Impianto)) {
+            guidaChiudo(P::T_Impianto);
         }
         return;
     case 0xDC:
-        if (pag == 15 && in({295, 296}) && avanzo(QStringLiteral("T_TPS")))
+        if (su(P::T_TPS) && in({295, 296}) && avanzo(P::T_TPS))
             FaseCalibrazione += c == 295 ? 1 : -1;
         return;
     case 0x98:

@@ -1,13 +1,22 @@
 #include "params/decoder.h"
 
+#include "ident/baud.h"
+#include "ident/configuration.h"
+#include "ident/diagnosis.h"
+#include "ident/identification.h"
+#include "link/status.h"
+#include "mapfiles/map_image.h"
 #include "params/codec.h"
 #include "params/flow.h"
+#include "params/ports.h"
 #include "params/map_read.h"
 #include "params/records.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
+#include "shell/home/menu_state.h"
 #include "shell/navigation.h"
+#include "platform/port.h"
 
 #include <QStringList>
 
@@ -66,24 +75,72 @@ struct Lettore {
 // Transients pages fill different copies by pass.
 Copie copiaTransitori() { return CodiceRichiesta == 303 ? LM : VC; }
 
-PaginaParametri& pg() { return Pagine(); }
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
+bool aperta(Pagina p) { return PaginaAperta(p); }
+template <class I>
+I* porta(Pagina p)
+{
+    return PortePagina<I>::di(p);
+}
+PortaParametri* pagina(Pagina p) { return porta<PortaParametri>(p); }
+void cursoreNormale() { CursoreAttesa(false); }
+QString tipoCentralina() { return ConfigurazioneCentralina.TipoCentralina; }
+
+// The live channels, when the live decoding is there; otherwise the widths and
+// format of an empty channel table and no channel requested.
+PortaCanaliVivi* vivi() { return Porta<PortaCanaliVivi>::attiva(); }
+int larghezzaCanale(int c)
+{
+    if (auto* v = vivi())
+        return v->larghezzaCanale(c);
+    return c == canale::STATOCOM || c == canale::STATOALIM ? 1 : 2;
+}
+QString formatoCanale(int c) { return vivi() ? vivi()->formatoCanale(c) : QStringLiteral("#0"); }
+std::optional<QString> valoreCanale(int c, int campione = 0)
+{
+    return vivi() ? vivi()->valoreCanale(c, campione) : std::nullopt;
+}
+bool scrivoValoreCanale(int c, const QString& t, int campione = 0)
+{
+    return vivi() && vivi()->scrivoValoreCanale(c, t, campione);
+}
+bool controlloCambioStato() { return vivi() && vivi()->controlloCambioStato(); }
+
+void abilito(Pagina p, bool on)
+{
+    if (auto* x = pagina(p))
+        x->abilito(on);
+}
+// The page enabled and told its reads have ended; called once the link state
+// is idle, so the page may queue requests of its own.
+void lettureFinite(Pagina p)
+{
+    if (auto* x = pagina(p)) {
+        x->abilito(true);
+        x->lettureFinite();
+    }
+}
+void statoCommutatore(Pagina p)
+{
+    if (auto* x = porta<PortaStatoCommutatore>(p))
+        x->visualizzoStatoCommutatore();
+}
 
 // The usual end of a page's reads.
-void finePagina(const QString& form, ListaRichieste& lista)
+void finePagina(Pagina p, ListaRichieste& lista)
 {
-    pg().cursoreNormale();
+    cursoreNormale();
     CodiceRichiesta = -1;
     lista.Indice = -1;
-    pg().abilito(form, true);
     Libero();
+    lettureFinite(p);
 }
 
 // Shortens the transients page's read list for its later runs.
 void accorcioListaTransitori()
 {
-    const int v = pg().versioneSoftware();
-    const int voce = v < 9 ? 6 : (pg().sparkAdv() > 0 ? 26 : 7);
+    const int v = IdentificazioneCentralina.VersioneSoftware;
+    const int voce = v < 9 ? 6 : (ConfigurazioneCentralina.SparkAdv > 0 ? 26 : 7);
     ListaLettura.Codice[std::size_t(voce)] = -1;
 }
 
@@ -91,59 +148,25 @@ void fineTransitori(bool accorcio)
 {
     if (accorcio)
         accorcioListaTransitori();
-    Libero();
-    pg().abilitoControllo(QStringLiteral("TranRil"), QStringLiteral("Ripristina"), true);
-    pg().visualizzo(QStringLiteral("TranRil"));
-    CodiceRichiesta = -1;
-    ListaLettura.Indice = -1;
-    pg().abilito(QStringLiteral("TranRil"), true);
-    pg().cursoreNormale();
+    finePagina(Pagina::TranRil, ListaLettura);
 }
 
 void fineImpianto(bool azzeroCampione)
 {
-    pg().chiamo(QStringLiteral("ApplicoProceduraGuidata"));
-    pg().cursoreNormale();
-    pg().visualizzo(QStringLiteral("T_Impianto"));
-    CodiceRichiesta = -1;
-    ListaLettura.Indice = -1;
-    if (azzeroCampione)
-        pg().azzeroStatoMotorePrecedente();
-    pg().abilito(QStringLiteral("T_Impianto"), true);
-    Libero();
+    if (azzeroCampione && vivi())
+        vivi()->azzeroStatoMotorePrecedente();
+    finePagina(Pagina::T_Impianto, ListaLettura);
 }
 
 void fineCarburazione()
 {
-    pg().cursoreNormale();
-    CodiceRichiesta = -1;
-    CodaScrittura.Indice = -1;
-    pg().visualizzo(QStringLiteral("T_TPS"));
-    pg().abilito(QStringLiteral("T_TPS"), true);
-    Libero();
     AvvioAutomappaturaGuidata = guidata();
+    finePagina(Pagina::T_TPS, CodaScrittura);
 }
 
-void fineModiLight()
-{
-    pg().cursoreNormale();
-    CodiceRichiesta = -1;
-    ListaLettura.Indice = -1;
-    pg().abilito(QStringLiteral("ModiLight"), true);
-    pg().abilitoControllo(QStringLiteral("ModiLight"), QStringLiteral("BoxTar"), true);
-    pg().abilitoControllo(QStringLiteral("ModiLight"), QStringLiteral("Avanzate"), true);
-    Libero();
-}
+void fineModiLight() { finePagina(Pagina::ModiLight, ListaLettura); }
 
-void fineDeformazione()
-{
-    pg().cursoreNormale();
-    pg().visualizzo(QStringLiteral("Deformazione"), SondaSelezionata);
-    CodiceRichiesta = -1;
-    ListaLettura.Indice = -1;
-    pg().abilito(QStringLiteral("Deformazione"), true);
-    Libero();
-}
+void fineDeformazione() { finePagina(Pagina::Deformazione, ListaLettura); }
 
 QString testoCanale(double v, const QString& formato)
 {
@@ -152,7 +175,7 @@ QString testoCanale(double v, const QString& formato)
 
 double numeroCanale(int c, int campione = 0)
 {
-    const auto t = pg().valoreCanale(c, campione);
+    const auto t = valoreCanale(c, campione);
     bool ok = false;
     const double v = t ? t->trimmed().toDouble(&ok) : 0;
     return ok ? v : 0;
@@ -169,7 +192,7 @@ void invioCommutazione(bool bit0, int codice)
 void bloccoStato(const Bytes& r, std::uint8_t lid)
 {
     FermoTimeout();
-    pg().mostroConnessione();
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
     int parole[7] = {999, 999, 999, 999, 999, 999, 999};
     auto byte = [&](int pos) { return int(LeggoCampo(r, pos, 1)); };
     if (lid == 0xCE) {
@@ -179,43 +202,46 @@ void bloccoStato(const Bytes& r, std::uint8_t lid)
         parole[3] = 1;
         parole[4] = byte(5);
         parole[5] = byte(6);
-        pg().scrivoParoleStato(parole);
-    } else if (CodicePagina != 17) {
+        if (vivi())
+            vivi()->scrivoParoleStato(parole);
+    } else if (!aperta(Pagina::Commutazione)) {
         for (int i = 0; i < 7; ++i)
             if (int(r.size()) >= i + 3)
                 parole[i] = r[std::size_t(i + 2)];
-        pg().scrivoParoleStato(parole);
+        if (vivi())
+            vivi()->scrivoParoleStato(parole);
     } else {
-        const int la = pg().larghezzaCanale(canale::STATOALIM);
+        const int la = larghezzaCanale(canale::STATOALIM);
         const double alim = LeggoCampo(r, 3, la);
-        const double com = LeggoCampo(r, 3 + la, pg().larghezzaCanale(canale::STATOCOM));
-        const QString ta = testoCanale(alim, pg().formatoCanale(canale::STATOALIM));
-        const QString tc = testoCanale(com, pg().formatoCanale(canale::STATOCOM));
-        if (!pg().scrivoValoreCanale(canale::STATOALIM, ta) || !pg().scrivoValoreCanale(canale::STATOCOM, tc))
+        const double com = LeggoCampo(r, 3 + la, larghezzaCanale(canale::STATOCOM));
+        const QString ta = testoCanale(alim, formatoCanale(canale::STATOALIM));
+        const QString tc = testoCanale(com, formatoCanale(canale::STATOCOM));
+        if (!scrivoValoreCanale(canale::STATOALIM, ta) || !scrivoValoreCanale(canale::STATOCOM, tc))
             throw RispostaNonValida("state channels not requested");
-        if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1
-            && pg().controlloCambioStato()) {
-            pg().visualizzoStatoCommutatore(QStringLiteral("Commutazione"));
-            pg().scrivoValoreCanale(canale::STATOALIM, ta, 1);
-            pg().scrivoValoreCanale(canale::STATOCOM, tc, 1);
+        if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1 && controlloCambioStato()) {
+            statoCommutatore(Pagina::Commutazione);
+            scrivoValoreCanale(canale::STATOALIM, ta, 1);
+            scrivoValoreCanale(canale::STATOCOM, tc, 1);
         }
     }
     if (parole[6] != 999)
-        pg().aggiornoSegnalazioneDiagnosi(Bytes{0x00, std::uint8_t(parole[6])});
+        AggiornoSegnalazioneDiagnosi(Bytes{0x00, std::uint8_t(parole[6])});
 
+    auto precedente = [](int i) { return vivi() ? vivi()->parolaStatoPrecedente(i) : 999; };
     switch (CodicePagina) {
-    case 3:
-        pg().abilitoControllo(QStringLiteral("Serbatoio"), QStringLiteral("Acquisizione_0"), true);
-        pg().abilitoControllo(QStringLiteral("Serbatoio"), QStringLiteral("Acquisizione_1"), true);
+    case CodiceDi(Pagina::Serbatoio):
+    case CodiceDi(Pagina::SalvaOWL):
         Libero();
+        if (auto* x = pagina(Pagina(CodicePagina)))
+            x->bloccoMemorizzato(lid);
         return;
-    case 7: {
-        const QString form = QStringLiteral("TestAttuatori");
+    case CodiceDi(Pagina::TestAttuatori): {
+        auto* test = porta<PortaTestAttuatori>(Pagina::TestAttuatori);
         const int n = std::clamp(MascheraIniettori.NumeroIniettori, 0, 15);
-        const bool c31 = pg().tipoCentralina() == QLatin1String("C31MY07");
-        for (int i = 0; i < n; ++i)
-            pg().mostroCilindro(i, (parole[5] >> i) & 1, c31);
-        if (parole[0] != pg().parolaStatoPrecedente(0) || parole[1] != pg().parolaStatoPrecedente(1)) {
+        const bool c31 = tipoCentralina() == QLatin1String("C31MY07");
+        for (int i = 0; i < n && test; ++i)
+            test->mostroCilindro(i, (parole[5] >> i) & 1, c31);
+        if (parole[0] != precedente(0) || parole[1] != precedente(1)) {
             int immagine = parole[1] & 1;
             if (parole[0] < 12) {
                 immagine += 2;
@@ -224,18 +250,17 @@ void bloccoStato(const Bytes& r, std::uint8_t lid)
             } else {
                 const int tutti = (1 << n) - 1;
                 const bool accesi = (parole[5] & tutti) == tutti;
-                if (accesi) {
+                if (accesi)
                     MantengoIniettori = 0;
-                    pg().scrivoTesto(form, QStringLiteral("InjectorConfLock"), QStringLiteral("0"));
-                }
-                pg().abilitoControllo(form, QStringLiteral("InjectorConfLock"), !accesi);
-                pg().abilitoControllo(form, QStringLiteral("LabInj_9"), !accesi);
+                if (test)
+                    test->iniettoriAccesi(accesi);
                 immagine += MantengoIniettori == 1 ? 6 : 4;
             }
-            pg().mostroImmagineCommutatore(form, immagine);
+            if (test)
+                test->mostroImmagineCommutatore(immagine);
         }
-        if (pg().controlloAbilitato(form, QStringLiteral("BoxAttuatori_0")) && RichiestaCommutazione == 0) {
-            pg().abilito(form, false);
+        if (test && test->attuatoriAttivi() && RichiestaCommutazione == 0) {
+            abilito(Pagina::TestAttuatori, false);
             RichiestaCommutazione = 1;
             invioCommutazione(parole[1] & 1, 505);
         } else {
@@ -243,21 +268,13 @@ void bloccoStato(const Bytes& r, std::uint8_t lid)
         }
         return;
     }
-    case 17:
+    case CodiceDi(Pagina::Commutazione):
         if (RichiestaCommutazione == 0) {
             RichiestaCommutazione = 1;
             invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, 403);
         } else {
             Libero();
         }
-        return;
-    case 21:
-        pg().abilito(QStringLiteral("SalvaOWL"), true);
-        pg().abilitoControllo(QStringLiteral("SalvaOWL"), QStringLiteral("SalvaF"), true);
-        pg().abilitoControllo(QStringLiteral("SalvaOWL"), QStringLiteral("EsciF"), true);
-        pg().abilitoControllo(QStringLiteral("SalvaOWL"),
-                              guidata() ? QStringLiteral("IndietroTar") : QStringLiteral("NoF"), true);
-        Libero();
         return;
     default:
         Libero();
@@ -269,12 +286,12 @@ void bloccoStato(const Bytes& r, std::uint8_t lid)
 void bloccoA5(const Bytes& r)
 {
     FermoTimeout();
-    if (CodicePagina != 5) {
+    if (!aperta(Pagina::Deformazione)) {
         Libero();
         return;
     }
-    pg().mostroConnessione();
-    const QString form = QStringLiteral("Deformazione");
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    auto* def = porta<PortaDeformazione>(Pagina::Deformazione);
     Lettore l{r};
     l.pos += 3;
     const int p = int(l.prendo(1));
@@ -287,96 +304,83 @@ void bloccoA5(const Bytes& r)
         auto& banco = ImmagineParametri.Banchi[p].Flag;
         banco.Valore = flag.Valore;
         if (banco.Valore != banco.ValoreCopia) {
-            const int f = int(banco.Valore);
-            if (f & 4) {
-                pg().abilitoControllo(form, QStringLiteral("Cartelle"), true);
-                if (f & 1) {
-                    pg().chiamo(QStringLiteral("CartelleTab"), 1);
-                    pg().abilitoControllo(form, QStringLiteral("Cartelle_Tab0"), false);
-                } else {
-                    pg().abilitoControllo(form, QStringLiteral("Cartelle_Tab0"), true);
-                }
-            } else {
-                pg().abilitoControllo(form, QStringLiteral("Cartelle"), false);
-            }
+            if (def)
+                def->flagBanco(int(banco.Valore));
             banco.ValoreCopia = banco.Valore;
         }
     }
     l.pos += 1;
-    auto larg = [&](int c) { return pg().larghezzaCanale(c); };
-    auto form_ = [&](int c) { return pg().formatoCanale(c); };
-    const double giri = l.prendo(larg(canale::GIRI));
-    const double map = l.prendo(larg(canale::MAP));
-    const double ix = l.prendo(larg(canale::IX));
-    const double iy = l.prendo(larg(canale::IY));
-    pg().scrivoTesto(form, QStringLiteral("DatoAnt_0"), testoCanale(giri, form_(canale::GIRI)));
-    pg().scrivoTesto(form, QStringLiteral("DatoAnt_2"), testoCanale(map, form_(canale::MAP)));
-    pg().scrivoTesto(form, QStringLiteral("DatoAnt_1"), testoCanale(ix, form_(canale::IX)));
-    pg().scrivoTesto(form, QStringLiteral("DatoAnt_3"), testoCanale(iy, form_(canale::IY)));
-    const double in0 = ConvertoInConSegno16(l.prendo(larg(canale::LAMBDAIN)));
-    const double out0 = l.prendo(larg(canale::LAMBDAOUT));
-    pg().scrivoTesto(form, QStringLiteral("Label1"), QLatin1Char(' ') + FormattoNumero(in0, "#0"));
-    pg().scrivoTesto(form, QStringLiteral("Label2"), QLatin1Char(' ') + FormattoNumero(out0, "#0"));
+    DatiDeformazione dati;
+    const double giri = l.prendo(larghezzaCanale(canale::GIRI));
+    const double map = l.prendo(larghezzaCanale(canale::MAP));
+    const double ix = l.prendo(larghezzaCanale(canale::IX));
+    const double iy = l.prendo(larghezzaCanale(canale::IY));
+    dati.giri = testoCanale(giri, formatoCanale(canale::GIRI));
+    dati.map = testoCanale(map, formatoCanale(canale::MAP));
+    dati.ix = testoCanale(ix, formatoCanale(canale::IX));
+    dati.iy = testoCanale(iy, formatoCanale(canale::IY));
+    const double in0 = ConvertoInConSegno16(l.prendo(larghezzaCanale(canale::LAMBDAIN)));
+    const double out0 = l.prendo(larghezzaCanale(canale::LAMBDAOUT));
     double in1 = 99999, out1 = 99999;
     bool haIn1 = false, haOut1 = false;
-    int w = larg(canale::LAMBDAIN);
+    int w = larghezzaCanale(canale::LAMBDAIN);
     if (l.presenti(2)) {
         in1 = ConvertoInConSegno16(LeggoCampo(r, l.pos, w));
         haIn1 = true;
     }
     l.pos += w;
-    w = larg(canale::LAMBDAOUT);
+    w = larghezzaCanale(canale::LAMBDAOUT);
     if (l.presenti(2)) {
         out1 = LeggoCampo(r, l.pos, w);
         haOut1 = true;
     }
     l.pos += w;
-    pg().scrivoTesto(form, QStringLiteral("Label3"), QLatin1Char(' ') + FormattoNumero(in1, "#0"));
-    pg().scrivoTesto(form, QStringLiteral("Label4"), QLatin1Char(' ') + FormattoNumero(out1, "#0"));
+    dati.ingresso[0] = in0;
+    dati.uscita[0] = out0;
+    dati.ingresso[1] = in1;
+    dati.uscita[1] = out1;
     if (l.presenti(1))
-        pg().aggiornoSegnalazioneDiagnosi(Bytes{0x00, r[std::size_t(l.pos - 1)]});
+        AggiornoSegnalazioneDiagnosi(Bytes{0x00, r[std::size_t(l.pos - 1)]});
     l.pos += 1;
-    w = larg(canale::TONINJB);
-    if (l.presenti(2)) {
-        const double ms = ConvertoTickInMillisecondi(ConvertoInConSegno16(LeggoCampo(r, l.pos, w)));
-        pg().scrivoTesto(form, QStringLiteral("DatoAnt_4"), testoCanale(ms, QStringLiteral("#0.00")));
-        pg().chiamo(QStringLiteral("DatoAnt_4.Rosso"), ms == 0 ? 1 : 0);
-    }
+    w = larghezzaCanale(canale::TONINJB);
+    if (l.presenti(2))
+        dati.tempoIniezione = ConvertoTickInMillisecondi(ConvertoInConSegno16(LeggoCampo(r, l.pos, w)));
     l.pos += w;
-    if (l.presenti(1)) {
-        const int s = r[std::size_t(l.pos - 1)];
-        pg().scrivoTesto(form, QStringLiteral("StatoRicCiclo"), FormattoNumero(s, "#0"));
-        pg().chiamo(QStringLiteral("StatoRicCiclo.Verde"), s != 0 ? 1 : 0);
-    }
+    if (l.presenti(1))
+        dati.statoRicCiclo = r[std::size_t(l.pos - 1)];
     l.pos += 1;
+    if (def)
+        def->datiPuntoLavoro(dati);
     for (int c : {canale::STATOALIM, canale::STATOCOM}) {
-        w = larg(c);
+        w = larghezzaCanale(c);
         if (l.presenti(1))
-            pg().scrivoValoreCanale(c, testoCanale(LeggoCampo(r, l.pos, w), form_(c)));
+            scrivoValoreCanale(c, testoCanale(LeggoCampo(r, l.pos, w), formatoCanale(c)));
         l.pos += w;
     }
-    if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1
-        && pg().controlloCambioStato()) {
-        pg().visualizzoStatoCommutatore(form);
+    if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1 && controlloCambioStato()) {
+        statoCommutatore(Pagina::Deformazione);
         for (int c : {canale::STATOALIM, canale::STATOCOM})
-            if (auto t = pg().valoreCanale(c))
-                pg().scrivoValoreCanale(c, *t, 1);
+            if (auto t = valoreCanale(c))
+                scrivoValoreCanale(c, *t, 1);
     }
     // The grids and the page refuse an operating point outside the 16 x 16 maps.
     if (ix < 0 || ix > 15 || iy < 0 || iy > 15)
         throw RispostaNonValida("A5 operating point");
-    pg().evidenzioCella(int(iy), int(ix));
+    if (def)
+        def->evidenzioCella(int(iy), int(ix));
 
     TempoGrafico = TempoGrafico == -1 ? 0 : TempoGrafico + ListaCiclica.Intervallo / 1000.0;
     constexpr double nascosto = 1.79e308;
     const bool def0 = int(ImmagineParametri.ParametriBA[0][5].Valore) & 4;
-    pg().puntoGrafico(0, 1, TempoGrafico, in0);
-    pg().puntoGrafico(0, 2, TempoGrafico, def0 ? out0 : nascosto);
     const bool def1 = int(ImmagineParametri.ParametriBA[1][5].Valore) & 4;
-    if (haIn1)
-        pg().puntoGrafico(1, 1, TempoGrafico, in1);
-    if (haOut1)
-        pg().puntoGrafico(1, 2, TempoGrafico, def1 ? out1 : nascosto);
+    if (def) {
+        def->puntoGrafico(0, 1, TempoGrafico, in0);
+        def->puntoGrafico(0, 2, TempoGrafico, def0 ? out0 : nascosto);
+        if (haIn1)
+            def->puntoGrafico(1, 1, TempoGrafico, in1);
+        if (haOut1)
+            def->puntoGrafico(1, 2, TempoGrafico, def1 ? out1 : nascosto);
+    }
 
     if (RichiestaCommutazione != 0) {
         Libero();
@@ -390,9 +394,9 @@ void bloccoA5(const Bytes& r)
 
 void bloccoB5(const Bytes& r)
 {
-    const bool def = CodicePagina == 5 && CodiceRichiesta == 231;
-    const bool tra = CodicePagina == 2 && (CodiceRichiesta == 300 || CodiceRichiesta == 303);
-    const bool vsr = CodicePagina == 4 && CodiceRichiesta == 350;
+    const bool def = aperta(Pagina::Deformazione) && CodiceRichiesta == 231;
+    const bool tra = aperta(Pagina::TranRil) && (CodiceRichiesta == 300 || CodiceRichiesta == 303);
+    const bool vsr = aperta(Pagina::PagVSR) && CodiceRichiesta == 350;
     if (!def && !tra && !vsr)
         return;
     FermoTimeout();
@@ -433,8 +437,7 @@ void bloccoB5(const Bytes& r)
     } else if (tra) {
         fineTransitori(true);
     } else {
-        pg().visualizzo(QStringLiteral("PagVSR"));
-        finePagina(QStringLiteral("PagVSR"), ListaLettura);
+        finePagina(Pagina::PagVSR, ListaLettura);
     }
 }
 
@@ -464,26 +467,18 @@ void bloccoBA(const Bytes& r)
 {
     FermoTimeout();
     DecodificoBA(r);
-    if (CodicePagina == 2 && CodiceRichiesta == 300) {
+    if (aperta(Pagina::TranRil) && CodiceRichiesta == 300) {
         if (!Prossima(ListaLettura))
             fineTransitori(false);
-    } else if (CodicePagina == 5 && CodiceRichiesta == 231) {
+    } else if (aperta(Pagina::Deformazione) && CodiceRichiesta == 231) {
         if (!Prossima(ListaLettura))
             fineDeformazione();
-    } else if (CodicePagina == 14 && CodiceRichiesta == 250) {
+    } else if (aperta(Pagina::T_Lambda) && CodiceRichiesta == 250) {
         if (Prossima(CodaScrittura))
             return;
-        pg().cursoreNormale();
-        CodiceRichiesta = -1;
-        CodaScrittura.Indice = -1;
-        pg().chiamo(QStringLiteral("ApplicoSondeLambda"));
-        pg().abilito(QStringLiteral("T_Lambda"), true);
         const int cfg = int(ImmagineParametri.ParametriC5[3].Valore);
         SondaPaginaLambda = guidata() && !(cfg & 0x10) && (cfg & 0x20) ? 1 : 0;
-        pg().visualizzo(QStringLiteral("T_Lambda"), SondaPaginaLambda);
-        Libero();
-        if (guidata())
-            pg().chiamo(QStringLiteral("EnableTaratura"));
+        finePagina(Pagina::T_Lambda, CodaScrittura);
     } else {
         RiarmoTimeout();
     }
@@ -496,12 +491,12 @@ void bloccoB4(const Bytes& r)
     FermoTimeout();
     DecodificoB4(r);
     auto& im = ImmagineParametri;
-    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+    if (aperta(Pagina::T_Impianto) && CodiceRichiesta == 420) {
         CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, false);
         CalcoloPuntiMedi(std::span<Parametro>(im.AsseMAP), std::span<Parametro>(im.PuntiMediMAP), true, false);
         if (!Prossima(ListaLettura))
             fineImpianto(true);
-    } else if (CodicePagina == 2 && CodiceRichiesta == 300) {
+    } else if (aperta(Pagina::TranRil) && CodiceRichiesta == 300) {
         CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, true);
         ControlloCurvaCrescente(std::span<Parametro>(im.AsseGiri));
         if (!Prossima(ListaLettura))
@@ -515,14 +510,15 @@ void bloccoC5(const Bytes& r)
 {
     FermoTimeout();
     DecodificoC5(r);
-    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+    if (aperta(Pagina::T_Impianto) && CodiceRichiesta == 420) {
         if (!Prossima(ListaLettura))
             fineImpianto(false);
-    } else if (CodicePagina == 31 && CodiceRichiesta == 700) {
-        pg().chiamo(QStringLiteral("AggiornoDiagnosiDaImpianto"));
+    } else if (aperta(Pagina::Diagnostica) && CodiceRichiesta == 700) {
+        if (auto* x = pagina(Pagina::Diagnostica))
+            x->bloccoMemorizzato(0xC5);
         if (!Prossima(ListaLettura))
-            finePagina(QStringLiteral("Diagnostica"), ListaLettura);
-    } else if (CodicePagina == 31) {
+            finePagina(Pagina::Diagnostica, ListaLettura);
+    } else if (aperta(Pagina::Diagnostica)) {
         Libero();
     } else {
         RiarmoTimeout();
@@ -533,7 +529,7 @@ void bloccoC6(const Bytes& r)
 {
     FermoTimeout();
     DecodificoC6(r);
-    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+    if (aperta(Pagina::T_Impianto) && CodiceRichiesta == 420) {
         if (!Prossima(ListaLettura))
             fineImpianto(false);
     } else {
@@ -547,10 +543,10 @@ void bloccoCC(const Bytes& r)
 {
     FermoTimeout();
     DecodificoCC(r);
-    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+    if (aperta(Pagina::T_Impianto) && CodiceRichiesta == 420) {
         if (!Prossima(ListaLettura))
             fineImpianto(true);
-    } else if (CodicePagina == 15 && CodiceRichiesta == 290) {
+    } else if (aperta(Pagina::T_TPS) && CodiceRichiesta == 290) {
         if (!Prossima(CodaScrittura))
             fineCarburazione();
     } else {
@@ -565,7 +561,12 @@ void bloccoC8(const Bytes& r)
     FermoTimeout();
     auto& im = ImmagineParametri;
     auto& c8 = im.ParametriC8;
-    const QString form = QStringLiteral("T_Giri");
+    auto* giri = porta<PortaGiri>(Pagina::T_Giri);
+    auto voci = [&](ListaGiri lista) { return giri ? giri->voci(lista) : QStringList{}; };
+    auto scelgo = [&](ListaGiri lista, int i) {
+        if (giri)
+            giri->selezionoVoce(lista, i);
+    };
     im.LunghezzaRispostaC8 = int(r.size());
     Lettore l{r};
     for (int f = 1; f <= 16; ++f) {
@@ -585,7 +586,7 @@ void bloccoC8(const Bytes& r)
             break;
         case 7:
             v = std::clamp(ConvertoInConSegno16(v), 0.0, 12.0);
-            pg().selezionoVoce(form, QStringLiteral("PercWinDP"), int(v));
+            scelgo(ListaGiri::PercWinDP, int(v));
             break;
         case 8:
         case 12:
@@ -593,11 +594,11 @@ void bloccoC8(const Bytes& r)
             break;
         case 9: {
             const double q = ConvertoInConSegno16(v) / 1.28;
-            const QStringList voci = pg().vociLista(form, QStringLiteral("PercWinTON"));
-            pg().selezionoVoce(form, QStringLiteral("PercWinTON"), 0);
-            for (int i = 0; i < voci.size(); ++i)
-                if (voci[i].trimmed().toDouble() == q)
-                    pg().selezionoVoce(form, QStringLiteral("PercWinTON"), i);
+            const QStringList elenco = voci(ListaGiri::PercWinTON);
+            scelgo(ListaGiri::PercWinTON, 0);
+            for (int i = 0; i < elenco.size(); ++i)
+                if (elenco[i].trimmed().toDouble() == q)
+                    scelgo(ListaGiri::PercWinTON, i);
             v = ArrotondoFormato(q, p.Formato);
             break;
         }
@@ -606,11 +607,11 @@ void bloccoC8(const Bytes& r)
             break;
         case 11: {
             const int i = int(ConvertoInConSegno16(v));
-            const QStringList voci = pg().vociLista(form, QStringLiteral("PercSafTON"));
-            if (i < 0 || i >= voci.size())
+            const QStringList elenco = voci(ListaGiri::PercSafTON);
+            if (i < 0 || i >= elenco.size())
                 throw RispostaNonValida("C8 PercSafTON index");
-            pg().selezionoVoce(form, QStringLiteral("PercSafTON"), i);
-            v = voci[i].trimmed().toDouble();
+            scelgo(ListaGiri::PercSafTON, i);
+            v = elenco[i].trimmed().toDouble();
             break;
         }
         default:
@@ -632,25 +633,17 @@ void bloccoC8(const Bytes& r)
         memorizzo(c8[19], l.prendo(c8[19]), VL);
         memorizzo(c8[20], l.prendo(c8[20]), VL);
     }
-    pg().chiamo(QStringLiteral("CheckRPMSignal"));
-    if (CodicePagina != 13 || CodiceRichiesta != 520) {
+    // The RPM-signal page checks the signal whenever the block comes, open or not.
+    if (auto* x = pagina(Pagina::T_Giri))
+        x->bloccoMemorizzato(0xC8);
+    if (!aperta(Pagina::T_Giri) || CodiceRichiesta != 520) {
         RiarmoTimeout();
         return;
     }
-    pg().chiamo(QStringLiteral("CaricoTipiSegnaleGiri"), int(c8[1].Valore));
-    pg().visualizzo(form);
     if (Prossima(ListaLettura))
         return;
-    pg().cursoreNormale();
-    CodiceRichiesta = -1;
     ListaLettura.Codice[0] = -1;
-    ListaLettura.Indice = -1;
-    pg().abilito(form, true);
-    Libero();
-    if (guidata()) {
-        const int sorgente = int(c8[2].Valore);
-        pg().chiamo(QStringLiteral("PreparoScritturaGiri"), sorgente == 1 || sorgente == 2 ? 524 : 522);
-    }
+    finePagina(Pagina::T_Giri, ListaLettura);
 }
 
 // ---- C0 / CD -------------------------------------------------------------
@@ -658,8 +651,8 @@ void bloccoC8(const Bytes& r)
 void bloccoC0(const Bytes& r)
 {
     auto& c0 = ImmagineParametri.ParametriC0;
-    const bool tps = CodicePagina == 15 && CodiceRichiesta == 290;
-    const bool light = CodicePagina == 19 && CodiceRichiesta == 280;
+    const bool tps = aperta(Pagina::T_TPS) && CodiceRichiesta == 290;
+    const bool light = aperta(Pagina::ModiLight) && CodiceRichiesta == 280;
     if (!tps && !light)
         return;
     FermoTimeout();
@@ -689,7 +682,7 @@ void bloccoC0(const Bytes& r)
 void bloccoCD(const Bytes& r)
 {
     FermoTimeout();
-    const bool att = CodicePagina == 7, tps = CodicePagina == 15, light = CodicePagina == 19;
+    const bool att = aperta(Pagina::TestAttuatori), tps = aperta(Pagina::T_TPS), light = aperta(Pagina::ModiLight);
     if (!((att && CodiceRichiesta == 500) || (tps && CodiceRichiesta == 290) || (light && CodiceRichiesta == 280))) {
         RiarmoTimeout();
         return;
@@ -701,19 +694,18 @@ void bloccoCD(const Bytes& r)
     MascheraIniettori.Maschera = MascheraIniettori.MascheraLetta = (1 << n) - 1;
     int d = int(LeggoCampo(r, 4, 1));
     if (att) {
-        pg().mostroIniettori(n, pg().tipoCentralina() == QLatin1String("C31MY07"));
-        const auto [minimo, massimo] = pg().limitiRitardo();
+        auto* test = porta<PortaTestAttuatori>(Pagina::TestAttuatori);
+        if (test)
+            test->mostroIniettori(n, tipoCentralina() == QLatin1String("C31MY07"));
+        const auto [minimo, massimo] = test ? test->limitiRitardo() : std::pair<int, int>{3, 30};
         if (d > massimo || d < minimo)
             d = 3;
         MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
-        pg().mostroRitardo(d);
+        if (test)
+            test->mostroRitardo(d);
         if (Prossima(ListaLettura, false))
             return;
-        pg().abilito(QStringLiteral("TestAttuatori"), true);
-        pg().cursoreNormale();
-        ListaLettura.Indice = -1;
-        CodiceRichiesta = -1;
-        Libero();
+        finePagina(Pagina::TestAttuatori, ListaLettura);
         return;
     }
     if (d < 3 || d > 30)
@@ -732,25 +724,25 @@ void bloccoCD(const Bytes& r)
 void bloccoD0(const Bytes& r)
 {
     auto& d0 = ImmagineParametri.ParametriD0;
-    if (CodicePagina == 10 && CodiceRichiesta == 420) {
+    if (aperta(Pagina::T_Impianto) && CodiceRichiesta == 420) {
         FermoTimeout();
         DecodificoGuadagnoOffsetIniezione(r, true);
         if (!Prossima(ListaLettura))
             fineImpianto(true);
-    } else if (CodicePagina == 15 && CodiceRichiesta == 290) {
+    } else if (aperta(Pagina::T_TPS) && CodiceRichiesta == 290) {
         FermoTimeout();
         DecodificoGuadagnoOffsetIniezione(r, true);
         const int f9 = int(d0[9].Valore);
         CorrezioneInizialeAutomappatura = (!(f9 & 4) && (f9 & 2)) ? -20 : 0;
         if (!Prossima(CodaScrittura))
             fineCarburazione();
-    } else if (CodicePagina == 19 && CodiceRichiesta == 280) {
+    } else if (aperta(Pagina::ModiLight) && CodiceRichiesta == 280) {
         FermoTimeout();
-        DecodificoGuadagnoOffsetIniezione(r, !pg().paginaCambiata(QStringLiteral("ModiLight")));
+        const int opzione = RigaDi(Pagina::ModiLight).opzioneTaratura;
+        DecodificoGuadagnoOffsetIniezione(r, !StatoMenu.PagineModificate[std::size_t(opzione)]);
         QDMinModello = CalcoloValoreScalato(d0[3].Valore, d0[1].Valore, d0[2].Valore);
         const int modiQD = CorrezioniModello[0];
         QDMinCorretto = modiQD + 100 != 0 ? QDMinModello * 100 / (modiQD + 100) : 0;
-        pg().visualizzo(QStringLiteral("ModiLight"));
         if (!Prossima(ListaLettura))
             fineModiLight();
     }
@@ -761,7 +753,7 @@ void bloccoD0(const Bytes& r)
 void bloccoTransitori(const Bytes& r, std::uint8_t lid)
 {
     const bool codice = CodiceRichiesta == 300 || CodiceRichiesta == 303;
-    if (!codice || (lid != 0xC9 && CodicePagina != 2))
+    if (!codice || (lid != 0xC9 && !aperta(Pagina::TranRil)))
         return;
     FermoTimeout();
     auto& im = ImmagineParametri;
@@ -829,8 +821,8 @@ void bloccoTransitori(const Bytes& r, std::uint8_t lid)
 
 void bloccoDB(const Bytes& r)
 {
-    const bool tra = CodicePagina == 2 && (CodiceRichiesta == 300 || CodiceRichiesta == 303);
-    const bool imp = CodicePagina == 10 && CodiceRichiesta == 420;
+    const bool tra = aperta(Pagina::TranRil) && (CodiceRichiesta == 300 || CodiceRichiesta == 303);
+    const bool imp = aperta(Pagina::T_Impianto) && CodiceRichiesta == 420;
     if (!tra && !imp)
         return;
     FermoTimeout();
@@ -853,26 +845,14 @@ void bloccoDB(const Bytes& r)
         fineTransitori(true);
         return;
     }
-    pg().chiamo(QStringLiteral("ApplicoProceduraGuidata"));
-    pg().cursoreNormale();
-    pg().visualizzo(QStringLiteral("T_Impianto"));
-    CodiceRichiesta = -1;
-    ListaLettura.Indice = -1;
-    pg().azzeroStatoMotorePrecedente();
-    pg().abilito(QStringLiteral("T_Impianto"), true);
-    Libero();
+    fineImpianto(true);
 }
 
 // ---- C3 / D3 -------------------------------------------------------------
 
 void fineCommutazione()
 {
-    pg().cursoreNormale();
-    CodiceRichiesta = -1;
-    ListaLettura.Indice = -1;
-    pg().abilito(QStringLiteral("Commutazione"), true);
-    pg().visualizzo(QStringLiteral("Commutazione"));
-    Libero();
+    finePagina(Pagina::Commutazione, ListaLettura);
 }
 
 void bloccoC3(const Bytes& r)
@@ -900,8 +880,8 @@ void bloccoC3(const Bytes& r)
 
 void bloccoD3(const Bytes& r)
 {
-    const bool comm = CodicePagina == 17 && CodiceRichiesta == 400;
-    const bool vsr = CodicePagina == 4 && CodiceRichiesta == 350;
+    const bool comm = aperta(Pagina::Commutazione) && CodiceRichiesta == 400;
+    const bool vsr = aperta(Pagina::PagVSR) && CodiceRichiesta == 350;
     if (!comm && !vsr)
         return;
     FermoTimeout();
@@ -921,8 +901,7 @@ void bloccoD3(const Bytes& r)
         fineCommutazione();
         return;
     }
-    pg().visualizzo(QStringLiteral("PagVSR"));
-    finePagina(QStringLiteral("PagVSR"), ListaLettura);
+    finePagina(Pagina::PagVSR, ListaLettura);
 }
 
 // ---- B6 ------------------------------------------------------------------
@@ -939,12 +918,11 @@ void bloccoB6(const Bytes& r)
         const double v = ConvertoInConSegno16(l.prendo(t[p].Grezzo));
         Parametro& dest = p < 2 ? t[p].Grezzo : t[p].Percentuale;
         dest.Valore = v;
-        pg().scrivoTesto(QStringLiteral("Serbatoio"), QStringLiteral("Livello_%1").arg(p), FormattoNumero(v, "#0"));
     }
     memorizzo(im.B6Extra[0], ConvertoInConSegno16(l.prendo(im.B6Extra[0])), VL);
     for (int i = 1; i < 4; ++i)
         memorizzo(im.B6Extra[i], l.prendo(im.B6Extra[i]), VL);
-    ImpostoPercentualiSerbatoio(im.B6Extra[3].Valore, pg().modoFile());
+    ImpostoPercentualiSerbatoio(im.B6Extra[3].Valore, ModoFile);
     for (int p = 2; p < 7; ++p)
         t[p].Grezzo.Valore = ConvertoLivelloInGrezzo(t[p].Percentuale.Valore);
     for (auto& punto : t) {
@@ -953,12 +931,7 @@ void bloccoB6(const Bytes& r)
     }
     if (Prossima(ListaLettura))
         return;
-    pg().abilito(QStringLiteral("Serbatoio"), true);
-    pg().visualizzo(QStringLiteral("Serbatoio"));
-    pg().cursoreNormale();
-    ListaLettura.Indice = -1;
-    CodiceRichiesta = -1;
-    Libero();
+    finePagina(Pagina::Serbatoio, ListaLettura);
 }
 
 // ---- D9 / DA -------------------------------------------------------------
@@ -966,12 +939,12 @@ void bloccoB6(const Bytes& r)
 void bloccoTaratura(const Bytes& r, std::uint8_t lid)
 {
     const bool map = lid == 0xD9;
-    if (map ? !(CodicePagina == 11 && CodiceRichiesta == 550) : !(CodicePagina == 12 && CodiceRichiesta == 750))
+    if (map ? !(aperta(Pagina::T_MAP) && CodiceRichiesta == 550) : !(aperta(Pagina::T_PressBenz) && CodiceRichiesta == 750))
         return;
     FermoTimeout();
     auto& b = map ? ImmagineParametri.ParametriD9 : ImmagineParametri.ParametriDA;
     static const int pos[10] = {3, 5, 7, 9, 10, 11, 12, 14, 16, 18};
-    const bool djx = pg().tipoCentralina() == QLatin1String("DJX");
+    const bool djx = tipoCentralina() == QLatin1String("DJX");
     for (int f = 1; f <= 10; ++f) {
         const bool byte = f >= 4 && f <= 6;
         double v = LeggoCampo(r, pos[f - 1], byte ? 1 : 2);
@@ -989,13 +962,7 @@ void bloccoTaratura(const Bytes& r, std::uint8_t lid)
     }
     if (Prossima(CodaScrittura, false))
         return;
-    const QString form = map ? QStringLiteral("T_MAP") : QStringLiteral("T_PressBenz");
-    pg().abilito(form, true);
-    pg().cursoreNormale();
-    pg().visualizzo(form);
-    CodaScrittura.Indice = -1;
-    CodiceRichiesta = -1;
-    Libero();
+    finePagina(map ? Pagina::T_MAP : Pagina::T_PressBenz, CodaScrittura);
 }
 
 } // namespace
@@ -1033,11 +1000,10 @@ void DecodificoC5(const Bytes& r)
     l.pos += b[20].Larghezza;
     // The coil words: the same ECU types the C5 write sends them for.
     static const QStringList conBobine{"QKS", "QKA", "QKN", "C31MY10", "QKX"};
-    if (conBobine.contains(Pagine().tipoCentralina())) {
+    if (conBobine.contains(tipoCentralina())) {
         memorizzo(b[21], l.prendo(b[21]), VL);
         memorizzo(b[22], l.prendo(b[22]), VL);
     }
-    Pagine().prendoDatiSensoriP1TGAS(int(b[19].Valore));
 }
 
 void DecodificoC6(const Bytes& r)
@@ -1153,7 +1119,7 @@ void DecodificoGuadagnoOffsetIniezione(const Bytes& r, bool aggiornaLetti)
         if (f == 1 || f == 2 || f == 3 || f == 13)
             p.ValoreCopia = v;
     }
-    CompiloTabellaIniettoriAutomappatura(int(b[5].Valore), Pagine().tipoCentralina());
+    CompiloTabellaIniettoriAutomappatura(int(b[5].Valore), tipoCentralina());
     if (aggiornaLetti)
         for (int f = 1; f <= 14; ++f)
             b[f].ValoreLetto = b[f].Valore;

@@ -2,7 +2,7 @@
 // The steps every block case and acknowledgement shares.
 #include "link/frames.h"
 #include "link/scheduler.h"
-#include "params/hooks.h"
+#include "params/ports.h"
 
 namespace gasecu::params {
 

@@ -3,6 +3,9 @@
 #include "mapfiles/map_image.h"
 #include "params/codec.h"
 #include "params/flow.h"
+#include "params/ports.h"
+#include "link/status.h"
+#include "shell/home/menu_state.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/navigation.h"
@@ -69,12 +72,10 @@ void BloccoLetturaMemoria(const Bytes& r)
         lm.Corrente += 100;
         const int avanzamento = int(ArrotondoPari((double(lm.Corrente) - lm.Inizio) / 100));
         const int massimo = RichiesteLetturaMappa();
-        if (codice == 847) {
-            Pagine().progresso(QStringLiteral("InizioTunnel"), QStringLiteral("BarraLettura"), avanzamento, massimo);
-        } else if (codice == 900) {
-            Pagine().progresso(QStringLiteral("UpLoad"), QStringLiteral("BarraPercentuale"), avanzamento, massimo);
-        } else {
-            Pagine().progresso(QStringLiteral("LeggoOwl"), QStringLiteral("BarraLettura"), avanzamento, massimo);
+        const Pagina pagina = codice == 847 ? Pagina::InizioTunnel : codice == 900 ? Pagina::UpLoad : Pagina::LeggoOwl;
+        if (auto* p = PortePagina<PortaProgrammazione>::di(pagina))
+            p->progresso(avanzamento, massimo);
+        if (pagina == Pagina::LeggoOwl) {
             CodiceRichiesta = CodaScrittura.Codice[0];
             if (TimeOutReq)
                 TimeOutReq->setInterval(CodaScrittura.Timeout[0]);
@@ -94,12 +95,11 @@ void BloccoLetturaMemoria(const Bytes& r)
     std::error_code ec;
     std::filesystem::remove(PercorsoDiagnosiMappa(), ec);
 
-    auto& pg = Pagine();
     switch (codice) {
     case 847:
-        pg.cursoreNormale();
+        CursoreAttesa(false);
         CodiceRichiesta = -1;
-        pg.scaricoPagina(QStringLiteral("InizioTunnel"));
+        RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
         ListaLettura.Indice = -1;
         ListaLettura.Codice[0] = -1;
         ListaCiclica.Messaggio = {};
@@ -114,28 +114,32 @@ void BloccoLetturaMemoria(const Bytes& r)
             InvioMessaggio->setEnabled(true);
         }
         StatoProceduraGuidata.PassoCorrente += 1;
-        pg.chiamo(QStringLiteral("MostroPaginaSuccessivaTunnel"), StatoProceduraGuidata.PassoCorrente);
+        MostroPaginaSuccessivaTunnel();
         break;
     case 900:
         ListaLettura.Indice = -1;
         ListaLettura.Codice[0] = -1;
-        pg.cursoreNormale();
+        CursoreAttesa(false);
         Libero();
-        pg.chiamo(QStringLiteral("UpLoad.Converto"));
         CodiceRichiesta = -1;
+        if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad))
+            p->mappaLetta();
         break;
     default:
-        pg.cursoreNormale();
+        CursoreAttesa(false);
         CodiceRichiesta = -1;
         CodaScrittura.Indice = -1;
         CodaScrittura.Codice[0] = -1;
-        pg.scaricoPagina(QStringLiteral("LeggoOwl"));
+        RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
         Libero();
         MappeLette = true;
-        if (pg.funzioneMenu() == 1)
-            pg.chiamo(QStringLiteral("AproPaginaTaratura"), pg.opzioneMenu());
-        else if (pg.funzioneMenu() == 2)
-            pg.chiamo(QStringLiteral("MostroDiagnostica"));
+        // The map read started from the home menu goes on to the page that asked for it.
+        if (StatoMenu.FunzioneCorrente == 1) {
+            AproPaginaTaratura(StatoMenu.OpzioneCorrente);
+        } else if (StatoMenu.FunzioneCorrente == 2) {
+            if (RegistroPagine::istanza().mostro(Pagina::Diagnostica))
+                RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+        }
         break;
     }
 }

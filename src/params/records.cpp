@@ -262,4 +262,10 @@ void ImpostoDescrittori()
     descrivo(im.ValoriAffinamento, 4, f0, 2);
 }
 
+void AzzeroDescrittoriParametri()
+{
+    ImmagineParametri.IndiceMassimoCommutazione = 25;
+    ImpostoDescrittori();
+}
+
 } // namespace gasecu

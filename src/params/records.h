@@ -189,6 +189,9 @@ inline MascheraIniettoriT MascheraIniettori;
 
 // Gives every record its format, width and range (part of the start-up reset).
 void ImpostoDescrittori();
+// The parameter image's part of the global reset: the changeover table's
+// length and every record's descriptor.
+void AzzeroDescrittoriParametri();
 // Zeroes every value of every record (tests).
 void AzzeroValoriParametri();
 

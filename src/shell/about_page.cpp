@@ -98,12 +98,12 @@ void Infor::chiudo()
     if (chiusa_)
         return;
     chiusa_ = true;
-    if (QWidget* home = RegistroPagine::istanza().pagina(QStringLiteral("SeqFasato"))) {
+    if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato)) {
         home->setEnabled(true);
         home->setFocus();
     }
-    if (RegistroPagine::istanza().pagina(objectName()) == this)
-        RegistroPagine::istanza().scarico(objectName());
+    if (RegistroPagine::istanza().pagina(Pagina::Infor) == this)
+        RegistroPagine::istanza().scarico(Pagina::Infor);
     else
         deleteLater();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "shell/pages.h"
+
 #include <QString>
 #include <functional>
 
@@ -19,9 +21,9 @@ public:
     // The program's own message box; returns 1 OK, 2 cancel, 3 abort, 4 retry,
     // 5 ignore, 6 yes, 7 no, 99 closed without a button.
     virtual int mostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito) = 0;
-    // Closes a form (page or dialog) by its name, when loaded.
-    virtual void scaricoFormPerNome(const QString& nome) = 0;
-    virtual bool formCaricata(const QString& nome) const = 0;
+    // Closes a form (page or dialog), when loaded.
+    virtual void scaricoForm(Pagina pagina) = 0;
+    virtual bool formCaricata(Pagina pagina) const = 0;
 };
 
 FinestraPrincipale* Finestra();

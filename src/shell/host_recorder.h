@@ -5,7 +5,7 @@
 #include "shell/host.h"
 #include "shell/navigation.h"
 
-#include <QSet>
+#include <set>
 #include <QStringList>
 #include <deque>
 #include <map>
@@ -37,8 +37,8 @@ public:
     std::vector<bool> storiaAbilitazione;
     QStringList titoli;
     std::vector<bool> storiaAttesa;
-    QStringList formScaricate;
-    QSet<QString> formAperte; // upper-case names a test marks open (for example "MSGBOX1")
+    std::vector<Pagina> formScaricate;
+    std::set<Pagina> formAperte; // forms a test marks open (for example the message box)
 
     void scrivoStato(Campo campo, const QString& testo) override
     {
@@ -72,19 +72,14 @@ public:
     }
 
     // Pages of the page registry close there; other forms are only recorded.
-    void scaricoFormPerNome(const QString& nome) override
+    void scaricoForm(Pagina p) override
     {
-        const QString n = nome.trimmed().toUpper();
-        formScaricate << n;
-        formAperte.remove(n);
-        if (RegistroPagine::istanza().caricata(n))
-            RegistroPagine::istanza().scarico(n);
+        formScaricate.push_back(p);
+        formAperte.erase(p);
+        if (RegistroPagine::istanza().caricata(p))
+            RegistroPagine::istanza().scarico(p);
     }
-    bool formCaricata(const QString& nome) const override
-    {
-        const QString n = nome.trimmed().toUpper();
-        return formAperte.contains(n) || RegistroPagine::istanza().caricata(n);
-    }
+    bool formCaricata(Pagina p) const override { return formAperte.count(p) || RegistroPagine::istanza().caricata(p); }
 
 private:
     FinestraPrincipale* precedente_;

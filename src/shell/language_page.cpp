@@ -3,6 +3,7 @@
 #include "shell/language.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
+#include "platform/port.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
@@ -76,8 +77,8 @@ void SceltaLingua::scegli()
     const QString nome = voce->text();
     LinguaCorrente = nome.left(nome.size() - 4);
     ScrivoImpostazione(FileImpostazioni(), QStringLiteral("IMPOSTAZIONI"), QStringLiteral("Lingua"), LinguaCorrente);
-    if (ServiziPagine.CaricoTabellaCanali)
-        ServiziPagine.CaricoTabellaCanali();
+    if (auto* n = Porta<PortaNavigazione>::attiva())
+        n->caricoTabellaCanali();
     esci();
 }
 
@@ -86,11 +87,11 @@ void SceltaLingua::esci()
     if (chiusa_)
         return;
     chiusa_ = true;
-    if (RegistroPagine::istanza().pagina(objectName()) == this)
-        RegistroPagine::istanza().scarico(objectName());
+    if (RegistroPagine::istanza().pagina(Pagina::SceltaLingua) == this)
+        RegistroPagine::istanza().scarico(Pagina::SceltaLingua);
     else
         deleteLater();
-    RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
+    RegistroPagine::istanza().mostro(Pagina::SeqFasato);
 }
 
 void SceltaLingua::keyPressEvent(QKeyEvent* e)

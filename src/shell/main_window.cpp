@@ -2,6 +2,7 @@
 #include "shell/look.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
+#include "platform/port.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -72,40 +73,8 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     ImpostoSfondoMDI();
     CodicePagina = 0;
 
-    RegistroPagine::istanza().impostoContenitore(
-        [this](QWidget* pagina) {
-            for (QMdiSubWindow* s : area_->subWindowList()) {
-                if (s->widget() == pagina) {
-                    s->show();
-                    s->raise();
-                    return;
-                }
-            }
-            const bool bordo = pagina->property("conBordo").toBool();
-            Qt::WindowFlags flags = bordo ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                          : Qt::SubWindow | Qt::FramelessWindowHint;
-            QMdiSubWindow* s = area_->addSubWindow(pagina, flags);
-            s->setAttribute(Qt::WA_DeleteOnClose, false);
-            s->setObjectName(pagina->objectName() + QStringLiteral("_Cornice"));
-            if (!bordo)
-                s->setGeometry(0, 0, std::max(pagina->width(), 10), std::max(pagina->height(), 10));
-            pagina->show();
-            s->show();
-            // the page places itself (PosizionoForm) again once it has a frame
-            if (!bordo && pagina->size().isEmpty())
-                PosizionoForm(pagina, 0);
-        },
-        [this](QWidget* pagina) {
-            for (QMdiSubWindow* s : area_->subWindowList()) {
-                if (s->widget() == pagina) {
-                    s->setWidget(nullptr);
-                    pagina->setParent(nullptr);
-                    area_->removeSubWindow(s);
-                    s->deleteLater();
-                    return;
-                }
-            }
-        });
+    // The window is the page container and the main-window interface for as long as it exists.
+    Porta<ContenitorePagine>::installo(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { chiusuraProgramma_ = true; });
     ImpostoFinestra(this);
 }
@@ -114,12 +83,50 @@ MDISeqF::~MDISeqF()
 {
     if (Finestra() == this)
         ImpostoFinestra(nullptr);
-    RegistroPagine::istanza().impostoContenitore(nullptr, nullptr);
+    if (Porta<ContenitorePagine>::attiva() == this)
+        Porta<ContenitorePagine>::installo(nullptr);
     if (finestraPrincipale == this)
         finestraPrincipale = nullptr;
 }
 
 MDISeqF* MDISeqF::istanza() { return finestraPrincipale; }
+
+void MDISeqF::inserisco(QWidget* pagina)
+{
+    for (QMdiSubWindow* s : area_->subWindowList()) {
+        if (s->widget() == pagina) {
+            s->show();
+            s->raise();
+            return;
+        }
+    }
+    const bool bordo = pagina->property("conBordo").toBool();
+    Qt::WindowFlags flags = bordo ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                  : Qt::SubWindow | Qt::FramelessWindowHint;
+    QMdiSubWindow* s = area_->addSubWindow(pagina, flags);
+    s->setAttribute(Qt::WA_DeleteOnClose, false);
+    s->setObjectName(pagina->objectName() + QStringLiteral("_Cornice"));
+    if (!bordo)
+        s->setGeometry(0, 0, std::max(pagina->width(), 10), std::max(pagina->height(), 10));
+    pagina->show();
+    s->show();
+    // the page places itself (PosizionoForm) again once it has a frame
+    if (!bordo && pagina->size().isEmpty())
+        PosizionoForm(pagina, 0);
+}
+
+void MDISeqF::tolgo(QWidget* pagina)
+{
+    for (QMdiSubWindow* s : area_->subWindowList()) {
+        if (s->widget() == pagina) {
+            s->setWidget(nullptr);
+            pagina->setParent(nullptr);
+            area_->removeSubWindow(s);
+            s->deleteLater();
+            return;
+        }
+    }
+}
 
 void MDISeqF::chiudoProgramma()
 {
@@ -195,34 +202,32 @@ int MDISeqF::mostroMessaggio(const QString& testo, int stile, const QString& tit
     return MsgBox1::mostro(testo, stile, titolo, tastoPredefinito);
 }
 
-void MDISeqF::scaricoFormPerNome(const QString& nome)
+void MDISeqF::scaricoForm(Pagina pagina)
 {
-    const QString n = nome.trimmed().toUpper();
-    if (n == QLatin1String("MSGBOX1")) {
+    if (pagina == Pagina::MsgBox1) {
         MsgBox1::chiudoTutte();
         return;
     }
-    if (RegistroPagine::istanza().caricata(n))
-        RegistroPagine::istanza().scarico(n);
+    if (RegistroPagine::istanza().caricata(pagina))
+        RegistroPagine::istanza().scarico(pagina);
 }
 
-bool MDISeqF::formCaricata(const QString& nome) const
+bool MDISeqF::formCaricata(Pagina pagina) const
 {
-    const QString n = nome.trimmed().toUpper();
-    if (n == QLatin1String("MSGBOX1"))
+    if (pagina == Pagina::MsgBox1)
         return MsgBox1::aperta();
-    return RegistroPagine::istanza().caricata(n);
+    return RegistroPagine::istanza().caricata(pagina);
 }
 
 void RegistroPagineShell()
 {
     RegistroPagine& r = RegistroPagine::istanza();
-    r.registro(QStringLiteral("Infor"), [] {
+    r.registro(Pagina::Infor, [] {
         auto* p = new Infor;
         p->setProperty("conBordo", true);
         return p;
     });
-    r.registro(QStringLiteral("SceltaLingua"), [] { return new SceltaLingua; });
+    r.registro(Pagina::SceltaLingua, [] { return new SceltaLingua; });
 }
 
 } // namespace gasecu

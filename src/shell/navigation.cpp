@@ -3,6 +3,7 @@
 #include "shell/conversions.h"
 #include "shell/file_utils.h"
 #include "shell/program.h"
+#include "platform/port.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,30 +12,10 @@
 namespace gasecu {
 
 struct RegistroPagine::Voce {
-    QString nome; // upper case
+    Pagina pagina;
     Fabbrica fabbrica;
-    QPointer<QWidget> pagina;
+    QPointer<QWidget> widget;
 };
-
-namespace {
-std::function<void(QWidget*)> inserimento;
-std::function<void(QWidget*)> rimozione;
-
-const char* const PagineTaratura[] = {"T_Impianto", "T_TPS", "ModiLight", "TranRil", "Commutazione",
-                                      "Serbatoio", "T_Giri", "T_MAP", "T_PressBenz", "T_ParOBD",
-                                      "T_Lambda", "Deformazione", "PagVSR"};
-const char* const PaginePasso[] = {"InizioTunnel", "T_Impianto", "T_MAP", "T_Giri", "T_Lambda",
-                                   "T_PressBenz", "SalvaOWL", "T_TPS", "SalvaOWL", "FineTunnel"};
-
-const QString Home = QStringLiteral("SeqFasato");
-
-void chiamo(const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
-double valore(const std::function<double()>& f) { return f ? f() : 0.0; }
-} // namespace
 
 RegistroPagine& RegistroPagine::istanza()
 {
@@ -48,126 +29,110 @@ std::vector<RegistroPagine::Voce>& RegistroPagine::voci() const
     return v;
 }
 
-void RegistroPagine::registro(const QString& nome, Fabbrica fabbrica)
+void RegistroPagine::registro(Pagina pagina, Fabbrica fabbrica)
 {
-    const QString n = nome.trimmed().toUpper();
     for (Voce& v : voci()) {
-        if (v.nome == n) {
+        if (v.pagina == pagina) {
             v.fabbrica = std::move(fabbrica);
             return;
         }
     }
-    voci().push_back({n, std::move(fabbrica), {}});
+    voci().push_back({pagina, std::move(fabbrica), {}});
 }
 
-bool RegistroPagine::registrata(const QString& nome) const
+bool RegistroPagine::registrata(Pagina pagina) const
 {
-    const QString n = nome.trimmed().toUpper();
     for (const Voce& v : voci())
-        if (v.nome == n)
+        if (v.pagina == pagina)
             return static_cast<bool>(v.fabbrica);
     return false;
 }
 
-QWidget* RegistroPagine::carico(const QString& nome)
+QWidget* RegistroPagine::carico(Pagina pagina)
 {
-    const QString n = nome.trimmed().toUpper();
     for (Voce& v : voci()) {
-        if (v.nome != n)
+        if (v.pagina != pagina)
             continue;
-        if (v.pagina)
-            return v.pagina;
+        if (v.widget)
+            return v.widget;
         if (!v.fabbrica)
             return nullptr;
         QWidget* w = v.fabbrica();
-        v.pagina = w;
+        v.widget = w;
+        if (auto* o = Porta<OsservatorePagine>::attiva())
+            o->caricata(pagina, w);
         return w;
     }
     return nullptr;
 }
 
-QWidget* RegistroPagine::mostro(const QString& nome)
+QWidget* RegistroPagine::mostro(Pagina pagina)
 {
-    QWidget* w = carico(nome);
+    QWidget* w = carico(pagina);
     if (!w)
         return nullptr;
-    if (inserimento)
-        inserimento(w);
+    if (auto* c = Porta<ContenitorePagine>::attiva())
+        c->inserisco(w);
     else
         w->show();
     return w;
 }
 
-void RegistroPagine::scarico(const QString& nome)
+void RegistroPagine::scarico(Pagina pagina)
 {
-    const QString n = nome.trimmed().toUpper();
     for (Voce& v : voci()) {
-        if (v.nome != n || !v.pagina)
+        if (v.pagina != pagina || !v.widget)
             continue;
-        QPointer<QWidget> w = v.pagina;
-        v.pagina.clear();
+        QPointer<QWidget> w = v.widget;
+        v.widget.clear();
+        if (auto* o = Porta<OsservatorePagine>::attiva())
+            o->scaricata(pagina, w);
         if (auto* s = dynamic_cast<ScaricamentoPagina*>(w.data()))
             s->alloScaricamento();
         if (!w)
             return;
         w->hide();
-        if (rimozione)
-            rimozione(w);
+        if (auto* c = Porta<ContenitorePagine>::attiva())
+            c->tolgo(w);
         if (w)
             w->deleteLater();
         return;
     }
 }
 
-bool RegistroPagine::caricata(const QString& nome) const { return pagina(nome) != nullptr; }
+bool RegistroPagine::caricata(Pagina p) const { return pagina(p) != nullptr; }
 
-QWidget* RegistroPagine::pagina(const QString& nome) const
+QWidget* RegistroPagine::pagina(Pagina p) const
 {
-    const QString n = nome.trimmed().toUpper();
     for (const Voce& v : voci())
-        if (v.nome == n)
-            return v.pagina;
+        if (v.pagina == p)
+            return v.widget;
     return nullptr;
 }
 
-QStringList RegistroPagine::caricate() const
+std::vector<Pagina> RegistroPagine::caricate() const
 {
-    QStringList l;
+    std::vector<Pagina> l;
     for (const Voce& v : voci())
-        if (v.pagina)
-            l << v.nome;
+        if (v.widget)
+            l.push_back(v.pagina);
     return l;
-}
-
-void RegistroPagine::impostoContenitore(std::function<void(QWidget*)> inserisco, std::function<void(QWidget*)> tolgo)
-{
-    inserimento = std::move(inserisco);
-    rimozione = std::move(tolgo);
 }
 
 void RegistroPagine::azzero()
 {
-    for (const QString& n : caricate())
-        scarico(n);
+    for (Pagina p : caricate())
+        scarico(p);
     voci().clear();
-    inserimento = nullptr;
-    rimozione = nullptr;
-}
-
-QString PaginaOpzioneTaratura(int opzione)
-{
-    if (opzione < 0 || opzione >= int(std::size(PagineTaratura)))
-        return {};
-    return QLatin1String(PagineTaratura[opzione]);
 }
 
 void AproPaginaTaratura(int opzione)
 {
-    const QString nome = PaginaOpzioneTaratura(opzione);
-    if (nome.isEmpty())
+    const auto p = PaginaOpzioneTaratura(opzione);
+    if (!p)
         return;
-    RegistroPagine::istanza().mostro(nome);
-    RegistroPagine::istanza().scarico(Home);
+    RegistroPagine::istanza().mostro(*p);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
 }
 
 void EseguoSceltaOpzioni(int opzione)
@@ -175,7 +140,7 @@ void EseguoSceltaOpzioni(int opzione)
     if (opzione == -1)
         return;
     if (opzione == 0) {
-        if (QWidget* p = RegistroPagine::istanza().mostro(QStringLiteral("TaraturaA"))) {
+        if (QWidget* p = RegistroPagine::istanza().mostro(Pagina::TaraturaA)) {
             if (auto* albero = p->findChild<QWidget*>(QStringLiteral("LMappe")); albero && albero->isEnabled())
                 albero->setFocus();
         }
@@ -184,23 +149,20 @@ void EseguoSceltaOpzioni(int opzione)
         StatoProceduraGuidata.PassoCorrente = 0;
         MostroPaginaSuccessivaTunnel();
     }
-    RegistroPagine::istanza().scarico(Home);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
 }
 
-void ChiudoPagina(const QString& nomePagina, bool paginaSuccessiva)
+void ChiudoPagina(Pagina pagina, bool paginaSuccessiva)
 {
-    chiamo(ServiziPagine.ChiudoDatabaseSensori);
-    chiamo(ServiziPagine.AzzeroStatoCampione);
-    chiamo(ServiziPagine.AzzeroComandoCommutatore);
-    chiamo(ServiziPagine.AzzeroConteggioErroriDiagnosi);
+    if (auto* n = Porta<PortaNavigazione>::attiva())
+        n->allaChiusuraPagina();
     StatoProceduraGuidata.AvantiGuidato = false;
     CodicePagina = 0;
-    chiamo(ServiziPagine.AzzeroCodaMessaggi);
-    RegistroPagine::istanza().scarico(nomePagina);
+    RegistroPagine::istanza().scarico(pagina);
     if (paginaSuccessiva)
         MostroPaginaSuccessivaTunnel();
     else
-        RegistroPagine::istanza().mostro(Home);
+        RegistroPagine::istanza().mostro(Pagina::SeqFasato);
 }
 
 std::vector<int> ElencoPassiTunnel(int passo, double sorgenteGiri, double parolaSensori, double parolaOpzioni)
@@ -221,35 +183,31 @@ std::vector<int> ElencoPassiTunnel(int passo, double sorgenteGiri, double parola
     return l;
 }
 
-QString PaginaPassoTunnel(int idPagina)
-{
-    if (idPagina < 0 || idPagina >= int(std::size(PaginePasso)))
-        return {};
-    return QLatin1String(PaginePasso[idPagina]);
-}
-
 void MostroPaginaSuccessivaTunnel()
 {
     StatoProceduraGuidataT& g = StatoProceduraGuidata;
     const int s = g.PassoCorrente;
-    const auto elenco = ElencoPassiTunnel(s, valore(ServiziPagine.SorgenteGiri), valore(ServiziPagine.ParolaSensoriImpianto),
-                                          valore(ServiziPagine.ParolaOpzioniImpianto));
+    const PortaNavigazione* n = Porta<PortaNavigazione>::attiva();
+    const auto elenco = n ? ElencoPassiTunnel(s, n->sorgenteGiri(), n->parolaSensoriImpianto(), n->parolaOpzioniImpianto())
+                          : ElencoPassiTunnel(s, 0, 0, 0);
     if (s < 0 || s >= int(elenco.size())) {
         // no such step: end the sequence on the home page rather than strand the fitter
         g.ProceduraGuidata = false;
         g.AvantiGuidato = false;
-        RegistroPagine::istanza().mostro(Home);
+        RegistroPagine::istanza().mostro(Pagina::SeqFasato);
         return;
     }
     g.PaginaPasso = elenco[s];
-    const QString nome = PaginaPassoTunnel(g.PaginaPasso);
+    const auto pagina = PaginaPassoTunnel(g.PaginaPasso);
+    if (!pagina)
+        return;
     if (g.PaginaPasso == 8) {
-        QWidget* p = RegistroPagine::istanza().carico(nome);
-        if (p && ServiziPagine.CompiloNomiSalvaOwl)
-            ServiziPagine.CompiloNomiSalvaOwl(p);
+        QWidget* p = RegistroPagine::istanza().carico(*pagina);
+        if (p && Porta<PortaNavigazione>::attiva())
+            Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(p);
     }
-    RegistroPagine::istanza().mostro(nome);
-    RegistroPagine::istanza().scarico(Home);
+    RegistroPagine::istanza().mostro(*pagina);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
 }
 
 QString SostituiscoNumeroPasso(const QString& testo)
@@ -275,7 +233,8 @@ void CancelloFileTemporanei()
             }
         }
     }
-    chiamo(ServiziPagine.AzzeroFlagMappe);
+    if (auto* n = Porta<PortaNavigazione>::attiva())
+        n->azzeroFlagMappe();
 }
 
 int CercoValoreInLista(double valore, const QStringList& voci)

@@ -1,5 +1,7 @@
 #pragma once
 // Which page is open, the page registry and the guided set-up sequence.
+#include "shell/pages.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -31,30 +33,27 @@ public:
     virtual void alloScaricamento() = 0;
 };
 
-// Pages are made by name (the form name, "SeqFasato", "T_Impianto", ...) from
-// factories their libraries register, so the shell never links them. Names are
-// matched without regard to case. One instance per name is loaded at a time.
+// Pages are made from factories their libraries register by page, so the
+// shell never links them. One instance per page is loaded at a time.
 class RegistroPagine {
 public:
     using Fabbrica = std::function<QWidget*()>;
     static RegistroPagine& istanza();
 
-    void registro(const QString& nome, Fabbrica fabbrica);
-    bool registrata(const QString& nome) const;
+    void registro(Pagina pagina, Fabbrica fabbrica);
+    bool registrata(Pagina pagina) const;
     // Loads the page (the factory runs its load) without showing it; the loaded
     // one when it is loaded already; nullptr when no factory is registered.
-    QWidget* carico(const QString& nome);
+    QWidget* carico(Pagina pagina);
     // Loads when needed and shows the page (in the main window when one is there).
-    QWidget* mostro(const QString& nome);
+    QWidget* mostro(Pagina pagina);
     // Unloads the page: its ScaricamentoPagina runs now, the widget goes later.
-    void scarico(const QString& nome);
-    bool caricata(const QString& nome) const;
-    QWidget* pagina(const QString& nome) const;
-    QStringList caricate() const;
+    void scarico(Pagina pagina);
+    bool caricata(Pagina pagina) const;
+    QWidget* pagina(Pagina pagina) const;
+    std::vector<Pagina> caricate() const;
 
-    // The main window shows pages inside itself and takes them out again.
-    void impostoContenitore(std::function<void(QWidget*)> inserisco, std::function<void(QWidget*)> tolgo);
-    // Tests: unload every page and forget every factory and the container.
+    // Tests: unload every page and forget every factory.
     void azzero();
 
 private:
@@ -62,25 +61,43 @@ private:
     std::vector<Voce>& voci() const;
 };
 
-// What page navigation needs of the later subsystems; each is installed by its
-// owner and does nothing until then.
-struct ServiziNavigazione {
-    std::function<void()> ChiudoDatabaseSensori;
-    std::function<void()> AzzeroStatoCampione;          // live sample state idle
-    std::function<void()> AzzeroComandoCommutatore;     // no changeover command pending
-    std::function<void()> AzzeroConteggioErroriDiagnosi; // both counts -1
-    std::function<void()> AzzeroCodaMessaggi;
-    std::function<void()> AzzeroFlagMappe;              // unsaved maps, unsaved diagnostic calibration, MappeLette
-    std::function<void(QWidget*)> CompiloNomiSalvaOwl;  // names of the second save, locked
-    std::function<double()> SorgenteGiri;
-    std::function<double()> ParolaSensoriImpianto;
-    std::function<double()> ParolaOpzioniImpianto;
-    std::function<void()> CaricoTabellaCanali;          // live channel names in the new language
+// The main window shows pages inside itself and takes them out again; without
+// one a page shows as a window of its own.
+class ContenitorePagine {
+public:
+    virtual ~ContenitorePagine() = default;
+    virtual void inserisco(QWidget* pagina) = 0;
+    virtual void tolgo(QWidget* pagina) = 0;
 };
-inline ServiziNavigazione ServiziPagine;
 
-// Tuning option of the home menu -> form name ("" for none).
-QString PaginaOpzioneTaratura(int opzione);
+// Told of every load and unload: src/app installs and removes the ports the
+// page implements.
+class OsservatorePagine {
+public:
+    virtual ~OsservatorePagine() = default;
+    virtual void caricata(Pagina pagina, QWidget* widget) = 0;
+    virtual void scaricata(Pagina pagina, QWidget* widget) = 0;
+};
+
+// What page navigation asks of the subsystems above the shell; src/app installs it.
+class PortaNavigazione {
+public:
+    virtual ~PortaNavigazione() = default;
+    // Every page close: the sensor database closed, the live sample idle, no
+    // changeover command pending, both diagnosis counts -1, the request queues empty.
+    virtual void allaChiusuraPagina() = 0;
+    // The unsaved-maps and unsaved-diagnostic-calibration flags and the maps read, cleared.
+    virtual void azzeroFlagMappe() = 0;
+    // The second save of the guided set-up: names filled in and locked.
+    virtual void compiloNomiSalvaOwl(QWidget* pagina) = 0;
+    // The installation words the guided set-up's steps depend on.
+    virtual double sorgenteGiri() const = 0;
+    virtual double parolaSensoriImpianto() const = 0;
+    virtual double parolaOpzioniImpianto() const = 0;
+    // Live channel names in the language just chosen.
+    virtual void caricoTabellaCanali() = 0;
+};
+
 // Loads and shows the page of the tuning option, then unloads the home page;
 // any other option does nothing.
 void AproPaginaTaratura(int opzione);
@@ -88,11 +105,12 @@ void AproPaginaTaratura(int opzione);
 void EseguoSceltaOpzioni(int opzione);
 // Closes a page and shows the home page, or the next step of the guided set-up
 // when paginaSuccessiva is true.
-void ChiudoPagina(const QString& nomePagina, bool paginaSuccessiva);
+void ChiudoPagina(Pagina pagina, bool paginaSuccessiva);
+// The page is open: CodicePagina holds its code.
+inline bool PaginaAperta(Pagina p) { return CodicePagina == CodiceDi(p); }
 
 // Page ids of the guided set-up for one installation (0 InizioTunnel ... 9 FineTunnel).
 std::vector<int> ElencoPassiTunnel(int passo, double sorgenteGiri, double parolaSensori, double parolaOpzioni);
-QString PaginaPassoTunnel(int idPagina);
 // Shows the page of PassoCorrente and unloads the home page.
 void MostroPaginaSuccessivaTunnel();
 

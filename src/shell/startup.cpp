@@ -9,6 +9,7 @@
 #include "shell/navigation.h"
 #include "shell/program.h"
 #include "shell/settings.h"
+#include "platform/port.h"
 
 #include <QLocale>
 #include <QLockFile>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace gasecu {
 
 namespace {
-void chiamo(const std::function<void()>& f)
+void eseguo(const std::function<void()>& f)
 {
     if (f)
         f();
@@ -104,21 +105,25 @@ Avvio Main(const OpzioniAvvio& o)
     CreoIniPredefinito();
     ColoreSfondo = PrendoColoreSfondo();
 
-    chiamo(ServiziAvvio.InizializzoColoriMenu);       // home menu (no-op until the home page lands)
-    chiamo(ServiziAvvio.InizializzoVariabiliGlobali); // parameter image and link reset (no-op until it lands)
-    chiamo(ServiziAvvio.InizializzoTabellaPID);       // OBD tables (no-op until the OBD relay lands)
+    PortaAvvio* avvio_ = Porta<PortaAvvio>::attiva();
+    if (avvio_) {
+        avvio_->inizializzoColoriMenu();
+        avvio_->inizializzoVariabiliGlobali();
+        avvio_->inizializzoTabellaPID();
+    }
 
     if ((FlagEdizione.VESTOL || FlagEdizione.QU) && o.aproSplash) {
         o.aproSplash();
         if (o.orologio)
             o.orologio->waitMillis(1000);
-        chiamo(o.aproFinestraPrincipale);
-        chiamo(o.chiudoSplash);
+        eseguo(o.aproFinestraPrincipale);
+        eseguo(o.chiudoSplash);
     } else {
-        chiamo(o.aproFinestraPrincipale);
+        eseguo(o.aproFinestraPrincipale);
     }
 
-    chiamo(ServiziAvvio.AzzeroIdentificazioneCentralina); // ECU identification (no-op until the link lands)
+    if (avvio_)
+        avvio_->azzeroIdentificazioneCentralina();
     return avvio;
 }
 

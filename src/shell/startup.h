@@ -12,15 +12,20 @@ class QLockFile;
 
 namespace gasecu {
 
-// What start-up calls in the later subsystems; each is installed by the app
-// and does nothing until its owner provides it.
-struct ServiziAvvioT {
-    std::function<void()> InizializzoColoriMenu;
-    std::function<void()> InizializzoVariabiliGlobali;
-    std::function<void()> InizializzoTabellaPID;
-    std::function<void()> AzzeroIdentificazioneCentralina;
+// What start-up asks of the subsystems above the shell; src/app installs it
+// (Porta<PortaAvvio>).
+class PortaAvvio {
+public:
+    virtual ~PortaAvvio() = default;
+    // The home-menu tables.
+    virtual void inizializzoColoriMenu() = 0;
+    // The program's global reset, every owner's in order.
+    virtual void inizializzoVariabiliGlobali() = 0;
+    // The OBD tables.
+    virtual void inizializzoTabellaPID() = 0;
+    // No ECU identified.
+    virtual void azzeroIdentificazioneCentralina() = 0;
 };
-inline ServiziAvvioT ServiziAvvio;
 
 struct OpzioniAvvio {
     Clock* orologio = nullptr;                   // today's date for the date check, the splash wait

@@ -1,6 +1,7 @@
 #pragma once
 // The shell's windows and the look helpers every page uses.
 #include "shell/host.h"
+#include "shell/navigation.h"
 
 #include <QDate>
 #include <QDialog>
@@ -138,7 +139,7 @@ private:
 };
 
 // The main window: the page area and the status panel BoxMessaggi.
-class MDISeqF : public QMainWindow, public FinestraPrincipale {
+class MDISeqF : public QMainWindow, public FinestraPrincipale, public ContenitorePagine {
     Q_OBJECT
 public:
     explicit MDISeqF(QWidget* genitore = nullptr);
@@ -159,8 +160,10 @@ public:
     void impostoTitolo(const QString& titolo) override;
     void cursoreAttesa(bool attesa) override;
     int mostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito) override;
-    void scaricoFormPerNome(const QString& nome) override;
-    bool formCaricata(const QString& nome) const override;
+    void scaricoForm(Pagina pagina) override;
+    bool formCaricata(Pagina pagina) const override;
+    void inserisco(QWidget* pagina) override;
+    void tolgo(QWidget* pagina) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -1,86 +1,8 @@
-// The whole program, wired as main() wires it, started on an empty data folder
-// in virtual time against the simulated ECU on the simulated line.
-#include "tests/support/widget_app.h"
-#include "app/wiring.h"
-#include "ident/identification.h"
-#include "link/scheduler.h"
-#include "params/hooks.h"
-#include "platform/services.h"
-#include "platform/simulated_line.h"
-#include "platform/virtual_loop.h"
-#include "shell/navigation.h"
-#include "shell/startup.h"
-#include "shell/ui.h"
-#include "sim/ecu_models.h"
-#include "sim/sim_line.h"
-
-#include <QApplication>
-#include <QLabel>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
+// The whole program from start-up to a live link with the simulated ECU.
+#include "program_fixture.h"
 
 using namespace gasecu;
-using gasecu::test::WidgetApp;
-
-// The program on an empty data folder, wired as main() wires it, with a
-// simulated ECU of the given model on the line.
-class Programma : public ::testing::Test {
-protected:
-    void avvio(const sim::EcuModel& modello)
-    {
-        WidgetApp();
-        ASSERT_TRUE(dati.isValid());
-        ecu = std::make_unique<sim::SimEcu>();
-        sim::InstallModel(*ecu, modello);
-        peer = std::make_unique<sim::EcuOnLine>(*ecu, line);
-        servizi().loop = &loop;
-        servizi().creoPorta = [this] { return line.createTesterPort(); };
-
-        CollegoSottosistemi();
-
-        OpzioniAvvio o;
-        o.orologio = &loop;
-        o.cartellaDati = std::filesystem::path(dati.path().toStdString()) / "gasecu";
-        o.cartellaSpedita = GASECU_SHARE_DIR;
-        o.mostroCalendario = [](QDate) { return 1; };
-        o.aproFinestraPrincipale = [this] {
-            finestra = std::make_unique<MDISeqF>();
-            finestra->resize(1024, 768);
-            finestra->show();
-            RegistroPagine::istanza().mostro(QStringLiteral("SeqFasato"));
-        };
-        esito = Main(o);
-        ASSERT_EQ(esito.esito, EsitoAvvio::Avviato);
-        ASSERT_TRUE(finestra);
-        home = RegistroPagine::istanza().pagina(QStringLiteral("SeqFasato"));
-        ASSERT_NE(home, nullptr);
-    }
-    void TearDown() override
-    {
-        // The link's timers and port are program-wide; they must go before
-        // this loop and line do.
-        RegistroPagine::istanza().azzero();
-        finestra.reset();
-        DistruggoTimerCollegamento();
-        servizi().loop = nullptr;
-        peer.reset();
-    }
-    static sim::EcuModel modello(const char* tipo)
-    {
-        const sim::EcuModel* m = sim::FindEcuModel(tipo);
-        return m ? *m : sim::EcuModel{};
-    }
-
-    QTemporaryDir dati;
-    VirtualLoop loop;
-    SimulatedLine line{loop, "COM1"};
-    std::unique_ptr<sim::SimEcu> ecu;
-    std::unique_ptr<sim::EcuOnLine> peer;
-    std::unique_ptr<MDISeqF> finestra;
-    Avvio esito;
-    QWidget* home = nullptr;
-};
+using gasecu::test::Programma;
 
 TEST_F(Programma, DallAvvioAlCollegamentoConLaCentralina)
 {
@@ -105,8 +27,8 @@ TEST_F(Programma, DallAvvioAlCollegamentoConLaCentralina)
     EXPECT_EQ(finestra->findChild<QLabel*>("Segnalazione")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_TRUE(home->isEnabled());
     // the parameter decoders see the identified ECU
-    EXPECT_EQ(Pagine().tipoCentralina(), "QKS");
-    EXPECT_EQ(Pagine().codiceCentralina(), "41260001");
+    EXPECT_EQ(ConfigurazioneCentralina.TipoCentralina, "QKS");
+    EXPECT_EQ(IdentificazioneCentralina.CodiceCentralina.left(8), "41260001");
 }
 
 TEST_F(Programma, UnaCentralinaDiUnAltroMarchioChiudeLaPaginaSenzaSessione)
@@ -118,13 +40,13 @@ TEST_F(Programma, UnaCentralinaDiUnAltroMarchioChiudeLaPaginaSenzaSessione)
         return;
     QTest::keyClick(home, Qt::Key_F2);
     // a page of its own is open when the ECU answers
-    RegistroPagine::istanza().mostro(QStringLiteral("Par5Baud"));
+    RegistroPagine::istanza().mostro(Pagina::Par5Baud);
     CodicePagina = 5;
     ASSERT_TRUE(loop.runUntil([this] { return ecu->requests.size() >= 3; }, 5000));
     loop.advance(3000);
 
     for (const Bytes& r : ecu->requests)
         EXPECT_NE(r.front(), 0x10) << "no session for a refused ECU";
-    EXPECT_FALSE(RegistroPagine::istanza().caricata(QStringLiteral("Par5Baud")));
-    EXPECT_TRUE(RegistroPagine::istanza().caricata(QStringLiteral("SeqFasato")));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
 }

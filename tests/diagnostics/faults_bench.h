@@ -84,7 +84,7 @@ struct BancoErrori : BancoCollegamento {
         guasti.install(*ecu, sicurezza);
         RegistroRecuperi.azzero();
         InstalloRecuperoCollegamento();
-        AgganciCollegamento.MostroOutAgganci = [this] { ++aperturePaginaPersa; };
+        programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         RegistroGestoriParametri();
         RegistroGestoriErrori();
         Diagnostica().azzero();
@@ -99,7 +99,6 @@ struct BancoErrori : BancoCollegamento {
     {
         Diagnostica().azzero();
         RegistroRecuperi.azzero();
-        AgganciRecupero = {};
         LinguaCorrente.clear();
         ListaErrori.fill({});
     }

@@ -5,6 +5,7 @@
 #include "tests/support/widget_app.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
+#include "mapfiles/map_image.h"
 #include "platform/services.h"
 #include "platform/virtual_loop.h"
 #include "shell/editions.h"
@@ -65,10 +66,10 @@ public:
     QString codiceSoftware() const override { return software; }
     bool lockHard() const override { return bloccoHard; }
     QString swVariatoreScelto() const override { return variatore; }
-    void mostroPagina(const QString& nome) override { pagine << nome; }
-    bool mostroPaginaSopra(const QString& nome) override
+    void mostroPagina(Pagina p) override { pagine << NomeForm(p); }
+    bool mostroPaginaSopra(Pagina p) override
     {
-        pagineSopra << nome;
+        pagineSopra << NomeForm(p);
         return true;
     }
     void aproPaginaTaratura(int n) override { tarature.push_back(n); }
@@ -101,6 +102,7 @@ protected:
         CodicePagina = 0;
         StatoProceduraGuidata = {};
         StatoMenu = {};
+        AzzeroStatoMappe();
         InizializzoColoriMenu();
         TastiFunzioneAttivi = {true, true, true, true};
         StatoCollegamento.CollegamentoAttivo = false;

@@ -252,7 +252,7 @@ TEST(Connection, KeptProcessCodeSurvivesTheReconnection)
     ASSERT_TRUE(b.connesso());
     CodicePagina = 8; // the erase page goes on with its process
     int codiceAllaRipresa = 0;
-    ContinuazioniPagina[8] = [&] { codiceAllaRipresa = CodiceRichiesta; };
+    b.continuazione(8, [&] { codiceAllaRipresa = CodiceRichiesta; });
     CodiceRichiesta = 1500;
     b.ecu->setMute(true);
     b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 2000); // the poll times out

@@ -3,6 +3,8 @@
 // K-line, in virtual time, in a throw-away program folder.
 #include "ident/configuration.h"
 #include "ident/continuation.h"
+#include "ident/hooks.h"
+#include "platform/port.h"
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
 #include "link/frames.h"
@@ -69,6 +71,58 @@ inline std::vector<Bytes> RichiesteSulFilo(const SimulatedLine& line)
     return out;
 }
 
+// What the program above the link would do, counted: the link and the
+// identification are tested here without the pages and the main window.
+struct ProgrammaSopraIlCollegamento : PortaCollegamento, PortaIdentificazione, PortaNavigazione {
+    std::function<void()> paginaPersa;
+    std::function<void()> menu;
+    std::function<void(bool)> paginaAttiva;
+    int commutatoreAnnullato = 0;
+    int fineProgramma = 0;
+    void mostroCollegamentoPerso() override
+    {
+        if (paginaPersa)
+            paginaPersa();
+    }
+    void abbandonoLetturaMappa() override {}
+    void abilitoPaginaAttiva(bool a) override
+    {
+        if (paginaAttiva)
+            paginaAttiva(a);
+    }
+    void coloroStato(int, std::uint32_t, std::uint32_t) override {}
+    void annulloComandoCommutatore() override { ++commutatoreAnnullato; }
+    void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
+    void terminoProgramma() override { ++fineProgramma; }
+    void inizializzoTabellaDiagnosi() override {}
+    void tornoAllaPaginaIniziale() override {}
+    void mostroLogo() override {}
+    void ridisegnoMenu() override
+    {
+        if (menu)
+            menu();
+    }
+    void impostoCanaliPressioneBenzina(bool) override {}
+    // A page close also cancels a pending changeover command.
+    void allaChiusuraPagina() override { ++commutatoreAnnullato; }
+    void azzeroFlagMappe() override {}
+    void compiloNomiSalvaOwl(QWidget*) override {}
+    double sorgenteGiri() const override { return 0; }
+    double parolaSensoriImpianto() const override { return 0; }
+    double parolaOpzioniImpianto() const override { return 0; }
+    void caricoTabellaCanali() override {}
+};
+
+// A page's job after a new session, by page code.
+struct Continuazione : ContinuazionePagina {
+    std::function<void()> f;
+    void proseguoLavoro() override
+    {
+        if (f)
+            f();
+    }
+};
+
 struct BancoCollegamento {
     QTemporaryDir cartella;
     VirtualLoop loop;
@@ -78,6 +132,18 @@ struct BancoCollegamento {
     RegistratoreFinestra finestra;
     int aperturePaginaPersa = 0;
     int continuazioni = 0;
+    ProgrammaSopraIlCollegamento programma;
+    std::map<int, std::unique_ptr<Continuazione>> continuazioniPagina;
+
+    // What the open page of this code does once the link is up again.
+    void continuazione(int codicePagina, std::function<void()> f)
+    {
+        auto& c = continuazioniPagina[codicePagina];
+        if (!c)
+            c = std::make_unique<Continuazione>();
+        c->f = std::move(f);
+        PortePagina<ContinuazionePagina>::installo(Pagina(codicePagina), c.get());
+    }
 
     explicit BancoCollegamento(const std::string& modello = "QKS", const QString& edizione = QString())
     {
@@ -96,13 +162,15 @@ struct BancoCollegamento {
         AzzeroConteggiDiagnosi();
         DiagnosiBloccata = false;
         ModoCalibrazione = 0;
-        AgganciCollegamento = {};
-        AgganciCollegamento.MostroOutAgganci = [this] {
+        programma.paginaPersa = [this] {
             ++aperturePaginaPersa;
-            finestra.formAperte.insert(QStringLiteral("OUTAGGANCI"));
+            finestra.formAperte.insert(Pagina::OutAgganci);
         };
-        ContinuazioniPagina.clear();
-        RidisegnoMenu = [this] { ++continuazioni; };
+        programma.menu = [this] { ++continuazioni; };
+        Porta<PortaCollegamento>::installo(&programma);
+        Porta<PortaIdentificazione>::installo(&programma);
+        Porta<PortaNavigazione>::installo(&programma);
+        PortePagina<ContinuazionePagina>::azzero();
         AzzeroStatoCollegamento();
         RegistroRisposte.azzero();
         RegistroGestoriCollegamento();
@@ -118,8 +186,10 @@ struct BancoCollegamento {
         DistruggoTimerCollegamento();
         ChiudoRegistroMessaggi();
         servizi() = {};
-        RidisegnoMenu = {};
-        AgganciCollegamento = {};
+        Porta<PortaCollegamento>::installo(nullptr);
+        Porta<PortaIdentificazione>::installo(nullptr);
+        Porta<PortaNavigazione>::installo(nullptr);
+        PortePagina<ContinuazionePagina>::azzero();
     }
 
     void impostazione(const QString& sezione, const QString& chiave, const QString& valore)

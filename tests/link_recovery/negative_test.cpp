@@ -175,7 +175,7 @@ TEST(RispostaNegativa, RefusedSessionLeavesTheLinkUpAtTheInitialisationRate)
         SCOPED_TRACE(pagina);
         BancoRecupero b;
         CodicePagina = std::uint8_t(pagina);
-        ContinuazioniPagina[22] = [&] { ADD_FAILURE() << "no page job on the identification page"; };
+        b.continuazione(22, [&] { ADD_FAILURE() << "no page job on the identification page"; });
         b.avvio();
         sim::InstallRefusal(*b.ecu, 0x10, 0x12, -1);
         const int prima = b.continuazioni;

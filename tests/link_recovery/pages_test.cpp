@@ -64,7 +64,7 @@ TEST(OutAgganciPagina, OkClosesAtTheNextTickEnablesTheWindowAndZeroesTheCount)
     WidgetApp();
     BancoRecupero b;
     MostroOutAgganci();
-    auto* p = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina("OutAgganci"));
+    auto* p = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->windowTitle(), BancoRecupero::testo("SEGNALAZIONI", "TITOLO_1"));
     EXPECT_EQ(p->Segnalazione->text(), TestoOutAgganci());
@@ -73,9 +73,9 @@ TEST(OutAgganciPagina, OkClosesAtTheNextTickEnablesTheWindowAndZeroesTheCount)
     StatoCollegamento.Tentativi = 30;
     b.loop.advance(50);
     QTest::mouseClick(p->Esci, Qt::LeftButton);
-    EXPECT_TRUE(RegistroPagine::istanza().caricata("OutAgganci")); // not from inside the click
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::OutAgganci)); // not from inside the click
     b.loop.advance(200);
-    EXPECT_FALSE(RegistroPagine::istanza().caricata("OutAgganci"));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
     EXPECT_TRUE(b.finestra.abilitata());
     EXPECT_EQ(StatoCollegamento.Tentativi, 0);
 }
@@ -84,15 +84,15 @@ TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
 {
     WidgetApp();
     BancoRecupero b;
-    AgganciCollegamento.MostroOutAgganci = [] { MostroOutAgganci(); };
+    b.programma.paginaPersa = [] { MostroOutAgganci(); };
     Parametri5Baud.Distanza_TP = 5000; // limit 3
     b.ecu->setMute(true);
     b.avvio();
-    ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata("OutAgganci"); }, 10000));
+    ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 10000));
     EXPECT_FALSE(b.finestra.abilitata());
     b.ecu->setMute(false);
     ASSERT_TRUE(b.connesso(5000));
-    EXPECT_FALSE(RegistroPagine::istanza().caricata("OutAgganci"));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
     EXPECT_TRUE(b.finestra.abilitata());
     EXPECT_EQ(StatoCollegamento.Tentativi, 0);
 }
@@ -175,7 +175,7 @@ protected:
         ScrivoProfilo(FileCollegamento(), "5_BAUD", "MsgSuccessivi", "20");
     }
     void TearDown() override { banco.reset(); }
-    Par5Baud* apro() { return qobject_cast<Par5Baud*>(RegistroPagine::istanza().carico("Par5Baud")); }
+    Par5Baud* apro() { return qobject_cast<Par5Baud*>(RegistroPagine::istanza().carico(Pagina::Par5Baud)); }
     QString chiave(const char* k) { return LeggoProfilo(FileCollegamento(), "5_BAUD", k, "?"); }
     std::unique_ptr<BancoRecupero> banco;
 };
@@ -194,7 +194,7 @@ TEST_F(Par5BaudPagina, LoadShowsBothFilesAndSaveWritesThemBack)
     p->Parametri5B[9]->setText(" 800");
     p->TipoAgg->setChecked(false);
     p->Salva->click();
-    EXPECT_FALSE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", ""), "COM7");
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "BAUDRATE", ""), "19200");
     EXPECT_EQ(chiave("Distanza_TP"), "800");
@@ -212,7 +212,7 @@ TEST_F(Par5BaudPagina, ADevicePathIsShownAndKept)
     EXPECT_TRUE(p->txtSeriale->isReadOnly());
     p->Baud->setCurrentText("38400");
     p->Salva->click();
-    EXPECT_FALSE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", ""), "/dev/ttyUSB0");
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "BAUDRATE", ""), "38400");
 }
@@ -224,7 +224,7 @@ TEST_F(Par5BaudPagina, ExitWritesNothing)
     p->txtSeriale->setText("12");
     p->Parametri5B[12]->setText("300");
     p->Esci->click();
-    EXPECT_FALSE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
     EXPECT_EQ(Leggo(FileImpostazioni()), a);
     EXPECT_EQ(Leggo(FileCollegamento()), c);
 }
@@ -239,7 +239,7 @@ TEST_F(Par5BaudPagina, RefusedBoxOpensTheAdvancedFrameAndNothingIsWritten)
     p->TastoOK->click();
     EXPECT_FALSE(p->BoxAvanzate->isVisible());
     p->Salva->click();
-    EXPECT_TRUE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
     EXPECT_TRUE(p->BoxAvanzate->isVisible());
     EXPECT_FALSE(p->Esci->isEnabled());
     EXPECT_EQ(p->Parametri5B[4]->palette().color(QPalette::Base), QColor(255, 0, 0));
@@ -247,7 +247,7 @@ TEST_F(Par5BaudPagina, RefusedBoxOpensTheAdvancedFrameAndNothingIsWritten)
     // Escape and closing do nothing while the frame is open
     QTest::keyClick(p, Qt::Key_Escape);
     EXPECT_FALSE(p->close());
-    EXPECT_TRUE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
 }
 
 TEST_F(Par5BaudPagina, CancelRestoresTheValuesReadAtLoad)
@@ -299,5 +299,5 @@ TEST_F(Par5BaudPagina, AFailedWriteIsReportedAndThePageStays)
     p->Salva->click();
     ASSERT_EQ(banco->finestra.messaggi.size(), 1u);
     EXPECT_EQ(banco->finestra.messaggi[0].testo, BancoRecupero::testo("SEGNALAZIONI", "ERRORE_SCRITTURA_INI"));
-    EXPECT_TRUE(RegistroPagine::istanza().caricata("Par5Baud"));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
 }

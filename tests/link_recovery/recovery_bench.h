@@ -57,8 +57,8 @@ inline const std::vector<std::pair<int, const char*>>& PagineFinte()
 struct BancoRecupero : BancoCollegamento {
     std::map<QString, std::unique_ptr<PaginaFinta>> pagine;
     std::shared_ptr<sim::SecurityState> sicurezza;
-    int commutatoreAnnullato = 0;
-    int fineProgramma = 0;
+    const int& commutatoreAnnullato = programma.commutatoreAnnullato;
+    const int& fineProgramma = programma.fineProgramma;
 
     explicit BancoRecupero(const std::string& modello = "QKS") : BancoCollegamento(modello)
     {
@@ -66,19 +66,11 @@ struct BancoRecupero : BancoCollegamento {
                                    CartellaProgramma / "ENGLISH.LFG");
         LinguaCorrente = QStringLiteral("ENGLISH");
         InstalloRecuperoCollegamento();
-        // the link-lost page itself is tested on its own
-        AgganciCollegamento.MostroOutAgganci = [this] {
-            ++aperturePaginaPersa;
-            finestra.formAperte.insert(QStringLiteral("OUTAGGANCI"));
-        };
-        AgganciRecupero.TerminoProgramma = [this] { ++fineProgramma; };
-        ServiziPagine = {};
-        ServiziPagine.AzzeroComandoCommutatore = [this] { ++commutatoreAnnullato; };
         RegistroRecuperi.azzero();
         for (const auto& [codice, nome] : PagineFinte()) {
             auto p = std::make_unique<PaginaFinta>();
             p->nome = QString::fromLatin1(nome);
-            RegistroRecuperi.registro(codice, p->nome, p.get());
+            RegistroRecuperi.registro(*PaginaDiForm(p->nome), p.get());
             pagine[p->nome] = std::move(p);
         }
         if (ecu)
@@ -87,8 +79,6 @@ struct BancoRecupero : BancoCollegamento {
     ~BancoRecupero()
     {
         RegistroRecuperi.azzero();
-        AgganciRecupero = {};
-        ServiziPagine = {};
         LinguaCorrente.clear();
         RegistroPagine::istanza().azzero();
     }
@@ -97,11 +87,11 @@ struct BancoRecupero : BancoCollegamento {
     // The page's job after a new session: a kept process asks for the seed again.
     void continuazioneProgrammazione(int codicePagina)
     {
-        ContinuazioniPagina[codicePagina] = [] {
+        continuazione(codicePagina, [] {
             if (CodiceRichiesta == 100 || CodiceRichiesta == 160 || CodiceRichiesta == 600 || CodiceRichiesta == 800
                 || CodiceRichiesta == 1500)
                 AvvioAccessoSicurezza();
-        };
+        });
     }
     // Requests of one service seen by the ECU.
     int richiesteEcu(const Bytes& dati) const { return int(std::count(ecu->requests.begin(), ecu->requests.end(), dati)); }

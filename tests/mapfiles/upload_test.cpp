@@ -8,7 +8,7 @@
 #include "mapfiles/upload.h"
 #include "mapfiles/user_maps.h"
 #include "params/acknowledgements.h"
-#include "params/hooks.h"
+#include "params/ports.h"
 #include "params/map_read.h"
 #include "platform/files.h"
 #include "shell/language.h"
@@ -63,30 +63,28 @@ struct VistaRegistrata : VistaUpLoad {
     }
 };
 
-// The joint the program's wiring makes today between the map read's reports
-// and the upload page: the read started, its blocks, its end.
-struct Ponte : PaginaParametri {
+// What the upload page does with the map read's reports: the read started,
+// its blocks, its end.
+struct Ponte : PortaProgrammazione {
     ControlloreUpLoad& c;
     std::function<void()> dopoLettura; // what else happens before the conversion
-    explicit Ponte(ControlloreUpLoad& u) : c(u) { ImpostoPagine(this); }
-    ~Ponte() override { ImpostoPagine(nullptr); }
-    void progresso(const QString& form, const QString&, int v, int m) override
+    explicit Ponte(ControlloreUpLoad& u) : c(u) { PortePagina<PortaProgrammazione>::installo(Pagina::UpLoad, this); }
+    ~Ponte() override { PortePagina<PortaProgrammazione>::rimuovo(Pagina::UpLoad); }
+    void segnalazione(CampoPagina, const QString&) override {}
+    void progresso(int v, int m) override
     {
-        if (form != QLatin1String("UpLoad"))
-            return;
         if (v == 0)
             c.letturaAvviata();
         else
             c.avanzamento(v, m);
     }
-    void chiamo(const QString& p, int) override
+    void mappaLetta() override
     {
-        if (p != QLatin1String("UpLoad.Converto"))
-            return;
         c.letturaFinita();
         if (dopoLettura)
             dopoLettura();
     }
+    bool cancelloErrori() const override { return false; }
 };
 
 struct BancoUpLoad : BancoCollegamento {
@@ -112,9 +110,9 @@ struct BancoUpLoad : BancoCollegamento {
         memoria.mappa[481] = 0xFFFF; // record 482: unsigned
         memoria.mappa[3999] = 0x1234;
         InstalloRecuperoCollegamento();
-        AgganciCollegamento.MostroOutAgganci = [this] { ++aperturePaginaPersa; };
+        programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         // The main window enables the page it shows: here the upload page.
-        AgganciCollegamento.AbilitoPaginaAttiva = [this](bool a) { vista.abilito(a); };
+        programma.paginaAttiva = [this](bool a) { vista.abilito(a); };
         RegistroRecuperi.azzero();
         RegistroGestoriParametri();
         avvio();

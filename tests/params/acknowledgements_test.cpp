@@ -24,7 +24,8 @@ TEST(WriteAcknowledgements, QueueAdvancesThenClosesToTheGuidedPage)
     EXPECT_FALSE(b.pagine.contiene(QStringLiteral("abilito T_Impianto 1")));
     GestiscoRispostaScritturaParametri({0x7B, 0xDB});
     EXPECT_TRUE(b.pagine.contiene(QStringLiteral("abilito T_Impianto 1")));
-    EXPECT_TRUE(b.pagine.contiene(QStringLiteral("chiudo T_Impianto 1")));
+    EXPECT_TRUE(b.pagine.chiusa(true)); // to the guided set-up's next step
+    EXPECT_EQ(CodicePagina, 0);
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
@@ -71,12 +72,15 @@ TEST(WriteAcknowledgements, ProgrammingDateRecord)
     for (const Caso& k : {Caso{QStringLiteral("15/03/2030"), {0x3B, 0x99, 0x07, 0xEE, 0x03, 0x0F}},
                           Caso{QString(), {0x3B, 0x99, 0x07, 0xEA, 0x0C, 0x0F}},
                           Caso{QStringLiteral("00/13/2009"), {0x3B, 0x99, 0x07, 0xEA, 0x0C, 0x0F}}}) {
-        b.pagine.dataA = k.dataA;
+        IdentificazioneCentralina.DataProgrammazione = k.dataA;
         b.line.clearRecords();
         CodiceRichiesta = 602;
         GestiscoRispostaScritturaParametri({0x7B, 0x98});
         EXPECT_EQ(b.inviate(), (std::vector<Bytes>{k.atteso}));
         EXPECT_EQ(CodiceRichiesta, 603);
+        // the identification keeps the dates it was written with
+        const QString scritta = k.dataA == QLatin1String("15/03/2030") ? k.dataA : QStringLiteral("15/12/2026");
+        EXPECT_EQ(IdentificazioneCentralina.SecondaData, scritta);
     }
 }
 
@@ -89,7 +93,8 @@ TEST(WriteAcknowledgements, ClearingAndFillingLoops)
         std::uint8_t byte;
     };
     for (const Caso& k : {Caso{3712, 3807, 12, 0x00}, Caso{552, 1272, 91, 0xFF}}) {
-        b.pagine.costanti = {{2, k.c2}, {3, k.c3}};
+        ConfigurazioneCentralina.PosizioniMappa[1] = int(k.c2);
+        ConfigurazioneCentralina.PosizioniMappa[2] = int(k.c3);
         b.line.clearRecords();
         CodiceRichiesta = 1503;
         GestiscoRispostaScritturaParametri({0x7B, 0x99});
@@ -105,7 +110,8 @@ TEST(WriteAcknowledgements, ClearingAndFillingLoops)
         EXPECT_EQ(TimeOutReq->interval(), 10000);
     }
     // filling 513..532: 8, 8 and 4 bytes of FF, then the seed request
-    b.pagine.costanti = {{4, 513}, {5, 532}};
+    ConfigurazioneCentralina.PosizioniMappa[3] = 513;
+    ConfigurazioneCentralina.PosizioniMappa[4] = 532;
     b.line.clearRecords();
     CodiceRichiesta = 1535;
     GestiscoRispostaScritturaParametri({0x7B, 0xB7});
@@ -123,8 +129,8 @@ TEST(WriteAcknowledgements, ClearingAndFillingLoops)
 TEST(WriteAcknowledgements, TankCopyCarriesWhatTheTankWriteSent)
 {
     BancoParametri b;
-    b.pagine.tipo = QStringLiteral("QKA");
-    b.pagine.costanti = {{4, 0x0200}};
+    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKA");
+    ConfigurazioneCentralina.PosizioniMappa[3] = 0x0200;
     auto& t = ImmagineParametri.TabellaSerbatoio;
     t[0].Grezzo.Valore = 100;
     t[0].Grezzo.ValoreLetto = 90;

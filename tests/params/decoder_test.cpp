@@ -1,6 +1,7 @@
 #include "params_bench.h"
 
 #include "params/map_read.h"
+#include "ident/diagnosis.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -98,7 +99,7 @@ std::vector<Caso> casi()
                          EXPECT_TRUE(im().PresenzaPhi);
                          EXPECT_DOUBLE_EQ(im().ParametriC6[16].Valore, 2.04);
                          EXPECT_EQ(im().ParametriC6[1].Valore, -32768);
-                         EXPECT_TRUE(p.contiene(QStringLiteral("visualizzo T_Impianto -1")));
+                         EXPECT_TRUE(p.contiene(QStringLiteral("letture T_Impianto")));
                      }, Azione::Fine});
         Bytes senza(r.begin(), r.end() - 2);
         c.push_back({"C6 without Phi", 10, 420, senza, true, {}, [](auto&) {
@@ -175,7 +176,7 @@ std::vector<Caso> casi()
                  },
                  [](auto& p) {
                      EXPECT_EQ(SondaPaginaLambda, 1);
-                     EXPECT_TRUE(p.contiene(QStringLiteral("chiamo EnableTaratura 0")));
+                     EXPECT_TRUE(p.contiene(QStringLiteral("letture T_Lambda")));
                      EXPECT_EQ(CodaScrittura.Indice, -1);
                  }, Azione::Fine, QStringLiteral("QKS"), true});
     // C8.
@@ -264,11 +265,12 @@ std::vector<Caso> casi()
     c.push_back({"D7 on another page", 5, 300, blocco(0xD7, {2048}, {2}), true, {},
                  [](auto&) { EXPECT_EQ(im().ParametriD7[1].Valore, 0); }, Azione::Ignorata});
     c.push_back({"D8 end of list, version 8", 2, 303, Bytes{0x61, 0xD8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0},
-                 false, [](RegistratorePagine& p) { p.versione = 8; }, [](auto& p) {
+                 false, [](RegistratorePagine&) { IdentificazioneCentralina.VersioneSoftware = 8; }, [](auto& p) {
                      EXPECT_EQ(im().ParametriD8[8].ValoreLetto, 8000);
                      EXPECT_EQ(im().ParametriD8[7].ValoreLetto, 0);
                      EXPECT_EQ(ListaLettura.Codice[6], -1);
-                     EXPECT_TRUE(p.contiene(QStringLiteral("controllo TranRil.Ripristina 1")));
+                     EXPECT_TRUE(p.contiene(QStringLiteral("letture TranRil")));
+                     EXPECT_FALSE(p.contiene(QStringLiteral("letture Deformazione")));
                  }, Azione::Fine});
     c.push_back({"DB installation", 10, 420, blocco(0xDB, {1024, 614, 1434}, {2}), true,
                  [](auto&) {}, [](auto&) {
@@ -328,10 +330,10 @@ std::vector<Caso> casi()
                  [](auto&) { EXPECT_EQ(im().ParametriD9[1].Valore, 0); }, Azione::Ignorata});
     c.push_back({"A7 four status bytes", 0, -1, Bytes{0x61, 0xA7, 1, 2, 3, 4}, false, {}, [](auto& p) {
                      EXPECT_TRUE(p.contiene(QStringLiteral("parole 1 2 3 4 999 999 999")));
-                     EXPECT_FALSE(p.chiamate.join(QLatin1Char('|')).contains(QLatin1String("diagnosi")));
+                     EXPECT_EQ(ConteggioErrori, -1); // no count carried
                  }, Azione::Rilascio});
     c.push_back({"A7 fault count", 0, -1, Bytes{0x61, 0xA7, 1, 2, 3, 4, 5, 6, 3}, false, {},
-                 [](auto& p) { EXPECT_TRUE(p.contiene(QStringLiteral("diagnosi 00 03"))); }, Azione::Rilascio});
+                 [](auto&) { EXPECT_EQ(ConteggioErrori, 3); }, Azione::Rilascio});
     c.push_back({"unknown local id", 10, 420, Bytes{0x61, 0xAB, 1, 2}, true, {}, [](auto&) {}, Azione::Ignorata});
     return c;
 }
@@ -343,10 +345,11 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
     for (const Caso& k : casi()) {
         SCOPED_TRACE(k.nome);
         BancoParametri b;
-        b.pagine.tipo = k.tipo;
+        ConfigurazioneCentralina.TipoCentralina = k.tipo;
         StatoProceduraGuidata = {};
         SondaSelezionata = -1;
         SondaPaginaLambda = 0;
+        AzzeroIndicatoreDiagnosi();
         CodicePagina = std::uint8_t(k.pagina);
         std::vector<Bytes> voci{{0x21, k.risposta[1]}};
         if (k.conSeguito)

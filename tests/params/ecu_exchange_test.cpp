@@ -70,7 +70,7 @@ TEST(EcuExchange, WriteQueueGoesOutEntryByEntryAndReadsBack)
     const Bytes ccAtteso = DatiBloccoCC(true);
     const Bytes dbAtteso = DatiBloccoDB(true);
 
-    ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("chiudo T_Impianto 0")); }, 5000));
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.chiusa(false); }, 5000));
     const auto frame = b.frameTester();
     std::vector<std::pair<std::int64_t, Bytes>> scritture;
     for (const auto& f : frame)
@@ -110,6 +110,7 @@ TEST(EcuExchange, WriteQueueGoesOutEntryByEntryAndReadsBack)
     }
     ListaLettura.Indice = 0;
     b.pagine.chiamate.clear();
+    CodicePagina = 10; // the installation page open again
     ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("abilito T_Impianto 1")); }, 5000));
     std::vector<double> dopo;
     for (int f = 1; f <= 7; ++f)
@@ -131,7 +132,7 @@ TEST(EcuExchange, MapReadWritesTheWholeImage)
     CodicePagina = 21;
     // The save page's mode write starts the read.
     PreparoMessaggio({0x3B, 0xCE, 0x00}, 900, 2000, 100);
-    ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("chiamo UpLoad.Converto 0")); }, 60000));
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("mappa UpLoad")); }, 60000));
     int letture = 0;
     for (const auto& f : b.frameTester())
         if (f.second.size() == 6 && f.second[0] == 0x21 && f.second[1] == 0xF0)
@@ -166,7 +167,7 @@ TEST(EcuExchange, ShortChunkFailsTheReadAndKeepsTheEarlierImage)
         if (f.second.size() == 6 && f.second[0] == 0x21 && f.second[1] == 0xF0)
             ++letture;
     EXPECT_EQ(letture, 10);
-    EXPECT_FALSE(b.pagine.contiene(QStringLiteral("chiamo UpLoad.Converto 0")));
+    EXPECT_FALSE(b.pagine.contiene(QStringLiteral("mappa UpLoad")));
     EXPECT_EQ(readFileWhole(PercorsoImmagineMappa()), std::optional<QByteArray>(vecchia));
     EXPECT_FALSE(MappeLette);
 }

@@ -7,63 +7,56 @@
 #include "link/receiver.h"
 #include "params/acknowledgements.h"
 #include "params/decoder.h"
-#include "params/hooks.h"
+#include "params/ports.h"
+#include "platform/port.h"
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "shell/navigation.h"
 #include "params/records.h"
 
 #include <QStringList>
 
 namespace gasecu::test {
 
-// Records every page call as one line of text; answers the queries from fields.
-struct RegistratorePagine : PaginaParametri {
-    QStringList chiamate;
-    QString tipo = QStringLiteral("QKS");
-    int versione = 10;
-    int spark = 1;
-    std::map<int, double> costanti;
-    QString dataA;
+// Stand-ins for the pages that are not built yet and for the live decoding:
+// each records what the decoders ask of it through its ports, one line per
+// call, named by the page's code ("letture TranRil").
+struct PaginaRegistrata : PortaParametri, PortaProgrammazione, PortaGiri, PortaTestAttuatori, PortaStatoCommutatore {
+    Pagina pagina;
+    QStringList* diario;
     QStringList vociPercSafTON{"0", "10", "20", "30"};
+    PaginaRegistrata(Pagina p, QStringList* d) : pagina(p), diario(d) {}
+    QString nome() const { return NomeForm(pagina); }
+    void scrivo(const QString& t) { *diario << t.arg(nome()); }
+
+    void abilito(bool on) override { scrivo(QStringLiteral("abilito %1 ") + QString::number(on)); }
+    void bloccoMemorizzato(std::uint8_t lid) override { scrivo(QStringLiteral("blocco %1 ") + QString::number(lid, 16).toUpper()); }
+    void lettureFinite() override { scrivo(QStringLiteral("letture %1")); }
+    void scritturaFinita(int c) override { scrivo(QStringLiteral("scrittura %1 ") + QString::number(c)); }
+    void segnalazione(CampoPagina campo, const QString& chiave) override
+    {
+        scrivo(QStringLiteral("segnalazione %1 ") + QString::number(int(campo)) + QLatin1Char(' ') + chiave);
+    }
+    void progresso(int v, int m) override { scrivo(QStringLiteral("progresso %1 %2/%3").arg(QStringLiteral("%1")).arg(v).arg(m)); }
+    void mappaLetta() override { scrivo(QStringLiteral("mappa %1")); }
+    bool cancelloErrori() const override { return false; }
+    QStringList voci(ListaGiri l) const override { return l == ListaGiri::PercSafTON ? vociPercSafTON : QStringList{}; }
+    void selezionoVoce(ListaGiri, int) override {}
+    void mostroCilindro(int, bool, bool) override {}
+    void mostroIniettori(int, bool) override {}
+    void mostroImmagineCommutatore(int) override {}
+    void iniettoriAccesi(bool) override {}
+    bool attuatoriAttivi() const override { return false; }
+    std::pair<int, int> limitiRitardo() const override { return {3, 30}; }
+    void mostroRitardo(int) override {}
+    void visualizzoStatoCommutatore() override { scrivo(QStringLiteral("commutatore %1")); }
+};
+
+struct CanaliRegistrati : PortaCanaliVivi {
+    QStringList* diario;
     std::map<int, QString> canali;
-
-    RegistratorePagine() { ImpostoPagine(this); }
-    ~RegistratorePagine() override { ImpostoPagine(nullptr); }
-
-    QString tipoCentralina() const override { return tipo; }
-    int versioneSoftware() const override { return versione; }
-    int sparkAdv() const override { return spark; }
-    double costanteIndirizzo(int n) const override { return costanti.count(n) ? costanti.at(n) : 0; }
-    QString dataProgrammazioneA() const override { return dataA; }
-    void impostoDateProgrammazione(const QString& a, const QString& b) override
-    {
-        chiamate << QStringLiteral("date %1 %2").arg(a, b);
-    }
-    void abilito(const QString& f, bool on) override { chiamate << QStringLiteral("abilito %1 %2").arg(f).arg(on); }
-    void abilitoControllo(const QString& f, const QString& c, bool on) override
-    {
-        chiamate << QStringLiteral("controllo %1.%2 %3").arg(f, c).arg(on);
-    }
-    void scrivoTesto(const QString& f, const QString& c, const QString& t) override
-    {
-        chiamate << QStringLiteral("testo %1.%2 %3").arg(f, c, t);
-    }
-    void visualizzo(const QString& f, int s) override { chiamate << QStringLiteral("visualizzo %1 %2").arg(f).arg(s); }
-    void chiamo(const QString& p, int a) override { chiamate << QStringLiteral("chiamo %1 %2").arg(p).arg(a); }
-    void chiudoPagina(const QString& f, bool s) override { chiamate << QStringLiteral("chiudo %1 %2").arg(f).arg(s); }
-    void aggiornoSegnalazioneDiagnosi(const Bytes& d) override
-    {
-        chiamate << QStringLiteral("diagnosi %1").arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d.data()), qsizetype(d.size())).toHex(' ')));
-    }
-    void scrivoParoleStato(const int* p) override
-    {
-        QStringList l;
-        for (int i = 0; i < 7; ++i)
-            l << QString::number(p[i]);
-        chiamate << QStringLiteral("parole ") + l.join(QLatin1Char(' '));
-    }
-    QStringList vociLista(const QString&, const QString& lista) const override
-    {
-        return lista == QLatin1String("PercSafTON") ? vociPercSafTON : QStringList{};
-    }
+    int larghezzaCanale(int c) const override { return c == canale::STATOCOM || c == canale::STATOALIM ? 1 : 2; }
+    QString formatoCanale(int) const override { return QStringLiteral("#0"); }
     std::optional<QString> valoreCanale(int c, int) const override
     {
         auto it = canali.find(c);
@@ -77,7 +70,76 @@ struct RegistratorePagine : PaginaParametri {
             canali[c] = t;
         return true;
     }
+    bool controlloCambioStato() const override { return false; }
+    void scrivoParoleStato(const int* p) override
+    {
+        QStringList l;
+        for (int i = 0; i < 7; ++i)
+            l << QString::number(p[i]);
+        *diario << QStringLiteral("parole ") + l.join(QLatin1Char(' '));
+    }
+    int parolaStatoPrecedente(int) const override { return 999; }
+    void azzeroStatoMotorePrecedente() override {}
+};
+
+// What the layers above the shell are told of a page close: "chiusura", and
+// "passo" when the guided set-up's next step is looked for.
+struct NavigazioneRegistrata : PortaNavigazione {
+    QStringList* diario;
+    void allaChiusuraPagina() override { *diario << QStringLiteral("chiusura"); }
+    void azzeroFlagMappe() override {}
+    void compiloNomiSalvaOwl(QWidget*) override {}
+    double sorgenteGiri() const override
+    {
+        *diario << QStringLiteral("passo");
+        return 0;
+    }
+    double parolaSensoriImpianto() const override { return 0; }
+    double parolaOpzioniImpianto() const override { return 0; }
+    void caricoTabellaCanali() override {}
+};
+
+struct RegistratorePagine {
+    QStringList chiamate;
+    std::vector<std::unique_ptr<PaginaRegistrata>> pagine;
+    CanaliRegistrati vivi;
+    NavigazioneRegistrata navigazione;
+    std::map<int, QString>& canali = vivi.canali;
+
+    RegistratorePagine()
+    {
+        vivi.diario = &chiamate;
+        navigazione.diario = &chiamate;
+        for (const RigaPagina& r : TabellaPagine()) {
+            auto p = std::make_unique<PaginaRegistrata>(r.pagina, &chiamate);
+            PortePagina<PortaParametri>::installo(r.pagina, p.get());
+            PortePagina<PortaProgrammazione>::installo(r.pagina, p.get());
+            PortePagina<PortaGiri>::installo(r.pagina, p.get());
+            PortePagina<PortaTestAttuatori>::installo(r.pagina, p.get());
+            PortePagina<PortaStatoCommutatore>::installo(r.pagina, p.get());
+            pagine.push_back(std::move(p));
+        }
+        Porta<PortaCanaliVivi>::installo(&vivi);
+        Porta<PortaNavigazione>::installo(&navigazione);
+        ConfigurazioneCentralina = {};
+        ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+        ConfigurazioneCentralina.SparkAdv = 1;
+        IdentificazioneCentralina = {};
+        IdentificazioneCentralina.VersioneSoftware = 10;
+    }
+    ~RegistratorePagine()
+    {
+        PortePagina<PortaParametri>::azzero();
+        PortePagina<PortaProgrammazione>::azzero();
+        PortePagina<PortaGiri>::azzero();
+        PortePagina<PortaTestAttuatori>::azzero();
+        PortePagina<PortaStatoCommutatore>::azzero();
+        Porta<PortaCanaliVivi>::installo(nullptr);
+        Porta<PortaNavigazione>::installo(nullptr);
+    }
     bool contiene(const QString& riga) const { return chiamate.contains(riga); }
+    // The page closed (to the next guided step when successiva).
+    bool chiusa(bool successiva) const { return contiene(QStringLiteral("chiusura")) && contiene(QStringLiteral("passo")) == successiva; }
 };
 
 // Link up on a silent line, descriptors given, records zeroed.

@@ -1,6 +1,7 @@
 #include "tests/support/widget_app.h"
 #include "shell/host_recorder.h"
 #include "shell/navigation.h"
+#include "platform/port.h"
 #include "shell/ui.h"
 #include "shell_fixture.h"
 
@@ -91,54 +92,72 @@ struct PaginaProva : QWidget, ScaricamentoPagina {
     QString nome_;
 };
 
+// What the layers above the shell answer; the shell's navigation alone here.
+struct NavigazioneProva : PortaNavigazione {
+    std::vector<QString>* diario;
+    double sensori = 0, opzioni = 0, giri = 0;
+    int compilati = 0;
+    explicit NavigazioneProva(std::vector<QString>* d) : diario(d) { Porta<PortaNavigazione>::installo(this); }
+    ~NavigazioneProva() override { Porta<PortaNavigazione>::installo(nullptr); }
+    void allaChiusuraPagina() override { diario->push_back("chiusura"); }
+    void azzeroFlagMappe() override {}
+    void compiloNomiSalvaOwl(QWidget*) override { ++compilati; }
+    double sorgenteGiri() const override { return giri; }
+    double parolaSensoriImpianto() const override { return sensori; }
+    double parolaOpzioniImpianto() const override { return opzioni; }
+    void caricoTabellaCanali() override {}
+};
+
 TEST_F(Pagine, ChiudoPaginaEPassiDellaProceduraGuidata)
 {
     std::vector<QString> diario;
-    for (const char* n : {"SeqFasato", "InizioTunnel", "T_Impianto", "T_MAP", "T_Giri", "T_PressBenz", "SalvaOWL",
-                          "T_TPS", "FineTunnel", "TranRil", "TaraturaA"})
-        RegistroPagine::istanza().registro(n, [&diario, n] { return new PaginaProva(&diario, n); });
-    double sensori = 0, opzioni = 0, giri = 0;
-    ServiziPagine.ParolaSensoriImpianto = [&] { return sensori; };
-    ServiziPagine.ParolaOpzioniImpianto = [&] { return opzioni; };
-    ServiziPagine.SorgenteGiri = [&] { return giri; };
-    ServiziPagine.AzzeroCodaMessaggi = [&] { diario.push_back("coda vuota"); };
-    int compilati = 0;
-    ServiziPagine.CompiloNomiSalvaOwl = [&](QWidget*) { ++compilati; };
+    using P = Pagina;
+    for (Pagina n : {P::SeqFasato, P::InizioTunnel, P::T_Impianto, P::T_MAP, P::T_Giri, P::T_PressBenz, P::SalvaOWL,
+                     P::T_TPS, P::FineTunnel, P::TranRil, P::TaraturaA})
+        RegistroPagine::istanza().registro(n, [&diario, n] { return new PaginaProva(&diario, NomeForm(n)); });
+    NavigazioneProva navigazione(&diario);
+    double& sensori = navigazione.sensori;
+    double& opzioni = navigazione.opzioni;
+    double& giri = navigazione.giri;
+    const int& compilati = navigazione.compilati;
 
-    RegistroPagine::istanza().mostro("SeqFasato");
+    RegistroPagine::istanza().mostro(Pagina::SeqFasato);
     AproPaginaTaratura(13);
     AproPaginaTaratura(-1);
-    EXPECT_EQ(RegistroPagine::istanza().caricate(), QStringList{"SEQFASATO"});
+    EXPECT_EQ(RegistroPagine::istanza().caricate(), std::vector<Pagina>{P::SeqFasato});
     AproPaginaTaratura(3);
-    EXPECT_EQ(RegistroPagine::istanza().caricate(), QStringList{"TRANRIL"});
+    EXPECT_EQ(RegistroPagine::istanza().caricate(), std::vector<Pagina>{P::TranRil});
     CodicePagina = 2;
     diario.clear();
-    ChiudoPagina("TranRil", false);
+    ChiudoPagina(P::TranRil, false);
     EXPECT_EQ(CodicePagina, 0);
-    EXPECT_EQ(diario, (std::vector<QString>{"coda vuota", "scarico TranRil", "carico SeqFasato"}));
+    EXPECT_EQ(diario, (std::vector<QString>{"chiusura", "scarico TranRil", "carico SeqFasato"}));
 
     // the six steps of an installation without options, then all nine
     auto percorro = [&] {
-        QStringList pagine;
+        std::vector<Pagina> pagine;
         EseguoSceltaOpzioni(1);
         for (int passo = 0; StatoProceduraGuidata.ProceduraGuidata && passo < 12; ++passo) {
-            const QString aperta = RegistroPagine::istanza().caricate().value(0);
-            pagine << aperta;
+            const auto caricate = RegistroPagine::istanza().caricate();
+            if (caricate.empty())
+                break;
+            const Pagina aperta = caricate.front();
+            pagine.push_back(aperta);
             StatoProceduraGuidata.PassoCorrente += 1;
-            if (aperta == "FINETUNNEL")
+            if (aperta == P::FineTunnel)
                 StatoProceduraGuidata.ProceduraGuidata = false;
             ChiudoPagina(aperta, StatoProceduraGuidata.ProceduraGuidata);
         }
         return pagine;
     };
-    EXPECT_EQ(percorro(), (QStringList{"INIZIOTUNNEL", "T_IMPIANTO", "SALVAOWL", "T_TPS", "SALVAOWL", "FINETUNNEL"}));
+    EXPECT_EQ(percorro(), (std::vector<Pagina>{P::InizioTunnel, P::T_Impianto, P::SalvaOWL, P::T_TPS, P::SalvaOWL, P::FineTunnel}));
     EXPECT_EQ(compilati, 1);
-    EXPECT_EQ(RegistroPagine::istanza().caricate(), QStringList{"SEQFASATO"});
+    EXPECT_EQ(RegistroPagine::istanza().caricate(), std::vector<Pagina>{P::SeqFasato});
     sensori = 2 | 32;
     opzioni = 8;
     giri = 1;
-    EXPECT_EQ(percorro(), (QStringList{"INIZIOTUNNEL", "T_IMPIANTO", "T_MAP", "T_GIRI", "T_PRESSBENZ", "SALVAOWL",
-                                       "T_TPS", "SALVAOWL", "FINETUNNEL"}));
+    EXPECT_EQ(percorro(), (std::vector<Pagina>{P::InizioTunnel, P::T_Impianto, P::T_MAP, P::T_Giri, P::T_PressBenz,
+                                               P::SalvaOWL, P::T_TPS, P::SalvaOWL, P::FineTunnel}));
     EXPECT_EQ(ElencoPassiTunnel(2, 0, 2, 0), (std::vector<int>{0, 1, 6, 7, 8, 9})); // one MAP bit only
     EXPECT_EQ(ElencoPassiTunnel(2, 0, 34, 0), (std::vector<int>{0, 1, 2, 6, 7, 8, 9}));
 

@@ -35,7 +35,6 @@ protected:
     void TearDown() override
     {
         RegistroPagine::istanza().azzero();
-        ServiziPagine = {};
         CartellaProgramma.clear();
         LinguaCorrente.clear();
     }

@@ -1,4 +1,5 @@
 #include "shell/startup.h"
+#include "platform/port.h"
 
 #include "platform/ini_profile.h"
 #include "platform/virtual_loop.h"
@@ -52,11 +53,11 @@ protected:
         opzioni.aproFinestraPrincipale = [this] {
             eventi.push_back("finestra@" + std::to_string(loop.monotonicMicros() / 1000));
         };
-        ServiziAvvio = {};
+        Porta<PortaAvvio>::installo(nullptr);
     }
     void TearDown() override
     {
-        ServiziAvvio = {};
+        Porta<PortaAvvio>::installo(nullptr);
         QLocale::setDefault(QLocale::c());
         CartellaProgrammaTest::TearDown();
     }
@@ -72,11 +73,18 @@ protected:
 
 TEST_F(Avvio_, CartellaVuotaPreparataInOrdine)
 {
-    std::vector<std::string> reset;
-    ServiziAvvio.InizializzoColoriMenu = [&] { reset.push_back("menu"); };
-    ServiziAvvio.InizializzoVariabiliGlobali = [&] { reset.push_back("globali"); };
-    ServiziAvvio.InizializzoTabellaPID = [&] { reset.push_back("pid"); };
-    ServiziAvvio.AzzeroIdentificazioneCentralina = [&] { reset.push_back("identificazione:" + eventi.back()); };
+    // The order start-up asks the layers above it for their part.
+    struct Ordine : PortaAvvio {
+        std::vector<std::string> reset;
+        const std::vector<std::string>* eventi;
+        void inizializzoColoriMenu() override { reset.push_back("menu"); }
+        void inizializzoVariabiliGlobali() override { reset.push_back("globali"); }
+        void inizializzoTabellaPID() override { reset.push_back("pid"); }
+        void azzeroIdentificazioneCentralina() override { reset.push_back("identificazione:" + eventi->back()); }
+    } ordine_;
+    ordine_.eventi = &eventi;
+    Porta<PortaAvvio>::installo(&ordine_);
+    const auto& reset = ordine_.reset;
 
     const Avvio a = Main(opzioni);
     ASSERT_EQ(a.esito, EsitoAvvio::Avviato);

@@ -2,6 +2,7 @@
 
 #include "ident/continuation.h"
 #include "ident/hooks.h"
+#include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "platform/data_folder.h"
@@ -727,34 +728,33 @@ void SeqFasato::clickOpzione(int n)
         StatoMenu.OpzioneCorrente = std::int16_t(n);
         if (n == 0) {
             if (collegato)
-                s.mostroPagina(QStringLiteral("VisInf"));
+                s.mostroPagina(Pagina::VisInf);
         } else if (n == 1) {
             if (StatoMenu.MappeDaSalvare)
                 mostroSalvaOWL(QStringLiteral("2"), QString());
             else if (collegato)
-                s.mostroPagina(QStringLiteral("TestAttuatori"));
+                s.mostroPagina(Pagina::TestAttuatori);
         } else if (n == 2) {
             if (collegato)
-                s.mostroPagina(QStringLiteral("VisualDati"));
+                s.mostroPagina(Pagina::VisualDati);
         } else if (n == 3) {
             if (s.codiceSoftware().trimmed().isEmpty() || !collegato)
                 break;
             if (StatoMenu.MappeDaSalvare)
                 mostroSalvaOWL(QStringLiteral("2"), QString());
             else if (s.mappeLette())
-                s.mostroPagina(QStringLiteral("Diagnostica"));
+                s.mostroPagina(Pagina::Diagnostica);
             else if (s.mostroLeggoOwl())
                 setEnabled(false);
         }
         break;
     case 3: {
-        static const char* const pagine[10] = {"UpLoad",   "CancECU",  "AggModel",      "SceltaLingua", "Par5Baud",
-                                               "VidInfor", "CreaDisco", "EsportaReport", "ArchMappe",    "ArchAcq"};
-        if (n > 9)
+        const auto pagina = PaginaOpzioneUtilita(n);
+        if (!pagina)
             break;
         if (n >= 2) {
             FermoComunicazione();
-            s.mostroPagina(QString::fromLatin1(pagine[n]));
+            s.mostroPagina(*pagina);
             break;
         }
         if (modoFile) {
@@ -762,7 +762,7 @@ void SeqFasato::clickOpzione(int n)
             break;
         }
         if (collegato) {
-            s.mostroPagina(QString::fromLatin1(pagine[n]));
+            s.mostroPagina(*pagina);
         } else {
             ListaLettura.Codice[0] = -1;
             avvioCollegamento(Parametri5Baud.Distanza_TP, false);
@@ -982,7 +982,7 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
     case RuoloUscita:
     case RuoloLabUscita: clickUscita(); return true;
     case RuoloLogo:
-        if (Servizi().mostroPaginaSopra(QStringLiteral("Infor")))
+        if (Servizi().mostroPaginaSopra(Pagina::Infor))
             setEnabled(false);
         return true;
     default: return false;
@@ -1005,30 +1005,23 @@ void RidisegnoMenuHome()
 
 void RegistroPaginaHome()
 {
-    RegistroPagine::istanza().registro(Sezione, [] { return new SeqFasato; });
-    RidisegnoMenu = RidisegnoMenuHome;
-    AgganciIdentificazione.MostroLogo = [] {
-        if (SeqFasato* p = paginaCaricata)
-            p->avvioRidimensiono();
-    };
-    if (!AgganciCollegamento.AbbandonoLetturaMappa) {
-        // A map read lost to a time-out: back to the home menu.
-        AgganciCollegamento.AbbandonoLetturaMappa = [] {
-            CodaScrittura.Indice = -1;
-            StatoMenu.OpzioneCorrente = -1;
-            RegistroPagine::istanza().scarico(QStringLiteral("LeggoOwl"));
-            if (SeqFasato* p = paginaCaricata) {
-                p->setEnabled(true);
-                p->DisegnoBarraFunzioni();
-            }
-        };
-    }
-    if (!ServiziPagine.AzzeroFlagMappe) {
-        ServiziPagine.AzzeroFlagMappe = [] {
-            StatoMenu.MappeDaSalvare = false;
-            StatoMenu.DiagnosiModificata = false;
-            Servizi().impostoMappeLette(false);
-        };
+    RegistroPagine::istanza().registro(Pagina::SeqFasato, [] { return new SeqFasato; });
+}
+
+void MostroLogoHome()
+{
+    if (SeqFasato* p = paginaCaricata)
+        p->avvioRidimensiono();
+}
+
+void AbbandonoLetturaMappaHome()
+{
+    CodaScrittura.Indice = -1;
+    StatoMenu.OpzioneCorrente = -1;
+    RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
+    if (SeqFasato* p = paginaCaricata) {
+        p->setEnabled(true);
+        p->DisegnoBarraFunzioni();
     }
 }
 

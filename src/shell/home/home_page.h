@@ -113,5 +113,9 @@ SeqFasato* PaginaHome();
 // Repaints the home menu when the home page is loaded (the identification
 // after it changed the menu flags).
 void RidisegnoMenuHome();
+// The edition's logo placed again on the loaded home page.
+void MostroLogoHome();
+// A map read lost to a time-out: back to the home menu.
+void AbbandonoLetturaMappaHome();
 
 } // namespace gasecu

@@ -12,6 +12,8 @@
 #include "shell/startup.h"
 #include "shell/ui.h"
 #include "shell/navigation.h"
+#include "mapfiles/map_image.h"
+#include "platform/port.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,7 +25,7 @@ namespace gasecu {
 namespace {
 ServiziHome serviziPredefiniti;
 ServiziHome* serviziAttivi = nullptr;
-const QString NomeHome = QStringLiteral("SeqFasato");
+constexpr Pagina NomeHome = Pagina::SeqFasato;
 } // namespace
 
 ServiziHome& Servizi() { return serviziAttivi ? *serviziAttivi : serviziPredefiniti; }
@@ -32,7 +34,7 @@ void ImpostoServiziHome(ServiziHome* servizi) { serviziAttivi = servizi; }
 bool ServiziHome::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
 {
     RegistroPagine& r = RegistroPagine::istanza();
-    QWidget* pagina = r.carico(QStringLiteral("SalvaOWL"));
+    QWidget* pagina = r.carico(Pagina::SalvaOWL);
     if (!pagina)
         return false;
     // The page reads the menu to return to from these two labels.
@@ -40,10 +42,10 @@ bool ServiziHome::mostroSalvaOWL(const QString& codiceMenu, const QString& codic
         l->setText(codiceMenu);
     if (auto* l = pagina->findChild<QLabel*>(QStringLiteral("OpzMenu")))
         l->setText(codiceOpzione);
-    return r.mostro(QStringLiteral("SalvaOWL")) != nullptr;
+    return r.mostro(Pagina::SalvaOWL) != nullptr;
 }
 
-bool ServiziHome::mostroLeggoOwl() { return RegistroPagine::istanza().mostro(QStringLiteral("LeggoOwl")) != nullptr; }
+bool ServiziHome::mostroLeggoOwl() { return RegistroPagine::istanza().mostro(Pagina::LeggoOwl) != nullptr; }
 
 void ServiziHome::cancelloFileTemporanei() { CancelloFileTemporanei(); }
 
@@ -53,7 +55,7 @@ bool ServiziHome::lockHard() const { return ConfigurazioneCentralina.LockHard; }
 
 void ServiziHome::impostoCodicePagina(int codice) { CodicePagina = std::uint8_t(codice); }
 
-void ServiziHome::mostroPagina(const QString& nome)
+void ServiziHome::mostroPagina(Pagina nome)
 {
     RegistroPagine& r = RegistroPagine::istanza();
     if (!r.mostro(nome))
@@ -61,7 +63,7 @@ void ServiziHome::mostroPagina(const QString& nome)
     r.scarico(NomeHome);
 }
 
-bool ServiziHome::mostroPaginaSopra(const QString& nome) { return RegistroPagine::istanza().mostro(nome) != nullptr; }
+bool ServiziHome::mostroPaginaSopra(Pagina nome) { return RegistroPagine::istanza().mostro(nome) != nullptr; }
 
 void ServiziHome::aproPaginaTaratura(int opzione) { AproPaginaTaratura(opzione); }
 
@@ -116,22 +118,20 @@ void ServiziHome::impostoAspettoEdizione()
 }
 void ServiziHome::inizializzoVariabiliGlobali()
 {
-    // Until the parameter image's global reset is wired: the part the home menu keeps.
-    modoFile_ = false;
-    mappeLette_ = false;
-    StatoMenu.FunzioneCorrente = -1;
-    StatoMenu.OpzioneCorrente = -1;
-    StatoMenu.PagineModificate.fill(false);
-    CodicePagina = 0;
-    if (ServiziAvvio.InizializzoVariabiliGlobali)
-        ServiziAvvio.InizializzoVariabiliGlobali();
+    if (auto* a = Porta<PortaAvvio>::attiva())
+        a->inizializzoVariabiliGlobali();
 }
 
 void ServiziHome::inizializzoTabellaPID()
 {
-    if (ServiziAvvio.InizializzoTabellaPID)
-        ServiziAvvio.InizializzoTabellaPID();
+    if (auto* a = Porta<PortaAvvio>::attiva())
+        a->inizializzoTabellaPID();
 }
+
+bool ServiziHome::modoFile() const { return ModoFile; }
+void ServiziHome::impostoModoFile(bool attivo) { ModoFile = attivo; }
+bool ServiziHome::mappeLette() const { return MappeLette; }
+void ServiziHome::impostoMappeLette(bool lette) { MappeLette = lette; }
 
 QColor ServiziHome::coloreSfondo() const { return ColoreQt(ColoreSfondo); }
 

@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QString>
 
+#include "shell/pages.h"
+
 namespace gasecu {
 
 // What the home page needs of subsystems that are built elsewhere (map files,
@@ -13,10 +15,11 @@ public:
     virtual ~ServiziHome() = default;
 
     // Map files: file mode and maps read into the map image.
-    virtual bool modoFile() const { return modoFile_; }
-    virtual void impostoModoFile(bool attivo) { modoFile_ = attivo; }
-    virtual bool mappeLette() const { return mappeLette_; }
-    virtual void impostoMappeLette(bool lette) { mappeLette_ = lette; }
+    // (Held by the map files: ModoFile and MappeLette.)
+    virtual bool modoFile() const;
+    virtual void impostoModoFile(bool attivo);
+    virtual bool mappeLette() const;
+    virtual void impostoMappeLette(bool lette);
     // The save-map page SalvaOWL with its menu and option codes, over the disabled
     // home page. The pages over the home page return whether they were shown.
     virtual bool mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione);
@@ -35,9 +38,9 @@ public:
     // Navigation.
     virtual void impostoCodicePagina(int codice);
     // Opens a full page by form name; the home page is unloaded.
-    virtual void mostroPagina(const QString& nome);
+    virtual void mostroPagina(Pagina pagina);
     // Opens a page over the disabled home page (the about page).
-    virtual bool mostroPaginaSopra(const QString& nome);
+    virtual bool mostroPaginaSopra(Pagina pagina);
     virtual void aproPaginaTaratura(int opzione);
     virtual void eseguoSceltaOpzioni(int opzione);
     // ProceduraGuidata True, PassoCorrente 0, first page of the guided set-up.
@@ -60,10 +63,6 @@ public:
     virtual void inizializzoVariabiliGlobali();
     virtual void inizializzoTabellaPID();
     virtual QColor coloreSfondo() const;
-
-private:
-    bool modoFile_ = false;
-    bool mappeLette_ = false;
 };
 
 ServiziHome& Servizi();

@@ -200,4 +200,11 @@ StatiOpzioni CalcoloEvidenzioOpzioni(int h)
     return r;
 }
 
+void AzzeroStatoMenu()
+{
+    StatoMenu.FunzioneCorrente = -1;
+    StatoMenu.OpzioneCorrente = -1;
+    StatoMenu.PagineModificate.fill(false);
+}
+
 } // namespace gasecu

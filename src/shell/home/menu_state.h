@@ -59,6 +59,8 @@ inline StatoMenuT StatoMenu;
 // flags): a disabled image raises no events of its own. Set by AbilitoFunzioniMenu.
 inline std::array<bool, 4> TastiFunzioneAttivi{true, true, true, true};
 
+// The menu's part of the global reset: no function or option chosen, no page changed.
+void AzzeroStatoMenu();
 // Fills the colour table, UltimaOpzione (1, 12, 3, 9) and sets the current
 // function and option to -1. Once at start-up.
 void InizializzoColoriMenu();

@@ -1,15 +1,24 @@
-#include "params_bench.h"
+#include "app/reset.h"
+#include "link/scheduler.h"
+#include "params/records.h"
+#include "shell/editions.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "platform/virtual_loop.h"
+#include "platform/services.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include "mapfiles/map_image.h"
-#include "params/reset.h"
 #include "platform/ini_profile.h"
 
 using namespace gasecu;
-using namespace gasecu::test;
 
 TEST(StartupReset, DescriptorsIdleLinkAndEmptySavePaths)
 {
-    BancoParametri b;
+    QTemporaryDir cartella;
+    CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
     NomiFileEdizione.NomeFileImpostazioni = QStringLiteral("CORVANEQKD.INI");
     const auto ini = CartellaProgramma / "CORVANEQKD.INI";
     ScrivoProfilo(ini, QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), QStringLiteral("/old"));

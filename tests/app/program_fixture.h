@@ -1,0 +1,85 @@
+#pragma once
+// The whole program, wired as main() wires it, started on an empty data folder
+// in virtual time against the simulated ECU on the simulated line.
+#include "tests/support/widget_app.h"
+#include "app/wiring.h"
+#include "ident/identification.h"
+#include "link/scheduler.h"
+#include "ident/configuration.h"
+#include "platform/services.h"
+#include "platform/simulated_line.h"
+#include "platform/virtual_loop.h"
+#include "shell/navigation.h"
+#include "shell/startup.h"
+#include "shell/ui.h"
+#include "sim/ecu_models.h"
+#include "sim/sim_line.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace gasecu::test {
+
+// The program on an empty data folder, wired as main() wires it, with a
+// simulated ECU of the given model on the line.
+class Programma : public ::testing::Test {
+protected:
+    void avvio(const sim::EcuModel& modello)
+    {
+        WidgetApp();
+        ASSERT_TRUE(dati.isValid());
+        ecu = std::make_unique<sim::SimEcu>();
+        sim::InstallModel(*ecu, modello);
+        peer = std::make_unique<sim::EcuOnLine>(*ecu, line);
+        servizi().loop = &loop;
+        servizi().creoPorta = [this] { return line.createTesterPort(); };
+
+        CollegoSottosistemi();
+
+        OpzioniAvvio o;
+        o.orologio = &loop;
+        o.cartellaDati = std::filesystem::path(dati.path().toStdString()) / "gasecu";
+        o.cartellaSpedita = GASECU_SHARE_DIR;
+        o.mostroCalendario = [](QDate) { return 1; };
+        o.aproFinestraPrincipale = [this] {
+            finestra = std::make_unique<MDISeqF>();
+            finestra->resize(1024, 768);
+            finestra->show();
+            RegistroPagine::istanza().mostro(Pagina::SeqFasato);
+        };
+        esito = Main(o);
+        ASSERT_EQ(esito.esito, EsitoAvvio::Avviato);
+        ASSERT_TRUE(finestra);
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(home, nullptr);
+    }
+    void TearDown() override
+    {
+        // The link's timers and port are program-wide; they must go before
+        // this loop and line do.
+        RegistroPagine::istanza().azzero();
+        finestra.reset();
+        DistruggoTimerCollegamento();
+        servizi().loop = nullptr;
+        peer.reset();
+    }
+    static sim::EcuModel modello(const char* tipo)
+    {
+        const sim::EcuModel* m = sim::FindEcuModel(tipo);
+        return m ? *m : sim::EcuModel{};
+    }
+
+    QTemporaryDir dati;
+    VirtualLoop loop;
+    SimulatedLine line{loop, "COM1"};
+    std::unique_ptr<sim::SimEcu> ecu;
+    std::unique_ptr<sim::EcuOnLine> peer;
+    std::unique_ptr<MDISeqF> finestra;
+    Avvio esito;
+    QWidget* home = nullptr;
+};
+
+} // namespace gasecu::test

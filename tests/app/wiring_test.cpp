@@ -1,0 +1,154 @@
+// What the subsystems ask of each other, through the program's real wiring.
+#include "program_fixture.h"
+
+#include "ident/diagnosis.h"
+#include "link/receiver.h"
+#include "mapfiles/map_image.h"
+#include "params/map_read.h"
+#include "params/ports.h"
+#include "platform/port.h"
+#include "sensordb/sensor_database.h"
+#include "shell/editions.h"
+#include "shell/home/home_services.h"
+#include "shell/home/menu_state.h"
+#include "shell/program.h"
+#include "sim/ecu_memory.h"
+
+#include <QWidget>
+
+using namespace gasecu;
+using gasecu::test::Programma;
+
+namespace {
+
+// A page that is not built yet: it only records the reads it is told have ended.
+struct PaginaTransitori : QWidget, PortaParametri {
+    int letture = 0;
+    std::vector<bool> abilitazioni;
+    void abilito(bool on) override { abilitazioni.push_back(on); }
+    void bloccoMemorizzato(std::uint8_t) override {}
+    void lettureFinite() override { ++letture; }
+    void scritturaFinita(int) override {}
+};
+
+} // namespace
+
+TEST_F(Programma, OgniPortaDelProgrammaEInstallata)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    for (const PortaProgramma& p : PorteDelProgramma())
+        EXPECT_TRUE(p.installata) << p.nome;
+}
+
+TEST_F(Programma, LePorteDiUnaPaginaEsistonoFinoAlloScaricamento)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    PaginaTransitori* pagina = nullptr;
+    RegistroPagine::istanza().registro(Pagina::TranRil, [&pagina] { return pagina = new PaginaTransitori; });
+    EXPECT_EQ(PortePagina<PortaParametri>::di(Pagina::TranRil), nullptr);
+
+    RegistroPagine::istanza().mostro(Pagina::TranRil);
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(PortePagina<PortaParametri>::di(Pagina::TranRil), static_cast<PortaParametri*>(pagina));
+    // the last block of the transients page's reads: the page is enabled and told
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
+    CodiceRichiesta = 300;
+    ListaLettura = ListaRichieste{};
+    ListaLettura.Messaggio[0] = {0x21, 0xD8};
+    ListaLettura.Codice[0] = 300;
+    ListaLettura.Indice = 0;
+    SmistoRisposta(Bytes{0x61, 0xD8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+    EXPECT_EQ(pagina->letture, 1);
+    EXPECT_EQ(pagina->abilitazioni, std::vector<bool>{true});
+
+    ChiudoPagina(Pagina::TranRil, false);
+    EXPECT_EQ(PortePagina<PortaParametri>::di(Pagina::TranRil), nullptr);
+}
+
+TEST_F(Programma, IlResetGlobaleAzzeraOgniProprietario)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    // a dirty state, left by a session with an ECU
+    ConteggioErrori = 5;
+    ConteggioErroriPrecedente = 4;
+    DiagnosiBloccata = true;
+    ConfigurazioneCentralina.Supportata = false;
+    IdentificazioneCentralina.CodiceCentralinaPrecedente = QStringLiteral("41260001000000");
+    IdentificazioneCentralina.NumeroSeriePrecedente = QStringLiteral("SN000000001");
+    IdentificazioneCentralina.SuffissoSeriePrecedente = QStringLiteral("0001");
+    StatoMenu.FunzioneCorrente = 2;
+    StatoMenu.OpzioneCorrente = 3;
+    ModoFile = true;
+    MappeLette = true;
+    CodicePagina = 5;
+
+    // the reset the home page's edition switch asks for
+    Servizi().inizializzoVariabiliGlobali();
+
+    EXPECT_EQ(ConteggioErrori, -1);
+    EXPECT_EQ(ConteggioErroriPrecedente, -1);
+    EXPECT_FALSE(DiagnosiBloccata);
+    EXPECT_TRUE(ConfigurazioneCentralina.Supportata);
+    EXPECT_TRUE(IdentificazioneCentralina.CodiceCentralinaPrecedente.isEmpty());
+    EXPECT_TRUE(IdentificazioneCentralina.NumeroSeriePrecedente.isEmpty());
+    EXPECT_TRUE(IdentificazioneCentralina.SuffissoSeriePrecedente.isEmpty());
+    EXPECT_EQ(StatoMenu.FunzioneCorrente, -1);
+    EXPECT_EQ(StatoMenu.OpzioneCorrente, -1);
+    EXPECT_FALSE(Servizi().modoFile());
+    EXPECT_FALSE(Servizi().mappeLette());
+    EXPECT_EQ(CodicePagina, 0);
+}
+
+TEST_F(Programma, LaChiusuraDiUnaPaginaSvuotaLeCodeEChiudeIlDatabase)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(AproDatabaseSensori(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori));
+    ListaLettura.Indice = 3;
+    ListaLettura.Codice[0] = 420;
+    CodaScrittura.Indice = 2;
+    CodaScrittura.Codice[0] = 421;
+    RichiestaSingola.Codice = 300;
+    RichiestaSingola.Messaggio = {0x21, 0xD8};
+    RegistroPagine::istanza().mostro(Pagina::Par5Baud);
+
+    ChiudoPagina(Pagina::Par5Baud, false);
+
+    EXPECT_EQ(ListaLettura.Indice, -1);
+    EXPECT_EQ(ListaLettura.Codice[0], -1);
+    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(CodaScrittura.Codice[0], -1);
+    EXPECT_EQ(RichiestaSingola.Codice, -1);
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_FALSE(DatabaseSensori.has_value());
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+}
+
+TEST_F(Programma, UnaLetturaCompletaDelleMappeLaVedeLaHome)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    sim::MemoriaEcu memoria;
+    memoria.installo(*ecu);
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare; }, 5000));
+    EXPECT_FALSE(Servizi().mappeLette());
+
+    // the map-read page's request: its code stands in the write queue's first entry
+    CodaScrittura.Codice[0] = 240;
+    CodaScrittura.Timeout[0] = 2000;
+    PreparoMessaggio(AvvioLetturaMappa(), 240, 2000, 50);
+    ASSERT_TRUE(loop.runUntil([] { return MappeLette; }, 120000));
+    EXPECT_EQ(memoria.lettureMappa, RichiesteLetturaMappa());
+    EXPECT_TRUE(Servizi().mappeLette());
+    EXPECT_TRUE(std::filesystem::exists(PercorsoImmagineMappa()));
+}
