@@ -6,6 +6,9 @@
 #include "ident/identification.h"
 #include "link/recovery.h"
 #include "link/scheduler.h"
+#include "live/channel_table.h"
+#include "live/live_blocks.h"
+#include "live/sample.h"
 #include "params/acknowledgements.h"
 #include "params/hooks.h"
 #include "params/reset.h"
@@ -110,6 +113,11 @@ void CollegoSottosistemi()
     AgganciIdentificazione.TornoAllaPaginaIniziale = TornoAllaHome;
     ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
     RegistroGestoriParametri();
+    RegistroGestoriLive();
+    ServiziPagine.CaricoTabellaCanali = [] { CaricoTabellaCanali(); };
+    ServiziPagine.AzzeroComandoCommutatore = [] { AzzeroRichiestaCommutazione(); };
+    ServiziPagine.AzzeroStatoCampione = [] { AzzeroStatoCampione(); };
+    ImpostoCanaliPressioneBenzina = [](bool decimale) { ImpostoFormatoPressioneBenzina(decimale); };
     static ParametriDelProgramma parametri;
     ImpostoPagine(&parametri);
     ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
