@@ -7,7 +7,9 @@
 #include "link/recovery.h"
 #include "link/scheduler.h"
 #include "live/channel_table.h"
+#include "live/indicators.h"
 #include "live/live_blocks.h"
+#include "live/requested_channels.h"
 #include "live/sample.h"
 #include "params/acknowledgements.h"
 #include "params/hooks.h"
@@ -55,6 +57,15 @@ public:
         if (FinestraPrincipale* f = Finestra())
             f->scrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
     }
+    // The live sample and the channel table, owned by the live decoding.
+    int larghezzaCanale(int c) const override { return LarghezzaCanale(c); }
+    QString formatoCanale(int c) const override { return FormatoCanale(c); }
+    std::optional<QString> valoreCanale(int c, int campione) const override { return ValoreCanale(c, campione); }
+    bool scrivoValoreCanale(int c, const QString& t, int campione) override { return ScrivoValoreCanale(c, t, campione); }
+    bool controlloCambioStato() const override { return ControlloCambioStato(); }
+    void scrivoParoleStato(const int* parole) override { ScrivoParoleStato(parole); }
+    int parolaStatoPrecedente(int i) const override { return ParolaStatoPrecedente(i); }
+    void azzeroStatoMotorePrecedente() override { AzzeroStatoMotorePrecedente(); }
 };
 
 // Colours as the link gives them: red in the low byte.
@@ -120,7 +131,11 @@ void CollegoSottosistemi()
     ImpostoCanaliPressioneBenzina = [](bool decimale) { ImpostoFormatoPressioneBenzina(decimale); };
     static ParametriDelProgramma parametri;
     ImpostoPagine(&parametri);
-    ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
+    ServiziAvvio.InizializzoVariabiliGlobali = [] {
+        InizializzoVariabiliGlobali();
+        AzzeroCanaliRichiesti();
+        CaricoTabellaCanali();
+    };
 }
 
 } // namespace gasecu

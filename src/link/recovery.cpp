@@ -209,6 +209,7 @@ const RigaTimeout TabellaTimeout[] = {
     {4,
      [](int c, bool&) {
          abilito("PagVSR");
+         annulloCommutatore();
          dopoTimeout("PagVSR", c);
      }},
     {5,
@@ -224,6 +225,7 @@ const RigaTimeout TabellaTimeout[] = {
     {6, [](int, bool&) { recuperoVivo("Memorf", true); }},
     {7,
      [](int c, bool&) {
+         annulloCommutatore();
          dopoTimeout("TestAttuatori", c);
          ListaCiclica.Messaggio[1] = {};
          ListaCiclica.Indice = 0;
@@ -280,6 +282,7 @@ const RigaTimeout TabellaTimeout[] = {
     {17,
      [](int c, bool&) {
          abilito("Commutazione");
+         annulloCommutatore();
          dopoTimeout("Commutazione", c);
      }},
     {18,
@@ -407,6 +410,7 @@ const RigaRifiuto TabellaRifiuti[] = {
     {230, 239, -1,
      [](int c, bool s) -> bool {
          abilito("Deformazione");
+         annulloCommutatore();
          dopoRifiuto("Deformazione", c, s);
          if (c == 237)
              chiudo("Deformazione");
@@ -465,11 +469,13 @@ const RigaRifiuto TabellaRifiuti[] = {
      }},
     {350, 399, -1, [](int c, bool s) -> bool {
          abilito("PagVSR");
+         annulloCommutatore();
          dopoRifiuto("PagVSR", c, s);
          return false;
      }},
     {400, 409, -1, [](int c, bool s) -> bool {
          abilito("Commutazione");
+         annulloCommutatore();
          dopoRifiuto("Commutazione", c, s);
          return false;
      }},
@@ -492,6 +498,7 @@ const RigaRifiuto TabellaRifiuti[] = {
     {500, 510, -1,
      [](int c, bool s) -> bool {
          abilito("TestAttuatori");
+         annulloCommutatore();
          dopoRifiuto("TestAttuatori", c, s);
          if (c == 502)
              chiudo("TestAttuatori");

@@ -1,6 +1,7 @@
 #include "../link/link_bench.h"
 #include "live_fixture.h"
 
+#include "link/receiver.h"
 #include "link/recovery.h"
 #include "live/live_blocks.h"
 #include "live/requested_channels.h"
@@ -389,6 +390,92 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
     InterpretoBloccoDatiPagina(Blocco(0xA3, {{0, 1}}));
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
     EXPECT_FALSE(TimeOutReq->isEnabled());
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST(PeriodoVivo, PointsPerHandOverStayWithinOneToTen)
+{
+    struct Caso {
+        int periodo, punti, passo;
+    };
+    for (const Caso c : {Caso{150, 6, 150}, Caso{0, 6, 150}, Caso{-20, 6, 150}, Caso{100, 10, 100}, Caso{50, 10, 50},
+                         Caso{600, 1, 600}, Caso{2000, 1, 2000}}) {
+        EXPECT_EQ(PuntiPerInvioDaPeriodo(c.periodo), c.punti) << c.periodo;
+        EXPECT_EQ(PeriodoAcquisizione(c.periodo), c.passo) << c.periodo;
+    }
+}
+
+// The lambda probe page as its decoders see it.
+struct PaginaSonda : VistaSondaLambda {
+    std::map<int, QString> dati;
+    int sonda = 1;
+    std::pair<double, double> scala{35, 60};
+    std::vector<std::pair<double, double>> punti;
+    int verifiche = 0;
+    void mostroDato(int e, const QString& t) override { dati[e] = t; }
+    int sondaInTaratura() const override { return sonda; }
+    double verificoSonda(int) override { return ++verifiche; }
+    std::pair<double, double> scalaTempo() const override { return scala; }
+    void impostoScalaTempo(double a, double b) override { scala = {a, b}; }
+    void aggiungoPunto(double t, double v) override { punti.emplace_back(t, v); }
+};
+
+TEST(VivoSuLinea, LambdaProbePageShowsItsReadoutsAndChartsTheProbeTest)
+{
+    BancoVivo b;
+    b.aproPaginaVivo();
+    PaginaSonda pagina;
+    ImpostoVistaSondaLambda(&pagina);
+    CodicePagina = 14;
+    ImpostoListaSondaLambda();
+    b.motore.stato.lambda2 = 612;
+    b.loop.advance(1000);
+    EXPECT_EQ(pagina.dati[0], QStringLiteral("800"));
+    EXPECT_EQ(pagina.dati[1], QStringLiteral("612"));
+    EXPECT_EQ(ContatoreCampioni, 0); // no numbering, buffers or changeover on this page
+    EXPECT_TRUE(pagina.punti.empty());
+
+    ModoCalibrazione = 4;
+    TempoCampioni = 60.2;
+    ASSERT_TRUE(b.loop.runUntil([&] { return pagina.punti.size() == 2; }, 2000));
+    EXPECT_EQ(pagina.scala, std::make_pair(60.0, 85.0));
+    EXPECT_EQ(pagina.punti[0], std::make_pair(60.2, 1.0));
+    EXPECT_NEAR(pagina.punti[1].first, 60.2 + 0.3, 1e-9); // twice the polling interval
+    ModoCalibrazione = 0;
+    ImpostoVistaSondaLambda(nullptr);
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// Every page that sends a changeover command: a lost or refused command frees its switch.
+TEST(VivoSuLinea, EveryChangeoverSenderFreesItsSwitchAfterATimeoutOrARefusal)
+{
+    struct Caso {
+        int pagina, codice;
+    };
+    const Caso casi[] = {{1, 1300}, {2, 309}, {19, 281}, {5, 232}, {4, 399}, {7, 505}, {17, 403}};
+    for (bool rifiuto : {false, true}) {
+        for (const auto& c : casi) {
+            BancoVivo b;
+            CodicePagina = std::uint8_t(c.pagina);
+            CodiceRichiesta = c.codice;
+            RichiestaCommutazione = 1;
+            if (rifiuto)
+                SmistoRisposta({0x7F, 0x3B, 0x22});
+            else
+                TimeOutRisposta();
+            EXPECT_EQ(RichiestaCommutazione, -1) << "page " << c.pagina << (rifiuto ? " refused" : " time-out");
+        }
+    }
 }
 
 } // namespace
