@@ -1,6 +1,7 @@
 #include "../link/link_bench.h"
 #include "live_fixture.h"
 
+#include "ident/baud.h"
 #include "link/receiver.h"
 #include "link/recovery.h"
 #include "live/live_blocks.h"
@@ -144,6 +145,7 @@ TEST(VivoSuLinea, PollingNumbersAndTimesSamplesByTheEcuStamp)
     EXPECT_EQ(BufferRegistrazione.IndiceRegistrazione, n - 1);
     EXPECT_TRUE(CampioneNuovo);
     EXPECT_EQ(CodiceRichiesta, -1); // polling never sets a request code
+    EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione), CreoTestoConnessione());
 }
 
 TEST(VivoSuLinea, WithoutStampTheClockStepsByThePollingPeriod)
@@ -317,7 +319,10 @@ TEST(VivoSuLinea, BlockOfAnotherPageOnlyKeepsPollingGoing)
     BancoVivo b;
     b.aproPaginaVivo();
     CodicePagina = 0; // the home page: the live block is not its own
+    b.loop.advance(300);
+    const auto stato = b.finestra.storiaStato[FinestraPrincipale::Campo::Segnalazione].size();
     b.loop.advance(1000);
+    EXPECT_EQ(b.finestra.storiaStato[FinestraPrincipale::Campo::Segnalazione].size(), stato); // nothing shown
     EXPECT_EQ(ContatoreCampioni, 0);
     EXPECT_GE(b.conta({0x21, 0xA1}), 5); // polled on at every tick
     EXPECT_FALSE(TimeOutReq->isEnabled() && TimeOutReq->interval() == 200);
@@ -476,6 +481,31 @@ TEST(VivoSuLinea, EveryChangeoverSenderFreesItsSwitchAfterATimeoutOrARefusal)
             EXPECT_EQ(RichiestaCommutazione, -1) << "page " << c.pagina << (rifiuto ? " refused" : " time-out");
         }
     }
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST(InstradamentoVivo, EachLiveBlockBelongsToItsPages)
+{
+    struct Caso {
+        std::uint8_t localId;
+        std::initializer_list<int> proprietarie;
+    };
+    const Caso casi[] = {
+        {0x20, {1, 6, 16}}, {0x37, {3}},      {0xA1, {1, 6, 14, 16}}, {0xA3, {2}},      {0xA4, {13}},
+        {0xA6, {10}},       {0xA8, {15, 19}}, {0xA9, {15, 19}},       {0xC7, {11, 12}}, {0xA7, {}},
+    };
+    for (const auto& c : casi) {
+        for (int pagina = 0; pagina <= 31; ++pagina) {
+            const bool attesa = std::find(c.proprietarie.begin(), c.proprietarie.end(), pagina) != c.proprietarie.end();
+            EXPECT_EQ(PaginaPossiedeBlocco(c.localId, pagina), attesa) << int(c.localId) << " page " << pagina;
+        }
+    }
+    EXPECT_FALSE(BloccoVivo(0xA7)); // a parameter block: the parameter decoder's
 }
 
 } // namespace
