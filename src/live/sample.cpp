@@ -93,7 +93,9 @@ void AzzeroStatoMotorePrecedente()
     Campione[1].StatoCentralina[1] = 999;
 }
 
-void AzzeroStatoCampione()
+void AzzeroStatoCampione() { StatoCampione = -1; }
+
+void AzzeroCampione()
 {
     Campione = {};
     CampioneNuovo = false;

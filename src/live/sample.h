@@ -34,6 +34,8 @@ inline std::array<CampioneT, 2> Campione{};
 inline std::int32_t ContatoreCampioni = 0; // number of the next sample
 inline double TempoCampioni = 0;           // sample clock, seconds
 inline bool CampioneNuovo = false;
+// -1 idle (no live block awaited), 0 waiting for one, 1 a sample not yet used.
+inline std::int16_t StatoCampione = -1;
 
 inline constexpr int TracceGrafico = 10;
 inline constexpr int RighePunti = 11; // rows 1..10 hold points
@@ -81,7 +83,9 @@ double NumeroCanale(int canale, int campione = 0);
 void ScrivoParoleStato(const int* parole7);
 int ParolaStatoPrecedente(int i);
 void AzzeroStatoMotorePrecedente();
-// Every live-sample record idle (page close): samples cleared, no new sample.
+// The live-sample state idle (page close).
 void AzzeroStatoCampione();
+// Both samples cleared, no new sample.
+void AzzeroCampione();
 
 } // namespace gasecu

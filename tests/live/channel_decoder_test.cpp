@@ -185,3 +185,35 @@ TEST_F(Decodifica, ListEndsAndForeignIds)
 
 } // namespace
 } // namespace gasecu::test
+
+#include "link/scheduler.h"
+#include "live/live_blocks.h"
+#include "shell/navigation.h"
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(Decodifica, TankBlockReadsTheBytesThatArePresent)
+{
+    struct Caso {
+        Bytes risposta;
+        const char* atteso;
+    };
+    const Caso casi[] = {
+        {{0x61, 0x37, 0xE8, 0x03}, "    1000"},
+        {{0x61, 0x37, 0x05}, "       5"},
+        {{0x61, 0x37}, "       0"},
+    };
+    CodicePagina = 3;
+    ImpostoCanaliRichiesti({{can::LIVELLOGAS, 0}});
+    for (const auto& c : casi) {
+        StatoCollegamento.PossoInviare = false;
+        InterpretoBloccoDatiPagina(c.risposta);
+        EXPECT_EQ(Slot(can::LIVELLOGAS), QString::fromLatin1(c.atteso));
+        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    }
+    CodicePagina = 0;
+}
+
+} // namespace
+} // namespace gasecu::test

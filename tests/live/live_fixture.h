@@ -32,7 +32,7 @@ struct StatoVivoPulito : ::testing::Test {
         LinguaCorrente = QStringLiteral("ENGLISH");
         CaricoTabellaCanali();
         AzzeroCanaliRichiesti();
-        AzzeroStatoCampione();
+        AzzeroCampione();
         AzzeroRegistrazione();
         ConfigurazioneCentralina = {};
         ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");

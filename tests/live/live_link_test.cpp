@@ -85,7 +85,7 @@ struct BancoVivo : BancoCollegamento {
         Parametri5Baud.TempoAcqDati = std::int16_t(periodo);
         CodicePagina = 1;
         ImpostoListaPaginaVivo(false);
-        AzzeroStatoCampione();
+        AzzeroCampione();
         AzzeroRegistrazione();
         BufferRegistrazione.IndiceRegistrazione = -1;
         BufferRegistrazione.StatoRegistrazione = 0;
