@@ -4,6 +4,7 @@
 #include "ident/baud.h"
 #include "link/receiver.h"
 #include "link/recovery.h"
+#include "live/acquisition_blocks.h"
 #include "live/live_blocks.h"
 #include "live/requested_channels.h"
 #include "params/acknowledgements.h"
@@ -506,6 +507,53 @@ TEST(InstradamentoVivo, EachLiveBlockBelongsToItsPages)
         }
     }
     EXPECT_FALSE(BloccoVivo(0xA7)); // a parameter block: the parameter decoder's
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// The calibration blocks as the fine-tuning page polls them, decoded by its handlers.
+TEST(VivoSuLinea, CalibrationBlocksFromTheEngineState)
+{
+    BancoVivo b;
+    b.aproPaginaVivo();
+    CodicePagina = 19;
+    ImpostoCanaliRichiesti({{24, 0},  {21, 0},  {22, 0},  {6, 0},   {1, 0},   {7, 0},   {8, 0},   {4, 0},
+                            {5, 0},   {27, 0},  {31, 0},  {39, 0},  {38, 0},  {40, 0},  {46, 0},  {104, 0},
+                            {103, 0}, {106, 0}, {105, 0}, {200, 0}, {14, 0},  {28, 0},  {29, 0},  {23, 0},
+                            {42, 0},  {43, 0},  {44, 0},  {45, 0},  {2, 0}});
+    ImmagineParametri.ParametriCC[2].Valore = 8 | 16 | 32;
+    int a8 = 0, a9 = 0;
+    RegistroBlocchiPagina.registro(lid::Acquisizione, [&](const Bytes& r) {
+        InterpretoBloccoAcquisizione(r);
+        ++a8;
+        return FineBlocco::Libero;
+    });
+    RegistroBlocchiPagina.registro(lid::Temperature, [&](const Bytes& r) {
+        InterpretoBloccoAcquisizioneTemperature(r);
+        ++a9;
+        return FineBlocco::Libero;
+    });
+    b.motore.stato.giri = 2500;
+    b.motore.stato.tempoBenzina = 4.0;
+    b.motore.stato.tempoAccensione = 10;
+    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA8});
+    ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xA9});
+    ListaCiclica.Intervallo = 250;
+    ASSERT_TRUE(b.loop.runUntil([&] { return a8 >= 2 && a9 >= 2; }, 3000));
+    EXPECT_EQ(Slot(can::GIRI), QStringLiteral("    2500"));
+    EXPECT_EQ(Slot(can::TONINJB), QStringLiteral("    4.00"));
+    EXPECT_EQ(Slot(can::DCINJB), QStringLiteral("     8.3")); // 4 ms at 2500 rpm, two injections a turn
+    EXPECT_EQ(Slot(can::QB), QStringLiteral(" 10.0000"));
+    EXPECT_EQ(Slot(can::STATOINIETTORI), QStringLiteral("      15"));
+    EXPECT_EQ(Slot(can::QUOTATEMPOACCENSIONE), QStringLiteral("      50"));
+    EXPECT_EQ(Slot(can::DELTAPRESSIONE), QStringLiteral("    1000"));
+    EXPECT_NEAR(NumeroCanale(can::TEMPGAS), 30, 0.2);
+    EXPECT_NEAR(SoglieGas.SogliaTemperaturaAcqua.Valore, 60, 0.2);
+    ImmagineParametri.ParametriCC[2].Valore = 0;
 }
 
 } // namespace
