@@ -6,6 +6,7 @@
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
+#include "sim/sim_live.h"
 
 #include <cerrno>
 #include <csignal>
@@ -95,6 +96,9 @@ int main(int argc, char** argv)
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
     ecu->requireWakeup = false;
     InstalloMemoriaProgramma(*ecu);
+    MotoreSimulato motore;
+    motore.animato = true;
+    motore.installo(*ecu);
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -152,6 +152,7 @@ void SimEcu::onByte(std::uint8_t b, int byteBaud, std::int64_t atMicros)
     tester = frame[2];
     Bytes data(frame.begin() + 3, frame.begin() + 3 + static_cast<long>(n));
     requests.push_back(data);
+    requestMicros = atMicros;
     if (!mute_)
         onRequest(data);
 }
@@ -160,6 +161,12 @@ void SimEcu::onRequest(const Bytes& data)
 {
     if (data.empty())
         return;
+    if (primaDeiServizi) {
+        if (auto r = primaDeiServizi(*this, data)) {
+            reply(*r);
+            return;
+        }
+    }
     auto it = services_.find(data[0]);
     if (it == services_.end()) {
         if (awake)

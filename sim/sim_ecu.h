@@ -55,6 +55,10 @@ public:
     void setSender(Sender s) { sender_ = std::move(s); }
     void setScheduler(Scheduler s) { scheduler_ = std::move(s); }
     void setService(std::uint8_t sid, Service s) { services_[sid] = std::move(s); }
+    // Asked before the services (the live engine); no answer passes the request on to them.
+    Service primaDeiServizi;
+    // When the last request frame ended, on the transport's clock.
+    std::int64_t requestMicros = 0;
     void removeService(std::uint8_t sid) { services_.erase(sid); }
 
     // Wire events. baud is the rate the byte was sent at; a byte at another

@@ -4,6 +4,8 @@
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
+#include "live/channel_table.h"
+#include "live/requested_channels.h"
 #include "mapfiles/map_image.h"
 #include "params/records.h"
 #include "shell/home/menu_state.h"
@@ -24,9 +26,10 @@ void InizializzoVariabiliGlobali()
     AzzeroStatoMenu();           // no function or option chosen, no page changed
     ColoreSfondo = PrendoColoreSfondo();
     AzzeroDescrittoriParametri(); // every record's format, width and range
+    AzzeroCanaliRichiesti();      // no live channel requested
+    CaricoTabellaCanali();        // channel names in the present language
     // Still to join here as their owners are built: the programming files of
-    // the reprogramming, the fine-tuning acquisition, and the requested
-    // channels and channel table of the live decoding.
+    // the reprogramming and the fine-tuning acquisition.
 }
 
 } // namespace gasecu

@@ -10,6 +10,11 @@
 #include "link/link_lost_page.h"
 #include "link/recovery.h"
 #include "link/scheduler.h"
+#include "live/channel_table.h"
+#include "live/indicators.h"
+#include "live/live_blocks.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
 #include "params/ports.h"
@@ -67,7 +72,8 @@ public:
     void allaChiusuraPagina() override
     {
         ChiudoDatabaseSensori();
-        RichiestaCommutazione = -1;
+        AzzeroStatoCampione();
+        AzzeroRichiestaCommutazione();
         AzzeroConteggiDiagnosi();
         AzzeroCodaMessaggi();
     }
@@ -81,7 +87,7 @@ public:
     double sorgenteGiri() const override { return 0; }
     double parolaSensoriImpianto() const override { return 0; }
     double parolaOpzioniImpianto() const override { return 0; }
-    void caricoTabellaCanali() override {}
+    void caricoTabellaCanali() override { CaricoTabellaCanali(); }
 };
 
 class Collegamento final : public PortaCollegamento {
@@ -108,7 +114,7 @@ public:
             l->setPalette(p);
         }
     }
-    void annulloComandoCommutatore() override { RichiestaCommutazione = -1; }
+    void annulloComandoCommutatore() override { AzzeroRichiestaCommutazione(); }
     void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
     void terminoProgramma() override
     {
@@ -132,8 +138,20 @@ public:
     }
     void mostroLogo() override { MostroLogoHome(); }
     void ridisegnoMenu() override { RidisegnoMenuHome(); }
-    // The live channel table joins here once the live decoding is built.
-    void impostoCanaliPressioneBenzina(bool) override {}
+    void impostoCanaliPressioneBenzina(bool decimale) override { ImpostoFormatoPressioneBenzina(decimale); }
+};
+
+// The live sample and the channel table, owned by the live decoding.
+class CanaliVivi final : public PortaCanaliVivi {
+public:
+    int larghezzaCanale(int c) const override { return LarghezzaCanale(c); }
+    QString formatoCanale(int c) const override { return FormatoCanale(c); }
+    std::optional<QString> valoreCanale(int c, int campione) const override { return ValoreCanale(c, campione); }
+    bool scrivoValoreCanale(int c, const QString& t, int campione) override { return ScrivoValoreCanale(c, t, campione); }
+    bool controlloCambioStato() const override { return ControlloCambioStato(); }
+    void scrivoParoleStato(const int* parole) override { ScrivoParoleStato(parole); }
+    int parolaStatoPrecedente(int i) const override { return ParolaStatoPrecedente(i); }
+    void azzeroStatoMotorePrecedente() override { AzzeroStatoMotorePrecedente(); }
 };
 
 template <class I>
@@ -175,6 +193,7 @@ Navigazione navigazione;
 Collegamento collegamento;
 Identificazione identificazione;
 Pagine pagine;
+CanaliVivi canaliVivi;
 
 } // namespace
 
@@ -187,11 +206,13 @@ void CollegoSottosistemi()
     InstalloRecuperoCollegamento();
     RegistroGestoriParametri();
     RegistroGestoriErrori();
+    RegistroGestoriLive();
     Porta<PortaAvvio>::installo(&avvio);
     Porta<PortaNavigazione>::installo(&navigazione);
     Porta<PortaCollegamento>::installo(&collegamento);
     Porta<PortaIdentificazione>::installo(&identificazione);
     Porta<OsservatorePagine>::installo(&pagine);
+    Porta<PortaCanaliVivi>::installo(&canaliVivi);
 }
 
 std::vector<PortaProgramma> PorteDelProgramma()
@@ -202,6 +223,7 @@ std::vector<PortaProgramma> PorteDelProgramma()
         {"PortaCollegamento", Porta<PortaCollegamento>::installata()},
         {"PortaIdentificazione", Porta<PortaIdentificazione>::installata()},
         {"OsservatorePagine", Porta<OsservatorePagine>::installata()},
+        {"PortaCanaliVivi", Porta<PortaCanaliVivi>::installata()},
     };
 }
 

@@ -207,6 +207,7 @@ const RigaTimeout TabellaTimeout[] = {
     {Pagina::PagVSR,
      [](int c, bool&) {
          abilito(Pagina::PagVSR);
+         annulloCommutatore();
          dopoTimeout(Pagina::PagVSR, c);
      }},
     {Pagina::Deformazione,
@@ -222,6 +223,7 @@ const RigaTimeout TabellaTimeout[] = {
     {Pagina::Memorf, [](int, bool&) { recuperoVivo(Pagina::Memorf, true); }},
     {Pagina::TestAttuatori,
      [](int c, bool&) {
+         annulloCommutatore();
          dopoTimeout(Pagina::TestAttuatori, c);
          ListaCiclica.Messaggio[1] = {};
          ListaCiclica.Indice = 0;
@@ -278,6 +280,7 @@ const RigaTimeout TabellaTimeout[] = {
     {Pagina::Commutazione,
      [](int c, bool&) {
          abilito(Pagina::Commutazione);
+         annulloCommutatore();
          dopoTimeout(Pagina::Commutazione, c);
      }},
     {Pagina::T_ParOBD,
@@ -405,6 +408,7 @@ const RigaRifiuto TabellaRifiuti[] = {
     {230, 239, -1,
      [](int c, bool s) -> bool {
          abilito(Pagina::Deformazione);
+         annulloCommutatore();
          dopoRifiuto(Pagina::Deformazione, c, s);
          if (c == 237)
              chiudo(Pagina::Deformazione);
@@ -463,11 +467,13 @@ const RigaRifiuto TabellaRifiuti[] = {
      }},
     {350, 399, -1, [](int c, bool s) -> bool {
          abilito(Pagina::PagVSR);
+         annulloCommutatore();
          dopoRifiuto(Pagina::PagVSR, c, s);
          return false;
      }},
     {400, 409, -1, [](int c, bool s) -> bool {
          abilito(Pagina::Commutazione);
+         annulloCommutatore();
          dopoRifiuto(Pagina::Commutazione, c, s);
          return false;
      }},
@@ -490,6 +496,7 @@ const RigaRifiuto TabellaRifiuti[] = {
     {500, 510, -1,
      [](int c, bool s) -> bool {
          abilito(Pagina::TestAttuatori);
+         annulloCommutatore();
          dopoRifiuto(Pagina::TestAttuatori, c, s);
          if (c == 502)
              chiudo(Pagina::TestAttuatori);

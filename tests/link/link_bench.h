@@ -91,7 +91,13 @@ struct ProgrammaSopraIlCollegamento : PortaCollegamento, PortaIdentificazione, P
             paginaAttiva(a);
     }
     void coloroStato(int, std::uint32_t, std::uint32_t) override {}
-    void annulloComandoCommutatore() override { ++commutatoreAnnullato; }
+    std::function<void()> annulloCommutatore;
+    void annulloComandoCommutatore() override
+    {
+        ++commutatoreAnnullato;
+        if (annulloCommutatore)
+            annulloCommutatore();
+    }
     void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
     void terminoProgramma() override { ++fineProgramma; }
     void inizializzoTabellaDiagnosi() override {}

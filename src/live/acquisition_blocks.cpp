@@ -1,0 +1,137 @@
+#include "live/acquisition_blocks.h"
+
+#include "ident/configuration.h"
+#include "ident/diagnosis.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "live/views.h"
+#include "params/codec.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+
+#include <algorithm>
+
+namespace gasecu {
+
+SoglieGasT::SoglieGasT()
+{
+    for (Parametro* p : {&SogliaTemperaturaAcqua, &SogliaTempoAccensione, &SogliaDeltaPressione, &SogliaTemperaturaGas})
+        p->impostoDescrittore(QStringLiteral("#0"), 2);
+}
+
+namespace {
+
+struct Campi {
+    const Bytes& r;
+    int pos = 3;
+    double leggo(int larghezza) { return params::LeggoCampo(r, pos, larghezza); }
+    double prendo(int larghezza)
+    {
+        const double v = leggo(larghezza);
+        pos += larghezza;
+        return v;
+    }
+    bool restano(int n) const { return pos + n - 1 <= int(r.size()); }
+};
+
+void scrivo(int canale, double valore, const QString& formato)
+{
+    ScrivoValoreCanale(canale, TestoSlot(valore, formato));
+}
+
+void scrivoMancante(int canale) { ScrivoValoreCanale(canale, TestoMancante); }
+
+void scrivoOBD(int k, const QString& testo)
+{
+    const int s = MappaPosizioniOBD[std::size_t(k)];
+    if (s >= 0)
+        Campione[0].ValoreOBD[std::size_t(s)] = testo;
+}
+
+bool bit(double parola, int n) { return (std::int64_t(parola) >> n) & 1; }
+
+double correttoreOBD(double b) { return (b - 128) * 100 / 128; }
+
+double quota(double x) { return std::clamp(x, 0.0, 100.0); }
+
+} // namespace
+
+void InterpretoBloccoAcquisizione(const Bytes& r)
+{
+    const double parola1 = ImmagineParametri.ParametriCC[1].Valore;
+    const double parola2 = ImmagineParametri.ParametriCC[2].Valore;
+    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
+    Campi c{r};
+    auto grezzo = [&](int canale, int destinazione) {
+        scrivo(destinazione, c.prendo(LarghezzaCanale(canale)), FormatoCanale(canale));
+    };
+    auto tempo = [&](int canale, int destinazione) {
+        scrivo(destinazione, ConvertoTickInMillisecondi(c.prendo(LarghezzaCanale(canale))), FormatoCanale(canale));
+    };
+    auto condizionato = [&](int canale, bool montato, double valore) {
+        if (montato)
+            scrivo(canale, valore, FormatoCanale(canale));
+        else
+            scrivoMancante(canale);
+    };
+    grezzo(can::STATOAUTOMAPPA, can::STATOAUTOMAPPA);
+    scrivo(can::STATOCOM, c.prendo(LarghezzaCanale(can::STATOCOM)), QStringLiteral("#0"));
+    scrivo(can::STATOALIM, c.prendo(LarghezzaCanale(can::STATOALIM)), QStringLiteral("#0"));
+    grezzo(can::GIRI, can::GIRI);
+    grezzo(can::MAP, can::MAP);
+    tempo(can::TONINJB, can::TONINJB);
+    tempo(can::TONINJG, can::TONINJG);
+    condizionato(can::Lambda1, bit(parola2, 4), ConvertoInConSegno16(c.prendo(LarghezzaCanale(can::Lambda1))));
+    condizionato(can::Lambda2, bit(parola2, 5), ConvertoInConSegno16(c.prendo(LarghezzaCanale(can::Lambda2))));
+    condizionato(can::PRESSBENZINA, bit(parola2, 3),
+                 ScaloValoreDJX(ConvertoInConSegno16(c.prendo(LarghezzaCanale(can::PRESSBENZINA))), tipo));
+    grezzo(can::DELTAPORTATA, can::DELTAPORTATA);
+    grezzo(can::MAP, can::MAPMASSIMA);
+    tempo(can::TONINJB, can::TONINJBMASSIMO);
+    grezzo(can::PRESSIONEBAROMETRICA, can::PRESSIONEBAROMETRICA);
+    grezzo(can::STATOINIETTORI, can::STATOINIETTORI);
+    // fuel trims of OBD channels 4, 3, 6, 5, each shown only when the ECU relays it
+    const int correttori = OBD().correttoriRichiesti();
+    for (int k : {4, 3, 6, 5}) {
+        const double b = c.prendo(1);
+        scrivoOBD(k, (correttori >> (k - 3)) & 1 ? TestoSlot(correttoreOBD(b), OBD().formato(k)) : TestoMancante);
+    }
+    if (c.restano(1))
+        AggiornoSegnalazioneDiagnosi(Bytes{0x00, r[std::size_t(c.pos - 1)]});
+    c.pos += 1;
+    if (c.restano(4))
+        scrivo(can::QB, c.leggo(4) / 1024, QStringLiteral("#0.0000"));
+    else if (c.restano(2))
+        scrivo(can::QB, c.leggo(2) / 32, QStringLiteral("#0.0000"));
+    else
+        scrivoMancante(can::QB);
+    const double giri = NumeroCanale(can::GIRI);
+    scrivo(can::DCINJB, CalcoloDutyCycle(parola1, NumeroCanale(can::TONINJB), giri), FormatoCanale(can::DCINJB));
+    scrivo(can::DCINJG, CalcoloDutyCycle(parola1, NumeroCanale(can::TONINJG), giri), FormatoCanale(can::DCINJG));
+}
+
+void InterpretoBloccoAcquisizioneTemperature(const Bytes& r)
+{
+    auto& s = SoglieGas;
+    Campi c{r};
+    scrivo(can::TEMPERATURAH2O, ConvertoGrezzoInGradi(c.prendo(LarghezzaCanale(can::TEMPERATURAH2O))),
+           FormatoCanale(can::TEMPERATURAH2O));
+    s.SogliaTemperaturaAcqua.Valore = ConvertoGrezzoInGradi(c.leggo(LarghezzaCanale(can::TEMPERATURAH2O)));
+    c.pos += s.SogliaTemperaturaAcqua.Larghezza;
+    const double acqua = NumeroCanale(can::TEMPERATURAH2O);
+    const double sogliaAcqua = s.SogliaTemperaturaAcqua.Valore;
+    scrivo(can::QUOTATEMPACQUA, sogliaAcqua + 40 > 0 ? quota((acqua + 40) / (sogliaAcqua + 40) * 100) : 0,
+           FormatoCanale(can::TEMPERATURAH2O));
+    scrivo(can::TEMPOACCENSIONE, c.prendo(2), QStringLiteral("#0"));
+    s.SogliaTempoAccensione.Valore = c.prendo(s.SogliaTempoAccensione.Larghezza);
+    const double sogliaTempo = s.SogliaTempoAccensione.Valore;
+    scrivo(can::QUOTATEMPOACCENSIONE,
+           sogliaTempo != 0 ? quota(NumeroCanale(can::TEMPOACCENSIONE) / sogliaTempo * 100) : 0, QStringLiteral("#0"));
+    scrivo(can::DELTAPRESSIONE, ConvertoInConSegno16(c.prendo(LarghezzaCanale(can::DELTAPRESSIONE))),
+           QStringLiteral("#0"));
+    s.SogliaDeltaPressione.Valore = c.prendo(s.SogliaDeltaPressione.Larghezza);
+    scrivo(can::TEMPGAS, ConvertoGrezzoInGradi(c.prendo(LarghezzaCanale(can::TEMPGAS))), FormatoCanale(can::TEMPGAS));
+    s.SogliaTemperaturaGas.Valore = ConvertoGrezzoInGradi(c.prendo(s.SogliaTemperaturaGas.Larghezza));
+}
+
+} // namespace gasecu

@@ -1,0 +1,208 @@
+#include "live/live_blocks.h"
+
+#include "ident/baud.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "params/flow.h"
+#include "params/records.h"
+#include "shell/conversions.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+
+#include <cmath>
+
+namespace gasecu {
+
+namespace {
+
+struct Instradamento {
+    std::uint8_t localId;
+    std::initializer_list<int> pagine;
+};
+
+// Which pages own each live block (page codes as the pages' loads set them).
+const Instradamento Instradamenti[] = {
+    {lid::Alpha, {1, 6, 16}},
+    {lid::Serbatoio, {3}},
+    {lid::DatiVivo, {1, 6, 16, 14}},
+    {lid::Transitori, {2}},
+    {lid::Giri, {13}},
+    {lid::Impianto, {10}},
+    {lid::Acquisizione, {15, 19}},
+    {lid::Temperature, {15, 19}},
+    {lid::TaraturaSensori, {11, 12}},
+};
+
+const Instradamento* instradamento(std::uint8_t localId)
+{
+    for (const auto& i : Instradamenti)
+        if (i.localId == localId)
+            return &i;
+    return nullptr;
+}
+
+bool paginaVivo(int codice) { return codice == 1 || codice == 6 || codice == 16; }
+
+void mostroConnessione()
+{
+    ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreBlu);
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+}
+
+void bloccoAlpha(const Bytes& r)
+{
+    auto byte = [&](std::size_t pos) { return pos <= r.size() ? r[pos - 1] : std::uint8_t(0); };
+    const auto w1 = std::uint16_t(byte(3) + 256 * byte(4));
+    const auto w2 = std::uint16_t(byte(5) + 256 * byte(6));
+    if (VistaPaginaVivo* v = VistaVivo()) {
+        const TestoAlpha a = CalcoloAlpha(w1, w2);
+        v->mostroAlpha(a.testo, a.colori);
+    }
+}
+
+// The tank page polls the level alone; its slot comes from the list walk.
+void bloccoSerbatoio(const Bytes& r)
+{
+    std::size_t p = 3;
+    for (int k = 0; k < VociCanaliRichiesti; ++k) {
+        const int id = ListaCanaliRichiesti[std::size_t(k)].IdCanale;
+        if (id < 0)
+            break;
+        const int n = LarghezzaCanale(id);
+        if (id == can::LIVELLOGAS) {
+            Bytes campo;
+            for (int i = 0; i < n; ++i)
+                if (p + std::size_t(i) <= r.size())
+                    campo.push_back(r[p + std::size_t(i) - 1]);
+            Campione[0].ValoreCanale[std::size_t(k)] = TestoSlot(ConvertoByteInNumero(campo), FormatoCanale(id));
+        }
+        p += std::size_t(n);
+    }
+}
+
+void bloccoSondaLambda(const Bytes& r)
+{
+    InterpretoListaCanali(r);
+    VistaSondaLambda* v = VistaLambda();
+    if (v) {
+        v->mostroDato(0, ValoreCanale(can::GIRI).value_or(QString()).trimmed());
+        const int sonda = v->sondaInTaratura() == 1 ? can::Lambda2 : can::Lambda1;
+        v->mostroDato(1, ValoreCanale(sonda).value_or(QString()).trimmed());
+        if (ModoCalibrazione == 4 || ModoCalibrazione == 5) {
+            const double valore = v->verificoSonda(ModoCalibrazione);
+            const auto [minimo, massimo] = v->scalaTempo();
+            if (TempoCampioni > massimo)
+                v->impostoScalaTempo(minimo + 25, massimo + 25);
+            v->aggiungoPunto(TempoCampioni, valore);
+            v->ridisegno();
+            TempoCampioni += 2.0 * ListaCiclica.Intervallo / 1000.0;
+        }
+    }
+    params::Libero();
+}
+
+} // namespace
+
+bool BloccoVivo(std::uint8_t localId) { return instradamento(localId) != nullptr; }
+
+bool PaginaPossiedeBlocco(std::uint8_t localId, int codicePagina)
+{
+    const Instradamento* i = instradamento(localId);
+    if (!i)
+        return false;
+    for (int p : i->pagine)
+        if (p == codicePagina)
+            return true;
+    return false;
+}
+
+TestoAlpha CalcoloAlpha(std::uint16_t w1, std::uint16_t w2)
+{
+    if (w1 == 0xFFFF && w2 == 0xFFFF)
+        return {QStringLiteral("0%"), {colore::Verde, colore::Nero}};
+    const double v = double(w1) * 65536.0 + double(w2);
+    const double rapporto = (v - 907) * 100 / 907;
+    // two decimals, a half to the even digit
+    double arrotondato = std::nearbyint(rapporto * 100) / 100;
+    if (arrotondato == 0)
+        arrotondato = 0; // no "-0"
+    QString t = QString::number(arrotondato, 'g', 15);
+    t.replace(QLatin1Char('.'), QLatin1Char(SeparatoreDecimale));
+    const Colori c = v > 700 && v < 1500 ? Colori{colore::Blu, colore::Bianco} : Colori{colore::Rosso, colore::Nero};
+    return {t + QLatin1Char('%'), c};
+}
+
+void ChiedoCommutazione()
+{
+    if (RichiestaCommutazione != 1)
+        RichiestaCommutazione = 0;
+}
+
+void AzzeroRichiestaCommutazione() { RichiestaCommutazione = -1; }
+
+void EseguoRichiestaCommutazione(int codice)
+{
+    if (RichiestaCommutazione != 0) {
+        params::Libero();
+        return;
+    }
+    RichiestaCommutazione = 1;
+    const auto stato = std::int64_t(NumeroCanale(can::STATOCOM));
+    const std::uint8_t comando = (stato & 1) == 0 ? 0x01 : 0x00;
+    CodiceRichiesta = codice;
+    // Written at once: the may-send flag stays cleared until 7B CE or the time-out.
+    params::InvioDiretto(Bytes{0x3B, 0xCE, comando});
+}
+
+void InterpretoBloccoDatiPagina(const Bytes& r)
+{
+    const int codiceArrivo = CodiceRichiesta;
+    try {
+        if (r.size() < 2 || !BloccoVivo(r[1]))
+            return;
+        const std::uint8_t localId = r[1];
+        params::FermoTimeout();
+        if (!PaginaPossiedeBlocco(localId, CodicePagina)) {
+            params::Libero();
+            return;
+        }
+        mostroConnessione();
+        switch (localId) {
+        case lid::Alpha:
+            bloccoAlpha(r);
+            break;
+        case lid::Serbatoio:
+            bloccoSerbatoio(r);
+            break;
+        case lid::DatiVivo:
+            if (paginaVivo(CodicePagina)) {
+                BloccoDatiPaginaVivo(r);
+                return; // the changeover step ends it
+            }
+            bloccoSondaLambda(r);
+            return;
+        default:
+            // A page block: decoded by its page while that page is loaded.
+            if (const GestoreBloccoPagina* g = RegistroBlocchiPagina.trovo(localId)) {
+                if ((*g)(r) == FineBlocco::Gestito)
+                    return;
+            }
+            break;
+        }
+        params::Libero();
+    } catch (const std::exception&) {
+        // The time-out handler recovers the page by its codes.
+        CodiceRichiesta = codiceArrivo;
+        params::RiarmoTimeout();
+    }
+}
+
+void RegistroGestoriLive()
+{
+    for (const auto& i : Instradamenti)
+        RegistroRisposte.registro(0x61, i.localId, [](const Bytes& d) { InterpretoBloccoDatiPagina(d); });
+}
+
+} // namespace gasecu

@@ -1,0 +1,76 @@
+#pragma once
+// The live blocks: every 0x61 reply of a live local id, routed by the open
+// page, decoded, and the polling kept going.
+#include "live/views.h"
+#include "platform/serial_port.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace gasecu {
+
+// Local ids of the live blocks.
+namespace lid {
+inline constexpr std::uint8_t Alpha = 0x20, Serbatoio = 0x37, DatiVivo = 0xA1, Transitori = 0xA3, Giri = 0xA4,
+                              Impianto = 0xA6, Acquisizione = 0xA8, Temperature = 0xA9, TaraturaSensori = 0xC7;
+}
+
+// True when the open page (CodicePagina) owns the block of a local id; false
+// also for an id that is no live block.
+bool PaginaPossiedeBlocco(std::uint8_t localId, int codicePagina);
+bool BloccoVivo(std::uint8_t localId);
+
+// How a page's block handler ends: the dispatcher sets the may-send flag, or
+// the block did (the changeover step).
+enum class FineBlocco { Libero, Gestito };
+// The block of a page that is loaded (transients, RPM, installation,
+// calibration and sensor calibration pages).
+using GestoreBloccoPagina = std::function<FineBlocco(const Bytes& risposta)>;
+class RegistroBlocchiPaginaT {
+public:
+    void registro(std::uint8_t localId, GestoreBloccoPagina gestore) { gestori_[localId] = std::move(gestore); }
+    void rimuovo(std::uint8_t localId) { gestori_.erase(localId); }
+    const GestoreBloccoPagina* trovo(std::uint8_t localId) const
+    {
+        auto it = gestori_.find(localId);
+        return it == gestori_.end() ? nullptr : &it->second;
+    }
+    void azzero() { gestori_.clear(); }
+
+private:
+    std::map<std::uint8_t, GestoreBloccoPagina> gestori_;
+};
+inline RegistroBlocchiPaginaT RegistroBlocchiPagina;
+
+// The handler of every live block (byte 1 0x61, byte 2 the local id).
+void InterpretoBloccoDatiPagina(const Bytes& risposta);
+
+// The changeover step at the end of a live block: sends 3B CE with the inverse
+// of bit 0 of STATOCOM under request code `codice` when a page's switch asked
+// for it, and holds the may-send flag until its acknowledgement or time-out;
+// otherwise sets the may-send flag.
+void EseguoRichiestaCommutazione(int codice);
+// A page's switch was clicked: the next live block sends the command (ignored
+// while one is under way).
+void ChiedoCommutazione();
+// No changeover command pending (page close, time-out, refusal).
+void AzzeroRichiestaCommutazione();
+
+// The alpha-ratio box of two 16-bit words: its text and colours.
+struct TestoAlpha {
+    QString testo;
+    Colori colori;
+};
+TestoAlpha CalcoloAlpha(std::uint16_t w1, std::uint16_t w2);
+
+// The live page's path of the live data block: decoded sample, numbered and
+// timed, chart buffer, recording ring, new-sample flag, changeover (1300).
+void BloccoDatiPaginaVivo(const Bytes& risposta);
+
+// Registers the live blocks' handler for the nine live local ids.
+void RegistroGestoriLive();
+
+} // namespace gasecu
