@@ -8,6 +8,7 @@
 #include "ident/configuration.h"
 #include "mapfiles/map_image.h"
 #include "params/records.h"
+#include "platform/database.h"
 #include "sensordb/sample_data.h"
 #include "sensordb/sensor_database.h"
 #include "shell/editions.h"
@@ -107,18 +108,25 @@ protected:
         QString errore;
         ASSERT_TRUE(CreoDatabaseDiagnostica(fileDiagnostica(), s, &errore)) << errore.toStdString();
     }
+    // The sample sensor rows are slow to build: they are built once, and each
+    // test's changes are run on a copy.
     void creoDatabaseSensori(const QByteArray& aggiunte = {})
     {
-        std::vector<fs::path> s = script("sensordb");
-        if (!aggiunte.isEmpty()) {
-            scrivo(cartella / "sensori.sql", aggiunte);
-            s.push_back(cartella / "sensori.sql");
-        }
+        static QByteArray campione;
+        const fs::path file = cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString();
         fs::create_directories(cartella / "SENSORI");
         QString errore;
-        ASSERT_TRUE(CreoDatabaseCampione(cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), s,
-                                         &errore))
-            << errore.toStdString();
+        if (campione.isEmpty()) {
+            ASSERT_TRUE(CreoDatabaseCampione(file, script("sensordb"), &errore)) << errore.toStdString();
+            campione = leggo(file);
+        }
+        scrivo(file, campione);
+        if (aggiunte.isEmpty())
+            return;
+        std::optional<Database> db = Database::open(file, false, &errore);
+        ASSERT_TRUE(db) << errore.toStdString();
+        for (const QString& istruzione : DividoIstruzioniSql(QString::fromUtf8(aggiunte)))
+            ASSERT_TRUE(db->exec(istruzione, {}, &errore)) << errore.toStdString();
     }
 
     // A whole map image: every word 0 except those given (record -> value).
