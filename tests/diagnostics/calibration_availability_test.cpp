@@ -13,6 +13,7 @@ protected:
         CalibrazioneTest::SetUp();
         ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKX");
         creoDatabaseDiagnostica();
+        creoDatabaseSensori();
         ASSERT_TRUE(InizializzoTabellaDiagnosi());
     }
     VoceDiagnosi& voce(const char* codice) { return TabellaDiagnosi[std::size_t(PuntatoreDiagnosi(codice))]; }

@@ -96,17 +96,24 @@ protected:
     }
 
     fs::path fileDiagnostica() const { return cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseDiagnostica.toStdString(); }
-    // The shipped sample rows, then any statements a test adds.
+    // The shipped sample rows, then any statements a test adds; each variant
+    // is built once.
     void creoDatabaseDiagnostica(const QByteArray& aggiunte = {})
     {
+        static std::map<QByteArray, QByteArray> fatti;
+        fs::create_directories(cartella / "SENSORI");
+        if (const auto it = fatti.find(aggiunte); it != fatti.end()) {
+            scrivo(fileDiagnostica(), it->second);
+            return;
+        }
         std::vector<fs::path> s = script("diagdb");
         if (!aggiunte.isEmpty()) {
             scrivo(cartella / "aggiunte.sql", aggiunte);
             s.push_back(cartella / "aggiunte.sql");
         }
-        fs::create_directories(cartella / "SENSORI");
         QString errore;
         ASSERT_TRUE(CreoDatabaseDiagnostica(fileDiagnostica(), s, &errore)) << errore.toStdString();
+        fatti[aggiunte] = leggo(fileDiagnostica());
     }
     // The sample sensor rows are slow to build: they are built once, and each
     // test's changes are run on a copy.
