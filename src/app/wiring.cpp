@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "diagnostics/diagnosis_table.h"
 #include "ident/baud.h"
 #include "ident/configuration.h"
 #include "ident/hooks.h"
@@ -108,6 +109,7 @@ void CollegoSottosistemi()
     AgganciCollegamento.ColoroStato = ColoroCampoStato;
     AgganciCollegamento.AbilitoPaginaAttiva = AbilitoPaginaMostrata;
     AgganciIdentificazione.TornoAllaPaginaIniziale = TornoAllaHome;
+    AgganciIdentificazione.InizializzoTabellaDiagnosi = [] { InizializzoTabellaDiagnosi(); };
     ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
     RegistroGestoriParametri();
     static ParametriDelProgramma parametri;

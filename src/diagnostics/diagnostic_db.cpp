@@ -66,7 +66,7 @@ private:
 std::optional<Riga> cerco(Database& db, const char* tabella, const char* chiave, const QVariant& valore)
 {
     QString errore;
-    QSqlQuery q = db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY rowid LIMIT 1")
+    QSqlQuery q = db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? LIMIT 1")
                                .arg(QLatin1String(tabella), QLatin1String(chiave)),
                            {valore}, &errore);
     if (!q.isActive())
