@@ -83,7 +83,9 @@ protected:
                "[AGGIUNTIVI_19]\nNOME=Minimum MAP voltage\nU_MIS=mV\n"
                "[AGGIUNTIVI_20]\nNOME=  Maximum MAP voltage  \nU_MIS=mV\n"
                "[AGGIUNTIVI_22]\nNOME=Coil time base\n"
-               "[Diagnostica]\nSEGNALAZIONE1.0=Values out of range:\n");
+               "[P1130]\nNOME=First lambda probe\n"
+               "[Diagnostica]\nSEGNALAZIONE1.0=Values out of range:\n"
+               "SEGNALAZIONE1.5=This diagnosis needs ECU software version Xx or later.\n");
     }
     void TearDown() override
     {
