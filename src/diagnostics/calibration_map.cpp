@@ -172,11 +172,16 @@ EsitoCalibrazione PrendoDatiFile()
     const std::optional<QByteArray> mappa = leggoImmagine(fileMappa, &dettaglio);
     if (!mappa)
         return erroreCaricamento(dettaglio);
-    if (!TrovoFile(fileRiferimento, AttributoNormale) && !writeFileWhole(fileRiferimento, *mappa, &dettaglio))
-        return erroreCaricamento(dettaglio);
-    const std::optional<QByteArray> riferimento = leggoImmagine(fileRiferimento, &dettaglio);
-    if (!riferimento)
-        return erroreCaricamento(dettaglio);
+    // The reference copy is made at the first load after a map read; one
+    // that cannot be read is made again from the map image.
+    std::optional<QByteArray> riferimento;
+    if (TrovoFile(fileRiferimento, AttributoNormale))
+        riferimento = leggoImmagine(fileRiferimento, nullptr);
+    if (!riferimento) {
+        if (!writeFileWhole(fileRiferimento, *mappa, &dettaglio))
+            return erroreCaricamento(dettaglio);
+        riferimento = mappa;
+    }
     const ImmagineRecord m(*mappa), r(*riferimento);
 
     auto& c5 = ImmagineParametri.C5;

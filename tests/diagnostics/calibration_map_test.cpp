@@ -191,6 +191,17 @@ TEST_F(MappaTest, CaricamentoImpossibileNonCambiaLaTabella)
     }
 }
 
+TEST_F(MappaTest, UnaCopiaDiRiferimentoIlleggibileSiRifaDallaMappa)
+{
+    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKA");
+    creoDatabaseDiagnostica();
+    scrivo(fileMappa(), immagine(MappaProva));
+    scrivo(fileRiferimento(), "000001");
+    apro();
+    EXPECT_EQ(leggo(fileRiferimento()), leggo(fileMappa()));
+    EXPECT_EQ(voce("P1130").Abilitazione.ValoreRiferimento, 1);
+}
+
 TEST_F(MappaTest, SalvataggioFallitoNonScriveNienteENonCambiaIlFlag)
 {
     preparo("RVM", "QKA");
