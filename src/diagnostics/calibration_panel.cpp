@@ -1,5 +1,6 @@
 #include "diagnostics/calibration_panel.h"
 
+#include "diagnostics/calibration_map.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -134,6 +135,16 @@ std::vector<int> ParametriLiberi()
             liberi.push_back(n);
     }
     return liberi;
+}
+
+CellaGriglia CellaParametroLibero(int posizione) { return {posizione / 11, posizione % 11}; }
+
+int ColonneParametriLiberi(int numero) { return numero <= 0 ? 0 : (numero + 10) / 11; }
+
+QString TestoAvvisoDiagnosiModificata()
+{
+    return DiagnosiModificata ? LeggoTestoLingua(QStringLiteral("Diagnostica"), QStringLiteral("SEGNALAZIONE1.4"), QStringLiteral(".DFG"))
+                              : QString();
 }
 
 QString TestoIntervallo(double minimo, double massimo)

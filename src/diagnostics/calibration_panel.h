@@ -50,6 +50,14 @@ void DisabilitoTutti();
 
 // The free additional parameters (enabled, attached to no code), in order.
 std::vector<int> ParametriLiberi();
+// Where the i-th shown free parameter (from 0) stands: columns of 11 rows.
+struct CellaGriglia {
+    int colonna = 0, riga = 0;
+};
+CellaGriglia CellaParametroLibero(int posizione);
+int ColonneParametriLiberi(int numero);
+// The page's notice while the saved calibration differs from the ECU's map.
+QString TestoAvvisoDiagnosiModificata();
 // The tooltip of a range: "min - max", each "#0".
 QString TestoIntervallo(double minimo, double massimo);
 

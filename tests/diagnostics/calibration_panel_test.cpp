@@ -130,6 +130,22 @@ TEST_F(PannelloTest, ParametriLiberiSoloAbilitatiENonCollegati)
     // 26 and 29 are for the RVM edition only.
     EXPECT_EQ(ParametriLiberi(), (std::vector<int>{13, 14, 15, 21, 25, 27, 28, 30, 31, 32, 34}));
     EXPECT_EQ(TestoIntervallo(-50, 200), "-50 - 200");
+    const std::pair<int, int> colonne[] = {{0, 0}, {1, 1}, {11, 1}, {12, 2}, {33, 3}, {34, 4}};
+    for (const auto& [n, c] : colonne)
+        EXPECT_EQ(ColonneParametriLiberi(n), c) << n;
+    EXPECT_EQ(CellaParametroLibero(10).colonna, 0);
+    EXPECT_EQ(CellaParametroLibero(11).colonna, 1);
+    EXPECT_EQ(CellaParametroLibero(11).riga, 0);
+    EXPECT_EQ(CellaParametroLibero(24).riga, 2);
+}
+
+TEST_F(PannelloTest, AvvisoMentreLaCalibrazioneSalvataDifferisce)
+{
+    scrivo(cartella / "ENGLISH.DFG", "[Diagnostica]\nSEGNALAZIONE1.4=Program the map to send the calibration to the ECU.\n");
+    DiagnosiModificata = true;
+    EXPECT_EQ(TestoAvvisoDiagnosiModificata(), "Program the map to send the calibration to the ECU.");
+    DiagnosiModificata = false;
+    EXPECT_EQ(TestoAvvisoDiagnosiModificata(), "");
 }
 
 struct CasoVista {
