@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/reset.h"
+#include "diagnostics/diagnosis_table.h"
 #include "diagnostics/faults_page.h"
 #include "ident/configuration.h"
 #include "ident/continuation.h"
@@ -127,8 +128,7 @@ public:
 
 class Identificazione final : public PortaIdentificazione {
 public:
-    // The fault-code table joins here once the diagnostics are built.
-    void inizializzoTabellaDiagnosi() override {}
+    void inizializzoTabellaDiagnosi() override { InizializzoTabellaDiagnosi(); }
     // An ECU this edition does not serve: the page shown closes to the home menu.
     void tornoAllaPaginaIniziale() override
     {

@@ -81,19 +81,6 @@ int SlotCanale(int canale)
     return canale >= 0 && canale < NumeroCanali ? MappaPosizioniCanali[std::size_t(canale)] : -1;
 }
 
-bool TestoNumerico(const QString& testo)
-{
-    QString t = testo.trimmed();
-    if (t.isEmpty())
-        return false;
-    const int virgola = t.indexOf(QLatin1Char(','));
-    if (virgola >= 0)
-        t[virgola] = QLatin1Char('.');
-    bool ok = false;
-    t.toDouble(&ok);
-    return ok;
-}
-
 namespace {
 
 // The bit of ABILSENS that says a channel's sensor is fitted; 0 for the others.

@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/conversions.h"
 // Which channels the open page's live block carries, in block order, where
 // each value lives in the sample, and the decoder of the live data block.
 #include "live/channel_table.h"
@@ -43,8 +44,6 @@ void ImpostoListaSondaLambda();
 
 // Slot of a live channel, -1 none (also outside 0..52).
 int SlotCanale(int canale);
-// A whole text that is a number, blanks around it allowed, a comma taken as the point.
-bool TestoNumerico(const QString& testo);
 
 // Decodes a live data block (byte 1 0x61, byte 2 the local id, values from
 // byte 3) into sample 0 by the list; also the ECU stamp pair and the fault

@@ -2,6 +2,8 @@
 
 #include "platform/text_codec.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -78,6 +80,12 @@ int CalcoloPercentuale(std::int32_t parte, std::int32_t totale)
     if (p > 100)
         p = 100;
     return static_cast<int>(ArrotondoPari(p));
+}
+
+bool TestoNumerico(const QString& testo)
+{
+    static const QRegularExpression numero(QStringLiteral(R"(^\s*[+-]?(\d+([.,]\d*)?|[.,]\d+)\s*$)"));
+    return numero.match(testo).hasMatch();
 }
 
 double ConvertoTestoInNumero(const QString& testo)

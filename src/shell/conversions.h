@@ -37,6 +37,9 @@ int CalcoloPercentuale(std::int32_t parte, std::int32_t totale);
 // point, optional exponent (E or D); stops at the first character that cannot
 // continue the number; 0 when there is none (or it overflows).
 double ConvertoTestoInNumero(const QString& testo);
+// A text that is one whole number: blanks around, optional sign, digits with
+// at most one '.' or ',' (the box texts a fitter types or the program shows).
+bool TestoNumerico(const QString& testo);
 // Keeps the digits of a whole-number text, one '-' moved to the front; "" when
 // it holds anything else or a second '-'; "" -> "0", "-00012" -> "-12".
 QString PuliscoTestoIntero(const QString& testo);

@@ -1,0 +1,300 @@
+#include "diagnostics/calibration_editing.h"
+
+#include "diagnostics/calibration_conversions.h"
+#include "diagnostics/calibration_map.h"
+#include "shell/conversions.h"
+#include "shell/host.h"
+#include "shell/language.h"
+
+#include <QRegularExpression>
+
+namespace gasecu {
+
+namespace {
+
+// Box 0..7 to Tarature: the two conversion limits come before the physical ones.
+constexpr int BoxTaratura[8] = {N1, Q1, N2, Q2, MinConvmV, MaxConvmV, MinPhys, MaxPhys};
+
+double numero(const QString& testo) { return ConvertoTestoInNumero(testo); }
+
+bool nelIntervallo(double x, double minimo, double massimo) { return x >= minimo && x <= massimo; }
+
+const ParametroAggiuntivo* aggiuntivoAbilitato(int n)
+{
+    if (n < 1 || n > NumeroParametriAggiuntivi)
+        return nullptr;
+    const ParametroAggiuntivo& p = ParametriAggiuntivi[std::size_t(n)];
+    return p.Abilitato ? &p : nullptr;
+}
+
+// A value the ECU's record can hold once converted to its stored form.
+bool tarataMemorizzabile(int k, int t, double mostrato)
+{
+    return ValoreMemorizzabile(InMemorizzatoTaratura(k, t, mostrato));
+}
+
+bool aggiuntivoMemorizzabile(int n, double mostrato) { return ValoreMemorizzabile(InMemorizzatoAggiuntivo(n, mostrato)); }
+
+bool codiceBobina(const QString& c)
+{
+    for (const char* b : {"P1263", "P1266", "P1269", "P1272", "P1275", "P1278", "P1281", "P1284"})
+        if (c == QLatin1String(b))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool PuoEssereNegativo(double minimo, double massimo) { return minimo != massimo && minimo < 0; }
+
+EffettoTasto FiltroTastoValore(QChar tasto, const QString& testo, bool puoEssereNegativo)
+{
+    if (tasto == QLatin1Char(' '))
+        return EffettoTasto::Svuoto;
+    if (tasto == QChar(TastoBackspace) || (tasto >= QLatin1Char('0') && tasto <= QLatin1Char('9')))
+        return EffettoTasto::Accetto;
+    if (tasto == QLatin1Char('-'))
+        return puoEssereNegativo && !testo.contains(QLatin1Char('-')) ? EffettoTasto::Accetto : EffettoTasto::Scarto;
+    if (tasto == QChar(TastoInvio))
+        return EffettoTasto::Avanzo;
+    return EffettoTasto::Scarto;
+}
+
+int TaraturaDelBox(int box) { return box >= 0 && box < 8 ? BoxTaratura[box] : -1; }
+
+int AggiuntivoDelBox(const VoceDiagnosi& voce, int box)
+{
+    if (box < 8 || box >= NumeroBoxDati)
+        return -1;
+    const int n = voce.Aggiuntivi[std::size_t(box - 8)];
+    return n >= 1 && n <= NumeroParametriAggiuntivi ? n : -1;
+}
+
+QString TestoIngressoBox(const QString& testo) { return testo.trimmed(); }
+
+QString TestoUscitaBoxDati(const QString& testo)
+{
+    const QString t = FormattoNumero(numero(testo), "#0");
+    return t.size() > LarghezzaValoreTaratura ? t.right(LarghezzaValoreTaratura)
+                                              : t.rightJustified(LarghezzaValoreTaratura, QLatin1Char(' '));
+}
+
+QString TestoUscitaBoxAggiuntivo(const QString& testo)
+{
+    return TestoNumerico(testo) ? FormattoNumero(numero(testo), "#0") : testo;
+}
+
+double TempoRilevamentoErrore(const VoceDiagnosi& voce, double n1, const std::array<double, 5>& valoriBox)
+{
+    auto valoreParametro = [&](int n) {
+        for (std::size_t i = 0; i < 5; ++i)
+            if (voce.Aggiuntivi[i] == n)
+                return valoriBox[i];
+        return ParametriAggiuntivi[std::size_t(n)].Valore;
+    };
+    const QString c = voce.Codice.trimmed();
+    double fattore = voce.TempoCampionamento;
+    if (codiceBobina(c))
+        fattore = 120 * valoreParametro(22);
+    else if (c == QLatin1String("P2531"))
+        fattore = valoreParametro(33);
+    return ScaloValoreDiagnosi(n1, fattore, 1000);
+}
+
+QString TestoTempoRilevamento(double secondi, QChar separatore) { return FormattoNumero(secondi, "#0.000", separatore); }
+
+EsitoControllo ControlloDatiCodice(int k, const std::array<QString, NumeroBoxDati>& box, TipoAlimentazione alimentazione)
+{
+    const VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];
+    const bool p1601 = v.Codice.trimmed() == QLatin1String("P1601");
+    auto fallito = [](int b) { return EsitoControllo{false, b, true}; };
+    auto conIntervallo = [&](int b) {
+        const TaraturaDiagnosi& t = v.Tarature[std::size_t(BoxTaratura[b])];
+        return t.Presente && t.haIntervallo();
+    };
+    // Range (when it exists) and the stored form's fit, for a present value.
+    auto valoreBuono = [&](int b) {
+        const int t = BoxTaratura[b];
+        const TaraturaDiagnosi& c = v.Tarature[std::size_t(t)];
+        if (!c.Presente)
+            return true;
+        const double x = numero(box[std::size_t(b)]);
+        if (c.haIntervallo() && !nelIntervallo(x, c.Minimo, c.Massimo))
+            return false;
+        return tarataMemorizzabile(k, t, x);
+    };
+    auto ordinati = [&](int basso, int alto) {
+        return !(conIntervallo(basso) && conIntervallo(alto)) || numero(box[std::size_t(basso)]) <= numero(box[std::size_t(alto)]);
+    };
+
+    // N1, Q1, N1 >= Q1, N2, Q2, N2 >= Q2, then the conversion and the physical limits.
+    if (!valoreBuono(0))
+        return fallito(0);
+    if (!valoreBuono(1))
+        return fallito(1);
+    if (!p1601 && !ordinati(1, 0))
+        return fallito(0);
+    if (!valoreBuono(2))
+        return fallito(2);
+    if (!valoreBuono(3))
+        return fallito(3);
+    if (!p1601 && !ordinati(3, 2))
+        return fallito(2);
+    for (int b : {4, 6}) {
+        if (!valoreBuono(b))
+            return fallito(b);
+        if (!valoreBuono(b + 1))
+            return fallito(b + 1);
+        if (!ordinati(b, b + 1))
+            return fallito(b);
+    }
+    for (int b = 8; b < NumeroBoxDati; ++b) {
+        const int n = AggiuntivoDelBox(v, b);
+        const ParametroAggiuntivo* p = aggiuntivoAbilitato(n);
+        if (!p)
+            continue;
+        const double x = numero(box[std::size_t(b)]);
+        const double mn = p->Minimo[std::size_t(alimentazione)], mx = p->Massimo[std::size_t(alimentazione)];
+        if ((mn != mx && !nelIntervallo(x, mn, mx)) || !aggiuntivoMemorizzabile(n, x))
+            return fallito(b);
+    }
+    return {};
+}
+
+void AccettoDatiCodice(int k, const std::array<QString, NumeroBoxDati>& box, const OpzioniBox& opzioni)
+{
+    VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];
+    for (int b = 0; b < 8; ++b)
+        v.Tarature[std::size_t(BoxTaratura[b])].Valore = box[std::size_t(b)];
+    v.Ricommutazione.Valore = opzioni.ricommutazione;
+    v.Buzzer.Valore = opzioni.buzzer;
+    v.SpiaCheck.Valore = opzioni.spiaCheck;
+    for (int b = 8; b < NumeroBoxDati; ++b) {
+        const int n = AggiuntivoDelBox(v, b);
+        if (aggiuntivoAbilitato(n))
+            ParametriAggiuntivi[std::size_t(n)].Valore = numero(box[std::size_t(b)]);
+    }
+}
+
+EsitoControllo ControlloAggiuntivi(const std::vector<BoxAggiuntivo>& box, TipoAlimentazione alimentazione)
+{
+    for (const BoxAggiuntivo& b : box) {
+        const ParametroAggiuntivo* p = aggiuntivoAbilitato(b.parametro);
+        if (!p)
+            continue;
+        if (!TestoNumerico(b.testo))
+            return {false, b.parametro, false};
+        const double x = numero(b.testo);
+        if (!nelIntervallo(x, p->Minimo[std::size_t(alimentazione)], p->Massimo[std::size_t(alimentazione)])
+            || !aggiuntivoMemorizzabile(b.parametro, x))
+            return {false, b.parametro, true};
+    }
+    return {};
+}
+
+void AccettoAggiuntivi(const std::vector<BoxAggiuntivo>& box)
+{
+    for (const BoxAggiuntivo& b : box)
+        if (aggiuntivoAbilitato(b.parametro))
+            ParametriAggiuntivi[std::size_t(b.parametro)].Valore = numero(b.testo);
+}
+
+bool ControlloDati(QString& report, TipoAlimentazione alimentazione)
+{
+    bool esito = true;
+    report.clear();
+    for (int k = 0; k < NumeroCodiciDiagnosi; ++k) {
+        const VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];
+        if (!v.Disponibile)
+            continue;
+        if (v.Abilitazione.Valore != 0 && v.Abilitazione.Valore != 1) {
+            esito = false;
+            continue;
+        }
+        if (v.Abilitazione.Valore == 0)
+            continue;
+        const bool p1601 = v.Codice.trimmed() == QLatin1String("P1601");
+        auto conIntervallo = [&](int t) {
+            const TaraturaDiagnosi& c = v.Tarature[std::size_t(t)];
+            return c.Presente && c.haIntervallo();
+        };
+        auto valore = [&](int t) {
+            const TaraturaDiagnosi& c = v.Tarature[std::size_t(t)];
+            if (!c.Presente)
+                return;
+            const double x = numero(c.Valore);
+            if (conIntervallo(t) && !(TestoNumerico(c.Valore) && nelIntervallo(x, c.Minimo, c.Massimo)))
+                esito = false;
+            else if (!tarataMemorizzabile(k, t, x))
+                esito = false;
+        };
+        // basso must not exceed alto, when both are tested and readable.
+        auto ordine = [&](int basso, int alto) {
+            const TaraturaDiagnosi& b = v.Tarature[std::size_t(basso)];
+            const TaraturaDiagnosi& a = v.Tarature[std::size_t(alto)];
+            if (conIntervallo(basso) && conIntervallo(alto) && TestoNumerico(b.Valore) && TestoNumerico(a.Valore)
+                && numero(b.Valore) > numero(a.Valore))
+                esito = false;
+        };
+        for (int t : {N1, Q1, N2, Q2})
+            valore(t);
+        if (!p1601) {
+            ordine(Q1, N1);
+            ordine(Q2, N2);
+        }
+        valore(MinConvmV);
+        valore(MaxConvmV);
+        ordine(MinConvmV, MaxConvmV);
+        valore(MinPhys);
+        valore(MaxPhys);
+        ordine(MinPhys, MaxPhys);
+        for (std::size_t i = 0; i < 5; ++i) {
+            const int n = v.Aggiuntivi[i];
+            const ParametroAggiuntivo* p = aggiuntivoAbilitato(n);
+            if (!p)
+                continue;
+            const double mn = p->Minimo[std::size_t(alimentazione)], mx = p->Massimo[std::size_t(alimentazione)];
+            if ((mn != mx && !nelIntervallo(p->Valore, mn, mx)) || !aggiuntivoMemorizzabile(n, p->Valore)) {
+                if (esito)
+                    report = QLatin1Char('(') + p->Nome.trimmed() + QLatin1Char(')');
+                esito = false;
+                break;
+            }
+        }
+        if (!esito)
+            break;
+    }
+    return esito;
+}
+
+EsitoChiusuraPannello ChiudoPannelloCalibrazione(TipoAlimentazione alimentazione, QString* segnalazione)
+{
+    if (segnalazione)
+        segnalazione->clear();
+    if (!ControlloCambiamenti())
+        return EsitoChiusuraPannello::Chiuso;
+    const int risposta = MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")),
+                                         35, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    if (risposta == EsitoNo) {
+        RipristinoValoriLetti();
+        return EsitoChiusuraPannello::Chiuso;
+    }
+    if (risposta != EsitoSi)
+        return EsitoChiusuraPannello::Resta;
+    QString report;
+    if (!ControlloDati(report, alimentazione)) {
+        if (segnalazione)
+            *segnalazione = LeggoTestoLingua(QStringLiteral("Diagnostica"), QStringLiteral("SEGNALAZIONE1.0"), QStringLiteral(".DFG"))
+                + QLatin1Char(' ') + report;
+        return EsitoChiusuraPannello::Resta;
+    }
+    const EsitoCalibrazione salvato = SalvoTarature();
+    if (!salvato.ok) {
+        if (segnalazione)
+            *segnalazione = salvato.messaggio;
+        return EsitoChiusuraPannello::Resta;
+    }
+    return EsitoChiusuraPannello::Chiuso;
+}
+
+} // namespace gasecu

@@ -1,0 +1,274 @@
+#include "diagnostics/diagnostic_db.h"
+
+#include "diagnostics/diagnosis_table.h"
+#include "ident/configuration.h"
+#include "platform/database.h"
+#include "platform/files.h"
+#include "sensordb/sample_data.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/file_utils.h"
+#include "shell/program.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <optional>
+#include <system_error>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A read that cannot go on: a missing table or column, a value that is not a
+// number. Ends the load with false.
+struct ErroreLettura {};
+
+// One row read by column name.
+class Riga {
+public:
+    explicit Riga(QSqlRecord r) : r_(std::move(r)) {}
+
+    bool nullo(const char* colonna) const { return r_.value(indice(colonna)).isNull(); }
+    double numero(const char* colonna) const
+    {
+        bool ok = false;
+        const double v = r_.value(indice(colonna)).toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            throw ErroreLettura{};
+        return v;
+    }
+    bool siNo(const char* colonna) const { return numero(colonna) != 0; }
+    QString testo(const char* colonna) const { return r_.value(indice(colonna)).toString(); }
+    // Rounded to a 16-bit whole number, halves to even.
+    std::int16_t intero16(double v) const
+    {
+        v = ArrotondoPari(v);
+        if (v < -32768 || v > 32767)
+            throw ErroreLettura{};
+        return std::int16_t(v);
+    }
+
+private:
+    int indice(const char* colonna) const
+    {
+        const int i = r_.indexOf(QString::fromLatin1(colonna));
+        if (i < 0)
+            throw ErroreLettura{};
+        return i;
+    }
+    QSqlRecord r_;
+};
+
+std::optional<Riga> cerco(Database& db, const char* tabella, const char* chiave, const QVariant& valore)
+{
+    QString errore;
+    QSqlQuery q = db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? LIMIT 1")
+                               .arg(QLatin1String(tabella), QLatin1String(chiave)),
+                           {valore}, &errore);
+    if (!q.isActive())
+        throw ErroreLettura{};
+    if (!q.next())
+        return std::nullopt;
+    return Riga(q.record());
+}
+
+// Opens the file for reading; a damaged file gets one repair, never more.
+std::optional<Database> aproDatabase(const fs::path& file)
+{
+    for (int tentativo = 0; tentativo < 2; ++tentativo) {
+        std::optional<Database> db = Database::open(file, false);
+        if (db && db->integrityOk() && db->exec(QStringLiteral("PRAGMA query_only = ON")))
+            return db;
+        db.reset();
+        if (tentativo > 0 || !Database::repair(file))
+            break;
+    }
+    return std::nullopt;
+}
+
+// The column that tells whether the connected ECU type has a code; null for a
+// type that has none.
+const char* colonnaPrevisto(const QString& tipo)
+{
+    if (tipo == QLatin1String("C31MY07") || tipo == QLatin1String("C31MY10"))
+        return "PrevistoMY07";
+    if (tipo == QLatin1String("DJX"))
+        return "PrevistoDJX";
+    for (const char* t : {"F&G", "QKS", "QKA", "QKN", "QKX"})
+        if (tipo == QLatin1String(t))
+            return "Previsto";
+    if (tipo == QLatin1String("HLK"))
+        return "PrevistoHLK";
+    return nullptr;
+}
+
+constexpr const char* ColonneAggiuntivo[] = {
+    "Used",   "RVM_Enabled",        "INST_Enabled", "Val_Default_LPG",  "LPG_Min", "LPG_Max",
+    "Val_Default_CNG", "CNG_Min",   "CNG_Max",      "Val_Default_LIQUID", "LIQUID_Min", "LIQUID_Max",
+    "Val_Default_DINJ", "DINJ_Min", "DINJ_Max",
+};
+constexpr const char* Alimentazioni[4] = {"LPG", "CNG", "LIQUID", "DINJ"};
+
+void leggoParametriAggiuntivi(Database& db, bool rvm)
+{
+    for (int n = 1; n <= NumeroParametriAggiuntivi; ++n) {
+        const std::optional<Riga> r = cerco(db, TabellaParametriAggiuntivi, "CODICE", n);
+        if (!r)
+            continue;
+        bool completa = true;
+        for (const char* c : ColonneAggiuntivo)
+            completa = completa && !r->nullo(c);
+        if (!completa)
+            continue;
+        // Everything is read before anything is stored, so a bad value leaves
+        // the parameter whole.
+        ParametroAggiuntivo nuovo = ParametriAggiuntivi[std::size_t(n)];
+        nuovo.Abilitato = r->siNo("Used") && r->siNo(rvm ? "RVM_Enabled" : "INST_Enabled");
+        nuovo.Usato = false;
+        for (std::size_t a = 0; a < 4; ++a) {
+            const QByteArray k(Alimentazioni[a]);
+            nuovo.Predefinito[a] = r->numero(("Val_Default_" + k).constData());
+            nuovo.Minimo[a] = r->numero((k + "_Min").constData());
+            nuovo.Massimo[a] = r->numero((k + "_Max").constData());
+        }
+        ParametriAggiuntivi[std::size_t(n)] = nuovo;
+    }
+}
+
+// The columns a code's row must carry to be taken.
+constexpr const char* ColonneCodice[] = {
+    "Enabled_RVM", "Modificabile_INST", "Enabled_INST", "VerSW_Min", "Buzzer", "Switch_Gasoline", "Spia_Check",
+    "N1",          "N1_Min",      "N1_Max",      "Q1",          "Q1_Min",      "Q1_Max",      "N2",
+    "N2_Min",      "N2_Max",      "Q2",          "Q2_Min",      "Q2_Max",      "MinConvmV",   "MaxConvmV",
+    "MinPhys",     "MinPhys_Min", "MinPhys_Max", "MaxPhys",     "MaxPhys_Min", "MaxPhys_Max", "T_Sampling",
+    "P_Agg1",      "P_Agg2",      "P_Agg3",      "P_Agg4",      "P_Agg5",
+};
+
+void leggoCodici(Database& db, bool rvm, const QString& tipo)
+{
+    const char* previsto = colonnaPrevisto(tipo);
+    for (VoceDiagnosi& voce : TabellaDiagnosi) {
+        const std::optional<Riga> r = cerco(db, TabellaCodiciDiagnostica, "PCODE", voce.Codice.trimmed());
+        if (!r)
+            continue;
+        bool completa = !previsto || !r->nullo(previsto);
+        for (const char* c : ColonneCodice)
+            completa = completa && !r->nullo(c);
+        if (!completa)
+            continue;
+
+        VoceDiagnosi v = voce;
+        v.VersioneMinima = r->intero16(ConvertoTestoInNumero(r->testo("VerSW_Min")));
+        v.Previsto = previsto && r->siNo(previsto);
+        v.Disponibile = v.Previsto;
+        v.Modificabile = rvm ? v.Disponibile : r->siNo("Modificabile_INST");
+        v.Abilitato = r->siNo(rvm ? "Enabled_RVM" : "Enabled_INST");
+        v.Buzzer.Previsto = r->siNo("Buzzer");
+        v.Ricommutazione.Previsto = r->siNo("Switch_Gasoline");
+        v.SpiaCheck.Previsto = r->siNo("Spia_Check");
+        constexpr const char* conLimiti[6] = {"N1", "Q1", "N2", "Q2", "MinPhys", "MaxPhys"};
+        for (std::size_t t = 0; t < 6; ++t) {
+            const QByteArray c(conLimiti[t]);
+            v.Tarature[t].Predefinito = r->numero(c.constData());
+            v.Tarature[t].Minimo = r->numero((c + "_Min").constData());
+            v.Tarature[t].Massimo = r->numero((c + "_Max").constData());
+        }
+        v.Tarature[MinConvmV].Predefinito = r->numero("MinConvmV");
+        v.Tarature[MaxConvmV].Predefinito = r->numero("MaxConvmV");
+        v.TempoCampionamento = r->numero("T_Sampling");
+        std::array<bool, NumeroParametriAggiuntivi + 1> usati{};
+        for (int k = 1; k <= 5; ++k) {
+            const QByteArray c = "P_Agg" + QByteArray::number(k);
+            const std::int16_t n = r->intero16(r->numero(c.constData()));
+            const bool valido = n >= 1 && n <= NumeroParametriAggiuntivi;
+            v.Aggiuntivi[std::size_t(k - 1)] = valido ? n : std::int16_t(-1);
+            if (valido)
+                usati[std::size_t(n)] = true;
+        }
+
+        voce = v;
+        for (int n = 1; n <= NumeroParametriAggiuntivi; ++n)
+            if (usati[std::size_t(n)])
+                ParametriAggiuntivi[std::size_t(n)].Usato = true;
+        if (VersioneMinimaDiagnosi == -1 || voce.VersioneMinima < VersioneMinimaDiagnosi)
+            VersioneMinimaDiagnosi = voce.VersioneMinima;
+    }
+}
+
+} // namespace
+
+fs::path PercorsoDatabaseDiagnostica()
+{
+    return resolveNoCase(CartellaProgramma, {QStringLiteral("SENSORI"), NomiFileEdizione.NomeDatabaseDiagnostica});
+}
+
+bool CaricoTabelleDiagnostica()
+{
+    if (NomiFileEdizione.NomeDatabaseDiagnostica.isEmpty() || !isSafeFileName(NomiFileEdizione.NomeDatabaseDiagnostica))
+        return false;
+    const fs::path file = PercorsoDatabaseDiagnostica();
+    if (!TrovoFile(file, AttributoNormale))
+        return false;
+    std::optional<Database> db = aproDatabase(file);
+    if (!db)
+        return false;
+    try {
+        leggoParametriAggiuntivi(*db, FlagEdizione.RVM);
+        leggoCodici(*db, FlagEdizione.RVM, ConfigurazioneCentralina.TipoCentralina);
+    } catch (const ErroreLettura&) {
+        return false;
+    }
+    return true;
+}
+
+bool CreoDatabaseDiagnostica(const fs::path& file, const std::vector<fs::path>& script, QString* errore)
+{
+    fs::path temporaneo = file;
+    temporaneo += ".build";
+    std::error_code ec;
+    fs::remove(temporaneo, ec);
+    bool ok = true;
+    {
+        std::optional<Database> db = Database::open(temporaneo, true, errore);
+        if (!db)
+            return false;
+        ok = db->exec(QStringLiteral("BEGIN"), {}, errore);
+        for (const fs::path& s : script) {
+            if (!ok)
+                break;
+            const std::optional<QByteArray> testo = readFileWhole(s, errore);
+            if (!testo) {
+                ok = false;
+                break;
+            }
+            for (const QString& istruzione : DividoIstruzioniSql(QString::fromUtf8(*testo))) {
+                QString dettaglio;
+                if (!db->exec(istruzione, {}, &dettaglio)) {
+                    if (errore)
+                        *errore = QString::fromStdString(s.filename().string()) + QStringLiteral(": ") + dettaglio
+                            + QLatin1Char('\n') + istruzione;
+                    ok = false;
+                    break;
+                }
+            }
+        }
+        ok = ok && db->exec(QStringLiteral("COMMIT"), {}, errore);
+    }
+    if (ok) {
+        fs::rename(temporaneo, file, ec);
+        if (ec) {
+            if (errore)
+                *errore = QString::fromStdString(ec.message());
+            ok = false;
+        }
+    }
+    if (!ok)
+        fs::remove(temporaneo, ec);
+    return ok;
+}
+
+} // namespace gasecu
