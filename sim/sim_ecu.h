@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace gasecu::sim {
 
@@ -56,6 +57,9 @@ public:
     void setScheduler(Scheduler s) { scheduler_ = std::move(s); }
     void setService(std::uint8_t sid, Service s) { services_[sid] = std::move(s); }
     void removeService(std::uint8_t sid) { services_.erase(sid); }
+    // A service for one local identifier (the request's second byte); it takes
+    // precedence over the service's general handler.
+    void setService(std::uint8_t sid, std::uint8_t lid, Service s) { localServices_[{sid, lid}] = std::move(s); }
 
     // Wire events. baud is the rate the byte was sent at; a byte at another
     // rate than the ECU listens at is garbage to it.
@@ -109,6 +113,7 @@ private:
     bool levelAt(std::int64_t atMicros) const; // line high?
 
     std::map<std::uint8_t, Service> services_;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, Service> localServices_;
     Scheduler scheduler_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<std::pair<std::int64_t, bool>> breakEdges_; // (time, break on)

@@ -6,6 +6,8 @@
 #include "ident/identification.h"
 #include "link/recovery.h"
 #include "link/scheduler.h"
+#include "obd/pid_table.h"
+#include "obd/replies.h"
 #include "params/acknowledgements.h"
 #include "params/hooks.h"
 #include "params/reset.h"
@@ -113,6 +115,8 @@ void CollegoSottosistemi()
     static ParametriDelProgramma parametri;
     ImpostoPagine(&parametri);
     ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
+    RegistroGestoriOBD();
+    ServiziAvvio.InizializzoTabellaPID = [] { InizializzoTabellaPID(); };
 }
 
 } // namespace gasecu
