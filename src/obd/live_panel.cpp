@@ -52,7 +52,10 @@ void TickRichiestaOBD()
 {
     if (RichiestaCommutazione != -1 || StatoOBD != 1 || RichiestaDCInCiclo != -1)
         return;
-    if (Vuota(1)) {
+    // Entry 1 holds the Alpha request or nothing of its own: a 21 DC left there
+    // by an earlier tick is simply put again, never pushed behind an Alpha request
+    // the user did not ask for.
+    if (ListaCiclica.Messaggio[1] != CreoTrama(RichiestaAlpha)) {
         Ciclica(1, {0x21, 0xDC});
         Ciclica(2, {});
     } else {

@@ -332,7 +332,9 @@ void RispostaDC(const Bytes& r)
         ListaLettura.Indice = -1;
     const std::uint8_t impostato = ByteRisposta(r, 3);
     const std::uint8_t trovato = ByteRisposta(r, 4);
-    TipoComOBD.Valore = impostato;
+    // Held as the settings reply holds it, so that a type outside 0, 15, 16 does
+    // not count as a change of its own and the exit can still write it back.
+    TipoComOBD.Valore = TipoComNormalizzato(impostato);
     TipoComTrovato = trovato;
     const bool usabile = trovato != 0 && ComunicazioneUsabile(trovato) && ByteRisposta(r, 5) == 0xFF;
     if (PaginaLive(pagina))
