@@ -1,5 +1,6 @@
 #include "obd_bench.h"
 
+#include "obd/eobd_sample.h"
 #include "platform/files.h"
 
 using namespace gasecu;
@@ -203,4 +204,26 @@ TEST(CanaliOBD, ElencoRichiestoInOrdineDiCanaleFinoAlMassimo)
         EXPECT_EQ(k.Valore, ValoreVuotoOBD);
     PreparoElencoPIDRichiesti(0); // the displayed channels, none
     EXPECT_EQ(ElencoPIDInUso.Numero, 0);
+}
+
+TEST(DatabaseEOBD, IRigheSpediteGestisconoOgniPIDMostratoEIlFondoScala)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path cartella(dir.path().toStdString());
+    std::filesystem::create_directories(cartella / "SENSORI");
+    const char* d = std::getenv("GASECU_DATA_DIR");
+    const std::filesystem::path sql = std::filesystem::path(d ? d : "data") / "eobd" / "10_service01.sql";
+    QString errore;
+    ASSERT_TRUE(CreoDatabaseEOBDCampione(cartella / "SENSORI" / "EOBD.MDB", {sql}, &errore)) << errore.toStdString();
+    AzzeroStatoOBD();
+    ASSERT_TRUE(InizializzoTabellaPID(cartella, QStringLiteral("EOBD.MDB")));
+    for (const auto& a : AssegnazioniFissePID)
+        EXPECT_EQ(TabellaPID[a.pid].Gestito, -1) << int(a.pid);
+    for (int p : {0x4F, 0x50, 0x13, 0x1D})
+        EXPECT_EQ(TabellaPID[std::size_t(p)].Gestito, -1) << p;
+    int predefiniti = 0;
+    for (const auto& p : TabellaPID)
+        predefiniti += p.ReqDefault != 0 && p.CanaleOBD >= 0;
+    EXPECT_GT(predefiniti, 0);
+    EXPECT_LE(predefiniti, VociElencoPID);
 }
