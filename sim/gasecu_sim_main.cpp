@@ -2,6 +2,7 @@
 // program without a car. Prints the terminal's path on the first line of
 // stdout, then serves it until SIGTERM/SIGINT or until its parent goes away.
 #include "sim/ecu_models.h"
+#include "sim/sim_obd.h"
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
@@ -93,6 +94,9 @@ int main(int argc, char** argv)
     }
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
     ecu->requireWakeup = false;
+    AutoOBD car; // a car behind the ECU for the OBD relay
+    PreparoAutoCampione(car);
+    car.installo(*ecu);
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -48,4 +48,7 @@ private:
     std::optional<Bytes> scrivo(const Bytes& req);
 };
 
+// A petrol car on the K-line with the usual PIDs, for the simulator program.
+void PreparoAutoCampione(AutoOBD& car);
+
 } // namespace gasecu::sim

@@ -43,6 +43,8 @@ public:
     virtual void abilitoParametri(bool /*abilitato*/) {}
     // The default button and both PID lists.
     virtual void abilitoElenchi(bool /*abilitato*/) {}
+    // The Memory 6 frame.
+    virtual void abilitoMemory6(bool /*abilitato*/) {}
     // Fills every control from the values read (AggiornoVideataParOBD).
     virtual void aggiorno() {}
     // Closes the page: to the next set-up page when guidata, else home.

@@ -229,4 +229,49 @@ EsitoUscitaOBD EsciParOBD(EsitoControlloOBD* controllo)
     return EsitoUscitaOBD::Scritture;
 }
 
+EsitoUscitaOBD AvantiParOBD(EsitoControlloOBD* controllo)
+{
+    StatoProceduraGuidata.AvantiGuidato = true;
+    StatoProceduraGuidata.PassoCorrente = PassoIngressoParOBD + 1;
+    return EsciParOBD(controllo);
+}
+
+void IndietroParOBD()
+{
+    StatoProceduraGuidata.AvantiGuidato = false;
+    StatoProceduraGuidata.PassoCorrente = PassoIngressoParOBD - 1;
+    if (VisteOBD.parametri)
+        VisteOBD.parametri->chiudo(StatoProceduraGuidata.ProceduraGuidata);
+}
+
+bool EsciGuidataParOBD()
+{
+    if (MostroMessaggio(TestoSegnalazioni(QStringLiteral("SEGNALAZIONE_54")), 36, TestoSegnalazioni(QStringLiteral("TITOLO_1")))
+        != EsitoSi)
+        return false;
+    StatoProceduraGuidata.ProceduraGuidata = false;
+    if (VisteOBD.parametri)
+        VisteOBD.parametri->chiudo(false);
+    return true;
+}
+
+void RecuperoParOBD(int codice, bool rifiuto)
+{
+    ElencoPIDLetti.azzero();
+    ElencoPIDInUso.azzero();
+    ElencoPIDNuovo.azzero();
+    VistaParOBD* v = VisteOBD.parametri;
+    if (v) {
+        v->abilitoParametri(false);
+        if (rifiuto)
+            v->abilitoMemory6(false);
+        v->abilito();
+    }
+    if (codice == codiceobd::ParUscita) {
+        StatoProceduraGuidata.ProceduraGuidata = false;
+        if (v)
+            v->chiudo(false);
+    }
+}
+
 } // namespace gasecu

@@ -60,5 +60,15 @@ enum class EsitoUscitaOBD {
 // Leaving with Esci (also Next and Escape). ok is false on a refusal of the
 // values (the page gives the focus to the control named by the check).
 EsitoUscitaOBD EsciParOBD(EsitoControlloOBD* controllo = nullptr);
+// The guided set-up's buttons: next (then the exit above), back (closes at
+// once, nothing written), leave the set-up (asks; true when it closed).
+EsitoUscitaOBD AvantiParOBD(EsitoControlloOBD* controllo = nullptr);
+void IndietroParOBD();
+bool EsciGuidataParOBD();
+
+// A refusal or a time-out of one of the page's requests (codes 1400..1499):
+// the lists are emptied and the parameters disabled (the Memory 6 frame too
+// on a refusal); a failed exit write ends the guided set-up and closes the page.
+void RecuperoParOBD(int codice, bool rifiuto);
 
 } // namespace gasecu

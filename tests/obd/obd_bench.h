@@ -30,12 +30,14 @@ inline void ScrivoEOBD(const std::filesystem::path& cartella, const std::vector<
     QString errore;
     auto db = AproDatabaseEOBD(cartella, QStringLiteral("EOBD.MDB"), &errore);
     ASSERT_TRUE(db.has_value()) << errore.toStdString();
+    ASSERT_TRUE(db->exec(QStringLiteral("BEGIN")));
     for (const auto& r : righe)
         ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO SERVICE01 (PID, PID_Hex, Descrizione, Gestito, VerSWMinima, ReqDefault) "
                                             "VALUES (?, ?, ?, ?, 0, ?)"),
                              {r.pid, QString::number(r.pid, 16), QStringLiteral("pid"), r.gestito ? -1 : 0, r.reqDefault ? -1 : 0},
                              &errore))
             << errore.toStdString();
+    ASSERT_TRUE(db->exec(QStringLiteral("COMMIT")));
 }
 
 // Every PID 1..0x5A handled; these also in the default list.

@@ -320,3 +320,63 @@ TEST(RelayParOBD, PIDSpecialiPoiLElencoDellECUGliVieneRestituito)
     EXPECT_EQ(ListaCiclica.Messaggio[0], Trama({0x3E}));
     EXPECT_GT(b.vista.aggiornamenti, 0);
 }
+
+TEST(RelayParOBD, PulsantiDellaProceduraGuidata)
+{
+    BancoParOBD b;
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    StatoProceduraGuidata.PassoCorrente = 4;
+    b.apro();
+    ImpostoMemory6(true);
+    IndietroParOBD(); // back: nothing written, nothing saved
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 3);
+    EXPECT_FALSE(StatoProceduraGuidata.AvantiGuidato);
+    EXPECT_EQ(b.vista.chiusure, 1);
+    b.loop.advance(1000);
+    EXPECT_TRUE(b.car.scritture.empty());
+
+    b.finestra.risposte = {EsitoNo, EsitoSi};
+    EXPECT_FALSE(EsciGuidataParOBD());
+    EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_TRUE(EsciGuidataParOBD());
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_EQ(b.finestra.messaggi.at(0).testo, LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_54"));
+    EXPECT_EQ(b.finestra.messaggi.at(0).stile, 36);
+
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    b.finestra.risposte = {EsitoSi};
+    EXPECT_EQ(AvantiParOBD(), EsitoUscitaOBD::Scritture);
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 5);
+    ASSERT_TRUE(b.finoA([&] { return b.vista.chiusure == 3; }));
+    EXPECT_EQ(b.car.scritture.at(0), (Bytes{0x3B, 0xE0, 16, 1}));
+    EXPECT_EQ(b.car.scritture.at(1), ScritturaDE({0x0C, 0x05, 0x01})); // Memory 6 adds PID 01
+    EXPECT_EQ(b.record(recordobd::Opzione), 1);
+    StatoProceduraGuidata = {};
+}
+
+TEST(RelayParOBD, CollegamentoCadutoChiudeSenzaScrivere)
+{
+    BancoParOBD b;
+    b.apro();
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    ImpostoMemory6(true);
+    StatoCollegamento.CollegamentoAttivo = false;
+    EXPECT_EQ(EsciParOBD(), EsitoUscitaOBD::Chiusa);
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_EQ(b.vista.chiusure, 1);
+    EXPECT_TRUE(b.car.scritture.empty());
+    EXPECT_EQ(b.record(recordobd::Opzione), 0);
+    StatoProceduraGuidata = {};
+}
+
+TEST(RelayParOBD, SensoreAcquaSenzaComunicazioneRifiutaLUscita)
+{
+    BancoParOBD b;
+    b.car.tipoImpostato = 0;
+    EXPECT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), recordobd::ConfigurazioneSensori, TestoRecordMappa(0x41)));
+    b.apro();
+    ImpostoMemory6(true);
+    EXPECT_EQ(EsciParOBD(), EsitoUscitaOBD::Resta);
+    EXPECT_EQ(b.vista.segnalazioni.last(), LeggoTestoLingua("T_ParOBD", "SEGNALAZIONE.1"));
+    EXPECT_TRUE(b.finestra.messaggi.empty());
+}
