@@ -6,12 +6,17 @@
 #include "platform/files.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
+#include "ident/identification.h"
 #include "shell/editions.h"
+#include "shell/engine_units.h"
 #include "shell/home/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 
 #include <QDebug>
+#include <QSqlQuery>
+#include <algorithm>
+#include <span>
 #include <cmath>
 
 namespace gasecu {
@@ -42,12 +47,30 @@ void Imposto(Parametro& p, double v)
     p.ValoreLetto = v;
 }
 
+// The rpm break points of the database's default row, with their mid-points
+// recomputed, into the parameter image and records 3124..3140.
+void PuntiGiriDaDatabase(ImmagineInMemoria& im)
+{
+    QSqlQuery q = DatabaseSensori->query(QStringLiteral("SELECT * FROM LIMITI_GIRI WHERE Tipo = ?"), {0});
+    if (!q.isActive() || !q.next())
+        return;
+    auto& p = ImmagineParametri;
+    for (int i = 0; i < 17; ++i)
+        p.AsseGiri[i].Valore = q.value(QStringLiteral("Giri_%1").arg(i + 1)).toDouble();
+    CalcoloPuntiMedi(std::span<Parametro>(p.AsseGiri), std::span<Parametro>(p.PuntiMediGiri), false, true);
+    CalcoloPuntiMediSemplice(std::span<Parametro>(p.AsseGiri), std::span<Parametro>(p.PuntiMediGiri),
+                             IdentificazioneCentralina.VersioneSoftware);
+    for (int i = 0; i < 17; ++i)
+        im.scrivo(recordobd::PrimoPuntoGiri + i, p.AsseGiri[i].Valore);
+}
+
 void CorrezioniOLDaDatabase(ImmagineInMemoria& im)
 {
     if (!AproDatabaseSensori(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori)) {
         ChiudoDatabaseSensori();
         return;
     }
+    PuntiGiriDaDatabase(im);
     const bool metano = im.ha(recordobd::ConfigurazioneImpianto) && (int(im.leggo(recordobd::ConfigurazioneImpianto)) & 2);
     QSqlQuery q = DatabaseSensori->query(QStringLiteral("SELECT * FROM C2_DEFAULT WHERE Carburante = ? COLLATE NOCASE"),
                                          {metano ? QStringLiteral("CNG") : QStringLiteral("LPG")});

@@ -13,6 +13,7 @@ namespace gasecu {
 namespace recordobd {
 inline constexpr int ConfigurazioneImpianto = 161, ConfigurazioneSensori = 164, FlagOBD = 190;
 inline constexpr int PrimaCorrezioneOL = 417; // 16 records
+inline constexpr int PrimoPuntoGiri = 3124;   // 17 records
 inline constexpr int TipoCom = 3075, NumeroPID = 3076, PrimoPID = 3077, Opzione = 3093;
 } // namespace recordobd
 
@@ -23,8 +24,8 @@ inline int TipoComNormalizzato(int t) { return t == 0 || t == 15 || t == 16 ? t 
 // (a file that is not a whole map image is refused and leaves them cleared).
 void LeggoParametriOBDMappa(const std::filesystem::path& file);
 // Writes the settings into the map image (one whole-file write); with
-// abilitoAriaOBD also the intake-air switch of record 190 and the open-loop
-// corrections of the fuel from the sensor database. False when nothing could
+// abilitoAriaOBD also the intake-air switch of record 190, the rpm break points
+// and the open-loop corrections of the fuel from the sensor database. False when nothing could
 // be written (no file, a refused file, a failed write).
 bool SalvoParametriOBDMappa(const std::filesystem::path& file, bool abilitoAriaOBD, bool modalitaFile = false);
 // The settings differ from the values as read.

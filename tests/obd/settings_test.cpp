@@ -3,7 +3,9 @@
 #include "mapfiles/map_image.h"
 #include "obd/obd_settings.h"
 #include "obd/settings_page.h"
+#include "ident/identification.h"
 #include "platform/files.h"
+#include "shell/editions.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -251,4 +253,32 @@ TEST(ImpostazioniOBD, PIDZeroUnoConMemory6)
         EXPECT_EQ(ElencoPIDInUso.Numero, c.numeroAtteso);
         EXPECT_EQ(ElencoPIDInUso.contiene(0x01), c.con01);
     }
+}
+
+TEST_F(ImmagineOBD, ConLAriaDallOBDPuntiGiriECorrezioniDalDatabaseSensori)
+{
+    LeggoEdizione(QString());
+    const auto sensori = cartella.cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString();
+    std::filesystem::copy_file(DatabaseCampione(), sensori);
+    {
+        auto db = Database::open(sensori, false);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec(QStringLiteral("UPDATE C2_DEFAULT SET CorrOL_1 = 12.5, CorrOL_2 = -3, CorrOL_3 = NULL WHERE Carburante = 'LPG'")));
+        ASSERT_TRUE(db->exec(QStringLiteral("UPDATE C2_DEFAULT SET CorrOL_1 = 50 WHERE Carburante = 'CNG'")));
+    }
+    IdentificazioneCentralina.VersioneSoftware = 6;
+    record(recordobd::PrimaCorrezioneOL + 2, 777);
+    ASSERT_TRUE(SalvoParametriOBDMappa(file, true));
+    EXPECT_EQ(readFileWhole(file)->mid((recordobd::PrimaCorrezioneOL - 1) * 8, 16), QByteArray("000128\r\n-00031\r\n"));
+    EXPECT_EQ(letto(recordobd::PrimaCorrezioneOL + 2), 777); // no number in the database: left as it was
+    EXPECT_EQ(letto(recordobd::PrimaCorrezioneOL + 3), std::round(98.5 * 1024 / 100));
+    EXPECT_EQ(letto(recordobd::PrimoPuntoGiri), 9999);
+    EXPECT_EQ(letto(recordobd::PrimoPuntoGiri + 1), 688);
+    EXPECT_EQ(letto(recordobd::PrimoPuntoGiri + 16), 6313);
+    EXPECT_EQ(ImmagineParametri.PuntiMediGiri[0].Valore, 688);
+
+    record(recordobd::ConfigurazioneImpianto, 2); // CNG
+    ASSERT_TRUE(SalvoParametriOBDMappa(file, true));
+    EXPECT_EQ(letto(recordobd::PrimaCorrezioneOL), 512);
+    IdentificazioneCentralina = {};
 }
