@@ -114,7 +114,10 @@ void CollegoSottosistemi()
     RegistroGestoriParametri();
     static ParametriDelProgramma parametri;
     ImpostoPagine(&parametri);
-    ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
+    ServiziAvvio.InizializzoVariabiliGlobali = [] {
+        InizializzoVariabiliGlobali();
+        AzzeroStatoOBD();
+    };
     RegistroGestoriOBD();
     ServiziAvvio.InizializzoTabellaPID = [] { InizializzoTabellaPID(); };
 }

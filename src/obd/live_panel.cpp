@@ -87,6 +87,14 @@ int AvvioOBDLive(int voce)
     return voce;
 }
 
+void FermoOBDLive()
+{
+    AttivoRichiestaOBD(false);
+    StatoOBD = -1;
+    RichiestaDCInCiclo = -1;
+    BloccoOBD = false;
+}
+
 bool SceltaCanaleOBD(int canale)
 {
     if (canale < 0 || canale >= NumeroCanaliOBD)

@@ -19,6 +19,8 @@ void TickRichiestaOBD();
 // 21 DE and 21 DC into read-list entries voce and voce + 1 (code 1305,
 // 2000 ms), cycle entry 0 := 21 A1. Returns the entry after them.
 int AvvioOBDLive(int voce = 0);
+// The live page closes: the status poll stops and the relay is idle.
+void FermoOBDLive();
 
 // The display menu's click on a channel: the new choice is written with 3B DE
 // (code 1320) and made current on its acknowledgement. False when the click

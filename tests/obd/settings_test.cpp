@@ -282,3 +282,21 @@ TEST_F(ImmagineOBD, ConLAriaDallOBDPuntiGiriECorrezioniDalDatabaseSensori)
     EXPECT_EQ(letto(recordobd::PrimaCorrezioneOL), 512);
     IdentificazioneCentralina = {};
 }
+
+TEST(ImpostazioniOBD, ElencoRichiestoMostraTuttiIPIDLettiEUsaISupportati)
+{
+    CartellaOBD c;
+    LeggoPIDSupportati(RispostaDC({0x0C, 0x11, 0x16, 0x22}));
+    ElencoPIDLetti = {};
+    for (std::uint8_t p : {0x0C, 0x00, 0x05, 0x11, 0x16, 0x22, 0x5B})
+        ElencoPIDLetti.aggiungo(p);
+    CaricoTestiCanaliOBD();
+    RiempioElencoPIDRichiesti();
+    const QString na = QStringLiteral(" (") + LeggoTestoLingua("T_ParOBD", "NONDISPONIBILE.CAPTION") + QLatin1Char(')');
+    const auto nome = [](int ch) { return TabellaCanaliOBD[std::size_t(ch)].Nome.trimmed(); };
+    EXPECT_EQ(VideataParOBD.pidRichiesti, (QStringList{nome(9), nome(2) + na, QStringLiteral("11 Hex"), nome(15), nome(7),
+                                                       QStringLiteral("5B Hex") + na}));
+    EXPECT_EQ(ElencoPIDInUso.Numero, 4);
+    EXPECT_EQ(ElencoPIDInUso.PID[3], 0x22);
+    EXPECT_FALSE(nome(7).isEmpty());
+}
