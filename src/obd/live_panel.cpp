@@ -169,4 +169,46 @@ ValoreMostratoOBD ValoreMostrato(int canale)
     return m;
 }
 
+std::array<VoceMenuOBD, NumeroCanaliOBD> VociMenuVisualizzabiliOBD(bool& abilitato)
+{
+    std::array<VoceMenuOBD, NumeroCanaliOBD> voci{};
+    abilitato = false;
+    for (const auto& k : TabellaCanaliOBD)
+        abilitato = abilitato || k.Presente != 0;
+    if (!abilitato)
+        return voci;
+    for (int c = 0; c < NumeroCanaliOBD; ++c) {
+        const auto& k = TabellaCanaliOBD[std::size_t(c)];
+        voci[std::size_t(c)] = {k.Nome.trimmed(), k.Presente != 0};
+    }
+    return voci;
+}
+
+std::array<VoceMenuOBD, NumeroCanaliOBD> VociMenuGraficabiliOBD(bool costruisci)
+{
+    std::array<VoceMenuOBD, NumeroCanaliOBD> voci{};
+    if (!costruisci)
+        return voci;
+    for (int c = 0; c < NumeroCanaliOBD; ++c) {
+        const auto& k = TabellaCanaliOBD[std::size_t(c)];
+        voci[std::size_t(c)] = {k.Nome.trimmed(), k.Visualizzato != 0 && k.Graficabile != 0 && k.Presente != 0};
+    }
+    return voci;
+}
+
+std::vector<RigaPannelloOBD> RighePannelloOBD()
+{
+    std::vector<RigaPannelloOBD> righe;
+    for (int c = 0; c < NumeroCanaliOBD; ++c) {
+        const auto& k = TabellaCanaliOBD[std::size_t(c)];
+        if (k.Visualizzato == 0)
+            continue;
+        QString etichetta = k.Nome.trimmed();
+        if (!k.Unita.trimmed().isEmpty())
+            etichetta += QStringLiteral(" [") + k.Unita.trimmed() + QLatin1Char(']');
+        righe.push_back({c, etichetta, k.Tooltip.trimmed()});
+    }
+    return righe;
+}
+
 } // namespace gasecu

@@ -4,6 +4,9 @@
 // stop of the value requests and how a value is shown.
 #include "obd/obd_state.h"
 
+#include <array>
+#include <vector>
+
 namespace gasecu {
 
 // The status poll RichiestaOBD: created on the program's loop, disabled.
@@ -38,5 +41,26 @@ struct ValoreMostratoOBD {
     bool invariato = false; // the label keeps its previous text
 };
 ValoreMostratoOBD ValoreMostrato(int canale);
+
+// One item of the panel's menus, by channel.
+struct VoceMenuOBD {
+    QString testo;
+    bool visibile = false; // visible and enabled
+};
+// The display menu: one item per channel, offered for the channels present;
+// abilitato is false (the whole menu off) while no channel is present.
+std::array<VoceMenuOBD, NumeroCanaliOBD> VociMenuVisualizzabiliOBD(bool& abilitato);
+// The chart menu's OBD items: with costruisci false all hidden; otherwise
+// offered for the present, displayed, chartable channels.
+std::array<VoceMenuOBD, NumeroCanaliOBD> VociMenuGraficabiliOBD(bool costruisci);
+
+// One row of the panel: a displayed channel, its caption and tooltip.
+struct RigaPannelloOBD {
+    int canale;
+    QString etichetta; // name, and " [unit]" when it has one
+    QString tooltip;   // empty: the panel's own
+};
+// The displayed channels in channel order, as the panel stacks them.
+std::vector<RigaPannelloOBD> RighePannelloOBD();
 
 } // namespace gasecu

@@ -380,3 +380,47 @@ TEST(RelayParOBD, SensoreAcquaSenzaComunicazioneRifiutaLUscita)
     EXPECT_EQ(b.vista.segnalazioni.last(), LeggoTestoLingua("T_ParOBD", "SEGNALAZIONE.1"));
     EXPECT_TRUE(b.finestra.messaggi.empty());
 }
+
+TEST(PannelloOBD, MenuERigheDaiCanaliPresentiEInUso)
+{
+    CartellaOBD c;
+    bool abilitato = true;
+    VociMenuVisualizzabiliOBD(abilitato);
+    EXPECT_FALSE(abilitato); // nothing present yet
+    ApplicoBitmapSupporto(RispostaDC({0x01, 0x03, 0x0C, 0x05, 0x22, 0x0A}));
+    EXPECT_EQ(TabellaCanaliOBD[7].Formato, QStringLiteral("#0.0"));
+    CaricoTestiCanaliOBD(); // the texts' reload gives the channel its own format back
+    for (int ch : {0, 9, 53, 7})
+        TabellaCanaliOBD[std::size_t(ch)].Visualizzato = -1;
+    const auto menu = VociMenuVisualizzabiliOBD(abilitato);
+    EXPECT_TRUE(abilitato);
+    for (int ch = 0; ch < NumeroCanaliOBD; ++ch)
+        EXPECT_EQ(menu[std::size_t(ch)].visibile, ch == 0 || ch == 2 || ch == 7 || ch == 9 || ch == 53) << ch;
+    EXPECT_EQ(TabellaCanaliOBD[7].PID, 0x22); // 0x22 before 0x0A
+    EXPECT_EQ(FattorePressioneCarburante, 0.079);
+    EXPECT_EQ(TabellaCanaliOBD[7].Formato, QStringLiteral("#0"));
+
+    const auto grafici = VociMenuGraficabiliOBD(true);
+    for (int ch = 0; ch < NumeroCanaliOBD; ++ch)
+        EXPECT_EQ(grafici[std::size_t(ch)].visibile, ch == 7 || ch == 9) << ch; // 0 and 53 are never charted
+    for (const auto& v : VociMenuGraficabiliOBD(false))
+        EXPECT_FALSE(v.visibile);
+
+    const auto righe = RighePannelloOBD();
+    ASSERT_EQ(righe.size(), 4u);
+    EXPECT_EQ(righe[0].canale, 0);
+    EXPECT_EQ(righe[2].canale, 9);
+    EXPECT_EQ(righe[2].etichetta, LeggoTestoLingua("PARAMETRIOBD", "0C.NOME") + " [" + LeggoTestoLingua("PARAMETRIOBD", "0C.UM") + "]");
+    EXPECT_EQ(righe[0].etichetta, LeggoTestoLingua("PARAMETRIOBD", "03.NOME"));
+
+    // Channel 0 shows the text of the first status bit set; no bit keeps the label.
+    TabellaCanaliOBD[0].Valore = QStringLiteral("       6");
+    EXPECT_EQ(ValoreMostrato(0).testo, LeggoTestoLingua("STATOBANCATA", "STATO.1"));
+    TabellaCanaliOBD[0].Valore = QStringLiteral("       0");
+    EXPECT_TRUE(ValoreMostrato(0).invariato);
+    TabellaCanaliOBD[53].Valore = QStringLiteral("       3");
+    EXPECT_EQ(ValoreMostrato(53).testo, QStringLiteral("3"));
+    EXPECT_FALSE(ValoreMostrato(53).arancio);
+    TabellaCanaliOBD[53].Valore = ValoreVuotoOBD;
+    EXPECT_EQ(ValoreMostrato(53).testo, ValoreVuotoOBD);
+}
