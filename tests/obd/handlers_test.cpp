@@ -401,3 +401,58 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
     EXPECT_FALSE(b.viste.chiamate.contains("chiudo"));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xE0, 0, 0}}));
 }
+
+TEST(RisposteOBD, TestiDelTipoDiComunicazione)
+{
+    CartellaOBD c;
+    const auto testo = [](const char* chiave) { return LeggoTestoLingua("TIPOCOMOBD", chiave); };
+    EXPECT_EQ(TestoComunicazioneImpostata(0), testo("COMUNICOBD.0"));
+    EXPECT_EQ(TestoComunicazioneImpostata(16), testo("COMUNICOBD.1"));
+    EXPECT_EQ(TestoComunicazioneImpostata(15), testo("COMUNICOBD.2"));
+    EXPECT_EQ(TestoComunicazioneImpostata(2), QString());
+    for (int t : {0, 1, 4, 9, 15, 16})
+        EXPECT_EQ(TestoComunicazioneTrovata(t), testo(QStringLiteral("COMUNICTROVATA.%1").arg(t).toLatin1().constData())) << t;
+    EXPECT_EQ(TestoComunicazioneTrovata(12), QStringLiteral("12"));
+    EXPECT_EQ(TestoComunicazioneTrovata(255), QStringLiteral("255"));
+    for (int t = 0; t < 256; ++t)
+        EXPECT_EQ(ComunicazioneUsabile(t), t == 1 || t == 2 || t == 3 || (t >= 6 && t <= 9)) << t;
+}
+
+TEST(RisposteOBD, NessunaComunicazioneDalCicloNonRiabilitaLaPagina)
+{
+    for (int codice : {-1, 1305}) {
+        BancoSilenzioso b;
+        VistaLiveRegistrata vista;
+        b.inVolo(1, codice);
+        GestiscoRispostaOBD(RispostaDC({}, 0));
+        EXPECT_EQ(vista.ha("abilito"), codice != -1);
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_TRUE(vista.ha("pannello 0"));
+        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    }
+}
+
+TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
+{
+    {
+        BancoSilenzioso b;
+        MandoTipoComOBD(0, 0, 1405, true);
+        CodaScrittura.Indice = 0;
+        b.inVolo(18, 1405);
+        GestiscoRispostaScritturaOBD({0x7B, 0xE0});
+        EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
+        EXPECT_EQ(CodiceRichiesta, 1405);
+        EXPECT_EQ(TimeOutReq->interval(), Parametri5Baud.Tempo_TP);
+    }
+    BancoSilenzioso b;
+    TipoComOBD.Valore = 15;
+    MandoTipoComOBD(0, 0, 1405, true);
+    MandoTipoComOBD(0, 1, 1405, true);
+    CodaScrittura.Indice = 0;
+    b.inVolo(18, 1405);
+    GestiscoRispostaScritturaOBD({0x7B, 0xE0});
+    EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xE0, 15, 0}}));
+    b.line.clearRecords();
+    GestiscoRispostaScritturaOBD({0x7B, 0xE0});
+    EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
+}
