@@ -3,6 +3,7 @@
 // stdout, then serves it until SIGTERM/SIGINT or until its parent goes away.
 #include "sim/ecu_models.h"
 #include "sim/map_memory_program.h"
+#include "sim/sim_obd.h"
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
@@ -99,6 +100,9 @@ int main(int argc, char** argv)
     MotoreSimulato motore;
     motore.animato = true;
     motore.installo(*ecu);
+    AutoOBD car; // a car behind the ECU for the OBD relay
+    PreparoAutoCampione(car);
+    car.installo(*ecu);
 
     std::string error;
     auto pty = openPtyMaster(&error);

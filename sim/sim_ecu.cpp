@@ -167,6 +167,13 @@ void SimEcu::onRequest(const Bytes& data)
             return;
         }
     }
+    if (data.size() >= 2) {
+        if (auto l = localServices_.find({data[0], data[1]}); l != localServices_.end()) {
+            if (auto r = l->second(*this, data))
+                reply(*r);
+            return;
+        }
+    }
     auto it = services_.find(data[0]);
     if (it == services_.end()) {
         if (awake)

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace gasecu::sim {
 
@@ -60,6 +61,9 @@ public:
     // When the last request frame ended, on the transport's clock.
     std::int64_t requestMicros = 0;
     void removeService(std::uint8_t sid) { services_.erase(sid); }
+    // A service for one local identifier (the request's second byte); it takes
+    // precedence over the service's general handler.
+    void setService(std::uint8_t sid, std::uint8_t lid, Service s) { localServices_[{sid, lid}] = std::move(s); }
 
     // Wire events. baud is the rate the byte was sent at; a byte at another
     // rate than the ECU listens at is garbage to it.
@@ -113,6 +117,7 @@ private:
     bool levelAt(std::int64_t atMicros) const; // line high?
 
     std::map<std::uint8_t, Service> services_;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, Service> localServices_;
     Scheduler scheduler_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<std::pair<std::int64_t, bool>> breakEdges_; // (time, break on)

@@ -7,6 +7,7 @@
 #include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "mapfiles/map_image.h"
+#include "obd/obd_state.h"
 #include "params/records.h"
 #include "shell/home/menu_state.h"
 #include "shell/look.h"
@@ -28,6 +29,7 @@ void InizializzoVariabiliGlobali()
     AzzeroDescrittoriParametri(); // every record's format, width and range
     AzzeroCanaliRichiesti();      // no live channel requested
     CaricoTabellaCanali();        // channel names in the present language
+    AzzeroStatoOBD();             // PID lists, OBD channels and live states
     // Still to join here as their owners are built: the programming files of
     // the reprogramming and the fine-tuning acquisition.
 }

@@ -17,6 +17,8 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "obd/pid_table.h"
+#include "obd/replies.h"
 #include "params/acknowledgements.h"
 #include "params/ports.h"
 #include "params/records.h"
@@ -63,8 +65,7 @@ class Avvio final : public PortaAvvio {
 public:
     void inizializzoColoriMenu() override { InizializzoColoriMenu(); }
     void inizializzoVariabiliGlobali() override { InizializzoVariabiliGlobali(); }
-    // The OBD tables join here once the OBD relay is built.
-    void inizializzoTabellaPID() override {}
+    void inizializzoTabellaPID() override { InizializzoTabellaPID(); }
     void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
 };
 
@@ -207,6 +208,7 @@ void CollegoSottosistemi()
     RegistroGestoriParametri();
     RegistroGestoriErrori();
     RegistroGestoriLive();
+    RegistroGestoriOBD();
     Porta<PortaAvvio>::installo(&avvio);
     Porta<PortaNavigazione>::installo(&navigazione);
     Porta<PortaCollegamento>::installo(&collegamento);

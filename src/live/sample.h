@@ -11,7 +11,7 @@
 
 namespace gasecu {
 
-inline constexpr int NumeroCanaliOBD = 54;
+inline constexpr int NumeroCanaliOBD = 54; // OBD channels 0..53
 inline constexpr int NumeroParoleStato = 11;
 // A point the chart draws as a gap.
 inline constexpr double ValoreMancante = 1.79e308;

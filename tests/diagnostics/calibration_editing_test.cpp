@@ -234,7 +234,7 @@ TEST_P(ChiusuraPannello, DomandaESalvataggio)
     EXPECT_EQ(ChiudoPannelloCalibrazione(AlimentazioneLPG, &segnalazione), c.atteso) << c.nome;
     EXPECT_EQ(finestra.messaggi.size(), c.domanda ? 1u : 0u) << c.nome;
     if (c.domanda) {
-        EXPECT_EQ(finestra.messaggi[0].testo, "Do you want to save the changes to the diagnostic calibration?");
+        EXPECT_EQ(finestra.messaggi[0].testo, "Do you want to keep the changes made?");
         EXPECT_EQ(finestra.messaggi[0].stile, 35);
     }
     EXPECT_EQ(leggo(fileMappa()) != prima, c.scritto) << c.nome;

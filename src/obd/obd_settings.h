@@ -1,0 +1,50 @@
+#pragma once
+// The relay's settings in the map image and in the ECU: loading and saving
+// their records, the change test, the 3B E0 and 3B DE builders, the default
+// PID list and the support test of one channel.
+#include "obd/obd_state.h"
+#include "platform/serial_port.h"
+
+#include <filesystem>
+
+namespace gasecu {
+
+// Map image records of the relay.
+namespace recordobd {
+inline constexpr int ConfigurazioneImpianto = 161, ConfigurazioneSensori = 164, FlagOBD = 190;
+inline constexpr int PrimaCorrezioneOL = 417; // 16 records
+inline constexpr int PrimoPuntoGiri = 3124;   // 17 records
+inline constexpr int TipoCom = 3075, NumeroPID = 3076, PrimoPID = 3077, Opzione = 3093;
+} // namespace recordobd
+
+// TipoComOBD as the program holds it: 0, 15 or 16, else -1.
+inline int TipoComNormalizzato(int t) { return t == 0 || t == 15 || t == 16 ? t : -1; }
+
+// Clears the settings, then takes them from the map image when it is there
+// (a file that is not a whole map image is refused and leaves them cleared).
+void LeggoParametriOBDMappa(const std::filesystem::path& file);
+// Writes the settings into the map image (one whole-file write); with
+// abilitoAriaOBD also the intake-air switch of record 190, the rpm break points
+// and the open-loop corrections of the fuel from the sensor database. False when nothing could
+// be written (no file, a refused file, a failed write).
+bool SalvoParametriOBDMappa(const std::filesystem::path& file, bool abilitoAriaOBD, bool modalitaFile = false);
+// The settings differ from the values as read.
+bool ControlloModificheParOBD();
+
+// The data of 3B E0 and 3B DE: the current values (valoriLetti 0) or the
+// values as read.
+Bytes MessaggioTipoComOBD(int valoriLetti);
+Bytes MessaggioElencoPIDOBD(int valoriLetti);
+Bytes MessaggioElencoPID(const ElencoPIDT& elenco);
+// Queue slot posizione := the write, code codice, 2000 ms; the next slot ends
+// the queue. Unless senzaAvvio the queue starts at slot 0 (100 ms interval).
+void MandoTipoComOBD(int valoriLetti, int posizione, int codice, bool senzaAvvio);
+void MandoElencoPIDOBD(int valoriLetti, int posizione, int codice, bool senzaAvvio);
+
+// The supported, handled, default PIDs on a channel into ElencoPIDNuovo (at
+// most 16); bit value 2 of FlagOBDMappa follows the intake-air channel.
+void PreparoElencoPIDDefault();
+// 1 when the first PID shown on the channel is handled and its bit is set.
+int ControlloPIDSupportato(const Bytes& risposta, int canale);
+
+} // namespace gasecu

@@ -1,0 +1,27 @@
+#include "obd/obd_state.h"
+
+#include "obd/channels.h"
+
+namespace gasecu {
+
+void AzzeroStatoOBD()
+{
+    TabellaPID.fill(RecordPID{});
+    ElencoPIDLetti.azzero();
+    ElencoPIDInUso.azzero();
+    ElencoPIDNuovo.azzero();
+    TabellaCanaliOBD.fill(RecordCanaleOBD{});
+    AzzeroCanaliOBD();
+    MassimoPIDSelezionabili = 0;
+    StatoOBD = -1;
+    RichiestaDCInCiclo = -1;
+    TrimInElenco = 0;
+    BloccoOBD = false;
+    TipoComOBD = ParametroOBDUnByte();
+    OpzioneOBD = ParametroOBDUnByte();
+    TipoComOBDGrezzo = 0;
+    TipoComTrovato = 0;
+    FlagOBDFile = 0;
+}
+
+} // namespace gasecu

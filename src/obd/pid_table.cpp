@@ -1,0 +1,132 @@
+#include "obd/pid_table.h"
+
+#include "obd/channels.h"
+#include "platform/files.h"
+#include "sensordb/schema.h"
+#include "sensordb/sensor_database.h"
+#include "shell/editions.h"
+#include "shell/program.h"
+
+#include <QDebug>
+#include <QSqlQuery>
+#include <system_error>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Campo CampiSERVICE01[] = {
+    {"PID", TipoCampo::Byte, 0},       {"PID_Hex", TipoCampo::Testo, 2}, {"Descrizione", TipoCampo::Testo, 50},
+    {"Gestito", TipoCampo::SiNo, 0},   {"VerSWMinima", TipoCampo::Intero, 0}, {"ReqDefault", TipoCampo::SiNo, 0},
+};
+constexpr const char* CampiIndicePID[] = {"PID"};
+constexpr Indice IndiciSERVICE01[] = {{"PID", CampiIndicePID, true, true}};
+constexpr Tabella TabellaSERVICE01[] = {{"SERVICE01", CampiSERVICE01, IndiciSERVICE01}};
+
+bool usabile(std::optional<Database>& db) { return db && db->isOpen() && db->integrityOk(); }
+
+void assegno(std::optional<Database>& a, std::optional<Database>&& b)
+{
+    a.reset();
+    if (b)
+        a.emplace(std::move(*b));
+}
+
+} // namespace
+
+const std::span<const Tabella> TabelleEOBD{TabellaSERVICE01};
+
+bool BitPIDSupportato(const Bytes& r, int pid)
+{
+    if (!PIDInTabella(pid))
+        return false;
+    const std::size_t posizione = 6 + std::size_t(pid - 1) / 8;
+    if (posizione > r.size())
+        return false;
+    return (r[posizione - 1] >> (7 - (pid - 1) % 8)) & 1;
+}
+
+std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString& nomeFile, QString* errore)
+{
+    if (!isSafeFileName(nomeFile)) {
+        if (errore)
+            *errore = QStringLiteral("unsafe file name ") + nomeFile;
+        return std::nullopt;
+    }
+    const fs::path dir = resolveNoCase(cartella, {QStringLiteral("SENSORI")});
+    createFolders(dir);
+    const fs::path file = findEntryNoCase(dir, nomeFile).value_or(dir / nomeFile.toStdString());
+    std::error_code ec;
+    std::optional<Database> db;
+    if (fs::exists(file, ec)) {
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
+        assegno(db, Database::open(file, false, errore));
+        if (!usabile(db)) {
+            db.reset();
+            if (!RiparoDatabase(file, errore))
+                return std::nullopt;
+            assegno(db, Database::open(file, false, errore));
+            if (!usabile(db))
+                return std::nullopt;
+        }
+    } else {
+        assegno(db, Database::open(file, true, errore));
+        if (!db || !db->isOpen())
+            return std::nullopt;
+    }
+    if (!AggiornoSchema(*db, TabelleEOBD, errore))
+        return std::nullopt;
+    return db;
+}
+
+bool InizializzoTabellaPID()
+{
+    return InizializzoTabellaPID(CartellaProgramma, NomiFileEdizione.NomeDatabaseEOBD);
+}
+
+bool InizializzoTabellaPID(const fs::path& cartella, const QString& nomeFile)
+{
+    TabellaPID.fill(RecordPID{});
+    for (const auto& a : AssegnazioniFissePID)
+        TabellaPID[a.pid].CanaleOBD = a.canale;
+    AzzeroCanaliOBD();
+
+    QString errore;
+    std::optional<Database> db = AproDatabaseEOBD(cartella, nomeFile, &errore);
+    if (!db) {
+        qWarning().noquote() << "EOBD database:" << errore;
+        return false;
+    }
+    QSqlQuery q = db->query(QStringLiteral("SELECT PID, Gestito, ReqDefault FROM SERVICE01 ORDER BY PID"), {}, &errore);
+    if (!q.isActive()) {
+        qWarning().noquote() << "EOBD database:" << errore;
+        return false;
+    }
+    while (q.next()) {
+        const QVariant p = q.value(0);
+        if (p.isNull())
+            continue;
+        bool ok = false;
+        const int pid = p.toInt(&ok);
+        if (!ok || !PIDInTabella(pid))
+            continue;
+        auto& r = TabellaPID[std::size_t(pid)];
+        r.ReqDefault = q.value(2).toInt() != 0 ? -1 : 0;
+        r.Gestito = q.value(1).toInt() != 0 ? -1 : 0;
+        r.Supportato = 0;
+    }
+    return true;
+}
+
+void LeggoPIDSupportati(const Bytes& r)
+{
+    for (auto& p : TabellaPID)
+        p.Supportato = 0;
+    AzzeroCanaliOBD();
+    for (int pid = 1; pid <= PIDMassimo; ++pid)
+        TabellaPID[std::size_t(pid)].Supportato = BitPIDSupportato(r, pid) ? TabellaPID[std::size_t(pid)].Gestito : 0;
+}
+
+} // namespace gasecu

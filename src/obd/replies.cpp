@@ -1,0 +1,831 @@
+#include "obd/replies.h"
+
+#include "ident/baud.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "obd/channels.h"
+#include "obd/live_panel.h"
+#include "obd/obd_settings.h"
+#include "obd/pid_table.h"
+#include "obd/pid_values.h"
+#include "obd/ports.h"
+#include "obd/settings_page.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+
+#include <exception>
+
+namespace gasecu {
+
+namespace {
+
+bool PaginaLive(int p) { return p == 1 || p == 6 || p == 16; }
+
+// ---- The steps the handlers share --------------------------------------
+
+void FermoTimeout()
+{
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+}
+void Libero() { StatoCollegamento.PossoInviare = true; }
+void PausaP3() { Attendo(Parametri5Baud.MsgSuccessivi); }
+void CursoreNormale() { CursoreAttesa(false); }
+// Frames and writes a request now; the time-out runs again (with timeoutMs when given).
+void InvioOra(const Bytes& messaggio, int timeoutMs = -1)
+{
+    const Bytes trama = CreoTrama(messaggio);
+    RegistroMessaggio(trama);
+    ScrivoSuPorta(trama);
+    if (TimeOutReq) {
+        TimeOutReq->setEnabled(false);
+        if (timeoutMs > 0)
+            TimeOutReq->setInterval(timeoutMs);
+        TimeOutReq->setEnabled(true);
+    }
+}
+// Entry k of the cycle: a framed request, or empty (the end of the cycle).
+void Ciclica(int voce, const Bytes& messaggio)
+{
+    ListaCiclica.Messaggio[std::size_t(voce)] = messaggio.empty() ? Bytes{} : CreoTrama(messaggio);
+}
+const Bytes RichiestaAlpha{0x21, 0x20, 0x70, 0x09, 0x04};
+
+enum class Lista { Lettura, Scrittura };
+void FineSuPagina(Lista lista, void (*abilito)())
+{
+    CursoreNormale();
+    Libero();
+    (lista == Lista::Lettura ? ListaLettura : CodaScrittura).Indice = -1;
+    abilito();
+    CodiceRichiesta = -1;
+}
+
+void AbilitoLive()
+{
+    if (VisteOBD.live)
+        VisteOBD.live->abilito();
+}
+void AbilitoParOBD()
+{
+    if (VisteOBD.parametri)
+        VisteOBD.parametri->abilito();
+}
+void AbilitoAutomappatura()
+{
+    if (VisteOBD.automappatura)
+        VisteOBD.automappatura->abilito();
+}
+void AbilitoModiLight()
+{
+    if (VisteOBD.correttori)
+        VisteOBD.correttori->abilito();
+}
+void AbilitoVisInf()
+{
+    if (VisteOBD.identificazione)
+        VisteOBD.identificazione->abilito();
+}
+void AbilitoCorrettori()
+{
+    if (VisteOBD.correttori)
+        VisteOBD.correttori->abilitoCorrettori();
+}
+void FineFaseOBD()
+{
+    if (VisteOBD.automappatura)
+        VisteOBD.automappatura->fineFaseOBD();
+}
+
+void SvuotoValori()
+{
+    for (auto& k : TabellaCanaliOBD)
+        k.Valore = ValoreVuotoOBD;
+}
+
+// The Alpha request follows the OBD request while its button is down.
+void AggiuntaAlpha()
+{
+    if (VisteOBD.live && VisteOBD.live->alpha()) {
+        Ciclica(2, RichiestaAlpha);
+        Ciclica(3, {});
+    }
+}
+
+// ---- 61 DC ------------------------------------------------------------
+
+void StatoLive(const Bytes& r, int trovato, bool usabile)
+{
+    AttivoRichiestaOBD(false);
+    VistaOBDLive* v = VisteOBD.live;
+    if (v)
+        v->mostroComunicazione(TestoComunicazioneImpostata(ByteRisposta(r, 3)), TestoComunicazioneTrovata(trovato));
+    if (trovato == 0) {
+        if (v)
+            v->abilitoPannello(false);
+        StatoOBD = -1;
+        RichiestaDCInCiclo = -1;
+        Libero();
+        if (CodiceRichiesta == -1)
+            return; // the reply of the cycle: the page was never held
+        CursoreNormale();
+        AbilitoLive();
+        CodiceRichiesta = -1;
+        return;
+    }
+    if (!usabile) {
+        StatoOBD = 1;
+        RichiestaDCInCiclo = -1;
+        AttivoRichiestaOBD(true);
+        Libero();
+        ListaLettura.Indice = -1;
+        if (CodiceRichiesta != -1) {
+            CursoreNormale();
+            AbilitoLive();
+        }
+        CodiceRichiesta = -1;
+        return;
+    }
+    StatoOBD = -1;
+    RichiestaDCInCiclo = -1;
+    ApplicoBitmapSupporto(r);
+    if (PIDSpecialeSupportato()) {
+        PreparoElencoPIDSpeciali();
+        CodiceRichiesta = codiceobd::LiveSpeciali;
+    } else {
+        CaricoTestiCanaliOBD();
+        SegnoCanaliOBDUsati();
+        if (v) {
+            v->configuroMenuVisualizzabili();
+            v->configuroMenuGraficabili(true, true);
+        }
+        PreparoElencoPIDRichiesti(0);
+        CodiceRichiesta = codiceobd::LiveCanali;
+    }
+    if (ElencoPIDInUso.Numero > 0) {
+        InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+        return;
+    }
+    AttivoRichiestaOBD(true);
+    if (v)
+        v->abilitoPannello(true);
+    StatoOBD = -1;
+    RichiestaDCInCiclo = -1;
+    FineSuPagina(Lista::Lettura, AbilitoLive);
+}
+
+void StatoTransitori(const Bytes& r, int trovato, bool usabile)
+{
+    if (trovato != 0 && !usabile) {
+        Libero(); // 21 DC stays in the cycle
+        return;
+    }
+    const int aria = trovato == 0 ? 0 : ControlloPIDSupportato(r, 11);
+    if (VisteOBD.transitori)
+        VisteOBD.transitori->ariaDaOBD(aria, aria == 1 && FlagEdizione.RVM);
+    Ciclica(1, {});
+    ListaCiclica.Indice = 0;
+    Libero();
+}
+
+void StatoAutomappatura(const Bytes& r, bool usabile)
+{
+    if (!usabile) {
+        Parametro& flag = FlagOBDMappa();
+        flag.Valore = double(int(flag.Valore) & ~(8 | 2));
+        FineFaseOBD();
+        FineSuPagina(Lista::Lettura, AbilitoAutomappatura);
+        return;
+    }
+    ApplicoBitmapSupporto(r);
+    if (PIDSpecialeSupportato()) {
+        PreparoElencoPIDSpeciali();
+        CodiceRichiesta = codiceobd::Automappatura;
+        InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+        return;
+    }
+    PreparoElencoPIDDefault();
+    FineFaseOBD();
+    FineSuPagina(Lista::Lettura, AbilitoAutomappatura);
+}
+
+void StatoParOBD(const Bytes& r, int trovato, bool usabile)
+{
+    VistaParOBD* v = VisteOBD.parametri;
+    if (v)
+        v->mostroComunicazione(IndiceComunicazioneImpostata(ByteRisposta(r, 3)), TestoComunicazioneTrovata(trovato));
+    if (trovato == 0) {
+        Ciclica(0, {0x3E});
+        ListaCiclica.Indice = 0;
+        if (v) {
+            v->abilitoTipo(true);
+            v->scrivoSegnalazione(QString());
+        }
+        CursoreNormale();
+        Libero();
+        AbilitoParOBD();
+        AggiornoVideataParOBD();
+        CodiceRichiesta = -1;
+        return;
+    }
+    if (!usabile) {
+        AggiornoVideataParOBD();
+        Ciclica(0, {0x21, 0xDC}); // the status is asked again every cycle
+        Libero();
+        CursoreNormale();
+        ListaLettura.Indice = -1;
+        if (v) {
+            v->abilitoParametri(true);
+            v->abilitoElenchi(false);
+        }
+        AbilitoParOBD();
+        CodiceRichiesta = -1;
+        return;
+    }
+    if (v) {
+        v->abilitoTipo(true);
+        v->scrivoSegnalazione(QString());
+    }
+    ApplicoBitmapSupporto(r);
+    if (PIDSpecialeSupportato()) {
+        PreparoElencoPIDSpeciali();
+        CodiceRichiesta = codiceobd::ParSpeciali;
+        InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+        return;
+    }
+    AggiornoVideataParOBD();
+    Ciclica(0, {0x3E});
+    CursoreNormale();
+    Libero();
+    CodiceRichiesta = -1;
+    if (v)
+        v->abilitoParametri(true);
+    AbilitoParOBD();
+}
+
+void StatoModiLight(const Bytes& r, int trovato, bool usabile)
+{
+    if (trovato == 0) {
+        Ciclica(0, {0x21, 0xA8});
+        Ciclica(1, {});
+        Ciclica(2, {});
+        ListaCiclica.Indice = 0;
+        ElencoPIDInUso.azzero();
+        ElencoPIDInUso.Numero = -1; // OBD not available on this page
+        TrimInElenco = 0;
+        AbilitoCorrettori();
+        CodaScrittura.Indice = -1;
+        CursoreNormale();
+        AbilitoModiLight();
+        CodiceRichiesta = -1;
+        Libero();
+        return;
+    }
+    if (!usabile) {
+        Ciclica(1, {0x21, 0xDC});
+        Ciclica(2, {});
+        Libero();
+        CursoreNormale();
+        CodaScrittura.Indice = -1;
+        AbilitoModiLight();
+        CodiceRichiesta = -1;
+        return;
+    }
+    ApplicoBitmapSupporto(r);
+    Ciclica(0, {0x21, 0xA8});
+    Ciclica(1, {});
+    Ciclica(2, {});
+    ListaCiclica.Indice = 0;
+    bool presenti = false;
+    for (int c = 3; c <= 6; ++c)
+        presenti = presenti || TabellaCanaliOBD[std::size_t(c)].Presente != 0;
+    if (!presenti) {
+        AbilitoCorrettori();
+        FineSuPagina(Lista::Lettura, AbilitoModiLight);
+        return;
+    }
+    for (int c = 3; c <= 6; ++c) {
+        const int bit = 1 << (c - 3);
+        if (TabellaCanaliOBD[std::size_t(c)].Presente != 0 && !(TrimInElenco & bit) && ElencoPIDInUso.usati() < VociElencoPID) {
+            ElencoPIDInUso.aggiungo(TabellaCanaliOBD[std::size_t(c)].PID);
+            TrimInElenco = std::int16_t(TrimInElenco | bit);
+        }
+    }
+    if (ElencoPIDInUso.Numero == ElencoPIDLetti.Numero) {
+        AbilitoCorrettori();
+        FineSuPagina(Lista::Lettura, AbilitoModiLight);
+        return;
+    }
+    CodiceRichiesta = codiceobd::ModiLight;
+    InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+}
+
+void RispostaDC(const Bytes& r)
+{
+    const int pagina = CodicePagina;
+    if (!PaginaLive(pagina) && pagina != 2 && pagina != 15 && pagina != 18 && pagina != 19)
+        return;
+    FermoTimeout();
+    if (pagina != 2)
+        ListaLettura.Indice = -1;
+    const std::uint8_t impostato = ByteRisposta(r, 3);
+    const std::uint8_t trovato = ByteRisposta(r, 4);
+    // Held as the settings reply holds it, so that a type outside 0, 15, 16 does
+    // not count as a change of its own and the exit can still write it back.
+    TipoComOBD.Valore = TipoComNormalizzato(impostato);
+    TipoComTrovato = trovato;
+    const bool usabile = trovato != 0 && ComunicazioneUsabile(trovato) && ByteRisposta(r, 5) == 0xFF;
+    if (PaginaLive(pagina))
+        StatoLive(r, trovato, usabile);
+    else if (pagina == 2)
+        StatoTransitori(r, trovato, usabile);
+    else if (pagina == 15)
+        StatoAutomappatura(r, usabile);
+    else if (pagina == 18)
+        StatoParOBD(r, trovato, usabile);
+    else
+        StatoModiLight(r, trovato, usabile);
+}
+
+// ---- 61 DE ------------------------------------------------------------
+
+void MemorizzoElenco(const Bytes& r)
+{
+    FermoTimeout();
+    ElencoPIDLetti.azzero();
+    ElencoPIDInUso.azzero();
+    // At most 16, and no more than the reply carries.
+    const int annunciati = ByteRisposta(r, 3);
+    const int presenti = int(r.size()) - 3;
+    const int n = std::max(0, std::min({annunciati, VociElencoPID, presenti}));
+    for (int k = 1; k <= n; ++k) {
+        ElencoPIDLetti.PID[std::size_t(k - 1)] = r[std::size_t(2 + k)];
+        ElencoPIDInUso.PID[std::size_t(k - 1)] = r[std::size_t(2 + k)];
+    }
+    ElencoPIDLetti.Numero = std::int16_t(n);
+    ElencoPIDInUso.Numero = std::int16_t(n);
+}
+
+void RispostaDE(const Bytes& r)
+{
+    const int pagina = CodicePagina;
+    const int codice = CodiceRichiesta;
+    if (pagina == 19 && codice == codiceobd::ModiLight) {
+        MemorizzoElenco(r);
+        TrimInElenco = 0;
+        for (int i = 0; i < ElencoPIDLetti.usati(); ++i)
+            for (int c = 3; c <= 6; ++c)
+                if (ElencoPIDLetti.PID[std::size_t(i)] == TabellaCanaliOBD[std::size_t(c)].PID) {
+                    TrimInElenco = std::int16_t(TrimInElenco | (1 << (c - 3)));
+                    break;
+                }
+        if (TrimInElenco == 0x0F) {
+            Ciclica(0, {0x21, 0xA8});
+            Ciclica(1, {});
+            Ciclica(2, {});
+            ListaCiclica.Indice = 0;
+            AbilitoCorrettori();
+            FineSuPagina(Lista::Lettura, AbilitoModiLight);
+            return;
+        }
+        PausaP3();
+        InvioOra({0x21, 0xDC});
+        return;
+    }
+    if (pagina == 18 && (codice == codiceobd::ParIngresso || codice == codiceobd::ParTipo)) {
+        MemorizzoElenco(r);
+        PausaP3();
+        if (codice == codiceobd::ParTipo) {
+            InvioOra({0x21, 0xDC}, Parametri5Baud.Tempo_TP);
+            return;
+        }
+        if (InvioProssimaRichiesta(ListaLettura))
+            return;
+        Libero();
+        CursoreNormale();
+        ListaLettura.Indice = -1;
+        AbilitoParOBD();
+        AggiornoVideataParOBD();
+        CodiceRichiesta = -1;
+        return;
+    }
+    if (PaginaLive(pagina) && codice == codiceobd::LiveIngresso) {
+        if (VisteOBD.live)
+            VisteOBD.live->configuroMenuGraficabili(false, true);
+        MemorizzoElenco(r);
+        PausaP3();
+        if (InvioProssimaRichiesta(ListaLettura))
+            return;
+        FineSuPagina(Lista::Lettura, AbilitoLive);
+    }
+}
+
+// ---- 61 E0 ------------------------------------------------------------
+
+void RispostaE0(const Bytes& r)
+{
+    const int pagina = CodicePagina;
+    const bool visInf = pagina == 22 && CodiceRichiesta == codiceobd::IdentificazioneLettura;
+    const bool parOBD = pagina == 18 && CodiceRichiesta == codiceobd::ParIngresso;
+    if (!visInf && !parOBD)
+        return;
+    FermoTimeout();
+    const std::uint8_t t = ByteRisposta(r, 3);
+    const std::uint8_t o = ByteRisposta(r, 4);
+    TipoComOBD.Valore = TipoComOBD.ValoreLetto = TipoComNormalizzato(t);
+    TipoComOBDGrezzo = t;
+    OpzioneOBD.Valore = OpzioneOBD.ValoreLetto = o == 0 || o == 1 || o == 17 ? o : 0;
+    PausaP3();
+    if (InvioProssimaRichiesta(ListaLettura))
+        return;
+    if (visInf) {
+        CursoreNormale();
+        CodiceRichiesta = -1;
+        ListaLettura.Indice = -1;
+        AbilitoVisInf();
+        Libero();
+        return;
+    }
+    Libero();
+    CursoreNormale();
+    ListaLettura.Indice = -1;
+    AbilitoParOBD();
+    AggiornoVideataParOBD();
+    CodiceRichiesta = -1;
+}
+
+// ---- 61 DF ------------------------------------------------------------
+
+// Passes the special PIDs on; true when every PID of the list came with a value.
+bool LeggoSpeciali(const Bytes& r)
+{
+    const int n = ElencoPIDInUso.usati();
+    std::array<int, VociElencoPID> trovati{};
+    bool completa = true;
+    for (int k = 0; k < n; ++k) {
+        const SlotOBD s = LeggoSlotOBD(r, k);
+        trovati[std::size_t(k)] = s.pid;
+        if (s.lunghezza > 0)
+            LeggoParametriSpecialiOBD(s.pid, s.dati);
+        else
+            completa = false;
+    }
+    for (int i = 0; i < n && completa; ++i)
+        completa = std::find(trovati.begin(), trovati.begin() + n, ElencoPIDInUso.PID[std::size_t(i)]) != trovati.begin() + n;
+    return completa;
+}
+
+void ValoriLive(const Bytes& r)
+{
+    const int n = ElencoPIDInUso.usati();
+    if (BloccoOBD) {
+        SvuotoValori();
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const SlotOBD s = LeggoSlotOBD(r, k);
+            if (s.lunghezza > 0)
+                ConvertoValorePID(s.pid, s.dati);
+            else if (const int c = CanalePID(s.pid); c >= 0)
+                TabellaCanaliOBD[std::size_t(c)].Valore = ValoreVuotoOBD;
+        }
+    }
+    const std::size_t posizione = 3 + 8 * std::size_t(n);
+    if (r.size() >= posizione) {
+        const std::uint8_t t = r[posizione - 1];
+        if (t != TipoComTrovato) {
+            TipoComTrovato = t;
+            if (VisteOBD.live)
+                VisteOBD.live->mostroComunicazioneTrovata(TestoComunicazioneTrovata(t));
+            if (!ComunicazioneUsabile(t))
+                SvuotoValori();
+        }
+    }
+    if (VisteOBD.live)
+        VisteOBD.live->visualizzoValori();
+    Libero();
+    RichiestaDCInCiclo = -1;
+}
+
+void RispostaDF(const Bytes& r)
+{
+    const int pagina = CodicePagina;
+    if (!PaginaLive(pagina) && pagina != 15 && pagina != 18)
+        return;
+    FermoTimeout();
+    ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreBlu);
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    if (pagina == 18) {
+        if (!LeggoSpeciali(r)) {
+            Libero(); // 21 DF stays in the cycle
+            return;
+        }
+        Ciclica(0, {0x3E});
+        ListaCiclica.Indice = 0;
+        CodiceRichiesta = codiceobd::ParTipo;
+        // The ECU gets back the list it had before the special PIDs.
+        InvioOra(MessaggioElencoPID(ElencoPIDLetti));
+        return;
+    }
+    if (pagina == 15) {
+        if (LeggoSpeciali(r)) {
+            Ciclica(2, {});
+            ListaCiclica.Indice = 0;
+            PreparoElencoPIDDefault();
+            FineFaseOBD();
+        }
+        CodiceRichiesta = -1;
+        Libero();
+        return;
+    }
+    if (StatoOBD == 2) {
+        Libero();
+        if (LeggoSpeciali(r)) {
+            Ciclica(1, {});
+            ListaCiclica.Indice = 0;
+            StatoOBD = -1;
+            RichiestaDCInCiclo = -1;
+            CaricoTestiCanaliOBD();
+            SegnoCanaliOBDUsati();
+            if (VisteOBD.live) {
+                VisteOBD.live->configuroMenuVisualizzabili();
+                VisteOBD.live->configuroMenuGraficabili(true, true);
+            }
+            PreparoElencoPIDRichiesti(0);
+            StatoCollegamento.PossoInviare = false;
+            CodiceRichiesta = codiceobd::LiveCanali;
+            InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+        }
+        RichiestaDCInCiclo = -1;
+        return;
+    }
+    if (StatoOBD == 10) {
+        ValoriLive(r);
+        return;
+    }
+    RichiestaDCInCiclo = -1;
+    Libero();
+}
+
+// ---- 7B DE, 7B E0 -----------------------------------------------------
+
+void ChiusuraParOBD()
+{
+    FermoTimeout();
+    if (InvioProssimaRichiesta(CodaScrittura))
+        return;
+    CodiceRichiesta = -1;
+    Libero();
+    CursoreNormale();
+    CodaScrittura.Indice = -1;
+    AbilitoParOBD();
+    if (VisteOBD.parametri)
+        VisteOBD.parametri->chiudo(StatoProceduraGuidata.ProceduraGuidata);
+}
+
+void ScelgoCanaliAccettata()
+{
+    int scelti = 0;
+    for (auto& k : TabellaCanaliOBD) {
+        k.Visualizzato = k.Selezionato;
+        scelti += k.Selezionato != 0;
+    }
+    NumeroCanaliOBDUsati = std::int16_t(scelti);
+    ElencoPIDInUso = ElencoPIDNuovo;
+}
+
+void ScritturaDE()
+{
+    const int pagina = CodicePagina;
+    const int codice = CodiceRichiesta;
+    VistaOBDLive* v = VisteOBD.live;
+    if (PaginaLive(pagina) && codice == codiceobd::LiveSpeciali) {
+        FermoTimeout();
+        StatoOBD = 2;
+        RichiestaDCInCiclo = -1;
+        Ciclica(1, {0x21, 0xDF});
+        Ciclica(2, {});
+        AggiuntaAlpha();
+        FineSuPagina(Lista::Lettura, AbilitoLive);
+    } else if (PaginaLive(pagina) && (codice == codiceobd::LiveCanali || codice == codiceobd::LiveScelta)) {
+        FermoTimeout();
+        if (codice == codiceobd::LiveScelta) {
+            AttivoRichiestaOBD(false);
+            ScelgoCanaliAccettata();
+        }
+        if (v) {
+            v->disegnoPannello();
+            if (codice == codiceobd::LiveScelta)
+                v->configuroMenuGraficabili(true, true);
+        }
+        Ciclica(1, {0x21, 0xDF});
+        AggiuntaAlpha();
+        StatoOBD = 10;
+        RichiestaDCInCiclo = -1;
+        AttivoRichiestaOBD(false);
+        if (v)
+            v->abilitoPannello(true);
+        FineSuPagina(Lista::Scrittura, AbilitoLive);
+    } else if (pagina == 15 && codice == codiceobd::Automappatura) {
+        FermoTimeout();
+        Ciclica(2, {0x21, 0xDF});
+        FineSuPagina(Lista::Lettura, AbilitoAutomappatura);
+    } else if (pagina == 19 && codice == codiceobd::ModiLight) {
+        FermoTimeout();
+        AbilitoCorrettori();
+        FineSuPagina(Lista::Scrittura, AbilitoModiLight);
+    } else if (pagina == 18 && codice == codiceobd::ParSpeciali) {
+        FermoTimeout();
+        Ciclica(0, {0x21, 0xDF});
+        FineSuPagina(Lista::Lettura, AbilitoParOBD);
+    } else if (pagina == 18 && codice == codiceobd::ParTipo) {
+        FermoTimeout();
+        ElencoPIDInUso.PID = ElencoPIDLetti.PID;
+        AggiornoVideataParOBD();
+        CursoreNormale();
+        CodiceRichiesta = -1;
+        Libero();
+        if (VisteOBD.parametri)
+            VisteOBD.parametri->abilitoParametri(true);
+        AbilitoParOBD();
+    } else if (pagina == 18 && codice == codiceobd::ParUscita) {
+        ChiusuraParOBD();
+    }
+}
+
+void ScritturaE0()
+{
+    const int pagina = CodicePagina;
+    const int codice = CodiceRichiesta;
+    if (pagina == 22) {
+        FermoTimeout();
+        if (codice != codiceobd::IdentificazioneUscita && codice != codiceobd::IdentificazioneAnnullo) {
+            Libero(); // the cyclic switch-off write
+            return;
+        }
+        if (InvioProssimaRichiesta(CodaScrittura))
+            return;
+        Libero();
+        CursoreNormale();
+        CodaScrittura.Indice = -1;
+        AbilitoVisInf();
+        if (codice == codiceobd::IdentificazioneUscita && VisteOBD.identificazione)
+            VisteOBD.identificazione->chiudo();
+        CodiceRichiesta = -1;
+    } else if (pagina == 18 && codice == codiceobd::ParTipo) {
+        FermoTimeout();
+        if (InvioProssimaRichiesta(CodaScrittura))
+            return;
+        InvioOra({0x21, 0xDE}, Parametri5Baud.Tempo_TP);
+    } else if (pagina == 18 && codice == codiceobd::ParUscita) {
+        ChiusuraParOBD();
+    }
+}
+
+// A run-time error: the code as found, the time-out re-armed at 200 ms.
+template <typename F>
+void ConRecupero(F&& gestore)
+{
+    const int codiceArrivo = CodiceRichiesta;
+    try {
+        gestore();
+    } catch (const std::exception&) {
+        CodiceRichiesta = codiceArrivo;
+        if (TimeOutReq)
+            TimeOutReq->restart(200);
+    }
+}
+
+} // namespace
+
+QString TestoComunicazioneImpostata(int tipo)
+{
+    const int n = IndiceComunicazioneImpostata(tipo);
+    return n < 0 ? QString() : LeggoTestoLingua(QStringLiteral("TIPOCOMOBD"), QStringLiteral("COMUNICOBD.%1").arg(n));
+}
+
+QString TestoComunicazioneTrovata(int tipo)
+{
+    if ((tipo >= 0 && tipo <= 9) || tipo == 15 || tipo == 16)
+        return LeggoTestoLingua(QStringLiteral("TIPOCOMOBD"), QStringLiteral("COMUNICTROVATA.%1").arg(tipo));
+    return QString::number(tipo);
+}
+
+int IndiceComunicazioneImpostata(int tipo) { return tipo == 0 ? 0 : tipo == 16 ? 1 : tipo == 15 ? 2 : -1; }
+
+void ApplicoBitmapSupporto(const Bytes& r)
+{
+    LeggoPIDSupportati(r);
+    struct Pressione {
+        std::uint8_t pid;
+        double fattore;
+        const char* formato;
+    };
+    constexpr Pressione scelte[] = {{0x59, 10.0, "#0"}, {0x23, 10.0, "#0"}, {0x22, 0.079, "#0.0"}, {0x0A, 3.0, "#0"}};
+    auto& c7 = TabellaCanaliOBD[7];
+    c7.Presente = 0;
+    for (const auto& s : scelte)
+        if (PIDSupportato(s.pid)) {
+            c7.PID = s.pid;
+            FattorePressioneCarburante = s.fattore;
+            c7.Formato = QString::fromLatin1(s.formato);
+            c7.Presente = -1;
+            break;
+        }
+    for (int c = 0; c < NumeroCanaliOBD; ++c) {
+        auto& k = TabellaCanaliOBD[std::size_t(c)];
+        if (c == 7)
+            continue;
+        if (c >= 13 && c <= 24) {
+            k.Presente = 0;
+            k.PID = 0;
+        } else {
+            k.Presente = PIDSupportato(k.PID) ? -1 : 0;
+        }
+    }
+}
+
+bool PIDSpecialeSupportato()
+{
+    return PIDSupportato(0x4F) || PIDSupportato(0x50) || PIDSupportato(0x13) || PIDSupportato(0x1D);
+}
+
+void PreparoElencoPIDSpeciali()
+{
+    ElencoPIDInUso.azzero();
+    if (PIDSupportato(0x4F))
+        ElencoPIDInUso.aggiungo(0x4F);
+    if (PIDSupportato(0x50))
+        ElencoPIDInUso.aggiungo(0x50);
+    if (PIDSupportato(0x13))
+        ElencoPIDInUso.aggiungo(0x13);
+    else if (PIDSupportato(0x1D))
+        ElencoPIDInUso.aggiungo(0x1D);
+}
+
+SlotOBD LeggoSlotOBD(const Bytes& r, int k)
+{
+    SlotOBD s;
+    const std::size_t inizio = 3 + 8 * std::size_t(k); // 1-based position of L
+    if (r.size() < inizio)
+        return s;
+    const int l = r[inizio - 1];
+    s.pid = r.size() > inizio ? r[inizio] : 0;
+    if (l < 2)
+        return s; // no value: L 0, and L 1 that cannot hold its own PID byte
+    s.lunghezza = l;
+    const std::size_t n = std::min<std::size_t>(std::size_t(l - 2), 6);
+    for (std::size_t i = 0; i < n && inizio + 1 + i < r.size(); ++i)
+        s.dati.push_back(r[inizio + 1 + i]);
+    return s;
+}
+
+void GestiscoRispostaOBD(const Bytes& r)
+{
+    ConRecupero([&] {
+        switch (ByteRisposta(r, 2)) {
+        case 0xDC:
+            RispostaDC(r);
+            break;
+        case 0xDE:
+            RispostaDE(r);
+            break;
+        case 0xDF:
+            RispostaDF(r);
+            break;
+        case 0xE0:
+            RispostaE0(r);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void GestiscoRispostaScritturaOBD(const Bytes& r)
+{
+    ConRecupero([&] {
+        switch (ByteRisposta(r, 2)) {
+        case 0xDE:
+            ScritturaDE();
+            break;
+        case 0xE0:
+            ScritturaE0();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void RegistroGestoriOBD()
+{
+    CreoTimerRichiestaOBD();
+    for (std::uint8_t lid : {0xDC, 0xDE, 0xDF, 0xE0})
+        RegistroRisposte.registro(0x61, lid, GestiscoRispostaOBD);
+    for (std::uint8_t lid : {0xDE, 0xE0})
+        RegistroRisposte.registro(0x7B, lid, GestiscoRispostaScritturaOBD);
+}
+
+} // namespace gasecu

@@ -1,0 +1,229 @@
+#include "obd_bench.h"
+
+#include "obd/eobd_sample.h"
+#include "platform/files.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+TEST(BitmapPID, PosizioneDelBitDiOgniPID)
+{
+    struct Caso {
+        int pid;
+        std::size_t byte; // from 1
+        int bit;
+    };
+    const Caso casi[] = {{0x01, 6, 7}, {0x08, 6, 0}, {0x09, 7, 7}, {0x0F, 7, 1}, {0x20, 9, 0}, {0x40, 13, 0},
+                         {0x59, 17, 7}, {0x5A, 17, 6}};
+    for (const auto& c : casi) {
+        Bytes r(17, 0);
+        r[c.byte - 1] = std::uint8_t(1 << c.bit);
+        for (int p = 1; p <= PIDMassimo; ++p)
+            EXPECT_EQ(BitPIDSupportato(r, p), p == c.pid) << "PID " << p << " with the bit of " << c.pid;
+    }
+}
+
+TEST(BitmapPID, ByteMancantiContanoComeBitSpenti)
+{
+    Bytes tutti(17, 0xFF);
+    Bytes corta(tutti.begin(), tutti.begin() + 8); // bitmap bytes 6..8 only
+    EXPECT_TRUE(BitPIDSupportato(corta, 0x18));
+    EXPECT_FALSE(BitPIDSupportato(corta, 0x19));
+    EXPECT_FALSE(BitPIDSupportato(tutti, 0));
+    EXPECT_FALSE(BitPIDSupportato(tutti, 0x5B));
+}
+
+TEST(BitmapPID, SupportatoSoloCioCheIlProgrammaGestisce)
+{
+    CartellaOBD c({{0x0C, true, false}, {0x05, true, false}, {0x11, false, false}});
+    LeggoPIDSupportati(RispostaDC({0x0C, 0x11}));
+    EXPECT_EQ(TabellaPID[0x0C].Supportato, -1);
+    EXPECT_EQ(TabellaPID[0x05].Supportato, 0); // handled, bit clear
+    EXPECT_EQ(TabellaPID[0x11].Supportato, 0); // bit set, not handled
+    Bytes tutti(17, 0xFF);
+    LeggoPIDSupportati(tutti);
+    for (int p = 1; p <= PIDMassimo; ++p)
+        EXPECT_EQ(TabellaPID[std::size_t(p)].Supportato, TabellaPID[std::size_t(p)].Gestito) << p;
+}
+
+TEST(DatabaseEOBD, CreatoQuandoMancaConTabellaEIndice)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path cartella(dir.path().toStdString());
+    AzzeroStatoOBD();
+    EXPECT_TRUE(InizializzoTabellaPID(cartella, QStringLiteral("EOBD.MDB")));
+    ASSERT_TRUE(std::filesystem::exists(cartella / "SENSORI" / "EOBD.MDB"));
+    for (const auto& p : TabellaPID)
+        EXPECT_EQ(p.Gestito, 0);
+    EXPECT_EQ(CanalePID(0x0C), 9); // the fixed channels stay
+    auto db = AproDatabaseEOBD(cartella, QStringLiteral("EOBD.MDB"));
+    ASSERT_TRUE(db);
+    QSqlQuery q = db->query(QStringLiteral("PRAGMA table_info(SERVICE01)"));
+    QStringList colonne;
+    while (q.next())
+        colonne << q.value(1).toString();
+    EXPECT_EQ(colonne, (QStringList{"PID", "PID_Hex", "Descrizione", "Gestito", "VerSWMinima", "ReqDefault"}));
+    EXPECT_TRUE(db->exec(QStringLiteral("INSERT INTO SERVICE01 (PID, Gestito, ReqDefault) VALUES (5, -1, 0)")));
+    EXPECT_FALSE(db->exec(QStringLiteral("INSERT INTO SERVICE01 (PID, Gestito, ReqDefault) VALUES (5, -1, 0)")));
+}
+
+TEST(DatabaseEOBD, RigheFuoriIntervalloIgnorateEUnaSecondaAperturaNonCambiaNulla)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path cartella(dir.path().toStdString());
+    AzzeroStatoOBD();
+    ScrivoEOBD(cartella, {{0, true, true}, {91, true, true}, {90, true, true}, {0x0C, true, false}, {0x05, false, true}});
+    const auto prima = readFileWhole(cartella / "SENSORI" / "EOBD.MDB");
+    ASSERT_TRUE(InizializzoTabellaPID(cartella, QStringLiteral("EOBD.MDB")));
+    ASSERT_TRUE(InizializzoTabellaPID(cartella, QStringLiteral("EOBD.MDB")));
+    EXPECT_EQ(readFileWhole(cartella / "SENSORI" / "EOBD.MDB"), prima);
+    EXPECT_EQ(TabellaPID[90].Gestito, -1);
+    EXPECT_EQ(TabellaPID[90].ReqDefault, -1);
+    EXPECT_EQ(TabellaPID[0x0C].Gestito, -1);
+    EXPECT_EQ(TabellaPID[0x0C].ReqDefault, 0);
+    EXPECT_EQ(TabellaPID[0x05].Gestito, 0);
+    EXPECT_EQ(TabellaPID[0].Gestito, 0);
+}
+
+TEST(DatabaseEOBD, FileDanneggiatoRiparatoONonUsato)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path cartella(dir.path().toStdString());
+    std::filesystem::create_directories(cartella / "SENSORI");
+    ASSERT_TRUE(writeFileWhole(cartella / "SENSORI" / "EOBD.MDB", QByteArray("this is no database at all")));
+    AzzeroStatoOBD();
+    EXPECT_FALSE(InizializzoTabellaPID(cartella, QStringLiteral("EOBD.MDB")));
+    EXPECT_EQ(CanalePID(0x0C), 9);
+    EXPECT_EQ(readFileWhole(cartella / "SENSORI" / "EOBD.MDB"), QByteArray("this is no database at all"));
+    EXPECT_FALSE(AproDatabaseEOBD(cartella, QStringLiteral("../EOBD.MDB")));
+}
+
+TEST(CanaliOBD, AzzeramentoRiportaIPIDPropriEIValoriVuoti)
+{
+    CartellaOBD c;
+    for (auto& k : TabellaCanaliOBD) {
+        k.Presente = -1;
+        k.Visualizzato = -1;
+        k.PID = 0x77;
+        k.Valore = QStringLiteral("     123");
+    }
+    NumeroCanaliOBDUsati = 5;
+    AzzeroCanaliOBD();
+    EXPECT_EQ(TabellaCanaliOBD[0].PID, 0x03);
+    EXPECT_EQ(TabellaCanaliOBD[53].PID, 0x01);
+    EXPECT_EQ(TabellaCanaliOBD[7].PID, 0);
+    for (int ch = 13; ch <= 24; ++ch)
+        EXPECT_EQ(TabellaCanaliOBD[std::size_t(ch)].PID, 0);
+    for (int ch = 0; ch < NumeroCanaliOBD; ++ch) {
+        const auto& k = TabellaCanaliOBD[std::size_t(ch)];
+        EXPECT_EQ(k.Valore, ValoreVuotoOBD);
+        EXPECT_EQ(k.Presente, 0);
+        EXPECT_EQ(k.Visualizzato, 0);
+        // Every channel with its own PID shows the PID the table maps to it.
+        if (k.PID != 0) {
+            EXPECT_EQ(CanalePID(k.PID), ch);
+        }
+    }
+    EXPECT_EQ(NumeroCanaliOBDUsati, 0);
+}
+
+TEST(CanaliOBD, TestiDalleChiaviDelPIDEDelLayoutO2)
+{
+    CartellaOBD c;
+    TabellaCanaliOBD[17].PID = 0x16;
+    TabellaPID[0x1D].Supportato = -1;
+    CaricoTestiCanaliOBD();
+    EXPECT_EQ(ChiaveTestoCanaleOBD(17), QStringLiteral("16_1D"));
+    EXPECT_EQ(TabellaCanaliOBD[17].Nome.trimmed(), LeggoTestoLingua("PARAMETRIOBD", "16_1D.NOME"));
+    EXPECT_EQ(TabellaCanaliOBD[17].Unita.trimmed(), LeggoTestoLingua("PARAMETRIOBD", "16.UM"));
+    TabellaPID[0x1D].Supportato = 0;
+    CaricoTestiCanaliOBD();
+    EXPECT_EQ(TabellaCanaliOBD[17].Nome.trimmed(), LeggoTestoLingua("PARAMETRIOBD", "16_13.NOME"));
+    EXPECT_NE(LeggoTestoLingua("PARAMETRIOBD", "16_13.NOME"), LeggoTestoLingua("PARAMETRIOBD", "16_1D.NOME"));
+
+    EXPECT_EQ(TabellaCanaliOBD[7].Nome.trimmed(), LeggoTestoLingua("PARAMETRIOBD", "0A.NOME"));
+    EXPECT_EQ(TabellaCanaliOBD[21].Nome.trimmed(), QStringLiteral("00"));
+    EXPECT_EQ(TabellaCanaliOBD[21].Unita.trimmed(), QString());
+    EXPECT_EQ(TabellaCanaliOBD[9].Nome.size(), LunghezzaNomeCanale);
+    EXPECT_EQ(TabellaCanaliOBD[9].Unita.size(), LunghezzaUnitaCanale);
+    EXPECT_EQ(TabellaCanaliOBD[9].Tooltip, LeggoTestoLingua("PARAMETRIOBD", "0C.TOOLTIPTEXT"));
+}
+
+TEST(CanaliOBD, FormatiEImpostazioniDelGrafico)
+{
+    CartellaOBD c;
+    TabellaCanaliOBD[7].Formato = QStringLiteral("#0.0"); // a reload replaces an earlier format
+    CaricoTestiCanaliOBD();
+    const auto& k1 = TabellaCanaliOBD[1];
+    EXPECT_EQ(k1.Formato, QStringLiteral("#0.0"));
+    EXPECT_EQ(k1.Colore, ColoreRGB(255, 128, 192));
+    EXPECT_EQ(k1.MassimoScala, 100);
+    EXPECT_EQ(k1.DivisioniScala, 6);
+    EXPECT_EQ(TabellaCanaliOBD[7].Formato, QStringLiteral("#0"));
+    EXPECT_EQ(TabellaCanaliOBD[3].SecondaScala, 1);
+    EXPECT_EQ(TabellaCanaliOBD[12].Formato, QStringLiteral("#0.00"));
+    EXPECT_EQ(TabellaCanaliOBD[12].ParametroTraccia1, 3);
+    EXPECT_EQ(TabellaCanaliOBD[12].ParametroTraccia2, 2);
+    for (int ch = 0; ch < NumeroCanaliOBD; ++ch)
+        EXPECT_EQ(TabellaCanaliOBD[std::size_t(ch)].Graficabile, ch == 0 || ch == 53 ? 0 : -1) << ch;
+}
+
+TEST(CanaliOBD, CanaliInUsoDallElencoLetto)
+{
+    CartellaOBD c;
+    LeggoPIDSupportati(RispostaDC({0x0C, 0x11, 0x05, 0x0F}));
+    ElencoPIDLetti = {};
+    for (std::uint8_t p : {0x0C, 0x11, 0x05, 0x00, 0x5B, 0xFF})
+        ElencoPIDLetti.aggiungo(p);
+    SegnoCanaliOBDUsati();
+    EXPECT_EQ(NumeroCanaliOBDUsati, 2);
+    EXPECT_EQ(ElencoPIDInUso.Numero, 2);
+    EXPECT_EQ(ElencoPIDInUso.PID[0], 0x0C);
+    EXPECT_EQ(ElencoPIDInUso.PID[1], 0x05);
+    EXPECT_EQ(ElencoPIDInUso.PID[2], 0);
+    EXPECT_EQ(TabellaCanaliOBD[9].Visualizzato, -1);
+    EXPECT_EQ(TabellaCanaliOBD[2].Visualizzato, -1);
+    EXPECT_EQ(TabellaCanaliOBD[11].Visualizzato, 0);
+}
+
+TEST(CanaliOBD, ElencoRichiestoInOrdineDiCanaleFinoAlMassimo)
+{
+    CartellaOBD c;
+    MassimoPIDSelezionabili = 8;
+    const int scelti[] = {52, 1, 40, 2, 9, 30, 11, 25, 10, 8};
+    for (int ch : scelti)
+        TabellaCanaliOBD[std::size_t(ch)].Selezionato = -1;
+    TabellaCanaliOBD[3].Valore = QStringLiteral("     1.0");
+    PreparoElencoPIDRichiesti(-1);
+    EXPECT_EQ(ElencoPIDNuovo.Numero, 8);
+    const std::uint8_t attesi[] = {0x04, 0x05, 0x0B, 0x0C, 0x0D, 0x0F, 0x33, 0x2C};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ElencoPIDNuovo.PID[std::size_t(i)], attesi[i]) << i;
+    EXPECT_EQ(ElencoPIDNuovo.PID[8], 0);
+    for (const auto& k : TabellaCanaliOBD)
+        EXPECT_EQ(k.Valore, ValoreVuotoOBD);
+    PreparoElencoPIDRichiesti(0); // the displayed channels, none
+    EXPECT_EQ(ElencoPIDInUso.Numero, 0);
+}
+
+TEST(DatabaseEOBD, IRigheSpediteGestisconoOgniPIDMostratoEIlFondoScala)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path cartella(dir.path().toStdString());
+    std::filesystem::create_directories(cartella / "SENSORI");
+    const char* d = std::getenv("GASECU_DATA_DIR");
+    const std::filesystem::path sql = std::filesystem::path(d ? d : "data") / "eobd" / "10_service01.sql";
+    QString errore;
+    ASSERT_TRUE(CreoDatabaseEOBDCampione(cartella / "SENSORI" / "EOBD.MDB", {sql}, &errore)) << errore.toStdString();
+    AzzeroStatoOBD();
+    ASSERT_TRUE(InizializzoTabellaPID(cartella, QStringLiteral("EOBD.MDB")));
+    for (const auto& a : AssegnazioniFissePID)
+        EXPECT_EQ(TabellaPID[a.pid].Gestito, -1) << int(a.pid);
+    for (int p : {0x4F, 0x50, 0x13, 0x1D})
+        EXPECT_EQ(TabellaPID[std::size_t(p)].Gestito, -1) << p;
+    int predefiniti = 0;
+    for (const auto& p : TabellaPID)
+        predefiniti += p.ReqDefault != 0 && p.CanaleOBD >= 0;
+    EXPECT_GT(predefiniti, 0);
+    EXPECT_LE(predefiniti, VociElencoPID);
+}
