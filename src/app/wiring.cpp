@@ -9,6 +9,7 @@
 #include "params/acknowledgements.h"
 #include "params/hooks.h"
 #include "params/reset.h"
+#include "reprogram/programming.h"
 #include "shell/home/home_page.h"
 #include "shell/home/home_services.h"
 #include "shell/home/menu_state.h"
@@ -110,6 +111,7 @@ void CollegoSottosistemi()
     AgganciIdentificazione.TornoAllaPaginaIniziale = TornoAllaHome;
     ServiziAvvio.AzzeroIdentificazioneCentralina = [] { AzzeroIdentificazioneCentralina(); };
     RegistroGestoriParametri();
+    RegistroGestoriRiprogrammazione();
     static ParametriDelProgramma parametri;
     ImpostoPagine(&parametri);
     ServiziAvvio.InizializzoVariabiliGlobali = [] { InizializzoVariabiliGlobali(); };
