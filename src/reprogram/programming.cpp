@@ -692,6 +692,11 @@ void ControlloreProgrammazione::rispostaFineTrasferimento(const Bytes&)
 
 void ControlloreProgrammazione::proseguo(int codicePagina)
 {
+    // a time-out or a refusal left the chain: its download file is closed
+    if (attivo_ && !inCorso()) {
+        chiudoFile();
+        attivo_ = false;
+    }
     const int codice = CodiceRichiesta;
     const TipoProcesso t = tipo_;
     const bool mio = attivo_ && Definizione(t).codicePagina == codicePagina;
