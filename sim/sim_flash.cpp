@@ -81,7 +81,7 @@ std::optional<Bytes> transfer(FlashState& s, const Bytes& req)
 
 } // namespace
 
-std::shared_ptr<FlashState> InstallFlash(SimEcu& ecu, const std::string& type)
+std::shared_ptr<FlashState> InstallFlash(SimEcu& ecu, const std::string& type, SimEcu::Service otherWrites)
 {
     auto state = std::make_shared<FlashState>();
     state->security.type = type;
@@ -127,7 +127,7 @@ std::shared_ptr<FlashState> InstallFlash(SimEcu& ecu, const std::string& type)
         return Bytes{0x7F, 0x27, 0x12};
     }));
 
-    ecu.setService(0x3B, service(2, [](SimEcu&, FlashState& s, const Bytes& req) -> std::optional<Bytes> {
+    ecu.setService(0x3B, service(2, [otherWrites](SimEcu& e, FlashState& s, const Bytes& req) -> std::optional<Bytes> {
         const std::uint8_t lid = req[1];
         if (lid == 0x98) {
             if (!s.security.unlocked)
@@ -148,6 +148,8 @@ std::shared_ptr<FlashState> InstallFlash(SimEcu& ecu, const std::string& type)
                 return Bytes{0x7F, 0x3B, 0x13};
             s.modes.push_back(req[2]);
         } else {
+            if (otherWrites)
+                return otherWrites(e, req);
             return Bytes{0x7F, 0x3B, 0x31};
         }
         return Bytes{0x7B, lid};

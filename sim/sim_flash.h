@@ -48,8 +48,9 @@ struct FlashState {
 
 // Installs the programming services (27, 3B, 11, 31, 33, 34, 36, 37) on an ECU
 // of the given type (it chooses the key variant). A flash byte is written only
-// when erased; writing over data is refused (7F 36 72).
-std::shared_ptr<FlashState> InstallFlash(SimEcu& ecu, const std::string& type);
+// when erased; writing over data is refused (7F 36 72). Writes of other local
+// ids go to otherWrites when given (the ECU's parameter memory), else are refused.
+std::shared_ptr<FlashState> InstallFlash(SimEcu& ecu, const std::string& type, SimEcu::Service otherWrites = {});
 
 // Contents of an S-record map as the ECU keeps it: the data of its S2 lines by address.
 std::map<std::uint32_t, std::uint8_t> FlashFromSRecords(const std::vector<std::string>& lines);

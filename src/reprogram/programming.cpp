@@ -397,8 +397,13 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
 bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
+    // a code of a chain is never handed on, so no second chain can start from it
+    bool diProcesso = false;
+    for (const RigaFase& r : Tabella)
+        for (int c : r.codici)
+            diProcesso = diProcesso || (c >= 0 && c == codice);
     if (!attivo_)
-        return false;
+        return diProcesso;
     const TipoProcesso t = tipo_;
     try {
         const std::uint8_t lid = ByteRisposta(dati, 2);
@@ -440,7 +445,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             return true;
         }
         if (lid != 0xB7)
-            return false;
+            return diProcesso;
         if (InFase(t, Fase::Modo, codice)) {
             pausa();
             CodiceRichiesta = CodiceFase(t, Fase::Informazioni);
@@ -472,7 +477,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             else
                 mandoCancellazione(CodiceFase(t, Fase::Cancellazione));
         } else {
-            return false;
+            return diProcesso;
         }
         return true;
     } catch (...) {

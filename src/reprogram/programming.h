@@ -148,7 +148,8 @@ public:
     void rispostaRichiestaDownload(const Bytes& dati);  // 74
     void rispostaTrasferimentoDati(const Bytes& dati);  // 76
     void rispostaFineTrasferimento(const Bytes& dati);  // 77
-    // 7B 98, 7B 99, 7B B7 and 7B CE; false when the code is none of a process.
+    // 7B 98, 7B 99, 7B B7 and 7B CE; false when the code is none of a process
+    // (the parameter image's handler then takes the reply).
     bool rispostaScrittura(const Bytes& dati);
     // The page's job once the session is up again (page code of a process page).
     void proseguo(int codicePagina);

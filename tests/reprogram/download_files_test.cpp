@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace gasecu;
@@ -41,16 +42,57 @@ QByteArray leggo(const fs::path& p) { return readFileWhole(p).value_or(QByteArra
 
 } // namespace
 
-TEST(RecordS19, VettoriDelleConversioni)
+// The format's own vectors, one row each.
+TEST(RecordS19, VettoriDelFormato)
 {
-    EXPECT_EQ(CalcoloChecksumS19("03000000"), "FC");
+    Cartella c;
+    auto convertita = [&](const QStringList& sorgente) {
+        const fs::path d = c.percorso("V.ULP");
+        if (!ConvertoS19InAppoggio(c.scrivo("V.FFG", sorgente), "", d, "AB", false, {}))
+            return QString("refused");
+        return QString::fromLatin1(leggo(d));
+    };
+    auto esadecimale = [](const Bytes& b) {
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex(' ').toUpper());
+    };
+    const QString corta = s2(0xE0000, QByteArray::fromHex("0001000203"));
+    QString cortaScritta = corta;
+    cortaScritta.replace(18, 2, QStringLiteral("41"));
+    cortaScritta.replace(cortaScritta.size() - 2, 2, CalcoloChecksumS19(cortaScritta.mid(2, cortaScritta.size() - 4)));
+    struct Caso {
+        const char* nome;
+        std::function<QString()> calcolo;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {"checksum of 03 00 00 00", [] { return CalcoloChecksumS19("03000000"); }, "FC"},
+        {"closing line of a map wholly at E0000 or above",
+         [&] { return convertita({s2(0xE0100, QByteArray::fromHex("0102"))}).split("\r\n").value(1); },
+         "S80500000000FA"},
+        {"4 bytes at E0000 across two records",
+         [&] {
+             return LeggoIndirizziS19(
+                 c.scrivo("A.FFG", {s2(0xE0000, QByteArray::fromHex("0A0B")), s2(0xE0002, QByteArray::fromHex("0C0D"))}));
+         },
+         "0A0B0C0D"},
+        {"short S2 line at E0000 keeps its length",
+         [&] { return convertita({corta}).split("\r\n").value(0); }, cortaScritta},
+        {"line of the first file", [&] { return esadecimale(ConvertoRigaInByte("S113")); }, "53 31 13"},
+        {"software or loader line", [&] { return esadecimale(ConvertoHexInByte("S113")); }, "00 13"},
+    };
+    EXPECT_EQ(cortaScritta.size(), corta.size());
+    for (const auto& k : casi)
+        EXPECT_EQ(k.calcolo(), k.atteso) << k.nome;
+}
+
+TEST(RecordS19, CoppieEsadecimaliDelleRighe)
+{
     struct Caso {
         const char* riga;
         Bytes riga36;
         Bytes esadecimale;
     };
     const Caso casi[] = {
-        {"S113", {0x53, 0x31, 0x13}, {0x00, 0x13}},
         {"S2140E", {0x53, 0x32, 0x14, 0x0E}, {0x00, 0x14, 0x0E}},
         {"S1F", {0x53, 0x31, 0x0F}, {0x00, 0x0F}},      // an odd last character alone
         {"S11G", {0x53, 0x31, 0x01}, {0x00, 0x01}},     // a pair read as far as it is hex
