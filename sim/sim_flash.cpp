@@ -92,8 +92,12 @@ std::shared_ptr<FlashState> InstallFlash(SimEcu& ecu, const std::string& type, S
             auto s = weak.lock();
             if (!s || !e.awake)
                 return std::nullopt;
-            if (const auto* o = override(*s, req))
-                return o->reply;
+            if (const auto* o = override(*s, req)) {
+                if (o->delayMs > 0)
+                    e.queueFault(Fault(Fault::Late, 0, o->delayMs));
+                if (!o->ownReply)
+                    return o->reply;
+            }
             if (req.size() < minimum)
                 return Bytes{0x7F, req[0], 0x13};
             return body(e, *s, req);

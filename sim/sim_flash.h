@@ -36,11 +36,14 @@ struct FlashState {
     int checkBusy = 0;        // 7F 33 21 answers to 33 01
     int seedRefusals = 0;     // 7F 27 22 answers to 27 01
     // The n-th request (from 1) that starts with these bytes gets this reply
-    // instead of its own; no reply at all when it is nullopt.
+    // instead of its own (no reply at all when it is nullopt), or with
+    // ownReply its own reply after delayMs.
     struct Override {
         Bytes prefix;
         int occurrence;
         std::optional<Bytes> reply;
+        bool ownReply = false;
+        double delayMs = 0;
     };
     std::vector<Override> overrides;
     std::map<Bytes, int> seen; // requests by their override prefix, counted

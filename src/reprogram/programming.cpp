@@ -697,11 +697,8 @@ void ControlloreProgrammazione::rispostaFineTrasferimento(const Bytes&)
 
 void ControlloreProgrammazione::proseguo(int codicePagina)
 {
-    // a time-out or a refusal left the chain: its download file is closed
-    if (attivo_ && !inCorso()) {
-        chiudoFile();
-        attivo_ = false;
-    }
+    if (!inCorso())
+        interrotto();
     const int codice = CodiceRichiesta;
     const TipoProcesso t = tipo_;
     const bool mio = attivo_ && Definizione(t).codicePagina == codicePagina;
@@ -730,6 +727,12 @@ void ControlloreProgrammazione::proseguo(int codicePagina)
         return;
     }
     ogni([&](OsservatoreProgrammazione& o) { o.proseguoPagina(codicePagina); });
+}
+
+void ControlloreProgrammazione::interrotto()
+{
+    if (attivo_)
+        termino(EsitoProcesso::Interrotto);
 }
 
 // ---- registration --------------------------------------------------------------------

@@ -101,6 +101,7 @@ int PercentualeScaricamento();
 enum class EsitoProcesso {
     Completato,  // the chain reached its end
     FileVuoto,   // a download file without a line to send: nothing written
+    Interrotto,  // a time-out or a refusal left the chain
 };
 
 // What a page sees of a process. Every call has a do-nothing default.
@@ -153,6 +154,9 @@ public:
     bool rispostaScrittura(const Bytes& dati);
     // The page's job once the session is up again (page code of a process page).
     void proseguo(int codicePagina);
+    // A time-out or a refusal left the chain (the page's recovery tells it; the
+    // next reconnection finds it out when no page is there to tell).
+    void interrotto();
 
     // Start-up reset.
     void azzero();

@@ -510,7 +510,7 @@ TEST(ProcessoProgrammazione, RispostePendentiEOccupatoRipetute)
             20000));
         EXPECT_EQ(b.conta(k.richiesta), k.volte);
         EXPECT_FALSE(Programmazione.inCorso());
-        EXPECT_TRUE(b.pagina.esiti.empty());
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Interrotto});
         if (k.richiesta[1] == 0x02) {
             EXPECT_EQ(b.conta({0x34}), 0);
         }
@@ -592,7 +592,7 @@ TEST(ProcessoProgrammazione, SilenzioDellaCentralina)
         EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
         EXPECT_FALSE(Programmazione.inCorso());
         EXPECT_EQ(b.pagina.continuazioni, std::vector<int>{k.pagina});
-        EXPECT_TRUE(b.pagina.esiti.empty());
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Interrotto});
         b.loop.advance(10000);
         EXPECT_EQ(b.conta({0x36}), k.volta);
         EXPECT_EQ(b.conta({0x37}), 0);
@@ -631,6 +631,7 @@ TEST(ProcessoProgrammazione, RisposteNonAccettate)
         ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000));
         EXPECT_EQ(b.conta(k.maiDopo), 0);
         EXPECT_FALSE(codiceDiProcesso(CodiceRichiesta));
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Interrotto});
         EXPECT_FALSE(Programmazione.inCorso());
     }
 }
@@ -672,4 +673,37 @@ TEST(ProcessoProgrammazione, LaTabellaDaUnCodiceAOgniPasso)
     EXPECT_EQ(CodiceFase(TipoProcesso::Mappa, Fase::Trasferimento), 120);
     EXPECT_EQ(CodiceFase(TipoProcesso::MappaAvvio, Fase::SecondaVerifica), 852);
     EXPECT_EQ(CodiceFase(TipoProcesso::Caricatore, Fase::Reset), -1);
+}
+
+TEST(ProcessoProgrammazione, OgniPassoAttendeIlSuoTempo)
+{
+    struct Caso {
+        const char* nome;
+        Bytes prefisso;
+        int volta;
+        double ritardoMs;
+        bool completo;
+    };
+    const Caso casi[] = {
+        {"seed after the fill writes", {0x27, 0x01}, 1, 9500, true},
+        {"erase", {0x31, 0x02}, 1, 9500, true},
+        {"erase result", {0x33, 0x02}, 1, 9500, true},
+        {"erase result too late", {0x33, 0x02}, 1, 10500, false},
+        {"download request", {0x34}, 1, 4500, true},
+        {"transfer keeps the download's time-out", {0x36}, 2, 4500, true},
+        {"transfer too late", {0x36}, 2, 5500, false},
+        {"check routine", {0x31, 0x01}, 1, 4500, true},
+        {"check result", {0x33, 0x01}, 1, 3500, true},
+        {"check result too late", {0x33, 0x01}, 1, 4500, false},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        b.flash->overrides.push_back({k.prefisso, k.volta, std::nullopt, true, k.ritardoMs});
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+        ASSERT_TRUE(b.finito());
+        EXPECT_EQ(b.pagina.esiti,
+                  std::vector<EsitoProcesso>{k.completo ? EsitoProcesso::Completato : EsitoProcesso::Interrotto});
+    }
 }
