@@ -11,17 +11,14 @@ namespace {
 // The override for this request, when one is due.
 const FlashState::Override* override(FlashState& s, const Bytes& req)
 {
-    auto matches = [&](const Bytes& p) {
-        return req.size() >= p.size() && std::equal(p.begin(), p.end(), req.begin());
-    };
-    std::map<Bytes, int> now; // each prefix counts once per request
-    for (const auto& q : s.overrides)
-        if (matches(q.prefix) && !now.count(q.prefix))
-            now[q.prefix] = ++s.seen[q.prefix];
-    for (const auto& q : s.overrides)
-        if (matches(q.prefix) && now[q.prefix] == q.occurrence)
-            return &q;
-    return nullptr;
+    const FlashState::Override* due = nullptr;
+    for (auto& q : s.overrides) {
+        if (req.size() < q.prefix.size() || !std::equal(q.prefix.begin(), q.prefix.end(), req.begin()))
+            continue;
+        if (++q.seen == q.occurrence && !due)
+            due = &q;
+    }
+    return due;
 }
 
 std::uint32_t address3(const Bytes& b, std::size_t at)

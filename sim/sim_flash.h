@@ -44,9 +44,9 @@ struct FlashState {
         std::optional<Bytes> reply;
         bool ownReply = false;
         double delayMs = 0;
+        int seen = 0; // requests that matched so far
     };
     std::vector<Override> overrides;
-    std::map<Bytes, int> seen; // requests by their override prefix, counted
 };
 
 // Installs the programming services (27, 3B, 11, 31, 33, 34, 36, 37) on an ECU
