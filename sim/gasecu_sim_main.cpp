@@ -5,6 +5,7 @@
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
+#include "sim/sim_flash.h"
 
 #include <cerrno>
 #include <csignal>
@@ -93,6 +94,9 @@ int main(int argc, char** argv)
     }
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
     ecu->requireWakeup = false;
+    // The programming services, so that a map can be programmed end to end.
+    const EcuModel* tipo = FindEcuModel(model.empty() && !EcuModels().empty() ? EcuModels().front().type : model);
+    const auto flash = InstallFlash(*ecu, tipo ? tipo->type : std::string());
 
     std::string error;
     auto pty = openPtyMaster(&error);
