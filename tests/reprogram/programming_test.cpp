@@ -707,3 +707,22 @@ TEST(ProcessoProgrammazione, OgniPassoAttendeIlSuoTempo)
                   std::vector<EsitoProcesso>{k.completo ? EsitoProcesso::Completato : EsitoProcesso::Interrotto});
     }
 }
+
+TEST(ProcessoProgrammazione, LaPaginaChiusaNonFermaLoScaricamento)
+{
+    BancoProgrammazione b;
+    ASSERT_TRUE(b.connesso());
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x36}) == 2; }, 300000));
+    // the page goes while its lines are being sent
+    Programmazione.rimuovo(&b.pagina);
+    CodicePagina = 0;
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x11, 0x01}) == 1; }, 300000));
+    ASSERT_TRUE(b.loop.runUntil([&] { return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1; }, 20000));
+    EXPECT_EQ(b.flash->checks, 1);
+    Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
+    aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+    EXPECT_TRUE(b.flash->flash == f);
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_TRUE(b.pagina.esiti.empty());
+}
