@@ -726,3 +726,48 @@ TEST(ProcessoProgrammazione, LaPaginaChiusaNonFermaLoScaricamento)
     EXPECT_FALSE(Programmazione.inCorso());
     EXPECT_TRUE(b.pagina.esiti.empty());
 }
+
+TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
+{
+    struct Caso {
+        const char* nome;
+        int codice;
+        Bytes risposta;
+        bool allaCoda; // the parameter image's handler goes on with the write queue
+    };
+    const Caso casi[] = {
+        {"end-page queue, 7B CE", 1600, {0x7B, 0xCE}, true},
+        {"end-page queue, 7B B7", 1600, {0x7B, 0xB7}, true},
+        {"tester identifier with no process running", 102, {0x7B, 0x98}, false},
+        {"information write with no process running", 130, {0x7B, 0xB7}, false},
+        {"date of the start map with no process running", 803, {0x7B, 0x99}, false},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        CodicePagina = 25;
+        CodaScrittura = ListaRichieste{};
+        CodaScrittura.Messaggio[0] = {0x3B, 0xCE, 0x01};
+        CodaScrittura.Codice[0] = 1600;
+        CodaScrittura.Messaggio[1] = {0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00};
+        CodaScrittura.Codice[1] = 1600;
+        CodaScrittura.Timeout[1] = 2000;
+        CodaScrittura.Indice = 0;
+        StatoCollegamento.PossoInviare = false;
+        CodiceRichiesta = k.codice;
+        TimeOutReq->restart(2000);
+        b.inizio = b.ecu->requests.size();
+        const GestoreRisposta* g = RegistroRisposte.trovo(k.risposta);
+        ASSERT_NE(g, nullptr);
+        (*g)(k.risposta);
+        b.loop.advance(300);
+        EXPECT_EQ(b.conta({0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00}), k.allaCoda ? 1 : 0);
+        EXPECT_EQ(b.conta({0x3B}), k.allaCoda ? 1 : 0);
+        EXPECT_EQ(b.conta({0x27}) + b.conta({0x31}), 0);
+        if (!k.allaCoda) {
+            EXPECT_EQ(CodiceRichiesta, k.codice);
+            EXPECT_TRUE(TimeOutReq->isEnabled());
+        }
+    }
+}
