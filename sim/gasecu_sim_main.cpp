@@ -8,6 +8,7 @@
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
 #include "sim/sim_live.h"
+#include "sim/sim_flash.h"
 
 #include <cerrno>
 #include <csignal>
@@ -103,6 +104,9 @@ int main(int argc, char** argv)
     AutoOBD car; // a car behind the ECU for the OBD relay
     PreparoAutoCampione(car);
     car.installo(*ecu);
+    // The programming services, so that a map can be programmed end to end.
+    const EcuModel* tipo = FindEcuModel(model.empty() && !EcuModels().empty() ? EcuModels().front().type : model);
+    const auto flash = InstallFlash(*ecu, tipo ? tipo->type : std::string());
 
     std::string error;
     auto pty = openPtyMaster(&error);

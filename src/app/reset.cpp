@@ -9,6 +9,7 @@
 #include "mapfiles/map_image.h"
 #include "obd/obd_state.h"
 #include "params/records.h"
+#include "reprogram/programming.h"
 #include "shell/home/menu_state.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
@@ -30,8 +31,8 @@ void InizializzoVariabiliGlobali()
     AzzeroCanaliRichiesti();      // no live channel requested
     CaricoTabellaCanali();        // channel names in the present language
     AzzeroStatoOBD();             // PID lists, OBD channels and live states
-    // Still to join here as their owners are built: the programming files of
-    // the reprogramming and the fine-tuning acquisition.
+    Programmazione.azzero();      // no programming process, its files forgotten
+    // Still to join here as its owner is built: the fine-tuning acquisition.
 }
 
 } // namespace gasecu

@@ -24,6 +24,7 @@
 #include "params/records.h"
 #include "platform/port.h"
 #include "sensordb/sensor_database.h"
+#include "reprogram/programming.h"
 #include "shell/home/home_page.h"
 #include "shell/home/home_services.h"
 #include "shell/home/menu_state.h"
@@ -209,12 +210,14 @@ void CollegoSottosistemi()
     RegistroGestoriErrori();
     RegistroGestoriLive();
     RegistroGestoriOBD();
+    RegistroGestoriRiprogrammazione();
     Porta<PortaAvvio>::installo(&avvio);
     Porta<PortaNavigazione>::installo(&navigazione);
     Porta<PortaCollegamento>::installo(&collegamento);
     Porta<PortaIdentificazione>::installo(&identificazione);
     Porta<OsservatorePagine>::installo(&pagine);
     Porta<PortaCanaliVivi>::installo(&canaliVivi);
+    Porta<ContinuazioneProcesso>::installo(&ContinuazioneRiprogrammazione);
 }
 
 std::vector<PortaProgramma> PorteDelProgramma()
@@ -226,6 +229,7 @@ std::vector<PortaProgramma> PorteDelProgramma()
         {"PortaIdentificazione", Porta<PortaIdentificazione>::installata()},
         {"OsservatorePagine", Porta<OsservatorePagine>::installata()},
         {"PortaCanaliVivi", Porta<PortaCanaliVivi>::installata()},
+        {"ContinuazioneProcesso", Porta<ContinuazioneProcesso>::installata()},
     };
 }
 

@@ -19,6 +19,8 @@ void ProseguoLavoroPagina()
             p->ridisegnoMenu();
         return;
     }
+    if (auto* p = Porta<ContinuazioneProcesso>::attiva(); p && p->proseguo(CodicePagina))
+        return;
     if (auto* c = PortePagina<ContinuazionePagina>::aperta(CodicePagina))
         c->proseguoLavoro();
 }

@@ -12,6 +12,15 @@ public:
     virtual void proseguoLavoro() = 0;
 };
 
+// A programming process outlives its page: once the link is up again it goes
+// on with its own chain for the page code that owns it, shown or not.
+class ContinuazioneProcesso {
+public:
+    virtual ~ContinuazioneProcesso() = default;
+    // True when the page code belongs to a programming process, which then took the job.
+    virtual bool proseguo(int codicePagina) = 0;
+};
+
 void ProseguoLavoroPagina();
 // SecurityAccess 27 01 of a process kept over the reconnection; the time-out
 // keeps its interval.

@@ -1,0 +1,206 @@
+// Programming a full map (0xE0000..0xE3FEF) into the simulated ECU over a
+// pseudo-terminal, in real time, at the working rate of 38400 baud. Prints the
+// time the download took against what the wire and the chain's own pauses
+// take: the ECU's reply bytes at the baud rate (the pseudo-terminal paces the
+// ECU's side only), its reply delay, P3 before each step, 20 ms between the
+// programming-information writes and the two send intervals of posted requests.
+// Usage: bench_programming [bytes per line]
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/recovery.h"
+#include "link/scheduler.h"
+#include "mapfiles/srecord.h"
+#include "params/acknowledgements.h"
+#include "platform/files.h"
+#include "platform/ini_profile.h"
+#include "platform/qt_platform.h"
+#include "platform/services.h"
+#include "platform/simulated_line.h"
+#include "reprogram/programming.h"
+#include "sensordb/sample_data.h"
+#include "shell/editions.h"
+#include "shell/host_recorder.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "sim/ecu_models.h"
+#include "sim/pty_server.h"
+#include "sim/sim_flash.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace gasecu;
+
+namespace {
+
+QString s2(std::uint32_t a, const QByteArray& dati)
+{
+    const QString corpo = (QStringLiteral("%1").arg(dati.size() + 4, 2, 16, QLatin1Char('0'))
+                           + QStringLiteral("%1").arg(a, 6, 16, QLatin1Char('0')) + QString::fromLatin1(dati.toHex()))
+                              .toUpper();
+    return QStringLiteral("S2") + corpo + CalcoloChecksumS19(corpo);
+}
+
+// Data bytes of the ECU's positive reply to each request of the chain.
+std::size_t risposta(const Bytes& r)
+{
+    switch (r[0]) {
+    case 0x27:
+        return r[1] == 0x01 ? 6 : 2;
+    case 0x31:
+    case 0x33:
+        return r[1] == 0x02 || r[0] == 0x33 ? 3 : 2;
+    case 0x34:
+    case 0x3B:
+    case 0x11:
+        return 2;
+    default:
+        return 1; // 76, 77
+    }
+}
+
+struct Fine : OsservatoreProgrammazione {
+    qint64 scaricato = -1;
+    bool finito = false;
+    QElapsedTimer* t = nullptr;
+    void testoStato(TipoProcesso, const QString& testo) override
+    {
+        if (scaricato < 0 && testo == LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_76")))
+            scaricato = t->nsecsElapsed();
+    }
+    void fine(TipoProcesso, EsitoProcesso) override { finito = true; }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int perRiga = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 119) : 32;
+
+    QTemporaryDir dir;
+    LeggoEdizione(QString());
+    CartellaProgramma = std::filesystem::path(dir.path().toStdString());
+    std::filesystem::create_directories(CartellaProgramma / "SENSORI");
+    std::filesystem::create_directories(CartellaProgramma / "SOFTWARE");
+    std::vector<std::filesystem::path> script;
+    QDir d(QStringLiteral(GASECU_SOURCE_DATA_DIR "/sensordb"));
+    for (const QString& n : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        script.push_back(d.filePath(n).toStdString());
+    CreoDatabaseCampione(CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), script);
+    std::filesystem::copy_file(std::filesystem::path(GASECU_SOURCE_DATA_DIR) / "ENGLISH.LFG",
+                               CartellaProgramma / "ENGLISH.LFG");
+    LinguaCorrente = QStringLiteral("ENGLISH");
+    RegistratoreFinestra finestra;
+
+    // the map: S0, S2 lines over the whole map range, S8
+    QByteArray mappa = "S0030000FC\r\n";
+    for (std::uint32_t a = 0xE0000; a < 0xE3FF0; a += std::uint32_t(perRiga)) {
+        QByteArray dati;
+        for (std::uint32_t i = a; i < std::min<std::uint32_t>(a + std::uint32_t(perRiga), 0xE3FF0); ++i)
+            dati.push_back(char(i * 7));
+        mappa += s2(a, dati).toLatin1() + "\r\n";
+    }
+    const auto sorgente = CartellaProgramma / "MAPPA.FFG";
+    const auto ulp = CartellaProgramma / "SOFTWARE" / "FILEULP.ULP";
+    writeFileWhole(sorgente, mappa);
+    if (!ConvertoS19InAppoggio(sorgente, QString(), ulp, QStringLiteral("QKS01012001"), false, {})) {
+        std::fprintf(stderr, "map not converted\n");
+        return 1;
+    }
+
+    auto pty = sim::openPtyMaster();
+    if (!pty) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    auto ecu = sim::CreateEcuModel("QKS");
+    ecu->requireWakeup = false;
+    auto flash = sim::InstallFlash(*ecu, "QKS");
+    auto servitore = std::make_unique<sim::PtyServerThread>(*ecu, *pty);
+
+    QtEventLoop loop;
+    servizi().loop = &loop;
+    servizi().creoPorta = [] { return createQtSerialPort(); };
+    ScrivoProfilo(CartellaProgramma / "CORVANEQKD.INI", "SERIALE", "PORTA", QString::fromStdString(pty->slavePath));
+    ScrivoProfilo(CartellaProgramma / "CORVANEQKD.INI", "SERIALE", "BAUDRATE", "38400");
+    Parametri5Baud = {};
+    AzzeroStatoCollegamento();
+    RegistroGestoriCollegamento();
+    InstalloRecuperoCollegamento();
+    AgganciCollegamento.MostroOutAgganci = [] {};
+    RegistroGestoriParametri();
+    RegistroGestoriRiprogrammazione();
+    CreoTimerCollegamento();
+    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
+    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ListaCiclica.Indice = 0;
+    StatoCollegamento.PossoInviare = true;
+    InvioMessaggio->restart(50);
+
+    QElapsedTimer t;
+    t.start();
+    while (!(StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare) && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!StatoCollegamento.CollegamentoAttivo) {
+        std::fprintf(stderr, "no connection\n");
+        return 1;
+    }
+    const double p3 = Parametri5Baud.MsgSuccessivi;
+    std::printf("connected at %.0f baud, P3 %.0f ms, %d data bytes a line\n", StatoCollegamento.VelocitaLavoro,
+                p3 * 1000, perRiga);
+
+    Fine fine;
+    fine.t = &t;
+    Programmazione.aggiungo(&fine);
+    CodicePagina = 20;
+    const std::size_t primaRichiesta = ecu->requests.size();
+    t.restart();
+    const AvvioProcesso avvio = Programmazione.avvio({TipoProcesso::Mappa, ulp, {}, false});
+    if (!avvio.avviato) {
+        std::fprintf(stderr, "not started: %s\n", avvio.messaggio.toLocal8Bit().constData());
+        return 1;
+    }
+    while (fine.scaricato < 0 && !fine.finito && t.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double misurato = fine.scaricato / 1e9;
+    servitore.reset(); // the ECU's state is read once its thread has stopped
+
+    const std::vector<Bytes> richieste(ecu->requests.begin() + long(primaRichiesta), ecu->requests.end());
+    const double byteUs = SimulatedLine::byteMicros(38400) / 1e6;
+    double inviati = 0, ricevuti = 0, pause = 0.1 + 1.0; // the first request's and the posted check result's send intervals
+    int risposte = 0, scritture = 0, righe = 0;
+    for (const Bytes& r : richieste) {
+        if (r[0] == 0x11)
+            break;
+        inviati += double(r.size() + 4);
+        ricevuti += double(risposta(r) + 4);
+        ++risposte;
+        if (r[0] == 0x3B && r[1] == 0xB7 && r.size() == 13 && (r[2] | (r[3] << 8)) >= ConfigurazioneCentralina.PosizioniMappa[1])
+            ++scritture;
+        righe += r[0] == 0x36;
+    }
+    pause += p3 * (risposte - scritture - 1) + 0.02 * scritture;
+    const double ritardo = risposte * ecu->responseDelayMs / 1000.0;
+    const double atteso = ricevuti * byteUs + ritardo + pause;
+    const double filo = (inviati + ricevuti) * byteUs + ritardo + pause;
+    std::printf("requests %d (%d TransferData), bytes sent %.0f, received %.0f\n", risposte, righe, inviati, ricevuti);
+    std::printf("download took %.3f s\n", misurato);
+    std::printf("ECU side on the wire %.3f s + reply delays %.3f s + chain pauses %.3f s = %.3f s (engine %.1f%% over)\n",
+                ricevuti * byteUs, ritardo, pause, atteso, 100.0 * (misurato / atteso - 1.0));
+    std::printf("both sides on the wire as on a K-line: %.3f s (measured is %.1f%% of it)\n", filo,
+                100.0 * misurato / filo);
+    std::printf("flash holds %zu bytes of the map\n", flash->flash.size());
+
+    Programmazione.rimuovo(&fine);
+    DistruggoTimerCollegamento();
+    servizi() = {};
+    sim::closePtyMaster(*pty);
+    return 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// S-record maps, software and loader files, and the download file FILEULP.ULP
+// whose lines go out one per TransferData.
+#include "platform/serial_port.h" // Bytes
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace gasecu {
+
+// Map range of the ECU: the S2 record at this address carries the software ids.
+inline constexpr std::uint32_t IndirizzoMappa = 0xE0000;
+// S2 records at this address or above are not part of a map download.
+inline constexpr std::uint32_t IndirizzoFineMappe = 0xFBFF0;
+// A TransferData line fits a frame together with its service byte.
+inline constexpr std::size_t MassimoByteRiga = 126;
+
+inline const QString NomeFileScaricoMappa = QStringLiteral("FILEULP.ULP");
+
+// A hexadecimal pair read as far as it holds hex digits: "1G" is 1, "G1" and "S2" are 0.
+std::uint8_t LeggoCoppiaEsadecimale(QStringView coppia);
+// Request bytes of a line of the first download file: the character codes of
+// characters 1 and 2 ("S2" gives 53 32), then each following pair as a hex byte;
+// an odd last character is read alone.
+Bytes ConvertoRigaInByte(const QString& riga);
+// Every pair from character 1 as a hex byte (software and loader lines).
+Bytes ConvertoHexInByte(const QString& riga);
+
+// Address of an S2 line from its five hex digits in characters 6 to 10; nullopt when not an S2 line.
+std::optional<std::uint32_t> IndirizzoRigaS2(const QString& riga);
+// XOR sum of a record's 16-bit words into the accumulator (S1 from 0x4000,
+// S2 in 0x10000..0x3FFF7); primo is true until the accumulator took its first word.
+void LeggoIndirizzoS19(const QString& riga, std::uint16_t& accumulatore, bool& primo);
+// First 4 data bytes at 0xE0000 of an S-record file as 8 hex characters; "" when
+// the file is missing or the 4 bytes are not there.
+QString LeggoIndirizziS19(const std::filesystem::path& file);
+
+// True when the line is a whole S-record: "S", a type digit, hex pairs whose
+// count matches and whose checksum is right.
+bool RigaS19Valida(const QString& riga);
+
+// The lines of a text file, line ends (LF or CR LF) removed; nullopt when it cannot be read.
+std::optional<QStringList> LeggoRighe(const std::filesystem::path& file);
+
+// Builds the download file of a map: the S0, S1 and S2 lines of the source
+// (S2 from 0xFBFF0 on left out, the S2 line at 0xE0000 carrying the text as hex
+// codes from character 19), the S1 lines of an additional file when asked, and
+// the closing S8 line with the XOR sums when no second download file follows.
+// The target is written whole through a temporary file. False, with nothing
+// written, when a file is missing or a line of the source or the additional
+// file is not a whole S-record.
+bool ConvertoS19InAppoggio(const std::filesystem::path& sorgente, const QString& secondoFile,
+                           const std::filesystem::path& destinazione, const QString& testo, bool conAggiuntivo,
+                           const std::filesystem::path& aggiuntivo);
+
+// How the lines of a download file are checked and sent.
+enum class FormatoScarico {
+    RigheS19,      // every line an S-record, sent as "Sn" then binary
+    Software,      // a header line with the id, then hex lines sent as binary
+    CaricatoreS19, // a header line, then S-records sent pair by pair
+};
+
+// A download file read whole and checked before anything is sent.
+struct FileScarico {
+    QStringList righe;
+    std::int64_t lunghezza = 0; // bytes on disk
+};
+enum class ErroreFileScarico { Nessuno, Mancante, Vuoto, RigaNonValida };
+struct EsitoFileScarico {
+    std::optional<FileScarico> file;
+    ErroreFileScarico errore = ErroreFileScarico::Nessuno;
+    int riga = 0; // 1-based line refused
+};
+// Reads and checks a download file: only hex where hex belongs, whole S-records
+// where the format has them, every converted line at most 126 bytes, and at
+// least one line to send.
+EsitoFileScarico PreparoFileScarico(const std::filesystem::path& file, FormatoScarico formato);
+
+} // namespace gasecu

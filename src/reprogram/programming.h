@@ -1,0 +1,212 @@
+#pragma once
+#include "ident/continuation.h"
+// The programming processes: one chain of single requests per process, each
+// step a request code (process base + step), advanced by the reply handlers.
+// The controller lives for the whole run; pages start a process and observe it.
+#include "platform/serial_port.h"
+#include "reprogram/download_files.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace gasecu {
+
+enum class TipoProcesso {
+    Mappa,         // map (and ECU software) from the programming page
+    Caricatore,    // loader update from the programming page
+    SalvaMappa,    // a saved map from the save-map page
+    MappaAvvio,    // the start map of the guided set-up
+    Cancellazione, // erase of the ECU
+};
+inline constexpr int NumeroProcessi = 5;
+
+// The steps of the chains, in the order a process may pass them.
+enum class Fase {
+    Modo,               // 3B CE 00, then 3B B7 [5] 02 00 00
+    Informazioni,       // 3B B7 [0] 08 c c c c FF FF FF FF
+    Riempimento,        // 3B B7 fill writes [3]..[4]
+    Seme,               // 27 01
+    Chiave,             // 27 02
+    Tester,             // 3B 98
+    Data,               // 3B 99
+    Azzeramento,        // 3B B7 writes [1]..[2]
+    Cancellazione,      // 31 02
+    RisultatoCancellazione, // 33 02
+    RichiestaDownload,  // 34
+    Trasferimento,      // 36 lines of the first file (of the loader file for the loader)
+    FineTrasferimento,  // 37, then 31 01
+    Verifica,           // 33 01
+    SecondaRichiesta,   // 34 with 05 for the second file
+    SecondoTrasferimento,
+    SecondaFine,
+    SecondaVerifica,
+    Reset,              // 11 01
+    Riconnessione,      // the link coming back after the reset
+};
+inline constexpr int NumeroFasi = 20;
+
+// One row per step, a column per process (Mappa, Caricatore, SalvaMappa,
+// MappaAvvio, Cancellazione): its code (-1: the process has no such step), the
+// time-out its request sets (-1 keeps the one running) and the status text
+// (a key of SEGNALAZIONI; nullptr leaves the text).
+struct RigaFase {
+    Fase fase;
+    std::array<int, NumeroProcessi> codici;
+    std::array<int, NumeroProcessi> timeout;
+    std::array<const char*, NumeroProcessi> stato;
+};
+
+// How each process starts and ends.
+enum class FineProcesso { ResetECU, SenzaReset };
+struct DefinizioneProcesso {
+    TipoProcesso tipo;
+    int base;
+    int codicePagina; // the page that owns the process
+    std::uint32_t inizio;
+    std::uint32_t fine;            // map only
+    std::uint32_t fineConSoftware; // with a second file
+    bool primoFile;                // a first download file (S-records)
+    FormatoScarico secondoFormato; // of the second file, when there is one
+    Fase primaFase;
+    FineProcesso termine;
+};
+
+const RigaFase& RigaDi(Fase fase);
+const DefinizioneProcesso& Definizione(TipoProcesso tipo);
+// Code of a step of a process, -1 when it has none.
+int CodiceFase(TipoProcesso tipo, Fase fase);
+// True when the code is that step of the process.
+bool InFase(TipoProcesso tipo, Fase fase, int codice);
+
+// The download state of the process running (or of the last one).
+struct StatoScaricamentoT {
+    QString NomeFileScarico;
+    QString NomeFileScaricoSecondo;
+    std::int32_t IndirizzoInizio = 0;
+    std::int32_t IndirizzoFine = 0;
+    std::int16_t NumeroFileAperto = -1;
+    std::int32_t ByteInviati = 0;
+    std::int32_t ByteTotali = 0;
+    bool ConSoftware = false;
+    double IndirizzoInfo = 0;
+    std::int32_t IndirizzoLettura = 0;
+};
+inline StatoScaricamentoT StatoScaricamento;
+
+// Progress of the characters sent over their total, 0..100 (0 with no total).
+int PercentualeScaricamento();
+
+enum class EsitoProcesso {
+    Completato,  // the chain reached its end
+    FileVuoto,   // a download file without a line to send: nothing written
+    Interrotto,  // a time-out or a refusal left the chain
+};
+
+// What a page sees of a process. Every call has a do-nothing default.
+class OsservatoreProgrammazione {
+public:
+    virtual ~OsservatoreProgrammazione() = default;
+    // The process's status line (text already looked up).
+    virtual void testoStato(TipoProcesso, const QString&) {}
+    // The start-map page's second line, cleared during the download.
+    virtual void testoSecondario(TipoProcesso, const QString&) {}
+    virtual void avanzamento(TipoProcesso, int /*percento*/, bool /*visibile*/) {}
+    virtual void fine(TipoProcesso, EsitoProcesso) {}
+    // The link is up again and the code is none of a process: the page goes on with its own job.
+    virtual void proseguoPagina(int /*codicePagina*/) {}
+};
+
+// What a page asks for when it starts a process.
+struct RichiestaProcesso {
+    TipoProcesso tipo = TipoProcesso::Mappa;
+    std::filesystem::path primoFile;   // FILEULP.ULP, the saved map; empty for the loader and the erase
+    std::filesystem::path secondoFile; // ECU software or loader; empty when none
+    bool cancellaErrori = false;       // save-map page: clear the programming information first
+};
+struct AvvioProcesso {
+    bool avviato = false;
+    QString messaggio; // why it was refused (language text); empty when started
+};
+
+class ControlloreProgrammazione {
+public:
+    void aggiungo(OsservatoreProgrammazione* o);
+    void rimuovo(OsservatoreProgrammazione* o);
+
+    // Checks both download files, fills the download state and posts the first
+    // request. A refused file leaves the ECU untouched.
+    AvvioProcesso avvio(const RichiestaProcesso& richiesta);
+
+    // True from the start until the chain ends or a reply, time-out or refusal leaves it.
+    bool inCorso() const;
+    TipoProcesso tipo() const { return tipo_; }
+
+    // The five download replies and the chain's write acknowledgements.
+    void rispostaAvvioRoutine(const Bytes& dati);       // 71
+    void rispostaRisultatiRoutine(const Bytes& dati);   // 73
+    void rispostaRichiestaDownload(const Bytes& dati);  // 74
+    void rispostaTrasferimentoDati(const Bytes& dati);  // 76
+    void rispostaFineTrasferimento(const Bytes& dati);  // 77
+    // 7B 98, 7B 99, 7B B7 and 7B CE; false when the code is none of a process
+    // (the parameter image's handler then takes the reply).
+    bool rispostaScrittura(const Bytes& dati);
+    // The page's job once the session is up again (page code of a process page).
+    void proseguo(int codicePagina);
+    // A time-out or a refusal left the chain (the page's recovery tells it; the
+    // next reconnection finds it out when no page is there to tell).
+    void interrotto();
+
+    // Start-up reset.
+    void azzero();
+
+private:
+    template <typename F>
+    void ogni(F&& f);
+    void stato(const char* chiave);
+    void statoTesto(const QString& testo);
+    void secondario(const QString& testo);
+    void progresso(bool visibile);
+    void termino(EsitoProcesso esito);
+    void chiudoFile();
+    bool leggoRiga(QString& riga);
+    void mandoInformazioni();
+    void mandoAzzeramento();
+    void mandoRiempimento();
+    void mandoCancellazione(int codice);
+    Bytes richiestaDownload(std::uint8_t formato) const;
+
+    std::vector<OsservatoreProgrammazione*> osservatori_;
+    TipoProcesso tipo_ = TipoProcesso::Mappa;
+    bool attivo_ = false;
+    bool cancellaErrori_ = false;
+    FileScarico primo_, secondo_;
+    bool conSecondo_ = false;
+    const FileScarico* aperto_ = nullptr;
+    qsizetype rigaSuccessiva_ = 0;
+};
+inline ControlloreProgrammazione Programmazione;
+
+// Registers the download handlers and the chain's write acknowledgements with
+// the link, and the process pages' continuation after a reconnection.
+// A page code that owns one of the processes (the programming, save-map,
+// start-map and erase pages).
+bool PaginaDiProcesso(int codicePagina);
+
+// The process goes on over a reconnection, whatever page shows it.
+class ContinuazioneProgrammazione final : public ContinuazioneProcesso {
+public:
+    bool proseguo(int codicePagina) override
+    {
+        if (!PaginaDiProcesso(codicePagina))
+            return false;
+        Programmazione.proseguo(codicePagina);
+        return true;
+    }
+};
+inline ContinuazioneProgrammazione ContinuazioneRiprogrammazione;
+void RegistroGestoriRiprogrammazione();
+
+} // namespace gasecu

@@ -1,0 +1,43 @@
+// Map, software and loader files as they may be found on disk: refused or
+// accepted whole, and an accepted file never holds a line that would not fit a frame.
+#include "platform/files.h"
+#include "reprogram/download_files.h"
+#include "reprogram/software_id.h"
+
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace gasecu;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static QTemporaryDir dir;
+    const std::filesystem::path cartella(dir.path().toStdString());
+    const std::filesystem::path file = cartella / "F.FFG";
+    writeFileWhole(file, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    for (FormatoScarico f : {FormatoScarico::RigheS19, FormatoScarico::Software, FormatoScarico::CaricatoreS19}) {
+        const EsitoFileScarico e = PreparoFileScarico(file, f);
+        if (!e.file)
+            continue;
+        for (qsizetype i = f == FormatoScarico::RigheS19 ? 0 : 1; i < e.file->righe.size(); ++i) {
+            const QString& r = e.file->righe[i];
+            const Bytes b = f == FormatoScarico::RigheS19 ? ConvertoRigaInByte(r) : ConvertoHexInByte(r);
+            if (b.empty() || b.size() > MassimoByteRiga)
+                std::abort();
+        }
+    }
+    LeggoIndirizziS19(file);
+    LeggoNomeSWDaIntestazione(file);
+    LeggoNomeSWDaS19(file);
+    LeggoSecondoNomeSWDaS19(QString::fromStdString(file.string()));
+    const std::filesystem::path ulp = cartella / "FILEULP.ULP";
+    // the rewritten record at E0000 and the closing line are whole records too
+    if (ConvertoS19InAppoggio(file, QString(), ulp, QStringLiteral("QKS01012001"), false, {})) {
+        for (const QString& r : LeggoRighe(ulp).value_or(QStringList()))
+            if (!RigaS19Valida(r))
+                std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,774 @@
+// The programming processes end to end: the program's link, scheduler and
+// handlers against the simulated ECU with its flash, in virtual time.
+#include "../link/link_bench.h"
+
+#include "link/recovery.h"
+#include "params/acknowledgements.h"
+#include "platform/files.h"
+#include "reprogram/programming.h"
+#include "shell/language.h"
+#include "sim/sim_flash.h"
+
+#include <QDate>
+#include <set>
+
+using namespace gasecu;
+using namespace gasecu::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Flash = std::map<std::uint32_t, std::uint8_t>;
+
+fs::path cartellaDati() { return fs::path(std::getenv("GASECU_SOURCE_DIR")) / "tests" / "reprogram" / "data"; }
+
+QStringList righeDi(const fs::path& f)
+{
+    QStringList r = QString::fromLatin1(readFileWhole(f).value_or(QByteArray())).split(QStringLiteral("\r\n"));
+    if (!r.isEmpty() && r.back().isEmpty())
+        r.pop_back();
+    return r;
+}
+
+Bytes daHex(const QString& t)
+{
+    const QByteArray b = QByteArray::fromHex(t.toLatin1());
+    return Bytes(b.begin(), b.end());
+}
+
+Bytes unisco(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the page sees: its status texts, progress and the end.
+struct Pagina : OsservatoreProgrammazione {
+    std::vector<QString> testi;
+    std::vector<EsitoProcesso> esiti;
+    std::vector<int> continuazioni;
+    int percento = -1;
+    void testoStato(TipoProcesso, const QString& t) override { testi.push_back(t); }
+    void avanzamento(TipoProcesso, int p, bool) override { percento = p; }
+    void fine(TipoProcesso, EsitoProcesso e) override { esiti.push_back(e); }
+    void proseguoPagina(int p) override { continuazioni.push_back(p); }
+};
+
+// The chains as the ECU must see them, for a QKS (information addresses 551,
+// 552..1272, fill 513..532, mode 512; the key variant of its type).
+struct Catena {
+    std::vector<Bytes> r;
+    static Bytes ff(int n) { return Bytes(std::size_t(n), 0xFF); }
+    Catena& modo()
+    {
+        r.push_back({0x3B, 0xCE, 0x00});
+        r.push_back({0x3B, 0xB7, 0x00, 0x02, 0x02, 0x00, 0x00});
+        return *this;
+    }
+    Catena& informazioni()
+    {
+        r.push_back(unisco({0x3B, 0xB7, 0x27, 0x02, 0x08}, ff(8)));
+        return *this;
+    }
+    Catena& riempimento()
+    {
+        r.push_back(unisco({0x3B, 0xB7, 0x01, 0x02, 0x08}, ff(8)));
+        r.push_back(unisco({0x3B, 0xB7, 0x09, 0x02, 0x08}, ff(8)));
+        r.push_back(unisco({0x3B, 0xB7, 0x11, 0x02, 0x04}, ff(4)));
+        return *this;
+    }
+    Catena& accesso(const QDate& data)
+    {
+        r.push_back({0x27, 0x01});
+        r.push_back({0x27, 0x02}); // the key bytes follow the seed
+        r.push_back(unisco({0x3B, 0x98}, Bytes{'V', 'T', 'R', 'S', 'T', 'D', '3', '.', '0', '6'}));
+        r.push_back({0x3B, 0x99, std::uint8_t(data.year() >> 8), std::uint8_t(data.year() & 0xFF),
+                     std::uint8_t(data.month()), std::uint8_t(data.day())});
+        return *this;
+    }
+    Catena& azzeramento()
+    {
+        for (int a = 552; a <= 1272; a += 8)
+            r.push_back(unisco({0x3B, 0xB7, std::uint8_t(a & 0xFF), std::uint8_t(a >> 8), 0x08}, ff(8)));
+        return *this;
+    }
+    static Bytes indirizzi(std::uint32_t s, std::uint32_t e)
+    {
+        return {std::uint8_t(s >> 16), std::uint8_t(s >> 8), std::uint8_t(s), std::uint8_t(e >> 16), std::uint8_t(e >> 8),
+                std::uint8_t(e)};
+    }
+    Catena& cancellazione(std::uint32_t s, std::uint32_t e)
+    {
+        r.push_back(unisco({0x31, 0x02}, indirizzi(s, e)));
+        r.push_back({0x33, 0x02});
+        return *this;
+    }
+    Catena& download(std::uint32_t s, std::uint8_t f, std::uint32_t e)
+    {
+        Bytes m = unisco({0x34}, indirizzi(s, e));
+        m.insert(m.begin() + 4, f);
+        r.push_back(m);
+        return *this;
+    }
+    // Map lines: "Sn" as characters, then the pairs; software lines: every pair.
+    Catena& righeMappa(const fs::path& f)
+    {
+        for (const QString& l : righeDi(f))
+            r.push_back(unisco({0x36, std::uint8_t(l[0].unicode()), std::uint8_t(l[1].unicode())}, daHex(l.mid(2))));
+        return *this;
+    }
+    Catena& righeSoftware(const fs::path& f, bool s19)
+    {
+        const QStringList l = righeDi(f);
+        for (qsizetype i = 1; i < l.size(); ++i)
+            r.push_back(unisco({0x36}, s19 ? unisco({0x00}, daHex(l[i].mid(2))) : daHex(l[i])));
+        return *this;
+    }
+    Catena& verifica(std::uint32_t s, std::uint32_t e)
+    {
+        r.push_back({0x37});
+        r.push_back(unisco(unisco({0x31, 0x01}, indirizzi(s, e)), {0x00, 0x00}));
+        r.push_back({0x33, 0x01});
+        return *this;
+    }
+    Catena& reset()
+    {
+        r.push_back({0x11, 0x01});
+        return *this;
+    }
+};
+
+bool diProgrammazione(const Bytes& b)
+{
+    static const std::uint8_t servizi[] = {0x11, 0x27, 0x31, 0x33, 0x34, 0x36, 0x37, 0x3B};
+    return !b.empty() && std::find(std::begin(servizi), std::end(servizi), b[0]) != std::end(servizi);
+}
+
+// Flash content after an erase of s..e and the writes of the given files.
+Flash attesa(Flash f, std::uint32_t s, std::uint32_t e)
+{
+    for (auto it = f.lower_bound(s); it != f.end() && it->first <= e;)
+        it = f.erase(it);
+    return f;
+}
+void aggiungoMappa(Flash& f, const fs::path& file)
+{
+    std::vector<std::string> l;
+    for (const QString& r : righeDi(file))
+        l.push_back(r.toStdString());
+    for (const auto& [a, v] : sim::FlashFromSRecords(l))
+        f[a] = v;
+}
+// software and loader lines: 00 (or the type), count, 3 address bytes, data, checksum
+void aggiungoRighe(Flash& f, const fs::path& file, bool s19)
+{
+    const QStringList l = righeDi(file);
+    for (qsizetype i = 1; i < l.size(); ++i) {
+        const Bytes b = s19 ? unisco({0x00}, daHex(l[i].mid(2))) : daHex(l[i]);
+        const std::uint32_t a = (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 8) | b[4];
+        for (std::size_t k = 5; k + 1 < b.size(); ++k)
+            f[a + std::uint32_t(k - 5)] = b[k];
+    }
+}
+
+struct BancoProgrammazione : BancoCollegamento {
+    std::shared_ptr<sim::FlashState> flash;
+    Pagina pagina;
+    Flash vecchia; // what the flash held before
+    std::size_t inizio = 0;
+
+    BancoProgrammazione() : BancoCollegamento("QKS")
+    {
+        std::filesystem::copy_file(std::filesystem::path(std::getenv("GASECU_DATA_DIR")) / "ENGLISH.LFG",
+                                   CartellaProgramma / "ENGLISH.LFG");
+        LinguaCorrente = QStringLiteral("ENGLISH");
+        InstalloRecuperoCollegamento();
+        programma.paginaPersa = [this] { ++aperturePaginaPersa; };
+        Porta<ContinuazioneProcesso>::installo(&ContinuazioneRiprogrammazione);
+        RegistroGestoriParametri();
+        RegistroGestoriRiprogrammazione();
+        flash = sim::InstallFlash(*ecu, "QKS");
+        for (std::uint32_t a = 0xE0000; a < 0xE4000; ++a)
+            vecchia[a] = 0x55;
+        flash->flash = vecchia;
+        fs::create_directories(CartellaProgramma / "SOFTWARE");
+        for (const auto& e : fs::directory_iterator(cartellaDati()))
+            fs::copy_file(e.path(), CartellaProgramma / "SOFTWARE" / e.path().filename());
+        Programmazione.azzero();
+        Programmazione.aggiungo(&pagina);
+        Parametri5Baud.MsgSuccessivi = 0.005f;
+        avvio();
+        EXPECT_TRUE(connesso());
+    }
+    ~BancoProgrammazione()
+    {
+        Programmazione.rimuovo(&pagina);
+        Programmazione.azzero();
+        RegistroRecuperi.azzero();
+        Porta<ContinuazioneProcesso>::installo(nullptr);
+        LinguaCorrente.clear();
+        RegistroPagine::istanza().azzero();
+    }
+    fs::path file(const char* nome) const { return nome && *nome ? CartellaProgramma / "SOFTWARE" / nome : fs::path(); }
+
+    AvvioProcesso parto(TipoProcesso tipo, int codicePagina, const char* primo, const char* secondo = "",
+                        bool cancellaErrori = false)
+    {
+        CodicePagina = std::uint8_t(codicePagina);
+        inizio = ecu->requests.size();
+        return Programmazione.avvio({tipo, file(primo), file(secondo), cancellaErrori});
+    }
+    bool finito(double maxMs = 300000)
+    {
+        return loop.runUntil([&] { return !pagina.esiti.empty(); }, maxMs);
+    }
+    // The ECU's requests since the start, the key bytes left out.
+    std::vector<Bytes> richiesteProcesso() const
+    {
+        std::vector<Bytes> r(ecu->requests.begin() + long(inizio), ecu->requests.end());
+        for (Bytes& b : r)
+            if (b.size() > 2 && b[0] == 0x27 && b[1] == 0x02)
+                b.resize(2);
+        return r;
+    }
+    int conta(const Bytes& prefisso) const
+    {
+        int n = 0;
+        for (const Bytes& b : richiesteProcesso())
+            n += b.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), b.begin());
+        return n;
+    }
+    QDate dataProgrammazione() const { return std::max(loop.now().date(), QDate(2026, 3, 15)); }
+    QString testo(const char* chiave) const
+    {
+        return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave));
+    }
+};
+
+// A code of a step of any process.
+bool codiceDiProcesso(int c)
+{
+    for (int t = 0; t < NumeroProcessi; ++t)
+        for (int f = 0; f < NumeroFasi; ++f)
+            if (c >= 0 && CodiceFase(TipoProcesso(t), Fase(f)) == c)
+                return true;
+    return false;
+}
+
+void confronto(const std::vector<Bytes>& visto, const std::vector<Bytes>& atteso)
+{
+    ASSERT_GE(visto.size(), atteso.size());
+    for (std::size_t i = 0; i < atteso.size(); ++i)
+        ASSERT_EQ(visto[i], atteso[i]) << "request " << i;
+    // what follows is the reconnection only
+    for (std::size_t i = atteso.size(); i < visto.size(); ++i)
+        EXPECT_FALSE(diProgrammazione(visto[i])) << "request " << i;
+}
+
+} // namespace
+
+TEST(ProcessoProgrammazione, OgniProcessoSulFiloENellaFlash)
+{
+    struct Caso {
+        const char* nome;
+        TipoProcesso tipo;
+        int pagina;
+        const char* primo;
+        const char* secondo;
+        bool cancellaErrori;
+        int codiceFinale;
+        std::function<Catena(const BancoProgrammazione&)> catena;
+        std::function<Flash(const BancoProgrammazione&)> flash;
+    };
+    const std::uint32_t M = 0xE0000, F = 0xE3FF0, FS = 0xFBFF0;
+    const Caso casi[] = {
+        {"map only", TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP", "", false, -1,
+         [&](const BancoProgrammazione& b) {
+             Catena c;
+             c.informazioni().riempimento().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, F);
+             c.download(M, 0x00, F).righeMappa(b.file("FILEULP_ATTESO.ULP")).verifica(M, F).reset();
+             return c;
+         },
+         [&](const BancoProgrammazione& b) {
+             Flash f = attesa(b.vecchia, M, F);
+             aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+             return f;
+         }},
+        {"map and software: a second download with 05, the header never sent", TipoProcesso::Mappa, 20,
+         "FILEULP_CON_SOFTWARE.ULP", "QKS01012001.HEX", false, -1,
+         [&](const BancoProgrammazione& b) {
+             Catena c;
+             c.informazioni().riempimento().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, FS);
+             c.download(M, 0x00, FS).righeMappa(b.file("FILEULP_CON_SOFTWARE.ULP"));
+             c.download(M, 0x05, FS).righeSoftware(b.file("QKS01012001.HEX"), false).verifica(M, FS).reset();
+             return c;
+         },
+         [&](const BancoProgrammazione& b) {
+             Flash f = attesa(b.vecchia, M, FS);
+             aggiungoMappa(f, b.file("FILEULP_CON_SOFTWARE.ULP"));
+             aggiungoRighe(f, b.file("QKS01012001.HEX"), false);
+             return f;
+         }},
+        {"loader: 05 download of the loader file, no reset", TipoProcesso::Caricatore, 20, "", "KER-QKS0012.S19",
+         false, -1,
+         [&](const BancoProgrammazione& b) {
+             Catena c;
+             c.accesso(b.dataProgrammazione()).cancellazione(0xE4000, 0xE8000).download(0xE4000, 0x05, 0xE8000);
+             c.righeSoftware(b.file("KER-QKS0012.S19"), true).verifica(0xE4000, 0xE8000);
+             return c;
+         },
+         [&](const BancoProgrammazione& b) {
+             Flash f = b.vecchia;
+             aggiungoRighe(f, b.file("KER-QKS0012.S19"), true);
+             return f;
+         }},
+        {"saved map, programming information kept", TipoProcesso::SalvaMappa, 21, "FILEULP_ATTESO.ULP", "", false,
+         626,
+         [&](const BancoProgrammazione& b) {
+             Catena c;
+             c.informazioni().accesso(b.dataProgrammazione()).cancellazione(M, F).download(M, 0x00, F);
+             c.righeMappa(b.file("FILEULP_ATTESO.ULP")).verifica(M, F).reset();
+             return c;
+         },
+         [&](const BancoProgrammazione& b) {
+             Flash f = attesa(b.vecchia, M, F);
+             aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+             return f;
+         }},
+        {"saved map, programming information cleared", TipoProcesso::SalvaMappa, 21, "FILEULP_ATTESO.ULP", "", true,
+         626,
+         [&](const BancoProgrammazione& b) {
+             Catena c;
+             c.informazioni().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, F).download(M, 0x00, F);
+             c.righeMappa(b.file("FILEULP_ATTESO.ULP")).verifica(M, F).reset();
+             return c;
+         },
+         [&](const BancoProgrammazione& b) {
+             Flash f = attesa(b.vecchia, M, F);
+             aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+             return f;
+         }},
+        {"start map with software", TipoProcesso::MappaAvvio, 24, "FILEULP_CON_SOFTWARE.ULP", "QKS01012001.HEX",
+         false, 826,
+         [&](const BancoProgrammazione& b) {
+             Catena c;
+             c.modo().informazioni().riempimento().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, FS);
+             c.download(M, 0x00, FS).righeMappa(b.file("FILEULP_CON_SOFTWARE.ULP"));
+             c.download(M, 0x05, FS).righeSoftware(b.file("QKS01012001.HEX"), false).verifica(M, FS).reset();
+             return c;
+         },
+         [&](const BancoProgrammazione& b) {
+             Flash f = attesa(b.vecchia, M, FS);
+             aggiungoMappa(f, b.file("FILEULP_CON_SOFTWARE.ULP"));
+             aggiungoRighe(f, b.file("QKS01012001.HEX"), false);
+             return f;
+         }},
+        {"erase", TipoProcesso::Cancellazione, 8, "", "", false, -1,
+         [&](const BancoProgrammazione& b) {
+             Catena c;
+             c.informazioni().riempimento().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, FS).reset();
+             return c;
+         },
+         [&](const BancoProgrammazione& b) { return attesa(b.vecchia, M, FS); }},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        const fs::path diagnosi = CartellaProgramma / "OWLDIAGNOSI.TMP";
+        ASSERT_TRUE(writeFileWhole(diagnosi, "copy"));
+        StatoMenu.PagineModificate.fill(true);
+        const AvvioProcesso a = b.parto(k.tipo, k.pagina, k.primo, k.secondo, k.cancellaErrori);
+        ASSERT_TRUE(a.avviato) << a.messaggio.toStdString();
+        ASSERT_TRUE(b.finito());
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+        confronto(b.richiesteProcesso(), k.catena(b).r);
+        EXPECT_TRUE(b.flash->flash == k.flash(b));
+        EXPECT_EQ(CodiceRichiesta, k.codiceFinale);
+        EXPECT_FALSE(Programmazione.inCorso());
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        if (k.tipo != TipoProcesso::Cancellazione) {
+            // CR LF files: every line counted with its two line-end characters
+            EXPECT_EQ(StatoScaricamento.ByteInviati, StatoScaricamento.ByteTotali);
+            EXPECT_EQ(b.pagina.percento, 100);
+        }
+        if (k.tipo != TipoProcesso::MappaAvvio && k.tipo != TipoProcesso::Cancellazione) {
+            for (bool m : StatoMenu.PagineModificate)
+                EXPECT_FALSE(m);
+        }
+        EXPECT_EQ(fs::exists(diagnosi), k.tipo != TipoProcesso::SalvaMappa);
+        EXPECT_EQ(b.flash->security.resets, k.tipo == TipoProcesso::Caricatore ? 0 : 1);
+        ASSERT_FALSE(b.pagina.testi.empty());
+        const char* ultimo = k.tipo == TipoProcesso::Caricatore || k.tipo == TipoProcesso::Mappa ? "SEGNALAZIONE_70"
+                           : k.tipo == TipoProcesso::MappaAvvio                                   ? nullptr
+                                                                                                  : "SEGNALAZIONE_76";
+        const QString finale = ultimo ? b.testo(ultimo)
+                                      : LeggoTestoLingua(QStringLiteral("InizioTunnel"), QStringLiteral("SEGNALAZIONE.14"));
+        EXPECT_EQ(b.pagina.testi.back(), finale);
+    }
+}
+
+TEST(ProcessoProgrammazione, FileGuastoRifiutatoPrimaDiCancellare)
+{
+    const QStringList buona = righeDi(cartellaDati() / "FILEULP_ATTESO.ULP");
+    QStringList guasta = buona;
+    guasta[2].replace(12, 1, QStringLiteral("7")); // a data digit changed, its checksum not
+    QStringList lunga = buona;
+    lunga.insert(1, QStringLiteral("S2") + QString(250, QLatin1Char('0'))); // 127 bytes with the service byte
+    const QStringList software = righeDi(cartellaDati() / "QKS01012001.HEX");
+    QStringList softwareGuasto = software;
+    softwareGuasto[2] += QStringLiteral("Z1");
+    QStringList caricatore = righeDi(cartellaDati() / "KER-QKS0012.S19");
+    caricatore[1].chop(1);
+    struct Caso {
+        const char* nome;
+        TipoProcesso tipo;
+        QStringList primo;
+        QStringList secondo; // empty: the shipped good file
+        bool senzaSecondo;
+        QString messaggio;
+    };
+    const Caso casi[] = {
+        {"map line with a wrong checksum", TipoProcesso::Mappa, guasta, {}, true, "18"},
+        {"map line too long for a frame", TipoProcesso::Mappa, lunga, {}, true, "18"},
+        {"software line not hexadecimal", TipoProcesso::Mappa, buona, softwareGuasto, false, "18"},
+        {"software without a line to send", TipoProcesso::Mappa, buona, {software[0]}, false, "20"},
+        {"start map damaged", TipoProcesso::MappaAvvio, guasta, {}, true, "9"},
+        {"loader record cut", TipoProcesso::Caricatore, {}, caricatore, false, "18"},
+        {"loader missing", TipoProcesso::Caricatore, {}, {}, true, "18"},
+        {"saved map empty", TipoProcesso::SalvaMappa, {QString()}, {}, true, "20"},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        const QString s18 = b.testo("SEGNALAZIONE_18");
+        auto scrivo = [&](const char* nome, const QStringList& righe) {
+            QByteArray t;
+            for (const QString& r : righe)
+                if (!r.isEmpty())
+                    t += r.toLatin1() + "\r\n";
+            EXPECT_TRUE(writeFileWhole(b.file(nome), t));
+        };
+        if (!k.primo.isEmpty())
+            scrivo("PRIMO.ULP", k.primo);
+        if (!k.secondo.isEmpty())
+            scrivo("SECONDO.HEX", k.secondo);
+        const char* secondo = k.senzaSecondo ? "" : k.secondo.isEmpty() ? "QKS01012001.HEX" : "SECONDO.HEX";
+        const AvvioProcesso a = b.parto(k.tipo, 20, k.primo.isEmpty() ? "" : "PRIMO.ULP", secondo);
+        EXPECT_FALSE(a.avviato);
+        const QString atteso = k.messaggio == QLatin1String("9")
+            ? LeggoTestoLingua(QStringLiteral("InizioTunnel"), QStringLiteral("SEGNALAZIONE.9"))
+            : k.messaggio == QLatin1String("20") ? b.testo("SEGNALAZIONE_20") : s18.toUpper();
+        EXPECT_EQ(a.messaggio, atteso);
+        EXPECT_FALSE(a.messaggio.isEmpty());
+        b.loop.advance(5000);
+        EXPECT_EQ(b.conta({}), b.conta({0x3E})); // only the polling went on
+        EXPECT_TRUE(b.flash->flash == b.vecchia);
+        EXPECT_TRUE(b.flash->erases.empty());
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_FALSE(Programmazione.inCorso());
+    }
+}
+
+TEST(ProcessoProgrammazione, RispostePendentiEOccupatoRipetute)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(sim::FlashState&)> guasto;
+        Bytes richiesta;
+        int volte;      // requests of it the ECU sees
+        bool completo;  // the download ends; else the ECU is reset after the last retry
+    };
+    const Caso casi[] = {
+        {"erase pending 3 times", [](sim::FlashState& f) { f.erasePending = 3; }, {0x33, 0x02}, 4, true},
+        {"erase pending past the 20 retries", [](sim::FlashState& f) { f.erasePending = 25; }, {0x33, 0x02}, 21,
+         false},
+        {"check pending twice", [](sim::FlashState& f) { f.checkPending = 2; }, {0x33, 0x01}, 3, true},
+        {"check pending past the 10 retries", [](sim::FlashState& f) { f.checkPending = 15; }, {0x33, 0x01}, 11,
+         false},
+        {"check busy 5 times", [](sim::FlashState& f) { f.checkBusy = 5; }, {0x33, 0x01}, 6, true},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        k.guasto(*b.flash);
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+        if (k.completo) {
+            ASSERT_TRUE(b.finito());
+            EXPECT_EQ(b.conta(k.richiesta), k.volte);
+            EXPECT_EQ(b.conta({0x11, 0x01}), 1);
+            Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
+            aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+            EXPECT_TRUE(b.flash->flash == f);
+            continue;
+        }
+        // the refusal resets the ECU and the process ends over the new link
+        ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x11, 0x01}) == 1; }, 300000));
+        ASSERT_TRUE(b.loop.runUntil(
+            [&] { return StatoCollegamento.CollegamentoAttivo && !codiceDiProcesso(CodiceRichiesta) && CodiceRichiesta != 9999; },
+            20000));
+        EXPECT_EQ(b.conta(k.richiesta), k.volte);
+        EXPECT_FALSE(Programmazione.inCorso());
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Interrotto});
+        if (k.richiesta[1] == 0x02) {
+            EXPECT_EQ(b.conta({0x34}), 0);
+        }
+        b.loop.advance(10000);
+        EXPECT_EQ(b.conta({0x27, 0x01}), 1); // nothing starts again by itself
+    }
+}
+
+TEST(ProcessoProgrammazione, SemeRifiutatoResetERipartenzaConIlCodiceTenuto)
+{
+    struct Caso {
+        TipoProcesso tipo;
+        int pagina;
+        const char* primo;
+    };
+    const Caso casi[] = {{TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP"},
+                         {TipoProcesso::MappaAvvio, 24, "FILEULP_ATTESO.ULP"},
+                         {TipoProcesso::Cancellazione, 8, ""}};
+    for (const auto& k : casi) {
+        SCOPED_TRACE(Definizione(k.tipo).base);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        b.flash->seedRefusals = 1;
+        ASSERT_TRUE(b.parto(k.tipo, k.pagina, k.primo).avviato);
+        ASSERT_TRUE(b.finito());
+        const auto r = b.richiesteProcesso();
+        const auto primo = std::find(r.begin(), r.end(), Bytes{0x27, 0x01});
+        ASSERT_NE(primo, r.end());
+        ASSERT_LT(primo + 1, r.end());
+        EXPECT_EQ(*(primo + 1), (Bytes{0x11, 0x01}));
+        // after the new link the process goes on from the seed, not from its first request
+        auto dopo = std::find_if(primo + 2, r.end(), diProgrammazione);
+        ASSERT_NE(dopo, r.end());
+        EXPECT_EQ(*dopo, (Bytes{0x27, 0x01}));
+        EXPECT_EQ(b.conta({0x27, 0x01}), 2);
+        EXPECT_EQ(b.flash->security.resets, 2);
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+        Flash f = k.tipo == TipoProcesso::Cancellazione ? attesa(b.vecchia, 0xE0000, 0xFBFF0)
+                                                        : attesa(b.vecchia, 0xE0000, 0xE3FF0);
+        if (k.tipo != TipoProcesso::Cancellazione)
+            aggiungoMappa(f, b.file(k.primo));
+        EXPECT_TRUE(b.flash->flash == f);
+    }
+}
+
+TEST(ProcessoProgrammazione, SilenzioDellaCentralina)
+{
+    struct Caso {
+        const char* nome;
+        TipoProcesso tipo;
+        int pagina;
+        Bytes prefisso;
+        int volta;
+        bool riprende; // the code is kept and the process goes on over the new link
+    };
+    const Caso casi[] = {
+        {"during the transfer (120)", TipoProcesso::Mappa, 20, {0x36}, 3, false},
+        {"at the seed of the start map (800)", TipoProcesso::MappaAvvio, 24, {0x27, 0x01}, 1, true},
+        {"at the seed of the map (100)", TipoProcesso::Mappa, 20, {0x27, 0x01}, 1, true},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        b.flash->overrides.push_back({k.prefisso, k.volta, std::nullopt});
+        ASSERT_TRUE(b.parto(k.tipo, k.pagina, "FILEULP_ATTESO.ULP").avviato);
+        if (k.riprende) {
+            ASSERT_TRUE(b.finito());
+            EXPECT_EQ(b.conta({0x27, 0x01}), 2);
+            EXPECT_EQ(b.conta({0x11, 0x01}), 1); // only the final reset
+            Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
+            aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+            EXPECT_TRUE(b.flash->flash == f);
+            continue;
+        }
+        ASSERT_TRUE(b.loop.runUntil([&] { return b.conta(k.prefisso) == k.volta; }, 300000));
+        ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 20000));
+        EXPECT_FALSE(codiceDiProcesso(CodiceRichiesta));
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_FALSE(Programmazione.inCorso());
+        EXPECT_EQ(b.pagina.continuazioni, std::vector<int>{k.pagina});
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Interrotto});
+        b.loop.advance(10000);
+        EXPECT_EQ(b.conta({0x36}), k.volta);
+        EXPECT_EQ(b.conta({0x37}), 0);
+        EXPECT_EQ(StatoScaricamento.NumeroFileAperto, -1);
+    }
+}
+
+TEST(ProcessoProgrammazione, RisposteNonAccettate)
+{
+    struct Caso {
+        const char* nome;
+        Bytes prefisso;
+        Bytes risposta;
+        bool completo;
+        Bytes maiDopo; // a request that must not follow
+    };
+    const Caso casi[] = {
+        {"74 without FF", {0x34}, {0x74, 0x01}, false, {0x36}},
+        {"74 too short", {0x34}, {0x74}, false, {0x36}},
+        {"erase refused by its status", {0x31, 0x02}, {0x71, 0x02, 0x01}, false, {0x33, 0x02}},
+        {"erase result other than 00", {0x33, 0x02}, {0x73, 0x02, 0x05}, false, {0x34}},
+        {"check result followed by any byte", {0x33, 0x01}, {0x73, 0x01, 0xFF}, true, {}},
+        {"check result without a status byte", {0x33, 0x01}, {0x73, 0x01}, true, {}},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        b.flash->overrides.push_back({k.prefisso, 1, k.risposta});
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+        if (k.completo) {
+            ASSERT_TRUE(b.finito());
+            EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+            continue;
+        }
+        ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000));
+        EXPECT_EQ(b.conta(k.maiDopo), 0);
+        EXPECT_FALSE(codiceDiProcesso(CodiceRichiesta));
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Interrotto});
+        EXPECT_FALSE(Programmazione.inCorso());
+    }
+}
+
+TEST(ProcessoProgrammazione, PercentualeDelloScaricamento)
+{
+    struct Caso {
+        int inviati, totali, atteso;
+    };
+    const Caso casi[] = {{0, 0, 0}, {5, 0, 0}, {50, 100, 50}, {150, 100, 100}, {1, 3, 33}, {2, 3, 67}};
+    const StatoScaricamentoT prima = StatoScaricamento;
+    for (const auto& c : casi) {
+        StatoScaricamento.ByteInviati = c.inviati;
+        StatoScaricamento.ByteTotali = c.totali;
+        EXPECT_EQ(PercentualeScaricamento(), c.atteso) << c.inviati << "/" << c.totali;
+    }
+    StatoScaricamento = prima;
+}
+
+TEST(ProcessoProgrammazione, LaTabellaDaUnCodiceAOgniPasso)
+{
+    // every code belongs to one step of one process, so a reply is never taken twice
+    std::map<int, int> visti;
+    for (int t = 0; t < NumeroProcessi; ++t) {
+        std::set<int> delProcesso;
+        for (int f = 0; f < NumeroFasi; ++f) {
+            const int c = CodiceFase(TipoProcesso(t), Fase(f));
+            if (c < 0)
+                continue;
+            const bool condiviso = TipoProcesso(t) == TipoProcesso::SalvaMappa && c == 600; // information then seed
+            const bool nuovo = delProcesso.insert(c).second;
+            EXPECT_TRUE(nuovo || condiviso) << c;
+            if (nuovo)
+                ++visti[c];
+        }
+    }
+    for (const auto& [c, n] : visti)
+        EXPECT_EQ(n, 1) << c;
+    EXPECT_EQ(CodiceFase(TipoProcesso::Mappa, Fase::Trasferimento), 120);
+    EXPECT_EQ(CodiceFase(TipoProcesso::MappaAvvio, Fase::SecondaVerifica), 852);
+    EXPECT_EQ(CodiceFase(TipoProcesso::Caricatore, Fase::Reset), -1);
+}
+
+TEST(ProcessoProgrammazione, OgniPassoAttendeIlSuoTempo)
+{
+    struct Caso {
+        const char* nome;
+        Bytes prefisso;
+        int volta;
+        double ritardoMs;
+        bool completo;
+    };
+    const Caso casi[] = {
+        {"seed after the fill writes", {0x27, 0x01}, 1, 9500, true},
+        {"erase", {0x31, 0x02}, 1, 9500, true},
+        {"erase result", {0x33, 0x02}, 1, 9500, true},
+        {"erase result too late", {0x33, 0x02}, 1, 10500, false},
+        {"download request", {0x34}, 1, 4500, true},
+        {"transfer keeps the download's time-out", {0x36}, 2, 4500, true},
+        {"transfer too late", {0x36}, 2, 5500, false},
+        {"check routine", {0x31, 0x01}, 1, 4500, true},
+        {"check result", {0x33, 0x01}, 1, 3500, true},
+        {"check result too late", {0x33, 0x01}, 1, 4500, false},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        b.flash->overrides.push_back({k.prefisso, k.volta, std::nullopt, true, k.ritardoMs});
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+        ASSERT_TRUE(b.finito());
+        EXPECT_EQ(b.pagina.esiti,
+                  std::vector<EsitoProcesso>{k.completo ? EsitoProcesso::Completato : EsitoProcesso::Interrotto});
+    }
+}
+
+TEST(ProcessoProgrammazione, LaPaginaChiusaNonFermaLoScaricamento)
+{
+    BancoProgrammazione b;
+    ASSERT_TRUE(b.connesso());
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x36}) == 2; }, 300000));
+    // the page goes while its lines are being sent
+    Programmazione.rimuovo(&b.pagina);
+    CodicePagina = 0;
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x11, 0x01}) == 1; }, 300000));
+    ASSERT_TRUE(b.loop.runUntil([&] { return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1; }, 20000));
+    EXPECT_EQ(b.flash->checks, 1);
+    Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
+    aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+    EXPECT_TRUE(b.flash->flash == f);
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_TRUE(b.pagina.esiti.empty());
+}
+
+TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
+{
+    struct Caso {
+        const char* nome;
+        int codice;
+        Bytes risposta;
+        bool allaCoda; // the parameter image's handler goes on with the write queue
+    };
+    const Caso casi[] = {
+        {"end-page queue, 7B CE", 1600, {0x7B, 0xCE}, true},
+        {"end-page queue, 7B B7", 1600, {0x7B, 0xB7}, true},
+        {"tester identifier with no process running", 102, {0x7B, 0x98}, false},
+        {"information write with no process running", 130, {0x7B, 0xB7}, false},
+        {"date of the start map with no process running", 803, {0x7B, 0x99}, false},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        CodicePagina = 25;
+        CodaScrittura = ListaRichieste{};
+        CodaScrittura.Messaggio[0] = {0x3B, 0xCE, 0x01};
+        CodaScrittura.Codice[0] = 1600;
+        CodaScrittura.Messaggio[1] = {0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00};
+        CodaScrittura.Codice[1] = 1600;
+        CodaScrittura.Timeout[1] = 2000;
+        CodaScrittura.Indice = 0;
+        StatoCollegamento.PossoInviare = false;
+        CodiceRichiesta = k.codice;
+        TimeOutReq->restart(2000);
+        b.inizio = b.ecu->requests.size();
+        const GestoreRisposta* g = RegistroRisposte.trovo(k.risposta);
+        ASSERT_NE(g, nullptr);
+        (*g)(k.risposta);
+        b.loop.advance(300);
+        EXPECT_EQ(b.conta({0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00}), k.allaCoda ? 1 : 0);
+        EXPECT_EQ(b.conta({0x3B}), k.allaCoda ? 1 : 0);
+        EXPECT_EQ(b.conta({0x27}) + b.conta({0x31}), 0);
+        if (!k.allaCoda) {
+            EXPECT_EQ(CodiceRichiesta, k.codice);
+            EXPECT_TRUE(TimeOutReq->isEnabled());
+        }
+    }
+}
