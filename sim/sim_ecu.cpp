@@ -91,6 +91,7 @@ void SimEcu::readFiveBaudAddress()
 void SimEcu::onBreak(bool on, std::int64_t atMicros)
 {
     breakEdges_.emplace_back(atMicros, on);
+    lastRequestMicros_ = -1; // a new initialisation: its own session follows
     if (on) {
         lastBreakOnMicros = atMicros;
         // A break after an idle line may be a 5-baud start bit: read the address at its end.
@@ -120,6 +121,7 @@ void SimEcu::onBreak(bool on, std::int64_t atMicros)
 
 void SimEcu::onByte(std::uint8_t b, int byteBaud, std::int64_t atMicros)
 {
+    endIdleSession(atMicros);
     if (baud != 0 && byteBaud != baud) {
         rx_.clear(); // garbage at the wrong rate
         lastByteMicros_ = atMicros;
@@ -152,14 +154,17 @@ void SimEcu::onByte(std::uint8_t b, int byteBaud, std::int64_t atMicros)
     tester = frame[2];
     Bytes data(frame.begin() + 3, frame.begin() + 3 + static_cast<long>(n));
     requests.push_back(data);
-    if (!mute_)
+    if (!mute_) {
+        lastRequestMicros_ = atMicros;
         onRequest(data);
+    }
 }
 
 void SimEcu::onRequest(const Bytes& data)
 {
     if (data.empty())
         return;
+    requestSid_ = data[0];
     auto it = services_.find(data[0]);
     if (it == services_.end()) {
         if (awake)
@@ -197,7 +202,7 @@ void SimEcu::reply(const Bytes& data)
         case Fault::Silence:
             return;
         case Fault::Negative:
-            payload = {0x7F, data.empty() ? std::uint8_t(0) : data[0], f.code};
+            payload = {0x7F, requestSid_, f.code}; // names the refused request's service
             break;
         case Fault::Noise:
             noise = f.bytes;
@@ -219,6 +224,8 @@ void SimEcu::reply(const Bytes& data)
             break;
         }
     }
+    if (!payload.empty() && payload[0] == 0x7F)
+        pendingBaud = 0; // a refused request changes nothing
     Bytes frame = makeFrame(tester, address, payload);
     if (badSum)
         frame.back() ^= 0x5A;
