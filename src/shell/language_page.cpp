@@ -4,6 +4,7 @@
 #include "shell/look.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
+#include "shell/qt_translations.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
 
@@ -75,6 +76,7 @@ void SceltaLingua::scegli()
     }
     const QString nome = voce->text();
     LinguaCorrente = nome.left(nome.size() - 4);
+    CaricoTraduzioniQt();
     ScrivoImpostazione(FileImpostazioni(), QStringLiteral("IMPOSTAZIONI"), QStringLiteral("Lingua"), LinguaCorrente);
     if (ServiziPagine.CaricoTabellaCanali)
         ServiziPagine.CaricoTabellaCanali();
