@@ -27,10 +27,10 @@ TEST(DiagnosisTexts, EachStateReadsAsWhatItIsInEveryLanguage)
         QString nessuno, conteggio7, nonDisponibile, cancellati;
     };
     const Caso casi[] = {
-        {"ENGLISH", "No faults stored", "Faults stored in the ECU: 7", "Fault count not available", "Faults cleared"},
-        {"ITALIANO", "Nessun errore memorizzato", "Errori memorizzati in centralina: 7", "Numero errori non disponibile",
+        {"ENGLISH", "No faults stored", "Faults stored: 7", "Fault count not available", "Faults cleared"},
+        {"ITALIANO", "Nessun errore memorizzato", "Errori memorizzati: 7", "Numero errori non disponibile",
          "Errori cancellati"},
-        {"ESPANOL", "Ningún error memorizado", "Errores memorizados en la centralita: 7",
+        {"ESPANOL", "Ningún error memorizado", "Errores memorizados: 7",
          "Número de errores no disponible", "Errores borrados"},
     };
     RegistratoreFinestra finestra;
