@@ -42,9 +42,10 @@ void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave)
         if (!testo.isEmpty())
             break;
     }
+    // The box reads its buttons and picture from the same folder as the text.
     const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
-    CartellaProgramma = prima;
     MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), 16, titolo, 0);
+    CartellaProgramma = prima;
 }
 } // namespace
 

@@ -18,7 +18,9 @@ protected:
     {
         CartellaProgrammaTest::SetUp();
         ImpostoMessaggioSenzaFinestra([this](const QString& testo, int, const QString& titolo, int) {
+            // the box takes its buttons from the language of the text
             messaggi << titolo + "|" + testo;
+            tastoOk << LeggoTestoLingua("TASTI", "OK");
             return EsitoOK;
         });
     }
@@ -29,6 +31,7 @@ protected:
         CartellaProgrammaTest::TearDown();
     }
     QStringList messaggi;
+    QStringList tastoOk;
 };
 
 TEST_F(AvvioFallito, UnusableFolderIsToldAndEndsWithAFailure)
@@ -58,6 +61,7 @@ TEST_F(AvvioFallito, UnusableFolderIsToldAndEndsWithAFailure)
         if (c.soloSenzaPrivilegi && ::geteuid() == 0)
             continue;
         messaggi.clear();
+        tastoOk.clear();
         bool finestra = false;
         OpzioniAvvio o;
         o.cartellaDati = c.dati;
@@ -70,6 +74,7 @@ TEST_F(AvvioFallito, UnusableFolderIsToldAndEndsWithAFailure)
         ASSERT_EQ(messaggi.size(), 1);
         EXPECT_TRUE(messaggi[0].startsWith("Attenzione|" + c.testo)) << messaggi[0].toStdString();
         EXPECT_TRUE(messaggi[0].endsWith(QString::fromStdString(c.dati.string()))) << messaggi[0].toStdString();
+        EXPECT_EQ(tastoOk, QStringList{"OK"});
     }
     fs::permissions(cartella / "sola_lettura", fs::perms::owner_all);
 }
