@@ -148,7 +148,8 @@ TEST_F(Dialogue, AfterItsSessionEndsAWakeupECUWantsANewWakeup)
     idle(25);
     startSessionAt19200();
     idle(5000);
-    EXPECT_FALSE(ask({0x81}, 10400));
+    EXPECT_FALSE(ask({0x3E}, 19200)); // the session is over
+    EXPECT_FALSE(ask({0x81}, 10400)); // and a new one needs a wake-up first
     ecu->onBreak(true, nowMicros);
     idle(25);
     ecu->onBreak(false, nowMicros);
