@@ -91,6 +91,7 @@ void SimEcu::readFiveBaudAddress()
 void SimEcu::onBreak(bool on, std::int64_t atMicros)
 {
     breakEdges_.emplace_back(atMicros, on);
+    lastRequestMicros_ = -1; // a new initialisation: its own session follows
     if (on) {
         lastBreakOnMicros = atMicros;
         // A break after an idle line may be a 5-baud start bit: read the address at its end.
@@ -120,6 +121,7 @@ void SimEcu::onBreak(bool on, std::int64_t atMicros)
 
 void SimEcu::onByte(std::uint8_t b, int byteBaud, std::int64_t atMicros)
 {
+    endIdleSession(atMicros);
     if (baud != 0 && byteBaud != baud) {
         rx_.clear(); // garbage at the wrong rate
         lastByteMicros_ = atMicros;
@@ -153,14 +155,17 @@ void SimEcu::onByte(std::uint8_t b, int byteBaud, std::int64_t atMicros)
     Bytes data(frame.begin() + 3, frame.begin() + 3 + static_cast<long>(n));
     requests.push_back(data);
     requestMicros = atMicros;
-    if (!mute_)
+    if (!mute_) {
+        lastRequestMicros_ = atMicros;
         onRequest(data);
+    }
 }
 
 void SimEcu::onRequest(const Bytes& data)
 {
     if (data.empty())
         return;
+    requestSid_ = data[0];
     if (primaDeiServizi) {
         if (auto r = primaDeiServizi(*this, data)) {
             reply(*r);
@@ -191,8 +196,10 @@ void SimEcu::onRequest(const Bytes& data)
 
 void SimEcu::sendRaw(const Bytes& bytes, double delayMs)
 {
-    if (sender_)
-        sender_(bytes, answerBaud(), delayMs);
+    if (!sender_)
+        return;
+    noteAnswerAfter(delayMs);
+    sender_(bytes, answerBaud(), delayMs);
 }
 
 void SimEcu::reply(const Bytes& data)
@@ -211,7 +218,7 @@ void SimEcu::reply(const Bytes& data)
         case Fault::Silence:
             return;
         case Fault::Negative:
-            payload = {0x7F, data.empty() ? std::uint8_t(0) : data[0], f.code};
+            payload = {0x7F, requestSid_, f.code}; // names the refused request's service
             break;
         case Fault::Noise:
             noise = f.bytes;
@@ -233,7 +240,10 @@ void SimEcu::reply(const Bytes& data)
             break;
         }
     }
+    if (!payload.empty() && payload[0] == 0x7F)
+        pendingBaud = 0; // a refused request changes nothing
     Bytes frame = makeFrame(tester, address, payload);
+    noteAnswerAfter(delay + std::max(splitMs, 0.0));
     if (badSum)
         frame.back() ^= 0x5A;
     if (!noise.empty()) {

@@ -104,6 +104,9 @@ public:
     int fiveBaudWakeups = 0;
     int fastWakeups = 0;
     bool answerFiveBaud = true; // false: a silent ECU at 5 baud
+    // No request for this long ends the session: the ECU listens at the
+    // initialisation rate again and wants a new initialisation.
+    double sessionTimeoutMs = 5000;
 
     // The rate replies go out at: the ECU's own, or the last request's.
     int answerBaud() const { return baud != 0 ? baud : lastRxBaud_; }
@@ -114,6 +117,8 @@ protected:
 
 private:
     void readFiveBaudAddress();
+    // Ends a session left without requests (sim_session.cpp).
+    void endIdleSession(std::int64_t atMicros);
     bool levelAt(std::int64_t atMicros) const; // line high?
 
     std::map<std::uint8_t, Service> services_;
@@ -130,6 +135,9 @@ private:
     bool mute_ = false;
     int lastRxBaud_ = 10400;
     bool wakeupSeen_ = false;
+    std::int64_t lastRequestMicros_ = -1;
+    void noteAnswerAfter(double delayMs);
+    std::uint8_t requestSid_ = 0; // service id of the request being answered
 };
 
 } // namespace gasecu::sim

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
 
     const Avvio avvio = Main(o);
     if (avvio.esito != EsitoAvvio::Avviato || !finestra)
-        return 0;
+        return CodiceUscita(avvio.esito);
     const int esito = app.exec();
     RegistroPagine::istanza().azzero();
     finestra.reset();

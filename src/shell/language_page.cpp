@@ -5,6 +5,7 @@
 #include "shell/navigation.h"
 #include "platform/port.h"
 #include "shell/program.h"
+#include "shell/qt_translations.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
 
@@ -76,6 +77,7 @@ void SceltaLingua::scegli()
     }
     const QString nome = voce->text();
     LinguaCorrente = nome.left(nome.size() - 4);
+    CaricoTraduzioniQt();
     ScrivoImpostazione(FileImpostazioni(), QStringLiteral("IMPOSTAZIONI"), QStringLiteral("Lingua"), LinguaCorrente);
     if (auto* n = Porta<PortaNavigazione>::attiva())
         n->caricoTabellaCanali();

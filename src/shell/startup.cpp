@@ -4,10 +4,12 @@
 #include "platform/files.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
+#include "shell/host.h"
 #include "shell/language.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
+#include "shell/qt_translations.h"
 #include "shell/settings.h"
 #include "platform/port.h"
 
@@ -24,7 +26,43 @@ void eseguo(const std::function<void()>& f)
     if (f)
         f();
 }
+
+// The unusable data folder may hold no language file yet: the shipped ones
+// give the text then. The folder's path follows, so the user knows which one.
+void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave)
+{
+    LeggoEdizione(o.commentoBuild);
+    const fs::path prima = CartellaProgramma;
+    QString testo;
+    for (const fs::path& c : {o.cartellaDati, o.cartellaSpedita}) {
+        if (c.empty())
+            continue;
+        CartellaProgramma = c;
+        ScelgoLingua();
+        testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), chiave);
+        if (!testo.isEmpty())
+            break;
+    }
+    // The box reads its buttons and picture from the same folder as the text.
+    const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
+    MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), 16, titolo, 0);
+    CartellaProgramma = prima;
+}
 } // namespace
+
+int CodiceUscita(EsitoAvvio esito)
+{
+    switch (esito) {
+    case EsitoAvvio::CartellaNonDisponibile:
+    case EsitoAvvio::BloccoNonDisponibile:
+        return 1;
+    case EsitoAvvio::Avviato:
+    case EsitoAvvio::GiaInEsecuzione:
+    case EsitoAvvio::DataAnnullata:
+        break;
+    }
+    return 0;
+}
 
 char LeggoSeparatoreDecimale()
 {
@@ -57,6 +95,7 @@ Avvio Main(const OpzioniAvvio& o)
     // The lock lives in the data folder, so only the folder itself may be made first.
     if (!createFolders(o.cartellaDati)) {
         avvio.esito = EsitoAvvio::CartellaNonDisponibile;
+        SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_CARTELLA_DATI"));
         return avvio;
     }
     SeparatoreDecimale = LeggoSeparatoreDecimale();
@@ -65,7 +104,14 @@ Avvio Main(const OpzioniAvvio& o)
     // no age limit: a long session keeps its lock; a crashed copy's lock is freed by its dead pid
     blocco->setStaleLockTime(0);
     if (!blocco->tryLock(0)) {
-        avvio.esito = EsitoAvvio::GiaInEsecuzione;
+        // Only a lock held by a live copy means another copy runs; any other
+        // failure is a folder the program cannot write in.
+        if (blocco->error() == QLockFile::LockFailedError) {
+            avvio.esito = EsitoAvvio::GiaInEsecuzione;
+        } else {
+            avvio.esito = EsitoAvvio::BloccoNonDisponibile;
+            SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO"));
+        }
         return avvio;
     }
     avvio.blocco = blocco;
@@ -76,6 +122,7 @@ Avvio Main(const OpzioniAvvio& o)
 
     LeggoEdizione(o.commentoBuild);
     ScelgoLingua();
+    CaricoTraduzioniQt();
 
     const QDate build = DataBuildComeData(DataBuild());
     const QDateTime adesso = o.orologio ? o.orologio->now() : QDateTime::currentDateTime();

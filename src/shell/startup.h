@@ -42,7 +42,12 @@ struct OpzioniAvvio {
     std::function<void()> aproFinestraPrincipale;
 };
 
-enum class EsitoAvvio { Avviato, GiaInEsecuzione, DataAnnullata, CartellaNonDisponibile };
+// CartellaNonDisponibile: the data folder cannot be created; BloccoNonDisponibile:
+// it exists but the lock cannot be made there (read-only, no permission). Both are
+// told to the user before Main returns; a second copy ends without a word.
+enum class EsitoAvvio { Avviato, GiaInEsecuzione, DataAnnullata, CartellaNonDisponibile, BloccoNonDisponibile };
+// The program's exit status for a start-up that ended early: non-zero when it failed.
+int CodiceUscita(EsitoAvvio esito);
 
 struct Avvio {
     EsitoAvvio esito = EsitoAvvio::Avviato;

@@ -1,0 +1,96 @@
+// Start-up in a data folder the program cannot use: the user is told which
+// folder and why, and the exit status says it failed; a second copy stays silent.
+#include "shell/host.h"
+#include "shell/startup.h"
+#include "shell_fixture.h"
+
+#include <QLocale>
+#include <unistd.h>
+
+namespace gasecu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AvvioFallito : public CartellaProgrammaTest {
+protected:
+    void SetUp() override
+    {
+        CartellaProgrammaTest::SetUp();
+        ImpostoMessaggioSenzaFinestra([this](const QString& testo, int, const QString& titolo, int) {
+            // the box takes its buttons from the language of the text
+            messaggi << titolo + "|" + testo;
+            tastoOk << LeggoTestoLingua("TASTI", "OK");
+            return EsitoOK;
+        });
+    }
+    void TearDown() override
+    {
+        ImpostoMessaggioSenzaFinestra({});
+        QLocale::setDefault(QLocale::c());
+        CartellaProgrammaTest::TearDown();
+    }
+    QStringList messaggi;
+    QStringList tastoOk;
+};
+
+TEST_F(AvvioFallito, UnusableFolderIsToldAndEndsWithAFailure)
+{
+    struct Caso {
+        const char* nome;
+        fs::path dati;
+        bool soloSenzaPrivilegi; // root writes in a read-only folder anyway
+        EsitoAvvio esito;
+        QString testo; // start of the message, in the locale's language
+    };
+    scrivo("un_file", "x");
+    fs::create_directories(cartella / "sola_lettura");
+    fs::permissions(cartella / "sola_lettura", fs::perms::owner_read | fs::perms::owner_exec);
+    const Caso casi[] = {
+        {"folder under a file", cartella / "un_file" / "gasecu", false, EsitoAvvio::CartellaNonDisponibile,
+         "Impossibile creare la cartella dei dati"},
+        // a folder of the kernel's: it exists, but no file can be made in it, not even by root
+        {"folder where nothing can be made", "/proc/self", false, EsitoAvvio::BloccoNonDisponibile,
+         "Il programma non può scrivere nella sua cartella dei dati"},
+        {"read-only folder", cartella / "sola_lettura", true, EsitoAvvio::BloccoNonDisponibile,
+         "Il programma non può scrivere nella sua cartella dei dati"},
+    };
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.soloSenzaPrivilegi && ::geteuid() == 0)
+            continue;
+        messaggi.clear();
+        tastoOk.clear();
+        bool finestra = false;
+        OpzioniAvvio o;
+        o.cartellaDati = c.dati;
+        o.cartellaSpedita = cartellaDatiSorgente();
+        o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+        const Avvio a = Main(o);
+        EXPECT_EQ(a.esito, c.esito);
+        EXPECT_NE(CodiceUscita(a.esito), 0);
+        EXPECT_FALSE(finestra);
+        ASSERT_EQ(messaggi.size(), 1);
+        EXPECT_TRUE(messaggi[0].startsWith("Attenzione|" + c.testo)) << messaggi[0].toStdString();
+        EXPECT_TRUE(messaggi[0].endsWith(QString::fromStdString(c.dati.string()))) << messaggi[0].toStdString();
+        EXPECT_EQ(tastoOk, QStringList{"OK"});
+    }
+    fs::permissions(cartella / "sola_lettura", fs::perms::owner_all);
+}
+
+TEST_F(AvvioFallito, SecondCopyEndsSilentlyWithoutAFailure)
+{
+    OpzioniAvvio o;
+    o.cartellaDati = cartella / "dati";
+    o.cartellaSpedita = cartellaDatiSorgente();
+    const Avvio prima = Main(o);
+    ASSERT_EQ(prima.esito, EsitoAvvio::Avviato);
+    const Avvio seconda = Main(o);
+    EXPECT_EQ(seconda.esito, EsitoAvvio::GiaInEsecuzione);
+    EXPECT_EQ(CodiceUscita(seconda.esito), 0);
+    EXPECT_TRUE(messaggi.isEmpty());
+}
+
+} // namespace
+} // namespace gasecu::test
