@@ -6,7 +6,7 @@
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "params/records.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
 

@@ -6,8 +6,10 @@
 #include "ident/diagnosis.h"
 #include "ident/hooks.h"
 #include "ident/identification.h"
-#include "link/link_lost_page.h"
-#include "link/recovery.h"
+#include "link/pages/link_lost_page.h"
+#include "link/pages/link_settings_page.h"
+#include "link/services/recovery.h"
+#include "link/services/session.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
@@ -15,9 +17,9 @@
 #include "params/records.h"
 #include "platform/port.h"
 #include "sensordb/sensor_database.h"
-#include "shell/home/home_page.h"
-#include "shell/home/home_services.h"
-#include "shell/home/menu_state.h"
+#include "home/home_page.h"
+#include "home/home_services.h"
+#include "shell/menu_state.h"
 #include "shell/host.h"
 #include "shell/navigation.h"
 #include "shell/startup.h"
@@ -86,6 +88,16 @@ public:
 class Collegamento final : public PortaCollegamento {
 public:
     void mostroCollegamentoPerso() override { MostroOutAgganci(); }
+    void recuperoPaginaDopoTimeout(bool& conta) override { RecuperoPaginaDopoTimeout(conta); }
+    void fineDurataNeg() override { RipristinoSegnalazione1(); }
+    void segnalazioneDiagnosi(const Bytes& dati) override { AggiornoSegnalazioneDiagnosi(dati); }
+    void azzeroIndicatoreDiagnosi() override { AzzeroIndicatoreDiagnosi(); }
+    void azzeroConteggiDiagnosi() override { AzzeroConteggiDiagnosi(); }
+    void collegamentoCaduto() override
+    {
+        ConfigurazioneCentralina.Supportata = true;
+        IdentificazioneCentralina.IdentificazioneCompleta = true;
+    }
     void abbandonoLetturaMappa() override { AbbandonoLetturaMappaHome(); }
     void abilitoPaginaAttiva(bool abilitata) override
     {
@@ -182,7 +194,10 @@ void CollegoSottosistemi()
     RegistroPagineShell();
     RegistroPaginaHome();
     CreoTimerCollegamento();
+    RegistroPaginaOutAgganci();
+    RegistroPaginaPar5Baud();
     RegistroGestoriCollegamento();
+    RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
     RegistroGestoriParametri();
     Porta<PortaAvvio>::installo(&avvio);

@@ -7,7 +7,7 @@
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 

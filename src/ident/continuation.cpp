@@ -4,7 +4,7 @@
 #include "platform/port.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

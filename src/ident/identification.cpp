@@ -11,7 +11,7 @@
 #include "link/status.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 

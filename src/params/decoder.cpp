@@ -1,6 +1,6 @@
 #include "params/decoder.h"
 
-#include "ident/baud.h"
+#include "link/baud.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
@@ -14,7 +14,7 @@
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "platform/port.h"
 

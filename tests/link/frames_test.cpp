@@ -1,4 +1,4 @@
-#include "link_bench.h"
+#include "line_bench.h"
 
 #include "link/receiver.h"
 
@@ -145,7 +145,7 @@ TEST(Dispatcher, BufferIsCapped)
 TEST(Dispatcher, TesterPresentDuringIdentificationKeepsAProcessCode)
 {
     for (auto [prima, dopo] : {std::pair{600, 600}, std::pair{250, 1}, std::pair{-1, 1}}) {
-        BancoCollegamento b("");
+        BancoLinea b("");
         StatoCollegamento.IdentificazioneInAttesa = true;
         CodiceRichiesta = prima;
         SmistoRisposta({0x7E, 0x00});

@@ -1,4 +1,4 @@
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -614,11 +614,9 @@ bool RecuperoPaginaDopoRifiuto(bool senzaReset)
 
 } // namespace gasecu
 
-#include "link/ecu_reset.h"
-#include "link/link_lost_page.h"
-#include "link/link_settings_page.h"
-#include "link/negative_responses.h"
-#include "link/security_access.h"
+#include "link/services/ecu_reset.h"
+#include "link/services/negative_responses.h"
+#include "link/services/security_access.h"
 
 namespace gasecu {
 
@@ -627,8 +625,6 @@ void InstalloRecuperoCollegamento()
     RegistroRisposte.registro(0x7F, GestiscoRispostaNegativa);
     RegistroRisposte.registro(0x51, GestiscoRispostaResetCentralina);
     RegistroRisposte.registro(0x67, GestiscoRispostaAccessoSicurezza);
-    RegistroPaginaOutAgganci();
-    RegistroPaginaPar5Baud();
 }
 
 } // namespace gasecu

@@ -82,7 +82,7 @@ void SvuotoCodaScrittura();
 // TimeOutReq enabled with the interval it holds.
 void ResettoCentralina(int codice);
 
-// Registers the handlers of 7F, 51 and 67 and the pages OutAgganci and Par5Baud.
+// Registers the handlers of 7F, 51 and 67.
 void InstalloRecuperoCollegamento();
 
 } // namespace gasecu

@@ -1,4 +1,4 @@
-#include "shell/home/home_services.h"
+#include "home/home_services.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -6,7 +6,7 @@
 #include "link/link_settings.h"
 #include "link/scheduler.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/host.h"
 #include "shell/look.h"
 #include "shell/startup.h"
