@@ -307,8 +307,7 @@ void SeqFasato::carico()
 
     // The program's file description is empty, hence the trailing blank.
     Versione->setText(TestoLingua(Sezione, QStringLiteral("VERSIONE")).trimmed() + u' '
-                      + QString::number(VersioneMajor()) + u'.'
-                      + QStringLiteral("%1").arg(VersioneMinor(), 2, 10, QLatin1Char('0')) + u' ');
+                      + VersioneProgramma() + u' ');
 
     s.leggoParametriCinqueBaud();
     StatoCollegamento.PossoInviare = true;

@@ -31,6 +31,12 @@ TEST(Frames, TraceLineShowsTheTimeAndTheBytesAndHidesTheKey)
     SeparatoreDecimale = ',';
     EXPECT_EQ(RigaRegistro({0x80, 0x91, 0xF1, 0x02}, 7.0), "7,000 - 8091F102");
     SeparatoreDecimale = '.';
+    // the time stamp rounds as every shown number does: halves away from zero
+    struct { double secondi; const char* tempo; } tempi[] = {
+        {1.5625, "1.563"}, {0.0005, "0.001"}, {86399.9995, "86400.000"}, {12.3444, "12.344"}};
+    for (const auto& t : tempi)
+        EXPECT_EQ(RigaRegistro({0x80, 0x91, 0xF1, 0x02}, t.secondi), QString::fromLatin1(t.tempo) + " - 8091F102")
+            << t.secondi;
 }
 
 namespace {
