@@ -199,6 +199,7 @@ void CollegoSottosistemi()
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
+    RegistroRecuperoPagineNonCostruite();
     RegistroGestoriParametri();
     Porta<PortaAvvio>::installo(&avvio);
     Porta<PortaNavigazione>::installo(&navigazione);

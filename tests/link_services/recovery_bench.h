@@ -68,6 +68,8 @@ struct BancoRecupero : BancoCollegamento {
                                    CartellaProgramma / "ENGLISH.LFG");
         LinguaCorrente = QStringLiteral("ENGLISH");
         InstalloRecuperoCollegamento();
+        AzzeroRecuperoPagine();
+        RegistroRecuperoPagineNonCostruite();
         // the link's own pages, as the program registers them
         RegistroPaginaOutAgganci();
         RegistroPaginaPar5Baud();
