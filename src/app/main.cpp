@@ -1,4 +1,5 @@
 #include "platform/data_folder.h"
+#include "platform/port.h"
 #include "platform/qt_platform.h"
 #include "platform/services.h"
 #include "shell/editions.h"
@@ -26,7 +27,10 @@ int main(int argc, char** argv)
     servizi().creoPorta = [] { return createQtSerialPort(); };
 
     // Before the main window exists a message goes through a box of its own.
-    ImpostoMessaggioSenzaFinestra([](const QString& t, int s, const QString& ti, int d) { return MsgBox1::mostro(t, s, ti, d); });
+    struct MessaggioAvvio final : PresentatoreMessaggio {
+        int mostro(const QString& t, int s, const QString& ti, int d) override { return MsgBox1::mostro(t, s, ti, d); }
+    } messaggioAvvio;
+    Porta<PresentatoreMessaggio>::installo(&messaggioAvvio);
 
     CollegoSottosistemi();
 

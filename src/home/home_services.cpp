@@ -24,12 +24,15 @@ namespace gasecu {
 
 namespace {
 ServiziHome serviziPredefiniti;
-ServiziHome* serviziAttivi = nullptr;
 constexpr Pagina NomeHome = Pagina::SeqFasato;
 } // namespace
 
-ServiziHome& Servizi() { return serviziAttivi ? *serviziAttivi : serviziPredefiniti; }
-void ImpostoServiziHome(ServiziHome* servizi) { serviziAttivi = servizi; }
+ServiziHome& Servizi()
+{
+    ServiziHome* s = Porta<ServiziHome>::attiva();
+    return s ? *s : serviziPredefiniti;
+}
+void ImpostoServiziHome(ServiziHome* servizi) { Porta<ServiziHome>::installo(servizi); }
 
 bool ServiziHome::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
 {
