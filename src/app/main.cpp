@@ -1,5 +1,4 @@
 #include "platform/data_folder.h"
-#include "platform/port.h"
 #include "platform/qt_platform.h"
 #include "platform/services.h"
 #include "shell/editions.h"
@@ -26,11 +25,6 @@ int main(int argc, char** argv)
     servizi().loop = &loop;
     servizi().creoPorta = [] { return createQtSerialPort(); };
 
-    // Before the main window exists a message goes through a box of its own.
-    struct MessaggioAvvio final : PresentatoreMessaggio {
-        int mostro(const QString& t, int s, const QString& ti, int d) override { return MsgBox1::mostro(t, s, ti, d); }
-    } messaggioAvvio;
-    Porta<PresentatoreMessaggio>::installo(&messaggioAvvio);
 
     CollegoSottosistemi();
 
@@ -63,5 +57,6 @@ int main(int argc, char** argv)
     const int esito = app.exec();
     RegistroPagine::istanza().azzero();
     finestra.reset();
+    ScollegoSottosistemi();
     return esito;
 }

@@ -181,7 +181,14 @@ public:
     }
 };
 
+// Before the main window exists a message goes through a box of its own.
+class MessaggioAvvio final : public PresentatoreMessaggio {
+public:
+    int mostro(const QString& t, int s, const QString& ti, int d) override { return MsgBox1::mostro(t, s, ti, d); }
+};
+
 Avvio avvio;
+MessaggioAvvio messaggioAvvio;
 Navigazione navigazione;
 Collegamento collegamento;
 Identificazione identificazione;
@@ -201,11 +208,22 @@ void CollegoSottosistemi()
     InstalloRecuperoCollegamento();
     RegistroRecuperoPagineNonCostruite();
     RegistroGestoriParametri();
+    Porta<PresentatoreMessaggio>::installo(&messaggioAvvio);
     Porta<PortaAvvio>::installo(&avvio);
     Porta<PortaNavigazione>::installo(&navigazione);
     Porta<PortaCollegamento>::installo(&collegamento);
     Porta<PortaIdentificazione>::installo(&identificazione);
     Porta<OsservatorePagine>::installo(&pagine);
+}
+
+void ScollegoSottosistemi()
+{
+    Porta<OsservatorePagine>::installo(nullptr);
+    Porta<PortaIdentificazione>::installo(nullptr);
+    Porta<PortaCollegamento>::installo(nullptr);
+    Porta<PortaNavigazione>::installo(nullptr);
+    Porta<PortaAvvio>::installo(nullptr);
+    Porta<PresentatoreMessaggio>::installo(nullptr);
 }
 
 std::vector<PortaProgramma> PorteDelProgramma()
@@ -216,6 +234,10 @@ std::vector<PortaProgramma> PorteDelProgramma()
         {"PortaCollegamento", Porta<PortaCollegamento>::installata()},
         {"PortaIdentificazione", Porta<PortaIdentificazione>::installata()},
         {"OsservatorePagine", Porta<OsservatorePagine>::installata()},
+        {"PresentatoreMessaggio", Porta<PresentatoreMessaggio>::installata()},
+        // the main window stands in these two itself while it exists
+        {"FinestraPrincipale", Porta<FinestraPrincipale>::installata()},
+        {"ContenitorePagine", Porta<ContenitorePagine>::installata()},
     };
 }
 
