@@ -4,7 +4,7 @@
 #include "ident/configuration.h"
 #include "ident/continuation.h"
 #include "ident/diagnosis.h"
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "ident/identification.h"
 #include "link/pages/link_lost_page.h"
 #include "link/pages/link_settings_page.h"

@@ -1,7 +1,7 @@
 #include "home/home_page.h"
 
 #include "ident/continuation.h"
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"

@@ -1,6 +1,6 @@
 #include "ident/configuration.h"
 
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "platform/port.h"
 
 #include "ident/identification.h"

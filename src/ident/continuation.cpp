@@ -1,6 +1,6 @@
 #include "ident/continuation.h"
 
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "platform/port.h"
 #include "link/frames.h"
 #include "link/scheduler.h"

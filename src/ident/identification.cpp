@@ -3,7 +3,7 @@
 #include "ident/configuration.h"
 #include "ident/continuation.h"
 #include "ident/diagnosis.h"
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "platform/port.h"
 #include "link/frames.h"
 #include "link/link_settings.h"

@@ -7,7 +7,7 @@
 #include "ident/configuration.h"
 #include "ident/continuation.h"
 #include "ident/diagnosis.h"
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "ident/identification.h"
 #include "link/services/recovery.h"
 #include "link/services/session.h"
