@@ -1,6 +1,7 @@
 // The link against gasecu's simulated ECU over a pseudo-terminal, in real
 // time: connects, then counts TesterPresent polls and the processor time used.
 // Usage: bench_link [polls] [Distanza_TP ms]
+#include "app/wiring.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
@@ -66,8 +67,7 @@ int main(int argc, char** argv)
     Parametri5Baud = {};
     Parametri5Baud.Distanza_TP = static_cast<std::int16_t>(distanza);
     AzzeroStatoCollegamento();
-    RegistroGestoriCollegamento();
-    CreoTimerCollegamento();
+    CollegoSottosistemi(); // the program's own wiring: handlers, ports, timers
     ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
     ListaCiclica.Intervallo = distanza;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;

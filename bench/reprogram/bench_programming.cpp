@@ -8,7 +8,7 @@
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 #include "link/scheduler.h"
 #include "mapfiles/srecord.h"
 #include "params/acknowledgements.h"

@@ -3,8 +3,8 @@
 #include "platform/data_folder.h"
 #include "platform/services.h"
 #include "platform/virtual_loop.h"
-#include "shell/home/home_page.h"
-#include "shell/home/menu_state.h"
+#include "home/home_page.h"
+#include "shell/menu_state.h"
 #include "shell/language.h"
 #include "shell/program.h"
 

@@ -25,8 +25,6 @@ int main(int argc, char** argv)
     servizi().loop = &loop;
     servizi().creoPorta = [] { return createQtSerialPort(); };
 
-    // Before the main window exists a message goes through a box of its own.
-    ImpostoMessaggioSenzaFinestra([](const QString& t, int s, const QString& ti, int d) { return MsgBox1::mostro(t, s, ti, d); });
 
     CollegoSottosistemi();
 
@@ -59,5 +57,6 @@ int main(int argc, char** argv)
     const int esito = app.exec();
     RegistroPagine::istanza().azzero();
     finestra.reset();
+    ScollegoSottosistemi();
     return esito;
 }

@@ -10,7 +10,7 @@
 #include "obd/obd_state.h"
 #include "params/records.h"
 #include "reprogram/programming.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
 

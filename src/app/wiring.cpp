@@ -6,10 +6,12 @@
 #include "ident/configuration.h"
 #include "ident/continuation.h"
 #include "ident/diagnosis.h"
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "ident/identification.h"
-#include "link/link_lost_page.h"
-#include "link/recovery.h"
+#include "link/pages/link_lost_page.h"
+#include "link/pages/link_settings_page.h"
+#include "link/services/recovery.h"
+#include "link/services/session.h"
 #include "link/scheduler.h"
 #include "live/channel_table.h"
 #include "live/indicators.h"
@@ -25,9 +27,9 @@
 #include "platform/port.h"
 #include "sensordb/sensor_database.h"
 #include "reprogram/programming.h"
-#include "shell/home/home_page.h"
-#include "shell/home/home_services.h"
-#include "shell/home/menu_state.h"
+#include "home/home_page.h"
+#include "home/home_services.h"
+#include "shell/menu_state.h"
 #include "shell/host.h"
 #include "shell/navigation.h"
 #include "shell/startup.h"
@@ -96,6 +98,16 @@ public:
 class Collegamento final : public PortaCollegamento {
 public:
     void mostroCollegamentoPerso() override { MostroOutAgganci(); }
+    void recuperoPaginaDopoTimeout(bool& conta) override { RecuperoPaginaDopoTimeout(conta); }
+    void fineDurataNeg() override { RipristinoSegnalazione1(); }
+    void segnalazioneDiagnosi(const Bytes& dati) override { AggiornoSegnalazioneDiagnosi(dati); }
+    void azzeroIndicatoreDiagnosi() override { AzzeroIndicatoreDiagnosi(); }
+    void azzeroConteggiDiagnosi() override { AzzeroConteggiDiagnosi(); }
+    void collegamentoCaduto() override
+    {
+        ConfigurazioneCentralina.Supportata = true;
+        IdentificazioneCentralina.IdentificazioneCompleta = true;
+    }
     void abbandonoLetturaMappa() override { AbbandonoLetturaMappaHome(); }
     void abilitoPaginaAttiva(bool abilitata) override
     {
@@ -190,7 +202,14 @@ public:
     }
 };
 
+// Before the main window exists a message goes through a box of its own.
+class MessaggioAvvio final : public PresentatoreMessaggio {
+public:
+    int mostro(const QString& t, int s, const QString& ti, int d) override { return MsgBox1::mostro(t, s, ti, d); }
+};
+
 Avvio avvio;
+MessaggioAvvio messaggioAvvio;
 Navigazione navigazione;
 Collegamento collegamento;
 Identificazione identificazione;
@@ -204,13 +223,18 @@ void CollegoSottosistemi()
     RegistroPagineShell();
     RegistroPaginaHome();
     CreoTimerCollegamento();
+    RegistroPaginaOutAgganci();
+    RegistroPaginaPar5Baud();
     RegistroGestoriCollegamento();
+    RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
+    RegistroRecuperoPagineNonCostruite();
     RegistroGestoriParametri();
     RegistroGestoriErrori();
     RegistroGestoriLive();
     RegistroGestoriOBD();
     RegistroGestoriRiprogrammazione();
+    Porta<PresentatoreMessaggio>::installo(&messaggioAvvio);
     Porta<PortaAvvio>::installo(&avvio);
     Porta<PortaNavigazione>::installo(&navigazione);
     Porta<PortaCollegamento>::installo(&collegamento);
@@ -218,6 +242,18 @@ void CollegoSottosistemi()
     Porta<OsservatorePagine>::installo(&pagine);
     Porta<PortaCanaliVivi>::installo(&canaliVivi);
     Porta<ContinuazioneProcesso>::installo(&ContinuazioneRiprogrammazione);
+}
+
+void ScollegoSottosistemi()
+{
+    Porta<ContinuazioneProcesso>::installo(nullptr);
+    Porta<PortaCanaliVivi>::installo(nullptr);
+    Porta<OsservatorePagine>::installo(nullptr);
+    Porta<PortaIdentificazione>::installo(nullptr);
+    Porta<PortaCollegamento>::installo(nullptr);
+    Porta<PortaNavigazione>::installo(nullptr);
+    Porta<PortaAvvio>::installo(nullptr);
+    Porta<PresentatoreMessaggio>::installo(nullptr);
 }
 
 std::vector<PortaProgramma> PorteDelProgramma()
@@ -230,6 +266,10 @@ std::vector<PortaProgramma> PorteDelProgramma()
         {"OsservatorePagine", Porta<OsservatorePagine>::installata()},
         {"PortaCanaliVivi", Porta<PortaCanaliVivi>::installata()},
         {"ContinuazioneProcesso", Porta<ContinuazioneProcesso>::installata()},
+        {"PresentatoreMessaggio", Porta<PresentatoreMessaggio>::installata()},
+        // the main window stands in these two itself while it exists
+        {"FinestraPrincipale", Porta<FinestraPrincipale>::installata()},
+        {"ContenitorePagine", Porta<ContenitorePagine>::installata()},
     };
 }
 

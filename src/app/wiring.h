@@ -9,6 +9,9 @@ namespace gasecu {
 // port maker; the whole-program test does the same.
 void CollegoSottosistemi();
 
+// Takes the program-wide ports out again (program end, tests).
+void ScollegoSottosistemi();
+
 // Every program-wide port and whether it is installed (the ports of pages are
 // there only while their page is loaded, and are not listed).
 struct PortaProgramma {

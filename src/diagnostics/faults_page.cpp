@@ -13,7 +13,7 @@
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"

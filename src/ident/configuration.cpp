@@ -1,13 +1,13 @@
 #include "ident/configuration.h"
 
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "platform/port.h"
 
 #include "ident/identification.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 

@@ -1,10 +1,10 @@
 #include "ident/continuation.h"
 
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "platform/port.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

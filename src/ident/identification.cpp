@@ -3,7 +3,7 @@
 #include "ident/configuration.h"
 #include "ident/continuation.h"
 #include "ident/diagnosis.h"
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "platform/port.h"
 #include "link/frames.h"
 #include "link/link_settings.h"
@@ -11,7 +11,7 @@
 #include "link/status.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 

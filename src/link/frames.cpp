@@ -1,6 +1,7 @@
 #include "link/frames.h"
 
 #include "link/scheduler.h"
+#include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/program.h"
 #include "platform/files.h"
@@ -61,11 +62,7 @@ bool byteChiave(const Bytes& trama, std::size_t i)
 
 QString RigaRegistro(const Bytes& trama, double secondi)
 {
-    char tempo[32];
-    std::snprintf(tempo, sizeof tempo, "%.3f", secondi);
-    QString riga = QString::fromLatin1(tempo);
-    if (SeparatoreDecimale != '.')
-        riga.replace(QLatin1Char('.'), QLatin1Char(SeparatoreDecimale));
+    QString riga = FormattoNumero(secondi, "#0.000", QLatin1Char(SeparatoreDecimale));
     riga += QStringLiteral(" - ");
     static const char* cifre = "0123456789ABCDEF";
     for (std::size_t i = 0; i < trama.size(); ++i) {
@@ -95,8 +92,8 @@ void RegistroMessaggio(const Bytes& trama)
         if (!f.is_open()) {
             if (CartellaProgramma.empty())
                 return;
-            auto percorso = findEntryNoCase(CartellaProgramma, QStringLiteral("MESSAGGI.TXT"))
-                                .value_or(CartellaProgramma / "MESSAGGI.TXT");
+            auto percorso = findEntryNoCase(CartellaProgramma, FileTraccia)
+                                .value_or(CartellaProgramma / FileTraccia.toStdString());
             f.open(percorso, std::ios::out | std::ios::app | std::ios::binary);
             if (!f.is_open())
                 return;

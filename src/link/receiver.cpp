@@ -1,7 +1,6 @@
 #include "link/receiver.h"
 
-#include "ident/baud.h"
-#include "ident/diagnosis.h"
+#include "link/baud.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
@@ -81,14 +80,16 @@ void SmistoRisposta(const Bytes& dati)
     if (dati.empty())
         return;
     if (dati[0] == 0x58 || dati[0] == 0x51)
-        AzzeroIndicatoreDiagnosi();
+        if (auto* p = Porta<PortaCollegamento>::attiva())
+            p->azzeroIndicatoreDiagnosi();
     if (const GestoreRisposta* g = RegistroRisposte.trovo(dati))
         (*g)(dati);
 }
 
 void GestiscoRispostaTesterPresent(const Bytes& dati)
 {
-    AggiornoSegnalazioneDiagnosi(dati);
+    if (auto* p = Porta<PortaCollegamento>::attiva())
+        p->segnalazioneDiagnosi(dati);
     auto& s = StatoCollegamento;
     if (!s.IdentificazioneInAttesa) {
         RiprendoInterrogazione();
@@ -112,6 +113,13 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
     InvioTrama(trama);
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);
+}
+
+void RegistroGestoriCollegamento()
+{
+    RegistroRisposte.registro(0x7E, GestiscoRispostaTesterPresent);
+    RegistroRisposte.registro(0xC1, GestiscoRispostaComunicazione);
+    RegistroRisposte.registro(0xC2, GestiscoRispostaComunicazione);
 }
 
 } // namespace gasecu

@@ -16,6 +16,5 @@ void SmistoRisposta(const Bytes& dati);
 // The link's own reply handlers.
 void GestiscoRispostaTesterPresent(const Bytes& dati);
 void GestiscoRispostaComunicazione(const Bytes& dati);
-void GestiscoRispostaAvvioSessione(const Bytes& dati);
 
 } // namespace gasecu

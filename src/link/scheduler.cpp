@@ -1,8 +1,7 @@
 #include "link/scheduler.h"
 
-#include "ident/baud.h"
+#include "link/baud.h"
 #include "link/frames.h"
-#include "link/recovery.h"
 #include "link/status.h"
 #include "platform/services.h"
 
@@ -74,7 +73,8 @@ void CreoTimerCollegamento()
     DurataNeg->setEnabled(false);
     DurataNeg->setHandler([] {
         DurataNeg->setEnabled(false);
-        RipristinoSegnalazione1();
+        if (auto* p = Porta<PortaCollegamento>::attiva())
+            p->fineDurataNeg();
     });
 }
 

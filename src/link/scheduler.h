@@ -127,8 +127,7 @@ private:
 };
 inline RegistroRisposteT RegistroRisposte;
 
-// Registers the link's and the identification's own reply handlers
-// (0x50, 0x5A, 0x7E, 0xC1, 0xC2). Idempotent.
+// Registers the link core's own reply handlers (0x7E, 0xC1, 0xC2). Idempotent.
 void RegistroGestoriCollegamento();
 
 // What the link asks of the program above it; src/app installs it
@@ -138,6 +137,17 @@ public:
     virtual ~PortaCollegamento() = default;
     // Opens, shows and focuses the link-lost page.
     virtual void mostroCollegamentoPerso() = 0;
+    // Page recovery by CodicePagina after a time-out; may clear contaTimeout
+    // (the programming page's wait after a reset).
+    virtual void recuperoPaginaDopoTimeout(bool& contaTimeout) = 0;
+    // DurataNeg expired: the status line comes back after a refusal.
+    virtual void fineDurataNeg() = 0;
+    // The diagnosis indicator: a reply whose byte 2 is the ECU's fault count
+    // (TesterPresent); before a fault-code read or ECU reset reply (the block
+    // cleared, the next count repaints); after a time-out (both counts -1).
+    virtual void segnalazioneDiagnosi(const Bytes& dati) = 0;
+    virtual void azzeroIndicatoreDiagnosi() = 0;
+    virtual void azzeroConteggiDiagnosi() = 0;
     // A map read (codes 240-249) abandoned by a time-out: the map-read page
     // closes, the home menu's current option is cleared and its bar redrawn.
     virtual void abbandonoLetturaMappa() = 0;
@@ -149,6 +159,9 @@ public:
     virtual void annulloComandoCommutatore() = 0;
     // The ECU is forgotten: identification, its status field, the configuration.
     virtual void azzeroIdentificazioneCentralina() = 0;
+    // The link dropped: the next ECU counts as supported and fully identified
+    // until its identification says otherwise.
+    virtual void collegamentoCaduto() = 0;
     // Ends the program at once (the reset at the end of a programming that the
     // home page's exit asked for); the trace and the port are closed before.
     virtual void terminoProgramma() = 0;

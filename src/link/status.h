@@ -16,7 +16,7 @@ inline constexpr std::uint32_t ColoreGiallo = 0x00FFFF;
 
 // Writes a status field of the main window (when one is installed).
 void ScrivoStato(FinestraPrincipale::Campo campo, const QString& testo);
-// Sets its colours through the main window's hook.
+// Sets its colours through the link's port.
 void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint32_t sfondo = ColoreBianco);
 QString TestoStato(FinestraPrincipale::Campo campo);
 void AbilitoPaginaAttiva(bool abilitata);

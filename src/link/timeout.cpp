@@ -1,7 +1,3 @@
-#include "link/recovery.h"
-#include "ident/configuration.h"
-#include "ident/diagnosis.h"
-#include "ident/identification.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 
@@ -33,7 +29,9 @@ void TimeOutRisposta()
             TimeOutReq->setEnabled(false);
         CursoreAttesa(false);
     });
-    AzzeroConteggiDiagnosi();
+    PortaCollegamento* programma = Porta<PortaCollegamento>::attiva();
+    if (programma)
+        programma->azzeroConteggiDiagnosi();
     bool contaTimeout = true;
     const int limite = LimiteTentativi(Parametri5Baud.Distanza_TP);
 
@@ -51,7 +49,8 @@ void TimeOutRisposta()
     });
     // 2. the page waiting gets its controls back
     passo([&] {
-        RecuperoPaginaDopoTimeout(contaTimeout);
+        if (programma)
+            programma->recuperoPaginaDopoTimeout(contaTimeout);
     });
     // 3. idle count
     passo([&] {
@@ -76,15 +75,14 @@ void TimeOutRisposta()
     ListaLettura.Indice = ListaLettura.Codice[0] != -1 ? 0 : -1;
     s.PossoInviare = true;
     s.IdentificazioneInAttesa = false;
-    passo([] {
-        if (auto* p = Porta<PortaCollegamento>::attiva())
-            p->azzeroIdentificazioneCentralina();
-    });
-    ConfigurazioneCentralina.Supportata = true;
+    if (programma) {
+        passo([programma] { programma->azzeroIdentificazioneCentralina(); });
+        programma->collegamentoCaduto();
+    }
     if (InvioMessaggio)
         InvioMessaggio->restart(50);
-    AzzeroConteggiDiagnosi();
-    IdentificazioneCentralina.IdentificazioneCompleta = true;
+    if (programma)
+        programma->azzeroConteggiDiagnosi();
 }
 
 } // namespace gasecu

@@ -1,6 +1,6 @@
 #include "live/live_blocks.h"
 
-#include "ident/baud.h"
+#include "link/baud.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "live/requested_channels.h"

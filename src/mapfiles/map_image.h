@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "shell/program.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,8 +14,8 @@ namespace gasecu {
 // The map image file: the working copy of the ECU's map memory, one 8-byte
 // record per 16-bit word (6-character value, CR LF); record n holds the word at
 // 0xE0000 + 2(n-1).
-inline const QString NomeFileImmagineMappa = QStringLiteral("OWLMAPPA.TMP");
-inline const QString NomeFileDiagnosiMappa = QStringLiteral("OWLDIAGNOSI.TMP");
+inline const QString& NomeFileImmagineMappa = FileImmagineMappa;
+inline const QString& NomeFileDiagnosiMappa = FileDiagnosiMappa;
 inline constexpr int LunghezzaRecordMappa = 8;
 inline constexpr int RecordImmagineCompleta = 4000;
 inline constexpr std::uint32_t IndirizzoBaseMappa = 0xE0000;

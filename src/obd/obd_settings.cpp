@@ -9,7 +9,7 @@
 #include "ident/identification.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Campo CampiSERVICE01[] = {
-    {"PID", TipoCampo::Byte, 0},       {"PID_Hex", TipoCampo::Testo, 2}, {"Descrizione", TipoCampo::Testo, 50},
-    {"Gestito", TipoCampo::SiNo, 0},   {"VerSWMinima", TipoCampo::Intero, 0}, {"ReqDefault", TipoCampo::SiNo, 0},
+constexpr ColonnaTabella CampiSERVICE01[] = {
+    {"PID", TipoColonna::Byte, 0},       {"PID_Hex", TipoColonna::Testo, 2}, {"Descrizione", TipoColonna::Testo, 50},
+    {"Gestito", TipoColonna::SiNo, 0},   {"VerSWMinima", TipoColonna::Intero, 0}, {"ReqDefault", TipoColonna::SiNo, 0},
 };
 constexpr const char* CampiIndicePID[] = {"PID"};
 constexpr Indice IndiciSERVICE01[] = {{"PID", CampiIndicePID, true, true}};

@@ -1,6 +1,6 @@
 #include "obd/replies.h"
 
-#include "ident/baud.h"
+#include "link/baud.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"

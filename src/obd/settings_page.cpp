@@ -8,7 +8,7 @@
 #include "obd/ports.h"
 #include "obd/replies.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"

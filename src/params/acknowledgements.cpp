@@ -712,7 +712,7 @@ void GestiscoRispostaScritturaParametri(const Bytes& r)
 
 bool ConfrontoDate(const QString& a, const QString& b)
 {
-    auto numero = [](const QString& t, int da, int n) { return int(std::lround(t.mid(da, n).trimmed().toDouble())); };
+    auto numero = [](const QString& t, int da, int n) { return int(std::lround(ConvertoTestoInNumero(t.mid(da, n)))); };
     const int ab = numero(a, 6, 4), am = numero(a, 3, 2), ag = numero(a, 0, 2);
     const int bb = numero(b, 6, 4), bm = numero(b, 3, 2), bg = numero(b, 0, 2);
     if (bm < 1 || bm > 12 || bg < 1 || bg > 31)

@@ -1,6 +1,6 @@
 #include "params/decoder.h"
 
-#include "ident/baud.h"
+#include "link/baud.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
@@ -14,7 +14,7 @@
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "platform/port.h"
 
@@ -176,9 +176,7 @@ QString testoCanale(double v, const QString& formato)
 double numeroCanale(int c, int campione = 0)
 {
     const auto t = valoreCanale(c, campione);
-    bool ok = false;
-    const double v = t ? t->trimmed().toDouble(&ok) : 0;
-    return ok ? v : 0;
+    return t ? ConvertoTestoInNumero(*t) : 0;
 }
 
 void invioCommutazione(bool bit0, int codice)
@@ -597,7 +595,7 @@ void bloccoC8(const Bytes& r)
             const QStringList elenco = voci(ListaGiri::PercWinTON);
             scelgo(ListaGiri::PercWinTON, 0);
             for (int i = 0; i < elenco.size(); ++i)
-                if (elenco[i].trimmed().toDouble() == q)
+                if (ConvertoTestoInNumero(elenco[i]) == q)
                     scelgo(ListaGiri::PercWinTON, i);
             v = ArrotondoFormato(q, p.Formato);
             break;
@@ -611,7 +609,7 @@ void bloccoC8(const Bytes& r)
             if (i < 0 || i >= elenco.size())
                 throw RispostaNonValida("C8 PercSafTON index");
             scelgo(ListaGiri::PercSafTON, i);
-            v = elenco[i].trimmed().toDouble();
+            v = ConvertoTestoInNumero(elenco[i]);
             break;
         }
         default:

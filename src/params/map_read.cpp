@@ -5,7 +5,7 @@
 #include "params/flow.h"
 #include "params/ports.h"
 #include "link/status.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/navigation.h"

@@ -12,11 +12,6 @@ void collego(Blocco<N>& b, Parametro* primo)
         b.campi[i] = primo + i;
 }
 
-void descrivo(Parametro* p, int n, const QString& formato, int larghezza, double minimo = 0, double massimo = 0)
-{
-    for (int i = 0; i < n; ++i)
-        p[i].impostoDescrittore(formato, larghezza, minimo, massimo);
-}
 } // namespace
 
 ImmagineParametriT::ImmagineParametriT()
@@ -71,195 +66,193 @@ void AzzeroValoriParametri()
     new (&ImmagineParametri) ImmagineParametriT();
 }
 
+namespace {
+
+using I = ImmagineParametriT;
+using P = Parametro;
+
+// One row: the records i = 0 .. quanti - 1 that record(im, i) gives, all with
+// one format, wire width and range (raw units; the transients page reads a
+// pair given as 900, -900 as upper, lower).
+struct RigaDescrittore {
+    P& (*record)(I&, int);
+    int quanti;
+    const char* formato;
+    int larghezza;
+    double minimo = 0, massimo = 0;
+};
+
+// clang-format off
+constexpr RigaDescrittore Descrittori[] = {
+    {[](I& m, int i) -> P& { return m.AsseGiri[i]; }, 17, "", 2},
+    {[](I& m, int i) -> P& { return m.AsseMAP[i]; }, 17, "", 2},
+    {[](I& m, int i) -> P& { return m.PuntiMediGiri[i]; }, 16, "#0", 2},
+    {[](I& m, int i) -> P& { return m.PuntiMediMAP[i]; }, 16, "#0", 2},
+    {[](I& m, int i) -> P& { return m.BreakpointMAPDeformazione[i]; }, 17, "", 2},
+    {[](I& m, int i) -> P& { return m.BreakpointGiriDeformazione[i]; }, 17, "", 2},
+    {[](I& m, int i) -> P& { return m.AsseMAPDeformazione[i]; }, 16, "#0", 2},
+    {[](I& m, int i) -> P& { return m.AsseGiriDeformazione[i]; }, 16, "#0", 2},
+    {[](I& m, int i) -> P& { return m.SondeComuni[i]; }, 4, "", 1},
+    {[](I& m, int i) -> P& { return m.SondaProbe[i][0]; }, 2, "", 1},
+    {[](I& m, int i) -> P& { return m.SondaProbe[i / 4][1 + i % 4]; }, 8, "#0", 2},
+    {[](I& m, int i) -> P& { return m.Banchi[i].Flag; }, 2, "", 1},
+    {[](I& m, int i) -> P& { return m.MappaAnticipo[i / 16][i % 16]; }, 8 * 16, "#0", 2, 0, 90},
+    {[](I& m, int i) -> P& { return m.TabellaVSR[i / 8][i % 8]; }, 4 * 8, "#0", 2, 0, 100},
+    // C5: configuration bytes, displacement, installation values, sensor codes
+    {[](I& m, int i) -> P& { return m.C5[i]; }, 5, "", 1},
+    {[](I& m, int) -> P& { return m.C5[5]; }, 1, "#0", 2, 200, 10000},
+    {[](I& m, int) -> P& { return m.C5[6]; }, 1, "", 1},
+    {[](I& m, int i) -> P& { return m.C5[7 + i]; }, 10, "#0", 2},
+    {[](I& m, int i) -> P& { return m.C5[17 + i]; }, 3, "", 1},
+    {[](I& m, int i) -> P& { return m.C5[20 + i]; }, 2, "#0", 2, 0, 65535},
+    // C6
+    {[](I& m, int i) -> P& { return m.C6[i]; }, 22, "#0", 2, -32767, 32767},
+    {[](I& m, int) -> P& { return m.C6[0]; }, 1, "#0", 2, 0, 32767},
+    {[](I& m, int) -> P& { return m.C6[12]; }, 1, "#0", 2, 2000, 16000},
+    {[](I& m, int) -> P& { return m.C6[15]; }, 1, "#0.00", 2, 2, 60},
+    {[](I& m, int) -> P& { return m.C6[16]; }, 1, "#0", 2, 500, 30000},
+    {[](I& m, int) -> P& { return m.C6[17]; }, 1, "#0", 2, 0, 32767},
+    {[](I& m, int) -> P& { return m.C6[18]; }, 1, "#0.00", 2, 2, 60},
+    {[](I& m, int) -> P& { return m.C6[19]; }, 1, "#0", 2, 0, 1000},
+    {[](I& m, int) -> P& { return m.C6[20]; }, 1, "#0.00", 2, 0, 8},
+    {[](I& m, int) -> P& { return m.C6[21]; }, 1, "#0", 2, 0, 0},
+    // CC
+    {[](I& m, int i) -> P& { return m.CC[i]; }, 3, "#0", 1},
+    {[](I& m, int i) -> P& { return m.CC[3 + i]; }, 2, "#0.000", 2},
+    {[](I& m, int) -> P& { return m.CC[5]; }, 1, "#0", 2},
+    {[](I& m, int) -> P& { return m.CC[6]; }, 1, "#0.00", 2},
+    // D0
+    {[](I& m, int i) -> P& { return m.D0[i]; }, 2, "#0.000", 4},
+    {[](I& m, int) -> P& { return m.D0[2]; }, 1, "#0.00", 2},
+    {[](I& m, int i) -> P& { return m.D0[3 + i]; }, 3, "#0", 2},
+    {[](I& m, int i) -> P& { return m.D0[9 + i]; }, 2, "#0.000", 2},
+    {[](I& m, int) -> P& { return m.D0[11]; }, 1, "#0", 2},
+    {[](I& m, int) -> P& { return m.D0[12]; }, 1, "#0.000", 2, 0, 4},
+    {[](I& m, int) -> P& { return m.D0[13]; }, 1, "#0", 1, 0, 255},
+    // C8
+    {[](I& m, int i) -> P& { return m.C8[i]; }, 4, "", 1},
+    {[](I& m, int) -> P& { return m.C8[4]; }, 1, "#0", 1},
+    {[](I& m, int) -> P& { return m.C8[5]; }, 1, "#0", 2, 10, 2000},
+    {[](I& m, int) -> P& { return m.C8[6]; }, 1, "#0", 2, 0, 100},
+    {[](I& m, int) -> P& { return m.C8[7]; }, 1, "#0.000", 2, 0, 4},
+    {[](I& m, int) -> P& { return m.C8[8]; }, 1, "#0.000", 2, 0, 100},
+    {[](I& m, int) -> P& { return m.C8[9]; }, 1, "#0", 2, 3000, 15000},
+    {[](I& m, int) -> P& { return m.C8[10]; }, 1, "#0.000", 2, 0, 50},
+    {[](I& m, int) -> P& { return m.C8[11]; }, 1, "#0.000", 2, 0, 4},
+    {[](I& m, int i) -> P& { return m.C8[12 + i]; }, 3, "#0", 2},
+    {[](I& m, int) -> P& { return m.C8[15]; }, 1, "#0", 1, 0, 255},
+    {[](I& m, int) -> P& { return m.C8[16]; }, 1, "#0", 2},
+    {[](I& m, int) -> P& { return m.C8[17]; }, 1, "#0", 1},
+    {[](I& m, int i) -> P& { return m.C8[18 + i]; }, 2, "#0", 2, 0, 65535},
+    {[](I& m, int i) -> P& { return m.C0[i]; }, 3, "#0", 1, 0, 255},
+    // C9
+    {[](I& m, int i) -> P& { return m.C9[i]; }, 3, "", 1},
+    {[](I& m, int i) -> P& { return m.C9[3 + i]; }, 2, "#0", 2, 0, 3000},
+    {[](I& m, int) -> P& { return m.C9[5]; }, 1, "#0.0", 2, 2, 6500},
+    {[](I& m, int) -> P& { return m.C9[6]; }, 1, "#0", 2, 0, 10000},
+    {[](I& m, int) -> P& { return m.C9[7]; }, 1, "#0", 1, 1, 30},
+    {[](I& m, int) -> P& { return m.C9[8]; }, 1, "#0", 1, 0, 50},
+    {[](I& m, int) -> P& { return m.C9[9]; }, 1, "#0", 2, 0, 8000},
+    {[](I& m, int) -> P& { return m.C9[10]; }, 1, "#0", 2, 0, 2000},
+    {[](I& m, int) -> P& { return m.C9[11]; }, 1, "#0", 2, 900, -900},
+    {[](I& m, int) -> P& { return m.C9[12]; }, 1, "#0", 2, 2, 50},
+    // D1, D2
+    {[](I& m, int) -> P& { return m.D1[0]; }, 1, "#0", 1, 0, 255},
+    {[](I& m, int) -> P& { return m.D1[1]; }, 1, "#0", 2, 0, 8000},
+    {[](I& m, int) -> P& { return m.D1[2]; }, 1, "#0", 2, 0, 2000},
+    {[](I& m, int) -> P& { return m.D1[3]; }, 1, "", 2},
+    {[](I& m, int) -> P& { return m.D1[4]; }, 1, "#0", 1, 0, 255},
+    {[](I& m, int i) -> P& { return m.D2[i]; }, 16, "#0", 2, 0, 8000},
+    {[](I& m, int i) -> P& { return m.D2[16 + i]; }, 8, "#0", 2, 0, 2000},
+    // D7, D8
+    {[](I& m, int) -> P& { return m.D7[0]; }, 1, "#0.0", 2, -100, 100},
+    {[](I& m, int i) -> P& { return m.D7[1 + i]; }, 2, "#0", 2, -40, 125},
+    {[](I& m, int) -> P& { return m.D7[3]; }, 1, "#0", 2, 900, -900},
+    {[](I& m, int) -> P& { return m.D7[4]; }, 1, "#0", 2, -900, 900},
+    {[](I& m, int) -> P& { return m.D7[5]; }, 1, "#0", 1, 0, 255},
+    {[](I& m, int) -> P& { return m.D8[0]; }, 1, "#0", 2, 900, -900},
+    {[](I& m, int) -> P& { return m.D8[1]; }, 1, "#0", 2, 2, 50},
+    {[](I& m, int) -> P& { return m.D8[2]; }, 1, "#0", 2, -900, 900},
+    {[](I& m, int) -> P& { return m.D8[3]; }, 1, "#0", 2, 2, 50},
+    {[](I& m, int) -> P& { return m.D8[4]; }, 1, "#0", 2, 0, 12},
+    {[](I& m, int) -> P& { return m.D8[5]; }, 1, "#0.0", 2, 0, 625},
+    {[](I& m, int) -> P& { return m.D8[6]; }, 1, "#0", 1, 0, 1},
+    {[](I& m, int) -> P& { return m.D8[7]; }, 1, "#0", 2, 100, 9000},
+    // DB: the open-loop curve and its flags
+    {[](I& m, int i) -> P& { return m.CurvaOL[i]; }, 16, "#0", 2, 60, 140},
+    {[](I& m, int) -> P& { return m.FlagOL; }, 1, "#0", 1, 0, 255},
+    {[](I& m, int) -> P& { return m.StrategiaOL; }, 1, "#0", 0, 0, 1},
+    {[](I& m, int) -> P& { return m.TempAriaOL; }, 1, "#0", 0, 0, 1},
+    {[](I& m, int) -> P& { return m.PercentualeOL; }, 1, "#0", 2, 0, 100},
+    // C3: the changeover table, row by row
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[0]; }, 1, "#0", 2, 0, 30},
+    {[](I& m, int i) -> P& { return m.TabellaCommutazione[1 + i]; }, 2, "#0.0", 2, -5, 90},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[3]; }, 1, "#0", 2, 1, 3600},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[4]; }, 1, "#0", 2, 2, 3600},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[5]; }, 1, "#0", 2, 0, 8000},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[6]; }, 1, "#0", 2, 2000, 8000},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[7]; }, 1, "#0", 2, 250, 2000},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[8]; }, 1, "#0.0", 2, 0, 60},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[9]; }, 1, "#0", 2, 20, 100},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[10]; }, 1, "#0", 2, 3, 60},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[11]; }, 1, "#0.0", 2, 0, 10},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[12]; }, 1, "#0", 2, 100, 2000},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[13]; }, 1, "#0.0", 2, 0.1, 9.6},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[14]; }, 1, "#0", 2, 1000, 8000},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[15]; }, 1, "#0", 2, 300, 2500},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[16]; }, 1, "#0", 2, 700, 1000},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[17]; }, 1, "#0.0", 2, -39, 5},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[18]; }, 1, "#0", 2, 50, 199},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[19]; }, 1, "#0", 2, 0, 10},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[20]; }, 1, "#0", 2, 0, 100},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[21]; }, 1, "#0", 2, 0, 10},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[22]; }, 1, "#0", 2, 0, 100},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[23]; }, 1, "#0", 2, 0, 65535},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[24]; }, 1, "#0", 2, 1, 8000},
+    {[](I& m, int) -> P& { return m.TabellaCommutazione[25]; }, 1, "#0", 2, 1, 2500},
+    // D3
+    {[](I& m, int) -> P& { return m.D3[0]; }, 1, "#0", 2, 0, 65535},
+    {[](I& m, int i) -> P& { return m.D3[1 + i]; }, 8, "0", 2, 0, 8000},
+    {[](I& m, int) -> P& { return m.D3[9]; }, 1, "#0", 2, 0, 100},
+    {[](I& m, int i) -> P& { return m.D3[10 + i]; }, 4, "0", 2, 0, 2500},
+    {[](I& m, int) -> P& { return m.D3[14]; }, 1, "#0.000", 2, 0, 10},
+    {[](I& m, int) -> P& { return m.D3[15]; }, 1, "#0", 2, 0, 8000},
+    // B6: the tank points and the block's further fields
+    {[](I& m, int i) -> P& { return m.TabellaSerbatoio[i].Percentuale; }, 7, "#0", 2},
+    {[](I& m, int i) -> P& { return m.TabellaSerbatoio[i].Grezzo; }, 7, "#0", 2},
+    {[](I& m, int) -> P& { return m.B6Extra[0]; }, 1, "#0", 2},
+    {[](I& m, int i) -> P& { return m.B6Extra[1 + i]; }, 3, "#0", 1},
+    // D9: its 2-byte records carry a descriptor, the status bytes and DA none;
+    // the decoder and the builders cut both at fixed widths
+    {[](I& m, int i) -> P& { return m.D9[3 + i]; }, 3, "", 0},
+    {[](I& m, int i) -> P& { return m.D9[6 + i]; }, 4, "#0", 2},
+    {[](I& m, int i) -> P& { return m.DA[i]; }, 10, "", 0},
+    // records of the map image only
+    {[](I& m, int i) -> P& { return m.CurveSensori[i / 16][i % 16]; }, 3 * 16, "#0", 2, 0, 65535},
+    {[](I& m, int) -> P& { return m.SensoreTemperaturaAcqua; }, 1, "#0", 1, 0, 255},
+    {[](I& m, int) -> P& { return m.OpzioneStartStop; }, 1, "", 1},
+    {[](I& m, int) -> P& { return m.IniettoreDialogo; }, 1, "#0", 2, 0, 60},
+    {[](I& m, int) -> P& { return m.VSRSemplificato[0]; }, 1, "#0", 2, 0, 2500},
+    {[](I& m, int i) -> P& { return m.VSRSemplificato[1 + i]; }, 2, "#0", 2, 1, 8000},
+    {[](I& m, int) -> P& { return m.VSRSemplificato[3]; }, 1, "#0", 2, 0, 100},
+    {[](I& m, int) -> P& { return m.TipoComunicazioneOBD; }, 1, "#0", 1},
+    {[](I& m, int) -> P& { return m.OpzioneOBD; }, 1, "#0", 1},
+    {[](I& m, int i) -> P& { return m.ValoriAffinamento[i]; }, 4, "#0", 2},
+};
+// clang-format on
+
+} // namespace
+
+// Later rows give a record its own descriptor over the block's.
 void ImpostoDescrittori()
 {
     auto& im = ImmagineParametri;
-    const QString f0 = QStringLiteral("#0");
-
-    descrivo(im.AsseGiri, 17, QString(), 2);
-    descrivo(im.AsseMAP, 17, QString(), 2);
-    descrivo(im.PuntiMediGiri, 16, f0, 2);
-    descrivo(im.PuntiMediMAP, 16, f0, 2);
-
-    descrivo(im.BreakpointMAPDeformazione, 17, QString(), 2);
-    descrivo(im.BreakpointGiriDeformazione, 17, QString(), 2);
-    descrivo(im.AsseMAPDeformazione, 16, f0, 2);
-    descrivo(im.AsseGiriDeformazione, 16, f0, 2);
-
-    descrivo(im.SondeComuni, 4, QString(), 1);
-    for (auto& probe : im.SondaProbe) {
-        probe[0].impostoDescrittore(QString(), 1);
-        descrivo(probe + 1, 4, f0, 2);
-    }
-    im.DescrittoreMappaAnt = {f0, 2, 0, 65535};
-    im.DescrittoreMappaRit = {f0, 2, 0, 65535};
-    for (auto& b : im.Banchi)
-        b.Flag.impostoDescrittore(QString(), 1);
-    for (auto& riga : im.MappaAnticipo)
-        descrivo(riga, 16, f0, 2, 0, 90);
-    for (auto& riga : im.TabellaVSR)
-        descrivo(riga, 8, f0, 2, 0, 100);
-
-    // C5: configuration bytes, displacement, installation values, sensor codes.
-    auto& c5 = im.C5;
-    descrivo(c5, 5, QString(), 1);
-    c5[5].impostoDescrittore(f0, 2, 200, 10000);
-    c5[6].impostoDescrittore(QString(), 1);
-    descrivo(c5 + 7, 10, f0, 2);
-    c5[17].impostoDescrittore(QString(), 1);
-    c5[18].impostoDescrittore(QString(), 1);
-    c5[19].impostoDescrittore(QString(), 1);
-    c5[20].impostoDescrittore(f0, 2, 0, 65535);
-    c5[21].impostoDescrittore(f0, 2, 0, 65535);
-
-    auto& c6 = im.C6;
-    descrivo(c6, 22, f0, 2, -32767, 32767);
-    c6[0].impostoDescrittore(f0, 2, 0, 32767);
-    c6[12].impostoDescrittore(f0, 2, 2000, 16000);
-    c6[15].impostoDescrittore(QStringLiteral("#0.00"), 2, 2, 60);
-    c6[16].impostoDescrittore(f0, 2, 500, 30000);
-    c6[17].impostoDescrittore(f0, 2, 0, 32767);
-    c6[18].impostoDescrittore(QStringLiteral("#0.00"), 2, 2, 60);
-    c6[19].impostoDescrittore(f0, 2, 0, 1000);
-    c6[20].impostoDescrittore(QStringLiteral("#0.00"), 2, 0, 8);
-    c6[21].impostoDescrittore(f0, 2, 0, 0);
-
-    auto& cc = im.CC;
-    descrivo(cc, 3, f0, 1);
-    cc[3].impostoDescrittore(QStringLiteral("#0.000"), 2);
-    cc[4].impostoDescrittore(QStringLiteral("#0.000"), 2);
-    cc[5].impostoDescrittore(f0, 2);
-    cc[6].impostoDescrittore(QStringLiteral("#0.00"), 2);
-
-    auto& d0 = im.D0;
-    d0[0].impostoDescrittore(QStringLiteral("#0.000"), 4);
-    d0[1].impostoDescrittore(QStringLiteral("#0.000"), 4);
-    d0[2].impostoDescrittore(QStringLiteral("#0.00"), 2);
-    d0[3].impostoDescrittore(f0, 2);
-    d0[4].impostoDescrittore(f0, 2);
-    d0[5].impostoDescrittore(f0, 2);
-    d0[9].impostoDescrittore(QStringLiteral("#0.000"), 2);
-    d0[10].impostoDescrittore(QStringLiteral("#0.000"), 2);
-    d0[11].impostoDescrittore(f0, 2);
-    d0[12].impostoDescrittore(QStringLiteral("#0.000"), 2, 0, 4);
-    d0[13].impostoDescrittore(f0, 1, 0, 255);
-
-    auto& c8 = im.C8;
-    descrivo(c8, 4, QString(), 1);
-    c8[4].impostoDescrittore(f0, 1);
-    c8[5].impostoDescrittore(f0, 2, 10, 2000);
-    c8[6].impostoDescrittore(f0, 2, 0, 100);
-    c8[7].impostoDescrittore(QStringLiteral("#0.000"), 2, 0, 4);
-    c8[8].impostoDescrittore(QStringLiteral("#0.000"), 2, 0, 100);
-    c8[9].impostoDescrittore(f0, 2, 3000, 15000);
-    c8[10].impostoDescrittore(QStringLiteral("#0.000"), 2, 0, 50);
-    c8[11].impostoDescrittore(QStringLiteral("#0.000"), 2, 0, 4);
-    descrivo(c8 + 12, 3, f0, 2);
-    c8[15].impostoDescrittore(f0, 1, 0, 255);
-    c8[16].impostoDescrittore(f0, 2);
-    c8[17].impostoDescrittore(f0, 1);
-    c8[18].impostoDescrittore(f0, 2, 0, 65535);
-    c8[19].impostoDescrittore(f0, 2, 0, 65535);
-
-    descrivo(im.C0, 3, f0, 1, 0, 255);
-
-    auto& c9 = im.C9;
-    descrivo(c9, 3, QString(), 1);
-    c9[3].impostoDescrittore(f0, 2, 0, 3000);
-    c9[4].impostoDescrittore(f0, 2, 0, 3000);
-    c9[5].impostoDescrittore(QStringLiteral("#0.0"), 2, 2, 6500);
-    c9[6].impostoDescrittore(f0, 2, 0, 10000);
-    c9[7].impostoDescrittore(f0, 1, 1, 30);
-    c9[8].impostoDescrittore(f0, 1, 0, 50);
-    c9[9].impostoDescrittore(f0, 2, 0, 8000);
-    c9[10].impostoDescrittore(f0, 2, 0, 2000);
-    // The transients page reads this pair as (upper, lower).
-    c9[11].impostoDescrittore(f0, 2, 900, -900);
-    c9[12].impostoDescrittore(f0, 2, 2, 50);
-
-    auto& d1 = im.D1;
-    d1[0].impostoDescrittore(f0, 1, 0, 255);
-    d1[1].impostoDescrittore(f0, 2, 0, 8000);
-    d1[2].impostoDescrittore(f0, 2, 0, 2000);
-    d1[3].impostoDescrittore(QString(), 2);
-    d1[4].impostoDescrittore(f0, 1, 0, 255);
-
-    descrivo(im.D2, 16, f0, 2, 0, 8000);
-    descrivo(im.D2 + 16, 8, f0, 2, 0, 2000);
-
-    auto& d7 = im.D7;
-    d7[0].impostoDescrittore(QStringLiteral("#0.0"), 2, -100, 100);
-    d7[1].impostoDescrittore(f0, 2, -40, 125);
-    d7[2].impostoDescrittore(f0, 2, -40, 125);
-    d7[3].impostoDescrittore(f0, 2, 900, -900);
-    d7[4].impostoDescrittore(f0, 2, -900, 900);
-    d7[5].impostoDescrittore(f0, 1, 0, 255);
-
-    auto& d8 = im.D8;
-    d8[0].impostoDescrittore(f0, 2, 900, -900);
-    d8[1].impostoDescrittore(f0, 2, 2, 50);
-    d8[2].impostoDescrittore(f0, 2, -900, 900);
-    d8[3].impostoDescrittore(f0, 2, 2, 50);
-    d8[4].impostoDescrittore(f0, 2, 0, 12);
-    d8[5].impostoDescrittore(QStringLiteral("#0.0"), 2, 0, 625);
-    d8[6].impostoDescrittore(f0, 1, 0, 1);
-    d8[7].impostoDescrittore(f0, 2, 100, 9000);
-
-    descrivo(im.CurvaOL, 16, f0, 2, 60, 140);
-    im.FlagOL.impostoDescrittore(f0, 1, 0, 255);
-    im.StrategiaOL.impostoDescrittore(f0, 0, 0, 1);
-    im.TempAriaOL.impostoDescrittore(f0, 0, 0, 1);
-    im.PercentualeOL.impostoDescrittore(f0, 2, 0, 100);
-
-    struct RigaC3 {
-        const char* formato;
-        double minimo, massimo;
-    };
-    static const RigaC3 righe[26] = {
-        {"#0", 0, 30},      {"#0.0", -5, 90},   {"#0.0", -5, 90},    {"#0", 1, 3600},   {"#0", 2, 3600},
-        {"#0", 0, 8000},    {"#0", 2000, 8000}, {"#0", 250, 2000},   {"#0.0", 0, 60},   {"#0", 20, 100},
-        {"#0", 3, 60},      {"#0.0", 0, 10},    {"#0", 100, 2000},   {"#0.0", 0.1, 9.6}, {"#0", 1000, 8000},
-        {"#0", 300, 2500},  {"#0", 700, 1000},  {"#0.0", -39, 5},    {"#0", 50, 199},   {"#0", 0, 10},
-        {"#0", 0, 100},     {"#0", 0, 10},      {"#0", 0, 100},      {"#0", 0, 65535},  {"#0", 1, 8000},
-        {"#0", 1, 2500},
-    };
-    for (int r = 0; r < 26; ++r)
-        im.TabellaCommutazione[r].impostoDescrittore(QString::fromLatin1(righe[r].formato), 2, righe[r].minimo,
-                                                     righe[r].massimo);
-
-    auto& d3 = im.D3;
-    d3[0].impostoDescrittore(f0, 2, 0, 65535);
-    descrivo(d3 + 1, 8, QStringLiteral("0"), 2, 0, 8000);
-    d3[9].impostoDescrittore(f0, 2, 0, 100);
-    descrivo(d3 + 10, 4, QStringLiteral("0"), 2, 0, 2500);
-    d3[14].impostoDescrittore(QStringLiteral("#0.000"), 2, 0, 10);
-    d3[15].impostoDescrittore(f0, 2, 0, 8000);
-
-    for (auto& p : im.TabellaSerbatoio) {
-        p.Percentuale.impostoDescrittore(f0, 2);
-        p.Grezzo.impostoDescrittore(f0, 2);
-    }
-    im.B6Extra[0].impostoDescrittore(f0, 2);
-    descrivo(im.B6Extra + 1, 3, f0, 1);
-
-    // D9: its 2-byte records carry a descriptor, the status bytes and DA none;
-    // the decoder and the builders cut both at fixed widths.
-    descrivo(im.D9 + 3, 3, QString(), 0);
-    descrivo(im.D9 + 6, 4, f0, 2);
-    descrivo(im.DA, 10, QString(), 0);
-
-    for (auto& curva : im.CurveSensori)
-        descrivo(curva, 16, f0, 2, 0, 65535);
-    im.SensoreTemperaturaAcqua.impostoDescrittore(f0, 1, 0, 255);
-    im.OpzioneStartStop.impostoDescrittore(QString(), 1);
-    im.IniettoreDialogo.impostoDescrittore(f0, 2, 0, 60);
-    im.VSRSemplificato[0].impostoDescrittore(f0, 2, 0, 2500);
-    im.VSRSemplificato[1].impostoDescrittore(f0, 2, 1, 8000);
-    im.VSRSemplificato[2].impostoDescrittore(f0, 2, 1, 8000);
-    im.VSRSemplificato[3].impostoDescrittore(f0, 2, 0, 100);
-    im.TipoComunicazioneOBD.impostoDescrittore(f0, 1);
-    im.OpzioneOBD.impostoDescrittore(f0, 1);
-    descrivo(im.ValoriAffinamento, 4, f0, 2);
+    for (const RigaDescrittore& r : Descrittori)
+        for (int i = 0; i < r.quanti; ++i)
+            r.record(im, i).impostoDescrittore(QString::fromLatin1(r.formato), r.larghezza, r.minimo, r.massimo);
+    // the cells of the deformation maps share one descriptor per map
+    im.DescrittoreMappaAnt = {QStringLiteral("#0"), 2, 0, 65535};
+    im.DescrittoreMappaRit = {QStringLiteral("#0"), 2, 0, 65535};
 }
 
 void AzzeroDescrittoriParametri()

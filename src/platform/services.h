@@ -9,14 +9,14 @@ namespace gasecu {
 
 // The program's one event loop and its serial port maker. main() installs the
 // real ones; a test installs a virtual loop and a simulated line.
-struct Servizi {
+struct ServiziPiattaforma {
     EventLoop* loop = nullptr;
     std::function<std::unique_ptr<SerialPort>()> creoPorta;
 };
 
-inline Servizi& servizi()
+inline ServiziPiattaforma& servizi()
 {
-    static Servizi s;
+    static ServiziPiattaforma s;
     return s;
 }
 

@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/language.h"
 #include "shell/program.h"
 

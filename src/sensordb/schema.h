@@ -6,7 +6,7 @@ namespace gasecu {
 // The tables of the sensor database and of the acquisition archive, one row a
 // column. Creation, upgrade and the tests all read these arrays.
 
-enum class TipoCampo {
+enum class TipoColonna {
     Testo,  // text of at most dimensione characters
     Byte,   // unsigned 8-bit
     Intero, // signed 16-bit
@@ -16,9 +16,9 @@ enum class TipoCampo {
     Memo,   // long text
 };
 
-struct Campo {
+struct ColonnaTabella {
     const char* nome;
-    TipoCampo tipo;
+    TipoColonna tipo;
     int dimensione; // characters, text only
 };
 
@@ -31,21 +31,21 @@ struct Indice {
 
 struct Tabella {
     const char* nome;
-    std::span<const Campo> campi;
+    std::span<const ColonnaTabella> campi;
     std::span<const Indice> indici;
 };
 
 namespace schema {
-using T = TipoCampo;
+using T = TipoColonna;
 
 // INFORMAZIONI 2
-inline constexpr Campo CampiINFORMAZIONI[] = {
+inline constexpr ColonnaTabella CampiINFORMAZIONI[] = {
     {"Ver_Dati", T::Testo, 30},
     {"Data_Agg", T::Data, 0},
 };
 
 // SERBATOIO 11
-inline constexpr Campo CampiSERBATOIO[] = {
+inline constexpr ColonnaTabella CampiSERBATOIO[] = {
     {"Carburante", T::Byte, 0},
     {"Liv_Min_Elettrico", T::Doppio, 0},
     {"Liv_Min_Percentuale", T::Doppio, 0},
@@ -60,7 +60,7 @@ inline constexpr Campo CampiSERBATOIO[] = {
 };
 
 // LIMITI_GIRI 18
-inline constexpr Campo CampiLIMITI_GIRI[] = {
+inline constexpr ColonnaTabella CampiLIMITI_GIRI[] = {
     {"Tipo", T::Byte, 0},
     {"Giri_1", T::Intero, 0},
     {"Giri_2", T::Intero, 0},
@@ -82,7 +82,7 @@ inline constexpr Campo CampiLIMITI_GIRI[] = {
 };
 
 // BOBINE 11
-inline constexpr Campo CampiBOBINE[] = {
+inline constexpr ColonnaTabella CampiBOBINE[] = {
     {"ID", T::Intero, 0},
     {"Descrizione_interfaccia", T::Testo, 255},
     {"Valore", T::Intero, 0},
@@ -97,7 +97,7 @@ inline constexpr Campo CampiBOBINE[] = {
 };
 
 // LIMITI_MAP 18
-inline constexpr Campo CampiLIMITI_MAP[] = {
+inline constexpr ColonnaTabella CampiLIMITI_MAP[] = {
     {"Tipo", T::Byte, 0},
     {"MAP_1", T::Intero, 0},
     {"MAP_2", T::Intero, 0},
@@ -119,7 +119,7 @@ inline constexpr Campo CampiLIMITI_MAP[] = {
 };
 
 // P1_TGAS 13
-inline constexpr Campo CampiP1_TGAS[] = {
+inline constexpr ColonnaTabella CampiP1_TGAS[] = {
     {"Codice_PTS", T::Intero, 0},
     {"Descrizione", T::Testo, 55},
     {"C31MY07", T::SiNo, 0},
@@ -136,7 +136,7 @@ inline constexpr Campo CampiP1_TGAS[] = {
 };
 
 // P1_TGAS_DEFAULT 5
-inline constexpr Campo CampiP1_TGAS_DEFAULT[] = {
+inline constexpr ColonnaTabella CampiP1_TGAS_DEFAULT[] = {
     {"Tipo", T::Testo, 7},
     {"LPG_Aspirato", T::Intero, 0},
     {"LPG_Turbo", T::Intero, 0},
@@ -145,7 +145,7 @@ inline constexpr Campo CampiP1_TGAS_DEFAULT[] = {
 };
 
 // P1 27
-inline constexpr Campo CampiP1[] = {
+inline constexpr ColonnaTabella CampiP1[] = {
     {"CodiceProdotto", T::Testo, 12},
     {"NOME", T::Testo, 55},
     {"OffsetC", T::Doppio, 0},
@@ -176,7 +176,7 @@ inline constexpr Campo CampiP1[] = {
 };
 
 // TEMPERATURA_GAS 58
-inline constexpr Campo CampiTEMPERATURA_GAS[] = {
+inline constexpr ColonnaTabella CampiTEMPERATURA_GAS[] = {
     {"CodiceProdotto", T::Testo, 12},
     {"NOME", T::Testo, 55},
     {"VT_1", T::Doppio, 0},
@@ -238,7 +238,7 @@ inline constexpr Campo CampiTEMPERATURA_GAS[] = {
 };
 
 // MAP 29
-inline constexpr Campo CampiMAP[] = {
+inline constexpr ColonnaTabella CampiMAP[] = {
     {"NOME", T::Testo, 55},
     {"OffsetC", T::Doppio, 0},
     {"Amplificazione", T::Doppio, 0},
@@ -271,7 +271,7 @@ inline constexpr Campo CampiMAP[] = {
 };
 
 // ECU 15
-inline constexpr Campo CampiECU[] = {
+inline constexpr ColonnaTabella CampiECU[] = {
     {"CodiceDE", T::Testo, 8},
     {"N_Cilindri", T::Intero, 0},
     {"Tipo", T::Testo, 7},
@@ -290,7 +290,7 @@ inline constexpr Campo CampiECU[] = {
 };
 
 // AIDED_PROCEDURE 10
-inline constexpr Campo CampiAIDED_PROCEDURE[] = {
+inline constexpr ColonnaTabella CampiAIDED_PROCEDURE[] = {
     {"CodiceDE", T::Testo, 8},
     {"Map", T::Intero, 0},
     {"H2O", T::Intero, 0},
@@ -304,7 +304,7 @@ inline constexpr Campo CampiAIDED_PROCEDURE[] = {
 };
 
 // C2_DEFAULT 18
-inline constexpr Campo CampiC2_DEFAULT[] = {
+inline constexpr ColonnaTabella CampiC2_DEFAULT[] = {
     {"Carburante", T::Testo, 3},
     {"Valore", T::Doppio, 0},
     {"CorrOL_1", T::Doppio, 0},
@@ -326,13 +326,13 @@ inline constexpr Campo CampiC2_DEFAULT[] = {
 };
 
 // COMMUTATORI 2
-inline constexpr Campo CampiCOMMUTATORI[] = {
+inline constexpr ColonnaTabella CampiCOMMUTATORI[] = {
     {"NOME", T::Testo, 50},
     {"Tipo_Commutatore", T::Doppio, 0},
 };
 
 // INIETTORI 24
-inline constexpr Campo CampiINIETTORI[] = {
+inline constexpr ColonnaTabella CampiINIETTORI[] = {
     {"NOME", T::Testo, 50},
     {"Gaseus_Liquid", T::Intero, 0},
     {"AlphaInjG", T::Doppio, 0},
@@ -360,7 +360,7 @@ inline constexpr Campo CampiINIETTORI[] = {
 };
 
 // GIRI 16
-inline constexpr Campo CampiGIRI[] = {
+inline constexpr ColonnaTabella CampiGIRI[] = {
     {"TipoInstallazione", T::Byte, 0},
     {"ImpulsiRPM", T::Byte, 0},
     {"Impulsi_Min", T::Intero, 0},
@@ -380,7 +380,7 @@ inline constexpr Campo CampiGIRI[] = {
 };
 
 // BOBINA 12
-inline constexpr Campo CampiBOBINA[] = {
+inline constexpr ColonnaTabella CampiBOBINA[] = {
     {"Corvane_Semi", T::Intero, 0},
     {"ImpulsiRPM", T::Byte, 0},
     {"TOut_Safety", T::Intero, 0},
@@ -396,7 +396,7 @@ inline constexpr Campo CampiBOBINA[] = {
 };
 
 // DATI 9
-inline constexpr Campo CampiDATI[] = {
+inline constexpr ColonnaTabella CampiDATI[] = {
     {"MARCA", T::Testo, 50},
     {"MODELLO", T::Testo, 50},
     {"ANNO", T::Testo, 4},

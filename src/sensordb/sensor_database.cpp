@@ -34,16 +34,16 @@ QString quoto(const QString& nome)
     return '"' + q + '"';
 }
 
-QString tipoSql(const Campo& c)
+QString tipoSql(const ColonnaTabella& c)
 {
     switch (c.tipo) {
-    case TipoCampo::Testo: return QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.dimensione);
-    case TipoCampo::Byte: return QStringLiteral("TINYINT");
-    case TipoCampo::Intero: return QStringLiteral("SMALLINT");
-    case TipoCampo::Doppio: return QStringLiteral("DOUBLE");
-    case TipoCampo::SiNo: return QStringLiteral("BOOLEAN");
-    case TipoCampo::Data: return QStringLiteral("DATETIME");
-    case TipoCampo::Memo: return QStringLiteral("TEXT COLLATE NOCASE");
+    case TipoColonna::Testo: return QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.dimensione);
+    case TipoColonna::Byte: return QStringLiteral("TINYINT");
+    case TipoColonna::Intero: return QStringLiteral("SMALLINT");
+    case TipoColonna::Doppio: return QStringLiteral("DOUBLE");
+    case TipoColonna::SiNo: return QStringLiteral("BOOLEAN");
+    case TipoColonna::Data: return QStringLiteral("DATETIME");
+    case TipoColonna::Memo: return QStringLiteral("TEXT COLLATE NOCASE");
     }
     return {};
 }
@@ -90,9 +90,9 @@ QStringList colonneRegistrate(Database& db, const QString& tabella)
 
 bool testuale(const Tabella& t, const char* campo)
 {
-    for (const Campo& c : t.campi)
+    for (const ColonnaTabella& c : t.campi)
         if (qstricmp(c.nome, campo) == 0)
-            return c.tipo == TipoCampo::Testo || c.tipo == TipoCampo::Memo;
+            return c.tipo == TipoColonna::Testo || c.tipo == TipoColonna::Memo;
     return false;
 }
 
@@ -106,7 +106,7 @@ bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
             return false;
         }
         QStringList colonne;
-        for (const Campo& c : t.campi)
+        for (const ColonnaTabella& c : t.campi)
             colonne << quoto(QString::fromLatin1(c.nome)) + ' ' + tipoSql(c);
         const QString sql = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoto(QString::fromLatin1(t.nome)), colonne.join(", "));
         if (!db.exec(sql, {}, errore))

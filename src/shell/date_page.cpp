@@ -1,6 +1,7 @@
 #include "shell/language.h"
 #include "shell/look.h"
 #include "shell/ui.h"
+#include "platform/port.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -128,7 +129,11 @@ void Calendario::conferma()
         return;
     const QDate data(anno_->text().toInt(), mese_->text().toInt(), giorno_->text().toInt());
     QString errore;
-    const ImpostatoreData& imposto = ImpostoDataSistema ? ImpostoDataSistema : ImpostatoreData(ImpostoDataConTimedatectl);
+    auto imposto = [](const QDate& d, QString* e) {
+        if (auto* i = Porta<ImpostatoreData>::attiva())
+            return i->imposto(d, e);
+        return ImpostoDataConTimedatectl(d, e);
+    };
     if (!imposto(data, &errore)) {
         // start-up goes on with the clock as it is; the fitter is told why
         MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_DATA_SISTEMA"))

@@ -124,14 +124,7 @@ void TolgoSolaLettura(const fs::path& percorso)
     fs::permissions(percorso, fs::perms::owner_write, fs::perm_options::add, ec);
 }
 
-bool CreoCartella(const fs::path& percorso)
-{
-    std::error_code ec;
-    if (fs::is_directory(percorso, ec))
-        return true;
-    fs::create_directories(percorso, ec);
-    return !ec && fs::is_directory(percorso, ec);
-}
+bool CreoCartella(const fs::path& percorso) { return createFolders(percorso); }
 
 namespace {
 

@@ -1,26 +1,18 @@
 #include "shell/host.h"
 
+#include "platform/port.h"
+
 namespace gasecu {
 
-namespace {
-FinestraPrincipale* finestraAttuale = nullptr;
-PresentatoreMessaggio& senzaFinestra()
-{
-    static PresentatoreMessaggio p;
-    return p;
-}
-} // namespace
-
-FinestraPrincipale* Finestra() { return finestraAttuale; }
-void ImpostoFinestra(FinestraPrincipale* finestra) { finestraAttuale = finestra; }
-void ImpostoMessaggioSenzaFinestra(PresentatoreMessaggio presentatore) { senzaFinestra() = std::move(presentatore); }
+FinestraPrincipale* Finestra() { return Porta<FinestraPrincipale>::attiva(); }
+void ImpostoFinestra(FinestraPrincipale* finestra) { Porta<FinestraPrincipale>::installo(finestra); }
 
 int MostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito)
 {
-    if (finestraAttuale)
-        return finestraAttuale->mostroMessaggio(testo, stile, titolo, tastoPredefinito);
-    if (senzaFinestra())
-        return senzaFinestra()(testo, stile, titolo, tastoPredefinito);
+    if (FinestraPrincipale* f = Finestra())
+        return f->mostroMessaggio(testo, stile, titolo, tastoPredefinito);
+    if (auto* p = Porta<PresentatoreMessaggio>::attiva())
+        return p->mostro(testo, stile, titolo, tastoPredefinito);
     return EsitoNessuno;
 }
 

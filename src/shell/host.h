@@ -2,7 +2,6 @@
 #include "shell/pages.h"
 
 #include <QString>
-#include <functional>
 
 namespace gasecu {
 
@@ -26,15 +25,22 @@ public:
     virtual bool formCaricata(Pagina pagina) const = 0;
 };
 
+// The main window while it exists (Porta<FinestraPrincipale>: the window itself
+// and the tests' recorder are the only ones that stand in it).
 FinestraPrincipale* Finestra();
 void ImpostoFinestra(FinestraPrincipale* finestra);
 
-// Shorthand for Finestra()->mostroMessaggio. Before the main window exists
-// (start-up) the box installed with ImpostoMessaggioSenzaFinestra is used;
-// 99 when there is neither.
+// The message box before the main window exists (start-up); src/app installs it
+// (Porta<PresentatoreMessaggio>).
+class PresentatoreMessaggio {
+public:
+    virtual ~PresentatoreMessaggio() = default;
+    virtual int mostro(const QString& testo, int stile, const QString& titolo, int tasto) = 0;
+};
+
+// Shorthand for Finestra()->mostroMessaggio; before the main window exists the
+// start-up box; 99 when there is neither.
 int MostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito = 0);
-using PresentatoreMessaggio = std::function<int(const QString& testo, int stile, const QString& titolo, int tasto)>;
-void ImpostoMessaggioSenzaFinestra(PresentatoreMessaggio presentatore);
 
 // The message box results.
 constexpr int EsitoOK = 1, EsitoAnnulla = 2, EsitoInterrompi = 3, EsitoRiprova = 4, EsitoIgnora = 5, EsitoSi = 6,

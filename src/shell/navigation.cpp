@@ -224,10 +224,10 @@ QString SostituiscoNumeroPasso(const QString& testo)
 
 void CancelloFileTemporanei()
 {
-    for (const char* n : {"MAP_VAR.tmp", "OWLMAPPA.TMP", "OWLDIAGNOSI.TMP"}) {
-        const auto p = CartellaProgramma / n;
+    for (const QString& n : {FileMappaUnita, FileImmagineMappa, FileDiagnosiMappa}) {
+        const auto p = CartellaProgramma / n.toStdString();
         if (TrovoFile(p, AttributoNormale)) {
-            for (const QString& reale : ElencoFile(CartellaProgramma, QLatin1String(n))) {
+            for (const QString& reale : ElencoFile(CartellaProgramma, n)) {
                 std::error_code ec;
                 std::filesystem::remove(CartellaProgramma / reale.toStdString(), ec);
             }

@@ -11,6 +11,12 @@ inline char SeparatoreDecimale = '.';
 
 // Build identity, compiled in.
 QString VersioneProgramma(); // "3.06"
+
+// The work files in the program folder, deleted at start-up or with the map flags.
+inline const QString FileTraccia = QStringLiteral("MESSAGGI.TXT");
+inline const QString FileImmagineMappa = QStringLiteral("OWLMAPPA.TMP");
+inline const QString FileDiagnosiMappa = QStringLiteral("OWLDIAGNOSI.TMP");
+inline const QString FileMappaUnita = QStringLiteral("MAP_VAR.tmp");
 int VersioneMajor();
 int VersioneMinor();
 QString DataBuild();         // "DD/MM/YYYY"

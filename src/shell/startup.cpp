@@ -140,10 +140,10 @@ Avvio Main(const OpzioniAvvio& o)
     CreoCartella(resolveNoCase(CartellaProgramma, {QStringLiteral("USER_MAPS"), QStringLiteral("LPG")}));
     CreoCartella(resolveNoCase(CartellaProgramma, {mappe, QStringLiteral("LPG")}));
 
-    for (const char* n : {"MESSAGGI.TXT", "OWLMAPPA.TMP", "OWLDIAGNOSI.TMP"}) {
-        if (!TrovoFile(CartellaProgramma / n, AttributoNormale))
+    for (const QString& n : {FileTraccia, FileImmagineMappa, FileDiagnosiMappa}) {
+        if (!TrovoFile(CartellaProgramma / n.toStdString(), AttributoNormale))
             continue;
-        if (auto reale = findEntryNoCase(CartellaProgramma, QLatin1String(n))) {
+        if (auto reale = findEntryNoCase(CartellaProgramma, n)) {
             std::error_code ec;
             fs::remove(*reale, ec);
         }

@@ -41,9 +41,13 @@ void ProporzionoImmagineComm(QWidget* immagine);
 void PosizionoForm(QWidget* pagina, int margine);
 
 // Sets the computer's date (the time stays); false with a reason when the
-// system refuses. Tests replace it.
-using ImpostatoreData = std::function<bool(const QDate&, QString* errore)>;
-inline ImpostatoreData ImpostoDataSistema;
+// system refuses. Without one installed (Porta<ImpostatoreData>) the date page
+// uses timedatectl; tests install their own, the system being outside the program.
+class ImpostatoreData {
+public:
+    virtual ~ImpostatoreData() = default;
+    virtual bool imposto(const QDate& data, QString* errore) = 0;
+};
 bool ImpostoDataConTimedatectl(const QDate& data, QString* errore);
 
 // The program's message box.

@@ -63,6 +63,7 @@ protected:
         RegistroPagine::istanza().azzero();
         finestra.reset();
         DistruggoTimerCollegamento();
+        ScollegoSottosistemi();
         servizi().loop = nullptr;
         peer.reset();
     }

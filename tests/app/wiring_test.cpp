@@ -9,8 +9,8 @@
 #include "platform/port.h"
 #include "sensordb/sensor_database.h"
 #include "shell/editions.h"
-#include "shell/home/home_services.h"
-#include "shell/home/menu_state.h"
+#include "home/home_services.h"
+#include "shell/menu_state.h"
 #include "shell/program.h"
 #include "sim/ecu_memory.h"
 

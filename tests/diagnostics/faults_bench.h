@@ -2,13 +2,13 @@
 // The fault-code page's controller on the program's link against the simulated
 // ECU with stored faults, in virtual time, with the shipped English texts and a
 // view that records what the page would show.
-#include "../link/link_bench.h"
+#include "../link_services/link_bench.h"
 
 #include "diagnostics/faults_page.h"
 #include "diagnostics/faults_texts.h"
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 #include "params/acknowledgements.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/language.h"
 #include "sim/ecu_memory.h"
 #include "sim/ecu_security.h"
@@ -84,6 +84,7 @@ struct BancoErrori : BancoCollegamento {
         guasti.install(*ecu, sicurezza);
         RegistroRecuperi.azzero();
         InstalloRecuperoCollegamento();
+        RegistroRecuperoPagineNonCostruite();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         RegistroGestoriParametri();
         RegistroGestoriErrori();

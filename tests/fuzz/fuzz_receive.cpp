@@ -2,7 +2,7 @@
 // program's reply handlers registered: nothing may crash or hang.
 #include "ident/identification.h"
 #include "link/receiver.h"
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 #include "link/scheduler.h"
 #include "params/acknowledgements.h"
 #include "platform/services.h"

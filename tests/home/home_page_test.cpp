@@ -2,7 +2,7 @@
 // check marks, the exit, file mode and the NXQ edition switch.
 #include "home_fixture.h"
 #include "platform/ini_profile.h"
-#include "shell/home/home_page.h"
+#include "home/home_page.h"
 #include "shell/look.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The menu's plain rules: accelerator letters, the option column split, the
 // button states, the reset of the menu and the file-mode column.
 #include "home_fixture.h"
-#include "shell/home/menu_enabling.h"
-#include "shell/home/menu_state.h"
+#include "home/menu_enabling.h"
+#include "shell/menu_state.h"
 
 namespace gasecu::test {
 namespace {

@@ -1,7 +1,7 @@
 // The NXQ edition selector's rules: version flags, caption keys, COM boxes.
 #include "home_fixture.h"
 #include "platform/ini_profile.h"
-#include "shell/home/nxq_selector.h"
+#include "home/nxq_selector.h"
 
 #include <Qt>
 

@@ -1,6 +1,6 @@
 #include "link_bench.h"
 
-#include "ident/baud.h"
+#include "link/baud.h"
 
 using namespace gasecu;
 using namespace gasecu::test;

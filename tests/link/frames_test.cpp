@@ -1,4 +1,4 @@
-#include "link_bench.h"
+#include "line_bench.h"
 
 #include "link/receiver.h"
 
@@ -31,6 +31,12 @@ TEST(Frames, TraceLineShowsTheTimeAndTheBytesAndHidesTheKey)
     SeparatoreDecimale = ',';
     EXPECT_EQ(RigaRegistro({0x80, 0x91, 0xF1, 0x02}, 7.0), "7,000 - 8091F102");
     SeparatoreDecimale = '.';
+    // the time stamp rounds as every shown number does: halves away from zero
+    struct { double secondi; const char* tempo; } tempi[] = {
+        {1.5625, "1.563"}, {0.0005, "0.001"}, {86399.9995, "86400.000"}, {12.3444, "12.344"}};
+    for (const auto& t : tempi)
+        EXPECT_EQ(RigaRegistro({0x80, 0x91, 0xF1, 0x02}, t.secondi), QString::fromLatin1(t.tempo) + " - 8091F102")
+            << t.secondi;
 }
 
 namespace {
@@ -145,7 +151,7 @@ TEST(Dispatcher, BufferIsCapped)
 TEST(Dispatcher, TesterPresentDuringIdentificationKeepsAProcessCode)
 {
     for (auto [prima, dopo] : {std::pair{600, 600}, std::pair{250, 1}, std::pair{-1, 1}}) {
-        BancoCollegamento b("");
+        BancoLinea b("");
         StatoCollegamento.IdentificazioneInAttesa = true;
         CodiceRichiesta = prima;
         SmistoRisposta({0x7E, 0x00});

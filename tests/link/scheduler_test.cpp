@@ -1,4 +1,4 @@
-#include "link_bench.h"
+#include "line_bench.h"
 
 #include "link/init.h"
 
@@ -8,8 +8,8 @@ using namespace gasecu::test;
 namespace {
 
 // A link that is up, with a silent far end: only the tester's frames count.
-struct BancoScheduler : BancoCollegamento {
-    BancoScheduler() : BancoCollegamento("")
+struct BancoScheduler : BancoLinea {
+    BancoScheduler() : BancoLinea("")
     {
         StatoCollegamento.CollegamentoAttivo = true;
         StatoCollegamento.PossoInviare = true;

@@ -1,9 +1,9 @@
-#include "../link/link_bench.h"
+#include "../link_services/link_bench.h"
 #include "live_fixture.h"
 
-#include "ident/baud.h"
+#include "link/baud.h"
 #include "link/receiver.h"
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 #include "live/acquisition_blocks.h"
 #include "live/live_blocks.h"
 #include "live/requested_channels.h"
@@ -59,6 +59,7 @@ struct BancoVivo : BancoCollegamento {
         CaricoTabellaCanali();
         CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
         InstalloRecuperoCollegamento();
+        RegistroRecuperoPagineNonCostruite();
         // as the program wires it: a lost or refused command frees the switch
         programma.annulloCommutatore = AzzeroRichiestaCommutazione;
         RegistroGestoriParametri();

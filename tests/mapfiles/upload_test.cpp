@@ -1,9 +1,9 @@
 // The upload of the connected ECU's maps through the program's real link, the
 // parameter handlers and the recovery, against the simulated ECU in virtual time.
-#include "../link/link_bench.h"
+#include "../link_services/link_bench.h"
 #include "srec_reader.h"
 
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/upload.h"
 #include "mapfiles/user_maps.h"
@@ -110,6 +110,7 @@ struct BancoUpLoad : BancoCollegamento {
         memoria.mappa[481] = 0xFFFF; // record 482: unsigned
         memoria.mappa[3999] = 0x1234;
         InstalloRecuperoCollegamento();
+        RegistroRecuperoPagineNonCostruite();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         // The main window enables the page it shows: here the upload page.
         programma.paginaAttiva = [this](bool a) { vista.abilito(a); };

@@ -2,7 +2,7 @@
 // The OBD relay's test benches: a program folder with the English texts and
 // an EOBD database, and the program's link against a simulated gas ECU with a
 // simulated car behind it, in virtual time.
-#include "../link/link_bench.h"
+#include "../link_services/link_bench.h"
 
 #include "obd/channels.h"
 #include "obd/live_panel.h"

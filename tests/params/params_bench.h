@@ -1,7 +1,7 @@
 #pragma once
 // The parameter image against the program's link in virtual time: a page
 // recorder for the hooks, and the link's test bench (silent or a simulated ECU).
-#include "../link/link_bench.h"
+#include "../link_services/link_bench.h"
 
 #include "link/init.h"
 #include "link/receiver.h"

@@ -1,8 +1,8 @@
 // The programming processes end to end: the program's link, scheduler and
 // handlers against the simulated ECU with its flash, in virtual time.
-#include "../link/link_bench.h"
+#include "../link_services/link_bench.h"
 
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 #include "params/acknowledgements.h"
 #include "platform/files.h"
 #include "reprogram/programming.h"
@@ -183,6 +183,7 @@ struct BancoProgrammazione : BancoCollegamento {
                                    CartellaProgramma / "ENGLISH.LFG");
         LinguaCorrente = QStringLiteral("ENGLISH");
         InstalloRecuperoCollegamento();
+        RegistroRecuperoPagineNonCostruite();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         Porta<ContinuazioneProcesso>::installo(&ContinuazioneRiprogrammazione);
         RegistroGestoriParametri();

@@ -42,16 +42,16 @@ std::vector<IndiceLetto> indici(Database& db, const QString& tabella)
     return out;
 }
 
-QString tipoAtteso(const Campo& c)
+QString tipoAtteso(const ColonnaTabella& c)
 {
     switch (c.tipo) {
-    case TipoCampo::Testo: return QStringLiteral("VARCHAR(%1)").arg(c.dimensione);
-    case TipoCampo::Byte: return "TINYINT";
-    case TipoCampo::Intero: return "SMALLINT";
-    case TipoCampo::Doppio: return "DOUBLE";
-    case TipoCampo::SiNo: return "BOOLEAN";
-    case TipoCampo::Data: return "DATETIME";
-    case TipoCampo::Memo: return "TEXT";
+    case TipoColonna::Testo: return QStringLiteral("VARCHAR(%1)").arg(c.dimensione);
+    case TipoColonna::Byte: return "TINYINT";
+    case TipoColonna::Intero: return "SMALLINT";
+    case TipoColonna::Doppio: return "DOUBLE";
+    case TipoColonna::SiNo: return "BOOLEAN";
+    case TipoColonna::Data: return "DATETIME";
+    case TipoColonna::Memo: return "TEXT";
     }
     return {};
 }

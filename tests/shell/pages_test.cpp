@@ -195,17 +195,22 @@ TEST_F(Pagine, PaginaDataValidaSoloDaDataBuildInPoi)
 
     // a refused date change is told and start-up goes on as confirmed
     RegistratoreFinestra finestra;
-    QDate impostata;
-    ImpostoDataSistema = [&](const QDate& d, QString* e) {
-        impostata = d;
-        *e = "not allowed";
-        return false;
-    };
+    struct DataRifiutata : ImpostatoreData {
+        QDate impostata;
+        bool imposto(const QDate& d, QString* e) override
+        {
+            impostata = d;
+            *e = "not allowed";
+            return false;
+        }
+    } sistema;
+    Porta<ImpostatoreData>::installo(&sistema);
+    const QDate& impostata = sistema.impostata;
     g->setText("2");
     m->setText("12");
     a->setText("2026");
     ok->click();
-    ImpostoDataSistema = nullptr;
+    Porta<ImpostatoreData>::installo(nullptr);
     EXPECT_EQ(impostata, QDate(2026, 12, 2));
     EXPECT_EQ(c.Tasto_Premuto, 1);
     ASSERT_EQ(finestra.messaggi.size(), 1u);

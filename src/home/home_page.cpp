@@ -1,17 +1,17 @@
-#include "shell/home/home_page.h"
+#include "home/home_page.h"
 
 #include "ident/continuation.h"
-#include "ident/hooks.h"
+#include "ident/ports.h"
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "platform/data_folder.h"
 #include "platform/services.h"
 #include "shell/editions.h"
-#include "shell/home/home_services.h"
-#include "shell/home/menu_enabling.h"
-#include "shell/home/menu_state.h"
-#include "shell/home/nxq_selector.h"
+#include "home/home_services.h"
+#include "home/menu_enabling.h"
+#include "shell/menu_state.h"
+#include "home/nxq_selector.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/look.h"
@@ -307,8 +307,7 @@ void SeqFasato::carico()
 
     // The program's file description is empty, hence the trailing blank.
     Versione->setText(TestoLingua(Sezione, QStringLiteral("VERSIONE")).trimmed() + u' '
-                      + QString::number(VersioneMajor()) + u'.'
-                      + QStringLiteral("%1").arg(VersioneMinor(), 2, 10, QLatin1Char('0')) + u' ');
+                      + VersioneProgramma() + u' ');
 
     s.leggoParametriCinqueBaud();
     StatoCollegamento.PossoInviare = true;

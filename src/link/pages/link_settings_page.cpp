@@ -1,4 +1,4 @@
-#include "link/link_settings_page.h"
+#include "link/pages/link_settings_page.h"
 
 #include "link/link_settings.h"
 #include "platform/ini_profile.h"

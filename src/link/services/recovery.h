@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace gasecu {
@@ -60,6 +61,42 @@ inline RegistroRecuperiT RegistroRecuperi;
 
 
 
+// A page's rows of the recovery. After a time-out, the row of the open page
+// runs; after a refusal, the first row whose request codes hold CodiceRichiesta
+// (and whose page code, when not -1, is CodicePagina).
+struct RigaTimeout {
+    Pagina pagina;
+    void (*azione)(int codice, bool& contaTimeout);
+};
+struct RigaRifiuto {
+    int da, a;
+    int codicePagina;
+    bool (*azione)(int codice, bool senzaReset);
+};
+// Rows are kept in the order registered; a page's time-out row replaces an earlier one.
+void RegistroRecuperoPagine(std::span<const RigaTimeout> timeout, std::span<const RigaRifiuto> rifiuti);
+void AzzeroRecuperoPagine();
+// The rows of the pages that are not built yet.
+void RegistroRecuperoPagineNonCostruite();
+
+// The steps the rows are made of; a failing page never stops the next one.
+namespace recupero {
+RecuperoPagina* pagina(Pagina p);
+void abilito(Pagina form);
+bool dopoTimeout(Pagina form, int codice);
+bool dopoRifiuto(Pagina form, int codice, bool senzaReset);
+void chiudo(Pagina form);
+// A lost leaving request ends the guided set-up: the home page comes back.
+void chiudoFineGuidata(Pagina form);
+void annulloCommutatore();
+void statoRosso();
+bool tra(int c, int da, int a);
+// The live page and its two dialogs.
+void recuperoVivo(Pagina form, bool rosso);
+// The calibration pages whose exits follow the guided set-up.
+void recuperoTaratura(Pagina form, int c);
+} // namespace recupero
+
 // The page recovery of a response time-out, by CodicePagina; contaTimeout
 // cleared while the programming page waits for the ECU to restart (code 126).
 void RecuperoPaginaDopoTimeout(bool& contaTimeout);
@@ -82,7 +119,7 @@ void SvuotoCodaScrittura();
 // TimeOutReq enabled with the interval it holds.
 void ResettoCentralina(int codice);
 
-// Registers the handlers of 7F, 51 and 67 and the pages OutAgganci and Par5Baud.
+// Registers the handlers of 7F, 51 and 67.
 void InstalloRecuperoCollegamento();
 
 } // namespace gasecu

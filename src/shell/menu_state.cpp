@@ -1,4 +1,4 @@
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 
 #include "shell/editions.h"
 

@@ -1,4 +1,4 @@
-#include "link/link_lost_page.h"
+#include "link/pages/link_lost_page.h"
 
 #include "link/scheduler.h"
 #include "link/status.h"

@@ -1,9 +1,9 @@
-#include "shell/home/menu_enabling.h"
+#include "home/menu_enabling.h"
 
 #include "link/scheduler.h"
 #include "shell/editions.h"
-#include "shell/home/home_services.h"
-#include "shell/home/menu_state.h"
+#include "home/home_services.h"
+#include "shell/menu_state.h"
 #include "shell/language.h"
 
 namespace gasecu {

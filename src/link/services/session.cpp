@@ -1,6 +1,7 @@
-#include "ident/baud.h"
+#include "link/services/session.h"
+
+#include "link/baud.h"
 #include "ident/continuation.h"
-#include "ident/diagnosis.h"
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/link_settings.h"
@@ -37,11 +38,8 @@ void GestiscoRispostaAvvioSessione(const Bytes& dati)
     }
 }
 
-void RegistroGestoriCollegamento()
+void RegistroGestoriSessione()
 {
-    RegistroRisposte.registro(0x7E, GestiscoRispostaTesterPresent);
-    RegistroRisposte.registro(0xC1, GestiscoRispostaComunicazione);
-    RegistroRisposte.registro(0xC2, GestiscoRispostaComunicazione);
     RegistroRisposte.registro(0x50, GestiscoRispostaAvvioSessione);
     RegistroRisposte.registro(0x5A, LeggoIdentificazioneCentralina);
     RegistroRisposte.registro(0x5A, 0x81, LeggoIdentificazioneEstesa);

@@ -1,4 +1,4 @@
-#include "shell/home/nxq_selector.h"
+#include "home/nxq_selector.h"
 
 #include "shell/editions.h"
 #include "shell/settings.h"

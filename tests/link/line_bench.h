@@ -1,52 +1,28 @@
 #pragma once
-// A tester with the program's link against a simulated ECU on a simulated
-// K-line, in virtual time, in a throw-away program folder.
-#include "ident/configuration.h"
-#include "ident/continuation.h"
-#include "ident/hooks.h"
-#include "platform/port.h"
-#include "ident/diagnosis.h"
-#include "ident/identification.h"
+// The program's link core against a simulated ECU on a simulated K-line, in
+// virtual time, in a throw-away program folder: no database, no
+// identification, no page.
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "platform/ini_profile.h"
+#include "platform/port.h"
 #include "platform/services.h"
 #include "platform/simulated_line.h"
 #include "platform/virtual_loop.h"
-#include "sensordb/sample_data.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
 #include "shell/host_recorder.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 #include "sim/ecu_models.h"
 #include "sim/sim_line.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace gasecu::test {
-
-// The sample sensor database, built once per test program.
-inline const std::filesystem::path& DatabaseCampione()
-{
-    static QTemporaryDir dir;
-    static std::filesystem::path file = [] {
-        std::filesystem::path f = std::filesystem::path(dir.path().toStdString()) / "SENSORIQKD.MDB";
-        std::vector<std::filesystem::path> script;
-        const char* data = std::getenv("GASECU_DATA_DIR");
-        QDir d(QString::fromLocal8Bit(data ? data : "data") + QStringLiteral("/sensordb"));
-        for (const QString& n : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-            script.push_back(std::filesystem::path(d.filePath(n).toStdString()));
-        QString errore;
-        if (!CreoDatabaseCampione(f, script, &errore))
-            ADD_FAILURE() << "sample database: " << errore.toStdString();
-        return f;
-    }();
-    return file;
-}
 
 // The tester's frames and raw bytes as they went on the wire, as data parts
 // (raw single bytes stay as they are).
@@ -71,12 +47,12 @@ inline std::vector<Bytes> RichiesteSulFilo(const SimulatedLine& line)
     return out;
 }
 
-// What the program above the link would do, counted: the link and the
-// identification are tested here without the pages and the main window.
-struct ProgrammaSopraIlCollegamento : PortaCollegamento, PortaIdentificazione, PortaNavigazione {
+// What the program above the link core is asked, counted; the link's services
+// and pages are tested where they are built.
+struct ProgrammaMinimo : PortaCollegamento, PortaNavigazione {
     std::function<void()> paginaPersa;
-    std::function<void()> menu;
-    std::function<void(bool)> paginaAttiva;
+    std::function<void(bool)> paginaAttiva;  // the page shown, enabled or not
+    std::function<void()> annulloCommutatore; // what else a cancelled command does
     int commutatoreAnnullato = 0;
     int fineProgramma = 0;
     void mostroCollegamentoPerso() override
@@ -84,6 +60,11 @@ struct ProgrammaSopraIlCollegamento : PortaCollegamento, PortaIdentificazione, P
         if (paginaPersa)
             paginaPersa();
     }
+    void recuperoPaginaDopoTimeout(bool&) override {}
+    void fineDurataNeg() override {}
+    void segnalazioneDiagnosi(const Bytes&) override {}
+    void azzeroIndicatoreDiagnosi() override {}
+    void azzeroConteggiDiagnosi() override {}
     void abbandonoLetturaMappa() override {}
     void abilitoPaginaAttiva(bool a) override
     {
@@ -91,24 +72,15 @@ struct ProgrammaSopraIlCollegamento : PortaCollegamento, PortaIdentificazione, P
             paginaAttiva(a);
     }
     void coloroStato(int, std::uint32_t, std::uint32_t) override {}
-    std::function<void()> annulloCommutatore;
     void annulloComandoCommutatore() override
     {
         ++commutatoreAnnullato;
         if (annulloCommutatore)
             annulloCommutatore();
     }
-    void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
+    void azzeroIdentificazioneCentralina() override {}
+    void collegamentoCaduto() override {}
     void terminoProgramma() override { ++fineProgramma; }
-    void inizializzoTabellaDiagnosi() override {}
-    void tornoAllaPaginaIniziale() override {}
-    void mostroLogo() override {}
-    void ridisegnoMenu() override
-    {
-        if (menu)
-            menu();
-    }
-    void impostoCanaliPressioneBenzina(bool) override {}
     // A page close also cancels a pending changeover command.
     void allaChiusuraPagina() override { ++commutatoreAnnullato; }
     void azzeroFlagMappe() override {}
@@ -119,17 +91,8 @@ struct ProgrammaSopraIlCollegamento : PortaCollegamento, PortaIdentificazione, P
     void caricoTabellaCanali() override {}
 };
 
-// A page's job after a new session, by page code.
-struct Continuazione : ContinuazionePagina {
-    std::function<void()> f;
-    void proseguoLavoro() override
-    {
-        if (f)
-            f();
-    }
-};
-
-struct BancoCollegamento {
+template <class Programma>
+struct BancoLineaDi {
     QTemporaryDir cartella;
     VirtualLoop loop;
     SimulatedLine line{loop, "COM1"};
@@ -137,46 +100,25 @@ struct BancoCollegamento {
     std::unique_ptr<sim::EcuOnLine> suLinea;
     RegistratoreFinestra finestra;
     int aperturePaginaPersa = 0;
-    int continuazioni = 0;
-    ProgrammaSopraIlCollegamento programma;
-    std::map<int, std::unique_ptr<Continuazione>> continuazioniPagina;
+    Programma programma;
 
-    // What the open page of this code does once the link is up again.
-    void continuazione(int codicePagina, std::function<void()> f)
-    {
-        auto& c = continuazioniPagina[codicePagina];
-        if (!c)
-            c = std::make_unique<Continuazione>();
-        c->f = std::move(f);
-        PortePagina<ContinuazionePagina>::installo(Pagina(codicePagina), c.get());
-    }
-
-    explicit BancoCollegamento(const std::string& modello = "QKS", const QString& edizione = QString())
+    explicit BancoLineaDi(const std::string& modello = "", const QString& edizione = QString())
     {
         LeggoEdizione(edizione);
         CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
-        std::filesystem::create_directories(CartellaProgramma / "SENSORI");
-        std::filesystem::copy_file(DatabaseCampione(), CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString());
         servizi().loop = &loop;
         servizi().creoPorta = [this] { return line.createTesterPort(); };
         Parametri5Baud = {};
         CodicePagina = 0;
         StatoMenu = {};
         StatoProceduraGuidata = {};
-        IdentificazioneCentralina = {};
-        ConfigurazioneCentralina = {};
-        AzzeroConteggiDiagnosi();
-        DiagnosiBloccata = false;
         ModoCalibrazione = 0;
         programma.paginaPersa = [this] {
             ++aperturePaginaPersa;
             finestra.formAperte.insert(Pagina::OutAgganci);
         };
-        programma.menu = [this] { ++continuazioni; };
         Porta<PortaCollegamento>::installo(&programma);
-        Porta<PortaIdentificazione>::installo(&programma);
         Porta<PortaNavigazione>::installo(&programma);
-        PortePagina<ContinuazionePagina>::azzero();
         AzzeroStatoCollegamento();
         RegistroRisposte.azzero();
         RegistroGestoriCollegamento();
@@ -186,16 +128,14 @@ struct BancoCollegamento {
             suLinea = std::make_unique<sim::EcuOnLine>(*ecu, line);
         }
     }
-    ~BancoCollegamento()
+    ~BancoLineaDi()
     {
         suLinea.reset();
         DistruggoTimerCollegamento();
         ChiudoRegistroMessaggi();
         servizi() = {};
         Porta<PortaCollegamento>::installo(nullptr);
-        Porta<PortaIdentificazione>::installo(nullptr);
         Porta<PortaNavigazione>::installo(nullptr);
-        PortePagina<ContinuazionePagina>::azzero();
     }
 
     void impostazione(const QString& sezione, const QString& chiave, const QString& valore)
@@ -227,5 +167,7 @@ struct BancoCollegamento {
         return int(std::count(r.begin(), r.end(), dati));
     }
 };
+
+using BancoLinea = BancoLineaDi<ProgrammaMinimo>;
 
 } // namespace gasecu::test

@@ -1,9 +1,9 @@
 #include "tests/support/widget_app.h"
 #include "recovery_bench.h"
 
-#include "link/link_lost_page.h"
+#include "link/pages/link_lost_page.h"
 #include "link/link_settings.h"
-#include "link/link_settings_page.h"
+#include "link/pages/link_settings_page.h"
 #include "platform/ini_profile.h"
 #include "shell/settings.h"
 

@@ -1,4 +1,4 @@
-#include "ident/baud.h"
+#include "link/baud.h"
 
 #include "link/init.h"
 #include "link/link_settings.h"

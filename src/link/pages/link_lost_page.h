@@ -36,7 +36,7 @@ private:
 // the first empty one, each followed by CR LF.
 QString TestoOutAgganci();
 
-// Registers the page with the page registry (name "OutAgganci").
+// Registers the page with the page registry.
 void RegistroPaginaOutAgganci();
 // Loads, shows and focuses it (top-level, outside the main window).
 void MostroOutAgganci();

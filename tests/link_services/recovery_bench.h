@@ -1,9 +1,11 @@
 #pragma once
 // The link against the simulated ECU with the recovery installed, stand-in
 // pages for every page code and the shipped English texts.
-#include "../link/link_bench.h"
+#include "link_bench.h"
 
-#include "link/recovery.h"
+#include "link/pages/link_lost_page.h"
+#include "link/pages/link_settings_page.h"
+#include "link/services/recovery.h"
 #include "shell/language.h"
 #include "sim/ecu_security.h"
 
@@ -66,6 +68,11 @@ struct BancoRecupero : BancoCollegamento {
                                    CartellaProgramma / "ENGLISH.LFG");
         LinguaCorrente = QStringLiteral("ENGLISH");
         InstalloRecuperoCollegamento();
+        AzzeroRecuperoPagine();
+        RegistroRecuperoPagineNonCostruite();
+        // the link's own pages, as the program registers them
+        RegistroPaginaOutAgganci();
+        RegistroPaginaPar5Baud();
         RegistroRecuperi.azzero();
         for (const auto& [codice, nome] : PagineFinte()) {
             auto p = std::make_unique<PaginaFinta>();

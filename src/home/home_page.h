@@ -106,7 +106,7 @@ private:
     QPushButton* cmdApplicaNXQ = nullptr;
 };
 
-// Registers "SeqFasato" with the page registry and the link's repaint hook.
+// Registers the home page with the page registry.
 void RegistroPaginaHome();
 // The loaded home page, or nullptr.
 SeqFasato* PaginaHome();

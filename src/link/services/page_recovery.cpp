@@ -1,191 +1,18 @@
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 
-#include "ident/configuration.h"
-#include "ident/identification.h"
-#include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
-#include "shell/language.h"
 #include "shell/navigation.h"
 
-#include <algorithm>
+// The recovery rows of the pages not built yet, by page code and by request
+// code; a page's own folder takes its rows over when the page is built and
+// registers them with RegistroRecuperoPagine.
 
 namespace gasecu {
 
-using Campo = FinestraPrincipale::Campo;
-
-void RegistroRecuperiT::registro(Pagina pagina, RecuperoPagina* recupero)
-{
-    rimuovo(pagina);
-    voci_.push_back({pagina, recupero});
-}
-
-void RegistroRecuperiT::rimuovo(Pagina pagina)
-{
-    voci_.erase(std::remove_if(voci_.begin(), voci_.end(), [&](const Voce& v) { return v.pagina == pagina; }),
-                voci_.end());
-}
-
-void RegistroRecuperiT::rimuovo(RecuperoPagina* recupero)
-{
-    voci_.erase(std::remove_if(voci_.begin(), voci_.end(), [&](const Voce& v) { return v.recupero == recupero; }),
-                voci_.end());
-}
-
-RecuperoPagina* RegistroRecuperiT::per(Pagina pagina) const
-{
-    for (const Voce& v : voci_)
-        if (v.pagina == pagina)
-            return v.recupero;
-    return nullptr;
-}
-
-RecuperoPagina* RegistroRecuperiT::perCodice(int codicePagina) const
-{
-    for (const Voce& v : voci_)
-        if (CodiceDi(v.pagina) == codicePagina)
-            return v.recupero;
-    return nullptr;
-}
-
-void RegistroRecuperiT::azzero() { voci_.clear(); }
-
-void SvuotoCodaScrittura()
-{
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
-}
-
-void ResettoCentralina(int codice)
-{
-    const Bytes trama = CreoTrama({0x11, 0x01});
-    InvioTrama(trama);
-    CodiceRichiesta = codice;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
-}
-
-void RipristinoCicloVivo(bool alpha)
-{
-    ListaCiclica.Messaggio[1] = alpha ? CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}) : Bytes{};
-    ListaCiclica.Messaggio[2] = {};
-    ListaCiclica.Indice = 0;
-}
-
-QString TestoIdentificazione()
-{
-    const auto& id = IdentificazioneCentralina;
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
-    QString riga;
-    if (!tipo.trimmed().isEmpty())
-        riga = tipo + QStringLiteral(" : ");
-    riga += id.CodiceCentralina.trimmed();
-    if (!id.CodiceSoftware.trimmed().isEmpty())
-        riga += QStringLiteral(" - ") + id.CodiceSoftware.trimmed();
-    return riga;
-}
-
-void RipristinoSegnalazione1()
-{
-    if (DurataNeg)
-        DurataNeg->setEnabled(false);
-    ScrivoStato(Campo::Segnalazione1, TestoIdentificazione());
-}
+using namespace recupero;
 
 namespace {
-
-// A page's failure never stops the recovery's next step.
-template <typename F>
-void passo(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
-RecuperoPagina* pagina(Pagina p) { return RegistroRecuperi.per(p); }
-
-void abilito(Pagina form)
-{
-    passo([&] {
-        if (auto* p = pagina(form))
-            p->abilito(true);
-    });
-}
-
-bool dopoTimeout(Pagina form, int codice)
-{
-    bool calibrazione = false;
-    passo([&] {
-        if (auto* p = pagina(form))
-            calibrazione = p->dopoTimeout(codice);
-    });
-    return calibrazione;
-}
-
-bool dopoRifiuto(Pagina form, int codice, bool senzaReset)
-{
-    bool calibrazione = false;
-    passo([&] {
-        if (auto* p = pagina(form))
-            calibrazione = p->dopoRifiuto(codice, senzaReset);
-    });
-    return calibrazione;
-}
-
-void chiudo(Pagina form)
-{
-    passo([&] { ChiudoPagina(form, false); });
-}
-
-// A lost leaving request ends the guided set-up: the home page comes back.
-void chiudoFineGuidata(Pagina form)
-{
-    StatoProceduraGuidata.ProceduraGuidata = false;
-    chiudo(form);
-}
-
-void annulloCommutatore()
-{
-    passo([] {
-        if (auto* p = Porta<PortaCollegamento>::attiva())
-            p->annulloComandoCommutatore();
-    });
-}
-
-void statoRosso()
-{
-    ColoroStato(Campo::Segnalazione, ColoreRosso);
-    ScrivoStato(Campo::Segnalazione, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_7")));
-}
-
-bool tra(int c, int da, int a) { return c >= da && c <= a; }
-
-// The live page and its two dialogs: the dialog enabled, the live page clears
-// its alpha box, restores its cycle and stops the OBD requests.
-void recuperoVivo(Pagina form, bool rosso)
-{
-    abilito(form);
-    dopoTimeout(Pagina::VisualDati, CodiceRichiesta);
-    annulloCommutatore();
-    CodiceRichiesta = -1;
-    if (rosso)
-        statoRosso();
-}
-
-// The calibration pages whose exits follow the guided set-up.
-void recuperoTaratura(Pagina form, int c)
-{
-    abilito(form);
-    SvuotoCodaScrittura();
-    dopoTimeout(form, c);
-}
-
-struct RigaTimeout {
-    Pagina pagina;
-    void (*azione)(int codice, bool& contaTimeout);
-};
 
 const RigaTimeout TabellaTimeout[] = {
     {Pagina::VisualDati, [](int, bool&) { recuperoVivo(Pagina::VisualDati, false); }},
@@ -365,13 +192,6 @@ const RigaTimeout TabellaTimeout[] = {
          abilito(Pagina::Diagnostica);
          dopoTimeout(Pagina::Diagnostica, c);
      }},
-};
-
-// Refusal rows by request code; a page code of -1 matches any page.
-struct RigaRifiuto {
-    int da, a;
-    int pagina;
-    bool (*azione)(int codice, bool senzaReset);
 };
 
 void abilitoVivoPerCodicePagina()
@@ -595,47 +415,6 @@ const RigaRifiuto TabellaRifiuti[] = {
 
 } // namespace
 
-void RecuperoPaginaDopoTimeout(bool& contaTimeout)
-{
-    for (const RigaTimeout& r : TabellaTimeout) {
-        if (PaginaAperta(r.pagina)) {
-            r.azione(CodiceRichiesta, contaTimeout);
-            return;
-        }
-    }
-}
-
-bool RecuperoPaginaDopoRifiuto(bool senzaReset)
-{
-    const int c = CodiceRichiesta;
-    for (const RigaRifiuto& r : TabellaRifiuti) {
-        if (c < r.da || c > r.a || (r.pagina >= 0 && r.pagina != CodicePagina))
-            continue;
-        return r.azione(c, senzaReset);
-    }
-    // the link's own requests: a refused extended identification lets the connection go on
-    if (!IdentificazioneCentralina.IdentificazioneCompleta)
-        passo([] { LeggoIdentificazioneEstesa({}); });
-    return false;
-}
-
-} // namespace gasecu
-
-#include "link/ecu_reset.h"
-#include "link/link_lost_page.h"
-#include "link/link_settings_page.h"
-#include "link/negative_responses.h"
-#include "link/security_access.h"
-
-namespace gasecu {
-
-void InstalloRecuperoCollegamento()
-{
-    RegistroRisposte.registro(0x7F, GestiscoRispostaNegativa);
-    RegistroRisposte.registro(0x51, GestiscoRispostaResetCentralina);
-    RegistroRisposte.registro(0x67, GestiscoRispostaAccessoSicurezza);
-    RegistroPaginaOutAgganci();
-    RegistroPaginaPar5Baud();
-}
+void RegistroRecuperoPagineNonCostruite() { RegistroRecuperoPagine(TabellaTimeout, TabellaRifiuti); }
 
 } // namespace gasecu

@@ -1,9 +1,9 @@
-#include "link/security_access.h"
+#include "link/services/security_access.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
-#include "link/key_functions.h"
+#include "link/services/key_functions.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "shell/editions.h"
@@ -50,9 +50,7 @@ QString CodiceTesterProgramma()
         edizione = QStringLiteral("RVM");
     else if (f.KAIRO)
         edizione = QStringLiteral("KRO");
-    const QString minore = QStringLiteral("00") + QString::number(VersioneMinor());
-    const QString versione = QString::number(VersioneMajor()).trimmed() + QLatin1Char('.') + minore.right(2);
-    return (marca + edizione + versione).left(10);
+    return (marca + edizione + VersioneProgramma()).left(10);
 }
 
 void GestiscoRispostaAccessoSicurezza(const Bytes& dati)

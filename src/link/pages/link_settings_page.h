@@ -95,7 +95,7 @@ private:
     bool uscita_ = false;
 };
 
-// Registers the page with the page registry (name "Par5Baud").
+// Registers the page with the page registry.
 void RegistroPaginaPar5Baud();
 
 } // namespace gasecu

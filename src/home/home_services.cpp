@@ -1,4 +1,4 @@
-#include "shell/home/home_services.h"
+#include "home/home_services.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -6,7 +6,7 @@
 #include "link/link_settings.h"
 #include "link/scheduler.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/host.h"
 #include "shell/look.h"
 #include "shell/startup.h"
@@ -24,12 +24,15 @@ namespace gasecu {
 
 namespace {
 ServiziHome serviziPredefiniti;
-ServiziHome* serviziAttivi = nullptr;
 constexpr Pagina NomeHome = Pagina::SeqFasato;
 } // namespace
 
-ServiziHome& Servizi() { return serviziAttivi ? *serviziAttivi : serviziPredefiniti; }
-void ImpostoServiziHome(ServiziHome* servizi) { serviziAttivi = servizi; }
+ServiziHome& Servizi()
+{
+    ServiziHome* s = Porta<ServiziHome>::attiva();
+    return s ? *s : serviziPredefiniti;
+}
+void ImpostoServiziHome(ServiziHome* servizi) { Porta<ServiziHome>::installo(servizi); }
 
 bool ServiziHome::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
 {

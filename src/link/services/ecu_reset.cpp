@@ -1,10 +1,10 @@
-#include "link/ecu_reset.h"
+#include "link/services/ecu_reset.h"
 
 #include "link/frames.h"
-#include "link/recovery.h"
+#include "link/services/recovery.h"
 #include "link/scheduler.h"
 #include "link/status.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 
 #include <QCoreApplication>
 

@@ -177,3 +177,33 @@ TEST(RecuperoTimeout, TimeOutOfAPageReadThroughTheLinkGivesThePageBack)
     EXPECT_EQ(StatoCollegamento.Tentativi, 0); // a page request is not an idle time-out
     ASSERT_TRUE(b.connesso());
 }
+
+// A page built later registers its own rows: they replace the rows kept for it
+// until then, and its refusal rows come after the ones already there.
+namespace {
+int RigheProprie = 0;
+} // namespace
+
+TEST(RecuperoTimeout, RigheRegistrateDallaPagina)
+{
+    BancoRecupero b;
+    RigheProprie = 0;
+    const RigaTimeout proprie[] = {{Pagina::TranRil, [](int, bool&) { ++RigheProprie; }}};
+    const RigaRifiuto rifiuti[] = {{300, 309, -1, [](int, bool) { RigheProprie += 10; return false; }},
+                                   {5000, 5009, -1, [](int, bool) { RigheProprie += 100; return false; }}};
+    RegistroRecuperoPagine(proprie, rifiuti);
+    bool conta = true;
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
+    CodiceRichiesta = 301;
+    RecuperoPaginaDopoTimeout(conta);
+    EXPECT_EQ(RigheProprie, 1);
+    EXPECT_TRUE(b.pagina("TranRil").timeout.empty());
+    // 300-309 keeps its earlier row; a range nobody had gets the page's own
+    CodiceRichiesta = 302;
+    RecuperoPaginaDopoRifiuto(false);
+    EXPECT_EQ(RigheProprie, 1);
+    CodiceRichiesta = 5003;
+    RecuperoPaginaDopoRifiuto(false);
+    EXPECT_EQ(RigheProprie, 101);
+    AzzeroRecuperoPagine();
+}

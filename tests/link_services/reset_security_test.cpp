@@ -1,8 +1,8 @@
 #include "recovery_bench.h"
 
-#include "link/ecu_reset.h"
-#include "link/key_functions.h"
-#include "link/security_access.h"
+#include "link/services/ecu_reset.h"
+#include "link/services/key_functions.h"
+#include "link/services/security_access.h"
 
 using namespace gasecu;
 using namespace gasecu::test;

@@ -1,0 +1,265 @@
+#include "link/services/recovery.h"
+
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+
+#include <algorithm>
+
+namespace gasecu {
+
+using Campo = FinestraPrincipale::Campo;
+
+void RegistroRecuperiT::registro(Pagina pagina, RecuperoPagina* recupero)
+{
+    rimuovo(pagina);
+    voci_.push_back({pagina, recupero});
+}
+
+void RegistroRecuperiT::rimuovo(Pagina pagina)
+{
+    voci_.erase(std::remove_if(voci_.begin(), voci_.end(), [&](const Voce& v) { return v.pagina == pagina; }),
+                voci_.end());
+}
+
+void RegistroRecuperiT::rimuovo(RecuperoPagina* recupero)
+{
+    voci_.erase(std::remove_if(voci_.begin(), voci_.end(), [&](const Voce& v) { return v.recupero == recupero; }),
+                voci_.end());
+}
+
+RecuperoPagina* RegistroRecuperiT::per(Pagina pagina) const
+{
+    for (const Voce& v : voci_)
+        if (v.pagina == pagina)
+            return v.recupero;
+    return nullptr;
+}
+
+RecuperoPagina* RegistroRecuperiT::perCodice(int codicePagina) const
+{
+    for (const Voce& v : voci_)
+        if (CodiceDi(v.pagina) == codicePagina)
+            return v.recupero;
+    return nullptr;
+}
+
+void RegistroRecuperiT::azzero() { voci_.clear(); }
+
+void SvuotoCodaScrittura()
+{
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+}
+
+void ResettoCentralina(int codice)
+{
+    const Bytes trama = CreoTrama({0x11, 0x01});
+    InvioTrama(trama);
+    CodiceRichiesta = codice;
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(true);
+}
+
+void RipristinoCicloVivo(bool alpha)
+{
+    ListaCiclica.Messaggio[1] = alpha ? CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}) : Bytes{};
+    ListaCiclica.Messaggio[2] = {};
+    ListaCiclica.Indice = 0;
+}
+
+QString TestoIdentificazione()
+{
+    const auto& id = IdentificazioneCentralina;
+    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
+    QString riga;
+    if (!tipo.trimmed().isEmpty())
+        riga = tipo + QStringLiteral(" : ");
+    riga += id.CodiceCentralina.trimmed();
+    if (!id.CodiceSoftware.trimmed().isEmpty())
+        riga += QStringLiteral(" - ") + id.CodiceSoftware.trimmed();
+    return riga;
+}
+
+void RipristinoSegnalazione1()
+{
+    if (DurataNeg)
+        DurataNeg->setEnabled(false);
+    ScrivoStato(Campo::Segnalazione1, TestoIdentificazione());
+}
+
+namespace {
+// A page's failure never stops the recovery's next step.
+template <typename F>
+void passo(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+} // namespace
+
+namespace recupero {
+
+
+RecuperoPagina* pagina(Pagina p) { return RegistroRecuperi.per(p); }
+
+void abilito(Pagina form)
+{
+    passo([&] {
+        if (auto* p = pagina(form))
+            p->abilito(true);
+    });
+}
+
+bool dopoTimeout(Pagina form, int codice)
+{
+    bool calibrazione = false;
+    passo([&] {
+        if (auto* p = pagina(form))
+            calibrazione = p->dopoTimeout(codice);
+    });
+    return calibrazione;
+}
+
+bool dopoRifiuto(Pagina form, int codice, bool senzaReset)
+{
+    bool calibrazione = false;
+    passo([&] {
+        if (auto* p = pagina(form))
+            calibrazione = p->dopoRifiuto(codice, senzaReset);
+    });
+    return calibrazione;
+}
+
+void chiudo(Pagina form)
+{
+    passo([&] { ChiudoPagina(form, false); });
+}
+
+// A lost leaving request ends the guided set-up: the home page comes back.
+void chiudoFineGuidata(Pagina form)
+{
+    StatoProceduraGuidata.ProceduraGuidata = false;
+    chiudo(form);
+}
+
+void annulloCommutatore()
+{
+    passo([] {
+        if (auto* p = Porta<PortaCollegamento>::attiva())
+            p->annulloComandoCommutatore();
+    });
+}
+
+void statoRosso()
+{
+    ColoroStato(Campo::Segnalazione, ColoreRosso);
+    ScrivoStato(Campo::Segnalazione, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_7")));
+}
+
+bool tra(int c, int da, int a) { return c >= da && c <= a; }
+
+// The live page and its two dialogs: the dialog enabled, the live page clears
+// its alpha box, restores its cycle and stops the OBD requests.
+void recuperoVivo(Pagina form, bool rosso)
+{
+    abilito(form);
+    dopoTimeout(Pagina::VisualDati, CodiceRichiesta);
+    annulloCommutatore();
+    CodiceRichiesta = -1;
+    if (rosso)
+        statoRosso();
+}
+
+// The calibration pages whose exits follow the guided set-up.
+void recuperoTaratura(Pagina form, int c)
+{
+    abilito(form);
+    SvuotoCodaScrittura();
+    dopoTimeout(form, c);
+}
+
+} // namespace recupero
+
+namespace {
+std::vector<RigaTimeout>& righeTimeout()
+{
+    static std::vector<RigaTimeout> v;
+    return v;
+}
+std::vector<RigaRifiuto>& righeRifiuto()
+{
+    static std::vector<RigaRifiuto> v;
+    return v;
+}
+} // namespace
+
+void RegistroRecuperoPagine(std::span<const RigaTimeout> timeout, std::span<const RigaRifiuto> rifiuti)
+{
+    auto& t = righeTimeout();
+    for (const RigaTimeout& r : timeout) {
+        std::erase_if(t, [&](const RigaTimeout& x) { return x.pagina == r.pagina; });
+        t.push_back(r);
+    }
+    auto& f = righeRifiuto();
+    for (const RigaRifiuto& r : rifiuti) {
+        const bool gia = std::any_of(f.begin(), f.end(), [&](const RigaRifiuto& x) {
+            return x.da == r.da && x.a == r.a && x.codicePagina == r.codicePagina && x.azione == r.azione;
+        });
+        if (!gia)
+            f.push_back(r);
+    }
+}
+
+void AzzeroRecuperoPagine()
+{
+    righeTimeout().clear();
+    righeRifiuto().clear();
+}
+
+void RecuperoPaginaDopoTimeout(bool& contaTimeout)
+{
+    for (const RigaTimeout& r : righeTimeout()) {
+        if (PaginaAperta(r.pagina)) {
+            r.azione(CodiceRichiesta, contaTimeout);
+            return;
+        }
+    }
+}
+
+bool RecuperoPaginaDopoRifiuto(bool senzaReset)
+{
+    const int c = CodiceRichiesta;
+    for (const RigaRifiuto& r : righeRifiuto()) {
+        if (c < r.da || c > r.a || (r.codicePagina >= 0 && r.codicePagina != CodicePagina))
+            continue;
+        return r.azione(c, senzaReset);
+    }
+    // the link's own requests: a refused extended identification lets the connection go on
+    if (!IdentificazioneCentralina.IdentificazioneCompleta)
+        passo([] { LeggoIdentificazioneEstesa({}); });
+    return false;
+}
+
+} // namespace gasecu
+
+#include "link/services/ecu_reset.h"
+#include "link/services/negative_responses.h"
+#include "link/services/security_access.h"
+
+namespace gasecu {
+
+void InstalloRecuperoCollegamento()
+{
+    RegistroRisposte.registro(0x7F, GestiscoRispostaNegativa);
+    RegistroRisposte.registro(0x51, GestiscoRispostaResetCentralina);
+    RegistroRisposte.registro(0x67, GestiscoRispostaAccessoSicurezza);
+}
+
+} // namespace gasecu
