@@ -474,7 +474,13 @@ void bloccoBA(const Bytes& r)
     } else if (aperta(Pagina::T_Lambda) && CodiceRichiesta == 250) {
         if (Prossima(CodaScrittura))
             return;
-        const int cfg = int(ImmagineParametri.ParametriC5[3].Valore);
+        // option word 1 (field 3) brought in line with the ECU type's probes
+        Parametro& opzioni = ImmagineParametri.ParametriC5[3];
+        ParoleInstallazione parole;
+        parole.Opzioni1 = opzioni.Valore;
+        ApplicoSondeLambda(parole);
+        opzioni.Valore = parole.Opzioni1;
+        const int cfg = int(opzioni.Valore);
         SondaPaginaLambda = guidata() && !(cfg & 0x10) && (cfg & 0x20) ? 1 : 0;
         finePagina(Pagina::T_Lambda, CodaScrittura);
     } else {

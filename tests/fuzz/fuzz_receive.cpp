@@ -3,6 +3,7 @@
 #include "ident/identification.h"
 #include "link/receiver.h"
 #include "link/services/recovery.h"
+#include "link/services/session.h"
 #include "link/scheduler.h"
 #include "params/acknowledgements.h"
 #include "platform/services.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         servizi().loop = l;
         CreoTimerCollegamento();
         RegistroGestoriCollegamento();
+        RegistroGestoriSessione();
         InstalloRecuperoCollegamento();
         RegistroGestoriParametri();
         return l;

@@ -172,12 +172,24 @@ std::vector<Caso> casi()
     c.push_back({"BA lambda page guided shows probe 1", 14, 250, blocco(0xBA, {0, 0x30}, {1}), false,
                  [](auto&) {
                      StatoProceduraGuidata.ProceduraGuidata = true;
+                     ConfigurazioneCentralina.Lambda2 = true;
                      ImmagineParametri.ParametriC5[3].Valore = 0x20;
                  },
                  [](auto& p) {
                      EXPECT_EQ(SondaPaginaLambda, 1);
                      EXPECT_TRUE(p.contiene(QStringLiteral("letture T_Lambda")));
                      EXPECT_EQ(CodaScrittura.Indice, -1);
+                 }, Azione::Fine, QStringLiteral("QKS"), true});
+    // An ECU type without the second probe loses its bit before the page shows it.
+    c.push_back({"BA lambda page without the second probe", 14, 250, blocco(0xBA, {0, 0x30}, {1}), false,
+                 [](auto&) {
+                     StatoProceduraGuidata.ProceduraGuidata = true;
+                     ConfigurazioneCentralina.Lambda1 = true;
+                     ImmagineParametri.ParametriC5[3].Valore = 0x30;
+                 },
+                 [](auto&) {
+                     EXPECT_EQ(ImmagineParametri.ParametriC5[3].Valore, 0x10);
+                     EXPECT_EQ(SondaPaginaLambda, 0);
                  }, Azione::Fine, QStringLiteral("QKS"), true});
     // C8.
     {
