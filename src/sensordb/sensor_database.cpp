@@ -1,6 +1,7 @@
 #include "sensordb/sensor_database.h"
 
 #include "platform/files.h"
+#include "platform/kept_copy.h"
 #include "shell/host.h"
 #include "shell/language.h"
 
@@ -9,10 +10,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace gasecu {
 
@@ -272,48 +269,6 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
     return esito;
 }
 
-// Keeps bytes under the first free numbered copy name; written whole under a
-// temporary name first, then linked, so no copy is ever replaced or half there.
-std::optional<fs::path> conservoCopia(const fs::path& file, const QByteArray& dati, QString* errore)
-{
-    std::string tmpl = (file.parent_path() / ("." + file.filename().native() + ".XXXXXX")).native();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
-    if (fd < 0) {
-        if (errore)
-            *errore = nomeFile(file) + QStringLiteral(": cannot keep a copy");
-        return std::nullopt;
-    }
-    const fs::path tmp(buf.data());
-    struct stat originale {};
-    if (::stat(file.c_str(), &originale) == 0)
-        ::fchmod(fd, originale.st_mode & 07777);
-    qsizetype fatto = 0;
-    bool ok = true;
-    while (ok && fatto < dati.size()) {
-        const ssize_t n = ::write(fd, dati.constData() + fatto, std::size_t(dati.size() - fatto));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        fatto += n > 0 ? n : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    std::optional<fs::path> copia;
-    for (int n = 1; ok && !copia && n < 10000; ++n) {
-        const fs::path c = FileCopiaDanneggiato(file, n);
-        if (::link(tmp.c_str(), c.c_str()) == 0)
-            copia = c;
-        else if (errno != EEXIST)
-            ok = false;
-    }
-    ::unlink(tmp.c_str());
-    if (!copia && errore)
-        *errore = nomeFile(file) + QStringLiteral(": cannot keep a copy");
-    return copia;
-}
-
 } // namespace
 
 QString NomeIndiceSql(const char* tabella, const char* indice)
@@ -348,7 +303,8 @@ bool RiparoDatabase(const fs::path& file, QString* errore, EsitoRiparazione* esi
     const std::optional<QByteArray> originale = readFileWhole(file, errore);
     if (!originale)
         return false;
-    const std::optional<fs::path> copia = conservoCopia(file, *originale, errore);
+    const std::optional<fs::path> copia =
+        keepCopy(file, *originale, [&](int n) { return FileCopiaDanneggiato(file, n); }, errore);
     if (!copia)
         return false;
     std::vector<RepairLoss> perdite;

@@ -119,7 +119,37 @@ TEST_F(Avvio_, FileDiLavoroCancellatiImpostazioniEsistentiIntatte)
     EXPECT_FALSE(esiste("dati/OWLDIAGNOSI.TMP"));
     EXPECT_TRUE(esiste("dati/MAP_VAR.tmp"));
     EXPECT_EQ(LinguaCorrente, "ITALIANO");
-    EXPECT_EQ(leggo("dati/CORVANEQKD.INI"), "[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n");
+    EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith("[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n"));
+}
+
+TEST_F(Avvio_, ChiaviPredefiniteMancantiAggiunteQuellePresentiTenute)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray file;
+        std::vector<std::pair<const char*, const char*>> attese; // "SECTION/KEY", value
+    };
+    const Caso casi[] = {
+        {"only SERIALE",
+         "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n",
+         {{"SERIALE/PORTA", "/dev/ttyUSB0"}, {"SERIALE/BAUDRATE", "38400"}, {"GRAFICI/NGrafici", "2"},
+          {"VISUALIZZAZIONE/CanaleV5", "4"}, {"SCHEMI/Directory", ""}}},
+        {"empty file", "", {{"SERIALE/PORTA", "COM1"}, {"GRAFICI/GraficoP4", "2"}}},
+        {"cut in the middle of a section",
+         "[GRAFICI]\r\nNGrafici=4\r\nCanaleP1=",
+         {{"GRAFICI/NGrafici", "4"}, {"GRAFICI/CanaleP1", ""}, {"GRAFICI/CanaleP2", "1"}, {"SERIALE/PORTA", "COM1"}}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(dati);
+        fs::create_directories(dati);
+        scrivo("dati/CORVANEQKD.INI", c.file);
+        ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+        for (const auto& [chiave, valore] : c.attese) {
+            const QStringList p = QString::fromLatin1(chiave).split('/');
+            EXPECT_EQ(LeggoProfilo(dati / "CORVANEQKD.INI", p[0], p[1], "missing"), valore) << chiave;
+        }
+    }
 }
 
 TEST_F(Avvio_, SecondaCopiaFinisceSenzaToccareNulla)
