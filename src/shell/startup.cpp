@@ -75,6 +75,7 @@ Avvio Main(const OpzioniAvvio& o)
 
     LeggoEdizione(o.commentoBuild);
     ScelgoLingua();
+    ControlloFileLingua(o.cartellaSpedita);
 
     const QDate build = DataBuildComeData(DataBuild());
     const QDateTime adesso = o.orologio ? o.orologio->now() : QDateTime::currentDateTime();

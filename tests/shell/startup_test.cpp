@@ -2,6 +2,7 @@
 
 #include "platform/ini_profile.h"
 #include "platform/virtual_loop.h"
+#include "shell/host.h"
 #include "shell/look.h"
 #include "shell/settings.h"
 #include "shell_fixture.h"
@@ -120,6 +121,52 @@ TEST_F(Avvio_, FileDiLavoroCancellatiImpostazioniEsistentiIntatte)
     EXPECT_TRUE(esiste("dati/MAP_VAR.tmp"));
     EXPECT_EQ(LinguaCorrente, "ITALIANO");
     EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith("[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n"));
+}
+
+TEST_F(Avvio_, FileDellaLinguaRifiutatoSostituitoDallaCopiaSpeditaENominato)
+{
+    struct Caso {
+        const char* nome;
+        const char* lingua;
+        const char* file;
+        QByteArray contenuto;
+        const char* copiaUsata; // nullptr: the file itself is used
+    };
+    const Caso casi[] = {
+        {"empty", "ITALIANO", "ITALIANO.LFG", "", "ITALIANO.LFG"},
+        {"binary garbage", "ITALIANO", "ITALIANO.LFG", QByteArray("\x00\x01\xFE\x07garbage\x00", 13), "ITALIANO.LFG"},
+        {"text without a section", "ESPANOL", "ESPANOL.LFG", "lorem ipsum\r\n", "ESPANOL.LFG"},
+        {"a language not shipped", "FRANCAIS", "FRANCAIS.LFG", "", "ENGLISH.LFG"},
+        {"a sound file", "ITALIANO", "ITALIANO.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Mio\r\n", nullptr},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(dati);
+        fs::create_directories(dati);
+        scrivo(fs::path("dati") / c.file, c.contenuto);
+        scrivo("dati/CORVANEQKD.INI", QByteArray("[IMPOSTAZIONI]\r\nLingua=") + c.lingua + "\r\n");
+        std::vector<QString> messaggi;
+        ImpostoMessaggioSenzaFinestra([&](const QString& t, int, const QString&, int) {
+            messaggi.push_back(t);
+            return EsitoOK;
+        });
+        ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+        ImpostoMessaggioSenzaFinestra({});
+        EXPECT_EQ(LinguaCorrente, c.lingua);
+        EXPECT_EQ(leggo(fs::path("dati") / c.file), c.contenuto);
+        if (!c.copiaUsata) {
+            EXPECT_TRUE(messaggi.empty());
+            EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"), "Mio");
+            continue;
+        }
+        const fs::path spedita = cartellaDatiSorgente() / c.copiaUsata;
+        EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"),
+                  LeggoProfilo(spedita, "SEGNALAZIONI", "TITOLO_1", "missing"));
+        ASSERT_EQ(messaggi.size(), 1u);
+        EXPECT_TRUE(messaggi[0].contains(QString::fromStdString((dati / c.file).string()))) << messaggi[0].toStdString();
+        EXPECT_FALSE(messaggi[0].contains("%1"));
+    }
+    FileLinguaRiserva = {};
 }
 
 TEST_F(Avvio_, ChiaviPredefiniteMancantiAggiunteQuellePresentiTenute)
