@@ -218,6 +218,7 @@ TEST_F(Avvio_, ChiaviPredefiniteMancantiAggiunteQuellePresentiTenute)
         const char* nome;
         QByteArray file;
         std::vector<std::pair<const char*, const char*>> attese; // "SECTION/KEY", value
+        QByteArray restaNelFile = {};
     };
     const Caso casi[] = {
         {"only SERIALE",
@@ -228,6 +229,11 @@ TEST_F(Avvio_, ChiaviPredefiniteMancantiAggiunteQuellePresentiTenute)
         {"cut in the middle of a section",
          "[GRAFICI]\r\nNGrafici=4\r\nCanaleP1=",
          {{"GRAFICI/NGrafici", "4"}, {"GRAFICI/CanaleP1", ""}, {"GRAFICI/CanaleP2", "1"}, {"SERIALE/PORTA", "COM1"}}},
+        // One stray Windows-1252 byte: the UTF-8 letters around it stay the bytes they were.
+        {"mixed encoding",
+         "[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n",
+         {{"SERIALE/PORTA", "COM1"}},
+         "[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -239,6 +245,7 @@ TEST_F(Avvio_, ChiaviPredefiniteMancantiAggiunteQuellePresentiTenute)
             const QStringList p = QString::fromLatin1(chiave).split('/');
             EXPECT_EQ(LeggoProfilo(dati / "CORVANEQKD.INI", p[0], p[1], "missing"), valore) << chiave;
         }
+        EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith(c.restaNelFile));
     }
 }
 
