@@ -233,7 +233,9 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
             return fail(why);
         if (!dst->exec(QStringLiteral("BEGIN"), {}, &why))
             return fail(why);
-        for (const auto& [name, create] : tables) {
+        for (const auto& table : tables) {
+            const QString& name = table.first;
+            const QString& create = table.second;
             if (!dst->exec(create, {}, &why))
                 return fail(name + QStringLiteral(": ") + why);
             qint64 copied = 0;

@@ -97,6 +97,11 @@ DecodedText decodeTextKeepingEncoding(const QByteArray& bytes)
             d.binary = d.binary || (c.unicode() < 0x20 && !QStringLiteral("\t\n\r\f\x1A").contains(c));
         if (!d.binary)
             return d;
+        // A UTF-16 mark over what is no UTF-16: written back as anything else
+        // it would read as UTF-16 again.
+        d.text = fromWindows1252(bytes);
+        d.encoding = TextEncoding::Windows1252;
+        return d;
     }
     d.binary = controlBytes(bytes);
     QByteArray body = bytes;

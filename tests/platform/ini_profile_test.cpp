@@ -205,12 +205,14 @@ TEST(IniProfile, AFileThatIsNotTextIsKeptBesideBeforeItIsWrittenAgain)
     std::string garbage;
     for (int i = 0; i < 600; ++i)
         garbage += char((i * 131 + 7) & 0xFF);
+    // A UTF-16 mark over an odd number of bytes is not UTF-16 either.
+    const std::string variants[] = {garbage + char(1), std::string("\xFE\xFF\xE2")};
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        TempFolder::put(file, garbage + char(round));
+        TempFolder::put(file, variants[round - 1]);
         ASSERT_TRUE(ScrivoProfilo(file, "A", "K", "v"));
         EXPECT_EQ(TempFolder::get(file), "[A]\r\nK=v\r\n");
-        EXPECT_EQ(TempFolder::get(KeptProfileCopy(file, round)), garbage + char(round));
+        EXPECT_EQ(TempFolder::get(KeptProfileCopy(file, round)), variants[round - 1]);
         // once text again, a write keeps no further copy
         ASSERT_TRUE(ScrivoProfilo(file, "A", "L", "w"));
         EXPECT_FALSE(std::filesystem::exists(KeptProfileCopy(file, round + 1)));
