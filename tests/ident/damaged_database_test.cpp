@@ -68,7 +68,8 @@ TEST(DamagedDatabase, IdentificationShowsTheDatabasesOwnMessageNamingTheFileAndL
     for (const CasoDanno& c : casi) {
         SCOPED_TRACE(c.nome);
         BancoCollegamento b("QKS");
-        fs::copy_file(fs::path(std::getenv("GASECU_DATA_DIR")) / "ENGLISH.LFG", CartellaProgramma / "ENGLISH.LFG");
+        const char* datiSpediti = std::getenv("GASECU_DATA_DIR");
+        fs::copy_file(fs::path(datiSpediti ? datiSpediti : "data") / "ENGLISH.LFG", CartellaProgramma / "ENGLISH.LFG");
         LinguaCorrente = QStringLiteral("ENGLISH");
         const fs::path file = CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString();
         c.danno(file);
