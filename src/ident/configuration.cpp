@@ -164,6 +164,7 @@ void AzzeroConfigurazioneCentralina()
     c.RpmGuidato = c.Lambda1Guidato = c.Lambda2Guidato = c.PetrolPressGuidato = 0;
     c.PWMPompaGuidato = c.EOBDGuidato = c.DebimetroGuidato = c.MapGuidato = c.H2OGuidato = 0;
     c.SparkAdv = 0;
+    c.ErroreDatabase.clear();
     menuAzzerato();
 }
 
@@ -176,11 +177,12 @@ bool CaricoDatiTipoCentralina()
     struct Chiusura {
         ~Chiusura() { ChiudoTabelleCentraline(); }
     } chiusura;
-    if (!PreparoTabelleCentraline(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori))
+    if (!PreparoTabelleCentraline(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori, &c.ErroreDatabase))
         return false;
     const QString chiave = IdentificazioneCentralina.CodiceCentralina.left(8);
     const DatiTipoCentralina dati = LeggoDatiTipoCentralina(chiave);
     if (!dati.ecu) {
+        c.ErroreDatabase = dati.errore;
         StatoMenu.Funzioni[0].Abilitata = false;
         StatoMenu.Funzioni[1].Abilitata = false;
         return false;

@@ -36,6 +36,9 @@ struct ConfigurazioneCentralinaT {
     QString EstensioneMappa = QStringLiteral(".FFG");
     std::array<int, 6> PosizioniMappa{2412, 3712, 3807, 2368, 2391, 2366};
     QString DescrizioneProdotto;
+    // The sensor database's own message when the database, not the ECU, is
+    // why the type is unknown; empty otherwise.
+    QString ErroreDatabase;
 };
 inline ConfigurazioneCentralinaT ConfigurazioneCentralina;
 

@@ -188,8 +188,10 @@ void centralinaNonServita()
             p->tornoAllaPaginaIniziale();
         p->mostroLogo();
     }
-    if (!chiave.isEmpty())
-        MostroMessaggio(TestoSegnalazione(chiave), 16, TestoSegnalazione(QStringLiteral("TITOLO_1")));
+    // A damaged database says so itself: "not supported" would blame the ECU.
+    const QString& db = ConfigurazioneCentralina.ErroreDatabase;
+    if (!db.isEmpty() || !chiave.isEmpty())
+        MostroMessaggio(db.isEmpty() ? TestoSegnalazione(chiave) : db, 16, TestoSegnalazione(QStringLiteral("TITOLO_1")));
     StatoProceduraGuidata.ProceduraGuidata = false;
     CodiceRichiesta = -1;
 }

@@ -8,8 +8,10 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gasecu {
@@ -59,6 +61,29 @@ void removeWithSidecars(const fs::path& p)
     std::error_code ec;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         fs::remove(fs::path(p.native() + suffix), ec);
+}
+
+// The most rows a damaged table still shows: the table's own pages and each
+// of its indexes are counted apart, since either may be the damaged part.
+qint64 rowsStillCounted(QSqlDatabase& db, const QString& table, qint64 read)
+{
+    qint64 most = read;
+    auto countWith = [&](const QString& clause) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT count(*) FROM %1 %2").arg(quoteIdent(table), clause)) && q.next())
+            most = std::max(most, q.value(0).toLongLong());
+    };
+    countWith(QStringLiteral("NOT INDEXED"));
+    QSqlQuery idx(db);
+    idx.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
+    idx.addBindValue(table);
+    QStringList names;
+    if (idx.exec())
+        while (idx.next())
+            names << idx.value(0).toString();
+    for (const QString& n : names)
+        countWith(QStringLiteral("INDEXED BY ") + quoteIdent(n));
+    return most;
 }
 
 } // namespace
@@ -147,8 +172,11 @@ bool Database::integrityOk()
     return q.isActive() && q.next() && q.value(0).toString() == QLatin1String("ok") && !q.next();
 }
 
-bool Database::repair(const fs::path& file, QString* error)
+bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLoss>* losses)
 {
+    if (losses)
+        losses->clear();
+    std::vector<RepairLoss> lost;
     QString why;
     std::vector<std::pair<QString, QString>> tables; // name, CREATE statement
     QStringList extras;                              // indexes, views, triggers
@@ -186,6 +214,10 @@ bool Database::repair(const fs::path& file, QString* error)
         setError(error, qpath(file) + QStringLiteral(": cannot create the repaired copy"));
         return false;
     }
+    // mkstemp makes the file private; the rebuilt file is the same file to its users.
+    struct stat original {};
+    if (::stat(file.c_str(), &original) == 0)
+        ::fchmod(fd, original.st_mode & 07777);
     ::close(fd);
     const fs::path tmp(buf.data());
     auto fail = [&](const QString& text) {
@@ -201,13 +233,24 @@ bool Database::repair(const fs::path& file, QString* error)
             return fail(why);
         if (!dst->exec(QStringLiteral("BEGIN"), {}, &why))
             return fail(why);
-        for (const auto& [name, create] : tables) {
+        for (const auto& table : tables) {
+            const QString& name = table.first;
+            const QString& create = table.second;
             if (!dst->exec(create, {}, &why))
                 return fail(name + QStringLiteral(": ") + why);
+            qint64 copied = 0;
+            // Counted after the copy: the read may stop at a damaged page.
+            auto noteLoss = [&] {
+                const qint64 found = rowsStillCounted(src->handle(), name, copied);
+                if (found > copied)
+                    lost.push_back({name, found, copied});
+            };
             QSqlQuery rows(src->handle());
             rows.setForwardOnly(true);
-            if (!rows.exec(QStringLiteral("SELECT * FROM ") + quoteIdent(name)))
+            if (!rows.exec(QStringLiteral("SELECT * FROM ") + quoteIdent(name))) {
+                noteLoss();
                 continue; // the table's pages are gone: keep its empty shell
+            }
             QSqlQuery ins(dst->handle());
             bool prepared = false;
             // Rows come until the first unreadable page; what was read is kept.
@@ -228,7 +271,10 @@ bool Database::repair(const fs::path& file, QString* error)
                     ins.bindValue(i, rec.value(i));
                 if (!ins.exec())
                     return fail(name + QStringLiteral(": ") + ins.lastError().text());
+                ++copied;
             }
+            rows.finish();
+            noteLoss();
         }
         // An index that no longer fits the rows (a damaged unique key) is left
         // out; whoever opens the database adds its missing indexes.
@@ -247,6 +293,8 @@ bool Database::repair(const fs::path& file, QString* error)
     std::error_code ec;
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         fs::remove(fs::path(file.native() + suffix), ec);
+    if (losses)
+        *losses = std::move(lost);
     return true;
 }
 

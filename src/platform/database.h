@@ -5,8 +5,17 @@
 #include <QVariant>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace gasecu {
+
+// A table whose rows a repair could not all carry over: how many the damaged
+// file still counted and how many the rebuilt file holds.
+struct RepairLoss {
+    QString table;
+    qint64 found = 0;
+    qint64 kept = 0;
+};
 
 // One SQLite file opened for one use, with a connection name of its own, and
 // closed when the object goes. Values are always bound, never pasted into SQL.
@@ -34,8 +43,10 @@ public:
     // schema and the rows that can still be read, then indexes, views and
     // triggers), checks it and replaces the original only when all of that
     // succeeded; the original bytes survive otherwise. A file that is not a
-    // database is refused and left as it was.
-    static bool repair(const std::filesystem::path& file, QString* error = nullptr);
+    // database is refused and left as it was. The rebuilt file keeps the
+    // original's permissions; losses lists the tables that lost rows.
+    static bool repair(const std::filesystem::path& file, QString* error = nullptr,
+                       std::vector<RepairLoss>* losses = nullptr);
     // VACUUM.
     static bool compact(const std::filesystem::path& file, QString* error = nullptr);
 

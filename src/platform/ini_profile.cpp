@@ -1,8 +1,10 @@
 #include "platform/ini_profile.h"
 
 #include "platform/files.h"
+#include "platform/kept_copy.h"
 #include "platform/text_codec.h"
 
+#include <QDebug>
 #include <QStringList>
 #include <optional>
 
@@ -18,6 +20,9 @@ constexpr qsizetype kMaxValue = 254;
 struct IniText {
     bool exists = false;
     QStringList lines;
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool binary = false;
+    QByteArray bytes; // as found, for a file that is not text
 };
 
 std::optional<IniText> readIni(const fs::path& file)
@@ -30,7 +35,12 @@ std::optional<IniText> readIni(const fs::path& file)
         return std::nullopt;
     IniText t;
     t.exists = true;
-    const QString text = decodeTextFile(*bytes);
+    const DecodedText decoded = decodeTextKeepingEncoding(*bytes);
+    t.encoding = decoded.encoding;
+    t.binary = decoded.binary;
+    if (t.binary)
+        t.bytes = *bytes;
+    const QString& text = decoded.text;
     if (text.isEmpty())
         return t;
     t.lines = text.split(QLatin1Char('\n'));
@@ -139,6 +149,16 @@ bool ScrivoProfilo(const fs::path& file, const QString& section, const QString& 
     auto ini = readIni(file);
     if (!ini)
         return false; // there but unreadable: never replace it blind
+    if (ini->binary) {
+        // Not a settings file any more: its bytes are kept beside it, and it
+        // starts again from this key.
+        const auto kept = keepCopy(file, ini->bytes, [&](int n) { return KeptProfileCopy(file, n); });
+        if (!kept)
+            return false;
+        qWarning().noquote() << "profile: not text, kept as" << QString::fromStdString(kept->string());
+        ini->lines.clear();
+        ini->encoding = TextEncoding::Utf8;
+    }
     QStringList& lines = ini->lines;
     const auto [from, to] = findSection(lines, sec);
     if (from < 0) {
@@ -160,10 +180,15 @@ bool ScrivoProfilo(const fs::path& file, const QString& section, const QString& 
         else
             lines.insert(lastContent + 1, k + QLatin1Char('=') + value);
     }
-    QByteArray out;
+    QString text;
     for (const QString& l : lines)
-        out += l.toUtf8() + "\r\n";
-    return writeFileWhole(file, out);
+        text += l + QStringLiteral("\r\n");
+    // Written back as it was read: a Windows-1252 file rewritten as UTF-8
+    // would turn its own accented letters into two characters each for good.
+    const std::optional<QByteArray> out = encodeText(text, ini->encoding);
+    if (!out)
+        return false; // the value has no bytes in the file's code page
+    return writeFileWhole(file, *out);
 }
 
 QStringList LeggoSezioni(const fs::path& file)
@@ -203,6 +228,11 @@ QList<QPair<QString, QString>> LeggoChiavi(const fs::path& file, const QString& 
             out.append({k->key, cleanValue(k->rawValue)});
     }
     return out;
+}
+
+fs::path KeptProfileCopy(const fs::path& file, int n)
+{
+    return fs::path(file.native() + (n <= 1 ? std::string(".BAD") : "." + std::to_string(n) + ".BAD"));
 }
 
 } // namespace gasecu

@@ -15,10 +15,15 @@ QString LeggoProfilo(const std::filesystem::path& file, const QString& section, 
 
 // Writes key=value, creating the file, the section or the key as needed and
 // keeping every other line (comments included) as it was; CR LF line ends; the
-// file is replaced whole (temporary file and rename). False when nothing could
-// be written.
+// file is replaced whole (temporary file and rename) in the encoding it was
+// read in. A file that is not text is first kept as KeptProfileCopy and then
+// holds only the new key. False when nothing could be written, or when value
+// has no bytes in the file's code page.
 bool ScrivoProfilo(const std::filesystem::path& file, const QString& section, const QString& key,
                    const QString& value);
+
+// The n-th kept copy of a file that was not text: "NAME.INI.BAD", "NAME.INI.2.BAD" ...
+std::filesystem::path KeptProfileCopy(const std::filesystem::path& file, int n);
 
 // Every section of a file, and every key=value of one section, in file order.
 QStringList LeggoSezioni(const std::filesystem::path& file);

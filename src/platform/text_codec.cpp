@@ -1,6 +1,7 @@
 #include "platform/text_codec.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace gasecu {
 
@@ -66,6 +67,82 @@ QString decodeTextFile(const QByteArray& bytes)
     if (!utf8.hasError())
         return text;
     return fromWindows1252(bytes);
+}
+
+namespace {
+
+bool controlBytes(const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        // tab, line ends, form feed and the old end-of-file mark occur in text
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DecodedText decodeTextKeepingEncoding(const QByteArray& bytes)
+{
+    DecodedText d;
+    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+    if (le || be) {
+        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        d.text = utf16.decode(bytes.mid(2));
+        d.encoding = le ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
+        d.binary = utf16.hasError() || bytes.size() % 2 != 0;
+        for (QChar c : std::as_const(d.text))
+            d.binary = d.binary || (c.unicode() < 0x20 && !QStringLiteral("\t\n\r\f\x1A").contains(c));
+        if (!d.binary)
+            return d;
+        // A UTF-16 mark over what is no UTF-16: written back as anything else
+        // it would read as UTF-16 again.
+        d.text = fromWindows1252(bytes);
+        d.encoding = TextEncoding::Windows1252;
+        return d;
+    }
+    d.binary = controlBytes(bytes);
+    QByteArray body = bytes;
+    const bool bom = body.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        body.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    d.text = utf8.decode(body);
+    if (!utf8.hasError()) {
+        d.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+        return d;
+    }
+    d.text = fromWindows1252(bytes);
+    d.encoding = TextEncoding::Windows1252;
+    return d;
+}
+
+std::optional<QByteArray> encodeText(const QString& text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return text.toUtf8();
+    case TextEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: {
+        QStringEncoder e(encoding == TextEncoding::Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                         QStringEncoder::Flag::Stateless);
+        QByteArray out = encoding == TextEncoding::Utf16Le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        out += QByteArray(e.encode(text));
+        return out;
+    }
+    case TextEncoding::Windows1252: {
+        const QByteArray out = toWindows1252(text);
+        // '?' stands in for what the code page lacks: only a '?' of the text may be there.
+        if (fromWindows1252(out) != text)
+            return std::nullopt;
+        return out;
+    }
+    }
+    return std::nullopt;
 }
 
 } // namespace gasecu

@@ -1,9 +1,12 @@
 #include "sensordb/sensor_database.h"
 
 #include "platform/files.h"
+#include "platform/kept_copy.h"
+#include "shell/host.h"
 #include "shell/language.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <system_error>
@@ -19,12 +22,28 @@ QString testo(const char* chiave)
     return LeggoTestoLingua(SezioneLinguaDatabase, chiave);
 }
 
-void impostoErrore(QString* errore, const char* chiave, const QString& dettaglio)
+// The subsystem's message, then the file it is about on a line of its own.
+QString conFile(const QString& messaggio, const QString& file)
+{
+    return messaggio + QLatin1Char('\n') + file;
+}
+
+QString nomeFile(const fs::path& file)
+{
+    return QFile::decodeName(QByteArray::fromStdString(file.native()));
+}
+
+void impostoErrore(QString* errore, const char* chiave, const fs::path& file, const QString& dettaglio,
+                   const QString& argomento = {})
 {
     if (!dettaglio.isEmpty())
-        qWarning().noquote() << "database:" << chiave << dettaglio;
-    if (errore)
-        *errore = testo(chiave);
+        qWarning().noquote() << "database:" << chiave << nomeFile(file) << dettaglio;
+    if (errore) {
+        QString t = testo(chiave);
+        if (!argomento.isEmpty())
+            t = t.arg(argomento);
+        *errore = conFile(t, nomeFile(file));
+    }
 }
 
 QString quoto(const QString& nome)
@@ -161,19 +180,45 @@ bool usabile(std::optional<Database>& db)
     return db && db->isOpen() && db->integrityOk();
 }
 
+// Columns a reader cannot do without: a stored table lacking them is damage,
+// not an older file, and no upgrade could give them their values.
+struct ColonneRichieste {
+    const char* tabella;
+    std::span<const char* const> colonne;
+};
+constexpr const char* kColonneECU[] = {"CodiceDE", "Tipo"};
+constexpr ColonneRichieste RichiesteCentraline[] = {{"ECU", kColonneECU}};
+
+// The first missing table or "table.column"; empty when all are there.
+QString primaMancante(Database& db, std::span<const ColonneRichieste> richieste)
+{
+    for (const ColonneRichieste& r : richieste) {
+        const std::optional<QString> t = tabellaRegistrata(db, r.tabella, nullptr);
+        if (!t)
+            return QString::fromLatin1(r.tabella);
+        const QStringList presenti = colonneRegistrate(db, *t);
+        for (const char* c : r.colonne)
+            if (!presenti.contains(QString::fromLatin1(c), Qt::CaseInsensitive))
+                return *t + QLatin1Char('.') + QString::fromLatin1(c);
+    }
+    return {};
+}
+
 // The common open of the program's databases: folder, existence, one repair,
-// schema. handle is empty on return unless the file could be opened.
+// the readers' columns, schema. handle is empty on return unless the file
+// could be opened.
 bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, const char* sottocartella,
-                   const QString& nomeFile, std::span<const Tabella> tabelle, QString* errore)
+                   const QString& nomeFile_, std::span<const Tabella> tabelle, QString* errore,
+                   std::span<const ColonneRichieste> richieste = {})
 {
     handle.reset();
-    if (!isSafeFileName(nomeFile)) {
-        impostoErrore(errore, "ERRORE_APERTURA", QStringLiteral("unsafe file name ") + nomeFile);
+    if (!isSafeFileName(nomeFile_)) {
+        impostoErrore(errore, "ERRORE_APERTURA", fs::path(nomeFile_.toStdString()), QStringLiteral("unsafe file name"));
         return false;
     }
     const fs::path dir = resolveNoCase(cartella, {QString::fromLatin1(sottocartella)});
     createFolders(dir);
-    const fs::path file = findEntryNoCase(dir, nomeFile).value_or(dir / nomeFile.toStdString());
+    const fs::path file = findEntryNoCase(dir, nomeFile_).value_or(dir / nomeFile_.toStdString());
 
     std::error_code ec;
     const bool esiste = fs::exists(file, ec);
@@ -185,30 +230,41 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
         if (!usabile(db)) {
             // One repair per open: a file the repair cannot mend is refused.
             db.reset();
-            qWarning().noquote() << "database: repairing" << QString::fromStdString(file.string()) << dettaglio;
-            if (!RiparoDatabase(file, &dettaglio)) {
-                impostoErrore(errore, "ERRORE_DANNEGGIATO", dettaglio);
+            qWarning().noquote() << "database: repairing" << nomeFile(file) << dettaglio;
+            EsitoRiparazione esito;
+            if (!RiparoDatabase(file, &dettaglio, &esito)) {
+                impostoErrore(errore, "ERRORE_DANNEGGIATO", file, dettaglio);
                 return false;
             }
+            const QString perdite = TestoPerditeRiparazione(file, esito);
+            if (!perdite.isEmpty())
+                MostroMessaggio(perdite, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
             assegno(db, Database::open(file, false, &dettaglio));
             if (!usabile(db)) {
                 db.reset();
-                impostoErrore(errore, "ERRORE_DANNEGGIATO", dettaglio);
+                impostoErrore(errore, "ERRORE_DANNEGGIATO", file, dettaglio);
                 return false;
             }
         }
+        // Checked before the upgrade, which would write to a file that is refused.
+        const QString mancante = primaMancante(*db, richieste);
+        if (!mancante.isEmpty()) {
+            db.reset();
+            impostoErrore(errore, "ERRORE_STRUTTURA", file, mancante, mancante);
+            return false;
+        }
     } else {
-        qInfo().noquote() << "database: creating empty" << QString::fromStdString(file.string());
+        qInfo().noquote() << "database: creating empty" << nomeFile(file);
         assegno(db, Database::open(file, true, &dettaglio));
         if (!db || !db->isOpen()) {
-            impostoErrore(errore, "ERRORE_APERTURA", dettaglio);
+            impostoErrore(errore, "ERRORE_APERTURA", file, dettaglio);
             return false;
         }
     }
 
     bool esito = AggiornoSchema(*db, tabelle, &dettaglio);
     if (!esito)
-        impostoErrore(errore, "ERRORE_SCHEMA", dettaglio);
+        impostoErrore(errore, "ERRORE_SCHEMA", file, dettaglio);
     assegno(handle, std::move(db));
     return esito;
 }
@@ -233,21 +289,49 @@ bool AggiornoSchema(Database& db, std::span<const Tabella> tabelle, QString* err
     return true;
 }
 
-fs::path FileCopiaDanneggiato(const fs::path& file)
+fs::path FileCopiaDanneggiato(const fs::path& file, int n)
 {
     fs::path copia = file;
-    copia.replace_extension(".REP");
+    copia.replace_extension(n <= 1 ? std::string(".REP") : "." + std::to_string(n) + ".REP");
     return copia;
 }
 
-bool RiparoDatabase(const fs::path& file, QString* errore)
+bool RiparoDatabase(const fs::path& file, QString* errore, EsitoRiparazione* esito)
 {
     // The damaged bytes are kept beside the file before the repair replaces it,
     // so that what the repair could not read is not lost.
     const std::optional<QByteArray> originale = readFileWhole(file, errore);
-    if (!originale || !writeFileWhole(FileCopiaDanneggiato(file), *originale, errore))
+    if (!originale)
         return false;
-    return Database::repair(file, errore);
+    const std::optional<fs::path> copia =
+        keepCopy(file, *originale, [&](int n) { return FileCopiaDanneggiato(file, n); }, errore);
+    if (!copia)
+        return false;
+    std::vector<RepairLoss> perdite;
+    if (!Database::repair(file, errore, &perdite)) {
+        // Nothing was replaced: a copy of an untouched file only adds clutter.
+        std::error_code ec;
+        fs::remove(*copia, ec);
+        return false;
+    }
+    if (esito)
+        *esito = {*copia, std::move(perdite)};
+    return true;
+}
+
+QString TestoPerditeRiparazione(const fs::path& file, const EsitoRiparazione& esito)
+{
+    if (esito.perdite.empty())
+        return {};
+    qint64 totale = 0;
+    QStringList tabelle;
+    for (const RepairLoss& p : esito.perdite) {
+        totale += p.found - p.kept;
+        tabelle << QStringLiteral("%1 %2").arg(p.table).arg(p.found - p.kept);
+    }
+    const QString t = testo("RIPARATO_CON_PERDITE")
+                          .arg(QString::number(totale), tabelle.join(QStringLiteral(", ")), nomeFile(esito.copia));
+    return conFile(t, nomeFile(file));
 }
 
 bool AproDatabaseSensori(const fs::path& cartella, const QString& nomeFile, QString* errore)
@@ -262,7 +346,8 @@ void ChiudoDatabaseSensori()
 
 bool PreparoTabelleCentraline(const fs::path& cartella, const QString& nomeFile, QString* errore)
 {
-    return aproConSchema(DatabaseCentraline, cartella, "SENSORI", nomeFile, TabelleCentraline, errore);
+    return aproConSchema(DatabaseCentraline, cartella, "SENSORI", nomeFile, TabelleCentraline, errore,
+                         RichiesteCentraline);
 }
 
 void ChiudoTabelleCentraline()
@@ -321,6 +406,15 @@ DatiTipoCentralina LeggoDatiTipoCentralina(const QString& codiceDE)
         return dati;
     dati.ecu = rigaPerCodice(*DatabaseCentraline, "ECU", codiceDE);
     dati.proceduraGuidata = rigaPerCodice(*DatabaseCentraline, "AIDED_PROCEDURE", codiceDE);
+    if (!dati.ecu) {
+        QString dettaglio;
+        QSqlQuery q = DatabaseCentraline->query(QStringLiteral("SELECT count(*) FROM ECU"), {}, &dettaglio);
+        const QString file = DatabaseCentraline->handle().databaseName();
+        if (!q.next())
+            dati.errore = conFile(testo("ERRORE_DANNEGGIATO"), file);
+        else if (q.value(0).toLongLong() == 0)
+            dati.errore = conFile(testo("ERRORE_NESSUNA_CENTRALINA"), file);
+    }
     return dati;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace gasecu {
 
@@ -23,12 +24,14 @@ inline std::optional<Database> ArchivioAcquisizioni;
 
 // Opens folder/SENSORI/fileName (created with every table when missing),
 // adds the tables and indexes it lacks and repairs a damaged file once. False,
-// with a language text in errore, when it cannot be used; the handle is then
-// empty.
+// with a language text naming the file in errore, when it cannot be used; the
+// handle is then empty. A repair that lost rows is told to the user at once.
 bool AproDatabaseSensori(const std::filesystem::path& cartella, const QString& nomeFile, QString* errore = nullptr);
 void ChiudoDatabaseSensori();
 
 // The same for the tables ECU and AIDED_PROCEDURE only, on DatabaseCentraline.
+// An existing file whose table ECU or its columns CodiceDE and Tipo are missing
+// is refused as damaged and left as it was.
 bool PreparoTabelleCentraline(const std::filesystem::path& cartella, const QString& nomeFile, QString* errore = nullptr);
 void ChiudoTabelleCentraline();
 
@@ -36,11 +39,19 @@ void ChiudoTabelleCentraline();
 bool AproArchivioAcquisizioni(const std::filesystem::path& cartella, const QString& nomeFile, QString* errore = nullptr);
 void ChiudoArchivioAcquisizioni();
 
+// What a repair kept and lost.
+struct EsitoRiparazione {
+    std::filesystem::path copia;    // the damaged original's bytes
+    std::vector<RepairLoss> perdite; // tables that lost rows
+};
 // Rebuilds a damaged database file; the original stays untouched unless the
-// rebuild succeeded, and its bytes are kept first in FileCopiaDanneggiato.
-bool RiparoDatabase(const std::filesystem::path& file, QString* errore = nullptr);
-// The damaged original's copy: the file name with the extension ".REP".
-std::filesystem::path FileCopiaDanneggiato(const std::filesystem::path& file);
+// rebuild succeeded, and its bytes are kept first in a copy of their own.
+bool RiparoDatabase(const std::filesystem::path& file, QString* errore = nullptr, EsitoRiparazione* esito = nullptr);
+// The n-th copy of a damaged original (n from 1): the file name with the
+// extension ".REP", then ".2.REP", ".3.REP" ... A copy is never overwritten.
+std::filesystem::path FileCopiaDanneggiato(const std::filesystem::path& file, int n = 1);
+// The user's message for a repair that lost rows; empty when none was lost.
+QString TestoPerditeRiparazione(const std::filesystem::path& file, const EsitoRiparazione& esito);
 
 // Brings the tables of an open database up to date: a missing table is created
 // with every column, a stored one only gains the indexes it lacks. Stops at the
@@ -63,6 +74,9 @@ struct RigaDatabase {
 struct DatiTipoCentralina {
     std::optional<RigaDatabase> ecu;
     std::optional<RigaDatabase> proceduraGuidata;
+    // Set when the table ECU could not be read or holds no row at all: the
+    // database, not the ECU, is why nothing was found.
+    QString errore;
 };
 DatiTipoCentralina LeggoDatiTipoCentralina(const QString& codiceDE);
 

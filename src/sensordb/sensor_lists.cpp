@@ -17,7 +17,19 @@ namespace {
 // the reader does.
 class SessioneSensori {
 public:
-    SessioneSensori() : aperta_(AproDatabaseSensori(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori)) {}
+    SessioneSensori()
+    {
+        QString errore;
+        aperta_ = AproDatabaseSensori(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori, &errore);
+        // A page fills several lists in a row: one box per failure, not per list.
+        static QString ultimoMostrato;
+        if (aperta_) {
+            ultimoMostrato.clear();
+        } else if (!errore.isEmpty() && errore != ultimoMostrato) {
+            ultimoMostrato = errore;
+            MostroMessaggio(errore, 16, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        }
+    }
     ~SessioneSensori() { ChiudoDatabaseSensori(); }
     SessioneSensori(const SessioneSensori&) = delete;
     SessioneSensori& operator=(const SessioneSensori&) = delete;
@@ -25,7 +37,7 @@ public:
     QSqlQuery query(const QString& sql, const QVariantList& valori = {}) { return DatabaseSensori->query(sql, valori); }
 
 private:
-    bool aperta_;
+    bool aperta_ = false;
 };
 
 // A whole number from a stored or passed value, halves away from zero.

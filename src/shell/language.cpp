@@ -2,12 +2,15 @@
 
 #include "platform/files.h"
 #include "platform/ini_profile.h"
+#include "platform/text_codec.h"
+#include "shell/host.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -77,6 +80,9 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
     if (!nomeLinguaValido(LinguaCorrente))
         return {};
     auto file = findEntryNoCase(CartellaProgramma, LinguaCorrente.trimmed() + estensione);
+    if (estensione.compare(QLatin1String(".LFG"), Qt::CaseInsensitive) == 0 && !FileLinguaRiserva.file.empty()
+        && FileLinguaRiserva.lingua.compare(LinguaCorrente.trimmed(), Qt::CaseInsensitive) == 0)
+        file = FileLinguaRiserva.file;
     if (!file)
         return {};
     const FileLinguaLetto* letto = leggo(*file);
@@ -116,6 +122,48 @@ void ScelgoLingua()
         return;
     }
     LinguaCorrente = QStringLiteral("ITALIANO");
+}
+
+namespace {
+
+// A language file holds text with at least one section of keys; an empty file,
+// a cut one that kept nothing, or binary garbage would give blank captions.
+bool fileLinguaUsabile(const std::filesystem::path& file)
+{
+    const std::optional<QByteArray> bytes = readFileWhole(file);
+    if (!bytes || decodeTextKeepingEncoding(*bytes).binary)
+        return false;
+    for (const QString& sezione : LeggoSezioni(file))
+        if (!LeggoChiavi(file, sezione).isEmpty())
+            return true;
+    return false;
+}
+
+} // namespace
+
+void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
+{
+    FileLinguaRiserva = {};
+    if (!nomeLinguaValido(LinguaCorrente))
+        return;
+    const QString lingua = LinguaCorrente.trimmed();
+    const auto propria = findEntryNoCase(CartellaProgramma, lingua + QStringLiteral(".LFG"));
+    if (!propria || fileLinguaUsabile(*propria))
+        return;
+    if (cartellaSpedita.empty())
+        return;
+    for (const QString& nome : {lingua + QStringLiteral(".LFG"), QStringLiteral("ENGLISH.LFG")}) {
+        const auto spedita = findEntryNoCase(cartellaSpedita, nome);
+        if (spedita && fileLinguaUsabile(*spedita)) {
+            FileLinguaRiserva = {lingua, *spedita};
+            break;
+        }
+    }
+    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("FILE_LINGUA_RIFIUTATO"));
+    if (testo.isEmpty())
+        testo = QStringLiteral("%1"); // nothing readable at all: the name still tells the user
+    MostroMessaggio(testo.arg(QFile::decodeName(QByteArray::fromStdString(propria->native()))), 48,
+                    LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 
 } // namespace gasecu

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <filesystem>
 
 namespace gasecu {
 
@@ -20,5 +21,19 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
 void ScelgoLingua();
 // ITALIANO for an Italian locale (QLocale()), ENGLISH otherwise.
 QString LinguaPredefinitaSistema();
+
+// The file the texts of one language come from when the program folder's own
+// copy was refused; it serves only while LinguaCorrente is that language.
+struct FileLinguaRiservaT {
+    QString lingua;
+    std::filesystem::path file;
+};
+inline FileLinguaRiservaT FileLinguaRiserva;
+
+// At start-up, after ScelgoLingua: a language file of the program folder that
+// is empty or no language file at all is refused; the texts then come from
+// the shipped copy of that language in cartellaSpedita, else from the shipped
+// English one, and the user is told which file was refused.
+void ControlloFileLingua(const std::filesystem::path& cartellaSpedita);
 
 } // namespace gasecu

@@ -7,6 +7,8 @@
 #include "shell/language.h"
 #include "shell/program.h"
 
+#include <algorithm>
+
 namespace gasecu {
 
 std::filesystem::path FileImpostazioni()
@@ -80,13 +82,26 @@ constexpr VoceNXQDefault VociNXQ[] = {
 bool CreoIniPredefinito()
 {
     const auto file = FileImpostazioni();
-    if (TrovoFile(file, AttributoNormale))
-        return true;
+    const bool esisteva = TrovoFile(file, AttributoNormale);
+    // A file cut short by a crash during the first start lacks some keys:
+    // those are added, and every key that is there keeps its value.
+    QString sezioneLetta;
+    QList<QPair<QString, QString>> presenti;
     for (const Voce& v : ImpostazioniPredefinite) {
-        if (!ScrivoImpostazione(file, QLatin1String(v.sezione), QLatin1String(v.chiave), QLatin1String(v.valore)))
+        const QString sezione = QLatin1String(v.sezione);
+        if (esisteva && sezione != sezioneLetta) {
+            presenti = LeggoChiavi(file, sezione);
+            sezioneLetta = sezione;
+        }
+        const bool presente = std::any_of(presenti.begin(), presenti.end(), [&](const auto& p) {
+            return p.first.compare(QLatin1String(v.chiave), Qt::CaseInsensitive) == 0;
+        });
+        if (presente)
+            continue;
+        if (!ScrivoImpostazione(file, sezione, QLatin1String(v.chiave), QLatin1String(v.valore)))
             return false; // told once; the readers' defaults apply
     }
-    return AzzeroUltimiPercorsi();
+    return esisteva || AzzeroUltimiPercorsi();
 }
 
 bool AzzeroUltimiPercorsi()

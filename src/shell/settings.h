@@ -21,8 +21,9 @@ inline ParametriNXQT ParametriNXQ;
 std::filesystem::path FileImpostazioni();
 std::filesystem::path FileNXQ();
 
-// Creates the settings file with its defaults when it is missing. False when a
-// write failed (the caller reports it); an existing file is never touched.
+// Creates the settings file with its defaults when it is missing, and adds to
+// an existing one the default keys it lacks; a key that is there is never
+// changed. False when a write failed (the user was told).
 bool CreoIniPredefinito();
 // Creates NXQPARAM.INI when missing and fills ParametriNXQ. False when the
 // file had to be created and could not be.

@@ -2,6 +2,7 @@
 
 #include "platform/data_folder.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
 #include "shell/host.h"
@@ -115,6 +116,8 @@ Avvio Main(const OpzioniAvvio& o)
         return avvio;
     }
     avvio.blocco = blocco;
+    // Only now: the temporary files of a running copy are not leftovers.
+    removeLeftovers(o.cartellaDati);
     if (!o.cartellaSpedita.empty())
         seedDataFolder(o.cartellaDati, o.cartellaSpedita);
 
@@ -122,6 +125,7 @@ Avvio Main(const OpzioniAvvio& o)
 
     LeggoEdizione(o.commentoBuild);
     ScelgoLingua();
+    ControlloFileLingua(o.cartellaSpedita);
     CaricoTraduzioniQt();
 
     const QDate build = DataBuildComeData(DataBuild());

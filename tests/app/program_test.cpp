@@ -1,6 +1,8 @@
 // The whole program from start-up to a live link with the simulated ECU.
 #include "program_fixture.h"
 
+#include <QFile>
+
 using namespace gasecu;
 using gasecu::test::Programma;
 
@@ -49,4 +51,25 @@ TEST_F(Programma, UnaCentralinaDiUnAltroMarchioChiudeLaPaginaSenzaSessione)
         EXPECT_NE(r.front(), 0x10) << "no session for a refused ECU";
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+}
+
+TEST_F(Programma, UnAvvioTieneLeLettereDiUnFileDiImpostazioniDallaCodificaMista)
+{
+    // UTF-8 with one stray Windows-1252 byte, as an editor on another system may leave it.
+    const std::filesystem::path cartella = std::filesystem::path(dati.path().toStdString()) / "gasecu";
+    std::filesystem::create_directories(cartella);
+    const QByteArray prima = "[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n[ULTIMI_PERCORSI]\r\nSALVAONLINE=/old\r\n";
+    {
+        QFile f(QString::fromStdString((cartella / "CORVANEQKD.INI").string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(prima);
+    }
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    QFile f(QString::fromStdString((cartella / "CORVANEQKD.INI").string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray dopo = f.readAll();
+    EXPECT_TRUE(dopo.startsWith("[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n[ULTIMI_PERCORSI]\r\nSALVAONLINE=\r\n"))
+        << dopo.left(120).toStdString();
 }

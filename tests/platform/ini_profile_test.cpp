@@ -84,8 +84,8 @@ const WriteCase kWrites[] = {
     {"comments and unknown lines kept", "[S]\r\n; note\r\nnoequals\r\nK=1\r\n", "S", "K", "2",
      "[S]\r\n; note\r\nnoequals\r\nK=2\r\n"},
     {"LF file comes back as CR LF", "[S]\nA=1\nK=1\n", "S", "K", "2", "[S]\r\nA=1\r\nK=2\r\n"},
-    {"Windows-1252 file comes back as UTF-8", "[S]\r\nA=\xE9\r\n", "S", "K", "\xC3\xA8",
-     "[S]\r\nA=\xC3\xA9\r\nK=\xC3\xA8\r\n"},
+    {"Windows-1252 file stays Windows-1252", "[S]\r\nA=\xE9\r\n", "S", "K", "\xC3\xA8",
+     "[S]\r\nA=\xE9\r\nK=\xE8\r\n"},
     {"empty file", "", "S", "K", "v", "[S]\r\nK=v\r\n"},
 };
 
@@ -157,3 +157,65 @@ TEST(IniSections, ListsSectionsAndKeysInFileOrder)
 }
 
 } // namespace
+
+namespace {
+
+struct EncodingCase {
+    const char* what;
+    std::string before;
+    const char* value;
+    std::string after; // empty: the write is refused and the file stays as it was
+};
+
+} // namespace
+
+TEST(IniProfile, WriteKeepsTheEncodingTheFileWasReadIn)
+{
+    const EncodingCase cases[] = {
+        {"UTF-8", "[A]\r\nN=Societ\xC3\xA0\r\n", "caf\xC3\xA9", "[A]\r\nN=Societ\xC3\xA0\r\nK=caf\xC3\xA9\r\n"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[A]\r\nN=x\r\n", "\xE2\x82\xAC",
+         "\xEF\xBB\xBF[A]\r\nN=x\r\nK=\xE2\x82\xAC\r\n"},
+        // One stray byte makes the whole file Windows-1252: its UTF-8 letters
+        // must come back as the same bytes, not as two characters each.
+        {"UTF-8 with a stray byte", "[A]\r\nN=Societ\xC3\xA0\r\nM=\x96\r\n", "",
+         "[A]\r\nN=Societ\xC3\xA0\r\nM=\x96\r\nK=\r\n"},
+        {"Windows-1252", "[A]\r\nN=caf\xE9\r\n", "\xE2\x82\xAC", "[A]\r\nN=caf\xE9\r\nK=\x80\r\n"},
+        {"Windows-1252 lacks the letter", "[A]\r\nN=caf\xE9\r\n", "\xD0\x96", ""},
+        {"UTF-16 LE", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0", 12), "\xC3\xA9",
+         std::string("\xFF\xFE[\0A\0]\0\r\0\n\0K\0=\0\xE9\0\r\0\n\0", 22)},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder t;
+        const auto file = t / "S.INI";
+        TempFolder::put(file, c.before);
+        const bool written = ScrivoProfilo(file, "A", "K", QString::fromUtf8(c.value));
+        EXPECT_EQ(written, !c.after.empty());
+        EXPECT_EQ(TempFolder::get(file), c.after.empty() ? c.before : c.after);
+        if (written) {
+            EXPECT_EQ(LeggoProfilo(file, "A", "K", "dflt"), QString::fromUtf8(c.value));
+        }
+    }
+}
+
+TEST(IniProfile, AFileThatIsNotTextIsKeptBesideBeforeItIsWrittenAgain)
+{
+    TempFolder t;
+    const auto file = t / "S.INI";
+    std::string garbage;
+    for (int i = 0; i < 600; ++i)
+        garbage += char((i * 131 + 7) & 0xFF);
+    // A UTF-16 mark over an odd number of bytes is not UTF-16 either.
+    const std::string variants[] = {garbage + char(1), std::string("\xFE\xFF\xE2")};
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        TempFolder::put(file, variants[round - 1]);
+        ASSERT_TRUE(ScrivoProfilo(file, "A", "K", "v"));
+        EXPECT_EQ(TempFolder::get(file), "[A]\r\nK=v\r\n");
+        EXPECT_EQ(TempFolder::get(KeptProfileCopy(file, round)), variants[round - 1]);
+        // once text again, a write keeps no further copy
+        ASSERT_TRUE(ScrivoProfilo(file, "A", "L", "w"));
+        EXPECT_FALSE(std::filesystem::exists(KeptProfileCopy(file, round + 1)));
+    }
+    EXPECT_EQ(TempFolder::get(KeptProfileCopy(file, 1)), garbage + char(1));
+}

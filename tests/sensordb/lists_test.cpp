@@ -193,12 +193,13 @@ TEST_F(SensoriTest, ListsOfANewEmptyDatabaseAreEmptyAndItIsClosed)
     EXPECT_TRUE(fs::exists(fileSensori()));
 }
 
-TEST_F(SensoriTest, ListsOfAnUnusableDatabaseAreEmpty)
+TEST_F(SensoriTest, ListsOfAnUnusableDatabaseAreEmptyAndTheUserIsToldOnce)
 {
     scrivoFile(fileSensori(), QByteArray(3000, 'x'));
     EXPECT_TRUE(RiempioListaBobine().empty());
     EXPECT_TRUE(PrendoP1TGAS(0, "QKS").empty());
-    EXPECT_TRUE(finestra.messaggi.empty());
+    ASSERT_EQ(finestra.messaggi.size(), 1u);
+    EXPECT_EQ(finestra.messaggi[0].testo, "db damaged\n" + QString::fromStdString(fileSensori().string()));
     EXPECT_FALSE(DatabaseSensori);
     EXPECT_EQ(leggoFile(fileSensori()), QByteArray(3000, 'x'));
 }

@@ -191,7 +191,7 @@ TEST_F(SchemaTest, IndexThatCannotBeBuiltFailsTheOpenAndStopsTheLaterTables)
         }
         QString errore;
         EXPECT_FALSE(AproDatabaseSensori(cartella, "SENSORIQKD.MDB", &errore));
-        EXPECT_EQ(errore, "db schema");
+        EXPECT_EQ(errore, "db schema\n" + QString::fromStdString(fileSensori().string()));
         ChiudoDatabaseSensori();
         Database db = apro(fileSensori());
         EXPECT_EQ(conto(db, "SELECT count(*) FROM sqlite_master WHERE name = ?", {c.primaTabellaMancante}), 0);
@@ -263,7 +263,7 @@ TEST_F(SchemaTest, GarbageFileIsRefusedAndKeepsItsBytes)
     scrivoFile(fileSensori(), garbage);
     QString errore;
     EXPECT_FALSE(AproDatabaseSensori(cartella, "SENSORIQKD.MDB", &errore));
-    EXPECT_EQ(errore, "db damaged");
+    EXPECT_EQ(errore, "db damaged\n" + QString::fromStdString(fileSensori().string()));
     EXPECT_FALSE(DatabaseSensori);
     EXPECT_EQ(leggoFile(fileSensori()), garbage);
     // The ECU-type tables and the archive go the same way.
@@ -352,6 +352,66 @@ TEST(IstruzioniSql, SplitOutsideQuotesAndComments)
     };
     for (const Caso& c : casi)
         EXPECT_EQ(DividoIstruzioniSql(c.testo), c.attese) << c.testo;
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+class RiparazioneTest : public SensoriTest {};
+
+// Wipes the first page of a table's own rows: its index still counts them.
+QByteArray conPaginaRovinata(Database& db, QByteArray dati, const char* tabella)
+{
+    QSqlQuery q = db.query("SELECT rootpage FROM sqlite_master WHERE name = ?", {tabella});
+    const int pagina = q.next() ? q.value(0).toInt() : 0;
+    EXPECT_GT(pagina, 1);
+    dati.replace((pagina - 1) * 4096, 4096, QByteArray(4096, '\x5a'));
+    return dati;
+}
+
+TEST_F(RiparazioneTest, LostRowsAreToldByTableAndEveryDamagedCopyIsKeptWithItsPermissions)
+{
+    const fs::perms permessi = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+        | fs::perms::others_read;
+    struct Giro {
+        const char* rovinata;
+        const char* attesa;
+        const char* intatta;
+    };
+    const Giro giri[] = {{"INIETTORI_LPG", "INIETTORI_LPG 5", "INIETTORI_CNG"},
+                         {"INIETTORI_CNG", "INIETTORI_CNG 3", "INIETTORI_LPG"}};
+    QByteArray danneggiati[2];
+    for (int giro = 0; giro < 2; ++giro) {
+        const Giro& g = giri[giro];
+        SCOPED_TRACE(g.rovinata);
+        fs::remove(fileSensori());
+        installoCampione();
+        fs::permissions(fileSensori(), permessi);
+        {
+            Database db = apro(fileSensori());
+            danneggiati[giro] = conPaginaRovinata(db, leggoFile(fileSensori()), g.rovinata);
+        }
+        scrivoFile(fileSensori(), danneggiati[giro]);
+        finestra.messaggi.clear();
+
+        ASSERT_TRUE(AproDatabaseSensori(cartella, "SENSORIQKD.MDB"));
+        EXPECT_EQ(conto(*DatabaseSensori, QStringLiteral("SELECT count(*) FROM %1").arg(g.rovinata)), 0);
+        ChiudoDatabaseSensori();
+        const fs::path copia = FileCopiaDanneggiato(fileSensori(), giro + 1);
+        ASSERT_EQ(finestra.messaggi.size(), 1u);
+        const QString& testo = finestra.messaggi[0].testo;
+        EXPECT_TRUE(testo.contains(g.attesa)) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QString::fromStdString(copia.string()))) << testo.toStdString();
+        EXPECT_FALSE(testo.contains(g.intatta)) << testo.toStdString();
+        EXPECT_EQ(fs::status(fileSensori()).permissions() & fs::perms::all, permessi);
+    }
+    // The second repair took a new name: the first damaged file is still there.
+    EXPECT_EQ(leggoFile(FileCopiaDanneggiato(fileSensori(), 1)), danneggiati[0]);
+    EXPECT_EQ(leggoFile(FileCopiaDanneggiato(fileSensori(), 2)), danneggiati[1]);
+    EXPECT_EQ(fs::status(FileCopiaDanneggiato(fileSensori(), 1)).permissions() & fs::perms::all, permessi);
 }
 
 } // namespace

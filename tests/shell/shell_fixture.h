@@ -1,6 +1,8 @@
 #pragma once
 // A throw-away program folder with the shell's globals reset around each test.
+#include "platform/port.h"
 #include "shell/editions.h"
+#include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
@@ -9,9 +11,27 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace gasecu::test {
+
+// The start-up message box stands in for the screen: what it is shown, what
+// the fitter answers. An empty function takes it away.
+using RispostaMessaggio = std::function<int(const QString& testo, int stile, const QString& titolo, int tasto)>;
+inline void ImpostoMessaggioSenzaFinestra(RispostaMessaggio risposta)
+{
+    struct Presentatore : PresentatoreMessaggio {
+        RispostaMessaggio f;
+        int mostro(const QString& testo, int stile, const QString& titolo, int tasto) override
+        {
+            return f ? f(testo, stile, titolo, tasto) : EsitoNessuno;
+        }
+    };
+    static Presentatore p;
+    p.f = std::move(risposta);
+    Porta<PresentatoreMessaggio>::installo(p.f ? &p : nullptr);
+}
 
 inline std::filesystem::path cartellaDatiSorgente()
 {

@@ -3,6 +3,7 @@
 
 #include "platform/ini_profile.h"
 #include "platform/virtual_loop.h"
+#include "shell/host.h"
 #include "shell/look.h"
 #include "shell/settings.h"
 #include "shell_fixture.h"
@@ -127,7 +128,133 @@ TEST_F(Avvio_, FileDiLavoroCancellatiImpostazioniEsistentiIntatte)
     EXPECT_FALSE(esiste("dati/OWLDIAGNOSI.TMP"));
     EXPECT_TRUE(esiste("dati/MAP_VAR.tmp"));
     EXPECT_EQ(LinguaCorrente, "ITALIANO");
-    EXPECT_EQ(leggo("dati/CORVANEQKD.INI"), "[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n");
+    EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith("[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n"));
+}
+
+TEST_F(Avvio_, FileDellaLinguaRifiutatoSostituitoDallaCopiaSpeditaENominato)
+{
+    struct Caso {
+        const char* nome;
+        const char* lingua;
+        const char* file;
+        QByteArray contenuto;
+        const char* copiaUsata; // nullptr: the file itself is used
+    };
+    const Caso casi[] = {
+        {"empty", "ITALIANO", "ITALIANO.LFG", "", "ITALIANO.LFG"},
+        {"binary garbage", "ITALIANO", "ITALIANO.LFG", QByteArray("\x00\x01\xFE\x07garbage\x00", 13), "ITALIANO.LFG"},
+        {"text without a section", "ESPANOL", "ESPANOL.LFG", "lorem ipsum\r\n", "ESPANOL.LFG"},
+        {"a language not shipped", "FRANCAIS", "FRANCAIS.LFG", "", "ENGLISH.LFG"},
+        {"a sound file", "ITALIANO", "ITALIANO.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Mio\r\n", nullptr},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(dati);
+        fs::create_directories(dati);
+        scrivo(fs::path("dati") / c.file, c.contenuto);
+        scrivo("dati/CORVANEQKD.INI", QByteArray("[IMPOSTAZIONI]\r\nLingua=") + c.lingua + "\r\n");
+        std::vector<QString> messaggi;
+        ImpostoMessaggioSenzaFinestra([&](const QString& t, int, const QString&, int) {
+            messaggi.push_back(t);
+            return EsitoOK;
+        });
+        ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+        ImpostoMessaggioSenzaFinestra({});
+        EXPECT_EQ(LinguaCorrente, c.lingua);
+        EXPECT_EQ(leggo(fs::path("dati") / c.file), c.contenuto);
+        if (!c.copiaUsata) {
+            EXPECT_TRUE(messaggi.empty());
+            EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"), "Mio");
+            continue;
+        }
+        const fs::path spedita = cartellaDatiSorgente() / c.copiaUsata;
+        EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"),
+                  LeggoProfilo(spedita, "SEGNALAZIONI", "TITOLO_1", "missing"));
+        ASSERT_EQ(messaggi.size(), 1u);
+        EXPECT_TRUE(messaggi[0].contains(QString::fromStdString((dati / c.file).string()))) << messaggi[0].toStdString();
+        EXPECT_FALSE(messaggi[0].contains("%1"));
+    }
+    FileLinguaRiserva = {};
+}
+
+TEST_F(Avvio_, AvanziDiScrittureInterrotteTolteDopoIlBloccoSoloNellaCartellaDati)
+{
+    const char* avanzi[] = {
+        "dati/.OWLMAPPA.TMP.a1B2c3",       "dati/.CORVANEQKD.INI.Zz9yX8",
+        "dati/SENSORI/.SENSORIQKD.MDB.repair.q1W2e3", "dati/SENSORI/.SENSORIQKD.MDB.repair.q1W2e3-journal",
+        "dati/SENSORI/.SENSORIQKD.MDB.repair.r4T5y6-wal", "dati/.ITALIANO.LFG.seed",
+        "dati/USER_MAPS/LPG/.PUNTO.FFG.000000",
+    };
+    const char* tenuti[] = {
+        "dati/OWLMAPPA.TMP.a1B2c3",        // not hidden
+        "dati/.OWLMAPPA.TMP.a1B2c",        // five characters
+        "dati/.profile",                   // a hidden name of another kind
+        "dati/.OWLMAPPA.TMP.a1-2c3",       // not letters and digits
+        "dati/SENSORI/.SENSORIQKD.MDB.repair.q1W2", // four characters
+        "dati/SENSORI/SENSORIQKD.REP",
+        "fuori/.CORVANEQKD.INI.Zz9yX8",   // outside the data folder
+    };
+    fs::create_directories(dati);
+    for (const char* f : avanzi)
+        scrivo(f, "x");
+    for (const char* f : tenuti)
+        scrivo(f, "x");
+    fs::create_directories(dati / ".D.abcdef");          // a folder is never removed
+    fs::create_symlink(cartella / "fuori" / ".CORVANEQKD.INI.Zz9yX8", dati / ".L.abcdef");
+    fs::create_directory_symlink(cartella / "fuori", dati / "collegamento");
+
+    // A second copy finds the lock taken and leaves the first one's files alone.
+    QLockFile altro(QString::fromStdString((dati / "gasecu.lock").string()));
+    ASSERT_TRUE(altro.tryLock(0));
+    ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::GiaInEsecuzione);
+    for (const char* f : avanzi)
+        EXPECT_TRUE(esiste(f)) << f;
+    altro.unlock();
+
+    ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+    for (const char* f : avanzi)
+        EXPECT_FALSE(esiste(f)) << f;
+    for (const char* f : tenuti)
+        EXPECT_TRUE(esiste(f)) << f;
+    EXPECT_TRUE(fs::is_directory(dati / ".D.abcdef"));
+    EXPECT_TRUE(fs::is_symlink(dati / ".L.abcdef"));
+}
+
+TEST_F(Avvio_, ChiaviPredefiniteMancantiAggiunteQuellePresentiTenute)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray file;
+        std::vector<std::pair<const char*, const char*>> attese; // "SECTION/KEY", value
+        QByteArray restaNelFile = {};
+    };
+    const Caso casi[] = {
+        {"only SERIALE",
+         "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n",
+         {{"SERIALE/PORTA", "/dev/ttyUSB0"}, {"SERIALE/BAUDRATE", "38400"}, {"GRAFICI/NGrafici", "2"},
+          {"VISUALIZZAZIONE/CanaleV5", "4"}, {"SCHEMI/Directory", ""}}},
+        {"empty file", "", {{"SERIALE/PORTA", "COM1"}, {"GRAFICI/GraficoP4", "2"}}},
+        {"cut in the middle of a section",
+         "[GRAFICI]\r\nNGrafici=4\r\nCanaleP1=",
+         {{"GRAFICI/NGrafici", "4"}, {"GRAFICI/CanaleP1", ""}, {"GRAFICI/CanaleP2", "1"}, {"SERIALE/PORTA", "COM1"}}},
+        // One stray Windows-1252 byte: the UTF-8 letters around it stay the bytes they were.
+        {"mixed encoding",
+         "[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n",
+         {{"SERIALE/PORTA", "COM1"}},
+         "[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(dati);
+        fs::create_directories(dati);
+        scrivo("dati/CORVANEQKD.INI", c.file);
+        ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+        for (const auto& [chiave, valore] : c.attese) {
+            const QStringList p = QString::fromLatin1(chiave).split('/');
+            EXPECT_EQ(LeggoProfilo(dati / "CORVANEQKD.INI", p[0], p[1], "missing"), valore) << chiave;
+        }
+        EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith(c.restaNelFile));
+    }
 }
 
 TEST_F(Avvio_, SecondaCopiaFinisceSenzaToccareNulla)

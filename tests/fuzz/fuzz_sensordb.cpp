@@ -1,0 +1,78 @@
+// The sensor database file damaged in any way: opened with its schema check
+// and repair, refused or usable, and never a crash. An input that is itself a
+// database file is used as it is; any other input is a list of byte patches
+// (three bytes of offset, one of value) over the sample database.
+#include "fuzz_common.h"
+#include "sensordb/sample_data.h"
+#include "sensordb/sensor_database.h"
+#include "sensordb/sensor_lists.h"
+#include "shell/editions.h"
+#include "shell/program.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace gasecu;
+using namespace gasecu::fuzz;
+
+namespace {
+
+const QByteArray& Campione()
+{
+    static const QByteArray dati = [] {
+        const std::filesystem::path file = CartellaRam() / "campione.db";
+        std::vector<std::filesystem::path> script;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(GASECU_SOURCE_DATA_DIR) / "sensordb"))
+            if (e.path().extension() == ".sql")
+                script.push_back(e.path());
+        std::sort(script.begin(), script.end());
+        QString errore;
+        if (!CreoDatabaseCampione(file, script, &errore))
+            Violazione("the sample database cannot be built");
+        QByteArray b = readFileWhole(file).value_or(QByteArray());
+        std::filesystem::remove(file);
+        return b;
+    }();
+    return dati;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool pronto = [] {
+        LeggoEdizione(QString());
+        Campione();
+        return true;
+    }();
+    (void)pronto;
+    const std::filesystem::path cartella = CartellaRam();
+    SvuotoCartella(cartella);
+    CartellaProgramma = cartella;
+    QByteArray file;
+    const QByteArray ingresso = Dati(data, size);
+    if (ingresso.startsWith(QByteArrayLiteral("SQLite format 3"))) {
+        file = ingresso;
+    } else {
+        file = Campione();
+        for (std::size_t i = 0; i + 4 <= size; i += 4) {
+            const std::size_t dove = (std::size_t(data[i]) | std::size_t(data[i + 1]) << 8 | std::size_t(data[i + 2]) << 16)
+                % std::size_t(file.size());
+            file[qsizetype(dove)] = char(data[i + 3]);
+        }
+    }
+    std::filesystem::create_directories(cartella / "SENSORI");
+    writeFileWhole(cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), file);
+
+    QString errore;
+    if (PreparoTabelleCentraline(cartella, NomiFileEdizione.NomeDatabaseSensori, &errore)) {
+        LeggoDatiTipoCentralina(QStringLiteral("41260001"));
+    } else if (errore.isEmpty()) {
+        Violazione("a refused database without a message");
+    }
+    ChiudoTabelleCentraline();
+    // Each list opens the database again; one of them shows the whole open.
+    RiempioListaIniettori(6);
+    ChiudoDatabaseSensori();
+    return 0;
+}
