@@ -227,48 +227,8 @@ bool CaricoTabelleDiagnostica()
 
 bool CreoDatabaseDiagnostica(const fs::path& file, const std::vector<fs::path>& script, QString* errore)
 {
-    fs::path temporaneo = file;
-    temporaneo += ".build";
-    std::error_code ec;
-    fs::remove(temporaneo, ec);
-    bool ok = true;
-    {
-        std::optional<Database> db = Database::open(temporaneo, true, errore);
-        if (!db)
-            return false;
-        ok = db->exec(QStringLiteral("BEGIN"), {}, errore);
-        for (const fs::path& s : script) {
-            if (!ok)
-                break;
-            const std::optional<QByteArray> testo = readFileWhole(s, errore);
-            if (!testo) {
-                ok = false;
-                break;
-            }
-            for (const QString& istruzione : DividoIstruzioniSql(QString::fromUtf8(*testo))) {
-                QString dettaglio;
-                if (!db->exec(istruzione, {}, &dettaglio)) {
-                    if (errore)
-                        *errore = QString::fromStdString(s.filename().string()) + QStringLiteral(": ") + dettaglio
-                            + QLatin1Char('\n') + istruzione;
-                    ok = false;
-                    break;
-                }
-            }
-        }
-        ok = ok && db->exec(QStringLiteral("COMMIT"), {}, errore);
-    }
-    if (ok) {
-        fs::rename(temporaneo, file, ec);
-        if (ec) {
-            if (errore)
-                *errore = QString::fromStdString(ec.message());
-            ok = false;
-        }
-    }
-    if (!ok)
-        fs::remove(temporaneo, ec);
-    return ok;
+    // The scripts create the tables themselves.
+    return CreoDatabaseDaScript(file, {}, script, errore);
 }
 
 } // namespace gasecu

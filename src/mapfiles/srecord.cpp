@@ -5,13 +5,13 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <system_error>
 
 namespace gasecu {
 
 namespace fs = std::filesystem;
 
-namespace {
 int CifraEsadecimale(QChar c)
 {
     const ushort u = c.unicode();
@@ -21,8 +21,10 @@ int CifraEsadecimale(QChar c)
         return u - 'A' + 10;
     if (u >= 'a' && u <= 'f')
         return u - 'a' + 10;
-    return 0;
+    return -1;
 }
+
+namespace {
 
 QByteArray Esadecimale(std::uint32_t valore, int cifre)
 {
@@ -84,7 +86,8 @@ QString CalcoloChecksumS19(const QString& coppie)
 {
     unsigned somma = 0;
     for (qsizetype i = 0; i + 1 < coppie.size(); i += 2)
-        somma += unsigned(CifraEsadecimale(coppie[i]) * 16 + CifraEsadecimale(coppie[i + 1]));
+        // a digit that is not hex counts as 0
+        somma += unsigned(std::max(CifraEsadecimale(coppie[i]), 0) * 16 + std::max(CifraEsadecimale(coppie[i + 1]), 0));
     const unsigned ck = 255u - (somma & 0xFFu);
     return QStringLiteral("%1").arg(ck, 2, 16, QLatin1Char('0')).toUpper();
 }

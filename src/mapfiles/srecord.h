@@ -8,6 +8,9 @@
 
 namespace gasecu {
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int CifraEsadecimale(QChar c);
+
 // Checksum of an S-record: the hex digit pairs of count, address and data;
 // returns two upper-case hex digits, 255 minus the low byte of the pairs' sum.
 // A digit that is not hex counts as 0, a trailing odd digit is ignored.

@@ -11,17 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int cifra(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
+int cifra(QChar c) { return CifraEsadecimale(c); }
 
 bool tuttoEsadecimale(QStringView t)
 {

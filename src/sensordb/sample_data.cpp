@@ -3,6 +3,8 @@
 #include "platform/files.h"
 #include "sensordb/sensor_database.h"
 
+#include <QCoreApplication>
+#include <cstdio>
 #include <system_error>
 
 namespace gasecu {
@@ -46,7 +48,8 @@ QStringList DividoIstruzioniSql(const QString& testo)
     return istruzioni;
 }
 
-bool CreoDatabaseCampione(const fs::path& file, const std::vector<fs::path>& script, QString* errore)
+bool CreoDatabaseDaScript(const fs::path& file, std::span<const Tabella> schema, const std::vector<fs::path>& script,
+                          QString* errore)
 {
     fs::path temporaneo = file;
     temporaneo += ".build";
@@ -57,7 +60,7 @@ bool CreoDatabaseCampione(const fs::path& file, const std::vector<fs::path>& scr
         std::optional<Database> db = Database::open(temporaneo, true, errore);
         if (!db)
             return false;
-        ok = AggiornoSchema(*db, TabelleDatabaseSensori, errore) && db->exec("BEGIN", {}, errore);
+        ok = (schema.empty() || AggiornoSchema(*db, schema, errore)) && db->exec("BEGIN", {}, errore);
         for (const fs::path& s : script) {
             if (!ok)
                 break;
@@ -89,6 +92,46 @@ bool CreoDatabaseCampione(const fs::path& file, const std::vector<fs::path>& scr
     if (!ok)
         fs::remove(temporaneo, ec);
     return ok;
+}
+
+bool CreoDatabaseCampione(const fs::path& file, const std::vector<fs::path>& script, QString* errore)
+{
+    return CreoDatabaseDaScript(file, TabelleDatabaseSensori, script, errore);
+}
+
+int StrumentoDatabaseCampione(int argc, char** argv, const char* nome, CreatoreDatabase creo)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<fs::path> uscite, script;
+    bool dopo = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--")
+            dopo = true;
+        else
+            (dopo ? script : uscite).emplace_back(a);
+    }
+    if (uscite.empty()) {
+        std::fprintf(stderr, "usage: %s OUT.MDB... -- SCRIPT.sql...\n", nome);
+        return 2;
+    }
+    QString errore;
+    if (!creo(uscite.front(), script, &errore)) {
+        std::fprintf(stderr, "%s\n", qPrintable(errore));
+        return 1;
+    }
+    // Every edition's name gets the same rows.
+    const std::optional<QByteArray> dati = readFileWhole(uscite.front(), &errore);
+    for (std::size_t i = 1; dati && i < uscite.size(); ++i)
+        if (!writeFileWhole(uscite[i], *dati, &errore)) {
+            std::fprintf(stderr, "%s\n", qPrintable(errore));
+            return 1;
+        }
+    if (!dati) {
+        std::fprintf(stderr, "%s\n", qPrintable(errore));
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace gasecu

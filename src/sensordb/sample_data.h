@@ -1,9 +1,11 @@
 #pragma once
 #include "platform/database.h"
+#include "sensordb/schema.h"
 
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace gasecu {
@@ -17,5 +19,15 @@ QStringList DividoIstruzioniSql(const QString& testo);
 // written whole: a failure leaves no file behind and an old one untouched.
 bool CreoDatabaseCampione(const std::filesystem::path& file, const std::vector<std::filesystem::path>& script,
                           QString* errore = nullptr);
+// The same for any shipped database: the tables of the schema (none: the
+// scripts create them), then the scripts, written whole.
+bool CreoDatabaseDaScript(const std::filesystem::path& file, std::span<const Tabella> schema,
+                          const std::vector<std::filesystem::path>& script, QString* errore = nullptr);
+
+// The build tool of a shipped database: OUT.MDB... -- SCRIPT.sql...; the first
+// file is built, every other name gets the same bytes. Returns the exit status.
+using CreatoreDatabase = bool (*)(const std::filesystem::path& file, const std::vector<std::filesystem::path>& script,
+                                  QString* errore);
+int StrumentoDatabaseCampione(int argc, char** argv, const char* nome, CreatoreDatabase creo);
 
 } // namespace gasecu
