@@ -1,5 +1,6 @@
 // The link against gasecu's simulated ECU over a pseudo-terminal, in real
 // time: connects, then counts TesterPresent polls and the processor time used.
+// The simulated ECU runs in a child process, so the time is the link's alone.
 // Usage: bench_link [polls] [Distanza_TP ms]
 #include "app/wiring.h"
 #include "ident/configuration.h"
@@ -22,7 +23,10 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
+#include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace gasecu;
@@ -58,7 +62,22 @@ int main(int argc, char** argv)
     }
     auto ecu = sim::CreateEcuModel("QKS");
     ecu->requireWakeup = false;
-    auto servitore = std::make_unique<sim::PtyServerThread>(*ecu, *pty);
+    const double ritardoEcu = ecu->responseDelayMs;
+    const pid_t figlio = ::fork();
+    if (figlio < 0) {
+        std::perror("fork");
+        return 1;
+    }
+    if (figlio == 0) {
+        // The ECU's side: serves the line until the parent ends it.
+        auto servitore = std::make_unique<sim::PtyServerThread>(*ecu, *pty);
+        for (;;)
+            ::pause();
+    }
+    const auto fermoEcu = [figlio] {
+        ::kill(figlio, SIGTERM);
+        ::waitpid(figlio, nullptr, 0);
+    };
 
     QtEventLoop loop;
     servizi().loop = &loop;
@@ -81,7 +100,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!StatoCollegamento.CollegamentoAttivo) {
         std::fprintf(stderr, "no connection\n");
-        servitore.reset();
+        fermoEcu();
         return 1;
     }
     std::printf("connected in %lld ms\n", static_cast<long long>(t.elapsed()));
@@ -99,14 +118,20 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double secondi = t.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpu0;
-    std::printf("polls: %d in %.3f s = %.2f per second (Distanza_TP %d ms allows %.2f)\n", risposte, secondi,
-                risposte / secondi, distanza, 1000.0 / distanza);
-    std::printf("processor time: %.3f s (%.1f%% of the run), link up throughout: %s\n", cpu, 100.0 * cpu / secondi,
+    // The send timer restarts on each reply: one poll per interval plus the
+    // exchange (request and reply on the wire at 10 bits a byte, the ECU's delay).
+    const Bytes richiesta = CreoTrama({0x3E});
+    const Bytes risposta = CreoTrama({0x7E, 0x00});
+    const double filoMs = double(richiesta.size() + risposta.size()) * 10.0 * 1000.0 / 38400.0;
+    const double permessi = 1000.0 / (distanza + filoMs + ritardoEcu);
+    std::printf("polls: %d in %.3f s = %.2f per second; allowed %.2f (Distanza_TP %d ms + %.2f ms wire + %.1f ms ECU delay)\n",
+                risposte, secondi, risposte / secondi, permessi, distanza, filoMs, ritardoEcu);
+    std::printf("program's processor time: %.3f s (%.1f%% of one core), link up throughout: %s\n", cpu, 100.0 * cpu / secondi,
                 StatoCollegamento.CollegamentoAttivo ? "yes" : "no");
 
     DistruggoTimerCollegamento();
     servizi() = {};
-    servitore.reset();
+    fermoEcu();
     sim::closePtyMaster(*pty);
     return 0;
 }

@@ -1,44 +1,26 @@
-// Starts the program on an empty data folder until its home page is shown
-// (the main window carries the home page's caption and is viewable), then reads
-// its resident memory; the same for an empty Qt window. Needs an X display:
-//   xvfb-run -s "-screen 0 1280x800x24" build-bench/bin/bench_startup [runs]
-// Options: --program PATH, --title TEXT (the home caption, English by default).
+// Time from exec to the last paint of a settled start, and resident memory
+// then, of the program on a fresh and on a seeded data folder, against an
+// empty Qt window started the same way. Both tell their paints themselves
+// (GASECU_PAINT_PROBE); runs are interleaved so a busy machine weighs on all.
+//   xvfb-run -s "-screen 0 1280x800x24" build-bench/bin/bench_startup [rounds]
+// Option: --program PATH.
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
-QString Esegui(const QString& programma, const QStringList& argomenti)
+long long AdessoNs()
 {
-    QProcess p;
-    p.start(programma, argomenti);
-    p.waitForFinished(2000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// A viewable top-level window with this exact title.
-bool FinestraVisibile(const QString& titolo)
-{
-    const QString albero = Esegui(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    const QRegularExpression riga(QStringLiteral(R"re((0x[0-9a-f]+) "([^"]*)")re"));
-    for (auto m = riga.globalMatch(albero); m.hasNext();) {
-        const auto r = m.next();
-        if (r.captured(2) != titolo)
-            continue;
-        if (Esegui(QStringLiteral("xwininfo"), {QStringLiteral("-id"), r.captured(1)}).contains(QLatin1String("IsViewable")))
-            return true;
-    }
-    return false;
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
 long RssKb(qint64 pid)
@@ -57,41 +39,56 @@ struct Misura {
     long rssKb = -1;
 };
 
-Misura Avvio(const QString& programma, const QString& titolo)
+// Painting has settled when no paint came for this long.
+constexpr int QuieteMs = 400;
+
+Misura Avvio(const QString& programma, const QString& cartellaDati)
 {
-    QTemporaryDir dati; // an empty data folder every run
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dati.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), cartellaDati);
     env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("GASECU_PAINT_PROBE"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer t;
-    t.start();
+    const long long inizio = AdessoNs();
     p.start(programma, {});
     Misura m;
     if (!p.waitForStarted(5000))
         return m;
-    while (t.elapsed() < 20000 && p.state() == QProcess::Running) {
-        if (FinestraVisibile(titolo)) {
-            m.ms = double(t.nsecsElapsed()) / 1e6;
-            m.rssKb = RssKb(p.processId());
+    long long ultimo = -1;
+    QByteArray resto;
+    while (p.state() == QProcess::Running && AdessoNs() - inizio < 20'000'000'000LL) {
+        const bool arrivato = p.waitForReadyRead(ultimo < 0 ? 1000 : QuieteMs);
+        if (!arrivato && ultimo >= 0)
             break;
+        resto += p.readAllStandardError();
+        qsizetype fine;
+        while ((fine = resto.indexOf('\n')) >= 0) {
+            const QByteArray riga = resto.left(fine);
+            resto.remove(0, fine + 1);
+            if (riga.startsWith("painted "))
+                ultimo = riga.mid(8).toLongLong();
         }
-        QThread::msleep(2);
+    }
+    if (ultimo >= 0) {
+        m.ms = double(ultimo - inizio) / 1e6;
+        m.rssKb = RssKb(p.processId());
     }
     p.kill();
     p.waitForFinished(3000);
     return m;
 }
 
-Misura Mediana(std::vector<Misura> v)
+struct Estremi {
+    double min = 0, mediana = 0, max = 0;
+};
+
+Estremi Estremi_(std::vector<double> v)
 {
-    std::erase_if(v, [](const Misura& m) { return m.ms < 0; });
     if (v.empty())
         return {};
-    std::sort(v.begin(), v.end(), [](const Misura& a, const Misura& b) { return a.ms < b.ms; });
-    return v[v.size() / 2];
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
 }
 
 } // namespace
@@ -101,14 +98,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath();
     QString programma = bin + QStringLiteral("/gasecu");
-    QString titolo = QStringLiteral("Sequential gas injection - ECU tool");
-    int giri = 5;
+    int giri = 7;
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); ++i) {
         if (a[i] == QLatin1String("--program") && i + 1 < a.size())
             programma = a[++i];
-        else if (a[i] == QLatin1String("--title") && i + 1 < a.size())
-            titolo = a[++i];
         else
             giri = std::max(1, a[i].toInt());
     }
@@ -116,16 +110,48 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
         return 2;
     }
-    std::vector<Misura> vuota, programmaMisure;
+    // The seeded folder is the one an earlier start left behind.
+    QTemporaryDir seminata;
+    Avvio(programma, seminata.path());
+
+    std::vector<double> tVuota, tNuova, tSeminata, mVuota, mNuova, mSeminata;
+    std::vector<double> rTempoNuova, rTempoSeminata, rMemNuova, rMemSeminata;
+    int falliti = 0;
     for (int i = 0; i < giri; ++i) {
-        vuota.push_back(Avvio(bin + QStringLiteral("/bench_empty_window"), QStringLiteral("gasecu-empty-window")));
-        programmaMisure.push_back(Avvio(programma, titolo));
+        QTemporaryDir vuotaDati, nuovaDati;
+        const Misura v = Avvio(bin + QStringLiteral("/bench_empty_window"), vuotaDati.path());
+        const Misura n = Avvio(programma, nuovaDati.path());
+        const Misura s = Avvio(programma, seminata.path());
+        if (v.ms <= 0 || n.ms <= 0 || s.ms <= 0 || v.rssKb <= 0) {
+            ++falliti;
+            continue;
+        }
+        tVuota.push_back(v.ms);
+        tNuova.push_back(n.ms);
+        tSeminata.push_back(s.ms);
+        mVuota.push_back(double(v.rssKb));
+        mNuova.push_back(double(n.rssKb));
+        mSeminata.push_back(double(s.rssKb));
+        rTempoNuova.push_back(n.ms / v.ms);
+        rTempoSeminata.push_back(s.ms / v.ms);
+        rMemNuova.push_back(double(n.rssKb) / double(v.rssKb));
+        rMemSeminata.push_back(double(s.rssKb) / double(v.rssKb));
     }
-    const Misura v = Mediana(vuota), g = Mediana(programmaMisure);
-    std::printf("median of %d starts (time to a viewable window, resident memory then)\n", giri);
-    std::printf("empty Qt window : %8.1f ms  %7ld kB\n", v.ms, v.rssKb);
-    std::printf("program (home)  : %8.1f ms  %7ld kB\n", g.ms, g.rssKb);
-    if (v.ms > 0 && g.ms > 0)
-        std::printf("ratio           : %8.2f (target: at most 2)\n", g.ms / v.ms);
-    return g.ms < 0 ? 1 : 0;
+    const auto riga = [](const char* nome, const std::vector<double>& v, const char* unita) {
+        const Estremi e = Estremi_(v);
+        std::printf("%-28s min %9.2f  median %9.2f  max %9.2f %s\n", nome, e.min, e.mediana, e.max, unita);
+    };
+    std::printf("%d interleaved rounds (%d failed): exec to the last paint before %d ms of quiet\n",
+                int(tVuota.size()), falliti, QuieteMs);
+    riga("empty Qt window", tVuota, "ms");
+    riga("program, fresh folder", tNuova, "ms");
+    riga("program, seeded folder", tSeminata, "ms");
+    riga("empty Qt window", mVuota, "kB");
+    riga("program, fresh folder", mNuova, "kB");
+    riga("program, seeded folder", mSeminata, "kB");
+    riga("time ratio, fresh", rTempoNuova, "(target <= 2)");
+    riga("time ratio, seeded", rTempoSeminata, "(target <= 2)");
+    riga("memory ratio, fresh", rMemNuova, "(target <= 1.5)");
+    riga("memory ratio, seeded", rMemSeminata, "(target <= 1.5)");
+    return tVuota.empty() ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "shell/startup.h"
 #include "shell/ui.h"
 
+#include "app/paint_probe.h"
 #include "app/wiring.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gasecu"));
+    InstalloSondaDisegno(app);
 
     QtEventLoop loop;
     servizi().loop = &loop;

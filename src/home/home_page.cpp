@@ -160,9 +160,21 @@ void ImmagineMenu::paintEvent(QPaintEvent*)
 {
     if (!renderer_)
         return;
+    const qreal scala = devicePixelRatioF();
+    const QSize punti = (QSizeF(size()) * scala).toSize();
+    if (punti.isEmpty())
+        return;
+    if (disegnataDa_ != renderer_ || disegnata_.size() != punti || disegnata_.devicePixelRatio() != scala) {
+        disegnata_ = QPixmap(punti);
+        disegnata_.setDevicePixelRatio(scala);
+        disegnata_.fill(Qt::transparent);
+        QPainter q(&disegnata_);
+        q.setRenderHint(QPainter::Antialiasing);
+        renderer_->render(&q, QRectF(QPointF(0, 0), QSizeF(size())));
+        disegnataDa_ = renderer_;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer_->render(&p, QRectF(rect()));
+    p.drawPixmap(0, 0, disegnata_);
 }
 
 // ---- SeqFasato ----------------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -30,6 +31,10 @@ protected:
 private:
     QString nome_;
     QSvgRenderer* renderer_ = nullptr;
+    // The picture as last drawn: a stretched SVG costs far more to render
+    // than to copy, and the page repaints it behind every caption change.
+    QPixmap disegnata_;
+    const QSvgRenderer* disegnataDa_ = nullptr;
 };
 
 // The home page and main menu.

@@ -121,8 +121,10 @@ void LeggoParametriCinqueBaud(Parametri5BaudT& r, bool conPausa)
     const auto file = FileCollegamento();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
+        QList<VoceProfilo> voci;
         for (const auto& k : Chiavi)
-            ScrivoProfilo(file, Sezione, QString::fromLatin1(k.nome), QString::fromLatin1(k.predefinito));
+            voci.append({Sezione, QString::fromLatin1(k.nome), QString::fromLatin1(k.predefinito)});
+        ScrivoProfili(file, voci);
     }
     r.Code_adresse = leggoByte(file, "Code_adresse", "91");
     r.Synchro = leggoByte(file, "Synchro", "55");

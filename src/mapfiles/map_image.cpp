@@ -19,8 +19,10 @@ void AzzeroStatoMappe()
         return;
     const auto file = CartellaProgramma / NomiFileEdizione.NomeFileImpostazioni.toStdString();
     const QString sezione = QStringLiteral("ULTIMI_PERCORSI");
+    QList<VoceProfilo> voci;
     for (const char* chiave : {"SALVAONLINE", "SALVAFILEONLINE", "SALVAOFFLINE", "SALVAFILEOFFLINE"})
-        ScrivoProfilo(file, sezione, QString::fromLatin1(chiave), QString());
+        voci.append({sezione, QString::fromLatin1(chiave), QString()});
+    ScrivoProfili(file, voci);
 }
 
 std::filesystem::path PercorsoImmagineMappa() { return CartellaProgramma / NomeFileImmagineMappa.toStdString(); }

@@ -116,6 +116,19 @@ std::optional<fs::path> childPath(const fs::path& folder, const QString& name)
     return folder / pathOf(name);
 }
 
+namespace {
+std::function<void(const fs::path&)>& fileWriteWatcher()
+{
+    static std::function<void(const fs::path&)> w;
+    return w;
+}
+} // namespace
+
+void setFileWriteWatcher(std::function<void(const fs::path&)> watcher)
+{
+    fileWriteWatcher() = std::move(watcher);
+}
+
 bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* error)
 {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -159,6 +172,8 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
         ::fsync(dfd);
         ::close(dfd);
     }
+    if (const auto& w = fileWriteWatcher())
+        w(file);
     return true;
 }
 

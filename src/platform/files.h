@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace gasecu {
@@ -24,6 +25,9 @@ std::optional<std::filesystem::path> childPath(const std::filesystem::path& fold
 // Writes the whole file through a temporary file in the same folder and a
 // rename, so a crash or a full disk never leaves half a file.
 bool writeFileWhole(const std::filesystem::path& file, const QByteArray& contents, QString* error = nullptr);
+// Told of each file writeFileWhole has put in place, after its rename; tests
+// watch the disk through it. An empty function stops the telling.
+void setFileWriteWatcher(std::function<void(const std::filesystem::path&)> watcher);
 std::optional<QByteArray> readFileWhole(const std::filesystem::path& file, QString* error = nullptr);
 
 // Creates the folder and every missing parent; true when it exists afterwards.

@@ -22,7 +22,7 @@ struct IniText {
     QStringList lines;
     TextEncoding encoding = TextEncoding::Utf8;
     bool binary = false;
-    QByteArray bytes; // as found, for a file that is not text
+    QByteArray bytes; // as found
 };
 
 std::optional<IniText> readIni(const fs::path& file)
@@ -38,8 +38,7 @@ std::optional<IniText> readIni(const fs::path& file)
     const DecodedText decoded = decodeTextKeepingEncoding(*bytes);
     t.encoding = decoded.encoding;
     t.binary = decoded.binary;
-    if (t.binary)
-        t.bytes = *bytes;
+    t.bytes = *bytes;
     const QString& text = decoded.text;
     if (text.isEmpty())
         return t;
@@ -140,18 +139,57 @@ QString LeggoProfilo(const fs::path& file, const QString& section, const QString
 
 bool ScrivoProfilo(const fs::path& file, const QString& section, const QString& key, const QString& value)
 {
-    const QString sec = section.trimmed();
-    const QString k = key.trimmed();
-    // A line break would let a value add lines of its own to the file.
-    if (sec.isEmpty() || k.isEmpty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value)
-        || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')))
-        return false;
+    return ScrivoProfili(file, {VoceProfilo{section, key, value}});
+}
+
+namespace {
+
+void pongoChiave(QStringList& lines, const QString& sec, const QString& k, const QString& value)
+{
+    const auto [from, to] = findSection(lines, sec);
+    if (from < 0) {
+        lines << QLatin1Char('[') + sec + QLatin1Char(']') << k + QLatin1Char('=') + value;
+        return;
+    }
+    qsizetype found = -1;
+    qsizetype lastContent = from - 1;
+    for (qsizetype i = from; i < to; ++i) {
+        const auto kl = keyOf(lines[i]);
+        if (kl && sameName(kl->key, k)) {
+            found = i;
+            break;
+        }
+        if (!lines[i].trimmed().isEmpty())
+            lastContent = i;
+    }
+    if (found >= 0)
+        lines[found] = keyOf(lines[found])->key + QLatin1Char('=') + value;
+    else
+        lines.insert(lastContent + 1, k + QLatin1Char('=') + value);
+}
+
+} // namespace
+
+bool ScrivoProfili(const fs::path& file, const QList<VoceProfilo>& voci)
+{
+    if (voci.isEmpty())
+        return true;
+    QList<VoceProfilo> pulite;
+    for (const VoceProfilo& v : voci) {
+        const QString sec = v.sezione.trimmed();
+        const QString k = v.chiave.trimmed();
+        // A line break would let a value add lines of its own to the file.
+        if (sec.isEmpty() || k.isEmpty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(v.valore)
+            || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')))
+            return false;
+        pulite.append({sec, k, v.valore});
+    }
     auto ini = readIni(file);
     if (!ini)
         return false; // there but unreadable: never replace it blind
     if (ini->binary) {
         // Not a settings file any more: its bytes are kept beside it, and it
-        // starts again from this key.
+        // starts again from these keys.
         const auto kept = keepCopy(file, ini->bytes, [&](int n) { return KeptProfileCopy(file, n); });
         if (!kept)
             return false;
@@ -159,35 +197,19 @@ bool ScrivoProfilo(const fs::path& file, const QString& section, const QString& 
         ini->lines.clear();
         ini->encoding = TextEncoding::Utf8;
     }
-    QStringList& lines = ini->lines;
-    const auto [from, to] = findSection(lines, sec);
-    if (from < 0) {
-        lines << QLatin1Char('[') + sec + QLatin1Char(']') << k + QLatin1Char('=') + value;
-    } else {
-        qsizetype found = -1;
-        qsizetype lastContent = from - 1;
-        for (qsizetype i = from; i < to; ++i) {
-            const auto kl = keyOf(lines[i]);
-            if (kl && sameName(kl->key, k)) {
-                found = i;
-                break;
-            }
-            if (!lines[i].trimmed().isEmpty())
-                lastContent = i;
-        }
-        if (found >= 0)
-            lines[found] = keyOf(lines[found])->key + QLatin1Char('=') + value;
-        else
-            lines.insert(lastContent + 1, k + QLatin1Char('=') + value);
-    }
+    for (const VoceProfilo& v : pulite)
+        pongoChiave(ini->lines, v.sezione, v.chiave, v.valore);
     QString text;
-    for (const QString& l : lines)
+    for (const QString& l : ini->lines)
         text += l + QStringLiteral("\r\n");
     // Written back as it was read: a Windows-1252 file rewritten as UTF-8
     // would turn its own accented letters into two characters each for good.
     const std::optional<QByteArray> out = encodeText(text, ini->encoding);
     if (!out)
-        return false; // the value has no bytes in the file's code page
+        return false; // a value has no bytes in the file's code page
+    // Every value already there: a durable rewrite would only cost a sync.
+    if (ini->exists && !ini->binary && *out == ini->bytes)
+        return true;
     return writeFileWhole(file, *out);
 }
 

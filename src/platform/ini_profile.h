@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <filesystem>
 
@@ -21,6 +22,14 @@ QString LeggoProfilo(const std::filesystem::path& file, const QString& section, 
 // has no bytes in the file's code page.
 bool ScrivoProfilo(const std::filesystem::path& file, const QString& section, const QString& key,
                    const QString& value);
+
+// Several keys written in one rewrite of the file, with ScrivoProfilo's rules;
+// nothing is written when one of them cannot be, nor when the file would come
+// out byte for byte as it is.
+struct VoceProfilo {
+    QString sezione, chiave, valore;
+};
+bool ScrivoProfili(const std::filesystem::path& file, const QList<VoceProfilo>& voci);
 
 // The n-th kept copy of a file that was not text: "NAME.INI.BAD", "NAME.INI.2.BAD" ...
 std::filesystem::path KeptProfileCopy(const std::filesystem::path& file, int n);

@@ -24,7 +24,12 @@ std::filesystem::path FileNXQ()
 bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezione, const QString& chiave,
                         const QString& valore)
 {
-    if (ScrivoProfilo(file, sezione, chiave, valore))
+    return ScrivoImpostazioni(file, {VoceProfilo{sezione, chiave, valore}});
+}
+
+bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
+{
+    if (ScrivoProfili(file, voci))
         return true;
     MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SCRITTURA_INI")) + QLatin1Char('\n')
                         + QString::fromStdString(file.filename().string()),
@@ -79,14 +84,24 @@ constexpr VoceNXQDefault VociNXQ[] = {
 
 } // namespace
 
+constexpr const char* ChiaviUltimiPercorsi[] = {"SALVAONLINE", "SALVAFILEONLINE", "SALVAOFFLINE", "SALVAFILEOFFLINE"};
+
+void AggiungoUltimiPercorsiVuoti(QList<VoceProfilo>& voci)
+{
+    for (const char* k : ChiaviUltimiPercorsi)
+        voci.append({QStringLiteral("ULTIMI_PERCORSI"), QLatin1String(k), QString()});
+}
+
 bool CreoIniPredefinito()
 {
     const auto file = FileImpostazioni();
     const bool esisteva = TrovoFile(file, AttributoNormale);
     // A file cut short by a crash during the first start lacks some keys:
-    // those are added, and every key that is there keeps its value.
+    // those are added, and every key that is there keeps its value. All
+    // that is missing goes in with one write.
     QString sezioneLetta;
     QList<QPair<QString, QString>> presenti;
+    QList<VoceProfilo> mancanti;
     for (const Voce& v : ImpostazioniPredefinite) {
         const QString sezione = QLatin1String(v.sezione);
         if (esisteva && sezione != sezioneLetta) {
@@ -96,22 +111,19 @@ bool CreoIniPredefinito()
         const bool presente = std::any_of(presenti.begin(), presenti.end(), [&](const auto& p) {
             return p.first.compare(QLatin1String(v.chiave), Qt::CaseInsensitive) == 0;
         });
-        if (presente)
-            continue;
-        if (!ScrivoImpostazione(file, sezione, QLatin1String(v.chiave), QLatin1String(v.valore)))
-            return false; // told once; the readers' defaults apply
+        if (!presente)
+            mancanti.append({sezione, QLatin1String(v.chiave), QLatin1String(v.valore)});
     }
-    return esisteva || AzzeroUltimiPercorsi();
+    if (!esisteva)
+        AggiungoUltimiPercorsiVuoti(mancanti);
+    return ScrivoImpostazioni(file, mancanti); // told once; the readers' defaults apply
 }
 
 bool AzzeroUltimiPercorsi()
 {
-    const auto file = FileImpostazioni();
-    for (const char* k : {"SALVAONLINE", "SALVAFILEONLINE", "SALVAOFFLINE", "SALVAFILEOFFLINE"}) {
-        if (!ScrivoImpostazione(file, QStringLiteral("ULTIMI_PERCORSI"), QLatin1String(k), QString()))
-            return false;
-    }
-    return true;
+    QList<VoceProfilo> voci;
+    AggiungoUltimiPercorsiVuoti(voci);
+    return ScrivoImpostazioni(FileImpostazioni(), voci);
 }
 
 bool LeggoParametriNXQ()
@@ -119,12 +131,10 @@ bool LeggoParametriNXQ()
     const auto file = FileNXQ();
     bool ok = true;
     if (!TrovoFile(file, AttributoNormale)) {
-        for (const auto& v : VociNXQ) {
-            if (!ScrivoImpostazione(file, QStringLiteral("NXQ"), QLatin1String(v.chiave), QString::number(v.predefinito))) {
-                ok = false;
-                break;
-            }
-        }
+        QList<VoceProfilo> voci;
+        for (const auto& v : VociNXQ)
+            voci.append({QStringLiteral("NXQ"), QLatin1String(v.chiave), QString::number(v.predefinito)});
+        ok = ScrivoImpostazioni(file, voci);
     }
     for (const auto& v : VociNXQ) {
         const QString testo = LeggoProfilo(file, QStringLiteral("NXQ"), QLatin1String(v.chiave),

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/ini_profile.h"
+
 #include <QString>
 #include <array>
 #include <filesystem>
@@ -36,5 +38,8 @@ bool AzzeroUltimiPercorsi();
 // SEGNALAZIONI/SEGNALAZIONE_95); returns whether it was written.
 bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezione, const QString& chiave,
                         const QString& valore);
+
+// Several keys of one file in one rewrite, told like ScrivoImpostazione.
+bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci);
 
 } // namespace gasecu

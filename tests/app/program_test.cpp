@@ -1,7 +1,12 @@
 // The whole program from start-up to a live link with the simulated ECU.
 #include "program_fixture.h"
 
+#include "link/link_settings.h"
+#include "platform/files.h"
+#include "shell/settings.h"
+
 #include <QFile>
+#include <map>
 
 using namespace gasecu;
 using gasecu::test::Programma;
@@ -72,4 +77,19 @@ TEST_F(Programma, UnAvvioTieneLeLettereDiUnFileDiImpostazioniDallaCodificaMista)
     const QByteArray dopo = f.readAll();
     EXPECT_TRUE(dopo.startsWith("[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n[ULTIMI_PERCORSI]\r\nSALVAONLINE=\r\n"))
         << dopo.left(120).toStdString();
+}
+
+TEST_F(Programma, UnPrimoAvvioScriveOgniFileUnaVoltaSola)
+{
+    std::map<std::filesystem::path, int> scritture;
+    setFileWriteWatcher([&](const std::filesystem::path& f) { ++scritture[f]; });
+    avvio(modello("QKS"));
+    loop.advance(2000); // the home page settles, the link starts trying
+    setFileWriteWatcher({});
+    if (HasFatalFailure())
+        return;
+    for (const auto& [file, volte] : scritture)
+        EXPECT_EQ(volte, 1) << file;
+    EXPECT_EQ(scritture.count(FileImpostazioni()), 1u);
+    EXPECT_EQ(scritture.count(FileCollegamento()), 1u);
 }

@@ -1,5 +1,8 @@
 #include "platform/ini_profile.h"
 #include "temp_folder.h"
+#include "platform/files.h"
+
+#include <vector>
 
 
 using namespace gasecu;
@@ -218,4 +221,55 @@ TEST(IniProfile, AFileThatIsNotTextIsKeptBesideBeforeItIsWrittenAgain)
         EXPECT_FALSE(std::filesystem::exists(KeptProfileCopy(file, round + 1)));
     }
     EXPECT_EQ(TempFolder::get(KeptProfileCopy(file, 1)), garbage + char(1));
+}
+
+namespace {
+// The files writeFileWhole put in place while it lives.
+struct WritesSeen {
+    std::vector<std::filesystem::path> files;
+    WritesSeen()
+    {
+        setFileWriteWatcher([this](const std::filesystem::path& f) { files.push_back(f); });
+    }
+    ~WritesSeen() { setFileWriteWatcher({}); }
+};
+} // namespace
+
+TEST(IniWriteMany, WritesTheFileOnceAndOnlyWhenSomethingChanges)
+{
+    struct Case {
+        const char* what;
+        const char* before; // nullptr: no file
+        QList<VoceProfilo> keys;
+        bool rewritten;
+        const char* after; // the bytes afterwards
+        bool accepted = true;
+    };
+    const Case cases[] = {
+        {"new file from many keys", nullptr,
+         {{"A", "K", "1"}, {"B", "L", "2"}, {"A", "M", "3"}}, true, "[A]\r\nK=1\r\nM=3\r\n[B]\r\nL=2\r\n"},
+        {"same values", "[A]\r\nK=1\r\n[B]\r\nL=2\r\n", {{"a", "k", "1"}, {"B", "L", "2"}}, false,
+         "[A]\r\nK=1\r\n[B]\r\nL=2\r\n"},
+        {"empty value already empty", "[U]\r\nP=\r\nQ=\r\n", {{"U", "P", ""}, {"U", "Q", ""}}, false, "[U]\r\nP=\r\nQ=\r\n"},
+        // "= 1" reads as 1 but the line is rewritten in the usual form
+        {"same value spelled otherwise", "[A]\r\nK = 1\r\n", {{"A", "K", "1"}}, true, "[A]\r\nK=1\r\n"},
+        {"one of two changed", "[A]\r\nK=1\r\nL=2\r\n", {{"A", "K", "1"}, {"A", "L", "9"}}, true,
+         "[A]\r\nK=1\r\nL=9\r\n"},
+        {"file without its final line end", "[A]\r\nK=1", {{"A", "K", "1"}}, true, "[A]\r\nK=1\r\n"},
+        {"one key refused: nothing written", "[A]\r\nK=1\r\n", {{"A", "K", "5"}, {"A", "L", "x\r\nADMIN=1"}}, false,
+         "[A]\r\nK=1\r\n", false},
+        {"Windows-1252 file stays so", "[A]\r\nN=Societ\xE0\r\n", {{"A", "K", "1"}}, true,
+         "[A]\r\nN=Societ\xE0\r\nK=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder t;
+        const auto file = t / "SET.INI";
+        if (c.before)
+            TempFolder::put(file, c.before);
+        WritesSeen seen;
+        EXPECT_EQ(ScrivoProfili(file, c.keys), c.accepted);
+        EXPECT_EQ(seen.files.size(), c.rewritten ? 1u : 0u);
+        EXPECT_EQ(TempFolder::get(file), c.after);
+    }
 }

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 #include "platform/port.h"
 
+#include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "platform/virtual_loop.h"
 #include "shell/host.h"
@@ -328,6 +329,39 @@ TEST_F(Avvio_, SplashDiUnSecondoNelleEdizioniDiMarca)
     }
     EXPECT_TRUE(fs::is_directory(dati / "KitHLK_MAPS" / "LPG"));
     EXPECT_TRUE(fs::exists(dati / "LUMA_Ride_Init1.INI"));
+}
+
+
+TEST_F(Avvio_, OgniFileScrittoUnaVoltaEPoiSoloSeCambia)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray impostazioni; // before the start; empty: as the previous start left it
+        int scrittureImpostazioni;
+    };
+    const Caso casi[] = {
+        {"fresh folder", {}, 1},
+        {"folder of an earlier start", {}, 0},
+        {"settings cut short", "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n", 1},
+    };
+    fs::remove_all(dati);
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (!c.impostazioni.isEmpty())
+            scrivo("dati/CORVANEQKD.INI", c.impostazioni);
+        const auto prima = fs::exists(dati) ? istantanea(dati) : std::map<std::string, QByteArray>{};
+        std::map<fs::path, int> scritture;
+        setFileWriteWatcher([&](const fs::path& f) { ++scritture[f]; });
+        const EsitoAvvio esito = Main(opzioni).esito;
+        setFileWriteWatcher({});
+        ASSERT_EQ(esito, EsitoAvvio::Avviato);
+        EXPECT_EQ(scritture[dati / "CORVANEQKD.INI"], c.scrittureImpostazioni);
+        for (const auto& [file, volte] : scritture)
+            EXPECT_LE(volte, 1) << file;
+        if (c.scrittureImpostazioni == 0) {
+            EXPECT_EQ(istantanea(dati), prima);
+        }
+    }
 }
 
 } // namespace
