@@ -133,15 +133,15 @@ void UpLoad::dispongo()
     const int righe = Twip(4 * 400);
     const int alberoH = std::max(Twip(1000), Segnalazione1->y() - Twip(120) - righe - Twip(480));
     LMappe->setGeometry(x, Twip(420), alberoW, alberoH);
-    const int etW = Twip(1400), casW = Twip(2600), rh = Twip(315);
+    const int etW = Twip(1300), casW = Twip(2200), rh = Twip(315);
     int y = LMappe->y() + alberoH + Twip(120);
     QLineEdit* caselle[] = {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod};
     for (int i = 0; i < 4; ++i, y += Twip(400)) {
         LabSF[std::size_t(i)]->setGeometry(x, y, etW, rh);
         caselle[i]->setGeometry(x + etW, y, casW, rh);
     }
-    LabEste->setGeometry(NomeOwlMod->x() + casW + Twip(60), NomeOwlMod->y(), Twip(1200), rh);
-    const int listaW = Twip(1800);
+    LabEste->setGeometry(NomeOwlMod->x() + casW + Twip(60), NomeOwlMod->y(), Twip(1000), rh);
+    const int listaW = Twip(1400);
     ListaBLN1->setGeometry(x + alberoW - listaW, LMappe->y() + alberoH + Twip(120), listaW, righe - Twip(85));
 }
 
