@@ -13,6 +13,7 @@
 #include "shell/program.h"
 #include "sim/ecu_memory.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -40,6 +41,11 @@ protected:
         ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 5000));
         loop.advance(1000);
         ASSERT_TRUE(createFolders(cartellaC()));
+        // The brand's logo, found by the folder's name in upper case.
+        ASSERT_TRUE(createFolders(CartellaProgramma / "MARK"));
+        QImage logo(16, 16, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        ASSERT_TRUE(logo.save(QString::fromStdString((CartellaProgramma / "MARK" / "A.BMP").string()), "BMP"));
         auto* seq = dynamic_cast<SeqFasato*>(home);
         ASSERT_NE(seq, nullptr);
         seq->clickFunzione(3);
@@ -79,6 +85,9 @@ TEST_F(PaginaUpLoad, ElencaLAlberoESalvaLaMappaDellaCentralina)
     EXPECT_EQ(c->text(0), "C");
     ASSERT_NE(c->parent(), nullptr);
     EXPECT_EQ(c->parent()->text(0), "B");
+    ASSERT_NE(c->parent()->parent(), nullptr);
+    EXPECT_FALSE(c->parent()->parent()->icon(0).isNull()) << "brand A has its logo";
+    EXPECT_TRUE(c->parent()->icon(0).isNull());
 
     clicco(c);
     EXPECT_EQ(pagina->NomeMarca->text(), "A");
@@ -146,6 +155,12 @@ TEST_F(PaginaUpLoad, UnTimeoutNellaLetturaLasciaLaPaginaUsabileConIlSuoMessaggio
     EXPECT_TRUE(pagina->isEnabled());
     EXPECT_FALSE(pagina->BarraPercentuale->isVisible());
     EXPECT_FALSE(fs::exists(cartellaC() / ("test" + ConfigurazioneCentralina.EstensioneMappa.toStdString())));
+
+    // Leaving gives the home page back.
+    QTest::mouseClick(pagina->Esci, Qt::LeftButton);
+    loop.advance(500);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::UpLoad));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
 }
 
 } // namespace
