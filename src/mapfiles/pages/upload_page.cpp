@@ -133,15 +133,20 @@ void UpLoad::dispongo()
     const int righe = Twip(4 * 400);
     const int alberoH = std::max(Twip(1000), Segnalazione1->y() - Twip(120) - righe - Twip(480));
     LMappe->setGeometry(x, Twip(420), alberoW, alberoH);
-    const int etW = Twip(1300), casW = Twip(2200), rh = Twip(315);
+    // The captions' width by the language in use; the boxes take what is left
+    // beside the map list.
+    int etW = Twip(1300);
+    for (int i = 0; i < 4; ++i)
+        etW = std::max(etW, LabSF[std::size_t(i)]->sizeHint().width() + Twip(60));
+    const int listaW = Twip(1400), esteW = Twip(700), rh = Twip(315);
+    const int casW = std::max(Twip(1200), alberoW - etW - esteW - listaW - Twip(180));
     int y = LMappe->y() + alberoH + Twip(120);
     QLineEdit* caselle[] = {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod};
     for (int i = 0; i < 4; ++i, y += Twip(400)) {
         LabSF[std::size_t(i)]->setGeometry(x, y, etW, rh);
         caselle[i]->setGeometry(x + etW, y, casW, rh);
     }
-    LabEste->setGeometry(NomeOwlMod->x() + casW + Twip(60), NomeOwlMod->y(), Twip(1000), rh);
-    const int listaW = Twip(1400);
+    LabEste->setGeometry(NomeOwlMod->x() + casW + Twip(60), NomeOwlMod->y(), esteW, rh);
     ListaBLN1->setGeometry(x + alberoW - listaW, LMappe->y() + alberoH + Twip(120), listaW, righe - Twip(85));
 }
 
