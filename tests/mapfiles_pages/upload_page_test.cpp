@@ -97,6 +97,9 @@ TEST_F(PaginaUpLoad, ElencaLAlberoESalvaLaMappaDellaCentralina)
     // A point and a space are not name characters.
     QTest::keyClicks(pagina->NomeOwlMod, "te st.");
     EXPECT_EQ(pagina->NomeOwlMod->text(), "test");
+    // A pasted name goes through the same rule.
+    pagina->NomeOwlMod->insert("../x");
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "test");
 
     QTest::mouseClick(pagina->Salva, Qt::LeftButton);
     ASSERT_TRUE(loop.runUntil([this] { return pagina->BarraPercentuale->isVisible(); }, 5000));
@@ -138,12 +141,21 @@ TEST_F(PaginaUpLoad, ElencaLAlberoESalvaLaMappaDellaCentralina)
     EXPECT_EQ(pagina->ListaBLN1->item(0)->text(), "test");
 }
 
-TEST_F(PaginaUpLoad, UnTimeoutNellaLetturaLasciaLaPaginaUsabileConIlSuoMessaggio)
+struct LetturaFallita {
+    const char* nome;
+    sim::Fault guasto;
+    bool barraNascosta; // a refusal leaves the bar where it was, disabled at 0
+};
+void PrintTo(const LetturaFallita& c, std::ostream* os) { *os << c.nome; }
+
+class UpLoadInterrotto : public PaginaUpLoad, public ::testing::WithParamInterface<LetturaFallita> {};
+
+TEST_P(UpLoadInterrotto, LasciaLaPaginaUsabileConIlSuoMessaggio)
 {
     apro();
     if (HasFatalFailure())
         return;
-    memoria.guastoLetturaMappa(10, sim::Fault{sim::Fault::Silence});
+    memoria.guastoLetturaMappa(10, GetParam().guasto);
     clicco(nodo(cartellaC()));
     pagina->NomeOwlMod->setFocus();
     QTest::keyClicks(pagina->NomeOwlMod, "test");
@@ -153,7 +165,9 @@ TEST_F(PaginaUpLoad, UnTimeoutNellaLetturaLasciaLaPaginaUsabileConIlSuoMessaggio
     loop.advance(200);
 
     EXPECT_TRUE(pagina->isEnabled());
-    EXPECT_FALSE(pagina->BarraPercentuale->isVisible());
+    EXPECT_EQ(pagina->BarraPercentuale->isVisible(), !GetParam().barraNascosta);
+    EXPECT_FALSE(pagina->BarraPercentuale->isEnabled());
+    EXPECT_EQ(pagina->BarraPercentuale->value(), 0);
     EXPECT_FALSE(fs::exists(cartellaC() / ("test" + ConfigurazioneCentralina.EstensioneMappa.toStdString())));
 
     // Leaving gives the home page back.
@@ -162,5 +176,9 @@ TEST_F(PaginaUpLoad, UnTimeoutNellaLetturaLasciaLaPaginaUsabileConIlSuoMessaggio
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::UpLoad));
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
 }
+
+INSTANTIATE_TEST_SUITE_P(Casi, UpLoadInterrotto,
+                         ::testing::Values(LetturaFallita{"no reply at block 10", sim::Fault{sim::Fault::Silence}, true},
+                                           LetturaFallita{"refusal at block 10", sim::Fault{sim::Fault::Negative, 0x31}, false}));
 
 } // namespace
