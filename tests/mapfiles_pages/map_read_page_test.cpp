@@ -72,6 +72,9 @@ TEST_F(PaginaLetturaMappe, LaBarraArrivaInFondoEPoiSiApreLaPaginaScelta)
     EXPECT_FALSE(home->isEnabled()) << "the home page waits behind the read";
     EXPECT_EQ(p->BarraLettura->maximum(), 80);
     EXPECT_FALSE(p->Segnalazione->text().isEmpty());
+    // Closing from outside does not cut the read short.
+    EXPECT_FALSE(p->close());
+    EXPECT_EQ(pagina(), p);
 
     int ultimo = -1, massimo = 0;
     bool indietro = false;

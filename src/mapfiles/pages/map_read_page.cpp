@@ -7,6 +7,7 @@
 #include "shell/menu_state.h"
 #include "shell/ui.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
 #include <QProgressBar>
@@ -87,6 +88,17 @@ void LeggoOwl::showEvent(QShowEvent* e)
         const QPoint alto = centro - QPoint(width() / 2, height() / 2);
         move(parentWidget() ? parentWidget()->mapFromGlobal(alto) : alto);
     }
+}
+
+void LeggoOwl::closeEvent(QCloseEvent* e)
+{
+    // No close box: the read's end, its time-out or a refusal closes the page,
+    // never the window manager half-way through.
+    if (RegistroPagine::istanza().caricata(Pagina::LeggoOwl)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 void LeggoOwl::segnalazione(CampoPagina, const QString& chiave)
