@@ -19,6 +19,8 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/pages/map_read_page.h"
+#include "mapfiles/pages/upload_page.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -225,6 +227,8 @@ void CollegoSottosistemi()
     CreoTimerCollegamento();
     RegistroPaginaOutAgganci();
     RegistroPaginaPar5Baud();
+    RegistroPaginaLeggoOwl();
+    RegistroPaginaUpLoad();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

@@ -48,7 +48,14 @@ bool ServiziHome::mostroSalvaOWL(const QString& codiceMenu, const QString& codic
     return r.mostro(Pagina::SalvaOWL) != nullptr;
 }
 
-bool ServiziHome::mostroLeggoOwl() { return RegistroPagine::istanza().mostro(Pagina::LeggoOwl) != nullptr; }
+bool ServiziHome::mostroLeggoOwl()
+{
+    RichiestaLetturaMappa = true;
+    if (RegistroPagine::istanza().mostro(Pagina::LeggoOwl))
+        return true;
+    RichiestaLetturaMappa = false;
+    return false;
+}
 
 void ServiziHome::cancelloFileTemporanei() { CancelloFileTemporanei(); }
 

@@ -14,6 +14,7 @@ void AzzeroStatoMappe()
 {
     ModoFile = false;
     MappeLette = false;
+    RichiestaLetturaMappa = false;
     UltimiPercorsi = UltimiPercorsiT{};
     if (CartellaProgramma.empty())
         return;

@@ -22,6 +22,9 @@ inline constexpr std::uint32_t IndirizzoBaseMappa = 0xE0000;
 
 // The map image holds the maps read from the ECU.
 inline bool MappeLette = false;
+// Set by the home page before it opens the map-read page: the page's opening
+// starts a read only when it is asked.
+inline bool RichiestaLetturaMappa = false;
 // File mode: the program works on saved map files without the ECU.
 inline bool ModoFile = false;
 

@@ -1,0 +1,126 @@
+#include "mapfiles/pages/map_read_page.h"
+
+#include "link/scheduler.h"
+#include "mapfiles/map_image.h"
+#include "params/map_read.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/ui.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <filesystem>
+
+namespace gasecu {
+
+namespace {
+const QString Sezione = QStringLiteral("LeggoOwl");
+constexpr int CodiceLettura = 240;
+}
+
+LeggoOwl::LeggoOwl(QWidget* genitore)
+    : QWidget(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(Sezione);
+    setFixedSize(Twip(7170), Twip(2565));
+    ImpostoColoreSfondo(this);
+    setWindowIcon(IconaEdizione());
+    setWindowTitle(LeggoTestoLingua(Sezione, QStringLiteral("CAPTION")));
+
+    QFont grassetto = font();
+    grassetto.setBold(true);
+
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setGeometry(Twip(240), Twip(240), Twip(6690), Twip(1095));
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    Segnalazione->setWordWrap(true);
+    Segnalazione->setFont(grassetto);
+    QPalette p = Segnalazione->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    Segnalazione->setPalette(p);
+
+    BarraLettura = new QProgressBar(this);
+    BarraLettura->setObjectName(QStringLiteral("BarraLettura"));
+    BarraLettura->setGeometry(Twip(240), Twip(1560), Twip(6690), Twip(375));
+    BarraLettura->setTextVisible(false);
+    BarraLettura->setRange(0, 1);
+    BarraLettura->setValue(0);
+
+    avvioLettura();
+}
+
+void LeggoOwl::avvioLettura()
+{
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    if (!RichiestaLetturaMappa)
+        return;
+    RichiestaLetturaMappa = false;
+    avviata_ = true;
+    // A new image replaces the one the unsaved changes were made on.
+    StatoMenu.MappeDaSalvare = false;
+    StatoMenu.DiagnosiModificata = false;
+    Segnalazione->setText(LeggoTestoLingua(Sezione, QStringLiteral("SEGNALAZIONE.0")));
+    std::error_code ec;
+    std::filesystem::remove(PercorsoImmagineMappa(), ec);
+    std::filesystem::remove(PercorsoDiagnosiMappa(), ec);
+
+    const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
+    BarraLettura->setRange(0, RichiesteLetturaMappa());
+    BarraLettura->setValue(0);
+    CodaScrittura.Messaggio[0] = prima;
+    CodaScrittura.Codice[0] = CodiceLettura;
+    CodaScrittura.Timeout[0] = 2000;
+    CodaScrittura.Codice[1] = -1;
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(prima, CodiceLettura, 2000, 100);
+}
+
+void LeggoOwl::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Centred over the home page it stands in front of.
+    if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato); home && home != this) {
+        const QPoint centro = home->mapToGlobal(home->rect().center());
+        const QPoint alto = centro - QPoint(width() / 2, height() / 2);
+        move(parentWidget() ? parentWidget()->mapFromGlobal(alto) : alto);
+    }
+}
+
+void LeggoOwl::closeEvent(QCloseEvent* e)
+{
+    // No close box: the read's end, its time-out or a refusal closes the page,
+    // never the window manager half-way through.
+    if (RegistroPagine::istanza().caricata(Pagina::LeggoOwl)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void LeggoOwl::segnalazione(CampoPagina, const QString& chiave)
+{
+    Segnalazione->setText(chiave.isEmpty() ? QString() : LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), chiave));
+}
+
+void LeggoOwl::progresso(int valore, int massimo)
+{
+    BarraLettura->setRange(0, massimo);
+    BarraLettura->setValue(std::min(valore, massimo));
+}
+
+void LeggoOwl::alloScaricamento()
+{
+    if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato))
+        home->setEnabled(true);
+}
+
+void RegistroPaginaLeggoOwl()
+{
+    RegistroPagine::istanza().registro(Pagina::LeggoOwl, [] { return new LeggoOwl; });
+}
+
+} // namespace gasecu

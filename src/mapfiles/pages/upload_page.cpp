@@ -1,0 +1,295 @@
+#include "mapfiles/pages/upload_page.h"
+
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+
+namespace gasecu {
+
+namespace {
+const QString Sezione = QStringLiteral("UpLoad");
+const QColor BluScuro(0, 0, 128);
+
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+
+void coloro(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+} // namespace
+
+UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
+{
+    setObjectName(Sezione);
+    ImpostoColoreSfondo(this);
+    setWindowIcon(IconaEdizione());
+    setWindowTitle(testo(QStringLiteral("CAPTION.0")));
+    resize(Twip(11520), Twip(8000));
+
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+
+    QFont grassetto = font();
+    grassetto.setBold(true);
+
+    LMappe = new QTreeWidget(this);
+    LMappe->setObjectName(QStringLiteral("LMappe"));
+    LMappe->setHeaderHidden(true);
+    LMappe->setColumnCount(1);
+    LMappe->installEventFilter(this);
+    connect(LMappe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { scelgoElemento(i); });
+
+    for (int i = 0; i < 5; ++i) {
+        LabSF[std::size_t(i)] = CreoEtichetta(this, QStringLiteral("LabSF_%1").arg(i));
+        LabSF[std::size_t(i)]->setText(testo(QStringLiteral("LABSF.") + QString::number(i)));
+        coloro(LabSF[std::size_t(i)], BluScuro);
+    }
+    NomeMarca = casella(QStringLiteral("NomeMarca"), ControlloreUpLoad::Campo::Marca);
+    NomeModello = casella(QStringLiteral("NomeModello"), ControlloreUpLoad::Campo::Modello);
+    NomeCentralina = casella(QStringLiteral("NomeCentralina"), ControlloreUpLoad::Campo::Centralina);
+    NomeOwlMod = casella(QStringLiteral("NomeOwlMod"), ControlloreUpLoad::Campo::NomeFile);
+
+    LabEste = CreoEtichetta(this, QStringLiteral("LabEste"));
+    LabEste->setText(ControlloreUpLoad::testoEstensioni());
+    coloro(LabEste, BluScuro);
+
+    ListaBLN1 = new QListWidget(this);
+    ListaBLN1->setObjectName(QStringLiteral("ListaBLN1"));
+    ListaBLN1->setSortingEnabled(true);
+    connect(ListaBLN1, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* i) { controllore_.scelgoMappa(i ? i->text() : QString()); });
+
+    Salva = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("SALVA")), this);
+    Salva->setObjectName(QStringLiteral("Salva"));
+    Salva->setFont(grassetto);
+    connect(Salva, &QPushButton::clicked, this, [this] { controllore_.salvo(); });
+    Esci = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")), this);
+    Esci->setObjectName(QStringLiteral("Esci"));
+    Esci->setFont(grassetto);
+    connect(Esci, &QPushButton::clicked, this, [] { ChiudoPagina(Pagina::UpLoad, false); });
+
+    BarraPercentuale = new QProgressBar(this);
+    BarraPercentuale->setObjectName(QStringLiteral("BarraPercentuale"));
+    BarraPercentuale->setTextVisible(false);
+    BarraPercentuale->setRange(0, 80);
+    BarraPercentuale->hide();
+
+    Segnalazione1 = CreoEtichetta(this, QStringLiteral("Segnalazione1"));
+    Segnalazione1->setAlignment(Qt::AlignCenter);
+    Segnalazione1->setWordWrap(true);
+    Segnalazione1->setFont(grassetto);
+    coloro(Segnalazione1, Qt::black);
+
+    dispongo();
+    controllore_.apro();
+}
+
+UpLoad::~UpLoad() { controllore_.chiudo(); }
+
+QLineEdit* UpLoad::casella(const QString& nome, ControlloreUpLoad::Campo campo)
+{
+    auto* c = new QLineEdit(this);
+    c->setObjectName(nome);
+    // Only the characters a folder or file name of a user map may hold, typed
+    // or pasted; the save checks the names again.
+    c->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[#$%&()+\\-0-9A-Za-z_]*")), c));
+    c->installEventFilter(this);
+    connect(c, &QLineEdit::textEdited, this, [this, campo](const QString& t) { controllore_.scrivoCampo(campo, t); });
+    connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    caselle_.emplace_back(c, campo);
+    return c;
+}
+
+void UpLoad::dispongo()
+{
+    const int w = width(), h = height();
+    sfondo_->setGeometry(0, 0, w, h);
+    const int bw = Twip(1215), bh = Twip(495);
+    Esci->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
+    Salva->setGeometry(Esci->x() + int(bw * 1.2), Esci->y(), bw, bh);
+    const int barraH = Twip(300);
+    BarraPercentuale->setGeometry(Twip(600), Esci->y() - int(barraH * 1.2), w - Twip(1200), barraH);
+    Segnalazione1->setGeometry(Twip(100), BarraPercentuale->y() - Twip(100) - Twip(700), w - Twip(200), Twip(700));
+
+    const int alberoW = Twip(6000);
+    const int x = (w - alberoW) / 2;
+    LabSF[4]->setGeometry(x, Twip(120), alberoW, Twip(285));
+    const int righe = Twip(4 * 400);
+    const int alberoH = std::max(Twip(1000), Segnalazione1->y() - Twip(120) - righe - Twip(480));
+    LMappe->setGeometry(x, Twip(420), alberoW, alberoH);
+    // The captions' width by the language in use; the boxes take what is left
+    // beside the map list.
+    int etW = Twip(1300);
+    for (int i = 0; i < 4; ++i)
+        etW = std::max(etW, LabSF[std::size_t(i)]->sizeHint().width() + Twip(60));
+    const int listaW = Twip(1400), esteW = Twip(700), rh = Twip(315);
+    const int casW = std::max(Twip(1200), alberoW - etW - esteW - listaW - Twip(180));
+    int y = LMappe->y() + alberoH + Twip(120);
+    QLineEdit* caselle[] = {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod};
+    for (int i = 0; i < 4; ++i, y += Twip(400)) {
+        LabSF[std::size_t(i)]->setGeometry(x, y, etW, rh);
+        caselle[i]->setGeometry(x + etW, y, casW, rh);
+    }
+    LabEste->setGeometry(NomeOwlMod->x() + casW + Twip(60), NomeOwlMod->y(), esteW, rh);
+    ListaBLN1->setGeometry(x + alberoW - listaW, LMappe->y() + alberoH + Twip(120), listaW, righe - Twip(85));
+}
+
+void UpLoad::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    dispongo();
+}
+
+void UpLoad::mostroAlbero(const AlberoMappe& albero)
+{
+    const QSignalBlocker blocco(LMappe);
+    LMappe->clear();
+    elementi_.assign(albero.Nodi.size(), nullptr);
+    // Parents come before their children in the node list.
+    for (std::size_t i = 0; i < albero.Nodi.size(); ++i) {
+        const NodoAlbero& n = albero.Nodi[i];
+        QTreeWidgetItem* genitore =
+            n.Genitore >= 0 && std::size_t(n.Genitore) < i ? elementi_[std::size_t(n.Genitore)] : nullptr;
+        auto* e = genitore ? new QTreeWidgetItem(genitore) : new QTreeWidgetItem(LMappe);
+        e->setText(0, n.Testo);
+        e->setData(0, RuoloPercorso, QString::fromStdString(n.Percorso.string()));
+        e->setData(0, RuoloIndice, int(i));
+        if (!n.Logo.empty())
+            e->setIcon(0, QIcon(CaricoImmagine(n.Logo, QSize(24, 24))));
+        elementi_[i] = e;
+    }
+    for (QTreeWidgetItem* e : elementi_)
+        if (e && e->parent() == nullptr)
+            e->setExpanded(true);
+}
+
+void UpLoad::selezionoNodo(int indice)
+{
+    if (indice < 0 || std::size_t(indice) >= elementi_.size())
+        return;
+    const QSignalBlocker blocco(LMappe);
+    LMappe->setCurrentItem(elementi_[std::size_t(indice)]);
+    LMappe->scrollToItem(elementi_[std::size_t(indice)]);
+}
+
+void UpLoad::scelgoElemento(QTreeWidgetItem* elemento)
+{
+    if (elemento)
+        controllore_.scelgoNodo(elemento->data(0, RuoloIndice).toInt());
+}
+
+void UpLoad::mostroCampi(const CampiUpLoad& campi)
+{
+    NomeMarca->setText(campi.NomeMarca);
+    NomeModello->setText(campi.NomeModello);
+    NomeCentralina->setText(campi.NomeCentralina);
+    NomeOwlMod->setText(campi.NomeOwlMod);
+    ListaBLN1->clear();
+    ListaBLN1->addItems(campi.ListaBLN1);
+}
+
+void UpLoad::segnalazione(const QString& t) { Segnalazione1->setText(t); }
+
+void UpLoad::barra(bool visibile, bool abilitata, int valore, int massimo)
+{
+    BarraPercentuale->setRange(0, std::max(1, massimo));
+    BarraPercentuale->setValue(std::clamp(valore, 0, std::max(1, massimo)));
+    BarraPercentuale->setEnabled(abilitata);
+    BarraPercentuale->setVisible(visibile);
+}
+
+void UpLoad::abilito(bool abilitata) { setEnabled(abilitata); }
+
+void UpLoad::fuoco(Fuoco dove)
+{
+    QWidget* w = dove == Fuoco::NomeOwlMod ? static_cast<QWidget*>(NomeOwlMod) : dove == Fuoco::Salva ? Salva : Esci;
+    w->setFocus();
+}
+
+void UpLoad::beep() { QApplication::beep(); }
+
+bool UpLoad::confermo(const QString& t, const QString& titolo)
+{
+    constexpr int SiNoDomanda = 36, Si = 6;
+    return MostroMessaggio(t, SiNoDomanda, titolo) == Si;
+}
+
+void UpLoad::segnalazione(CampoPagina, const QString& chiave)
+{
+    if (chiave.isEmpty())
+        Segnalazione1->clear();
+    else if (chiave == QLatin1String("SEGNALAZIONE1.5"))
+        controllore_.letturaAvviata(); // the read's message and its bar
+    else
+        Segnalazione1->setText(testo(chiave));
+}
+
+void UpLoad::progresso(int valore, int massimo) { controllore_.avanzamento(valore, massimo); }
+
+void UpLoad::mappaLetta() { controllore_.letturaFinita(); }
+
+void UpLoad::alloScaricamento()
+{
+    if (chiusa_)
+        return;
+    chiusa_ = true;
+    controllore_.chiudo();
+}
+
+bool UpLoad::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == LMappe) {
+        if (e->type() == QEvent::FocusIn) {
+            controllore_.entroAlbero();
+        } else if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                scelgoElemento(LMappe->currentItem());
+                return true;
+            }
+        }
+        return QWidget::eventFilter(o, e);
+    }
+    for (auto& [c, campo] : caselle_) {
+        if (o != c)
+            continue;
+        if (e->type() == QEvent::FocusIn)
+            controllore_.entroCampo(campo);
+        else if (e->type() == QEvent::FocusOut)
+            controllore_.lascioCampo(campo);
+        break;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void UpLoad::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && Esci->isEnabled()) {
+        ChiudoPagina(Pagina::UpLoad, false);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void RegistroPaginaUpLoad()
+{
+    RegistroPagine::istanza().registro(Pagina::UpLoad, [] { return new UpLoad; });
+}
+
+} // namespace gasecu

@@ -1,0 +1,83 @@
+#pragma once
+// The upload page UpLoad: the user-map tree and the name fields of the map
+// being saved. What it does with them is the controller's (mapfiles/upload.h);
+// the page shows its decisions and passes it what the link reports.
+#include "mapfiles/upload.h"
+#include "params/ports.h"
+#include "shell/navigation.h"
+
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace gasecu {
+
+class UpLoad : public QWidget, public VistaUpLoad, public PortaProgrammazione, public ScaricamentoPagina {
+    Q_OBJECT
+public:
+    // The role of a tree node's data holding its real folder on disk.
+    static constexpr int RuoloPercorso = Qt::UserRole;
+    static constexpr int RuoloIndice = Qt::UserRole + 1;
+
+    explicit UpLoad(QWidget* genitore = nullptr);
+    ~UpLoad() override;
+
+    QTreeWidget* LMappe;
+    QLineEdit *NomeMarca, *NomeModello, *NomeCentralina, *NomeOwlMod;
+    QLabel* LabEste;
+    QListWidget* ListaBLN1;
+    std::array<QLabel*, 5> LabSF{};
+    QPushButton *Salva, *Esci;
+    QProgressBar* BarraPercentuale;
+    QLabel* Segnalazione1;
+
+    ControlloreUpLoad& controllore() { return controllore_; }
+
+    // VistaUpLoad
+    void mostroAlbero(const AlberoMappe& albero) override;
+    void selezionoNodo(int indice) override;
+    void mostroCampi(const CampiUpLoad& campi) override;
+    void segnalazione(const QString& testo) override;
+    void barra(bool visibile, bool abilitata, int valore, int massimo) override;
+    void abilito(bool abilitata) override;
+    void fuoco(Fuoco dove) override;
+    void beep() override;
+    bool confermo(const QString& testo, const QString& titolo) override;
+
+    // PortaProgrammazione
+    void segnalazione(CampoPagina campo, const QString& chiave) override;
+    void progresso(int valore, int massimo) override;
+    void mappaLetta() override;
+    bool cancelloErrori() const override { return false; }
+
+    void alloScaricamento() override;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QLineEdit* casella(const QString& nome, ControlloreUpLoad::Campo campo);
+    void scelgoElemento(QTreeWidgetItem* elemento);
+    void dispongo();
+
+    ControlloreUpLoad controllore_;
+    std::vector<QTreeWidgetItem*> elementi_;
+    std::vector<std::pair<QLineEdit*, ControlloreUpLoad::Campo>> caselle_;
+    QLabel* sfondo_ = nullptr;
+    bool chiusa_ = false;
+};
+
+void RegistroPaginaUpLoad();
+
+} // namespace gasecu

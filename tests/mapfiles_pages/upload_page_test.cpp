@@ -1,0 +1,184 @@
+// The upload page in the whole program: opened from the home menu while the
+// link is up, it lists the user-map tree and saves the simulated ECU's maps.
+#include "../app/program_fixture.h"
+#include "../mapfiles/srec_reader.h"
+
+#include "home/home_page.h"
+#include "ident/configuration.h"
+#include "link/status.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/pages/upload_page.h"
+#include "platform/files.h"
+#include "shell/language.h"
+#include "shell/program.h"
+#include "sim/ecu_memory.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace gasecu;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PaginaUpLoad : public test::Programma {
+protected:
+    // Connected to a QKS with a patterned map memory, the upload page opened
+    // from the utilities' first option, with USER_MAPS/LPG/A/B/C on disk.
+    void apro()
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < sim::MemoriaEcu::ParoleMappa; ++i)
+            memoria.mappa[std::size_t(i)] = std::uint16_t(i * 40503 + 17);
+        memoria.installo(*ecu);
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 5000));
+        loop.advance(1000);
+        ASSERT_TRUE(createFolders(cartellaC()));
+        // The brand's logo, found by the folder's name in upper case.
+        ASSERT_TRUE(createFolders(CartellaProgramma / "MARK"));
+        QImage logo(16, 16, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        ASSERT_TRUE(logo.save(QString::fromStdString((CartellaProgramma / "MARK" / "A.BMP").string()), "BMP"));
+        auto* seq = dynamic_cast<SeqFasato*>(home);
+        ASSERT_NE(seq, nullptr);
+        seq->clickFunzione(3);
+        seq->clickOpzione(0);
+        pagina = dynamic_cast<UpLoad*>(RegistroPagine::istanza().pagina(Pagina::UpLoad));
+        ASSERT_NE(pagina, nullptr);
+        ASSERT_TRUE(pagina->isVisible());
+    }
+    fs::path cartellaC() const { return CartellaProgramma / "USER_MAPS" / "LPG" / "A" / "B" / "C"; }
+    QTreeWidgetItem* nodo(const fs::path& cartella) const
+    {
+        for (QTreeWidgetItemIterator it(pagina->LMappe); *it; ++it)
+            if (fs::path((*it)->data(0, UpLoad::RuoloPercorso).toString().toStdString()) == cartella)
+                return *it;
+        return nullptr;
+    }
+    void clicco(QTreeWidgetItem* e)
+    {
+        pagina->LMappe->scrollToItem(e);
+        QTest::mouseClick(pagina->LMappe->viewport(), Qt::LeftButton, {},
+                          pagina->LMappe->visualItemRect(e).center());
+    }
+    static QString testo(const char* chiave) { return LeggoTestoLingua("UpLoad", chiave); }
+
+    sim::MemoriaEcu memoria;
+    UpLoad* pagina = nullptr;
+};
+
+TEST_F(PaginaUpLoad, ElencaLAlberoESalvaLaMappaDellaCentralina)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    // The tree's nodes keep their folders on disk.
+    QTreeWidgetItem* c = nodo(cartellaC());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->text(0), "C");
+    ASSERT_NE(c->parent(), nullptr);
+    EXPECT_EQ(c->parent()->text(0), "B");
+    ASSERT_NE(c->parent()->parent(), nullptr);
+    EXPECT_FALSE(c->parent()->parent()->icon(0).isNull()) << "brand A has its logo";
+    EXPECT_TRUE(c->parent()->icon(0).isNull());
+
+    clicco(c);
+    EXPECT_EQ(pagina->NomeMarca->text(), "A");
+    EXPECT_EQ(pagina->NomeModello->text(), "B");
+    EXPECT_EQ(pagina->NomeCentralina->text(), "C");
+    pagina->NomeOwlMod->setFocus();
+    // A point and a space are not name characters.
+    QTest::keyClicks(pagina->NomeOwlMod, "te st.");
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "test");
+    // A pasted name goes through the same rule.
+    pagina->NomeOwlMod->insert("../x");
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "test");
+
+    QTest::mouseClick(pagina->Salva, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BarraPercentuale->isVisible(); }, 5000));
+    EXPECT_EQ(pagina->BarraPercentuale->maximum(), 80);
+    int ultimo = 0;
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            if (pagina->BarraPercentuale->isVisible())
+                ultimo = std::max(ultimo, pagina->BarraPercentuale->value());
+            return pagina->Segnalazione1->text() == testo("SEGNALAZIONE1.4") ||
+                   pagina->Segnalazione1->text() == testo("SEGNALAZIONE1.3");
+        },
+        60000));
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.4"));
+    EXPECT_EQ(ultimo, 79);
+    EXPECT_FALSE(pagina->BarraPercentuale->isVisible());
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(pagina->NomeOwlMod->text().isEmpty());
+
+    const auto file = readFileWhole(cartellaC() / ("test" + ConfigurazioneCentralina.EstensioneMappa.toStdString()));
+    ASSERT_TRUE(file.has_value());
+    const test::LetturaS19 s = test::LeggoS19(*file);
+    ASSERT_TRUE(s.errore.empty()) << s.errore;
+    ASSERT_EQ(s.byte.size(), 8000u);
+    for (std::size_t i = 0; i < memoria.mappa.size(); ++i) {
+        const std::uint16_t w = i == 1 ? 0 : memoria.mappa[i]; // record 2 is written as 0
+        const std::uint32_t a = 0xE0000 + std::uint32_t(2 * i);
+        ASSERT_EQ(s.byte.at(a), w >> 8) << i;
+        ASSERT_EQ(s.byte.at(a + 1), w & 0xFF) << i;
+    }
+    EXPECT_FALSE(fs::exists(PercorsoImmagineMappa()));
+
+    // The refreshed tree offers the saved map under the same folder.
+    c = nodo(cartellaC());
+    ASSERT_NE(c, nullptr);
+    clicco(c);
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "test");
+    ASSERT_EQ(pagina->ListaBLN1->count(), 1);
+    EXPECT_EQ(pagina->ListaBLN1->item(0)->text(), "test");
+}
+
+struct LetturaFallita {
+    const char* nome;
+    sim::Fault guasto;
+    bool barraNascosta; // a refusal leaves the bar where it was, disabled at 0
+};
+void PrintTo(const LetturaFallita& c, std::ostream* os) { *os << c.nome; }
+
+class UpLoadInterrotto : public PaginaUpLoad, public ::testing::WithParamInterface<LetturaFallita> {};
+
+TEST_P(UpLoadInterrotto, LasciaLaPaginaUsabileConIlSuoMessaggio)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    memoria.guastoLetturaMappa(10, GetParam().guasto);
+    clicco(nodo(cartellaC()));
+    pagina->NomeOwlMod->setFocus();
+    QTest::keyClicks(pagina->NomeOwlMod, "test");
+    QTest::mouseClick(pagina->Salva, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([this] { return memoria.lettureMappa >= 10; }, 10000));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->Segnalazione1->text() == testo("SEGNALAZIONE1.3"); }, 10000));
+    loop.advance(200);
+
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_EQ(pagina->BarraPercentuale->isVisible(), !GetParam().barraNascosta);
+    EXPECT_FALSE(pagina->BarraPercentuale->isEnabled());
+    EXPECT_EQ(pagina->BarraPercentuale->value(), 0);
+    EXPECT_FALSE(fs::exists(cartellaC() / ("test" + ConfigurazioneCentralina.EstensioneMappa.toStdString())));
+
+    // Leaving gives the home page back.
+    QTest::mouseClick(pagina->Esci, Qt::LeftButton);
+    loop.advance(500);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::UpLoad));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, UpLoadInterrotto,
+                         ::testing::Values(LetturaFallita{"no reply at block 10", sim::Fault{sim::Fault::Silence}, true},
+                                           LetturaFallita{"refusal at block 10", sim::Fault{sim::Fault::Negative, 0x31}, false}));
+
+} // namespace
