@@ -19,6 +19,7 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "pages/diagnostics/faults_page_widget.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -225,6 +226,7 @@ void CollegoSottosistemi()
     CreoTimerCollegamento();
     RegistroPaginaOutAgganci();
     RegistroPaginaPar5Baud();
+    RegistroPaginaDiagnostica();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
