@@ -114,6 +114,20 @@ TEST_F(PaginaErrori, IlMenuApreLaPaginaCheMostraITreCodiciConNomiEStati)
     EXPECT_TRUE(pagina->Cancella->isEnabled());
     EXPECT_TRUE(pagina->isEnabled());
     EXPECT_EQ(pagina->Esci->text(), "Exit");
+
+    // The page enabled again gives the grid its focus back: that asks no new
+    // context, so the page stays usable with the description shown.
+    const auto contesti = [this] {
+        return std::count_if(ecu->requests.begin(), ecu->requests.end(), [](const Bytes& r) { return r[0] == 0x17; });
+    };
+    const auto prima = contesti();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        loop.advance(1000);
+    }
+    EXPECT_EQ(contesti(), prima);
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(pagina->GuidaDiagnosi->toPlainText().startsWith("- P0123 -"));
 }
 
 TEST_F(PaginaErrori, SceltaUnAltraRigaLaPaginaChiedeIlSuoContesto)

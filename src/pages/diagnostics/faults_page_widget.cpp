@@ -256,8 +256,14 @@ bool PaginaDiagnostica::eventFilter(QObject* o, QEvent* e)
     // The page sees the keys before its controls do.
     if (e->type() == QEvent::KeyPress && tasto(static_cast<QKeyEvent*>(e)))
         return true;
-    if (o == MappaErrori && e->type() == QEvent::FocusIn)
-        Diagnostica().focoGriglia(MappaErrori->currentRow() + 1);
+    // Only the user's move into the grid asks a context: the focus coming back
+    // when the page is enabled again would ask one after every reply, for ever.
+    if (o == MappaErrori && e->type() == QEvent::FocusIn) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+        if (r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason
+            || r == Qt::ShortcutFocusReason)
+            Diagnostica().focoGriglia(MappaErrori->currentRow() + 1);
+    }
     return QWidget::eventFilter(o, e);
 }
 
