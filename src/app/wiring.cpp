@@ -20,6 +20,7 @@
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/diagnostics/faults_page_widget.h"
+#include "pages/diagnostics/report_export_page.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -227,6 +228,7 @@ void CollegoSottosistemi()
     RegistroPaginaOutAgganci();
     RegistroPaginaPar5Baud();
     RegistroPaginaDiagnostica();
+    RegistroPaginaEsportaReport();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
