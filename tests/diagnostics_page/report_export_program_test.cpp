@@ -86,3 +86,19 @@ TEST_F(PaginaEsportazione, EscSenzaModificatoriChiudeLaPagina)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaEsportazione, LaCartellaDigitataNonPrendeVirgoleNePunti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->DirEsporta->clear();
+    QTest::keyClicks(pagina->DirEsporta, "/tmp/a,b.c");
+    EXPECT_EQ(pagina->DirEsporta->text(), "/tmp/abc");
+}
+
+} // namespace
+} // namespace gasecu::test

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace gasecu {
 
 namespace {
@@ -39,7 +41,8 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
     LabSF0->setText(testo(QStringLiteral("LABSF.0")));
     LabSF0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabSF0->setFont(grassetto);
-    LabSF0->setGeometry(Twip(240), Twip(240), Twip(1575), Twip(255));
+    // Wide enough for the caption in any language; the pass keeps it right of the box.
+    LabSF0->setGeometry(Twip(240), Twip(240), std::max(Twip(1575), LabSF0->sizeHint().width()), Twip(255));
     QPalette p = LabSF0->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 255));
     LabSF0->setPalette(p);
