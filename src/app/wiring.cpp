@@ -21,6 +21,8 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_read_page.h"
 #include "mapfiles/pages/upload_page.h"
+#include "pages/diagnostics/faults_page_widget.h"
+#include "pages/diagnostics/report_export_page.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -229,6 +231,8 @@ void CollegoSottosistemi()
     RegistroPaginaPar5Baud();
     RegistroPaginaLeggoOwl();
     RegistroPaginaUpLoad();
+    RegistroPaginaDiagnostica();
+    RegistroPaginaEsportaReport();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

@@ -1,0 +1,59 @@
+#include "pages/diagnostics/faults_layout.h"
+
+namespace gasecu {
+
+namespace {
+void sinistra(QRectF& r, double x) { r.moveLeft(x); }
+void alto(QRectF& r, double y) { r.moveTop(y); }
+} // namespace
+
+bool DispongoDiagnostica(double W, double H, DisposizioneDiagnostica& d)
+{
+    // The button row, centred on Esci.
+    sinistra(d.Esci, W / 2 - d.Esci.width() / 2);
+    alto(d.Esci, H - 1.2 * d.Esci.height());
+    const double riga = d.Esci.top();
+    sinistra(d.Rileggi, d.Esci.left() - 1.2 * d.Rileggi.width());
+    sinistra(d.Cancella, d.Rileggi.left() - 1.2 * d.Cancella.width());
+    sinistra(d.Calibrazione, d.Esci.left() + 1.2 * d.Esci.width());
+    sinistra(d.MemErrori, d.Calibrazione.left() + 1.2 * d.Calibrazione.width());
+    sinistra(d.EsportaCSV, d.MemErrori.left() + 1.2 * d.MemErrori.width());
+    sinistra(d.BloccoDiagnosi, d.Cancella.left() - 1.2 * d.Cancella.width());
+    for (QRectF* r : {&d.Rileggi, &d.Cancella, &d.Calibrazione, &d.MemErrori, &d.EsportaCSV, &d.BloccoDiagnosi})
+        alto(*r, riga);
+
+    alto(d.Segnalazione1, riga - 1.5 * d.Segnalazione1.height());
+
+    // The grid keeps its top; its height shares the room left with the text boxes.
+    const double altezzaGriglia
+        = (d.Segnalazione1.top() - d.MappaErrori.top() - 0.5 * d.Segnalazione1.height() - 675) / 2;
+    if (altezzaGriglia <= 0)
+        return false;
+    const double margine = 0.01 * W;
+    d.MappaErrori = QRectF(margine, d.MappaErrori.top(), W - 2 * margine, altezzaGriglia);
+    const QRectF& g = d.MappaErrori;
+
+    d.Segnalazione1 = QRectF(g.left(), d.Segnalazione1.top(), g.width(), d.Segnalazione1.height());
+
+    const double altoTesti = d.Segnalazione1.top() - 0.5 * d.Segnalazione.height() - g.height();
+    d.GuidaDiagnosi = QRectF(g.left(), altoTesti, g.width() / 2 - 50, g.height());
+    d.ContestoAss = QRectF(g.right() - d.GuidaDiagnosi.width(), altoTesti, d.GuidaDiagnosi.width(), g.height());
+
+    // The count label centred in the gap between grid and text boxes.
+    d.LabDia0.moveTo(g.left(), (g.bottom() + d.GuidaDiagnosi.top() - d.LabDia0.height()) / 2);
+    d.DuePunti.moveTo(d.LabDia0.right(), d.LabDia0.top());
+    d.NErrori.moveTo(d.DuePunti.right(), d.LabDia0.top());
+
+    // The calibration frame covers the grid down to the status line.
+    d.BoxCal = QRectF(g.left(), g.top(), g.width(), d.Segnalazione1.bottom() - g.top());
+    const QRectF& c = d.BoxCal;
+    d.TastoOK1.moveTo(c.width() / 2 - d.TastoOK1.width() / 2, c.height() - 1.2 * d.TastoOK1.height());
+    d.Segnalazione = QRectF(0.05 * c.width(), d.TastoOK1.top() - 0.5 * d.TastoOK1.height() - d.Segnalazione.height(),
+                            0.9 * c.width(), d.Segnalazione.height());
+    d.BoxDati = QRectF(240, c.height() - d.BoxDati.height() - 240, c.width() - 480, d.BoxDati.height());
+    d.BoxAggiuntivi
+        = QRectF(240, c.height() - d.BoxAggiuntivi.height() - 240, c.width() - 480, d.BoxAggiuntivi.height());
+    return true;
+}
+
+} // namespace gasecu

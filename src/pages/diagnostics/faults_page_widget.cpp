@@ -1,0 +1,326 @@
+#include "pages/diagnostics/faults_page_widget.h"
+
+#include "diagnostics/calibration_availability.h"
+#include "shell/editions.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/ui.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+
+namespace gasecu {
+
+namespace {
+
+const QString Sezione = QStringLiteral("Diagnostica");
+
+QString dfg(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave, QStringLiteral(".DFG")); }
+QString tasti(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
+
+// Window units to pixels at 96 dots per inch.
+QRect Pixel(const QRectF& r)
+{
+    return QRect(qRound(r.left() / 15.0), qRound(r.top() / 15.0), qRound(r.width() / 15.0), qRound(r.height() / 15.0));
+}
+
+void Colore(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(ruolo, c);
+    w->setPalette(p);
+}
+
+} // namespace
+
+PaginaDiagnostica::PaginaDiagnostica(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoColoreSfondo(this);
+    if (Finestra())
+        Finestra()->impostoTitolo(dfg(QStringLiteral("CAPTION")));
+
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    const QColor blu(0, 0, 128);
+
+    MappaErrori = new QTableWidget(0, 4, this);
+    MappaErrori->setObjectName(QStringLiteral("MappaErrori"));
+    QStringList testata;
+    for (int c = 0; c < 4; ++c)
+        testata << dfg(QStringLiteral("MAPPAERRORI.") + QString::number(c));
+    MappaErrori->setHorizontalHeaderLabels(testata);
+    MappaErrori->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    MappaErrori->verticalHeader()->hide();
+    MappaErrori->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MappaErrori->setSelectionMode(QAbstractItemView::SingleSelection);
+    MappaErrori->setSelectionBehavior(QAbstractItemView::SelectItems);
+    MappaErrori->installEventFilter(this);
+    connect(MappaErrori, &QTableWidget::currentCellChanged, this, [](int riga, int, int, int) {
+        if (riga >= 0)
+            Diagnostica().cambioCella(riga + 1);
+    });
+
+    auto etichetta = [&](const char* nome, const QString& testo, const QColor& colore) {
+        QLabel* l = CreoEtichetta(this, QString::fromLatin1(nome));
+        l->setText(testo);
+        l->setFont(grassetto);
+        Colore(l, QPalette::WindowText, colore);
+        return l;
+    };
+    LabDia0 = etichetta("LabDia_0", dfg(QStringLiteral("LABDIA.0")), blu);
+    DuePunti = etichetta("DuePunti_20", QStringLiteral(": "), blu);
+    NErrori = etichetta("NErrori", QString(), Qt::black);
+    Segnalazione1 = etichetta("Segnalazione1", QString(), Qt::black);
+    Segnalazione1->setWordWrap(true);
+    Segnalazione1->setAlignment(Qt::AlignCenter);
+
+    auto testo = [&](const char* nome) {
+        auto* t = new QTextEdit(this);
+        t->setObjectName(QString::fromLatin1(nome));
+        t->setReadOnly(true);
+        t->setAcceptRichText(false);
+        t->installEventFilter(this);
+        return t;
+    };
+    GuidaDiagnosi = testo("GuidaDiagnosi");
+    ContestoAss = testo("ContestoAss");
+
+    auto tasto = [&](const char* nome, const char* chiave, void (ControlloDiagnostica::*azione)()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(tasti(chiave));
+        b->setFont(grassetto);
+        b->installEventFilter(this);
+        if (azione)
+            connect(b, &QPushButton::clicked, this, [azione] { (Diagnostica().*azione)(); });
+        return b;
+    };
+    Esci = tasto("Esci", "ESCI", &ControlloDiagnostica::esco);
+    Rileggi = tasto("Rileggi", "RILEGGI", &ControlloDiagnostica::rileggo);
+    Cancella = tasto("Cancella", "CANCELLA", &ControlloDiagnostica::cancello);
+    // The calibration panel lives on this button; it is not on the page yet.
+    Calibrazione = tasto("Calibrazione", "TARATURA", nullptr);
+    MemErrori = tasto("MemErrori", "REPORT", &ControlloDiagnostica::report);
+    EsportaCSV = tasto("cmdExportCSV", "EXPORTCSV", &ControlloDiagnostica::esportoCSV);
+    BloccoDiagnosi = tasto("cmdBloccoDiagnosi", "BLOCCODIAG", &ControlloDiagnostica::bloccoDiagnosi);
+
+    BoxCal = new QFrame(this);
+    BoxCal->setObjectName(QStringLiteral("BoxCal"));
+    ImpostoColoreSfondo(BoxCal);
+    BoxCal->hide();
+    BoxCal->setEnabled(false);
+
+    resize(Twip(14010), Twip(8595));
+    PosizionoForm(this, 0);
+    dispongo();
+    Diagnostica().apro(*this);
+}
+
+PaginaDiagnostica::~PaginaDiagnostica()
+{
+    // Deleted without an unload: the controller must not keep the page.
+    if (!scaricando_) {
+        scaricando_ = true;
+        Diagnostica().esco();
+    }
+}
+
+QWidget* PaginaDiagnostica::controllo(ControlloErrori c) const
+{
+    switch (c) {
+    case ControlloErrori::Griglia: return MappaErrori;
+    case ControlloErrori::Rileggi: return Rileggi;
+    case ControlloErrori::MemErrori: return MemErrori;
+    case ControlloErrori::Cancella: return Cancella;
+    case ControlloErrori::Esci: return Esci;
+    case ControlloErrori::Calibrazione: return Calibrazione;
+    case ControlloErrori::BloccoDiagnosi: return BloccoDiagnosi;
+    case ControlloErrori::EsportaCSV: return EsportaCSV;
+    }
+    return nullptr;
+}
+
+// ---- VistaErrori ---------------------------------------------------------------
+
+void PaginaDiagnostica::abilitoPagina(bool abilitata) { setEnabled(abilitata); }
+
+void PaginaDiagnostica::abilitoControllo(ControlloErrori c, bool abilitato)
+{
+    if (QWidget* w = controllo(c))
+        w->setEnabled(abilitato);
+}
+
+void PaginaDiagnostica::mostroControllo(ControlloErrori c, bool visibile)
+{
+    if (QWidget* w = controllo(c))
+        w->setVisible(visibile);
+}
+
+void PaginaDiagnostica::svuotoGriglia() { MappaErrori->setRowCount(0); }
+
+void PaginaDiagnostica::aggiungoRiga(const RigaErrore& r)
+{
+    const int n = MappaErrori->rowCount();
+    MappaErrori->insertRow(n);
+    const QString celle[] = {r.codice, r.nome, r.tipo, r.stato};
+    for (int c = 0; c < 4; ++c)
+        MappaErrori->setItem(n, c, new QTableWidgetItem(celle[c]));
+    QTableWidgetItem* stato = MappaErrori->item(n, 3);
+    stato->setBackground(ColoreQt(r.sfondoStato));
+    stato->setForeground(ColoreQt(r.testoStato));
+}
+
+void PaginaDiagnostica::selezionoRiga(int riga)
+{
+    if (riga >= 1 && riga <= MappaErrori->rowCount())
+        MappaErrori->setCurrentCell(riga - 1, 0);
+}
+
+void PaginaDiagnostica::focoGriglia()
+{
+    if (MappaErrori->isEnabled() && MappaErrori->isVisible())
+        MappaErrori->setFocus();
+}
+
+void PaginaDiagnostica::scrivoNumeroErrori(const QString& t) { NErrori->setText(t); }
+void PaginaDiagnostica::scrivoContesto(const QString& t) { ContestoAss->setPlainText(t); }
+void PaginaDiagnostica::scrivoGuida(const QString& t) { GuidaDiagnosi->setPlainText(t); }
+void PaginaDiagnostica::scrivoSegnalazione1(const QString& t) { Segnalazione1->setText(t); }
+
+void PaginaDiagnostica::chiudoRiquadriCalibrazione()
+{
+    BoxCal->hide();
+    BoxCal->setEnabled(false);
+}
+
+void PaginaDiagnostica::chiudo(bool salvaMappa)
+{
+    if (scaricando_)
+        return;
+    ChiudoPagina(Pagina::Diagnostica, false);
+    if (!salvaMappa)
+        return;
+    RegistroPagine& r = RegistroPagine::istanza();
+    if (r.mostro(Pagina::SalvaOWL))
+        if (QWidget* home = r.pagina(Pagina::SeqFasato))
+            home->setEnabled(false);
+}
+
+// ---- PortaParametri ------------------------------------------------------------
+
+void PaginaDiagnostica::abilito(bool abilitata) { setEnabled(abilitata); }
+
+void PaginaDiagnostica::bloccoMemorizzato(std::uint8_t idLocale)
+{
+    // The codes the installation can diagnose follow the configuration just read.
+    if (idLocale == 0xC5)
+        AggiornoDiagnosiDaImpianto();
+}
+
+void PaginaDiagnostica::lettureFinite() { setEnabled(true); }
+
+void PaginaDiagnostica::alloScaricamento()
+{
+    if (scaricando_)
+        return;
+    scaricando_ = true;
+    Diagnostica().esco();
+}
+
+// ---- keys and layout -------------------------------------------------------------
+
+bool PaginaDiagnostica::tasto(QKeyEvent* e)
+{
+    if (e->key() != Qt::Key_Escape)
+        return false;
+    const bool modificatori = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    Diagnostica().tasto(27, modificatori);
+    return true;
+}
+
+void PaginaDiagnostica::keyPressEvent(QKeyEvent* e)
+{
+    if (!tasto(e))
+        QWidget::keyPressEvent(e);
+}
+
+bool PaginaDiagnostica::eventFilter(QObject* o, QEvent* e)
+{
+    // The page sees the keys before its controls do.
+    if (e->type() == QEvent::KeyPress && tasto(static_cast<QKeyEvent*>(e)))
+        return true;
+    // Only the user's move into the grid asks a context: the focus coming back
+    // when the page is enabled again would ask one after every reply, for ever.
+    if (o == MappaErrori && e->type() == QEvent::FocusIn) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+        if (r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason
+            || r == Qt::ShortcutFocusReason)
+            Diagnostica().focoGriglia(MappaErrori->currentRow() + 1);
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void PaginaDiagnostica::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    dispongo();
+}
+
+void PaginaDiagnostica::dispongo()
+{
+    sfondo_->setGeometry(0, 0, width(), height());
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+    DisposizioneDiagnostica& d = disposizione_;
+    DispongoDiagnostica(width() * 15.0, height() * 15.0, d);
+    const std::pair<QWidget*, const QRectF*> posti[] = {
+        {Esci, &d.Esci},
+        {Rileggi, &d.Rileggi},
+        {Cancella, &d.Cancella},
+        {Calibrazione, &d.Calibrazione},
+        {MemErrori, &d.MemErrori},
+        {EsportaCSV, &d.EsportaCSV},
+        {BloccoDiagnosi, &d.BloccoDiagnosi},
+        {Segnalazione1, &d.Segnalazione1},
+        {MappaErrori, &d.MappaErrori},
+        {GuidaDiagnosi, &d.GuidaDiagnosi},
+        {ContestoAss, &d.ContestoAss},
+        {LabDia0, &d.LabDia0},
+        {DuePunti, &d.DuePunti},
+        {NErrori, &d.NErrori},
+        {BoxCal, &d.BoxCal},
+    };
+    for (const auto& [w, r] : posti)
+        w->setGeometry(Pixel(*r));
+    // Each pass gives Esci and Rileggi back and leaves Cancella off until a list is read.
+    Esci->setVisible(true);
+    Esci->setEnabled(true);
+    Rileggi->setVisible(true);
+    Rileggi->setEnabled(true);
+    Cancella->setVisible(true);
+    Cancella->setEnabled(false);
+    larghezzeColonne();
+}
+
+void PaginaDiagnostica::larghezzeColonne()
+{
+    const int w = MappaErrori->viewport()->width() > 0 ? MappaErrori->width() - 4 : 0;
+    const double quote[] = {0.17, 0.25, FlagEdizione.KAIRO ? 0.0 : 0.27, 0.27};
+    for (int c = 0; c < 4; ++c)
+        MappaErrori->setColumnWidth(c, int(w * quote[c]));
+    MappaErrori->setColumnHidden(2, FlagEdizione.KAIRO);
+}
+
+void RegistroPaginaDiagnostica()
+{
+    RegistroPagine::istanza().registro(Pagina::Diagnostica, [] { return new PaginaDiagnostica; });
+}
+
+} // namespace gasecu

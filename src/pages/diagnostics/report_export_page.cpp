@@ -1,0 +1,174 @@
+#include "pages/diagnostics/report_export_page.h"
+
+#include "diagnostics/fault_report.h"
+#include "link/status.h"
+#include "shell/program.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/ui.h"
+
+#include <QCoreApplication>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace gasecu {
+
+namespace {
+const QString Sezione = QStringLiteral("EsportaReport");
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+} // namespace
+
+EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoColoreSfondo(this);
+    if (Finestra())
+        Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION")));
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    const QString programma = QString::fromStdString(CartellaProgramma.string());
+
+    LabSF0 = CreoEtichetta(this, QStringLiteral("LabSF_0"));
+    LabSF0->setText(testo(QStringLiteral("LABSF.0")));
+    LabSF0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabSF0->setFont(grassetto);
+    // Wide enough for the caption in any language; the pass keeps it right of the box.
+    LabSF0->setGeometry(Twip(240), Twip(240), std::max(Twip(1575), LabSF0->sizeHint().width()), Twip(255));
+    QPalette p = LabSF0->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    LabSF0->setPalette(p);
+
+    DirEsporta = new QLineEdit(this);
+    DirEsporta->setObjectName(QStringLiteral("DirEsporta"));
+    DirEsporta->setFont(grassetto);
+    DirEsporta->setGeometry(Twip(1920), Twip(240), Twip(8295), Twip(285));
+    DirEsporta->setText(programma);
+    DirEsporta->installEventFilter(this);
+
+    cartelle_ = new QFileSystemModel(this);
+    cartelle_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    cartelle_->setRootPath(QString());
+    DirectoryOrigine = new QTreeView(this);
+    DirectoryOrigine->setObjectName(QStringLiteral("DirectoryOrigine"));
+    DirectoryOrigine->setModel(cartelle_);
+    for (int c = 1; c < cartelle_->columnCount(); ++c)
+        DirectoryOrigine->hideColumn(c);
+    DirectoryOrigine->header()->hide();
+    DirectoryOrigine->setGeometry(Twip(1920), Twip(720), Twip(8295), Twip(3495));
+    DirectoryOrigine->setCurrentIndex(cartelle_->index(programma));
+    connect(DirectoryOrigine->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) {
+                if (i.isValid())
+                    DirEsporta->setText(cartelle_->filePath(i));
+            });
+
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    Segnalazione->setWordWrap(true);
+    Segnalazione->setFont(grassetto);
+    Segnalazione->setGeometry(Twip(120), Twip(4560), Twip(10215), Twip(615));
+    p = Segnalazione->palette();
+    p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    Segnalazione->setPalette(p);
+
+    auto tasto = [&](const char* nome, const char* chiave, int sinistra) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)));
+        QFont f = grassetto;
+        f.setPointSizeF(9.75);
+        b->setFont(f);
+        b->setGeometry(Twip(sinistra), Twip(5520), Twip(1695), Twip(495));
+        return b;
+    };
+    Esporta = tasto("Esporta", "ESPORTA", 3000);
+    AnnullaNF = tasto("AnnullaNF", "ESCI", 5640);
+    connect(Esporta, &QPushButton::clicked, this, &EsportaReport::esporto);
+    connect(AnnullaNF, &QPushButton::clicked, this, &EsportaReport::annullo);
+
+    resize(Twip(10455), Twip(6240));
+    PosizionoForm(this, 0);
+}
+
+void EsportaReport::esporto()
+{
+    const QString destinazione = DirEsporta->text().trimmed();
+    if (destinazione.isEmpty())
+        return;
+    setEnabled(false);
+    CursoreAttesa(true);
+    Segnalazione->setText(TestoInizioEsportazione());
+    // The message shows before the copy starts.
+    Segnalazione->repaint();
+    const EsitoEsportazione e = EsportoReport(destinazione);
+    if (e.tipo != EsitoEsportazione::Nulla)
+        Segnalazione->setText(LeggoTestoLingua(e.sezione(), e.chiave()));
+    CursoreAttesa(false);
+    setEnabled(true);
+}
+
+void EsportaReport::annullo() { ChiudoPagina(Pagina::EsportaReport, false); }
+
+void EsportaReport::keyPressEvent(QKeyEvent* e)
+{
+    const bool modificatori = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (!modificatori && e->key() == Qt::Key_F1 && Esporta->isEnabled())
+        esporto();
+    else if (!modificatori && e->key() == Qt::Key_Escape && AnnullaNF->isEnabled())
+        annullo();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+bool EsportaReport::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == DirEsporta) {
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+            DirEsporta->setText(DirEsporta->text().trimmed());
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            // A folder name here takes no commas or full stops.
+            if (k->text() == QLatin1String(",") || k->text() == QLatin1String("."))
+                return true;
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void EsportaReport::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int W = width(), H = height();
+    DirEsporta->move(W / 2 - DirEsporta->width() / 2, DirEsporta->y());
+    LabSF0->move(DirEsporta->x() - int(1.05 * LabSF0->width()), LabSF0->y());
+    DirectoryOrigine->move(DirEsporta->x(), DirectoryOrigine->y());
+    AnnullaNF->move(W / 2 + int(0.2 * AnnullaNF->width()), H - 2 * AnnullaNF->height() - Twip(250));
+    AnnullaNF->setVisible(true);
+    AnnullaNF->setEnabled(true);
+    Esporta->move(W / 2 - int(1.2 * Esporta->width()), AnnullaNF->y());
+    Segnalazione->setGeometry(int(0.1 * W), AnnullaNF->y() - int(1.5 * Segnalazione->height()), int(0.8 * W),
+                              Segnalazione->height());
+    sfondo_->setGeometry(0, 0, W, H);
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+}
+
+void RegistroPaginaEsportaReport()
+{
+    RegistroPagine::istanza().registro(Pagina::EsportaReport, [] { return new EsportaReport; });
+}
+
+} // namespace gasecu

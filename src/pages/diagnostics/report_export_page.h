@@ -1,0 +1,42 @@
+#pragma once
+// The page EsportaReport: copies the fault-code text report into a folder the
+// user chooses.
+#include <QWidget>
+
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+namespace gasecu {
+
+class EsportaReport : public QWidget {
+    Q_OBJECT
+public:
+    explicit EsportaReport(QWidget* genitore = nullptr);
+
+    QLabel* LabSF0;
+    QLineEdit* DirEsporta;
+    QTreeView* DirectoryOrigine; // the folders of the computer, one tree for every disk
+    QLabel* Segnalazione;
+    QPushButton* Esporta;
+    QPushButton* AnnullaNF;
+
+    void esporto();
+    void annullo();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QLabel* sfondo_;
+    QFileSystemModel* cartelle_;
+};
+
+// Registers the page with the page registry.
+void RegistroPaginaEsportaReport();
+
+} // namespace gasecu

@@ -1,0 +1,58 @@
+// The fault-code page's layout pass on the design sizes and on pages too low.
+#include "pages/diagnostics/faults_layout.h"
+
+#include <gtest/gtest.h>
+
+using namespace gasecu;
+
+TEST(DisposizioneDiagnostica, MisureDellaPaginaDiProgetto)
+{
+    DisposizioneDiagnostica d;
+    ASSERT_TRUE(DispongoDiagnostica(14010, 8595, d));
+    struct { const char* nome; double valore, atteso; } casi[] = {
+        {"Esci top", d.Esci.top(), 8001},
+        {"Esci left", d.Esci.left(), 14010 / 2.0 - 1815 / 2.0},
+        {"Segnalazione1 top", d.Segnalazione1.top(), 6898.5},
+        {"grid height", d.MappaErrori.height(), 2508},
+        {"grid top", d.MappaErrori.top(), 840},
+        {"GuidaDiagnosi top", d.GuidaDiagnosi.top(), 4143},
+        {"ContestoAss top", d.ContestoAss.top(), 4143},
+        {"LabDia top", d.LabDia0.top(), 3618},
+        {"NErrori top", d.NErrori.top(), 3618},
+        {"BoxCal height", d.BoxCal.height(), 6793.5},
+        {"BoxDati top", d.BoxDati.top(), 2218.5},
+        {"BoxAggiuntivi top", d.BoxAggiuntivi.top(), 898.5},
+        // the status line and the boxes line up with the grid
+        {"Segnalazione1 left", d.Segnalazione1.left(), d.MappaErrori.left()},
+        {"Segnalazione1 width", d.Segnalazione1.width(), d.MappaErrori.width()},
+        {"ContestoAss right", d.ContestoAss.right(), d.MappaErrori.right()},
+        {"DuePunti left", d.DuePunti.left(), d.LabDia0.right()},
+        // the row: Cancella, Rileggi, Esci, Calibrazione, MemErrori, CSV; the lock left of Cancella
+        {"Rileggi left", d.Rileggi.left(), d.Esci.left() - 1.2 * 1815},
+        {"Cancella left", d.Cancella.left(), d.Esci.left() - 2.4 * 1815},
+        {"lock left", d.BloccoDiagnosi.left(), d.Esci.left() - 3.6 * 1815},
+        {"CSV left", d.EsportaCSV.left(), d.Esci.left() + 3.6 * 1815},
+        {"CSV top", d.EsportaCSV.top(), 8001},
+    };
+    for (const auto& c : casi)
+        EXPECT_DOUBLE_EQ(c.valore, c.atteso) << c.nome;
+}
+
+TEST(DisposizioneDiagnostica, UnaPaginaTroppoBassaFermaIlPassaggioPrimaDellaGriglia)
+{
+    struct { double altezza; bool completo; } casi[] = {{3579, false}, {2000, false}, {3600, true}};
+    for (const auto& c : casi) {
+        const DisposizioneDiagnostica progetto;
+        DisposizioneDiagnostica d;
+        EXPECT_EQ(DispongoDiagnostica(14010, c.altezza, d), c.completo) << c.altezza;
+        // the buttons are placed in any case
+        EXPECT_DOUBLE_EQ(d.Esci.top(), c.altezza - 1.2 * 495) << c.altezza;
+        if (c.completo) {
+            EXPECT_GT(d.MappaErrori.height(), 0) << c.altezza;
+        } else {
+            EXPECT_EQ(d.MappaErrori, progetto.MappaErrori) << c.altezza;
+            EXPECT_EQ(d.GuidaDiagnosi, progetto.GuidaDiagnosi) << c.altezza;
+            EXPECT_EQ(d.BoxCal, progetto.BoxCal) << c.altezza;
+        }
+    }
+}
