@@ -8,6 +8,7 @@
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
 #include "sim/sim_live.h"
+#include "sim/sim_faults.h"
 #include "sim/sim_flash.h"
 
 #include <cerrno>
@@ -107,6 +108,14 @@ int main(int argc, char** argv)
     // The programming services, so that a map can be programmed end to end.
     const EcuModel* tipo = FindEcuModel(model.empty() && !EcuModels().empty() ? EcuModels().front().type : model);
     const auto flash = InstallFlash(*ecu, tipo ? tipo->type : std::string());
+    // Three sample fault codes, with their context, for the fault-code page.
+    FaultStore guasti;
+    guasti.set({
+        {0x0123, 0x24, gasecu::Bytes{0x10, 0x20, 0, 0, 0x45, 0x3C, 0x50, 0x64, 0x07}},
+        {0x1700, 0x04, gasecu::Bytes{0x05, 0x10, 0, 0, 0xFF, 0x01, 0x02, 0x03, 0x01}},
+        {0xC100, 0x60, gasecu::Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    });
+    guasti.install(*ecu);
 
     std::string error;
     auto pty = openPtyMaster(&error);
