@@ -75,7 +75,8 @@ TEST(SimProgram, EchoesAndAnswersOnItsTerminalAndEndsWithItsParentsInput)
     port->close();
     ASSERT_TRUE(port->open(sim.path.toStdString()));
     const Bytes tp = sim::makeFrame(0x91, 0xF1, {0x3E});
-    const Bytes wantTp = concat(tp, sim::makeFrame(0xF1, 0x91, {0x7E, 0x00}));
+    // The program carries three sample fault codes: TesterPresent reports their count.
+    const Bytes wantTp = concat(tp, sim::makeFrame(0xF1, 0x91, {0x7E, 0x03}));
     EXPECT_EQ(exchange(*port, tp, wantTp.size()), wantTp);
 
     sim.proc.closeWriteChannel();
