@@ -348,3 +348,40 @@ TEST(LinkSettings, IdleLimitFollowsTheTesterPresentInterval)
     for (auto [distanza, limite] : casi)
         EXPECT_EQ(LimiteTentativi(distanza), limite) << distanza;
 }
+
+// Attempts that never reach an identified session: each counts as a failed
+// one, so the link-lost page opens and the link keeps trying meanwhile.
+TEST(Connection, AttemptsThatNeverReachAnIdentifiedSessionOpenTheLinkLostPage)
+{
+    struct Caso {
+        const char* nome;
+        std::uint8_t sid;
+        int lid; // -1: the whole service
+        Bytes risposta;
+    };
+    Bytes corta{0x5A, 0x80};
+    corta.resize(40, 0x30);
+    const Caso casi[] = {
+        {"StartCommunication refused", 0x81, -1, {0x7F, 0x81, 0x12}},
+        {"identification refused", 0x1A, 0x80, {0x7F, 0x1A, 0x12}},
+        {"identification pending, no later reply", 0x1A, 0x80, {0x7F, 0x1A, 0x78}},
+        {"identification cut short", 0x1A, 0x80, corta},
+        {"session answered with another mode", 0x10, -1, {0x50, 0x87}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoCollegamento b("QKS");
+        const Bytes r = c.risposta;
+        auto servizio = [r](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return r; };
+        if (c.lid < 0)
+            b.ecu->setService(c.sid, servizio);
+        else
+            b.ecu->setService(c.sid, std::uint8_t(c.lid), servizio);
+        b.avvio();
+        EXPECT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 120000));
+        EXPECT_EQ(b.aperturePaginaPersa, 1);
+        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_GE(b.conta({0x81}), TentativiPerCollegamentoPerso);
+    }
+}
+
