@@ -2,6 +2,8 @@
 
 #include "link/init.h"
 #include "link/link_settings.h"
+#include "link/pages/link_lost_page.h"
+#include "link/status.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -385,3 +387,22 @@ TEST(Connection, AttemptsThatNeverReachAnIdentifiedSessionOpenTheLinkLostPage)
     }
 }
 
+
+// A port that does not open says why, in the status line and on the link-lost
+// page; once it opens the reason is gone.
+TEST(Connection, APortThatDoesNotOpenShowsTheSystemsReason)
+{
+    BancoCollegamento b("QKS");
+    b.line.setOpenFails(true);
+    b.avvio();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 60000));
+    const QString perche = QString::fromStdString(StatoCollegamento.StatoPorta->errorText());
+    ASSERT_FALSE(perche.isEmpty());
+    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(perche));
+    EXPECT_TRUE(TestoOutAgganci().contains(perche));
+    EXPECT_TRUE(TestoOutAgganci().contains(TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA"))));
+
+    b.line.setOpenFails(false);
+    ASSERT_TRUE(b.connesso(10000));
+    EXPECT_FALSE(TestoOutAgganci().contains(perche));
+}
