@@ -406,3 +406,30 @@ TEST(Connection, APortThatDoesNotOpenShowsTheSystemsReason)
     ASSERT_TRUE(b.connesso(10000));
     EXPECT_FALSE(TestoOutAgganci().contains(perche));
 }
+
+// The pause between messages during the fast initialisation never goes below
+// 150 ms, and a longer setting holds.
+TEST(Connection, FastInitPauseHasItsFloor)
+{
+    const std::pair<const char*, float> casi[] = {{"0", 0.15f}, {"100", 0.15f}, {"300", 0.30f}};
+    for (const auto& [valore, attesa] : casi) {
+        SCOPED_TRACE(valore);
+        BancoCollegamento b("QKS");
+        b.impostazione("5_BAUD", "MsgSuccessivi", valore);
+        b.avvio();
+        ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x3E}) > 0; }, 3000));
+        EXPECT_FLOAT_EQ(Parametri5Baud.MsgSuccessivi, attesa);
+        // the tester's TesterPresent starts no earlier than the pause after the ECU's reply
+        std::int64_t fineRisposta = -1, inizioRichiesta = -1;
+        for (const auto& w : b.line.wire()) {
+            if (!w.fromTester)
+                fineRisposta = w.atMicros;
+            else if (fineRisposta >= 0) {
+                inizioRichiesta = w.atMicros - SimulatedLine::byteMicros(w.baud);
+                break;
+            }
+        }
+        ASSERT_GE(inizioRichiesta, 0);
+        EXPECT_GE((inizioRichiesta - fineRisposta) / 1000.0, attesa * 1000.0 - 0.5);
+    }
+}
