@@ -433,3 +433,18 @@ TEST(Connection, FastInitPauseHasItsFloor)
         EXPECT_GE((inizioRichiesta - fineRisposta) / 1000.0, attesa * 1000.0 - 0.5);
     }
 }
+
+// The session request after a 5-baud initialisation, by edition.
+TEST(Connection, FiveBaudSessionRequestFollowsTheEdition)
+{
+    const std::pair<const char*, Bytes> casi[] = {{"", {0x10, 0x86, 0x02}}, {"10400", {0x10, 0x81, 0x02}}};
+    for (const auto& [edizione, attesa] : casi) {
+        SCOPED_TRACE(edizione);
+        BancoCollegamento b("QKS", QString::fromLatin1(edizione));
+        Parametri5Baud.Tipo_Agg = 0;
+        b.avvio();
+        const Bytes altra = attesa[1] == 0x86 ? Bytes{0x10, 0x81, 0x02} : Bytes{0x10, 0x86, 0x02};
+        EXPECT_TRUE(b.loop.runUntil([&] { return b.conta(attesa) > 0; }, 5000));
+        EXPECT_EQ(b.conta(altra), 0);
+    }
+}
