@@ -37,8 +37,10 @@ Bytes CreoTrama(const Bytes& dati)
 void ScrivoSuPorta(const Bytes& trama)
 {
     auto& porta = StatoCollegamento.StatoPorta;
-    if (porta && porta->isOpen() && !trama.empty())
+    if (porta && porta->isOpen() && !trama.empty()) {
+        StatoCollegamento.EcoAttesa = trama;
         porta->write(trama);
+    }
 }
 
 namespace {

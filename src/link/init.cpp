@@ -48,8 +48,11 @@ bool AproPortaCollegamento(int baud)
     SerialPort& p = *s.StatoPorta;
     if (p.isOpen())
         p.close();
-    if (!p.open(LeggoPortaSeriale().toStdString()))
+    if (!p.open(LeggoPortaSeriale().toStdString())) {
+        s.ErrorePorta = p.errorText();
         return false;
+    }
+    s.ErrorePorta.clear();
     p.setReceiveThreshold(0);
     p.clearInput();
     if (!p.setBaudRate(baud))
@@ -177,6 +180,10 @@ bool AggancioCinqueBaud()
 void TentativoAggancio()
 {
     auto& s = StatoCollegamento;
+    // The attempt before ended without a session and without a time-out that counted it
+    // (a refusal, an ignored reply): it counts now.
+    const bool precedenteFallito = s.AttesaSessione;
+    s.AttesaSessione = false;
     s.FaseCollegamento = -1;
     s.PossoInviare = false;
     if (InvioMessaggio)
@@ -188,6 +195,7 @@ void TentativoAggancio()
         riuscito = AggancioVeloce();
         if (riuscito) {
             s.IdentificazioneInAttesa = true;
+            s.AttesaSessione = true;
             s.FaseCollegamento = 1;
         }
     } else {
@@ -196,9 +204,7 @@ void TentativoAggancio()
         if (riuscito) {
             ColoroStato(Campo::Segnalazione, ColoreBlu);
             ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_2")));
-            if (s.Tentativi > 0)
-                ScaricoForm(Pagina::OutAgganci);
-            s.Tentativi = 0;
+            s.AttesaSessione = true;
             if (auto* p = Porta<PortaCollegamento>::attiva())
                 p->azzeroIdentificazioneCentralina();
             CodiceRichiesta = -1;
@@ -213,10 +219,11 @@ void TentativoAggancio()
                 TimeOutReq->setEnabled(true);
         }
     }
-    if (!riuscito) {
-        if (s.Tentativi < 32767)
-            ++s.Tentativi;
-        s.PossoInviare = true;
+    if (!riuscito || precedenteFallito) {
+        const int falliti = (riuscito ? 0 : 1) + (precedenteFallito ? 1 : 0);
+        s.Tentativi = std::min(32767, s.Tentativi + falliti);
+        if (!riuscito)
+            s.PossoInviare = true;
         // At the threshold or above, so a count raised by idle time-outs still reports the loss.
         if (s.Tentativi >= TentativiPerCollegamentoPerso && !FormCaricata(Pagina::OutAgganci)) {
             if (auto* p = Porta<PortaCollegamento>::attiva())

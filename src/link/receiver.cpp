@@ -5,6 +5,8 @@
 #include "link/scheduler.h"
 #include "link/status.h"
 
+#include <algorithm>
+
 namespace gasecu {
 
 using Campo = FinestraPrincipale::Campo;
@@ -24,12 +26,42 @@ void RicevoDallaPorta()
     AnalizzoRicezione();
 }
 
+namespace {
+
+// The echo of the frame just written: it and everything before it go, so a
+// reply left over from an earlier exchange never reaches the next request.
+// 1 when it went, -1 while it is still arriving (its addresses are in, not its
+// end: the call waits for the rest), 0 when it is not there.
+int TolgoEco(Bytes& buf)
+{
+    Bytes& eco = StatoCollegamento.EcoAttesa;
+    if (eco.empty())
+        return 0;
+    const auto trovata = std::search(buf.begin(), buf.end(), eco.begin(), eco.end());
+    if (trovata != buf.end()) {
+        buf.erase(buf.begin(), trovata + static_cast<long>(eco.size()));
+        eco.clear();
+        return 1;
+    }
+    constexpr std::size_t inizioSicuro = 3; // format, ECU, tester
+    for (std::size_t n = std::min(buf.size(), eco.size() - 1); n >= inizioSicuro; --n)
+        if (std::equal(eco.begin(), eco.begin() + static_cast<long>(n), buf.end() - static_cast<long>(n)))
+            return -1;
+    return 0;
+}
+
+} // namespace
+
 void AnalizzoRicezione()
 {
     auto& buf = StatoCollegamento.BufferRicezione;
     const std::uint8_t ecu = Parametri5Baud.Code_adresse;
     try {
-        bool ecoTolta = false;
+        // the exact echo first; the pattern below still finds an echo that came back damaged or unannounced
+        const int stato = TolgoEco(buf);
+        if (stato < 0)
+            return;
+        bool ecoTolta = stato > 0;
         for (;;) {
             // The earliest place where an echo (ECU, F1) or a reply (F1, ECU) could start.
             std::size_t inizio = buf.size();
@@ -92,6 +124,9 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
         p->segnalazioneDiagnosi(dati);
     auto& s = StatoCollegamento;
     if (!s.IdentificazioneInAttesa) {
+        // an identified ECU polled without a session (another brand's) is a working link
+        if (s.AttesaSessione && s.IdentificazioneRicevuta && s.CollegamentoAttivo)
+            SessioneIdentificata();
         RiprendoInterrogazione();
         return;
     }
@@ -100,9 +135,6 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
     Attendo(Parametri5Baud.MsgSuccessivi);
     ColoroStato(Campo::Segnalazione, ColoreBlu);
     ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
-    if (s.Tentativi > 0)
-        ScaricoForm(Pagina::OutAgganci);
-    s.Tentativi = 0;
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->azzeroIdentificazioneCentralina();
     if (!CodiceDaConservare(CodiceRichiesta))

@@ -277,12 +277,22 @@ void RiprendoInterrogazione()
     StatoCollegamento.PossoInviare = true;
 }
 
+QString TestoErrorePorta()
+{
+    const std::string& e = StatoCollegamento.ErrorePorta;
+    if (e.empty())
+        return {};
+    return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA")) + QString::fromLocal8Bit(e.data(), qsizetype(e.size()));
+}
+
 void VisualizzoTentativi(int tipo)
 {
     if (tipo != 0)
         return;
-    ScrivoStato(Campo::Segnalazione,
-                QString::number(StatoCollegamento.Tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")));
+    QString testo = QString::number(StatoCollegamento.Tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3"));
+    if (const QString perche = TestoErrorePorta(); !perche.isEmpty())
+        testo += QStringLiteral(" - ") + perche;
+    ScrivoStato(Campo::Segnalazione, testo);
 }
 
 void FermoComunicazione()
@@ -298,7 +308,9 @@ void FermoComunicazione()
     s.IdentificazioneRicevuta = false;
     s.CollegamentoAttivo = false;
     s.BufferRicezione.clear();
+    s.EcoAttesa.clear();
     s.Tentativi = 0;
+    s.AttesaSessione = false;
     CodaScrittura.Indice = -1;
     ListaLettura.Indice = -1;
     if (TimeOutReq)
@@ -322,6 +334,15 @@ bool ControlloTempoTrascorso(double inizio, double secondi)
     if (trascorso < 0)
         trascorso += 86400.0;
     return trascorso >= secondi - 1e-9;
+}
+
+void SessioneIdentificata()
+{
+    auto& s = StatoCollegamento;
+    s.AttesaSessione = false;
+    if (s.Tentativi > 0)
+        ScaricoForm(Pagina::OutAgganci);
+    s.Tentativi = 0;
 }
 
 } // namespace gasecu

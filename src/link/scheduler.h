@@ -38,10 +38,16 @@ struct StatoCollegamentoT {
     bool CollegamentoAttivo = false;
     bool PossoInviare = false;
     Bytes BufferRicezione;
+    // The frame last written, until its echo is back.
+    Bytes EcoAttesa;
+    // Why the port last failed to open, in the system's words; empty once it opens.
+    std::string ErrorePorta;
     int FaseCollegamento = -1; // 1 after a fast init, 0 after a 5-baud init
     bool IdentificazioneInAttesa = false;
     bool IdentificazioneRicevuta = false;
     int Tentativi = 0;
+    // An attempt is under way that has not yet reached an identified session.
+    bool AttesaSessione = false;
     int RipetizioniRisultati = 0;
     // The serial port (Comunic); it replaces the port settings record and handle.
     std::unique_ptr<SerialPort> StatoPorta;
@@ -177,6 +183,8 @@ void AzzeroCodaMessaggi();
 void AvanzoIndiceMessaggi();
 void RiprendoInterrogazione();
 void VisualizzoTentativi(int tipo);
+// The attempt reached an identified session: the failed-attempt count starts again.
+void SessioneIdentificata();
 void FermoComunicazione();
 // Busy wait of P3 and other pauses; nothing else runs meanwhile.
 void Attendo(double secondi);

@@ -26,5 +26,7 @@ bool FormCaricata(Pagina pagina);
 void ScaricoForm(Pagina pagina);
 // Text of key in section "SEGNALAZIONI".
 QString TestoSegnalazione(const QString& chiave);
+// Why the serial port did not open, for the fitter; empty when it did.
+QString TestoErrorePorta();
 
 } // namespace gasecu

@@ -1,6 +1,8 @@
+#include "link/init.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gasecu {
@@ -54,13 +56,19 @@ void TimeOutRisposta()
     });
     // 3. idle count
     passo([&] {
-        if (!contaTimeout || CodiceRichiesta != -1)
+        // idle time-outs, and any that ends an attempt short of an identified session
+        if (!contaTimeout || (CodiceRichiesta != -1 && !s.AttesaSessione))
             return;
+        // a failed attempt is reported as soon as failed initialisations are
+        const int soglia = !s.AttesaSessione ? limite
+            : limite > 0                     ? std::min(limite, TentativiPerCollegamentoPerso)
+                                             : TentativiPerCollegamentoPerso;
+        s.AttesaSessione = false;
         if (s.Tentativi < 32767)
             ++s.Tentativi;
         // At the limit or above, once per opening, so a count that skipped the
         // exact value still reports the loss.
-        if (limite > 0 && s.Tentativi >= limite && !FormCaricata(Pagina::OutAgganci)) {
+        if (soglia > 0 && s.Tentativi >= soglia && !FormCaricata(Pagina::OutAgganci)) {
             ScaricoForm(Pagina::MsgBox1);
             if (auto* p = Porta<PortaCollegamento>::attiva())
                 p->mostroCollegamentoPerso();

@@ -75,6 +75,10 @@ public:
     QtSerialPort()
     {
         QObject::connect(&port_, &QSerialPort::readyRead, [this] { scheduleNotify(); });
+        // Queued: the port is never reopened from inside its own notification.
+        QObject::connect(
+            &port_, &QSerialPort::errorOccurred, &port_,
+            [this](QSerialPort::SerialPortError e) { onError(e); }, Qt::QueuedConnection);
     }
     ~QtSerialPort() override
     {
@@ -87,6 +91,7 @@ public:
     {
         if (port_.isOpen())
             port_.close();
+        name_ = name;
         const std::string path = serialDevicePath(name);
         if (path.empty()) {
             error_ = "not a serial port name: " + name;
@@ -108,6 +113,7 @@ public:
     }
     void close() override
     {
+        name_.clear();
         if (port_.isOpen())
             port_.close();
     }
@@ -176,10 +182,12 @@ public:
 
 private:
     // During a busy wait the event loop does not run: take what the system
-    // holds into the port's buffer directly.
+    // holds into the port's buffer directly. Never inside the receive event:
+    // Qt's own read notice may still be pending there, and a notice that then
+    // finds nothing to read switches the port's reading off.
     void pull()
     {
-        if (!port_.isOpen())
+        if (!port_.isOpen() || inReceiveEvent_)
             return;
         while (port_.waitForReadyRead(0)) {
         }
@@ -200,13 +208,39 @@ private:
                 notifyPending_ = false;
                 if (threshold_ > 0 && handler_ && port_.isOpen() && port_.bytesAvailable() > 0) {
                     auto h = handler_;
+                    struct Dentro {
+                        bool& b;
+                        ~Dentro() { b = false; }
+                    } dentro{inReceiveEvent_ = true};
                     h();
                 }
             },
             Qt::QueuedConnection);
     }
 
+    // A port that stopped reading or writing is opened again; one that cannot
+    // be stays closed with the system's reason, so the link reports it.
+    void onError(QSerialPort::SerialPortError e)
+    {
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !port_.isOpen() || name_.empty())
+            return;
+        const std::string motivo = port_.errorString().toStdString();
+        port_.clearError();
+        if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError && e != QSerialPort::UnknownError)
+            return;
+        const std::string nome = name_;
+        if (open(nome)) {
+            scheduleNotify();
+            return;
+        }
+        const std::string perche = error_.empty() ? motivo : error_;
+        close();
+        error_ = perche;
+    }
+
     QSerialPort port_;
+    std::string name_;
+    bool inReceiveEvent_ = false;
     int baud_ = 9600;
     int threshold_ = 0;
     bool notifyPending_ = false;

@@ -131,8 +131,9 @@ void AproPaginaTaratura(int opzione)
     const auto p = PaginaOpzioneTaratura(opzione);
     if (!p)
         return;
-    RegistroPagine::istanza().mostro(*p);
-    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+    // the home page goes only once the page it opens is shown
+    if (RegistroPagine::istanza().mostro(*p))
+        RegistroPagine::istanza().scarico(Pagina::SeqFasato);
 }
 
 void EseguoSceltaOpzioni(int opzione)
@@ -143,13 +144,13 @@ void EseguoSceltaOpzioni(int opzione)
         if (QWidget* p = RegistroPagine::istanza().mostro(Pagina::TaraturaA)) {
             if (auto* albero = p->findChild<QWidget*>(QStringLiteral("LMappe")); albero && albero->isEnabled())
                 albero->setFocus();
+            RegistroPagine::istanza().scarico(Pagina::SeqFasato);
         }
     } else if (opzione == 1) {
         StatoProceduraGuidata.ProceduraGuidata = true;
         StatoProceduraGuidata.PassoCorrente = 0;
-        MostroPaginaSuccessivaTunnel();
+        MostroPaginaSuccessivaTunnel(); // it unloads the home page once its step is shown
     }
-    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
 }
 
 void ChiudoPagina(Pagina pagina, bool paginaSuccessiva)
@@ -199,14 +200,25 @@ void MostroPaginaSuccessivaTunnel()
     }
     g.PaginaPasso = elenco[s];
     const auto pagina = PaginaPassoTunnel(g.PaginaPasso);
-    if (!pagina)
+    // a step whose page cannot be shown ends the sequence on the home page too
+    auto finisco = [&g] {
+        g.ProceduraGuidata = false;
+        g.AvantiGuidato = false;
+        RegistroPagine::istanza().mostro(Pagina::SeqFasato);
+    };
+    if (!pagina) {
+        finisco();
         return;
+    }
     if (g.PaginaPasso == 8) {
         QWidget* p = RegistroPagine::istanza().carico(*pagina);
         if (p && Porta<PortaNavigazione>::attiva())
             Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(p);
     }
-    RegistroPagine::istanza().mostro(*pagina);
+    if (!RegistroPagine::istanza().mostro(*pagina)) {
+        finisco();
+        return;
+    }
     RegistroPagine::istanza().scarico(Pagina::SeqFasato);
 }
 

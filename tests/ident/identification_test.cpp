@@ -76,6 +76,8 @@ TEST(Identification, DecodesTheReplyFieldsByLengthAndContent)
          [](auto& id) { EXPECT_EQ(id.SecondaData, "12/05/2011"); }},
         {"tester all FF is empty", Risposta(100, {{51, Bytes(10, 0xFF)}}),
          [](auto& id) { EXPECT_EQ(id.CodiceTester.trimmed(), ""); }},
+        {"loader code at bytes 15 to 25", Risposta(100, {{14, Testo("<")}, {15, Testo("TLD12345678")}, {26, Testo(">")}}),
+         [](auto& id) { EXPECT_EQ(id.CodiceCaricatore, "TLD12345678"); }},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -91,15 +93,20 @@ TEST(Identification, DecodesTheReplyFieldsByLengthAndContent)
 
 TEST(Identification, ACutReplyChangesNothingAndTheTimeOutRecovers)
 {
-    BancoCollegamento b("");
-    IdentificazioneCentralina.CodiceCentralina = CampoFisso("41260001", 14);
-    CodiceRichiesta = 1;
-    LeggoIdentificazioneCentralina(Risposta(50, {}));
-    EXPECT_EQ(IdentificazioneCentralina.CodiceCentralina.trimmed(), "41260001");
-    EXPECT_EQ(IdentificazioneCentralina.CodiceCentralinaPrecedente, "");
-    EXPECT_EQ(CodiceRichiesta, 1);
-    EXPECT_TRUE(TimeOutReq->isEnabled());
-    EXPECT_EQ(TimeOutReq->interval(), 200);
+    // 63 is one byte short of the shortest reply the handler takes
+    for (const std::size_t lunghezza : {std::size_t(50), std::size_t(63)}) {
+        SCOPED_TRACE(lunghezza);
+        BancoCollegamento b("");
+        IdentificazioneCentralina.CodiceCentralina = CampoFisso("41260001", 14);
+        CodiceRichiesta = 1;
+        LeggoIdentificazioneCentralina(Risposta(lunghezza, {}));
+        EXPECT_EQ(IdentificazioneCentralina.CodiceCentralina.trimmed(), "41260001");
+        EXPECT_EQ(IdentificazioneCentralina.CodiceCentralinaPrecedente, "");
+        EXPECT_FALSE(StatoCollegamento.IdentificazioneRicevuta);
+        EXPECT_EQ(CodiceRichiesta, 1);
+        EXPECT_TRUE(TimeOutReq->isEnabled());
+        EXPECT_EQ(TimeOutReq->interval(), 200);
+    }
 }
 
 TEST(Configuration, AcceptanceByTypeEditionAndBrand)

@@ -128,6 +128,41 @@ TEST(Dispatcher, CutsEchoAndReplyOutOfWhatArrives)
     }
 }
 
+// With the frame just written known, its echo ends whatever came before it.
+TEST(Dispatcher, WhatStandsBeforeTheEchoOfTheFrameJustSentIsDropped)
+{
+    const Bytes vecchia = risposta({0x7E, 0x01}), nuova = risposta({0x7E, 0x02});
+    const Bytes e = eco();
+    const Bytes eco1(e.begin(), e.begin() + 3), eco2(e.begin() + 3, e.end());
+    // reply data that hold the ECU and tester pair after a length-like byte
+    const Bytes ingannevole = risposta({0x61, 0x85, 0x91, 0xF1, 0x00});
+    struct Caso {
+        const char* nome;
+        std::vector<Bytes> eventi;
+        std::vector<std::size_t> dopoOgniEvento;
+        std::vector<Bytes> smistate;
+    };
+    const Caso casi[] = {
+        {"left-over reply, echo and reply in one event", {unisco({vecchia, eco(), nuova})}, {1}, {{0x7E, 0x02}}},
+        {"left-over reply while the echo is arriving", {unisco({vecchia, eco1}), unisco({eco2, nuova})}, {0, 1},
+         {{0x7E, 0x02}}},
+        {"echo lost: the reply still gets through", {nuova}, {1}, {{0x7E, 0x02}}},
+        {"echo then a reply that holds the address pair", {unisco({eco(), ingannevole})}, {1},
+         {{0x61, 0x85, 0x91, 0xF1, 0x00}}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRicezione b;
+        StatoCollegamento.EcoAttesa = eco();
+        for (std::size_t i = 0; i < c.eventi.size(); ++i) {
+            b.evento(c.eventi[i]);
+            EXPECT_EQ(b.r.ricevute.size(), c.dopoOgniEvento[i]) << "after event " << i;
+        }
+        EXPECT_EQ(b.r.ricevute, c.smistate);
+        EXPECT_TRUE(StatoCollegamento.BufferRicezione.empty());
+    }
+}
+
 TEST(Dispatcher, RoutesBySecondByteWhereAHandlerAsksForIt)
 {
     BancoRicezione b;

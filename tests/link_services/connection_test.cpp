@@ -2,6 +2,8 @@
 
 #include "link/init.h"
 #include "link/link_settings.h"
+#include "link/pages/link_lost_page.h"
+#include "link/status.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -347,4 +349,102 @@ TEST(LinkSettings, IdleLimitFollowsTheTesterPresentInterval)
     const std::pair<int, int> casi[] = {{500, 30}, {400, 38}, {700, 21}, {10000, 2}, {10001, 1}, {30000, 1}, {0, 0}};
     for (auto [distanza, limite] : casi)
         EXPECT_EQ(LimiteTentativi(distanza), limite) << distanza;
+}
+
+// Attempts that never reach an identified session: each counts as a failed
+// one, so the link-lost page opens and the link keeps trying meanwhile.
+TEST(Connection, AttemptsThatNeverReachAnIdentifiedSessionOpenTheLinkLostPage)
+{
+    struct Caso {
+        const char* nome;
+        std::uint8_t sid;
+        int lid; // -1: the whole service
+        Bytes risposta;
+    };
+    Bytes corta{0x5A, 0x80};
+    corta.resize(40, 0x30);
+    const Caso casi[] = {
+        {"StartCommunication refused", 0x81, -1, {0x7F, 0x81, 0x12}},
+        {"identification refused", 0x1A, 0x80, {0x7F, 0x1A, 0x12}},
+        {"identification pending, no later reply", 0x1A, 0x80, {0x7F, 0x1A, 0x78}},
+        {"identification cut short", 0x1A, 0x80, corta},
+        {"session answered with another mode", 0x10, -1, {0x50, 0x87}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoCollegamento b("QKS");
+        const Bytes r = c.risposta;
+        auto servizio = [r](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return r; };
+        if (c.lid < 0)
+            b.ecu->setService(c.sid, servizio);
+        else
+            b.ecu->setService(c.sid, std::uint8_t(c.lid), servizio);
+        b.avvio();
+        EXPECT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 120000));
+        EXPECT_EQ(b.aperturePaginaPersa, 1);
+        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_GE(b.conta({0x81}), TentativiPerCollegamentoPerso);
+    }
+}
+
+
+// A port that does not open says why, in the status line and on the link-lost
+// page; once it opens the reason is gone.
+TEST(Connection, APortThatDoesNotOpenShowsTheSystemsReason)
+{
+    BancoCollegamento b("QKS");
+    b.line.setOpenFails(true);
+    b.avvio();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 60000));
+    const QString perche = QString::fromStdString(StatoCollegamento.StatoPorta->errorText());
+    ASSERT_FALSE(perche.isEmpty());
+    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(perche));
+    EXPECT_TRUE(TestoOutAgganci().contains(perche));
+    EXPECT_TRUE(TestoOutAgganci().contains(TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA"))));
+
+    b.line.setOpenFails(false);
+    ASSERT_TRUE(b.connesso(10000));
+    EXPECT_FALSE(TestoOutAgganci().contains(perche));
+}
+
+// The pause between messages during the fast initialisation never goes below
+// 150 ms, and a longer setting holds.
+TEST(Connection, FastInitPauseHasItsFloor)
+{
+    const std::pair<const char*, float> casi[] = {{"0", 0.15f}, {"100", 0.15f}, {"300", 0.30f}};
+    for (const auto& [valore, attesa] : casi) {
+        SCOPED_TRACE(valore);
+        BancoCollegamento b("QKS");
+        b.impostazione("5_BAUD", "MsgSuccessivi", valore);
+        b.avvio();
+        ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x3E}) > 0; }, 3000));
+        EXPECT_FLOAT_EQ(Parametri5Baud.MsgSuccessivi, attesa);
+        // the tester's TesterPresent starts no earlier than the pause after the ECU's reply
+        std::int64_t fineRisposta = -1, inizioRichiesta = -1;
+        for (const auto& w : b.line.wire()) {
+            if (!w.fromTester)
+                fineRisposta = w.atMicros;
+            else if (fineRisposta >= 0) {
+                inizioRichiesta = w.atMicros - SimulatedLine::byteMicros(w.baud);
+                break;
+            }
+        }
+        ASSERT_GE(inizioRichiesta, 0);
+        EXPECT_GE((inizioRichiesta - fineRisposta) / 1000.0, attesa * 1000.0 - 0.5);
+    }
+}
+
+// The session request after a 5-baud initialisation, by edition.
+TEST(Connection, FiveBaudSessionRequestFollowsTheEdition)
+{
+    const std::pair<const char*, Bytes> casi[] = {{"", {0x10, 0x86, 0x02}}, {"10400", {0x10, 0x81, 0x02}}};
+    for (const auto& [edizione, attesa] : casi) {
+        SCOPED_TRACE(edizione);
+        BancoCollegamento b("QKS", QString::fromLatin1(edizione));
+        Parametri5Baud.Tipo_Agg = 0;
+        b.avvio();
+        const Bytes altra = attesa[1] == 0x86 ? Bytes{0x10, 0x81, 0x02} : Bytes{0x10, 0x86, 0x02};
+        EXPECT_TRUE(b.loop.runUntil([&] { return b.conta(attesa) > 0; }, 5000));
+        EXPECT_EQ(b.conta(altra), 0);
+    }
 }

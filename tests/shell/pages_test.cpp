@@ -217,5 +217,30 @@ TEST_F(Pagine, PaginaDataValidaSoloDaDataBuildInPoi)
     EXPECT_TRUE(finestra.messaggi[0].testo.contains("not allowed"));
 }
 
+// A page that cannot be shown leaves the home page where it is, on every path.
+TEST_F(Pagine, LaPaginaInizialeRestaSeLaPaginaDaAprireNonEsiste)
+{
+    // static: a page another test left loaded keeps writing to its diary
+    static std::vector<QString> diario;
+    if (!RegistroPagine::istanza().caricata(Pagina::SeqFasato))
+        RegistroPagine::istanza().registro(Pagina::SeqFasato, [] { return new PaginaProva(&diario, "SeqFasato"); });
+    // pages not built: their factory gives nothing
+    for (Pagina p : {Pagina::TaraturaA, Pagina::InizioTunnel, Pagina::TranRil})
+        RegistroPagine::istanza().registro(p, [] { return static_cast<QWidget*>(nullptr); });
+    NavigazioneProva navigazione(&diario);
+    const std::pair<const char*, std::function<void()>> percorsi[] = {
+        {"ECU programming", [] { EseguoSceltaOpzioni(0); }},
+        {"guided set-up", [] { EseguoSceltaOpzioni(1); }},
+        {"calibration page", [] { AproPaginaTaratura(3); }},
+    };
+    for (const auto& [nome, apro] : percorsi) {
+        SCOPED_TRACE(nome);
+        RegistroPagine::istanza().mostro(Pagina::SeqFasato);
+        apro();
+        EXPECT_EQ(RegistroPagine::istanza().caricate(), std::vector<Pagina>{Pagina::SeqFasato});
+        EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    }
+}
+
 } // namespace
 } // namespace gasecu::test

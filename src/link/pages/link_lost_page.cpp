@@ -22,6 +22,8 @@ QString TestoOutAgganci()
             break;
         testo += riga + QStringLiteral("\r\n");
     }
+    if (const QString perche = TestoErrorePorta(); !perche.isEmpty())
+        testo += QStringLiteral("\r\n") + perche;
     return testo;
 }
 

@@ -129,6 +129,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
         CodiceRichiesta = -1;
         StatoCollegamento.CollegamentoAttivo = true;
         StatoCollegamento.PossoInviare = true;
+        SessioneIdentificata();
         if (!PaginaAperta(Pagina::VisInf))
             ProseguoLavoroPagina();
         return;
@@ -155,6 +156,10 @@ void GestiscoRispostaNegativa(const Bytes& dati)
     StatoCollegamento.PossoInviare = !tiene;
     if (!tiene)
         CodiceRichiesta = -1;
+    // A refused identification has no later reply to wait for: the time-out's
+    // recovery brings the link down and the next tick tries again.
+    if (CodiceRichiesta == 1 && TimeOutReq)
+        TimeOutReq->restart(200);
     if (!restauro)
         CodaScrittura.Indice = -1;
     ListaLettura.Indice = -1;

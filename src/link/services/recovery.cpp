@@ -241,8 +241,9 @@ bool RecuperoPaginaDopoRifiuto(bool senzaReset)
             continue;
         return r.azione(c, senzaReset);
     }
-    // the link's own requests: a refused extended identification lets the connection go on
-    if (!IdentificazioneCentralina.IdentificazioneCompleta)
+    // the link's own requests: a refused extended identification lets the connection go on;
+    // a refusal before the identity arrived (StartCommunication, 1A 80) does not
+    if (!IdentificazioneCentralina.IdentificazioneCompleta && !StatoCollegamento.IdentificazioneInAttesa)
         passo([] { LeggoIdentificazioneEstesa({}); });
     return false;
 }

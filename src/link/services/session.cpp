@@ -29,6 +29,7 @@ void GestiscoRispostaAvvioSessione(const Bytes& dati)
         Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
         ImpostoVelocitaSeriale(VelocitaLavoroImpostata(true));
         StatoCollegamento.CollegamentoAttivo = true;
+        SessioneIdentificata();
         if (!PaginaAperta(Pagina::VisInf))
             ProseguoLavoroPagina();
     } catch (...) {
