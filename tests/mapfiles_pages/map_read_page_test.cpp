@@ -102,9 +102,11 @@ TEST_F(PaginaLetturaMappe, LaBarraArrivaInFondoEPoiSiApreLaPaginaScelta)
     EXPECT_TRUE(MappeLette);
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_TRUE(std::filesystem::exists(PercorsoImmagineMappa()));
-    // The chosen tuning page takes the home page's place.
+    // The chosen option goes on; no tuning page is built yet, so the home
+    // page stays rather than leave an empty window.
     EXPECT_EQ(StatoMenu.OpzioneCorrente, n);
-    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::LeggoOwl));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
 }
 
 TEST_F(PaginaLetturaMappe, AprireLaPaginaSenzaRichiestaNonLeggeNulla)
