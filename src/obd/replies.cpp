@@ -12,6 +12,7 @@
 #include "obd/ports.h"
 #include "obd/settings_page.h"
 #include "shell/editions.h"
+#include "params/flow.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 
@@ -25,27 +26,11 @@ bool PaginaLive(int p) { return p == 1 || p == 6 || p == 16; }
 
 // ---- The steps the handlers share --------------------------------------
 
-void FermoTimeout()
-{
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
-}
-void Libero() { StatoCollegamento.PossoInviare = true; }
-void PausaP3() { Attendo(Parametri5Baud.MsgSuccessivi); }
+using params::FermoTimeout;
+using params::Libero;
+using params::PausaP3;
 void CursoreNormale() { CursoreAttesa(false); }
-// Frames and writes a request now; the time-out runs again (with timeoutMs when given).
-void InvioOra(const Bytes& messaggio, int timeoutMs = -1)
-{
-    const Bytes trama = CreoTrama(messaggio);
-    RegistroMessaggio(trama);
-    ScrivoSuPorta(trama);
-    if (TimeOutReq) {
-        TimeOutReq->setEnabled(false);
-        if (timeoutMs > 0)
-            TimeOutReq->setInterval(timeoutMs);
-        TimeOutReq->setEnabled(true);
-    }
-}
+void InvioOra(const Bytes& messaggio, int timeoutMs = -1) { params::InvioDiretto(messaggio, timeoutMs); }
 // Entry k of the cycle: a framed request, or empty (the end of the cycle).
 void Ciclica(int voce, const Bytes& messaggio)
 {

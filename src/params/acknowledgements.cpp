@@ -77,7 +77,7 @@ bool avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto
     return true;
 }
 
-// ---- 3.121 requests ---------------------------------------------------------
+// ---- Requests -------------------------------------------------------------
 
 Bytes scritturaMemoria(double indirizzo, const Bytes& dati)
 {
