@@ -119,7 +119,7 @@ public:
         if (!w)
             return;
         if (QMdiSubWindow* s = w->areaPagine()->currentSubWindow(); s && s->widget())
-            s->widget()->setEnabled(abilitata);
+            AbilitoConservandoFuoco(s->widget(), abilitata);
     }
     void coloroStato(int campo, std::uint32_t testo, std::uint32_t sfondo) override
     {

@@ -182,7 +182,7 @@ QLabel* MDISeqF::etichetta(Campo c) const
 
 void MDISeqF::scrivoStato(Campo campo, const QString& testo) { etichetta(campo)->setText(testo); }
 QString MDISeqF::testoStato(Campo campo) const { return etichetta(campo)->text(); }
-void MDISeqF::abilito(bool abilitata) { setEnabled(abilitata); }
+void MDISeqF::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
 bool MDISeqF::abilitata() const { return isEnabled(); }
 void MDISeqF::impostoTitolo(const QString& titolo) { setWindowTitle(titolo); }
 

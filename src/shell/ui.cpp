@@ -3,6 +3,7 @@
 #include "shell/look.h"
 #include "shell/navigation.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QIcon>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QSvgRenderer>
 #include <QTime>
+
+#include <map>
 
 namespace gasecu {
 
@@ -113,6 +116,28 @@ bool ImpostoDataConTimedatectl(const QDate& data, QString* errore)
         return false;
     }
     return true;
+}
+
+void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
+{
+    if (!w)
+        return;
+    static std::map<QWidget*, QPointer<QWidget>> fuochi;
+    if (!abilitata) {
+        QWidget* f = QApplication::focusWidget();
+        if (w->isEnabled() && f && (f == w || w->isAncestorOf(f)))
+            fuochi[w] = f;
+        w->setEnabled(false);
+        return;
+    }
+    w->setEnabled(true);
+    const auto it = fuochi.find(w);
+    if (it == fuochi.end())
+        return;
+    const QPointer<QWidget> f = it->second;
+    fuochi.erase(it);
+    if (f && f->isEnabled() && f->isVisible() && !QApplication::focusWidget())
+        f->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace gasecu

@@ -39,6 +39,10 @@ void ProporzionoImmagineComm(QWidget* immagine);
 // the status panel less 80 units and as high as the room above it less 100
 // units and the margin.
 void PosizionoForm(QWidget* pagina, int margine);
+// Enables or disables a window or page while a request is in flight; the
+// control that had the keyboard gives it back once enabled again, so F1-F4,
+// Escape and Alt+letter keep working without a click.
+void AbilitoConservandoFuoco(QWidget* w, bool abilitata);
 
 // Sets the computer's date (the time stays); false with a reason when the
 // system refuses. Without one installed (Porta<ImpostatoreData>) the date page
