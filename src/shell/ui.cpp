@@ -136,7 +136,9 @@ void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
         return;
     const QPointer<QWidget> f = it->second;
     fuochi.erase(it);
-    if (f && f->isEnabled() && f->isVisible() && !QApplication::focusWidget())
+    if (w->isWindow())
+        w->activateWindow();
+    if (f && f->isEnabled() && f->isVisible())
         f->setFocus(Qt::OtherFocusReason);
 }
 
