@@ -1,5 +1,6 @@
 #include "params/acknowledgements.h"
 
+#include "params/builders.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/status.h"
@@ -79,26 +80,17 @@ bool avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto
 
 // ---- Requests -------------------------------------------------------------
 
-Bytes scritturaMemoria(double indirizzo, const Bytes& dati)
-{
-    Bytes m{0x3B, 0xB7};
-    const Bytes a = CodificoInByte(indirizzo, 2);
-    m.insert(m.end(), a.begin(), a.end());
-    m.push_back(std::uint8_t(dati.size()));
-    m.insert(m.end(), dati.begin(), dati.end());
-    return m;
-}
 
 Bytes scritturaAzzeramento()
 {
-    return scritturaMemoria(IndirizzoCorrente, Bytes(8, IndirizzoCorrente >= 1280 ? 0x00 : 0xFF));
+    return RichiestaScritturaMemoria(IndirizzoCorrente, Bytes(8, IndirizzoCorrente >= 1280 ? 0x00 : 0xFF));
 }
 
 Bytes scritturaRiempimento()
 {
     const double resto = costanteIndirizzo(5) - IndirizzoCorrente + 1;
     const int n = resto <= 8 ? int(std::max(0.0, resto)) : 8;
-    return scritturaMemoria(IndirizzoCorrente, Bytes(std::size_t(n), 0xFF));
+    return RichiestaScritturaMemoria(IndirizzoCorrente, Bytes(std::size_t(n), 0xFF));
 }
 
 Bytes routineCancellazione(double inizio, double fine)
@@ -113,7 +105,7 @@ Bytes routineCancellazione(double inizio, double fine)
 Bytes recordInformazioni()
 {
     const std::uint8_t c = tipoRecente() ? 0xFF : 0x00;
-    return scritturaMemoria(costanteIndirizzo(1), Bytes{c, c, c, c, 0xFF, 0xFF, 0xFF, 0xFF});
+    return RichiestaScritturaMemoria(costanteIndirizzo(1), Bytes{c, c, c, c, 0xFF, 0xFF, 0xFF, 0xFF});
 }
 
 QString oggi()
@@ -432,7 +424,7 @@ void ackModo()
     case 870:
         FermoTimeout();
         PausaP3();
-        InvioDiretto(scritturaMemoria(costanteIndirizzo(6), Bytes{0x00, 0x00}), 10000);
+        InvioDiretto(RichiestaScritturaMemoria(costanteIndirizzo(6), Bytes{0x00, 0x00}), 10000);
         return;
     case 900: {
         FermoTimeout();

@@ -169,4 +169,15 @@ void PreparoBloccoD3(int codM, int cheMando, int punt, int invio)
         avvio(punt);
 }
 
+
+Bytes RichiestaScritturaMemoria(double indirizzo, const Bytes& dati)
+{
+    Bytes m{0x3B, 0xB7};
+    const Bytes a = CodificoInByte(indirizzo, 2);
+    m.insert(m.end(), a.begin(), a.end());
+    m.push_back(std::uint8_t(dati.size()));
+    m.insert(m.end(), dati.begin(), dati.end());
+    return m;
+}
+
 } // namespace gasecu

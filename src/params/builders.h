@@ -17,6 +17,8 @@ void PreparoBloccoDB(int codM, int cheMando, int punt, int invio);
 void PreparoBloccoD3(int codM, int cheMando, int punt, int invio);
 
 // The data parts alone, as the builders queue them.
+// 3B B7: writes the bytes at a memory address (low byte first).
+Bytes RichiestaScritturaMemoria(double indirizzo, const Bytes& dati);
 Bytes DatiBloccoCC(bool usaCorrente);
 Bytes DatiBloccoD0(bool usaCorrente);
 Bytes DatiBloccoDB(bool usaValore);

@@ -1,5 +1,6 @@
 #include "reprogram/programming.h"
 
+#include "params/builders.h"
 #include "ident/configuration.h"
 #include "ident/continuation.h"
 #include "ident/identification.h"
@@ -133,15 +134,6 @@ Bytes conIndirizzi(Bytes m, std::uint32_t inizio, std::uint32_t fine)
     return m;
 }
 
-Bytes scritturaMemoria(double indirizzo, const Bytes& dati)
-{
-    Bytes m{0x3B, 0xB7};
-    const Bytes a = CodificoInByte(indirizzo, 2);
-    m.insert(m.end(), a.begin(), a.end());
-    m.push_back(std::uint8_t(dati.size()));
-    m.insert(m.end(), dati.begin(), dati.end());
-    return m;
-}
 
 double indirizzoTipo(int n) { return ConfigurazioneCentralina.PosizioniMappa[std::size_t(n)]; }
 
@@ -156,7 +148,7 @@ bool tipoRecente()
 Bytes recordInformazioni()
 {
     const std::uint8_t c = tipoRecente() ? 0xFF : 0x00;
-    return scritturaMemoria(indirizzoTipo(0), Bytes{c, c, c, c, 0xFF, 0xFF, 0xFF, 0xFF});
+    return RichiestaScritturaMemoria(indirizzoTipo(0), Bytes{c, c, c, c, 0xFF, 0xFF, 0xFF, 0xFF});
 }
 
 QString oggi()
@@ -266,7 +258,7 @@ void ControlloreProgrammazione::mandoInformazioni() { mando(recordInformazioni()
 void ControlloreProgrammazione::mandoAzzeramento()
 {
     const double a = StatoScaricamento.IndirizzoInfo;
-    mando(scritturaMemoria(a, Bytes(8, a >= 1280 ? 0x00 : 0xFF)));
+    mando(RichiestaScritturaMemoria(a, Bytes(8, a >= 1280 ? 0x00 : 0xFF)));
 }
 
 void ControlloreProgrammazione::mandoRiempimento()
@@ -274,7 +266,7 @@ void ControlloreProgrammazione::mandoRiempimento()
     const double a = StatoScaricamento.IndirizzoInfo;
     const double resto = indirizzoTipo(4) - a + 1;
     const int n = int(std::clamp(resto, 0.0, 8.0));
-    mando(scritturaMemoria(a, Bytes(std::size_t(n), 0xFF)));
+    mando(RichiestaScritturaMemoria(a, Bytes(std::size_t(n), 0xFF)));
 }
 
 void ControlloreProgrammazione::mandoCancellazione(int codice)
@@ -441,7 +433,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
         }
         if (lid == 0xCE && InFase(t, Fase::Modo, codice)) {
             pausa();
-            mando(scritturaMemoria(indirizzoTipo(5), Bytes{0x00, 0x00}), 10000);
+            mando(RichiestaScritturaMemoria(indirizzoTipo(5), Bytes{0x00, 0x00}), 10000);
             return true;
         }
         if (lid != 0xB7)
