@@ -4,6 +4,8 @@
 #include "sim/pty_port.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -133,6 +135,71 @@ TEST_F(PtyPair, BreakReopenAndBadNames)
     EXPECT_FALSE(other->errorText().empty());
     EXPECT_FALSE(other->open("/dev/no-such-port"));
     EXPECT_FALSE(other->errorText().empty());
+}
+
+// Replies that arrive in several pieces, as from USB cables, over many
+// exchanges: every reply reaches the receive handler whole, whether the
+// program waits on receive events or busy-waits on the port.
+TEST_F(PtyPair, RepliesSplitInPiecesAreNeverLost)
+{
+    ASSERT_TRUE(port->open(pty.slavePath));
+    constexpr int scambi = 20000;
+    constexpr std::size_t lunghezzaRisposta = 8;
+    std::atomic<bool> fine{false};
+    std::thread centralina([&] {
+        unsigned seme = 12345;
+        std::size_t ricevuti = 0;
+        while (!fine) {
+            pollfd p{pty.fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            std::uint8_t buf[64];
+            const ssize_t n = ::read(pty.fd, buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            ricevuti += static_cast<std::size_t>(n);
+            for (; ricevuti >= 2; ricevuti -= 2) {
+                std::uint8_t risposta[lunghezzaRisposta] = {0x86, 0xF1, 0x91, 0x7E, 1, 2, 3, 0x5A};
+                std::size_t inviati = 0;
+                while (inviati < lunghezzaRisposta) {
+                    seme = seme * 1103515245u + 12345u;
+                    const std::size_t pezzo = std::min<std::size_t>(1 + (seme >> 16) % 3, lunghezzaRisposta - inviati);
+                    if (::write(pty.fd, risposta + inviati, pezzo) > 0)
+                        inviati += pezzo;
+                    if ((seme >> 20) % 2)
+                        std::this_thread::sleep_for(std::chrono::microseconds((seme >> 8) % 300));
+                }
+            }
+        }
+    });
+
+    std::size_t arrivati = 0;
+    port->setReceiveHandler([&] { arrivati += port->readAll().size(); });
+    port->setReceiveThreshold(1);
+    int persi = 0;
+    for (int i = 0; i < scambi && persi < 5; ++i) {
+        const std::size_t atteso = arrivati + lunghezzaRisposta;
+        if (!port->write({0x3E, static_cast<std::uint8_t>(i)})) {
+            ADD_FAILURE() << "write " << i << ": " << port->errorText();
+            break;
+        }
+        if (i % 7 == 0) {
+            // The busy wait of an initialisation: the loop does not run.
+            QElapsedTimer t;
+            t.start();
+            while (arrivati + port->bytesAvailable() < atteso && t.elapsed() < 500) {
+            }
+            arrivati += port->readAll().size();
+        }
+        if (!processUntil([&] { return arrivati >= atteso; }, 500)) {
+            ++persi;
+            arrivati = atteso; // go on counting from the next exchange
+        }
+    }
+    fine = true;
+    centralina.join();
+    EXPECT_EQ(persi, 0);
+    EXPECT_TRUE(port->isOpen()) << port->errorText();
 }
 
 TEST(SerialPortName, ComNumbersAndPaths)
