@@ -346,6 +346,9 @@ std::vector<Caso> casi()
                  }, Azione::Rilascio});
     c.push_back({"A7 fault count", 0, -1, Bytes{0x61, 0xA7, 1, 2, 3, 4, 5, 6, 3}, false, {},
                  [](auto&) { EXPECT_EQ(ConteggioErrori, 3); }, Azione::Rilascio});
+    c.push_back({"CE status words", 0, -1, Bytes{0x61, 0xCE, 7, 8, 9, 10}, false, {}, [](auto& p) {
+                     EXPECT_TRUE(p.contiene(QStringLiteral("parole 7 8 5 1 9 10 999")));
+                 }, Azione::Rilascio});
     c.push_back({"unknown local id", 10, 420, Bytes{0x61, 0xAB, 1, 2}, true, {}, [](auto&) {}, Azione::Ignorata});
     return c;
 }
@@ -427,6 +430,64 @@ TEST(BlockDecoder, ChangeoverPageStatusSendsTheCommandOnce)
     InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2});
     EXPECT_EQ(CodiceRichiesta, 77);
     EXPECT_EQ(TimeOutReq->interval(), 200);
+}
+
+// With the actuators test running, word 2 of the status block says where
+// the changeover stands and the page sends the command that keeps it there.
+TEST(BlockDecoder, ActuatorTestStatusDrivesTheChangeoverCommand)
+{
+    const struct {
+        Bytes blocco;
+        std::uint8_t comando;
+    } casi[] = {
+        {{0x61, 0xCE, 40, 1, 0, 0}, 0x00},
+        {{0x61, 0xCE, 40, 2, 0, 0}, 0x01},
+        {{0x61, 0xA7, 40, 3, 0, 0, 0, 0}, 0x00},
+        {{0x61, 0xA7, 40, 0, 0, 0, 0, 0}, 0x01},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(int(k.blocco[3]));
+        BancoParametri b;
+        CodicePagina = CodiceDi(Pagina::TestAttuatori);
+        b.lista(ListaLettura, {}, -1);
+        ListaLettura.Indice = -1;
+        auto* test = static_cast<PaginaRegistrata*>(PortePagina<PortaTestAttuatori>::di(Pagina::TestAttuatori));
+        ASSERT_NE(test, nullptr);
+        test->attuatori = true;
+        RichiestaCommutazione = 0;
+        InterpretoBloccoParametri(k.blocco);
+        EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xCE, k.comando}}));
+        EXPECT_EQ(CodiceRichiesta, 505);
+        // once sent, the next status leaves the command alone
+        b.line.clearRecords();
+        InterpretoBloccoParametri(k.blocco);
+        EXPECT_TRUE(b.inviate().empty());
+    }
+}
+
+// The injection gain block refreshes the reference copy of M, Q, the minimum
+// and the opening delay only: the other fields keep the copy they had.
+TEST(BlockDecoder, InjectionGainBlockFillsOnlyItsFourCopies)
+{
+    BancoParametri b;
+    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+    CodicePagina = CodiceDi(Pagina::T_TPS);
+    b.lista(CodaScrittura, {{0x21, 0xD0}}, 290);
+    auto& d0 = im().ParametriD0;
+    for (int f = 1; f <= 14; ++f)
+        d0[f].ValoreCopia = 777;
+    Bytes r{0x61, 0xD0};
+    for (int i = 0; i < 40; ++i)
+        r.push_back(std::uint8_t(3 + i));
+    InterpretoBloccoParametri(r);
+    for (int f = 1; f <= 14; ++f) {
+        SCOPED_TRACE(f);
+        if (f == 1 || f == 2 || f == 3 || f == 13)
+            EXPECT_EQ(d0[f].ValoreCopia, d0[f].Valore);
+        else
+            EXPECT_EQ(d0[f].ValoreCopia, 777);
+        EXPECT_NE(d0[f].Valore, 777);
+    }
 }
 
 TEST(BlockDecoder, TransientsPassesFillTheirCopies)

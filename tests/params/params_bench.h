@@ -46,7 +46,8 @@ struct PaginaRegistrata : PortaParametri, PortaProgrammazione, PortaGiri, PortaT
     void mostroIniettori(int, bool) override {}
     void mostroImmagineCommutatore(int) override {}
     void iniettoriAccesi(bool) override {}
-    bool attuatoriAttivi() const override { return false; }
+    bool attuatoriAttivi() const override { return attuatori; }
+    bool attuatori = false;
     std::pair<int, int> limitiRitardo() const override { return {3, 30}; }
     void mostroRitardo(int) override {}
     void visualizzoStatoCommutatore() override { scrivo(QStringLiteral("commutatore %1")); }
