@@ -761,7 +761,8 @@ void SeqFasato::clickOpzione(int n)
         break;
     case 3: {
         const auto pagina = PaginaOpzioneUtilita(n);
-        if (!pagina)
+        // An option whose page is not in this program leaves the link alone.
+        if (!pagina || !s.paginaCostruita(*pagina))
             break;
         if (n >= 2) {
             FermoComunicazione();

@@ -73,6 +73,8 @@ void ServiziHome::mostroPagina(Pagina nome)
     r.scarico(NomeHome);
 }
 
+bool ServiziHome::paginaCostruita(Pagina nome) const { return RegistroPagine::istanza().registrata(nome); }
+
 bool ServiziHome::mostroPaginaSopra(Pagina nome) { return RegistroPagine::istanza().mostro(nome) != nullptr; }
 
 void ServiziHome::aproPaginaTaratura(int opzione) { AproPaginaTaratura(opzione); }

@@ -39,6 +39,8 @@ public:
     virtual void impostoCodicePagina(int codice);
     // Opens a full page by form name; the home page is unloaded.
     virtual void mostroPagina(Pagina pagina);
+    // Whether this program has the page at all.
+    virtual bool paginaCostruita(Pagina pagina) const;
     // Opens a page over the disabled home page (the about page).
     virtual bool mostroPaginaSopra(Pagina pagina);
     virtual void aproPaginaTaratura(int opzione);

@@ -67,6 +67,8 @@ public:
     bool lockHard() const override { return bloccoHard; }
     QString swVariatoreScelto() const override { return variatore; }
     void mostroPagina(Pagina p) override { pagine << NomeForm(p); }
+    bool paginaCostruita(Pagina p) const override { return !nonCostruite.contains(p); }
+    QList<Pagina> nonCostruite;
     bool mostroPaginaSopra(Pagina p) override
     {
         pagineSopra << NomeForm(p);

@@ -379,6 +379,20 @@ TEST_F(PaginaHomeTest, OpzioniDiProgrammazioneDiagnosiEUtilita)
     EXPECT_TRUE(InvioMessaggio->isEnabled());
     EXPECT_TRUE(s.mappeLette());
     EXPECT_EQ(s.pagine.size(), 2);
+
+    // an option whose page this program lacks neither stops the link nor opens anything
+    StatoCollegamento.CollegamentoAttivo = true;
+    InvioMessaggio->setEnabled(true);
+    s.nonCostruite = {Pagina::CreaDisco};
+    pagina->setEnabled(true);
+    pagina->clickOpzione(6);
+    EXPECT_TRUE(InvioMessaggio->isEnabled());
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_EQ(s.pagine.size(), 2);
+    s.nonCostruite.clear();
+    pagina->clickOpzione(6);
+    EXPECT_FALSE(InvioMessaggio->isEnabled());
+    EXPECT_EQ(s.pagine.back(), QStringLiteral("CreaDisco"));
 }
 
 TEST_F(PaginaHomeTest, PassaggioDelMouseDipingeGliStati)
