@@ -9,6 +9,9 @@
 #include "shell/editions.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace gasecu {
 
@@ -109,116 +112,174 @@ bool AggancioVeloce()
     return true;
 }
 
-bool AggancioCinqueBaud()
-{
-    auto& s = StatoCollegamento;
-    const auto& par = Parametri5Baud;
-    ColoroStato(Campo::Segnalazione, ColoreNero);
-    ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_9")));
-    bool esito = false;
-    Clock* c = orologio();
-    if (c && AproPortaCollegamento(VelocitaAggancioCinqueBaud())) {
-        SerialPort& p = *s.StatoPorta;
-        const std::int64_t ms = 1000;
-        // Address at 5 baud: start bit, eight bits LSB first, no parity, released at 1800 ms.
-        std::int64_t inizio = c->monotonicMicros();
-        p.setBreak(true);
-        for (int bit = 0; bit < 8; ++bit) {
-            c->waitUntil(inizio + 200 * (bit + 1) * ms);
-            p.setBreak(((par.Code_adresse >> bit) & 1) == 0);
-        }
-        c->waitUntil(inizio + 1800 * ms);
-        p.setBreak(false);
-        p.clearInput();
+namespace {
 
-        // Sync and key bytes, anywhere in what arrives within the window.
-        inizio = c->monotonicMicros();
-        const std::int64_t finestraSync =
-            std::int64_t(par.Tempo_Synchro + par.Tempo_MotClef1 + par.Tempo_MotClef2) * ms;
-        const Bytes attesi{par.Synchro, par.MotClef_1, par.MotClef_2};
-        Bytes raccolti;
-        bool sync = false;
-        while (!sync) {
-            const Bytes nuovi = p.readAll();
-            raccolti.insert(raccolti.end(), nuovi.begin(), nuovi.end());
-            if (raccolti.size() > MassimoAccumulo)
-                raccolti.erase(raccolti.begin(), raccolti.end() - 3);
-            sync = std::search(raccolti.begin(), raccolti.end(), attesi.begin(), attesi.end()) != raccolti.end();
-            if (sync || c->monotonicMicros() - inizio >= finestraSync)
-                break;
-            c->waitUntil(std::min(c->monotonicMicros() + ms, inizio + finestraSync));
+// The 5-baud initialisation runs as timed steps on the loop: the address bits,
+// the release, then the sync and confirmation windows polled every millisecond.
+// The window keeps painting ("Connecting ... at 5 baud") and nothing else can
+// send meanwhile, since the send tick and the time-out are off.
+class CinqueBaud {
+public:
+    void avvio(std::function<void(bool)> fine)
+    {
+        fine_ = std::move(fine);
+        auto& s = StatoCollegamento;
+        ColoroStato(Campo::Segnalazione, ColoreNero);
+        ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_9")));
+        EventLoop* loop = servizi().loop;
+        if (!loop || !AproPortaCollegamento(VelocitaAggancioCinqueBaud())) {
+            concludo(false);
+            return;
         }
-        if (sync) {
-            const std::uint8_t chiaveInversa = static_cast<std::uint8_t>(0xFF - par.MotClef_2);
-            p.write({chiaveInversa}); // raw, no frame, no trace
-            raccolti.clear();
-            inizio = c->monotonicMicros();
-            const std::int64_t finestraConferma =
-                std::int64_t(par.Tempo_MotClef2Neg + par.Tempo_CodeAdresseNeg) * ms;
-            const Bytes conferma{chiaveInversa, static_cast<std::uint8_t>(0xFF - par.Code_adresse)};
-            for (;;) {
-                const Bytes nuovi = p.readAll();
-                raccolti.insert(raccolti.end(), nuovi.begin(), nuovi.end());
-                if (raccolti.size() > MassimoAccumulo)
-                    break;
-                if (raccolti == conferma) {
-                    esito = true;
-                    break;
-                }
-                if (c->monotonicMicros() - inizio >= finestraConferma)
-                    break;
-                c->waitUntil(std::min(c->monotonicMicros() + ms, inizio + finestraConferma));
-            }
+        if (!timer_ || loopTimer_ != loop) {
+            loopTimer_ = loop;
+            timer_ = loop->createTimer();
+            timer_->setHandler([this] { passo(); });
         }
+        // Address at 5 baud: start bit, eight bits LSB first, no parity, released at 1800 ms.
+        fase_ = Fase::Bit;
+        bit_ = 0;
+        inizio_ = adesso();
+        s.StatoPorta->setBreak(true);
+        attendoFino(inizio_ + 200 * ms);
     }
-    s.BufferRicezione.clear();
-    if (s.StatoPorta)
-        s.StatoPorta->setReceiveThreshold(1);
-    return esito;
+    bool inCorso() const { return fase_ != Fase::Ferma; }
+    void annullo()
+    {
+        fase_ = Fase::Ferma;
+        fine_ = nullptr;
+        if (timer_)
+            timer_->setEnabled(false);
+    }
+    // The loop's timers go away: so does this one.
+    void distruggo()
+    {
+        annullo();
+        timer_.reset();
+        loopTimer_ = nullptr;
+    }
+
+private:
+    enum class Fase { Ferma, Bit, Rilascio, Sync, Conferma };
+    static constexpr std::int64_t ms = 1000;
+
+    static std::int64_t adesso() { return servizi().loop->clock().monotonicMicros(); }
+    void attendoFino(std::int64_t scadenza)
+    {
+        const std::int64_t resto = scadenza - adesso();
+        timer_->setInterval(resto <= 0 ? 0 : int((resto + ms - 1) / ms));
+        timer_->setEnabled(true);
+    }
+    void passo()
+    {
+        timer_->setEnabled(false);
+        auto& s = StatoCollegamento;
+        if (fase_ == Fase::Ferma)
+            return;
+        if (!s.StatoPorta || !s.StatoPorta->isOpen()) {
+            concludo(false);
+            return;
+        }
+        SerialPort& p = *s.StatoPorta;
+        const auto& par = Parametri5Baud;
+        switch (fase_) {
+        case Fase::Bit:
+            p.setBreak(((par.Code_adresse >> bit_) & 1) == 0);
+            if (++bit_ < 8) {
+                attendoFino(inizio_ + 200 * (bit_ + 1) * ms);
+            } else {
+                fase_ = Fase::Rilascio;
+                attendoFino(inizio_ + 1800 * ms);
+            }
+            return;
+        case Fase::Rilascio:
+            p.setBreak(false);
+            p.clearInput();
+            // Sync and key bytes, anywhere in what arrives within the window.
+            fase_ = Fase::Sync;
+            raccolti_.clear();
+            inizio_ = adesso();
+            finestra_ = std::int64_t(par.Tempo_Synchro + par.Tempo_MotClef1 + par.Tempo_MotClef2) * ms;
+            break;
+        case Fase::Sync: {
+            const Bytes nuovi = p.readAll();
+            raccolti_.insert(raccolti_.end(), nuovi.begin(), nuovi.end());
+            if (raccolti_.size() > MassimoAccumulo)
+                raccolti_.erase(raccolti_.begin(), raccolti_.end() - 3);
+            const Bytes attesi{par.Synchro, par.MotClef_1, par.MotClef_2};
+            if (std::search(raccolti_.begin(), raccolti_.end(), attesi.begin(), attesi.end()) != raccolti_.end()) {
+                const auto chiaveInversa = static_cast<std::uint8_t>(0xFF - par.MotClef_2);
+                p.write({chiaveInversa}); // raw, no frame, no trace
+                conferma_ = {chiaveInversa, static_cast<std::uint8_t>(0xFF - par.Code_adresse)};
+                raccolti_.clear();
+                fase_ = Fase::Conferma;
+                inizio_ = adesso();
+                finestra_ = std::int64_t(par.Tempo_MotClef2Neg + par.Tempo_CodeAdresseNeg) * ms;
+            } else if (adesso() - inizio_ >= finestra_) {
+                concludo(false);
+                return;
+            }
+            break;
+        }
+        case Fase::Conferma: {
+            const Bytes nuovi = p.readAll();
+            raccolti_.insert(raccolti_.end(), nuovi.begin(), nuovi.end());
+            if (raccolti_ == conferma_) {
+                concludo(true);
+                return;
+            }
+            if (raccolti_.size() > MassimoAccumulo || adesso() - inizio_ >= finestra_) {
+                concludo(false);
+                return;
+            }
+            break;
+        }
+        case Fase::Ferma:
+            return;
+        }
+        attendoFino(std::min(adesso() + ms, inizio_ + finestra_));
+    }
+    void concludo(bool esito)
+    {
+        fase_ = Fase::Ferma;
+        StatoCollegamento.BufferRicezione.clear();
+        if (StatoCollegamento.StatoPorta)
+            StatoCollegamento.StatoPorta->setReceiveThreshold(1);
+        if (auto f = std::exchange(fine_, nullptr))
+            f(esito);
+    }
+
+    std::unique_ptr<Timer> timer_;
+    EventLoop* loopTimer_ = nullptr;
+    std::function<void(bool)> fine_;
+    Fase fase_ = Fase::Ferma;
+    int bit_ = 0;
+    std::int64_t inizio_ = 0;
+    std::int64_t finestra_ = 0;
+    Bytes raccolti_;
+    Bytes conferma_;
+};
+
+CinqueBaud& cinqueBaud()
+{
+    static CinqueBaud c;
+    return c;
 }
 
-void TentativoAggancio()
+} // namespace
+
+void AvvioAggancioCinqueBaud(std::function<void(bool)> fine) { cinqueBaud().avvio(std::move(fine)); }
+bool AggancioCinqueBaudInCorso() { return cinqueBaud().inCorso(); }
+void AnnulloAggancioCinqueBaud() { cinqueBaud().annullo(); }
+void DistruggoAggancioCinqueBaud() { cinqueBaud().distruggo(); }
+
+namespace {
+
+// What every attempt does once its initialisation has ended.
+void concludoTentativo(bool riuscito, bool precedenteFallito)
 {
     auto& s = StatoCollegamento;
-    // The attempt before ended without a session and without a time-out that counted it
-    // (a refusal, an ignored reply): it counts now.
-    const bool precedenteFallito = s.AttesaSessione;
-    s.AttesaSessione = false;
-    s.FaseCollegamento = -1;
-    s.PossoInviare = false;
-    if (InvioMessaggio)
-        InvioMessaggio->setEnabled(false);
-    AbilitoFinestra(false);
     bool mostrata = false;
-    bool riuscito = false;
-    if (Parametri5Baud.Tipo_Agg != 0) {
-        riuscito = AggancioVeloce();
-        if (riuscito) {
-            s.IdentificazioneInAttesa = true;
-            s.AttesaSessione = true;
-            s.FaseCollegamento = 1;
-        }
-    } else {
-        riuscito = AggancioCinqueBaud();
-        s.CollegamentoAttivo = riuscito;
-        if (riuscito) {
-            ColoroStato(Campo::Segnalazione, ColoreBlu);
-            ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_2")));
-            s.AttesaSessione = true;
-            if (auto* p = Porta<PortaCollegamento>::attiva())
-                p->azzeroIdentificazioneCentralina();
-            CodiceRichiesta = -1;
-            s.FaseCollegamento = 0;
-            AbilitoPaginaAttiva(false);
-            const std::uint8_t modo = FlagEdizione.B10400 ? 0x81 : 0x86;
-            const Bytes trama = CreoTrama({0x10, modo, 0x02});
-            if (TimeOutReq)
-                TimeOutReq->setInterval(2000);
-            InvioTrama(trama);
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(true);
-        }
-    }
     if (!riuscito || precedenteFallito) {
         const int falliti = (riuscito ? 0 : 1) + (precedenteFallito ? 1 : 0);
         s.Tentativi = std::min(32767, s.Tentativi + falliti);
@@ -238,6 +299,62 @@ void TentativoAggancio()
     }
     if (!mostrata)
         AbilitoFinestra(true);
+}
+
+void sessioneDopoCinqueBaud()
+{
+    auto& s = StatoCollegamento;
+    ColoroStato(Campo::Segnalazione, ColoreBlu);
+    ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_2")));
+    s.AttesaSessione = true;
+    if (auto* p = Porta<PortaCollegamento>::attiva())
+        p->azzeroIdentificazioneCentralina();
+    CodiceRichiesta = -1;
+    s.FaseCollegamento = 0;
+    AbilitoPaginaAttiva(false);
+    const std::uint8_t modo = FlagEdizione.B10400 ? 0x81 : 0x86;
+    const Bytes trama = CreoTrama({0x10, modo, 0x02});
+    if (TimeOutReq)
+        TimeOutReq->setInterval(2000);
+    InvioTrama(trama);
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(true);
+}
+
+} // namespace
+
+void TentativoAggancio()
+{
+    auto& s = StatoCollegamento;
+    if (AggancioCinqueBaudInCorso())
+        return;
+    // The attempt before ended without a session and without a time-out that counted it
+    // (a refusal, an ignored reply): it counts now.
+    const bool precedenteFallito = s.AttesaSessione;
+    s.AttesaSessione = false;
+    s.FaseCollegamento = -1;
+    s.PossoInviare = false;
+    if (InvioMessaggio)
+        InvioMessaggio->setEnabled(false);
+    AbilitoFinestra(false);
+    if (Parametri5Baud.Tipo_Agg != 0) {
+        const bool riuscito = AggancioVeloce();
+        if (riuscito) {
+            s.IdentificazioneInAttesa = true;
+            s.AttesaSessione = true;
+            s.FaseCollegamento = 1;
+        }
+        concludoTentativo(riuscito, precedenteFallito);
+        return;
+    }
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+    AvvioAggancioCinqueBaud([precedenteFallito](bool riuscito) {
+        StatoCollegamento.CollegamentoAttivo = riuscito;
+        if (riuscito)
+            sessioneDopoCinqueBaud();
+        concludoTentativo(riuscito, precedenteFallito);
+    });
 }
 
 void GestiscoRispostaComunicazione(const Bytes& dati)

@@ -2,6 +2,7 @@
 
 #include "link/baud.h"
 #include "link/frames.h"
+#include "link/init.h"
 #include "link/status.h"
 #include "platform/services.h"
 
@@ -80,6 +81,7 @@ void CreoTimerCollegamento()
 
 void DistruggoTimerCollegamento()
 {
+    DistruggoAggancioCinqueBaud();
     InvioMessaggio.reset();
     TimeOutReq.reset();
     DurataNeg.reset();
@@ -298,6 +300,7 @@ void VisualizzoTentativi(int tipo)
 void FermoComunicazione()
 {
     auto& s = StatoCollegamento;
+    AnnulloAggancioCinqueBaud();
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
     s.PossoInviare = false;

@@ -168,7 +168,16 @@ TEST(Connection, FiveBaudSendsTheAddressBitsAndFiveSilentAttemptsOpenTheLinkLost
     Parametri5Baud.Code_adresse = 0x33;
     b.ecu->answerFiveBaud = false;
     b.avvio();
-    b.loop.advance(60);
+    // the address goes out on the loop's timers: the loop keeps running meanwhile
+    bool girato = false;
+    b.loop.advance(1000);
+    servizi().loop->post([&] { girato = true; });
+    b.loop.advance(1);
+    EXPECT_TRUE(girato);
+    EXPECT_TRUE(AggancioCinqueBaudInCorso());
+    EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione),
+              TestoSegnalazione(QStringLiteral("SEGNALAZIONE_9")));
+    b.loop.advance(900);
     // first attempt: start bit then 1,1,0,0,1,1,0,0 at 200 ms, released at 1800
     const auto& br = b.line.breakEvents();
     ASSERT_GE(br.size(), 2u);
