@@ -17,10 +17,13 @@ TEST(FuocoTastiera, TornaAlControlloCheLAvevaDopoLaDisabilitazione)
     struct Caso {
         const char* nome;
         bool finestra, pagina; // what the request disables
+        bool finestraPrimaDiNuovo = false; // which is enabled again first
     } casi[] = {
         {"the main window", true, false},
         {"the page shown", false, true},
         {"both, enabled again page first", true, true},
+        // the link's order: window off, page off, window on, page on after the reply
+        {"both, enabled again window first", true, true, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -42,10 +45,15 @@ TEST(FuocoTastiera, TornaAlControlloCheLAvevaDopoLaDisabilitazione)
         if (c.pagina)
             AbilitoConservandoFuoco(pagina, false);
         EXPECT_NE(QApplication::focusWidget(), campo);
-        if (c.pagina)
-            AbilitoConservandoFuoco(pagina, true);
-        if (c.finestra)
+        if (c.finestraPrimaDiNuovo) {
             AbilitoConservandoFuoco(&finestra, true);
+            AbilitoConservandoFuoco(pagina, true);
+        } else {
+            if (c.pagina)
+                AbilitoConservandoFuoco(pagina, true);
+            if (c.finestra)
+                AbilitoConservandoFuoco(&finestra, true);
+        }
         EXPECT_EQ(QApplication::focusWidget(), campo);
     }
 }
