@@ -124,11 +124,7 @@ void Infor::resizeEvent(QResizeEvent* e)
     sfondo_->setGeometry(0, 0, width(), height());
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
-    if (MDISeqF* f = MDISeqF::istanza()) {
-        QWidget* cornice = parentWidget() ? parentWidget() : this;
-        const QSize area = f->areaPagine()->size();
-        cornice->move((area.width() - cornice->width()) / 2, (area.height() - cornice->height()) / 2);
-    }
+    CentroNellAreaPagine(this);
 }
 
 void Infor::closeEvent(QCloseEvent* e)

@@ -45,6 +45,8 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     colonna->setSpacing(0);
     area_ = new QMdiArea(centro);
     area_->setObjectName(QStringLiteral("AreaPagine"));
+    // The home page is maximised; a page shown over it keeps its own size.
+    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     colonna->addWidget(area_, 1);
 
     box_ = new QFrame(centro);
@@ -109,7 +111,11 @@ void MDISeqF::inserisco(QWidget* pagina)
     if (!bordo)
         s->setGeometry(0, 0, std::max(pagina->width(), 10), std::max(pagina->height(), 10));
     pagina->show();
+    if (bordo)
+        s->adjustSize();
     s->show();
+    if (bordo || pagina->property("centrata").toBool())
+        CentroNellAreaPagine(pagina);
     // the page places itself (PosizionoForm) again once it has a frame
     if (!bordo && pagina->size().isEmpty())
         PosizionoForm(pagina, 0);

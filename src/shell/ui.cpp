@@ -98,6 +98,22 @@ void PosizionoForm(QWidget* pagina, int margine)
     cornice->resize(std::max(larghezza, 1), std::max(altezza, 1));
 }
 
+void CentroNellAreaPagine(QWidget* pagina)
+{
+    MDISeqF* f = MDISeqF::istanza();
+    if (!pagina || !f)
+        return;
+    const QSize area = f->areaPagine()->size();
+    if (pagina->isWindow()) {
+        // a window of its own: over the page area, in screen coordinates
+        const QPoint centro = f->areaPagine()->mapToGlobal(QPoint(area.width() / 2, area.height() / 2));
+        pagina->move(std::max(0, centro.x() - pagina->width() / 2), std::max(0, centro.y() - pagina->height() / 2));
+        return;
+    }
+    QWidget* cornice = pagina->parentWidget() ? pagina->parentWidget() : pagina;
+    cornice->move(std::max(0, (area.width() - cornice->width()) / 2), std::max(0, (area.height() - cornice->height()) / 2));
+}
+
 bool ImpostoDataConTimedatectl(const QDate& data, QString* errore)
 {
     const QString quando = data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')

@@ -39,6 +39,8 @@ void ProporzionoImmagineComm(QWidget* immagine);
 // the status panel less 80 units and as high as the room above it less 100
 // units and the margin.
 void PosizionoForm(QWidget* pagina, int margine);
+// A page shown over another (about, link lost) stands centred in the page area.
+void CentroNellAreaPagine(QWidget* pagina);
 // Enables or disables a window or page while a request is in flight; the
 // control that had the keyboard gives it back once enabled again, so F1-F4,
 // Escape and Alt+letter keep working without a click.

@@ -80,6 +80,28 @@ TEST(OutAgganciPagina, OkClosesAtTheNextTickEnablesTheWindowAndZeroesTheCount)
     EXPECT_EQ(StatoCollegamento.Tentativi, 0);
 }
 
+// The advice with the port's own reason fits the label in every shipped
+// language, and the button stays below it inside the page.
+TEST(OutAgganciPagina, AdviceFitsItsLabelInEveryShippedLanguage)
+{
+    WidgetApp();
+    BancoRecupero b;
+    const QByteArray d = qgetenv("GASECU_DATA_DIR");
+    CartellaProgramma = std::filesystem::path(d.isEmpty() ? std::string("data") : d.toStdString());
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        LinguaCorrente = QString::fromLatin1(lingua);
+        StatoCollegamento.ErrorePorta = "/dev/ttyUSB0: Permission error while locking the device";
+        OutAgganci p;
+        ASSERT_FALSE(p.Segnalazione->text().isEmpty());
+        EXPECT_GE(p.Segnalazione->height(), p.Segnalazione->heightForWidth(p.Segnalazione->width()));
+        EXPECT_GT(p.Esci->y(), p.Segnalazione->geometry().bottom());
+        EXPECT_LE(p.Esci->geometry().bottom(), p.height());
+    }
+    StatoCollegamento.ErrorePorta.clear();
+    LinguaCorrente.clear();
+}
+
 TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
 {
     WidgetApp();

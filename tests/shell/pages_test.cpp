@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 
@@ -80,6 +82,33 @@ TEST_F(Pagine, FinestraPrincipaleRifiutaLaChiusuraDalMenu)
     EXPECT_EQ(f.findChild<QLabel*>("Segnalazione1")->textFormat(), Qt::PlainText);
     f.chiudoProgramma();
     EXPECT_FALSE(f.isVisible());
+}
+
+// The about page opens over the maximised home page at its own size, centred.
+TEST_F(Pagine, PaginaSopraRestaDellaSuaMisuraAlCentro)
+{
+    MDISeqF f;
+    f.resize(1280, 900);
+    f.show();
+    RegistroPagineShell();
+    auto* sotto = new QWidget;
+    sotto->setObjectName("Sotto");
+    f.inserisco(sotto);
+    auto* cornice = qobject_cast<QMdiSubWindow*>(sotto->parentWidget());
+    ASSERT_NE(cornice, nullptr);
+    cornice->showMaximized();
+    QWidget* info = RegistroPagine::istanza().mostro(Pagina::Infor);
+    ASSERT_NE(info, nullptr);
+    auto* suaCornice = qobject_cast<QMdiSubWindow*>(info->parentWidget());
+    ASSERT_NE(suaCornice, nullptr);
+    EXPECT_FALSE(suaCornice->isMaximized());
+    EXPECT_EQ(info->size(), info->minimumSize());
+    const QRect area = f.areaPagine()->rect();
+    EXPECT_LE(std::abs(suaCornice->geometry().center().x() - area.center().x()), 2);
+    EXPECT_LE(std::abs(suaCornice->geometry().center().y() - area.center().y()), 2);
+    RegistroPagine::istanza().azzero();
+    f.tolgo(sotto);
+    delete sotto;
 }
 
 struct PaginaProva : QWidget, ScaricamentoPagina {

@@ -56,6 +56,13 @@ OutAgganci::OutAgganci(QWidget* genitore) : QWidget(genitore, Qt::Dialog | Qt::C
     p.setColor(QPalette::WindowText, Qt::black);
     Segnalazione->setPalette(p);
     Segnalazione->setText(TestoOutAgganci());
+    // The label grows with its text (the port's own reason, longer languages);
+    // the button and the page follow it.
+    const int altezzaTesto = std::max(Twip(1935), Segnalazione->heightForWidth(Twip(5895)));
+    Segnalazione->setGeometry(Twip(240), Twip(240), Twip(5895), altezzaTesto);
+    Esci->move(Twip(2520), Twip(240) + altezzaTesto + Twip(225));
+    setFixedSize(Twip(6270), Esci->geometry().bottom() + 1 + Twip(240));
+    setProperty("centrata", true);
 
     if (EventLoop* loop = servizi().loop) {
         CosaFaccio = loop->createTimer();
@@ -105,6 +112,7 @@ void MostroOutAgganci()
     QWidget* w = RegistroPagine::istanza().carico(Pagina::OutAgganci);
     if (!w)
         return;
+    CentroNellAreaPagine(w);
     w->show();
     w->raise();
     w->activateWindow();
