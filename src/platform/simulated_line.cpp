@@ -165,6 +165,11 @@ void SimulatedLine::peerSend(const Bytes& bytes, int baud, double delayMs)
             --dropCount_;
             continue;
         }
+        if (dropRate_ > 0) {
+            dropSeed_ = dropSeed_ * 1664525u + 1013904223u;
+            if ((dropSeed_ >> 8) * (1.0 / 16777216.0) < dropRate_)
+                continue;
+        }
         std::uint8_t v = b;
         if (!corruptMasks_.empty()) {
             v ^= corruptMasks_.front();

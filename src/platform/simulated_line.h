@@ -37,6 +37,13 @@ public:
 
     // Faults on the peer's next bytes.
     void dropPeerBytes(int count) { dropCount_ += count; }
+    // Each byte of the peer is lost with this probability (a noisy line),
+    // drawn from a seeded sequence so a run repeats.
+    void setPeerDropRate(double rate, std::uint32_t seed = 1)
+    {
+        dropRate_ = rate;
+        dropSeed_ = seed;
+    }
     void corruptNextPeerByte(std::uint8_t xorMask = 0xFF) { corruptMasks_.push_back(xorMask); }
     // Makes the port refuse to open (a missing or busy device).
     void setOpenFails(bool fails) { openFails_ = fails; }
@@ -76,6 +83,8 @@ private:
     std::int64_t testerBusyUntil_ = 0;
     std::int64_t peerBusyUntil_ = 0;
     int dropCount_ = 0;
+    double dropRate_ = 0;
+    std::uint32_t dropSeed_ = 1;
     std::deque<std::uint8_t> corruptMasks_;
     std::vector<BreakEvent> breaks_;
     std::vector<WireByte> wire_;

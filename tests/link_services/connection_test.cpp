@@ -5,6 +5,8 @@
 #include "link/pages/link_lost_page.h"
 #include "link/status.h"
 
+#include <QRegularExpression>
+
 using namespace gasecu;
 using namespace gasecu::test;
 
@@ -455,5 +457,47 @@ TEST(Connection, FiveBaudSessionRequestFollowsTheEdition)
         const Bytes altra = attesa[1] == 0x86 ? Bytes{0x10, 0x81, 0x02} : Bytes{0x10, 0x86, 0x02};
         EXPECT_TRUE(b.loop.runUntil([&] { return b.conta(attesa) > 0; }, 5000));
         EXPECT_EQ(b.conta(altra), 0);
+    }
+}
+
+// A noisy line: at 1 % of the ECU's bytes lost the link keeps coming back by
+// itself (a run of failed attempts may open the link-lost page, which goes
+// again with the link); at 5 % the attempts fail in a row and the link-lost
+// page opens while the status line counts the failed attempts.
+TEST(Connection, NoisyLineRecoversAtOnePercentAndReportsTheLossAtFive)
+{
+    const struct {
+        double tasso;
+        bool paginaPersa;
+    } casi[] = {{0.01, false}, {0.05, true}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.tasso);
+        BancoCollegamento b("QKS");
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        b.line.setPeerDropRate(c.tasso, 7);
+        int cadute = 0, ritorni = 0;
+        bool su = true;
+        QString statoAllApertura;
+        for (int t = 0; t < 120000; t += 20) {
+            const int aperture = b.aperturePaginaPersa;
+            b.loop.advance(20);
+            if (aperture == 0 && b.aperturePaginaPersa > 0)
+                statoAllApertura = b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
+            const bool ora = StatoCollegamento.CollegamentoAttivo && StatoCollegamento.IdentificazioneRicevuta;
+            cadute += su && !ora;
+            ritorni += !su && ora;
+            su = ora;
+        }
+        if (c.paginaPersa) {
+            EXPECT_GE(b.aperturePaginaPersa, 1);
+            EXPECT_TRUE(statoAllApertura.contains(QRegularExpression(QStringLiteral("^\\d+"))))
+                << statoAllApertura.toStdString();
+        } else {
+            EXPECT_GE(cadute, 3);
+            EXPECT_GE(ritorni, cadute - 1);
+            if (su)
+                EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
+        }
     }
 }
