@@ -133,7 +133,6 @@ int main(int argc, char** argv)
     AzzeroStatoCollegamento();
     RegistroGestoriCollegamento();
     InstalloRecuperoCollegamento();
-    AgganciCollegamento.MostroOutAgganci = [] {};
     RegistroGestoriParametri();
     RegistroGestoriRiprogrammazione();
     CreoTimerCollegamento();

@@ -8,6 +8,7 @@
 #include "platform/data_folder.h"
 #include "platform/services.h"
 #include "shell/editions.h"
+#include "shell/ui.h"
 #include "home/home_services.h"
 #include "home/menu_enabling.h"
 #include "shell/menu_state.h"
@@ -143,6 +144,7 @@ void ImmagineMenu::impostoImmagine(const QString& nome)
     if (nome == nome_)
         return;
     nome_ = nome;
+    file_.clear();
     renderer_ = nome.isEmpty() ? nullptr : Renderer(nome);
     update();
 }
@@ -152,6 +154,7 @@ void ImmagineMenu::impostoFile(const QString& file)
     if (file == nome_)
         return;
     nome_ = file;
+    file_ = file;
     renderer_ = file.isEmpty() ? nullptr : RendererFile(file);
     update();
 }
@@ -165,6 +168,14 @@ void ImmagineMenu::paintEvent(QPaintEvent*)
     if (punti.isEmpty())
         return;
     if (disegnataDa_ != renderer_ || disegnata_.size() != punti || disegnata_.devicePixelRatio() != scala) {
+        if (scala == 1.0 && !file_.isEmpty()) {
+            // a picture file (the background): shared with the main window's
+            disegnata_ = CaricoImmagine(file_.toStdString(), punti);
+            disegnataDa_ = renderer_;
+            QPainter p(this);
+            p.drawPixmap(0, 0, disegnata_);
+            return;
+        }
         disegnata_ = QPixmap(punti);
         disegnata_.setDevicePixelRatio(scala);
         disegnata_.fill(Qt::transparent);

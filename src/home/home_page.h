@@ -30,6 +30,7 @@ protected:
 
 private:
     QString nome_;
+    QString file_; // a picture file rather than a menu picture
     QSvgRenderer* renderer_ = nullptr;
     // The picture as last drawn: a stretched SVG costs far more to render
     // than to copy, and the page repaints it behind every caption change.

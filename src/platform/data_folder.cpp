@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include <fcntl.h>
@@ -125,8 +126,18 @@ bool seedDataFolder(const fs::path& target, const fs::path& shipped)
             ok = false;
         }
     }
-    if (!copie.empty())
-        sincronizzo(target);
+    // The new names are made durable folder by folder, not by another sync of
+    // the whole file system.
+    std::set<fs::path> cartelle;
+    for (const Copia& c : copie)
+        cartelle.insert(c.finale.parent_path());
+    for (const fs::path& d : cartelle) {
+        const int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
     return ok;
 }
 

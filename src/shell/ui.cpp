@@ -4,7 +4,9 @@
 #include "shell/navigation.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QMdiArea>
@@ -21,9 +23,10 @@ int Twip(int twip) { return (twip * 96 + 720) / 1440; }
 
 QColor ColoreQt(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione)
+namespace {
+
+QPixmap rendoImmagine(const QString& p, QSize dimensione)
 {
-    const QString p = QString::fromStdString(file.string());
     if (p.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer r(p);
         if (!r.isValid())
@@ -32,12 +35,40 @@ QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione)
         QPixmap pm(d);
         pm.fill(Qt::transparent);
         QPainter painter(&pm);
+        painter.setRenderHint(QPainter::Antialiasing);
         r.render(&painter);
         return pm;
     }
     QPixmap pm(p);
     if (!pm.isNull() && dimensione.isValid() && !dimensione.isEmpty())
         pm = pm.scaled(dimensione, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return pm;
+}
+
+} // namespace
+
+QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione)
+{
+    // The window's and the home page's backgrounds are one picture at one
+    // size: drawn once, shared (a pixmap copy shares its pixels).
+    struct Voce {
+        QString file;
+        QSize dimensione;
+        QDateTime modificato;
+        QPixmap immagine;
+    };
+    static std::vector<Voce> recenti;
+    const QString p = QString::fromStdString(file.string());
+    const QDateTime modificato = QFileInfo(p).lastModified();
+    for (const Voce& v : recenti)
+        if (v.file == p && v.dimensione == dimensione && v.modificato == modificato)
+            return v.immagine;
+    QPixmap pm = rendoImmagine(p, dimensione);
+    if (pm.isNull())
+        return pm;
+    if (recenti.size() >= 6)
+        recenti.erase(recenti.begin());
+    recenti.push_back({p, dimensione, modificato, pm});
     return pm;
 }
 

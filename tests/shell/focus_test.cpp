@@ -3,7 +3,10 @@
 #include "shell/ui.h"
 #include "tests/support/widget_app.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -56,6 +59,30 @@ TEST(FuocoTastiera, TornaAlControlloCheLAvevaDopoLaDisabilitazione)
         }
         EXPECT_EQ(QApplication::focusWidget(), campo);
     }
+}
+
+// A picture drawn once is shared while its file stays as it was; a file
+// changed on disk is drawn again.
+TEST(Immagini, UnaFiguraCambiataSulDiscoSiRidisegna)
+{
+    WidgetApp();
+    QTemporaryDir d;
+    const QString file = d.filePath(QStringLiteral("sfondo.svg"));
+    auto scrivo = [&](const char* colore) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+                           "height=\"10\" fill=\"")
+                + colore + "\"/></svg>");
+    };
+    scrivo("#ff0000");
+    const QPixmap a = CaricoImmagine(file.toStdString(), QSize(20, 20));
+    EXPECT_EQ(CaricoImmagine(file.toStdString(), QSize(20, 20)).cacheKey(), a.cacheKey());
+    EXPECT_EQ(a.toImage().pixelColor(5, 5), QColor(255, 0, 0));
+    scrivo("#0000ff");
+    QFile(file).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    EXPECT_EQ(CaricoImmagine(file.toStdString(), QSize(20, 20)).toImage().pixelColor(5, 5), QColor(0, 0, 255));
+    EXPECT_EQ(CaricoImmagine(file.toStdString(), QSize(30, 30)).size(), QSize(30, 30));
 }
 
 } // namespace
