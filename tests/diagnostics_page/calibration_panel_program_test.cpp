@@ -429,6 +429,22 @@ TEST_F(PannelloCalibrazione, ModificheRvmConControlliOrdinati)
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(voce(P1601).Tarature[Q1].Valore, "       1");
 
+    // The detection time follows N1 and the linked parameter its rule takes,
+    // here parameter 22 of the coil codes: 10 x 120 x 5 / 1000.
+    seleziono(P1263);
+    pannello->Avanzate->click();
+    ASSERT_TRUE(d->isVisible());
+    const auto slot = std::find(voce(P1263).Aggiuntivi.begin(), voce(P1263).Aggiuntivi.end(), 22);
+    ASSERT_NE(slot, voce(P1263).Aggiuntivi.end());
+    CampoValore* p22 = d->DatiDia[std::size_t(8 + (slot - voce(P1263).Aggiuntivi.begin()))];
+    scrivo(d->DatiDia[0], "10");
+    scrivo(p22, "5");
+    QTest::keyClick(p22, Qt::Key_Tab);
+    const QChar sep = QLocale().decimalPoint().front();
+    EXPECT_EQ(d->TempoRicErrore->text(), QString("6") + sep + "000");
+    d->TastoAnnulla->click();
+    EXPECT_NE(ParametriAggiuntivi[22].Valore, 5) << "cancelled";
+
     // Cancel drops what was typed.
     seleziono(P1170);
     pannello->Avanzate->click();
@@ -456,6 +472,9 @@ void PannelloCalibrazione::parametriLiberi()
     const int n = liberi.front();
     ParametroAggiuntivo& p = ParametriAggiuntivi[std::size_t(n)];
     if (rvm) {
+        // A free parameter takes no minus sign, whatever its range.
+        scrivo(a->DatoAgg[std::size_t(n)], "-3");
+        EXPECT_EQ(a->DatoAgg[std::size_t(n)]->text(), "3");
         // Out of range: red and focus; then a value in range is taken.
         scrivo(a->DatoAgg[std::size_t(n)], FormattoNumero(p.Massimo[AlimentazioneLPG] + 1, "#0"));
         a->TastoOKA->click();
@@ -511,10 +530,14 @@ TEST_F(PannelloCalibrazione, UscitaSiNoAnnulla)
     EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine);
 
     // No: back to the values as read, nothing written, the page reads the list again.
+    voce(P1105).Tarature[N1].Valore = QStringLiteral("      42");
+    ParametriAggiuntivi[1].Valore = ParametriAggiuntivi[1].ValoreLetto + 1;
     RispondoAlMessaggio(1);
     pannello->TastoOK1->click();
     EXPECT_FALSE(pannello->isVisible());
     EXPECT_EQ(voce(P1105).Abilitazione.Valore, 1);
+    EXPECT_EQ(voce(P1105).Tarature[N1].Valore, voce(P1105).Tarature[N1].ValoreLetto);
+    EXPECT_EQ(ParametriAggiuntivi[1].Valore, ParametriAggiuntivi[1].ValoreLetto);
     EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine);
     EXPECT_FALSE(StatoMenu.DiagnosiModificata);
     ASSERT_TRUE(loop.runUntil([&] { return fermo() && richiesteLista() == prima + 1; }, 8000));

@@ -44,7 +44,7 @@ RiquadroDatiDiagnosi::RiquadroDatiDiagnosi(QWidget* genitore) : QGroupBox(genito
 
     for (int n = 0; n < 13; ++n)
         LabDati[std::size_t(n)] = EtichettaCampo(PicDis, QStringLiteral("LabDati_%1").arg(n), dfg(QStringLiteral("LABDATI.%1").arg(n)));
-    for (int n = 4; n < 20; ++n)
+    for (int n : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19})
         DuePunti[std::size_t(n)] = EtichettaCampo(PicDis, QStringLiteral("DuePunti_%1").arg(n), QStringLiteral(":"));
     for (int n = 0; n < 9; ++n)
         Umi[std::size_t(n)] = EtichettaCampo(PicDis, QStringLiteral("Umi_%1").arg(n), QString());

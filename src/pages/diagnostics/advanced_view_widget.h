@@ -29,7 +29,7 @@ public:
     std::array<CampoValore*, 13> DatiDia{};
     std::array<QLabel*, 13> LabDati{};
     std::array<QLabel*, 5> LabAgg{};
-    std::array<QLabel*, 20> DuePunti{}; // 4..19 used
+    std::array<QLabel*, 20> DuePunti{}; // 4..16 and 19
     std::array<QLabel*, 9> Umi{};
     QLabel* UmiT0;
     QLabel* TempoRicErrore;
