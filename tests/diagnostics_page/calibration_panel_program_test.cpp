@@ -87,6 +87,7 @@ protected:
         const char* software = "QKS01012001"; // version 12
         QStringList sql;                        // run on the shipped diagnostic database first
         std::map<int, long long> mappa;         // records of the map image
+        bool senzaMappa = false;                // no map image in the program folder
     };
     void apro(const Opzioni& o)
     {
@@ -116,10 +117,11 @@ protected:
         mappa[481 + P1105 / 16] |= 1LL << (P1105 % 16);
         mappa[481 + P1202 / 16] |= 1LL << (P1202 % 16);
         immagine = Immagine(mappa);
-        QFile f(QString::fromStdString(PercorsoImmagineMappa().string()));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(immagine);
-        f.close();
+        if (!o.senzaMappa) {
+            QFile f(QString::fromStdString(PercorsoImmagineMappa().string()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(immagine);
+        }
 
         QTest::keyClick(home, Qt::Key_F3);
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
@@ -128,6 +130,8 @@ protected:
         pagina = qobject_cast<PaginaDiagnostica*>(RegistroPagine::istanza().pagina(Pagina::Diagnostica));
         ASSERT_NE(pagina, nullptr);
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->MappaErrori->rowCount() == 1; }, 8000));
+        if (o.senzaMappa)
+            return;
         ASSERT_TRUE(Diagnostica().calibrazioneCaricata());
         ASSERT_TRUE(pagina->Calibrazione->isEnabled());
         // The window gets the keyboard without running the event loop, which
@@ -189,7 +193,8 @@ protected:
     void parametriLiberi();
 
     const int P1105 = Indice("P1105"), P1201 = Indice("P1201"), P1202 = Indice("P1202"), P1263 = Indice("P1263"),
-              P1601 = Indice("P1601"), P2531 = Indice("P2531"), P1170 = Indice("P1170");
+              P1601 = Indice("P1601"), P2531 = Indice("P2531"), P1170 = Indice("P1170"),
+              P1180 = Indice("P1180");
     sim::MemoriaEcu memoria;
     sim::FaultStore guasti;
     PaginaDiagnostica* pagina = nullptr;
@@ -445,6 +450,17 @@ TEST_F(PannelloCalibrazione, ModificheRvmConControlliOrdinati)
     d->TastoAnnulla->click();
     EXPECT_NE(ParametriAggiuntivi[22].Valore, 5) << "cancelled";
 
+    // Parameter 5 (-50..200), linked to P1180, takes one minus sign; N1 (0..255) none.
+    seleziono(P1180);
+    pannello->Avanzate->click();
+    ASSERT_TRUE(d->isVisible());
+    ASSERT_EQ(voce(P1180).Aggiuntivi[0], 5);
+    scrivo(d->DatiDia[8], "-5-");
+    EXPECT_EQ(d->DatiDia[8]->text(), "-5");
+    scrivo(d->DatiDia[0], "-5");
+    EXPECT_EQ(d->DatiDia[0]->text(), "5");
+    d->TastoAnnulla->click();
+
     // Cancel drops what was typed.
     seleziono(P1170);
     pannello->Avanzate->click();
@@ -587,6 +603,44 @@ TEST_F(PannelloCalibrazione, ControlloDatiFallitoNonSalva)
     EXPECT_TRUE(pannello->Segnalazione->text().startsWith("Calibration not saved")) << pannello->Segnalazione->text().toStdString();
     EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine);
     EXPECT_FALSE(StatoMenu.DiagnosiModificata);
+}
+
+// Without a map image the calibration cannot be loaded: the page says so and
+// its Calibrazione button stays off; the fault codes still read.
+TEST_F(PannelloCalibrazione, SenzaImmagineDellaMappaLaCalibrazioneRestaSpenta)
+{
+    Opzioni o;
+    o.senzaMappa = true;
+    apro(o);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(Diagnostica().tabellaValida());
+    EXPECT_FALSE(Diagnostica().calibrazioneCaricata());
+    EXPECT_TRUE(pagina->Calibrazione->isVisible());
+    EXPECT_FALSE(pagina->Calibrazione->isEnabled());
+    EXPECT_TRUE(pagina->Segnalazione1->text().startsWith("The diagnostic calibration cannot be loaded"))
+        << pagina->Segnalazione1->text().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(PercorsoImmagineMappa()));
+}
+
+// ECU software older than every code: only All-off works, and switches every code off.
+TEST_F(PannelloCalibrazione, SoftwareTroppoVecchioPerIlPannello)
+{
+    Opzioni o;
+    o.software = "QKS01003001";
+    apro(o);
+    if (HasFatalFailure())
+        return;
+    ASSERT_LT(Diagnostica().versioneSoftware(), VersioneMinimaDiagnosi);
+    for (QWidget* w : {static_cast<QWidget*>(pannello->CalibraErrori), static_cast<QWidget*>(pannello->AbilitoDisabilito[0]),
+                       static_cast<QWidget*>(pannello->Avanzate), static_cast<QWidget*>(pannello->PAggiuntivi)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    ASSERT_TRUE(pannello->AbilitoDisabilito[1]->isEnabled());
+    pannello->AbilitoDisabilito[1]->click();
+    EXPECT_FALSE(spuntata(riga(P1105)));
+    EXPECT_EQ(voce(P1105).Abilitazione.Valore, 0);
+    EXPECT_EQ(voce(P1202).Abilitazione.Valore, 0);
+    EXPECT_FALSE(pannello->CalibraErrori->isEnabled()) << "the list keeps its state";
 }
 
 } // namespace
