@@ -2,7 +2,6 @@
 
 #include "diagnostics/calibration_editing.h"
 #include "diagnostics/calibration_panel.h"
-#include "params/records.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/language.h"

@@ -3,7 +3,6 @@
 #include "diagnostics/calibration_editing.h"
 #include "diagnostics/calibration_panel.h"
 #include "diagnostics/faults_page.h"
-#include "params/records.h"
 #include "shell/language.h"
 #include "shell/ui.h"
 
