@@ -35,15 +35,16 @@ bool tarataMemorizzabile(int k, int t, double mostrato)
 
 bool aggiuntivoMemorizzabile(int n, double mostrato) { return ValoreMemorizzabile(InMemorizzatoAggiuntivo(n, mostrato)); }
 
-bool codiceBobina(const QString& c)
+} // namespace
+
+int ParametroTempoRilevamento(const QString& codice)
 {
+    const QString c = codice.trimmed();
     for (const char* b : {"P1263", "P1266", "P1269", "P1272", "P1275", "P1278", "P1281", "P1284"})
         if (c == QLatin1String(b))
-            return true;
-    return false;
+            return 22;
+    return c == QLatin1String("P2531") ? 33 : -1;
 }
-
-} // namespace
 
 bool PuoEssereNegativo(double minimo, double massimo) { return minimo != massimo && minimo < 0; }
 
@@ -92,11 +93,11 @@ double TempoRilevamentoErrore(const VoceDiagnosi& voce, double n1, const std::ar
                 return valoriBox[i];
         return ParametriAggiuntivi[std::size_t(n)].Valore;
     };
-    const QString c = voce.Codice.trimmed();
     double fattore = voce.TempoCampionamento;
-    if (codiceBobina(c))
+    const int n = ParametroTempoRilevamento(voce.Codice);
+    if (n == 22)
         fattore = 120 * valoreParametro(22);
-    else if (c == QLatin1String("P2531"))
+    else if (n == 33)
         fattore = valoreParametro(33);
     return ScaloValoreDiagnosi(n1, fattore, 1000);
 }

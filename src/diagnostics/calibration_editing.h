@@ -46,6 +46,10 @@ QString TestoUscitaBoxDati(const QString& testo);
 // A free additional parameter's box on leaving: "#0" when numeric, else as typed.
 QString TestoUscitaBoxAggiuntivo(const QString& testo);
 
+// The additional parameter a code's detection time takes its factor from:
+// 22 for the coil codes, 33 for P2531, -1 for a code using its sampling period.
+int ParametroTempoRilevamento(const QString& codice);
+
 // Error-detection time in seconds: N1 x factor / 1000, the factor 120 x
 // parameter 22 for the coil codes, parameter 33 for P2531, the sampling
 // period otherwise. valoriBox holds the numbers of boxes 8..12 (the first box

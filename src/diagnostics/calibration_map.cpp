@@ -195,6 +195,8 @@ EsitoCalibrazione PrendoDatiFile()
     memorizzoImpianto(c5[0], m.leggo(161));
     memorizzoImpianto(c5[1], m.leggo(162));
     memorizzoImpianto(c5[6], m.leggo(167));
+    for (int i = 0; i < 3; ++i)
+        memorizzoImpianto(ImmagineParametri.SensorePressione[i], m.leggo(113 + i));
     memorizzoImpianto(c5[11], m.leggo(119));
     memorizzoImpianto(c5[12], m.leggo(120));
     memorizzoImpianto(c5[13], m.leggo(121));

@@ -3,6 +3,8 @@
 // option bits in records 481..492, eight value blocks in records 513..896 and
 // the additional parameters in records 897..930. The reference copy
 // OWLDIAGNOSI.TMP keeps the image as first loaded after a map read.
+#include "shell/menu_state.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,9 @@ namespace gasecu {
 
 // The calibration saved into the map image differs from the map as read
 // (enable bits against the reference copy, the rest against the last load).
-inline bool DiagnosiModificata = false;
+// One flag with the menu's: the exits of the home and fault-code pages offer
+// the map save on it, and the map read clears it.
+inline bool& DiagnosiModificata = StatoMenu.DiagnosiModificata;
 
 // The records of a map image held in memory: 8 bytes each, numbered from 1.
 class ImmagineRecord {

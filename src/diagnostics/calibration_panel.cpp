@@ -1,6 +1,7 @@
 #include "diagnostics/calibration_panel.h"
 
 #include "diagnostics/calibration_map.h"
+#include "params/records.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -22,15 +23,9 @@ bool senzaTempo(const QString& codice)
     return codice == QLatin1String("P1601") || codice == QLatin1String("P1604") || codice == QLatin1String("P1605");
 }
 
-bool codiceBobina(const QString& c)
-{
-    for (const char* b : {"P1263", "P1266", "P1269", "P1272", "P1275", "P1278", "P1281", "P1284"})
-        if (c == QLatin1String(b))
-            return true;
-    return false;
-}
-
 } // namespace
+
+TipoAlimentazione AlimentazioneImpianto() { return TipoAlimentazioneDaParola(ImmagineParametri.C5[0].Valore); }
 
 bool VersioneTroppoBassa(const VoceDiagnosi& voce, int versioneSoftware) { return versioneSoftware < voce.VersioneMinima; }
 
@@ -189,7 +184,7 @@ std::optional<VistaAvanzata> AproVistaAvanzata(int k, int versioneSoftware, Tipo
     }
     const QString codice = v.Codice.trimmed();
     if (!senzaTempo(codice)) {
-        vista.tipoTempo = codiceBobina(codice) ? TipoTempoRilevamento::A800Giri : TipoTempoRilevamento::Campionamento;
+        vista.tipoTempo = ParametroTempoRilevamento(codice) == 22 ? TipoTempoRilevamento::A800Giri : TipoTempoRilevamento::Campionamento;
         // The view fills the time from the stored values: a slot of a disabled
         // parameter counts as not linked.
         std::array<double, 5> box = valoriSlot;

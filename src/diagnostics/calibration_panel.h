@@ -13,6 +13,9 @@
 
 namespace gasecu {
 
+// The fuel kind of the installation (C5 word 1), afresh at each use.
+TipoAlimentazione AlimentazioneImpianto();
+
 // The version is too low for a code: the ECU's software is older than the code's minimum.
 bool VersioneTroppoBassa(const VoceDiagnosi& voce, int versioneSoftware);
 // The list and the buttons other than All-off work only when the ECU's

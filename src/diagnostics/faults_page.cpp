@@ -1,5 +1,8 @@
 #include "diagnostics/faults_page.h"
 
+#include "diagnostics/calibration_map.h"
+#include "diagnostics/calibration_panel.h"
+#include "diagnostics/diagnosis_table.h"
 #include "diagnostics/fault_report.h"
 #include "diagnostics/faults_context.h"
 #include "diagnostics/faults_texts.h"
@@ -26,8 +29,6 @@ using Campo = FinestraPrincipale::Campo;
 namespace cd = codice_diagnostica;
 
 namespace {
-
-CalibrazioneErrori* calibrazione_ = nullptr;
 
 const Bytes RichiestaC5{0x21, 0xC5};
 const Bytes RichiestaLista{0x18, 0x00, 0xFF, 0x00};
@@ -85,8 +86,6 @@ void mettoVoce(ListaRichieste& l, int i, const Bytes& m, int codice)
 
 } // namespace
 
-void ImpostoCalibrazioneErrori(CalibrazioneErrori* c) { calibrazione_ = c; }
-
 ControlloDiagnostica& Diagnostica()
 {
     static ControlloDiagnostica c;
@@ -99,6 +98,9 @@ void ControlloDiagnostica::azzero()
     vista_ = nullptr;
     versioneSoftware_ = 0;
     tabellaValida_ = false;
+    calibrazioneCaricata_ = false;
+    cancellaAbilitata_ = false;
+    cancellaPrimaDellaCalibrazione_ = false;
     modoReport_ = false;
     indiceReport_ = 0;
     selezioneInCorso_ = false;
@@ -132,11 +134,19 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
     abilitoControllo(ControlloErrori::Cancella, false);
 
     versioneSoftware_ = int(ArrotondoPari(ConvertoTestoInNumero(IdentificazioneCentralina.CodiceSoftware.mid(5, 3))));
-    tabellaValida_ = calibrazione_ && calibrazione_->inizializzoTabella();
+    tabellaValida_ = InizializzoTabellaDiagnosi();
+    calibrazioneCaricata_ = false;
     if (tabellaValida_) {
-        calibrazione_->prendoDatiFile();
-    } else if (calibrazione_) {
-        const bool vecchia = versioneSoftware_ < calibrazione_->versioneMinima();
+        // A map image that cannot be read leaves the calibration off: editing
+        // it would save over a map the page never saw.
+        const EsitoCalibrazione caricata = PrendoDatiFile();
+        calibrazioneCaricata_ = caricata.ok;
+        if (!caricata.ok) {
+            vista.scrivoSegnalazione1(caricata.messaggio);
+            qWarning("diagnostic calibration not loaded: %s", qPrintable(caricata.dettaglio));
+        }
+    } else {
+        const bool vecchia = versioneSoftware_ < VersioneMinimaDiagnosi;
         vista.scrivoSegnalazione1(dfg(vecchia ? QStringLiteral("SEGNALAZIONE1.7") : QStringLiteral("SEGNALAZIONE1.3")));
     }
     const bool senzaTaratura = FlagEdizione.DIAGV1 || FlagEdizione.KAIRO;
@@ -172,6 +182,35 @@ void ControlloDiagnostica::tasto(int codice, bool modificatori)
 {
     if (codice == 27 && !modificatori && esciAbilitato_)
         esco();
+}
+
+// ---- calibration panel -------------------------------------------------------------
+
+void ControlloDiagnostica::aproCalibrazione()
+{
+    if (!aperta())
+        return;
+    cancellaPrimaDellaCalibrazione_ = cancellaAbilitata_;
+    for (ControlloErrori c : {ControlloErrori::Cancella, ControlloErrori::Rileggi, ControlloErrori::MemErrori,
+                              ControlloErrori::EsportaCSV, ControlloErrori::BloccoDiagnosi,
+                              ControlloErrori::Calibrazione, ControlloErrori::Griglia, ControlloErrori::Esci})
+        abilitoControllo(c, false);
+}
+
+void ControlloDiagnostica::chiudoCalibrazione()
+{
+    if (!aperta())
+        return;
+    vista_->scrivoSegnalazione1(TestoAvvisoDiagnosiModificata());
+    abilitoControllo(ControlloErrori::Griglia, true);
+    abilitoControllo(ControlloErrori::EsportaCSV, FlagEdizione.RVM);
+    abilitoBlocco();
+    vista_->chiudoRiquadriCalibrazione();
+    abilitoControllo(ControlloErrori::Cancella, cancellaPrimaDellaCalibrazione_);
+    for (ControlloErrori c : {ControlloErrori::Rileggi, ControlloErrori::MemErrori, ControlloErrori::Esci})
+        abilitoControllo(c, true);
+    abilitoControllo(ControlloErrori::Calibrazione, calibrazioneAbilitata());
+    rileggo();
 }
 
 // ---- buttons -------------------------------------------------------------------
@@ -284,6 +323,8 @@ void ControlloDiagnostica::abilitoControllo(ControlloErrori c, bool a)
         grigliaAbilitata_ = a;
     if (c == ControlloErrori::Esci)
         esciAbilitato_ = a;
+    if (c == ControlloErrori::Cancella)
+        cancellaAbilitata_ = a;
     if (vista_)
         vista_->abilitoControllo(c, a);
 }
@@ -297,7 +338,7 @@ void ControlloDiagnostica::svuotoGriglia()
 bool ControlloDiagnostica::calibrazioneAbilitata() const
 {
     return !FlagEdizione.DIAGV1 && !FlagEdizione.KAIRO && !ConfigurazioneCentralina.LockHard
-        && !ConfigurazioneCentralina.LockSoft && tabellaValida_;
+        && !ConfigurazioneCentralina.LockSoft && tabellaValida_ && calibrazioneCaricata_;
 }
 
 void ControlloDiagnostica::abilitoBlocco()

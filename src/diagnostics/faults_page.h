@@ -56,17 +56,6 @@ public:
     virtual void chiudo(bool salvaMappa) = 0;
 };
 
-// What the page asks of the diagnostic calibration at load; none installed:
-// the page opens without its calibration.
-class CalibrazioneErrori {
-public:
-    virtual ~CalibrazioneErrori() = default;
-    virtual bool inizializzoTabella() = 0; // InizializzoTabellaDiagnosi
-    virtual void prendoDatiFile() = 0;     // the calibration from the map image
-    virtual int versioneMinima() const = 0;
-};
-void ImpostoCalibrazioneErrori(CalibrazioneErrori* calibrazione);
-
 class ControlloDiagnostica : public RecuperoPagina {
 public:
     // Load and exit of the page.
@@ -83,6 +72,10 @@ public:
     void cambioCella(int riga);     // RowColChange of the grid, with the current row
     void focoGriglia(int riga);     // GotFocus of the grid
     void tasto(int codice, bool modificatori); // KeyDown: Escape leaves
+    // The calibration panel opens over the page (the rest of the page locked)
+    // and closes back to it, reading the fault codes again.
+    void aproCalibrazione();
+    void chiudoCalibrazione();
 
     // Reply handlers (data from the service id on).
     void rispostaLista(const Bytes& dati);
@@ -96,6 +89,8 @@ public:
     // State the other parts of the page read.
     int versioneSoftware() const { return versioneSoftware_; }
     bool tabellaValida() const { return tabellaValida_; }
+    // The calibration was loaded from the map image and may be edited.
+    bool calibrazioneCaricata() const { return calibrazioneCaricata_; }
     bool modoReport() const { return modoReport_; }
     int indiceReport() const { return indiceReport_; }
     const std::vector<RigaErrore>& righe() const { return righe_; }
@@ -117,6 +112,9 @@ private:
     VistaErrori* vista_ = nullptr;
     int versioneSoftware_ = 0;
     bool tabellaValida_ = false;
+    bool calibrazioneCaricata_ = false;
+    bool cancellaAbilitata_ = false;
+    bool cancellaPrimaDellaCalibrazione_ = false;
     bool modoReport_ = false;
     int indiceReport_ = 0;
     bool selezioneInCorso_ = false;

@@ -230,6 +230,7 @@ constexpr RigaDescrittore Descrittori[] = {
     // records of the map image only
     {[](I& m, int i) -> P& { return m.CurveSensori[i / 16][i % 16]; }, 3 * 16, "#0", 2, 0, 65535},
     {[](I& m, int) -> P& { return m.SensoreTemperaturaAcqua; }, 1, "#0", 1, 0, 255},
+    {[](I& m, int i) -> P& { return m.SensorePressione[i]; }, 4, "#0", 2},
     {[](I& m, int) -> P& { return m.OpzioneStartStop; }, 1, "", 1},
     {[](I& m, int) -> P& { return m.IniettoreDialogo; }, 1, "#0", 2, 0, 60},
     {[](I& m, int) -> P& { return m.VSRSemplificato[0]; }, 1, "#0", 2, 0, 2500},

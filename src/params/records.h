@@ -172,6 +172,9 @@ struct ImmagineParametriT {
     Parametro CurveSensori[3][16];
     Parametro CurveSensoriMappa[3][16];
     Parametro SensoreTemperaturaAcqua;
+    // The installation's gas-pressure sensor: OffsetC, Amplificazione, OffsetF
+    // and P1Saturazione (map records 113, 114, 115 and 251).
+    Parametro SensorePressione[4];
     Parametro OpzioneStartStop;
     Parametro IniettoreDialogo;
     Parametro VSRSemplificato[4];

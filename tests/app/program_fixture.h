@@ -62,6 +62,9 @@ protected:
         // this loop and line do.
         RegistroPagine::istanza().azzero();
         finestra.reset();
+        // Pages left to delete go now, while the timers they own can still
+        // leave this loop; a later test's event loop would run them after it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DistruggoTimerCollegamento();
         ScollegoSottosistemi();
         servizi().loop = nullptr;

@@ -16,7 +16,7 @@ const std::map<int, long long> MappaProva = {
     {161, 0x00}, {162, 1}, {163, 0x31}, {164, 0x23}, {167, 4},   {119, 1},    {120, 1},    {121, 1},
     {481, 0x103B}, {482, 0x8001}, {483, 0x0004}, {487, 0x1000}, {513, 20},  {514, 18},   {705, 1000}, {753, 8000},
     {802, 600},  {803, 1500}, {897, 700},  {919, 12},  {921, 101}, {928, 1001}, {925, 3},    {125, 0},
-    {126, 1000}, {127, 80},  {840, 2000},
+    {126, 1000}, {127, 80},  {840, 2000}, {113, 12}, {114, 345}, {115, 6},
 };
 
 class MappaTest : public CalibrazioneTest {
@@ -109,6 +109,11 @@ TEST_F(MappaTest, ImpiantoLettoDallImmagineEApplicato)
     preparo("", "QKX");
     EXPECT_EQ(ImmagineParametri.C5[6].Valore, 4);
     EXPECT_EQ(ImmagineParametri.C5[3].ValoreLetto, 0x23);
+    // the pressure sensor's records, value and value as read alike
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ImmagineParametri.SensorePressione[i].Valore, (std::array{12, 345, 6}[std::size_t(i)])) << i;
+        EXPECT_EQ(ImmagineParametri.SensorePressione[i].ValoreLetto, ImmagineParametri.SensorePressione[i].Valore) << i;
+    }
     EXPECT_TRUE(voce("P1204").Disponibile);
     EXPECT_FALSE(voce("P1205").Disponibile);
     EXPECT_TRUE(voce("P1335").Disponibile);

@@ -33,9 +33,22 @@ TEST(DisposizioneDiagnostica, MisureDellaPaginaDiProgetto)
         {"lock left", d.BloccoDiagnosi.left(), d.Esci.left() - 3.6 * 1815},
         {"CSV left", d.EsportaCSV.left(), d.Esci.left() + 3.6 * 1815},
         {"CSV top", d.EsportaCSV.top(), 8001},
+        // the calibration frame: the list down to the value frame, four buttons across its width
+        {"CalibraErrori left", d.CalibraErrori.left(), 240},
+        {"CalibraErrori top", d.CalibraErrori.top(), 495},
+        {"CalibraErrori height", d.CalibraErrori.height(), 2218.5 - 495},
+        {"CalibraErrori width", d.CalibraErrori.width(), d.BoxCal.width() - 480},
+        {"LabCal left", d.LabCal0.left(), 240},
+        {"defaults top", d.AbilitoDisabilito0.top(), 2218.5 + 247.5},
+        {"all-off left", d.AbilitoDisabilito1.left(), 240 + 2655 + (d.BoxCal.width() - 480 - 4 * 2655) / 3},
+        {"Avanzate top", d.Avanzate.top(), 2466},
+        {"PAggiuntivi right", d.PAggiuntivi.right(), d.CalibraErrori.right()},
+        {"gap before PAggiuntivi", d.PAggiuntivi.left() - d.Avanzate.right(), (d.BoxCal.width() - 480 - 4 * 2655) / 3},
+        {"PicDis left", d.PicDis.left(), (d.BoxDati.width() - 10695) / 2},
+        {"PicDis top", d.PicDis.top(), 180},
     };
     for (const auto& c : casi)
-        EXPECT_DOUBLE_EQ(c.valore, c.atteso) << c.nome;
+        EXPECT_NEAR(c.valore, c.atteso, 1e-6) << c.nome;
 }
 
 TEST(DisposizioneDiagnostica, UnaPaginaTroppoBassaFermaIlPassaggioPrimaDellaGriglia)

@@ -53,6 +53,19 @@ bool DispongoDiagnostica(double W, double H, DisposizioneDiagnostica& d)
     d.BoxDati = QRectF(240, c.height() - d.BoxDati.height() - 240, c.width() - 480, d.BoxDati.height());
     d.BoxAggiuntivi
         = QRectF(240, c.height() - d.BoxAggiuntivi.height() - 240, c.width() - 480, d.BoxAggiuntivi.height());
+    d.PicDis.moveTo((d.BoxDati.width() - d.PicDis.width()) / 2, (d.BoxDati.height() - d.PicDis.height()) / 2);
+
+    // The code list fills the room between its caption and the value frame;
+    // the four buttons under it share its width with three equal gaps.
+    QRectF& l = d.CalibraErrori;
+    l = QRectF(d.BoxDati.left(), d.LabCal0.bottom(), c.width() - 2 * d.BoxDati.left(), d.BoxDati.top() - d.LabCal0.bottom());
+    d.LabCal0.moveLeft(l.left());
+    d.AbilitoDisabilito0.moveTo(l.left(), l.bottom() + 0.5 * d.AbilitoDisabilito0.height());
+    const double riga2 = d.AbilitoDisabilito0.top();
+    d.PAggiuntivi.moveTo(l.right() - d.PAggiuntivi.width(), riga2);
+    const double scarto = (l.width() - 4 * d.AbilitoDisabilito0.width()) / 3;
+    d.AbilitoDisabilito1.moveTo(d.AbilitoDisabilito0.right() + scarto, riga2);
+    d.Avanzate.moveTo(d.AbilitoDisabilito1.right() + scarto, riga2);
     return true;
 }
 

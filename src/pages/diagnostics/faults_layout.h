@@ -28,6 +28,14 @@ struct DisposizioneDiagnostica {
     QRectF Segnalazione{120, 4440, 11175, 495};
     QRectF BoxDati{120, 1560, 11055, 4335};
     QRectF BoxAggiuntivi{360, 1440, 11055, 5655};
+    QRectF LabCal0{120, 240, 7935, 255};
+    QRectF CalibraErrori{120, 480, 10935, 960};
+    QRectF AbilitoDisabilito0{0, 1560, 2655, 495};
+    QRectF AbilitoDisabilito1{0, 1560, 2655, 495};
+    QRectF Avanzate{0, 1560, 2655, 495};
+    QRectF PAggiuntivi{0, 1560, 2655, 495};
+    // Inside BoxDati.
+    QRectF PicDis{120, 240, 10695, 3975};
 };
 
 // One pass over d (its current places and sizes). A page too low for a grid of

@@ -6,9 +6,9 @@
 #include "shell/language.h"
 #include "shell/ui.h"
 
-#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -105,17 +105,13 @@ PaginaDiagnostica::PaginaDiagnostica(QWidget* genitore) : QWidget(genitore)
     Esci = tasto("Esci", "ESCI", &ControlloDiagnostica::esco);
     Rileggi = tasto("Rileggi", "RILEGGI", &ControlloDiagnostica::rileggo);
     Cancella = tasto("Cancella", "CANCELLA", &ControlloDiagnostica::cancello);
-    // The calibration panel lives on this button; it is not on the page yet.
     Calibrazione = tasto("Calibrazione", "TARATURA", nullptr);
     MemErrori = tasto("MemErrori", "REPORT", &ControlloDiagnostica::report);
     EsportaCSV = tasto("cmdExportCSV", "EXPORTCSV", &ControlloDiagnostica::esportoCSV);
     BloccoDiagnosi = tasto("cmdBloccoDiagnosi", "BLOCCODIAG", &ControlloDiagnostica::bloccoDiagnosi);
 
-    BoxCal = new QFrame(this);
-    BoxCal->setObjectName(QStringLiteral("BoxCal"));
-    ImpostoColoreSfondo(BoxCal);
-    BoxCal->hide();
-    BoxCal->setEnabled(false);
+    BoxCal = new RiquadroCalibrazione(this);
+    connect(Calibrazione, &QPushButton::clicked, BoxCal, &RiquadroCalibrazione::apro);
 
     resize(Twip(14010), Twip(8595));
     PosizionoForm(this, 0);
@@ -194,11 +190,7 @@ void PaginaDiagnostica::scrivoContesto(const QString& t) { ContestoAss->setPlain
 void PaginaDiagnostica::scrivoGuida(const QString& t) { GuidaDiagnosi->setPlainText(t); }
 void PaginaDiagnostica::scrivoSegnalazione1(const QString& t) { Segnalazione1->setText(t); }
 
-void PaginaDiagnostica::chiudoRiquadriCalibrazione()
-{
-    BoxCal->hide();
-    BoxCal->setEnabled(false);
-}
+void PaginaDiagnostica::chiudoRiquadriCalibrazione() { BoxCal->chiudoTutto(); }
 
 void PaginaDiagnostica::chiudo(bool salvaMappa)
 {
@@ -298,6 +290,21 @@ void PaginaDiagnostica::dispongo()
         {BoxCal, &d.BoxCal},
     };
     for (const auto& [w, r] : posti)
+        w->setGeometry(Pixel(*r));
+    const std::pair<QWidget*, const QRectF*> pannello[] = {
+        {BoxCal->LabCal0, &d.LabCal0},
+        {BoxCal->CalibraErrori, &d.CalibraErrori},
+        {BoxCal->AbilitoDisabilito[0], &d.AbilitoDisabilito0},
+        {BoxCal->AbilitoDisabilito[1], &d.AbilitoDisabilito1},
+        {BoxCal->Avanzate, &d.Avanzate},
+        {BoxCal->PAggiuntivi, &d.PAggiuntivi},
+        {BoxCal->TastoOK1, &d.TastoOK1},
+        {BoxCal->Segnalazione, &d.Segnalazione},
+        {BoxCal->BoxDati, &d.BoxDati},
+        {BoxCal->BoxAggiuntivi, &d.BoxAggiuntivi},
+        {BoxCal->BoxDati->PicDis, &d.PicDis},
+    };
+    for (const auto& [w, r] : pannello)
         w->setGeometry(Pixel(*r));
     // Each pass gives Esci and Rileggi back and leaves Cancella off until a list is read.
     Esci->setVisible(true);

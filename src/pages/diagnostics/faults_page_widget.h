@@ -1,13 +1,13 @@
 #pragma once
 // The fault-code page Diagnostica: the widgets over ControlloDiagnostica.
 #include "diagnostics/faults_page.h"
+#include "pages/diagnostics/calibration_panel_widget.h"
 #include "pages/diagnostics/faults_layout.h"
 #include "params/ports.h"
 #include "shell/navigation.h"
 
 #include <QWidget>
 
-class QFrame;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -37,7 +37,7 @@ public:
     QPushButton* MemErrori;
     QPushButton* EsportaCSV;
     QPushButton* BloccoDiagnosi;
-    QFrame* BoxCal;
+    RiquadroCalibrazione* BoxCal;
 
     // VistaErrori
     void abilitoPagina(bool abilitata) override;
