@@ -80,7 +80,11 @@ TEST(Immagini, UnaFiguraCambiataSulDiscoSiRidisegna)
     EXPECT_EQ(CaricoImmagine(file.toStdString(), QSize(20, 20)).cacheKey(), a.cacheKey());
     EXPECT_EQ(a.toImage().pixelColor(5, 5), QColor(255, 0, 0));
     scrivo("#0000ff");
-    QFile(file).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
     EXPECT_EQ(CaricoImmagine(file.toStdString(), QSize(20, 20)).toImage().pixelColor(5, 5), QColor(0, 0, 255));
     EXPECT_EQ(CaricoImmagine(file.toStdString(), QSize(30, 30)).size(), QSize(30, 30));
 }
