@@ -39,7 +39,7 @@ protected:
         scrivo(sorgente() / "PRODOTTI_QKD.INI", "[RX427002]\r\nSTANDARD=QKS.S19\r\n");
         scrivo(sorgente() / "PROVA.LFG", "[X]\r\nK=v\r\n");
         scrivo(sorgente() / "SENSORI" / "SENSORIQKD.MDB", installato);
-        scrivo(sorgente() / "SOFTWARE" / "QKS.S19", "514B5330315631304142 43\r\n");
+        scrivo(sorgente() / "SOFTWARE" / "QKS.S19", "514B53303156313041424300\r\n");
         scrivo(sorgente() / "USER_MAPS" / "LPG" / "A" / "B" / "C" / "m.FFG", "S0 map\r\n");
         scrivo(sorgente() / "USER_MAPS" / "LPG" / "A" / "B" / "C" / "m.MFG", "raw\r\n");
         scrivo(sorgente() / "USER_MAPS" / "LPG" / "A" / "nota.txt", "note\r\n");
@@ -78,6 +78,27 @@ TEST_F(AggiornamentoDalMenu, CopiaOgniInsiemeDiDatiDellEdizione)
     EXPECT_TRUE(pagina->Esci->isEnabled());
     for (const char* lavoro : {"ELENCOFILE.TXT", "ELENCO_OR.TXT", "ELENCO_DEST.TXT", "ELENCO_D.TXT", "NOMEFILE.TXT"})
         EXPECT_FALSE(fs::exists(programma() / lavoro)) << lavoro;
+}
+
+TEST_F(AggiornamentoDalMenu, NonSegueICollegamentiESostituisceIFileDiSolaLettura)
+{
+    preparo();
+    if (HasFatalFailure())
+        return;
+    // A link to a folder outside the update, and a map that is a link.
+    QTemporaryDir fuori;
+    const fs::path altrove(fuori.path().toStdString());
+    scrivo(altrove / "segreto.FFG", "outside");
+    fs::create_directory_symlink(altrove, sorgente() / "USER_MAPS" / "LPG" / "LINK");
+    fs::create_symlink(altrove / "segreto.FFG", sorgente() / "USER_MAPS" / "LPG" / "A" / "B" / "C" / "l.FFG");
+    scrivo(programma() / "PROVA.LFG", "old");
+    fs::last_write_time(programma() / "PROVA.LFG", fs::last_write_time(sorgente() / "PROVA.LFG"));
+    fs::permissions(programma() / "PROVA.LFG", fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(aggiorno(sorgente()), testo("SEGNALAZIONE.3"));
+    EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "LPG" / "LINK"));
+    EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "LPG" / "A" / "B" / "C" / "l.FFG"));
+    EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "[X]\r\nK=v\r\n") << "equal times do not ask";
+    EXPECT_NE(fs::status(programma() / "PROVA.LFG").permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 TEST_F(AggiornamentoDalMenu, UnFilePiuRecenteInstallatoSiSostituisceSoloSeLUtenteVuole)

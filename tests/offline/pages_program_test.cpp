@@ -126,6 +126,29 @@ TEST_F(PagineOffline, LoSchemaElettricoSceltoVaAlVisualizzatoreDelDesktop)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+TEST_F(PagineOffline, LoSchemaDiEsempioSpeditoSiApre)
+{
+    avvio(modello("QKS"));
+    avviato_ = true;
+    Scrivania scrivania;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &scrivania, "apro");
+    RegistroPagine::istanza().mostro(Pagina::SchemiEl);
+    auto* p = qobject_cast<SchemiEl*>(RegistroPagine::istanza().pagina(Pagina::SchemiEl));
+    ASSERT_NE(p, nullptr);
+    const fs::path esempio = programma() / "VTR_MAPS" / "CNG" / "SAMPLE";
+    QTreeWidgetItem* n = p->nodo(esempio);
+    ASSERT_NE(n, nullptr) << "the sample folder is installed with the program";
+    emit p->LMappe->itemClicked(n, 0);
+    ASSERT_EQ(p->ListaSchemi->count(), 1);
+    emit p->ListaSchemi->itemDoubleClicked(p->ListaSchemi->item(0));
+    p->Visualizza->click();
+    ASSERT_EQ(scrivania.aperti.size(), 1);
+    const fs::path aperto(scrivania.aperti[0].toLocalFile().toStdString());
+    EXPECT_EQ(aperto, esempio / "SAMPLE_WIRING_DIAGRAM.pdf");
+    EXPECT_TRUE(leggo(aperto).startsWith("%PDF-"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
 } // namespace
 } // namespace gasecu::test
 

@@ -50,6 +50,7 @@ AggModel::AggModel(QWidget* genitore) : PaginaOffline(Pagina::AggModel, genitore
     for (int c = 1; c < cartelle_->columnCount(); ++c)
         Treefolder1->hideColumn(c);
     Treefolder1->header()->hide();
+    Treefolder1->expand(cartelle_->index(QDir::rootPath()));
     dispongo();
 }
 

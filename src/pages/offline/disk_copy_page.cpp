@@ -67,6 +67,7 @@ CreaDisco::CreaDisco(QWidget* genitore) : PaginaOffline(Pagina::CreaDisco, genit
     for (int c = 1; c < cartelle_->columnCount(); ++c)
         Treefolder1->hideColumn(c);
     Treefolder1->header()->hide();
+    Treefolder1->expand(cartelle_->index(QDir::rootPath()));
     connect(Treefolder1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         if (i.isValid())
             Destinazione->setText(cartelle_->filePath(i));

@@ -633,8 +633,8 @@ void ArchMappe::dispongo()
         const std::size_t k = std::size_t(i);
         Rinomina[k]->move(sinistra, riga);
         Cancella[k]->move(sinistra + passo, riga);
-        Copia[k]->move(destra, riga);
-        Incolla[k]->move(destra, riga);
+        Copia[k]->move(w - sinistra - Copia[k]->width(), riga);
+        Incolla[k]->move(w - sinistra - Incolla[k]->width(), riga);
     }
     Crea->move(sinistra + 2 * passo, riga);
     const int alberoH = std::max(Twip(1000), riga - int(0.2 * bh) - Twip(240));

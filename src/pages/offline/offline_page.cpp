@@ -74,7 +74,8 @@ QPushButton* PaginaOffline::tasto(const char* nome, const char* chiave)
     QFont f = b->font();
     f.setBold(true);
     b->setFont(f);
-    b->resize(Twip(1215), Twip(495));
+    // Wide enough for the caption in any language.
+    b->resize(std::max(Twip(1215), b->sizeHint().width() + Twip(120)), Twip(495));
     return b;
 }
 
@@ -85,7 +86,6 @@ int PaginaOffline::dispongoTasti(QPushButton* secondo)
     Esci->move((width() - bw) / 2, alto);
     Esci->setVisible(true);
     if (secondo) {
-        secondo->resize(bw, bh);
         secondo->move(Esci->x() + int(1.2 * bw), alto);
         secondo->setVisible(true);
     }
