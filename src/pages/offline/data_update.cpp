@@ -20,8 +20,6 @@ namespace {
 
 const QString Sensori = QStringLiteral("SENSORI");
 
-fs::path percorsoDi(const QString& nome) { return fs::path(QFile::encodeName(nome).toStdString()); }
-QString nomeDi(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.filename().native())); }
 
 // Whether a folder can be listed; a folder that is not there is not an error.
 bool leggibile(const fs::path& cartella)
@@ -35,11 +33,11 @@ bool leggibile(const fs::path& cartella)
 
 bool presenteFile(const fs::path& cartella, const QString& nome)
 {
-    return TrovoFile(cartella / percorsoDi(nome), AttributoNormale);
+    return TrovoFile(cartella / PercorsoDaTesto(nome), AttributoNormale);
 }
 bool presenteCartella(const fs::path& cartella, const QString& nome)
 {
-    return TrovoFile(cartella / percorsoDi(nome), AttributoCartella);
+    return TrovoFile(cartella / PercorsoDaTesto(nome), AttributoCartella);
 }
 fs::path sotto(const fs::path& cartella, const QString& nome)
 {
@@ -140,7 +138,7 @@ bool DatabaseIntegro(const fs::path& file, bool databaseSensori)
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(QFile::decodeName(QByteArray::fromStdString(file.native())));
+        db.setDatabaseName(TestoDaPercorso(file));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery q(db);
@@ -241,15 +239,15 @@ AggiornamentoDati::Esito AggiornamentoDati::aggiorno(const QString& sottocartell
     QStringList nomi;
     if (nome.startsWith(QLatin1Char('*'))) {
         for (const QString& f : ElencoFile(da, nome))
-            if (FileRegolare(da / percorsoDi(f)))
+            if (FileRegolare(da / PercorsoDaTesto(f)))
                 nomi << f.trimmed();
     } else if (const auto f = findEntryNoCase(da, nome); f && FileRegolare(*f)) {
-        nomi << nomeDi(*f);
+        nomi << NomeDaPercorso(*f);
     }
     const bool database = sub.compare(Sensori, Qt::CaseInsensitive) == 0;
     for (const QString& f : nomi) {
         const QString mostrato = sub.isEmpty() ? f : sub + QLatin1Char('/') + f;
-        const fs::path origine = da / percorsoDi(f);
+        const fs::path origine = da / PercorsoDaTesto(f);
         if (database && !DatabaseIntegro(origine, f.compare(NomiFileEdizione.NomeDatabaseSensori, Qt::CaseInsensitive) == 0)) {
             dettaglio_ = mostrato;
             return Esito::DatabaseRifiutato;
@@ -276,7 +274,7 @@ AggiornamentoDati::Esito AggiornamentoDati::aggiorno1(const QString& cima)
     for (const fs::path& rel : cartelle) {
         QStringList componenti{cima};
         for (const fs::path& parte : rel)
-            componenti << nomeDi(parte);
+            componenti << NomeDaPercorso(parte);
         const fs::path a = resolveNoCase(destinazione_, componenti);
         if (!fs::is_directory(a, ec) && !createFolders(a))
             return Esito::Interrotto;
@@ -285,9 +283,9 @@ AggiornamentoDati::Esito AggiornamentoDati::aggiorno1(const QString& cima)
         const fs::path da = *radice / rel;
         for (const QString& e : estensioni) {
             for (const QString& f : ElencoFile(da, QLatin1Char('*') + e)) {
-                if (!FileRegolare(da / percorsoDi(f)))
+                if (!FileRegolare(da / PercorsoDaTesto(f)))
                     continue;
-                const Esito esito = copio(da / percorsoDi(f), sotto(a, f),
+                const Esito esito = copio(da / PercorsoDaTesto(f), sotto(a, f),
                                           (componenti + QStringList{f}).join(QLatin1Char('/')), true);
                 if (esito != Esito::Fatto)
                     return esito;

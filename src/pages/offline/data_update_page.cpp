@@ -1,5 +1,6 @@
 #include "pages/offline/data_update_page.h"
 
+#include "pages/offline/offline_files.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
@@ -56,7 +57,7 @@ AggModel::AggModel(QWidget* genitore) : PaginaOffline(Pagina::AggModel, genitore
 
 void AggModel::scelgoCartella(const fs::path& cartella)
 {
-    const QModelIndex i = cartelle_->index(QFile::decodeName(QByteArray::fromStdString(cartella.native())));
+    const QModelIndex i = cartelle_->index(TestoDaPercorso(cartella));
     Treefolder1->setCurrentIndex(i);
     Treefolder1->scrollTo(i);
 }
@@ -66,7 +67,7 @@ fs::path AggModel::cartellaScelta() const
     const QModelIndex i = Treefolder1->currentIndex();
     if (!i.isValid())
         return {};
-    return fs::path(QFile::encodeName(cartelle_->filePath(i)).toStdString());
+    return PercorsoDaTesto(cartelle_->filePath(i));
 }
 
 void AggModel::abilito(bool abilitata)

@@ -12,10 +12,6 @@ namespace gasecu {
 
 namespace fs = std::filesystem;
 
-namespace {
-fs::path percorsoDi(const QString& nome) { return fs::path(QFile::encodeName(nome).toStdString()); }
-} // namespace
-
 QStringList FiltroMappeDisco()
 {
     return {QStringLiteral("*.FFG"), QStringLiteral("*.MFG"), QStringLiteral("*.FJX"),
@@ -27,7 +23,7 @@ fs::path DestinazioneDisco(const QString& testo)
     QString d = testo.trimmed();
     while (d.size() > 1 && (d.endsWith(QLatin1Char('/')) || d.endsWith(QLatin1Char('\\'))))
         d.chop(1);
-    return percorsoDi(d);
+    return PercorsoDaTesto(d);
 }
 
 EsitoCopiaDisco CreaDischetto(const CopiaDisco& c)
@@ -38,7 +34,7 @@ EsitoCopiaDisco CreaDischetto(const CopiaDisco& c)
     for (const QString& parte : c.componenti) {
         if (!isSafeFileName(parte))
             return EsitoCopiaDisco::Fallita;
-        bersaglio /= percorsoDi(parte);
+        bersaglio /= PercorsoDaTesto(parte);
     }
     // A destination that is the program folder, or lies in its user maps,
     // would copy each map onto itself or into the tree being copied.
@@ -53,13 +49,13 @@ EsitoCopiaDisco CreaDischetto(const CopiaDisco& c)
             return EsitoCopiaDisco::Fallita;
         if (c.copiando)
             c.copiando((c.componenti + QStringList{f}).join(QLatin1Char('/')));
-        fs::path a = bersaglio / percorsoDi(f);
+        fs::path a = bersaglio / PercorsoDaTesto(f);
         if (TrovoFile(a, AttributoNormale)) {
             if (!c.sostituisco || !c.sostituisco(f))
                 continue;
             a = findEntryNoCase(bersaglio, f).value_or(a);
         }
-        if (!CopioFileSicuro(c.cartellaEcu / percorsoDi(f), a))
+        if (!CopioFileSicuro(c.cartellaEcu / PercorsoDaTesto(f), a))
             return EsitoCopiaDisco::Fallita;
     }
     return EsitoCopiaDisco::Copiati;

@@ -24,12 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int StileInformazione = 64, StileSiNo = 36;
+constexpr int StileSiNo = 36;
 // The map files the archive lists and handles, with their pictures.
 const QStringList EstensioniArchivio{QStringLiteral(".FFG"), QStringLiteral(".FJX"), QStringLiteral(".F3K")};
 
-fs::path percorsoDi(const QString& nome) { return fs::path(QFile::encodeName(nome).toStdString()); }
-QString nomeDi(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.filename().native())); }
 QString titolo() { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")); }
 
 bool esiste(const fs::path& p) { return TrovoFile(p, AttributoCartella); }
@@ -254,7 +252,7 @@ void ArchMappe::creo()
         return;
     const QString base = testo(QStringLiteral("LIVELLI_") + QString::number(livello));
     QString nome = base;
-    for (int j = 1; esiste(PercorsoCartella / percorsoDi(nome)); ++j)
+    for (int j = 1; esiste(PercorsoCartella / PercorsoDaTesto(nome)); ++j)
         nome = base + QLatin1Char('_') + QString::number(j);
     const auto nuova = nomeNuovo(PercorsoCartella, nome);
     if (!nuova || !createFolders(*nuova))
@@ -295,7 +293,7 @@ void ArchMappe::fineModificaCartella(bool annulla, const QString& nuovo)
         ripristino();
         return;
     }
-    if (t == nomeDi(PercorsoCartella)) {
+    if (t == NomeDaPercorso(PercorsoCartella)) {
         ripristino();
         return;
     }
@@ -340,7 +338,7 @@ void ArchMappe::fineModificaFile(bool annulla, const QString& nuovo)
         }
     };
     const QString t = nuovo.trimmed();
-    const fs::path vecchio = PercorsoCartella / percorsoDi(NomeFileScelto);
+    const fs::path vecchio = PercorsoCartella / PercorsoDaTesto(NomeFileScelto);
     if (annulla || t.isEmpty() || NomeFileScelto.trimmed().isEmpty() || !FileRegolare(vecchio)) {
         ripristino();
         return;
@@ -404,7 +402,7 @@ void ArchMappe::cancello(int i)
         return;
     if (messaggio(QStringLiteral("SEGNALAZIONE1.0"), StileSiNo) != EsitoSi)
         return;
-    const fs::path f = PercorsoCartella / percorsoDi(NomeFileScelto);
+    const fs::path f = PercorsoCartella / PercorsoDaTesto(NomeFileScelto);
     std::error_code ec;
     if (FileRegolare(f) && !fs::remove(f, ec)) {
         messaggio(QStringLiteral("SEGNALAZIONE1.3"));
@@ -498,7 +496,7 @@ void ArchMappe::incolloFile()
 {
     if (PercorsoCopia.empty() || NomeFileCopia.trimmed().isEmpty() || PercorsoCartella.empty())
         return;
-    const fs::path sorgente = PercorsoCopia / percorsoDi(NomeFileCopia);
+    const fs::path sorgente = PercorsoCopia / PercorsoDaTesto(NomeFileCopia);
     if (!FileRegolare(sorgente))
         return;
     const QString base = NomeFileCopia.left(NomeFileCopia.size() - 4);
@@ -507,11 +505,11 @@ void ArchMappe::incolloFile()
     QString testoNodo, nomeNodo;
     if (fs::equivalent(PercorsoCopia, PercorsoCartella, ec)) {
         int n = 1;
-        while (esiste(PercorsoCartella / percorsoDi(base + QLatin1Char('_') + QString::number(n) + estensione)))
+        while (esiste(PercorsoCartella / PercorsoDaTesto(base + QLatin1Char('_') + QString::number(n) + estensione)))
             ++n;
         testoNodo = base + QLatin1Char('_') + QString::number(n);
     } else {
-        const fs::path bersaglio = PercorsoCartella / percorsoDi(NomeFileCopia);
+        const fs::path bersaglio = PercorsoCartella / PercorsoDaTesto(NomeFileCopia);
         if (esiste(bersaglio)) {
             if (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_8")),
                                 StileSiNo, titolo(), 0)

@@ -23,6 +23,10 @@ bool nascosta(const fs::path& p) { return p.filename().native().starts_with('.')
 
 } // namespace
 
+fs::path PercorsoDaTesto(const QString& testo) { return fs::path(QFile::encodeName(testo).toStdString()); }
+QString TestoDaPercorso(const fs::path& percorso) { return QFile::decodeName(QByteArray::fromStdString(percorso.native())); }
+QString NomeDaPercorso(const fs::path& percorso) { return TestoDaPercorso(percorso.filename()); }
+
 void ImpostoLetturaDisco(std::function<std::optional<QByteArray>(const fs::path&)> lettura)
 {
     letturaDisco() = std::move(lettura);
@@ -38,7 +42,7 @@ bool CopioFileSicuro(const fs::path& sorgente, const fs::path& destinazione, QSt
 {
     if (!FileRegolare(sorgente)) {
         if (errore)
-            *errore = QFile::decodeName(QByteArray::fromStdString(sorgente.native()));
+            *errore = TestoDaPercorso(sorgente);
         return false;
     }
     std::error_code errTipo;
@@ -47,7 +51,7 @@ bool CopioFileSicuro(const fs::path& sorgente, const fs::path& destinazione, QSt
     const auto tipo = fs::symlink_status(destinazione, errTipo).type();
     if (tipo != fs::file_type::not_found && tipo != fs::file_type::regular) {
         if (errore)
-            *errore = QFile::decodeName(QByteArray::fromStdString(destinazione.native()));
+            *errore = TestoDaPercorso(destinazione);
         return false;
     }
     const auto& lettura = letturaDisco();

@@ -12,6 +12,12 @@
 
 namespace gasecu {
 
+// A name or path as text and as a file-system path, in the system's encoding.
+std::filesystem::path PercorsoDaTesto(const QString& testo);
+QString TestoDaPercorso(const std::filesystem::path& percorso);
+// The last component of a path, as text.
+QString NomeDaPercorso(const std::filesystem::path& percorso);
+
 // Copies a regular file (not a link, not a device) over destinazione through a
 // temporary file in the target folder and a rename: a copy that fails leaves
 // the file that was there as it was. The copy ends up writable.

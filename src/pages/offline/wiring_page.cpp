@@ -1,5 +1,6 @@
 #include "pages/offline/wiring_page.h"
 
+#include "pages/offline/offline_files.h"
 #include "platform/files.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 const QColor BluScuro(0, 0, 128);
-QString testoPercorso(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
 } // namespace
 
 SchemiEl::SchemiEl(QWidget* genitore) : PaginaOffline(Pagina::SchemiEl, genitore)
@@ -92,14 +92,14 @@ void SchemiEl::visualizzo()
     const QString nome = NomeSchema->text().trimmed();
     if (nome.isEmpty() || cartellaScelta_.empty())
         return;
-    const fs::path schema = cartellaScelta_ / QFile::encodeName(nome).toStdString();
+    const fs::path schema = cartellaScelta_ / PercorsoDaTesto(nome);
     if (!TrovoFile(schema, AttributoNormale)) {
         QApplication::beep();
         Segnalazione1->setText(testo(QStringLiteral("SEGNALAZIONE1.1")));
         return;
     }
     // The desktop's viewer for PDF files; no command line is built here.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(testoPercorso(schema)))) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(TestoDaPercorso(schema)))) {
         QApplication::beep();
         Segnalazione1->setText(testo(QStringLiteral("SEGNALAZIONE1.2")));
     }
