@@ -116,6 +116,14 @@ TEST_F(AggiornamentoDalMenu, UnFilePiuRecenteInstallatoSiSostituisceSoloSeLUtent
         Risposte r;
         r.aggiungo(1);
         r.aggiungo(0);
+        // While the run waits for the answer the page cannot be left.
+        r.alMessaggio = [this] {
+            EXPECT_FALSE(pagina->Esci->isEnabled());
+            EXPECT_FALSE(pagina->Aggiorna->isEnabled());
+            QTest::keyClick(pagina, Qt::Key_Escape);
+            pagina->close();
+            EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::AggModel));
+        };
         EXPECT_EQ(aggiorno(sorgente()), testo("SEGNALAZIONE.3"));
         EXPECT_EQ(r.mostrati, QStringList(2, testo("SEGNALAZIONE.6")));
     }

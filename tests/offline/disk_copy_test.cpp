@@ -3,10 +3,12 @@
 
 #include "pages/offline/disk_copy_page.h"
 
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace gasecu::test {
@@ -67,8 +69,13 @@ TEST_F(CopiaSuDisco, CopiaIFileSceltiNelleStesseCartelleRelative)
         elenco << pagina->ListaFile->item(i)->text();
     EXPECT_EQ(elenco, (QStringList{"due.FFG", "uno.FFG", "uno.MFG"})) << "map files only";
     seleziono({"uno.FFG", "uno.MFG"});
+    // The folder picked in the folder tree becomes the destination.
+    auto* cartelle = qobject_cast<QFileSystemModel*>(pagina->Treefolder1->model());
+    ASSERT_NE(cartelle, nullptr);
+    pagina->Treefolder1->setCurrentIndex(cartelle->index(QString::fromStdString(destinazione().string())));
+    EXPECT_EQ(fs::path(pagina->Destinazione->text().toStdString()), destinazione());
     // A trailing separator makes no difference.
-    pagina->Destinazione->setText(QString::fromStdString(destinazione().string()) + "/");
+    pagina->Destinazione->setText(pagina->Destinazione->text() + "/");
     Risposte r;
     pagina->Salva->click();
     EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE.2")});

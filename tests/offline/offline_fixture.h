@@ -27,6 +27,8 @@ public:
     }
     void aggiungo(int tasto) { tasti_.push_back(tasto); }
     QStringList mostrati;
+    // Runs while each box is shown, before it is answered.
+    std::function<void()> alMessaggio;
 
 private:
     void guardo()
@@ -38,6 +40,8 @@ private:
             ultimo_ = box;
             if (auto* l = box->findChild<QLabel*>(QStringLiteral("Segnalazione")))
                 mostrati << l->text();
+            if (alMessaggio)
+                alMessaggio();
             const int t = tasti_.empty() ? 0 : tasti_.front();
             if (!tasti_.empty())
                 tasti_.pop_front();

@@ -3,6 +3,7 @@
 
 #include "pages/offline/version_page.h"
 #include "pages/offline/wiring_page.h"
+#include "platform/database.h"
 #include "shell/editions.h"
 
 #include <QDesktopServices>
@@ -69,10 +70,20 @@ TEST_F(PagineOffline, LaPaginaDelleVersioniMostraIDatiEIlSoftwareDellElencoProdo
               "QKS01V10.S19\r\nqks01v10.s19\r\nSREC.S19\r\nMANCA.S19\r\n../PRODOTTI_QKD.INI\r\nA=B.S19\r\n");
 }
 
-TEST_F(PagineOffline, SenzaElencoProdottiLaGrigliaHaSoloLIntestazione)
+TEST_F(PagineOffline, SenzaElencoProdottiEDataLaPaginaMostraCampiVuoti)
 {
+    avvio(modello("QKS"));
+    avviato_ = true;
+    {
+        // A version that is null and a date that is no date.
+        auto db = Database::open(programma() / "SENSORI" / "SENSORIQKD.MDB", false);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("UPDATE INFORMAZIONI SET Ver_Dati = NULL, Data_Agg = 'none'"));
+    }
     auto* p = apro<VidInfor>(Pagina::VidInfor);
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->VerDati[0]->text(), "");
+    EXPECT_EQ(p->VerDati[1]->text(), "");
     EXPECT_EQ(p->ElencoSW->rowCount(), 2);
     EXPECT_TRUE(fs::is_directory(programma() / "SOFTWARE"));
 }
