@@ -23,6 +23,7 @@
 #include "mapfiles/pages/upload_page.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/report_export_page.h"
+#include "pages/offline/registration.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -233,6 +234,7 @@ void CollegoSottosistemi()
     RegistroPaginaUpLoad();
     RegistroPaginaDiagnostica();
     RegistroPaginaEsportaReport();
+    RegistroPagineOffline();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

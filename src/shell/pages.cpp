@@ -47,6 +47,7 @@ constexpr RigaPagina Righe[] = {
     {P::EsportaReport, "EsportaReport", -1, -1, -1, 7},
     {P::ArchMappe, "ArchMappe", -1, -1, -1, 8},
     {P::ArchAcq, "ArchAcq", -1, -1, -1, 9},
+    {P::SchemiEl, "SchemiEl"},
 };
 
 constexpr std::array<P, 10> PassiTunnel{P::InizioTunnel, P::T_Impianto, P::T_MAP,    P::T_Giri,  P::T_Lambda,

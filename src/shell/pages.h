@@ -52,6 +52,7 @@ enum class Pagina : int {
     EsportaReport,
     ArchMappe,
     ArchAcq,
+    SchemiEl,
 };
 
 inline constexpr int PrimaPaginaSenzaCodice = 100;

@@ -1,0 +1,143 @@
+#include "pages/offline/data_update_page.h"
+
+#include "pages/offline/offline_files.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+const QColor BluScuro(0, 0, 128);
+constexpr int StileSiNoAnnulla = 35;
+} // namespace
+
+AggModel::AggModel(QWidget* genitore) : PaginaOffline(Pagina::AggModel, genitore)
+{
+    LabAggio0 = CreoEtichetta(this, QStringLiteral("LabAggio_0"));
+    LabAggio0->setText(testo(QStringLiteral("LABAGGIO.0")));
+    coloro(LabAggio0, BluScuro);
+    DuePunti0 = CreoEtichetta(this, QStringLiteral("DuePunti_0"));
+    DuePunti0->setText(QStringLiteral(": "));
+    coloro(DuePunti0, BluScuro);
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    Segnalazione->setWordWrap(true);
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    Segnalazione->setFont(grassetto);
+    coloro(Segnalazione, Qt::black);
+    Aggiorna = tasto("Aggiorna", "AGGIORNA");
+    connect(Aggiorna, &QPushButton::clicked, this, &AggModel::aggiorno);
+
+    cartelle_ = new QFileSystemModel(this);
+    cartelle_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    cartelle_->setRootPath(QString());
+    Treefolder1 = new QTreeView(this);
+    Treefolder1->setObjectName(QStringLiteral("Treefolder1"));
+    Treefolder1->setModel(cartelle_);
+    for (int c = 1; c < cartelle_->columnCount(); ++c)
+        Treefolder1->hideColumn(c);
+    Treefolder1->header()->hide();
+    Treefolder1->expand(cartelle_->index(QDir::rootPath()));
+    dispongo();
+}
+
+void AggModel::scelgoCartella(const fs::path& cartella)
+{
+    const QModelIndex i = cartelle_->index(TestoDaPercorso(cartella));
+    Treefolder1->setCurrentIndex(i);
+    Treefolder1->scrollTo(i);
+}
+
+fs::path AggModel::cartellaScelta() const
+{
+    const QModelIndex i = Treefolder1->currentIndex();
+    if (!i.isValid())
+        return {};
+    return PercorsoDaTesto(cartelle_->filePath(i));
+}
+
+void AggModel::abilito(bool abilitata)
+{
+    Treefolder1->setEnabled(abilitata);
+    Aggiorna->setEnabled(abilitata);
+    Esci->setEnabled(abilitata);
+}
+
+void AggModel::aggiorno()
+{
+    if (inCorso_)
+        return;
+    const fs::path sorgente = cartellaScelta();
+    if (sorgente.empty())
+        return;
+    inCorso_ = true;
+    abilito(false);
+    attesa(true);
+    Segnalazione->clear();
+    AggiornamentoDati a(sorgente, CartellaProgramma, *this);
+    const QString chiave = a.eseguo();
+    QApplication::beep();
+    QString t = testo(chiave);
+    if (!a.dettaglio().isEmpty())
+        t.replace(QStringLiteral("xx"), a.dettaglio());
+    Segnalazione->setText(t);
+    attesa(false);
+    abilito(true);
+    inCorso_ = false;
+}
+
+void AggModel::copiando(const QString& file)
+{
+    Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.4")) + QStringLiteral(" (") + file + QLatin1Char(')'));
+    // Repaint and the main window's timers; the page's controls are disabled.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+VistaAggiornamento::Risposta AggModel::sostituiscoPiuRecente(const QString&)
+{
+    attesa(false);
+    const int r = MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.6")), StileSiNoAnnulla,
+                                  LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 1);
+    attesa(true);
+    return r == EsitoSi ? Risposta::Si : r == EsitoNo ? Risposta::No : Risposta::Annulla;
+}
+
+void AggModel::dispongo()
+{
+    const int w = width();
+    const int alto = dispongoTasti(Aggiorna);
+    if (!inCorso_) {
+        Esci->setEnabled(true);
+        Aggiorna->setEnabled(true);
+    }
+    const int x = Twip(120), rh = Twip(300);
+    const int segnH = Twip(600);
+    Segnalazione->setGeometry(x, alto - segnH - int(0.2 * Esci->height()), std::max(1, w - 3 * x), segnH);
+    const int etW = std::max(Twip(1800), LabAggio0->sizeHint().width() + Twip(60));
+    LabAggio0->setGeometry(x, Twip(240), etW, rh);
+    DuePunti0->setGeometry(x + etW, Twip(240), Twip(200), rh);
+    const int treeX = x + etW + Twip(240);
+    Treefolder1->setGeometry(treeX, Twip(240), std::max(Twip(3000), std::min(Twip(10000), w - treeX - x)),
+                             std::max(Twip(1200), Segnalazione->y() - Twip(240) - Twip(120)));
+}
+
+void RegistroPaginaAggModel()
+{
+    RegistroPagine::istanza().registro(Pagina::AggModel, [] { return new AggModel; });
+}
+
+} // namespace gasecu

@@ -1,0 +1,203 @@
+#include "pages/offline/disk_copy_page.h"
+
+#include "mapfiles/user_maps.h"
+#include "pages/offline/disk_copy.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+const QColor BluScuro(0, 0, 128);
+QString titolo() { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")); }
+constexpr int StileInformazione = 64, StileSiNo = 36;
+} // namespace
+
+CreaDisco::CreaDisco(QWidget* genitore) : PaginaOffline(Pagina::CreaDisco, genitore)
+{
+    LabDisco0 = CreoEtichetta(this, QStringLiteral("LabDisco_0"));
+    LabDisco0->setText(testo(QStringLiteral("LABDISCO.0")));
+    coloro(LabDisco0, BluScuro);
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    Segnalazione->setFont(grassetto);
+    coloro(Segnalazione, Qt::black);
+    CreoCartelleMappeUtente();
+    Salva = tasto("Salva", "SALVA");
+    connect(Salva, &QPushButton::clicked, this, &CreaDisco::salvo);
+
+    LMappe = new QTreeWidget(this);
+    LMappe->setObjectName(QStringLiteral("LMappe"));
+    LMappe->setHeaderHidden(true);
+    LMappe->installEventFilter(this);
+    connect(LMappe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { scelgoNodo(i); });
+    ListaFile = new QListWidget(this);
+    ListaFile->setObjectName(QStringLiteral("ListaFile"));
+    ListaFile->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListaFile->installEventFilter(this);
+
+    Destinazione = new QLineEdit(this);
+    Destinazione->setObjectName(QStringLiteral("Destinazione"));
+    Destinazione->installEventFilter(this);
+    connect(Destinazione, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+
+    cartelle_ = new QFileSystemModel(this);
+    cartelle_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    cartelle_->setRootPath(QString());
+    Treefolder1 = new QTreeView(this);
+    Treefolder1->setObjectName(QStringLiteral("Treefolder1"));
+    Treefolder1->setModel(cartelle_);
+    for (int c = 1; c < cartelle_->columnCount(); ++c)
+        Treefolder1->hideColumn(c);
+    Treefolder1->header()->hide();
+    Treefolder1->expand(cartelle_->index(QDir::rootPath()));
+    connect(Treefolder1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (i.isValid())
+            Destinazione->setText(cartelle_->filePath(i));
+    });
+
+    albero_ = CreoElencoFile(AlberoMappeUtente(), ElencoLoghiMarchi());
+    elementi_ = MostroAlberoMappe(LMappe, albero_);
+    Salva->setEnabled(false);
+    dispongo();
+}
+
+QTreeWidgetItem* CreaDisco::nodo(const fs::path& cartella) const
+{
+    for (std::size_t i = 0; i < albero_.Nodi.size(); ++i)
+        if (albero_.Nodi[i].Percorso == cartella)
+            return elementi_[i];
+    return nullptr;
+}
+
+void CreaDisco::scelgoNodo(QTreeWidgetItem* elemento)
+{
+    scelto_ = -1;
+    Salva->setEnabled(false);
+    ListaFile->clear();
+    const int i = elemento ? elemento->data(0, RuoloIndiceNodo).toInt() : -1;
+    if (i < 0 || std::size_t(i) >= albero_.Nodi.size())
+        return;
+    const NodoAlbero& n = albero_.Nodi[std::size_t(i)];
+    QStringList file;
+    for (const QString& filtro : FiltroMappeDisco())
+        file << ElencoFile(n.Percorso, filtro);
+    file.sort(Qt::CaseInsensitive);
+    ListaFile->addItems(file);
+    // Root, fuel, brand, model and ECU: only an ECU folder is copied.
+    if (n.livello() == 4) {
+        scelto_ = i;
+        Salva->setEnabled(true);
+    }
+}
+
+void CreaDisco::salvo()
+{
+    if (ListaFile->count() == 0) {
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.0")), StileInformazione, titolo());
+        return;
+    }
+    const QString d = Destinazione->text().trimmed();
+    if (d.isEmpty())
+        return;
+    CopiaDisco c;
+    for (int r = 0; r < ListaFile->count(); ++r)
+        if (ListaFile->item(r)->isSelected())
+            c.file << ListaFile->item(r)->text();
+    if (c.file.isEmpty()) {
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), StileInformazione, titolo());
+        return;
+    }
+    if (scelto_ < 0)
+        return;
+    const NodoAlbero& n = albero_.Nodi[std::size_t(scelto_)];
+    c.destinazione = DestinazioneDisco(d);
+    c.cartellaEcu = n.Percorso;
+    c.componenti = n.Componenti;
+    c.copiando = [this](const QString& f) {
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.5")).replace(QStringLiteral("xx"), f).toUpper());
+        Segnalazione->repaint();
+    };
+    c.sostituisco = [this](const QString&) {
+        attesa(false);
+        const bool si = MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.6")), StileSiNo, titolo()) == EsitoSi;
+        attesa(true);
+        return si;
+    };
+    AbilitoConservandoFuoco(this, false);
+    attesa(true);
+    const EsitoCopiaDisco e = CreaDischetto(c);
+    attesa(false);
+    Segnalazione->clear();
+    AbilitoConservandoFuoco(this, true);
+    const char* chiave = e == EsitoCopiaDisco::Copiati ? "SEGNALAZIONE.2"
+                         : e == EsitoCopiaDisco::Fallita ? "SEGNALAZIONE.3"
+                                                         : "SEGNALAZIONE.7";
+    MostroMessaggio(testo(QString::fromLatin1(chiave)), StileInformazione, titolo());
+}
+
+bool CreaDisco::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            if (o == LMappe) {
+                scelgoNodo(LMappe->currentItem());
+                return true;
+            }
+            if (o == ListaFile) {
+                focusNextChild();
+                return true;
+            }
+        }
+    } else if (o == Destinazione && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        Destinazione->setText(Destinazione->text().trimmed());
+    }
+    return PaginaOffline::eventFilter(o, e);
+}
+
+void CreaDisco::dispongo()
+{
+    const int w = width();
+    const int alto = dispongoTasti(Salva);
+    Esci->setEnabled(true);
+    // A new layout wants a new folder choice before a copy.
+    Salva->setEnabled(false);
+    scelto_ = -1;
+    const int x = Twip(120), rh = Twip(300);
+    const int segnH = Twip(600);
+    Segnalazione->setGeometry(x, alto - segnH - int(0.2 * Esci->height()), std::max(1, w - 3 * x), segnH);
+    const int alberoH = std::max(Twip(1200), int(0.45 * (Segnalazione->y() - Twip(240))));
+    LMappe->setGeometry(x, Twip(120), int(0.61 * w), alberoH);
+    ListaFile->setGeometry(int(0.65 * w), Twip(120), int(0.33 * w), alberoH);
+    int y = Twip(120) + alberoH + Twip(120);
+    LabDisco0->setGeometry(x, y, LMappe->width(), rh);
+    y += rh + Twip(60);
+    Destinazione->setGeometry(x, y, ListaFile->geometry().right() - x, rh);
+    y += rh + Twip(120);
+    Treefolder1->setGeometry(x, y, LMappe->width(), std::max(Twip(600), Segnalazione->y() - y - Twip(120)));
+}
+
+void RegistroPaginaCreaDisco()
+{
+    RegistroPagine::istanza().registro(Pagina::CreaDisco, [] { return new CreaDisco; });
+}
+
+} // namespace gasecu

@@ -1,0 +1,648 @@
+#include "pages/offline/map_archive_page.h"
+
+#include "mapfiles/user_maps.h"
+#include "pages/offline/offline_files.h"
+#include "platform/files.h"
+#include "shell/file_utils.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/ui.h"
+
+#include <QFile>
+#include <QAbstractItemDelegate>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int StileSiNo = 36;
+// The map files the archive lists and handles, with their pictures.
+const QStringList EstensioniArchivio{QStringLiteral(".FFG"), QStringLiteral(".FJX"), QStringLiteral(".F3K")};
+
+QString titolo() { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")); }
+
+bool esiste(const fs::path& p) { return TrovoFile(p, AttributoCartella); }
+
+QIcon iconaFile(int immagine)
+{
+    static const QColor colori[] = {QColor(0, 0, 160), QColor(0, 128, 0), QColor(160, 0, 0)};
+    QPixmap p(16, 16);
+    p.fill(colori[std::clamp(immagine - 1, 0, 2)]);
+    return QIcon(p);
+}
+
+// A folder or file name typed by the user: one component of the characters a
+// map name may hold; the result must stay in its folder.
+std::optional<fs::path> nomeNuovo(const fs::path& cartella, const QString& nome)
+{
+    if (!NomeMappaValido(nome))
+        return std::nullopt;
+    return childPath(cartella, nome);
+}
+
+} // namespace
+
+ArchMappe::ArchMappe(QWidget* genitore) : PaginaOffline(Pagina::ArchMappe, genitore)
+{
+    CreoCartelleMappeUtente();
+    radice_ = resolveNoCase(CartellaProgramma, {CartellaMappeUtente});
+    for (int i = 0; i < 2; ++i) {
+        const QString n = QString::number(i);
+        Rinomina[std::size_t(i)] = tasto(qPrintable(QStringLiteral("Rinomina_") + n), "RINOMINA");
+        Cancella[std::size_t(i)] = tasto(qPrintable(QStringLiteral("Cancella_") + n), "CANCELLA");
+        Copia[std::size_t(i)] = tasto(qPrintable(QStringLiteral("Copia_") + n), "COPIA");
+        Incolla[std::size_t(i)] = tasto(qPrintable(QStringLiteral("Incolla_") + n), "INCOLLA");
+        connect(Rinomina[std::size_t(i)], &QPushButton::clicked, this, [this, i] { rinomino(i); });
+        connect(Cancella[std::size_t(i)], &QPushButton::clicked, this, [this, i] { cancello(i); });
+        connect(Copia[std::size_t(i)], &QPushButton::clicked, this, [this, i] { copio(i); });
+        connect(Incolla[std::size_t(i)], &QPushButton::clicked, this, [this, i] { incollo(i); });
+    }
+    Crea = tasto("Crea", "CREA");
+    connect(Crea, &QPushButton::clicked, this, &ArchMappe::creo);
+
+    for (QTreeWidget** v : {&LMappe, &ListaFile}) {
+        *v = new QTreeWidget(this);
+        (*v)->setHeaderHidden(true);
+        (*v)->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        (*v)->installEventFilter(this);
+    }
+    LMappe->setObjectName(QStringLiteral("LMappe"));
+    ListaFile->setObjectName(QStringLiteral("ListaFile"));
+    ListaFile->setRootIsDecorated(false);
+    connect(LMappe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { clickCartella(i); });
+    connect(ListaFile, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { clickFile(i); });
+    // A label edit ends when its editor closes: Enter brings the new text,
+    // Esc drops it. It is handled once the editor has gone, since the
+    // handling may fill the views again.
+    for (QTreeWidget* v : {LMappe, ListaFile}) {
+        connect(v->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                [this, v](QWidget* editor, QAbstractItemDelegate::EndEditHint suggerimento) {
+                    auto* riga = qobject_cast<QLineEdit*>(editor);
+                    if (!inModifica_ || !riga)
+                        return;
+                    const bool annulla = suggerimento == QAbstractItemDelegate::RevertModelCache;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, v, annulla, t = riga->text()] {
+                            if (v == LMappe)
+                                fineModificaCartella(annulla, t);
+                            else
+                                fineModificaFile(annulla, t);
+                        },
+                        Qt::QueuedConnection);
+                });
+    }
+
+    // The folder set first; the file set and both paste buttons hidden.
+    for (int i = 0; i < 2; ++i)
+        mostro(Incolla[std::size_t(i)], false);
+    for (QPushButton* b : {Rinomina[1], Cancella[1], Copia[1]})
+        mostro(b, false);
+    riempioAlbero();
+    dispongo();
+}
+
+void ArchMappe::mostro(QPushButton* b, bool visibile)
+{
+    b->setVisible(visibile);
+    b->setEnabled(visibile);
+}
+
+void ArchMappe::riempioAlbero()
+{
+    albero_ = CreoElencoFile(AlberoMappeUtente(), ElencoLoghiMarchi());
+    elementi_ = MostroAlberoMappe(LMappe, albero_);
+    inModifica_ = nullptr;
+}
+
+const NodoAlbero* ArchMappe::nodoDi(int indice) const
+{
+    return indice >= 0 && std::size_t(indice) < albero_.Nodi.size() ? &albero_.Nodi[std::size_t(indice)] : nullptr;
+}
+
+QTreeWidgetItem* ArchMappe::nodo(const fs::path& cartella) const
+{
+    for (std::size_t i = 0; i < albero_.Nodi.size(); ++i)
+        if (albero_.Nodi[i].Percorso == cartella)
+            return elementi_[i];
+    return nullptr;
+}
+
+QTreeWidgetItem* ArchMappe::file(const QString& nome) const
+{
+    for (int i = 0; i < ListaFile->topLevelItemCount(); ++i)
+        if (ListaFile->topLevelItem(i)->text(0) == nome)
+            return ListaFile->topLevelItem(i);
+    return nullptr;
+}
+
+int ArchMappe::messaggio(const QString& chiave, int stile)
+{
+    return MostroMessaggio(testo(chiave), stile, titolo(), 0);
+}
+
+void ArchMappe::insiemeCartelle()
+{
+    if (!Rinomina[0]->isHidden() || !Incolla[1]->isHidden())
+        return;
+    for (QPushButton* b : {Rinomina[0], Cancella[0], Crea, Copia[0]})
+        mostro(b, true);
+    for (QPushButton* b : {Incolla[0], Rinomina[1], Cancella[1], Copia[1], Incolla[1]})
+        mostro(b, false);
+}
+
+void ArchMappe::insiemeFile()
+{
+    if (!Rinomina[1]->isHidden())
+        return;
+    for (QPushButton* b : {Rinomina[1], Cancella[1], Copia[1]})
+        mostro(b, true);
+    for (QPushButton* b : {Incolla[1], Rinomina[0], Cancella[0], Copia[0], Incolla[0], Crea})
+        mostro(b, false);
+}
+
+void ArchMappe::modificaManuale()
+{
+    if (inModifica_) {
+        const QSignalBlocker b1(LMappe), b2(ListaFile);
+        inModifica_->setFlags(inModifica_->flags() & ~Qt::ItemIsEditable);
+    }
+    inModifica_ = nullptr;
+}
+
+void ArchMappe::avvioModifica(QTreeWidget* vista, QTreeWidgetItem* elemento)
+{
+    modificaManuale();
+    if (!elemento)
+        return;
+    {
+        const QSignalBlocker b(vista);
+        elemento->setFlags(elemento->flags() | Qt::ItemIsEditable);
+    }
+    inModifica_ = elemento;
+    testoPrima_ = elemento->text(0);
+    vista->setCurrentItem(elemento);
+    vista->editItem(elemento, 0);
+}
+
+void ArchMappe::clickCartella(QTreeWidgetItem* elemento)
+{
+    IndiceCartella = IndiceNodo = -1;
+    PercorsoCartella.clear();
+    NomeFileScelto.clear();
+    modificaManuale();
+    ListaFile->clear();
+    IndiceFile = nullptr;
+    const int i = elemento ? elemento->data(0, RuoloIndiceNodo).toInt() : -1;
+    const NodoAlbero* n = nodoDi(i);
+    if (!n)
+        return;
+    PercorsoCartella = n->Percorso;
+    if (n->Genitore < 0)
+        return;
+    IndiceNodo = i;
+    // Brand level or deeper: the folder that rename, delete and copy act on.
+    if (n->livello() >= 2) {
+        IndiceCartella = i;
+        if (n->Figli.empty())
+            ElencoFile(n->Percorso);
+    }
+}
+
+void ArchMappe::clickFile(QTreeWidgetItem* elemento)
+{
+    modificaManuale();
+    IndiceFile = elemento;
+    NomeFileScelto = elemento ? elemento->data(0, RuoloNomeFile).toString() : QString();
+}
+
+void ArchMappe::ElencoFile(const fs::path& cartella)
+{
+    const QSignalBlocker b(ListaFile);
+    ListaFile->clear();
+    IndiceFile = nullptr;
+    int contatore = 1;
+    for (int e = 0; e < EstensioniArchivio.size(); ++e) {
+        for (const QString& f : gasecu::ElencoFile(cartella, QLatin1Char('*') + EstensioniArchivio[e])) {
+            auto* it = new QTreeWidgetItem(ListaFile);
+            it->setText(0, f.left(f.size() - 4));
+            it->setData(0, RuoloNomeFile, f);
+            it->setData(0, RuoloChiave, EstensioniArchivio[e].mid(1) + QString::number(contatore++));
+            it->setIcon(0, iconaFile(e + 1));
+        }
+    }
+}
+
+void ArchMappe::creo()
+{
+    const NodoAlbero* n = nodoDi(IndiceNodo);
+    if (!n)
+        return;
+    const int livello = n->livello(); // 1 fuel, 2 brand, 3 model, 4 ECU folder
+    if (livello > 3)
+        return;
+    const QString base = testo(QStringLiteral("LIVELLI_") + QString::number(livello));
+    QString nome = base;
+    for (int j = 1; esiste(PercorsoCartella / PercorsoDaTesto(nome)); ++j)
+        nome = base + QLatin1Char('_') + QString::number(j);
+    const auto nuova = nomeNuovo(PercorsoCartella, nome);
+    if (!nuova || !createFolders(*nuova))
+        return;
+    riempioAlbero();
+    QTreeWidgetItem* e = nodo(*nuova);
+    if (!e)
+        return;
+    LMappe->setCurrentItem(e);
+    LMappe->scrollToItem(e);
+    clickCartella(e);
+    // What the user types names the new folder.
+    avvioModifica(LMappe, e);
+}
+
+void ArchMappe::rinomino(int i)
+{
+    if (i == 0 && IndiceCartella >= 0)
+        avvioModifica(LMappe, elementi_[std::size_t(IndiceCartella)]);
+    else if (i == 1 && !NomeFileScelto.trimmed().isEmpty() && IndiceFile)
+        avvioModifica(ListaFile, IndiceFile);
+}
+
+void ArchMappe::fineModificaCartella(bool annulla, const QString& nuovo)
+{
+    QTreeWidgetItem* e = inModifica_;
+    const QString prima = testoPrima_;
+    modificaManuale();
+    auto ripristino = [&] {
+        if (e) {
+            const QSignalBlocker b(LMappe);
+            e->setText(0, prima);
+        }
+    };
+    const QString t = nuovo.trimmed();
+    std::error_code ec;
+    if (annulla || t.isEmpty() || PercorsoCartella.empty() || !fs::is_directory(PercorsoCartella, ec)) {
+        ripristino();
+        return;
+    }
+    if (t == NomeDaPercorso(PercorsoCartella)) {
+        ripristino();
+        return;
+    }
+    const auto destinazione = nomeNuovo(PercorsoCartella.parent_path(), t);
+    if (!destinazione) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.9"));
+        ripristino();
+        return;
+    }
+    if (esiste(*destinazione)) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.1"));
+        ripristino();
+        return;
+    }
+    fs::rename(PercorsoCartella, *destinazione, ec);
+    if (ec) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        ripristino();
+        return;
+    }
+    // The node and every folder below it have new paths: the tree is read again.
+    riempioAlbero();
+    PercorsoCartella = *destinazione;
+    if (QTreeWidgetItem* n = nodo(*destinazione)) {
+        LMappe->setCurrentItem(n);
+        LMappe->scrollToItem(n);
+        IndiceCartella = IndiceNodo = n->data(0, RuoloIndiceNodo).toInt();
+    } else {
+        IndiceCartella = IndiceNodo = -1;
+    }
+}
+
+void ArchMappe::fineModificaFile(bool annulla, const QString& nuovo)
+{
+    QTreeWidgetItem* e = inModifica_;
+    const QString prima = testoPrima_;
+    modificaManuale();
+    auto ripristino = [&] {
+        if (e) {
+            const QSignalBlocker b(ListaFile);
+            e->setText(0, prima);
+        }
+    };
+    const QString t = nuovo.trimmed();
+    const fs::path vecchio = PercorsoCartella / PercorsoDaTesto(NomeFileScelto);
+    if (annulla || t.isEmpty() || NomeFileScelto.trimmed().isEmpty() || !FileRegolare(vecchio)) {
+        ripristino();
+        return;
+    }
+    // The extension stays whatever the user typed.
+    const QString estensione = NomeFileScelto.right(4);
+    if (t + estensione == NomeFileScelto) {
+        ripristino();
+        return;
+    }
+    const auto destinazione = NomeMappaValido(t) ? childPath(PercorsoCartella, t + estensione) : std::nullopt;
+    if (!destinazione) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.9"));
+        ripristino();
+        return;
+    }
+    if (esiste(*destinazione)) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.8"));
+        ripristino();
+        return;
+    }
+    std::error_code ec;
+    fs::rename(vecchio, *destinazione, ec);
+    if (ec) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        ripristino();
+        return;
+    }
+    NomeFileScelto = t + estensione;
+    if (e) {
+        const QSignalBlocker b(ListaFile);
+        e->setText(0, t);
+        e->setData(0, RuoloNomeFile, NomeFileScelto);
+    }
+}
+
+void ArchMappe::cancello(int i)
+{
+    if (i == 0) {
+        std::error_code ec;
+        if (IndiceCartella < 0 || PercorsoCartella.empty() || !fs::is_directory(PercorsoCartella, ec)) {
+            IndiceCartella = -1;
+            return;
+        }
+        if (messaggio(QStringLiteral("SEGNALAZIONE1.0"), StileSiNo) == EsitoSi) {
+            if (CancelloCartella(PercorsoCartella, radice_)) {
+                riempioAlbero();
+                ListaFile->clear();
+                IndiceFile = nullptr;
+                PercorsoCartella.clear();
+                IndiceNodo = -1;
+                messaggio(QStringLiteral("SEGNALAZIONE1.2"));
+            } else {
+                messaggio(QStringLiteral("SEGNALAZIONE1.3"));
+            }
+        }
+        IndiceCartella = -1;
+        return;
+    }
+    if (!IndiceFile || PercorsoCartella.empty() || NomeFileScelto.trimmed().isEmpty())
+        return;
+    if (messaggio(QStringLiteral("SEGNALAZIONE1.0"), StileSiNo) != EsitoSi)
+        return;
+    const fs::path f = PercorsoCartella / PercorsoDaTesto(NomeFileScelto);
+    std::error_code ec;
+    if (FileRegolare(f) && !fs::remove(f, ec)) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.3"));
+        return;
+    }
+    delete IndiceFile;
+    IndiceFile = nullptr;
+    NomeFileScelto.clear();
+    messaggio(QStringLiteral("SEGNALAZIONE1.2"));
+}
+
+void ArchMappe::copio(int i)
+{
+    if (i == 0) {
+        const NodoAlbero* n = nodoDi(IndiceCartella);
+        if (!n)
+            return;
+        PercorsoCopia = PercorsoCartella;
+        livelloCopia_ = n->livello();
+        mostro(Incolla[0], true);
+        mostro(Copia[0], false);
+        Rinomina[0]->setEnabled(false);
+        Cancella[0]->setEnabled(false);
+        LMappe->setFocus();
+        return;
+    }
+    if (NomeFileScelto.isEmpty() || PercorsoCartella.empty())
+        return;
+    PercorsoCopia = PercorsoCartella;
+    NomeFileCopia = NomeFileScelto.trimmed();
+    mostro(Incolla[1], true);
+    mostro(Copia[1], false);
+    Rinomina[1]->setEnabled(false);
+    Cancella[1]->setEnabled(false);
+    ListaFile->setFocus();
+}
+
+void ArchMappe::EscoIncolla(int i)
+{
+    const std::size_t k = std::size_t(i);
+    mostro(Copia[k], true);
+    mostro(Incolla[k], false);
+    Rinomina[k]->setEnabled(true);
+    Cancella[k]->setEnabled(true);
+    if (!inModifica_)
+        (i == 0 ? LMappe : ListaFile)->setFocus();
+}
+
+void ArchMappe::incollo(int i)
+{
+    CreoCartelleMappeUtente();
+    if (i == 0)
+        incolloCartella();
+    else
+        incolloFile();
+}
+
+void ArchMappe::incolloCartella()
+{
+    const NodoAlbero* destinazione = nodoDi(IndiceNodo);
+    if (!destinazione || PercorsoCopia.empty() || PercorsoCartella.empty())
+        return;
+    // A brand goes into a fuel folder, a model into a brand, an ECU folder into a model.
+    const bool marca = livelloCopia_ == 2;
+    if (livelloCopia_ != destinazione->livello() + 1) {
+        messaggio(marca ? QStringLiteral("SEGNALAZIONE1.4") : QStringLiteral("SEGNALAZIONE1.5"));
+        return;
+    }
+    const fs::path bersaglio = PercorsoCartella / PercorsoCopia.filename();
+    if (esiste(bersaglio)) {
+        messaggio(marca ? QStringLiteral("SEGNALAZIONE1.6") : QStringLiteral("SEGNALAZIONE1.7"));
+        EscoIncolla(0);
+        return;
+    }
+    if (!DentroAlbero(bersaglio, radice_) || !CopioAlberoCartelle(PercorsoCopia, bersaglio)) {
+        // Half a folder is no copy: what was made goes again.
+        CancelloCartella(bersaglio, radice_);
+        messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        return;
+    }
+    riempioAlbero();
+    ListaFile->clear();
+    IndiceFile = nullptr;
+    PercorsoCartella.clear();
+    PercorsoCopia.clear();
+    IndiceNodo = IndiceCartella = -1;
+    EscoIncolla(0);
+}
+
+void ArchMappe::incolloFile()
+{
+    if (PercorsoCopia.empty() || NomeFileCopia.trimmed().isEmpty() || PercorsoCartella.empty())
+        return;
+    const fs::path sorgente = PercorsoCopia / PercorsoDaTesto(NomeFileCopia);
+    if (!FileRegolare(sorgente))
+        return;
+    const QString base = NomeFileCopia.left(NomeFileCopia.size() - 4);
+    const QString estensione = NomeFileCopia.right(4);
+    std::error_code ec;
+    QString testoNodo, nomeNodo;
+    if (fs::equivalent(PercorsoCopia, PercorsoCartella, ec)) {
+        int n = 1;
+        while (esiste(PercorsoCartella / PercorsoDaTesto(base + QLatin1Char('_') + QString::number(n) + estensione)))
+            ++n;
+        testoNodo = base + QLatin1Char('_') + QString::number(n);
+    } else {
+        const fs::path bersaglio = PercorsoCartella / PercorsoDaTesto(NomeFileCopia);
+        if (esiste(bersaglio)) {
+            if (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_8")),
+                                StileSiNo, titolo(), 0)
+                == EsitoSi) {
+                // The map there is replaced only once the copy is whole.
+                const fs::path reale = findEntryNoCase(PercorsoCartella, NomeFileCopia).value_or(bersaglio);
+                if (!CopioFileSicuro(sorgente, reale))
+                    messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+            }
+            EscoIncolla(1);
+            return;
+        }
+        testoNodo = base;
+    }
+    nomeNodo = testoNodo + estensione;
+    const auto bersaglio = childPath(PercorsoCartella, nomeNodo);
+    if (!bersaglio || !CopioFileSicuro(sorgente, *bersaglio)) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        return;
+    }
+    const QString tipo = NomeFileCopia.right(3).toUpper();
+    int m = 1;
+    auto chiavePresa = [this](const QString& k) {
+        for (int r = 0; r < ListaFile->topLevelItemCount(); ++r)
+            if (ListaFile->topLevelItem(r)->data(0, RuoloChiave).toString() == k)
+                return true;
+        return false;
+    };
+    while (chiavePresa(tipo + QString::number(m)))
+        ++m;
+    QTreeWidgetItem* it;
+    {
+        const QSignalBlocker b(ListaFile);
+        it = new QTreeWidgetItem(ListaFile);
+        it->setText(0, testoNodo);
+        it->setData(0, RuoloNomeFile, nomeNodo);
+        it->setData(0, RuoloChiave, tipo + QString::number(m));
+        it->setIcon(0, iconaFile(tipo == QLatin1String("FJX") ? 2 : tipo == QLatin1String("F3K") ? 3 : 1));
+    }
+    ListaFile->setCurrentItem(it);
+    clickFile(it);
+    EscoIncolla(1);
+}
+
+bool ArchMappe::tastoPagina(QKeyEvent* e)
+{
+    const auto mod = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    auto attivo = [](QPushButton* b) { return !b->isHidden() && b->isEnabled(); };
+    if (mod == Qt::ControlModifier && e->key() == Qt::Key_C) {
+        if (attivo(Copia[0]))
+            copio(0);
+        else if (attivo(Copia[1]))
+            copio(1);
+        return true;
+    }
+    if (mod == Qt::ControlModifier && e->key() == Qt::Key_V) {
+        if (attivo(Incolla[0]))
+            incollo(0);
+        else if (attivo(Incolla[1]))
+            incollo(1);
+        return true;
+    }
+    if (mod == Qt::NoModifier && e->key() == Qt::Key_Delete) {
+        if (attivo(Cancella[0]))
+            cancello(0);
+        else if (attivo(Cancella[1]))
+            cancello(1);
+        return true;
+    }
+    if (mod == Qt::NoModifier && e->key() == Qt::Key_Escape) {
+        if (attivo(Incolla[0]))
+            EscoIncolla(0);
+        else if (attivo(Incolla[1]))
+            EscoIncolla(1);
+        else if (Esci->isEnabled())
+            esco();
+        return true;
+    }
+    return false;
+}
+
+bool ArchMappe::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == LMappe || o == ListaFile) {
+        if (e->type() == QEvent::FocusIn) {
+            if (o == LMappe)
+                insiemeCartelle();
+            else
+                insiemeFile();
+        } else if (e->type() == QEvent::KeyPress && !inModifica_) {
+            // (the keys of a label being edited are the editor's, even
+            // those it passes on)
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (tastoPagina(k))
+                return true;
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                if (o == LMappe)
+                    clickCartella(LMappe->currentItem());
+                else
+                    clickFile(ListaFile->currentItem());
+                return true;
+            }
+        }
+    }
+    return PaginaOffline::eventFilter(o, e);
+}
+
+void ArchMappe::dispongo()
+{
+    const int w = width();
+    const int alto = dispongoTasti(nullptr);
+    Esci->setEnabled(true);
+    const int bw = Esci->width(), bh = Esci->height();
+    const int riga = alto - int(1.2 * bh);
+    const int sinistra = Twip(600);
+    const int destra = w - sinistra - bw;
+    const int passo = (destra - sinistra) / 3;
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t k = std::size_t(i);
+        Rinomina[k]->move(sinistra, riga);
+        Cancella[k]->move(sinistra + passo, riga);
+        Copia[k]->move(w - sinistra - Copia[k]->width(), riga);
+        Incolla[k]->move(w - sinistra - Incolla[k]->width(), riga);
+    }
+    Crea->move(sinistra + 2 * passo, riga);
+    const int alberoH = std::max(Twip(1000), riga - int(0.2 * bh) - Twip(240));
+    LMappe->setGeometry(Twip(120), Twip(240), int(0.61 * w), alberoH);
+    ListaFile->setGeometry(int(0.65 * w), Twip(240), int(0.33 * w), alberoH);
+}
+
+void RegistroPaginaArchMappe()
+{
+    RegistroPagine::istanza().registro(Pagina::ArchMappe, [] { return new ArchMappe; });
+}
+
+} // namespace gasecu

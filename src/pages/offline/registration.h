@@ -1,0 +1,9 @@
+#pragma once
+
+namespace gasecu {
+
+// Registers the offline utility pages: CreaDisco, ArchMappe, AggModel,
+// VidInfor and SchemiEl.
+void RegistroPagineOffline();
+
+} // namespace gasecu

@@ -1,0 +1,142 @@
+// The disk copy page CreaDisco in the whole program.
+#include "offline_fixture.h"
+
+#include "pages/offline/disk_copy_page.h"
+
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace gasecu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CopiaSuDisco : public ProgrammaOffline {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(disco.isValid());
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        avviato_ = true;
+        scrivo(ecu() / "uno.FFG", "S0 uno\r\nS2 data\r\n");
+        scrivo(ecu() / "uno.MFG", QByteArray(32000, '0'));
+        scrivo(ecu() / "due.FFG", "S0 due\r\n");
+        scrivo(ecu() / "nota.txt", "not a map");
+        pagina = apro<CreaDisco>(Pagina::CreaDisco);
+        ASSERT_NE(pagina, nullptr);
+    }
+    static std::vector<const char*> relativo() { return {"USER_MAPS", "LPG", "FIAT", "PUNTO", "QKS1"}; }
+    static fs::path sotto(fs::path base)
+    {
+        for (const char* c : relativo())
+            base /= c;
+        return base;
+    }
+    static fs::path ecu() { return sotto(programma()); }
+    fs::path destinazione() const { return fs::path(disco.path().toStdString()); }
+    void scelgo(const fs::path& cartella)
+    {
+        QTreeWidgetItem* n = pagina->nodo(cartella);
+        ASSERT_NE(n, nullptr) << cartella;
+        emit pagina->LMappe->itemClicked(n, 0);
+    }
+    void seleziono(const QStringList& nomi)
+    {
+        for (int i = 0; i < pagina->ListaFile->count(); ++i)
+            pagina->ListaFile->item(i)->setSelected(nomi.contains(pagina->ListaFile->item(i)->text()));
+    }
+    static QString testo(const char* chiave) { return LeggoTestoLingua("CreaDisco", chiave); }
+
+    QTemporaryDir disco;
+    CreaDisco* pagina = nullptr;
+};
+
+TEST_F(CopiaSuDisco, CopiaIFileSceltiNelleStesseCartelleRelative)
+{
+    scelgo(ecu().parent_path());
+    EXPECT_FALSE(pagina->Salva->isEnabled()) << "a model folder is not copied";
+    scelgo(ecu());
+    ASSERT_TRUE(pagina->Salva->isEnabled());
+    QStringList elenco;
+    for (int i = 0; i < pagina->ListaFile->count(); ++i)
+        elenco << pagina->ListaFile->item(i)->text();
+    EXPECT_EQ(elenco, (QStringList{"due.FFG", "uno.FFG", "uno.MFG"})) << "map files only";
+    seleziono({"uno.FFG", "uno.MFG"});
+    // The folder picked in the folder tree becomes the destination.
+    auto* cartelle = qobject_cast<QFileSystemModel*>(pagina->Treefolder1->model());
+    ASSERT_NE(cartelle, nullptr);
+    pagina->Treefolder1->setCurrentIndex(cartelle->index(QString::fromStdString(destinazione().string())));
+    EXPECT_EQ(fs::path(pagina->Destinazione->text().toStdString()), destinazione());
+    // A trailing separator makes no difference.
+    pagina->Destinazione->setText(pagina->Destinazione->text() + "/");
+    Risposte r;
+    pagina->Salva->click();
+    EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE.2")});
+    const fs::path copia = sotto(destinazione());
+    EXPECT_EQ(leggo(copia / "uno.FFG"), leggo(ecu() / "uno.FFG"));
+    EXPECT_EQ(leggo(copia / "uno.MFG"), leggo(ecu() / "uno.MFG"));
+    EXPECT_FALSE(fs::exists(copia / "due.FFG")) << "not selected";
+    EXPECT_TRUE(pagina->isEnabled());
+}
+
+TEST_F(CopiaSuDisco, UnFileGiaSullaDestinazioneSiCopiaSoloSeLUtenteVuole)
+{
+    const fs::path copia = sotto(destinazione());
+    scrivo(copia / "uno.FFG", "theirs");
+    scelgo(ecu());
+    seleziono({"uno.FFG", "due.FFG"});
+    pagina->Destinazione->setText(QString::fromStdString(destinazione().string()));
+    Risposte r;
+    r.aggiungo(1); // No
+    pagina->Salva->click();
+    EXPECT_EQ(r.mostrati, (QStringList{testo("SEGNALAZIONE.6"), testo("SEGNALAZIONE.2")}));
+    EXPECT_EQ(leggo(copia / "uno.FFG"), "theirs");
+    EXPECT_EQ(leggo(copia / "due.FFG"), leggo(ecu() / "due.FFG"));
+}
+
+TEST_F(CopiaSuDisco, UnaDestinazioneNelleMappeDelProgrammaERifiutata)
+{
+    scelgo(ecu());
+    seleziono({"uno.FFG"});
+    const QByteArray prima = leggo(ecu() / "uno.FFG");
+    for (const fs::path& d : {programma(), programma() / "USER_MAPS" / "LPG", programma() / "USER_MAPS" / ".." / ""}) {
+        SCOPED_TRACE(d.string());
+        pagina->Destinazione->setText(QString::fromStdString(d.string()));
+        Risposte r;
+        pagina->Salva->click();
+        EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE.7")});
+        EXPECT_EQ(leggo(ecu() / "uno.FFG"), prima);
+    }
+    EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "LPG" / "USER_MAPS"));
+}
+
+TEST_F(CopiaSuDisco, NienteDaCopiareONienteSceltoLoDice)
+{
+    scelgo(ecu());
+    pagina->Destinazione->setText(QString::fromStdString(destinazione().string()));
+    {
+        Risposte r;
+        pagina->Salva->click();
+        EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE.1")});
+    }
+    seleziono({"uno.FFG"});
+    pagina->Destinazione->setText("  ");
+    Risposte r;
+    pagina->Salva->click();
+    EXPECT_TRUE(r.mostrati.isEmpty()) << "an empty destination does nothing";
+    // A destination that cannot be made.
+    scrivo(destinazione() / "file", "x");
+    pagina->Destinazione->setText(QString::fromStdString((destinazione() / "file").string()));
+    pagina->Salva->click();
+    EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE.3")});
+}
+
+} // namespace
+} // namespace gasecu::test

@@ -1,0 +1,258 @@
+// The map archive page ArchMappe in the whole program, on the user maps of a
+// temporary data folder.
+#include "offline_fixture.h"
+
+#include "pages/offline/map_archive_page.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace gasecu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchivioMappe : public ProgrammaOffline {
+protected:
+    void SetUp() override
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        avviato_ = true;
+        // USER_MAPS/LPG/A/M1/E1 with one map of each kind, a raw copy and a
+        // text file; brand B with an empty model M1 and a map x in M/E.
+        for (const char* f : {"x.FFG", "y.FJX", "z.F3K", "x.MFG", "nota.txt"})
+            scrivo(e1() / f, QByteArray("map ") + f);
+        ASSERT_TRUE(createFolders(lpg() / "B" / "M1"));
+        scrivo(lpg() / "B" / "M" / "E" / "x.FFG", "other");
+        pagina = apro<ArchMappe>(Pagina::ArchMappe);
+        ASSERT_NE(pagina, nullptr);
+    }
+    static fs::path lpg() { return programma() / "USER_MAPS" / "LPG"; }
+    static fs::path e1() { return lpg() / "A" / "M1" / "E1"; }
+    void scelgo(const fs::path& cartella)
+    {
+        QTreeWidgetItem* n = pagina->nodo(cartella);
+        ASSERT_NE(n, nullptr) << cartella;
+        pagina->LMappe->setCurrentItem(n);
+        pagina->clickCartella(n);
+    }
+    void scelgoFile(const QString& nome)
+    {
+        QTreeWidgetItem* f = pagina->file(nome);
+        ASSERT_NE(f, nullptr) << nome.toStdString();
+        pagina->clickFile(f);
+    }
+    QStringList file() const
+    {
+        QStringList r;
+        for (int i = 0; i < pagina->ListaFile->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* it = pagina->ListaFile->topLevelItem(i);
+            r << it->text(0) + ":" + it->data(0, ArchMappe::RuoloChiave).toString();
+        }
+        return r;
+    }
+    // The user types a label into the open editor and presses Enter.
+    static void digito(QTreeWidget* vista, const QString& t)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QLineEdit* editor = nullptr;
+        for (auto* e : vista->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr) << "the label is open for editing";
+        editor->setText(t);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The commit and the page's handling of it come from the event loop.
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QString testo(const char* chiave) { return LeggoTestoLingua("ArchMappe", chiave); }
+
+    ArchMappe* pagina = nullptr;
+};
+
+TEST_F(ArchivioMappe, ElencaSoloIFileDiMappaDellaCartella)
+{
+    scelgo(e1());
+    EXPECT_EQ(file(), (QStringList{"x:FFG1", "y:FJX2", "z:F3K3"}));
+    scelgo(lpg() / "A" / "M1");
+    EXPECT_TRUE(file().isEmpty()) << "a folder with subfolders lists nothing";
+}
+
+TEST_F(ArchivioMappe, LaNuovaCartellaPrendeIlNomeDelLivelloEPoiIlSuffisso)
+{
+    const QString marca = testo("LIVELLI_1"), modello = testo("LIVELLI_2");
+    scelgo(lpg());
+    pagina->creo();
+    ASSERT_TRUE(fs::is_directory(lpg() / marca.toStdString()));
+    EXPECT_EQ(pagina->percorsoCartella(), lpg() / marca.toStdString()) << "the new folder is selected";
+    // What the user types names it.
+    digito(pagina->LMappe, "FIAT");
+    EXPECT_TRUE(fs::is_directory(lpg() / "FIAT"));
+    EXPECT_FALSE(fs::exists(lpg() / marca.toStdString()));
+
+    scelgo(lpg() / "FIAT");
+    pagina->creo();
+    pagina->fineModificaCartella(true, {});
+    scelgo(lpg() / "FIAT");
+    pagina->creo();
+    EXPECT_TRUE(fs::is_directory(lpg() / "FIAT" / modello.toStdString()));
+    EXPECT_TRUE(fs::is_directory(lpg() / "FIAT" / (modello + "_1").toStdString()));
+
+    // Below an ECU folder nothing is made.
+    scelgo(e1());
+    pagina->creo();
+    EXPECT_EQ(std::distance(fs::directory_iterator(e1()), fs::directory_iterator()), 5);
+}
+
+TEST_F(ArchivioMappe, UnNomeCheEsisteOEsceDallAlberoERifiutato)
+{
+    struct Caso {
+        const char* nome;
+        const char* chiave;
+    };
+    for (const Caso& c : {Caso{"B", "SEGNALAZIONE1.1"}, Caso{"b", "SEGNALAZIONE1.1"}, Caso{"..", "SEGNALAZIONE1.9"},
+                          Caso{"../../X", "SEGNALAZIONE1.9"}, Caso{"C/D", "SEGNALAZIONE1.9"},
+                          Caso{"C\\D", "SEGNALAZIONE1.9"}}) {
+        SCOPED_TRACE(c.nome);
+        scelgo(lpg() / "A");
+        Risposte r;
+        pagina->rinomino(0);
+        digito(pagina->LMappe, QString::fromLatin1(c.nome));
+        EXPECT_EQ(r.mostrati, QStringList{testo(c.chiave)});
+        EXPECT_EQ(pagina->nodo(lpg() / "A")->text(0), "A") << "the node keeps its name";
+        EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(lpg()), fs::directory_iterator()), 2);
+    }
+    // The rename of a file keeps its extension.
+    scrivo(e1() / "v.FFG", "v");
+    scelgo(e1());
+    scelgoFile("x");
+    Risposte r;
+    pagina->rinomino(1);
+    digito(pagina->ListaFile, "v");
+    EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE1.8")});
+    EXPECT_EQ(leggo(e1() / "v.FFG"), "v");
+    scelgoFile("x");
+    pagina->rinomino(1);
+    digito(pagina->ListaFile, " W2 ");
+    EXPECT_TRUE(fs::exists(e1() / "W2.FFG"));
+    EXPECT_FALSE(fs::exists(e1() / "x.FFG"));
+    EXPECT_TRUE(fs::exists(e1() / "x.MFG")) << "other files are not touched";
+}
+
+TEST_F(ArchivioMappe, LaCartellaSiIncollaSoloUnLivelloSotto)
+{
+    struct Caso {
+        const char* copiata;     // below LPG
+        const char* destinazione; // below USER_MAPS
+        const char* chiave;       // message, empty: pasted
+        bool restaIncolla;
+    };
+    const Caso casi[] = {
+        {"A/M1", "LPG", "SEGNALAZIONE1.5", true},      // a model on a fuel folder
+        {"A/M1", "LPG/B", "SEGNALAZIONE1.7", false},   // B has a model M1
+        {"A/M1/E1", "LPG/B/M1", "", false},            // an ECU folder into a model
+        {"A", "CNG", "", false},                       // a brand into the other fuel
+        {"A", "LPG", "SEGNALAZIONE1.6", false},        // the brand is there
+        {"A", "LPG/B", "SEGNALAZIONE1.4", true},       // a brand on a brand
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(c.copiata) + " -> " + c.destinazione);
+        pagina->EscoIncolla(0);
+        scelgo(lpg() / c.copiata);
+        pagina->copio(0);
+        ASSERT_FALSE(pagina->Incolla[0]->isHidden());
+        scelgo(programma() / "USER_MAPS" / c.destinazione);
+        Risposte r;
+        pagina->incollo(0);
+        EXPECT_EQ(r.mostrati, *c.chiave ? QStringList{testo(c.chiave)} : QStringList{});
+        EXPECT_EQ(!pagina->Incolla[0]->isHidden(), c.restaIncolla);
+        if (!*c.chiave) {
+            const fs::path dove = programma() / "USER_MAPS" / c.destinazione / fs::path(c.copiata).filename();
+            EXPECT_TRUE(pagina->nodo(dove)) << "the tree is read again";
+            EXPECT_TRUE(pagina->percorsoCartella().empty()) << "nothing is selected";
+        }
+    }
+    EXPECT_EQ(leggo(lpg() / "B" / "M1" / "E1" / "x.FFG"), "map x.FFG");
+    EXPECT_EQ(leggo(programma() / "USER_MAPS" / "CNG" / "A" / "M1" / "E1" / "nota.txt"), "map nota.txt");
+}
+
+TEST_F(ArchivioMappe, IlFileIncollatoNellaSuaCartellaPrendeUnNumeroAltroveChiedePrimaDiSostituire)
+{
+    scelgo(e1());
+    scelgoFile("x");
+    pagina->copio(1);
+    pagina->incollo(1);
+    EXPECT_EQ(pagina->file("x_1"), pagina->ListaFile->currentItem()) << "the new file is chosen";
+    scelgoFile("x");
+    pagina->copio(1);
+    pagina->incollo(1);
+    EXPECT_EQ(leggo(e1() / "x_1.FFG"), "map x.FFG");
+    EXPECT_EQ(leggo(e1() / "x_2.FFG"), "map x.FFG");
+    EXPECT_EQ(file(), (QStringList{"x:FFG1", "y:FJX2", "z:F3K3", "x_1:FFG2", "x_2:FFG3"}));
+
+    // Into B/M/E, which has its own x.FFG.
+    const fs::path altra = lpg() / "B" / "M" / "E";
+    scelgo(e1());
+    scelgoFile("x");
+    pagina->copio(1);
+    scelgo(altra);
+    {
+        Risposte r;
+        r.aggiungo(1);
+        pagina->incollo(1);
+        EXPECT_EQ(r.mostrati, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_8")});
+    }
+    EXPECT_EQ(leggo(altra / "x.FFG"), "other") << "No copies nothing";
+    EXPECT_TRUE(pagina->Incolla[1]->isHidden()) << "the paste mode ends";
+    pagina->copio(1);
+    Risposte r;
+    r.aggiungo(0);
+    pagina->incollo(1);
+    EXPECT_EQ(leggo(altra / "x.FFG"), "map x.FFG") << "Yes overwrites it";
+    EXPECT_EQ(file(), QStringList{"x:FFG1"}) << "no second node";
+}
+
+TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
+{
+    scelgo(lpg() / "A");
+    {
+        Risposte r;
+        r.aggiungo(1);
+        QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
+        EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE1.0")});
+    }
+    EXPECT_TRUE(fs::exists(e1() / "x.FFG")) << "No keeps it";
+    scelgo(lpg() / "A");
+    Risposte r;
+    r.aggiungo(0);
+    QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
+    EXPECT_EQ(r.mostrati, (QStringList{testo("SEGNALAZIONE1.0"), testo("SEGNALAZIONE1.2")}));
+    EXPECT_FALSE(fs::exists(lpg() / "A"));
+    EXPECT_EQ(pagina->nodo(lpg() / "A"), nullptr);
+
+    // The fuel folders and the top node are not deleted.
+    scelgo(lpg());
+    QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
+    EXPECT_TRUE(fs::is_directory(lpg()));
+}
+
+TEST_F(ArchivioMappe, EscLasciaLIncollaPoiChiudeLaPagina)
+{
+    scelgo(lpg() / "A");
+    QTest::keyClick(pagina->LMappe, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(pagina->Incolla[0]->isHidden());
+    QTest::keyClick(pagina->LMappe, Qt::Key_Escape);
+    EXPECT_TRUE(pagina->Incolla[0]->isHidden());
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::ArchMappe));
+    QTest::keyClick(pagina->LMappe, Qt::Key_Escape);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::ArchMappe));
+}
+
+} // namespace
+} // namespace gasecu::test
