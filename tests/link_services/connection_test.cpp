@@ -496,8 +496,9 @@ TEST(Connection, NoisyLineRecoversAtOnePercentAndReportsTheLossAtFive)
         } else {
             EXPECT_GE(cadute, 3);
             EXPECT_GE(ritorni, cadute - 1);
-            if (su)
+            if (su) {
                 EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
+            }
         }
     }
 }
