@@ -190,7 +190,7 @@ QString RigaCampione(int slot)
             campi << c.ValoreCanale[v++];
     });
     for (const QString& o : c.ValoreOBD)
-        campi << o;
+        campi << (o.isEmpty() ? TestoMancante : o); // no OBD source: no value, the field keeps its width
     return campi.join(QLatin1Char(';'));
 }
 
