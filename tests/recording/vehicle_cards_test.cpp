@@ -200,5 +200,16 @@ TEST_F(Schede, ExportFailuresNameTheirCause)
     EXPECT_TRUE(fs::exists(cartella / "dest" / "A1.ACQ" / "inside"));
 }
 
+TEST_F(Schede, NameProposalFollowsTheHighestIdentifierOfItsPrefix)
+{
+    EXPECT_EQ(PropostaNomeFile("VW", "Up"), "VWUPXX0001") << "an empty archive";
+    for (const char* f : {"FIPUNT0007", "FIPUNT0003", "FIPANX0042"})
+        ASSERT_TRUE(SalvoScheda(scheda("Fiat", "Punto", f)));
+    EXPECT_EQ(PropostaNomeFile("VW", "Up"), "VWUPXX0001");
+    EXPECT_EQ(PropostaNomeFile(" fiat ", "punto"), "FIPUNT0008");
+    ASSERT_TRUE(SalvoScheda(scheda("Fiat", "Punto", "FIPUNT9999")));
+    EXPECT_EQ(PropostaNomeFile("Fiat", "Punto"), "FIPUNT0000");
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -74,8 +74,8 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
     connect(Esci, &QPushButton::clicked, this, &ArchAcq::esco);
 
     auto* colonna = new QVBoxLayout(this);
-    colonna->addWidget(cornice->ElencoEsi, 1);
-    colonna->addWidget(cornice->Scheda);
+    colonna->addWidget(cornice->ElencoEsi, 1, Qt::AlignHCenter);
+    colonna->addWidget(cornice->Scheda, 0, Qt::AlignHCenter);
     colonna->addWidget(Segnalazione);
     auto* tasti = new QHBoxLayout;
     tasti->addStretch();

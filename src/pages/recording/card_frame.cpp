@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace gasecu {
 
 CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunte)
@@ -19,6 +21,7 @@ CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunt
     ElencoEsi->setObjectName(QStringLiteral("ElencoEsi"));
     // rows are two blank-filled columns: they line up in a fixed-width font
     ElencoEsi->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ElencoEsi->setMinimumWidth(ElencoEsi->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 108);
     Scheda = new QGroupBox(pagina);
     Scheda->setObjectName(QStringLiteral("Scheda"));
     auto* griglia = new QGridLayout(Scheda);
@@ -32,9 +35,11 @@ CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunt
         auto* e = new QLineEdit(Scheda);
         e->setObjectName(QStringLiteral("Inf_Scheda_%1").arg(i));
         e->setMaxLength(LimitiScheda[std::size_t(i)]);
+        // as wide as the column allows, the notes as the longest name
+        e->setFixedWidth(e->fontMetrics().averageCharWidth() * (std::min(LimitiScheda[std::size_t(i)], 50) + 3));
         griglia->addWidget(l, i, 0);
         griglia->addWidget(new QLabel(QStringLiteral(": "), Scheda), i, 1);
-        griglia->addWidget(e, i, 2);
+        griglia->addWidget(e, i, 2, Qt::AlignLeft);
         LabScheda[std::size_t(i)] = l;
         Inf_Scheda[std::size_t(i)] = e;
     }

@@ -69,7 +69,7 @@ ImpReg::ImpReg(QWidget* genitore) : QWidget(genitore)
         m->setObjectName(QStringLiteral("Memorizzato_%1").arg(r));
         const int colonna = r < 12 ? 0 : 3, riga = 1 + (r < 12 ? r : r - 12);
         griglia->addWidget(e, riga, colonna);
-        griglia->addWidget(m, riga, colonna + 1);
+        griglia->addWidget(m, riga, colonna + 1, Qt::AlignHCenter);
         Elenco[std::size_t(r)] = e;
         Memorizzato[std::size_t(r)] = m;
     }

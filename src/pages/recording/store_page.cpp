@@ -64,8 +64,8 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
     connect(Memorizza, &QPushButton::clicked, this, &Memorf::memorizzo);
 
     auto* colonna = new QVBoxLayout(this);
-    colonna->addWidget(cornice->ElencoEsi, 1);
-    colonna->addWidget(cornice->Scheda);
+    colonna->addWidget(cornice->ElencoEsi, 1, Qt::AlignHCenter);
+    colonna->addWidget(cornice->Scheda, 0, Qt::AlignHCenter);
     auto* tasti = new QHBoxLayout;
     tasti->addStretch();
     tasti->addWidget(Esci);
@@ -142,6 +142,11 @@ void Memorf::memorizzo()
                            testoPercorso(*percorso)))
         VisualizzoFileRegistrazione();
     chiudo();
+}
+
+QString Memorf::CreoNomeFile() const
+{
+    return PropostaNomeFile(cornice->Inf_Scheda[CampoMarca]->text(), cornice->Inf_Scheda[CampoModello]->text());
 }
 
 void Memorf::esco()

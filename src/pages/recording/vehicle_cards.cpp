@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "sensordb/sensor_database.h"
+#include "shell/conversions.h"
 #include "shell/file_utils.h"
 #include "shell/program.h"
 
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <cerrno>
+#include <cmath>
 #include <set>
 #include <system_error>
 
@@ -188,6 +190,26 @@ bool CancelloScheda(const QString& marca, const QString& modello, const QString&
     return ArchivioAcquisizioni &&
            ArchivioAcquisizioni->exec(QStringLiteral("DELETE FROM DATI WHERE ") + CondizioneChiave,
                                       chiave(marca, modello, file));
+}
+
+QString PropostaNomeFile(const QString& marca, const QString& modello)
+{
+    const QString prefisso = (marca.trimmed() + QStringLiteral("XX")).left(2).toUpper() +
+                             (modello.trimmed() + QStringLiteral("XXXX")).left(4).toUpper();
+    int n = 0;
+    if (ArchivioAcquisizioni) {
+        // the prefix is compared in C++: "_" and "%" are ordinary characters here
+        QSqlQuery q = ArchivioAcquisizioni->query(QStringLiteral("SELECT FILE FROM DATI WHERE FILE IS NOT NULL"));
+        QString ultimo;
+        while (q.next()) {
+            const QString f = q.value(0).toString();
+            if (f.startsWith(prefisso, Qt::CaseInsensitive) && f.compare(ultimo, Qt::CaseInsensitive) > 0)
+                ultimo = f;
+        }
+        if (!ultimo.isEmpty())
+            n = int(std::lround(ConvertoTestoInNumero(ultimo.mid(6, 4))));
+    }
+    return prefisso + QStringLiteral("%1").arg((n + 1) % 10000, 4, 10, QLatin1Char('0'));
 }
 
 bool CancelloFileRegistrazione(const fs::path& file)
