@@ -283,7 +283,8 @@ void VisualizzoFileRegistrazione()
     PercorsoRegistrazione.clear();
     erroreScrittura = false;
     const QString valore =
-        LeggoProfilo(FileImpostazioni(), SezioneImpostazioni, ChiaveFile, QString()).left(255).trimmed();
+        LeggoProfilo(FileImpostazioni(), SezioneImpostazioni, ChiaveFile, QString()).trimmed();
+    // read whole: a path cut short would record into another file
     if (!valore.isEmpty()) {
         const QFileInfo info(valore);
         // A file to append to, or one the first flush creates in a folder that is there.

@@ -141,6 +141,17 @@ TEST_F(Schede, DeleteRemovesCardsFilesAndTheFoldersLeftEmpty)
     EXPECT_TRUE(fs::exists(dati / "Fiat" / "Panda" / "B1.ACQ"));
     EXPECT_TRUE(fs::exists(stray)) << "a folder that still holds a file stays";
     EXPECT_EQ(elenco("", ""), QStringList({"Fiat/Panda/B1"}));
+    // a brand folder that is a link to elsewhere is never followed
+    const fs::path altrove = cartella / "elsewhere" / "Ka";
+    fs::create_directories(altrove);
+    std::ofstream(altrove / "L1.ACQ") << "other";
+    fs::create_directory_symlink(cartella / "elsewhere", dati / "Lancia");
+    ASSERT_TRUE(SalvoScheda(scheda("Lancia", "Ka", "L1")));
+    CancelloSchede({{"LANCIA", "Ka", "L1"}});
+    EXPECT_TRUE(fs::exists(altrove / "L1.ACQ"));
+    EXPECT_TRUE(fs::is_symlink(dati / "Lancia"));
+    EXPECT_FALSE(CercoScheda("Lancia", "Ka", "L1")) << "the card itself goes";
+    fs::remove(dati / "Lancia");
     CancelloSchede({{"FIAT", "Panda", "B1"}});
     EXPECT_FALSE(fs::exists(dati / "Fiat")) << "the brand folder goes with its last model";
     EXPECT_TRUE(fs::exists(dati));

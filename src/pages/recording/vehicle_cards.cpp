@@ -107,8 +107,14 @@ std::optional<fs::path> PercorsoRegistrazioneScheda(const QString& marca, const 
 {
     if (!NomeSchedaValido(marca) || !NomeSchedaValido(modello) || !NomeSchedaValido(file))
         return std::nullopt;
-    return resolveNoCase(CartellaDatiArchivio(),
-                         {marca.trimmed(), modello.trimmed(), file.trimmed().toUpper() + QStringLiteral(".ACQ")});
+    const fs::path p = resolveNoCase(CartellaDatiArchivio(), {marca.trimmed(), modello.trimmed(),
+                                                              file.trimmed().toUpper() + QStringLiteral(".ACQ")});
+    // a linked brand or model folder would lead a delete or a store out of the archive
+    std::error_code ec;
+    for (const fs::path& c : {p.parent_path().parent_path(), p.parent_path()})
+        if (fs::is_symlink(fs::symlink_status(c, ec)))
+            return std::nullopt;
+    return p;
 }
 
 std::vector<RigaSchede> FiltroSchede(const QString& b, const QString& m)
