@@ -306,6 +306,8 @@ void AzzeroStatoRegistrazione()
 {
     AzzeroRegistrazione();
     EscludoPrecedenti = false;
+    PercorsoRegistrazione.clear();
+    erroreScrittura = false;
     FermoRegistrazione();
 }
 

@@ -65,7 +65,8 @@ void VisualizzoStatoRegistrazione(int stato);
 void VisualizzoFileRegistrazione();
 // The file forgotten: the setting emptied and the label shown empty.
 bool DimenticoFileRegistrazione();
-// The recording's reset (the live page's load): counters, ring, state, option.
+// The recording's reset (the start and the live page's load): counters, ring,
+// state, option, no file until VisualizzoFileRegistrazione reads it.
 void AzzeroStatoRegistrazione();
 
 // The two header lines and one sample line, without their CR LF: fields
