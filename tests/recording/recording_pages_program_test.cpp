@@ -265,6 +265,8 @@ TEST_F(PagineRegistrazione, SettingsListTheChannelsAndSavingForgetsTheFile)
     VisualizzoFileRegistrazione();
     ASSERT_FALSE(PercorsoRegistrazione.isEmpty());
     CodicePagina = 1;
+    const bool rvm = FlagEdizione.RVM;
+    FlagEdizione.RVM = false;
     auto* p = qobject_cast<ImpReg*>(RegistroPagine::istanza().mostro(Pagina::ImpReg));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(CodicePagina, 16);
@@ -275,7 +277,7 @@ TEST_F(PagineRegistrazione, SettingsListTheChannelsAndSavingForgetsTheFile)
         EXPECT_TRUE(p->Memorizzato[std::size_t(r)]->isChecked());
         EXPECT_FALSE(p->Memorizzato[std::size_t(r)]->isEnabled());
     }
-    EXPECT_FALSE(p->DisMem->isVisible()) << "the option is the RVM edition's";
+    EXPECT_FALSE(p->DisMem->isVisibleTo(p)) << "the option is the RVM edition's";
     QTest::keyClick(p, Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::ImpReg));
     p->Salva->click();
@@ -284,6 +286,17 @@ TEST_F(PagineRegistrazione, SettingsListTheChannelsAndSavingForgetsTheFile)
     EXPECT_EQ(fileMemor(), "");
     EXPECT_TRUE(PercorsoRegistrazione.isEmpty());
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "CANALI_A0", QString("Mem%1").arg(can::GIRI), "x"), "1");
+    EXPECT_FALSE(EscludoPrecedenti);
+
+    // the RVM edition offers the option that drops the samples before a start
+    FlagEdizione.RVM = true;
+    p = qobject_cast<ImpReg*>(RegistroPagine::istanza().mostro(Pagina::ImpReg));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->DisMem->isVisibleTo(p));
+    p->DisMem->setChecked(true);
+    p->Salva->click();
+    FlagEdizione.RVM = rvm;
+    EXPECT_TRUE(EscludoPrecedenti);
 }
 
 } // namespace

@@ -196,12 +196,9 @@ bool ArchAcq::eventFilter(QObject* o, QEvent* e)
 
 void ArchAcq::closeEvent(QCloseEvent* e)
 {
-    if (Esci->isEnabled()) {
-        e->ignore();
+    e->ignore();
+    if (Esci->isEnabled())
         esco();
-    } else {
-        e->ignore();
-    }
 }
 
 void RegistroPaginaArchAcq()

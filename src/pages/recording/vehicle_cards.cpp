@@ -279,8 +279,8 @@ EsitoEsportazioneSchede EsportoSchede(const std::vector<RigaSchede>& righe, cons
     for (const RigaSchede& r : righe) {
         const auto sorgente = PercorsoRegistrazioneScheda(r.marca, r.modello, r.file);
         std::error_code ec;
-        if (!sorgente || !fs::is_regular_file(*sorgente, ec))
-            continue; // a card stored without a recording
+        if (!sorgente || !fs::is_regular_file(fs::symlink_status(*sorgente, ec)))
+            continue; // a card stored without a recording (a link is not one)
         const QString nome = r.file.trimmed().toUpper();
         if (!copiati.insert(nome).second) {
             esito.doppioni << nome;
