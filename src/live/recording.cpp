@@ -4,6 +4,7 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "live/views.h"
+#include "platform/services.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -124,9 +125,16 @@ void segnaloErrore(const QString& motivo)
     if (erroreSegnalato)
         return;
     erroreSegnalato = true;
-    MostroMessaggio(LeggoTestoLingua(Sezione, QStringLiteral("ERRORE_REGISTRAZIONE"))
-                        .arg(nomePath(PercorsoRegistrazione), motivo),
-                    48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    const QString testo =
+        LeggoTestoLingua(Sezione, QStringLiteral("ERRORE_REGISTRAZIONE")).arg(nomePath(PercorsoRegistrazione), motivo);
+    const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
+    auto mostro = [testo, titolo] { MostroMessaggio(testo, 48, titolo); };
+    // The flush may run inside the live block's reply handler: the box waits
+    // until that handler is over rather than run the link's events inside it.
+    if (EventLoop* loop = servizi().loop)
+        loop->post(mostro);
+    else
+        mostro();
 }
 
 } // namespace

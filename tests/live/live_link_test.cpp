@@ -1,5 +1,6 @@
 #include "../link_services/link_bench.h"
 #include "live_fixture.h"
+#include "../platform/temp_folder.h"
 
 #include "link/baud.h"
 #include "link/receiver.h"
@@ -617,6 +618,39 @@ TEST(VivoSuLinea, RecordingTenSecondsWithAPauseWritesTheGoldenFile)
         EXPECT_EQ(numeri[std::size_t(k)], k);
     for (int k = 0; k < 59 + 250; ++k)
         EXPECT_EQ(numeri[std::size_t(77 + k)], 77 + 241 + k) << "the 241 pause samples the ring dropped are skipped";
+}
+
+TEST(VivoSuLinea, AFullDiskDuringRecordingIsToldAfterTheReplyAndTheFileStaysWhole)
+{
+    BancoVivo b;
+    PaginaCheRegistra pagina;
+    ImpostoVistaPaginaVivo(&pagina);
+    FileLinguaRiserva = {QStringLiteral("ENGLISH"), CartellaDatiSpediti() / "ENGLISH.LFG"};
+    b.aproPaginaVivo();
+    AzzeroStatoRegistrazione();
+    const auto file = CartellaProgramma / "AB12CD.ACQ";
+    ASSERT_TRUE(ScrivoImpostazione(FileImpostazioni(), "MEMORIZZAZIONE", "FileMemor", QString::fromStdString(file.string())));
+    VisualizzoFileRegistrazione();
+    ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 5; }, 5000));
+    InizioRegistrazione();
+    QFile f(QString::fromStdString(file.string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray prima = f.readAll();
+    f.close();
+    ASSERT_FALSE(prima.isEmpty());
+    {
+        FileSizeLimit disco(std::uint64_t(prima.size()) + 2000);
+        ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 5 + 2 * SlotRegistrazione + 5; }, 200000));
+    }
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u) << "told once, after the reply handler";
+    EXPECT_TRUE(b.finestra.messaggi[0].testo.contains(QString::fromStdString(file.string())));
+    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, 1);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), prima) << "not a byte of a failed batch";
+    f.close();
+    FineRegistrazione();
+    ImpostoVistaPaginaVivo(&b.pagina);
+    FileLinguaRiserva = {};
 }
 
 } // namespace
