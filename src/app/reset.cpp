@@ -5,9 +5,11 @@
 #include "ident/identification.h"
 #include "link/scheduler.h"
 #include "live/channel_table.h"
+#include "live/recording.h"
 #include "live/requested_channels.h"
 #include "mapfiles/map_image.h"
 #include "obd/obd_state.h"
+#include "pages/recording/export_picker.h"
 #include "params/records.h"
 #include "reprogram/programming.h"
 #include "shell/menu_state.h"
@@ -32,6 +34,8 @@ void InizializzoVariabiliGlobali()
     CaricoTabellaCanali();        // channel names in the present language
     AzzeroStatoOBD();             // PID lists, OBD channels and live states
     Programmazione.azzero();      // no programming process, its files forgotten
+    AzzeroStatoRegistrazione();   // recording stopped, no file chosen yet
+    PercorsoEsportazione.clear(); // no export made yet
     // Still to join here as its owner is built: the fine-tuning acquisition.
 }
 

@@ -16,6 +16,7 @@
 #include "live/channel_table.h"
 #include "live/indicators.h"
 #include "live/live_blocks.h"
+#include "live/recording.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
@@ -24,6 +25,9 @@
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/report_export_page.h"
 #include "pages/offline/registration.h"
+#include "pages/recording/archive_page.h"
+#include "pages/recording/settings_page.h"
+#include "pages/recording/store_page.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -191,6 +195,7 @@ public:
         installoSeLaImplementa<PortaStatoCommutatore>(p, w);
         installoSeLaImplementa<PortaTestAttuatori>(p, w);
         installoSeLaImplementa<ContinuazionePagina>(p, w);
+        installoSeLaImplementa<VistaRegistrazione>(p, w);
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
     }
@@ -203,6 +208,7 @@ public:
         PortePagina<PortaStatoCommutatore>::rimuovo(p);
         PortePagina<PortaTestAttuatori>::rimuovo(p);
         PortePagina<ContinuazionePagina>::rimuovo(p);
+        PortePagina<VistaRegistrazione>::rimuovo(p);
         RegistroRecuperi.rimuovo(p);
     }
 };
@@ -235,6 +241,9 @@ void CollegoSottosistemi()
     RegistroPaginaDiagnostica();
     RegistroPaginaEsportaReport();
     RegistroPagineOffline();
+    RegistroPaginaMemorf();
+    RegistroPaginaImpReg();
+    RegistroPaginaArchAcq();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

@@ -64,6 +64,10 @@ public:
     // Value text of OBD channel 0..53.
     virtual QString valore(int /*canale*/) const { return {}; }
     virtual QString formato(int /*canale*/) const { return QStringLiteral("#0"); }
+    // Name and unit of OBD channel 0..53 as the language file gives them (the
+    // recording's header lines).
+    virtual QString nome(int /*canale*/) const { return {}; }
+    virtual QString unita(int /*canale*/) const { return {}; }
     // Bits 0..3: OBD channels 3..6 (the fuel trims) are relayed by the ECU.
     virtual int correttoriRichiesti() const { return 0; }
 };

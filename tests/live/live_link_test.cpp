@@ -1,15 +1,20 @@
 #include "../link_services/link_bench.h"
 #include "live_fixture.h"
+#include "../platform/temp_folder.h"
 
 #include "link/baud.h"
 #include "link/receiver.h"
 #include "link/services/recovery.h"
 #include "live/acquisition_blocks.h"
 #include "live/live_blocks.h"
+#include "live/recording.h"
 #include "live/requested_channels.h"
 #include "params/acknowledgements.h"
 #include "params/records.h"
 #include "sim/sim_live.h"
+#include "shell/settings.h"
+
+#include <QFile>
 
 namespace gasecu::test {
 namespace {
@@ -554,6 +559,98 @@ TEST(VivoSuLinea, CalibrationBlocksFromTheEngineState)
     EXPECT_NEAR(NumeroCanale(can::TEMPGAS), 30, 0.2);
     EXPECT_NEAR(SoglieGas.SogliaTemperaturaAcqua.Valore, 60, 0.2);
     ImmagineParametri.ParametriCC[2].Valore = 0;
+}
+
+// The live page's part of the recording: a full ring goes to the file.
+struct PaginaCheRegistra : PaginaVivoRegistrata {
+    void salvoCampioniRegistrati() override { SalvoCampioniRegistrati(); }
+};
+
+TEST(VivoSuLinea, RecordingTenSecondsWithAPauseWritesTheGoldenFile)
+{
+    BancoVivo b;
+    PaginaCheRegistra pagina;
+    ImpostoVistaPaginaVivo(&pagina);
+    FileLinguaRiserva = {QStringLiteral("ENGLISH"), CartellaDatiSpediti() / "ENGLISH.LFG"};
+    b.motore.stato.conTimbro = false; // the clock steps by the 150 ms polling period
+    b.aproPaginaVivo();
+    AzzeroStatoRegistrazione();
+    const auto file = CartellaProgramma / "ARCHIVI" / "DIR_DATI" / "Fiat" / "Punto" / "AB12CD.ACQ";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(ScrivoImpostazione(FileImpostazioni(), "MEMORIZZAZIONE", "FileMemor", QString::fromStdString(file.string())));
+    VisualizzoFileRegistrazione();
+    ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 10; }, 5000));
+    InizioRegistrazione(); // the 10 samples before the start come first
+    ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 10 + 67; }, 15000)); // 10 s
+    PausaRegistrazione();
+    ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 77 + 300; }, 60000));
+    InizioRegistrazione(); // the last 59 of the pause: the ring wrapped once
+    ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 377 + 250; }, 60000)); // one full ring on the way
+    FineRegistrazione();
+    ImpostoVistaPaginaVivo(&b.pagina);
+    FileLinguaRiserva = {};
+
+    QFile f(QString::fromStdString(file.string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString t = QString::fromUtf8(f.readAll());
+    QStringList righe = t.split("\r\n");
+    ASSERT_EQ(righe.takeLast(), "") << "the last line ends with CR LF too";
+    // written by hand from the English language file and the live page's list
+    const QString obdVuoti = QString(53, ';');
+    EXPECT_EQ(righe[0], "N.sample;Time;Sensors fitted;Installation type;Changeover switch;Feed state;Pressure P1;"
+                        "Manifold pressure;Coolant temperature;Gas temperature;Spare channel;Gas level;"
+                        "Petrol inj. time;Gas inj. time;Engine speed;Lambda probe 1;Lambda probe 2;Petrol pressure;"
+                        "Battery voltage;Sensor supply;Correction;LIBERO_1BYTES;Petrol quantity;Petrol duty cycle;"
+                        "Gas duty cycle;P1 - MAP;Flow difference;" + obdVuoti);
+    EXPECT_EQ(righe[1], "n;s;[-];[-];[-];[-];mbar;mbar;°C;°C;[-];[-];ms;ms;rpm;mV;mV;mbar;mV;mV;%;[-];[-];%;%;mbar;%;" +
+                            obdVuoti);
+    ASSERT_EQ(righe.size(), 2 + 77 + 59 + 250);
+    EXPECT_TRUE(righe[2 + 7].startsWith("       7;   1.050;")) << righe[2 + 7].toStdString();
+    std::vector<int> numeri;
+    for (int i = 2; i < righe.size(); ++i) {
+        const QStringList campi = righe[i].split(';');
+        ASSERT_EQ(campi.size(), 2 + 25 + 54) << i;
+        EXPECT_EQ(campi[2 + 12], "     800") << i; // engine speed
+        EXPECT_EQ(campi.last(), TestoMancante) << "OBD fields without a value";
+        numeri.push_back(campi[0].trimmed().toInt());
+    }
+    for (int k = 0; k < 77; ++k)
+        EXPECT_EQ(numeri[std::size_t(k)], k);
+    for (int k = 0; k < 59 + 250; ++k)
+        EXPECT_EQ(numeri[std::size_t(77 + k)], 77 + 241 + k) << "the 241 pause samples the ring dropped are skipped";
+}
+
+TEST(VivoSuLinea, AFullDiskDuringRecordingIsToldAfterTheReplyAndTheFileStaysWhole)
+{
+    BancoVivo b;
+    PaginaCheRegistra pagina;
+    ImpostoVistaPaginaVivo(&pagina);
+    FileLinguaRiserva = {QStringLiteral("ENGLISH"), CartellaDatiSpediti() / "ENGLISH.LFG"};
+    b.aproPaginaVivo();
+    AzzeroStatoRegistrazione();
+    const auto file = CartellaProgramma / "AB12CD.ACQ";
+    ASSERT_TRUE(ScrivoImpostazione(FileImpostazioni(), "MEMORIZZAZIONE", "FileMemor", QString::fromStdString(file.string())));
+    VisualizzoFileRegistrazione();
+    ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 5; }, 5000));
+    InizioRegistrazione();
+    QFile f(QString::fromStdString(file.string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray prima = f.readAll();
+    f.close();
+    ASSERT_FALSE(prima.isEmpty());
+    {
+        FileSizeLimit disco(std::uint64_t(prima.size()) + 2000);
+        ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 5 + 2 * SlotRegistrazione + 5; }, 200000));
+    }
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u) << "told once, after the reply handler";
+    EXPECT_TRUE(b.finestra.messaggi[0].testo.contains(QString::fromStdString(file.string())));
+    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, 1);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), prima) << "not a byte of a failed batch";
+    f.close();
+    FineRegistrazione();
+    ImpostoVistaPaginaVivo(&b.pagina);
+    FileLinguaRiserva = {};
 }
 
 } // namespace

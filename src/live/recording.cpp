@@ -1,0 +1,322 @@
+#include "live/recording.h"
+
+#include "live/channel_table.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "live/views.h"
+#include "platform/services.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace gasecu {
+
+namespace {
+
+const QString Sezione = QStringLiteral("VisualDati");
+const QString SezioneImpostazioni = QStringLiteral("MEMORIZZAZIONE");
+const QString ChiaveFile = QStringLiteral("FileMemor");
+
+// The failure of this recording was told already: once is enough.
+bool erroreSegnalato = false;
+// The last flush failed: the label stays red until one succeeds.
+bool erroreScrittura = false;
+
+VistaRegistrazione* vista() { return PortePagina<VistaRegistrazione>::di(Pagina::VisualDati); }
+
+QString nomePath(const QString& p) { return QFileInfo(p).absoluteFilePath(); }
+
+// Right-aligned in 8 characters; a longer text widens the field rather than
+// lose its leading digits.
+QString campo8(const QString& t) { return t.rightJustified(8, QLatin1Char(' ')); }
+
+QChar separatore() { return QLatin1Char(SeparatoreDecimale); }
+
+// The entries the ring packs, in list order: live block order, recorded only.
+template <class F>
+void perVoceRegistrata(F&& f)
+{
+    for (const auto& voce : ListaCanaliRichiesti) {
+        if (voce.IdCanale < 0)
+            break;
+        if (voce.Registrato == 1)
+            f(int(voce.IdCanale));
+    }
+}
+
+QString nomeVoce(int id)
+{
+    if (id >= 0 && id < NumeroCanali)
+        return NomeCanale(id).trimmed();
+    if (id >= PrimoIdOBD && id < PrimoIdOBD + NumeroCanaliOBD)
+        return OBD().nome(id - PrimoIdOBD).trimmed();
+    return {};
+}
+
+QString unitaVoce(int id)
+{
+    if (id >= 0 && id < NumeroCanali)
+        return UnitaCanale(id).trimmed();
+    if (id >= PrimoIdOBD && id < PrimoIdOBD + NumeroCanaliOBD)
+        return OBD().unita(id - PrimoIdOBD).trimmed();
+    return {};
+}
+
+QByteArray righe(const QStringList& l)
+{
+    QByteArray b;
+    for (const QString& r : l)
+        b += r.toUtf8() + "\r\n";
+    return b;
+}
+
+// Appends to the file, the header first when it is new. On any failure the
+// file is put back as it was (a new one removed) and the OS reason returned.
+bool aggiungo(const QString& percorso, const QByteArray& campioni, QString* errore)
+{
+    const QFileInfo info(percorso);
+    if (info.exists() && !info.isFile()) {
+        *errore = QStringLiteral("not a regular file");
+        return false;
+    }
+    const bool nuovo = !info.exists();
+    QFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        *errore = f.errorString();
+        return false;
+    }
+    if (nuovo)
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const qint64 prima = f.size();
+    const QByteArray dati = nuovo ? righe(IntestazioneRegistrazione()) + campioni : campioni;
+    const bool scritto = f.write(dati) == dati.size() && f.flush();
+    if (scritto) {
+        f.close();
+        return true;
+    }
+    *errore = f.errorString();
+    // Half a batch would leave a cut line: the file goes back to its last whole line.
+    f.resize(prima);
+    f.close();
+    if (nuovo)
+        QFile::remove(percorso);
+    return false;
+}
+
+void mostroFile()
+{
+    if (auto* v = vista())
+        v->mostroFileRegistrazione(LeggoTestoLingua(QStringLiteral("GRAFICI"), QStringLiteral("LABREGISTRO.0")) +
+                                       QLatin1Char(' ') + PercorsoRegistrazione,
+                                   erroreScrittura);
+}
+
+void segnaloErrore(const QString& motivo)
+{
+    erroreScrittura = true;
+    mostroFile();
+    if (erroreSegnalato)
+        return;
+    erroreSegnalato = true;
+    const QString testo =
+        LeggoTestoLingua(Sezione, QStringLiteral("ERRORE_REGISTRAZIONE")).arg(nomePath(PercorsoRegistrazione), motivo);
+    const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
+    auto mostro = [testo, titolo] { MostroMessaggio(testo, 48, titolo); };
+    // The flush may run inside the live block's reply handler: the box waits
+    // until that handler is over rather than run the link's events inside it.
+    if (EventLoop* loop = servizi().loop)
+        loop->post(mostro);
+    else
+        mostro();
+}
+
+} // namespace
+
+ComandiRegistrazione ComandiDiStato(int stato)
+{
+    using C = ComandiRegistrazione::Comando;
+    constexpr C nascosto{false, false, false}, attivo{true, true, false}, premuto{true, true, true},
+        spento{true, false, false};
+    ComandiRegistrazione c;
+    switch (stato) {
+    case RegistrazioneInCorso:
+        c.Inizio = c.MenuInizio = nascosto;
+        c.Pausa = c.MenuPausa = attivo;
+        c.Fine = c.MenuFine = attivo;
+        c.Memorizza = false;
+        break;
+    case RegistrazioneInPausa:
+        c.Inizio = c.MenuInizio = attivo;
+        c.Pausa = c.MenuPausa = nascosto;
+        c.Fine = c.MenuFine = attivo;
+        c.Memorizza = false;
+        break;
+    default:
+        c.Inizio = c.MenuInizio = attivo;
+        c.Pausa = c.MenuPausa = nascosto;
+        c.Fine = premuto;
+        c.MenuFine = spento;
+        c.Memorizza = true;
+        break;
+    }
+    return c;
+}
+
+QStringList IntestazioneRegistrazione()
+{
+    QStringList nomi{QStringLiteral("N.sample"), NomeCanale(can::CAMPIONI).trimmed()};
+    QStringList unita{QStringLiteral("n"), UnitaCanale(can::CAMPIONI).trimmed()};
+    perVoceRegistrata([&](int id) {
+        nomi << nomeVoce(id);
+        const QString u = unitaVoce(id);
+        unita << (u.isEmpty() ? QStringLiteral("[-]") : u);
+    });
+    for (int i = 0; i < NumeroCanaliOBD; ++i) {
+        nomi << OBD().nome(i).trimmed();
+        unita << OBD().unita(i).trimmed();
+    }
+    return {nomi.join(QLatin1Char(';')), unita.join(QLatin1Char(';'))};
+}
+
+QString RigaCampione(int slot)
+{
+    if (slot < 0 || slot >= SlotRegistrazione)
+        return {};
+    const CampioneT& c = BufferRegistrazione.Slot[std::size_t(slot)];
+    QStringList campi{campo8(FormattoNumero(c.NumeroCampione, "#0", separatore())),
+                      campo8(FormattoNumero(c.Tempo, "#0.000", separatore()))};
+    std::size_t v = 0;
+    perVoceRegistrata([&](int) {
+        if (v < c.ValoreCanale.size())
+            campi << c.ValoreCanale[v++];
+    });
+    for (const QString& o : c.ValoreOBD)
+        campi << (o.isEmpty() ? TestoMancante : o); // no OBD source: no value, the field keeps its width
+    return campi.join(QLatin1Char(';'));
+}
+
+void SalvoCampioniRegistrati()
+{
+    auto& reg = BufferRegistrazione;
+    if (reg.IndiceRegistrazione < 0 || reg.StatoRegistrazione != RegistrazioneInCorso)
+        return;
+    const int ultimo = std::min<int>(reg.IndiceRegistrazione, SlotRegistrazione - 1);
+    // the ring is bounded: this batch goes, written or not
+    reg.IndiceRegistrazione = -1;
+    if (PercorsoRegistrazione.trimmed().isEmpty())
+        return;
+    QStringList l;
+    for (int j = 0; j <= ultimo; ++j)
+        l << RigaCampione(j);
+    QString motivo;
+    if (aggiungo(PercorsoRegistrazione, righe(l), &motivo)) {
+        if (erroreScrittura) {
+            erroreScrittura = false;
+            mostroFile();
+        }
+        return;
+    }
+    segnaloErrore(motivo);
+}
+
+void VisualizzoStatoRegistrazione(int stato)
+{
+    VistaRegistrazione* v = vista();
+    if (!v)
+        return;
+    v->mostroTitoloRegistrazione(LeggoTestoLingua(Sezione, QStringLiteral("CAPTION")) + QStringLiteral(" - [") +
+                                 LeggoTestoLingua(Sezione, QStringLiteral("LABREGISTRO.1")) + QLatin1Char(' ') +
+                                 LeggoTestoLingua(Sezione, QStringLiteral("STATOREG.%1").arg(stato)) +
+                                 QLatin1Char(']'));
+    if (stato >= 0 && stato <= 2)
+        v->mostroComandiRegistrazione(ComandiDiStato(stato));
+}
+
+void InizioRegistrazione()
+{
+    auto& reg = BufferRegistrazione;
+    if (!PercorsoRegistrazione.trimmed().isEmpty() && reg.StatoRegistrazione != RegistrazioneInCorso) {
+        if (reg.StatoRegistrazione == RegistrazioneFerma)
+            erroreSegnalato = false; // a new recording
+        reg.StatoRegistrazione = RegistrazioneInCorso;
+        if (FlagEdizione.RVM && EscludoPrecedenti)
+            reg.IndiceRegistrazione = -1;
+        else
+            SalvoCampioniRegistrati();
+    } else if (PercorsoRegistrazione.trimmed().isEmpty()) {
+        MostroMessaggio(LeggoTestoLingua(Sezione, QStringLiteral("SEGNALAZIONE.0")), 64,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    }
+    VisualizzoStatoRegistrazione(reg.StatoRegistrazione);
+}
+
+void PausaRegistrazione()
+{
+    auto& reg = BufferRegistrazione;
+    if (reg.StatoRegistrazione != RegistrazioneInCorso)
+        return;
+    SalvoCampioniRegistrati();
+    reg.IndiceRegistrazione = -1;
+    reg.StatoRegistrazione = RegistrazioneInPausa;
+    VisualizzoStatoRegistrazione(reg.StatoRegistrazione);
+}
+
+void FineRegistrazione()
+{
+    auto& reg = BufferRegistrazione;
+    if (reg.StatoRegistrazione == RegistrazioneFerma)
+        return;
+    if (reg.StatoRegistrazione == RegistrazioneInCorso)
+        SalvoCampioniRegistrati();
+    FermoRegistrazione();
+}
+
+void FermoRegistrazione()
+{
+    BufferRegistrazione.IndiceRegistrazione = -1;
+    BufferRegistrazione.StatoRegistrazione = RegistrazioneFerma;
+    erroreSegnalato = false;
+    VisualizzoStatoRegistrazione(RegistrazioneFerma);
+}
+
+void VisualizzoFileRegistrazione()
+{
+    PercorsoRegistrazione.clear();
+    erroreScrittura = false;
+    const QString valore =
+        LeggoProfilo(FileImpostazioni(), SezioneImpostazioni, ChiaveFile, QString()).trimmed();
+    // read whole: a path cut short would record into another file
+    if (!valore.isEmpty()) {
+        const QFileInfo info(valore);
+        // A file to append to, or one the first flush creates in a folder that is there.
+        if (info.exists() ? info.isFile() && info.isReadable() : QFileInfo(info.absolutePath()).isDir())
+            PercorsoRegistrazione = valore;
+    }
+    mostroFile();
+}
+
+bool DimenticoFileRegistrazione()
+{
+    const bool scritto = ScrivoImpostazione(FileImpostazioni(), SezioneImpostazioni, ChiaveFile, QString());
+    PercorsoRegistrazione.clear();
+    VisualizzoFileRegistrazione();
+    return scritto;
+}
+
+void AzzeroStatoRegistrazione()
+{
+    AzzeroRegistrazione();
+    EscludoPrecedenti = false;
+    PercorsoRegistrazione.clear();
+    erroreScrittura = false;
+    FermoRegistrazione();
+}
+
+} // namespace gasecu

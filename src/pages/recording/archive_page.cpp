@@ -1,0 +1,209 @@
+#include "pages/recording/archive_page.h"
+
+#include "pages/recording/card_frame.h"
+#include "pages/recording/export_picker.h"
+#include "link/status.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace gasecu {
+
+namespace {
+
+const QString Sezione = QStringLiteral("ArchAcq");
+const QString SezioneEsporta = QStringLiteral("EsportaFile");
+
+QString testo(const QString& sezione, const char* chiave) { return LeggoTestoLingua(sezione, QLatin1String(chiave)); }
+QString titolo() { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")); }
+
+// The copy status: the text before XXX, the source, the text after it.
+QString testoCopia(const std::filesystem::path& sorgente)
+{
+    const QString t = testo(SezioneEsporta, "SEGNALAZIONE.2");
+    const int i = t.indexOf(QStringLiteral("XXX"), 0, Qt::CaseInsensitive);
+    if (i < 0)
+        return t;
+    return t.left(i).trimmed() + QLatin1Char(' ') +
+           QFile::decodeName(QByteArray::fromStdString(sorgente.native())).trimmed() + QLatin1Char(' ') +
+           t.mid(i + 3).trimmed();
+}
+
+} // namespace
+
+ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    ImpostoColoreSfondo(this);
+    if (Finestra())
+        Finestra()->impostoTitolo(testo(Sezione, "CAPTION"));
+    cornice = new CorniceScheda(this, Sezione, true);
+    for (int i = 2; i < CampiScheda; ++i)
+        cornice->Inf_Scheda[std::size_t(i)]->setReadOnly(true);
+
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setTextFormat(Qt::PlainText); // it shows paths
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    Segnalazione->setWordWrap(true);
+
+    auto tasto = [this](const char* nome, const char* chiave, const char* suggerimento) {
+        auto* b = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QLatin1String(chiave)), this);
+        b->setObjectName(QLatin1String(nome));
+        b->setToolTip(QLatin1String(suggerimento));
+        return b;
+    };
+    Esporta = tasto("Esporta", "ESPORTA", "F1");
+    Esci = tasto("Esci", "ESCI", "ESC");
+    Cancella = tasto("Cancella", "CANCELLA", "");
+    connect(Esporta, &QPushButton::clicked, this, &ArchAcq::esporto);
+    connect(Cancella, &QPushButton::clicked, this, &ArchAcq::cancello);
+    connect(Esci, &QPushButton::clicked, this, &ArchAcq::esco);
+
+    auto* colonna = new QVBoxLayout(this);
+    colonna->addWidget(cornice->ElencoEsi, 1, Qt::AlignHCenter);
+    colonna->addWidget(cornice->Scheda, 0, Qt::AlignHCenter);
+    colonna->addWidget(Segnalazione);
+    auto* tasti = new QHBoxLayout;
+    tasti->addStretch();
+    tasti->addWidget(Esporta);
+    tasti->addWidget(Esci);
+    tasti->addWidget(Cancella);
+    tasti->addStretch();
+    colonna->addLayout(tasti);
+
+    // the page's keys wherever the focus is, also in the search boxes
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+
+    if (AproSchede())
+        cornice->filtro();
+    else {
+        cornice->disabilito();
+        Cancella->setEnabled(false);
+    }
+    PosizionoForm(this, 0);
+}
+
+ArchAcq::~ArchAcq()
+{
+    // the archive is one connection: only the page that still holds it closes it
+    if (!chiusa_)
+        ChiudoSchede();
+}
+
+void ArchAcq::cancello()
+{
+    const auto righe = cornice->spuntate();
+    if (righe.empty()) {
+        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.0"), 64, titolo());
+        return;
+    }
+    if (MostroMessaggio(testo(Sezione, "SEGNALAZIONE.2"), 4 + 32, titolo()) != EsitoSi)
+        return;
+    const QStringList falliti = CancelloSchede(righe);
+    cornice->svuoto();
+    cornice->filtro();
+    QApplication::beep();
+    if (falliti.isEmpty())
+        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.1"), 64, titolo());
+    else
+        MostroMessaggio(testo(Sezione, "ERRORE_CANCELLAZIONE") + QLatin1Char('\n') + falliti.join(QLatin1Char('\n')), 48,
+                        titolo());
+}
+
+void ArchAcq::esporto()
+{
+    const auto righe = cornice->spuntate();
+    if (righe.empty())
+        return;
+    Segnalazione->clear();
+    if (PercorsoEsportazione.trimmed().isEmpty())
+        PercorsoEsportazione = QFile::decodeName(QByteArray::fromStdString(CartellaProgramma.native()));
+    if (!ScelgoDestinazioneEsportazione(this))
+        return;
+    setEnabled(false);
+    CursoreAttesa(true);
+    const EsitoEsportazioneSchede e = EsportoSchede(righe, PercorsoEsportazione, [this](const auto& sorgente) {
+        Segnalazione->setText(testoCopia(sorgente));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    QString stato;
+    switch (e.tipo) {
+    case EsitoEsportazioneSchede::Fatto: stato = testo(SezioneEsporta, "SEGNALAZIONE.0"); break;
+    case EsitoEsportazioneSchede::CartellaArchivio: stato = testo(SezioneEsporta, "SEGNALAZIONE.4"); break;
+    case EsitoEsportazioneSchede::CartellaNonCreata: stato = testo(SezioneEsporta, "SEGNALAZIONE.1"); break;
+    case EsitoEsportazioneSchede::ErroreFile:
+        stato = LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.%1").arg(e.numeroErrore));
+        break;
+    case EsitoEsportazioneSchede::AltroErrore: stato = testo(SezioneEsporta, "SEGNALAZIONE.3"); break;
+    }
+    for (const QString& d : e.doppioni)
+        stato += QLatin1Char('\n') + testo(SezioneEsporta, "DOPPIONE").arg(d);
+    Segnalazione->setText(stato);
+    CursoreAttesa(false);
+    setEnabled(true);
+}
+
+void ArchAcq::esco()
+{
+    if (chiusa_)
+        return;
+    chiusa_ = true;
+    ChiudoSchede();
+    ChiudoPagina(Pagina::ArchAcq, false);
+}
+
+bool ArchAcq::gestiscoTasto(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    QPushButton* b = e->key() == Qt::Key_F1       ? Esporta
+                     : e->key() == Qt::Key_Delete ? Cancella
+                     : e->key() == Qt::Key_Escape ? Esci
+                                                  : nullptr;
+    if (!b || !b->isEnabled())
+        return false;
+    b->click();
+    return true;
+}
+
+void ArchAcq::keyPressEvent(QKeyEvent* e)
+{
+    if (!gestiscoTasto(e))
+        QWidget::keyPressEvent(e);
+}
+
+bool ArchAcq::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && gestiscoTasto(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::eventFilter(o, e);
+}
+
+void ArchAcq::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    if (Esci->isEnabled())
+        esco();
+}
+
+void RegistroPaginaArchAcq()
+{
+    RegistroPagine::istanza().registro(Pagina::ArchAcq, [] { return new ArchAcq; });
+}
+
+} // namespace gasecu

@@ -1,0 +1,50 @@
+#pragma once
+// The card list and the vehicle card boxes the store page and the archive
+// page share: the list filter on boxes 0 and 1 and the picking of a card.
+#include "pages/recording/vehicle_cards.h"
+
+#include <QObject>
+
+#include <array>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+namespace gasecu {
+
+class CorniceScheda : public QObject {
+    Q_OBJECT
+public:
+    // spunte: every row has a tick box (the archive page).
+    CorniceScheda(QWidget* pagina, const QString& sezione, bool spunte);
+
+    QListWidget* ElencoEsi;
+    QGroupBox* Scheda;
+    std::array<QLineEdit*, CampiScheda> Inf_Scheda{};
+    std::array<QLabel*, CampiScheda> LabScheda{};
+    // The key of each list row, at the same index (the hidden list of identifiers).
+    std::vector<RigaSchede> righe;
+
+    // Rebuilds the list from boxes 0 and 1.
+    void filtro();
+    // Fills the boxes from the card of a row; nothing when it is gone.
+    void scelgo(int riga);
+    void svuoto();
+    // " SCHEDA - brand model ".
+    void aggiornoTitolo();
+    std::vector<RigaSchede> spuntate() const;
+    SchedaVeicolo scheda() const;
+    // The list and the card frame disabled (the archive cannot be opened).
+    void disabilito();
+
+private:
+    QString sezione_;
+    bool spunte_ = false;
+    bool filtroAttivo_ = true;
+};
+
+} // namespace gasecu

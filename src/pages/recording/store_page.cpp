@@ -1,0 +1,207 @@
+#include "pages/recording/store_page.h"
+
+#include "live/recording.h"
+#include "pages/recording/card_frame.h"
+#include "shell/file_utils.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/settings.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace gasecu {
+
+namespace {
+
+const QString Sezione = QStringLiteral("Memorf");
+
+QString testo(const char* chiave) { return LeggoTestoLingua(Sezione, QLatin1String(chiave)); }
+QString titolo() { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")); }
+QString testoPercorso(const std::filesystem::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
+
+bool enterOTab(QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+} // namespace
+
+void TornoAllaPaginaVivo(Pagina pagina)
+{
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::VisualDati));
+    if (QWidget* vivo = RegistroPagine::istanza().pagina(Pagina::VisualDati))
+        AbilitoConservandoFuoco(vivo, true);
+    RegistroPagine::istanza().scarico(pagina);
+}
+
+Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    ImpostoColoreSfondo(this);
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::Memorf));
+    setWindowTitle(testo("CAPTION"));
+    cornice = new CorniceScheda(this, Sezione, false);
+    // these three become folder and file names
+    const QRegularExpression ammessi(QStringLiteral("[A-Za-z0-9 ()\\-_\\[\\]]*"));
+    for (int i : {CampoMarca, CampoModello, CampoFile})
+        cornice->Inf_Scheda[std::size_t(i)]->setValidator(new QRegularExpressionValidator(ammessi, this));
+
+    Esci = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")), this);
+    Esci->setObjectName(QStringLiteral("Esci"));
+    Esci->setToolTip(QStringLiteral("ESC"));
+    Memorizza = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("MEMORIZZA")), this);
+    Memorizza->setObjectName(QStringLiteral("Memorizza"));
+    connect(Esci, &QPushButton::clicked, this, &Memorf::esco);
+    connect(Memorizza, &QPushButton::clicked, this, &Memorf::memorizzo);
+
+    auto* colonna = new QVBoxLayout(this);
+    colonna->addWidget(cornice->ElencoEsi, 1, Qt::AlignHCenter);
+    colonna->addWidget(cornice->Scheda, 0, Qt::AlignHCenter);
+    auto* tasti = new QHBoxLayout;
+    tasti->addStretch();
+    tasti->addWidget(Esci);
+    tasti->addWidget(Memorizza);
+    tasti->addStretch();
+    colonna->addLayout(tasti);
+
+    cornice->ElencoEsi->installEventFilter(this);
+    for (QLineEdit* e : cornice->Inf_Scheda)
+        e->installEventFilter(this);
+
+    if (AproSchede()) {
+        cornice->filtro();
+    } else {
+        cornice->disabilito();
+        Memorizza->setEnabled(false);
+    }
+    PosizionoForm(this, -300);
+}
+
+Memorf::~Memorf()
+{
+    // the archive is one connection: only the page that still holds it closes it
+    if (!chiusa_)
+        ChiudoSchede();
+}
+
+void Memorf::memorizzo()
+{
+    auto& box = cornice->Inf_Scheda;
+    for (int i : {CampoMarca, CampoModello, CampoFile}) {
+        if (box[std::size_t(i)]->text().trimmed().isEmpty()) {
+            QApplication::beep();
+            box[std::size_t(i)]->setFocus();
+            return;
+        }
+    }
+    const SchedaVeicolo s = cornice->scheda();
+    const QString marca = s[CampoMarca].trimmed(), modello = s[CampoModello].trimmed(),
+                  file = s[CampoFile].trimmed().toUpper();
+    const auto percorso = PercorsoRegistrazioneScheda(marca, modello, file);
+    if (!percorso) {
+        MostroMessaggio(testo("NOME_NON_VALIDO"), 48, titolo());
+        return;
+    }
+    // An existing card, or a recording already at its path, is replaced only when the user says so.
+    const char* domanda = nullptr;
+    if (CercoScheda(marca, modello, file))
+        domanda = "SOVRASCRIVO";
+    else if (std::filesystem::exists(std::filesystem::symlink_status(*percorso)))
+        domanda = "FILE_ESISTENTE";
+    if (domanda) {
+        QApplication::beep();
+        if (MostroMessaggio(testo(domanda), 4 + 32, titolo()) != EsitoSi) {
+            box[CampoFile]->setFocus();
+            return;
+        }
+    }
+    const std::filesystem::path cartella = percorso->parent_path();
+    if (!CreoCartella(cartella)) {
+        MostroMessaggio(testo("ERRORE_CARTELLA").arg(testoPercorso(cartella)), 48, titolo());
+        return;
+    }
+    QString errore;
+    if (!SalvoScheda(s, &errore)) {
+        MostroMessaggio(testo("ERRORE_SCHEDA") + QLatin1Char('\n') + errore, 48, titolo());
+        return;
+    }
+    if (!CancelloFileRegistrazione(*percorso)) {
+        MostroMessaggio(testo("ERRORE_FILE").arg(testoPercorso(*percorso)), 48, titolo());
+        return;
+    }
+    if (ScrivoImpostazione(FileImpostazioni(), QStringLiteral("MEMORIZZAZIONE"), QStringLiteral("FileMemor"),
+                           testoPercorso(*percorso)))
+        VisualizzoFileRegistrazione();
+    chiudo();
+}
+
+QString Memorf::CreoNomeFile() const
+{
+    return PropostaNomeFile(cornice->Inf_Scheda[CampoMarca]->text(), cornice->Inf_Scheda[CampoModello]->text());
+}
+
+void Memorf::esco()
+{
+    if (Finestra() && !Finestra()->abilitata())
+        return;
+    chiudo();
+}
+
+void Memorf::chiudo()
+{
+    if (chiusa_)
+        return;
+    chiusa_ = true;
+    ChiudoSchede();
+    TornoAllaPaginaVivo(Pagina::Memorf);
+}
+
+void Memorf::keyPressEvent(QKeyEvent* e)
+{
+    const bool modificatori = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (!modificatori && e->key() == Qt::Key_Escape && Esci->isEnabled())
+        Esci->click();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+bool Memorf::eventFilter(QObject* o, QEvent* e)
+{
+    auto* box = qobject_cast<QLineEdit*>(o);
+    if (e->type() == QEvent::KeyPress && enterOTab(static_cast<QKeyEvent*>(e))) {
+        focusNextChild();
+        return true;
+    }
+    if (box && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        if (box->text() != box->text().trimmed()) {
+            const QSignalBlocker fermo(box); // tidying the box does not refilter the list
+            box->setText(box->text().trimmed());
+        }
+        if (e->type() == QEvent::FocusOut)
+            cornice->aggiornoTitolo();
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void Memorf::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    if (Esci->isEnabled())
+        esco();
+}
+
+void RegistroPaginaMemorf()
+{
+    RegistroPagine::istanza().registro(Pagina::Memorf, [] { return new Memorf; });
+}
+
+} // namespace gasecu

@@ -1,0 +1,45 @@
+#pragma once
+// The page Memorf: gives the next recording a vehicle card in the acquisition
+// archive and makes the card's file the live page's recording file.
+#include "shell/pages.h"
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace gasecu {
+
+class CorniceScheda;
+
+class Memorf : public QWidget {
+    Q_OBJECT
+public:
+    explicit Memorf(QWidget* genitore = nullptr);
+    ~Memorf() override;
+
+    CorniceScheda* cornice;
+    QPushButton* Memorizza;
+    QPushButton* Esci;
+
+    void memorizzo();
+    void esco();
+    // A proposal for the identifier from boxes 0 and 1 (the page does not use it itself).
+    QString CreoNomeFile() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void chiudo();
+    bool chiusa_ = false;
+};
+
+void RegistroPaginaMemorf();
+
+// What the store page and the settings dialog do when they close over the
+// live page: page code of the live page again, the live page enabled.
+void TornoAllaPaginaVivo(Pagina pagina);
+
+} // namespace gasecu

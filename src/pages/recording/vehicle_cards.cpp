@@ -1,0 +1,309 @@
+#include "pages/recording/vehicle_cards.h"
+
+#include "platform/files.h"
+#include "sensordb/sensor_database.h"
+#include "shell/conversions.h"
+#include "shell/file_utils.h"
+#include "shell/program.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <cmath>
+#include <set>
+#include <system_error>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString NomeArchivio = QStringLiteral("ARCHDATI.MDB");
+
+QString pieno(const QString& t, int n) { return t.leftJustified(n, QLatin1Char(' '), true); }
+
+QString testoPercorso(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
+
+fs::path percorsoDi(const QString& t) { return fs::path(QFile::encodeName(t).toStdString()); }
+
+// The key as looked up: trailing blanks and letter case do not count.
+const QString CondizioneChiave = QStringLiteral(
+    "rtrim(MARCA) = ? COLLATE NOCASE AND rtrim(MODELLO) = ? COLLATE NOCASE AND rtrim(FILE) = ? COLLATE NOCASE");
+
+QVariantList chiave(const QString& marca, const QString& modello, const QString& file)
+{
+    return {marca.trimmed(), modello.trimmed(), file.trimmed().toUpper()};
+}
+
+bool iniziaCon(const QString& testo, const QString& prefisso)
+{
+    return testo.startsWith(prefisso, Qt::CaseInsensitive);
+}
+
+// A path in lower case with its components resolved as far as they exist:
+// spellings that name one folder compare equal.
+QString forma(const fs::path& p)
+{
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    if (ec)
+        c = p.lexically_normal();
+    QString s = testoPercorso(c).toLower();
+    while (s.size() > 1 && s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    return s;
+}
+
+bool rimuovoSeVuota(const fs::path& cartella)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(cartella, ec);
+    if (ec || !fs::is_directory(st) || !fs::is_empty(cartella, ec) || ec)
+        return false;
+    return fs::remove(cartella, ec);
+}
+
+int numeroErrore(int e)
+{
+    struct Voce {
+        int errno_, numero;
+    };
+    static constexpr Voce tabella[] = {{ENOSPC, 61}, {EDQUOT, 61}, {EMFILE, 67},      {ENFILE, 67},
+                                       {EIO, 71},    {ENXIO, 71},  {ENOMEDIUM, 71},   {EISDIR, 75},
+                                       {ENOTDIR, 75}, {EACCES, 75}, {ENAMETOOLONG, 75}, {ENOENT, 76}};
+    for (const Voce& v : tabella)
+        if (v.errno_ == e)
+            return v.numero;
+    return 0;
+}
+
+} // namespace
+
+QString RigaSchede::testo() const { return pieno(marca.trimmed().toUpper(), 50) + pieno(modello.trimmed(), 50); }
+
+bool AproSchede(QString* errore) { return AproArchivioAcquisizioni(CartellaProgramma, NomeArchivio, errore); }
+
+void ChiudoSchede() { ChiudoArchivioAcquisizioni(); }
+
+bool NomeSchedaValido(const QString& nome)
+{
+    if (nome.trimmed().isEmpty())
+        return false;
+    for (QChar c : nome) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' ||
+                        u == '(' || u == ')' || u == '-' || u == '_' || u == '[' || u == ']';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+fs::path CartellaDatiArchivio() { return CartellaProgramma / "ARCHIVI" / "DIR_DATI"; }
+
+std::optional<fs::path> PercorsoRegistrazioneScheda(const QString& marca, const QString& modello, const QString& file)
+{
+    if (!NomeSchedaValido(marca) || !NomeSchedaValido(modello) || !NomeSchedaValido(file))
+        return std::nullopt;
+    const fs::path p = resolveNoCase(CartellaDatiArchivio(), {marca.trimmed(), modello.trimmed(),
+                                                              file.trimmed().toUpper() + QStringLiteral(".ACQ")});
+    // a linked brand or model folder would lead a delete or a store out of the archive
+    std::error_code ec;
+    for (const fs::path& c : {p.parent_path().parent_path(), p.parent_path()})
+        if (fs::is_symlink(fs::symlink_status(c, ec)))
+            return std::nullopt;
+    return p;
+}
+
+std::vector<RigaSchede> FiltroSchede(const QString& b, const QString& m)
+{
+    std::vector<RigaSchede> righe;
+    if (!ArchivioAcquisizioni)
+        return righe;
+    QSqlQuery q = ArchivioAcquisizioni->query(QStringLiteral(
+        "SELECT MARCA, MODELLO, FILE FROM DATI ORDER BY rtrim(MARCA) COLLATE NOCASE, rtrim(MODELLO) COLLATE NOCASE, "
+        "rtrim(FILE) COLLATE NOCASE"));
+    const QString pb = b.trimmed(), pm = m.trimmed();
+    while (q.next()) {
+        RigaSchede r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        const QString marca = r.marca.trimmed(), modello = r.modello.trimmed();
+        if (marca.isEmpty() || modello.isEmpty())
+            continue;
+        if (iniziaCon(marca, pb) && iniziaCon(modello, pm))
+            righe.push_back(r);
+    }
+    return righe;
+}
+
+std::optional<SchedaVeicolo> CercoScheda(const QString& marca, const QString& modello, const QString& file)
+{
+    if (!ArchivioAcquisizioni)
+        return std::nullopt;
+    QSqlQuery q = ArchivioAcquisizioni->query(
+        QStringLiteral("SELECT MARCA, MODELLO, ANNO, SIGLA_MOTORE, TIPO_CENTR, RIDUTTORE, MISCELATORE, NOTE, FILE "
+                       "FROM DATI WHERE ") +
+            CondizioneChiave,
+        chiave(marca, modello, file));
+    if (!q.next())
+        return std::nullopt;
+    SchedaVeicolo s;
+    for (int i = 0; i < CampiScheda; ++i)
+        s[std::size_t(i)] = q.value(i).isNull() ? QString() : q.value(i).toString();
+    return s;
+}
+
+bool SalvoScheda(const SchedaVeicolo& scheda, QString* errore)
+{
+    QString e;
+    if (!ArchivioAcquisizioni) {
+        e = QStringLiteral("archive not open");
+    } else if (!NomeSchedaValido(scheda[CampoMarca]) || !NomeSchedaValido(scheda[CampoModello]) ||
+               !NomeSchedaValido(scheda[CampoFile])) {
+        e = QStringLiteral("brand, model or identifier not valid");
+    }
+    QVariantList valori;
+    for (int i = 0; i < CampiScheda && e.isEmpty(); ++i) {
+        QString v = scheda[std::size_t(i)].trimmed();
+        if (i == CampoFile)
+            v = v.toUpper();
+        if (v.size() > LimitiScheda[std::size_t(i)])
+            e = QStringLiteral("%1 longer than %2").arg(QLatin1String(ColonneScheda[std::size_t(i)])).arg(LimitiScheda[std::size_t(i)]);
+        valori << v;
+    }
+    if (e.isEmpty()) {
+        Database& db = *ArchivioAcquisizioni;
+        db.handle().transaction();
+        bool ok = db.exec(QStringLiteral("DELETE FROM DATI WHERE ") + CondizioneChiave,
+                          chiave(scheda[CampoMarca], scheda[CampoModello], scheda[CampoFile]), &e);
+        ok = ok && db.exec(QStringLiteral("INSERT INTO DATI (MARCA, MODELLO, ANNO, SIGLA_MOTORE, TIPO_CENTR, RIDUTTORE, "
+                                          "MISCELATORE, NOTE, FILE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           valori, &e);
+        if (ok && db.handle().commit())
+            return true;
+        db.handle().rollback();
+        if (e.isEmpty())
+            e = QStringLiteral("commit failed");
+    }
+    if (errore)
+        *errore = e;
+    return false;
+}
+
+bool CancelloScheda(const QString& marca, const QString& modello, const QString& file)
+{
+    return ArchivioAcquisizioni &&
+           ArchivioAcquisizioni->exec(QStringLiteral("DELETE FROM DATI WHERE ") + CondizioneChiave,
+                                      chiave(marca, modello, file));
+}
+
+QString PropostaNomeFile(const QString& marca, const QString& modello)
+{
+    const QString prefisso = (marca.trimmed() + QStringLiteral("XX")).left(2).toUpper() +
+                             (modello.trimmed() + QStringLiteral("XXXX")).left(4).toUpper();
+    int n = 0;
+    if (ArchivioAcquisizioni) {
+        // the prefix is compared in C++: "_" and "%" are ordinary characters here
+        QSqlQuery q = ArchivioAcquisizioni->query(QStringLiteral("SELECT FILE FROM DATI WHERE FILE IS NOT NULL"));
+        QString ultimo;
+        while (q.next()) {
+            const QString f = q.value(0).toString();
+            if (f.startsWith(prefisso, Qt::CaseInsensitive) && f.compare(ultimo, Qt::CaseInsensitive) > 0)
+                ultimo = f;
+        }
+        if (!ultimo.isEmpty())
+            n = int(std::lround(ConvertoTestoInNumero(ultimo.mid(6, 4))));
+    }
+    return prefisso + QStringLiteral("%1").arg((n + 1) % 10000, 4, 10, QLatin1Char('0'));
+}
+
+bool CancelloFileRegistrazione(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(file, ec);
+    if (!fs::exists(st))
+        return true;
+    if (!fs::is_regular_file(st))
+        return false;
+    TolgoSolaLettura(file);
+    return fs::remove(file, ec) || !fs::exists(fs::symlink_status(file, ec));
+}
+
+void CancelloCartelleVuote(const QString& marca, const QString& modello)
+{
+    if (!NomeSchedaValido(marca) || !NomeSchedaValido(modello))
+        return;
+    const fs::path cartellaMarca = resolveNoCase(CartellaDatiArchivio(), {marca.trimmed()});
+    const fs::path cartellaModello = resolveNoCase(CartellaDatiArchivio(), {marca.trimmed(), modello.trimmed()});
+    rimuovoSeVuota(cartellaModello);
+    rimuovoSeVuota(cartellaMarca);
+}
+
+QStringList CancelloSchede(const std::vector<RigaSchede>& righe)
+{
+    QStringList falliti;
+    for (const RigaSchede& r : righe) {
+        if (CercoScheda(r.marca, r.modello, r.file) && !CancelloScheda(r.marca, r.modello, r.file))
+            falliti << r.marca.trimmed() + QLatin1Char(' ') + r.modello.trimmed() + QLatin1Char(' ') + r.file.trimmed();
+        const auto file = PercorsoRegistrazioneScheda(r.marca, r.modello, r.file);
+        if (file && !CancelloFileRegistrazione(*file))
+            falliti << testoPercorso(*file);
+        CancelloCartelleVuote(r.marca, r.modello);
+    }
+    return falliti;
+}
+
+bool DentroCartellaDati(const fs::path& cartella)
+{
+    const QString dati = forma(CartellaDatiArchivio());
+    const QString c = forma(cartella);
+    return c == dati || c.startsWith(dati + QLatin1Char('/'));
+}
+
+EsitoEsportazioneSchede EsportoSchede(const std::vector<RigaSchede>& righe, const QString& destinazione,
+                                      const std::function<void(const fs::path&)>& avanzamento)
+{
+    EsitoEsportazioneSchede esito;
+    const fs::path cartella = percorsoDi(destinazione.trimmed());
+    // Before anything is touched: a copy onto the archive's own files would lose them.
+    if (DentroCartellaDati(cartella)) {
+        esito.tipo = EsitoEsportazioneSchede::CartellaArchivio;
+        return esito;
+    }
+    if (!CreoCartella(cartella)) {
+        esito.tipo = EsitoEsportazioneSchede::CartellaNonCreata;
+        return esito;
+    }
+    std::set<QString> copiati;
+    for (const RigaSchede& r : righe) {
+        const auto sorgente = PercorsoRegistrazioneScheda(r.marca, r.modello, r.file);
+        std::error_code ec;
+        if (!sorgente || !fs::is_regular_file(fs::symlink_status(*sorgente, ec)))
+            continue; // a card stored without a recording (a link is not one)
+        const QString nome = r.file.trimmed().toUpper();
+        if (!copiati.insert(nome).second) {
+            esito.doppioni << nome;
+            continue;
+        }
+        if (avanzamento)
+            avanzamento(*sorgente);
+        const fs::path destino = cartella / percorsoDi(nome + QStringLiteral(".ACQ"));
+        const fs::path temporaneo = cartella / percorsoDi(QStringLiteral(".") + nome + QStringLiteral(".ACQ.tmp"));
+        fs::remove(temporaneo, ec);
+        ec.clear();
+        fs::copy_file(*sorgente, temporaneo, fs::copy_options::overwrite_existing, ec);
+        if (!ec)
+            fs::rename(temporaneo, destino, ec);
+        if (ec) {
+            std::error_code ignorato;
+            fs::remove(temporaneo, ignorato);
+            esito.numeroErrore = numeroErrore(ec.value());
+            esito.tipo = esito.numeroErrore ? EsitoEsportazioneSchede::ErroreFile : EsitoEsportazioneSchede::AltroErrore;
+            return esito;
+        }
+    }
+    return esito;
+}
+
+} // namespace gasecu

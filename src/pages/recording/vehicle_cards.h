@@ -1,0 +1,86 @@
+#pragma once
+// The vehicle cards of the acquisition archive (table DATI) and the recording
+// files filed under them: the list filter, lookup, store, delete and export
+// the store page and the archive page share. No widgets here.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace gasecu {
+
+inline constexpr int CampiScheda = 9;
+// Box limits: brand, model, year, engine code, ECU type, reducer, mixer, notes, identifier.
+inline constexpr std::array<int, CampiScheda> LimitiScheda{50, 50, 4, 25, 50, 50, 50, 300, 10};
+inline constexpr std::array<const char*, CampiScheda> ColonneScheda{
+    "MARCA", "MODELLO", "ANNO", "SIGLA_MOTORE", "TIPO_CENTR", "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+inline constexpr int CampoMarca = 0, CampoModello = 1, CampoFile = 8;
+
+// One card, field i holding column i; a missing value reads as "".
+using SchedaVeicolo = std::array<QString, CampiScheda>;
+
+// One row of the card list: the key as stored.
+struct RigaSchede {
+    QString marca, modello, file;
+    // Brand trimmed and upper-cased, then model trimmed, each blank-filled to 50.
+    QString testo() const;
+};
+
+// The archive of the program folder opened on ArchivioAcquisizioni.
+bool AproSchede(QString* errore = nullptr);
+void ChiudoSchede();
+
+// Brand, model and identifier become folder and file names: letters A-Z and
+// a-z, digits, blanks and ( ) - _ [ ], not blank. The one test, at store and at use.
+bool NomeSchedaValido(const QString& nome);
+// The folder the recordings are filed in: program folder/ARCHIVI/DIR_DATI.
+std::filesystem::path CartellaDatiArchivio();
+// DIR_DATI/brand/model/IDENTIFIER.ACQ, each name trimmed and found on disk
+// without regard to case; nothing when a name is not valid.
+std::optional<std::filesystem::path> PercorsoRegistrazioneScheda(const QString& marca, const QString& modello,
+                                                                   const QString& file);
+
+// Every card whose trimmed brand begins with b and whose trimmed model begins
+// with m (case ignored), cards without brand or model left out, in brand and
+// model order.
+std::vector<RigaSchede> FiltroSchede(const QString& b, const QString& m);
+// The card of a key, compared without regard to case and trailing blanks.
+std::optional<SchedaVeicolo> CercoScheda(const QString& marca, const QString& modello, const QString& file);
+// Adds the card, or replaces the one of the same key. The identifier is stored
+// upper-cased; a field longer than its column, a blank key or a name that is
+// not valid is refused. False with the reason.
+bool SalvoScheda(const SchedaVeicolo& scheda, QString* errore = nullptr);
+bool CancelloScheda(const QString& marca, const QString& modello, const QString& file);
+// A 10-character identifier for a new card: two letters of the brand and four
+// of the model (X-filled, upper case), then the number after the highest
+// identifier of that prefix, 0001 for the first (9999 wraps to 0000).
+QString PropostaNomeFile(const QString& marca, const QString& modello);
+
+// Removes a regular file (a read-only mark lifted first); true when none is left.
+bool CancelloFileRegistrazione(const std::filesystem::path& file);
+// The model folder, then the brand folder, of a deleted recording, each only
+// when empty; a link or a folder outside DIR_DATI is never touched.
+void CancelloCartelleVuote(const QString& marca, const QString& modello);
+// Deletes the cards with their recordings and the folders left empty; what
+// could not be deleted, one line each.
+QStringList CancelloSchede(const std::vector<RigaSchede>& righe);
+
+// The outcome of an export.
+struct EsitoEsportazioneSchede {
+    enum Tipo { Fatto, CartellaArchivio, CartellaNonCreata, ErroreFile, AltroErrore } tipo = Fatto;
+    int numeroErrore = 0;   // ERRORI_GENERICI number of ErroreFile
+    QStringList doppioni;   // identifiers ticked twice: only the first was copied
+};
+// Whether a folder lies in DIR_DATI or is DIR_DATI itself, under any spelling.
+bool DentroCartellaDati(const std::filesystem::path& cartella);
+// Copies the recordings of the rows into the folder (created when missing),
+// each through a temporary file renamed over the destination; a card without
+// a recording is passed over. avanzamento is told each source before its copy.
+EsitoEsportazioneSchede EsportoSchede(const std::vector<RigaSchede>& righe, const QString& destinazione,
+                                      const std::function<void(const std::filesystem::path&)>& avanzamento = {});
+
+} // namespace gasecu

@@ -1,0 +1,303 @@
+// The store page, the recording settings dialog and the archive page in the
+// whole program, on the real disk and archive file.
+#include "tests/app/program_fixture.h"
+
+#include "live/recording.h"
+#include "live/requested_channels.h"
+#include "pages/recording/archive_page.h"
+#include "pages/recording/card_frame.h"
+#include "pages/recording/export_picker.h"
+#include "pages/recording/settings_page.h"
+#include "pages/recording/store_page.h"
+#include "pages/recording/vehicle_cards.h"
+#include "platform/ini_profile.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fstream>
+
+namespace gasecu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user answers the next message box with its button i (0 the first).
+void RispondoAlMessaggio(int i)
+{
+    QTimer::singleShot(0, [i] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                box->tasti[std::size_t(i)]->click();
+                return;
+            }
+    });
+}
+
+// The user picks a folder in the export picker, or cancels it (empty).
+void ScelgoCartella(const QString& cartella, QString* offerta = nullptr)
+{
+    QTimer::singleShot(0, [cartella, offerta] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                if (offerta)
+                    *offerta = d->directory().absolutePath();
+                if (cartella.isEmpty()) {
+                    d->reject();
+                } else {
+                    d->setDirectory(cartella);
+                    d->selectFile(cartella);
+                    QMetaObject::invokeMethod(d, "accept");
+                }
+                return;
+            }
+    });
+}
+
+class PagineRegistrazione : public Programma {
+protected:
+    void SetUp() override
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(AproSchede());
+        for (auto [b, m, f] : {std::tuple{"FIAT", "Panda", "P1"}, {"Fiat", "Punto", "P2"}, {"FORD", "Puma", "F1"}})
+            ASSERT_TRUE(SalvoScheda(carta(b, m, f)));
+        ChiudoSchede();
+    }
+    void TearDown() override
+    {
+        // pages unloaded here go now, while the loop their timers use is still there
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        PercorsoEsportazione.clear();
+        PercorsoRegistrazione.clear();
+    }
+    static SchedaVeicolo carta(const QString& b, const QString& m, const QString& f)
+    {
+        SchedaVeicolo s;
+        s[CampoMarca] = b;
+        s[CampoModello] = m;
+        s[CampoFile] = f;
+        s[3] = QStringLiteral("188A4000");
+        return s;
+    }
+    static fs::path registrazione(const char* b, const char* m, const char* f, const std::string& byte)
+    {
+        const fs::path p = CartellaDatiArchivio() / b / m / f;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << byte;
+        return p;
+    }
+    static std::string leggo(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static QStringList righe(CorniceScheda* c)
+    {
+        QStringList l;
+        for (int i = 0; i < c->ElencoEsi->count(); ++i)
+            l << c->ElencoEsi->item(i)->text().simplified();
+        return l;
+    }
+    QString fileMemor() const
+    {
+        return LeggoProfilo(FileImpostazioni(), "MEMORIZZAZIONE", "FileMemor", "<none>");
+    }
+    ArchAcq* aproArchivio()
+    {
+        QTest::keyClick(home, Qt::Key_F4);
+        QTest::keyClick(home, Qt::Key_F10, Qt::ShiftModifier);
+        return qobject_cast<ArchAcq*>(RegistroPagine::istanza().pagina(Pagina::ArchAcq));
+    }
+    // What the live page's store action does.
+    Memorf* aproMemorf()
+    {
+        CodicePagina = 1;
+        return qobject_cast<Memorf*>(RegistroPagine::istanza().mostro(Pagina::Memorf));
+    }
+};
+
+TEST_F(PagineRegistrazione, ArchiveOpensFromTheHomeMenuFiltersAndShowsACard)
+{
+    ArchAcq* p = aproArchivio();
+    ASSERT_NE(p, nullptr) << "the utility function's option 9 opens the page";
+    EXPECT_EQ(finestra->windowTitle().contains(LeggoTestoLingua("ArchAcq", "CAPTION")), true);
+    EXPECT_EQ(righe(p->cornice), QStringList({"FIAT Panda", "FIAT Punto", "FORD Puma"}));
+    QTest::keyClicks(p->cornice->Inf_Scheda[CampoMarca], "fi");
+    EXPECT_EQ(righe(p->cornice), QStringList({"FIAT Panda", "FIAT Punto"}));
+    p->cornice->ElencoEsi->setCurrentRow(1);
+    EXPECT_EQ(p->cornice->Inf_Scheda[CampoFile]->text(), "P2");
+    EXPECT_EQ(p->cornice->Inf_Scheda[3]->text(), "188A4000");
+    EXPECT_TRUE(p->cornice->Inf_Scheda[3]->isReadOnly());
+    EXPECT_TRUE(p->cornice->Scheda->title().contains("Fiat Punto"));
+    QTest::keyClick(p, Qt::Key_Escape);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::ArchAcq));
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+}
+
+TEST_F(PagineRegistrazione, ArchiveDeletesTheTickedCardsWithTheirFiles)
+{
+    const fs::path punto = registrazione("Fiat", "Punto", "P2.ACQ", "punto");
+    const fs::path panda = registrazione("FIAT", "Panda", "P1.ACQ", "panda");
+    ArchAcq* p = aproArchivio();
+    ASSERT_NE(p, nullptr);
+    // nothing ticked: the Delete key only says so
+    RispondoAlMessaggio(0);
+    QTest::keyClick(p->cornice->Inf_Scheda[CampoMarca], Qt::Key_Delete);
+    EXPECT_TRUE(fs::exists(punto));
+    p->cornice->ElencoEsi->item(1)->setCheckState(Qt::Checked);
+    RispondoAlMessaggio(1); // No
+    p->Cancella->click();
+    EXPECT_TRUE(fs::exists(punto));
+    RispondoAlMessaggio(0); // Yes
+    QTimer::singleShot(50, [] { RispondoAlMessaggio(0); }); // the "deleted" message
+    p->Cancella->click();
+    EXPECT_FALSE(fs::exists(punto));
+    EXPECT_FALSE(fs::exists(punto.parent_path().parent_path())) << "the emptied brand folder goes";
+    EXPECT_TRUE(fs::exists(panda));
+    EXPECT_EQ(righe(p->cornice), QStringList({"FIAT Panda", "FORD Puma"}));
+}
+
+TEST_F(PagineRegistrazione, ArchiveExportsThroughThePickerAndRefusesItsOwnFolder)
+{
+    const fs::path panda = registrazione("FIAT", "Panda", "P1.ACQ", "panda\r\n");
+    ArchAcq* p = aproArchivio();
+    ASSERT_NE(p, nullptr);
+    p->cornice->ElencoEsi->item(0)->setCheckState(Qt::Checked);
+    // into a model folder of the archive: refused, the recording intact
+    ScelgoCartella(QString::fromStdString(panda.parent_path().string()));
+    QTest::keyClick(p, Qt::Key_F1);
+    EXPECT_EQ(p->Segnalazione->text(), LeggoTestoLingua("EsportaFile", "SEGNALAZIONE.4"));
+    EXPECT_EQ(leggo(panda), "panda\r\n");
+    // to a folder outside it
+    const fs::path fuori = fs::path(dati.path().toStdString()) / "usb";
+    fs::create_directories(fuori);
+    QString offerta;
+    ScelgoCartella(QString::fromStdString(fuori.string()), &offerta);
+    p->Esporta->click();
+    EXPECT_EQ(p->Segnalazione->text(), LeggoTestoLingua("EsportaFile", "SEGNALAZIONE.0"));
+    EXPECT_EQ(leggo(fuori / "P1.ACQ"), "panda\r\n");
+    EXPECT_TRUE(p->isEnabled());
+    // the next export starts from that folder; a cancel leaves everything
+    ScelgoCartella(QString(), &offerta);
+    p->Esporta->click();
+    EXPECT_EQ(offerta, QString::fromStdString(fuori.string()));
+    EXPECT_TRUE(PercorsoEsportazione.isEmpty());
+}
+
+TEST_F(PagineRegistrazione, StoreFilesTheCardAndChoosesTheNextRecordingFile)
+{
+    Memorf* p = aproMemorf();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(CodicePagina, 6);
+    auto& box = p->cornice->Inf_Scheda;
+    QTest::keyClicks(box[CampoMarca], "Fiat/.");
+    EXPECT_EQ(box[CampoMarca]->text(), "Fiat") << "no separators or full stops in a folder name";
+    QTest::keyClicks(box[CampoModello], "Stilo");
+    EXPECT_TRUE(righe(p->cornice).isEmpty());
+    QTest::keyClicks(box[7], "A/C, 1.6");
+    EXPECT_EQ(box[7]->text(), "A/C, 1.6");
+    p->Memorizza->click(); // no identifier
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Memorf));
+    QTest::keyClicks(box[CampoFile], "ab12cd");
+    p->Memorizza->click();
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Memorf));
+    EXPECT_EQ(CodicePagina, 1);
+    const fs::path atteso = CartellaDatiArchivio() / "Fiat" / "Stilo" / "AB12CD.ACQ";
+    EXPECT_EQ(fileMemor(), QString::fromStdString(atteso.string()));
+    EXPECT_EQ(PercorsoRegistrazione, QString::fromStdString(atteso.string()));
+    EXPECT_TRUE(fs::is_directory(atteso.parent_path()));
+    ASSERT_TRUE(AproSchede());
+    EXPECT_EQ((*CercoScheda("FIAT", "stilo", "AB12CD"))[7], "A/C, 1.6");
+    ChiudoSchede();
+
+    // the same key again: asked first; No keeps the recording
+    std::ofstream(atteso) << "recorded";
+    p = aproMemorf();
+    for (auto [i, t] : {std::pair{CampoMarca, "fiat"}, {CampoModello, "STILO"}, {CampoFile, "AB12CD"}})
+        QTest::keyClicks(p->cornice->Inf_Scheda[std::size_t(i)], t);
+    RispondoAlMessaggio(1);
+    p->Memorizza->click();
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Memorf));
+    EXPECT_EQ(leggo(atteso), "recorded");
+    EXPECT_EQ(p->window()->focusWidget(), p->cornice->Inf_Scheda[CampoFile]);
+    RispondoAlMessaggio(0);
+    p->Memorizza->click();
+    EXPECT_FALSE(fs::exists(atteso)) << "Yes replaces the card and its recording";
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Memorf));
+}
+
+TEST_F(PagineRegistrazione, StoreAsksBeforeDeletingARecordingWithoutCard)
+{
+    const fs::path orfana = registrazione("Opel", "Astra", "O1.ACQ", "orphan");
+    Memorf* p = aproMemorf();
+    ASSERT_NE(p, nullptr);
+    for (auto [i, t] : {std::pair{CampoMarca, "Opel"}, {CampoModello, "Astra"}, {CampoFile, "o1"}})
+        QTest::keyClicks(p->cornice->Inf_Scheda[std::size_t(i)], t);
+    RispondoAlMessaggio(1);
+    p->Memorizza->click();
+    EXPECT_EQ(leggo(orfana), "orphan");
+    EXPECT_EQ(fileMemor(), "<none>");
+    QTest::keyClick(p, Qt::Key_Escape);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Memorf));
+    EXPECT_EQ(fileMemor(), "<none>") << "Esc leaves the recording file as it was";
+}
+
+TEST_F(PagineRegistrazione, SettingsListTheChannelsAndSavingForgetsTheFile)
+{
+    ImpostoListaPaginaVivo(false);
+    ASSERT_TRUE(ScrivoProfilo(FileImpostazioni(), "MEMORIZZAZIONE", "FileMemor",
+                              QString::fromStdString((CartellaProgramma / "X.ACQ").string())));
+    VisualizzoFileRegistrazione();
+    ASSERT_FALSE(PercorsoRegistrazione.isEmpty());
+    CodicePagina = 1;
+    const bool rvm = FlagEdizione.RVM;
+    FlagEdizione.RVM = false;
+    auto* p = qobject_cast<ImpReg*>(RegistroPagine::istanza().mostro(Pagina::ImpReg));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(CodicePagina, 16);
+    for (int r = 0; r < ImpReg::Righe; ++r) {
+        ASSERT_EQ(p->Elenco[std::size_t(r)]->count(), 1) << "23 channels fill both columns: " << r;
+        const int id = p->Elenco[std::size_t(r)]->currentData().toInt();
+        EXPECT_TRUE(id != can::ABILSENS && id != can::TIPO_IMP && id != IdConteggioErrori && id != IdTempoCentralina);
+        EXPECT_TRUE(p->Memorizzato[std::size_t(r)]->isChecked());
+        EXPECT_FALSE(p->Memorizzato[std::size_t(r)]->isEnabled());
+    }
+    EXPECT_FALSE(p->DisMem->isVisibleTo(p)) << "the option is the RVM edition's";
+    QTest::keyClick(p, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::ImpReg));
+    p->Salva->click();
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::ImpReg));
+    EXPECT_EQ(CodicePagina, 1);
+    EXPECT_EQ(fileMemor(), "");
+    EXPECT_TRUE(PercorsoRegistrazione.isEmpty());
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "CANALI_A0", QString("Mem%1").arg(can::GIRI), "x"), "1");
+    EXPECT_FALSE(EscludoPrecedenti);
+
+    // the RVM edition offers the option that drops the samples before a start
+    FlagEdizione.RVM = true;
+    p = qobject_cast<ImpReg*>(RegistroPagine::istanza().mostro(Pagina::ImpReg));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->DisMem->isVisibleTo(p));
+    p->DisMem->setChecked(true);
+    p->Salva->click();
+    FlagEdizione.RVM = rvm;
+    EXPECT_TRUE(EscludoPrecedenti);
+}
+
+} // namespace
+} // namespace gasecu::test

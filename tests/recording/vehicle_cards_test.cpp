@@ -1,0 +1,226 @@
+// The vehicle cards in the acquisition archive and the recording files filed
+// under them, on a real archive file and a real disk.
+#include "pages/recording/vehicle_cards.h"
+
+#include "sensordb/sensor_database.h"
+#include "shell/program.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace gasecu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Schede : ::testing::Test {
+    QTemporaryDir dir;
+    fs::path cartella;
+
+    void SetUp() override
+    {
+        cartella = fs::path(dir.path().toStdString());
+        CartellaProgramma = cartella;
+        ASSERT_TRUE(AproSchede());
+    }
+    void TearDown() override
+    {
+        ChiudoSchede();
+        CartellaProgramma.clear();
+    }
+    static SchedaVeicolo scheda(const QString& marca, const QString& modello, const QString& file,
+                                const QString& note = {})
+    {
+        SchedaVeicolo s;
+        s[CampoMarca] = marca;
+        s[CampoModello] = modello;
+        s[CampoFile] = file;
+        s[7] = note;
+        return s;
+    }
+    // A card with its recording on disk.
+    fs::path registrata(const QString& marca, const QString& modello, const QString& file, const std::string& byte)
+    {
+        EXPECT_TRUE(SalvoScheda(scheda(marca, modello, file)));
+        const fs::path p = CartellaDatiArchivio() / marca.toStdString() / modello.toStdString() /
+                           (file.toUpper().toStdString() + ".ACQ");
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << byte;
+        return p;
+    }
+    static std::string leggo(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static QStringList elenco(const QString& b, const QString& m)
+    {
+        QStringList l;
+        for (const RigaSchede& r : FiltroSchede(b, m))
+            l << r.marca.trimmed() + "/" + r.modello.trimmed() + "/" + r.file;
+        return l;
+    }
+};
+
+TEST_F(Schede, StoreReplacesTheCardOfTheSameKeyInAnyCase)
+{
+    ASSERT_TRUE(SalvoScheda(scheda("Fiat", "Punto", "ab12cd", "first")));
+    const auto s = CercoScheda("FIAT  ", "punto", "AB12CD ");
+    ASSERT_TRUE(s);
+    EXPECT_EQ((*s)[CampoFile], "AB12CD") << "the identifier is stored upper-cased";
+    EXPECT_EQ((*s)[7], "first");
+    EXPECT_EQ((*s)[2], "") << "a missing value reads empty";
+    ASSERT_TRUE(SalvoScheda(scheda("FIAT", "PUNTO", "Ab12Cd", "second")));
+    EXPECT_EQ((*CercoScheda("fiat", "punto", "ab12cd"))[7], "second");
+    EXPECT_EQ(FiltroSchede("", "").size(), 1u) << "replaced, not added";
+    EXPECT_EQ(*PercorsoRegistrazioneScheda("Fiat", "Punto", "ab12cd"),
+              cartella / "ARCHIVI" / "DIR_DATI" / "Fiat" / "Punto" / "AB12CD.ACQ");
+}
+
+TEST_F(Schede, StoreRefusesWhatTheColumnsOrTheDiskCannotTake)
+{
+    struct Caso {
+        const char* nome;
+        SchedaVeicolo s;
+    } casi[] = {
+        {"blank identifier", scheda("Fiat", "Punto", "  ")},
+        {"brand longer than 50", scheda(QString(51, 'A'), "Punto", "X")},
+        {"identifier longer than 10", scheda("Fiat", "Punto", "ABCDEFGHIJK")},
+        {"notes longer than 300", scheda("Fiat", "Punto", "X", QString(301, 'n'))},
+        {"a path in the model", scheda("Fiat", "../../x", "X")},
+        {"a slash in the identifier", scheda("Fiat", "Punto", "a/b")},
+        {"an accented letter", scheda("Citroën", "C3", "X")},
+    };
+    for (const Caso& c : casi) {
+        QString errore;
+        EXPECT_FALSE(SalvoScheda(c.s, &errore)) << c.nome;
+        EXPECT_FALSE(errore.isEmpty()) << c.nome;
+    }
+    EXPECT_TRUE(FiltroSchede("", "").empty());
+    EXPECT_FALSE(PercorsoRegistrazioneScheda("Fiat", "..", "X"));
+    EXPECT_TRUE(SalvoScheda(scheda("Fiat", "Punto (188) [1-2]", "X_1-2")));
+}
+
+TEST_F(Schede, FilterListsEveryCardOfBothPrefixes)
+{
+    for (auto [b, m, f] : {std::tuple{"FIAT", "Panda", "P1"}, {"FIAT", "Uno", "U1"}, {"FORD", "Puma", "F1"},
+                           {"Fiat", "Punto", "P2"}, {"Opel", "Astra", "O1"}})
+        ASSERT_TRUE(SalvoScheda(scheda(b, m, f)));
+    // a card without a model, as an older archive may hold
+    ASSERT_TRUE(ArchivioAcquisizioni->exec("INSERT INTO DATI (MARCA, MODELLO, FILE) VALUES ('FIAT', '  ', 'Z')"));
+    EXPECT_EQ(elenco("F", "P"), QStringList({"FIAT/Panda/P1", "Fiat/Punto/P2", "FORD/Puma/F1"}))
+        << "a brand's other model does not end the list";
+    EXPECT_EQ(elenco("fi", ""), QStringList({"FIAT/Panda/P1", "Fiat/Punto/P2", "FIAT/Uno/U1"}))
+        << "both spellings of the brand, the card without a model left out";
+    EXPECT_EQ(elenco("", "").size(), 5);
+    EXPECT_TRUE(elenco("X", "").isEmpty());
+    EXPECT_EQ(FiltroSchede("fi", "").front().testo(), QString("FIAT").leftJustified(50) + QString("Panda").leftJustified(50));
+    EXPECT_EQ(FiltroSchede("fi", "pu").front().testo().left(4), "FIAT") << "rows show the brand upper-cased";
+}
+
+TEST_F(Schede, DeleteRemovesCardsFilesAndTheFoldersLeftEmpty)
+{
+    registrata("Fiat", "Punto", "A1", "a1");
+    registrata("Fiat", "Panda", "B1", "b1");
+    registrata("Fiat", "Panda", "B2", "b2");
+    const fs::path stray = registrata("Ford", "Ka", "K1", "k1").parent_path() / "NOTE.TXT";
+    std::ofstream(stray) << "kept";
+    ASSERT_TRUE(SalvoScheda(scheda("Opel", "Corsa", "NOFILE"))); // a card stored without a recording
+    const fs::path sola = registrata("Fiat", "Panda", "B2", "b2");
+    fs::permissions(sola, fs::perms::owner_read); // read-only
+
+    // the rows come upper-cased from the list, as the page has them
+    const QStringList falliti = CancelloSchede({{"FIAT", "Punto", "A1"}, {"FIAT", "Panda", "B2"}, {"FORD", "Ka", "K1"},
+                                                {"OPEL", "Corsa", "NOFILE"}, {"GONE", "Card", "X"}});
+    EXPECT_TRUE(falliti.isEmpty()) << falliti.join('\n').toStdString();
+    const fs::path dati = CartellaDatiArchivio();
+    EXPECT_FALSE(fs::exists(dati / "Fiat" / "Punto")) << "the model folder left empty goes";
+    EXPECT_FALSE(fs::exists(sola));
+    EXPECT_TRUE(fs::exists(dati / "Fiat" / "Panda" / "B1.ACQ"));
+    EXPECT_TRUE(fs::exists(stray)) << "a folder that still holds a file stays";
+    EXPECT_EQ(elenco("", ""), QStringList({"Fiat/Panda/B1"}));
+    // a brand folder that is a link to elsewhere is never followed
+    const fs::path altrove = cartella / "elsewhere" / "Ka";
+    fs::create_directories(altrove);
+    std::ofstream(altrove / "L1.ACQ") << "other";
+    fs::create_directory_symlink(cartella / "elsewhere", dati / "Lancia");
+    ASSERT_TRUE(SalvoScheda(scheda("Lancia", "Ka", "L1")));
+    CancelloSchede({{"LANCIA", "Ka", "L1"}});
+    EXPECT_TRUE(fs::exists(altrove / "L1.ACQ"));
+    EXPECT_TRUE(fs::is_symlink(dati / "Lancia"));
+    EXPECT_FALSE(CercoScheda("Lancia", "Ka", "L1")) << "the card itself goes";
+    fs::remove(dati / "Lancia");
+    CancelloSchede({{"FIAT", "Panda", "B1"}});
+    EXPECT_FALSE(fs::exists(dati / "Fiat")) << "the brand folder goes with its last model";
+    EXPECT_TRUE(fs::exists(dati));
+}
+
+TEST_F(Schede, ExportCopiesTheTickedRecordingsAndReportsDuplicates)
+{
+    registrata("Fiat", "Punto", "A1", "punto a1\r\n");
+    registrata("Ford", "Ka", "A1", "ka a1\r\n");
+    registrata("Opel", "Astra", "O1", "astra\r\n");
+    ASSERT_TRUE(SalvoScheda(scheda("Opel", "Corsa", "NOFILE")));
+    const fs::path chiavetta = cartella / "usb" / "new folder";
+    std::ofstream(cartella / "old.ACQ") << "old";
+    std::vector<fs::path> copiati;
+    const auto e = EsportoSchede({{"FIAT", "Punto", "A1"}, {"OPEL", "Corsa", "NOFILE"}, {"FORD", "Ka", "A1"},
+                                  {"OPEL", "Astra", "O1"}},
+                                 QString::fromStdString(chiavetta.string()) + " ",
+                                 [&](const fs::path& p) { copiati.push_back(p); });
+    EXPECT_EQ(e.tipo, EsitoEsportazioneSchede::Fatto);
+    EXPECT_EQ(e.doppioni, QStringList({"A1"}));
+    EXPECT_EQ(leggo(chiavetta / "A1.ACQ"), "punto a1\r\n") << "the first one stays, the second is not copied over it";
+    EXPECT_EQ(leggo(chiavetta / "O1.ACQ"), "astra\r\n");
+    EXPECT_EQ(copiati.size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(chiavetta), fs::directory_iterator()), 2) << "no temporary left";
+}
+
+TEST_F(Schede, ExportIntoTheArchiveIsRefusedUnderAnySpelling)
+{
+    const fs::path r = registrata("Fiat", "Punto", "A1", "recording");
+    const fs::path dati = CartellaDatiArchivio();
+    fs::create_symlink(dati / "Fiat", cartella / "link");
+    const std::string base = cartella.string();
+    for (const std::string& d : {dati.string(), dati.string() + "/Fiat/Punto", base + "/archivi/dir_dati/FIAT/punto",
+                                 base + "/ARCHIVI/x/../DIR_DATI/", base + "/link/Punto"}) {
+        const auto e = EsportoSchede({{"FIAT", "Punto", "A1"}}, QString::fromStdString(d));
+        EXPECT_EQ(e.tipo, EsitoEsportazioneSchede::CartellaArchivio) << d;
+        EXPECT_EQ(leggo(r), "recording") << d;
+    }
+    EXPECT_FALSE(fs::exists(cartella / "archivi")) << "nothing created on a refused export";
+    // a folder beside the archive's data is fine
+    EXPECT_EQ(EsportoSchede({{"FIAT", "Punto", "A1"}}, QString::fromStdString(base + "/ARCHIVI")).tipo,
+              EsitoEsportazioneSchede::Fatto);
+    EXPECT_EQ(leggo(cartella / "ARCHIVI" / "A1.ACQ"), "recording");
+}
+
+TEST_F(Schede, ExportFailuresNameTheirCause)
+{
+    registrata("Fiat", "Punto", "A1", "recording");
+    std::ofstream(cartella / "afile") << "x";
+    EXPECT_EQ(EsportoSchede({{"FIAT", "Punto", "A1"}}, QString::fromStdString((cartella / "afile" / "sub").string())).tipo,
+              EsitoEsportazioneSchede::CartellaNonCreata);
+    // a folder standing where the copy goes
+    fs::create_directories(cartella / "dest" / "A1.ACQ" / "inside");
+    const auto e = EsportoSchede({{"FIAT", "Punto", "A1"}}, QString::fromStdString((cartella / "dest").string()));
+    EXPECT_EQ(e.tipo, EsitoEsportazioneSchede::ErroreFile);
+    EXPECT_NE(e.numeroErrore, 0);
+    EXPECT_TRUE(fs::exists(cartella / "dest" / "A1.ACQ" / "inside"));
+}
+
+TEST_F(Schede, NameProposalFollowsTheHighestIdentifierOfItsPrefix)
+{
+    EXPECT_EQ(PropostaNomeFile("VW", "Up"), "VWUPXX0001") << "an empty archive";
+    for (const char* f : {"FIPUNT0007", "FIPUNT0003", "FIPANX0042"})
+        ASSERT_TRUE(SalvoScheda(scheda("Fiat", "Punto", f)));
+    EXPECT_EQ(PropostaNomeFile("VW", "Up"), "VWUPXX0001");
+    EXPECT_EQ(PropostaNomeFile(" fiat ", "punto"), "FIPUNT0008");
+    ASSERT_TRUE(SalvoScheda(scheda("Fiat", "Punto", "FIPUNT9999")));
+    EXPECT_EQ(PropostaNomeFile("Fiat", "Punto"), "FIPUNT0000");
+}
+
+} // namespace
+} // namespace gasecu::test
