@@ -23,6 +23,9 @@
 #include "mapfiles/pages/upload_page.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/report_export_page.h"
+#include "pages/ecuinfo/ecu_erase_page.h"
+#include "pages/ecuinfo/ecu_info_page.h"
+#include "obd/ports.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -192,8 +195,12 @@ public:
         installoSeLaImplementa<ContinuazionePagina>(p, w);
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
+        if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
+            Programmazione.aggiungo(o);
+        if (auto* v = dynamic_cast<VistaIdentificazioneOBD*>(w))
+            VisteOBD.identificazione = v;
     }
-    void scaricata(Pagina p, QWidget*) override
+    void scaricata(Pagina p, QWidget* w) override
     {
         PortePagina<PortaParametri>::rimuovo(p);
         PortePagina<PortaProgrammazione>::rimuovo(p);
@@ -203,6 +210,10 @@ public:
         PortePagina<PortaTestAttuatori>::rimuovo(p);
         PortePagina<ContinuazionePagina>::rimuovo(p);
         RegistroRecuperi.rimuovo(p);
+        if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
+            Programmazione.rimuovo(o);
+        if (auto* v = dynamic_cast<VistaIdentificazioneOBD*>(w); v && VisteOBD.identificazione == v)
+            VisteOBD.identificazione = nullptr;
     }
 };
 
@@ -233,6 +244,8 @@ void CollegoSottosistemi()
     RegistroPaginaUpLoad();
     RegistroPaginaDiagnostica();
     RegistroPaginaEsportaReport();
+    RegistroPaginaVisInf();
+    RegistroPaginaCancECU();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
