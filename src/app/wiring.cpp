@@ -43,6 +43,7 @@
 #include "shell/ui.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,15 +58,19 @@ QColor ColoreDaBgr(std::uint32_t v)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+// In the status panel only: pages have message labels of the same names.
 QLabel* campoStato(MDISeqF* w, int campo)
 {
+    QFrame* box = w->BoxMessaggi();
+    if (!box)
+        return nullptr;
     switch (campo) {
     case 0:
-        return w->findChild<QLabel*>(QStringLiteral("Segnalazione"));
+        return box->findChild<QLabel*>(QStringLiteral("Segnalazione"));
     case 1:
-        return w->findChild<QLabel*>(QStringLiteral("Segnalazione1"));
+        return box->findChild<QLabel*>(QStringLiteral("Segnalazione1"));
     case 2:
-        return w->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
+        return box->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
     default:
         return nullptr;
     }

@@ -137,6 +137,8 @@ void PaginaCancellazione::sequenza(const Disposizione& c)
         EXPECT_EQ(flash->security.resets, 1);
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(pagina->Esci->hasFocus() || !pagina->isActiveWindow());
+        // the link colours its own status field, not the page's label of the same name
+        EXPECT_EQ(pagina->Segnalazione->palette().color(QPalette::WindowText), QColor(Qt::black));
     }
 }
 
@@ -206,6 +208,48 @@ TEST_F(PaginaCancellazione, EscLeavesToTheHomePageDeleteKeyStartsTheErase)
     ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::CancECU); }, 3000));
     EXPECT_EQ(CodicePagina, 0);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaCancellazione, NoAnswerToTheRoutineResultEndsTheEraseWithoutAReset)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({Bytes{0x33, 0x02}, 1, std::nullopt});
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.2"));
+    EXPECT_EQ(conta({0x33, 0x02}), 1) << "the step's time-out ends the process";
+    EXPECT_EQ(conta({0x11, 0x01}), 0);
+    EXPECT_FALSE(Programmazione.inCorso());
+    // the link came back and the erase can be asked for again
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && conta({0x11, 0x01}) == 1; }, 60000));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+}
+
+TEST_F(PaginaCancellazione, RefusedRoutineEndsTheEraseWithTheReasonOnTheStatusLine)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({Bytes{0x31, 0x02}, 1, Bytes{0x7F, 0x31, 0x12}});
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return conta({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}) == 1; }, 60000));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 5000));
+    EXPECT_EQ(pagina->Segnalazione->text(), "");
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_TRUE(Finestra()->testoStato(FinestraPrincipale::Campo::Segnalazione1).contains("12H"));
+    loop.advance(3000);
+    EXPECT_EQ(conta({0x33, 0x02}), 0);
+    EXPECT_EQ(conta({0x11, 0x01}), 0);
+    EXPECT_TRUE(flash->erases.empty());
 }
 
 } // namespace
