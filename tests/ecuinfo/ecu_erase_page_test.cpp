@@ -1,7 +1,7 @@
 // The ECU erase page in the whole program, opened from the home menu, against
 // the simulated ECU with its flash: the requests the ECU receives, what its
 // flash holds afterwards and what the page shows.
-#include "tests/app/program_fixture.h"
+#include "tests/ecuinfo/page_fixture.h"
 
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "shell/language.h"
@@ -25,7 +25,7 @@ struct Rifiuti {
     bool completa;
 };
 
-class PaginaCancellazione : public Programma {
+class PaginaCancellazione : public ProgrammaPagina {
 protected:
     void sequenza(const Disposizione& c);
     void rifiuti(const Rifiuti c);
@@ -40,18 +40,14 @@ protected:
             flash->flash[a] = std::uint8_t(a);
         flash->flash[0xFBFF0] = 0x12;
         flash->flash[0xFC000] = 0x34;
-        QTest::keyClick(home, Qt::Key_F3); // starts the link
-        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        collego();
+        if (HasFatalFailure())
+            return;
         QTest::keyClick(home, Qt::Key_F4);
         QTest::keyClick(home, Qt::Key_F2, Qt::ShiftModifier);
         pagina = qobject_cast<CancECU*>(RegistroPagine::istanza().pagina(Pagina::CancECU));
         ASSERT_NE(pagina, nullptr) << "the utilities' second option opens the erase page";
         EXPECT_EQ(CodicePagina, CancECU::Codice);
-    }
-    static bool fermo()
-    {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
     }
     static QString testo(const char* chiave) { return LeggoTestoLingua("CancECU", chiave); }
     bool finita() const
@@ -73,10 +69,6 @@ protected:
                 r.push_back(q);
         }
         return r;
-    }
-    int conta(const Bytes& richiesta) const
-    {
-        return int(std::count(ecu->requests.begin(), ecu->requests.end(), richiesta));
     }
 
     std::shared_ptr<sim::FlashState> flash;
@@ -249,6 +241,41 @@ TEST_F(PaginaCancellazione, RefusedRoutineEndsTheEraseWithTheReasonOnTheStatusLi
     loop.advance(3000);
     EXPECT_EQ(conta({0x33, 0x02}), 0);
     EXPECT_EQ(conta({0x11, 0x01}), 0);
+    EXPECT_TRUE(flash->erases.empty());
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaCancellazione, NoAnswerToTheSeedAsksForItAgainOnTheNewLink)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({Bytes{0x27, 0x01}, 1, std::nullopt});
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->Segnalazione->text() == testo("SEGNALAZIONE.2"); }, 20000));
+    // the code of the seed request survives the reconnection: the erase goes on
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+    EXPECT_EQ(conta({0x27, 0x01}), 2);
+    EXPECT_EQ(flash->erases.size(), 1u);
+}
+
+TEST_F(PaginaCancellazione, RefusedKeyResetsTheEcuAndTheEraseEndsOnTheTimeOut)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({Bytes{0x27, 0x02}, 1, Bytes{0x7F, 0x27, 0x22}});
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.2"));
+    EXPECT_EQ(conta({0x11, 0x01}), 1);
+    EXPECT_EQ(conta({0x27, 0x01}), 1) << "no new seed after the key was refused";
     EXPECT_TRUE(flash->erases.empty());
 }
 

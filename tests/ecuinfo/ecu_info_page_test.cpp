@@ -1,7 +1,8 @@
 // The identification and counters page in the whole program, opened from the
 // home menu, against the simulated ECU with its counters and a car behind it.
-#include "tests/app/program_fixture.h"
+#include "tests/ecuinfo/page_fixture.h"
 
+#include "mapfiles/map_image.h"
 #include "obd/obd_state.h"
 #include "pages/ecuinfo/ecu_info_page.h"
 #include "shell/conversions.h"
@@ -10,13 +11,14 @@
 #include "sim/sim_counters.h"
 #include "sim/sim_obd.h"
 
+#include <QFile>
 #include <QFrame>
 #include <QPushButton>
 
 namespace gasecu::test {
 namespace {
 
-class PaginaInfo : public Programma {
+class PaginaInfo : public ProgrammaPagina {
 protected:
     void apro(const char* tipo = "QKS", bool rvm = false)
     {
@@ -25,12 +27,20 @@ protected:
             return;
         FlagEdizione.RVM = rvm;
         contatori = sim::InstalloContatori(*ecu, modello(tipo));
+        // the maps read before: record 16 carries the calibration mark
+        std::vector<std::uint16_t> parole(4000, 0);
+        parole[15] = 123;
+        const QByteArray immagine = CreoImmagineMappa(parole);
+        QFile f(QString::fromStdString(PercorsoImmagineMappa().string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(immagine);
+        f.close();
         car.tipoImpostato = 16;
         car.opzione = 1;
         car.installo(*ecu);
-        // The diagnostics function starts the link; its first option opens the page.
-        QTest::keyClick(home, Qt::Key_F3);
-        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        collego();
+        if (HasFatalFailure())
+            return;
         QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
         pagina = qobject_cast<VisInf*>(RegistroPagine::istanza().pagina(Pagina::VisInf));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the identification page";
@@ -43,21 +53,12 @@ protected:
         Programma::TearDown();
         FlagEdizione.RVM = false;
     }
-    static bool fermo()
-    {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
-    }
     void avanzo(int ms)
     {
         for (int t = 0; t < ms; t += 100) {
             loop.advance(100);
             QCoreApplication::processEvents();
         }
-    }
-    int conta(const Bytes& richiesta) const
-    {
-        return int(std::count(ecu->requests.begin(), ecu->requests.end(), richiesta));
     }
     // Position of the first such request from `da` on; -1 when none.
     int posizione(const Bytes& richiesta, int da = 0) const
@@ -97,6 +98,7 @@ TEST_F(PaginaInfo, ShowsTheEcuAndFollowsIt)
     EXPECT_EQ(riga(14), "1-01:00");
     EXPECT_EQ(riga(15), "0-01:00");
     EXPECT_EQ(riga(16), "3/4");
+    EXPECT_EQ(pagina->lblVersioneCalOEMBK->text(), "23");
     for (int i : {0, 1, 3, 4, 8, 9, 10, 11, 14, 15, 16})
         EXPECT_FALSE(rossa(i)) << i;
     EXPECT_EQ(pagina->LabInfC[14]->text(), LeggoTestoLingua("VisInf", "LABINFC.14"));
@@ -142,6 +144,8 @@ TEST_F(PaginaInfo, CounterResetWritesBothBlocksInOneQueue)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(pagina->CancellaContatori->isVisible());
+    EXPECT_TRUE(pagina->LblMicro->isVisible());
+    EXPECT_EQ(pagina->LblMicro->text(), "MicroP : " + IdentificazioneCentralina.CodiceMicro);
     const int da = int(ecu->requests.size());
     // both clicked before the sender acts: one queue, the minute counters first
     pagina->CancellaContatoriF->click();
