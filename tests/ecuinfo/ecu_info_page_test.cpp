@@ -20,13 +20,15 @@ namespace {
 
 class PaginaInfo : public ProgrammaPagina {
 protected:
-    void apro(const char* tipo = "QKS", bool rvm = false)
+    void apro(const char* tipo = "QKS", bool rvm = false, std::size_t lunghezzaRisposta = 100)
     {
-        avvio(modello(tipo));
+        sim::EcuModel m = modello(tipo);
+        m.replyLength = lunghezzaRisposta;
+        avvio(m);
         if (HasFatalFailure())
             return;
         FlagEdizione.RVM = rvm;
-        contatori = sim::InstalloContatori(*ecu, modello(tipo));
+        contatori = sim::InstalloContatori(*ecu, m);
         // the maps read before: record 16 carries the calibration mark
         std::vector<std::uint16_t> parole(4000, 0);
         parole[15] = 123;
@@ -68,6 +70,7 @@ protected:
                 return int(i);
         return -1;
     }
+    void rispostaCorta(std::size_t lunghezza, bool minuti);
     QString riga(int i) const { return pagina->InfVis[std::size_t(i)]->text(); }
     bool rossa(int i) const
     {
@@ -106,7 +109,9 @@ TEST_F(PaginaInfo, ShowsTheEcuAndFollowsIt)
     EXPECT_FALSE(pagina->InfVis[17]->isVisible());
     EXPECT_FALSE(pagina->InfVis[7]->isVisible());
     EXPECT_TRUE(pagina->InfVis[5]->isVisible());
-    EXPECT_LT(pagina->InfVis[4]->y(), pagina->InfVis[5]->y());
+    EXPECT_EQ(pagina->InfVis[5]->y() - pagina->InfVis[4]->y(), Twip(480)) << "row 5 right under row 4";
+    EXPECT_EQ(pagina->InfVis[8]->y() - pagina->InfVis[6]->y(), Twip(480)) << "the reserved row takes no room";
+    EXPECT_EQ(pagina->LabInfC[4]->x() + pagina->LabInfC[4]->width() + Twip(105), pagina->InfVis[4]->x());
     EXPECT_FALSE(pagina->CancellaContatori->isVisible()) << "outside the RVM edition";
     EXPECT_FALSE(pagina->LblMicro->isVisible());
     EXPECT_TRUE(pagina->CancellaContatoriF->isVisible());
@@ -121,6 +126,24 @@ TEST_F(PaginaInfo, ShowsTheEcuAndFollowsIt)
     EXPECT_EQ(riga(14), "1-09:20");
     EXPECT_EQ(riga(16), "9/4");
 }
+
+// A reply too short for the counters leaves them missing: empty and red.
+void PaginaInfo::rispostaCorta(std::size_t lunghezza, bool minuti)
+{
+    apro("QKS", false, lunghezza);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(riga(0).left(8), "41260001");
+    EXPECT_EQ(riga(14), minuti ? "1-01:00" : "");
+    EXPECT_EQ(rossa(14), !minuti);
+    EXPECT_EQ(rossa(15), !minuti);
+    EXPECT_EQ(riga(16), "");
+    EXPECT_TRUE(rossa(16));
+}
+
+TEST_F(PaginaInfo, ReplyWithoutTheEventCountersShowsThemMissing) { rispostaCorta(96, true); }
+
+TEST_F(PaginaInfo, ReplyWithoutAnyCounterShowsThemAllMissing) { rispostaCorta(64, false); }
 
 TEST_F(PaginaInfo, TwoUnitTypeShowsTheSecondUnitUnderTheSoftware)
 {
