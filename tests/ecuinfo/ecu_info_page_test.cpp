@@ -254,3 +254,30 @@ TEST_F(PaginaInfo, LeavingWritesTheSettingsBackAndClosesOnTheAcknowledgement)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaInfo, LinkLostWhileEobdIsOffStillRestoresTheSettingsAsFirstRead)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->TastoCOMOBD->click();
+    avanzo(700);
+    ASSERT_EQ(car.tipoImpostato, 0);
+    ecu->setMute(true);
+    avanzo(4000);
+    ASSERT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    ecu->setMute(false);
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 15000));
+    EXPECT_EQ(conta({0x21, 0xE0}), 2) << "the new link reads the switched-off settings";
+    avanzo(1000);
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::VisInf); }, 5000));
+    EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 1) << "the type read when the page opened goes back";
+    EXPECT_EQ(car.tipoImpostato, 16);
+}
+
+} // namespace
+} // namespace gasecu::test

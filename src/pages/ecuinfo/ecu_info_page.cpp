@@ -199,6 +199,25 @@ void VisInf::aggiorno()
 
 void VisInf::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
 
+void VisInf::abilito()
+{
+    // Kept from the first read: a new link after a lost one reads the settings
+    // again, and with the EOBD off that would be the switched-off type.
+    if (!letti_ && ListaLettura.Indice == -1)
+        letti_ = SettaggiOBD{TipoComOBD.ValoreLetto, OpzioneOBD.ValoreLetto, TipoComOBDGrezzo};
+    abilito(true);
+}
+
+void VisInf::ripristinoOBD(int codice)
+{
+    if (letti_) {
+        TipoComOBD.ValoreLetto = letti_->tipo;
+        OpzioneOBD.ValoreLetto = letti_->opzione;
+        TipoComOBDGrezzo = letti_->tipoGrezzo;
+    }
+    MandoTipoComOBD(1, 0, codice, false);
+}
+
 void VisInf::chiedoAzzeramento(std::uint8_t bit)
 {
     richiestaCancellazione_ |= bit;
@@ -253,7 +272,7 @@ void VisInf::chiudoPannello()
     DisabCOMOBD->setEnabled(false);
     DisabCOMOBD->hide();
     ListaCiclica.Messaggio[0] = CreoTrama({0x1A, 0x80});
-    MandoTipoComOBD(1, 0, codiceobd::IdentificazioneAnnullo, false);
+    ripristinoOBD(codiceobd::IdentificazioneAnnullo);
 }
 
 void VisInf::esco()
@@ -261,7 +280,7 @@ void VisInf::esco()
     if (!TastoOK->isEnabled())
         return;
     // The acknowledgement of the settings read at entry closes the page.
-    MandoTipoComOBD(1, 0, codiceobd::IdentificazioneUscita, false);
+    ripristinoOBD(codiceobd::IdentificazioneUscita);
 }
 
 void VisInf::chiudo() { ChiudoPagina(Pagina::VisInf, false); }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -56,7 +57,7 @@ public:
     void scritturaFinita(int) override {}
 
     // VistaIdentificazioneOBD
-    void abilito() override { abilito(true); }
+    void abilito() override;
     void chiudo() override;
 
     void alloScaricamento() override;
@@ -71,11 +72,18 @@ private:
     void spengoOBD();
     void chiudoPannello();
     void esco();
+    void ripristinoOBD(int codice);
     void dispongo();
     bool qka() const;
 
     std::unique_ptr<Timer> aggInfC_, cancelloContatori_;
     std::uint8_t richiestaCancellazione_ = 0;
+    // The OBD settings as the ECU gave them when the page opened.
+    struct SettaggiOBD {
+        double tipo, opzione;
+        std::uint8_t tipoGrezzo;
+    };
+    std::optional<SettaggiOBD> letti_;
     QLabel* sfondo_ = nullptr;
     bool scaricata_ = false;
 };
