@@ -184,7 +184,7 @@ TEST_F(PaginaCancellazione, SeedRefusedTwiceIsAskedAgainAfterEachReset) { rifiut
 
 TEST_F(PaginaCancellazione, SeedRefusedThreeTimesStopsTheEraseAndGivesThePageBack) { rifiuti({3, false}); }
 
-TEST_F(PaginaCancellazione, EscLeavesToTheHomePageDeleteKeyStartsTheErase)
+TEST_F(PaginaCancellazione, DeleteStartsTheEraseClosingTheWindowLeavesOnlyWhenExitIsUsable)
 {
     apro("QKS");
     if (HasFatalFailure())
@@ -195,6 +195,24 @@ TEST_F(PaginaCancellazione, EscLeavesToTheHomePageDeleteKeyStartsTheErase)
     EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Nessuna);
     QTest::keyClick(pagina, Qt::Key_Delete);
     EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Cancellazione);
+    loop.advance(1000);
+    // the window closed while the erase runs stays: its exit button is not usable
+    EXPECT_FALSE(pagina->close());
+    EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Nessuna);
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    EXPECT_FALSE(pagina->close());
+    EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Uscita) << "closing the window is the exit button";
+    loop.advance(300);
+    ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::CancECU));
+}
+
+TEST_F(PaginaCancellazione, EscAfterTheEraseLeavesToTheHomePage)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    pagina->Cancella->click();
     ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
     QTest::keyClick(pagina, Qt::Key_Escape);
     ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::CancECU); }, 3000));
@@ -202,11 +220,6 @@ TEST_F(PaginaCancellazione, EscLeavesToTheHomePageDeleteKeyStartsTheErase)
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
 }
 
-} // namespace
-} // namespace gasecu::test
-
-namespace gasecu::test {
-namespace {
 
 TEST_F(PaginaCancellazione, NoAnswerToTheRoutineResultEndsTheEraseWithoutAReset)
 {
@@ -244,11 +257,6 @@ TEST_F(PaginaCancellazione, RefusedRoutineEndsTheEraseWithTheReasonOnTheStatusLi
     EXPECT_TRUE(flash->erases.empty());
 }
 
-} // namespace
-} // namespace gasecu::test
-
-namespace gasecu::test {
-namespace {
 
 TEST_F(PaginaCancellazione, NoAnswerToTheSeedAsksForItAgainOnTheNewLink)
 {

@@ -252,11 +252,6 @@ TEST_F(PaginaInfo, LeavingWritesTheSettingsBackAndClosesOnTheAcknowledgement)
     EXPECT_EQ(VisteOBD.identificazione, nullptr);
 }
 
-} // namespace
-} // namespace gasecu::test
-
-namespace gasecu::test {
-namespace {
 
 TEST_F(PaginaInfo, LinkLostWhileEobdIsOffStillRestoresTheSettingsAsFirstRead)
 {

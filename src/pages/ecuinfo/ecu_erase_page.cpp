@@ -8,6 +8,7 @@
 #include "shell/language.h"
 #include "shell/ui.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -211,6 +212,18 @@ void CancECU::alloScaricamento()
     scaricata_ = true;
     if (cosaFaccio_)
         cosaFaccio_->setEnabled(false);
+}
+
+void CancECU::closeEvent(QCloseEvent* e)
+{
+    // Closing the window is leaving by the exit button, and only when it could be used.
+    if (RegistroPagine::istanza().caricata(Pagina::CancECU)) {
+        e->ignore();
+        if (Esci->isEnabled())
+            chiedo(Azione::Uscita);
+        return;
+    }
+    e->accept();
 }
 
 void CancECU::keyPressEvent(QKeyEvent* e)

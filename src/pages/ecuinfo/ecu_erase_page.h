@@ -51,6 +51,7 @@ public:
     void alloScaricamento() override;
 
 protected:
+    void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
