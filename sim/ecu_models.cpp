@@ -1,4 +1,5 @@
 #include "sim/ecu_models.h"
+#include "sim/sim_counters.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,6 +103,7 @@ void InstallModel(SimEcu& ecu, const EcuModel& model)
             return ExtendedIdentificationReply(model);
         return Bytes{0x7F, 0x1A, 0x12};
     });
+    InstalloContatori(ecu, model);
 }
 
 std::unique_ptr<SimEcu> CreateEcuModel(const std::string& name)

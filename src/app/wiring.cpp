@@ -28,7 +28,10 @@
 #include "pages/recording/archive_page.h"
 #include "pages/recording/settings_page.h"
 #include "pages/recording/store_page.h"
+#include "pages/ecuinfo/ecu_erase_page.h"
+#include "pages/ecuinfo/ecu_info_page.h"
 #include "obd/pid_table.h"
+#include "obd/ports.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
 #include "params/ports.h"
@@ -45,6 +48,7 @@
 #include "shell/ui.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,15 +63,19 @@ QColor ColoreDaBgr(std::uint32_t v)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+// In the status panel only: pages have message labels of the same names.
 QLabel* campoStato(MDISeqF* w, int campo)
 {
+    QFrame* box = w->BoxMessaggi();
+    if (!box)
+        return nullptr;
     switch (campo) {
     case 0:
-        return w->findChild<QLabel*>(QStringLiteral("Segnalazione"));
+        return box->findChild<QLabel*>(QStringLiteral("Segnalazione"));
     case 1:
-        return w->findChild<QLabel*>(QStringLiteral("Segnalazione1"));
+        return box->findChild<QLabel*>(QStringLiteral("Segnalazione1"));
     case 2:
-        return w->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
+        return box->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
     default:
         return nullptr;
     }
@@ -198,8 +206,12 @@ public:
         installoSeLaImplementa<VistaRegistrazione>(p, w);
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
+        if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
+            Programmazione.aggiungo(o);
+        if (auto* v = dynamic_cast<VistaIdentificazioneOBD*>(w))
+            VisteOBD.identificazione = v;
     }
-    void scaricata(Pagina p, QWidget*) override
+    void scaricata(Pagina p, QWidget* w) override
     {
         PortePagina<PortaParametri>::rimuovo(p);
         PortePagina<PortaProgrammazione>::rimuovo(p);
@@ -210,6 +222,10 @@ public:
         PortePagina<ContinuazionePagina>::rimuovo(p);
         PortePagina<VistaRegistrazione>::rimuovo(p);
         RegistroRecuperi.rimuovo(p);
+        if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
+            Programmazione.rimuovo(o);
+        if (auto* v = dynamic_cast<VistaIdentificazioneOBD*>(w); v && VisteOBD.identificazione == v)
+            VisteOBD.identificazione = nullptr;
     }
 };
 
@@ -244,6 +260,8 @@ void CollegoSottosistemi()
     RegistroPaginaMemorf();
     RegistroPaginaImpReg();
     RegistroPaginaArchAcq();
+    RegistroPaginaVisInf();
+    RegistroPaginaCancECU();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

@@ -222,8 +222,6 @@ TEST(RispostaNegativa, RecoveryByRequestCode)
         {"carburation page", 15, 292, {0x7F, 0x3B, 0x12}, "T_TPS", true, true, false, -1},
         {"transients leaving", 2, 302, {0x7F, 0x3B, 0x12}, "TranRil", true, true, false, -1},
         {"actuator test", 7, 502, {0x7F, 0x30, 0x12}, "TestAttuatori", true, false, false, -1},
-        {"identification page", 22, 1202, {0x7F, 0x21, 0x12}, "VisInf", true, false, false, -1},
-        {"erase page", 8, 1505, {0x7F, 0x31, 0x12}, "CancECU", false, false, false, -1},
         {"live OBD request", 1, 1320, {0x7F, 0x21, 0x12}, "VisualDati", false, false, false, -1},
     };
     for (const auto& c : casi) {

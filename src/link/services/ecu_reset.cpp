@@ -112,6 +112,7 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
         case 1500:
         case 1510:
             fermoTimeout();
+            dopoReset(Pagina::CancECU, codice);
             Attendo(5);
             if (codice == 1510)
                 CodiceRichiesta = 1511;

@@ -56,12 +56,6 @@ const RigaTimeout TabellaTimeout[] = {
          ListaCiclica.Indice = 0;
          abilito(Pagina::TestAttuatori);
      }},
-    {Pagina::CancECU,
-     [](int c, bool&) {
-         abilito(Pagina::CancECU);
-         SvuotoCodaScrittura();
-         dopoTimeout(Pagina::CancECU, c);
-     }},
     {Pagina::T_Impianto,
      [](int c, bool&) {
          abilito(Pagina::T_Impianto);
@@ -153,13 +147,6 @@ const RigaTimeout TabellaTimeout[] = {
              dopoTimeout(Pagina::SalvaOWL, c);
              abilito(Pagina::SalvaOWL);
          }
-     }},
-    {Pagina::VisInf,
-     [](int c, bool&) {
-         abilito(Pagina::VisInf);
-         if (c == 1202)
-             chiudo(Pagina::VisInf);
-         CodiceRichiesta = -1;
      }},
     {Pagina::InizioTunnel,
      [](int c, bool&) {
@@ -376,14 +363,6 @@ const RigaRifiuto TabellaRifiuti[] = {
          }
          return false;
      }},
-    {1200, 1250, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::VisInf);
-         dopoRifiuto(Pagina::VisInf, c, s);
-         if (c == 1202)
-             chiudo(Pagina::VisInf);
-         return false;
-     }},
     {1300, 1350, -1,
      [](int c, bool s) -> bool {
          abilitoVivoPerCodicePagina();
@@ -398,12 +377,6 @@ const RigaRifiuto TabellaRifiuti[] = {
          abilito(Pagina::T_ParOBD);
          if (c == 1410)
              chiudoFineGuidata(Pagina::T_ParOBD);
-         return false;
-     }},
-    {1500, 1599, -1,
-     [](int c, bool s) -> bool {
-         dopoRifiuto(Pagina::CancECU, c, s);
-         abilito(Pagina::CancECU);
          return false;
      }},
     {1600, 1699, -1, [](int c, bool s) -> bool {

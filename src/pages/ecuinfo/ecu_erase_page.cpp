@@ -1,0 +1,298 @@
+#include "pages/ecuinfo/ecu_erase_page.h"
+
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "platform/services.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/ui.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace gasecu {
+
+namespace {
+
+const QString Sezione = QStringLiteral("CancECU");
+
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
+
+void nero(QWidget* w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    w->setPalette(p);
+}
+
+bool processoCancellazione() { return Programmazione.inCorso() && Programmazione.tipo() == TipoProcesso::Cancellazione; }
+
+} // namespace
+
+CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    CodicePagina = Codice;
+    ImpostoColoreSfondo(this);
+    setWindowIcon(IconaEdizione());
+    resize(Twip(11520), Twip(8000));
+    PosizionoForm(this, 0);
+    if (Finestra())
+        Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION.0")));
+
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+
+    QFont grassetto = font();
+    grassetto.setBold(true);
+
+    BoxCancella = new QGroupBox(testo(QStringLiteral("BOXCANCELLA.CAPTION")), this);
+    BoxCancella->setObjectName(QStringLiteral("BoxCancella"));
+    BoxCancella->setAutoFillBackground(true);
+    ImpostoColoreSfondo(BoxCancella);
+    BoxCancella->setFont(grassetto);
+    nero(BoxCancella);
+    Segnalazione1 = CreoEtichetta(BoxCancella, QStringLiteral("Segnalazione1"));
+    Segnalazione1->setText(testo(QStringLiteral("SEGNALAZIONE1.0")));
+    Segnalazione1->setAlignment(Qt::AlignCenter);
+    Segnalazione1->setWordWrap(true);
+    nero(Segnalazione1);
+    Cancella = new QPushButton(tasto("CANCELLA"), BoxCancella);
+    Cancella->setObjectName(QStringLiteral("Cancella"));
+    Cancella->setToolTip(QStringLiteral("DEL/CANC"));
+    connect(Cancella, &QPushButton::clicked, this, [this] { chiedo(Azione::Cancellazione); });
+
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    Segnalazione->setWordWrap(true);
+    Segnalazione->setFont(grassetto);
+    nero(Segnalazione);
+
+    Esci = new QPushButton(tasto("ESCI"), this);
+    Esci->setObjectName(QStringLiteral("Esci"));
+    Esci->setFont(grassetto);
+    Esci->setToolTip(QStringLiteral("ESC"));
+    Esci->hide();
+    connect(Esci, &QPushButton::clicked, this, [this] { chiedo(Azione::Uscita); });
+
+    // Idle: TesterPresent keeps the session; nothing else is pending.
+    ListaCiclica = {};
+    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
+    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ListaCiclica.Indice = 0;
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+    ImpostoIntervalloInvio(100);
+
+    cosaFaccio_ = servizi().loop->createTimer();
+    cosaFaccio_->setInterval(150);
+    cosaFaccio_->setHandler([this] { cosaFaccio(); });
+    cosaFaccio_->setEnabled(true);
+    dispongo();
+}
+
+CancECU::~CancECU() { alloScaricamento(); }
+
+void CancECU::chiedo(Azione a)
+{
+    if (a == Azione::Cancellazione && azione_ != Azione::Nessuna)
+        return;
+    azione_ = a;
+}
+
+void CancECU::cosaFaccio()
+{
+    if (!StatoCollegamento.PossoInviare || (Finestra() && !Finestra()->abilitata()))
+        return;
+    if (azione_ == Azione::Uscita) {
+        azione_ = Azione::Nessuna;
+        ChiudoPagina(Pagina::CancECU, false);
+        return;
+    }
+    // The erase needs the link up: it waits for it.
+    if (azione_ == Azione::Cancellazione && StatoCollegamento.CollegamentoAttivo)
+        avvioCancellazione();
+}
+
+void CancECU::avvioCancellazione()
+{
+    CursoreAttesa(true);
+    azione_ = Azione::Nessuna;
+    giriRifiuto_ = 0;
+    fermata_ = false;
+    RichiestaProcesso r;
+    r.tipo = TipoProcesso::Cancellazione;
+    const AvvioProcesso a = Programmazione.avvio(r);
+    if (!a.avviato) {
+        CursoreAttesa(false);
+        Segnalazione->setText(a.messaggio);
+    }
+}
+
+void CancECU::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+bool CancECU::dopoTimeout(int codiceRichiesta)
+{
+    Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.2")));
+    // A new seed or the completion follows the reconnection; any other step ends here.
+    if (!CodiceDaConservare(codiceRichiesta))
+        Programmazione.interrotto();
+    return false;
+}
+
+bool CancECU::dopoRifiuto(int, bool)
+{
+    Segnalazione->clear();
+    Programmazione.interrotto();
+    return false;
+}
+
+void CancECU::dopoReset(int codiceRichiesta)
+{
+    if (codiceRichiesta != CodiceFase(TipoProcesso::Cancellazione, Fase::Seme) || !processoCancellazione())
+        return;
+    // The ECU refused the seed and was reset: after a few rounds the erase stops
+    // rather than keep the page waiting on an ECU that will not open.
+    if (++giriRifiuto_ < MassimoGiriRifiuto)
+        return;
+    fermata_ = true;
+    CodiceRichiesta = -1;
+    Programmazione.interrotto();
+    CursoreAttesa(false);
+    Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.2")));
+    abilito(true);
+}
+
+void CancECU::testoStato(TipoProcesso tipo, const QString& t)
+{
+    if (tipo != TipoProcesso::Cancellazione)
+        return;
+    Segnalazione->setText(t);
+    // the page stays disabled while the chain runs, over reconnections too
+    if (processoCancellazione())
+        abilito(false);
+}
+
+void CancECU::fine(TipoProcesso tipo, EsitoProcesso esito)
+{
+    if (tipo != TipoProcesso::Cancellazione || esito != EsitoProcesso::Completato)
+        return;
+    CursoreAttesa(false);
+    Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.0")));
+    abilito(true);
+    Esci->setFocus();
+}
+
+void CancECU::proseguoPagina(int codicePagina)
+{
+    if (codicePagina != Codice)
+        return;
+    // Back to idle: the identification's code of the new link is done with.
+    if (!Programmazione.inCorso())
+        CodiceRichiesta = -1;
+    CursoreAttesa(false);
+    abilito(true);
+    if (fermata_)
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.2")));
+}
+
+void CancECU::alloScaricamento()
+{
+    if (scaricata_)
+        return;
+    scaricata_ = true;
+    if (cosaFaccio_)
+        cosaFaccio_->setEnabled(false);
+}
+
+void CancECU::closeEvent(QCloseEvent* e)
+{
+    // Closing the window is leaving by the exit button, and only when it could be used.
+    if (RegistroPagine::istanza().caricata(Pagina::CancECU)) {
+        e->ignore();
+        if (Esci->isEnabled())
+            chiedo(Azione::Uscita);
+        return;
+    }
+    e->accept();
+}
+
+void CancECU::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() == Qt::NoModifier) {
+        if (e->key() == Qt::Key_Delete && Cancella->isEnabled()) {
+            chiedo(Azione::Cancellazione);
+            return;
+        }
+        if (e->key() == Qt::Key_Escape && Esci->isEnabled()) {
+            chiedo(Azione::Uscita);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void CancECU::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    dispongo();
+}
+
+void CancECU::dispongo()
+{
+    const int w = width(), h = height();
+    sfondo_->setGeometry(0, 0, w, h);
+    const int bw = Twip(1215), bh = Twip(495);
+    Esci->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
+    Esci->show();
+    Esci->setEnabled(true);
+    const int boxW = std::min(w - Twip(240), Twip(8000)), boxH = Twip(2800);
+    BoxCancella->setGeometry((w - boxW) / 2, Twip(600), boxW, boxH);
+    Segnalazione1->setGeometry(Twip(240), Twip(360), boxW - Twip(480), boxH - Twip(360) - bh - Twip(360));
+    Cancella->setGeometry((boxW - bw) / 2, boxH - bh - Twip(200), bw, bh);
+    Segnalazione->setGeometry(BoxCancella->x(), BoxCancella->y() + boxH + Twip(480), boxW, Twip(1200));
+    sfondo_->lower();
+}
+
+// ---- recovery ------------------------------------------------------------------------
+
+namespace {
+
+using namespace recupero;
+
+const RigaTimeout TimeoutCancECU[] = {
+    {Pagina::CancECU,
+     [](int c, bool&) {
+         abilito(Pagina::CancECU);
+         SvuotoCodaScrittura();
+         dopoTimeout(Pagina::CancECU, c);
+     }},
+};
+
+const RigaRifiuto RifiutiCancECU[] = {
+    {1500, 1599, -1,
+     [](int c, bool s) -> bool {
+         dopoRifiuto(Pagina::CancECU, c, s);
+         abilito(Pagina::CancECU);
+         return false;
+     }},
+};
+
+} // namespace
+
+void RegistroPaginaCancECU()
+{
+    RegistroPagine::istanza().registro(Pagina::CancECU, [] { return new CancECU; });
+    RegistroRecuperoPagine(TimeoutCancECU, RifiutiCancECU);
+}
+
+} // namespace gasecu

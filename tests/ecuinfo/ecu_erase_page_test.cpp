@@ -1,0 +1,291 @@
+// The ECU erase page in the whole program, opened from the home menu, against
+// the simulated ECU with its flash: the requests the ECU receives, what its
+// flash holds afterwards and what the page shows.
+#include "tests/ecuinfo/page_fixture.h"
+
+#include "pages/ecuinfo/ecu_erase_page.h"
+#include "shell/language.h"
+#include "sim/sim_flash.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace gasecu::test {
+namespace {
+
+struct Disposizione {
+    const char* tipo;
+    Bytes informazioni;
+    std::vector<Bytes> riempimento;
+    int primoBlocco, blocchi;
+    std::uint8_t valoreBlocchi;
+};
+struct Rifiuti {
+    int rifiuti;
+    bool completa;
+};
+
+class PaginaCancellazione : public ProgrammaPagina {
+protected:
+    void sequenza(const Disposizione& c);
+    void rifiuti(const Rifiuti c);
+    void apro(const char* tipo)
+    {
+        avvio(modello(tipo));
+        if (HasFatalFailure())
+            return;
+        flash = sim::InstallFlash(*ecu, tipo);
+        // a map and software programmed before, and a byte beyond the erased range
+        for (std::uint32_t a = 0xE0000; a < 0xE0100; ++a)
+            flash->flash[a] = std::uint8_t(a);
+        flash->flash[0xFBFF0] = 0x12;
+        flash->flash[0xFC000] = 0x34;
+        collego();
+        if (HasFatalFailure())
+            return;
+        QTest::keyClick(home, Qt::Key_F4);
+        QTest::keyClick(home, Qt::Key_F2, Qt::ShiftModifier);
+        pagina = qobject_cast<CancECU*>(RegistroPagine::istanza().pagina(Pagina::CancECU));
+        ASSERT_NE(pagina, nullptr) << "the utilities' second option opens the erase page";
+        EXPECT_EQ(CodicePagina, CancECU::Codice);
+    }
+    static QString testo(const char* chiave) { return LeggoTestoLingua("CancECU", chiave); }
+    bool finita() const
+    {
+        return pagina->isEnabled() && fermo() && !Programmazione.inCorso()
+            && (pagina->Segnalazione->text() == testo("SEGNALAZIONE.0")
+                || pagina->Segnalazione->text() == testo("SEGNALAZIONE.2"));
+    }
+    // The requests of the process: from its first block write on, without the
+    // link's own (TesterPresent, identification, session).
+    std::vector<Bytes> processo(std::size_t da) const
+    {
+        std::vector<Bytes> r;
+        bool iniziato = false;
+        for (std::size_t i = da; i < ecu->requests.size(); ++i) {
+            const Bytes& q = ecu->requests[i];
+            iniziato = iniziato || (q.size() >= 2 && q[0] == 0x3B && q[1] == 0xB7);
+            if (iniziato && q[0] != 0x3E && q[0] != 0x1A && q[0] != 0x10 && q[0] != 0x81)
+                r.push_back(q);
+        }
+        return r;
+    }
+
+    std::shared_ptr<sim::FlashState> flash;
+    CancECU* pagina = nullptr;
+};
+
+Bytes Blocco(int indirizzo, std::size_t n, std::uint8_t v)
+{
+    Bytes b{0x3B, 0xB7, std::uint8_t(indirizzo & 0xFF), std::uint8_t(indirizzo >> 8), std::uint8_t(n)};
+    b.insert(b.end(), n, v);
+    return b;
+}
+
+bool Inizia(const Bytes& q, const Bytes& prefisso)
+{
+    return q.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), q.begin());
+}
+
+// The whole erase of one ECU type, request by request.
+void PaginaCancellazione::sequenza(const Disposizione& c)
+{
+    {
+        apro(c.tipo);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.0"));
+        const std::size_t da = ecu->requests.size();
+        // a second click while the first waits changes nothing
+        pagina->Cancella->click();
+        pagina->Cancella->click();
+        EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Cancellazione);
+        ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+        EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+
+        std::vector<Bytes> atteso{c.informazioni};
+        atteso.insert(atteso.end(), c.riempimento.begin(), c.riempimento.end());
+        const std::vector<Bytes> r = processo(da);
+        ASSERT_GE(r.size(), atteso.size() + 4 + std::size_t(c.blocchi) + 3);
+        std::size_t i = 0;
+        for (; i < atteso.size(); ++i)
+            EXPECT_EQ(r[i], atteso[i]) << "request " << i;
+        EXPECT_EQ(r[i++], (Bytes{0x27, 0x01}));
+        EXPECT_TRUE(Inizia(r[i++], {0x27, 0x02}));
+        EXPECT_TRUE(Inizia(r[i++], {0x3B, 0x98}));
+        EXPECT_TRUE(Inizia(r[i++], {0x3B, 0x99}));
+        for (int b = 0; b < c.blocchi; ++b, ++i)
+            EXPECT_EQ(r[i], Blocco(c.primoBlocco + 8 * b, 8, c.valoreBlocchi)) << "memory block " << b;
+        EXPECT_EQ(r[i++], (Bytes{0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}));
+        EXPECT_EQ(r[i++], (Bytes{0x33, 0x02}));
+        EXPECT_EQ(r[i++], (Bytes{0x11, 0x01}));
+        EXPECT_EQ(i, r.size()) << "nothing follows the reset but the reconnection";
+
+        // the ECU's flash over the map and software range reads as erased
+        ASSERT_EQ(flash->erases.size(), 1u);
+        EXPECT_EQ(flash->erases[0], std::make_pair(std::uint32_t(0xE0000), std::uint32_t(0xFBFF0)));
+        EXPECT_EQ(flash->flash.lower_bound(0xE0000)->first, 0xFC000u);
+        EXPECT_EQ(flash->flash.size(), 1u);
+        EXPECT_EQ(flash->security.resets, 1);
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_TRUE(pagina->Esci->hasFocus() || !pagina->isActiveWindow());
+        // the link colours its own status field, not the page's label of the same name
+        EXPECT_EQ(pagina->Segnalazione->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+}
+
+TEST_F(PaginaCancellazione, DefaultLayoutFillsThreeBlocksAndClearsTwelve)
+{
+    sequenza({"F&G", {0x3B, 0xB7, 0x6C, 0x09, 0x08, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+              {Blocco(0x940, 8, 0xFF), Blocco(0x948, 8, 0xFF), Blocco(0x950, 8, 0xFF)}, 0xE80, 12, 0x00});
+}
+
+TEST_F(PaginaCancellazione, TwoUnitLayoutFillsAShortLastBlockAndClears91)
+{
+    sequenza({"QKA", {0x3B, 0xB7, 0x27, 0x02, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+              {Blocco(0x201, 8, 0xFF), Blocco(0x209, 8, 0xFF), Blocco(0x211, 4, 0xFF)}, 0x228, 91, 0xFF});
+}
+
+void PaginaCancellazione::rifiuti(const Rifiuti c)
+{
+    {
+        apro("QKS");
+        if (HasFatalFailure())
+            return;
+        flash->seedRefusals = c.rifiuti;
+        pagina->Cancella->click();
+        ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 90000))
+            << pagina->Segnalazione->text().toStdString() << ", code " << CodiceRichiesta;
+        const int semi = conta({0x27, 0x01});
+        if (c.completa) {
+            EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+            EXPECT_EQ(semi, 3);
+            EXPECT_EQ(conta({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}), 1);
+            EXPECT_EQ(flash->security.resets, 3);
+        } else {
+            EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.2"));
+            EXPECT_EQ(semi, 3) << "no fourth seed request";
+            EXPECT_EQ(flash->security.resets, 3);
+            EXPECT_TRUE(flash->erases.empty());
+            EXPECT_EQ(flash->flash.size(), 258u) << "nothing erased";
+            // the page is enabled again and the erase can be asked for once more
+            loop.advance(6000);
+            EXPECT_EQ(conta({0x27, 0x01}), 3);
+            EXPECT_TRUE(pagina->isEnabled());
+            flash->seedRefusals = 0;
+            pagina->Cancella->click();
+            ASSERT_TRUE(loop.runUntil([this] { return finita() && !flash->erases.empty(); }, 60000));
+            EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+        }
+    }
+}
+
+TEST_F(PaginaCancellazione, SeedRefusedTwiceIsAskedAgainAfterEachReset) { rifiuti({2, true}); }
+
+TEST_F(PaginaCancellazione, SeedRefusedThreeTimesStopsTheEraseAndGivesThePageBack) { rifiuti({3, false}); }
+
+TEST_F(PaginaCancellazione, DeleteStartsTheEraseClosingTheWindowLeavesOnlyWhenExitIsUsable)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    QTest::keyClick(pagina, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Nessuna);
+    QTest::keyClick(pagina, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Nessuna);
+    QTest::keyClick(pagina, Qt::Key_Delete);
+    EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Cancellazione);
+    loop.advance(1000);
+    // the window closed while the erase runs stays: its exit button is not usable
+    EXPECT_FALSE(pagina->close());
+    EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Nessuna);
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    EXPECT_FALSE(pagina->close());
+    EXPECT_EQ(pagina->azioneRichiesta(), CancECU::Uscita) << "closing the window is the exit button";
+    loop.advance(300);
+    ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::CancECU));
+}
+
+TEST_F(PaginaCancellazione, EscAfterTheEraseLeavesToTheHomePage)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::CancECU); }, 3000));
+    EXPECT_EQ(CodicePagina, 0);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+}
+
+
+TEST_F(PaginaCancellazione, NoAnswerToTheRoutineResultEndsTheEraseWithoutAReset)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({Bytes{0x33, 0x02}, 1, std::nullopt});
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.2"));
+    EXPECT_EQ(conta({0x33, 0x02}), 1) << "the step's time-out ends the process";
+    EXPECT_EQ(conta({0x11, 0x01}), 0);
+    EXPECT_FALSE(Programmazione.inCorso());
+    // the link came back and the erase can be asked for again
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && conta({0x11, 0x01}) == 1; }, 60000));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+}
+
+TEST_F(PaginaCancellazione, RefusedRoutineEndsTheEraseWithTheReasonOnTheStatusLine)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({Bytes{0x31, 0x02}, 1, Bytes{0x7F, 0x31, 0x12}});
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return conta({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}) == 1; }, 60000));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 5000));
+    EXPECT_EQ(pagina->Segnalazione->text(), "");
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_TRUE(Finestra()->testoStato(FinestraPrincipale::Campo::Segnalazione1).contains("12H"));
+    loop.advance(3000);
+    EXPECT_EQ(conta({0x33, 0x02}), 0);
+    EXPECT_EQ(conta({0x11, 0x01}), 0);
+    EXPECT_TRUE(flash->erases.empty());
+}
+
+
+TEST_F(PaginaCancellazione, NoAnswerToTheSeedAsksForItAgainOnTheNewLink)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({Bytes{0x27, 0x01}, 1, std::nullopt});
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->Segnalazione->text() == testo("SEGNALAZIONE.2"); }, 20000));
+    // the code of the seed request survives the reconnection: the erase goes on
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+    EXPECT_EQ(conta({0x27, 0x01}), 2);
+    EXPECT_EQ(flash->erases.size(), 1u);
+}
+
+TEST_F(PaginaCancellazione, RefusedKeyResetsTheEcuAndTheEraseEndsOnTheTimeOut)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({Bytes{0x27, 0x02}, 1, Bytes{0x7F, 0x27, 0x22}});
+    pagina->Cancella->click();
+    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.2"));
+    EXPECT_EQ(conta({0x11, 0x01}), 1);
+    EXPECT_EQ(conta({0x27, 0x01}), 1) << "no new seed after the key was refused";
+    EXPECT_TRUE(flash->erases.empty());
+}
+
+} // namespace
+} // namespace gasecu::test

@@ -1,0 +1,278 @@
+// The identification and counters page in the whole program, opened from the
+// home menu, against the simulated ECU with its counters and a car behind it.
+#include "tests/ecuinfo/page_fixture.h"
+
+#include "mapfiles/map_image.h"
+#include "obd/obd_state.h"
+#include "pages/ecuinfo/ecu_info_page.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "sim/sim_counters.h"
+#include "sim/sim_obd.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QPushButton>
+
+namespace gasecu::test {
+namespace {
+
+class PaginaInfo : public ProgrammaPagina {
+protected:
+    void apro(const char* tipo = "QKS", bool rvm = false, std::size_t lunghezzaRisposta = 100)
+    {
+        sim::EcuModel m = modello(tipo);
+        m.replyLength = lunghezzaRisposta;
+        avvio(m);
+        if (HasFatalFailure())
+            return;
+        FlagEdizione.RVM = rvm;
+        contatori = sim::InstalloContatori(*ecu, m);
+        // the maps read before: record 16 carries the calibration mark
+        std::vector<std::uint16_t> parole(4000, 0);
+        parole[15] = 123;
+        const QByteArray immagine = CreoImmagineMappa(parole);
+        QFile f(QString::fromStdString(PercorsoImmagineMappa().string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(immagine);
+        f.close();
+        car.tipoImpostato = 16;
+        car.opzione = 1;
+        car.installo(*ecu);
+        collego();
+        if (HasFatalFailure())
+            return;
+        QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
+        pagina = qobject_cast<VisInf*>(RegistroPagine::istanza().pagina(Pagina::VisInf));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the identification page";
+        // the OBD settings are read first, then the identification is polled
+        ASSERT_TRUE(loop.runUntil([this] { return conta({0x21, 0xE0}) == 1 && fermo() && pagina->isEnabled(); }, 5000));
+        avanzo(1100);
+    }
+    void TearDown() override
+    {
+        Programma::TearDown();
+        FlagEdizione.RVM = false;
+    }
+    void avanzo(int ms)
+    {
+        for (int t = 0; t < ms; t += 100) {
+            loop.advance(100);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Position of the first such request from `da` on; -1 when none.
+    int posizione(const Bytes& richiesta, int da = 0) const
+    {
+        for (std::size_t i = std::size_t(da); i < ecu->requests.size(); ++i)
+            if (ecu->requests[i] == richiesta)
+                return int(i);
+        return -1;
+    }
+    void rispostaCorta(std::size_t lunghezza, bool minuti);
+    QString riga(int i) const { return pagina->InfVis[std::size_t(i)]->text(); }
+    bool rossa(int i) const
+    {
+        return pagina->InfVis[std::size_t(i)]->palette().color(QPalette::Window) == QColor(255, 0, 0);
+    }
+
+    sim::AutoOBD car;
+    std::shared_ptr<sim::ContatoriEcu> contatori;
+    VisInf* pagina = nullptr;
+};
+
+TEST_F(PaginaInfo, ShowsTheEcuAndFollowsIt)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato)) << "the page takes the home page's place";
+    EXPECT_EQ(CodicePagina, VisInf::Codice);
+    EXPECT_TRUE(riga(0).startsWith("41260001"));
+    EXPECT_EQ(riga(1), "QKS");
+    EXPECT_EQ(riga(4), "QKS01");
+    EXPECT_EQ(pagina->NumVis[1]->text(), "012");
+    EXPECT_EQ(pagina->NumVis[2]->text(), "001");
+    EXPECT_EQ(riga(3), "LDR0000");
+    EXPECT_EQ(riga(8), "15/03/2026");
+    EXPECT_EQ(riga(9), "01/04/2026");
+    EXPECT_EQ(riga(10), "VTRSTD3.06");
+    EXPECT_EQ(riga(14), "1-01:00");
+    EXPECT_EQ(riga(15), "0-01:00");
+    EXPECT_EQ(riga(16), "3/4");
+    EXPECT_EQ(pagina->lblVersioneCalOEMBK->text(), "23");
+    for (int i : {0, 1, 3, 4, 8, 9, 10, 11, 14, 15, 16})
+        EXPECT_FALSE(rossa(i)) << i;
+    EXPECT_EQ(pagina->LabInfC[14]->text(), LeggoTestoLingua("VisInf", "LABINFC.14"));
+    // the second unit's rows are for the two-unit type only; the reserved row never shows
+    EXPECT_FALSE(pagina->InfVis[17]->isVisible());
+    EXPECT_FALSE(pagina->InfVis[7]->isVisible());
+    EXPECT_TRUE(pagina->InfVis[5]->isVisible());
+    EXPECT_EQ(pagina->InfVis[5]->y() - pagina->InfVis[4]->y(), Twip(480)) << "row 5 right under row 4";
+    EXPECT_EQ(pagina->InfVis[8]->y() - pagina->InfVis[6]->y(), Twip(480)) << "the reserved row takes no room";
+    EXPECT_EQ(pagina->LabInfC[4]->x() + pagina->LabInfC[4]->width() + Twip(105), pagina->InfVis[4]->x());
+    EXPECT_FALSE(pagina->CancellaContatori->isVisible()) << "outside the RVM edition";
+    EXPECT_FALSE(pagina->LblMicro->isVisible());
+    EXPECT_TRUE(pagina->CancellaContatoriF->isVisible());
+    EXPECT_TRUE(pagina->TastoCOMOBD->isVisible());
+
+    // The identification is asked every 300 ms and the boxes follow it every second.
+    const int prima = conta({0x1A, 0x80});
+    contatori->minuti1 = 2000;
+    contatori->contatore3 = 9;
+    avanzo(3000);
+    EXPECT_GE(conta({0x1A, 0x80}) - prima, 8);
+    EXPECT_EQ(riga(14), "1-09:20");
+    EXPECT_EQ(riga(16), "9/4");
+}
+
+// A reply too short for the counters leaves them missing: empty and red.
+void PaginaInfo::rispostaCorta(std::size_t lunghezza, bool minuti)
+{
+    apro("QKS", false, lunghezza);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(riga(0).left(8), "41260001");
+    EXPECT_EQ(riga(14), minuti ? "1-01:00" : "");
+    EXPECT_EQ(rossa(14), !minuti);
+    EXPECT_EQ(rossa(15), !minuti);
+    EXPECT_EQ(riga(16), "");
+    EXPECT_TRUE(rossa(16));
+}
+
+TEST_F(PaginaInfo, ReplyWithoutTheEventCountersShowsThemMissing) { rispostaCorta(96, true); }
+
+TEST_F(PaginaInfo, ReplyWithoutAnyCounterShowsThemAllMissing) { rispostaCorta(64, false); }
+
+TEST_F(PaginaInfo, TwoUnitTypeShowsTheSecondUnitUnderTheSoftware)
+{
+    apro("QKA");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(pagina->InfVis[17]->isVisible());
+    ASSERT_TRUE(pagina->InfVis[18]->isVisible());
+    EXPECT_EQ(riga(17), "TLD00");
+    EXPECT_EQ(riga(18), "QKAT1");
+    EXPECT_EQ(pagina->lblBetaCarTap->text(), "B0001");
+    const int y4 = pagina->InfVis[4]->y();
+    EXPECT_GT(pagina->InfVis[17]->y(), y4);
+    EXPECT_GT(pagina->InfVis[18]->y(), pagina->InfVis[17]->y());
+    EXPECT_GT(pagina->InfVis[5]->y(), pagina->InfVis[18]->y()) << "row 5 goes under the second unit's rows";
+}
+
+TEST_F(PaginaInfo, CounterResetWritesBothBlocksInOneQueue)
+{
+    apro("QKS", true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(pagina->CancellaContatori->isVisible());
+    EXPECT_TRUE(pagina->LblMicro->isVisible());
+    EXPECT_EQ(pagina->LblMicro->text(), "MicroP : " + IdentificazioneCentralina.CodiceMicro);
+    const int da = int(ecu->requests.size());
+    // both clicked before the sender acts: one queue, the minute counters first
+    pagina->CancellaContatoriF->click();
+    pagina->CancellaContatori->click();
+    EXPECT_EQ(pagina->richiestaCancellazione(), 3);
+    ASSERT_TRUE(loop.runUntil([this] { return conta({0x3B, 0x9B}) == 1; }, 3000));
+    EXPECT_EQ(pagina->richiestaCancellazione(), 0);
+    const int p9C = posizione({0x3B, 0x9C}, da), p9B = posizione({0x3B, 0x9B}, da);
+    ASSERT_GE(p9C, 0);
+    EXPECT_EQ(p9B, p9C + 1) << "3B 9B follows the acknowledgement of 3B 9C";
+    EXPECT_EQ(contatori->azzeramenti, (std::vector<std::uint8_t>{0x9C, 0x9B}));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 3000));
+    avanzo(1500);
+    EXPECT_EQ(riga(14), "0-00:00");
+    EXPECT_EQ(riga(15), "0-00:00");
+    EXPECT_EQ(riga(16), "0/0");
+    EXPECT_EQ(conta({0x3B, 0x9C}), 1);
+}
+
+TEST_F(PaginaInfo, ResetClickedWhileTheLinkIsBusyWaitsForIt)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    StatoCollegamento.PossoInviare = false;
+    pagina->CancellaContatoriF->click();
+    avanzo(500);
+    EXPECT_EQ(conta({0x3B, 0x9B}), 0);
+    EXPECT_EQ(pagina->richiestaCancellazione(), 2);
+    StatoCollegamento.PossoInviare = true;
+    ASSERT_TRUE(loop.runUntil([this] { return conta({0x3B, 0x9B}) == 1; }, 3000));
+    EXPECT_EQ(conta({0x3B, 0x9C}), 0);
+}
+
+TEST_F(PaginaInfo, EobdOffLastsWhileThePanelIsOpen)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->TastoCOMOBD->click();
+    EXPECT_TRUE(pagina->DisabCOMOBD->isVisible());
+    EXPECT_FALSE(pagina->TastoCOMOBD->isEnabled());
+    EXPECT_FALSE(pagina->CancellaContatoriF->isEnabled());
+    EXPECT_EQ(pagina->SegnaloDisab->text(), LeggoTestoLingua("VisInf", "SEGNALODISAB.CAPTION"));
+    // the switch-off write takes the identification's place in the cycle
+    const int id = conta({0x1A, 0x80});
+    avanzo(1500);
+    EXPECT_GE(conta({0x3B, 0xE0, 0x00, 0x01}), 3);
+    EXPECT_EQ(conta({0x1A, 0x80}), id);
+    EXPECT_EQ(car.tipoImpostato, 0);
+
+    pagina->TastoAnnulla->click();
+    ASSERT_TRUE(loop.runUntil([this] { return conta({0x3B, 0xE0, 0x10, 0x01}) == 1; }, 3000));
+    EXPECT_FALSE(pagina->DisabCOMOBD->isVisible());
+    avanzo(1500);
+    EXPECT_TRUE(pagina->TastoCOMOBD->isEnabled());
+    EXPECT_GT(conta({0x1A, 0x80}), id) << "the identification is polled again";
+    EXPECT_EQ(car.tipoImpostato, 16);
+    EXPECT_TRUE(pagina->isEnabled());
+}
+
+TEST_F(PaginaInfo, LeavingWritesTheSettingsBackAndClosesOnTheAcknowledgement)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->TastoCOMOBD->click();
+    avanzo(700);
+    ASSERT_EQ(car.tipoImpostato, 0);
+    // Esc with Shift does nothing; Esc alone leaves, with the panel open too
+    QTest::keyClick(pagina, Qt::Key_Escape, Qt::ShiftModifier);
+    avanzo(500);
+    EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 0);
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::VisInf); }, 3000));
+    EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 1);
+    EXPECT_EQ(car.tipoImpostato, 16);
+    EXPECT_EQ(car.opzione, 1);
+    EXPECT_EQ(CodicePagina, 0);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    EXPECT_EQ(VisteOBD.identificazione, nullptr);
+}
+
+
+TEST_F(PaginaInfo, LinkLostWhileEobdIsOffStillRestoresTheSettingsAsFirstRead)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->TastoCOMOBD->click();
+    avanzo(700);
+    ASSERT_EQ(car.tipoImpostato, 0);
+    ecu->setMute(true);
+    avanzo(4000);
+    ASSERT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    ecu->setMute(false);
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 15000));
+    EXPECT_EQ(conta({0x21, 0xE0}), 2) << "the new link reads the switched-off settings";
+    avanzo(1000);
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::VisInf); }, 5000));
+    EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 1) << "the type read when the page opened goes back";
+    EXPECT_EQ(car.tipoImpostato, 16);
+}
+
+} // namespace
+} // namespace gasecu::test
