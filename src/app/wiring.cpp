@@ -23,6 +23,8 @@
 #include "mapfiles/pages/upload_page.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/report_export_page.h"
+#include "pages/programming/programming_page.h"
+#include "pages/programming/start_map_pages.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -233,6 +235,8 @@ void CollegoSottosistemi()
     RegistroPaginaUpLoad();
     RegistroPaginaDiagnostica();
     RegistroPaginaEsportaReport();
+    RegistroPaginaTaraturaA();
+    RegistroPagineTunnel();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
