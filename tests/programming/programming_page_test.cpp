@@ -249,6 +249,48 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
     EXPECT_TRUE(flash->flash.empty());
 }
 
+TEST_F(PaginaProgrammazione, UnaProgrammazioneInterrottaRendeLaPagina)
+{
+    struct Caso {
+        const char* nome;
+        std::optional<Bytes> risposta; // nothing: the ECU falls silent
+        const char* messaggio;
+        int reset;
+    };
+    const Caso casi[] = {
+        {"the ECU falls silent during the transfer", std::nullopt, "SEGNALAZIONE_22", 0},
+        {"the ECU refuses a line in its present mode", Bytes{0x7F, 0x36, 0x80}, "SEGNALAZIONE_32", 0},
+        {"the ECU refuses a line", Bytes{0x7F, 0x36, 0x72}, "SEGNALAZIONE_22", 1},
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        flash->overrides = {{{0x36}, 10, c.risposta}};
+        flash->security.resets = 0;
+        scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+        programmo();
+        ASSERT_TRUE(loop.runUntil([&] { return richieste({0x36}) >= 10; }, 300000));
+        ASSERT_TRUE(loop.runUntil([&] { return fermo() && !Programmazione.inCorso() && pagina->isEnabled(); }, 60000))
+            << "request code " << CodiceRichiesta << ", page enabled " << pagina->isEnabled();
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.messaggio, false));
+        EXPECT_FALSE(pagina->BarraPercentuale->isVisible());
+        EXPECT_EQ(pagina->BarraPercentuale->value(), 0);
+        EXPECT_EQ(flash->security.resets, c.reset);
+        EXPECT_EQ(richieste({0x36}), 10) << "nothing more is sent";
+        EXPECT_EQ(richieste({0x37}), 0);
+        loop.advance(5000);
+        EXPECT_EQ(richieste({0x27, 0x01}), 1) << "the programming does not start again by itself";
+    }
+    // the page programs again once the ECU answers
+    flash->overrides.clear();
+    scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    EXPECT_TRUE(flash->flash == FlashDi(dati("SOFTWARE/FILEULP.ULP")));
+}
+
 TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
 {
     apro();

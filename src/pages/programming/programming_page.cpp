@@ -6,6 +6,7 @@
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "mapfiles/map_image.h"
+#include "pages/programming/page_style.h"
 #include "pages/programming/programming_choice.h"
 #include "platform/files.h"
 #include "platform/services.h"
@@ -40,7 +41,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString Sezione = QStringLiteral("TaraturaA");
-const QColor BluScuro(0, 0, 128);
 constexpr int RuoloIndice = Qt::UserRole;
 
 QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
@@ -54,13 +54,6 @@ QString avviso(const char* chiave, bool maiuscolo = true)
     return maiuscolo ? t.toUpper() : t;
 }
 
-void coloro(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    w->setPalette(p);
-}
 
 bool tipoQKA() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("QKA"); }
 
@@ -91,7 +84,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     auto casella = [&](QWidget* g, const char* nome, const QString& t) {
         auto* c = new QCheckBox(t, g);
         c->setObjectName(QString::fromLatin1(nome));
-        coloro(c, BluScuro);
+        ColoroTesto(c, BluScuroPagine);
         return c;
     };
 
@@ -106,7 +99,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
 
     lblMappature = CreoEtichetta(BoxProg0, QStringLiteral("lblMappature"));
     lblMappature->setText(testo(QStringLiteral("P_SOFTWARE")));
-    coloro(lblMappature, BluScuro);
+    ColoroTesto(lblMappature, BluScuroPagine);
     P_Software = casella(BoxProg0, "P_Software", testo(QStringLiteral("P_SOFTWARE")));
     P_Software->hide();
     NomeBLN = new QLineEdit(BoxProg0);
@@ -155,7 +148,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     });
     for (int i = 0; i < 3; ++i) {
         Versione[std::size_t(i)] = CreoEtichetta(BoxProg0, QStringLiteral("Versione_%1").arg(i));
-        coloro(Versione[std::size_t(i)], i == 1 ? QColor(255, 0, 0) : QColor(0, 0, 255));
+        ColoroTesto(Versione[std::size_t(i)], i == 1 ? QColor(255, 0, 0) : QColor(0, 0, 255));
     }
     chkSwVariatore = casella(BoxProg0, "chkSwVariatore", QString());
     cmbSWVariatore = new QComboBox(BoxProg0);
@@ -172,7 +165,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     SegnalazioneCar->setAlignment(Qt::AlignCenter);
     SegnalazioneCar->setWordWrap(true);
     SegnalazioneCar->setFont(grassetto);
-    coloro(SegnalazioneCar, Qt::black);
+    ColoroTesto(SegnalazioneCar, Qt::black);
     ProgrammaC = bottone(BoxProg1, "ProgrammaC", tasto("PROGRAMMAC"));
     connect(ProgrammaC, &QPushButton::clicked, this, [this] { chiedo(ProgrammoCaricatore); });
     AnnullaCar = bottone(BoxProg1, "AnnullaCar", tasto("ESCI"));
@@ -180,6 +173,9 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     CosaProgrammo = new QListWidget(BoxProg1);
     CosaProgrammo->setObjectName(QStringLiteral("CosaProgrammo"));
     CosaProgrammo->hide();
+    // the loader box covers the programming box while it is open
+    ImpostoColoreSfondo(BoxProg1);
+    BoxProg1->setAutoFillBackground(true);
     BoxProg1->hide();
     BoxProg1->setEnabled(false);
 
@@ -187,7 +183,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     Segnalazione1->setAlignment(Qt::AlignCenter);
     Segnalazione1->setWordWrap(true);
     Segnalazione1->setFont(grassetto);
-    coloro(Segnalazione1, Qt::black);
+    ColoroTesto(Segnalazione1, Qt::black);
     BarraPercentuale = new QProgressBar(this);
     BarraPercentuale->setObjectName(QStringLiteral("BarraPercentuale"));
     BarraPercentuale->setRange(0, 100);
@@ -666,6 +662,7 @@ void TaraturaA::proseguoPagina(int codicePagina)
 {
     if (codicePagina != CodicePaginaTaraturaA)
         return;
+    CodiceRichiesta = -1; // the session is up: nothing of the page is in flight
     abilito(true);
     BoxProg0->setEnabled(!BoxProg1->isVisible());
     const auto& id = IdentificazioneCentralina;
@@ -692,12 +689,16 @@ bool TaraturaA::dopoTimeout(int c)
     if (c >= 100 && c <= 199 && c != 126) {
         barraSpenta();
         Segnalazione1->setText(avviso("SEGNALAZIONE_22", false));
+        // a code kept over the reconnection goes on from its seed request
+        if (!CodiceDaConservare(c))
+            Programmazione.interrotto();
     }
     return false;
 }
 
 bool TaraturaA::dopoRifiuto(int, bool senzaReset)
 {
+    Programmazione.interrotto();
     barraSpenta();
     Segnalazione1->setText(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false));
     return false;

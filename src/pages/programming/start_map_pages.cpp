@@ -5,6 +5,7 @@
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "mapfiles/map_image.h"
+#include "pages/programming/page_style.h"
 #include "pages/programming/programming_choice.h"
 #include "params/builders.h"
 #include "params/flow.h"
@@ -36,7 +37,6 @@ namespace {
 
 const QString SezioneInizio = QStringLiteral("InizioTunnel");
 const QString SezioneFine = QStringLiteral("FineTunnel");
-const QColor BluScuro(0, 0, 128);
 
 QString testo(const QString& chiave) { return LeggoTestoLingua(SezioneInizio, chiave); }
 QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
@@ -45,12 +45,6 @@ QString conEstensione(const QString& t)
     return SostituiscoSegnaposto(t, QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
 }
 
-void coloro(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
-}
 
 QPushButton* bottone(QWidget* g, const char* nome, const QString& t, const QString& suggerimento)
 {
@@ -68,7 +62,7 @@ QLabel* etichetta(QWidget* g, const QString& nome)
     QLabel* l = CreoEtichetta(g, nome);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
-    coloro(l, Qt::black);
+    ColoroTesto(l, Qt::black);
     return l;
 }
 
@@ -111,7 +105,7 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 2; ++i) {
         auto* o = new QRadioButton(testo(QStringLiteral("GPLMETANO.%1").arg(i)), BoxTipo);
         o->setObjectName(QStringLiteral("GPLMetano_%1").arg(i));
-        coloro(o, BluScuro);
+        ColoroTesto(o, BluScuroPagine);
         o->hide();
         o->setEnabled(false);
         connect(o, &QRadioButton::toggled, this, [this, i](bool acceso) {
@@ -125,7 +119,7 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 2; ++i) {
         auto* o = new QRadioButton(testo(QStringLiteral("TIPOSW.%1").arg(i)), BoxSW);
         o->setObjectName(QStringLiteral("TipoSW_%1").arg(i));
-        coloro(o, BluScuro);
+        ColoroTesto(o, BluScuroPagine);
         connect(o, &QRadioButton::toggled, this, [this, i](bool acceso) {
             if (acceso)
                 sceltaTipoSW(i);
@@ -142,8 +136,8 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
         VersioneS[std::size_t(i)] = CreoEtichetta(BoxSW, QStringLiteral("VersioneS_%1").arg(i));
         Versione[std::size_t(i)] = CreoEtichetta(this, QStringLiteral("Versione_%1").arg(i));
         const QColor c = i == 1 ? QColor(255, 0, 0) : QColor(0, 0, 255);
-        coloro(VersioneS[std::size_t(i)], c);
-        coloro(Versione[std::size_t(i)], c);
+        ColoroTesto(VersioneS[std::size_t(i)], c);
+        ColoroTesto(Versione[std::size_t(i)], c);
     }
     Segnalazione2 = etichetta(BoxSW, QStringLiteral("Segnalazione2"));
     TastoOK = bottone(BoxSW, "TastoOK", tasto("OK"), QString());
@@ -442,6 +436,8 @@ void InizioTunnel::proseguoPagina(int codicePagina)
     abilito(true);
     if (CodiceRichiesta == 826)
         leggoMappaNuova();
+    else
+        CodiceRichiesta = -1; // the session is up: nothing of the page is in flight
 }
 
 void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
@@ -454,6 +450,8 @@ bool InizioTunnel::dopoTimeout(int c)
         barraSpenta();
         EsciTar->setEnabled(true);
     } else if (c >= 800 && c <= 899) {
+        if (!CodiceDaConservare(c))
+            Programmazione.interrotto();
         Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.5")));
         Segnalazione1->clear();
         barraSpenta();
@@ -465,6 +463,7 @@ bool InizioTunnel::dopoTimeout(int c)
 
 bool InizioTunnel::dopoRifiuto(int, bool senzaReset)
 {
+    Programmazione.interrotto();
     Segnalazione1->clear();
     barraSpenta();
     EsciTar->setEnabled(true);
