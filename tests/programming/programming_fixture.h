@@ -45,13 +45,13 @@ inline QString Avviso(const char* chiave, bool maiuscolo = true)
 class ProgrammaConFlash : public Programma {
 protected:
     // The program started, the link up from the home menu's programming function.
-    void collego()
+    void collego(const char* tipo = "QKS")
     {
-        avvio(modello("QKS"));
+        avvio(modello(tipo));
         if (HasFatalFailure())
             return;
         memoria.installo(*ecu);
-        flash = sim::InstallFlash(*ecu, "QKS");
+        flash = sim::InstallFlash(*ecu, tipo);
         sim::InstallFlashMapRead(*ecu, flash, memoria);
         QTest::keyClick(home, Qt::Key_F1);
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));

@@ -7,6 +7,7 @@
 #include "pages/programming/programming_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,11 +46,13 @@ bool ScrivoRighe(const fs::path& f, const QStringList& righe)
 
 class PaginaProgrammazione : public ProgrammaConFlash {
 protected:
-    void apro()
+    void apro(const char* tipo = "QKS", const std::function<void()>& primaDellaPagina = {})
     {
-        collego();
+        collego(tipo);
         if (HasFatalFailure())
             return;
+        if (primaDellaPagina)
+            primaDellaPagina();
         // a user map saved from an ECU: origin word 0, the ECU's software id
         const QStringList campione = RigheDi(dati(CartellaCampione + "\\SAMPLE_QKS.FFG"));
         ASSERT_TRUE(ScrivoRighe(dati(CartellaUtente) / "SAMPLE_USER.FFG", ConRecord(campione, "00010000", "QKS01012001")));
@@ -95,9 +98,13 @@ protected:
         segno();
         pagina->Programma->click();
     }
+    // The process asked since the last mark has run to its end.
     bool completato(QLabel* etichetta)
     {
-        return loop.runUntil([&] { return fermo() && etichetta->text() == Avviso("SEGNALAZIONE_70", false); }, 900000);
+        const bool partito =
+            loop.runUntil([&] { return richieste({0x3B, 0xB7}) + richieste({0x27, 0x01}) > 0; }, 2000);
+        return partito
+            && loop.runUntil([&] { return fermo() && etichetta->text() == Avviso("SEGNALAZIONE_70", false); }, 900000);
     }
     void barraMossa()
     {
@@ -289,6 +296,73 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneInterrottaRendeLaPagina)
     programmo();
     ASSERT_TRUE(completato(pagina->Segnalazione1));
     EXPECT_TRUE(flash->flash == FlashDi(dati("SOFTWARE/FILEULP.ULP")));
+}
+
+// A software file: its id as a hex header, then the lines given.
+QByteArray FileSoftware(const QString& id, const QStringList& righe)
+{
+    QString h;
+    for (QChar c : id)
+        h += QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+    return (QStringList{h} + righe).join("\r\n").toLatin1() + "\r\n";
+}
+
+QString RigaS1(const QString& indirizzoEDati)
+{
+    const QString corpo = QStringLiteral("%1").arg(indirizzoEDati.size() / 2 + 1, 2, 16, QLatin1Char('0')).toUpper()
+        + indirizzoEDati;
+    return QStringLiteral("S1") + corpo + CalcoloChecksumS19(corpo);
+}
+
+TEST_F(PaginaProgrammazione, SuUnaQKAIlSoftwareDelVariatore)
+{
+    const QString cartella = QStringLiteral("VTR_MAPS\\LPG\\SAMPLE_BRAND\\SAMPLE_MODEL\\41270001");
+    const QString s1Nuova = RigaS1("4000AABB"), s1Vecchia = RigaS1("4000CCDD");
+    apro("QKA", [&] {
+        // a map for the ECU's software that names the variator software it was made with
+        QStringList righe = ConRecord(RigheDi(dati(CartellaCampione + "\\SAMPLE_QKS.FFG")), "00010002", "QKA01011001");
+        QString r = righe[1];
+        QString h;
+        for (QChar c : QStringLiteral("VARIA012001"))
+            h += QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        r.replace(50, 22, h);
+        righe[1] = r.left(r.size() - 2) + CalcoloChecksumS19(r.mid(2, r.size() - 4));
+        ASSERT_TRUE(ScrivoRighe(dati(cartella) / "QKA.FFG", righe));
+        const fs::path software = dati("SOFTWARE");
+        ASSERT_TRUE(writeFileWhole(software / "VARIA012001.HEX", FileSoftware("VARIA012001", {s1Vecchia})));
+        ASSERT_TRUE(writeFileWhole(software / "VARIA013001.HEX", FileSoftware("VARIA013001", {s1Nuova})));
+        ASSERT_TRUE(writeFileWhole(software / "VARIA010001.HEX", FileSoftware("VARIA010001", {s1Vecchia})));
+        const fs::path prodotti = dati("PRODOTTI_QKD.INI");
+        ASSERT_TRUE(writeFileWhole(prodotti, readFileWhole(prodotti).value_or(QByteArray())
+                                                 + "[RX427001]\r\nVARIA_STD=VARIA012001.HEX\r\nVARIA_1=VARIA010001.HEX\r\n"
+                                                   "VARIA_2=VARIA013001.HEX\r\n"));
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->chkSwVariatore->isVisible());
+    EXPECT_FALSE(pagina->cmbSWVariatore->isEnabled());
+    scelgo(cartella, "QKA.FFG");
+    // only the variator versions not older than the map's are offered
+    ASSERT_EQ(pagina->cmbSWVariatore->count(), 2);
+    EXPECT_EQ(pagina->cmbSWVariatore->itemText(0), "VARIA012001.HEX");
+    EXPECT_EQ(pagina->cmbSWVariatore->itemText(1), "VARIA013001.HEX");
+    EXPECT_TRUE(pagina->cmbSWVariatore->isEnabled());
+    EXPECT_TRUE(pagina->chkSwVariatore->isChecked());
+    pagina->cmbSWVariatore->setCurrentIndex(1);
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    const QStringList ulp = RigheDi(dati("SOFTWARE/FILEULP.ULP"));
+    EXPECT_TRUE(ulp.contains(s1Nuova)) << "the variator software goes with the map";
+    EXPECT_FALSE(ulp.contains(s1Vecchia));
+    EXPECT_EQ(richieste({0x36, 'S', '1'}), 1);
+
+    // the variator box unticked: the map alone
+    scelgo(cartella, "QKA.FFG");
+    pagina->chkSwVariatore->setChecked(false);
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    EXPECT_FALSE(RigheDi(dati("SOFTWARE/FILEULP.ULP")).contains(s1Nuova));
+    EXPECT_EQ(richieste({0x36, 'S', '1'}), 0);
 }
 
 TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
