@@ -101,6 +101,40 @@ TEST_F(PagineTunnel, LaMappaDiPartenzaConIlSoftwareDiUnAltraVersione)
     invioMappaAvvio(true, 0xFBFF0, 2);
 }
 
+TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
+{
+    struct Caso {
+        const char* nome;
+        std::optional<Bytes> risposta; // nothing: the ECU falls silent
+        const char* messaggio;
+    };
+    const Caso casi[] = {
+        {"the ECU falls silent during the transfer", std::nullopt, "SEGNALAZIONE.5"},
+        {"the ECU refuses a line in its present mode", Bytes{0x7F, 0x36, 0x80}, "SEGNALAZIONE.15"},
+        {"the ECU refuses a line", Bytes{0x7F, 0x36, 0x72}, "SEGNALAZIONE.17"},
+    };
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        flash->overrides = {{{0x36}, 10, c.risposta}};
+        segno();
+        inizioTunnel->InviaTar->click();
+        ASSERT_TRUE(loop.runUntil([&] { return richieste({0x36}) >= 10; }, 300000));
+        ASSERT_TRUE(loop.runUntil(
+            [&] { return fermo() && !Programmazione.inCorso() && inizioTunnel->isEnabled(); }, 60000));
+        EXPECT_EQ(inizioTunnel->Segnalazione->text(), LeggoTestoLingua("InizioTunnel", c.messaggio));
+        EXPECT_FALSE(inizioTunnel->BarraLettura->isVisible());
+        EXPECT_TRUE(inizioTunnel->EsciTar->isEnabled());
+        EXPECT_TRUE(inizioTunnel->InviaTar->isEnabled());
+        EXPECT_EQ(richieste({0x36}), 10) << "nothing more is sent";
+        EXPECT_EQ(richieste({0x21, 0xF0}), 0);
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::InizioTunnel));
+    }
+}
+
 TEST_F(PagineTunnel, SceltaIncompletaNienteInviato)
 {
     aproInizio();
