@@ -10,6 +10,7 @@
 #include "sim/sim_live.h"
 #include "sim/sim_faults.h"
 #include "sim/sim_flash.h"
+#include "sim/sim_flash_read.h"
 
 #include <cerrno>
 #include <csignal>
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
     }
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
     ecu->requireWakeup = false;
-    InstalloMemoriaProgramma(*ecu);
+    MemoriaEcu& memoria = InstalloMemoriaProgramma(*ecu);
     MotoreSimulato motore;
     motore.animato = true;
     motore.installo(*ecu);
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
     // The programming services, so that a map can be programmed end to end.
     const EcuModel* tipo = FindEcuModel(model.empty() && !EcuModels().empty() ? EcuModels().front().type : model);
     const auto flash = InstallFlash(*ecu, tipo ? tipo->type : std::string());
+    InstallFlashMapRead(*ecu, flash, memoria);
     // Three sample fault codes, with their context, for the fault-code page.
     FaultStore guasti;
     guasti.set({

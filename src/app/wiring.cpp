@@ -30,6 +30,8 @@
 #include "pages/recording/store_page.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "pages/ecuinfo/ecu_info_page.h"
+#include "pages/programming/programming_page.h"
+#include "pages/programming/start_map_pages.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -262,6 +264,8 @@ void CollegoSottosistemi()
     RegistroPaginaArchAcq();
     RegistroPaginaVisInf();
     RegistroPaginaCancECU();
+    RegistroPaginaTaraturaA();
+    RegistroPagineTunnel();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

@@ -15,7 +15,6 @@
 #include "shell/navigation.h"
 #include "platform/services.h"
 
-#include <QDate>
 #include <QStringList>
 
 #include <filesystem>
@@ -78,185 +77,17 @@ bool avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto
     return true;
 }
 
-// ---- Requests -------------------------------------------------------------
-
-
-Bytes scritturaAzzeramento()
-{
-    return RichiestaScritturaMemoria(IndirizzoCorrente, Bytes(8, IndirizzoCorrente >= 1280 ? 0x00 : 0xFF));
-}
-
-Bytes scritturaRiempimento()
-{
-    const double resto = costanteIndirizzo(5) - IndirizzoCorrente + 1;
-    const int n = resto <= 8 ? int(std::max(0.0, resto)) : 8;
-    return RichiestaScritturaMemoria(IndirizzoCorrente, Bytes(std::size_t(n), 0xFF));
-}
-
-Bytes routineCancellazione(double inizio, double fine)
-{
-    Bytes m{0x31, 0x02};
-    const Bytes s = CodificoInByte(inizio, 3, true), e = CodificoInByte(fine, 3, true);
-    m.insert(m.end(), s.begin(), s.end());
-    m.insert(m.end(), e.begin(), e.end());
-    return m;
-}
-
-Bytes recordInformazioni()
-{
-    const std::uint8_t c = tipoRecente() ? 0xFF : 0x00;
-    return RichiestaScritturaMemoria(costanteIndirizzo(1), Bytes{c, c, c, c, 0xFF, 0xFF, 0xFF, 0xFF});
-}
-
-QString oggi()
-{
-    const QDate d = servizi().loop ? servizi().loop->clock().now().date() : QDate::currentDate();
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
-}
-
 void scrivo(Pagina form, CampoPagina campo, const char* chiave)
 {
     if (auto* p = PortePagina<PortaProgrammazione>::di(form))
         p->segnalazione(campo, QString::fromLatin1(chiave));
 }
-constexpr CampoPagina S = CampoPagina::Segnalazione, S1 = CampoPagina::Segnalazione1;
-
-// Messages are language keys of section SEGNALAZIONI; the page looks the text up.
-void ackIdentificativo()
-{
-    FermoTimeout();
-    PausaP3();
-    const QString data = oggi();
-    QString a = IdentificazioneCentralina.DataProgrammazione.trimmed();
-    QString b;
-    if (a.isEmpty()) {
-        a = data;
-        b = data;
-    } else {
-        b = ConfrontoDate(data, a) ? data : a;
-    }
-    IdentificazioneCentralina.DataProgrammazione = a;
-    IdentificazioneCentralina.SecondaData = b;
-    const Bytes m = RecordDataProgrammazione(b);
-    if (m.empty())
-        throw RispostaNonValida("programming date");
-    InvioDiretto(m);
-    CodiceRichiesta += 1;
-}
-
-void ackData()
-{
-    FermoTimeout();
-    PausaP3();
-    const int c = CodiceRichiesta;
-    auto azzeramento = [&](int prossimo) {
-        IndirizzoCorrente = costanteIndirizzo(2);
-        CodiceRichiesta = prossimo;
-        InvioDiretto(scritturaAzzeramento(), 10000);
-    };
-    auto cancellazione = [&](int prossimo) {
-        CodiceRichiesta = prossimo;
-        InvioDiretto(routineCancellazione(LetturaMappa.Inizio, LetturaMappa.Fine), 10000);
-    };
-    switch (c) {
-    case 103:
-        scrivo(Pagina::TaraturaA, S1, "SEGNALAZIONE_66");
-        azzeramento(130);
-        break;
-    case 163:
-        scrivo(Pagina::TaraturaA, S1, "SEGNALAZIONE_23");
-        cancellazione(164);
-        break;
-    case 603:
-        if (auto* salva = PortePagina<PortaProgrammazione>::di(Pagina::SalvaOWL); salva && salva->cancelloErrori()) {
-            scrivo(Pagina::SalvaOWL, S1, "SEGNALAZIONE_66");
-            scrivo(Pagina::SalvaOWL, S, "");
-            azzeramento(660);
-        } else {
-            scrivo(Pagina::SalvaOWL, S1, "SEGNALAZIONE_23");
-            cancellazione(604);
-        }
-        break;
-    case 803:
-        scrivo(Pagina::InizioTunnel, S, "SEGNALAZIONE_66");
-        azzeramento(845);
-        break;
-    case 1503:
-        scrivo(Pagina::CancECU, S, "SEGNALAZIONE_66");
-        azzeramento(1504);
-        break;
-    }
-}
+constexpr CampoPagina S1 = CampoPagina::Segnalazione1;
 
 void ackMemoria()
 {
     const int c = CodiceRichiesta;
     switch (c) {
-    case 600:
-        FermoTimeout();
-        PausaP3();
-        InvioDiretto(Bytes{0x27, 0x01}, 10000);
-        return;
-    case 130:
-    case 660:
-    case 845:
-    case 1504: {
-        FermoTimeout();
-        Attendo(0.02);
-        IndirizzoCorrente += 8;
-        if (IndirizzoCorrente <= costanteIndirizzo(3)) {
-            InvioDiretto(scritturaAzzeramento());
-            return;
-        }
-        double inizio = LetturaMappa.Inizio, fine = LetturaMappa.Fine;
-        if (c == 130) {
-            scrivo(Pagina::TaraturaA, S1, "SEGNALAZIONE_23");
-            CodiceRichiesta = 104;
-        } else if (c == 660) {
-            scrivo(Pagina::SalvaOWL, S1, "SEGNALAZIONE_23");
-            CodiceRichiesta = 604;
-        } else if (c == 845) {
-            scrivo(Pagina::InizioTunnel, S, "SEGNALAZIONE_23");
-            CodiceRichiesta = 804;
-        } else {
-            scrivo(Pagina::CancECU, S, "SEGNALAZIONE_69");
-            CodiceRichiesta = 1505;
-            inizio = 0xE0000;
-            fine = 0xFBFF0;
-        }
-        InvioDiretto(routineCancellazione(inizio, fine), 10000);
-        return;
-    }
-    case 135:
-    case 835:
-    case 1535:
-        FermoTimeout();
-        PausaP3();
-        CodiceRichiesta = c + 1;
-        IndirizzoCorrente = costanteIndirizzo(4);
-        InvioDiretto(scritturaRiempimento());
-        return;
-    case 136:
-    case 836:
-    case 1536:
-        FermoTimeout();
-        PausaP3();
-        IndirizzoCorrente += 8;
-        if (IndirizzoCorrente <= costanteIndirizzo(5)) {
-            InvioDiretto(scritturaRiempimento());
-            return;
-        }
-        FermoTimeout();
-        PausaP3();
-        CodiceRichiesta = c - 36;
-        InvioDiretto(Bytes{0x27, 0x01}, 10000);
-        return;
-    case 870:
-        FermoTimeout();
-        PausaP3();
-        CodiceRichiesta = 835;
-        InvioDiretto(recordInformazioni());
-        return;
     case 1600:
         avanzo(Pagina::FineTunnel);
         return;
@@ -415,16 +246,6 @@ void ackModo()
         PausaP3();
         RichiestaCommutazione = -1;
         ackGiri(c);
-        return;
-    case 625:
-        FermoTimeout();
-        PausaP3();
-        InvioDiretto(Bytes{0x11, 0x01});
-        return;
-    case 870:
-        FermoTimeout();
-        PausaP3();
-        InvioDiretto(RichiestaScritturaMemoria(costanteIndirizzo(6), Bytes{0x00, 0x00}), 10000);
         return;
     case 900: {
         FermoTimeout();
@@ -666,14 +487,6 @@ void ackCoda(std::uint8_t lid)
     case 0xDC:
         if (su(P::T_TPS) && in({295, 296}) && avanzo(P::T_TPS))
             FaseCalibrazione += c == 295 ? 1 : -1;
-        return;
-    case 0x98:
-        if (in({102, 162, 602, 802, 1502}))
-            ackIdentificativo();
-        return;
-    case 0x99:
-        if (in({103, 163, 603, 803, 1503}))
-            ackData();
         return;
     case 0xB6:
         ackSerbatoio();

@@ -5,8 +5,9 @@
 
 namespace gasecu {
 
-// The 0x7B handler: advances the write queue, finishes a page's write, or
-// continues a programming process, by local id, CodicePagina and CodiceRichiesta.
+// The 0x7B handler: advances the write queue or finishes a page's write, by
+// local id, CodicePagina and CodiceRichiesta (the programming processes' own
+// acknowledgements are the reprogramming engine's).
 void GestiscoRispostaScritturaParametri(const Bytes& risposta);
 
 // True when date a is the same day as b or later, and when b is no valid month/day.
@@ -19,9 +20,6 @@ Bytes RecordDataProgrammazione(const QString& data);
 inline bool CopiaSerbatoioInviata = true;
 // The data of that copy: address (constant 4 + 4), 14, the seven level points.
 Bytes DatiCopiaSerbatoio(bool valore);
-
-// Address of the memory write in progress (clearing and filling loops).
-inline double IndirizzoCorrente = 0;
 
 // Registers the 0x61 and 0x7B handlers of the parameter image with the link.
 void RegistroGestoriParametri();

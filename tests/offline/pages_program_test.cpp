@@ -4,6 +4,7 @@
 #include "pages/offline/version_page.h"
 #include "pages/offline/wiring_page.h"
 #include "platform/database.h"
+#include "platform/files.h"
 #include "shell/editions.h"
 
 #include <QDesktopServices>
@@ -80,6 +81,9 @@ TEST_F(PagineOffline, SenzaElencoProdottiEDataLaPaginaMostraCampiVuoti)
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->exec("UPDATE INFORMAZIONI SET Ver_Dati = NULL, Data_Agg = 'none'"));
     }
+    // no product list: the shipped sample one goes
+    if (const auto ini = findEntryNoCase(programma(), NomiFileEdizione.NomeFileProdotti))
+        fs::remove(*ini);
     auto* p = apro<VidInfor>(Pagina::VidInfor);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->VerDati[0]->text(), "");

@@ -63,67 +63,6 @@ TEST(WriteAcknowledgements, ProgrammingDateRecord)
     EXPECT_TRUE(ConfrontoDate(QStringLiteral("01/02/2011"), QStringLiteral("00/13/2009")));
     EXPECT_TRUE(ConfrontoDate(QStringLiteral("15/03/2030"), QStringLiteral("15/03/2030")));
     EXPECT_EQ(RecordDataProgrammazione(QStringLiteral("15/03/2030")), (Bytes{0x3B, 0x99, 0x07, 0xEE, 0x03, 0x0F}));
-
-    BancoParametri b; // today is 15/12/2026 in virtual time
-    struct Caso {
-        QString dataA;
-        Bytes atteso;
-    };
-    for (const Caso& k : {Caso{QStringLiteral("15/03/2030"), {0x3B, 0x99, 0x07, 0xEE, 0x03, 0x0F}},
-                          Caso{QString(), {0x3B, 0x99, 0x07, 0xEA, 0x0C, 0x0F}},
-                          Caso{QStringLiteral("00/13/2009"), {0x3B, 0x99, 0x07, 0xEA, 0x0C, 0x0F}}}) {
-        IdentificazioneCentralina.DataProgrammazione = k.dataA;
-        b.line.clearRecords();
-        CodiceRichiesta = 602;
-        GestiscoRispostaScritturaParametri({0x7B, 0x98});
-        EXPECT_EQ(b.inviate(), (std::vector<Bytes>{k.atteso}));
-        EXPECT_EQ(CodiceRichiesta, 603);
-        // the identification keeps the dates it was written with
-        const QString scritta = k.dataA == QLatin1String("15/03/2030") ? k.dataA : QStringLiteral("15/12/2026");
-        EXPECT_EQ(IdentificazioneCentralina.SecondaData, scritta);
-    }
-}
-
-TEST(WriteAcknowledgements, ClearingAndFillingLoops)
-{
-    BancoParametri b;
-    struct Caso {
-        double c2, c3;
-        int scritture;
-        std::uint8_t byte;
-    };
-    for (const Caso& k : {Caso{3712, 3807, 12, 0x00}, Caso{552, 1272, 91, 0xFF}}) {
-        ConfigurazioneCentralina.PosizioniMappa[1] = int(k.c2);
-        ConfigurazioneCentralina.PosizioniMappa[2] = int(k.c3);
-        b.line.clearRecords();
-        CodiceRichiesta = 1503;
-        GestiscoRispostaScritturaParametri({0x7B, 0x99});
-        for (int i = 0; i < 200 && CodiceRichiesta == 1504; ++i)
-            GestiscoRispostaScritturaParametri({0x7B, 0xB7});
-        const auto r = b.inviate();
-        ASSERT_EQ(int(r.size()), k.scritture + 1);
-        EXPECT_EQ(r.front(), (Bytes{0x3B, 0xB7, std::uint8_t(int(k.c2) & 0xFF), std::uint8_t(int(k.c2) >> 8), 8,
-                                    k.byte, k.byte, k.byte, k.byte, k.byte, k.byte, k.byte, k.byte}));
-        // the erase always covers 0xE0000 to 0xFBFF0 for the erase page
-        EXPECT_EQ(r.back(), (Bytes{0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}));
-        EXPECT_EQ(CodiceRichiesta, 1505);
-        EXPECT_EQ(TimeOutReq->interval(), 10000);
-    }
-    // filling 513..532: 8, 8 and 4 bytes of FF, then the seed request
-    ConfigurazioneCentralina.PosizioniMappa[3] = 513;
-    ConfigurazioneCentralina.PosizioniMappa[4] = 532;
-    b.line.clearRecords();
-    CodiceRichiesta = 1535;
-    GestiscoRispostaScritturaParametri({0x7B, 0xB7});
-    for (int i = 0; i < 10 && CodiceRichiesta == 1536; ++i)
-        GestiscoRispostaScritturaParametri({0x7B, 0xB7});
-    const auto r = b.inviate();
-    ASSERT_EQ(r.size(), 4u);
-    EXPECT_EQ(r[0].size(), 5u + 8);
-    EXPECT_EQ(r[1][2], 521 & 0xFF);
-    EXPECT_EQ(r[2].size(), 5u + 4);
-    EXPECT_EQ(r[3], (Bytes{0x27, 0x01}));
-    EXPECT_EQ(CodiceRichiesta, 1500);
 }
 
 TEST(WriteAcknowledgements, TankCopyCarriesWhatTheTankWriteSent)

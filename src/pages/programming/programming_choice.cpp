@@ -1,0 +1,236 @@
+#include "pages/programming/programming_choice.h"
+
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/map_tree.h"
+#include "mapfiles/srecord.h"
+#include "platform/files.h"
+#include "platform/ini_profile.h"
+#include "reprogram/download_files.h"
+#include "reprogram/software_id.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/file_utils.h"
+#include "shell/language.h"
+#include "shell/program.h"
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The raw copy beside a map: same base name, the family's copy extension.
+fs::path copiaDi(const fs::path& mappa, const QString& estensioneCopia)
+{
+    fs::path base = mappa;
+    base.replace_extension();
+    return FileCoppiaMappa(base, estensioneCopia);
+}
+
+QString testoCaricatore(const char* chiave)
+{
+    return LeggoTestoLingua(QStringLiteral("TaraturaA"), QString::fromLatin1(chiave)).trimmed();
+}
+
+// "XXX" stands for the kernel version: the text is cut there and the number put in its place.
+QString conVersione(const QString& t, int versione)
+{
+    const qsizetype k = t.indexOf(QLatin1String("XXX"), 0, Qt::CaseInsensitive);
+    return k < 0 ? t : t.left(k) + QString::number(versione);
+}
+
+} // namespace
+
+fs::path FileElencoProdotti()
+{
+    const QString nome = NomiFileEdizione.NomeFileProdotti;
+    if (const auto f = findEntryNoCase(CartellaProgramma, nome))
+        return *f;
+    return CartellaProgramma / nome.toStdString();
+}
+
+fs::path CartellaFileSoftware()
+{
+    const fs::path c = findEntryNoCase(CartellaProgramma, CartellaSoftware).value_or(CartellaProgramma / "SOFTWARE");
+    createFolders(c);
+    return c;
+}
+
+QStringList SoftwareCompatibili(const fs::path& mappa, const QString& codiceCentralina, const QString& estensioneCopia)
+{
+    QStringList elenco;
+    try {
+        const fs::path software = CartellaFileSoftware();
+        QString codice = CodiceProdotto(codiceCentralina).trimmed();
+        // a blank ECU reads as the default code; any other is looked up whole first
+        if (codice != CodiceProdottoPredefinito)
+            codice = codiceCentralina.trimmed();
+        QString id = LeggoNomeSWDaS19(mappa);
+        if (id == QString(11, QChar(0))) {
+            id = IdSoftwarePredefinito;
+            CorreggoBLNMPN(mappa, id, estensioneCopia);
+        }
+        if (id.isEmpty())
+            return elenco;
+        const fs::path prodotti = FileElencoProdotti();
+        QString sezione = codice;
+        QString valore = LeggoProfilo(prodotti, sezione, QStringLiteral("STANDARD"), QString());
+        if (valore.isEmpty()) {
+            sezione = codice.left(8);
+            valore = LeggoProfilo(prodotti, sezione, QStringLiteral("STANDARD"), QString());
+        }
+        auto provo = [&](const QString& v) {
+            const auto file = FileInCartella(software, v);
+            if (file && ConfrontoNomeSoftware(id, LeggoNomeSWDaIntestazione(*file)))
+                elenco.push_back(v.trimmed());
+        };
+        if (!valore.isEmpty())
+            provo(valore);
+        for (int k = 1;; ++k) {
+            const QString v = LeggoProfilo(prodotti, sezione, QStringLiteral("VERSIONE_%1").arg(k), QString());
+            if (v.isEmpty())
+                break;
+            provo(v);
+        }
+    } catch (...) {
+        elenco.clear();
+    }
+    return elenco;
+}
+
+bool CorreggoBLNMPN(const fs::path& mappa, const QString& nome, const QString& estensioneCopia)
+{
+    QString esadecimale;
+    for (QChar c : nome)
+        esadecimale += QStringLiteral("%1").arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    esadecimale = (esadecimale + QString(24, QLatin1Char('0'))).left(24);
+
+    std::error_code ec;
+    if (!fs::is_regular_file(mappa, ec))
+        return false;
+    const auto testo = readFileWhole(mappa);
+    if (!testo)
+        return false;
+    // The lines keep their own line ends.
+    QList<QByteArray> righe = testo->split('\n');
+    bool trovata = false;
+    for (QByteArray& r : righe) {
+        const bool cr = r.endsWith('\r');
+        QString riga = QString::fromLatin1(cr ? r.left(r.size() - 1) : r);
+        if (!riga.startsWith(QLatin1String("S2")) || riga.mid(5, 5).compare(QLatin1String("E0000"), Qt::CaseInsensitive) != 0)
+            continue;
+        // the record must already hold the 12 bytes the id goes into
+        if (riga.size() < 44 || !RigaS19Valida(riga))
+            return false;
+        riga.replace(18, 24, esadecimale);
+        riga = riga.left(riga.size() - 2) + CalcoloChecksumS19(riga.mid(2, riga.size() - 4));
+        r = riga.toLatin1() + (cr ? QByteArray("\r") : QByteArray());
+        trovata = true;
+    }
+    if (!trovata)
+        return false;
+
+    // The raw copy's records 3 to 8 hold the same twelve bytes as words.
+    const fs::path copia = copiaDi(mappa, estensioneCopia);
+    std::optional<QByteArray> immagine;
+    if (fs::is_regular_file(copia, ec)) {
+        immagine = LeggoFileImmagineMappa(copia);
+        if (!immagine || immagine->size() < 8 * LunghezzaRecordMappa)
+            return false;
+        for (int i = 1; i <= 6; ++i) {
+            bool ok = false;
+            const int parola = esadecimale.mid(4 * i - 4, 4).toInt(&ok, 16);
+            const auto sei = FormattoValoreMappa(parola);
+            if (!ok || !sei)
+                return false;
+            immagine->replace((2 + i - 1) * LunghezzaRecordMappa, 6, sei->toLatin1());
+        }
+    }
+    if (!writeFileWhole(mappa, righe.join('\n')))
+        return false;
+    return !immagine || writeFileWhole(copia, *immagine);
+}
+
+PartiVersione DividoVersione(const QString& id)
+{
+    if (id.trimmed().isEmpty())
+        return {};
+    return {id.mid(0, 5) + QLatin1Char(' '), id.mid(5, 3) + QLatin1Char(' '), id.mid(8, 3)};
+}
+
+QString IdKernel(const QString& tipo)
+{
+    struct Voce {
+        const char* tipo;
+        const char* id;
+    };
+    static constexpr Voce tabella[] = {{"C31MY07", "KERMY07"}, {"DJX", "KER-DJX"}, {"F&G", "KER-QKD"},
+                                       {"HLK", "KER-QKD"},     {"QKS", "KER-QKS"}, {"QKA", "KER-QKA"},
+                                       {"QKN", "KER-QKN"},     {"C31MY10", "KER-Y10"}, {"QKX", "KER-QKX"}};
+    for (const Voce& v : tabella)
+        if (tipo == QLatin1String(v.tipo))
+            return QString::fromLatin1(v.id);
+    return {};
+}
+
+std::optional<KernelCaricatore> CercoKernel(const fs::path& cartella, const QString& tipo)
+{
+    const QString id = IdKernel(tipo);
+    if (id.isEmpty())
+        return std::nullopt;
+    std::optional<KernelCaricatore> migliore;
+    for (const QString& n : ElencoFile(cartella, QStringLiteral("*.S19"))) {
+        // a kernel's first line is its hex header; an S-record there is no kernel
+        const QString nomeKernel = LeggoNomeSWDaIntestazione(cartella / n.toStdString()).toUpper();
+        if (nomeKernel.left(7) != id)
+            continue;
+        const int versione = int(ConvertoTestoInNumero(nomeKernel.mid(7, 4)));
+        if (!migliore || versione > migliore->versione)
+            migliore = KernelCaricatore{n.left(n.size() - 4).toUpper().trimmed(), versione};
+    }
+    return migliore;
+}
+
+int VersioneCaricatoreCentralina(const QString& codice)
+{
+    return int(ConvertoTestoInNumero(codice.trimmed().right(4)));
+}
+
+QString TestoConfrontoCaricatore(int e, int migliore)
+{
+    if (e > migliore)
+        return conVersione(testoCaricatore("SEGNALAZIONECAR.5") + QLatin1Char(' ') + testoCaricatore("SEGNALAZIONECAR.6"),
+                           migliore);
+    if (e == migliore)
+        return testoCaricatore("SEGNALAZIONECAR.7");
+    return conVersione(testoCaricatore("SEGNALAZIONECAR.1"), migliore);
+}
+
+bool NellaCartellaMappe(const QString& percorso)
+{
+    const QStringList c = ComponentiPercorso(percorso.trimmed());
+    return !c.isEmpty() && c.front().compare(NomiFileEdizione.CartellaMappe, Qt::CaseInsensitive) == 0;
+}
+
+bool OrigineMappaValida(const QString& r, bool cartellaMappe)
+{
+    if (r.size() != 8)
+        return false;
+    const bool zero = r.mid(4, 4) == QLatin1String("0000");
+    return cartellaMappe ? !zero : zero;
+}
+
+void CicloStatoCentralina()
+{
+    const bool my = IdentificazioneCentralina.CodiceSoftware.trimmed().toUpper().mid(1, 2) == QLatin1String("MY");
+    ListaCiclica = {};
+    ListaCiclica.Messaggio[0] = CreoTrama(my ? Bytes{0x21, 0xCE} : Bytes{0x21, 0xA7});
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+}
+
+} // namespace gasecu

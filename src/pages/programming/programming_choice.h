@@ -1,0 +1,70 @@
+#pragma once
+// What the programming pages decide from the files: the software proposed for
+// a map, the default id written into a map without one, the newest loader
+// kernel for the ECU type and the checks a map passes before it is sent.
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+
+namespace gasecu {
+
+// Folders below the program folder.
+inline const QString CartellaCaricatori = QStringLiteral("CARICATORE");
+inline const QString CartellaMappeAvvio = QStringLiteral("START_MAPS");
+// Id given to a map that records none (eleven zero characters).
+inline const QString IdSoftwarePredefinito = QStringLiteral("C62AA001002");
+
+// The edition's product list, resolved in the program folder.
+std::filesystem::path FileElencoProdotti();
+// The program folder's software folder (created when missing).
+std::filesystem::path CartellaFileSoftware();
+
+// The software files the product list names for the ECU code (section: the
+// whole code, else its first 8 characters) that exist in the software folder
+// and whose id the map's id fits (ConfrontoNomeSoftware). A map recording
+// eleven zero characters is first given the default id. The list is empty on
+// any error.
+QStringList SoftwareCompatibili(const std::filesystem::path& mappa, const QString& codiceCentralina,
+                                const QString& estensioneCopia);
+
+// Writes the id into the map's S2 record at 0xE0000 (data bytes 5 to 16, with
+// its checksum) and into records 3 to 8 of the raw copy beside it. Both files
+// are built whole before either is replaced, each through a temporary file
+// and a rename, so a failure leaves the user's map as it was. False on failure.
+bool CorreggoBLNMPN(const std::filesystem::path& mappa, const QString& nome, const QString& estensioneCopia);
+
+// The 11-character id split as the version labels show it: 1-5 and a blank,
+// 6-8 and a blank, 9-11; three empty texts without an id.
+struct PartiVersione {
+    QString famiglia, versione, suffisso;
+};
+PartiVersione DividoVersione(const QString& id);
+
+// Loader kernels: the header name of a "*.S19" file in the loader folder whose
+// first 7 characters are the ECU type's kernel id; the newest version wins,
+// the first of equal versions in list order.
+QString IdKernel(const QString& tipoCentralina);
+struct KernelCaricatore {
+    QString nome; // file name without its extension, upper case
+    int versione = -1;
+};
+std::optional<KernelCaricatore> CercoKernel(const std::filesystem::path& cartella, const QString& tipoCentralina);
+// The ECU's loader version: the last 4 characters of its loader code, as a number.
+int VersioneCaricatoreCentralina(const QString& codiceCaricatore);
+// Texts of the loader box's comparison (section TaraturaA): "XXX" in the
+// newer and older texts stands for the kernel's version.
+QString TestoConfrontoCaricatore(int versioneCentralina, int versioneKernel);
+
+// The maps folder of the edition: a path whose first component is its name, in any case.
+bool NellaCartellaMappe(const QString& percorso);
+// The map's origin word (characters 5-8 of its first 4 bytes at 0xE0000):
+// zero for a map read from an ECU, non-zero for the maps folder's own.
+bool OrigineMappaValida(const QString& indirizzi, bool cartellaMappe);
+
+// While a programming page is idle it polls the ECU's status block (21 CE on
+// an "MY" software, else 21 A7) at the link's TesterPresent interval.
+void CicloStatoCentralina();
+
+} // namespace gasecu

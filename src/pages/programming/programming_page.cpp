@@ -1,0 +1,824 @@
+#include "pages/programming/programming_page.h"
+
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "mapfiles/map_image.h"
+#include "pages/programming/page_style.h"
+#include "pages/programming/programming_choice.h"
+#include "platform/files.h"
+#include "platform/services.h"
+#include "reprogram/download_files.h"
+#include "reprogram/software_id.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/file_utils.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString Sezione = QStringLiteral("TaraturaA");
+constexpr int RuoloIndice = Qt::UserRole;
+
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
+
+// A message of section SEGNALAZIONI, upper case, with the map extension for "Fxx".
+QString avviso(const char* chiave, bool maiuscolo = true)
+{
+    QString t = SostituiscoSegnaposto(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave)),
+                                      QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
+    return maiuscolo ? t.toUpper() : t;
+}
+
+
+bool tipoQKA() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("QKA"); }
+
+fs::path cartella(const QString& nome) { return resolveNoCase(CartellaProgramma, {nome}); }
+
+} // namespace
+
+TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    ImpostoColoreSfondo(this);
+    setWindowIcon(IconaEdizione());
+    setWindowTitle(testo(QStringLiteral("CAPTION")));
+    resize(Twip(11520), Twip(8000));
+
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    auto bottone = [&](QWidget* g, const char* nome, const QString& t) {
+        auto* b = new QPushButton(t, g);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setFont(grassetto);
+        return b;
+    };
+    auto casella = [&](QWidget* g, const char* nome, const QString& t) {
+        auto* c = new QCheckBox(t, g);
+        c->setObjectName(QString::fromLatin1(nome));
+        ColoroTesto(c, BluScuroPagine);
+        return c;
+    };
+
+    BoxProg0 = new QGroupBox(testo(QStringLiteral("BOXPROG.0")), this);
+    BoxProg0->setObjectName(QStringLiteral("BoxProg_0"));
+    LMappe = new QTreeWidget(BoxProg0);
+    LMappe->setObjectName(QStringLiteral("LMappe"));
+    LMappe->setHeaderHidden(true);
+    LMappe->installEventFilter(this);
+    connect(LMappe, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* i) { clickNodo(i ? i->data(0, RuoloIndice).toInt() : -1); });
+
+    lblMappature = CreoEtichetta(BoxProg0, QStringLiteral("lblMappature"));
+    lblMappature->setText(testo(QStringLiteral("P_SOFTWARE")));
+    ColoroTesto(lblMappature, BluScuroPagine);
+    P_Software = casella(BoxProg0, "P_Software", testo(QStringLiteral("P_SOFTWARE")));
+    P_Software->hide();
+    NomeBLN = new QLineEdit(BoxProg0);
+    NomeBLN->setObjectName(QStringLiteral("NomeBLN"));
+    NomeBLN->setReadOnly(true);
+    NomeBLN->installEventFilter(this);
+    ListaBLN = new QListWidget(BoxProg0);
+    ListaBLN->setObjectName(QStringLiteral("ListaBLN"));
+    ListaBLN->installEventFilter(this);
+    connect(ListaBLN, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) {
+        if (i)
+            ListaBLN->setToolTip(i->text());
+    });
+    connect(ListaBLN, &QListWidget::itemDoubleClicked, this, [this] { sceltaMappa(); });
+
+    ProgCentralina = casella(BoxProg0, "ProgCentralina", testo(QStringLiteral("PROGCENTRALINA")));
+    connect(ProgCentralina, &QCheckBox::toggled, this, [this](bool acceso) {
+        // the program's own changes run this too, unless the box is disabled then
+        if (!ProgCentralina->isEnabled() || !acceso)
+            return;
+        Segnalazione1->clear();
+        if (NomeBLNSw->text().trimmed().isEmpty())
+            impostoQuieto(ProgCentralina, false);
+    });
+    NomeBLNSw = new QLineEdit(BoxProg0);
+    NomeBLNSw->setObjectName(QStringLiteral("NomeBLNSw"));
+    NomeBLNSw->setReadOnly(true);
+    NomeBLNSw->installEventFilter(this);
+    ElencoSw = new QListWidget(BoxProg0);
+    ElencoSw->setObjectName(QStringLiteral("ElencoSw"));
+    ElencoSw->installEventFilter(this);
+    ElencoSw->hide();
+    ElencoSw->setEnabled(false);
+    connect(ElencoSw, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) {
+        if (i)
+            ElencoSw->setToolTip(i->text().trimmed());
+    });
+    connect(ElencoSw, &QListWidget::itemDoubleClicked, this, [this] { sceltaSoftware(); });
+    Avanzate = bottone(BoxProg0, "Avanzate", tasto("AVANZATE"));
+    connect(Avanzate, &QPushButton::clicked, this, [this] {
+        Avanzate->hide();
+        Avanzate->setEnabled(false);
+        ElencoSw->setEnabled(true);
+        ElencoSw->show();
+        ElencoSw->setFocus();
+    });
+    for (int i = 0; i < 3; ++i) {
+        Versione[std::size_t(i)] = CreoEtichetta(BoxProg0, QStringLiteral("Versione_%1").arg(i));
+        ColoroTesto(Versione[std::size_t(i)], i == 1 ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    }
+    chkSwVariatore = casella(BoxProg0, "chkSwVariatore", QString());
+    cmbSWVariatore = new QComboBox(BoxProg0);
+    cmbSWVariatore->setObjectName(QStringLiteral("cmbSWVariatore"));
+    Programma = bottone(BoxProg0, "Programma", tasto("PROGRAMMA"));
+    connect(Programma, &QPushButton::clicked, this, [this] { chiedo(ProgrammoMappa); });
+
+    AggCaricatore = bottone(this, "AggCaricatore", testo(QStringLiteral("AGGCARICATORE")));
+    connect(AggCaricatore, &QPushButton::clicked, this, [this] { aggiornoCaricatore(); });
+
+    BoxProg1 = new QGroupBox(testo(QStringLiteral("BOXPROG.1")), this);
+    BoxProg1->setObjectName(QStringLiteral("BoxProg_1"));
+    SegnalazioneCar = CreoEtichetta(BoxProg1, QStringLiteral("SegnalazioneCar"));
+    SegnalazioneCar->setAlignment(Qt::AlignCenter);
+    SegnalazioneCar->setWordWrap(true);
+    SegnalazioneCar->setFont(grassetto);
+    ColoroTesto(SegnalazioneCar, Qt::black);
+    ProgrammaC = bottone(BoxProg1, "ProgrammaC", tasto("PROGRAMMAC"));
+    connect(ProgrammaC, &QPushButton::clicked, this, [this] { chiedo(ProgrammoCaricatore); });
+    AnnullaCar = bottone(BoxProg1, "AnnullaCar", tasto("ESCI"));
+    connect(AnnullaCar, &QPushButton::clicked, this, [this] { annulloCaricatore(); });
+    CosaProgrammo = new QListWidget(BoxProg1);
+    CosaProgrammo->setObjectName(QStringLiteral("CosaProgrammo"));
+    CosaProgrammo->hide();
+    // the loader box covers the programming box while it is open
+    ImpostoColoreSfondo(BoxProg1);
+    BoxProg1->setAutoFillBackground(true);
+    BoxProg1->hide();
+    BoxProg1->setEnabled(false);
+
+    Segnalazione1 = CreoEtichetta(this, QStringLiteral("Segnalazione1"));
+    Segnalazione1->setAlignment(Qt::AlignCenter);
+    Segnalazione1->setWordWrap(true);
+    Segnalazione1->setFont(grassetto);
+    ColoroTesto(Segnalazione1, Qt::black);
+    BarraPercentuale = new QProgressBar(this);
+    BarraPercentuale->setObjectName(QStringLiteral("BarraPercentuale"));
+    BarraPercentuale->setRange(0, 100);
+    BarraPercentuale->hide();
+    Esci = bottone(this, "Esci", tasto("ESCI"));
+    connect(Esci, &QPushButton::clicked, this, [this] { chiedo(EsciPagina); });
+
+    // the variator software is a QKA's only
+    cmbSWVariatore->setEnabled(false);
+    chkSwVariatore->setEnabled(false);
+    cmbSWVariatore->setVisible(tipoQKA());
+    chkSwVariatore->setVisible(tipoQKA());
+    chkSwVariatore->setChecked(true);
+
+    CodicePagina = CodicePaginaTaraturaA;
+    const QString mappe = NomiFileEdizione.CartellaMappe;
+    for (const QStringList& c : {QStringList{CartellaSoftware}, QStringList{CartellaCaricatori}, QStringList{mappe, "CNG"},
+                                 QStringList{CartellaMappeUtente, "CNG"}, QStringList{CartellaMappeUtente, "LPG"},
+                                 QStringList{mappe, "LPG"}})
+        CreoCartella(resolveNoCase(CartellaProgramma, c));
+
+    const auto& id = IdentificazioneCentralina;
+    identificazione_ = {id.CodiceCentralina, id.NumeroSerie, id.SuffissoSerie};
+
+    caricoAlbero();
+    if (albero_.IndiceTrovato >= 0) {
+        LMappe->setCurrentItem(elementi_[std::size_t(albero_.IndiceTrovato)]);
+        clickNodo(albero_.IndiceTrovato);
+    } else {
+        elencoMappe(CartellaProgramma);
+    }
+
+    CicloStatoCentralina();
+    ListaLettura.Indice = -1;
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+
+    Programmazione.aggiungo(this);
+    if (servizi().loop) {
+        timer_ = servizi().loop->createTimer();
+        timer_->setInterval(150);
+        timer_->setHandler([this] { cosaFaccio(); });
+        timer_->setEnabled(true);
+    }
+    dispongo();
+}
+
+TaraturaA::~TaraturaA()
+{
+    Programmazione.rimuovo(this);
+}
+
+void TaraturaA::alloScaricamento()
+{
+    if (timer_)
+        timer_->setEnabled(false);
+    Programmazione.rimuovo(this);
+}
+
+// ---- tree and lists ------------------------------------------------------------------
+
+void TaraturaA::caricoAlbero()
+{
+    const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+    RichiestaAlbero r = AlberoProgrammazione(ConfigurazioneCentralina.LockHard);
+    r.CartellaDaTrovare = UltimiPercorsi.SalvaOnline;
+    albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
+    mostroAlbero();
+    percorsoMappe_.clear();
+    cartellaRadice_.clear();
+    azione_ = Nessuna;
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(attivo);
+}
+
+void TaraturaA::mostroAlbero()
+{
+    const QSignalBlocker blocco(LMappe);
+    LMappe->clear();
+    elementi_.assign(albero_.Nodi.size(), nullptr);
+    for (std::size_t i = 0; i < albero_.Nodi.size(); ++i) {
+        const NodoAlbero& n = albero_.Nodi[i];
+        QTreeWidgetItem* genitore =
+            n.Genitore >= 0 && std::size_t(n.Genitore) < i ? elementi_[std::size_t(n.Genitore)] : nullptr;
+        auto* e = genitore ? new QTreeWidgetItem(genitore) : new QTreeWidgetItem(LMappe);
+        e->setText(0, n.Testo);
+        e->setData(0, RuoloIndice, int(i));
+        if (!n.Logo.empty())
+            e->setIcon(0, QIcon(CaricoImmagine(n.Logo, QSize(24, 24))));
+        elementi_[i] = e;
+    }
+    for (QTreeWidgetItem* e : elementi_)
+        if (e && !e->parent())
+            e->setExpanded(true);
+}
+
+void TaraturaA::elencoMappe(const fs::path& c)
+{
+    cartellaLista_ = c;
+    ListaBLN->clear();
+    ListaBLN->addItems(ElencoFile(c, QLatin1Char('*') + ConfigurazioneCentralina.EstensioneMappa));
+}
+
+void TaraturaA::impostoQuieto(QCheckBox* c, bool valore)
+{
+    c->setEnabled(false);
+    c->setChecked(valore);
+    c->setEnabled(true);
+}
+
+void TaraturaA::clickNodo(int indice)
+{
+    StatoScaricamento.NomeFileScarico.clear();
+    StatoScaricamento.NomeFileScaricoSecondo.clear();
+    NomeBLN->clear();
+    NomeBLNSw->clear();
+    impostoQuieto(P_Software, false);
+    if (indice < 0 || std::size_t(indice) >= albero_.Nodi.size())
+        return;
+    const NodoAlbero& n = albero_.Nodi[std::size_t(indice)];
+    percorsoMappe_.clear();
+    cartellaRadice_.clear();
+    if (n.Genitore < 0) {
+        elencoMappe(CartellaProgramma);
+    } else {
+        cartellaRadice_ = n.Componenti.front().trimmed().toUpper();
+        if (n.Figli.empty()) {
+            percorsoMappe_ = n.percorsoCompleto();
+            elencoMappe(n.Percorso);
+        } else {
+            elencoMappe(CartellaProgramma);
+        }
+    }
+    cmbSWVariatore->clear();
+}
+
+fs::path TaraturaA::fileMappa() const
+{
+    return FileInCartella(cartellaLista_, NomeBLN->text()).value_or(fs::path());
+}
+
+void TaraturaA::mostroVersione(const QString& fileSoftware)
+{
+    QString id;
+    if (const auto f = FileInCartella(CartellaFileSoftware(), fileSoftware))
+        id = LeggoNomeSWDaIntestazione(*f);
+    const PartiVersione v = DividoVersione(id);
+    Versione[0]->setText(v.famiglia);
+    Versione[1]->setText(v.versione);
+    Versione[2]->setText(v.suffisso);
+    dispongoVersione();
+}
+
+// The three parts in a row from the software name's left edge, beside the list's button.
+void TaraturaA::dispongoVersione()
+{
+    int x = NomeBLNSw->x();
+    for (QLabel* l : Versione) {
+        l->adjustSize();
+        l->move(x, Avanzate->y() + (Avanzate->height() - l->height()) / 2);
+        x += l->width();
+    }
+}
+
+void TaraturaA::sceltaMappa()
+{
+    QListWidgetItem* voce = ListaBLN->currentItem();
+    const QString nome = voce ? voce->text().trimmed() : QString();
+    if (nome.isEmpty() || percorsoMappe_.trimmed().isEmpty())
+        return;
+    NomeBLN->setText(nome);
+    NomeBLN->setToolTip(nome);
+    impostoQuieto(P_Software, true);
+    const fs::path mappa = FileInCartella(cartellaLista_, nome).value_or(fs::path());
+    const QStringList elenco = mappa.empty() ? QStringList()
+                                             : SoftwareCompatibili(mappa, IdentificazioneCentralina.CodiceCentralina,
+                                                                   ConfigurazioneCentralina.EstensioneCopia);
+    ElencoSw->clear();
+    ElencoSw->addItems(elenco);
+    const QString proposto = elenco.isEmpty() ? QString() : elenco.front();
+    NomeBLNSw->setText(proposto);
+    NomeBLNSw->setToolTip(proposto);
+    mostroVersione(proposto);
+    if (proposto.isEmpty())
+        ProgCentralina->setChecked(false);
+    caricoListaSwVariatore();
+}
+
+void TaraturaA::sceltaSoftware()
+{
+    QListWidgetItem* voce = ElencoSw->currentItem();
+    if (!voce)
+        return;
+    NomeBLNSw->setText(voce->text());
+    NomeBLNSw->setToolTip(voce->text().trimmed());
+    ProgCentralina->setChecked(true);
+    Segnalazione1->clear();
+    mostroVersione(voce->text());
+    chiudoElencoSw();
+}
+
+void TaraturaA::chiudoElencoSw()
+{
+    ElencoSw->hide();
+    ElencoSw->setEnabled(false);
+    Avanzate->show();
+    Avanzate->setEnabled(true);
+}
+
+bool TaraturaA::controlloSwVariatore() const { return tipoQKA() && chkSwVariatore->isChecked(); }
+
+void TaraturaA::caricoListaSwVariatore()
+{
+    const fs::path mappa = fileMappa();
+    const QString id = mappa.empty() ? QString() : LeggoSecondoNomeSWDaS19(QString::fromStdString(mappa.string()));
+    QStringList elenco;
+    if (!CaricoElencoSoftwareQKA(elenco, FileElencoProdotti(), CartellaFileSoftware(),
+                                 ConfigurazioneCentralina.TipoCentralina, id, true))
+        return;
+    cmbSWVariatore->clear();
+    cmbSWVariatore->addItems(elenco);
+    cmbSWVariatore->setEnabled(true);
+    chkSwVariatore->setEnabled(true);
+    if (cmbSWVariatore->count() > 0)
+        cmbSWVariatore->setCurrentIndex(0);
+}
+
+// ---- actions -----------------------------------------------------------------------------
+
+void TaraturaA::chiedo(int azione)
+{
+    if (azione_ == Nessuna)
+        azione_ = azione;
+}
+
+void TaraturaA::segnalo(const QString& t, bool beep)
+{
+    if (beep)
+        QApplication::beep();
+    Segnalazione1->setText(t);
+}
+
+void TaraturaA::barraSpenta()
+{
+    BarraPercentuale->setValue(0);
+    BarraPercentuale->setEnabled(false);
+    BarraPercentuale->hide();
+}
+
+void TaraturaA::cosaFaccio()
+{
+    if (!StatoCollegamento.PossoInviare || !isEnabled())
+        return;
+    if (IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty() && azione_ != EsciPagina) {
+        azione_ = Nessuna; // asked before an ECU was identified: dropped
+        return;
+    }
+    switch (azione_) {
+    case ProgrammoMappa:
+        programmoMappa();
+        break;
+    case ProgrammoCaricatore:
+        programmoCaricatore();
+        break;
+    case EsciPagina:
+        esco();
+        break;
+    default:
+        break;
+    }
+}
+
+void TaraturaA::esco()
+{
+    azione_ = Nessuna;
+    ChiudoPagina(Pagina::TaraturaA, false);
+}
+
+void TaraturaA::programmoMappa()
+{
+    azione_ = Nessuna;
+    CursoreAttesa(true);
+    Segnalazione1->clear();
+    struct Cursore {
+        ~Cursore() { CursoreAttesa(false); }
+    } cursore;
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return;
+    const bool variatore = controlloSwVariatore();
+    const QString nomeVariatore = cmbSWVariatore->currentText().trimmed();
+    auto& s = StatoScaricamento;
+
+    if (!P_Software->isChecked() || (variatore && nomeVariatore.isEmpty()))
+        return segnalo(avviso("SEGNALAZIONE_24"));
+    s.NomeFileScarico.clear();
+    s.NomeFileScaricoSecondo.clear();
+    if (NomeBLN->text().trimmed().isEmpty()) {
+        segnalo(avviso("SEGNALAZIONE_16"));
+        ListaBLN->setFocus();
+        return;
+    }
+    if (percorsoMappe_.trimmed().isEmpty()) {
+        segnalo(avviso("SEGNALAZIONE_16"));
+        LMappe->setFocus();
+        return;
+    }
+
+    // the map and the variator file present, the map from where it belongs
+    const fs::path software = CartellaFileSoftware();
+    const fs::path mappa = fileMappa();
+    const auto fileVariatore = variatore ? FileInCartella(software, nomeVariatore) : std::optional<fs::path>();
+    const bool inMappe = NellaCartellaMappe(percorsoMappe_);
+    if (mappa.empty() || (variatore && !fileVariatore) || !OrigineMappaValida(LeggoIndirizziS19(mappa), inMappe)) {
+        segnalo(avviso("SEGNALAZIONE_52"));
+        ListaBLN->setFocus();
+        return;
+    }
+    const QString idVariatore = fileVariatore ? LeggoNomeSWDaIntestazione(*fileVariatore) : QString();
+    const QString idMappa = LeggoNomeSWDaS19(mappa);
+    const QString idVariatoreMappa = LeggoSecondoNomeSWDaS19(QString::fromStdString(mappa.string()));
+    if (variatore && !ConfrontoVersioneSoftware(idVariatoreMappa, idVariatore))
+        return segnalo(avviso("SEGNALAZIONE_53"));
+
+    QString idSoftware;
+    fs::path secondo;
+    if (ProgCentralina->isChecked()) {
+        auto avanzate = [this] {
+            Avanzate->setEnabled(true);
+            Avanzate->setFocus();
+        };
+        if (NomeBLNSw->text().trimmed().isEmpty()) {
+            segnalo(avviso("SEGNALAZIONE_49"));
+            return avanzate();
+        }
+        const auto file = FileInCartella(software, NomeBLNSw->text());
+        if (!file) {
+            segnalo(avviso("SEGNALAZIONE_17"));
+            return avanzate();
+        }
+        idSoftware = VerificoCompatibilitaSW(LeggoNomeSWDaIntestazione(*file),
+                                             CodiceProdotto(IdentificazioneCentralina.CodiceCentralina));
+        if (idSoftware.trimmed().isEmpty()) {
+            segnalo(avviso("SEGNALAZIONE_53"));
+            return avanzate();
+        }
+        secondo = *file;
+    } else {
+        idSoftware = IdentificazioneCentralina.CodiceSoftware.trimmed();
+    }
+    if (!idMappa.trimmed().isEmpty() && !ConfrontoNomeSoftware(idMappa, idSoftware)) {
+        segnalo(avviso("SEGNALAZIONE_58"), false);
+        ListaBLN->setFocus();
+        return;
+    }
+
+    const fs::path ulp = software / NomeFileScaricoMappa.toStdString();
+    if (!ConvertoS19InAppoggio(mappa, secondo.empty() ? QString() : QString::fromStdString(secondo.string()), ulp,
+                               idSoftware, variatore, fileVariatore.value_or(fs::path()))) {
+        segnalo(avviso("SEGNALAZIONE_18"));
+        ListaBLN->setFocus();
+        return;
+    }
+
+    // a user map is remembered, the maps folder's own is not
+    UltimiPercorsi.SalvaOnline = inMappe ? QString() : percorsoMappe_;
+    UltimiPercorsi.SalvaFileOnline = inMappe ? QString() : NomeBLN->text().trimmed().left(std::max<qsizetype>(0, NomeBLN->text().trimmed().size() - 4));
+    ScrivoImpostazioni(FileImpostazioni(),
+                       {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline.trimmed()},
+                        {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"),
+                         UltimiPercorsi.SalvaFileOnline.trimmed()}});
+    const AvvioProcesso a = Programmazione.avvio({TipoProcesso::Mappa, ulp, secondo});
+    if (!a.avviato)
+        return segnalo(a.messaggio);
+    Segnalazione1->setText(avviso("SEGNALAZIONE_82", false));
+}
+
+// ---- loader ------------------------------------------------------------------------------
+
+void TaraturaA::aggiornoCaricatore()
+{
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return;
+    SegnalazioneCar->clear();
+    Segnalazione1->clear();
+    CosaProgrammo->clear();
+    const fs::path c = cartella(CartellaCaricatori);
+    auto nessuno = [this] {
+        QApplication::beep();
+        Segnalazione1->setText(testo(QStringLiteral("SEGNALAZIONECAR.3")));
+        ProgrammaC->setEnabled(false);
+    };
+    const auto kernel = CercoKernel(c, ConfigurazioneCentralina.TipoCentralina);
+    if (!kernel)
+        return nessuno();
+    CosaProgrammo->addItem(kernel->nome);
+    SegnalazioneCar->setText(TestoConfrontoCaricatore(
+        VersioneCaricatoreCentralina(IdentificazioneCentralina.CodiceCaricatore), kernel->versione));
+    if (!FileInCartella(c, kernel->nome + QStringLiteral(".S19")))
+        return nessuno();
+    BoxProg0->setEnabled(false);
+    AggCaricatore->setEnabled(false);
+    Esci->setEnabled(false);
+    BoxProg1->setEnabled(true);
+    BoxProg1->show();
+    ProgrammaC->setEnabled(true);
+    ProgrammaC->show();
+    BoxProg1->raise();
+}
+
+void TaraturaA::annulloCaricatore()
+{
+    BoxProg0->setEnabled(true);
+    Esci->setEnabled(true);
+    AggCaricatore->setEnabled(true);
+    Segnalazione1->clear();
+    BoxProg1->setEnabled(false);
+    BoxProg1->hide();
+}
+
+void TaraturaA::programmoCaricatore()
+{
+    azione_ = Nessuna;
+    Segnalazione1->clear();
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return;
+    StatoScaricamento.NomeFileScarico.clear();
+    StatoScaricamento.NomeFileScaricoSecondo.clear();
+    if (CosaProgrammo->count() == 0)
+        return segnalo(avviso("SEGNALAZIONE_40"));
+    CosaProgrammo->setCurrentRow(0);
+    const auto file = FileInCartella(cartella(CartellaCaricatori), CosaProgrammo->item(0)->text() + QStringLiteral(".S19"));
+    if (!file)
+        return segnalo(avviso("SEGNALAZIONE_41"));
+    MappeLette = false; // the maps read from the ECU no longer count
+    const AvvioProcesso a = Programmazione.avvio({TipoProcesso::Caricatore, {}, *file});
+    if (!a.avviato)
+        segnalo(a.messaggio);
+}
+
+// ---- what the process and the link report ----------------------------------------------
+
+void TaraturaA::testoStato(TipoProcesso tipo, const QString& t)
+{
+    if (tipo == TipoProcesso::Mappa || tipo == TipoProcesso::Caricatore)
+        Segnalazione1->setText(t);
+}
+
+void TaraturaA::avanzamento(TipoProcesso tipo, int percento, bool visibile)
+{
+    if (tipo != TipoProcesso::Mappa && tipo != TipoProcesso::Caricatore)
+        return;
+    BarraPercentuale->setValue(std::clamp(percento, 0, 100));
+    BarraPercentuale->setEnabled(visibile);
+    BarraPercentuale->setVisible(visibile);
+}
+
+void TaraturaA::fine(TipoProcesso tipo, EsitoProcesso esito)
+{
+    if (tipo != TipoProcesso::Mappa && tipo != TipoProcesso::Caricatore)
+        return;
+    barraSpenta();
+    abilito(true);
+    if (tipo == TipoProcesso::Caricatore && esito == EsitoProcesso::Completato) {
+        SegnalazioneCar->setText(Segnalazione1->text());
+        ProgrammaC->setEnabled(false);
+        ProgrammaC->hide();
+        AnnullaCar->setFocus();
+    } else if (tipo == TipoProcesso::Mappa && esito == EsitoProcesso::Completato) {
+        BoxProg0->setEnabled(true);
+    }
+}
+
+void TaraturaA::proseguoPagina(int codicePagina)
+{
+    if (codicePagina != CodicePaginaTaraturaA)
+        return;
+    CodiceRichiesta = -1; // the session is up: nothing of the page is in flight
+    abilito(true);
+    BoxProg0->setEnabled(!BoxProg1->isVisible());
+    const auto& id = IdentificazioneCentralina;
+    if (identificazione_ == std::array<QString, 3>{id.CodiceCentralina, id.NumeroSerie, id.SuffissoSerie})
+        return;
+    // another ECU: its maps and software are chosen again
+    identificazione_ = {id.CodiceCentralina, id.NumeroSerie, id.SuffissoSerie};
+    caricoAlbero();
+    StatoScaricamento.NomeFileScarico.clear();
+    StatoScaricamento.NomeFileScaricoSecondo.clear();
+    NomeBLN->clear();
+    NomeBLNSw->clear();
+    impostoQuieto(P_Software, false);
+    impostoQuieto(ProgCentralina, false);
+    cmbSWVariatore->clear();
+    elencoMappe(CartellaProgramma);
+    MappeLette = false;
+}
+
+void TaraturaA::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+bool TaraturaA::dopoTimeout(int c)
+{
+    if (c >= 100 && c <= 199 && c != 126) {
+        barraSpenta();
+        Segnalazione1->setText(avviso("SEGNALAZIONE_22", false));
+        // a code kept over the reconnection goes on from its seed request
+        if (!CodiceDaConservare(c))
+            Programmazione.interrotto();
+    }
+    return false;
+}
+
+bool TaraturaA::dopoRifiuto(int, bool senzaReset)
+{
+    Programmazione.interrotto();
+    barraSpenta();
+    Segnalazione1->setText(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false));
+    return false;
+}
+
+void TaraturaA::dopoReset(int)
+{
+    barraSpenta();
+    Esci->setFocus();
+}
+
+// ---- keys and layout ----------------------------------------------------------------------
+
+bool TaraturaA::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusOut && o == ElencoSw && ElencoSw->isVisible()) {
+        chiudoElencoSw();
+        return QWidget::eventFilter(o, e);
+    }
+    if (e->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(o, e);
+    const int k = static_cast<QKeyEvent*>(e)->key();
+    if (k != Qt::Key_Return && k != Qt::Key_Enter)
+        return QWidget::eventFilter(o, e);
+    if (o == LMappe) {
+        if (QTreeWidgetItem* i = LMappe->currentItem())
+            clickNodo(i->data(0, RuoloIndice).toInt());
+        return true;
+    }
+    if (o == ListaBLN) {
+        sceltaMappa();
+        return true;
+    }
+    if (o == ElencoSw) {
+        sceltaSoftware();
+        return true;
+    }
+    if (o == NomeBLN || o == NomeBLNSw) {
+        focusNextChild();
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void TaraturaA::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && !(e->modifiers() & Qt::ShiftModifier) && Esci->isEnabled()) {
+        chiedo(EsciPagina);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TaraturaA::closeEvent(QCloseEvent* e)
+{
+    // the window's own close button leaves through the page's exit
+    e->ignore();
+    chiedo(EsciPagina);
+}
+
+void TaraturaA::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    dispongo();
+}
+
+void TaraturaA::dispongo()
+{
+    const int w = width(), h = height();
+    sfondo_->setGeometry(0, 0, w, h);
+    const int bw = Twip(1215), bh = Twip(495);
+    Esci->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
+    const int barraH = Twip(300);
+    BarraPercentuale->setGeometry(Twip(600), Esci->y() - int(barraH * 1.5), w - Twip(1200), barraH);
+    const int segnH = Twip(600);
+    const int boxW = std::min(w - Twip(400), Twip(10800));
+    const int boxX = (w - boxW) / 2, boxY = Twip(120);
+    Segnalazione1->setGeometry(boxX, BarraPercentuale->y() - segnH - Twip(100), boxW, segnH);
+    const int aggW = std::max(Twip(2400), AggCaricatore->sizeHint().width() + Twip(120));
+    const int aggY = Segnalazione1->y() - bh - Twip(50);
+    const int boxH = std::max(Twip(3000), aggY - boxY - Twip(100));
+    BoxProg0->setGeometry(boxX, boxY, boxW, boxH);
+    AggCaricatore->setGeometry(boxX + boxW - aggW, aggY, aggW, bh);
+    BoxProg1->setGeometry(boxX, boxY, boxW, aggY + bh - boxY);
+    const int pcW = std::max(Twip(1800), ProgrammaC->sizeHint().width() + Twip(120));
+    AnnullaCar->setGeometry((boxW - bw) / 2 - pcW / 2, BoxProg1->height() - bh - Twip(150), bw, bh);
+    ProgrammaC->setGeometry(AnnullaCar->x() + int(bw * 1.2), AnnullaCar->y(), pcW, bh);
+    SegnalazioneCar->setGeometry(Twip(200), Twip(400), boxW - Twip(400), AnnullaCar->y() - Twip(600));
+
+    // inside the programming box: the tree on the left, the map column on the right
+    const int m = Twip(150), top = Twip(330);
+    const int colW = (boxW - 3 * m) / 2;
+    const int progW = std::max(Twip(1800), Programma->sizeHint().width() + Twip(120));
+    Programma->setGeometry(boxW - m - progW, boxH - int(bh * 1.1) - Twip(60), progW, bh);
+    LMappe->setGeometry(m, top + Twip(300), colW, boxH - top - Twip(300) - m);
+    const int x2 = 2 * m + colW;
+    lblMappature->setGeometry(m, top, colW, Twip(285));
+    const int rh = Twip(315);
+    int y = top;
+    P_Software->setGeometry(x2, y, colW, rh);
+    NomeBLN->setGeometry(x2, y + Twip(300), colW, rh);
+    const int listaH = std::max(Twip(900), (Programma->y() - y - Twip(2400)) / 2);
+    ListaBLN->setGeometry(x2, NomeBLN->y() + Twip(400), colW, listaH);
+    y = ListaBLN->y() + listaH + Twip(120);
+    ProgCentralina->setGeometry(x2, y, colW, rh);
+    NomeBLNSw->setGeometry(x2, y + Twip(330), colW, rh);
+    const int avW = std::max(Twip(1200), Avanzate->sizeHint().width() + Twip(60));
+    ElencoSw->setGeometry(x2, NomeBLNSw->y() + Twip(700), colW, std::max(Twip(600), listaH - Twip(300)));
+    Avanzate->setGeometry(x2 + colW - avW, NomeBLNSw->y() + Twip(360), avW, rh);
+    dispongoVersione();
+    cmbSWVariatore->clear();
+    cmbSWVariatore->setGeometry(x2, ElencoSw->y() + ElencoSw->height() + Twip(150), colW - Twip(400), rh);
+    chkSwVariatore->setGeometry(cmbSWVariatore->x() + cmbSWVariatore->width() + Twip(100), cmbSWVariatore->y(),
+                                Twip(300), rh);
+    BoxProg0->show();
+}
+
+void RegistroPaginaTaraturaA()
+{
+    RegistroPagine::istanza().registro(Pagina::TaraturaA, [] { return new TaraturaA; });
+}
+
+} // namespace gasecu

@@ -1,0 +1,614 @@
+#include "pages/programming/start_map_pages.h"
+
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "mapfiles/map_image.h"
+#include "pages/programming/page_style.h"
+#include "pages/programming/programming_choice.h"
+#include "params/builders.h"
+#include "params/flow.h"
+#include "params/map_read.h"
+#include "platform/files.h"
+#include "platform/ini_profile.h"
+#include "reprogram/download_files.h"
+#include "reprogram/software_id.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/program.h"
+#include "shell/ui.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString SezioneInizio = QStringLiteral("InizioTunnel");
+const QString SezioneFine = QStringLiteral("FineTunnel");
+
+QString testo(const QString& chiave) { return LeggoTestoLingua(SezioneInizio, chiave); }
+QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
+QString conEstensione(const QString& t)
+{
+    return SostituiscoSegnaposto(t, QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
+}
+
+
+QPushButton* bottone(QWidget* g, const char* nome, const QString& t, const QString& suggerimento)
+{
+    auto* b = new QPushButton(t, g);
+    b->setObjectName(QString::fromLatin1(nome));
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    b->setToolTip(suggerimento);
+    return b;
+}
+
+QLabel* etichetta(QWidget* g, const QString& nome)
+{
+    QLabel* l = CreoEtichetta(g, nome);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    ColoroTesto(l, Qt::black);
+    return l;
+}
+
+// The map image read before belongs to another map now.
+void cancelloImmagineMappa()
+{
+    std::error_code ec;
+    fs::remove(PercorsoImmagineMappa(), ec);
+    fs::remove(PercorsoDiagnosiMappa(), ec);
+    MappeLette = false;
+}
+
+bool tipoConDueCarburanti()
+{
+    static const QStringList tipi{"F&G", "QKS", "QKA", "QKN", "C31MY10", "QKX"};
+    return FlagEdizione.RVM || tipi.contains(ConfigurazioneCentralina.TipoCentralina);
+}
+
+} // namespace
+
+// ---- InizioTunnel ---------------------------------------------------------------------------
+
+InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(SezioneInizio);
+    ImpostoColoreSfondo(this);
+    setWindowIcon(IconaEdizione());
+    resize(Twip(11520), Twip(8000));
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+
+    CodicePagina = CodicePaginaInizioTunnel;
+    StatoProceduraGuidata.NumeroPassi = 6;
+    StatoProceduraGuidata.AvantiGuidato = false;
+    setWindowTitle(SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION"))));
+
+    BoxTipo = new QGroupBox(testo(QStringLiteral("BOXTIPO.CAPTION")), this);
+    BoxTipo->setObjectName(QStringLiteral("BoxTipo"));
+    for (int i = 0; i < 2; ++i) {
+        auto* o = new QRadioButton(testo(QStringLiteral("GPLMETANO.%1").arg(i)), BoxTipo);
+        o->setObjectName(QStringLiteral("GPLMetano_%1").arg(i));
+        ColoroTesto(o, BluScuroPagine);
+        o->hide();
+        o->setEnabled(false);
+        connect(o, &QRadioButton::toggled, this, [this, i](bool acceso) {
+            if (acceso)
+                sceltaCarburante(i);
+        });
+        GPLMetano[std::size_t(i)] = o;
+    }
+    BoxSW = new QGroupBox(testo(QStringLiteral("BOXSW.CAPTION")), this);
+    BoxSW->setObjectName(QStringLiteral("BoxSW"));
+    for (int i = 0; i < 2; ++i) {
+        auto* o = new QRadioButton(testo(QStringLiteral("TIPOSW.%1").arg(i)), BoxSW);
+        o->setObjectName(QStringLiteral("TipoSW_%1").arg(i));
+        ColoroTesto(o, BluScuroPagine);
+        connect(o, &QRadioButton::toggled, this, [this, i](bool acceso) {
+            if (acceso)
+                sceltaTipoSW(i);
+        });
+        TipoSW[std::size_t(i)] = o;
+    }
+    ListaSW = new QListWidget(BoxSW);
+    ListaSW->setObjectName(QStringLiteral("ListaSW"));
+    connect(ListaSW, &QListWidget::itemClicked, this, [this] { clickListaSW(); });
+    ListaLab = new QListWidget(BoxSW);
+    ListaLab->setObjectName(QStringLiteral("ListaLab"));
+    ListaLab->hide();
+    for (int i = 0; i < 3; ++i) {
+        VersioneS[std::size_t(i)] = CreoEtichetta(BoxSW, QStringLiteral("VersioneS_%1").arg(i));
+        Versione[std::size_t(i)] = CreoEtichetta(this, QStringLiteral("Versione_%1").arg(i));
+        const QColor c = i == 1 ? QColor(255, 0, 0) : QColor(0, 0, 255);
+        ColoroTesto(VersioneS[std::size_t(i)], c);
+        ColoroTesto(Versione[std::size_t(i)], c);
+    }
+    Segnalazione2 = etichetta(BoxSW, QStringLiteral("Segnalazione2"));
+    TastoOK = bottone(BoxSW, "TastoOK", tasto("OK"), QString());
+    connect(TastoOK, &QPushButton::clicked, this, [this] { clickOK(); });
+    BoxSW->hide();
+    BoxSW->setEnabled(false);
+    Avanzate = bottone(this, "Avanzate", tasto("AVANZATE"), QString());
+    connect(Avanzate, &QPushButton::clicked, this, [this] { clickAvanzate(); });
+
+    Segnalazione1 = etichetta(this, QStringLiteral("Segnalazione1"));
+    Segnalazione = etichetta(this, QStringLiteral("Segnalazione"));
+    BarraLettura = new QProgressBar(this);
+    BarraLettura->setObjectName(QStringLiteral("BarraLettura"));
+    BarraLettura->setRange(0, 100);
+    BarraLettura->hide();
+    InviaTar = bottone(this, "InviaTar", tasto("INVIA"), QStringLiteral("PgUp"));
+    connect(InviaTar, &QPushButton::clicked, this, [this] { invio(); });
+    EsciTar = bottone(this, "EsciTar", tasto("ESCI"), QStringLiteral("ESC"));
+    connect(EsciTar, &QPushButton::clicked, this, [this] { esco(); });
+
+    passoTunnel_ = StatoProceduraGuidata.PassoCorrente;
+    codiceProdotto_ = CodiceProdotto(IdentificazioneCentralina.CodiceCentralina).trimmed();
+
+    CicloStatoCentralina();
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+
+    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
+    if (tipoConDueCarburanti()) {
+        for (QRadioButton* o : GPLMetano) {
+            o->setEnabled(true);
+            o->show();
+        }
+    } else if (tipo == QLatin1String("C31MY07") || tipo == QLatin1String("HLK")) {
+        GPLMetano[0]->setEnabled(true);
+        GPLMetano[0]->show();
+        GPLMetano[0]->setChecked(true);
+    }
+    Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.0")));
+    Programmazione.aggiungo(this);
+    dispongo();
+}
+
+InizioTunnel::~InizioTunnel() { Programmazione.rimuovo(this); }
+
+void InizioTunnel::alloScaricamento() { Programmazione.rimuovo(this); }
+
+fs::path InizioTunnel::mappaAvvio() const
+{
+    // the ECU code and the product-list key name folders: plain names only
+    if (!isSafeFileName(codiceProdotto_) || !isSafeFileName(chiaveVersione_))
+        return {};
+    const QString carburante = GPLMetano[1]->isChecked() ? QStringLiteral("CNG") : QStringLiteral("LPG");
+    return resolveNoCase(CartellaProgramma, {CartellaMappeAvvio, carburante, codiceProdotto_, chiaveVersione_,
+                                             QStringLiteral("START") + ConfigurazioneCentralina.EstensioneMappa});
+}
+
+void InizioTunnel::sceltaCarburante(int)
+{
+    setWindowTitle(SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION"))));
+    fileProdotti_ = FileElencoProdotti();
+    ListaSW->clear();
+    ListaLab->clear();
+    if (isSafeFileName(codiceProdotto_)) {
+        for (int n = 1;; ++n) {
+            const QString chiave = QStringLiteral("VERSIONE_%1").arg(n);
+            const QString v = LeggoProfilo(fileProdotti_, codiceProdotto_, chiave, QString());
+            if (v.isEmpty())
+                break;
+            ListaSW->addItem(v);
+            ListaLab->addItem(chiave);
+        }
+    }
+    if (TipoSW[0]->isChecked())
+        sceltaTipoSW(0);
+    else
+        TipoSW[0]->setChecked(true);
+}
+
+void InizioTunnel::mostroId(const QString& id)
+{
+    idMostrato_ = id;
+    const PartiVersione v = DividoVersione(id);
+    const QString parti[3] = {v.famiglia, v.versione, v.suffisso};
+    int x = BoxTipo->x(), xs = TipoSW[0]->x();
+    for (int i = 0; i < 3; ++i) {
+        QLabel* l = Versione[std::size_t(i)];
+        QLabel* s = VersioneS[std::size_t(i)];
+        l->setText(parti[i]);
+        s->setText(parti[i]);
+        l->adjustSize();
+        s->adjustSize();
+        l->move(x, BoxTipo->y() + BoxTipo->height() + Twip(60));
+        s->move(xs, TipoSW[1]->y() + TipoSW[1]->height() + Twip(60));
+        x += l->width();
+        xs += s->width();
+    }
+}
+
+void InizioTunnel::sceltaTipoSW(int indice)
+{
+    Segnalazione2->clear();
+    if (indice == 0) {
+        nomeSoftware_ = isSafeFileName(codiceProdotto_)
+            ? LeggoProfilo(fileProdotti_, codiceProdotto_, QStringLiteral("STANDARD"), QString()).trimmed()
+            : QString();
+        chiaveVersione_ = QStringLiteral("STANDARD");
+        ListaSW->hide();
+        ListaSW->setEnabled(false);
+        const auto f = FileInCartella(CartellaFileSoftware(), nomeSoftware_);
+        mostroId(f ? LeggoNomeSWDaIntestazione(*f) : QString());
+    } else {
+        nomeSoftware_.clear();
+        chiaveVersione_.clear();
+        ListaSW->setCurrentRow(-1);
+        ListaSW->setEnabled(true);
+        ListaSW->show();
+        mostroId(QString());
+    }
+}
+
+void InizioTunnel::clickListaSW()
+{
+    const int i = ListaSW->currentRow();
+    const auto f = i >= 0 ? FileInCartella(CartellaFileSoftware(), ListaSW->item(i)->text()) : std::nullopt;
+    const QString id = f ? LeggoNomeSWDaIntestazione(*f) : QString();
+    mostroId(id);
+    if (id.isEmpty()) {
+        nomeSoftware_.clear();
+        chiaveVersione_.clear();
+        return;
+    }
+    nomeSoftware_ = ListaSW->item(i)->text().trimmed();
+    chiaveVersione_ = i < ListaLab->count() ? ListaLab->item(i)->text() : QString();
+}
+
+void InizioTunnel::clickAvanzate()
+{
+    BoxSW->setEnabled(true);
+    BoxSW->show();
+    BoxSW->raise();
+    BoxTipo->setEnabled(false);
+    InviaTar->setEnabled(false);
+    Avanzate->setEnabled(false);
+}
+
+void InizioTunnel::clickOK()
+{
+    Segnalazione2->clear();
+    if (TipoSW[1]->isChecked() && ListaSW->currentRow() < 0) {
+        Segnalazione2->setText(testo(QStringLiteral("SEGNALAZIONE.13")));
+        return;
+    }
+    BoxSW->setEnabled(false);
+    BoxSW->hide();
+    BoxTipo->setEnabled(true);
+    InviaTar->setEnabled(true);
+    Avanzate->setEnabled(true);
+}
+
+void InizioTunnel::invio()
+{
+    if (!StatoCollegamento.CollegamentoAttivo || !isEnabled()
+        || IdentificazioneCentralina.CodiceCaricatore.trimmed().isEmpty())
+        return;
+    auto& s = StatoScaricamento;
+    s.NomeFileScarico.clear();
+    s.NomeFileScaricoSecondo.clear();
+    StatoProceduraGuidata.AvantiGuidato = true;
+    auto rifiuto = [this](const QString& t) { Segnalazione1->setText(t); };
+
+    if (!GPLMetano[0]->isChecked() && !GPLMetano[1]->isChecked())
+        return rifiuto(testo(QStringLiteral("SEGNALAZIONE.8")));
+    if (ConvertoTestoInNumero(IdentificazioneCentralina.CodiceCaricatore.mid(7, 4)) < 0)
+        return rifiuto(testo(QStringLiteral("SEGNALAZIONE.11")));
+    if (nomeSoftware_.isEmpty())
+        return rifiuto(testo(QStringLiteral("SEGNALAZIONE.2")));
+    const fs::path mappa = mappaAvvio();
+    std::error_code ec;
+    if (mappa.empty() || !fs::is_regular_file(mappa, ec))
+        return rifiuto(testo(QStringLiteral("SEGNALAZIONE.1")));
+    const QString indirizzi = LeggoIndirizziS19(mappa);
+    if (indirizzi.isEmpty() || indirizzi.mid(4, 4) == QLatin1String("0000"))
+        return rifiuto(testo(QStringLiteral("SEGNALAZIONE.12")));
+    const fs::path cartellaSoftware = CartellaFileSoftware();
+    const auto software = FileInCartella(cartellaSoftware, nomeSoftware_);
+    const QString id = software ? LeggoNomeSWDaIntestazione(*software).toUpper() : QString();
+    if (!ConfrontoNomeSoftware(LeggoNomeSWDaS19(mappa), id))
+        return rifiuto(conEstensione(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_58")))
+                           .toUpper());
+    if (!software)
+        return rifiuto(testo(QStringLiteral("SEGNALAZIONE.2")));
+    if (VerificoCompatibilitaSW(id, codiceProdotto_).trimmed().isEmpty())
+        return rifiuto(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_53")));
+
+    // the software goes too when the ECU runs another one
+    const bool conSoftware = IdentificazioneCentralina.CodiceSoftware.trimmed().toUpper() != id;
+    const fs::path secondo = conSoftware ? *software : fs::path();
+    const fs::path ulp = cartellaSoftware / NomeFileScaricoMappa.toStdString();
+    if (!ConvertoS19InAppoggio(mappa, conSoftware ? QString::fromStdString(secondo.string()) : QString(), ulp, id, false,
+                               fs::path()))
+        return rifiuto(testo(QStringLiteral("SEGNALAZIONE.9")));
+    BarraLettura->setRange(0, 100);
+    cancelloImmagineMappa();
+    Segnalazione1->clear();
+    const AvvioProcesso a = Programmazione.avvio({TipoProcesso::MappaAvvio, ulp, secondo});
+    if (!a.avviato)
+        rifiuto(a.messaggio);
+}
+
+void InizioTunnel::esco()
+{
+    if (!EsciTar->isEnabled())
+        return;
+    constexpr int SiNoDomanda = 36, Si = 6;
+    const QString t = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_54"));
+    if (MostroMessaggio(t, SiNoDomanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))
+        != Si)
+        return;
+    CodiceRichiesta = -1;
+    StatoProceduraGuidata.ProceduraGuidata = false;
+    StatoProceduraGuidata.AvantiGuidato = false;
+    CursoreAttesa(false);
+    ChiudoPagina(Pagina::InizioTunnel, false);
+}
+
+void InizioTunnel::barraSpenta()
+{
+    BarraLettura->setValue(0);
+    BarraLettura->setEnabled(false);
+    BarraLettura->hide();
+}
+
+// The new map is read back into the map image, 50 words a request.
+void InizioTunnel::leggoMappaNuova()
+{
+    CodiceRichiesta = -1;
+    cancelloImmagineMappa();
+    params::PausaP3();
+    auto& s = StatoScaricamento;
+    s.IndirizzoInizio = 0xE0000;
+    s.IndirizzoFine = 0xE1F3F;
+    s.IndirizzoLettura = 0xE0000;
+    const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
+    Segnalazione1->clear();
+    Segnalazione->setText(conEstensione(testo(QStringLiteral("SEGNALAZIONE.7"))));
+    BarraLettura->setValue(0);
+    BarraLettura->setRange(0, RichiesteLetturaMappa());
+    BarraLettura->setEnabled(true);
+    BarraLettura->show();
+    InviaTar->setEnabled(false);
+    StatoCollegamento.PossoInviare = true;
+    PreparoMessaggio(prima, 847, 2000, 100);
+}
+
+void InizioTunnel::testoStato(TipoProcesso tipo, const QString& t)
+{
+    if (tipo == TipoProcesso::MappaAvvio)
+        Segnalazione->setText(t);
+}
+
+void InizioTunnel::testoSecondario(TipoProcesso tipo, const QString& t)
+{
+    if (tipo == TipoProcesso::MappaAvvio)
+        Segnalazione1->setText(t);
+}
+
+void InizioTunnel::avanzamento(TipoProcesso tipo, int percento, bool visibile)
+{
+    if (tipo != TipoProcesso::MappaAvvio)
+        return;
+    BarraLettura->setRange(0, 100);
+    BarraLettura->setValue(std::clamp(percento, 0, 100));
+    BarraLettura->setEnabled(visibile);
+    BarraLettura->setVisible(visibile);
+}
+
+void InizioTunnel::fine(TipoProcesso tipo, EsitoProcesso esito)
+{
+    if (tipo != TipoProcesso::MappaAvvio || esito == EsitoProcesso::Completato)
+        return; // the read-back follows over the new session
+    barraSpenta();
+    abilito(true);
+    if (esito == EsitoProcesso::FileVuoto)
+        Segnalazione1->clear();
+    EsciTar->setEnabled(true);
+    InviaTar->setEnabled(true);
+}
+
+void InizioTunnel::proseguoPagina(int codicePagina)
+{
+    if (codicePagina != CodicePaginaInizioTunnel)
+        return;
+    abilito(true);
+    if (CodiceRichiesta == 826)
+        leggoMappaNuova();
+    else
+        CodiceRichiesta = -1; // the session is up: nothing of the page is in flight
+}
+
+void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+bool InizioTunnel::dopoTimeout(int c)
+{
+    if (c == 826) {
+        Segnalazione->clear();
+        Segnalazione1->clear();
+        barraSpenta();
+        EsciTar->setEnabled(true);
+    } else if (c >= 800 && c <= 899) {
+        if (!CodiceDaConservare(c))
+            Programmazione.interrotto();
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.5")));
+        Segnalazione1->clear();
+        barraSpenta();
+        EsciTar->setEnabled(true);
+        InviaTar->setEnabled(true);
+    }
+    return false;
+}
+
+bool InizioTunnel::dopoRifiuto(int, bool senzaReset)
+{
+    Programmazione.interrotto();
+    Segnalazione1->clear();
+    barraSpenta();
+    EsciTar->setEnabled(true);
+    Segnalazione->setText(testo(senzaReset ? QStringLiteral("SEGNALAZIONE.15") : QStringLiteral("SEGNALAZIONE.17")));
+    return false;
+}
+
+void InizioTunnel::segnalazione(CampoPagina campo, const QString& chiave)
+{
+    QLabel* l = campo == CampoPagina::Segnalazione ? Segnalazione : Segnalazione1;
+    l->setText(chiave.isEmpty() ? QString() : testo(chiave));
+}
+
+void InizioTunnel::progresso(int valore, int massimo)
+{
+    BarraLettura->setRange(0, std::max(1, massimo));
+    BarraLettura->setValue(std::clamp(valore, 0, std::max(1, massimo)));
+}
+
+void InizioTunnel::keyPressEvent(QKeyEvent* e)
+{
+    const auto m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (e->key() == Qt::Key_Escape && m == Qt::NoModifier && EsciTar->isEnabled()) {
+        esco();
+        return;
+    }
+    if (e->key() == Qt::Key_PageUp && m == Qt::NoModifier && InviaTar->isEnabled()) {
+        invio();
+        return;
+    }
+    if (e->key() == Qt::Key_F4 && m == Qt::AltModifier) {
+        // the hidden fuel comes out, LPG first
+        for (QRadioButton* o : GPLMetano)
+            if (!o->isEnabled()) {
+                o->setEnabled(true);
+                o->show();
+                break;
+            }
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void InizioTunnel::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    dispongo();
+}
+
+void InizioTunnel::dispongo()
+{
+    const int w = width(), h = height();
+    sfondo_->setGeometry(0, 0, w, h);
+    const int bw = std::max(Twip(1215), InviaTar->sizeHint().width() + Twip(120)), bh = Twip(495);
+    EsciTar->setGeometry((w - bw) / 2 - int(bw * 0.6), h - int(bh * 1.2), bw, bh);
+    InviaTar->setGeometry(EsciTar->x() + int(bw * 1.2), EsciTar->y(), bw, bh);
+    BarraLettura->setGeometry(Twip(600), EsciTar->y() - int(bh * 1.1) - Twip(100), w - Twip(1200), bh);
+    const int segnH = Twip(700);
+    Segnalazione->setGeometry(Twip(100), BarraLettura->y() - Twip(200) - segnH, w - Twip(200), segnH);
+    Segnalazione1->setGeometry(Twip(100), Segnalazione->y() - Twip(200) - segnH, w - Twip(200), segnH);
+
+    const int tipoW = Twip(3000), tipoH = Twip(1100);
+    BoxTipo->setGeometry((w - tipoW) / 2, Twip(300), tipoW, tipoH);
+    GPLMetano[0]->setGeometry(Twip(300), Twip(350), tipoW - Twip(600), Twip(300));
+    GPLMetano[1]->setGeometry(Twip(300), Twip(700), tipoW - Twip(600), Twip(300));
+    const int avW = std::max(Twip(1500), Avanzate->sizeHint().width() + Twip(120));
+    Avanzate->setGeometry((w - avW) / 2, BoxTipo->y() + tipoH + Twip(450), avW, bh);
+    const int swW = Twip(4200);
+    BoxSW->setGeometry(std::max(Twip(100), BoxTipo->x() - swW - Twip(200)), BoxTipo->y() + tipoH + Twip(50), swW,
+                       std::max(Twip(3000), Segnalazione1->y() - BoxTipo->y() - tipoH - Twip(100)));
+    TipoSW[0]->setGeometry(Twip(200), Twip(350), swW - Twip(400), Twip(300));
+    TipoSW[1]->setGeometry(Twip(200), Twip(700), swW - Twip(400), Twip(300));
+    ListaSW->setGeometry(Twip(200), Twip(1400), swW - Twip(400), std::max(Twip(600), BoxSW->height() - Twip(2600)));
+    Segnalazione2->setGeometry(Twip(100), ListaSW->y() + ListaSW->height() + Twip(60), swW - Twip(200), Twip(500));
+    TastoOK->setGeometry((swW - Twip(1215)) / 2, BoxSW->height() - bh - Twip(120), Twip(1215), bh);
+    mostroId(idMostrato_);
+}
+
+// ---- FineTunnel --------------------------------------------------------------------------------
+
+FineTunnel::FineTunnel(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(SezioneFine);
+    ImpostoColoreSfondo(this);
+    setWindowIcon(IconaEdizione());
+    resize(Twip(11520), Twip(8000));
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+    CodicePagina = CodicePaginaFineTunnel;
+    setWindowTitle(SostituiscoNumeroPasso(LeggoTestoLingua(SezioneFine, QStringLiteral("CAPTION"))));
+    EsciTar = bottone(this, "EsciTar", tasto("FINE"), QStringLiteral("ESC"));
+    connect(EsciTar, &QPushButton::clicked, this, [this] { esco(); });
+    Segnalazione = etichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setText(LeggoTestoLingua(SezioneFine, QStringLiteral("SEGNALAZIONE.0")));
+
+    CicloStatoCentralina();
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    // The end-of-set-up mark: the ECU's mode, then its word in the programming information.
+    auto& q = CodaScrittura;
+    q.Messaggio[0] = {0x3B, 0xCE, 0x01};
+    q.Messaggio[1] = RichiestaScritturaMemoria(CostanteIndirizzo(6), Bytes{0x01, 0x00});
+    q.Codice[0] = q.Codice[1] = 1600;
+    q.Timeout[0] = q.Timeout[1] = 2000;
+    q.Codice[2] = -1;
+    q.Indice = 0;
+    PreparoMessaggio(q.Messaggio[0], 1600, 2000, 100);
+}
+
+void FineTunnel::esco()
+{
+    if (!EsciTar->isEnabled())
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = false;
+    StatoProceduraGuidata.AvantiGuidato = false;
+    ChiudoPagina(Pagina::FineTunnel, false);
+}
+
+void FineTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+void FineTunnel::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && !(e->modifiers() & Qt::ShiftModifier) && EsciTar->isEnabled()) {
+        esco();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void FineTunnel::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int w = width(), h = height();
+    sfondo_->setGeometry(0, 0, w, h);
+    const int bw = Twip(1215), bh = Twip(495);
+    EsciTar->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
+    const int sh = Twip(900);
+    Segnalazione->setGeometry(Twip(100), h / 2 - sh, w - Twip(200), sh);
+}
+
+void RegistroPagineTunnel()
+{
+    RegistroPagine::istanza().registro(Pagina::InizioTunnel, [] { return new InizioTunnel; });
+    RegistroPagine::istanza().registro(Pagina::FineTunnel, [] { return new FineTunnel; });
+}
+
+} // namespace gasecu

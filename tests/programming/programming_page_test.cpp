@@ -1,0 +1,401 @@
+// The ECU programming page in the whole program, opened from the home menu,
+// against the simulated ECU with its flash, on the shipped sample maps.
+#include "tests/programming/programming_fixture.h"
+
+#include "mapfiles/srecord.h"
+#include "pages/programming/programming_choice.h"
+#include "pages/programming/programming_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace gasecu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString CartellaCampione = QStringLiteral("VTR_MAPS\\LPG\\SAMPLE_BRAND\\SAMPLE_MODEL\\41260001");
+const QString CartellaUtente = QStringLiteral("USER_MAPS\\LPG\\SAMPLE_BRAND\\SAMPLE_MODEL\\41260001");
+
+// The sample map with other origin words and another id in its record at
+// 0xE0000, the record's checksum right.
+QStringList ConRecord(const QStringList& campione, const QString& origine, const QString& id)
+{
+    QStringList l = campione;
+    QString r = l[1];
+    r.replace(10, 8, origine);
+    QString h;
+    for (QChar c : id)
+        h += QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+    r.replace(18, 22, h);
+    l[1] = r.left(r.size() - 2) + CalcoloChecksumS19(r.mid(2, r.size() - 4));
+    return l;
+}
+
+bool ScrivoRighe(const fs::path& f, const QStringList& righe)
+{
+    fs::create_directories(f.parent_path());
+    return writeFileWhole(f, righe.join("\r\n").toLatin1() + "\r\n");
+}
+
+class PaginaProgrammazione : public ProgrammaConFlash {
+protected:
+    void apro(const char* tipo = "QKS", const std::function<void()>& primaDellaPagina = {})
+    {
+        collego(tipo);
+        if (HasFatalFailure())
+            return;
+        if (primaDellaPagina)
+            primaDellaPagina();
+        // a user map saved from an ECU: origin word 0, the ECU's software id
+        const QStringList campione = RigheDi(dati(CartellaCampione + "\\SAMPLE_QKS.FFG"));
+        ASSERT_TRUE(ScrivoRighe(dati(CartellaUtente) / "SAMPLE_USER.FFG", ConRecord(campione, "00010000", "QKS01012001")));
+        // the programming function's first option opens the page
+        QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
+        pagina = qobject_cast<TaraturaA*>(RegistroPagine::istanza().pagina(Pagina::TaraturaA));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the programming page";
+        QObject::connect(pagina->BarraPercentuale, &QProgressBar::valueChanged,
+                         [this](int v) { valori.push_back(v); });
+    }
+
+    int nodo(const QString& percorso) const
+    {
+        const auto& n = pagina->albero().Nodi;
+        for (std::size_t i = 0; i < n.size(); ++i)
+            if (n[i].percorsoCompleto().compare(percorso, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+    QTreeWidgetItem* elemento(int indice) const
+    {
+        for (QTreeWidgetItemIterator it(pagina->LMappe); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == indice)
+                return *it;
+        return nullptr;
+    }
+    // The user picks the folder in the tree and double clicks the map.
+    void scelgo(const QString& cartella, const QString& file)
+    {
+        QTreeWidgetItem* e = elemento(nodo(cartella));
+        ASSERT_NE(e, nullptr) << cartella.toStdString();
+        pagina->LMappe->setCurrentItem(e);
+        QTest::keyClick(pagina->LMappe, Qt::Key_Return);
+        EXPECT_EQ(pagina->percorsoMappe(), cartella);
+        const auto trovati = pagina->ListaBLN->findItems(file, Qt::MatchFixedString);
+        ASSERT_EQ(trovati.size(), 1) << file.toStdString();
+        pagina->ListaBLN->setCurrentItem(trovati.front());
+        QTest::keyClick(pagina->ListaBLN, Qt::Key_Return);
+        EXPECT_EQ(pagina->NomeBLN->text(), file);
+    }
+    void programmo()
+    {
+        segno();
+        pagina->Programma->click();
+    }
+    // The process asked since the last mark has run to its end.
+    bool completato(QLabel* etichetta)
+    {
+        const bool partito =
+            loop.runUntil([&] { return richieste({0x3B, 0xB7}) + richieste({0x27, 0x01}) > 0; }, 2000);
+        return partito
+            && loop.runUntil([&] { return fermo() && etichetta->text() == Avviso("SEGNALAZIONE_70", false); }, 900000);
+    }
+    void barraMossa()
+    {
+        ProgrammaConFlash::barraMossa(valori, 100);
+        EXPECT_FALSE(pagina->BarraPercentuale->isVisible());
+    }
+
+    TaraturaA* pagina = nullptr;
+    std::vector<int> valori;
+};
+
+TEST_F(PaginaProgrammazione, IlMenuApreLaPaginaConLAlberoDelleMappe)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato)) << "the page takes the home page's place";
+    EXPECT_EQ(CodicePagina, CodicePaginaTaraturaA);
+    EXPECT_EQ(pagina->windowTitle(), LeggoTestoLingua("TaraturaA", "CAPTION"));
+    for (const char* c : {"SOFTWARE", "CARICATORE", "VTR_MAPS/CNG", "VTR_MAPS/LPG", "USER_MAPS/LPG", "USER_MAPS/CNG"})
+        EXPECT_TRUE(fs::is_directory(dati(QString::fromLatin1(c)))) << c;
+    // both roots, the sample brand with its logo
+    EXPECT_GE(nodo("VTR_MAPS"), 0);
+    EXPECT_GE(nodo("USER_MAPS"), 0);
+    const int marca = nodo("VTR_MAPS\\LPG\\SAMPLE_BRAND");
+    ASSERT_GE(marca, 0);
+    EXPECT_FALSE(elemento(marca)->icon(0).isNull());
+    // the ECU's status block is polled while the page is idle
+    segno();
+    loop.advance(3000);
+    EXPECT_GT(richieste({0x21, 0xA7}), 2);
+
+    // a folder with sub-folders chooses no map folder
+    pagina->clickNodo(marca);
+    EXPECT_TRUE(pagina->percorsoMappe().isEmpty());
+    scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+    EXPECT_TRUE(pagina->P_Software->isChecked());
+    EXPECT_EQ(pagina->NomeBLNSw->text(), "QKS01012001.HEX") << "the product list's standard software is proposed";
+    EXPECT_EQ(pagina->ElencoSw->count(), 2);
+    EXPECT_EQ(pagina->Versione[0]->text(), "QKS01 ");
+    EXPECT_EQ(pagina->Versione[1]->text(), "012 ");
+    EXPECT_EQ(pagina->Versione[2]->text(), "001");
+    EXPECT_FALSE(pagina->ProgCentralina->isChecked()) << "choosing a map never ticks the software";
+
+    // Escape leaves through the timer
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::SeqFasato); }, 2000));
+    EXPECT_EQ(CodicePagina, 0);
+}
+
+TEST_F(PaginaProgrammazione, UnaMappaDelLAlberoScrittaNellaFlash)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    EXPECT_EQ(flash->security.resets, 1);
+    EXPECT_EQ(flash->erases.front(), (std::pair<std::uint32_t, std::uint32_t>{0xE0000, 0xE3FF0}));
+    // the flash holds the map, the software id in its record at 0xE0000 the ECU's own
+    const Flash scritta = flash->flash;
+    EXPECT_TRUE(scritta == FlashDi(dati("SOFTWARE/FILEULP.ULP")));
+    Flash mappa = FlashDi(dati(CartellaCampione + "\\SAMPLE_QKS.FFG"));
+    ASSERT_EQ(mappa.size(), 8000u);
+    const QByteArray id = IdentificazioneCentralina.CodiceSoftware.trimmed().toLatin1();
+    for (int i = 0; i < 11; ++i)
+        mappa[0xE0004 + std::uint32_t(i)] = std::uint8_t(id[i]);
+    EXPECT_TRUE(scritta == mappa);
+    barraMossa();
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(pagina->BoxProg0->isEnabled());
+    EXPECT_FALSE(MappeLette);
+    // a map of the maps folder is not remembered as the last user map
+    EXPECT_TRUE(UltimiPercorsi.SalvaOnline.isEmpty());
+}
+
+TEST_F(PaginaProgrammazione, MappaESoftwareSceltoDallElenco)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->ElencoSw->isVisible());
+    pagina->ElencoSw->setCurrentRow(1);
+    QTest::keyClick(pagina->ElencoSw, Qt::Key_Return);
+    EXPECT_EQ(pagina->NomeBLNSw->text(), "QKS01013001.HEX");
+    EXPECT_TRUE(pagina->ProgCentralina->isChecked());
+    EXPECT_FALSE(pagina->ElencoSw->isVisible());
+    EXPECT_EQ(pagina->Versione[1]->text(), "013 ");
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    EXPECT_EQ(flash->erases.front(), (std::pair<std::uint32_t, std::uint32_t>{0xE0000, 0xFBFF0}));
+    EXPECT_EQ(richieste({0x34}), 2) << "the software follows in a download of its own";
+    EXPECT_EQ(flash->flash.at(0xF0000), 0x20);
+    EXPECT_EQ(flash->flash.at(0xE0004), 'Q');
+    barraMossa();
+    // a user map is remembered, in memory and in the settings
+    EXPECT_EQ(UltimiPercorsi.SalvaOnline, CartellaUtente);
+    EXPECT_EQ(UltimiPercorsi.SalvaFileOnline, "SAMPLE_USER");
+}
+
+TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const QStringList campione = RigheDi(dati(CartellaCampione + "\\SAMPLE_QKS.FFG"));
+    ASSERT_GT(campione.size(), 3);
+    auto conRecord = [&](const QString& origine, const QString& id) { return ConRecord(campione, origine, id); };
+    struct Caso {
+        const char* nome;
+        QString cartella;
+        QStringList righe;
+        QString messaggio;
+    };
+    QStringList guasta = campione;
+    guasta[5].replace(20, 1, guasta[5][20] == QLatin1Char('7') ? "8" : "7"); // a data digit, its checksum not
+    const Caso casi[] = {
+        {"a map read from an ECU moved into the maps folder", CartellaCampione, conRecord("00010000", "QKS01011001"),
+         Avviso("SEGNALAZIONE_52")},
+        {"a map of the maps folder copied to the user maps", CartellaUtente, conRecord("00010002", "QKS01011001"),
+         Avviso("SEGNALAZIONE_52")},
+        {"another software family", CartellaCampione, conRecord("00010002", "QKN01011001"), Avviso("SEGNALAZIONE_58")},
+        {"a newer software version than the ECU's", CartellaCampione, conRecord("00010002", "QKS01019001"),
+         Avviso("SEGNALAZIONE_58")},
+        {"a bad checksum", CartellaCampione, guasta, Avviso("SEGNALAZIONE_18")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const fs::path f = dati(c.cartella) / "CRAFTED.FFG";
+        ASSERT_TRUE(ScrivoRighe(f, c.righe));
+        scelgo(c.cartella, "CRAFTED.FFG");
+        programmo();
+        loop.advance(1000);
+        EXPECT_EQ(pagina->Segnalazione1->text(), c.messaggio);
+        EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21})))
+            << "only the status polling went out";
+        EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
+        EXPECT_TRUE(pagina->isEnabled());
+        fs::remove(f);
+    }
+    // no map chosen
+    pagina->clickNodo(nodo(CartellaCampione));
+    programmo();
+    loop.advance(1000);
+    EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_24"));
+    EXPECT_TRUE(flash->flash.empty());
+}
+
+TEST_F(PaginaProgrammazione, UnaProgrammazioneInterrottaRendeLaPagina)
+{
+    struct Caso {
+        const char* nome;
+        std::optional<Bytes> risposta; // nothing: the ECU falls silent
+        const char* messaggio;
+        int reset;
+    };
+    const Caso casi[] = {
+        {"the ECU falls silent during the transfer", std::nullopt, "SEGNALAZIONE_22", 0},
+        {"the ECU refuses a line in its present mode", Bytes{0x7F, 0x36, 0x80}, "SEGNALAZIONE_32", 0},
+        {"the ECU refuses a line", Bytes{0x7F, 0x36, 0x72}, "SEGNALAZIONE_22", 1},
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        flash->overrides = {{{0x36}, 10, c.risposta}};
+        flash->security.resets = 0;
+        scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+        programmo();
+        ASSERT_TRUE(loop.runUntil([&] { return richieste({0x36}) >= 10; }, 300000));
+        ASSERT_TRUE(loop.runUntil([&] { return fermo() && !Programmazione.inCorso() && pagina->isEnabled(); }, 60000))
+            << "request code " << CodiceRichiesta << ", page enabled " << pagina->isEnabled();
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.messaggio, false));
+        EXPECT_FALSE(pagina->BarraPercentuale->isVisible());
+        EXPECT_EQ(pagina->BarraPercentuale->value(), 0);
+        EXPECT_EQ(flash->security.resets, c.reset);
+        EXPECT_EQ(richieste({0x36}), 10) << "nothing more is sent";
+        EXPECT_EQ(richieste({0x37}), 0);
+        loop.advance(5000);
+        EXPECT_EQ(richieste({0x27, 0x01}), 1) << "the programming does not start again by itself";
+    }
+    // the page programs again once the ECU answers
+    flash->overrides.clear();
+    scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    EXPECT_TRUE(flash->flash == FlashDi(dati("SOFTWARE/FILEULP.ULP")));
+}
+
+// A software file: its id as a hex header, then the lines given.
+QByteArray FileSoftware(const QString& id, const QStringList& righe)
+{
+    QString h;
+    for (QChar c : id)
+        h += QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+    return (QStringList{h} + righe).join("\r\n").toLatin1() + "\r\n";
+}
+
+QString RigaS1(const QString& indirizzoEDati)
+{
+    const QString corpo = QStringLiteral("%1").arg(indirizzoEDati.size() / 2 + 1, 2, 16, QLatin1Char('0')).toUpper()
+        + indirizzoEDati;
+    return QStringLiteral("S1") + corpo + CalcoloChecksumS19(corpo);
+}
+
+TEST_F(PaginaProgrammazione, SuUnaQKAIlSoftwareDelVariatore)
+{
+    const QString cartella = QStringLiteral("VTR_MAPS\\LPG\\SAMPLE_BRAND\\SAMPLE_MODEL\\41270001");
+    const QString s1Nuova = RigaS1("4000AABB"), s1Vecchia = RigaS1("4000CCDD");
+    apro("QKA", [&] {
+        // a map for the ECU's software that names the variator software it was made with
+        QStringList righe = ConRecord(RigheDi(dati(CartellaCampione + "\\SAMPLE_QKS.FFG")), "00010002", "QKA01011001");
+        QString r = righe[1];
+        QString h;
+        for (QChar c : QStringLiteral("VARIA012001"))
+            h += QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        r.replace(50, 22, h);
+        righe[1] = r.left(r.size() - 2) + CalcoloChecksumS19(r.mid(2, r.size() - 4));
+        ASSERT_TRUE(ScrivoRighe(dati(cartella) / "QKA.FFG", righe));
+        const fs::path software = dati("SOFTWARE");
+        ASSERT_TRUE(writeFileWhole(software / "VARIA012001.HEX", FileSoftware("VARIA012001", {s1Vecchia})));
+        ASSERT_TRUE(writeFileWhole(software / "VARIA013001.HEX", FileSoftware("VARIA013001", {s1Nuova})));
+        ASSERT_TRUE(writeFileWhole(software / "VARIA010001.HEX", FileSoftware("VARIA010001", {s1Vecchia})));
+        const fs::path prodotti = dati("PRODOTTI_QKD.INI");
+        ASSERT_TRUE(writeFileWhole(prodotti, readFileWhole(prodotti).value_or(QByteArray())
+                                                 + "[RX427001]\r\nVARIA_STD=VARIA012001.HEX\r\nVARIA_1=VARIA010001.HEX\r\n"
+                                                   "VARIA_2=VARIA013001.HEX\r\n"));
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->chkSwVariatore->isVisible());
+    EXPECT_FALSE(pagina->cmbSWVariatore->isEnabled());
+    scelgo(cartella, "QKA.FFG");
+    // only the variator versions not older than the map's are offered
+    ASSERT_EQ(pagina->cmbSWVariatore->count(), 2);
+    EXPECT_EQ(pagina->cmbSWVariatore->itemText(0), "VARIA012001.HEX");
+    EXPECT_EQ(pagina->cmbSWVariatore->itemText(1), "VARIA013001.HEX");
+    EXPECT_TRUE(pagina->cmbSWVariatore->isEnabled());
+    EXPECT_TRUE(pagina->chkSwVariatore->isChecked());
+    pagina->cmbSWVariatore->setCurrentIndex(1);
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    const QStringList ulp = RigheDi(dati("SOFTWARE/FILEULP.ULP"));
+    EXPECT_TRUE(ulp.contains(s1Nuova)) << "the variator software goes with the map";
+    EXPECT_FALSE(ulp.contains(s1Vecchia));
+    EXPECT_EQ(richieste({0x36, 'S', '1'}), 1);
+
+    // the variator box unticked: the map alone
+    scelgo(cartella, "QKA.FFG");
+    pagina->chkSwVariatore->setChecked(false);
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    EXPECT_FALSE(RigheDi(dati("SOFTWARE/FILEULP.ULP")).contains(s1Nuova));
+    EXPECT_EQ(richieste({0x36, 'S', '1'}), 0);
+}
+
+TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->AggCaricatore->click();
+    ASSERT_TRUE(pagina->BoxProg1->isVisible());
+    EXPECT_EQ(pagina->CosaProgrammo->item(0)->text(), "KER-QKS0013") << "the newest kernel of the ECU's type";
+    EXPECT_EQ(pagina->SegnalazioneCar->text(), TestoConfrontoCaricatore(12, 13));
+    EXPECT_TRUE(pagina->SegnalazioneCar->text().endsWith("13"));
+    EXPECT_FALSE(pagina->BoxProg0->isEnabled());
+    EXPECT_FALSE(pagina->Esci->isEnabled());
+    // Escape does nothing while the box is open
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
+
+    segno();
+    pagina->ProgrammaC->click();
+    ASSERT_TRUE(completato(pagina->SegnalazioneCar));
+    EXPECT_EQ(flash->security.resets, 0) << "a loader update ends without a reset";
+    EXPECT_EQ(flash->erases.front(), (std::pair<std::uint32_t, std::uint32_t>{0xE4000, 0xE8000}));
+    EXPECT_EQ(richieste({0x3B, 0xB7}), 0);
+    EXPECT_EQ(flash->flash.at(0xE4000), 0x40);
+    EXPECT_EQ(flash->flash.size(), 128u);
+    barraMossa();
+    EXPECT_FALSE(pagina->ProgrammaC->isVisible());
+    EXPECT_TRUE(pagina->isEnabled());
+    pagina->AnnullaCar->click();
+    EXPECT_TRUE(pagina->BoxProg0->isEnabled());
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+} // namespace
+} // namespace gasecu::test

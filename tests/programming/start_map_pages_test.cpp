@@ -1,0 +1,199 @@
+// The guided set-up's first and last pages in the whole program against the
+// simulated ECU with its flash: the start map sent and read back, the end mark.
+#include "tests/programming/programming_fixture.h"
+
+#include "pages/programming/start_map_pages.h"
+#include "mapfiles/srecord.h"
+#include "params/map_read.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace gasecu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PagineTunnel : public ProgrammaConFlash {
+protected:
+    void aproInizio()
+    {
+        collego();
+        if (HasFatalFailure())
+            return;
+        // the programming function's second option starts the guided set-up
+        QTest::keyClick(home, Qt::Key_F2, Qt::ShiftModifier);
+        inizioTunnel = qobject_cast<InizioTunnel*>(RegistroPagine::istanza().pagina(Pagina::InizioTunnel));
+        ASSERT_NE(inizioTunnel, nullptr) << "the guided set-up opens with the start-map page";
+        QProgressBar* barra = inizioTunnel->BarraLettura;
+        QObject::connect(barra, &QProgressBar::valueChanged, [this, barra](int v) {
+            if (v >= 0)
+                (barra->maximum() == 80 ? lettura : scrittura).push_back(v);
+        });
+    }
+    void invioMappaAvvio(bool altraVersione, std::uint32_t fine, int download);
+
+    InizioTunnel* inizioTunnel = nullptr;
+    std::vector<int> scrittura, lettura;
+};
+
+// The installer chooses LPG and the software, sends: the start map (and the
+// software when the ECU runs another) goes out and comes back into the map image.
+void PagineTunnel::invioMappaAvvio(bool altraVersione, std::uint32_t fine, int download)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, CodicePaginaInizioTunnel);
+    EXPECT_TRUE(inizioTunnel->GPLMetano[0]->isVisible() && inizioTunnel->GPLMetano[1]->isVisible());
+    inizioTunnel->GPLMetano[0]->click();
+    EXPECT_EQ(inizioTunnel->nomeSoftware(), "QKS01012001.HEX");
+    EXPECT_EQ(inizioTunnel->Versione[1]->text(), "012 ");
+    if (altraVersione) {
+        inizioTunnel->Avanzate->click();
+        ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
+        inizioTunnel->TipoSW[1]->click();
+        ASSERT_EQ(inizioTunnel->ListaSW->count(), 1);
+        inizioTunnel->ListaSW->setCurrentRow(0);
+        inizioTunnel->clickListaSW();
+        EXPECT_EQ(inizioTunnel->chiaveVersione(), "VERSIONE_1");
+        inizioTunnel->TastoOK->click();
+        EXPECT_FALSE(inizioTunnel->BoxSW->isVisible());
+    }
+    const fs::path mappa = inizioTunnel->mappaAvvio();
+    ASSERT_TRUE(fs::exists(mappa)) << mappa;
+    segno();
+    QTest::keyClick(inizioTunnel, Qt::Key_PageUp);
+    // sent, the ECU restarted, the new map read back: the next guided page follows
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && !RegistroPagine::istanza().caricata(Pagina::InizioTunnel); },
+                              900000));
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
+    EXPECT_EQ(flash->modes.front(), 0x00) << "the start of the set-up";
+    EXPECT_EQ(flash->security.resets, 1);
+    EXPECT_EQ(flash->erases.front(), (std::pair<std::uint32_t, std::uint32_t>{0xE0000, fine}));
+    EXPECT_EQ(richieste({0x34}), download);
+    EXPECT_EQ(richieste({0x21, 0xF0}), 80);
+    // the map image holds what the flash holds: the start map with the id of the software the ECU now runs
+    std::vector<std::uint16_t> parole;
+    for (std::uint32_t a = 0xE0000; a < 0xE1F40; a += 2)
+        parole.push_back(std::uint16_t((flash->flash.at(a) << 8) | flash->flash.at(a + 1)));
+    EXPECT_EQ(readFileWhole(PercorsoImmagineMappa()), CreoImmagineMappa(parole));
+    Flash atteso = FlashDi(mappa);
+    for (auto& [a, v] : FlashDi(dati("SOFTWARE/FILEULP.ULP")))
+        atteso[a] = v;
+    for (std::uint32_t a = 0xE0000; a < 0xE1F40; ++a)
+        ASSERT_EQ(flash->flash.at(a), atteso.at(a)) << std::hex << a;
+    barraMossa(scrittura, 100);
+    barraMossa(lettura, 79);
+}
+
+TEST_F(PagineTunnel, LaMappaDiPartenzaSolaPerIlSoftwareCheLaCentralinaHa)
+{
+    invioMappaAvvio(false, 0xE3FF0, 1);
+}
+
+TEST_F(PagineTunnel, LaMappaDiPartenzaConIlSoftwareDiUnAltraVersione)
+{
+    invioMappaAvvio(true, 0xFBFF0, 2);
+}
+
+TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
+{
+    struct Caso {
+        const char* nome;
+        std::optional<Bytes> risposta; // nothing: the ECU falls silent
+        const char* messaggio;
+    };
+    const Caso casi[] = {
+        {"the ECU falls silent during the transfer", std::nullopt, "SEGNALAZIONE.5"},
+        {"the ECU refuses a line in its present mode", Bytes{0x7F, 0x36, 0x80}, "SEGNALAZIONE.15"},
+        {"the ECU refuses a line", Bytes{0x7F, 0x36, 0x72}, "SEGNALAZIONE.17"},
+    };
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        flash->overrides = {{{0x36}, 10, c.risposta}};
+        segno();
+        inizioTunnel->InviaTar->click();
+        ASSERT_TRUE(loop.runUntil([&] { return richieste({0x36}) >= 10; }, 300000));
+        ASSERT_TRUE(loop.runUntil(
+            [&] { return fermo() && !Programmazione.inCorso() && inizioTunnel->isEnabled(); }, 60000));
+        EXPECT_EQ(inizioTunnel->Segnalazione->text(), LeggoTestoLingua("InizioTunnel", c.messaggio));
+        EXPECT_FALSE(inizioTunnel->BarraLettura->isVisible());
+        EXPECT_TRUE(inizioTunnel->EsciTar->isEnabled());
+        EXPECT_TRUE(inizioTunnel->InviaTar->isEnabled());
+        EXPECT_EQ(richieste({0x36}), 10) << "nothing more is sent";
+        EXPECT_EQ(richieste({0x21, 0xF0}), 0);
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::InizioTunnel));
+    }
+}
+
+TEST_F(PagineTunnel, SceltaIncompletaNienteInviato)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    segno();
+    inizioTunnel->InviaTar->click();
+    EXPECT_EQ(inizioTunnel->Segnalazione1->text(), LeggoTestoLingua("InizioTunnel", "SEGNALAZIONE.8"));
+    // another version without a choice keeps the software box open
+    inizioTunnel->GPLMetano[1]->click();
+    inizioTunnel->Avanzate->click();
+    inizioTunnel->TipoSW[1]->click();
+    inizioTunnel->TastoOK->click();
+    EXPECT_EQ(inizioTunnel->Segnalazione2->text(), LeggoTestoLingua("InizioTunnel", "SEGNALAZIONE.13"));
+    EXPECT_TRUE(inizioTunnel->BoxSW->isVisible());
+    EXPECT_FALSE(inizioTunnel->InviaTar->isEnabled());
+    inizioTunnel->TipoSW[0]->click();
+    inizioTunnel->TastoOK->click();
+    // the CNG start map of the standard software, with its origin word cleared, is refused
+    const fs::path mappa = inizioTunnel->mappaAvvio();
+    QStringList righe = RigheDi(mappa);
+    ASSERT_GT(righe.size(), 2);
+    QString r = righe[1];
+    r.replace(14, 4, "0000");
+    righe[1] = r.left(r.size() - 2) + CalcoloChecksumS19(r.mid(2, r.size() - 4));
+    ASSERT_TRUE(writeFileWhole(mappa, righe.join("\r\n").toLatin1() + "\r\n"));
+    inizioTunnel->InviaTar->click();
+    EXPECT_EQ(inizioTunnel->Segnalazione1->text(), LeggoTestoLingua("InizioTunnel", "SEGNALAZIONE.12"));
+    fs::remove(mappa);
+    inizioTunnel->InviaTar->click();
+    EXPECT_EQ(inizioTunnel->Segnalazione1->text(), LeggoTestoLingua("InizioTunnel", "SEGNALAZIONE.1"));
+    loop.advance(1000);
+    EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21}))) << "only the status polling went out";
+    EXPECT_TRUE(flash->flash.empty());
+}
+
+TEST_F(PagineTunnel, LaFineScriveIlSuoSegno)
+{
+    collego();
+    if (HasFatalFailure())
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    StatoProceduraGuidata.PassoCorrente = 9;
+    segno();
+    auto* pagina = qobject_cast<FineTunnel*>(RegistroPagine::istanza().mostro(Pagina::FineTunnel));
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(CodicePagina, CodicePaginaFineTunnel);
+    ASSERT_TRUE(loop.runUntil([&] { return fermo() && CodaScrittura.Indice == -1; }, 10000));
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_EQ(richieste({0x3B, 0xCE, 0x01}), 1);
+    // the end mark in the programming information: the QKS keeps it at 0x200
+    EXPECT_EQ(richieste({0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00}), 1);
+    EXPECT_EQ(flash->modes, std::vector<std::uint8_t>{0x01});
+    EXPECT_EQ(flash->info.at(0x200), 0x01);
+    EXPECT_EQ(CodaScrittura.Indice, -1);
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+}
+
+} // namespace
+} // namespace gasecu::test
