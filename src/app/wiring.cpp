@@ -23,7 +23,9 @@
 #include "mapfiles/pages/upload_page.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/report_export_page.h"
+#include "pages/live/live_page.h"
 #include "obd/pid_table.h"
+#include "obd/ports.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
 #include "params/ports.h"
@@ -190,11 +192,19 @@ public:
         installoSeLaImplementa<PortaStatoCommutatore>(p, w);
         installoSeLaImplementa<PortaTestAttuatori>(p, w);
         installoSeLaImplementa<ContinuazionePagina>(p, w);
+        if (auto* v = dynamic_cast<VistaPaginaVivo*>(w))
+            ImpostoVistaPaginaVivo(v);
+        if (auto* v = dynamic_cast<VistaOBDLive*>(w))
+            VisteOBD.live = v;
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
     }
-    void scaricata(Pagina p, QWidget*) override
+    void scaricata(Pagina p, QWidget* w) override
     {
+        if (auto* v = dynamic_cast<VistaPaginaVivo*>(w); v && VistaVivo() == v)
+            ImpostoVistaPaginaVivo(nullptr);
+        if (auto* v = dynamic_cast<VistaOBDLive*>(w); v && VisteOBD.live == v)
+            VisteOBD.live = nullptr;
         PortePagina<PortaParametri>::rimuovo(p);
         PortePagina<PortaProgrammazione>::rimuovo(p);
         PortePagina<PortaGiri>::rimuovo(p);
@@ -233,6 +243,7 @@ void CollegoSottosistemi()
     RegistroPaginaUpLoad();
     RegistroPaginaDiagnostica();
     RegistroPaginaEsportaReport();
+    RegistroPaginaVisualDati();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

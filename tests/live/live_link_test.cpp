@@ -9,6 +9,7 @@
 #include "live/requested_channels.h"
 #include "params/acknowledgements.h"
 #include "params/records.h"
+#include "pages/live/live_recovery.h"
 #include "sim/sim_live.h"
 
 namespace gasecu::test {
@@ -60,6 +61,7 @@ struct BancoVivo : BancoCollegamento {
         CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
         InstalloRecuperoCollegamento();
         RegistroRecuperoPagineNonCostruite();
+        RegistroRecuperoVisualDati();
         // as the program wires it: a lost or refused command frees the switch
         programma.annulloCommutatore = AzzeroRichiestaCommutazione;
         RegistroGestoriParametri();
