@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "link/link_settings.h"
 #include "params/records.h"
+#include "shell/conversions.h"
 #include "shell/language.h"
 #include "shell/editions.h"
 #include "shell/ui.h"
@@ -96,6 +97,57 @@ TEST_F(PaginaVivo, UnCanaleOltreIlLimiteHaIColoriDiAllarme)
     motore.stato.tempGas = 20;
     refresco();
     EXPECT_EQ(colori(can::TEMPGAS), (std::pair{giallo, nero}));
+
+    // the petrol injection time alarms by its duty cycle, shown or not
+    pagina->chvisual[can::TONINJB]->trigger();
+    refresco();
+    EXPECT_EQ(colori(can::TONINJB), (std::pair{giallo, nero}));
+    motore.stato.giri = 6500;
+    motore.stato.tempoBenzina = 30;
+    refresco();
+    ASSERT_TRUE(ValoreCanale(can::DCINJB));
+    ASSERT_GE(ConvertoTestoInNumero(*ValoreCanale(can::DCINJB)), 99);
+    EXPECT_EQ(colori(can::TONINJB), (std::pair{nero, giallo}));
+    motore.stato.giri = 800;
+    motore.stato.tempoBenzina = 3;
+    refresco();
+    EXPECT_EQ(colori(can::TONINJB), (std::pair{giallo, nero}));
+}
+
+TEST_F(PaginaVivo, IlTastoDestroApreIMenuDeiCanali)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    GraficoVivo* g = pagina->GraficoDati;
+    const QRect secondo = g->rettangoloGrafico(2);
+    ASSERT_FALSE(secondo.isEmpty());
+    QTest::mousePress(g, Qt::RightButton, {}, secondo.center());
+    EXPECT_TRUE(pagina->CanaliGraficabili->isVisible());
+    EXPECT_TRUE(pagina->chgrafico[can::TONINJB]->isChecked()) << "the chart's channels carry their marks";
+    EXPECT_FALSE(pagina->chgrafico[can::P1]->isChecked());
+    EXPECT_FALSE(pagina->chgrafico[can::ABILSENS]->isVisible()) << "a channel the chart cannot draw";
+    pagina->chgrafico[can::GIRI]->trigger();
+    pagina->CanaliGraficabili->hide();
+    EXPECT_EQ(tracce(2), (std::vector<int>{can::TONINJB, can::TONINJG, can::GIRI}));
+    // a second click on the same channel without the menu: no chart chosen, nothing happens
+    pagina->chgrafico[can::GIRI]->trigger();
+    EXPECT_EQ(tracce(2).size(), 3u);
+
+    // frozen, the chart menu does not open
+    QTest::keyClick(pagina, Qt::Key_F3);
+    QTest::mousePress(g, Qt::RightButton, {}, g->rettangoloGrafico(1).center());
+    EXPECT_FALSE(pagina->CanaliGraficabili->isVisible());
+    QTest::keyClick(pagina, Qt::Key_F3);
+
+    // the value boxes' menu opens at the frame's top right corner; a left click does nothing
+    QTest::mousePress(box(can::GIRI), Qt::LeftButton);
+    EXPECT_FALSE(pagina->CanaliVisualizzabili->isVisible());
+    QTest::mousePress(box(can::GIRI), Qt::RightButton);
+    EXPECT_TRUE(pagina->CanaliVisualizzabili->isVisible());
+    EXPECT_FALSE(pagina->chvisual[can::ABILSENS]->isVisible());
+    EXPECT_TRUE(pagina->chvisual[can::STATOCOM]->isVisible());
+    pagina->CanaliVisualizzabili->hide();
 }
 
 TEST_F(PaginaVivo, IlMenuDeiValoriScriveLeImpostazioniCheTornanoAllaRiapertura)
