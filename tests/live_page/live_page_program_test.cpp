@@ -3,6 +3,9 @@
 // display and chart menus kept in the settings, freeze, alpha and close.
 #include "live_page_fixture.h"
 
+#include "obd/live_panel.h"
+#include "obd/obd_state.h"
+
 #include "link/frames.h"
 #include "link/link_settings.h"
 #include "params/records.h"
@@ -422,6 +425,134 @@ TEST_F(PaginaVivo, LaChiusuraRileggeIlPeriodoDiAcquisizione)
         return;
     EXPECT_EQ(ListaCiclica.Intervallo, 200);
     EXPECT_EQ(BufferGrafico.PuntiPerInvio, 5);
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+class PannelloOBD : public PaginaVivo {
+protected:
+    void aproConOBD()
+    {
+        apro();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10 && !RighePannelloOBD().empty(); }, 10000))
+            << "the relayed list is written and the panel drawn";
+        loop.advance(1000);
+    }
+    static bool mostrato(int c) { return TabellaCanaliOBD[std::size_t(c)].Visualizzato != 0; }
+};
+
+TEST_F(PannelloOBD, IlPannelloMostraICanaliRelayatiEIValori)
+{
+    aproConOBD();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->BoxOBD->isEnabled());
+    EXPECT_FALSE(pagina->ComTrovata->text().isEmpty());
+    int riga = -1;
+    for (const RigaPannelloOBD& r : RighePannelloOBD()) {
+        SCOPED_TRACE(r.canale);
+        QLabel* lab = pagina->LabOBD[std::size_t(r.canale)];
+        QLabel* dati = pagina->DatiOBD[std::size_t(r.canale)];
+        ASSERT_NE(lab, nullptr);
+        ASSERT_NE(dati, nullptr);
+        EXPECT_TRUE(dati->isVisibleTo(pagina));
+        EXPECT_EQ(lab->text(), r.etichetta);
+        EXPECT_GT(lab->y(), riga) << "rows stack in channel order";
+        riga = lab->y();
+        EXPECT_TRUE(pagina->chvisualOBD[std::size_t(r.canale)]->isChecked());
+        const ValoreMostratoOBD v = ValoreMostrato(r.canale);
+        if (!v.invariato)
+            EXPECT_EQ(dati->text(), v.testo);
+    }
+    // the fault lamp: its count on orange
+    const int mil = CanalePID(0x01);
+    ASSERT_GE(mil, 0);
+    ASSERT_TRUE(mostrato(mil));
+    car.valori[0x01] = {0x85};
+    loop.advance(1500);
+    QLabel* dati = pagina->DatiOBD[std::size_t(mil)];
+    EXPECT_EQ(dati->text().trimmed(), "5");
+    EXPECT_EQ(dati->palette().color(QPalette::Window), QColor(255, 128, 0));
+    car.valori[0x01] = {0x05};
+    loop.advance(1500);
+    EXPECT_EQ(dati->palette().color(QPalette::Window), ColoreQt(colore::Nero));
+}
+
+TEST_F(PannelloOBD, IlMenuDelPannelloScriveLaNuovaListaAllaCentralina)
+{
+    aproConOBD();
+    if (HasFatalFailure())
+        return;
+    QTest::mousePress(pagina->BoxOBD, Qt::RightButton);
+    EXPECT_TRUE(pagina->OBDVisualizzabili->isVisible());
+    pagina->OBDVisualizzabili->hide();
+    const int c = CanalePID(0x04);
+    ASSERT_GE(c, 0);
+    ASSERT_FALSE(mostrato(c));
+    ASSERT_TRUE(pagina->chvisualOBD[std::size_t(c)]->isVisible());
+    const std::size_t scritture = car.scritture.size();
+    pagina->chvisualOBD[std::size_t(c)]->trigger();
+    EXPECT_FALSE(pagina->chvisualOBD[std::size_t(c)]->isChecked()) << "checked once the ECU took the list";
+    ASSERT_TRUE(loop.runUntil([&] { return mostrato(c) && StatoOBD == 10; }, 5000));
+    ASSERT_GT(car.scritture.size(), scritture);
+    const Bytes& lista = car.scritture.back();
+    EXPECT_NE(std::find(lista.begin(), lista.end(), 0x04), lista.end());
+    EXPECT_TRUE(pagina->chvisualOBD[std::size_t(c)]->isChecked());
+    ASSERT_NE(pagina->DatiOBD[std::size_t(c)], nullptr);
+    EXPECT_TRUE(pagina->DatiOBD[std::size_t(c)]->isVisibleTo(pagina));
+    // the intake air cannot leave the panel
+    const int aria = CanalePID(0x0F);
+    ASSERT_TRUE(mostrato(aria));
+    pagina->chvisualOBD[std::size_t(aria)]->trigger();
+    loop.advance(1000);
+    EXPECT_TRUE(mostrato(aria));
+    EXPECT_TRUE(pagina->chvisualOBD[std::size_t(aria)]->isChecked());
+}
+
+TEST_F(PannelloOBD, UnCanaleOBDSulGraficoNonVaNelleImpostazioni)
+{
+    aproConOBD();
+    if (HasFatalFailure())
+        return;
+    const int giri = CanalePID(0x0C);
+    ASSERT_GE(giri, 0);
+    QTest::mousePress(pagina->GraficoDati, Qt::RightButton, {}, pagina->GraficoDati->rettangoloGrafico(1).center());
+    ASSERT_TRUE(pagina->CanaliGraficabili->isVisible());
+    EXPECT_TRUE(pagina->chsep->isVisible());
+    ASSERT_TRUE(pagina->chgraficoOBD[std::size_t(giri)]->isVisible());
+    pagina->chgraficoOBD[std::size_t(giri)]->trigger();
+    pagina->CanaliGraficabili->hide();
+    EXPECT_EQ(tracce(1), (std::vector<int>{can::P1, can::MAP, PrimoIdOBD + giri}));
+    EXPECT_EQ(impostazione("GRAFICI", "CanaleP5"), "<none>");
+    loop.advance(2000);
+    EXPECT_GT(pagina->GraficoDati->punti(ProfiloCanaleOBD[std::size_t(giri)]), 0);
+}
+
+TEST_F(PannelloOBD, IlBloccoFermaLeRichiesteOBD)
+{
+    aproConOBD();
+    if (HasFatalFailure())
+        return;
+    const Bytes df = CreoTrama({0x21, 0xDF});
+    ASSERT_EQ(ListaCiclica.Messaggio[1], df);
+    const QString riprendi = LeggoTestoLingua("VisualDati", "SBLOCCODATIOBD.CAPTION");
+    pagina->BloccoDatiOBD->click();
+    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
+    EXPECT_EQ(pagina->BloccoDatiOBD->text(), riprendi);
+    loop.advance(500);
+    const int n = richieste(Bytes{0x21, 0xDF});
+    loop.advance(2000);
+    EXPECT_EQ(richieste(Bytes{0x21, 0xDF}), n);
+    pagina->BloccoDatiOBD->click();
+    EXPECT_EQ(ListaCiclica.Messaggio[1], df);
+    loop.advance(1000);
+    EXPECT_GT(richieste(Bytes{0x21, 0xDF}), n);
 }
 
 } // namespace

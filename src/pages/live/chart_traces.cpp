@@ -28,7 +28,12 @@ std::optional<int> leggoIntero(const QString& chiave, const QString& predefinito
 
 class Scritture {
 public:
-    void aggiungo(const QString& chiave, int valore) { voci_.append({Sezione, chiave, QString::number(valore)}); }
+    explicit Scritture(bool attive = true) : attive_(attive) {}
+    void aggiungo(const QString& chiave, int valore)
+    {
+        if (attive_)
+            voci_.append({Sezione, chiave, QString::number(valore)});
+    }
     void canale(int record, int valore) { aggiungo(QStringLiteral("CanaleP%1").arg(record + 1), valore); }
     void grafico(int record, int valore) { aggiungo(QStringLiteral("GraficoP%1").arg(record + 1), valore); }
     void numeroGrafici(int n) { aggiungo(QStringLiteral("NGrafici"), n); }
@@ -39,6 +44,7 @@ public:
     }
 
 private:
+    bool attive_;
     QList<VoceProfilo> voci_;
 };
 
@@ -283,7 +289,7 @@ bool CambioNumeroGrafici(int n, bool& cancello)
     return true;
 }
 
-bool AggiungoTraccia(int grafico, int canale)
+bool AggiungoTraccia(int grafico, int canale, bool memorizzo)
 {
     TracceVivoT& g = TracceVivo;
     if (grafico < 1 || grafico > g.NGrafici || g.NumeroProfili >= MassimoProfili || profiloDi(canale) != -1
@@ -293,7 +299,7 @@ bool AggiungoTraccia(int grafico, int canale)
     if (i < 0)
         return false;
     g.ProfiliGrafico[std::size_t(i)] = {std::int16_t(canale), -1, std::int16_t(grafico)};
-    Scritture scritture;
+    Scritture scritture(memorizzo);
     scritture.canale(i, canale);
     scritture.grafico(i, grafico);
     ++g.TracceGrafico[std::size_t(grafico - 1)];
@@ -301,12 +307,12 @@ bool AggiungoTraccia(int grafico, int canale)
     return true;
 }
 
-std::optional<int> TolgoTraccia(int grafico, int canale)
+std::optional<int> TolgoTraccia(int grafico, int canale, bool memorizzo)
 {
     TracceVivoT& g = TracceVivo;
     if (g.NumeroProfili <= 1 || grafico < 1 || grafico > MassimoGrafici)
         return std::nullopt;
-    Scritture scritture;
+    Scritture scritture(memorizzo);
     int a = g.NGrafici;
     int tolto = -1;
     for (int i = 0; i < MassimoProfili; ++i) {

@@ -70,8 +70,9 @@ ImpostazioneGrafici ImpostoTracce();
 // added chart); cancello tells whether the buffer must be cleared.
 bool CambioNumeroGrafici(int n, bool& cancello);
 // Adds a channel to a chart (false when refused: full, already charted).
-bool AggiungoTraccia(int grafico, int canale);
+// OBD traces are not kept in the settings (memorizzo false).
+bool AggiungoTraccia(int grafico, int canale, bool memorizzo = true);
 // Removes a channel from a chart; the removed profile 1..10, or nothing when refused.
-std::optional<int> TolgoTraccia(int grafico, int canale);
+std::optional<int> TolgoTraccia(int grafico, int canale, bool memorizzo = true);
 
 } // namespace gasecu

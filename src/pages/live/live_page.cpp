@@ -99,6 +99,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
         p.setColor(QPalette::WindowText, Qt::black);
         b->setPalette(p);
     }
+    creoPannelloOBD();
     GraficoDati = new GraficoVivo(this);
     GraficoDati->hide();
     GraficoDati->installEventFilter(this);
@@ -129,8 +130,8 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     MostroImmagineComm(Commutatore, 0);
     Commutatore->setEnabled(SlotCanale(can::STATOCOM) >= 0);
 
-    configuroMenuGraficabili();
-    configuroMenuVisualizzabili();
+    configuroMenuCanaliGraficabili();
+    configuroMenuCanaliVisualizzabili();
     SvuotoBufferGrafico();
 
     const Canale& tempo = TabellaCanali[can::CAMPIONI];
@@ -154,6 +155,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
 
     SvuotoCodaScrittura();
     ListaLettura.Indice = 0;
+    CreoTimerRichiestaOBD();
     AvvioOBDLive(0);
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA1});
     for (int i = 1; i <= 3; ++i)
@@ -359,7 +361,7 @@ void VisualDati::caricoTesti()
     BoxOBD->setToolTip(testo("BOXOBD.TOOLTIPTEXT"));
 }
 
-void VisualDati::configuroMenuGraficabili()
+void VisualDati::configuroMenuCanaliGraficabili()
 {
     for (int c = 0; c < NumeroCanali; ++c) {
         QAction* a = chgrafico[std::size_t(c)];
@@ -370,7 +372,7 @@ void VisualDati::configuroMenuGraficabili()
     }
 }
 
-void VisualDati::configuroMenuVisualizzabili()
+void VisualDati::configuroMenuCanaliVisualizzabili()
 {
     for (int c = 0; c < NumeroCanali; ++c) {
         QAction* a = chvisual[std::size_t(c)];
@@ -392,9 +394,16 @@ void VisualDati::segnoCanaliGraficati(int grafico)
 {
     for (QAction* a : chgrafico)
         a->setChecked(false);
-    for (const ProfiloGrafico& p : TracceVivo.ProfiliGrafico)
-        if (p.NumeroGrafico == grafico && p.Canale >= 0 && p.Canale < NumeroCanali)
+    for (QAction* a : chgraficoOBD)
+        a->setChecked(false);
+    for (const ProfiloGrafico& p : TracceVivo.ProfiliGrafico) {
+        if (p.NumeroGrafico != grafico)
+            continue;
+        if (p.Canale >= 0 && p.Canale < NumeroCanali)
             chgrafico[std::size_t(p.Canale)]->setChecked(true);
+        else if (p.Canale >= PrimoIdOBD && p.Canale < PrimoIdOBD + NumeroCanaliOBD)
+            chgraficoOBD[std::size_t(p.Canale - PrimoIdOBD)]->setChecked(true);
+    }
 }
 
 void VisualDati::apriMenuGrafico(int grafico, const QPoint& dove)
@@ -433,12 +442,14 @@ void VisualDati::clickCanaleGrafico(int grafico, int canale)
     bool disegnato = false;
     for (const ProfiloGrafico& p : TracceVivo.ProfiliGrafico)
         disegnato = disegnato || (p.Canale == canale && p.NumeroGrafico == grafico);
+    // OBD traces are not kept in the settings
+    const bool memorizzo = canale < PrimoIdOBD;
     if (!disegnato) {
-        if (AggiungoTraccia(grafico, canale)) {
+        if (AggiungoTraccia(grafico, canale, memorizzo)) {
             impostoGrafici(true, -1);
             SvuotoBufferGrafico();
         }
-    } else if (const auto tolto = TolgoTraccia(grafico, canale)) {
+    } else if (const auto tolto = TolgoTraccia(grafico, canale, memorizzo)) {
         for (int i = 0; i < 3; ++i)
             MenuG[std::size_t(i)]->setChecked(i == TracceVivo.NGrafici - 1);
         impostoGrafici(false, *tolto);
@@ -796,6 +807,7 @@ void VisualDati::alloScaricamento()
     if (BufferRegistrazione.StatoRegistrazione == 1)
         salvoCampioniRegistrati();
     FermoOBDLive();
+    DistruggoTimerRichiestaOBD();
 }
 
 void VisualDati::chiudo()
@@ -872,6 +884,13 @@ bool VisualDati::eventFilter(QObject* o, QEvent* e)
             CanaliVisualizzabili->popup(mapToGlobal(QPoint(BoxDati->x() + BoxDati->width(), BoxDati->y())));
             return true;
         }
+        const bool obd = o == BoxOBD || std::find(LabOBD.begin(), LabOBD.end(), o) != LabOBD.end()
+            || std::find(DatiOBD.begin(), DatiOBD.end(), o) != DatiOBD.end();
+        if (obd && m->button() == Qt::RightButton) {
+            if (OBDVisualizzabili->isEnabled())
+                OBDVisualizzabili->popup(mapToGlobal(QPoint(BoxOBD->x() + BoxOBD->width(), BoxOBD->y())));
+            return true;
+        }
     }
     return QWidget::eventFilter(o, e);
 }
@@ -894,6 +913,7 @@ void VisualDati::dispongo()
     Commutatore->move(Commutatore->x(), fondo - Commutatore->height());
     const int largo = BoxDati->width();
     BoxOBD->setGeometry(width() - largo - margine, alto, largo, std::max(0, Commutatore->y() - alto));
+    posizionoEtichetteOBD();
     Commutatore->move(BoxOBD->x() + (BoxOBD->width() - Commutatore->width()) / 2, Commutatore->y());
     GraficoDati->setGeometry(BoxDati->x() + BoxDati->width(), alto,
                              std::max(0, BoxOBD->x() - (BoxDati->x() + BoxDati->width())), BoxDati->height());

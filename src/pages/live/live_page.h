@@ -3,6 +3,7 @@
 // switch and the toolbar, over the live block the page puts in the cycle.
 #include "link/services/recovery.h"
 #include "live/channel_table.h"
+#include "live/sample.h"
 #include "live/views.h"
 #include "obd/ports.h"
 #include "params/ports.h"
@@ -14,11 +15,13 @@
 #include <memory>
 
 class QAction;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QPushButton;
 class QToolBar;
 
 namespace gasecu {
@@ -61,6 +64,17 @@ public:
     std::array<QLabel*, NumeroCanali> DatiMot{};
     GraficoVivo* GraficoDati;
     QLabel* Commutatore;
+    // The OBD panel: one name and one value per OBD channel shown.
+    std::array<QLabel*, NumeroCanaliOBD> LabOBD{};
+    std::array<QLabel*, NumeroCanaliOBD> DatiOBD{};
+    QPushButton* BloccoDatiOBD;
+    QFrame* Separatore;
+    QLabel* ComImpostata;
+    QLabel* ComTrovata;
+    QMenu* OBDVisualizzabili;
+    std::array<QAction*, NumeroCanaliOBD> chvisualOBD{};
+    QAction* chsep;
+    std::array<QAction*, NumeroCanaliOBD> chgraficoOBD{};
 
     QAction* tasto(TastoVivo t) const { return tasti_[std::size_t(t)]; }
     // Runs a toolbar command as its button does (menus and keys come here too).
@@ -70,6 +84,10 @@ public:
     // The chart channel menu on chart grafico (1..3) and the display menu.
     void clickCanaleGrafico(int grafico, int canale);
     void clickCanaleVisualizzato(int canale);
+    // The OBD panel's display menu and the chart menu's OBD items (channel 0..53).
+    void clickCanaleVisualizzatoOBD(int canale);
+    void clickCanaleGraficoOBD(int grafico, int canale);
+    void clickBloccoDatiOBD();
     void clickCommutatore();
     // The one-shot layout (after the load and when a dialog over the page closes).
     void dispongo();
@@ -104,6 +122,13 @@ public:
     // VistaOBDLive: the OBD relay's replies give the page back and read the Alpha button.
     void abilito() override;
     bool alpha() const override;
+    void mostroComunicazione(const QString& impostata, const QString& trovata) override;
+    void mostroComunicazioneTrovata(const QString& trovata) override;
+    void abilitoPannello(bool abilitato) override;
+    void configuroMenuVisualizzabili() override;
+    void configuroMenuGraficabili(bool costruisci, bool spunta) override;
+    void disegnoPannello() override;
+    void visualizzoValori() override;
     // RecuperoPagina
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
@@ -127,8 +152,8 @@ private:
     void creoMenu();
     void creoTasti();
     void caricoTesti();
-    void configuroMenuGraficabili();
-    void configuroMenuVisualizzabili();
+    void configuroMenuCanaliGraficabili();
+    void configuroMenuCanaliVisualizzabili();
     void impostoGrafici(bool cancello, int profiloMod);
     void segnoCanaliGraficati(int grafico);
     void visualizzoCanaliVisualizzati(bool aggiungo, int chi);
@@ -139,6 +164,9 @@ private:
     void chiudo();
     bool tastoFunzione(QKeyEvent* e);
     void apriMenuGrafico(int grafico, const QPoint& dove);
+    void creoPannelloOBD();
+    void posizionoEtichetteOBD();
+    void creoRigaOBD(int canale);
 
     std::array<QAction*, NumeroTastiVivo> tasti_{};
     std::unique_ptr<Timer> visDati_, cosaFaccio_, ridimensiono_;
