@@ -467,8 +467,9 @@ TEST_F(PannelloOBD, IlPannelloMostraICanaliRelayatiEIValori)
         riga = lab->y();
         EXPECT_TRUE(pagina->chvisualOBD[std::size_t(r.canale)]->isChecked());
         const ValoreMostratoOBD v = ValoreMostrato(r.canale);
-        if (!v.invariato)
+        if (!v.invariato) {
             EXPECT_EQ(dati->text(), v.testo);
+        }
     }
     // the fault lamp: its count on orange
     const int mil = CanalePID(0x01);

@@ -105,7 +105,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     GraficoDati->installEventFilter(this);
     connect(GraficoDati, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
         if (!bloccato_ && (e->buttons() & Qt::RightButton))
-            apriMenuGrafico(GraficoDati->graficoSotto(e->pos()), e->pos());
+            apriMenuGrafico(GraficoDati->graficoSotto(e->pos()));
     });
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setCursor(Qt::PointingHandCursor);
@@ -406,13 +406,12 @@ void VisualDati::segnoCanaliGraficati(int grafico)
     }
 }
 
-void VisualDati::apriMenuGrafico(int grafico, const QPoint& dove)
+void VisualDati::apriMenuGrafico(int grafico)
 {
     if (grafico < 1)
         return;
     graficoSelezionato_ = grafico;
     segnoCanaliGraficati(grafico);
-    (void)dove;
     const QRect r = GraficoDati->rettangoloGrafico(grafico);
     CanaliGraficabili->popup(GraficoDati->mapToGlobal(r.topLeft()));
 }
@@ -548,15 +547,14 @@ void VisualDati::visualizzoCanaliVisualizzati(bool aggiungo, int chi)
         if (const QString u = UnitaCanale(b); !u.isEmpty())
             didascalia += QStringLiteral(" [") + u + QStringLiteral("]");
         lab->setText(didascalia);
-        lab->adjustSize();
+        AdattoEtichetta(lab, w);
         lab->move(w / 2 - lab->width() / 2, int(y));
-        if (chi == b || chi == -1) {
-            if (aggiungo)
-                dati->clear();
+        // a new box starts empty, in the normal colours; the others keep their value
+        if (aggiungo && (chi == -1 || chi == b)) {
+            dati->clear();
+            Coloro(dati, Normale);
         }
         dati->move(w / 2 - dati->width() / 2, lab->y() + lab->height());
-        if (aggiungo && (chi == -1 || chi == b))
-            Coloro(dati, Normale);
         for (QLabel* l : {lab, dati}) {
             l->setEnabled(true);
             l->show();
@@ -919,6 +917,20 @@ void VisualDati::dispongo()
                              std::max(0, BoxOBD->x() - (BoxDati->x() + BoxDati->width())), BoxDati->height());
     GraficoDati->show();
     visualizzoCanaliVisualizzati(false, -1);
+}
+
+void AdattoEtichetta(QLabel* l, int larghezza)
+{
+    QFont f = l->font();
+    f.setPointSizeF(l->property("puntiDisegno").isValid() ? l->property("puntiDisegno").toDouble() : f.pointSizeF());
+    l->setProperty("puntiDisegno", f.pointSizeF());
+    l->setFont(f);
+    l->adjustSize();
+    while (larghezza > 0 && l->width() > larghezza - 2 && f.pointSizeF() > 6) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        l->setFont(f);
+        l->adjustSize();
+    }
 }
 
 void RegistroPaginaVisualDati()

@@ -163,7 +163,7 @@ private:
     void commutoAlpha(bool premuto);
     void chiudo();
     bool tastoFunzione(QKeyEvent* e);
-    void apriMenuGrafico(int grafico, const QPoint& dove);
+    void apriMenuGrafico(int grafico);
     void creoPannelloOBD();
     void posizionoEtichetteOBD();
     void creoRigaOBD(int canale);
@@ -176,6 +176,10 @@ private:
     bool chiusa_ = false;
     int immagine_ = 0;
 };
+
+// Sizes a name label to its text, with a smaller font when the text is wider
+// than the frame, so that no name is cut at the frame's edges.
+void AdattoEtichetta(QLabel* etichetta, int larghezza);
 
 // Registers the page and its recovery rows.
 void RegistroPaginaVisualDati();

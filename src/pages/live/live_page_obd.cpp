@@ -195,7 +195,7 @@ void VisualDati::disegnoPannello()
         QLabel* dati = DatiOBD[std::size_t(c)];
         Coloro(dati, Nero, Giallo);
         lab->setText(r.etichetta);
-        lab->adjustSize();
+        AdattoEtichetta(lab, BoxOBD->width());
         lab->move(m - lab->width() / 2, int(y));
         dati->move(m - dati->width() / 2, lab->y() + lab->height());
         dati->clear();
