@@ -558,3 +558,31 @@ TEST_F(PannelloOBD, IlBloccoFermaLeRichiesteOBD)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaVivo, UnBloccoVivoPersoRipristinaIlCicloEIlRiquadroAlpha)
+{
+    apro(true);
+    if (HasFatalFailure())
+        return;
+    pagina->tasto(TastoVivo::Alpha)->trigger();
+    loop.advance(1000);
+    ASSERT_FALSE(pagina->txtAlpha->text().isEmpty());
+    ListaCiclica.Messaggio[2] = CreoTrama({0x21, 0xDF});
+    ecu->queueFault(sim::Fault(sim::Fault::Silence));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->txtAlpha->text().isEmpty(); }, 5000))
+        << "the time-out clears the alpha box";
+    EXPECT_EQ(pagina->txtAlpha->palette().color(QPalette::Base), ColoreQt(colore::Bianco));
+    EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama({0x21, 0xA1}));
+    EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04})) << "the alpha request stays";
+    EXPECT_TRUE(ListaCiclica.Messaggio[2].empty()) << "the OBD request leaves the cycle";
+    EXPECT_EQ(StatoOBD, -1);
+    const int n = ContatoreCampioni;
+    ASSERT_TRUE(loop.runUntil([n] { return ContatoreCampioni > n + 3; }, 5000)) << "the polling goes on";
+    EXPECT_TRUE(pagina->isEnabled());
+}
+
+} // namespace
+} // namespace gasecu::test
