@@ -32,6 +32,7 @@
 #include "pages/ecuinfo/ecu_info_page.h"
 #include "pages/programming/programming_page.h"
 #include "pages/programming/start_map_pages.h"
+#include "pages/live/live_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -206,6 +207,10 @@ public:
         installoSeLaImplementa<PortaTestAttuatori>(p, w);
         installoSeLaImplementa<ContinuazionePagina>(p, w);
         installoSeLaImplementa<VistaRegistrazione>(p, w);
+        if (auto* v = dynamic_cast<VistaPaginaVivo*>(w))
+            ImpostoVistaPaginaVivo(v);
+        if (auto* v = dynamic_cast<VistaOBDLive*>(w))
+            VisteOBD.live = v;
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
         if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
@@ -215,6 +220,10 @@ public:
     }
     void scaricata(Pagina p, QWidget* w) override
     {
+        if (auto* v = dynamic_cast<VistaPaginaVivo*>(w); v && VistaVivo() == v)
+            ImpostoVistaPaginaVivo(nullptr);
+        if (auto* v = dynamic_cast<VistaOBDLive*>(w); v && VisteOBD.live == v)
+            VisteOBD.live = nullptr;
         PortePagina<PortaParametri>::rimuovo(p);
         PortePagina<PortaProgrammazione>::rimuovo(p);
         PortePagina<PortaGiri>::rimuovo(p);
@@ -266,6 +275,7 @@ void CollegoSottosistemi()
     RegistroPaginaCancECU();
     RegistroPaginaTaraturaA();
     RegistroPagineTunnel();
+    RegistroPaginaVisualDati();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

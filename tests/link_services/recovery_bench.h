@@ -7,6 +7,7 @@
 #include "link/pages/link_settings_page.h"
 #include "link/services/recovery.h"
 #include "shell/language.h"
+#include "pages/live/live_recovery.h"
 #include "sim/ecu_security.h"
 
 #include <map>
@@ -70,6 +71,7 @@ struct BancoRecupero : BancoCollegamento {
         InstalloRecuperoCollegamento();
         AzzeroRecuperoPagine();
         RegistroRecuperoPagineNonCostruite();
+        RegistroRecuperoVisualDati();
         // the link's own pages, as the program registers them
         RegistroPaginaOutAgganci();
         RegistroPaginaPar5Baud();

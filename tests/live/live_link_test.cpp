@@ -11,6 +11,7 @@
 #include "live/requested_channels.h"
 #include "params/acknowledgements.h"
 #include "params/records.h"
+#include "pages/live/live_recovery.h"
 #include "sim/sim_live.h"
 #include "shell/settings.h"
 
@@ -65,6 +66,7 @@ struct BancoVivo : BancoCollegamento {
         CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
         InstalloRecuperoCollegamento();
         RegistroRecuperoPagineNonCostruite();
+        RegistroRecuperoVisualDati();
         // as the program wires it: a lost or refused command frees the switch
         programma.annulloCommutatore = AzzeroRichiestaCommutazione;
         RegistroGestoriParametri();

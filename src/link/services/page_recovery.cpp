@@ -15,7 +15,6 @@ using namespace recupero;
 namespace {
 
 const RigaTimeout TabellaTimeout[] = {
-    {Pagina::VisualDati, [](int, bool&) { recuperoVivo(Pagina::VisualDati, false); }},
     {Pagina::TranRil,
      [](int c, bool&) {
          abilito(Pagina::TranRil);
@@ -361,14 +360,6 @@ const RigaRifiuto TabellaRifiuti[] = {
          } else if (PaginaAperta(Pagina::Diagnostica)) {
              abilito(Pagina::Diagnostica);
          }
-         return false;
-     }},
-    {1300, 1350, -1,
-     [](int c, bool s) -> bool {
-         abilitoVivoPerCodicePagina();
-         // the live page stops its OBD requests
-         dopoRifiuto(Pagina::VisualDati, c, s);
-         annulloCommutatore();
          return false;
      }},
     {1400, 1499, -1,

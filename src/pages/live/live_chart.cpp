@@ -1,0 +1,239 @@
+#include "pages/live/live_chart.h"
+
+#include "live/sample.h"
+#include "shell/ui.h"
+
+#include <cmath>
+#include <limits>
+
+namespace gasecu {
+
+namespace {
+
+// Most points a profile keeps; older ones go first.
+constexpr int CapacitaProfilo = 10000;
+const QColor Griglia(128, 128, 128);
+
+int decimali(const QString& formato)
+{
+    const int punto = formato.indexOf(QLatin1Char('.'));
+    return punto < 0 ? 0 : int(formato.size() - punto - 1);
+}
+
+void impostoTempo(QCPAxis* asse, std::pair<double, double> r, double passo, const QString& titolo)
+{
+    asse->setRange(r.first, r.second);
+    auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+    ticker->setTickStep(passo > 0 ? passo : 5);
+    ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    asse->setTicker(ticker);
+    asse->setNumberFormat(QStringLiteral("f"));
+    asse->setNumberPrecision(0);
+    QFont f = asse->labelFont();
+    f.setBold(true);
+    asse->setLabelFont(f);
+    asse->setTickLabelFont(f);
+    asse->setLabel(titolo);
+    asse->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
+}
+
+} // namespace
+
+GraficoVivo::GraficoVivo(QWidget* genitore) : QCustomPlot(genitore)
+{
+    setObjectName(QStringLiteral("GraficoDati"));
+    for (auto& d : dati_)
+        d = QSharedPointer<QCPGraphDataContainer>::create();
+    setNoAntialiasingOnDrag(true);
+    plotLayout()->clear();
+}
+
+void GraficoVivo::impostoAsseTempo(double minimo, double massimo, double passo, const QString& titolo)
+{
+    tempo_ = {minimo, massimo};
+    passoTempo_ = passo;
+    titoloTempo_ = titolo;
+    for (const Area& a : aree_)
+        impostoTempo(a.rettangolo->axis(QCPAxis::atBottom), tempo_, passoTempo_, titoloTempo_);
+}
+
+void GraficoVivo::impostoScalaTempo(double minimo, double massimo)
+{
+    tempo_ = {minimo, massimo};
+    if (bloccato_)
+        return;
+    for (const Area& a : aree_)
+        a.rettangolo->axis(QCPAxis::atBottom)->setRange(minimo, massimo);
+}
+
+void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int profiloMod)
+{
+    clearPlottables();
+    profili_.fill(nullptr);
+    automatica_.fill(false);
+    plotLayout()->clear();
+    aree_.clear();
+    if (cancello)
+        for (auto& d : dati_)
+            d->clear();
+    if (profiloMod >= 1 && profiloMod <= MassimoProfili) {
+        auto& d = dati_[std::size_t(profiloMod - 1)];
+        d->clear();
+        d->add(QCPGraphData(tempo_.first, std::numeric_limits<double>::quiet_NaN()));
+    }
+    int riga = 0;
+    for (int c = 1; c <= imp.grafici && c <= MassimoGrafici; ++c) {
+        if (!imp.visibile[std::size_t(c - 1)])
+            continue;
+        auto* r = new QCPAxisRect(this, false);
+        r->addAxis(QCPAxis::atBottom);
+        impostoTempo(r->axis(QCPAxis::atBottom), tempo_, passoTempo_, titoloTempo_);
+        plotLayout()->addElement(riga++, 0, r);
+        r->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+        r->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+        aree_.push_back({c, r});
+    }
+    // equal heights: 100 / the charts shown
+    for (int i = 0; i < riga; ++i)
+        plotLayout()->setRowStretchFactor(i, 1.0);
+    for (const TracciaImpostata& t : imp.tracce) {
+        QCPAxisRect* r = nullptr;
+        for (const Area& a : aree_)
+            if (a.grafico == t.grafico)
+                r = a.rettangolo;
+        if (!r)
+            continue;
+        QCPAxis* y = r->addAxis(t.secondoTitolo ? QCPAxis::atRight : QCPAxis::atLeft);
+        const QColor colore = ColoreQt(std::uint32_t(t.colore));
+        y->setLabel(t.nome);
+        QFont f = y->labelFont();
+        f.setBold(t.stile == 1);
+        y->setLabelFont(f);
+        y->setLabelColor(colore);
+        y->setTickLabelColor(Qt::black);
+        y->setTickLabelFont(f);
+        y->setNumberFormat(QStringLiteral("f"));
+        y->setNumberPrecision(decimali(t.formato));
+        y->grid()->setVisible(t.griglia);
+        y->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
+        if (t.fissa) {
+            y->setRange(t.minimo, t.massimo);
+            if (t.passo > 0) {
+                auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+                ticker->setTickStep(t.passo);
+                ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+                y->setTicker(ticker);
+            }
+        }
+        auto* g = new QCPGraph(r->axis(QCPAxis::atBottom), y);
+        g->setData(dati_[std::size_t(t.record)]);
+        g->setName(t.nome);
+        g->setPen(QPen(colore, std::max(1, t.spessore)));
+        if (t.punti)
+            g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
+        g->setAdaptiveSampling(true);
+        profili_[std::size_t(t.record)] = g;
+        automatica_[std::size_t(t.record)] = !t.fissa;
+    }
+    for (const Area& a : aree_)
+        a.rettangolo->setRangeDragAxes(a.rettangolo->axes(QCPAxis::atBottom), a.rettangolo->axes(QCPAxis::atLeft));
+    blocco(bloccato_);
+    ridisegno();
+}
+
+void GraficoVivo::aggiungoPunti(int profilo, const PuntiGrafico& punti)
+{
+    if (profilo < 1 || profilo > MassimoProfili || bloccato_)
+        return;
+    auto& d = dati_[std::size_t(profilo - 1)];
+    // The data is kept in time order: a gap takes the time of the point after
+    // it (or just after the last one), so the line breaks where it stood.
+    double ultimo = d->isEmpty() ? -std::numeric_limits<double>::infinity() : (d->constEnd() - 1)->key;
+    for (std::size_t i = 0; i < punti.size(); ++i) {
+        auto [tempo, valore] = punti[i];
+        if (!(valore < ValoreMancante) || !std::isfinite(valore)) {
+            valore = std::numeric_limits<double>::quiet_NaN();
+            tempo = std::isfinite(ultimo) ? ultimo : tempo;
+            for (std::size_t j = i + 1; !std::isfinite(ultimo) && j < punti.size(); ++j)
+                if (punti[j].second < ValoreMancante) {
+                    tempo = punti[j].first;
+                    break;
+                }
+        }
+        d->add(QCPGraphData(tempo, valore));
+        ultimo = std::max(ultimo, tempo);
+    }
+    if (d->size() > CapacitaProfilo)
+        d->removeBefore((d->constBegin() + (d->size() - CapacitaProfilo))->key);
+}
+
+void GraficoVivo::ridisegno()
+{
+    if (bloccato_)
+        return;
+    for (int p = 0; p < MassimoProfili; ++p)
+        if (QCPGraph* g = profili_[std::size_t(p)]; g && automatica_[std::size_t(p)]) {
+            bool trovato = false;
+            const QCPRange r = g->getValueRange(trovato, QCP::sdBoth, g->keyAxis()->range());
+            if (trovato)
+                g->valueAxis()->setRange(r.size() > 0 ? r : QCPRange(r.lower - 1, r.upper + 1));
+        }
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void GraficoVivo::blocco(bool bloccato)
+{
+    const bool sblocco = bloccato_ && !bloccato;
+    bloccato_ = bloccato;
+    setInteractions(bloccato ? QCP::Interactions(QCP::iRangeDrag | QCP::iRangeZoom) : QCP::Interactions());
+    if (sblocco) {
+        // back to the running time axis and the fixed scales
+        for (const Area& a : aree_)
+            a.rettangolo->axis(QCPAxis::atBottom)->setRange(tempo_.first, tempo_.second);
+        ridisegno();
+    }
+}
+
+int GraficoVivo::graficoSotto(const QPoint& p) const
+{
+    for (const Area& a : aree_)
+        if (a.rettangolo->outerRect().contains(p))
+            return a.grafico;
+    return -1;
+}
+
+QRect GraficoVivo::rettangoloGrafico(int grafico) const
+{
+    for (const Area& a : aree_)
+        if (a.grafico == grafico)
+            return a.rettangolo->outerRect();
+    return {};
+}
+
+int GraficoVivo::punti(int profilo) const
+{
+    return profilo >= 1 && profilo <= MassimoProfili ? dati_[std::size_t(profilo - 1)]->size() : 0;
+}
+
+int GraficoVivo::buchi(int profilo) const
+{
+    if (profilo < 1 || profilo > MassimoProfili)
+        return 0;
+    int n = 0;
+    for (const auto& d : *dati_[std::size_t(profilo - 1)])
+        n += std::isnan(d.value) ? 1 : 0;
+    return n;
+}
+
+const QCPAxis* GraficoVivo::scalaProfilo(int profilo) const
+{
+    const QCPGraph* g = this->profilo(profilo);
+    return g ? g->valueAxis() : nullptr;
+}
+
+const QCPGraph* GraficoVivo::profilo(int profilo) const
+{
+    return profilo >= 1 && profilo <= MassimoProfili ? profili_[std::size_t(profilo - 1)] : nullptr;
+}
+
+} // namespace gasecu

@@ -1,0 +1,942 @@
+#include "pages/live/live_page.h"
+
+#include "ident/configuration.h"
+#include "link/frames.h"
+#include "link/link_settings.h"
+#include "link/scheduler.h"
+#include "live/indicators.h"
+#include "live/live_blocks.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "obd/live_panel.h"
+#include "pages/live/chart_traces.h"
+#include "pages/live/displayed_channels.h"
+#include "pages/live/live_chart.h"
+#include "pages/live/live_recovery.h"
+#include "platform/ini_profile.h"
+#include "platform/services.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/ui.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace gasecu {
+
+namespace {
+
+const QString Sezione = QStringLiteral("VisualDati");
+
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+QString testo(const char* chiave) { return testo(QString::fromLatin1(chiave)); }
+
+// A menu caption without its access-key marks.
+QString TolgoEcommerciale(QString t) { return t.remove(QLatin1Char('&')); }
+
+bool Djx() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX"); }
+
+constexpr const char* ChiaviTasti[NumeroTastiVivo] = {"Start_Mem", "Inizio",       "Pausa", "Fine", "Blocca",
+                                                      "Sblocca",   "Impostazioni", "Esci",  "Alpha"};
+
+const Colori Normale{colore::Nero, colore::Giallo};
+const Colori Allarme{colore::Giallo, colore::Nero};
+
+void Coloro(QLabel* l, Colori c)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, ColoreQt(c.sfondo));
+    p.setColor(QPalette::WindowText, ColoreQt(c.testo));
+    l->setPalette(p);
+    l->setAutoFillBackground(true);
+}
+
+// A channel's value is 99 or more (the duty cycles that make the injection times alarm).
+bool AlMassimo(int canale)
+{
+    const auto t = ValoreCanale(canale);
+    return t && TestoNumerico(*t) && ConvertoTestoInNumero(*t) >= 99;
+}
+
+// The link settings' polling period, read again at every close.
+void RileggoTempoAcqDati()
+{
+    const QString t =
+        LeggoProfilo(FileCollegamento(), QStringLiteral("5_BAUD"), QStringLiteral("TempoAcqDati"), QStringLiteral("150"));
+    const double v = std::nearbyint(ValoreIniziale(t));
+    Parametri5Baud.TempoAcqDati = std::int16_t(std::clamp(v, -32768.0, 32767.0));
+}
+
+} // namespace
+
+VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    setFocusPolicy(Qt::StrongFocus);
+    ImpostoColoreSfondo(this);
+
+    creoMenu();
+    creoTasti();
+
+    BoxDati = new QGroupBox(this);
+    BoxDati->setObjectName(QStringLiteral("BoxDati"));
+    BoxDati->installEventFilter(this);
+    BoxOBD = new QGroupBox(this);
+    BoxOBD->setObjectName(QStringLiteral("BoxOBD"));
+    for (QGroupBox* b : {BoxDati, BoxOBD}) {
+        ImpostoColoreSfondo(b);
+        QPalette p = b->palette();
+        p.setColor(QPalette::WindowText, Qt::black);
+        b->setPalette(p);
+    }
+    creoPannelloOBD();
+    GraficoDati = new GraficoVivo(this);
+    GraficoDati->hide();
+    GraficoDati->installEventFilter(this);
+    connect(GraficoDati, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
+        if (!bloccato_ && (e->buttons() & Qt::RightButton))
+            apriMenuGrafico(GraficoDati->graficoSotto(e->pos()));
+    });
+    Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
+    Commutatore->setCursor(Qt::PointingHandCursor);
+    Commutatore->setToolTip(QStringLiteral("F5"));
+    Commutatore->resize(Twip(1440), Twip(1440));
+    Commutatore->installEventFilter(this);
+
+    // ---- the load ----
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::VisualDati));
+    resize(Twip(15000), Twip(9000));
+    PosizionoForm(this, MenuPrinc->sizeHint().height());
+    if (Finestra())
+        Finestra()->impostoTitolo(testo("CAPTION"));
+    caricoTesti();
+
+    azionePendente_.clear();
+    graficoSelezionato_ = -1;
+    BufferGrafico.IndicePunto = -1;
+    ImpostoListaPaginaVivo(Djx());
+
+    ProporzionoImmagineComm(Commutatore);
+    MostroImmagineComm(Commutatore, 0);
+    Commutatore->setEnabled(SlotCanale(can::STATOCOM) >= 0);
+
+    configuroMenuCanaliGraficabili();
+    configuroMenuCanaliVisualizzabili();
+    SvuotoBufferGrafico();
+
+    const Canale& tempo = TabellaCanali[can::CAMPIONI];
+    GraficoDati->impostoAsseTempo(tempo.Minimo, tempo.Massimo,
+                                  tempo.NumeroTacche > 1 ? (tempo.Massimo - tempo.Minimo) / (tempo.NumeroTacche - 1) : 0,
+                                  NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
+                                      + QStringLiteral("]"));
+
+    LeggoImpostazioniGrafici(Djx());
+    for (int i = 0; i < 3; ++i)
+        MenuG[std::size_t(i)]->setChecked(i == TracceVivo.NGrafici - 1);
+    impostoGrafici(true, -1);
+    LeggoImpostazioniVisualizzazione(Djx());
+    for (int c = 0; c < NumeroCanali; ++c)
+        chvisual[std::size_t(c)]->setChecked(Visualizzati.mostrato(c));
+    visualizzoCanaliVisualizzati(true, -1);
+
+    // the first live block counts as a change of the switch state
+    for (int c : {can::STATOCOM, can::STATOALIM})
+        ScrivoValoreCanale(c, QStringLiteral("-1"), 1);
+
+    SvuotoCodaScrittura();
+    ListaLettura.Indice = 0;
+    CreoTimerRichiestaOBD();
+    AvvioOBDLive(0);
+    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA1});
+    for (int i = 1; i <= 3; ++i)
+        ListaCiclica.Messaggio[std::size_t(i)] = {};
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = PeriodoAcquisizione(Parametri5Baud.TempoAcqDati);
+    ListaCiclica.Timeout = 2000;
+
+    AzzeroRegistrazione();
+    BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(Parametri5Baud.TempoAcqDati));
+    BufferRegistrazione.StatoRegistrazione = 0;
+    BufferRegistrazione.IndiceRegistrazione = -1;
+
+    AzzeroRichiestaCommutazione();
+    bloccato_ = false;
+    CampioneNuovo = false;
+
+    if (EventLoop* loop = servizi().loop) {
+        visDati_ = loop->createTimer();
+        visDati_->setInterval(150);
+        visDati_->setHandler([this] { aggiornoValori(); });
+        cosaFaccio_ = loop->createTimer();
+        cosaFaccio_->setInterval(100);
+        cosaFaccio_->setHandler([this] { eseguoAzionePendente(); });
+        ridimensiono_ = loop->createTimer();
+        ridimensiono_->setInterval(10);
+        ridimensiono_->setHandler([this] {
+            ridimensiono_->setEnabled(false);
+            dispongo();
+        });
+        visDati_->setEnabled(true);
+        cosaFaccio_->setEnabled(true);
+        ridimensiono_->setEnabled(true);
+    }
+    dispongo();
+
+    if (ListaLettura.Indice != -1 && !ListaLettura.Messaggio[0].empty())
+        PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0], 100);
+}
+
+VisualDati::~VisualDati()
+{
+    if (!chiusa_)
+        alloScaricamento();
+}
+
+// ---- controls ---------------------------------------------------------------------
+
+void VisualDati::creoMenu()
+{
+    BarraMenu = new QMenuBar(this);
+    BarraMenu->setObjectName(QStringLiteral("MenuP"));
+    BarraMenu->setNativeMenuBar(false);
+    const char* nomi[4] = {"MenuFile", "MenuReg", "MenuG", "MenuImp"};
+    for (int i = 0; i < 4; ++i) {
+        MenuP[std::size_t(i)] = BarraMenu->addMenu(QString());
+        MenuP[std::size_t(i)]->setObjectName(QString::fromLatin1(nomi[i]));
+    }
+    auto voce = [this](QMenu* m, const QString& nome, std::function<void()> azione) {
+        QAction* a = m->addAction(QString());
+        a->setObjectName(nome);
+        connect(a, &QAction::triggered, this, [azione = std::move(azione)] { azione(); });
+        return a;
+    };
+    MenuFile[0] = voce(MenuP[0], QStringLiteral("MenuFile_0"), [this] { clickTasto(TastoVivo::Start_Mem); });
+    MenuFile[1] = MenuP[0]->addSeparator();
+    MenuFile[2] = voce(MenuP[0], QStringLiteral("MenuFile_2"), [this] { clickTasto(TastoVivo::Esci); });
+    MenuReg[0] = voce(MenuP[1], QStringLiteral("MenuReg_0"), [this] { clickTasto(TastoVivo::Inizio); });
+    MenuReg[1] = voce(MenuP[1], QStringLiteral("MenuReg_1"), [this] { clickTasto(TastoVivo::Pausa); });
+    MenuReg[2] = voce(MenuP[1], QStringLiteral("MenuReg_2"), [this] { clickTasto(TastoVivo::Fine); });
+    const QKeySequence scorciatoie[3] = {QKeySequence(Qt::SHIFT | Qt::Key_F2), QKeySequence(Qt::SHIFT | Qt::Key_F5),
+                                         QKeySequence(Qt::SHIFT | Qt::Key_F9)};
+    for (int i = 0; i < 3; ++i) {
+        MenuReg[std::size_t(i)]->setShortcut(scorciatoie[i]);
+        MenuReg[std::size_t(i)]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(MenuReg[std::size_t(i)]);
+    }
+    MenuReg[1]->setVisible(false);
+    for (int i = 0; i < 3; ++i) {
+        MenuG[std::size_t(i)] =
+            voce(MenuP[2], QStringLiteral("MenuG_%1").arg(i), [this, i] { clickNumeroGrafici(i + 1); });
+        MenuG[std::size_t(i)]->setCheckable(true);
+    }
+    MenuG[3] = MenuP[2]->addSeparator();
+    MenuG[4] = voce(MenuP[2], QStringLiteral("MenuG_4"), [this] { clickTasto(TastoVivo::Blocca); });
+    MenuG[5] = voce(MenuP[2], QStringLiteral("MenuG_5"), [this] { clickTasto(TastoVivo::Sblocca); });
+    MenuImp[0] = voce(MenuP[3], QStringLiteral("MenuImp_0"), [this] { clickTasto(TastoVivo::Impostazioni); });
+    MenuP[3]->menuAction()->setVisible(FlagEdizione.RVM);
+    MenuP[3]->menuAction()->setEnabled(FlagEdizione.RVM);
+
+    CanaliGraficabili = new QMenu(this);
+    CanaliGraficabili->setObjectName(QStringLiteral("CanaliGraficabili"));
+    CanaliVisualizzabili = new QMenu(this);
+    CanaliVisualizzabili->setObjectName(QStringLiteral("CanaliVisualizzabili"));
+    for (int c = 0; c < NumeroCanali; ++c) {
+        QAction* g = CanaliGraficabili->addAction(QString());
+        g->setObjectName(QStringLiteral("chgrafico_%1").arg(c));
+        g->setCheckable(true);
+        connect(g, &QAction::triggered, this, [this, c] {
+            const int grafico = graficoSelezionato_;
+            clickCanaleGrafico(grafico, c);
+        });
+        chgrafico[std::size_t(c)] = g;
+        QAction* v = CanaliVisualizzabili->addAction(QString());
+        v->setObjectName(QStringLiteral("chvisual_%1").arg(c));
+        v->setCheckable(true);
+        connect(v, &QAction::triggered, this, [this, c] { clickCanaleVisualizzato(c); });
+        chvisual[std::size_t(c)] = v;
+    }
+}
+
+void VisualDati::creoTasti()
+{
+    MenuPrinc = new QToolBar(this);
+    MenuPrinc->setObjectName(QStringLiteral("MenuPrinc"));
+    MenuPrinc->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    MenuPrinc->installEventFilter(this);
+    for (int i = 0; i < NumeroTastiVivo; ++i) {
+        const auto t = TastoVivo(i);
+        QAction* a = MenuPrinc->addAction(QString::fromLatin1(ChiaviTasti[i]));
+        a->setObjectName(QString::fromLatin1(ChiaviTasti[i]));
+        if (t == TastoVivo::Alpha)
+            a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, t] { clickTasto(t); });
+        tasti_[std::size_t(i)] = a;
+    }
+    txtAlpha = new QLineEdit(MenuPrinc);
+    txtAlpha->setObjectName(QStringLiteral("txtAlpha"));
+    txtAlpha->setReadOnly(true);
+    txtAlpha->setAlignment(Qt::AlignCenter);
+    QFont f = txtAlpha->font();
+    f.setBold(true);
+    f.setPointSize(12);
+    txtAlpha->setFont(f);
+    txtAlpha->setFixedWidth(Twip(1200));
+    MenuPrinc->addWidget(txtAlpha)->setObjectName(QStringLiteral("txtAlphaVoce"));
+    LabRegistro = new QLineEdit(MenuPrinc);
+    LabRegistro->setObjectName(QStringLiteral("LabRegistro"));
+    LabRegistro->setReadOnly(true);
+    LabRegistro->setFocusPolicy(Qt::NoFocus);
+    QPalette p = LabRegistro->palette();
+    p.setColor(QPalette::Text, Qt::red);
+    p.setColor(QPalette::Base, Qt::white);
+    LabRegistro->setPalette(p);
+    QFont g = LabRegistro->font();
+    g.setBold(true);
+    LabRegistro->setFont(g);
+    LabRegistro->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    MenuPrinc->addWidget(LabRegistro);
+    txtAlpha->installEventFilter(this);
+
+    // Recording, storing and its settings come with the recording; the chart
+    // starts running.
+    for (TastoVivo t : {TastoVivo::Start_Mem, TastoVivo::Inizio, TastoVivo::Pausa, TastoVivo::Fine,
+                        TastoVivo::Impostazioni})
+        tasto(t)->setEnabled(false);
+    tasto(TastoVivo::Pausa)->setVisible(false);
+    tasto(TastoVivo::Sblocca)->setVisible(false);
+    tasto(TastoVivo::Sblocca)->setEnabled(false);
+    for (QAction* a : {MenuFile[0], MenuReg[0], MenuReg[1], MenuReg[2], MenuImp[0]})
+        a->setEnabled(false);
+    for (TastoVivo t : {TastoVivo::Impostazioni, TastoVivo::Alpha}) {
+        tasto(t)->setVisible(FlagEdizione.RVM);
+        if (!FlagEdizione.RVM)
+            tasto(t)->setEnabled(false);
+    }
+    tasto(TastoVivo::Impostazioni)->setEnabled(false);
+    for (QAction* a : MenuPrinc->actions())
+        if (a->objectName() == QLatin1String("txtAlphaVoce"))
+            a->setVisible(false);
+}
+
+void VisualDati::caricoTesti()
+{
+    for (int i = 0; i < 4; ++i)
+        MenuP[std::size_t(i)]->setTitle(testo(QStringLiteral("MENUP.%1").arg(i)));
+    for (int i : {0, 2})
+        MenuFile[std::size_t(i)]->setText(testo(QStringLiteral("MENUFILE.%1").arg(i)));
+    for (int i = 0; i < 3; ++i)
+        MenuReg[std::size_t(i)]->setText(testo(QStringLiteral("MENUREG.%1").arg(i)));
+    for (int i : {0, 1, 2, 4, 5})
+        MenuG[std::size_t(i)]->setText(testo(QStringLiteral("MENUG.%1").arg(i)));
+    MenuImp[0]->setText(testo("MENUIMP.0"));
+
+    auto suggerimento = [this](TastoVivo t, const QString& prefisso, QAction* voce) {
+        tasto(t)->setToolTip(prefisso + TolgoEcommerciale(voce->text()));
+        tasto(t)->setText(TolgoEcommerciale(voce->text()));
+    };
+    const QString f1 = QStringLiteral("F1 - "), f2 = QStringLiteral("F2 - "), f3 = QStringLiteral("F3 - ");
+    suggerimento(TastoVivo::Start_Mem, QString(), MenuFile[0]);
+    suggerimento(TastoVivo::Inizio, f1, MenuReg[0]);
+    suggerimento(TastoVivo::Pausa, f1, MenuReg[1]);
+    suggerimento(TastoVivo::Fine, f2, MenuReg[2]);
+    suggerimento(TastoVivo::Blocca, f3, MenuG[4]);
+    suggerimento(TastoVivo::Sblocca, f3, MenuG[5]);
+    suggerimento(TastoVivo::Impostazioni, QString(), MenuP[3]->menuAction());
+    suggerimento(TastoVivo::Esci, QString(), MenuFile[2]);
+    tasto(TastoVivo::Alpha)->setText(QStringLiteral("α"));
+
+    BoxDati->setTitle(testo("BOXDATI.CAPTION"));
+    BoxDati->setToolTip(testo("BOXDATI.TOOLTIPTEXT"));
+    BoxOBD->setTitle(testo("BOXOBD.CAPTION"));
+    BoxOBD->setToolTip(testo("BOXOBD.TOOLTIPTEXT"));
+}
+
+void VisualDati::configuroMenuCanaliGraficabili()
+{
+    for (int c = 0; c < NumeroCanali; ++c) {
+        QAction* a = chgrafico[std::size_t(c)];
+        a->setText(NomeCanale(c));
+        const bool offerto = SlotCanale(c) >= 0 && TabellaCanali[std::size_t(c)].Graficabile;
+        a->setVisible(offerto);
+        a->setEnabled(offerto);
+    }
+}
+
+void VisualDati::configuroMenuCanaliVisualizzabili()
+{
+    for (int c = 0; c < NumeroCanali; ++c) {
+        QAction* a = chvisual[std::size_t(c)];
+        a->setText(NomeCanale(c));
+        const bool offerto = SlotCanale(c) >= 0 && TabellaCanali[std::size_t(c)].Visualizzabile;
+        a->setVisible(offerto);
+        a->setEnabled(offerto);
+    }
+}
+
+// ---- charts -------------------------------------------------------------------------
+
+void VisualDati::impostoGrafici(bool cancello, int profiloMod)
+{
+    GraficoDati->imposto(ImpostoTracce(), cancello, profiloMod);
+}
+
+void VisualDati::segnoCanaliGraficati(int grafico)
+{
+    for (QAction* a : chgrafico)
+        a->setChecked(false);
+    for (QAction* a : chgraficoOBD)
+        a->setChecked(false);
+    for (const ProfiloGrafico& p : TracceVivo.ProfiliGrafico) {
+        if (p.NumeroGrafico != grafico)
+            continue;
+        if (p.Canale >= 0 && p.Canale < NumeroCanali)
+            chgrafico[std::size_t(p.Canale)]->setChecked(true);
+        else if (p.Canale >= PrimoIdOBD && p.Canale < PrimoIdOBD + NumeroCanaliOBD)
+            chgraficoOBD[std::size_t(p.Canale - PrimoIdOBD)]->setChecked(true);
+    }
+}
+
+void VisualDati::apriMenuGrafico(int grafico)
+{
+    if (grafico < 1)
+        return;
+    graficoSelezionato_ = grafico;
+    segnoCanaliGraficati(grafico);
+    const QRect r = GraficoDati->rettangoloGrafico(grafico);
+    CanaliGraficabili->popup(GraficoDati->mapToGlobal(r.topLeft()));
+}
+
+void VisualDati::clickNumeroGrafici(int n)
+{
+    const int prima = TracceVivo.NGrafici;
+    bool cancello = false;
+    if (!CambioNumeroGrafici(n, cancello)) {
+        for (int i = 0; i < 3; ++i)
+            MenuG[std::size_t(i)]->setChecked(i == prima - 1);
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        MenuG[std::size_t(i)]->setChecked(i == n - 1);
+    impostoGrafici(cancello, -1);
+    if (cancello)
+        SvuotoBufferGrafico();
+}
+
+void VisualDati::clickCanaleGrafico(int grafico, int canale)
+{
+    if (bloccato_ || grafico == -1)
+        return;
+    graficoSelezionato_ = grafico;
+    segnoCanaliGraficati(grafico);
+    bool disegnato = false;
+    for (const ProfiloGrafico& p : TracceVivo.ProfiliGrafico)
+        disegnato = disegnato || (p.Canale == canale && p.NumeroGrafico == grafico);
+    // OBD traces are not kept in the settings
+    const bool memorizzo = canale < PrimoIdOBD;
+    if (!disegnato) {
+        if (AggiungoTraccia(grafico, canale, memorizzo)) {
+            impostoGrafici(true, -1);
+            SvuotoBufferGrafico();
+        }
+    } else if (const auto tolto = TolgoTraccia(grafico, canale, memorizzo)) {
+        for (int i = 0; i < 3; ++i)
+            MenuG[std::size_t(i)]->setChecked(i == TracceVivo.NGrafici - 1);
+        impostoGrafici(false, *tolto);
+    }
+    graficoSelezionato_ = -1;
+}
+
+int VisualDati::canaleTraccia(int traccia) const
+{
+    return traccia >= 0 && traccia < MassimoProfili ? TracceVivo.ProfiliGrafico[std::size_t(traccia)].Canale : -1;
+}
+
+std::pair<double, double> VisualDati::scalaTempo() const { return GraficoDati->scalaTempo(); }
+void VisualDati::impostoScalaTempo(double minimo, double massimo) { GraficoDati->impostoScalaTempo(minimo, massimo); }
+void VisualDati::aggiungoPunti(int profilo, const PuntiGrafico& punti) { GraficoDati->aggiungoPunti(profilo, punti); }
+void VisualDati::ridisegno() { GraficoDati->ridisegno(); }
+
+void VisualDati::salvoCampioniRegistrati() { emit salvoCampioni(); }
+
+// ---- value boxes ----------------------------------------------------------------------
+
+void VisualDati::creoBox(int c)
+{
+    auto& lab = LabMot[std::size_t(c)];
+    auto& dati = DatiMot[std::size_t(c)];
+    if (!lab) {
+        lab = CreoEtichetta(BoxDati, QStringLiteral("LabMot_%1").arg(c));
+        QFont f = lab->font();
+        f.setBold(true);
+        lab->setFont(f);
+        QPalette p = lab->palette();
+        p.setColor(QPalette::WindowText, ColoreQt(0x800000));
+        lab->setPalette(p);
+        lab->installEventFilter(this);
+    }
+    if (!dati) {
+        dati = CreoEtichetta(BoxDati, QStringLiteral("DatiMot_%1").arg(c));
+        dati->setAlignment(Qt::AlignCenter);
+        dati->setFrameShape(QFrame::Box);
+        QFont f = dati->font();
+        f.setBold(true);
+        f.setPointSizeF(9.75);
+        dati->setFont(f);
+        dati->resize(Twip(1335), Twip(285));
+        dati->installEventFilter(this);
+    }
+    lab->setToolTip(BoxDati->toolTip());
+    dati->setToolTip(BoxDati->toolTip());
+}
+
+void VisualDati::toglioBox(int c)
+{
+    auto& lab = LabMot[std::size_t(c)];
+    auto& dati = DatiMot[std::size_t(c)];
+    if (c == 0) {
+        // the form's own element: hidden, never removed
+        for (QLabel* l : {lab, dati})
+            if (l) {
+                l->hide();
+                l->setEnabled(false);
+            }
+        return;
+    }
+    delete lab;
+    delete dati;
+    lab = nullptr;
+    dati = nullptr;
+}
+
+double VisualDati::altezzaRigaDati(int n) const
+{
+    const double altezzaDati = Twip(285);
+    const double altezzaLab = LabMot[0] ? LabMot[0]->sizeHint().height() : QFontMetrics(font()).height();
+    return (0.92 * BoxDati->height() - (altezzaDati - altezzaLab)) / double(n - 1);
+}
+
+void VisualDati::visualizzoCanaliVisualizzati(bool aggiungo, int chi)
+{
+    if (!LabMot[0]) {
+        creoBox(0);
+        toglioBox(0);
+    }
+    const double r = altezzaRigaDati(MassimoVisualizzati);
+    const int w = BoxDati->width();
+    double y = 0.025 * BoxDati->height();
+    for (int b = 0; b < NumeroCanali; ++b) {
+        if (!Visualizzati.mostrato(b))
+            continue;
+        if (aggiungo && (chi == -1 || chi == b))
+            creoBox(b);
+        QLabel* lab = LabMot[std::size_t(b)];
+        QLabel* dati = DatiMot[std::size_t(b)];
+        if (!lab || !dati)
+            continue;
+        QString didascalia = NomeCanale(b);
+        if (const QString u = UnitaCanale(b); !u.isEmpty())
+            didascalia += QStringLiteral(" [") + u + QStringLiteral("]");
+        lab->setText(didascalia);
+        AdattoEtichetta(lab, w);
+        lab->move(w / 2 - lab->width() / 2, int(y));
+        // a new box starts empty, in the normal colours; the others keep their value
+        if (aggiungo && (chi == -1 || chi == b)) {
+            dati->clear();
+            Coloro(dati, Normale);
+        }
+        dati->move(w / 2 - dati->width() / 2, lab->y() + lab->height());
+        for (QLabel* l : {lab, dati}) {
+            l->setEnabled(true);
+            l->show();
+        }
+        y += r;
+    }
+}
+
+void VisualDati::clickCanaleVisualizzato(int c)
+{
+    if (c < 0 || c >= NumeroCanali)
+        return;
+    if (Visualizzati.mostrato(c)) {
+        if (NascondoCanaleVisualizzato(c)) {
+            toglioBox(c);
+            visualizzoCanaliVisualizzati(false, -1);
+        }
+    } else if (MostroCanaleVisualizzato(c)) {
+        visualizzoCanaliVisualizzati(true, c);
+    }
+    chvisual[std::size_t(c)]->setChecked(Visualizzati.mostrato(c));
+}
+
+void VisualDati::aggiornoValori()
+{
+    if (!CampioneNuovo)
+        return;
+    CampioneNuovo = false;
+    for (int i = 0; i < VociCanaliRichiesti; ++i) {
+        const int id = ListaCanaliRichiesti[std::size_t(i)].IdCanale;
+        if (id < 0 || id >= NumeroCanali)
+            continue;
+        QLabel* box = DatiMot[std::size_t(id)];
+        const bool mostrato = box && chvisual[std::size_t(id)]->isChecked() && Visualizzati.mostrato(id);
+        if (mostrato) {
+            const auto t = ValoreCanale(id);
+            const QString valore = t.value_or(QString());
+            const bool numero = t && TestoNumerico(valore);
+            const double v = numero ? ConvertoTestoInNumero(valore) : 0;
+            if (id == can::STATOCOM) {
+                box->setText(numero ? LeggoTestoLingua(QStringLiteral("COMMUTATORE"),
+                                                       (std::int64_t(std::nearbyint(v)) & 1) ? QStringLiteral("STATO.1")
+                                                                                              : QStringLiteral("STATO.0"))
+                                    : TestoMancante);
+            } else if (!numero) {
+                box->setText(TestoMancante);
+                Coloro(box, Normale);
+            } else {
+                box->setText(valore);
+                switch (id) {
+                case can::TEMPGAS: Coloro(box, v < 0 ? Allarme : Normale); break;
+                case can::TONINJB: Coloro(box, AlMassimo(can::DCINJB) ? Allarme : Normale); break;
+                case can::TONINJG: Coloro(box, AlMassimo(can::DCINJG) ? Allarme : Normale); break;
+                case can::DCINJB:
+                case can::DCINJG: Coloro(box, v >= 99 ? Allarme : Normale); break;
+                case can::CORREZPERC:
+                case can::DELTAPORTATA: Coloro(box, ColoroEtichettaSegno(valore)); break;
+                case can::STATOALIM: Coloro(box, ColoroCellaValore(v, Normale)); break;
+                default: break;
+                }
+            }
+        }
+        if (id == can::STATOCOM)
+            AggiornoCommutatore(*this);
+    }
+}
+
+void VisualDati::mostroImmagine(int indice)
+{
+    immagine_ = indice;
+    MostroImmagineComm(Commutatore, indice);
+}
+
+void VisualDati::clickCommutatore()
+{
+    if (Commutatore->isEnabled())
+        ChiedoCommutazione();
+}
+
+// ---- toolbar -------------------------------------------------------------------------
+
+void VisualDati::clickTasto(TastoVivo t)
+{
+    switch (t) {
+    case TastoVivo::Start_Mem:
+        // the store page opens over this one
+        if (RegistroPagine::istanza().mostro(Pagina::Memorf))
+            setEnabled(false);
+        emit comandoRegistrazione(t);
+        return;
+    case TastoVivo::Inizio:
+    case TastoVivo::Pausa:
+    case TastoVivo::Fine:
+        emit comandoRegistrazione(t);
+        return;
+    case TastoVivo::Blocca:
+        tasto(TastoVivo::Blocca)->setVisible(false);
+        tasto(TastoVivo::Blocca)->setEnabled(false);
+        tasto(TastoVivo::Sblocca)->setVisible(true);
+        tasto(TastoVivo::Sblocca)->setEnabled(true);
+        GraficoDati->blocco(true);
+        bloccato_ = true;
+        return;
+    case TastoVivo::Sblocca:
+        tasto(TastoVivo::Sblocca)->setVisible(false);
+        tasto(TastoVivo::Sblocca)->setEnabled(false);
+        tasto(TastoVivo::Blocca)->setVisible(true);
+        tasto(TastoVivo::Blocca)->setEnabled(true);
+        GraficoDati->blocco(false);
+        bloccato_ = false;
+        SvuotoBufferGrafico();
+        return;
+    case TastoVivo::Alpha:
+        commutoAlpha(tasto(TastoVivo::Alpha)->isChecked());
+        return;
+    case TastoVivo::Esci:
+        if (cosaFaccio_)
+            cosaFaccio_->setEnabled(false);
+        azionePendente_.clear();
+        chiudo();
+        return;
+    case TastoVivo::Impostazioni:
+        if (azionePendente_.trimmed().isEmpty())
+            azionePendente_ = QString::fromLatin1(ChiaviTasti[int(t)]);
+        return;
+    }
+}
+
+void VisualDati::commutoAlpha(bool premuto)
+{
+    auto& m = ListaCiclica.Messaggio;
+    QAction* voce = nullptr;
+    for (QAction* a : MenuPrinc->actions())
+        if (a->objectName() == QLatin1String("txtAlphaVoce"))
+            voce = a;
+    if (premuto) {
+        if (voce)
+            voce->setVisible(true);
+        const Bytes alpha = CreoTrama({0x21, lid::Alpha, 0x70, 0x09, 0x04});
+        if (m[1].empty()) {
+            m[1] = alpha;
+            m[2] = {};
+        } else {
+            m[2] = alpha;
+        }
+        m[3] = {};
+    } else {
+        if (voce)
+            voce->setVisible(false);
+        if (m[2].empty())
+            m[1] = {};
+        else if (m[2].size() > 4 && (m[2][4] == 0xDF || m[2][4] == 0xDC))
+            m[1] = m[2]; // an OBD request moves up over the alpha request
+        m[2] = {};
+        m[3] = {};
+    }
+    // the cycle must not stand on the entry just emptied: it would send nothing
+    // and wait for the time-out
+    if (ListaCiclica.Indice < 0 || std::size_t(ListaCiclica.Indice) >= m.size() || m[std::size_t(ListaCiclica.Indice)].empty())
+        ListaCiclica.Indice = 0;
+}
+
+void VisualDati::mostroAlpha(const QString& t, Colori c)
+{
+    txtAlpha->setText(t);
+    QPalette p = txtAlpha->palette();
+    p.setColor(QPalette::Base, ColoreQt(c.sfondo));
+    p.setColor(QPalette::Text, ColoreQt(c.testo));
+    txtAlpha->setPalette(p);
+}
+
+void VisualDati::eseguoAzionePendente()
+{
+    if ((Finestra() && !Finestra()->abilitata()) || !StatoCollegamento.PossoInviare)
+        return;
+    const QString azione = azionePendente_.trimmed().toUpper();
+    azionePendente_.clear();
+    if (azione != QLatin1String("IMPOSTAZIONI") || BufferRegistrazione.StatoRegistrazione != 0)
+        return;
+    // the settings dialog opens over this page
+    if (RegistroPagine::istanza().mostro(Pagina::ImpReg))
+        setEnabled(false);
+}
+
+void VisualDati::AbilitoRegistrazione(bool abilitata)
+{
+    for (TastoVivo t : {TastoVivo::Inizio, TastoVivo::Pausa, TastoVivo::Fine})
+        tasto(t)->setEnabled(abilitata);
+    for (QAction* a : MenuReg)
+        a->setEnabled(abilitata);
+}
+
+void VisualDati::AbilitoMemorizzazione(bool abilitata)
+{
+    tasto(TastoVivo::Start_Mem)->setEnabled(abilitata);
+    MenuFile[0]->setEnabled(abilitata);
+}
+
+void VisualDati::AbilitoImpostazioni(bool abilitata)
+{
+    tasto(TastoVivo::Impostazioni)->setEnabled(abilitata && FlagEdizione.RVM);
+    MenuImp[0]->setEnabled(abilitata && FlagEdizione.RVM);
+}
+
+// ---- ports -----------------------------------------------------------------------------
+
+void VisualDati::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+void VisualDati::abilito()
+{
+    // the page of the current page code: this one or a dialog over it
+    if (PortaParametri* p = PortePagina<PortaParametri>::aperta(CodicePagina))
+        p->abilito(true);
+}
+
+bool VisualDati::alpha() const { return tasto(TastoVivo::Alpha)->isChecked(); }
+
+bool VisualDati::dopoTimeout(int)
+{
+    txtAlpha->clear();
+    mostroAlpha(QString(), {colore::Bianco, colore::Nero});
+    RipristinoCicloVivo(tasto(TastoVivo::Alpha)->isChecked());
+    RichiestaDCInCiclo = -1;
+    StatoOBD = -1;
+    return false;
+}
+
+bool VisualDati::dopoRifiuto(int, bool)
+{
+    RichiestaDCInCiclo = -1;
+    if (StatoOBD != 10 && StatoOBD != 2)
+        StatoOBD = -1;
+    return false;
+}
+
+// ---- close --------------------------------------------------------------------------------
+
+void VisualDati::alloScaricamento()
+{
+    if (chiusa_)
+        return;
+    chiusa_ = true;
+    // the timers belong to the loop, which may end before the widget is deleted
+    visDati_.reset();
+    cosaFaccio_.reset();
+    ridimensiono_.reset();
+    RileggoTempoAcqDati();
+    if (BufferRegistrazione.StatoRegistrazione == 1)
+        salvoCampioniRegistrati();
+    FermoOBDLive();
+    DistruggoTimerRichiestaOBD();
+}
+
+void VisualDati::chiudo()
+{
+    if (chiusa_)
+        return;
+    alloScaricamento();
+    ChiudoPagina(Pagina::VisualDati, false);
+}
+
+void VisualDati::closeEvent(QCloseEvent* e)
+{
+    // closing the main window closes the page as its exit does
+    if (!chiusa_)
+        clickTasto(TastoVivo::Esci);
+    e->accept();
+}
+
+// ---- keys, mouse and layout ---------------------------------------------------------------
+
+bool VisualDati::tastoFunzione(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    auto attivo = [this](TastoVivo t) { return tasto(t)->isEnabled(); };
+    switch (e->key()) {
+    case Qt::Key_F1:
+        if (attivo(TastoVivo::Inizio))
+            clickTasto(TastoVivo::Inizio);
+        else if (attivo(TastoVivo::Pausa))
+            clickTasto(TastoVivo::Pausa);
+        return true;
+    case Qt::Key_F2:
+        if (attivo(TastoVivo::Fine))
+            clickTasto(TastoVivo::Fine);
+        return true;
+    case Qt::Key_F3:
+        if (attivo(TastoVivo::Blocca))
+            clickTasto(TastoVivo::Blocca);
+        else if (attivo(TastoVivo::Sblocca))
+            clickTasto(TastoVivo::Sblocca);
+        return true;
+    case Qt::Key_F5:
+        clickCommutatore();
+        return true;
+    case Qt::Key_Escape:
+        clickTasto(TastoVivo::Esci);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void VisualDati::keyPressEvent(QKeyEvent* e)
+{
+    if (!tastoFunzione(e))
+        QWidget::keyPressEvent(e);
+}
+
+bool VisualDati::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && tastoFunzione(static_cast<QKeyEvent*>(e)))
+        return true;
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (o == Commutatore && m->button() == Qt::LeftButton) {
+            clickCommutatore();
+            return true;
+        }
+        const bool box = o == BoxDati
+            || std::find(LabMot.begin(), LabMot.end(), o) != LabMot.end()
+            || std::find(DatiMot.begin(), DatiMot.end(), o) != DatiMot.end();
+        if (box && m->button() == Qt::RightButton) {
+            CanaliVisualizzabili->popup(mapToGlobal(QPoint(BoxDati->x() + BoxDati->width(), BoxDati->y())));
+            return true;
+        }
+        const bool obd = o == BoxOBD || std::find(LabOBD.begin(), LabOBD.end(), o) != LabOBD.end()
+            || std::find(DatiOBD.begin(), DatiOBD.end(), o) != DatiOBD.end();
+        if (obd && m->button() == Qt::RightButton) {
+            if (OBDVisualizzabili->isEnabled())
+                OBDVisualizzabili->popup(mapToGlobal(QPoint(BoxOBD->x() + BoxOBD->width(), BoxOBD->y())));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void VisualDati::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    dispongo();
+}
+
+void VisualDati::dispongo()
+{
+    const int barra = BarraMenu->sizeHint().height();
+    BarraMenu->setGeometry(0, 0, width(), barra);
+    const int alto = barra + MenuPrinc->sizeHint().height();
+    MenuPrinc->setGeometry(0, barra, width(), alto - barra);
+    const int margine = Twip(150);
+    BoxDati->setGeometry(0, alto, int(0.13 * width()), std::max(0, height() - alto - margine));
+    const int fondo = BoxDati->y() + BoxDati->height();
+    Commutatore->move(Commutatore->x(), fondo - Commutatore->height());
+    const int largo = BoxDati->width();
+    BoxOBD->setGeometry(width() - largo - margine, alto, largo, std::max(0, Commutatore->y() - alto));
+    posizionoEtichetteOBD();
+    Commutatore->move(BoxOBD->x() + (BoxOBD->width() - Commutatore->width()) / 2, Commutatore->y());
+    GraficoDati->setGeometry(BoxDati->x() + BoxDati->width(), alto,
+                             std::max(0, BoxOBD->x() - (BoxDati->x() + BoxDati->width())), BoxDati->height());
+    GraficoDati->show();
+    visualizzoCanaliVisualizzati(false, -1);
+}
+
+void AdattoEtichetta(QLabel* l, int larghezza)
+{
+    QFont f = l->font();
+    f.setPointSizeF(l->property("puntiDisegno").isValid() ? l->property("puntiDisegno").toDouble() : f.pointSizeF());
+    l->setProperty("puntiDisegno", f.pointSizeF());
+    l->setFont(f);
+    l->adjustSize();
+    while (larghezza > 0 && l->width() > larghezza - 2 && f.pointSizeF() > 6) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        l->setFont(f);
+        l->adjustSize();
+    }
+}
+
+void RegistroPaginaVisualDati()
+{
+    RegistroPagine::istanza().registro(Pagina::VisualDati, [] { return new VisualDati; });
+    RegistroRecuperoVisualDati();
+}
+
+} // namespace gasecu

@@ -1,0 +1,43 @@
+// The live page's rows of the recovery: after a lost request of the live page
+// (page code 1) and after a refusal of one of its request codes.
+#include "pages/live/live_recovery.h"
+
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+// The dialogs over the live page keep their own page codes.
+void abilitoPaginaVivaAperta()
+{
+    for (Pagina p : {Pagina::VisualDati, Pagina::Memorf, Pagina::ImpReg})
+        if (PaginaAperta(p)) {
+            abilito(p);
+            return;
+        }
+}
+
+const RigaTimeout Timeout[] = {
+    {Pagina::VisualDati, [](int, bool&) { recuperoVivo(Pagina::VisualDati, false); }},
+};
+
+const RigaRifiuto Rifiuti[] = {
+    {1300, 1350, -1,
+     [](int c, bool s) -> bool {
+         abilitoPaginaVivaAperta();
+         // the live page stops its OBD requests
+         dopoRifiuto(Pagina::VisualDati, c, s);
+         annulloCommutatore();
+         return false;
+     }},
+};
+
+} // namespace
+
+void RegistroRecuperoVisualDati() { RegistroRecuperoPagine(Timeout, Rifiuti); }
+
+} // namespace gasecu
