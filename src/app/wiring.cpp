@@ -23,6 +23,7 @@
 #include "mapfiles/pages/upload_page.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/report_export_page.h"
+#include "pages/savemap/save_map_page.h"
 #include "obd/pid_table.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
@@ -92,7 +93,11 @@ public:
         StatoMenu.DiagnosiModificata = false;
         MappeLette = false;
     }
-    void compiloNomiSalvaOwl(QWidget*) override {}
+    void compiloNomiSalvaOwl(QWidget* p) override
+    {
+        if (auto* s = dynamic_cast<PortaSalvaMappa*>(p))
+            s->compiloNomi(UltimaMappaSalvata);
+    }
     double sorgenteGiri() const override { return 0; }
     double parolaSensoriImpianto() const override { return 0; }
     double parolaOpzioniImpianto() const override { return 0; }
@@ -190,6 +195,7 @@ public:
         installoSeLaImplementa<PortaStatoCommutatore>(p, w);
         installoSeLaImplementa<PortaTestAttuatori>(p, w);
         installoSeLaImplementa<ContinuazionePagina>(p, w);
+        installoSeLaImplementa<PortaSalvaMappa>(p, w);
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
     }
@@ -202,6 +208,7 @@ public:
         PortePagina<PortaStatoCommutatore>::rimuovo(p);
         PortePagina<PortaTestAttuatori>::rimuovo(p);
         PortePagina<ContinuazionePagina>::rimuovo(p);
+        PortePagina<PortaSalvaMappa>::rimuovo(p);
         RegistroRecuperi.rimuovo(p);
     }
 };
@@ -233,6 +240,7 @@ void CollegoSottosistemi()
     RegistroPaginaUpLoad();
     RegistroPaginaDiagnostica();
     RegistroPaginaEsportaReport();
+    RegistroPaginaSalvaOWL();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
