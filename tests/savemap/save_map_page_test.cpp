@@ -12,7 +12,9 @@
 #include "link/status.h"
 #include "mapfiles/map_image.h"
 #include "pages/savemap/save_map_page.h"
+#include "mapfiles/srecord.h"
 #include "platform/files.h"
+#include "platform/port.h"
 #include "shell/language.h"
 #include "shell/conversions.h"
 #include "shell/menu_state.h"
@@ -503,5 +505,99 @@ TEST_F(PaginaSalvaOWL, SecondoSalvataggioGuidato)
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
     EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 7);
 }
+
+} // namespace
+
+namespace {
+
+// An S1 record of the variator software at the address, with its checksum.
+QString RigaS1(std::uint16_t indirizzo, std::uint8_t dato)
+{
+    const QString c = QStringLiteral("04%1%2").arg(indirizzo, 4, 16, QLatin1Char('0')).arg(dato, 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("S1") + c + CalcoloChecksumS19(c);
+}
+
+// With a variator software chosen the merged map goes to the ECU; without its
+// file nothing is sent and no merged file is left behind.
+class ConIlSoftwareDelVariatore : public PaginaSalvaOWL, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConIlSoftwareDelVariatore, UnioneInviata)
+{
+    const bool software = GetParam();
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(createFolders(CartellaProgramma / "SOFTWARE"));
+    const QString sw = RigaS1(0x4000, 0x11) + "\r\n" + RigaS1(0x4001, 0x22) + "\r\nS9030000FC\r\n";
+    if (software) {
+        ASSERT_TRUE(writeFileWhole(CartellaProgramma / "SOFTWARE" / "VAR.S19", sw.toLatin1()));
+    }
+    SwVariatoreScelto = QStringLiteral("VAR.S19");
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    const fs::path unione = CartellaProgramma / "MAP_VAR.tmp";
+    if (!software) {
+        ASSERT_TRUE(loop.runUntil([this] { return !pagina->controllore().inAttesaCollegamento(); }, 3000));
+        EXPECT_EQ(pagina->Segnalazione1->text(),
+                  SostituiscoSegnaposto(LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_48"), "Fxx",
+                                        ConfigurazioneCentralina.EstensioneMappa.mid(1)));
+        loop.advance(2000);
+        EXPECT_EQ(conta(inizio, {0x3B}), 0);
+        EXPECT_FALSE(fs::exists(unione));
+        EXPECT_TRUE(pagina->Esci->isVisible() && pagina->Esci->isEnabled()) << "leaving stays offered";
+        return;
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return conta(inizio, {0x36}) > 0; }, 60000));
+    const auto righe = LeggoRighe(unione);
+    ASSERT_TRUE(righe.has_value());
+    ASSERT_TRUE(finito());
+    EXPECT_FALSE(fs::exists(unione)) << "the work files of the saved map go";
+    const auto mappa = LeggoRighe(fileMappa("test"));
+    ASSERT_TRUE(mappa.has_value());
+    ASSERT_EQ(righe->size(), mappa->size() + 2);
+    EXPECT_EQ(righe->at(righe->size() - 3), RigaS1(0x4000, 0x11));
+    EXPECT_EQ(righe->back(), mappa->back()) << "the map's S8 record closes the merge";
+    EXPECT_EQ(conta(inizio, {0x36}), righe->size());
+    EXPECT_EQ(conta(inizio, {0x36, 'S', '1'}), 2);
+    EXPECT_EQ(flash->flash.at(0xE0001), parole[0] & 0xFF);
+    // OK forgets the software chosen.
+    QTest::mouseClick(pagina->TastoOK, Qt::LeftButton);
+    EXPECT_TRUE(SwVariatoreScelto.isEmpty());
+}
+INSTANTIATE_TEST_SUITE_P(SalvaOWL, ConIlSoftwareDelVariatore, ::testing::Bool());
+
+// A hard-locked ECU type is programmed only when the tank-level option alone
+// has changes; otherwise the save ends with the map on disk and OK at once.
+class CentralinaBloccata : public PaginaSalvaOWL, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CentralinaBloccata, ProgrammataSoloPerIlLivello)
+{
+    const int modificata = GetParam();
+    const bool programmata = modificata == 5;
+    apro();
+    if (HasFatalFailure())
+        return;
+    ConfigurazioneCentralina.LockHard = true;
+    StatoMenu.PagineModificate.fill(false);
+    StatoMenu.PagineModificate[std::size_t(modificata)] = true;
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(fileMappa("test")));
+    if (programmata) {
+        ASSERT_TRUE(finito());
+        EXPECT_EQ(conta(inizio, {0x11, 0x01}), 1);
+        return;
+    }
+    EXPECT_TRUE(pagina->TastoOK->isVisible());
+    EXPECT_FALSE(pagina->SalvaF->isVisible());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.13"));
+    loop.advance(2000);
+    EXPECT_EQ(conta(inizio, {0x3B}), 0);
+    EXPECT_FALSE(StatoMenu.PagineModificate[std::size_t(modificata)]);
+    EXPECT_EQ(StatoMenu.FunzioneCorrente, 3);
+}
+INSTANTIATE_TEST_SUITE_P(SalvaOWL, CentralinaBloccata, ::testing::Values(5, 3));
 
 } // namespace
