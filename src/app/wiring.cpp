@@ -57,16 +57,14 @@ QColor ColoreDaBgr(std::uint32_t v)
 
 QLabel* campoStato(MDISeqF* w, int campo)
 {
-    switch (campo) {
-    case 0:
-        return w->findChild<QLabel*>(QStringLiteral("Segnalazione"));
-    case 1:
-        return w->findChild<QLabel*>(QStringLiteral("Segnalazione1"));
-    case 2:
-        return w->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
-    default:
+    const char* nomi[] = {"Segnalazione", "Segnalazione1", "SegnalazioneDiagnosi"};
+    if (campo < 0 || campo > 2)
         return nullptr;
-    }
+    // The window's own status field, not a page's message line of the same name.
+    for (QLabel* l : w->findChildren<QLabel*>(QString::fromLatin1(nomi[campo])))
+        if (!w->areaPagine()->isAncestorOf(l))
+            return l;
+    return nullptr;
 }
 
 class Avvio final : public PortaAvvio {

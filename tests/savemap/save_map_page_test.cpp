@@ -232,6 +232,8 @@ TEST_F(PaginaSalvaOWL, SalvaLaCoppiaEProgrammaLaFlashDellaCentralina)
 
     ASSERT_TRUE(finito());
     EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.9"));
+    EXPECT_EQ(pagina->Segnalazione->palette().color(QPalette::WindowText), QColor(Qt::black))
+        << "the window's status colours stay in its status bar";
     EXPECT_FALSE(pagina->Esci->isVisible());
 
     // The ECU's log: the save-map chain, the programming information cleared
