@@ -603,3 +603,32 @@ TEST_P(CentralinaBloccata, ProgrammataSoloPerIlLivello)
 INSTANTIATE_TEST_SUITE_P(SalvaOWL, CentralinaBloccata, ::testing::Values(5, 3));
 
 } // namespace
+
+namespace {
+
+// Opened by the program's exit, the page ends the program once the ECU has
+// confirmed the reset: no reconnection follows.
+TEST_F(PaginaSalvaOWL, DallUscitaIlProgrammaFinisceDopoIlReset)
+{
+    collego();
+    if (HasFatalFailure())
+        return;
+    StatoMenu.FunzioneCorrente = 1;
+    auto* seq = dynamic_cast<SeqFasato*>(home);
+    ASSERT_NE(seq, nullptr);
+    seq->clickUscita();
+    pagina = dynamic_cast<SalvaOWL*>(RegistroPagine::istanza().pagina(Pagina::SalvaOWL));
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(pagina->LabMenu->text(), "99");
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->NoF->isEnabled(); }, 3000));
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->NoF, Qt::LeftButton);
+    // The program's loop ends with its window: what was sent until then.
+    ASSERT_TRUE(loop.runUntil([this] { return !finestra->isVisible(); }, 20000));
+    const auto r = richieste(inizio);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.back(), (Bytes{0x11, 0x01})) << "nothing after the reset";
+    EXPECT_EQ(conta(inizio, {0x3B, 0xCE, 0x00}), 1);
+}
+
+} // namespace
