@@ -33,6 +33,7 @@
 #include "pages/programming/programming_page.h"
 #include "pages/programming/start_map_pages.h"
 #include "pages/live/live_page.h"
+#include "pages/savemap/save_map_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -108,7 +109,11 @@ public:
         StatoMenu.DiagnosiModificata = false;
         MappeLette = false;
     }
-    void compiloNomiSalvaOwl(QWidget*) override {}
+    void compiloNomiSalvaOwl(QWidget* p) override
+    {
+        if (auto* s = dynamic_cast<PortaSalvaMappa*>(p))
+            s->compiloNomi(UltimaMappaSalvata);
+    }
     double sorgenteGiri() const override { return 0; }
     double parolaSensoriImpianto() const override { return 0; }
     double parolaOpzioniImpianto() const override { return 0; }
@@ -211,6 +216,7 @@ public:
             ImpostoVistaPaginaVivo(v);
         if (auto* v = dynamic_cast<VistaOBDLive*>(w))
             VisteOBD.live = v;
+        installoSeLaImplementa<PortaSalvaMappa>(p, w);
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
         if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
@@ -232,6 +238,7 @@ public:
         PortePagina<PortaTestAttuatori>::rimuovo(p);
         PortePagina<ContinuazionePagina>::rimuovo(p);
         PortePagina<VistaRegistrazione>::rimuovo(p);
+        PortePagina<PortaSalvaMappa>::rimuovo(p);
         RegistroRecuperi.rimuovo(p);
         if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
             Programmazione.rimuovo(o);
@@ -276,6 +283,7 @@ void CollegoSottosistemi()
     RegistroPaginaTaraturaA();
     RegistroPagineTunnel();
     RegistroPaginaVisualDati();
+    RegistroPaginaSalvaOWL();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

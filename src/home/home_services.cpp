@@ -16,7 +16,6 @@
 #include "platform/port.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -36,16 +35,7 @@ void ImpostoServiziHome(ServiziHome* servizi) { Porta<ServiziHome>::installo(ser
 
 bool ServiziHome::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
 {
-    RegistroPagine& r = RegistroPagine::istanza();
-    QWidget* pagina = r.carico(Pagina::SalvaOWL);
-    if (!pagina)
-        return false;
-    // The page reads the menu to return to from these two labels.
-    if (auto* l = pagina->findChild<QLabel*>(QStringLiteral("LabMenu")))
-        l->setText(codiceMenu);
-    if (auto* l = pagina->findChild<QLabel*>(QStringLiteral("OpzMenu")))
-        l->setText(codiceOpzione);
-    return r.mostro(Pagina::SalvaOWL) != nullptr;
+    return MostroSalvaMappa(codiceMenu, codiceOpzione);
 }
 
 bool ServiziHome::mostroLeggoOwl()
@@ -61,6 +51,7 @@ void ServiziHome::cancelloFileTemporanei() { CancelloFileTemporanei(); }
 
 QString ServiziHome::codiceCentralina() const { return IdentificazioneCentralina.CodiceCentralina; }
 QString ServiziHome::codiceSoftware() const { return IdentificazioneCentralina.CodiceSoftware; }
+QString ServiziHome::swVariatoreScelto() const { return SwVariatoreScelto; }
 bool ServiziHome::lockHard() const { return ConfigurazioneCentralina.LockHard; }
 
 void ServiziHome::impostoCodicePagina(int codice) { CodicePagina = std::uint8_t(codice); }

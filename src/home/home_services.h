@@ -33,7 +33,7 @@ public:
     virtual QString codiceSoftware() const;
     virtual bool lockHard() const;
     // Variator software chosen on the RPM-signal page and not yet programmed.
-    virtual QString swVariatoreScelto() const { return {}; }
+    virtual QString swVariatoreScelto() const;
 
     // Navigation.
     virtual void impostoCodicePagina(int codice);

@@ -16,6 +16,8 @@ void AzzeroStatoMappe()
     MappeLette = false;
     RichiestaLetturaMappa = false;
     UltimiPercorsi = UltimiPercorsiT{};
+    UltimaMappaSalvata.clear();
+    SwVariatoreScelto.clear();
     if (CartellaProgramma.empty())
         return;
     const auto file = CartellaProgramma / NomiFileEdizione.NomeFileImpostazioni.toStdString();

@@ -33,9 +33,16 @@ struct UltimiPercorsiT {
     QString SalvaOnline, SalvaFileOnline, SalvaOffline, SalvaFileOffline;
 };
 inline UltimiPercorsiT UltimiPercorsi;
+// Base name (folder and file name, no extension) of the user map the save-map
+// page wrote last; the guided set-up's second save writes over it.
+inline QString UltimaMappaSalvata;
+// The variator software file (below SOFTWARE) chosen on the RPM-signal page and
+// not yet programmed: the save-map page merges it into the map it sends.
+inline QString SwVariatoreScelto;
 
 // The map files' part of the global reset: file mode off, no maps read, the
-// four last-used save paths emptied (in memory and in the settings file).
+// four last-used save paths emptied (in memory and in the settings file), no
+// map saved and no variator software chosen.
 void AzzeroStatoMappe();
 
 std::filesystem::path PercorsoImmagineMappa();

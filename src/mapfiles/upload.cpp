@@ -23,39 +23,6 @@ namespace gasecu {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The response time-out held off while the disk is walked or written; it gets
-// its enabled state back afterwards.
-class PausaTimeout {
-public:
-    PausaTimeout() : attivo_(TimeOutReq && TimeOutReq->isEnabled())
-    {
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(false);
-    }
-    ~PausaTimeout()
-    {
-        if (TimeOutReq && attivo_)
-            TimeOutReq->setEnabled(true);
-    }
-    PausaTimeout(const PausaTimeout&) = delete;
-    PausaTimeout& operator=(const PausaTimeout&) = delete;
-
-private:
-    bool attivo_;
-};
-
-QString EstensioneCopiaEdizione() { return FlagEdizione.RVM ? ConfigurazioneCentralina.EstensioneCopia : QString(); }
-
-QDate Oggi()
-{
-    if (EventLoop* l = servizi().loop)
-        return l->clock().now().date();
-    return QDate::currentDate();
-}
-
-} // namespace
 
 ControlloreUpLoad::ControlloreUpLoad(VistaUpLoad& vista) : vista_(vista) {}
 
@@ -116,41 +83,11 @@ void ControlloreUpLoad::iniVariabili()
     mostro();
 }
 
-void ControlloreUpLoad::elencoMappe(const fs::path& cartella)
-{
-    campi_.ListaBLN1 = ElencoMappeUtente(cartella, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione());
-}
-
-QString ControlloreUpLoad::fuelNome() const
-{
-    const QStringList c = ComponentiPercorso(carburante_);
-    return c.size() == 2 ? c[1] : QString();
-}
-
 void ControlloreUpLoad::scelgoNodo(int indice)
 {
     if (indice < 0 || std::size_t(indice) >= albero_.Nodi.size())
         return;
-    const NodoAlbero& nodo = albero_.Nodi[std::size_t(indice)];
-    const QStringList& c = nodo.Componenti;
-    const int livello = nodo.livello();
-    carburante_.clear();
-    campi_ = {};
-    if (livello >= 1)
-        carburante_ = c[0] + QLatin1Char('\\') + c[1];
-    if (livello >= 2)
-        campi_.NomeMarca = c[2];
-    if (livello >= 3)
-        campi_.NomeModello = c[3];
-    if (livello >= 4) {
-        const NodoAlbero* ecu = &nodo;
-        while (ecu->livello() > 4)
-            ecu = &albero_.Nodi[std::size_t(ecu->Genitore)];
-        campi_.NomeCentralina = c[4];
-        elencoMappe(ecu->Percorso);
-        if (ecu->percorsoCompleto().trimmed().compare(UltimiPercorsi.SalvaOnline.trimmed(), Qt::CaseInsensitive) == 0)
-            campi_.NomeOwlMod = UltimiPercorsi.SalvaFileOnline;
-    }
+    CampiDaNodo(albero_, indice, carburante_, campi_);
     mostro();
 }
 
@@ -174,73 +111,21 @@ QString ControlloreUpLoad::testoEstensioni()
 
 bool ControlloreUpLoad::accettoTasto(QChar tasto) { return tasto == QChar(8) || CarattereNomeMappa(tasto); }
 
-QString& ControlloreUpLoad::campo(Campo c)
-{
-    switch (c) {
-    case Campo::Marca:
-        return campi_.NomeMarca;
-    case Campo::Modello:
-        return campi_.NomeModello;
-    case Campo::Centralina:
-        return campi_.NomeCentralina;
-    case Campo::NomeFile:
-    default:
-        return campi_.NomeOwlMod;
-    }
-}
-
-void ControlloreUpLoad::scrivoCampo(Campo c, const QString& testo) { campo(c) = testo; }
+void ControlloreUpLoad::scrivoCampo(Campo c, const QString& testo) { CampoDi(campi_, c) = testo; }
 
 void ControlloreUpLoad::entroCampo(Campo c)
 {
     vista_.segnalazione(carburante_.isEmpty() ? LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.0"))
                                              : QString());
-    campo(c) = campo(c).trimmed();
+    CampoDi(campi_, c) = CampoDi(campi_, c).trimmed();
     mostro();
 }
 
 void ControlloreUpLoad::lascioCampo(Campo c)
 {
-    auto& k = campi_;
-    switch (c) {
-    case Campo::Marca:
-        k.NomeMarca = k.NomeMarca.trimmed();
-        k.NomeModello.clear();
-        k.NomeCentralina.clear();
-        k.NomeOwlMod.clear();
-        k.ListaBLN1.clear();
-        break;
-    case Campo::Modello:
-        k.NomeModello = k.NomeModello.trimmed();
-        k.NomeCentralina.clear();
-        k.NomeOwlMod.clear();
-        k.ListaBLN1.clear();
-        break;
-    case Campo::Centralina: {
-        if (carburante_.isEmpty())
-            return;
-        const bool marca = !k.NomeMarca.trimmed().isEmpty(), modello = !k.NomeModello.trimmed().isEmpty(),
-                   ecu = !k.NomeCentralina.trimmed().isEmpty();
-        k.ListaBLN1.clear();
-        if (!marca) {
-            k.NomeModello.clear();
-            k.NomeCentralina.clear();
-        } else if (!modello) {
-            k.NomeMarca.clear();
-            k.NomeCentralina.clear();
-        } else if (ecu) {
-            const auto cartella = CartellaMappaUtente({fuelNome(), k.NomeMarca.trimmed(), k.NomeModello.trimmed(),
-                                                       k.NomeCentralina.trimmed(), {}});
-            std::error_code ec;
-            if (cartella && fs::is_directory(*cartella, ec))
-                elencoMappe(*cartella);
-        }
-        break;
-    }
-    case Campo::NomeFile:
-        k.NomeOwlMod = k.NomeOwlMod.trimmed();
-        break;
-    }
+    if (c == Campo::Centralina && carburante_.isEmpty())
+        return;
+    LascioCampoMappa(c, carburante_, campi_);
     mostro();
 }
 
@@ -253,8 +138,7 @@ void ControlloreUpLoad::salvo()
         vista_.fuoco(VistaUpLoad::Fuoco::NomeOwlMod);
     };
     try {
-        const NomiMappaUtente nomi{fuelNome(), campi_.NomeMarca.trimmed(), campi_.NomeModello.trimmed(),
-                                   campi_.NomeCentralina.trimmed(), campi_.NomeOwlMod.trimmed()};
+        const NomiMappaUtente nomi = NomiDaCampi(carburante_, campi_);
         if (carburante_.isEmpty() || nomi.NomeFile.isEmpty() || nomi.Centralina.isEmpty() || nomi.Modello.isEmpty() ||
             nomi.Marca.isEmpty()) {
             vista_.segnalazione(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.0")));
@@ -332,24 +216,7 @@ void ControlloreUpLoad::converto()
     if (!errore) {
         PausaTimeout pausa;
         try {
-            // The old pair stays until the new map is complete: the converter
-            // renames it over the old file, and the raw copy follows only then.
-            const int r = ConvertoMappaInS19(PercorsoImmagineMappa(), base_, ConfigurazioneCentralina.EstensioneMappa, Oggi());
-            errore = r != ConversioneRiuscita;
-            if (!errore) {
-                const fs::path copia = FileCoppiaMappa(base_, ConfigurazioneCentralina.EstensioneCopia);
-                if (FlagEdizione.RVM) {
-                    const auto immagine = readFileWhole(PercorsoImmagineMappa());
-                    errore = !immagine || !writeFileWhole(copia, *immagine);
-                    std::error_code ec;
-                    if (errore)
-                        fs::remove(copia, ec); // an old copy would not match the new map
-                } else {
-                    // A raw copy of the old map no longer belongs to the new one.
-                    std::error_code ec;
-                    fs::remove(copia, ec);
-                }
-            }
+            errore = SalvoCoppiaMappa(base_) != ConversioneRiuscita;
             std::error_code ec;
             fs::remove(PercorsoImmagineMappa(), ec);
         } catch (...) {

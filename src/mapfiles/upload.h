@@ -3,6 +3,7 @@
 // the upload page, calibration mode off, the whole map read, the conversion.
 // The page shows what this controller decides through VistaUpLoad.
 #include "link/services/recovery.h"
+#include "mapfiles/map_choice.h"
 #include "mapfiles/map_tree.h"
 #include "platform/clock.h"
 
@@ -17,11 +18,7 @@ namespace gasecu {
 inline constexpr int CodicePaginaUpLoad = 30;
 inline constexpr int CodiceRichiestaUpLoad = 900;
 
-// The four name fields and the list of the maps already in the ECU folder.
-struct CampiUpLoad {
-    QString NomeMarca, NomeModello, NomeCentralina, NomeOwlMod;
-    QStringList ListaBLN1;
-};
+using CampiUpLoad = CampiMappa;
 
 class VistaUpLoad {
 public:
@@ -41,7 +38,7 @@ public:
 
 class ControlloreUpLoad : public RecuperoPagina {
 public:
-    enum class Campo { Marca, Modello, Centralina, NomeFile };
+    using Campo = CampoMappa;
 
     explicit ControlloreUpLoad(VistaUpLoad& vista);
     ~ControlloreUpLoad() override;
@@ -96,9 +93,6 @@ private:
     void riempioAlbero(const QString& daTrovare);
     void mostro() { vista_.mostroCampi(campi_); }
     void barra(bool visibile, bool abilitata, int valore, int massimo);
-    void elencoMappe(const std::filesystem::path& cartella);
-    QString& campo(Campo c);
-    QString fuelNome() const;
 
     VistaUpLoad& vista_;
     CampiUpLoad campi_;

@@ -247,6 +247,12 @@ void ackModo()
         RichiestaCommutazione = -1;
         ackGiri(c);
         return;
+    case 625:
+        // leaving the save-map page without saving: the ECU is reset
+        FermoTimeout();
+        PausaP3();
+        InvioDiretto(Bytes{0x11, 0x01});
+        return;
     case 900: {
         FermoTimeout();
         PausaP3();

@@ -394,8 +394,13 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
     for (const RigaFase& r : Tabella)
         for (int c : r.codici)
             diProcesso = diProcesso || (c >= 0 && c == codice);
-    if (!attivo_)
-        return diProcesso;
+    if (!attivo_) {
+        // The save-map page's refusal leaves calibration mode and resets the
+        // ECU without a process: the parameter image's handler sends the reset.
+        const bool rifiuto = codice == CodiceFase(TipoProcesso::SalvaMappa, Fase::Reset) && dati.size() > 1
+            && dati[1] == 0xCE;
+        return diProcesso && !rifiuto;
+    }
     const TipoProcesso t = tipo_;
     try {
         const std::uint8_t lid = ByteRisposta(dati, 2);

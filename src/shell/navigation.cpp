@@ -153,6 +153,16 @@ void EseguoSceltaOpzioni(int opzione)
     }
 }
 
+bool MostroSalvaMappa(const QString& funzione, const QString& opzione)
+{
+    RegistroPagine& r = RegistroPagine::istanza();
+    if (!r.carico(Pagina::SalvaOWL))
+        return false;
+    if (auto* s = PortePagina<PortaSalvaMappa>::di(Pagina::SalvaOWL))
+        s->azioneInterrotta(funzione, opzione);
+    return r.mostro(Pagina::SalvaOWL) != nullptr;
+}
+
 void ChiudoPagina(Pagina pagina, bool paginaSuccessiva)
 {
     if (auto* n = Porta<PortaNavigazione>::attiva())

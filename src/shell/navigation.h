@@ -98,6 +98,22 @@ public:
     virtual void caricoTabellaCanali() = 0;
 };
 
+// The save-map page, opened in place of a home-page action (LabMenu, OpzMenu)
+// that it carries out itself once the maps are saved or refused.
+class PortaSalvaMappa {
+public:
+    virtual ~PortaSalvaMappa() = default;
+    // The function to go on with (0..3, 99 the program's exit, "" none) and the
+    // option of that function ("" none).
+    virtual void azioneInterrotta(const QString& funzione, const QString& opzione) = 0;
+    // The second save of the guided set-up: the names of the base name given
+    // (folders and file name of the map saved by the first), locked.
+    virtual void compiloNomi(const QString& base) = 0;
+};
+// Loads the save-map page with the action to carry out, then shows it; false
+// when the page cannot be shown.
+bool MostroSalvaMappa(const QString& funzione, const QString& opzione);
+
 // Loads and shows the page of the tuning option, then unloads the home page;
 // any other option does nothing.
 void AproPaginaTaratura(int opzione);

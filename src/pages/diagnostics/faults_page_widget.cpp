@@ -199,9 +199,9 @@ void PaginaDiagnostica::chiudo(bool salvaMappa)
     ChiudoPagina(Pagina::Diagnostica, false);
     if (!salvaMappa)
         return;
-    RegistroPagine& r = RegistroPagine::istanza();
-    if (r.mostro(Pagina::SalvaOWL))
-        if (QWidget* home = r.pagina(Pagina::SeqFasato))
+    // The save-map page comes back here (diagnostics, fault codes) once done.
+    if (MostroSalvaMappa(QStringLiteral("2"), QStringLiteral("3")))
+        if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato))
             home->setEnabled(false);
 }
 

@@ -1,0 +1,163 @@
+#include "mapfiles/map_choice.h"
+
+#include "ident/configuration.h"
+#include "link/scheduler.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/srecord.h"
+#include "platform/files.h"
+#include "platform/services.h"
+#include "shell/editions.h"
+
+#include <system_error>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+QString& CampoDi(CampiMappa& k, CampoMappa c)
+{
+    switch (c) {
+    case CampoMappa::Marca:
+        return k.NomeMarca;
+    case CampoMappa::Modello:
+        return k.NomeModello;
+    case CampoMappa::Centralina:
+        return k.NomeCentralina;
+    case CampoMappa::NomeFile:
+    default:
+        return k.NomeOwlMod;
+    }
+}
+
+QString EstensioneCopiaEdizione() { return FlagEdizione.RVM ? ConfigurazioneCentralina.EstensioneCopia : QString(); }
+
+QDate OggiProgramma()
+{
+    if (EventLoop* l = servizi().loop)
+        return l->clock().now().date();
+    return QDate::currentDate();
+}
+
+namespace {
+QStringList mappeDi(const fs::path& cartella)
+{
+    return ElencoMappeUtente(cartella, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione());
+}
+} // namespace
+
+void CampiDaNodo(const AlberoMappe& albero, int indice, QString& carburante, CampiMappa& campi)
+{
+    if (indice < 0 || std::size_t(indice) >= albero.Nodi.size())
+        return;
+    const NodoAlbero& nodo = albero.Nodi[std::size_t(indice)];
+    const QStringList& c = nodo.Componenti;
+    const int livello = nodo.livello();
+    carburante.clear();
+    campi = {};
+    if (livello >= 1)
+        carburante = c[0] + QLatin1Char('\\') + c[1];
+    if (livello >= 2)
+        campi.NomeMarca = c[2];
+    if (livello >= 3)
+        campi.NomeModello = c[3];
+    if (livello >= 4) {
+        const NodoAlbero* ecu = &nodo;
+        while (ecu->livello() > 4)
+            ecu = &albero.Nodi[std::size_t(ecu->Genitore)];
+        campi.NomeCentralina = c[4];
+        campi.ListaBLN1 = mappeDi(ecu->Percorso);
+        if (ecu->percorsoCompleto().trimmed().compare(UltimiPercorsi.SalvaOnline.trimmed(), Qt::CaseInsensitive) == 0)
+            campi.NomeOwlMod = UltimiPercorsi.SalvaFileOnline;
+    }
+}
+
+QString NomeCarburante(const QString& carburante)
+{
+    const QStringList c = ComponentiPercorso(carburante);
+    return c.size() == 2 ? c[1] : QString();
+}
+
+void LascioCampoMappa(CampoMappa c, const QString& carburante, CampiMappa& k)
+{
+    switch (c) {
+    case CampoMappa::Marca:
+        k.NomeMarca = k.NomeMarca.trimmed();
+        k.NomeModello.clear();
+        k.NomeCentralina.clear();
+        k.NomeOwlMod.clear();
+        k.ListaBLN1.clear();
+        break;
+    case CampoMappa::Modello:
+        k.NomeModello = k.NomeModello.trimmed();
+        k.NomeCentralina.clear();
+        k.NomeOwlMod.clear();
+        k.ListaBLN1.clear();
+        break;
+    case CampoMappa::Centralina: {
+        if (carburante.isEmpty())
+            return;
+        const bool marca = !k.NomeMarca.trimmed().isEmpty(), modello = !k.NomeModello.trimmed().isEmpty(),
+                   ecu = !k.NomeCentralina.trimmed().isEmpty();
+        k.ListaBLN1.clear();
+        if (!marca) {
+            k.NomeModello.clear();
+            k.NomeCentralina.clear();
+        } else if (!modello) {
+            k.NomeMarca.clear();
+            k.NomeCentralina.clear();
+        } else if (ecu) {
+            const auto cartella = CartellaMappaUtente({NomeCarburante(carburante), k.NomeMarca.trimmed(),
+                                                       k.NomeModello.trimmed(), k.NomeCentralina.trimmed(), {}});
+            std::error_code ec;
+            if (cartella && fs::is_directory(*cartella, ec))
+                k.ListaBLN1 = mappeDi(*cartella);
+        }
+        break;
+    }
+    case CampoMappa::NomeFile:
+        k.NomeOwlMod = k.NomeOwlMod.trimmed();
+        break;
+    }
+}
+
+NomiMappaUtente NomiDaCampi(const QString& carburante, const CampiMappa& k)
+{
+    return {NomeCarburante(carburante), k.NomeMarca.trimmed(), k.NomeModello.trimmed(), k.NomeCentralina.trimmed(),
+            k.NomeOwlMod.trimmed()};
+}
+
+int SalvoCoppiaMappa(const fs::path& base)
+{
+    // The old pair stays until the new map is complete: the converter renames
+    // it over the old file, and the raw copy follows only then.
+    const int r = ConvertoMappaInS19(PercorsoImmagineMappa(), base, ConfigurazioneCentralina.EstensioneMappa,
+                                     OggiProgramma());
+    if (r != ConversioneRiuscita)
+        return r;
+    const fs::path copia = FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneCopia);
+    std::error_code ec;
+    if (!FlagEdizione.RVM) {
+        // A raw copy of the old map no longer belongs to the new one.
+        fs::remove(copia, ec);
+        return ConversioneRiuscita;
+    }
+    const auto immagine = readFileWhole(PercorsoImmagineMappa());
+    if (immagine && writeFileWhole(copia, *immagine))
+        return ConversioneRiuscita;
+    fs::remove(copia, ec); // an old copy would not match the new map
+    return ConversioneErrore;
+}
+
+PausaTimeout::PausaTimeout() : attivo_(TimeOutReq && TimeOutReq->isEnabled())
+{
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+}
+
+PausaTimeout::~PausaTimeout()
+{
+    if (TimeOutReq && attivo_)
+        TimeOutReq->setEnabled(true);
+}
+
+} // namespace gasecu

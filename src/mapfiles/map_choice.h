@@ -1,0 +1,63 @@
+#pragma once
+// What the pages that save the ECU's maps as a user map share: the name fields
+// filled from a node of the user-map tree and the rules of leaving them, the
+// response time-out held while the disk is busy, and the pair written from
+// the map image.
+#include "mapfiles/map_tree.h"
+#include "mapfiles/user_maps.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+
+namespace gasecu {
+
+// The four name fields and the list of the maps already in the ECU folder.
+struct CampiMappa {
+    QString NomeMarca, NomeModello, NomeCentralina, NomeOwlMod;
+    QStringList ListaBLN1;
+};
+enum class CampoMappa { Marca, Modello, Centralina, NomeFile };
+
+QString& CampoDi(CampiMappa& campi, CampoMappa campo);
+
+// A folder of the tree chosen: the fuel folder ("USER_MAPS\LPG", empty above
+// a fuel node) and the fields its path fills. An ECU folder lists its maps and,
+// when it is the folder of the last save, gives back the last file name.
+void CampiDaNodo(const AlberoMappe& albero, int indice, QString& carburante, CampiMappa& campi);
+// The fuel folder's own name ("LPG"), empty when none is chosen.
+QString NomeCarburante(const QString& carburante);
+// A field left: the fields after it emptied, or the list of an ECU folder
+// typed by hand that exists.
+void LascioCampoMappa(CampoMappa campo, const QString& carburante, CampiMappa& campi);
+// The names of the map to save, trimmed.
+NomiMappaUtente NomiDaCampi(const QString& carburante, const CampiMappa& campi);
+
+// The raw-copy extension in the edition that keeps the raw copy, else empty.
+QString EstensioneCopiaEdizione();
+// Today by the program's clock.
+QDate OggiProgramma();
+
+// Writes the map image as the user map pair of base: the S-record file (the old
+// one is replaced only once the new one is complete) and, in the edition that
+// keeps it, the raw copy; a raw copy that no longer matches its map goes.
+// ConversioneRiuscita, or the converter's error (ConversioneErrore when the raw
+// copy could not be written).
+int SalvoCoppiaMappa(const std::filesystem::path& base);
+
+// The response time-out held off while the disk is walked or written; it gets
+// its enabled state back afterwards.
+class PausaTimeout {
+public:
+    PausaTimeout();
+    ~PausaTimeout();
+    PausaTimeout(const PausaTimeout&) = delete;
+    PausaTimeout& operator=(const PausaTimeout&) = delete;
+
+private:
+    bool attivo_;
+};
+
+} // namespace gasecu

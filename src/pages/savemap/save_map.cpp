@@ -1,0 +1,698 @@
+#include "pages/savemap/save_map.h"
+
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "ident/ports.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/srecord.h"
+#include "mapfiles/upload.h"
+#include "mapfiles/user_maps.h"
+#include "params/ports.h"
+#include "params/records.h"
+#include "platform/files.h"
+#include "platform/port.h"
+#include "platform/services.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <system_error>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString Sezione = QStringLiteral("SalvaOWL");
+
+QString testo(const char* chiave) { return LeggoTestoLingua(Sezione, QString::fromLatin1(chiave)); }
+
+QString segnalazioni(const char* chiave)
+{
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave));
+}
+
+// "Fxx" in a text: the map extension without its dot.
+QString conEstensione(const QString& t)
+{
+    return SostituiscoSegnaposto(t, QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa.mid(1));
+}
+
+// The installation runs on CNG: bit 1 of the installation configuration word (block C5).
+bool ImpiantoMetano() { return (std::llround(ImmagineParametri.ParametriC5[1].Valore) & 2) != 0; }
+
+std::optional<int> numero(const QString& t)
+{
+    bool ok = false;
+    const int n = t.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
+fs::path UniscoFileS19(const fs::path& mappa, const fs::path& software)
+{
+    const fs::path risultato = CartellaProgramma / NomeFileUnione.toStdString();
+    std::error_code ec;
+    fs::remove(risultato, ec);
+    if (!fs::is_regular_file(mappa, ec) || !fs::is_regular_file(software, ec))
+        return risultato;
+    const auto righeMappa = LeggoRighe(mappa);
+    const auto righeSoftware = LeggoRighe(software);
+    if (!righeMappa || !righeSoftware)
+        return risultato;
+    auto tipo = [](const QString& riga) { return riga.left(2).toUpper(); };
+    QByteArray uscita;
+    QString fine;
+    for (const QString& riga : *righeMappa) {
+        if (tipo(riga) == QLatin1String("S8")) {
+            fine = riga;
+            continue;
+        }
+        uscita += riga.toLatin1() + "\r\n";
+    }
+    for (const QString& riga : *righeSoftware)
+        if (tipo(riga) == QLatin1String("S1"))
+            uscita += riga.toLatin1() + "\r\n";
+    uscita += fine.toLatin1() + "\r\n";
+    // Written whole or not at all: a half merge is never there to be sent.
+    if (!writeFileWhole(risultato, uscita))
+        fs::remove(risultato, ec);
+    return risultato;
+}
+
+ControlloreSalvaOWL::ControlloreSalvaOWL(VistaSalvaOWL& vista) : vista_(vista) {}
+
+ControlloreSalvaOWL::~ControlloreSalvaOWL() { chiudo(); }
+
+void ControlloreSalvaOWL::azioneInterrotta(const QString& funzione, const QString& opzione)
+{
+    funzione_ = funzione;
+    opzione_ = opzione;
+}
+
+int ControlloreSalvaOWL::numeroFunzione() const { return numero(funzione_).value_or(0); }
+
+std::optional<int> ControlloreSalvaOWL::numeroOpzione() const { return numero(opzione_); }
+
+int ControlloreSalvaOWL::codiceMenu() const { return numeroFunzione(); }
+
+void ControlloreSalvaOWL::tasti(std::initializer_list<Tasto> mostrati, std::initializer_list<Tasto> nascosti)
+{
+    for (Tasto t : mostrati)
+        vista_.tasto(t, true, true);
+    for (Tasto t : nascosti)
+        vista_.tasto(t, false, false);
+}
+
+void ControlloreSalvaOWL::apro()
+{
+    guidata_ = StatoProceduraGuidata.ProceduraGuidata;
+    passo_ = StatoProceduraGuidata.PassoCorrente;
+    paginaPasso_ = StatoProceduraGuidata.PaginaPasso;
+    CodicePagina = std::uint8_t(CodicePaginaSalvaOWL);
+    CreoCartelleMappeUtente();
+    if (guidata_) {
+        vista_.didascalia(SostituiscoNumeroPasso(conEstensione(testo("CAPTION.1"))), true);
+        vista_.segnalazione(Riga::Segnalazione, testo(paginaPasso_ == 6 ? "SEGNALAZIONE.4" : "SEGNALAZIONE.3"));
+        vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.2"));
+    } else {
+        vista_.didascalia(conEstensione(testo("CAPTION.0")), false);
+        vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.0"));
+    }
+    vista_.mostroCancellaErrori(FlagEdizione.RVM && StatoMenu.FunzioneCorrente == 2 && StatoMenu.OpzioneCorrente == 3);
+
+    // Until the ECU answers the status poll nothing can be chosen but leaving.
+    const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
+    ListaCiclica = {};
+    ListaCiclica.Messaggio[0] = CreoTrama(my ? Bytes{0x21, 0xCE} : Bytes{0x21, 0xA7});
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = 250;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+
+    if (!registrato_) {
+        Programmazione.aggiungo(this);
+        registrato_ = true;
+    }
+    riempioAlbero();
+    if (guidata_) {
+        // The only fuel branch shown is chosen, so that the fuel folder is set.
+        if (!albero_.Radici.empty()) {
+            const NodoAlbero& radice = albero_.Nodi[std::size_t(albero_.Radici.front())];
+            const int primo = radice.Figli.empty() ? albero_.Radici.front() : radice.Figli.front();
+            vista_.selezionoNodo(primo);
+            scelgoNodo(primo);
+        }
+    } else if (NodoUltimoPercorso > 0) {
+        vista_.selezionoNodo(NodoUltimoPercorso);
+        scelgoNodo(NodoUltimoPercorso);
+    }
+    tasti({Tasto::EsciF}, {Tasto::Esci, Tasto::TastoOK, Tasto::AvantiTar});
+    vista_.tasto(Tasto::SalvaF, false, true);
+    vista_.tasto(Tasto::NoF, false, !guidata_);
+    vista_.tasto(Tasto::IndietroTar, false, guidata_);
+}
+
+void ControlloreSalvaOWL::riempioAlbero()
+{
+    PausaTimeout pausa;
+    RichiestaAlbero r = AlberoSalvaMappa(guidata_, ImpiantoMetano());
+    r.CartellaDaTrovare = UltimiPercorsi.SalvaOnline;
+    albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
+    NodoUltimoPercorso = albero_.IndiceTrovato;
+    vista_.mostroAlbero(albero_);
+}
+
+void ControlloreSalvaOWL::chiudo()
+{
+    if (chiusa_)
+        return;
+    chiusa_ = true;
+    if (possoProg_)
+        possoProg_->setEnabled(false);
+    // A run in progress goes on without the page.
+    if (registrato_) {
+        Programmazione.rimuovo(this);
+        registrato_ = false;
+    }
+    // The home page is usable again unless the page handed on to the option's
+    // page or to the program's end.
+    if (!guidata_ && !azioneFatta_)
+        abilitoHome(true);
+    if (CodicePagina == CodicePaginaSalvaOWL)
+        CodicePagina = 0;
+}
+
+void ControlloreSalvaOWL::compiloNomi(const QString& base)
+{
+    vista_.abilitoScelta(false, true);
+    bloccati_ = true;
+    QString p = base.trimmed();
+    QString* campi[] = {&campi_.NomeOwlMod, &campi_.NomeCentralina, &campi_.NomeModello, &campi_.NomeMarca};
+    int i = 0;
+    for (;;) {
+        const qsizetype s = std::max(p.lastIndexOf(QLatin1Char('\\')), p.lastIndexOf(QLatin1Char('/')));
+        if (s < 0)
+            break;
+        if (i < 4)
+            *campi[i++] = p.mid(s + 1);
+        p.truncate(s);
+    }
+    campi_.ListaBLN1.clear();
+    mostro();
+}
+
+void ControlloreSalvaOWL::scelgoNodo(int indice)
+{
+    if (bloccati_ || indice < 0 || std::size_t(indice) >= albero_.Nodi.size())
+        return;
+    CampiDaNodo(albero_, indice, carburante_, campi_);
+    mostro();
+}
+
+void ControlloreSalvaOWL::scelgoMappa(const QString& nome)
+{
+    if (bloccati_ || nome.isEmpty())
+        return;
+    campi_.NomeOwlMod = nome;
+    mostro();
+}
+
+bool ControlloreSalvaOWL::accettoTasto(QChar tasto) { return ControlloreUpLoad::accettoTasto(tasto); }
+
+void ControlloreSalvaOWL::scrivoCampo(CampoMappa c, const QString& t)
+{
+    if (!bloccati_)
+        CampoDi(campi_, c) = t;
+}
+
+void ControlloreSalvaOWL::entroCampo(CampoMappa c)
+{
+    if (bloccati_)
+        return;
+    CampoDi(campi_, c) = CampoDi(campi_, c).trimmed();
+    mostro();
+}
+
+void ControlloreSalvaOWL::lascioCampo(CampoMappa c)
+{
+    if (bloccati_ || (c == CampoMappa::Centralina && carburante_.isEmpty()))
+        return;
+    LascioCampoMappa(c, carburante_, campi_);
+    mostro();
+}
+
+void ControlloreSalvaOWL::rispostaStato()
+{
+    if (offerta_)
+        return;
+    offerta_ = true;
+    vista_.abilito(true);
+    vista_.tasto(Tasto::SalvaF, true, true);
+    vista_.tasto(Tasto::EsciF, true, true);
+    if (guidata_)
+        vista_.tasto(Tasto::IndietroTar, true, true);
+    else
+        vista_.tasto(Tasto::NoF, true, true);
+    StatoCollegamento.PossoInviare = true;
+}
+
+fs::path ControlloreSalvaOWL::fileMappa() const
+{
+    const auto base = BaseMappaUtente(NomiDaCampi(carburante_, campi_));
+    return base ? FileCoppiaMappa(*base, ConfigurazioneCentralina.EstensioneMappa) : fs::path();
+}
+
+void ControlloreSalvaOWL::fineScelta()
+{
+    vista_.abilito(true);
+    if (!bloccati_)
+        vista_.abilitoScelta(true, false);
+    vista_.tasto(Tasto::SalvaF, true, true);
+    vista_.tasto(Tasto::EsciF, true, true);
+    vista_.fuoco(VistaSalvaOWL::Fuoco::NomeOwlMod);
+}
+
+void ControlloreSalvaOWL::salvo()
+{
+    vista_.segnalazione(Riga::Segnalazione1, QString());
+    auto errore = [this](const char* chiave) {
+        vista_.beep();
+        vista_.segnalazione(Riga::Segnalazione1, testo(chiave));
+        vista_.fuoco(VistaSalvaOWL::Fuoco::NomeOwlMod);
+    };
+    bool programmo = false;
+    try {
+        PausaTimeout pausa;
+        if (carburante_.isEmpty()) {
+            vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.0"));
+            return;
+        }
+        const NomiMappaUtente nomi = NomiDaCampi(carburante_, campi_);
+        const std::pair<const QString*, const char*> richiesti[] = {{&nomi.Marca, "SEGNALAZIONE1.6"},
+                                                                   {&nomi.Modello, "SEGNALAZIONE1.7"},
+                                                                   {&nomi.Centralina, "SEGNALAZIONE1.8"},
+                                                                   {&nomi.NomeFile, "SEGNALAZIONE1.9"}};
+        for (const auto& [campo, chiave] : richiesti) {
+            if (campo->isEmpty()) {
+                vista_.segnalazione(Riga::Segnalazione1, testo(chiave));
+                return;
+            }
+        }
+        // A pasted name is checked here as typed keys are: one folder or file
+        // name each, and the folder under USER_MAPS.
+        const auto base = BaseMappaUtente(nomi);
+        if (!base) {
+            errore("NOME_NON_VALIDO");
+            return;
+        }
+        UltimiPercorsi.SalvaOnline = PercorsoRelativoMappa(nomi);
+        UltimiPercorsi.SalvaFileOnline = campi_.NomeOwlMod;
+        ScrivoImpostazioni(FileImpostazioni(),
+                           {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
+                            {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}});
+        // The fine-tuning page's pending corrections belong to the map being saved.
+        CorrezioniModello[0] = CorrezioniModello[1] = 0;
+        const fs::path b = *base;
+        UltimaMappaSalvata = QString::fromStdString(b.string());
+
+        // The second guided save writes over the map of the first without asking.
+        const bool chiedo = !guidata_ || paginaPasso_ != 8;
+        if (chiedo && EsisteCoppiaMappa(b, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
+            vista_.beep();
+            if (!vista_.confermo(segnalazioni("SEGNALAZIONE_8"), segnalazioni("TITOLO_1"))) {
+                vista_.beep();
+                vista_.abilitoScelta(!bloccati_, false);
+                vista_.fuoco(VistaSalvaOWL::Fuoco::NomeOwlMod);
+                return;
+            }
+        }
+        if (!createFolders(b.parent_path())) {
+            errore("SEGNALAZIONE1.1");
+            return;
+        }
+        // The old pair is replaced only once the new map is complete.
+        if (SalvoCoppiaMappa(b) != ConversioneRiuscita) {
+            vista_.beep();
+            vista_.informo(conEstensione(segnalazioni("SEGNALAZIONE_48")), segnalazioni("TITOLO_1"));
+            fineScelta();
+            return;
+        }
+        programmo = true;
+    } catch (...) {
+        errore("SEGNALAZIONE1.1");
+        return;
+    }
+    if (!programmo)
+        return;
+    if (guidata_ || FlagEdizione.RVM || !ConfigurazioneCentralina.LockHard) {
+        seInvio();
+        return;
+    }
+    // A hard-locked ECU is programmed only for changes of the tank-level option.
+    bool altre = false;
+    for (std::size_t j = 0; j < StatoMenu.PagineModificate.size(); ++j)
+        altre = altre || (j != 5 && StatoMenu.PagineModificate[j]);
+    if (!altre)
+        seInvio();
+    else
+        lockHardSenzaProgrammazione();
+}
+
+void ControlloreSalvaOWL::lockHardSenzaProgrammazione()
+{
+    StatoMenu.PagineModificate.fill(false);
+    StatoMenu.FunzioneCorrente = std::int16_t(numeroFunzione());
+    if (numeroFunzione() == FunzioneUscita) {
+        azioneFatta_ = true;
+        terminoProgramma();
+        return;
+    }
+    ridisegnoHome();
+    if (StatoMenu.MappeDaSalvare && numeroFunzione() != 1)
+        CancelloFileTemporanei();
+    listaHome();
+    vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.13"));
+    vista_.segnalazione(Riga::Segnalazione1, QString());
+    tasti({Tasto::TastoOK}, {Tasto::IndietroTar, Tasto::AvantiTar, Tasto::Esci, Tasto::EsciF, Tasto::NoF, Tasto::SalvaF});
+    vista_.abilitoScelta(false, false);
+    bloccati_ = true;
+}
+
+void ControlloreSalvaOWL::seInvio()
+{
+    vista_.abilitoScelta(false, false);
+    bloccati_ = true;
+    tasti({}, {Tasto::IndietroTar, Tasto::EsciF, Tasto::Esci, Tasto::NoF, Tasto::SalvaF});
+    vista_.segnalazione(Riga::Segnalazione1, QString());
+    vista_.segnalazione(Riga::Segnalazione, QString());
+    if (!guidata_)
+        vista_.tasto(Tasto::Esci, true, true);
+    if (!possoProg_) {
+        if (!servizi().loop)
+            return;
+        possoProg_ = servizi().loop->createTimer();
+        possoProg_->setInterval(200);
+        possoProg_->setHandler([this] { possoProg(); });
+    }
+    possoProg_->setEnabled(true);
+}
+
+void ControlloreSalvaOWL::possoProg()
+{
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return; // the next tick tries again
+    if (possoProg_)
+        possoProg_->setEnabled(false);
+    vista_.segnalazione(Riga::Segnalazione, QString());
+    vista_.segnalazione(Riga::Segnalazione1, QString());
+    vista_.tasto(guidata_ ? Tasto::EsciF : Tasto::Esci, true, true);
+    fs::path primo = fileMappa();
+    if (!SwVariatoreScelto.isEmpty()) {
+        // only a file of the software folder, whatever the name holds
+        const QString nome = QFileInfo(SwVariatoreScelto).fileName();
+        primo = UniscoFileS19(primo, resolveNoCase(CartellaProgramma, {QStringLiteral("SOFTWARE"), nome}));
+    }
+    std::error_code ec;
+    if (primo.empty() || !fs::is_regular_file(primo, ec)) {
+        vista_.segnalazione(Riga::Segnalazione1, conEstensione(segnalazioni("SEGNALAZIONE_48")));
+        return;
+    }
+    rifiutato_ = false;
+    const AvvioProcesso a = Programmazione.avvio({TipoProcesso::SalvaMappa, primo, {}, vista_.cancellaErrori()});
+    if (!a.avviato)
+        vista_.segnalazione(Riga::Segnalazione1, a.messaggio);
+}
+
+void ControlloreSalvaOWL::rifiuto()
+{
+    if (possoProg_)
+        possoProg_->setEnabled(false);
+    vista_.tasto(Tasto::Esci, false, true);
+    // one refusal at a time
+    vista_.tasto(Tasto::NoF, false, true);
+    vista_.tasto(Tasto::SalvaF, false, true);
+    vista_.abilitoScelta(false, false);
+    bloccati_ = true;
+    rifiutato_ = true;
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.4"));
+    // calibration mode 00, then the ECU reset; the reconnection ends the refusal
+    PreparoMessaggio(Bytes{0x3B, 0xCE, 0x00}, CodiceRifiutoSalvaOWL, 2000, 100);
+}
+
+void ControlloreSalvaOWL::listaHome()
+{
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
+    ListaCiclica.Messaggio[1].clear();
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+}
+
+void ControlloreSalvaOWL::ridisegnoHome()
+{
+    if (auto* p = Porta<PortaIdentificazione>::attiva())
+        p->ridisegnoMenu();
+}
+
+void ControlloreSalvaOWL::abilitoHome(bool abilitata)
+{
+    if (QWidget* h = RegistroPagine::istanza().pagina(Pagina::SeqFasato))
+        h->setEnabled(abilitata);
+}
+
+void ControlloreSalvaOWL::terminoProgramma()
+{
+    ChiudoRegistroMessaggi();
+    if (auto& porta = StatoCollegamento.StatoPorta; porta && porta->isOpen())
+        porta->close();
+    if (auto* p = Porta<PortaCollegamento>::attiva())
+        p->terminoProgramma();
+    else if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+void ControlloreSalvaOWL::esciF()
+{
+    if (guidata_) {
+        if (vista_.confermo(segnalazioni("SEGNALAZIONE_54"), segnalazioni("TITOLO_1"))) {
+            SwVariatoreScelto.clear();
+            CancelloFileTemporanei();
+            StatoProceduraGuidata.ProceduraGuidata = false;
+            ChiudoPagina(Pagina::SalvaOWL, false);
+        } else {
+            vista_.abilito(true);
+            vista_.tasto(Tasto::EsciF, true, true);
+        }
+        return;
+    }
+    listaHome();
+    RegistroPagine& r = RegistroPagine::istanza();
+    if (numeroFunzione() == 2 && numeroOpzione() == 3) {
+        // back to the fault-code page that asked for the save
+        azioneFatta_ = true;
+        r.scarico(Pagina::SalvaOWL);
+        if (r.mostro(Pagina::Diagnostica))
+            r.scarico(Pagina::SeqFasato);
+        else
+            abilitoHome(true);
+        return;
+    }
+    abilitoHome(true);
+    ridisegnoHome();
+    r.scarico(Pagina::SalvaOWL);
+    CodicePagina = 0;
+}
+
+void ControlloreSalvaOWL::esci()
+{
+    if (guidata_) {
+        if (vista_.confermo(segnalazioni("SEGNALAZIONE_54"), segnalazioni("TITOLO_1"))) {
+            CancelloFileTemporanei();
+            StatoProceduraGuidata.ProceduraGuidata = false;
+            StatoProceduraGuidata.AvantiGuidato = false;
+            ChiudoPagina(Pagina::SalvaOWL, false);
+        } else {
+            vista_.abilito(true);
+            vista_.tasto(Tasto::EsciF, true, true);
+        }
+        return;
+    }
+    if (possoProg_)
+        possoProg_->setEnabled(false);
+    listaHome();
+    RegistroPagine::istanza().scarico(Pagina::SalvaOWL);
+    CodicePagina = 0;
+}
+
+void ControlloreSalvaOWL::avanti()
+{
+    SwVariatoreScelto.clear();
+    StatoProceduraGuidata.AvantiGuidato = true;
+    StatoProceduraGuidata.PassoCorrente = passo_ + 1;
+    ChiudoPagina(Pagina::SalvaOWL, true);
+}
+
+void ControlloreSalvaOWL::indietro()
+{
+    StatoProceduraGuidata.AvantiGuidato = false;
+    StatoProceduraGuidata.PassoCorrente = passo_ - 1;
+    ChiudoPagina(Pagina::SalvaOWL, true);
+}
+
+void ControlloreSalvaOWL::ok()
+{
+    StatoMenu.FunzioneCorrente = std::int16_t(numeroFunzione());
+    StatoMenu.OpzioneCorrente = std::int16_t(numeroOpzione().value_or(0));
+    ridisegnoHome();
+    StatoMenu.OpzioneCorrente = -1;
+    const auto n = numeroOpzione();
+    if (numeroFunzione() == 1 && n) {
+        StatoMenu.MappeDaSalvare = false;
+        StatoMenu.OpzioneCorrente = std::int16_t(*n);
+        AproPaginaTaratura(*n);
+        // a tuning page that is not there leaves the home page to come back to
+        azioneFatta_ = !RegistroPagine::istanza().caricata(Pagina::SeqFasato);
+    } else {
+        CancelloFileTemporanei();
+    }
+    SwVariatoreScelto.clear();
+    RegistroPagine::istanza().scarico(Pagina::SalvaOWL);
+}
+
+// ---- what the link and the engine report ------------------------------------------------
+
+void ControlloreSalvaOWL::abilito(bool abilitata) { vista_.abilito(abilitata); }
+
+bool ControlloreSalvaOWL::dopoTimeout(int codice)
+{
+    if (codice == CodiceFineSalvaOWL) {
+        vista_.segnalazione(Riga::Segnalazione, QString());
+        vista_.barra(false, false, 0);
+        vista_.tasto(Tasto::Esci, true, true);
+        return false;
+    }
+    if (codice < 600 || codice > 699)
+        return false;
+    vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.0"));
+    vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE.11"));
+    vista_.barra(false, false, 0);
+    if (codice == 600 && Programmazione.inCorso()) {
+        // kept over the reconnection: the run goes on from the seed
+        return false;
+    }
+    Programmazione.interrotto();
+    vista_.abilito(true);
+    if (guidata_) {
+        tasti({Tasto::EsciF, Tasto::IndietroTar, Tasto::SalvaF}, {Tasto::Esci, Tasto::NoF, Tasto::AvantiTar, Tasto::TastoOK});
+    } else {
+        tasti({Tasto::SalvaF, Tasto::NoF, Tasto::EsciF},
+              {Tasto::Esci, Tasto::IndietroTar, Tasto::AvantiTar, Tasto::TastoOK});
+    }
+    return false;
+}
+
+bool ControlloreSalvaOWL::dopoRifiuto(int codice, bool)
+{
+    if (codice < 600 || codice > 699)
+        return false;
+    Programmazione.interrotto();
+    vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.11"));
+    vista_.segnalazione(Riga::Segnalazione1, QString());
+    vista_.barra(false, false, 0);
+    if (guidata_) {
+        tasti({Tasto::IndietroTar, Tasto::EsciF, Tasto::SalvaF}, {Tasto::AvantiTar});
+    } else {
+        vista_.tasto(Tasto::Esci, true, true);
+    }
+    vista_.abilito(true);
+    return false;
+}
+
+void ControlloreSalvaOWL::dopoReset(int codice)
+{
+    if (codice == CodiceRifiutoSalvaOWL)
+        vista_.tasto(Tasto::Esci, true, true);
+}
+
+void ControlloreSalvaOWL::testoStato(TipoProcesso tipo, const QString& t)
+{
+    if (tipo == TipoProcesso::SalvaMappa)
+        vista_.segnalazione(Riga::Segnalazione1, t);
+}
+
+void ControlloreSalvaOWL::avanzamento(TipoProcesso tipo, int percento, bool visibile)
+{
+    if (tipo == TipoProcesso::SalvaMappa)
+        vista_.barra(visibile, visibile, percento);
+}
+
+void ControlloreSalvaOWL::fine(TipoProcesso tipo, EsitoProcesso esito)
+{
+    if (tipo != TipoProcesso::SalvaMappa)
+        return;
+    vista_.barra(false, false, 0);
+    if (esito == EsitoProcesso::FileVuoto) {
+        vista_.abilito(true);
+        vista_.tasto(guidata_ ? Tasto::EsciF : Tasto::Esci, true, true);
+    }
+}
+
+void ControlloreSalvaOWL::proseguoPagina(int codicePagina)
+{
+    if (codicePagina != CodicePaginaSalvaOWL)
+        return;
+    if (CodiceRichiesta == CodiceFineSalvaOWL) {
+        fineCorsa();
+        CodiceRichiesta = -1;
+        return;
+    }
+    if (CodiceRichiesta == -1 && !guidata_ && !bloccati_)
+        riempioAlbero();
+}
+
+void ControlloreSalvaOWL::fineCorsa()
+{
+    vista_.barra(false, false, 0);
+    vista_.abilito(true);
+    if (guidata_) {
+        vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.8"));
+        vista_.segnalazione(Riga::Segnalazione1, QString());
+        tasti({Tasto::IndietroTar, Tasto::AvantiTar, Tasto::EsciF},
+              {Tasto::Esci, Tasto::NoF, Tasto::SalvaF, Tasto::TastoOK});
+        vista_.fuoco(VistaSalvaOWL::Fuoco::AvantiTar);
+        return;
+    }
+    StatoMenu.PagineModificate.fill(false);
+    StatoMenu.FunzioneCorrente = std::int16_t(numeroFunzione());
+    ridisegnoHome();
+    if (StatoMenu.MappeDaSalvare && numeroFunzione() != 1)
+        CancelloFileTemporanei();
+    listaHome();
+    vista_.segnalazione(Riga::Segnalazione, testo(rifiutato_ ? "SEGNALAZIONE.12" : "SEGNALAZIONE.9"));
+    vista_.segnalazione(Riga::Segnalazione1, QString());
+    tasti({Tasto::TastoOK}, {Tasto::IndietroTar, Tasto::AvantiTar, Tasto::Esci, Tasto::EsciF, Tasto::NoF, Tasto::SalvaF});
+    vista_.fuoco(VistaSalvaOWL::Fuoco::TastoOK);
+}
+
+} // namespace gasecu

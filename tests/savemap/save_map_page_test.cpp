@@ -1,0 +1,634 @@
+// The save-map page in the whole program: the home page opens it in place of
+// the action asked for while the maps are changed and not saved; it saves the
+// map image as a user map and programs the simulated ECU's flash with it, or
+// refuses and resets the ECU, then carries out the action it interrupted.
+#include "../app/program_fixture.h"
+#include "../mapfiles/srec_reader.h"
+
+#include "home/home_page.h"
+#include "ident/configuration.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "mapfiles/map_image.h"
+#include "pages/savemap/save_map_page.h"
+#include "mapfiles/srecord.h"
+#include "platform/files.h"
+#include "platform/port.h"
+#include "shell/language.h"
+#include "shell/conversions.h"
+#include "shell/menu_state.h"
+#include "shell/program.h"
+#include "shell/ui.h"
+#include "sim/ecu_memory.h"
+#include "sim/sim_flash.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace gasecu;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The user answers the message boxes that open, one after the other, with
+// the buttons whose captions are given; the texts they showed are kept.
+struct Risposte {
+    explicit Risposte(QStringList t) : tasti(std::move(t)) {}
+    QStringList tasti;
+    QStringList testi;
+    void arma()
+    {
+        QTimer::singleShot(5, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<MsgBox1*>(w);
+                if (!box || !box->isVisible() || testi.size() >= tasti.size())
+                    continue;
+                auto* l = box->findChild<QLabel*>(QStringLiteral("Segnalazione"));
+                testi << (l ? l->text() : QString());
+                const QString t = tasti[testi.size() - 1];
+                for (QPushButton* b : box->tasti)
+                    if (b->text() == t) {
+                        b->click();
+                        break;
+                    }
+                break;
+            }
+            if (testi.size() < tasti.size())
+                arma();
+        });
+    }
+    bool viste() const { return testi.size() == tasti.size(); }
+};
+
+QString tasto(const char* k) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(k)); }
+
+class PaginaSalvaOWL : public test::Programma {
+protected:
+    // Connected to a QKS with its flash, the map image of a changed map on disk.
+    void collego()
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        memoria.impostoBlocco(0xA7, Bytes(7, 0));
+        memoria.impostoBlocco(0xCE, Bytes(6, 0));
+        memoria.installo(*ecu);
+        flash = sim::InstallFlash(*ecu, "QKS");
+        for (std::uint32_t a = 0xE0000; a < 0xE4000; ++a)
+            flash->flash[a] = 0x55;
+        Parametri5Baud.MsgSuccessivi = 0.005f;
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 5000));
+        loop.advance(1000);
+        for (int i = 0; i < 4000; ++i)
+            parole.push_back(std::uint16_t(i * 7 + 3));
+        parole[1] = 0; // as a map read leaves it
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+        MappeLette = true;
+        StatoMenu.MappeDaSalvare = true;
+        StatoMenu.PagineModificate[3] = true;
+    }
+    // The home page's utilities function while the maps are unsaved: the save-map page instead.
+    void apro()
+    {
+        collego();
+        if (HasFatalFailure())
+            return;
+        StatoMenu.FunzioneCorrente = 1;
+        auto* seq = dynamic_cast<SeqFasato*>(home);
+        ASSERT_NE(seq, nullptr);
+        seq->clickFunzione(3);
+        pagina = dynamic_cast<SalvaOWL*>(RegistroPagine::istanza().pagina(Pagina::SalvaOWL));
+        ASSERT_NE(pagina, nullptr);
+        ASSERT_TRUE(pagina->isVisible());
+        EXPECT_FALSE(home->isEnabled());
+        EXPECT_EQ(pagina->LabMenu->text(), "3");
+        EXPECT_EQ(CodicePagina, 21);
+        // Nothing is offered before the ECU answers the status poll.
+        EXPECT_FALSE(pagina->SalvaF->isEnabled());
+        EXPECT_FALSE(pagina->NoF->isEnabled());
+        EXPECT_TRUE(pagina->EsciF->isEnabled());
+        ASSERT_TRUE(loop.runUntil([this] { return pagina->SalvaF->isEnabled(); }, 3000));
+        EXPECT_TRUE(pagina->NoF->isEnabled());
+        EXPECT_FALSE(pagina->CancellaErrori->isVisible()) << "only the RVM edition offers it";
+        EXPECT_TRUE(pagina->CancellaErrori->isChecked());
+    }
+    QTreeWidgetItem* nodo(const QString& testo) const
+    {
+        for (QTreeWidgetItemIterator it(pagina->LMappe); *it; ++it)
+            if ((*it)->text(0) == testo)
+                return *it;
+        return nullptr;
+    }
+    void clicco(QTreeWidgetItem* e)
+    {
+        pagina->LMappe->scrollToItem(e);
+        QTest::mouseClick(pagina->LMappe->viewport(), Qt::LeftButton, {}, pagina->LMappe->visualItemRect(e).center());
+    }
+    // The LPG branch chosen and the four names typed.
+    void scrivoNomi(const char* marca, const char* modello, const char* ecu, const char* nome)
+    {
+        QTreeWidgetItem* lpg = nodo("LPG");
+        ASSERT_NE(lpg, nullptr);
+        clicco(lpg);
+        EXPECT_EQ(pagina->controllore().cartellaCarburante(), "USER_MAPS\\LPG");
+        std::pair<QLineEdit*, const char*> campi[] = {
+            {pagina->NomeMarca, marca}, {pagina->NomeModello, modello}, {pagina->NomeCentralina, ecu}, {pagina->NomeOwlMod, nome}};
+        for (auto [c, t] : campi) {
+            c->setFocus();
+            QTest::keyClicks(c, t);
+        }
+        pagina->SalvaF->setFocus(); // the last field is left
+    }
+    void TearDown() override
+    {
+        StatoProceduraGuidata = {};
+        SwVariatoreScelto.clear();
+        test::Programma::TearDown();
+    }
+    fs::path cartella() const { return CartellaProgramma / "USER_MAPS" / "LPG" / "A" / "B" / "C"; }
+    fs::path fileMappa(const char* nome) const
+    {
+        return cartella() / (std::string(nome) + ConfigurazioneCentralina.EstensioneMappa.toStdString());
+    }
+    // The requests since the mark, the key bytes left out.
+    std::vector<Bytes> richieste(std::size_t da) const
+    {
+        std::vector<Bytes> r(ecu->requests.begin() + long(da), ecu->requests.end());
+        for (Bytes& b : r)
+            if (b.size() > 2 && b[0] == 0x27 && b[1] == 0x02)
+                b.resize(2);
+        return r;
+    }
+    int conta(std::size_t da, const Bytes& prefisso) const
+    {
+        int n = 0;
+        for (const Bytes& b : richieste(da))
+            n += b.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), b.begin());
+        return n;
+    }
+    bool finito()
+    {
+        return loop.runUntil([this] { return pagina->TastoOK->isVisible() && CodiceRichiesta == -1; }, 600000);
+    }
+    static QString testo(const char* k) { return LeggoTestoLingua(QStringLiteral("SalvaOWL"), QString::fromLatin1(k)); }
+
+    sim::MemoriaEcu memoria;
+    std::shared_ptr<sim::FlashState> flash;
+    std::vector<std::uint16_t> parole;
+    SalvaOWL* pagina = nullptr;
+};
+
+// The request kinds in order, runs of one kind folded into one.
+std::vector<Bytes> Sequenza(const std::vector<Bytes>& r)
+{
+    std::vector<Bytes> s;
+    for (const Bytes& b : r) {
+        if (b.empty() || b[0] == 0x3E || b[0] == 0x21)
+            continue; // the status poll and TesterPresent around the run
+        const std::size_t n = (b[0] == 0x3B || b[0] == 0x27 || b[0] == 0x31 || b[0] == 0x33 || b[0] == 0x11) ? 2 : 1;
+        Bytes k(b.begin(), b.begin() + long(std::min(n, b.size())));
+        if (s.empty() || s.back() != k)
+            s.push_back(k);
+    }
+    return s;
+}
+
+TEST_F(PaginaSalvaOWL, SalvaLaCoppiaEProgrammaLaFlashDellaCentralina)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivoNomi("A", "B", "C", "te st.");
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "test") << "a space and a point are no name characters";
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+
+    // The user map, byte for byte the map image.
+    const auto file = readFileWhole(fileMappa("test"));
+    ASSERT_TRUE(file.has_value());
+    const test::LetturaS19 s = test::LeggoS19(*file);
+    ASSERT_TRUE(s.errore.empty()) << s.errore;
+    ASSERT_EQ(s.byte.size(), 8000u);
+    for (std::size_t i = 0; i < parole.size(); ++i) {
+        const std::uint32_t a = 0xE0000 + std::uint32_t(2 * i);
+        ASSERT_EQ(s.byte.at(a), parole[i] >> 8) << i;
+        ASSERT_EQ(s.byte.at(a + 1), parole[i] & 0xFF) << i;
+    }
+    EXPECT_EQ(UltimiPercorsi.SalvaOnline, "USER_MAPS\\LPG\\A\\B\\C");
+    EXPECT_EQ(UltimiPercorsi.SalvaFileOnline, "test");
+    EXPECT_EQ(fs::path(UltimaMappaSalvata.toStdString()), cartella() / "test");
+    // Locked while it is programmed: only leaving is offered.
+    EXPECT_FALSE(pagina->SalvaF->isVisible());
+    EXPECT_FALSE(pagina->NoF->isVisible());
+    EXPECT_TRUE(pagina->Esci->isVisible());
+    EXPECT_TRUE(pagina->NomeOwlMod->isReadOnly());
+
+    ASSERT_TRUE(finito());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.9"));
+    EXPECT_EQ(pagina->Segnalazione->palette().color(QPalette::WindowText), QColor(Qt::black))
+        << "the window's status colours stay in its status bar";
+    EXPECT_FALSE(pagina->Esci->isVisible());
+
+    // The ECU's log: the save-map chain, the programming information cleared
+    // (the box is ticked while hidden), the map's lines, the check and the reset.
+    const auto righe = LeggoRighe(fileMappa("test"));
+    ASSERT_TRUE(righe.has_value());
+    const std::vector<Bytes> attesa{{0x3B, 0xB7}, {0x27, 0x01}, {0x27, 0x02}, {0x3B, 0x98}, {0x3B, 0x99},
+                                    {0x3B, 0xB7}, {0x31, 0x02}, {0x33, 0x02}, {0x34},       {0x36},
+                                    {0x37},       {0x31, 0x01}, {0x33, 0x01}, {0x11, 0x01}, {0x81}, {0x1A}};
+    auto visto = Sequenza(richieste(inizio));
+    ASSERT_GE(visto.size(), attesa.size());
+    visto.resize(attesa.size());
+    EXPECT_EQ(visto, attesa);
+    EXPECT_EQ(conta(inizio, {0x36}), righe->size());
+    EXPECT_EQ(conta(inizio, {0x31, 0x02, 0x0E, 0x00, 0x00, 0x0E, 0x3F, 0xF0}), 1);
+    EXPECT_EQ(conta(inizio, {0x11, 0x01}), 1);
+    // The flash holds the saved map.
+    std::vector<std::string> linee;
+    for (const QString& l : *righe)
+        linee.push_back(l.toStdString());
+    for (const auto& [a, b] : sim::FlashFromSRecords(linee))
+        ASSERT_EQ(flash->flash.count(a) ? flash->flash.at(a) : 0xFF, b) << std::hex << a;
+    for (std::size_t i = 0; i < parole.size(); ++i)
+        ASSERT_EQ(flash->flash.at(0xE0000 + std::uint32_t(2 * i)), parole[i] >> 8) << i;
+
+    // OK carries out the action that was interrupted.
+    QTest::mouseClick(pagina->TastoOK, Qt::LeftButton);
+    loop.advance(100);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
+    EXPECT_TRUE(home->isEnabled());
+    EXPECT_EQ(StatoMenu.FunzioneCorrente, 3);
+    EXPECT_FALSE(StatoMenu.MappeDaSalvare);
+    EXPECT_FALSE(fs::exists(PercorsoImmagineMappa())) << "the saved map's work files go";
+    EXPECT_EQ(CodicePagina, 0);
+}
+
+TEST_F(PaginaSalvaOWL, LaDomandaPrimaDiSostituireUnaMappa)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(createFolders(cartella()));
+    const QByteArray vecchia = "S00600004844521B\r\nS804000000FB\r\n";
+    ASSERT_TRUE(writeFileWhole(fileMappa("test"), vecchia));
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+
+    Risposte no{{tasto("NO")}};
+    no.arma();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(no.viste());
+    EXPECT_EQ(no.testi[0], LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_8"));
+    EXPECT_EQ(readFileWhole(fileMappa("test")), vecchia);
+    loop.advance(1000);
+    EXPECT_EQ(conta(inizio, {0x3B}), 0) << "nothing is programmed";
+    EXPECT_TRUE(pagina->SalvaF->isEnabled());
+    EXPECT_TRUE(pagina->NomeOwlMod->hasFocus() || !QApplication::focusWidget());
+
+    Risposte si{{tasto("SI")}};
+    si.arma();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    EXPECT_TRUE(si.viste());
+    const auto nuova = readFileWhole(fileMappa("test"));
+    ASSERT_TRUE(nuova.has_value());
+    EXPECT_NE(*nuova, vecchia);
+    EXPECT_EQ(test::LeggoS19(*nuova).byte.size(), 8000u);
+    ASSERT_TRUE(loop.runUntil([&] { return conta(inizio, {0x3B, 0xB7}) > 0; }, 5000));
+}
+
+TEST_F(PaginaSalvaOWL, UnNomeFuoriRegolaERifiutato)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivoNomi("A", "B", "C", "ok");
+    // A pasted text goes through the same rule as typed keys.
+    pagina->NomeModello->setFocus();
+    pagina->NomeModello->insert("../x");
+    EXPECT_EQ(pagina->NomeModello->text(), "B");
+    // A name that reaches the save all the same is refused there.
+    pagina->controllore().scrivoCampo(CampoMappa::Modello, "..");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("NOME_NON_VALIDO"));
+    EXPECT_FALSE(fs::exists(CartellaProgramma / "USER_MAPS" / "LPG" / "A" / "ok.FFG"));
+    EXPECT_FALSE(fs::exists(CartellaProgramma / "USER_MAPS" / "LPG" / "A" / "C"));
+    loop.advance(1000);
+    EXPECT_EQ(conta(inizio, {0x3B}), 0);
+
+    // The first missing name is told.
+    pagina->controllore().scrivoCampo(CampoMappa::Modello, "");
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.7"));
+}
+
+TEST_F(PaginaSalvaOWL, UnSalvataggioFallitoLasciaLaVecchiaCoppiaENonProgramma)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(createFolders(cartella()));
+    const QByteArray vecchia = "S00600004844521B\r\nS804000000FB\r\n";
+    ASSERT_TRUE(writeFileWhole(fileMappa("test"), vecchia));
+    // The converter's work file cannot be written: the disk fails midway.
+    ASSERT_TRUE(createFolders(cartella() / "test.APP"));
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    // The replacement confirmed; the failure is told in its own box.
+    Risposte risposte{{tasto("SI"), tasto("OK")}};
+    risposte.arma();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(risposte.viste());
+    EXPECT_EQ(risposte.testi[1], SostituiscoSegnaposto(LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_48"), "Fxx",
+                                                       ConfigurazioneCentralina.EstensioneMappa.mid(1)));
+    EXPECT_EQ(readFileWhole(fileMappa("test")), vecchia);
+    loop.advance(3000);
+    EXPECT_EQ(conta(inizio, {0x3B}), 0) << "nothing is programmed";
+    EXPECT_FALSE(pagina->controllore().inAttesaCollegamento());
+    EXPECT_TRUE(pagina->SalvaF->isVisible() && pagina->SalvaF->isEnabled()) << "the choice is offered again";
+}
+
+TEST_F(PaginaSalvaOWL, NoResettaLaCentralinaSenzaSalvare)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->NoF, Qt::LeftButton);
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.4"));
+    ASSERT_TRUE(finito());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.12"));
+    const std::vector<Bytes> attesa{{0x3B, 0xCE}, {0x11, 0x01}, {0x81}, {0x1A}};
+    auto visto = Sequenza(richieste(inizio));
+    ASSERT_GE(visto.size(), attesa.size());
+    visto.resize(attesa.size());
+    EXPECT_EQ(visto, attesa);
+    EXPECT_EQ(conta(inizio, {0x3B, 0xCE, 0x00}), 1);
+    EXPECT_EQ(conta(inizio, {0x11, 0x01}), 1);
+    EXPECT_EQ(conta(inizio, {0x27}), 0);
+    EXPECT_FALSE(fs::exists(cartella()));
+}
+
+TEST_F(PaginaSalvaOWL, UscireLasciaLaHomeUsabile)
+{
+    struct Caso {
+        const char* nome;
+        bool tastoEsc;
+    };
+    for (const Caso k : {Caso{"cancel button", false}, Caso{"Escape key", true}}) {
+        SCOPED_TRACE(k.nome);
+        if (!pagina) {
+            apro();
+            if (HasFatalFailure())
+                return;
+        } else {
+            auto* seq = dynamic_cast<SeqFasato*>(home);
+            StatoMenu.FunzioneCorrente = 1;
+            seq->clickFunzione(3);
+            pagina = dynamic_cast<SalvaOWL*>(RegistroPagine::istanza().pagina(Pagina::SalvaOWL));
+            ASSERT_NE(pagina, nullptr);
+        }
+        if (k.tastoEsc)
+            QTest::keyClick(pagina->LMappe, Qt::Key_Escape);
+        else
+            QTest::mouseClick(pagina->EsciF, Qt::LeftButton);
+        loop.advance(100);
+        EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
+        EXPECT_TRUE(home->isEnabled());
+        EXPECT_EQ(CodicePagina, 0);
+        EXPECT_TRUE(StatoMenu.MappeDaSalvare) << "nothing saved, nothing forgotten";
+        EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama(Bytes{0x3E}));
+    }
+}
+
+TEST_F(PaginaSalvaOWL, ChiusaDuranteLaProgrammazioneLaLasciaAlMotore)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([&] { return conta(inizio, {0x36}) >= 2; }, 60000));
+    ASSERT_TRUE(pagina->Esci->isVisible());
+    pagina->controllore().esci(); // the page is disabled while each line is in flight
+    loop.advance(10);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
+    EXPECT_TRUE(home->isEnabled());
+    ASSERT_TRUE(loop.runUntil([&] { return conta(inizio, {0x11, 0x01}) == 1; }, 600000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1; }, 30000));
+    EXPECT_EQ(flash->checks, 1);
+    for (std::size_t i = 0; i < parole.size(); ++i)
+        ASSERT_EQ(flash->flash.at(0xE0000 + std::uint32_t(2 * i) + 1), parole[i] & 0xFF) << i;
+}
+
+TEST_F(PaginaSalvaOWL, SenzaRispostaAlSemeRiparteDaCapo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({{0x27, 0x01}, 1, std::nullopt});
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(finito());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.9"));
+    EXPECT_EQ(conta(inizio, {0x27, 0x01}), 2);
+    const auto r = richieste(inizio);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.front()[1], 0xB7);
+    EXPECT_EQ(std::count(r.begin(), r.end(), r.front()), 1) << "the information record goes once";
+    EXPECT_EQ(flash->checks, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The second save step of the guided set-up: the names of the first save,
+// locked; the save writes over that map without asking, programs it, and the
+// page offers the next step.
+TEST_F(PaginaSalvaOWL, SecondoSalvataggioGuidato)
+{
+    collego();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(createFolders(cartella()));
+    const QByteArray vecchia = "S00600004844521B\r\nS804000000FB\r\n";
+    ASSERT_TRUE(writeFileWhole(fileMappa("prima"), vecchia));
+    UltimaMappaSalvata = QString::fromStdString((cartella() / "prima").string());
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    StatoProceduraGuidata.PassoCorrente = 6;
+    StatoProceduraGuidata.NumeroPassi = 8;
+    StatoProceduraGuidata.PaginaPasso = 8;
+    QWidget* w = RegistroPagine::istanza().carico(Pagina::SalvaOWL);
+    ASSERT_NE(w, nullptr);
+    Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(w);
+    RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
+    pagina = dynamic_cast<SalvaOWL*>(w);
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.3"));
+    EXPECT_EQ(pagina->controllore().cartellaCarburante(), "USER_MAPS\\LPG") << "the installation's fuel branch";
+    EXPECT_EQ(pagina->NomeMarca->text(), "A");
+    EXPECT_EQ(pagina->NomeModello->text(), "B");
+    EXPECT_EQ(pagina->NomeCentralina->text(), "C");
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "prima");
+    EXPECT_TRUE(pagina->NomeOwlMod->isReadOnly());
+    EXPECT_FALSE(pagina->LMappe->isEnabled());
+    EXPECT_FALSE(pagina->NoF->isVisible()) << "no refusal in the guided set-up";
+    EXPECT_TRUE(pagina->IndietroTar->isVisible());
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->SalvaF->isEnabled(); }, 3000));
+    EXPECT_TRUE(pagina->IndietroTar->isEnabled());
+
+    Risposte nessuna{{tasto("NO")}};
+    nessuna.arma();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    EXPECT_TRUE(nessuna.testi.isEmpty()) << "no question before writing over the first save";
+    const auto nuova = readFileWhole(fileMappa("prima"));
+    ASSERT_TRUE(nuova.has_value());
+    EXPECT_EQ(test::LeggoS19(*nuova).byte.size(), 8000u);
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->AvantiTar->isVisible() && CodiceRichiesta == -1; }, 600000));
+    nessuna.tasti.clear(); // the pending answer stops looking
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.8"));
+    EXPECT_TRUE(pagina->EsciF->isVisible());
+    EXPECT_FALSE(pagina->TastoOK->isVisible());
+    for (std::size_t i = 0; i < parole.size(); ++i)
+        ASSERT_EQ(flash->flash.at(0xE0000 + std::uint32_t(2 * i) + 1), parole[i] & 0xFF) << i;
+
+    QTest::keyClick(pagina->AvantiTar, Qt::Key_PageUp);
+    loop.advance(10);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 7);
+}
+
+} // namespace
+
+namespace {
+
+// An S1 record of the variator software at the address, with its checksum.
+QString RigaS1(std::uint16_t indirizzo, std::uint8_t dato)
+{
+    const QString c = QStringLiteral("04%1%2").arg(indirizzo, 4, 16, QLatin1Char('0')).arg(dato, 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("S1") + c + CalcoloChecksumS19(c);
+}
+
+// With a variator software chosen the merged map goes to the ECU; without its
+// file nothing is sent and no merged file is left behind.
+class ConIlSoftwareDelVariatore : public PaginaSalvaOWL, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConIlSoftwareDelVariatore, UnioneInviata)
+{
+    const bool software = GetParam();
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(createFolders(CartellaProgramma / "SOFTWARE"));
+    const QString sw = RigaS1(0x4000, 0x11) + "\r\n" + RigaS1(0x4001, 0x22) + "\r\nS9030000FC\r\n";
+    if (software) {
+        ASSERT_TRUE(writeFileWhole(CartellaProgramma / "SOFTWARE" / "VAR.S19", sw.toLatin1()));
+    }
+    SwVariatoreScelto = QStringLiteral("VAR.S19");
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    const fs::path unione = CartellaProgramma / "MAP_VAR.tmp";
+    if (!software) {
+        ASSERT_TRUE(loop.runUntil([this] { return !pagina->controllore().inAttesaCollegamento(); }, 3000));
+        EXPECT_EQ(pagina->Segnalazione1->text(),
+                  SostituiscoSegnaposto(LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_48"), "Fxx",
+                                        ConfigurazioneCentralina.EstensioneMappa.mid(1)));
+        loop.advance(2000);
+        EXPECT_EQ(conta(inizio, {0x3B}), 0);
+        EXPECT_FALSE(fs::exists(unione));
+        EXPECT_TRUE(pagina->Esci->isVisible() && pagina->Esci->isEnabled()) << "leaving stays offered";
+        return;
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return conta(inizio, {0x36}) > 0; }, 60000));
+    const auto righe = LeggoRighe(unione);
+    ASSERT_TRUE(righe.has_value());
+    ASSERT_TRUE(finito());
+    EXPECT_FALSE(fs::exists(unione)) << "the work files of the saved map go";
+    const auto mappa = LeggoRighe(fileMappa("test"));
+    ASSERT_TRUE(mappa.has_value());
+    ASSERT_EQ(righe->size(), mappa->size() + 2);
+    EXPECT_EQ(righe->at(righe->size() - 3), RigaS1(0x4000, 0x11));
+    EXPECT_EQ(righe->back(), mappa->back()) << "the map's S8 record closes the merge";
+    EXPECT_EQ(conta(inizio, {0x36}), righe->size());
+    EXPECT_EQ(conta(inizio, {0x36, 'S', '1'}), 2);
+    EXPECT_EQ(flash->flash.at(0xE0001), parole[0] & 0xFF);
+    // OK forgets the software chosen.
+    QTest::mouseClick(pagina->TastoOK, Qt::LeftButton);
+    EXPECT_TRUE(SwVariatoreScelto.isEmpty());
+}
+INSTANTIATE_TEST_SUITE_P(SalvaOWL, ConIlSoftwareDelVariatore, ::testing::Bool());
+
+// A hard-locked ECU type is programmed only when the tank-level option alone
+// has changes; otherwise the save ends with the map on disk and OK at once.
+class CentralinaBloccata : public PaginaSalvaOWL, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CentralinaBloccata, ProgrammataSoloPerIlLivello)
+{
+    const int modificata = GetParam();
+    const bool programmata = modificata == 5;
+    apro();
+    if (HasFatalFailure())
+        return;
+    ConfigurazioneCentralina.LockHard = true;
+    StatoMenu.PagineModificate.fill(false);
+    StatoMenu.PagineModificate[std::size_t(modificata)] = true;
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(fileMappa("test")));
+    if (programmata) {
+        ASSERT_TRUE(finito());
+        EXPECT_EQ(conta(inizio, {0x11, 0x01}), 1);
+        return;
+    }
+    EXPECT_TRUE(pagina->TastoOK->isVisible());
+    EXPECT_FALSE(pagina->SalvaF->isVisible());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.13"));
+    loop.advance(2000);
+    EXPECT_EQ(conta(inizio, {0x3B}), 0);
+    EXPECT_FALSE(StatoMenu.PagineModificate[std::size_t(modificata)]);
+    EXPECT_EQ(StatoMenu.FunzioneCorrente, 3);
+}
+INSTANTIATE_TEST_SUITE_P(SalvaOWL, CentralinaBloccata, ::testing::Values(5, 3));
+
+} // namespace
+
+namespace {
+
+// Opened by the program's exit, the page ends the program once the ECU has
+// confirmed the reset: no reconnection follows.
+TEST_F(PaginaSalvaOWL, DallUscitaIlProgrammaFinisceDopoIlReset)
+{
+    collego();
+    if (HasFatalFailure())
+        return;
+    StatoMenu.FunzioneCorrente = 1;
+    auto* seq = dynamic_cast<SeqFasato*>(home);
+    ASSERT_NE(seq, nullptr);
+    seq->clickUscita();
+    pagina = dynamic_cast<SalvaOWL*>(RegistroPagine::istanza().pagina(Pagina::SalvaOWL));
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(pagina->LabMenu->text(), "99");
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->NoF->isEnabled(); }, 3000));
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->NoF, Qt::LeftButton);
+    // The program's loop ends with its window: what was sent until then.
+    ASSERT_TRUE(loop.runUntil([this] { return !finestra->isVisible(); }, 20000));
+    const auto r = richieste(inizio);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.back(), (Bytes{0x11, 0x01})) << "nothing after the reset";
+    EXPECT_EQ(conta(inizio, {0x3B, 0xCE, 0x00}), 1);
+}
+
+} // namespace
