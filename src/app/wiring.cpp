@@ -23,7 +23,9 @@
 #include "mapfiles/pages/upload_page.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/report_export_page.h"
+#include "pages/obd/obd_settings_page.h"
 #include "obd/pid_table.h"
+#include "obd/ports.h"
 #include "obd/replies.h"
 #include "params/acknowledgements.h"
 #include "params/ports.h"
@@ -178,6 +180,17 @@ void installoSeLaImplementa(Pagina p, QWidget* w)
     PortePagina<I>::installo(p, dynamic_cast<I*>(w));
 }
 
+// The OBD relay's view of a page, in its slot of VisteOBD while the page is loaded.
+template <class I>
+void installoVistaOBD(I* VisteOBDT::*vista, QWidget* w, bool caricata)
+{
+    I* v = dynamic_cast<I*>(w);
+    if (v && caricata)
+        VisteOBD.*vista = v;
+    else if (v && VisteOBD.*vista == v)
+        VisteOBD.*vista = nullptr;
+}
+
 // A page's ports exist while it is loaded.
 class Pagine final : public OsservatorePagine {
 public:
@@ -190,10 +203,16 @@ public:
         installoSeLaImplementa<PortaStatoCommutatore>(p, w);
         installoSeLaImplementa<PortaTestAttuatori>(p, w);
         installoSeLaImplementa<ContinuazionePagina>(p, w);
+        installoVistaOBD(&VisteOBDT::live, w, true);
+        installoVistaOBD(&VisteOBDT::parametri, w, true);
+        installoVistaOBD(&VisteOBDT::transitori, w, true);
+        installoVistaOBD(&VisteOBDT::automappatura, w, true);
+        installoVistaOBD(&VisteOBDT::correttori, w, true);
+        installoVistaOBD(&VisteOBDT::identificazione, w, true);
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
     }
-    void scaricata(Pagina p, QWidget*) override
+    void scaricata(Pagina p, QWidget* w) override
     {
         PortePagina<PortaParametri>::rimuovo(p);
         PortePagina<PortaProgrammazione>::rimuovo(p);
@@ -202,6 +221,12 @@ public:
         PortePagina<PortaStatoCommutatore>::rimuovo(p);
         PortePagina<PortaTestAttuatori>::rimuovo(p);
         PortePagina<ContinuazionePagina>::rimuovo(p);
+        installoVistaOBD(&VisteOBDT::live, w, false);
+        installoVistaOBD(&VisteOBDT::parametri, w, false);
+        installoVistaOBD(&VisteOBDT::transitori, w, false);
+        installoVistaOBD(&VisteOBDT::automappatura, w, false);
+        installoVistaOBD(&VisteOBDT::correttori, w, false);
+        installoVistaOBD(&VisteOBDT::identificazione, w, false);
         RegistroRecuperi.rimuovo(p);
     }
 };
@@ -233,6 +258,7 @@ void CollegoSottosistemi()
     RegistroPaginaUpLoad();
     RegistroPaginaDiagnostica();
     RegistroPaginaEsportaReport();
+    RegistroPaginaT_ParOBD();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

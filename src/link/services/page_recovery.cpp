@@ -110,13 +110,6 @@ const RigaTimeout TabellaTimeout[] = {
          annulloCommutatore();
          dopoTimeout(Pagina::Commutazione, c);
      }},
-    {Pagina::T_ParOBD,
-     [](int c, bool&) {
-         dopoTimeout(Pagina::T_ParOBD, c);
-         abilito(Pagina::T_ParOBD);
-         if (c == 1410)
-             chiudoFineGuidata(Pagina::T_ParOBD);
-     }},
     {Pagina::ModiLight,
      [](int c, bool&) {
          abilito(Pagina::ModiLight);
@@ -390,14 +383,6 @@ const RigaRifiuto TabellaRifiuti[] = {
          // the live page stops its OBD requests
          dopoRifiuto(Pagina::VisualDati, c, s);
          annulloCommutatore();
-         return false;
-     }},
-    {1400, 1499, -1,
-     [](int c, bool s) -> bool {
-         dopoRifiuto(Pagina::T_ParOBD, c, s);
-         abilito(Pagina::T_ParOBD);
-         if (c == 1410)
-             chiudoFineGuidata(Pagina::T_ParOBD);
          return false;
      }},
     {1500, 1599, -1,
