@@ -239,6 +239,29 @@ TEST_F(PaginaParOBD, EsciNoRiscriveIValoriLettiENonSalva)
     EXPECT_EQ(record(recordobd::FlagOBD), 0);
 }
 
+TEST_F(PaginaParOBD, TipoLettoFuoriValoriSenzaSceltaBloccaLUscitaModificata)
+{
+    car.tipoImpostato = 7;
+    car.elenco = {0x0C, 0x05}; // all answered: only Memory 6 makes a change
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(pagina->ComImpostata->currentIndex(), -1);
+    QApplication::setActiveWindow(finestra.get());
+    pagina->AbilM6->click();
+    pagina->Esci->click();
+    loop.advance(500);
+    EXPECT_FALSE(chiusa()) << "no type chosen: the changed settings cannot be written";
+    EXPECT_TRUE(domande.isEmpty());
+    EXPECT_TRUE(car.scritture.empty());
+    EXPECT_TRUE(pagina->ComImpostata->hasFocus());
+    // Memory 6 off again: nothing changed, and the type read goes back as it was.
+    pagina->AbilM6->click();
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa() && fermo(); }, 8000));
+    EXPECT_EQ(car.scritture.at(0), (Bytes{0x3B, 0xE0, 7, 0}));
+}
+
 TEST_F(PaginaParOBD, AnnullaLasciaLaPaginaAperta)
 {
     apro();

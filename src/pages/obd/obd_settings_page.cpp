@@ -67,7 +67,7 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
     BoxM6->setGeometry(Twip(7680), Twip(840), Twip(3975), Twip(6375));
 
     // Captions of the requested list, the default list, the type set and the type found.
-    const int posLab[4][2] = {{240, 1200}, {3720, 1200}, {240, 420}, {3720, 420}};
+    const int posLab[4][2] = {{240, 1260}, {3720, 1260}, {240, 420}, {3720, 420}};
     for (int n = 0; n < 4; ++n) {
         LabOBD[n] = CreoEtichetta(BoxParOBD, QStringLiteral("LabOBD_%1").arg(n));
         LabOBD[n]->setText(testo(QStringLiteral("LABOBD.%1").arg(n)));
@@ -91,14 +91,16 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
 
     ComTrovata = CreoEtichetta(BoxParOBD, QStringLiteral("ComTrovata"));
     ComTrovata->setFrameShape(QFrame::Box);
-    ComTrovata->setGeometry(Twip(3720), Twip(690), Twip(3255), Twip(315));
+    // Two lines: the found texts are long in some languages.
+    ComTrovata->setWordWrap(true);
+    ComTrovata->setGeometry(Twip(3720), Twip(690), Twip(3255), Twip(495));
 
     ElencoPIDRichiesti = new QListWidget(BoxParOBD);
     ElencoPIDRichiesti->setObjectName(QStringLiteral("ElencoPIDRichiesti"));
-    ElencoPIDRichiesti->setGeometry(Twip(240), Twip(1470), Twip(3255), Twip(4680));
+    ElencoPIDRichiesti->setGeometry(Twip(240), Twip(1530), Twip(3255), Twip(4620));
     ElencoPIDDefault = new QListWidget(BoxParOBD);
     ElencoPIDDefault->setObjectName(QStringLiteral("ElencoPIDDefault"));
-    ElencoPIDDefault->setGeometry(Twip(3720), Twip(1470), Twip(3255), Twip(4080));
+    ElencoPIDDefault->setGeometry(Twip(3720), Twip(1530), Twip(3255), Twip(4020));
 
     AbilDefault = new QPushButton(BoxParOBD);
     AbilDefault->setObjectName(QStringLiteral("AbilDefault"));
