@@ -336,6 +336,12 @@ TEST_F(PaginaParOBD, ProceduraGuidata_IndietroChiudeSenzaScrivere)
     EXPECT_TRUE(pagina->IndietroTar->isVisible());
     EXPECT_TRUE(pagina->EsciTar->isVisible());
     pagina->AbilM6->click();
+    // Escape leaves the set-up only on a yes; no keeps the page.
+    rispondo({No});
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_54")});
+    EXPECT_FALSE(chiusa());
+    EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
     StatoProceduraGuidata.ProceduraGuidata = false; // the step before is not part of this test: home comes back
     QTest::keyClick(pagina, Qt::Key_PageDown);
     EXPECT_TRUE(car.scritture.empty()) << "PgDn only with the guided flag";
