@@ -34,6 +34,7 @@
 #include "pages/programming/start_map_pages.h"
 #include "pages/live/live_page.h"
 #include "pages/savemap/save_map_page.h"
+#include "pages/obd/obd_settings_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -199,6 +200,17 @@ void installoSeLaImplementa(Pagina p, QWidget* w)
     PortePagina<I>::installo(p, dynamic_cast<I*>(w));
 }
 
+// The OBD relay's view of a page, in its slot of VisteOBD while the page is loaded.
+template <class I>
+void installoVistaOBD(I* VisteOBDT::*vista, QWidget* w, bool caricata)
+{
+    I* v = dynamic_cast<I*>(w);
+    if (v && caricata)
+        VisteOBD.*vista = v;
+    else if (v && VisteOBD.*vista == v)
+        VisteOBD.*vista = nullptr;
+}
+
 // A page's ports exist while it is loaded.
 class Pagine final : public OsservatorePagine {
 public:
@@ -214,22 +226,22 @@ public:
         installoSeLaImplementa<VistaRegistrazione>(p, w);
         if (auto* v = dynamic_cast<VistaPaginaVivo*>(w))
             ImpostoVistaPaginaVivo(v);
-        if (auto* v = dynamic_cast<VistaOBDLive*>(w))
-            VisteOBD.live = v;
         installoSeLaImplementa<PortaSalvaMappa>(p, w);
+        installoVistaOBD(&VisteOBDT::live, w, true);
+        installoVistaOBD(&VisteOBDT::parametri, w, true);
+        installoVistaOBD(&VisteOBDT::transitori, w, true);
+        installoVistaOBD(&VisteOBDT::automappatura, w, true);
+        installoVistaOBD(&VisteOBDT::correttori, w, true);
+        installoVistaOBD(&VisteOBDT::identificazione, w, true);
         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
             RegistroRecuperi.registro(p, r);
         if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
             Programmazione.aggiungo(o);
-        if (auto* v = dynamic_cast<VistaIdentificazioneOBD*>(w))
-            VisteOBD.identificazione = v;
     }
     void scaricata(Pagina p, QWidget* w) override
     {
         if (auto* v = dynamic_cast<VistaPaginaVivo*>(w); v && VistaVivo() == v)
             ImpostoVistaPaginaVivo(nullptr);
-        if (auto* v = dynamic_cast<VistaOBDLive*>(w); v && VisteOBD.live == v)
-            VisteOBD.live = nullptr;
         PortePagina<PortaParametri>::rimuovo(p);
         PortePagina<PortaProgrammazione>::rimuovo(p);
         PortePagina<PortaGiri>::rimuovo(p);
@@ -239,11 +251,15 @@ public:
         PortePagina<ContinuazionePagina>::rimuovo(p);
         PortePagina<VistaRegistrazione>::rimuovo(p);
         PortePagina<PortaSalvaMappa>::rimuovo(p);
+        installoVistaOBD(&VisteOBDT::live, w, false);
+        installoVistaOBD(&VisteOBDT::parametri, w, false);
+        installoVistaOBD(&VisteOBDT::transitori, w, false);
+        installoVistaOBD(&VisteOBDT::automappatura, w, false);
+        installoVistaOBD(&VisteOBDT::correttori, w, false);
+        installoVistaOBD(&VisteOBDT::identificazione, w, false);
         RegistroRecuperi.rimuovo(p);
         if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
             Programmazione.rimuovo(o);
-        if (auto* v = dynamic_cast<VistaIdentificazioneOBD*>(w); v && VisteOBD.identificazione == v)
-            VisteOBD.identificazione = nullptr;
     }
 };
 
@@ -284,6 +300,7 @@ void CollegoSottosistemi()
     RegistroPagineTunnel();
     RegistroPaginaVisualDati();
     RegistroPaginaSalvaOWL();
+    RegistroPaginaT_ParOBD();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

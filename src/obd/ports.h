@@ -1,6 +1,6 @@
 #pragma once
-// What the OBD replies change on the pages that take part in the relay. Each
-// page implements its view while it is loaded and installs it in VisteOBD; an
+// What the OBD replies change on the pages that take part in the relay. A page
+// implements its view; src/app puts it in VisteOBD while the page is loaded. An
 // unloaded page is simply not there, and the replies then change only the
 // relay's own state. Every call has a do-nothing default.
 #include <QString>

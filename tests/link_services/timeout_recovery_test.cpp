@@ -37,7 +37,6 @@ const Caso Casi[] = {
     {"carburation page, leaving", 15, 292, "T_TPS", "T_TPS", true, true, true, 292, false},
     {"display settings", 16, 200, "ImpReg", "VisualDati", false, false, false, -1, true},
     {"changeover page", 17, 400, "Commutazione", "Commutazione", false, false, false, 400, true},
-    {"OBD page, leaving", 18, 1410, "T_ParOBD", "T_ParOBD", false, true, true, 1410, false},
     {"fine tuning, leaving", 19, 282, "ModiLight", "ModiLight", false, true, false, 282, true},
     {"programming step", 20, 150, "TaraturaA", "TaraturaA", true, false, false, 150, false},
     {"save map, restart wait", 21, 626, "", "SalvaOWL", true, false, false, 626, false},

@@ -103,13 +103,6 @@ const RigaTimeout TabellaTimeout[] = {
          annulloCommutatore();
          dopoTimeout(Pagina::Commutazione, c);
      }},
-    {Pagina::T_ParOBD,
-     [](int c, bool&) {
-         dopoTimeout(Pagina::T_ParOBD, c);
-         abilito(Pagina::T_ParOBD);
-         if (c == 1410)
-             chiudoFineGuidata(Pagina::T_ParOBD);
-     }},
     {Pagina::ModiLight,
      [](int c, bool&) {
          abilito(Pagina::ModiLight);
@@ -360,14 +353,6 @@ const RigaRifiuto TabellaRifiuti[] = {
          } else if (PaginaAperta(Pagina::Diagnostica)) {
              abilito(Pagina::Diagnostica);
          }
-         return false;
-     }},
-    {1400, 1499, -1,
-     [](int c, bool s) -> bool {
-         dopoRifiuto(Pagina::T_ParOBD, c, s);
-         abilito(Pagina::T_ParOBD);
-         if (c == 1410)
-             chiudoFineGuidata(Pagina::T_ParOBD);
          return false;
      }},
     {1600, 1699, -1, [](int c, bool s) -> bool {
