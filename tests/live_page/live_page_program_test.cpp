@@ -3,6 +3,10 @@
 // display and chart menus kept in the settings, freeze, alpha and close.
 #include "live_page_fixture.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+
 #include "obd/live_panel.h"
 #include "obd/obd_state.h"
 
@@ -12,6 +16,7 @@
 #include "shell/conversions.h"
 #include "shell/language.h"
 #include "shell/editions.h"
+#include "shell/program.h"
 #include "shell/ui.h"
 
 #include <QGroupBox>
@@ -396,9 +401,14 @@ TEST_F(PaginaVivo, F5ChiedeLaCommutazioneEscChiudeEFermaIlBloccoVivo)
     refresco();
     EXPECT_EQ(box(can::STATOCOM)->text(), "GAS");
 
-    // F1 and F2 do nothing while the recording is not connected
+    // without a recording file F1 tells the user and records nothing
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<MsgBox1*>(w); b && b->isVisible())
+                b->tasti[0]->click();
+    });
     QTest::keyClick(pagina, Qt::Key_F1);
-    QTest::keyClick(pagina, Qt::Key_F2);
+    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, RegistrazioneFerma);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::VisualDati));
 
     chiudo();
@@ -585,4 +595,40 @@ TEST_F(PaginaVivo, UnBloccoVivoPersoRipristinaIlCicloEIlRiquadroAlpha)
 }
 
 } // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+
+// The toolbar drives the recording: F1 records into the chosen file, the
+// buttons follow its state, F2 ends it; what was recorded is in the file.
+TEST_F(PaginaVivo, F1RegistraNelFileSceltoEF2LaFinisce)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    const QString file = QString::fromStdString((CartellaProgramma / "DRIVE.ACQ").string());
+    scrivo("MEMORIZZAZIONE", QStringLiteral("FileMemor"), file);
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    refresco();
+    EXPECT_EQ(pagina->LabRegistro->text().isEmpty(), false);
+    EXPECT_TRUE(pagina->tasto(TastoVivo::Inizio)->isEnabled());
+    EXPECT_TRUE(pagina->tasto(TastoVivo::Start_Mem)->isEnabled());
+    QTest::keyClick(pagina, Qt::Key_F1);
+    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, RegistrazioneInCorso);
+    EXPECT_FALSE(pagina->tasto(TastoVivo::Inizio)->isVisible());
+    EXPECT_TRUE(pagina->tasto(TastoVivo::Pausa)->isVisible());
+    EXPECT_FALSE(pagina->tasto(TastoVivo::Start_Mem)->isEnabled()) << "no storing while recording";
+    refresco(3000);
+    QTest::keyClick(pagina, Qt::Key_F2);
+    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, RegistrazioneFerma);
+    EXPECT_TRUE(pagina->tasto(TastoVivo::Start_Mem)->isEnabled());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> righe = f.readAll().split('\n');
+    EXPECT_GE(righe.size(), 2 + 10) << "two header lines and the samples of 3 s";
+    chiudo();
+}
+
 } // namespace gasecu::test

@@ -1,4 +1,5 @@
 #include "pages/live/live_page.h"
+#include <QPointer>
 
 #include "ident/configuration.h"
 #include "link/frames.h"
@@ -122,6 +123,16 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     caricoTesti();
 
     azionePendente_.clear();
+    AzzeroStatoRegistrazione();
+    // The recording shows itself through this page's port, which exists once
+    // the page is loaded: right after this load.
+    if (EventLoop* loop = servizi().loop)
+        loop->post([pagina = QPointer<VisualDati>(this)] {
+            if (!pagina || pagina->chiusa_)
+                return;
+            VisualizzoFileRegistrazione();
+            VisualizzoStatoRegistrazione(BufferRegistrazione.StatoRegistrazione);
+        });
     graficoSelezionato_ = -1;
     BufferGrafico.IndicePunto = -1;
     ImpostoListaPaginaVivo(Djx());
@@ -307,16 +318,12 @@ void VisualDati::creoTasti()
     MenuPrinc->addWidget(LabRegistro);
     txtAlpha->installEventFilter(this);
 
-    // Recording, storing and its settings come with the recording; the chart
-    // starts running.
-    for (TastoVivo t : {TastoVivo::Start_Mem, TastoVivo::Inizio, TastoVivo::Pausa, TastoVivo::Fine,
-                        TastoVivo::Impostazioni})
-        tasto(t)->setEnabled(false);
+    // The recording's commands are shown by its state once the page is up;
+    // the chart starts running.
     tasto(TastoVivo::Pausa)->setVisible(false);
     tasto(TastoVivo::Sblocca)->setVisible(false);
     tasto(TastoVivo::Sblocca)->setEnabled(false);
-    for (QAction* a : {MenuFile[0], MenuReg[0], MenuReg[1], MenuReg[2], MenuImp[0]})
-        a->setEnabled(false);
+    MenuImp[0]->setEnabled(false);
     for (TastoVivo t : {TastoVivo::Impostazioni, TastoVivo::Alpha}) {
         tasto(t)->setVisible(FlagEdizione.RVM);
         if (!FlagEdizione.RVM)
@@ -466,7 +473,47 @@ void VisualDati::impostoScalaTempo(double minimo, double massimo) { GraficoDati-
 void VisualDati::aggiungoPunti(int profilo, const PuntiGrafico& punti) { GraficoDati->aggiungoPunti(profilo, punti); }
 void VisualDati::ridisegno() { GraficoDati->ridisegno(); }
 
-void VisualDati::salvoCampioniRegistrati() { emit salvoCampioni(); }
+void VisualDati::salvoCampioniRegistrati()
+{
+    SalvoCampioniRegistrati();
+    emit salvoCampioni();
+}
+
+// ---- recording ----------------------------------------------------------------------------
+
+void VisualDati::mostroTitoloRegistrazione(const QString& titolo)
+{
+    if (Finestra())
+        Finestra()->impostoTitolo(titolo);
+}
+
+void VisualDati::mostroComandiRegistrazione(const ComandiRegistrazione& c)
+{
+    auto applico = [](QAction* a, const ComandiRegistrazione::Comando& k) {
+        a->setVisible(k.visibile);
+        a->setEnabled(k.visibile && k.abilitato);
+        a->setCheckable(true);
+        a->setChecked(k.premuto);
+    };
+    applico(tasto(TastoVivo::Inizio), c.Inizio);
+    applico(tasto(TastoVivo::Pausa), c.Pausa);
+    applico(tasto(TastoVivo::Fine), c.Fine);
+    applico(MenuReg[0], c.MenuInizio);
+    applico(MenuReg[1], c.MenuPausa);
+    applico(MenuReg[2], c.MenuFine);
+    AbilitoMemorizzazione(c.Memorizza);
+    // the settings of a recording are changed only while it is stopped
+    AbilitoImpostazioni(c.Memorizza);
+}
+
+void VisualDati::mostroFileRegistrazione(const QString& testo, bool errore)
+{
+    LabRegistro->setText(testo);
+    QPalette p = LabRegistro->palette();
+    p.setColor(QPalette::Text, Qt::red);
+    p.setColor(QPalette::Base, errore ? QColor(255, 220, 220) : QColor(Qt::white));
+    LabRegistro->setPalette(p);
+}
 
 // ---- value boxes ----------------------------------------------------------------------
 
@@ -646,8 +693,15 @@ void VisualDati::clickTasto(TastoVivo t)
         emit comandoRegistrazione(t);
         return;
     case TastoVivo::Inizio:
+        InizioRegistrazione();
+        emit comandoRegistrazione(t);
+        return;
     case TastoVivo::Pausa:
+        PausaRegistrazione();
+        emit comandoRegistrazione(t);
+        return;
     case TastoVivo::Fine:
+        FineRegistrazione();
         emit comandoRegistrazione(t);
         return;
     case TastoVivo::Blocca:

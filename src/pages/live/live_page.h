@@ -4,6 +4,7 @@
 #include "link/services/recovery.h"
 #include "live/channel_table.h"
 #include "live/sample.h"
+#include "live/recording.h"
 #include "live/views.h"
 #include "obd/ports.h"
 #include "params/ports.h"
@@ -39,6 +40,7 @@ class VisualDati : public QWidget,
                    public PortaParametri,
                    public VistaOBDLive,
                    public RecuperoPagina,
+                   public VistaRegistrazione,
                    public ScaricamentoPagina {
     Q_OBJECT
 public:
@@ -97,8 +99,7 @@ public:
     void eseguoAzionePendente();
     int numeroImmagineCommutatore() const { return immagine_; }
 
-    // The recording commands belong to the recording: until it is connected
-    // they stay disabled. Each enables its buttons and menu items.
+    // Each enables the recording's buttons and menu items.
     void AbilitoRegistrazione(bool abilitata);   // Inizio, Pausa, Fine
     void AbilitoMemorizzazione(bool abilitata);  // Start_Mem
     void AbilitoImpostazioni(bool abilitata);    // Impostazioni (the RVM edition only)
@@ -112,6 +113,10 @@ public:
     void aggiungoPunti(int profilo, const PuntiGrafico& punti) override;
     void ridisegno() override;
     void salvoCampioniRegistrati() override;
+    // VistaRegistrazione
+    void mostroTitoloRegistrazione(const QString& titolo) override;
+    void mostroComandiRegistrazione(const ComandiRegistrazione& comandi) override;
+    void mostroFileRegistrazione(const QString& testo, bool errore) override;
     // VistaCommutatore
     void mostroImmagine(int indice) override;
     // PortaParametri
