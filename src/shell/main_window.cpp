@@ -116,6 +116,11 @@ void MDISeqF::inserisco(QWidget* pagina)
     s->show();
     if (bordo || pagina->property("centrata").toBool())
         CentroNellAreaPagine(pagina);
+    // The page shown takes the keyboard (also without a window manager to
+    // activate the window), unless one of its controls took it already.
+    QWidget* f = window()->focusWidget();
+    if (!f || !pagina->isAncestorOf(f))
+        pagina->setFocus(Qt::OtherFocusReason);
     // the page places itself (PosizionoForm) again once it has a frame
     if (!bordo && pagina->size().isEmpty())
         PosizionoForm(pagina, 0);
