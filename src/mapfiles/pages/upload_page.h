@@ -2,6 +2,7 @@
 // The upload page UpLoad: the user-map tree and the name fields of the map
 // being saved. What it does with them is the controller's (mapfiles/upload.h);
 // the page shows its decisions and passes it what the link reports.
+#include "mapfiles/pages/map_tree_widget.h"
 #include "mapfiles/upload.h"
 #include "params/ports.h"
 #include "shell/navigation.h"
@@ -25,8 +26,8 @@ class UpLoad : public QWidget, public VistaUpLoad, public PortaProgrammazione, p
     Q_OBJECT
 public:
     // The role of a tree node's data holding its real folder on disk.
-    static constexpr int RuoloPercorso = Qt::UserRole;
-    static constexpr int RuoloIndice = Qt::UserRole + 1;
+    static constexpr int RuoloPercorso = RuoloPercorsoNodo;
+    static constexpr int RuoloIndice = RuoloIndiceNodo;
 
     explicit UpLoad(QWidget* genitore = nullptr);
     ~UpLoad() override;

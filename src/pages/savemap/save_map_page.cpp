@@ -1,4 +1,5 @@
 #include "pages/savemap/save_map_page.h"
+#include "mapfiles/pages/map_tree_widget.h"
 
 #include "mapfiles/upload.h"
 #include "shell/host.h"
@@ -242,37 +243,9 @@ void SalvaOWL::resizeEvent(QResizeEvent* e)
     dispongo();
 }
 
-void SalvaOWL::mostroAlbero(const AlberoMappe& albero)
-{
-    const QSignalBlocker blocco(LMappe);
-    LMappe->clear();
-    elementi_.assign(albero.Nodi.size(), nullptr);
-    // Parents come before their children in the node list.
-    for (std::size_t i = 0; i < albero.Nodi.size(); ++i) {
-        const NodoAlbero& n = albero.Nodi[i];
-        QTreeWidgetItem* genitore =
-            n.Genitore >= 0 && std::size_t(n.Genitore) < i ? elementi_[std::size_t(n.Genitore)] : nullptr;
-        auto* e = genitore ? new QTreeWidgetItem(genitore) : new QTreeWidgetItem(LMappe);
-        e->setText(0, n.Testo);
-        e->setData(0, RuoloPercorso, QString::fromStdString(n.Percorso.string()));
-        e->setData(0, RuoloIndice, int(i));
-        if (!n.Logo.empty())
-            e->setIcon(0, QIcon(CaricoImmagine(n.Logo, QSize(24, 24))));
-        elementi_[i] = e;
-    }
-    for (QTreeWidgetItem* e : elementi_)
-        if (e && e->parent() == nullptr)
-            e->setExpanded(true);
-}
+void SalvaOWL::mostroAlbero(const AlberoMappe& albero) { elementi_ = RiempioAlberoMappe(LMappe, albero); }
 
-void SalvaOWL::selezionoNodo(int indice)
-{
-    if (indice < 0 || std::size_t(indice) >= elementi_.size())
-        return;
-    const QSignalBlocker blocco(LMappe);
-    LMappe->setCurrentItem(elementi_[std::size_t(indice)]);
-    LMappe->scrollToItem(elementi_[std::size_t(indice)]);
-}
+void SalvaOWL::selezionoNodo(int indice) { SelezionoNodoAlbero(LMappe, elementi_, indice); }
 
 void SalvaOWL::scelgoElemento(QTreeWidgetItem* elemento)
 {

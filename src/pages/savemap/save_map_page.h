@@ -4,6 +4,7 @@
 // buttons that carry out the interrupted action. What it does with them is the
 // controller's (save_map.h); the page shows its decisions and passes it what
 // the link reports.
+#include "mapfiles/pages/map_tree_widget.h"
 #include "link/services/recovery.h"
 #include "pages/savemap/save_map.h"
 #include "params/ports.h"
@@ -35,8 +36,8 @@ class SalvaOWL : public QWidget,
     Q_OBJECT
 public:
     // The role of a tree node's data holding its real folder on disk.
-    static constexpr int RuoloPercorso = Qt::UserRole;
-    static constexpr int RuoloIndice = Qt::UserRole + 1;
+    static constexpr int RuoloPercorso = RuoloPercorsoNodo;
+    static constexpr int RuoloIndice = RuoloIndiceNodo;
 
     explicit SalvaOWL(QWidget* genitore = nullptr);
     ~SalvaOWL() override;
