@@ -473,6 +473,21 @@ void VisualDati::impostoScalaTempo(double minimo, double massimo) { GraficoDati-
 void VisualDati::aggiungoPunti(int profilo, const PuntiGrafico& punti) { GraficoDati->aggiungoPunti(profilo, punti); }
 void VisualDati::ridisegno() { GraficoDati->ridisegno(); }
 
+// A value box, the same for the gas and the OBD channels.
+QLabel* VisualDati::casellaValore(QWidget* riquadro, const QString& nome)
+{
+    QLabel* dati = CreoEtichetta(riquadro, nome);
+        dati->setAlignment(Qt::AlignCenter);
+        dati->setFrameShape(QFrame::Box);
+        QFont f = dati->font();
+        f.setBold(true);
+        f.setPointSizeF(9.75);
+        dati->setFont(f);
+        dati->resize(Twip(1335), Twip(285));
+        dati->installEventFilter(this);
+    return dati;
+}
+
 void VisualDati::salvoCampioniRegistrati()
 {
     SalvoCampioniRegistrati();
@@ -532,15 +547,7 @@ void VisualDati::creoBox(int c)
         lab->installEventFilter(this);
     }
     if (!dati) {
-        dati = CreoEtichetta(BoxDati, QStringLiteral("DatiMot_%1").arg(c));
-        dati->setAlignment(Qt::AlignCenter);
-        dati->setFrameShape(QFrame::Box);
-        QFont f = dati->font();
-        f.setBold(true);
-        f.setPointSizeF(9.75);
-        dati->setFont(f);
-        dati->resize(Twip(1335), Twip(285));
-        dati->installEventFilter(this);
+        dati = casellaValore(BoxDati, QStringLiteral("DatiMot_%1").arg(c));
     }
     lab->setToolTip(BoxDati->toolTip());
     dati->setToolTip(BoxDati->toolTip());

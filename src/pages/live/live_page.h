@@ -154,6 +154,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QLabel* casellaValore(QWidget* riquadro, const QString& nome);
     void creoMenu();
     void creoTasti();
     void caricoTesti();

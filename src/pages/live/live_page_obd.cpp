@@ -94,15 +94,7 @@ void VisualDati::creoRigaOBD(int c)
         lab->installEventFilter(this);
     }
     if (!dati) {
-        dati = CreoEtichetta(BoxOBD, QStringLiteral("DatiOBD_%1").arg(c));
-        dati->setAlignment(Qt::AlignCenter);
-        dati->setFrameShape(QFrame::Box);
-        QFont f = dati->font();
-        f.setBold(true);
-        f.setPointSizeF(9.75);
-        dati->setFont(f);
-        dati->resize(Twip(1335), Twip(285));
-        dati->installEventFilter(this);
+        dati = casellaValore(BoxOBD, QStringLiteral("DatiOBD_%1").arg(c));
     }
 }
 
