@@ -3,6 +3,7 @@
 // The simulated ECU runs in a child process, so the time is the link's alone.
 // Usage: bench_link [polls] [Distanza_TP ms]
 #include "app/wiring.h"
+#include "bench/support/program_bench.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
@@ -14,29 +15,15 @@
 #include "shell/editions.h"
 #include "shell/host_recorder.h"
 #include "shell/program.h"
-#include "sim/ecu_models.h"
-#include "sim/pty_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdio>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <thread>
 
 using namespace gasecu;
-
-static double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using namespace gasecu::bench;
 
 int main(int argc, char** argv)
 {
@@ -55,34 +42,15 @@ int main(int argc, char** argv)
     CreoDatabaseCampione(CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), script);
     RegistratoreFinestra finestra;
 
-    auto pty = sim::openPtyMaster();
-    if (!pty) {
-        std::fprintf(stderr, "no pseudo-terminal\n");
+    EcuInProcesso ecu;
+    if (!ecu.pronta())
         return 1;
-    }
-    auto ecu = sim::CreateEcuModel("QKS");
-    ecu->requireWakeup = false;
-    const double ritardoEcu = ecu->responseDelayMs;
-    const pid_t figlio = ::fork();
-    if (figlio < 0) {
-        std::perror("fork");
-        return 1;
-    }
-    if (figlio == 0) {
-        // The ECU's side: serves the line until the parent ends it.
-        auto servitore = std::make_unique<sim::PtyServerThread>(*ecu, *pty);
-        for (;;)
-            ::pause();
-    }
-    const auto fermoEcu = [figlio] {
-        ::kill(figlio, SIGTERM);
-        ::waitpid(figlio, nullptr, 0);
-    };
+    const double ritardoEcu = ecu.ritardoMs();
 
     QtEventLoop loop;
     servizi().loop = &loop;
     servizi().creoPorta = [] { return createQtSerialPort(); };
-    ScrivoProfilo(CartellaProgramma / "CORVANEQKD.INI", "SERIALE", "PORTA", QString::fromStdString(pty->slavePath));
+    ScrivoProfilo(CartellaProgramma / "CORVANEQKD.INI", "SERIALE", "PORTA", QString::fromStdString(ecu.porta()));
     Parametri5Baud = {};
     Parametri5Baud.Distanza_TP = static_cast<std::int16_t>(distanza);
     AzzeroStatoCollegamento();
@@ -100,7 +68,6 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!StatoCollegamento.CollegamentoAttivo) {
         std::fprintf(stderr, "no connection\n");
-        fermoEcu();
         return 1;
     }
     std::printf("connected in %lld ms\n", static_cast<long long>(t.elapsed()));
@@ -112,12 +79,12 @@ int main(int argc, char** argv)
         ++risposte;
         tp(dati);
     });
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = SecondiProcessore();
     t.restart();
     while (risposte < polls && t.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double secondi = t.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = SecondiProcessore() - cpu0;
     // The send timer restarts on each reply: one poll per interval plus the
     // exchange (request and reply on the wire at 10 bits a byte, the ECU's delay).
     const Bytes richiesta = CreoTrama({0x3E});
@@ -131,7 +98,5 @@ int main(int argc, char** argv)
 
     DistruggoTimerCollegamento();
     servizi() = {};
-    fermoEcu();
-    sim::closePtyMaster(*pty);
     return 0;
 }

@@ -17,7 +17,10 @@ def logo(dark, mid, light, txt):
 </svg>'''
 
 def background(dark, mid, light, txt):
-    lines = "".join(f'<line x1="{x}" y1="0" x2="{x-300}" y2="800" stroke="{light}" stroke-opacity="0.25" stroke-width="18"/>' for x in range(0, 1600, 90))
+    # Each stripe a filled parallelogram (18 wide across its slant): the same
+    # look as a stroked line, drawn several times faster.
+    h = 9 * (300 ** 2 + 800 ** 2) ** 0.5 / 800
+    lines = "".join(f'<polygon points="{x - h:.2f},0 {x + h:.2f},0 {x - 300 + h:.2f},800 {x - 300 - h:.2f},800" fill="{light}" fill-opacity="0.25"/>' for x in range(0, 1600, 90))
     return f'''<svg xmlns="http://www.w3.org/2000/svg" width="1280" height="800" viewBox="0 0 1280 800" preserveAspectRatio="none">
 <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="{mid}"/><stop offset="1" stop-color="{dark}"/></linearGradient></defs>
 <rect width="1280" height="800" fill="url(#g)"/>{lines}

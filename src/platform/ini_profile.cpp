@@ -252,6 +252,37 @@ QList<QPair<QString, QString>> LeggoChiavi(const fs::path& file, const QString& 
     return out;
 }
 
+QList<SezioneProfilo> LeggoProfiloIntero(const fs::path& file)
+{
+    QList<SezioneProfilo> out;
+    const auto ini = readIni(file);
+    if (!ini)
+        return out;
+    SezioneProfilo* corrente = nullptr; // null before the first section and in a repeated one
+    for (const QString& l : ini->lines) {
+        if (const auto s = sectionOf(l)) {
+            corrente = nullptr;
+            bool seen = false;
+            for (const SezioneProfilo& o : out)
+                seen = seen || sameName(o.nome, *s);
+            if (!seen) {
+                out.append({*s, {}});
+                corrente = &out.last();
+            }
+            continue;
+        }
+        const auto k = corrente ? keyOf(l) : std::nullopt;
+        if (!k)
+            continue;
+        bool seen = false;
+        for (const auto& o : corrente->chiavi)
+            seen = seen || sameName(o.first, k->key);
+        if (!seen)
+            corrente->chiavi.append({k->key, cleanValue(k->rawValue)});
+    }
+    return out;
+}
+
 fs::path KeptProfileCopy(const fs::path& file, int n)
 {
     return fs::path(file.native() + (n <= 1 ? std::string(".BAD") : "." + std::to_string(n) + ".BAD"));

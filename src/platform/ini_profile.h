@@ -37,5 +37,12 @@ std::filesystem::path KeptProfileCopy(const std::filesystem::path& file, int n);
 // Every section of a file, and every key=value of one section, in file order.
 QStringList LeggoSezioni(const std::filesystem::path& file);
 QList<QPair<QString, QString>> LeggoChiavi(const std::filesystem::path& file, const QString& section);
+// Both at once, from one read of the file: each section (the first of equal
+// names) with its keys, as LeggoSezioni and LeggoChiavi give them.
+struct SezioneProfilo {
+    QString nome;
+    QList<QPair<QString, QString>> chiavi;
+};
+QList<SezioneProfilo> LeggoProfiloIntero(const std::filesystem::path& file);
 
 } // namespace gasecu

@@ -59,12 +59,12 @@ const FileLinguaLetto* leggo(const std::filesystem::path& file)
     voce.letto = true;
     voce.dimensione = dimensione;
     voce.modificato = modificato;
-    for (const QString& sezione : LeggoSezioni(file)) {
-        const QString s = sezione.toUpper();
+    for (const SezioneProfilo& sezione : LeggoProfiloIntero(file)) {
+        const QString s = sezione.nome.toUpper();
         if (voce.sezioni.contains(s))
             continue; // the first of two equal sections is the one a lookup finds
         QHash<QString, QString>& chiavi = voce.sezioni[s];
-        for (const auto& [k, v] : LeggoChiavi(file, sezione)) {
+        for (const auto& [k, v] : sezione.chiavi) {
             const QString ku = k.toUpper();
             if (!chiavi.contains(ku))
                 chiavi.insert(ku, v);
@@ -133,8 +133,8 @@ bool fileLinguaUsabile(const std::filesystem::path& file)
     const std::optional<QByteArray> bytes = readFileWhole(file);
     if (!bytes || decodeTextKeepingEncoding(*bytes).binary)
         return false;
-    for (const QString& sezione : LeggoSezioni(file))
-        if (!LeggoChiavi(file, sezione).isEmpty())
+    for (const SezioneProfilo& sezione : LeggoProfiloIntero(file))
+        if (!sezione.chiavi.isEmpty())
             return true;
     return false;
 }

@@ -68,6 +68,8 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     setCentralWidget(centro);
 
     area_->installEventFilter(this); // the background follows the page area's own size
+    blocco_.finestra = this;
+    qApp->installEventFilter(&blocco_);
 
     // Load of the window
     ImpostoColoreSfondo(this);
@@ -164,7 +166,7 @@ void MDISeqF::resizeEvent(QResizeEvent* e)
 
 bool MDISeqF::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == area_ && e->type() == QEvent::Resize)
+    if (o == area_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
         ImpostoSfondoMDI();
     return QMainWindow::eventFilter(o, e);
 }
@@ -173,7 +175,11 @@ void MDISeqF::ImpostoIconaMDI() { setWindowIcon(IconaEdizione()); }
 
 void MDISeqF::ImpostoSfondoMDI()
 {
-    const QSize d = area_->size().isEmpty() ? QSize(1024, 700) : area_->size();
+    // Drawn for the size it is seen at: not before the window shows, and at
+    // the viewport's size, which a maximised home page shares (one drawing).
+    if (!area_->isVisible())
+        return;
+    const QSize d = area_->viewport()->size().isEmpty() ? QSize(1024, 700) : area_->viewport()->size();
     const QPixmap sfondo = CaricoImmagine(FileSfondoEdizione(), d);
     if (sfondo.isNull())
         area_->setBackground(ColoreQt(ColoreSfondo));
@@ -193,8 +199,44 @@ QLabel* MDISeqF::etichetta(Campo c) const
 
 void MDISeqF::scrivoStato(Campo campo, const QString& testo) { etichetta(campo)->setText(testo); }
 QString MDISeqF::testoStato(Campo campo) const { return etichetta(campo)->text(); }
-void MDISeqF::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
-bool MDISeqF::abilitata() const { return isEnabled(); }
+namespace {
+bool EventoDiInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// The window is disabled around every link attempt, twice a second while the
+// ECU is silent: its input is held back instead of greying and repainting the
+// whole window each time, and the keyboard focus stays where it was.
+bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
+{
+    if (!attivo || !o->isWidgetType() || !EventoDiInput(e->type()))
+        return false;
+    for (const QWidget* w = static_cast<QWidget*>(o); w; w = w->parentWidget())
+        if (w == finestra)
+            return true;
+    return false;
+}
+
+void MDISeqF::abilito(bool abilitata) { blocco_.attivo = !abilitata; }
+bool MDISeqF::abilitata() const { return !blocco_.attivo && isEnabled(); }
 void MDISeqF::impostoTitolo(const QString& titolo) { setWindowTitle(titolo); }
 
 void MDISeqF::cursoreAttesa(bool attesa)

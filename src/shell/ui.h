@@ -189,6 +189,11 @@ private:
     QLabel* segnalazioneDiagnosi_;
     bool chiusuraProgramma_ = false;
     bool attesa_ = false;
+    struct BloccoInput : QObject {
+        QWidget* finestra = nullptr;
+        bool attivo = false;
+        bool eventFilter(QObject* o, QEvent* e) override;
+    } blocco_;
 };
 
 // Registers the shell's own pages (Infor, SceltaLingua) with the page registry.

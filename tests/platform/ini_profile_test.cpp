@@ -159,6 +159,22 @@ TEST(IniSections, ListsSectionsAndKeysInFileOrder)
     EXPECT_TRUE(LeggoChiavi(file, "C").isEmpty());
 }
 
+TEST(IniSections, WholeReadGivesWhatSectionsAndKeysGive)
+{
+    TempFolder t;
+    const auto file = t / "SET.INI";
+    // keys before any section, a repeated section, a repeated key, an empty section
+    TempFolder::put(file, "W=0\r\n[B]\r\nY=\"2\"\r\nX=1\r\nx=3\r\n[A]\r\n[b]\r\nZ=9\r\n[C]\r\nK=a=b\r\n");
+    const QList<SezioneProfilo> tutto = LeggoProfiloIntero(file);
+    QStringList nomi;
+    for (const SezioneProfilo& s : tutto) {
+        nomi << s.nome;
+        EXPECT_EQ(s.chiavi, LeggoChiavi(file, s.nome)) << s.nome.toStdString();
+    }
+    EXPECT_EQ(nomi, LeggoSezioni(file));
+    EXPECT_TRUE(LeggoProfiloIntero(t / "NONE.INI").isEmpty());
+}
+
 } // namespace
 
 namespace {

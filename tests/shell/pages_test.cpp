@@ -84,6 +84,42 @@ TEST_F(Pagine, FinestraPrincipaleRifiutaLaChiusuraDalMenu)
     EXPECT_FALSE(f.isVisible());
 }
 
+// The window is disabled around every link attempt: its input is held back,
+// and nothing in it is repainted for that (twice a second with a silent ECU).
+TEST_F(Pagine, FinestraDisabilitataTrattieneITastiSenzaRidisegnare)
+{
+    MDISeqF f;
+    f.resize(800, 600);
+    f.show();
+    auto* pagina = new QWidget;
+    auto* campo = new QLineEdit(pagina);
+    f.inserisco(pagina);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    campo->setFocus();
+    QTest::qWait(50);
+
+    struct Pitture : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    } pitture;
+    campo->installEventFilter(&pitture);
+    f.abilito(false);
+    EXPECT_FALSE(f.abilitata());
+    QTest::keyClicks(campo, "12");
+    QTest::mouseClick(campo, Qt::LeftButton);
+    f.abilito(true);
+    QTest::qWait(50);
+    EXPECT_EQ(campo->text(), "");
+    EXPECT_EQ(pitture.n, 0);
+    EXPECT_TRUE(f.abilitata());
+    QTest::keyClicks(campo, "34");
+    EXPECT_EQ(campo->text(), "34");
+}
+
 // The about page opens over the maximised home page at its own size, centred.
 TEST_F(Pagine, PaginaSopraRestaDellaSuaMisuraAlCentro)
 {

@@ -1,0 +1,88 @@
+// The map read of the whole program (the map-read page, 80 blocks of 50 words)
+// from gasecu's simulated ECU over a pseudo-terminal, in real time, against
+// the pacing the settings and the ECU give: the first request's send
+// interval, then per block the ECU's reply on the wire (the pseudo-terminal
+// paces the ECU's side only), its reply delay, and P3 before the next request.
+// The ECU runs in a child process.
+// Usage: QT_QPA_PLATFORM=offscreen bench_map_read [rounds]
+#include "bench/support/program_bench.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "mapfiles/map_image.h"
+#include "params/map_read.h"
+#include "platform/simulated_line.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "sim/map_memory_program.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace gasecu;
+using namespace gasecu::bench;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int giri = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    EcuInProcesso ecu([](sim::SimEcu& e) { sim::InstalloMemoriaProgramma(e); });
+    if (!ecu.pronta())
+        return 1;
+    ProgrammaBench programma(ecu.porta());
+    if (!programma.avviato() || !programma.collego())
+        return 1;
+
+    // The time of the last block's reply, taken in the dispatcher.
+    QElapsedTimer t;
+    qint64 fine = -1;
+    int blocchi = 0;
+    const GestoreRisposta decoder = *RegistroRisposte.trovo({0x61, 0xF0});
+    RegistroRisposte.registro(0x61, 0xF0, [&](const Bytes& dati) {
+        ++blocchi;
+        decoder(dati);
+        if (MappeLette && fine < 0)
+            fine = t.nsecsElapsed();
+    });
+
+    std::vector<double> misure;
+    for (int g = 0; g < giri; ++g) {
+        StatoMenu.FunzioneCorrente = 0; // nothing opens after the read
+        MappeLette = false;
+        RichiestaLetturaMappa = true;
+        blocchi = 0;
+        fine = -1;
+        t.start();
+        RegistroPagine::istanza().mostro(Pagina::LeggoOwl);
+        Attendo([&] { return fine >= 0; }, 60000);
+        if (fine < 0) {
+            std::fprintf(stderr, "the map read did not end (%d blocks)\n", blocchi);
+            return 1;
+        }
+        misure.push_back(double(fine) / 1e9);
+        Attendo([] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare; }, 2000);
+    }
+
+    const double byte = double(SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro))) / 1e6;
+    const double risposta = double(CreoTrama(Bytes(2 + 100)).size()) * byte;
+    const double p3 = Parametri5Baud.MsgSuccessivi;
+    const double richiesta = double(CreoTrama(AvvioLetturaMappa()).size()) * byte;
+    const double atteso = 0.1 + blocchi * (risposta + ecu.ritardoMs() / 1000.0) + (blocchi - 1) * p3;
+    const double filo = atteso + blocchi * richiesta;
+    std::sort(misure.begin(), misure.end());
+    const double mediana = misure[misure.size() / 2];
+    std::printf("%d blocks at %.0f baud, P3 %.0f ms, ECU delay %.0f ms\n", blocchi, StatoCollegamento.VelocitaLavoro,
+                p3 * 1000, ecu.ritardoMs());
+    std::printf("map read over %d rounds: min %.3f s, median %.3f s, max %.3f s\n", giri, misure.front(), mediana,
+                misure.back());
+    std::printf("paced: 0.100 s send interval + %d x (%.2f ms reply on the wire + %.0f ms delay) + %d x P3 = %.3f s; "
+                "median is %+.1f%% of it\n",
+                blocchi, risposta * 1000, ecu.ritardoMs(), blocchi - 1, atteso, 100.0 * (mediana / atteso - 1.0));
+    std::printf("with the requests on the wire too, as on a K-line: %.3f s; median is %+.1f%% of it (goal: within 5%%)\n",
+                filo, 100.0 * (mediana / filo - 1.0));
+    return 0;
+}
