@@ -7,6 +7,7 @@
 #include "pages/installation/installation_page.h"
 #include "pages/installation/installation_params.h"
 #include "platform/files.h"
+#include "shell/editions.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/ecu_memory.h"
@@ -16,6 +17,8 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <map>
 
 namespace gasecu::test {
 namespace {
@@ -30,9 +33,12 @@ void Parola(Bytes& b, std::size_t pos, int v)
 
 class PaginaImpianto : public Programma {
 protected:
-    void apro()
+    void apro(const char* edizione = "")
     {
         avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        LeggoEdizione(QString::fromLatin1(edizione));
         if (HasFatalFailure())
             return;
         memoria.installo(*ecu);
@@ -59,16 +65,28 @@ protected:
 
         QTest::keyClick(home, Qt::Key_F2);
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
-        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+        std::vector<std::uint16_t> parole(4000, 0);
+        for (const auto& [record, valore] : mappa)
+            parole[std::size_t(record - 1)] = std::uint16_t(valore);
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
         MappeLette = true;
         memoria.scritture.clear();
         home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         ASSERT_NE(home, nullptr);
-        QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
+        if (guidata) {
+            StatoProceduraGuidata.ProceduraGuidata = true;
+            StatoProceduraGuidata.PassoCorrente = 1;
+            RegistroPagine::istanza().mostro(Pagina::T_Impianto);
+            RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+        } else {
+            QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
+        }
         pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the installation page";
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
     }
+    bool guidata = false;
+    std::map<int, int> mappa; // records of the map image
     static bool fermo()
     {
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
@@ -273,6 +291,108 @@ TEST_F(PaginaImpianto, IlRiquadroIniettoreFuoriRVMModificaSoloRitardoEPreriscald
     EXPECT_EQ(ParametroIniettore(20).Valore, 1.5);
     EXPECT_EQ(ParametroIniettore(12).Valore, 6500);
     EXPECT_EQ(pagina->ListaIniettori->currentText(), "Rail Horizon 2 ohm");
+}
+
+TEST_F(PaginaImpianto, NelSetUpGuidatoAvantiSalvaScriveTreBlocchiEPassaAlPassoSeguente)
+{
+    guidata = true;
+    mappa = {{481, 0x0101}};
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->AvantiTar->isVisible());
+    EXPECT_TRUE(pagina->IndietroTar->isVisible());
+    EXPECT_FALSE(pagina->Esci->isVisible());
+    EXPECT_EQ(pagina->NCilindri->currentText(), "4") << "coming to the step without moving forward shows the values";
+    memoria.scritture.clear();
+    QTest::keyClick(pagina, Qt::Key_PageUp);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000));
+    ASSERT_EQ(memoria.scritture.size(), 3u) << "no CC or DB in the guided set-up";
+    EXPECT_EQ(memoria.scritture[0][1], 0xB4);
+    EXPECT_EQ(memoria.scritture[1][1], 0xC5);
+    EXPECT_EQ(memoria.scritture[2][1], 0xC6);
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 2);
+    EXPECT_EQ(StatoProceduraGuidata.NumeroPassi, 6);
+    EXPECT_EQ(record(481), 0) << "the guided set-up disables the map's diagnoses";
+    EXPECT_EQ(record(1011), record(3142)) << "the MAP axis also goes into the deformation maps";
+    EXPECT_FALSE(StatoMenu.MappeDaSalvare);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL)) << "the next step of this installation";
+}
+
+TEST_F(PaginaImpianto, NelSetUpGuidatoUnControlloFallitoRiportaIlPasso)
+{
+    guidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    // An installation read without a MAP sensor and without an rpm signal.
+    ConfigurazioneSensori().Valore = 0;
+    memoria.scritture.clear();
+    pagina->AvantiTar->click();
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.3"));
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
+    EXPECT_FALSE(chiusa());
+    // Back goes to the previous step without saving or writing.
+    pagina->IndietroTar->click();
+    EXPECT_TRUE(chiusa());
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 0);
+    loop.advance(500);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(164), 0);
+}
+
+TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
+{
+    mappa = {{161, 0}, {164, 2}, {166, 1800}, {167, 4}, {169, 1}, {230, 120}, {231, 350}};
+    for (int i = 0; i < 17; ++i) {
+        mappa[3124 + i] = 600 + 400 * i;
+        mappa[3141 + i] = 150 + 50 * i;
+    }
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint16_t> parole(4000, 0);
+    for (const auto& [r, v] : mappa)
+        parole[std::size_t(r - 1)] = std::uint16_t(v);
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    ModoFile = true;
+    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+    RegistroPagine::istanza().mostro(Pagina::T_Impianto);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+    pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_EQ(pagina->Cilindrata->text(), "1800") << "the page shows the map image";
+    EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
+    scelgo(pagina->NCilindri, 0);
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa()) << "nothing to wait for: the save closes the page";
+    EXPECT_EQ(record(167), 2);
+    EXPECT_TRUE(CodaScrittura.Codice[0] == -1 || CodaScrittura.Indice == -1);
+    ModoFile = false;
+    ConfigurazioneCentralina = {};
+}
+
+TEST_F(PaginaImpianto, RVMAnnullaAllaDomandaDelleDiagnosiLasciaLaPaginaAperta)
+{
+    mappa = {{481, 1}};
+    apro("RVM");
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->NCilindri, 1);
+    memoria.scritture.clear();
+    rispondo({Si, Annulla});
+    pagina->Esci->click();
+    EXPECT_EQ(domande, (QStringList{domanda("SEGNALAZIONE_55"), domanda("SEGNALAZIONE_89")}))
+        << "a cancel ends the exit: the recompute question is not asked";
+    EXPECT_FALSE(chiusa());
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(167), 0);
+    EXPECT_EQ(record(481), 1);
+    LeggoEdizione(QString());
 }
 
 } // namespace

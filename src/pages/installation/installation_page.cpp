@@ -623,7 +623,9 @@ void T_Impianto::VisualizzoParametriImpianto()
     GPLMetano->setText(testo(QStringLiteral("GPLMETANO.%1").arg(carburante)));
     mostro(TurboAsp, Bit(impianto, 0));
 
-    if (!ModoFile) {
+    // In file mode a shown list keeps its entries; an empty one is filled, or
+    // the sensor of the map could never be shown nor the page be left saved.
+    if (!ModoFile || SensoriP1TGAS->count() == 0) {
         impostando_ = true;
         SensoriP1TGAS->clear();
         if (!avanti)
@@ -713,7 +715,7 @@ void T_Impianto::sceltaLista(QComboBox* c, int i)
             ImpostoBit(ConfigurazioneDispositivi(), 2, false);
             PWMPompa->setEnabled(false);
         } else {
-            PWMPompa->setEnabled(PWMPompa->isVisible() || !PWMPompa->isHidden());
+            PWMPompa->setEnabled(!PWMPompa->isHidden());
         }
     } else if (c == cmbSCam)
         ImpostoBit(ConfigurazioneFonicaBobine(), 6, i == 1);
