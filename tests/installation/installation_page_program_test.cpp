@@ -11,6 +11,8 @@
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/ecu_memory.h"
+#include "sim/sim_installation.h"
+#include "sim/sim_live.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +44,8 @@ protected:
         if (HasFatalFailure())
             return;
         memoria.installo(*ecu);
+        motore.installo(*ecu);
+        sim::StatoImpianto = {};
         // C5: aspirated LPG, MAP sensor from the database, 1600 cm3, four
         // cylinders, P1 sensor 1, the flow-meter byte and the coil words.
         c5 = Bytes(35, 0);
@@ -130,6 +134,7 @@ protected:
     static QString domanda(const char* chiave) { return LeggoTestoLingua("SEGNALAZIONI", chiave); }
 
     sim::MemoriaEcu memoria;
+    sim::MotoreSimulato motore;
     Bytes c5, b4, c6;
     QObject contesto;
     T_Impianto* pagina = nullptr;
@@ -145,10 +150,8 @@ TEST_F(PaginaImpianto, IlMenuApreLaPaginaCheLeggeIBlocchiELiMostra)
         return;
     EXPECT_EQ(CodicePagina, 10);
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
-    std::vector<Bytes> letture;
-    for (const Bytes& s : memoria.scritture)
-        letture.push_back(s);
-    EXPECT_EQ(letture, (std::vector<Bytes>{{0x3B, 0xCE, 0x00}})) << "the read list ends with the calibration mode";
+    EXPECT_EQ(motore.comandiCommutazione, std::vector<std::uint8_t>{0}) << "the read list ends with the calibration mode";
+    EXPECT_TRUE(memoria.scritture.empty());
     EXPECT_EQ(pagina->NCilindri->currentText(), "4");
     EXPECT_EQ(pagina->Cilindrata->text(), "1600");
     EXPECT_EQ(pagina->TurboAsp->currentIndex(), 0);
@@ -166,7 +169,8 @@ TEST_F(PaginaImpianto, IlMenuApreLaPaginaCheLeggeIBlocchiELiMostra)
     // Leaving without a change closes at once, with no question and no write.
     pagina->Esci->click();
     EXPECT_TRUE(chiusa());
-    EXPECT_EQ(memoria.scritture.size(), 1u);
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
 }
 
 TEST_F(PaginaImpianto, CilindriCambiatiSiSalvaEScriveICinqueBlocchi)
@@ -393,6 +397,59 @@ TEST_F(PaginaImpianto, RVMAnnullaAllaDomandaDelleDiagnosiLasciaLaPaginaAperta)
     EXPECT_EQ(record(167), 0);
     EXPECT_EQ(record(481), 1);
     LeggoEdizione(QString());
+}
+
+TEST_F(PaginaImpianto, IlBloccoDelMotoreInMotoBloccaLaPaginaEMostraIValoriElettrici)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    loop.advance(600);
+    EXPECT_TRUE(pagina->TurboAsp->isEnabled());
+    EXPECT_EQ(pagina->DatoTar[0]->text(), QString::number(500 + 1200));
+    EXPECT_EQ(pagina->DatoTar[4]->text(), "1800");
+    sim::StatoImpianto.blocco = 1;
+    sim::StatoImpianto.datiElettrici = 4;
+    loop.advance(600);
+    EXPECT_EQ(pagina->Segnalazione->text(), domanda("SEGNALAZIONE_79"));
+    EXPECT_FALSE(pagina->TurboAsp->isEnabled());
+    EXPECT_FALSE(pagina->Cilindrata->isEnabled());
+    EXPECT_TRUE(pagina->LTarImpianto[8]->isEnabled());
+    EXPECT_TRUE(pagina->ListaCommutatori->isEnabled()) << "the lock leaves the switch list as it is";
+    EXPECT_EQ(pagina->DatoTar[4]->text(), "--------");
+    sim::StatoImpianto.blocco = 2; // only bit 0 counts
+    loop.advance(600);
+    EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
+    EXPECT_TRUE(pagina->TurboAsp->isEnabled());
+    sim::StatoImpianto = {};
+}
+
+TEST_F(PaginaImpianto, LeListeDelleBobineImpostanoIBitDelleDueParole)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ConfigurazioneFonicaBobine().Valore = 0x0105;
+    scelgo(pagina->cmbNBobine, 2);
+    EXPECT_EQ(ConfigurazioneFonicaBobine().Valore, 0x45);
+    // A coil interface whose code has bits in both words.
+    pagina->cmbConfBobine->addItem("test", 0xA3);
+    ConfigurazioneFonicaBobine().Valore = 0x40;
+    ConfigurazioneBobine().Valore = 0x08;
+    scelgo(pagina->cmbConfBobine, pagina->cmbConfBobine->count() - 1);
+    EXPECT_EQ(ConfigurazioneFonicaBobine().Valore, 0x43);
+    EXPECT_EQ(ConfigurazioneBobine().Valore, 0x0D);
+    // No petrol pressure sensor, no pump PWM.
+    ConfigurazioneDispositivi().Valore = 0x0C;
+    scelgo(pagina->PressBenzina, 0);
+    EXPECT_EQ(ConfigurazioneDispositivi().Valore, 0);
+    EXPECT_EQ(pagina->PWMPompa->currentIndex(), 0);
+    EXPECT_FALSE(pagina->PWMPompa->isEnabled());
+    // The switch keeps its own low nibble.
+    TipoCommutatore().Valore = 0x25;
+    pagina->ListaCommutatori->addItem("test", 0x30);
+    scelgo(pagina->ListaCommutatori, pagina->ListaCommutatori->count() - 1);
+    EXPECT_EQ(TipoCommutatore().Valore, 0x35);
 }
 
 } // namespace

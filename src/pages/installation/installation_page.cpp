@@ -4,6 +4,8 @@
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "live/channel_table.h"
+#include "live/live_blocks.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_options.h"
 #include "pages/installation/installation_blocks.h"
@@ -517,6 +519,7 @@ void T_Impianto::carico()
 
     passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
     iniettoreAccettato_ = false;
+    bloccoPrecedente_ = -1;
     if (PortaCanaliVivi* v = Porta<PortaCanaliVivi>::attiva())
         v->azzeroStatoMotorePrecedente();
     ListaCiclica = {};
@@ -1375,9 +1378,59 @@ void T_Impianto::lettureFinite()
     VisualizzoParametriImpianto();
 }
 
+void T_Impianto::applicoBlocco(bool b)
+{
+    Segnalazione->setText(b ? testoSegnalazioni("SEGNALAZIONE_79") : QString());
+    for (int n = 0; n < 23; ++n)
+        if (!b || (n != 8 && n != 12))
+            LTarImpianto[n]->setEnabled(!b);
+    for (QWidget* w : std::initializer_list<QWidget*>{AvanzateImpianto, AvanzateIniettore, TastoTarature, TurboAsp, CorvaneSemi,
+                                                      NCilindri, ListaIniettori, ListaSensMAP, ListaSensAcqua, SensoriP1TGAS,
+                                                      ComunicOBD, SegnaleLambda1, SegnaleLambda2, Cilindrata, UMis[0], UMis[1]})
+        w->setEnabled(!b);
+    if (!b)
+        ListaCommutatori->setEnabled(true);
+    Pressostato->setEnabled(!b && !Pressostato->isHidden());
+    PressBenzina->setEnabled(!b && FlagEdizione.RVM);
+    PWMPompa->setEnabled(!b && FlagEdizione.RVM);
+    AvantiTar->setEnabled(!b && StatoProceduraGuidata.ProceduraGuidata);
+}
+
+void T_Impianto::bloccoVivo(const Bytes& r)
+{
+    std::size_t p = 3;
+    auto byte = [&](std::size_t pos) { return pos <= r.size() ? r[pos - 1] : std::uint8_t(0); };
+    p += 1; // engine state
+    const int blocco = byte(p) & 1;
+    p += 1;
+    if (blocco != bloccoPrecedente_)
+        applicoBlocco(blocco == 1);
+    bloccoPrecedente_ = blocco;
+    auto valore = [&](std::size_t larghezza) {
+        Bytes campo;
+        for (std::size_t i = 0; i < larghezza; ++i)
+            if (p + i <= r.size())
+                campo.push_back(r[p + i - 1]);
+        p += larghezza;
+        return FormattoNumero(ConvertoByteInNumero(campo), "#0");
+    };
+    const int canali[] = {0, 1, 23};
+    for (int k = 0; k < 3; ++k) {
+        const int w = TabellaCanali[std::size_t(canali[k])].NumeroByte;
+        DatoTar[k]->setText(valore(std::size_t(w > 0 ? w : 2)));
+    }
+    for (int k = 3; k < 5; ++k)
+        DatoTar[k]->setText(p + 1 <= r.size() ? valore(2) : QStringLiteral("--------"));
+}
+
 void RegistroPaginaT_Impianto()
 {
     RegistroPagine::istanza().registro(Pagina::T_Impianto, [] { return new T_Impianto; });
+    RegistroBlocchiPagina.registro(0xA6, [](const Bytes& r) {
+        if (auto* p = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto)))
+            p->bloccoVivo(r);
+        return FineBlocco::Libero;
+    });
 }
 
 } // namespace gasecu

@@ -95,6 +95,10 @@ public:
     bool ControlloDati();
     bool ControlloDati_ProcGuidata();
 
+    // The engine-state block 61 A6: the electrical readings and the lock the
+    // ECU sets while the engine runs.
+    void bloccoVivo(const Bytes& r);
+
     // PortaParametri
     void abilito(bool abilitata) override;
     void bloccoMemorizzato(std::uint8_t) override {}
@@ -129,6 +133,8 @@ private:
     int passoIngresso_ = 0;
     bool iniettoreAccettato_ = false;
     bool impostando_ = false;
+    int bloccoPrecedente_ = -1;
+    void applicoBlocco(bool bloccata);
     std::vector<int> voceDiCommutatore_;
 };
 
