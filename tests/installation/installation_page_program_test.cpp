@@ -345,6 +345,27 @@ TEST_F(PaginaImpianto, NelSetUpGuidatoUnControlloFallitoRiportaIlPasso)
     EXPECT_EQ(record(164), 0);
 }
 
+TEST_F(PaginaImpianto, EsciTarAbbandonaIlSetUpSoloSeConfermato)
+{
+    guidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->NCilindri, 0);
+    rispondo({No});
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_54")}) << "Esc leaves through EsciTar in the set-up";
+    EXPECT_FALSE(chiusa());
+    rispondo({Si});
+    pagina->EsciTar->click();
+    EXPECT_TRUE(chiusa());
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(167), 0);
+}
+
 TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
 {
     mappa = {{161, 0}, {164, 2}, {166, 1800}, {167, 4}, {169, 1}, {230, 120}, {231, 350}};

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -183,7 +184,6 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         const QPoint p = posizione(n);
         LTarImpianto[n]->setGeometry(p.x(), p.y(), Twip(ColonnaControllo - 60), Twip(315));
         LTarImpianto[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        LTarImpianto[n]->setWordWrap(true);
     }
     auto piazzo = [&](QWidget* w, int riga, int larghezza = 2700) {
         const QPoint p = posizione(riga);
@@ -439,6 +439,11 @@ void T_Impianto::carico()
         else
             TestoSeNonVuoto(LTarImpianto[n], testo(QStringLiteral("LTARIMPIANTO.%1").arg(n)));
         ColoreTesto(LTarImpianto[n], BluScuro);
+        // A long caption of some languages gets a smaller type, not a cut.
+        QFont f = LTarImpianto[n]->font();
+        while (QFontMetrics(f).horizontalAdvance(LTarImpianto[n]->text()) > LTarImpianto[n]->width() && f.pointSizeF() > 6)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        LTarImpianto[n]->setFont(f);
     }
     UMis[0]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_7")));
     for (QLabel* l : {UMis[0], UMis[1], EspInj})
@@ -499,7 +504,6 @@ void T_Impianto::carico()
         RiempioTesti(ComunicOBD, QStringLiteral("COMUNICOBD."), 3, QStringLiteral("TIPOCOMOBD"));
     }
     ListaCommutatori->clear();
-    voceDiCommutatore_.clear();
     for (const VoceLista& v : RiempioListaCommutatori())
         ListaCommutatori->addItem(v.testo, v.valore);
     RiempioTesti(ListaGiri, QStringLiteral("GIRI."), 3);
@@ -697,7 +701,6 @@ void T_Impianto::sceltaLista(QComboBox* c, int i)
 {
     if (i < 0 || !c->isEnabled())
         return;
-    const auto& cc = ConfigurazioneCentralina;
     if (c == TurboAsp)
         sceltaTurbo(i);
     else if (c == CorvaneSemi)
@@ -757,7 +760,6 @@ void T_Impianto::sceltaLista(QComboBox* c, int i)
         sceltaSensoreAcqua(i);
     else if (c == ListaIniettori)
         sceltaIniettore(i);
-    (void)cc;
 }
 
 void T_Impianto::sceltaTurbo(int i)

@@ -135,7 +135,6 @@ private:
     bool impostando_ = false;
     int bloccoPrecedente_ = -1;
     void applicoBlocco(bool bloccata);
-    std::vector<int> voceDiCommutatore_;
 };
 
 // Registers the page.
