@@ -328,7 +328,7 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     static const char* const UnitaIniettore[22] = {"1/mm", "ms", "", "", "", "", "mV", "", "", "", "", "mbar", "mV", "", "",
                                                    "ms", "mbar", "", "ms", "", "ms", "%"};
     BoxPInj = Riquadro(this, "BoxPInj", testo(QStringLiteral("BOXPINJ.CAPTION")));
-    BoxPInj->setGeometry(0, 0, Twip(8400), Twip(5100));
+    BoxPInj->setGeometry(0, 0, Twip(8400), Twip(5300));
     for (int k = 0; k < 22; ++k) {
         const int col = k < 11 ? 0 : 1, riga = k % 11;
         const int x = 120 + col * 4140, y = 420 + riga * 375;
@@ -352,12 +352,12 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     EspInj = CreoEtichetta(BoxPInj, QStringLiteral("EspInj"));
     EspInj->setText(QStringLiteral("2"));
     ColoreTesto(EspInj, BluScuro);
-    EspInj->setGeometry(Twip(120 + 1950 + 1300 + 400), Twip(380), Twip(200), Twip(200));
+    EspInj->setGeometry(Twip(120 + 3300 + 600), Twip(380), Twip(200), Twip(200));
     OkIniettore = tasto(BoxPInj, "OkIniettore", testo(QStringLiteral("OKINIETTORE.CAPTION")), &T_Impianto::confermoIniettore);
-    OkIniettore->setGeometry(Twip(2400), Twip(4500), Twip(1500), Twip(450));
+    OkIniettore->setGeometry(Twip(2400), Twip(4680), Twip(1500), Twip(450));
     AnnullaIniettore =
         tasto(BoxPInj, "AnnullaIniettore", testo(QStringLiteral("ANNULLAINIETTORE.CAPTION")), &T_Impianto::chiudoIniettore);
-    AnnullaIniettore->setGeometry(Twip(4500), Twip(4500), Twip(1500), Twip(450));
+    AnnullaIniettore->setGeometry(Twip(4500), Twip(4680), Twip(1500), Twip(450));
     BoxPInj->hide();
     BoxPInj->setEnabled(false);
 
