@@ -244,6 +244,11 @@ TEST_F(PaginaImpianto, UnControlloFallitoLasciaLaPaginaAperta)
     EXPECT_EQ(record(164), 0);
 
     // An empty displacement box keeps the value; typed digits are taken on leaving.
+    pagina->Cilindrata->clear();
+    QTest::keyClicks(pagina->Cilindrata, "12a-.5");
+    EXPECT_EQ(pagina->Cilindrata->text(), "125") << "digits only: no sign, no separator, no letter";
+    QTest::keyClick(pagina->Cilindrata, Qt::Key_Space);
+    EXPECT_TRUE(pagina->Cilindrata->text().isEmpty()) << "a space empties the box";
     pagina->Cilindrata->setText("0012");
     QFocusEvent fuori(QEvent::FocusOut);
     QApplication::sendEvent(pagina->Cilindrata, &fuori);
