@@ -1,3 +1,4 @@
+#include "sim/sim_installation.h"
 #include "sim/sim_live.h"
 
 #include <cmath>
@@ -132,6 +133,8 @@ std::optional<Bytes> MotoreSimulato::rispondo(SimEcu& ecu, const Bytes& r)
             return bloccoA8();
         case 0xA9:
             return bloccoA9();
+        case 0xA6:
+            return BloccoImpianto(stato);
         case 0x37: {
             Bytes b{0x61, 0x37};
             aggiungo(b, stato.livelloSerbatoio, 2);

@@ -1,0 +1,29 @@
+#pragma once
+// The installation blocks C5, B4 and C6: their write builders and the tests of
+// what changed on the page.
+#include "platform/serial_port.h"
+
+namespace gasecu::impianto {
+
+// Request codes of the page: its reads and its writes.
+inline constexpr int CodiceLettura = 420;
+inline constexpr int CodiceScrittura = 421;
+
+// The data parts after 3B and the local id; valoriLetti takes each record's
+// ValoreLetto (the values read at page entry) instead of its Valore.
+Bytes DatiBloccoC5(bool valoriLetti);
+Bytes DatiBloccoB4(bool valoriLetti);
+Bytes DatiBloccoC6(bool valoriLetti);
+
+// Each fills CodaScrittura entry `posizione` (time-out 2000 ms, the next entry
+// ends the queue) and, unless senzaAvvio, starts the queue from entry 0.
+void PreparoScritturaImpiantoB4(bool valoriLetti, int posizione, bool senzaAvvio, int codice);
+void PreparoScritturaImpiantoC5(bool valoriLetti, int posizione, bool senzaAvvio, int codice);
+void PreparoScritturaIniettori(bool valoriLetti, int posizione, bool senzaAvvio, int codice);
+
+// Some installation parameter differs from its value as read.
+bool VerificoVariazioniImpianto();
+// The engine data (cylinders, displacement) changed.
+bool ControlloModificheImpianto();
+
+} // namespace gasecu::impianto

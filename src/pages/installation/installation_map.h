@@ -1,0 +1,49 @@
+#pragma once
+// The installation's records in the map image file (OWLMAPPA.TMP) and the
+// values derived from the installation when it is saved.
+#include <QByteArray>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+namespace gasecu::impianto {
+
+// The records of a map image in memory, numbered from 1 (8 bytes each).
+class RecordImpianto {
+public:
+    explicit RecordImpianto(QByteArray dati) : dati_(std::move(dati)) {}
+    // A record past the end, or whose text is not a clean whole number, reads as 0.
+    double leggo(int record) const;
+    // nullopt when the record is past the end or its text is not a clean whole number.
+    std::optional<double> numero(int record) const;
+    // False (nothing changed) past the end or for a value six characters cannot hold.
+    bool scrivo(int record, double valore);
+    const QByteArray& dati() const { return dati_; }
+
+private:
+    QByteArray dati_;
+};
+
+// Fills the installation parameters from the map image; false when the file is
+// missing or refused (then nothing changes).
+bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file);
+
+struct EsitoSalvataggioImpianto {
+    bool ok = true;       // false: nothing was written, messaggio tells why
+    bool scritto = false; // the file was there and has been written
+    QString messaggio;
+};
+// Saves the installation into the map image: the records are built in memory
+// and the file written whole; the values as read follow only a written file.
+// azzeroDiagnosi clears the diagnosis enables, ricalcolo runs the full
+// recompute of the values derived from the engine data.
+EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bool azzeroDiagnosi, bool ricalcolo);
+
+// The recompute step alone, on records in memory (C1, C2, open-loop
+// corrections and strategy, rpm breakpoints); false when a value does not fit.
+bool RicalcoloValoriDerivati(RecordImpianto& r, bool ricalcolo);
+// Record 313 by the turbo bit.
+bool ScrivoRecord313(RecordImpianto& r);
+
+} // namespace gasecu::impianto

@@ -1,0 +1,1438 @@
+#include "pages/installation/installation_page.h"
+
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "live/channel_table.h"
+#include "live/live_blocks.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/map_options.h"
+#include "pages/installation/installation_blocks.h"
+#include "pages/installation/installation_lookups.h"
+#include "pages/installation/installation_map.h"
+#include "pages/installation/installation_params.h"
+#include "params/builders.h"
+#include "params/codec.h"
+#include "platform/port.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/engine_units.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace gasecu {
+
+using namespace impianto;
+using params::TestoFormato;
+
+namespace {
+
+const QString Sezione = QStringLiteral("T_Impianto");
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+QString testoTasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
+QString testoSegnalazioni(const char* chiave)
+{
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave));
+}
+
+const QColor BluScuro(0, 0, 128);
+
+void ColoreTesto(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+void Sfondo(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+QFrame* Riquadro(QWidget* genitore, const char* nome, const QString& titolo)
+{
+    auto* f = new QFrame(genitore);
+    f->setObjectName(QString::fromLatin1(nome));
+    f->setFrameShape(QFrame::StyledPanel);
+    f->setAutoFillBackground(true);
+    ImpostoColoreSfondo(f);
+    auto* t = CreoEtichetta(f, QString::fromLatin1(nome) + QStringLiteral("_Caption"));
+    QFont font = t->font();
+    font.setBold(true);
+    t->setFont(font);
+    t->setText(titolo);
+    t->setGeometry(Twip(120), Twip(60), Twip(6000), Twip(285));
+    ColoreTesto(t, Qt::black);
+    return f;
+}
+
+QComboBox* Lista(QWidget* genitore, const QString& nome)
+{
+    auto* c = new QComboBox(genitore);
+    c->setObjectName(nome);
+    return c;
+}
+
+// Right-aligned in the box's maximum length, as the boxes show numbers.
+QString AllineoDestra(const QString& t, int lunghezza)
+{
+    const QString s = QString(lunghezza, QLatin1Char(' ')) + t;
+    return s.right(lunghezza);
+}
+
+void RiempioTesti(QComboBox* c, const QString& prefisso, int n, const QString& sezione = Sezione)
+{
+    c->clear();
+    for (int i = 0; i < n; ++i)
+        c->addItem(LeggoTestoLingua(sezione, prefisso + QString::number(i)));
+}
+
+// Blank text: the design caption stays.
+void TestoSeNonVuoto(QLabel* l, const QString& t)
+{
+    if (!t.trimmed().isEmpty())
+        l->setText(t);
+}
+
+// Enter moves on as Tab would.
+void Avanti(QWidget* w)
+{
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(w, &tab);
+}
+
+// A number box of the page: digits, Backspace, Space empties, Enter moves on.
+enum class Filtro { Intero, Decimale };
+bool FiltroTasti(QLineEdit* box, QKeyEvent* k, Filtro f)
+{
+    const int tasto = k->key();
+    if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
+        Avanti(box);
+        return true;
+    }
+    if (tasto == Qt::Key_Backspace || tasto == Qt::Key_Delete || tasto == Qt::Key_Left || tasto == Qt::Key_Right
+        || tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab || tasto == Qt::Key_Home || tasto == Qt::Key_End)
+        return box->isReadOnly() && tasto != Qt::Key_Tab && tasto != Qt::Key_Backtab;
+    const QString t = k->text();
+    if (t.isEmpty())
+        return false;
+    const QChar c = t.at(0);
+    if (box->isReadOnly())
+        return true;
+    if (c == QLatin1Char(' ')) {
+        box->clear();
+        return true;
+    }
+    if (c.isDigit())
+        return false;
+    if (f == Filtro::Decimale) {
+        if (c == QLatin1Char('-') && box->text().trimmed().isEmpty())
+            return false;
+        if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !box->text().contains(QLatin1Char('.'))) {
+            box->insert(QStringLiteral("."));
+            return true;
+        }
+    }
+    return true;
+}
+
+constexpr int ColonnaControllo = 3000;
+
+} // namespace
+
+T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoColoreSfondo(this);
+    QFont grassetto = font();
+    grassetto.setBold(true);
+
+    BoxImpianto = Riquadro(this, "BoxImpianto", testo(QStringLiteral("BOXIMPIANTO.CAPTION")));
+    BoxImpianto->setGeometry(Twip(240), Twip(120), Twip(11760), Twip(5400));
+
+    // Two columns of rows: label, then its control.
+    auto posizione = [](int riga) {
+        const int colonna = riga < 12 ? 0 : 1;
+        return QPoint(Twip(120 + colonna * 5880), Twip(420 + (riga % 12) * 405));
+    };
+    static const char* const Didascalie[23] = {
+        "TIPO IMPIANTO :", "MOTORE :", "INIEZIONE :", "N. CILINDRI :", "TIPO INIETTORE :", "CILINDRATA :",
+        "SENSORE M.A.P. :", "SENSORE ACQUA :", "COMMUTATORE :", "PRESSOSTATO :", "LAMBDA 1 :", "LAMBDA 2 :",
+        "SEGNALE GIRI :", "SENSORE DI PRESSIONE BENZINA :", "PWM POMPA :", "TIPO COMUNICAZIONE OBD :",
+        "SENSORE P1-TGAS :", "DEBIMETRO :", "CONFIGURAZIONE BOBINE :", "N.BOBINE :", "CONFIGURAZIONE Fonica :",
+        "SEGNALE CAM :", "START & STOP :"};
+    for (int n = 0; n < 23; ++n) {
+        LTarImpianto[n] = CreoEtichetta(BoxImpianto, QStringLiteral("LTarImpianto_%1").arg(n));
+        LTarImpianto[n]->setText(QString::fromLatin1(Didascalie[n]));
+        LTarImpianto[n]->setFont(grassetto);
+        const QPoint p = posizione(n);
+        LTarImpianto[n]->setGeometry(p.x(), p.y(), Twip(ColonnaControllo - 60), Twip(315));
+        LTarImpianto[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    auto piazzo = [&](QWidget* w, int riga, int larghezza = 2700) {
+        const QPoint p = posizione(riga);
+        w->setGeometry(p.x() + Twip(ColonnaControllo), p.y(), Twip(larghezza), Twip(315));
+    };
+    GPLMetano = CreoEtichetta(BoxImpianto, QStringLiteral("GPLMetano"));
+    GPLMetano->setFont(grassetto);
+    piazzo(GPLMetano, 0);
+    TurboAsp = Lista(BoxImpianto, QStringLiteral("TurboAsp"));
+    piazzo(TurboAsp, 1);
+    CorvaneSemi = Lista(BoxImpianto, QStringLiteral("CorvaneSemi"));
+    piazzo(CorvaneSemi, 2);
+    NCilindri = Lista(BoxImpianto, QStringLiteral("NCilindri"));
+    piazzo(NCilindri, 3, 900);
+    ListaIniettori = Lista(BoxImpianto, QStringLiteral("ListaIniettori"));
+    piazzo(ListaIniettori, 4, 1900);
+    AvanzateIniettore = new QPushButton(BoxImpianto);
+    AvanzateIniettore->setObjectName(QStringLiteral("AvanzateIniettore"));
+    {
+        const QPoint p = posizione(4);
+        AvanzateIniettore->setGeometry(p.x() + Twip(ColonnaControllo + 1950), p.y(), Twip(900), Twip(315));
+    }
+    Cilindrata = new QLineEdit(BoxImpianto);
+    Cilindrata->setObjectName(QStringLiteral("Cilindrata"));
+    Cilindrata->setMaxLength(8);
+    Cilindrata->setAlignment(Qt::AlignRight);
+    piazzo(Cilindrata, 5, 1200);
+    for (int i = 0; i < 2; ++i) {
+        UMis[i] = CreoEtichetta(BoxImpianto, QStringLiteral("UMis_%1").arg(i));
+        const QPoint p = posizione(5);
+        UMis[i]->setGeometry(p.x() + Twip(ColonnaControllo + 1260 + 240 * i), p.y() - Twip(i * 60), Twip(300), Twip(315));
+    }
+    UMis[1]->setText(QStringLiteral("3"));
+    ListaSensMAP = Lista(BoxImpianto, QStringLiteral("ListaSensMAP"));
+    piazzo(ListaSensMAP, 6);
+    ListaSensAcqua = Lista(BoxImpianto, QStringLiteral("ListaSensAcqua"));
+    piazzo(ListaSensAcqua, 7);
+    ListaCommutatori = Lista(BoxImpianto, QStringLiteral("ListaCommutatori"));
+    piazzo(ListaCommutatori, 8);
+    Pressostato = Lista(BoxImpianto, QStringLiteral("Pressostato"));
+    piazzo(Pressostato, 9);
+    SegnaleLambda1 = Lista(BoxImpianto, QStringLiteral("SegnaleLambda1"));
+    piazzo(SegnaleLambda1, 10);
+    SegnaleLambda2 = Lista(BoxImpianto, QStringLiteral("SegnaleLambda2"));
+    piazzo(SegnaleLambda2, 11);
+    ListaGiri = Lista(BoxImpianto, QStringLiteral("ListaGiri"));
+    piazzo(ListaGiri, 12);
+    PressBenzina = Lista(BoxImpianto, QStringLiteral("PressBenzina"));
+    piazzo(PressBenzina, 13);
+    PWMPompa = Lista(BoxImpianto, QStringLiteral("PWMPompa"));
+    piazzo(PWMPompa, 14);
+    ComunicOBD = Lista(BoxImpianto, QStringLiteral("ComunicOBD"));
+    piazzo(ComunicOBD, 15);
+    SensoriP1TGAS = Lista(BoxImpianto, QStringLiteral("SensoriP1TGAS"));
+    piazzo(SensoriP1TGAS, 16);
+    Debimetro = Lista(BoxImpianto, QStringLiteral("Debimetro"));
+    piazzo(Debimetro, 17);
+    cmbConfBobine = Lista(BoxImpianto, QStringLiteral("cmbConfBobine"));
+    piazzo(cmbConfBobine, 18);
+    cmbNBobine = Lista(BoxImpianto, QStringLiteral("cmbNBobine"));
+    piazzo(cmbNBobine, 19);
+    cmbConfFonica = Lista(BoxImpianto, QStringLiteral("cmbConfFonica"));
+    piazzo(cmbConfFonica, 20);
+    cmbSCam = Lista(BoxImpianto, QStringLiteral("cmbSCam"));
+    piazzo(cmbSCam, 21);
+    ChkStartStop = new QCheckBox(BoxImpianto);
+    ChkStartStop->setObjectName(QStringLiteral("ChkStartStop"));
+    piazzo(ChkStartStop, 22, 400);
+    AvanzateImpianto = new QPushButton(BoxImpianto);
+    AvanzateImpianto->setObjectName(QStringLiteral("AvanzateImpianto"));
+    AvanzateImpianto->setGeometry(Twip(6000 + ColonnaControllo), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
+    TastoTarature = new QPushButton(BoxImpianto);
+    TastoTarature->setObjectName(QStringLiteral("TastoTarature"));
+    TastoTarature->setGeometry(Twip(6000 + ColonnaControllo + 1560), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
+
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    Segnalazione->setWordWrap(true);
+    Segnalazione->setFont(grassetto);
+    Segnalazione->setGeometry(Twip(240), Twip(5640), Twip(11760), Twip(495));
+    ColoreTesto(Segnalazione, Qt::black);
+
+    auto tasto = [&](QWidget* genitoreTasto, const char* nome, const QString& didascalia, void (T_Impianto::*azione)()) {
+        auto* b = new QPushButton(genitoreTasto);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(didascalia);
+        b->setFont(grassetto);
+        connect(b, &QPushButton::clicked, this, azione);
+        return b;
+    };
+    Esci = tasto(this, "Esci", testoTasto("ESCI"), &T_Impianto::esci);
+    EsciTar = tasto(this, "EsciTar", testoTasto("ESCI"), &T_Impianto::esciGuidata);
+    AvantiTar = tasto(this, "AvantiTar", testoTasto("AVANTI"), &T_Impianto::avanti);
+    IndietroTar = tasto(this, "IndietroTar", testoTasto("INDIETRO"), &T_Impianto::indietro);
+    for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar}) {
+        b->setGeometry(0, 0, Twip(1695), Twip(495));
+        b->hide();
+    }
+    AvanzateImpianto->setText(testoTasto("AVANZATE"));
+    connect(AvanzateImpianto, &QPushButton::clicked, this, &T_Impianto::aproLimiti);
+    AvanzateIniettore->setText(testoTasto("AVANZATE1"));
+    connect(AvanzateIniettore, &QPushButton::clicked, this, &T_Impianto::aproIniettore);
+    TastoTarature->setText(testoTasto("TARATURE"));
+    connect(TastoTarature, &QPushButton::clicked, this, [this] {
+        posizionoRiquadro(BoxTarature);
+        StatoAbilVideata(false, 2);
+    });
+
+    // The limits box.
+    BoxLimiti = Riquadro(this, "BoxLimiti", testo(QStringLiteral("BOXLIMITI.CAPTION")));
+    BoxLimiti->setGeometry(0, 0, Twip(2700), Twip(7500));
+    for (int n = 0; n < 2; ++n) {
+        LabLM[n] = CreoEtichetta(BoxLimiti, QStringLiteral("LabLM_%1").arg(n));
+        LabLM[n]->setText(testo(QStringLiteral("LABLM.%1").arg(n)));
+        LabLM[n]->setFont(grassetto);
+        ColoreTesto(LabLM[n], BluScuro);
+        LabLM[n]->setGeometry(Twip(240 + n * 1200), Twip(360), Twip(1100), Twip(255));
+    }
+    for (int i = 0; i < 16; ++i) {
+        for (int asse = 0; asse < 2; ++asse) {
+            auto* b = new QLineEdit(BoxLimiti);
+            b->setObjectName(QStringLiteral("%1_%2").arg(asse == 0 ? QStringLiteral("LimGiri") : QStringLiteral("LimMAP")).arg(i));
+            b->setMaxLength(4);
+            b->setAlignment(Qt::AlignRight);
+            b->setGeometry(Twip(240 + asse * 1200), Twip(660 + i * 375), Twip(1000), Twip(315));
+            b->installEventFilter(this);
+            (asse == 0 ? LimGiri : LimMAP)[i] = b;
+        }
+    }
+    OKLimiti = tasto(BoxLimiti, "OKLimiti", testoTasto("OK"), &T_Impianto::confermoLimiti);
+    OKLimiti->setGeometry(Twip(240), Twip(6780), Twip(1000), Twip(450));
+    AnnullaLimiti = tasto(BoxLimiti, "AnnullaLimiti", testoTasto("ANNULLA"), &T_Impianto::chiudoLimiti);
+    AnnullaLimiti->setGeometry(Twip(1440), Twip(6780), Twip(1000), Twip(450));
+    BoxLimiti->hide();
+    BoxLimiti->setEnabled(false);
+
+    // The injector box.
+    static const char* const NomiIniettore[22] = {
+        "AlphaInjG",   "QInjG",     "M1 DTonVBat ", "Q1 DTOnVBat ", "M2 DTOnVBat ", "Q2 DTOnVBat ", "S DTOnVBat ", "M1 DTonP1",
+        "Q1 DTonP1",   "M2 DTonP1", "Q2 DTonP1",    "S DTonP1",     "VMantInj",     "M1 SUVbat",    "Q1 SUVbat",   "SpeedUpMax",
+        "DeltaP_Ref_SU", "M_SpeedUpDeltaP", "SpeedUpFreddo", "NInjSUIncreased", "DelayGasInjection", "Warm Up Injector :"};
+    static const char* const UnitaIniettore[22] = {"1/mm", "ms", "", "", "", "", "mV", "", "", "", "", "mbar", "mV", "", "",
+                                                   "ms", "mbar", "", "ms", "", "ms", "%"};
+    BoxPInj = Riquadro(this, "BoxPInj", testo(QStringLiteral("BOXPINJ.CAPTION")));
+    BoxPInj->setGeometry(0, 0, Twip(8400), Twip(5300));
+    for (int k = 0; k < 22; ++k) {
+        const int col = k < 11 ? 0 : 1, riga = k % 11;
+        const int x = 120 + col * 4140, y = 420 + riga * 375;
+        LabInj[k] = CreoEtichetta(BoxPInj, QStringLiteral("LabInj_%1").arg(k));
+        LabInj[k]->setText(QString::fromLatin1(NomiIniettore[k]));
+        TestoSeNonVuoto(LabInj[k], testo(QStringLiteral("LABINJ.%1").arg(k)));
+        ColoreTesto(LabInj[k], BluScuro);
+        LabInj[k]->setGeometry(Twip(x), Twip(y), Twip(1900), Twip(315));
+        ParInj[k] = new QLineEdit(BoxPInj);
+        ParInj[k]->setObjectName(QStringLiteral("ParInj_%1").arg(k));
+        ParInj[k]->setMaxLength(9);
+        ParInj[k]->setAlignment(Qt::AlignRight);
+        ParInj[k]->setGeometry(Twip(x + 1950), Twip(y), Twip(1300), Twip(315));
+        ParInj[k]->installEventFilter(this);
+        MisInj[k] = CreoEtichetta(BoxPInj, QStringLiteral("MisInj_%1").arg(k));
+        MisInj[k]->setText(QString::fromLatin1(UnitaIniettore[k]));
+        TestoSeNonVuoto(MisInj[k], testo(QStringLiteral("MISINJ.%1").arg(k)));
+        ColoreTesto(MisInj[k], BluScuro);
+        MisInj[k]->setGeometry(Twip(x + 3300), Twip(y), Twip(700), Twip(315));
+    }
+    EspInj = CreoEtichetta(BoxPInj, QStringLiteral("EspInj"));
+    EspInj->setText(QStringLiteral("2"));
+    ColoreTesto(EspInj, BluScuro);
+    EspInj->setGeometry(Twip(120 + 3300 + 600), Twip(380), Twip(200), Twip(200));
+    OkIniettore = tasto(BoxPInj, "OkIniettore", testo(QStringLiteral("OKINIETTORE.CAPTION")), &T_Impianto::confermoIniettore);
+    OkIniettore->setGeometry(Twip(2400), Twip(4680), Twip(1500), Twip(450));
+    AnnullaIniettore =
+        tasto(BoxPInj, "AnnullaIniettore", testo(QStringLiteral("ANNULLAINIETTORE.CAPTION")), &T_Impianto::chiudoIniettore);
+    AnnullaIniettore->setGeometry(Twip(4500), Twip(4680), Twip(1500), Twip(450));
+    BoxPInj->hide();
+    BoxPInj->setEnabled(false);
+
+    // The electrical values box.
+    BoxTarature = Riquadro(this, "BoxTarature", testo(QStringLiteral("BOXTARATURE.CAPTION")));
+    BoxTarature->setGeometry(0, 0, Twip(4200), Twip(2900));
+    for (int n = 0; n < 5; ++n) {
+        LTarature[n] = CreoEtichetta(BoxTarature, QStringLiteral("LTarature_%1").arg(n));
+        LTarature[n]->setText(testo(QStringLiteral("LTARATURE.%1").arg(n)));
+        ColoreTesto(LTarature[n], BluScuro);
+        LTarature[n]->setGeometry(Twip(120), Twip(420 + n * 375), Twip(2400), Twip(315));
+        DatoTar[n] = CreoEtichetta(BoxTarature, QStringLiteral("DatoTar_%1").arg(n));
+        DatoTar[n]->setFrameShape(QFrame::Box);
+        DatoTar[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        DatoTar[n]->setGeometry(Twip(2580), Twip(420 + n * 375), Twip(1400), Twip(315));
+    }
+    TastoOKTar = tasto(BoxTarature, "TastoOKTar", testoTasto("OK"), nullptr);
+    disconnect(TastoOKTar, nullptr, this, nullptr);
+    connect(TastoOKTar, &QPushButton::clicked, this, [this] { StatoAbilVideata(true, 2); });
+    TastoOKTar->setGeometry(Twip(1500), Twip(2340), Twip(1200), Twip(450));
+    BoxTarature->hide();
+    BoxTarature->setEnabled(false);
+
+    Cilindrata->installEventFilter(this);
+    for (QComboBox* c : findChildren<QComboBox*>())
+        c->installEventFilter(this);
+
+    // Choices come from the user only (activated): showing a value never writes it back.
+    for (QComboBox* c : {TurboAsp, CorvaneSemi, NCilindri, ListaSensMAP, ListaSensAcqua, ListaCommutatori, Pressostato,
+                         SegnaleLambda1, SegnaleLambda2, ListaGiri, PressBenzina, PWMPompa, ComunicOBD, SensoriP1TGAS,
+                         Debimetro, cmbConfBobine, cmbNBobine, cmbConfFonica, cmbSCam, ListaIniettori})
+        connect(c, &QComboBox::activated, this, [this, c](int i) {
+            if (!impostando_)
+                sceltaLista(c, i);
+        });
+    connect(ChkStartStop, &QCheckBox::clicked, this,
+            [this](bool spuntato) { AbilitazioneStartStop().Valore = spuntato ? 1 : 0; });
+
+    resize(Twip(12240), Twip(7200));
+    PosizionoForm(this, 0);
+    carico();
+}
+
+// ---- load and display -------------------------------------------------------------
+
+bool T_Impianto::inAvanti() const
+{
+    return !ModoFile && StatoProceduraGuidata.ProceduraGuidata && StatoProceduraGuidata.AvantiGuidato;
+}
+
+void T_Impianto::mostroRiga(int riga, QWidget* controllo, bool visibile)
+{
+    LTarImpianto[riga]->setVisible(visibile);
+    LTarImpianto[riga]->setEnabled(visibile);
+    if (controllo) {
+        controllo->setVisible(visibile);
+        controllo->setEnabled(visibile);
+    }
+}
+
+void T_Impianto::impostoQuieto(QComboBox* lista, int indice)
+{
+    impostando_ = true;
+    lista->setCurrentIndex(indice >= 0 && indice < lista->count() ? indice : -1);
+    impostando_ = false;
+}
+
+void T_Impianto::carico()
+{
+    const auto& cc = ConfigurazioneCentralina;
+    const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::T_Impianto));
+    if (Finestra())
+        Finestra()->impostoTitolo(guidata ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
+                                          : testo(QStringLiteral("CAPTION.0")));
+    for (int n = 0; n < 23; ++n) {
+        if (n == 16 && TipoIn({"C31MY07"}))
+            LTarImpianto[n]->setText(testo(QStringLiteral("LTARIMPIANTOMY07.16")));
+        else
+            TestoSeNonVuoto(LTarImpianto[n], testo(QStringLiteral("LTARIMPIANTO.%1").arg(n)));
+        ColoreTesto(LTarImpianto[n], BluScuro);
+        // A long caption of some languages gets a smaller type, not a cut.
+        QFont f = LTarImpianto[n]->font();
+        while (QFontMetrics(f).horizontalAdvance(LTarImpianto[n]->text()) > LTarImpianto[n]->width() && f.pointSizeF() > 6)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        LTarImpianto[n]->setFont(f);
+    }
+    UMis[0]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_7")));
+    for (QLabel* l : {UMis[0], UMis[1], EspInj})
+        ColoreTesto(l, BluScuro);
+    RiempioTesti(TurboAsp, QStringLiteral("TURBOASP."), 2);
+    RiempioTesti(CorvaneSemi, QStringLiteral("CORVANESEMI."), 2);
+    RiempioTesti(Pressostato, QStringLiteral("PRESSOSTATO."), 2);
+    RiempioTesti(Debimetro, QStringLiteral("DEBIMETRO."), 3);
+
+    const int versione = VersioneSoftware();
+    const bool startStop = TipoConBobine() && versione > 12;
+    for (QWidget* w : std::initializer_list<QWidget*>{ChkStartStop, LTarImpianto[22], LabInj[21], ParInj[21], MisInj[21]})
+        w->setVisible(startStop);
+    mostroRiga(17, Debimetro, cc.Debimetro);
+
+    NCilindri->clear();
+    NCilindri->addItems(CaricoNumeroCilindri());
+    ListaSensMAP->clear();
+    cmbConfBobine->clear();
+    RiempioTesti(cmbNBobine, QStringLiteral("CMBNBOBINE."), 3);
+    RiempioTesti(cmbConfFonica, QStringLiteral("CMBCONFFONICA."), 4);
+    RiempioTesti(cmbSCam, QStringLiteral("CMBCONFSCAM."), 2);
+    for (int r = 18; r <= 21; ++r)
+        mostroRiga(r, nullptr, false);
+    for (QComboBox* c : {cmbConfBobine, cmbConfFonica, cmbNBobine, cmbSCam}) {
+        c->setVisible(false);
+        c->setEnabled(false);
+    }
+    if (TipoIn({"QKS"})) {
+        mostroRiga(18, cmbConfBobine, true);
+        mostroRiga(19, cmbNBobine, true);
+    } else if (TipoIn({"QKA"})) {
+        mostroRiga(20, cmbConfFonica, true);
+        mostroRiga(21, cmbSCam, true);
+        cmbConfFonica->setEnabled(guidata);
+    }
+    const QString prefissoMAP = FlagEdizione.KITHLK ? QStringLiteral("MAPHLK.") : QStringLiteral("MAP.");
+    RiempioTesti(ListaSensMAP, prefissoMAP, TipoIn({"C31MY07", "C31MY10"}) ? 3 : 2);
+
+    ListaSensAcqua->clear();
+    ComunicOBD->clear();
+    if (GruppoDatabase()) {
+        for (const VoceLista& v : CaricoListaSensoriAcqua())
+            ListaSensAcqua->addItem(v.testo, v.valore);
+        RiempioTesti(ComunicOBD, QStringLiteral("COMUNICOBD."), 4, QStringLiteral("TIPOCOMOBD"));
+    } else {
+        const int m = versione >= 9 && cc.EOBD ? 3 : 2;
+        const QString prefisso = FlagEdizione.KITHLK ? QStringLiteral("ACQUAHLK.") : QStringLiteral("ACQUA.");
+        const bool my10 = TipoIn({"C31MY10"});
+        if (my10)
+            ListaSensAcqua->addItem(testo(prefisso + QLatin1Char('3')));
+        for (int n = 0; n < m; ++n)
+            ListaSensAcqua->addItem(testo(prefisso + QString::number(n)));
+        if (my10 && FlagEdizione.VESTOL) {
+            const QString t = testo(prefisso + QLatin1Char('4'));
+            ListaSensAcqua->addItem(t.trimmed().isEmpty() ? QStringLiteral("LO FEN") : t);
+        }
+        RiempioTesti(ComunicOBD, QStringLiteral("COMUNICOBD."), 3, QStringLiteral("TIPOCOMOBD"));
+    }
+    ListaCommutatori->clear();
+    for (const VoceLista& v : RiempioListaCommutatori())
+        ListaCommutatori->addItem(v.testo, v.valore);
+    RiempioTesti(ListaGiri, QStringLiteral("GIRI."), 3);
+    mostroRiga(12, ListaGiri, cc.Rpm && guidata);
+    mostroRiga(15, ComunicOBD, cc.EOBD);
+    RiempioTesti(SegnaleLambda1, QStringLiteral("LAMBDA."), 2);
+    RiempioTesti(SegnaleLambda2, QStringLiteral("LAMBDA."), 2);
+    mostroRiga(10, SegnaleLambda1, cc.Lambda1);
+    mostroRiga(11, SegnaleLambda2, cc.Lambda2);
+    RiempioTesti(PressBenzina, QStringLiteral("PRESSBENZ."), 2);
+    mostroRiga(13, PressBenzina, cc.PetrolPress);
+    RiempioTesti(PWMPompa, QStringLiteral("PWMPOMPA."), 2);
+    mostroRiga(14, PWMPompa, cc.PWMPompa);
+    ListaIniettori->setToolTip(testo(QStringLiteral("LISTAINIETTORI.TOOLTIPTEXT")));
+    const Parametro& cil = CilindrataMotore();
+    Cilindrata->setToolTip(TestoFormato(cil.Minimo, cil.Formato) + QStringLiteral("...") + TestoFormato(cil.Massimo, cil.Formato));
+
+    passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
+    iniettoreAccettato_ = false;
+    bloccoPrecedente_ = -1;
+    if (PortaCanaliVivi* v = Porta<PortaCanaliVivi>::attiva())
+        v->azzeroStatoMotorePrecedente();
+    ListaCiclica = {};
+    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA6});
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = 250;
+    ListaCiclica.Timeout = 2000;
+    CodaScrittura.Codice[0] = -1;
+    CodaScrittura.Indice = -1;
+    ListaLettura = ListaRichieste{};
+    const Bytes letture[] = {{0x21, 0xC5}, {0x21, 0xB4}, {0x21, 0xC6}, {0x21, 0xD0}, {0x21, 0xDB}, {0x21, 0xCC}, {0x3B, 0xCE, 0x00}};
+    for (std::size_t i = 0; i < std::size(letture); ++i) {
+        ListaLettura.Messaggio[i] = letture[i];
+        ListaLettura.Codice[i] = CodiceLettura;
+        ListaLettura.Timeout[i] = 2000;
+    }
+    ListaLettura.Indice = 0;
+    LeggoParametriImpiantoDaFile(PercorsoImmagineMappa());
+    applicoProceduraGuidata();
+    VisualizzoParametriImpianto();
+    // In file mode the link is stopped: the page works on the map image alone.
+    if (!ModoFile)
+        PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0], 100);
+}
+
+void T_Impianto::applicoProceduraGuidata()
+{
+    ParoleInstallazione p;
+    p.Opzioni1 = ConfigurazioneDispositivi().Valore;
+    p.Opzioni2 = ConfigurazioneSensori().Valore;
+    p.SceltaGiri = TipoSegnaleGiri().Valore;
+    p.ComunicazioneOBD = TipoComunicazioneOBD().Valore;
+    p.SceltaDebimetro = TipoDebimetro().Valore;
+    p.HaDebimetro = PresenzaDebimetro() != 0;
+    p.SensoreP1TGAS = SensoreP1TGAS().Valore;
+    p.CarburanteAspirazione = ConfigurazioneImpianto().Valore;
+    ApplicoProceduraGuidata(p, [](double sel) { return double(PrendoP1TGASPredefinito(sel, TipoCentralina())); });
+    ConfigurazioneDispositivi().Valore = p.Opzioni1;
+    ConfigurazioneSensori().Valore = p.Opzioni2;
+    TipoSegnaleGiri().Valore = p.SceltaGiri;
+    TipoComunicazioneOBD().Valore = p.ComunicazioneOBD;
+    TipoDebimetro().Valore = p.SceltaDebimetro;
+    SensoreP1TGAS().Valore = p.SensoreP1TGAS;
+}
+
+void T_Impianto::VisualizzoParametriImpianto()
+{
+    const auto& cc = ConfigurazioneCentralina;
+    const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
+    const bool avanti = inAvanti();
+    auto mostro = [&](QComboBox* c, int indice, bool vuotoInAvanti = true) {
+        impostoQuieto(c, vuotoInAvanti && avanti ? -1 : indice);
+    };
+    const double impianto = ConfigurazioneImpianto().Valore, fonica = ConfigurazioneFonicaBobine().Valore;
+    const double sensori = ConfigurazioneSensori().Valore, dispositivi = ConfigurazioneDispositivi().Valore;
+
+    impostando_ = true;
+    cmbConfBobine->clear();
+    for (const VoceLista& v : RiempioListaBobine())
+        cmbConfBobine->addItem(v.testo, v.valore);
+    for (QComboBox* c : {cmbConfBobine, cmbConfFonica, cmbNBobine, cmbSCam})
+        c->setCurrentIndex(-1);
+    impostando_ = false;
+    if (TipoIn({"QKS"})) {
+        const long long codice = (Intero(ConfigurazioneBobine().Valore) & 7) * 32 + (Intero(fonica) & 0x1F);
+        impostoQuieto(cmbConfBobine, cmbConfBobine->findData(int(codice)));
+        const long long n = (Intero(fonica) & 0x60) / 32;
+        impostoQuieto(cmbNBobine, n == 3 ? -1 : int(n));
+    } else if (TipoIn({"QKA"})) {
+        const long long f = Intero(fonica) & 0xF;
+        impostoQuieto(cmbConfFonica, f == 1 ? 0 : f == 2 ? 1 : f == 4 ? 2 : f == 8 ? 3 : -1);
+        cmbConfFonica->setEnabled(guidata);
+        impostoQuieto(cmbSCam, Bit(fonica, 6));
+    }
+
+    // Water-temperature sensor.
+    const int conta = ListaSensAcqua->count();
+    const int b0 = Bit(sensori, 0), b4 = Bit(sensori, 4), b6 = Bit(sensori, 6);
+    const int indiceAcqua = int(Intero(IndiceSensoreAcqua().Valore));
+    if (GruppoDatabase()) {
+        if (indiceAcqua >= 0 && indiceAcqua <= conta - 1)
+            impostoQuieto(ListaSensAcqua, indiceAcqua);
+    } else {
+        int indice;
+        if (TipoIn({"C31MY10"}) && FlagEdizione.VESTOL && indiceAcqua > 2)
+            indice = indiceAcqua <= conta - 1 ? indiceAcqua : b4 + 2 * b6;
+        else if (TipoIn({"C31MY10"}))
+            indice = b0 + b4 + 2 * b6;
+        else
+            indice = b4 + 2 * b6;
+        impostoQuieto(ListaSensAcqua, indice);
+    }
+
+    impostando_ = true;
+    ListaIniettori->clear();
+    for (const QString& n : RiempioListaIniettori(impianto))
+        ListaIniettori->addItem(n);
+    impostando_ = false;
+
+    int carburante = Bit(impianto, 1);
+    if (FlagEdizione.RVM && Bit(impianto, 2))
+        carburante = 2;
+    GPLMetano->setVisible(true);
+    GPLMetano->setText(testo(QStringLiteral("GPLMETANO.%1").arg(carburante)));
+    mostro(TurboAsp, Bit(impianto, 0));
+
+    // In file mode a shown list keeps its entries; an empty one is filled, or
+    // the sensor of the map could never be shown nor the page be left saved.
+    if (!ModoFile || SensoriP1TGAS->count() == 0) {
+        impostando_ = true;
+        SensoriP1TGAS->clear();
+        if (!avanti)
+            for (const VoceLista& v : PrendoP1TGAS(impianto, TipoCentralina()))
+                SensoriP1TGAS->addItem(v.testo, v.valore);
+        impostando_ = false;
+    }
+    impostoQuieto(SensoriP1TGAS, SensoriP1TGAS->findData(int(Intero(SensoreP1TGAS().Valore))));
+    if (SensoriP1TGAS->currentIndex() < 0)
+        SensoreP1TGAS().Valore = -1;
+
+    mostro(CorvaneSemi, Bit(impianto, 3));
+    mostro(NCilindri, CercoValoreInLista(NumeroCilindri().Valore, [this] {
+               QStringList v;
+               for (int i = 0; i < NCilindri->count(); ++i)
+                   v << NCilindri->itemText(i);
+               return v;
+           }()));
+    impostoQuieto(Debimetro, int(Intero(TipoDebimetro().Valore)));
+    mostroRiga(17, Debimetro, PresenzaDebimetro() && cc.Debimetro);
+    const long long obd = Intero(TipoComunicazioneOBD().Valore);
+    impostoQuieto(ComunicOBD, obd == 0 ? 0 : obd == 16 ? 1 : obd == 15 ? 2 : obd == 2 ? 3 : -1);
+    mostroRiga(15, ComunicOBD, cc.EOBD);
+    Cilindrata->setText(avanti ? QString() : TestoFormato(CilindrataMotore().Valore, CilindrataMotore().Formato));
+    {
+        QStringList voci;
+        for (int i = 0; i < ListaIniettori->count(); ++i)
+            voci << ListaIniettori->itemText(i);
+        mostro(ListaIniettori, CaricoListaIniettori(impianto, AlphaInjG().Valore, QInjG().Valore, voci));
+    }
+    if (carburante == 2)
+        mostro(Pressostato, Bit(dispositivi, 7));
+    impostoQuieto(ListaSensMAP, Bit(sensori, 1) ? Bit(sensori, 5) : 2);
+
+    std::vector<VoceLista> commutatori;
+    for (int i = 0; i < ListaCommutatori->count(); ++i)
+        commutatori.push_back({ListaCommutatori->itemText(i), ListaCommutatori->itemData(i).toInt()});
+    int commutatore = CercoIndiceLista(TipoCommutatore().Valore, commutatori);
+    if (!ModoFile && avanti && ListaCommutatori->count() > 0)
+        commutatore = 0;
+    impostoQuieto(ListaCommutatori, commutatore);
+
+    impostoQuieto(ListaGiri, int(Intero(TipoSegnaleGiri().Valore) & 0x7F));
+    mostroRiga(12, ListaGiri, cc.Rpm && guidata);
+    impostoQuieto(SegnaleLambda1, Bit(dispositivi, 4));
+    impostoQuieto(SegnaleLambda2, Bit(dispositivi, 5));
+    impostoQuieto(PressBenzina, Bit(dispositivi, 3));
+    mostroRiga(10, SegnaleLambda1, cc.Lambda1);
+    mostroRiga(11, SegnaleLambda2, cc.Lambda2);
+    mostroRiga(13, PressBenzina, cc.PetrolPress);
+    impostoQuieto(PWMPompa, Bit(dispositivi, 2));
+    mostroRiga(14, PWMPompa, cc.PWMPompa);
+    PWMPompa->setEnabled(Bit(dispositivi, 3) && cc.PWMPompa);
+
+    if (!ChkStartStop->isHidden()) {
+        ChkStartStop->setChecked(AbilitazioneStartStop().Valore == 1);
+        AbilitazioneStartStop().Valore = ChkStartStop->isChecked() ? 1 : 0;
+    } else {
+        ChkStartStop->setChecked(false);
+    }
+}
+
+// ---- choices ----------------------------------------------------------------------
+
+void T_Impianto::sceltaLista(QComboBox* c, int i)
+{
+    if (i < 0 || !c->isEnabled())
+        return;
+    if (c == TurboAsp)
+        sceltaTurbo(i);
+    else if (c == CorvaneSemi)
+        ImpostoBit(ConfigurazioneImpianto(), 3, i == 1);
+    else if (c == Pressostato)
+        ImpostoBit(ConfigurazioneDispositivi(), 7, i == 1);
+    else if (c == SegnaleLambda1)
+        ImpostoBit(ConfigurazioneDispositivi(), 4, i == 1);
+    else if (c == SegnaleLambda2)
+        ImpostoBit(ConfigurazioneDispositivi(), 5, i == 1);
+    else if (c == PWMPompa)
+        ImpostoBit(ConfigurazioneDispositivi(), 2, i == 1);
+    else if (c == PressBenzina) {
+        ImpostoBit(ConfigurazioneDispositivi(), 3, i == 1);
+        if (i == 0) {
+            // No petrol pressure sensor, no pump PWM.
+            impostoQuieto(PWMPompa, 0);
+            ImpostoBit(ConfigurazioneDispositivi(), 2, false);
+            PWMPompa->setEnabled(false);
+        } else {
+            PWMPompa->setEnabled(!PWMPompa->isHidden());
+        }
+    } else if (c == cmbSCam)
+        ImpostoBit(ConfigurazioneFonicaBobine(), 6, i == 1);
+    else if (c == cmbConfFonica)
+        ConfigurazioneFonicaBobine().Valore = 0xF0 + (1 << i);
+    else if (c == cmbNBobine) {
+        const long long v = Intero(ConfigurazioneFonicaBobine().Valore) & 0x9F;
+        ConfigurazioneFonicaBobine().Valore = double((v & 0xFF) | (i << 5));
+    } else if (c == cmbConfBobine) {
+        const long long d = c->itemData(i).toInt();
+        ConfigurazioneFonicaBobine().Valore = double((Intero(ConfigurazioneFonicaBobine().Valore) & 0xE0) | (d & 0x1F));
+        ConfigurazioneBobine().Valore = double((Intero(ConfigurazioneBobine().Valore) & 0xF8) | ((d & 0xE0) / 32));
+    } else if (c == SensoriP1TGAS)
+        sceltaSensoreP1TGAS(i);
+    else if (c == ComunicOBD) {
+        static constexpr int valori[] = {0, 16, 15, 2};
+        TipoComunicazioneOBD().Valore = i < 4 ? valori[i] : 0;
+        if (StatoProceduraGuidata.ProceduraGuidata)
+            Segnalazione->setText(TipoComunicazioneOBD().Valore == 16 ? testo(QStringLiteral("SEGNALAZIONE.4")) : QString());
+    } else if (c == Debimetro)
+        TipoDebimetro().Valore = i;
+    else if (c == ListaCommutatori)
+        TipoCommutatore().Valore = double((Intero(TipoCommutatore().Valore) & 0xF) | c->itemData(i).toInt());
+    else if (c == ListaGiri)
+        TipoSegnaleGiri().Valore = i;
+    else if (c == NCilindri) {
+        NumeroCilindri().Valore = double(std::uint8_t(c->itemText(i).toInt()));
+        Sfondo(NCilindri, Qt::white);
+    } else if (c == ListaSensMAP) {
+        Parametro& s = ConfigurazioneSensori();
+        ImpostoBit(s, 1, i != 2);
+        ImpostoBit(s, 5, i == 1);
+        if (i != 2)
+            CaricoListaSensoriMAP(s.Valore, ConfigurazioneImpianto().Valore);
+    } else if (c == ListaSensAcqua)
+        sceltaSensoreAcqua(i);
+    else if (c == ListaIniettori)
+        sceltaIniettore(i);
+}
+
+void T_Impianto::sceltaTurbo(int i)
+{
+    ImpostoBit(ConfigurazioneImpianto(), 0, i == 1);
+    const double impianto = ConfigurazioneImpianto().Valore;
+    impostando_ = true;
+    SensoriP1TGAS->clear();
+    for (const VoceLista& v : PrendoP1TGAS(impianto, TipoCentralina()))
+        SensoriP1TGAS->addItem(v.testo, v.valore);
+    SensoriP1TGAS->setCurrentIndex(-1);
+    impostando_ = false;
+    const int predefinito = PrendoP1TGASPredefinito(impianto, TipoCentralina());
+    SensoreP1TGAS().Valore = -1;
+    if (predefinito != -1) {
+        const int indice = SensoriP1TGAS->findData(predefinito);
+        if (indice >= 0) {
+            impostoQuieto(SensoriP1TGAS, indice);
+            sceltaSensoreP1TGAS(indice);
+        }
+    }
+    CaricoLimitiGiriMAP(impianto);
+}
+
+void T_Impianto::sceltaSensoreP1TGAS(int i)
+{
+    SensoreP1TGAS().Valore = SensoriP1TGAS->itemData(i).toInt();
+    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(SensoreP1TGAS().Valore, TipoCentralina());
+    if (d.pressione) {
+        OffsetCP1().Valore = d.pressione->offsetC;
+        AmplificazioneP1().Valore = d.pressione->amplificazione;
+        OffsetFP1().Valore = d.pressione->offsetF;
+        P1Saturazione().Valore = d.pressione->saturazione;
+        ImpostoBit(ConfigurazioneDispositivi(), 7, d.pressione->differenziale);
+    }
+    if (d.curva)
+        for (int k = 0; k < 16; ++k) {
+            const auto j = std::size_t(k);
+            if (d.curva->slope[j])
+                SlopeTGAS(k).Valore = *d.curva->slope[j];
+            if (d.curva->vOffset[j])
+                VOffsetTGAS(k).Valore = *d.curva->vOffset[j];
+            if (d.curva->vt[j])
+                VTTGAS(k).Valore = *d.curva->vt[j];
+        }
+}
+
+void T_Impianto::sceltaSensoreAcqua(int i)
+{
+    if (GruppoDatabase()) {
+        IndiceSensoreAcqua().Valore = i;
+        PrendoCurvaSensoreAcqua(ListaSensAcqua->itemData(i).toInt());
+        ImpostoTipoSensoreAcqua(TipoSensoreAcqua);
+    } else if (TipoIn({"C31MY10"})) {
+        ImpostoTipoSensoreAcqua(i);
+        if (FlagEdizione.VESTOL) {
+            IndiceSensoreAcqua().Valore = i;
+            PrendoCurvaSensoreAcqua(i);
+        }
+    } else {
+        ImpostoTipoSensoreAcqua(i + 1);
+    }
+}
+
+void T_Impianto::sceltaIniettore(int i)
+{
+    LeggoParametriIniettore(ConfigurazioneImpianto().Valore, ListaIniettori->itemText(i));
+}
+
+// ---- number boxes -----------------------------------------------------------------
+
+void T_Impianto::segnaloErrore(QWidget* w, bool rosso)
+{
+    if (rosso)
+        QApplication::beep();
+    Sfondo(w, rosso ? QColor(Qt::red) : QColor(Qt::white));
+}
+
+void T_Impianto::esceCilindrata()
+{
+    const QString t = Cilindrata->text().trimmed();
+    Sfondo(Cilindrata, Qt::white);
+    if (t.isEmpty())
+        return;
+    const double v = ConvertoTestoInNumero(t);
+    Cilindrata->setText(FormattoNumero(v, "#0"));
+    CilindrataMotore().Valore = ConvertoTestoInNumero(Cilindrata->text());
+}
+
+void T_Impianto::esceLimite(QLineEdit* box, const QString& formato)
+{
+    if (!TestoNumerico(box->text()))
+        return;
+    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), box->maxLength()));
+    Sfondo(box, Qt::white);
+}
+
+void T_Impianto::esceIniettore(int k)
+{
+    QLineEdit* box = ParInj[k];
+    if (box->isReadOnly() || !TestoNumerico(box->text()))
+        return;
+    Sfondo(box, Qt::white);
+    const QString formato = k <= 1 ? QStringLiteral("#0.000") : (k == 21 ? WarmUpInjector() : ParametroIniettore(k)).Formato;
+    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), box->maxLength()));
+}
+
+bool T_Impianto::eventFilter(QObject* o, QEvent* e)
+{
+    auto* box = qobject_cast<QLineEdit*>(o);
+    if (auto* lista = qobject_cast<QComboBox*>(o); lista && e->type() == QEvent::KeyPress) {
+        const int tasto = static_cast<QKeyEvent*>(e)->key();
+        if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
+            Avanti(lista);
+            return true;
+        }
+        return false;
+    }
+    if (!box)
+        return QWidget::eventFilter(o, e);
+    int iniettore = -1;
+    for (int k = 0; k < 22; ++k)
+        if (ParInj[k] == box)
+            iniettore = k;
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        if (!box->isReadOnly())
+            box->setText(box->text().trimmed());
+        break;
+    case QEvent::FocusOut:
+        if (box == Cilindrata)
+            esceCilindrata();
+        else if (iniettore >= 0)
+            esceIniettore(iniettore);
+        else
+            esceLimite(box, QStringLiteral("#0"));
+        break;
+    case QEvent::KeyPress:
+        return FiltroTasti(box, static_cast<QKeyEvent*>(e), iniettore >= 0 ? Filtro::Decimale : Filtro::Intero);
+    default:
+        break;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// ---- boxes ------------------------------------------------------------------------
+
+void T_Impianto::posizionoRiquadro(QFrame* box)
+{
+    box->move(BoxImpianto->x() + BoxImpianto->width() - box->width() - Twip(50),
+              std::max(0, BoxImpianto->y() + BoxImpianto->height() / 2 - box->height() / 2));
+    box->raise();
+}
+
+void T_Impianto::StatoAbilVideata(bool a, int riquadro)
+{
+    const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
+    for (QWidget* w : std::initializer_list<QWidget*>{TurboAsp, CorvaneSemi, NCilindri, SensoriP1TGAS, ComunicOBD, Cilindrata,
+                                                      ListaIniettori, ListaSensMAP, ListaSensAcqua, Debimetro, ListaCommutatori,
+                                                      SegnaleLambda1, SegnaleLambda2, AvanzateImpianto, TastoTarature})
+        w->setEnabled(a);
+    if (!Pressostato->isHidden())
+        Pressostato->setEnabled(a);
+    if (TipoIn({"QKS"})) {
+        cmbConfBobine->setEnabled(a);
+        cmbNBobine->setEnabled(a);
+    } else if (TipoIn({"QKA"})) {
+        cmbConfFonica->setEnabled(a && guidata);
+        cmbSCam->setEnabled(a);
+    }
+    Esci->setEnabled(a && !guidata);
+    for (QPushButton* b : {EsciTar, AvantiTar, IndietroTar})
+        b->setEnabled(a && guidata);
+    PressBenzina->setEnabled(a && FlagEdizione.RVM);
+    PWMPompa->setEnabled(a && FlagEdizione.RVM);
+    AvanzateIniettore->setEnabled(a);
+    QFrame* box = riquadro == 0 ? BoxLimiti : riquadro == 1 ? BoxPInj : riquadro == 2 ? BoxTarature : nullptr;
+    if (box) {
+        box->setEnabled(!a);
+        box->setVisible(!a);
+        if (!a)
+            box->raise();
+    }
+}
+
+void T_Impianto::aproLimiti()
+{
+    posizionoRiquadro(BoxLimiti);
+    StatoAbilVideata(false, 0);
+    for (int i = 0; i < 16; ++i) {
+        const Parametro& g = LimitiGiri()[std::size_t(i)];
+        const Parametro& m = LimitiMAP()[std::size_t(i)];
+        LimGiri[i]->setText(AllineoDestra(TestoFormato(g.Valore, g.Formato), LimGiri[i]->maxLength()));
+        LimMAP[i]->setText(AllineoDestra(TestoFormato(m.Valore, m.Formato), LimMAP[i]->maxLength()));
+    }
+}
+
+void T_Impianto::chiudoLimiti() { StatoAbilVideata(true, 0); }
+
+void T_Impianto::confermoLimiti()
+{
+    for (QLineEdit* const* asse : {LimGiri, LimMAP})
+        for (int i = 0; i < 16; ++i) {
+            const bool numerico = TestoNumerico(asse[i]->text());
+            if (!numerico || (i > 0 && ConvertoTestoInNumero(asse[i - 1]->text()) >= ConvertoTestoInNumero(asse[i]->text()))) {
+                asse[i]->setFocus();
+                Sfondo(asse[i], Qt::red);
+                return;
+            }
+        }
+    for (int k = 0; k < 16; ++k) {
+        LimitiGiri()[std::size_t(k)].Valore = ConvertoTestoInNumero(LimGiri[k]->text());
+        LimitiMAP()[std::size_t(k)].Valore = ConvertoTestoInNumero(LimMAP[k]->text());
+    }
+    chiudoLimiti();
+}
+
+namespace {
+void Interpolo(QLineEdit* const* box)
+{
+    if (!TestoNumerico(box[0]->text()) || !TestoNumerico(box[15]->text()))
+        return;
+    const double primo = ConvertoTestoInNumero(box[0]->text()), ultimo = ConvertoTestoInNumero(box[15]->text());
+    const double passo = (ultimo - primo) / 15;
+    for (int i = 1; i <= 14; ++i)
+        box[i]->setText(AllineoDestra(FormattoNumero(primo + i * passo, "#0"), box[i]->maxLength()));
+}
+} // namespace
+
+void T_Impianto::CalcoloLimGiri() { Interpolo(LimGiri); }
+void T_Impianto::CalcoloLimMAP() { Interpolo(LimMAP); }
+
+void T_Impianto::aproIniettore()
+{
+    posizionoRiquadro(BoxPInj);
+    StatoAbilVideata(false, 1);
+    const double tick = NomiFileEdizione.DurataTick;
+    ParInj[0]->setText(AllineoDestra(FormattoNumero(AlphaInjG().Valore / 65536, "#0.000"), ParInj[0]->maxLength()));
+    ParInj[1]->setText(AllineoDestra(FormattoNumero(QInjG().Valore * tick / 1000, "#0.000"), ParInj[1]->maxLength()));
+    for (int k : {0, 1})
+        ParInj[k]->setToolTip(QString());
+    for (QLabel* l : {MisInj[0], EspInj, MisInj[1]})
+        l->setVisible(true);
+    for (int k = 2; k < 22; ++k) {
+        const Parametro& p = k == 21 ? WarmUpInjector() : ParametroIniettore(k);
+        ParInj[k]->setText(AllineoDestra(TestoFormato(p.Valore, p.Formato), ParInj[k]->maxLength()));
+        ParInj[k]->setToolTip(TestoFormato(p.Minimo, p.Formato) + QStringLiteral("...") + TestoFormato(p.Massimo, p.Formato));
+    }
+    for (int k = 0; k < 22; ++k) {
+        ParInj[k]->setReadOnly(false);
+        ParInj[k]->setEnabled(k >= 20 || FlagEdizione.RVM);
+        Sfondo(ParInj[k], Qt::white);
+    }
+    ParInj[15]->setReadOnly(!FlagEdizione.RVM);
+}
+
+void T_Impianto::chiudoIniettore()
+{
+    StatoAbilVideata(true, 1);
+    ListaIniettori->setFocus();
+}
+
+void T_Impianto::confermoIniettore()
+{
+    for (int k = 0; k < 22; ++k) {
+        QLineEdit* box = ParInj[k];
+        // A hidden box (warm-up on ECUs without it) cannot be put right: it is not checked.
+        if (!box->isEnabled() || box->isReadOnly() || box->isHidden())
+            continue;
+        const Parametro& p = k == 21 ? WarmUpInjector() : ParametroIniettore(k);
+        const double v = ConvertoTestoInNumero(box->text());
+        if (!TestoNumerico(box->text()) || v < p.Minimo || v > p.Massimo) {
+            segnaloErrore(box, true);
+            box->setFocus();
+            return;
+        }
+    }
+    for (int k = 2; k <= 20; ++k)
+        ParametroIniettore(k).Valore = ConvertoTestoInNumero(ParInj[k]->text());
+    WarmUpInjector().Valore = ConvertoTestoInNumero(ParInj[21]->text());
+    QStringList voci;
+    for (int i = 0; i < ListaIniettori->count(); ++i)
+        voci << ListaIniettori->itemText(i);
+    impostoQuieto(ListaIniettori, CaricoListaIniettori(ConfigurazioneImpianto().Valore, AlphaInjG().Valore, QInjG().Valore, voci));
+    iniettoreAccettato_ = true;
+    chiudoIniettore();
+}
+
+// ---- checks -----------------------------------------------------------------------
+
+bool T_Impianto::ControlloDati()
+{
+    auto fuoco = [](QWidget* w) {
+        if (w->isEnabled() && w->isVisible())
+            w->setFocus();
+    };
+    const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
+    if (guidata && ListaIniettori->currentIndex() < 0 && !iniettoreAccettato_) {
+        QApplication::beep();
+        fuoco(ListaIniettori);
+        return false;
+    }
+    if (Intero(SensoreP1TGAS().Valore) == -1) {
+        QApplication::beep();
+        fuoco(SensoriP1TGAS);
+        return false;
+    }
+    if (!FlagEdizione.RVM && ListaIniettori->currentIndex() < 0) {
+        QApplication::beep();
+        fuoco(ListaIniettori);
+        return false;
+    }
+    const Parametro& cil = CilindrataMotore();
+    if (cil.Valore < cil.Minimo || cil.Valore > cil.Massimo) {
+        segnaloErrore(Cilindrata, true);
+        fuoco(Cilindrata);
+        return false;
+    }
+    for (int asse = 0; asse < 2; ++asse) {
+        const std::span<Parametro> p = asse == 0 ? PuntiGiri() : PuntiMAP();
+        for (int i = p[0].Valore == MarcatoreCentri ? 1 : 0; i <= 15; ++i)
+            if (p[std::size_t(i)].Valore >= p[std::size_t(i) + 1].Valore) {
+                aproLimiti();
+                QLineEdit* box = (asse == 0 ? LimGiri : LimMAP)[i];
+                segnaloErrore(box, true);
+                fuoco(box);
+                return false;
+            }
+    }
+    if (Bit(ConfigurazioneImpianto().Valore, 0) && PuntiMAP()[16].Valore <= 1000) {
+        aproLimiti();
+        segnaloErrore(LimMAP[15], true);
+        fuoco(LimMAP[15]);
+        return false;
+    }
+    if (FlagEdizione.RVM)
+        for (int k = 0; k <= 20; ++k) {
+            const Parametro& p = ParametroIniettore(k);
+            if (p.Valore < p.Minimo || p.Valore > p.Massimo) {
+                aproIniettore();
+                segnaloErrore(ParInj[k], true);
+                fuoco(ParInj[k]);
+                return false;
+            }
+        }
+    return true;
+}
+
+bool T_Impianto::ControlloDati_ProcGuidata()
+{
+    const auto& cc = ConfigurazioneCentralina;
+    auto vuota = [](QComboBox* c) { return c->currentIndex() < 0; };
+    // A: a missing choice on a disabled control ends the list of tests.
+    struct Voce {
+        QWidget* w;
+        bool manca;
+        char tipo;
+    };
+    const Voce voci[] = {
+        {TurboAsp, vuota(TurboAsp), 'A'},
+        {SensoriP1TGAS, vuota(SensoriP1TGAS), 'A'},
+        {CorvaneSemi, vuota(CorvaneSemi), 'A'},
+        {NCilindri, vuota(NCilindri), 'A'},
+        {Cilindrata, !TestoNumerico(Cilindrata->text()), 'A'},
+        {ListaIniettori, vuota(ListaIniettori), 'A'},
+        {ListaSensMAP, vuota(ListaSensMAP), 'A'},
+        {ListaSensAcqua, vuota(ListaSensAcqua), 'A'},
+        {ListaCommutatori, vuota(ListaCommutatori), 'A'},
+        {ListaGiri, vuota(ListaGiri) && cc.Rpm, 'A'},
+        {SegnaleLambda1, vuota(SegnaleLambda1) && cc.Lambda1, 'A'},
+        {SegnaleLambda2, vuota(SegnaleLambda2) && cc.Lambda2, 'A'},
+        {Debimetro, vuota(Debimetro) && cc.Debimetro, 'B'},
+        {Pressostato, vuota(Pressostato) && Pressostato->isEnabled(), 'B'},
+        {PressBenzina, vuota(PressBenzina) && cc.PetrolPress, 'B'},
+        {PWMPompa, vuota(PWMPompa) && cc.PWMPompa, 'B'},
+        {ComunicOBD, vuota(ComunicOBD) && cc.EOBD, 'B'},
+    };
+    for (const Voce& v : voci) {
+        if (!v.manca)
+            continue;
+        QApplication::beep();
+        if (v.tipo == 'A' && !v.w->isEnabled())
+            return ControlloDati();
+        if (v.w->isEnabled())
+            v.w->setFocus();
+        return false;
+    }
+    QComboBox* coppia[2] = {nullptr, nullptr};
+    if (TipoIn({"QKS"}))
+        coppia[0] = cmbConfBobine, coppia[1] = cmbNBobine;
+    else if (TipoIn({"QKA"}))
+        coppia[0] = cmbConfFonica, coppia[1] = cmbSCam;
+    for (QComboBox* c : coppia)
+        if (c && vuota(c)) {
+            QApplication::beep();
+            if (c->isEnabled()) {
+                c->setFocus();
+                return false;
+            }
+        }
+    return ControlloDati();
+}
+
+// ---- leaving ----------------------------------------------------------------------
+
+bool T_Impianto::controlliCoerenza(bool guidata)
+{
+    const double s = ConfigurazioneSensori().Valore, d = ConfigurazioneDispositivi().Valore;
+    const long long giri = Intero(TipoSegnaleGiri().Valore), p1 = Intero(SensoreP1TGAS().Valore);
+    const struct {
+        bool vale;
+        const char* chiave;
+    } controlli[] = {
+        {guidata && AbilitazioneStartStop().Valore == 1 && giri != 1, "SEGNALAZIONE.8"},
+        {Bit(s, 1) == 0 && giri == 0, "SEGNALAZIONE.3"},
+        {Bit(d, 7) == 1 && Bit(s, 1) == 0, "SEGNALAZIONE.5"},
+        {Bit(s, 0) && Bit(s, 6) && !Bit(s, 4) && Intero(TipoComunicazioneOBD().Valore) == 0, "SEGNALAZIONE.6"},
+        {!Bit(s, 0) && !Bit(s, 4) && !Bit(s, 6) && (p1 == 5 || p1 == 6), "SEGNALAZIONE.7"},
+    };
+    for (const auto& c : controlli)
+        if (c.vale) {
+            Segnalazione->setText(testo(QString::fromLatin1(c.chiave)));
+            StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+            return false;
+        }
+    return true;
+}
+
+void T_Impianto::salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo)
+{
+    const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+    const EsitoSalvataggioImpianto esito = SalvoDatiImpianto(PercorsoImmagineMappa(), azzeroDiagnosi, ricalcolo);
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(attivo);
+    if (!esito.ok) {
+        // Nothing was saved and nothing is sent: the page stays as it was.
+        StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+        MostroMessaggio(esito.messaggio, 16, testoSegnalazioni("TITOLO_1"));
+        return;
+    }
+    if (!guidata) {
+        const int o = StatoMenu.OpzioneCorrente;
+        if (o >= 0 && o < int(StatoMenu.PagineModificate.size()))
+            StatoMenu.PagineModificate[std::size_t(o)] = true;
+    }
+    // Without the ECU no write can be acknowledged: the save is the whole exit.
+    if (ModoFile) {
+        ChiudoPagina(Pagina::T_Impianto, guidata);
+        return;
+    }
+    PreparoScritturaImpiantoB4(false, 0, true, CodiceScrittura);
+    PreparoScritturaImpiantoC5(false, 1, true, CodiceScrittura);
+    if (guidata || !ricalcolo) {
+        PreparoScritturaIniettori(false, 2, false, CodiceScrittura);
+        return;
+    }
+    PreparoScritturaIniettori(false, 2, true, CodiceScrittura);
+    CopiaConfigurazioneImpianto().Valore = ConfigurazioneImpianto().Valore;
+    CopiaConfigurazioneDispositivi().Valore = ConfigurazioneDispositivi().Valore;
+    CopiaConfigurazioneSensori().Valore = ConfigurazioneSensori().Valore;
+    PreparoScritturaBloccoCC(true, 3, true, CodiceScrittura);
+    PreparoBloccoDB(CodiceScrittura, 0, 4, 1);
+}
+
+void T_Impianto::esci()
+{
+    if (StatoProceduraGuidata.ProceduraGuidata) {
+        if (!ControlloDati_ProcGuidata()) {
+            StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+            return;
+        }
+        if (!controlliCoerenza(true))
+            return;
+        const double d = ConfigurazioneDispositivi().Valore, s = ConfigurazioneSensori().Valore;
+        StatoProceduraGuidata.NumeroPassi =
+            6 + Bit(d, 3) + (Bit(s, 1) && Bit(s, 5) ? 1 : 0) + (Intero(TipoSegnaleGiri().Valore) != 0 ? 1 : 0);
+        salvoEScrivo(true, true, false);
+        return;
+    }
+    if (!VerificoVariazioniImpianto()) {
+        ChiudoPagina(Pagina::T_Impianto, false);
+        return;
+    }
+    bool diagnosi = LeggoOpzioneFileMappa(PercorsoImmagineMappa(), -1, VersioneSoftware(), {});
+    bool modificato = ControlloModificheImpianto();
+    const QString titolo = testoSegnalazioni("TITOLO_1");
+    int risposta;
+    if (FlagEdizione.RVM) {
+        risposta = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_55"), 35, titolo);
+        // Cancel at any of the questions keeps the page open.
+        if (risposta == EsitoSi && diagnosi) {
+            const int r = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_89"), 35, titolo, 1);
+            if (r == EsitoSi || r == EsitoNo)
+                diagnosi = r == EsitoSi;
+            else
+                risposta = EsitoAnnulla;
+        }
+        if (risposta == EsitoSi && modificato) {
+            const int r = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_94"), 35, titolo);
+            if (r == EsitoSi || r == EsitoNo)
+                modificato = r == EsitoSi;
+            else
+                risposta = EsitoAnnulla;
+        }
+    } else {
+        const char* chiave = diagnosi && modificato ? "SEGNALAZIONE_93"
+                             : diagnosi             ? "SEGNALAZIONE_85"
+                             : modificato           ? "SEGNALAZIONE_92"
+                                                    : "SEGNALAZIONE_55";
+        risposta = MostroMessaggio(testoSegnalazioni(chiave), 35, titolo);
+    }
+    if (risposta == EsitoNo) {
+        ChiudoPagina(Pagina::T_Impianto, false);
+        return;
+    }
+    if (risposta != EsitoSi)
+        return;
+    if (!ControlloDati() || !controlliCoerenza(false))
+        return;
+    salvoEScrivo(false, diagnosi, modificato);
+}
+
+void T_Impianto::esciGuidata()
+{
+    if (MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_54"), 36, testoSegnalazioni("TITOLO_1")) != EsitoSi)
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = false;
+    StatoProceduraGuidata.AvantiGuidato = false;
+    ChiudoPagina(Pagina::T_Impianto, false);
+}
+
+void T_Impianto::avanti()
+{
+    StatoProceduraGuidata.AvantiGuidato = true;
+    StatoProceduraGuidata.PassoCorrente = passoIngresso_ + 1;
+    esci();
+}
+
+void T_Impianto::indietro()
+{
+    StatoProceduraGuidata.AvantiGuidato = false;
+    StatoProceduraGuidata.PassoCorrente = passoIngresso_ - 1;
+    ChiudoPagina(Pagina::T_Impianto, StatoProceduraGuidata.ProceduraGuidata);
+}
+
+// ---- keys, layout, ports --------------------------------------------------------
+
+void T_Impianto::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (Esci->isVisible() && Esci->isEnabled())
+            esci();
+        else if (EsciTar->isVisible() && EsciTar->isEnabled())
+            esciGuidata();
+        return;
+    case Qt::Key_PageUp:
+        if (guidata && AvantiTar->isVisible() && AvantiTar->isEnabled())
+            avanti();
+        return;
+    case Qt::Key_PageDown:
+        if (guidata && IndietroTar->isVisible() && IndietroTar->isEnabled())
+            indietro();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void T_Impianto::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int W = width(), H = height();
+    const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
+    sfondo_->setGeometry(0, 0, W, H);
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+    const int wEsci = Esci->width();
+    Esci->move(W / 2 - wEsci / 2, Esci->y());
+    if (BoxImpianto->y() + BoxImpianto->height() + Segnalazione->height() + Esci->height() <= H) {
+        Esci->move(Esci->x(), H - int(1.2 * Esci->height()));
+        int ySegn = Esci->y() - Twip(545) - Segnalazione->height() - Twip(200);
+        if (BoxImpianto->y() + BoxImpianto->height() > ySegn)
+            ySegn = BoxImpianto->y() + BoxImpianto->height() + Twip(100);
+        Segnalazione->move(Segnalazione->x(), ySegn);
+    } else {
+        BoxImpianto->resize(BoxImpianto->width(), std::max(0, H - BoxImpianto->y() - Segnalazione->height() - Esci->height()));
+        Esci->move(Esci->x(), H - Esci->height());
+        Segnalazione->move(Segnalazione->x(), Esci->y() - Segnalazione->height());
+    }
+    BoxImpianto->move(std::max(0, W / 2 - BoxImpianto->width() / 2), BoxImpianto->y());
+    Segnalazione->setGeometry(BoxImpianto->x(), Segnalazione->y(), BoxImpianto->width(), Segnalazione->height());
+    EsciTar->move(Esci->pos());
+    IndietroTar->move(Esci->x() - int(1.2 * wEsci), Esci->y());
+    AvantiTar->move(Esci->x() + int(1.2 * wEsci), Esci->y());
+    Esci->setVisible(!guidata);
+    for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
+        b->setVisible(guidata);
+    TastoTarature->setVisible(FlagEdizione.RVM);
+    AvanzateIniettore->setVisible(true);
+}
+
+void T_Impianto::abilito(bool abilitata)
+{
+    AbilitoConservandoFuoco(this, abilitata);
+}
+
+void T_Impianto::lettureFinite()
+{
+    applicoProceduraGuidata();
+    VisualizzoParametriImpianto();
+}
+
+void T_Impianto::applicoBlocco(bool b)
+{
+    Segnalazione->setText(b ? testoSegnalazioni("SEGNALAZIONE_79") : QString());
+    for (int n = 0; n < 23; ++n)
+        if (!b || (n != 8 && n != 12))
+            LTarImpianto[n]->setEnabled(!b);
+    for (QWidget* w : std::initializer_list<QWidget*>{AvanzateImpianto, AvanzateIniettore, TastoTarature, TurboAsp, CorvaneSemi,
+                                                      NCilindri, ListaIniettori, ListaSensMAP, ListaSensAcqua, SensoriP1TGAS,
+                                                      ComunicOBD, SegnaleLambda1, SegnaleLambda2, Cilindrata, UMis[0], UMis[1]})
+        w->setEnabled(!b);
+    if (!b)
+        ListaCommutatori->setEnabled(true);
+    Pressostato->setEnabled(!b && !Pressostato->isHidden());
+    PressBenzina->setEnabled(!b && FlagEdizione.RVM);
+    PWMPompa->setEnabled(!b && FlagEdizione.RVM);
+    AvantiTar->setEnabled(!b && StatoProceduraGuidata.ProceduraGuidata);
+}
+
+void T_Impianto::bloccoVivo(const Bytes& r)
+{
+    std::size_t p = 3;
+    auto byte = [&](std::size_t pos) { return pos <= r.size() ? r[pos - 1] : std::uint8_t(0); };
+    p += 1; // engine state
+    const int blocco = byte(p) & 1;
+    p += 1;
+    if (blocco != bloccoPrecedente_)
+        applicoBlocco(blocco == 1);
+    bloccoPrecedente_ = blocco;
+    auto valore = [&](std::size_t larghezza) {
+        Bytes campo;
+        for (std::size_t i = 0; i < larghezza; ++i)
+            if (p + i <= r.size())
+                campo.push_back(r[p + i - 1]);
+        p += larghezza;
+        return FormattoNumero(ConvertoByteInNumero(campo), "#0");
+    };
+    const int canali[] = {0, 1, 23};
+    for (int k = 0; k < 3; ++k) {
+        const int w = TabellaCanali[std::size_t(canali[k])].NumeroByte;
+        DatoTar[k]->setText(valore(std::size_t(w > 0 ? w : 2)));
+    }
+    for (int k = 3; k < 5; ++k)
+        DatoTar[k]->setText(p + 1 <= r.size() ? valore(2) : QStringLiteral("--------"));
+}
+
+void RegistroPaginaT_Impianto()
+{
+    RegistroPagine::istanza().registro(Pagina::T_Impianto, [] { return new T_Impianto; });
+    RegistroBlocchiPagina.registro(0xA6, [](const Bytes& r) {
+        if (auto* p = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto)))
+            p->bloccoVivo(r);
+        return FineBlocco::Libero;
+    });
+}
+
+} // namespace gasecu

@@ -1,0 +1,482 @@
+// The installation page in the whole program, opened from the home menu,
+// against the simulated gas ECU.
+#include "tests/app/program_fixture.h"
+
+#include "mapfiles/map_image.h"
+#include "pages/installation/installation_blocks.h"
+#include "pages/installation/installation_page.h"
+#include "pages/installation/installation_params.h"
+#include "platform/files.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "sim/ecu_memory.h"
+#include "sim/sim_installation.h"
+#include "sim/sim_live.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <map>
+
+namespace gasecu::test {
+namespace {
+
+using namespace impianto;
+
+void Parola(Bytes& b, std::size_t pos, int v)
+{
+    b[pos] = std::uint8_t(v & 0xFF);
+    b[pos + 1] = std::uint8_t((v >> 8) & 0xFF);
+}
+
+class PaginaImpianto : public Programma {
+protected:
+    void apro(const char* edizione = "")
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        LeggoEdizione(QString::fromLatin1(edizione));
+        if (HasFatalFailure())
+            return;
+        memoria.installo(*ecu);
+        motore.installo(*ecu);
+        sim::StatoImpianto = {};
+        // C5: aspirated LPG, MAP sensor from the database, 1600 cm3, four
+        // cylinders, P1 sensor 1, the flow-meter byte and the coil words.
+        c5 = Bytes(35, 0);
+        c5[3] = 0x02;
+        Parola(c5, 5, 1600);
+        c5[7] = 4;
+        c5[29] = 1;
+        memoria.impostoBlocco(0xC5, c5);
+        b4 = Bytes(68, 0);
+        for (int i = 0; i < 17; ++i) {
+            Parola(b4, std::size_t(2 * i), 600 + 400 * i);
+            Parola(b4, std::size_t(34 + 2 * i), 150 + 50 * i);
+        }
+        memoria.impostoBlocco(0xB4, b4);
+        // The injector "Rail Horizon 2 ohm" of the shipped database.
+        c6 = Bytes(42, 0);
+        Parola(c6, 0, 120);
+        Parola(c6, 2, 350);
+        Parola(c6, 24, 6500);
+        memoria.impostoBlocco(0xC6, c6);
+
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        std::vector<std::uint16_t> parole(4000, 0);
+        for (const auto& [record, valore] : mappa)
+            parole[std::size_t(record - 1)] = std::uint16_t(valore);
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+        MappeLette = true;
+        memoria.scritture.clear();
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(home, nullptr);
+        if (guidata) {
+            StatoProceduraGuidata.ProceduraGuidata = true;
+            StatoProceduraGuidata.PassoCorrente = 1;
+            RegistroPagine::istanza().mostro(Pagina::T_Impianto);
+            RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+        } else {
+            QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
+        }
+        pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the installation page";
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    }
+    bool guidata = false;
+    std::map<int, int> mappa; // records of the map image
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::T_Impianto); }
+    double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
+    void rispondo(std::vector<int> tasti)
+    {
+        risposte = std::move(tasti);
+        QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
+    }
+    void rispondoOra()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && !risposte.empty()) {
+                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                const int i = risposte.front();
+                risposte.erase(risposte.begin());
+                if (!risposte.empty())
+                    QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
+                box->tasti[std::size_t(i)]->click();
+                return;
+            }
+        if (!risposte.empty())
+            QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
+    }
+    void scelgo(QComboBox* c, int i)
+    {
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        MappeLette = false;
+        StatoProceduraGuidata = {};
+    }
+    static QString domanda(const char* chiave) { return LeggoTestoLingua("SEGNALAZIONI", chiave); }
+
+    sim::MemoriaEcu memoria;
+    sim::MotoreSimulato motore;
+    Bytes c5, b4, c6;
+    QObject contesto;
+    T_Impianto* pagina = nullptr;
+    std::vector<int> risposte;
+    QStringList domande;
+    static constexpr int Si = 0, No = 1, Annulla = 2;
+};
+
+TEST_F(PaginaImpianto, IlMenuApreLaPaginaCheLeggeIBlocchiELiMostra)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, 10);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    EXPECT_EQ(motore.comandiCommutazione, std::vector<std::uint8_t>{0}) << "the read list ends with the calibration mode";
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(pagina->NCilindri->currentText(), "4");
+    EXPECT_EQ(pagina->Cilindrata->text(), "1600");
+    EXPECT_EQ(pagina->TurboAsp->currentIndex(), 0);
+    EXPECT_EQ(pagina->ListaSensMAP->currentIndex(), 0);
+    EXPECT_EQ(pagina->ListaIniettori->currentText(), "Rail Horizon 2 ohm");
+    EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
+    EXPECT_EQ(pagina->GPLMetano->text(), LeggoTestoLingua("T_Impianto", "GPLMETANO.0"));
+    EXPECT_TRUE(pagina->cmbConfBobine->isVisible()) << "QKS shows its coil rows";
+    EXPECT_FALSE(pagina->cmbConfFonica->isVisible());
+    EXPECT_TRUE(pagina->Esci->isVisible());
+    EXPECT_FALSE(pagina->AvantiTar->isVisible());
+    EXPECT_EQ(LimitiGiri()[0].Valore, 800);
+    EXPECT_FALSE(VerificoVariazioniImpianto()) << "showing the values read changes none";
+
+    // Leaving without a change closes at once, with no question and no write.
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa());
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+}
+
+TEST_F(PaginaImpianto, CilindriCambiatiSiSalvaEScriveICinqueBlocchi)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->NCilindri, 1); // 3 cylinders
+    EXPECT_EQ(NumeroCilindri().Valore, 3);
+    memoria.scritture.clear();
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_92")}) << "the engine data changed: the recompute question";
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000)) << "the last acknowledgement closes the page";
+    ASSERT_EQ(memoria.scritture.size(), 5u);
+    const std::uint8_t blocchi[] = {0xB4, 0xC5, 0xC6, 0xCC, 0xDB};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(memoria.scritture[i][1], blocchi[i]) << i;
+    Bytes atteso = c5;
+    atteso[7] = 3;
+    EXPECT_EQ(Bytes(memoria.scritture[1].begin() + 2, memoria.scritture[1].end()), atteso);
+    // The recompute takes the default rpm break points: the ECU and the map get the same axis.
+    const Bytes& scrittoB4 = memoria.scritture[0];
+    ASSERT_EQ(scrittoB4.size(), 104u);
+    EXPECT_EQ(Bytes(scrittoB4.end() - 34, scrittoB4.end()), Bytes(34, 0xFF));
+    for (int i = 0; i < 34; ++i)
+        EXPECT_EQ(scrittoB4[std::size_t(2 + 2 * i)] + 256 * scrittoB4[std::size_t(3 + 2 * i)], record(3124 + i)) << i;
+    EXPECT_NE(record(3125), 800) << "not the break points read";
+    EXPECT_EQ(record(167), 3);
+    EXPECT_EQ(record(166), 1600);
+    EXPECT_EQ(record(313), 67);
+    EXPECT_TRUE(StatoMenu.MappeDaSalvare);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+}
+
+TEST_F(PaginaImpianto, NoChiudeSenzaScrivereEAnnullaResta)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->TurboAsp, 1);
+    EXPECT_EQ(ConfigurazioneImpianto().Valore, 1);
+    memoria.scritture.clear();
+    rispondo({Annulla});
+    pagina->Esci->click();
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_55")});
+    EXPECT_FALSE(chiusa());
+    rispondo({No});
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa());
+    loop.advance(2000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(161), 0) << "nothing saved";
+}
+
+TEST_F(PaginaImpianto, UnControlloFallitoLasciaLaPaginaAperta)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    // No MAP sensor and no rpm signal: the installation cannot run.
+    scelgo(pagina->ListaSensMAP, 2);
+    EXPECT_EQ(Intero(ConfigurazioneSensori().Valore) & 0x22, 0);
+    memoria.scritture.clear();
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.3"));
+    EXPECT_FALSE(chiusa());
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(164), 0);
+
+    // An empty displacement box keeps the value; typed digits are taken on leaving.
+    pagina->Cilindrata->clear();
+    QTest::keyClicks(pagina->Cilindrata, "12a-.5");
+    EXPECT_EQ(pagina->Cilindrata->text(), "125") << "digits only: no sign, no separator, no letter";
+    QTest::keyClick(pagina->Cilindrata, Qt::Key_Space);
+    EXPECT_TRUE(pagina->Cilindrata->text().isEmpty()) << "a space empties the box";
+    pagina->Cilindrata->setText("0012");
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(pagina->Cilindrata, &fuori);
+    EXPECT_EQ(pagina->Cilindrata->text(), "12");
+    EXPECT_EQ(CilindrataMotore().Valore, 12);
+}
+
+TEST_F(PaginaImpianto, IlRiquadroLimitiControllaLOrdine)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->AvanzateImpianto->click();
+    EXPECT_TRUE(pagina->BoxLimiti->isVisible());
+    EXPECT_FALSE(pagina->TurboAsp->isEnabled());
+    EXPECT_EQ(pagina->LimGiri[0]->text(), " 800");
+    pagina->LimGiri[5]->setText("900");
+    pagina->OKLimiti->click();
+    EXPECT_TRUE(pagina->BoxLimiti->isVisible()) << "900 after 2400 is out of order";
+    EXPECT_EQ(LimitiGiri()[5].Valore, 2800);
+    pagina->LimGiri[0]->setText("800");
+    pagina->LimGiri[15]->setText("6800");
+    pagina->CalcoloLimGiri();
+    EXPECT_EQ(pagina->LimGiri[1]->text(), "1200");
+    EXPECT_EQ(pagina->LimGiri[14]->text(), "6400");
+    pagina->OKLimiti->click();
+    EXPECT_FALSE(pagina->BoxLimiti->isVisible());
+    EXPECT_TRUE(pagina->TurboAsp->isEnabled());
+    EXPECT_EQ(LimitiGiri()[5].Valore, 2800);
+    EXPECT_EQ(LimitiGiri()[1].Valore, 1200);
+}
+
+TEST_F(PaginaImpianto, IlRiquadroIniettoreFuoriRVMModificaSoloRitardoEPreriscaldo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->AvanzateIniettore->click();
+    EXPECT_TRUE(pagina->BoxPInj->isVisible());
+    EXPECT_EQ(pagina->ParInj[1]->text().trimmed(), "2.800") << "350 ticks of 8 us";
+    EXPECT_FALSE(pagina->ParInj[12]->isEnabled());
+    EXPECT_TRUE(pagina->ParInj[20]->isEnabled());
+    pagina->ParInj[20]->setText("9");
+    pagina->OkIniettore->click();
+    EXPECT_TRUE(pagina->BoxPInj->isVisible()) << "9 ms is beyond the delay's range";
+    pagina->ParInj[20]->setText("1.5");
+    pagina->OkIniettore->click();
+    EXPECT_FALSE(pagina->BoxPInj->isVisible());
+    EXPECT_EQ(ParametroIniettore(20).Valore, 1.5);
+    EXPECT_EQ(ParametroIniettore(12).Valore, 6500);
+    EXPECT_EQ(pagina->ListaIniettori->currentText(), "Rail Horizon 2 ohm");
+}
+
+TEST_F(PaginaImpianto, NelSetUpGuidatoAvantiSalvaScriveTreBlocchiEPassaAlPassoSeguente)
+{
+    guidata = true;
+    mappa = {{481, 0x0101}};
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->AvantiTar->isVisible());
+    EXPECT_TRUE(pagina->IndietroTar->isVisible());
+    EXPECT_FALSE(pagina->Esci->isVisible());
+    EXPECT_EQ(pagina->NCilindri->currentText(), "4") << "coming to the step without moving forward shows the values";
+    memoria.scritture.clear();
+    QTest::keyClick(pagina, Qt::Key_PageUp);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000));
+    ASSERT_EQ(memoria.scritture.size(), 3u) << "no CC or DB in the guided set-up";
+    EXPECT_EQ(memoria.scritture[0][1], 0xB4);
+    EXPECT_EQ(memoria.scritture[1][1], 0xC5);
+    EXPECT_EQ(memoria.scritture[2][1], 0xC6);
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 2);
+    EXPECT_EQ(StatoProceduraGuidata.NumeroPassi, 6);
+    EXPECT_EQ(record(481), 0) << "the guided set-up disables the map's diagnoses";
+    EXPECT_EQ(record(1011), record(3142)) << "the MAP axis also goes into the deformation maps";
+    EXPECT_FALSE(StatoMenu.MappeDaSalvare);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL)) << "the next step of this installation";
+}
+
+TEST_F(PaginaImpianto, NelSetUpGuidatoUnControlloFallitoRiportaIlPasso)
+{
+    guidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    // An installation read without a MAP sensor and without an rpm signal.
+    ConfigurazioneSensori().Valore = 0;
+    memoria.scritture.clear();
+    pagina->AvantiTar->click();
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.3"));
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
+    EXPECT_FALSE(chiusa());
+    // Back goes to the previous step without saving or writing.
+    pagina->IndietroTar->click();
+    EXPECT_TRUE(chiusa());
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 0);
+    loop.advance(500);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(164), 0);
+}
+
+TEST_F(PaginaImpianto, EsciTarAbbandonaIlSetUpSoloSeConfermato)
+{
+    guidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->NCilindri, 0);
+    rispondo({No});
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_54")}) << "Esc leaves through EsciTar in the set-up";
+    EXPECT_FALSE(chiusa());
+    rispondo({Si});
+    pagina->EsciTar->click();
+    EXPECT_TRUE(chiusa());
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(167), 0);
+}
+
+TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
+{
+    mappa = {{161, 0}, {164, 2}, {166, 1800}, {167, 4}, {169, 1}, {230, 120}, {231, 350}};
+    for (int i = 0; i < 17; ++i) {
+        mappa[3124 + i] = 600 + 400 * i;
+        mappa[3141 + i] = 150 + 50 * i;
+    }
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint16_t> parole(4000, 0);
+    for (const auto& [r, v] : mappa)
+        parole[std::size_t(r - 1)] = std::uint16_t(v);
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    ModoFile = true;
+    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+    RegistroPagine::istanza().mostro(Pagina::T_Impianto);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+    pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_EQ(pagina->Cilindrata->text(), "1800") << "the page shows the map image";
+    EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
+    scelgo(pagina->NCilindri, 0);
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa()) << "nothing to wait for: the save closes the page";
+    EXPECT_EQ(record(167), 2);
+    EXPECT_TRUE(CodaScrittura.Codice[0] == -1 || CodaScrittura.Indice == -1);
+    ModoFile = false;
+    ConfigurazioneCentralina = {};
+}
+
+TEST_F(PaginaImpianto, RVMAnnullaAllaDomandaDelleDiagnosiLasciaLaPaginaAperta)
+{
+    mappa = {{481, 1}};
+    apro("RVM");
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->NCilindri, 1);
+    memoria.scritture.clear();
+    rispondo({Si, Annulla});
+    pagina->Esci->click();
+    EXPECT_EQ(domande, (QStringList{domanda("SEGNALAZIONE_55"), domanda("SEGNALAZIONE_89")}))
+        << "a cancel ends the exit: the recompute question is not asked";
+    EXPECT_FALSE(chiusa());
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(167), 0);
+    EXPECT_EQ(record(481), 1);
+    LeggoEdizione(QString());
+}
+
+TEST_F(PaginaImpianto, IlBloccoDelMotoreInMotoBloccaLaPaginaEMostraIValoriElettrici)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    loop.advance(600);
+    EXPECT_TRUE(pagina->TurboAsp->isEnabled());
+    EXPECT_EQ(pagina->DatoTar[0]->text(), QString::number(500 + 1200));
+    EXPECT_EQ(pagina->DatoTar[4]->text(), "1800");
+    sim::StatoImpianto.blocco = 1;
+    sim::StatoImpianto.datiElettrici = 4;
+    loop.advance(600);
+    EXPECT_EQ(pagina->Segnalazione->text(), domanda("SEGNALAZIONE_79"));
+    EXPECT_FALSE(pagina->TurboAsp->isEnabled());
+    EXPECT_FALSE(pagina->Cilindrata->isEnabled());
+    EXPECT_TRUE(pagina->LTarImpianto[8]->isEnabled());
+    EXPECT_TRUE(pagina->ListaCommutatori->isEnabled()) << "the lock leaves the switch list as it is";
+    EXPECT_EQ(pagina->DatoTar[4]->text(), "--------");
+    sim::StatoImpianto.blocco = 2; // only bit 0 counts
+    loop.advance(600);
+    EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
+    EXPECT_TRUE(pagina->TurboAsp->isEnabled());
+    sim::StatoImpianto = {};
+}
+
+TEST_F(PaginaImpianto, LeListeDelleBobineImpostanoIBitDelleDueParole)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ConfigurazioneFonicaBobine().Valore = 0x0105;
+    scelgo(pagina->cmbNBobine, 2);
+    EXPECT_EQ(ConfigurazioneFonicaBobine().Valore, 0x45);
+    // A coil interface whose code has bits in both words.
+    pagina->cmbConfBobine->addItem("test", 0xA3);
+    ConfigurazioneFonicaBobine().Valore = 0x40;
+    ConfigurazioneBobine().Valore = 0x08;
+    scelgo(pagina->cmbConfBobine, pagina->cmbConfBobine->count() - 1);
+    EXPECT_EQ(ConfigurazioneFonicaBobine().Valore, 0x43);
+    EXPECT_EQ(ConfigurazioneBobine().Valore, 0x0D);
+    // No petrol pressure sensor, no pump PWM.
+    ConfigurazioneDispositivi().Valore = 0x0C;
+    scelgo(pagina->PressBenzina, 0);
+    EXPECT_EQ(ConfigurazioneDispositivi().Valore, 0);
+    EXPECT_EQ(pagina->PWMPompa->currentIndex(), 0);
+    EXPECT_FALSE(pagina->PWMPompa->isEnabled());
+    // The switch keeps its own low nibble.
+    TipoCommutatore().Valore = 0x25;
+    pagina->ListaCommutatori->addItem("test", 0x30);
+    scelgo(pagina->ListaCommutatori, pagina->ListaCommutatori->count() - 1);
+    EXPECT_EQ(TipoCommutatore().Valore, 0x35);
+}
+
+} // namespace
+} // namespace gasecu::test

@@ -1,0 +1,300 @@
+// The installation's records of the map image: what a load makes of them,
+// what a save writes, and the values derived from the engine data.
+#include "mapfiles/map_image.h"
+#include "pages/installation/installation_map.h"
+#include "ident/identification.h"
+#include "pages/installation/installation_params.h"
+#include "platform/files.h"
+#include "sensordb/sensor_database.h"
+#include "shell/editions.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace gasecu::impianto {
+namespace {
+
+// A full image with the given record texts (six characters each), "000000" elsewhere.
+QByteArray Immagine(const std::map<int, QByteArray>& testi)
+{
+    QByteArray dati;
+    for (int n = 1; n <= RecordImmagineCompleta; ++n) {
+        const auto it = testi.find(n);
+        dati += (it == testi.end() ? QByteArray("000000") : it->second.leftJustified(6, ' ', true)) + "\r\n";
+    }
+    return dati;
+}
+
+QByteArray Testo(long long v) { return TestoRecordMappa(v); }
+
+class RecordMappa : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cartella.isValid());
+        CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
+        LeggoEdizione(QString());
+        AzzeroValoriParametri();
+        ImpostoDescrittori();
+        ConfigurazioneCentralina = {};
+        ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+        IdentificazioneCentralina = {};
+        StatoProceduraGuidata = {};
+        StatoMenu.MappeDaSalvare = false;
+        ModoFile = false;
+        PresenzaDebimetro() = 0;
+        file = CartellaProgramma / "OWLMAPPA.TMP";
+    }
+    void TearDown() override
+    {
+        StatoProceduraGuidata = {};
+        ConfigurazioneCentralina = {};
+        IdentificazioneCentralina = {};
+        CartellaProgramma.clear();
+    }
+    void scrivo(const std::map<int, QByteArray>& testi) { ASSERT_TRUE(writeFileWhole(file, Immagine(testi))); }
+    double record(int n) { return LeggoRecordMappa(file, n).value_or(-99999); }
+    // Every record outside `tranne` is still "000000".
+    void soloCambiati(const std::set<int>& tranne)
+    {
+        const RecordImpianto r(*LeggoFileImmagineMappa(file));
+        for (int n = 1; n <= RecordImmagineCompleta; ++n)
+            if (!tranne.count(n) && r.leggo(n) != 0)
+                ADD_FAILURE() << "record " << n << " = " << r.leggo(n);
+    }
+
+    QTemporaryDir cartella;
+    std::filesystem::path file;
+};
+
+TEST_F(RecordMappa, IlCaricamentoLeggeIRecordComeLaTabellaDice)
+{
+    scrivo({{161, "000123"},
+            {164, "-00012"},
+            {166, " 1600 "},
+            {3124, "abc"},
+            {3125, "001000"},
+            {417, "x"},
+            {418, Testo(1024)},
+            {162, Testo(3)},
+            {163, Testo(76)},
+            {317, Testo(197)},
+            {245, Testo(250)},
+            {311, Testo(1500)},
+            {190, Testo(0x010F)},
+            {309, Testo(2)},
+            {304, Testo(4)}});
+    ASSERT_TRUE(LeggoParametriImpiantoDaFile(file));
+    EXPECT_EQ(ConfigurazioneImpianto().Valore, 123);
+    EXPECT_EQ(ConfigurazioneSensori().Valore, -12);
+    EXPECT_EQ(CilindrataMotore().Valore, 0) << "blanks make a record 0";
+    EXPECT_EQ(PuntiGiri()[0].Valore, 0);
+    EXPECT_EQ(LimitiGiri()[0].Valore, 500);
+    EXPECT_EQ(CorrezioniOL()[0].Valore, -1);
+    EXPECT_EQ(CorrezioniOL()[1].Valore, 100);
+    EXPECT_EQ(TipoSegnaleGiri().Valore, 0);
+    EXPECT_EQ(ConfigurazioneDispositivi().ValoreLetto, 76);
+    EXPECT_EQ(ConfigurazioneDispositivi().Valore, 12);
+    EXPECT_EQ(BitDebimetro(), 5);
+    EXPECT_EQ(TipoDebimetro().Valore, 0);
+    EXPECT_EQ(ParametroIniettore(15).Valore, 2);
+    EXPECT_DOUBLE_EQ(DatoCalTPS0().Valore, 1.5);
+    EXPECT_EQ(ParolaOL().Valore, 7);
+    EXPECT_EQ(AbilitaStrategiaOL().Valore, 1);
+    EXPECT_EQ(AbilitaTempAria().Valore, 1);
+    EXPECT_EQ(AbilitazioneStartStop().Valore, 1);
+    EXPECT_DOUBLE_EQ(CoefficienteC1().Valore, 4.0 / 1024);
+    EXPECT_TRUE(PresenzaPhi());
+    EXPECT_EQ(CopiaConfigurazioneDispositivi().Valore, 12);
+
+    // Moving forward in the guided set-up also clears the pump and petrol-pressure bits.
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    StatoProceduraGuidata.AvantiGuidato = true;
+    scrivo({{163, Testo(76)}, {317, Testo(133)}});
+    ASSERT_TRUE(LeggoParametriImpiantoDaFile(file));
+    EXPECT_EQ(ConfigurazioneDispositivi().Valore, 0);
+    EXPECT_EQ(TipoDebimetro().Valore, 2);
+}
+
+TEST_F(RecordMappa, SenzaFileNienteCambia)
+{
+    NumeroCilindri().Valore = NumeroCilindri().ValoreLetto = 4;
+    EXPECT_FALSE(LeggoParametriImpiantoDaFile(file));
+    EXPECT_EQ(NumeroCilindri().Valore, 4);
+    const EsitoSalvataggioImpianto e = SalvoDatiImpianto(file, true, true);
+    EXPECT_TRUE(e.ok);
+    EXPECT_FALSE(e.scritto);
+    EXPECT_FALSE(StatoMenu.MappeDaSalvare);
+}
+
+TEST_F(RecordMappa, IlSalvataggioScriveIRecordEPoiIValoriLetti)
+{
+    scrivo({{309, Testo(263)}, {3124, Testo(100)}});
+    ASSERT_TRUE(LeggoParametriImpiantoDaFile(file));
+    PresenzaDebimetro() = 1;
+    TipoCommutatore().Valore = 49;
+    CilindrataMotore().Valore = 1600;
+    NumeroCilindri().Valore = 4;
+    AbilitazioneStartStop().Valore = 0;
+    ParametroIniettore(15).Valore = 2;
+    WarmUpInjector().Valore = 15;
+    IdentificazioneCentralina.VersioneSoftware = 6;
+    for (std::size_t i = 0; i < 16; ++i) {
+        LimitiGiri()[i].Valore = 800 + 400 * double(i);
+        LimitiMAP()[i].Valore = 200 + 50 * double(i);
+    }
+    const EsitoSalvataggioImpianto e = SalvoDatiImpianto(file, true, false);
+    ASSERT_TRUE(e.ok) << e.messaggio.toStdString();
+    EXPECT_TRUE(e.scritto);
+    EXPECT_EQ(record(165), 48) << "the switch's own bit is not kept";
+    EXPECT_EQ(TipoCommutatore().ValoreLetto, 49);
+    EXPECT_EQ(record(309), 5);
+    EXPECT_EQ(record(166), 1600);
+    EXPECT_EQ(record(245), 250);
+    EXPECT_EQ(record(229), 15);
+    EXPECT_EQ(record(3124), 9999) << "software above 5 keeps the centres";
+    EXPECT_EQ(record(3125), 800);
+    EXPECT_EQ(record(3157), 950);
+    EXPECT_EQ(record(313), 67) << "an empty TPS record gets the aspirated value";
+    EXPECT_EQ(record(1010), 0) << "the deformation axis only in the guided set-up";
+    EXPECT_TRUE(StatoMenu.MappeDaSalvare);
+    EXPECT_FALSE(CilindrataMotore().cambiato());
+    EXPECT_FALSE(LimitiGiri()[3].cambiato());
+
+    // With the start-and-stop on, bit 1 is set and the others kept.
+    scrivo({{309, Testo(5)}});
+    AbilitazioneStartStop().Valore = 1;
+    ASSERT_TRUE(SalvoDatiImpianto(file, false, false).ok);
+    EXPECT_EQ(record(309), 7);
+}
+
+TEST_F(RecordMappa, IlTipoSenzaSensoreAcquaInMappaNonLoTocca)
+{
+    for (const char* tipo : {"DJX", "C31MY07"}) {
+        ConfigurazioneCentralina.TipoCentralina = QString::fromLatin1(tipo);
+        scrivo({});
+        IndiceSensoreAcqua().Valore = 3;
+        VTAcqua(0).Valore = 7;
+        ASSERT_TRUE(SalvoDatiImpianto(file, false, false).ok);
+        EXPECT_EQ(record(209), 0) << tipo;
+        EXPECT_EQ(record(65), 0) << tipo;
+    }
+    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("F&G");
+    ASSERT_TRUE(SalvoDatiImpianto(file, false, false).ok);
+    EXPECT_EQ(record(316), 3);
+    EXPECT_EQ(record(65), 7);
+}
+
+TEST_F(RecordMappa, IlRicalcoloDaC1C2EDalleCorrezioni)
+{
+    struct Caso {
+        long long r283, r284;
+        double c2;
+        long long r305;
+    } casi[] = {{0, 2048, 2, 2048}, {1, 0, 32767.0 / 1024, 32767}, {-1, -32700, -32700.0 / 1024, -32700}, {-2, 0, -32, -32768}};
+    for (const Caso& c : casi) {
+        scrivo({{283, Testo(c.r283)}, {284, Testo(c.r284)}, {311, Testo(1500)}});
+        RecordImpianto r(*LeggoFileImmagineMappa(file));
+        ASSERT_TRUE(LeggoParametriImpiantoDaFile(file));
+        CilindrataMotore().Valore = 1600;
+        NumeroCilindri().Valore = 4;
+        ASSERT_TRUE(RicalcoloValoriDerivati(r, false));
+        EXPECT_DOUBLE_EQ(CoefficienteC2().Valore, c.c2) << c.r283 << " " << c.r284;
+        EXPECT_EQ(r.leggo(305), c.r305) << c.r283 << " " << c.r284;
+    }
+    // 1.5 x 1600 / 4 / 100000 - 2 / 950
+    scrivo({{284, Testo(2048)}, {304, Testo(77)}, {190, Testo(0x010F)}});
+    RecordImpianto r(*LeggoFileImmagineMappa(file));
+    DatoCalTPS0().Valore = 1.5;
+    CilindrataMotore().Valore = 1600;
+    NumeroCilindri().Valore = 4;
+    AbilitaStrategiaOL().Valore = 1;
+    ASSERT_TRUE(RicalcoloValoriDerivati(r, true));
+    EXPECT_NEAR(CoefficienteC1().Valore, 0.0038947, 1e-7);
+    EXPECT_EQ(r.leggo(304), 4);
+    EXPECT_EQ(r.leggo(190), 6);
+    EXPECT_EQ(AbilitaStrategiaOL().Valore, 0);
+
+    // No cylinders: C1 and its record stay.
+    RecordImpianto z(*LeggoFileImmagineMappa(file));
+    NumeroCilindri().Valore = 0;
+    CoefficienteC1().Valore = 0.5;
+    ASSERT_TRUE(RicalcoloValoriDerivati(z, false));
+    EXPECT_EQ(CoefficienteC1().Valore, 0.5);
+    EXPECT_EQ(z.leggo(304), 77);
+}
+
+TEST_F(RecordMappa, LeCorrezioniEIlC2VengonoDalCarburante)
+{
+    ASSERT_TRUE(AproDatabaseSensori(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori));
+    ASSERT_TRUE(DatabaseSensori->exec(QStringLiteral("DELETE FROM C2_DEFAULT")));
+    ASSERT_TRUE(DatabaseSensori->exec(QStringLiteral("INSERT INTO C2_DEFAULT (Carburante, Valore, CorrOL_1) VALUES ('LPG', 3, 50), ('CNG', 4, 60)")));
+    ChiudoDatabaseSensori();
+    scrivo({});
+    ConfigurazioneImpianto().Valore = 2; // CNG
+    NumeroCilindri().Valore = 4;
+    RecordImpianto r(*LeggoFileImmagineMappa(file));
+    ASSERT_TRUE(RicalcoloValoriDerivati(r, false));
+    EXPECT_EQ(CoefficienteC2().Valore, 4);
+    EXPECT_EQ(CorrezioniOL()[0].Valore, 60);
+    EXPECT_EQ(r.leggo(417), 614);
+    EXPECT_EQ(r.leggo(418), 0) << "an empty column writes nothing";
+}
+
+TEST_F(RecordMappa, IlRecord313SegueIlTurbo)
+{
+    struct Caso {
+        long long prima;
+        int turbo, turboLetto;
+        bool guidata;
+        long long dopo;
+    } casi[] = {{0, 1, 1, false, 100}, {0, 0, 0, false, 67}, {80, 0, 0, false, 80}, {80, 1, 0, false, 100}, {80, 0, 0, true, 67}};
+    for (const Caso& c : casi) {
+        scrivo({{313, Testo(c.prima)}});
+        RecordImpianto r(*LeggoFileImmagineMappa(file));
+        ConfigurazioneImpianto().Valore = c.turbo;
+        ConfigurazioneImpianto().ValoreLetto = c.turboLetto;
+        StatoProceduraGuidata.ProceduraGuidata = c.guidata;
+        ASSERT_TRUE(ScrivoRecord313(r));
+        EXPECT_EQ(r.leggo(313), c.dopo) << c.prima << " " << c.turbo << c.turboLetto << c.guidata;
+    }
+}
+
+TEST_F(RecordMappa, UnFileGuastoVieneRifiutatoSenzaToccareNiente)
+{
+    QByteArray corto = Immagine({});
+    corto.chop(8 * 100);
+    ASSERT_TRUE(writeFileWhole(file, corto));
+    CilindrataMotore().Valore = 1600;
+    const EsitoSalvataggioImpianto e = SalvoDatiImpianto(file, true, true);
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(CilindrataMotore().cambiato()) << "the values as read follow only a written file";
+    EXPECT_EQ(readFileWhole(file).value(), corto);
+    EXPECT_FALSE(StatoMenu.MappeDaSalvare);
+}
+
+TEST_F(RecordMappa, NelSetUpGuidatoLasseMAPVaAncheNelleDeformazioni)
+{
+    scrivo({});
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    NumeroCilindri().Valore = 4;
+    for (std::size_t i = 0; i < 16; ++i)
+        LimitiMAP()[i].Valore = 300 + 40 * double(i);
+    IdentificazioneCentralina.VersioneSoftware = 13;
+    ASSERT_TRUE(SalvoDatiImpianto(file, true, false).ok);
+    EXPECT_EQ(record(1010), 9999);
+    EXPECT_EQ(record(1026), 900);
+    EXPECT_FALSE(StatoMenu.MappeDaSalvare) << "the guided set-up saves the map itself";
+    soloCambiati({1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026,
+                  3124, 3141, 3142, 3143, 3144, 3145, 3146, 3147, 3148, 3149, 3150, 3151, 3152, 3153, 3154, 3155, 3156, 3157,
+                  313, 304, 167});
+}
+
+} // namespace
+} // namespace gasecu::impianto
