@@ -116,9 +116,11 @@ public:
         if (auto* s = dynamic_cast<PortaSalvaMappa*>(p))
             s->compiloNomi(UltimaMappaSalvata);
     }
-    double sorgenteGiri() const override { return 0; }
-    double parolaSensoriImpianto() const override { return 0; }
-    double parolaOpzioniImpianto() const override { return 0; }
+    // The installation's choices that bring optional steps into the guided set-up:
+    // the RPM-signal source, the sensor word (MAP bits) and the device word (petrol pressure).
+    double sorgenteGiri() const override { return ImmagineParametri.C5[1].Valore; }
+    double parolaSensoriImpianto() const override { return ImmagineParametri.C5[3].Valore; }
+    double parolaOpzioniImpianto() const override { return ImmagineParametri.C5[2].Valore; }
     void caricoTabellaCanali() override { CaricoTabellaCanali(); }
 };
 
