@@ -121,6 +121,7 @@ int main(int argc, char** argv)
     guasti.install(*ecu);
     AttuatoriSimulati attuatori; // the actuator tests
     attuatori.installo(*ecu);
+    ImpostoBlocchiCommutazione(memoria);
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -34,4 +34,24 @@ std::optional<Bytes> AttuatoriSimulati::rispondo(const Bytes& req)
     }
 }
 
+void ImpostoBlocchiCommutazione(MemoriaEcu& memoria)
+{
+    auto parole = [](std::initializer_list<int> v) {
+        Bytes b;
+        for (int x : v) {
+            b.push_back(std::uint8_t(x & 0xFF));
+            b.push_back(std::uint8_t((x >> 8) & 0xFF));
+        }
+        return b;
+    };
+    // 20 and 40 degC, 60 and 30 s, 1000-4000 rpm, overlap 2 ms / 50 %, both LED options.
+    memoria.impostoBlocco(0xC3, parole({10, 548, 566, 300, 150, 1000, 4000, 1000, 25, 50, 50, 10, 500, 740, 3000, 1500,
+                                        800, 519, 100, 250, 512, 125, 256, 0x24, 5000, 1500}));
+    // LPG tank: 45 and 990 at 80 %, thresholds 7-26-45-63-85.
+    Bytes b6 = parole({45, 990, 7, 26, 45, 63, 85, 0});
+    b6.insert(b6.end(), {0, 0, 0});
+    memoria.impostoBlocco(0xB6, b6);
+    memoria.impostoBlocco(0xCD, Bytes{4, 3});
+}
+
 } // namespace gasecu::sim

@@ -1,6 +1,7 @@
 #pragma once
 // The ECU's actuator tests: InputOutputControlByLocalIdentifier (0x30 tt pp,
 // answered 70 tt c s). One test runs at a time.
+#include "sim/ecu_memory.h"
 #include "sim/sim_ecu.h"
 
 #include <vector>
@@ -21,5 +22,9 @@ public:
 private:
     std::optional<Bytes> rispondo(const Bytes& req);
 };
+
+// Plausible contents of the changeover (C3), tank (B6) and injector (CD) blocks
+// for the simulator program, so that their pages show an installed car.
+void ImpostoBlocchiCommutazione(MemoriaEcu& memoria);
 
 } // namespace gasecu::sim

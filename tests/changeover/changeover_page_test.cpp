@@ -293,5 +293,38 @@ TEST_F(PaginaCommutazione, IlCommutatoreMandaIlComandoInversoAllaPosizione)
     EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xCE, 0x00}}));
 }
 
+TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)
+{
+    apro(true);
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    scrivo(0, "99"); // beyond 30 pulses: refused, kept red in the table
+    ASSERT_TRUE(pagina->DatoComm[0]->property("rosso").toBool());
+    pagina->clickAvanzate();
+    pagina->chkCompGas->click();
+    EXPECT_TRUE(pagina->DatoVSR[0]->isEnabled());
+    QLineEdit* dc = pagina->DatoVSR[0];
+    QFocusEvent dentro(QEvent::FocusIn);
+    QApplication::sendEvent(dc, &dentro);
+    dc->setText("50");
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(dc, &fuori);
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty()) << "the refused row would travel in the block";
+    EXPECT_TRUE(pagina->avanzata()) << "an edit's check does not switch views";
+    EXPECT_EQ(ImmagineParametri.D3[9].Valore, 50);
+    pagina->clickOK();
+    ASSERT_FALSE(pagina->avanzata());
+
+    scrivo(0, "12");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && scritture().size() == 2; }, 3000));
+    const auto w = scritture();
+    EXPECT_EQ(w[0].at(2), 12);
+    ASSERT_EQ(w[1].size(), 34u);
+    EXPECT_EQ(w[1][2], 0x80) << "compensation on";
+    EXPECT_EQ(w[1][2 + 18], 64) << "50 % as 64/128";
+}
+
 } // namespace
 } // namespace gasecu::test

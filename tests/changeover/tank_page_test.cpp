@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTimer>
 
@@ -35,12 +36,12 @@ const std::vector<int> Punti = {45, 990, 7, 26, 45, 63, 85, 0};
 
 class PaginaSerbatoio : public Programma {
 protected:
-    void apro()
+    void apro(int impianto = 0)
     {
         avvio(modello("QKS"));
         if (HasFatalFailure())
             return;
-        memoria.impostoBlocco(0xB6, B6(Punti, {0, 0, 0}));
+        memoria.impostoBlocco(0xB6, B6(Punti, {0, 0, impianto}));
         memoria.impostoBlocco(0x37, Bytes{0x10, 0x02});
         memoria.installo(*ecu);
         QTest::keyClick(home, Qt::Key_F2);
@@ -187,6 +188,50 @@ TEST_F(PaginaSerbatoio, UscireSenzaScrittureChiudeSubitoEConNoRiscriveLaLettura)
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
     ASSERT_FALSE(scritture().empty());
     EXPECT_EQ(scritture().at(0), Scrittura(Punti)) << "the values read at entry";
+}
+
+TEST_F(PaginaSerbatoio, SuMetanoIlTipoDiSensoreScelto)
+{
+    apro(2);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(pagina->BoxSens->isHidden());
+    EXPECT_TRUE(pagina->SceltaSens[0]->isChecked()) << "the display selects the table's option";
+    EXPECT_TRUE(scritture().empty()) << "showing the table writes nothing";
+    EXPECT_FALSE(pagina->Predefiniti[1]->isHidden()) << "CNG defaults";
+    ecu->requests.clear();
+    pagina->SceltaSens[2]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
+    loop.advance(500);
+    const auto w = scritture();
+    ASSERT_EQ(std::count_if(w.begin(), w.end(), [](const Bytes& b) { return b.at(1) == 0xB6; }), 1)
+        << "one write per choice";
+    EXPECT_EQ(w[0].at(2 + 16), 0x02) << "electronic or optical sensor bit";
+    if (w.size() > 1) {
+        EXPECT_EQ(w[1].at(1), 0xB7) << "the copy into ECU memory of the newer types";
+    }
+    EXPECT_EQ(SensoreSerbatoio.CoeffA.Valore, -4128);
+    EXPECT_FALSE(pagina->Predefiniti[2]->isHidden()) << "the optical set now";
+}
+
+TEST_F(PaginaSerbatoio, TenereSalvaNellImmagineEScriveIlBloccoPrimaDiChiudere)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivo(3, "30");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->scritturaEseguita(); }, 3000));
+    ecu->requests.clear();
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    std::vector<int> attesi = Punti;
+    attesi[3] = 30;
+    ASSERT_FALSE(scritture().empty());
+    EXPECT_EQ(scritture().at(0), Scrittura(attesi));
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 363), 30);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 368), 990);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 367), 45);
 }
 
 } // namespace

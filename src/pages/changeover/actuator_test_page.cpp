@@ -64,13 +64,13 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
         BoxAttuatori[n]->setFont(grassetto);
         ImpostoColoreSfondo(BoxAttuatori[n]);
     }
-    BoxAttuatori[0]->resize(Twip(10500), Twip(2700));
-    BoxAttuatori[1]->resize(Twip(10500), Twip(3300));
+    BoxAttuatori[0]->resize(Twip(12600), Twip(2700));
+    BoxAttuatori[1]->resize(Twip(12600), Twip(3300));
 
     // Eight-injector panel.
     IniettoriQKD = new QFrame(BoxAttuatori[0]);
     IniettoriQKD->setObjectName(QStringLiteral("IniettoriQKD"));
-    IniettoriQKD->setGeometry(Twip(120), Twip(300), Twip(6600), Twip(2280));
+    IniettoriQKD->setGeometry(Twip(120), Twip(300), Twip(7000), Twip(2280));
     ImpostoColoreSfondo(IniettoriQKD);
     for (int i = 0; i < 10; ++i) {
         QWidget* genitoreLab = i == 8 ? static_cast<QWidget*>(BoxAttuatori[0]) : IniettoriQKD;
@@ -102,7 +102,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     InjectorConfLock = new QCheckBox(IniettoriQKD);
     InjectorConfLock->setObjectName(QStringLiteral("InjectorConfLock"));
     InjectorConfLock->setGeometry(Twip(120), Twip(1200), Twip(300), Twip(255));
-    LabInj[9]->setGeometry(Twip(480), Twip(1200), Twip(6000), Twip(255));
+    LabInj[9]->setGeometry(Twip(480), Twip(1200), Twip(6400), Twip(255));
     connect(InjectorConfLock, &QCheckBox::clicked, this,
             [this](bool spuntata) { MantengoIniettori = spuntata ? 1 : 0; });
 
@@ -135,15 +135,15 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
         });
     }
 
-    LabInj[8]->setGeometry(Twip(6900), Twip(300), Twip(3400), Twip(255));
+    LabInj[8]->setGeometry(Twip(7300), Twip(300), Twip(5200), Twip(255));
     ValRitardo = new QScrollBar(Qt::Horizontal, BoxAttuatori[0]);
     ValRitardo->setObjectName(QStringLiteral("ValRitardo"));
     ValRitardo->setRange(1, 30);
     ValRitardo->setPageStep(5);
-    ValRitardo->setGeometry(Twip(6900), Twip(600), Twip(2800), Twip(255));
+    ValRitardo->setGeometry(Twip(7300), Twip(600), Twip(3000), Twip(255));
     ValRitardo->setEnabled(false);
     ValRit = CreoEtichetta(BoxAttuatori[0], QStringLiteral("ValRit"));
-    ValRit->setGeometry(Twip(9800), Twip(600), Twip(500), Twip(255));
+    ValRit->setGeometry(Twip(10400), Twip(600), Twip(500), Twip(255));
     connect(ValRitardo, &QScrollBar::valueChanged, this, [this](int v) {
         if (impostando_)
             return;
@@ -157,7 +157,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     Commutatore = new ImmagineCliccabile(BoxAttuatori[0]);
     Commutatore->setObjectName(QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
-    Commutatore->setGeometry(Twip(7600), Twip(1000), Twip(1400), Twip(1400));
+    Commutatore->setGeometry(Twip(8600), Twip(1000), Twip(1400), Twip(1400));
     Commutatore->setScaledContents(true);
     Commutatore->click = [this] { clickCommutatore(); };
     ProporzionoImmagineComm(Commutatore);
@@ -169,7 +169,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
         TestAttua[i]->setObjectName(QStringLiteral("TestAttua_%1").arg(i));
         TestAttua[i]->setText(testo(QStringLiteral("TESTATTUA.%1").arg(i)));
         TestAttua[i]->setAutoExclusive(false);
-        TestAttua[i]->setGeometry(Twip(120 + 2600 * (i / 10)), Twip(300 + 270 * (i % 10)), Twip(2500), Twip(255));
+        TestAttua[i]->setGeometry(Twip(120 + 3500 * (i / 10)), Twip(300 + 270 * (i % 10)), Twip(3450), Twip(255));
         ColoreTesto(TestAttua[i], BluScuro);
         connect(TestAttua[i], &QRadioButton::clicked, this, [this, i] { clickTest(i); });
     }
@@ -178,12 +178,12 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
         StartStop[j]->setObjectName(QStringLiteral("StartStop_%1").arg(j));
         StartStop[j]->setText(tasto(j == 0 ? "TASTOSTART.0" : "TASTOSTOP.0"));
         StartStop[j]->setToolTip(j == 0 ? QStringLiteral("F1") : QStringLiteral("F2"));
-        StartStop[j]->setGeometry(Twip(8200), Twip(600 + 600 * j), Twip(1695), Twip(495));
+        StartStop[j]->setGeometry(Twip(10800), Twip(600 + 600 * j), Twip(1695), Twip(495));
         connect(StartStop[j], &QPushButton::clicked, this, [this, j] { clickStartStop(j); });
     }
     StartStop[1]->setEnabled(false);
     StatoComm = CreoEtichetta(BoxAttuatori[1], QStringLiteral("StatoComm"));
-    StatoComm->setGeometry(Twip(8200), Twip(2000), Twip(1800), Twip(255));
+    StatoComm->setGeometry(Twip(10800), Twip(2000), Twip(1700), Twip(255));
     StatoComm->setFont(grassetto);
 
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));

@@ -533,11 +533,10 @@ bool Commutazione::controlloDati(bool mostra)
         if (n >= p.Minimo && n <= p.Massimo)
             continue;
         QGroupBox* f = r <= 4 ? BoxCom[0] : sovrapposizione(r) ? BoxCom[2] : BoxCom[1];
-        if (f->isHidden()) {
-            if (!mostra)
-                continue;
+        // A refused row in the other view still stops the write: the block
+        // travels whole, and the ECU must not get a value the page refused.
+        if (f->isHidden() && mostra)
             porto(righeInVistaAvanzata(r));
-        }
         segno(r);
         return false;
     }
