@@ -57,7 +57,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     BoxSerbatoio = new QFrame(this);
     BoxSerbatoio->setObjectName(QStringLiteral("BoxSerbatoio"));
     ImpostoColoreSfondo(BoxSerbatoio);
-    BoxSerbatoio->resize(Twip(9600), Twip(6000));
+    BoxSerbatoio->resize(Twip(10200), Twip(6400));
 
     // The level scale, bottom to top: empty, the five thresholds, full.
     const int colonna = Twip(3600);
@@ -68,7 +68,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
         Livello[i]->setMaxLength(i < 2 ? 8 : 6);
         Livello[i]->setAlignment(Qt::AlignRight);
         Livello[i]->installEventFilter(this);
-        Livello[i]->setGeometry(i < 2 ? Twip(6600) : colonna, yLivello(i), Twip(900), Twip(300));
+        Livello[i]->setGeometry(i < 2 ? Twip(6300) : colonna, yLivello(i), Twip(900), Twip(300));
     }
     Zero = new QLineEdit(QStringLiteral("0"), BoxSerbatoio);
     Cento = new QLineEdit(QStringLiteral("100"), BoxSerbatoio);
@@ -98,7 +98,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
         Acquisizione[i] = new QPushButton(BoxSerbatoio);
         Acquisizione[i]->setObjectName(QStringLiteral("Acquisizione_%1").arg(i));
         Acquisizione[i]->setText(testo(QStringLiteral("ACQUISIZIONE.%1").arg(i)));
-        Acquisizione[i]->setGeometry(Twip(7800), Livello[i]->y() - Twip(100), Twip(1700), Twip(495));
+        Acquisizione[i]->setGeometry(Twip(7800), Livello[i]->y() - Twip(100), Twip(2300), Twip(495));
         connect(Acquisizione[i], &QPushButton::clicked, this, [this, i] { clickAcquisizione(i); });
     }
     for (int k = 0; k < 3; ++k) {
@@ -108,7 +108,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
         if (k == 2 && t.trimmed().isEmpty())
             t = testo(QStringLiteral("PREDEFINITI.1"));
         Predefiniti[k]->setText(t);
-        Predefiniti[k]->setGeometry(Twip(120), Twip(5400), Twip(2800), Twip(495));
+        Predefiniti[k]->setGeometry(Twip(120), Twip(5800), Twip(3000), Twip(495));
         connect(Predefiniti[k], &QPushButton::clicked, this, [this, k] { clickPredefiniti(k); });
     }
     BoxSens = new QGroupBox(BoxSerbatoio);
