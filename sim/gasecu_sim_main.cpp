@@ -7,6 +7,7 @@
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
+#include "sim/sim_actuators.h"
 #include "sim/sim_live.h"
 #include "sim/sim_faults.h"
 #include "sim/sim_flash.h"
@@ -118,6 +119,9 @@ int main(int argc, char** argv)
         {0xC100, 0x60, gasecu::Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}},
     });
     guasti.install(*ecu);
+    AttuatoriSimulati attuatori; // the actuator tests
+    attuatori.installo(*ecu);
+    ImpostoBlocchiCommutazione(memoria);
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -36,6 +36,7 @@
 #include "pages/savemap/save_map_page.h"
 #include "pages/obd/obd_settings_page.h"
 #include "pages/installation/installation_page.h"
+#include "pages/changeover/registration.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -305,6 +306,9 @@ void CollegoSottosistemi()
     RegistroPaginaSalvaOWL();
     RegistroPaginaT_ParOBD();
     RegistroPaginaT_Impianto();
+    RegistroPaginaTestAttuatori();
+    RegistroPaginaCommutazione();
+    RegistroPaginaSerbatoio();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

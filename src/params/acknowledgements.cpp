@@ -16,6 +16,7 @@
 #include "platform/services.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 #include <filesystem>
 
@@ -131,7 +132,12 @@ void ackSerbatoio()
     const int c = CodiceRichiesta;
     if (c != 311 && c != 312)
         return;
-    if (!tipoRecente()) {
+    // The copy writes ECU memory at the fourth address constant + 4: without
+    // that constant there is no safe address, so the copy is left out.
+    const bool copia = tipoRecente() && costanteIndirizzo(4) > 0;
+    if (tipoRecente() && !copia)
+        qWarning("tank table: no memory address for the copy (address constant 4 unset), copy not sent");
+    if (!copia) {
         FermoTimeout();
         abilito(Pagina::Serbatoio);
         cursoreNormale();

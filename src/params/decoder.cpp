@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <array>
+#include <QtGlobal>
+
 #include <cmath>
 #include <span>
 
@@ -691,9 +693,14 @@ void bloccoCD(const Bytes& r)
         RiarmoTimeout();
         return;
     }
-    const int n = int(LeggoCampo(r, 3, 1));
+    int n = int(LeggoCampo(r, 3, 1));
     if (n > 15)
         throw RispostaNonValida("CD injector count");
+    // The mask of 3B CD is one byte: eight injectors at most.
+    if (n > 8) {
+        qWarning("CD: %d injectors reported, 8 kept", n);
+        n = 8;
+    }
     MascheraIniettori.NumeroIniettori = n;
     MascheraIniettori.Maschera = MascheraIniettori.MascheraLetta = (1 << n) - 1;
     int d = int(LeggoCampo(r, 4, 1));
@@ -869,7 +876,9 @@ void bloccoC3(const Bytes& r)
     for (int riga = 0; riga < 26; ++riga) {
         Parametro& p = im.TabellaCommutazione[riga];
         if (pos <= int(r.size())) {
-            const double v = ConvertoInUnitaCommutazione(ConvertoInConSegno16(LeggoCampo(r, pos, p.Larghezza)), riga);
+            // The LED option word (row 23) is a set of bits: read unsigned, so bit 15 survives.
+            const double grezzo = LeggoCampo(r, pos, p.Larghezza);
+            const double v = ConvertoInUnitaCommutazione(riga == 23 ? grezzo : ConvertoInConSegno16(grezzo), riga);
             memorizzo(p, Arrotondo(v, DecimaliFormato(p.Formato)), VLCM);
             im.IndiceMassimoCommutazione = riga;
         } else {
@@ -1145,8 +1154,9 @@ double ConvertoLivelloInGrezzo(double percentuale)
     const double p1 = t[0].Percentuale.Valore, p2 = t[1].Percentuale.Valore;
     if (p2 == p1)
         return -1;
-    const double v = ArrotondoLontanoDaZero(r1 + (r2 - r1) * percentuale / (p2 - p1));
-    return v < -32768 || v > 32767 ? -1 : v;
+    // Halves go to the even neighbour, as the ECU's own conversion does.
+    const double v = ArrotondoPari(r1 + (r2 - r1) * percentuale / (p2 - p1));
+    return !std::isfinite(v) || v < -32768 || v > 32767 ? -1 : v;
 }
 
 double ConvertoInUnitaCommutazione(double x, int riga)

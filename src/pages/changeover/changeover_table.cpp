@@ -1,0 +1,162 @@
+#include "pages/changeover/changeover_table.h"
+
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "pages/changeover/map_records.h"
+#include "params/codec.h"
+#include "params/decoder.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+
+#include <cmath>
+
+namespace gasecu {
+
+using commutazione::RecordImmagine;
+
+namespace {
+
+constexpr int OffsetRecord[RigheCommutazione] = {41, 42, 43, 44, 45, 46, 47, 48, 52, 53, 54, 55, 57,
+                                                  58, 59, 60, 61, 62, 63, 223, 225, 224, 226, 172, 50, 51};
+
+Parametro& riga(int i) { return ImmagineParametri.TabellaCommutazione[i]; }
+
+void tutteLeCopie(Parametro& p, double v)
+{
+    p.Valore = p.ValoreLetto = p.ValoreCopia = p.ValoreMemorizzato = v;
+}
+
+} // namespace
+
+Parametro& FlagVSR() { return ImmagineParametri.D3[0]; }
+Parametro& DCInjGMax() { return ImmagineParametri.D3[9]; }
+
+int RecordCommutazione(int i) { return OffsetRecord[i] + 160; }
+
+double ConvertoInGrezzoCommutazione(double x, int i)
+{
+    switch (i) {
+    case 1:
+    case 2:
+    case 17:
+        return ConvertoGradiInGrezzo(x);
+    case 3:
+    case 4:
+    case 8:
+    case 10:
+    case 11:
+        return x * 5;
+    case 13:
+        return x * 740;
+    case 19:
+    case 21:
+        return ConvertoMillisecondiInTick(x);
+    case 20:
+    case 22:
+        return ConvertoPercentualeInGrezzo(x) - 1024;
+    default:
+        return x;
+    }
+}
+
+double ValoreCommutazioneDaGrezzo(double grezzo, int i)
+{
+    return Arrotondo(ConvertoInUnitaCommutazione(grezzo, i), params::DecimaliFormato(riga(i).Formato));
+}
+
+Bytes DatiBloccoC3(int sorgente)
+{
+    Bytes d;
+    const int ultima = std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1);
+    for (int i = 0; i <= ultima; ++i) {
+        const Parametro& p = riga(i);
+        double g = ConvertoInGrezzoCommutazione(sorgente == 0 ? p.Valore : p.ValoreLetto, i);
+        // The 16-bit word: a value beyond it (a refused entry) must not wrap into another.
+        g = std::clamp(Arrotondo(g, 0), -32768.0, 65535.0);
+        const Bytes b = CodificoInByte(ConvertoInSenzaSegno16(g), p.Larghezza);
+        d.insert(d.end(), b.begin(), b.end());
+    }
+    return d;
+}
+
+void MandoParametriCommutazione(int codice, int sorgente, int posizione, bool avvio)
+{
+    if (!StatoCollegamento.CollegamentoAttivo || posizione < 0 || posizione > UltimaVoceListaRichieste - 1)
+        return;
+    Bytes m{0x3B, 0xC3};
+    const Bytes d = DatiBloccoC3(sorgente);
+    m.insert(m.end(), d.begin(), d.end());
+    const auto i = std::size_t(posizione);
+    CodaScrittura.Messaggio[i] = m;
+    CodaScrittura.Codice[i] = codice;
+    CodaScrittura.Timeout[i] = 2000;
+    if (!avvio)
+        return;
+    CodaScrittura.Codice[i + 1] = -1;
+    CodaScrittura.Messaggio[i + 1].clear();
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+}
+
+bool CaricoCommutazioneDaFile(const std::filesystem::path& file)
+{
+    const auto im = RecordImmagine::apro(file);
+    if (!im)
+        return false;
+    for (int i = 0; i < RigheCommutazione; ++i) {
+        const std::optional<double> x = im->leggo(RecordCommutazione(i));
+        if (!x)
+            return false;
+        double g = *x;
+        if (i == RigaOpzioniLed)
+            g = ConvertoInSenzaSegno16(g);
+        tutteLeCopie(riga(i), ValoreCommutazioneDaGrezzo(g, i));
+    }
+    return true;
+}
+
+bool LeggoCompensazioneDaFile(const std::filesystem::path& file)
+{
+    const auto im = RecordImmagine::apro(file);
+    if (!im)
+        return false;
+    const std::optional<double> flag = im->leggo(RecordFlagVSR), dc = im->leggo(RecordDCInjGMax);
+    if (!flag || !dc)
+        return false;
+    FlagVSR().Valore = FlagVSR().ValoreLetto = *flag;
+    DCInjGMax().Valore = DCInjGMax().ValoreLetto = Arrotondo(ConvertoInPercento(*dc), 3);
+    return true;
+}
+
+bool SalvoCommutazioneSuFile(const std::filesystem::path& file, bool vsr, QString* errore)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return true;
+    auto im = RecordImmagine::apro(file, errore);
+    if (!im)
+        return false;
+    const int ultima = std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1);
+    for (int i = 0; i <= ultima; ++i) {
+        double g = Arrotondo(ConvertoInGrezzoCommutazione(riga(i).Valore, i), 0);
+        // The LED word's records hold the signed word, as the map read stores it.
+        if (i == RigaOpzioniLed && g > 32767)
+            g -= 65536;
+        if (!im->scrivo(RecordCommutazione(i), g))
+            return false;
+    }
+    if (vsr && (!im->scrivo(RecordFlagVSR, FlagVSR().Valore)
+                || !im->scrivo(RecordDCInjGMax, Arrotondo(ConvertoDaPercento(DCInjGMax().Valore), 0))))
+        return false;
+    if (!im->salvo(errore))
+        return false;
+    for (int i = 0; i <= ultima; ++i)
+        riga(i).ValoreLetto = riga(i).Valore;
+    if (vsr) {
+        FlagVSR().ValoreLetto = FlagVSR().Valore;
+        DCInjGMax().ValoreLetto = DCInjGMax().Valore;
+    }
+    return true;
+}
+
+} // namespace gasecu

@@ -1,0 +1,330 @@
+// The changeover page in the whole program, opened from the home menu's tuning
+// function, against the simulated ECU's blocks C3, D3 and A7.
+#include "tests/app/program_fixture.h"
+
+#include "live/requested_channels.h"
+#include "mapfiles/map_image.h"
+#include "pages/changeover/changeover_page.h"
+#include "params/records.h"
+#include "platform/files.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "sim/ecu_memory.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace gasecu::test {
+namespace {
+
+// Raw rows of a C3 block every check passes.
+const std::vector<int> RigheGrezze = {10,  548, 566, 300, 150,  1000, 4000, 1000, 25, 50, 50,  10,   500,
+                                      740, 3000, 1500, 800, 519, 100, 250,  512,  125, 256, 0x24, 5000, 1500};
+
+Bytes Blocco(const std::vector<int>& righe)
+{
+    Bytes b;
+    for (int v : righe) {
+        b.push_back(std::uint8_t(v & 0xFF));
+        b.push_back(std::uint8_t((v >> 8) & 0xFF));
+    }
+    return b;
+}
+
+class PaginaCommutazione : public Programma {
+protected:
+    void apro(bool vsr, std::vector<int> righe = RigheGrezze)
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        FlagEdizione.WN = true; // the edition with the overlap frame
+        memoria.impostoBlocco(0xC3, Blocco(righe));
+        memoria.installo(*ecu);
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        // The ECU type's VSR flag comes from the sensor database.
+        ConfigurazioneCentralina.VSR = vsr;
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+        MappeLette = true;
+        ecu->requests.clear();
+        // Option 4 of the tuning function.
+        QTest::keyClick(home, Qt::Key_F5, Qt::ShiftModifier);
+        pagina = dynamic_cast<Commutazione*>(RegistroPagine::istanza().pagina(Pagina::Commutazione));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the changeover page";
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        MappeLette = false;
+        FlagEdizione = {};
+        StatoMenu.MappeDaSalvare = false;
+    }
+    std::vector<Bytes> scritture() const
+    {
+        std::vector<Bytes> v;
+        for (const Bytes& r : ecu->requests)
+            if (!r.empty() && r[0] == 0x3B)
+                v.push_back(r);
+        return v;
+    }
+    // The user types into a field and leaves it.
+    void scrivo(int riga, const QString& t)
+    {
+        QLineEdit* c = pagina->DatoComm[riga];
+        QFocusEvent dentro(QEvent::FocusIn);
+        QApplication::sendEvent(c, &dentro);
+        c->setText(t);
+        QFocusEvent fuori(QEvent::FocusOut);
+        QApplication::sendEvent(c, &fuori);
+    }
+    void rispondo(int tasto)
+    {
+        QTimer::singleShot(0, &contesto, [this, tasto] { rispondoOra(tasto); });
+    }
+    void rispondoOra(int tasto)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                box->tasti[std::size_t(tasto)]->click();
+                return;
+            }
+        QTimer::singleShot(10, &contesto, [this, tasto] { rispondoOra(tasto); });
+    }
+    bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::Commutazione); }
+    static Bytes C3(std::vector<int> righe)
+    {
+        Bytes m{0x3B, 0xC3};
+        const Bytes b = Blocco(righe);
+        m.insert(m.end(), b.begin(), b.end());
+        return m;
+    }
+
+    sim::MemoriaEcu memoria;
+    QObject contesto;
+    Commutazione* pagina = nullptr;
+    static constexpr int Si = 0, No = 1, Annulla = 2;
+};
+
+TEST_F(PaginaCommutazione, SiApreLeggendoC3ED3EMostraIValori)
+{
+    apro(true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, 17);
+    ASSERT_GE(ecu->requests.size(), 2u);
+    EXPECT_EQ(ecu->requests[0], (Bytes{0x21, 0xC3}));
+    EXPECT_EQ(ecu->requests[1], (Bytes{0x21, 0xD3}));
+    EXPECT_EQ(pagina->DatoComm[1]->text(), "20.3");
+    EXPECT_EQ(pagina->DatoComm[17]->text(), "-10.0");
+    EXPECT_EQ(pagina->DatoComm[19]->text(), "2");
+    EXPECT_EQ(pagina->sldPercBG->value(), 50);
+    EXPECT_TRUE(pagina->chkLedRedMezzoLitro->isChecked());
+    EXPECT_TRUE(pagina->chkLedRedSempre->isChecked());
+    EXPECT_EQ(ImmagineParametri.IndiceMassimoCommutazione, 25);
+    EXPECT_FALSE(pagina->BoxCom[2]->isHidden()) << "the overlap frame in this edition";
+    EXPECT_TRUE(pagina->BoxCommPotenza->isEnabledTo(pagina->BoxCom[1]));
+    EXPECT_EQ(pagina->LabComm[0]->text(), "Injector pulses before changeover");
+    EXPECT_TRUE(scritture().empty()) << "opening writes nothing";
+}
+
+TEST_F(PaginaCommutazione, UnaModificaAccettataScriveC3EPoiD3)
+{
+    apro(true);
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    scrivo(0, "15");
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    std::vector<int> attese = RigheGrezze;
+    attese[0] = 15;
+    const auto w = scritture();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0], C3(attese));
+    EXPECT_EQ(w[1].at(1), 0xD3);
+    EXPECT_EQ(w[1].size(), 34u);
+    // The same number again writes nothing.
+    ecu->requests.clear();
+    scrivo(0, "15");
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty());
+}
+
+TEST_F(PaginaCommutazione, SenzaVSRSoloC3EIlCursoreDellaSovrapposizioneScriveLaQuota)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->fraCompensazione->isHidden());
+    ecu->requests.clear();
+    pagina->sldPercBG->setValue(40);
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    EXPECT_EQ(pagina->DatoComm[20]->text(), " 40");
+    std::vector<int> attese = RigheGrezze;
+    attese[20] = 410;
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{C3(attese)}));
+    // Typing beyond the range: the maximum, and the slider follows.
+    ecu->requests.clear();
+    scrivo(19, "95");
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    EXPECT_EQ(pagina->DatoComm[19]->text(), "10");
+    EXPECT_EQ(pagina->sldTempoBG->value(), 10);
+    attese[19] = 1250;
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{C3(attese)}));
+}
+
+TEST_F(PaginaCommutazione, TemperatureFuoriOrdineSonoRifiutateSenzaScrivere)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    scrivo(1, "40");
+    scrivo(2, "35");
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_TRUE(pagina->DatoComm[1]->property("rosso").toBool());
+    EXPECT_EQ(ImmagineParametri.TabellaCommutazione[2].Valore, 35) << "the value stays in the table";
+}
+
+TEST_F(PaginaCommutazione, UnBloccoCortoNascondeLaSovrapposizioneEScriveDicianoveRighe)
+{
+    apro(false, std::vector<int>(RigheGrezze.begin(), RigheGrezze.begin() + 19));
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ImmagineParametri.IndiceMassimoCommutazione, 18);
+    EXPECT_TRUE(pagina->BoxCom[2]->isHidden());
+    EXPECT_FALSE(pagina->BoxCommPotenza->isEnabledTo(pagina->BoxCom[1]));
+    ecu->requests.clear();
+    scrivo(0, "11");
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    std::vector<int> attese(RigheGrezze.begin(), RigheGrezze.begin() + 19);
+    attese[0] = 11;
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{C3(attese)}));
+}
+
+TEST_F(PaginaCommutazione, UscireSenzaTenereRiscriveIValoriLettiEChiude)
+{
+    apro(true);
+    if (HasFatalFailure())
+        return;
+    scrivo(5, "1200");
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    ecu->requests.clear();
+    rispondo(No);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    const auto w = scritture();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0], C3(RigheGrezze)) << "the values read at entry";
+    EXPECT_EQ(w[1].at(1), 0xD3);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 206), 0) << "the map image keeps what it had";
+}
+
+TEST_F(PaginaCommutazione, UscireTenendoSalvaNellImmagineEChiude)
+{
+    apro(true);
+    if (HasFatalFailure())
+        return;
+    scrivo(5, "1200");
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    ecu->requests.clear();
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 206), 1200);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 202), 548);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 383), 250);
+    EXPECT_TRUE(StatoMenu.MappeDaSalvare);
+}
+
+TEST_F(PaginaCommutazione, AnnullaNellaVistaAvanzataRestituisceIValoriAncheAllaCentralina)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->avanzata());
+    scrivo(10, "20");
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    std::vector<int> modificate = RigheGrezze;
+    modificate[10] = 100;
+    ASSERT_EQ(scritture().back(), C3(modificate));
+    ecu->requests.clear();
+    pagina->TastoAnnullaR->click();
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    EXPECT_FALSE(pagina->avanzata());
+    EXPECT_EQ(pagina->DatoComm[10]->text(), "10");
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{C3(RigheGrezze)}));
+    // Nothing left to keep: the exit closes without asking.
+    pagina->Esci->click();
+    EXPECT_TRUE(loop.runUntil([this] { return chiusa(); }, 3000));
+}
+
+TEST_F(PaginaCommutazione, IlCommutatoreMandaIlComandoInversoAllaPosizione)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    pagina->clickCommutatore();
+    EXPECT_EQ(RichiestaCommutazione, -1) << "no state read yet";
+    memoria.impostoBlocco(0xA7, Bytes{5, 1, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(loop.runUntil(
+        [] { return Campione[0].ValoreCanale[std::size_t(MappaPosizioniCanali[canale::STATOCOM])].trimmed() == "1"; },
+        3000));
+    ecu->requests.clear();
+    pagina->clickCommutatore();
+    ASSERT_TRUE(loop.runUntil([this] { return !scritture().empty() && RichiestaCommutazione == -1; }, 3000));
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xCE, 0x00}}));
+}
+
+TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)
+{
+    apro(true);
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    scrivo(0, "99"); // beyond 30 pulses: refused, kept red in the table
+    ASSERT_TRUE(pagina->DatoComm[0]->property("rosso").toBool());
+    pagina->clickAvanzate();
+    pagina->chkCompGas->click();
+    EXPECT_TRUE(pagina->DatoVSR[0]->isEnabled());
+    QLineEdit* dc = pagina->DatoVSR[0];
+    QFocusEvent dentro(QEvent::FocusIn);
+    QApplication::sendEvent(dc, &dentro);
+    dc->setText("50");
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(dc, &fuori);
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty()) << "the refused row would travel in the block";
+    EXPECT_TRUE(pagina->avanzata()) << "an edit's check does not switch views";
+    EXPECT_EQ(ImmagineParametri.D3[9].Valore, 50);
+    pagina->clickOK();
+    ASSERT_FALSE(pagina->avanzata());
+
+    scrivo(0, "12");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && scritture().size() == 2; }, 3000));
+    const auto w = scritture();
+    EXPECT_EQ(w[0].at(2), 12);
+    ASSERT_EQ(w[1].size(), 34u);
+    EXPECT_EQ(w[1][2], 0x80) << "compensation on";
+    EXPECT_EQ(w[1][2 + 18], 64) << "50 % as 64/128";
+}
+
+} // namespace
+} // namespace gasecu::test
