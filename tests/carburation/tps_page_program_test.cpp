@@ -356,3 +356,63 @@ TEST_F(PaginaTPS, UnGuadagnoNulloNonArrivaAllaCentralina)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaTPS, UnaRispostaPersaDuranteLaMappaturaRipristinaLaCentralina)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.secondiAccelerata = 1000;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 60; }, 30000)) << FaseCalibrazione;
+    const std::size_t prima = scritture().size();
+    ecu->queueFault(sim::Fault(sim::Fault::Silence));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 20000)) << FaseCalibrazione;
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
+    const auto s = lid(scritture());
+    ASSERT_GE(s.size(), prima + 4);
+    EXPECT_EQ(s[prima], (Bytes{0x3B, 0xD0}));
+    EXPECT_EQ(s[prima + 1], (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(s[prima + 2], (Bytes{0x3B, 0xCD, 0x0F, 10}));
+    EXPECT_EQ(s[prima + 3], (Bytes{0x3B, 0xC0}));
+    EXPECT_EQ(motore.modo, 0);
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+TEST_F(PaginaTPS, NellaProceduraGuidataLaMappaturaPartedaSolaEAvantiScriveIlRisultato)
+{
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->AvantiTar->isVisible());
+    EXPECT_FALSE(pagina->AvantiTar->isEnabled()) << "forward waits for the mapping";
+    EXPECT_FALSE(pagina->Esci->isVisible());
+    // The first idle block after the reads starts it.
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000)) << FaseCalibrazione;
+    pagina->OkProseguo->click();
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(12));
+    EXPECT_TRUE(pagina->AvantiTar->isEnabled());
+    EXPECT_TRUE(pagina->IndietroTar->isEnabled());
+    // The final model went out once more, and C2 follows Q.
+    const auto s = lid(scritture());
+    EXPECT_EQ(s.back(), (Bytes{0x3B, 0xD0}));
+    EXPECT_DOUBLE_EQ(tps::C2().Valore, tps::Q().Valore);
+    // Forward writes CC and D0 and leaves the page.
+    const std::size_t prima = scritture().size();
+    pagina->AvantiTar->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 10000));
+    EXPECT_EQ(lid(scritture()).size(), prima + 2);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 305).value_or(0),
+              std::round(tps::C2().Valore * 1024));
+}
+
+} // namespace
+} // namespace gasecu::test
