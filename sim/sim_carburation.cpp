@@ -122,6 +122,8 @@ std::optional<Bytes> MotoreAutomappatura::rispondo(SimEcu& ecu, const Bytes& r)
         return std::nullopt;
     const double adesso = double(ecu.requestMicros) / 1e6;
     if (r[0] == 0x21) {
+        if ((r[1] == 0xA8 || r[1] == 0xA9) && liveSoloInMappatura && modo != 0x80 && modo != 0x81)
+            return std::nullopt;
         if (r[1] == 0xA8)
             return bloccoA8(adesso);
         if (r[1] == 0xA9) {
@@ -131,7 +133,7 @@ std::optional<Bytes> MotoreAutomappatura::rispondo(SimEcu& ecu, const Bytes& r)
                 aggiungo(b, v, 2);
             return b;
         }
-        if (r[1] == 0xDC && rispondoStatoOBD)
+        if (r[1] == 0xDC && rispondoStatoOBD && !liveSoloInMappatura)
             return Bytes{0x61, 0xDC, 0x00, 0x00, 0x00};
         return std::nullopt;
     }
@@ -157,6 +159,11 @@ std::optional<Bytes> MotoreAutomappatura::rispondo(SimEcu& ecu, const Bytes& r)
             return Bytes{0x7F, 0x3B, 0x12};
         maschera = d[0];
         ritardo = d[1];
+        break;
+    case 0xCC:
+        if (d.size() != 11)
+            return Bytes{0x7F, 0x3B, 0x12};
+        memoria_.impostoBlocco(0xCC, d);
         break;
     case 0xC0:
         if (d.size() != 3)

@@ -2,7 +2,7 @@
 // An engine at idle behind the simulated ECU for the automatic mapping: the
 // live blocks 21 A8 and A9, the mapping mode (3B CE), the acceleration
 // thresholds (3B DC), the injector mask (3B CD), the mode bytes (3B C0) and
-// the gas model (3B D0, kept in the read layout of 21 D0). The gas the
+// the gas model (3B CC, and 3B D0 kept in the read layout of 21 D0). The gas the
 // engine really needs follows a model of its own, so written offsets show.
 #include "sim/ecu_memory.h"
 #include "sim/sim_ecu.h"
@@ -30,6 +30,9 @@ public:
     // Mapping-mode status reported while the mapping mode is on (1).
     int statoAutomappaAttivo = 1;
     bool rispondoStatoOBD = true; // 21 DC: no OBD line
+    // The live blocks only while the mapping mode is on (the demo program,
+    // where another engine answers them otherwise).
+    bool liveSoloInMappatura = false;
 
     // What the ECU holds.
     int modo = 0; // last 3B CE byte

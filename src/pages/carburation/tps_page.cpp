@@ -770,6 +770,11 @@ void T_TPS::InizializzoGraficoTPS()
         if (s.fissa) {
             s.asse->setRange(0, 25);
             s.asse->ticker()->setTickCount(5);
+        } else {
+            // The channel's own range, so that its trace is in view from the start.
+            const Canale& c = TabellaCanali[std::size_t(s.canale)];
+            if (c.Massimo > c.Minimo)
+                s.asse->setRange(c.Minimo, c.Massimo);
         }
     }
     // Traces 1..10: channel, scale, pen.
