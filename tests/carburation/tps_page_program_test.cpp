@@ -10,11 +10,15 @@
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "shell/program.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
 #include "sim/ecu_memory.h"
 #include "sim/sim_carburation.h"
 
 #include <QFile>
 #include <QFrame>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QLabel>
 #include <QTimer>
 
@@ -412,6 +416,76 @@ TEST_F(PaginaTPS, NellaProceduraGuidataLaMappaturaPartedaSolaEAvantiScriveIlRisu
     EXPECT_EQ(lid(scritture()).size(), prima + 2);
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 305).value_or(0),
               std::round(tps::C2().Valore * 1024));
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaTPS, NellEdizioneRVMIlRiquadroAvanzatoControllaICampi)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    LeggoEdizione(QStringLiteral("RVM"));
+    ASSERT_TRUE(FlagEdizione.RVM);
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxMolt->isVisible());
+    EXPECT_FALSE(pagina->Avanzate->isVisible());
+    EXPECT_EQ(pagina->DatoCal[0]->text(), "8.400");
+    struct Caso {
+        const char *kd, *tb0, *map0;
+        bool accettato;
+    };
+    const Caso casi[] = {
+        {"3.9", "1", "300", false}, {"14.1", "1", "300", false}, {"8", "1.41", "300", false},
+        {"8", "1", "0", false},     {"4", "0", "300", true},     {"14", "1.4", "1", true},
+    };
+    for (const Caso& c : casi) {
+        if (!pagina->BoxMolt->isVisible())
+            pagina->Avanzate->click();
+        pagina->DatoCal[0]->setText(c.kd);
+        pagina->DatoCal[1]->setText(c.tb0);
+        pagina->DatoCal[2]->setText(c.map0);
+        pagina->ErrMax->setValue(12);
+        pagina->OKErr->click();
+        EXPECT_EQ(!pagina->BoxMolt->isVisible(), c.accettato) << c.kd << " " << c.tb0 << " " << c.map0;
+        if (c.accettato) {
+            EXPECT_DOUBLE_EQ(tps::Kd().Valore, ConvertoTestoInNumero(c.kd));
+            EXPECT_DOUBLE_EQ(pagina->ErroreMassimo, 12);
+        }
+    }
+    // Cancel gives the settings back as they were when the box opened.
+    pagina->Avanzate->click();
+    pagina->ErrMax->setValue(3);
+    pagina->PercErr->setValue(50);
+    EXPECT_DOUBLE_EQ(pagina->PercentualeErrore, 50) << "a scroll bar applies at once";
+    pagina->AnnullaErr->click();
+    EXPECT_DOUBLE_EQ(pagina->ErroreMassimo, 12);
+    EXPECT_DOUBLE_EQ(pagina->PercentualeErrore, 0);
+    LeggoEdizione(QString());
+}
+
+TEST_F(PaginaTPS, FuoriDalMinimoDuranteLAttesaCompareLAvviso)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 52; }, 30000)) << FaseCalibrazione;
+    motore.giri = 2500;
+    loop.advance(3000);
+    EXPECT_FALSE(pagina->Informo->isVisible()) << "shown only after 5 s off idle";
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->Informo->isVisible(); }, 5000));
+    EXPECT_EQ(pagina->Informo->text(), LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_31"));
+    EXPECT_EQ(FaseCalibrazione, 52) << "the idle window waits";
+    motore.giri = 800;
+    ASSERT_TRUE(loop.runUntil([this] { return !pagina->Informo->isVisible(); }, 2000));
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 60; }, 15000)) << "the 10 s window from the start";
 }
 
 } // namespace

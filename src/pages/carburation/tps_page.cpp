@@ -196,7 +196,7 @@ void T_TPS::costruiscoControlli()
 
     // Live readouts above the calibration box.
     for (int i = 0; i < 6; ++i) {
-        LabDati[std::size_t(i)] = Etichetta(this, QStringLiteral("LabDati_%1").arg(i), 0, 0, 1800, 285);
+        LabDati[std::size_t(i)] = Etichetta(this, QStringLiteral("LabDati_%1").arg(i), 0, 0, 2160, 285);
         DatiTPS[std::size_t(i)] = Lettura(this, QStringLiteral("DatiTPS_%1").arg(i), 0, 0, 1095);
     }
     for (int i = 0; i < 2; ++i)
@@ -325,6 +325,7 @@ void T_TPS::costruiscoControlli()
         // Digits, one decimal separator (not for M.A.P. 0); no sign.
         e->setValidator(new QRegularExpressionValidator(
             QRegularExpression(i == 2 ? QStringLiteral("\\d*") : QStringLiteral("\\d*[.,]?\\d*")), e));
+        e->installEventFilter(this);
         connect(e, &QLineEdit::editingFinished, this, [e, i] {
             if (TestoNumerico(e->text()))
                 e->setText(formato(ConvertoTestoInNumero(e->text()), i == 2 ? QStringLiteral("#0") : QStringLiteral("#0.000")));
@@ -375,6 +376,25 @@ void T_TPS::costruiscoControlli()
 }
 
 // ---- layout and keys -------------------------------------------------------------
+
+// The calibration boxes: trimmed on focus, a space empties them.
+bool T_TPS::eventFilter(QObject* o, QEvent* e)
+{
+    auto* box = qobject_cast<QLineEdit*>(o);
+    if (!box || std::find(DatoCal.begin(), DatoCal.end(), box) == DatoCal.end())
+        return QWidget::eventFilter(o, e);
+    if (e->type() == QEvent::FocusIn && !box->isReadOnly()) {
+        box->setText(box->text().trimmed());
+    } else if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Space) {
+            if (!box->isReadOnly())
+                box->clear();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
 
 void T_TPS::resizeEvent(QResizeEvent* e)
 {
