@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QLabel>
 #include <QTimer>
+#include <qcustomplot.h>
 
 namespace gasecu::test {
 namespace {
@@ -486,6 +487,32 @@ TEST_F(PaginaTPS, FuoriDalMinimoDuranteLAttesaCompareLAvviso)
     motore.giri = 800;
     ASSERT_TRUE(loop.runUntil([this] { return !pagina->Informo->isVisible(); }, 2000));
     ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 60; }, 15000)) << "the 10 s window from the start";
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaTPS, LaScalaDeiTempiAvanzaDiVentiSecondiOltreIlBordo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.secondiAccelerata = 1000;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    QCPAxis* sopra = pagina->GraficoTPS->graph(0)->keyAxis();
+    QCPAxis* sotto = pagina->GraficoTPS->graph(5)->keyAxis();
+    ASSERT_TRUE(loop.runUntil([] { return TempoGrafico >= 100; }, 200000));
+    EXPECT_DOUBLE_EQ(TempoGrafico, 100);
+    EXPECT_DOUBLE_EQ(sopra->range().lower, 0) << "100 s is still inside";
+    ASSERT_TRUE(loop.runUntil([] { return TempoGrafico > 100; }, 2000));
+    EXPECT_DOUBLE_EQ(sopra->range().lower, 20);
+    EXPECT_DOUBLE_EQ(sopra->range().upper, 120);
+    EXPECT_DOUBLE_EQ(sotto->range().upper, 120);
 }
 
 } // namespace

@@ -821,10 +821,12 @@ void T_TPS::aggiungoPuntiGrafico()
     if (g->graphCount() < 10)
         return;
     TempoGrafico = TempoGrafico < 0 ? 0 : TempoGrafico + 2.0 * ListaCiclica.Intervallo / 1000.0;
-    QCPAxis* tempo = g->graph(0)->keyAxis();
-    if (TempoGrafico > tempo->range().upper)
-        for (int i = 0; i < 10; ++i)
-            g->graph(i)->keyAxis()->setRange(tempo->range().lower + 20, tempo->range().upper + 20);
+    const QCPRange tempo = g->graph(0)->keyAxis()->range();
+    if (TempoGrafico > tempo.upper) {
+        // Both graphs share the time scale: moved once, by 20 s.
+        g->graph(0)->keyAxis()->setRange(tempo.lower + 20, tempo.upper + 20);
+        g->graph(5)->keyAxis()->setRange(tempo.lower + 20, tempo.upper + 20);
+    }
     const double b = NumeroCanale(can::TONINJB), gas = NumeroCanale(can::TONINJG);
     QCPAxis* asseB = g->graph(5)->valueAxis();
     QCPAxis* asseG = g->graph(9)->valueAxis();
