@@ -2,6 +2,7 @@
 
 #include "sim/sim_live.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gasecu::sim {
@@ -139,6 +140,8 @@ std::optional<Bytes> MotoreAutomappatura::rispondo(SimEcu& ecu, const Bytes& r)
     }
     if (r[0] != 0x3B)
         return std::nullopt;
+    if (std::find(rifiutati.begin(), rifiutati.end(), r[1]) != rifiutati.end())
+        return Bytes{0x7F, 0x3B, 0x22};
     const Bytes d(r.begin() + 2, r.end());
     switch (r[1]) {
     case 0xCE:

@@ -33,6 +33,8 @@ public:
     // The live blocks only while the mapping mode is on (the demo program,
     // where another engine answers them otherwise).
     bool liveSoloInMappatura = false;
+    // Writes of these local ids are refused (7F 3B 22).
+    std::vector<std::uint8_t> rifiutati;
 
     // What the ECU holds.
     int modo = 0; // last 3B CE byte

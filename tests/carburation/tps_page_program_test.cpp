@@ -517,3 +517,32 @@ TEST_F(PaginaTPS, LaScalaDeiTempiAvanzaDiVentiSecondiOltreIlBordo)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaTPS, UnaScritturaRifiutataInterrompeLaMappaturaConIlRipristino)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.rifiutati = {0xCC}; // the first estimate's CC
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 70; }, 60000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 10000)) << FaseCalibrazione;
+    EXPECT_EQ(FaseCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
+    EXPECT_EQ(motore.modo, 0) << "the restore writes went out";
+    const auto s = lid(scritture());
+    ASSERT_GE(s.size(), 4u);
+    EXPECT_EQ(s[s.size() - 3], (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(s.back(), (Bytes{0x3B, 0xC0}));
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+    EXPECT_TRUE(pagina->isEnabled());
+}
+
+} // namespace
+} // namespace gasecu::test
