@@ -42,11 +42,8 @@ namespace {
 QString testo(const QString& chiave) { return LeggoTestoLingua(QStringLiteral("T_TPS"), chiave); }
 QString msg(int n) { return testo(QStringLiteral("MSG_TPS.%1").arg(n)); }
 
-QString formato(double x, const char* f) { return FormattoNumero(x, f, QLatin1Char(SeparatoreDecimale)); }
-QString formato(double x, const QString& f)
-{
-    return formato(x, (f.isEmpty() ? QByteArray("#0") : f.toLatin1()).constData());
-}
+QString formato(double x, const QString& f) { return TestoValore(x, f); }
+QString formato(double x, const char* f) { return TestoValore(x, QString::fromLatin1(f)); }
 
 double adesso() { return servizi().loop ? servizi().loop->clock().secondsSinceMidnight() : 0; }
 bool trascorso(double inizio, double secondi) { return ControlloTempoTrascorso(inizio, secondi); }

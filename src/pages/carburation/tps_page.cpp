@@ -88,12 +88,8 @@ void Sfondo(QWidget* w, const QColor& c)
     w->setPalette(p);
 }
 
-QString formato(double x, const QString& f)
-{
-    return FormattoNumero(x, (f.isEmpty() ? QByteArray("#0") : f.toLatin1()).constData(),
-                          QLatin1Char(SeparatoreDecimale));
-}
-QString formato(const Parametro& p) { return formato(p.Valore, p.Formato); }
+QString formato(double x, const QString& f) { return TestoValore(x, f); }
+QString formato(const Parametro& p) { return TestoValore(p); }
 
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
 

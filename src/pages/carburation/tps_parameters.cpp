@@ -12,6 +12,7 @@
 #include "shell/engine_units.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
+#include "shell/program.h"
 
 #include <QDebug>
 
@@ -68,6 +69,12 @@ std::optional<Immagine> apro(const std::filesystem::path& file)
 }
 
 } // namespace
+
+QString TestoValore(double x, const QString& formato)
+{
+    return FormattoNumero(x, (formato.isEmpty() ? QByteArray("#0") : formato.toLatin1()).constData(),
+                          QLatin1Char(SeparatoreDecimale));
+}
 
 int Cilindri() { return std::clamp(int(NumeroCilindri().Valore), 0, 8); }
 

@@ -3,6 +3,8 @@
 // them: names for their fields, their map-image records, and the change test.
 #include "params/records.h"
 
+#include <QString>
+
 #include <filesystem>
 
 namespace gasecu::tps {
@@ -28,6 +30,10 @@ inline Parametro& MAPMax() { return ImmagineParametri.ParametriCC[6]; }
 inline Parametro& TONMax() { return ImmagineParametri.ParametriCC[7]; }
 // Calibration-mode bytes 1..3 of block C0 (the value as read is the copy kept at entry).
 inline Parametro& ModoC0(int byte) { return ImmagineParametri.ParametriC0[byte]; }
+
+// A value in a display format with the locale's decimal separator ("" shows a whole number).
+QString TestoValore(double x, const QString& formato);
+inline QString TestoValore(const Parametro& p) { return TestoValore(p.Valore, p.Formato); }
 
 // Cylinders as an index bound, 0..8 whatever the ECU sent.
 int Cilindri();
