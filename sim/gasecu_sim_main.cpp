@@ -9,6 +9,7 @@
 #include "sim/sim_ecu.h"
 #include "sim/sim_actuators.h"
 #include "sim/sim_live.h"
+#include "sim/sim_carburation.h"
 #include "sim/sim_faults.h"
 #include "sim/sim_flash.h"
 #include "sim/sim_flash_read.h"
@@ -104,6 +105,10 @@ int main(int argc, char** argv)
     MotoreSimulato motore;
     motore.animato = true;
     motore.installo(*ecu);
+    MotoreAutomappatura automappatura(memoria); // the carburation page's mapping, ahead of the engine
+    automappatura.liveSoloInMappatura = true;
+    automappatura.blocchiPredefiniti();
+    automappatura.installo(*ecu);
     AutoOBD car; // a car behind the ECU for the OBD relay
     PreparoAutoCampione(car);
     car.installo(*ecu);

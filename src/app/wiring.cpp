@@ -37,6 +37,7 @@
 #include "pages/obd/obd_settings_page.h"
 #include "pages/installation/installation_page.h"
 #include "pages/changeover/registration.h"
+#include "pages/carburation/tps_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -309,6 +310,7 @@ void CollegoSottosistemi()
     RegistroPaginaTestAttuatori();
     RegistroPaginaCommutazione();
     RegistroPaginaSerbatoio();
+    RegistroPaginaT_TPS();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

@@ -102,11 +102,13 @@ TEST_F(PaginaLetturaMappe, LaBarraArrivaInFondoEPoiSiApreLaPaginaScelta)
     EXPECT_TRUE(MappeLette);
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_TRUE(std::filesystem::exists(PercorsoImmagineMappa()));
-    // The chosen option goes on; no tuning page is built yet, so the home
-    // page stays rather than leave an empty window.
+    // The chosen option goes on: its page opens once built; until then the
+    // home page stays rather than leave an empty window.
     EXPECT_EQ(StatoMenu.OpzioneCorrente, n);
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::LeggoOwl));
-    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    const std::optional<Pagina> scelta = PaginaOpzioneTaratura(n);
+    const bool costruita = scelta && RegistroPagine::istanza().registrata(*scelta);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(costruita ? *scelta : Pagina::SeqFasato));
 }
 
 TEST_F(PaginaLetturaMappe, AprireLaPaginaSenzaRichiestaNonLeggeNulla)

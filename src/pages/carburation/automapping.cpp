@@ -1,0 +1,829 @@
+// The automatic mapping's step machine: one pass per idle-group live block
+// while the mapping runs. A step that queues writes waits for their
+// acknowledgement, which moves FaseCalibrazione on.
+#include "pages/carburation/tps_page.h"
+
+#include "ident/configuration.h"
+#include "link/scheduler.h"
+#include "live/channel_table.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "obd/channels.h"
+#include "obd/obd_state.h"
+#include "pages/carburation/tps_parameters.h"
+#include "params/builders.h"
+#include "params/carburation_model.h"
+#include "platform/services.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/engine_units.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace gasecu {
+
+using namespace tps;
+using namespace carburazione;
+using A = StatoAutomappatura;
+
+namespace {
+
+QString testo(const QString& chiave) { return LeggoTestoLingua(QStringLiteral("T_TPS"), chiave); }
+QString msg(int n) { return testo(QStringLiteral("MSG_TPS.%1").arg(n)); }
+
+QString formato(double x, const QString& f) { return TestoValore(x, f); }
+QString formato(double x, const char* f) { return TestoValore(x, QString::fromLatin1(f)); }
+
+double adesso() { return servizi().loop ? servizi().loop->clock().secondsSinceMidnight() : 0; }
+bool trascorso(double inizio, double secondi) { return ControlloTempoTrascorso(inizio, secondi); }
+
+std::filesystem::path fileLog()
+{
+    return CartellaProgramma / NomeFileAutomappatura.toStdString();
+}
+
+void voce(int i, const Bytes& m, int codice)
+{
+    CodaScrittura.Messaggio[std::size_t(i)] = m;
+    CodaScrittura.Codice[std::size_t(i)] = codice;
+    CodaScrittura.Timeout[std::size_t(i)] = 2000;
+}
+void avvioCoda(int fine, int intervallo)
+{
+    CodaScrittura.Codice[std::size_t(fine)] = -1;
+    CodaScrittura.Messaggio[std::size_t(fine)].clear();
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], 2000, intervallo);
+}
+void unoSolo(const Bytes& m, int codice) { PreparoMessaggio(m, codice, 2000, 50); }
+
+std::uint8_t byte(double v) { return std::uint8_t(int(v) & 0xFF); }
+
+Bytes soglie(const StatoAutomappatura& a)
+{
+    Bytes m{0x3B, 0xDC};
+    for (double v : {a.sogliaTempoBassa, a.sogliaTempoAlta, a.sogliaMAPBassa, a.sogliaMAPAlta}) {
+        const Bytes b = CodificoInByte(v, 2);
+        m.insert(m.end(), b.begin(), b.end());
+    }
+    return m;
+}
+
+Bytes mascheraCD(int maschera, int ritardo) { return {0x3B, 0xCD, byte(maschera), byte(ritardo)}; }
+
+bool bit(double parola, int n) { return (int(parola) >> n) & 1; }
+
+} // namespace
+
+// ---- start and end ----------------------------------------------------------------
+
+void T_TPS::AvvioAutomappatura()
+{
+    AvvioAutomappaturaGuidata = false;
+    for (QLabel* d : DatoDebug)
+        d->setText(QString());
+    am_ = StatoAutomappatura{};
+    am_.correzionePressione = CalcoloCorrezionePressione(int(Config317().Valore), int(Config161().Valore));
+    DatoDebug[5]->setText(formato(am_.correzionePressione, "#0.000"));
+    InizializzoGraficoTPS();
+    TempoGrafico = -1;
+    FaseCalibrazione = 1;
+    for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar, IniTarTPS})
+        b->setEnabled(false);
+    IniTarTPS->hide();
+    AnnullaTPS->show();
+    AnnullaTPS->setEnabled(true);
+    if (Avanzate->isEnabled())
+        Avanzate->setFocus();
+    am_.copiaM = M().Valore;
+    am_.copiaQ = Q().Valore;
+    am_.copiaTOnMinGas = TOnMinGas().Valore;
+    am_.copiaTOnMinCutOff = TOnMinCutOff().Valore;
+    ModoCalibrazione = 100;
+}
+
+void T_TPS::iniTarTPS() { AvvioAutomappatura(); }
+
+void T_TPS::TerminoAutomappatura(bool ripristino)
+{
+    Informo->setText(QString());
+    Informo->hide();
+    Box3A->hide();
+    Lab3Accelerate->setText(QString());
+    BoxMAP->setEnabled(false);
+    BoxMAP->hide();
+    ModoCalibrazione = -1;
+    VisualizzoIniettoriTPS(false);
+    M().Valore = am_.copiaM;
+    Q().Valore = am_.copiaQ;
+    TOnMinGas().Valore = am_.copiaTOnMinGas;
+    TOnMinCutOff().Valore = am_.copiaTOnMinCutOff;
+    VisualizzoParametriTPS();
+    if (ripristino) {
+        QString t = msg(6);
+        if (int(NumeroCanale(can::STATOALIM)) == 0 && FaseCalibrazione != 1)
+            t += QStringLiteral("\r\n") + msg(16);
+        messaggio(t);
+        Parametro& w6 = Config164();
+        if (bit(w6.Valore, 1) != bit(w6.ValoreLetto, 1))
+            w6.Valore = double(int(w6.Valore) & ~2 & ~0x20);
+        MandoGuadagnoOffsetIniezione(true, 0, true, A::Ripristino);
+        voce(1, {0x3B, 0xCE, 0x00}, A::Ripristino);
+        const int n = Cilindri();
+        MascheraIniettori.Maschera = (1 << n) - 1;
+        voce(2, mascheraCD(MascheraIniettori.Maschera, MascheraIniettori.RitardoLetto), A::Ripristino);
+        Parametro& b1 = ModoC0(1);
+        b1.ValoreLetto = double(int(b1.ValoreLetto) & 0xF7);
+        voce(3, {0x3B, 0xC0, byte(b1.ValoreLetto), byte(ModoC0(2).ValoreLetto), byte(ModoC0(3).ValoreLetto)},
+             A::Ripristino);
+        avvioCoda(4, 100);
+    } else {
+        const bool g = StatoProceduraGuidata.ProceduraGuidata;
+        Esci->setEnabled(!g);
+        EsciTar->setEnabled(g);
+        AvantiTar->setEnabled(!avantiBloccato_);
+        IndietroTar->setEnabled(g);
+        CodaScrittura.Indice = -1;
+        CodaScrittura.Codice[0] = -1;
+        IniTarTPS->setEnabled(true);
+        IniTarTPS->show();
+        AnnullaTPS->setEnabled(false);
+        AnnullaTPS->hide();
+        OkProseguo->setEnabled(false);
+        OkProseguo->hide();
+    }
+    FaseCalibrazione = -1;
+}
+
+// A zero gain or cylinder count would send a broken model to the ECU.
+void T_TPS::interrompoPerDivisione()
+{
+    TerminoAutomappatura(true);
+    messaggio(msg(6) + QStringLiteral("\r\n") + msg(17));
+}
+
+void T_TPS::statoFinale()
+{
+    const bool g = StatoProceduraGuidata.ProceduraGuidata;
+    avantiBloccato_ = false;
+    ModoCalibrazione = -1;
+    IniTarTPS->show();
+    IniTarTPS->setEnabled(true);
+    AnnullaTPS->setEnabled(false);
+    AnnullaTPS->hide();
+    OkProseguo->setEnabled(false);
+    OkProseguo->hide();
+    Esci->setEnabled(!g);
+    EsciTar->setEnabled(g && FaseCalibrazione == 1021);
+    AvantiTar->setEnabled(true);
+    IndietroTar->setEnabled(g);
+    FaseCalibrazione = -1;
+}
+
+// ---- every pass -------------------------------------------------------------------
+
+void T_TPS::EseguoAutomappatura()
+{
+    const double n = NumeroCanale(can::GIRI);
+    const double t = NumeroCanale(can::TONINJB);
+    const double c38 = NumeroCanale(can::TONINJBMASSIMO);
+    const double p = NumeroCanale(can::MAP);
+    const double c39 = NumeroCanale(can::MAPMASSIMA);
+    const double c40 = NumeroCanale(can::PRESSIONEBAROMETRICA);
+    const auto q = ValoreCanale(can::QB);
+    const double tQB = CalcoloInversoModello(q.value_or(QString()), M().Valore, Q().Valore).value_or(t);
+    const int sAlim = int(NumeroCanale(can::STATOALIM));
+    const int sMap = int(NumeroCanale(can::STATOAUTOMAPPA));
+    if (sAlim == 0) {
+        CodaScrittura.Indice = -1;
+        CodaScrittura.Codice[0] = CodaScrittura.Codice[1] = -1;
+        CodaScrittura.Messaggio[0].clear();
+        CodaScrittura.Messaggio[1].clear();
+        if (TimeOutReq)
+            TimeOutReq->setEnabled(false);
+        CodiceRichiesta = -1;
+        TerminoAutomappatura(true);
+        return;
+    }
+    passiPreparazione(n, p, t, c38, c39, c40, sMap);
+    passiCorrezione(p, tQB, sMap, sAlim);
+    passiFine();
+}
+
+// ---- steps 1 to 71 ------------------------------------------------------------------
+
+void T_TPS::avvisoNonMinimo()
+{
+    if (am_.inizioAvviso == -1)
+        am_.inizioAvviso = adesso();
+    if (trascorso(am_.inizioAvviso, 5)) {
+        Informo->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_31")));
+        Informo->show();
+    }
+    am_.inizioPasso = -1;
+}
+
+bool T_TPS::attesaMinimo(double finestra, bool primo, double n)
+{
+    if (n > 0 && n < 1300) {
+        Informo->hide();
+        Informo->setText(QString());
+        if (am_.inizioPasso == -1) {
+            am_.inizioPasso = adesso();
+            if (primo)
+                am_.inizioAvviso = adesso() - 5;
+        }
+        return trascorso(am_.inizioPasso, finestra);
+    }
+    avvisoNonMinimo();
+    return false;
+}
+
+void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c39, double c40, int sMap)
+{
+    int& s = FaseCalibrazione;
+    if (s == 1) {
+        std::error_code ec;
+        std::filesystem::remove(fileLog(), ec);
+        am_.righe.svuoto();
+        Parametro &b1 = ModoC0(1), &b2 = ModoC0(2), &b3 = ModoC0(3);
+        b1.Valore = double((int(b1.Valore) & 0xFE) | 8);
+        b2.Valore = 255;
+        b3.Valore = 0;
+        voce(0, {0x3B, 0xCE, 0x80}, A::Scrittura);
+        voce(1, {0x3B, 0xC0, byte(b1.Valore), byte(b2.Valore), byte(b3.Valore)}, A::Scrittura);
+        s = 2;
+        avvioCoda(2, 50);
+    }
+    if (s == 3) {
+        s = 4;
+        unoSolo({0x3B, 0xDC, 0, 0, 0, 0, 0, 0, 0, 0}, A::Scrittura);
+    }
+    if (s == 5) {
+        if (bit(Config164().Valore, 1)) {
+            s = 20;
+        } else {
+            SegnalazioneMAP->setText(testo(QStringLiteral("SEGNALAZIONEMAP.0")));
+            BoxMAP->setEnabled(true);
+            BoxMAP->show();
+            BoxMAP->raise();
+            s = 6;
+        }
+    }
+    if (s == 7) {
+        Config164().Valore = double((int(Config164().Valore) | 2) & ~0x20);
+        s = 8;
+        MandoGuadagnoOffsetIniezione(true, 1, false, A::Modello);
+    }
+    if (s == 9)
+        s = 20;
+    if (s == 20) {
+        messaggio(msg(0));
+        OkProseguo->setEnabled(true);
+        OkProseguo->show();
+        s = 21;
+    }
+    if (s == 30) {
+        messaggio(msg(1));
+        s = 50;
+    }
+    if (s == 50 && sMap == 1) {
+        messaggio(msg(2));
+        am_.inizioPasso = am_.inizioAvviso = -1;
+        s = 51;
+    }
+    if (s == 51) {
+        if (sMap != 1) {
+            s = 1010;
+        } else if (attesaMinimo(1, true, n)) {
+            am_.inizioPasso = am_.inizioAvviso = -1;
+            s = 52;
+        }
+    }
+    if (s == 52) {
+        if (sMap != 1) {
+            s = 1010;
+        } else if (attesaMinimo(10, false, n)) {
+            am_.sogliaMAPBassa = p * 1.3;
+            am_.sogliaTempoBassa = t * 1.3;
+            am_.sogliaTempoAlta = t * 2.2;
+            am_.sogliaMAPAlta = std::max(p * 1.7, 750.0);
+            if (c40 - 100 < am_.sogliaMAPAlta && c40 - 200 > am_.sogliaMAPBassa)
+                am_.sogliaMAPAlta = c40 - 100;
+            disegnoSoglie();
+            s = 53;
+            unoSolo(soglie(am_), A::Scrittura);
+        }
+    }
+    if (s == 54) {
+        am_.contoPicchiMAP = am_.contoPicchiTempo = 0;
+        am_.inizioPasso = am_.inizioAvviso = -1;
+        messaggio(msg(3));
+        QPalette pal = TreAccelerate->palette();
+        pal.setColor(QPalette::Window, QColor(255, 255, 128));
+        TreAccelerate->setPalette(pal);
+        Box3A->show();
+        Lab3Accelerate->setText(QString());
+        s = 60;
+    }
+    if (s == 60) {
+        if (am_.contoPicchiMAP < 3 || am_.contoPicchiTempo < 3)
+            rilevoAccelerata(n, p, t, c38, c39);
+        else
+            primaStima();
+    }
+    if (s == 71) {
+        Lab3Accelerate->setText(QString());
+        Box3A->hide();
+        messaggio(msg(4).trimmed() + QStringLiteral(": \r\n") + msg(5).trimmed());
+        VisualizzoIniettoriTPS(true);
+        am_.inizioPasso = -1;
+        s = 80;
+    }
+}
+
+void T_TPS::rilevoAccelerata(double n, double p, double t, double c38, double c39)
+{
+    if (n <= 0) {
+        avvisoNonMinimo();
+        return;
+    }
+    Informo->hide();
+    const int a = c39 > am_.sogliaMAPAlta ? (p < am_.sogliaMAPBassa ? 2 : 1) : 0;
+    const int b = c38 > am_.sogliaTempoAlta ? (t < am_.sogliaTempoBassa ? 2 : 1) : 0;
+    if (a == 2 && b == 2) {
+        if (am_.contoPicchiMAP < 3)
+            ++am_.contoPicchiMAP;
+        if (am_.contoPicchiTempo < 3)
+            ++am_.contoPicchiTempo;
+        Lab3Accelerate->setText(formato(am_.contoPicchiMAP, "#0"));
+        am_.picchiTempo[std::size_t(am_.contoPicchiTempo - 1)] = c38;
+        am_.picchiMAP[std::size_t(am_.contoPicchiMAP - 1)] = c39;
+        if (GraficoTPS->graphCount() >= 10) {
+            GraficoTPS->graph(3)->addData(TempoGrafico, c39);
+            GraficoTPS->graph(8)->addData(TempoGrafico, c38);
+        }
+    }
+    if ((a == 2 && b == 2) || (a == 2 && b == 0) || (a == 0 && b == 2)) {
+        FaseCalibrazione = 61;
+        unoSolo(soglie(am_), A::Riarmo);
+    }
+}
+
+void T_TPS::primaStima()
+{
+    QPalette pal = TreAccelerate->palette();
+    pal.setColor(QPalette::Window, QColor(128, 255, 128));
+    TreAccelerate->setPalette(pal);
+    const double t0 = Tb0().Valore;
+    const double tPicco = (am_.picchiTempo[0] + am_.picchiTempo[1] + am_.picchiTempo[2]) / 3;
+    if (2 * t0 >= tPicco) {
+        messaggio(msg(10));
+        FaseCalibrazione = 1011;
+        return;
+    }
+    const double pPicco = (am_.picchiMAP[0] + am_.picchiMAP[1] + am_.picchiMAP[2]) / 3;
+    const bool dimezzo = bit(ImmagineParametri.ParametriC5[1].Valore, 3);
+    const auto stima = CalcoloPrimaStima(Kd().Valore, Parametro166().Valore, pPicco, Cilindri(), dimezzo, tPicco, t0);
+    if (!stima) {
+        interrompoPerDivisione();
+        return;
+    }
+    TONMax().Valore = tPicco;
+    MAPMax().Valore = pPicco;
+    am_.tempoGasPicco = stima->tempoGasPicco;
+    M().Valore = stima->modello.m;
+    Q().Valore = stima->modello.q;
+    am_.copiaM = M().Valore;
+    am_.copiaQ = Q().Valore;
+    if (StatoProceduraGuidata.ProceduraGuidata) {
+        C2().Valore = Q().Valore;
+        C1().Valore = tPicco * M().Valore / pPicco;
+    }
+    VisualizzoParametriTPS();
+    FaseCalibrazione = 70;
+    PreparoScritturaBloccoCC(true, 0, true, A::Modello);
+    MandoGuadagnoOffsetIniezione(true, 1, false, A::Modello);
+    am_.inizioPasso = am_.inizioAvviso = -1;
+}
+
+// ---- steps 80 to 356 ----------------------------------------------------------------
+
+bool T_TPS::finestraRiferimento(double p, double tQB, int sMap)
+{
+    if (sMap != 1) {
+        am_.inizioPasso = -1;
+        am_.mappaRif = am_.contoMappaRif = am_.tempoRif = am_.contoTempoRif = 0;
+        return false;
+    }
+    if (am_.inizioPasso == -1)
+        am_.inizioPasso = adesso();
+    am_.mappaRif += p;
+    am_.contoMappaRif += 1;
+    am_.tempoRif += tQB;
+    am_.contoTempoRif += 1;
+    if (!trascorso(am_.inizioPasso, 10))
+        return false;
+    am_.mappaRif /= am_.contoMappaRif;
+    am_.tempoRif /= am_.contoTempoRif;
+    DatoDebug[4]->setText(formato(am_.mappaRif, "#0"));
+    DatoDebug[1]->setText(formato(am_.tempoRif, "#0.000"));
+    const auto s = CalcoloPendenza(am_.mappaRif, am_.tempoRif, MAP0().Valore, Tb0().Valore);
+    am_.pendenza = s.value_or(0);
+    DatoDebug[0]->setText(formato(am_.pendenza, "#0.00000"));
+    am_.inizioPasso = -1;
+    if (!s) {
+        messaggio(msg(9));
+        FaseCalibrazione = 1011;
+        return false;
+    }
+    return true;
+}
+
+void T_TPS::accodoRiga(double tQB)
+{
+    auto canale = [](int c) { return ValoreCanale(c).value_or(TestoMancante); };
+    const QString fB = FormatoCanale(can::TONINJB);
+    CampiRigaAutomappatura c;
+    c.tempo = formato(TempoGrafico, "#0.00");
+    c.statoIniettori = formato(MascheraIniettori.Maschera, "#0");
+    c.tonInjB = canale(can::TONINJB);
+    c.tonInjG = canale(can::TONINJG);
+    c.tonObiettivo = formato(am_.sommaModello, fB);
+    c.map = canale(can::MAP);
+    c.mapBenzina = formato(am_.mappaRif, FormatoCanale(can::MAP));
+    c.tonInjBBenzina = formato(am_.tempoRif, fB);
+    c.m = formato(M().Valore, "#0.0000");
+    c.q = formato(Q().Valore, "#0.0000");
+    c.c1 = formato(C1().Valore, "#0.0000");
+    c.c2 = formato(C2().Valore, "#0.0000");
+    c.deltaVE = formato(am_.correzionePressione, "#0.000");
+    c.lambda1 = canale(can::Lambda1);
+    c.qb = canale(can::QB);
+    c.tonInjBQB = formato(tQB, fB);
+    am_.righe.accodo(RigaAutomappatura(c));
+}
+
+void T_TPS::finestraCorrezione(int fase, double p, double tQB, int sAlim)
+{
+    if (sAlim != 192) {
+        am_.inizioPasso = am_.inizioFase = am_.inizioTolleranza = -1;
+        return;
+    }
+    if (am_.inizioFase == -1)
+        am_.inizioFase = adesso();
+    double trascorsi = adesso() - am_.inizioFase;
+    if (trascorsi < 0)
+        trascorsi += 86400;
+    DatoDebug[9]->setText(formato(trascorsi, "#0.00"));
+    if (am_.inizioPasso == -1) {
+        am_.inizioPasso = adesso();
+        am_.sommaErrore = am_.contoErrore = am_.sommaModello = 0;
+        if (fase > 1)
+            am_.sommaFase = am_.contoFase = 0;
+    }
+    const auto flush = [&] {
+        if (am_.righe.numero() >= RigheAutomappatura::Capacita)
+            am_.righe.scrivo(fileLog(), fase);
+    };
+    accodoRiga(tQB);
+    flush();
+    const RiferimentoBenzina rif{am_.mappaRif, am_.tempoRif, am_.pendenza};
+    const double m = CalcoloMiscelaModello(rif, Tb0().Valore, p, am_.correzionePressione);
+    DatoDebug[2]->setText(formato(m, "#0.000"));
+    am_.sommaModello += m;
+    if (fase > 1) {
+        am_.sommaFase += m;
+        am_.contoFase += 1;
+    }
+    am_.sommaErrore += tQB - m;
+    am_.contoErrore += 1;
+    if (!trascorso(am_.inizioPasso, 2.5))
+        return;
+    am_.sommaModello /= am_.contoErrore;
+    const double media = am_.sommaModello;
+    const BandaOffset banda = CalcoloBandaAutomappatura(am_.copiaQ, am_.copiaM, M().Valore, media);
+    DatoDebug[7]->setText(formato(banda.alta, Q().Formato));
+    DatoDebug[8]->setText(formato(banda.bassa, Q().Formato));
+    const auto r = ErroreRelativo(am_.sommaErrore / am_.contoErrore, media, M().Valore, Q().Valore);
+    if (!r) {
+        interrompoPerDivisione();
+        return;
+    }
+    DatiTPS[6]->setText(formato(*r * 100, "#0.0"));
+    QPalette pal = DatiTPS[6]->palette();
+    if (std::abs(*r * 100) > ErroreMassimo) {
+        pal.setColor(QPalette::Window, Qt::red);
+        am_.inizioTolleranza = -1;
+    } else {
+        pal.setColor(QPalette::Window, Qt::green);
+        if (am_.inizioTolleranza == -1)
+            am_.inizioTolleranza = adesso();
+    }
+    DatiTPS[6]->setPalette(pal);
+    const double ra = ErroreApplicato(*r);
+    DatoDebug[6]->setText(formato(ra * 100, "#0.0"));
+    accodoRiga(tQB);
+    // The closing row carries the window's errors in place of its last column.
+    am_.righe.sostituiscoUltima(RigaChiusura(am_.righe.ultima(), *r, ra));
+    flush();
+    Q().Valore += CalcoloTempoGasObiettivo(PercentualeErrore, M().Valore, Q().Valore, ra, media);
+    DatoCalMappa[1]->setText(formato(Q().Valore, Q().Formato));
+    DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
+    FaseCalibrazione += 1;
+    am_.inizioPasso = -1;
+    MandoGuadagnoOffsetIniezione(true, 0, false, A::Offset);
+}
+
+bool T_TPS::fineTurno(double limite)
+{
+    if (am_.inizioTolleranza == -1)
+        am_.inizioTolleranza = adesso();
+    const bool stabile = trascorso(am_.inizioTolleranza, 15);
+    const bool tempo = am_.inizioFase != -1 && trascorso(am_.inizioFase, limite);
+    if (!stabile && !tempo)
+        return false;
+    am_.timeoutFase = tempo;
+    return true;
+}
+
+void T_TPS::risultatoFase()
+{
+    if (am_.contoFase > 0)
+        TOnMinGas().Valore = ConvertoMillisecondiInTick(am_.sommaFase / am_.contoFase);
+    if (!bit(Config317().Valore, 1) && M().Valore != 0) {
+        const double x = std::max(0.0, -Q().Valore / M().Valore);
+        TOnMinCutOff().Valore = Arrotondo(x, 3);
+    }
+}
+
+void T_TPS::controlloIntercetta()
+{
+    VisualizzoIniettoriTPS(false);
+    DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
+    const auto z = ZeroModello(M().Valore, Q().Valore);
+    if (!z) {
+        interrompoPerDivisione();
+        return;
+    }
+    const double x = *z;
+    if (x >= 0.35 && x <= 1.1) {
+        FaseCalibrazione = 350;
+        return;
+    }
+    const double xp = x < 0.35 ? 0.35 : 1.1;
+    DatoDebug[3]->setText(formato(xp, "#0.000"));
+    const double T = ConvertoTickInMillisecondi(TOnMinGas().Valore);
+    const auto ruotato = RuotoModello({M().Valore, Q().Valore}, T, xp);
+    if (!ruotato) {
+        FaseCalibrazione = 350;
+        return;
+    }
+    if (ruotato->m == 0 || !std::isfinite(ruotato->m)) {
+        interrompoPerDivisione();
+        return;
+    }
+    M().Valore = ruotato->m;
+    Q().Valore = ruotato->q;
+    VisualizzoParametriTPS();
+    DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
+    FaseCalibrazione = 300;
+    MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+    am_.inizioPasso = -1;
+}
+
+void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
+{
+    int& s = FaseCalibrazione;
+    const auto& tabella = ImmagineParametri.TabellaIniettoriAutomappatura;
+    const auto attesaRiferimento = [&](double secondi, int prossimo) {
+        if (sMap != 1) {
+            am_.inizioPasso = -1;
+            return;
+        }
+        Informo->hide();
+        if (am_.inizioPasso == -1)
+            am_.inizioPasso = adesso();
+        if (trascorso(am_.inizioPasso, secondi)) {
+            am_.inizioPasso = -1;
+            am_.mappaRif = am_.contoMappaRif = am_.tempoRif = am_.contoTempoRif = 0;
+            s = prossimo;
+        }
+    };
+    const auto inizioFinestre = [&](bool fase) {
+        am_.inizioPasso = am_.inizioFase = -1;
+        am_.timeoutFase = false;
+        am_.inizioTolleranza = adesso();
+        am_.sommaErrore = am_.contoErrore = am_.sommaModello = 0;
+        if (fase)
+            am_.sommaFase = am_.contoFase = 0;
+        VisualizzoIniettoriTPS(true);
+    };
+    if (s == 80)
+        attesaRiferimento(15, 81);
+    if (s == 81 && finestraRiferimento(p, tQB, sMap)) {
+        MascheraIniettori.Maschera = 0;
+        voce(0, mascheraCD(0, MascheraIniettori.Ritardo), A::Scrittura);
+        s = 82;
+        avvioCoda(1, 100);
+    }
+    if (s == 83) {
+        Q().Valore += CalcoloTempoGasObiettivo(PercentualeErrore, M().Valore, Q().Valore, CorrezioneIniziale / 100,
+                                               am_.tempoRif);
+        DatoCalMappa[1]->setText(formato(Q().Valore, Q().Formato));
+        s = 84;
+        am_.inizioPasso = -1;
+        MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+    }
+    if (s == 85) {
+        s = 86;
+        unoSolo({0x3B, 0xCE, 0x81}, A::Scrittura);
+    }
+    if (s == 87) {
+        am_.indicePosizione = 0;
+        am_.timeoutPosizione.fill(false);
+        s = 90;
+    }
+    if (s == 90) {
+        const int i = am_.indicePosizione;
+        am_.inizioPasso = -1;
+        if (i < 5 && tabella[std::size_t(i)] != 0) {
+            int& maschera = MascheraIniettori.Maschera;
+            maschera |= 1 << (tabella[std::size_t(i)] - 1);
+            if (tabella[std::size_t(i) + 5] != 0)
+                maschera |= 1 << (tabella[std::size_t(i) + 5] - 1);
+            voce(0, mascheraCD(maschera, MascheraIniettori.Ritardo), A::Scrittura);
+            s = 91;
+            avvioCoda(1, 100);
+        } else {
+            QPalette pal = DatiTPS[6]->palette();
+            pal.setColor(QPalette::Window, Qt::white);
+            DatiTPS[6]->setPalette(pal);
+            DatiTPS[6]->setText(QString());
+            // No turn ran at all (i = 0): nothing timed out.
+            if (i > 0 && am_.timeoutPosizione[std::size_t(i - 1)]) {
+                MascheraIniettori.Ritardo = 30;
+                voce(0, mascheraCD(MascheraIniettori.Maschera, 0x1E), A::Scrittura);
+                s = 150;
+                avvioCoda(1, 100);
+            } else {
+                s = 200;
+            }
+        }
+    }
+    if (s == 92) {
+        if (am_.inizioPasso == -1)
+            am_.inizioPasso = adesso();
+        if (trascorso(am_.inizioPasso, 1)) {
+            inizioFinestre(false);
+            s = 100;
+        }
+    }
+    if (s == 100)
+        finestraCorrezione(1, p, tQB, sAlim);
+    if (s == 102) {
+        if (fineTurno(50)) {
+            am_.timeoutPosizione[std::size_t(std::min(am_.indicePosizione, 4))] = am_.timeoutFase;
+            am_.righe.scrivo(fileLog(), 1);
+            ++am_.indicePosizione;
+            s = 90;
+        } else {
+            s = 100;
+        }
+    }
+    if (s == 151)
+        s = 200;
+    if (s == 200) {
+        s = 201;
+        am_.inizioPasso = -1;
+        unoSolo({0x3B, 0xCE, 0x80}, A::Scrittura);
+    }
+    if (s == 202)
+        attesaRiferimento(10, 203);
+    if (s == 203 && finestraRiferimento(p, tQB, sMap)) {
+        s = 204;
+        unoSolo({0x3B, 0xCE, 0x81}, A::Scrittura);
+    }
+    if (s == 205 || s == 301) {
+        if (am_.inizioPasso == -1)
+            am_.inizioPasso = adesso();
+        if (trascorso(am_.inizioPasso, 5)) {
+            inizioFinestre(true);
+            s = s == 205 ? 210 : 310;
+        }
+    }
+    if (s == 210)
+        finestraCorrezione(2, p, tQB, sAlim);
+    if (s == 212) {
+        if (fineTurno(90)) {
+            am_.righe.scrivo(fileLog(), 2);
+            risultatoFase();
+            s = 220;
+            MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+        } else {
+            s = 210;
+        }
+    }
+    if (s == 221)
+        controlloIntercetta();
+    if (s == 310)
+        finestraCorrezione(3, p, tQB, sAlim);
+    if (s == 312) {
+        if (fineTurno(90)) {
+            am_.righe.scrivo(fileLog(), 3);
+            risultatoFase();
+            s = 320;
+            MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+        } else {
+            s = 310;
+        }
+    }
+    if (s == 321)
+        s = 350;
+    if (s == 350) {
+        Parametro& b1 = ModoC0(1);
+        b1.ValoreLetto = double(int(b1.ValoreLetto) & 0xF7);
+        voce(0, {0x3B, 0xC0, byte(b1.ValoreLetto), byte(ModoC0(2).ValoreLetto), byte(ModoC0(3).ValoreLetto)},
+             A::Scrittura);
+        voce(1, {0x3B, 0xCE, 0x01}, A::Scrittura);
+        s = 351;
+        avvioCoda(2, 50);
+    }
+    if (s == 352) {
+        if (bit(Config164().ValoreLetto, 1)) {
+            s = 900;
+        } else {
+            SegnalazioneMAP->setText(testo(QStringLiteral("SEGNALAZIONEMAP.1")));
+            BoxMAP->setEnabled(true);
+            BoxMAP->show();
+            BoxMAP->raise();
+            s = 353;
+        }
+    }
+    if (s == 354) {
+        Config164().Valore = double(int(Config164().Valore) & ~2 & ~0x20);
+        s = 355;
+        MandoGuadagnoOffsetIniezione(true, 1, false, A::Modello);
+    }
+    if (s == 356)
+        s = 900;
+}
+
+// ---- steps 900 to 1021 -------------------------------------------------------------
+
+void T_TPS::passiFine()
+{
+    int& s = FaseCalibrazione;
+    if (s == 900) {
+        AzzeroCanaliOBD();
+        ElencoPIDInUso.Numero = -1;
+        voce(0, {0x21, 0xDC}, A::StatoOBD);
+        s = 901;
+        avvioCoda(1, 50);
+    }
+    if (s > 999)
+        VisualizzoIniettoriTPS(false);
+    if (s == 1000) {
+        const bool g = StatoProceduraGuidata.ProceduraGuidata;
+        bool scrivo = true;
+        if (am_.timeoutFase) {
+            messaggio(g ? msg(14) + QStringLiteral("\r\n") + msg(15) : msg(14));
+        } else if (!g) {
+            messaggio(msg(7));
+            scrivo = false;
+            s = 1020;
+        } else {
+            messaggio(msg(12));
+            C2().Valore = Q().Valore;
+            if (MAPMax().Valore != 0)
+                C1().Valore = (am_.tempoGasPicco - Q().Valore) / MAPMax().Valore;
+            DatoCalMappa[3]->setText(formato(C2().Valore, C2().Formato));
+            DatoCalMappa[2]->setText(formato(C1().Valore, C1().Formato));
+        }
+        if (scrivo) {
+            s = 1001;
+            MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+        }
+    }
+    if (s == 1002)
+        s = 1020;
+    if (s == 1010) {
+        messaggio(msg(8));
+        s = 1021;
+    }
+    if (s == 1020 || s == 1021)
+        statoFinale();
+}
+
+} // namespace gasecu

@@ -1,0 +1,913 @@
+#include "pages/carburation/tps_page.h"
+
+#include "ident/configuration.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "live/acquisition_blocks.h"
+#include "live/channel_table.h"
+#include "live/live_blocks.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "mapfiles/map_image.h"
+#include "pages/carburation/tps_parameters.h"
+#include "params/builders.h"
+#include "params/carburation_model.h"
+#include "params/codec.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <qcustomplot.h>
+
+namespace gasecu {
+
+using namespace tps;
+
+namespace {
+
+const QString Sezione = QStringLiteral("T_TPS");
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
+
+const QColor BluScuro(0, 0, 128);
+
+void ColoreTesto(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+QFrame* Riquadro(QWidget* genitore, const char* nome)
+{
+    auto* f = new QFrame(genitore);
+    f->setObjectName(QString::fromLatin1(nome));
+    f->setFrameShape(QFrame::StyledPanel);
+    f->setAutoFillBackground(true);
+    ImpostoColoreSfondo(f);
+    return f;
+}
+
+QLabel* Etichetta(QWidget* genitore, const QString& nome, int x, int y, int w, int h)
+{
+    QLabel* l = CreoEtichetta(genitore, nome);
+    l->setGeometry(Twip(x), Twip(y), Twip(w), Twip(h));
+    return l;
+}
+
+// A readout: boxed, right-aligned.
+QLabel* Lettura(QWidget* genitore, const QString& nome, int x, int y, int w)
+{
+    QLabel* l = Etichetta(genitore, nome, x, y, w, 285);
+    l->setFrameShape(QFrame::Box);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    l->setPalette(p);
+    return l;
+}
+
+void Sfondo(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+QString formato(double x, const QString& f) { return TestoValore(x, f); }
+QString formato(const Parametro& p) { return TestoValore(p); }
+
+bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
+
+} // namespace
+
+T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoColoreSfondo(this);
+    costruiscoControlli();
+
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::T_TPS));
+    ImmagineParametri.TabellaIniettoriAutomappatura.fill(0);
+    InizializzoGraficoTPS();
+    resize(Twip(12000), Twip(9630));
+    PosizionoForm(this, 0);
+    if (Finestra())
+        Finestra()->impostoTitolo(guidata() ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
+                                            : testo(QStringLiteral("CAPTION.0")));
+
+    // The channels of the two live blocks: the mapping's group, then the idle group.
+    carburazione::ImpostoCanaliAutomappatura(ListaCanaliRichiesti, 0);
+    carburazione::ImpostoCanaliMinimo(ListaCanaliRichiesti, 23);
+    PreparoIndiciCanali();
+    ScrivoValoreCanale(can::QB, TestoMancante);
+    ScrivoValoreCanale(can::STATOCOM, QStringLiteral("-1"), 1);
+    ScrivoValoreCanale(can::STATOALIM, QStringLiteral("-1"), 1);
+
+    FaseCalibrazione = -1;
+    CorrezioneIniziale = 0;
+    ErroreMassimo = carburazione::ErroreMassimoPercIniziale;
+    PercentualeErrore = 0;
+    TempoGrafico = -1;
+    passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
+    AvvioAutomappaturaGuidata = false;
+    for (int b = 1; b <= 3; ++b) {
+        const double v = b == 2 ? 255 : 0;
+        ModoC0(b).Valore = ModoC0(b).ValoreLetto = v;
+    }
+    avantiBloccato_ = true;
+    ModoCalibrazione = -1;
+
+    RegistroBlocchiPagina.registro(lid::Acquisizione, [this](const Bytes& r) { return bloccoAcquisizione(r); });
+    RegistroBlocchiPagina.registro(lid::Temperature, [this](const Bytes& r) { return bloccoTemperature(r); });
+
+    // Cyclic: the two live blocks.
+    ListaCiclica.Messaggio[0] = CreoTrama({0x21, lid::Acquisizione});
+    ListaCiclica.Messaggio[1] = CreoTrama({0x21, lid::Temperature});
+    ListaCiclica.Messaggio[2] = {};
+    ListaCiclica.Messaggio[3] = {};
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = 250;
+    ListaCiclica.Timeout = 2000;
+    ListaLettura.Codice[0] = -1;
+    ListaLettura.Indice = -1;
+
+    // The entry reads go through the write queue.
+    const std::uint8_t letture[] = {0xCC, 0xD0, 0xCD, 0xC0};
+    for (int i = 0; i < 4; ++i) {
+        CodaScrittura.Messaggio[std::size_t(i)] = {0x21, letture[i]};
+        CodaScrittura.Codice[std::size_t(i)] = 290;
+        CodaScrittura.Timeout[std::size_t(i)] = 2000;
+    }
+    CodaScrittura.Codice[4] = -1;
+    CodaScrittura.Indice = 0;
+
+    LeggoParametriTPSDaFile(PercorsoImmagineMappa());
+    if (CorrezioneInizialeAutomappatura != 0)
+        CorrezioneIniziale = CorrezioneInizialeAutomappatura;
+    VisualizzoParametriTPS();
+    if (StatoCollegamento.CollegamentoAttivo) {
+        setEnabled(false);
+        PreparoMessaggio(CodaScrittura.Messaggio[0], 290, 2000, 100);
+    }
+}
+
+T_TPS::~T_TPS()
+{
+    RegistroBlocchiPagina.rimuovo(lid::Acquisizione);
+    RegistroBlocchiPagina.rimuovo(lid::Temperature);
+    FaseCalibrazione = -1;
+}
+
+// ---- controls ---------------------------------------------------------------------
+
+void T_TPS::costruiscoControlli()
+{
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    auto pulsante = [&](QWidget* genitore, const char* nome, const QString& caption, auto azione) {
+        auto* b = new QPushButton(genitore);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(caption);
+        b->setFont(grassetto);
+        b->setGeometry(0, 0, Twip(1695), Twip(495));
+        connect(b, &QPushButton::clicked, this, azione);
+        return b;
+    };
+
+    // Live readouts above the calibration box.
+    for (int i = 0; i < 6; ++i) {
+        LabDati[std::size_t(i)] = Etichetta(this, QStringLiteral("LabDati_%1").arg(i), 0, 0, 2160, 285);
+        DatiTPS[std::size_t(i)] = Lettura(this, QStringLiteral("DatiTPS_%1").arg(i), 0, 0, 1095);
+    }
+    for (int i = 0; i < 2; ++i)
+        MisAuto[std::size_t(i)] = Etichetta(this, QStringLiteral("MisAuto_%1").arg(i), 0, 0, 600, 285);
+
+    BoxCal = Riquadro(this, "BoxCal");
+    GraficoTPS = new QCustomPlot(BoxCal);
+    GraficoTPS->setObjectName(QStringLiteral("GraficoTPS"));
+
+    BoxIniettori = Riquadro(BoxCal, "BoxIniettori");
+    BoxIniettori->setFrameShape(QFrame::NoFrame);
+    LabDati[7] = Etichetta(BoxIniettori, QStringLiteral("LabDati_7"), 0, 60, 1200, 285);
+    LabDati[6] = Etichetta(BoxIniettori, QStringLiteral("LabDati_6"), 0, 0, 1095, 255);
+    LabDati[6]->setAlignment(Qt::AlignCenter);
+    DatiTPS[6] = Lettura(BoxIniettori, QStringLiteral("DatiTPS_6"), 0, 255, 1095);
+    for (int i = 0; i < 8; ++i) {
+        auto* c = new QFrame(BoxIniettori);
+        c->setObjectName(QStringLiteral("Cilindro_%1").arg(i));
+        c->setFrameShape(QFrame::Box);
+        c->setAutoFillBackground(true);
+        c->setGeometry(0, Twip(60), Twip(330), Twip(330));
+        Cilindro[std::size_t(i)] = c;
+        LabCil[std::size_t(i)] = Etichetta(BoxIniettori, QStringLiteral("LabCil_%1").arg(i), 0, 420, 330, 255);
+        LabCil[std::size_t(i)]->setAlignment(Qt::AlignCenter);
+        LabCil[std::size_t(i)]->setText(QString::number(i + 1));
+        ColoreTesto(LabCil[std::size_t(i)], BluScuro);
+    }
+
+    Box3A = Riquadro(BoxCal, "Box3A");
+    Box3A->setGeometry(0, 0, Twip(2400), Twip(615));
+    TreAccelerate = new QFrame(Box3A);
+    TreAccelerate->setObjectName(QStringLiteral("TreAccelerate"));
+    TreAccelerate->setFrameShape(QFrame::Box);
+    TreAccelerate->setAutoFillBackground(true);
+    TreAccelerate->setGeometry(Twip(120), Twip(120), Twip(375), Twip(375));
+    Lab3Accelerate = Etichetta(Box3A, QStringLiteral("Lab3Accelerate"), 600, 165, 1700, 285);
+    Lab3Accelerate->setFont(grassetto);
+    Box3A->hide();
+
+    Msg_TPS = Etichetta(BoxCal, QStringLiteral("Msg_TPS"), 0, 0, 8000, 540);
+    Msg_TPS->setWordWrap(true);
+    Msg_TPS->setFont(grassetto);
+    Informo = Etichetta(BoxCal, QStringLiteral("Informo"), 0, 0, 8000, 285);
+    Informo->setFont(grassetto);
+    ColoreTesto(Informo, Qt::black);
+    Informo->hide();
+
+    Avanzate = pulsante(BoxCal, "Avanzate", tasto("AVANZATE"), &T_TPS::avanzate);
+    IniTarTPS = pulsante(BoxCal, "IniTarTPS", testo(QStringLiteral("INITARTPS")), &T_TPS::iniTarTPS);
+    IniTarTPS->setGeometry(0, 0, Twip(2400), Twip(495));
+    OkProseguo = pulsante(BoxCal, "OkProseguo", tasto("OK"), &T_TPS::okProseguo);
+    AnnullaTPS = pulsante(BoxCal, "AnnullaTPS", tasto("ANNULLA"), [this] { TerminoAutomappatura(true); });
+    for (QPushButton* b : {OkProseguo, AnnullaTPS}) {
+        b->hide();
+        b->setEnabled(false);
+    }
+
+    Boxdebug = Riquadro(BoxCal, "Boxdebug");
+    Boxdebug->setGeometry(0, 0, Twip(3000), Twip(2700));
+    for (int i = 0; i < 10; ++i) {
+        auto* cap = Etichetta(Boxdebug, QStringLiteral("LabDebug_%1").arg(i), 60, 60 + 255 * i, 1500, 255);
+        cap->setText(testo(QStringLiteral("LABDEBUG.%1").arg(i)));
+        DatoDebug[std::size_t(i)] = Etichetta(Boxdebug, QStringLiteral("DatoDebug_%1").arg(i), 1560, 60 + 255 * i, 1380, 255);
+        DatoDebug[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    Boxdebug->setVisible(FlagEdizione.RVM);
+
+    // The advanced box: the model's values and the mapping's three settings.
+    BoxMolt = Riquadro(this, "BoxMolt");
+    BoxMolt->setGeometry(0, 0, Twip(5400), Twip(4920));
+    for (int i = 0; i < 6; ++i) {
+        auto* l = Etichetta(BoxMolt, QStringLiteral("LabCal_%1").arg(i), 120, 120 + 300 * i, 2400, 285);
+        l->setText(testo(QStringLiteral("LABCAL.%1").arg(i)));
+        ColoreTesto(l, BluScuro);
+    }
+    for (int i = 0; i < 4; ++i)
+        DatoCalMappa[std::size_t(i)] = Lettura(BoxMolt, QStringLiteral("DatoCalMappa_%1").arg(i), 2640, 120 + 300 * i, 1095);
+    DatoCalMAP = Lettura(BoxMolt, QStringLiteral("DatoCalMAP_0"), 2640, 1320, 1095);
+    DatoCalTON = Lettura(BoxMolt, QStringLiteral("DatoCalTON_0"), 2640, 1620, 1095);
+    struct Barra {
+        QScrollBar** barra;
+        QLabel** etichetta;
+        const char* nome;
+        const char* nomeEtichetta;
+        int minimo, massimo, passo;
+        double T_TPS::*impostazione;
+    };
+    const Barra barre[] = {
+        {&ErrMax, &DatoErrMax, "ErrMax", "DatoErrMax", 2, 20, 5, &T_TPS::ErroreMassimo},
+        {&CorrezIniziale, &PortataIni, "CorrezIniziale", "PortataIni", -100, 400, 10, &T_TPS::CorrezioneIniziale},
+        {&PercErr, &LabPerc, "PercErr", "LabPerc", -100, 100, 10, &T_TPS::PercentualeErrore},
+    };
+    int y = 2040;
+    for (int i = 0; i < 3; ++i) {
+        const Barra& b = barre[i];
+        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(i), 120, y, 2400, 285);
+        l->setText(testo(QStringLiteral("LABTT.%1").arg(i)));
+        ColoreTesto(l, BluScuro);
+        auto* s = new QScrollBar(Qt::Horizontal, BoxMolt);
+        s->setObjectName(QString::fromLatin1(b.nome));
+        s->setRange(b.minimo, b.massimo);
+        s->setPageStep(b.passo);
+        s->setGeometry(Twip(2640), Twip(y), Twip(1800), Twip(255));
+        *b.barra = s;
+        *b.etichetta = Etichetta(BoxMolt, QString::fromLatin1(b.nomeEtichetta), 4500, y, 600, 285);
+        (*b.etichetta)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QLabel* et = *b.etichetta;
+        const auto campo = b.impostazione;
+        connect(s, &QScrollBar::valueChanged, this, [this, et, campo](int v) {
+            et->setText(formato(v, QStringLiteral("#0")));
+            if (!impostando_)
+                this->*campo = v;
+        });
+        y += 360;
+    }
+    const int idTT[3] = {11, 13, 12};
+    for (int i = 0; i < 3; ++i) {
+        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(idTT[i]), 120, y + 330 * i, 2400, 285);
+        l->setText(testo(QStringLiteral("LABTT.%1").arg(idTT[i])));
+        ColoreTesto(l, BluScuro);
+        auto* e = new QLineEdit(BoxMolt);
+        e->setObjectName(QStringLiteral("DatoCal_%1").arg(i));
+        e->setAlignment(Qt::AlignRight);
+        e->setMaxLength(8);
+        e->setGeometry(Twip(2640), Twip(y + 330 * i), Twip(1095), Twip(285));
+        // Digits, one decimal separator (not for M.A.P. 0); no sign.
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(i == 2 ? QStringLiteral("\\d*") : QStringLiteral("\\d*[.,]?\\d*")), e));
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::editingFinished, this, [e, i] {
+            if (TestoNumerico(e->text()))
+                e->setText(formato(ConvertoTestoInNumero(e->text()), i == 2 ? QStringLiteral("#0") : QStringLiteral("#0.000")));
+        });
+        DatoCal[std::size_t(i)] = e;
+    }
+    OKErr = pulsante(BoxMolt, "OKErr", tasto("OK"), &T_TPS::okErr);
+    OKErr->move(Twip(1200), Twip(4320));
+    AnnullaErr = pulsante(BoxMolt, "AnnullaErr", tasto("ANNULLA"), &T_TPS::annullaErr);
+    AnnullaErr->move(Twip(3000), Twip(4320));
+    BoxMolt->hide();
+    BoxMolt->setEnabled(false);
+
+    // The MAP question of the mapping.
+    BoxMAP = Riquadro(this, "BoxMAP");
+    BoxMAP->setGeometry(0, 0, Twip(6000), Twip(1800));
+    SegnalazioneMAP = Etichetta(BoxMAP, QStringLiteral("SegnalazioneMAP"), 120, 120, 5760, 900);
+    SegnalazioneMAP->setWordWrap(true);
+    SegnalazioneMAP->setFont(grassetto);
+    ColoreTesto(SegnalazioneMAP, BluScuro);
+    TastoOKMAP = pulsante(BoxMAP, "TastoOKMAP", tasto("OK"), &T_TPS::tastoOKMAP);
+    TastoOKMAP->move(Twip(1200), Twip(1140));
+    TastoAnnullaMAP = pulsante(BoxMAP, "TastoAnnullaMAP", tasto("ANNULLA"), [this] { TerminoAutomappatura(true); });
+    TastoAnnullaMAP->move(Twip(3120), Twip(1140));
+    BoxMAP->hide();
+    BoxMAP->setEnabled(false);
+
+    Esci = pulsante(this, "Esci", tasto("ESCI"), &T_TPS::esci);
+    EsciTar = pulsante(this, "EsciTar", tasto("ESCI"), &T_TPS::esciGuidata);
+    AvantiTar = pulsante(this, "AvantiTar", tasto("AVANTI"), &T_TPS::avanti);
+    IndietroTar = pulsante(this, "IndietroTar", tasto("INDIETRO"), &T_TPS::indietro);
+    for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar})
+        b->hide();
+
+    // Captions and colours.
+    for (int i = 0; i < 8; ++i) {
+        LabDati[std::size_t(i)]->setText(testo(QStringLiteral("LABDATI.%1").arg(i)));
+        ColoreTesto(LabDati[std::size_t(i)], BluScuro);
+    }
+    for (int i = 0; i < 2; ++i) {
+        MisAuto[std::size_t(i)]->setText(UnitaCanale(i == 0 ? can::TONINJB : can::TONINJG));
+        ColoreTesto(MisAuto[std::size_t(i)], BluScuro);
+    }
+    ColoreTesto(Msg_TPS, Qt::black);
+    auto* titolo = Etichetta(BoxCal, QStringLiteral("BoxCal_Caption"), 120, 60, 6000, 285);
+    titolo->setText(testo(QStringLiteral("BOXCAL.CAPTION")));
+    titolo->setFont(grassetto);
+}
+
+// ---- layout and keys -------------------------------------------------------------
+
+// The calibration boxes: trimmed on focus, a space empties them.
+bool T_TPS::eventFilter(QObject* o, QEvent* e)
+{
+    auto* box = qobject_cast<QLineEdit*>(o);
+    if (!box || std::find(DatoCal.begin(), DatoCal.end(), box) == DatoCal.end())
+        return QWidget::eventFilter(o, e);
+    if (e->type() == QEvent::FocusIn && !box->isReadOnly()) {
+        box->setText(box->text().trimmed());
+    } else if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Space) {
+            if (!box->isReadOnly())
+                box->clear();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void T_TPS::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int W = width(), H = height();
+    const bool g = guidata();
+    const bool inCorso = FaseCalibrazione != -1;
+    Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
+    Esci->setVisible(!g);
+    EsciTar->move(Esci->pos());
+    IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), Esci->y());
+    AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
+    for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
+        b->setVisible(g);
+    // Enabled states are the mapping's: a resize leaves them as they are
+    // (forward would otherwise stay locked after a finished mapping).
+    if (!inCorso && avantiBloccato_)
+        AvantiTar->setEnabled(false);
+
+    const int top = Twip(1350);
+    BoxCal->setGeometry(Twip(240), top, W - 2 * Twip(240), std::max(Twip(2000), Esci->y() - Twip(120) - top));
+    const int bw = BoxCal->width(), bh = BoxCal->height();
+    GraficoTPS->setGeometry(Twip(120), int(0.02 * bh) + Twip(240), bw - 2 * Twip(120) - Twip(1800), int(0.75 * bh) - Twip(240));
+    BoxIniettori->setGeometry(GraficoTPS->x(), int(0.78 * bh), GraficoTPS->width(), Twip(720));
+    Box3A->move(GraficoTPS->x(), int(0.78 * bh));
+    Informo->setGeometry(Twip(120), int(0.87 * bh), bw - Twip(2600), Informo->height());
+    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), bw - Twip(2600), std::max(Twip(285), bh - int(0.91 * bh) - Twip(60)));
+    AnnullaTPS->move(bw - int(1.1 * IniTarTPS->width()), Msg_TPS->y() + Msg_TPS->height() - AnnullaTPS->height());
+    IniTarTPS->move(bw - int(1.1 * IniTarTPS->width()), AnnullaTPS->y());
+    OkProseguo->move(AnnullaTPS->x(), AnnullaTPS->y() - int(1.2 * AnnullaTPS->height()));
+    Boxdebug->move(bw - Boxdebug->width() - Twip(60), std::max(0, OkProseguo->y() - Twip(60) - Boxdebug->height()));
+    Avanzate->move(bw - int(1.1 * Avanzate->width()), Twip(240));
+    BoxMAP->move(W / 2 - BoxMAP->width() / 2, H / 2 - BoxMAP->height() / 2);
+
+    // Readouts in two columns.
+    const int F = DatiTPS[2]->width() + LabDati[2]->width() + MisAuto[0]->width() + Twip(210);
+    const int x = std::max(0, (W - 2 * F) / 3);
+    const int righe[3] = {Twip(240), Twip(600), Twip(960)};
+    for (int i = 0; i < 6; ++i) {
+        const int col = i < 3 ? x : 2 * x + F;
+        const int riga = righe[i % 3];
+        LabDati[std::size_t(i)]->move(col, riga);
+        DatiTPS[std::size_t(i)]->move(col + LabDati[std::size_t(i)]->width() + Twip(105), riga);
+    }
+    MisAuto[0]->move(DatiTPS[2]->x() + DatiTPS[2]->width() + Twip(105), DatiTPS[2]->y());
+    MisAuto[1]->move(DatiTPS[5]->x() + DatiTPS[5]->width() + Twip(105), DatiTPS[5]->y());
+    VisualizzoParametriTPS();
+
+    sfondo_->setGeometry(0, 0, W, H);
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+}
+
+void T_TPS::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const bool g = guidata();
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (Esci->isVisible() && Esci->isEnabled())
+            esci();
+        else if (EsciTar->isVisible() && EsciTar->isEnabled())
+            esciGuidata();
+        return;
+    case Qt::Key_PageUp:
+        if (g && AvantiTar->isEnabled())
+            avanti();
+        return;
+    case Qt::Key_PageDown:
+        if (g && IndietroTar->isEnabled())
+            indietro();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+// ---- leaving ----------------------------------------------------------------------
+
+void T_TPS::scrivoCorrente(bool correnti)
+{
+    PreparoScritturaBloccoCC(correnti, 0, true, 292);
+    MandoGuadagnoOffsetIniezione(correnti, 1, false, 292);
+}
+
+void T_TPS::esci()
+{
+    const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2"));
+    auto salvo = [this] {
+        if (SalvoParametriTPSSuFile(PercorsoImmagineMappa()))
+            return true;
+        // The values stay on the page, unsaved: nothing goes to the ECU either.
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.2")), 64,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+        return false;
+    };
+    if (guidata()) {
+        if (salvo())
+            scrivoCorrente(true);
+        return;
+    }
+    if (!VerificoVariazioniTPS()) {
+        ChiudoPagina(Pagina::T_TPS, guidata());
+        return;
+    }
+    switch (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")), 35,
+                            titolo)) {
+    case EsitoSi:
+        if (StatoMenu.OpzioneCorrente >= 0 && std::size_t(StatoMenu.OpzioneCorrente) < StatoMenu.PagineModificate.size())
+            StatoMenu.PagineModificate[std::size_t(StatoMenu.OpzioneCorrente)] = true;
+        if (!StatoCollegamento.CollegamentoAttivo || ModoFile) {
+            if (salvo())
+                ChiudoPagina(Pagina::T_TPS, guidata());
+            return;
+        }
+        if (salvo())
+            scrivoCorrente(true);
+        return;
+    case EsitoNo:
+        if (!StatoCollegamento.CollegamentoAttivo)
+            ChiudoPagina(Pagina::T_TPS, guidata());
+        else
+            scrivoCorrente(false);
+        return;
+    default:
+        StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+        return;
+    }
+}
+
+void T_TPS::avanti()
+{
+    StatoProceduraGuidata.AvantiGuidato = true;
+    StatoProceduraGuidata.PassoCorrente = passoIngresso_ + 1;
+    esci();
+}
+
+void T_TPS::indietro()
+{
+    StatoProceduraGuidata.AvantiGuidato = false;
+    StatoProceduraGuidata.PassoCorrente = passoIngresso_ - 1;
+    ChiudoPagina(Pagina::T_TPS, guidata());
+}
+
+void T_TPS::esciGuidata()
+{
+    const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
+    if (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_54")), 36,
+                        titolo) != EsitoSi)
+        return;
+    if (ConfigurazioneCentralina.EOBD)
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), 64, titolo);
+    StatoProceduraGuidata.ProceduraGuidata = false;
+    StatoProceduraGuidata.AvantiGuidato = false;
+    if (StatoCollegamento.CollegamentoAttivo)
+        scrivoCorrente(false);
+    else
+        ChiudoPagina(Pagina::T_TPS, false);
+}
+
+// ---- advanced box -----------------------------------------------------------------
+
+void T_TPS::impostoTarget(QScrollBar* barra, double valore)
+{
+    barra->setValue(int(std::lround(valore)));
+    // valueChanged does not come when the value is unchanged: the label anyway.
+    if (barra == ErrMax)
+        DatoErrMax->setText(formato(barra->value(), QStringLiteral("#0")));
+    else if (barra == CorrezIniziale)
+        PortataIni->setText(formato(barra->value(), QStringLiteral("#0")));
+    else
+        LabPerc->setText(formato(barra->value(), QStringLiteral("#0")));
+}
+
+void T_TPS::avanzate()
+{
+    copiaImpostazioni_ = {ErroreMassimo, CorrezioneIniziale, PercentualeErrore};
+    impostando_ = true;
+    impostoTarget(ErrMax, ErroreMassimo);
+    impostoTarget(CorrezIniziale, CorrezioneIniziale);
+    impostoTarget(PercErr, PercentualeErrore);
+    impostando_ = false;
+    CorrezIniziale->setEnabled(FaseCalibrazione < 101);
+    VisualizzoParametriTPS();
+    const bool rvm = FlagEdizione.RVM;
+    for (QLineEdit* e : DatoCal) {
+        e->setVisible(rvm);
+        e->setEnabled(rvm);
+        e->setReadOnly(!rvm);
+    }
+    for (int n : {11, 12, 13})
+        if (auto* l = BoxMolt->findChild<QLabel*>(QStringLiteral("LabTT_%1").arg(n)))
+            l->setVisible(rvm);
+    const int x = rvm ? 0 : BoxCal->x() + BoxCal->width() - BoxMolt->width();
+    BoxMolt->move(x, Esci->y() + Esci->height() - BoxMolt->height());
+    BoxMolt->show();
+    BoxMolt->setEnabled(true);
+    BoxMolt->raise();
+    AnnullaErr->setFocus();
+    Avanzate->hide();
+    Avanzate->setEnabled(false);
+}
+
+void T_TPS::okErr()
+{
+    if (FlagEdizione.RVM) {
+        for (int i = 0; i < 3; ++i) {
+            QLineEdit* e = DatoCal[std::size_t(i)];
+            const double v = ConvertoTestoInNumero(e->text());
+            const bool ok = TestoNumerico(e->text())
+                         && (i == 0 ? (v >= 4 && v <= 14) : i == 1 ? (v >= 0 && v <= 1.4) : v > 0);
+            if (!ok) {
+                QApplication::beep();
+                Sfondo(e, Qt::red);
+                e->setFocus();
+                return;
+            }
+            Sfondo(e, Qt::white);
+        }
+    }
+    ErroreMassimo = ErrMax->value();
+    PercentualeErrore = PercErr->value();
+    if (CorrezIniziale->isEnabled())
+        CorrezioneIniziale = CorrezIniziale->value();
+    if (FlagEdizione.RVM) {
+        Kd().Valore = ConvertoTestoInNumero(DatoCal[0]->text());
+        Tb0().Valore = ConvertoTestoInNumero(DatoCal[1]->text());
+        MAP0().Valore = ConvertoTestoInNumero(DatoCal[2]->text());
+    }
+    Avanzate->show();
+    Avanzate->setEnabled(true);
+    BoxMolt->hide();
+    BoxMolt->setEnabled(false);
+}
+
+void T_TPS::annullaErr()
+{
+    ErroreMassimo = copiaImpostazioni_[0];
+    CorrezioneIniziale = copiaImpostazioni_[1];
+    PercentualeErrore = copiaImpostazioni_[2];
+    Avanzate->show();
+    Avanzate->setEnabled(true);
+    BoxMolt->hide();
+    BoxMolt->setEnabled(false);
+}
+
+void T_TPS::okProseguo()
+{
+    FaseCalibrazione = 30;
+    OkProseguo->hide();
+    OkProseguo->setEnabled(false);
+}
+
+void T_TPS::tastoOKMAP()
+{
+    BoxMAP->hide();
+    BoxMAP->setEnabled(false);
+    FaseCalibrazione += 1;
+}
+
+// ---- display ----------------------------------------------------------------------
+
+void T_TPS::VisualizzoParametriTPS()
+{
+    if (ModoFile)
+        return;
+    DatoCalMAP->setText(formato(MAPMax()));
+    DatoCalTON->setText(formato(TONMax()));
+    Parametro* mappa[4] = {&M(), &Q(), &C1(), &C2()};
+    for (int i = 0; i < 4; ++i)
+        DatoCalMappa[std::size_t(i)]->setText(formato(*mappa[i]));
+    Parametro* cal[3] = {&Kd(), &Tb0(), &MAP0()};
+    for (int i = 0; i < 3; ++i)
+        DatoCal[std::size_t(i)]->setText(formato(*cal[i]));
+    // Injector shapes from the right, 405 units apart.
+    const int n = Cilindri();
+    for (int i = 0; i < 8; ++i) {
+        Cilindro[std::size_t(i)]->setVisible(i + 1 <= n);
+        LabCil[std::size_t(i)]->setVisible(i + 1 <= n);
+    }
+    const int c = BoxCal->width() / 2 - BoxIniettori->x();
+    DatiTPS[6]->move(c + Esci->width() / 2 - DatiTPS[6]->width() / 2, DatiTPS[6]->y());
+    LabDati[6]->move(DatiTPS[6]->x(), LabDati[6]->y());
+    int x = c - Esci->width() / 2;
+    for (int i = n - 1; i >= 0; --i) {
+        QFrame* s = Cilindro[std::size_t(i)];
+        s->move(x - s->width() / 2, s->y());
+        LabCil[std::size_t(i)]->move(x - LabCil[std::size_t(i)]->width() / 2, LabCil[std::size_t(i)]->y());
+        x -= Twip(405);
+    }
+    LabDati[7]->move(std::max(0, Cilindro[0]->x() - Twip(60) - LabDati[7]->width()), LabDati[7]->y());
+    LabDati[7]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    GraficoTPS->replot();
+}
+
+void T_TPS::VisualizzoIniettoriTPS(bool mostra)
+{
+    LabDati[6]->setVisible(mostra);
+    DatiTPS[6]->setVisible(mostra);
+    BoxIniettori->setVisible(mostra);
+    Sfondo(DatiTPS[6], Qt::white);
+    DatiTPS[6]->setText(QString());
+    const int n = Cilindri();
+    for (int i = 0; i < 8; ++i) {
+        Cilindro[std::size_t(i)]->setVisible(i + 1 <= n);
+        LabCil[std::size_t(i)]->setVisible(i + 1 <= n);
+    }
+}
+
+QString T_TPS::FormattoRapportoOffsetGuadagno()
+{
+    const auto z = carburazione::ZeroModello(M().Valore, Q().Valore);
+    return z ? formato(*z, QStringLiteral("#0.000")) : TestoMancante;
+}
+
+void T_TPS::messaggio(const QString& t) { Msg_TPS->setText(t); }
+
+// ---- live blocks ------------------------------------------------------------------
+
+void T_TPS::mostroLettureVive()
+{
+    const int canali[6] = {can::GIRI, can::MAP, can::TONINJB, can::Lambda1, can::PRESSBENZINA, can::TONINJG};
+    for (int i = 0; i < 6; ++i)
+        DatiTPS[std::size_t(i)]->setText(ValoreCanale(canali[i]).value_or(TestoMancante).trimmed());
+    // Injector shapes: green when the state bit says the injector runs on gas.
+    const int stato = int(NumeroCanale(can::STATOINIETTORI));
+    for (int i = 0; i < 8; ++i)
+        Sfondo(Cilindro[std::size_t(i)], (stato >> i) & 1 ? QColor(0, 255, 0) : QColor(255, 0, 0));
+}
+
+FineBlocco T_TPS::bloccoAcquisizione(const Bytes& r)
+{
+    InterpretoBloccoAcquisizione(r);
+    mostroLettureVive();
+    if (ModoCalibrazione == 100)
+        aggiungoPuntiGrafico();
+    return FineBlocco::Libero;
+}
+
+FineBlocco T_TPS::bloccoTemperature(const Bytes& r)
+{
+    InterpretoBloccoAcquisizioneTemperature(r);
+    if (ModoCalibrazione == -1 && AvvioAutomappaturaGuidata && guidata())
+        AvvioAutomappatura();
+    else if (ModoCalibrazione == 100)
+        EseguoAutomappatura();
+    return FineBlocco::Libero;
+}
+
+// ---- chart ------------------------------------------------------------------------
+
+void T_TPS::InizializzoGraficoTPS()
+{
+    QCustomPlot* g = GraficoTPS;
+    g->clearGraphs();
+    g->plotLayout()->clear();
+    g->setBackground(QColor(192, 192, 192));
+    auto* sopra = new QCPAxisRect(g);
+    auto* sotto = new QCPAxisRect(g);
+    g->plotLayout()->addElement(0, 0, sopra);
+    g->plotLayout()->addElement(1, 0, sotto);
+    for (QCPAxisRect* a : {sopra, sotto}) {
+        a->setBackground(Qt::white);
+        a->axis(QCPAxis::atRight)->setVisible(true);
+        a->axis(QCPAxis::atBottom)->setRange(0, 100);
+    }
+    sotto->axis(QCPAxis::atBottom)->setLabel(NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
+                                             + QLatin1Char(']'));
+    auto colore = [](int canale) {
+        const auto c = std::uint32_t(TabellaCanali[std::size_t(canale)].Colore);
+        return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    };
+    struct Scala {
+        QCPAxis* asse;
+        int canale;
+        bool fissa;
+    };
+    const Scala scale[4] = {{sopra->axis(QCPAxis::atLeft), can::MAP, false},
+                            {sopra->axis(QCPAxis::atRight), can::Lambda1, false},
+                            {sotto->axis(QCPAxis::atLeft), can::TONINJB, true},
+                            {sotto->axis(QCPAxis::atRight), can::TONINJG, true}};
+    for (const Scala& s : scale) {
+        s.asse->setLabel(NomeCanale(s.canale));
+        s.asse->setLabelColor(colore(s.canale));
+        if (s.fissa) {
+            s.asse->setRange(0, 25);
+            s.asse->ticker()->setTickCount(5);
+        } else {
+            // The channel's own range, so that its trace is in view from the start.
+            const Canale& c = TabellaCanali[std::size_t(s.canale)];
+            if (c.Massimo > c.Minimo)
+                s.asse->setRange(c.Minimo, c.Massimo);
+        }
+    }
+    // Traces 1..10: channel, scale, pen.
+    const int canaleTraccia[10] = {can::MAP, can::MAP, can::MAP, can::MAP, can::Lambda1,
+                                   can::TONINJB, can::TONINJB, can::TONINJB, can::TONINJB, can::TONINJG};
+    const int scalaTraccia[10] = {0, 0, 0, 0, 1, 2, 2, 2, 2, 3};
+    for (int t = 0; t < 10; ++t) {
+        QCPAxisRect* rett = scalaTraccia[t] < 2 ? sopra : sotto;
+        QCPGraph* gr = g->addGraph(rett->axis(QCPAxis::atBottom), scale[scalaTraccia[t]].asse);
+        gr->setPen(QPen(colore(canaleTraccia[t])));
+        if (t == 3 || t == 8) {
+            gr->setLineStyle(QCPGraph::lsNone);
+            gr->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colore(canaleTraccia[t]), 7));
+        } else if (t == 1 || t == 2 || t == 6 || t == 7) {
+            gr->setPen(QPen(colore(canaleTraccia[t]), 1, Qt::DashLine));
+        }
+    }
+    g->replot();
+}
+
+void T_TPS::aggiungoPuntiGrafico()
+{
+    QCustomPlot* g = GraficoTPS;
+    if (g->graphCount() < 10)
+        return;
+    TempoGrafico = TempoGrafico < 0 ? 0 : TempoGrafico + 2.0 * ListaCiclica.Intervallo / 1000.0;
+    const QCPRange tempo = g->graph(0)->keyAxis()->range();
+    if (TempoGrafico > tempo.upper) {
+        // Both graphs share the time scale: moved once, by 20 s.
+        g->graph(0)->keyAxis()->setRange(tempo.lower + 20, tempo.upper + 20);
+        g->graph(5)->keyAxis()->setRange(tempo.lower + 20, tempo.upper + 20);
+    }
+    const double b = NumeroCanale(can::TONINJB), gas = NumeroCanale(can::TONINJG);
+    QCPAxis* asseB = g->graph(5)->valueAxis();
+    QCPAxis* asseG = g->graph(9)->valueAxis();
+    const double massimo = std::max(b, gas);
+    if (massimo > asseB->range().upper || massimo > asseG->range().upper) {
+        asseB->setRangeUpper(std::floor(massimo) + 1);
+        asseG->setRangeUpper(std::floor(massimo) + 1);
+    }
+    g->graph(0)->addData(TempoGrafico, NumeroCanale(can::MAP));
+    if (int(Config163().Valore) & 16)
+        g->graph(4)->addData(TempoGrafico, NumeroCanale(can::Lambda1));
+    g->graph(5)->addData(TempoGrafico, b);
+    g->graph(9)->addData(TempoGrafico, gas);
+    for (int i : {0, 4, 5, 9})
+        if (g->graph(i)->dataCount() > 10000)
+            g->graph(i)->data()->removeBefore(g->graph(i)->data()->at(g->graph(i)->dataCount() - 10000)->key);
+    g->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void T_TPS::disegnoSoglie()
+{
+    QCustomPlot* g = GraficoTPS;
+    if (g->graphCount() < 10)
+        return;
+    const auto linea = [&](int traccia, double valore) {
+        const QCPRange r = g->graph(traccia)->keyAxis()->range();
+        g->graph(traccia)->setData({r.lower, r.upper + 1000}, {valore, valore});
+    };
+    linea(1, am_.sogliaMAPBassa);
+    linea(2, am_.sogliaMAPAlta);
+    linea(6, am_.sogliaTempoBassa);
+    linea(7, am_.sogliaTempoAlta);
+    QCPAxis* asseB = g->graph(5)->valueAxis();
+    if (am_.sogliaTempoAlta > asseB->range().upper) {
+        asseB->setRangeUpper(std::floor(am_.sogliaTempoAlta) + 1);
+        g->graph(9)->valueAxis()->setRangeUpper(std::floor(am_.sogliaTempoAlta) + 1);
+    }
+    g->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// ---- ports ------------------------------------------------------------------------
+
+void T_TPS::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+void T_TPS::abilito() { AbilitoConservandoFuoco(this, true); }
+
+void T_TPS::lettureFinite()
+{
+    VisualizzoParametriTPS();
+    AbilitoConservandoFuoco(this, true);
+}
+
+void T_TPS::scritturaFinita(int codice)
+{
+    if (codice == StatoAutomappatura::Ripristino)
+        TerminoAutomappatura(false);
+}
+
+void T_TPS::fineFaseOBD()
+{
+    if (FaseCalibrazione >= 900 && FaseCalibrazione < 1000)
+        FaseCalibrazione = 1000;
+}
+
+bool T_TPS::recuperoMappatura(int codice)
+{
+    if (ModoCalibrazione == -1 && FaseCalibrazione == -1)
+        return false;
+    if (codice == StatoAutomappatura::StatoOBD)
+        FaseCalibrazione = 1000;
+    else
+        TerminoAutomappatura(codice != StatoAutomappatura::Ripristino);
+    return true;
+}
+
+bool T_TPS::dopoTimeout(int codice)
+{
+    Esci->setEnabled(!guidata());
+    return recuperoMappatura(codice);
+}
+
+bool T_TPS::dopoRifiuto(int codice, bool)
+{
+    Esci->setEnabled(!guidata());
+    return recuperoMappatura(codice);
+}
+
+} // namespace gasecu

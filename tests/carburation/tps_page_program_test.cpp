@@ -1,0 +1,548 @@
+// The carburation page in the whole program, opened from the home menu,
+// against the simulated ECU with an idling engine behind it, in virtual time.
+#include "tests/app/program_fixture.h"
+
+#include "link/status.h"
+#include "mapfiles/map_image.h"
+#include "pages/carburation/tps_page.h"
+#include "pages/carburation/tps_parameters.h"
+#include "platform/files.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/program.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "sim/ecu_memory.h"
+#include "sim/sim_carburation.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QLabel>
+#include <QTimer>
+#include <qcustomplot.h>
+
+namespace gasecu::test {
+namespace {
+
+class PaginaTPS : public Programma {
+protected:
+    void avvioProgramma(int cilindri = 4, bool mapAbilitata = true)
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        memoria.installo(*ecu);
+        motore.installo(*ecu);
+        motore.blocchiPredefiniti(cilindri, mapAbilitata);
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+        MappeLette = true;
+    }
+    void apro(int cilindri = 4, bool mapAbilitata = true)
+    {
+        avvioProgramma(cilindri, mapAbilitata);
+        if (HasFatalFailure())
+            return;
+        inizio = ecu->requests.size();
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(home, nullptr);
+        // Option 1 of the tuning function.
+        QTest::keyClick(home, Qt::Key_F2, Qt::ShiftModifier);
+        pagina = qobject_cast<T_TPS*>(RegistroPagine::istanza().pagina(Pagina::T_TPS));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the carburation page";
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 8000));
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    // The 0x3B writes since the page opened, in order.
+    std::vector<Bytes> scritture() const
+    {
+        std::vector<Bytes> s;
+        for (std::size_t i = inizio; i < ecu->requests.size(); ++i)
+            if (!ecu->requests[i].empty() && ecu->requests[i][0] == 0x3B)
+                s.push_back(ecu->requests[i]);
+        return s;
+    }
+    static std::vector<Bytes> lid(const std::vector<Bytes>& v)
+    {
+        std::vector<Bytes> l;
+        for (const Bytes& b : v)
+            l.push_back(b[1] == 0xCE || b[1] == 0xCD ? b : Bytes{b[0], b[1]});
+        return l;
+    }
+    bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::T_TPS); }
+    static QList<QByteArray> log()
+    {
+        QFile f(QString::fromStdString((CartellaProgramma / "AUTOMAPPATURA.TXT").string()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>{};
+    }
+    static int conta(const QList<QByteArray>& righe, const char* inizio)
+    {
+        return int(std::count_if(righe.begin(), righe.end(), [&](const QByteArray& r) { return r.startsWith(inizio); }));
+    }
+    // The next message box is answered with its button i.
+    void rispondo(int i)
+    {
+        QTimer::singleShot(0, &contesto, [this, i] { rispondoOra(i); });
+    }
+    void rispondoOra(int i)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                box->tasti[std::size_t(i)]->click();
+                return;
+            }
+        QTimer::singleShot(10, &contesto, [this, i] { rispondoOra(i); });
+    }
+    QString msg(int n) const { return LeggoTestoLingua("T_TPS", QStringLiteral("MSG_TPS.%1").arg(n)); }
+    // Runs the mapping from the start button to the step where it waits for the fitter's OK, then on.
+    void avvioMappatura()
+    {
+        pagina->IniTarTPS->click();
+        ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000));
+        EXPECT_EQ(pagina->Msg_TPS->text(), msg(0));
+        pagina->OkProseguo->click();
+    }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        MappeLette = false;
+        StatoProceduraGuidata = {};
+    }
+
+    sim::MemoriaEcu memoria;
+    sim::MotoreAutomappatura motore{memoria};
+    QObject contesto;
+    T_TPS* pagina = nullptr;
+    std::size_t inizio = 0;
+    QStringList domande;
+    static constexpr int Si = 0, No = 1, Annulla = 2;
+};
+
+TEST_F(PaginaTPS, IlMenuApreLaPaginaCheLeggeIQuattroBlocchiEMostraIlModello)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, 15);
+    std::vector<Bytes> letture;
+    for (std::size_t i = inizio; i < ecu->requests.size(); ++i)
+        if (ecu->requests[i].size() == 2 && ecu->requests[i][0] == 0x21 && ecu->requests[i][1] != 0xA8
+            && ecu->requests[i][1] != 0xA9)
+            letture.push_back(ecu->requests[i]);
+    ASSERT_GE(letture.size(), 4u);
+    EXPECT_EQ(letture[0], (Bytes{0x21, 0xCC}));
+    EXPECT_EQ(letture[1], (Bytes{0x21, 0xD0}));
+    EXPECT_EQ(letture[2], (Bytes{0x21, 0xCD}));
+    EXPECT_EQ(letture[3], (Bytes{0x21, 0xC0}));
+    EXPECT_NEAR(tps::M().Valore, 1.2, 1e-4);
+    EXPECT_NEAR(tps::Q().Valore, -1.2, 1e-3);
+    EXPECT_DOUBLE_EQ(tps::Kd().Valore, 8.4);
+    EXPECT_EQ(tps::Cilindri(), 4);
+    EXPECT_EQ(pagina->DatoCalMappa[0]->text(), "1.200");
+    EXPECT_EQ(pagina->DatoCalMappa[1]->text(), "-1.200");
+    EXPECT_EQ(pagina->DatoCalMAP->text(), "900");
+    EXPECT_TRUE(pagina->IniTarTPS->isVisible());
+    EXPECT_FALSE(pagina->AnnullaTPS->isVisible());
+    EXPECT_FALSE(pagina->BoxMolt->isVisible());
+    EXPECT_EQ(pagina->T_TPS::FormattoRapportoOffsetGuadagno(), "1.000");
+    // The live blocks follow and fill the readouts.
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatiTPS[0]->text() == "800"; }, 3000));
+    EXPECT_EQ(pagina->DatiTPS[1]->text(), "350");
+    EXPECT_TRUE(scritture().empty());
+    // Outside the guided set-up nothing starts by itself.
+    loop.advance(3000);
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(FaseCalibrazione, -1);
+}
+
+TEST_F(PaginaTPS, UscitaSenzaModificheChiudeSenzaScrivere)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa());
+    EXPECT_TRUE(scritture().empty());
+}
+
+TEST_F(PaginaTPS, UscitaConModificheRispostaNoRiscriveIValoriLetti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    tps::Q().Valore = -0.5;
+    rispondo(No);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    const auto s = scritture();
+    ASSERT_EQ(lid(s), (std::vector<Bytes>{{0x3B, 0xCC}, {0x3B, 0xD0}}));
+    // Q as read: -1.2 x 1024 = -1229 (0xFFFFFB33).
+    EXPECT_EQ(Bytes(s[1].begin() + 6, s[1].begin() + 10), (Bytes{0x33, 0xFB, 0xFF, 0xFF}));
+    EXPECT_EQ(domande.size(), 1);
+}
+
+TEST_F(PaginaTPS, UscitaConModificheRispostaSiSalvaLaMappaEScriveIValoriNuovi)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    tps::Q().Valore = -0.5;
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    const auto s = scritture();
+    ASSERT_EQ(lid(s), (std::vector<Bytes>{{0x3B, 0xCC}, {0x3B, 0xD0}}));
+    EXPECT_EQ(Bytes(s[1].begin() + 6, s[1].begin() + 10), (Bytes{0x00, 0xFE, 0xFF, 0xFF})); // -512
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 283), -1);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 284), -512);
+    EXPECT_TRUE(StatoMenu.MappeDaSalvare);
+}
+
+TEST_F(PaginaTPS, UscitaAnnullataRestaSullaPagina)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    tps::Q().Valore = -0.5;
+    rispondo(Annulla);
+    pagina->Esci->click();
+    loop.advance(1000);
+    EXPECT_FALSE(chiusa());
+    EXPECT_TRUE(scritture().empty());
+}
+
+TEST_F(PaginaTPS, UnaMappaturaCompletaArrivaAllaFineEScriveIlModelloCorretto)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 60; }, 30000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(3));
+    EXPECT_TRUE(pagina->Box3A->isVisible());
+    // The first estimate from the three accelerations: G = 8.4 x 400 x 1000 / 4 x 1e-5, over 8 - 1 ms.
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione >= 80; }, 30000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Lab3Accelerate->text(), "");
+    EXPECT_NEAR(pagina->statoAutomappatura().copiaM, 1.2, 1e-9);
+    EXPECT_NEAR(pagina->statoAutomappatura().copiaQ, -1.2, 1e-9);
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_TRUE(pagina->IniTarTPS->isVisible());
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+
+    // The wire: mode 80, the mode bytes, thresholds cleared then set, the model,
+    // the injectors one turn at a time, gas mode 81, and the end (C0, mode 01).
+    const auto s = lid(scritture());
+    ASSERT_GE(s.size(), 10u);
+    EXPECT_EQ(s[0], (Bytes{0x3B, 0xCE, 0x80}));
+    EXPECT_EQ(s[1], (Bytes{0x3B, 0xC0}));
+    EXPECT_EQ(s[2], (Bytes{0x3B, 0xDC}));
+    const auto volte = [&](const Bytes& b) { return std::count(s.begin(), s.end(), b); };
+    EXPECT_EQ(volte({0x3B, 0xCE, 0x81}), 2);
+    EXPECT_EQ(volte({0x3B, 0xCE, 0x01}), 1);
+    EXPECT_EQ(volte({0x3B, 0xCE, 0x00}), 0) << "no restore after a run to its end";
+    // Turns 1, 4, 2, 3: the mask grows.
+    std::vector<int> maschere;
+    for (const Bytes& b : s)
+        if (b[1] == 0xCD)
+            maschere.push_back(b[2]);
+    EXPECT_EQ(maschere, (std::vector<int>{0x00, 0x01, 0x09, 0x0B, 0x0F}));
+    EXPECT_EQ(s.back(), (Bytes{0x3B, 0xCE, 0x01}));
+    // Q moved towards what the engine takes: 1.1 x 2.5 - 0.4 = 2.35 ms at 2.5 ms.
+    const double g = motore.guadagno() * 2.47 + motore.offset();
+    EXPECT_NEAR(g, 2.35, 0.15) << motore.offset();
+    EXPECT_GT(tps::Q().Valore, -1.0);
+    // The intercept stayed in its band: no third phase.
+    const double x = -tps::Q().Valore / tps::M().Valore;
+    EXPECT_GE(x, 0.35);
+    EXPECT_LE(x, 1.1);
+    // The log: its header, then rows of phase 1 and 2 only.
+    const QList<QByteArray> righe = log();
+    ASSERT_GT(righe.size(), 10);
+    EXPECT_TRUE(righe[0].startsWith("FASE;Tempo;Stato inj;"));
+    EXPECT_EQ(righe[0].count(';'), 18);
+    EXPECT_TRUE(righe[1].startsWith("1;"));
+    EXPECT_EQ(conta(righe, "3;"), 0);
+    EXPECT_GT(conta(righe, "2;"), 0);
+}
+
+TEST_F(PaginaTPS, UnIntercettaFuoriBandaVieneRuotataEPassaPerLaTerzaFase)
+{
+    motore.qVero = 0.5; // the engine wants more gas at idle than the first estimate gives
+    apro();
+    if (HasFatalFailure())
+        return;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 301; }, 600000)) << FaseCalibrazione;
+    // The line turned about the mean phase time: its zero point is 0.35 ms.
+    EXPECT_NEAR(-tps::Q().Valore / tps::M().Valore, 0.35, 1e-9);
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
+    EXPECT_GT(conta(log(), "3;"), 0);
+}
+
+TEST_F(PaginaTPS, AnnullataNelleAccelerateRipristinaValoriEModi)
+{
+    apro(6);
+    if (HasFatalFailure())
+        return;
+    motore.secondiAccelerata = 1000; // the fitter never accelerates
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 60; }, 30000)) << FaseCalibrazione;
+    const std::size_t prima = scritture().size();
+    pagina->AnnullaTPS->click();
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(FaseCalibrazione, -1);
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 5000));
+    const auto s = scritture();
+    ASSERT_EQ(s.size(), prima + 4);
+    EXPECT_EQ(s[prima][1], 0xD0);
+    EXPECT_EQ(s[prima + 1], (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(s[prima + 2], (Bytes{0x3B, 0xCD, 0x3F, 10})) << "six cylinders: every injector back";
+    EXPECT_EQ(s[prima + 3][1], 0xC0);
+    EXPECT_NEAR(tps::M().Valore, 1.2, 1e-4);
+    EXPECT_NEAR(tps::Q().Valore, -1.2, 1e-3);
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+    EXPECT_FALSE(pagina->AnnullaTPS->isVisible());
+}
+
+TEST_F(PaginaTPS, AlimentazioneAZeroInterrompeConIlMessaggioDelMotore)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione >= 51; }, 30000));
+    motore.statoAlimentazione = 0;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 5000));
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(6) + "\r\n" + msg(16));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 5000));
+    EXPECT_EQ(motore.modo, 0) << "the calibration mode is left";
+}
+
+TEST_F(PaginaTPS, UnGuadagnoNulloNonArrivaAllaCentralina)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    tps::Kd().Valore = 0; // the first estimate would give M = 0
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == -1 && pagina->IniTarTPS->isVisible(); }, 60000))
+        << FaseCalibrazione;
+    EXPECT_TRUE(pagina->Msg_TPS->text().endsWith(msg(17)));
+    for (const Bytes& b : scritture()) {
+        if (b[1] != 0xD0)
+            continue;
+        EXPECT_NE(Bytes(b.begin() + 2, b.begin() + 6), (Bytes{0, 0, 0, 0})) << "no zero gain written";
+    }
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaTPS, UnaRispostaPersaDuranteLaMappaturaRipristinaLaCentralina)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.secondiAccelerata = 1000;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 60; }, 30000)) << FaseCalibrazione;
+    const std::size_t prima = scritture().size();
+    ecu->queueFault(sim::Fault(sim::Fault::Silence));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 20000)) << FaseCalibrazione;
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
+    const auto s = lid(scritture());
+    ASSERT_GE(s.size(), prima + 4);
+    EXPECT_EQ(s[prima], (Bytes{0x3B, 0xD0}));
+    EXPECT_EQ(s[prima + 1], (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(s[prima + 2], (Bytes{0x3B, 0xCD, 0x0F, 10}));
+    EXPECT_EQ(s[prima + 3], (Bytes{0x3B, 0xC0}));
+    EXPECT_EQ(motore.modo, 0);
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+TEST_F(PaginaTPS, NellaProceduraGuidataLaMappaturaPartedaSolaEAvantiScriveIlRisultato)
+{
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->AvantiTar->isVisible());
+    EXPECT_FALSE(pagina->AvantiTar->isEnabled()) << "forward waits for the mapping";
+    EXPECT_FALSE(pagina->Esci->isVisible());
+    // The first idle block after the reads starts it.
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000)) << FaseCalibrazione;
+    pagina->OkProseguo->click();
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(12));
+    EXPECT_TRUE(pagina->AvantiTar->isEnabled());
+    EXPECT_TRUE(pagina->IndietroTar->isEnabled());
+    // The final model went out once more, and C2 follows Q.
+    const auto s = lid(scritture());
+    EXPECT_EQ(s.back(), (Bytes{0x3B, 0xD0}));
+    EXPECT_DOUBLE_EQ(tps::C2().Valore, tps::Q().Valore);
+    // Forward writes CC and D0 and leaves the page.
+    const std::size_t prima = scritture().size();
+    pagina->AvantiTar->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 10000));
+    EXPECT_EQ(lid(scritture()).size(), prima + 2);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 305).value_or(0),
+              std::round(tps::C2().Valore * 1024));
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaTPS, NellEdizioneRVMIlRiquadroAvanzatoControllaICampi)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    LeggoEdizione(QStringLiteral("RVM"));
+    ASSERT_TRUE(FlagEdizione.RVM);
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxMolt->isVisible());
+    EXPECT_FALSE(pagina->Avanzate->isVisible());
+    EXPECT_EQ(pagina->DatoCal[0]->text(), "8.400");
+    struct Caso {
+        const char *kd, *tb0, *map0;
+        bool accettato;
+    };
+    const Caso casi[] = {
+        {"3.9", "1", "300", false}, {"14.1", "1", "300", false}, {"8", "1.41", "300", false},
+        {"8", "1", "0", false},     {"4", "0", "300", true},     {"14", "1.4", "1", true},
+    };
+    for (const Caso& c : casi) {
+        if (!pagina->BoxMolt->isVisible())
+            pagina->Avanzate->click();
+        pagina->DatoCal[0]->setText(c.kd);
+        pagina->DatoCal[1]->setText(c.tb0);
+        pagina->DatoCal[2]->setText(c.map0);
+        pagina->ErrMax->setValue(12);
+        pagina->OKErr->click();
+        EXPECT_EQ(!pagina->BoxMolt->isVisible(), c.accettato) << c.kd << " " << c.tb0 << " " << c.map0;
+        if (c.accettato) {
+            EXPECT_DOUBLE_EQ(tps::Kd().Valore, ConvertoTestoInNumero(c.kd));
+            EXPECT_DOUBLE_EQ(pagina->ErroreMassimo, 12);
+        }
+    }
+    // Cancel gives the settings back as they were when the box opened.
+    pagina->Avanzate->click();
+    pagina->ErrMax->setValue(3);
+    pagina->PercErr->setValue(50);
+    EXPECT_DOUBLE_EQ(pagina->PercentualeErrore, 50) << "a scroll bar applies at once";
+    pagina->AnnullaErr->click();
+    EXPECT_DOUBLE_EQ(pagina->ErroreMassimo, 12);
+    EXPECT_DOUBLE_EQ(pagina->PercentualeErrore, 0);
+    LeggoEdizione(QString());
+}
+
+TEST_F(PaginaTPS, FuoriDalMinimoDuranteLAttesaCompareLAvviso)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 52; }, 30000)) << FaseCalibrazione;
+    motore.giri = 2500;
+    loop.advance(3000);
+    EXPECT_FALSE(pagina->Informo->isVisible()) << "shown only after 5 s off idle";
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->Informo->isVisible(); }, 5000));
+    EXPECT_EQ(pagina->Informo->text(), LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_31"));
+    EXPECT_EQ(FaseCalibrazione, 52) << "the idle window waits";
+    motore.giri = 800;
+    ASSERT_TRUE(loop.runUntil([this] { return !pagina->Informo->isVisible(); }, 2000));
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 60; }, 15000)) << "the 10 s window from the start";
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaTPS, LaScalaDeiTempiAvanzaDiVentiSecondiOltreIlBordo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.secondiAccelerata = 1000;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    QCPAxis* sopra = pagina->GraficoTPS->graph(0)->keyAxis();
+    QCPAxis* sotto = pagina->GraficoTPS->graph(5)->keyAxis();
+    ASSERT_TRUE(loop.runUntil([] { return TempoGrafico >= 100; }, 200000));
+    EXPECT_DOUBLE_EQ(TempoGrafico, 100);
+    EXPECT_DOUBLE_EQ(sopra->range().lower, 0) << "100 s is still inside";
+    ASSERT_TRUE(loop.runUntil([] { return TempoGrafico > 100; }, 2000));
+    EXPECT_DOUBLE_EQ(sopra->range().lower, 20);
+    EXPECT_DOUBLE_EQ(sopra->range().upper, 120);
+    EXPECT_DOUBLE_EQ(sotto->range().upper, 120);
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaTPS, UnaScritturaRifiutataInterrompeLaMappaturaConIlRipristino)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.rifiutati = {0xCC}; // the first estimate's CC
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 70; }, 60000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 10000)) << FaseCalibrazione;
+    EXPECT_EQ(FaseCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
+    EXPECT_EQ(motore.modo, 0) << "the restore writes went out";
+    const auto s = lid(scritture());
+    ASSERT_GE(s.size(), 4u);
+    EXPECT_EQ(s[s.size() - 3], (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(s.back(), (Bytes{0x3B, 0xC0}));
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+    EXPECT_TRUE(pagina->isEnabled());
+}
+
+} // namespace
+} // namespace gasecu::test
