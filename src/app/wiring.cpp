@@ -34,6 +34,7 @@
 #include "pages/programming/start_map_pages.h"
 #include "pages/live/live_page.h"
 #include "pages/savemap/save_map_page.h"
+#include "pages/finetuning/finetuning_page.h"
 #include "pages/obd/obd_settings_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
@@ -301,6 +302,7 @@ void CollegoSottosistemi()
     RegistroPaginaVisualDati();
     RegistroPaginaSalvaOWL();
     RegistroPaginaT_ParOBD();
+    RegistroPaginaModiLight();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
