@@ -8,8 +8,11 @@
 #include "pages/finetuning/finetuning_records.h"
 #include "pages/finetuning/gas_model.h"
 #include "platform/files.h"
+#include "shell/engine_units.h"
+#include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/ecu_memory.h"
+#include "sim/sim_finetuning.h"
 #include "sim/sim_live.h"
 #include "sim/sim_obd.h"
 
@@ -40,6 +43,7 @@ protected:
         memoria.impostoBlocco(0xC0, Bytes{0xFF, 0x20});
         memoria.impostoBlocco(0xCD, Bytes{0x04, 0x07});
         motore.installo(*ecu);
+        minimo.installo(*ecu, memoria, motore);
         car.tipoImpostato = 16;
         car.tipoTrovato = 3;
         car.supporto({0x01, 0x06, 0x07, 0x0C});
@@ -108,6 +112,7 @@ protected:
     sim::MemoriaEcu memoria;
     sim::MotoreSimulato motore;
     sim::AutoOBD car;
+    sim::MinimoSimulato minimo;
     QObject contesto;
     ModiLight* pagina = nullptr;
     int domande = 0;
@@ -242,6 +247,141 @@ TEST_F(PaginaModiLight, IlPuntoDiMinimoDigitatoVieneLimitatoEScritto)
     EXPECT_EQ(scritture().size(), 1u) << "the same value writes nothing";
     pagina->okErr();
     EXPECT_TRUE(ListaCiclica.Messaggio[1].empty()) << "the advanced block is no longer polled";
+}
+
+// ---- idle calibration ----------------------------------------------------------
+
+// The engine's writes by kind: "CE80", "D0", "CD0F07", ...
+std::vector<std::string> Tipi(const std::vector<Bytes>& scritture)
+{
+    std::vector<std::string> t;
+    for (const Bytes& b : scritture) {
+        char buf[16];
+        if (b[1] == 0xD0)
+            t.emplace_back("D0");
+        else if (b[1] == 0xCE && b.size() == 3)
+            t.emplace_back((std::snprintf(buf, sizeof buf, "CE%02X", b[2]), buf));
+        else if (b[1] == 0xCD && b.size() == 4)
+            t.emplace_back((std::snprintf(buf, sizeof buf, "CD%02X%02X", b[2], b[3]), buf));
+        else
+            t.emplace_back("?");
+    }
+    return t;
+}
+
+// Consecutive D0 writes of the windows folded into one "D0*".
+std::vector<std::string> Piegato(std::vector<std::string> t)
+{
+    std::vector<std::string> p;
+    for (const auto& x : t)
+        if (!(x == "D0" && !p.empty() && (p.back() == "D0" || p.back() == "D0*")))
+            p.push_back(x);
+        else
+            p.back() = "D0*";
+    return p;
+}
+
+class TaraturaMinimo : public PaginaModiLight {
+protected:
+    void avvioTaratura()
+    {
+        apro();
+        if (HasFatalFailure())
+            return;
+        pagina->aproMinimo();
+        ASSERT_TRUE(pagina->BoxMinimo->isVisible());
+        EXPECT_FALSE(pagina->Esci->isEnabled()) << "no leaving while the frame is open";
+        ecu->requests.clear();
+        pagina->TastoStartM->click();
+        EXPECT_TRUE(TaraturaMinimoInCorso);
+    }
+    bool finita() const { return !TaraturaMinimoInCorso && FaseCalibrazione == -1 && fermo(); }
+};
+
+TEST_F(TaraturaMinimo, AlMinimoCorreggeLOffsetERestituisceIlModo)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && pagina->TastoStartM->isVisible(); }, 120000));
+    EXPECT_EQ(Piegato(Tipi(scritture())),
+              (std::vector<std::string>{"CE80", "D0", "CD0F0F", "CE81", "D0*", "CD0F07", "CE01"}))
+        << "the delay as read comes back with the mask of four cylinders";
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), LeggoTestoLingua("ModiLight", "SEGNALAZIONEMINIMO.1"));
+    // The ECU's model now gives the gas the idling engine needs at the expected petrol time.
+    const double attesa = 2.5 * 0.98 + 1.0 * 0.02; // the idle mean weighted by the pressure factor
+    EXPECT_NEAR(minimo.guadagno() * attesa + minimo.offset(), minimo.tempoGasNecessario, 0.02);
+    EXPECT_NEAR(ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).Valore), attesa, 0.01);
+    EXPECT_TRUE(pagina->BoxTar[0]->isEnabled());
+    EXPECT_TRUE(pagina->TastoChiudiM->isEnabled());
+    pagina->chiudoMinimo();
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+TEST_F(TaraturaMinimo, UnoZeroImplausibileFaRuotareLaRettaAttornoAlMinimo)
+{
+    minimo.tempoGasNecessario = 3.2; // the line would give gas below 0.35 ms of petrol
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && pagina->TastoStartM->isVisible(); }, 180000));
+    const auto t = Piegato(Tipi(scritture()));
+    ASSERT_GE(t.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + 5),
+              (std::vector<std::string>{"CE80", "D0", "CD0F0F", "CE81", "D0*"}));
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE01"}));
+    const double zero = -minimo.offset() / minimo.guadagno();
+    EXPECT_GE(zero, 0.3);
+    EXPECT_NEAR(CampoD0(campod0::SogliaTON).Valore, std::max(0.0, zero), 0.01);
+}
+
+TEST_F(TaraturaMinimo, StopEAlimentazioneZeroRestituisconoIniettoriEModoBenzina)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 3; }, 5000));
+    pagina->TastoStopM->click();
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 5000));
+    EXPECT_EQ(Tipi(scritture()), (std::vector<std::string>{"CE80", "CD0F07", "CE00"}))
+        << "also before step 5 the injector setting as read goes back";
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), LeggoTestoLingua("ModiLight", "SEGNALAZIONEMINIMO.0"));
+
+    ecu->requests.clear();
+    pagina->TastoStartM->click();
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 10; }, 30000));
+    motore.stato.statoAlimentazione = 0;
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 5000));
+    const auto t = Tipi(scritture());
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE00"}));
+    EXPECT_FALSE(TaraturaMinimoInCorso);
+}
+
+TEST_F(TaraturaMinimo, UnMinimoAllaPressioneDiRiferimentoFallisceERestituisceIlModo)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    motore.stato.map = 400; // the model's reference pressure: no slope can be formed
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && pagina->TastoStartM->isVisible(); }, 30000));
+    EXPECT_EQ(Tipi(scritture()), (std::vector<std::string>{"CE80", "CD0F07", "CE00"}));
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), LeggoTestoLingua("ModiLight", "SEGNALAZIONEMINIMO.2"));
+}
+
+TEST_F(TaraturaMinimo, UnaScritturaRifiutataTerminaConIlRipristino)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    // the injector write of step 5 is queued, not yet sent
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 6; }, 30000));
+    ecu->queueFault(sim::Fault(sim::Fault::Negative, 0x22));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 10000));
+    const auto t = Tipi(scritture());
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE00"}));
+    EXPECT_FALSE(TaraturaMinimoInCorso);
 }
 
 } // namespace

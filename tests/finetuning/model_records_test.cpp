@@ -3,6 +3,7 @@
 #include "mapfiles/map_image.h"
 #include "pages/finetuning/finetuning_records.h"
 #include "pages/finetuning/gas_model.h"
+#include "pages/finetuning/idle_calibration.h"
 #include "platform/files.h"
 #include "shell/menu_state.h"
 
@@ -98,6 +99,23 @@ TEST_F(Modello, IlPuntoDiMinimoDigitatoStaTraUnoEVentiMillisecondi)
     CampoD0(TONMinGas).Valore = 250;
     CampoD0(SogliaTON).ValoreLetto = CampoD0(SogliaTON).Valore;
     EXPECT_FALSE(ControlloCambiamentiModello());
+}
+
+TEST_F(Modello, LeCorrezioniDellaTaraturaMisuranoIlModelloRispettoAlLetto)
+{
+    modello(1.2, -0.38, 250);
+    CampoD0(M).ValoreLetto = 1.25;
+    QDMinBase = 2000;
+    MotoreTaraturaMinimo::CalcoloObiettivoMinimo();
+    EXPECT_NEAR(QDMinGas, 2068.48, 1e-9);
+    EXPECT_EQ(CorrezioneQD, 3) << "3.424 rounded";
+    EXPECT_EQ(CorrezioneM, -4);
+    QDMinBase = 0;
+    CampoD0(M).ValoreLetto = 0;
+    CorrezioneQD = CorrezioneM = 7;
+    MotoreTaraturaMinimo::CalcoloObiettivoMinimo();
+    EXPECT_EQ(CorrezioneQD, 7) << "no reference, no correction to measure";
+    EXPECT_EQ(CorrezioneM, 7);
 }
 
 // ---- map image -----------------------------------------------------------------

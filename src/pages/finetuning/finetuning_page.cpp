@@ -16,6 +16,7 @@
 #include "pages/finetuning/gas_model.h"
 #include "pages/finetuning/idle_calibration.h"
 #include "params/builders.h"
+#include "params/carburation_model.h"
 #include "params/codec.h"
 #include "params/flow.h"
 #include "shell/conversions.h"
@@ -200,12 +201,9 @@ ModiLight::ModiLight(QWidget* genitore) : QWidget(genitore)
     for (QLabel* l : {lblL1, lblL2, lblV1, lblV2})
         l->setVisible(FlagEdizione.RVM);
 
-    ImpostoCanaliRichiesti({{can::STATOAUTOMAPPA, 0}, {can::STATOCOM, 0}, {can::STATOALIM, 0}, {can::GIRI, 0},
-                            {can::MAP, 0},           {can::TONINJB, 0}, {can::TONINJG, 0},   {can::Lambda1, 0},
-                            {can::Lambda2, 0},       {can::PRESSBENZINA, 0}, {can::DELTAPORTATA, 0},
-                            {39, 0}, {38, 0}, {40, 0}, {can::STATOINIETTORI, 0}, {104, 0}, {103, 0}, {106, 0},
-                            {105, 0}, {IdConteggioErrori, 0}, {can::QB, 0}, {can::DCINJB, 0}, {can::DCINJG, 0},
-                            {can::TEMPERATURAH2O, 0}, {42, 0}, {43, 0}, {44, 0}, {45, 0}, {can::TEMPGAS, 0}});
+    carburazione::ImpostoCanaliAutomappatura(ListaCanaliRichiesti, 0);
+    carburazione::ImpostoCanaliMinimo(ListaCanaliRichiesti, 23);
+    PreparoIndiciCanali();
     for (ElencoPIDT* e : {&ElencoPIDLetti, &ElencoPIDInUso, &ElencoPIDNuovo})
         e->azzero();
     auto& c0 = ImmagineParametri.ParametriC0;
@@ -426,6 +424,10 @@ void ModiLight::costruiscoMinimo()
                             QRect(Twip(4800), Twip(2280), Twip(1800), Twip(495)));
     TastoStopM->hide();
     TastoStopM->setEnabled(false);
+    connect(Aff_Minimo, &QPushButton::clicked, this, &ModiLight::aproMinimo);
+    connect(TastoStartM, &QPushButton::clicked, this, [this] { minimo_.avvio(); });
+    connect(TastoStopM, &QPushButton::clicked, this, [this] { minimo_.fermo(); });
+    connect(TastoChiudiM, &QPushButton::clicked, this, &ModiLight::chiudoMinimo);
     BoxMinimo->hide();
     BoxMinimo->setEnabled(false);
 }
@@ -564,7 +566,9 @@ void ModiLight::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitat
 
 void ModiLight::scritturaFinita(int c)
 {
-    if (c == 280) {
+    if (c == codiceminimo::Arresto) {
+        minimo_.arrestoConcluso();
+    } else if (c == 280) {
         fineIngresso(true);
     } else if (c == 281 && !TaraturaMinimoInCorso && !BoxAffi->isEnabled()) {
         BoxTar[0]->setEnabled(true);
@@ -576,7 +580,10 @@ bool ModiLight::dopoTimeout(int)
 {
     CorrezioneQD = 0;
     CorrezioneM = 0;
-    return false;
+    if (!TaraturaMinimoInCorso)
+        return false;
+    minimo_.termino(true);
+    return true;
 }
 
 bool ModiLight::dopoRifiuto(int, bool)
@@ -584,7 +591,92 @@ bool ModiLight::dopoRifiuto(int, bool)
     Segnalazione->clear();
     BoxTar[0]->setEnabled(true);
     BoxTar[1]->setEnabled(true);
-    return false;
+    // a refused write leaves the engine nothing to wait for
+    return minimo_.rifiuto();
+}
+
+// ---- idle calibration frame -----------------------------------------------------
+
+void ModiLight::aproMinimo()
+{
+    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
+    if ((tipo == QLatin1String("C31MY10") || tipo == QLatin1String("C31MY07")) &&
+        !(int(CampoD0(campod0::ParolaOpzioni2).Valore) & 2)) {
+        Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_91")));
+        return;
+    }
+    if (CampoD0(campod0::M).Valore == 0)
+        return;
+    Segnalazione->clear();
+    SegnalazioneMinimo->clear();
+    BoxMinimo->move(width() / 2 - BoxMinimo->width() / 2, BoxTar[0]->y());
+    const int n = int(CampoD0(campod0::NumeroCilindri).Valore);
+    for (int i = 0; i < 8; ++i) {
+        Cilindro[std::size_t(i)]->setVisible(i < n);
+        LabCil[std::size_t(i)]->setVisible(i < n);
+    }
+    TaraturaMinimoInCorso = false;
+    erroreMinimo(std::nullopt, true);
+    BoxMinimo->setEnabled(true);
+    BoxMinimo->show();
+    BoxMinimo->raise();
+    Aff_Facile->setEnabled(false);
+    Aff_Minimo->setEnabled(false);
+    Esci->setEnabled(false);
+}
+
+void ModiLight::chiudoMinimo()
+{
+    TaraturaMinimoInCorso = false;
+    BoxTar[0]->setEnabled(true);
+    BoxTar[1]->setEnabled(true);
+    const bool c = consentoCalibrazioni();
+    Aff_Minimo->setEnabled(c);
+    Aff_Facile->setEnabled(c);
+    if (c)
+        Aff_Minimo->setFocus();
+    Esci->setEnabled(true);
+    Avanzate->setEnabled(true);
+    BoxMinimo->setEnabled(false);
+    BoxMinimo->hide();
+}
+
+void ModiLight::segnalazioneMinimo(const QString& chiave) { SegnalazioneMinimo->setText(testo(chiave)); }
+
+void ModiLight::erroreMinimo(std::optional<double> percento, bool entro)
+{
+    if (!percento) {
+        DatoErrore->clear();
+        Coloro(DatoErrore, Qt::white, Qt::black);
+        return;
+    }
+    DatoErrore->setText(params::TestoFormato(*percento, QStringLiteral("#0.0")));
+    Coloro(DatoErrore, entro ? Qt::green : Qt::red, Qt::black);
+}
+
+void ModiLight::mostroModello()
+{
+    DatoDC[1]->setText(Formato(campod0::Q, CampoD0(campod0::Q).Valore));
+    DatoDC[3]->setText(Intero(CorrezioneQD));
+    DatoDC[0]->setText(Intero(CorrezioneM));
+    posizionoBarre(CorrezioneQD, CorrezioneM);
+    DatoDC[5]->setText(Formato(campod0::M, CampoD0(campod0::M).Valore));
+    DatoDC[4]->setText(params::TestoFormato(QDMinGas / 1024, QStringLiteral("#0.00")));
+    DatoTOn->setText(Formato(campod0::TONMinGas, ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).Valore)));
+}
+
+void ModiLight::statoTasti(bool stopOfferto)
+{
+    TastoStopM->setEnabled(stopOfferto);
+    TastoStopM->setVisible(stopOfferto);
+    TastoStartM->setEnabled(!stopOfferto);
+    TastoStartM->setVisible(!stopOfferto);
+    TastoChiudiM->setEnabled(!stopOfferto);
+    BoxTar[0]->setEnabled(!stopOfferto);
+    BoxTar[1]->setEnabled(!stopOfferto);
+    DatoTOn->setReadOnly(stopOfferto);
+    if (stopOfferto)
+        TastoStopM->setFocus();
 }
 
 void ModiLight::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice); }
@@ -727,7 +819,10 @@ void ModiLight::bloccoAcquisizione(const Bytes& r)
         Aff_Facile->setEnabled(c);
         Aff_Minimo->setEnabled(c);
     }
-    puntoGraficiVivi();
+    if (TaraturaMinimoInCorso)
+        minimo_.eseguo();
+    else
+        puntoGraficiVivi();
 }
 
 void ModiLight::puntoGraficiVivi()

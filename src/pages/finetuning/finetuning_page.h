@@ -5,6 +5,7 @@
 #include "link/services/recovery.h"
 #include "live/views.h"
 #include "obd/ports.h"
+#include "pages/finetuning/idle_calibration.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"
 
@@ -29,7 +30,8 @@ class ModiLight : public QWidget,
                   public PortaParametri,
                   public VistaCorrettori,
                   public RecuperoPagina,
-                  public VistaCommutatore {
+                  public VistaCommutatore,
+                  public VistaTaraturaMinimo {
     Q_OBJECT
 public:
     explicit ModiLight(QWidget* genitore = nullptr);
@@ -109,6 +111,16 @@ public:
     // VistaCommutatore
     void mostroImmagine(int indice) override;
 
+    // VistaTaraturaMinimo
+    void segnalazioneMinimo(const QString& chiave) override;
+    void erroreMinimo(std::optional<double> percento, bool entro) override;
+    void mostroModello() override;
+    void statoTasti(bool stopOfferto) override;
+    // The idle calibration frame opened and closed.
+    void aproMinimo();
+    void chiudoMinimo();
+    MotoreTaraturaMinimo& motoreMinimo() { return minimo_; }
+
     // The model's values in the panel and the bars on the corrections.
     void visualizzoModello();
     // The bars set from code: their change handlers write nothing meanwhile.
@@ -148,6 +160,7 @@ private:
     QString testoTONPrecedente_;
     double tempoGrafici_ = -1;
     double massimoGraficoAff_ = 1000;
+    MotoreTaraturaMinimo minimo_{*this};
 };
 
 // Registers the page.

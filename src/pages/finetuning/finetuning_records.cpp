@@ -3,6 +3,7 @@
 #include "live/acquisition_blocks.h"
 #include "mapfiles/map_image.h"
 #include "pages/finetuning/gas_model.h"
+#include "params/carburation_model.h"
 #include "params/codec.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
@@ -20,9 +21,6 @@ namespace gasecu {
 
 namespace {
 
-// M raw per unit of gain: 10^3 / tick (8 us) / 2^19 inverted.
-double GrezzoPerGuadagno() { return NomiFileEdizione.DurataTick * 524288.0 / 1000; }
-
 const int RecordLetti[] = {recordaff::GuadagnoAlto,     recordaff::GuadagnoBasso,  recordaff::OffsetAlto,
                            recordaff::OffsetBasso,      recordaff::TONMinGas,      recordaff::Valore4,
                            recordaff::NumeroCilindri,   recordaff::ParolaOpzioni1, recordaff::ParolaOpzioni2,
@@ -30,23 +28,11 @@ const int RecordLetti[] = {recordaff::GuadagnoAlto,     recordaff::GuadagnoBasso
                            recordaff::SogliaDeltaPressione, recordaff::SogliaGas,  recordaff::ParolaOpzioni4,
                            recordaff::SogliaTON,        recordaff::MassimoGrafico};
 
-double Senza16(double x) { return x < 0 ? x + 65536 : x; }
+// A record's whole number as the 16-bit word it holds.
+std::int16_t Parola(double x) { return std::int16_t(std::uint16_t(std::int64_t(x) & 0xFFFF)); }
+carburazione::Parole Parole(double alta, double bassa) { return {Parola(alta), Parola(bassa)}; }
 
 } // namespace
-
-MetaRecord DividoGrezzo(double grezzo)
-{
-    const auto intero = static_cast<std::int64_t>(std::floor(grezzo + 0.5));
-    const std::int64_t bassa = intero & 0xFFFF;
-    const auto alta = static_cast<std::int64_t>(std::floor((grezzo - double(bassa)) / 65536 + 0.5)) & 0xFFFF;
-    auto conSegno = [](std::int64_t w) { return int(w > 32767 ? w - 65536 : w); };
-    return {conSegno(alta), conSegno(bassa)};
-}
-
-double UniscoGrezzo(double alta, double bassa, bool altaConSegno)
-{
-    return (altaConSegno ? alta : Senza16(alta)) * 65536 + Senza16(bassa);
-}
 
 std::optional<double> CaricoModiLightDaFile(const std::filesystem::path& file, bool aggiornoLetti, QString* errore)
 {
@@ -72,8 +58,9 @@ std::optional<double> CaricoModiLightDaFile(const std::filesystem::path& file, b
         p.Valore = x;
         return p;
     };
-    corrente(M, UniscoGrezzo(v[recordaff::GuadagnoAlto], v[recordaff::GuadagnoBasso], false) / GrezzoPerGuadagno());
-    corrente(Q, UniscoGrezzo(v[recordaff::OffsetAlto], v[recordaff::OffsetBasso], true) / 1024);
+    const double tick = NomiFileEdizione.DurataTick;
+    corrente(M, carburazione::GuadagnoDaParole(Parole(v[recordaff::GuadagnoAlto], v[recordaff::GuadagnoBasso]), tick));
+    corrente(Q, carburazione::OffsetDaParole(Parole(v[recordaff::OffsetAlto], v[recordaff::OffsetBasso])));
     corrente(TONMinGas, v[recordaff::TONMinGas]);
     for (int f : {M, Q, TONMinGas})
         CampoD0(f).ValoreCopia = CampoD0(f).Valore;
@@ -114,8 +101,8 @@ EsitoSalvataggioAff SalvoParametriModiLightSuFile(const std::filesystem::path& f
     if (!dati)
         return EsitoSalvataggioAff::Errore;
     using namespace campod0;
-    const MetaRecord m = DividoGrezzo(CampoD0(M).Valore * GrezzoPerGuadagno());
-    const MetaRecord q = DividoGrezzo(CampoD0(Q).Valore * 1024);
+    const carburazione::Parole m = carburazione::ParoleGuadagno(CampoD0(M).Valore, NomiFileEdizione.DurataTick);
+    const carburazione::Parole q = carburazione::ParoleOffset(CampoD0(Q).Valore);
     const std::pair<int, double> scritti[] = {
         {recordaff::GuadagnoBasso, m.bassa},
         {recordaff::GuadagnoAlto, m.alta},

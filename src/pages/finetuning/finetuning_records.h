@@ -17,14 +17,6 @@ inline constexpr int GuadagnoAlto = 281, GuadagnoBasso = 282, OffsetAlto = 283, 
                      MassimoGrafico = 3157;
 }
 
-// The two signed 16-bit record values of a 32-bit raw value (rounded halves up).
-struct MetaRecord {
-    int alta = 0, bassa = 0;
-};
-MetaRecord DividoGrezzo(double grezzo);
-// Back: the high half signed or unsigned, the low half always unsigned.
-double UniscoGrezzo(double alta, double bassa, bool altaConSegno);
-
 // The model and its neighbours loaded from the map image; with aggiornoLetti
 // (the page keeps no unsaved changes) the values as read follow and both
 // corrections go to 0. The X maximum of the refinement chart is returned.
