@@ -7,6 +7,9 @@
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/finetuning/finetuning_records.h"
 #include "pages/finetuning/gas_model.h"
+#include "pages/finetuning/refinement.h"
+#include "shell/editions.h"
+#include "shell/program.h"
 #include "platform/files.h"
 #include "shell/engine_units.h"
 #include "shell/language.h"
@@ -17,6 +20,7 @@
 #include "sim/sim_obd.h"
 
 #include <QFrame>
+#include <qcustomplot.h>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -382,6 +386,95 @@ TEST_F(TaraturaMinimo, UnaScritturaRifiutataTerminaConIlRipristino)
     ASSERT_GE(t.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE00"}));
     EXPECT_FALSE(TaraturaMinimoInCorso);
+}
+
+// ---- assisted refinement ---------------------------------------------------------
+
+class Affinamento : public PaginaModiLight {
+protected:
+    void TearDown() override
+    {
+        PaginaModiLight::TearDown();
+        FlagEdizione.RVM = false;
+    }
+    static std::filesystem::path file(const char* nome) { return CartellaProgramma / nome; }
+    static int righe(const char* nome)
+    {
+        const auto d = readFileWhole(file(nome));
+        return d ? int(d->size() / LunghezzaRecordPunto) : -1;
+    }
+    void guido(int stato, int blocchi)
+    {
+        motore.stato.statoAlimentazione = stato;
+        const int dopo = int(ecu->requests.size()) + blocchi;
+        ASSERT_TRUE(loop.runUntil([&] { return int(ecu->requests.size()) >= dopo; }, 60000));
+        loop.advance(300);
+    }
+};
+
+TEST_F(Affinamento, IPuntiDiBenzinaEGasVannoNeiFileAlCambioDiAlimentazione)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    FlagEdizione.RVM = true; // the keys F1 and F2 belong to that edition
+    pagina->Aff_Facile->click();
+    ASSERT_TRUE(pagina->BoxAffi->isVisible());
+    EXPECT_FALSE(pagina->Esci->isEnabled());
+    pagina->startAcq();
+    EXPECT_FALSE(pagina->BoxTar[1]->isEnabled()) << "the model stays still while points are taken";
+    guido(10, 8);
+    EXPECT_EQ(righe(FilePuntiBenzina), -1) << "petrol points wait for a change of fuel";
+    guido(200, 8);
+    const int benzina = righe(FilePuntiBenzina);
+    EXPECT_GE(benzina, 7) << "the change to gas writes the petrol points";
+    guido(100, 4); // between the two states: no point
+    pagina->stopAcq();
+    const int gas = righe(FilePuntiGas);
+    EXPECT_GE(gas, 7);
+    EXPECT_EQ(righe(FilePuntiBenzina), benzina);
+    EXPECT_LE(gas, 10) << "no points while the fuel state is 100";
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(1)->dataCount(), gas);
+
+    // F1 keeps the petrol points, CANCELLA drops both files, F2 brings them back
+    QTest::keyClick(pagina, Qt::Key_F1);
+    EXPECT_EQ(righe(FilePuntiMemorizzati), benzina);
+    pagina->cancellaG();
+    EXPECT_EQ(righe(FilePuntiBenzina), -1);
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(0)->dataCount(), 0);
+    QTest::keyClick(pagina, Qt::Key_F2);
+    EXPECT_EQ(righe(FilePuntiBenzina), benzina);
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(0)->dataCount(), benzina);
+}
+
+TEST_F(Affinamento, UnaCorrezioneRidisegnaIPuntiDiGasUnSecondoDopo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Aff_Facile->click();
+    pagina->startAcq();
+    guido(200, 8);
+    pagina->stopAcq();
+    const int gas = righe(FilePuntiGas);
+    ASSERT_GT(gas, 0);
+    const double primo = pagina->GraficoAffinamento->graph(1)->data()->at(0)->value;
+    pagina->ModiM->setValue(20);
+    EXPECT_TRUE(pagina->ridisegnoInAttesa());
+    loop.advance(500);
+    pagina->ModiM->setValue(25); // a second move within the second: still one replot
+    ASSERT_TRUE(loop.runUntil([this] { return !pagina->ridisegnoInAttesa(); }, 3000));
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(1)->dataCount(), gas) << "each record once";
+    EXPECT_LT(pagina->GraficoAffinamento->graph(1)->data()->at(0)->value, primo)
+        << "more gain: the same gas comes from less petrol time";
+
+    // a file that is not a point file is refused whole
+    ASSERT_TRUE(writeFileWhole(file(FilePuntiGas), QByteArray(44, 'x')));
+    pagina->ridisegnoPuntiGas();
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(1)->dataCount(), gas);
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("ModiLight", "ERRORE_PUNTI"));
+    pagina->chiudiAffinamento();
+    EXPECT_TRUE(pagina->Esci->isEnabled());
 }
 
 } // namespace

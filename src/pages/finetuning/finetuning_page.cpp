@@ -19,6 +19,9 @@
 #include "params/carburation_model.h"
 #include "params/codec.h"
 #include "params/flow.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
@@ -464,6 +467,16 @@ void ModiLight::costruiscoAffinamento()
                          QRect(Twip(3990), y, Twip(1800), Twip(495)));
     StopAcq->hide();
     StopAcq->setEnabled(false);
+    connect(Aff_Facile, &QPushButton::clicked, this, &ModiLight::aproAffinamento);
+    connect(StartAcq, &QPushButton::clicked, this, &ModiLight::startAcq);
+    connect(StopAcq, &QPushButton::clicked, this, &ModiLight::stopAcq);
+    connect(CancellaG, &QPushButton::clicked, this, &ModiLight::cancellaG);
+    connect(Chiudi, &QPushButton::clicked, this, &ModiLight::chiudiAffinamento);
+    if (servizi().loop) {
+        ridisegno_ = servizi().loop->createTimer();
+        ridisegno_->setInterval(1000);
+        ridisegno_->setHandler([this] { ridisegnoPuntiGas(); });
+    }
     lblL1 = Etichetta(BoxAffi, QStringLiteral("lblL1"), QString(), QRect(Twip(11000), y, Twip(1400), Twip(255)));
     lblV1 = Etichetta(BoxAffi, QStringLiteral("lblV1"), QString(), QRect(Twip(11000), y + Twip(255), Twip(1400), Twip(255)));
     lblL2 = Etichetta(BoxAffi, QStringLiteral("lblL2"), QString(), QRect(Twip(12500), y, Twip(1400), Twip(255)));
@@ -733,7 +746,278 @@ void ModiLight::cambioModiQD(int v)
     scrivoModello();
 }
 
-void ModiLight::richiestaRidisegno() {}
+void ModiLight::richiestaRidisegno()
+{
+    // a burst of moves within a second gives one replot
+    if (BoxAffi->isEnabled() && ridisegno_)
+        ridisegno_->restart(1000);
+}
+
+bool ModiLight::ridisegnoInAttesa() const { return ridisegno_ && ridisegno_->isEnabled(); }
+
+// ---- assisted refinement --------------------------------------------------------
+
+namespace {
+std::filesystem::path FilePunti(const char* nome) { return CartellaProgramma / nome; }
+void Cancello(const char* nome)
+{
+    std::error_code ec;
+    std::filesystem::remove(FilePunti(nome), ec);
+}
+std::optional<double> Letto(int c)
+{
+    double v = 0;
+    if (!Numero(c, &v))
+        return std::nullopt;
+    return v;
+}
+} // namespace
+
+void ModiLight::erroreFile(const QString& errore)
+{
+    qWarning().noquote() << "refinement points:" << errore;
+    Segnalazione->setText(testo(QStringLiteral("ERRORE_PUNTI")));
+}
+
+bool ModiLight::salvo(ListaPuntiAff& lista, const char* file)
+{
+    QString errore;
+    if (SalvoPuntiAff(lista, FilePunti(file), &errore))
+        return true;
+    erroreFile(errore);
+    // points that cannot be written are dropped so the lists never overflow
+    lista.pendenti = -1;
+    return false;
+}
+
+void ModiLight::svuotoProfilo(int profilo)
+{
+    GraficoAffinamento->graph(profilo)->data()->clear();
+    GraficoAffinamento->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ModiLight::aproAffinamento()
+{
+    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
+    if ((tipo == QLatin1String("C31MY10") || tipo == QLatin1String("C31MY07")) &&
+        !(int(CampoD0(campod0::ParolaOpzioni2).Valore) & 2)) {
+        Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_91")));
+        return;
+    }
+    if (CampoD0(campod0::M).Valore == 0)
+        return;
+    Segnalazione->clear();
+    Cancello(FilePuntiGas);
+    puntiGas_.pendenti = -1;
+    acquisizione_ = false;
+    GraficoLambdaAff->graph(0)->data()->clear();
+    GraficoLambdaAff->xAxis->setRange(0, 60);
+    orologioLambda_ = -1;
+    BoxAffi->setEnabled(true);
+    BoxAffi->show();
+    BoxAffi->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{Aff_Facile, Aff_Minimo, Avanzate, Esci})
+        w->setEnabled(false);
+}
+
+void ModiLight::startAcq()
+{
+    if (ridisegno_)
+        ridisegno_->setEnabled(false);
+    Cancello(FilePuntiGas);
+    puntiGas_.pendenti = -1;
+    GraficoLambdaAff->graph(0)->data()->clear();
+    GraficoLambdaAff->xAxis->setRange(0, 60);
+    orologioLambda_ = -1;
+    svuotoProfilo(1);
+    GraficoAffinamento->graph(2)->setVisible(false);
+    for (int f : {campod0::M, campod0::Q, campod0::TONMinGas, campod0::SogliaTON})
+        CampoD0(f).ValoreCopia = CampoD0(f).Valore;
+    istantanea_.fattore = carburazione::CalcoloCorrezionePressione(
+        int(CampoD0(campod0::ParolaOpzioni4).Valore), int(CampoD0(campod0::ParolaOpzioni3).Valore));
+    istantanea_.rapporto = CampoD0(campod0::Q).Valore / CampoD0(campod0::M).Valore;
+    StopAcq->setEnabled(true);
+    StopAcq->show();
+    StopAcq->setFocus();
+    StartAcq->setEnabled(false);
+    StartAcq->hide();
+    Chiudi->setEnabled(false);
+    acquisizione_ = true;
+    BoxTar[0]->setEnabled(false);
+    BoxTar[1]->setEnabled(false);
+}
+
+void ModiLight::raccolgoPunto()
+{
+    if (int(CampoD0(campod0::ParolaOpzioni1).Valore) & 0x10) {
+        const double passo = ListaCiclica.Intervallo / 1000.0 * (ListaCiclica.Messaggio[1].empty() ? 1 : 2);
+        orologioLambda_ = orologioLambda_ < 0 ? 0 : orologioLambda_ + passo;
+        const auto l = Letto(can::Lambda1);
+        QCPAxis* x = GraficoLambdaAff->xAxis;
+        if (orologioLambda_ > x->range().upper)
+            x->setRange(x->range().lower + 20, x->range().upper + 20);
+        GraficoLambdaAff->graph(0)->addData(orologioLambda_, l ? *l : std::numeric_limits<double>::quiet_NaN());
+        GraficoLambdaAff->replot(QCustomPlot::rpQueuedReplot);
+    }
+    const PuntoVivo p = ClassificoPunto(Letto(can::QB), Letto(can::TONINJB), Letto(can::MAP),
+                                        Letto(can::STATOALIM), CampoD0(campod0::M).Valore,
+                                        CampoD0(campod0::Q).Valore);
+    if (p.tipo == TipoPunto::Nessuno)
+        return;
+    const auto [x, y] = p.punto;
+    if (p.tipo == TipoPunto::Gas) {
+        if (puntiBenzina_.pendenti >= 0)
+            salvo(puntiBenzina_, FilePuntiBenzina);
+        puntiGas_.aggiungo(p.punto);
+        if (puntiGas_.piena())
+            salvo(puntiGas_, FilePuntiGas);
+        GraficoAffinamento->graph(1)->addData(x, ValoreGasAff(y, istantanea_));
+    } else {
+        if (puntiGas_.pendenti >= 0)
+            salvo(puntiGas_, FilePuntiGas);
+        puntiBenzina_.aggiungo(p.punto);
+        if (puntiBenzina_.piena())
+            salvo(puntiBenzina_, FilePuntiBenzina);
+        GraficoAffinamento->graph(0)->addData(x, y);
+    }
+    QCPGraph* cursore = GraficoAffinamento->graph(2);
+    cursore->data()->clear();
+    cursore->addData(x, GraficoAffinamento->yAxis->range().lower);
+    cursore->addData(x, GraficoAffinamento->yAxis->range().upper);
+    cursore->setVisible(true);
+    GraficoAffinamento->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ModiLight::stopAcq()
+{
+    salvo(puntiBenzina_, FilePuntiBenzina);
+    salvo(puntiGas_, FilePuntiGas);
+    Chiudi->setEnabled(true);
+    StartAcq->setEnabled(true);
+    StartAcq->show();
+    StartAcq->setFocus();
+    StopAcq->setEnabled(false);
+    StopAcq->hide();
+    tempoGrafici_ = -1;
+    acquisizione_ = false;
+    for (QCustomPlot* c : {GRAFICOTON, GraficoLambda}) {
+        c->graph(0)->data()->clear();
+        c->replot(QCustomPlot::rpQueuedReplot);
+    }
+    GraficoAffinamento->graph(2)->setVisible(false);
+    BoxTar[0]->setEnabled(true);
+    BoxTar[1]->setEnabled(true);
+}
+
+void ModiLight::cancellaG()
+{
+    if (ridisegno_)
+        ridisegno_->setEnabled(false);
+    Cancello(FilePuntiGas);
+    Cancello(FilePuntiBenzina);
+    puntiGas_.pendenti = -1;
+    puntiBenzina_.pendenti = -1;
+    for (int f : {campod0::M, campod0::Q, campod0::TONMinGas, campod0::SogliaTON})
+        CampoD0(f).ValoreCopia = CampoD0(f).Valore;
+    for (int g = 0; g < 3; ++g)
+        GraficoAffinamento->graph(g)->data()->clear();
+    GraficoAffinamento->graph(2)->setVisible(false);
+    GraficoAffinamento->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ModiLight::chiudiAffinamento()
+{
+    if (ridisegno_)
+        ridisegno_->setEnabled(false);
+    BoxTar[0]->setEnabled(true);
+    BoxTar[1]->setEnabled(true);
+    const bool c = consentoCalibrazioni();
+    Aff_Minimo->setEnabled(c);
+    Aff_Facile->setEnabled(c);
+    Avanzate->setEnabled(true);
+    acquisizione_ = false;
+    Esci->setEnabled(true);
+    BoxAffi->setEnabled(false);
+    BoxAffi->hide();
+}
+
+void ModiLight::memorizzoPuntiBenzina()
+{
+    Cancello(FilePuntiMemorizzati);
+    if (!salvo(puntiBenzina_, FilePuntiBenzina))
+        return;
+    QString errore;
+    if (!CopioFilePunti(FilePunti(FilePuntiBenzina), FilePunti(FilePuntiMemorizzati), &errore))
+        erroreFile(errore);
+}
+
+void ModiLight::ripristinoPuntiBenzina()
+{
+    Cancello(FilePuntiBenzina);
+    QString errore;
+    if (!CopioFilePunti(FilePunti(FilePuntiMemorizzati), FilePunti(FilePuntiBenzina), &errore))
+        erroreFile(errore);
+    RidisegnoPuntiBenz();
+}
+
+namespace {
+// The points of a file, or nothing when it is missing, empty or not a point file.
+std::optional<std::vector<PuntoAff>> PuntiDelFile(const char* nome, QString* errore)
+{
+    std::error_code ec;
+    const auto file = FilePunti(nome);
+    if (!std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0)
+        return std::nullopt;
+    const auto dati = readFileWhole(file, errore);
+    if (!dati)
+        return std::nullopt;
+    auto punti = LeggoPuntiAff(*dati);
+    if (!punti && errore)
+        *errore = QStringLiteral("%1 is not a point file").arg(QString::fromLatin1(nome));
+    return punti;
+}
+} // namespace
+
+void ModiLight::ridisegnoPuntiGas()
+{
+    if (ridisegno_)
+        ridisegno_->setEnabled(false);
+    QString errore;
+    const auto punti = PuntiDelFile(FilePuntiGas, &errore);
+    if (!punti) {
+        if (!errore.isEmpty())
+            erroreFile(errore);
+        return;
+    }
+    svuotoProfilo(1);
+    const double m0 = CampoD0(campod0::M).ValoreCopia, q0 = CampoD0(campod0::Q).ValoreCopia;
+    QCPGraph* g = GraficoAffinamento->graph(1);
+    for (const auto& [x, y] : *punti) {
+        const auto v = ValoreGasRidisegno(y, m0, q0, istantanea_.fattore, CampoD0(campod0::M).Valore,
+                                          CampoD0(campod0::Q).Valore);
+        if (!v)
+            break;
+        g->addData(x, *v);
+    }
+    GraficoAffinamento->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ModiLight::RidisegnoPuntiBenz()
+{
+    QString errore;
+    const auto punti = PuntiDelFile(FilePuntiBenzina, &errore);
+    if (!punti) {
+        if (!errore.isEmpty())
+            erroreFile(errore);
+        return;
+    }
+    // The plot runs without yielding: Esci keeps its state, nothing can act meanwhile.
+    QCPGraph* g = GraficoAffinamento->graph(0);
+    g->data()->clear();
+    for (const auto& [x, y] : *punti)
+        g->addData(x, y);
+    GraficoAffinamento->replot(QCustomPlot::rpQueuedReplot);
+}
 
 void ModiLight::fuocoTONMin()
 {
@@ -821,6 +1105,8 @@ void ModiLight::bloccoAcquisizione(const Bytes& r)
     }
     if (TaraturaMinimoInCorso)
         minimo_.eseguo();
+    else if (acquisizione_)
+        raccolgoPunto();
     else
         puntoGraficiVivi();
 }
@@ -1036,6 +1322,14 @@ void ModiLight::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Escape:
         if (Esci->isEnabled())
             esci();
+        return;
+    case Qt::Key_F1:
+        if (FlagEdizione.RVM)
+            memorizzoPuntiBenzina();
+        return;
+    case Qt::Key_F2:
+        if (FlagEdizione.RVM)
+            ripristinoPuntiBenzina();
         return;
     default:
         QWidget::keyPressEvent(e);

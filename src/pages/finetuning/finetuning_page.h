@@ -6,6 +6,7 @@
 #include "live/views.h"
 #include "obd/ports.h"
 #include "pages/finetuning/idle_calibration.h"
+#include "pages/finetuning/refinement.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"
 
@@ -24,6 +25,8 @@ class QScrollBar;
 class QCheckBox;
 
 namespace gasecu {
+
+class Timer;
 
 
 class ModiLight : public QWidget,
@@ -120,6 +123,19 @@ public:
     void aproMinimo();
     void chiudoMinimo();
     MotoreTaraturaMinimo& motoreMinimo() { return minimo_; }
+    // The refinement frame's buttons and keys.
+    void aproAffinamento();
+    void startAcq();
+    void stopAcq();
+    void cancellaG();
+    void chiudiAffinamento();
+    void memorizzoPuntiBenzina();
+    void ripristinoPuntiBenzina();
+    // The gas points replotted through the current model; the petrol points from their file.
+    void ridisegnoPuntiGas();
+    void RidisegnoPuntiBenz();
+    bool acquisizione() const { return acquisizione_; }
+    bool ridisegnoInAttesa() const;
 
     // The model's values in the panel and the bars on the corrections.
     void visualizzoModello();
@@ -161,6 +177,15 @@ private:
     double tempoGrafici_ = -1;
     double massimoGraficoAff_ = 1000;
     MotoreTaraturaMinimo minimo_{*this};
+    void raccolgoPunto();
+    void svuotoProfilo(int profilo);
+    bool salvo(ListaPuntiAff& lista, const char* file);
+    void erroreFile(const QString& errore);
+    ListaPuntiAff puntiGas_, puntiBenzina_;
+    bool acquisizione_ = false;
+    double orologioLambda_ = -1;
+    IstantaneaAff istantanea_;
+    std::unique_ptr<Timer> ridisegno_;
 };
 
 // Registers the page.
