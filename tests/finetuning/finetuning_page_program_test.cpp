@@ -233,6 +233,27 @@ TEST_F(PaginaModiLight, DueClicSulCommutatoreMandanoUnSoloComando)
     EXPECT_EQ(RichiestaCommutazione, -1) << "acknowledged";
 }
 
+TEST_F(PaginaModiLight, IlPannelloAvanzatoLeggeIlBloccoDelleCondizioni)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    pagina->avanzate();
+    loop.advance(2000);
+    const auto a9 = std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x21, 0xA9});
+    EXPECT_GE(a9, 2);
+    EXPECT_EQ(pagina->DatoTT2[1]->text(), LeggoTestoLingua("COMMUTATORE", "STATO.0"));
+    EXPECT_EQ(pagina->DatoTT2[0]->text(), "1000") << "the pressure difference";
+    EXPECT_FALSE(pagina->Avanzate->isEnabled());
+    pagina->okErr();
+    loop.advance(300);
+    ecu->requests.clear();
+    loop.advance(2000);
+    EXPECT_EQ(std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x21, 0xA9}), 0);
+    EXPECT_TRUE(pagina->Avanzate->isEnabled());
+}
+
 TEST_F(PaginaModiLight, IlPuntoDiMinimoDigitatoVieneLimitatoEScritto)
 {
     apro();
@@ -371,6 +392,21 @@ TEST_F(TaraturaMinimo, UnMinimoAllaPressioneDiRiferimentoFallisceERestituisceIlM
     ASSERT_TRUE(loop.runUntil([this] { return finita() && pagina->TastoStartM->isVisible(); }, 30000));
     EXPECT_EQ(Tipi(scritture()), (std::vector<std::string>{"CE80", "CD0F07", "CE00"}));
     EXPECT_EQ(pagina->SegnalazioneMinimo->text(), LeggoTestoLingua("ModiLight", "SEGNALAZIONEMINIMO.2"));
+}
+
+TEST_F(TaraturaMinimo, UnaScritturaSenzaRispostaTerminaConIlRipristino)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 6; }, 30000));
+    ecu->queueFault(sim::Fault(sim::Fault::Silence));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 15000));
+    const auto t = Tipi(scritture());
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE00"}))
+        << "sent once the link is back";
+    EXPECT_EQ(CorrezioneM, 0);
 }
 
 TEST_F(TaraturaMinimo, UnaScritturaRifiutataTerminaConIlRipristino)

@@ -239,6 +239,9 @@ ModiLight::~ModiLight()
 {
     RegistroBlocchiPagina.rimuovo(lid::Acquisizione);
     RegistroBlocchiPagina.rimuovo(lid::Temperature);
+    // the step cell is shared with the other calibration pages' engines
+    if (TaraturaMinimoInCorso)
+        FaseCalibrazione = -1;
     TaraturaMinimoInCorso = false;
 }
 
