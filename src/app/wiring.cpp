@@ -34,6 +34,7 @@
 #include "pages/programming/start_map_pages.h"
 #include "pages/live/live_page.h"
 #include "pages/savemap/save_map_page.h"
+#include "pages/finetuning/finetuning_page.h"
 #include "pages/obd/obd_settings_page.h"
 #include "pages/installation/installation_page.h"
 #include "pages/changeover/registration.h"
@@ -311,6 +312,7 @@ void CollegoSottosistemi()
     RegistroPaginaCommutazione();
     RegistroPaginaSerbatoio();
     RegistroPaginaT_TPS();
+    RegistroPaginaModiLight();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

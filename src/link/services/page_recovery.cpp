@@ -232,11 +232,12 @@ const RigaRifiuto TabellaRifiuti[] = {
      [](int c, bool s) -> bool {
          SvuotoCodaScrittura();
          abilito(Pagina::ModiLight);
-         dopoRifiuto(Pagina::ModiLight, c, s);
+         // a refused write of the idle calibration ends it with its restore writes
+         const bool calibrazione = dopoRifiuto(Pagina::ModiLight, c, s);
          if (c == 282)
              chiudo(Pagina::ModiLight);
          annulloCommutatore();
-         return false;
+         return calibrazione;
      }},
     {290, 299, -1,
      [](int c, bool s) -> bool {

@@ -1,0 +1,134 @@
+#include "pages/finetuning/finetuning_records.h"
+
+#include "live/acquisition_blocks.h"
+#include "mapfiles/map_image.h"
+#include "pages/finetuning/gas_model.h"
+#include "params/carburation_model.h"
+#include "params/codec.h"
+#include "platform/files.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+#include "shell/editions.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/program.h"
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace gasecu {
+
+namespace {
+
+const int RecordLetti[] = {recordaff::GuadagnoAlto,     recordaff::GuadagnoBasso,  recordaff::OffsetAlto,
+                           recordaff::OffsetBasso,      recordaff::TONMinGas,      recordaff::Valore4,
+                           recordaff::NumeroCilindri,   recordaff::ParolaOpzioni1, recordaff::ParolaOpzioni2,
+                           recordaff::ParolaOpzioni3,   recordaff::SogliaAcqua,    recordaff::SogliaAccensione,
+                           recordaff::SogliaDeltaPressione, recordaff::SogliaGas,  recordaff::ParolaOpzioni4,
+                           recordaff::SogliaTON,        recordaff::MassimoGrafico};
+
+// A record's whole number as the 16-bit word it holds.
+std::int16_t Parola(double x) { return std::int16_t(std::uint16_t(std::int64_t(x) & 0xFFFF)); }
+carburazione::Parole Parole(double alta, double bassa) { return {Parola(alta), Parola(bassa)}; }
+
+} // namespace
+
+std::optional<double> CaricoModiLightDaFile(const std::filesystem::path& file, bool aggiornoLetti, QString* errore)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return std::nullopt;
+    const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
+    if (!dati)
+        return std::nullopt;
+    std::map<int, double> v;
+    for (int r : RecordLetti) {
+        if (qsizetype(r) * LunghezzaRecordMappa > dati->size()) {
+            if (errore)
+                *errore = QStringLiteral("record %1 missing").arg(r);
+            return std::nullopt;
+        }
+        const QString sei = QString::fromLatin1(dati->mid(qsizetype(r - 1) * LunghezzaRecordMappa, 6));
+        v[r] = ConvertoTestoInNumero(PuliscoTestoIntero(sei));
+    }
+    using namespace campod0;
+    auto corrente = [](int campo, double x) -> Parametro& {
+        Parametro& p = CampoD0(campo);
+        p.Valore = x;
+        return p;
+    };
+    const double tick = NomiFileEdizione.DurataTick;
+    corrente(M, carburazione::GuadagnoDaParole(Parole(v[recordaff::GuadagnoAlto], v[recordaff::GuadagnoBasso]), tick));
+    corrente(Q, carburazione::OffsetDaParole(Parole(v[recordaff::OffsetAlto], v[recordaff::OffsetBasso])));
+    corrente(TONMinGas, v[recordaff::TONMinGas]);
+    for (int f : {M, Q, TONMinGas})
+        CampoD0(f).ValoreCopia = CampoD0(f).Valore;
+    corrente(Valore4, v[recordaff::Valore4]);
+    corrente(NumeroCilindri, v[recordaff::NumeroCilindri]);
+    corrente(ParolaOpzioni1, v[recordaff::ParolaOpzioni1]);
+    corrente(ParolaOpzioni2, v[recordaff::ParolaOpzioni2]);
+    corrente(ParolaOpzioni3, v[recordaff::ParolaOpzioni3]);
+    SoglieGas.SogliaTemperaturaAcqua.Valore = v[recordaff::SogliaAcqua];
+    SoglieGas.SogliaTempoAccensione.Valore = v[recordaff::SogliaAccensione];
+    SoglieGas.SogliaDeltaPressione.Valore = v[recordaff::SogliaDeltaPressione];
+    SoglieGas.SogliaTemperaturaGas.Valore = v[recordaff::SogliaGas];
+    Parametro& po4 = corrente(ParolaOpzioni4, v[recordaff::ParolaOpzioni4]);
+    po4.ValoreLetto = po4.Valore;
+    Parametro& soglia = CampoD0(SogliaTON);
+    // the ms value keeps the decimals it is shown with
+    soglia.Valore = ConvertoTestoInNumero(
+        params::TestoFormato(ConvertoTickInMillisecondi(v[recordaff::SogliaTON]), soglia.Formato));
+    soglia.ValoreLetto = soglia.ValoreCopia = soglia.Valore;
+    if (aggiornoLetti) {
+        for (int f : {M, Q, TONMinGas, NumeroCilindri, ParolaOpzioni2, ParolaOpzioni3})
+            CampoD0(f).ValoreLetto = CampoD0(f).Valore;
+        for (Parametro* p : {&SoglieGas.SogliaTemperaturaAcqua, &SoglieGas.SogliaTempoAccensione,
+                             &SoglieGas.SogliaDeltaPressione, &SoglieGas.SogliaTemperaturaGas})
+            p->ValoreLetto = p->Valore;
+        CorrezioneQD = 0;
+        CorrezioneM = 0;
+    }
+    return v[recordaff::MassimoGrafico];
+}
+
+EsitoSalvataggioAff SalvoParametriModiLightSuFile(const std::filesystem::path& file, QString* errore)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return EsitoSalvataggioAff::FileMancante;
+    std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
+    if (!dati)
+        return EsitoSalvataggioAff::Errore;
+    using namespace campod0;
+    const carburazione::Parole m = carburazione::ParoleGuadagno(CampoD0(M).Valore, NomiFileEdizione.DurataTick);
+    const carburazione::Parole q = carburazione::ParoleOffset(CampoD0(Q).Valore);
+    const std::pair<int, double> scritti[] = {
+        {recordaff::GuadagnoBasso, m.bassa},
+        {recordaff::GuadagnoAlto, m.alta},
+        {recordaff::OffsetBasso, q.bassa},
+        {recordaff::OffsetAlto, q.alta},
+        {recordaff::TONMinGas, CampoD0(TONMinGas).Valore},
+        {recordaff::SogliaTON, ConvertoMillisecondiInTick(CampoD0(SogliaTON).Valore)},
+    };
+    for (const auto& [r, x] : scritti) {
+        const std::optional<QString> t = FormattoValoreMappa(x);
+        if (!t || qsizetype(r) * LunghezzaRecordMappa > dati->size()) {
+            if (errore)
+                *errore = QStringLiteral("record %1 cannot be written").arg(r);
+            return EsitoSalvataggioAff::Errore;
+        }
+        dati->replace(qsizetype(r - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
+    }
+    if (!writeFileWhole(file, *dati, errore))
+        return EsitoSalvataggioAff::Errore;
+    if (ModoFile) {
+        for (int f : {M, Q, TONMinGas, SogliaTON})
+            CampoD0(f).ValoreLetto = CampoD0(f).Valore;
+    } else {
+        StatoMenu.MappeDaSalvare = !StatoProceduraGuidata.ProceduraGuidata;
+    }
+    return EsitoSalvataggioAff::Salvato;
+}
+
+} // namespace gasecu

@@ -1,0 +1,367 @@
+#include "pages/finetuning/idle_calibration.h"
+
+#include "link/scheduler.h"
+#include "live/channel_table.h"
+#include "live/sample.h"
+#include "pages/finetuning/gas_model.h"
+#include "params/builders.h"
+#include "params/carburation_model.h"
+#include "platform/services.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gasecu {
+
+namespace {
+
+int& Passo() { return FaseCalibrazione; }
+double Adesso() { return servizi().loop ? servizi().loop->clock().secondsSinceMidnight() : 0; }
+bool Trascorso(double inizio, double secondi) { return ControlloTempoTrascorso(inizio, secondi); }
+double Valore(int campo) { return CampoD0(campo).Valore; }
+
+bool Numerico(int canale)
+{
+    const auto t = ValoreCanale(canale);
+    return t && TestoNumerico(*t);
+}
+
+// Injectors 1..n of the ECU's cylinder count; a count beyond eight fits no mask byte.
+std::uint8_t MascheraCilindri()
+{
+    const int n = std::clamp(int(Valore(campod0::NumeroCilindri)), 0, 8);
+    return std::uint8_t(((1 << n) - 1) & 0xFF);
+}
+
+const QString Testo0 = QStringLiteral("SEGNALAZIONEMINIMO.0");
+
+} // namespace
+
+void MotoreTaraturaMinimo::CalcoloObiettivoMinimo()
+{
+    const double m = Valore(campod0::M);
+    QDMinGas = 1024 * Valore(campod0::Q) + (4194304.0 * (m * Valore(campod0::TONMinGas)) / 1000) / 512;
+    if (QDMinBase != 0)
+        CorrezioneQD = int(ArrotondoPari(QDMinGas * 100 / QDMinBase - 100));
+    const double letto = CampoD0(campod0::M).ValoreLetto;
+    if (letto != 0)
+        CorrezioneM = int(ArrotondoPari((m * 200 / letto) / 2 - 100));
+}
+
+void MotoreTaraturaMinimo::mostroModello()
+{
+    CalcoloObiettivoMinimo();
+    vista_.mostroModello();
+}
+
+void MotoreTaraturaMinimo::avvio()
+{
+    erroreMassimoPerc_ = carburazione::ErroreMassimoPercIniziale;
+    const int opzioni3 = int(Valore(campod0::ParolaOpzioni3));
+    correzioneIniziale_ = (!(opzioni3 & 4) && (opzioni3 & 2)) ? -10 : 0;
+    fattorePressione_ = carburazione::CalcoloCorrezionePressione(int(Valore(campod0::ParolaOpzioni4)), opzioni3);
+    fermoRinviato_ = false;
+    chiaveArresto_ = Testo0;
+    vista_.erroreMinimo(std::nullopt, true);
+    Passo() = 1;
+    TaraturaMinimoInCorso = true;
+    vista_.statoTasti(true);
+}
+
+void MotoreTaraturaMinimo::scritturaBreve(const Bytes& messaggio)
+{
+    CodaScrittura.Messaggio[0] = messaggio;
+    CodaScrittura.Codice[0] = codiceminimo::Modo;
+    CodaScrittura.Timeout[0] = 2000;
+    CodaScrittura.Messaggio[1] = {};
+    CodaScrittura.Codice[1] = -1;
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(messaggio, codiceminimo::Modo, 2000, 50);
+    Passo() += 1;
+}
+
+void MotoreTaraturaMinimo::scrivoModello(int codice) { MandoGuadagnoOffsetIniezione(true, 0, false, codice); }
+
+void MotoreTaraturaMinimo::eseguo()
+{
+    if (!TaraturaMinimoInCorso)
+        return;
+    if (fermoRinviato_) {
+        fermoRinviato_ = false;
+        termino(true);
+        return;
+    }
+    const double tb = NumeroCanale(can::TONINJB);
+    const double p = NumeroCanale(can::MAP);
+    const double m = Valore(campod0::M);
+    const double tq = Numerico(can::QB) && m != 0 ? (NumeroCanale(can::QB) - Valore(campod0::Q)) / m : tb;
+    if (NumeroCanale(can::STATOALIM) == 0) {
+        CodaScrittura.Indice = -1;
+        CodaScrittura.Messaggio[0] = {};
+        CodaScrittura.Messaggio[1] = {};
+        CodaScrittura.Codice[0] = -1;
+        if (TimeOutReq)
+            TimeOutReq->setEnabled(false);
+        CodiceRichiesta = -1;
+        termino(true);
+        return;
+    }
+    int& passo = Passo();
+    if (passo == 1) {
+        inizioFase_ = -1;
+        vista_.segnalazioneMinimo(QStringLiteral("SEGNALAZIONEMINIMO.3"));
+        scritturaBreve({0x3B, 0xCE, 0x80});
+    }
+    if (passo == 3)
+        passoMedia(p, tq);
+    if (passo == 5) {
+        MascheraIniettori.Ritardo = 15;
+        MascheraIniettori.Maschera = MascheraCilindri();
+        scritturaBreve({0x3B, 0xCD, MascheraCilindri(), 15});
+    }
+    if (passo == 7)
+        scritturaBreve({0x3B, 0xCE, 0x81});
+    if (passo == 9) {
+        inizioFase_ = -1;
+        passo = 10;
+    }
+    if (passo == 10)
+        passoFinestra(p, tb);
+    if (passo == 12)
+        passoTolleranza();
+    if (passo == 21)
+        passoZero();
+    if (passo == 31) {
+        if (inizioFase_ == -1)
+            inizioFase_ = Adesso();
+        if (Trascorso(inizioFase_, 5)) {
+            inizioStabilita_ = Adesso();
+            sommaErrore_ = numeroErrori_ = sommaTONMin_ = numeroTONMin_ = sommaObiettivo_ = 0;
+            passo = 40;
+        }
+    }
+    if (passo == 40)
+        passoFinestra(p, tb);
+    if (passo == 42)
+        passoTolleranza();
+    if (passo == 51)
+        passo = 60;
+    if (passo == 60) {
+        MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto;
+        scritturaBreve({0x3B, 0xCD, MascheraCilindri(), std::uint8_t(MascheraIniettori.Ritardo)});
+    }
+    if (passo == 62)
+        scritturaBreve({0x3B, 0xCE, 0x01});
+    if (passo == 64)
+        passo = 100;
+    if (passo >= 100)
+        fine(passo);
+}
+
+void MotoreTaraturaMinimo::passoMedia(double p, double tq)
+{
+    if (NumeroCanale(can::STATOAUTOMAPPA) != 1 || !Numerico(can::STATOAUTOMAPPA)) {
+        inizioFase_ = -1;
+        return;
+    }
+    if (inizioFase_ == -1) {
+        sommaMAP_ = numeroMAP_ = sommaTempo_ = numeroTempo_ = 0;
+        inizioFase_ = Adesso();
+    }
+    sommaMAP_ += p;
+    numeroMAP_ += 1;
+    sommaTempo_ += tq;
+    numeroTempo_ += 1;
+    if (!Trascorso(inizioFase_, 10))
+        return;
+    auto& media = MediaMinimo;
+    media.Pendenza = 0;
+    media.MediaMAP = sommaMAP_ / numeroMAP_;
+    media.MediaTempoBenzina = sommaTempo_ / numeroTempo_;
+    const auto pendenza = carburazione::CalcoloPendenza(media.MediaMAP, media.MediaTempoBenzina,
+                                                        Valore(campod0::MAPRiferimento),
+                                                        Valore(campod0::TempoBenzinaRiferimento));
+    if (!pendenza) {
+        Passo() = 110;
+        return;
+    }
+    media.Pendenza = *pendenza;
+    Parametro& q = CampoD0(campod0::Q);
+    q.Valore += carburazione::CalcoloTempoGasObiettivo(0, Valore(campod0::M), q.Valore, correzioneIniziale_ / 100,
+                                                        media.MediaTempoBenzina);
+    mostroModello();
+    Passo() += 1;
+    scrivoModello(codiceminimo::Modello);
+    inizioFase_ = -1;
+}
+
+void MotoreTaraturaMinimo::passoFinestra(double p, double tb)
+{
+    if (NumeroCanale(can::STATOALIM) != 192) {
+        inizioFase_ = -1;
+        inizioStabilita_ = -1;
+        return;
+    }
+    if (inizioFase_ == -1) {
+        inizioFase_ = Adesso();
+        sommaErrore_ = numeroErrori_ = sommaTONMin_ = numeroTONMin_ = sommaObiettivo_ = 0;
+    }
+    const auto& media = MediaMinimo;
+    const double x = carburazione::CalcoloMiscelaModello({media.MediaMAP, media.MediaTempoBenzina, media.Pendenza},
+                                                         Valore(campod0::TempoBenzinaRiferimento), p,
+                                                         fattorePressione_);
+    sommaObiettivo_ += x;
+    sommaTONMin_ += x;
+    numeroTONMin_ += 1;
+    sommaErrore_ += tb - x;
+    numeroErrori_ += 1;
+    if (!Trascorso(inizioFase_, 2.5))
+        return;
+    sommaObiettivo_ /= numeroErrori_;
+    const double t = sommaObiettivo_;
+    Parametro& q = CampoD0(campod0::Q);
+    const double m = Valore(campod0::M);
+    const auto e = carburazione::ErroreRelativo(sommaErrore_ / numeroErrori_, t, m, q.Valore);
+    if (!e) {
+        // no gas time to relate the error to: the model cannot be corrected
+        termino(true);
+        return;
+    }
+    const double percento = *e * 100;
+    const bool entro = std::abs(percento) <= erroreMassimoPerc_;
+    vista_.erroreMinimo(percento, entro);
+    if (!entro)
+        inizioStabilita_ = -1;
+    else if (inizioStabilita_ == -1)
+        inizioStabilita_ = Adesso();
+    q.Valore += carburazione::CalcoloTempoGasObiettivo(0, m, q.Valore, carburazione::ErroreApplicato(*e), t);
+    mostroModello();
+    Passo() += 1;
+    scrivoModello(codiceminimo::Finestra);
+    inizioFase_ = -1;
+}
+
+void MotoreTaraturaMinimo::passoTolleranza()
+{
+    int& passo = Passo();
+    const bool seconda = passo == 42;
+    if (inizioStabilita_ == -1)
+        inizioStabilita_ = Adesso();
+    if (!Trascorso(inizioStabilita_, 15) || numeroTONMin_ <= 0) {
+        passo = seconda ? 40 : 10;
+        return;
+    }
+    CampoD0(campod0::TONMinGas).Valore = ConvertoMillisecondiInTick(sommaTONMin_ / numeroTONMin_);
+    if (seconda && !(int(Valore(campod0::ParolaOpzioni4)) & 2)) {
+        const auto zero = carburazione::ZeroModello(Valore(campod0::M), Valore(campod0::Q));
+        if (!zero) {
+            termino(true);
+            return;
+        }
+        CampoD0(campod0::SogliaTON).Valore = Arrotondo(std::max(*zero, 0.0), 3);
+    }
+    mostroModello();
+    passo = seconda ? 50 : 20;
+    scrivoModello(codiceminimo::Modello);
+}
+
+void MotoreTaraturaMinimo::passoZero()
+{
+    const double m = Valore(campod0::M), q = Valore(campod0::Q);
+    const auto z = carburazione::ZeroModello(m, q);
+    if (!z) {
+        termino(true);
+        return;
+    }
+    if (*z >= 0.35 && *z <= 1.1) {
+        Passo() = 60;
+        return;
+    }
+    const double verso = *z < 0.35 ? 0.35 : 1.1;
+    const double t = ConvertoTickInMillisecondi(Valore(campod0::TONMinGas));
+    const auto ruotato = carburazione::RuotoModello({m, q}, t, verso);
+    // a line with no gas at the idle point cannot be turned into a usable one
+    if (!ruotato || q + m * t <= 0) {
+        termino(true);
+        return;
+    }
+    CampoD0(campod0::M).Valore = ruotato->m;
+    CampoD0(campod0::Q).Valore = ruotato->q;
+    mostroModello();
+    Passo() = 30;
+    scrivoModello(codiceminimo::Modello);
+    inizioFase_ = -1;
+}
+
+void MotoreTaraturaMinimo::fine(int passo)
+{
+    if (passo == 110) {
+        // The ECU is still in its calibration mode: give it back like a stop.
+        termino(true);
+        chiaveArresto_ = QStringLiteral("SEGNALAZIONEMINIMO.2");
+        vista_.segnalazioneMinimo(chiaveArresto_);
+        return;
+    }
+    vista_.segnalazioneMinimo(QStringLiteral("SEGNALAZIONEMINIMO.1"));
+    TaraturaMinimoInCorso = false;
+    Passo() = -1;
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+    vista_.statoTasti(false);
+}
+
+void MotoreTaraturaMinimo::termino(bool ripristina)
+{
+    vista_.segnalazioneMinimo(ripristina ? Testo0 : chiaveArresto_);
+    if (ripristina)
+        chiaveArresto_ = Testo0;
+    vista_.erroreMinimo(std::nullopt, true);
+    TaraturaMinimoInCorso = false;
+    fermoRinviato_ = false;
+    Passo() = -1;
+    if (!ripristina) {
+        CodaScrittura.Indice = -1;
+        CodaScrittura.Codice[0] = -1;
+        vista_.statoTasti(false);
+        return;
+    }
+    MascheraIniettori.Maschera = MascheraCilindri();
+    MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto;
+    const Bytes cd{0x3B, 0xCD, MascheraCilindri(), std::uint8_t(MascheraIniettori.Ritardo)};
+    CodaScrittura.Messaggio[0] = cd;
+    CodaScrittura.Messaggio[1] = {0x3B, 0xCE, 0x00};
+    for (int i = 0; i < 2; ++i) {
+        CodaScrittura.Codice[std::size_t(i)] = codiceminimo::Arresto;
+        CodaScrittura.Timeout[std::size_t(i)] = 2000;
+    }
+    CodaScrittura.Codice[2] = -1;
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(cd, codiceminimo::Arresto, 2000, 100);
+    vista_.statoTasti(true);
+}
+
+void MotoreTaraturaMinimo::fermo()
+{
+    const int c = CodiceRichiesta;
+    if (TaraturaMinimoInCorso &&
+        (c == codiceminimo::Finestra || c == codiceminimo::Modo || c == codiceminimo::Modello)) {
+        // a write of the engine awaits its acknowledgement: the stop follows it
+        fermoRinviato_ = true;
+        return;
+    }
+    termino(true);
+}
+
+void MotoreTaraturaMinimo::arrestoConcluso() { termino(false); }
+
+bool MotoreTaraturaMinimo::rifiuto()
+{
+    if (!TaraturaMinimoInCorso)
+        return false;
+    termino(true);
+    return true;
+}
+
+} // namespace gasecu

@@ -1,0 +1,517 @@
+// The fine-tuning page in the whole program, opened from the home menu,
+// against the simulated gas ECU with its engine and a car behind it.
+#include "tests/app/program_fixture.h"
+
+#include "mapfiles/map_image.h"
+#include "obd/obd_state.h"
+#include "pages/finetuning/finetuning_page.h"
+#include "pages/finetuning/finetuning_records.h"
+#include "pages/finetuning/gas_model.h"
+#include "pages/finetuning/refinement.h"
+#include "shell/editions.h"
+#include "shell/program.h"
+#include "platform/files.h"
+#include "shell/engine_units.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "sim/ecu_memory.h"
+#include "sim/sim_finetuning.h"
+#include "sim/sim_live.h"
+#include "sim/sim_obd.h"
+
+#include <QFrame>
+#include <qcustomplot.h>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace gasecu::test {
+namespace {
+
+// M 1.2 (raw 5033), Q -0.5 ms, idle point 250 ticks, 4 cylinders, Lambda1 chart on,
+// reference 1 ms at 400 mbar, threshold 52 ticks.
+const Bytes BloccoD0{0xA9, 0x13, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x04, 0x00,
+                     0x00, 0x04, 0x10, 0x02, 0x00, 0x00, 0x00, 0x7D, 0x00, 0x90, 0x01, 0x34, 0x00, 0x00};
+const Bytes ScritturaLetta{0x3B, 0xD0, 0xA9, 0x13, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFA, 0x00,
+                           0x00, 0x00, 0x10, 0x02, 0x00, 0x00, 0x7D, 0x00, 0x90, 0x01, 0x34, 0x00};
+
+class PaginaModiLight : public Programma {
+protected:
+    void apro()
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        memoria.installo(*ecu);
+        memoria.impostoBlocco(0xD0, BloccoD0);
+        memoria.impostoBlocco(0xC0, Bytes{0xFF, 0x20});
+        memoria.impostoBlocco(0xCD, Bytes{0x04, 0x07});
+        motore.installo(*ecu);
+        minimo.installo(*ecu, memoria, motore);
+        car.tipoImpostato = 16;
+        car.tipoTrovato = 3;
+        car.supporto({0x01, 0x06, 0x07, 0x0C});
+        car.elenco = {0x0C};
+        car.installo(*ecu);
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+        ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 3157, TestoRecordMappa(1100)));
+        MappeLette = true;
+        ecu->requests.clear();
+        QTest::keyClick(home, Qt::Key_F3, Qt::ShiftModifier); // option 2 of the tuning function
+        pagina = qobject_cast<ModiLight*>(RegistroPagine::istanza().pagina(Pagina::ModiLight));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the fine-tuning page";
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && pagina->BoxTar[0]->isEnabled(); },
+                                  8000));
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1 &&
+               StatoCollegamento.PossoInviare;
+    }
+    bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::ModiLight); }
+    // Requests after the first live block, live polling left out.
+    std::vector<Bytes> scritture() const
+    {
+        std::vector<Bytes> s;
+        for (const Bytes& r : ecu->requests)
+            if (r.size() >= 2 && r[0] == 0x3B)
+                s.push_back(r);
+        return s;
+    }
+    void rispondo(int tasto)
+    {
+        QTimer::singleShot(0, &contesto, [this, tasto] { rispondoOra(tasto); });
+    }
+    void rispondoOra(int tasto)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                ++domande;
+                box->tasti[std::size_t(tasto)]->click();
+                return;
+            }
+        QTimer::singleShot(10, &contesto, [this, tasto] { rispondoOra(tasto); });
+    }
+    // The field typed in and left (focus events do not reach an inactive offscreen window).
+    void scrivoTON(const QString& t)
+    {
+        QFocusEvent dentro(QEvent::FocusIn);
+        QCoreApplication::sendEvent(pagina->DatoTOn, &dentro);
+        pagina->DatoTOn->setText(t);
+        QFocusEvent fuori(QEvent::FocusOut);
+        QCoreApplication::sendEvent(pagina->DatoTOn, &fuori);
+    }
+    double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        MappeLette = false;
+        StatoMenu = {};
+    }
+
+    sim::MemoriaEcu memoria;
+    sim::MotoreSimulato motore;
+    sim::AutoOBD car;
+    sim::MinimoSimulato minimo;
+    QObject contesto;
+    ModiLight* pagina = nullptr;
+    int domande = 0;
+    static constexpr int Si = 0, No = 1;
+};
+
+TEST_F(PaginaModiLight, LIngressoLeggeIlModelloMetteLaCentralinaInTaraturaEChiedeICorrettori)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, 19);
+    ASSERT_GE(ecu->requests.size(), 6u);
+    EXPECT_EQ(ecu->requests[0], (Bytes{0x21, 0xD0}));
+    EXPECT_EQ(ecu->requests[1], (Bytes{0x21, 0xCD}));
+    EXPECT_EQ(ecu->requests[2], (Bytes{0x21, 0xC0}));
+    EXPECT_EQ(ecu->requests[3], (Bytes{0x3B, 0xC0, 0xF6, 0xFF, 0x00})) << "bits 0 and 3 of the mode byte cleared";
+    EXPECT_EQ(ecu->requests[4], (Bytes{0x21, 0xDE}));
+    EXPECT_EQ(ecu->requests[5], (Bytes{0x21, 0xDC})) << "the fuel trims are not yet polled";
+    EXPECT_EQ(pagina->DatoDC[5]->text(), "1.200");
+    EXPECT_EQ(pagina->DatoDC[1]->text(), "-0.500");
+    EXPECT_EQ(pagina->DatoTOn->text(), "2.00");
+    EXPECT_EQ(pagina->DatoDC[4]->text(), "1.90") << "the gas time at idle, 1.2 x 2 - 0.5 ms";
+    EXPECT_TRUE(pagina->Correttori[0]->isEnabled()) << "bank 1 trims relayed";
+    EXPECT_FALSE(pagina->Correttori[1]->isEnabled());
+
+    motore.stato.giri = 850;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoM[0]->text() == "850"; }, 2000)) << "the live block shows";
+    EXPECT_GE(pagina->tempoGraficiLive(), 0);
+    EXPECT_EQ(ListaCiclica.Intervallo, 250);
+}
+
+TEST_F(PaginaModiLight, LaBarraDelGuadagnoScriveSubitoIlModelloCorretto)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    pagina->ModiM->setValue(10);
+    EXPECT_EQ(pagina->DatoDC[0]->text(), "10");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->BoxTar[1]->isEnabled() && !scritture().empty(); },
+                              3000));
+    ASSERT_EQ(scritture().size(), 1u);
+    // M 1.32 (raw 5536), Q -0.74 ms (raw -758), threshold 0.561 ms (70 ticks)
+    EXPECT_EQ(scritture()[0], (Bytes{0x3B, 0xD0, 0xA0, 0x15, 0x00, 0x00, 0x0A, 0xFD, 0xFF, 0xFF, 0xFA, 0x00,
+                                     0x00, 0x00, 0x10, 0x02, 0x00, 0x00, 0x7D, 0x00, 0x90, 0x01, 0x46, 0x00}));
+    EXPECT_EQ(CorrezioneM, 10);
+}
+
+TEST_F(PaginaModiLight, UsciteSenzaTenereLeModificheRiscrivonoILettiELImmagineResta)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->ModiM->setValue(10);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->BoxTar[1]->isEnabled(); }, 3000));
+    const QByteArray prima = readFileWhole(PercorsoImmagineMappa()).value();
+    ecu->requests.clear();
+    rispondo(No);
+    pagina->esci();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    EXPECT_EQ(domande, 1);
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{ScritturaLetta, {0x3B, 0xC0, 0xF7, 0x20, 0x20}}));
+    EXPECT_EQ(readFileWhole(PercorsoImmagineMappa()).value(), prima) << "the discarded model is not kept";
+    EXPECT_EQ(CorrezioneM, 0);
+    EXPECT_FALSE(StatoMenu.PagineModificate[2]);
+    EXPECT_EQ(CodicePagina, 0);
+}
+
+TEST_F(PaginaModiLight, TenendoLeModificheIlModelloVaNellImmagineEIlModoTorna)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->ModiM->setValue(10);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->BoxTar[1]->isEnabled(); }, 3000));
+    ecu->requests.clear();
+    rispondo(Si);
+    pagina->esci();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xC0, 0xF7, 0x20, 0x20}}));
+    EXPECT_EQ(record(281), 0);
+    EXPECT_EQ(record(282), 5536);
+    EXPECT_EQ(record(283), -1);
+    EXPECT_EQ(record(284), -758) << "-757.75 rounded";
+    EXPECT_EQ(record(285), 250);
+    EXPECT_EQ(record(381), 70);
+    EXPECT_TRUE(StatoMenu.PagineModificate[2]);
+    EXPECT_TRUE(StatoMenu.MappeDaSalvare);
+}
+
+TEST_F(PaginaModiLight, SenzaModificheLUscitaRestituisceSoloIlModo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    EXPECT_EQ(domande, 0);
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xC0, 0xF7, 0x20, 0x20}}));
+}
+
+TEST_F(PaginaModiLight, DueClicSulCommutatoreMandanoUnSoloComando)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.comandiCommutazione.clear();
+    pagina->clickCommutatore();
+    pagina->clickCommutatore();
+    loop.advance(1500);
+    EXPECT_EQ(motore.comandiCommutazione, (std::vector<std::uint8_t>{0x01}));
+    EXPECT_EQ(RichiestaCommutazione, -1) << "acknowledged";
+}
+
+TEST_F(PaginaModiLight, IlPannelloAvanzatoLeggeIlBloccoDelleCondizioni)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    pagina->avanzate();
+    loop.advance(2000);
+    const auto a9 = std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x21, 0xA9});
+    EXPECT_GE(a9, 2);
+    EXPECT_EQ(pagina->DatoTT2[1]->text(), LeggoTestoLingua("COMMUTATORE", "STATO.0"));
+    EXPECT_EQ(pagina->DatoTT2[0]->text(), "1000") << "the pressure difference";
+    EXPECT_FALSE(pagina->Avanzate->isEnabled());
+    pagina->okErr();
+    loop.advance(300);
+    ecu->requests.clear();
+    loop.advance(2000);
+    EXPECT_EQ(std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x21, 0xA9}), 0);
+    EXPECT_TRUE(pagina->Avanzate->isEnabled());
+}
+
+TEST_F(PaginaModiLight, IlPuntoDiMinimoDigitatoVieneLimitatoEScritto)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->avanzate();
+    EXPECT_TRUE(pagina->BoxMolt->isVisible());
+    ecu->requests.clear();
+    scrivoTON("0.5");
+    EXPECT_EQ(pagina->DatoTOn->text(), " 1.00");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
+    EXPECT_EQ(CampoD0(campod0::TONMinGas).Valore, 125);
+    scrivoTON("abc");
+    EXPECT_EQ(pagina->DatoTOn->text(), "1.00") << "letters give the previous value back";
+    loop.advance(1000);
+    EXPECT_EQ(scritture().size(), 1u) << "the same value writes nothing";
+    pagina->okErr();
+    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty()) << "the advanced block is no longer polled";
+}
+
+// ---- idle calibration ----------------------------------------------------------
+
+// The engine's writes by kind: "CE80", "D0", "CD0F07", ...
+std::vector<std::string> Tipi(const std::vector<Bytes>& scritture)
+{
+    std::vector<std::string> t;
+    for (const Bytes& b : scritture) {
+        char buf[16];
+        if (b[1] == 0xD0)
+            t.emplace_back("D0");
+        else if (b[1] == 0xCE && b.size() == 3)
+            t.emplace_back((std::snprintf(buf, sizeof buf, "CE%02X", b[2]), buf));
+        else if (b[1] == 0xCD && b.size() == 4)
+            t.emplace_back((std::snprintf(buf, sizeof buf, "CD%02X%02X", b[2], b[3]), buf));
+        else
+            t.emplace_back("?");
+    }
+    return t;
+}
+
+// Consecutive D0 writes of the windows folded into one "D0*".
+std::vector<std::string> Piegato(std::vector<std::string> t)
+{
+    std::vector<std::string> p;
+    for (const auto& x : t)
+        if (!(x == "D0" && !p.empty() && (p.back() == "D0" || p.back() == "D0*")))
+            p.push_back(x);
+        else
+            p.back() = "D0*";
+    return p;
+}
+
+class TaraturaMinimo : public PaginaModiLight {
+protected:
+    void avvioTaratura()
+    {
+        apro();
+        if (HasFatalFailure())
+            return;
+        pagina->aproMinimo();
+        ASSERT_TRUE(pagina->BoxMinimo->isVisible());
+        EXPECT_FALSE(pagina->Esci->isEnabled()) << "no leaving while the frame is open";
+        ecu->requests.clear();
+        pagina->TastoStartM->click();
+        EXPECT_TRUE(TaraturaMinimoInCorso);
+    }
+    bool finita() const { return !TaraturaMinimoInCorso && FaseCalibrazione == -1 && fermo(); }
+};
+
+TEST_F(TaraturaMinimo, AlMinimoCorreggeLOffsetERestituisceIlModo)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && pagina->TastoStartM->isVisible(); }, 120000));
+    EXPECT_EQ(Piegato(Tipi(scritture())),
+              (std::vector<std::string>{"CE80", "D0", "CD0F0F", "CE81", "D0*", "CD0F07", "CE01"}))
+        << "the delay as read comes back with the mask of four cylinders";
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), LeggoTestoLingua("ModiLight", "SEGNALAZIONEMINIMO.1"));
+    // The ECU's model now gives the gas the idling engine needs at the expected petrol time.
+    const double attesa = 2.5 * 0.98 + 1.0 * 0.02; // the idle mean weighted by the pressure factor
+    EXPECT_NEAR(minimo.guadagno() * attesa + minimo.offset(), minimo.tempoGasNecessario, 0.02);
+    EXPECT_NEAR(ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).Valore), attesa, 0.01);
+    EXPECT_TRUE(pagina->BoxTar[0]->isEnabled());
+    EXPECT_TRUE(pagina->TastoChiudiM->isEnabled());
+    pagina->chiudoMinimo();
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+TEST_F(TaraturaMinimo, UnoZeroImplausibileFaRuotareLaRettaAttornoAlMinimo)
+{
+    minimo.tempoGasNecessario = 3.2; // the line would give gas below 0.35 ms of petrol
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && pagina->TastoStartM->isVisible(); }, 180000));
+    const auto t = Piegato(Tipi(scritture()));
+    ASSERT_GE(t.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + 5),
+              (std::vector<std::string>{"CE80", "D0", "CD0F0F", "CE81", "D0*"}));
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE01"}));
+    const double zero = -minimo.offset() / minimo.guadagno();
+    EXPECT_GE(zero, 0.3);
+    EXPECT_NEAR(CampoD0(campod0::SogliaTON).Valore, std::max(0.0, zero), 0.01);
+}
+
+TEST_F(TaraturaMinimo, StopEAlimentazioneZeroRestituisconoIniettoriEModoBenzina)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 3; }, 5000));
+    pagina->TastoStopM->click();
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 5000));
+    EXPECT_EQ(Tipi(scritture()), (std::vector<std::string>{"CE80", "CD0F07", "CE00"}))
+        << "also before step 5 the injector setting as read goes back";
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), LeggoTestoLingua("ModiLight", "SEGNALAZIONEMINIMO.0"));
+
+    ecu->requests.clear();
+    pagina->TastoStartM->click();
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 10; }, 30000));
+    motore.stato.statoAlimentazione = 0;
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 5000));
+    const auto t = Tipi(scritture());
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE00"}));
+    EXPECT_FALSE(TaraturaMinimoInCorso);
+}
+
+TEST_F(TaraturaMinimo, UnMinimoAllaPressioneDiRiferimentoFallisceERestituisceIlModo)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    motore.stato.map = 400; // the model's reference pressure: no slope can be formed
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && pagina->TastoStartM->isVisible(); }, 30000));
+    EXPECT_EQ(Tipi(scritture()), (std::vector<std::string>{"CE80", "CD0F07", "CE00"}));
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), LeggoTestoLingua("ModiLight", "SEGNALAZIONEMINIMO.2"));
+}
+
+TEST_F(TaraturaMinimo, UnaScritturaSenzaRispostaTerminaConIlRipristino)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 6; }, 30000));
+    ecu->queueFault(sim::Fault(sim::Fault::Silence));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 15000));
+    const auto t = Tipi(scritture());
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE00"}))
+        << "sent once the link is back";
+    EXPECT_EQ(CorrezioneM, 0);
+}
+
+TEST_F(TaraturaMinimo, UnaScritturaRifiutataTerminaConIlRipristino)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    // the injector write of step 5 is queued, not yet sent
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 6; }, 30000));
+    ecu->queueFault(sim::Fault(sim::Fault::Negative, 0x22));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 10000));
+    const auto t = Tipi(scritture());
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"CD0F07", "CE00"}));
+    EXPECT_FALSE(TaraturaMinimoInCorso);
+}
+
+// ---- assisted refinement ---------------------------------------------------------
+
+class Affinamento : public PaginaModiLight {
+protected:
+    void TearDown() override
+    {
+        PaginaModiLight::TearDown();
+        FlagEdizione.RVM = false;
+    }
+    static std::filesystem::path file(const char* nome) { return CartellaProgramma / nome; }
+    static int righe(const char* nome)
+    {
+        const auto d = readFileWhole(file(nome));
+        return d ? int(d->size() / LunghezzaRecordPunto) : -1;
+    }
+    void guido(int stato, int blocchi)
+    {
+        motore.stato.statoAlimentazione = stato;
+        const int dopo = int(ecu->requests.size()) + blocchi;
+        ASSERT_TRUE(loop.runUntil([&] { return int(ecu->requests.size()) >= dopo; }, 60000));
+        loop.advance(300);
+    }
+};
+
+TEST_F(Affinamento, IPuntiDiBenzinaEGasVannoNeiFileAlCambioDiAlimentazione)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    FlagEdizione.RVM = true; // the keys F1 and F2 belong to that edition
+    pagina->Aff_Facile->click();
+    ASSERT_TRUE(pagina->BoxAffi->isVisible());
+    EXPECT_FALSE(pagina->Esci->isEnabled());
+    pagina->startAcq();
+    EXPECT_FALSE(pagina->BoxTar[1]->isEnabled()) << "the model stays still while points are taken";
+    guido(10, 8);
+    EXPECT_EQ(righe(FilePuntiBenzina), -1) << "petrol points wait for a change of fuel";
+    guido(200, 8);
+    const int benzina = righe(FilePuntiBenzina);
+    EXPECT_GE(benzina, 7) << "the change to gas writes the petrol points";
+    guido(100, 4); // between the two states: no point
+    pagina->stopAcq();
+    const int gas = righe(FilePuntiGas);
+    EXPECT_GE(gas, 7);
+    EXPECT_EQ(righe(FilePuntiBenzina), benzina);
+    EXPECT_LE(gas, 10) << "no points while the fuel state is 100";
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(1)->dataCount(), gas);
+
+    // F1 keeps the petrol points, CANCELLA drops both files, F2 brings them back
+    QTest::keyClick(pagina, Qt::Key_F1);
+    EXPECT_EQ(righe(FilePuntiMemorizzati), benzina);
+    pagina->cancellaG();
+    EXPECT_EQ(righe(FilePuntiBenzina), -1);
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(0)->dataCount(), 0);
+    QTest::keyClick(pagina, Qt::Key_F2);
+    EXPECT_EQ(righe(FilePuntiBenzina), benzina);
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(0)->dataCount(), benzina);
+}
+
+TEST_F(Affinamento, UnaCorrezioneRidisegnaIPuntiDiGasUnSecondoDopo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Aff_Facile->click();
+    pagina->startAcq();
+    guido(200, 8);
+    pagina->stopAcq();
+    const int gas = righe(FilePuntiGas);
+    ASSERT_GT(gas, 0);
+    const double primo = pagina->GraficoAffinamento->graph(1)->data()->at(0)->value;
+    pagina->ModiM->setValue(20);
+    EXPECT_TRUE(pagina->ridisegnoInAttesa());
+    loop.advance(500);
+    pagina->ModiM->setValue(25); // a second move within the second: still one replot
+    ASSERT_TRUE(loop.runUntil([this] { return !pagina->ridisegnoInAttesa(); }, 3000));
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(1)->dataCount(), gas) << "each record once";
+    EXPECT_LT(pagina->GraficoAffinamento->graph(1)->data()->at(0)->value, primo)
+        << "more gain: the same gas comes from less petrol time";
+
+    // a file that is not a point file is refused whole
+    ASSERT_TRUE(writeFileWhole(file(FilePuntiGas), QByteArray(44, 'x')));
+    pagina->ridisegnoPuntiGas();
+    EXPECT_EQ(pagina->GraficoAffinamento->graph(1)->dataCount(), gas);
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("ModiLight", "ERRORE_PUNTI"));
+    pagina->chiudiAffinamento();
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+} // namespace
+} // namespace gasecu::test
