@@ -28,6 +28,7 @@
 #include "pages/recording/archive_page.h"
 #include "pages/recording/settings_page.h"
 #include "pages/recording/store_page.h"
+#include "pages/rpm/rpm_page.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "pages/ecuinfo/ecu_info_page.h"
 #include "pages/programming/programming_page.h"
@@ -301,6 +302,7 @@ void CollegoSottosistemi()
     RegistroPaginaVisualDati();
     RegistroPaginaSalvaOWL();
     RegistroPaginaT_ParOBD();
+    RegistroPaginaT_Giri();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
