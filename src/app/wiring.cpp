@@ -28,6 +28,7 @@
 #include "pages/recording/archive_page.h"
 #include "pages/recording/settings_page.h"
 #include "pages/recording/store_page.h"
+#include "pages/rpm/pressure_page.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "pages/ecuinfo/ecu_info_page.h"
@@ -303,6 +304,7 @@ void CollegoSottosistemi()
     RegistroPaginaSalvaOWL();
     RegistroPaginaT_ParOBD();
     RegistroPaginaT_Giri();
+    RegistroPagineTaraturaSensori();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

@@ -60,9 +60,6 @@ const RigaTimeout TabellaTimeout[] = {
          abilito(Pagina::T_Impianto);
          dopoTimeout(Pagina::T_Impianto, c);
      }},
-    {Pagina::T_MAP, [](int c, bool&) { recuperoTaratura(Pagina::T_MAP, c); }},
-    // the petrol-pressure page is the MAP page's twin
-    {Pagina::T_PressBenz, [](int c, bool&) { recuperoTaratura(Pagina::T_PressBenz, c); }},
     {Pagina::T_Lambda,
      [](int c, bool&) {
          abilito(Pagina::T_Lambda);
@@ -289,16 +286,6 @@ const RigaRifiuto TabellaRifiuti[] = {
          dopoRifiuto(Pagina::TestAttuatori, c, s);
          if (c == 502)
              chiudo(Pagina::TestAttuatori);
-         return false;
-     }},
-    {550, 551, -1, [](int c, bool s) -> bool {
-         abilito(Pagina::T_MAP);
-         dopoRifiuto(Pagina::T_MAP, c, s);
-         return false;
-     }},
-    {750, 751, -1, [](int c, bool s) -> bool {
-         abilito(Pagina::T_PressBenz);
-         dopoRifiuto(Pagina::T_PressBenz, c, s);
          return false;
      }},
     {600, 699, -1,

@@ -1,5 +1,6 @@
 // A lost or refused request of the RPM page's range gives the page back with
-// an empty write queue; a lost closing write ends the guided set-up.
+// an empty write queue; a lost closing write ends the guided set-up. The two
+// sensor calibration pages come back usable with an empty write queue.
 #include "pages/rpm/rpm_recovery.h"
 
 #include "link/services/recovery.h"
@@ -25,6 +26,10 @@ const RigaTimeout Timeout[] = {
          if (c == ChiusuraGiri)
              chiudoFineGuidata(Pagina::T_Giri);
      }},
+    {Pagina::T_MAP, [](int c, bool&) { recuperoTaratura(Pagina::T_MAP, c); }},
+    // The petrol pressure page comes back as the MAP page does, not only after
+    // the next connection.
+    {Pagina::T_PressBenz, [](int c, bool&) { recuperoTaratura(Pagina::T_PressBenz, c); }},
 };
 
 const RigaRifiuto Rifiuti[] = {
@@ -36,6 +41,18 @@ const RigaRifiuto Rifiuti[] = {
          dopoRifiuto(Pagina::T_Giri, c, s);
          if (c == ChiusuraGiri)
              chiudoFineGuidata(Pagina::T_Giri);
+         return false;
+     }},
+    {550, 551, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::T_MAP);
+         dopoRifiuto(Pagina::T_MAP, c, s);
+         return false;
+     }},
+    {750, 751, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::T_PressBenz);
+         dopoRifiuto(Pagina::T_PressBenz, c, s);
          return false;
      }},
 };
