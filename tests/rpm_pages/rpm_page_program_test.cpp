@@ -4,6 +4,7 @@
 
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "pages/rpm/numeric_box.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/rpm/rpm_params.h"
 #include "platform/files.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <optional>
 
 namespace gasecu::test {
 namespace {
@@ -193,6 +195,58 @@ TEST_F(PaginaGiri, NoRiscriveIValoriLettiEChiude)
     ASSERT_EQ(s.size(), prima + 2);
     EXPECT_EQ(s.back()[7] + 256 * s.back()[8], 300) << "the value read at entry goes back";
     EXPECT_EQ(domande.size(), 1);
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    EXPECT_FALSE(pagina->Esci->isEnabled()) << "no exit while the box is open";
+    EXPECT_GE(pagina->TipoSegnaleGiri->count(), 2) << "the signal types of the sensor database";
+    EXPECT_TRUE(pagina->DatiTarRPM[0]->isReadOnly()) << "4 impulses: a listed type is selected";
+    struct Caso {
+        int campo;
+        const char* testo;
+        bool accettato;
+    };
+    for (const Caso& c : {Caso{1, "5", false}, Caso{7, "4.001", false}, Caso{1, "2000", true}}) {
+        pagina->DatiTarRPM[c.campo]->setText(c.testo);
+        EXPECT_EQ(pagina->ControlloDati_Giri(), c.accettato) << c.campo << " " << c.testo;
+        pagina->DatiTarRPM[7]->setText("1.000");
+    }
+    pagina->DatiTarRPM[1]->setText("2000");
+    const std::size_t prima = scritture().size();
+    pagina->TastoOKGiri[2]->click();
+    ASSERT_TRUE(loop.runUntil([this, prima] { return scritture().size() >= prima + 2 && fermo(); }, 3000));
+    const Bytes c8 = scritture().back();
+    EXPECT_EQ(c8[7] + 256 * c8[8], 2000) << "the typed safety time-out";
+    EXPECT_FALSE(pagina->BoxTaratura->isVisible());
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+TEST_F(PaginaGiri, UnRifiutoDellaScritturaDiChiusuraFinisceLaProceduraGuidata)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    CampoGiri(c8::TOut_Safety).Valore = 400;
+    ecu->setService(0x3B, 0xC8, [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> {
+        return Bytes{0x7F, 0x3B, 0x22};
+    });
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    pagina->esci();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 4000)) << "the refused closing write gives the home page back";
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_EQ(CodaScrittura.Indice, -1);
 }
 
 } // namespace
