@@ -4,6 +4,7 @@
 #include "sim/ecu_models.h"
 #include "sim/map_memory_program.h"
 #include "sim/sim_obd.h"
+#include "sim/sim_rpm.h"
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 #include "sim/sim_ecu.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv)
     automappatura.liveSoloInMappatura = true;
     automappatura.blocchiPredefiniti();
     automappatura.installo(*ecu);
+    SensoriGiri giri; // RPM signal and sensor calibration blocks
+    giri.installo(*ecu, memoria);
     AutoOBD car; // a car behind the ECU for the OBD relay
     PreparoAutoCampione(car);
     car.installo(*ecu);

@@ -28,6 +28,8 @@
 #include "pages/recording/archive_page.h"
 #include "pages/recording/settings_page.h"
 #include "pages/recording/store_page.h"
+#include "pages/rpm/pressure_page.h"
+#include "pages/rpm/rpm_page.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "pages/ecuinfo/ecu_info_page.h"
 #include "pages/programming/programming_page.h"
@@ -313,6 +315,8 @@ void CollegoSottosistemi()
     RegistroPaginaSerbatoio();
     RegistroPaginaT_TPS();
     RegistroPaginaModiLight();
+    RegistroPaginaT_Giri();
+    RegistroPagineTaraturaSensori();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

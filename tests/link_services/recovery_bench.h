@@ -8,6 +8,7 @@
 #include "link/services/recovery.h"
 #include "shell/language.h"
 #include "pages/live/live_recovery.h"
+#include "pages/rpm/rpm_recovery.h"
 #include "sim/ecu_security.h"
 
 #include <map>
@@ -70,6 +71,7 @@ struct BancoRecupero : BancoCollegamento {
         LinguaCorrente = QStringLiteral("ENGLISH");
         InstalloRecuperoCollegamento();
         AzzeroRecuperoPagine();
+        RegistroRecuperoPagineGiri();
         RegistroRecuperoPagineNonCostruite();
         RegistroRecuperoVisualDati();
         // the link's own pages, as the program registers them

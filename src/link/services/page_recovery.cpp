@@ -60,19 +60,6 @@ const RigaTimeout TabellaTimeout[] = {
          abilito(Pagina::T_Impianto);
          dopoTimeout(Pagina::T_Impianto, c);
      }},
-    {Pagina::T_MAP, [](int c, bool&) { recuperoTaratura(Pagina::T_MAP, c); }},
-    // the petrol-pressure page is the MAP page's twin
-    {Pagina::T_PressBenz, [](int c, bool&) { recuperoTaratura(Pagina::T_PressBenz, c); }},
-    {Pagina::T_Giri,
-     [](int c, bool&) {
-         abilito(Pagina::T_Giri);
-         if (!tra(c, 520, 559))
-             return;
-         SvuotoCodaScrittura();
-         dopoTimeout(Pagina::T_Giri, c);
-         if (c == 523)
-             chiudoFineGuidata(Pagina::T_Giri);
-     }},
     {Pagina::T_Lambda,
      [](int c, bool&) {
          abilito(Pagina::T_Lambda);
@@ -300,26 +287,6 @@ const RigaRifiuto TabellaRifiuti[] = {
          dopoRifiuto(Pagina::TestAttuatori, c, s);
          if (c == 502)
              chiudo(Pagina::TestAttuatori);
-         return false;
-     }},
-    // The RPM page by its page code: the MAP page's 550/551 lie in its range.
-    {520, 559, CodiceDi(Pagina::T_Giri),
-     [](int c, bool s) -> bool {
-         abilito(Pagina::T_Giri);
-         SvuotoCodaScrittura();
-         dopoRifiuto(Pagina::T_Giri, c, s);
-         if (c == 523)
-             chiudoFineGuidata(Pagina::T_Giri);
-         return false;
-     }},
-    {550, 551, -1, [](int c, bool s) -> bool {
-         abilito(Pagina::T_MAP);
-         dopoRifiuto(Pagina::T_MAP, c, s);
-         return false;
-     }},
-    {750, 751, -1, [](int c, bool s) -> bool {
-         abilito(Pagina::T_PressBenz);
-         dopoRifiuto(Pagina::T_PressBenz, c, s);
          return false;
      }},
     {600, 699, -1,

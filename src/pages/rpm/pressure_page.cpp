@@ -1,0 +1,418 @@
+#include "pages/rpm/pressure_page.h"
+
+#include "ident/configuration.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "live/channel_table.h"
+#include "live/live_blocks.h"
+#include "live/sample.h"
+#include "mapfiles/map_image.h"
+#include "pages/rpm/numeric_box.h"
+#include "params/codec.h"
+#include "shell/conversions.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace gasecu {
+
+namespace {
+
+bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
+bool djx() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX"); }
+QString tasto(const char* k) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(k)); }
+QString segnalazione(const char* k) { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(k)); }
+const QColor BluScuro(0, 0, 128);
+
+void coloreTesto(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
+// Slots of block C7 in the current sample.
+enum Slot { SlotMAP = 0, SlotPressBenz = 1, SlotGiri = 2 };
+
+} // namespace
+
+QString PaginaTaraturaSensore::testo(const QString& chiave) const { return LeggoTestoLingua(sezione_, chiave); }
+
+QString PaginaTaraturaSensore::formatoFisico() const
+{
+    return s_ == Sensore::MAP ? QStringLiteral("#0") : FormatoCanale(can::PRESSBENZINA);
+}
+
+PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
+    : QWidget(genitore), s_(s), sezione_(s == Sensore::MAP ? QStringLiteral("T_MAP") : QStringLiteral("T_PressBenz"))
+{
+    const DescrizioneSensore& d = Descrizione(s);
+    const bool map = s == Sensore::MAP;
+    setObjectName(sezione_);
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoColoreSfondo(this);
+    CodicePagina = CodiceDi(d.pagina);
+    QFont grassetto = font();
+    grassetto.setBold(true);
+
+    LabTar = CreoEtichetta(this, map ? QStringLiteral("LabTarMAP_0") : QStringLiteral("LabTarPBenz_0"));
+    LabTar->setText(testo(map ? QStringLiteral("LABTARMAP.0") : QStringLiteral("LABTARPBENZ.0")));
+    LabTar->setGeometry(Twip(3000), Twip(360), Twip(1500), Twip(315));
+    DatiTar = CreoEtichetta(this, map ? QStringLiteral("DatiTarMAP_0") : QStringLiteral("DatiTarPressBenz_0"));
+    DatiTar->setFrameShape(QFrame::Box);
+    DatiTar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    DatiTar->setGeometry(Twip(4560), Twip(360), Twip(1400), Twip(315));
+
+    const QString prefLab = map ? QStringLiteral("LabMAP_%1") : QStringLiteral("LabPBenz_%1");
+    const QString chiaveLab = map ? QStringLiteral("LABMAP.%1") : QStringLiteral("LABPBENZ.%1");
+    for (int k = 0; k < 2; ++k) {
+        QFrame*& box = k == 0 ? BoxMinimo : BoxSpento;
+        box = new QFrame(this);
+        box->setObjectName(k == 0 ? QStringLiteral("BoxMinimo") : QStringLiteral("BoxSpento"));
+        box->setFrameShape(QFrame::StyledPanel);
+        ImpostoColoreSfondo(box);
+        box->setGeometry(0, Twip(1000 + 2900 * k), Twip(9000), Twip(2600));
+        QLabel* titolo = CreoEtichetta(box, box->objectName() + QStringLiteral("_Caption"));
+        titolo->setText(testo(k == 0 ? QStringLiteral("BOXMINIMO.CAPTION") : QStringLiteral("BOXSPENTO.CAPTION")));
+        titolo->setFont(grassetto);
+        titolo->setGeometry(Twip(120), Twip(60), Twip(6000), Twip(285));
+        for (int c = 0; c < 2; ++c) {
+            QLabel*& l = Lab[2 * k + c];
+            l = CreoEtichetta(box, prefLab.arg(2 * k + c));
+            l->setText(testo(chiaveLab.arg(2 * k + c)));
+            l->setGeometry(Twip(360 + 3000 * c), Twip(480), Twip(2600), Twip(285));
+            coloreTesto(l, BluScuro);
+        }
+        DatoEl[k] = CreoEtichetta(box, QStringLiteral("DatoEl_%1").arg(k));
+        DatoEl[k]->setFrameShape(QFrame::Box);
+        DatoEl[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        DatoEl[k]->setGeometry(Twip(360), Twip(840), Twip(1500), Twip(315));
+        DatoFis[k] = new CasellaNumerica(box, QStringLiteral("DatoFis_%1").arg(k), 10, TaraturaInDecimi(s));
+        DatoFis[k]->setGeometry(Twip(3360), Twip(840), Twip(1500), Twip(315));
+        connect(DatoFis[k], &CasellaNumerica::lasciato, this, [this, k] {
+            const double v = ConvertoTestoInNumero(DatoFis[k]->text());
+            DatoFis[k]->setText(params::TestoFormato(v, formatoFisico()));
+            CampoTaratura(s_, k == 0 ? tar::FisMinimo : tar::FisSpento).Valore = v;
+        });
+        Mis[2 + k] = CreoEtichetta(box, QStringLiteral("Mis_%1").arg(2 + k));
+        Mis[2 + k]->setText(testo(QStringLiteral("MIS.2")));
+        Mis[2 + k]->setGeometry(Twip(1920), Twip(840), Twip(900), Twip(315));
+        Mis[k] = CreoEtichetta(box, QStringLiteral("Mis_%1").arg(k));
+        Mis[k]->setText(TaraturaInDecimi(s) ? testo(QStringLiteral("MIS.BAR")) : testo(QStringLiteral("MIS.0")));
+        Mis[k]->setGeometry(Twip(4920), Twip(840), Twip(900), Twip(315));
+        Legenda[k] = CreoEtichetta(box, QStringLiteral("Legenda_%1").arg(k));
+        Legenda[k]->setText(testo(QStringLiteral("LEGENDA.0")));
+        Legenda[k]->setGeometry(Twip(3360), Twip(1200), Twip(2600), Twip(285));
+        Legenda[k]->setVisible(!TaraturaInDecimi(s));
+        for (QLabel* l : {Mis[k], Mis[2 + k], Legenda[k]})
+            coloreTesto(l, BluScuro);
+        Acquisisci[k] = new QPushButton(box);
+        Acquisisci[k]->setObjectName(QStringLiteral("Acquisisci_%1").arg(k));
+        Acquisisci[k]->setText(testo(QStringLiteral("ACQUISISCI.%1").arg(k)));
+        Acquisisci[k]->setGeometry(Twip(6360), Twip(780), Twip(1800), Twip(435));
+        connect(Acquisisci[k], &QPushButton::clicked, this, [this, k] { acquisisco(k); });
+        QLabel* m = CreoEtichetta(box, k == 0 ? QStringLiteral("Segnalazione_Minimo") : QStringLiteral("Segnalazione_Spento"));
+        m->setWordWrap(true);
+        m->setGeometry(Twip(360), Twip(1620), Twip(8300), Twip(700));
+        (k == 0 ? Segnalazione_Minimo : Segnalazione_Spento) = m;
+    }
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    Segnalazione->setWordWrap(true);
+    Segnalazione->setFont(grassetto);
+    Segnalazione->resize(Twip(10800), Twip(495));
+
+    auto tastoUscita = [&](const char* nome, const char* chiave, const char* suggerimento,
+                           void (PaginaTaraturaSensore::*azione)()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(tasto(chiave));
+        b->setToolTip(QString::fromLatin1(suggerimento));
+        b->setFont(grassetto);
+        b->setGeometry(0, 0, Twip(1695), Twip(495));
+        b->hide();
+        connect(b, &QPushButton::clicked, this, azione);
+        return b;
+    };
+    Esci = tastoUscita("Esci", "ESCI", "ESC", &PaginaTaraturaSensore::esci);
+    EsciTar = tastoUscita("EsciTar", "ESCI", "ESC", &PaginaTaraturaSensore::esciGuidata);
+    AvantiTar = tastoUscita("AvantiTar", "AVANTI", "PgUp", &PaginaTaraturaSensore::avanti);
+    IndietroTar = tastoUscita("IndietroTar", "INDIETRO", "PgDn", &PaginaTaraturaSensore::indietro);
+
+    resize(Twip(12000), Twip(9630));
+    PosizionoForm(this, 0);
+    if (Finestra())
+        Finestra()->impostoTitolo(guidata() ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
+                                            : testo(QStringLiteral("CAPTION.0")));
+    passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
+    statoAlimentazione_ = 0;
+
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    ListaCiclica.Messaggio = {};
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0xC7});
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = 300;
+    ListaCiclica.Timeout = 2000;
+    CodaScrittura.Indice = 0;
+    CodaScrittura.Messaggio[0] = {0x21, d.idLocale};
+    CodaScrittura.Codice[0] = d.codiceLettura;
+    CodaScrittura.Timeout[0] = 2000;
+    CodaScrittura.Messaggio[1].clear();
+    CodaScrittura.Codice[1] = -1;
+    CaricoTaraturaDaFile(s, PercorsoImmagineMappa(), &tipoComOBD_);
+    if (TaraturaInDecimi(s)) {
+        GiriMinimo.ValoreLetto = GiriMinimo.Valore;
+        GiriSpento.ValoreLetto = GiriSpento.Valore;
+    }
+    VisualizzoTaratura();
+    PreparoMessaggio(CodaScrittura.Messaggio[0], d.codiceLettura, 2000, 100);
+}
+
+void PaginaTaraturaSensore::VisualizzoTaratura()
+{
+    DatoEl[0]->setText(params::TestoFormato(CampoTaratura(s_, tar::ElMinimo).Valore, QStringLiteral("#0")));
+    DatoEl[1]->setText(params::TestoFormato(CampoTaratura(s_, tar::ElSpento).Valore, QStringLiteral("#0")));
+    DatoFis[0]->setText(params::TestoFormato(CampoTaratura(s_, tar::FisMinimo).Valore, formatoFisico()));
+    DatoFis[1]->setText(params::TestoFormato(CampoTaratura(s_, tar::FisSpento).Valore, formatoFisico()));
+    const bool disponibile = TaraturaDisponibile(s_);
+    BoxMinimo->setEnabled(disponibile);
+    BoxSpento->setEnabled(disponibile);
+    if (s_ == Sensore::MAP)
+        Segnalazione->setText(disponibile ? QString() : testo(QStringLiteral("SEGNALAZIONE.1")));
+}
+
+void PaginaTaraturaSensore::bloccoTaratura(const Bytes& r)
+{
+    const int larghezze[6] = {LarghezzaCanale(can::MAP), LarghezzaCanale(can::PRESSBENZINA), LarghezzaCanale(can::GIRI),
+                              LarghezzaCanale(can::STATOALIM), LarghezzaCanale(can::STATOCOM), 1};
+    std::size_t pos = 2;
+    double valori[6] = {};
+    for (int k = 0; k < 6; ++k) {
+        const int n = std::max(1, larghezze[k]);
+        if (pos + std::size_t(n) > r.size())
+            throw std::runtime_error("C7 too short");
+        double v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v * 256 + r[pos + std::size_t(i)];
+        valori[k] = v;
+        pos += std::size_t(n);
+    }
+    Campione[0].ValoreCanale[SlotMAP] = TestoSlot(valori[0], QStringLiteral("#0"));
+    Campione[0].ValoreCanale[SlotPressBenz] = TestoSlot(valori[1], QStringLiteral("#0"));
+    Campione[0].ValoreCanale[SlotGiri] = TestoSlot(valori[2], FormatoCanale(can::GIRI));
+    statoAlimentazione_ = int(valori[3]);
+    DatiTar->setText(Campione[0].ValoreCanale[SlotGiri].trimmed());
+    if (!TaraturaDisponibile(s_))
+        return;
+    const int st = statoAlimentazione_;
+    if (s_ == Sensore::PressBenz && djx()) {
+        const double n = ConvertoTestoInNumero(Campione[0].ValoreCanale[SlotGiri]);
+        BoxMinimo->setEnabled(n <= 1200 && st == 1);
+        BoxSpento->setEnabled(n >= 2500 && st == 1);
+        return;
+    }
+    BoxMinimo->setEnabled(st == 0 || st == 1);
+    BoxSpento->setEnabled(st == 0 || st == 1);
+}
+
+void PaginaTaraturaSensore::acquisisco(int k)
+{
+    const QString t = Campione[0].ValoreCanale[s_ == Sensore::MAP ? SlotMAP : SlotPressBenz];
+    const double v = ConvertoTestoInNumero(t);
+    // Two equal electrical points give no line: refused on both pages.
+    if (v == ConvertoTestoInNumero(DatoEl[1 - k]->text())) {
+        QApplication::beep();
+        messaggioPunto(k)->setText(testo(QStringLiteral("SEGNALAZIONE.0")));
+        return;
+    }
+    Segnalazione_Minimo->clear();
+    Segnalazione_Spento->clear();
+    DatoEl[k]->setText(t.trimmed());
+    CampoTaratura(s_, k == 0 ? tar::ElMinimo : tar::ElSpento).Valore = v;
+    if (TaraturaInDecimi(s_))
+        (k == 0 ? GiriMinimo : GiriSpento).Valore = ConvertoTestoInNumero(Campione[0].ValoreCanale[SlotGiri]);
+}
+
+bool PaginaTaraturaSensore::ControlloDati()
+{
+    for (CasellaNumerica* c : DatoFis)
+        if (!TestoNumerico(c->text())) {
+            QApplication::beep();
+            c->setFocus();
+            return false;
+        }
+    return true;
+}
+
+void PaginaTaraturaSensore::esci()
+{
+    const DescrizioneSensore& d = Descrizione(s_);
+    const bool g = guidata();
+    if (!ControlloDati()) {
+        if (g)
+            StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+        return;
+    }
+    if (!g) {
+        if (!ControlloModificheTaratura(s_)) {
+            ChiudoPagina(d.pagina, false);
+            return;
+        }
+        const int r = MostroMessaggio(segnalazione("SEGNALAZIONE_55"), 35, segnalazione("TITOLO_2"), 0);
+        if (r == EsitoNo) {
+            ChiudoPagina(d.pagina, false);
+            return;
+        }
+        if (r != EsitoSi)
+            return;
+        const int opzione = StatoMenu.OpzioneCorrente;
+        if (opzione >= 0 && opzione < int(StatoMenu.PagineModificate.size()))
+            StatoMenu.PagineModificate[std::size_t(opzione)] = true;
+    }
+    if (TaraturaDisponibile(s_) && CalcoloGuadagnoOffset(s_) == EsitoCalcolo::FuoriCampo) {
+        QApplication::beep();
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.3")));
+        if (g)
+            StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+        return;
+    }
+    SalvoTaraturaSuFile(s_, PercorsoImmagineMappa());
+    // With no link the block cannot go: the page closes on the saved image.
+    if (ModoFile || !StatoCollegamento.CollegamentoAttivo) {
+        ChiudoPagina(d.pagina, g);
+        return;
+    }
+    MandoTaratura(s_);
+}
+
+void PaginaTaraturaSensore::avanti()
+{
+    if (s_ == Sensore::MAP && tipoComOBD_ == 16)
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.2")), 64, segnalazione("TITOLO_1"));
+    StatoProceduraGuidata.AvantiGuidato = true;
+    StatoProceduraGuidata.PassoCorrente = passoIngresso_ + 1;
+    esci();
+}
+
+void PaginaTaraturaSensore::indietro()
+{
+    StatoProceduraGuidata.AvantiGuidato = false;
+    StatoProceduraGuidata.PassoCorrente = passoIngresso_ - 1;
+    ChiudoPagina(Descrizione(s_).pagina, true);
+}
+
+void PaginaTaraturaSensore::esciGuidata()
+{
+    if (MostroMessaggio(segnalazione("SEGNALAZIONE_54"), 36, segnalazione("TITOLO_1")) != EsitoSi)
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = false;
+    ChiudoPagina(Descrizione(s_).pagina, false);
+}
+
+void PaginaTaraturaSensore::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (Esci->isVisible() && Esci->isEnabled())
+            esci();
+        else if (EsciTar->isVisible() && EsciTar->isEnabled())
+            esciGuidata();
+        return;
+    case Qt::Key_PageUp:
+        if (guidata() && AvantiTar->isVisible() && AvantiTar->isEnabled())
+            avanti();
+        return;
+    case Qt::Key_PageDown:
+        if (guidata() && IndietroTar->isVisible() && IndietroTar->isEnabled())
+            indietro();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void PaginaTaraturaSensore::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int W = width(), H = height();
+    const bool g = guidata();
+    Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
+    Esci->setVisible(!g);
+    EsciTar->move(Esci->pos());
+    IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), Esci->y());
+    AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
+    for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
+        b->setVisible(g);
+    LabTar->move((W - (DatiTar->width() + LabTar->width())) / 3, LabTar->y());
+    DatiTar->move(LabTar->x() + LabTar->width(), LabTar->y());
+    BoxMinimo->move((W - BoxMinimo->width()) / 2, BoxMinimo->y());
+    BoxSpento->move((W - BoxSpento->width()) / 2, BoxSpento->y());
+    Segnalazione->setGeometry(int(0.05 * W), Esci->y() - Twip(545) - Segnalazione->height() - Twip(200), int(0.9 * W),
+                              Segnalazione->height());
+    sfondo_->setGeometry(0, 0, W, H);
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+}
+
+void PaginaTaraturaSensore::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+void PaginaTaraturaSensore::lettureFinite()
+{
+    if (TaraturaInDecimi(s_)) {
+        GiriMinimo.ValoreLetto = GiriMinimo.Valore;
+        GiriSpento.ValoreLetto = GiriSpento.Valore;
+    }
+    Esci->setEnabled(!guidata());
+    for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
+        b->setEnabled(guidata());
+    VisualizzoTaratura();
+}
+
+void PaginaTaraturaSensore::ridoUso()
+{
+    AbilitoConservandoFuoco(this, true);
+    Esci->setEnabled(!guidata());
+    EsciTar->setEnabled(guidata());
+}
+
+bool PaginaTaraturaSensore::dopoTimeout(int)
+{
+    ridoUso();
+    return false;
+}
+
+bool PaginaTaraturaSensore::dopoRifiuto(int, bool)
+{
+    ridoUso();
+    return false;
+}
+
+void RegistroPagineTaraturaSensori()
+{
+    RegistroPagine::istanza().registro(Pagina::T_MAP, [] { return new T_MAP; });
+    RegistroPagine::istanza().registro(Pagina::T_PressBenz, [] { return new T_PressBenz; });
+    RegistroBlocchiPagina.registro(lid::TaraturaSensori, [](const Bytes& r) {
+        for (Pagina p : {Pagina::T_MAP, Pagina::T_PressBenz})
+            if (auto* x = qobject_cast<PaginaTaraturaSensore*>(RegistroPagine::istanza().pagina(p)))
+                if (PaginaAperta(p))
+                    x->bloccoTaratura(r);
+        return FineBlocco::Libero;
+    });
+}
+
+} // namespace gasecu

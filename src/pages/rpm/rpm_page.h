@@ -1,0 +1,151 @@
+#pragma once
+// The RPM-signal page T_Giri: the signal source, the injection type and
+// advance, the live engine speed and injection times, the automatic RPM
+// calibration and the RPM parameter box.
+#include "link/services/recovery.h"
+#include "pages/rpm/rpm_types.h"
+#include "params/ports.h"
+#include "platform/serial_port.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace gasecu {
+
+class CasellaNumerica;
+class Timer;
+
+// The calibration the live decoders serve (-1 none, 6 the RPM impulse count).
+inline int ModoTaratura = -1;
+
+class T_Giri : public QWidget, public PortaParametri, public PortaGiri, public RecuperoPagina {
+    Q_OBJECT
+public:
+    explicit T_Giri(QWidget* genitore = nullptr);
+    ~T_Giri() override;
+
+    QFrame* BoxGiri;
+    QFrame* BoxAbil;
+    QFrame* BoxIniezione;
+    QRadioButton* AbilSensGiri[3];
+    QRadioButton* CorvaneSemi[2];
+    QCheckBox* IncrocioInj;
+    QPushButton* Avanzate;
+    QLabel* Sequenza;
+    QLabel* Segnalazione;
+    QLabel* LabTarGiri[10];
+    QLabel* DatiTarGiri[10];
+    QPushButton* Esci;
+    QPushButton* EsciTar;
+    QPushButton* AvantiTar;
+    QPushButton* IndietroTar;
+    // The calibration frame and its three panels.
+    QFrame* BoxTaratura;
+    QFrame* BoxTGiri[3];
+    QLabel* MsgGiri;
+    QLabel* SegnalazioneGiri[2];
+    QLabel* GiriUC;
+    QLabel* TipoSRPM;
+    QLabel* Msg_Giri;
+    QPushButton* TastoOKGiri[3];
+    QPushButton* TastoEsciGiri[3];
+    QPushButton* TastoTarGiri;
+    QComboBox* TipoSegnaleGiri;
+    CasellaNumerica* DatiTarRPM[8] = {};
+    QLabel* LParGiri[11];
+    QComboBox* PercSafTON;
+    QComboBox* PercWinDP;
+    QComboBox* PercWinTON;
+    QComboBox* cmbConfFonica;
+    QComboBox* cmbSWVariatore;
+    QLabel* lblVerEcuTap;
+
+    // Exit and the guided set-up buttons.
+    void esci();
+    void avanti();
+    void indietro();
+    void esciGuidata();
+
+    // The parameter image on the page.
+    void VisualizzoParametriGiri();
+    bool ControlloDati();
+    void CheckRPMSignal();
+    void AbilitoSegnaleGiri(int sorgente);
+    // mode 0 starts the automatic calibration, 1 opens the parameter box.
+    void GestiscoTaraturaGiri(int modo);
+    void TerminoTaraturaGiri();
+    void VisualizzoDatiTarGiri();
+    bool ControlloDati_Giri();
+    void SelezionaSwVariatore();
+
+    // Live block 61 A4 (the dispatcher hands it while the page is loaded).
+    void bloccoGiri(const Bytes& risposta);
+    const std::vector<TipoSegnale>& tipi() const { return tipi_; }
+    int tipoRilevato() const { return tipoRilevato_; }
+    QString swVariatore() const { return swVariatore_; }
+    const std::array<int, 8>& ordineAccensione() const { return ordine_; }
+
+    // PortaParametri
+    void abilito(bool abilitata) override;
+    void bloccoMemorizzato(std::uint8_t idLocale) override;
+    void lettureFinite() override;
+    void scritturaFinita(int codiceRichiesta) override;
+    // PortaGiri
+    QStringList voci(ListaGiri lista) const override;
+    void selezionoVoce(ListaGiri lista, int indice) override;
+    // RecuperoPagina
+    bool dopoTimeout(int codiceRichiesta) override;
+    bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void costruiscoTaratura();
+    void impostoSorgente(int sorgente);   // silent
+    void impostoIniezione(int i);         // silent
+    void azzeroSorgenti();                // silent
+    void nascondoNessunSegnale();
+    void sceltaIniezione(int i);
+    void sceltaAnticipo();
+    void sceltaConfFonica(int i);
+    void sceltaTipoSegnale(int i);
+    void mostroPannello(int pannello);
+    void bloccoComandi();
+    void attesaScaduta();
+    void okAttesa();
+    void confermaConteggio();
+    void annulloTaratura();
+    void okRiquadro();
+    void annulloRiquadro();
+    void riempioTipi();
+    void ripristinoDopoErrore(int codice);
+    QComboBox* lista(ListaGiri l) const;
+
+    QLabel* sfondo_;
+    std::unique_ptr<Timer> AttesaCalGiri;
+    int passoIngresso_ = 0;
+    std::array<int, 8> ordine_{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TipoSegnale> tipi_;
+    int tipoRilevato_ = 0;
+    double limiti_[2] = {0, 0};
+    QString swVariatore_;
+    QString conteggio_; // value 1 of the current sample: the impulse count
+    bool impostando_ = false;
+};
+
+// Registers the page, its live block and its recovery rows.
+void RegistroPaginaT_Giri();
+
+} // namespace gasecu

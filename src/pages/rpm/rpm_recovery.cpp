@@ -1,0 +1,64 @@
+// A lost or refused request of the RPM page's range gives the page back with
+// an empty write queue; a lost closing write ends the guided set-up. The two
+// sensor calibration pages come back usable with an empty write queue.
+#include "pages/rpm/rpm_recovery.h"
+
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+// The write that ends with the page closing.
+constexpr int ChiusuraGiri = 523;
+
+const RigaTimeout Timeout[] = {
+    {Pagina::T_Giri,
+     [](int c, bool&) {
+         abilito(Pagina::T_Giri);
+         if (!tra(c, 520, 559))
+             return;
+         SvuotoCodaScrittura();
+         dopoTimeout(Pagina::T_Giri, c);
+         if (c == ChiusuraGiri)
+             chiudoFineGuidata(Pagina::T_Giri);
+     }},
+    {Pagina::T_MAP, [](int c, bool&) { recuperoTaratura(Pagina::T_MAP, c); }},
+    // The petrol pressure page comes back as the MAP page does, not only after
+    // the next connection.
+    {Pagina::T_PressBenz, [](int c, bool&) { recuperoTaratura(Pagina::T_PressBenz, c); }},
+};
+
+const RigaRifiuto Rifiuti[] = {
+    // By page code too: the MAP page's 550/551 lie in this range.
+    {520, 559, CodiceDi(Pagina::T_Giri),
+     [](int c, bool s) -> bool {
+         abilito(Pagina::T_Giri);
+         SvuotoCodaScrittura();
+         dopoRifiuto(Pagina::T_Giri, c, s);
+         if (c == ChiusuraGiri)
+             chiudoFineGuidata(Pagina::T_Giri);
+         return false;
+     }},
+    {550, 551, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::T_MAP);
+         dopoRifiuto(Pagina::T_MAP, c, s);
+         return false;
+     }},
+    {750, 751, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::T_PressBenz);
+         dopoRifiuto(Pagina::T_PressBenz, c, s);
+         return false;
+     }},
+};
+
+} // namespace
+
+void RegistroRecuperoPagineGiri() { RegistroRecuperoPagine(Timeout, Rifiuti); }
+
+} // namespace gasecu

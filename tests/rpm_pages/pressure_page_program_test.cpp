@@ -1,0 +1,180 @@
+// The MAP and petrol-pressure calibration pages in the whole program, opened
+// from the home menu, against the simulated ECU in virtual time.
+#include "tests/app/program_fixture.h"
+
+#include "mapfiles/map_image.h"
+#include "pages/rpm/numeric_box.h"
+#include "pages/rpm/pressure_page.h"
+#include "platform/files.h"
+#include "shell/language.h"
+#include "sim/ecu_memory.h"
+#include "sim/sim_rpm.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QTimer>
+
+namespace gasecu::test {
+namespace {
+
+class PaginaPressione : public Programma {
+protected:
+    void apro(Pagina p)
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        memoria.installo(*ecu);
+        sensori.installo(*ecu, memoria);
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+        MappeLette = true;
+        ecu->requests.clear();
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(home, nullptr);
+        // Options 7 and 8 of the tuning function.
+        QTest::keyClick(home, p == Pagina::T_MAP ? Qt::Key_F8 : Qt::Key_F9, Qt::ShiftModifier);
+        pagina = qobject_cast<PaginaTaraturaSensore*>(RegistroPagine::istanza().pagina(p));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the page";
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 8000));
+        loop.advance(700);
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    bool chiusa(Pagina p) const { return !RegistroPagine::istanza().caricata(p); }
+    std::vector<Bytes> scritture() const
+    {
+        std::vector<Bytes> s;
+        for (const Bytes& r : ecu->requests)
+            if (!r.empty() && r[0] == 0x3B)
+                s.push_back(r);
+        return s;
+    }
+    void rispondo(int tasto)
+    {
+        QTimer::singleShot(0, &contesto, [this, tasto] { rispondoOra(tasto); });
+    }
+    void rispondoOra(int tasto)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                box->tasti[std::size_t(tasto)]->click();
+                return;
+            }
+        QTimer::singleShot(10, &contesto, [this, tasto] { rispondoOra(tasto); });
+    }
+    double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        MappeLette = false;
+        StatoProceduraGuidata = {};
+    }
+
+    sim::MemoriaEcu memoria;
+    sim::SensoriGiri sensori;
+    QObject contesto;
+    PaginaTaraturaSensore* pagina = nullptr;
+    QStringList domande;
+    static constexpr int Si = 0, No = 1;
+};
+
+TEST_F(PaginaPressione, MAPLeggeD9MostraIPuntiEInterrogaC7)
+{
+    apro(Pagina::T_MAP);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, 11);
+    ASSERT_FALSE(ecu->requests.empty());
+    EXPECT_EQ(ecu->requests.front(), (Bytes{0x21, 0xD9}));
+    EXPECT_GE(std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x21, 0xC7}), 2);
+    EXPECT_EQ(pagina->DatoEl[0]->text(), "100");
+    EXPECT_EQ(pagina->DatoFis[1]->text(), "1000");
+    EXPECT_EQ(pagina->DatiTar->text(), "800");
+    EXPECT_TRUE(pagina->BoxMinimo->isEnabled());
+    sensori.stato.statoAlimentazione = 2;
+    loop.advance(700);
+    EXPECT_FALSE(pagina->BoxMinimo->isEnabled()) << "supply state 2";
+    EXPECT_FALSE(pagina->BoxSpento->isEnabled());
+}
+
+TEST_F(PaginaPressione, MAPAcquisisceRifiutaPuntiUgualiEScriveAllUscita)
+{
+    apro(Pagina::T_MAP);
+    if (HasFatalFailure())
+        return;
+    pagina->acquisisco(0); // 420 at idle
+    EXPECT_EQ(pagina->DatoEl[0]->text(), "420");
+    pagina->acquisisco(1); // the same count for the engine off
+    EXPECT_EQ(pagina->DatoEl[1]->text(), "900") << "an equal point is refused";
+    EXPECT_EQ(pagina->Segnalazione_Spento->text(), LeggoTestoLingua("T_MAP", "SEGNALAZIONE.0"));
+    sensori.stato.map = 980;
+    loop.advance(700);
+    pagina->acquisisco(1);
+    EXPECT_EQ(pagina->DatoEl[1]->text(), "980");
+    EXPECT_TRUE(pagina->Segnalazione_Spento->text().isEmpty());
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(Pagina::T_MAP); }, 3000)) << "closed on the acknowledgement";
+    ASSERT_EQ(scritture().size(), 1u);
+    const Bytes w = scritture()[0];
+    ASSERT_EQ(w.size(), 19u);
+    EXPECT_EQ(w[1], 0xD9);
+    // (420, 350) and (980, 1000): 650 / 560 * 1024 = 1188.57 -> 1189.
+    EXPECT_EQ(w[4] + 256 * w[5], 1189);
+    EXPECT_EQ(record(408), 420);
+    EXPECT_EQ(record(409), 980);
+    EXPECT_EQ(record(120), 1189);
+    EXPECT_EQ(memoria.blocco(0xD9)->at(2) + 256 * memoria.blocco(0xD9)->at(3), 1189) << "the ECU holds the new gain";
+}
+
+TEST_F(PaginaPressione, MAPNoChiudeSenzaScrivereNeSalvare)
+{
+    apro(Pagina::T_MAP);
+    if (HasFatalFailure())
+        return;
+    CasellaNumerica* f = pagina->DatoFis[0];
+    QTest::keyClick(f, Qt::Key_Space);
+    EXPECT_TRUE(f->text().isEmpty()) << "Space empties the box";
+    QTest::keyClicks(f, "12a,5");
+    EXPECT_EQ(f->text(), "125") << "no letter, no separator in a MAP value";
+    emit f->lasciato(); // leaving the box takes the value
+    EXPECT_EQ(CampoTaratura(Sensore::MAP, tar::FisMinimo).Valore, 125);
+    rispondo(No);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(Pagina::T_MAP); }, 3000));
+    EXPECT_EQ(domande.size(), 1);
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(record(410), 0);
+}
+
+TEST_F(PaginaPressione, PressioneBenzinaLeggeDAERifiutaPuntiUguali)
+{
+    apro(Pagina::T_PressBenz);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, 12);
+    EXPECT_EQ(ecu->requests.front(), (Bytes{0x21, 0xDA}));
+    EXPECT_EQ(pagina->DatoFis[0]->text(), "3000");
+    EXPECT_EQ(pagina->Mis[0]->text(), "mbar");
+    pagina->acquisisco(0); // 610
+    pagina->acquisisco(1);
+    EXPECT_EQ(pagina->DatoEl[1]->text(), "900") << "equal points would give a gain of 0";
+    // Nothing changed but the first point: the question, then the write of DA.
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(Pagina::T_PressBenz); }, 3000));
+    ASSERT_EQ(scritture().size(), 1u);
+    EXPECT_EQ(scritture()[0][1], 0xDA);
+    EXPECT_EQ(record(412), 610);
+}
+
+} // namespace
+} // namespace gasecu::test

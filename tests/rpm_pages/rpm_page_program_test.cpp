@@ -1,0 +1,253 @@
+// The RPM-signal page in the whole program, opened from the home menu,
+// against the simulated ECU in virtual time.
+#include "tests/app/program_fixture.h"
+
+#include "live/sample.h"
+#include "mapfiles/map_image.h"
+#include "pages/rpm/numeric_box.h"
+#include "pages/rpm/rpm_page.h"
+#include "pages/rpm/rpm_params.h"
+#include "platform/files.h"
+#include "shell/language.h"
+#include "sim/ecu_memory.h"
+#include "sim/sim_rpm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <optional>
+
+namespace gasecu::test {
+namespace {
+
+class PaginaGiri : public Programma {
+protected:
+    void apro()
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        memoria.installo(*ecu);
+        sensori.installo(*ecu, memoria);
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+        MappeLette = true;
+        ecu->requests.clear();
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(home, nullptr);
+        // Option 6 of the tuning function.
+        QTest::keyClick(home, Qt::Key_F7, Qt::ShiftModifier);
+        pagina = qobject_cast<T_Giri*>(RegistroPagine::istanza().pagina(Pagina::T_Giri));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the RPM-signal page";
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 8000));
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::T_Giri); }
+    std::vector<Bytes> scritture() const
+    {
+        std::vector<Bytes> s;
+        for (const Bytes& r : ecu->requests)
+            if (!r.empty() && r[0] == 0x3B)
+                s.push_back(r);
+        return s;
+    }
+    void rispondo(std::vector<int> tasti)
+    {
+        risposte = std::move(tasti);
+        QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
+    }
+    void rispondoOra()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && !risposte.empty()) {
+                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                const int i = risposte.front();
+                risposte.erase(risposte.begin());
+                if (!risposte.empty())
+                    QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
+                box->tasti[std::size_t(i)]->click();
+                return;
+            }
+        if (!risposte.empty())
+            QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
+    }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        MappeLette = false;
+        StatoProceduraGuidata = {};
+        SwVariatoreScelto.clear();
+    }
+
+    sim::MemoriaEcu memoria;
+    sim::SensoriGiri sensori;
+    QObject contesto;
+    T_Giri* pagina = nullptr;
+    std::vector<int> risposte;
+    QStringList domande;
+    static constexpr int Si = 0, No = 1, Annulla = 2;
+};
+
+TEST_F(PaginaGiri, IlMenuApreLaPaginaCheLeggeC8EPoiInterrogaA4EA7)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, 13);
+    ASSERT_FALSE(ecu->requests.empty());
+    EXPECT_EQ(ecu->requests.front(), (Bytes{0x21, 0xC8}));
+    loop.advance(1200);
+    int a4 = 0, a7 = 0;
+    for (const Bytes& r : ecu->requests) {
+        a4 += r == Bytes{0x21, 0xA4};
+        a7 += r == Bytes{0x21, 0xA7};
+    }
+    EXPECT_GE(a4, 2);
+    EXPECT_GE(a7, 2);
+    EXPECT_TRUE(pagina->AbilSensGiri[1]->isChecked()) << "the source the ECU sent";
+    EXPECT_TRUE(pagina->CorvaneSemi[0]->isChecked());
+    EXPECT_EQ(pagina->DatiTarGiri[0]->text(), "800");
+    EXPECT_EQ(pagina->DatiTarGiri[2]->text(), "3.00") << "375 ticks";
+    EXPECT_FALSE(pagina->DatiTarGiri[6]->isVisible()) << "four cylinders";
+    EXPECT_EQ(pagina->ordineAccensione()[1], 3);
+    EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 300);
+    EXPECT_TRUE(scritture().empty()) << "showing the block writes nothing";
+}
+
+TEST_F(PaginaGiri, EsciSenzaModificheChiudeSenzaDomandaNeScrittura)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Esci->click();
+    loop.advance(500);
+    EXPECT_TRUE(chiusa());
+    EXPECT_TRUE(domande.isEmpty());
+    EXPECT_TRUE(scritture().empty());
+}
+
+TEST_F(PaginaGiri, LaBobinaScriveIDefaultEAvviaLaTaraturaDopoLaConferma)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    // The engine runs: status word 0 of 61 A7.
+    memoria.impostoBlocco(0xA7, Bytes{1, 0, 0, 0, 0, 0, 0});
+    pagina->AbilSensGiri[2]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scritture().size() >= 2; }, 3000));
+    const auto s = scritture();
+    EXPECT_EQ(s[0], (Bytes{0x3B, 0xCE, 0x00}));
+    ASSERT_GE(s[1].size(), 9u);
+    EXPECT_EQ(s[1][3], 2) << "source 2";
+    EXPECT_EQ(s[1][7] + 256 * s[1][8], 250) << "the coil's default safety time-out";
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxTaratura->isVisible(); }, 3000))
+        << "the calibration opens on the acknowledgement";
+    EXPECT_TRUE(pagina->BoxTGiri[0]->isVisible());
+    EXPECT_FALSE(pagina->TastoOKGiri[0]->isEnabled());
+    EXPECT_FALSE(pagina->Esci->isEnabled());
+    loop.advance(5200);
+    EXPECT_TRUE(pagina->TastoOKGiri[0]->isEnabled()) << "the engine runs";
+    pagina->TastoOKGiri[0]->click();
+    EXPECT_EQ(ModoTaratura, 6);
+    sensori.stato.impulsi = 0;
+    loop.advance(600);
+    EXPECT_FALSE(pagina->TastoOKGiri[1]->isEnabled()) << "a count of 0";
+    sensori.stato.impulsi = 120;
+    loop.advance(600);
+    EXPECT_EQ(pagina->GiriUC->text(), "120");
+    ASSERT_TRUE(pagina->TastoOKGiri[1]->isEnabled());
+    pagina->TastoOKGiri[1]->click();
+    EXPECT_EQ(ModoTaratura, -1);
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxTGiri[2]->isVisible(); }, 3000))
+        << "the parameter box opens on the acknowledgement";
+    EXPECT_EQ(CampoGiri(c8::ImpulsiRPM).Valore, 4) << "120 impulses in 30 injections, cycle-timed";
+}
+
+TEST_F(PaginaGiri, NoRiscriveIValoriLettiEChiude)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    memoria.impostoBlocco(0xA7, Bytes{1, 0, 0, 0, 0, 0, 0});
+    pagina->CorvaneSemi[1]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxTaratura->isVisible(); }, 3000));
+    loop.advance(5200);
+    pagina->TastoEsciGiri[0]->click();
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    EXPECT_TRUE(pagina->CorvaneSemi[0]->isChecked()) << "cancel restores the entry values";
+    // A change the cancel did not undo: the safety time-out typed in the box.
+    CampoGiri(c8::TOut_Safety).Valore = 400;
+    const std::size_t prima = scritture().size();
+    rispondo({No});
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 3000));
+    const auto s = scritture();
+    ASSERT_EQ(s.size(), prima + 2);
+    EXPECT_EQ(s.back()[7] + 256 * s.back()[8], 300) << "the value read at entry goes back";
+    EXPECT_EQ(domande.size(), 1);
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    EXPECT_FALSE(pagina->Esci->isEnabled()) << "no exit while the box is open";
+    EXPECT_GE(pagina->TipoSegnaleGiri->count(), 2) << "the signal types of the sensor database";
+    EXPECT_TRUE(pagina->DatiTarRPM[0]->isReadOnly()) << "4 impulses: a listed type is selected";
+    struct Caso {
+        int campo;
+        const char* testo;
+        bool accettato;
+    };
+    for (const Caso& c : {Caso{1, "5", false}, Caso{7, "4.001", false}, Caso{1, "2000", true}}) {
+        pagina->DatiTarRPM[c.campo]->setText(c.testo);
+        EXPECT_EQ(pagina->ControlloDati_Giri(), c.accettato) << c.campo << " " << c.testo;
+        pagina->DatiTarRPM[7]->setText("1.000");
+    }
+    pagina->DatiTarRPM[1]->setText("2000");
+    const std::size_t prima = scritture().size();
+    pagina->TastoOKGiri[2]->click();
+    ASSERT_TRUE(loop.runUntil([this, prima] { return scritture().size() >= prima + 2 && fermo(); }, 3000));
+    const Bytes c8 = scritture().back();
+    EXPECT_EQ(c8[7] + 256 * c8[8], 2000) << "the typed safety time-out";
+    EXPECT_FALSE(pagina->BoxTaratura->isVisible());
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+TEST_F(PaginaGiri, UnRifiutoDellaScritturaDiChiusuraFinisceLaProceduraGuidata)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    CampoGiri(c8::TOut_Safety).Valore = 400;
+    ecu->setService(0x3B, 0xC8, [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> {
+        return Bytes{0x7F, 0x3B, 0x22};
+    });
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    pagina->esci();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 4000)) << "the refused closing write gives the home page back";
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_EQ(CodaScrittura.Indice, -1);
+}
+
+} // namespace
+} // namespace gasecu::test
