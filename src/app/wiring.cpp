@@ -35,6 +35,7 @@
 #include "pages/live/live_page.h"
 #include "pages/savemap/save_map_page.h"
 #include "pages/obd/obd_settings_page.h"
+#include "pages/lambda/lambda_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -226,6 +227,8 @@ public:
         installoSeLaImplementa<VistaRegistrazione>(p, w);
         if (auto* v = dynamic_cast<VistaPaginaVivo*>(w))
             ImpostoVistaPaginaVivo(v);
+        if (auto* v = dynamic_cast<VistaSondaLambda*>(w))
+            ImpostoVistaSondaLambda(v);
         installoSeLaImplementa<PortaSalvaMappa>(p, w);
         installoVistaOBD(&VisteOBDT::live, w, true);
         installoVistaOBD(&VisteOBDT::parametri, w, true);
@@ -242,6 +245,8 @@ public:
     {
         if (auto* v = dynamic_cast<VistaPaginaVivo*>(w); v && VistaVivo() == v)
             ImpostoVistaPaginaVivo(nullptr);
+        if (auto* v = dynamic_cast<VistaSondaLambda*>(w); v && VistaLambda() == v)
+            ImpostoVistaSondaLambda(nullptr);
         PortePagina<PortaParametri>::rimuovo(p);
         PortePagina<PortaProgrammazione>::rimuovo(p);
         PortePagina<PortaGiri>::rimuovo(p);
@@ -301,6 +306,7 @@ void CollegoSottosistemi()
     RegistroPaginaVisualDati();
     RegistroPaginaSalvaOWL();
     RegistroPaginaT_ParOBD();
+    RegistroPaginaT_Lambda();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
