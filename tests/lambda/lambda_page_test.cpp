@@ -2,12 +2,18 @@
 // what its option clicks write, and how it is left.
 #include "lambda_fixture.h"
 
+#include "diagnostics/diagnosis_table.h"
 #include "params/records.h"
 
 namespace gasecu::test {
 namespace {
 
 using namespace lambda;
+
+bool Scelta(T_Lambda* p, int sonda)
+{
+    return p->AbilSensPrecat[std::size_t(sonda)][0]->isChecked() || p->AbilSensPrecat[std::size_t(sonda)][1]->isChecked();
+}
 
 TEST_F(PaginaLambda, ApreLeggeEntrambeLeSondeEMostraSenzaScrivere)
 {
@@ -134,7 +140,7 @@ TEST_F(PaginaLambda, CaselleValoriFiltranoERifiutanoCioCheNonEntraInDueByte)
 struct CasoUscita {
     const char* nome;
     bool rvm;
-    bool soloEmulazione;   // else LambdaMin of probe 0 changed
+    int modifica;          // 0 LambdaMin of probe 0, 1 its emulation bit, 2 the second shared byte
     std::vector<int> risposte;
     bool domanda;
     bool chiusa;
@@ -150,8 +156,10 @@ TEST_P(UscitaLambda, DomandaEScritture)
     if (HasFatalFailure())
         return;
     FlagEdizione.RVM = k.rvm;
-    if (k.soloEmulazione)
+    if (k.modifica == 1)
         OpzioniSonda(0).Valore = 0x04;
+    else if (k.modifica == 2)
+        ComuneB().Valore = 0x55;
     else
         LambdaMin(0).Valore = -100;
     if (!k.risposte.empty())
@@ -182,18 +190,19 @@ TEST_P(UscitaLambda, DomandaEScritture)
     } else {
         EXPECT_EQ(record(261), 0) << "the map image is not touched";
     }
-    if (!k.chiusa && !k.soloEmulazione) {
+    if (!k.chiusa && k.modifica == 0) {
         EXPECT_EQ(LambdaMin(0).Valore, -100) << "cancel keeps the values as edited";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casi, UscitaLambda,
-    ::testing::Values(CasoUscita{"emulazione_fuori_RVM", false, true, {}, false, true, -1},
-                      CasoUscita{"emulazione_RVM", true, true, {Annulla}, true, false, -1},
-                      CasoUscita{"annulla", false, false, {Annulla}, true, false, -1},
-                      CasoUscita{"no_riscrive_i_letti", false, false, {No}, true, true, 1},
-                      CasoUscita{"si_salva_e_scrive", false, false, {Si}, true, true, 0}),
+    ::testing::Values(CasoUscita{"emulazione_fuori_RVM", false, 1, {}, false, true, -1},
+                      CasoUscita{"emulazione_RVM", true, 1, {Annulla}, true, false, -1},
+                      CasoUscita{"secondo_byte_comune", false, 2, {}, false, true, -1},
+                      CasoUscita{"annulla", false, 0, {Annulla}, true, false, -1},
+                      CasoUscita{"no_riscrive_i_letti", false, 0, {No}, true, true, 1},
+                      CasoUscita{"si_salva_e_scrive", false, 0, {Si}, true, true, 0}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(PaginaLambda, SalvataggioFallitoLasciaLaPaginaApertaSenzaScrivere)
@@ -225,12 +234,17 @@ TEST_F(PaginaLambda, ProceduraGuidataAvantiMostraLaSecondaSondaPoiEsce)
     StatoProceduraGuidata.PassoCorrente = 4;
     StatoProceduraGuidata.NumeroPassi = 10;
     ImmagineParametri.ParametriC5[3].Valore = 0x30;
+    // the map image has probe 1 in use as well
+    ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 163, QByteArray("000048")));
     apro();
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(pagina->AvantiTar->isVisible());
     EXPECT_FALSE(pagina->Esci->isVisible());
-    // Page Down on probe 1 goes back without saving or writing
+    // the enabled probe chosen at load waits for the ECU's block: the reads go first
+    ASSERT_GE(richieste().size(), 2u);
+    EXPECT_EQ(richieste()[0], (Bytes{0x21, 0xBA, 0x00}));
+    EXPECT_EQ(richieste()[1], (Bytes{0x21, 0xBA, 0x01}));
     memoria.scritture.clear();
     QTest::keyClick(pagina, Qt::Key_PageUp);
     EXPECT_EQ(SondaPaginaLambda, 1) << "forward shows probe 2 first";
@@ -239,6 +253,83 @@ TEST_F(PaginaLambda, ProceduraGuidataAvantiMostraLaSecondaSondaPoiEsce)
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 4000)) << "a second forward leaves the page";
     EXPECT_EQ(scrittureBA().size(), 2u);
     EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 5);
+}
+
+TEST_F(PaginaLambda, SoloLaSecondaSondaUnaSolaLettura)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    ConfigurazioneCentralina.Lambda1 = false;
+    apro();
+    if (HasFatalFailure())
+        return;
+    const auto r = richieste();
+    EXPECT_EQ(std::count(r.begin(), r.end(), Bytes{0x21, 0xBA, 0x00}), 0);
+    EXPECT_EQ(std::count(r.begin(), r.end(), Bytes{0x21, 0xBA, 0x01}), 1);
+    EXPECT_FALSE(pagina->Sonda[0]->isEnabled()) << "a probe the ECU type lacks cannot be chosen";
+    EXPECT_FALSE(pagina->AbilSensLambda[0]->isEnabled());
+    EXPECT_TRUE(pagina->Sonda[1]->isEnabled());
+}
+
+// A changed probe whose diagnosis is on in the map: the other question, and
+// on Yes the diagnosis goes off in the map image with the values saved.
+TEST_F(PaginaLambda, DiagnosiAttivaChiedeESpegneLaDiagnosi)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 481, QByteArray("000040")));
+    ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 481, QByteArray("000008")));
+    const VoceDiagnosi prima = TabellaDiagnosi[3];
+    TabellaDiagnosi[3].Previsto = true;
+    TabellaDiagnosi[3].VersioneMinima = 0;
+    struct Ripristino {
+        VoceDiagnosi v;
+        ~Ripristino() { TabellaDiagnosi[3] = v; }
+    } ripristino{prima};
+    LambdaMin(0).Valore = 123;
+    rispondo({Si});
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 4000));
+    ASSERT_FALSE(domande.isEmpty());
+    EXPECT_EQ(domande.front(), segnalazione("SEGNALAZIONE_85"));
+    EXPECT_EQ(record(481), 0);
+    EXPECT_EQ(record(261), 123);
+    EXPECT_EQ(scrittureBA().size(), 2u);
+}
+
+// Guided set-up, probe 1 fitted but its use not chosen: leaving forward is
+// refused with probe 1 shown; back leaves without saving or writing.
+TEST_F(PaginaLambda, ProceduraGuidataSceltaObbligatoriaEIndietro)
+{
+    memoria.impostoBlocco(0xBA, 0, BloccoSonda(0, 0x00, 0x11, 0x22, 0x00, {100, 900, 400, 500}));
+    memoria.impostoBlocco(0xBA, 1, BloccoSonda(1, 0x00, 0x11, 0x22, 0x01, {150, 850, 420, 480}));
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    StatoProceduraGuidata.PassoCorrente = 4;
+    StatoProceduraGuidata.NumeroPassi = 10;
+    ImmagineParametri.ParametriC5[3].Valore = 0x30; // both probes fitted
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(Scelta(pagina, 0)) << "neither choice is made for the fitter";
+    EXPECT_FALSE(pagina->BoxS[0]->isVisibleTo(pagina));
+    QTest::keyClick(pagina, Qt::Key_PageUp);
+    ASSERT_EQ(SondaPaginaLambda, 1);
+    QTest::keyClick(pagina, Qt::Key_PageUp);
+    loop.advance(500);
+    EXPECT_FALSE(chiusa());
+    EXPECT_EQ(SondaPaginaLambda, 0) << "the probe to choose for is shown";
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 4);
+    EXPECT_TRUE(scrittureBA().empty());
+    EXPECT_EQ(record(163), 0);
+    QTest::keyClick(pagina, Qt::Key_PageDown);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 2000));
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 3);
+    EXPECT_TRUE(scrittureBA().empty());
 }
 
 } // namespace

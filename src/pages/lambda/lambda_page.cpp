@@ -548,8 +548,10 @@ void T_Lambda::abilitazioneClick(int p, int indice)
         Mostro(BoxLambda, true);
         Mostro(Msg_Lambda, true);
     }
-    // Before the block is read the image holds the map file's values: they are not the ECU's to get.
-    if (r->isEnabled() && letto_)
+    // The button's own state: the fill selects it inside the disabled probe frame
+    // and writes as for a click. Before the block is read the image holds the map
+    // file's values, which are not the ECU's to get.
+    if (!r->testAttribute(Qt::WA_ForceDisabled) && letto_)
         scrivoBlocco(251);
 }
 
