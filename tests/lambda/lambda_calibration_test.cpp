@@ -125,6 +125,16 @@ TEST_F(TaraturaSonda, SegnaleFermoTraLeSoglieFinisceSoloConAnnulla)
     EXPECT_TRUE(pagina->Esci->isEnabled());
 }
 
+// A page closed under a run (the link lost) leaves no run behind for the next page's polling.
+TEST_F(TaraturaSonda, ChiusuraDellaPaginaFinisceLaTaratura)
+{
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    ChiudoPagina(Pagina::T_Lambda, false);
+    EXPECT_EQ(ModoCalibrazione, -1);
+}
+
 TEST_F(TaraturaSonda, SondaInCorrenteOttoSecondi)
 {
     memoria.impostoBlocco(0xBA, 0, BloccoSonda(0, 0x30, 0x11, 0x22, 0x01, {100, 900, 400, 500}));

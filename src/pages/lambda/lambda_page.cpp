@@ -853,6 +853,13 @@ void T_Lambda::mostroDato(int etichetta, const QString& t)
     DatiTarLambda[std::size_t(etichetta)]->setText(senzaSonda ? TestoMancante : t);
 }
 
+void T_Lambda::alloScaricamento()
+{
+    // the polling serves only the live block while a probe run is on
+    if (ModoCalibrazione == 4 || ModoCalibrazione == 5)
+        ModoCalibrazione = -1;
+}
+
 int T_Lambda::sondaInTaratura() const { return SondaPaginaLambda; }
 
 double T_Lambda::verificoSonda(int modo)

@@ -5,6 +5,7 @@
 #include "live/views.h"
 #include "pages/lambda/lambda_calibration.h"
 #include "params/ports.h"
+#include "shell/navigation.h"
 
 #include <QWidget>
 
@@ -26,6 +27,7 @@ class T_Lambda : public QWidget,
                  public PortaParametri,
                  public RecuperoPagina,
                  public VistaSondaLambda,
+                 public ScaricamentoPagina,
                  private lambda::VistaTaraturaLambda {
     Q_OBJECT
 public:
@@ -97,6 +99,8 @@ public:
     int sondaInTaratura() const override;
     double verificoSonda(int modo) override;
     std::pair<double, double> scalaTempo() const override;
+    // A run cut short by the page's close ends with it.
+    void alloScaricamento() override;
     void impostoScalaTempo(double minimo, double massimo) override;
     void aggiungoPunto(double tempo, double valore) override;
     void ridisegno() override;
