@@ -41,6 +41,7 @@
 #include "pages/installation/installation_page.h"
 #include "pages/changeover/registration.h"
 #include "pages/carburation/tps_page.h"
+#include "pages/lambda/lambda_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -234,6 +235,8 @@ public:
         installoSeLaImplementa<VistaRegistrazione>(p, w);
         if (auto* v = dynamic_cast<VistaPaginaVivo*>(w))
             ImpostoVistaPaginaVivo(v);
+        if (auto* v = dynamic_cast<VistaSondaLambda*>(w))
+            ImpostoVistaSondaLambda(v);
         installoSeLaImplementa<PortaSalvaMappa>(p, w);
         installoVistaOBD(&VisteOBDT::live, w, true);
         installoVistaOBD(&VisteOBDT::parametri, w, true);
@@ -250,6 +253,8 @@ public:
     {
         if (auto* v = dynamic_cast<VistaPaginaVivo*>(w); v && VistaVivo() == v)
             ImpostoVistaPaginaVivo(nullptr);
+        if (auto* v = dynamic_cast<VistaSondaLambda*>(w); v && VistaLambda() == v)
+            ImpostoVistaSondaLambda(nullptr);
         PortePagina<PortaParametri>::rimuovo(p);
         PortePagina<PortaProgrammazione>::rimuovo(p);
         PortePagina<PortaGiri>::rimuovo(p);
@@ -317,6 +322,7 @@ void CollegoSottosistemi()
     RegistroPaginaModiLight();
     RegistroPaginaT_Giri();
     RegistroPagineTaraturaSensori();
+    RegistroPaginaT_Lambda();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

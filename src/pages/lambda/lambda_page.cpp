@@ -1,0 +1,983 @@
+#include "pages/lambda/lambda_page.h"
+
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "live/channel_table.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/map_options.h"
+#include "pages/diagnostics/value_field.h"
+#include "pages/lambda/lambda_probes.h"
+#include "params/lambda_write.h"
+#include "params/records.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+namespace gasecu {
+
+using namespace lambda;
+
+namespace {
+
+const QString Sezione = QStringLiteral("T_Lambda");
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+QString segnalazione(const QString& chiave) { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), chiave); }
+
+const QColor BluScuro(0, 0, 128);
+const QColor Rosso(255, 0, 0);
+const QColor Grigio(192, 192, 192);
+constexpr int ProfiliGrafico = 5;
+
+void ColoreTesto(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+void ColoreBottone(QPushButton* b, const QColor& c)
+{
+    QPalette p = b->palette();
+    p.setColor(QPalette::Button, c);
+    b->setPalette(p);
+    b->setAutoFillBackground(true);
+}
+
+void Mostro(QWidget* w, bool si)
+{
+    w->setVisible(si);
+    w->setEnabled(si);
+}
+
+// A value box's text: the record in its format, right-aligned in 8 characters.
+QString TestoValore(const Parametro& r)
+{
+    const QByteArray f = (r.Formato.isEmpty() ? QStringLiteral("#0") : r.Formato).toLatin1();
+    return FormattoNumero(r.Valore, f.constData()).rightJustified(8).right(8);
+}
+
+// Sets a radio pair to the index; -1 clears both. The handlers follow clicks
+// only, so showing values read writes nothing.
+void Seleziono(const std::array<QRadioButton*, 2>& coppia, int indice)
+{
+    for (QRadioButton* r : coppia) {
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+        r->setAutoExclusive(true);
+    }
+    if (indice == 0 || indice == 1)
+        coppia[std::size_t(indice)]->setChecked(true);
+}
+
+bool Scelta(const std::array<QRadioButton*, 2>& coppia) { return coppia[0]->isChecked() || coppia[1]->isChecked(); }
+
+bool Capacita(int p) { return p == 0 ? ConfigurazioneCentralina.Lambda1 : ConfigurazioneCentralina.Lambda2; }
+int ParolaSensori() { return int(ImmagineParametri.ParametriC5[3].Valore); }
+
+const char* NomiOpzioni[4] = {"DIRINVPRE", "CORRTENSPRE", "EMULAZIONEPRE", "DIFFERENZIALEPRE"};
+const char* NomiForm[4] = {"DirInvPre", "CorrTensPre", "EmulazionePre", "DifferenzialePre"};
+
+std::optional<RequisitoDiagnosi> Requisito(int indice)
+{
+    const auto r = RequisitoCodice(indice);
+    if (!r)
+        return std::nullopt;
+    return RequisitoDiagnosi{r->first, r->second};
+}
+
+} // namespace
+
+T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
+    ImpostoColoreSfondo(this);
+    QFont grassetto = font();
+    grassetto.setBold(true);
+
+    BoxSonda = new QGroupBox(this);
+    BoxSonda->setObjectName(QStringLiteral("BoxSonda"));
+    BoxSonda->setFont(grassetto);
+    ImpostoColoreSfondo(BoxSonda);
+    BoxSonda->setGeometry(0, Twip(720), Twip(11400), Twip(7000));
+
+    for (int p = 0; p < 2; ++p) {
+        Sonda[std::size_t(p)] = new QPushButton(this);
+        QPushButton* b = Sonda[std::size_t(p)];
+        b->setObjectName(QStringLiteral("Sonda_%1").arg(p));
+        b->setText(testo(QStringLiteral("SONDA.%1").arg(p)));
+        b->setFont(grassetto);
+        b->setGeometry(0, Twip(180), Twip(1695), Twip(435));
+        connect(b, &QPushButton::clicked, this, [this, p] { sondaClick(p); });
+
+        AbilSensLambda[std::size_t(p)] = new QFrame(BoxSonda);
+        QFrame* a = AbilSensLambda[std::size_t(p)];
+        a->setObjectName(QStringLiteral("AbilSensLambda_%1").arg(p));
+        ImpostoColoreSfondo(a);
+        a->setGeometry(Twip(240), Twip(360), Twip(5400), Twip(375));
+        for (int i = 0; i < 2; ++i) {
+            auto* r = new QRadioButton(a);
+            r->setObjectName(QStringLiteral("AbilSensPrecat%1_%2").arg(p + 1).arg(i));
+            r->setText(testo(QStringLiteral("ABILSENSPRECAT%1.%2").arg(p + 1).arg(i)));
+            r->setFont(grassetto);
+            ColoreTesto(r, BluScuro);
+            r->setGeometry(Twip(60 + 2700 * i), Twip(60), Twip(2600), Twip(255));
+            connect(r, &QRadioButton::clicked, this, [this, p, i] { abilitazioneClick(p, i); });
+            AbilSensPrecat[std::size_t(p)][std::size_t(i)] = r;
+        }
+        // Never offered on this page; kept for the option's place in the design.
+        AbilDiagnosi[std::size_t(p)] = new QCheckBox(a);
+        AbilDiagnosi[std::size_t(p)]->setObjectName(QStringLiteral("AbilDiagnosi_%1").arg(p));
+        AbilDiagnosi[std::size_t(p)]->hide();
+        AbilDiagnosi[std::size_t(p)]->setEnabled(false);
+        a->setEnabled(Capacita(p));
+
+        for (int k = 0; k < 4; ++k) {
+            auto* f = new QGroupBox(BoxSonda);
+            f->setObjectName(QStringLiteral("BoxS_%1").arg(4 * p + k));
+            ImpostoColoreSfondo(f);
+            f->setGeometry(Twip(240), Twip(840), Twip(3400), Twip(900));
+            BoxS[std::size_t(4 * p + k)] = f;
+            for (int i = 0; i < 2; ++i) {
+                auto* r = new QRadioButton(f);
+                r->setObjectName(QStringLiteral("%1%2_%3").arg(QLatin1String(NomiForm[k])).arg(p + 1).arg(i));
+                r->setText(testo(QStringLiteral("%1%2.%3").arg(QLatin1String(NomiOpzioni[k])).arg(p + 1).arg(i)));
+                r->setFont(grassetto);
+                if (k != Differenziale)
+                    ColoreTesto(r, BluScuro);
+                r->setGeometry(Twip(120), Twip(180 + 330 * i), Twip(3160), Twip(285));
+                connect(r, &QRadioButton::clicked, this, [this, p, k, i] { opzioneClick(p, k, i); });
+                OpzioniPre[std::size_t(p)][std::size_t(k)][std::size_t(i)] = r;
+            }
+            f->hide();
+            f->setEnabled(false);
+        }
+    }
+
+    BoxInfLambda = new QGroupBox(BoxSonda);
+    BoxInfLambda->setObjectName(QStringLiteral("BoxInfLambda"));
+    ImpostoColoreSfondo(BoxInfLambda);
+    BoxInfLambda->setGeometry(Twip(240), Twip(1860), Twip(3000), Twip(2000));
+    SogliaLH = new CampoValore(BoxInfLambda, QStringLiteral("SogliaLH"));
+    SogliaLL = new CampoValore(BoxInfLambda, QStringLiteral("SogliaLL"));
+    LambdaM[0] = new CampoValore(BoxInfLambda, QStringLiteral("LambdaM_0"));
+    LambdaM[1] = new CampoValore(BoxInfLambda, QStringLiteral("LambdaM_1"));
+    const std::array<CampoValore*, 4> boxes{SogliaLH, SogliaLL, LambdaM[0], LambdaM[1]};
+    for (int i = 0; i < 4; ++i) {
+        LTarLambda[std::size_t(i)] = EtichettaCampo(BoxInfLambda, QStringLiteral("LTarLambda_%1").arg(i),
+                                                    testo(QStringLiteral("LTARLAMBDA.%1").arg(i)));
+        LTarLambda[std::size_t(i)]->setFont(grassetto);
+        LTarLambda[std::size_t(i)]->setWordWrap(true);
+        LTarLambda[std::size_t(i)]->setGeometry(Twip(120), Twip(240 + 420 * i), Twip(1800), Twip(375));
+        boxes[std::size_t(i)]->setGeometry(Twip(1980), Twip(240 + 420 * i), Twip(900), Twip(315));
+        CampoValore* box = boxes[std::size_t(i)];
+        connect(box, &CampoValore::lasciato, this, [this, box] { valoreLasciato(box); });
+    }
+
+    BoxLambda = new QFrame(BoxSonda);
+    BoxLambda->setObjectName(QStringLiteral("BoxLambda"));
+    ImpostoColoreSfondo(BoxLambda);
+    BoxLambda->setGeometry(Twip(3360), Twip(1860), Twip(7800), Twip(4900));
+    NomeLambda = CreoEtichetta(BoxLambda, QStringLiteral("NomeLambda"));
+    NomeLambda->setFont(grassetto);
+    NomeLambda->setAlignment(Qt::AlignCenter);
+    NomeLambda->setGeometry(0, 0, Twip(7800), Twip(255));
+    GraficoLambda = new QCustomPlot(BoxLambda);
+    GraficoLambda->setObjectName(QStringLiteral("GraficoLambda"));
+    GraficoLambda->setGeometry(Twip(60), Twip(270), Twip(5400), Twip(3800));
+    for (int i = 0; i < 2; ++i) {
+        LabTarLambda[std::size_t(i)] = EtichettaCampo(BoxLambda, QStringLiteral("LabTarLambda_%1").arg(i),
+                                                      testo(QStringLiteral("LABTARLAMBDA.%1").arg(i)));
+        LabTarLambda[std::size_t(i)]->setFont(grassetto);
+        LabTarLambda[std::size_t(i)]->setGeometry(Twip(5580), Twip(300 + 900 * i), Twip(2100), Twip(255));
+        DatiTarLambda[std::size_t(i)] = CreoEtichetta(BoxLambda, QStringLiteral("DatiTarLambda_%1").arg(i));
+        DatiTarLambda[std::size_t(i)]->setFrameShape(QFrame::Box);
+        DatiTarLambda[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        DatiTarLambda[std::size_t(i)]->setGeometry(Twip(5580), Twip(600 + 900 * i), Twip(1500), Twip(315));
+    }
+    auto tastoTaratura = [&](const char* nome, const char* chiave, int y, void (T_Lambda::*azione)()) {
+        auto* b = new QPushButton(BoxLambda);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(testo(QString::fromLatin1(chiave)));
+        b->setFont(grassetto);
+        b->setGeometry(Twip(5580), Twip(y), Twip(2100), Twip(435));
+        connect(b, &QPushButton::clicked, this, azione);
+        return b;
+    };
+    IniTarLambda = tastoTaratura("IniTarLambda", "INITARLAMBDA.CAPTION", 2400, &T_Lambda::iniTaratura);
+    AvantiLambda = tastoTaratura("AvantiLambda", "AVANTILAMBDA.CAPTION", 2400, &T_Lambda::avantiTaratura);
+    AnnullaLambda = tastoTaratura("AnnullaLambda", "ANNULLALAMBDA.CAPTION", 3000, &T_Lambda::annulloTaratura);
+    for (QPushButton* b : {AvantiLambda, AnnullaLambda}) {
+        b->hide();
+        b->setEnabled(false);
+    }
+    InformoS = CreoEtichetta(BoxLambda, QStringLiteral("InformoS"));
+    InformoS->setWordWrap(true);
+    InformoS->setFont(grassetto);
+    InformoS->setGeometry(Twip(60), Twip(4130), Twip(7600), Twip(500));
+    InformoS->hide();
+
+    Msg_Lambda = CreoEtichetta(BoxSonda, QStringLiteral("Msg_Lambda"));
+    Msg_Lambda->setWordWrap(true);
+    Msg_Lambda->setFont(grassetto);
+    Msg_Lambda->setAlignment(Qt::AlignCenter);
+    Msg_Lambda->setGeometry(Twip(240), Twip(6360), Twip(10900), Twip(500));
+    for (QLabel* l : {InformoS, Msg_Lambda, NomeLambda})
+        ColoreTesto(l, Qt::black);
+
+    auto tasto = [&](const char* nome, const char* chiave, const char* suggerimento, void (T_Lambda::*azione)()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)));
+        b->setToolTip(QString::fromLatin1(suggerimento));
+        QFont f = grassetto;
+        f.setPointSizeF(9.75);
+        b->setFont(f);
+        b->setGeometry(0, 0, Twip(1695), Twip(495));
+        b->hide();
+        connect(b, &QPushButton::clicked, this, azione);
+        return b;
+    };
+    Esci = tasto("Esci", "ESCI", "ESC", &T_Lambda::esci);
+    EsciTar = tasto("EsciTar", "ESCI", "ESC", &T_Lambda::esciGuidata);
+    AvantiTar = tasto("AvantiTar", "AVANTI", "PgUp", &T_Lambda::avanti);
+    IndietroTar = tasto("IndietroTar", "INDIETRO", "PgDn", &T_Lambda::indietro);
+
+    // The page's load.
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::T_Lambda));
+    resize(Twip(12000), Twip(9630));
+    PosizionoForm(this, 0);
+    if (Finestra())
+        Finestra()->impostoTitolo(guidata() ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
+                                            : testo(QStringLiteral("CAPTION.0")));
+    passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
+    TempoCampioni = 0;
+    Campione[0].StatoCentralina[0] = 0;
+    ModoCalibrazione = -1;
+    ImpostoListaSondaLambda();
+    preparoGrafico();
+
+    const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
+    ListaCiclica = {};
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0xA1});
+    ListaCiclica.Messaggio[1] = CreoTrama(my ? Bytes{0x21, 0xCE} : Bytes{0x21, 0xA7});
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = 250;
+    ListaCiclica.Timeout = 2000;
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+
+    CodaScrittura.Indice = 0;
+    int voci = 0;
+    for (int p = 0; p < 2; ++p) {
+        if (!Capacita(p))
+            continue;
+        CodaScrittura.Messaggio[std::size_t(voci)] = Bytes{0x21, 0xBA, std::uint8_t(p)};
+        CodaScrittura.Codice[std::size_t(voci)] = 250;
+        CodaScrittura.Timeout[std::size_t(voci)] = 2000;
+        ++voci;
+    }
+    CodaScrittura.Codice[std::size_t(voci)] = -1;
+    CodaScrittura.Messaggio[std::size_t(voci)].clear();
+
+    LeggoParametriLambdaDaFile(PercorsoImmagineMappa());
+    Parametro& sensori = ImmagineParametri.ParametriC5[3];
+    ParoleInstallazione parole;
+    parole.Opzioni1 = sensori.Valore;
+    ApplicoSondeLambda(parole);
+    sensori.Valore = parole.Opzioni1;
+    const int cfg = ParolaSensori();
+    SondaPaginaLambda = 0;
+    if (!((cfg & 0x10) && Capacita(0)) && (cfg & 0x20) && Capacita(1))
+        SondaPaginaLambda = 1;
+    VisualizzoParametriLambda(SondaPaginaLambda);
+
+    if (voci > 0) {
+        PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    } else {
+        // an ECU without probes: nothing to read, and nothing stale sent in its place
+        CodaScrittura.Indice = -1;
+        letto_ = true;
+    }
+}
+
+bool T_Lambda::guidata() const { return StatoProceduraGuidata.ProceduraGuidata; }
+
+// ---- chart ----------------------------------------------------------------------
+
+void T_Lambda::preparoGrafico()
+{
+    QCustomPlot* g = GraficoLambda;
+    g->clearGraphs();
+    g->setBackground(Qt::white);
+    g->axisRect()->setBackground(Grigio);
+    g->xAxis->setLabel(NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
+                       + QStringLiteral("]"));
+    g->xAxis->setRange(0, 25);
+    g->xAxis->setNumberFormat(QStringLiteral("f"));
+    g->xAxis->setNumberPrecision(0);
+    // the threshold lines lie on a hidden 0..1 scale, so two points span the plot
+    g->xAxis2->setRange(0, 1);
+    g->xAxis2->setVisible(false);
+    g->yAxis->setRange(0, 5000);
+    g->yAxis->setNumberFormat(QStringLiteral("f"));
+    g->yAxis->setNumberPrecision(0);
+    for (int i = 0; i < ProfiliGrafico; ++i) {
+        QCPGraph* t = g->addGraph(i == 0 ? g->xAxis : g->xAxis2, g->yAxis);
+        t->setName(QString::fromLatin1(
+            std::array<const char*, 5>{"Lambda", "MinimoLambda", "MassimoLambda", "SogliaLambda_0", "SogliaLambda_1"}
+                [std::size_t(i)]));
+        if (i > 0)
+            t->setPen(QPen(i > 2 ? QColor(0, 0, 255) : QColor(0, 128, 0), 1, Qt::DashLine));
+    }
+    tracciaSonda(can::Lambda1, false);
+}
+
+void T_Lambda::tracciaSonda(int canale, bool formatoCanale)
+{
+    const Canale& c = TabellaCanali[std::size_t(canale)];
+    const QColor colore = ColoreQt(std::uint32_t(c.Colore));
+    GraficoLambda->graph(0)->setPen(QPen(colore, std::max<int>(1, c.SpessoreTraccia)));
+    QCPAxis* y = GraficoLambda->yAxis;
+    QFont f = y->labelFont();
+    f.setBold(c.StileTraccia == 1);
+    y->setLabelFont(f);
+    y->setTickLabelFont(f);
+    y->setLabel(NomeCanale(canale));
+    y->setLabelColor(colore);
+    y->setTickLabelColor(Qt::black);
+    if (formatoCanale) {
+        const int punto = c.Formato.indexOf(QLatin1Char('.'));
+        y->setNumberPrecision(punto < 0 ? 0 : int(c.Formato.size()) - punto - 1);
+    }
+    GraficoLambda->replot();
+}
+
+// ---- display ----------------------------------------------------------------------
+
+void T_Lambda::mostroValori(int p)
+{
+    SogliaLH->setText(TestoValore(SogliaSup(p)));
+    SogliaLL->setText(TestoValore(SogliaInf(p)));
+    LambdaM[0]->setText(TestoValore(LambdaMin(p)));
+    LambdaM[1]->setText(TestoValore(LambdaMax(p)));
+}
+
+void T_Lambda::testiSonda(int i)
+{
+    BoxSonda->setTitle(testo(QStringLiteral("BOXSONDA.%1").arg(i)));
+    NomeLambda->setText(QLatin1Char(' ') + LabTarLambda[1]->text().trimmed() + QLatin1Char(' ')
+                        + BoxSonda->title().trimmed() + QLatin1Char(' '));
+}
+
+void T_Lambda::mostroOpzioniSonda(int p, bool ok)
+{
+    const bool si = ok && Abilitata(p);
+    Mostro(BoxS[std::size_t(4 * p)], si);
+    Mostro(BoxS[std::size_t(4 * p + 1)], si);
+    BoxS[std::size_t(4 * p + 2)]->setEnabled(si && FlagEdizione.RVM);
+    BoxS[std::size_t(4 * p + 2)]->setVisible(si);
+}
+
+void T_Lambda::nascondoSonda(int p)
+{
+    for (int k = 0; k < 3; ++k)
+        Mostro(BoxS[std::size_t(4 * p + k)], false);
+    Mostro(AbilSensLambda[std::size_t(p)], false);
+}
+
+void T_Lambda::VisualizzoParametriLambda(int sel)
+{
+    BoxSonda->setEnabled(false);
+    const bool guida = guidata() && !ModoFile;
+    for (int p = 0; p < 2; ++p) {
+        const int o = int(OpzioniSonda(p).Valore);
+        for (int k = 0; k < 4; ++k)
+            Seleziono(OpzioniPre[std::size_t(p)][std::size_t(k)], (o & BitOpzione[k]) ? 1 : 0);
+        auto& abil = AbilSensPrecat[std::size_t(p)];
+        if (!guida) {
+            Seleziono(abil, Abilitata(p) ? 1 : 0);
+        } else {
+            Seleziono(abil, -1);
+            if (Abilitata(p)) {
+                Seleziono(abil, 1);
+                // as the fitter's own choice: the probe's controls follow it
+                abilitazioneClick(p, 1);
+            }
+        }
+        if (p == sel) {
+            ColoreBottone(Sonda[std::size_t(p)], Rosso);
+            AbilSensLambda[std::size_t(p)]->setVisible(true);
+            AbilSensLambda[std::size_t(p)]->setEnabled(Capacita(p));
+            mostroValori(p);
+            const bool ok = !(guida && sel == 0 && !Scelta(abil));
+            mostroOpzioniSonda(p, ok);
+        } else {
+            ColoreBottone(Sonda[std::size_t(p)], Grigio);
+            Sonda[std::size_t(p)]->setEnabled(Capacita(p));
+            nascondoSonda(p);
+        }
+    }
+    const int s = sel == 1 ? 1 : 0;
+    testiSonda(sel);
+    Mostro(BoxLambda, (sel == 0 || sel == 1) && Abilitata(s) && !guidata());
+    Mostro(BoxInfLambda, (sel == 0 || sel == 1) && Abilitata(s) && FlagEdizione.RVM && !guidata());
+    Msg_Lambda->clear();
+    if (guida) {
+        const int cfg = ParolaSensori();
+        if (cfg & 0x10) {
+            Sonda[0]->setEnabled(Capacita(0));
+            ColoreBottone(Sonda[0], Rosso);
+            AbilSensLambda[0]->show();
+            AbilSensLambda[0]->setEnabled(true);
+            testiSonda(0);
+        } else {
+            Sonda[0]->setEnabled(false);
+            ColoreBottone(Sonda[0], Grigio);
+            nascondoSonda(0);
+        }
+        if (cfg & 0x20) {
+            Sonda[1]->setEnabled(Capacita(1));
+            if (!(cfg & 0x10)) {
+                ColoreBottone(Sonda[1], Rosso);
+                AbilSensLambda[1]->show();
+                AbilSensLambda[1]->setEnabled(true);
+                testiSonda(1);
+            }
+        } else {
+            Sonda[1]->setEnabled(false);
+            ColoreBottone(Sonda[1], Grigio);
+            nascondoSonda(1);
+        }
+    }
+    BoxSonda->setEnabled(true);
+}
+
+void T_Lambda::sondaClick(int i)
+{
+    SondaPaginaLambda = i;
+    bool ok = true;
+    if (guidata() && (i == 0 || i == 1) && !Scelta(AbilSensPrecat[std::size_t(i)]))
+        ok = false;
+    for (int p = 0; p < 2; ++p) {
+        if (p == i) {
+            ColoreBottone(Sonda[std::size_t(p)], Rosso);
+            mostroValori(p);
+            mostroOpzioniSonda(p, ok);
+            Mostro(AbilSensLambda[std::size_t(p)], true);
+        } else {
+            ColoreBottone(Sonda[std::size_t(p)], Grigio);
+            nascondoSonda(p);
+        }
+    }
+    testiSonda(i);
+    // the third position has no probe controls: only its enable bit shows the area
+    const bool attiva = (i == 0 || i == 1) ? ok && Abilitata(i) : (int(AbilitazioneSonde().Valore) & 0x40) != 0;
+    Mostro(BoxLambda, attiva);
+    Mostro(BoxInfLambda, attiva && FlagEdizione.RVM);
+    Msg_Lambda->clear();
+}
+
+bool T_Lambda::EnableTaratura()
+{
+    const int cfg = ParolaSensori();
+    if (cfg & 0x10)
+        sondaClick(0);
+    else if (cfg & 0x20)
+        sondaClick(1);
+    else if (cfg & 0x40)
+        sondaClick(2);
+    return true;
+}
+
+// ---- probe parameters ------------------------------------------------------------
+
+void T_Lambda::scrivoBlocco(int codice) { PreparoScritturaLambda(0, 0, 0, codice); }
+
+void T_Lambda::opzioneClick(int p, int opzione, int indice)
+{
+    QRadioButton* r = OpzioniPre[std::size_t(p)][std::size_t(opzione)][std::size_t(indice)];
+    if (!r->isEnabled())
+        return;
+    if (r->isChecked()) {
+        const int v = int(OpzioniSonda(p).Valore);
+        OpzioniSonda(p).Valore = indice == 1 ? (v | BitOpzione[opzione]) : (v & ~BitOpzione[opzione]);
+    }
+    if (BoxSonda->isEnabled())
+        scrivoBlocco(251);
+}
+
+void T_Lambda::abilitazioneClick(int p, int indice)
+{
+    if (SondaPaginaLambda != p)
+        return;
+    QRadioButton* r = AbilSensPrecat[std::size_t(p)][std::size_t(indice)];
+    if (indice == 0) {
+        for (int k = 0; k < 3; ++k)
+            Mostro(BoxS[std::size_t(4 * p + k)], false);
+        AbilitoSonda(p, false);
+        Mostro(BoxInfLambda, false);
+        Mostro(BoxLambda, false);
+        Mostro(Msg_Lambda, false);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            Mostro(BoxS[std::size_t(4 * p + k)], true);
+        BoxS[std::size_t(4 * p + 2)]->setEnabled(FlagEdizione.RVM);
+        AbilitoSonda(p, true);
+        Mostro(BoxInfLambda, FlagEdizione.RVM);
+        Mostro(BoxLambda, true);
+        Mostro(Msg_Lambda, true);
+    }
+    // The button's own state: the fill selects it inside the disabled probe frame
+    // and writes as for a click. Before the block is read the image holds the map
+    // file's values, which are not the ECU's to get.
+    if (!r->testAttribute(Qt::WA_ForceDisabled) && letto_)
+        scrivoBlocco(251);
+}
+
+void T_Lambda::valoreLasciato(CampoValore* box)
+{
+    const QString t = box->text().trimmed();
+    if (!TestoNumerico(t))
+        return;
+    const double v = ConvertoTestoInNumero(t);
+    // two bytes on the wire: a larger number would reach the ECU as another value
+    if (v < -32768 || v > 32767) {
+        QApplication::beep();
+        box->coloreRosso();
+        box->setFocus();
+        return;
+    }
+    const int p = SondaPaginaLambda;
+    if (p != 0 && p != 1)
+        return;
+    Parametro& r = box == SogliaLH ? SogliaSup(p) : box == SogliaLL ? SogliaInf(p) : box == LambdaM[0] ? LambdaMin(p) : LambdaMax(p);
+    r.Valore = v;
+    box->setText(FormattoNumero(v, "#0").rightJustified(8).right(8));
+    box->coloreNormale();
+}
+
+bool T_Lambda::ControlloDati()
+{
+    const int cfg = ParolaSensori();
+    for (int p = 0; p < 2; ++p) {
+        if (!(cfg & BitAbilitazione(p)))
+            continue;
+        if (Scelta(AbilSensPrecat[std::size_t(p)]))
+            return true;
+        QApplication::beep();
+        sondaClick(p);
+        return false;
+    }
+    return true;
+}
+
+// ---- leaving ----------------------------------------------------------------------
+
+void T_Lambda::esci()
+{
+    const QString titolo = segnalazione(QStringLiteral("TITOLO_1"));
+    const auto mappa = PercorsoImmagineMappa();
+    auto salvo = [&](bool c0, bool c1) {
+        QString errore;
+        if (SalvoParametriLambdaSuFile(mappa, c0, c1, &errore))
+            return true;
+        qWarning().noquote() << "map image:" << errore;
+        MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), 64, titolo);
+        StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+        return false;
+    };
+    if (guidata()) {
+        if (!ControlloDati()) {
+            if (!StatoProceduraGuidata.AvantiGuidato)
+                ChiudoPagina(Pagina::T_Lambda, true);
+            else
+                StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+            return;
+        }
+        if (!salvo(true, true))
+            return;
+        scrivoBlocco(252);
+        return;
+    }
+    const bool rvm = FlagEdizione.RVM;
+    const bool c0 = ControlloModificheLambda(0, rvm), c1 = ControlloModificheLambda(1, rvm);
+    if (!c0 && !c1) {
+        ChiudoPagina(Pagina::T_Lambda, false);
+        return;
+    }
+    const int versione = IdentificazioneCentralina.VersioneSoftware;
+    const bool d = (c0 && LeggoOpzioneFileMappa(mappa, 3, versione, Requisito))
+        || (c1 && LeggoOpzioneFileMappa(mappa, 5, versione, Requisito));
+    int risposta;
+    bool spengo = false;
+    if (!d) {
+        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_55")), 35, titolo);
+    } else if (!rvm) {
+        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_85")), 35, titolo);
+        spengo = true;
+    } else {
+        const bool usata = (c0 && Abilitata(0)) || (c1 && Abilitata(1));
+        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_55")), 35, titolo);
+        spengo = !usata;
+        if (usata && risposta == EsitoSi) {
+            const int seconda = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_90")), 35, titolo);
+            if (seconda == EsitoAnnulla)
+                risposta = EsitoAnnulla;
+            else
+                spengo = seconda == EsitoSi;
+        }
+    }
+    if (risposta == EsitoSi) {
+        const int o = StatoMenu.OpzioneCorrente;
+        if (o >= 0 && o < int(StatoMenu.PagineModificate.size()))
+            StatoMenu.PagineModificate[std::size_t(o)] = true;
+        if (!salvo(c0 && spengo, c1 && spengo))
+            return;
+        scrivoBlocco(252);
+    } else if (risposta == EsitoNo) {
+        if (StatoCollegamento.CollegamentoAttivo)
+            PreparoScritturaLambda(1, 0, 0, 252);
+        else
+            ChiudoPagina(Pagina::T_Lambda, false);
+    } else {
+        StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+    }
+}
+
+void T_Lambda::esciGuidata()
+{
+    if (!guidata())
+        return;
+    if (MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_54")), 36, segnalazione(QStringLiteral("TITOLO_1")))
+        != EsitoSi)
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = false;
+    StatoProceduraGuidata.AvantiGuidato = false;
+    ChiudoPagina(Pagina::T_Lambda, false);
+}
+
+void T_Lambda::avanti()
+{
+    if (!guidata())
+        return;
+    if (SondaPaginaLambda == 0 && Sonda[1]->isEnabled()) {
+        SondaPaginaLambda = 1;
+        VisualizzoParametriLambda(1);
+        sondaClick(1);
+        return;
+    }
+    StatoProceduraGuidata.AvantiGuidato = true;
+    StatoProceduraGuidata.PassoCorrente = passoIngresso_ + 1;
+    esci();
+}
+
+void T_Lambda::indietro()
+{
+    if (!guidata())
+        return;
+    if (SondaPaginaLambda == 1 && Sonda[0]->isEnabled()) {
+        SondaPaginaLambda = 0;
+        VisualizzoParametriLambda(0);
+        sondaClick(0);
+        return;
+    }
+    StatoProceduraGuidata.AvantiGuidato = false;
+    StatoProceduraGuidata.PassoCorrente = passoIngresso_ - 1;
+    ChiudoPagina(Pagina::T_Lambda, true);
+}
+
+// ---- calibration ------------------------------------------------------------------
+
+void T_Lambda::bottoniUscita(bool abilitati)
+{
+    Esci->setEnabled(abilitati && !guidata());
+    for (QPushButton* b : {EsciTar, AvantiTar, IndietroTar})
+        b->setEnabled(abilitati && guidata());
+}
+
+void T_Lambda::iniTaratura()
+{
+    Msg_Lambda->clear();
+    const int p = SondaPaginaLambda;
+    if (Campione[0].StatoCentralina[0] != 1 || (p != 0 && p != 1)) {
+        QApplication::beep();
+        Msg_Lambda->setText(testo(QStringLiteral("MSG_LAMBDA.0")));
+        return;
+    }
+    Mostro(IniTarLambda, false);
+    AbilSensLambda[std::size_t(p)]->setEnabled(false);
+    for (int k = 0; k < 3; ++k)
+        BoxS[std::size_t(4 * p + k)]->setEnabled(false);
+    for (QPushButton* b : Sonda)
+        b->setEnabled(false);
+    BoxInfLambda->setEnabled(false);
+    bottoniUscita(false);
+    Mostro(AnnullaLambda, true);
+    Mostro(AvantiLambda, true);
+    taratura_.avvio(p);
+    TempoCampioni = 0;
+    for (int i = 0; i < ProfiliGrafico; ++i)
+        GraficoLambda->graph(i)->data()->clear();
+    GraficoLambda->xAxis->setRange(0, 75);
+    GraficoLambda->yAxis->setRange(0, 5000);
+    ModoCalibrazione = p == 0 ? 4 : 5;
+    tracciaSonda(p == 0 ? can::Lambda1 : can::Lambda2, true);
+    Msg_Lambda->setText(segnalazione(QStringLiteral("SEGNALAZIONE_37")));
+}
+
+void T_Lambda::avantiTaratura()
+{
+    if (!taratura_.avanti(DatiTarLambda[0]->text()))
+        return;
+    Mostro(AvantiLambda, false);
+}
+
+void T_Lambda::sbloccoDopoTaratura(int p)
+{
+    Mostro(IniTarLambda, true);
+    Mostro(AnnullaLambda, false);
+    Mostro(AvantiLambda, false);
+    if (!guidata())
+        for (int i = 0; i < 2; ++i)
+            Sonda[std::size_t(i)]->setEnabled(Capacita(i));
+    AbilSensLambda[std::size_t(p)]->setEnabled(Capacita(p));
+    BoxS[std::size_t(4 * p)]->setEnabled(true);
+    BoxS[std::size_t(4 * p + 1)]->setEnabled(true);
+    BoxS[std::size_t(4 * p + 2)]->setEnabled(FlagEdizione.RVM);
+    BoxInfLambda->setEnabled(true);
+    bottoniUscita(true);
+}
+
+void T_Lambda::annulloTaratura()
+{
+    const int p = taratura_.sonda();
+    avviso(QString());
+    Msg_Lambda->setText(segnalazione(QStringLiteral("SEGNALAZIONE_36")));
+    for (QLabel* l : DatiTarLambda)
+        l->clear();
+    if (guidata()) {
+        std::array<bool, 4> scelte{};
+        for (int i = 0; i < 4; ++i)
+            scelte[std::size_t(i)] = AbilSensPrecat[std::size_t(i / 2)][std::size_t(i % 2)]->isChecked();
+        VisualizzoParametriLambda(SondaPaginaLambda);
+        EnableTaratura();
+        for (int q = 0; q < 2; ++q) {
+            const int scelta = scelte[std::size_t(2 * q + 1)] ? 1 : scelte[std::size_t(2 * q)] ? 0 : -1;
+            Seleziono(AbilSensPrecat[std::size_t(q)], scelta);
+        }
+    } else {
+        for (int i = 0; i < 2; ++i)
+            Sonda[std::size_t(i)]->setEnabled(Capacita(i));
+        AbilSensLambda[std::size_t(p)]->setEnabled(Capacita(p));
+        BoxS[std::size_t(4 * p)]->setEnabled(true);
+        BoxS[std::size_t(4 * p + 1)]->setEnabled(true);
+        BoxS[std::size_t(4 * p + 2)]->setEnabled(FlagEdizione.RVM);
+        BoxS[std::size_t(4 * p + 2)]->setVisible(true);
+        BoxInfLambda->setEnabled(true);
+    }
+    for (Parametro* r : {&LambdaMin(p), &LambdaMax(p), &SogliaInf(p), &SogliaSup(p)})
+        r->Valore = r->ValoreLetto;
+    mostroValori(p);
+    for (int i = 0; i < ProfiliGrafico; ++i)
+        GraficoLambda->graph(i)->data()->clear();
+    GraficoLambda->graph(3)->setVisible(false);
+    GraficoLambda->graph(4)->setVisible(false);
+    GraficoLambda->replot();
+    ModoCalibrazione = -1;
+    Mostro(IniTarLambda, true);
+    Mostro(AnnullaLambda, false);
+    Mostro(AvantiLambda, false);
+    bottoniUscita(true);
+}
+
+void T_Lambda::avviso(const QString& chiave)
+{
+    InformoS->setText(chiave.isEmpty() ? QString() : segnalazione(chiave));
+    InformoS->setVisible(!chiave.isEmpty());
+}
+
+void T_Lambda::messaggio(const QString& chiave) { Msg_Lambda->setText(segnalazione(chiave)); }
+
+void T_Lambda::soglie(double inferiore, double superiore)
+{
+    GraficoLambda->graph(3)->setData({0, 1}, {inferiore, inferiore});
+    GraficoLambda->graph(4)->setData({0, 1}, {superiore, superiore});
+    GraficoLambda->graph(3)->setVisible(true);
+    GraficoLambda->graph(4)->setVisible(true);
+    const int p = taratura_.sonda();
+    SogliaLL->setText(TestoValore(SogliaInf(p)));
+    SogliaLH->setText(TestoValore(SogliaSup(p)));
+    GraficoLambda->replot();
+}
+
+void T_Lambda::scalaValori(double minimo, double massimo) { GraficoLambda->yAxis->setRange(minimo, massimo); }
+
+void T_Lambda::fine()
+{
+    const int p = taratura_.sonda();
+    LambdaM[0]->setText(TestoValore(LambdaMin(p)));
+    LambdaM[1]->setText(TestoValore(LambdaMax(p)));
+    ModoCalibrazione = -1;
+    sbloccoDopoTaratura(p);
+}
+
+// ---- live feed --------------------------------------------------------------------
+
+void T_Lambda::mostroDato(int etichetta, const QString& t)
+{
+    if (etichetta < 0 || etichetta > 1)
+        return;
+    // the third position has no signal of its own to show
+    const bool senzaSonda = etichetta == 1 && SondaPaginaLambda != 0 && SondaPaginaLambda != 1;
+    DatiTarLambda[std::size_t(etichetta)]->setText(senzaSonda ? TestoMancante : t);
+}
+
+void T_Lambda::alloScaricamento()
+{
+    // the polling serves only the live block while a probe run is on
+    if (ModoCalibrazione == 4 || ModoCalibrazione == 5)
+        ModoCalibrazione = -1;
+}
+
+int T_Lambda::sondaInTaratura() const { return SondaPaginaLambda; }
+
+double T_Lambda::verificoSonda(int modo)
+{
+    const int canale = modo == 5 ? can::Lambda2 : can::Lambda1;
+    return taratura_.passo(ValoreCanale(can::GIRI).value_or(QString()).trimmed(),
+                           ValoreCanale(canale).value_or(QString()).trimmed());
+}
+
+std::pair<double, double> T_Lambda::scalaTempo() const
+{
+    const QCPRange r = GraficoLambda->xAxis->range();
+    return {r.lower, r.upper};
+}
+
+void T_Lambda::impostoScalaTempo(double minimo, double massimo) { GraficoLambda->xAxis->setRange(minimo, massimo); }
+
+void T_Lambda::aggiungoPunto(double tempo, double valore)
+{
+    QCPGraph* g = GraficoLambda->graph(0);
+    g->addData(tempo, valore);
+    if (g->dataCount() > 10000)
+        g->data()->removeBefore(g->data()->at(g->dataCount() - 10000)->key);
+}
+
+void T_Lambda::ridisegno() { GraficoLambda->replot(QCustomPlot::rpQueuedReplot); }
+
+// ---- ports ------------------------------------------------------------------------
+
+void T_Lambda::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+void T_Lambda::lettureFinite()
+{
+    letto_ = true;
+    VisualizzoParametriLambda(SondaPaginaLambda);
+    if (guidata())
+        EnableTaratura();
+}
+
+bool T_Lambda::dopoTimeout(int)
+{
+    bottoniUscita(ModoCalibrazione == -1);
+    return false;
+}
+
+bool T_Lambda::dopoRifiuto(int, bool)
+{
+    bottoniUscita(ModoCalibrazione == -1);
+    return false;
+}
+
+// ---- keys and layout --------------------------------------------------------------
+
+void T_Lambda::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (Esci->isVisible() && Esci->isEnabled())
+            esci();
+        else if (EsciTar->isVisible() && EsciTar->isEnabled())
+            esciGuidata();
+        return;
+    case Qt::Key_PageUp:
+        if (guidata() && AvantiTar->isVisible() && AvantiTar->isEnabled())
+            avanti();
+        return;
+    case Qt::Key_PageDown:
+        if (guidata() && IndietroTar->isVisible() && IndietroTar->isEnabled())
+            indietro();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void T_Lambda::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int W = width(), H = height();
+    const bool guida = guidata();
+    Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
+    Esci->setVisible(!guida);
+    Esci->setEnabled(!guida && ModoCalibrazione == -1);
+    EsciTar->move(Esci->pos());
+    IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), Esci->y());
+    AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
+    for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar}) {
+        b->setVisible(guida);
+        b->setEnabled(guida && ModoCalibrazione == -1);
+    }
+    BoxSonda->move(W / 2 - BoxSonda->width() / 2, BoxSonda->y());
+    const int larghezza = BoxS[0]->width();
+    const int g = (BoxSonda->width() - 3 * larghezza) / 4;
+    for (int i = 0; i < 2; ++i) {
+        int x = g;
+        for (int k = 0; k < 3; ++k) {
+            BoxS[std::size_t(4 * i + k)]->move(x, BoxS[std::size_t(4 * i + k)]->y());
+            x += larghezza + g;
+        }
+        QPushButton* s = Sonda[std::size_t(i)];
+        s->move((i + 1) * W / 3 - s->width() / 2, s->y());
+        s->setVisible(true);
+        // only a probe the ECU type has can be chosen
+        if (!guida && ModoCalibrazione == -1)
+            s->setEnabled(Capacita(i));
+    }
+    sfondo_->setGeometry(0, 0, W, H);
+    ImpostoSfondoFinestra(sfondo_);
+    sfondo_->lower();
+}
+
+void RegistroPaginaT_Lambda()
+{
+    RegistroPagine::istanza().registro(Pagina::T_Lambda, [] { return new T_Lambda; });
+}
+
+} // namespace gasecu
