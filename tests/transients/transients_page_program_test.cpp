@@ -173,9 +173,11 @@ TEST_F(PaginaTransitori, IlMenuApreLaPaginaCheLeggeDuePassateEMostraLaCentralina
     EXPECT_EQ(pagina->Cartelle->currentIndex(), 3);
     EXPECT_EQ(pagina->objectName(), "TranRil");
 
-    // Idle, the page polls its live block.
+    // Idle, the page polls its live block and shows its values.
     loop.advance(1000);
     EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_EQ(pagina->DatiVivi[0]->text(), "800");
+    EXPECT_EQ(pagina->DatiVivi[1]->text(), "350");
     EXPECT_TRUE(memoria.scritture.empty());
 
     // Nothing changed: Escape closes at once, without a question.
@@ -284,6 +286,27 @@ TEST_F(PaginaTransitori, EsciSiSalvaLaMappaEAnnullaResta)
     EXPECT_TRUE(StatoMenu.PagineModificate[3]);
     EXPECT_TRUE(StatoMenu.MappeDaSalvare);
     EXPECT_EQ(memoria.scritture.size(), 1u) << "nothing more is written";
+}
+
+TEST_F(PaginaTransitori, SalvataggioNonRiuscitoLasciaLaPaginaApertaESenzaSegni)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    scrivo(pagina->DatoRComm[3], "1800");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    // A map image too short for the advance records.
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(1000, 0))));
+
+    rispondo({Si, 0});
+    pagina->Esci->click();
+    EXPECT_FALSE(chiusa());
+    EXPECT_EQ(domande, (QStringList{testo("SEGNALAZIONI", "SEGNALAZIONE_55"), testo("TranRil", "SALVATAGGIOFALLITO")}));
+    EXPECT_EQ(record(330), 0) << "nothing of a failed save reaches the file";
+    EXPECT_FALSE(StatoMenu.PagineModificate[3]);
+    EXPECT_FALSE(StatoMenu.MappeDaSalvare);
+    EXPECT_TRUE(ImmagineParametri.C9[6].cambiato()) << "the change is still there to save or write back";
 }
 
 TEST_F(PaginaTransitori, RipristinoInterrottoDiceCheLaCentralinaNonERipristinata)

@@ -4,7 +4,9 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "live/live_blocks.h"
+#include "live/channel_table.h"
 #include "live/requested_channels.h"
+#include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/transients/open_loop_chart.h"
 #include "pages/transients/transients_params.h"
@@ -151,6 +153,24 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     costruiscoOpenLoop(schede[3]);
     costruiscoAnticipi(schede[4]);
 
+    // The live values the page follows while tuning.
+    auto* vivi = new QHBoxLayout;
+    for (int i = 0; i < NumeroDatiVivi; ++i) {
+        const int id = CanaliVivi[i];
+        auto* nome = CreoEtichetta(this, QStringLiteral("LabVivo_%1").arg(i));
+        const QString unita = UnitaCanale(id).trimmed();
+        nome->setText(NomeCanale(id).trimmed() + (unita.isEmpty() ? QString() : QStringLiteral(" [") + unita + QLatin1Char(']')));
+        ColoreTesto(nome, BluScuro);
+        DatiVivi[i] = CreoEtichetta(this, QStringLiteral("DatoVivo_%1").arg(i));
+        DatiVivi[i]->setFrameShape(QFrame::Box);
+        DatiVivi[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        DatiVivi[i]->setMinimumWidth(Twip(900));
+        vivi->addWidget(nome);
+        vivi->addWidget(DatiVivi[i]);
+        vivi->addSpacing(Twip(200));
+    }
+    vivi->addStretch();
+    principale->addLayout(vivi);
     Segnalazione1 = CreoEtichetta(this, QStringLiteral("Segnalazione1"));
     Segnalazione1->setAlignment(Qt::AlignCenter);
     principale->addWidget(Segnalazione1);
@@ -196,8 +216,9 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     // The channels of the page's live block, in block order.
     ImpostoCanaliRichiesti({{6}, {1}, {15}, {16}, {4}, {5}, {27}, {35}, {36}, {37}, {22}, {21}, {47}, {23}, {7},
                             {8}, {33}, {34}, {111}, {40}, {0}, {17}, {25}, {29}, {200}, {201}, {30}, {10}, {11}, {203}});
-    RegistroBlocchiPagina.registro(lid::Transitori, [](const Bytes& r) {
+    RegistroBlocchiPagina.registro(lid::Transitori, [this](const Bytes& r) {
         InterpretoListaCanali(r);
+        mostroDatiVivi();
         // A changeover asked with F5 goes with the next live block.
         EseguoRichiestaCommutazione(codicetr::Commutazione);
         return FineBlocco::Gestito;
@@ -560,6 +581,12 @@ void TranRil::VisualizzoParametriTranRil()
     mostrando_ = false;
 }
 
+void TranRil::mostroDatiVivi()
+{
+    for (int i = 0; i < NumeroDatiVivi; ++i)
+        DatiVivi[i]->setText(ValoreCanale(CanaliVivi[i]).value_or(QString()).trimmed());
+}
+
 void TranRil::mostroPercentualiFreddo()
 {
     DatoF[0]->setText(formato(-d7(4).Valore / 10, QStringLiteral("#0")));
@@ -610,8 +637,11 @@ void TranRil::mostroAnticipi()
         VettoreMAP->item(r, 0)->setText(formato(m.D2[16 + r].Valore, m.D2[16 + r].Formato));
     for (int r = 0; r < TabAnticipi->rowCount(); ++r)
         for (int c = 0; c < 16; ++c) {
-            if (!TabAnticipi->item(r, c))
-                TabAnticipi->setItem(r, c, new QTableWidgetItem);
+            if (!TabAnticipi->item(r, c)) {
+                auto* it = new QTableWidgetItem;
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                TabAnticipi->setItem(r, c, it);
+            }
             TabAnticipi->item(r, c)->setText(formato(m.MappaAnticipo[r][c].Valore, m.MappaAnticipo[r][c].Formato));
         }
     mostrando_ = prima;

@@ -84,6 +84,10 @@ public:
     QPushButton* SalvaConf;
     QPushButton* Ripristina;
     QLabel* Segnalazione1;
+    // Engine speed, manifold pressure, lambda 1, petrol and gas injection times, water temperature.
+    static constexpr int NumeroDatiVivi = 6;
+    static constexpr int CanaliVivi[NumeroDatiVivi] = {6, 1, 4, 7, 8, 23};
+    QLabel* DatiVivi[NumeroDatiVivi];
 
     // The page's procedures.
     void esci();
@@ -131,6 +135,7 @@ private:
     void cambioCursore(QSlider* s);
     void impostoCursore(QSlider* s, int posizione);
     void mostroPercentualiFreddo();
+    void mostroDatiVivi();
 
     void apriAltroCO(bool apri);
     void apriAltroTra(bool apri);
