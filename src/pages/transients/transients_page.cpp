@@ -154,7 +154,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     costruiscoAnticipi(schede[4]);
 
     // The live values the page follows while tuning.
-    auto* vivi = new QHBoxLayout;
+    auto* vivi = new QGridLayout;
     for (int i = 0; i < NumeroDatiVivi; ++i) {
         const int id = CanaliVivi[i];
         auto* nome = CreoEtichetta(this, QStringLiteral("LabVivo_%1").arg(i));
@@ -165,11 +165,12 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
         DatiVivi[i]->setFrameShape(QFrame::Box);
         DatiVivi[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         DatiVivi[i]->setMinimumWidth(Twip(900));
-        vivi->addWidget(nome);
-        vivi->addWidget(DatiVivi[i]);
-        vivi->addSpacing(Twip(200));
+        // Two rows of three, so that long names in any language fit.
+        vivi->addWidget(nome, i / 3, 3 * (i % 3));
+        vivi->addWidget(DatiVivi[i], i / 3, 3 * (i % 3) + 1);
+        vivi->setColumnMinimumWidth(3 * (i % 3) + 2, Twip(300));
     }
-    vivi->addStretch();
+    vivi->setColumnStretch(9, 1);
     principale->addLayout(vivi);
     Segnalazione1 = CreoEtichetta(this, QStringLiteral("Segnalazione1"));
     Segnalazione1->setAlignment(Qt::AlignCenter);
