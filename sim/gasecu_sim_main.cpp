@@ -14,6 +14,7 @@
 #include "sim/sim_faults.h"
 #include "sim/sim_flash.h"
 #include "sim/sim_flash_read.h"
+#include "sim/sim_transients.h"
 
 #include <cerrno>
 #include <csignal>
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
     ecu->requireWakeup = false;
     MemoriaEcu& memoria = InstalloMemoriaProgramma(*ecu);
+    InstalloTransitori(*ecu, memoria);
     MotoreSimulato motore;
     motore.animato = true;
     motore.installo(*ecu);

@@ -42,6 +42,7 @@
 #include "pages/changeover/registration.h"
 #include "pages/carburation/tps_page.h"
 #include "pages/lambda/lambda_page.h"
+#include "pages/transients/transients_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -323,6 +324,7 @@ void CollegoSottosistemi()
     RegistroPaginaT_Giri();
     RegistroPagineTaraturaSensori();
     RegistroPaginaT_Lambda();
+    RegistroPaginaTranRil();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

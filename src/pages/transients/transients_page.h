@@ -1,0 +1,160 @@
+#pragma once
+// The transients and releases page TranRil: return to petrol (C9), cold start
+// (D7), transients (D8), open loop (DB) and spark advance (D1, D2, B5 rows).
+#include "link/services/recovery.h"
+#include "obd/ports.h"
+#include "params/ports.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTableWidget;
+
+namespace gasecu {
+
+struct Parametro;
+class GraficoOpenLoop;
+
+class TranRil : public QWidget, public PortaParametri, public RecuperoPagina, public VistaTransitori {
+    Q_OBJECT
+public:
+    explicit TranRil(QWidget* genitore = nullptr);
+    ~TranRil() override;
+
+    QTabWidget* Cartelle;
+    // Tab 0: return to petrol.
+    QGroupBox* BoxRM;
+    QGroupBox* BOXMC;
+    QGroupBox* BoxSmag;
+    QFrame* AltroCO;
+    QLineEdit* DatoRComm[8];
+    QLabel* LabComm[8];
+    QLineEdit* DatoRC[2];
+    QSlider* X_Film_Tipin_CO;
+    QSlider* Tau_Film_Tipin_CO;
+    QPushButton* AvanzateCO;
+    QPushButton* AnnullaAltroCo;
+    // Tab 1: cold start.
+    QLineEdit* DatoFreddo[3];
+    QLabel* LabFreddo[3];
+    QLineEdit* DatoF[2];
+    QLabel* LabDatiFreddo[2];
+    QSlider* X_Film_TipIN;
+    QSlider* X_Film_TipOUT;
+    // Tab 2: transients.
+    QLineEdit* DatoTR[7];
+    QLabel* LabDatoTR[7];
+    QSlider* X_Film_MAP_Tra;
+    QSlider* Tau_Film_MAP_Tra;
+    QSlider* X_Film_MAP_Ril;
+    QSlider* Tau_Film_MAP_Ril;
+    QSlider* PercWinDP;
+    QSlider* DelayGasInj;
+    QFrame* TransAltro;
+    QPushButton* AvanzateTra;
+    QPushButton* AnnullaAltro;
+    // Tab 3: open loop.
+    QCheckBox* AbilStrOL;
+    QCheckBox* AbilTAria;
+    QTableWidget* ParamOL;
+    QLineEdit* DatoOL[1];
+    QLabel* LabOL[3];
+    QPushButton* VisParametri;
+    QPushButton* HideParametri;
+    GraficoOpenLoop* GraficoLambda;
+    QPushButton* CancellaGraf;
+    // Tab 4: spark advance.
+    QGroupBox* VarInterno;
+    QLineEdit* DatoAnticipi[2];
+    QLabel* LabAnticipi[2];
+    QCheckBox* AttivaVar;
+    QCheckBox* TipoMappa;
+    QTableWidget* VettoreGiri;
+    QTableWidget* VettoreMAP;
+    QTableWidget* TabAnticipi;
+    // Buttons.
+    QPushButton* Esci;
+    QPushButton* SalvaConf;
+    QPushButton* Ripristina;
+    QLabel* Segnalazione1;
+    // Engine speed, manifold pressure, lambda 1, petrol and gas injection times, water temperature.
+    static constexpr int NumeroDatiVivi = 6;
+    static constexpr int CanaliVivi[NumeroDatiVivi] = {6, 1, 4, 7, 8, 23};
+    QLabel* DatiVivi[NumeroDatiVivi];
+
+    // The page's procedures.
+    void esci();
+    void VisualizzoParametriTranRil();
+    bool ControlloDatiRitorno();
+    bool ControlloDatiFreddo();
+    bool ControlloDatiTransitori();
+    bool ControlloDatiOL();
+    bool ControlloDatiAnticipi(bool d1, bool d2, bool mappa);
+    void SalvaCondizione(int scheda);
+    void RipristinaCondizione(int scheda);
+
+    // PortaParametri
+    void abilito(bool abilitata) override;
+    void bloccoMemorizzato(std::uint8_t) override {}
+    void lettureFinite() override;
+    void scritturaFinita(int) override {}
+
+    // RecuperoPagina
+    bool dopoTimeout(int codiceRichiesta) override;
+    bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
+
+    // VistaTransitori
+    void ariaDaOBD(int stato, bool controlliAbilitati) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void costruiscoRitorno(QWidget* scheda);
+    void costruiscoFreddo(QWidget* scheda);
+    void costruiscoTransitori(QWidget* scheda);
+    void costruiscoOpenLoop(QWidget* scheda);
+    void costruiscoAnticipi(QWidget* scheda);
+    QSlider* cursore(QWidget* genitore, const char* nome, int minimo, int massimo, int passo, int pagina);
+    QLineEdit* casella(QWidget* genitore, const QString& nome, QLineEdit** traccia = nullptr);
+
+    // Text boxes: the value at focus and what their focus-out does.
+    void fuoriCasella(QLineEdit* c);
+    void dentroCasella(QLineEdit* c);
+    bool tastoCasella(QLineEdit* c, QKeyEvent* e);
+
+    // Slider changes (the position set by the user or by the display).
+    void cambioCursore(QSlider* s);
+    void impostoCursore(QSlider* s, int posizione);
+    void mostroPercentualiFreddo();
+    void mostroDatiVivi();
+
+    void apriAltroCO(bool apri);
+    void apriAltroTra(bool apri);
+    void mostroGrigliaOL();
+    void mostroAnticipi();
+    void attivaVar();
+    void cellaModificata(QTableWidget* g, int riga, int colonna);
+
+    bool controlloCasella(QLineEdit* c, const Parametro& p, int scheda);
+    void segnaloErrore(QWidget* w, int scheda);
+    bool uscitaAnticipi() const;
+
+    double valoreAlFuoco_ = 0;
+    bool mostrando_ = false;
+    bool chiusa_ = false;
+    int statoAria_ = 0;
+};
+
+// Registers the page.
+void RegistroPaginaTranRil();
+
+} // namespace gasecu

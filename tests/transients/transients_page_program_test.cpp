@@ -1,0 +1,507 @@
+// The transients page in the whole program, opened from the home menu,
+// against the simulated ECU with its transients blocks.
+#include "tests/app/program_fixture.h"
+
+#include "mapfiles/map_image.h"
+#include "pages/transients/open_loop_chart.h"
+#include "pages/transients/transients_page.h"
+#include "pages/transients/transients_params.h"
+#include "params/records.h"
+#include "platform/files.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "sim/ecu_memory.h"
+#include "sim/sim_obd.h"
+#include "sim/sim_transients.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace gasecu::test {
+namespace {
+
+class PaginaTransitori : public Programma {
+protected:
+    void avvioProgramma(sim::EcuModel m)
+    {
+        avvio(m);
+        if (HasFatalFailure())
+            return;
+        memoria.installo(*ecu);
+        sim::InstalloTransitori(*ecu, memoria);
+        car.tipoTrovato = 0; // no OBD line behind the ECU
+        car.installo(*ecu);
+        ecu->primaDeiServizi = [this](sim::SimEcu&, const Bytes& r) -> std::optional<Bytes> {
+            if (!r.empty() && r[0] == 0x21 && r.size() >= 2 && r[1] != 0xA3 && r[1] != 0xDC)
+                letture.push_back(r);
+            return std::nullopt;
+        };
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+        MappeLette = true;
+    }
+    void apro(sim::EcuModel m = modello("QKS"))
+    {
+        avvioProgramma(m);
+        if (HasFatalFailure())
+            return;
+        letture.clear();
+        memoria.scritture.clear();
+        // Option 3 of the tuning function.
+        QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
+        pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
+        ASSERT_NE(pagina, nullptr) << "the home menu opens the transients page";
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::TranRil); }
+    double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
+    std::vector<std::uint8_t> scritte() const
+    {
+        std::vector<std::uint8_t> v;
+        for (const Bytes& s : memoria.scritture)
+            v.push_back(s.at(1));
+        return v;
+    }
+    // Types a text into a box and moves the focus on.
+    // (the focus events are sent: an offscreen window need not be active).
+    void scrivo(QLineEdit* c, const QString& t)
+    {
+        QFocusEvent dentro(QEvent::FocusIn);
+        QApplication::sendEvent(c, &dentro);
+        c->selectAll();
+        QTest::keyClicks(c, t);
+        QFocusEvent fuori(QEvent::FocusOut);
+        QApplication::sendEvent(c, &fuori);
+    }
+    void rispondo(std::vector<int> tasti)
+    {
+        risposte = std::move(tasti);
+        QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
+    }
+    void rispondoOra()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && !risposte.empty()) {
+                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                const int i = risposte.front();
+                risposte.erase(risposte.begin());
+                if (!risposte.empty())
+                    QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
+                box->tasti[std::size_t(i)]->click();
+                return;
+            }
+        if (!risposte.empty())
+            QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
+    }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        MappeLette = false;
+        StatoMenu = {};
+    }
+    static QString testo(const char* sezione, const char* chiave)
+    {
+        return LeggoTestoLingua(QString::fromLatin1(sezione), QString::fromLatin1(chiave));
+    }
+
+    sim::MemoriaEcu memoria;
+    sim::AutoOBD car;
+    std::vector<Bytes> letture;
+    QObject contesto;
+    TranRil* pagina = nullptr;
+    std::vector<int> risposte;
+    QStringList domande;
+    static constexpr int Si = 0, No = 1, Annulla = 2;
+};
+
+std::vector<Bytes> ListaAttesa(bool anticipi)
+{
+    std::vector<Bytes> l{{0x21, 0xB4}, {0x21, 0xD8}, {0x21, 0xC9}, {0x21, 0xD7}, {0x21, 0xDB}, {0x21, 0xBA, 0x00}};
+    if (anticipi) {
+        l.push_back({0x21, 0xD1});
+        l.push_back({0x21, 0xD2});
+        for (int r = 0; r < 8; ++r)
+            l.push_back({0x21, 0xB5, std::uint8_t(0x60 + r)});
+        l.push_back({0x21, 0xD1});
+        l.push_back({0x21, 0xD2});
+        for (int r = 0; r < 8; ++r)
+            l.push_back({0x21, 0xB5, std::uint8_t(0x60 + r)});
+    }
+    for (std::uint8_t lid : {0xD8, 0xC9, 0xD7, 0xDB})
+        l.push_back({0x21, lid});
+    return l;
+}
+
+TEST_F(PaginaTransitori, IlMenuApreLaPaginaCheLeggeDuePassateEMostraLaCentralina)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CodicePagina, 2);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    EXPECT_EQ(letture, ListaAttesa(true));
+    EXPECT_EQ(ListaLettura.Codice[26], -1) << "a later reconnection reads the first pass and the advance blocks";
+    auto& im = ImmagineParametri;
+    EXPECT_EQ(im.C9[3].Valore, 1000);
+    EXPECT_EQ(im.C9[3].ValoreLetto, 1000);
+    EXPECT_EQ(im.C9[5].Valore, 10.0);
+    EXPECT_EQ(im.D8[7].ValoreLetto, 6000);
+    EXPECT_EQ(im.MappaAnticipo[7][15].ValoreLetto, 24);
+    EXPECT_EQ(pagina->DatoRComm[0]->text(), "1000");
+    EXPECT_EQ(pagina->DatoRComm[2]->text(), "10.0");
+    EXPECT_EQ(pagina->DatoRC[0]->text(), "20");
+    EXPECT_EQ(pagina->X_Film_Tipin_CO->value(), -200);
+    EXPECT_EQ(pagina->DatoTR[6]->text(), "6000");
+    EXPECT_EQ(pagina->DatoFreddo[1]->text(), "20");
+    EXPECT_TRUE(pagina->AbilStrOL->isChecked());
+    EXPECT_TRUE(pagina->Cartelle->isTabEnabled(4));
+    EXPECT_FALSE(pagina->VarInterno->isHidden());
+    EXPECT_TRUE(pagina->Ripristina->isEnabled());
+    EXPECT_EQ(pagina->Cartelle->currentIndex(), 3);
+    EXPECT_EQ(pagina->objectName(), "TranRil");
+
+    // Idle, the page polls its live block and shows its values.
+    loop.advance(1000);
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_EQ(pagina->DatiVivi[0]->text(), "800");
+    EXPECT_EQ(pagina->DatiVivi[1]->text(), "350");
+    EXPECT_TRUE(memoria.scritture.empty());
+
+    // Nothing changed: Escape closes at once, without a question.
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_TRUE(chiusa());
+    EXPECT_TRUE(domande.isEmpty());
+}
+
+TEST_F(PaginaTransitori, F5ChiedeLaCommutazioneCheParteColBloccoVivo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    QTest::keyClick(pagina, Qt::Key_F5, Qt::ShiftModifier);
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty()) << "F5 with Shift does nothing";
+    QTest::keyClick(pagina, Qt::Key_F5);
+    ASSERT_TRUE(loop.runUntil([this] { return !memoria.scritture.empty(); }, 3000));
+    EXPECT_EQ(memoria.scritture[0], (Bytes{0x3B, 0xCE, 0x01}));
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && RichiestaCommutazione == -1; }, 3000));
+    loop.advance(1000);
+    EXPECT_EQ(memoria.scritture.size(), 1u);
+}
+
+TEST_F(PaginaTransitori, SoftwareOttoSenzaAnticipiLeggeDieciBlocchi)
+{
+    sim::EcuModel m = modello("QKX");
+    m.software = "QKX01008001";
+    apro(m);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(letture, ListaAttesa(false));
+    EXPECT_EQ(ListaLettura.Codice[6], -1);
+    EXPECT_FALSE(pagina->Cartelle->isTabEnabled(4));
+}
+
+TEST_F(PaginaTransitori, UnaSogliaTrascinaLAltraEIlBloccoVaInCentralina)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    scrivo(pagina->DatoRComm[0], "2500");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(memoria.scritture.size(), 1u);
+    const Bytes& w = memoria.scritture[0];
+    ASSERT_EQ(w.size(), 20u);
+    EXPECT_EQ(Bytes(w.begin(), w.begin() + 6), (Bytes{0x3B, 0xC9, 0xC4, 0x09, 0xC4, 0x09}));
+    EXPECT_EQ(pagina->DatoRComm[1]->text(), "2500");
+    EXPECT_EQ(ImmagineParametri.C9[4].ValoreCopia, 2500) << "the acknowledgement records what the ECU holds";
+
+    // A minus sign is dropped; 3001 fails the check: red box, nothing written.
+    scrivo(pagina->DatoRComm[1], "-3001");
+    loop.advance(1000);
+    EXPECT_EQ(pagina->DatoRComm[1]->text(), "3001");
+    EXPECT_EQ(memoria.scritture.size(), 1u);
+    EXPECT_EQ(pagina->DatoRComm[1]->palette().color(QPalette::Base), QColor(255, 0, 0));
+}
+
+TEST_F(PaginaTransitori, EsciNoRiscriveIValoriLettiEChiudeDopoLUltimaConferma)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const Bytes c9 = *memoria.blocco(0xC9);
+    const Bytes d8 = *memoria.blocco(0xD8);
+    pagina->Cartelle->setCurrentIndex(2);
+    pagina->X_Film_MAP_Tra->setValue(-500);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    EXPECT_EQ(scritte(), (std::vector<std::uint8_t>{0xD8}));
+    EXPECT_NE(*memoria.blocco(0xD8), d8);
+    memoria.scritture.clear();
+
+    rispondo({No});
+    pagina->Esci->click();
+    ASSERT_EQ(domande, QStringList{testo("SEGNALAZIONI", "SEGNALAZIONE_55")});
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 15000));
+    EXPECT_EQ(scritte(), (std::vector<std::uint8_t>{0xD8, 0xD7, 0xC9, 0xDB, 0xD1, 0xD2, 0xB5, 0xB5, 0xB5, 0xB5, 0xB5, 0xB5,
+                                                      0xB5, 0xB5}));
+    EXPECT_EQ(*memoria.blocco(0xD8), d8) << "the ECU holds the values read at entry again";
+    EXPECT_EQ(*memoria.blocco(0xC9), c9);
+    EXPECT_EQ(record(188), 0) << "the map image is left alone";
+}
+
+TEST_F(PaginaTransitori, EsciSiSalvaLaMappaEAnnullaResta)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    scrivo(pagina->DatoRComm[3], "1800");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+
+    rispondo({Annulla});
+    pagina->Esci->click();
+    EXPECT_FALSE(chiusa());
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa());
+    EXPECT_EQ(domande.size(), 2);
+    EXPECT_EQ(record(330), 1800);
+    EXPECT_EQ(record(225), 1000);
+    EXPECT_EQ(record(227), 50);
+    EXPECT_EQ(record(184), 6000);
+    EXPECT_EQ(record(3399), 1500) << "the advance records are saved for a QKS of software 12";
+    EXPECT_TRUE(StatoMenu.PagineModificate[3]);
+    EXPECT_TRUE(StatoMenu.MappeDaSalvare);
+    EXPECT_EQ(memoria.scritture.size(), 1u) << "nothing more is written";
+}
+
+TEST_F(PaginaTransitori, SalvataggioNonRiuscitoLasciaLaPaginaApertaESenzaSegni)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    scrivo(pagina->DatoRComm[3], "1800");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    // A map image too short for the advance records.
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(1000, 0))));
+
+    rispondo({Si, 0});
+    pagina->Esci->click();
+    EXPECT_FALSE(chiusa());
+    EXPECT_EQ(domande, (QStringList{testo("SEGNALAZIONI", "SEGNALAZIONE_55"), testo("TranRil", "SALVATAGGIOFALLITO")}));
+    EXPECT_EQ(record(330), 0) << "nothing of a failed save reaches the file";
+    EXPECT_FALSE(StatoMenu.PagineModificate[3]);
+    EXPECT_FALSE(StatoMenu.MappeDaSalvare);
+    EXPECT_TRUE(ImmagineParametri.C9[6].cambiato()) << "the change is still there to save or write back";
+}
+
+TEST_F(PaginaTransitori, RipristinoInterrottoDiceCheLaCentralinaNonERipristinata)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(2);
+    pagina->X_Film_MAP_Tra->setValue(-500);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    memoria.scritture.clear();
+    // The ECU stops answering the cold-start write.
+    ecu->setService(0x3B, 0xD7, [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return std::nullopt; });
+
+    rispondo({No, 0});
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 15000));
+    EXPECT_EQ(domande, (QStringList{testo("SEGNALAZIONI", "SEGNALAZIONE_55"), testo("TranRil", "RIPRISTINOFALLITO")}));
+    EXPECT_EQ(scritte(), (std::vector<std::uint8_t>{0xD8}));
+}
+
+TEST_F(PaginaTransitori, EsciNoACollegamentoCadutoAvvisaPrimaDiChiudere)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(2);
+    pagina->X_Film_MAP_Tra->setValue(-500);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    memoria.scritture.clear();
+    StatoCollegamento.CollegamentoAttivo = false;
+
+    rispondo({No, 0});
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa());
+    EXPECT_EQ(domande, (QStringList{testo("SEGNALAZIONI", "SEGNALAZIONE_55"), testo("TranRil", "RIPRISTINOFALLITO")}));
+    EXPECT_TRUE(memoria.scritture.empty());
+}
+
+TEST_F(PaginaTransitori, RipristinaRiportaLaSchedaEScartaUnValoreFuoriCampo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto& im = ImmagineParametri;
+    pagina->Cartelle->setCurrentIndex(0);
+    scrivo(pagina->DatoRComm[3], "1800");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    memoria.scritture.clear();
+
+    // Back to the values read at entry, written at once.
+    pagina->Ripristina->click();
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    EXPECT_EQ(scritte(), (std::vector<std::uint8_t>{0xC9}));
+    EXPECT_EQ(pagina->DatoRComm[3]->text(), "1500");
+    EXPECT_EQ(im.C9[6].Valore, 1500);
+    memoria.scritture.clear();
+
+    // A memorised missing value is shown but never reaches the ECU.
+    im.C9[5].ValoreMemorizzato = -1;
+    pagina->Ripristina->click();
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(pagina->DatoRComm[2]->text(), "");
+    EXPECT_EQ(pagina->Cartelle->currentIndex(), 0);
+
+    // MEMORIZZA keeps the tab's values for a later restore.
+    pagina->Cartelle->setCurrentIndex(1);
+    im.D7[0].Valore = 12.5;
+    pagina->SalvaConf->click();
+    EXPECT_EQ(im.D7[0].ValoreMemorizzato, 12.5);
+}
+
+TEST_F(PaginaTransitori, FreddoScriveLeSoglieEIlTipInFissaIlSuoBit)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(1);
+    scrivo(pagina->DatoFreddo[0], "12.5");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && memoria.scritture.size() == 1; }, 5000));
+    const Bytes& w = memoria.scritture[0];
+    ASSERT_EQ(w.size(), 13u);
+    EXPECT_EQ(Bytes(w.begin(), w.begin() + 4), (Bytes{0x3B, 0xD7, 0x80, 0x04}));
+    EXPECT_EQ(w[12], 0) << "a typed threshold leaves the tip bit alone";
+
+    scrivo(pagina->DatoF[0], "40");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && memoria.scritture.size() == 2; }, 5000));
+    EXPECT_EQ(pagina->X_Film_TipIN->value(), -400);
+    const Bytes& t = memoria.scritture[1];
+    EXPECT_EQ(Bytes(t.begin() + 8, t.end()), (Bytes{0x70, 0xFE, 0x2C, 0x01, 0x01}));
+
+    // Lower threshold not below the upper one: red box, nothing written.
+    scrivo(pagina->DatoFreddo[1], "70");
+    loop.advance(1000);
+    EXPECT_EQ(memoria.scritture.size(), 2u);
+    EXPECT_EQ(pagina->DatoFreddo[1]->palette().color(QPalette::Base), QColor(255, 0, 0));
+}
+
+TEST_F(PaginaTransitori, TransitorioTrascinaIlTipInFinchéIlFreddoNonHaIlSuo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(2);
+    scrivo(pagina->DatoTR[0], "50");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xD8}));
+    const Bytes& w = memoria.scritture[0];
+    ASSERT_EQ(w.size(), 21u);
+    EXPECT_EQ(Bytes(w.begin() + 2, w.begin() + 4), (Bytes{0x0C, 0xFE}));
+    EXPECT_EQ(Bytes(w.begin() + 17, w.begin() + 19), (Bytes{0x70, 0xFE})) << "tip-in 10 points below the transient";
+    EXPECT_EQ(pagina->DatoF[0]->text(), "40");
+
+    // An out-of-range number takes the nearest bound; the tip-out follows the release.
+    scrivo(pagina->DatoTR[4], "-95");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && memoria.scritture.size() == 2; }, 5000));
+    EXPECT_EQ(pagina->DatoTR[4]->text(), "-90");
+    const Bytes& r = memoria.scritture[1];
+    EXPECT_EQ(Bytes(r.begin() + 6, r.begin() + 8), (Bytes{0x7C, 0xFC}));
+    EXPECT_EQ(Bytes(r.begin() + 19, r.begin() + 21), (Bytes{0x7C, 0xFC}));
+}
+
+TEST_F(PaginaTransitori, OpenLoopEAnticipiScrivonoIlBloccoELeRigheScelte)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    // An open-loop cell above its range is held at it.
+    pagina->ParamOL->item(1, 4)->setText("150");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xDB}));
+    EXPECT_EQ(Bytes(memoria.scritture[0].begin() + 10, memoria.scritture[0].begin() + 12), (Bytes{0x9A, 0x05}));
+    EXPECT_EQ(pagina->ParamOL->item(1, 4)->text(), "140");
+    memoria.scritture.clear();
+
+    // A value typed into a selected block of the advance map writes its rows.
+    pagina->Cartelle->setCurrentIndex(4);
+    ASSERT_EQ(pagina->TabAnticipi->rowCount(), 8);
+    pagina->TabAnticipi->setRangeSelected(QTableWidgetSelectionRange(2, 3, 5, 12), true);
+    pagina->TabAnticipi->item(5, 12)->setText("33");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && memoria.scritture.size() == 4; }, 8000));
+    std::vector<int> righe;
+    for (const Bytes& s : memoria.scritture)
+        righe.push_back(s.at(2));
+    EXPECT_EQ(righe, (std::vector<int>{0x62, 0x63, 0x64, 0x65}));
+    EXPECT_EQ(ImmagineParametri.MappaAnticipo[2][3].Valore, 33);
+    EXPECT_EQ(ImmagineParametri.MappaAnticipo[1][3].Valore, 12);
+    EXPECT_EQ(memoria.blocco(0xB5, 0x64)->at(2 * 12), 33);
+
+    // A cell past 90 is refused outside the RVM edition.
+    memoria.scritture.clear();
+    pagina->TabAnticipi->clearSelection();
+    pagina->TabAnticipi->item(0, 0)->setText("91");
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(pagina->TabAnticipi->item(0, 0)->text(), "10");
+}
+
+void Mouse(QWidget* w, QEvent::Type tipo, QPointF p, Qt::MouseButtons tasti)
+{
+    QMouseEvent e(tipo, p, w->mapToGlobal(p), Qt::LeftButton, tasti, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(PaginaTransitori, UnPuntoTrascinatoOltreLaScalaVaAlMassimoEVieneScritto)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    GraficoOpenLoop* g = pagina->GraficoLambda;
+    ASSERT_EQ(pagina->Cartelle->currentIndex(), 3);
+    g->replot();
+    const QPointF p = g->pixelDiPunto(5);
+    ASSERT_FALSE(p.isNull());
+    Mouse(g, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    ASSERT_TRUE(g->trascino()) << "a press on a point picks it";
+    const QPointF sopra(p.x(), g->axisRect()->rect().top() - 40);
+    Mouse(g, QEvent::MouseMove, sopra, Qt::LeftButton);
+    EXPECT_TRUE(g->etichetta()->isVisibleTo(g));
+    Mouse(g, QEvent::MouseButtonRelease, sopra, Qt::NoButton);
+    EXPECT_FALSE(g->trascino());
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xDB}));
+    EXPECT_EQ(ImmagineParametri.CurvaOL[5].Valore, 140);
+    EXPECT_EQ(Bytes(memoria.scritture[0].begin() + 12, memoria.scritture[0].begin() + 14), (Bytes{0x9A, 0x05}));
+    EXPECT_EQ(pagina->ParamOL->item(1, 5)->text(), "140");
+
+    // Beside every point, or with the strategy off, the mouse picks nothing.
+    Mouse(g, QEvent::MouseButtonPress, g->pixelDiPunto(5) + QPointF(0, 12), Qt::LeftButton);
+    EXPECT_FALSE(g->trascino());
+    pagina->AbilStrOL->setChecked(false);
+    Mouse(g, QEvent::MouseButtonPress, g->pixelDiPunto(6), Qt::LeftButton);
+    EXPECT_FALSE(g->trascino());
+}
+
+} // namespace
+} // namespace gasecu::test
