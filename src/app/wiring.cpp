@@ -35,6 +35,7 @@
 #include "pages/live/live_page.h"
 #include "pages/savemap/save_map_page.h"
 #include "pages/obd/obd_settings_page.h"
+#include "pages/deformation/deformation_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -301,6 +302,7 @@ void CollegoSottosistemi()
     RegistroPaginaVisualDati();
     RegistroPaginaSalvaOWL();
     RegistroPaginaT_ParOBD();
+    RegistroPaginaDeformazione();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
