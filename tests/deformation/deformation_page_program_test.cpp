@@ -314,3 +314,50 @@ TEST_F(PaginaDeformazione, EsciAnnullaRestaEdEscSoloSenzaModificatori)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+TEST_F(PaginaDeformazione, AbilDefScriveIlBloccoDelleDueSondeEIlNoRiscriveTutto)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(0);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 2000));
+    ASSERT_FALSE(pagina->AbilDef->isChecked());
+    pagina->AbilDef->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scritture(0xBA).size() == 2 && fermo(); }, 5000));
+    const auto ba = scritture(0xBA);
+    EXPECT_EQ(ba[0][2], 0) << "probe 0 first";
+    EXPECT_EQ(ba[0][3], 0x30) << "the other fields at their current values";
+    EXPECT_EQ(ba[0][6] & 4, 4) << "deformation on for probe 0";
+    EXPECT_EQ(ba[1][2], 1);
+    EXPECT_EQ(ba[1][6], 5) << "probe 1 as it is";
+    EXPECT_EQ(ImmagineParametri.Banchi[0].Flag.Valore, 4);
+    EXPECT_TRUE(pagina->isEnabled());
+
+    // Leaving without keeping: both BA blocks, then all 64 rows, as read; the
+    // page closes on the last acknowledgement and the map image is left alone.
+    ImmagineParametri.Banchi[1].MappaRit[7][7].Valore = 99;
+    memoria.scritture.clear();
+    rispondo(No);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa() && fermo(); }, 30000));
+    ASSERT_EQ(memoria.scritture.size(), 66u);
+    EXPECT_EQ(memoria.scritture[0][1], 0xBA);
+    EXPECT_EQ(memoria.scritture[0][6] & 4, 0) << "probe 0 as read: deformation off";
+    EXPECT_EQ(memoria.scritture[1][1], 0xBA);
+    EXPECT_EQ(memoria.scritture[2], Richiesta(0x00, Riga({}, 0)));
+    EXPECT_EQ(memoria.scritture[5], Richiesta(0x03, Riga({{5, 1234}}, 10)));
+    EXPECT_EQ(memoria.scritture[65][2], 0x5F);
+    EXPECT_EQ(memoria.scritture[2 + 32 + 16 + 7][2], 0x57);
+    EXPECT_EQ(memoria.scritture[2 + 32 + 16 + 7][3 + 14], 0) << "cell (7, 7) of probe 1 as read";
+    EXPECT_EQ(record(1795 + 16 * 7 + 7), 0);
+    EXPECT_FALSE(StatoMenu.PagineModificate[11]);
+}
+
+} // namespace
+} // namespace gasecu::test

@@ -10,10 +10,7 @@
 #include "pages/deformation/deformation_maps.h"
 #include "params/codec.h"
 #include "params/records.h"
-#if __has_include("params/lambda_write.h")
 #include "params/lambda_write.h"
-#define GASECU_SCRITTURA_LAMBDA 1
-#endif
 #include "shell/conversions.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -44,14 +41,6 @@ QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave);
 
 const QColor BluScuro(0, 0, 128);
 
-// Block BA of both probes, through the lambda page's builder.
-void ScritturaLambda([[maybe_unused]] int copia, [[maybe_unused]] int inizio, [[maybe_unused]] int soloCoda,
-                     [[maybe_unused]] int codice)
-{
-#ifdef GASECU_SCRITTURA_LAMBDA
-    PreparoScritturaLambda(copia, inizio, soloCoda, codice);
-#endif
-}
 constexpr double Nascosto = 1.79e308;
 constexpr int LarghezzaColonna = 675;
 
@@ -422,7 +411,7 @@ void Deformazione::clickAbilDef()
     ImmagineParametri.Banchi[p].Flag.Valore = flag.Valore;
     if (!StatoCollegamento.CollegamentoAttivo)
         return;
-    ScritturaLambda(0, 0, 0, 236);
+    PreparoScritturaLambda(0, 0, 0, 236);
 }
 
 // ---- exit and keys ------------------------------------------------------------
@@ -458,7 +447,7 @@ void Deformazione::esci()
             ChiudoPagina(Pagina::Deformazione, false);
             return;
         }
-        ScritturaLambda(1, 0, 1, 237);
+        PreparoScritturaLambda(1, 0, 1, 237);
         int posizione = 2;
         MandoParametriDeformazione(1, posizione, false, 237);
     }
