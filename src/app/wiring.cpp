@@ -43,6 +43,7 @@
 #include "pages/carburation/tps_page.h"
 #include "pages/lambda/lambda_page.h"
 #include "pages/transients/transients_page.h"
+#include "pages/deformation/deformation_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -325,6 +326,7 @@ void CollegoSottosistemi()
     RegistroPagineTaraturaSensori();
     RegistroPaginaT_Lambda();
     RegistroPaginaTranRil();
+    RegistroPaginaDeformazione();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

@@ -1,0 +1,27 @@
+#pragma once
+// The simulated ECU's live blocks of the deformation page (A5, per probe) and
+// of the VSR page (AA).
+#include "sim/ecu_memory.h"
+
+namespace gasecu::sim {
+
+struct VivoDeformazione {
+    // A5: the operating point and both probes' lambda in and out; the flag
+    // word of the probe asked comes from its stored BA block.
+    int giri = 1800, map = 450, ix = 3, iy = 5;
+    int ingresso[2] = {500, 600}, uscita[2] = {450, 620};
+    int diagnosi = 0, ton = 375, statoRicCiclo = 1, statoAlim = 80, statoCom = 0;
+    bool corto = false; // the block without the optional trailing fields
+
+    // AA: bytes after 61 AA as the VSR page's channel list expects them.
+    Bytes datiVSR;
+
+    // Registers 21 A5 and 21 AA; memoria gives the BA flag words.
+    void installo(SimEcu& ecu, const MemoriaEcu* memoria);
+    Bytes bloccoA5(int sonda) const;
+
+private:
+    const MemoriaEcu* memoria_ = nullptr;
+};
+
+} // namespace gasecu::sim

@@ -1,0 +1,193 @@
+#include "pages/deformation/deformation_maps.h"
+
+#include "link/scheduler.h"
+#include "mapfiles/map_image.h"
+#include "params/records.h"
+#include "platform/files.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+
+#include <QDebug>
+
+#include <span>
+
+namespace gasecu {
+
+namespace {
+
+auto& im() { return ImmagineParametri; }
+
+double leggo(const QByteArray& dati, int record)
+{
+    return ValoreTestoRecord(dati.mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6));
+}
+
+bool scrivo(QByteArray& dati, int record, double valore)
+{
+    const std::optional<QString> t = FormattoValoreMappa(valore);
+    if (!t || qsizetype(record) * LunghezzaRecordMappa > dati.size())
+        return false;
+    dati.replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
+    return true;
+}
+
+void carico(Parametro& p, double v)
+{
+    p.Valore = v;
+    p.ValoreLetto = v;
+}
+
+CellaMappa (&mappa(int sonda, bool ant))[16][16]
+{
+    return ant ? im().Banchi[sonda].MappaAnt : im().Banchi[sonda].MappaRit;
+}
+
+int recordCella(int sonda, bool ant, int r, int c)
+{
+    return (ant ? recorddef::MappaAnt : recorddef::MappaRit) + 512 * sonda + 16 * r + c;
+}
+
+} // namespace
+
+bool LeggoParametriDeformazioneDaFile(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return false;
+    QString errore;
+    const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, &errore);
+    // A short file would leave one probe half loaded: refused whole.
+    if (!dati || dati->size() < qsizetype(recorddef::Ultimo) * LunghezzaRecordMappa) {
+        qWarning().noquote() << "map image: deformation maps not loaded" << errore;
+        return false;
+    }
+    const QByteArray& d = *dati;
+    for (int i = 0; i < 17; ++i) {
+        carico(im().BreakpointGiriDeformazione[i], leggo(d, recorddef::Giri + i));
+        carico(im().BreakpointMAPDeformazione[i], leggo(d, recorddef::MAP + i));
+    }
+    CalcoloPuntiMedi(std::span<Parametro>(im().BreakpointGiriDeformazione),
+                     std::span<Parametro>(im().AsseGiriDeformazione), true, false);
+    CalcoloPuntiMedi(std::span<Parametro>(im().BreakpointMAPDeformazione),
+                     std::span<Parametro>(im().AsseMAPDeformazione), true, false);
+    for (int p = 0; p < 2; ++p) {
+        const double flag = leggo(d, recorddef::Flag + 6 * p);
+        Parametro& f = im().Banchi[p].Flag;
+        f.Valore = f.ValoreCopia = f.ValoreLetto = flag;
+        carico(im().ParametriBA[p][5], flag);
+        for (bool ant : {true, false})
+            for (int r = 0; r < 16; ++r)
+                for (int c = 0; c < 16; ++c) {
+                    CellaMappa& cella = mappa(p, ant)[r][c];
+                    cella.Valore = cella.ValoreLetto = leggo(d, recordCella(p, ant, r, c));
+                }
+    }
+    return true;
+}
+
+EsitoSalvataggioMappe SalvoMappeDeformazione(const std::filesystem::path& file, bool modoFile, QString* errore)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return EsitoSalvataggioMappe::FileAssente;
+    std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
+    if (!dati)
+        return EsitoSalvataggioMappe::Errore;
+    QByteArray& d = *dati;
+    for (int p = 0; p < 2; ++p) {
+        bool ok = scrivo(d, recorddef::Flag + 6 * p, im().Banchi[p].Flag.Valore);
+        for (bool ant : {true, false})
+            for (int r = 0; r < 16 && ok; ++r)
+                for (int c = 0; c < 16 && ok; ++c)
+                    ok = scrivo(d, recordCella(p, ant, r, c), mappa(p, ant)[r][c].Valore);
+        if (!ok) {
+            if (errore)
+                *errore = QStringLiteral("the map image is too short or a value does not fit a record");
+            return EsitoSalvataggioMappe::Errore;
+        }
+    }
+    if (!writeFileWhole(file, d, errore))
+        return EsitoSalvataggioMappe::Errore;
+    // Marked saved only once the file holds them.
+    for (int p = 0; p < 2; ++p) {
+        Parametro& f = im().Banchi[p].Flag;
+        f.ValoreLetto = f.ValoreCopia = f.Valore;
+        Parametro& ba = im().ParametriBA[p][5];
+        ba.ValoreLetto = ba.Valore;
+        for (bool ant : {true, false})
+            for (auto& riga : mappa(p, ant))
+                for (auto& cella : riga)
+                    cella.ValoreLetto = cella.Valore;
+    }
+    if (!modoFile)
+        StatoMenu.MappeDaSalvare = !StatoProceduraGuidata.ProceduraGuidata;
+    return EsitoSalvataggioMappe::Salvato;
+}
+
+bool ControlloModificheDeformazione()
+{
+    for (int p = 0; p < 2; ++p) {
+        if (im().Banchi[p].Flag.cambiato())
+            return true;
+        for (bool ant : {true, false})
+            for (const auto& riga : mappa(p, ant))
+                for (const auto& cella : riga)
+                    if (cella.Valore != cella.ValoreLetto)
+                        return true;
+    }
+    return false;
+}
+
+int SottoIdDeformazione(int sonda, bool ant, int riga) { return riga + 0x40 * sonda + (ant ? 0 : 0x10); }
+
+Bytes RigaB5Deformazione(int sottoId, const double (&celle)[16])
+{
+    Bytes m{0x3B, 0xB5, std::uint8_t(sottoId)};
+    for (double v : celle) {
+        const Bytes b = CodificoInByte(v < 0 ? v + 65536 : v, 2);
+        m.insert(m.end(), b.begin(), b.end());
+    }
+    return m;
+}
+
+Bytes RigaB5Deformazione(int sonda, bool ant, int riga, bool valoriLetti)
+{
+    double celle[16];
+    for (int c = 0; c < 16; ++c) {
+        const CellaMappa& x = mappa(sonda, ant)[riga][c];
+        celle[c] = valoriLetti ? x.ValoreLetto : x.Valore;
+    }
+    return RigaB5Deformazione(SottoIdDeformazione(sonda, ant, riga), celle);
+}
+
+void MandoParametriDeformazione(int modo, int& posizione, bool altriSeguono, int codice)
+{
+    const bool era = TimeOutReq && TimeOutReq->isEnabled();
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(false);
+    if (modo == 0 || modo == 1) {
+        for (int p = 0; p < 2; ++p)
+            for (bool ant : {true, false})
+                for (int r = 0; r < 16 && posizione < VociListaRichieste - 1; ++r) {
+                    const auto i = std::size_t(posizione);
+                    CodaScrittura.Messaggio[i] = RigaB5Deformazione(p, ant, r, modo == 1);
+                    CodaScrittura.Codice[i] = codice;
+                    CodaScrittura.Timeout[i] = 2000;
+                    ++posizione;
+                }
+    }
+    CodaScrittura.Codice[std::size_t(posizione)] = -1;
+    CodaScrittura.Messaggio[std::size_t(posizione)].clear();
+    if (altriSeguono) {
+        if (era && TimeOutReq)
+            TimeOutReq->setEnabled(true);
+        CodaScrittura.Indice = posizione;
+        return;
+    }
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+}
+
+} // namespace gasecu

@@ -1,0 +1,111 @@
+#pragma once
+// The lambda-signal deformation page: both deformation maps of the probe
+// chosen, its operating cell live, the input and deformed lambda charts, the
+// deformation switch and the changeover switch.
+#include "link/services/recovery.h"
+#include "live/views.h"
+#include "params/ports.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QCustomPlot;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace gasecu {
+
+class Deformazione : public QWidget,
+                     public PortaParametri,
+                     public PortaDeformazione,
+                     public PortaStatoCommutatore,
+                     public VistaCommutatore,
+                     public RecuperoPagina {
+    Q_OBJECT
+public:
+    explicit Deformazione(QWidget* genitore = nullptr);
+
+    QTabWidget* Cartelle;
+    QTableWidget* MappaAnt;
+    QTableWidget* MappaRit;
+    QTableWidget* VettGiriA;
+    QTableWidget* VettGiriR;
+    QTableWidget* VettMAPA;
+    QTableWidget* VettMAPR;
+    QLabel* LabAnt[3];
+    QLabel* DatoAnt[5];
+    QLabel* Etichetta[4]; // Label1..Label4: lambda in/out of both probes
+    QLabel* StatoRicCiclo;
+    QCustomPlot* Grafico[2];
+    QRadioButton* SondaInMem[3];
+    QCheckBox* AbilDef;
+    QLabel* Commutatore;
+    QPushButton* Esci;
+    QLabel* Segnalazione;
+
+    // Fills the page for probe -1 (none), 0 or 1.
+    void visualizzoParametri(int sonda);
+    // Moves the operating-cell mark of a map grid.
+    void evidenzioCellaMappa(QTableWidget* griglia, int colonna, int riga);
+    void sceltaSonda(int n);
+    void clickAbilDef();
+    void clickCommutatore();
+    void esci();
+    // The block of a grid: from the anchor cell to the far corner of the selection.
+    struct Blocco {
+        int riga = -1, colonna = -1, rigaFine = -1, colonnaFine = -1;
+        bool valido() const { return riga >= 0 && colonna >= 0; }
+    };
+    Blocco blocco(const QTableWidget* griglia) const;
+    // Confirms the typed block of a map grid: the rows touched are written.
+    void confermoBlocco(QTableWidget* griglia, const Blocco& b);
+
+    // PortaParametri
+    void abilito(bool abilitata) override;
+    void bloccoMemorizzato(std::uint8_t) override {}
+    void lettureFinite() override;
+    void scritturaFinita(int) override {}
+    // PortaDeformazione
+    void flagBanco(int flag) override;
+    void datiPuntoLavoro(const DatiDeformazione& dati) override;
+    void evidenzioCella(int colonna, int riga) override;
+    void puntoGrafico(int grafico, int profilo, double x, double y) override;
+    // PortaStatoCommutatore
+    void visualizzoStatoCommutatore() override;
+    // VistaCommutatore
+    void mostroImmagine(int indice) override;
+    // RecuperoPagina
+    bool dopoTimeout(int codiceRichiesta) override;
+    bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    bool tastoMappa(QTableWidget* griglia, QKeyEvent* e);
+    void cambioBlocco(QTableWidget* griglia);
+    void lascioCella(QTableWidget* griglia, const Blocco& b);
+    void mostroCartelle(int flag);
+    void agganciAssi(QTableWidget* asse, bool righe);
+    bool ant(const QTableWidget* griglia) const { return griglia == MappaAnt; }
+
+    QLabel* sfondo_;
+    // Last cell marked in each map grid (column, row).
+    int evidenziata_[2][2] = {{0, 0}, {0, 0}};
+    // False while a mark moves the grid's current cell elsewhere.
+    bool evidenziazioneFatta_[2] = {true, true};
+    Blocco ultimoBlocco_[2];
+    bool impostando_ = false;
+    // Set by a confirmed edit and by the exit's change check.
+    bool cambiata_ = false;
+};
+
+// Registers the deformation page, the VSR page and their recovery rows.
+void RegistroPaginaDeformazione();
+
+} // namespace gasecu

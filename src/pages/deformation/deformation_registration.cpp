@@ -1,0 +1,12 @@
+// The deformation and VSR pages in the page table.
+#include "pages/deformation/deformation_page.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+void RegistroPaginaDeformazione()
+{
+    RegistroPagine::istanza().registro(Pagina::Deformazione, [] { return new Deformazione; });
+}
+
+} // namespace gasecu

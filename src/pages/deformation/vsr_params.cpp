@@ -1,0 +1,163 @@
+#include "pages/deformation/vsr_params.h"
+
+#include "link/scheduler.h"
+#include "mapfiles/map_image.h"
+#include "platform/files.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/engine_units.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+
+#include <QDebug>
+
+#include <functional>
+
+namespace gasecu {
+
+namespace {
+
+double leggo(const QByteArray& dati, int record)
+{
+    return ValoreTestoRecord(dati.mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6));
+}
+
+bool scrivo(QByteArray& dati, int record, double valore)
+{
+    const std::optional<QString> t = FormattoValoreMappa(Arrotondo(valore, 0));
+    if (!t || qsizetype(record) * LunghezzaRecordMappa > dati.size())
+        return false;
+    dati.replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
+    return true;
+}
+
+// One member of the set in the map image: its record and the conversions
+// between the record's number and the value the page holds.
+struct VoceVSR {
+    int record;
+    Parametro* p;
+    std::function<double(double)> daRecord;
+    std::function<double(double)> inRecord;
+};
+
+std::vector<VoceVSR> Voci()
+{
+    const auto uguale = [](double x) { return x; };
+    const auto percento = [](double x) { return Arrotondo(ConvertoInPercento(x), 3); };
+    std::vector<VoceVSR> v;
+    for (int i = 0; i < 4; ++i)
+        v.push_back({recordvsr::Semplificato + i, &VSR.Semplificato(i), uguale, uguale});
+    v.push_back({recordvsr::Flag, &VSR.Flag(), uguale, uguale});
+    for (int i = 0; i < 8; ++i)
+        v.push_back({recordvsr::Giri + i, &VSR.Giri(i), uguale, uguale});
+    v.push_back({recordvsr::DCInjGMax, &VSR.DCInjGMax(), percento, [](double x) { return ConvertoDaPercento(x); }});
+    for (int i = 0; i < 4; ++i)
+        v.push_back({recordvsr::MAP + i, &VSR.MAP(i), uguale, uguale});
+    v.push_back({recordvsr::TonMinimo, &VSR.TonMinimo(),
+                 [](double x) { return Arrotondo(ConvertoTickInMillisecondi(x), 3); },
+                 [](double x) { return double(ConvertoMillisecondiInTick(x)); }});
+    v.push_back({recordvsr::GiriMinimi, &VSR.GiriMinimi(), uguale, uguale});
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c)
+            v.push_back({recordvsr::Tabella + 8 * r + c, &VSR.Cella(r, c),
+                         [](double x) { return Arrotondo(ConvertoInPercento(x), 1); },
+                         [](double x) { return ConvertoDaPercento(x); }});
+    return v;
+}
+
+} // namespace
+
+bool LeggoParametriVSRDaFile(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return false;
+    QString errore;
+    const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, &errore);
+    if (!dati || dati->size() < qsizetype(recordvsr::Ultimo) * LunghezzaRecordMappa) {
+        qWarning().noquote() << "map image: VSR set not loaded" << errore;
+        return false;
+    }
+    ConfigImpiantoVSR = leggo(*dati, recordvsr::ConfigImpianto);
+    ConfigSensoreVSR = std::int32_t(leggo(*dati, recordvsr::ConfigSensore));
+    for (const VoceVSR& v : Voci()) {
+        v.p->Valore = v.daRecord(leggo(*dati, v.record));
+        v.p->ValoreLetto = v.p->Valore;
+    }
+    return true;
+}
+
+bool SalvoParametriVSRFileMappa(const std::filesystem::path& file, bool modoFile, QString* errore)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return false;
+    std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
+    if (!dati)
+        return false;
+    const std::vector<VoceVSR> voci = Voci();
+    for (const VoceVSR& v : voci)
+        if (!scrivo(*dati, v.record, v.inRecord(v.p->Valore))) {
+            if (errore)
+                *errore = QStringLiteral("the map image is too short or a value does not fit a record");
+            return false;
+        }
+    if (!writeFileWhole(file, *dati, errore))
+        return false;
+    for (const VoceVSR& v : voci)
+        v.p->ValoreLetto = v.p->Valore;
+    if (!modoFile)
+        StatoMenu.MappeDaSalvare = !StatoProceduraGuidata.ProceduraGuidata;
+    return true;
+}
+
+bool ControlloModifichePagVSR()
+{
+    bool cambiato = VSR.Flag().cambiato();
+    if (VSR.Flag().Valore != 0) {
+        cambiato = cambiato || VSR.TonMinimo().cambiato() || VSR.GiriMinimi().cambiato();
+        for (int i = 0; i < 8; ++i)
+            cambiato = cambiato || VSR.Giri(i).cambiato();
+        for (int i = 0; i < 4; ++i)
+            cambiato = cambiato || VSR.MAP(i).cambiato();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 8; ++c)
+                cambiato = cambiato || VSR.Cella(r, c).cambiato();
+        if (FlagEdizione.RVM || FlagEdizione.WN)
+            for (int i = 0; i < 4; ++i)
+                cambiato = cambiato || VSR.Semplificato(i).cambiato();
+    }
+    return cambiato || VSR.DCInjGMax().cambiato();
+}
+
+Bytes RigaB5VSR(int riga, bool valoriLetti)
+{
+    Bytes m{0x3B, 0xB5, std::uint8_t(0x70 + riga)};
+    for (int c = 0; c < 8; ++c) {
+        const Parametro& p = VSR.Cella(riga, c);
+        const Bytes b = CodificoInByte(Arrotondo(ConvertoDaPercento(valoriLetti ? p.ValoreLetto : p.Valore), 0), 2);
+        m.insert(m.end(), b.begin(), b.end());
+    }
+    return m;
+}
+
+void PreparoRigheB5VSR(int codice, bool valoriLetti, int& posizione, int primaRiga, int ultimaRiga, bool avvio)
+{
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return;
+    for (int r = std::max(primaRiga, 0); r <= std::min(ultimaRiga, 3) && posizione < VociListaRichieste - 1; ++r) {
+        const auto i = std::size_t(posizione);
+        CodaScrittura.Messaggio[i] = RigaB5VSR(r, valoriLetti);
+        CodaScrittura.Codice[i] = codice;
+        CodaScrittura.Timeout[i] = 2000;
+        ++posizione;
+    }
+    if (!avvio)
+        return;
+    CodaScrittura.Codice[std::size_t(posizione)] = -1;
+    CodaScrittura.Messaggio[std::size_t(posizione)].clear();
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+}
+
+} // namespace gasecu
