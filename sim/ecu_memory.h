@@ -20,6 +20,9 @@ public:
     MemoriaEcu();
     // Registers services 0x21 and 0x3B on the ECU.
     void installo(SimEcu& ecu);
+    // A 0x3B write into the block store, for a service that takes 0x3B over
+    // and passes on the writes it does not handle itself.
+    std::optional<Bytes> scrittura(const Bytes& req) { return scrivo(req); }
 
     // Block data after the local id (and after the sub-identifier for B5).
     void impostoBlocco(std::uint8_t lid, const Bytes& dati) { blocchi_[{lid, -1}] = dati; }

@@ -119,7 +119,10 @@ int main(int argc, char** argv)
     car.installo(*ecu);
     // The programming services, so that a map can be programmed end to end.
     const EcuModel* tipo = FindEcuModel(model.empty() && !EcuModels().empty() ? EcuModels().front().type : model);
-    const auto flash = InstallFlash(*ecu, tipo ? tipo->type : std::string());
+    // Parameter writes the programming services do not handle go to the block store,
+    // so the tuning pages' writes are kept and read back.
+    const auto flash = InstallFlash(*ecu, tipo ? tipo->type : std::string(),
+                                    [&memoria](SimEcu&, const gasecu::Bytes& req) { return memoria.scrittura(req); });
     InstallFlashMapRead(*ecu, flash, memoria);
     // Three sample fault codes, with their context, for the fault-code page.
     FaultStore guasti;

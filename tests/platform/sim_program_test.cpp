@@ -134,3 +134,24 @@ TEST(SimProgram, ServesTheModelItIsAskedFor)
     // The ECU code is in the reply.
     EXPECT_NE(std::search(got.begin(), got.end(), std::begin("41260001"), std::end("41260001") - 1), got.end());
 }
+
+// A tuning page's parameter write is kept and read back, not refused by the
+// programming services that also answer 0x3B.
+TEST(SimProgram, KeepsParameterWritesAndReadsThemBack)
+{
+    RunningSim sim;
+    ASSERT_TRUE(sim.path.startsWith("/dev/")) << sim.path.toStdString();
+    auto port = createQtSerialPort();
+    port->setBaudRate(10400);
+    ASSERT_TRUE(port->open(sim.path.toStdString())) << port->errorText();
+    const Bytes start = sim::makeFrame(0x91, 0xF1, {0x81});
+    exchange(*port, start, 2 * start.size() + 2);
+
+    const Bytes dati{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B};
+    const Bytes scrivo = sim::makeFrame(0x91, 0xF1, concat({0x3B, 0xCC}, dati));
+    const Bytes ack = sim::makeFrame(0xF1, 0x91, {0x7B, 0xCC});
+    EXPECT_EQ(exchange(*port, scrivo, scrivo.size() + ack.size()), concat(scrivo, ack));
+    const Bytes leggo = sim::makeFrame(0x91, 0xF1, {0x21, 0xCC});
+    const Bytes letto = sim::makeFrame(0xF1, 0x91, concat({0x61, 0xCC}, dati));
+    EXPECT_EQ(exchange(*port, leggo, leggo.size() + letto.size()), concat(leggo, letto));
+}
