@@ -628,7 +628,7 @@ void bloccoC8(const Bytes& r)
     if (l.presenti(c8[17].Larghezza + c8[18].Larghezza)) {
         memorizzo(c8[17], l.prendo(c8[17]), VLC);
         memorizzo(c8[18], l.prendo(c8[18]), VLC);
-        im.AnticipoIniezioneAttivo = (c8[13].Valore != 4352 || c8[14].Valore != 12834) ? 1 : 0;
+        im.AnticipoIniezioneAttivo = (c8[13].Valore != 4352 || c8[14].Valore != 13090) ? 1 : 0;
     } else {
         for (int f : {13, 14, 15, 17})
             memorizzo(c8[f], -1, VLC);

@@ -202,7 +202,7 @@ std::vector<Caso> casi()
         AggiungoLE(r, 2, 2);    // 11 -> entry 2 = 20
         AggiungoLE(r, 0, 2);
         AggiungoLE(r, 4352, 2);
-        AggiungoLE(r, 12834, 2);
+        AggiungoLE(r, 13090, 2);
         AggiungoLE(r, 1, 2);
         r.push_back(9); // 16: fields 17 and 18 are missing
         c.push_back({"C8 short reply", 13, 520, r, false, {}, [](auto&) {
@@ -218,6 +218,18 @@ std::vector<Caso> casi()
                          EXPECT_EQ(im().LunghezzaRispostaC8, 28);
                          EXPECT_EQ(ListaLettura.Codice[0], -1);
                      }, Azione::Fine});
+        // The neutral order words 4352, 13090 (what the RPM page writes with
+        // the advance off) read back as no advance; any other pair as advance.
+        for (const auto& [secondo, attivo] : {std::pair{13090, 0}, std::pair{13091, 1}}) {
+            Bytes lunga = r;
+            lunga[23] = std::uint8_t(secondo & 0xFF);
+            lunga[24] = std::uint8_t(secondo >> 8);
+            AggiungoLE(lunga, 0, 2);
+            AggiungoLE(lunga, 0, 2);
+            c.push_back({"C8 with the order words", 13, 520, lunga, false, {}, [attivo](auto&) {
+                             EXPECT_EQ(im().AnticipoIniezioneAttivo, attivo);
+                         }, Azione::Fine});
+        }
         Bytes fuori = r;
         fuori[17] = 9; // PercSafTON index 9: no such entry
         c.push_back({"C8 list index out of range", 13, 520, fuori, false, {}, [](auto&) {}, Azione::Riarmo});
