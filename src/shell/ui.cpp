@@ -165,6 +165,35 @@ bool ImpostoDataConTimedatectl(const QDate& data, QString* errore)
     return true;
 }
 
+bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata)
+{
+    if (modificatori & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const auto premo = [](QPushButton* p) {
+        if (p && p->isVisible() && p->isEnabled()) {
+            p->click();
+            return true;
+        }
+        return false;
+    };
+    switch (tasto) {
+    case Qt::Key_Escape:
+        if (!premo(b.esci))
+            premo(b.esciTar);
+        return true;
+    case Qt::Key_PageUp:
+        if (guidata)
+            premo(b.avanti);
+        return true;
+    case Qt::Key_PageDown:
+        if (guidata)
+            premo(b.indietro);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
 {
     if (!w)

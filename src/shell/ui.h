@@ -46,6 +46,17 @@ void CentroNellAreaPagine(QWidget* pagina);
 // Escape and Alt+letter keep working without a click.
 void AbilitoConservandoFuoco(QWidget* w, bool abilitata);
 
+// The keys of a page of the guided set-up, without modifiers: Escape presses
+// the shown, enabled one of Esci and EsciTar; Page Up and Page Down press
+// forward and back while the set-up runs. True when the key was one of them.
+struct BottoniGuidati {
+    QPushButton* esci;
+    QPushButton* esciTar;
+    QPushButton* avanti;
+    QPushButton* indietro;
+};
+bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata);
+
 // Sets the computer's date (the time stays); false with a reason when the
 // system refuses. Without one installed (Porta<ImpostatoreData>) the date page
 // uses timedatectl; tests install their own, the system being outside the program.

@@ -446,33 +446,14 @@ void T_TPS::resizeEvent(QResizeEvent* e)
 
 void T_TPS::keyPressEvent(QKeyEvent* e)
 {
-    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
-        QWidget::keyPressEvent(e);
+    if (TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata()))
         return;
-    }
-    const bool g = guidata();
-    switch (e->key()) {
-    case Qt::Key_Escape:
-        if (Esci->isVisible() && Esci->isEnabled())
-            esci();
-        else if (EsciTar->isVisible() && EsciTar->isEnabled())
-            esciGuidata();
-        return;
-    case Qt::Key_PageUp:
-        if (g && AvantiTar->isEnabled())
-            avanti();
-        return;
-    case Qt::Key_PageDown:
-        if (g && IndietroTar->isEnabled())
-            indietro();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    if (!(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
         focusNextChild();
         return;
-    default:
-        QWidget::keyPressEvent(e);
     }
+    QWidget::keyPressEvent(e);
 }
 
 // ---- leaving ----------------------------------------------------------------------

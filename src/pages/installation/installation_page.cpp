@@ -1311,29 +1311,8 @@ void T_Impianto::indietro()
 
 void T_Impianto::keyPressEvent(QKeyEvent* e)
 {
-    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+    if (!TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, StatoProceduraGuidata.ProceduraGuidata))
         QWidget::keyPressEvent(e);
-        return;
-    }
-    const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
-    switch (e->key()) {
-    case Qt::Key_Escape:
-        if (Esci->isVisible() && Esci->isEnabled())
-            esci();
-        else if (EsciTar->isVisible() && EsciTar->isEnabled())
-            esciGuidata();
-        return;
-    case Qt::Key_PageUp:
-        if (guidata && AvantiTar->isVisible() && AvantiTar->isEnabled())
-            avanti();
-        return;
-    case Qt::Key_PageDown:
-        if (guidata && IndietroTar->isVisible() && IndietroTar->isEnabled())
-            indietro();
-        return;
-    default:
-        QWidget::keyPressEvent(e);
-    }
 }
 
 void T_Impianto::resizeEvent(QResizeEvent* e)
