@@ -1,5 +1,6 @@
 // The installation page in the whole program, opened from the home menu,
 // against the simulated gas ECU.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
@@ -33,7 +34,7 @@ void Parola(Bytes& b, std::size_t pos, int v)
     b[pos + 1] = std::uint8_t((v >> 8) & 0xFF);
 }
 
-class PaginaImpianto : public Programma {
+class PaginaImpianto : public Programma, public RisposteMessaggi {
 protected:
     void apro(const char* edizione = "")
     {
@@ -98,26 +99,6 @@ protected:
     }
     bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::T_Impianto); }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
-    void rispondo(std::vector<int> tasti)
-    {
-        risposte = std::move(tasti);
-        QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-    }
-    void rispondoOra()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && !risposte.empty()) {
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                const int i = risposte.front();
-                risposte.erase(risposte.begin());
-                if (!risposte.empty())
-                    QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-                box->tasti[std::size_t(i)]->click();
-                return;
-            }
-        if (!risposte.empty())
-            QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
-    }
     void scelgo(QComboBox* c, int i)
     {
         c->setCurrentIndex(i);
@@ -136,10 +117,7 @@ protected:
     sim::MemoriaEcu memoria;
     sim::MotoreSimulato motore;
     Bytes c5, b4, c6;
-    QObject contesto;
     T_Impianto* pagina = nullptr;
-    std::vector<int> risposte;
-    QStringList domande;
     static constexpr int Si = 0, No = 1, Annulla = 2;
 };
 

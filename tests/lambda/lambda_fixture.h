@@ -1,6 +1,7 @@
 #pragma once
 // The lambda-probe page in the whole program, opened from the home menu,
 // against the simulated ECU (its block store and a running engine) in virtual time.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "link/status.h"
@@ -39,7 +40,7 @@ inline Bytes BloccoSonda(int p, int abil, int a, int b, int opzioni, std::initia
 // Message box buttons, left to right.
 inline constexpr int Si = 0, No = 1, Annulla = 2;
 
-class PaginaLambda : public Programma {
+class PaginaLambda : public Programma, public RisposteMessaggi {
 protected:
     void SetUp() override
     {
@@ -98,26 +99,6 @@ protected:
     }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
     // The next message boxes are answered with these buttons; their texts are kept.
-    void rispondo(std::vector<int> tasti)
-    {
-        risposte = std::move(tasti);
-        QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-    }
-    void rispondoOra()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && !risposte.empty()) {
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                const int i = risposte.front();
-                risposte.erase(risposte.begin());
-                if (!risposte.empty())
-                    QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-                box->tasti[std::size_t(i)]->click();
-                return;
-            }
-        if (!risposte.empty())
-            QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
-    }
     static QString segnalazione(const char* k) { return LeggoTestoLingua("SEGNALAZIONI", QString::fromLatin1(k)); }
     void TearDown() override
     {
@@ -132,10 +113,7 @@ protected:
 
     sim::MemoriaEcu memoria;
     sim::MotoreSimulato motore;
-    QObject contesto;
     T_Lambda* pagina = nullptr;
-    std::vector<int> risposte;
-    QStringList domande;
 };
 
 } // namespace gasecu::test

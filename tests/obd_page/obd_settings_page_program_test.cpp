@@ -1,5 +1,6 @@
 // The OBD settings page in the whole program, opened from the home menu,
 // against the simulated gas ECU with a simulated car behind it.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
@@ -40,7 +41,7 @@ Bytes ScritturaElenco(std::vector<std::uint8_t> pid)
     return b;
 }
 
-class PaginaParOBD : public Programma {
+class PaginaParOBD : public Programma, public RisposteMessaggi {
 protected:
     void SetUp() override
     {
@@ -91,26 +92,6 @@ protected:
     }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
     // The next message box is answered with its button i; its text is kept.
-    void rispondo(std::vector<int> tasti)
-    {
-        risposte = std::move(tasti);
-        QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-    }
-    void rispondoOra()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && !risposte.empty()) {
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                const int i = risposte.front();
-                risposte.erase(risposte.begin());
-                if (!risposte.empty())
-                    QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-                box->tasti[std::size_t(i)]->click();
-                return;
-            }
-        if (!risposte.empty())
-            QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
-    }
     void TearDown() override
     {
         // The pages go while the loop their timers run on is still there.
@@ -122,10 +103,7 @@ protected:
     }
 
     sim::AutoOBD car;
-    QObject contesto; // the answering timers go with the test
     T_ParOBD* pagina = nullptr;
-    std::vector<int> risposte;
-    QStringList domande;
     static constexpr int Si = 0, No = 1;
 };
 

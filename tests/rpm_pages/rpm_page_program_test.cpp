@@ -1,5 +1,6 @@
 // The RPM-signal page in the whole program, opened from the home menu,
 // against the simulated ECU in virtual time.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "live/sample.h"
@@ -23,7 +24,7 @@
 namespace gasecu::test {
 namespace {
 
-class PaginaGiri : public Programma {
+class PaginaGiri : public Programma, public RisposteMessaggi {
 protected:
     void apro()
     {
@@ -59,26 +60,6 @@ protected:
                 s.push_back(r);
         return s;
     }
-    void rispondo(std::vector<int> tasti)
-    {
-        risposte = std::move(tasti);
-        QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-    }
-    void rispondoOra()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && !risposte.empty()) {
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                const int i = risposte.front();
-                risposte.erase(risposte.begin());
-                if (!risposte.empty())
-                    QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-                box->tasti[std::size_t(i)]->click();
-                return;
-            }
-        if (!risposte.empty())
-            QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
-    }
     void TearDown() override
     {
         RegistroPagine::istanza().azzero();
@@ -91,10 +72,7 @@ protected:
 
     sim::MemoriaEcu memoria;
     sim::SensoriGiri sensori;
-    QObject contesto;
     T_Giri* pagina = nullptr;
-    std::vector<int> risposte;
-    QStringList domande;
     static constexpr int Si = 0, No = 1, Annulla = 2;
 };
 

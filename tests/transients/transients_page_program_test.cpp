@@ -1,5 +1,6 @@
 // The transients page in the whole program, opened from the home menu,
 // against the simulated ECU with its transients blocks.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
@@ -25,7 +26,7 @@
 namespace gasecu::test {
 namespace {
 
-class PaginaTransitori : public Programma {
+class PaginaTransitori : public Programma, public RisposteMessaggi {
 protected:
     void avvioProgramma(sim::EcuModel m)
     {
@@ -84,26 +85,6 @@ protected:
         QFocusEvent fuori(QEvent::FocusOut);
         QApplication::sendEvent(c, &fuori);
     }
-    void rispondo(std::vector<int> tasti)
-    {
-        risposte = std::move(tasti);
-        QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-    }
-    void rispondoOra()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && !risposte.empty()) {
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                const int i = risposte.front();
-                risposte.erase(risposte.begin());
-                if (!risposte.empty())
-                    QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
-                box->tasti[std::size_t(i)]->click();
-                return;
-            }
-        if (!risposte.empty())
-            QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
-    }
     void TearDown() override
     {
         RegistroPagine::istanza().azzero();
@@ -120,10 +101,7 @@ protected:
     sim::MemoriaEcu memoria;
     sim::AutoOBD car;
     std::vector<Bytes> letture;
-    QObject contesto;
     TranRil* pagina = nullptr;
-    std::vector<int> risposte;
-    QStringList domande;
     static constexpr int Si = 0, No = 1, Annulla = 2;
 };
 
