@@ -1,5 +1,6 @@
 // The carburation page in the whole program, opened from the home menu,
 // against the simulated ECU with an idling engine behind it, in virtual time.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "link/status.h"
@@ -26,7 +27,7 @@
 namespace gasecu::test {
 namespace {
 
-class PaginaTPS : public Programma {
+class PaginaTPS : public Programma, public RisposteMessaggi {
 protected:
     void avvioProgramma(int cilindri = 4, bool mapAbilitata = true)
     {
@@ -87,20 +88,6 @@ protected:
         return int(std::count_if(righe.begin(), righe.end(), [&](const QByteArray& r) { return r.startsWith(inizio); }));
     }
     // The next message box is answered with its button i.
-    void rispondo(int i)
-    {
-        QTimer::singleShot(0, &contesto, [this, i] { rispondoOra(i); });
-    }
-    void rispondoOra(int i)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                box->tasti[std::size_t(i)]->click();
-                return;
-            }
-        QTimer::singleShot(10, &contesto, [this, i] { rispondoOra(i); });
-    }
     QString msg(int n) const { return LeggoTestoLingua("T_TPS", QStringLiteral("MSG_TPS.%1").arg(n)); }
     // Runs the mapping from the start button to the step where it waits for the fitter's OK, then on.
     void avvioMappatura()
@@ -121,10 +108,8 @@ protected:
 
     sim::MemoriaEcu memoria;
     sim::MotoreAutomappatura motore{memoria};
-    QObject contesto;
     T_TPS* pagina = nullptr;
     std::size_t inizio = 0;
-    QStringList domande;
     static constexpr int Si = 0, No = 1, Annulla = 2;
 };
 

@@ -1,5 +1,6 @@
 // The changeover page in the whole program, opened from the home menu's tuning
 // function, against the simulated ECU's blocks C3, D3 and A7.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "live/requested_channels.h"
@@ -37,7 +38,7 @@ Bytes Blocco(const std::vector<int>& righe)
     return b;
 }
 
-class PaginaCommutazione : public Programma {
+class PaginaCommutazione : public Programma, public RisposteMessaggi {
 protected:
     void apro(bool vsr, std::vector<int> righe = RigheGrezze)
     {
@@ -92,19 +93,6 @@ protected:
         QFocusEvent fuori(QEvent::FocusOut);
         QApplication::sendEvent(c, &fuori);
     }
-    void rispondo(int tasto)
-    {
-        QTimer::singleShot(0, &contesto, [this, tasto] { rispondoOra(tasto); });
-    }
-    void rispondoOra(int tasto)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
-                box->tasti[std::size_t(tasto)]->click();
-                return;
-            }
-        QTimer::singleShot(10, &contesto, [this, tasto] { rispondoOra(tasto); });
-    }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::Commutazione); }
     static Bytes C3(std::vector<int> righe)
     {
@@ -115,7 +103,6 @@ protected:
     }
 
     sim::MemoriaEcu memoria;
-    QObject contesto;
     Commutazione* pagina = nullptr;
     static constexpr int Si = 0, No = 1, Annulla = 2;
 };

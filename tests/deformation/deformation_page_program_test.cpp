@@ -1,5 +1,6 @@
 // The deformation page in the whole program, opened from the home menu,
 // against the simulated ECU.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
@@ -43,7 +44,7 @@ Bytes Richiesta(int sottoId, const Bytes& riga)
     return b;
 }
 
-class PaginaDeformazione : public Programma {
+class PaginaDeformazione : public Programma, public RisposteMessaggi {
 protected:
     void avvioProgramma()
     {
@@ -127,20 +128,6 @@ protected:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, m, g->visualItemRect(g->item(r, c)).center());
     }
     // The next message box is answered with its button i.
-    void rispondo(int tasto)
-    {
-        QTimer::singleShot(0, &contesto, [this, tasto] { rispondoOra(tasto); });
-    }
-    void rispondoOra(int tasto)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                box->tasti[std::size_t(tasto)]->click();
-                return;
-            }
-        QTimer::singleShot(10, &contesto, [this, tasto] { rispondoOra(tasto); });
-    }
     void TearDown() override
     {
         RegistroPagine::istanza().azzero();
@@ -155,9 +142,7 @@ protected:
 
     sim::MemoriaEcu memoria;
     sim::VivoDeformazione vivo;
-    QObject contesto;
     Deformazione* pagina = nullptr;
-    QStringList domande;
     static constexpr int Si = 0, No = 1, Annulla = 2;
 };
 

@@ -1,5 +1,6 @@
 // The fine-tuning page in the whole program, opened from the home menu,
 // against the simulated gas ECU with its engine and a car behind it.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
@@ -35,7 +36,7 @@ const Bytes BloccoD0{0xA9, 0x13, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFA, 0x00,
 const Bytes ScritturaLetta{0x3B, 0xD0, 0xA9, 0x13, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFA, 0x00,
                            0x00, 0x00, 0x10, 0x02, 0x00, 0x00, 0x7D, 0x00, 0x90, 0x01, 0x34, 0x00};
 
-class PaginaModiLight : public Programma {
+class PaginaModiLight : public Programma, public RisposteMessaggi {
 protected:
     void apro()
     {
@@ -80,20 +81,6 @@ protected:
                 s.push_back(r);
         return s;
     }
-    void rispondo(int tasto)
-    {
-        QTimer::singleShot(0, &contesto, [this, tasto] { rispondoOra(tasto); });
-    }
-    void rispondoOra(int tasto)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
-                ++domande;
-                box->tasti[std::size_t(tasto)]->click();
-                return;
-            }
-        QTimer::singleShot(10, &contesto, [this, tasto] { rispondoOra(tasto); });
-    }
     // The field typed in and left (focus events do not reach an inactive offscreen window).
     void scrivoTON(const QString& t)
     {
@@ -117,9 +104,7 @@ protected:
     sim::MotoreSimulato motore;
     sim::AutoOBD car;
     sim::MinimoSimulato minimo;
-    QObject contesto;
     ModiLight* pagina = nullptr;
-    int domande = 0;
     static constexpr int Si = 0, No = 1;
 };
 
@@ -178,7 +163,7 @@ TEST_F(PaginaModiLight, UsciteSenzaTenereLeModificheRiscrivonoILettiELImmagineRe
     rispondo(No);
     pagina->esci();
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
-    EXPECT_EQ(domande, 1);
+    EXPECT_EQ(domande.size(), 1);
     EXPECT_EQ(scritture(), (std::vector<Bytes>{ScritturaLetta, {0x3B, 0xC0, 0xF7, 0x20, 0x20}}));
     EXPECT_EQ(readFileWhole(PercorsoImmagineMappa()).value(), prima) << "the discarded model is not kept";
     EXPECT_EQ(CorrezioneM, 0);
@@ -216,7 +201,7 @@ TEST_F(PaginaModiLight, SenzaModificheLUscitaRestituisceSoloIlModo)
     ecu->requests.clear();
     QTest::keyClick(pagina, Qt::Key_Escape);
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
-    EXPECT_EQ(domande, 0);
+    EXPECT_EQ(domande.size(), 0);
     EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xC0, 0xF7, 0x20, 0x20}}));
 }
 

@@ -1,5 +1,6 @@
 // The MAP and petrol-pressure calibration pages in the whole program, opened
 // from the home menu, against the simulated ECU in virtual time.
+#include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
@@ -17,7 +18,7 @@
 namespace gasecu::test {
 namespace {
 
-class PaginaPressione : public Programma {
+class PaginaPressione : public Programma, public RisposteMessaggi {
 protected:
     void apro(Pagina p)
     {
@@ -54,20 +55,6 @@ protected:
                 s.push_back(r);
         return s;
     }
-    void rispondo(int tasto)
-    {
-        QTimer::singleShot(0, &contesto, [this, tasto] { rispondoOra(tasto); });
-    }
-    void rispondoOra(int tasto)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                box->tasti[std::size_t(tasto)]->click();
-                return;
-            }
-        QTimer::singleShot(10, &contesto, [this, tasto] { rispondoOra(tasto); });
-    }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
     void TearDown() override
     {
@@ -80,9 +67,7 @@ protected:
 
     sim::MemoriaEcu memoria;
     sim::SensoriGiri sensori;
-    QObject contesto;
     PaginaTaraturaSensore* pagina = nullptr;
-    QStringList domande;
     static constexpr int Si = 0, No = 1;
 };
 

@@ -24,6 +24,7 @@ struct RisposteMessaggi {
         risposte = std::move(tasti);
         QTimer::singleShot(0, &contesto, [this] { rispondoOra(); });
     }
+    void rispondo(int tasto) { rispondo(std::vector<int>{tasto}); }
     void rispondoOra()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
