@@ -44,6 +44,7 @@
 #include "pages/lambda/lambda_page.h"
 #include "pages/transients/transients_page.h"
 #include "pages/deformation/deformation_page.h"
+#include "pages/deformation/vsr_page.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -327,6 +328,7 @@ void CollegoSottosistemi()
     RegistroPaginaT_Lambda();
     RegistroPaginaTranRil();
     RegistroPaginaDeformazione();
+    RegistroPaginaPagVSR();
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();

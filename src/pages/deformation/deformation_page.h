@@ -105,7 +105,7 @@ private:
     bool cambiata_ = false;
 };
 
-// Registers the deformation page, the VSR page and their recovery rows.
+// Registers the deformation page.
 void RegistroPaginaDeformazione();
 
 } // namespace gasecu

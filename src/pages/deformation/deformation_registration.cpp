@@ -1,4 +1,4 @@
-// The deformation and VSR pages in the page table.
+// The deformation page in the page table.
 #include "pages/deformation/deformation_page.h"
 #include "shell/navigation.h"
 

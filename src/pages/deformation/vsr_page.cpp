@@ -1,0 +1,667 @@
+#include "pages/deformation/vsr_page.h"
+
+#include "link/baud.h"
+#include "link/frames.h"
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "ident/configuration.h"
+#include "live/channel_table.h"
+#include "live/indicators.h"
+#include "live/live_blocks.h"
+#include "ident/diagnosis.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "mapfiles/map_image.h"
+#include "pages/deformation/vsr_params.h"
+#include "params/builders.h"
+#include "params/codec.h"
+#include "params/flow.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/engine_units.h"
+#include "shell/host.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/navigation.h"
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace gasecu {
+
+using params::TestoFormato;
+
+namespace {
+
+const QString Sezione = QStringLiteral("PagVSR");
+QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
+
+const QColor BluScuro(0, 0, 128);
+
+QTableWidget* Griglia(QWidget* genitore, const char* nome, int righe, int colonne)
+{
+    auto* g = new QTableWidget(righe, colonne, genitore);
+    g->setObjectName(QString::fromLatin1(nome));
+    g->horizontalHeader()->hide();
+    g->verticalHeader()->hide();
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setDefaultSectionSize(Twip(285));
+    g->horizontalHeader()->setDefaultSectionSize(Twip(735));
+    for (int r = 0; r < righe; ++r)
+        for (int c = 0; c < colonne; ++c) {
+            auto* i = new QTableWidgetItem;
+            i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            g->setItem(r, c, i);
+        }
+    g->resize(Twip(735) * colonne + 4, Twip(285) * righe + 4);
+    return g;
+}
+
+QString Intervallo(const Parametro& p, double massimo)
+{
+    return TestoFormato(p.Minimo, p.Formato) + QStringLiteral("...") + TestoFormato(massimo, p.Formato);
+}
+
+void Sfondo(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+}
+
+Parametro& MembroCampo(int i) { return i == 0 ? VSR.TonMinimo() : i == 1 ? VSR.GiriMinimi() : VSR.DCInjGMax(); }
+
+void ScrivoD3()
+{
+    PreparoBloccoD3(351, 0, 0, 1);
+}
+
+} // namespace
+
+PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
+{
+    setObjectName(Sezione);
+    ImpostoColoreSfondo(this);
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::PagVSR));
+    if (Finestra())
+        Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION")));
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    const bool rvm = FlagEdizione.RVM;
+
+    BoxVSR = new QFrame(this);
+    BoxVSR->setObjectName(QStringLiteral("BoxVSR"));
+    BoxVSR->setFrameShape(QFrame::StyledPanel);
+    BoxVSR->setGeometry(Twip(120), Twip(120), Twip(11500), Twip(5400));
+    ImpostoColoreSfondo(BoxVSR);
+
+    for (int n = 0; n < 11; ++n) {
+        LabVSR[n] = CreoEtichetta(BoxVSR, QStringLiteral("LabVSR_%1").arg(n));
+        LabVSR[n]->setText(testo(QStringLiteral("LABVSR.%1").arg(n)));
+        LabVSR[n]->setFont(grassetto);
+        QPalette p = LabVSR[n]->palette();
+        p.setColor(QPalette::WindowText, BluScuro);
+        LabVSR[n]->setPalette(p);
+    }
+    auto casella = [&](const char* nome, int etichetta, int y, int bit) {
+        auto* c = new QCheckBox(BoxVSR);
+        c->setObjectName(QString::fromLatin1(nome));
+        c->setGeometry(Twip(240), Twip(y), Twip(300), Twip(285));
+        LabVSR[etichetta]->setGeometry(Twip(600), Twip(y), Twip(3000), Twip(285));
+        connect(c, &QCheckBox::toggled, this, [this, c, bit] { clickOpzione(c, bit); });
+        return c;
+    };
+    AttivaVSR = casella("AttivaVSR", 2, 240, bitvsr::Attiva);
+    chkVSRTonFisso = casella("chkVSRTonFisso", 3, 600, bitvsr::TonFisso);
+    chkSmoothOff = casella("chkSmoothOff", 4, 960, bitvsr::SmoothOff);
+    chkCompGas = casella("chkCompGas", 5, 1320, bitvsr::CompGas);
+    for (QWidget* w : {static_cast<QWidget*>(chkVSRTonFisso), static_cast<QWidget*>(LabVSR[3]),
+                       static_cast<QWidget*>(chkSmoothOff), static_cast<QWidget*>(LabVSR[4])})
+        w->setVisible(rvm);
+
+    const int etichettaCampo[3] = {0, 1, 6};
+    for (int i = 0; i < 3; ++i) {
+        DatoVSR[i] = new QLineEdit(BoxVSR);
+        DatoVSR[i]->setObjectName(QStringLiteral("DatoVSR_%1").arg(i));
+        DatoVSR[i]->setAlignment(Qt::AlignRight);
+        DatoVSR[i]->setGeometry(Twip(7000), Twip(240 + 360 * i), Twip(1000), Twip(285));
+        LabVSR[etichettaCampo[i]]->setGeometry(Twip(4200), Twip(240 + 360 * i), Twip(2700), Twip(285));
+        DatoVSR[i]->installEventFilter(this);
+    }
+    DatoVSR[0]->setVisible(rvm);
+    LabVSR[0]->setVisible(rvm);
+    const bool djx = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    DatoVSR[1]->setVisible(djx);
+    LabVSR[1]->setVisible(djx);
+
+    VettoreGiri = Griglia(BoxVSR, "VettoreGiri", 1, 8);
+    VettoreMAP = Griglia(BoxVSR, "VettoreMAP", 4, 1);
+    TabPercPetrol = Griglia(BoxVSR, "TabPercPetrol", 4, 8);
+    VettoreGiri->move(Twip(1200), Twip(1800));
+    VettoreMAP->move(Twip(240), Twip(2160));
+    TabPercPetrol->move(Twip(1200), Twip(2160));
+
+    BoxVSRSempl = new QFrame(BoxVSR);
+    BoxVSRSempl->setObjectName(QStringLiteral("BoxVSRSempl"));
+    BoxVSRSempl->setGeometry(Twip(7600), Twip(1800), Twip(3700), Twip(1600));
+    for (int i = 0; i < 4; ++i) {
+        DatoVSRSempl[i] = new QLineEdit(BoxVSRSempl);
+        DatoVSRSempl[i]->setObjectName(QStringLiteral("DatoVSRSempl_%1").arg(i));
+        DatoVSRSempl[i]->setAlignment(Qt::AlignRight);
+        DatoVSRSempl[i]->setGeometry(Twip(2500), Twip(60 + 360 * i), Twip(1000), Twip(285));
+        LabVSR[7 + i]->setParent(BoxVSRSempl);
+        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2400), Twip(285));
+    }
+    const bool semplificato = !(FlagEdizione.RVM || FlagEdizione.WN);
+    BoxVSRSempl->setVisible(semplificato);
+    BoxVSRSempl->setEnabled(semplificato);
+
+    for (int i = 0; i < 12; ++i) {
+        LabDatoVSR[i] = CreoEtichetta(this, QStringLiteral("LabDatoVSR_%1").arg(i));
+        LabDatoVSR[i]->setText(testo(QStringLiteral("LABDATOVSR.%1").arg(i)));
+        LabDatoVSR[i]->setGeometry(Twip(120 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(1700), Twip(285));
+        DatoVisVSR[i] = CreoEtichetta(this, QStringLiteral("DatoVisVSR_%1").arg(i));
+        DatoVisVSR[i]->setFrameShape(QFrame::Box);
+        DatoVisVSR[i]->setAlignment(Qt::AlignCenter);
+        DatoVisVSR[i]->setGeometry(Twip(1850 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(1000), Twip(285));
+    }
+    for (int i : {2}) {
+        DatoVisVSR[i]->hide();
+        LabDatoVSR[i]->hide();
+    }
+    for (int i : {10, 11}) {
+        DatoVisVSR[i]->setVisible(rvm);
+        LabDatoVSR[i]->setVisible(rvm);
+        DatoVisVSR[i]->setEnabled(false);
+    }
+
+    cmdEraseQBVSR = new QPushButton(this);
+    cmdEraseQBVSR->setObjectName(QStringLiteral("cmdEraseQBVSR"));
+    cmdEraseQBVSR->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("CANCQBVSR")));
+    cmdEraseQBVSR->setGeometry(Twip(120), Twip(6900), Twip(2200), Twip(400));
+    cmdEraseQBVSR->setVisible(rvm);
+    cmdEraseQBVSR->setEnabled(false);
+    connect(cmdEraseQBVSR, &QPushButton::clicked, this, [] {
+        CodaScrittura.Messaggio[0] = {0x3B, 0x9D};
+        CodaScrittura.Codice[0] = 351;
+        CodaScrittura.Timeout[0] = 2000;
+        CodaScrittura.Messaggio[1].clear();
+        CodaScrittura.Codice[1] = -1;
+        CodaScrittura.Indice = 0;
+        PreparoMessaggio(CodaScrittura.Messaggio[0], 351, 2000, 100);
+    });
+
+    Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
+    Commutatore->setToolTip(QStringLiteral("F5"));
+    Commutatore->setGeometry(Twip(5200), Twip(6800), Twip(1500), Twip(1000));
+    Commutatore->installEventFilter(this);
+    ProporzionoImmagineComm(Commutatore);
+    MostroImmagineComm(Commutatore, 0);
+
+    Esci = new QPushButton(this);
+    Esci->setObjectName(QStringLiteral("Esci"));
+    Esci->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")));
+    Esci->setToolTip(QStringLiteral("ESC"));
+    Esci->setGeometry(Twip(5100), Twip(8300), Twip(1695), Twip(495));
+    connect(Esci, &QPushButton::clicked, this, [this] { esci(); });
+
+    // Live channels in the order the block carries them.
+    const int canali[] = {6, 1, 10, 11, 200, 21, 22, 36, 37, 7, 8, 4, 5, 27, 14, 31, 16, 50, 51, 52, 28, 29};
+    for (auto& v : ListaCanaliRichiesti)
+        v.IdCanale = -1;
+    for (std::size_t k = 0; k < std::size(canali); ++k)
+        ListaCanaliRichiesti[k].IdCanale = std::int16_t(canali[k]);
+    PreparoIndiciCanali();
+    for (int c : {canale::STATOCOM, canale::STATOALIM})
+        ScrivoValoreCanale(c, QStringLiteral("-1"), 1);
+    for (int c : {canale::IX, canale::IY})
+        ScrivoValoreCanale(c, QStringLiteral("      -1"), 1);
+    TempoGrafico = -1;
+    RichiestaCommutazione = -1;
+
+    ListaLettura = ListaRichieste{};
+    ListaLettura.Messaggio[0] = {0x21, 0xD3};
+    for (int r = 0; r < 4; ++r)
+        ListaLettura.Messaggio[std::size_t(1 + r)] = {0x21, 0xB5, std::uint8_t(0x70 + r)};
+    for (std::size_t i = 0; i < 5; ++i) {
+        ListaLettura.Codice[i] = 350;
+        ListaLettura.Timeout[i] = 2000;
+    }
+    ListaLettura.Codice[5] = -1;
+    ListaLettura.Indice = 0;
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+    ListaCiclica = {};
+    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xAA});
+    ListaCiclica.Intervallo = 250;
+    ListaCiclica.Timeout = 2000;
+    ListaCiclica.Indice = 0;
+
+    LeggoParametriVSRDaFile(PercorsoImmagineMappa());
+    visualizzoParametri();
+
+    resize(Twip(11800), Twip(9000));
+    PosizionoForm(this, 0);
+    ImpostoIntervalloInvio(100);
+}
+
+// ---- display -----------------------------------------------------------------
+
+void PagVSR::mostroTabella()
+{
+    const Parametro& c0 = VSR.Cella(0, 0);
+    const bool fisso = chkVSRTonFisso->isChecked();
+    TabPercPetrol->setToolTip(Intervallo(c0, fisso ? c0.Massimo / 5 : c0.Massimo));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const Parametro& p = VSR.Cella(r, c);
+            TabPercPetrol->item(r, c)->setText(fisso ? TestoFormato(p.Valore / 10, QStringLiteral("#0.0"))
+                                                     : TestoFormato(p.Valore, p.Formato));
+        }
+}
+
+void PagVSR::abilitoStrategia(bool attiva)
+{
+    for (QWidget* w : {static_cast<QWidget*>(DatoVSR[0]), static_cast<QWidget*>(LabVSR[0]),
+                       static_cast<QWidget*>(DatoVSR[1]), static_cast<QWidget*>(LabVSR[1]),
+                       static_cast<QWidget*>(VettoreGiri), static_cast<QWidget*>(VettoreMAP),
+                       static_cast<QWidget*>(TabPercPetrol)})
+        w->setEnabled(attiva);
+    BoxVSRSempl->setEnabled(attiva ? BoxVSRSempl->isVisibleTo(this) : !BoxVSRSempl->isHidden());
+    chkVSRTonFisso->setEnabled(attiva && (FlagEdizione.VESTOL || FlagEdizione.RVM));
+    chkSmoothOff->setEnabled(attiva && FlagEdizione.RVM);
+}
+
+void PagVSR::visualizzoParametri()
+{
+    // Showing the stored word writes nothing.
+    impostando_ = true;
+    const int flag = int(VSR.Flag().Valore);
+    chkVSRTonFisso->setChecked(flag & bitvsr::TonFisso);
+    chkSmoothOff->setChecked(flag & bitvsr::SmoothOff);
+    chkCompGas->setChecked(flag & bitvsr::CompGas);
+    DatoVSR[2]->setEnabled(flag & bitvsr::CompGas);
+    for (int i = 0; i < 3; ++i) {
+        const Parametro& p = MembroCampo(i);
+        DatoVSR[i]->setText(TestoFormato(p.Valore, p.Formato));
+        DatoVSR[i]->setToolTip(Intervallo(p, p.Massimo));
+    }
+    for (int c = 0; c < 8; ++c)
+        VettoreGiri->item(0, c)->setText(TestoFormato(VSR.Giri(c).Valore, VSR.Giri(c).Formato));
+    for (int r = 0; r < 4; ++r)
+        VettoreMAP->item(r, 0)->setText(TestoFormato(VSR.MAP(r).Valore, VSR.MAP(r).Formato));
+    mostroTabella();
+    if (!(FlagEdizione.RVM || FlagEdizione.WN))
+        for (int i = 0; i < 4; ++i) {
+            const Parametro& p = VSR.Semplificato(i);
+            DatoVSRSempl[i]->setText(TestoFormato(p.Valore, p.Formato));
+            DatoVSRSempl[i]->setToolTip(Intervallo(p, p.Massimo));
+        }
+    AttivaVSR->setEnabled(false);
+    AttivaVSR->setChecked(flag & bitvsr::Attiva);
+    AttivaVSR->setEnabled(true);
+    abilitoStrategia(flag & bitvsr::Attiva);
+    impostando_ = false;
+}
+
+// ---- editing ---------------------------------------------------------------------
+
+bool PagVSR::controlloDati(bool d3, bool tabella)
+{
+    if (VSR.Flag().Valore == 0)
+        return true;
+    if (d3)
+        for (int i = 0; i < 2; ++i) {
+            const Parametro& p = MembroCampo(i);
+            if (p.Valore < std::min(p.Minimo, p.Massimo) || p.Valore > std::max(p.Minimo, p.Massimo)) {
+                QApplication::beep();
+                Sfondo(DatoVSR[i], Qt::red);
+                DatoVSR[i]->setFocus();
+                return false;
+            }
+        }
+    if (tabella) {
+        const bool fisso = chkVSRTonFisso->isChecked();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 8; ++c) {
+                const Parametro& p = VSR.Cella(r, c);
+                const double v = fisso ? p.Valore / 10 : p.Valore;
+                if (v < p.Minimo || v > (fisso ? 19.0 : p.Massimo)) {
+                    QApplication::beep();
+                    TabPercPetrol->setFocus();
+                    return false;
+                }
+            }
+    }
+    return true;
+}
+
+void PagVSR::clickOpzione(QCheckBox* box, int bit)
+{
+    if (impostando_ || (box == AttivaVSR && !AttivaVSR->isEnabled()))
+        return;
+    const int flag = int(VSR.Flag().Valore);
+    VSR.Flag().Valore = box->isChecked() ? (flag | bit) : (flag & ~bit);
+    if (box == AttivaVSR)
+        abilitoStrategia(box->isChecked());
+    else if (box == chkVSRTonFisso)
+        mostroTabella();
+    else if (box == chkCompGas)
+        DatoVSR[2]->setEnabled(box->isChecked());
+    if (controlloDati(true, false))
+        ScrivoD3();
+}
+
+void PagVSR::lascioCampo(int i)
+{
+    Parametro& p = MembroCampo(i);
+    const double v = ConvertoTestoInNumero(DatoVSR[i]->text());
+    if (v < std::min(p.Minimo, p.Massimo) || v > std::max(p.Minimo, p.Massimo))
+        return;
+    DatoVSR[i]->setText(TestoFormato(v, p.Formato));
+    p.Valore = ConvertoTestoInNumero(DatoVSR[i]->text());
+    Sfondo(DatoVSR[i], Qt::white);
+    if (p.Valore != valoreIniziale_)
+        ScrivoD3();
+}
+
+bool PagVSR::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == Commutatore && e->type() == QEvent::MouseButtonPress) {
+        clickCommutatore();
+        return true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (o != DatoVSR[i])
+            continue;
+        if (e->type() == QEvent::FocusIn) {
+            valoreIniziale_ = ConvertoTestoInNumero(DatoVSR[i]->text());
+            DatoVSR[i]->setText(DatoVSR[i]->text().trimmed());
+        } else if (e->type() == QEvent::FocusOut) {
+            lascioCampo(i);
+        } else if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const QString t = k->text();
+            const QChar separatore = QLocale().decimalPoint().at(0);
+            if (k->key() == Qt::Key_Space) {
+                DatoVSR[i]->clear();
+                return true;
+            }
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+            if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right
+                || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Escape || k->key() == Qt::Key_F5)
+                return false;
+            if (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9')
+                return false;
+            if (t.size() == 1 && t[0] == separatore && !DatoVSR[i]->text().contains(separatore))
+                return false;
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// ---- exit and keys -------------------------------------------------------------------
+
+void PagVSR::esci()
+{
+    if (!Esci->isEnabled())
+        return;
+    if (!ControlloModifichePagVSR()) {
+        ChiudoPagina(Pagina::PagVSR, false);
+        return;
+    }
+    const QString s = QStringLiteral("SEGNALAZIONI");
+    const int r = MostroMessaggio(LeggoTestoLingua(s, QStringLiteral("SEGNALAZIONE_55")), 35,
+                                  LeggoTestoLingua(s, QStringLiteral("TITOLO_2")));
+    if (r == 6) {
+        if (!controlloDati(true, true))
+            return;
+        QString errore;
+        std::error_code ec;
+        if (std::filesystem::exists(PercorsoImmagineMappa(), ec)
+            && !SalvoParametriVSRFileMappa(PercorsoImmagineMappa(), ModoFile, &errore)) {
+            // Nothing is lost: the values stay on the page, which stays open.
+            qWarning().noquote() << "map image:" << errore;
+            MostroMessaggio(testo(QStringLiteral("ERRORE_SALVATAGGIO")), 16,
+                            LeggoTestoLingua(s, QStringLiteral("TITOLO_1")));
+            return;
+        }
+        const int o = StatoMenu.OpzioneCorrente;
+        if (o >= 0 && o < int(StatoMenu.PagineModificate.size()))
+            StatoMenu.PagineModificate[std::size_t(o)] = true;
+        ChiudoPagina(Pagina::PagVSR, false);
+    } else if (r == 7) {
+        if (!StatoCollegamento.CollegamentoAttivo) {
+            ChiudoPagina(Pagina::PagVSR, false);
+            return;
+        }
+        PreparoBloccoD3(352, 1, 0, 0);
+        int posizione = 1;
+        PreparoRigheB5VSR(352, true, posizione, 0, 3, true);
+    }
+}
+
+void PagVSR::clickCommutatore()
+{
+    if (Commutatore->isEnabled())
+        ChiedoCommutazione();
+}
+
+void PagVSR::keyPressEvent(QKeyEvent* e)
+{
+    if (!(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        if (e->key() == Qt::Key_Escape) {
+            if (Esci->isEnabled())
+                esci();
+            return;
+        }
+        if (e->key() == Qt::Key_F5) {
+            clickCommutatore();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void PagVSR::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+
+void PagVSR::visualizzoStatoCommutatore() { VisualizzoStatoCommutatore(*this); }
+
+void PagVSR::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice); }
+
+// ---- live block ------------------------------------------------------------------------
+
+void PagVSR::bloccoVivo(const Bytes& r)
+{
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    const QString tipo = ConfigurazioneCentralina.TipoCentralina;
+    std::size_t p = 2; // first channel byte after 61 AA
+    // The bytes present of a field cut short by the end of the block; 0 when none.
+    auto numero = [&](int w) {
+        Bytes b;
+        for (std::size_t i = p; i < p + std::size_t(std::max(w, 0)) && i < r.size(); ++i)
+            b.push_back(r[i]);
+        return ConvertoByteInNumero(b);
+    };
+    auto slot = [](int id, double v, const QString& formato) { ScrivoValoreCanale(id, TestoSlot(v, formato)); };
+    auto mostro = [](QLabel* l, int id) { l->setText(ValoreCanale(id).value_or(QString()).trimmed()); };
+    bool quantiPresenti = false, accumulatoPresente = false;
+    double quanti = 0, accumulato = 0;
+    for (const auto& voce : ListaCanaliRichiesti) {
+        const int id = voce.IdCanale;
+        if (id < 0)
+            break;
+        if (id > 52 && id != 200)
+            throw std::runtime_error("channel outside the VSR block");
+        const int w = (id == 10 || id == 11 || id == 200) ? 1 : LarghezzaCanale(id);
+        const bool presente = p < r.size();
+        const double x = numero(w);
+        switch (id) {
+        case 6:
+            slot(id, x, FormatoCanale(id));
+            DatoVisVSR[0]->setText(*ValoreCanale(id));
+            break;
+        case 1:
+            slot(id, ConvertoInConSegno16(x), FormatoCanale(id));
+            DatoVisVSR[1]->setText(*ValoreCanale(id));
+            break;
+        case 10:
+        case 11:
+            slot(id, x, FormatoCanale(id));
+            break;
+        case 200:
+            AggiornoSegnalazioneDiagnosi(Bytes{0x00, std::uint8_t(x)});
+            break;
+        case 21:
+        case 22:
+        case 37:
+            slot(id, ConvertoInConSegno16(x), FormatoCanale(id));
+            break;
+        case 36:
+            slot(id, (x < 1 || x > 8) ? 0 : x, FormatoCanale(id));
+            break;
+        case 7:
+        case 8:
+            slot(id, ConvertoTickInMillisecondi(ConvertoInConSegno16(x)), FormatoCanale(id));
+            mostro(DatoVisVSR[id == 7 ? 4 : 5], id);
+            break;
+        case 4:
+        case 5:
+            if (ConfigSensoreVSR & (id == 4 ? 0x10 : 0x20))
+                slot(id, ConvertoInConSegno16(x), FormatoCanale(id));
+            else
+                ScrivoValoreCanale(id, QStringLiteral("--------"));
+            break;
+        case 27:
+            slot(id, ScaloValoreDJX(ConvertoInConSegno16(x), tipo), FormatoCanale(id));
+            mostro(DatoVisVSR[6], id);
+            break;
+        case 14:
+            slot(id, x / 32, QStringLiteral("#0.00"));
+            mostro(DatoVisVSR[2], id);
+            break;
+        case 31: {
+            slot(id, ConvertoGrezzoInPercentuale(ConvertoInConSegno16(x)), FormatoCanale(id));
+            mostro(DatoVisVSR[3], id);
+            const Colori c = ColoroEtichettaSegno(DatoVisVSR[3]->text());
+            QPalette pal = DatoVisVSR[3]->palette();
+            pal.setColor(QPalette::Window, ColoreQt(c.sfondo));
+            pal.setColor(QPalette::WindowText, ColoreQt(c.testo));
+            DatoVisVSR[3]->setAutoFillBackground(true);
+            DatoVisVSR[3]->setPalette(pal);
+            break;
+        }
+        case 16:
+            if (presente)
+                slot(id, ConvertoGrezzoInPercentuale(x), FormatoCanale(id));
+            break;
+        case 50:
+            if (presente) {
+                slot(id, ConvertoTickInMillisecondi(ConvertoInConSegno16(x)), FormatoCanale(id));
+                mostro(DatoVisVSR[9], id);
+            }
+            break;
+        case 51:
+            if (presente) {
+                quantiPresenti = true;
+                quanti = x;
+                slot(id, x, QStringLiteral("#0"));
+            }
+            break;
+        case 52:
+            if (presente) {
+                accumulatoPresente = true;
+                accumulato = x;
+                slot(id, x, QStringLiteral("#0"));
+            }
+            break;
+        case 28:
+        case 29: {
+            const double ton = ConvertoTestoInNumero(ValoreCanale(id == 28 ? 7 : 8).value_or(QString()));
+            const double giri = ConvertoTestoInNumero(ValoreCanale(6).value_or(QString()));
+            slot(id, CalcoloDutyCycle(ConfigImpiantoVSR, ton, giri), FormatoCanale(id));
+            mostro(DatoVisVSR[id == 28 ? 7 : 8], id);
+            break;
+        }
+        default:
+            break;
+        }
+        p += std::size_t(std::max(w, 0));
+    }
+    DatoVisVSR[11]->setEnabled(quantiPresenti);
+    DatoVisVSR[11]->setText(TestoFormato(quanti, QStringLiteral("#0")));
+    const double rapporto = accumulatoPresente && quanti > 0 ? accumulato / quanti * 100000 / 32768 : 0;
+    DatoVisVSR[10]->setEnabled(accumulatoPresente);
+    DatoVisVSR[10]->setText(TestoFormato(rapporto, QStringLiteral("#00.0")));
+    cmdEraseQBVSR->setEnabled(accumulatoPresente);
+    evidenzioCellaLavoro();
+    AggiornoCommutatore(*this);
+}
+
+void PagVSR::evidenzioCellaLavoro()
+{
+    const auto ix = ValoreCanale(canale::IX), iy = ValoreCanale(canale::IY);
+    const auto ixPrima = ValoreCanale(canale::IX, 1), iyPrima = ValoreCanale(canale::IY, 1);
+    if (!ix || !iy || !TestoNumerico(*ix) || !TestoNumerico(*iy))
+        return;
+    const double r = ConvertoTestoInNumero(*ix), c = ConvertoTestoInNumero(*iy);
+    const double r0 = ConvertoTestoInNumero(ixPrima.value_or(QString()));
+    const double c0 = ConvertoTestoInNumero(iyPrima.value_or(QString()));
+    if (r == r0 && c == c0)
+        return;
+    // Only the colours change: the user's cell and selection stay as they are.
+    auto cella = [this](double riga, double colonna) -> QTableWidgetItem* {
+        const int ri = int(std::lround(riga)), co = int(std::lround(colonna));
+        return ri >= 0 && ri <= 3 && co >= 0 && co <= 7 ? TabPercPetrol->item(ri, co) : nullptr;
+    };
+    if (QTableWidgetItem* i = cella(r0, c0))
+        i->setBackground(TabPercPetrol->palette().base());
+    if (QTableWidgetItem* i = cella(r, c))
+        i->setBackground(Qt::red);
+    ScrivoValoreCanale(canale::IX, *ix, 1);
+    ScrivoValoreCanale(canale::IY, *iy, 1);
+}
+
+void DecodificoDatiVSR(const Bytes& r)
+{
+    const int codice = CodiceRichiesta;
+    if (r.size() < 2 || r[1] != 0xAA)
+        return;
+    params::FermoTimeout();
+    auto* pagina = qobject_cast<PagVSR*>(RegistroPagine::istanza().pagina(Pagina::PagVSR));
+    if (!PaginaAperta(Pagina::PagVSR) || !pagina) {
+        params::Libero();
+        return;
+    }
+    try {
+        pagina->bloccoVivo(r);
+    } catch (const std::exception&) {
+        CodiceRichiesta = codice;
+        params::RiarmoTimeout();
+        return;
+    }
+    EseguoRichiestaCommutazione(399);
+}
+
+void RegistroPaginaPagVSR()
+{
+    RegistroPagine::istanza().registro(Pagina::PagVSR, [] { return new PagVSR; });
+    RegistroRisposte.registro(0x61, 0xAA, [](const Bytes& d) { DecodificoDatiVSR(d); });
+}
+
+} // namespace gasecu
