@@ -1,6 +1,7 @@
 // The VSR page in the whole program, opened from the home menu, against the
 // simulated ECU.
 #include "tests/app/program_fixture.h"
+#include "tests/support/message_answers.h"
 
 #include "home/home_page.h"
 #include "live/sample.h"
@@ -28,7 +29,7 @@ void Aggiungo(Bytes& b, int x, int w)
         b.push_back(std::uint8_t((x >> (8 * i)) & 0xFF));
 }
 
-class PaginaVSR : public Programma {
+class PaginaVSR : public Programma, public RisposteMessaggi {
 protected:
     void apro()
     {
@@ -151,6 +152,32 @@ TEST_F(PaginaVSR, IlMenuApreLaPaginaCheLeggeD3ELaTabellaEMostraIlVivo)
     EXPECT_FALSE(pagina->DatoVisVSR[11]->isEnabled());
     EXPECT_FALSE(pagina->DatoVisVSR[10]->isEnabled());
     EXPECT_EQ(pagina->DatoVisVSR[0]->text().trimmed(), "2500");
+}
+
+// Leaving with "No": the values read at entry go back to the ECU (D3, then
+// the four table rows), and the last acknowledgement closes the page.
+TEST_F(PaginaVSR, UscitaSenzaConservareRiscriveLeLettureEChiude)
+{
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ControlloModifichePagVSR()) << "the map image holds other values than the ECU";
+    ecu->requests.clear();
+    rispondo(1); // No
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::PagVSR); }, 10000))
+        << "the page closes once the write-back is acknowledged";
+    std::vector<Bytes> scritture;
+    for (const Bytes& r : ecu->requests)
+        if (!r.empty() && r[0] == 0x3B)
+            scritture.push_back(r);
+    ASSERT_EQ(scritture.size(), 5u);
+    EXPECT_EQ(scritture[0][1], 0xD3);
+    EXPECT_EQ(Bytes(scritture[0].begin() + 2, scritture[0].end()), *memoria.blocco(0xD3));
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(scritture[std::size_t(r + 1)][1], 0xB5);
+        EXPECT_EQ(scritture[std::size_t(r + 1)][2], 0x70 + r);
+    }
+    EXPECT_EQ(domande.size(), 1);
 }
 
 } // namespace
