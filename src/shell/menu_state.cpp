@@ -200,6 +200,13 @@ StatiOpzioni CalcoloEvidenzioOpzioni(int h)
     return r;
 }
 
+void SegnoPaginaModificata(bool modificata)
+{
+    const int o = StatoMenu.OpzioneCorrente;
+    if (o >= 0 && o < int(StatoMenu.PagineModificate.size()))
+        StatoMenu.PagineModificate[std::size_t(o)] = modificata;
+}
+
 void AzzeroStatoMenu()
 {
     StatoMenu.FunzioneCorrente = -1;

@@ -59,6 +59,10 @@ inline StatoMenuT StatoMenu;
 // flags): a disabled image raises no events of its own. Set by AbilitoFunzioniMenu.
 inline std::array<bool, 4> TastiFunzioneAttivi{true, true, true, true};
 
+// The tuning page of the current option was left with its changes kept (or
+// not); nothing when no option is current.
+void SegnoPaginaModificata(bool modificata = true);
+
 // The menu's part of the global reset: no function or option chosen, no page changed.
 void AzzeroStatoMenu();
 // Fills the colour table, UltimaOpzione (1, 12, 3, 9) and sets the current

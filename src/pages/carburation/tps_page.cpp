@@ -488,8 +488,7 @@ void T_TPS::esci()
     switch (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")), 35,
                             titolo)) {
     case EsitoSi:
-        if (StatoMenu.OpzioneCorrente >= 0 && std::size_t(StatoMenu.OpzioneCorrente) < StatoMenu.PagineModificate.size())
-            StatoMenu.PagineModificate[std::size_t(StatoMenu.OpzioneCorrente)] = true;
+        SegnoPaginaModificata();
         if (!StatoCollegamento.CollegamentoAttivo || ModoFile) {
             if (salvo())
                 ChiudoPagina(Pagina::T_TPS, guidata());

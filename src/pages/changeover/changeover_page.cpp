@@ -677,8 +677,7 @@ void Commutazione::clickEsci()
                             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
             return;
         }
-        if (StatoMenu.OpzioneCorrente >= 0 && StatoMenu.OpzioneCorrente < 13)
-            StatoMenu.PagineModificate[std::size_t(StatoMenu.OpzioneCorrente)] = true;
+        SegnoPaginaModificata();
         if (!ModoFile && esiste)
             StatoMenu.MappeDaSalvare = !StatoProceduraGuidata.ProceduraGuidata;
         ChiudoPagina(Pagina::Commutazione, false);

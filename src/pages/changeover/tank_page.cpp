@@ -457,9 +457,7 @@ void Serbatoio::clickEsci()
             StatoProceduraGuidata.PassoCorrente = passoIniziale_;
             return;
         }
-        if (StatoMenu.OpzioneCorrente >= 0 && StatoMenu.OpzioneCorrente < 13)
-            StatoMenu.PagineModificate[std::size_t(StatoMenu.OpzioneCorrente)] =
-                !StatoProceduraGuidata.ProceduraGuidata;
+        SegnoPaginaModificata(!StatoProceduraGuidata.ProceduraGuidata);
         if (esiste && !ModoFile)
             StatoMenu.MappeDaSalvare = !StatoProceduraGuidata.ProceduraGuidata;
         // Without the ECU the values are kept in the map image only.

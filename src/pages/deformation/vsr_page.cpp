@@ -441,9 +441,7 @@ void PagVSR::esci()
                             LeggoTestoLingua(s, QStringLiteral("TITOLO_1")));
             return;
         }
-        const int o = StatoMenu.OpzioneCorrente;
-        if (o >= 0 && o < int(StatoMenu.PagineModificate.size()))
-            StatoMenu.PagineModificate[std::size_t(o)] = true;
+        SegnoPaginaModificata();
         ChiudoPagina(Pagina::PagVSR, false);
     } else if (r == 7) {
         if (!StatoCollegamento.CollegamentoAttivo) {

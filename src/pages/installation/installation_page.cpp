@@ -1203,9 +1203,7 @@ void T_Impianto::salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo)
         return;
     }
     if (!guidata) {
-        const int o = StatoMenu.OpzioneCorrente;
-        if (o >= 0 && o < int(StatoMenu.PagineModificate.size()))
-            StatoMenu.PagineModificate[std::size_t(o)] = true;
+        SegnoPaginaModificata();
     }
     // Without the ECU no write can be acknowledged: the save is the whole exit.
     if (ModoFile) {

@@ -649,9 +649,7 @@ void T_Lambda::esci()
         }
     }
     if (risposta == EsitoSi) {
-        const int o = StatoMenu.OpzioneCorrente;
-        if (o >= 0 && o < int(StatoMenu.PagineModificate.size()))
-            StatoMenu.PagineModificate[std::size_t(o)] = true;
+        SegnoPaginaModificata();
         if (!salvo(c0 && spengo, c1 && spengo))
             return;
         scrivoBlocco(252);

@@ -276,9 +276,7 @@ void PaginaTaraturaSensore::esci()
         }
         if (r != EsitoSi)
             return;
-        const int opzione = StatoMenu.OpzioneCorrente;
-        if (opzione >= 0 && opzione < int(StatoMenu.PagineModificate.size()))
-            StatoMenu.PagineModificate[std::size_t(opzione)] = true;
+        SegnoPaginaModificata();
     }
     if (TaraturaDisponibile(s_) && CalcoloGuadagnoOffset(s_) == EsitoCalcolo::FuoriCampo) {
         QApplication::beep();

@@ -435,9 +435,7 @@ void T_Giri::esci()
         risposta = MostroMessaggio(segnalazione("SEGNALAZIONE_85"), 35, titolo, 0);
     }
     if (risposta == EsitoSi) {
-        const int opzione = StatoMenu.OpzioneCorrente;
-        if (opzione >= 0 && opzione < int(StatoMenu.PagineModificate.size()))
-            StatoMenu.PagineModificate[std::size_t(opzione)] = true;
+        SegnoPaginaModificata();
         segnoCutOff();
         SalvoParametriGiriSuFile(immagine(), swVariatore_, correzione);
         SwVariatoreScelto = swVariatore_;

@@ -1177,8 +1177,7 @@ void TranRil::esci()
             MostroMessaggio(testo(QStringLiteral("SALVATAGGIOFALLITO")), 0, titolo);
             return;
         }
-        if (StatoMenu.OpzioneCorrente >= 0 && StatoMenu.OpzioneCorrente < int(StatoMenu.PagineModificate.size()))
-            StatoMenu.PagineModificate[std::size_t(StatoMenu.OpzioneCorrente)] = true;
+        SegnoPaginaModificata();
         chiusa_ = true;
         ChiudoPagina(Pagina::TranRil, false);
     } else if (r == EsitoNo) {
