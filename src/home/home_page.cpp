@@ -388,7 +388,9 @@ void SeqFasato::showEvent(QShowEvent* evento)
 
 void SeqFasato::avvioRidimensiono()
 {
-    if (Ridimensiono)
+    // Until the page is first seen, laying out now saves a second paint of
+    // the whole window; after that, resizes are gathered into one layout.
+    if (Ridimensiono && dipinta_)
         Ridimensiono->restart(10);
     else
         layout();
@@ -396,6 +398,7 @@ void SeqFasato::avvioRidimensiono()
 
 void SeqFasato::paintEvent(QPaintEvent*)
 {
+    dipinta_ = true;
     QPainter p(this);
     p.fillRect(rect(), Servizi().coloreSfondo());
 }

@@ -87,6 +87,7 @@ private:
     QWidget* controllo(QObject* oggetto, int& indice, int& tipo) const;
 
     bool ridimensiono_ = false; // resize flag
+    bool dipinta_ = false;      // painted at least once
     std::unique_ptr<Timer> Ridimensiono;
 
     ImmagineMenu* SfondoFinestre = nullptr;

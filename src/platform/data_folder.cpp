@@ -3,9 +3,12 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -48,11 +51,14 @@ struct Copia {
 };
 
 // Writes a shipped file beside its final place under a temporary name; the
-// data reach the disk in one sync for the whole seeding, before any rename.
+// data reach the disk before any copy is renamed.
 bool scrivoTemporaneo(const fs::path& finale, const QByteArray& bytes, std::vector<Copia>& copie)
 {
     fs::path tmp = finale;
-    tmp.replace_filename("." + finale.filename().string() + ".seed");
+    std::string nome(1, '.');
+    nome += finale.filename().string();
+    nome += ".seed";
+    tmp.replace_filename(nome);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
@@ -96,13 +102,30 @@ bool seedInto(const fs::path& target, const fs::path& shipped, std::vector<Copia
     return ok && !ec;
 }
 
-bool sincronizzo(const fs::path& cartella)
+// Every copy's data on disk before any takes its name. Each file is synced
+// itself, not the whole file system (which would wait for every other
+// program's writes too), and several at once, so the journal commits them
+// together.
+bool sincronizzo(const std::vector<Copia>& copie)
 {
-    const int fd = ::open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::syncfs(fd) == 0;
-    ::close(fd);
+    std::atomic<std::size_t> prossima{0};
+    std::atomic<bool> ok{true};
+    const auto lavoro = [&] {
+        for (std::size_t i; (i = prossima++) < copie.size();) {
+            const int fd = ::open(copie[i].temporaneo.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fdatasync(fd) != 0)
+                ok = false;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    std::vector<std::thread> aiuti;
+    const std::size_t quanti = std::min<std::size_t>(8, copie.size());
+    for (std::size_t t = 1; t < quanti; ++t)
+        aiuti.emplace_back(lavoro);
+    lavoro();
+    for (std::thread& t : aiuti)
+        t.join();
     return ok;
 }
 
@@ -119,7 +142,7 @@ bool seedDataFolder(const fs::path& target, const fs::path& shipped)
     // is on disk under a temporary name before the first one takes its name.
     std::vector<Copia> copie;
     bool ok = seedInto(target, shipped, copie);
-    const bool suDisco = copie.empty() || sincronizzo(target);
+    const bool suDisco = copie.empty() || sincronizzo(copie);
     for (const Copia& c : copie) {
         if (!suDisco || ::rename(c.temporaneo.c_str(), c.finale.c_str()) != 0) {
             ::unlink(c.temporaneo.c_str());

@@ -25,6 +25,7 @@ struct FileLinguaLetto {
     std::uintmax_t dimensione = 0;
     std::filesystem::file_time_type modificato{};
     bool letto = false;
+    bool usabile = false; // text with at least one section of keys
     QHash<QString, QHash<QString, QString>> sezioni; // upper-case names
 };
 
@@ -59,7 +60,10 @@ const FileLinguaLetto* leggo(const std::filesystem::path& file)
     voce.letto = true;
     voce.dimensione = dimensione;
     voce.modificato = modificato;
+    const std::optional<QByteArray> bytes = readFileWhole(file);
+    const bool testo = bytes && !decodeTextKeepingEncoding(*bytes).binary;
     for (const SezioneProfilo& sezione : LeggoProfiloIntero(file)) {
+        voce.usabile = voce.usabile || (testo && !sezione.chiavi.isEmpty());
         const QString s = sezione.nome.toUpper();
         if (voce.sezioni.contains(s))
             continue; // the first of two equal sections is the one a lookup finds
@@ -130,13 +134,9 @@ namespace {
 // a cut one that kept nothing, or binary garbage would give blank captions.
 bool fileLinguaUsabile(const std::filesystem::path& file)
 {
-    const std::optional<QByteArray> bytes = readFileWhole(file);
-    if (!bytes || decodeTextKeepingEncoding(*bytes).binary)
-        return false;
-    for (const SezioneProfilo& sezione : LeggoProfiloIntero(file))
-        if (!sezione.chiavi.isEmpty())
-            return true;
-    return false;
+    // the same parse the captions are then read from
+    const FileLinguaLetto* letto = leggo(file);
+    return letto && letto->usabile;
 }
 
 } // namespace

@@ -82,6 +82,23 @@ TEST_F(PaginaHomeTest, IlCaricamentoPreparaTitoloVersioneETesterPresent)
     EXPECT_FALSE(pagina->isEnabled());
 }
 
+// Laid out before it is first seen (no second paint of the whole window at
+// start); once seen, a resize is laid out once, after the resizes stop.
+TEST_F(PaginaHomeTest, SiDisponePrimaDiEssereVistaPoiRaccoglieIRidimensionamenti)
+{
+    pagina = std::make_unique<SeqFasato>();
+    pagina->resize(1024, 700);
+    pagina->show();
+    EXPECT_EQ(c("Funzione_0")->y(), 700 - 77);
+
+    (void)pagina->grab(); // painted once
+    pagina->resize(1024, 600);
+    pagina->resize(1024, 650);
+    EXPECT_EQ(c("Funzione_0")->y(), 700 - 77);
+    loop.advance(20);
+    EXPECT_EQ(c("Funzione_0")->y(), 650 - 77);
+}
+
 TEST_F(PaginaHomeTest, OgniFunzioneMostraLeSueOpzioniSecondoLaDivisione)
 {
     TuttoAbilitato();
