@@ -129,13 +129,17 @@ std::optional<Bytes> MotoreAutomappatura::rispondo(SimEcu& ecu, const Bytes& r)
             return bloccoA8(adesso);
         if (r[1] == 0xA9) {
             Bytes b{0x61, 0xA9};
-            for (int v : {int(GrezzoTemperatura(80)), int(GrezzoTemperatura(60)), 30, 20, 1000, 800, int(GrezzoTemperatura(30)),
-                          int(GrezzoTemperatura(10))})
+            for (int v : {int(GrezzoTemperatura(acqua)), int(GrezzoTemperatura(sogliaAcqua)), int(std::lround(tempo)),
+                          int(std::lround(sogliaTempo)), deltaPressione, sogliaDeltaPressione, int(GrezzoTemperatura(tempGas)),
+                          int(GrezzoTemperatura(sogliaTempGas))})
                 aggiungo(b, v, 2);
             return b;
         }
-        if (r[1] == 0xDC && rispondoStatoOBD && !liveSoloInMappatura)
+        if (r[1] == 0xDC && rispondoStatoOBD && !liveSoloInMappatura) {
+            if (guastoStatoOBD)
+                ecu.queueFault(*guastoStatoOBD);
             return Bytes{0x61, 0xDC, 0x00, 0x00, 0x00};
+        }
         return std::nullopt;
     }
     if (r[0] != 0x3B)

@@ -7,6 +7,7 @@
 #include "sim/ecu_memory.h"
 #include "sim/sim_ecu.h"
 
+#include <optional>
 #include <vector>
 
 namespace gasecu::sim {
@@ -30,6 +31,12 @@ public:
     // Mapping-mode status reported while the mapping mode is on (1).
     int statoAutomappaAttivo = 1;
     bool rispondoStatoOBD = true; // 21 DC: no OBD line
+    std::optional<Fault> guastoStatoOBD; // what goes wrong with the 21 DC reply
+    // Block A9: water temperature, time since ignition, pressure difference and
+    // gas temperature, each with its threshold (degrees C, s, mbar).
+    double acqua = 80, sogliaAcqua = 60, tempo = 30, sogliaTempo = 20;
+    int deltaPressione = 1000, sogliaDeltaPressione = 800;
+    double tempGas = 30, sogliaTempGas = 10;
     // The live blocks only while the mapping mode is on (the demo program,
     // where another engine answers them otherwise).
     bool liveSoloInMappatura = false;

@@ -3,8 +3,12 @@
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
+#include "ident/configuration.h"
 #include "link/status.h"
+#include "live/channel_table.h"
+#include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "obd/obd_state.h"
 #include "pages/carburation/tps_page.h"
 #include "pages/carburation/tps_parameters.h"
 #include "platform/files.h"
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QLabel>
 #include <QTimer>
@@ -527,6 +532,281 @@ TEST_F(PaginaTPS, UnaScritturaRifiutataInterrompeLaMappaturaConIlRipristino)
     EXPECT_EQ(s.back(), (Bytes{0x3B, 0xC0}));
     EXPECT_TRUE(pagina->Esci->isEnabled());
     EXPECT_TRUE(pagina->isEnabled());
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+QColor Sfondo(const QLabel* l) { return l->palette().color(QPalette::Window); }
+QColor Inchiostro(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+TEST_F(PaginaTPS, IBlocchiViviRiempionoLeLettureEIlRiquadroAvanzato)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    loop.advance(1200);
+    // Engine speed, MAP, petrol time, the two peaks, gas time.
+    EXPECT_EQ(pagina->DatiTPS[0]->text(), "800");
+    EXPECT_EQ(pagina->DatiTPS[1]->text(), "350");
+    EXPECT_EQ(pagina->DatiTPS[3]->text(), "350") << "the highest MAP";
+    EXPECT_NEAR(ConvertoTestoInNumero(pagina->DatiTPS[4]->text()), 2.5, 0.01) << "the highest petrol time";
+    EXPECT_EQ(pagina->DatiTPS[4]->text(), ValoreCanale(can::TONINJBMASSIMO)->trimmed());
+    // Mapping idle: state 0 on yellow; feed 192 on green; petrol on red.
+    EXPECT_EQ(pagina->DatoTT2[2]->text(), "0");
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[2]), QColor(Qt::yellow));
+    EXPECT_EQ(pagina->DatoTT2[4]->text(), "192");
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[4]), QColor(Qt::green));
+    EXPECT_EQ(Inchiostro(pagina->DatoTT2[4]), QColor(Qt::black));
+    EXPECT_EQ(pagina->DatoTT2[1]->text(), LeggoTestoLingua("COMMUTATORE", "STATO.0"));
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[1]), QColor(Qt::red));
+    // Water 80 over its 60 and 30 s over 20 s: both past their threshold.
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_TRUE(pagina->BarraTT2[k]->isHidden()) << k;
+        EXPECT_FALSE(pagina->TT2Color[k]->isHidden()) << k;
+    }
+    EXPECT_EQ(pagina->TT2Color[1]->toolTip(), ValoreCanale(can::TEMPERATURAH2O)->trimmed());
+    EXPECT_FALSE(pagina->TT2Color[1]->toolTip().isEmpty());
+    EXPECT_EQ(pagina->DatoTT2[0]->text(), "1000");
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[0]), QColor(Qt::green));
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[3]), QColor(Qt::green));
+
+    struct Caso {
+        double acqua, tempo;
+        int delta;
+        double gas, sogliaGas;
+        int alimentazione;
+        int quotaAcqua, quotaTempo;
+        QColor delta_, gas_;
+        const char* perche;
+    };
+    const Caso casi[] = {
+        {10, 10, 800, 25, -5, 100, 50, 50, Qt::red, Qt::green, "equal difference red; a negative gas threshold counts as 0"},
+        {-40, 0, 801, 20, 30, 64, 0, 0, Qt::green, Qt::red, "gas below its threshold red"},
+    };
+    for (const Caso& c : casi) {
+        motore.acqua = c.acqua;
+        motore.tempo = c.tempo;
+        motore.deltaPressione = c.delta;
+        motore.tempGas = c.gas;
+        motore.sogliaTempGas = c.sogliaGas;
+        motore.statoAlimentazione = c.alimentazione;
+        loop.advance(1200);
+        EXPECT_FALSE(pagina->BarraTT2[1]->isHidden()) << c.perche;
+        EXPECT_TRUE(pagina->TT2Color[1]->isHidden()) << c.perche;
+        // Temperatures travel as a root: a point off either way.
+        EXPECT_NEAR(pagina->BarraTT2[1]->value(), c.quotaAcqua, 1) << c.perche;
+        EXPECT_EQ(pagina->BarraTT2[0]->value(), c.quotaTempo) << c.perche;
+        EXPECT_EQ(pagina->BarraTT2[1]->toolTip(), ValoreCanale(can::TEMPERATURAH2O)->trimmed());
+        EXPECT_EQ(Sfondo(pagina->DatoTT2[0]), c.delta_) << c.perche;
+        EXPECT_EQ(Sfondo(pagina->DatoTT2[3]), c.gas_) << c.perche;
+    }
+    // Feed 64 is yellow; 100 is outside every range: green on black.
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[4]), QColor(Qt::yellow));
+    motore.statoAlimentazione = 100;
+    loop.advance(1200);
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[4]), QColor(Qt::black));
+    EXPECT_EQ(Inchiostro(pagina->DatoTT2[4]), QColor(Qt::green));
+}
+
+TEST_F(PaginaTPS, DuranteLaMappaturaLoStatoEIlCommutatoreCambianoColore)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.secondiAccelerata = 1000;
+    motore.statoAutomappaAttivo = 3;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == "3"; }, 30000)) << FaseCalibrazione;
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[2]), QColor(Qt::green));
+    motore.statoAutomappaAttivo = 1;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == "1"; }, 3000));
+    EXPECT_EQ(Sfondo(pagina->DatoTT2[2]), QColor(Qt::red));
+}
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// Leaving the guided set-up from the page: asked once, the OBD reminder on
+// an ECU with EOBD, then the values as read go back and the page closes.
+class PaginaTPSUscitaGuidata : public PaginaTPS, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PaginaTPSUscitaGuidata, LasciareLaProceduraGuidataRiscriveIValoriLetti)
+{
+    const bool eobd = GetParam();
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    ConfigurazioneCentralina.EOBD = eobd;
+    // The guided page starts its mapping at once; cancelled, the exits come back.
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000)) << FaseCalibrazione;
+    pagina->AnnullaTPS->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->EsciTar->isEnabled() && fermo(); }, 10000));
+    const std::size_t prima = scritture().size();
+    tps::Q().Valore = -0.5; // a change that must not reach the ECU
+    rispondo(No);
+    pagina->EsciTar->click();
+    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_54")});
+    EXPECT_FALSE(chiusa()) << "No keeps the page";
+    EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
+
+    domande.clear();
+    rispondo(eobd ? std::vector<int>{Si, 0} : std::vector<int>{Si});
+    pagina->EsciTar->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    QStringList attese{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_54")};
+    if (eobd)
+        attese << LeggoTestoLingua("T_TPS", "SEGNALAZIONE.1");
+    EXPECT_EQ(domande, attese);
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    const auto s = scritture();
+    ASSERT_EQ(s.size(), prima + 2);
+    EXPECT_EQ(lid({s[prima], s[prima + 1]}), (std::vector<Bytes>{{0x3B, 0xCC}, {0x3B, 0xD0}}));
+    // Q as read, -1.2; nothing saved to the map image either.
+    EXPECT_EQ(Bytes(s[prima + 1].begin() + 6, s[prima + 1].begin() + 10), (Bytes{0x33, 0xFB, 0xFF, 0xFF}));
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 284), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EOBD, PaginaTPSUscitaGuidata, ::testing::Bool());
+
+// The OBD status read at the end of a run: refused or unanswered, the run
+// still ends with its outcome, without OBD data.
+class PaginaTPSStatoOBD : public PaginaTPS, public ::testing::WithParamInterface<sim::Fault::Kind> {};
+
+TEST_P(PaginaTPSStatoOBD, UnaLetturaOBDFallitaConcludeLaMappaturaSenzaDatiOBD)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.guastoStatoOBD = sim::Fault(GetParam(), 0x22);
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 901; }, 600000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 10000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_TRUE(pagina->IniTarTPS->isVisible());
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+    EXPECT_TRUE(pagina->isEnabled());
+    const auto s = lid(scritture());
+    EXPECT_EQ(std::count(s.begin(), s.end(), Bytes{0x3B, 0xDE}), 0) << "no PID list without an OBD status";
+    EXPECT_EQ(std::count(s.begin(), s.end(), Bytes{0x3B, 0xCE, 0x00}), 0) << "a finished run is not restored";
+    EXPECT_EQ(ElencoPIDInUso.Numero, -1);
+    // The live blocks go on.
+    const std::size_t richieste = ecu->requests.size();
+    loop.advance(1500);
+    EXPECT_GT(ecu->requests.size(), richieste);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guasti, PaginaTPSStatoOBD, ::testing::Values(sim::Fault::Negative, sim::Fault::Silence));
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// With the MAP sensor off, the mapping asks to turn it on before it starts
+// and to turn it off again before it ends.
+TEST_F(PaginaTPS, ConIlMAPSpentoLaMappaturaLoAccendeELoSpegneConDueDomande)
+{
+    apro(4, false);
+    if (HasFatalFailure())
+        return;
+    const auto d0Config164 = [](const Bytes& b) { return b.size() > 15 ? int(b[15]) : -1; };
+    pagina->IniTarTPS->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->SegnalazioneMAP->text(), LeggoTestoLingua("T_TPS", "SEGNALAZIONEMAP.0"));
+    EXPECT_EQ(FaseCalibrazione, 6);
+    loop.advance(2000);
+    EXPECT_EQ(FaseCalibrazione, 6) << "the question waits for the fitter";
+    const std::size_t prima = scritture().size();
+    pagina->TastoOKMAP->click();
+    EXPECT_FALSE(pagina->BoxMAP->isVisible());
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 10000)) << FaseCalibrazione;
+    auto s = scritture();
+    ASSERT_EQ(s.size(), prima + 2);
+    EXPECT_EQ(s[prima], (Bytes{0x3B, 0xCE, 0x80}));
+    ASSERT_EQ(s[prima + 1][1], 0xD0);
+    EXPECT_EQ(d0Config164(s[prima + 1]), 2) << "MAP on for the mapping";
+    pagina->OkProseguo->click();
+
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 600000)) << FaseCalibrazione;
+    EXPECT_EQ(FaseCalibrazione, 353);
+    EXPECT_EQ(pagina->SegnalazioneMAP->text(), LeggoTestoLingua("T_TPS", "SEGNALAZIONEMAP.1"));
+    const std::size_t dopo = scritture().size();
+    pagina->TastoOKMAP->click();
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 20000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
+    s = scritture();
+    ASSERT_GE(s.size(), dopo + 2);
+    EXPECT_EQ(s[dopo][1], 0xC0);
+    ASSERT_EQ(s[dopo + 1][1], 0xD0);
+    EXPECT_EQ(d0Config164(s[dopo + 1]), 0) << "MAP off again";
+    EXPECT_EQ(int(tps::Config164().Valore), 0);
+
+    // Leaving with the new model saved: CC and D0 carry the MAP as it was.
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    s = scritture();
+    ASSERT_GE(s.size(), 2u);
+    const Bytes& cc = s[s.size() - 2];
+    ASSERT_EQ(cc[1], 0xCC);
+    EXPECT_EQ(cc[4], 0) << "cfg164 of block CC";
+    EXPECT_EQ(d0Config164(s.back()), 0);
+}
+
+TEST_F(PaginaTPS, AnnullataDopoLAccensioneDelMAPLaMappaturaLoRispegne)
+{
+    apro(4, false);
+    if (HasFatalFailure())
+        return;
+    pagina->IniTarTPS->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << FaseCalibrazione;
+    pagina->TastoOKMAP->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 10000)) << FaseCalibrazione;
+    ASSERT_EQ(int(tps::Config164().Valore), 2);
+    const std::size_t prima = scritture().size();
+    pagina->AnnullaTPS->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 5000));
+    const auto s = scritture();
+    ASSERT_EQ(s.size(), prima + 4);
+    ASSERT_EQ(s[prima][1], 0xD0);
+    EXPECT_EQ(s[prima][15], 0) << "the restore turns the MAP off again";
+    EXPECT_EQ(int(tps::Config164().Valore), 0);
+    // Nothing changed since the page opened: leaving asks nothing and writes nothing.
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa());
+    EXPECT_EQ(scritture().size(), prima + 4);
+}
+
+TEST_F(PaginaTPS, AnnullataAllaDomandaDelMAPNonScriveIlMAP)
+{
+    apro(4, false);
+    if (HasFatalFailure())
+        return;
+    pagina->IniTarTPS->click();
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << FaseCalibrazione;
+    const std::size_t prima = scritture().size();
+    pagina->TastoAnnullaMAP->click();
+    EXPECT_FALSE(pagina->BoxMAP->isVisible());
+    EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 5000));
+    const auto s = lid(scritture());
+    ASSERT_EQ(s.size(), prima + 4);
+    EXPECT_EQ(s[prima + 1], (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(int(tps::Config164().Valore), 0);
 }
 
 } // namespace

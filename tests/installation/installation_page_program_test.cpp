@@ -3,6 +3,7 @@
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
+#include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/installation/installation_blocks.h"
 #include "pages/installation/installation_page.h"
@@ -425,6 +426,37 @@ TEST_F(PaginaImpianto, IlBloccoDelMotoreInMotoBloccaLaPaginaEMostraIValoriElettr
     loop.advance(600);
     EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
     EXPECT_TRUE(pagina->TurboAsp->isEnabled());
+    sim::StatoImpianto = {};
+}
+
+TEST_F(PaginaImpianto, IlBloccoDelMotoreRiempieIlCampioneVivo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    sim::StatoImpianto.statoMotore = 7;
+    sim::StatoImpianto.blocco = 3; // bit 0 only: locked
+    loop.advance(600);
+    const auto& ora = Campione[0];
+    EXPECT_EQ(ora.StatoCentralina[0], 7) << "the engine state";
+    EXPECT_EQ(ora.StatoCentralina[1], 1) << "the lock bit alone";
+    EXPECT_EQ(Campione[1].StatoCentralina[1], 1) << "the lock of the block before";
+    EXPECT_EQ(pagina->Segnalazione->text(), domanda("SEGNALAZIONE_79"));
+    // The readings in slots 2..6, right-aligned in 8 characters, as shown.
+    EXPECT_EQ(ora.ValoreCanale[2], "    1700");
+    EXPECT_EQ(ora.ValoreCanale[6], "    1800");
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(pagina->DatoTar[k]->text(), ora.ValoreCanale[std::size_t(2 + k)].trimmed()) << k;
+    // An ECU without the pump reading leaves no old value in its slot.
+    sim::StatoImpianto.datiElettrici = 4;
+    loop.advance(600);
+    EXPECT_EQ(Campione[0].ValoreCanale[6], "--------");
+    EXPECT_NE(Campione[0].ValoreCanale[5], "--------");
+    sim::StatoImpianto.blocco = 0;
+    loop.advance(600);
+    EXPECT_EQ(Campione[0].StatoCentralina[1], 0);
+    EXPECT_EQ(Campione[1].StatoCentralina[1], 0) << "two unlocked blocks";
+    EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
     sim::StatoImpianto = {};
 }
 

@@ -5,6 +5,7 @@
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "live/acquisition_blocks.h"
+#include "live/calibration_readouts.h"
 #include "live/channel_table.h"
 #include "live/live_blocks.h"
 #include "live/requested_channels.h"
@@ -27,6 +28,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <qcustomplot.h>
 
@@ -262,7 +264,7 @@ void T_TPS::costruiscoControlli()
 
     // The advanced box: the model's values and the mapping's three settings.
     BoxMolt = Riquadro(this, "BoxMolt");
-    BoxMolt->setGeometry(0, 0, Twip(5400), Twip(4920));
+    BoxMolt->setGeometry(0, 0, Twip(9720), Twip(4920));
     for (int i = 0; i < 6; ++i) {
         auto* l = Etichetta(BoxMolt, QStringLiteral("LabCal_%1").arg(i), 120, 120 + 300 * i, 2400, 285);
         l->setText(testo(QStringLiteral("LABCAL.%1").arg(i)));
@@ -327,6 +329,27 @@ void T_TPS::costruiscoControlli()
                 e->setText(formato(ConvertoTestoInNumero(e->text()), i == 2 ? QStringLiteral("#0") : QStringLiteral("#0.000")));
         });
         DatoCal[std::size_t(i)] = e;
+    }
+    // The live conditions, in a second column: captions LABTT.3 to LABTT.9.
+    for (int i = 0; i < 7; ++i) {
+        const int riga = 120 + 360 * i;
+        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(3 + i), 5400, riga, 2520, 285);
+        l->setText(testo(QStringLiteral("LABTT.%1").arg(3 + i)));
+        ColoreTesto(l, BluScuro);
+        if (i < 5) {
+            DatoTT2[std::size_t(i)] = Lettura(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i), 7980, riga, 1620);
+            continue;
+        }
+        const std::size_t k = std::size_t(i - 5);
+        auto* b = new QProgressBar(BoxMolt);
+        b->setObjectName(QStringLiteral("BarraTT2_%1").arg(k));
+        b->setRange(0, 100);
+        b->setTextVisible(false);
+        b->setGeometry(Twip(7980), Twip(riga), Twip(1620), Twip(285));
+        BarraTT2[k] = b;
+        TT2Color[k] = Lettura(BoxMolt, QStringLiteral("TT2Color_%1").arg(k), 7980, riga, 1620);
+        Sfondo(TT2Color[k], Qt::green);
+        TT2Color[k]->hide();
     }
     OKErr = pulsante(BoxMolt, "OKErr", tasto("OK"), &T_TPS::okErr);
     OKErr->move(Twip(1200), Twip(4320));
@@ -698,15 +721,52 @@ void T_TPS::messaggio(const QString& t) { Msg_TPS->setText(t); }
 
 // ---- live blocks ------------------------------------------------------------------
 
+namespace {
+
+void Mostro(QLabel* l, const LetturaCella& c)
+{
+    l->setText(c.testo);
+    if (!c.colori)
+        return;
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, ColoreQt(c.colori->sfondo));
+    p.setColor(QPalette::WindowText, ColoreQt(c.colori->testo));
+    l->setPalette(p);
+}
+
+} // namespace
+
 void T_TPS::mostroLettureVive()
 {
-    const int canali[6] = {can::GIRI, can::MAP, can::TONINJB, can::Lambda1, can::PRESSBENZINA, can::TONINJG};
+    const int canali[6] = {can::GIRI, can::MAP, can::TONINJB, can::MAPMASSIMA, can::TONINJBMASSIMO, can::TONINJG};
     for (int i = 0; i < 6; ++i)
         DatiTPS[std::size_t(i)]->setText(ValoreCanale(canali[i]).value_or(TestoMancante).trimmed());
+    Mostro(DatoTT2[2], LetturaStatoAutomappatura());
+    Mostro(DatoTT2[4], LetturaStatoAlimentazione());
     // Injector shapes: green when the state bit says the injector runs on gas.
     const int stato = int(NumeroCanale(can::STATOINIETTORI));
-    for (int i = 0; i < 8; ++i)
+    const int n = std::clamp(Cilindri(), 0, 8);
+    for (int i = 0; i < n; ++i)
         Sfondo(Cilindro[std::size_t(i)], (stato >> i) & 1 ? QColor(0, 255, 0) : QColor(255, 0, 0));
+}
+
+void T_TPS::mostroCondizioniGas()
+{
+    if (const auto c = LetturaCommutatore())
+        Mostro(DatoTT2[1], *c);
+    // Time since ignition (44) and water temperature (42, its text the tooltip).
+    const int quote[2] = {can::QUOTATEMPOACCENSIONE, can::QUOTATEMPACQUA};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const LetturaQuota q = LetturaQuotaCanale(quote[k]);
+        BarraTT2[k]->setValue(q.valore);
+        BarraTT2[k]->setVisible(!q.piena);
+        TT2Color[k]->setVisible(q.piena);
+    }
+    const QString acqua = ValoreCanale(can::TEMPERATURAH2O).value_or(QString()).trimmed();
+    BarraTT2[1]->setToolTip(acqua);
+    TT2Color[1]->setToolTip(acqua);
+    Mostro(DatoTT2[0], LetturaDeltaPressione());
+    Mostro(DatoTT2[3], LetturaTemperaturaGas());
 }
 
 FineBlocco T_TPS::bloccoAcquisizione(const Bytes& r)
@@ -721,6 +781,7 @@ FineBlocco T_TPS::bloccoAcquisizione(const Bytes& r)
 FineBlocco T_TPS::bloccoTemperature(const Bytes& r)
 {
     InterpretoBloccoAcquisizioneTemperature(r);
+    mostroCondizioniGas();
     if (ModoCalibrazione == -1 && AvvioAutomappaturaGuidata && guidata())
         AvvioAutomappatura();
     else if (ModoCalibrazione == 100)

@@ -17,6 +17,7 @@ class QCustomPlot;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollBar;
 
@@ -80,6 +81,11 @@ public:
     QLabel* LabPerc;
     QPushButton* OKErr;
     QPushButton* AnnullaErr;
+    // Live conditions for gas: pressure difference, changeover, mapping state,
+    // gas temperature, feed state; time since ignition and water temperature.
+    std::array<QLabel*, 5> DatoTT2{};
+    std::array<QProgressBar*, 2> BarraTT2{};
+    std::array<QLabel*, 2> TT2Color{};
     QFrame* BoxMAP;
     QLabel* SegnalazioneMAP;
     QPushButton* TastoOKMAP;
@@ -148,6 +154,7 @@ private:
     FineBlocco bloccoAcquisizione(const Bytes& r);
     FineBlocco bloccoTemperature(const Bytes& r);
     void mostroLettureVive();
+    void mostroCondizioniGas();
     void scrivoCorrente(bool correnti);
     void messaggio(const QString& testo);
     void impostoTarget(QScrollBar* barra, double valore);

@@ -6,6 +6,7 @@
 #include "link/scheduler.h"
 #include "live/channel_table.h"
 #include "live/live_blocks.h"
+#include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_options.h"
 #include "pages/installation/installation_blocks.h"
@@ -523,9 +524,10 @@ void T_Impianto::carico()
 
     passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
     iniettoreAccettato_ = false;
-    bloccoPrecedente_ = -1;
-    if (PortaCanaliVivi* v = Porta<PortaCanaliVivi>::attiva())
-        v->azzeroStatoMotorePrecedente();
+    // No lock state yet: the first engine-state block applies the one it carries.
+    Campione[0].StatoCentralina[1] = -1;
+    Campione[1].StatoCentralina[0] = -1;
+    Campione[1].StatoCentralina[1] = -1;
     ListaCiclica = {};
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA6});
     ListaCiclica.Indice = 0;
@@ -1377,29 +1379,38 @@ void T_Impianto::applicoBlocco(bool b)
 
 void T_Impianto::bloccoVivo(const Bytes& r)
 {
+    auto& ora = Campione[0];
     std::size_t p = 3;
     auto byte = [&](std::size_t pos) { return pos <= r.size() ? r[pos - 1] : std::uint8_t(0); };
-    p += 1; // engine state
-    const int blocco = byte(p) & 1;
+    ora.StatoCentralina[0] = byte(p);
     p += 1;
-    if (blocco != bloccoPrecedente_)
-        applicoBlocco(blocco == 1);
-    bloccoPrecedente_ = blocco;
+    Campione[1].StatoCentralina[1] = ora.StatoCentralina[1];
+    ora.StatoCentralina[1] = std::int16_t(byte(p) & 1);
+    p += 1;
+    if (ora.StatoCentralina[1] != Campione[1].StatoCentralina[1])
+        applicoBlocco(ora.StatoCentralina[1] == 1);
+    // Elements 2..6 go to sample slots 2..6, the readings' own places.
+    auto mostro = [&](int elemento, const QString& testo) {
+        ora.ValoreCanale[std::size_t(elemento)] = testo;
+        DatoTar[elemento - 2]->setText(testo.trimmed());
+    };
     auto valore = [&](std::size_t larghezza) {
         Bytes campo;
         for (std::size_t i = 0; i < larghezza; ++i)
             if (p + i <= r.size())
                 campo.push_back(r[p + i - 1]);
         p += larghezza;
-        return FormattoNumero(ConvertoByteInNumero(campo), "#0");
+        return TestoSlot(ConvertoByteInNumero(campo), QStringLiteral("#0"));
     };
-    const int canali[] = {0, 1, 23};
+    const int canali[] = {can::P1, can::MAP, can::TEMPERATURAH2O};
     for (int k = 0; k < 3; ++k) {
-        const int w = TabellaCanali[std::size_t(canali[k])].NumeroByte;
-        DatoTar[k]->setText(valore(std::size_t(w > 0 ? w : 2)));
+        const int w = LarghezzaCanale(canali[k]);
+        mostro(2 + k, valore(std::size_t(w > 0 ? w : 2)));
     }
+    // Petrol pressure and pump only on the ECUs that send them; a missing one
+    // leaves no stale value in the sample.
     for (int k = 3; k < 5; ++k)
-        DatoTar[k]->setText(p + 1 <= r.size() ? valore(2) : QStringLiteral("--------"));
+        mostro(2 + k, p + 1 <= r.size() ? valore(2) : TestoMancante);
 }
 
 void RegistroPaginaT_Impianto()

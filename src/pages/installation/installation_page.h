@@ -133,7 +133,6 @@ private:
     int passoIngresso_ = 0;
     bool iniettoreAccettato_ = false;
     bool impostando_ = false;
-    int bloccoPrecedente_ = -1;
     void applicoBlocco(bool bloccata);
 };
 
