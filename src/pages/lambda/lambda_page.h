@@ -83,6 +83,8 @@ public:
     void annulloTaratura();
     void opzioneClick(int p, int opzione, int indice);
     void abilitazioneClick(int p, int indice);
+    // Probe p's diagnosis box: a clear the diagnostic table does not allow is undone.
+    void diagnosiClick(int p);
 
     const lambda::TaraturaLambda& taratura() const { return taratura_; }
 
@@ -127,6 +129,7 @@ private:
     void tracciaSonda(int canale, bool formatoCanale);
     void sbloccoDopoTaratura(int p);
     bool guidata() const;
+    bool scrivo() const; // the ECU is there to take the block
     void scrivoBlocco(int codice);
 
     QLabel* sfondo_;

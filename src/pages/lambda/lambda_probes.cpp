@@ -70,6 +70,14 @@ std::optional<std::pair<int, bool>> RequisitoCodice(int indice)
     return std::pair<int, bool>{v.VersioneMinima, v.Previsto};
 }
 
+std::optional<bool> DiagnosiImposta(int p)
+{
+    const VoceDiagnosi& v = TabellaDiagnosi[std::size_t(CodiceDiagnosiSonda(p))];
+    if (v.Modificabile)
+        return std::nullopt;
+    return v.Abilitato;
+}
+
 bool LeggoParametriLambdaDaFile(const std::filesystem::path& file)
 {
     std::error_code ec;
