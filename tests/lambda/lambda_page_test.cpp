@@ -451,5 +451,36 @@ TEST_F(PaginaLambda, InModoFileSalvaEChiudeSenzaLeggereNeScrivere)
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no write left for a later session";
 }
 
+// The ECU refuses the probe read: the page is usable on the map image's values,
+// and the fitter's own enable click still sends the block.
+TEST_F(PaginaLambda, LetturaRifiutataLaSceltaDelTecnicoScriveComunque)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint16_t> parole(4000, 0);
+    parole[163 - 1] = 0x30;
+    parole[261 - 1] = 77;
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 4000));
+    memoria.scritture.clear();
+    ecu->requests.clear();
+    ecu->queueFault(sim::Fault(sim::Fault::Negative, 0x22));
+    QTest::keyClick(home, Qt::Key_F11, Qt::ShiftModifier);
+    pagina = qobject_cast<T_Lambda*>(RegistroPagine::istanza().pagina(Pagina::T_Lambda));
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && pagina->Esci->isEnabled(); }, 6000));
+    ASSERT_FALSE(richieste().empty());
+    EXPECT_EQ(richieste()[0], (Bytes{0x21, 0xBA, 0x00}));
+    EXPECT_EQ(LambdaMin(0).Valore, 77) << "the map image's values stay";
+    EXPECT_TRUE(scrittureBA().empty());
+    pagina->AbilSensPrecat[0][0]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scrittureBA().size() == 2 && fermo(); }, 4000));
+    EXPECT_EQ(scrittureBA()[0][3], 0x20);
+    EXPECT_EQ(scrittureBA()[0][7], 77);
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -434,8 +434,9 @@ void T_Lambda::VisualizzoParametriLambda(int sel)
             Seleziono(abil, -1);
             if (Abilitata(p)) {
                 Seleziono(abil, 1);
-                // as the fitter's own choice: the probe's controls follow it
-                abilitazioneClick(p, 1);
+                // as the fitter's own choice: the probe's controls follow it, and
+                // the block goes to the ECU once the ECU's own values are in
+                abilitazione(p, 1, letto_);
             }
         }
         if (p == sel) {
@@ -550,7 +551,9 @@ void T_Lambda::opzioneClick(int p, int opzione, int indice)
         scrivoBlocco(251);
 }
 
-void T_Lambda::abilitazioneClick(int p, int indice)
+void T_Lambda::abilitazioneClick(int p, int indice) { abilitazione(p, indice, true); }
+
+void T_Lambda::abilitazione(int p, int indice, bool scrivi)
 {
     if (SondaPaginaLambda != p)
         return;
@@ -572,9 +575,8 @@ void T_Lambda::abilitazioneClick(int p, int indice)
         Mostro(Msg_Lambda, true);
     }
     // The button's own state: the fill selects it inside the disabled probe frame
-    // and writes as for a click. Before the block is read the image holds the map
-    // file's values, which are not the ECU's to get.
-    if (!r->testAttribute(Qt::WA_ForceDisabled) && letto_)
+    // and writes as for a click.
+    if (!r->testAttribute(Qt::WA_ForceDisabled) && scrivi)
         scrivoBlocco(251);
 }
 

@@ -124,6 +124,7 @@ private:
     void mostroOpzioniSonda(int p, bool ok);
     void nascondoSonda(int p);
     void valoreLasciato(CampoValore* box);
+    void abilitazione(int p, int indice, bool scrivi);
     void bottoniUscita(bool abilitati);
     void preparoGrafico();
     void tracciaSonda(int canale, bool formatoCanale);
@@ -135,7 +136,9 @@ private:
     QLabel* sfondo_;
     lambda::TaraturaLambda taratura_{*this};
     int passoIngresso_ = 0;
-    bool letto_ = false; // the probe block has been read since the page opened
+    // The probe block has been read since the page opened: before that the image
+    // holds the map file's values, which the page's own fill does not send.
+    bool letto_ = false;
 };
 
 // Registers the page.
