@@ -376,5 +376,38 @@ INSTANTIATE_TEST_SUITE_P(Casi, GuidaGiri,
                                            CasoGuidaGiri{"indietro_senza_salvare", Qt::Key_PageDown, 3, false}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+// Picking a signal type in the parameter box takes that type's defaults from the
+// sensor database, converted into the parameters' units and list entries.
+TEST_F(PaginaGiri, IlTipoDiSegnaleSceltoPrendeIPredefinitiDelDatabase)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    QComboBox* tipi = pagina->TipoSegnaleGiri;
+    const int due = tipi->findData(2, Qt::UserRole);
+    ASSERT_GT(due, 0) << "a listed type of 2 impulses";
+    const double safety = CampoGiri(c8::PercSafetyTOn).Valore;
+    tipi->setCurrentIndex(due);
+    emit tipi->activated(due);
+    EXPECT_EQ(CampoGiri(c8::ImpulsiRPM).Valore, 2);
+    EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 250);
+    EXPECT_EQ(CampoGiri(c8::GiriMaxAttendibilita).Valore, 7500) << "the row of the listed types";
+    EXPECT_DOUBLE_EQ(CampoGiri(c8::PercWinTON).Valore, 23.438) << "30 / 1.28 through its format";
+    EXPECT_EQ(CampoGiri(c8::PercWinDP).Valore, 12) << "25 is beyond the list: its last entry";
+    EXPECT_EQ(CampoGiri(c8::PercSafetyTOn).Valore, safety) << "40 is no entry of the list: kept";
+    EXPECT_EQ(pagina->PercWinDP->currentIndex(), 12);
+    EXPECT_TRUE(pagina->DatiTarRPM[0]->isReadOnly());
+    EXPECT_EQ(pagina->DatiTarRPM[1]->text().trimmed(), "250");
+    // the first entry: the default type's row, impulses typed by the fitter
+    tipi->setCurrentIndex(0);
+    emit tipi->activated(0);
+    EXPECT_FALSE(pagina->DatiTarRPM[0]->isReadOnly());
+    EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 200);
+    EXPECT_EQ(CampoGiri(c8::GiriMaxAttendibilita).Valore, 7000);
+    EXPECT_EQ(scritture().size(), 0u) << "nothing is written until OK";
+}
+
 } // namespace
 } // namespace gasecu::test
