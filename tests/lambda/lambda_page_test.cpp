@@ -449,6 +449,18 @@ TEST_F(PaginaLambda, InModoFileSalvaEChiudeSenzaLeggereNeScrivere)
     loop.advance(1000);
     EXPECT_TRUE(scrittureBA().empty());
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no write left for a later session";
+
+    // A map image cut short before the probe records is refused whole.
+    parole.resize(200);
+    parole[163 - 1] = 0;
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    AbilitazioneSonde().Valore = AbilitazioneSonde().ValoreLetto = 0x30;
+    RegistroPagine::istanza().mostro(Pagina::T_Lambda);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+    pagina = qobject_cast<T_Lambda*>(RegistroPagine::istanza().pagina(Pagina::T_Lambda));
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(AbilitazioneSonde().Valore, 0x30) << "not half-read";
+    EXPECT_TRUE(pagina->AbilSensPrecat[0][1]->isChecked());
 }
 
 // The ECU refuses the probe read: the page is usable on the map image's values,
