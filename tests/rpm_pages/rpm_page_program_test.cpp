@@ -29,9 +29,9 @@ namespace {
 
 class PaginaGiri : public Programma, public RisposteMessaggi {
 protected:
-    void apro()
+    void apro(const char* tipo = "QKS")
     {
-        avvio(modello("QKS"));
+        avvio(modello(tipo));
         if (HasFatalFailure())
             return;
         memoria.installo(*ecu);
@@ -407,6 +407,33 @@ TEST_F(PaginaGiri, IlTipoDiSegnaleSceltoPrendeIPredefinitiDelDatabase)
     EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 200);
     EXPECT_EQ(CampoGiri(c8::GiriMaxAttendibilita).Valore, 7000);
     EXPECT_EQ(scritture().size(), 0u) << "nothing is written until OK";
+}
+
+// The phonic wheel of a QKA ECU that sent the long block: the list shows the ECU's
+// configuration, a new entry changes the parameter only, and the next write of the
+// block carries it.
+TEST_F(PaginaGiri, LaRuotaFonicaDiUnaQKAViaggiaConLaScritturaSeguente)
+{
+    apro("QKA");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(ConfigurazioneCentralina.TipoCentralina, QStringLiteral("QKA"));
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    QComboBox* fonica = pagina->cmbConfFonica;
+    EXPECT_TRUE(fonica->isVisible());
+    EXPECT_TRUE(fonica->isEnabled()) << "the long block holds the configuration";
+    EXPECT_EQ(fonica->currentIndex(), 1) << "242: the second configuration";
+    fonica->setCurrentIndex(2);
+    emit fonica->activated(2);
+    EXPECT_EQ(CampoGiri(c8::ConfFonica).Valore, 244);
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty()) << "nothing is sent for the choice itself";
+    pagina->TastoOKGiri[2]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scritture().size() >= 2 && fermo(); }, 3000));
+    const Bytes c8 = scritture().back();
+    ASSERT_EQ(c8.size(), 2u + 33u) << "the long block";
+    EXPECT_EQ(c8[2 + 29] + 256 * c8[2 + 30], 244);
 }
 
 } // namespace
