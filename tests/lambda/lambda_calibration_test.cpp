@@ -4,6 +4,8 @@
 
 #include "pages/lambda/lambda_calibration.h"
 
+#include <cmath>
+
 namespace gasecu::test {
 namespace {
 
@@ -179,6 +181,60 @@ TEST_F(TaraturaSonda, MotoreFermoOFuoriGiri)
     EXPECT_FALSE(pagina->InformoS->isVisibleTo(pagina));
     pagina->AvantiLambda->click();
     EXPECT_EQ(pagina->taratura().stato().Passo, 2);
+}
+
+// Probe 2 in the guided set-up: its own channel feeds the run, the trace scrolls
+// by 25 s past the right edge, and a cancel keeps the fitter's use choices.
+TEST_F(TaraturaSonda, SecondaSondaInProceduraGuidata)
+{
+    // a voltage probe: a steady signal between its thresholds keeps the run going
+    memoria.impostoBlocco(0xBA, 1, BloccoSonda(1, 0x30, 0x11, 0x22, 0x00, {150, 850, 420, 480}));
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    StatoProceduraGuidata.PassoCorrente = 4;
+    StatoProceduraGuidata.NumeroPassi = 10;
+    ImmagineParametri.ParametriC5[3].Valore = 0x30;
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 4000));
+    pagina->AbilSensPrecat[0][0]->click(); // the fitter: PRECAT1 not in use
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 4000));
+    pagina->Sonda[1]->click();
+    ASSERT_TRUE(pagina->BoxLambda->isVisibleTo(pagina));
+    motore.stato.lambda1 = 100;
+    motore.stato.lambda2 = 500;
+    loop.advance(800);
+    pagina->IniTarLambda->click();
+    ASSERT_EQ(ModoCalibrazione, 5);
+    EXPECT_FALSE(pagina->AvantiTar->isEnabled());
+    loop.advance(600);
+    EXPECT_EQ(pagina->DatiTarLambda[1]->text(), QStringLiteral("500")) << "the second probe's signal";
+    pagina->AvantiLambda->click();
+    loop.advance(80000);
+    EXPECT_EQ(pagina->taratura().stato().Passo, 3) << "a steady signal never leaves the swing step";
+    EXPECT_EQ(pagina->taratura().stato().LambdaAttuale, 500);
+    // the scale keeps its 75 s width and moves in steps of 25 s behind the trace
+    const QCPRange x = pagina->GraficoLambda->xAxis->range();
+    const QCPGraph* traccia = pagina->GraficoLambda->graph(0);
+    ASSERT_GT(traccia->dataCount(), 0);
+    const double ultimo = (traccia->data()->constEnd() - 1)->key;
+    EXPECT_EQ(x.upper - x.lower, 75);
+    EXPECT_GT(x.lower, 0);
+    EXPECT_EQ(std::fmod(x.lower, 25.0), 0);
+    EXPECT_LE(ultimo, x.upper + 0.5);
+    EXPECT_GT(ultimo, x.upper - 25);
+
+    pagina->AnnullaLambda->click();
+    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_TRUE(pagina->AbilSensPrecat[0][0]->isChecked()) << "the choice made stays";
+    EXPECT_TRUE(pagina->AbilSensPrecat[1][1]->isChecked());
+    EXPECT_EQ(SogliaSup(1).Valore, 480) << "the values as read are back";
+    EXPECT_TRUE(pagina->AvantiTar->isEnabled());
+    EXPECT_TRUE(pagina->IniTarLambda->isVisibleTo(pagina->BoxLambda));
+    EXPECT_EQ(SondaPaginaLambda, 0) << "the set-up shows the first fitted probe again";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "diagnostics/diagnosis_table.h"
 #include "params/records.h"
 
+#include <QCheckBox>
+
 namespace gasecu::test {
 namespace {
 
@@ -330,6 +332,166 @@ TEST_F(PaginaLambda, ProceduraGuidataSceltaObbligatoriaEIndietro)
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 2000));
     EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 3);
     EXPECT_TRUE(scrittureBA().empty());
+}
+
+// The diagnosis boxes stay hidden and locked whatever the page shows; a clear
+// the diagnostic table does not allow puts back the code's default, and the box
+// touches neither the block, the change test nor the map image.
+TEST_F(PaginaLambda, CaselleDiagnosiNascosteEProtette)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto nascoste = [this] {
+        for (QCheckBox* c : pagina->AbilDiagnosi)
+            if (c->isVisibleTo(pagina) || !c->testAttribute(Qt::WA_ForceDisabled))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(nascoste());
+    pagina->Sonda[1]->click();
+    pagina->AbilSensPrecat[1][0]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scrittureBA().size() == 2 && fermo(); }, 4000));
+    pagina->AbilSensPrecat[1][1]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scrittureBA().size() == 4 && fermo(); }, 4000));
+    pagina->Sonda[0]->click();
+    EXPECT_TRUE(nascoste()) << "neither probe selection nor enable clicks offer them";
+
+    struct Caso {
+        int sonda;
+        bool modificabile, predefinito, rvm;
+    };
+    const std::array<VoceDiagnosi, 2> prima{TabellaDiagnosi[3], TabellaDiagnosi[5]};
+    struct Ripristino {
+        std::array<VoceDiagnosi, 2> v;
+        ~Ripristino()
+        {
+            TabellaDiagnosi[3] = v[0];
+            TabellaDiagnosi[5] = v[1];
+        }
+    } ripristino{prima};
+    ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 481, QByteArray("000040")));
+    memoria.scritture.clear();
+    for (const Caso& k : {Caso{0, true, true, false}, Caso{0, false, true, false}, Caso{1, false, true, true},
+                          Caso{1, false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "probe " << k.sonda << " modifiable " << k.modificabile << " rvm " << k.rvm);
+        FlagEdizione.RVM = k.rvm;
+        VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k.sonda == 0 ? 3 : 5)];
+        v.Modificabile = k.modificabile;
+        v.Abilitato = k.predefinito;
+        pagina->Sonda[std::size_t(k.sonda)]->click();
+        EXPECT_TRUE(nascoste());
+        QCheckBox* c = pagina->AbilDiagnosi[std::size_t(k.sonda)];
+        // as a design that offered the box would have it
+        c->setChecked(true);
+        c->setEnabled(true);
+        c->click();
+        if (k.modificabile) {
+            EXPECT_FALSE(c->isChecked());
+            EXPECT_FALSE(c->testAttribute(Qt::WA_ForceDisabled));
+        } else {
+            EXPECT_EQ(c->isChecked(), k.predefinito) << "back to the code's default";
+            EXPECT_EQ(!c->testAttribute(Qt::WA_ForceDisabled), k.rvm) << "only the RVM edition may try again";
+        }
+        // a box that is locked, or that is set rather than cleared, is left as it is
+        c->setEnabled(true);
+        c->setChecked(false);
+        c->click();
+        EXPECT_TRUE(c->isChecked());
+        c->setEnabled(false);
+        c->setChecked(false);
+        c->click();
+        EXPECT_FALSE(c->isChecked());
+    }
+    loop.advance(500);
+    EXPECT_TRUE(scrittureBA().empty()) << "the boxes write nothing to the ECU";
+    EXPECT_FALSE(ControlloModificheLambda(0, true));
+    EXPECT_FALSE(ControlloModificheLambda(1, true));
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 2000)) << "nothing changed: the page closes at once";
+    EXPECT_TRUE(domande.isEmpty());
+    EXPECT_EQ(record(481), 40) << "the map image's diagnosis is not the boxes' to change";
+}
+
+// Working on a map file: the page shows the map image, reads and writes nothing,
+// and Yes saves and closes at once instead of waiting for an acknowledgement.
+TEST_F(PaginaLambda, InModoFileSalvaEChiudeSenzaLeggereNeScrivere)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint16_t> parole(4000, 0);
+    parole[163 - 1] = 0x10;
+    parole[261 - 1] = 123;
+    parole[264 - 1] = 456;
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    ModoFile = true;
+    struct Ripristino {
+        ~Ripristino() { ModoFile = false; }
+    } ripristino;
+    ecu->requests.clear();
+    RegistroPagine::istanza().mostro(Pagina::T_Lambda);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+    pagina = qobject_cast<T_Lambda*>(RegistroPagine::istanza().pagina(Pagina::T_Lambda));
+    ASSERT_NE(pagina, nullptr);
+    loop.advance(1000);
+    EXPECT_TRUE(pagina->isEnabled());
+    for (const Bytes& b : richieste())
+        EXPECT_NE(b, (Bytes{0x21, 0xBA, 0x00})) << "no read without the ECU";
+    EXPECT_EQ(pagina->LambdaM[0]->text(), QStringLiteral("     123")) << "the page shows the map image";
+    EXPECT_EQ(pagina->SogliaLH->text(), QStringLiteral("     456"));
+    pagina->OpzioniPre[0][T_Lambda::DirInv][1]->click();
+    EXPECT_EQ(OpzioniSonda(0).Valore, 0x08);
+    rispondo({Si});
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_TRUE(chiusa()) << "nothing to wait for: the save closes the page";
+    EXPECT_EQ(record(260), 8);
+    loop.advance(1000);
+    EXPECT_TRUE(scrittureBA().empty());
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no write left for a later session";
+
+    // A map image cut short before the probe records is refused whole.
+    parole.resize(200);
+    parole[163 - 1] = 0;
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    AbilitazioneSonde().Valore = AbilitazioneSonde().ValoreLetto = 0x30;
+    RegistroPagine::istanza().mostro(Pagina::T_Lambda);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+    pagina = qobject_cast<T_Lambda*>(RegistroPagine::istanza().pagina(Pagina::T_Lambda));
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(AbilitazioneSonde().Valore, 0x30) << "not half-read";
+    EXPECT_TRUE(pagina->AbilSensPrecat[0][1]->isChecked());
+}
+
+// The ECU refuses the probe read: the page is usable on the map image's values,
+// and the fitter's own enable click still sends the block.
+TEST_F(PaginaLambda, LetturaRifiutataLaSceltaDelTecnicoScriveComunque)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint16_t> parole(4000, 0);
+    parole[163 - 1] = 0x30;
+    parole[261 - 1] = 77;
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 4000));
+    memoria.scritture.clear();
+    ecu->requests.clear();
+    ecu->queueFault(sim::Fault(sim::Fault::Negative, 0x22));
+    QTest::keyClick(home, Qt::Key_F11, Qt::ShiftModifier);
+    pagina = qobject_cast<T_Lambda*>(RegistroPagine::istanza().pagina(Pagina::T_Lambda));
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && pagina->Esci->isEnabled(); }, 6000));
+    ASSERT_FALSE(richieste().empty());
+    EXPECT_EQ(richieste()[0], (Bytes{0x21, 0xBA, 0x00}));
+    EXPECT_EQ(LambdaMin(0).Valore, 77) << "the map image's values stay";
+    EXPECT_TRUE(scrittureBA().empty());
+    pagina->AbilSensPrecat[0][0]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scrittureBA().size() == 2 && fermo(); }, 4000));
+    EXPECT_EQ(scrittureBA()[0][3], 0x20);
+    EXPECT_EQ(scrittureBA()[0][7], 77);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 namespace gasecu::test {
 namespace {
 
@@ -31,6 +33,8 @@ protected:
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
         ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
         MappeLette = true;
+        if (primaDiAprire)
+            primaDiAprire();
         ecu->requests.clear();
         home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         ASSERT_NE(home, nullptr);
@@ -68,6 +72,7 @@ protected:
     sim::MemoriaEcu memoria;
     sim::SensoriGiri sensori;
     PaginaTaraturaSensore* pagina = nullptr;
+    std::function<void()> primaDiAprire; // the program runs, the page is not open yet
     static constexpr int Si = 0, No = 1;
 };
 
@@ -159,6 +164,58 @@ TEST_F(PaginaPressione, PressioneBenzinaLeggeDAERifiutaPuntiUguali)
     ASSERT_EQ(scritture().size(), 1u);
     EXPECT_EQ(scritture()[0][1], 0xDA);
     EXPECT_EQ(record(412), 610);
+}
+
+// A map image that cannot be stored: the fitter is told, the page stays open
+// with the values as edited and nothing reaches the ECU.
+TEST_F(PaginaPressione, MAPImmagineNonSalvabileNonScriveNulla)
+{
+    apro(Pagina::T_MAP);
+    if (HasFatalFailure())
+        return;
+    CampoTaratura(Sensore::MAP, tar::FisMinimo).Valore = 125;
+    pagina->DatoFis[0]->setText("125");
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), QByteArray(8 * 300 + 3, '0')));
+    rispondo({Si, 0});
+    pagina->Esci->click();
+    loop.advance(1000);
+    EXPECT_FALSE(chiusa(Pagina::T_MAP));
+    ASSERT_EQ(domande.size(), 2);
+    EXPECT_EQ(domande[1], LeggoTestoLingua("T_MAP", "ERRORE_MAPPA"));
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(CampoTaratura(Sensore::MAP, tar::FisMinimo).Valore, 125);
+    EXPECT_TRUE(pagina->isEnabled());
+}
+
+// The MAP page as a guided step: forward saves and writes even without an edit,
+// an empty physical value keeps the page on its step, back writes nothing.
+TEST_F(PaginaPressione, MAPProceduraGuidata)
+{
+    primaDiAprire = [] {
+        StatoProceduraGuidata.ProceduraGuidata = true;
+        StatoProceduraGuidata.PassoCorrente = 4;
+        StatoProceduraGuidata.NumeroPassi = 10;
+    };
+    apro(Pagina::T_MAP);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->AvantiTar->isVisibleTo(pagina));
+    EXPECT_FALSE(pagina->Esci->isVisibleTo(pagina));
+    const QString fisico = pagina->DatoFis[1]->text();
+    pagina->DatoFis[1]->clear();
+    QTest::keyClick(pagina, Qt::Key_PageUp);
+    loop.advance(500);
+    EXPECT_FALSE(chiusa(Pagina::T_MAP));
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 4) << "the step is put back";
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_TRUE(domande.isEmpty()) << "no question in the guided set-up";
+    pagina->DatoFis[1]->setText(fisico);
+    QTest::keyClick(pagina, Qt::Key_PageUp);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(Pagina::T_MAP); }, 3000));
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 5);
+    ASSERT_EQ(scritture().size(), 1u);
+    EXPECT_EQ(scritture()[0][1], 0xD9);
+    EXPECT_EQ(record(408), 100) << "saved although nothing was edited";
 }
 
 } // namespace

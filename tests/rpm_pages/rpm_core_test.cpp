@@ -188,6 +188,11 @@ TEST_F(BloccoGiri, UnFileRifiutatoNonCambiaNulla)
     EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 777);
     EXPECT_FALSE(SalvoParametriGiriSuFile(file, QString(), false).salvato);
     EXPECT_TRUE(CampoGiri(c8::TOut_Safety).cambiato()) << "nothing counts as saved";
+    // A file holding the first records but not the last is not half-read.
+    imposto(c8::FlagIniezione, 8);
+    ASSERT_TRUE(writeFileWhole(file, CreoImmagineMappa(std::vector<std::uint16_t>(200, 0))));
+    EXPECT_FALSE(LeggoParametriGiriDaFile(file));
+    EXPECT_EQ(CampoGiri(c8::FlagIniezione).Valore, 8) << "record 161 is in the file, 373 is not";
 }
 
 // ---- two-point calibrations -------------------------------------------------------

@@ -3,12 +3,14 @@
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
+#include "diagnostics/diagnosis_table.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/rpm/rpm_params.h"
 #include "platform/files.h"
+#include "shell/editions.h"
 #include "shell/language.h"
 #include "sim/ecu_memory.h"
 #include "sim/sim_rpm.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 namespace gasecu::test {
@@ -26,9 +29,9 @@ namespace {
 
 class PaginaGiri : public Programma, public RisposteMessaggi {
 protected:
-    void apro()
+    void apro(const char* tipo = "QKS")
     {
-        avvio(modello("QKS"));
+        avvio(modello(tipo));
         if (HasFatalFailure())
             return;
         memoria.installo(*ecu);
@@ -37,6 +40,8 @@ protected:
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
         ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
         MappeLette = true;
+        if (primaDiAprire)
+            primaDiAprire();
         ecu->requests.clear();
         home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         ASSERT_NE(home, nullptr);
@@ -73,7 +78,10 @@ protected:
     sim::MemoriaEcu memoria;
     sim::SensoriGiri sensori;
     T_Giri* pagina = nullptr;
+    std::function<void()> primaDiAprire; // the program runs, the page is not open yet
     static constexpr int Si = 0, No = 1, Annulla = 2;
+    double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
+    static QString segnalazione(const char* k) { return LeggoTestoLingua("SEGNALAZIONI", QString::fromLatin1(k)); }
 };
 
 TEST_F(PaginaGiri, IlMenuApreLaPaginaCheLeggeC8EPoiInterrogaA4EA7)
@@ -188,6 +196,14 @@ TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
         return;
     pagina->Avanzate->click();
     ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    // Enter on a list moves on and leaves the choice alone
+    for (QComboBox* c : {pagina->PercWinDP, pagina->PercSafTON, pagina->PercWinTON}) {
+        c->setFocus();
+        const int scelta = c->currentIndex();
+        QTest::keyClick(c, Qt::Key_Return);
+        EXPECT_NE(pagina->focusWidget(), c) << c->objectName().toStdString();
+        EXPECT_EQ(c->currentIndex(), scelta);
+    }
     EXPECT_FALSE(pagina->Esci->isEnabled()) << "no exit while the box is open";
     EXPECT_GE(pagina->TipoSegnaleGiri->count(), 2) << "the signal types of the sensor database";
     EXPECT_TRUE(pagina->DatiTarRPM[0]->isReadOnly()) << "4 impulses: a listed type is selected";
@@ -225,6 +241,199 @@ TEST_F(PaginaGiri, UnRifiutoDellaScritturaDiChiusuraFinisceLaProceduraGuidata)
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 4000)) << "the refused closing write gives the home page back";
     EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
     EXPECT_EQ(CodaScrittura.Indice, -1);
+}
+
+// Message box buttons, left to right.
+constexpr int Si = 0, No = 1, Annulla = 2;
+
+// Leaving with a change outside the guided set-up: which questions, what is
+// saved in the map image and what is written.
+struct CasoUscitaGiri {
+    const char* nome;
+    bool diagnosi; // the RPM-signal diagnosis is on in the map image
+    bool rvm;
+    bool fileCorto; // the map image cannot be stored
+    std::vector<int> risposte;
+    std::vector<const char*> domande;
+    bool chiusa;
+    bool salvato;
+    int r483; // the diagnosis record after the exit
+};
+
+class UscitaGiri : public PaginaGiri, public ::testing::WithParamInterface<CasoUscitaGiri> {};
+
+TEST_P(UscitaGiri, DomandeSalvataggioEScrittura)
+{
+    const CasoUscitaGiri& k = GetParam();
+    const VoceDiagnosi prima = TabellaDiagnosi[34];
+    struct Ripristino {
+        VoceDiagnosi v;
+        ~Ripristino()
+        {
+            TabellaDiagnosi[34] = v;
+            FlagEdizione.RVM = false;
+        }
+    } ripristino{prima};
+    apro();
+    if (HasFatalFailure())
+        return;
+    TabellaDiagnosi[34].Previsto = true;
+    TabellaDiagnosi[34].VersioneMinima = 0;
+    FlagEdizione.RVM = k.rvm;
+    ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 483, k.diagnosi ? QByteArray("000004") : QByteArray("000000")));
+    if (k.fileCorto) {
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), QByteArray(8 * 300 + 3, '0')));
+    }
+    CampoGiri(c8::TOut_Safety).Valore = 400;
+    const std::size_t scritturePrima = scritture().size();
+    const int ingresso = StatoProceduraGuidata.PassoCorrente;
+    StatoProceduraGuidata.PassoCorrente = ingresso + 1;
+    rispondo(k.risposte);
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    loop.runUntil([this] { return chiusa() || (fermo() && risposte.empty()); }, 4000);
+    loop.runUntil([this] { return chiusa(); }, 3000);
+    QStringList attese;
+    for (const char* d : k.domande)
+        attese << (QByteArray(d) == "ERRORE_MAPPA" ? LeggoTestoLingua("T_Giri", "ERRORE_MAPPA") : segnalazione(d));
+    EXPECT_EQ(domande, attese);
+    EXPECT_EQ(chiusa(), k.chiusa);
+    const auto s = scritture();
+    if (k.salvato) {
+        EXPECT_EQ(record(371), 400);
+        EXPECT_EQ(record(483), k.r483);
+        ASSERT_EQ(s.size(), scritturePrima + 2);
+        EXPECT_EQ(s.back()[7] + 256 * s.back()[8], 400) << "the current values go to the ECU";
+    } else {
+        EXPECT_EQ(s.size(), scritturePrima) << "nothing written";
+        if (!k.fileCorto) {
+            EXPECT_EQ(record(371), 0) << "the map image is not touched";
+            EXPECT_EQ(record(483), k.r483);
+        }
+        EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, ingresso) << "the step is put back";
+        EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 400) << "the values stay as edited";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, UscitaGiri,
+    ::testing::Values(
+        CasoUscitaGiri{"si", false, false, false, {Si}, {"SEGNALAZIONE_55"}, true, true, 0},
+        CasoUscitaGiri{"annulla", false, false, false, {Annulla}, {"SEGNALAZIONE_55"}, false, false, 0},
+        CasoUscitaGiri{"diagnosi_spenta_col_si", true, false, false, {Si}, {"SEGNALAZIONE_85"}, true, true, 0},
+        CasoUscitaGiri{"rvm_tiene_la_diagnosi", true, true, false, {Si, No}, {"SEGNALAZIONE_55", "SEGNALAZIONE_90"},
+                       true, true, 4},
+        CasoUscitaGiri{"rvm_annulla_alla_seconda", true, true, false, {Si, Annulla},
+                       {"SEGNALAZIONE_55", "SEGNALAZIONE_90"}, false, false, 4},
+        CasoUscitaGiri{"immagine_non_salvabile", false, false, true, {Si, 0}, {"SEGNALAZIONE_55", "ERRORE_MAPPA"},
+                       false, false, 0}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// The page as a step of the guided set-up: the block read goes straight back,
+// "signal disabled" is not offered, and the keys move the set-up on or back.
+struct CasoGuidaGiri {
+    const char* nome;
+    Qt::Key tasto;
+    int passo;
+    bool salvato;
+};
+
+class GuidaGiri : public PaginaGiri, public ::testing::WithParamInterface<CasoGuidaGiri> {};
+
+TEST_P(GuidaGiri, TastiDellaProceduraGuidata)
+{
+    const CasoGuidaGiri& k = GetParam();
+    primaDiAprire = [] {
+        StatoProceduraGuidata.ProceduraGuidata = true;
+        StatoProceduraGuidata.PassoCorrente = 4;
+        StatoProceduraGuidata.NumeroPassi = 10;
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(pagina->AbilSensGiri[0]->isVisibleTo(pagina));
+    EXPECT_TRUE(pagina->EsciTar->isVisibleTo(pagina));
+    EXPECT_FALSE(pagina->Esci->isVisibleTo(pagina));
+    const auto s = scritture();
+    ASSERT_EQ(s.size(), 2u) << "the block read is written back at once";
+    EXPECT_EQ(s[0], (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(s[1][3], 0) << "with the source of the map image, not the ECU's";
+    // Esc asks whether to leave the set-up; No stays
+    rispondo({No});
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_EQ(domande, QStringList{segnalazione("SEGNALAZIONE_54")});
+    EXPECT_FALSE(chiusa());
+    CampoGiri(c8::TOut_Safety).Valore = 400;
+    QTest::keyClick(pagina, k.tasto);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 4000));
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, k.passo);
+    EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_EQ(record(371), k.salvato ? 400 : 0);
+    EXPECT_EQ(scritture().size(), k.salvato ? 4u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, GuidaGiri,
+                         ::testing::Values(CasoGuidaGiri{"avanti_salva_e_scrive", Qt::Key_PageUp, 5, true},
+                                           CasoGuidaGiri{"indietro_senza_salvare", Qt::Key_PageDown, 3, false}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+// Picking a signal type in the parameter box takes that type's defaults from the
+// sensor database, converted into the parameters' units and list entries.
+TEST_F(PaginaGiri, IlTipoDiSegnaleSceltoPrendeIPredefinitiDelDatabase)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    QComboBox* tipi = pagina->TipoSegnaleGiri;
+    const int due = tipi->findData(2, Qt::UserRole);
+    ASSERT_GT(due, 0) << "a listed type of 2 impulses";
+    const double safety = CampoGiri(c8::PercSafetyTOn).Valore;
+    tipi->setCurrentIndex(due);
+    emit tipi->activated(due);
+    EXPECT_EQ(CampoGiri(c8::ImpulsiRPM).Valore, 2);
+    EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 250);
+    EXPECT_EQ(CampoGiri(c8::GiriMaxAttendibilita).Valore, 7500) << "the row of the listed types";
+    EXPECT_DOUBLE_EQ(CampoGiri(c8::PercWinTON).Valore, 23.438) << "30 / 1.28 through its format";
+    EXPECT_EQ(CampoGiri(c8::PercWinDP).Valore, 12) << "25 is beyond the list: its last entry";
+    EXPECT_EQ(CampoGiri(c8::PercSafetyTOn).Valore, safety) << "40 is no entry of the list: kept";
+    EXPECT_EQ(pagina->PercWinDP->currentIndex(), 12);
+    EXPECT_TRUE(pagina->DatiTarRPM[0]->isReadOnly());
+    EXPECT_EQ(pagina->DatiTarRPM[1]->text().trimmed(), "250");
+    // the first entry: the default type's row, impulses typed by the fitter
+    tipi->setCurrentIndex(0);
+    emit tipi->activated(0);
+    EXPECT_FALSE(pagina->DatiTarRPM[0]->isReadOnly());
+    EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 200);
+    EXPECT_EQ(CampoGiri(c8::GiriMaxAttendibilita).Valore, 7000);
+    EXPECT_EQ(scritture().size(), 0u) << "nothing is written until OK";
+}
+
+// The phonic wheel of a QKA ECU that sent the long block: the list shows the ECU's
+// configuration, a new entry changes the parameter only, and the next write of the
+// block carries it.
+TEST_F(PaginaGiri, LaRuotaFonicaDiUnaQKAViaggiaConLaScritturaSeguente)
+{
+    apro("QKA");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(ConfigurazioneCentralina.TipoCentralina, QStringLiteral("QKA"));
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    QComboBox* fonica = pagina->cmbConfFonica;
+    EXPECT_TRUE(fonica->isVisible());
+    EXPECT_TRUE(fonica->isEnabled()) << "the long block holds the configuration";
+    EXPECT_EQ(fonica->currentIndex(), 1) << "242: the second configuration";
+    fonica->setCurrentIndex(2);
+    emit fonica->activated(2);
+    EXPECT_EQ(CampoGiri(c8::ConfFonica).Valore, 244);
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty()) << "nothing is sent for the choice itself";
+    pagina->TastoOKGiri[2]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scritture().size() >= 2 && fermo(); }, 3000));
+    const Bytes c8 = scritture().back();
+    ASSERT_EQ(c8.size(), 2u + 33u) << "the long block";
+    EXPECT_EQ(c8[2 + 29] + 256 * c8[2 + 30], 244);
 }
 
 } // namespace

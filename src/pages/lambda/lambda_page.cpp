@@ -145,11 +145,15 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
             connect(r, &QRadioButton::clicked, this, [this, p, i] { abilitazioneClick(p, i); });
             AbilSensPrecat[std::size_t(p)][std::size_t(i)] = r;
         }
-        // Never offered on this page; kept for the option's place in the design.
-        AbilDiagnosi[std::size_t(p)] = new QCheckBox(a);
-        AbilDiagnosi[std::size_t(p)]->setObjectName(QStringLiteral("AbilDiagnosi_%1").arg(p));
-        AbilDiagnosi[std::size_t(p)]->hide();
-        AbilDiagnosi[std::size_t(p)]->setEnabled(false);
+        // The probe's diagnosis is switched on the fault-code page; here the box
+        // stays hidden and locked, with only its guard against an unallowed clear.
+        QCheckBox* d = new QCheckBox(a);
+        d->setObjectName(QStringLiteral("AbilDiagnosi_%1").arg(p));
+        d->setGeometry(Twip(5460), Twip(60), Twip(255), Twip(255));
+        d->hide();
+        d->setEnabled(false);
+        connect(d, &QCheckBox::clicked, this, [this, p] { diagnosiClick(p); });
+        AbilDiagnosi[std::size_t(p)] = d;
         a->setEnabled(Capacita(p));
 
         for (int k = 0; k < 4; ++k) {
@@ -187,6 +191,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
         LTarLambda[std::size_t(i)] = EtichettaCampo(BoxInfLambda, QStringLiteral("LTarLambda_%1").arg(i),
                                                     testo(QStringLiteral("LTARLAMBDA.%1").arg(i)));
         LTarLambda[std::size_t(i)]->setFont(grassetto);
+        ColoreTesto(LTarLambda[std::size_t(i)], BluScuro);
         LTarLambda[std::size_t(i)]->setWordWrap(true);
         LTarLambda[std::size_t(i)]->setGeometry(Twip(120), Twip(240 + 420 * i), Twip(1800), Twip(375));
         boxes[std::size_t(i)]->setGeometry(Twip(1980), Twip(240 + 420 * i), Twip(900), Twip(315));
@@ -209,6 +214,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
         LabTarLambda[std::size_t(i)] = EtichettaCampo(BoxLambda, QStringLiteral("LabTarLambda_%1").arg(i),
                                                       testo(QStringLiteral("LABTARLAMBDA.%1").arg(i)));
         LabTarLambda[std::size_t(i)]->setFont(grassetto);
+        ColoreTesto(LabTarLambda[std::size_t(i)], BluScuro);
         LabTarLambda[std::size_t(i)]->setGeometry(Twip(5580), Twip(300 + 900 * i), Twip(2100), Twip(255));
         DatiTarLambda[std::size_t(i)] = CreoEtichetta(BoxLambda, QStringLiteral("DatiTarLambda_%1").arg(i));
         DatiTarLambda[std::size_t(i)]->setFrameShape(QFrame::Box);
@@ -242,8 +248,12 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     Msg_Lambda->setFont(grassetto);
     Msg_Lambda->setAlignment(Qt::AlignCenter);
     Msg_Lambda->setGeometry(Twip(240), Twip(6360), Twip(10900), Twip(500));
-    for (QLabel* l : {InformoS, Msg_Lambda, NomeLambda})
-        ColoreTesto(l, Qt::black);
+    for (QWidget* w : {static_cast<QWidget*>(InformoS), static_cast<QWidget*>(Msg_Lambda),
+                       static_cast<QWidget*>(NomeLambda), static_cast<QWidget*>(BoxSonda),
+                       static_cast<QWidget*>(BoxLambda)})
+        ColoreTesto(w, Qt::black);
+    for (QGroupBox* f : BoxS)
+        ColoreTesto(f, Qt::black);
 
     auto tasto = [&](const char* nome, const char* chiave, const char* suggerimento, void (T_Lambda::*azione)()) {
         auto* b = new QPushButton(this);
@@ -312,16 +322,19 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
         SondaPaginaLambda = 1;
     VisualizzoParametriLambda(SondaPaginaLambda);
 
-    if (voci > 0) {
+    if (voci > 0 && scrivo()) {
         PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
     } else {
-        // an ECU without probes: nothing to read, and nothing stale sent in its place
+        // An ECU without probes, or no ECU at all (a map file, a lost link): nothing
+        // to read, and nothing stale sent in its place.
         CodaScrittura.Indice = -1;
         letto_ = true;
     }
 }
 
 bool T_Lambda::guidata() const { return StatoProceduraGuidata.ProceduraGuidata; }
+
+bool T_Lambda::scrivo() const { return StatoCollegamento.CollegamentoAttivo && !ModoFile; }
 
 // ---- chart ----------------------------------------------------------------------
 
@@ -421,8 +434,9 @@ void T_Lambda::VisualizzoParametriLambda(int sel)
             Seleziono(abil, -1);
             if (Abilitata(p)) {
                 Seleziono(abil, 1);
-                // as the fitter's own choice: the probe's controls follow it
-                abilitazioneClick(p, 1);
+                // as the fitter's own choice: the probe's controls follow it, and
+                // the block goes to the ECU once the ECU's own values are in
+                abilitazione(p, 1, letto_);
             }
         }
         if (p == sel) {
@@ -512,7 +526,17 @@ bool T_Lambda::EnableTaratura()
 
 // ---- probe parameters ------------------------------------------------------------
 
-void T_Lambda::scrivoBlocco(int codice) { PreparoScritturaLambda(0, 0, 0, codice); }
+void T_Lambda::scrivoBlocco(int codice)
+{
+    // Without the ECU a queued write would wait for the next session and the
+    // page would wait for its acknowledgement: the map image is all there is.
+    if (!scrivo()) {
+        if (codice == 252)
+            ChiudoPagina(Pagina::T_Lambda, guidata());
+        return;
+    }
+    PreparoScritturaLambda(0, 0, 0, codice);
+}
 
 void T_Lambda::opzioneClick(int p, int opzione, int indice)
 {
@@ -527,7 +551,9 @@ void T_Lambda::opzioneClick(int p, int opzione, int indice)
         scrivoBlocco(251);
 }
 
-void T_Lambda::abilitazioneClick(int p, int indice)
+void T_Lambda::abilitazioneClick(int p, int indice) { abilitazione(p, indice, true); }
+
+void T_Lambda::abilitazione(int p, int indice, bool scrivi)
 {
     if (SondaPaginaLambda != p)
         return;
@@ -549,10 +575,23 @@ void T_Lambda::abilitazioneClick(int p, int indice)
         Mostro(Msg_Lambda, true);
     }
     // The button's own state: the fill selects it inside the disabled probe frame
-    // and writes as for a click. Before the block is read the image holds the map
-    // file's values, which are not the ECU's to get.
-    if (!r->testAttribute(Qt::WA_ForceDisabled) && letto_)
+    // and writes as for a click.
+    if (!r->testAttribute(Qt::WA_ForceDisabled) && scrivi)
         scrivoBlocco(251);
+}
+
+void T_Lambda::diagnosiClick(int p)
+{
+    QCheckBox* c = AbilDiagnosi[std::size_t(p)];
+    if (!c->isEnabled() || c->isChecked())
+        return;
+    const std::optional<bool> imposta = DiagnosiImposta(p);
+    if (!imposta)
+        return;
+    c->setEnabled(false);
+    c->setChecked(*imposta);
+    c->setEnabled(FlagEdizione.RVM);
+    c->setFocus();
 }
 
 void T_Lambda::valoreLasciato(CampoValore* box)
@@ -654,7 +693,7 @@ void T_Lambda::esci()
             return;
         scrivoBlocco(252);
     } else if (risposta == EsitoNo) {
-        if (StatoCollegamento.CollegamentoAttivo)
+        if (scrivo())
             PreparoScritturaLambda(1, 0, 0, 252);
         else
             ChiudoPagina(Pagina::T_Lambda, false);
@@ -913,8 +952,15 @@ bool T_Lambda::dopoRifiuto(int, bool)
 
 void T_Lambda::keyPressEvent(QKeyEvent* e)
 {
-    if (!TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata()))
-        QWidget::keyPressEvent(e);
+    if (TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata()))
+        return;
+    // Enter on a check box moves on, as Tab does
+    const bool invio = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (invio && qobject_cast<QCheckBox*>(focusWidget())) {
+        focusNextChild();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void T_Lambda::resizeEvent(QResizeEvent* e)

@@ -83,6 +83,8 @@ public:
     void annulloTaratura();
     void opzioneClick(int p, int opzione, int indice);
     void abilitazioneClick(int p, int indice);
+    // Probe p's diagnosis box: a clear the diagnostic table does not allow is undone.
+    void diagnosiClick(int p);
 
     const lambda::TaraturaLambda& taratura() const { return taratura_; }
 
@@ -122,17 +124,21 @@ private:
     void mostroOpzioniSonda(int p, bool ok);
     void nascondoSonda(int p);
     void valoreLasciato(CampoValore* box);
+    void abilitazione(int p, int indice, bool scrivi);
     void bottoniUscita(bool abilitati);
     void preparoGrafico();
     void tracciaSonda(int canale, bool formatoCanale);
     void sbloccoDopoTaratura(int p);
     bool guidata() const;
+    bool scrivo() const; // the ECU is there to take the block
     void scrivoBlocco(int codice);
 
     QLabel* sfondo_;
     lambda::TaraturaLambda taratura_{*this};
     int passoIngresso_ = 0;
-    bool letto_ = false; // the probe block has been read since the page opened
+    // The probe block has been read since the page opened: before that the image
+    // holds the map file's values, which the page's own fill does not send.
+    bool letto_ = false;
 };
 
 // Registers the page.

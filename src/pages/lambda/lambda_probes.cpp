@@ -70,6 +70,14 @@ std::optional<std::pair<int, bool>> RequisitoCodice(int indice)
     return std::pair<int, bool>{v.VersioneMinima, v.Previsto};
 }
 
+std::optional<bool> DiagnosiImposta(int p)
+{
+    const VoceDiagnosi& v = TabellaDiagnosi[std::size_t(CodiceDiagnosiSonda(p))];
+    if (v.Modificabile)
+        return std::nullopt;
+    return v.Abilitato;
+}
+
 bool LeggoParametriLambdaDaFile(const std::filesystem::path& file)
 {
     std::error_code ec;
@@ -78,21 +86,20 @@ bool LeggoParametriLambdaDaFile(const std::filesystem::path& file)
     const std::optional<QByteArray> im = LeggoFileImmagineMappa(file);
     if (!im)
         return false;
+    // A file too short for the last record is refused whole, not half-read.
+    if (!presente(*im, RecordSonda(Sonde - 1, 4)))
+        return false;
     auto carico = [&](Parametro& r, int record) {
-        if (!presente(*im, record))
-            return false;
         const double v = ValoreTestoRecord(im->mid(inizio(record), 6));
         r.Valore = v;
         r.ValoreLetto = v;
-        return true;
     };
-    if (!carico(AbilitazioneSonde(), RecordAbilitazione) || !carico(ComuneA(), RecordComuneA)
-        || !carico(ComuneB(), RecordComuneB))
-        return false;
+    carico(AbilitazioneSonde(), RecordAbilitazione);
+    carico(ComuneA(), RecordComuneA);
+    carico(ComuneB(), RecordComuneB);
     for (int p = 0; p < Sonde; ++p)
         for (int c = 0; c < 5; ++c)
-            if (!carico(sonda(p, c), RecordSonda(p, c)))
-                return false;
+            carico(sonda(p, c), RecordSonda(p, c));
     return true;
 }
 

@@ -32,6 +32,13 @@ void AbilitoSonda(int p, bool abilitata);
 // edition the emulation bit does not count.
 bool ControlloModificheLambda(int p, bool rvm);
 
+// The diagnostic code of probe p's diagnosis: P1130 (entry 3) or P1150 (entry 5).
+inline constexpr int CodiceDiagnosiSonda(int p) { return p == 1 ? 5 : 3; }
+// Probe p's diagnosis box has just been cleared: nothing when the table lets
+// the fitter switch the code off, otherwise the code's default enable state,
+// which the box goes back to.
+std::optional<bool> DiagnosiImposta(int p);
+
 // What the diagnostic table says of code `indice`: its lowest software version
 // and whether the ECU type foresees it; nothing outside the table.
 std::optional<std::pair<int, bool>> RequisitoCodice(int indice);

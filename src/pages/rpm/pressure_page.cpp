@@ -18,10 +18,12 @@
 #include "shell/ui.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace gasecu {
@@ -285,7 +287,17 @@ void PaginaTaraturaSensore::esci()
             StatoProceduraGuidata.PassoCorrente = passoIngresso_;
         return;
     }
-    SalvoTaraturaSuFile(s_, PercorsoImmagineMappa());
+    // A map image that cannot be stored keeps the page open and the ECU as it is.
+    const auto mappa = PercorsoImmagineMappa();
+    QString errore;
+    std::error_code ec;
+    if (!SalvoTaraturaSuFile(s_, mappa, &errore) && std::filesystem::exists(mappa, ec)) {
+        qWarning().noquote() << "map image:" << errore;
+        MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), 64, segnalazione("TITOLO_1"));
+        if (g)
+            StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+        return;
+    }
     // With no link the block cannot go: the page closes on the saved image.
     if (ModoFile || !StatoCollegamento.CollegamentoAttivo) {
         ChiudoPagina(d.pagina, g);

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDebug>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -394,6 +395,19 @@ void T_Giri::esci()
         if (CampoGiri(c8::TOnMinCutOff).cambiato())
             CampoGiri(c8::FlagGiri3).Valore = double(int(valore(c8::FlagGiri3)) | 0x02);
     };
+    // A map image that cannot be stored keeps the page open and the ECU as it is:
+    // the fitter would otherwise lose the changes the file was to keep.
+    const auto salvo = [this](bool correzione) {
+        const EsitoSalvataggioGiri esito = SalvoParametriGiriSuFile(immagine(), swVariatore_, correzione);
+        if (!esito.salvato && !esito.errore.isEmpty()) {
+            qWarning().noquote() << "map image:" << esito.errore;
+            MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), 64, segnalazione("TITOLO_1"));
+            StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+            return false;
+        }
+        SwVariatoreScelto = swVariatore_;
+        return true;
+    };
     if (guidata()) {
         if (!ControlloDati()) {
             if (StatoProceduraGuidata.AvantiGuidato)
@@ -403,8 +417,12 @@ void T_Giri::esci()
             return;
         }
         segnoCutOff();
-        SalvoParametriGiriSuFile(immagine(), swVariatore_, true);
-        SwVariatoreScelto = swVariatore_;
+        if (!salvo(true))
+            return;
+        if (ModoFile || !StatoCollegamento.CollegamentoAttivo) {
+            ChiudoPagina(Pagina::T_Giri, true);
+            return;
+        }
         PreparoScritturaGiri(false, codicegiri::Chiusura);
         return;
     }
@@ -437,8 +455,8 @@ void T_Giri::esci()
     if (risposta == EsitoSi) {
         SegnoPaginaModificata();
         segnoCutOff();
-        SalvoParametriGiriSuFile(immagine(), swVariatore_, correzione);
-        SwVariatoreScelto = swVariatore_;
+        if (!salvo(correzione))
+            return;
         // With no link the write cannot go: the page closes on the saved image.
         if (ModoFile || !StatoCollegamento.CollegamentoAttivo) {
             ChiudoPagina(Pagina::T_Giri, false);
@@ -481,8 +499,16 @@ void T_Giri::esciGuidata()
 
 void T_Giri::keyPressEvent(QKeyEvent* e)
 {
-    if (!TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata()))
-        QWidget::keyPressEvent(e);
+    if (TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata()))
+        return;
+    // Enter on a list moves on, as Tab does
+    QWidget* f = focusWidget();
+    const bool lista = f == cmbConfFonica || f == PercSafTON || f == PercWinDP || f == PercWinTON;
+    if (lista && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        focusNextChild();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void T_Giri::resizeEvent(QResizeEvent* e)

@@ -241,9 +241,11 @@ bool LeggoParametriGiriDaFile(const std::filesystem::path& file, bool* anticipo)
     if (!dati)
         return false;
     const Immagine im{*dati};
-    for (const RecordGiri& r : RecordCaricati) {
+    // A file that lacks any of the records is refused whole, not half-read.
+    for (const RecordGiri& r : RecordCaricati)
         if (!im.ha(r.record))
             return false;
+    for (const RecordGiri& r : RecordCaricati) {
         imposto(r.campo, daFile(r.campo, im.leggo(r.record)));
         if (r.campo == c8::OrdineIniettori4 && anticipo)
             *anticipo = AnticipoDaOrdine();
