@@ -1,5 +1,7 @@
 #include "sim/sim_deformation.h"
 
+#include <algorithm>
+
 namespace gasecu::sim {
 
 namespace {
@@ -51,6 +53,17 @@ void VivoDeformazione::installo(SimEcu& ecu, const MemoriaEcu* memoria)
         Bytes b{0x61, 0xAA};
         b.insert(b.end(), datiVSR.begin(), datiVSR.end());
         return b;
+    });
+    ecu.setService(0x3B, 0x9D, [this](SimEcu& e, const Bytes& r) -> std::optional<Bytes> {
+        if (!e.awake)
+            return std::nullopt;
+        if (r.size() != 2)
+            return Bytes{0x7F, 0x3B, 0x12};
+        ++cancellazioni;
+        constexpr std::size_t completo = 33;
+        if (datiVSR.size() == completo)
+            std::fill(datiVSR.end() - 4, datiVSR.end(), std::uint8_t(0));
+        return Bytes{0x7B, 0x9D};
     });
 }
 

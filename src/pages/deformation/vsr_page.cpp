@@ -26,6 +26,7 @@
 #include "shell/ui.h"
 
 #include <QApplication>
+#include <qcustomplot.h>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -78,6 +79,56 @@ void Sfondo(QWidget* w, const QColor& c)
     p.setColor(QPalette::Base, c);
     p.setColor(QPalette::Window, c);
     w->setPalette(p);
+}
+
+// The key rule of the page's number fields: true when the key is dropped. A
+// space empties the field; digits and backspace pass, and the decimal
+// separator once where decimals are allowed. Navigation and the page's keys go on.
+bool TastoScartato(QKeyEvent* k, QLineEdit* campo, bool decimali)
+{
+    const int t = k->key();
+    if (t == Qt::Key_Space) {
+        campo->clear();
+        return true;
+    }
+    if (t == Qt::Key_Backspace || t == Qt::Key_Left || t == Qt::Key_Right || t == Qt::Key_Home || t == Qt::Key_End
+        || t == Qt::Key_Tab || t == Qt::Key_Backtab || t == Qt::Key_Escape || t == Qt::Key_F5)
+        return false;
+    const QString testo = k->text();
+    if (testo.size() == 1 && testo[0] >= u'0' && testo[0] <= u'9')
+        return false;
+    const QChar separatore = QLocale().decimalPoint().at(0);
+    return !(decimali && testo.size() == 1 && testo[0] == separatore && !campo->text().contains(separatore));
+}
+
+// A live chart: white, the sample time along X and one profile per channel,
+// each on its own Y axis, drawn in the channel's colour and numbered with its format.
+void ImpostoGrafico(QCustomPlot* g, std::initializer_list<int> canali, const QString& formatoFisso = {})
+{
+    g->setBackground(Qt::white);
+    g->axisRect()->setBackground(Qt::white);
+    g->xAxis->setRange(0, 60);
+    g->xAxis->setLabel(NomeCanale(can::CAMPIONI).trimmed() + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI).trimmed()
+                       + QStringLiteral("]"));
+    QCPAxis* scale[2] = {g->yAxis, g->yAxis2};
+    int s = 0;
+    for (int id : canali) {
+        const Canale& c = TabellaCanali[std::size_t(id)];
+        const QColor colore = ColoreQt(std::uint32_t(c.Colore));
+        QCPAxis* asse = scale[s++];
+        asse->setVisible(true);
+        QCPGraph* serie = g->addGraph(g->xAxis, asse);
+        serie->setPen(QPen(colore, std::max<int>(1, c.SpessoreTraccia)));
+        asse->setLabel(NomeCanale(id).trimmed());
+        asse->setLabelColor(colore);
+        asse->setTickLabelColor(colore);
+        asse->setRange(c.Minimo, c.Massimo > c.Minimo ? c.Massimo : c.Minimo + 1);
+        const QString formato = formatoFisso.isEmpty() ? FormatoCanale(id) : formatoFisso;
+        const qsizetype punto = formato.indexOf(QLatin1Char('.'));
+        asse->setNumberFormat(QStringLiteral("f"));
+        asse->setNumberPrecision(punto < 0 ? 0 : int(formato.size() - punto - 1));
+    }
+    g->replot();
 }
 
 Parametro& MembroCampo(int i) { return i == 0 ? VSR.TonMinimo() : i == 1 ? VSR.GiriMinimi() : VSR.DCInjGMax(); }
@@ -151,6 +202,50 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     VettoreGiri->move(Twip(1200), Twip(1800));
     VettoreMAP->move(Twip(240), Twip(2160));
     TabPercPetrol->move(Twip(1200), Twip(2160));
+    VettoreGiri->setToolTip(Intervallo(VSR.Giri(0), VSR.Giri(0).Massimo));
+    VettoreMAP->setToolTip(Intervallo(VSR.MAP(0), VSR.MAP(0).Massimo));
+    for (QTableWidget* g : {VettoreGiri, VettoreMAP, TabPercPetrol})
+        g->installEventFilter(this);
+    // An axis point is edited alone; the table takes a range.
+    VettoreGiri->setSelectionMode(QAbstractItemView::SingleSelection);
+    VettoreMAP->setSelectionMode(QAbstractItemView::SingleSelection);
+    TabPercPetrol->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    for (int n = 0; n < 2; ++n) {
+        LabA[n] = CreoEtichetta(BoxVSR, QStringLiteral("LabA_%1").arg(n));
+        LabA[n]->setText(testo(QStringLiteral("LABA.%1").arg(n)));
+        QPalette p = LabA[n]->palette();
+        p.setColor(QPalette::WindowText, BluScuro);
+        LabA[n]->setPalette(p);
+    }
+    LabA[0]->setGeometry(Twip(240), Twip(1800), Twip(900), Twip(285));
+    LabA[1]->setGeometry(Twip(240), Twip(1500), Twip(900), Twip(285));
+    auto box = [&](const char* nome, int lunghezza) {
+        auto* b = new QLineEdit(BoxVSR);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setMaxLength(lunghezza);
+        b->setAlignment(Qt::AlignRight);
+        QPalette p = b->palette();
+        p.setColor(QPalette::Base, Qt::blue);
+        p.setColor(QPalette::Text, Qt::white);
+        b->setPalette(p);
+        b->setFrame(false);
+        b->setEnabled(false);
+        b->hide();
+        b->installEventFilter(this);
+        return b;
+    };
+    ModifVSR = box("ModifVSR", 5);
+    ModifGiri = box("ModifGiri", 4);
+    ModifMAP = box("ModifMAP", 4);
+    connect(TabPercPetrol, &QTableWidget::cellPressed, this, [this] { entroTabella(); });
+    connect(VettoreGiri, &QTableWidget::cellPressed, this, [this] { entroAsse(VettoreGiri); });
+    connect(VettoreMAP, &QTableWidget::cellPressed, this, [this] { entroAsse(VettoreMAP); });
+    connect(TabPercPetrol, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (SelezioneTabella.riga < 0 || impostando_)
+            return;
+        SelezioneTabella.rigaFine = TabPercPetrol->currentRow();
+        SelezioneTabella.colonnaFine = TabPercPetrol->currentColumn();
+    });
 
     BoxVSRSempl = new QFrame(BoxVSR);
     BoxVSRSempl->setObjectName(QStringLiteral("BoxVSRSempl"));
@@ -192,15 +287,10 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     cmdEraseQBVSR->setGeometry(Twip(120), Twip(6900), Twip(2200), Twip(400));
     cmdEraseQBVSR->setVisible(rvm);
     cmdEraseQBVSR->setEnabled(false);
-    connect(cmdEraseQBVSR, &QPushButton::clicked, this, [] {
-        CodaScrittura.Messaggio[0] = {0x3B, 0x9D};
-        CodaScrittura.Codice[0] = 351;
-        CodaScrittura.Timeout[0] = 2000;
-        CodaScrittura.Messaggio[1].clear();
-        CodaScrittura.Codice[1] = -1;
-        CodaScrittura.Indice = 0;
-        PreparoMessaggio(CodaScrittura.Messaggio[0], 351, 2000, 100);
-    });
+    connect(cmdEraseQBVSR, &QPushButton::clicked, this, [this] { cancelloQuantita(); });
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setGeometry(Twip(2400), Twip(6950), Twip(2700), Twip(600));
+    Segnalazione->setWordWrap(true);
 
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
@@ -215,6 +305,15 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     Esci->setToolTip(QStringLiteral("ESC"));
     Esci->setGeometry(Twip(5100), Twip(8300), Twip(1695), Twip(495));
     connect(Esci, &QPushButton::clicked, this, [this] { esci(); });
+
+    GraficoLambda = new QCustomPlot(this);
+    GraficoLambda->setObjectName(QStringLiteral("GraficoLambda"));
+    GraficoLambda->setGeometry(Twip(7300), Twip(6700), Twip(4400), Twip(2200));
+    ImpostoGrafico(GraficoLambda, {can::Lambda1, can::Lambda2});
+    GraficoDC = new QCustomPlot(this);
+    GraficoDC->setObjectName(QStringLiteral("GraficoDC"));
+    GraficoDC->setGeometry(Twip(120), Twip(7400), Twip(4400), Twip(1500));
+    ImpostoGrafico(GraficoDC, {31}, QStringLiteral("#0"));
 
     // Live channels in the order the block carries them.
     const int canali[] = {6, 1, 10, 11, 200, 21, 22, 36, 37, 7, 8, 4, 5, 27, 14, 31, 16, 50, 51, 52, 28, 29};
@@ -376,40 +475,270 @@ void PagVSR::lascioCampo(int i)
         ScrivoD3();
 }
 
+// ---- table and axes ------------------------------------------------------------------
+
+namespace {
+
+// Lays an edit box exactly over a cell of a grid of the same frame.
+void SopraCella(QLineEdit* box, QTableWidget* g, int riga, int colonna)
+{
+    const QRect r = g->visualRect(g->model()->index(riga, colonna));
+    box->setGeometry(QRect(g->viewport()->mapTo(box->parentWidget(), r.topLeft()), r.size()));
+    box->raise();
+}
+
+void UnaCella(QTableWidget* g)
+{
+    const int r = g->currentRow(), c = g->currentColumn();
+    if (r < 0 || c < 0)
+        return;
+    g->clearSelection();
+    g->setRangeSelected(QTableWidgetSelectionRange(r, c, r, c), true);
+}
+
+void AproBox(QLineEdit* box, const QString& testo, const QString& suggerimento)
+{
+    box->setText(testo);
+    box->setToolTip(suggerimento);
+    box->setEnabled(true);
+    box->show();
+    box->setFocus();
+    box->selectAll();
+}
+
+} // namespace
+
+void PagVSR::entroTabella()
+{
+    if (!TabPercPetrol->isEnabled())
+        return;
+    const int r = TabPercPetrol->currentRow(), c = TabPercPetrol->currentColumn();
+    if (r < 0 || c < 0)
+        return;
+    impostando_ = true;
+    UnaCella(TabPercPetrol);
+    impostando_ = false;
+    SelezioneTabella = {r, c, r, c};
+    const Parametro& a = VSR.Cella(r, c);
+    SopraCella(ModifVSR, TabPercPetrol, r, c);
+    AproBox(ModifVSR, TabPercPetrol->item(r, c)->text(),
+            Intervallo(a, chkVSRTonFisso->isChecked() ? 19.0 : a.Massimo));
+}
+
+void PagVSR::entroAsse(QTableWidget* asse)
+{
+    if (!asse->isEnabled())
+        return;
+    const bool giri = asse == VettoreGiri;
+    const int i = giri ? asse->currentColumn() : asse->currentRow();
+    if (i < 0)
+        return;
+    (giri ? ColonnaGiri : RigaMAP) = i;
+    UnaCella(asse);
+    const Parametro& p = giri ? VSR.Giri(i) : VSR.MAP(i);
+    QLineEdit* box = giri ? ModifGiri : ModifMAP;
+    SopraCella(box, asse, giri ? 0 : i, giri ? i : 0);
+    AproBox(box, asse->item(giri ? 0 : i, giri ? i : 0)->text(), Intervallo(p, p.Massimo));
+}
+
+void PagVSR::ModificoParametriVSR()
+{
+    Selezione& s = SelezioneTabella;
+    if (s.riga < 0 || s.colonna < 0)
+        return;
+    const bool fisso = chkVSRTonFisso->isChecked();
+    const Parametro& a = VSR.Cella(s.riga, s.colonna);
+    const int r1 = std::min(s.riga, s.rigaFine < 0 ? s.riga : s.rigaFine);
+    const int r2 = std::max(s.riga, s.rigaFine < 0 ? s.riga : s.rigaFine);
+    const int c1 = std::min(s.colonna, s.colonnaFine < 0 ? s.colonna : s.colonnaFine);
+    const int c2 = std::max(s.colonna, s.colonnaFine < 0 ? s.colonna : s.colonnaFine);
+    double v = fisso ? a.Valore / 10 : a.Valore;
+    const QString t = ModifVSR->text();
+    if (TestoNumerico(t)) {
+        const double x = ConvertoTestoInNumero(t);
+        if (x >= a.Minimo && x <= (fisso ? 19.0 : a.Massimo)) {
+            v = x;
+            for (int r = r1; r <= r2; ++r)
+                for (int c = c1; c <= c2; ++c) {
+                    Parametro& p = VSR.Cella(r, c);
+                    const QString testoCella = TestoFormato(v, fisso ? QStringLiteral("#0.0") : p.Formato);
+                    TabPercPetrol->item(r, c)->setText(testoCella);
+                    p.Valore = ConvertoTestoInNumero(fisso ? TestoFormato(v * 10, p.Formato) : testoCella);
+                }
+        }
+    }
+    ModifVSR->setText(TestoFormato(v, fisso ? QStringLiteral("#0.0") : a.Formato));
+    // A range whose cells all match what the ECU holds sends nothing; one
+    // still holding a change is written on the next Enter.
+    bool daScrivere = false;
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c)
+            daScrivere = daScrivere || VSR.Cella(r, c).Valore != VSR.Cella(r, c).ValoreCopia;
+    if (!daScrivere || !controlloDati(false, true))
+        return;
+    int posizione = 0;
+    PreparoRigheB5VSR(351, false, posizione, r1, r2, true);
+}
+
+void PagVSR::modificoAsse(bool giri)
+{
+    const int c = giri ? ColonnaGiri : RigaMAP;
+    if (c < 0)
+        return;
+    const int ultimo = giri ? 7 : 3;
+    auto punto = [giri](int i) -> Parametro& { return giri ? VSR.Giri(i) : VSR.MAP(i); };
+    Parametro& p = punto(c);
+    QLineEdit* box = giri ? ModifGiri : ModifMAP;
+    double v = p.Valore;
+    bool rifiutato = false;
+    if (TestoNumerico(box->text())) {
+        const double x = ConvertoTestoInNumero(box->text());
+        // Each point lies strictly between its neighbours; the ends keep their own limit.
+        const bool sopra = c == 0 ? x >= p.Minimo : x > punto(c - 1).Valore;
+        const bool sotto = c == ultimo ? x <= p.Massimo : x < punto(c + 1).Valore;
+        if (sopra && sotto)
+            v = x;
+        else
+            rifiutato = true;
+    }
+    box->setText(TestoFormato(v, p.Formato));
+    QTableWidgetItem* cella = giri ? VettoreGiri->item(0, c) : VettoreMAP->item(c, 0);
+    cella->setText(box->text());
+    p.Valore = v;
+    if (rifiutato)
+        MostroMessaggio(testo(QStringLiteral("ASSE_NON_CRESCENTE")), 48,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+}
+
+void PagVSR::ModificoParametriGiri() { modificoAsse(true); }
+
+void PagVSR::ModificoParametriMAP() { modificoAsse(false); }
+
+void PagVSR::lascioModifVSR()
+{
+    if (!ModifVSR->isEnabled() || chiudendoBox_ || SelezioneTabella.riga < 0 || SelezioneTabella.colonna < 0)
+        return;
+    chiudendoBox_ = true;
+    ModifVSR->setEnabled(false);
+    ModifVSR->hide();
+    impostando_ = true;
+    UnaCella(TabPercPetrol);
+    impostando_ = false;
+    SelezioneTabella = {};
+    chiudendoBox_ = false;
+}
+
+void PagVSR::lascioModifAsse(QLineEdit* box)
+{
+    const bool giri = box == ModifGiri;
+    const int c = giri ? ColonnaGiri : RigaMAP;
+    if (!box->isEnabled() || chiudendoBox_ || c < 0)
+        return;
+    chiudendoBox_ = true;
+    UnaCella(giri ? VettoreGiri : VettoreMAP);
+    box->setEnabled(false);
+    box->hide();
+    chiudendoBox_ = false;
+    const Parametro& p = giri ? VSR.Giri(c) : VSR.MAP(c);
+    if (p.Valore == p.ValoreCopia || !controlloDati(true, false))
+        return;
+    ScrivoD3();
+}
+
+// ---- erase of the learned petrol -----------------------------------------------------------
+
+void PagVSR::cancelloQuantita()
+{
+    if (!cmdEraseQBVSR->isEnabled())
+        return;
+    // The ECU's learning cannot be brought back: the fitter confirms first.
+    if (MostroMessaggio(testo(QStringLiteral("CANCQB_DOMANDA")), 36,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")))
+        != 6)
+        return;
+    Segnalazione->clear();
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return;
+    cancellazione_ = true;
+    CodaScrittura.Messaggio[0] = {0x3B, 0x9D};
+    CodaScrittura.Codice[0] = 351;
+    CodaScrittura.Timeout[0] = 2000;
+    CodaScrittura.Messaggio[1].clear();
+    CodaScrittura.Codice[1] = -1;
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(CodaScrittura.Messaggio[0], 351, 2000, 100);
+}
+
+void PagVSR::scritturaFinita(int codice)
+{
+    if (codice != 351 || !cancellazione_)
+        return;
+    cancellazione_ = false;
+    Segnalazione->setText(testo(QStringLiteral("CANCQB_FATTO")));
+}
+
+bool PagVSR::dopoTimeout(int codiceRichiesta)
+{
+    if (codiceRichiesta == 351 && cancellazione_)
+        Segnalazione->setText(testo(QStringLiteral("CANCQB_ERRORE")));
+    cancellazione_ = false;
+    return false;
+}
+
+bool PagVSR::dopoRifiuto(int codiceRichiesta, bool) { return dopoTimeout(codiceRichiesta); }
+
 bool PagVSR::eventFilter(QObject* o, QEvent* e)
 {
     if (o == Commutatore && e->type() == QEvent::MouseButtonPress) {
         clickCommutatore();
         return true;
     }
+    const QEvent::Type tipo = e->type();
+    if (tipo == QEvent::FocusIn && !chiudendoBox_) {
+        if (o == TabPercPetrol)
+            entroTabella();
+        else if (o == VettoreGiri || o == VettoreMAP)
+            entroAsse(static_cast<QTableWidget*>(o));
+        return QWidget::eventFilter(o, e);
+    }
+    auto* k = tipo == QEvent::KeyPress ? static_cast<QKeyEvent*>(e) : nullptr;
+    const bool invio = k && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+    if (o == ModifVSR || o == ModifGiri || o == ModifMAP) {
+        auto* box = static_cast<QLineEdit*>(o);
+        if (tipo == QEvent::FocusIn) {
+            box->setText(box->text().trimmed());
+            box->selectAll();
+        } else if (tipo == QEvent::FocusOut) {
+            if (box == ModifVSR)
+                lascioModifVSR();
+            else
+                lascioModifAsse(box);
+        } else if (invio) {
+            if (box == ModifVSR) {
+                ModificoParametriVSR();
+            } else {
+                modificoAsse(box == ModifGiri);
+                lascioModifAsse(box);
+            }
+            return true;
+        } else if (k) {
+            return TastoScartato(k, box, box == ModifVSR);
+        }
+        return QWidget::eventFilter(o, e);
+    }
     for (int i = 0; i < 3; ++i) {
         if (o != DatoVSR[i])
             continue;
-        if (e->type() == QEvent::FocusIn) {
+        if (tipo == QEvent::FocusIn) {
             valoreIniziale_ = ConvertoTestoInNumero(DatoVSR[i]->text());
             DatoVSR[i]->setText(DatoVSR[i]->text().trimmed());
-        } else if (e->type() == QEvent::FocusOut) {
+        } else if (tipo == QEvent::FocusOut) {
             lascioCampo(i);
-        } else if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            const QString t = k->text();
-            const QChar separatore = QLocale().decimalPoint().at(0);
-            if (k->key() == Qt::Key_Space) {
-                DatoVSR[i]->clear();
-                return true;
-            }
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                focusNextChild();
-                return true;
-            }
-            if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right
-                || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Escape || k->key() == Qt::Key_F5)
-                return false;
-            if (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9')
-                return false;
-            if (t.size() == 1 && t[0] == separatore && !DatoVSR[i]->text().contains(separatore))
-                return false;
+        } else if (invio) {
+            focusNextChild();
             return true;
+        } else if (k) {
+            return TastoScartato(k, DatoVSR[i], true);
         }
     }
     return QWidget::eventFilter(o, e);
@@ -607,8 +936,30 @@ void PagVSR::bloccoVivo(const Bytes& r)
     DatoVisVSR[10]->setEnabled(accumulatoPresente);
     DatoVisVSR[10]->setText(TestoFormato(rapporto, QStringLiteral("#00.0")));
     cmdEraseQBVSR->setEnabled(accumulatoPresente);
+    // One point per block on each chart, 0.25 s apart; a probe not fitted draws nothing.
+    TempoGrafico = TempoGrafico < 0 ? 0 : TempoGrafico + 0.25;
+    for (int id : {4, 5})
+        if (ConfigSensoreVSR & (id == 4 ? 0x10 : 0x20))
+            puntoGrafico(GraficoLambda, id - 4, ConvertoTestoInNumero(ValoreCanale(id).value_or(QString())));
+    puntoGrafico(GraficoDC, 0, ConvertoTestoInNumero(ValoreCanale(31).value_or(QString())));
     evidenzioCellaLavoro();
     AggiornoCommutatore(*this);
+}
+
+void PagVSR::puntoGrafico(QCustomPlot* g, int profilo, double y)
+{
+    if (profilo >= g->graphCount())
+        return;
+    const double x = TempoGrafico;
+    // The window moves on by a third when the trace reaches its right edge.
+    if (x > g->xAxis->range().upper)
+        g->xAxis->setRange(g->xAxis->range().lower + 20, g->xAxis->range().upper + 20);
+    QCPGraph* serie = g->graph(profilo);
+    if (y > serie->valueAxis()->range().upper)
+        serie->valueAxis()->setRangeUpper(Arrotondo(y * 1.1, 0));
+    serie->data()->removeBefore(g->xAxis->range().lower);
+    serie->addData(x, y);
+    g->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void PagVSR::evidenzioCellaLavoro()
