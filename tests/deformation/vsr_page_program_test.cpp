@@ -37,7 +37,7 @@ protected:
         avvio(modello("QKS"));
         if (HasFatalFailure())
             return;
-        FlagEdizione.RVM = true;
+        FlagEdizione.RVM = rvm;
         memoria.installo(*ecu);
         vivo.installo(*ecu, &memoria);
         vivo.datiVSR = Blocco(true);
@@ -129,6 +129,7 @@ protected:
     sim::VivoDeformazione vivo;
     PagVSR* pagina = nullptr;
     int passoRiga = 32; // raw step between table rows; 32 puts the last cells above 100 %
+    bool rvm = true;    // the RVM edition; the simplified entry is shown outside it
 };
 
 TEST_F(PaginaVSR, IlMenuApreLaPaginaCheLeggeD3ELaTabellaEMostraIlVivo)
@@ -374,6 +375,76 @@ TEST_F(PaginaVSR, LaCancellazioneDellaBenzinaAppresaChiedeEDiceLEsito)
     pagina->cmdEraseQBVSR->click();
     ASSERT_TRUE(loop.runUntil([this] { return !pagina->Segnalazione->text().isEmpty(); }, 5000));
     EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("PagVSR", "CANCQB_ERRORE"));
+}
+
+// The simplified entry rebuilds both axes around the threshold and the band,
+// puts the correction inside them, and writes D3 and the four rows at once.
+TEST_F(PaginaVSR, LIngressoSemplificatoRicostruisceAssiETabellaELiScrive)
+{
+    rvm = false;
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(pagina->BoxVSRSempl->isVisibleTo(pagina));
+    ecu->requests.clear();
+    const char* valori[4] = {"1000", "2000", "4000", "30"};
+    for (int i = 0; i < 4; ++i)
+        pagina->DatoVSRSempl[i]->setText(valori[i]);
+    QTest::keyClick(pagina->DatoVSRSempl[3], Qt::Key_Return);
+    attendoFine();
+    const std::vector<Bytes> w = scritture();
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[0][1], 0xD3);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(Bytes(w[std::size_t(r + 1)].begin(), w[std::size_t(r + 1)].begin() + 3),
+                  (Bytes{0x3B, 0xB5, std::uint8_t(0x70 + r)}));
+    const int giri[8] = {1999, 2000, 2001, 2002, 2003, 4000, 4001, 8200};
+    const int map[4] = {999, 1000, 1001, 2000};
+    const Bytes* d3 = memoria.blocco(0xD3);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(campo(d3, 1 + i), giri[i]);
+        EXPECT_EQ(pagina->VettoreGiri->item(0, i)->text(), QString::number(giri[i]));
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(campo(d3, 10 + i), map[i]);
+        EXPECT_EQ(pagina->VettoreMAP->item(i, 0)->text(), QString::number(map[i]));
+    }
+    for (int m = 0; m < 4; ++m)
+        for (int r = 0; r < 8; ++r) {
+            const bool dentro = m >= 1 && r >= 1 && r <= 5;
+            EXPECT_EQ(campo(memoria.blocco(0xB5, 0x70 + m), r), dentro ? 38 : 0) << m << "," << r << ": 30 x 1.28";
+            EXPECT_EQ(pagina->TabPercPetrol->item(m, r)->text(), dentro ? "30" : "0");
+        }
+
+    // Values that give no rising axes, or lie out of range, change nothing:
+    // the faulty field turns red; an order fault is told.
+    struct Caso {
+        const char* testi[4];
+        int rosso;
+        bool messaggio;
+    };
+    const Caso casi[] = {
+        {{"0", "2000", "4000", "30"}, 0, true},    // MAP point -1
+        {{"1999", "2000", "4000", "30"}, 0, true}, // 2000 twice on the MAP axis
+        {{"1000", "2000", "2003", "30"}, 2, true}, // the band too narrow for its points
+        {{"1000", "", "4000", "30"}, 1, false},    // below the range
+        {{"1000", "2000", "4000", "101"}, 3, false},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.testi[0] + std::string(" ") + k.testi[1] + " " + k.testi[2] + " " + k.testi[3]);
+        ecu->requests.clear();
+        const qsizetype prima = domande.size();
+        for (int i = 0; i < 4; ++i)
+            pagina->DatoVSRSempl[i]->setText(k.testi[i]);
+        if (k.messaggio)
+            rispondo(0);
+        QTest::keyClick(pagina->DatoVSRSempl[0], Qt::Key_Return);
+        loop.advance(500);
+        EXPECT_TRUE(scritture().empty());
+        EXPECT_EQ(pagina->DatoVSRSempl[k.rosso]->palette().color(QPalette::Base), QColor(Qt::red));
+        EXPECT_EQ(domande.size(), prima + (k.messaggio ? 1 : 0));
+        EXPECT_EQ(VSR.MAP(1).Valore, 1000);
+        EXPECT_EQ(VSR.Giri(5).Valore, 4000);
+    }
 }
 
 } // namespace

@@ -255,6 +255,8 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         DatoVSRSempl[i]->setObjectName(QStringLiteral("DatoVSRSempl_%1").arg(i));
         DatoVSRSempl[i]->setAlignment(Qt::AlignRight);
         DatoVSRSempl[i]->setGeometry(Twip(2500), Twip(60 + 360 * i), Twip(1000), Twip(285));
+        DatoVSRSempl[i]->setMaxLength(8);
+        DatoVSRSempl[i]->installEventFilter(this);
         LabVSR[7 + i]->setParent(BoxVSRSempl);
         LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2400), Twip(285));
     }
@@ -645,6 +647,74 @@ void PagVSR::lascioModifAsse(QLineEdit* box)
     ScrivoD3();
 }
 
+// ---- simplified entry -------------------------------------------------------------------
+
+void PagVSR::lascioCampoSemplificato(int i)
+{
+    Parametro& p = VSR.Semplificato(i);
+    const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
+    if (x < p.Minimo || x > p.Massimo)
+        return;
+    DatoVSRSempl[i]->setText(TestoFormato(x, p.Formato));
+    p.Valore = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
+    Sfondo(DatoVSRSempl[i], Qt::white);
+    if (p.Valore != valoreIniziale_)
+        ScrivoD3();
+}
+
+bool PagVSR::ImpostoVSRSemplificato()
+{
+    double x[4];
+    bool valido = true;
+    for (int i = 0; i < 4; ++i) {
+        const Parametro& p = VSR.Semplificato(i);
+        // Whole numbers: a fractional threshold would match no axis point.
+        x[i] = Arrotondo(ConvertoTestoInNumero(DatoVSRSempl[i]->text()), 0);
+        const bool dentro = x[i] >= p.Minimo && x[i] <= p.Massimo;
+        if (!dentro)
+            QApplication::beep();
+        Sfondo(DatoVSRSempl[i], dentro ? Qt::white : Qt::red);
+        valido = valido && dentro;
+    }
+    if (!valido)
+        return false;
+    // Each edge has a point just outside it: the axes built must rise strictly.
+    const bool map = x[0] >= 1 && x[0] <= 1998;
+    const bool giri = x[2] >= x[1] + 4 && x[2] <= 8198;
+    if (!map || !giri) {
+        QApplication::beep();
+        if (!map)
+            Sfondo(DatoVSRSempl[0], Qt::red);
+        if (!giri)
+            Sfondo(DatoVSRSempl[2], Qt::red);
+        MostroMessaggio(testo(QStringLiteral("SEMPL_NON_VALIDO")), 48,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        return false;
+    }
+    const double puntiMAP[4] = {x[0] - 1, x[0], x[0] + 1, 2000};
+    const double puntiGiri[8] = {x[1] - 1, x[1], x[1] + 1, x[1] + 2, x[1] + 3, x[2], x[2] + 1, 8200};
+    for (int m = 0; m < 4; ++m) {
+        VSR.MAP(m).Valore = puntiMAP[m];
+        VettoreMAP->item(m, 0)->setText(TestoFormato(puntiMAP[m], VSR.MAP(m).Formato));
+    }
+    for (int r = 0; r < 8; ++r) {
+        VSR.Giri(r).Valore = puntiGiri[r];
+        VettoreGiri->item(0, r)->setText(TestoFormato(puntiGiri[r], VSR.Giri(r).Formato));
+    }
+    // The correction inside the band, from the threshold up; 0 elsewhere.
+    for (int m = 0; m < 4; ++m)
+        for (int r = 0; r < 8; ++r) {
+            Parametro& c = VSR.Cella(m, r);
+            const bool dentro = m >= 1 && puntiGiri[r] >= x[1] && puntiGiri[r] <= x[2];
+            c.Valore = ConvertoTestoInNumero(TestoFormato(dentro ? x[3] : 0, c.Formato));
+        }
+    mostroTabella();
+    PreparoBloccoD3(351, 0, 0, 0);
+    int posizione = 1;
+    PreparoRigheB5VSR(351, false, posizione, 0, 3, true);
+    return true;
+}
+
 // ---- erase of the learned petrol -----------------------------------------------------------
 
 void PagVSR::cancelloQuantita()
@@ -725,6 +795,21 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
             return TastoScartato(k, box, box == ModifVSR);
         }
         return QWidget::eventFilter(o, e);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (o != DatoVSRSempl[i])
+            continue;
+        if (tipo == QEvent::FocusIn) {
+            valoreIniziale_ = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
+            DatoVSRSempl[i]->setText(DatoVSRSempl[i]->text().trimmed());
+        } else if (tipo == QEvent::FocusOut) {
+            lascioCampoSemplificato(i);
+        } else if (invio) {
+            ImpostoVSRSemplificato();
+            return true;
+        } else if (k) {
+            return TastoScartato(k, DatoVSRSempl[i], true);
+        }
     }
     for (int i = 0; i < 3; ++i) {
         if (o != DatoVSR[i])

@@ -81,6 +81,10 @@ public:
     // Leaving a box closes it; an axis point changed is then written with D3.
     void lascioModifVSR();
     void lascioModifAsse(QLineEdit* box);
+    // Enter in a simplified field: both axes and the table rebuilt from the
+    // four values and written (D3, then the four rows). False, with the
+    // faulty fields red, when a value is out of range or gives no rising axes.
+    bool ImpostoVSRSemplificato();
     // One live block 61 AA while the page is open.
     void bloccoVivo(const Bytes& r);
 
@@ -105,6 +109,7 @@ private:
     void evidenzioCellaLavoro();
     void abilitoStrategia(bool attiva);
     void lascioCampo(int i);
+    void lascioCampoSemplificato(int i);
     void modificoAsse(bool giri);
     void puntoGrafico(QCustomPlot* g, int profilo, double y);
 
