@@ -27,4 +27,8 @@ private:
     const MemoriaEcu* memoria_ = nullptr;
 };
 
+// Demonstration contents for the standalone simulator: the VSR strategy on,
+// its axes and table in block D3 and rows B5 70..73, and a complete AA block.
+void ImpostoBlocchiVSR(MemoriaEcu& memoria, VivoDeformazione& vivo);
+
 } // namespace gasecu::sim

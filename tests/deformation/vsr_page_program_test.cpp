@@ -218,7 +218,7 @@ TEST_F(PaginaVSR, UnValoreSuUnIntervalloScriveLeRigheToccate)
     pagina->entroTabella();
     ASSERT_TRUE(pagina->ModifVSR->isVisible());
     EXPECT_EQ(pagina->ModifVSR->text(), t->item(1, 3)->text());
-    t->setCurrentCell(2, 6, QItemSelectionModel::Select);
+    t->setRangeSelected(QTableWidgetSelectionRange(1, 3, 2, 6), true);
     EXPECT_EQ(pagina->SelezioneTabella.rigaFine, 2);
     EXPECT_EQ(pagina->SelezioneTabella.colonnaFine, 6);
     scrivoEInvio(pagina->ModifVSR, "42");

@@ -218,7 +218,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         LabA[n]->setPalette(p);
     }
     LabA[0]->setGeometry(Twip(240), Twip(1800), Twip(900), Twip(285));
-    LabA[1]->setGeometry(Twip(240), Twip(1500), Twip(900), Twip(285));
+    LabA[1]->setGeometry(Twip(240), Twip(3360), Twip(900), Twip(285));
     auto box = [&](const char* nome, int lunghezza) {
         auto* b = new QLineEdit(BoxVSR);
         b->setObjectName(QString::fromLatin1(nome));
@@ -243,8 +243,16 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     connect(TabPercPetrol, &QTableWidget::itemSelectionChanged, this, [this] {
         if (SelezioneTabella.riga < 0 || impostando_)
             return;
-        SelezioneTabella.rigaFine = TabPercPetrol->currentRow();
-        SelezioneTabella.colonnaFine = TabPercPetrol->currentColumn();
+        // The far corner of the selected block that holds the anchor.
+        Selezione& s = SelezioneTabella;
+        s.rigaFine = s.riga;
+        s.colonnaFine = s.colonna;
+        for (const QTableWidgetSelectionRange& b : TabPercPetrol->selectedRanges())
+            if (s.riga >= b.topRow() && s.riga <= b.bottomRow() && s.colonna >= b.leftColumn()
+                && s.colonna <= b.rightColumn()) {
+                s.rigaFine = s.riga == b.topRow() ? b.bottomRow() : b.topRow();
+                s.colonnaFine = s.colonna == b.leftColumn() ? b.rightColumn() : b.leftColumn();
+            }
     });
 
     BoxVSRSempl = new QFrame(BoxVSR);
