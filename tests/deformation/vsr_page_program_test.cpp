@@ -24,6 +24,13 @@
 namespace gasecu::test {
 namespace {
 
+void Sfondo(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
 void Aggiungo(Bytes& b, int x, int w)
 {
     for (int i = 0; i < w; ++i)
@@ -49,7 +56,7 @@ protected:
         Aggiungo(d3, 64, 2);
         for (int i = 0; i < 4; ++i)
             Aggiungo(d3, 200 + 200 * i, 2);
-        Aggiungo(d3, 250, 2);
+        Aggiungo(d3, tonGrezzo, 2);
         Aggiungo(d3, 1200, 2);
         memoria.impostoBlocco(0xD3, d3);
         for (int r = 0; r < 4; ++r) {
@@ -130,6 +137,7 @@ protected:
     PagVSR* pagina = nullptr;
     int passoRiga = 32; // raw step between table rows; 32 puts the last cells above 100 %
     bool rvm = true;    // the RVM edition; the simplified entry is shown outside it
+    int tonGrezzo = 250; // minimum TON in 8 us ticks: 2 ms
 };
 
 TEST_F(PaginaVSR, IlMenuApreLaPaginaCheLeggeD3ELaTabellaEMostraIlVivo)
@@ -296,6 +304,41 @@ TEST_F(PaginaVSR, UnaTabellaFuoriLimitiNonVieneScritta)
     EXPECT_TRUE(scritture().empty());
     EXPECT_EQ(VSR.Cella(0, 0).Valore, 50);
     EXPECT_TRUE(ControlloModifichePagVSR());
+}
+
+// An option click checks the D3 values first while the flag word is not 0: a
+// minimum TON out of range stops the write and marks its field; once the
+// word is 0 the block goes regardless.
+TEST_F(PaginaVSR, LeOpzioniControllanoIValoriD3SoloConLaStrategiaInUso)
+{
+    tonGrezzo = 1500; // 12 ms, above the 10 ms limit
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    struct Passo {
+        QCheckBox* casella;
+        bool spunta;
+        int flag;
+        bool scritto;
+    };
+    const Passo passi[] = {
+        {pagina->chkCompGas, false, 0x01, false},
+        {pagina->AttivaVSR, false, 0x00, true},
+        {pagina->chkCompGas, true, 0x80, false},
+    };
+    for (const Passo& k : passi) {
+        SCOPED_TRACE(k.flag);
+        ecu->requests.clear();
+        Sfondo(pagina->DatoVSR[0], Qt::white);
+        k.casella->setChecked(k.spunta);
+        attendoFine();
+        loop.advance(300);
+        EXPECT_EQ(VSR.Flag().Valore, k.flag);
+        EXPECT_EQ(scritture().size(), k.scritto ? 1u : 0u);
+        if (k.scritto) {
+            EXPECT_EQ(campo(memoria.blocco(0xD3), 0), k.flag);
+        }
+        EXPECT_EQ(pagina->DatoVSR[0]->palette().color(QPalette::Base) == QColor(Qt::red), !k.scritto);
+    }
 }
 
 // An axis point must lie strictly between its neighbours (the ends within the

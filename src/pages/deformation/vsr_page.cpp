@@ -302,6 +302,23 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     Segnalazione->setGeometry(Twip(2400), Twip(6950), Twip(2700), Twip(600));
     Segnalazione->setWordWrap(true);
 
+    LabInj = CreoEtichetta(this, QStringLiteral("LabInj_0"));
+    LabInj->setText(testo(QStringLiteral("LABINJ.0")));
+    LabInj->setGeometry(Twip(7300), Twip(6350), Twip(1500), Twip(285));
+    LabInj->setVisible(djx);
+    for (int i = 0; i < 8; ++i) {
+        Cilindro[i] = CreoEtichetta(this, QStringLiteral("Cilindro_%1").arg(i));
+        Cilindro[i]->setFrameShape(QFrame::Box);
+        Cilindro[i]->setAutoFillBackground(true);
+        Cilindro[i]->setGeometry(Twip(8900 + 330 * i), Twip(6350), Twip(240), Twip(240));
+        Cilindro[i]->hide();
+        LabCil[i] = CreoEtichetta(this, QStringLiteral("LabCil_%1").arg(i));
+        LabCil[i]->setText(QString::number(i + 1));
+        LabCil[i]->setAlignment(Qt::AlignCenter);
+        LabCil[i]->setGeometry(Twip(8900 + 330 * i), Twip(6100), Twip(240), Twip(240));
+        LabCil[i]->hide();
+    }
+
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
     Commutatore->setGeometry(Twip(5200), Twip(6800), Twip(1500), Twip(1000));
@@ -1036,6 +1053,7 @@ void PagVSR::bloccoVivo(const Bytes& r)
             puntoGrafico(GraficoLambda, id - 4, ConvertoTestoInNumero(ValoreCanale(id).value_or(QString())));
     puntoGrafico(GraficoDC, 0, ConvertoTestoInNumero(ValoreCanale(31).value_or(QString())));
     evidenzioCellaLavoro();
+    mostroIniettori();
     AggiornoCommutatore(*this);
 }
 
@@ -1053,6 +1071,43 @@ void PagVSR::puntoGrafico(QCustomPlot* g, int profilo, double y)
     serie->data()->removeBefore(g->xAxis->range().lower);
     serie->addData(x, y);
     g->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void PagVSR::mostroIniettori()
+{
+    // A lamp per cylinder, green while its injector works on gas; shown for the DJX type only.
+    const bool djx = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    const int n = int(ConvertoTestoInNumero(ValoreCanale(36).value_or(QString())));
+    const int stato = int(ConvertoTestoInNumero(ValoreCanale(37).value_or(QString())));
+    for (int i = 0; i < 8; ++i) {
+        const bool visibile = djx && i < n;
+        Cilindro[i]->setVisible(visibile);
+        LabCil[i]->setVisible(visibile);
+        QPalette p = Cilindro[i]->palette();
+        p.setColor(QPalette::Window, (stato >> i) & 1 ? Qt::green : Qt::red);
+        Cilindro[i]->setPalette(p);
+    }
+}
+
+void PagVSR::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int W = width(), H = height();
+    Esci->move((W - Esci->width()) / 2, H - int(1.2 * Esci->height()));
+    BoxVSR->move(std::max(0, (W - BoxVSR->width()) / 2), BoxVSR->y());
+    const int fondo = Esci->y() + Esci->height();
+    GraficoDC->move(int(0.02 * W), fondo - GraficoDC->height());
+    GraficoLambda->move(int(0.98 * W) - GraficoLambda->width(), fondo - GraficoLambda->height());
+    Commutatore->move((W - Commutatore->width()) / 2, GraficoLambda->y());
+    // The erase and its outcome above the duty-cycle chart, the lamps above the lambda chart.
+    cmdEraseQBVSR->move(GraficoDC->x(), GraficoDC->y() - cmdEraseQBVSR->height() - Twip(60));
+    Segnalazione->move(cmdEraseQBVSR->x() + cmdEraseQBVSR->width() + Twip(120), cmdEraseQBVSR->y());
+    const int yLampade = GraficoLambda->y() - Twip(330);
+    LabInj->move(GraficoLambda->x(), yLampade);
+    for (int i = 0; i < 8; ++i) {
+        Cilindro[i]->move(GraficoLambda->x() + Twip(1600 + 330 * i), yLampade);
+        LabCil[i]->move(Cilindro[i]->x(), yLampade - Twip(250));
+    }
 }
 
 void PagVSR::evidenzioCellaLavoro()

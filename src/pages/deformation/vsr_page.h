@@ -46,6 +46,9 @@ public:
     QLineEdit* DatoVSRSempl[4];
     QLabel* DatoVisVSR[12];
     QLabel* LabDatoVSR[12];
+    QLabel* Cilindro[8]; // injector lamps
+    QLabel* LabCil[8];
+    QLabel* LabInj;
     QLabel* Commutatore;
     QPushButton* cmdEraseQBVSR;
     QLabel* Segnalazione; // outcome of the erase
@@ -101,12 +104,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void mostroTabella();
     // Paints the ECU's working cell of the table red, the previous one plain again.
     void evidenzioCellaLavoro();
+    void mostroIniettori();
     void abilitoStrategia(bool attiva);
     void lascioCampo(int i);
     void lascioCampoSemplificato(int i);
