@@ -257,16 +257,16 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
 
     BoxVSRSempl = new QFrame(BoxVSR);
     BoxVSRSempl->setObjectName(QStringLiteral("BoxVSRSempl"));
-    BoxVSRSempl->setGeometry(Twip(7600), Twip(1800), Twip(3700), Twip(1600));
+    BoxVSRSempl->setGeometry(Twip(7400), Twip(1800), Twip(4000), Twip(1600));
     for (int i = 0; i < 4; ++i) {
         DatoVSRSempl[i] = new QLineEdit(BoxVSRSempl);
         DatoVSRSempl[i]->setObjectName(QStringLiteral("DatoVSRSempl_%1").arg(i));
         DatoVSRSempl[i]->setAlignment(Qt::AlignRight);
-        DatoVSRSempl[i]->setGeometry(Twip(2500), Twip(60 + 360 * i), Twip(1000), Twip(285));
+        DatoVSRSempl[i]->setGeometry(Twip(2400), Twip(60 + 360 * i), Twip(900), Twip(285));
         DatoVSRSempl[i]->setMaxLength(8);
         DatoVSRSempl[i]->installEventFilter(this);
         LabVSR[7 + i]->setParent(BoxVSRSempl);
-        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2400), Twip(285));
+        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2300), Twip(285));
     }
     const bool semplificato = !(FlagEdizione.RVM || FlagEdizione.WN);
     BoxVSRSempl->setVisible(semplificato);
@@ -275,21 +275,54 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 12; ++i) {
         LabDatoVSR[i] = CreoEtichetta(this, QStringLiteral("LabDatoVSR_%1").arg(i));
         LabDatoVSR[i]->setText(testo(QStringLiteral("LABDATOVSR.%1").arg(i)));
-        LabDatoVSR[i]->setGeometry(Twip(120 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(1700), Twip(285));
+        LabDatoVSR[i]->setGeometry(Twip(120 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(1450), Twip(285));
         DatoVisVSR[i] = CreoEtichetta(this, QStringLiteral("DatoVisVSR_%1").arg(i));
         DatoVisVSR[i]->setFrameShape(QFrame::Box);
         DatoVisVSR[i]->setAlignment(Qt::AlignCenter);
-        DatoVisVSR[i]->setGeometry(Twip(1850 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(1000), Twip(285));
+        DatoVisVSR[i]->setGeometry(Twip(1600 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(900), Twip(285));
     }
+    // Units beside their values; a language without its own text keeps the usual one.
+    const char* unita[16] = {nullptr, "mbar", "mg/inj", "%",    "ms",    "ms", "bar", "%",
+                             "%",     "ms",   "%",      "%",    "mbar", nullptr, nullptr, "%"};
+    QLineEdit* const campoUnita[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, DatoVSR[2], nullptr, DatoVSRSempl[0], nullptr, nullptr,
+                                       DatoVSRSempl[3]};
+    for (int i = 0; i < 16; ++i) {
+        if (!unita[i])
+            continue;
+        const QString t = testo(QStringLiteral("MISDATOVSR.%1").arg(i)).trimmed();
+        QWidget* accanto = campoUnita[i] ? static_cast<QWidget*>(campoUnita[i])
+                                         : static_cast<QWidget*>(DatoVisVSR[i == 11 ? 10 : i]);
+        MisDatoVSR[i] = CreoEtichetta(accanto->parentWidget(), QStringLiteral("MisDatoVSR_%1").arg(i));
+        MisDatoVSR[i]->setText(t.isEmpty() ? QString::fromLatin1(unita[i]) : t);
+        MisDatoVSR[i]->setGeometry(accanto->x() + accanto->width() + Twip(45), accanto->y(), Twip(600), Twip(285));
+    }
+    MisVSR = CreoEtichetta(BoxVSR, QStringLiteral("MisVSR_0"));
+    {
+        const QString t = testo(QStringLiteral("MISVSR.0")).trimmed();
+        MisVSR->setText(t.isEmpty() ? QStringLiteral("ms") : t);
+    }
+    MisVSR->setGeometry(DatoVSR[0]->x() + DatoVSR[0]->width() + Twip(45), DatoVSR[0]->y(), Twip(600), Twip(285));
+    MisVSR->setVisible(rvm);
     for (int i : {2}) {
         DatoVisVSR[i]->hide();
         LabDatoVSR[i]->hide();
+        MisDatoVSR[i]->hide();
     }
     for (int i : {10, 11}) {
         DatoVisVSR[i]->setVisible(rvm);
         LabDatoVSR[i]->setVisible(rvm);
         DatoVisVSR[i]->setEnabled(false);
     }
+    MisDatoVSR[11]->setVisible(rvm);
+    for (QWidget* w : {static_cast<QWidget*>(DatoVisVSR[6]), static_cast<QWidget*>(LabDatoVSR[6]),
+                       static_cast<QWidget*>(MisDatoVSR[6])})
+        w->setVisible(djx);
+    // Gas-shortage compensation belongs to the RVM edition.
+    for (QWidget* w : {static_cast<QWidget*>(chkCompGas), static_cast<QWidget*>(LabVSR[5]),
+                       static_cast<QWidget*>(DatoVSR[2]), static_cast<QWidget*>(LabVSR[6]),
+                       static_cast<QWidget*>(MisDatoVSR[10])})
+        w->setVisible(rvm);
 
     cmdEraseQBVSR = new QPushButton(this);
     cmdEraseQBVSR->setObjectName(QStringLiteral("cmdEraseQBVSR"));
@@ -708,12 +741,13 @@ bool PagVSR::ImpostoVSRSemplificato()
     const bool giri = x[2] >= x[1] + 4 && x[2] <= 8198;
     if (!map || !giri) {
         QApplication::beep();
+        MostroMessaggio(testo(QStringLiteral("SEMPL_NON_VALIDO")), 48,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        // Marked once the box has gone: leaving a field for the box repaints it white.
         if (!map)
             Sfondo(DatoVSRSempl[0], Qt::red);
         if (!giri)
             Sfondo(DatoVSRSempl[2], Qt::red);
-        MostroMessaggio(testo(QStringLiteral("SEMPL_NON_VALIDO")), 48,
-                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
         return false;
     }
     const double puntiMAP[4] = {x[0] - 1, x[0], x[0] + 1, 2000};

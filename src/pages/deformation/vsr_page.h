@@ -46,6 +46,8 @@ public:
     QLineEdit* DatoVSRSempl[4];
     QLabel* DatoVisVSR[12];
     QLabel* LabDatoVSR[12];
+    QLabel* MisVSR;          // unit of the minimum TON
+    QLabel* MisDatoVSR[16]{}; // units: live values 0..9, DCInjGMax (10), petrol added (11), simplified fields (12..15); none where there is no unit
     QLabel* Cilindro[8]; // injector lamps
     QLabel* LabCil[8];
     QLabel* LabInj;
