@@ -458,6 +458,15 @@ TEST_F(PaginaVSR, LIngressoSemplificatoRicostruisceAssiETabellaELiScrive)
             EXPECT_EQ(pagina->TabPercPetrol->item(m, r)->text(), dentro ? "30" : "0");
         }
 
+    // Point 7 stands above the axis limit; it still bounds point 6 from above.
+    ecu->requests.clear();
+    pagina->VettoreGiri->setCurrentCell(0, 6);
+    pagina->entroAsse(pagina->VettoreGiri);
+    scrivoEInvio(pagina->ModifGiri, "8100");
+    attendoFine();
+    EXPECT_EQ(VSR.Giri(6).Valore, 8100);
+    EXPECT_EQ(campo(memoria.blocco(0xD3), 7), 8100);
+
     // Values that give no rising axes, or lie out of range, change nothing:
     // the faulty field turns red; an order fault is told.
     struct Caso {
