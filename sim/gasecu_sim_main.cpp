@@ -15,6 +15,7 @@
 #include "sim/sim_flash.h"
 #include "sim/sim_flash_read.h"
 #include "sim/sim_transients.h"
+#include "sim/sim_deformation.h"
 
 #include <cerrno>
 #include <csignal>
@@ -135,6 +136,9 @@ int main(int argc, char** argv)
     AttuatoriSimulati attuatori; // the actuator tests
     attuatori.installo(*ecu);
     ImpostoBlocchiCommutazione(memoria);
+    VivoDeformazione vivo; // the live blocks of the deformation and VSR pages
+    ImpostoBlocchiVSR(memoria, vivo);
+    vivo.installo(*ecu, &memoria);
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -1,5 +1,7 @@
 #include "sim/sim_deformation.h"
 
+#include <algorithm>
+
 namespace gasecu::sim {
 
 namespace {
@@ -52,6 +54,47 @@ void VivoDeformazione::installo(SimEcu& ecu, const MemoriaEcu* memoria)
         b.insert(b.end(), datiVSR.begin(), datiVSR.end());
         return b;
     });
+    ecu.setService(0x3B, 0x9D, [this](SimEcu& e, const Bytes& r) -> std::optional<Bytes> {
+        if (!e.awake)
+            return std::nullopt;
+        if (r.size() != 2)
+            return Bytes{0x7F, 0x3B, 0x12};
+        ++cancellazioni;
+        constexpr std::size_t completo = 33;
+        if (datiVSR.size() == completo)
+            std::fill(datiVSR.end() - 4, datiVSR.end(), std::uint8_t(0));
+        return Bytes{0x7B, 0x9D};
+    });
+}
+
+void ImpostoBlocchiVSR(MemoriaEcu& memoria, VivoDeformazione& vivo)
+{
+    Bytes d3;
+    aggiungo(d3, 0x81, 2); // strategy on, gas-shortage compensation
+    for (int i = 0; i < 8; ++i)
+        aggiungo(d3, 1000 + 500 * i, 2);
+    aggiungo(d3, 64, 2); // 50 %
+    for (int i = 0; i < 4; ++i)
+        aggiungo(d3, 200 + 200 * i, 2);
+    aggiungo(d3, 250, 2); // 2 ms in 8 us ticks
+    aggiungo(d3, 1200, 2);
+    memoria.impostoBlocco(0xD3, d3);
+    for (int r = 0; r < 4; ++r) {
+        Bytes riga;
+        for (int c = 0; c < 8; ++c)
+            aggiungo(riga, 13 * r + 6 * c, 2); // percent x 1.28
+        memoria.impostoBlocco(0xB5, std::uint8_t(0x70 + r), riga);
+    }
+    // Channel, width: rpm, MAP, working cell, errors, changeover and fuelling
+    // state, cylinders, injectors, the injection times, both lambdas, petrol
+    // pressure, petrol quantity, flow difference, correction, VSR time, quanta
+    // and the accumulated petrol.
+    const std::pair<int, int> campi[] = {{2500, 2}, {350, 2}, {2, 1},    {5, 1},   {0, 1},   {0, 1},    {80, 1},
+                                         {4, 1},    {15, 1},  {500, 2},  {625, 2}, {900, 2}, {950, 2},  {1200, 2},
+                                         {64, 2},   {1536, 2}, {1024, 2}, {250, 2}, {100, 2}, {200, 2}};
+    vivo.datiVSR.clear();
+    for (auto [v, n] : campi)
+        aggiungo(vivo.datiVSR, v, n);
 }
 
 } // namespace gasecu::sim

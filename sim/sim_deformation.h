@@ -15,13 +15,20 @@ struct VivoDeformazione {
 
     // AA: bytes after 61 AA as the VSR page's channel list expects them.
     Bytes datiVSR;
+    // 3B 9D erases the learned petrol: the quanta and the accumulated petrol
+    // (the last four bytes of a complete AA block) read 0 afterwards.
+    int cancellazioni = 0;
 
-    // Registers 21 A5 and 21 AA; memoria gives the BA flag words.
+    // Registers 21 A5, 21 AA and 3B 9D; memoria gives the BA flag words.
     void installo(SimEcu& ecu, const MemoriaEcu* memoria);
     Bytes bloccoA5(int sonda) const;
 
 private:
     const MemoriaEcu* memoria_ = nullptr;
 };
+
+// Demonstration contents for the standalone simulator: the VSR strategy on,
+// its axes and table in block D3 and rows B5 70..73, and a complete AA block.
+void ImpostoBlocchiVSR(MemoriaEcu& memoria, VivoDeformazione& vivo);
 
 } // namespace gasecu::sim

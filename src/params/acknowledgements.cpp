@@ -327,8 +327,8 @@ void ackCoda(std::uint8_t lid)
             avanzo(P::VisInf);
         return;
     case 0x9D:
-        if (su(P::PagVSR))
-            avanzo(P::PagVSR);
+        if (su(P::PagVSR) && avanzo(P::PagVSR))
+            scritturaFinita(P::PagVSR, c);
         return;
     case 0xB4:
     case 0xC5:

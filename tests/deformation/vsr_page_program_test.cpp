@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
+#include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/ecu_memory.h"
 #include "sim/sim_deformation.h"
@@ -22,6 +23,13 @@
 
 namespace gasecu::test {
 namespace {
+
+void Sfondo(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
 
 void Aggiungo(Bytes& b, int x, int w)
 {
@@ -36,7 +44,7 @@ protected:
         avvio(modello("QKS"));
         if (HasFatalFailure())
             return;
-        FlagEdizione.RVM = true;
+        FlagEdizione.RVM = rvm;
         memoria.installo(*ecu);
         vivo.installo(*ecu, &memoria);
         vivo.datiVSR = Blocco(true);
@@ -48,13 +56,13 @@ protected:
         Aggiungo(d3, 64, 2);
         for (int i = 0; i < 4; ++i)
             Aggiungo(d3, 200 + 200 * i, 2);
-        Aggiungo(d3, 250, 2);
+        Aggiungo(d3, tonGrezzo, 2);
         Aggiungo(d3, 1200, 2);
         memoria.impostoBlocco(0xD3, d3);
         for (int r = 0; r < 4; ++r) {
             Bytes riga;
             for (int c = 0; c < 8; ++c)
-                Aggiungo(riga, 32 * r + 8 * c, 2);
+                Aggiungo(riga, passoRiga * r + 8 * c, 2);
             memoria.impostoBlocco(0xB5, std::uint8_t(0x70 + r), riga);
         }
         QTest::keyClick(home, Qt::Key_F2);
@@ -102,9 +110,34 @@ protected:
         return b;
     }
 
+    // The 0x3B requests the ECU got since the last clear.
+    std::vector<Bytes> scritture() const
+    {
+        std::vector<Bytes> v;
+        for (const Bytes& r : ecu->requests)
+            if (r.size() >= 2 && r[0] == 0x3B)
+                v.push_back(r);
+        return v;
+    }
+    void attendoFine() { ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 8000)); }
+    // The 16-bit field i of a stored block.
+    int campo(const Bytes* b, int i) const
+    {
+        return b && b->size() >= std::size_t(2 * i + 2) ? (*b)[std::size_t(2 * i)] | ((*b)[std::size_t(2 * i + 1)] << 8) : -1;
+    }
+    // Types a text into an edit box and presses Enter.
+    static void scrivoEInvio(QLineEdit* box, const QString& t)
+    {
+        box->setText(t);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
     sim::MemoriaEcu memoria;
     sim::VivoDeformazione vivo;
     PagVSR* pagina = nullptr;
+    int passoRiga = 32; // raw step between table rows; 32 puts the last cells above 100 %
+    bool rvm = true;    // the RVM edition; the simplified entry is shown outside it
+    int tonGrezzo = 250; // minimum TON in 8 us ticks: 2 ms
 };
 
 TEST_F(PaginaVSR, IlMenuApreLaPaginaCheLeggeD3ELaTabellaEMostraIlVivo)
@@ -178,6 +211,292 @@ TEST_F(PaginaVSR, UscitaSenzaConservareRiscriveLeLettureEChiude)
         EXPECT_EQ(scritture[std::size_t(r + 1)][2], 0x70 + r);
     }
     EXPECT_EQ(domande.size(), 1);
+}
+
+// A value typed over a range of the table goes to every cell of it; each row
+// touched is sent whole, and the ECU's store then holds the new cells.
+TEST_F(PaginaVSR, UnValoreSuUnIntervalloScriveLeRigheToccate)
+{
+    passoRiga = 16; // every cell within 0..100 %
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    ecu->requests.clear();
+    QTableWidget* t = pagina->TabPercPetrol;
+    t->setCurrentCell(1, 3);
+    pagina->entroTabella();
+    ASSERT_TRUE(pagina->ModifVSR->isVisible());
+    EXPECT_EQ(pagina->ModifVSR->text(), t->item(1, 3)->text());
+    t->setRangeSelected(QTableWidgetSelectionRange(1, 3, 2, 6), true);
+    EXPECT_EQ(pagina->SelezioneTabella.rigaFine, 2);
+    EXPECT_EQ(pagina->SelezioneTabella.colonnaFine, 6);
+    scrivoEInvio(pagina->ModifVSR, "42");
+    attendoFine();
+    const std::vector<Bytes> w = scritture();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(Bytes(w[0].begin(), w[0].begin() + 3), (Bytes{0x3B, 0xB5, 0x71}));
+    EXPECT_EQ(Bytes(w[1].begin(), w[1].begin() + 3), (Bytes{0x3B, 0xB5, 0x72}));
+    EXPECT_EQ(w[0].size(), 19u) << "all eight cells of the row";
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const bool dentro = r >= 1 && r <= 2 && c >= 3 && c <= 6;
+            EXPECT_EQ(campo(memoria.blocco(0xB5, 0x70 + r), c), dentro ? 54 : 16 * r + 8 * c) << r << "," << c;
+            if (dentro) {
+                EXPECT_EQ(t->item(r, c)->text(), "42");
+            }
+        }
+    EXPECT_EQ(VSR.Cella(2, 6).ValoreCopia, 42) << "the acknowledgement makes the cells written";
+
+    // The same value again holds no change: nothing is sent. A refused value
+    // leaves the table alone and shows the anchor's value.
+    ecu->requests.clear();
+    scrivoEInvio(pagina->ModifVSR, "42");
+    scrivoEInvio(pagina->ModifVSR, "101");
+    EXPECT_EQ(pagina->ModifVSR->text(), "42");
+    scrivoEInvio(pagina->ModifVSR, "");
+    EXPECT_EQ(pagina->ModifVSR->text(), "42");
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(VSR.Cella(1, 3).Valore, 42);
+
+    // Leaving the box without Enter drops what was typed.
+    pagina->ModifVSR->setText("7");
+    pagina->lascioModifVSR();
+    EXPECT_FALSE(pagina->ModifVSR->isVisible());
+    EXPECT_EQ(pagina->SelezioneTabella.riga, -1);
+    EXPECT_EQ(VSR.Cella(1, 3).Valore, 42);
+
+    // Fixed TON: entries in tenths, up to 19, stored times ten.
+    pagina->chkVSRTonFisso->setChecked(true);
+    attendoFine();
+    t->setCurrentCell(0, 0);
+    pagina->entroTabella();
+    EXPECT_EQ(pagina->ModifVSR->toolTip(), "0...19");
+    ecu->requests.clear();
+    scrivoEInvio(pagina->ModifVSR, "19.1");
+    EXPECT_EQ(VSR.Cella(0, 0).Valore, 0);
+    scrivoEInvio(pagina->ModifVSR, "19");
+    attendoFine();
+    EXPECT_EQ(VSR.Cella(0, 0).Valore, 190);
+    EXPECT_EQ(t->item(0, 0)->text(), "19.0");
+    EXPECT_EQ(campo(memoria.blocco(0xB5, 0x70), 0), 243) << "190 x 128 / 100";
+    ASSERT_EQ(scritture().size(), 1u);
+
+    // With the strategy off the grids take no edit.
+    pagina->lascioModifVSR();
+    pagina->AttivaVSR->setChecked(false);
+    attendoFine();
+    pagina->entroTabella();
+    EXPECT_FALSE(pagina->ModifVSR->isVisible());
+}
+
+// A range edit runs the table check first: while a cell read from the ECU lies
+// above 100 % nothing is sent, and the new value stays on the page as a change.
+TEST_F(PaginaVSR, UnaTabellaFuoriLimitiNonVieneScritta)
+{
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(VSR.Cella(3, 7).Valore, 100);
+    ecu->requests.clear();
+    pagina->TabPercPetrol->setCurrentCell(0, 0);
+    pagina->entroTabella();
+    scrivoEInvio(pagina->ModifVSR, "50");
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(VSR.Cella(0, 0).Valore, 50);
+    EXPECT_TRUE(ControlloModifichePagVSR());
+}
+
+// An option click checks the D3 values first while the flag word is not 0: a
+// minimum TON out of range stops the write and marks its field; once the
+// word is 0 the block goes regardless.
+TEST_F(PaginaVSR, LeOpzioniControllanoIValoriD3SoloConLaStrategiaInUso)
+{
+    tonGrezzo = 1500; // 12 ms, above the 10 ms limit
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    struct Passo {
+        QCheckBox* casella;
+        bool spunta;
+        int flag;
+        bool scritto;
+    };
+    const Passo passi[] = {
+        {pagina->chkCompGas, false, 0x01, false},
+        {pagina->AttivaVSR, false, 0x00, true},
+        {pagina->chkCompGas, true, 0x80, false},
+    };
+    for (const Passo& k : passi) {
+        SCOPED_TRACE(k.flag);
+        ecu->requests.clear();
+        Sfondo(pagina->DatoVSR[0], Qt::white);
+        k.casella->setChecked(k.spunta);
+        attendoFine();
+        loop.advance(300);
+        EXPECT_EQ(VSR.Flag().Valore, k.flag);
+        EXPECT_EQ(scritture().size(), k.scritto ? 1u : 0u);
+        if (k.scritto) {
+            EXPECT_EQ(campo(memoria.blocco(0xD3), 0), k.flag);
+        }
+        EXPECT_EQ(pagina->DatoVSR[0]->palette().color(QPalette::Base) == QColor(Qt::red), !k.scritto);
+    }
+}
+
+// An axis point must lie strictly between its neighbours (the ends within the
+// axis limits): a point that would break the order is refused with a message
+// and nothing is sent; an accepted point is sent with the D3 block.
+TEST_F(PaginaVSR, UnPuntoDAsseFuoriOrdineERifiutatoEQuelloBuonoVaConD3)
+{
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    struct Caso {
+        bool giri;
+        int punto;
+        const char* testo;
+        bool accettato;
+        int valore; // the point's value afterwards
+    };
+    // RPM 1000, 1500 .. 4500; MAP 200, 400, 600, 800.
+    const Caso casi[] = {
+        {true, 1, "1000", false, 1500}, {true, 1, "1001", true, 1001}, {true, 7, "8001", false, 4500},
+        {true, 7, "8000", true, 8000},  {true, 0, "0", true, 0},         {false, 2, "400", false, 600},
+        {false, 2, "799", true, 799},   {false, 3, "2500", true, 2500},  {true, 3, "", false, 2500},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(testing::Message() << (k.giri ? "rpm " : "map ") << k.punto << " " << k.testo);
+        ecu->requests.clear();
+        const qsizetype prima = domande.size();
+        QTableWidget* asse = k.giri ? pagina->VettoreGiri : pagina->VettoreMAP;
+        QLineEdit* box = k.giri ? pagina->ModifGiri : pagina->ModifMAP;
+        asse->setCurrentCell(k.giri ? 0 : k.punto, k.giri ? k.punto : 0);
+        pagina->entroAsse(asse);
+        ASSERT_TRUE(box->isVisible());
+        if (!k.accettato && *k.testo)
+            rispondo(0);
+        scrivoEInvio(box, k.testo);
+        attendoFine();
+        EXPECT_FALSE(box->isVisible()) << "Enter closes the box";
+        const Parametro& p = k.giri ? VSR.Giri(k.punto) : VSR.MAP(k.punto);
+        EXPECT_EQ(p.Valore, k.valore);
+        EXPECT_EQ(ConvertoTestoInNumero(asse->item(k.giri ? 0 : k.punto, k.giri ? k.punto : 0)->text()), k.valore);
+        const std::vector<Bytes> w = scritture();
+        if (k.accettato) {
+            ASSERT_EQ(w.size(), 1u);
+            EXPECT_EQ(w[0][1], 0xD3);
+            EXPECT_EQ(campo(memoria.blocco(0xD3), k.giri ? 1 + k.punto : 10 + k.punto), k.valore);
+            EXPECT_EQ(domande.size(), prima);
+        } else {
+            EXPECT_TRUE(w.empty());
+            EXPECT_EQ(domande.size(), prima + (*k.testo ? 1 : 0)) << "a refused number is told; an empty box is not";
+        }
+    }
+}
+
+// The erase asks first; once acknowledged the page says so and the learned
+// quantities read 0; a refusal is told as well.
+TEST_F(PaginaVSR, LaCancellazioneDellaBenzinaAppresaChiedeEDiceLEsito)
+{
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->cmdEraseQBVSR->isEnabled(); }, 3000));
+    ecu->requests.clear();
+    rispondo(1); // No
+    pagina->cmdEraseQBVSR->click();
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(domande.size(), 1);
+
+    rispondo(0); // Yes
+    pagina->cmdEraseQBVSR->click();
+    attendoFine();
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0x9D}}));
+    EXPECT_EQ(vivo.cancellazioni, 1);
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("PagVSR", "CANCQB_FATTO"));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoVisVSR[11]->text() == "0"; }, 3000));
+
+    ecu->queueFault(sim::Fault(sim::Fault::Negative, 0x22));
+    rispondo(0);
+    pagina->cmdEraseQBVSR->click();
+    ASSERT_TRUE(loop.runUntil([this] { return !pagina->Segnalazione->text().isEmpty(); }, 5000));
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("PagVSR", "CANCQB_ERRORE"));
+}
+
+// The simplified entry rebuilds both axes around the threshold and the band,
+// puts the correction inside them, and writes D3 and the four rows at once.
+TEST_F(PaginaVSR, LIngressoSemplificatoRicostruisceAssiETabellaELiScrive)
+{
+    rvm = false;
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(pagina->BoxVSRSempl->isVisibleTo(pagina));
+    ecu->requests.clear();
+    const char* valori[4] = {"1000", "2000", "4000", "30"};
+    for (int i = 0; i < 4; ++i)
+        pagina->DatoVSRSempl[i]->setText(valori[i]);
+    QTest::keyClick(pagina->DatoVSRSempl[3], Qt::Key_Return);
+    attendoFine();
+    const std::vector<Bytes> w = scritture();
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[0][1], 0xD3);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(Bytes(w[std::size_t(r + 1)].begin(), w[std::size_t(r + 1)].begin() + 3),
+                  (Bytes{0x3B, 0xB5, std::uint8_t(0x70 + r)}));
+    const int giri[8] = {1999, 2000, 2001, 2002, 2003, 4000, 4001, 8200};
+    const int map[4] = {999, 1000, 1001, 2000};
+    const Bytes* d3 = memoria.blocco(0xD3);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(campo(d3, 1 + i), giri[i]);
+        EXPECT_EQ(pagina->VettoreGiri->item(0, i)->text(), QString::number(giri[i]));
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(campo(d3, 10 + i), map[i]);
+        EXPECT_EQ(pagina->VettoreMAP->item(i, 0)->text(), QString::number(map[i]));
+    }
+    for (int m = 0; m < 4; ++m)
+        for (int r = 0; r < 8; ++r) {
+            const bool dentro = m >= 1 && r >= 1 && r <= 5;
+            EXPECT_EQ(campo(memoria.blocco(0xB5, 0x70 + m), r), dentro ? 38 : 0) << m << "," << r << ": 30 x 1.28";
+            EXPECT_EQ(pagina->TabPercPetrol->item(m, r)->text(), dentro ? "30" : "0");
+        }
+
+    // Point 7 stands above the axis limit; it still bounds point 6 from above.
+    ecu->requests.clear();
+    pagina->VettoreGiri->setCurrentCell(0, 6);
+    pagina->entroAsse(pagina->VettoreGiri);
+    scrivoEInvio(pagina->ModifGiri, "8100");
+    attendoFine();
+    EXPECT_EQ(VSR.Giri(6).Valore, 8100);
+    EXPECT_EQ(campo(memoria.blocco(0xD3), 7), 8100);
+
+    // Values that give no rising axes, or lie out of range, change nothing:
+    // the faulty field turns red; an order fault is told.
+    struct Caso {
+        const char* testi[4];
+        int rosso;
+        bool messaggio;
+    };
+    const Caso casi[] = {
+        {{"0", "2000", "4000", "30"}, 0, true},    // MAP point -1
+        {{"1999", "2000", "4000", "30"}, 0, true}, // 2000 twice on the MAP axis
+        {{"1000", "2000", "2003", "30"}, 2, true}, // the band too narrow for its points
+        {{"1000", "", "4000", "30"}, 1, false},    // below the range
+        {{"1000", "2000", "4000", "101"}, 3, false},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.testi[0] + std::string(" ") + k.testi[1] + " " + k.testi[2] + " " + k.testi[3]);
+        ecu->requests.clear();
+        const qsizetype prima = domande.size();
+        for (int i = 0; i < 4; ++i)
+            pagina->DatoVSRSempl[i]->setText(k.testi[i]);
+        if (k.messaggio)
+            rispondo(0);
+        QTest::keyClick(pagina->DatoVSRSempl[0], Qt::Key_Return);
+        loop.advance(500);
+        EXPECT_TRUE(scritture().empty());
+        EXPECT_EQ(pagina->DatoVSRSempl[k.rosso]->palette().color(QPalette::Base), QColor(Qt::red));
+        EXPECT_EQ(domande.size(), prima + (k.messaggio ? 1 : 0));
+        EXPECT_EQ(VSR.MAP(1).Valore, 1000);
+        EXPECT_EQ(VSR.Giri(5).Valore, 4000);
+    }
 }
 
 } // namespace

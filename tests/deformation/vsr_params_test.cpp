@@ -124,7 +124,7 @@ TEST_F(ParametriVSR, ControlloModifiche)
     EXPECT_TRUE(ControlloModifichePagVSR());
     VSR.Cella(1, 2).Valore = 0;
     VSR.Semplificato(2).Valore = 3000;
-    EXPECT_FALSE(ControlloModifichePagVSR()) << "simplified values count only where they are edited";
+    EXPECT_TRUE(ControlloModifichePagVSR()) << "a simplified value changed is kept or dropped on leaving";
     FlagEdizione.WN = true;
     EXPECT_TRUE(ControlloModifichePagVSR());
 }

@@ -26,6 +26,7 @@
 #include "shell/ui.h"
 
 #include <QApplication>
+#include <qcustomplot.h>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -78,6 +79,56 @@ void Sfondo(QWidget* w, const QColor& c)
     p.setColor(QPalette::Base, c);
     p.setColor(QPalette::Window, c);
     w->setPalette(p);
+}
+
+// The key rule of the page's number fields: true when the key is dropped. A
+// space empties the field; digits and backspace pass, and the decimal
+// separator once where decimals are allowed. Navigation and the page's keys go on.
+bool TastoScartato(QKeyEvent* k, QLineEdit* campo, bool decimali)
+{
+    const int t = k->key();
+    if (t == Qt::Key_Space) {
+        campo->clear();
+        return true;
+    }
+    if (t == Qt::Key_Backspace || t == Qt::Key_Left || t == Qt::Key_Right || t == Qt::Key_Home || t == Qt::Key_End
+        || t == Qt::Key_Tab || t == Qt::Key_Backtab || t == Qt::Key_Escape || t == Qt::Key_F5)
+        return false;
+    const QString testo = k->text();
+    if (testo.size() == 1 && testo[0] >= u'0' && testo[0] <= u'9')
+        return false;
+    const QChar separatore = QLocale().decimalPoint().at(0);
+    return !(decimali && testo.size() == 1 && testo[0] == separatore && !campo->text().contains(separatore));
+}
+
+// A live chart: white, the sample time along X and one profile per channel,
+// each on its own Y axis, drawn in the channel's colour and numbered with its format.
+void ImpostoGrafico(QCustomPlot* g, std::initializer_list<int> canali, const QString& formatoFisso = {})
+{
+    g->setBackground(Qt::white);
+    g->axisRect()->setBackground(Qt::white);
+    g->xAxis->setRange(0, 60);
+    g->xAxis->setLabel(NomeCanale(can::CAMPIONI).trimmed() + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI).trimmed()
+                       + QStringLiteral("]"));
+    QCPAxis* scale[2] = {g->yAxis, g->yAxis2};
+    int s = 0;
+    for (int id : canali) {
+        const Canale& c = TabellaCanali[std::size_t(id)];
+        const QColor colore = ColoreQt(std::uint32_t(c.Colore));
+        QCPAxis* asse = scale[s++];
+        asse->setVisible(true);
+        QCPGraph* serie = g->addGraph(g->xAxis, asse);
+        serie->setPen(QPen(colore, std::max<int>(1, c.SpessoreTraccia)));
+        asse->setLabel(NomeCanale(id).trimmed());
+        asse->setLabelColor(colore);
+        asse->setTickLabelColor(colore);
+        asse->setRange(c.Minimo, c.Massimo > c.Minimo ? c.Massimo : c.Minimo + 1);
+        const QString formato = formatoFisso.isEmpty() ? FormatoCanale(id) : formatoFisso;
+        const qsizetype punto = formato.indexOf(QLatin1Char('.'));
+        asse->setNumberFormat(QStringLiteral("f"));
+        asse->setNumberPrecision(punto < 0 ? 0 : int(formato.size() - punto - 1));
+    }
+    g->replot();
 }
 
 Parametro& MembroCampo(int i) { return i == 0 ? VSR.TonMinimo() : i == 1 ? VSR.GiriMinimi() : VSR.DCInjGMax(); }
@@ -151,17 +202,71 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     VettoreGiri->move(Twip(1200), Twip(1800));
     VettoreMAP->move(Twip(240), Twip(2160));
     TabPercPetrol->move(Twip(1200), Twip(2160));
+    VettoreGiri->setToolTip(Intervallo(VSR.Giri(0), VSR.Giri(0).Massimo));
+    VettoreMAP->setToolTip(Intervallo(VSR.MAP(0), VSR.MAP(0).Massimo));
+    for (QTableWidget* g : {VettoreGiri, VettoreMAP, TabPercPetrol})
+        g->installEventFilter(this);
+    // An axis point is edited alone; the table takes a range.
+    VettoreGiri->setSelectionMode(QAbstractItemView::SingleSelection);
+    VettoreMAP->setSelectionMode(QAbstractItemView::SingleSelection);
+    TabPercPetrol->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    for (int n = 0; n < 2; ++n) {
+        LabA[n] = CreoEtichetta(BoxVSR, QStringLiteral("LabA_%1").arg(n));
+        LabA[n]->setText(testo(QStringLiteral("LABA.%1").arg(n)));
+        QPalette p = LabA[n]->palette();
+        p.setColor(QPalette::WindowText, BluScuro);
+        LabA[n]->setPalette(p);
+    }
+    LabA[0]->setGeometry(Twip(240), Twip(1800), Twip(900), Twip(285));
+    LabA[1]->setGeometry(Twip(240), Twip(3360), Twip(900), Twip(285));
+    auto box = [&](const char* nome, int lunghezza) {
+        auto* b = new QLineEdit(BoxVSR);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setMaxLength(lunghezza);
+        b->setAlignment(Qt::AlignRight);
+        QPalette p = b->palette();
+        p.setColor(QPalette::Base, Qt::blue);
+        p.setColor(QPalette::Text, Qt::white);
+        b->setPalette(p);
+        b->setFrame(false);
+        b->setEnabled(false);
+        b->hide();
+        b->installEventFilter(this);
+        return b;
+    };
+    ModifVSR = box("ModifVSR", 5);
+    ModifGiri = box("ModifGiri", 4);
+    ModifMAP = box("ModifMAP", 4);
+    connect(TabPercPetrol, &QTableWidget::cellPressed, this, [this] { entroTabella(); });
+    connect(VettoreGiri, &QTableWidget::cellPressed, this, [this] { entroAsse(VettoreGiri); });
+    connect(VettoreMAP, &QTableWidget::cellPressed, this, [this] { entroAsse(VettoreMAP); });
+    connect(TabPercPetrol, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (SelezioneTabella.riga < 0 || impostando_)
+            return;
+        // The far corner of the selected block that holds the anchor.
+        Selezione& s = SelezioneTabella;
+        s.rigaFine = s.riga;
+        s.colonnaFine = s.colonna;
+        for (const QTableWidgetSelectionRange& b : TabPercPetrol->selectedRanges())
+            if (s.riga >= b.topRow() && s.riga <= b.bottomRow() && s.colonna >= b.leftColumn()
+                && s.colonna <= b.rightColumn()) {
+                s.rigaFine = s.riga == b.topRow() ? b.bottomRow() : b.topRow();
+                s.colonnaFine = s.colonna == b.leftColumn() ? b.rightColumn() : b.leftColumn();
+            }
+    });
 
     BoxVSRSempl = new QFrame(BoxVSR);
     BoxVSRSempl->setObjectName(QStringLiteral("BoxVSRSempl"));
-    BoxVSRSempl->setGeometry(Twip(7600), Twip(1800), Twip(3700), Twip(1600));
+    BoxVSRSempl->setGeometry(Twip(7400), Twip(1800), Twip(4000), Twip(1600));
     for (int i = 0; i < 4; ++i) {
         DatoVSRSempl[i] = new QLineEdit(BoxVSRSempl);
         DatoVSRSempl[i]->setObjectName(QStringLiteral("DatoVSRSempl_%1").arg(i));
         DatoVSRSempl[i]->setAlignment(Qt::AlignRight);
-        DatoVSRSempl[i]->setGeometry(Twip(2500), Twip(60 + 360 * i), Twip(1000), Twip(285));
+        DatoVSRSempl[i]->setGeometry(Twip(2400), Twip(60 + 360 * i), Twip(900), Twip(285));
+        DatoVSRSempl[i]->setMaxLength(8);
+        DatoVSRSempl[i]->installEventFilter(this);
         LabVSR[7 + i]->setParent(BoxVSRSempl);
-        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2400), Twip(285));
+        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2300), Twip(285));
     }
     const bool semplificato = !(FlagEdizione.RVM || FlagEdizione.WN);
     BoxVSRSempl->setVisible(semplificato);
@@ -170,21 +275,54 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 12; ++i) {
         LabDatoVSR[i] = CreoEtichetta(this, QStringLiteral("LabDatoVSR_%1").arg(i));
         LabDatoVSR[i]->setText(testo(QStringLiteral("LABDATOVSR.%1").arg(i)));
-        LabDatoVSR[i]->setGeometry(Twip(120 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(1700), Twip(285));
+        LabDatoVSR[i]->setGeometry(Twip(120 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(1450), Twip(285));
         DatoVisVSR[i] = CreoEtichetta(this, QStringLiteral("DatoVisVSR_%1").arg(i));
         DatoVisVSR[i]->setFrameShape(QFrame::Box);
         DatoVisVSR[i]->setAlignment(Qt::AlignCenter);
-        DatoVisVSR[i]->setGeometry(Twip(1850 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(1000), Twip(285));
+        DatoVisVSR[i]->setGeometry(Twip(1600 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(900), Twip(285));
     }
+    // Units beside their values; a language without its own text keeps the usual one.
+    const char* unita[16] = {nullptr, "mbar", "mg/inj", "%",    "ms",    "ms", "bar", "%",
+                             "%",     "ms",   "%",      "%",    "mbar", nullptr, nullptr, "%"};
+    QLineEdit* const campoUnita[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, DatoVSR[2], nullptr, DatoVSRSempl[0], nullptr, nullptr,
+                                       DatoVSRSempl[3]};
+    for (int i = 0; i < 16; ++i) {
+        if (!unita[i])
+            continue;
+        const QString t = testo(QStringLiteral("MISDATOVSR.%1").arg(i)).trimmed();
+        QWidget* accanto = campoUnita[i] ? static_cast<QWidget*>(campoUnita[i])
+                                         : static_cast<QWidget*>(DatoVisVSR[i == 11 ? 10 : i]);
+        MisDatoVSR[i] = CreoEtichetta(accanto->parentWidget(), QStringLiteral("MisDatoVSR_%1").arg(i));
+        MisDatoVSR[i]->setText(t.isEmpty() ? QString::fromLatin1(unita[i]) : t);
+        MisDatoVSR[i]->setGeometry(accanto->x() + accanto->width() + Twip(45), accanto->y(), Twip(600), Twip(285));
+    }
+    MisVSR = CreoEtichetta(BoxVSR, QStringLiteral("MisVSR_0"));
+    {
+        const QString t = testo(QStringLiteral("MISVSR.0")).trimmed();
+        MisVSR->setText(t.isEmpty() ? QStringLiteral("ms") : t);
+    }
+    MisVSR->setGeometry(DatoVSR[0]->x() + DatoVSR[0]->width() + Twip(45), DatoVSR[0]->y(), Twip(600), Twip(285));
+    MisVSR->setVisible(rvm);
     for (int i : {2}) {
         DatoVisVSR[i]->hide();
         LabDatoVSR[i]->hide();
+        MisDatoVSR[i]->hide();
     }
     for (int i : {10, 11}) {
         DatoVisVSR[i]->setVisible(rvm);
         LabDatoVSR[i]->setVisible(rvm);
         DatoVisVSR[i]->setEnabled(false);
     }
+    MisDatoVSR[11]->setVisible(rvm);
+    for (QWidget* w : {static_cast<QWidget*>(DatoVisVSR[6]), static_cast<QWidget*>(LabDatoVSR[6]),
+                       static_cast<QWidget*>(MisDatoVSR[6])})
+        w->setVisible(djx);
+    // Gas-shortage compensation belongs to the RVM edition.
+    for (QWidget* w : {static_cast<QWidget*>(chkCompGas), static_cast<QWidget*>(LabVSR[5]),
+                       static_cast<QWidget*>(DatoVSR[2]), static_cast<QWidget*>(LabVSR[6]),
+                       static_cast<QWidget*>(MisDatoVSR[10])})
+        w->setVisible(rvm);
 
     cmdEraseQBVSR = new QPushButton(this);
     cmdEraseQBVSR->setObjectName(QStringLiteral("cmdEraseQBVSR"));
@@ -192,15 +330,27 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     cmdEraseQBVSR->setGeometry(Twip(120), Twip(6900), Twip(2200), Twip(400));
     cmdEraseQBVSR->setVisible(rvm);
     cmdEraseQBVSR->setEnabled(false);
-    connect(cmdEraseQBVSR, &QPushButton::clicked, this, [] {
-        CodaScrittura.Messaggio[0] = {0x3B, 0x9D};
-        CodaScrittura.Codice[0] = 351;
-        CodaScrittura.Timeout[0] = 2000;
-        CodaScrittura.Messaggio[1].clear();
-        CodaScrittura.Codice[1] = -1;
-        CodaScrittura.Indice = 0;
-        PreparoMessaggio(CodaScrittura.Messaggio[0], 351, 2000, 100);
-    });
+    connect(cmdEraseQBVSR, &QPushButton::clicked, this, [this] { cancelloQuantita(); });
+    Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
+    Segnalazione->setGeometry(Twip(2400), Twip(6950), Twip(2700), Twip(600));
+    Segnalazione->setWordWrap(true);
+
+    LabInj = CreoEtichetta(this, QStringLiteral("LabInj_0"));
+    LabInj->setText(testo(QStringLiteral("LABINJ.0")));
+    LabInj->setGeometry(Twip(7300), Twip(6350), Twip(1500), Twip(285));
+    LabInj->setVisible(djx);
+    for (int i = 0; i < 8; ++i) {
+        Cilindro[i] = CreoEtichetta(this, QStringLiteral("Cilindro_%1").arg(i));
+        Cilindro[i]->setFrameShape(QFrame::Box);
+        Cilindro[i]->setAutoFillBackground(true);
+        Cilindro[i]->setGeometry(Twip(8900 + 330 * i), Twip(6350), Twip(240), Twip(240));
+        Cilindro[i]->hide();
+        LabCil[i] = CreoEtichetta(this, QStringLiteral("LabCil_%1").arg(i));
+        LabCil[i]->setText(QString::number(i + 1));
+        LabCil[i]->setAlignment(Qt::AlignCenter);
+        LabCil[i]->setGeometry(Twip(8900 + 330 * i), Twip(6100), Twip(240), Twip(240));
+        LabCil[i]->hide();
+    }
 
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
@@ -215,6 +365,15 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     Esci->setToolTip(QStringLiteral("ESC"));
     Esci->setGeometry(Twip(5100), Twip(8300), Twip(1695), Twip(495));
     connect(Esci, &QPushButton::clicked, this, [this] { esci(); });
+
+    GraficoLambda = new QCustomPlot(this);
+    GraficoLambda->setObjectName(QStringLiteral("GraficoLambda"));
+    GraficoLambda->setGeometry(Twip(7300), Twip(6700), Twip(4400), Twip(2200));
+    ImpostoGrafico(GraficoLambda, {can::Lambda1, can::Lambda2});
+    GraficoDC = new QCustomPlot(this);
+    GraficoDC->setObjectName(QStringLiteral("GraficoDC"));
+    GraficoDC->setGeometry(Twip(120), Twip(7400), Twip(4400), Twip(1500));
+    ImpostoGrafico(GraficoDC, {31}, QStringLiteral("#0"));
 
     // Live channels in the order the block carries them.
     const int canali[] = {6, 1, 10, 11, 200, 21, 22, 36, 37, 7, 8, 4, 5, 27, 14, 31, 16, 50, 51, 52, 28, 29};
@@ -376,40 +535,354 @@ void PagVSR::lascioCampo(int i)
         ScrivoD3();
 }
 
+// ---- table and axes ------------------------------------------------------------------
+
+namespace {
+
+// Lays an edit box exactly over a cell of a grid of the same frame.
+void SopraCella(QLineEdit* box, QTableWidget* g, int riga, int colonna)
+{
+    const QRect r = g->visualRect(g->model()->index(riga, colonna));
+    box->setGeometry(QRect(g->viewport()->mapTo(box->parentWidget(), r.topLeft()), r.size()));
+    box->raise();
+}
+
+void UnaCella(QTableWidget* g)
+{
+    const int r = g->currentRow(), c = g->currentColumn();
+    if (r < 0 || c < 0)
+        return;
+    g->clearSelection();
+    g->setRangeSelected(QTableWidgetSelectionRange(r, c, r, c), true);
+}
+
+void AproBox(QLineEdit* box, const QString& testo, const QString& suggerimento)
+{
+    box->setText(testo);
+    box->setToolTip(suggerimento);
+    box->setEnabled(true);
+    box->show();
+    box->setFocus();
+    box->selectAll();
+}
+
+} // namespace
+
+void PagVSR::entroTabella()
+{
+    if (!TabPercPetrol->isEnabled())
+        return;
+    const int r = TabPercPetrol->currentRow(), c = TabPercPetrol->currentColumn();
+    if (r < 0 || c < 0)
+        return;
+    impostando_ = true;
+    UnaCella(TabPercPetrol);
+    impostando_ = false;
+    SelezioneTabella = {r, c, r, c};
+    const Parametro& a = VSR.Cella(r, c);
+    SopraCella(ModifVSR, TabPercPetrol, r, c);
+    AproBox(ModifVSR, TabPercPetrol->item(r, c)->text(),
+            Intervallo(a, chkVSRTonFisso->isChecked() ? 19.0 : a.Massimo));
+}
+
+void PagVSR::entroAsse(QTableWidget* asse)
+{
+    if (!asse->isEnabled())
+        return;
+    const bool giri = asse == VettoreGiri;
+    const int i = giri ? asse->currentColumn() : asse->currentRow();
+    if (i < 0)
+        return;
+    (giri ? ColonnaGiri : RigaMAP) = i;
+    UnaCella(asse);
+    const Parametro& p = giri ? VSR.Giri(i) : VSR.MAP(i);
+    QLineEdit* box = giri ? ModifGiri : ModifMAP;
+    SopraCella(box, asse, giri ? 0 : i, giri ? i : 0);
+    AproBox(box, asse->item(giri ? 0 : i, giri ? i : 0)->text(), Intervallo(p, p.Massimo));
+}
+
+void PagVSR::ModificoParametriVSR()
+{
+    Selezione& s = SelezioneTabella;
+    if (s.riga < 0 || s.colonna < 0)
+        return;
+    const bool fisso = chkVSRTonFisso->isChecked();
+    const Parametro& a = VSR.Cella(s.riga, s.colonna);
+    const int r1 = std::min(s.riga, s.rigaFine < 0 ? s.riga : s.rigaFine);
+    const int r2 = std::max(s.riga, s.rigaFine < 0 ? s.riga : s.rigaFine);
+    const int c1 = std::min(s.colonna, s.colonnaFine < 0 ? s.colonna : s.colonnaFine);
+    const int c2 = std::max(s.colonna, s.colonnaFine < 0 ? s.colonna : s.colonnaFine);
+    double v = fisso ? a.Valore / 10 : a.Valore;
+    const QString t = ModifVSR->text();
+    if (TestoNumerico(t)) {
+        const double x = ConvertoTestoInNumero(t);
+        if (x >= a.Minimo && x <= (fisso ? 19.0 : a.Massimo)) {
+            v = x;
+            for (int r = r1; r <= r2; ++r)
+                for (int c = c1; c <= c2; ++c) {
+                    Parametro& p = VSR.Cella(r, c);
+                    const QString testoCella = TestoFormato(v, fisso ? QStringLiteral("#0.0") : p.Formato);
+                    TabPercPetrol->item(r, c)->setText(testoCella);
+                    p.Valore = ConvertoTestoInNumero(fisso ? TestoFormato(v * 10, p.Formato) : testoCella);
+                }
+        }
+    }
+    ModifVSR->setText(TestoFormato(v, fisso ? QStringLiteral("#0.0") : a.Formato));
+    // A range whose cells all match what the ECU holds sends nothing; one
+    // still holding a change is written on the next Enter.
+    bool daScrivere = false;
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c)
+            daScrivere = daScrivere || VSR.Cella(r, c).Valore != VSR.Cella(r, c).ValoreCopia;
+    if (!daScrivere || !controlloDati(false, true))
+        return;
+    int posizione = 0;
+    PreparoRigheB5VSR(351, false, posizione, r1, r2, true);
+}
+
+void PagVSR::modificoAsse(bool giri)
+{
+    const int c = giri ? ColonnaGiri : RigaMAP;
+    if (c < 0)
+        return;
+    const int ultimo = giri ? 7 : 3;
+    auto punto = [giri](int i) -> Parametro& { return giri ? VSR.Giri(i) : VSR.MAP(i); };
+    Parametro& p = punto(c);
+    QLineEdit* box = giri ? ModifGiri : ModifMAP;
+    double v = p.Valore;
+    bool rifiutato = false;
+    if (TestoNumerico(box->text())) {
+        const double x = ConvertoTestoInNumero(box->text());
+        // Each point lies strictly between its neighbours; the ends keep their own limit.
+        const bool sopra = c == 0 ? x >= p.Minimo : x > punto(c - 1).Valore;
+        const bool sotto = c == ultimo ? x <= p.Massimo : x < punto(c + 1).Valore;
+        if (sopra && sotto)
+            v = x;
+        else
+            rifiutato = true;
+    }
+    box->setText(TestoFormato(v, p.Formato));
+    QTableWidgetItem* cella = giri ? VettoreGiri->item(0, c) : VettoreMAP->item(c, 0);
+    cella->setText(box->text());
+    p.Valore = v;
+    if (rifiutato)
+        MostroMessaggio(testo(QStringLiteral("ASSE_NON_CRESCENTE")), 48,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+}
+
+void PagVSR::ModificoParametriGiri() { modificoAsse(true); }
+
+void PagVSR::ModificoParametriMAP() { modificoAsse(false); }
+
+void PagVSR::lascioModifVSR()
+{
+    if (!ModifVSR->isEnabled() || chiudendoBox_ || SelezioneTabella.riga < 0 || SelezioneTabella.colonna < 0)
+        return;
+    chiudendoBox_ = true;
+    ModifVSR->setEnabled(false);
+    ModifVSR->hide();
+    impostando_ = true;
+    UnaCella(TabPercPetrol);
+    impostando_ = false;
+    SelezioneTabella = {};
+    chiudendoBox_ = false;
+}
+
+void PagVSR::lascioModifAsse(QLineEdit* box)
+{
+    const bool giri = box == ModifGiri;
+    const int c = giri ? ColonnaGiri : RigaMAP;
+    if (!box->isEnabled() || chiudendoBox_ || c < 0)
+        return;
+    chiudendoBox_ = true;
+    UnaCella(giri ? VettoreGiri : VettoreMAP);
+    box->setEnabled(false);
+    box->hide();
+    chiudendoBox_ = false;
+    const Parametro& p = giri ? VSR.Giri(c) : VSR.MAP(c);
+    if (p.Valore == p.ValoreCopia || !controlloDati(true, false))
+        return;
+    ScrivoD3();
+}
+
+// ---- simplified entry -------------------------------------------------------------------
+
+void PagVSR::lascioCampoSemplificato(int i)
+{
+    Parametro& p = VSR.Semplificato(i);
+    const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
+    if (x < p.Minimo || x > p.Massimo)
+        return;
+    DatoVSRSempl[i]->setText(TestoFormato(x, p.Formato));
+    p.Valore = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
+    Sfondo(DatoVSRSempl[i], Qt::white);
+    if (p.Valore != valoreIniziale_)
+        ScrivoD3();
+}
+
+bool PagVSR::ImpostoVSRSemplificato()
+{
+    double x[4];
+    bool valido = true;
+    for (int i = 0; i < 4; ++i) {
+        const Parametro& p = VSR.Semplificato(i);
+        // Whole numbers: a fractional threshold would match no axis point.
+        x[i] = Arrotondo(ConvertoTestoInNumero(DatoVSRSempl[i]->text()), 0);
+        const bool dentro = x[i] >= p.Minimo && x[i] <= p.Massimo;
+        if (!dentro)
+            QApplication::beep();
+        Sfondo(DatoVSRSempl[i], dentro ? Qt::white : Qt::red);
+        valido = valido && dentro;
+    }
+    if (!valido)
+        return false;
+    // Each edge has a point just outside it: the axes built must rise strictly.
+    const bool map = x[0] >= 1 && x[0] <= 1998;
+    const bool giri = x[2] >= x[1] + 4 && x[2] <= 8198;
+    if (!map || !giri) {
+        QApplication::beep();
+        MostroMessaggio(testo(QStringLiteral("SEMPL_NON_VALIDO")), 48,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        // Marked once the box has gone: leaving a field for the box repaints it white.
+        if (!map)
+            Sfondo(DatoVSRSempl[0], Qt::red);
+        if (!giri)
+            Sfondo(DatoVSRSempl[2], Qt::red);
+        return false;
+    }
+    const double puntiMAP[4] = {x[0] - 1, x[0], x[0] + 1, 2000};
+    const double puntiGiri[8] = {x[1] - 1, x[1], x[1] + 1, x[1] + 2, x[1] + 3, x[2], x[2] + 1, 8200};
+    for (int m = 0; m < 4; ++m) {
+        VSR.MAP(m).Valore = puntiMAP[m];
+        VettoreMAP->item(m, 0)->setText(TestoFormato(puntiMAP[m], VSR.MAP(m).Formato));
+    }
+    for (int r = 0; r < 8; ++r) {
+        VSR.Giri(r).Valore = puntiGiri[r];
+        VettoreGiri->item(0, r)->setText(TestoFormato(puntiGiri[r], VSR.Giri(r).Formato));
+    }
+    // The correction inside the band, from the threshold up; 0 elsewhere.
+    for (int m = 0; m < 4; ++m)
+        for (int r = 0; r < 8; ++r) {
+            Parametro& c = VSR.Cella(m, r);
+            const bool dentro = m >= 1 && puntiGiri[r] >= x[1] && puntiGiri[r] <= x[2];
+            c.Valore = ConvertoTestoInNumero(TestoFormato(dentro ? x[3] : 0, c.Formato));
+        }
+    mostroTabella();
+    PreparoBloccoD3(351, 0, 0, 0);
+    int posizione = 1;
+    PreparoRigheB5VSR(351, false, posizione, 0, 3, true);
+    return true;
+}
+
+// ---- erase of the learned petrol -----------------------------------------------------------
+
+void PagVSR::cancelloQuantita()
+{
+    if (!cmdEraseQBVSR->isEnabled())
+        return;
+    // The ECU's learning cannot be brought back: the fitter confirms first.
+    if (MostroMessaggio(testo(QStringLiteral("CANCQB_DOMANDA")), 36,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")))
+        != 6)
+        return;
+    Segnalazione->clear();
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return;
+    cancellazione_ = true;
+    CodaScrittura.Messaggio[0] = {0x3B, 0x9D};
+    CodaScrittura.Codice[0] = 351;
+    CodaScrittura.Timeout[0] = 2000;
+    CodaScrittura.Messaggio[1].clear();
+    CodaScrittura.Codice[1] = -1;
+    CodaScrittura.Indice = 0;
+    PreparoMessaggio(CodaScrittura.Messaggio[0], 351, 2000, 100);
+}
+
+void PagVSR::scritturaFinita(int codice)
+{
+    if (codice != 351 || !cancellazione_)
+        return;
+    cancellazione_ = false;
+    Segnalazione->setText(testo(QStringLiteral("CANCQB_FATTO")));
+}
+
+bool PagVSR::dopoTimeout(int codiceRichiesta)
+{
+    if (codiceRichiesta == 351 && cancellazione_)
+        Segnalazione->setText(testo(QStringLiteral("CANCQB_ERRORE")));
+    cancellazione_ = false;
+    return false;
+}
+
+bool PagVSR::dopoRifiuto(int codiceRichiesta, bool) { return dopoTimeout(codiceRichiesta); }
+
 bool PagVSR::eventFilter(QObject* o, QEvent* e)
 {
     if (o == Commutatore && e->type() == QEvent::MouseButtonPress) {
         clickCommutatore();
         return true;
     }
+    const QEvent::Type tipo = e->type();
+    if (tipo == QEvent::FocusIn && !chiudendoBox_) {
+        if (o == TabPercPetrol)
+            entroTabella();
+        else if (o == VettoreGiri || o == VettoreMAP)
+            entroAsse(static_cast<QTableWidget*>(o));
+        return QWidget::eventFilter(o, e);
+    }
+    auto* k = tipo == QEvent::KeyPress ? static_cast<QKeyEvent*>(e) : nullptr;
+    const bool invio = k && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+    if (o == ModifVSR || o == ModifGiri || o == ModifMAP) {
+        auto* box = static_cast<QLineEdit*>(o);
+        if (tipo == QEvent::FocusIn) {
+            box->setText(box->text().trimmed());
+            box->selectAll();
+        } else if (tipo == QEvent::FocusOut) {
+            if (box == ModifVSR)
+                lascioModifVSR();
+            else
+                lascioModifAsse(box);
+        } else if (invio) {
+            if (box == ModifVSR) {
+                ModificoParametriVSR();
+            } else {
+                modificoAsse(box == ModifGiri);
+                lascioModifAsse(box);
+            }
+            return true;
+        } else if (k) {
+            return TastoScartato(k, box, box == ModifVSR);
+        }
+        return QWidget::eventFilter(o, e);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (o != DatoVSRSempl[i])
+            continue;
+        if (tipo == QEvent::FocusIn) {
+            valoreIniziale_ = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
+            DatoVSRSempl[i]->setText(DatoVSRSempl[i]->text().trimmed());
+        } else if (tipo == QEvent::FocusOut) {
+            lascioCampoSemplificato(i);
+        } else if (invio) {
+            ImpostoVSRSemplificato();
+            return true;
+        } else if (k) {
+            return TastoScartato(k, DatoVSRSempl[i], true);
+        }
+    }
     for (int i = 0; i < 3; ++i) {
         if (o != DatoVSR[i])
             continue;
-        if (e->type() == QEvent::FocusIn) {
+        if (tipo == QEvent::FocusIn) {
             valoreIniziale_ = ConvertoTestoInNumero(DatoVSR[i]->text());
             DatoVSR[i]->setText(DatoVSR[i]->text().trimmed());
-        } else if (e->type() == QEvent::FocusOut) {
+        } else if (tipo == QEvent::FocusOut) {
             lascioCampo(i);
-        } else if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            const QString t = k->text();
-            const QChar separatore = QLocale().decimalPoint().at(0);
-            if (k->key() == Qt::Key_Space) {
-                DatoVSR[i]->clear();
-                return true;
-            }
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                focusNextChild();
-                return true;
-            }
-            if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right
-                || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Escape || k->key() == Qt::Key_F5)
-                return false;
-            if (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9')
-                return false;
-            if (t.size() == 1 && t[0] == separatore && !DatoVSR[i]->text().contains(separatore))
-                return false;
+        } else if (invio) {
+            focusNextChild();
             return true;
+        } else if (k) {
+            return TastoScartato(k, DatoVSR[i], true);
         }
     }
     return QWidget::eventFilter(o, e);
@@ -607,8 +1080,68 @@ void PagVSR::bloccoVivo(const Bytes& r)
     DatoVisVSR[10]->setEnabled(accumulatoPresente);
     DatoVisVSR[10]->setText(TestoFormato(rapporto, QStringLiteral("#00.0")));
     cmdEraseQBVSR->setEnabled(accumulatoPresente);
+    // One point per block on each chart, 0.25 s apart; a probe not fitted draws nothing.
+    TempoGrafico = TempoGrafico < 0 ? 0 : TempoGrafico + 0.25;
+    for (int id : {4, 5})
+        if (ConfigSensoreVSR & (id == 4 ? 0x10 : 0x20))
+            puntoGrafico(GraficoLambda, id - 4, ConvertoTestoInNumero(ValoreCanale(id).value_or(QString())));
+    puntoGrafico(GraficoDC, 0, ConvertoTestoInNumero(ValoreCanale(31).value_or(QString())));
     evidenzioCellaLavoro();
+    mostroIniettori();
     AggiornoCommutatore(*this);
+}
+
+void PagVSR::puntoGrafico(QCustomPlot* g, int profilo, double y)
+{
+    if (profilo >= g->graphCount())
+        return;
+    const double x = TempoGrafico;
+    // The window moves on by a third when the trace reaches its right edge.
+    if (x > g->xAxis->range().upper)
+        g->xAxis->setRange(g->xAxis->range().lower + 20, g->xAxis->range().upper + 20);
+    QCPGraph* serie = g->graph(profilo);
+    if (y > serie->valueAxis()->range().upper)
+        serie->valueAxis()->setRangeUpper(Arrotondo(y * 1.1, 0));
+    serie->data()->removeBefore(g->xAxis->range().lower);
+    serie->addData(x, y);
+    g->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void PagVSR::mostroIniettori()
+{
+    // A lamp per cylinder, green while its injector works on gas; shown for the DJX type only.
+    const bool djx = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    const int n = int(ConvertoTestoInNumero(ValoreCanale(36).value_or(QString())));
+    const int stato = int(ConvertoTestoInNumero(ValoreCanale(37).value_or(QString())));
+    for (int i = 0; i < 8; ++i) {
+        const bool visibile = djx && i < n;
+        Cilindro[i]->setVisible(visibile);
+        LabCil[i]->setVisible(visibile);
+        QPalette p = Cilindro[i]->palette();
+        p.setColor(QPalette::Window, (stato >> i) & 1 ? Qt::green : Qt::red);
+        Cilindro[i]->setPalette(p);
+    }
+}
+
+void PagVSR::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int W = width(), H = height();
+    Esci->move((W - Esci->width()) / 2, H - int(1.2 * Esci->height()));
+    BoxVSR->move(std::max(0, (W - BoxVSR->width()) / 2), BoxVSR->y());
+    const int fondo = Esci->y() + Esci->height();
+    GraficoDC->move(int(0.02 * W), fondo - GraficoDC->height());
+    GraficoLambda->move(int(0.98 * W) - GraficoLambda->width(), fondo - GraficoLambda->height());
+    Commutatore->move((W - Commutatore->width()) / 2, GraficoLambda->y());
+    // The erase and its outcome above the duty-cycle chart, the lamps above the lambda chart.
+    cmdEraseQBVSR->move(GraficoDC->x(), GraficoDC->y() - cmdEraseQBVSR->height() - Twip(60));
+    Segnalazione->move(cmdEraseQBVSR->x() + cmdEraseQBVSR->width() + Twip(120), cmdEraseQBVSR->y());
+    const int yLampade = GraficoLambda->y() - Twip(330);
+    LabInj->move(GraficoLambda->x(), yLampade);
+    for (int i = 0; i < 8; ++i) {
+        Cilindro[i]->move(GraficoLambda->x() + Twip(1600 + 330 * i), yLampade);
+        LabCil[i]->move(Cilindro[i]->x(), yLampade - Twip(250));
+    }
 }
 
 void PagVSR::evidenzioCellaLavoro()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QCustomPlot;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -36,13 +37,34 @@ public:
     QTableWidget* VettoreGiri;
     QTableWidget* VettoreMAP;
     QTableWidget* TabPercPetrol;
+    QLabel* LabA[2];
+    // The floating edit boxes of the table and of the two axes.
+    QLineEdit* ModifVSR;
+    QLineEdit* ModifGiri;
+    QLineEdit* ModifMAP;
     QFrame* BoxVSRSempl;
     QLineEdit* DatoVSRSempl[4];
     QLabel* DatoVisVSR[12];
     QLabel* LabDatoVSR[12];
+    QLabel* MisVSR;          // unit of the minimum TON
+    QLabel* MisDatoVSR[16]{}; // units: live values 0..9, DCInjGMax (10), petrol added (11), simplified fields (12..15); none where there is no unit
+    QLabel* Cilindro[8]; // injector lamps
+    QLabel* LabCil[8];
+    QLabel* LabInj;
     QLabel* Commutatore;
     QPushButton* cmdEraseQBVSR;
+    QLabel* Segnalazione; // outcome of the erase
+    QCustomPlot* GraficoLambda;
+    QCustomPlot* GraficoDC;
     QPushButton* Esci;
+
+    // The table range being edited: anchor cell and far corner; -1 none.
+    struct Selezione {
+        int riga = -1, colonna = -1, rigaFine = -1, colonnaFine = -1;
+    };
+    Selezione SelezioneTabella;
+    int ColonnaGiri = -1; // RPM point being edited
+    int RigaMAP = -1;     // MAP point being edited
 
     // Fills the controls from the parameter image.
     void visualizzoParametri();
@@ -51,6 +73,23 @@ public:
     void clickOpzione(QCheckBox* box, int bit);
     void clickCommutatore();
     void esci();
+    // Erase of the petrol quantities the ECU learned for the strategy (asks first).
+    void cancelloQuantita();
+
+    // Table and axes: entering a grid opens its edit box over the current cell.
+    void entroTabella();
+    void entroAsse(QTableWidget* asse);
+    // Enter in the boxes: the typed value goes to the range, resp. the point.
+    void ModificoParametriVSR();
+    void ModificoParametriGiri();
+    void ModificoParametriMAP();
+    // Leaving a box closes it; an axis point changed is then written with D3.
+    void lascioModifVSR();
+    void lascioModifAsse(QLineEdit* box);
+    // Enter in a simplified field: both axes and the table rebuilt from the
+    // four values and written (D3, then the four rows). False, with the
+    // faulty fields red, when a value is out of range or gives no rising axes.
+    bool ImpostoVSRSemplificato();
     // One live block 61 AA while the page is open.
     void bloccoVivo(const Bytes& r);
 
@@ -58,23 +97,33 @@ public:
     void abilito(bool abilitata) override;
     void bloccoMemorizzato(std::uint8_t) override {}
     void lettureFinite() override { visualizzoParametri(); }
-    void scritturaFinita(int) override {}
+    void scritturaFinita(int codice) override;
     void visualizzoStatoCommutatore() override;
     void mostroImmagine(int indice) override;
+    // RecuperoPagina
+    bool dopoTimeout(int codiceRichiesta) override;
+    bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void mostroTabella();
     // Paints the ECU's working cell of the table red, the previous one plain again.
     void evidenzioCellaLavoro();
+    void mostroIniettori();
     void abilitoStrategia(bool attiva);
     void lascioCampo(int i);
+    void lascioCampoSemplificato(int i);
+    void modificoAsse(bool giri);
+    void puntoGrafico(QCustomPlot* g, int profilo, double y);
 
     double valoreIniziale_ = 0;
     bool impostando_ = false;
+    bool chiudendoBox_ = false; // a box being closed hands the focus on: no box opens then
+    bool cancellazione_ = false; // the erase is in flight
 };
 
 // The reply 61 AA: given to the VSR page while it is open; otherwise it only

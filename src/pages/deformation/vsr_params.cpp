@@ -4,7 +4,6 @@
 #include "mapfiles/map_image.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
-#include "shell/editions.h"
 #include "shell/engine_units.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
@@ -123,9 +122,9 @@ bool ControlloModifichePagVSR()
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 8; ++c)
                 cambiato = cambiato || VSR.Cella(r, c).cambiato();
-        if (FlagEdizione.RVM || FlagEdizione.WN)
-            for (int i = 0; i < 4; ++i)
-                cambiato = cambiato || VSR.Semplificato(i).cambiato();
+        // The simplified values are edited outside RVM and WN; elsewhere they never differ.
+        for (int i = 0; i < 4; ++i)
+            cambiato = cambiato || VSR.Semplificato(i).cambiato();
     }
     return cambiato || VSR.DCInjGMax().cambiato();
 }

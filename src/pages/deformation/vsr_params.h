@@ -47,8 +47,8 @@ bool LeggoParametriVSRDaFile(const std::filesystem::path& file);
 // file or an error (nothing marked then; errore tells why).
 bool SalvoParametriVSRFileMappa(const std::filesystem::path& file, bool modoFile, QString* errore = nullptr);
 
-// The flag word, the other values only while the strategy flag word is not 0,
-// the simplified values only in the editions that edit them, and DCInjGMax.
+// The flag word, the other values (the simplified ones too) only while the
+// strategy flag word is not 0, and DCInjGMax.
 bool ControlloModifichePagVSR();
 
 // 3B B5 70+r and the row's eight cells in ECU units (percent x 128 / 100).
