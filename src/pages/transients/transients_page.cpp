@@ -153,25 +153,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     costruiscoOpenLoop(schede[3]);
     costruiscoAnticipi(schede[4]);
 
-    // The live values the page follows while tuning.
-    auto* vivi = new QGridLayout;
-    for (int i = 0; i < NumeroDatiVivi; ++i) {
-        const int id = CanaliVivi[i];
-        auto* nome = CreoEtichetta(this, QStringLiteral("LabVivo_%1").arg(i));
-        const QString unita = UnitaCanale(id).trimmed();
-        nome->setText(NomeCanale(id).trimmed() + (unita.isEmpty() ? QString() : QStringLiteral(" [") + unita + QLatin1Char(']')));
-        ColoreTesto(nome, BluScuro);
-        DatiVivi[i] = CreoEtichetta(this, QStringLiteral("DatoVivo_%1").arg(i));
-        DatiVivi[i]->setFrameShape(QFrame::Box);
-        DatiVivi[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        DatiVivi[i]->setMinimumWidth(Twip(900));
-        // Two rows of three, so that long names in any language fit.
-        vivi->addWidget(nome, i / 3, 3 * (i % 3));
-        vivi->addWidget(DatiVivi[i], i / 3, 3 * (i % 3) + 1);
-        vivi->setColumnMinimumWidth(3 * (i % 3) + 2, Twip(300));
-    }
-    vivi->setColumnStretch(9, 1);
-    principale->addLayout(vivi);
+    costruiscoVivi(schede, principale);
     Segnalazione1 = CreoEtichetta(this, QStringLiteral("Segnalazione1"));
     Segnalazione1->setAlignment(Qt::AlignCenter);
     principale->addWidget(Segnalazione1);
@@ -217,11 +199,15 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     // The channels of the page's live block, in block order.
     ImpostoCanaliRichiesti({{6}, {1}, {15}, {16}, {4}, {5}, {27}, {35}, {36}, {37}, {22}, {21}, {47}, {23}, {7},
                             {8}, {33}, {34}, {111}, {40}, {0}, {17}, {25}, {29}, {200}, {201}, {30}, {10}, {11}, {203}});
+    // The first block counts as a change: it draws the switch and the
+    // advance cursor at once, and starts the charts' time.
+    TempoCampioni = -1;
+    for (int c : {can::STATOALIM, can::STATOCOM})
+        ScrivoValoreCanale(c, QStringLiteral("      -1"), 1);
+    for (int c : {10, 11})
+        ScrivoValoreCanale(c, QStringLiteral("  -1  -1"), 1);
     RegistroBlocchiPagina.registro(lid::Transitori, [this](const Bytes& r) {
-        InterpretoListaCanali(r);
-        mostroDatiVivi();
-        // A changeover asked with F5 goes with the next live block.
-        EseguoRichiestaCommutazione(codicetr::Commutazione);
+        bloccoVivo(r);
         return FineBlocco::Gestito;
     });
     PreparoListaLetturaTransitori();
@@ -463,6 +449,9 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         }
         im().StrategiaOL.Valore = spuntato ? 1 : 0;
         ParamOL->setEnabled(spuntato);
+        for (QPushButton* b : AddPerc)
+            b->setEnabled(spuntato);
+        CancellaGraf->setEnabled(spuntato);
         if (ControlloDatiOL())
             PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
     });
@@ -582,12 +571,6 @@ void TranRil::VisualizzoParametriTranRil()
     mostrando_ = false;
 }
 
-void TranRil::mostroDatiVivi()
-{
-    for (int i = 0; i < NumeroDatiVivi; ++i)
-        DatiVivi[i]->setText(ValoreCanale(CanaliVivi[i]).value_or(QString()).trimmed());
-}
-
 void TranRil::mostroPercentualiFreddo()
 {
     DatoF[0]->setText(formato(-d7(4).Valore / 10, QStringLiteral("#0")));
@@ -607,6 +590,10 @@ void TranRil::mostroGrigliaOL()
         ParamOL->item(1, c)->setText(p.Valore == -1 ? QString() : formato(p.Valore, p.Formato));
     }
     ParamOL->setEnabled(m.StrategiaOL.Valore == 1);
+    const bool passi = m.StrategiaOL.Valore == 1 && !GraficoLambda->isHidden();
+    for (QPushButton* b : AddPerc)
+        b->setEnabled(passi);
+    CancellaGraf->setEnabled(passi);
     GraficoLambda->caricoCurve();
     mostrando_ = prima;
 }
@@ -740,6 +727,10 @@ void TranRil::cambioCursore(QSlider* s)
 
 bool TranRil::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == Commutatore && e->type() == QEvent::MouseButtonPress) {
+        clickCommutatore();
+        return true;
+    }
     auto* c = qobject_cast<QLineEdit*>(o);
     if (!c)
         return QWidget::eventFilter(o, e);
@@ -1202,7 +1193,7 @@ void TranRil::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_F5) {
-        ChiedoCommutazione();
+        clickCommutatore();
         return;
     }
     QWidget::keyPressEvent(e);
