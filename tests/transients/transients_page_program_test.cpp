@@ -737,5 +737,81 @@ TEST_F(PaginaTransitori, IPassiOpenLoopSpostanoIPuntiScelti)
     EXPECT_FALSE(pagina->CancellaGraf->isEnabled());
 }
 
+TEST_F(PaginaTransitori, LaCasellaSopraLaCellaOpenLoopValePerTuttaLaSelezione)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto& curva = ImmagineParametri.CurvaOL;
+    double prima[16];
+    for (int c = 0; c < 16; ++c)
+        prima[c] = curva[c].Valore;
+    QTest::mouseClick(pagina->VisParametri, Qt::LeftButton);
+    QTableWidget* t = pagina->ParamOL;
+    const QRect cella = t->visualItemRect(t->item(1, 7));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cella.center());
+    QLineEdit* box = pagina->ParametroOL;
+    ASSERT_FALSE(box->isHidden()) << "a click on a value cell floats the box over it";
+    EXPECT_EQ(box->geometry(), QRect(t->viewport()->mapTo(t->parentWidget(), cella.topLeft()), cella.size()));
+    EXPECT_EQ(box->text(), QString::number(prima[7]));
+    EXPECT_EQ(box->toolTip(), "60...140");
+
+    // Typed over columns 3 to 7: held at the range and sent once, on Enter.
+    t->setRangeSelected(QTableWidgetSelectionRange(1, 3, 1, 7), true);
+    box->clear();
+    QTest::keyClicks(box, "-1.50");
+    EXPECT_EQ(box->text(), "150") << "no sign and no decimals in the box";
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(box->isHidden());
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xDB}));
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(curva[c].Valore, c >= 3 && c <= 7 ? 140 : prima[c]) << c;
+        EXPECT_EQ(t->item(1, c)->text(), QString::number(curva[c].Valore)) << c;
+    }
+    EXPECT_EQ(memoria.scritture[0][2 + 2 * 5] + 256 * memoria.scritture[0][3 + 2 * 5], 1434);
+
+    // Left without Enter, the typed text is lost and nothing is sent.
+    memoria.scritture.clear();
+    t->clearSelection();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(1, 0)).center());
+    ASSERT_FALSE(box->isHidden());
+    box->clear();
+    QTest::keyClicks(box, "99");
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(box, &fuori);
+    EXPECT_TRUE(box->isHidden());
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(curva[0].Valore, prima[0]);
+
+    // Hiding the grid closes the box and forgets the cell.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(1, 2)).center());
+    ASSERT_FALSE(box->isHidden());
+    QTest::mouseClick(pagina->HideParametri, Qt::LeftButton);
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_TRUE(pagina->FrecciaOL->isHidden());
+    EXPECT_EQ(pagina->CellaOL[1], -1);
+}
+
+TEST_F(PaginaTransitori, SenzaPuntiDiGiriIlGraficoOpenLoopLasciaIlPostoAllAvviso)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->Segnalazione1->isHidden());
+    EXPECT_TRUE(pagina->SegnaLambda->text().isEmpty()) << "probe 1 fitted";
+    auto& m = ImmagineParametri;
+    m.AsseGiri[0].Valore = m.AsseGiri[16].Valore = -1;
+    m.C9[1].Valore = 0x20; // probe 2 alone
+    pagina->VisualizzoParametriTranRil();
+    EXPECT_TRUE(pagina->GraficoLambda->isHidden());
+    EXPECT_FALSE(pagina->Segnalazione1->isHidden());
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("TranRil", "SEGNALAZIONE1.0"));
+    EXPECT_FALSE(pagina->AddPerc[0]->isEnabled()) << "the strategy is on, but there is no chart";
+    EXPECT_FALSE(pagina->CancellaGraf->isEnabled());
+    EXPECT_EQ(pagina->SegnaLambda->text(), testo("TranRil", "SEGNALAMBDA.1"));
+}
+
 } // namespace
 } // namespace gasecu::test

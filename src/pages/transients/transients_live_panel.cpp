@@ -233,6 +233,8 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     MostroImmagineComm(Commutatore, 0);
     sotto->addWidget(GraficoTON, 1);
     sotto->addWidget(Commutatore, 0, Qt::AlignTop);
+    SegnaLambda = CreoEtichetta(Grafico, QStringLiteral("SegnaLambda"));
+    SegnaLambda->move(Twip(960), Twip(960));
     sotto->addWidget(Grafico, 1);
     principale->addLayout(sotto);
 

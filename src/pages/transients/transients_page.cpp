@@ -151,6 +151,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     costruiscoFreddo(schede[1]);
     costruiscoTransitori(schede[2]);
     costruiscoOpenLoop(schede[3]);
+    costruiscoParametroOL();
     costruiscoAnticipi(schede[4]);
 
     costruiscoVivi(schede, principale);
@@ -403,6 +404,8 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     });
     GraficoLambda->attivo = [this] { return AbilStrOL->isChecked(); };
     GraficoLambda->puntoScelto = [this](int n) {
+        TolgoSelezioneCelle();
+        chiudoParametroOL();
         ParamOL->setCurrentCell(1, n);
         ParamOL->item(1, n)->setBackground(QColor(0, 0, 255));
         ParamOL->item(1, n)->setForeground(QColor(255, 255, 255));
@@ -426,12 +429,16 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
     };
     connect(VisParametri, &QPushButton::clicked, this, [this] {
+        CellaOL[0] = CellaOL[1] = -1;
         ParamOL->setVisible(true);
         ParamOL->setEnabled(AbilStrOL->isChecked());
         HideParametri->show();
         VisParametri->hide();
     });
     connect(HideParametri, &QPushButton::clicked, this, [this] {
+        TolgoSelezioneCelle();
+        chiudoParametroOL();
+        FrecciaOL->hide();
         ParamOL->hide();
         HideParametri->hide();
         VisParametri->show();
@@ -448,6 +455,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
             return;
         }
         im().StrategiaOL.Valore = spuntato ? 1 : 0;
+        TolgoSelezioneCelle();
         ParamOL->setEnabled(spuntato);
         for (QPushButton* b : AddPerc)
             b->setEnabled(spuntato);
@@ -522,6 +530,8 @@ void TranRil::impostoCursore(QSlider* s, int posizione)
 void TranRil::VisualizzoParametriTranRil()
 {
     mostrando_ = true;
+    SegnaLambda->setText(int(im().C9[1].Valore) & 0x10 ? QString() : testo(QStringLiteral("SEGNALAMBDA.1")));
+    SegnaLambda->adjustSize();
     auto mostro = [](QLineEdit* c, const Parametro& p, bool vuotoSeMancante = false) {
         c->setText(vuotoSeMancante && p.Valore == -1 ? QString() : formato(p.Valore, p.Formato));
         sfondo(c, !inLimiti(p.Valore, p) && !(vuotoSeMancante && p.Valore == -1));
@@ -590,7 +600,12 @@ void TranRil::mostroGrigliaOL()
         ParamOL->item(1, c)->setText(p.Valore == -1 ? QString() : formato(p.Valore, p.Formato));
     }
     ParamOL->setEnabled(m.StrategiaOL.Valore == 1);
-    const bool passi = m.StrategiaOL.Valore == 1 && !GraficoLambda->isHidden();
+    // Without the engine-speed breakpoints there is no chart to draw on.
+    const bool asse = m.AsseGiri[0].Valore != -1 || m.AsseGiri[16].Valore != -1;
+    Segnalazione1->setText(asse ? QString() : testo(QStringLiteral("SEGNALAZIONE1.0")));
+    Segnalazione1->setVisible(!asse);
+    GraficoLambda->setVisible(asse);
+    const bool passi = m.StrategiaOL.Valore == 1 && asse;
     for (QPushButton* b : AddPerc)
         b->setEnabled(passi);
     CancellaGraf->setEnabled(passi);
@@ -727,6 +742,8 @@ void TranRil::cambioCursore(QSlider* s)
 
 bool TranRil::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == ParametroOL)
+        return filtroParametroOL(e);
     if (o == Commutatore && e->type() == QEvent::MouseButtonPress) {
         clickCommutatore();
         return true;

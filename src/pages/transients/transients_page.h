@@ -78,6 +78,9 @@ public:
     QPushButton* HideParametri;
     GraficoOpenLoop* GraficoLambda;
     QPushButton* CancellaGraf;
+    // The edit box floated over the open-loop cell being edited (CellaOL).
+    QLineEdit* ParametroOL = nullptr;
+    int CellaOL[2] = {-1, -1};
     // RVM: the lowest MAP of the samples drawn on the open-loop chart.
     QCheckBox* chkMapMinOL;
     QLineEdit* txtMapMinOl;
@@ -110,6 +113,7 @@ public:
     QLabel* FrecciaOL;   // under the open-loop column of the engine speed
     QLabel* Commutatore;
     QCustomPlot* Grafico;    // lambda 1 against time
+    QLabel* SegnaLambda;     // over it: probe 1 not fitted
     QCustomPlot* GraficoTON; // petrol and gas injection times against time
 
     // The page's procedures.
@@ -169,6 +173,15 @@ private:
     void puntoTempo(QCustomPlot* g, int traccia, double t, double y);
     void passoOL(int passo);
     void clickCommutatore();
+    // The open-loop grid's edit box.
+    void costruiscoParametroOL();
+    void aproParametroOL(int riga, int colonna);
+    std::pair<int, int> colonneSelezioneOL() const;
+    void ModificoParametriOL();
+    void fuoriParametroOL();
+    void TolgoSelezioneCelle();
+    void chiudoParametroOL();
+    bool filtroParametroOL(QEvent* e);
 
     void apriAltroCO(bool apri);
     void apriAltroTra(bool apri);
