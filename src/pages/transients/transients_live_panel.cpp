@@ -85,7 +85,7 @@ void graficoTempo(QCustomPlot* g, std::initializer_list<int> canali)
         t->setPen(QPen(ColoreQt(std::uint32_t(c.Colore)), std::max<int>(1, c.SpessoreTraccia)));
         t->setName(NomeCanale(id).trimmed());
     }
-    g->setMinimumHeight(Twip(1800));
+    g->setMinimumHeight(Twip(2300));
     g->setMinimumWidth(Twip(3600));
 }
 
@@ -98,6 +98,7 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
         l->setFrameShape(QFrame::Box);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setMinimumWidth(Twip(900));
+        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         coloro(l, colore::Bianco);
         return l;
     };
@@ -155,6 +156,7 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
             ++n;
         }
         g->setColumnStretch(8, 1);
+        g->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         if (s == 4) {
             CmdVariatore = etichetta(schede[s], QStringLiteral("CmdVariatore"));
             CmdVariatore->setMinimumWidth(Twip(300));
