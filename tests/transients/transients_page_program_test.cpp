@@ -813,5 +813,118 @@ TEST_F(PaginaTransitori, SenzaPuntiDiGiriIlGraficoOpenLoopLasciaIlPostoAllAvviso
     EXPECT_EQ(pagina->SegnaLambda->text(), testo("TranRil", "SEGNALAMBDA.1"));
 }
 
+TEST_F(PaginaTransitori, LaCasellaDegliAnticipiScriveLeRigheDelBloccoConInvio)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(4);
+    QTableWidget* g = pagina->TabAnticipi;
+    ASSERT_EQ(g->rowCount(), 8);
+    const QRect r = g->visualItemRect(g->item(2, 3));
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, r.center());
+    QLineEdit* box = pagina->ModifAnt;
+    ASSERT_FALSE(box->isHidden()) << "a press on a cell floats the box over it";
+    EXPECT_EQ(box->geometry(), QRect(g->viewport()->mapTo(g->parentWidget(), r.topLeft()), r.size()));
+    EXPECT_EQ(box->text(), g->item(2, 3)->text());
+    EXPECT_EQ(box->toolTip(), "0...90");
+    // Dragged to (5, 12), then a value confirmed with Enter: rows 2 to 5 go out whole.
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, r.center());
+    g->setRangeSelected(QTableWidgetSelectionRange(2, 3, 5, 12), true);
+    box->clear();
+    QTest::keyClicks(box, "3-3");
+    EXPECT_EQ(box->text(), "33");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(box->isHidden()) << "Enter keeps the box open";
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && memoria.scritture.size() == 4; }, 8000));
+    std::vector<int> righe;
+    for (const Bytes& s : memoria.scritture)
+        righe.push_back(s.at(2));
+    EXPECT_EQ(righe, (std::vector<int>{0x62, 0x63, 0x64, 0x65}));
+    for (int rr = 0; rr < 8; ++rr)
+        for (int c = 0; c < 16; ++c) {
+            const bool dentro = rr >= 2 && rr <= 5 && c >= 3 && c <= 12;
+            EXPECT_EQ(ImmagineParametri.MappaAnticipo[rr][c].Valore == 33, dentro) << rr << "," << c;
+        }
+    EXPECT_EQ(g->item(5, 12)->text(), "33");
+
+    // The same value again sends nothing; a value past the range is refused.
+    memoria.scritture.clear();
+    QTest::keyClick(box, Qt::Key_Return);
+    box->clear();
+    QTest::keyClicks(box, "95");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), "33") << "the cell's value comes back";
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+
+    // Left without Enter: what was typed is dropped and the selection collapses.
+    box->clear();
+    QTest::keyClicks(box, "44");
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(box, &fuori);
+    EXPECT_TRUE(box->isHidden());
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(ImmagineParametri.MappaAnticipo[2][3].Valore, 33);
+    ASSERT_EQ(g->selectedRanges().size(), 1);
+    EXPECT_EQ(g->selectedRanges()[0].rowCount() * g->selectedRanges()[0].columnCount(), 1);
+}
+
+TEST_F(PaginaTransitori, LeCaselleDegliAssiTengonoIPuntiCrescenti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(4);
+    auto& d2 = ImmagineParametri.D2; // engine speed 800 + 480 c, MAP 200 + 200 r
+    struct Caso {
+        QTableWidget* griglia;
+        QLineEdit* box;
+        int riga, colonna, campo;
+        const char *fuori, *dentro;
+        double atteso;
+        const char* limiti;
+    };
+    const Caso casi[] = {
+        {pagina->VettoreGiri, pagina->ModifGiri, 0, 5, 5, "3680", "3300", 3300, "0...8000"},
+        {pagina->VettoreMAP, pagina->ModifMAP, 7, 0, 23, "2100", "1900", 1900, "0...2000"},
+        {pagina->VettoreMAP, pagina->ModifMAP, 0, 0, 16, "400", "0", 0, "0...2000"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.box->objectName().toStdString() + " " + std::to_string(k.campo));
+        const double prima = d2[k.campo].Valore;
+        auto apri = [&] {
+            QTest::mousePress(k.griglia->viewport(), Qt::LeftButton, {},
+                              k.griglia->visualItemRect(k.griglia->item(k.riga, k.colonna)).center());
+            QTest::mouseRelease(k.griglia->viewport(), Qt::LeftButton, {},
+                                k.griglia->visualItemRect(k.griglia->item(k.riga, k.colonna)).center());
+        };
+        apri();
+        ASSERT_FALSE(k.box->isHidden());
+        EXPECT_EQ(k.box->toolTip(), k.limiti);
+        memoria.scritture.clear();
+        // Out of order or out of range: the breakpoint keeps its value, nothing goes out.
+        k.box->clear();
+        QTest::keyClicks(k.box, k.fuori);
+        QTest::keyClick(k.box, Qt::Key_Return);
+        EXPECT_TRUE(k.box->isHidden());
+        loop.advance(1000);
+        EXPECT_TRUE(memoria.scritture.empty());
+        EXPECT_EQ(d2[k.campo].Valore, prima);
+        EXPECT_EQ(k.griglia->item(k.riga, k.colonna)->text(), QString::number(prima));
+        // In order: both axes are written.
+        apri();
+        k.box->clear();
+        QTest::keyClicks(k.box, k.dentro);
+        QTest::keyClick(k.box, Qt::Key_Return);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+        EXPECT_EQ(scritte(), (std::vector<std::uint8_t>{0xD2}));
+        EXPECT_EQ(d2[k.campo].Valore, k.atteso);
+        const Bytes& w = memoria.scritture[0];
+        EXPECT_EQ(w.at(2 + 2 * std::size_t(k.campo)) + 256 * w.at(3 + 2 * std::size_t(k.campo)), int(k.atteso));
+    }
+}
+
 } // namespace
 } // namespace gasecu::test

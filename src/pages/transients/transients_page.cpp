@@ -153,6 +153,8 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     costruiscoOpenLoop(schede[3]);
     costruiscoParametroOL();
     costruiscoAnticipi(schede[4]);
+    costruiscoModifAnt();
+    costruiscoModificaAssi();
 
     costruiscoVivi(schede, principale);
     Segnalazione1 = CreoEtichetta(this, QStringLiteral("Segnalazione1"));
@@ -744,6 +746,10 @@ bool TranRil::eventFilter(QObject* o, QEvent* e)
 {
     if (o == ParametroOL)
         return filtroParametroOL(e);
+    if (o == ModifAnt)
+        return filtroModifAnt(e);
+    if (o == ModifGiri || o == ModifMAP)
+        return filtroModificaAsse(o == ModifGiri ? 0 : 1, e);
     if (o == Commutatore && e->type() == QEvent::MouseButtonPress) {
         clickCommutatore();
         return true;

@@ -97,6 +97,13 @@ public:
     QTableWidget* VettoreGiri;
     QTableWidget* VettoreMAP;
     QTableWidget* TabAnticipi;
+    // The edit box floated over the advance-map cell being edited.
+    QLineEdit* ModifAnt = nullptr;
+    int CellaInModifica[2] = {-1, -1};
+    // The boxes over the breakpoint being edited: engine speed, MAP (-1 none).
+    QLineEdit* ModifGiri = nullptr;
+    QLineEdit* ModifMAP = nullptr;
+    int PuntoInModifica[2] = {-1, -1};
     // Buttons.
     QPushButton* Esci;
     QPushButton* SalvaConf;
@@ -182,6 +189,18 @@ private:
     void TolgoSelezioneCelle();
     void chiudoParametroOL();
     bool filtroParametroOL(QEvent* e);
+    // The advance map's edit box.
+    void costruiscoModifAnt();
+    void aproModifAnt(int riga, int colonna);
+    void ModificoParametriAnticipi();
+    void fuoriModifAnt();
+    bool filtroModifAnt(QEvent* e);
+    // The axis boxes: 0 engine speed, 1 MAP.
+    void costruiscoModificaAssi();
+    void aproModificaAsse(int asse, int indice);
+    void ModificoParametriAsse(int asse);
+    void fuoriModificaAsse(int asse);
+    bool filtroModificaAsse(int asse, QEvent* e);
 
     void apriAltroCO(bool apri);
     void apriAltroTra(bool apri);
