@@ -536,6 +536,7 @@ TEST_F(PaginaTransitori, IlBloccoVivoRiempieLeLettureDiOgniScheda)
     EXPECT_EQ(pagina->DatoA5[0]->text(), testo("STRATEGIA", "STATO.4"));
     EXPECT_EQ(pagina->DatoA5[1]->text(), testo("STRATEGIA", "STATO.0"));
     EXPECT_EQ(ValoreCanale(17).value_or(QString()).trimmed(), "1.050");
+    EXPECT_EQ(ValoreCanale(can::Lambda1).value_or(QString()), "450     ") << "lambda texts stand on the left";
     // Four cylinders with mask 5: 1 and 3 driven, 2 and 4 not, no 5 to 8.
     const QColor verde(0, 255, 0), rosso(255, 0, 0);
     for (int i = 0; i < 8; ++i) {
@@ -555,7 +556,9 @@ TEST_F(PaginaTransitori, IlBloccoVivoRiempieLeLettureDiOgniScheda)
     vivo.statoAria = 15; // lost after a good status
     vivo.correzione = 922;
     vivo.quantitaDen = 0;
+    ImmagineParametri.C9[1].Valore = 0x10; // probe 2 no longer fitted
     loop.advance(600);
+    EXPECT_EQ(ValoreCanale(can::Lambda2).value_or(QString()), TestoMancante);
     EXPECT_EQ(pagina->DatoA5[0]->text(), testo("STRATEGIA", "STATO.0"));
     EXPECT_EQ(pagina->DatoA5[1]->text(), testo("STRATEGIA", "STATO.4"));
     for (int i = 0; i < 8; ++i)
@@ -924,6 +927,23 @@ TEST_F(PaginaTransitori, LeCaselleDegliAssiTengonoIPuntiCrescenti)
         const Bytes& w = memoria.scritture[0];
         EXPECT_EQ(w.at(2 + 2 * std::size_t(k.campo)) + 256 * w.at(3 + 2 * std::size_t(k.campo)), int(k.atteso));
     }
+}
+
+TEST_F(PaginaTransitori, LaTemperaturaAriaCambiataLoDiceAccantoAllaCasella)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(ImmagineParametri.TempAriaOL.ValoreLetto, 0);
+    EXPECT_TRUE(pagina->SegnalaTAria->text().isEmpty());
+    pagina->AbilTAria->setEnabled(true); // as with the intake air known in the RVM edition
+    pagina->AbilTAria->click();
+    EXPECT_EQ(pagina->SegnalaTAria->text(), testo("TranRil", "SEGNALATARIA.1"));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xDB}));
+    EXPECT_EQ(memoria.scritture[0].at(34) & 3, 3) << "strategy and air temperature on";
+    pagina->AbilTAria->click();
+    EXPECT_TRUE(pagina->SegnalaTAria->text().isEmpty()) << "back to what the ECU had";
 }
 
 } // namespace

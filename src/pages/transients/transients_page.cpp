@@ -370,6 +370,8 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     riga->addStretch();
     riga->addWidget(AbilTAria);
     riga->addWidget(LabOL[2]);
+    SegnalaTAria = CreoEtichetta(scheda, QStringLiteral("SegnalaTAria"));
+    riga->addWidget(SegnalaTAria);
     v->addLayout(riga);
     ParamOL = griglia(scheda, "ParamOL", 2, 16);
     ParamOL->setMaximumHeight(Twip(900));
@@ -466,7 +468,12 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
             PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
     });
     connect(AbilTAria, &QCheckBox::clicked, this, [this](bool spuntato) {
+        const Parametro& aria = im().TempAriaOL;
         im().TempAriaOL.Valore = spuntato ? 1 : 0;
+        // Says the air-temperature correction differs from what the ECU had.
+        SegnalaTAria->setText(aria.Valore != aria.ValoreLetto
+                                  ? testo(QStringLiteral("SEGNALATARIA.%1").arg(int(aria.Valore)))
+                                  : QString());
         if (!AbilTAria->isEnabled() || mostrando_)
             return;
         if (ControlloDatiOL())

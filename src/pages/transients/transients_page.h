@@ -71,6 +71,7 @@ public:
     // Tab 3: open loop.
     QCheckBox* AbilStrOL;
     QCheckBox* AbilTAria;
+    QLabel* SegnalaTAria;
     QTableWidget* ParamOL;
     QLineEdit* DatoOL[1];
     QLabel* LabOL[3];
