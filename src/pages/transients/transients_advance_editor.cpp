@@ -1,6 +1,7 @@
 // The advance map's floating edit box: opened over the pressed cell, a value
 // confirmed with Enter goes to the block dragged from it and its rows are
 // written; leaving the box drops what was typed.
+#include "pages/transients/floating_box.h"
 #include "pages/transients/transients_page.h"
 #include "pages/transients/transients_params.h"
 
@@ -29,17 +30,7 @@ QString formato(double v, const Parametro& p) { return params::TestoFormato(v, p
 void TranRil::costruiscoModifAnt()
 {
     TabAnticipi->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ModifAnt = new QLineEdit(TabAnticipi->parentWidget());
-    ModifAnt->setObjectName(QStringLiteral("ModifAnt"));
-    ModifAnt->setAlignment(Qt::AlignRight);
-    ModifAnt->setMaxLength(FlagEdizione.RVM ? 4 : 2);
-    QPalette p = ModifAnt->palette();
-    p.setColor(QPalette::Base, QColor(0, 0, 255));
-    p.setColor(QPalette::Text, QColor(255, 255, 255));
-    ModifAnt->setPalette(p);
-    ModifAnt->hide();
-    ModifAnt->setEnabled(false);
-    ModifAnt->installEventFilter(this);
+    ModifAnt = CreoCasellaSuCella(TabAnticipi->parentWidget(), "ModifAnt", FlagEdizione.RVM ? 4 : 2, true, this);
     connect(TabAnticipi, &QTableWidget::cellPressed, this, [this](int r, int c) { aproModifAnt(r, c); });
 }
 
@@ -49,17 +40,7 @@ void TranRil::aproModifAnt(int riga, int colonna)
         return;
     CellaInModifica[0] = riga;
     CellaInModifica[1] = colonna;
-    QTableWidgetItem* it = TabAnticipi->item(riga, colonna);
-    const QRect r = TabAnticipi->visualItemRect(it);
-    ModifAnt->setGeometry(QRect(TabAnticipi->viewport()->mapTo(TabAnticipi->parentWidget(), r.topLeft()), r.size()));
-    const Parametro& p = cella(riga, colonna);
-    ModifAnt->setText(it->text().trimmed());
-    ModifAnt->setToolTip(formato(p.Minimo, p) + QStringLiteral("...") + formato(p.Massimo, p));
-    ModifAnt->setEnabled(true);
-    ModifAnt->show();
-    ModifAnt->raise();
-    ModifAnt->setFocus();
-    ModifAnt->selectAll();
+    AproCasellaSuCella(ModifAnt, TabAnticipi, TabAnticipi->item(riga, colonna), cella(riga, colonna));
 }
 
 void TranRil::ModificoParametriAnticipi()
@@ -107,8 +88,7 @@ void TranRil::fuoriModifAnt()
 {
     if (!ModifAnt->isEnabled() || CellaInModifica[0] < 0)
         return;
-    ModifAnt->setEnabled(false);
-    ModifAnt->hide();
+    ChiudoCasella(ModifAnt);
     const int r = TabAnticipi->currentRow(), c = TabAnticipi->currentColumn();
     TabAnticipi->clearSelection();
     if (r >= 0 && c >= 0)
@@ -124,20 +104,16 @@ bool TranRil::filtroModifAnt(QEvent* e)
     }
     if (e->type() != QEvent::KeyPress)
         return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    const int tasto = k->key();
-    if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
-        ModificoParametriAnticipi();
+    switch (FiltroCifre(ModifAnt, static_cast<QKeyEvent*>(e))) {
+    case TastoCasella::Invio:
+        ModificoParametriAnticipi(); // the box stays open
         return true;
-    }
-    if (tasto == Qt::Key_Space) {
-        ModifAnt->clear();
-        return true;
-    }
-    if (tasto == Qt::Key_Backspace || tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab || tasto == Qt::Key_Escape)
+    case TastoCasella::Passa:
         return false;
-    const QString t = k->text();
-    return !(t.size() == 1 && t[0].isDigit());
+    case TastoCasella::Scartato:
+        break;
+    }
+    return true;
 }
 
 } // namespace gasecu
@@ -159,18 +135,7 @@ void TranRil::costruiscoModificaAssi()
     for (int a = 0; a < 2; ++a) {
         QTableWidget* g = griglie[a];
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        auto* box = new QLineEdit(g->parentWidget());
-        box->setObjectName(QString::fromLatin1(nomi[a]));
-        box->setAlignment(Qt::AlignRight);
-        box->setMaxLength(4);
-        QPalette p = box->palette();
-        p.setColor(QPalette::Base, QColor(0, 0, 255));
-        p.setColor(QPalette::Text, QColor(255, 255, 255));
-        box->setPalette(p);
-        box->hide();
-        box->setEnabled(false);
-        box->installEventFilter(this);
-        *caselle[a] = box;
+        *caselle[a] = CreoCasellaSuCella(g->parentWidget(), nomi[a], 4, true, this);
         connect(g, &QTableWidget::cellPressed, this, [this, a](int r, int c) { aproModificaAsse(a, a == 0 ? c : r); });
     }
 }
@@ -185,16 +150,7 @@ void TranRil::aproModificaAsse(int asse, int indice)
     QTableWidgetItem* it = asse == 0 ? g->item(0, indice) : g->item(indice, 0);
     g->clearSelection();
     it->setSelected(true);
-    const QRect r = g->visualItemRect(it);
-    box->setGeometry(QRect(g->viewport()->mapTo(g->parentWidget(), r.topLeft()), r.size()));
-    const Parametro& p = punto(asse == 0 ? indice : 16 + indice);
-    box->setText(it->text().trimmed());
-    box->setToolTip(formato(p.Minimo, p) + QStringLiteral("...") + formato(p.Massimo, p));
-    box->setEnabled(true);
-    box->show();
-    box->raise();
-    box->setFocus();
-    box->selectAll();
+    AproCasellaSuCella(box, g, it, punto(asse == 0 ? indice : 16 + indice));
 }
 
 void TranRil::ModificoParametriAsse(int asse)
@@ -233,8 +189,7 @@ void TranRil::fuoriModificaAsse(int asse)
     const int i = PuntoInModifica[asse];
     if (!box->isEnabled() || i < 0)
         return;
-    box->setEnabled(false);
-    box->hide();
+    ChiudoCasella(box);
     PuntoInModifica[asse] = -1;
     const Parametro& p = punto(asse == 0 ? i : 16 + i);
     if (p.Valore != p.ValoreCopia && ControlloDatiAnticipi(false, true, false))
@@ -250,21 +205,17 @@ bool TranRil::filtroModificaAsse(int asse, QEvent* e)
     }
     if (e->type() != QEvent::KeyPress)
         return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    const int tasto = k->key();
-    if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
+    switch (FiltroCifre(box, static_cast<QKeyEvent*>(e))) {
+    case TastoCasella::Invio:
         ModificoParametriAsse(asse);
         fuoriModificaAsse(asse);
         return true;
-    }
-    if (tasto == Qt::Key_Space) {
-        box->clear();
-        return true;
-    }
-    if (tasto == Qt::Key_Backspace || tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab || tasto == Qt::Key_Escape)
+    case TastoCasella::Passa:
         return false;
-    const QString t = k->text();
-    return !(t.size() == 1 && t[0].isDigit());
+    case TastoCasella::Scartato:
+        break;
+    }
+    return true;
 }
 
 } // namespace gasecu

@@ -1,5 +1,6 @@
 // The open-loop grid's floating edit box: a value typed over a cell goes to
 // every selected cell with Enter, and is written once the box is left.
+#include "pages/transients/floating_box.h"
 #include "pages/transients/open_loop_chart.h"
 #include "pages/transients/transients_page.h"
 #include "pages/transients/transients_params.h"
@@ -27,13 +28,7 @@ QString formato(double v, const Parametro& p) { return params::TestoFormato(v, p
 void TranRil::costruiscoParametroOL()
 {
     ParamOL->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ParametroOL = new QLineEdit(ParamOL->parentWidget());
-    ParametroOL->setObjectName(QStringLiteral("ParametroOL"));
-    ParametroOL->setAlignment(Qt::AlignRight);
-    ParametroOL->setMaxLength(4);
-    ParametroOL->hide();
-    ParametroOL->setEnabled(false);
-    ParametroOL->installEventFilter(this);
+    ParametroOL = CreoCasellaSuCella(ParamOL->parentWidget(), "ParametroOL", 4, false, this);
     connect(ParamOL, &QTableWidget::cellClicked, this, [this](int riga, int colonna) { aproParametroOL(riga, colonna); });
 }
 
@@ -50,17 +45,7 @@ void TranRil::aproParametroOL(int riga, int colonna)
     const QPalette p = ParamOL->palette();
     ParamOL->item(riga, colonna)->setBackground(p.color(QPalette::Highlight));
     ParamOL->item(riga, colonna)->setForeground(p.color(QPalette::HighlightedText));
-    // Exactly over the cell.
-    const QRect cella = ParamOL->visualItemRect(ParamOL->item(riga, colonna));
-    ParametroOL->setGeometry(QRect(ParamOL->viewport()->mapTo(ParamOL->parentWidget(), cella.topLeft()), cella.size()));
-    const Parametro& r = campo(colonna);
-    ParametroOL->setText(ParamOL->item(riga, colonna)->text().trimmed());
-    ParametroOL->setToolTip(formato(r.Minimo, r) + QStringLiteral("...") + formato(r.Massimo, r));
-    ParametroOL->setEnabled(true);
-    ParametroOL->show();
-    ParametroOL->raise();
-    ParametroOL->setFocus();
-    ParametroOL->selectAll();
+    AproCasellaSuCella(ParametroOL, ParamOL, ParamOL->item(riga, colonna), campo(colonna));
 }
 
 std::pair<int, int> TranRil::colonneSelezioneOL() const
@@ -97,8 +82,7 @@ void TranRil::fuoriParametroOL()
 {
     if (!ParametroOL->isEnabled() || CellaOL[1] < 0)
         return;
-    ParametroOL->setEnabled(false);
-    ParametroOL->hide();
+    ChiudoCasella(ParametroOL);
     const auto [c0, c1] = colonneSelezioneOL();
     bool cambiato = false;
     for (int c = c0; c <= c1; ++c)
@@ -118,11 +102,7 @@ void TranRil::TolgoSelezioneCelle()
         }
 }
 
-void TranRil::chiudoParametroOL()
-{
-    ParametroOL->setEnabled(false);
-    ParametroOL->hide();
-}
+void TranRil::chiudoParametroOL() { ChiudoCasella(ParametroOL); }
 
 bool TranRil::filtroParametroOL(QEvent* e)
 {
@@ -133,26 +113,22 @@ bool TranRil::filtroParametroOL(QEvent* e)
     if (e->type() != QEvent::KeyPress)
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
-    const int tasto = k->key();
-    if (tasto == Qt::Key_Shift) {
+    if (k->key() == Qt::Key_Shift) {
         if (AbilStrOL->isChecked())
             GraficoLambda->cancello();
         return true;
     }
-    if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
+    switch (FiltroCifre(ParametroOL, k)) {
+    case TastoCasella::Invio:
         ModificoParametriOL();
         fuoriParametroOL();
         return true;
-    }
-    if (tasto == Qt::Key_Space) {
-        ParametroOL->clear();
-        return true;
-    }
-    if (tasto == Qt::Key_Backspace || tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab || tasto == Qt::Key_Escape)
+    case TastoCasella::Passa:
         return false;
-    // Digits only: no sign, no decimals.
-    const QString t = k->text();
-    return !(t.size() == 1 && t[0].isDigit());
+    case TastoCasella::Scartato:
+        break;
+    }
+    return true;
 }
 
 } // namespace gasecu
