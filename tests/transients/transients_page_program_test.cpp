@@ -631,7 +631,9 @@ TEST_F(PaginaTransitori, LaFrecciaStaSottoLaColonnaDeiGiriSoloConLaGrigliaInVist
         return;
     loop.advance(600);
     EXPECT_TRUE(pagina->FrecciaOL->isHidden()) << "the grid is hidden outside RVM";
+    EXPECT_TRUE(pagina->LabOL[1]->isHidden());
     QTest::mouseClick(pagina->VisParametri, Qt::LeftButton);
+    EXPECT_FALSE(pagina->LabOL[1]->isHidden());
     loop.advance(600);
     ASSERT_FALSE(pagina->FrecciaOL->isHidden());
     QTableWidget* t = pagina->ParamOL;

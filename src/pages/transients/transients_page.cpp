@@ -198,6 +198,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     VisParametri->setVisible(!rvm);
     HideParametri->setVisible(rvm);
     ParamOL->setVisible(rvm);
+    LabOL[1]->setVisible(rvm);
     AzzeroRichiestaCommutazione();
     // The channels of the page's live block, in block order.
     ImpostoCanaliRichiesti({{6}, {1}, {15}, {16}, {4}, {5}, {27}, {35}, {36}, {37}, {22}, {21}, {47}, {23}, {7},
@@ -435,6 +436,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     connect(VisParametri, &QPushButton::clicked, this, [this] {
         CellaOL[0] = CellaOL[1] = -1;
         ParamOL->setVisible(true);
+        LabOL[1]->show();
         ParamOL->setEnabled(AbilStrOL->isChecked());
         HideParametri->show();
         VisParametri->hide();
@@ -444,6 +446,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         chiudoParametroOL();
         FrecciaOL->hide();
         ParamOL->hide();
+        LabOL[1]->hide();
         HideParametri->hide();
         VisParametri->show();
     });
