@@ -269,8 +269,11 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
         passi->addWidget(w);
         w->setVisible(rvm);
     }
-    if (auto* v = qobject_cast<QBoxLayout*>(ParamOL->parentWidget()->layout()))
-        v->insertLayout(v->indexOf(ParamOL) + 1, passi);
+    // Room for the arrow under the grid.
+    if (auto* v = qobject_cast<QBoxLayout*>(ParamOL->parentWidget()->layout())) {
+        v->insertSpacing(v->indexOf(ParamOL) + 1, FrecciaOL->height());
+        v->insertLayout(v->indexOf(ParamOL) + 2, passi);
+    }
 }
 
 void TranRil::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice); }
