@@ -1,5 +1,7 @@
 #include "sim/sim_transients.h"
 
+#include <algorithm>
+
 namespace gasecu::sim {
 
 namespace {
@@ -99,14 +101,29 @@ void InstalloTransitori(SimEcu& ecu, MemoriaEcu& memoria)
         });
     }
     // The page's live block: engine at idle on gas.
-    ecu.setService(0x21, 0xA3, [](SimEcu& e, const Bytes&) -> std::optional<Bytes> {
+    static const VivoTransitori minimo;
+    InstalloVivoTransitori(ecu, minimo);
+}
+
+Bytes BloccoA3(const VivoTransitori& v)
+{
+    Bytes r{0x61, 0xA3};
+    for (auto [x, n] : {std::pair{v.giri, 2}, {v.map, 2}, {v.deltaQB, 2}, {v.correzione, 2}, {v.lambda1, 2},
+                        {v.lambda2, 2}, {v.pressBenzina, 2}, {v.statoTransitori, 1}, {v.cilindri, 1}, {v.modular, 1},
+                        {v.statoAlim, 1}, {v.statoCom, 1}, {v.libero, 2}, {v.acqua, 2}, {v.tonB, 2}, {v.tonG, 2},
+                        {v.quantitaNum, 2}, {v.quantitaDen, 2}, {v.ariaOBD, 2}, {v.baro, 2}, {v.p1, 2}, {v.errori, 1},
+                        {v.statoAria, 1}, {v.anticipo, 1}, {v.ix, 1}, {v.iy, 1}, {v.variatore, 1}})
+        metto(r, x, n);
+    r.resize(r.size() - std::min(v.tagliati, r.size() - 2));
+    return r;
+}
+
+void InstalloVivoTransitori(SimEcu& ecu, const VivoTransitori& v)
+{
+    ecu.setService(0x21, 0xA3, [&v](SimEcu& e, const Bytes&) -> std::optional<Bytes> {
         if (!e.awake)
             return std::nullopt;
-        Bytes r{0x61, 0xA3};
-        metto(r, 800, 2);
-        metto(r, 350, 2);
-        r.resize(45, 0);
-        return r;
+        return BloccoA3(v);
     });
 }
 

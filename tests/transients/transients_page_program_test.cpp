@@ -4,6 +4,9 @@
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
+#include "live/channel_table.h"
+#include "live/requested_channels.h"
+#include "live/sample.h"
 #include "pages/transients/open_loop_chart.h"
 #include "pages/transients/transients_page.h"
 #include "pages/transients/transients_params.h"
@@ -16,6 +19,8 @@
 #include "sim/sim_transients.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -35,6 +40,7 @@ protected:
             return;
         memoria.installo(*ecu);
         sim::InstalloTransitori(*ecu, memoria);
+        sim::InstalloVivoTransitori(*ecu, vivo);
         car.tipoTrovato = 0; // no OBD line behind the ECU
         car.installo(*ecu);
         ecu->primaDeiServizi = [this](sim::SimEcu&, const Bytes& r) -> std::optional<Bytes> {
@@ -100,6 +106,7 @@ protected:
 
     sim::MemoriaEcu memoria;
     sim::AutoOBD car;
+    sim::VivoTransitori vivo;
     std::vector<Bytes> letture;
     TranRil* pagina = nullptr;
     static constexpr int Si = 0, No = 1, Annulla = 2;
@@ -154,8 +161,8 @@ TEST_F(PaginaTransitori, IlMenuApreLaPaginaCheLeggeDuePassateEMostraLaCentralina
     // Idle, the page polls its live block and shows its values.
     loop.advance(1000);
     EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
-    EXPECT_EQ(pagina->DatiVivi[0]->text(), "800");
-    EXPECT_EQ(pagina->DatiVivi[1]->text(), "350");
+    EXPECT_EQ(pagina->DatoA5[3]->text(), "800");
+    EXPECT_EQ(pagina->DatoA5[10]->text(), "350");
     EXPECT_TRUE(memoria.scritture.empty());
 
     // Nothing changed: Escape closes at once, without a question.
@@ -479,6 +486,466 @@ TEST_F(PaginaTransitori, UnPuntoTrascinatoOltreLaScalaVaAlMassimoEVieneScritto)
     pagina->AbilStrOL->setChecked(false);
     Mouse(g, QEvent::MouseButtonPress, g->pixelDiPunto(6), Qt::LeftButton);
     EXPECT_FALSE(g->trascino());
+}
+
+QColor Fondo(const QWidget* w) { return w->palette().color(QPalette::Window); }
+QColor Cella(const QTableWidget* g, int r, int c) { return g->item(r, c)->background().color(); }
+bool Rossa(const QTableWidget* g, int r, int c) { return g->item(r, c)->background().style() != Qt::NoBrush && Cella(g, r, c) == QColor(Qt::red); }
+
+TEST_F(PaginaTransitori, IlBloccoVivoRiempieLeLettureDiOgniScheda)
+{
+    vivo.giri = 2500;
+    vivo.map = 900;
+    vivo.correzione = 1126; // +10 %
+    vivo.deltaQB = 922;     // -10 %
+    vivo.tonB = 500;        // 4 ms in 8 us ticks
+    vivo.tonG = 600;        // 4.8 ms
+    vivo.acqua = 584;       // 60.1 degrees
+    vivo.statoAlim = 16;    // return to petrol at idle under way
+    vivo.cilindri = 4;
+    vivo.modular = 5;
+    vivo.variatore = 1;
+    vivo.anticipo = 7;
+    apro();
+    if (HasFatalFailure())
+        return;
+    loop.advance(1000);
+    for (int i : {3, 9, 13})
+        EXPECT_EQ(pagina->DatoA5[i]->text(), "2500") << i;
+    for (int i : {10, 14})
+        EXPECT_EQ(pagina->DatoA5[i]->text(), "900") << i;
+    for (QLabel* l : {pagina->DatoA5[2], pagina->DatoA5[7], pagina->DatoA5[8], pagina->DatoSmagr}) {
+        EXPECT_EQ(l->text(), "10") << l->objectName().toStdString();
+        EXPECT_EQ(Fondo(l), QColor(255, 0, 0)) << "a positive correction is red";
+    }
+    EXPECT_EQ(pagina->DatoA5[16]->text(), "10");
+    EXPECT_EQ(pagina->DatoA5[6]->text(), "-10");
+    EXPECT_EQ(pagina->DatoM[0]->text(), "4.00");
+    EXPECT_EQ(pagina->DatoM[1]->text(), "4.80");
+    for (QLabel* l : {pagina->TempH2O[0], pagina->TempH2O[1], pagina->DatoA5[19]})
+        EXPECT_EQ(l->text(), "60.1");
+    EXPECT_EQ(pagina->DatoA5[15]->text(), "7");
+    EXPECT_EQ(pagina->DatoA5[5]->text(), "1000") << "barometric pressure";
+    EXPECT_EQ(pagina->DatoA5[21]->text(), "1000");
+    for (int i : {11, 17})
+        EXPECT_EQ(pagina->DatoA5[i]->text(), "450") << "P1 - MAP";
+    for (int i : {12, 18})
+        EXPECT_EQ(pagina->DatoA5[i]->text(), "10.0") << "gas duty cycle: 4.8 ms at 2500 rpm";
+    EXPECT_EQ(pagina->DatoA5[4]->text(), "25");
+    EXPECT_EQ(Fondo(pagina->DatoA5[4]), QColor(255, 255, 255)) << "the intake air is known";
+    EXPECT_EQ(pagina->DatoA5[0]->text(), testo("STRATEGIA", "STATO.4"));
+    EXPECT_EQ(pagina->DatoA5[1]->text(), testo("STRATEGIA", "STATO.0"));
+    EXPECT_EQ(ValoreCanale(17).value_or(QString()).trimmed(), "1.050");
+    EXPECT_EQ(ValoreCanale(can::Lambda1).value_or(QString()), "450     ") << "lambda texts stand on the left";
+    // Four cylinders with mask 5: 1 and 3 driven, 2 and 4 not, no 5 to 8.
+    const QColor verde(0, 255, 0), rosso(255, 0, 0);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(pagina->Cilindro[i]->isHidden(), i >= 4) << i;
+        EXPECT_EQ(pagina->LabCil[i]->isHidden(), i >= 4) << i;
+        if (i < 4) {
+            EXPECT_EQ(Fondo(pagina->Cilindro[i]), i % 2 == 0 ? verde : rosso) << i;
+        }
+    }
+    EXPECT_EQ(Fondo(pagina->CmdVariatore), verde);
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+
+    // The next blocks: other states, and a short block keeps the guarded bytes.
+    vivo.statoAlim = 73;
+    vivo.cilindri = 9;
+    vivo.variatore = 2;
+    vivo.statoAria = 15; // lost after a good status
+    vivo.correzione = 922;
+    vivo.quantitaDen = 0;
+    ImmagineParametri.C9[1].Valore = 0x10; // probe 2 no longer fitted
+    loop.advance(600);
+    EXPECT_EQ(ValoreCanale(can::Lambda2).value_or(QString()), TestoMancante);
+    EXPECT_EQ(pagina->DatoA5[0]->text(), testo("STRATEGIA", "STATO.0"));
+    EXPECT_EQ(pagina->DatoA5[1]->text(), testo("STRATEGIA", "STATO.4"));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(pagina->Cilindro[i]->isHidden()) << i;
+    EXPECT_EQ(Fondo(pagina->CmdVariatore), QColor(255, 255, 255));
+    EXPECT_EQ(Fondo(pagina->DatoA5[4]), rosso) << "air temperature lost, its strategy off";
+    EXPECT_EQ(Fondo(pagina->DatoA5[2]), QColor(0, 0, 255)) << "a negative correction is blue";
+    EXPECT_EQ(ValoreCanale(17).value_or(QString()), TestoMancante);
+    vivo.variatore = 0;
+    vivo.tagliati = 1;
+    loop.advance(600);
+    EXPECT_EQ(Fondo(pagina->CmdVariatore), QColor(255, 255, 255)) << "a block without the byte keeps the lamp";
+    vivo.tagliati = 0;
+    vivo.statoAria = 1;
+    loop.advance(600);
+    EXPECT_EQ(Fondo(pagina->CmdVariatore), rosso);
+    EXPECT_EQ(Fondo(pagina->DatoA5[4]), QColor(255, 255, 255)) << "a good status again";
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+}
+
+TEST_F(PaginaTransitori, IlCursoreDegliAnticipiSegueIlMotoreESalvaLaSelezione)
+{
+    // Axes of the sample ECU: rpm 800 + 480 c, MAP 200 + 200 r; a 16 x 8 map.
+    vivo.giri = 2500;
+    vivo.map = 900;
+    vivo.ix = 2;
+    vivo.iy = 3;
+    apro();
+    if (HasFatalFailure())
+        return;
+    QTableWidget* g = pagina->TabAnticipi;
+    pagina->Cartelle->setCurrentIndex(4);
+    g->setCurrentCell(6, 10);
+    g->setRangeSelected(QTableWidgetSelectionRange(6, 10, 7, 12), true);
+    loop.advance(600);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(Rossa(g, r, c), (r == 2 || r == 3) && (c == 3 || c == 4)) << r << "," << c;
+    EXPECT_EQ(g->currentRow(), 6);
+    EXPECT_EQ(g->currentColumn(), 10);
+    ASSERT_EQ(g->selectedRanges().size(), 1);
+    EXPECT_EQ(g->selectedRanges()[0].bottomRow(), 7);
+    EXPECT_EQ(g->selectedRanges()[0].rightColumn(), 12);
+
+    // Above the last breakpoints the cursor sits on the last row and column.
+    vivo.giri = 9000;
+    vivo.map = 1900;
+    loop.advance(600);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(Rossa(g, r, c), r == 7 && c == 15) << r << "," << c;
+
+    // Indexes outside the map paint nothing and keep the link.
+    vivo.giri = 2500;
+    vivo.map = 900;
+    vivo.ix = 200;
+    loop.advance(600);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 16; ++c)
+            EXPECT_FALSE(Rossa(g, r, c)) << r << "," << c;
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+}
+
+TEST_F(PaginaTransitori, LaFrecciaStaSottoLaColonnaDeiGiriSoloConLaGrigliaInVista)
+{
+    // Breakpoints 600 + 400 i: 2500 rpm is three quarters into cell 4.
+    vivo.giri = 2500;
+    apro();
+    if (HasFatalFailure())
+        return;
+    loop.advance(600);
+    EXPECT_TRUE(pagina->FrecciaOL->isHidden()) << "the grid is hidden outside RVM";
+    EXPECT_TRUE(pagina->LabOL[1]->isHidden());
+    QTest::mouseClick(pagina->VisParametri, Qt::LeftButton);
+    EXPECT_FALSE(pagina->LabOL[1]->isHidden());
+    loop.advance(600);
+    ASSERT_FALSE(pagina->FrecciaOL->isHidden());
+    QTableWidget* t = pagina->ParamOL;
+    const int atteso = t->x() + t->frameWidth() + t->columnViewportPosition(4) + int(std::lround(t->columnWidth(4) * 0.75));
+    EXPECT_NEAR(pagina->FrecciaOL->x() + pagina->FrecciaOL->width() / 2, atteso, 1);
+    vivo.giri = 7001;
+    loop.advance(600);
+    EXPECT_TRUE(pagina->FrecciaOL->isHidden()) << "past the last breakpoint";
+}
+
+TEST_F(PaginaTransitori, IGraficiSeguonoIlTempoEIlCaricoDelMotore)
+{
+    vivo.giri = 2500;
+    vivo.map = 350; // below three quarters of the barometric pressure
+    vivo.lambda1 = 700;
+    apro();
+    if (HasFatalFailure())
+        return;
+    GraficoOpenLoop* ol = pagina->GraficoLambda;
+    loop.advance(1000);
+    QCPGraphDataContainer& ton = *pagina->GraficoTON->graph(0)->data();
+    ASSERT_GE(ton.size(), 3);
+    EXPECT_EQ(ton.at(0)->key, 0) << "the first block starts the time";
+    EXPECT_DOUBLE_EQ(ton.at(1)->key, 0.25);
+    EXPECT_DOUBLE_EQ(ton.at(0)->value, 4.0);
+    EXPECT_DOUBLE_EQ(pagina->GraficoTON->graph(1)->data()->at(0)->value, 4.8);
+    EXPECT_DOUBLE_EQ(pagina->Grafico->graph(0)->data()->at(0)->value, 700);
+    ASSERT_EQ(ol->cursoreGiri()->data()->size(), 2);
+    EXPECT_EQ(ol->cursoreGiri()->data()->at(0)->key, 2500);
+    EXPECT_TRUE(ol->vivo()->data()->isEmpty()) << "no samples at light load";
+
+    vivo.map = 900;
+    loop.advance(1000);
+    ASSERT_FALSE(ol->vivo()->data()->isEmpty());
+    EXPECT_EQ(ol->vivo()->data()->at(0)->key, 2500);
+    EXPECT_EQ(ol->vivo()->data()->at(0)->value, 700);
+    ASSERT_FALSE(ol->quantita()->data()->isEmpty());
+    EXPECT_DOUBLE_EQ(ol->quantita()->data()->at(0)->value, 105);
+    vivo.lambda1 = 1234;
+    loop.advance(600);
+    EXPECT_EQ(ol->yAxis->range().upper, 1300) << "the lambda scale grows in hundreds";
+
+    // On another tab only the speed cursor moves.
+    const int punti = ol->vivo()->data()->size();
+    pagina->Cartelle->setCurrentIndex(0);
+    vivo.giri = 3000;
+    loop.advance(1000);
+    EXPECT_EQ(ol->vivo()->data()->size(), punti);
+    EXPECT_EQ(ol->cursoreGiri()->data()->at(0)->key, 3000);
+
+    // The time scale moves on by 20 s past its end.
+    loop.advance(61000);
+    EXPECT_EQ(pagina->GraficoTON->xAxis->range().lower, 20);
+    EXPECT_EQ(pagina->Grafico->xAxis->range().upper, 80);
+}
+
+TEST_F(PaginaTransitori, UnClicSulCommutatoreInverteLoStatoColBloccoVivo)
+{
+    vivo.statoCom = 1;
+    apro();
+    if (HasFatalFailure())
+        return;
+    QTest::mouseClick(pagina->Commutatore, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([this] { return !memoria.scritture.empty(); }, 3000));
+    EXPECT_EQ(memoria.scritture[0], (Bytes{0x3B, 0xCE, 0x00})) << "on gas: to petrol";
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && RichiestaCommutazione == -1; }, 3000));
+}
+
+TEST_F(PaginaTransitori, IPassiOpenLoopSpostanoIPuntiScelti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto& curva = ImmagineParametri.CurvaOL;
+    double prima[16];
+    for (int c = 0; c < 16; ++c)
+        prima[c] = curva[c].Valore;
+    curva[15].Valore = 138;
+    ASSERT_TRUE(pagina->AddPerc[1]->isEnabled());
+    // No cell chosen: +5 moves all sixteen points, held at 140.
+    QTest::mouseClick(pagina->AddPerc[1], Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xDB}));
+    for (int c = 0; c < 15; ++c)
+        EXPECT_EQ(curva[c].Valore, prima[c] + 5) << c;
+    EXPECT_EQ(curva[15].Valore, 140);
+    EXPECT_EQ(pagina->ParamOL->item(1, 0)->text(), QString::number(prima[0] + 5));
+    const Bytes& w = memoria.scritture[0];
+    EXPECT_EQ(w[2] + 256 * w[3], int(std::lround((prima[0] + 5) * 1024 / 100)));
+    EXPECT_EQ(w[32] + 256 * w[33], 1434);
+    EXPECT_EQ(pagina->GraficoLambda->curva()->data()->at(0)->value, prima[0] + 5);
+
+    // Columns 3 to 7 chosen: -1 moves those alone.
+    memoria.scritture.clear();
+    QTest::mouseClick(pagina->VisParametri, Qt::LeftButton);
+    pagina->ParamOL->setCurrentCell(1, 3);
+    pagina->ParamOL->setRangeSelected(QTableWidgetSelectionRange(1, 3, 1, 7), true);
+    QTest::mouseClick(pagina->AddPerc[2], Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(curva[c].Valore, c == 15 ? 140 : prima[c] + 5 - (c >= 3 && c <= 7 ? 1 : 0)) << c;
+
+    // With the strategy off the steps are disabled.
+    pagina->AbilStrOL->click();
+    EXPECT_FALSE(pagina->AddPerc[0]->isEnabled());
+    EXPECT_FALSE(pagina->CancellaGraf->isEnabled());
+}
+
+TEST_F(PaginaTransitori, LaCasellaSopraLaCellaOpenLoopValePerTuttaLaSelezione)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto& curva = ImmagineParametri.CurvaOL;
+    double prima[16];
+    for (int c = 0; c < 16; ++c)
+        prima[c] = curva[c].Valore;
+    QTest::mouseClick(pagina->VisParametri, Qt::LeftButton);
+    QTableWidget* t = pagina->ParamOL;
+    const QRect cella = t->visualItemRect(t->item(1, 7));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cella.center());
+    QLineEdit* box = pagina->ParametroOL;
+    ASSERT_FALSE(box->isHidden()) << "a click on a value cell floats the box over it";
+    EXPECT_EQ(box->geometry(), QRect(t->viewport()->mapTo(t->parentWidget(), cella.topLeft()), cella.size()));
+    EXPECT_EQ(box->text(), QString::number(prima[7]));
+    EXPECT_EQ(box->toolTip(), "60...140");
+
+    // Typed over columns 3 to 7: held at the range and sent once, on Enter.
+    t->setRangeSelected(QTableWidgetSelectionRange(1, 3, 1, 7), true);
+    box->clear();
+    QTest::keyClicks(box, "-1.50");
+    EXPECT_EQ(box->text(), "150") << "no sign and no decimals in the box";
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(box->isHidden());
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xDB}));
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(curva[c].Valore, c >= 3 && c <= 7 ? 140 : prima[c]) << c;
+        EXPECT_EQ(t->item(1, c)->text(), QString::number(curva[c].Valore)) << c;
+    }
+    EXPECT_EQ(memoria.scritture[0][2 + 2 * 5] + 256 * memoria.scritture[0][3 + 2 * 5], 1434);
+
+    // Left without Enter, the typed text is lost and nothing is sent.
+    memoria.scritture.clear();
+    t->clearSelection();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(1, 0)).center());
+    ASSERT_FALSE(box->isHidden());
+    box->clear();
+    QTest::keyClicks(box, "99");
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(box, &fuori);
+    EXPECT_TRUE(box->isHidden());
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(curva[0].Valore, prima[0]);
+
+    // Hiding the grid closes the box and forgets the cell.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(1, 2)).center());
+    ASSERT_FALSE(box->isHidden());
+    QTest::mouseClick(pagina->HideParametri, Qt::LeftButton);
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_TRUE(pagina->FrecciaOL->isHidden());
+    EXPECT_EQ(pagina->CellaOL[1], -1);
+}
+
+TEST_F(PaginaTransitori, SenzaPuntiDiGiriIlGraficoOpenLoopLasciaIlPostoAllAvviso)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(pagina->Segnalazione1->isHidden());
+    EXPECT_TRUE(pagina->SegnaLambda->text().isEmpty()) << "probe 1 fitted";
+    auto& m = ImmagineParametri;
+    m.AsseGiri[0].Valore = m.AsseGiri[16].Valore = -1;
+    m.C9[1].Valore = 0x20; // probe 2 alone
+    pagina->VisualizzoParametriTranRil();
+    EXPECT_TRUE(pagina->GraficoLambda->isHidden());
+    EXPECT_FALSE(pagina->Segnalazione1->isHidden());
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("TranRil", "SEGNALAZIONE1.0"));
+    EXPECT_FALSE(pagina->AddPerc[0]->isEnabled()) << "the strategy is on, but there is no chart";
+    EXPECT_FALSE(pagina->CancellaGraf->isEnabled());
+    EXPECT_EQ(pagina->SegnaLambda->text(), testo("TranRil", "SEGNALAMBDA.1"));
+}
+
+TEST_F(PaginaTransitori, LaCasellaDegliAnticipiScriveLeRigheDelBloccoConInvio)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(4);
+    QTableWidget* g = pagina->TabAnticipi;
+    ASSERT_EQ(g->rowCount(), 8);
+    const QRect r = g->visualItemRect(g->item(2, 3));
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, r.center());
+    QLineEdit* box = pagina->ModifAnt;
+    ASSERT_FALSE(box->isHidden()) << "a press on a cell floats the box over it";
+    EXPECT_EQ(box->geometry(), QRect(g->viewport()->mapTo(g->parentWidget(), r.topLeft()), r.size()));
+    EXPECT_EQ(box->text(), g->item(2, 3)->text());
+    EXPECT_EQ(box->toolTip(), "0...90");
+    // Dragged to (5, 12), then a value confirmed with Enter: rows 2 to 5 go out whole.
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, r.center());
+    g->setRangeSelected(QTableWidgetSelectionRange(2, 3, 5, 12), true);
+    box->clear();
+    QTest::keyClicks(box, "3-3");
+    EXPECT_EQ(box->text(), "33");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(box->isHidden()) << "Enter keeps the box open";
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && memoria.scritture.size() == 4; }, 8000));
+    std::vector<int> righe;
+    for (const Bytes& s : memoria.scritture)
+        righe.push_back(s.at(2));
+    EXPECT_EQ(righe, (std::vector<int>{0x62, 0x63, 0x64, 0x65}));
+    for (int rr = 0; rr < 8; ++rr)
+        for (int c = 0; c < 16; ++c) {
+            const bool dentro = rr >= 2 && rr <= 5 && c >= 3 && c <= 12;
+            EXPECT_EQ(ImmagineParametri.MappaAnticipo[rr][c].Valore == 33, dentro) << rr << "," << c;
+        }
+    EXPECT_EQ(g->item(5, 12)->text(), "33");
+
+    // The same value again sends nothing; a value past the range is refused.
+    memoria.scritture.clear();
+    QTest::keyClick(box, Qt::Key_Return);
+    box->clear();
+    QTest::keyClicks(box, "95");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), "33") << "the cell's value comes back";
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+
+    // Left without Enter: what was typed is dropped and the selection collapses.
+    box->clear();
+    QTest::keyClicks(box, "44");
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(box, &fuori);
+    EXPECT_TRUE(box->isHidden());
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(ImmagineParametri.MappaAnticipo[2][3].Valore, 33);
+    ASSERT_EQ(g->selectedRanges().size(), 1);
+    EXPECT_EQ(g->selectedRanges()[0].rowCount() * g->selectedRanges()[0].columnCount(), 1);
+}
+
+TEST_F(PaginaTransitori, LeCaselleDegliAssiTengonoIPuntiCrescenti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(4);
+    auto& d2 = ImmagineParametri.D2; // engine speed 800 + 480 c, MAP 200 + 200 r
+    struct Caso {
+        QTableWidget* griglia;
+        QLineEdit* box;
+        int riga, colonna, campo;
+        const char *fuori, *dentro;
+        double atteso;
+        const char* limiti;
+    };
+    const Caso casi[] = {
+        {pagina->VettoreGiri, pagina->ModifGiri, 0, 5, 5, "3680", "3300", 3300, "0...8000"},
+        {pagina->VettoreMAP, pagina->ModifMAP, 7, 0, 23, "2100", "1900", 1900, "0...2000"},
+        {pagina->VettoreMAP, pagina->ModifMAP, 0, 0, 16, "400", "0", 0, "0...2000"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.box->objectName().toStdString() + " " + std::to_string(k.campo));
+        const double prima = d2[k.campo].Valore;
+        auto apri = [&] {
+            QTest::mousePress(k.griglia->viewport(), Qt::LeftButton, {},
+                              k.griglia->visualItemRect(k.griglia->item(k.riga, k.colonna)).center());
+            QTest::mouseRelease(k.griglia->viewport(), Qt::LeftButton, {},
+                                k.griglia->visualItemRect(k.griglia->item(k.riga, k.colonna)).center());
+        };
+        apri();
+        ASSERT_FALSE(k.box->isHidden());
+        EXPECT_EQ(k.box->toolTip(), k.limiti);
+        memoria.scritture.clear();
+        // Out of order or out of range: the breakpoint keeps its value, nothing goes out.
+        k.box->clear();
+        QTest::keyClicks(k.box, k.fuori);
+        QTest::keyClick(k.box, Qt::Key_Return);
+        EXPECT_TRUE(k.box->isHidden());
+        loop.advance(1000);
+        EXPECT_TRUE(memoria.scritture.empty());
+        EXPECT_EQ(d2[k.campo].Valore, prima);
+        EXPECT_EQ(k.griglia->item(k.riga, k.colonna)->text(), QString::number(prima));
+        // In order: both axes are written.
+        apri();
+        k.box->clear();
+        QTest::keyClicks(k.box, k.dentro);
+        QTest::keyClick(k.box, Qt::Key_Return);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+        EXPECT_EQ(scritte(), (std::vector<std::uint8_t>{0xD2}));
+        EXPECT_EQ(d2[k.campo].Valore, k.atteso);
+        const Bytes& w = memoria.scritture[0];
+        EXPECT_EQ(w.at(2 + 2 * std::size_t(k.campo)) + 256 * w.at(3 + 2 * std::size_t(k.campo)), int(k.atteso));
+    }
+}
+
+TEST_F(PaginaTransitori, LaTemperaturaAriaCambiataLoDiceAccantoAllaCasella)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(ImmagineParametri.TempAriaOL.ValoreLetto, 0);
+    EXPECT_TRUE(pagina->SegnalaTAria->text().isEmpty());
+    pagina->AbilTAria->setEnabled(true); // as with the intake air known in the RVM edition
+    pagina->AbilTAria->click();
+    EXPECT_EQ(pagina->SegnalaTAria->text(), testo("TranRil", "SEGNALATARIA.1"));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xDB}));
+    EXPECT_EQ(memoria.scritture[0].at(34) & 3, 3) << "strategy and air temperature on";
+    pagina->AbilTAria->click();
+    EXPECT_TRUE(pagina->SegnalaTAria->text().isEmpty()) << "back to what the ECU had";
 }
 
 } // namespace

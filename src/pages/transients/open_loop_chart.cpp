@@ -33,6 +33,12 @@ GraficoOpenLoop::GraficoOpenLoop(QWidget* genitore) : QCustomPlot(genitore)
     cursore_->setLineStyle(QCPGraph::lsNone);
     cursore_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Blu), QBrush(Blu), 9));
     cursore_->setVisible(false);
+    giri_ = addGraph(xAxis, yAxis2);
+    giri_->setPen(QPen(Qt::black));
+    giri_->setVisible(false);
+    quantita_ = addGraph(xAxis, yAxis2);
+    quantita_->setLineStyle(QCPGraph::lsNone);
+    quantita_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(0, 128, 0), 3));
     etichetta_ = new QLabel(this);
     etichetta_->setObjectName(QStringLiteral("PicLabel"));
     etichetta_->setTextFormat(Qt::PlainText);
@@ -67,7 +73,30 @@ void GraficoOpenLoop::cancello()
 {
     yAxis->setRange(-200, 1200);
     vivo_->data()->clear();
+    quantita_->data()->clear();
     caricoCurve();
+}
+
+void GraficoOpenLoop::giri(double n)
+{
+    const QCPRange r = yAxis2->range();
+    giri_->setData({n, n}, {r.lower, r.upper}, true);
+    giri_->setVisible(true);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void GraficoOpenLoop::puntoLambda(double n, double lambda)
+{
+    if (lambda > yAxis->range().upper)
+        yAxis->setRangeUpper((std::floor(lambda / 100) + 1) * 100);
+    vivo_->addData(n, lambda);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void GraficoOpenLoop::puntoQuantita(double n, double percento)
+{
+    quantita_->addData(n, percento);
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 double GraficoOpenLoop::valorePunto(int punto) const

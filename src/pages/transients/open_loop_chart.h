@@ -17,6 +17,12 @@ public:
     void caricoCurve();
     // The live trace is cleared and everything reloaded.
     void cancello();
+    // The engine-speed cursor: a vertical line across the percent scale.
+    void giri(double n);
+    // A live sample at engine speed n: the lambda signal (its scale grows in
+    // hundreds to hold it) and the instant quantity in percent.
+    void puntoLambda(double n, double lambda);
+    void puntoQuantita(double n, double percento);
 
     // Only while the strategy is on does the mouse act.
     std::function<bool()> attivo;
@@ -31,6 +37,9 @@ public:
     QCPGraph* curva() const { return curva_; }
     QCPGraph* curvaLetta() const { return letta_; }
     QCPGraph* cursore() const { return cursore_; }
+    QCPGraph* vivo() const { return vivo_; }
+    QCPGraph* cursoreGiri() const { return giri_; }
+    QCPGraph* quantita() const { return quantita_; }
     QLabel* etichetta() const { return etichetta_; }
     bool trascino() const { return trascino_; }
 
@@ -45,6 +54,8 @@ private:
     QCPGraph* curva_;
     QCPGraph* letta_;
     QCPGraph* cursore_;
+    QCPGraph* giri_;
+    QCPGraph* quantita_;
     QLabel* etichetta_;
     int scelto_ = -1;
     bool trascino_ = false;

@@ -151,27 +151,12 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     costruiscoFreddo(schede[1]);
     costruiscoTransitori(schede[2]);
     costruiscoOpenLoop(schede[3]);
+    costruiscoParametroOL();
     costruiscoAnticipi(schede[4]);
+    costruiscoModifAnt();
+    costruiscoModificaAssi();
 
-    // The live values the page follows while tuning.
-    auto* vivi = new QGridLayout;
-    for (int i = 0; i < NumeroDatiVivi; ++i) {
-        const int id = CanaliVivi[i];
-        auto* nome = CreoEtichetta(this, QStringLiteral("LabVivo_%1").arg(i));
-        const QString unita = UnitaCanale(id).trimmed();
-        nome->setText(NomeCanale(id).trimmed() + (unita.isEmpty() ? QString() : QStringLiteral(" [") + unita + QLatin1Char(']')));
-        ColoreTesto(nome, BluScuro);
-        DatiVivi[i] = CreoEtichetta(this, QStringLiteral("DatoVivo_%1").arg(i));
-        DatiVivi[i]->setFrameShape(QFrame::Box);
-        DatiVivi[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        DatiVivi[i]->setMinimumWidth(Twip(900));
-        // Two rows of three, so that long names in any language fit.
-        vivi->addWidget(nome, i / 3, 3 * (i % 3));
-        vivi->addWidget(DatiVivi[i], i / 3, 3 * (i % 3) + 1);
-        vivi->setColumnMinimumWidth(3 * (i % 3) + 2, Twip(300));
-    }
-    vivi->setColumnStretch(9, 1);
-    principale->addLayout(vivi);
+    costruiscoVivi(schede, principale);
     Segnalazione1 = CreoEtichetta(this, QStringLiteral("Segnalazione1"));
     Segnalazione1->setAlignment(Qt::AlignCenter);
     principale->addWidget(Segnalazione1);
@@ -213,15 +198,20 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     VisParametri->setVisible(!rvm);
     HideParametri->setVisible(rvm);
     ParamOL->setVisible(rvm);
+    LabOL[1]->setVisible(rvm);
     AzzeroRichiestaCommutazione();
     // The channels of the page's live block, in block order.
     ImpostoCanaliRichiesti({{6}, {1}, {15}, {16}, {4}, {5}, {27}, {35}, {36}, {37}, {22}, {21}, {47}, {23}, {7},
                             {8}, {33}, {34}, {111}, {40}, {0}, {17}, {25}, {29}, {200}, {201}, {30}, {10}, {11}, {203}});
+    // The first block counts as a change: it draws the switch and the
+    // advance cursor at once, and starts the charts' time.
+    TempoCampioni = -1;
+    for (int c : {can::STATOALIM, can::STATOCOM})
+        ScrivoValoreCanale(c, QStringLiteral("      -1"), 1);
+    for (int c : {10, 11})
+        ScrivoValoreCanale(c, QStringLiteral("  -1  -1"), 1);
     RegistroBlocchiPagina.registro(lid::Transitori, [this](const Bytes& r) {
-        InterpretoListaCanali(r);
-        mostroDatiVivi();
-        // A changeover asked with F5 goes with the next live block.
-        EseguoRichiestaCommutazione(codicetr::Commutazione);
+        bloccoVivo(r);
         return FineBlocco::Gestito;
     });
     PreparoListaLetturaTransitori();
@@ -381,6 +371,8 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     riga->addStretch();
     riga->addWidget(AbilTAria);
     riga->addWidget(LabOL[2]);
+    SegnalaTAria = CreoEtichetta(scheda, QStringLiteral("SegnalaTAria"));
+    riga->addWidget(SegnalaTAria);
     v->addLayout(riga);
     ParamOL = griglia(scheda, "ParamOL", 2, 16);
     ParamOL->setMaximumHeight(Twip(900));
@@ -417,6 +409,8 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     });
     GraficoLambda->attivo = [this] { return AbilStrOL->isChecked(); };
     GraficoLambda->puntoScelto = [this](int n) {
+        TolgoSelezioneCelle();
+        chiudoParametroOL();
         ParamOL->setCurrentCell(1, n);
         ParamOL->item(1, n)->setBackground(QColor(0, 0, 255));
         ParamOL->item(1, n)->setForeground(QColor(255, 255, 255));
@@ -440,13 +434,19 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
     };
     connect(VisParametri, &QPushButton::clicked, this, [this] {
+        CellaOL[0] = CellaOL[1] = -1;
         ParamOL->setVisible(true);
+        LabOL[1]->show();
         ParamOL->setEnabled(AbilStrOL->isChecked());
         HideParametri->show();
         VisParametri->hide();
     });
     connect(HideParametri, &QPushButton::clicked, this, [this] {
+        TolgoSelezioneCelle();
+        chiudoParametroOL();
+        FrecciaOL->hide();
         ParamOL->hide();
+        LabOL[1]->hide();
         HideParametri->hide();
         VisParametri->show();
     });
@@ -462,12 +462,21 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
             return;
         }
         im().StrategiaOL.Valore = spuntato ? 1 : 0;
+        TolgoSelezioneCelle();
         ParamOL->setEnabled(spuntato);
+        for (QPushButton* b : AddPerc)
+            b->setEnabled(spuntato);
+        CancellaGraf->setEnabled(spuntato);
         if (ControlloDatiOL())
             PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
     });
     connect(AbilTAria, &QCheckBox::clicked, this, [this](bool spuntato) {
+        const Parametro& aria = im().TempAriaOL;
         im().TempAriaOL.Valore = spuntato ? 1 : 0;
+        // Says the air-temperature correction differs from what the ECU had.
+        SegnalaTAria->setText(aria.Valore != aria.ValoreLetto
+                                  ? testo(QStringLiteral("SEGNALATARIA.%1").arg(int(aria.Valore)))
+                                  : QString());
         if (!AbilTAria->isEnabled() || mostrando_)
             return;
         if (ControlloDatiOL())
@@ -533,6 +542,8 @@ void TranRil::impostoCursore(QSlider* s, int posizione)
 void TranRil::VisualizzoParametriTranRil()
 {
     mostrando_ = true;
+    SegnaLambda->setText(int(im().C9[1].Valore) & 0x10 ? QString() : testo(QStringLiteral("SEGNALAMBDA.1")));
+    SegnaLambda->adjustSize();
     auto mostro = [](QLineEdit* c, const Parametro& p, bool vuotoSeMancante = false) {
         c->setText(vuotoSeMancante && p.Valore == -1 ? QString() : formato(p.Valore, p.Formato));
         sfondo(c, !inLimiti(p.Valore, p) && !(vuotoSeMancante && p.Valore == -1));
@@ -582,12 +593,6 @@ void TranRil::VisualizzoParametriTranRil()
     mostrando_ = false;
 }
 
-void TranRil::mostroDatiVivi()
-{
-    for (int i = 0; i < NumeroDatiVivi; ++i)
-        DatiVivi[i]->setText(ValoreCanale(CanaliVivi[i]).value_or(QString()).trimmed());
-}
-
 void TranRil::mostroPercentualiFreddo()
 {
     DatoF[0]->setText(formato(-d7(4).Valore / 10, QStringLiteral("#0")));
@@ -607,6 +612,15 @@ void TranRil::mostroGrigliaOL()
         ParamOL->item(1, c)->setText(p.Valore == -1 ? QString() : formato(p.Valore, p.Formato));
     }
     ParamOL->setEnabled(m.StrategiaOL.Valore == 1);
+    // Without the engine-speed breakpoints there is no chart to draw on.
+    const bool asse = m.AsseGiri[0].Valore != -1 || m.AsseGiri[16].Valore != -1;
+    Segnalazione1->setText(asse ? QString() : testo(QStringLiteral("SEGNALAZIONE1.0")));
+    Segnalazione1->setVisible(!asse);
+    GraficoLambda->setVisible(asse);
+    const bool passi = m.StrategiaOL.Valore == 1 && asse;
+    for (QPushButton* b : AddPerc)
+        b->setEnabled(passi);
+    CancellaGraf->setEnabled(passi);
     GraficoLambda->caricoCurve();
     mostrando_ = prima;
 }
@@ -740,6 +754,16 @@ void TranRil::cambioCursore(QSlider* s)
 
 bool TranRil::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == ParametroOL)
+        return filtroParametroOL(e);
+    if (o == ModifAnt)
+        return filtroModifAnt(e);
+    if (o == ModifGiri || o == ModifMAP)
+        return filtroModificaAsse(o == ModifGiri ? 0 : 1, e);
+    if (o == Commutatore && e->type() == QEvent::MouseButtonPress) {
+        clickCommutatore();
+        return true;
+    }
     auto* c = qobject_cast<QLineEdit*>(o);
     if (!c)
         return QWidget::eventFilter(o, e);
@@ -1202,7 +1226,7 @@ void TranRil::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_F5) {
-        ChiedoCommutazione();
+        clickCommutatore();
         return;
     }
     QWidget::keyPressEvent(e);

@@ -2,11 +2,14 @@
 // The transients and releases page TranRil: return to petrol (C9), cold start
 // (D7), transients (D8), open loop (DB) and spark advance (D1, D2, B5 rows).
 #include "link/services/recovery.h"
+#include "live/views.h"
 #include "obd/ports.h"
+#include "platform/serial_port.h"
 #include "params/ports.h"
 
 #include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -16,13 +19,18 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QTableWidget;
+class QCustomPlot;
 
 namespace gasecu {
 
 struct Parametro;
 class GraficoOpenLoop;
 
-class TranRil : public QWidget, public PortaParametri, public RecuperoPagina, public VistaTransitori {
+class TranRil : public QWidget,
+                public PortaParametri,
+                public RecuperoPagina,
+                public VistaTransitori,
+                public VistaCommutatore {
     Q_OBJECT
 public:
     explicit TranRil(QWidget* genitore = nullptr);
@@ -63,6 +71,7 @@ public:
     // Tab 3: open loop.
     QCheckBox* AbilStrOL;
     QCheckBox* AbilTAria;
+    QLabel* SegnalaTAria;
     QTableWidget* ParamOL;
     QLineEdit* DatoOL[1];
     QLabel* LabOL[3];
@@ -70,6 +79,16 @@ public:
     QPushButton* HideParametri;
     GraficoOpenLoop* GraficoLambda;
     QPushButton* CancellaGraf;
+    // The edit box floated over the open-loop cell being edited (CellaOL).
+    QLineEdit* ParametroOL = nullptr;
+    int CellaOL[2] = {-1, -1};
+    // RVM: the lowest MAP of the samples drawn on the open-loop chart.
+    QCheckBox* chkMapMinOL;
+    QLineEdit* txtMapMinOl;
+    QLabel* lblMapMinOL;
+    // The open-loop steps: +1, +5, -1, -5 on the selected cells.
+    QPushButton* AddPerc[4];
+    static constexpr int PassiOL[4] = {1, 5, -1, -5};
     // Tab 4: spark advance.
     QGroupBox* VarInterno;
     QLineEdit* DatoAnticipi[2];
@@ -79,15 +98,31 @@ public:
     QTableWidget* VettoreGiri;
     QTableWidget* VettoreMAP;
     QTableWidget* TabAnticipi;
+    // The edit box floated over the advance-map cell being edited.
+    QLineEdit* ModifAnt = nullptr;
+    int CellaInModifica[2] = {-1, -1};
+    // The boxes over the breakpoint being edited: engine speed, MAP (-1 none).
+    QLineEdit* ModifGiri = nullptr;
+    QLineEdit* ModifMAP = nullptr;
+    int PuntoInModifica[2] = {-1, -1};
     // Buttons.
     QPushButton* Esci;
     QPushButton* SalvaConf;
     QPushButton* Ripristina;
     QLabel* Segnalazione1;
-    // Engine speed, manifold pressure, lambda 1, petrol and gas injection times, water temperature.
-    static constexpr int NumeroDatiVivi = 6;
-    static constexpr int CanaliVivi[NumeroDatiVivi] = {6, 1, 4, 7, 8, 23};
-    QLabel* DatiVivi[NumeroDatiVivi];
+    // The live values of the page's block, on the tabs that use them.
+    QLabel* DatoA5[22];
+    QLabel* DatoM[2];    // petrol and gas injection times
+    QLabel* TempH2O[2];
+    QLabel* DatoSmagr;
+    QLabel* Cilindro[8]; // one per injector: green driven, red not
+    QLabel* LabCil[8];
+    QLabel* CmdVariatore;
+    QLabel* FrecciaOL;   // under the open-loop column of the engine speed
+    QLabel* Commutatore;
+    QCustomPlot* Grafico;    // lambda 1 against time
+    QLabel* SegnaLambda;     // over it: probe 1 not fitted
+    QCustomPlot* GraficoTON; // petrol and gas injection times against time
 
     // The page's procedures.
     void esci();
@@ -112,6 +147,11 @@ public:
 
     // VistaTransitori
     void ariaDaOBD(int stato, bool controlliAbilitati) override;
+    // VistaCommutatore
+    void mostroImmagine(int indice) override;
+
+    // The page's live block (61 A3).
+    void bloccoVivo(const Bytes& risposta);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -135,7 +175,33 @@ private:
     void cambioCursore(QSlider* s);
     void impostoCursore(QSlider* s, int posizione);
     void mostroPercentualiFreddo();
-    void mostroDatiVivi();
+    void costruiscoVivi(QWidget* const* schede, QBoxLayout* principale);
+    void mostroCursoreAnticipi(int primaRiga, int ultimaRiga, int primaColonna, int ultimaColonna);
+    void mostroFrecciaOL(double giri);
+    void puntoTempo(QCustomPlot* g, int traccia, double t, double y);
+    void passoOL(int passo);
+    void clickCommutatore();
+    // The open-loop grid's edit box.
+    void costruiscoParametroOL();
+    void aproParametroOL(int riga, int colonna);
+    std::pair<int, int> colonneSelezioneOL() const;
+    void ModificoParametriOL();
+    void fuoriParametroOL();
+    void TolgoSelezioneCelle();
+    void chiudoParametroOL();
+    bool filtroParametroOL(QEvent* e);
+    // The advance map's edit box.
+    void costruiscoModifAnt();
+    void aproModifAnt(int riga, int colonna);
+    void ModificoParametriAnticipi();
+    void fuoriModifAnt();
+    bool filtroModifAnt(QEvent* e);
+    // The axis boxes: 0 engine speed, 1 MAP.
+    void costruiscoModificaAssi();
+    void aproModificaAsse(int asse, int indice);
+    void ModificoParametriAsse(int asse);
+    void fuoriModificaAsse(int asse);
+    bool filtroModificaAsse(int asse, QEvent* e);
 
     void apriAltroCO(bool apri);
     void apriAltroTra(bool apri);

@@ -563,6 +563,7 @@ bool LeggoParametriTranRilDaFile(const std::filesystem::path& file)
         dueCopie(m.AsseGiri[i], c.intero(RecordAsseGiri + i));
     CalcoloPuntiMedi(std::span<Parametro>(m.AsseGiri), std::span<Parametro>(m.PuntiMediGiri), true, true);
     ControlloCurvaCrescente(std::span<Parametro>(m.AsseGiri));
+    dueCopie(ParolaImpiantoTranRil, c.intero(161));
     // Configuration bytes 162-164 lead the C9 reply.
     for (int i = 0; i < 3; ++i)
         dueCopie(m.C9[i], c.intero(162 + i));

@@ -2,6 +2,7 @@
 // The transients page's parameters without its widgets: the read list, the
 // write builders of its blocks, the change check, the memorised conditions and
 // the map-image records.
+#include "params/records.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -74,6 +75,10 @@ void SalvoCondizione(int scheda);
 void RipristinoValoriCondizione(int scheda);
 // Queues the writes of a restored condition (code 301). False when nothing was queued.
 bool PreparoScrittureCondizione(int scheda);
+
+// Configuration word 161 of the map image (bit 3: injection on every
+// revolution), for the gas duty cycle of the live block.
+inline Parametro ParolaImpiantoTranRil;
 
 // The map image: loads every page parameter (all copies) and the read-only
 // inputs. False when the file is missing or refused, or lacks some records
