@@ -332,7 +332,7 @@ void CollegoSottosistemi()
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
-    RegistroRecuperoPagineNonCostruite();
+    RegistroRecuperoTransitoriDeformazione();
     RegistroGestoriParametri();
     RegistroGestoriErrori();
     RegistroGestoriLive();

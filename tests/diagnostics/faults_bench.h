@@ -7,6 +7,8 @@
 #include "diagnostics/faults_page.h"
 #include "diagnostics/faults_texts.h"
 #include "link/services/recovery.h"
+#include "mapfiles/pages/map_pages_recovery.h"
+#include "pages/diagnostics/faults_recovery.h"
 #include "params/acknowledgements.h"
 #include "shell/menu_state.h"
 #include "shell/language.h"
@@ -84,7 +86,8 @@ struct BancoErrori : BancoCollegamento {
         guasti.install(*ecu, sicurezza);
         RegistroRecuperi.azzero();
         InstalloRecuperoCollegamento();
-        RegistroRecuperoPagineNonCostruite();
+        RegistroRecuperoDiagnostica();
+        RegistroRecuperoUpLoad();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         RegistroGestoriParametri();
         RegistroGestoriErrori();

@@ -25,6 +25,7 @@ QString TestoCodice(const char* chiave)
 TEST(RispostaNegativa, EraseResultPendingIsRetriedTwentyTimesThenTheEcuIsReset)
 {
     BancoRecupero b;
+    RegistroRigheDiProva();
     Collegato(b);
     CodicePagina = 20;
     sim::InstallRefusal(*b.ecu, 0x33, 0x78, -1);
@@ -102,6 +103,7 @@ TEST(RispostaNegativa, StatusTextByCode)
         QString atteso;
     };
     BancoRecupero b;
+    RegistroRigheDiProva();
     const Caso casi[] = {
         {{0x7F, 0x21, 0x12}, TestoCodice("12")},
         {{0x7F, 0x3B, 0x80}, TestoCodice("80")},
@@ -195,65 +197,14 @@ TEST(RispostaNegativa, RefusedSessionLeavesTheLinkUpAtTheInitialisationRate)
 
 TEST(RispostaNegativa, RecoveryByRequestCode)
 {
-    struct Caso {
-        const char* nome;
-        int pagina;
-        int richiesta;
-        Bytes risposta;
-        const char* form; // the page given back ("" none)
-        bool chiusa;
-        bool fineGuidata;
-        bool reset;       // 11 01 written
-        int codiceDopo;
-    };
-    const Caso casi[] = {
-        {"installation read", 10, 420, {0x7F, 0x21, 0x12}, "T_Impianto", false, false, false, -1},
-        {"installation leaving write", 10, 421, {0x7F, 0x3B, 0x12}, "T_Impianto", true, true, false, -1},
-        {"programming step", 20, 150, {0x7F, 0x31, 0x12}, "TaraturaA", false, false, true, 9999},
-        {"programming step, wrong mode", 20, 150, {0x7F, 0x31, 0x80}, "TaraturaA", false, false, false, -1},
-        {"save-map programming", 21, 650, {0x7F, 0x36, 0x10}, "SalvaOWL", false, false, true, 9999},
-        {"start-map sequence", 24, 850, {0x7F, 0x31, 0x12}, "InizioTunnel", false, false, true, 890},
-        {"start-map sequence, wrong mode", 24, 850, {0x7F, 0x31, 0x80}, "InizioTunnel", false, false, false, -1},
-        {"MAP calibration read", 11, 550, {0x7F, 0x21, 0x12}, "T_MAP", false, false, false, -1},
-        {"petrol pressure write", 12, 751, {0x7F, 0x3B, 0x12}, "T_PressBenz", false, false, false, -1},
-        {"RPM page", 13, 523, {0x7F, 0x3B, 0x12}, "T_Giri", true, true, false, -1},
-        {"RPM code on another page", 0, 523, {0x7F, 0x3B, 0x12}, "", false, false, false, -1},
-        {"lambda page", 14, 252, {0x7F, 0x3B, 0x12}, "T_Lambda", true, true, false, -1},
-        {"carburation page", 15, 292, {0x7F, 0x3B, 0x12}, "T_TPS", true, true, false, -1},
+    // the rows the link keeps; the pages' own rows are tested with the pages
+    const CasoRifiuto casi[] = {
         {"transients leaving", 2, 302, {0x7F, 0x3B, 0x12}, "TranRil", true, true, false, -1},
-        {"actuator test", 7, 502, {0x7F, 0x30, 0x12}, "TestAttuatori", true, false, false, -1},
-        {"live OBD request", 1, 1320, {0x7F, 0x21, 0x12}, "VisualDati", false, false, false, -1},
+        {"reshaping leaving", 5, 237, {0x7F, 0x3B, 0x12}, "Deformazione", true, false, false, -1},
+        {"VSR page", 4, 360, {0x7F, 0x21, 0x12}, "PagVSR", false, false, false, -1},
     };
-    for (const auto& c : casi) {
-        SCOPED_TRACE(c.nome);
-        BancoRecupero b;
-        b.avvio();
-        ASSERT_TRUE(b.connesso());
-        CodicePagina = std::uint8_t(c.pagina);
-        StatoProceduraGuidata.ProceduraGuidata = true;
-        CodiceRichiesta = c.richiesta;
-        StatoCollegamento.PossoInviare = false;
-        const int resetPrima = b.conta({0x11, 0x01});
-        GestiscoRispostaNegativa(c.risposta);
-        b.loop.advance(10); // the reset's bytes on the wire, before the ECU answers
-        for (auto& [nome, p] : b.pagine) {
-            const bool questa = nome == QLatin1String(c.form);
-            EXPECT_EQ(!p->rifiuti.empty() || p->abilitata(), questa) << nome.toStdString();
-        }
-        if (*c.form) {
-            auto& p = b.pagina(c.form);
-            EXPECT_TRUE(p.abilitata());
-            if (!p.rifiuti.empty()) {
-                EXPECT_EQ(p.rifiuti.front(), std::make_pair(c.richiesta, c.risposta[2] == 0x80));
-            }
-        }
-        EXPECT_EQ(CodicePagina == 0 && c.pagina != 0, c.chiusa);
-        EXPECT_EQ(!StatoProceduraGuidata.ProceduraGuidata, c.fineGuidata);
-        EXPECT_EQ(b.conta({0x11, 0x01}) - resetPrima, c.reset ? 1 : 0);
-        EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
-        EXPECT_EQ(StatoCollegamento.PossoInviare, !c.reset);
-        EXPECT_EQ(TimeOutReq->isEnabled(), c.reset);
-    }
+    for (const auto& c : casi)
+        VerificoRifiuto<BancoRecupero>(c);
 }
 
 TEST(RispostaNegativa, ProgrammingPageIdleShowsTheRefusalInTheLeftField)
@@ -265,26 +216,6 @@ TEST(RispostaNegativa, ProgrammingPageIdleShowsTheRefusalInTheLeftField)
     GestiscoRispostaNegativa({0x7F, 0x3E, 0x12});
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_51"));
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "");
-}
-
-TEST(RispostaNegativa, DiagnosisLockRefusedShowsItsNoticeOnly)
-{
-    BancoRecupero b;
-    CodicePagina = 31;
-    CodiceRichiesta = 900;
-    CodaScrittura.Indice = 1;
-    CodaScrittura.Codice[0] = 910;
-    b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
-    GestiscoRispostaNegativa({0x7F, 0x27, 0x22});
-    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
-    EXPECT_EQ(b.finestra.messaggi[0].testo, BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_95"));
-    EXPECT_EQ(b.finestra.messaggi[0].stile, 48);
-    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "ident");
-    EXPECT_TRUE(b.pagina("Diagnostica").abilitata());
-    EXPECT_TRUE(b.pagina("UpLoad").abilitazioni.empty());
-    EXPECT_EQ(CodaScrittura.Codice[0], -1);
-    EXPECT_EQ(CodiceRichiesta, -1);
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
 }
 
 TEST(RispostaNegativa, RefusedExtendedIdentificationLetsTheConnectionGoOn)

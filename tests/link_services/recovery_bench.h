@@ -5,17 +5,16 @@
 
 #include "link/pages/link_lost_page.h"
 #include "link/pages/link_settings_page.h"
+#include "link/services/negative_responses.h"
 #include "link/services/recovery.h"
 #include "shell/language.h"
-#include "pages/live/live_recovery.h"
-#include "pages/rpm/rpm_recovery.h"
 #include "sim/ecu_security.h"
 
 #include <map>
 
 namespace gasecu::test {
 
-// A page that is not built yet: records what the recovery asks of it.
+// A stand-in page: records what the recovery asks of it.
 struct PaginaFinta : RecuperoPagina {
     QString nome;
     std::vector<bool> abilitazioni;
@@ -71,9 +70,8 @@ struct BancoRecupero : BancoCollegamento {
         LinguaCorrente = QStringLiteral("ENGLISH");
         InstalloRecuperoCollegamento();
         AzzeroRecuperoPagine();
-        RegistroRecuperoPagineGiri();
-        RegistroRecuperoPagineNonCostruite();
-        RegistroRecuperoVisualDati();
+        // the rows the link still keeps; a bench of the pages adds the pages' own
+        RegistroRecuperoTransitoriDeformazione();
         // the link's own pages, as the program registers them
         RegistroPaginaOutAgganci();
         RegistroPaginaPar5Baud();
@@ -111,5 +109,116 @@ struct BancoRecupero : BancoCollegamento {
         return LeggoTestoLingua(QString::fromLatin1(sezione), QString::fromLatin1(chiave));
     }
 };
+
+// Stand-in rows for the link's own tests: a refusal of the range gives the
+// stand-in page back and, for a process of the programming kind, resets the
+// ECU unless the refusal came with code 0x80. The pages' real rows are tested
+// with the pages.
+template <Pagina P, bool ConReset>
+bool RifiutoDiProva(int c, bool senzaReset)
+{
+    recupero::dopoRifiuto(P, c, senzaReset);
+    recupero::abilito(P);
+    if (ConReset && !senzaReset)
+        ResettoCentralina(9999);
+    else if (ConReset)
+        CodiceRichiesta = -1;
+    return false;
+}
+
+inline void RegistroRigheDiProva()
+{
+    static const RigaRifiuto righe[] = {
+        {100, 199, -1, RifiutoDiProva<Pagina::TaraturaA, true>},
+        {420, 459, -1, RifiutoDiProva<Pagina::T_Impianto, false>},
+        {600, 699, -1, RifiutoDiProva<Pagina::SalvaOWL, true>},
+    };
+    RegistroRecuperoPagine({}, righe);
+}
+
+// One time-out of a table of cases: what the row of the open page does.
+struct CasoTimeout {
+    const char* nome;
+    int pagina;
+    int codice;
+    const char* abilitata;  // the form given back ("" none)
+    const char* chiamata;   // the form whose own recovery runs ("" none)
+    bool coda;              // write queue emptied (index and first code)
+    bool chiusa;
+    bool fineGuidata;
+    int codiceDopo;
+    bool commutatore;       // changeover command cancelled
+};
+
+template <class Banco>
+void VerificoTimeout(const CasoTimeout& c)
+{
+    SCOPED_TRACE(c.nome);
+    Banco b;
+    CodicePagina = std::uint8_t(c.pagina);
+    CodiceRichiesta = c.codice;
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    CodaScrittura.Indice = 3;
+    CodaScrittura.Codice[0] = 500;
+    bool conta = true;
+    RecuperoPaginaDopoTimeout(conta);
+    for (auto& [nome, p] : b.pagine) {
+        EXPECT_EQ(p->abilitata(), nome == QLatin1String(c.abilitata)) << nome.toStdString();
+        const std::vector<int> attese = nome == QLatin1String(c.chiamata) ? std::vector<int>{c.codice} : std::vector<int>{};
+        EXPECT_EQ(p->timeout, attese) << nome.toStdString();
+    }
+    EXPECT_EQ(CodaScrittura.Indice == -1 && CodaScrittura.Codice[0] == -1, c.coda);
+    EXPECT_EQ(CodicePagina == 0 && c.pagina != 0, c.chiusa);
+    EXPECT_EQ(!StatoProceduraGuidata.ProceduraGuidata, c.fineGuidata);
+    EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
+    EXPECT_EQ(b.commutatoreAnnullato > 0, c.commutatore || c.chiusa); // closing a page cancels it too
+    EXPECT_TRUE(conta);
+}
+
+// One refusal of a table of cases, connected: what the row of the request code does.
+struct CasoRifiuto {
+    const char* nome;
+    int pagina;
+    int richiesta;
+    Bytes risposta;
+    const char* form; // the page given back ("" none)
+    bool chiusa;
+    bool fineGuidata;
+    bool reset;       // 11 01 written
+    int codiceDopo;
+};
+
+template <class Banco>
+void VerificoRifiuto(const CasoRifiuto& c)
+{
+    SCOPED_TRACE(c.nome);
+    Banco b;
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    CodicePagina = std::uint8_t(c.pagina);
+    StatoProceduraGuidata.ProceduraGuidata = true;
+    CodiceRichiesta = c.richiesta;
+    StatoCollegamento.PossoInviare = false;
+    const int resetPrima = b.conta({0x11, 0x01});
+    GestiscoRispostaNegativa(c.risposta);
+    b.loop.advance(10); // the reset's bytes on the wire, before the ECU answers
+    for (auto& [nome, p] : b.pagine) {
+        const bool questa = nome == QLatin1String(c.form);
+        EXPECT_EQ(!p->rifiuti.empty() || p->abilitata(), questa) << nome.toStdString();
+    }
+    if (*c.form) {
+        auto& p = b.pagina(c.form);
+        EXPECT_TRUE(p.abilitata());
+        if (!p.rifiuti.empty()) {
+            EXPECT_EQ(p.rifiuti.front(), std::make_pair(c.richiesta, c.risposta[2] == 0x80));
+        }
+    }
+    EXPECT_EQ(CodicePagina == 0 && c.pagina != 0, c.chiusa);
+    EXPECT_EQ(!StatoProceduraGuidata.ProceduraGuidata, c.fineGuidata);
+    EXPECT_EQ(b.conta({0x11, 0x01}) - resetPrima, c.reset ? 1 : 0);
+    EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
+    EXPECT_EQ(StatoCollegamento.PossoInviare, !c.reset);
+    EXPECT_EQ(TimeOutReq->isEnabled(), c.reset);
+}
 
 } // namespace gasecu::test

@@ -129,6 +129,7 @@ TEST(AccessoSicurezza, TheKeyFollowsTheEcuTypeAndTheEcuAcceptsIt)
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.tipoProgramma) + "/" + c.tipoEcu);
         BancoRecupero b;
+        RegistroRigheDiProva();
         b.avvio();
         ASSERT_TRUE(b.connesso());
         ConfigurazioneCentralina.TipoCentralina = c.tipoProgramma;

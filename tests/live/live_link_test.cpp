@@ -12,6 +12,9 @@
 #include "params/acknowledgements.h"
 #include "params/records.h"
 #include "pages/live/live_recovery.h"
+#include "pages/recording/recording_recovery.h"
+#include "pages/changeover/changeover_recovery.h"
+#include "pages/finetuning/finetuning_recovery.h"
 #include "sim/sim_live.h"
 #include "shell/settings.h"
 
@@ -65,8 +68,14 @@ struct BancoVivo : BancoCollegamento {
         CaricoTabellaCanali();
         CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
         InstalloRecuperoCollegamento();
-        RegistroRecuperoPagineNonCostruite();
         RegistroRecuperoVisualDati();
+        RegistroRecuperoMemorf();
+        RegistroRecuperoImpReg();
+        // the pages whose lost or refused requests free the switch
+        RegistroRecuperoTransitoriDeformazione();
+        RegistroRecuperoModiLight();
+        RegistroRecuperoTestAttuatori();
+        RegistroRecuperoCommutazione();
         // as the program wires it: a lost or refused command frees the switch
         programma.annulloCommutatore = AzzeroRichiestaCommutazione;
         RegistroGestoriParametri();

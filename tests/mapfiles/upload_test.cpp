@@ -5,6 +5,7 @@
 
 #include "link/services/recovery.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/pages/map_pages_recovery.h"
 #include "mapfiles/upload.h"
 #include "mapfiles/user_maps.h"
 #include "params/acknowledgements.h"
@@ -110,7 +111,7 @@ struct BancoUpLoad : BancoCollegamento {
         memoria.mappa[481] = 0xFFFF; // record 482: unsigned
         memoria.mappa[3999] = 0x1234;
         InstalloRecuperoCollegamento();
-        RegistroRecuperoPagineNonCostruite();
+        RegistroRecuperoUpLoad();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         // The main window enables the page it shows: here the upload page.
         programma.paginaAttiva = [this](bool a) { vista.abilito(a); };

@@ -4,6 +4,8 @@
 
 #include "link/services/recovery.h"
 #include "params/acknowledgements.h"
+#include "pages/programming/programming_recovery.h"
+#include "pages/savemap/save_map_recovery.h"
 #include "platform/files.h"
 #include "reprogram/programming.h"
 #include "shell/language.h"
@@ -183,7 +185,9 @@ struct BancoProgrammazione : BancoCollegamento {
                                    CartellaProgramma / "ENGLISH.LFG");
         LinguaCorrente = QStringLiteral("ENGLISH");
         InstalloRecuperoCollegamento();
-        RegistroRecuperoPagineNonCostruite();
+        RegistroRecuperoTaraturaA();
+        RegistroRecuperoTunnel();
+        RegistroRecuperoSalvaOWL();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         Porta<ContinuazioneProcesso>::installo(&ContinuazioneRiprogrammazione);
         RegistroGestoriParametri();

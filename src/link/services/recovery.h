@@ -76,8 +76,9 @@ struct RigaRifiuto {
 // Rows are kept in the order registered; a page's time-out row replaces an earlier one.
 void RegistroRecuperoPagine(std::span<const RigaTimeout> timeout, std::span<const RigaRifiuto> rifiuti);
 void AzzeroRecuperoPagine();
-// The rows of the pages that are not built yet.
-void RegistroRecuperoPagineNonCostruite();
+// The rows of the transients, VSR and reshaping pages, kept here until they
+// move into those pages' own folders.
+void RegistroRecuperoTransitoriDeformazione();
 
 // The steps the rows are made of; a failing page never stops the next one.
 namespace recupero {
@@ -95,6 +96,25 @@ bool tra(int c, int da, int a);
 void recuperoVivo(Pagina form, bool rosso);
 // The calibration pages whose exits follow the guided set-up.
 void recuperoTaratura(Pagina form, int c);
+// The rows of a page that is only given back (and, with Commutatore, cancels
+// the changeover command) after a time-out or a refusal.
+template <Pagina P, bool Commutatore = false>
+void timeoutPagina(int c, bool&)
+{
+    abilito(P);
+    if (Commutatore)
+        annulloCommutatore();
+    dopoTimeout(P, c);
+}
+template <Pagina P, bool Commutatore = false>
+bool rifiutoPagina(int c, bool senzaReset)
+{
+    abilito(P);
+    if (Commutatore)
+        annulloCommutatore();
+    dopoRifiuto(P, c, senzaReset);
+    return false;
+}
 } // namespace recupero
 
 // The page recovery of a response time-out, by CodicePagina; contaTimeout

@@ -1,4 +1,5 @@
 #include "mapfiles/pages/map_read_page.h"
+#include "mapfiles/pages/map_pages_recovery.h"
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
@@ -121,6 +122,7 @@ void LeggoOwl::alloScaricamento()
 void RegistroPaginaLeggoOwl()
 {
     RegistroPagine::istanza().registro(Pagina::LeggoOwl, [] { return new LeggoOwl; });
+    RegistroRecuperoLeggoOwl();
 }
 
 } // namespace gasecu

@@ -1,4 +1,5 @@
 #include "mapfiles/pages/upload_page.h"
+#include "mapfiles/pages/map_pages_recovery.h"
 #include "mapfiles/pages/map_tree_widget.h"
 
 #include "shell/host.h"
@@ -263,6 +264,7 @@ void UpLoad::keyPressEvent(QKeyEvent* e)
 void RegistroPaginaUpLoad()
 {
     RegistroPagine::istanza().registro(Pagina::UpLoad, [] { return new UpLoad; });
+    RegistroRecuperoUpLoad();
 }
 
 } // namespace gasecu

@@ -1,7 +1,7 @@
-// The carburation page's registration. Its rows of the recovery (by page code
-// 15 and request codes 290-299) stay with the link, whose own tests use them;
-// they reach the page through RecuperoPagina.
+// The carburation page's registration with its rows of the recovery, which
+// reach the page through RecuperoPagina.
 #include "pages/carburation/tps_page.h"
+#include "pages/carburation/tps_recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {
@@ -9,6 +9,7 @@ namespace gasecu {
 void RegistroPaginaT_TPS()
 {
     RegistroPagine::istanza().registro(Pagina::T_TPS, [] { return new T_TPS; });
+    RegistroRecuperoT_TPS();
 }
 
 } // namespace gasecu

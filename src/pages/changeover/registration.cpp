@@ -1,8 +1,8 @@
-// The three pages' registrations. Their recovery rows stay with the link's
-// (the link's own tests rely on them) until the link's tests move with them.
+// The three pages' registrations, each with its rows of the recovery.
 #include "link/scheduler.h"
 #include "pages/changeover/actuator_test_page.h"
 #include "pages/changeover/changeover_page.h"
+#include "pages/changeover/changeover_recovery.h"
 #include "pages/changeover/registration.h"
 #include "pages/changeover/tank_page.h"
 #include "shell/navigation.h"
@@ -12,17 +12,20 @@ namespace gasecu {
 void RegistroPaginaTestAttuatori()
 {
     RegistroPagine::istanza().registro(Pagina::TestAttuatori, [] { return new TestAttuatori; });
+    RegistroRecuperoTestAttuatori();
     RegistroRisposte.registro(0x70, [](const Bytes& r) { InterpretoRispostaAttuatori(r); });
 }
 
 void RegistroPaginaCommutazione()
 {
     RegistroPagine::istanza().registro(Pagina::Commutazione, [] { return new Commutazione; });
+    RegistroRecuperoCommutazione();
 }
 
 void RegistroPaginaSerbatoio()
 {
     RegistroPagine::istanza().registro(Pagina::Serbatoio, [] { return new Serbatoio; });
+    RegistroRecuperoSerbatoio();
 }
 
 } // namespace gasecu

@@ -1,4 +1,5 @@
 #include "pages/diagnostics/faults_page_widget.h"
+#include "pages/diagnostics/faults_recovery.h"
 
 #include "diagnostics/calibration_availability.h"
 #include "shell/editions.h"
@@ -328,6 +329,7 @@ void PaginaDiagnostica::larghezzeColonne()
 void RegistroPaginaDiagnostica()
 {
     RegistroPagine::istanza().registro(Pagina::Diagnostica, [] { return new PaginaDiagnostica; });
+    RegistroRecuperoDiagnostica();
 }
 
 } // namespace gasecu

@@ -1,4 +1,5 @@
 #include "pages/finetuning/finetuning_page.h"
+#include "pages/finetuning/finetuning_recovery.h"
 
 #include "ident/configuration.h"
 #include "link/frames.h"
@@ -1355,6 +1356,7 @@ void ModiLight::resizeEvent(QResizeEvent* e)
 void RegistroPaginaModiLight()
 {
     RegistroPagine::istanza().registro(Pagina::ModiLight, [] { return new ModiLight; });
+    RegistroRecuperoModiLight();
 }
 
 } // namespace gasecu

@@ -1,4 +1,5 @@
 #include "pages/installation/installation_page.h"
+#include "pages/installation/installation_recovery.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -1416,6 +1417,7 @@ void T_Impianto::bloccoVivo(const Bytes& r)
 void RegistroPaginaT_Impianto()
 {
     RegistroPagine::istanza().registro(Pagina::T_Impianto, [] { return new T_Impianto; });
+    RegistroRecuperoT_Impianto();
     RegistroBlocchiPagina.registro(0xA6, [](const Bytes& r) {
         if (auto* p = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto)))
             p->bloccoVivo(r);

@@ -1,4 +1,5 @@
 #include "pages/lambda/lambda_page.h"
+#include "pages/lambda/lambda_recovery.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -1002,6 +1003,7 @@ void T_Lambda::resizeEvent(QResizeEvent* e)
 void RegistroPaginaT_Lambda()
 {
     RegistroPagine::istanza().registro(Pagina::T_Lambda, [] { return new T_Lambda; });
+    RegistroRecuperoT_Lambda();
 }
 
 } // namespace gasecu

@@ -1,5 +1,5 @@
 // The live page's rows of the recovery: after a lost request of the live page
-// (page code 1) and after a refusal of one of its request codes.
+// (page code 1) and after a refusal of its read (200) or one of its OBD requests.
 #include "pages/live/live_recovery.h"
 
 #include "link/services/recovery.h"
@@ -26,6 +26,11 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
+    // the live page's own read, refused under it or under one of its dialogs
+    {200, 200, -1, [](int, bool) -> bool {
+         abilitoPaginaVivaAperta();
+         return false;
+     }},
     {1300, 1350, -1,
      [](int c, bool s) -> bool {
          abilitoPaginaVivaAperta();

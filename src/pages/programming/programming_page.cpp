@@ -1,4 +1,5 @@
 #include "pages/programming/programming_page.h"
+#include "pages/programming/programming_recovery.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -819,6 +820,7 @@ void TaraturaA::dispongo()
 void RegistroPaginaTaraturaA()
 {
     RegistroPagine::istanza().registro(Pagina::TaraturaA, [] { return new TaraturaA; });
+    RegistroRecuperoTaraturaA();
 }
 
 } // namespace gasecu

@@ -1,4 +1,5 @@
 #include "pages/programming/start_map_pages.h"
+#include "pages/programming/programming_recovery.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -609,6 +610,7 @@ void RegistroPagineTunnel()
 {
     RegistroPagine::istanza().registro(Pagina::InizioTunnel, [] { return new InizioTunnel; });
     RegistroPagine::istanza().registro(Pagina::FineTunnel, [] { return new FineTunnel; });
+    RegistroRecuperoTunnel();
 }
 
 } // namespace gasecu

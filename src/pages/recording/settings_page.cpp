@@ -1,4 +1,5 @@
 #include "pages/recording/settings_page.h"
+#include "pages/recording/recording_recovery.h"
 
 #include "live/channel_table.h"
 #include "live/recording.h"
@@ -156,6 +157,7 @@ void ImpReg::closeEvent(QCloseEvent* e)
 void RegistroPaginaImpReg()
 {
     RegistroPagine::istanza().registro(Pagina::ImpReg, [] { return new ImpReg; });
+    RegistroRecuperoImpReg();
 }
 
 } // namespace gasecu

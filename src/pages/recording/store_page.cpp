@@ -1,4 +1,5 @@
 #include "pages/recording/store_page.h"
+#include "pages/recording/recording_recovery.h"
 
 #include "live/recording.h"
 #include "pages/recording/card_frame.h"
@@ -202,6 +203,7 @@ void Memorf::closeEvent(QCloseEvent* e)
 void RegistroPaginaMemorf()
 {
     RegistroPagine::istanza().registro(Pagina::Memorf, [] { return new Memorf; });
+    RegistroRecuperoMemorf();
 }
 
 } // namespace gasecu

@@ -43,18 +43,8 @@ const RigaRifiuto Rifiuti[] = {
              chiudoFineGuidata(Pagina::T_Giri);
          return false;
      }},
-    {550, 551, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::T_MAP);
-         dopoRifiuto(Pagina::T_MAP, c, s);
-         return false;
-     }},
-    {750, 751, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::T_PressBenz);
-         dopoRifiuto(Pagina::T_PressBenz, c, s);
-         return false;
-     }},
+    {550, 551, -1, rifiutoPagina<Pagina::T_MAP>},
+    {750, 751, -1, rifiutoPagina<Pagina::T_PressBenz>},
 };
 
 } // namespace

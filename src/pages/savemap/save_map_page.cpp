@@ -1,4 +1,5 @@
 #include "pages/savemap/save_map_page.h"
+#include "pages/savemap/save_map_recovery.h"
 #include "mapfiles/pages/map_tree_widget.h"
 
 #include "mapfiles/upload.h"
@@ -435,6 +436,7 @@ void SalvaOWL::keyPressEvent(QKeyEvent* e)
 void RegistroPaginaSalvaOWL()
 {
     RegistroPagine::istanza().registro(Pagina::SalvaOWL, [] { return new SalvaOWL; });
+    RegistroRecuperoSalvaOWL();
 }
 
 } // namespace gasecu

@@ -1,0 +1,56 @@
+// A refused map read gives the page back and unloads it. A lost or refused
+// upload request gives the upload page back with an empty write queue; the
+// fault-code page reads through the same codes and is given back when open.
+#include "mapfiles/pages/map_pages_recovery.h"
+
+#include "link/services/recovery.h"
+
+#include "link/status.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+const RigaRifiuto RifiutiLettura[] = {
+    {240, 249, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::LeggoOwl);
+         dopoRifiuto(Pagina::LeggoOwl, c, s);
+         ScaricoForm(Pagina::LeggoOwl);
+         return false;
+     }},
+};
+
+const RigaTimeout TimeoutUpLoad[] = {
+    {Pagina::UpLoad,
+     [](int c, bool&) {
+         abilito(Pagina::UpLoad);
+         if (tra(c, 900, 949)) {
+             SvuotoCodaScrittura();
+             dopoTimeout(Pagina::UpLoad, c);
+         }
+     }},
+};
+
+const RigaRifiuto RifiutiUpLoad[] = {
+    {900, 949, -1,
+     [](int c, bool s) -> bool {
+         if (PaginaAperta(Pagina::UpLoad)) {
+             dopoRifiuto(Pagina::UpLoad, c, s);
+             abilito(Pagina::UpLoad);
+         } else if (PaginaAperta(Pagina::Diagnostica)) {
+             abilito(Pagina::Diagnostica);
+         }
+         return false;
+     }},
+};
+
+} // namespace
+
+void RegistroRecuperoLeggoOwl() { RegistroRecuperoPagine({}, RifiutiLettura); }
+void RegistroRecuperoUpLoad() { RegistroRecuperoPagine(TimeoutUpLoad, RifiutiUpLoad); }
+
+} // namespace gasecu

@@ -1,0 +1,50 @@
+// A lost or refused request of the carburation page gives the page back with an
+// empty write queue, unless an automatic mapping ended there with its restore
+// writes; a lost or refused leaving write ends the guided set-up.
+#include "pages/carburation/tps_recovery.h"
+
+#include "link/scheduler.h"
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+constexpr int Uscita = 292;
+
+const RigaTimeout Timeout[] = {
+    {Pagina::T_TPS,
+     [](int c, bool&) {
+         abilito(Pagina::T_TPS);
+         SvuotoCodaScrittura();
+         ListaCiclica.Messaggio[2] = {};
+         ListaCiclica.Indice = 0;
+         // An automatic mapping ended here queues its restore writes: they are kept.
+         const bool calibrazione = dopoTimeout(Pagina::T_TPS, c);
+         if (tra(c, 290, 299) && !calibrazione)
+             SvuotoCodaScrittura();
+         if (c == Uscita)
+             chiudoFineGuidata(Pagina::T_TPS);
+     }},
+};
+
+const RigaRifiuto Rifiuti[] = {
+    {290, 299, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::T_TPS);
+         SvuotoCodaScrittura();
+         const bool calibrazione = dopoRifiuto(Pagina::T_TPS, c, s);
+         if (!calibrazione && c == Uscita)
+             chiudoFineGuidata(Pagina::T_TPS);
+         return calibrazione;
+     }},
+};
+
+} // namespace
+
+void RegistroRecuperoT_TPS() { RegistroRecuperoPagine(Timeout, Rifiuti); }
+
+} // namespace gasecu

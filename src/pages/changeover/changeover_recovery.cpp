@@ -1,0 +1,79 @@
+// A lost or refused request of one of the three pages gives it back; the
+// actuator test and changeover pages also cancel the changeover command, and a
+// lost or refused leaving write closes the page.
+#include "pages/changeover/changeover_recovery.h"
+
+#include "link/scheduler.h"
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+const RigaTimeout TimeoutAttuatori[] = {
+    {Pagina::TestAttuatori,
+     [](int c, bool&) {
+         annulloCommutatore();
+         dopoTimeout(Pagina::TestAttuatori, c);
+         // the test's own cyclic request goes with it
+         ListaCiclica.Messaggio[1] = {};
+         ListaCiclica.Indice = 0;
+         abilito(Pagina::TestAttuatori);
+     }},
+};
+
+const RigaRifiuto RifiutiAttuatori[] = {
+    {500, 510, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::TestAttuatori);
+         annulloCommutatore();
+         dopoRifiuto(Pagina::TestAttuatori, c, s);
+         if (c == 502)
+             chiudo(Pagina::TestAttuatori);
+         return false;
+     }},
+};
+
+const RigaTimeout TimeoutCommutazione[] = {
+    {Pagina::Commutazione, timeoutPagina<Pagina::Commutazione, true>},
+};
+
+const RigaRifiuto RifiutiCommutazione[] = {
+    {400, 409, -1, rifiutoPagina<Pagina::Commutazione, true>},
+};
+
+// The tank page leaves through 312 or 412, depending on the table it edits.
+bool rifiutoSerbatoio(int c, bool s, int uscita)
+{
+    abilito(Pagina::Serbatoio);
+    dopoRifiuto(Pagina::Serbatoio, c, s);
+    if (c == uscita)
+        chiudoFineGuidata(Pagina::Serbatoio);
+    return false;
+}
+
+const RigaTimeout TimeoutSerbatoio[] = {
+    {Pagina::Serbatoio,
+     [](int c, bool&) {
+         abilito(Pagina::Serbatoio);
+         dopoTimeout(Pagina::Serbatoio, c);
+         if (c == 312)
+             chiudoFineGuidata(Pagina::Serbatoio);
+     }},
+};
+
+const RigaRifiuto RifiutiSerbatoio[] = {
+    {310, 319, -1, [](int c, bool s) -> bool { return rifiutoSerbatoio(c, s, 312); }},
+    {410, 419, -1, [](int c, bool s) -> bool { return rifiutoSerbatoio(c, s, 412); }},
+};
+
+} // namespace
+
+void RegistroRecuperoTestAttuatori() { RegistroRecuperoPagine(TimeoutAttuatori, RifiutiAttuatori); }
+void RegistroRecuperoCommutazione() { RegistroRecuperoPagine(TimeoutCommutazione, RifiutiCommutazione); }
+void RegistroRecuperoSerbatoio() { RegistroRecuperoPagine(TimeoutSerbatoio, RifiutiSerbatoio); }
+
+} // namespace gasecu

@@ -1,0 +1,25 @@
+// A lost or refused request of the fault-code page gives the page back.
+#include "pages/diagnostics/faults_recovery.h"
+
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+const RigaTimeout Timeout[] = {
+    {Pagina::Diagnostica, timeoutPagina<Pagina::Diagnostica>},
+};
+
+const RigaRifiuto Rifiuti[] = {
+    {700, 709, -1, rifiutoPagina<Pagina::Diagnostica>},
+};
+
+} // namespace
+
+void RegistroRecuperoDiagnostica() { RegistroRecuperoPagine(Timeout, Rifiuti); }
+
+} // namespace gasecu

@@ -1,0 +1,46 @@
+// A lost or refused request of the fine-tuning page gives the page back and
+// cancels the changeover command; a lost leaving write closes the page unless
+// the idle calibration ended there.
+#include "pages/finetuning/finetuning_recovery.h"
+
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+constexpr int Uscita = 282;
+
+const RigaTimeout Timeout[] = {
+    {Pagina::ModiLight,
+     [](int c, bool&) {
+         abilito(Pagina::ModiLight);
+         annulloCommutatore();
+         const bool calibrazione = dopoTimeout(Pagina::ModiLight, c);
+         if (!calibrazione && c == Uscita)
+             chiudo(Pagina::ModiLight);
+     }},
+};
+
+const RigaRifiuto Rifiuti[] = {
+    {280, 289, -1,
+     [](int c, bool s) -> bool {
+         SvuotoCodaScrittura();
+         abilito(Pagina::ModiLight);
+         // a refused write of the idle calibration ends it with its restore writes
+         const bool calibrazione = dopoRifiuto(Pagina::ModiLight, c, s);
+         if (c == Uscita)
+             chiudo(Pagina::ModiLight);
+         annulloCommutatore();
+         return calibrazione;
+     }},
+};
+
+} // namespace
+
+void RegistroRecuperoModiLight() { RegistroRecuperoPagine(Timeout, Rifiuti); }
+
+} // namespace gasecu

@@ -1,0 +1,33 @@
+// A lost or refused request of the installation page gives the page back; a
+// refused leaving write ends the guided set-up.
+#include "pages/installation/installation_recovery.h"
+
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+const RigaTimeout Timeout[] = {
+    {Pagina::T_Impianto, timeoutPagina<Pagina::T_Impianto>},
+};
+
+const RigaRifiuto Rifiuti[] = {
+    {420, 459, -1,
+     [](int c, bool s) -> bool {
+         dopoRifiuto(Pagina::T_Impianto, c, s);
+         abilito(Pagina::T_Impianto);
+         if (c == 421)
+             chiudoFineGuidata(Pagina::T_Impianto);
+         return false;
+     }},
+};
+
+} // namespace
+
+void RegistroRecuperoT_Impianto() { RegistroRecuperoPagine(Timeout, Rifiuti); }
+
+} // namespace gasecu

@@ -1,0 +1,45 @@
+// A lost or refused request of the lambda page gives the page back; a lost
+// request of its own range empties the write queue, and a lost or refused
+// leaving write ends the guided set-up.
+#include "pages/lambda/lambda_recovery.h"
+
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+constexpr int Uscita = 252;
+
+const RigaTimeout Timeout[] = {
+    {Pagina::T_Lambda,
+     [](int c, bool&) {
+         abilito(Pagina::T_Lambda);
+         if (!tra(c, 250, 259))
+             return;
+         SvuotoCodaScrittura();
+         dopoTimeout(Pagina::T_Lambda, c);
+         if (c == Uscita)
+             chiudoFineGuidata(Pagina::T_Lambda);
+     }},
+};
+
+const RigaRifiuto Rifiuti[] = {
+    {250, 259, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::T_Lambda);
+         dopoRifiuto(Pagina::T_Lambda, c, s);
+         if (c == Uscita)
+             chiudoFineGuidata(Pagina::T_Lambda);
+         return false;
+     }},
+};
+
+} // namespace
+
+void RegistroRecuperoT_Lambda() { RegistroRecuperoPagine(Timeout, Rifiuti); }
+
+} // namespace gasecu

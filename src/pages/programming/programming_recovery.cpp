@@ -1,0 +1,91 @@
+// A lost or refused programming step gives the page back with an empty write
+// queue; a refusal resets the ECU unless it came with code 0x80. The ECU's
+// silence while it restarts after the programming's reset (126) counts as an
+// idle wait up to the connection's attempt limit.
+#include "pages/programming/programming_recovery.h"
+
+#include "link/scheduler.h"
+#include "link/services/recovery.h"
+#include "link/status.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+constexpr int AttesaRiavvio = 126;
+
+const RigaTimeout TimeoutTaratura[] = {
+    {Pagina::TaraturaA,
+     [](int c, bool& conta) {
+         abilito(Pagina::TaraturaA);
+         if (c == AttesaRiavvio) {
+             auto& t = StatoCollegamento.Tentativi;
+             if (t < 32767)
+                 ++t;
+             if (t >= LimiteTentativi(Parametri5Baud.Distanza_TP))
+                 CodiceRichiesta = -1;
+             else
+                 conta = false;
+             return;
+         }
+         if (tra(c, 100, 199)) {
+             SvuotoCodaScrittura();
+             dopoTimeout(Pagina::TaraturaA, c);
+         }
+     }},
+};
+
+const RigaRifiuto RifiutiTaratura[] = {
+    {100, 199, -1,
+     [](int c, bool senzaReset) -> bool {
+         dopoRifiuto(Pagina::TaraturaA, c, senzaReset);
+         abilito(Pagina::TaraturaA);
+         if (senzaReset)
+             CodiceRichiesta = -1;
+         else
+             ResettoCentralina(9999);
+         return false;
+     }},
+};
+
+const RigaTimeout TimeoutTunnel[] = {
+    {Pagina::InizioTunnel,
+     [](int c, bool&) {
+         abilito(Pagina::InizioTunnel);
+         if (c == 826) {
+             SvuotoCodaScrittura();
+             dopoTimeout(Pagina::InizioTunnel, c);
+         } else if (tra(c, 800, 899)) {
+             CodaScrittura.Indice = -1;
+             if (c != 800)
+                 CodaScrittura.Codice[0] = -1;
+             dopoTimeout(Pagina::InizioTunnel, c);
+         }
+     }},
+    {Pagina::FineTunnel, timeoutPagina<Pagina::FineTunnel>},
+};
+
+const RigaRifiuto RifiutiTunnel[] = {
+    {800, 899, -1,
+     [](int c, bool senzaReset) -> bool {
+         SvuotoCodaScrittura();
+         dopoRifiuto(Pagina::InizioTunnel, c, senzaReset);
+         abilito(Pagina::InizioTunnel);
+         if (senzaReset)
+             CodiceRichiesta = -1;
+         else
+             ResettoCentralina(890);
+         return false;
+     }},
+    {1600, 1699, -1, rifiutoPagina<Pagina::FineTunnel>},
+};
+
+} // namespace
+
+void RegistroRecuperoTaraturaA() { RegistroRecuperoPagine(TimeoutTaratura, RifiutiTaratura); }
+void RegistroRecuperoTunnel() { RegistroRecuperoPagine(TimeoutTunnel, RifiutiTunnel); }
+
+} // namespace gasecu

@@ -1,0 +1,219 @@
+// The pages' own rows of the recovery on the link bench, with stand-in pages:
+// what a time-out does by page code and a refusal by request code. The pages'
+// whole-program tests show the real pages coming back.
+#include "tests/link_services/recovery_bench.h"
+
+#include "mapfiles/pages/map_pages_recovery.h"
+#include "pages/carburation/tps_recovery.h"
+#include "pages/changeover/changeover_recovery.h"
+#include "pages/diagnostics/faults_recovery.h"
+#include "pages/finetuning/finetuning_recovery.h"
+#include "pages/installation/installation_recovery.h"
+#include "pages/lambda/lambda_recovery.h"
+#include "pages/live/live_recovery.h"
+#include "pages/programming/programming_recovery.h"
+#include "pages/recording/recording_recovery.h"
+#include "pages/rpm/rpm_recovery.h"
+#include "pages/savemap/save_map_recovery.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+using Campo = FinestraPrincipale::Campo;
+
+namespace {
+
+// The rows as the pages register them.
+struct BancoPagine : BancoRecupero {
+    BancoPagine()
+    {
+        RegistroRecuperoPagineGiri();
+        RegistroRecuperoVisualDati();
+        RegistroRecuperoMemorf();
+        RegistroRecuperoImpReg();
+        RegistroRecuperoTestAttuatori();
+        RegistroRecuperoCommutazione();
+        RegistroRecuperoSerbatoio();
+        RegistroRecuperoT_Impianto();
+        RegistroRecuperoT_Lambda();
+        RegistroRecuperoT_TPS();
+        RegistroRecuperoModiLight();
+        RegistroRecuperoTaraturaA();
+        RegistroRecuperoTunnel();
+        RegistroRecuperoSalvaOWL();
+        RegistroRecuperoLeggoOwl();
+        RegistroRecuperoUpLoad();
+        RegistroRecuperoDiagnostica();
+    }
+};
+
+const CasoTimeout CasiTimeout[] = {
+    {"live page", 1, 200, "VisualDati", "VisualDati", false, false, false, -1, true},
+    {"tank level, leaving write", 3, 312, "Serbatoio", "Serbatoio", false, true, true, 312, false},
+    {"acquisition card", 6, 200, "Memorf", "VisualDati", false, false, false, -1, true},
+    {"actuator test", 7, 500, "TestAttuatori", "TestAttuatori", false, false, false, 500, true},
+    {"installation", 10, 420, "T_Impianto", "T_Impianto", false, false, false, 420, false},
+    {"MAP page", 11, 551, "T_MAP", "T_MAP", true, false, false, 551, false},
+    {"petrol pressure page as the MAP page", 12, 751, "T_PressBenz", "T_PressBenz", true, false, false, 751, false},
+    {"RPM page, leaving", 13, 523, "T_Giri", "T_Giri", true, true, true, 523, false},
+    {"RPM page, other code", 13, 600, "T_Giri", "", false, false, false, 600, false},
+    {"lambda page, leaving", 14, 252, "T_Lambda", "T_Lambda", true, true, true, 252, false},
+    {"carburation page, leaving", 15, 292, "T_TPS", "T_TPS", true, true, true, 292, false},
+    {"display settings", 16, 200, "ImpReg", "VisualDati", false, false, false, -1, true},
+    {"changeover page", 17, 400, "Commutazione", "Commutazione", false, false, false, 400, true},
+    {"fine tuning, leaving", 19, 282, "ModiLight", "ModiLight", false, true, false, 282, true},
+    {"programming step", 20, 150, "TaraturaA", "TaraturaA", true, false, false, 150, false},
+    {"save map, restart wait", 21, 626, "", "SalvaOWL", true, false, false, 626, false},
+    {"save map, programming", 21, 650, "SalvaOWL", "SalvaOWL", false, false, false, 650, false},
+    {"save map, other code", 21, 200, "", "", false, false, false, 200, false},
+    {"start map, restart wait", 24, 826, "InizioTunnel", "InizioTunnel", true, false, false, 826, false},
+    {"start map, step", 24, 801, "InizioTunnel", "InizioTunnel", true, false, false, 801, false},
+    {"end of sequence", 25, 1600, "FineTunnel", "FineTunnel", false, false, false, 1600, false},
+    {"upload", 30, 920, "UpLoad", "UpLoad", true, false, false, 920, false},
+    {"diagnostics", 31, 700, "Diagnostica", "Diagnostica", false, false, false, 700, false},
+};
+
+} // namespace
+
+TEST(RecuperoTimeoutPagine, EachPageCodeGetsTheActionOfItsRow)
+{
+    for (const auto& c : CasiTimeout)
+        VerificoTimeout<BancoPagine>(c);
+}
+
+TEST(RecuperoTimeoutPagine, LivePageCyclesAndDialogStatus)
+{
+    BancoPagine b;
+    for (int i = 0; i < 3; ++i)
+        ListaCiclica.Messaggio[std::size_t(i)] = CreoTrama({0x21, std::uint8_t(0x30 + i)});
+    ListaCiclica.Indice = 2;
+    b.pagina("VisualDati").inTimeout = [] { RipristinoCicloVivo(false); };
+    CodicePagina = 6;
+    bool conta = true;
+    RecuperoPaginaDopoTimeout(conta);
+    EXPECT_FALSE(ListaCiclica.Messaggio[0].empty());
+    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
+    EXPECT_TRUE(ListaCiclica.Messaggio[2].empty());
+    EXPECT_EQ(ListaCiclica.Indice, 0);
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_7"));
+
+    RipristinoCicloVivo(true);
+    EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}));
+
+    // the actuator test drops its own cyclic entry
+    ListaCiclica.Messaggio[1] = CreoTrama({0x30});
+    ListaCiclica.Indice = 1;
+    CodicePagina = 7;
+    RecuperoPaginaDopoTimeout(conta);
+    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
+    EXPECT_EQ(ListaCiclica.Indice, 0);
+}
+
+TEST(RecuperoTimeoutPagine, EndedCalibrationKeepsItsRestoreWrites)
+{
+    struct Caso {
+        int pagina;
+        const char* form;
+        int codice;
+        bool chiusa;
+    };
+    const Caso casi[] = {{15, "T_TPS", 295, false}, {15, "T_TPS", 292, true}, {19, "ModiLight", 282, false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        BancoPagine b;
+        auto& p = b.pagina(c.form);
+        p.calibrazione = true;
+        p.inTimeout = [] {
+            CodaScrittura.Codice[0] = 297;
+            CodaScrittura.Indice = 0;
+        };
+        CodicePagina = std::uint8_t(c.pagina);
+        CodiceRichiesta = c.codice;
+        bool conta = true;
+        RecuperoPaginaDopoTimeout(conta);
+        if (!c.chiusa) {
+            EXPECT_EQ(CodaScrittura.Codice[0], 297);
+            EXPECT_EQ(CodaScrittura.Indice, 0);
+        }
+        EXPECT_EQ(CodicePagina == 0, c.chiusa);
+    }
+}
+
+TEST(RecuperoTimeoutPagine, ProgrammingPageWaitsForTheEcuToRestartUpToTheLimit)
+{
+    BancoPagine b;
+    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    CodicePagina = 20;
+    CodiceRichiesta = 126;
+    StatoCollegamento.Tentativi = 0;
+    std::vector<int> codici, tentativi;
+    for (int i = 0; i < 4; ++i) {
+        TimeOutRisposta();
+        codici.push_back(CodiceRichiesta);
+        tentativi.push_back(StatoCollegamento.Tentativi);
+    }
+    EXPECT_EQ(codici, (std::vector<int>{126, 126, -1, -1}));
+    // the given-up wait counts once more as idle
+    EXPECT_EQ(tentativi, (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_TRUE(b.pagina("TaraturaA").timeout.empty());
+    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+}
+
+TEST(RecuperoTimeoutPagine, TimeOutOfAPageReadThroughTheLinkGivesThePageBack)
+{
+    BancoPagine b;
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    CodicePagina = 10;
+    b.ecu->queueFault({sim::Fault::Silence});
+    sim::InstallRefusal(*b.ecu, 0x21, 0x12, 0, {0x61, 0xC5});
+    PreparoMessaggio({0x21, 0xC5}, 420, 2000, 50);
+    ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina("T_Impianto").timeout.empty(); }, 3000));
+    EXPECT_EQ(b.pagina("T_Impianto").timeout, std::vector<int>{420});
+    EXPECT_TRUE(b.pagina("T_Impianto").abilitata());
+    EXPECT_EQ(CodiceRichiesta, -1);
+    EXPECT_EQ(StatoCollegamento.Tentativi, 0); // a page request is not an idle time-out
+    ASSERT_TRUE(b.connesso());
+}
+
+TEST(RifiutoPagine, RecoveryByRequestCode)
+{
+    const CasoRifiuto casi[] = {
+        {"installation read", 10, 420, {0x7F, 0x21, 0x12}, "T_Impianto", false, false, false, -1},
+        {"installation leaving write", 10, 421, {0x7F, 0x3B, 0x12}, "T_Impianto", true, true, false, -1},
+        {"programming step", 20, 150, {0x7F, 0x31, 0x12}, "TaraturaA", false, false, true, 9999},
+        {"programming step, wrong mode", 20, 150, {0x7F, 0x31, 0x80}, "TaraturaA", false, false, false, -1},
+        {"save-map programming", 21, 650, {0x7F, 0x36, 0x10}, "SalvaOWL", false, false, true, 9999},
+        {"start-map sequence", 24, 850, {0x7F, 0x31, 0x12}, "InizioTunnel", false, false, true, 890},
+        {"start-map sequence, wrong mode", 24, 850, {0x7F, 0x31, 0x80}, "InizioTunnel", false, false, false, -1},
+        {"MAP calibration read", 11, 550, {0x7F, 0x21, 0x12}, "T_MAP", false, false, false, -1},
+        {"petrol pressure write", 12, 751, {0x7F, 0x3B, 0x12}, "T_PressBenz", false, false, false, -1},
+        {"RPM page", 13, 523, {0x7F, 0x3B, 0x12}, "T_Giri", true, true, false, -1},
+        {"RPM code on another page", 0, 523, {0x7F, 0x3B, 0x12}, "", false, false, false, -1},
+        {"lambda page", 14, 252, {0x7F, 0x3B, 0x12}, "T_Lambda", true, true, false, -1},
+        {"carburation page", 15, 292, {0x7F, 0x3B, 0x12}, "T_TPS", true, true, false, -1},
+        {"actuator test", 7, 502, {0x7F, 0x30, 0x12}, "TestAttuatori", true, false, false, -1},
+        {"live OBD request", 1, 1320, {0x7F, 0x21, 0x12}, "VisualDati", false, false, false, -1},
+    };
+    for (const auto& c : casi)
+        VerificoRifiuto<BancoPagine>(c);
+}
+
+TEST(RifiutoPagine, DiagnosisLockRefusedShowsItsNoticeOnly)
+{
+    BancoPagine b;
+    CodicePagina = 31;
+    CodiceRichiesta = 900;
+    CodaScrittura.Indice = 1;
+    CodaScrittura.Codice[0] = 910;
+    b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
+    GestiscoRispostaNegativa({0x7F, 0x27, 0x22});
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
+    EXPECT_EQ(b.finestra.messaggi[0].testo, BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_95"));
+    EXPECT_EQ(b.finestra.messaggi[0].stile, 48);
+    EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "ident");
+    EXPECT_TRUE(b.pagina("Diagnostica").abilitata());
+    EXPECT_TRUE(b.pagina("UpLoad").abilitazioni.empty());
+    EXPECT_EQ(CodaScrittura.Codice[0], -1);
+    EXPECT_EQ(CodiceRichiesta, -1);
+    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+}
