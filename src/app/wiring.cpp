@@ -332,7 +332,6 @@ void CollegoSottosistemi()
     RegistroGestoriCollegamento();
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
-    RegistroRecuperoTransitoriDeformazione();
     RegistroGestoriParametri();
     RegistroGestoriErrori();
     RegistroGestoriLive();

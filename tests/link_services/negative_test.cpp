@@ -195,18 +195,6 @@ TEST(RispostaNegativa, RefusedSessionLeavesTheLinkUpAtTheInitialisationRate)
     }
 }
 
-TEST(RispostaNegativa, RecoveryByRequestCode)
-{
-    // the rows the link keeps; the pages' own rows are tested with the pages
-    const CasoRifiuto casi[] = {
-        {"transients leaving", 2, 302, {0x7F, 0x3B, 0x12}, "TranRil", true, true, false, -1},
-        {"reshaping leaving", 5, 237, {0x7F, 0x3B, 0x12}, "Deformazione", true, false, false, -1},
-        {"VSR page", 4, 360, {0x7F, 0x21, 0x12}, "PagVSR", false, false, false, -1},
-    };
-    for (const auto& c : casi)
-        VerificoRifiuto<BancoRecupero>(c);
-}
-
 TEST(RispostaNegativa, ProgrammingPageIdleShowsTheRefusalInTheLeftField)
 {
     BancoRecupero b;

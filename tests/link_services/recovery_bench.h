@@ -70,8 +70,6 @@ struct BancoRecupero : BancoCollegamento {
         LinguaCorrente = QStringLiteral("ENGLISH");
         InstalloRecuperoCollegamento();
         AzzeroRecuperoPagine();
-        // the rows the link still keeps; a bench of the pages adds the pages' own
-        RegistroRecuperoTransitoriDeformazione();
         // the link's own pages, as the program registers them
         RegistroPaginaOutAgganci();
         RegistroPaginaPar5Baud();

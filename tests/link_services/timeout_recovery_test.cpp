@@ -6,12 +6,9 @@ using Campo = FinestraPrincipale::Campo;
 
 namespace {
 
-// The rows the link keeps; the pages' own rows are tested with the pages.
+// Without a page's row nothing is recovered; the pages' own rows are tested
+// with the pages.
 const CasoTimeout Casi[] = {
-    {"transients, leaving write", 2, 302, "TranRil", "TranRil", false, true, false, 302, true},
-    {"VSR page", 4, 350, "PagVSR", "PagVSR", false, false, false, 350, true},
-    {"reshaping, write", 5, 236, "Deformazione", "Deformazione", true, false, false, 236, true},
-    {"reshaping, leaving", 5, 237, "Deformazione", "Deformazione", true, true, false, 237, true},
     {"home page", 0, 300, "", "", false, false, false, 300, false},
     {"pressure page code 9", 9, 300, "", "", false, false, false, 300, false},
 };
@@ -24,8 +21,8 @@ TEST(RecuperoTimeout, EachPageCodeGetsTheActionOfItsRow)
         VerificoTimeout<BancoRecupero>(c);
 }
 
-// A page built later registers its own rows: they replace the rows kept for it
-// until then, and its refusal rows come after the ones already there.
+// Rows registered later for a page replace its earlier time-out row, and its
+// refusal rows come after the ones already there.
 namespace {
 int RigheProprie = 0;
 } // namespace
@@ -34,6 +31,10 @@ TEST(RecuperoTimeout, RigheRegistrateDallaPagina)
 {
     BancoRecupero b;
     RigheProprie = 0;
+    // the rows registered first
+    const RigaTimeout prime[] = {{Pagina::TranRil, [](int, bool&) {}}};
+    const RigaRifiuto primiRifiuti[] = {{300, 309, -1, [](int, bool) { return false; }}};
+    RegistroRecuperoPagine(prime, primiRifiuti);
     const RigaTimeout proprie[] = {{Pagina::TranRil, [](int, bool&) { ++RigheProprie; }}};
     const RigaRifiuto rifiuti[] = {{300, 309, -1, [](int, bool) { RigheProprie += 10; return false; }},
                                    {5000, 5009, -1, [](int, bool) { RigheProprie += 100; return false; }}};

@@ -15,6 +15,8 @@
 #include "pages/recording/recording_recovery.h"
 #include "pages/changeover/changeover_recovery.h"
 #include "pages/finetuning/finetuning_recovery.h"
+#include "pages/deformation/deformation_recovery.h"
+#include "pages/transients/transients_recovery.h"
 #include "sim/sim_live.h"
 #include "shell/settings.h"
 
@@ -72,7 +74,9 @@ struct BancoVivo : BancoCollegamento {
         RegistroRecuperoMemorf();
         RegistroRecuperoImpReg();
         // the pages whose lost or refused requests free the switch
-        RegistroRecuperoTransitoriDeformazione();
+        RegistroRecuperoTranRil();
+        RegistroRecuperoDeformazione();
+        RegistroRecuperoPagVSR();
         RegistroRecuperoModiLight();
         RegistroRecuperoTestAttuatori();
         RegistroRecuperoCommutazione();

@@ -15,6 +15,8 @@
 #include "pages/recording/recording_recovery.h"
 #include "pages/rpm/rpm_recovery.h"
 #include "pages/savemap/save_map_recovery.h"
+#include "pages/deformation/deformation_recovery.h"
+#include "pages/transients/transients_recovery.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -43,10 +45,17 @@ struct BancoPagine : BancoRecupero {
         RegistroRecuperoLeggoOwl();
         RegistroRecuperoUpLoad();
         RegistroRecuperoDiagnostica();
+        RegistroRecuperoTranRil();
+        RegistroRecuperoDeformazione();
+        RegistroRecuperoPagVSR();
     }
 };
 
 const CasoTimeout CasiTimeout[] = {
+    {"transients, leaving write", 2, 302, "TranRil", "TranRil", false, true, false, 302, true},
+    {"VSR page", 4, 350, "PagVSR", "PagVSR", false, false, false, 350, true},
+    {"reshaping, write", 5, 236, "Deformazione", "Deformazione", true, false, false, 236, true},
+    {"reshaping, leaving", 5, 237, "Deformazione", "Deformazione", true, true, false, 237, true},
     {"live page", 1, 200, "VisualDati", "VisualDati", false, false, false, -1, true},
     {"tank level, leaving write", 3, 312, "Serbatoio", "Serbatoio", false, true, true, 312, false},
     {"acquisition card", 6, 200, "Memorf", "VisualDati", false, false, false, -1, true},
@@ -193,6 +202,9 @@ TEST(RifiutoPagine, RecoveryByRequestCode)
         {"carburation page", 15, 292, {0x7F, 0x3B, 0x12}, "T_TPS", true, true, false, -1},
         {"actuator test", 7, 502, {0x7F, 0x30, 0x12}, "TestAttuatori", true, false, false, -1},
         {"live OBD request", 1, 1320, {0x7F, 0x21, 0x12}, "VisualDati", false, false, false, -1},
+        {"transients leaving", 2, 302, {0x7F, 0x3B, 0x12}, "TranRil", true, true, false, -1},
+        {"reshaping leaving", 5, 237, {0x7F, 0x3B, 0x12}, "Deformazione", true, false, false, -1},
+        {"VSR page", 4, 360, {0x7F, 0x21, 0x12}, "PagVSR", false, false, false, -1},
     };
     for (const auto& c : casi)
         VerificoRifiuto<BancoPagine>(c);

@@ -76,9 +76,6 @@ struct RigaRifiuto {
 // Rows are kept in the order registered; a page's time-out row replaces an earlier one.
 void RegistroRecuperoPagine(std::span<const RigaTimeout> timeout, std::span<const RigaRifiuto> rifiuti);
 void AzzeroRecuperoPagine();
-// The rows of the transients, VSR and reshaping pages, kept here until they
-// move into those pages' own folders.
-void RegistroRecuperoTransitoriDeformazione();
 
 // The steps the rows are made of; a failing page never stops the next one.
 namespace recupero {

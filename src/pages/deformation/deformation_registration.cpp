@@ -1,5 +1,6 @@
 // The deformation page in the page table.
 #include "pages/deformation/deformation_page.h"
+#include "pages/deformation/deformation_recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {
@@ -7,6 +8,7 @@ namespace gasecu {
 void RegistroPaginaDeformazione()
 {
     RegistroPagine::istanza().registro(Pagina::Deformazione, [] { return new Deformazione; });
+    RegistroRecuperoDeformazione();
 }
 
 } // namespace gasecu

@@ -1,4 +1,5 @@
 #include "pages/deformation/vsr_page.h"
+#include "pages/deformation/deformation_recovery.h"
 
 #include "link/baud.h"
 #include "link/frames.h"
@@ -1191,6 +1192,7 @@ void DecodificoDatiVSR(const Bytes& r)
 
 void RegistroPaginaPagVSR()
 {
+    RegistroRecuperoPagVSR();
     RegistroPagine::istanza().registro(Pagina::PagVSR, [] { return new PagVSR; });
     RegistroRisposte.registro(0x61, 0xAA, [](const Bytes& d) { DecodificoDatiVSR(d); });
 }

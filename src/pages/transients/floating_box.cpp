@@ -61,4 +61,18 @@ TastoCasella FiltroCifre(QLineEdit* box, QKeyEvent* e)
     return t.size() == 1 && t[0].isDigit() ? TastoCasella::Passa : TastoCasella::Scartato;
 }
 
+bool TastoCifre(QLineEdit* box, QKeyEvent* e, const std::function<void()>& invio)
+{
+    switch (FiltroCifre(box, e)) {
+    case TastoCasella::Invio:
+        invio();
+        return true;
+    case TastoCasella::Passa:
+        return false;
+    case TastoCasella::Scartato:
+        break;
+    }
+    return true;
+}
+
 } // namespace gasecu

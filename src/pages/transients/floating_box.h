@@ -3,6 +3,8 @@
 // exactly over the cell with its range as tooltip.
 #include <QString>
 
+#include <functional>
+
 class QKeyEvent;
 class QLineEdit;
 class QObject;
@@ -24,5 +26,8 @@ enum class TastoCasella { Invio, Passa, Scartato };
 // Space empties the box; Backspace, Tab and Escape pass, and the digits;
 // Enter is the caller's; every other key (sign, separator) is dropped.
 TastoCasella FiltroCifre(QLineEdit* box, QKeyEvent* e);
+// The filter as an event filter answers: true when the key is used up,
+// Enter included, which runs invio.
+bool TastoCifre(QLineEdit* box, QKeyEvent* e, const std::function<void()>& invio);
 
 } // namespace gasecu

@@ -104,16 +104,9 @@ bool TranRil::filtroModifAnt(QEvent* e)
     }
     if (e->type() != QEvent::KeyPress)
         return false;
-    switch (FiltroCifre(ModifAnt, static_cast<QKeyEvent*>(e))) {
-    case TastoCasella::Invio:
+    return TastoCifre(ModifAnt, static_cast<QKeyEvent*>(e), [&] {
         ModificoParametriAnticipi(); // the box stays open
-        return true;
-    case TastoCasella::Passa:
-        return false;
-    case TastoCasella::Scartato:
-        break;
-    }
-    return true;
+    });
 }
 
 } // namespace gasecu
@@ -205,17 +198,10 @@ bool TranRil::filtroModificaAsse(int asse, QEvent* e)
     }
     if (e->type() != QEvent::KeyPress)
         return false;
-    switch (FiltroCifre(box, static_cast<QKeyEvent*>(e))) {
-    case TastoCasella::Invio:
+    return TastoCifre(box, static_cast<QKeyEvent*>(e), [&] {
         ModificoParametriAsse(asse);
         fuoriModificaAsse(asse);
-        return true;
-    case TastoCasella::Passa:
-        return false;
-    case TastoCasella::Scartato:
-        break;
-    }
-    return true;
+    });
 }
 
 } // namespace gasecu

@@ -118,17 +118,10 @@ bool TranRil::filtroParametroOL(QEvent* e)
             GraficoLambda->cancello();
         return true;
     }
-    switch (FiltroCifre(ParametroOL, k)) {
-    case TastoCasella::Invio:
+    return TastoCifre(ParametroOL, k, [&] {
         ModificoParametriOL();
         fuoriParametroOL();
-        return true;
-    case TastoCasella::Passa:
-        return false;
-    case TastoCasella::Scartato:
-        break;
-    }
-    return true;
+    });
 }
 
 } // namespace gasecu

@@ -1,4 +1,5 @@
 #include "pages/transients/transients_page.h"
+#include "pages/transients/transients_recovery.h"
 
 #include "ident/configuration.h"
 #include "link/frames.h"
@@ -1255,6 +1256,7 @@ bool TranRil::dopoRifiuto(int codiceRichiesta, bool) { return dopoTimeout(codice
 
 void RegistroPaginaTranRil()
 {
+    RegistroRecuperoTranRil();
     RegistroPagine::istanza().registro(Pagina::TranRil, [] { return new TranRil; });
 }
 

@@ -1,0 +1,48 @@
+// A lost or refused request of the reshaping or the VSR page gives the page
+// back and frees the changeover switch; a lost write empties the write queue,
+// and a lost or refused leaving write ends the reshaping page.
+#include "pages/deformation/deformation_recovery.h"
+
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+const RigaTimeout TimeoutDeformazione[] = {
+    {Pagina::Deformazione,
+     [](int c, bool&) {
+         abilito(Pagina::Deformazione);
+         annulloCommutatore();
+         dopoTimeout(Pagina::Deformazione, c);
+         if (tra(c, 235, 239))
+             SvuotoCodaScrittura();
+         if (c == 237)
+             chiudo(Pagina::Deformazione);
+     }},
+};
+
+const RigaRifiuto RifiutiDeformazione[] = {
+    {230, 239, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::Deformazione);
+         annulloCommutatore();
+         dopoRifiuto(Pagina::Deformazione, c, s);
+         if (c == 237)
+             chiudo(Pagina::Deformazione);
+         return false;
+     }},
+};
+
+const RigaTimeout TimeoutVSR[] = {{Pagina::PagVSR, timeoutPagina<Pagina::PagVSR, true>}};
+const RigaRifiuto RifiutiVSR[] = {{350, 399, -1, rifiutoPagina<Pagina::PagVSR, true>}};
+
+} // namespace
+
+void RegistroRecuperoDeformazione() { RegistroRecuperoPagine(TimeoutDeformazione, RifiutiDeformazione); }
+void RegistroRecuperoPagVSR() { RegistroRecuperoPagine(TimeoutVSR, RifiutiVSR); }
+
+} // namespace gasecu

@@ -1,0 +1,41 @@
+// A lost or refused request of the transients page gives the page back and
+// frees the changeover switch; a lost or refused leaving write ends the page.
+#include "pages/transients/transients_recovery.h"
+
+#include "link/services/recovery.h"
+#include "shell/navigation.h"
+
+namespace gasecu {
+
+using namespace recupero;
+
+namespace {
+
+const RigaTimeout Timeout[] = {
+    {Pagina::TranRil,
+     [](int c, bool&) {
+         abilito(Pagina::TranRil);
+         annulloCommutatore();
+         dopoTimeout(Pagina::TranRil, c);
+         if (c == 302)
+             chiudo(Pagina::TranRil);
+     }},
+};
+
+const RigaRifiuto Rifiuti[] = {
+    {300, 309, -1,
+     [](int c, bool s) -> bool {
+         abilito(Pagina::TranRil);
+         annulloCommutatore();
+         dopoRifiuto(Pagina::TranRil, c, s);
+         if (c == 302)
+             chiudoFineGuidata(Pagina::TranRil);
+         return false;
+     }},
+};
+
+} // namespace
+
+void RegistroRecuperoTranRil() { RegistroRecuperoPagine(Timeout, Rifiuti); }
+
+} // namespace gasecu
