@@ -192,10 +192,7 @@ TEST_F(TaraturaSonda, SecondaSondaInProceduraGuidata)
     avvioProgramma();
     if (HasFatalFailure())
         return;
-    StatoProceduraGuidata.ProceduraGuidata = true;
-    StatoProceduraGuidata.PassoCorrente = 4;
-    StatoProceduraGuidata.NumeroPassi = 10;
-    ImmagineParametri.ParametriC5[3].Valore = 0x30;
+    passoGuidato();
     apro();
     if (HasFatalFailure())
         return;

@@ -63,6 +63,14 @@ protected:
         ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
         MappeLette = true;
     }
+    // The page as step 5 of 10 of the guided set-up, both probes fitted.
+    static void passoGuidato()
+    {
+        StatoProceduraGuidata.ProceduraGuidata = true;
+        StatoProceduraGuidata.PassoCorrente = 4;
+        StatoProceduraGuidata.NumeroPassi = 10;
+        ImmagineParametri.ParametriC5[3].Valore = 0x30;
+    }
     void apro(bool dalMenu = true)
     {
         if (!home)

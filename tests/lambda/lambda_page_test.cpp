@@ -232,10 +232,7 @@ TEST_F(PaginaLambda, ProceduraGuidataAvantiMostraLaSecondaSondaPoiEsce)
     avvioProgramma();
     if (HasFatalFailure())
         return;
-    StatoProceduraGuidata.ProceduraGuidata = true;
-    StatoProceduraGuidata.PassoCorrente = 4;
-    StatoProceduraGuidata.NumeroPassi = 10;
-    ImmagineParametri.ParametriC5[3].Valore = 0x30;
+    passoGuidato();
     // the map image has probe 1 in use as well
     ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 163, QByteArray("000048")));
     apro();
@@ -310,10 +307,7 @@ TEST_F(PaginaLambda, ProceduraGuidataSceltaObbligatoriaEIndietro)
     avvioProgramma();
     if (HasFatalFailure())
         return;
-    StatoProceduraGuidata.ProceduraGuidata = true;
-    StatoProceduraGuidata.PassoCorrente = 4;
-    StatoProceduraGuidata.NumeroPassi = 10;
-    ImmagineParametri.ParametriC5[3].Valore = 0x30; // both probes fitted
+    passoGuidato();
     apro();
     if (HasFatalFailure())
         return;

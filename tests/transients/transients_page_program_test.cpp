@@ -28,8 +28,19 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <array>
+
 namespace gasecu::test {
 namespace {
+
+// The open-loop curve's values as they stand.
+std::array<double, 16> ValoriOL()
+{
+    std::array<double, 16> v{};
+    for (std::size_t c = 0; c < v.size(); ++c)
+        v[c] = ImmagineParametri.CurvaOL[c].Valore;
+    return v;
+}
 
 class PaginaTransitori : public Programma, public RisposteMessaggi {
 protected:
@@ -708,9 +719,7 @@ TEST_F(PaginaTransitori, IPassiOpenLoopSpostanoIPuntiScelti)
     if (HasFatalFailure())
         return;
     auto& curva = ImmagineParametri.CurvaOL;
-    double prima[16];
-    for (int c = 0; c < 16; ++c)
-        prima[c] = curva[c].Valore;
+    const std::array<double, 16> prima = ValoriOL();
     curva[15].Valore = 138;
     ASSERT_TRUE(pagina->AddPerc[1]->isEnabled());
     // No cell chosen: +5 moves all sixteen points, held at 140.
@@ -748,9 +757,7 @@ TEST_F(PaginaTransitori, LaCasellaSopraLaCellaOpenLoopValePerTuttaLaSelezione)
     if (HasFatalFailure())
         return;
     auto& curva = ImmagineParametri.CurvaOL;
-    double prima[16];
-    for (int c = 0; c < 16; ++c)
-        prima[c] = curva[c].Valore;
+    const std::array<double, 16> prima = ValoriOL();
     QTest::mouseClick(pagina->VisParametri, Qt::LeftButton);
     QTableWidget* t = pagina->ParamOL;
     const QRect cella = t->visualItemRect(t->item(1, 7));
