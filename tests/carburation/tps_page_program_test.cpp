@@ -102,6 +102,15 @@ protected:
         EXPECT_EQ(pagina->Msg_TPS->text(), msg(0));
         pagina->OkProseguo->click();
     }
+    // The page open and a mapping started on an engine that keeps accelerating.
+    void apriEAvvioMappaturaLunga()
+    {
+        apro();
+        if (HasFatalFailure())
+            return;
+        motore.secondiAccelerata = 1000;
+        avvioMappatura();
+    }
     void TearDown() override
     {
         RegistroPagine::istanza().azzero();
@@ -357,11 +366,7 @@ namespace {
 
 TEST_F(PaginaTPS, UnaRispostaPersaDuranteLaMappaturaRipristinaLaCentralina)
 {
-    apro();
-    if (HasFatalFailure())
-        return;
-    motore.secondiAccelerata = 1000;
-    avvioMappatura();
+    apriEAvvioMappaturaLunga();
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 60; }, 30000)) << FaseCalibrazione;
@@ -487,11 +492,7 @@ namespace {
 
 TEST_F(PaginaTPS, LaScalaDeiTempiAvanzaDiVentiSecondiOltreIlBordo)
 {
-    apro();
-    if (HasFatalFailure())
-        return;
-    motore.secondiAccelerata = 1000;
-    avvioMappatura();
+    apriEAvvioMappaturaLunga();
     if (HasFatalFailure())
         return;
     QCPAxis* sopra = pagina->GraficoTPS->graph(0)->keyAxis();

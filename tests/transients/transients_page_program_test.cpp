@@ -83,6 +83,14 @@ protected:
             && StatoCollegamento.PossoInviare;
     }
     bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::TranRil); }
+    // One transients value changed and written, the write forgotten.
+    void modificoUnTransitorio()
+    {
+        pagina->Cartelle->setCurrentIndex(2);
+        pagina->X_Film_MAP_Tra->setValue(-500);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+        memoria.scritture.clear();
+    }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
     std::vector<std::uint8_t> scritte() const
     {
@@ -310,10 +318,9 @@ TEST_F(PaginaTransitori, RipristinoInterrottoDiceCheLaCentralinaNonERipristinata
     apro();
     if (HasFatalFailure())
         return;
-    pagina->Cartelle->setCurrentIndex(2);
-    pagina->X_Film_MAP_Tra->setValue(-500);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
-    memoria.scritture.clear();
+    modificoUnTransitorio();
+    if (HasFatalFailure())
+        return;
     // The ECU stops answering the cold-start write.
     ecu->setService(0x3B, 0xD7, [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return std::nullopt; });
 
@@ -329,10 +336,9 @@ TEST_F(PaginaTransitori, EsciNoACollegamentoCadutoAvvisaPrimaDiChiudere)
     apro();
     if (HasFatalFailure())
         return;
-    pagina->Cartelle->setCurrentIndex(2);
-    pagina->X_Film_MAP_Tra->setValue(-500);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
-    memoria.scritture.clear();
+    modificoUnTransitorio();
+    if (HasFatalFailure())
+        return;
     StatoCollegamento.CollegamentoAttivo = false;
 
     rispondo({No, 0});
