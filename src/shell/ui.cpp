@@ -1,5 +1,6 @@
 #include "shell/ui.h"
 
+#include "shell/language.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
 
@@ -163,6 +164,20 @@ bool ImpostoDataConTimedatectl(const QDate& data, QString* errore)
         return false;
     }
     return true;
+}
+
+QPushButton* CreoTastoPagina(QWidget* genitore, const char* nome, const char* chiave, const char* suggerimento,
+                             QFont carattere)
+{
+    auto* b = new QPushButton(genitore);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)));
+    b->setToolTip(QString::fromLatin1(suggerimento));
+    carattere.setPointSizeF(9.75);
+    b->setFont(carattere);
+    b->setGeometry(0, 0, Twip(1695), Twip(495));
+    b->hide();
+    return b;
 }
 
 bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata)

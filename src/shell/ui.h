@@ -56,6 +56,10 @@ struct BottoniGuidati {
     QPushButton* indietro;
 };
 bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata);
+// One of those buttons (or a page's like it): its caption the [TASTI] key, its
+// key named in the tooltip, the page's bold font at 9.75 pt, hidden until placed.
+QPushButton* CreoTastoPagina(QWidget* genitore, const char* nome, const char* chiave, const char* suggerimento,
+                             QFont carattere);
 
 // Sets the computer's date (the time stays); false with a reason when the
 // system refuses. Without one installed (Porta<ImpostatoreData>) the date page

@@ -257,15 +257,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
         ColoreTesto(f, Qt::black);
 
     auto tasto = [&](const char* nome, const char* chiave, const char* suggerimento, void (T_Lambda::*azione)()) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)));
-        b->setToolTip(QString::fromLatin1(suggerimento));
-        QFont f = grassetto;
-        f.setPointSizeF(9.75);
-        b->setFont(f);
-        b->setGeometry(0, 0, Twip(1695), Twip(495));
-        b->hide();
+        QPushButton* b = CreoTastoPagina(this, nome, chiave, suggerimento, grassetto);
         connect(b, &QPushButton::clicked, this, azione);
         return b;
     };

@@ -153,15 +153,7 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
     ColoreTesto(Segnalazione, Qt::black);
 
     auto tasto = [&](const char* nome, const char* chiave, const char* suggerimento, void (T_ParOBD::*azione)()) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)));
-        b->setToolTip(QString::fromLatin1(suggerimento));
-        QFont f = grassetto;
-        f.setPointSizeF(9.75);
-        b->setFont(f);
-        b->setGeometry(0, 0, Twip(1695), Twip(495));
-        b->hide();
+        QPushButton* b = CreoTastoPagina(this, nome, chiave, suggerimento, grassetto);
         connect(b, &QPushButton::clicked, this, azione);
         return b;
     };
