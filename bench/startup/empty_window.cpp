@@ -1,6 +1,9 @@
-// The reference: an empty Qt main window, maximised like the program's.
+// The reference: an empty Qt main window, maximised like the program's. The
+// program also sets the screen's geometry, since without a window manager
+// showMaximized alone leaves the window at its own size; so does this.
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 #include "app/paint_probe.h"
 
@@ -10,7 +13,7 @@ int main(int argc, char** argv)
     gasecu::InstalloSondaDisegno(app);
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("gasecu-empty-window"));
-    w.resize(1024, 768);
+    w.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     w.showMaximized();
     return app.exec();
 }

@@ -6,21 +6,39 @@
 #include "shell/look.h"
 #include "shell/navigation.h"
 #include "shell/startup.h"
+#include "shell/style.h"
 #include "shell/ui.h"
 
+#include "app/after_first_paint.h"
 #include "app/paint_probe.h"
 #include "app/wiring.h"
 
 #include <QApplication>
 #include <QScreen>
+
+#include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
+
+#include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 using namespace gasecu;
 
 int main(int argc, char** argv)
 {
+    // One heap for the few helper threads, and a fixed threshold for blocks
+    // taken straight from the system, so that a large picture drawn once and
+    // freed goes back at once instead of raising the threshold for the rest.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The first window that shows text waits for the font configuration to
+    // be read whole; read it beside the application's own start instead.
+    std::thread fonti([] { FcInit(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gasecu"));
+    QApplication::setStyle(new StileProgramma);
     InstalloSondaDisegno(app);
 
     QtEventLoop loop;
@@ -29,6 +47,7 @@ int main(int argc, char** argv)
 
 
     CollegoSottosistemi();
+    fonti.join();
 
     std::unique_ptr<MDISeqF> finestra;
     std::unique_ptr<PaginaInizio> splash;
@@ -53,9 +72,13 @@ int main(int argc, char** argv)
         RegistroPagine::istanza().mostro(Pagina::SeqFasato);
     };
 
+    std::function<void()> dopo;
+    o.dopoPrimoDisegno = [&dopo](std::function<void()> lavoro) { dopo = std::move(lavoro); };
+
     const Avvio avvio = Main(o);
     if (avvio.esito != EsitoAvvio::Avviato || !finestra)
         return CodiceUscita(avvio.esito);
+    DopoPrimoDisegno primo(std::move(dopo));
     const int esito = app.exec();
     RegistroPagine::istanza().azzero();
     finestra.reset();

@@ -100,7 +100,7 @@ class Avvio final : public PortaAvvio {
 public:
     void inizializzoColoriMenu() override { InizializzoColoriMenu(); }
     void inizializzoVariabiliGlobali() override { InizializzoVariabiliGlobali(); }
-    void inizializzoTabellaPID() override { InizializzoTabellaPID(); }
+    void inizializzoTabellaPID() override { PreparoTabellaPID(); }
     void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
 };
 

@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+
+#include <vector>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -129,6 +131,33 @@ QLabel* NuovaEtichetta(QWidget* genitore, const QString& nome)
     return l;
 }
 
+// The buttons that show one picture at one size share one drawing; a drawing
+// no button shows any more is let go at the next one made.
+QPixmap DisegnoCondiviso(QSvgRenderer* renderer, QSize punti, qreal scala)
+{
+    struct Voce {
+        const QSvgRenderer* renderer;
+        QSize punti;
+        qreal scala;
+        QPixmap disegno;
+    };
+    static std::vector<Voce> voci;
+    for (const Voce& v : voci)
+        if (v.renderer == renderer && v.punti == punti && v.scala == scala)
+            return v.disegno;
+    std::erase_if(voci, [](const Voce& v) { return v.disegno.isDetached(); });
+    QPixmap pm(punti);
+    pm.setDevicePixelRatio(scala);
+    pm.fill(Qt::transparent);
+    {
+        QPainter q(&pm);
+        q.setRenderHint(QPainter::Antialiasing);
+        renderer->render(&q, QRectF(QPointF(0, 0), QSizeF(punti) / scala));
+    }
+    voci.push_back({renderer, punti, scala, pm});
+    return pm;
+}
+
 } // namespace
 
 // ---- ImmagineMenu -----------------------------------------------------------
@@ -170,18 +199,13 @@ void ImmagineMenu::paintEvent(QPaintEvent*)
     if (disegnataDa_ != renderer_ || disegnata_.size() != punti || disegnata_.devicePixelRatio() != scala) {
         if (scala == 1.0 && !file_.isEmpty()) {
             // a picture file (the background): shared with the main window's
-            disegnata_ = CaricoImmagine(file_.toStdString(), punti);
+            disegnata_ = CaricoSfondo(file_.toStdString(), punti);
             disegnataDa_ = renderer_;
             QPainter p(this);
             p.drawPixmap(0, 0, disegnata_);
             return;
         }
-        disegnata_ = QPixmap(punti);
-        disegnata_.setDevicePixelRatio(scala);
-        disegnata_.fill(Qt::transparent);
-        QPainter q(&disegnata_);
-        q.setRenderHint(QPainter::Antialiasing);
-        renderer_->render(&q, QRectF(QPointF(0, 0), QSizeF(size())));
+        disegnata_ = DisegnoCondiviso(renderer_, punti, scala);
         disegnataDa_ = renderer_;
     }
     QPainter p(this);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace gasecu {
@@ -48,8 +49,25 @@ struct BufferGraficoT {
 inline BufferGraficoT BufferGrafico;
 
 inline constexpr int SlotRegistrazione = 241;
+// The ring's samples are made at their first use: a start that records
+// nothing keeps them out of memory.
+class SlotRegistrazioneT {
+public:
+    CampioneT& operator[](std::size_t i) { return dati()[i]; }
+    const CampioneT& operator[](std::size_t i) const { return dati()[i]; }
+
+private:
+    using Anello = std::array<CampioneT, SlotRegistrazione>;
+    Anello& dati() const
+    {
+        if (!dati_)
+            dati_ = std::make_unique<Anello>();
+        return *dati_;
+    }
+    mutable std::unique_ptr<Anello> dati_;
+};
 struct BufferRegistrazioneT {
-    std::array<CampioneT, SlotRegistrazione> Slot{};
+    SlotRegistrazioneT Slot;
     std::int16_t IndiceRegistrazione = -1;
     std::int16_t StatoRegistrazione = 0; // 0 stopped, 1 recording, 2 paused
 };

@@ -271,6 +271,7 @@ void PreparoElencoPIDDefault()
 
 int ControlloPIDSupportato(const Bytes& risposta, int canale)
 {
+    AssicuroTabellaPID();
     for (int pid = 1; pid <= PIDMassimo; ++pid)
         if (TabellaPID[std::size_t(pid)].CanaleOBD == canale)
             return BitPIDSupportato(risposta, pid) && TabellaPID[std::size_t(pid)].Gestito != 0 ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QSqlQuery>
 #include <system_error>
+#include <utility>
 
 namespace gasecu {
 
@@ -81,18 +82,25 @@ std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString
     return db;
 }
 
-bool InizializzoTabellaPID()
-{
-    return InizializzoTabellaPID(CartellaProgramma, NomiFileEdizione.NomeDatabaseEOBD);
-}
+namespace {
 
-bool InizializzoTabellaPID(const fs::path& cartella, const QString& nomeFile)
+struct SorgentePID {
+    fs::path cartella;
+    QString nomeFile;
+};
+// The database whose rows the table still lacks.
+std::optional<SorgentePID> DaLeggere;
+
+void AzzeroTabellaPID()
 {
     TabellaPID.fill(RecordPID{});
     for (const auto& a : AssegnazioniFissePID)
         TabellaPID[a.pid].CanaleOBD = a.canale;
     AzzeroCanaliOBD();
+}
 
+bool LeggoRighePID(const fs::path& cartella, const QString& nomeFile)
+{
     QString errore;
     std::optional<Database> db = AproDatabaseEOBD(cartella, nomeFile, &errore);
     if (!db) {
@@ -120,8 +128,37 @@ bool InizializzoTabellaPID(const fs::path& cartella, const QString& nomeFile)
     return true;
 }
 
+} // namespace
+
+bool InizializzoTabellaPID()
+{
+    return InizializzoTabellaPID(CartellaProgramma, NomiFileEdizione.NomeDatabaseEOBD);
+}
+
+bool InizializzoTabellaPID(const fs::path& cartella, const QString& nomeFile)
+{
+    DaLeggere.reset();
+    AzzeroTabellaPID();
+    return LeggoRighePID(cartella, nomeFile);
+}
+
+void PreparoTabellaPID()
+{
+    AzzeroTabellaPID();
+    DaLeggere = SorgentePID{CartellaProgramma, NomiFileEdizione.NomeDatabaseEOBD};
+}
+
+bool AssicuroTabellaPID()
+{
+    if (!DaLeggere)
+        return true;
+    const SorgentePID s = *std::exchange(DaLeggere, std::nullopt);
+    return LeggoRighePID(s.cartella, s.nomeFile);
+}
+
 void LeggoPIDSupportati(const Bytes& r)
 {
+    AssicuroTabellaPID();
     for (auto& p : TabellaPID)
         p.Supportato = 0;
     AzzeroCanaliOBD();

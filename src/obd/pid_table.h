@@ -39,6 +39,13 @@ bool BitPIDSupportato(const Bytes& risposta, int pid);
 bool InizializzoTabellaPID();
 // The same with a given program folder and database file name.
 bool InizializzoTabellaPID(const std::filesystem::path& cartella, const QString& nomeFile);
+// The start's form: the reset and fixed channels now, the database's rows
+// only when a PID's handling is first asked (AssicuroTabellaPID), so a start
+// opens no database.
+void PreparoTabellaPID();
+// Reads the rows PreparoTabellaPID left for later; false when the database
+// could not be used.
+bool AssicuroTabellaPID();
 
 // Opens cartella/SENSORI/nomeFile, creating folder, file, table SERVICE01 and
 // its index when missing; a damaged file is repaired once. nullopt when it

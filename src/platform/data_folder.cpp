@@ -80,13 +80,18 @@ bool scrivoTemporaneo(const fs::path& finale, const QByteArray& bytes, std::vect
     return true;
 }
 
-bool seedInto(const fs::path& target, const fs::path& shipped, std::vector<Copia>& copie)
+using Parte = std::function<bool(const fs::path&)>;
+
+// parte, when given, picks among shipped's own entries; below them all is copied.
+bool seedInto(const fs::path& target, const fs::path& shipped, std::vector<Copia>& copie, const Parte* parte = nullptr)
 {
     if (!createFolders(target))
         return false;
     std::error_code ec;
     bool ok = true;
     for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec)) {
+        if (parte && !(*parte)(it->path()))
+            continue;
         const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().native()));
         // The user's copy may be spelled in another case: it is still theirs.
         const auto existing = findEntryNoCase(target, name);
@@ -133,6 +138,11 @@ bool sincronizzo(const std::vector<Copia>& copie)
 
 bool seedDataFolder(const fs::path& target, const fs::path& shipped)
 {
+    return seedDataFolder(target, shipped, Parte{});
+}
+
+bool seedDataFolder(const fs::path& target, const fs::path& shipped, const Parte& parte)
+{
     if (!createFolders(target))
         return false;
     std::error_code ec;
@@ -141,7 +151,7 @@ bool seedDataFolder(const fs::path& target, const fs::path& shipped)
     // Copies cut short must never pass for the user's own files: every copy
     // is on disk under a temporary name before the first one takes its name.
     std::vector<Copia> copie;
-    bool ok = seedInto(target, shipped, copie);
+    bool ok = seedInto(target, shipped, copie, parte ? &parte : nullptr);
     const bool suDisco = copie.empty() || sincronizzo(copie);
     for (const Copia& c : copie) {
         if (!suDisco || ::rename(c.temporaneo.c_str(), c.finale.c_str()) != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 
 namespace gasecu {
 
@@ -16,5 +17,10 @@ std::filesystem::path shippedDataFolder();
 // never overwrites what is there (a name that differs only in case counts as
 // there). False when the folder cannot be made or a file could not be copied.
 bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped);
+// The same for only the entries directly in shipped (files and folders)
+// that parte accepts, so that a start can copy what it reads first and the
+// rest once its window is up.
+bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped,
+                    const std::function<bool(const std::filesystem::path& voce)>& parte);
 
 } // namespace gasecu

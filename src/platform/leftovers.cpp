@@ -1,9 +1,11 @@
 #include "platform/leftovers.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -11,12 +13,45 @@ namespace gasecu {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool alnum6(std::string_view s)
+{
+    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) && c < 0x80; });
+}
+
+// What follows the stem's last dot: mkstemp's six letters and digits, a
+// repair copy's (with its SQLite side files) or a seed copy's mark.
+bool leftoverTail(std::string_view t)
+{
+    if (t == "seed" || alnum6(t))
+        return true;
+    constexpr std::string_view repair = "repair.";
+    if (t.substr(0, repair.size()) != repair)
+        return false;
+    t.remove_prefix(repair.size());
+    for (std::string_view side : {"-journal", "-wal", "-shm"})
+        if (t.size() > side.size() && t.substr(t.size() - side.size()) == side) {
+            t.remove_suffix(side.size());
+            break;
+        }
+    return alnum6(t);
+}
+
+} // namespace
+
 bool isLeftoverName(const std::string& name)
 {
-    // mkstemp's six letters and digits; the stem is the final file's name.
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\..+\.(?:[A-Za-z0-9]{6}|repair\.[A-Za-z0-9]{6}(?:-journal|-wal|-shm)?|seed)$)"));
-    return pattern.match(QString::fromStdString(name)).hasMatch();
+    // "." + the final file's name + "." + a tail; checked by hand, as every
+    // start runs it on each file of the data folder.
+    if (name.size() < 3 || name[0] != '.')
+        return false;
+    const std::string_view rest = std::string_view(name).substr(1);
+    // the stem may itself hold dots ("SENSORI.MDB"): try each split
+    for (std::size_t dot = rest.find('.', 1); dot != std::string_view::npos; dot = rest.find('.', dot + 1))
+        if (leftoverTail(rest.substr(dot + 1)))
+            return true;
+    return false;
 }
 
 int removeLeftovers(const fs::path& folder)

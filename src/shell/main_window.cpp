@@ -171,7 +171,14 @@ bool MDISeqF::eventFilter(QObject* o, QEvent* e)
     return QMainWindow::eventFilter(o, e);
 }
 
-void MDISeqF::ImpostoIconaMDI() { setWindowIcon(IconaEdizione()); }
+void MDISeqF::ImpostoIconaMDI()
+{
+    // Also the application's: a page's frame takes it instead of asking the
+    // style for its own, which probes every image plugin at start.
+    const QIcon icona = IconaEdizione();
+    QApplication::setWindowIcon(icona);
+    setWindowIcon(icona);
+}
 
 void MDISeqF::ImpostoSfondoMDI()
 {
@@ -180,7 +187,7 @@ void MDISeqF::ImpostoSfondoMDI()
     if (!area_->isVisible())
         return;
     const QSize d = area_->viewport()->size().isEmpty() ? QSize(1024, 700) : area_->viewport()->size();
-    const QPixmap sfondo = CaricoImmagine(FileSfondoEdizione(), d);
+    const QPixmap sfondo = CaricoSfondo(FileSfondoEdizione(), d);
     if (sfondo.isNull())
         area_->setBackground(ColoreQt(ColoreSfondo));
     else

@@ -83,6 +83,22 @@ QDate DataBuildComeData(const QString& testo)
     return QDate(y, m, g);
 }
 
+namespace {
+
+// The shipped entries the start reads before its first window: the files at
+// the top (texts, product lists) and the pictures and brand marks it shows.
+bool LettoAllAvvio(const std::filesystem::path& voce)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(voce, ec))
+        return true;
+    const QString n = QString::fromStdString(voce.filename().string());
+    return n.compare(QLatin1String("pictures"), Qt::CaseInsensitive) == 0 ||
+           n.compare(QLatin1String("MARK"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 bool DataDaControllare(const QDateTime& adesso, const QDate& dataBuild)
 {
     if (!dataBuild.isValid())
@@ -118,8 +134,15 @@ Avvio Main(const OpzioniAvvio& o)
     avvio.blocco = blocco;
     // Only now: the temporary files of a running copy are not leftovers.
     removeLeftovers(o.cartellaDati);
-    if (!o.cartellaSpedita.empty())
-        seedDataFolder(o.cartellaDati, o.cartellaSpedita);
+    // What the start reads (texts, settings, pictures, brand marks) is copied
+    // now; the databases, maps and programs once the window is up.
+    std::function<void()> semina;
+    if (!o.cartellaSpedita.empty()) {
+        seedDataFolder(o.cartellaDati, o.cartellaSpedita, LettoAllAvvio);
+        semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita] {
+            seedDataFolder(dati, spedita, [](const std::filesystem::path& v) { return !LettoAllAvvio(v); });
+        };
+    }
 
     CartellaProgramma = o.cartellaDati;
 
@@ -175,6 +198,12 @@ Avvio Main(const OpzioniAvvio& o)
 
     if (avvio_)
         avvio_->azzeroIdentificazioneCentralina();
+    if (semina) {
+        if (o.dopoPrimoDisegno)
+            o.dopoPrimoDisegno(std::move(semina));
+        else
+            semina();
+    }
     return avvio;
 }
 

@@ -40,6 +40,9 @@ struct OpzioniAvvio {
     std::function<void()> chiudoSplash;
     // Shows the main window (its load shows the home page).
     std::function<void()> aproFinestraPrincipale;
+    // Runs the work the start leaves for once the main window has been drawn
+    // (the shipped data the start does not read); unset, it runs at once.
+    std::function<void(std::function<void()>)> dopoPrimoDisegno;
 };
 
 // CartellaNonDisponibile: the data folder cannot be created; BloccoNonDisponibile:

@@ -26,13 +26,24 @@ QColor ColoreQt(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0
 
 namespace {
 
-QPixmap rendoImmagine(const QString& p, QSize dimensione)
+QPixmap rendoImmagine(const QString& p, QSize dimensione, bool opaca)
 {
     if (p.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer r(p);
         if (!r.isValid())
             return {};
         const QSize d = dimensione.isValid() && !dimensione.isEmpty() ? dimensione : r.defaultSize();
+        if (opaca) {
+            QImage im(d, QImage::Format_RGB32);
+            im.fill(Qt::black);
+            {
+                QPainter painter(&im);
+                painter.setRenderHint(QPainter::Antialiasing);
+                r.render(&painter);
+            }
+            // kept as it is: the default conversion would widen it back to four bytes
+            return QPixmap::fromImage(im.convertToFormat(QImage::Format_RGB888), Qt::NoFormatConversion);
+        }
         QPixmap pm(d);
         pm.fill(Qt::transparent);
         QPainter painter(&pm);
@@ -46,15 +57,14 @@ QPixmap rendoImmagine(const QString& p, QSize dimensione)
     return pm;
 }
 
-} // namespace
-
-QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione)
+// The window's and the home page's backgrounds are one picture at one
+// size: drawn once, shared (a pixmap copy shares its pixels).
+QPixmap caricoCondivisa(const std::filesystem::path& file, QSize dimensione, bool opaca)
 {
-    // The window's and the home page's backgrounds are one picture at one
-    // size: drawn once, shared (a pixmap copy shares its pixels).
     struct Voce {
         QString file;
         QSize dimensione;
+        bool opaca;
         QDateTime modificato;
         QPixmap immagine;
     };
@@ -62,15 +72,27 @@ QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione)
     const QString p = QString::fromStdString(file.string());
     const QDateTime modificato = QFileInfo(p).lastModified();
     for (const Voce& v : recenti)
-        if (v.file == p && v.dimensione == dimensione && v.modificato == modificato)
+        if (v.file == p && v.dimensione == dimensione && v.opaca == opaca && v.modificato == modificato)
             return v.immagine;
-    QPixmap pm = rendoImmagine(p, dimensione);
+    QPixmap pm = rendoImmagine(p, dimensione, opaca);
     if (pm.isNull())
         return pm;
     if (recenti.size() >= 6)
         recenti.erase(recenti.begin());
-    recenti.push_back({p, dimensione, modificato, pm});
+    recenti.push_back({p, dimensione, opaca, modificato, pm});
     return pm;
+}
+
+} // namespace
+
+QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione)
+{
+    return caricoCondivisa(file, dimensione, false);
+}
+
+QPixmap CaricoSfondo(const std::filesystem::path& file, QSize dimensione)
+{
+    return caricoCondivisa(file, dimensione, true);
 }
 
 QIcon IconaEdizione() { return QIcon(CaricoImmagine(FileIconaEdizione(), QSize(64, 64))); }

@@ -27,6 +27,9 @@ namespace gasecu {
 int Twip(int twip);
 QColor ColoreQt(std::uint32_t colore); // red in the low byte
 QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione = {});
+// An opaque picture (a window background) drawn once at this size and kept at
+// three bytes a pixel: a quarter less memory than a picture with its alpha.
+QPixmap CaricoSfondo(const std::filesystem::path& file, QSize dimensione);
 QIcon IconaEdizione();
 // A label shows text from a file or the ECU as it is: no markup, "&" literal.
 QLabel* CreoEtichetta(QWidget* genitore, const QString& nome);

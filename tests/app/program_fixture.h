@@ -50,6 +50,8 @@ protected:
             finestra->show();
             RegistroPagine::istanza().mostro(Pagina::SeqFasato);
         };
+        if (dopoPrimoDisegno)
+            o.dopoPrimoDisegno = dopoPrimoDisegno;
         esito = Main(o);
         ASSERT_EQ(esito.esito, EsitoAvvio::Avviato);
         ASSERT_TRUE(finestra);
@@ -77,6 +79,8 @@ protected:
     }
 
     QTemporaryDir dati;
+    // Given, main()'s hook for the work left until the window is drawn.
+    std::function<void(std::function<void()>)> dopoPrimoDisegno;
     VirtualLoop loop;
     SimulatedLine line{loop, "COM1"};
     std::unique_ptr<sim::SimEcu> ecu;

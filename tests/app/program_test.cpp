@@ -93,3 +93,28 @@ TEST_F(Programma, UnPrimoAvvioScriveOgniFileUnaVoltaSola)
     EXPECT_EQ(scritture.count(FileImpostazioni()), 1u);
     EXPECT_EQ(scritture.count(FileCollegamento()), 1u);
 }
+
+// A first start copies what it reads before its window (texts, pictures) and
+// leaves the databases, maps and programs for once the window is drawn: the
+// window does not wait for them, and they are all there afterwards.
+TEST_F(Programma, UnPrimoAvvioCopiaIDatiNonLettiDopoLaFinestra)
+{
+    std::function<void()> rimasto;
+    dopoPrimoDisegno = [&](std::function<void()> lavoro) { rimasto = std::move(lavoro); };
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    const std::filesystem::path cartella = std::filesystem::path(dati.path().toStdString()) / "gasecu";
+    const std::filesystem::path spedita = GASECU_SHARE_DIR;
+    EXPECT_TRUE(std::filesystem::exists(cartella / "ENGLISH.LFG"));
+    EXPECT_TRUE(std::filesystem::exists(cartella / "pictures" / "menu"));
+    EXPECT_FALSE(std::filesystem::exists(cartella / "SENSORI"));
+    ASSERT_TRUE(rimasto);
+    rimasto();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(spedita)) {
+        if (!e.is_regular_file())
+            continue;
+        const auto relativo = std::filesystem::relative(e.path(), spedita);
+        EXPECT_TRUE(std::filesystem::exists(cartella / relativo)) << relativo;
+    }
+}

@@ -46,6 +46,32 @@ TEST(BitmapPID, SupportatoSoloCioCheIlProgrammaGestisce)
         EXPECT_EQ(TabellaPID[std::size_t(p)].Supportato, TabellaPID[std::size_t(p)].Gestito) << p;
 }
 
+// The start leaves the database shut; the rows are there when the first
+// bitmap asks which PIDs are handled, and a database that turns out unusable
+// leaves every PID unhandled.
+TEST(DatabaseEOBD, AllAvvioLettoSoloAllaPrimaRichiesta)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path cartella(dir.path().toStdString());
+    CartellaProgramma = cartella;
+    NomiFileEdizione.NomeDatabaseEOBD = QStringLiteral("EOBD.MDB");
+    ScrivoEOBD(cartella, {{0x0C, true, false}, {0x05, false, true}});
+    AzzeroStatoOBD();
+    PreparoTabellaPID();
+    EXPECT_EQ(TabellaPID[0x0C].Gestito, 0);
+    EXPECT_EQ(CanalePID(0x0C), 9);
+    LeggoPIDSupportati(RispostaDC({0x0C, 0x05}));
+    EXPECT_EQ(TabellaPID[0x0C].Supportato, -1);
+    EXPECT_EQ(TabellaPID[0x05].Supportato, 0);
+    EXPECT_TRUE(AssicuroTabellaPID()); // read once
+
+    ASSERT_TRUE(writeFileWhole(cartella / "SENSORI" / "EOBD.MDB", QByteArray("this is no database at all")));
+    PreparoTabellaPID();
+    EXPECT_FALSE(AssicuroTabellaPID());
+    LeggoPIDSupportati(RispostaDC({0x0C}));
+    EXPECT_EQ(TabellaPID[0x0C].Supportato, 0);
+}
+
 TEST(DatabaseEOBD, CreatoQuandoMancaConTabellaEIndice)
 {
     QTemporaryDir dir;

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/leftovers.h"
 #include "temp_folder.h"
 
 #include <QStringList>
@@ -99,4 +100,33 @@ TEST(Folders, CreatesEveryMissingParent)
     TempFolder::put(t / "file", "x");
     EXPECT_FALSE(createFolders(t / "file"));
     EXPECT_FALSE(createFolders(t / "file" / "sub"));
+}
+
+// What a start clears from the data folder: only the temporaries of an
+// interrupted write, repair or seed, never a user's own dotted files.
+TEST(Leftovers, OnlyTheProgramsOwnTemporariesAreLeftovers)
+{
+    struct Caso {
+        const char* nome;
+        bool avanzo;
+    };
+    const Caso casi[] = {
+        {".SETTINGS.INI.a1B2c3", true},          {".EOBD.MDB.repair.Zz9y8X", true},
+        {".EOBD.MDB.repair.Zz9y8X-journal", true}, {".EOBD.MDB.repair.Zz9y8X-wal", true},
+        {".ENGLISH.LFG.seed", true},             {".x.seed", true},
+        {"SETTINGS.INI.a1B2c3", false},          {".SETTINGS.INI.a1B2c", false},
+        {".SETTINGS.INI.a1B2c3d", false},        {".SETTINGS.INI.a1-2c3", false},
+        {".EOBD.MDB.repair.Zz9y8X-log", false},  {".EOBD.MDB.repair.", false},
+        {"..seed", false},                       {".seed", false},
+        {".hidden", false},                      {".a.b\xc3\xa9" "cdef", false},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(isLeftoverName(c.nome), c.avanzo) << c.nome;
+
+    TempFolder t;
+    TempFolder::put(t / ".NOTES.TXT.abc123", "x");
+    TempFolder::put(t / ".notes", "mine");
+    EXPECT_EQ(removeLeftovers(t.path()), 1);
+    EXPECT_FALSE(fs::exists(t / ".NOTES.TXT.abc123"));
+    EXPECT_TRUE(fs::exists(t / ".notes"));
 }

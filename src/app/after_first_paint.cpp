@@ -1,0 +1,55 @@
+#include "app/after_first_paint.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <utility>
+
+namespace gasecu {
+
+namespace {
+constexpr int QuieteMs = 30;
+constexpr int AttesaMassimaMs = 1000;
+} // namespace
+
+DopoPrimoDisegno::DopoPrimoDisegno(std::function<void()> lavoro) : lavoro_(std::move(lavoro))
+{
+    quiete_.setSingleShot(true);
+    quiete_.setInterval(QuieteMs);
+    connect(&quiete_, &QTimer::timeout, this, [this] { eseguo(); });
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(AttesaMassimaMs, this, [this] { eseguo(); });
+}
+
+bool DopoPrimoDisegno::eventFilter(QObject* oggetto, QEvent* evento)
+{
+    switch (evento->type()) {
+    case QEvent::UpdateRequest:
+        if (oggetto->isWidgetType() && static_cast<QWidget*>(oggetto)->isWindow())
+            quiete_.start();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+        eseguo();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void DopoPrimoDisegno::eseguo()
+{
+    if (std::exchange(fatto_, true))
+        return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    quiete_.stop();
+    if (auto l = std::exchange(lavoro_, {}))
+        l();
+}
+
+} // namespace gasecu
