@@ -276,8 +276,10 @@ QDateTime QtEventLoop::now() const
 void QtEventLoop::waitUntil(std::int64_t deadlineMicros)
 {
     // Sleep while the deadline is far, spin for the last stretch: the sleep's
-    // wake-up is late by up to a scheduler tick, the spin is exact.
-    constexpr std::int64_t kSpinMicros = 2000;
+    // wake-up is late by the timer slack and the scheduler's latency (tens of
+    // microseconds on high-resolution timers), the spin is exact. The spin
+    // runs twice per wake-up attempt, so it is kept short.
+    constexpr std::int64_t kSpinMicros = 500;
     for (;;) {
         const std::int64_t left = deadlineMicros - monotonicMicros();
         if (left <= 0)
