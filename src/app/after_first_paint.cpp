@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include <malloc.h>
+
 namespace gasecu {
 
 namespace {
@@ -50,6 +52,9 @@ void DopoPrimoDisegno::eseguo()
     quiete_.stop();
     if (auto l = std::exchange(lavoro_, {}))
         l();
+    // The copies' buffers and the start's other passing blocks leave holes in
+    // the heap: their pages go back to the system.
+    malloc_trim(0);
 }
 
 } // namespace gasecu

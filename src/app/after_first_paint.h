@@ -10,6 +10,7 @@ namespace gasecu {
 // settled (no window asked to be redrawn for a moment), or after a second
 // should nothing be drawn. The first click, key or wheel turn runs it at once,
 // before it is handled, so nothing the fitter asks for finds it undone.
+// Afterwards the heap pages the start used only for a while are given back.
 class DopoPrimoDisegno : public QObject {
 public:
     explicit DopoPrimoDisegno(std::function<void()> lavoro);
