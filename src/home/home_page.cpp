@@ -32,6 +32,7 @@
 #include <vector>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSvgRenderer>
@@ -102,32 +103,35 @@ QSvgRenderer* RendererFile(const QString& file)
 
 QSvgRenderer* Renderer(const QString& nome) { return RendererFile(QString::fromStdString(FileImmagine(nome).string())); }
 
-// The exit caption hides the "&" and underlines the letter after it.
-QString TestoSottolineato(const QString& testo)
-{
-    QString html;
-    for (qsizetype i = 0; i < testo.size(); ++i) {
-        const QChar c = testo[i];
-        if (c == u'&') {
-            if (i + 1 >= testo.size())
-                break;
-            const QChar d = testo[++i];
-            html += d == u'&' ? QStringLiteral("&amp;") : QStringLiteral("<u>") + QString(d).toHtmlEscaped() + QStringLiteral("</u>");
-        } else {
-            html += QString(c).toHtmlEscaped();
-        }
-    }
-    return html;
-}
+// The exit caption hides the "&" and underlines the letter after it ("&&"
+// is one "&"). Drawn as plain text: a rich-text label lays its text out again
+// at its first paint and asks for a second one.
+class EtichettaSottolineata : public QLabel {
+public:
+    using QLabel::QLabel;
 
-QLabel* NuovaEtichetta(QWidget* genitore, const QString& nome)
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        style()->drawItemText(&p, contentsRect(), int(alignment()) | Qt::TextShowMnemonic, palette(), isEnabled(),
+                              text(), foregroundRole());
+    }
+};
+
+void PreparoEtichetta(QLabel* l, const QString& nome)
 {
-    auto* l = new QLabel(genitore);
     l->setObjectName(nome);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
     l->setAttribute(Qt::WA_TranslucentBackground);
     l->setMouseTracking(true);
+}
+
+QLabel* NuovaEtichetta(QWidget* genitore, const QString& nome)
+{
+    auto* l = new QLabel(genitore);
+    PreparoEtichetta(l, nome);
     return l;
 }
 
@@ -276,8 +280,8 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
     Uscita->setObjectName(QStringLiteral("Uscita"));
     Uscita->resize(200, AltezzaTastoMain);
     segno(Uscita, RuoloUscita, 0);
-    LabUscita = NuovaEtichetta(this, QStringLiteral("LabUscita"));
-    LabUscita->setTextFormat(Qt::RichText);
+    LabUscita = new EtichettaSottolineata(this);
+    PreparoEtichetta(LabUscita, QStringLiteral("LabUscita"));
     segno(LabUscita, RuoloLabUscita, 0);
 
     // Edition selector of the NXQ edition; its texts are fixed.
@@ -542,7 +546,7 @@ void SeqFasato::DisegnoBarraFunzioni()
     const int lu = Funzione[0]->width();
     Uscita->setGeometry(w / 2 - lu / 2, Funzione[0]->y() - AltezzaTastoMain, lu, AltezzaTastoMain);
     const QString testo = TestoLingua(Sezione, QStringLiteral("USCITA"));
-    LabUscita->setText(TestoSottolineato(testo));
+    LabUscita->setText(testo);
     LabUscita->setProperty("Tag", EstraggoTastoRapido(testo));
     impostoCarattereEtichetta(LabUscita, true);
     const int hl = LabUscita->sizeHint().height();
