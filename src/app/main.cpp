@@ -78,7 +78,11 @@ int main(int argc, char** argv)
     const Avvio avvio = Main(o);
     if (avvio.esito != EsitoAvvio::Avviato || !finestra)
         return CodiceUscita(avvio.esito);
-    DopoPrimoDisegno primo(std::move(dopo));
+    DopoPrimoDisegno primo([&finestra, dopo = std::move(dopo)] {
+        if (dopo)
+            dopo();
+        finestra->ImpostoIconaMDI();
+    });
     const int esito = app.exec();
     RegistroPagine::istanza().azzero();
     finestra.reset();

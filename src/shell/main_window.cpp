@@ -73,7 +73,8 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
 
     // Load of the window
     ImpostoColoreSfondo(this);
-    ImpostoIconaMDI();
+    // The icon is drawn from its picture once the window has been drawn
+    // (main() sets it then): it is not seen before, and the picture costs.
     ImpostoSfondoMDI();
     CodicePagina = 0;
 
@@ -173,8 +174,7 @@ bool MDISeqF::eventFilter(QObject* o, QEvent* e)
 
 void MDISeqF::ImpostoIconaMDI()
 {
-    // Also the application's: a page's frame takes it instead of asking the
-    // style for its own, which probes every image plugin at start.
+    // Also the application's, for the dialogs and the pages' frames.
     const QIcon icona = IconaEdizione();
     QApplication::setWindowIcon(icona);
     setWindowIcon(icona);
