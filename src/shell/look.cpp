@@ -1,5 +1,7 @@
 #include "shell/look.h"
 
+#include "platform/data_folder.h"
+
 #include "shell/editions.h"
 #include "shell/program.h"
 
@@ -40,7 +42,17 @@ const char* suffisso()
     }
     return "vtr";
 }
-std::filesystem::path immagine(const std::string& nome) { return CartellaProgramma / "pictures" / nome; }
+// A picture in the program folder replaces the shipped one; a first start
+// shows the shipped one until its copy has been made.
+std::filesystem::path immagine(const std::string& nome)
+{
+    const std::filesystem::path proprio = CartellaProgramma / "pictures" / nome;
+    std::error_code ec;
+    if (CartellaProgramma.empty() || std::filesystem::is_regular_file(proprio, ec))
+        return proprio;
+    const std::filesystem::path spedito = shippedDataFolder() / "pictures" / nome;
+    return std::filesystem::is_regular_file(spedito, ec) ? spedito : proprio;
+}
 } // namespace
 
 std::filesystem::path FileIconaEdizione() { return immagine(std::string("logo_") + suffisso() + ".svg"); }

@@ -85,16 +85,15 @@ QDate DataBuildComeData(const QString& testo)
 
 namespace {
 
-// The shipped entries the start reads before its first window: the files at
-// the top (texts, product lists) and the pictures and brand marks it shows.
+// The shipped entries the start reads from the data folder before its first
+// window: the files at the top (texts, product lists) and the brand marks.
+// Pictures are shown from the shipped data until their copies are made.
 bool LettoAllAvvio(const std::filesystem::path& voce)
 {
     std::error_code ec;
     if (!std::filesystem::is_directory(voce, ec))
         return true;
-    const QString n = QString::fromStdString(voce.filename().string());
-    return n.compare(QLatin1String("pictures"), Qt::CaseInsensitive) == 0 ||
-           n.compare(QLatin1String("MARK"), Qt::CaseInsensitive) == 0;
+    return QString::fromStdString(voce.filename().string()).compare(QLatin1String("MARK"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -134,8 +133,8 @@ Avvio Main(const OpzioniAvvio& o)
     avvio.blocco = blocco;
     // Only now: the temporary files of a running copy are not leftovers.
     removeLeftovers(o.cartellaDati);
-    // What the start reads (texts, settings, pictures, brand marks) is copied
-    // now; the databases, maps and programs once the window is up.
+    // What the start reads (texts, brand marks) is copied now; the pictures,
+    // databases, maps and programs once the window is up.
     std::function<void()> semina;
     if (!o.cartellaSpedita.empty()) {
         seedDataFolder(o.cartellaDati, o.cartellaSpedita, LettoAllAvvio);

@@ -1,5 +1,6 @@
 // The whole program from start-up to a live link with the simulated ECU.
 #include "program_fixture.h"
+#include "shell/look.h"
 
 #include "link/link_settings.h"
 #include "platform/files.h"
@@ -94,9 +95,10 @@ TEST_F(Programma, UnPrimoAvvioScriveOgniFileUnaVoltaSola)
     EXPECT_EQ(scritture.count(FileCollegamento()), 1u);
 }
 
-// A first start copies what it reads before its window (texts, pictures) and
-// leaves the databases, maps and programs for once the window is drawn: the
-// window does not wait for them, and they are all there afterwards.
+// A first start copies what it reads before its window (texts, brand marks)
+// and leaves the pictures, databases, maps and programs for once the window is
+// drawn: the window shows the shipped pictures meanwhile, and every copy is
+// there afterwards.
 TEST_F(Programma, UnPrimoAvvioCopiaIDatiNonLettiDopoLaFinestra)
 {
     std::function<void()> rimasto;
@@ -107,10 +109,13 @@ TEST_F(Programma, UnPrimoAvvioCopiaIDatiNonLettiDopoLaFinestra)
     const std::filesystem::path cartella = std::filesystem::path(dati.path().toStdString()) / "gasecu";
     const std::filesystem::path spedita = GASECU_SHARE_DIR;
     EXPECT_TRUE(std::filesystem::exists(cartella / "ENGLISH.LFG"));
-    EXPECT_TRUE(std::filesystem::exists(cartella / "pictures" / "menu"));
+    EXPECT_TRUE(std::filesystem::exists(cartella / "MARK"));
+    EXPECT_FALSE(std::filesystem::exists(cartella / "pictures"));
     EXPECT_FALSE(std::filesystem::exists(cartella / "SENSORI"));
+    EXPECT_EQ(FileSfondoEdizione().parent_path(), spedita / "pictures");
     ASSERT_TRUE(rimasto);
     rimasto();
+    EXPECT_EQ(FileSfondoEdizione().parent_path(), cartella / "pictures");
     for (const auto& e : std::filesystem::recursive_directory_iterator(spedita)) {
         if (!e.is_regular_file())
             continue;
