@@ -44,3 +44,13 @@ void BM_ScrivoProfilo(benchmark::State& state)
 BENCHMARK(BM_ScrivoProfilo);
 
 } // namespace
+
+// A language file read whole, as the start does once for its captions.
+void BM_LeggoProfiloIntero(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto file = makeFile(dir, 40, 40);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gasecu::LeggoProfiloIntero(file));
+}
+BENCHMARK(BM_LeggoProfiloIntero)->Unit(benchmark::kMillisecond);
