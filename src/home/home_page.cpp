@@ -28,8 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-
-#include <vector>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -135,33 +133,6 @@ QLabel* NuovaEtichetta(QWidget* genitore, const QString& nome)
     return l;
 }
 
-// The buttons that show one picture at one size share one drawing; a drawing
-// no button shows any more is let go at the next one made.
-QPixmap DisegnoCondiviso(QSvgRenderer* renderer, QSize punti, qreal scala)
-{
-    struct Voce {
-        const QSvgRenderer* renderer;
-        QSize punti;
-        qreal scala;
-        QPixmap disegno;
-    };
-    static std::vector<Voce> voci;
-    for (const Voce& v : voci)
-        if (v.renderer == renderer && v.punti == punti && v.scala == scala)
-            return v.disegno;
-    std::erase_if(voci, [](const Voce& v) { return v.disegno.isDetached(); });
-    QPixmap pm(punti);
-    pm.setDevicePixelRatio(scala);
-    pm.fill(Qt::transparent);
-    {
-        QPainter q(&pm);
-        q.setRenderHint(QPainter::Antialiasing);
-        renderer->render(&q, QRectF(QPointF(0, 0), QSizeF(punti) / scala));
-    }
-    voci.push_back({renderer, punti, scala, pm});
-    return pm;
-}
-
 } // namespace
 
 // ---- ImmagineMenu -----------------------------------------------------------
@@ -177,7 +148,8 @@ void ImmagineMenu::impostoImmagine(const QString& nome)
     if (nome == nome_)
         return;
     nome_ = nome;
-    file_.clear();
+    file_ = nome.isEmpty() ? QString() : QString::fromStdString(FileImmagine(nome).string());
+    sfondo_ = false;
     renderer_ = nome.isEmpty() ? nullptr : Renderer(nome);
     update();
 }
@@ -188,6 +160,7 @@ void ImmagineMenu::impostoFile(const QString& file)
         return;
     nome_ = file;
     file_ = file;
+    sfondo_ = true;
     renderer_ = file.isEmpty() ? nullptr : RendererFile(file);
     update();
 }
@@ -201,15 +174,10 @@ void ImmagineMenu::paintEvent(QPaintEvent*)
     if (punti.isEmpty())
         return;
     if (disegnataDa_ != renderer_ || disegnata_.size() != punti || disegnata_.devicePixelRatio() != scala) {
-        if (scala == 1.0 && !file_.isEmpty()) {
-            // a picture file (the background): shared with the main window's
-            disegnata_ = CaricoSfondo(file_.toStdString(), punti);
-            disegnataDa_ = renderer_;
-            QPainter p(this);
-            p.drawPixmap(0, 0, disegnata_);
-            return;
-        }
-        disegnata_ = DisegnoCondiviso(renderer_, punti, scala);
+        // shared: the background with the main window's, a button's picture
+        // with the other buttons showing it
+        const std::filesystem::path file = file_.toStdString();
+        disegnata_ = sfondo_ ? CaricoSfondo(file, punti, scala) : CaricoImmagine(file, punti, scala);
         disegnataDa_ = renderer_;
     }
     QPainter p(this);

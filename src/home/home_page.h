@@ -30,7 +30,8 @@ protected:
 
 private:
     QString nome_;
-    QString file_; // a picture file rather than a menu picture
+    QString file_;         // the picture's file
+    bool sfondo_ = false;  // an opaque background rather than a menu picture
     QSvgRenderer* renderer_ = nullptr;
     // The picture as last drawn: a stretched SVG costs far more to render
     // than to copy, and the page repaints it behind every caption change.

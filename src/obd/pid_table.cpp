@@ -130,11 +130,6 @@ bool LeggoRighePID(const fs::path& cartella, const QString& nomeFile)
 
 } // namespace
 
-bool InizializzoTabellaPID()
-{
-    return InizializzoTabellaPID(CartellaProgramma, NomiFileEdizione.NomeDatabaseEOBD);
-}
-
 bool InizializzoTabellaPID(const fs::path& cartella, const QString& nomeFile)
 {
     DaLeggere.reset();

@@ -34,10 +34,9 @@ inline constexpr AssegnazionePID AssegnazioniFissePID[] = {
 // lacks reads as all bits clear.
 bool BitPIDSupportato(const Bytes& risposta, int pid);
 
-// Table reset, fixed channels, channel reset, then the EOBD database's rows.
-// False when the database could not be used (the PIDs then stay unhandled).
-bool InizializzoTabellaPID();
-// The same with a given program folder and database file name.
+// Table reset, fixed channels, channel reset, then the rows of the EOBD
+// database cartella/SENSORI/nomeFile. False when the database could not be
+// used (the PIDs then stay unhandled).
 bool InizializzoTabellaPID(const std::filesystem::path& cartella, const QString& nomeFile);
 // The start's form: the reset and fixed channels now, the database's rows
 // only when a PID's handling is first asked (AssicuroTabellaPID), so a start

@@ -17,6 +17,7 @@
 #include <QTime>
 
 #include <map>
+#include <vector>
 
 namespace gasecu {
 
@@ -57,42 +58,45 @@ QPixmap rendoImmagine(const QString& p, QSize dimensione, bool opaca)
     return pm;
 }
 
-// The window's and the home page's backgrounds are one picture at one
-// size: drawn once, shared (a pixmap copy shares its pixels).
-QPixmap caricoCondivisa(const std::filesystem::path& file, QSize dimensione, bool opaca)
+// One picture at one size is drawn once and shared (a pixmap copy shares its
+// pixels): the window's and the home page's backgrounds, the home buttons
+// that show the same picture. A drawing nobody holds any more is let go at
+// the next one made.
+QPixmap caricoCondivisa(const std::filesystem::path& file, QSize dimensione, qreal scala, bool opaca)
 {
     struct Voce {
         QString file;
         QSize dimensione;
+        qreal scala;
         bool opaca;
         QDateTime modificato;
         QPixmap immagine;
     };
-    static std::vector<Voce> recenti;
+    static std::vector<Voce> voci;
     const QString p = QString::fromStdString(file.string());
     const QDateTime modificato = QFileInfo(p).lastModified();
-    for (const Voce& v : recenti)
-        if (v.file == p && v.dimensione == dimensione && v.opaca == opaca && v.modificato == modificato)
+    for (const Voce& v : voci)
+        if (v.file == p && v.dimensione == dimensione && v.scala == scala && v.opaca == opaca && v.modificato == modificato)
             return v.immagine;
+    std::erase_if(voci, [](const Voce& v) { return v.immagine.isDetached(); });
     QPixmap pm = rendoImmagine(p, dimensione, opaca);
     if (pm.isNull())
         return pm;
-    if (recenti.size() >= 6)
-        recenti.erase(recenti.begin());
-    recenti.push_back({p, dimensione, opaca, modificato, pm});
+    pm.setDevicePixelRatio(scala);
+    voci.push_back({p, dimensione, scala, opaca, modificato, pm});
     return pm;
 }
 
 } // namespace
 
-QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione)
+QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione, qreal scala)
 {
-    return caricoCondivisa(file, dimensione, false);
+    return caricoCondivisa(file, dimensione, scala, false);
 }
 
-QPixmap CaricoSfondo(const std::filesystem::path& file, QSize dimensione)
+QPixmap CaricoSfondo(const std::filesystem::path& file, QSize dimensione, qreal scala)
 {
-    return caricoCondivisa(file, dimensione, true);
+    return caricoCondivisa(file, dimensione, scala, true);
 }
 
 QIcon IconaEdizione() { return QIcon(CaricoImmagine(FileIconaEdizione(), QSize(64, 64))); }
