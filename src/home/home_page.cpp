@@ -5,7 +5,6 @@
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
-#include "platform/data_folder.h"
 #include "platform/services.h"
 #include "shell/editions.h"
 #include "shell/ui.h"
@@ -73,15 +72,7 @@ QColor Colore(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xF
 
 std::filesystem::path FileImmagine(const QString& nome)
 {
-    const std::filesystem::path relativo = std::filesystem::path("pictures") / "menu" / (nome + ".svg").toStdString();
-    // A picture put in the program folder replaces the shipped one.
-    if (!CartellaProgramma.empty()) {
-        std::error_code ec;
-        const auto p = CartellaProgramma / relativo;
-        if (std::filesystem::is_regular_file(p, ec))
-            return p;
-    }
-    return shippedDataFolder() / relativo;
+    return FileImmagineProgramma(std::filesystem::path("menu") / (nome + ".svg").toStdString());
 }
 
 QSvgRenderer* RendererFile(const QString& file)

@@ -42,18 +42,18 @@ const char* suffisso()
     }
     return "vtr";
 }
-// A picture in the program folder replaces the shipped one; a first start
-// shows the shipped one until its copy has been made.
-std::filesystem::path immagine(const std::string& nome)
+std::filesystem::path immagine(const std::string& nome) { return FileImmagineProgramma(std::filesystem::path(nome)); }
+} // namespace
+
+std::filesystem::path FileImmagineProgramma(const std::filesystem::path& relativo)
 {
-    const std::filesystem::path proprio = CartellaProgramma / "pictures" / nome;
+    const std::filesystem::path proprio = CartellaProgramma / "pictures" / relativo;
     std::error_code ec;
     if (CartellaProgramma.empty() || std::filesystem::is_regular_file(proprio, ec))
         return proprio;
-    const std::filesystem::path spedito = shippedDataFolder() / "pictures" / nome;
+    const std::filesystem::path spedito = shippedDataFolder() / "pictures" / relativo;
     return std::filesystem::is_regular_file(spedito, ec) ? spedito : proprio;
 }
-} // namespace
 
 std::filesystem::path FileIconaEdizione() { return immagine(std::string("logo_") + suffisso() + ".svg"); }
 std::filesystem::path FileSfondoEdizione() { return immagine(std::string("background_") + suffisso() + ".svg"); }

@@ -16,6 +16,10 @@ inline std::uint32_t ColoreSfondo = 0xEBCE92; // red 146, green 206, blue 235
 inline constexpr std::uint32_t Rgb(int r, int g, int b) { return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16; }
 
 // Picture files of the current look, in the pictures folder of the program folder.
+// A picture under pictures/ (relativo from there): the program folder's copy,
+// which replaces the shipped one; on a first start the shipped one until its
+// copy has been made.
+std::filesystem::path FileImmagineProgramma(const std::filesystem::path& relativo);
 std::filesystem::path FileIconaEdizione();
 std::filesystem::path FileSfondoEdizione();
 std::filesystem::path FileImmagineComm(int indice); // 0..7
