@@ -47,6 +47,8 @@ Misura Avvio(const QString& programma, const QString& cartellaDati)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), cartellaDati);
+    // a fresh folder comes with no kept drawings; a seeded one with its own
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cartellaDati + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
     env.insert(QStringLiteral("GASECU_PAINT_PROBE"), QStringLiteral("1"));
     p.setProcessEnvironment(env);

@@ -5,6 +5,7 @@
 #include "shell/host.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
+#include "shell/pictures.h"
 #include "shell/startup.h"
 #include "shell/style.h"
 #include "shell/ui.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
 
     CollegoSottosistemi();
     fonti.join();
+    ImpostoCartellaDisegni(userCacheFolder() / "pictures");
 
     std::unique_ptr<MDISeqF> finestra;
     std::unique_ptr<PaginaInizio> splash;
@@ -82,6 +84,7 @@ int main(int argc, char** argv)
         if (dopo)
             dopo();
         finestra->ImpostoIconaMDI();
+        SalvoDisegni();
     });
     const int esito = app.exec();
     RegistroPagine::istanza().azzero();

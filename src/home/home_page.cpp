@@ -32,7 +32,6 @@
 #include <QStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -74,23 +73,6 @@ std::filesystem::path FileImmagine(const QString& nome)
 {
     return FileImmagineProgramma(std::filesystem::path("menu") / (nome + ".svg").toStdString());
 }
-
-QSvgRenderer* RendererFile(const QString& file)
-{
-    static QHash<QString, QSvgRenderer*> cache;
-    auto it = cache.find(file);
-    if (it != cache.end())
-        return *it;
-    auto* r = new QSvgRenderer(file);
-    if (!r->isValid()) {
-        delete r;
-        r = nullptr;
-    }
-    cache.insert(file, r);
-    return r;
-}
-
-QSvgRenderer* Renderer(const QString& nome) { return RendererFile(QString::fromStdString(FileImmagine(nome).string())); }
 
 // The exit caption hides the "&" and underlines the letter after it ("&&"
 // is one "&"). Drawn as plain text: a rich-text label lays its text out again
@@ -141,7 +123,6 @@ void ImmagineMenu::impostoImmagine(const QString& nome)
     nome_ = nome;
     file_ = nome.isEmpty() ? QString() : QString::fromStdString(FileImmagine(nome).string());
     sfondo_ = false;
-    renderer_ = nome.isEmpty() ? nullptr : Renderer(nome);
     update();
 }
 
@@ -152,25 +133,29 @@ void ImmagineMenu::impostoFile(const QString& file)
     nome_ = file;
     file_ = file;
     sfondo_ = true;
-    renderer_ = file.isEmpty() ? nullptr : RendererFile(file);
     update();
 }
 
 void ImmagineMenu::paintEvent(QPaintEvent*)
 {
-    if (!renderer_)
+    if (file_.isEmpty())
         return;
     const qreal scala = devicePixelRatioF();
     const QSize punti = (QSizeF(size()) * scala).toSize();
     if (punti.isEmpty())
         return;
-    if (disegnataDa_ != renderer_ || disegnata_.size() != punti || disegnata_.devicePixelRatio() != scala) {
+    if (disegnataDa_ != file_ || disegnataPer_ != punti || disegnataScala_ != scala) {
         // shared: the background with the main window's, a button's picture
-        // with the other buttons showing it
+        // with the other buttons showing it; a file that is no picture
+        // draws nothing
         const std::filesystem::path file = file_.toStdString();
         disegnata_ = sfondo_ ? CaricoSfondo(file, punti, scala) : CaricoImmagine(file, punti, scala);
-        disegnataDa_ = renderer_;
+        disegnataDa_ = file_;
+        disegnataPer_ = punti;
+        disegnataScala_ = scala;
     }
+    if (disegnata_.isNull())
+        return;
     QPainter p(this);
     p.drawPixmap(0, 0, disegnata_);
 }

@@ -9,7 +9,6 @@ class QGroupBox;
 class QRadioButton;
 class QLineEdit;
 class QPushButton;
-class QSvgRenderer;
 
 namespace gasecu {
 
@@ -32,11 +31,12 @@ private:
     QString nome_;
     QString file_;         // the picture's file
     bool sfondo_ = false;  // an opaque background rather than a menu picture
-    QSvgRenderer* renderer_ = nullptr;
     // The picture as last drawn: a stretched SVG costs far more to render
     // than to copy, and the page repaints it behind every caption change.
     QPixmap disegnata_;
-    const QSvgRenderer* disegnataDa_ = nullptr;
+    QString disegnataDa_; // the file, size and scale it was drawn for
+    QSize disegnataPer_;
+    qreal disegnataScala_ = 0;
 };
 
 // The home page and main menu.

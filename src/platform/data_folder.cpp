@@ -22,15 +22,23 @@ namespace gasecu {
 
 namespace fs = std::filesystem;
 
-fs::path userDataFolder()
+namespace {
+
+// Only an absolute variable counts, as the base-directory rules say.
+fs::path baseFolder(const char* variabile, const fs::path& sottoHome)
 {
-    // Only an absolute XDG_DATA_HOME counts, as the base-directory rules say.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* xdg = std::getenv(variabile);
     if (xdg && xdg[0] == '/')
         return fs::path(xdg) / "gasecu";
     const char* home = std::getenv("HOME");
-    return fs::path(home && home[0] ? home : "/tmp") / ".local" / "share" / "gasecu";
+    return fs::path(home && home[0] ? home : "/tmp") / sottoHome / "gasecu";
 }
+
+} // namespace
+
+fs::path userDataFolder() { return baseFolder("XDG_DATA_HOME", fs::path(".local") / "share"); }
+
+fs::path userCacheFolder() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
 
 fs::path shippedDataFolder()
 {

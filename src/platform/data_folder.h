@@ -9,6 +9,10 @@ namespace gasecu {
 // ~/.local/share/gasecu.
 std::filesystem::path userDataFolder();
 
+// What the program keeps only to start faster (drawn pictures): losing it
+// loses nothing. $XDG_CACHE_HOME/gasecu, by default ~/.cache/gasecu.
+std::filesystem::path userCacheFolder();
+
 // The data shipped with the program (language files, pictures, databases):
 // <executable dir>/../share/gasecu, else the source tree's data/ folder.
 std::filesystem::path shippedDataFolder();

@@ -13,7 +13,6 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QProcess>
-#include <QSvgRenderer>
 #include <QTime>
 
 #include <map>
@@ -24,80 +23,6 @@ namespace gasecu {
 int Twip(int twip) { return (twip * 96 + 720) / 1440; }
 
 QColor ColoreQt(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-namespace {
-
-QPixmap rendoImmagine(const QString& p, QSize dimensione, bool opaca)
-{
-    if (p.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgRenderer r(p);
-        if (!r.isValid())
-            return {};
-        const QSize d = dimensione.isValid() && !dimensione.isEmpty() ? dimensione : r.defaultSize();
-        if (opaca) {
-            QImage im(d, QImage::Format_RGB32);
-            im.fill(Qt::black);
-            {
-                QPainter painter(&im);
-                painter.setRenderHint(QPainter::Antialiasing);
-                r.render(&painter);
-            }
-            // kept as it is: the default conversion would widen it back to four bytes
-            return QPixmap::fromImage(im.convertToFormat(QImage::Format_RGB888), Qt::NoFormatConversion);
-        }
-        QPixmap pm(d);
-        pm.fill(Qt::transparent);
-        QPainter painter(&pm);
-        painter.setRenderHint(QPainter::Antialiasing);
-        r.render(&painter);
-        return pm;
-    }
-    QPixmap pm(p);
-    if (!pm.isNull() && dimensione.isValid() && !dimensione.isEmpty())
-        pm = pm.scaled(dimensione, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return pm;
-}
-
-// One picture at one size is drawn once and shared (a pixmap copy shares its
-// pixels): the window's and the home page's backgrounds, the home buttons
-// that show the same picture. A drawing nobody holds any more is let go at
-// the next one made.
-QPixmap caricoCondivisa(const std::filesystem::path& file, QSize dimensione, qreal scala, bool opaca)
-{
-    struct Voce {
-        QString file;
-        QSize dimensione;
-        qreal scala;
-        bool opaca;
-        QDateTime modificato;
-        QPixmap immagine;
-    };
-    static std::vector<Voce> voci;
-    const QString p = QString::fromStdString(file.string());
-    const QDateTime modificato = QFileInfo(p).lastModified();
-    for (const Voce& v : voci)
-        if (v.file == p && v.dimensione == dimensione && v.scala == scala && v.opaca == opaca && v.modificato == modificato)
-            return v.immagine;
-    std::erase_if(voci, [](const Voce& v) { return v.immagine.isDetached(); });
-    QPixmap pm = rendoImmagine(p, dimensione, opaca);
-    if (pm.isNull())
-        return pm;
-    pm.setDevicePixelRatio(scala);
-    voci.push_back({p, dimensione, scala, opaca, modificato, pm});
-    return pm;
-}
-
-} // namespace
-
-QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione, qreal scala)
-{
-    return caricoCondivisa(file, dimensione, scala, false);
-}
-
-QPixmap CaricoSfondo(const std::filesystem::path& file, QSize dimensione, qreal scala)
-{
-    return caricoCondivisa(file, dimensione, scala, true);
-}
 
 QIcon IconaEdizione() { return QIcon(CaricoImmagine(FileIconaEdizione(), QSize(64, 64))); }
 

@@ -2,6 +2,7 @@
 // The shell's windows and the look helpers every page uses.
 #include "shell/host.h"
 #include "shell/navigation.h"
+#include "shell/pictures.h"
 
 #include <QDate>
 #include <QDialog>
@@ -26,12 +27,6 @@ namespace gasecu {
 // Form units (1/1440 inch) to pixels at 96 dots per inch.
 int Twip(int twip);
 QColor ColoreQt(std::uint32_t colore); // red in the low byte
-// A picture drawn at dimensione device pixels for a screen of scala pixels a
-// point, shared with every other caller asking for the same.
-QPixmap CaricoImmagine(const std::filesystem::path& file, QSize dimensione = {}, qreal scala = 1.0);
-// The same for an opaque picture (a window background), kept at three bytes
-// a pixel: a quarter less memory than a picture with its alpha.
-QPixmap CaricoSfondo(const std::filesystem::path& file, QSize dimensione, qreal scala = 1.0);
 QIcon IconaEdizione();
 // A label shows text from a file or the ECU as it is: no markup, "&" literal.
 QLabel* CreoEtichetta(QWidget* genitore, const QString& nome);

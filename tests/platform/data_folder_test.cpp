@@ -32,20 +32,29 @@ struct EnvVar {
 
 } // namespace
 
-TEST(DataFolder, FollowsXdgDataHomeElseHome)
+TEST(DataFolder, FollowsTheXdgVariableElseHome)
 {
     EnvVar home("HOME", "/home/fitter");
-    {
-        EnvVar xdg("XDG_DATA_HOME", "/data/xdg");
-        EXPECT_EQ(userDataFolder(), fs::path("/data/xdg/gasecu"));
-    }
-    {
-        EnvVar xdg("XDG_DATA_HOME", nullptr);
-        EXPECT_EQ(userDataFolder(), fs::path("/home/fitter/.local/share/gasecu"));
-    }
-    {
-        EnvVar xdg("XDG_DATA_HOME", "relative/dir"); // not absolute: ignored
-        EXPECT_EQ(userDataFolder(), fs::path("/home/fitter/.local/share/gasecu"));
+    struct Caso {
+        const char* variabile;
+        fs::path (*cartella)();
+        const char* predefinita;
+    };
+    for (const Caso& c : {Caso{"XDG_DATA_HOME", userDataFolder, "/home/fitter/.local/share/gasecu"},
+                          Caso{"XDG_CACHE_HOME", userCacheFolder, "/home/fitter/.cache/gasecu"}}) {
+        SCOPED_TRACE(c.variabile);
+        {
+            EnvVar xdg(c.variabile, "/data/xdg");
+            EXPECT_EQ(c.cartella(), fs::path("/data/xdg/gasecu"));
+        }
+        {
+            EnvVar xdg(c.variabile, nullptr);
+            EXPECT_EQ(c.cartella(), fs::path(c.predefinita));
+        }
+        {
+            EnvVar xdg(c.variabile, "relative/dir"); // not absolute: ignored
+            EXPECT_EQ(c.cartella(), fs::path(c.predefinita));
+        }
     }
 }
 
