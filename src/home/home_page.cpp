@@ -123,6 +123,8 @@ void ImmagineMenu::impostoImmagine(const QString& nome)
     nome_ = nome;
     file_ = nome.isEmpty() ? QString() : QString::fromStdString(FileImmagine(nome).string());
     sfondo_ = false;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_TranslucentBackground);
     update();
 }
 
@@ -133,6 +135,10 @@ void ImmagineMenu::impostoFile(const QString& file)
     nome_ = file;
     file_ = file;
     sfondo_ = true;
+    // It covers what lies under it: the page and the window behind need not
+    // paint there first.
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAttribute(Qt::WA_OpaquePaintEvent, !file.isEmpty());
     update();
 }
 
@@ -154,9 +160,12 @@ void ImmagineMenu::paintEvent(QPaintEvent*)
         disegnataPer_ = punti;
         disegnataScala_ = scala;
     }
-    if (disegnata_.isNull())
-        return;
     QPainter p(this);
+    if (disegnata_.isNull()) {
+        if (sfondo_) // what the page would show without it
+            p.fillRect(rect(), Servizi().coloreSfondo());
+        return;
+    }
     p.drawPixmap(0, 0, disegnata_);
 }
 
@@ -910,6 +919,9 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
     auto* w = qobject_cast<QWidget*>(oggetto);
     if (!w)
         return false;
+    // seen: the opaque background in front of the page paints, not the page
+    if (evento->type() == QEvent::Paint)
+        dipinta_ = true;
     const int ruolo = w->property("ruolo").toInt();
     const int i = w->property("indice").toInt();
 

@@ -28,6 +28,49 @@ bool Svg(const QString& p) { return p.endsWith(QLatin1String(".svg"), Qt::CaseIn
 
 QImage::Format FormatoDisegno(bool opaca) { return opaca ? QImage::Format_RGB888 : QImage::Format_ARGB32_Premultiplied; }
 
+qsizetype ByteRiga(QSize d, QImage::Format f)
+{
+    // Qt's own row length: whole 32-bit words
+    return ((qsizetype(d.width()) * QImage::toPixelFormat(f).bitsPerPixel() + 31) >> 5) << 2;
+}
+
+struct Mappa {
+    void* base;
+    size_t lunghezza;
+};
+
+void Smappo(void* info)
+{
+    auto* m = static_cast<Mappa*>(info);
+    ::munmap(m->base, m->lunghezza);
+    delete m;
+}
+
+// A drawing of a window's size is megabytes of fresh memory, each 4 kB page
+// of it one fault when first drawn on. Its whole 2 MB stretches are asked for
+// as huge pages (one fault each) where the system offers them on request;
+// the rest, smaller than one, keeps small pages, so nothing more is resident.
+QImage ImmagineNuova(QSize d, QImage::Format f)
+{
+    constexpr size_t Grande = size_t(2) << 20;
+    const size_t byte = size_t(ByteRiga(d, f)) * size_t(d.height());
+    if (byte < Grande)
+        return QImage(d, f);
+    const size_t lunghezza = (byte + 4095) & ~size_t(4095);
+    void* p = ::mmap(nullptr, lunghezza + Grande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return QImage(d, f);
+    const auto inizio = uintptr_t(p);
+    const uintptr_t base = (inizio + Grande - 1) & ~uintptr_t(Grande - 1);
+    if (base > inizio)
+        ::munmap(p, base - inizio);
+    if (const uintptr_t fine = inizio + lunghezza + Grande; fine > base + lunghezza)
+        ::munmap(reinterpret_cast<void*>(base + lunghezza), fine - (base + lunghezza));
+    ::madvise(reinterpret_cast<void*>(base), byte & ~(Grande - 1), MADV_HUGEPAGE);
+    return QImage(reinterpret_cast<uchar*>(base), d.width(), d.height(), ByteRiga(d, f), f, Smappo,
+                  new Mappa{reinterpret_cast<void*>(base), lunghezza});
+}
+
 QPixmap rendoImmagine(const QString& p, const QByteArray* svg, QSize dimensione, bool opaca)
 {
     if (Svg(p)) {
@@ -37,7 +80,7 @@ QPixmap rendoImmagine(const QString& p, const QByteArray* svg, QSize dimensione,
         const QSize d = dimensione.isValid() && !dimensione.isEmpty() ? dimensione : r.defaultSize();
         // An opaque one is drawn straight at three bytes a pixel: the same
         // pixels as a four-byte drawing converted, without its passing copy.
-        QImage im(d, FormatoDisegno(opaca));
+        QImage im = ImmagineNuova(d, FormatoDisegno(opaca));
         im.fill(opaca ? Qt::black : Qt::transparent);
         {
             QPainter painter(&im);
@@ -68,12 +111,6 @@ struct Testata {
 constexpr char Magia[8] = {'G', 'A', 'S', 'P', 'I', 'X', '1', '\0'};
 constexpr qsizetype InizioPixel = 4096;
 
-qsizetype ByteRiga(QSize d, QImage::Format f)
-{
-    // Qt's own row length: whole 32-bit words
-    return ((qsizetype(d.width()) * QImage::toPixelFormat(f).bitsPerPixel() + 31) >> 5) << 2;
-}
-
 // What the drawing depends on: the picture's bytes, the size, the screen's
 // scale, the kind, and the Qt that draws it.
 QByteArray ChiaveDisegno(const QByteArray& svg, QSize d, qreal scala, bool opaca)
@@ -87,18 +124,6 @@ QByteArray ChiaveDisegno(const QByteArray& svg, QSize d, qreal scala, bool opaca
 }
 
 QString NomeDisegno(const QByteArray& chiave) { return QString::fromLatin1(chiave.toHex().left(40)) + QStringLiteral(".pix"); }
-
-struct Mappa {
-    void* base;
-    size_t lunghezza;
-};
-
-void Smappo(void* info)
-{
-    auto* m = static_cast<Mappa*>(info);
-    ::munmap(m->base, m->lunghezza);
-    delete m;
-}
 
 // The kept drawing, or null when it is missing, cut, or is not this one.
 QImage MappoDisegno(const fs::path& file, QSize d, bool opaca, const QByteArray& chiave)

@@ -2,6 +2,7 @@
 #include "tests/support/widget_app.h"
 #include "home/home_page.h"
 #include "platform/data_folder.h"
+#include "shell/look.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -58,4 +59,25 @@ TEST(ImmagineMenuTest, DopoUnCambioDiLatoODiFigura)
     // the looks differ, so a stale copy would have shown
     EXPECT_FALSE(DisegnoNuovo(Sfondo("background_vtr.svg"), {120, 90})
                  == DisegnoNuovo(Sfondo("background_qu.svg"), {120, 90}));
+}
+
+// The background stands in front of the page and the window, which no longer
+// paint under it: one that cannot be drawn still shows the page's colour.
+TEST(ImmagineMenuTest, UnoSfondoCheNonSiDisegnaMostraIlColoreDellaPagina)
+{
+    test::WidgetApp();
+    const std::uint32_t prima = ColoreSfondo;
+    ColoreSfondo = 0x00336699; // red in the low byte
+    for (const char* figura : {"missing.svg", "ENGLISH.LFG"}) {
+        SCOPED_TRACE(figura);
+        ImmagineMenu w(nullptr);
+        w.resize(120, 90);
+        w.impostoFile(Sfondo(figura));
+        const QImage visto = Disegno(w);
+        ASSERT_EQ(visto.size(), QSize(120, 90));
+        for (int y = 0; y < visto.height(); y += 7)
+            for (int x = 0; x < visto.width(); x += 7)
+                ASSERT_EQ(visto.pixel(x, y), QColor(0x99, 0x66, 0x33).rgb()) << x << "," << y;
+    }
+    ColoreSfondo = prima;
 }
