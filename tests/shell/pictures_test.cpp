@@ -121,6 +121,22 @@ TEST_P(Disegni, UnDisegnoTenutoTornaDalDiscoConGliStessiPixel)
     EXPECT_EQ(tenuti().size(), 1u);
 }
 
+// A window-sized drawing sits in memory of its own (megabytes, huge pages
+// where offered): the same pixels, kept and mapped back alike.
+TEST_P(Disegni, UnDisegnoGrandeComeUnaFinestra)
+{
+    const QSize finestra(1283, 777); // rows not a multiple of four bytes
+    const QImage atteso = Riferimento(svg, finestra, opaca());
+    for (int avvio = 0; avvio < 2; ++avvio) {
+        SCOPED_TRACE(avvio);
+        ImpostoCartellaDisegni(cache);
+        const QPixmap pm = opaca() ? CaricoSfondo(figura, finestra) : CaricoImmagine(figura, finestra);
+        EXPECT_EQ(Pixel(pm, opaca()), atteso);
+        SalvoDisegni();
+    }
+    EXPECT_EQ(scritti.size(), 1u);
+}
+
 TEST_P(Disegni, SenzaCartellaSiDisegnaSoltanto)
 {
     ImpostoCartellaDisegni({});
