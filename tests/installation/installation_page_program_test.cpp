@@ -185,6 +185,30 @@ TEST_F(PaginaImpianto, CilindriCambiatiSiSalvaEScriveICinqueBlocchi)
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
 }
 
+// A closing write the ECU does not answer leaves the page open: the link
+// comes up again, the page reads its blocks afresh and is given back with
+// its exit enabled; the rest of the writes are not sent.
+TEST_F(PaginaImpianto, UnaScritturaSenzaRispostaRidaLaPaginaAperta)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->NCilindri, 1);
+    memoria.scritture.clear();
+    rispondo({Si});
+    ecu->queueFault(sim::Fault(sim::Fault::Silence));
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000)) << "the time-out drops the link";
+    EXPECT_FALSE(chiusa());
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && ListaLettura.Indice == -1 && pagina->isEnabled(); }, 8000))
+        << "the link comes up again and the page reads its blocks again";
+    EXPECT_FALSE(chiusa());
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+    loop.advance(3000);
+    EXPECT_FALSE(chiusa());
+    EXPECT_EQ(memoria.scritture.size(), 1u) << "only the lost write: the queue does not go on by itself";
+}
+
 TEST_F(PaginaImpianto, NoChiudeSenzaScrivereEAnnullaResta)
 {
     apro();
