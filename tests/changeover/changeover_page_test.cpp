@@ -280,6 +280,31 @@ TEST_F(PaginaCommutazione, IlCommutatoreMandaIlComandoInversoAllaPosizione)
     EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xCE, 0x00}}));
 }
 
+// A reply lost while a changeover command waits cancels the command: once the
+// link is up again nothing is switched, and the page stays open and usable.
+TEST_F(PaginaCommutazione, UnaRispostaPersaAnnullaIlComandoInAttesa)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    memoria.impostoBlocco(0xA7, Bytes{5, 1, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(loop.runUntil(
+        [] { return Campione[0].ValoreCanale[std::size_t(MappaPosizioniCanali[canale::STATOCOM])].trimmed() == "1"; },
+        3000));
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    ecu->requests.clear();
+    ecu->queueFault(sim::Fault(sim::Fault::Silence));
+    pagina->clickCommutatore();
+    ASSERT_NE(RichiestaCommutazione, -1) << "the command waits for the next reply";
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000)) << "the time-out drops the link";
+    EXPECT_EQ(RichiestaCommutazione, -1);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 8000)) << "the link comes up again";
+    loop.advance(2000);
+    EXPECT_TRUE(scritture().empty()) << "nothing switched";
+    EXPECT_FALSE(chiusa());
+    EXPECT_TRUE(pagina->isEnabled());
+}
+
 TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)
 {
     apro(true);
