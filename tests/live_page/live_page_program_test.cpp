@@ -572,6 +572,31 @@ TEST_F(PannelloOBD, IlBloccoFermaLeRichiesteOBD)
 namespace gasecu::test {
 namespace {
 
+// A reply lost while the recording card or settings stand over the live
+// page: once the link is back and the live page has read its lists again, the
+// dialog is usable and the polling goes on.
+TEST_F(PaginaVivo, UnaRispostaPersaConUnDialogoApertoLoRidaUsabile)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    refresco();
+    for (Pagina d : {Pagina::ImpReg, Pagina::Memorf}) {
+        SCOPED_TRACE(int(d));
+        CodicePagina = 1;
+        QWidget* dialogo = RegistroPagine::istanza().mostro(d);
+        ASSERT_NE(dialogo, nullptr);
+        ecu->queueFault(sim::Fault(sim::Fault::Silence));
+        ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000)) << "the time-out drops the link";
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(d));
+        EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama(BloccoVivo)) << "the live cycle is restored";
+        const int n = ContatoreCampioni;
+        ASSERT_TRUE(loop.runUntil([n] { return ContatoreCampioni > n + 3; }, 8000)) << "the polling goes on";
+        EXPECT_TRUE(dialogo->isEnabled());
+        RegistroPagine::istanza().scarico(d);
+    }
+}
+
 TEST_F(PaginaVivo, UnBloccoVivoPersoRipristinaIlCicloEIlRiquadroAlpha)
 {
     apro(true);

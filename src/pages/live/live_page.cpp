@@ -5,6 +5,7 @@
 #include "link/frames.h"
 #include "link/link_settings.h"
 #include "link/scheduler.h"
+#include "link/status.h"
 #include "live/indicators.h"
 #include "live/live_blocks.h"
 #include "live/requested_channels.h"
@@ -826,9 +827,13 @@ void VisualDati::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilita
 
 void VisualDati::abilito()
 {
-    // the page of the current page code: this one or a dialog over it
+    // the page of the current page code: this one or a dialog over it; the
+    // card and the recording settings have no port of their own, and are the
+    // page in front when open
     if (PortaParametri* p = PortePagina<PortaParametri>::aperta(CodicePagina))
         p->abilito(true);
+    else
+        AbilitoPaginaAttiva(true);
 }
 
 bool VisualDati::alpha() const { return tasto(TastoVivo::Alpha)->isChecked(); }
