@@ -597,6 +597,27 @@ TEST_F(PaginaVivo, UnaRispostaPersaConUnDialogoApertoLoRidaUsabile)
     }
 }
 
+// A changeover command sent while the recording settings stand over the live
+// page: its acknowledgement gives the dialog back, not the page under it.
+TEST_F(PaginaVivo, IlComandoDelCommutatoreConUnDialogoApertoLoRidaUsabile)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    refresco();
+    pagina->clickCommutatore();
+    ASSERT_EQ(RichiestaCommutazione, 0);
+    CodicePagina = 1;
+    QWidget* dialogo = RegistroPagine::istanza().mostro(Pagina::ImpReg);
+    ASSERT_NE(dialogo, nullptr);
+    ecu->requests.clear();
+    ASSERT_TRUE(loop.runUntil([] { return RichiestaCommutazione == -1; }, 3000)) << "the next live block sends it";
+    EXPECT_EQ(std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x3B, 0xCE, 0x01}), 1);
+    loop.advance(1000);
+    EXPECT_TRUE(dialogo->isEnabled());
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+}
+
 TEST_F(PaginaVivo, UnBloccoVivoPersoRipristinaIlCicloEIlRiquadroAlpha)
 {
     apro(true);
