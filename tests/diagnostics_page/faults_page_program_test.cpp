@@ -171,6 +171,30 @@ TEST_F(PaginaErrori, CancellaERispostaSiSvuotanoLaGriglia)
     }
 }
 
+// A clear the ECU does not answer: the page is given back with its clear
+// button off and its exit on, and once the link is back it reads again what
+// the ECU holds.
+TEST_F(PaginaErrori, UnaCancellazioneSenzaRispostaSpegneIlClearERilegge)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    RispondoAlMessaggio(0);
+    pagina->Cancella->click();
+    ecu->queueFault(sim::Fault(sim::Fault::Silence)); // the clear itself
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000)) << "the time-out drops the link";
+    ASSERT_EQ(ecu->requests, (std::vector<Bytes>{{0x14, 0xFF, 0x00}}));
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_FALSE(pagina->Cancella->isEnabled());
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 8000)) << "the link comes up again";
+    loop.advance(1000);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Diagnostica));
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_EQ(pagina->MappaErrori->rowCount(), int(guasti.faults().size())) << "what the ECU holds, read again";
+}
+
 TEST_F(PaginaErrori, EscSenzaModificatoriRiportaAlMenu)
 {
     struct { Qt::KeyboardModifiers modificatori; bool chiude; } casi[] = {
