@@ -5,17 +5,13 @@
 #include "shell/navigation.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QMdiArea>
-#include <QPainter>
 #include <QProcess>
 #include <QTime>
 
-#include <map>
 #include <vector>
 
 namespace gasecu {

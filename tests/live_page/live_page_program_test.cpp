@@ -613,6 +613,7 @@ TEST_F(PaginaVivo, IlComandoDelCommutatoreConUnDialogoApertoLoRidaUsabile)
     ecu->requests.clear();
     ASSERT_TRUE(loop.runUntil([] { return RichiestaCommutazione == -1; }, 3000)) << "the next live block sends it";
     EXPECT_EQ(std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x3B, 0xCE, 0x01}), 1);
+    EXPECT_TRUE(dialogo->isEnabled()) << "the acknowledgement gives it back";
     loop.advance(1000);
     EXPECT_TRUE(dialogo->isEnabled());
     EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
