@@ -5,6 +5,7 @@
 #include "platform/ini_profile.h"
 #include "shell/editions.h"
 #include "shell/program.h"
+#include "shell/settings.h"
 
 #include <stdexcept>
 
@@ -20,12 +21,7 @@ void AzzeroStatoMappe()
     SwVariatoreScelto.clear();
     if (CartellaProgramma.empty())
         return;
-    const auto file = CartellaProgramma / NomiFileEdizione.NomeFileImpostazioni.toStdString();
-    const QString sezione = QStringLiteral("ULTIMI_PERCORSI");
-    QList<VoceProfilo> voci;
-    for (const char* chiave : {"SALVAONLINE", "SALVAFILEONLINE", "SALVAOFFLINE", "SALVAFILEOFFLINE"})
-        voci.append({sezione, QString::fromLatin1(chiave), QString()});
-    ScrivoProfili(file, voci);
+    AzzeroUltimiPercorsi();
 }
 
 std::filesystem::path PercorsoImmagineMappa() { return CartellaProgramma / NomeFileImmagineMappa.toStdString(); }

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace gasecu {
@@ -170,8 +171,10 @@ void pongoChiave(QStringList& lines, const QString& sec, const QString& k, const
 
 } // namespace
 
-bool ScrivoProfili(const fs::path& file, const QList<VoceProfilo>& voci)
+bool ScrivoProfili(const fs::path& file, const QList<VoceProfilo>& voci, fs::path* copiaTenuta)
 {
+    if (copiaTenuta)
+        copiaTenuta->clear();
     if (voci.isEmpty())
         return true;
     QList<VoceProfilo> pulite;
@@ -188,13 +191,28 @@ bool ScrivoProfili(const fs::path& file, const QList<VoceProfilo>& voci)
     if (!ini)
         return false; // there but unreadable: never replace it blind
     if (ini->binary) {
-        // Not a settings file any more: its bytes are kept beside it, and it
-        // starts again from these keys.
+        // Damaged: its bytes are kept beside it, and what can still be read
+        // (the sections and the keys in them that hold no control byte) goes
+        // on with these keys.
         const auto kept = keepCopy(file, ini->bytes, [&](int n) { return KeptProfileCopy(file, n); });
         if (!kept)
             return false;
         qWarning().noquote() << "profile: not text, kept as" << QString::fromStdString(kept->string());
-        ini->lines.clear();
+        if (copiaTenuta)
+            *copiaTenuta = *kept;
+        QStringList leggibili;
+        bool inSezione = false;
+        for (const QString& l : std::as_const(ini->lines)) {
+            if (std::any_of(l.begin(), l.end(), [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); }))
+                continue;
+            if (sectionOf(l)) {
+                inSezione = true;
+                leggibili << l;
+            } else if (inSezione && keyOf(l)) {
+                leggibili << l;
+            }
+        }
+        ini->lines = leggibili;
         ini->encoding = TextEncoding::Utf8;
     }
     for (const VoceProfilo& v : pulite)

@@ -18,7 +18,7 @@ QString LeggoProfilo(const std::filesystem::path& file, const QString& section, 
 // keeping every other line (comments included) as it was; CR LF line ends; the
 // file is replaced whole (temporary file and rename) in the encoding it was
 // read in. A file that is not text is first kept as KeptProfileCopy and then
-// holds only the new key. False when nothing could be written, or when value
+// holds what of it can still be read, and the new key. False when nothing could be written, or when value
 // has no bytes in the file's code page.
 bool ScrivoProfilo(const std::filesystem::path& file, const QString& section, const QString& key,
                    const QString& value);
@@ -29,7 +29,10 @@ bool ScrivoProfilo(const std::filesystem::path& file, const QString& section, co
 struct VoceProfilo {
     QString sezione, chiave, valore;
 };
-bool ScrivoProfili(const std::filesystem::path& file, const QList<VoceProfilo>& voci);
+// A file that is not text keeps the sections and keys that can still be read;
+// copiaTenuta, when given, is set to the copy kept of it (empty otherwise).
+bool ScrivoProfili(const std::filesystem::path& file, const QList<VoceProfilo>& voci,
+                   std::filesystem::path* copiaTenuta = nullptr);
 
 // The n-th kept copy of a file that was not text: "NAME.INI.BAD", "NAME.INI.2.BAD" ...
 std::filesystem::path KeptProfileCopy(const std::filesystem::path& file, int n);

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <system_error>
 
@@ -161,6 +162,36 @@ bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
     return true;
 }
 
+// The first two rows of a table that a unique key without regard to case
+// cannot hold both, as "a / b / c" each; nothing when there are none.
+std::optional<QString> primiDoppioni(Database& db, const Tabella& t)
+{
+    const std::optional<QString> registrata = tabellaRegistrata(db, t.nome, nullptr);
+    if (!registrata)
+        return std::nullopt;
+    for (const Indice& i : t.indici) {
+        if (!i.unico)
+            continue;
+        QStringList campi, uguali;
+        for (const char* c : i.campi) {
+            const QString nome = quoto(QString::fromLatin1(c));
+            campi << QStringLiteral("a.") + nome << QStringLiteral("b.") + nome;
+            uguali << QStringLiteral("a.%1 = b.%1").arg(nome) + (testuale(t, c) ? QStringLiteral(" COLLATE NOCASE") : QString());
+        }
+        QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM %2 a JOIN %2 b ON a.rowid < b.rowid AND %3 LIMIT 1")
+                                   .arg(campi.join(", "), quoto(*registrata), uguali.join(" AND ")));
+        if (!q.isActive() || !q.next())
+            continue;
+        QStringList primo, secondo;
+        for (int k = 0; k < int(i.campi.size()); ++k) {
+            primo << q.value(2 * k).toString().trimmed();
+            secondo << q.value(2 * k + 1).toString().trimmed();
+        }
+        return QStringLiteral("\u201C%1\u201D, \u201C%2\u201D").arg(primo.join(" / "), secondo.join(" / "));
+    }
+    return std::nullopt;
+}
+
 void tolgoSolaLettura(const fs::path& file)
 {
     std::error_code ec;
@@ -263,8 +294,17 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
     }
 
     bool esito = AggiornoSchema(*db, tabelle, &dettaglio);
-    if (!esito)
-        impostoErrore(errore, "ERRORE_SCHEMA", file, dettaglio);
+    if (!esito) {
+        // Rows that a key added since cannot hold: the fitter is told which.
+        std::optional<QString> doppioni;
+        for (const Tabella& t : tabelle)
+            if (!doppioni)
+                doppioni = primiDoppioni(*db, t);
+        if (doppioni)
+            impostoErrore(errore, "ERRORE_DOPPIONI", file, dettaglio, *doppioni);
+        else
+            impostoErrore(errore, "ERRORE_SCHEMA", file, dettaglio);
+    }
     assegno(handle, std::move(db));
     return esito;
 }

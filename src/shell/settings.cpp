@@ -27,9 +27,26 @@ bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezion
     return ScrivoImpostazioni(file, {VoceProfilo{sezione, chiave, valore}});
 }
 
+namespace {
+
+// A damaged settings file is told once: the next write finds a text file.
+bool ScrivoDicendoDanno(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
+{
+    std::filesystem::path copia;
+    const bool scritto = ScrivoProfili(file, voci, &copia);
+    if (!copia.empty()) {
+        MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_INI_DANNEGGIATO"))
+                            + QLatin1Char('\n') + QString::fromStdString(copia.string()),
+                        48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    }
+    return scritto;
+}
+
+} // namespace
+
 bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
 {
-    if (ScrivoProfili(file, voci))
+    if (ScrivoDicendoDanno(file, voci))
         return true;
     MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SCRITTURA_INI")) + QLatin1Char('\n')
                         + QString::fromStdString(file.filename().string()),
@@ -95,35 +112,23 @@ void AggiungoUltimiPercorsiVuoti(QList<VoceProfilo>& voci)
 bool CreoIniPredefinito()
 {
     const auto file = FileImpostazioni();
-    const bool esisteva = TrovoFile(file, AttributoNormale);
-    // A file cut short by a crash during the first start lacks some keys:
-    // those are added, and every key that is there keeps its value. All
-    // that is missing goes in with one write.
-    QString sezioneLetta;
-    QList<QPair<QString, QString>> presenti;
-    QList<VoceProfilo> mancanti;
-    for (const Voce& v : ImpostazioniPredefinite) {
-        const QString sezione = QLatin1String(v.sezione);
-        if (esisteva && sezione != sezioneLetta) {
-            presenti = LeggoChiavi(file, sezione);
-            sezioneLetta = sezione;
-        }
-        const bool presente = std::any_of(presenti.begin(), presenti.end(), [&](const auto& p) {
-            return p.first.compare(QLatin1String(v.chiave), Qt::CaseInsensitive) == 0;
-        });
-        if (!presente)
-            mancanti.append({sezione, QLatin1String(v.chiave), QLatin1String(v.valore)});
-    }
-    if (!esisteva)
-        AggiungoUltimiPercorsiVuoti(mancanti);
-    return ScrivoImpostazioni(file, mancanti); // told once; the readers' defaults apply
+    // An existing file is never completed: a key it lacks takes its reader's
+    // default, which a written default could contradict.
+    if (TrovoFile(file, AttributoNormale))
+        return true;
+    QList<VoceProfilo> voci;
+    for (const Voce& v : ImpostazioniPredefinite)
+        voci.append({QLatin1String(v.sezione), QLatin1String(v.chiave), QLatin1String(v.valore)});
+    AggiungoUltimiPercorsiVuoti(voci);
+    return ScrivoImpostazioni(file, voci); // told once; the readers' defaults apply
 }
 
 bool AzzeroUltimiPercorsi()
 {
     QList<VoceProfilo> voci;
     AggiungoUltimiPercorsiVuoti(voci);
-    return ScrivoImpostazioni(FileImpostazioni(), voci);
+    // a file that cannot be written leaves the program on the readers' defaults, untold
+    return ScrivoDicendoDanno(FileImpostazioni(), voci);
 }
 
 bool LeggoParametriNXQ()

@@ -23,19 +23,20 @@ inline ParametriNXQT ParametriNXQ;
 std::filesystem::path FileImpostazioni();
 std::filesystem::path FileNXQ();
 
-// Creates the settings file with its defaults when it is missing, and adds to
-// an existing one the default keys it lacks; a key that is there is never
-// changed. False when a write failed (the user was told).
+// Creates the settings file with its defaults when it is missing; an existing
+// one is left as it is, even when it lacks keys (their readers' defaults
+// apply). False when a write failed (the user was told).
 bool CreoIniPredefinito();
 // Creates NXQPARAM.INI when missing and fills ParametriNXQ. False when the
 // file had to be created and could not be.
 bool LeggoParametriNXQ();
 // The four last-used save paths of ULTIMI_PERCORSI written empty (run by the
-// global reset at every start).
+// global reset at every start); a damaged file is told, a failed write not.
 bool AzzeroUltimiPercorsi();
 
-// One settings write that tells the user when it failed (MostroMessaggio with
-// SEGNALAZIONI/SEGNALAZIONE_95); returns whether it was written.
+// One settings write that tells the user when it failed (SEGNALAZIONI/
+// ERRORE_SCRITTURA_INI) or found the file damaged (ERRORE_INI_DANNEGGIATO,
+// with where the damaged file was kept); returns whether it was written.
 bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezione, const QString& chiave,
                         const QString& valore);
 

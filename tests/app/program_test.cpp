@@ -5,12 +5,14 @@
 #include "link/link_settings.h"
 #include "platform/files.h"
 #include "shell/settings.h"
+#include "tests/support/message_answers.h"
 
 #include <QFile>
 #include <map>
 
 using namespace gasecu;
 using gasecu::test::Programma;
+using gasecu::test::RisposteMessaggi;
 
 TEST_F(Programma, DallAvvioAlCollegamentoConLaCentralina)
 {
@@ -122,4 +124,30 @@ TEST_F(Programma, UnPrimoAvvioCopiaIDatiNonLettiDopoLaFinestra)
         const auto relativo = std::filesystem::relative(e.path(), spedita);
         EXPECT_TRUE(std::filesystem::exists(cartella / relativo)) << relativo;
     }
+}
+
+TEST_F(Programma, UnFileDiImpostazioniDanneggiatoTieneLeChiaviLeggibiliEDiceDoveStaLaCopia)
+{
+    const std::filesystem::path cartella = std::filesystem::path(dati.path().toStdString()) / "gasecu";
+    std::filesystem::create_directories(cartella);
+    const QByteArray danneggiato("[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n[GRAFICI]\r\nNGrafici=3\x00\x00\r\nCanaleP1=4\r\n", 68);
+    {
+        QFile f(QString::fromStdString((cartella / "CORVANEQKD.INI").string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(danneggiato);
+    }
+    RisposteMessaggi risposte;
+    risposte.rispondo(0);
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    const auto copia = cartella / "CORVANEQKD.INI.BAD";
+    ASSERT_EQ(risposte.domande.size(), 1);
+    EXPECT_TRUE(risposte.domande[0].endsWith(QString::fromStdString(copia.string()))) << risposte.domande[0].toStdString();
+    QFile c(QString::fromStdString(copia.string()));
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+    EXPECT_EQ(c.readAll(), danneggiato);
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", "missing"), "/dev/ttyUSB0");
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "GRAFICI", "CanaleP1", "missing"), "4");
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "GRAFICI", "NGrafici", "missing"), "missing");
 }

@@ -257,3 +257,54 @@ TEST(RispostaNegativa, IdentificationLineParts)
     ConfigurazioneCentralina = {};
     IdentificazioneCentralina = {};
 }
+
+namespace {
+
+// The ECU answers the identification with `pendenti` response-pending
+// replies 300 ms apart and then, unless `silenzio`, with the identification.
+void IdentificazioneInAttesa(BancoRecupero& b, int pendenti, bool silenzio)
+{
+    auto risposte = std::make_shared<int>(0);
+    b.ecu->primaDeiServizi = [=](sim::SimEcu& e, const Bytes& req) -> std::optional<Bytes> {
+        if (req != Bytes{0x1A, 0x80} || (*risposte)++ > 0)
+            return std::nullopt;
+        for (int i = 0; i < pendenti; ++i)
+            e.sendRaw(sim::makeFrame(e.tester, e.address, {0x7F, 0x1A, 0x78}), 25 + 300.0 * i);
+        if (silenzio) {
+            e.queueFault(sim::Fault(sim::Fault::Silence));
+        } else {
+            e.queueFault(sim::Fault(sim::Fault::Late, 0, 25 + 300.0 * pendenti));
+        }
+        return std::nullopt;
+    };
+}
+
+} // namespace
+
+TEST(RispostaNegativa, PendingIdentificationIsWaitedForUntilItsReply)
+{
+    BancoRecupero b;
+    IdentificazioneInAttesa(b, 8, false);
+    b.avvio();
+    ASSERT_TRUE(b.connesso(8000));
+    EXPECT_EQ(b.ecu->fastWakeups, 1);
+    EXPECT_EQ(b.richiesteEcu({0x1A, 0x80}), 1);
+    EXPECT_TRUE(IdentificazioneCentralina.IdentificazioneCompleta);
+}
+
+TEST(RispostaNegativa, PendingIdentificationThenSilenceRecoversAfterTheLongTimeOut)
+{
+    BancoRecupero b;
+    IdentificazioneInAttesa(b, 1, true);
+    b.avvio();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x1A, 0x80}) == 1; }, 3000));
+    const auto chiesta = b.loop.monotonicMicros();
+    // still waiting well past the ordinary 200 ms re-arm and 2 s time-out
+    b.loop.advance(4000);
+    EXPECT_EQ(b.ecu->fastWakeups, 1);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.ecu->fastWakeups == 2; }, 4000));
+    EXPECT_GE(b.loop.monotonicMicros() - chiesta, 5000000);
+    // the second attempt is answered at once
+    ASSERT_TRUE(b.connesso(8000));
+    EXPECT_EQ(b.richiesteEcu({0x1A, 0x80}), 2);
+}

@@ -239,6 +239,22 @@ TEST(IniProfile, AFileThatIsNotTextIsKeptBesideBeforeItIsWrittenAgain)
     EXPECT_EQ(TempFolder::get(KeptProfileCopy(file, 1)), garbage + char(1));
 }
 
+TEST(IniProfile, ADamagedFileKeepsWhatCanStillBeReadAndTellsWhereTheCopyIs)
+{
+    TempFolder t;
+    const auto file = t / "S.INI";
+    const std::string danneggiato("[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\nBAUD\0RATE=9600\r\n[GRAFICI]\r\nNGrafici=3\r\n", 70);
+    TempFolder::put(file, danneggiato);
+    std::filesystem::path copia;
+    ASSERT_TRUE(ScrivoProfili(file, {{"ULTIMI_PERCORSI", "SALVAONLINE", ""}}, &copia));
+    EXPECT_EQ(copia, KeptProfileCopy(file, 1));
+    EXPECT_EQ(TempFolder::get(copia), danneggiato);
+    EXPECT_EQ(TempFolder::get(file), "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n[GRAFICI]\r\nNGrafici=3\r\n[ULTIMI_PERCORSI]\r\nSALVAONLINE=\r\n");
+    // text again: the next write keeps no copy and says none
+    ASSERT_TRUE(ScrivoProfili(file, {{"SERIALE", "BAUDRATE", "38400"}}, &copia));
+    EXPECT_TRUE(copia.empty());
+}
+
 namespace {
 // The files writeFileWhole put in place while it lives.
 struct WritesSeen {

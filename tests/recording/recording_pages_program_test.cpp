@@ -10,6 +10,7 @@
 #include "pages/recording/settings_page.h"
 #include "pages/recording/store_page.h"
 #include "pages/recording/vehicle_cards.h"
+#include "platform/database.h"
 #include "platform/ini_profile.h"
 #include "shell/editions.h"
 #include "shell/language.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -147,6 +149,35 @@ TEST_F(PagineRegistrazione, ArchiveOpensFromTheHomeMenuFiltersAndShowsACard)
     QTest::keyClick(p, Qt::Key_Escape);
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::ArchAcq));
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+}
+
+TEST_F(PagineRegistrazione, ArchiveWhoseCardsDifferOnlyInCaseNamesThemToTheFitter)
+{
+    // an archive written by a program that kept no key over brand, model and file
+    const fs::path archivio = CartellaProgramma / "ARCHIVI" / "ARCHDATI.MDB";
+    {
+        auto db = Database::open(archivio, false);
+        ASSERT_TRUE(db && db->isOpen());
+        ASSERT_TRUE(db->exec("DROP INDEX DATI_PER_FILE"));
+        ASSERT_TRUE(db->exec("INSERT INTO DATI (MARCA, MODELLO, FILE) VALUES ('fiat', 'PUNTO', 'p2')"));
+    }
+    QStringList messaggi;
+    QTimer::singleShot(0, [&messaggi] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                messaggi << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                box->tasti[0]->click();
+            }
+    });
+    ArchAcq* p = aproArchivio();
+    ASSERT_NE(p, nullptr);
+    loop.advance(50);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].contains(QString::fromUtf8("\u201CFiat / Punto / P2\u201D, \u201Cfiat / PUNTO / p2\u201D")))
+        << messaggi[0].toStdString();
+    EXPECT_FALSE(p->cornice->ElencoEsi->isEnabled());
+    EXPECT_TRUE(fs::exists(archivio)); // left as it was
 }
 
 TEST_F(PagineRegistrazione, ArchiveDeletesTheTickedCardsWithTheirFiles)

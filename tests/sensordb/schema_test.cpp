@@ -325,14 +325,18 @@ TEST_F(SchemaTest, ArchiveTableAndItsKeys)
     EXPECT_EQ(conto(*ArchivioAcquisizioni, "SELECT count(*) FROM DATI"), 2);
     ChiudoArchivioAcquisizioni();
 
-    // A stored DATI without its key and with two equal cards cannot gain it.
+    // A stored DATI without its key and with two cards equal but for case
+    // cannot gain it: the fitter is told which two.
     const fs::path file = cartella / "ARCHIVI" / "ARCHDATI.MDB";
     {
         Database vecchio = apro(file);
         ASSERT_TRUE(vecchio.exec("DROP INDEX DATI_PER_FILE"));
-        ASSERT_TRUE(vecchio.exec(ins, {"Fiat", "Punto", "A0001"}));
+        ASSERT_TRUE(vecchio.exec(ins, {"FIAT", "punto", "a0001"}));
     }
-    EXPECT_FALSE(AproArchivioAcquisizioni(cartella, "ARCHDATI.MDB"));
+    QString errore;
+    EXPECT_FALSE(AproArchivioAcquisizioni(cartella, "ARCHDATI.MDB", &errore));
+    EXPECT_EQ(errore, QString::fromUtf8("db twins \u201CFiat / Punto / A0001\u201D, \u201CFIAT / punto / a0001\u201D\n")
+                          + QString::fromStdString(file.string()));
     ChiudoArchivioAcquisizioni();
     Database letto = apro(file);
     EXPECT_EQ(conto(letto, "SELECT count(*) FROM DATI"), 3);

@@ -221,28 +221,27 @@ TEST_F(Avvio_, AvanziDiScrittureInterrotteTolteDopoIlBloccoSoloNellaCartellaDati
     EXPECT_TRUE(fs::is_symlink(dati / ".L.abcdef"));
 }
 
-TEST_F(Avvio_, ChiaviPredefiniteMancantiAggiunteQuellePresentiTenute)
+TEST_F(Avvio_, UnFileDiImpostazioniEsistenteNonVieneCompletato)
 {
     struct Caso {
         const char* nome;
         QByteArray file;
-        std::vector<std::pair<const char*, const char*>> attese; // "SECTION/KEY", value
-        QByteArray restaNelFile = {};
+        std::vector<std::pair<const char*, const char*>> attese; // "SECTION/KEY", value ("missing": not there)
     };
     const Caso casi[] = {
+        // BAUDRATE and NGrafici stay absent: their readers' defaults (38400, one chart) apply
         {"only SERIALE",
          "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n",
-         {{"SERIALE/PORTA", "/dev/ttyUSB0"}, {"SERIALE/BAUDRATE", "38400"}, {"GRAFICI/NGrafici", "2"},
-          {"VISUALIZZAZIONE/CanaleV5", "4"}, {"SCHEMI/Directory", ""}}},
-        {"empty file", "", {{"SERIALE/PORTA", "COM1"}, {"GRAFICI/GraficoP4", "2"}}},
+         {{"SERIALE/PORTA", "/dev/ttyUSB0"}, {"SERIALE/BAUDRATE", "missing"}, {"GRAFICI/NGrafici", "missing"},
+          {"SCHEMI/Directory", "missing"}}},
+        {"only the language",
+         "[IMPOSTAZIONI]\r\nLingua=ENGLISH\r\n",
+         {{"IMPOSTAZIONI/Lingua", "ENGLISH"}, {"SERIALE/PORTA", "missing"}, {"GRAFICI/GraficoP4", "missing"}}},
         {"cut in the middle of a section",
          "[GRAFICI]\r\nNGrafici=4\r\nCanaleP1=",
-         {{"GRAFICI/NGrafici", "4"}, {"GRAFICI/CanaleP1", ""}, {"GRAFICI/CanaleP2", "1"}, {"SERIALE/PORTA", "COM1"}}},
+         {{"GRAFICI/NGrafici", "4"}, {"GRAFICI/CanaleP1", ""}, {"GRAFICI/CanaleP2", "missing"}}},
         // One stray Windows-1252 byte: the UTF-8 letters around it stay the bytes they were.
-        {"mixed encoding",
-         "[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n",
-         {{"SERIALE/PORTA", "COM1"}},
-         "[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n"},
+        {"mixed encoding", "[DITTA]\r\nNome=Societ\xC3\xA0\r\nNota=\x96\r\n", {{"SERIALE/PORTA", "missing"}}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -254,7 +253,9 @@ TEST_F(Avvio_, ChiaviPredefiniteMancantiAggiunteQuellePresentiTenute)
             const QStringList p = QString::fromLatin1(chiave).split('/');
             EXPECT_EQ(LeggoProfilo(dati / "CORVANEQKD.INI", p[0], p[1], "missing"), valore) << chiave;
         }
-        EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith(c.restaNelFile));
+        // what was there stays as it was; only the last paths of the global reset follow it
+        EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith(c.file));
+        EXPECT_EQ(LeggoProfilo(dati / "CORVANEQKD.INI", "ULTIMI_PERCORSI", "SALVAONLINE", "missing"), "");
     }
 }
 

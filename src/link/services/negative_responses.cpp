@@ -30,6 +30,9 @@ bool in(const T (&elenco)[N], V v)
 
 QString testoErrore(const QString& chiave) { return LeggoTestoLingua(QStringLiteral("ERRORI"), chiave); }
 
+// The longest an ECU may keep answering "response pending" (ISO 14230's P2* maximum).
+constexpr int AttesaMassimaRisposta = 5000;
+
 struct Ripetizione {
     int limite;
     Bytes richiesta;
@@ -76,6 +79,22 @@ void GestiscoRispostaNegativa(const Bytes& dati)
     const std::uint8_t codice = dati[2];
     QString testo;
     bool senzaReset = false;
+
+    // The identification is still being worked on: its reply is to come, so
+    // the link waits for it instead of starting again. The long time-out still
+    // recovers an ECU that then falls silent.
+    if (servizio == 0x1A && codice == 0x78) {
+        if (IdentificazioneCentralina.IdentificazioneCompleta) {
+            if (DurataNeg)
+                DurataNeg->setEnabled(false);
+            ScrivoStato(Campo::Segnalazione1, testoErrore(QStringLiteral("ERR.1")));
+            if (DurataNeg)
+                DurataNeg->setEnabled(true);
+        }
+        if (TimeOutReq)
+            TimeOutReq->restart(AttesaMassimaRisposta);
+        return;
+    }
 
     if (in(CodiciInformativi, codice)) {
         testo = TestoCodiceNegativo(codice);

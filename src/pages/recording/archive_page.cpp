@@ -89,7 +89,7 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
 
-    if (AproSchede())
+    if (AproSchedePerPagina(this))
         cornice->filtro();
     else {
         cornice->disabilito();

@@ -78,7 +78,7 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
     for (QLineEdit* e : cornice->Inf_Scheda)
         e->installEventFilter(this);
 
-    if (AproSchede()) {
+    if (AproSchedePerPagina(this)) {
         cornice->filtro();
     } else {
         cornice->disabilito();

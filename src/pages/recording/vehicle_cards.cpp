@@ -4,10 +4,13 @@
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/file_utils.h"
+#include "shell/host.h"
+#include "shell/language.h"
 #include "shell/program.h"
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <cerrno>
 #include <cmath>
@@ -84,6 +87,18 @@ int numeroErrore(int e)
 QString RigaSchede::testo() const { return pieno(marca.trimmed().toUpper(), 50) + pieno(modello.trimmed(), 50); }
 
 bool AproSchede(QString* errore) { return AproArchivioAcquisizioni(CartellaProgramma, NomeArchivio, errore); }
+
+bool AproSchedePerPagina(QObject* pagina)
+{
+    QString errore;
+    if (AproSchede(&errore))
+        return true;
+    if (!errore.isEmpty())
+        QTimer::singleShot(0, pagina, [errore] {
+            MostroMessaggio(errore, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        });
+    return false;
+}
 
 void ChiudoSchede() { ChiudoArchivioAcquisizioni(); }
 

@@ -2,6 +2,7 @@
 // The vehicle cards of the acquisition archive (table DATI) and the recording
 // files filed under them: the list filter, lookup, store, delete and export
 // the store page and the archive page share. No widgets here.
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,9 @@ struct RigaSchede {
 
 // The archive of the program folder opened on ArchivioAcquisizioni.
 bool AproSchede(QString* errore = nullptr);
+// The same for a page being built: a refusal is told to the fitter once the
+// page is up (the message box does not run inside the page's construction).
+bool AproSchedePerPagina(QObject* pagina);
 void ChiudoSchede();
 
 // Brand, model and identifier become folder and file names: letters A-Z and
