@@ -70,6 +70,14 @@ TEST(Identification, DecodesTheReplyFieldsByLengthAndContent)
              EXPECT_EQ(id.Contatore4, 4);
              EXPECT_EQ(id.NumeroSerie, "SN000000001");
          }},
+        // the serial number's bytes 65-76 are the first field past the shortest reply
+        {"75 bytes: no serial number yet", Risposta(75, {}),
+         [](auto& id) { EXPECT_EQ(id.NumeroSerie.trimmed(), ""); }},
+        {"76 bytes: the serial number", Risposta(76, {}),
+         [](auto& id) {
+             EXPECT_EQ(id.NumeroSerie, "SN000000001");
+             EXPECT_EQ(id.SuffissoSerie.trimmed(), "");
+         }},
         {"second date of day 0 is empty", Risposta(100, {{81, {0, 0, 0, 0}}}),
          [](auto& id) { EXPECT_EQ(id.SecondaData.trimmed(), ""); }},
         {"second date", Risposta(100, {{81, {0x07, 0xDB, 0x05, 0x0C}}}),

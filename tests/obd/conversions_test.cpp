@@ -30,7 +30,18 @@ TEST_F(ConversioniPID, ValoriNelFormatoDelCanaleAllineatiInOttoCaratteri)
         {0x06, {0x80}, 3, "     0.0"},
         {0x06, {0x00}, 3, "  -100.0"},
         {0x06, {0xFF}, 3, "    99.2"},
+        // every catalyst temperature on its own channel, by one formula
         {0x3C, {0x10, 0x00}, 37, "     370"},
+        {0x3D, {0x01, 0x90}, 38, "       0"},
+        {0x3E, {0x27, 0x10}, 39, "     960"},
+        {0x3F, {0x00, 0x00}, 40, "     -40"},
+        // every fuel trim: short and long term, banks 1 to 4
+        {0x07, {0xFF}, 4, "    99.2"},
+        {0x08, {0xC0}, 5, "    50.0"},
+        {0x09, {0x40}, 6, "   -50.0"},
+        {0x56, {0xFF}, 50, "    99.2"},
+        {0x57, {0xC0}, 51, "    50.0"},
+        {0x58, {0x40}, 52, "   -50.0"},
         {0x32, {0xFF, 0xFC}, 36, "    -1.0"},
         {0x32, {0x80, 0x00}, 36, " -8192.0"}, // two's complement, not 0
         {0x54, {0x80, 0x00}, 48, "  -32768"},

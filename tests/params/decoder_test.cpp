@@ -420,6 +420,29 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
     }
 }
 
+TEST(BlockDecoder, FlowMeterChoiceIsTheTopTwoBitsOfItsByte)
+{
+    struct Caso {
+        std::uint8_t byte;
+        int scelta, resto;
+    };
+    // every choice once, a full low part, and 3 clamped to 2
+    const Caso casi[] = {{0x00, 0, 0}, {0x3F, 0, 0x3F}, {0x40, 1, 0}, {0x7F, 1, 0x3F}, {0x80, 2, 0}, {0xC5, 2, 5}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(int(c.byte));
+        BancoParametri b;
+        ConfigurazioneCentralina.TipoCentralina = QStringLiteral("DJX");
+        Bytes r{0x61, 0xC5};
+        r.resize(2 + 30, 0); // fields 1 to 19
+        r.push_back(c.byte);
+        DecodificoC5(r);
+        EXPECT_EQ(im().ParametriC5[20].Valore, c.scelta);
+        EXPECT_EQ(im().ParametriC5[20].ValoreLetto, c.scelta);
+        EXPECT_EQ(im().BitResiduiDebimetro, c.resto);
+        EXPECT_EQ(im().PresenzaDebimetro, 1);
+    }
+}
+
 TEST(BlockDecoder, ChangeoverPageStatusSendsTheCommandOnce)
 {
     BancoParametri b;

@@ -148,6 +148,13 @@ TEST_F(BloccoGiri, RecordDellImmagineMappa)
         EXPECT_EQ(CampoGiri(c8::PercWinDP).Valore, c.percWinDP) << c.r372;
         EXPECT_FALSE(CampoGiri(c8::PercWinDP).cambiato());
     }
+    // the injection window is kept in the file as its ECU form, 1.28 per cent
+    for (const auto& [r374, percento] : {std::pair{32, 25.0}, std::pair{64, 50.0}, std::pair{128, 100.0}}) {
+        scrivoRecord(374, r374);
+        ASSERT_TRUE(LeggoParametriGiriDaFile(file));
+        EXPECT_EQ(CampoGiri(c8::PercWinTON).Valore, percento) << r374;
+        EXPECT_FALSE(CampoGiri(c8::PercWinTON).cambiato());
+    }
     bool anticipo = true;
     scrivoRecord(377, 4352);
     scrivoRecord(378, 13090);
