@@ -174,12 +174,14 @@ TEST_F(SchemaTest, IndexThatCannotBeBuiltFailsTheOpenAndStopsTheLaterTables)
         const char* tabella;
         const char* righe;
         const char* primaTabellaMancante;
+        const char* testo; // what the fitter is told, before the file's name
     };
     const Caso casi[] = {
         {"repeated name under a unique index", "CREATE TABLE P1 (CodiceProdotto VARCHAR(12), NOME VARCHAR(55), OffsetC DOUBLE, Amplificazione DOUBLE, OffsetF DOUBLE)",
-         "INSERT INTO P1 VALUES ('A', 'same', 1, 1, 1), ('B', 'SAME', 2, 2, 2)", "P1_TAP"},
+         "INSERT INTO P1 VALUES ('A', 'same', 1, 1, 1), ('B', 'SAME', 2, 2, 2)", "P1_TAP",
+         "db twins \u201Csame\u201D, \u201CSAME\u201D"},
         {"index over a column the table lacks", "CREATE TABLE MAP (NOME VARCHAR(55), OffsetC DOUBLE, Amplificazione DOUBLE, OffsetF DOUBLE)",
-         "INSERT INTO MAP VALUES ('m', 1, 1, 1)", "MAP_TAP"},
+         "INSERT INTO MAP VALUES ('m', 1, 1, 1)", "MAP_TAP", "db schema"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -191,7 +193,7 @@ TEST_F(SchemaTest, IndexThatCannotBeBuiltFailsTheOpenAndStopsTheLaterTables)
         }
         QString errore;
         EXPECT_FALSE(AproDatabaseSensori(cartella, "SENSORIQKD.MDB", &errore));
-        EXPECT_EQ(errore, "db schema\n" + QString::fromStdString(fileSensori().string()));
+        EXPECT_EQ(errore, QString::fromUtf8(c.testo) + "\n" + QString::fromStdString(fileSensori().string()));
         ChiudoDatabaseSensori();
         Database db = apro(fileSensori());
         EXPECT_EQ(conto(db, "SELECT count(*) FROM sqlite_master WHERE name = ?", {c.primaTabellaMancante}), 0);

@@ -253,9 +253,8 @@ TEST_F(Avvio_, UnFileDiImpostazioniEsistenteNonVieneCompletato)
             const QStringList p = QString::fromLatin1(chiave).split('/');
             EXPECT_EQ(LeggoProfilo(dati / "CORVANEQKD.INI", p[0], p[1], "missing"), valore) << chiave;
         }
-        // what was there stays as it was; only the last paths of the global reset follow it
-        EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith(c.file));
-        EXPECT_EQ(LeggoProfilo(dati / "CORVANEQKD.INI", "ULTIMI_PERCORSI", "SALVAONLINE", "missing"), "");
+        // not rewritten either: the bytes stay as they were
+        EXPECT_EQ(leggo("dati/CORVANEQKD.INI"), c.file);
     }
 }
 
@@ -343,7 +342,7 @@ TEST_F(Avvio_, OgniFileScrittoUnaVoltaEPoiSoloSeCambia)
     const Caso casi[] = {
         {"fresh folder", {}, 1},
         {"folder of an earlier start", {}, 0},
-        {"settings cut short", "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n", 1},
+        {"settings lacking keys", "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n", 0},
     };
     fs::remove_all(dati);
     for (const Caso& c : casi) {
