@@ -10,7 +10,6 @@
 #include "params/flow.h"
 #include "params/ports.h"
 #include "params/map_read.h"
-#include "params/p1tgas_sensor.h"
 #include "params/records.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -517,7 +516,6 @@ void bloccoC5(const Bytes& r)
 {
     FermoTimeout();
     DecodificoC5(r);
-    ApplicoDatiSensoreP1TGAS();
     if (aperta(Pagina::T_Impianto) && CodiceRichiesta == 420) {
         if (!Prossima(ListaLettura))
             fineImpianto(false);

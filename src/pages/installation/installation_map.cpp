@@ -1,5 +1,4 @@
 #include "pages/installation/installation_map.h"
-#include "params/p1tgas_sensor.h"
 
 #include "mapfiles/map_image.h"
 #include "pages/installation/installation_lookups.h"
@@ -52,6 +51,28 @@ bool inAvanti() { return !ModoFile && guidata() && StatoProceduraGuidata.AvantiG
 int recordAcqua() { return TipoCentralina() == QLatin1String("F&G") ? 316 : 209; }
 
 void carico(Parametro& p, double v) { p.Valore = p.ValoreLetto = v; }
+
+void applicoSensoreP1TGAS()
+{
+    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(SensoreP1TGAS().Valore, TipoCentralina());
+    if (d.pressione) {
+        OffsetCP1().Valore = d.pressione->offsetC;
+        AmplificazioneP1().Valore = d.pressione->amplificazione;
+        OffsetFP1().Valore = d.pressione->offsetF;
+        P1Saturazione().Valore = d.pressione->saturazione;
+        ImpostoBit(ConfigurazioneDispositivi(), 7, d.pressione->differenziale);
+    }
+    if (d.curva)
+        for (int i = 0; i < 16; ++i) {
+            const auto k = std::size_t(i);
+            if (d.curva->slope[k])
+                SlopeTGAS(i).Valore = *d.curva->slope[k];
+            if (d.curva->vOffset[k])
+                VOffsetTGAS(i).Valore = *d.curva->vOffset[k];
+            if (d.curva->vt[k])
+                VTTGAS(i).Valore = *d.curva->vt[k];
+        }
+}
 
 double tempo(double tick, const Parametro& p) { return ArrotondoFormato(ConvertoTickInMillisecondi(tick), p.Formato); }
 
@@ -119,7 +140,7 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     carico(OffsetCP1(), r.leggo(113));
     carico(AmplificazioneP1(), r.leggo(114));
     carico(OffsetFP1(), r.leggo(115));
-    ApplicoDatiSensoreP1TGAS();
+    applicoSensoreP1TGAS();
 
     carico(OffsetCMAP(), r.leggo(119));
     carico(AmplificazioneMAP(), r.leggo(120));

@@ -1,5 +1,4 @@
 #include "pages/installation/installation_page.h"
-#include "params/p1tgas_sensor.h"
 #include "pages/installation/installation_recovery.h"
 
 #include "ident/configuration.h"
@@ -791,7 +790,24 @@ void T_Impianto::sceltaTurbo(int i)
 void T_Impianto::sceltaSensoreP1TGAS(int i)
 {
     SensoreP1TGAS().Valore = SensoriP1TGAS->itemData(i).toInt();
-    ApplicoDatiSensoreP1TGAS();
+    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(SensoreP1TGAS().Valore, TipoCentralina());
+    if (d.pressione) {
+        OffsetCP1().Valore = d.pressione->offsetC;
+        AmplificazioneP1().Valore = d.pressione->amplificazione;
+        OffsetFP1().Valore = d.pressione->offsetF;
+        P1Saturazione().Valore = d.pressione->saturazione;
+        ImpostoBit(ConfigurazioneDispositivi(), 7, d.pressione->differenziale);
+    }
+    if (d.curva)
+        for (int k = 0; k < 16; ++k) {
+            const auto j = std::size_t(k);
+            if (d.curva->slope[j])
+                SlopeTGAS(k).Valore = *d.curva->slope[j];
+            if (d.curva->vOffset[j])
+                VOffsetTGAS(k).Valore = *d.curva->vOffset[j];
+            if (d.curva->vt[j])
+                VTTGAS(k).Valore = *d.curva->vt[j];
+        }
 }
 
 void T_Impianto::sceltaSensoreAcqua(int i)
