@@ -431,5 +431,51 @@ TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
     EXPECT_TRUE(pagina->Esci->isEnabled());
 }
 
+// The loader and the ECU software are checked whole too: a damaged file is
+// named with its fault, and the ECU is not even opened for programming.
+TEST_F(PaginaProgrammazione, CaricatoreESoftwareGuastiNonPartono)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto nienteInviato = [&] {
+        loop.advance(1000);
+        EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21}))) << "only the status polling went out";
+        EXPECT_TRUE(flash->erases.empty());
+        EXPECT_TRUE(flash->flash.empty());
+        EXPECT_TRUE(pagina->isEnabled());
+    };
+    // the newest kernel without its end record
+    const fs::path kernel = dati("CARICATORE/KER-QKS0013.S19");
+    QStringList righe = RigheDi(kernel);
+    ASSERT_TRUE(righe.back().startsWith("S8"));
+    righe.removeLast();
+    ASSERT_TRUE(ScrivoRighe(kernel, righe));
+    pagina->AggCaricatore->click();
+    ASSERT_TRUE(pagina->ProgrammaC->isVisible());
+    segno();
+    pagina->ProgrammaC->click();
+    loop.advance(500);
+    EXPECT_EQ(pagina->Segnalazione1->text(), Rifiuto("KER-QKS0013.S19", "SCARICO_FINE"));
+    nienteInviato();
+    pagina->AnnullaCar->click();
+
+    // the other software version with a record left out
+    const fs::path software = dati("SOFTWARE/QKS01013001.HEX");
+    righe = RigheDi(software);
+    ASSERT_GT(righe.size(), 4);
+    righe.removeAt(3);
+    ASSERT_TRUE(ScrivoRighe(software, righe));
+    scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+    pagina->Avanzate->click();
+    pagina->ElencoSw->setCurrentRow(1);
+    QTest::keyClick(pagina->ElencoSw, Qt::Key_Return);
+    ASSERT_EQ(pagina->NomeBLNSw->text(), "QKS01013001.HEX");
+    programmo();
+    loop.advance(500);
+    EXPECT_EQ(pagina->Segnalazione1->text(), Rifiuto("QKS01013001.HEX", "SCARICO_BUCO", 4));
+    nienteInviato();
+}
+
 } // namespace
 } // namespace gasecu::test
