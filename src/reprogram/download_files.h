@@ -1,6 +1,7 @@
 #pragma once
 // S-record maps, software and loader files, and the download file FILEULP.ULP
 // whose lines go out one per TransferData.
+#include "mapfiles/map_image.h"   // RecordImmagineCompleta
 #include "platform/serial_port.h" // Bytes
 
 #include <QString>
@@ -64,7 +65,7 @@ enum class FormatoScarico {
 };
 
 // End of the map data: the words of a whole map image from 0xE0000.
-inline constexpr std::uint32_t FineDatiMappa = IndirizzoMappa + 2 * 4000;
+inline constexpr std::uint32_t FineDatiMappa = IndirizzoMappa + 2 * RecordImmagineCompleta;
 
 // What a download file may hold, checked whole before the first request: the
 // data records of one kind follow each other without overlap or gap, inside

@@ -74,14 +74,10 @@ constexpr bool righeInOrdine()
 static_assert(righeInOrdine(), "one row per step, in the order of Fase");
 
 constexpr DefinizioneProcesso Processi[NumeroProcessi] = {
-    {TipoProcesso::Mappa, 100, 20, 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Informazioni,
-     FineProcesso::ResetECU},
-    {TipoProcesso::Caricatore, 160, 20, 0xE4000, 0xE8000, 0xE8000, false, Fase::Seme,
-     FineProcesso::SenzaReset},
-    {TipoProcesso::SalvaMappa, 600, 21, 0xE0000, 0xE3FF0, 0xE3FF0, true, Fase::Informazioni,
-     FineProcesso::ResetECU},
-    {TipoProcesso::MappaAvvio, 800, 24, 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Modo,
-     FineProcesso::ResetECU},
+    {TipoProcesso::Mappa, 100, 20, 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Informazioni, FineProcesso::ResetECU},
+    {TipoProcesso::Caricatore, 160, 20, 0xE4000, 0xE8000, 0xE8000, false, Fase::Seme, FineProcesso::SenzaReset},
+    {TipoProcesso::SalvaMappa, 600, 21, 0xE0000, 0xE3FF0, 0xE3FF0, true, Fase::Informazioni, FineProcesso::ResetECU},
+    {TipoProcesso::MappaAvvio, 800, 24, 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Modo, FineProcesso::ResetECU},
     {TipoProcesso::Cancellazione, 1500, 8, 0xE0000, 0xFBFF0, 0xFBFF0, false, Fase::Informazioni, FineProcesso::ResetECU},
 };
 
