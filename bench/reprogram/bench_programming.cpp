@@ -98,14 +98,15 @@ int main(int argc, char** argv)
     LinguaCorrente = QStringLiteral("ENGLISH");
     RegistratoreFinestra finestra;
 
-    // the map: S0, S2 lines over the whole map range, S8
+    // the map: S0, S2 lines over the whole map (the words of a map image), S8
     QByteArray mappa = "S0030000FC\r\n";
-    for (std::uint32_t a = 0xE0000; a < 0xE3FF0; a += std::uint32_t(perRiga)) {
+    for (std::uint32_t a = IndirizzoMappa; a < FineDatiMappa; a += std::uint32_t(perRiga)) {
         QByteArray dati;
-        for (std::uint32_t i = a; i < std::min<std::uint32_t>(a + std::uint32_t(perRiga), 0xE3FF0); ++i)
+        for (std::uint32_t i = a; i < std::min<std::uint32_t>(a + std::uint32_t(perRiga), FineDatiMappa); ++i)
             dati.push_back(char(i * 7));
         mappa += s2(a, dati).toLatin1() + "\r\n";
     }
+    mappa += "S804000000FB\r\n";
     const auto sorgente = CartellaProgramma / "MAPPA.FFG";
     const auto ulp = CartellaProgramma / "SOFTWARE" / "FILEULP.ULP";
     writeFileWhole(sorgente, mappa);

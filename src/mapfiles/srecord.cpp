@@ -1,5 +1,6 @@
 #include "mapfiles/srecord.h"
 
+#include "mapfiles/map_image.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 
@@ -157,6 +158,12 @@ int ConvertoMappaInS19(const fs::path& immagine, const fs::path& base, const QSt
         if (ec)
             return;
         const int record = int(ArrotondoPari(double(lunghezza) / 8.0));
+        // Only a whole image becomes a map: an empty or cut one would replace
+        // the user's map with a part of a map.
+        if (!LeggoFileImmagineMappa(immagine) || record != RecordImmagineCompleta) {
+            risultato = ConversioneS2Fallita;
+            return;
+        }
         const fs::path ap1 = ConSuffisso(base, QStringLiteral(".AP1"));
         const fs::path app = ConSuffisso(base, QStringLiteral(".APP"));
         if (ScrivoRecordS2(immagine, ap1, 1, record, 0xE0000) != 0) {

@@ -40,7 +40,9 @@ inline constexpr int ConversioneErrore = 99;
 // included). The file is built as base + ".APP" from the lines of base + ".AP1"
 // and renamed over an existing map only once complete, so a failed conversion
 // leaves the old map as it was. An existing map whose name differs only in case
-// is the one replaced. The work files are gone when it returns.
+// is the one replaced. The work files are gone when it returns. An image that
+// is not whole (not the records of a complete map, each with its line end) is
+// refused with ConversioneS2Fallita.
 int ConvertoMappaInS19(const std::filesystem::path& immagine, const std::filesystem::path& base,
                        const QString& estensioneMappa, const QDate& data = QDate::currentDate());
 

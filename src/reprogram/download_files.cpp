@@ -2,6 +2,7 @@
 
 #include "mapfiles/srecord.h"
 #include "platform/files.h"
+#include "shell/language.h"
 
 #include <QByteArray>
 
@@ -242,7 +243,46 @@ bool ConvertoS19InAppoggio(const fs::path& sorgente, const QString& secondoFile,
     return writeFileWhole(destinazione, uscita);
 }
 
-EsitoFileScarico PreparoFileScarico(const fs::path& file, FormatoScarico formato)
+RegoleScarico RegoleMappa(bool conFine)
+{
+    return {FormatoScarico::RigheS19, IndirizzoMappa, FineDatiMappa, true, true, conFine};
+}
+
+RegoleScarico RegoleSoftware()
+{
+    return {FormatoScarico::Software, FineDatiMappa, IndirizzoFineMappe, false, false, false};
+}
+
+RegoleScarico RegoleCaricatore() { return {FormatoScarico::CaricatoreS19, 0xE4000, 0xE8000, true, false, true}; }
+
+namespace {
+
+// Data records of one kind: each must start where the one before ended.
+struct Blocco {
+    std::uint32_t inizio = 0, fine = 0;
+    bool daInizio = false, finoAllaFine = false;
+    bool visto = false;
+    std::uint32_t prossimo = 0;
+
+    ErroreFileScarico aggiungo(std::uint32_t a, std::uint32_t n)
+    {
+        if (a < inizio || std::uint64_t(a) + n > fine)
+            return ErroreFileScarico::FuoriIntervallo;
+        const std::uint32_t atteso = visto ? prossimo : inizio;
+        if (visto && a < atteso)
+            return ErroreFileScarico::Sovrapposto;
+        if ((visto || daInizio) && a > atteso)
+            return ErroreFileScarico::Buco;
+        visto = true;
+        prossimo = a + n;
+        return ErroreFileScarico::Nessuno;
+    }
+    bool completo() const { return !finoAllaFine || (visto && prossimo == fine); }
+};
+
+} // namespace
+
+EsitoFileScarico PreparoFileScarico(const fs::path& file, const RegoleScarico& regole)
 {
     EsitoFileScarico esito;
     std::error_code ec;
@@ -255,37 +295,134 @@ EsitoFileScarico PreparoFileScarico(const fs::path& file, FormatoScarico formato
         esito.errore = ErroreFileScarico::Mancante;
         return esito;
     }
+    const FormatoScarico formato = regole.formato;
     const qsizetype prima = formato == FormatoScarico::RigheS19 ? 0 : 1; // the header is never sent
     if (righe->size() <= prima) {
         esito.errore = ErroreFileScarico::Vuoto;
         return esito;
     }
+    Blocco dati{regole.inizio, regole.fine, regole.daInizio, regole.finoAllaFine};
+    Blocco corti{0, 0x10000, false, false}; // S1 records: 16-bit addresses
+    bool chiusa = false;
+    auto rifiuto = [&](ErroreFileScarico e, qsizetype i) {
+        esito.errore = e;
+        esito.riga = int(i + 1);
+        return esito;
+    };
     for (qsizetype i = prima; i < righe->size(); ++i) {
         const QString& r = (*righe)[i];
-        bool valida = false;
-        std::size_t byte = 0;
-        switch (formato) {
-        case FormatoScarico::RigheS19:
-            valida = RigaS19Valida(r);
-            byte = ConvertoRigaInByte(r).size();
-            break;
-        case FormatoScarico::Software:
-            valida = !r.isEmpty() && r.size() % 2 == 0 && tuttoEsadecimale(r);
-            byte = ConvertoHexInByte(r).size();
-            break;
-        case FormatoScarico::CaricatoreS19:
-            valida = RigaS19Valida(r);
-            byte = ConvertoHexInByte(r).size();
-            break;
+        if (chiusa)
+            return rifiuto(ErroreFileScarico::DopoLaFine, i);
+        const bool s19 = formato != FormatoScarico::Software;
+        const bool valida = s19 ? RigaS19Valida(r) : !r.isEmpty() && r.size() % 2 == 0 && tuttoEsadecimale(r);
+        const std::size_t byte = formato == FormatoScarico::RigheS19 ? ConvertoRigaInByte(r).size()
+                                                                     : ConvertoHexInByte(r).size();
+        if (!valida || byte > MassimoByteRiga)
+            return rifiuto(ErroreFileScarico::RigaNonValida, i);
+        ErroreFileScarico e = ErroreFileScarico::Nessuno;
+        if (!s19) {
+            // a record: type 00, count, 24-bit address, data, checksum
+            const long conteggio = valore(r, 2, 2);
+            if (r.size() < 12 || conteggio != (r.size() - 4) / 2
+                || CalcoloChecksumS19(r.mid(2, r.size() - 4)).compare(r.right(2), Qt::CaseInsensitive) != 0)
+                return rifiuto(ErroreFileScarico::RigaNonValida, i);
+            if (valore(r, 0, 2) != 0)
+                return rifiuto(ErroreFileScarico::TipoNonAmmesso, i);
+            e = dati.aggiungo(std::uint32_t(valore(r, 4, 6)), std::uint32_t(conteggio - 4));
+        } else {
+            const long conteggio = valore(r, 2, 2);
+            switch (r[1].unicode()) {
+            case '0':
+                if (formato != FormatoScarico::RigheS19)
+                    return rifiuto(ErroreFileScarico::TipoNonAmmesso, i);
+                if (i != prima)
+                    return rifiuto(ErroreFileScarico::IntestazioneFuoriPosto, i);
+                break;
+            case '1':
+                if (formato != FormatoScarico::RigheS19)
+                    return rifiuto(ErroreFileScarico::TipoNonAmmesso, i);
+                if (conteggio < 3)
+                    return rifiuto(ErroreFileScarico::RigaNonValida, i);
+                e = corti.aggiungo(std::uint32_t(valore(r, 4, 4)), std::uint32_t(conteggio - 3));
+                break;
+            case '2':
+                if (conteggio < 4)
+                    return rifiuto(ErroreFileScarico::RigaNonValida, i);
+                e = dati.aggiungo(std::uint32_t(valore(r, 4, 6)), std::uint32_t(conteggio - 4));
+                break;
+            case '8':
+                if (!regole.conFine)
+                    return rifiuto(ErroreFileScarico::TipoNonAmmesso, i);
+                chiusa = true;
+                break;
+            default:
+                return rifiuto(ErroreFileScarico::TipoNonAmmesso, i);
+            }
         }
-        if (!valida || byte > MassimoByteRiga) {
-            esito.errore = ErroreFileScarico::RigaNonValida;
-            esito.riga = int(i + 1);
-            return esito;
-        }
+        if (e != ErroreFileScarico::Nessuno)
+            return rifiuto(e, i);
+    }
+    if (regole.conFine && !chiusa) {
+        esito.errore = ErroreFileScarico::FineMancante;
+        return esito;
+    }
+    if (!dati.visto && !corti.visto) {
+        esito.errore = ErroreFileScarico::Vuoto;
+        return esito;
+    }
+    if (!dati.completo()) {
+        esito.errore = ErroreFileScarico::Incompleto;
+        return esito;
     }
     esito.file = FileScarico{*righe, std::int64_t(fs::file_size(file, ec))};
     return esito;
+}
+
+QString TestoRifiutoScarico(const fs::path& file, const EsitoFileScarico& esito)
+{
+    const char* chiave = "SCARICO_MANCANTE";
+    switch (esito.errore) {
+    case ErroreFileScarico::Nessuno:
+        return {};
+    case ErroreFileScarico::Mancante:
+        break;
+    case ErroreFileScarico::Vuoto:
+        chiave = "SCARICO_VUOTO";
+        break;
+    case ErroreFileScarico::RigaNonValida:
+        chiave = "SCARICO_RIGA";
+        break;
+    case ErroreFileScarico::TipoNonAmmesso:
+        chiave = "SCARICO_TIPO";
+        break;
+    case ErroreFileScarico::IntestazioneFuoriPosto:
+        chiave = "SCARICO_INTESTAZIONE";
+        break;
+    case ErroreFileScarico::DopoLaFine:
+        chiave = "SCARICO_DOPO_FINE";
+        break;
+    case ErroreFileScarico::FineMancante:
+        chiave = "SCARICO_FINE";
+        break;
+    case ErroreFileScarico::Sovrapposto:
+        chiave = "SCARICO_SOVRAPPOSTO";
+        break;
+    case ErroreFileScarico::Buco:
+        chiave = "SCARICO_BUCO";
+        break;
+    case ErroreFileScarico::FuoriIntervallo:
+        chiave = "SCARICO_FUORI";
+        break;
+    case ErroreFileScarico::Incompleto:
+        chiave = "SCARICO_INCOMPLETO";
+        break;
+    }
+    const QString sezione = QStringLiteral("SEGNALAZIONI");
+    QString motivo = LeggoTestoLingua(sezione, QString::fromLatin1(chiave));
+    if (esito.riga > 0)
+        motivo = motivo.arg(esito.riga);
+    return LeggoTestoLingua(sezione, QStringLiteral("FILE_SCARICO_RIFIUTATO"))
+        .arg(QString::fromStdString(file.filename().string()), motivo);
 }
 
 } // namespace gasecu

@@ -1,6 +1,7 @@
 #pragma once
 // S-record maps, software and loader files, and the download file FILEULP.ULP
 // whose lines go out one per TransferData.
+#include "mapfiles/map_image.h"   // RecordImmagineCompleta
 #include "platform/serial_port.h" // Bytes
 
 #include <QString>
@@ -59,24 +60,63 @@ bool ConvertoS19InAppoggio(const std::filesystem::path& sorgente, const QString&
 // How the lines of a download file are checked and sent.
 enum class FormatoScarico {
     RigheS19,      // every line an S-record, sent as "Sn" then binary
-    Software,      // a header line with the id, then hex lines sent as binary
+    Software,      // a header line with the id, then hex records (type 00) sent as binary
     CaricatoreS19, // a header line, then S-records sent pair by pair
 };
+
+// End of the map data: the words of a whole map image from 0xE0000.
+inline constexpr std::uint32_t FineDatiMappa = IndirizzoMappa + 2 * RecordImmagineCompleta;
+
+// What a download file may hold, checked whole before the first request: the
+// data records of one kind follow each other without overlap or gap, inside
+// [inizio, fine).
+struct RegoleScarico {
+    FormatoScarico formato = FormatoScarico::RigheS19;
+    std::uint32_t inizio = 0;
+    std::uint32_t fine = 0;
+    bool daInizio = false;   // the first data record starts at inizio
+    bool finoAllaFine = false; // the data end exactly at fine
+    bool conFine = false;    // closed by one S8 record, the last line
+};
+// A map (the source map, a saved map, a merged map, the download file built
+// from them): S0 first, S1 and S2 data, the S2 data exactly the map; conFine
+// false for a download file that the ECU software follows.
+RegoleScarico RegoleMappa(bool conFine = true);
+// ECU software sent after a map: 00 records between the map and the end of the erase.
+RegoleScarico RegoleSoftware();
+// The loader: S2 records from the start of its range, then S8.
+RegoleScarico RegoleCaricatore();
 
 // A download file read whole and checked before anything is sent.
 struct FileScarico {
     QStringList righe;
     std::int64_t lunghezza = 0; // bytes on disk
 };
-enum class ErroreFileScarico { Nessuno, Mancante, Vuoto, RigaNonValida };
+enum class ErroreFileScarico {
+    Nessuno,
+    Mancante,
+    Vuoto,                  // no line to send
+    RigaNonValida,          // not a whole record, not hex, or too long for a frame
+    TipoNonAmmesso,         // a record type the format does not hold
+    IntestazioneFuoriPosto, // S0 other than first
+    DopoLaFine,             // a line after the end record
+    FineMancante,           // no end record: the file is cut
+    Sovrapposto,            // a record at or below data already given
+    Buco,                   // a record that leaves a gap after the one before
+    FuoriIntervallo,        // data outside the memory programmed
+    Incompleto,             // the data stop short of the memory programmed
+};
 struct EsitoFileScarico {
     std::optional<FileScarico> file;
     ErroreFileScarico errore = ErroreFileScarico::Nessuno;
     int riga = 0; // 1-based line refused
 };
-// Reads and checks a download file: only hex where hex belongs, whole S-records
-// where the format has them, every converted line at most 126 bytes, and at
-// least one line to send.
-EsitoFileScarico PreparoFileScarico(const std::filesystem::path& file, FormatoScarico formato);
+// Reads and checks a download file whole: the record types its format holds,
+// each line whole and at most 126 bytes once converted, the end record, and
+// the data rising without overlap or gap over the range of the rules.
+EsitoFileScarico PreparoFileScarico(const std::filesystem::path& file, const RegoleScarico& regole);
+
+// The refusal as the fitter reads it: the file's name and the reason.
+QString TestoRifiutoScarico(const std::filesystem::path& file, const EsitoFileScarico& esito);
 
 } // namespace gasecu

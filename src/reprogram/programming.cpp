@@ -36,7 +36,6 @@ constexpr const char* S75 = "SEGNALAZIONE_75";
 constexpr const char* S78 = "SEGNALAZIONE_78";
 constexpr const char* S20 = "SEGNALAZIONE_20";
 constexpr const char* S70 = "SEGNALAZIONE_70";
-constexpr const char* S18 = "SEGNALAZIONE_18";
 constexpr const char* no = nullptr;
 
 // The chains, one row per step. Columns: map, loader, saved map, start map, erase.
@@ -75,16 +74,11 @@ constexpr bool righeInOrdine()
 static_assert(righeInOrdine(), "one row per step, in the order of Fase");
 
 constexpr DefinizioneProcesso Processi[NumeroProcessi] = {
-    {TipoProcesso::Mappa, 100, 20, 0xE0000, 0xE3FF0, 0xFBFF0, true, FormatoScarico::Software, Fase::Informazioni,
-     FineProcesso::ResetECU},
-    {TipoProcesso::Caricatore, 160, 20, 0xE4000, 0xE8000, 0xE8000, false, FormatoScarico::CaricatoreS19, Fase::Seme,
-     FineProcesso::SenzaReset},
-    {TipoProcesso::SalvaMappa, 600, 21, 0xE0000, 0xE3FF0, 0xE3FF0, true, FormatoScarico::Software, Fase::Informazioni,
-     FineProcesso::ResetECU},
-    {TipoProcesso::MappaAvvio, 800, 24, 0xE0000, 0xE3FF0, 0xFBFF0, true, FormatoScarico::Software, Fase::Modo,
-     FineProcesso::ResetECU},
-    {TipoProcesso::Cancellazione, 1500, 8, 0xE0000, 0xFBFF0, 0xFBFF0, false, FormatoScarico::Software,
-     Fase::Informazioni, FineProcesso::ResetECU},
+    {TipoProcesso::Mappa, 100, 20, 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Informazioni, FineProcesso::ResetECU},
+    {TipoProcesso::Caricatore, 160, 20, 0xE4000, 0xE8000, 0xE8000, false, Fase::Seme, FineProcesso::SenzaReset},
+    {TipoProcesso::SalvaMappa, 600, 21, 0xE0000, 0xE3FF0, 0xE3FF0, true, Fase::Informazioni, FineProcesso::ResetECU},
+    {TipoProcesso::MappaAvvio, 800, 24, 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Modo, FineProcesso::ResetECU},
+    {TipoProcesso::Cancellazione, 1500, 8, 0xE0000, 0xFBFF0, 0xFBFF0, false, Fase::Informazioni, FineProcesso::ResetECU},
 };
 
 int indice(TipoProcesso t) { return static_cast<int>(t); }
@@ -322,30 +316,30 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
     if (inCorso())
         return esito; // one process at a time
     const DefinizioneProcesso& d = Definizione(r.tipo);
-    auto rifiuto = [&](ErroreFileScarico e) {
-        if (e == ErroreFileScarico::Vuoto)
-            esito.messaggio = testo(S20);
-        else if (r.tipo == TipoProcesso::MappaAvvio)
-            esito.messaggio = LeggoTestoLingua(QStringLiteral("InizioTunnel"), QStringLiteral("SEGNALAZIONE.9"));
-        else
-            esito.messaggio = testo(S18).toUpper();
+    auto rifiuto = [&](const std::filesystem::path& file, const EsitoFileScarico& e) {
+        esito.messaggio = TestoRifiutoScarico(file, e);
         return esito;
     };
-    FileScarico primo, secondo;
-    if (d.primoFile) {
-        auto p = PreparoFileScarico(r.primoFile, FormatoScarico::RigheS19);
-        if (!p.file)
-            return rifiuto(p.errore);
-        primo = std::move(*p.file);
-    }
     const bool conSecondo = r.tipo != TipoProcesso::SalvaMappa && r.tipo != TipoProcesso::Cancellazione
         && !r.secondoFile.empty();
-    if (r.tipo == TipoProcesso::Caricatore && !conSecondo)
-        return rifiuto(ErroreFileScarico::Mancante);
+    FileScarico primo, secondo;
+    if (d.primoFile) {
+        // without a second file the map closes the download with its S8
+        auto p = PreparoFileScarico(r.primoFile, RegoleMappa(!conSecondo));
+        if (!p.file)
+            return rifiuto(r.primoFile, p);
+        primo = std::move(*p.file);
+    }
+    if (r.tipo == TipoProcesso::Caricatore && !conSecondo) {
+        EsitoFileScarico mancante;
+        mancante.errore = ErroreFileScarico::Mancante;
+        return rifiuto(r.secondoFile, mancante);
+    }
     if (conSecondo) {
-        auto s = PreparoFileScarico(r.secondoFile, d.secondoFormato);
+        auto s = PreparoFileScarico(r.secondoFile,
+                                    r.tipo == TipoProcesso::Caricatore ? RegoleCaricatore() : RegoleSoftware());
         if (!s.file)
-            return rifiuto(s.errore);
+            return rifiuto(r.secondoFile, s);
         secondo = std::move(*s.file);
     }
 

@@ -69,7 +69,6 @@ struct DefinizioneProcesso {
     std::uint32_t fine;            // map only
     std::uint32_t fineConSoftware; // with a second file
     bool primoFile;                // a first download file (S-records)
-    FormatoScarico secondoFormato; // of the second file, when there is one
     Fase primaFase;
     FineProcesso termine;
 };

@@ -17,16 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path cartella(dir.path().toStdString());
     const std::filesystem::path file = cartella / "F.FFG";
     writeFileWhole(file, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    for (FormatoScarico f : {FormatoScarico::RigheS19, FormatoScarico::Software, FormatoScarico::CaricatoreS19}) {
-        const EsitoFileScarico e = PreparoFileScarico(file, f);
+    for (const RegoleScarico& g : {RegoleMappa(), RegoleMappa(false), RegoleSoftware(), RegoleCaricatore()}) {
+        const FormatoScarico f = g.formato;
+        const EsitoFileScarico e = PreparoFileScarico(file, g);
         if (!e.file)
             continue;
+        std::uint32_t dati = 0; // S2 data bytes of an accepted map
         for (qsizetype i = f == FormatoScarico::RigheS19 ? 0 : 1; i < e.file->righe.size(); ++i) {
             const QString& r = e.file->righe[i];
             const Bytes b = f == FormatoScarico::RigheS19 ? ConvertoRigaInByte(r) : ConvertoHexInByte(r);
             if (b.empty() || b.size() > MassimoByteRiga)
                 std::abort();
+            if (f == FormatoScarico::RigheS19 && r.startsWith(QLatin1String("S2")))
+                dati += std::uint32_t(b.size()) - 6; // "S2", count, address, checksum
         }
+        // an accepted map is the whole map, no byte more or less
+        if (f == FormatoScarico::RigheS19 && dati != FineDatiMappa - IndirizzoMappa)
+            std::abort();
     }
     LeggoIndirizziS19(file);
     LeggoNomeSWDaIntestazione(file);

@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r == 0) {
         if (!scritta->startsWith("S0") || !scritta->endsWith("S804000000FB\r\n"))
             std::abort();
+        // only a whole image is written: S0, 100 full S2 lines, S8
+        if (scritta->count("\r\n") != 102)
+            std::abort();
     } else if (*scritta != vecchia) {
         std::abort();
     }

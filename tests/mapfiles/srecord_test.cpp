@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -36,6 +37,15 @@ QByteArray Immagine(int record, const std::function<QByteArray(int)>& testo)
     for (int n = 1; n <= record; ++n)
         out += testo(n) + "\r\n";
     return out;
+}
+
+// A whole image of "000000" records, some of them given.
+QByteArray Intera(const std::map<int, QByteArray>& dati)
+{
+    return Immagine(RecordImmagineCompleta, [&](int n) {
+        const auto it = dati.find(n);
+        return it == dati.end() ? QByteArray("000000") : it->second;
+    });
 }
 
 QList<QByteArray> Righe(const QByteArray& file)
@@ -76,15 +86,15 @@ TEST(SRecordUserMap, ConversionTable)
     };
     const QDate d14 = QDate(2011, 12, 14);
     const Caso casi[] = {
-        {"three records, one line", "000001\r\n-00001\r\n065535\r\n", d14, 0,
+        {"values in two's complement, high byte first", Intera({{1, "000001"}, {2, "-00001"}, {3, "065535"}}), d14, 0,
          [](const QList<QByteArray>& r) {
-             ASSERT_EQ(r.size(), 3);
-             EXPECT_EQ(r[1], "S20A0E00000001FFFFFFFFEA");
-             EXPECT_EQ(r[2], "S804000000FB");
+             ASSERT_EQ(r.size(), 102);
+             EXPECT_EQ(r[1].left(22), "S2540E00000001FFFFFFFF");
+             EXPECT_EQ(r[101], "S804000000FB");
          }},
-        {"header of 14 December 2011", "000001\r\n", d14, 0,
+        {"header of 14 December 2011", Intera({}), d14, 0,
          [](const QList<QByteArray>& r) { EXPECT_EQ(r[0], "S010000030303030141220113030303030E8"); }},
-        {"header of 5 March 2012", "000001\r\n", QDate(2012, 3, 5), 0,
+        {"header of 5 March 2012", Intera({}), QDate(2012, 3, 5), 0,
          [](const QList<QByteArray>& r) { EXPECT_EQ(r[0], "S01000003030303005032012303030303005"); }},
         {"complete image", Immagine(4000, [](int n) { return TestoRecordMappa(n % 1000); }), d14, 0,
          [](const QList<QByteArray>& r) {
@@ -99,26 +109,17 @@ TEST(SRecordUserMap, ConversionTable)
              EXPECT_EQ(r[100].mid(4, 6), "0E1EF0");
              EXPECT_EQ(r[101], "S804000000FB");
          }},
-        {"41 records: a full line and one word", Immagine(41, [](int) { return QByteArray("000002"); }), d14, 0,
-         [](const QList<QByteArray>& r) {
-             ASSERT_EQ(r.size(), 4);
-             EXPECT_EQ(r[1].left(10), "S2540E0000");
-             EXPECT_EQ(r[2].left(10), "S2060E0050");
-             EXPECT_EQ(r[2], "S2060E00500002" + CalcoloChecksumS19("060E00500002").toLatin1());
-         }},
-        {"empty image", "", d14, 0,
-         [](const QList<QByteArray>& r) {
-             ASSERT_EQ(r.size(), 2);
-             EXPECT_TRUE(r[0].startsWith("S0"));
-             EXPECT_EQ(r[1], "S804000000FB");
-         }},
-        {"too wide a value keeps its low 16 bits", "070000\r\n", d14, 0,
+        // an image that is not whole never replaces the user's map
+        {"an image cut at a record boundary", Immagine(41, [](int) { return QByteArray("000002"); }), d14, 15, {}},
+        {"an image cut inside a record", Intera({}).chopped(3), d14, 15, {}},
+        {"one record too many", Intera({}) + "000001\r\n", d14, 15, {}},
+        {"empty image", "", d14, 15, {}},
+        {"too wide a value keeps its low 16 bits", Intera({{1, "070000"}}), d14, 0,
          [](const QList<QByteArray>& r) { EXPECT_EQ(r[1].mid(10, 4), "1170"); }},
-        // 26 bytes: three records by the length, the second one empty
-        {"an empty record is 0", "000005\r\n\r\n000007\r\n000008\r\n", d14, 0,
-         [](const QList<QByteArray>& r) { EXPECT_EQ(r[1].mid(10, 12), "000500000007"); }},
-        {"record with blanks", "000001\r\n  12  \r\n", d14, 15, {}},
-        {"record with two minus signs", "--0001\r\n", d14, 15, {}},
+        // 26 bytes: three records by the length, one of them without its line end
+        {"a record without its line end", "000005\r\n\r\n000007\r\n000008\r\n", d14, 15, {}},
+        {"record with blanks", Intera({{2, "  12  "}}), d14, 15, {}},
+        {"record with two minus signs", Intera({{4000, "--0001"}}), d14, 15, {}},
         {"skipped comment line leaves the image short", "*note\r\n000001\r\n", d14, 15, {}},
         {"no image at all", QByteArray(), d14, 99, {}},
     };
@@ -152,7 +153,7 @@ TEST(SRecordUserMap, ReplacesTheMapWhateverItsCase)
 {
     QTemporaryDir dir;
     const fs::path cartella(dir.path().toStdString());
-    ASSERT_TRUE(writeFileWhole(cartella / "OWLMAPPA.TMP", "000001\r\n"));
+    ASSERT_TRUE(writeFileWhole(cartella / "OWLMAPPA.TMP", Intera({})));
     ASSERT_TRUE(writeFileWhole(cartella / "Test.ffg", "old"));
     EXPECT_EQ(ConvertoMappaInS19(cartella / "OWLMAPPA.TMP", cartella / "test", ".FFG", QDate(2011, 12, 14)), 0);
     int file = 0;

@@ -280,8 +280,8 @@ TEST(UpLoad, InterruptedReadKeepsTheOldMap)
 }
 
 // A conversion that fails (a record spoilt between the read and the
-// conversion, or a work file that cannot be written) keeps the old pair and
-// writes no raw copy.
+// conversion, an image that is not whole, or a work file that cannot be
+// written) keeps the old pair and writes no raw copy.
 TEST(UpLoad, FailedConversionKeepsTheOldPair)
 {
     struct Caso {
@@ -291,6 +291,14 @@ TEST(UpLoad, FailedConversionKeepsTheOldPair)
     const Caso casi[] = {
         {"a spoilt record", [](BancoUpLoad&) { ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 7, "0x0001")); }},
         {"a work file that cannot be written", [](BancoUpLoad& b) { ASSERT_TRUE(createFolders(b.cartellaC() / "test.APP")); }},
+        // an image that is not whole would give part of a map, or S0 and S8 only
+        {"an image cut at a record boundary",
+         [](BancoUpLoad&) {
+             const auto d = readFileWhole(PercorsoImmagineMappa());
+             ASSERT_TRUE(d.has_value());
+             ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), d->left(8 * 2000)));
+         }},
+        {"an empty image", [](BancoUpLoad&) { ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), QByteArray())); }},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -42,6 +42,15 @@ inline QString Avviso(const char* chiave, bool maiuscolo = true)
     return maiuscolo ? t.toUpper() : t;
 }
 
+// A download file refused: its name and the reason (with the line, when given).
+inline QString Rifiuto(const QString& file, const char* chiave, int riga = 0)
+{
+    QString motivo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave));
+    if (riga > 0)
+        motivo = motivo.arg(riga);
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("FILE_SCARICO_RIFIUTATO")).arg(file, motivo);
+}
+
 class ProgrammaConFlash : public Programma {
 protected:
     // The program started, the link up from the home menu's programming function.

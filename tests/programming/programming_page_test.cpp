@@ -224,6 +224,26 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
     };
     QStringList guasta = campione;
     guasta[5].replace(20, 1, guasta[5][20] == QLatin1Char('7') ? "8" : "7"); // a data digit, its checksum not
+    // the sample: S0, 250 S2 lines of 32 bytes from 0xE0000, S8
+    ASSERT_EQ(campione.size(), 252);
+    const QString fine = campione.back();
+    auto con = [&](int i, const QString& r) {
+        QStringList l = campione;
+        l.insert(i, r);
+        return l;
+    };
+    auto cambio = [&](int i, const QString& r) {
+        QStringList l = campione;
+        l[i] = r;
+        return l;
+    };
+    // line 30 again, 16 bytes further on: whole by itself, over the next one's data
+    QString sovrapposta = campione[30];
+    sovrapposta.replace(4, 6, QStringLiteral("%1").arg(0xE0000 + 29 * 32 + 16, 6, 16, QLatin1Char('0')).toUpper());
+    sovrapposta = sovrapposta.left(sovrapposta.size() - 2)
+        + CalcoloChecksumS19(sovrapposta.mid(2, sovrapposta.size() - 4));
+    const QString s4 = QStringLiteral("S4050000002") + QStringLiteral("A") + CalcoloChecksumS19("050000002A");
+    const QString nome = QStringLiteral("CRAFTED.FFG");
     const Caso casi[] = {
         {"a map read from an ECU moved into the maps folder", CartellaCampione, conRecord("00010000", "QKS01011001"),
          Avviso("SEGNALAZIONE_52")},
@@ -232,7 +252,19 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
         {"another software family", CartellaCampione, conRecord("00010002", "QKN01011001"), Avviso("SEGNALAZIONE_58")},
         {"a newer software version than the ECU's", CartellaCampione, conRecord("00010002", "QKS01019001"),
          Avviso("SEGNALAZIONE_58")},
-        {"a bad checksum", CartellaCampione, guasta, Avviso("SEGNALAZIONE_18")},
+        {"a bad checksum", CartellaCampione, guasta, Rifiuto(nome, "SCARICO_RIGA", 6)},
+        {"cut at a line boundary", CartellaCampione, campione.mid(0, 61), Rifiuto(nome, "SCARICO_FINE")},
+        {"cut, with its end record", CartellaCampione, campione.mid(0, 61) << fine, Rifiuto(nome, "SCARICO_INCOMPLETO")},
+        {"one S2 record only", CartellaCampione, {campione[0], campione[1], fine}, Rifiuto(nome, "SCARICO_INCOMPLETO")},
+        {"a junk line in place of an S2", CartellaCampione, cambio(30, "NOT A RECORD"), Rifiuto(nome, "SCARICO_RIGA", 31)},
+        {"two overlapping records, each whole", CartellaCampione, con(31, sovrapposta),
+         Rifiuto(nome, "SCARICO_SOVRAPPOSTO", 32)},
+        {"a reserved S4 record", CartellaCampione, con(3, s4), Rifiuto(nome, "SCARICO_TIPO", 4)},
+        {"an S2 record left out", CartellaCampione, [&] {
+             QStringList l = campione;
+             l.removeAt(100);
+             return l;
+         }(), Rifiuto(nome, "SCARICO_BUCO", 101)},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -244,6 +276,8 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
         EXPECT_EQ(pagina->Segnalazione1->text(), c.messaggio);
         EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21})))
             << "only the status polling went out";
+        EXPECT_EQ(richieste({0x31}) + richieste({0x34}) + richieste({0x36}), 0) << "no erase, download or transfer";
+        EXPECT_TRUE(flash->erases.empty());
         EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
         EXPECT_TRUE(pagina->isEnabled());
         fs::remove(f);
@@ -395,6 +429,52 @@ TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
     pagina->AnnullaCar->click();
     EXPECT_TRUE(pagina->BoxProg0->isEnabled());
     EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+// The loader and the ECU software are checked whole too: a damaged file is
+// named with its fault, and the ECU is not even opened for programming.
+TEST_F(PaginaProgrammazione, CaricatoreESoftwareGuastiNonPartono)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto nienteInviato = [&] {
+        loop.advance(1000);
+        EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21}))) << "only the status polling went out";
+        EXPECT_TRUE(flash->erases.empty());
+        EXPECT_TRUE(flash->flash.empty());
+        EXPECT_TRUE(pagina->isEnabled());
+    };
+    // the newest kernel without its end record
+    const fs::path kernel = dati("CARICATORE/KER-QKS0013.S19");
+    QStringList righe = RigheDi(kernel);
+    ASSERT_TRUE(righe.back().startsWith("S8"));
+    righe.removeLast();
+    ASSERT_TRUE(ScrivoRighe(kernel, righe));
+    pagina->AggCaricatore->click();
+    ASSERT_TRUE(pagina->ProgrammaC->isVisible());
+    segno();
+    pagina->ProgrammaC->click();
+    loop.advance(500);
+    EXPECT_EQ(pagina->Segnalazione1->text(), Rifiuto("KER-QKS0013.S19", "SCARICO_FINE"));
+    nienteInviato();
+    pagina->AnnullaCar->click();
+
+    // the other software version with a record left out
+    const fs::path software = dati("SOFTWARE/QKS01013001.HEX");
+    righe = RigheDi(software);
+    ASSERT_GT(righe.size(), 4);
+    righe.removeAt(3);
+    ASSERT_TRUE(ScrivoRighe(software, righe));
+    scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+    pagina->Avanzate->click();
+    pagina->ElencoSw->setCurrentRow(1);
+    QTest::keyClick(pagina->ElencoSw, Qt::Key_Return);
+    ASSERT_EQ(pagina->NomeBLNSw->text(), "QKS01013001.HEX");
+    programmo();
+    loop.advance(500);
+    EXPECT_EQ(pagina->Segnalazione1->text(), Rifiuto("QKS01013001.HEX", "SCARICO_BUCO", 4));
+    nienteInviato();
 }
 
 } // namespace

@@ -157,6 +157,12 @@ TEST_F(PagineTunnel, SceltaIncompletaNienteInviato)
     const fs::path mappa = inizioTunnel->mappaAvvio();
     QStringList righe = RigheDi(mappa);
     ASSERT_GT(righe.size(), 2);
+    const QStringList intera = righe;
+    // a start map cut at a line boundary: refused whole, before anything is sent
+    ASSERT_TRUE(writeFileWhole(mappa, intera.mid(0, 100).join("\r\n").toLatin1() + "\r\n"));
+    inizioTunnel->InviaTar->click();
+    EXPECT_EQ(inizioTunnel->Segnalazione1->text(),
+              Rifiuto(QString::fromStdString(mappa.filename().string()), "SCARICO_FINE"));
     QString r = righe[1];
     r.replace(14, 4, "0000");
     righe[1] = r.left(r.size() - 2) + CalcoloChecksumS19(r.mid(2, r.size() - 4));

@@ -1,6 +1,7 @@
 #include "mapfiles/srecord.h"
 #include "platform/files.h"
 #include "reprogram/download_files.h"
+#include "whole_map.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -271,40 +272,88 @@ TEST(FileScaricoMappa, CasiDellaConversione)
     EXPECT_FALSE(fs::exists(c.percorso("X.ULP")));
 }
 
+// Every line whole and short enough for a frame, only the record types of the
+// format, the end record last, the data one run without overlap or gap over
+// the range of the rules.
 TEST(FileScarico, OgniFileControllatoPrimaDiInviare)
 {
     const QString buona = s2(0xE0000, QByteArray::fromHex("00010002"));
+    const QString fine = QStringLiteral("S804000000FB");
     const QString lunga = s2(0xE0000, QByteArray(120, '\x11')); // 2 + 1 + 3 + 120 + 1 = 127 bytes on the wire
     const QString limite = s2(0xE0000, QByteArray(119, '\x11')); // 126
+    auto sw = [](std::uint32_t a, const QByteArray& d) { return QStringLiteral("00") + s2(a, d).mid(2); };
+    auto s1 = [](std::uint32_t a, const QByteArray& d) { return record('1', a, 4, d); };
+    // a map of four bytes; a range for the line-length cases; software; loader
+    const RegoleScarico quattro{FormatoScarico::RigheS19, 0xE0000, 0xE0004, true, true, true};
+    const RegoleScarico ampia{FormatoScarico::RigheS19, 0xE0000, 0xF0000, true, false, false};
+    const RegoleScarico software{FormatoScarico::Software, 0xF0000, 0xF1000, false, false, false};
+    const RegoleScarico caricatore{FormatoScarico::CaricatoreS19, 0xE0000, 0xE1000, true, false, true};
+    const QByteArray due = QByteArray::fromHex("0102");
     struct Caso {
         const char* nome;
-        FormatoScarico formato;
+        RegoleScarico regole;
         QStringList righe;
         ErroreFileScarico errore;
         int riga;
     };
     const Caso casi[] = {
-        {"map lines", FormatoScarico::RigheS19, {buona, "S80500000000FA"}, ErroreFileScarico::Nessuno, 0},
-        {"longest line that fits", FormatoScarico::RigheS19, {limite}, ErroreFileScarico::Nessuno, 0},
-        {"line too long", FormatoScarico::RigheS19, {buona, lunga}, ErroreFileScarico::RigaNonValida, 2},
-        {"bad checksum", FormatoScarico::RigheS19, {buona.left(buona.size() - 1) + "0"}, ErroreFileScarico::RigaNonValida, 1},
-        {"empty line", FormatoScarico::RigheS19, {buona, "", buona}, ErroreFileScarico::RigaNonValida, 2},
-        {"empty file", FormatoScarico::RigheS19, {}, ErroreFileScarico::Vuoto, 0},
-        {"software", FormatoScarico::Software, {"514B53", "0011AA", "FF"}, ErroreFileScarico::Nessuno, 0},
-        {"software header only", FormatoScarico::Software, {"514B53"}, ErroreFileScarico::Vuoto, 0},
-        {"software not hex", FormatoScarico::Software, {"514B53", "00G1"}, ErroreFileScarico::RigaNonValida, 2},
-        {"software odd line", FormatoScarico::Software, {"514B53", "001"}, ErroreFileScarico::RigaNonValida, 2},
-        {"software line too long", FormatoScarico::Software, {"H", QString(254, QLatin1Char('0'))},
-         ErroreFileScarico::RigaNonValida, 2},
-        {"software longest line", FormatoScarico::Software, {"H", QString(252, QLatin1Char('0'))},
+        {"whole map", quattro, {"S0030000FC", buona, fine}, ErroreFileScarico::Nessuno, 0},
+        {"whole map in two records", quattro, {s2(0xE0000, due), s2(0xE0002, due), fine}, ErroreFileScarico::Nessuno, 0},
+        {"S1 records beside the map", quattro, {buona, s1(0x4000, due), s1(0x4002, due), fine},
          ErroreFileScarico::Nessuno, 0},
-        {"loader", FormatoScarico::CaricatoreS19, {"anything", buona}, ErroreFileScarico::Nessuno, 0},
-        {"loader damaged", FormatoScarico::CaricatoreS19, {"H", buona, "S2"}, ErroreFileScarico::RigaNonValida, 3},
+        {"longest line that fits", ampia, {limite}, ErroreFileScarico::Nessuno, 0},
+        {"line too long", ampia, {buona, lunga}, ErroreFileScarico::RigaNonValida, 2},
+        {"bad checksum", quattro, {buona.left(buona.size() - 1) + "0", fine}, ErroreFileScarico::RigaNonValida, 1},
+        {"empty line", quattro, {buona, "", fine}, ErroreFileScarico::RigaNonValida, 2},
+        {"empty file", quattro, {}, ErroreFileScarico::Vuoto, 0},
+        {"header and end only", quattro, {"S0030000FC", fine}, ErroreFileScarico::Vuoto, 0},
+        {"no end record", quattro, {buona}, ErroreFileScarico::FineMancante, 0},
+        {"an end record where software follows", ampia, {buona, fine}, ErroreFileScarico::TipoNonAmmesso, 2},
+        {"a line after the end", quattro, {buona, fine, buona}, ErroreFileScarico::DopoLaFine, 3},
+        {"two end records", quattro, {buona, fine, fine}, ErroreFileScarico::DopoLaFine, 3},
+        {"a header after the data", quattro, {buona, "S0030000FC", fine}, ErroreFileScarico::IntestazioneFuoriPosto, 2},
+        {"an S3 record", quattro, {buona, record('3', 0xE0000, 8, due), fine},
+         ErroreFileScarico::TipoNonAmmesso, 2},
+        {"an S5 count record", quattro, {buona, record('5', 1, 4, {}), fine}, ErroreFileScarico::TipoNonAmmesso, 2},
+        {"an S4 record", quattro, {record('4', 0, 6, due), buona, fine}, ErroreFileScarico::TipoNonAmmesso, 1},
+        {"data short of the map", quattro, {s2(0xE0000, due), fine}, ErroreFileScarico::Incompleto, 0},
+        {"data past the map", quattro, {buona, s2(0xE0004, due), fine}, ErroreFileScarico::FuoriIntervallo, 2},
+        {"data before the map", quattro, {s2(0xDFFFE, due), buona, fine}, ErroreFileScarico::FuoriIntervallo, 1},
+        {"first record missing", quattro, {s2(0xE0002, due), fine}, ErroreFileScarico::Buco, 1},
+        {"a gap", quattro, {s2(0xE0000, QByteArray(1, 'a')), s2(0xE0002, due), fine}, ErroreFileScarico::Buco, 2},
+        {"an overlap", quattro, {s2(0xE0000, due), s2(0xE0001, due), s2(0xE0003, QByteArray(1, 'a')), fine},
+         ErroreFileScarico::Sovrapposto, 2},
+        {"the same record twice", quattro, {s2(0xE0000, due), s2(0xE0000, due), fine}, ErroreFileScarico::Sovrapposto,
+         2},
+        {"S1 records overlapping", quattro, {buona, s1(0x4000, due), s1(0x4001, due), fine},
+         ErroreFileScarico::Sovrapposto, 3},
+        {"S1 records with a gap", quattro, {buona, s1(0x4000, due), s1(0x4004, due), fine}, ErroreFileScarico::Buco, 3},
+        {"software", software, {"514B53", sw(0xF0000, due), sw(0xF0002, due)}, ErroreFileScarico::Nessuno, 0},
+        {"software anywhere in its range", software, {"514B53", sw(0xF0800, due)}, ErroreFileScarico::Nessuno, 0},
+        {"software header only", software, {"514B53"}, ErroreFileScarico::Vuoto, 0},
+        {"software not hex", software, {"514B53", "00G1"}, ErroreFileScarico::RigaNonValida, 2},
+        {"software odd line", software, {"514B53", sw(0xF0000, due) + "1"}, ErroreFileScarico::RigaNonValida, 2},
+        {"software line not a record", software, {"514B53", "0011AA"}, ErroreFileScarico::RigaNonValida, 2},
+        {"software bad checksum", software, {"514B53", sw(0xF0000, due).chopped(1) + "0"},
+         ErroreFileScarico::RigaNonValida, 2},
+        {"software record of another type", software, {"514B53", QStringLiteral("01") + sw(0xF0000, due).mid(2)},
+         ErroreFileScarico::TipoNonAmmesso, 2},
+        {"software line too long", software, {"H", sw(0xF0000, QByteArray(121, 'a'))}, ErroreFileScarico::RigaNonValida,
+         2},
+        {"software longest line", software, {"H", sw(0xF0000, QByteArray(120, 'a'))}, ErroreFileScarico::Nessuno, 0},
+        {"software with a gap", software, {"H", sw(0xF0000, due), sw(0xF0003, due)}, ErroreFileScarico::Buco, 3},
+        {"software out of its range", software, {"H", sw(0xE0000, due)}, ErroreFileScarico::FuoriIntervallo, 2},
+        {"loader", caricatore, {"anything", buona, fine}, ErroreFileScarico::Nessuno, 0},
+        {"loader damaged", caricatore, {"H", buona, "S2", fine}, ErroreFileScarico::RigaNonValida, 3},
+        {"loader without its end", caricatore, {"H", buona}, ErroreFileScarico::FineMancante, 0},
+        {"loader not from its start", caricatore, {"H", s2(0xE0010, due), fine}, ErroreFileScarico::Buco, 2},
+        {"loader with S1 records", caricatore, {"H", buona, s1(0x4000, due), fine}, ErroreFileScarico::TipoNonAmmesso,
+         3},
     };
     Cartella c;
     for (const auto& k : casi) {
         SCOPED_TRACE(k.nome);
-        const auto e = PreparoFileScarico(c.scrivo("F.TXT", k.righe), k.formato);
+        const auto e = PreparoFileScarico(c.scrivo("F.TXT", k.righe), k.regole);
         EXPECT_EQ(e.errore, k.errore);
         EXPECT_EQ(e.riga, k.riga);
         EXPECT_EQ(e.file.has_value(), k.errore == ErroreFileScarico::Nessuno);
@@ -312,16 +361,54 @@ TEST(FileScarico, OgniFileControllatoPrimaDiInviare)
             EXPECT_EQ(e.file->righe, k.righe);
         }
     }
-    EXPECT_EQ(PreparoFileScarico(c.percorso("MANCA"), FormatoScarico::RigheS19).errore, ErroreFileScarico::Mancante);
+    EXPECT_EQ(PreparoFileScarico(c.percorso("MANCA"), quattro).errore, ErroreFileScarico::Mancante);
+}
+
+// The rules of the processes: a map is the whole map image from 0xE0000, the
+// software lies after it up to the end of the erase, the loader in its range.
+TEST(FileScarico, LeRegoleDeiProcessi)
+{
+    Cartella c;
+    auto esito = [&](const QStringList& r, const RegoleScarico& g) { return PreparoFileScarico(c.scrivo("F", r), g).errore; };
+    const QStringList mappa = test::RigheMappaIntera();
+    EXPECT_EQ(esito(mappa, RegoleMappa()), ErroreFileScarico::Nessuno);
+    EXPECT_EQ(esito(test::RigheMappaIntera(false), RegoleMappa(false)), ErroreFileScarico::Nessuno);
+    EXPECT_EQ(esito(mappa, RegoleMappa(false)), ErroreFileScarico::TipoNonAmmesso);
+    EXPECT_EQ(esito(test::RigheMappaIntera(false), RegoleMappa()), ErroreFileScarico::FineMancante);
+    EXPECT_EQ(esito(mappa.mid(0, mappa.size() - 2) << mappa.back(), RegoleMappa()), ErroreFileScarico::Incompleto);
+    // the sample maps and the user maps the program writes are whole
+    for (const char* f : {"VTR_MAPS/LPG/SAMPLE_BRAND/SAMPLE_MODEL/41260001/SAMPLE_QKS.FFG",
+                          "VTR_MAPS/LPG/SAMPLE_BRAND/SAMPLE_MODEL/41207001/SAMPLE_MY07.F3K",
+                          "START_MAPS/LPG/41260001/STANDARD/START.FFG", "START_MAPS/LPG/41207001/STANDARD/START.F3K"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(PreparoFileScarico(fs::path(std::getenv("GASECU_DATA_DIR")) / f, RegoleMappa()).errore,
+                  ErroreFileScarico::Nessuno);
+    }
+    for (const char* f : {"SOFTWARE/QKS01012001.HEX", "SOFTWARE/C3MY7013001.HEX"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(PreparoFileScarico(fs::path(std::getenv("GASECU_DATA_DIR")) / f, RegoleSoftware()).errore,
+                  ErroreFileScarico::Nessuno);
+    }
+    for (const char* f : {"CARICATORE/KER-QKS0013.S19", "CARICATORE/KERMY070013.S19"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(PreparoFileScarico(fs::path(std::getenv("GASECU_DATA_DIR")) / f, RegoleCaricatore()).errore,
+                  ErroreFileScarico::Nessuno);
+    }
+    const QString sw = QStringLiteral("00") + s2(0xE1F3E, QByteArray(2, 'a')).mid(2);
+    EXPECT_EQ(esito({"H", sw}, RegoleSoftware()), ErroreFileScarico::FuoriIntervallo) << "software over the map";
+    EXPECT_EQ(esito({"H", s2(0xE7FFE, QByteArray(4, 'a')), "S804000000FB"}, RegoleCaricatore()),
+              ErroreFileScarico::FuoriIntervallo);
 }
 
 TEST(FileScarico, FineRigaDiUnoODueCaratteri)
 {
     Cartella c;
+    const QString a = QStringLiteral("00") + s2(0xF0000, QByteArray(1, 'a')).mid(2);
+    const QString b = QStringLiteral("00") + s2(0xF0001, QByteArray(1, 'b')).mid(2);
     for (const char* fine : {"\r\n", "\n", "\r"}) {
-        const auto e = PreparoFileScarico(c.scrivo("F.TXT", {"H", "0011", "2233"}, fine), FormatoScarico::Software);
+        const auto e = PreparoFileScarico(c.scrivo("F.TXT", {"H", a, b}, fine), RegoleSoftware());
         ASSERT_TRUE(e.file);
-        EXPECT_EQ(e.file->righe, QStringList({"H", "0011", "2233"}));
-        EXPECT_EQ(e.file->lunghezza, 1 + 4 + 4 + 3 * qsizetype(std::strlen(fine)));
+        EXPECT_EQ(e.file->righe, QStringList({"H", a, b}));
+        EXPECT_EQ(e.file->lunghezza, 1 + a.size() + b.size() + 3 * qsizetype(std::strlen(fine)));
     }
 }

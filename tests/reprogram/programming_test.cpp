@@ -10,6 +10,7 @@
 #include "reprogram/programming.h"
 #include "shell/language.h"
 #include "sim/sim_flash.h"
+#include "whole_map.h"
 
 #include <QDate>
 #include <set>
@@ -199,6 +200,9 @@ struct BancoProgrammazione : BancoCollegamento {
         fs::create_directories(CartellaProgramma / "SOFTWARE");
         for (const auto& e : fs::directory_iterator(cartellaDati()))
             fs::copy_file(e.path(), CartellaProgramma / "SOFTWARE" / e.path().filename());
+        // whole maps: with their S8, and without it for a download that software follows
+        scrivo("MAPPA.ULP", RigheMappaIntera());
+        scrivo("MAPPA_SW.ULP", RigheMappaIntera(false));
         Programmazione.azzero();
         Programmazione.aggiungo(&pagina);
         Parametri5Baud.MsgSuccessivi = 0.005f;
@@ -213,6 +217,13 @@ struct BancoProgrammazione : BancoCollegamento {
         Porta<ContinuazioneProcesso>::installo(nullptr);
         LinguaCorrente.clear();
         RegistroPagine::istanza().azzero();
+    }
+    void scrivo(const char* nome, const QStringList& righe) const
+    {
+        QByteArray t;
+        for (const QString& r : righe)
+            t += r.toLatin1() + "\r\n";
+        EXPECT_TRUE(writeFileWhole(file(nome), t));
     }
     fs::path file(const char* nome) const { return nome && *nome ? CartellaProgramma / "SOFTWARE" / nome : fs::path(); }
 
@@ -287,30 +298,30 @@ TEST(ProcessoProgrammazione, OgniProcessoSulFiloENellaFlash)
     };
     const std::uint32_t M = 0xE0000, F = 0xE3FF0, FS = 0xFBFF0;
     const Caso casi[] = {
-        {"map only", TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP", "", false, -1,
+        {"map only", TipoProcesso::Mappa, 20, "MAPPA.ULP", "", false, -1,
          [&](const BancoProgrammazione& b) {
              Catena c;
              c.informazioni().riempimento().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, F);
-             c.download(M, 0x00, F).righeMappa(b.file("FILEULP_ATTESO.ULP")).verifica(M, F).reset();
+             c.download(M, 0x00, F).righeMappa(b.file("MAPPA.ULP")).verifica(M, F).reset();
              return c;
          },
          [&](const BancoProgrammazione& b) {
              Flash f = attesa(b.vecchia, M, F);
-             aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+             aggiungoMappa(f, b.file("MAPPA.ULP"));
              return f;
          }},
         {"map and software: a second download with 05, the header never sent", TipoProcesso::Mappa, 20,
-         "FILEULP_CON_SOFTWARE.ULP", "QKS01012001.HEX", false, -1,
+         "MAPPA_SW.ULP", "QKS01012001.HEX", false, -1,
          [&](const BancoProgrammazione& b) {
              Catena c;
              c.informazioni().riempimento().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, FS);
-             c.download(M, 0x00, FS).righeMappa(b.file("FILEULP_CON_SOFTWARE.ULP"));
+             c.download(M, 0x00, FS).righeMappa(b.file("MAPPA_SW.ULP"));
              c.download(M, 0x05, FS).righeSoftware(b.file("QKS01012001.HEX"), false).verifica(M, FS).reset();
              return c;
          },
          [&](const BancoProgrammazione& b) {
              Flash f = attesa(b.vecchia, M, FS);
-             aggiungoMappa(f, b.file("FILEULP_CON_SOFTWARE.ULP"));
+             aggiungoMappa(f, b.file("MAPPA_SW.ULP"));
              aggiungoRighe(f, b.file("QKS01012001.HEX"), false);
              return f;
          }},
@@ -327,44 +338,44 @@ TEST(ProcessoProgrammazione, OgniProcessoSulFiloENellaFlash)
              aggiungoRighe(f, b.file("KER-QKS0012.S19"), true);
              return f;
          }},
-        {"saved map, programming information kept", TipoProcesso::SalvaMappa, 21, "FILEULP_ATTESO.ULP", "", false,
+        {"saved map, programming information kept", TipoProcesso::SalvaMappa, 21, "MAPPA.ULP", "", false,
          626,
          [&](const BancoProgrammazione& b) {
              Catena c;
              c.informazioni().accesso(b.dataProgrammazione()).cancellazione(M, F).download(M, 0x00, F);
-             c.righeMappa(b.file("FILEULP_ATTESO.ULP")).verifica(M, F).reset();
+             c.righeMappa(b.file("MAPPA.ULP")).verifica(M, F).reset();
              return c;
          },
          [&](const BancoProgrammazione& b) {
              Flash f = attesa(b.vecchia, M, F);
-             aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+             aggiungoMappa(f, b.file("MAPPA.ULP"));
              return f;
          }},
-        {"saved map, programming information cleared", TipoProcesso::SalvaMappa, 21, "FILEULP_ATTESO.ULP", "", true,
+        {"saved map, programming information cleared", TipoProcesso::SalvaMappa, 21, "MAPPA.ULP", "", true,
          626,
          [&](const BancoProgrammazione& b) {
              Catena c;
              c.informazioni().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, F).download(M, 0x00, F);
-             c.righeMappa(b.file("FILEULP_ATTESO.ULP")).verifica(M, F).reset();
+             c.righeMappa(b.file("MAPPA.ULP")).verifica(M, F).reset();
              return c;
          },
          [&](const BancoProgrammazione& b) {
              Flash f = attesa(b.vecchia, M, F);
-             aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+             aggiungoMappa(f, b.file("MAPPA.ULP"));
              return f;
          }},
-        {"start map with software", TipoProcesso::MappaAvvio, 24, "FILEULP_CON_SOFTWARE.ULP", "QKS01012001.HEX",
+        {"start map with software", TipoProcesso::MappaAvvio, 24, "MAPPA_SW.ULP", "QKS01012001.HEX",
          false, 826,
          [&](const BancoProgrammazione& b) {
              Catena c;
              c.modo().informazioni().riempimento().accesso(b.dataProgrammazione()).azzeramento().cancellazione(M, FS);
-             c.download(M, 0x00, FS).righeMappa(b.file("FILEULP_CON_SOFTWARE.ULP"));
+             c.download(M, 0x00, FS).righeMappa(b.file("MAPPA_SW.ULP"));
              c.download(M, 0x05, FS).righeSoftware(b.file("QKS01012001.HEX"), false).verifica(M, FS).reset();
              return c;
          },
          [&](const BancoProgrammazione& b) {
              Flash f = attesa(b.vecchia, M, FS);
-             aggiungoMappa(f, b.file("FILEULP_CON_SOFTWARE.ULP"));
+             aggiungoMappa(f, b.file("MAPPA_SW.ULP"));
              aggiungoRighe(f, b.file("QKS01012001.HEX"), false);
              return f;
          }},
@@ -413,41 +424,84 @@ TEST(ProcessoProgrammazione, OgniProcessoSulFiloENellaFlash)
     }
 }
 
+// Each download file is checked whole before the first request: a damaged one
+// is refused naming the file and the reason, and the ECU sees nothing of it.
 TEST(ProcessoProgrammazione, FileGuastoRifiutatoPrimaDiCancellare)
 {
-    const QStringList buona = righeDi(cartellaDati() / "FILEULP_ATTESO.ULP");
-    QStringList guasta = buona;
-    guasta[2].replace(12, 1, QStringLiteral("7")); // a data digit changed, its checksum not
-    QStringList lunga = buona;
-    lunga.insert(1, QStringLiteral("S2") + QString(250, QLatin1Char('0'))); // 127 bytes with the service byte
+    const QStringList mappa = RigheMappaIntera(); // S0, 80 S2 lines of 100 bytes, S8
+    const QString fine = mappa.back();
+    auto senza = [](QStringList l, int i) {
+        l.removeAt(i);
+        return l;
+    };
+    auto con = [](QStringList l, int i, const QString& r) {
+        l.insert(i, r);
+        return l;
+    };
+    auto cambio = [](QStringList l, int i, const QString& r) {
+        l[i] = r;
+        return l;
+    };
+    QStringList guasta = mappa;
+    guasta[2].replace(12, 1, guasta[2][12] == QLatin1Char('7') ? QStringLiteral("8") : QStringLiteral("7"));
+    const QString lunga = QStringLiteral("S2") + QString(250, QLatin1Char('0')); // 127 bytes with the service byte
+    const QString cento = QString::fromLatin1(QByteArray(100, 'A'));
     const QStringList software = righeDi(cartellaDati() / "QKS01012001.HEX");
-    QStringList softwareGuasto = software;
-    softwareGuasto[2] += QStringLiteral("Z1");
     QStringList caricatore = righeDi(cartellaDati() / "KER-QKS0012.S19");
-    caricatore[1].chop(1);
+    QStringList caricatoreTagliato = caricatore;
+    caricatoreTagliato[1].chop(1);
+    const QString vuoto;
     struct Caso {
         const char* nome;
         TipoProcesso tipo;
-        QStringList primo;
-        QStringList secondo; // empty: the shipped good file
-        bool senzaSecondo;
-        QString messaggio;
+        QStringList primo;      // empty: no first file
+        QStringList secondo;    // none when empty; {""} the shipped software
+        const char* refuso;     // the file named: "P" the first, "S" the second
+        const char* chiave;     // the reason
+        int riga;
     };
     const Caso casi[] = {
-        {"map line with a wrong checksum", TipoProcesso::Mappa, guasta, {}, true, "18"},
-        {"map line too long for a frame", TipoProcesso::Mappa, lunga, {}, true, "18"},
-        {"software line not hexadecimal", TipoProcesso::Mappa, buona, softwareGuasto, false, "18"},
-        {"software without a line to send", TipoProcesso::Mappa, buona, {software[0]}, false, "20"},
-        {"start map damaged", TipoProcesso::MappaAvvio, guasta, {}, true, "9"},
-        {"loader record cut", TipoProcesso::Caricatore, {}, caricatore, false, "18"},
-        {"loader missing", TipoProcesso::Caricatore, {}, {}, true, "18"},
-        {"saved map empty", TipoProcesso::SalvaMappa, {QString()}, {}, true, "20"},
+        {"cut at a line boundary", TipoProcesso::Mappa, mappa.mid(0, 25), {}, "P", "SCARICO_FINE", 0},
+        {"cut, its S8 put back", TipoProcesso::Mappa, mappa.mid(0, 25) << fine, {}, "P", "SCARICO_INCOMPLETO", 0},
+        {"one S2 record only", TipoProcesso::Mappa, {mappa[0], mappa[1], fine}, {}, "P", "SCARICO_INCOMPLETO", 0},
+        {"a junk line in place of an S2", TipoProcesso::Mappa, cambio(mappa, 10, "HELLO"), {}, "P", "SCARICO_RIGA",
+         11},
+        {"an S2 record left out", TipoProcesso::Mappa, senza(mappa, 10), {}, "P", "SCARICO_BUCO", 11},
+        {"the first S2 record left out", TipoProcesso::Mappa, senza(mappa, 1), {}, "P", "SCARICO_BUCO", 2},
+        {"two overlapping records, each whole", TipoProcesso::Mappa,
+         con(mappa, 11, RigaS19('2', 0xE0000 + 950, 3, cento.toLatin1())), {}, "P", "SCARICO_SOVRAPPOSTO", 12},
+        {"an S4 record", TipoProcesso::Mappa, con(mappa, 5, RigaS19('4', 0, 3, "AB")), {}, "P", "SCARICO_TIPO", 6},
+        {"an S9 end in place of the S8", TipoProcesso::Mappa, cambio(mappa, 81, "S9030000FC"), {}, "P",
+         "SCARICO_TIPO", 82},
+        {"a record past the map", TipoProcesso::Mappa, con(mappa, 81, RigaS19('2', 0xE0000 + 8000, 3, "AB")), {},
+         "P", "SCARICO_FUORI", 82},
+        {"a line after the end", TipoProcesso::Mappa, mappa + QStringList{mappa[1]}, {}, "P", "SCARICO_DOPO_FINE",
+         83},
+        {"a header in the middle", TipoProcesso::Mappa, con(mappa, 5, mappa[0]), {}, "P", "SCARICO_INTESTAZIONE", 6},
+        {"a wrong checksum", TipoProcesso::Mappa, guasta, {}, "P", "SCARICO_RIGA", 3},
+        {"a line too long for a frame", TipoProcesso::Mappa, con(mappa, 1, lunga), {}, "P", "SCARICO_RIGA", 2},
+        {"an S8 before the software", TipoProcesso::Mappa, mappa, {vuoto}, "P", "SCARICO_TIPO", 82},
+        {"software line not hexadecimal", TipoProcesso::Mappa, RigheMappaIntera(false),
+         cambio(software, 2, software[2] + "Z1"), "S", "SCARICO_RIGA", 3},
+        {"software without a line to send", TipoProcesso::Mappa, RigheMappaIntera(false), {software[0]}, "S",
+         "SCARICO_VUOTO", 0},
+        {"software record left out", TipoProcesso::Mappa, RigheMappaIntera(false), senza(software, 2), "S",
+         "SCARICO_BUCO", 3},
+        {"software over the map", TipoProcesso::Mappa, RigheMappaIntera(false),
+         {software[0], QStringLiteral("00") + RigaS19('2', 0xE1000, 3, "AB").mid(2)}, "S", "SCARICO_FUORI", 2},
+        {"start map damaged", TipoProcesso::MappaAvvio, guasta, {}, "P", "SCARICO_RIGA", 3},
+        {"loader record cut", TipoProcesso::Caricatore, {}, caricatoreTagliato, "S", "SCARICO_RIGA", 2},
+        {"loader without its end record", TipoProcesso::Caricatore, {}, senza(caricatore, 3), "S", "SCARICO_FINE",
+         0},
+        {"loader outside its range", TipoProcesso::Caricatore, {},
+         {caricatore[0], RigaS19('2', 0xE8000, 3, "AB"), caricatore[3]}, "S", "SCARICO_FUORI", 2},
+        {"saved map empty", TipoProcesso::SalvaMappa, {vuoto}, {}, "P", "SCARICO_VUOTO", 0},
+        {"saved map cut", TipoProcesso::SalvaMappa, mappa.mid(0, 40), {}, "P", "SCARICO_FINE", 0},
     };
     for (const auto& k : casi) {
         SCOPED_TRACE(k.nome);
         BancoProgrammazione b;
         ASSERT_TRUE(b.connesso());
-        const QString s18 = b.testo("SEGNALAZIONE_18");
         auto scrivo = [&](const char* nome, const QStringList& righe) {
             QByteArray t;
             for (const QString& r : righe)
@@ -457,18 +511,22 @@ TEST(ProcessoProgrammazione, FileGuastoRifiutatoPrimaDiCancellare)
         };
         if (!k.primo.isEmpty())
             scrivo("PRIMO.ULP", k.primo);
-        if (!k.secondo.isEmpty())
+        const bool secondoScritto = !k.secondo.isEmpty() && !(k.secondo.size() == 1 && k.secondo[0].isEmpty());
+        if (secondoScritto)
             scrivo("SECONDO.HEX", k.secondo);
-        const char* secondo = k.senzaSecondo ? "" : k.secondo.isEmpty() ? "QKS01012001.HEX" : "SECONDO.HEX";
+        const char* secondo = secondoScritto ? "SECONDO.HEX"
+                            : k.secondo.isEmpty() || k.tipo == TipoProcesso::SalvaMappa ? ""
+                                                                                         : "QKS01012001.HEX";
         const AvvioProcesso a = b.parto(k.tipo, 20, k.primo.isEmpty() ? "" : "PRIMO.ULP", secondo);
         EXPECT_FALSE(a.avviato);
-        const QString atteso = k.messaggio == QLatin1String("9")
-            ? LeggoTestoLingua(QStringLiteral("InizioTunnel"), QStringLiteral("SEGNALAZIONE.9"))
-            : k.messaggio == QLatin1String("20") ? b.testo("SEGNALAZIONE_20") : s18.toUpper();
-        EXPECT_EQ(a.messaggio, atteso);
-        EXPECT_FALSE(a.messaggio.isEmpty());
+        QString motivo = b.testo(k.chiave);
+        if (k.riga > 0)
+            motivo = motivo.arg(k.riga);
+        const QString nome = *k.refuso == 'P' ? QStringLiteral("PRIMO.ULP") : QString::fromLatin1(secondo);
+        EXPECT_EQ(a.messaggio, b.testo("FILE_SCARICO_RIFIUTATO").arg(nome, motivo));
         b.loop.advance(5000);
         EXPECT_EQ(b.conta({}), b.conta({0x3E})); // only the polling went on
+        EXPECT_EQ(b.conta({0x31}) + b.conta({0x34}) + b.conta({0x36}), 0);
         EXPECT_TRUE(b.flash->flash == b.vecchia);
         EXPECT_TRUE(b.flash->erases.empty());
         EXPECT_EQ(CodiceRichiesta, -1);
@@ -499,13 +557,13 @@ TEST(ProcessoProgrammazione, RispostePendentiEOccupatoRipetute)
         BancoProgrammazione b;
         ASSERT_TRUE(b.connesso());
         k.guasto(*b.flash);
-        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
         if (k.completo) {
             ASSERT_TRUE(b.finito());
             EXPECT_EQ(b.conta(k.richiesta), k.volte);
             EXPECT_EQ(b.conta({0x11, 0x01}), 1);
             Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
-            aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+            aggiungoMappa(f, b.file("MAPPA.ULP"));
             EXPECT_TRUE(b.flash->flash == f);
             continue;
         }
@@ -532,8 +590,8 @@ TEST(ProcessoProgrammazione, SemeRifiutatoResetERipartenzaConIlCodiceTenuto)
         int pagina;
         const char* primo;
     };
-    const Caso casi[] = {{TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP"},
-                         {TipoProcesso::MappaAvvio, 24, "FILEULP_ATTESO.ULP"},
+    const Caso casi[] = {{TipoProcesso::Mappa, 20, "MAPPA.ULP"},
+                         {TipoProcesso::MappaAvvio, 24, "MAPPA.ULP"},
                          {TipoProcesso::Cancellazione, 8, ""}};
     for (const auto& k : casi) {
         SCOPED_TRACE(Definizione(k.tipo).base);
@@ -582,13 +640,13 @@ TEST(ProcessoProgrammazione, SilenzioDellaCentralina)
         BancoProgrammazione b;
         ASSERT_TRUE(b.connesso());
         b.flash->overrides.push_back({k.prefisso, k.volta, std::nullopt});
-        ASSERT_TRUE(b.parto(k.tipo, k.pagina, "FILEULP_ATTESO.ULP").avviato);
+        ASSERT_TRUE(b.parto(k.tipo, k.pagina, "MAPPA.ULP").avviato);
         if (k.riprende) {
             ASSERT_TRUE(b.finito());
             EXPECT_EQ(b.conta({0x27, 0x01}), 2);
             EXPECT_EQ(b.conta({0x11, 0x01}), 1); // only the final reset
             Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
-            aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+            aggiungoMappa(f, b.file("MAPPA.ULP"));
             EXPECT_TRUE(b.flash->flash == f);
             continue;
         }
@@ -628,7 +686,7 @@ TEST(ProcessoProgrammazione, RisposteNonAccettate)
         BancoProgrammazione b;
         ASSERT_TRUE(b.connesso());
         b.flash->overrides.push_back({k.prefisso, 1, k.risposta});
-        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
         if (k.completo) {
             ASSERT_TRUE(b.finito());
             EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
@@ -707,7 +765,7 @@ TEST(ProcessoProgrammazione, OgniPassoAttendeIlSuoTempo)
         BancoProgrammazione b;
         ASSERT_TRUE(b.connesso());
         b.flash->overrides.push_back({k.prefisso, k.volta, std::nullopt, true, k.ritardoMs});
-        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
         ASSERT_TRUE(b.finito());
         EXPECT_EQ(b.pagina.esiti,
                   std::vector<EsitoProcesso>{k.completo ? EsitoProcesso::Completato : EsitoProcesso::Interrotto});
@@ -718,7 +776,7 @@ TEST(ProcessoProgrammazione, LaPaginaChiusaNonFermaLoScaricamento)
 {
     BancoProgrammazione b;
     ASSERT_TRUE(b.connesso());
-    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "FILEULP_ATTESO.ULP").avviato);
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
     ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x36}) == 2; }, 300000));
     // the page goes while its lines are being sent
     Programmazione.rimuovo(&b.pagina);
@@ -727,7 +785,7 @@ TEST(ProcessoProgrammazione, LaPaginaChiusaNonFermaLoScaricamento)
     ASSERT_TRUE(b.loop.runUntil([&] { return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1; }, 20000));
     EXPECT_EQ(b.flash->checks, 1);
     Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
-    aggiungoMappa(f, b.file("FILEULP_ATTESO.ULP"));
+    aggiungoMappa(f, b.file("MAPPA.ULP"));
     EXPECT_TRUE(b.flash->flash == f);
     EXPECT_FALSE(Programmazione.inCorso());
     EXPECT_TRUE(b.pagina.esiti.empty());

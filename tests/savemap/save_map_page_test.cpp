@@ -569,6 +569,34 @@ TEST_P(ConIlSoftwareDelVariatore, UnioneInviata)
 }
 INSTANTIATE_TEST_SUITE_P(SalvaOWL, ConIlSoftwareDelVariatore, ::testing::Bool());
 
+// A variator software whose records overlap makes a merged map that is not
+// one run of data: it is refused before the ECU is opened, naming the file.
+TEST_F(PaginaSalvaOWL, UnioneGuastaNonParte)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(createFolders(CartellaProgramma / "SOFTWARE"));
+    const QString sw = RigaS1(0x4000, 0x11) + "\r\n" + RigaS1(0x4000, 0x22) + "\r\n";
+    ASSERT_TRUE(writeFileWhole(CartellaProgramma / "SOFTWARE" / "VAR.S19", sw.toLatin1()));
+    SwVariatoreScelto = QStringLiteral("VAR.S19");
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([this] { return !pagina->controllore().inAttesaCollegamento(); }, 3000));
+    const auto mappa = LeggoRighe(fileMappa("test"));
+    ASSERT_TRUE(mappa.has_value());
+    // the map's lines but its S8, then the two S1 records: the second overlaps the first
+    const QString motivo = LeggoTestoLingua("SEGNALAZIONI", "SCARICO_SOVRAPPOSTO").arg(mappa->size() + 1);
+    EXPECT_EQ(pagina->Segnalazione1->text(),
+              LeggoTestoLingua("SEGNALAZIONI", "FILE_SCARICO_RIFIUTATO").arg("MAP_VAR.tmp", motivo));
+    loop.advance(2000);
+    EXPECT_EQ(conta(inizio, {0x3B}) + conta(inizio, {0x27}) + conta(inizio, {0x31}) + conta(inizio, {0x34})
+                  + conta(inizio, {0x36}),
+              0);
+    EXPECT_TRUE(flash->erases.empty());
+}
+
 // A hard-locked ECU type is programmed only when the tank-level option alone
 // has changes; otherwise the save ends with the map on disk and OK at once.
 class CentralinaBloccata : public PaginaSalvaOWL, public ::testing::WithParamInterface<int> {};

@@ -11,6 +11,10 @@ def s2(addr, data):
     p = bytes([len(data) + 4]) + addr.to_bytes(3, 'big') + bytes(data)
     return 'S2' + p.hex().upper() + '%02X' % cks(p)
 
+def s8(addr):
+    p = bytes([4]) + addr.to_bytes(3, 'big')
+    return 'S8' + p.hex().upper() + '%02X' % cks(p)
+
 def s0(text):
     p = bytes([len(text) + 3, 0, 0]) + text.encode()
     return 'S0' + p.hex().upper() + '%02X' % cks(p)
@@ -58,6 +62,7 @@ def kernel(ident, seed):
     for k in range(8):
         a = 0xE4000 + 16 * k
         lines.append(s2(a, bytes(((seed + k * 16 + i) & 0xFF) for i in range(16))))
+    lines.append(s8(0xE4000))
     return lines
 
 MAPS = 'VTR_MAPS/LPG/SAMPLE_BRAND/SAMPLE_MODEL/41260001'

@@ -542,6 +542,14 @@ void TaraturaA::programmoMappa()
         return;
     }
 
+    // the map whole before it is turned into the download file: the conversion
+    // passes over lines it does not send
+    const EsitoFileScarico controllo = PreparoFileScarico(mappa, RegoleMappa());
+    if (!controllo.file) {
+        segnalo(TestoRifiutoScarico(mappa, controllo));
+        ListaBLN->setFocus();
+        return;
+    }
     const fs::path ulp = software / NomeFileScaricoMappa.toStdString();
     if (!ConvertoS19InAppoggio(mappa, secondo.empty() ? QString() : QString::fromStdString(secondo.string()), ulp,
                                idSoftware, variatore, fileVariatore.value_or(fs::path()))) {

@@ -340,6 +340,10 @@ void InizioTunnel::invio()
     const bool conSoftware = IdentificazioneCentralina.CodiceSoftware.trimmed().toUpper() != id;
     const fs::path secondo = conSoftware ? *software : fs::path();
     const fs::path ulp = cartellaSoftware / NomeFileScaricoMappa.toStdString();
+    // the start map whole before it is turned into the download file
+    const EsitoFileScarico controllo = PreparoFileScarico(mappa, RegoleMappa());
+    if (!controllo.file)
+        return rifiuto(TestoRifiutoScarico(mappa, controllo));
     if (!ConvertoS19InAppoggio(mappa, conSoftware ? QString::fromStdString(secondo.string()) : QString(), ulp, id, false,
                                fs::path()))
         return rifiuto(testo(QStringLiteral("SEGNALAZIONE.9")));
