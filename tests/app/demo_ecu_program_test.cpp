@@ -1,0 +1,197 @@
+// The whole program against the simulator program's own ECU (the one
+// scripts/run starts), in virtual time: the calibrations run to their end on
+// its engine, and what the pages show agrees with it.
+#include "tests/support/message_answers.h"
+#include "tests/app/program_fixture.h"
+
+#include "link/status.h"
+#include "live/sample.h"
+#include "mapfiles/map_image.h"
+#include "pages/diagnostics/value_field.h"
+#include "pages/lambda/lambda_page.h"
+#include "pages/rpm/rpm_page.h"
+#include "pages/rpm/rpm_params.h"
+#include "shell/language.h"
+#include "sim/demo_ecu.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <memory>
+
+namespace gasecu::test {
+namespace {
+
+class CentralinaDelProgramma : public Programma, public RisposteMessaggi {
+protected:
+    // The program started, the tuning function chosen and the maps read from the ECU.
+    void avvioSu(sim::AvvioMotore avvioMotore, const char* tipo = "QKS")
+    {
+        avvio(modello(tipo));
+        if (HasFatalFailure())
+            return;
+        centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello(tipo), avvioMotore);
+        if (preparo)
+            preparo(*centralina);
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && MappeLette; }, 60000)) << "the maps are read from the ECU";
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(home, nullptr);
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    template <class P>
+    P* aproOpzione(int tasto, Pagina p)
+    {
+        QTest::keyClick(home, Qt::Key(tasto), Qt::ShiftModifier);
+        auto* pagina = qobject_cast<P*>(RegistroPagine::istanza().pagina(p));
+        EXPECT_NE(pagina, nullptr);
+        if (pagina)
+            EXPECT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; },
+                                      8000));
+        return pagina;
+    }
+    std::vector<Bytes> scrittureC8() const
+    {
+        std::vector<Bytes> v;
+        for (const Bytes& r : ecu->requests)
+            if (r.size() > 2 && r[0] == 0x3B && r[1] == 0xC8)
+                v.push_back(r);
+        return v;
+    }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        centralina.reset();
+        MappeLette = false;
+        ModoCalibrazione = -1;
+    }
+    static QString testo(const char* sezione, const char* chiave)
+    {
+        return LeggoTestoLingua(QString::fromLatin1(sezione), QString::fromLatin1(chiave));
+    }
+
+    std::function<void(sim::CentralinaDimostrativa&)> preparo;
+    std::unique_ptr<sim::CentralinaDimostrativa> centralina;
+};
+
+sim::AvvioMotore Motore(sim::FaseMotore fase, bool fisso)
+{
+    sim::AvvioMotore a;
+    a.fase = fase;
+    a.fisso = fisso;
+    return a;
+}
+
+// The automatic RPM calibration from the parameter box: it waits for the running
+// engine, counts the impulses of a 2-impulse signal, finds that type in the
+// sample sensor database and writes its defaults.
+TEST_F(CentralinaDelProgramma, LaTaraturaGiriRiconosceIlSegnaleEScriveISuoiValori)
+{
+    preparo = [](sim::CentralinaDimostrativa& c) { c.motore.impulsiPerCiclo = 2; };
+    avvioSu(Motore(sim::FaseMotore::Minimo, false));
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Giri>(Qt::Key_F7, Pagina::T_Giri);
+    ASSERT_NE(pagina, nullptr);
+    pagina->Avanzate->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoTarGiri->isVisible() && pagina->TastoTarGiri->isEnabled(); }, 3000));
+    pagina->TastoTarGiri->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoOKGiri[0]->isEnabled(); }, 12000))
+        << "the ECU reports the engine running";
+    pagina->TastoOKGiri[0]->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoOKGiri[1]->isEnabled(); }, 3000));
+    EXPECT_EQ(pagina->GiriUC->text(), "60");
+    EXPECT_EQ(pagina->TipoSRPM->text(), testo("SEGNALEGIRI", "TIPOSEGNALEGIRI.2"));
+    const std::size_t prima = scrittureC8().size();
+    pagina->TastoOKGiri[1]->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoOKGiri[2]->isVisible() && fermo(); }, 4000))
+        << "the parameter box opens on the acknowledgement";
+    ASSERT_GT(scrittureC8().size(), prima);
+    const Bytes c8 = scrittureC8().back();
+    EXPECT_EQ(c8[2 + 4], 2) << "impulses per cycle of the type found";
+    EXPECT_EQ(c8[2 + 5] + 256 * c8[2 + 6], 250) << "its safety time-out";
+    EXPECT_EQ(pagina->TipoSegnaleGiri->currentText(), testo("SEGNALEGIRI", "TIPOSEGNALEGIRI.2"));
+    EXPECT_EQ(pagina->PercSafTON->currentText().trimmed(), "25");
+    EXPECT_EQ(pagina->PercWinDP->currentIndex(), 4) << "a list index, as the page expects";
+    // OK of the box writes the values and closes the calibration.
+    pagina->TastoOKGiri[2]->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return !pagina->BoxTaratura->isVisible() && fermo(); }, 4000));
+    const Bytes fine = scrittureC8().back();
+    EXPECT_EQ(fine[2 + 4], 2);
+    ASSERT_NE(centralina->memoria.blocco(0xC8), nullptr);
+    EXPECT_EQ((*centralina->memoria.blocco(0xC8))[4], 2) << "the ECU keeps what was written";
+}
+
+// A stopped engine keeps the calibration waiting: OK stays grey.
+TEST_F(CentralinaDelProgramma, ConIlMotoreFermoLaTaraturaGiriAspetta)
+{
+    avvioSu(Motore(sim::FaseMotore::Fermo, true));
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Giri>(Qt::Key_F7, Pagina::T_Giri);
+    ASSERT_NE(pagina, nullptr);
+    pagina->Avanzate->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoTarGiri->isEnabled(); }, 3000));
+    pagina->TastoTarGiri->click();
+    loop.advance(11000);
+    EXPECT_FALSE(pagina->TastoOKGiri[0]->isEnabled());
+    EXPECT_TRUE(pagina->TastoEsciGiri[0]->isEnabled());
+}
+
+// The lambda-probe calibration on the engine as scripts/run starts it: idling
+// on gas, then held at revs by itself. Start, Next once in the band, and the
+// calibration ends with its message and the probe's measured extremes.
+TEST_F(CentralinaDelProgramma, LaTaraturaSondaLambdaArrivaAllaFineSulMotoreDellaDimostrazione)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Lambda>(Qt::Key_F11, Pagina::T_Lambda);
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(pagina->IniTarLambda->isEnabled());
+    loop.advance(1000);
+    pagina->IniTarLambda->click();
+    EXPECT_NE(pagina->Msg_Lambda->text(), testo("T_Lambda", "MSG_LAMBDA.0")) << "the ECU says the engine runs";
+    ASSERT_TRUE(pagina->AvantiLambda->isVisible());
+    // The engine idles first: Next is refused until the revs are in the band.
+    const auto inBanda = [pagina] {
+        bool ok = false;
+        const double g = pagina->DatiTarLambda[0]->text().toDouble(&ok);
+        return ok && g >= 2100 && g <= 3900;
+    };
+    ASSERT_TRUE(loop.runUntil(inBanda, 40000)) << "the demonstration engine is held at revs";
+    pagina->AvantiLambda->click();
+    const QString fine = testo("SEGNALAZIONI", "SEGNALAZIONE_39");
+    ASSERT_TRUE(loop.runUntil([pagina, fine] { return pagina->Msg_Lambda->text() == fine; }, 40000))
+        << pagina->Msg_Lambda->text().toStdString();
+    EXPECT_EQ(ModoCalibrazione, -1);
+    bool ok1 = false, ok2 = false;
+    const double minimo = pagina->LambdaM[0]->text().toDouble(&ok1);
+    const double massimo = pagina->LambdaM[1]->text().toDouble(&ok2);
+    ASSERT_TRUE(ok1 && ok2);
+    EXPECT_LT(minimo, 200) << "the closed loop's lean side";
+    EXPECT_GT(massimo, 700) << "its rich side";
+    EXPECT_TRUE(pagina->IniTarLambda->isVisible());
+}
+
+// A stopped engine: the probe calibration does not start.
+TEST_F(CentralinaDelProgramma, ConIlMotoreFermoLaTaraturaSondaNonParte)
+{
+    avvioSu(Motore(sim::FaseMotore::Fermo, true));
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Lambda>(Qt::Key_F11, Pagina::T_Lambda);
+    ASSERT_NE(pagina, nullptr);
+    loop.advance(1000);
+    pagina->IniTarLambda->click();
+    EXPECT_EQ(pagina->Msg_Lambda->text(), testo("T_Lambda", "MSG_LAMBDA.0"));
+    EXPECT_FALSE(pagina->AvantiLambda->isVisible());
+}
+
+} // namespace
+} // namespace gasecu::test
