@@ -23,7 +23,7 @@ namespace {
 
 class CentralinaDelProgramma : public Programma, public RisposteMessaggi {
 protected:
-    // The program started, the tuning function chosen and the maps read from the ECU.
+    // The program started and the tuning function chosen: connected to the ECU.
     void avvioSu(sim::AvvioMotore avvioMotore, const char* tipo = "QKS")
     {
         avvio(modello(tipo));
@@ -33,24 +33,30 @@ protected:
         if (preparo)
             preparo(*centralina);
         QTest::keyClick(home, Qt::Key_F2);
-        ASSERT_TRUE(loop.runUntil([] { return fermo() && MappeLette; }, 60000)) << "the maps are read from the ECU";
-        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
-        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
     }
     static bool fermo()
     {
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
             && StatoCollegamento.PossoInviare;
     }
+    // A tuning option: the maps are read from the ECU first, then its page opens.
     template <class P>
     P* aproOpzione(int tasto, Pagina p)
     {
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        EXPECT_NE(home, nullptr);
+        if (!home)
+            return nullptr;
         QTest::keyClick(home, Qt::Key(tasto), Qt::ShiftModifier);
+        EXPECT_TRUE(loop.runUntil([p] { return RegistroPagine::istanza().caricata(p); }, 60000));
+        EXPECT_TRUE(MappeLette) << "the maps were read from the ECU";
         auto* pagina = qobject_cast<P*>(RegistroPagine::istanza().pagina(p));
         EXPECT_NE(pagina, nullptr);
-        if (pagina)
+        if (pagina) {
             EXPECT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; },
                                       8000));
+        }
         return pagina;
     }
     std::vector<Bytes> scrittureC8() const
@@ -104,13 +110,14 @@ TEST_F(CentralinaDelProgramma, LaTaraturaGiriRiconosceIlSegnaleEScriveISuoiValor
     ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoOKGiri[0]->isEnabled(); }, 12000))
         << "the ECU reports the engine running";
     pagina->TastoOKGiri[0]->click();
-    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoOKGiri[1]->isEnabled(); }, 3000));
+    ASSERT_TRUE(loop.runUntil([pagina] { return !pagina->GiriUC->text().isEmpty(); }, 3000)) << "the ECU counts";
+    EXPECT_TRUE(pagina->TastoOKGiri[1]->isEnabled());
     EXPECT_EQ(pagina->GiriUC->text(), "60");
     EXPECT_EQ(pagina->TipoSRPM->text(), testo("SEGNALEGIRI", "TIPOSEGNALEGIRI.2"));
     const std::size_t prima = scrittureC8().size();
     pagina->TastoOKGiri[1]->click();
     ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoOKGiri[2]->isVisible() && fermo(); }, 4000))
-        << "the parameter box opens on the acknowledgement";
+        << "the parameter box opens on the acknowledgement; " << pagina->SegnalazioneGiri[1]->text().toStdString();
     ASSERT_GT(scrittureC8().size(), prima);
     const Bytes c8 = scrittureC8().back();
     EXPECT_EQ(c8[2 + 4], 2) << "impulses per cycle of the type found";
