@@ -200,5 +200,31 @@ TEST_F(CentralinaDelProgramma, ConIlMotoreFermoLaTaraturaSondaNonParte)
     EXPECT_FALSE(pagina->AvantiLambda->isVisible());
 }
 
+// The fault indicator tells the same count on the live page, whose live block
+// carries it, as the keep-alive did before.
+TEST_F(CentralinaDelProgramma, LaSegnalazioneGuastiEUgualeSullaPaginaDeiDatiVivi)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"), sim::AvvioMotore{});
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    QString tre = testo("MDISEQF", "SEGNALAZIONEDIAGNOSI.2");
+    tre.replace(QStringLiteral("XXX"), QStringLiteral("3"), Qt::CaseInsensitive);
+    ASSERT_TRUE(loop.runUntil([tre] { return TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi) == tre; }, 3000));
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(home, nullptr);
+    QTest::keyClick(home, Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_TRUE(loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::VisualDati); }, 3000));
+    const std::size_t prima = ecu->requests.size();
+    loop.advance(4000);
+    int blocchi = 0;
+    for (std::size_t i = prima; i < ecu->requests.size(); ++i)
+        blocchi += ecu->requests[i].size() >= 2 && ecu->requests[i][0] == 0x21 && ecu->requests[i][1] == 0xA1;
+    ASSERT_GT(blocchi, 3) << "the live page reads its block";
+    EXPECT_EQ(TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi), tre);
+}
+
 } // namespace
 } // namespace gasecu::test
