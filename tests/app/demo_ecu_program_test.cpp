@@ -8,6 +8,7 @@
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/diagnostics/value_field.h"
+#include "pages/installation/installation_page.h"
 #include "pages/lambda/lambda_page.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/rpm/rpm_params.h"
@@ -81,6 +82,7 @@ protected:
         return LeggoTestoLingua(QString::fromLatin1(sezione), QString::fromLatin1(chiave));
     }
 
+    static constexpr int Si = 0, No = 1;
     std::function<void(sim::CentralinaDimostrativa&)> preparo;
     std::unique_ptr<sim::CentralinaDimostrativa> centralina;
 };
@@ -198,6 +200,35 @@ TEST_F(CentralinaDelProgramma, ConIlMotoreFermoLaTaraturaSondaNonParte)
     pagina->IniTarLambda->click();
     EXPECT_EQ(pagina->Msg_Lambda->text(), testo("T_Lambda", "MSG_LAMBDA.0"));
     EXPECT_FALSE(pagina->AvantiLambda->isVisible());
+}
+
+// The installation as the ECU holds it can be saved as it stands: its axes
+// rise and its values are in range, so leaving with a change that is not of
+// the engine's data writes the blocks read, without the limits box or a
+// refused check.
+TEST_F(CentralinaDelProgramma, LImpiantoDellaCentralinaSiSalvaSenzaCorreggereILimiti)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Impianto>(Qt::Key_F1, Pagina::T_Impianto);
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_TRUE(pagina->NCilindri->isEnabled()) << "on petrol the ECU does not lock the installation";
+    ASSERT_GT(pagina->ListaCommutatori->count(), 1);
+    const int altro = pagina->ListaCommutatori->currentIndex() == 1 ? 0 : 1;
+    pagina->ListaCommutatori->setCurrentIndex(altro);
+    emit pagina->ListaCommutatori->activated(altro);
+    const std::size_t prima = ecu->requests.size();
+    rispondo({Si}); // keep the changes
+    pagina->Esci->click();
+    EXPECT_FALSE(pagina->BoxLimiti->isVisible());
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::T_Impianto); }, 8000))
+        << pagina->Segnalazione->text().toStdString();
+    std::vector<int> scritti;
+    for (std::size_t i = prima; i < ecu->requests.size(); ++i)
+        if (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B)
+            scritti.push_back(ecu->requests[i][1]);
+    EXPECT_EQ(scritti, (std::vector<int>{0xB4, 0xC5, 0xC6})) << domande.join("/").toStdString();
 }
 
 // The fault indicator tells the same count on the live page, whose live block
