@@ -9,8 +9,9 @@ namespace gasecu::sim {
 namespace {
 
 constexpr double SecondiAvviamento = 2;
-// A running engine left to itself: idles, then the fitter holds it at revs.
-constexpr double SecondiMinimo = 20, SecondiAccelerato = 45;
+// A running engine left to itself: idles, the fitter holds it at revs, lets
+// it idle again, switches it off for a while and starts it again.
+constexpr double SecondiMinimo = 20, SecondiAccelerato = 45, SecondiSpento = 15;
 constexpr double GiriMinimo = 800, GiriAccelerato = 2800;
 constexpr double AcquaFredda = 20, AcquaCalda = 85, AcquaCommutazione = 35;
 constexpr double SecondiCommutazione = 2;
@@ -122,6 +123,11 @@ void ModelloMotore::muovo(double secondi)
     };
     switch (fase_) {
     case FaseMotore::Fermo:
+        // Only a stop of the cycle ends by itself; an engine started stopped stays so.
+        if (spentoDalCiclo_ && !minimoTenuto_ && inFase >= SecondiSpento) {
+            spentoDalCiclo_ = false;
+            passo(FaseMotore::Avviamento);
+        }
         break;
     case FaseMotore::Avviamento:
         if (!avvio_.fisso && inFase >= SecondiAvviamento) {
@@ -130,12 +136,21 @@ void ModelloMotore::muovo(double secondi)
         }
         break;
     case FaseMotore::Minimo:
-        if (!avvio_.fisso && !minimoTenuto_ && inFase >= SecondiMinimo)
-            passo(FaseMotore::Accelerato);
+        if (!avvio_.fisso && !minimoTenuto_ && inFase >= SecondiMinimo) {
+            if (dopoGiri_) {
+                dopoGiri_ = false;
+                spentoDalCiclo_ = true;
+                passo(FaseMotore::Fermo);
+            } else {
+                passo(FaseMotore::Accelerato);
+            }
+        }
         break;
     case FaseMotore::Accelerato:
-        if (minimoTenuto_ || (!avvio_.fisso && inFase >= SecondiAccelerato))
+        if (minimoTenuto_ || (!avvio_.fisso && inFase >= SecondiAccelerato)) {
+            dopoGiri_ = !minimoTenuto_;
             passo(FaseMotore::Minimo);
+        }
         break;
     }
     if (gira()) {

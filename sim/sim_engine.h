@@ -16,7 +16,7 @@ struct AvvioMotore {
     FaseMotore fase = FaseMotore::Minimo;
     bool gas = true;    // the fitter's switch on gas (the ECU changes over once the engine is warm)
     bool caldo = true;  // warm engine; a cold one warms up while it runs
-    bool fisso = false; // holds its phase; else a running engine alternates idle and held revs
+    bool fisso = false; // holds its phase; else a running engine idles, is held at revs, idles, stops and starts again
 };
 
 // "idle", "revving", "cranking" or "stopped", optionally followed by
@@ -77,6 +77,8 @@ private:
     bool interruttoreGas_;
     bool commutato_ = false; // the ECU has changed over to gas
     bool minimoTenuto_ = false;
+    bool dopoGiri_ = false;       // the idle after the held revs: a stop follows
+    bool spentoDalCiclo_ = false; // stopped by the cycle: it starts again
     double inizioCommutazione_ = -1;
 };
 

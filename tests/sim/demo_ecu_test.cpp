@@ -147,9 +147,9 @@ TEST_F(Demo, ComandiDellaCentralinaCambianoIlMotore)
 }
 
 // A cranking engine starts and idles; left to itself it is then held at revs
-// (the demonstration's fitter) and comes back to idle; a cold one on gas
-// runs on petrol until it is warm.
-TEST_F(Demo, IlMotoreSiAvviaVaAGiriESiScalda)
+// (the demonstration's fitter), idles again, is switched off and starts
+// again; a cold one on gas runs on petrol until it is warm.
+TEST_F(Demo, IlMotoreSiAvviaVaAGiriSiFermaERiparte)
 {
     avvio(*LeggoAvvioMotore("cranking,cold"));
     EXPECT_EQ(ask({0x21, 0xA7})[2], MotoreInAvviamento);
@@ -158,9 +158,30 @@ TEST_F(Demo, IlMotoreSiAvviaVaAGiriESiScalda)
     EXPECT_EQ(ask({0x21, 0xA1})[6], AlimBenzina) << "cold: on petrol";
     aspetto(25);
     EXPECT_GT(Parola(ask({0x21, 0xA1}), 23), 2000) << "held at revs";
-    aspetto(60);
-    const Bytes a1 = ask({0x21, 0xA1});
+    aspetto(40);
+    Bytes a1 = ask({0x21, 0xA1});
+    EXPECT_LT(Parola(a1, 23), 1000) << "back at idle";
     EXPECT_EQ(a1[6], AlimGas) << "warm: changed over";
+    aspetto(20);
+    a1 = ask({0x21, 0xA1});
+    EXPECT_EQ(ask({0x21, 0xA7})[2], MotoreFermo) << "switched off";
+    EXPECT_EQ(Parola(a1, 23), 0);
+    EXPECT_EQ(a1[6], AlimFermo);
+    aspetto(16);
+    EXPECT_EQ(ask({0x21, 0xA7})[2], MotoreAcceso) << "started again";
+}
+
+// While a calibration holds the idle (modes 80 and 81) the engine neither
+// revs nor stops.
+TEST_F(Demo, IlMinimoTenutoNonAccelera)
+{
+    avvio();
+    EXPECT_EQ(ask({0x3B, 0xCE, 0x81}), (Bytes{0x7B, 0xCE}));
+    for (int i = 0; i < 240; ++i) {
+        const Bytes a7 = ask({0x21, 0xA7});
+        ASSERT_EQ(a7[2], MotoreAcceso) << i;
+        ASSERT_LT(Parola(ask({0x21, 0xA4}), 2), 1000) << i;
+    }
 }
 
 // The map memory: rising axes in block B4 and in the map, the VSR set in range.
