@@ -260,6 +260,8 @@ void CentralinaDimostrativa::aggiorno(SimEcu& ecu)
     deformazione.statoAlim = alim;
     deformazione.statoCom = com;
 
+    // The mapping's engine: the same speed, pressures and temperatures; its own
+    // petrol time, which the mapping's gas model follows.
     automappatura.giri = m.giri;
     automappatura.map = m.map;
     automappatura.barometrica = m.barometrica;

@@ -192,10 +192,12 @@ void ModelloMotore::calcolo()
         vbatt = 12.4;
         return;
     }
-    giri = std::max(0.0, giriBase_ + (gira() ? 15 * std::sin(t * 1.3) : 20 * std::sin(t * 7)));
+    // A held idle is steady; otherwise speed and pressure wander a little.
+    const double onda = minimoTenuto_ ? 0 : 1;
+    giri = std::max(0.0, giriBase_ + onda * (gira() ? 15 * std::sin(t * 1.3) : 20 * std::sin(t * 7)));
     // Manifold pressure: about 350 mbar at idle, more with the throttle open.
     const double carico = std::clamp((giriBase_ - GiriMinimo) / (GiriAccelerato - GiriMinimo), 0.0, 1.0);
-    map = fase_ == FaseMotore::Avviamento ? 900 : 350 + 200 * carico + 8 * std::sin(t * 0.9);
+    map = fase_ == FaseMotore::Avviamento ? 900 : 350 + 200 * carico + onda * 8 * std::sin(t * 0.9);
     vbatt = fase_ == FaseMotore::Avviamento ? 10.5 : 14.1;
     pressioneBenzina = 3500;
     const double freddo = std::max(0.0, (AcquaCalda - tempAcqua) / (AcquaCalda - AcquaFredda));

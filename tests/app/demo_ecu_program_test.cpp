@@ -9,6 +9,9 @@
 #include "mapfiles/map_image.h"
 #include "pages/diagnostics/value_field.h"
 #include "pages/installation/installation_page.h"
+#include "pages/carburation/tps_page.h"
+#include "pages/finetuning/finetuning_page.h"
+#include "pages/finetuning/idle_calibration.h"
 #include "pages/lambda/lambda_page.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/rpm/rpm_params.h"
@@ -229,6 +232,40 @@ TEST_F(CentralinaDelProgramma, LImpiantoDellaCentralinaSiSalvaSenzaCorreggereILi
         if (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B)
             scritti.push_back(ecu->requests[i][1]);
     EXPECT_EQ(scritti, (std::vector<int>{0xB4, 0xC5, 0xC6})) << domande.join("/").toStdString();
+}
+
+// The automatic carburation mapping, on the engine as scripts/run starts it,
+// runs to its end message.
+TEST_F(CentralinaDelProgramma, LaMappaturaDellaCarburazioneArrivaAllaFine)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_TPS>(Qt::Key_F2, Pagina::T_TPS);
+    ASSERT_NE(pagina, nullptr);
+    pagina->IniTarTPS->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->OkProseguo->isVisible(); }, 20000));
+    pagina->OkProseguo->click();
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), testo("T_TPS", "MSG_TPS.7"));
+    EXPECT_TRUE(pagina->IniTarTPS->isVisible());
+}
+
+// The idle calibration of the fine-tuning page, likewise.
+TEST_F(CentralinaDelProgramma, LaTaraturaDelMinimoArrivaAllaFine)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<ModiLight>(Qt::Key_F3, Pagina::ModiLight);
+    ASSERT_NE(pagina, nullptr);
+    pagina->aproMinimo();
+    ASSERT_TRUE(pagina->BoxMinimo->isVisible());
+    pagina->TastoStartM->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return !TaraturaMinimoInCorso && FaseCalibrazione == -1 && fermo()
+                                                && pagina->TastoStartM->isVisible(); }, 180000))
+        << TaraturaMinimoInCorso << " " << FaseCalibrazione << " " << pagina->SegnalazioneMinimo->text().toStdString();
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), testo("ModiLight", "SEGNALAZIONEMINIMO.1"));
 }
 
 // The fault indicator tells the same count on the live page, whose live block
