@@ -228,13 +228,16 @@ void CentralinaDimostrativa::aggiorno(SimEcu& ecu)
     g.impulsi = m.giri > 0 ? m.impulsiPerCiclo * 30 / (semi ? 2 : 1) : 0xFFFF;
     for (int i = 0; i < 8; ++i)
         g.tempi[std::size_t(i)] = i < m.cilindri ? tick(m.suGas() ? m.tempoGas : m.tempoBenzina) : 0;
-    g.map = int(std::lround(m.map));
-    g.pressioneBenzina = int(std::lround(m.pressioneBenzina / 10));
+    // Block C7 carries the two sensors' electrical readings: a MAP sensor giving
+    // 100 at 350 mbar and 900 at 1000 mbar (the two points of block D9), a
+    // petrol-pressure sensor giving 100 at rest and 900 at 4500 mbar.
+    g.map = int(std::lround(std::clamp(100 + (m.map - 350) * 800 / 650, 0.0, 1023.0)));
+    g.pressioneBenzina = int(std::lround(std::clamp(100 + m.pressioneBenzina * 800 / 4500, 0.0, 1023.0)));
     g.statoAlimentazione = m.gira() ? 1 : 0;
     g.statoCommutatore = com;
 
     transitori.giri = g.giri;
-    transitori.map = g.map;
+    transitori.map = int(std::lround(m.map));
     transitori.lambda1 = lambda1;
     transitori.lambda2 = lambda2;
     transitori.pressBenzina = s.pressioneBenzina;
@@ -250,7 +253,7 @@ void CentralinaDimostrativa::aggiorno(SimEcu& ecu)
     transitori.errori = m.errori;
 
     deformazione.giri = g.giri;
-    deformazione.map = g.map;
+    deformazione.map = int(std::lround(m.map));
     deformazione.ingresso[0] = lambda1;
     deformazione.ingresso[1] = lambda2;
     deformazione.uscita[0] = lambda1;

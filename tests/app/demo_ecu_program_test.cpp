@@ -13,6 +13,7 @@
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/finetuning/idle_calibration.h"
 #include "pages/lambda/lambda_page.h"
+#include "pages/rpm/pressure_page.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/rpm/rpm_params.h"
 #include "shell/language.h"
@@ -232,6 +233,42 @@ TEST_F(CentralinaDelProgramma, LImpiantoDellaCentralinaSiSalvaSenzaCorreggereILi
         if (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B)
             scritti.push_back(ecu->requests[i][1]);
     EXPECT_EQ(scritti, (std::vector<int>{0xB4, 0xC5, 0xC6})) << domande.join("/").toStdString();
+}
+
+// The MAP-sensor calibration: the idle point with the engine idling, the
+// engine-off point once the demonstration engine has been switched off; the
+// sensor's new gain reaches the ECU.
+TEST_F(CentralinaDelProgramma, LaTaraturaDelMAPPrendeIlMinimoEIlMotoreSpento)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<PaginaTaraturaSensore>(Qt::Key_F8, Pagina::T_MAP);
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->Acquisisci[0]->isEnabled(); }, 3000));
+    ASSERT_TRUE(loop.runUntil([this] { return centralina->motore.fase() == sim::FaseMotore::Minimo; }, 120000));
+    loop.advance(1000);
+    pagina->acquisisco(0);
+    bool ok = false;
+    const int minimo = pagina->DatoEl[0]->text().toInt(&ok);
+    ASSERT_TRUE(ok) << pagina->DatoEl[0]->text().toStdString();
+    EXPECT_NEAR(minimo, 100, 20) << "350 mbar at idle";
+    ASSERT_TRUE(loop.runUntil([this] { return centralina->motore.fase() == sim::FaseMotore::Fermo; }, 120000));
+    loop.advance(1000);
+    ASSERT_TRUE(pagina->Acquisisci[1]->isEnabled()) << "the engine-off point can be taken";
+    pagina->acquisisco(1);
+    const int spento = pagina->DatoEl[1]->text().toInt(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(spento, 916, 5) << "the barometric pressure, 1013 mbar";
+    EXPECT_TRUE(pagina->Segnalazione_Spento->text().isEmpty());
+    const std::size_t prima = ecu->requests.size();
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::T_MAP); }, 3000));
+    bool scritto = false;
+    for (std::size_t i = prima; i < ecu->requests.size(); ++i)
+        scritto = scritto || (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B && ecu->requests[i][1] == 0xD9);
+    EXPECT_TRUE(scritto) << "the calibration is written";
 }
 
 // The automatic carburation mapping, on the engine as scripts/run starts it,
