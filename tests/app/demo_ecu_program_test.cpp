@@ -10,6 +10,8 @@
 #include "pages/diagnostics/value_field.h"
 #include "pages/installation/installation_page.h"
 #include "pages/carburation/tps_page.h"
+#include "pages/changeover/tank_page.h"
+#include "params/records.h"
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/finetuning/idle_calibration.h"
 #include "pages/lambda/lambda_page.h"
@@ -56,7 +58,7 @@ protected:
         QTest::keyClick(home, Qt::Key(tasto), Qt::ShiftModifier);
         EXPECT_TRUE(loop.runUntil([p] { return RegistroPagine::istanza().caricata(p); }, 60000));
         EXPECT_TRUE(MappeLette) << "the maps were read from the ECU";
-        auto* pagina = qobject_cast<P*>(RegistroPagine::istanza().pagina(p));
+        auto* pagina = dynamic_cast<P*>(RegistroPagine::istanza().pagina(p));
         EXPECT_NE(pagina, nullptr);
         if (pagina) {
             EXPECT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; },
@@ -303,6 +305,26 @@ TEST_F(CentralinaDelProgramma, LaTaraturaDelMinimoArrivaAllaFine)
                                                 && pagina->TastoStartM->isVisible(); }, 180000))
         << TaraturaMinimoInCorso << " " << FaseCalibrazione << " " << pagina->SegnalazioneMinimo->text().toStdString();
     EXPECT_EQ(pagina->SegnalazioneMinimo->text(), testo("ModiLight", "SEGNALAZIONEMINIMO.1"));
+}
+
+// The sample database's LPG tank set is in the sensor's units, like the
+// page's own set and the ECU's block: taking it keeps the gauge usable.
+TEST_F(CentralinaDelProgramma, IValoriPredefinitiDelSerbatoioSonoNelleUnitaDelSensore)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<Serbatoio>(Qt::Key_F6, Pagina::Serbatoio);
+    ASSERT_NE(pagina, nullptr);
+    pagina->clickPredefiniti(0);
+    const auto& t = ImmagineParametri.TabellaSerbatoio;
+    EXPECT_EQ(t[0].Grezzo.Valore, 50) << "empty";
+    EXPECT_EQ(t[0].Percentuale.Valore, 0) << "the page's empty is 0 %";
+    EXPECT_EQ(t[1].Grezzo.Valore, 980) << "full";
+    EXPECT_EQ(t[1].Percentuale.Valore, 80);
+    for (int i = 3; i <= 6; ++i)
+        EXPECT_GT(t[std::size_t(i)].Percentuale.Valore, t[std::size_t(i - 1)].Percentuale.Valore) << i;
+    EXPECT_LE(t[6].Percentuale.Valore, 80);
 }
 
 // The fault indicator tells the same count on the live page, whose live block
