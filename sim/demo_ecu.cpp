@@ -228,11 +228,14 @@ void CentralinaDimostrativa::aggiorno(SimEcu& ecu)
     g.impulsi = m.giri > 0 ? m.impulsiPerCiclo * 30 / (semi ? 2 : 1) : 0xFFFF;
     for (int i = 0; i < 8; ++i)
         g.tempi[std::size_t(i)] = i < m.cilindri ? tick(m.suGas() ? m.tempoGas : m.tempoBenzina) : 0;
-    // Block C7 carries the two sensors' electrical readings: a MAP sensor giving
-    // 100 at 350 mbar and 900 at 1000 mbar (the two points of block D9), a
-    // petrol-pressure sensor giving 100 at rest and 900 at 4500 mbar.
+    // Block C7 carries the two sensors' electrical readings, as the points of
+    // blocks D9 and DA have them: the MAP sensor gives 100 at 350 mbar and 900
+    // at 1000 mbar; the petrol-pressure sensor reads the rail's absolute
+    // pressure, 100 at 3000 mbar and 900 at 4500 mbar. The regulator holds the
+    // rail above the manifold, or above the air once the engine is off.
     g.map = int(std::lround(std::clamp(100 + (m.map - 350) * 800 / 650, 0.0, 1023.0)));
-    g.pressioneBenzina = int(std::lround(std::clamp(100 + m.pressioneBenzina * 800 / 4500, 0.0, 1023.0)));
+    const double rotaia = m.pressioneBenzina + (m.gira() ? m.map : m.barometrica);
+    g.pressioneBenzina = int(std::lround(std::clamp(100 + (rotaia - 3000) * 800 / 1500, 0.0, 1023.0)));
     g.statoAlimentazione = m.gira() ? 1 : 0;
     g.statoCommutatore = com;
 

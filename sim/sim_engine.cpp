@@ -188,7 +188,7 @@ void ModelloMotore::calcolo()
         p1 = barometrica;
         tempoBenzina = tempoGas = 0;
         lambda1 = lambda2 = 0;
-        pressioneBenzina = 0;
+        pressioneBenzina = 3000; // held in the rail
         vbatt = 12.4;
         return;
     }
@@ -199,7 +199,7 @@ void ModelloMotore::calcolo()
     const double carico = std::clamp((giriBase_ - GiriMinimo) / (GiriAccelerato - GiriMinimo), 0.0, 1.0);
     map = fase_ == FaseMotore::Avviamento ? 900 : 350 + 200 * carico + onda * 8 * std::sin(t * 0.9);
     vbatt = fase_ == FaseMotore::Avviamento ? 10.5 : 14.1;
-    pressioneBenzina = 3500;
+    pressioneBenzina = 3000;
     const double freddo = std::max(0.0, (AcquaCalda - tempAcqua) / (AcquaCalda - AcquaFredda));
     tempoBenzina = fase_ == FaseMotore::Avviamento ? 8.0 : (2.8 + 1.8 * carico) * (1 + 0.4 * freddo);
     const bool gasInIniezione = suGas();

@@ -64,7 +64,7 @@ public:
     double tempoBenzina = 0; // ms, what the petrol ECU commands
     double tempoGas = 0;     // ms, what the gas ECU injects (0 on petrol)
     double lambda1 = 0, lambda2 = 0; // mV
-    double pressioneBenzina = 0;     // mbar relative to the manifold
+    double pressioneBenzina = 3000;  // mbar, the rail over the manifold (over the air when stopped)
     double vbatt = 12.4;             // V
     double secondiDaAccensione = 0;
 

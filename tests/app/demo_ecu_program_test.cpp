@@ -15,6 +15,7 @@
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/finetuning/idle_calibration.h"
 #include "pages/lambda/lambda_page.h"
+#include "pages/rpm/numeric_box.h"
 #include "pages/rpm/pressure_page.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/rpm/rpm_params.h"
@@ -237,15 +238,26 @@ TEST_F(CentralinaDelProgramma, LImpiantoDellaCentralinaSiSalvaSenzaCorreggereILi
     EXPECT_EQ(scritti, (std::vector<int>{0xB4, 0xC5, 0xC6})) << domande.join("/").toStdString();
 }
 
-// The MAP-sensor calibration: the idle point with the engine idling, the
-// engine-off point once the demonstration engine has been switched off; the
-// sensor's new gain reaches the ECU.
-TEST_F(CentralinaDelProgramma, LaTaraturaDelMAPPrendeIlMinimoEIlMotoreSpento)
+// The two-point pressure-sensor calibrations: the idle point with the engine
+// idling, the engine-off point once the demonstration engine has been
+// switched off; the sensor's new calibration reaches the ECU.
+struct CasoSensore {
+    const char* nome;
+    int tasto;
+    Pagina pagina;
+    std::uint8_t blocco;
+    int minimo, spento; // the electrical readings expected
+};
+
+class TaraturaSensore : public CentralinaDelProgramma, public ::testing::WithParamInterface<CasoSensore> {};
+
+TEST_P(TaraturaSensore, PrendeIlMinimoEIlMotoreSpentoEScrive)
 {
+    const CasoSensore& c = GetParam();
     avvioSu(sim::AvvioMotore{});
     if (HasFatalFailure())
         return;
-    auto* pagina = aproOpzione<PaginaTaraturaSensore>(Qt::Key_F8, Pagina::T_MAP);
+    auto* pagina = aproOpzione<PaginaTaraturaSensore>(c.tasto, c.pagina);
     ASSERT_NE(pagina, nullptr);
     ASSERT_TRUE(loop.runUntil([pagina] { return pagina->Acquisisci[0]->isEnabled(); }, 3000));
     ASSERT_TRUE(loop.runUntil([this] { return centralina->motore.fase() == sim::FaseMotore::Minimo; }, 120000));
@@ -254,24 +266,32 @@ TEST_F(CentralinaDelProgramma, LaTaraturaDelMAPPrendeIlMinimoEIlMotoreSpento)
     bool ok = false;
     const int minimo = pagina->DatoEl[0]->text().toInt(&ok);
     ASSERT_TRUE(ok) << pagina->DatoEl[0]->text().toStdString();
-    EXPECT_NEAR(minimo, 100, 20) << "350 mbar at idle";
+    EXPECT_NEAR(minimo, c.minimo, 20);
     ASSERT_TRUE(loop.runUntil([this] { return centralina->motore.fase() == sim::FaseMotore::Fermo; }, 120000));
     loop.advance(1000);
     ASSERT_TRUE(pagina->Acquisisci[1]->isEnabled()) << "the engine-off point can be taken";
     pagina->acquisisco(1);
     const int spento = pagina->DatoEl[1]->text().toInt(&ok);
     ASSERT_TRUE(ok);
-    EXPECT_NEAR(spento, 916, 5) << "the barometric pressure, 1013 mbar";
+    EXPECT_NEAR(spento, c.spento, 5);
     EXPECT_TRUE(pagina->Segnalazione_Spento->text().isEmpty());
     const std::size_t prima = ecu->requests.size();
     rispondo(Si);
     pagina->Esci->click();
-    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::T_MAP); }, 3000));
+    const Pagina p = c.pagina;
+    ASSERT_TRUE(loop.runUntil([p] { return !RegistroPagine::istanza().caricata(p); }, 3000))
+        << pagina->Segnalazione->text().toStdString() << " / " << domande.join("/").toStdString() << " / "
+        << pagina->DatoFis[0]->text().toStdString() << " " << pagina->DatoFis[1]->text().toStdString();
     bool scritto = false;
     for (std::size_t i = prima; i < ecu->requests.size(); ++i)
-        scritto = scritto || (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B && ecu->requests[i][1] == 0xD9);
+        scritto = scritto || (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B && ecu->requests[i][1] == c.blocco);
     EXPECT_TRUE(scritto) << "the calibration is written";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sensori, TaraturaSensore,
+                         ::testing::Values(CasoSensore{"MAP", Qt::Key_F8, Pagina::T_MAP, 0xD9, 100, 916},
+                                           CasoSensore{"PressioneBenzina", Qt::Key_F9, Pagina::T_PressBenz, 0xDA, 287, 640}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // The automatic carburation mapping, on the engine as scripts/run starts it,
 // runs to its end message.
