@@ -27,7 +27,8 @@ void usage(std::FILE* to)
                "  --model CODE       the ECU model to simulate, by type or code (default: the first)\n"
                "  --engine STATE     how the engine starts: idle (default), revving, cranking or stopped,\n"
                "                     optionally followed by ,petrol ,cold ,steady (idle,petrol,cold);\n"
-               "                     a running engine alternates idle and held revs unless steady\n"
+               "                     a running engine idles, is held at revs, idles, stops and restarts\n"
+               "                     over and over unless steady\n"
                "  --dump-flash FILE  write the whole flash (0xE0000-0xFFFFF) as a binary image at the end\n"
                "  --trace            hex log of what is heard (<) and said (>) on stderr\n"
                "  --parent PID       end when that process is gone\n",
