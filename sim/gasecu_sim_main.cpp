@@ -1,21 +1,9 @@
 // gasecu-sim: a simulated gas ECU on a pseudo-terminal, for trying the
 // program without a car. Prints the terminal's path on the first line of
 // stdout, then serves it until SIGTERM/SIGINT or until its parent goes away.
-#include "sim/ecu_models.h"
-#include "sim/map_memory_program.h"
-#include "sim/sim_obd.h"
-#include "sim/sim_rpm.h"
+#include "sim/demo_ecu.h"
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
-#include "sim/sim_ecu.h"
-#include "sim/sim_actuators.h"
-#include "sim/sim_live.h"
-#include "sim/sim_carburation.h"
-#include "sim/sim_faults.h"
-#include "sim/sim_flash.h"
-#include "sim/sim_flash_read.h"
-#include "sim/sim_transients.h"
-#include "sim/sim_deformation.h"
 
 #include <cerrno>
 #include <csignal>
@@ -35,10 +23,15 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fputs("usage: gasecu-sim [--model CODE] [--trace] [--parent PID]\n"
-               "  --model CODE  the ECU model to simulate, by type or code (default: the first)\n"
-               "  --trace       hex log of what is heard (<) and said (>) on stderr\n"
-               "  --parent PID  end when that process is gone\n",
+    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--dump-flash FILE] [--trace] [--parent PID]\n"
+               "  --model CODE       the ECU model to simulate, by type or code (default: the first)\n"
+               "  --engine STATE     how the engine starts: idle (default), revving, cranking or stopped,\n"
+               "                     optionally followed by ,petrol ,cold ,steady (idle,petrol,cold);\n"
+               "                     a running engine idles, is held at revs, idles, stops and restarts\n"
+               "                     over and over unless steady\n"
+               "  --dump-flash FILE  write the whole flash (0xE0000-0xFFFFF) as a binary image at the end\n"
+               "  --trace            hex log of what is heard (<) and said (>) on stderr\n"
+               "  --parent PID       end when that process is gone\n",
                to);
 }
 
@@ -48,14 +41,6 @@ bool stdinTiesToParent()
 {
     struct stat st {};
     return ::fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-}
-
-// The ECU of a model of the sample ECU table; without --model, the first one.
-std::unique_ptr<SimEcu> makeEcu(const std::string& model)
-{
-    if (model.empty())
-        return EcuModels().empty() ? std::make_unique<SimEcu>() : CreateEcuModel(EcuModels().front().type);
-    return CreateEcuModel(model);
 }
 
 void listModels(std::FILE* to)
@@ -71,12 +56,24 @@ void listModels(std::FILE* to)
 int main(int argc, char** argv)
 {
     std::string model;
+    std::string dumpFile;
+    AvvioMotore avvio;
     bool traceOn = false;
     long parent = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--model" && i + 1 < argc) {
             model = argv[++i];
+        } else if (a == "--engine" && i + 1 < argc) {
+            const auto v = LeggoAvvioMotore(argv[++i]);
+            if (!v) {
+                std::fprintf(stderr, "gasecu-sim: bad --engine %s\n", argv[i]);
+                usage(stderr);
+                return 2;
+            }
+            avvio = *v;
+        } else if (a == "--dump-flash" && i + 1 < argc) {
+            dumpFile = argv[++i];
         } else if (a == "--trace") {
             traceOn = true;
         } else if (a == "--parent" && i + 1 < argc) {
@@ -96,49 +93,17 @@ int main(int argc, char** argv)
         }
     }
 
-    std::unique_ptr<SimEcu> ecu = makeEcu(model);
-    if (!ecu) {
+    const EcuModel* tipo = model.empty() ? (EcuModels().empty() ? nullptr : &EcuModels().front()) : FindEcuModel(model);
+    if (!tipo) {
         std::fprintf(stderr, "gasecu-sim: unknown ECU model %s\n", model.c_str());
         listModels(stderr);
         return 2;
     }
+    auto ecu = std::make_unique<SimEcu>();
+    InstallModel(*ecu, *tipo);
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
     ecu->requireWakeup = false;
-    MemoriaEcu& memoria = InstalloMemoriaProgramma(*ecu);
-    InstalloTransitori(*ecu, memoria);
-    MotoreSimulato motore;
-    motore.animato = true;
-    motore.installo(*ecu);
-    MotoreAutomappatura automappatura(memoria); // the carburation page's mapping, ahead of the engine
-    automappatura.liveSoloInMappatura = true;
-    automappatura.blocchiPredefiniti();
-    automappatura.installo(*ecu);
-    SensoriGiri giri; // RPM signal and sensor calibration blocks
-    giri.installo(*ecu, memoria);
-    AutoOBD car; // a car behind the ECU for the OBD relay
-    PreparoAutoCampione(car);
-    car.installo(*ecu);
-    // The programming services, so that a map can be programmed end to end.
-    const EcuModel* tipo = FindEcuModel(model.empty() && !EcuModels().empty() ? EcuModels().front().type : model);
-    // Parameter writes the programming services do not handle go to the block store,
-    // so the tuning pages' writes are kept and read back.
-    const auto flash = InstallFlash(*ecu, tipo ? tipo->type : std::string(),
-                                    [&memoria](SimEcu&, const gasecu::Bytes& req) { return memoria.scrittura(req); });
-    InstallFlashMapRead(*ecu, flash, memoria);
-    // Three sample fault codes, with their context, for the fault-code page.
-    FaultStore guasti;
-    guasti.set({
-        {0x0123, 0x24, gasecu::Bytes{0x10, 0x20, 0, 0, 0x45, 0x3C, 0x50, 0x64, 0x07}},
-        {0x1700, 0x04, gasecu::Bytes{0x05, 0x10, 0, 0, 0xFF, 0x01, 0x02, 0x03, 0x01}},
-        {0xC100, 0x60, gasecu::Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    });
-    guasti.install(*ecu);
-    AttuatoriSimulati attuatori; // the actuator tests
-    attuatori.installo(*ecu);
-    ImpostoBlocchiCommutazione(memoria);
-    VivoDeformazione vivo; // the live blocks of the deformation and VSR pages
-    ImpostoBlocchiVSR(memoria, vivo);
-    vivo.installo(*ecu, &memoria);
+    CentralinaDimostrativa centralina(*ecu, *tipo, avvio);
 
     std::string error;
     auto pty = openPtyMaster(&error);
@@ -186,5 +151,12 @@ int main(int argc, char** argv)
         }
     }
     closePtyMaster(*pty);
+    if (!dumpFile.empty()) {
+        std::string dumpError;
+        if (!centralina.scrivoImmagineFlash(dumpFile, &dumpError)) {
+            std::fprintf(stderr, "gasecu-sim: %s\n", dumpError.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "sim/map_memory_program.h"
 
+#include "sim/demo_ecu.h"
+
 namespace gasecu::sim {
 
 MemoriaEcu& InstalloMemoriaProgramma(SimEcu& ecu)
 {
     static MemoriaEcu memoria;
-    for (std::size_t n = 0; n < memoria.mappa.size(); ++n)
-        memoria.mappa[n] = std::uint16_t(1000 + n % 500);
+    if (!EcuModels().empty())
+        memoria.mappa = MappaCampione(EcuModels().front());
     memoria.installo(ecu);
     return memoria;
 }

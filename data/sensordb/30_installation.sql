@@ -1,10 +1,11 @@
 -- Sample installation catalogues. Made-up values.
 
--- Tank-level defaults: 0 LPG, 1 CNG, 2 CNG with optical sensor.
+-- Tank-level defaults: 0 LPG, 1 CNG, 2 CNG with optical sensor. Electric
+-- points in the sensor units of the page's built-in sets; the empty level is 0 %.
 INSERT INTO SERBATOIO (Carburante, Liv_Min_Elettrico, Liv_Min_Percentuale, Liv_Max_Elettrico, Liv_Max_Percentuale, Liv_1, Liv_2, Liv_3, Liv_4, Liv_5, Tempo) VALUES
-  (0, 0.5, 5, 4.5, 80, 10, 25, 45, 65, 80, 30),
-  (1, 0.4, 0, 4.6, 100, 20, 40, 60, 80, 95, 30),
-  (2, 0.2, 0, 4.8, 100, 15, 35, 55, 75, 90, 10);
+  (0, 50, 0, 980, 80, 8, 25, 43, 62, 80, 0),
+  (1, 75, 0, 1040, 100, 20, 40, 60, 80, 100, 0),
+  (2, 140, 0, 950, 100, 12, 30, 50, 68, 100, 0);
 
 -- RPM and MAP limits by type number.
 INSERT INTO LIMITI_GIRI (Tipo, Giri_1, Giri_2, Giri_3, Giri_4, Giri_5, Giri_6, Giri_7, Giri_8, Giri_9, Giri_10, Giri_11, Giri_12, Giri_13, Giri_14, Giri_15, Giri_16, Giri_17) VALUES

@@ -394,17 +394,19 @@ TEST_F(PaginaGiri, IlTipoDiSegnaleSceltoPrendeIPredefinitiDelDatabase)
     EXPECT_EQ(CampoGiri(c8::ImpulsiRPM).Valore, 2);
     EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 250);
     EXPECT_EQ(CampoGiri(c8::GiriMaxAttendibilita).Valore, 7500) << "the row of the listed types";
-    EXPECT_DOUBLE_EQ(CampoGiri(c8::PercWinTON).Valore, 23.438) << "30 / 1.28 through its format";
-    EXPECT_EQ(CampoGiri(c8::PercWinDP).Valore, 12) << "25 is beyond the list: its last entry";
-    EXPECT_EQ(CampoGiri(c8::PercSafetyTOn).Valore, safety) << "40 is no entry of the list: kept";
-    EXPECT_EQ(pagina->PercWinDP->currentIndex(), 12);
+    EXPECT_DOUBLE_EQ(CampoGiri(c8::PercWinTON).Valore, 25) << "32 / 1.28";
+    EXPECT_EQ(CampoGiri(c8::PercWinDP).Valore, 4) << "an index of the list";
+    EXPECT_EQ(CampoGiri(c8::PercSafetyTOn).Valore, 25) << "an entry of the list";
+    EXPECT_NE(safety, 25) << "the block read held another value";
+    EXPECT_EQ(pagina->PercWinDP->currentIndex(), 4);
+    EXPECT_EQ(pagina->PercWinTON->currentText().trimmed(), "25");
     EXPECT_TRUE(pagina->DatiTarRPM[0]->isReadOnly());
     EXPECT_EQ(pagina->DatiTarRPM[1]->text().trimmed(), "250");
     // the first entry: the default type's row, impulses typed by the fitter
     tipi->setCurrentIndex(0);
     emit tipi->activated(0);
     EXPECT_FALSE(pagina->DatiTarRPM[0]->isReadOnly());
-    EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 200);
+    EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 400);
     EXPECT_EQ(CampoGiri(c8::GiriMaxAttendibilita).Valore, 7000);
     EXPECT_EQ(scritture().size(), 0u) << "nothing is written until OK";
 }

@@ -1,0 +1,377 @@
+// The whole program against the simulator program's own ECU (the one
+// scripts/run starts), in virtual time: the calibrations run to their end on
+// its engine, and what the pages show agrees with it.
+#include "tests/support/message_answers.h"
+#include "tests/app/program_fixture.h"
+
+#include "link/status.h"
+#include "live/sample.h"
+#include "mapfiles/map_image.h"
+#include "pages/diagnostics/value_field.h"
+#include "pages/installation/installation_page.h"
+#include "pages/carburation/tps_page.h"
+#include "pages/changeover/tank_page.h"
+#include "params/records.h"
+#include "pages/finetuning/finetuning_page.h"
+#include "pages/finetuning/idle_calibration.h"
+#include "pages/lambda/lambda_page.h"
+#include "pages/rpm/numeric_box.h"
+#include "pages/rpm/pressure_page.h"
+#include "pages/rpm/rpm_page.h"
+#include "pages/rpm/rpm_params.h"
+#include "shell/language.h"
+#include "sim/demo_ecu.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <memory>
+
+namespace gasecu::test {
+namespace {
+
+class CentralinaDelProgramma : public Programma, public RisposteMessaggi {
+protected:
+    // The program started and the tuning function chosen: connected to the ECU.
+    void avvioSu(sim::AvvioMotore avvioMotore, const char* tipo = "QKS")
+    {
+        avvio(modello(tipo));
+        if (HasFatalFailure())
+            return;
+        centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello(tipo), avvioMotore);
+        if (preparo)
+            preparo(*centralina);
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    // A tuning option: the maps are read from the ECU first, then its page opens.
+    template <class P>
+    P* aproOpzione(int tasto, Pagina p)
+    {
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        EXPECT_NE(home, nullptr);
+        if (!home)
+            return nullptr;
+        QTest::keyClick(home, Qt::Key(tasto), Qt::ShiftModifier);
+        EXPECT_TRUE(loop.runUntil([p] { return RegistroPagine::istanza().caricata(p); }, 60000));
+        EXPECT_TRUE(MappeLette) << "the maps were read from the ECU";
+        auto* pagina = dynamic_cast<P*>(RegistroPagine::istanza().pagina(p));
+        EXPECT_NE(pagina, nullptr);
+        if (pagina) {
+            EXPECT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; },
+                                      8000));
+        }
+        return pagina;
+    }
+    std::vector<Bytes> scrittureC8() const
+    {
+        std::vector<Bytes> v;
+        for (const Bytes& r : ecu->requests)
+            if (r.size() > 2 && r[0] == 0x3B && r[1] == 0xC8)
+                v.push_back(r);
+        return v;
+    }
+    void TearDown() override
+    {
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        centralina.reset();
+        MappeLette = false;
+        ModoCalibrazione = -1;
+    }
+    static QString testo(const char* sezione, const char* chiave)
+    {
+        return LeggoTestoLingua(QString::fromLatin1(sezione), QString::fromLatin1(chiave));
+    }
+
+    static constexpr int Si = 0, No = 1;
+    std::function<void(sim::CentralinaDimostrativa&)> preparo;
+    std::unique_ptr<sim::CentralinaDimostrativa> centralina;
+};
+
+sim::AvvioMotore Motore(sim::FaseMotore fase, bool fisso)
+{
+    sim::AvvioMotore a;
+    a.fase = fase;
+    a.fisso = fisso;
+    return a;
+}
+
+// The automatic RPM calibration from the parameter box: it waits for the running
+// engine, counts the impulses of a 2-impulse signal, finds that type in the
+// sample sensor database and writes its defaults.
+TEST_F(CentralinaDelProgramma, LaTaraturaGiriRiconosceIlSegnaleEScriveISuoiValori)
+{
+    preparo = [](sim::CentralinaDimostrativa& c) { c.motore.impulsiPerCiclo = 2; };
+    avvioSu(Motore(sim::FaseMotore::Minimo, false));
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Giri>(Qt::Key_F7, Pagina::T_Giri);
+    ASSERT_NE(pagina, nullptr);
+    pagina->Avanzate->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoTarGiri->isVisible() && pagina->TastoTarGiri->isEnabled(); }, 3000));
+    pagina->TastoTarGiri->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoOKGiri[0]->isEnabled(); }, 12000))
+        << "the ECU reports the engine running";
+    pagina->TastoOKGiri[0]->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return !pagina->GiriUC->text().isEmpty(); }, 3000)) << "the ECU counts";
+    EXPECT_TRUE(pagina->TastoOKGiri[1]->isEnabled());
+    EXPECT_EQ(pagina->GiriUC->text(), "60");
+    EXPECT_EQ(pagina->TipoSRPM->text(), testo("SEGNALEGIRI", "TIPOSEGNALEGIRI.2"));
+    const std::size_t prima = scrittureC8().size();
+    pagina->TastoOKGiri[1]->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoOKGiri[2]->isVisible() && fermo(); }, 4000))
+        << "the parameter box opens on the acknowledgement; " << pagina->SegnalazioneGiri[1]->text().toStdString();
+    ASSERT_GT(scrittureC8().size(), prima);
+    const Bytes c8 = scrittureC8().back();
+    EXPECT_EQ(c8[2 + 4], 2) << "impulses per cycle of the type found";
+    EXPECT_EQ(c8[2 + 5] + 256 * c8[2 + 6], 250) << "its safety time-out";
+    EXPECT_EQ(pagina->TipoSegnaleGiri->currentText(), testo("SEGNALEGIRI", "TIPOSEGNALEGIRI.2"));
+    EXPECT_EQ(pagina->PercSafTON->currentText().trimmed(), "25");
+    EXPECT_EQ(pagina->PercWinDP->currentIndex(), 4) << "a list index, as the page expects";
+    // OK of the box writes the values and closes the calibration.
+    pagina->TastoOKGiri[2]->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return !pagina->BoxTaratura->isVisible() && fermo(); }, 4000));
+    const Bytes fine = scrittureC8().back();
+    EXPECT_EQ(fine[2 + 4], 2);
+    ASSERT_NE(centralina->memoria.blocco(0xC8), nullptr);
+    EXPECT_EQ((*centralina->memoria.blocco(0xC8))[4], 2) << "the ECU keeps what was written";
+}
+
+// A stopped engine keeps the calibration waiting: OK stays grey.
+TEST_F(CentralinaDelProgramma, ConIlMotoreFermoLaTaraturaGiriAspetta)
+{
+    avvioSu(Motore(sim::FaseMotore::Fermo, true));
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Giri>(Qt::Key_F7, Pagina::T_Giri);
+    ASSERT_NE(pagina, nullptr);
+    pagina->Avanzate->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->TastoTarGiri->isEnabled(); }, 3000));
+    pagina->TastoTarGiri->click();
+    loop.advance(11000);
+    EXPECT_FALSE(pagina->TastoOKGiri[0]->isEnabled());
+    EXPECT_TRUE(pagina->TastoEsciGiri[0]->isEnabled());
+}
+
+// The lambda-probe calibration on the engine as scripts/run starts it: idling
+// on gas, then held at revs by itself. Start, Next once in the band, and the
+// calibration ends with its message and the probe's measured extremes.
+TEST_F(CentralinaDelProgramma, LaTaraturaSondaLambdaArrivaAllaFineSulMotoreDellaDimostrazione)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Lambda>(Qt::Key_F11, Pagina::T_Lambda);
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(pagina->IniTarLambda->isEnabled());
+    loop.advance(1000);
+    pagina->IniTarLambda->click();
+    EXPECT_NE(pagina->Msg_Lambda->text(), testo("T_Lambda", "MSG_LAMBDA.0")) << "the ECU says the engine runs";
+    ASSERT_TRUE(pagina->AvantiLambda->isVisible());
+    // The engine idles first: Next is refused until the revs are in the band.
+    const auto inBanda = [pagina] {
+        bool ok = false;
+        const double g = pagina->DatiTarLambda[0]->text().toDouble(&ok);
+        return ok && g >= 2100 && g <= 3900;
+    };
+    ASSERT_TRUE(loop.runUntil(inBanda, 40000)) << "the demonstration engine is held at revs";
+    pagina->AvantiLambda->click();
+    const QString fine = testo("SEGNALAZIONI", "SEGNALAZIONE_39");
+    ASSERT_TRUE(loop.runUntil([pagina, fine] { return pagina->Msg_Lambda->text() == fine; }, 40000))
+        << pagina->Msg_Lambda->text().toStdString();
+    EXPECT_EQ(ModoCalibrazione, -1);
+    bool ok1 = false, ok2 = false;
+    const double minimo = pagina->LambdaM[0]->text().toDouble(&ok1);
+    const double massimo = pagina->LambdaM[1]->text().toDouble(&ok2);
+    ASSERT_TRUE(ok1 && ok2);
+    EXPECT_LT(minimo, 200) << "the closed loop's lean side";
+    EXPECT_GT(massimo, 700) << "its rich side";
+    EXPECT_TRUE(pagina->IniTarLambda->isVisible());
+}
+
+// A stopped engine: the probe calibration does not start.
+TEST_F(CentralinaDelProgramma, ConIlMotoreFermoLaTaraturaSondaNonParte)
+{
+    avvioSu(Motore(sim::FaseMotore::Fermo, true));
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Lambda>(Qt::Key_F11, Pagina::T_Lambda);
+    ASSERT_NE(pagina, nullptr);
+    loop.advance(1000);
+    pagina->IniTarLambda->click();
+    EXPECT_EQ(pagina->Msg_Lambda->text(), testo("T_Lambda", "MSG_LAMBDA.0"));
+    EXPECT_FALSE(pagina->AvantiLambda->isVisible());
+}
+
+// The installation as the ECU holds it can be saved as it stands: its axes
+// rise and its values are in range, so leaving with a change that is not of
+// the engine's data writes the blocks read, without the limits box or a
+// refused check.
+TEST_F(CentralinaDelProgramma, LImpiantoDellaCentralinaSiSalvaSenzaCorreggereILimiti)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Impianto>(Qt::Key_F1, Pagina::T_Impianto);
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_TRUE(pagina->NCilindri->isEnabled()) << "on petrol the ECU does not lock the installation";
+    ASSERT_GT(pagina->ListaCommutatori->count(), 1);
+    const int altro = pagina->ListaCommutatori->currentIndex() == 1 ? 0 : 1;
+    pagina->ListaCommutatori->setCurrentIndex(altro);
+    emit pagina->ListaCommutatori->activated(altro);
+    const std::size_t prima = ecu->requests.size();
+    rispondo({Si}); // keep the changes
+    pagina->Esci->click();
+    EXPECT_FALSE(pagina->BoxLimiti->isVisible());
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::T_Impianto); }, 8000))
+        << pagina->Segnalazione->text().toStdString();
+    std::vector<int> scritti;
+    for (std::size_t i = prima; i < ecu->requests.size(); ++i)
+        if (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B)
+            scritti.push_back(ecu->requests[i][1]);
+    EXPECT_EQ(scritti, (std::vector<int>{0xB4, 0xC5, 0xC6})) << domande.join("/").toStdString();
+}
+
+// The two-point pressure-sensor calibrations: the idle point with the engine
+// idling, the engine-off point once the demonstration engine has been
+// switched off; the sensor's new calibration reaches the ECU.
+struct CasoSensore {
+    const char* nome;
+    int tasto;
+    Pagina pagina;
+    std::uint8_t blocco;
+    int minimo, spento; // the electrical readings expected
+};
+
+class TaraturaSensore : public CentralinaDelProgramma, public ::testing::WithParamInterface<CasoSensore> {};
+
+TEST_P(TaraturaSensore, PrendeIlMinimoEIlMotoreSpentoEScrive)
+{
+    const CasoSensore& c = GetParam();
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<PaginaTaraturaSensore>(c.tasto, c.pagina);
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->Acquisisci[0]->isEnabled(); }, 3000));
+    ASSERT_TRUE(loop.runUntil([this] { return centralina->motore.fase() == sim::FaseMotore::Minimo; }, 120000));
+    loop.advance(1000);
+    pagina->acquisisco(0);
+    bool ok = false;
+    const int minimo = pagina->DatoEl[0]->text().toInt(&ok);
+    ASSERT_TRUE(ok) << pagina->DatoEl[0]->text().toStdString();
+    EXPECT_NEAR(minimo, c.minimo, 20);
+    ASSERT_TRUE(loop.runUntil([this] { return centralina->motore.fase() == sim::FaseMotore::Fermo; }, 120000));
+    loop.advance(1000);
+    ASSERT_TRUE(pagina->Acquisisci[1]->isEnabled()) << "the engine-off point can be taken";
+    pagina->acquisisco(1);
+    const int spento = pagina->DatoEl[1]->text().toInt(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(spento, c.spento, 5);
+    EXPECT_TRUE(pagina->Segnalazione_Spento->text().isEmpty());
+    const std::size_t prima = ecu->requests.size();
+    rispondo(Si);
+    pagina->Esci->click();
+    const Pagina p = c.pagina;
+    ASSERT_TRUE(loop.runUntil([p] { return !RegistroPagine::istanza().caricata(p); }, 3000))
+        << pagina->Segnalazione->text().toStdString() << " / " << domande.join("/").toStdString() << " / "
+        << pagina->DatoFis[0]->text().toStdString() << " " << pagina->DatoFis[1]->text().toStdString();
+    bool scritto = false;
+    for (std::size_t i = prima; i < ecu->requests.size(); ++i)
+        scritto = scritto || (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B && ecu->requests[i][1] == c.blocco);
+    EXPECT_TRUE(scritto) << "the calibration is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensori, TaraturaSensore,
+                         ::testing::Values(CasoSensore{"MAP", Qt::Key_F8, Pagina::T_MAP, 0xD9, 100, 916},
+                                           CasoSensore{"PressioneBenzina", Qt::Key_F9, Pagina::T_PressBenz, 0xDA, 287, 640}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+// The automatic carburation mapping, on the engine as scripts/run starts it,
+// runs to its end message.
+TEST_F(CentralinaDelProgramma, LaMappaturaDellaCarburazioneArrivaAllaFine)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_TPS>(Qt::Key_F2, Pagina::T_TPS);
+    ASSERT_NE(pagina, nullptr);
+    pagina->IniTarTPS->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->OkProseguo->isVisible(); }, 20000));
+    pagina->OkProseguo->click();
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(), testo("T_TPS", "MSG_TPS.7"));
+    EXPECT_TRUE(pagina->IniTarTPS->isVisible());
+}
+
+// The idle calibration of the fine-tuning page, likewise.
+TEST_F(CentralinaDelProgramma, LaTaraturaDelMinimoArrivaAllaFine)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<ModiLight>(Qt::Key_F3, Pagina::ModiLight);
+    ASSERT_NE(pagina, nullptr);
+    pagina->aproMinimo();
+    ASSERT_TRUE(pagina->BoxMinimo->isVisible());
+    pagina->TastoStartM->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return !TaraturaMinimoInCorso && FaseCalibrazione == -1 && fermo()
+                                                && pagina->TastoStartM->isVisible(); }, 180000))
+        << TaraturaMinimoInCorso << " " << FaseCalibrazione << " " << pagina->SegnalazioneMinimo->text().toStdString();
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), testo("ModiLight", "SEGNALAZIONEMINIMO.1"));
+}
+
+// The sample database's LPG tank set is in the sensor's units, like the
+// page's own set and the ECU's block: taking it keeps the gauge usable.
+TEST_F(CentralinaDelProgramma, IValoriPredefinitiDelSerbatoioSonoNelleUnitaDelSensore)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<Serbatoio>(Qt::Key_F6, Pagina::Serbatoio);
+    ASSERT_NE(pagina, nullptr);
+    pagina->clickPredefiniti(0);
+    const auto& t = ImmagineParametri.TabellaSerbatoio;
+    EXPECT_EQ(t[0].Grezzo.Valore, 50) << "empty";
+    EXPECT_EQ(t[0].Percentuale.Valore, 0) << "the page's empty is 0 %";
+    EXPECT_EQ(t[1].Grezzo.Valore, 980) << "full";
+    EXPECT_EQ(t[1].Percentuale.Valore, 80);
+    for (int i = 3; i <= 6; ++i)
+        EXPECT_GT(t[std::size_t(i)].Percentuale.Valore, t[std::size_t(i - 1)].Percentuale.Valore) << i;
+    EXPECT_LE(t[6].Percentuale.Valore, 80);
+}
+
+// The fault indicator tells the same count on the live page, whose live block
+// carries it, as the keep-alive did before.
+TEST_F(CentralinaDelProgramma, LaSegnalazioneGuastiEUgualeSullaPaginaDeiDatiVivi)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"), sim::AvvioMotore{});
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    QString tre = testo("MDISEQF", "SEGNALAZIONEDIAGNOSI.2");
+    tre.replace(QStringLiteral("XXX"), QStringLiteral("3"), Qt::CaseInsensitive);
+    ASSERT_TRUE(loop.runUntil([tre] { return TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi) == tre; }, 3000));
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(home, nullptr);
+    QTest::keyClick(home, Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_TRUE(loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::VisualDati); }, 3000));
+    const std::size_t prima = ecu->requests.size();
+    loop.advance(4000);
+    int blocchi = 0;
+    for (std::size_t i = prima; i < ecu->requests.size(); ++i)
+        blocchi += ecu->requests[i].size() >= 2 && ecu->requests[i][0] == 0x21 && ecu->requests[i][1] == 0xA1;
+    ASSERT_GT(blocchi, 3) << "the live page reads its block";
+    EXPECT_EQ(TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi), tre);
+}
+
+} // namespace
+} // namespace gasecu::test
