@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < Testata)
         return 0;
     CodiceRichiesta = std::int16_t(data[0] | data[1] << 8);
-    CodicePagina = data[2] % 64;
+    CodicePagina = data[2];
     StatoCollegamento.FaseCollegamento = int(data[3] & 3) - 1;
     StatoCollegamento.IdentificazioneInAttesa = (data[3] & 4) != 0;
     StatoCollegamento.CollegamentoAttivo = (data[3] & 8) != 0;

@@ -5,6 +5,7 @@
 // gives only deep in a procedure are built as the ECU frames them. From the
 // build folder:
 //   bin/make_receive_seeds ../tests/fuzz/corpus/fuzz_receive
+#include "shell/pages.h"
 #include "sim/ecu_models.h"
 #include "sim/map_memory_program.h"
 #include "sim/sim_actuators.h"
@@ -124,11 +125,6 @@ std::string Hex(int v)
     return t;
 }
 
-// Request codes of the write acknowledgements, handed out a few per block.
-const int CodiciScrittura[] = {232, 235, 236, 237, 251, 252, 280, 281, 282, 284, 285, 287, 289, 292, 294, 295,
-                               296, 297, 299, 301, 302, 309, 312, 351, 352, 399, 401, 402, 403, 411, 412, 420,
-                               421, 501, 502, 505, 522, 523, 524, 525, 551, 625, 751, 900, 1200, 1300, 1600};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,34 +157,68 @@ int main(int argc, char** argv)
         s.seme("session_" + std::to_string(c), c, 0, Rapida | Attivo | SessioneAttesa, 0, {0x10, 0x86}, ecu.chiedo({0x10, 0x86}));
 
     // Every block the ECU answers, read and written back as it came.
-    int k = 0;
     for (int lid = 0; lid < 0x100; ++lid) {
         const Bytes r = ecu.chiedo({0x21, std::uint8_t(lid)});
         if (r.size() < 6 || r[3] != 0x61)
             continue;
         for (int c : {-1, 1})
             s.seme("block_" + Hex(lid) + "_" + std::to_string(c), c, 0, Lavoro, 0, {0x21, std::uint8_t(lid)}, r);
-        Bytes scrittura{0x3B, std::uint8_t(lid)};
-        scrittura.insert(scrittura.end(), r.begin() + 5, r.end() - 1);
-        const Bytes ack = ecu.chiedo(scrittura);
-        if (ack.size() < 5 || ack[3] != 0x7B)
-            continue;
-        for (int j = 0; j < 3; ++j, ++k) {
-            const int c = CodiciScrittura[k % std::size(CodiciScrittura)];
-            s.seme("ack_" + Hex(lid) + "_" + std::to_string(c), c, 0, Lavoro, 0, scrittura, ack);
-        }
     }
+    // Write acknowledgements of each block under the pages and request codes
+    // it is handled for (the ECU's own acknowledgement where it gives one).
+    struct Ack {
+        std::vector<int> lid;
+        std::vector<Pagina> pagine;
+        std::vector<int> codici;
+    };
+    using P = Pagina;
+    const Ack acks[] = {
+        {{0x9B, 0x9C}, {P::VisInf}, {1200}},
+        {{0x9D}, {P::PagVSR}, {}},
+        {{0xB4, 0xC5, 0xC6}, {P::T_Impianto}, {421}},
+        {{0xB5}, {P::Deformazione, P::PagVSR, P::TranRil}, {235, 237, 301, 302, 351, 352}},
+        {{0xBA}, {P::Deformazione, P::T_Lambda}, {236, 237, 251, 252}},
+        {{0xC0}, {P::ModiLight, P::T_TPS}, {280, 282, 295, 297}},
+        {{0xC3}, {}, {401, 402}},
+        {{0xC8}, {}, {522, 523, 524, 525}},
+        {{0xC9}, {}, {301, 302}},
+        {{0xCC}, {P::T_Impianto, P::T_TPS}, {292, 294, 299, 421}},
+        {{0xCD}, {P::ModiLight, P::T_TPS, P::TestAttuatori}, {285, 287, 295, 297, 501, 502}},
+        {{0xCE, 0xB6, 0xB7, 0x98, 0x99}, {}, {}},
+        {{0xD0}, {P::ModiLight, P::T_TPS}, {281, 282, 284, 289, 292, 294, 297, 299}},
+        {{0xD1, 0xD2, 0xD7, 0xD8}, {P::TranRil}, {301, 302}},
+        {{0xD3}, {P::Commutazione, P::PagVSR}, {351, 352, 401, 402}},
+        {{0xD9}, {P::T_MAP}, {551}},
+        {{0xDA}, {P::T_PressBenz}, {751}},
+        {{0xDB}, {P::T_Impianto, P::TranRil}, {301, 302, 421}},
+        {{0xDC}, {P::T_TPS}, {295, 296}},
+    };
+    for (const Ack& a : acks)
+        for (int lid : a.lid) {
+            const Bytes letto = ecu.chiedo({0x21, std::uint8_t(lid)});
+            Bytes scrittura{0x3B, std::uint8_t(lid)};
+            if (letto.size() >= 6 && letto[3] == 0x61)
+                scrittura.insert(scrittura.end(), letto.begin() + 5, letto.end() - 1);
+            Bytes ack = ecu.chiedo(scrittura);
+            if (ack.size() < 5 || ack[3] != 0x7B)
+                ack = Trama(Tester, Ecu, {0x7B, std::uint8_t(lid)});
+            const std::vector<int> codici = a.codici.empty() ? std::vector<int>{-1} : a.codici;
+            const std::vector<int> pagine = a.pagine.empty() ? std::vector<int>{0} : [&] {
+                std::vector<int> v;
+                for (Pagina p : a.pagine)
+                    v.push_back(CodiceDi(p));
+                return v;
+            }();
+            for (int pagina : pagine)
+                for (int c : codici)
+                    s.seme("ack_" + Hex(lid) + "_" + std::to_string(pagina) + "_" + std::to_string(c), c, pagina, Lavoro,
+                           0, scrittura, ack);
+        }
     // The blocks read by record group or by probe.
     for (const auto& [lid, sotto] : std::vector<std::pair<int, int>>{{0xB5, 0x00}, {0xB5, 0x10}, {0xB5, 0x40}, {0xB5, 0x60}, {0xB5, 0x70}, {0xBA, 0}, {0xBA, 1}}) {
         const Bytes richiesta{0x21, std::uint8_t(lid), std::uint8_t(sotto)};
         s.seme("block_" + Hex(lid) + "_" + Hex(sotto), 1, 0, Lavoro, 0, richiesta, ecu.chiedo(richiesta));
     }
-    // The acknowledgement codes no block above was paired with.
-    for (; k < int(std::size(CodiciScrittura)); ++k) {
-        const int c = CodiciScrittura[k];
-        s.seme("ack_D0_" + std::to_string(c), c, 0, Lavoro, 0, {0x3B, 0xD0}, Trama(Tester, Ecu, {0x7B, 0xD0}));
-    }
-
     // SecurityAccess: the seed under every code that answers it with a key,
     // the key's acceptance under every code that goes on from there.
     // (outside a programming session the ECU stays silent: the seed is framed here)
