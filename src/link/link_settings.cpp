@@ -7,6 +7,7 @@
 #include "shell/settings.h"
 
 #include <cmath>
+#include <limits>
 
 namespace gasecu {
 
@@ -116,6 +117,20 @@ std::optional<double> ValoreNumerico(const QString& testo)
     return v;
 }
 
+namespace {
+
+// A pause in seconds from a setting in ms; nothing when a float cannot hold
+// it (an infinite pause would stop the link for good).
+std::optional<float> pausaDaTesto(const QString& testo)
+{
+    const auto v = ValoreNumerico(testo);
+    if (!v || !(std::fabs(*v / 1000.0) <= std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(*v / 1000.0);
+}
+
+} // namespace
+
 void LeggoParametriCinqueBaud(Parametri5BaudT& r, bool conPausa)
 {
     const auto file = FileCollegamento();
@@ -146,8 +161,8 @@ void LeggoParametriCinqueBaud(Parametri5BaudT& r, bool conPausa)
     r.Tipo_Agg = (tipo == 1.0) ? 1 : 0;
     if (conPausa) {
         r.MsgSuccessivi = 0;
-        if (auto v = ValoreNumerico(leggo(file, "MsgSuccessivi", "0")))
-            r.MsgSuccessivi = static_cast<float>(*v / 1000.0);
+        if (auto v = pausaDaTesto(leggo(file, "MsgSuccessivi", "0")))
+            r.MsgSuccessivi = *v;
     }
     r.TempoAcqDati = leggoTempo(file, "TempoAcqDati", "150");
 }
@@ -155,9 +170,7 @@ void LeggoParametriCinqueBaud(Parametri5BaudT& r, bool conPausa)
 std::optional<float> LeggoPausaMessaggi(const QString& predefinito)
 {
     const QString t = LeggoProfilo(FileCollegamento(), Sezione, QStringLiteral("MsgSuccessivi"), predefinito);
-    if (auto v = ValoreNumerico(t))
-        return static_cast<float>(*v / 1000.0);
-    return std::nullopt;
+    return pausaDaTesto(t);
 }
 
 QString LeggoPortaSeriale()

@@ -48,6 +48,8 @@ QString quoteIdent(const QString& name)
 
 bool fsyncFile(const fs::path& p)
 {
+    if (!writesSynced())
+        return true;
     const int fd = ::open(p.c_str(), O_RDONLY);
     if (fd < 0)
         return false;
@@ -128,6 +130,8 @@ std::optional<Database> Database::openWith(const fs::path& file, bool create, co
         setError(error, qpath(file) + QStringLiteral(": ") + why);
         return std::nullopt;
     }
+    if (!writesSynced())
+        d.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     return d;
 }
 

@@ -124,6 +124,20 @@ std::function<void(const fs::path&)>& fileWriteWatcher()
 }
 } // namespace
 
+namespace {
+bool sincronizzo = true;
+}
+
+void setWritesSynced(bool synced)
+{
+    sincronizzo = synced;
+}
+
+bool writesSynced()
+{
+    return sincronizzo;
+}
+
 void setFileWriteWatcher(std::function<void(const fs::path&)> watcher)
 {
     fileWriteWatcher() = std::move(watcher);
@@ -151,7 +165,8 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents.constData(), contents.size()) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents.constData(), contents.size())
+        && (!sincronizzo || ::fsync(fd) == 0);
     if (!ok)
         setError(error, errnoText(file));
     if (::close(fd) != 0 && ok) {
@@ -167,7 +182,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
         return false;
     }
     // The rename itself must reach the disk too.
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dfd = sincronizzo ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

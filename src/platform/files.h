@@ -28,6 +28,12 @@ bool writeFileWhole(const std::filesystem::path& file, const QByteArray& content
 // Told of each file writeFileWhole has put in place, after its rename; tests
 // watch the disk through it. An empty function stops the telling.
 void setFileWriteWatcher(std::function<void(const std::filesystem::path&)> watcher);
+// Whether a write waits for the disk (fsync, SQLite's syncs) before it counts
+// as done: on unless turned off. Only the fuzz targets turn it off; their
+// files live in memory, are thrown away and are written by the million.
+void setWritesSynced(bool synced);
+bool writesSynced();
+
 std::optional<QByteArray> readFileWhole(const std::filesystem::path& file, QString* error = nullptr);
 
 // Creates the folder and every missing parent; true when it exists afterwards.

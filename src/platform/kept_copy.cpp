@@ -1,4 +1,5 @@
 #include "platform/kept_copy.h"
+#include "platform/files.h"
 
 #include <QFile>
 
@@ -42,7 +43,7 @@ std::optional<fs::path> keepCopy(const fs::path& original, const QByteArray& byt
         ok = n > 0;
         done += n > 0 ? n : 0;
     }
-    ok = ::fsync(fd) == 0 && ok;
+    ok = (!writesSynced() || ::fsync(fd) == 0) && ok;
     ok = ::close(fd) == 0 && ok;
     std::optional<fs::path> kept;
     for (int n = 1; ok && !kept && n < 10000; ++n) {

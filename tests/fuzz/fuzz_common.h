@@ -6,11 +6,17 @@
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace gasecu::fuzz {
+
+// The targets' files live in memory and are thrown away: no write waits for a disk.
+inline const bool ScrittureSenzaAttesa = (setWritesSynced(false), true);
 
 inline const std::filesystem::path& CartellaRam()
 {
@@ -31,6 +37,34 @@ inline void SvuotoCartella(const std::filesystem::path& cartella)
 inline QByteArray Dati(const std::uint8_t* data, std::size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// A database file damaged as an input says: an input that is itself a SQLite
+// file is used as it is; any other is a list of byte patches (three bytes of
+// offset, one of value) over the sample file.
+inline QByteArray FileRattoppato(const QByteArray& campione, const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray ingresso = Dati(data, size);
+    if (ingresso.startsWith(QByteArrayLiteral("SQLite format 3")) || campione.isEmpty())
+        return ingresso;
+    QByteArray file = campione;
+    for (std::size_t i = 0; i + 4 <= size; i += 4) {
+        const std::size_t dove = (std::size_t(data[i]) | std::size_t(data[i + 1]) << 8 | std::size_t(data[i + 2]) << 16)
+            % std::size_t(file.size());
+        file[qsizetype(dove)] = char(data[i + 3]);
+    }
+    return file;
+}
+
+// The SQL scripts of a folder of the shipped data, in name order.
+inline std::vector<std::filesystem::path> ScriptDati(const char* cartella)
+{
+    std::vector<std::filesystem::path> script;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(GASECU_SOURCE_DATA_DIR) / cartella))
+        if (e.path().extension() == ".sql")
+            script.push_back(e.path());
+    std::sort(script.begin(), script.end());
+    return script;
 }
 
 // A broken promise of the code under test: a finding, with its reason.

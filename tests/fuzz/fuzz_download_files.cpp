@@ -1,10 +1,9 @@
 // Map, software and loader files as they may be found on disk: refused or
 // accepted whole, and an accepted file never holds a line that would not fit a frame.
-#include "platform/files.h"
+#include "fuzz_common.h"
 #include "reprogram/download_files.h"
 #include "reprogram/software_id.h"
 
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +12,8 @@ using namespace gasecu;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir;
-    const std::filesystem::path cartella(dir.path().toStdString());
+    const std::filesystem::path cartella = fuzz::CartellaRam();
+    fuzz::SvuotoCartella(cartella);
     const std::filesystem::path file = cartella / "F.FFG";
     writeFileWhole(file, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     for (const RegoleScarico& g : {RegoleMappa(), RegoleMappa(false), RegoleSoftware(), RegoleCaricatore()}) {

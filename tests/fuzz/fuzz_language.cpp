@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CartellaProgramma = cartella;
     LinguaCorrente = QStringLiteral("ENGLISH");
     const std::filesystem::path file = cartella / "ENGLISH.LFG";
-    if (!writeFileWhole(file, Dati(data, size)))
+    // The fault-text file is read by the same reader.
+    if (!writeFileWhole(file, Dati(data, size)) || !writeFileWhole(cartella / "ENGLISH.DFG", Dati(data, size)))
         return 0;
     for (const QString& s : LeggoSezioni(file))
         for (const auto& kv : LeggoChiavi(file, s))

@@ -1,28 +1,44 @@
 // Bytes from the line through the port's receive event, the receive buffer
 // with its cap and the dispatcher into the program's reply handlers, with an
 // edition set and the sample sensor database in place: nothing may crash or
-// hang. The first three bytes of an input set the request code, the page code
-// and the link's phase; the rest arrives on the line in pieces.
+// hang. An input is a state header, then what arrives on the line:
+//   bytes 0-1  request code (16 bits, little-endian: FF FF is -1)
+//   byte 2     page code
+//   byte 3     bits 0-1 link phase + 1, 2 identification awaited, 3 link active,
+//              4 may send, 5 identification complete, 6 session awaited,
+//              7 identification received
+//   byte 4     bits 0-3 retries already made, 4-6 the ECU type
+// The line arrives in pieces, each one receive event, as a real port gives
+// them. The custom mutator keeps the line a chain of whole frames (length,
+// addresses and checksum right) most of the time, so that mutations reach the
+// handlers instead of dying at the checksum.
 // With GASECU_FUZZ_HITS set, the handlers reached are counted and printed at
 // exit (run over the seed corpus with -runs=0 to see the coverage of services).
 #include "fuzz_common.h"
+#include "diagnostics/faults_page.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
+#include "link/frames.h"
 #include "link/receiver.h"
-#include "link/recovery.h"
 #include "link/scheduler.h"
+#include "live/live_blocks.h"
+#include "obd/replies.h"
+#include "link/services/recovery.h"
+#include "link/services/session.h"
 #include "params/acknowledgements.h"
 #include "platform/services.h"
 #include "platform/virtual_loop.h"
+#include "reprogram/programming.h"
 #include "sensordb/sample_data.h"
 #include "shell/editions.h"
-#include "shell/home/menu_state.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -53,7 +69,7 @@ private:
     int baud_ = 10400;
 };
 
-PortaFuzz* Porta = nullptr;
+PortaFuzz* Linea = nullptr;
 
 std::map<std::pair<int, int>, long>& Conteggi()
 {
@@ -75,7 +91,7 @@ void StampoConteggi()
 // Every handler of the dispatcher wrapped by a counter of its own.
 void ContoGestori()
 {
-    const int servizi[] = {0x50, 0x51, 0x5A, 0x61, 0x67, 0x7B, 0x7E, 0x7F, 0xC1, 0xC2};
+    const int servizi[] = {0x50, 0x51, 0x54, 0x57, 0x58, 0x5A, 0x61, 0x67, 0x71, 0x73, 0x74, 0x76, 0x77, 0x7B, 0x7E, 0x7F, 0xC1, 0xC2};
     for (int s : servizi) {
         const GestoreRisposta* g = RegistroRisposte.trovo(Bytes{std::uint8_t(s)});
         if (!g)
@@ -116,14 +132,59 @@ void Preparo()
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
     RegistroGestoriParametri();
+    RegistroGestoriErrori();
+    RegistroGestoriLive();
+    RegistroGestoriOBD();
+    RegistroGestoriRiprogrammazione();
     if (std::getenv("GASECU_FUZZ_HITS"))
         ContoGestori();
     auto porta = std::make_unique<PortaFuzz>();
-    Porta = porta.get();
+    Linea = porta.get();
     StatoCollegamento.StatoPorta = std::move(porta);
 }
 
+constexpr std::size_t Testata = 5;
+
+// Each frame of the line from its format byte on made whole again: its length
+// kept within the input, its addresses a reply's (an echo's stay), its checksum right.
+void RiparoTrame(std::uint8_t* data, std::size_t size)
+{
+    const std::uint8_t ecu = Parametri5Baud.Code_adresse;
+    std::size_t p = Testata;
+    while (p + 4 <= size) {
+        std::size_t n = data[p] & 0x7Fu;
+        if (p + n + 4 > size)
+            n = size - p - 4;
+        data[p] = std::uint8_t(0x80 | n);
+        const bool eco = data[p + 1] == ecu && data[p + 2] == IndirizzoTester;
+        if (!eco) {
+            data[p + 1] = IndirizzoTester;
+            data[p + 2] = ecu;
+        }
+        std::uint8_t somma = 0;
+        for (std::size_t i = p; i < p + n + 3; ++i)
+            somma = std::uint8_t(somma + data[i]);
+        data[p + n + 3] = somma;
+        p += n + 4;
+    }
+}
+
 } // namespace
+
+// Only the fuzzer has it; the replay driver never mutates.
+extern "C" __attribute__((weak)) std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max, unsigned seed)
+{
+    if (!LLVMFuzzerMutate)
+        return size;
+    size = LLVMFuzzerMutate(data, size, max);
+    // One input in eight keeps its damaged frames: the receiver's own checks
+    // need them too.
+    if (std::minstd_rand(seed)() % 8 != 0)
+        RiparoTrame(data, size);
+    return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -137,20 +198,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StatoMenu = {};
     StatoProceduraGuidata = {};
     Parametri5Baud = {};
-    if (size < 3)
+    if (size < Testata)
         return 0;
-    CodiceRichiesta = data[0] == 0xFF ? -1 : data[0];
-    CodicePagina = data[1] % 64;
-    StatoCollegamento.FaseCollegamento = int(data[2] & 3) - 1;
-    StatoCollegamento.IdentificazioneInAttesa = (data[2] & 4) != 0;
-    StatoCollegamento.CollegamentoAttivo = (data[2] & 8) != 0;
-    StatoCollegamento.PossoInviare = (data[2] & 16) != 0;
+    CodiceRichiesta = std::int16_t(data[0] | data[1] << 8);
+    CodicePagina = data[2];
+    StatoCollegamento.FaseCollegamento = int(data[3] & 3) - 1;
+    StatoCollegamento.IdentificazioneInAttesa = (data[3] & 4) != 0;
+    StatoCollegamento.CollegamentoAttivo = (data[3] & 8) != 0;
+    StatoCollegamento.PossoInviare = (data[3] & 16) != 0;
+    IdentificazioneCentralina.IdentificazioneCompleta = (data[3] & 32) != 0;
+    StatoCollegamento.AttesaSessione = (data[3] & 64) != 0;
+    StatoCollegamento.IdentificazioneRicevuta = (data[3] & 128) != 0;
+    StatoCollegamento.RipetizioniRisultati = data[4] & 15;
+    static const QString tipi[] = {QString(), QStringLiteral("QKS"), QStringLiteral("QKA"), QStringLiteral("C31MY07"),
+                                   QStringLiteral("DJX"), QStringLiteral("C31MY10"), QStringLiteral("QKT"), QStringLiteral("LDR")};
+    ConfigurazioneCentralina.TipoCentralina = tipi[(data[4] >> 4) & 7];
 
-    // Pieces of up to 97 bytes, each one receive event, as a real port gives them.
-    std::size_t i = 3;
+    // Pieces of up to 97 bytes, each one receive event.
+    std::size_t i = Testata;
     while (i < size) {
         const std::size_t pezzo = std::min<std::size_t>(97, size - i);
-        Porta->attesa.insert(Porta->attesa.end(), data + i, data + i + pezzo);
+        Linea->attesa.insert(Linea->attesa.end(), data + i, data + i + pezzo);
         i += pezzo;
         RicevoDallaPorta();
         if (StatoCollegamento.BufferRicezione.size() > MassimoBufferRicezione)

@@ -21,13 +21,8 @@ const QByteArray& Campione()
 {
     static const QByteArray dati = [] {
         const std::filesystem::path file = CartellaRam() / "campione.db";
-        std::vector<std::filesystem::path> script;
-        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(GASECU_SOURCE_DATA_DIR) / "sensordb"))
-            if (e.path().extension() == ".sql")
-                script.push_back(e.path());
-        std::sort(script.begin(), script.end());
         QString errore;
-        if (!CreoDatabaseCampione(file, script, &errore))
+        if (!CreoDatabaseCampione(file, ScriptDati("sensordb"), &errore))
             Violazione("the sample database cannot be built");
         QByteArray b = readFileWhole(file).value_or(QByteArray());
         std::filesystem::remove(file);
@@ -49,18 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path cartella = CartellaRam();
     SvuotoCartella(cartella);
     CartellaProgramma = cartella;
-    QByteArray file;
-    const QByteArray ingresso = Dati(data, size);
-    if (ingresso.startsWith(QByteArrayLiteral("SQLite format 3"))) {
-        file = ingresso;
-    } else {
-        file = Campione();
-        for (std::size_t i = 0; i + 4 <= size; i += 4) {
-            const std::size_t dove = (std::size_t(data[i]) | std::size_t(data[i + 1]) << 8 | std::size_t(data[i + 2]) << 16)
-                % std::size_t(file.size());
-            file[qsizetype(dove)] = char(data[i + 3]);
-        }
-    }
+    const QByteArray file = FileRattoppato(Campione(), data, size);
     std::filesystem::create_directories(cartella / "SENSORI");
     writeFileWhole(cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), file);
 

@@ -1,10 +1,9 @@
 // A map image as it may be found on disk turned into a user map: either a
 // whole S-record file replaces the old map, or the old map stays as it was;
 // no work file is ever left behind.
+#include "fuzz_common.h"
 #include "mapfiles/srecord.h"
-#include "platform/files.h"
 
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +12,8 @@ using namespace gasecu;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir;
-    const std::filesystem::path cartella(dir.path().toStdString());
+    const std::filesystem::path cartella = fuzz::CartellaRam();
+    fuzz::SvuotoCartella(cartella);
     const std::filesystem::path immagine = cartella / "OWLMAPPA.TMP";
     const std::filesystem::path mappa = cartella / "m.FFG";
     const QByteArray vecchia("old map");

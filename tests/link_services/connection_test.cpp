@@ -342,6 +342,7 @@ TEST(LinkSettings, ValuesReadAsTheFileHoldsThem)
         {"Code_adresse", "", ind, 0},      {"Code_adresse", "1FF", ind, 0x91}, {"Tempo_Synchro", "12abc", sync, 12},
         {"Tempo_Synchro", "2.5", sync, 2}, {"Tempo_Synchro", "3.5", sync, 4}, {"MsgSuccessivi", "20", p3, 0.02f},
         {"MsgSuccessivi", "abc", p3, 0},   {"Distanza_TP", "0", dist, 500},  {"Tempo_TP", "-5", ttp, 400},
+        {"MsgSuccessivi", "1e99", p3, 0},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.chiave) + "=" + c.valore);
@@ -419,10 +420,10 @@ TEST(Connection, APortThatDoesNotOpenShowsTheSystemsReason)
 }
 
 // The pause between messages during the fast initialisation never goes below
-// 150 ms, and a longer setting holds.
+// 150 ms, a longer setting holds, and one too long for a pause is no pause.
 TEST(Connection, FastInitPauseHasItsFloor)
 {
-    const std::pair<const char*, float> casi[] = {{"0", 0.15f}, {"100", 0.15f}, {"300", 0.30f}};
+    const std::pair<const char*, float> casi[] = {{"0", 0.15f}, {"100", 0.15f}, {"300", 0.30f}, {"1e99", 0.15f}};
     for (const auto& [valore, attesa] : casi) {
         SCOPED_TRACE(valore);
         BancoCollegamento b("QKS");

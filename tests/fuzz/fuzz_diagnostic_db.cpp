@@ -1,0 +1,50 @@
+// The diagnostic database damaged in any way (patches over the sample file,
+// or a SQLite file of its own): read into the diagnosis table or refused, the
+// table's entries left within their bounds, and never a crash. The sample
+// itself must always read.
+#include "diagnostics/diagnosis_table.h"
+#include "diagnostics/diagnostic_db.h"
+#include "fuzz_common.h"
+#include "shell/editions.h"
+#include "shell/program.h"
+
+using namespace gasecu;
+using namespace gasecu::fuzz;
+
+namespace {
+
+const QByteArray& Campione()
+{
+    static const QByteArray dati = [] {
+        const std::filesystem::path file = CartellaRam() / "campione.db";
+        if (!CreoDatabaseDiagnostica(file, ScriptDati("diagdb")))
+            Violazione("the sample diagnostic database cannot be built");
+        QByteArray b = readFileWhole(file).value_or(QByteArray());
+        std::filesystem::remove(file);
+        return b;
+    }();
+    return dati;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool pronto = [] {
+        LeggoEdizione(QString());
+        Campione();
+        return true;
+    }();
+    (void)pronto;
+    const std::filesystem::path cartella = CartellaRam();
+    SvuotoCartella(cartella);
+    CartellaProgramma = cartella;
+    std::filesystem::create_directories(cartella / "SENSORI");
+    writeFileWhole(PercorsoDatabaseDiagnostica(), FileRattoppato(Campione(), data, size));
+    InizializzoTabellaDiagnosi();
+    InizializzoParametriAggiuntivi();
+    const bool letto = CaricoTabelleDiagnostica();
+    if (size == 0 && !letto)
+        Violazione("the sample diagnostic database does not read");
+    return 0;
+}

@@ -1,0 +1,273 @@
+// Writes the seed corpus of fuzz_receive: the simulated ECU's own reply
+// frames to the requests the program sends, each after the line's echo of
+// the request and under a state header (see fuzz_receive.cpp) with the request
+// codes whose handling differs; negative responses and the replies the ECU
+// gives only deep in a procedure are built as the ECU frames them. From the
+// build folder:
+//   bin/make_receive_seeds ../tests/fuzz/corpus/fuzz_receive
+#include "shell/pages.h"
+#include "sim/ecu_models.h"
+#include "sim/map_memory_program.h"
+#include "sim/sim_actuators.h"
+#include "sim/sim_carburation.h"
+#include "sim/sim_deformation.h"
+#include "sim/sim_ecu.h"
+#include "sim/sim_faults.h"
+#include "sim/sim_flash.h"
+#include "sim/sim_flash_read.h"
+#include "sim/sim_live.h"
+#include "sim/sim_obd.h"
+#include "sim/sim_rpm.h"
+#include "sim/sim_transients.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace gasecu;
+using namespace gasecu::sim;
+
+namespace {
+
+constexpr std::uint8_t Ecu = 0x91, Tester = 0xF1;
+// Header flags (byte 3): link phase + 1 in bits 0-1, then one bit each.
+constexpr std::uint8_t Rapida = 2, CinqueBaud = 1, IdentAttesa = 4, Attivo = 8, Invio = 16, IdentCompleta = 32,
+                       SessioneAttesa = 64, IdentRicevuta = 128;
+constexpr std::uint8_t Lavoro = Rapida | Attivo | Invio | IdentCompleta;
+
+Bytes Trama(std::uint8_t a, std::uint8_t b, const Bytes& dati)
+{
+    Bytes t{std::uint8_t(0x80 | dati.size()), a, b};
+    t.insert(t.end(), dati.begin(), dati.end());
+    std::uint8_t s = 0;
+    for (std::uint8_t x : t)
+        s = std::uint8_t(s + x);
+    t.push_back(s);
+    return t;
+}
+
+// The simulated ECU as gasecu-sim serves it, asked one request at a time.
+class Centralina {
+public:
+    explicit Centralina(const std::string& modello) : ecu_(CreateEcuModel(modello))
+    {
+        ecu_->requireWakeup = false;
+        ecu_->setSender([this](const Bytes& b, int, double) { uscita_.insert(uscita_.end(), b.begin(), b.end()); });
+        ecu_->setScheduler([](double, std::function<void()> fn) { fn(); });
+        MemoriaEcu& memoria = InstalloMemoriaProgramma(*ecu_);
+        InstalloTransitori(*ecu_, memoria);
+        motore_.installo(*ecu_);
+        giri_.installo(*ecu_, memoria);
+        PreparoAutoCampione(auto_);
+        auto_.installo(*ecu_);
+        const auto flash = InstallFlash(*ecu_, modello,
+                                        [&memoria](SimEcu&, const Bytes& req) { return memoria.scrittura(req); });
+        InstallFlashMapRead(*ecu_, flash, memoria);
+        guasti_.set({
+            {0x0123, 0x24, Bytes{0x10, 0x20, 0, 0, 0x45, 0x3C, 0x50, 0x64, 0x07}},
+            {0x1700, 0x04, Bytes{0x05, 0x10, 0, 0, 0xFF, 0x01, 0x02, 0x03, 0x01}},
+            {0xC100, 0x60, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        });
+        guasti_.install(*ecu_);
+        attuatori_.installo(*ecu_);
+        ImpostoBlocchiCommutazione(memoria);
+        ImpostoBlocchiVSR(memoria, vivo_);
+        vivo_.installo(*ecu_, &memoria);
+        chiedo({0x81});
+    }
+    // The reply frames to a request (nothing for silence).
+    Bytes chiedo(const Bytes& richiesta)
+    {
+        uscita_.clear();
+        for (std::uint8_t b : Trama(Ecu, Tester, richiesta))
+            ecu_->onByte(b, 10400, tempo_ += 1000);
+        tempo_ += 100'000;
+        return uscita_;
+    }
+
+private:
+    std::unique_ptr<SimEcu> ecu_;
+    Bytes uscita_;
+    std::int64_t tempo_ = 1'000'000;
+    MotoreSimulato motore_;
+    SensoriGiri giri_;
+    AutoOBD auto_;
+    FaultStore guasti_;
+    AttuatoriSimulati attuatori_;
+    VivoDeformazione vivo_;
+};
+
+struct Scrittore {
+    std::filesystem::path cartella;
+    int scritti = 0;
+    // Header, the echo of the request, then what the ECU answered.
+    void seme(const std::string& nome, int codice, int pagina, std::uint8_t flag, std::uint8_t extra,
+              const Bytes& richiesta, const Bytes& risposta)
+    {
+        if (risposta.empty())
+            return;
+        Bytes b{std::uint8_t(codice & 0xFF), std::uint8_t((codice >> 8) & 0xFF), std::uint8_t(pagina), flag, extra};
+        const Bytes eco = Trama(Ecu, Tester, richiesta);
+        b.insert(b.end(), eco.begin(), eco.end());
+        b.insert(b.end(), risposta.begin(), risposta.end());
+        std::ofstream(cartella / nome, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        ++scritti;
+    }
+};
+
+std::string Hex(int v)
+{
+    char t[8];
+    std::snprintf(t, sizeof t, "%02X", v & 0xFF);
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_receive_seeds FOLDER\n");
+        return 2;
+    }
+    Scrittore s{argv[1]};
+    std::filesystem::create_directories(s.cartella);
+    Centralina ecu("QKS");
+
+    // The link: start, tester present, identification (fast and 5-baud), session.
+    s.seme("start_communication", -1, 0, Rapida, 0, {0x81}, Trama(Tester, Ecu, {0xC1, 0xEF, 0x8F}));
+    s.seme("stop_communication", -1, 0, Rapida, 0, {0x82}, Trama(Tester, Ecu, {0xC2}));
+    s.seme("tester_present_identification_due", 1, 0, Rapida | IdentAttesa | Invio, 0, {0x3E}, ecu.chiedo({0x3E}));
+    s.seme("tester_present_polling", -1, 0, Lavoro, 0, {0x3E}, ecu.chiedo({0x3E}));
+    s.seme("tester_present_session_awaited", -1, 0, Lavoro | SessioneAttesa | IdentRicevuta, 0, {0x3E}, ecu.chiedo({0x3E}));
+    const Bytes ident = ecu.chiedo({0x1A, 0x80});
+    s.seme("identification", 1, 0, Rapida, 0, {0x1A, 0x80}, ident);
+    s.seme("identification_5_baud", 1, 0, CinqueBaud, 0, {0x1A, 0x80}, ident);
+    s.seme("identification_again", 1, 0, Lavoro | IdentRicevuta, 0x10, {0x1A, 0x80}, ident);
+    s.seme("extended_identification", 1, 0, Rapida, 0, {0x1A, 0x81}, ecu.chiedo({0x1A, 0x81}));
+    for (const std::string m : {"C31MY07", "QKA", "DJX"}) {
+        Centralina altra(m);
+        s.seme("identification_" + m, 1, 0, Rapida, 0, {0x1A, 0x80}, altra.chiedo({0x1A, 0x80}));
+        s.seme("extended_identification_" + m, 1, 0, Rapida, 0, {0x1A, 0x81}, altra.chiedo({0x1A, 0x81}));
+    }
+    for (int c : {-1, 1, 9999})
+        s.seme("session_" + std::to_string(c), c, 0, Rapida | Attivo | SessioneAttesa, 0, {0x10, 0x86}, ecu.chiedo({0x10, 0x86}));
+
+    // Every block the ECU answers, read and written back as it came.
+    for (int lid = 0; lid < 0x100; ++lid) {
+        const Bytes r = ecu.chiedo({0x21, std::uint8_t(lid)});
+        if (r.size() < 6 || r[3] != 0x61)
+            continue;
+        for (int c : {-1, 1})
+            s.seme("block_" + Hex(lid) + "_" + std::to_string(c), c, 0, Lavoro, 0, {0x21, std::uint8_t(lid)}, r);
+    }
+    // Write acknowledgements of each block under the pages and request codes
+    // it is handled for (the ECU's own acknowledgement where it gives one).
+    struct Ack {
+        std::vector<int> lid;
+        std::vector<Pagina> pagine;
+        std::vector<int> codici;
+    };
+    using P = Pagina;
+    const Ack acks[] = {
+        {{0x9B, 0x9C}, {P::VisInf}, {1200}},
+        {{0x9D}, {P::PagVSR}, {}},
+        {{0xB4, 0xC5, 0xC6}, {P::T_Impianto}, {421}},
+        {{0xB5}, {P::Deformazione, P::PagVSR, P::TranRil}, {235, 237, 301, 302, 351, 352}},
+        {{0xBA}, {P::Deformazione, P::T_Lambda}, {236, 237, 251, 252}},
+        {{0xC0}, {P::ModiLight, P::T_TPS}, {280, 282, 295, 297}},
+        {{0xC3}, {}, {401, 402}},
+        {{0xC8}, {}, {522, 523, 524, 525}},
+        {{0xC9}, {}, {301, 302}},
+        {{0xCC}, {P::T_Impianto, P::T_TPS}, {292, 294, 299, 421}},
+        {{0xCD}, {P::ModiLight, P::T_TPS, P::TestAttuatori}, {285, 287, 295, 297, 501, 502}},
+        {{0xCE, 0xB6, 0xB7, 0x98, 0x99}, {}, {}},
+        {{0xD0}, {P::ModiLight, P::T_TPS}, {281, 282, 284, 289, 292, 294, 297, 299}},
+        {{0xD1, 0xD2, 0xD7, 0xD8}, {P::TranRil}, {301, 302}},
+        {{0xD3}, {P::Commutazione, P::PagVSR}, {351, 352, 401, 402}},
+        {{0xD9}, {P::T_MAP}, {551}},
+        {{0xDA}, {P::T_PressBenz}, {751}},
+        {{0xDB}, {P::T_Impianto, P::TranRil}, {301, 302, 421}},
+        {{0xDC}, {P::T_TPS}, {295, 296}},
+    };
+    for (const Ack& a : acks)
+        for (int lid : a.lid) {
+            const Bytes letto = ecu.chiedo({0x21, std::uint8_t(lid)});
+            Bytes scrittura{0x3B, std::uint8_t(lid)};
+            if (letto.size() >= 6 && letto[3] == 0x61)
+                scrittura.insert(scrittura.end(), letto.begin() + 5, letto.end() - 1);
+            Bytes ack = ecu.chiedo(scrittura);
+            if (ack.size() < 5 || ack[3] != 0x7B)
+                ack = Trama(Tester, Ecu, {0x7B, std::uint8_t(lid)});
+            const std::vector<int> codici = a.codici.empty() ? std::vector<int>{-1} : a.codici;
+            const std::vector<int> pagine = a.pagine.empty() ? std::vector<int>{0} : [&] {
+                std::vector<int> v;
+                for (Pagina p : a.pagine)
+                    v.push_back(CodiceDi(p));
+                return v;
+            }();
+            for (int pagina : pagine)
+                for (int c : codici)
+                    s.seme("ack_" + Hex(lid) + "_" + std::to_string(pagina) + "_" + std::to_string(c), c, pagina, Lavoro,
+                           0, scrittura, ack);
+        }
+    // The blocks read by record group or by probe.
+    for (const auto& [lid, sotto] : std::vector<std::pair<int, int>>{{0xB5, 0x00}, {0xB5, 0x10}, {0xB5, 0x40}, {0xB5, 0x60}, {0xB5, 0x70}, {0xBA, 0}, {0xBA, 1}}) {
+        const Bytes richiesta{0x21, std::uint8_t(lid), std::uint8_t(sotto)};
+        s.seme("block_" + Hex(lid) + "_" + Hex(sotto), 1, 0, Lavoro, 0, richiesta, ecu.chiedo(richiesta));
+    }
+    // SecurityAccess: the seed under every code that answers it with a key,
+    // the key's acceptance under every code that goes on from there.
+    // (outside a programming session the ECU stays silent: the seed is framed here)
+    Bytes seme = ecu.chiedo({0x27, 0x01});
+    if (seme.empty())
+        seme = Trama(Tester, Ecu, {0x67, 0x01, 0x12, 0x34, 0x56, 0x78});
+    for (int c : {100, 160, 600, 800, 900, 1500})
+        s.seme("security_seed_" + std::to_string(c), c, 0, Lavoro, 0x30, {0x27, 0x01}, seme);
+    for (int c : {101, 161, 601, 801, 901, 1501})
+        s.seme("security_key_accepted_" + std::to_string(c), c, 0, Lavoro, 0, {0x27, 0x02, 1, 2, 3, 4},
+               Trama(Tester, Ecu, {0x67, 0x02, 0x34}));
+    // ECU reset under each code with a way of its own.
+    for (int c : {100, 125, 135, 625, 825, 890, 1500, 1510, 9999})
+        s.seme("ecu_reset_" + std::to_string(c), c, 0, Lavoro, 0, {0x11, 0x01}, Trama(Tester, Ecu, {0x51, 0x01}));
+
+    // Negative responses: the services and codes handled apart, under the
+    // request codes of the retries and of the diagnosis lock.
+    struct Neg {
+        int codice;
+        std::uint8_t servizio, motivo;
+        std::uint8_t extra;
+    };
+    const Neg negativi[] = {
+        {122, 0x33, 0x21, 0}, {152, 0x33, 0x21, 9}, {105, 0x33, 0x78, 0}, {165, 0x33, 0x78, 1}, {622, 0x33, 0x78, 0},
+        {852, 0x33, 0x78, 9}, {900, 0x27, 0x22, 0}, {100, 0x27, 0x22, 0}, {1, 0x10, 0x12, 0},   {-1, 0x21, 0x78, 0},
+        {-1, 0x3B, 0x22, 0},  {9999, 0x31, 0x80, 0}, {890, 0x21, 0x10, 0}, {1, 0x1A, 0x11, 0},  {-1, 0x21, 0x00, 0},
+        {280, 0x3B, 0x33, 0}, {1506, 0x33, 0x78, 3},
+    };
+    for (const Neg& n : negativi)
+        s.seme("negative_" + Hex(n.servizio) + "_" + Hex(n.motivo) + "_" + std::to_string(n.codice), n.codice, 0,
+               Lavoro, n.extra, {n.servizio, 0x01}, Trama(Tester, Ecu, {0x7F, n.servizio, n.motivo}));
+
+    // Fault codes: the list, a context, the clear.
+    s.seme("fault_list", -1, 0, Lavoro, 0, {0x18, 0x00, 0xFF, 0x00}, ecu.chiedo({0x18, 0x00, 0xFF, 0x00}));
+    s.seme("fault_context", -1, 0, Lavoro, 0, {0x17, 0x01, 0x23}, ecu.chiedo({0x17, 0x01, 0x23}));
+    s.seme("fault_clear", -1, 0, Lavoro, 0, {0x14, 0xFF, 0x00}, ecu.chiedo({0x14, 0xFF, 0x00}));
+
+    // Programming: routines, download, transfer, exit.
+    for (const auto& [nome, dati] : std::vector<std::pair<std::string, Bytes>>{
+             {"routine_start", {0x71, 0x01}}, {"routine_result", {0x73, 0x01, 0x00}},
+             {"download", {0x74, 0x80}}, {"transfer", {0x76}}, {"transfer_exit", {0x77}}})
+        for (int c : {103, 106, 123, 604, 606, 1502})
+            s.seme(nome + "_" + std::to_string(c), c, 0, Lavoro, 0, {std::uint8_t(dati[0] - 0x40)}, Trama(Tester, Ecu, dati));
+
+    // Past the receive buffer's cap: noise, then a whole reply.
+    Bytes lungo(4200, 0x55);
+    const Bytes tp = ecu.chiedo({0x3E});
+    lungo.insert(lungo.end(), tp.begin(), tp.end());
+    s.seme("noise_past_the_buffer_cap", -1, 0, Lavoro, 0, {0x3E}, lungo);
+    std::printf("%d seeds\n", s.scritti);
+    return 0;
+}
