@@ -42,6 +42,7 @@ UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     setWindowIcon(IconaEdizione());
     setWindowTitle(testo(QStringLiteral("CAPTION.0")));
     resize(Twip(11520), Twip(8000));
+    PosizionoForm(this, 0);
 
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoSfondoFinestra(sfondo_);

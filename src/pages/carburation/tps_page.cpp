@@ -440,7 +440,9 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     BoxIniettori->setGeometry(GraficoTPS->x(), int(0.78 * bh), GraficoTPS->width(), Twip(720));
     Box3A->move(GraficoTPS->x(), int(0.78 * bh));
     Informo->setGeometry(Twip(120), int(0.87 * bh), bw - Twip(2600), Informo->height());
-    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), bw - Twip(2600), std::max(Twip(285), bh - int(0.91 * bh) - Twip(60)));
+    // the message up to the buttons' column
+    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), bw - int(1.1 * IniTarTPS->width()) - Twip(240),
+                         std::max(Twip(285), bh - int(0.91 * bh) - Twip(60)));
     AnnullaTPS->move(bw - int(1.1 * IniTarTPS->width()), Msg_TPS->y() + Msg_TPS->height() - AnnullaTPS->height());
     IniTarTPS->move(bw - int(1.1 * IniTarTPS->width()), AnnullaTPS->y());
     OkProseguo->move(AnnullaTPS->x(), AnnullaTPS->y() - int(1.2 * AnnullaTPS->height()));

@@ -216,7 +216,8 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 2; ++i) {
         UMis[i] = CreoEtichetta(BoxImpianto, QStringLiteral("UMis_%1").arg(i));
         const QPoint p = posizione(5);
-        UMis[i]->setGeometry(p.x() + Twip(ColonnaControllo + 1260 + 240 * i), p.y() - Twip(i * 60), Twip(300), Twip(315));
+        // the exponent just after the unit, not on it
+        UMis[i]->setGeometry(p.x() + Twip(ColonnaControllo + 1260 + 300 * i), p.y() - Twip(i * 60), Twip(300), Twip(315));
     }
     UMis[1]->setText(QStringLiteral("3"));
     ListaSensMAP = Lista(BoxImpianto, QStringLiteral("ListaSensMAP"));
@@ -441,11 +442,6 @@ void T_Impianto::carico()
         else
             TestoSeNonVuoto(LTarImpianto[n], testo(QStringLiteral("LTARIMPIANTO.%1").arg(n)));
         ColoreTesto(LTarImpianto[n], BluScuro);
-        // A long caption of some languages gets a smaller type, not a cut.
-        QFont f = LTarImpianto[n]->font();
-        while (QFontMetrics(f).horizontalAdvance(LTarImpianto[n]->text()) > LTarImpianto[n]->width() && f.pointSizeF() > 6)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        LTarImpianto[n]->setFont(f);
     }
     UMis[0]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_7")));
     for (QLabel* l : {UMis[0], UMis[1], EspInj})

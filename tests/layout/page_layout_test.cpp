@@ -1,0 +1,219 @@
+// Every page the program shows, opened through its page table in the whole
+// program over the simulated ECU, in each shipped language at the two window
+// sizes a workshop laptop has: no caption cut, nothing outside its parent,
+// nothing on top of something else.
+#include "tests/app/program_fixture.h"
+#include "tests/layout/layout_check.h"
+
+#include "mapfiles/map_image.h"
+#include "platform/files.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "sim/map_memory_program.h"
+#include "sim/sim_actuators.h"
+#include "sim/sim_carburation.h"
+#include "sim/sim_deformation.h"
+#include "sim/sim_faults.h"
+#include "sim/sim_flash.h"
+#include "sim/sim_flash_read.h"
+#include "sim/sim_live.h"
+#include "sim/sim_obd.h"
+#include "sim/sim_rpm.h"
+#include "sim/sim_transients.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace gasecu::test {
+namespace {
+
+// The pages standing in the guided set-up, which shows them with other buttons.
+bool PassoGuidato(Pagina p)
+{
+    for (int i = 0; i < 10; ++i)
+        if (PaginaPassoTunnel(i) == p)
+            return true;
+    return false;
+}
+
+struct Caso {
+    const char* lingua;
+    int larghezza;
+    int altezza;
+};
+
+std::string NomeCaso(const ::testing::TestParamInfo<Caso>& i)
+{
+    return std::string(i.param.lingua) + "_" + std::to_string(i.param.larghezza) + "x"
+        + std::to_string(i.param.altezza);
+}
+
+class Impaginazione : public Programma, public ::testing::WithParamInterface<Caso> {
+protected:
+    void SetUp() override
+    {
+        WidgetApp();
+        // One font on every machine: the widths measured are the same everywhere.
+        QFont f(QStringLiteral("DejaVu Sans"), 9);
+        QApplication::setFont(f);
+        ASSERT_EQ(QFontInfo(f).family(), QStringLiteral("DejaVu Sans")) << "fonts-dejavu-core is not installed";
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        // The ECU of the simulator program: every page finds its blocks.
+        MemoriaEcu_ = &sim::InstalloMemoriaProgramma(*ecu);
+        sim::InstalloTransitori(*ecu, *MemoriaEcu_);
+        motore.installo(*ecu);
+        automappatura = std::make_unique<sim::MotoreAutomappatura>(*MemoriaEcu_);
+        automappatura->liveSoloInMappatura = true;
+        automappatura->blocchiPredefiniti();
+        automappatura->installo(*ecu);
+        giri.installo(*ecu, *MemoriaEcu_);
+        sim::PreparoAutoCampione(auto_);
+        auto_.installo(*ecu);
+        const auto flash = sim::InstallFlash(*ecu, "QKS", [this](sim::SimEcu&, const Bytes& req) {
+            return MemoriaEcu_->scrittura(req);
+        });
+        sim::InstallFlashMapRead(*ecu, flash, *MemoriaEcu_);
+        guasti.set({{0x0123, 0x24, Bytes{0x10, 0x20, 0, 0, 0x45, 0x3C, 0x50, 0x64, 0x07}},
+                    {0x1700, 0x04, Bytes{0x05, 0x10, 0, 0, 0xFF, 0x01, 0x02, 0x03, 0x01}}});
+        guasti.install(*ecu);
+        attuatori.installo(*ecu);
+        sim::ImpostoBlocchiCommutazione(*MemoriaEcu_);
+        sim::ImpostoBlocchiVSR(*MemoriaEcu_, vivo);
+        vivo.installo(*ecu, MemoriaEcu_);
+
+        finestra->resize(GetParam().larghezza, GetParam().altezza);
+        QApplication::processEvents();
+        LinguaCorrente = QString::fromLatin1(GetParam().lingua);
+        // Message boxes a page asks on its way are answered at once.
+        chiudiMessaggi.setInterval(5);
+        QObject::connect(&chiudiMessaggi, &QTimer::timeout, [] { MsgBox1::chiudoTutte(); });
+        chiudiMessaggi.start();
+    }
+    void TearDown() override
+    {
+        chiudiMessaggi.stop();
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        StatoProceduraGuidata = {};
+        MappeLette = false;
+        StatoMenu.MappeDaSalvare = false;
+        StatoMenu.PagineModificate = {};
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    void assesto()
+    {
+        loop.runUntil([] { return fermo() && ListaLettura.Indice == -1; }, 6000);
+        loop.advance(600);
+        QApplication::processEvents();
+    }
+    // The faults of what shows now: the page in front, within the page area.
+    void controllo(const QString& cosa, QWidget* pagina)
+    {
+        const QString dove = QStringLiteral("%1 [%2 %3x%4]: ")
+                                 .arg(cosa, LinguaCorrente)
+                                 .arg(GetParam().larghezza)
+                                 .arg(GetParam().altezza);
+        if (!pagina || !pagina->isVisible()) {
+            difetti << dove + QStringLiteral("not shown");
+            return;
+        }
+        QWidget* vista = finestra->areaPagine()->viewport();
+        QWidget* cornice = pagina->isWindow() ? pagina : pagina->parentWidget();
+        if (cornice && cornice->parentWidget() == vista && !vista->rect().contains(cornice->geometry()))
+            difetti << dove
+                    + QStringLiteral("the page at %1,%2 %3x%4 lies outside the page area (%5x%6)")
+                          .arg(cornice->x())
+                          .arg(cornice->y())
+                          .arg(cornice->width())
+                          .arg(cornice->height())
+                          .arg(vista->width())
+                          .arg(vista->height());
+        if (qEnvironmentVariableIsSet("GASECU_LAYOUT_SHOTS"))
+            finestra->grab().save(qEnvironmentVariable("GASECU_LAYOUT_SHOTS") + QLatin1Char('/')
+                                  + QString(dove).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")))
+                                  + QStringLiteral(".png"));
+        for (const QString& d : DifettiImpaginazione(pagina))
+            difetti << dove + d;
+    }
+
+    sim::MemoriaEcu* MemoriaEcu_ = nullptr;
+    sim::MotoreSimulato motore;
+    std::unique_ptr<sim::MotoreAutomappatura> automappatura;
+    sim::SensoriGiri giri;
+    sim::AutoOBD auto_;
+    sim::FaultStore guasti;
+    sim::AttuatoriSimulati attuatori;
+    sim::VivoDeformazione vivo;
+    QTimer chiudiMessaggi;
+    QStringList difetti;
+};
+
+TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
+{
+    if (HasFatalFailure())
+        return;
+    RegistroPagine& r = RegistroPagine::istanza();
+    // The home page in this language, before and after the link.
+    r.scarico(Pagina::SeqFasato);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    home = r.mostro(Pagina::SeqFasato);
+    QApplication::processEvents();
+    controllo(QStringLiteral("SeqFasato"), home);
+    controllo(QStringLiteral("status panel"), finestra->BoxMessaggi());
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    controllo(QStringLiteral("SeqFasato connected"), r.pagina(Pagina::SeqFasato));
+    std::vector<std::uint16_t> parole(4000, 0);
+    parole[162] = 0x30; // both probes fitted
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    MappeLette = true;
+
+    for (const RigaPagina& riga : TabellaPagine()) {
+        const Pagina p = riga.pagina;
+        if (p == Pagina::SeqFasato || p == Pagina::MsgBox1 || !r.registrata(p))
+            continue;
+        for (const bool guidata : {false, true}) {
+            if (guidata && !PassoGuidato(p))
+                continue;
+            StatoProceduraGuidata = {};
+            if (guidata) {
+                StatoProceduraGuidata.ProceduraGuidata = true;
+                StatoProceduraGuidata.PassoCorrente = 1;
+                StatoProceduraGuidata.NumeroPassi = 10;
+            }
+            QWidget* w = r.mostro(p);
+            if (w && p != Pagina::Infor && p != Pagina::OutAgganci)
+                r.scarico(Pagina::SeqFasato);
+            assesto();
+            controllo(QLatin1String(riga.form) + (guidata ? QStringLiteral(" guided") : QString()), r.pagina(p));
+            StatoProceduraGuidata = {};
+            if (r.caricata(p))
+                ChiudoPagina(p, false);
+            assesto();
+            if (!r.caricata(Pagina::SeqFasato))
+                r.mostro(Pagina::SeqFasato);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lingue, Impaginazione,
+                         ::testing::Values(Caso{"ENGLISH", 1024, 768}, Caso{"ENGLISH", 1280, 1024},
+                                           Caso{"ITALIANO", 1024, 768}, Caso{"ITALIANO", 1280, 1024},
+                                           Caso{"ESPANOL", 1024, 768}, Caso{"ESPANOL", 1280, 1024}),
+                         NomeCaso);
+
+} // namespace
+} // namespace gasecu::test
