@@ -7,6 +7,7 @@
 
 #include "mapfiles/map_image.h"
 #include "platform/files.h"
+#include "platform/port.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/map_memory_program.h"
@@ -90,6 +91,8 @@ protected:
         finestra->resize(GetParam().larghezza, GetParam().altezza);
         QApplication::processEvents();
         LinguaCorrente = QString::fromLatin1(GetParam().lingua);
+        // as the language page does: the live channels' names in the language chosen
+        Porta<PortaNavigazione>::attiva()->caricoTabellaCanali();
         // Message boxes a page asks on its way are answered at once.
         chiudiMessaggi.setInterval(5);
         QObject::connect(&chiudiMessaggi, &QTimer::timeout, [] { MsgBox1::chiudoTutte(); });
