@@ -8,6 +8,8 @@
 #include "mapfiles/map_image.h"
 #include "platform/files.h"
 #include "platform/port.h"
+#include "home/home_page.h"
+#include "shell/editions.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/map_memory_program.h"
@@ -45,12 +47,13 @@ struct Caso {
     const char* lingua;
     int larghezza;
     int altezza;
+    bool rvm = false; // the edition that shows the most controls
 };
 
 std::string NomeCaso(const ::testing::TestParamInfo<Caso>& i)
 {
     return std::string(i.param.lingua) + "_" + std::to_string(i.param.larghezza) + "x"
-        + std::to_string(i.param.altezza);
+        + std::to_string(i.param.altezza) + (i.param.rvm ? "_RVM" : "");
 }
 
 class Impaginazione : public Programma, public ::testing::WithParamInterface<Caso> {
@@ -88,6 +91,7 @@ protected:
         sim::ImpostoBlocchiVSR(*MemoriaEcu_, vivo);
         vivo.installo(*ecu, MemoriaEcu_);
 
+        FlagEdizione.RVM = GetParam().rvm;
         finestra->resize(GetParam().larghezza, GetParam().altezza);
         QApplication::processEvents();
         LinguaCorrente = QString::fromLatin1(GetParam().lingua);
@@ -105,6 +109,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
         StatoProceduraGuidata = {};
+        FlagEdizione.RVM = false;
         MappeLette = false;
         StatoMenu.MappeDaSalvare = false;
         StatoMenu.PagineModificate = {};
@@ -123,8 +128,8 @@ protected:
     // The faults of what shows now: the page in front, within the page area.
     void controllo(const QString& cosa, QWidget* pagina)
     {
-        const QString dove = QStringLiteral("%1 [%2 %3x%4]: ")
-                                 .arg(cosa, LinguaCorrente)
+        const QString dove = QStringLiteral("%1 [%2%3 %4x%5]: ")
+                                 .arg(cosa, LinguaCorrente, FlagEdizione.RVM ? QStringLiteral(" RVM") : QString())
                                  .arg(GetParam().larghezza)
                                  .arg(GetParam().altezza);
         if (!pagina || !pagina->isVisible()) {
@@ -212,10 +217,49 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
     EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
 }
 
+// At start the four functions can be chosen (F1 to F4 work), and look it.
+TEST_F(Programma, AllAvvioIQuattroTastiFunzioneNonSembranoDisabilitati)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(StatoMenu.Funzioni[std::size_t(i)].Abilitata) << i;
+        const auto* tasto = home->findChild<ImmagineMenu*>(QStringLiteral("Funzione_%1").arg(i));
+        ASSERT_NE(tasto, nullptr);
+        EXPECT_EQ(tasto->immagine().toStdString(), NomeModelloTasto(true, TastoNormale).toStdString()) << "function " << i;
+    }
+}
+
+// The two sensor calibrations share one page: each says which one it is.
+TEST_F(Programma, IlSensoreMAPELaPressioneBenzinaHannoCiascunaIlSuoTitolo)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    RegistroPagine& r = RegistroPagine::istanza();
+    QStringList titoli;
+    for (const auto& [p, sezione] : {std::pair{Pagina::T_MAP, "T_MAP"}, std::pair{Pagina::T_PressBenz, "T_PressBenz"}}) {
+        QWidget* w = r.mostro(p);
+        ASSERT_NE(w, nullptr);
+        const auto* t = w->findChild<QLabel*>(QStringLiteral("Titolo"));
+        ASSERT_NE(t, nullptr) << sezione;
+        EXPECT_TRUE(t->isVisible()) << sezione;
+        EXPECT_EQ(t->text(), LeggoTestoLingua(QString::fromLatin1(sezione), QStringLiteral("CAPTION.0")));
+        titoli << t->text();
+        r.scarico(p);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(titoli.front().isEmpty());
+    EXPECT_NE(titoli.front(), titoli.back());
+}
+
 INSTANTIATE_TEST_SUITE_P(Lingue, Impaginazione,
                          ::testing::Values(Caso{"ENGLISH", 1024, 768}, Caso{"ENGLISH", 1280, 1024},
                                            Caso{"ITALIANO", 1024, 768}, Caso{"ITALIANO", 1280, 1024},
-                                           Caso{"ESPANOL", 1024, 768}, Caso{"ESPANOL", 1280, 1024}),
+                                           Caso{"ESPANOL", 1024, 768}, Caso{"ESPANOL", 1280, 1024},
+                                           Caso{"ENGLISH", 1024, 768, true}, Caso{"ITALIANO", 1024, 768, true},
+                                           Caso{"ESPANOL", 1024, 768, true}),
                          NomeCaso);
 
 } // namespace

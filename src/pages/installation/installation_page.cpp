@@ -257,10 +257,11 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     piazzo(ChkStartStop, 22, 400);
     AvanzateImpianto = new QPushButton(BoxImpianto);
     AvanzateImpianto->setObjectName(QStringLiteral("AvanzateImpianto"));
-    AvanzateImpianto->setGeometry(Twip(6000 + ColonnaControllo), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
+    // the two buttons against the box's right edge, inside its frame
+    AvanzateImpianto->setGeometry(Twip(11760 - 120 - 1500 - 60 - 1500), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
     TastoTarature = new QPushButton(BoxImpianto);
     TastoTarature->setObjectName(QStringLiteral("TastoTarature"));
-    TastoTarature->setGeometry(Twip(6000 + ColonnaControllo + 1560), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
+    TastoTarature->setGeometry(Twip(11760 - 120 - 1500), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
 
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setAlignment(Qt::AlignCenter);
