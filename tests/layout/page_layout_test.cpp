@@ -231,6 +231,25 @@ TEST_F(Programma, AllAvvioIQuattroTastiFunzioneNonSembranoDisabilitati)
     }
 }
 
+// A page laid over the page area follows it when the window changes size.
+TEST_F(Programma, UnaPaginaSegueLaFinestraCheCambiaDimensione)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    QWidget* pagina = RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
+    ASSERT_NE(pagina, nullptr);
+    QApplication::processEvents();
+    const int primaLarga = pagina->width();
+    finestra->resize(1280, 1024);
+    QApplication::processEvents();
+    const QSize area = finestra->areaPagine()->viewport()->size();
+    EXPECT_GT(pagina->width(), primaLarga);
+    EXPECT_GT(pagina->height(), area.height() * 9 / 10) << "over the page area, not in its corner";
+    EXPECT_LE(pagina->parentWidget()->geometry().bottom(), area.height());
+    EXPECT_LE(pagina->parentWidget()->geometry().right(), area.width());
+}
+
 // The two sensor calibrations share one page: each says which one it is.
 TEST_F(Programma, IlSensoreMAPELaPressioneBenzinaHannoCiascunaIlSuoTitolo)
 {
