@@ -101,7 +101,11 @@ public:
     void inizializzoColoriMenu() override { InizializzoColoriMenu(); }
     void inizializzoVariabiliGlobali() override { InizializzoVariabiliGlobali(); }
     void inizializzoTabellaPID() override { PreparoTabellaPID(); }
-    void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
+    void azzeroIdentificazioneCentralina() override
+    {
+        AzzeroIdentificazioneCentralina();
+        RidisegnoMenuHome(); // the home page was drawn before the menu's flags were set
+    }
 };
 
 class Navigazione final : public PortaNavigazione {

@@ -106,6 +106,14 @@ QLabel* NuovaEtichetta(QWidget* genitore, const QString& nome)
     return l;
 }
 
+// A button's caption: its access letter underlined, as on the exit button.
+QLabel* NuovaDidascalia(QWidget* genitore, const QString& nome)
+{
+    auto* l = new EtichettaSottolineata(genitore);
+    PreparoEtichetta(l, nome);
+    return l;
+}
+
 } // namespace
 
 // ---- ImmagineMenu -----------------------------------------------------------
@@ -211,7 +219,7 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
         Opzioni[i]->setObjectName(QStringLiteral("Opzioni_%1").arg(i));
         Opzioni[i]->hide();
         segno(Opzioni[i], RuoloOpzione, i);
-        LabOpzioni[i] = NuovaEtichetta(this, QStringLiteral("LabOpzioni_%1").arg(i));
+        LabOpzioni[i] = NuovaDidascalia(this, QStringLiteral("LabOpzioni_%1").arg(i));
         LabOpzioni[i]->hide();
         segno(LabOpzioni[i], RuoloLabOpzione, i);
         Spunto[i] = new ImmagineMenu(this);
@@ -226,7 +234,7 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
         Funzione[i]->setObjectName(QStringLiteral("Funzione_%1").arg(i));
         Funzione[i]->resize(200, AltezzaTastoMain);
         segno(Funzione[i], RuoloFunzione, i);
-        LabFunzione[i] = NuovaEtichetta(this, QStringLiteral("LabFunzione_%1").arg(i));
+        LabFunzione[i] = NuovaDidascalia(this, QStringLiteral("LabFunzione_%1").arg(i));
         segno(LabFunzione[i], RuoloLabFunzione, i);
     }
     Uscita = new ImmagineMenu(this);

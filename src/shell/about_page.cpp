@@ -65,7 +65,7 @@ Infor::Infor(QWidget* genitore) : QWidget(genitore)
     blu(versione);
 
     auto* descrizione = CreoEtichetta(this, QStringLiteral("lblDescription"));
-    descrizione->setGeometry(Twip(1440), Twip(1125), Twip(3885), Twip(1170));
+    descrizione->setGeometry(Twip(1440), Twip(1125), Twip(3885), Twip(990)); // above the line
     descrizione->setWordWrap(true);
     descrizione->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     descrizione->setText(DescrizioneFile());

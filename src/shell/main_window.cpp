@@ -163,6 +163,10 @@ void MDISeqF::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     ImpostoSfondoMDI();
+    // the pages laid over the page area follow it (the status panel has its size by now)
+    for (QMdiSubWindow* s : area_->subWindowList())
+        if (QWidget* p = s->widget(); p && p->property("margineForm").isValid())
+            PosizionoForm(p, p->property("margineForm").toInt());
 }
 
 bool MDISeqF::eventFilter(QObject* o, QEvent* e)

@@ -69,6 +69,8 @@ void PosizionoForm(QWidget* pagina, int margine)
     MDISeqF* f = MDISeqF::istanza();
     if (!pagina || !f)
         return;
+    // kept so that the page follows the page area when the window changes size
+    pagina->setProperty("margineForm", margine);
     // inside the page area: its top-left is the window's, above the status panel
     const int larghezza = f->BoxMessaggi()->width() - Twip(80);
     const int altezza = f->areaPagine()->height() - Twip(100) - Twip(margine);

@@ -42,6 +42,7 @@ UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     setWindowIcon(IconaEdizione());
     setWindowTitle(testo(QStringLiteral("CAPTION.0")));
     resize(Twip(11520), Twip(8000));
+    PosizionoForm(this, 0);
 
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoSfondoFinestra(sfondo_);
@@ -140,7 +141,7 @@ void UpLoad::dispongo()
     int etW = Twip(1300);
     for (int i = 0; i < 4; ++i)
         etW = std::max(etW, LabSF[std::size_t(i)]->sizeHint().width() + Twip(60));
-    const int listaW = Twip(1400), esteW = Twip(700), rh = Twip(315);
+    const int listaW = Twip(1400), esteW = std::max(Twip(700), LabEste->sizeHint().width() + Twip(30)), rh = Twip(315);
     const int casW = std::max(Twip(1200), alberoW - etW - esteW - listaW - Twip(180));
     int y = LMappe->y() + alberoH + Twip(120);
     QLineEdit* caselle[] = {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod};

@@ -436,11 +436,15 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     const int top = Twip(1350);
     BoxCal->setGeometry(Twip(240), top, W - 2 * Twip(240), std::max(Twip(2000), Esci->y() - Twip(120) - top));
     const int bw = BoxCal->width(), bh = BoxCal->height();
-    GraficoTPS->setGeometry(Twip(120), int(0.02 * bh) + Twip(240), bw - 2 * Twip(120) - Twip(1800), int(0.75 * bh) - Twip(240));
+    // the chart leaves the right column to the buttons and, where shown, the debug values
+    const int destra = Boxdebug->isHidden() ? Twip(1800) : std::max(Twip(1800), Boxdebug->width() + Twip(120));
+    GraficoTPS->setGeometry(Twip(120), int(0.02 * bh) + Twip(240), bw - 2 * Twip(120) - destra, int(0.75 * bh) - Twip(240));
     BoxIniettori->setGeometry(GraficoTPS->x(), int(0.78 * bh), GraficoTPS->width(), Twip(720));
     Box3A->move(GraficoTPS->x(), int(0.78 * bh));
     Informo->setGeometry(Twip(120), int(0.87 * bh), bw - Twip(2600), Informo->height());
-    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), bw - Twip(2600), std::max(Twip(285), bh - int(0.91 * bh) - Twip(60)));
+    // the message up to the buttons' column
+    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), bw - int(1.1 * IniTarTPS->width()) - Twip(240),
+                         std::max(Twip(285), bh - int(0.91 * bh) - Twip(60)));
     AnnullaTPS->move(bw - int(1.1 * IniTarTPS->width()), Msg_TPS->y() + Msg_TPS->height() - AnnullaTPS->height());
     IniTarTPS->move(bw - int(1.1 * IniTarTPS->width()), AnnullaTPS->y());
     OkProseguo->move(AnnullaTPS->x(), AnnullaTPS->y() - int(1.2 * AnnullaTPS->height()));

@@ -78,8 +78,6 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
         LabInj[i]->setText(testo(QStringLiteral("LABINJ.%1").arg(i)));
         ColoreTesto(LabInj[i], BluScuro);
     }
-    if (LabInj[9]->text().trimmed().isEmpty())
-        LabInj[9]->setText(QStringLiteral("Keep the injectors settings when you leave this page"));
     for (int i = 0; i < 8; ++i) {
         const int x = Twip(120 + 800 * i);
         LabInj[i]->setGeometry(x, Twip(60), Twip(780), Twip(255));

@@ -84,14 +84,15 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
                                                                                : QStringLiteral("UNITA_1")));
         ColoreTesto(LabS[n], BluScuro);
         if (n < 7)
-            LabS[n]->setGeometry(Livello[n]->geometry().right() + Twip(60), Livello[n]->y(), Twip(500), Twip(300));
+            LabS[n]->setGeometry(Livello[n]->geometry().right() + Twip(60), Livello[n]->y(), Twip(360), Twip(300));
     }
     LabS[7]->setGeometry(Zero->geometry().right() + Twip(60), Zero->y(), Twip(400), Twip(300));
     LabS[8]->setGeometry(Cento->geometry().right() + Twip(60), Cento->y(), Twip(400), Twip(300));
     for (int n = 0; n < 6; ++n) {
         LabS1[n] = CreoEtichetta(BoxSerbatoio, QStringLiteral("LabS1_%1").arg(n));
         LabS1[n]->setText(testo(QStringLiteral("LABS1.%1").arg(n)));
-        LabS1[n]->setGeometry(Twip(4800), Twip(5000 - 620 * n), Twip(1600), Twip(300));
+        // between the units of the thresholds and the level fields of empty and full
+        LabS1[n]->setGeometry(Twip(4980), Twip(5000 - 620 * n), Twip(1290), Twip(300));
         ColoreTesto(LabS1[n], BluScuro);
     }
     for (int i = 0; i < 2; ++i) {

@@ -20,6 +20,8 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -507,6 +509,10 @@ void Deformazione::resizeEvent(QResizeEvent* e)
     LabAnt[0]->move(l, LabAnt[0]->y());
     LabAnt[1]->move(l + w / 3, LabAnt[1]->y());
     LabAnt[2]->move(LabAnt[1]->x() + w / 3, LabAnt[2]->y());
+    // each caption as wide as its text, within its third beside its value
+    for (QLabel* lab : LabAnt)
+        lab->resize(std::clamp(lab->sizeHint().width() + Twip(60), Twip(1200), w / 3 - DatoAnt[0]->width() - Twip(120)),
+                    lab->height());
     const int dato[3] = {0, 2, 4};
     for (int n = 0; n < 3; ++n)
         DatoAnt[dato[n]]->move(LabAnt[n]->x() + LabAnt[n]->width(), LabAnt[n]->y());
@@ -521,8 +527,12 @@ void Deformazione::resizeEvent(QResizeEvent* e)
     StatoRicCiclo->move(Grafico[0]->x() + Grafico[0]->width() + Twip(45),
                         Grafico[0]->y() + Grafico[0]->height() - Twip(375));
     AbilDef->move(Grafico[0]->x() + int(1.05 * Grafico[0]->width()), Grafico[0]->y());
-    for (int n = 0; n < 3; ++n)
+    // between the charts; the probe choice stays left of the switch picture
+    AbilDef->resize(std::max(Twip(600), Grafico[1]->x() - AbilDef->x() - Twip(60)), AbilDef->height());
+    for (int n = 0; n < 3; ++n) {
         SondaInMem[n]->move(AbilDef->x(), AbilDef->y() + (n + 3) * AbilDef->height());
+        SondaInMem[n]->resize(std::max(Twip(600), Commutatore->x() - AbilDef->x() - Twip(60)), SondaInMem[n]->height());
+    }
     Segnalazione->setGeometry(Grafico[0]->x(), Grafico[0]->y() - int(1.1 * Segnalazione->height()),
                               W - 2 * Grafico[0]->x(), Segnalazione->height());
 }

@@ -297,6 +297,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         MisDatoVSR[i] = CreoEtichetta(accanto->parentWidget(), QStringLiteral("MisDatoVSR_%1").arg(i));
         MisDatoVSR[i]->setText(t.isEmpty() ? QString::fromLatin1(unita[i]) : t);
         MisDatoVSR[i]->setGeometry(accanto->x() + accanto->width() + Twip(45), accanto->y(), Twip(600), Twip(285));
+        MisDatoVSR[i]->setProperty("accanto", QVariant::fromValue<QObject*>(accanto)); // it follows its value
     }
     MisVSR = CreoEtichetta(BoxVSR, QStringLiteral("MisVSR_0"));
     {
@@ -1128,16 +1129,38 @@ void PagVSR::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     const int W = width(), H = height();
+    const int m = Twip(120), g = Twip(45), riga = Twip(285);
     Esci->move((W - Esci->width()) / 2, H - int(1.2 * Esci->height()));
     BoxVSR->move(std::max(0, (W - BoxVSR->width()) / 2), BoxVSR->y());
+    // The live values in four columns across the page: caption, value, unit.
+    const int passo = (W - 2 * m) / 4;
+    const int largoDato = Twip(900), largoUnita = Twip(540);
+    const int largoLab = std::max(Twip(600), passo - largoDato - largoUnita - 3 * g);
+    const int y0 = BoxVSR->y() + BoxVSR->height() + Twip(180);
+    for (int i = 0; i < 12; ++i) {
+        const int x = m + passo * (i % 4), y = y0 + Twip(330) * (i / 4);
+        LabDatoVSR[i]->setGeometry(x, y, largoLab, riga);
+        DatoVisVSR[i]->setGeometry(x + largoLab + g, y, largoDato, riga);
+    }
+    for (QLabel* u : MisDatoVSR)
+        if (auto* d = u ? qobject_cast<QWidget*>(u->property("accanto").value<QObject*>()) : nullptr;
+            d && d->parentWidget() == this)
+            u->setGeometry(d->x() + d->width() + g, d->y(), largoUnita, riga);
+    const int fondoDati = y0 + 3 * Twip(330);
+    // Under them, the erase and its outcome on the left, the lamps on the right;
+    // then the two charts down to the bottom, the switch and Exit between them.
+    const int yComandi = fondoDati + Twip(60);
+    const int alto = yComandi + std::max(cmdEraseQBVSR->height(), Segnalazione->height()) + Twip(60);
     const int fondo = Esci->y() + Esci->height();
-    GraficoDC->move(int(0.02 * W), fondo - GraficoDC->height());
-    GraficoLambda->move(int(0.98 * W) - GraficoLambda->width(), fondo - GraficoLambda->height());
-    Commutatore->move((W - Commutatore->width()) / 2, GraficoLambda->y());
-    // The erase and its outcome above the duty-cycle chart, the lamps above the lambda chart.
-    cmdEraseQBVSR->move(GraficoDC->x(), GraficoDC->y() - cmdEraseQBVSR->height() - Twip(60));
-    Segnalazione->move(cmdEraseQBVSR->x() + cmdEraseQBVSR->width() + Twip(120), cmdEraseQBVSR->y());
-    const int yLampade = GraficoLambda->y() - Twip(330);
+    const int largoGrafico = int(0.40 * W);
+    GraficoDC->setGeometry(int(0.02 * W), alto, largoGrafico, std::max(Twip(1000), fondo - alto));
+    GraficoLambda->setGeometry(int(0.98 * W) - largoGrafico, alto, largoGrafico, std::max(Twip(1000), fondo - alto));
+    Commutatore->move((W - Commutatore->width()) / 2, alto);
+    cmdEraseQBVSR->move(GraficoDC->x(), yComandi);
+    Segnalazione->setGeometry(cmdEraseQBVSR->x() + cmdEraseQBVSR->width() + Twip(120), yComandi,
+                              std::max(Twip(600), largoGrafico - cmdEraseQBVSR->width() - Twip(120)),
+                              Segnalazione->height());
+    const int yLampade = alto - Twip(330);
     LabInj->move(GraficoLambda->x(), yLampade);
     for (int i = 0; i < 8; ++i) {
         Cilindro[i]->move(GraficoLambda->x() + Twip(1600 + 330 * i), yLampade);

@@ -16,6 +16,7 @@
 #include "shell/ui.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -367,7 +368,10 @@ void VisInf::dispongo()
     dopo(InfVis[6], lblVersioneCalOEMBK, Twip(900));
     VerBeta->setGeometry(NumVis[2]->x() + NumVis[2]->width() + Twip(100), NumVis[2]->y(), Twip(1200), alta);
 
-    const int pw = Twip(2400), ph = Twip(495);
+    // as wide as the longest caption needs
+    const int pw = std::max({Twip(2400), CancellaContatori->sizeHint().width(), CancellaContatoriF->sizeHint().width(),
+                             TastoCOMOBD->sizeHint().width()}),
+              ph = Twip(495);
     const int px = InfVis[14]->x() + int(InfVis[14]->width() * 1.1);
     CancellaContatori->setGeometry(px, (InfVis[14]->y() + InfVis[15]->y() + alta) / 2 - ph / 2, pw, ph);
     const bool rvm = FlagEdizione.RVM;

@@ -89,6 +89,7 @@ QFrame* Riquadro(QWidget* genitore, const QString& nome, const QString& titolo, 
     t->setText(titolo);
     t->setGeometry(Twip(120), Twip(30), g.width() - Twip(240), Twip(255));
     ColoreTesto(t, Qt::black);
+    t->setVisible(!titolo.isEmpty()); // a box without a title leaves its top row to its fields
     return f;
 }
 

@@ -216,7 +216,8 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 2; ++i) {
         UMis[i] = CreoEtichetta(BoxImpianto, QStringLiteral("UMis_%1").arg(i));
         const QPoint p = posizione(5);
-        UMis[i]->setGeometry(p.x() + Twip(ColonnaControllo + 1260 + 240 * i), p.y() - Twip(i * 60), Twip(300), Twip(315));
+        // the exponent just after the unit, not on it
+        UMis[i]->setGeometry(p.x() + Twip(ColonnaControllo + 1260 + 300 * i), p.y() - Twip(i * 60), Twip(300), Twip(315));
     }
     UMis[1]->setText(QStringLiteral("3"));
     ListaSensMAP = Lista(BoxImpianto, QStringLiteral("ListaSensMAP"));
@@ -256,10 +257,11 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     piazzo(ChkStartStop, 22, 400);
     AvanzateImpianto = new QPushButton(BoxImpianto);
     AvanzateImpianto->setObjectName(QStringLiteral("AvanzateImpianto"));
-    AvanzateImpianto->setGeometry(Twip(6000 + ColonnaControllo), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
+    // the two buttons against the box's right edge, inside its frame
+    AvanzateImpianto->setGeometry(Twip(11760 - 120 - 1500 - 60 - 1500), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
     TastoTarature = new QPushButton(BoxImpianto);
     TastoTarature->setObjectName(QStringLiteral("TastoTarature"));
-    TastoTarature->setGeometry(Twip(6000 + ColonnaControllo + 1560), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
+    TastoTarature->setGeometry(Twip(11760 - 120 - 1500), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
 
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setAlignment(Qt::AlignCenter);
@@ -441,11 +443,6 @@ void T_Impianto::carico()
         else
             TestoSeNonVuoto(LTarImpianto[n], testo(QStringLiteral("LTARIMPIANTO.%1").arg(n)));
         ColoreTesto(LTarImpianto[n], BluScuro);
-        // A long caption of some languages gets a smaller type, not a cut.
-        QFont f = LTarImpianto[n]->font();
-        while (QFontMetrics(f).horizontalAdvance(LTarImpianto[n]->text()) > LTarImpianto[n]->width() && f.pointSizeF() > 6)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        LTarImpianto[n]->setFont(f);
     }
     UMis[0]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_7")));
     for (QLabel* l : {UMis[0], UMis[1], EspInj})

@@ -3,6 +3,7 @@
 #include "live/sample.h"
 #include "shell/ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,20 @@ void impostoTempo(QCPAxis* asse, std::pair<double, double> r, double passo, cons
     asse->setTickLabelFont(f);
     asse->setLabel(titolo);
     asse->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
+}
+
+// A sample far later than the steps before it (the link lost and found
+// again) follows a time without data: the line breaks there instead of
+// crossing it as if values had been read.
+bool dopoUnaPausa(const QCPGraphDataContainer& d, double tempo)
+{
+    if (d.size() < 2)
+        return false;
+    const auto ultimo = d.constEnd() - 1, prima = ultimo - 1;
+    if (std::isnan(ultimo->value) || std::isnan(prima->value))
+        return false;
+    const double passo = ultimo->key - prima->key;
+    return passo > 0 && tempo - ultimo->key > std::max(1.0, 5 * passo);
 }
 
 } // namespace
@@ -160,6 +175,8 @@ void GraficoVivo::aggiungoPunti(int profilo, const PuntiGrafico& punti)
                     break;
                 }
         }
+        if (!std::isnan(valore) && dopoUnaPausa(*d, tempo))
+            d->add(QCPGraphData(ultimo, std::numeric_limits<double>::quiet_NaN()));
         d->add(QCPGraphData(tempo, valore));
         ultimo = std::max(ultimo, tempo);
     }

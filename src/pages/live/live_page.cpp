@@ -991,11 +991,18 @@ void AdattoEtichetta(QLabel* l, int larghezza)
     f.setPointSizeF(l->property("puntiDisegno").isValid() ? l->property("puntiDisegno").toDouble() : f.pointSizeF());
     l->setProperty("puntiDisegno", f.pointSizeF());
     l->setFont(f);
+    l->setWordWrap(false);
     l->adjustSize();
-    while (larghezza > 0 && l->width() > larghezza - 2 && f.pointSizeF() > 6) {
+    // a smaller type down to what still reads at a glance, then two lines
+    while (larghezza > 0 && l->width() > larghezza - 2 && f.pointSizeF() - 0.5 >= 7) {
         f.setPointSizeF(f.pointSizeF() - 0.5);
         l->setFont(f);
         l->adjustSize();
+    }
+    if (larghezza > 0 && l->width() > larghezza - 2) {
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        l->resize(larghezza - 2, l->heightForWidth(larghezza - 2));
     }
 }
 

@@ -183,7 +183,7 @@ private:
     int immagine_ = 0;
 };
 
-// Sizes a name label to its text, with a smaller font when the text is wider
+// Sizes a name label to its text, with a smaller font (then two lines) when the text is wider
 // than the frame, so that no name is cut at the frame's edges.
 void AdattoEtichetta(QLabel* etichetta, int larghezza);
 

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace gasecu {
 
 namespace {
@@ -151,8 +153,10 @@ void VisualDati::disegnoPannello()
 {
     BoxOBD->setEnabled(true);
     posizionoEtichetteOBD();
-    const double h = altezzaRigaDati(MassimoVisualizzati);
     double y = 0.025 * BloccoDatiOBD->y();
+    // every row above the hold button, however many the ECU relays
+    const double h = std::min(altezzaRigaDati(MassimoVisualizzati),
+                              (BloccoDatiOBD->y() - y) / double(std::max<std::size_t>(1, RighePannelloOBD().size())));
     const int m = BoxOBD->width() / 2;
     std::array<bool, NumeroCanaliOBD> mostrato{};
     for (const RigaPannelloOBD& r : RighePannelloOBD())

@@ -224,6 +224,9 @@ void T_ParOBD::resizeEvent(QResizeEvent* e)
     }
     BoxParOBD->move(W / 2 - (BoxM6->width() + BoxParOBD->width()) / 2, int(0.05 * H));
     BoxM6->move(BoxParOBD->x() + BoxParOBD->width(), BoxParOBD->y());
+    for (QFrame* box : {BoxParOBD, BoxM6})
+        if (auto* t = box->findChild<QLabel*>(box->objectName() + QStringLiteral("_Caption"), Qt::FindDirectChildrenOnly))
+            t->resize(box->width() - 2 * t->x(), t->height()); // the title within its box
     Segnalazione->setGeometry(int(0.05 * W), Esci->y() - Twip(545) - Segnalazione->height() - Twip(200), int(0.9 * W),
                               Segnalazione->height());
     sfondo_->setGeometry(0, 0, W, H);

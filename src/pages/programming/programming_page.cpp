@@ -69,6 +69,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     setWindowIcon(IconaEdizione());
     setWindowTitle(testo(QStringLiteral("CAPTION")));
     resize(Twip(11520), Twip(8000));
+    PosizionoForm(this, 0);
 
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoSfondoFinestra(sfondo_);

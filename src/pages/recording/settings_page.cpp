@@ -114,7 +114,7 @@ ImpReg::ImpReg(QWidget* genitore) : QWidget(genitore)
     tasti->addWidget(Salva);
     tasti->addStretch();
     colonna->addLayout(tasti);
-    PosizionoForm(this, -300);
+    PosizionoForm(this, 0); // within the page area, its buttons in sight
 }
 
 void ImpReg::salvo()

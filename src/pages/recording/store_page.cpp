@@ -84,7 +84,7 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
         cornice->disabilito();
         Memorizza->setEnabled(false);
     }
-    PosizionoForm(this, -300);
+    PosizionoForm(this, 0); // within the page area, its buttons in sight
 }
 
 Memorf::~Memorf()

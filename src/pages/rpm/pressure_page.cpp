@@ -67,13 +67,24 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
     QFont grassetto = font();
     grassetto.setBold(true);
 
+    Titolo = CreoEtichetta(this, QStringLiteral("Titolo"));
+    Titolo->setText(guidata() ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
+                              : testo(QStringLiteral("CAPTION.0")));
+    QFont grande = grassetto;
+    grande.setPointSizeF(grande.pointSizeF() * 1.3);
+    Titolo->setFont(grande);
+    Titolo->setAlignment(Qt::AlignCenter);
+    Titolo->setWordWrap(true);
+    Titolo->setGeometry(0, Twip(120), Twip(12000), Twip(495));
+    const int sotto = Twip(600); // the rest under the title
+
     LabTar = CreoEtichetta(this, map ? QStringLiteral("LabTarMAP_0") : QStringLiteral("LabTarPBenz_0"));
     LabTar->setText(testo(map ? QStringLiteral("LABTARMAP.0") : QStringLiteral("LABTARPBENZ.0")));
-    LabTar->setGeometry(Twip(3000), Twip(360), Twip(1500), Twip(315));
+    LabTar->setGeometry(Twip(3000), sotto + Twip(360), Twip(1500), Twip(315));
     DatiTar = CreoEtichetta(this, map ? QStringLiteral("DatiTarMAP_0") : QStringLiteral("DatiTarPressBenz_0"));
     DatiTar->setFrameShape(QFrame::Box);
     DatiTar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    DatiTar->setGeometry(Twip(4560), Twip(360), Twip(1400), Twip(315));
+    DatiTar->setGeometry(Twip(4560), sotto + Twip(360), Twip(1400), Twip(315));
 
     const QString prefLab = map ? QStringLiteral("LabMAP_%1") : QStringLiteral("LabPBenz_%1");
     const QString chiaveLab = map ? QStringLiteral("LABMAP.%1") : QStringLiteral("LABPBENZ.%1");
@@ -83,7 +94,7 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
         box->setObjectName(k == 0 ? QStringLiteral("BoxMinimo") : QStringLiteral("BoxSpento"));
         box->setFrameShape(QFrame::StyledPanel);
         ImpostoColoreSfondo(box);
-        box->setGeometry(0, Twip(1000 + 2900 * k), Twip(9000), Twip(2600));
+        box->setGeometry(0, sotto + Twip(1000 + 2900 * k), Twip(9000), Twip(2600));
         QLabel* titolo = CreoEtichetta(box, box->objectName() + QStringLiteral("_Caption"));
         titolo->setText(testo(k == 0 ? QStringLiteral("BOXMINIMO.CAPTION") : QStringLiteral("BOXSPENTO.CAPTION")));
         titolo->setFont(grassetto);
@@ -348,6 +359,7 @@ void PaginaTaraturaSensore::resizeEvent(QResizeEvent* e)
     AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
         b->setVisible(g);
+    Titolo->setGeometry(Twip(120), Titolo->y(), W - Twip(240), Titolo->height());
     LabTar->move((W - (DatiTar->width() + LabTar->width())) / 3, LabTar->y());
     DatiTar->move(LabTar->x() + LabTar->width(), LabTar->y());
     BoxMinimo->move((W - BoxMinimo->width()) / 2, BoxMinimo->y());

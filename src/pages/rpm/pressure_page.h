@@ -29,6 +29,7 @@ public:
     QLabel* Segnalazione_Minimo;
     QLabel* Segnalazione_Spento;
     QLabel* Segnalazione;
+    QLabel* Titolo = nullptr; // which calibration this is, also without a window title
     QLabel* LabTar;   // LabTarMAP(0) / LabTarPBenz(0)
     QLabel* DatiTar;  // DatiTarMAP(0) / DatiTarPressBenz(0)
     QLabel* Lab[4];   // LabMAP / LabPBenz

@@ -42,6 +42,7 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
     resize(Twip(11520), Twip(8000));
+    PosizionoForm(this, 0);
 
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoSfondoFinestra(sfondo_);

@@ -1,0 +1,144 @@
+// The page walk itself: each fault it is there to find, on a small page made
+// for it, and a page without faults that it leaves alone.
+#include "tests/layout/layout_check.h"
+#include "tests/support/widget_app.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <cctype>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace gasecu::test {
+namespace {
+
+struct Caso {
+    const char* nome;
+    const char* trovo; // "" when the page has no fault
+    std::function<void(QWidget*)> costruisco;
+};
+
+QLabel* Etichetta(QWidget* p, const QString& t, QRect g)
+{
+    auto* l = new QLabel(p);
+    l->setObjectName(QStringLiteral("Lab"));
+    l->setTextFormat(Qt::PlainText);
+    l->setText(t);
+    l->setGeometry(g);
+    return l;
+}
+
+const Caso Casi[] = {
+    {"everything fits", "",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed"), {10, 10, 200, 24});
+         auto* b = new QPushButton(QStringLiteral("&Exit"), p);
+         b->setGeometry(10, 50, 120, 30);
+         // a caption over an empty frame that holds it is how a box is drawn
+         auto* cornice = new QLabel(p);
+         cornice->setFrameShape(QFrame::Box);
+         cornice->setGeometry(220, 10, 150, 60);
+         Etichetta(p, QStringLiteral("Box"), {230, 20, 100, 24});
+     }},
+    {"label narrower than its text", "\"Coolant temperature [°C]\" needs",
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Coolant temperature [°C]"), {10, 10, 60, 24}); }},
+    {"label lower than its text", "needs",
+     [](QWidget* p) { Etichetta(p, QStringLiteral("MAP"), {10, 10, 100, 6}); }},
+    {"wrapped label taller than its room", "needs",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("The ECU does not answer: check the cable and the port"), {10, 10, 80, 24})
+             ->setWordWrap(true);
+     }},
+    {"button narrower than its caption", "\"Reset counters\" needs",
+     [](QWidget* p) {
+         auto* b = new QPushButton(QStringLiteral("Reset &counters"), p);
+         b->setGeometry(10, 10, 50, 30);
+     }},
+    {"check box narrower than its caption", "needs",
+     [](QWidget* p) {
+         auto* c = new QCheckBox(QStringLiteral("Enable probe deformation"), p);
+         c->setGeometry(10, 10, 80, 24);
+     }},
+    {"group title wider than its box", "\"Memory 6 of the OBD relay\" needs",
+     [](QWidget* p) {
+         auto* g = new QGroupBox(QStringLiteral("Memory 6 of the OBD relay"), p);
+         g->setGeometry(10, 10, 60, 80);
+     }},
+    {"list narrower than its choice", "\"Car's own MAP sensor\" needs",
+     [](QWidget* p) {
+         auto* c = new QComboBox(p);
+         c->addItem(QStringLiteral("Car's own MAP sensor"));
+         c->setGeometry(10, 10, 70, 24);
+     }},
+    {"text cut short", "is cut short",
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Temperatura liquido\u2026"), {10, 10, 300, 24}); }},
+    {"type shrunk to fit", "is drawn at 6 pt",
+     [](QWidget* p) {
+         QLabel* l = Etichetta(p, QStringLiteral("SENSORE"), {10, 10, 200, 24});
+         QFont f = l->font();
+         f.setPointSizeF(6);
+         l->setFont(f);
+     }},
+    {"widget outside its parent", "lies outside",
+     [](QWidget* p) {
+         auto* b = new QPushButton(QStringLiteral("OK"), p);
+         b->setGeometry(350, 250, 100, 30);
+     }},
+    {"two captions on each other", "overlap",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("ms"), {10, 10, 40, 24});
+         Etichetta(p, QStringLiteral("Gas inj. time"), {40, 10, 120, 24});
+     }},
+    {"caption over a box it does not fit in", "overlap",
+     [](QWidget* p) {
+         auto* cornice = new QLabel(p);
+         cornice->setFrameShape(QFrame::Box);
+         cornice->setGeometry(10, 10, 60, 30);
+         Etichetta(p, QStringLiteral("Box"), {40, 20, 100, 24});
+     }},
+};
+
+class ControlloPagina : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(ControlloPagina, TrovaIlDifettoCheLaPaginaHa)
+{
+    WidgetApp();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    auto pagina = std::make_unique<QWidget>();
+    pagina->setObjectName(QStringLiteral("Pagina"));
+    pagina->resize(400, 280);
+    GetParam().costruisco(pagina.get());
+    pagina->show();
+    const QStringList d = DifettiImpaginazione(pagina.get());
+    const QString atteso = QString::fromUtf8(GetParam().trovo);
+    if (atteso.isEmpty()) {
+        EXPECT_TRUE(d.isEmpty()) << d.join(QLatin1Char('\n')).toStdString();
+    } else {
+        ASSERT_EQ(d.size(), 1) << d.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(d.front().contains(atteso)) << d.front().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, ControlloPagina, ::testing::ValuesIn(Casi),
+                         [](const ::testing::TestParamInfo<Caso>& i) {
+                             std::string n = i.param.nome;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
+
+TEST(ControlloPagina, TogliELaLetteraDiAccessoDalTestoMostrato)
+{
+    WidgetApp();
+    QPushButton b(QStringLiteral("Señal de &rpm && más"));
+    EXPECT_EQ(TestoMostrato(&b), QStringLiteral("Señal de rpm & más"));
+}
+
+} // namespace
+} // namespace gasecu::test

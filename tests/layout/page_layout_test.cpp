@@ -1,0 +1,285 @@
+// Every page the program shows, opened through its page table in the whole
+// program over the simulated ECU, in each shipped language at the two window
+// sizes a workshop laptop has: no caption cut, nothing outside its parent,
+// nothing on top of something else.
+#include "tests/app/program_fixture.h"
+#include "tests/layout/layout_check.h"
+
+#include "mapfiles/map_image.h"
+#include "platform/files.h"
+#include "platform/port.h"
+#include "home/home_page.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "sim/map_memory_program.h"
+#include "sim/sim_actuators.h"
+#include "sim/sim_carburation.h"
+#include "sim/sim_deformation.h"
+#include "sim/sim_faults.h"
+#include "sim/sim_flash.h"
+#include "sim/sim_flash_read.h"
+#include "sim/sim_live.h"
+#include "sim/sim_obd.h"
+#include "sim/sim_rpm.h"
+#include "sim/sim_transients.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace gasecu::test {
+namespace {
+
+// The pages standing in the guided set-up, which shows them with other buttons.
+bool PassoGuidato(Pagina p)
+{
+    for (int i = 0; i < 10; ++i)
+        if (PaginaPassoTunnel(i) == p)
+            return true;
+    return false;
+}
+
+struct Caso {
+    const char* lingua;
+    int larghezza;
+    int altezza;
+    bool rvm = false; // the edition that shows the most controls
+};
+
+std::string NomeCaso(const ::testing::TestParamInfo<Caso>& i)
+{
+    return std::string(i.param.lingua) + "_" + std::to_string(i.param.larghezza) + "x"
+        + std::to_string(i.param.altezza) + (i.param.rvm ? "_RVM" : "");
+}
+
+class Impaginazione : public Programma, public ::testing::WithParamInterface<Caso> {
+protected:
+    void SetUp() override
+    {
+        WidgetApp();
+        // One font on every machine: the widths measured are the same everywhere.
+        QFont f(QStringLiteral("DejaVu Sans"), 9);
+        QApplication::setFont(f);
+        ASSERT_EQ(QFontInfo(f).family(), QStringLiteral("DejaVu Sans")) << "fonts-dejavu-core is not installed";
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        // The ECU of the simulator program: every page finds its blocks.
+        MemoriaEcu_ = &sim::InstalloMemoriaProgramma(*ecu);
+        sim::InstalloTransitori(*ecu, *MemoriaEcu_);
+        motore.installo(*ecu);
+        automappatura = std::make_unique<sim::MotoreAutomappatura>(*MemoriaEcu_);
+        automappatura->liveSoloInMappatura = true;
+        automappatura->blocchiPredefiniti();
+        automappatura->installo(*ecu);
+        giri.installo(*ecu, *MemoriaEcu_);
+        sim::PreparoAutoCampione(auto_);
+        auto_.installo(*ecu);
+        const auto flash = sim::InstallFlash(*ecu, "QKS", [this](sim::SimEcu&, const Bytes& req) {
+            return MemoriaEcu_->scrittura(req);
+        });
+        sim::InstallFlashMapRead(*ecu, flash, *MemoriaEcu_);
+        guasti.set({{0x0123, 0x24, Bytes{0x10, 0x20, 0, 0, 0x45, 0x3C, 0x50, 0x64, 0x07}},
+                    {0x1700, 0x04, Bytes{0x05, 0x10, 0, 0, 0xFF, 0x01, 0x02, 0x03, 0x01}}});
+        guasti.install(*ecu);
+        attuatori.installo(*ecu);
+        sim::ImpostoBlocchiCommutazione(*MemoriaEcu_);
+        sim::ImpostoBlocchiVSR(*MemoriaEcu_, vivo);
+        vivo.installo(*ecu, MemoriaEcu_);
+
+        FlagEdizione.RVM = GetParam().rvm;
+        finestra->resize(GetParam().larghezza, GetParam().altezza);
+        QApplication::processEvents();
+        LinguaCorrente = QString::fromLatin1(GetParam().lingua);
+        // as the language page does: the live channels' names in the language chosen
+        Porta<PortaNavigazione>::attiva()->caricoTabellaCanali();
+        // Message boxes a page asks on its way are answered at once.
+        chiudiMessaggi.setInterval(5);
+        QObject::connect(&chiudiMessaggi, &QTimer::timeout, [] { MsgBox1::chiudoTutte(); });
+        chiudiMessaggi.start();
+    }
+    void TearDown() override
+    {
+        chiudiMessaggi.stop();
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        StatoProceduraGuidata = {};
+        FlagEdizione.RVM = false;
+        MappeLette = false;
+        StatoMenu.MappeDaSalvare = false;
+        StatoMenu.PagineModificate = {};
+    }
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    void assesto()
+    {
+        loop.runUntil([] { return fermo() && ListaLettura.Indice == -1; }, 6000);
+        loop.advance(600);
+        QApplication::processEvents();
+    }
+    // The faults of what shows now: the page in front, within the page area.
+    void controllo(const QString& cosa, QWidget* pagina)
+    {
+        const QString dove = QStringLiteral("%1 [%2%3 %4x%5]: ")
+                                 .arg(cosa, LinguaCorrente, FlagEdizione.RVM ? QStringLiteral(" RVM") : QString())
+                                 .arg(GetParam().larghezza)
+                                 .arg(GetParam().altezza);
+        if (!pagina || !pagina->isVisible()) {
+            difetti << dove + QStringLiteral("not shown");
+            return;
+        }
+        QWidget* vista = finestra->areaPagine()->viewport();
+        QWidget* cornice = pagina->isWindow() ? pagina : pagina->parentWidget();
+        if (cornice && cornice->parentWidget() == vista && !vista->rect().contains(cornice->geometry()))
+            difetti << dove
+                    + QStringLiteral("the page at %1,%2 %3x%4 lies outside the page area (%5x%6)")
+                          .arg(cornice->x())
+                          .arg(cornice->y())
+                          .arg(cornice->width())
+                          .arg(cornice->height())
+                          .arg(vista->width())
+                          .arg(vista->height());
+        if (qEnvironmentVariableIsSet("GASECU_LAYOUT_SHOTS"))
+            finestra->grab().save(qEnvironmentVariable("GASECU_LAYOUT_SHOTS") + QLatin1Char('/')
+                                  + QString(dove).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")))
+                                  + QStringLiteral(".png"));
+        for (const QString& d : DifettiImpaginazione(pagina))
+            difetti << dove + d;
+    }
+
+    sim::MemoriaEcu* MemoriaEcu_ = nullptr;
+    sim::MotoreSimulato motore;
+    std::unique_ptr<sim::MotoreAutomappatura> automappatura;
+    sim::SensoriGiri giri;
+    sim::AutoOBD auto_;
+    sim::FaultStore guasti;
+    sim::AttuatoriSimulati attuatori;
+    sim::VivoDeformazione vivo;
+    QTimer chiudiMessaggi;
+    QStringList difetti;
+};
+
+TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
+{
+    if (HasFatalFailure())
+        return;
+    RegistroPagine& r = RegistroPagine::istanza();
+    // The home page in this language, before and after the link.
+    r.scarico(Pagina::SeqFasato);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    home = r.mostro(Pagina::SeqFasato);
+    QApplication::processEvents();
+    controllo(QStringLiteral("SeqFasato"), home);
+    controllo(QStringLiteral("status panel"), finestra->BoxMessaggi());
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    controllo(QStringLiteral("SeqFasato connected"), r.pagina(Pagina::SeqFasato));
+    std::vector<std::uint16_t> parole(4000, 0);
+    parole[162] = 0x30; // both probes fitted
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    MappeLette = true;
+
+    for (const RigaPagina& riga : TabellaPagine()) {
+        const Pagina p = riga.pagina;
+        if (p == Pagina::SeqFasato || p == Pagina::MsgBox1 || !r.registrata(p))
+            continue;
+        for (const bool guidata : {false, true}) {
+            if (guidata && !PassoGuidato(p))
+                continue;
+            StatoProceduraGuidata = {};
+            if (guidata) {
+                StatoProceduraGuidata.ProceduraGuidata = true;
+                StatoProceduraGuidata.PassoCorrente = 1;
+                StatoProceduraGuidata.NumeroPassi = 10;
+            }
+            QWidget* w = r.mostro(p);
+            if (w && p != Pagina::Infor && p != Pagina::OutAgganci)
+                r.scarico(Pagina::SeqFasato);
+            assesto();
+            controllo(QLatin1String(riga.form) + (guidata ? QStringLiteral(" guided") : QString()), r.pagina(p));
+            StatoProceduraGuidata = {};
+            if (r.caricata(p))
+                ChiudoPagina(p, false);
+            assesto();
+            if (!r.caricata(Pagina::SeqFasato))
+                r.mostro(Pagina::SeqFasato);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
+}
+
+// At start the four functions can be chosen (F1 to F4 work), and look it.
+TEST_F(Programma, AllAvvioIQuattroTastiFunzioneNonSembranoDisabilitati)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(StatoMenu.Funzioni[std::size_t(i)].Abilitata) << i;
+        const auto* tasto = home->findChild<ImmagineMenu*>(QStringLiteral("Funzione_%1").arg(i));
+        ASSERT_NE(tasto, nullptr);
+        EXPECT_EQ(tasto->immagine().toStdString(), NomeModelloTasto(true, TastoNormale).toStdString()) << "function " << i;
+    }
+}
+
+// A page laid over the page area follows it when the window changes size.
+TEST_F(Programma, UnaPaginaSegueLaFinestraCheCambiaDimensione)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    QWidget* pagina = RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
+    ASSERT_NE(pagina, nullptr);
+    QApplication::processEvents();
+    const int primaLarga = pagina->width();
+    finestra->resize(1280, 1024);
+    QApplication::processEvents();
+    const QSize area = finestra->areaPagine()->viewport()->size();
+    EXPECT_GT(pagina->width(), primaLarga);
+    EXPECT_GT(pagina->height(), area.height() * 9 / 10) << "over the page area, not in its corner";
+    EXPECT_LE(pagina->parentWidget()->geometry().bottom(), area.height());
+    EXPECT_LE(pagina->parentWidget()->geometry().right(), area.width());
+}
+
+// The two sensor calibrations share one page: each says which one it is.
+TEST_F(Programma, IlSensoreMAPELaPressioneBenzinaHannoCiascunaIlSuoTitolo)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    RegistroPagine& r = RegistroPagine::istanza();
+    QStringList titoli;
+    for (const auto& [p, sezione] : {std::pair{Pagina::T_MAP, "T_MAP"}, std::pair{Pagina::T_PressBenz, "T_PressBenz"}}) {
+        QWidget* w = r.mostro(p);
+        ASSERT_NE(w, nullptr);
+        const auto* t = w->findChild<QLabel*>(QStringLiteral("Titolo"));
+        ASSERT_NE(t, nullptr) << sezione;
+        EXPECT_TRUE(t->isVisible()) << sezione;
+        EXPECT_EQ(t->text(), LeggoTestoLingua(QString::fromLatin1(sezione), QStringLiteral("CAPTION.0")));
+        titoli << t->text();
+        r.scarico(p);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(titoli.front().isEmpty());
+    EXPECT_NE(titoli.front(), titoli.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lingue, Impaginazione,
+                         ::testing::Values(Caso{"ENGLISH", 1024, 768}, Caso{"ENGLISH", 1280, 1024},
+                                           Caso{"ITALIANO", 1024, 768}, Caso{"ITALIANO", 1280, 1024},
+                                           Caso{"ESPANOL", 1024, 768}, Caso{"ESPANOL", 1280, 1024},
+                                           Caso{"ENGLISH", 1024, 768, true}, Caso{"ITALIANO", 1024, 768, true},
+                                           Caso{"ESPANOL", 1024, 768, true}),
+                         NomeCaso);
+
+} // namespace
+} // namespace gasecu::test
