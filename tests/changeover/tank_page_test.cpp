@@ -8,11 +8,13 @@
 #include "pages/changeover/tank_page.h"
 #include "pages/changeover/tank_table.h"
 #include "platform/files.h"
+#include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/ecu_memory.h"
 
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -96,6 +98,20 @@ protected:
             rispondo(tasto);
         });
     }
+    // Answers the next message box with its button and keeps its text.
+    void rispondoTenendo(int tasto)
+    {
+        QTimer::singleShot(0, &contesto, [this, tasto] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                    messaggi << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                    box->tasti[std::size_t(tasto)]->click();
+                    return;
+                }
+            rispondoTenendo(tasto);
+        });
+    }
+    QStringList messaggi;
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::Serbatoio); }
     static Bytes Scrittura(std::vector<int> campi)
     {
@@ -143,6 +159,7 @@ TEST_F(PaginaSerbatoio, UnaSogliaAccettataScriveIlBloccoEUnaSbagliataNo)
     attesi[5] = 70;
     EXPECT_EQ(scritture().at(0), Scrittura(attesi));
     ecu->requests.clear();
+    rispondo(0);
     scrivo(6, "80");
     loop.advance(500);
     EXPECT_TRUE(scritture().empty());
@@ -232,6 +249,76 @@ TEST_F(PaginaSerbatoio, TenereSalvaNellImmagineEScriveIlBloccoPrimaDiChiudere)
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 363), 30);
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 368), 990);
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 367), 45);
+}
+
+// A LED level above "Extra full" is refused with the reason; the mark stays
+// as long as the value does, leaving the box again or pressing Exit; nothing
+// is written until the levels are in order again.
+TEST_F(PaginaSerbatoio, UnLedSopraLExtraPienoERifiutatoConIlPerche)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    const QString perche = LeggoTestoLingua("Serbatoio", "CONTROLLO_ORDINE");
+    rispondoTenendo(0);
+    scrivo(5, "90");
+    loop.advance(500);
+    EXPECT_EQ(messaggi, QStringList{perche});
+    EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool());
+    scrivo(5, "90"); // left again unchanged
+    EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool()) << "the value is still wrong";
+    rispondoTenendo(0);
+    pagina->Esci->click();
+    loop.advance(500);
+    EXPECT_FALSE(chiusa());
+    EXPECT_EQ(messaggi, (QStringList{perche, perche}));
+    EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool());
+    EXPECT_TRUE(scritture().empty());
+
+    scrivo(6, "95");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
+    EXPECT_FALSE(pagina->Livello[5]->property("rosso").toBool()) << "the levels are in order again";
+    std::vector<int> attesi = Punti;
+    attesi[5] = 90;
+    attesi[6] = 95;
+    EXPECT_EQ(scritture().at(0), Scrittura(attesi));
+    EXPECT_EQ(messaggi.size(), 2);
+}
+
+TEST_F(PaginaSerbatoio, EsperimentoB6)
+{
+    apro(2);
+    if (HasFatalFailure())
+        return;
+    QApplication::setActiveWindow(finestra.get());
+    auto conto = [this](const char* cosa) {
+        loop.advance(1500);
+        std::cout << cosa << ":";
+        for (const Bytes& b : scritture()) std::cout << " " << std::hex << int(b[1]) << std::dec;
+        std::cout << "\n";
+        ecu->requests.clear();
+    };
+    pagina->Livello[3]->setFocus();
+    QTest::keyClick(pagina->Livello[3], Qt::Key_Backspace);
+    QTest::keyClick(pagina->Livello[3], Qt::Key_Backspace);
+    QTest::keyClicks(pagina->Livello[3], "30");
+    QTest::keyClick(pagina->Livello[3], Qt::Key_Tab);
+    conto("livello tab");
+    QTest::mouseClick(pagina->Acquisizione[1], Qt::LeftButton);
+    conto("acquisizione");
+    QTest::mouseClick(pagina->Predefiniti[1], Qt::LeftButton);
+    conto("predefiniti");
+    QTest::mouseClick(pagina->SceltaSens[1], Qt::LeftButton);
+    conto("sensore 1");
+    QTest::keyClick(pagina->SceltaSens[1], Qt::Key_Down);
+    conto("sensore tasto");
+    pagina->clickUniTar(0);
+    pagina->Livello[4]->setFocus();
+    QTest::keyClick(pagina->Livello[4], Qt::Key_Backspace);
+    QTest::keyClicks(pagina->Livello[4], "1");
+    QTest::keyClick(pagina->Livello[4], Qt::Key_Tab);
+    conto("elettrico tab");
 }
 
 } // namespace

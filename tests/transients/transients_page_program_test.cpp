@@ -234,6 +234,7 @@ TEST_F(PaginaTransitori, UnaSogliaTrascinaLAltraEIlBloccoVaInCentralina)
     EXPECT_EQ(ImmagineParametri.C9[4].ValoreCopia, 2500) << "the acknowledgement records what the ECU holds";
 
     // A minus sign is dropped; 3001 fails the check: red box, nothing written.
+    rispondo(0);
     scrivo(pagina->DatoRComm[1], "-3001");
     loop.advance(1000);
     EXPECT_EQ(pagina->DatoRComm[1]->text(), "3001");
@@ -959,6 +960,70 @@ TEST_F(PaginaTransitori, LaTemperaturaAriaCambiataLoDiceAccantoAllaCasella)
     EXPECT_EQ(memoria.scritture[0].at(34) & 3, 3) << "strategy and air temperature on";
     pagina->AbilTAria->click();
     EXPECT_TRUE(pagina->SegnalaTAria->text().isEmpty()) << "back to what the ECU had";
+}
+
+// A return-to-petrol value out of its range is refused as it is left: marked,
+// told, neither stored nor dragged into the other threshold, nothing written.
+TEST_F(PaginaTransitori, RitornoUnValoreFuoriLimitiNonSiMemorizzaNeSiCopia)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto& c9 = ImmagineParametri.C9;
+    const double gasBenzina = c9[0].Valore, benzinaGas = c9[1].Valore;
+    const QString testoBenzinaGas = pagina->DatoRComm[1]->text();
+    rispondo(0);
+    scrivo(pagina->DatoRComm[0], "99999");
+    loop.advance(1000);
+    EXPECT_EQ(domande, QStringList{testo("TranRil", "FUORI_LIMITI").arg("99999", "0", "3000")});
+    EXPECT_EQ(c9[0].Valore, gasBenzina);
+    EXPECT_EQ(c9[1].Valore, benzinaGas) << "a refused value is not copied";
+    EXPECT_EQ(pagina->DatoRComm[1]->text(), testoBenzinaGas);
+    EXPECT_EQ(pagina->DatoRComm[0]->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(pagina->Cartelle->currentIndex(), 0);
+    EXPECT_TRUE(memoria.scritture.empty());
+
+    // A value in range drags the other threshold and goes out.
+    scrivo(pagina->DatoRComm[0], "2900");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    EXPECT_EQ(c9[1].Valore, std::max(2900.0, benzinaGas));
+    EXPECT_EQ(pagina->DatoRComm[0]->palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+TEST_F(PaginaTransitori, EsperimentoD7)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    QApplication::setActiveWindow(finestra.get());
+    pagina->Cartelle->setCurrentIndex(1);
+    auto conto = [this](const char* cosa) {
+        loop.advance(1500);
+        std::cout << cosa << ":";
+        for (const Bytes& b : memoria.scritture) std::cout << " " << std::hex << int(b[1]) << std::dec;
+        std::cout << "\n";
+        memoria.scritture.clear();
+    };
+    pagina->DatoFreddo[0]->setFocus();
+    QTest::keyClick(pagina->DatoFreddo[0], Qt::Key_Backspace);
+    QTest::keyClicks(pagina->DatoFreddo[0], "13");
+    QTest::keyClick(pagina->DatoFreddo[0], Qt::Key_Return);
+    conto("freddo invio");
+    pagina->X_Film_TipIN->setFocus();
+    QTest::keyClick(pagina->X_Film_TipIN, Qt::Key_Left);
+    conto("cursore tasto");
+    QTest::mouseClick(pagina->X_Film_TipIN, Qt::LeftButton, {}, QPoint(5, pagina->X_Film_TipIN->height() / 2));
+    conto("cursore clic");
+    pagina->DatoF[0]->setFocus();
+    QTest::keyClick(pagina->DatoF[0], Qt::Key_Backspace);
+    QTest::keyClick(pagina->DatoF[0], Qt::Key_Backspace);
+    QTest::keyClicks(pagina->DatoF[0], "30");
+    QTest::keyClick(pagina->DatoF[0], Qt::Key_Return);
+    conto("datoF invio");
+    pagina->Cartelle->setCurrentIndex(2);
+    pagina->X_Film_MAP_Tra->setFocus();
+    QTest::keyClick(pagina->X_Film_MAP_Tra, Qt::Key_Left);
+    conto("transitorio tasto");
 }
 
 } // namespace

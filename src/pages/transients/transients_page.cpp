@@ -832,6 +832,23 @@ void TranRil::fuoriCasella(QLineEdit* c)
         if (c->text().trimmed().isEmpty())
             return;
         Parametro& p = c9(i + 1);
+        // A value out of range is neither stored nor dragged into the other threshold.
+        if (!inLimiti(numero(c), p)) {
+            // The box the message takes the focus from is left again: told once.
+            if (avvisando_)
+                return;
+            const QString t = c->text().trimmed();
+            if (i > 4)
+                apriAltroCO(true);
+            segnaloErrore(c, schedatr::Ritorno);
+            avvisando_ = true;
+            MostroMessaggio(testo(QStringLiteral("FUORI_LIMITI"))
+                                .arg(t, formato(std::min(p.Minimo, p.Massimo), p.Formato),
+                                     formato(std::max(p.Minimo, p.Massimo), p.Formato)),
+                            48, testoDi("SEGNALAZIONI", "TITOLO_1"));
+            avvisando_ = false;
+            return;
+        }
         sfondo(c, false);
         c->setText(formato(numero(c), p.Formato));
         p.Valore = numero(c);
