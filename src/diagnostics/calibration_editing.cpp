@@ -319,8 +319,13 @@ EsitoChiusuraPannello ChiudoPannelloCalibrazione(TipoAlimentazione alimentazione
         return EsitoChiusuraPannello::Resta;
     QString report, motivo;
     if (!ControlloDati(report, alimentazione, &motivo)) {
+        // A linked parameter keeps the text that names it; a code's value is
+        // named with its code.
         if (segnalazione)
-            *segnalazione = motivo;
+            *segnalazione = report.isEmpty() ? motivo
+                                             : LeggoTestoLingua(QStringLiteral("Diagnostica"), QStringLiteral("SEGNALAZIONE1.0"),
+                                                                QStringLiteral(".DFG"))
+                                                   + QLatin1Char(' ') + report;
         return EsitoChiusuraPannello::Resta;
     }
     const EsitoCalibrazione salvato = SalvoTarature();

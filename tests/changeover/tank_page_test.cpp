@@ -286,40 +286,5 @@ TEST_F(PaginaSerbatoio, UnLedSopraLExtraPienoERifiutatoConIlPerche)
     EXPECT_EQ(messaggi.size(), 2);
 }
 
-TEST_F(PaginaSerbatoio, EsperimentoB6)
-{
-    apro(2);
-    if (HasFatalFailure())
-        return;
-    QApplication::setActiveWindow(finestra.get());
-    auto conto = [this](const char* cosa) {
-        loop.advance(1500);
-        std::cout << cosa << ":";
-        for (const Bytes& b : scritture()) std::cout << " " << std::hex << int(b[1]) << std::dec;
-        std::cout << "\n";
-        ecu->requests.clear();
-    };
-    pagina->Livello[3]->setFocus();
-    QTest::keyClick(pagina->Livello[3], Qt::Key_Backspace);
-    QTest::keyClick(pagina->Livello[3], Qt::Key_Backspace);
-    QTest::keyClicks(pagina->Livello[3], "30");
-    QTest::keyClick(pagina->Livello[3], Qt::Key_Tab);
-    conto("livello tab");
-    QTest::mouseClick(pagina->Acquisizione[1], Qt::LeftButton);
-    conto("acquisizione");
-    QTest::mouseClick(pagina->Predefiniti[1], Qt::LeftButton);
-    conto("predefiniti");
-    QTest::mouseClick(pagina->SceltaSens[1], Qt::LeftButton);
-    conto("sensore 1");
-    QTest::keyClick(pagina->SceltaSens[1], Qt::Key_Down);
-    conto("sensore tasto");
-    pagina->clickUniTar(0);
-    pagina->Livello[4]->setFocus();
-    QTest::keyClick(pagina->Livello[4], Qt::Key_Backspace);
-    QTest::keyClicks(pagina->Livello[4], "1");
-    QTest::keyClick(pagina->Livello[4], Qt::Key_Tab);
-    conto("elettrico tab");
-}
-
 } // namespace
 } // namespace gasecu::test

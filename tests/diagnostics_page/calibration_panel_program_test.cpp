@@ -643,21 +643,5 @@ TEST_F(PannelloCalibrazione, SoftwareTroppoVecchioPerIlPannello)
     EXPECT_FALSE(pannello->CalibraErrori->isEnabled()) << "the list keeps its state";
 }
 
-TEST_F(PannelloCalibrazione, EsperimentoP1602)
-{
-    apro({});
-    if (HasFatalFailure())
-        return;
-    const int k = Indice("P1602");
-    std::cout << "riga " << (riga(k) != nullptr) << "\n";
-    if (!riga(k)) return;
-    spunto(k, true);
-    for (int t = 0; t < 8; ++t) std::cout << t << " '" << voce(k).Tarature[t].Valore.toStdString() << "' " << voce(k).Tarature[t].Minimo << ".." << voce(k).Tarature[t].Massimo << " pres " << voce(k).Tarature[t].Presente << "\n";
-    for (int i = 0; i < 5; ++i) std::cout << "agg " << voce(k).Aggiuntivi[i] << "\n";
-    RispondoAlMessaggio(0);
-    pannello->TastoOK1->click();
-    std::cout << "segn " << pannello->Segnalazione->text().toStdString() << "\n";
-}
-
 } // namespace
 } // namespace gasecu::test

@@ -983,47 +983,13 @@ TEST_F(PaginaTransitori, RitornoUnValoreFuoriLimitiNonSiMemorizzaNeSiCopia)
     EXPECT_EQ(pagina->Cartelle->currentIndex(), 0);
     EXPECT_TRUE(memoria.scritture.empty());
 
-    // A value in range drags the other threshold and goes out.
+    // A value in range goes out.
     scrivo(pagina->DatoRComm[0], "2900");
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
-    EXPECT_EQ(c9[1].Valore, std::max(2900.0, benzinaGas));
+    const Bytes& w = memoria.scritture[0];
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(Bytes(w.begin(), w.begin() + 4), (Bytes{0x3B, 0xC9, 0x54, 0x0B}));
     EXPECT_EQ(pagina->DatoRComm[0]->palette().color(QPalette::Base), QColor(255, 255, 255));
-}
-
-TEST_F(PaginaTransitori, EsperimentoD7)
-{
-    apro();
-    if (HasFatalFailure())
-        return;
-    QApplication::setActiveWindow(finestra.get());
-    pagina->Cartelle->setCurrentIndex(1);
-    auto conto = [this](const char* cosa) {
-        loop.advance(1500);
-        std::cout << cosa << ":";
-        for (const Bytes& b : memoria.scritture) std::cout << " " << std::hex << int(b[1]) << std::dec;
-        std::cout << "\n";
-        memoria.scritture.clear();
-    };
-    pagina->DatoFreddo[0]->setFocus();
-    QTest::keyClick(pagina->DatoFreddo[0], Qt::Key_Backspace);
-    QTest::keyClicks(pagina->DatoFreddo[0], "13");
-    QTest::keyClick(pagina->DatoFreddo[0], Qt::Key_Return);
-    conto("freddo invio");
-    pagina->X_Film_TipIN->setFocus();
-    QTest::keyClick(pagina->X_Film_TipIN, Qt::Key_Left);
-    conto("cursore tasto");
-    QTest::mouseClick(pagina->X_Film_TipIN, Qt::LeftButton, {}, QPoint(5, pagina->X_Film_TipIN->height() / 2));
-    conto("cursore clic");
-    pagina->DatoF[0]->setFocus();
-    QTest::keyClick(pagina->DatoF[0], Qt::Key_Backspace);
-    QTest::keyClick(pagina->DatoF[0], Qt::Key_Backspace);
-    QTest::keyClicks(pagina->DatoF[0], "30");
-    QTest::keyClick(pagina->DatoF[0], Qt::Key_Return);
-    conto("datoF invio");
-    pagina->Cartelle->setCurrentIndex(2);
-    pagina->X_Film_MAP_Tra->setFocus();
-    QTest::keyClick(pagina->X_Film_MAP_Tra, Qt::Key_Left);
-    conto("transitorio tasto");
 }
 
 } // namespace

@@ -731,7 +731,9 @@ bool PagVSR::controlloSemplificato()
         const Parametro& p = VSR.Semplificato(i);
         const QString t = campo->text().trimmed();
         const double x = ConvertoTestoInNumero(t);
-        if (TestoNumerico(t) && x >= p.Minimo && x <= p.Massimo)
+        // What the box shows is stored, or a number in range: only a refused
+        // text still on screen stops the save.
+        if (TestoNumerico(t) && (x == p.Valore || (x >= p.Minimo && x <= p.Massimo)))
             continue;
         QApplication::beep();
         Sfondo(campo, Qt::red);
@@ -747,7 +749,8 @@ void PagVSR::lascioCampoSemplificato(int i)
     Parametro& p = VSR.Semplificato(i);
     const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     if (x < p.Minimo || x > p.Massimo) {
-        if (DatoVSRSempl[i]->text().trimmed().isEmpty())
+        // Only what the fitter typed is told: a box left as it was says nothing.
+        if (DatoVSRSempl[i]->text().trimmed().isEmpty() || x == valoreIniziale_)
             return;
         QApplication::beep();
         Sfondo(DatoVSRSempl[i], Qt::red);
