@@ -992,5 +992,28 @@ TEST_F(PaginaTransitori, RitornoUnValoreFuoriLimitiNonSiMemorizzaNeSiCopia)
     EXPECT_EQ(pagina->DatoRComm[0]->palette().color(QPalette::Base), QColor(255, 255, 255));
 }
 
+// Dragging the cold-start tip-in slider over several positions is one action:
+// the display follows it, and block D7 goes once, at the release.
+TEST_F(PaginaTransitori, UnTrascinamentoDelCursoreScriveIlBloccoUnaVolta)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(1);
+    QSlider* s = pagina->X_Film_TipIN;
+    s->setSliderDown(true);
+    for (int v : {-100, -200, -300})
+        s->setValue(v);
+    EXPECT_EQ(pagina->DatoF[0]->text(), "30") << "the display follows the drag";
+    loop.advance(300);
+    EXPECT_TRUE(memoria.scritture.empty()) << "nothing while dragging";
+    s->setSliderDown(false);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    loop.advance(1000);
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xD7})) << "one action, one write";
+    const Bytes& w = memoria.scritture[0];
+    EXPECT_EQ(Bytes(w.begin() + 8, w.begin() + 10), (Bytes{0xD4, 0xFE})) << "the position let go: -300";
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -116,6 +116,8 @@ QSlider* TranRil::cursore(QWidget* genitore, const char* nome, int minimo, int m
     s->setSingleStep(passo);
     s->setPageStep(pagina);
     connect(s, &QSlider::valueChanged, this, [this, s] { cambioCursore(s); });
+    // A drag is one action: its block goes once, when the slider is let go.
+    connect(s, &QSlider::sliderReleased, this, [this, s] { cambioCursore(s); });
     return s;
 }
 
@@ -687,7 +689,8 @@ void TranRil::cambioCursore(QSlider* s)
     const int pos = s->value();
     if (!collegato())
         return;
-    const bool utente = s->isEnabled();
+    // While the slider is dragged only the display follows it.
+    const bool utente = s->isEnabled() && !s->isSliderDown();
     const QString f0 = QStringLiteral("#0");
     auto scrivoRitorno = [this] {
         if (ControlloDatiRitorno())
