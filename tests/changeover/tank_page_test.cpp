@@ -286,5 +286,28 @@ TEST_F(PaginaSerbatoio, UnLedSopraLExtraPienoERifiutatoConIlPerche)
     EXPECT_EQ(messaggi.size(), 2);
 }
 
+// Passing through the time box without changing it writes nothing; a new
+// time is written once.
+TEST_F(PaginaSerbatoio, IlTempoNonCambiatoNonSiScrive)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    QLineEdit* c = pagina->DatoTempo;
+    QFocusEvent dentro(QEvent::FocusIn), fuori(QEvent::FocusOut);
+    QApplication::sendEvent(c, &dentro);
+    QApplication::sendEvent(c, &fuori);
+    loop.advance(1000);
+    EXPECT_TRUE(scritture().empty());
+    QApplication::sendEvent(c, &dentro);
+    c->setText("12");
+    QApplication::sendEvent(c, &fuori);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
+    loop.advance(1000);
+    const auto w = scritture();
+    EXPECT_EQ(std::count_if(w.begin(), w.end(), [](const Bytes& b) { return b.at(1) == 0xB6; }), 1);
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -201,8 +201,14 @@ void Serbatoio::marco(QWidget* campo, const char* perche)
     QApplication::beep();
     rosso(campo, true);
     campo->setFocus();
+    // The message takes the focus from the marked box, whose leaving checks
+    // again: one message at a time.
+    if (avvisando_)
+        return;
+    avvisando_ = true;
     MostroMessaggio(testo(QString::fromLatin1(perche)), 48,
                     LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    avvisando_ = false;
 }
 
 void Serbatoio::mostroSoglie()
@@ -318,9 +324,12 @@ void Serbatoio::lascioLivello(int i)
 void Serbatoio::lascioTempo()
 {
     const double n = ConvertoTestoInNumero(DatoTempo->text());
+    const double prima = TempoSerbatoio().Valore;
     DatoTempo->setText(formato(n, TempoSerbatoio()));
     TempoSerbatoio().Valore = ConvertoTestoInNumero(DatoTempo->text());
-    mando(0, 311);
+    // Passing through the box is no edit: nothing to write.
+    if (TempoSerbatoio().Valore != prima)
+        mando(0, 311);
 }
 
 void Serbatoio::clickAcquisizione(int i)

@@ -65,6 +65,7 @@ private:
     void mando(int quale, int codice);
     void rosso(QWidget* campo, bool r);
     void marco(QWidget* campo, const char* perche);
+    bool avvisando_ = false;
 
     int modo_ = 0;
     QString testoPrecedente_;
