@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace gasecu {
 
 namespace {
@@ -200,21 +202,41 @@ void AccettoAggiuntivi(const std::vector<BoxAggiuntivo>& box)
             ParametriAggiuntivi[std::size_t(b.parametro)].Valore = numero(b.testo);
 }
 
-bool ControlloDati(QString& report, TipoAlimentazione alimentazione)
+bool ControlloDati(QString& report, TipoAlimentazione alimentazione, QString* motivo)
 {
     bool esito = true;
     report.clear();
+    if (motivo)
+        motivo->clear();
+    auto dfg = [](const char* chiave) {
+        return LeggoTestoLingua(QStringLiteral("Diagnostica"), QString::fromLatin1(chiave), QStringLiteral(".DFG"));
+    };
+    // A value is named by the label of its box in the advanced view.
+    auto nomeTaratura = [](int t) {
+        for (int b = 0; b < 8; ++b)
+            if (BoxTaratura[b] == t)
+                return LeggoTestoLingua(QStringLiteral("Diagnostica"), QStringLiteral("LABDATI.%1").arg(b), QStringLiteral(".DFG"));
+        return QString();
+    };
+    auto numeroTesto = [](double x) { return FormattoNumero(x, std::floor(x) == x ? "#0" : "#0.000"); };
+    // The first failure found names the code, the value and why.
+    auto dico = [&](const QString& testo) {
+        if (esito && motivo)
+            *motivo = testo;
+    };
     for (int k = 0; k < NumeroCodiciDiagnosi; ++k) {
         const VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];
         if (!v.Disponibile)
             continue;
+        const QString codice = v.Codice.trimmed();
         if (v.Abilitazione.Valore != 0 && v.Abilitazione.Valore != 1) {
+            dico(dfg("SEGNALAZIONE1.11").arg(codice, numeroTesto(v.Abilitazione.Valore)));
             esito = false;
             continue;
         }
         if (v.Abilitazione.Valore == 0)
             continue;
-        const bool p1601 = v.Codice.trimmed() == QLatin1String("P1601");
+        const bool p1601 = codice == QLatin1String("P1601");
         auto conIntervallo = [&](int t) {
             const TaraturaDiagnosi& c = v.Tarature[std::size_t(t)];
             return c.Presente && c.haIntervallo();
@@ -224,18 +246,25 @@ bool ControlloDati(QString& report, TipoAlimentazione alimentazione)
             if (!c.Presente)
                 return;
             const double x = numero(c.Valore);
-            if (conIntervallo(t) && !(TestoNumerico(c.Valore) && nelIntervallo(x, c.Minimo, c.Massimo)))
+            if (conIntervallo(t) && !(TestoNumerico(c.Valore) && nelIntervallo(x, c.Minimo, c.Massimo))) {
+                dico(dfg("SEGNALAZIONE1.8")
+                         .arg(codice, nomeTaratura(t), c.Valore.trimmed(), numeroTesto(c.Minimo), numeroTesto(c.Massimo)));
                 esito = false;
-            else if (!tarataMemorizzabile(k, t, x))
+            } else if (!tarataMemorizzabile(k, t, x)) {
+                dico(dfg("SEGNALAZIONE1.10").arg(codice, nomeTaratura(t), c.Valore.trimmed()));
                 esito = false;
+            }
         };
         // basso must not exceed alto, when both are tested and readable.
         auto ordine = [&](int basso, int alto) {
             const TaraturaDiagnosi& b = v.Tarature[std::size_t(basso)];
             const TaraturaDiagnosi& a = v.Tarature[std::size_t(alto)];
             if (conIntervallo(basso) && conIntervallo(alto) && TestoNumerico(b.Valore) && TestoNumerico(a.Valore)
-                && numero(b.Valore) > numero(a.Valore))
+                && numero(b.Valore) > numero(a.Valore)) {
+                dico(dfg("SEGNALAZIONE1.9")
+                         .arg(codice, nomeTaratura(basso), b.Valore.trimmed(), nomeTaratura(alto), a.Valore.trimmed()));
                 esito = false;
+            }
         };
         for (int t : {N1, Q1, N2, Q2})
             valore(t);
@@ -255,7 +284,13 @@ bool ControlloDati(QString& report, TipoAlimentazione alimentazione)
             if (!p)
                 continue;
             const double mn = p->Minimo[std::size_t(alimentazione)], mx = p->Massimo[std::size_t(alimentazione)];
-            if ((mn != mx && !nelIntervallo(p->Valore, mn, mx)) || !aggiuntivoMemorizzabile(n, p->Valore)) {
+            const bool fuori = mn != mx && !nelIntervallo(p->Valore, mn, mx);
+            if (fuori || !aggiuntivoMemorizzabile(n, p->Valore)) {
+                if (fuori)
+                    dico(dfg("SEGNALAZIONE1.8")
+                             .arg(codice, p->Nome.trimmed(), numeroTesto(p->Valore), numeroTesto(mn), numeroTesto(mx)));
+                else
+                    dico(dfg("SEGNALAZIONE1.10").arg(codice, p->Nome.trimmed(), numeroTesto(p->Valore)));
                 if (esito)
                     report = QLatin1Char('(') + p->Nome.trimmed() + QLatin1Char(')');
                 esito = false;
@@ -282,11 +317,15 @@ EsitoChiusuraPannello ChiudoPannelloCalibrazione(TipoAlimentazione alimentazione
     }
     if (risposta != EsitoSi)
         return EsitoChiusuraPannello::Resta;
-    QString report;
-    if (!ControlloDati(report, alimentazione)) {
+    QString report, motivo;
+    if (!ControlloDati(report, alimentazione, &motivo)) {
+        // A linked parameter keeps the text that names it; a code's value is
+        // named with its code.
         if (segnalazione)
-            *segnalazione = LeggoTestoLingua(QStringLiteral("Diagnostica"), QStringLiteral("SEGNALAZIONE1.0"), QStringLiteral(".DFG"))
-                + QLatin1Char(' ') + report;
+            *segnalazione = report.isEmpty() ? motivo
+                                             : LeggoTestoLingua(QStringLiteral("Diagnostica"), QStringLiteral("SEGNALAZIONE1.0"),
+                                                                QStringLiteral(".DFG"))
+                                                   + QLatin1Char(' ') + report;
         return EsitoChiusuraPannello::Resta;
     }
     const EsitoCalibrazione salvato = SalvoTarature();

@@ -88,8 +88,9 @@ EsitoControllo ControlloAggiuntivi(const std::vector<BoxAggiuntivo>& box, TipoAl
 void AccettoAggiuntivi(const std::vector<BoxAggiuntivo>& box);
 
 // The check of every enabled available code's stored values before a save;
-// report names a failing linked parameter as "(Name)".
-bool ControlloDati(QString& report, TipoAlimentazione alimentazione);
+// report names a failing linked parameter as "(Name)", motivo gets the
+// fitter's text for the first failure: the code, the value and why.
+bool ControlloDati(QString& report, TipoAlimentazione alimentazione, QString* motivo = nullptr);
 
 // Leaving the panel: asks whether to save when something changed; Yes checks
 // and saves, No goes back to the values as read, Cancel stays. segnalazione

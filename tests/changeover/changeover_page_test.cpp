@@ -338,5 +338,41 @@ TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)
     EXPECT_EQ(w[1][2 + 18], 64) << "50 % as 64/128";
 }
 
+// The OK of the advanced view refuses a petrol-to-gas window whose minimum
+// RPM is not below its maximum, with the reason, not only the page's exit;
+// nothing is written. A right window closes the view.
+TEST_F(PaginaCommutazione, LOKDellaVistaAvanzataRifiutaIGiriMinimiSopraIMassimi)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->avanzata());
+    ASSERT_EQ(pagina->DatoComm[6]->text().trimmed(), "4000");
+    scrivo(5, "4500");
+    loop.advance(1000);
+    EXPECT_TRUE(scritture().empty()) << "the page's check already holds the write";
+    rispondo(0);
+    pagina->TastoOKR->click();
+    EXPECT_TRUE(pagina->avanzata()) << "the view stays open";
+    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("Commutazione", "ORDINE_GIRI").arg("4500", "4000")});
+    EXPECT_EQ(pagina->DatoComm[5]->property("rosso").toBool(), true);
+    // Out of range is told too.
+    scrivo(5, "99999");
+    rispondo(0);
+    pagina->TastoOKR->click();
+    EXPECT_TRUE(pagina->avanzata());
+    ASSERT_EQ(domande.size(), 2);
+    EXPECT_TRUE(domande[1].startsWith("99999")) << domande[1].toStdString();
+    loop.advance(1000);
+    EXPECT_TRUE(scritture().empty());
+
+    scrivo(5, "3000");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
+    pagina->TastoOKR->click();
+    EXPECT_FALSE(pagina->avanzata());
+    EXPECT_EQ(domande.size(), 2);
+}
+
 } // namespace
 } // namespace gasecu::test

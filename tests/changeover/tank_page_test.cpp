@@ -8,11 +8,13 @@
 #include "pages/changeover/tank_page.h"
 #include "pages/changeover/tank_table.h"
 #include "platform/files.h"
+#include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/ecu_memory.h"
 
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -96,6 +98,20 @@ protected:
             rispondo(tasto);
         });
     }
+    // Answers the next message box with its button and keeps its text.
+    void rispondoTenendo(int tasto)
+    {
+        QTimer::singleShot(0, &contesto, [this, tasto] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                    messaggi << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                    box->tasti[std::size_t(tasto)]->click();
+                    return;
+                }
+            rispondoTenendo(tasto);
+        });
+    }
+    QStringList messaggi;
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::Serbatoio); }
     static Bytes Scrittura(std::vector<int> campi)
     {
@@ -143,6 +159,7 @@ TEST_F(PaginaSerbatoio, UnaSogliaAccettataScriveIlBloccoEUnaSbagliataNo)
     attesi[5] = 70;
     EXPECT_EQ(scritture().at(0), Scrittura(attesi));
     ecu->requests.clear();
+    rispondo(0);
     scrivo(6, "80");
     loop.advance(500);
     EXPECT_TRUE(scritture().empty());
@@ -232,6 +249,64 @@ TEST_F(PaginaSerbatoio, TenereSalvaNellImmagineEScriveIlBloccoPrimaDiChiudere)
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 363), 30);
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 368), 990);
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 367), 45);
+}
+
+// A LED level above "Extra full" is refused with the reason; the mark stays
+// as long as the value does, leaving the box again or pressing Exit; nothing
+// is written until the levels are in order again.
+TEST_F(PaginaSerbatoio, UnLedSopraLExtraPienoERifiutatoConIlPerche)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    const QString perche = LeggoTestoLingua("Serbatoio", "CONTROLLO_ORDINE");
+    rispondoTenendo(0);
+    scrivo(5, "90");
+    loop.advance(500);
+    EXPECT_EQ(messaggi, QStringList{perche});
+    EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool());
+    scrivo(5, "90"); // left again unchanged
+    EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool()) << "the value is still wrong";
+    rispondoTenendo(0);
+    pagina->Esci->click();
+    loop.advance(500);
+    EXPECT_FALSE(chiusa());
+    EXPECT_EQ(messaggi, (QStringList{perche, perche}));
+    EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool());
+    EXPECT_TRUE(scritture().empty());
+
+    scrivo(6, "95");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
+    EXPECT_FALSE(pagina->Livello[5]->property("rosso").toBool()) << "the levels are in order again";
+    std::vector<int> attesi = Punti;
+    attesi[5] = 90;
+    attesi[6] = 95;
+    EXPECT_EQ(scritture().at(0), Scrittura(attesi));
+    EXPECT_EQ(messaggi.size(), 2);
+}
+
+// Passing through the time box without changing it writes nothing; a new
+// time is written once.
+TEST_F(PaginaSerbatoio, IlTempoNonCambiatoNonSiScrive)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ecu->requests.clear();
+    QLineEdit* c = pagina->DatoTempo;
+    QFocusEvent dentro(QEvent::FocusIn), fuori(QEvent::FocusOut);
+    QApplication::sendEvent(c, &dentro);
+    QApplication::sendEvent(c, &fuori);
+    loop.advance(1000);
+    EXPECT_TRUE(scritture().empty());
+    QApplication::sendEvent(c, &dentro);
+    c->setText("12");
+    QApplication::sendEvent(c, &fuori);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
+    loop.advance(1000);
+    const auto w = scritture();
+    EXPECT_EQ(std::count_if(w.begin(), w.end(), [](const Bytes& b) { return b.at(1) == 0xB6; }), 1);
 }
 
 } // namespace

@@ -499,5 +499,64 @@ TEST_F(PaginaVSR, LIngressoSemplificatoRicostruisceAssiETabellaELiScrive)
     }
 }
 
+// Outside RVM: a simplified value out of its range is marked and told as
+// the box is left, and not taken; keeping the changes at the exit is refused
+// while the box holds it. With the strategy off the simplified entry, which
+// rebuilds the strategy's axes and table, is off too.
+TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpentaNonSiUsa)
+{
+    rvm = false;
+    passoRiga = 16; // the table within its range: only the simplified value is wrong
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(pagina->BoxVSRSempl->isEnabled());
+    ecu->requests.clear();
+    QLineEdit* c = pagina->DatoVSRSempl[3];
+    const double prima = VSR.Semplificato(3).Valore;
+    QFocusEvent dentro(QEvent::FocusIn);
+    QApplication::sendEvent(c, &dentro);
+    c->setText("150");
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(c, &fuori);
+    const QString perche = LeggoTestoLingua("PagVSR", "FUORI_LIMITI").arg("150", "0", "100");
+    EXPECT_EQ(pagina->Segnalazione->text(), perche);
+    EXPECT_EQ(c->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_EQ(VSR.Semplificato(3).Valore, prima);
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty());
+
+    ASSERT_TRUE(ControlloModifichePagVSR());
+    pagina->Segnalazione->clear();
+    rispondo(0); // keep the changes
+    pagina->Esci->click();
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::PagVSR));
+    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_55")});
+    EXPECT_EQ(pagina->Segnalazione->text(), perche);
+    EXPECT_EQ(StatoMenu.PagineModificate, decltype(StatoMenu.PagineModificate){}) << "nothing saved";
+
+    c->setText("30");
+    QApplication::sendEvent(c, &fuori);
+    EXPECT_EQ(VSR.Semplificato(3).Valore, 30);
+    EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
+    pagina->AttivaVSR->click();
+    attendoFine();
+    ASSERT_FALSE(pagina->AttivaVSR->isChecked());
+    EXPECT_FALSE(pagina->BoxVSRSempl->isEnabled()) << "no rebuild of a strategy that is off";
+    pagina->AttivaVSR->click();
+    attendoFine();
+    EXPECT_TRUE(pagina->BoxVSRSempl->isEnabled());
+
+    // A table cell out of range keeps its value and says why.
+    ecu->requests.clear();
+    pagina->TabPercPetrol->setCurrentCell(0, 0);
+    pagina->entroTabella();
+    const QString cella = pagina->TabPercPetrol->item(0, 0)->text();
+    scrivoEInvio(pagina->ModifVSR, "200");
+    EXPECT_EQ(pagina->TabPercPetrol->item(0, 0)->text(), cella);
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("PagVSR", "FUORI_LIMITI").arg("200", "0", "100"));
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty());
+}
+
 } // namespace
 } // namespace gasecu::test

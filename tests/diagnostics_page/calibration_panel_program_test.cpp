@@ -15,6 +15,7 @@
 #include "platform/database.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
+#include "shell/language.h"
 #include "shell/menu_state.h"
 #include "sim/ecu_memory.h"
 #include "sim/ecu_security.h"
@@ -603,6 +604,27 @@ TEST_F(PannelloCalibrazione, ControlloDatiFallitoNonSalva)
     EXPECT_TRUE(pannello->Segnalazione->text().startsWith("Calibration not saved")) << pannello->Segnalazione->text().toStdString();
     EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine);
     EXPECT_FALSE(StatoMenu.DiagnosiModificata);
+}
+
+// The refusal names the code, the value and its range, in the fitter's language.
+TEST_F(PannelloCalibrazione, IlRifiutoNominaCodiceEValore)
+{
+    Opzioni o;
+    o.edizione = "RVM";
+    apro(o);
+    if (HasFatalFailure())
+        return;
+    voce(P1105).Tarature[N1].Valore = QStringLiteral("     300"); // outside its range
+    RispondoAlMessaggio(0);
+    pannello->TastoOK1->click();
+    EXPECT_TRUE(pannello->isVisible());
+    auto dfg = [](const QString& chiave) { return LeggoTestoLingua("Diagnostica", chiave, ".DFG"); };
+    EXPECT_EQ(pannello->Segnalazione->text().toStdString(),
+              dfg("SEGNALAZIONE1.8")
+                  .arg("P1105", dfg("LABDATI.0"), "300", FormattoNumero(voce(P1105).Tarature[N1].Minimo, "#0"),
+                       FormattoNumero(voce(P1105).Tarature[N1].Massimo, "#0"))
+                  .toStdString());
+    EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine);
 }
 
 // Without a map image the calibration cannot be loaded: the page says so and

@@ -21,7 +21,10 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QTimer>
+#include <QClipboard>
+#include <QGuiApplication>
 
+#include <functional>
 #include <map>
 
 namespace gasecu::test {
@@ -55,19 +58,24 @@ protected:
         Parola(c5, 5, 1600);
         c5[7] = 4;
         c5[29] = 1;
-        memoria.impostoBlocco(0xC5, c5);
+        if (!blocchiVuoti)
+            memoria.impostoBlocco(0xC5, c5);
         b4 = Bytes(68, 0);
         for (int i = 0; i < 17; ++i) {
             Parola(b4, std::size_t(2 * i), 600 + 400 * i);
             Parola(b4, std::size_t(34 + 2 * i), 150 + 50 * i);
         }
-        memoria.impostoBlocco(0xB4, b4);
+        if (assiB4)
+            assiB4(b4);
+        if (!blocchiVuoti)
+            memoria.impostoBlocco(0xB4, b4);
         // The injector "Rail Horizon 2 ohm" of the shipped database.
         c6 = Bytes(42, 0);
         Parola(c6, 0, 120);
         Parola(c6, 2, 350);
         Parola(c6, 24, 6500);
-        memoria.impostoBlocco(0xC6, c6);
+        if (!blocchiVuoti)
+            memoria.impostoBlocco(0xC6, c6);
 
         QTest::keyClick(home, Qt::Key_F2);
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
@@ -92,7 +100,9 @@ protected:
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
     }
     bool guidata = false;
-    std::map<int, int> mappa; // records of the map image
+    bool blocchiVuoti = false; // the simulated ECU's own blocks, all 0
+    std::function<void(Bytes&)> assiB4; // changes the break points the ECU sends
+    std::map<int, int> mappa;           // records of the map image
     static bool fermo()
     {
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
@@ -510,6 +520,132 @@ TEST_F(PaginaImpianto, LeListeDelleBobineImpostanoIBitDelleDueParole)
     pagina->ListaCommutatori->addItem("test", 0x30);
     scelgo(pagina->ListaCommutatori, pagina->ListaCommutatori->count() - 1);
     EXPECT_EQ(TipoCommutatore().Valore, 0x35);
+}
+
+// Break points from the ECU that do not rise (all 0 on the MAP axis): the
+// exit opens the limits box on a MAP box, says why and writes nothing; the
+// rising limits the fitter then confirms are what the next exit checks,
+// saves and writes.
+TEST_F(PaginaImpianto, LeLimitiConfermateSonoQuelleCheSiControllanoESiScrivono)
+{
+    assiB4 = [](Bytes& b) {
+        for (int i = 0; i < 17; ++i)
+            Parola(b, std::size_t(34 + 2 * i), 0);
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->CorvaneSemi, 1);
+    memoria.scritture.clear();
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_55")});
+    ASSERT_TRUE(pagina->BoxLimiti->isVisible());
+    // Two equal neighbours fail at the second of them (the first one in the
+    // layout without a marker).
+    const int rosso = VersioneSoftware() >= 6 ? 1 : 0;
+    EXPECT_EQ(pagina->LimMAP[rosso]->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.12"));
+    loop.advance(1000);
+    EXPECT_FALSE(chiusa());
+    EXPECT_TRUE(memoria.scritture.empty());
+
+    pagina->LimMAP[0]->setText("200");
+    pagina->LimMAP[15]->setText("950");
+    pagina->CalcoloLimMAP();
+    pagina->OKLimiti->click();
+    ASSERT_FALSE(pagina->BoxLimiti->isVisible());
+    EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
+    rispondo({Si});
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000)) << "the confirmed limits pass";
+    ASSERT_EQ(memoria.scritture.size(), 3u);
+    const Bytes& scrittoB4 = memoria.scritture[0];
+    ASSERT_EQ(scrittoB4[1], 0xB4);
+    std::vector<int> mappa;
+    for (int i = 0; i < 17; ++i)
+        mappa.push_back(scrittoB4[std::size_t(36 + 2 * i)] + 256 * scrittoB4[std::size_t(37 + 2 * i)]);
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(mappa[std::size_t(i)], record(3141 + i)) << i;
+    for (int i = 2; i < 17; ++i)
+        EXPECT_GT(mappa[std::size_t(i)], mappa[std::size_t(i - 1)]) << i;
+    EXPECT_EQ(mappa[16], 950);
+}
+
+// An installation without a P1-TGAS sensor (turbo with no default sensor for
+// it) is refused at the exit with the reason; nothing is written.
+TEST_F(PaginaImpianto, SenzaSensoreP1SiDiceIlPercheENonSiScrive)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->NCilindri, 1);
+    SensoreP1TGAS().Valore = -1;
+    pagina->SensoriP1TGAS->setCurrentIndex(-1);
+    memoria.scritture.clear();
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_FALSE(chiusa());
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.9"));
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(167), 0) << "nothing saved";
+}
+
+// Text pasted into a number box (Ctrl+V, the middle button, the box's menu)
+// goes through the key filter of typed text.
+TEST_F(PaginaImpianto, IlTestoIncollatoPassaPerLoStessoFiltroDelTestoScritto)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    QClipboard* appunti = QGuiApplication::clipboard();
+    QLineEdit* c = pagina->Cilindrata;
+    c->clear();
+    appunti->setText("abc1800 -x");
+    QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(c->text(), "1800") << "the digits only";
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(c, &fuori);
+    EXPECT_EQ(CilindrataMotore().Valore, 1800);
+    // Decimals and a leading minus in an injector box, as typed.
+    pagina->AvanzateIniettore->click();
+    QLineEdit* ritardo = pagina->ParInj[20];
+    ritardo->clear();
+    appunti->setText("x1,5.3ms");
+    QTest::keyClick(ritardo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ritardo->text(), "1.53");
+    if (appunti->supportsSelection()) {
+        c->clear();
+        appunti->setText("abc12000", QClipboard::Selection);
+        QTest::mouseClick(c, Qt::MiddleButton);
+        EXPECT_EQ(c->text(), "12000");
+    }
+}
+
+// The simulated ECU's own blocks (all 0): a P1-TGAS code the list does not
+// hold shows no entry; leaving without an edit asks nothing and writes
+// nothing, and with an edit the empty sensor is refused with the reason.
+TEST_F(PaginaImpianto, UnCodiceP1SconosciutoNonEUnaModifica)
+{
+    blocchiVuoti = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(pagina->SensoriP1TGAS->currentIndex(), -1);
+    EXPECT_FALSE(VerificoVariazioniImpianto()) << "showing the values read changes none";
+    scelgo(pagina->CorvaneSemi, 1);
+    memoria.scritture.clear();
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_FALSE(chiusa());
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.9"));
+    scelgo(pagina->CorvaneSemi, 0);
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa()) << "back to the values read: no question";
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_55")});
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
 }
 
 } // namespace

@@ -218,5 +218,49 @@ TEST_F(PaginaPressione, MAPProceduraGuidata)
     EXPECT_EQ(record(408), 100) << "saved although nothing was edited";
 }
 
+// Equal electrical points as read from the ECU give no line: leaving with an
+// edited physical value is refused with the reason and writes nothing, until
+// a capture gives the second point a count of its own.
+TEST_F(PaginaPressione, MAPPuntiElettriciUgualiNonDannoUnaRettaENonSiScrivono)
+{
+    primaDiAprire = [this] {
+        Bytes d9 = sim::BloccoTaraturaCampione(true);
+        d9[13] = 100; // the engine-off point on the idle point's count
+        d9[14] = 0;
+        memoria.impostoBlocco(0xD9, d9);
+    };
+    apro(Pagina::T_MAP);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(pagina->DatoEl[1]->text(), "100");
+    const Bytes primaNellECU = *memoria.blocco(0xD9);
+    CasellaNumerica* f = pagina->DatoFis[0];
+    f->setText("400");
+    emit f->lasciato();
+    rispondo(Si);
+    pagina->Esci->click();
+    loop.advance(1000);
+    EXPECT_FALSE(chiusa(Pagina::T_MAP));
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_MAP", "SEGNALAZIONE.4"));
+    EXPECT_TRUE(pagina->DatoEl[1]->property("rosso").toBool());
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(*memoria.blocco(0xD9), primaNellECU);
+    EXPECT_EQ(record(410), 0) << "nothing saved";
+    EXPECT_EQ(CampoTaratura(Sensore::MAP, tar::Amplificazione).Valore, 832) << "the gain is not computed";
+
+    sensori.stato.map = 980;
+    loop.advance(700);
+    pagina->acquisisco(1);
+    EXPECT_FALSE(pagina->DatoEl[1]->property("rosso").toBool());
+    EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(Pagina::T_MAP); }, 3000));
+    ASSERT_EQ(scritture().size(), 1u);
+    // (100, 400) and (980, 1000): 600 / 880 * 1024 = 698.2 -> 698.
+    EXPECT_EQ(scritture()[0][4] + 256 * scritture()[0][5], 698);
+    EXPECT_EQ(record(410), 400);
+}
+
 } // namespace
 } // namespace gasecu::test

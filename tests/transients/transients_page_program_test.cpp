@@ -234,6 +234,7 @@ TEST_F(PaginaTransitori, UnaSogliaTrascinaLAltraEIlBloccoVaInCentralina)
     EXPECT_EQ(ImmagineParametri.C9[4].ValoreCopia, 2500) << "the acknowledgement records what the ECU holds";
 
     // A minus sign is dropped; 3001 fails the check: red box, nothing written.
+    rispondo(0);
     scrivo(pagina->DatoRComm[1], "-3001");
     loop.advance(1000);
     EXPECT_EQ(pagina->DatoRComm[1]->text(), "3001");
@@ -959,6 +960,59 @@ TEST_F(PaginaTransitori, LaTemperaturaAriaCambiataLoDiceAccantoAllaCasella)
     EXPECT_EQ(memoria.scritture[0].at(34) & 3, 3) << "strategy and air temperature on";
     pagina->AbilTAria->click();
     EXPECT_TRUE(pagina->SegnalaTAria->text().isEmpty()) << "back to what the ECU had";
+}
+
+// A return-to-petrol value out of its range is refused as it is left: marked,
+// told, neither stored nor dragged into the other threshold, nothing written.
+TEST_F(PaginaTransitori, RitornoUnValoreFuoriLimitiNonSiMemorizzaNeSiCopia)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    auto& c9 = ImmagineParametri.C9;
+    const double gasBenzina = c9[0].Valore, benzinaGas = c9[1].Valore;
+    const QString testoBenzinaGas = pagina->DatoRComm[1]->text();
+    rispondo(0);
+    scrivo(pagina->DatoRComm[0], "99999");
+    loop.advance(1000);
+    EXPECT_EQ(domande, QStringList{testo("TranRil", "FUORI_LIMITI").arg("99999", "0", "3000")});
+    EXPECT_EQ(c9[0].Valore, gasBenzina);
+    EXPECT_EQ(c9[1].Valore, benzinaGas) << "a refused value is not copied";
+    EXPECT_EQ(pagina->DatoRComm[1]->text(), testoBenzinaGas);
+    EXPECT_EQ(pagina->DatoRComm[0]->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(pagina->Cartelle->currentIndex(), 0);
+    EXPECT_TRUE(memoria.scritture.empty());
+
+    // A value in range goes out.
+    scrivo(pagina->DatoRComm[0], "2900");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    const Bytes& w = memoria.scritture[0];
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(Bytes(w.begin(), w.begin() + 4), (Bytes{0x3B, 0xC9, 0x54, 0x0B}));
+    EXPECT_EQ(pagina->DatoRComm[0]->palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+// Dragging the cold-start tip-in slider over several positions is one action:
+// the display follows it, and block D7 goes once, at the release.
+TEST_F(PaginaTransitori, UnTrascinamentoDelCursoreScriveIlBloccoUnaVolta)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(1);
+    QSlider* s = pagina->X_Film_TipIN;
+    s->setSliderDown(true);
+    for (int v : {-100, -200, -300})
+        s->setValue(v);
+    EXPECT_EQ(pagina->DatoF[0]->text(), "30") << "the display follows the drag";
+    loop.advance(300);
+    EXPECT_TRUE(memoria.scritture.empty()) << "nothing while dragging";
+    s->setSliderDown(false);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    loop.advance(1000);
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xD7})) << "one action, one write";
+    const Bytes& w = memoria.scritture[0];
+    EXPECT_EQ(Bytes(w.begin() + 8, w.begin() + 10), (Bytes{0xD4, 0xFE})) << "the position let go: -300";
 }
 
 } // namespace

@@ -603,13 +603,27 @@ void Commutazione::clickOK()
             continue;
         const double n = ConvertoTestoInNumero(c->text());
         if (!TestoNumerico(c->text()) || n < riga(r).Minimo || n > riga(r).Massimo) {
-            QApplication::beep();
-            rosso(c, true);
-            c->setFocus();
+            rifiutoOK(c, testo(QStringLiteral("FUORI_LIMITI")).arg(c->text().trimmed(), formato(riga(r).Minimo, riga(r)),
+                                                                      formato(riga(r).Massimo, riga(r))));
             return;
         }
     }
+    // The petrol-to-gas window must be a window: refused here, not only at the page's exit.
+    const double minimo = ConvertoTestoInNumero(DatoComm[5]->text()), massimo = ConvertoTestoInNumero(DatoComm[6]->text());
+    if (!(massimo > minimo)) {
+        rifiutoOK(DatoComm[5], testo(QStringLiteral("ORDINE_GIRI"))
+                                   .arg(DatoComm[5]->text().trimmed(), DatoComm[6]->text().trimmed()));
+        return;
+    }
     visualizzoAvanzate(false);
+}
+
+void Commutazione::rifiutoOK(QLineEdit* campo, const QString& perche)
+{
+    QApplication::beep();
+    rosso(campo, true);
+    campo->setFocus();
+    MostroMessaggio(perche, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 
 void Commutazione::clickAnnulla()

@@ -85,6 +85,7 @@ private:
     bool righeInVistaAvanzata(int riga) const;
     QSlider* sliderDi(int riga) const;
     void rosso(QLineEdit* campo, bool r);
+    void rifiutoOK(QLineEdit* campo, const QString& perche);
 
     bool vsr_ = false;
     bool avanzata_ = false;

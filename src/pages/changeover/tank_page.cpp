@@ -197,11 +197,19 @@ void Serbatoio::rosso(QWidget* campo, bool r)
     campo->setProperty("rosso", r);
 }
 
-void Serbatoio::marco(QWidget* campo)
+void Serbatoio::marco(QWidget* campo, const char* perche)
 {
     QApplication::beep();
     rosso(campo, true);
     campo->setFocus();
+    // The message takes the focus from the marked box, whose leaving checks
+    // again: one message at a time.
+    if (avvisando_)
+        return;
+    avvisando_ = true;
+    MostroMessaggio(testo(QString::fromLatin1(perche)), 48,
+                    LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    avvisando_ = false;
 }
 
 void Serbatoio::mostroSoglie()
@@ -294,7 +302,7 @@ void Serbatoio::lascioLivello(int i)
     QLineEdit* campo = Livello[i];
     if (!TestoNumerico(campo->text()))
         return;
-    rosso(campo, false);
+    // The mark stays until the check that set it passes.
     const double n = ConvertoTestoInNumero(campo->text());
     campo->setText(TestoAllineato(formato(n, punti()[i].Grezzo), campo->maxLength()));
     double riferimento = n;
@@ -317,9 +325,12 @@ void Serbatoio::lascioLivello(int i)
 void Serbatoio::lascioTempo()
 {
     const double n = ConvertoTestoInNumero(DatoTempo->text());
+    const double prima = TempoSerbatoio().Valore;
     DatoTempo->setText(formato(n, TempoSerbatoio()));
     TempoSerbatoio().Valore = ConvertoTestoInNumero(DatoTempo->text());
-    mando(0, 311);
+    // Passing through the box is no edit: nothing to write.
+    if (TempoSerbatoio().Valore != prima)
+        mando(0, 311);
 }
 
 void Serbatoio::clickAcquisizione(int i)
@@ -367,17 +378,20 @@ void Serbatoio::clickUniTar(int k)
 
 bool Serbatoio::controlloDati()
 {
+    // The marks show what this check finds, and only that.
+    for (QLineEdit* l : Livello)
+        rosso(l, false);
     bool esito = true;
     [&] {
         for (int i = 0; i < 7; ++i)
             if (!TestoNumerico(Livello[i]->text())) {
-                marco(Livello[i]);
+                marco(Livello[i], "CONTROLLO_NUMERO");
                 esito = false;
                 return;
             }
         const double pieno = punti()[6].Percentuale.Valore;
         if (pieno < 81 || pieno > 100) {
-            marco(Livello[6]);
+            marco(Livello[6], "CONTROLLO_PIENO");
             esito = false;
             return;
         }
@@ -385,34 +399,36 @@ bool Serbatoio::controlloDati()
         if (e1 > e0) {
             for (int j = 2; j <= 5; ++j)
                 if (!(punti()[j].Grezzo.Valore < punti()[j + 1].Grezzo.Valore)) {
-                    marco(Livello[j]);
+                    marco(Livello[j], "CONTROLLO_ORDINE");
                     esito = false;
                     return;
                 }
         } else {
             for (int k = 6; k >= 3; --k)
                 if (!(punti()[k].Grezzo.Valore < punti()[k - 1].Grezzo.Valore)) {
-                    marco(Livello[k]);
+                    marco(Livello[k], "CONTROLLO_ORDINE");
                     esito = false;
                     return;
                 }
         }
         if (std::abs(e1 - e0) < 20) {
-            marco(Livello[0]);
+            marco(Livello[0], "CONTROLLO_ESCURSIONE");
             esito = false;
         }
     }();
-    if (!BoxSens->isEnabled())
+    if (!esito || !BoxSens->isEnabled())
         return esito;
     if (!SceltaSens[0]->isChecked() && !SceltaSens[1]->isChecked() && !SceltaSens[2]->isChecked()) {
         QApplication::beep();
         SceltaSens[0]->setFocus();
+        MostroMessaggio(testo(QStringLiteral("CONTROLLO_SENSORE")), 48,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
         return false;
     }
     if (FlagEdizione.RVM && SceltaSens[1]->isChecked()) {
         const double t = ConvertoTestoInNumero(DatoTempo->text());
         if (!TestoNumerico(DatoTempo->text()) || t < 0 || t > 10000) {
-            marco(DatoTempo);
+            marco(DatoTempo, "CONTROLLO_TEMPO");
             return false;
         }
         rosso(DatoTempo, false);

@@ -64,7 +64,8 @@ private:
     // 3B B6 with the current values (0, after the checks) or those as read (1).
     void mando(int quale, int codice);
     void rosso(QWidget* campo, bool r);
-    void marco(QWidget* campo);
+    void marco(QWidget* campo, const char* perche);
+    bool avvisando_ = false;
 
     int modo_ = 0;
     QString testoPrecedente_;

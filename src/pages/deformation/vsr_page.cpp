@@ -439,7 +439,8 @@ void PagVSR::abilitoStrategia(bool attiva)
                        static_cast<QWidget*>(VettoreGiri), static_cast<QWidget*>(VettoreMAP),
                        static_cast<QWidget*>(TabPercPetrol)})
         w->setEnabled(attiva);
-    BoxVSRSempl->setEnabled(attiva ? BoxVSRSempl->isVisibleTo(this) : !BoxVSRSempl->isHidden());
+    // The simplified entry rebuilds the strategy's axes and table: off with the strategy.
+    BoxVSRSempl->setEnabled(attiva && BoxVSRSempl->isVisibleTo(this));
     chkVSRTonFisso->setEnabled(attiva && (FlagEdizione.VESTOL || FlagEdizione.RVM));
     chkSmoothOff->setEnabled(attiva && FlagEdizione.RVM);
 }
@@ -618,7 +619,12 @@ void PagVSR::ModificoParametriVSR()
     const QString t = ModifVSR->text();
     if (TestoNumerico(t)) {
         const double x = ConvertoTestoInNumero(t);
-        if (x >= a.Minimo && x <= (fisso ? 19.0 : a.Massimo)) {
+        const double massimo = fisso ? 19.0 : a.Massimo;
+        if (x < a.Minimo || x > massimo) {
+            QApplication::beep();
+            fuoriIntervallo(t.trimmed(), a, massimo);
+        } else {
+            Segnalazione->clear();
             v = x;
             for (int r = r1; r <= r2; ++r)
                 for (int c = c1; c <= c2; ++c) {
@@ -709,15 +715,53 @@ void PagVSR::lascioModifAsse(QLineEdit* box)
 
 // ---- simplified entry -------------------------------------------------------------------
 
+// Told on the page's message line: a message box would take the focus from
+// the edit boxes, whose leaving closes them.
+void PagVSR::fuoriIntervallo(const QString& valore, const Parametro& p, double massimo)
+{
+    Segnalazione->setText(testo(QStringLiteral("FUORI_LIMITI"))
+                              .arg(valore, TestoFormato(p.Minimo, p.Formato), TestoFormato(massimo, p.Formato)));
+}
+
+bool PagVSR::controlloSemplificato()
+{
+    if (!BoxVSRSempl->isEnabled() || BoxVSRSempl->isHidden())
+        return true;
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit* campo = DatoVSRSempl[i];
+        const Parametro& p = VSR.Semplificato(i);
+        const QString t = campo->text().trimmed();
+        const double x = ConvertoTestoInNumero(t);
+        // What the box shows is stored, or a number in range: only a refused
+        // text still on screen stops the save.
+        if (TestoNumerico(t) && (x == p.Valore || (x >= p.Minimo && x <= p.Massimo)))
+            continue;
+        QApplication::beep();
+        Sfondo(campo, Qt::red);
+        campo->setFocus();
+        fuoriIntervallo(t, p, p.Massimo);
+        return false;
+    }
+    return true;
+}
+
 void PagVSR::lascioCampoSemplificato(int i)
 {
     Parametro& p = VSR.Semplificato(i);
     const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
-    if (x < p.Minimo || x > p.Massimo)
+    if (x < p.Minimo || x > p.Massimo) {
+        // Only what the fitter typed is told: a box left as it was says nothing.
+        if (DatoVSRSempl[i]->text().trimmed().isEmpty() || x == valoreIniziale_)
+            return;
+        QApplication::beep();
+        Sfondo(DatoVSRSempl[i], Qt::red);
+        fuoriIntervallo(DatoVSRSempl[i]->text().trimmed(), p, p.Massimo);
         return;
+    }
     DatoVSRSempl[i]->setText(TestoFormato(x, p.Formato));
     p.Valore = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     Sfondo(DatoVSRSempl[i], Qt::white);
+    Segnalazione->clear();
     if (p.Valore != valoreIniziale_)
         ScrivoD3();
 }
@@ -904,7 +948,7 @@ void PagVSR::esci()
     const int r = MostroMessaggio(LeggoTestoLingua(s, QStringLiteral("SEGNALAZIONE_55")), 35,
                                   LeggoTestoLingua(s, QStringLiteral("TITOLO_2")));
     if (r == 6) {
-        if (!controlloDati(true, true))
+        if (!controlloDati(true, true) || !controlloSemplificato())
             return;
         QString errore;
         std::error_code ec;

@@ -17,6 +17,10 @@ class QPushButton;
 class QTableWidget;
 
 namespace gasecu {
+struct Parametro;
+}
+
+namespace gasecu {
 
 class PagVSR : public QWidget,
                public PortaParametri,
@@ -117,6 +121,8 @@ private:
     void abilitoStrategia(bool attiva);
     void lascioCampo(int i);
     void lascioCampoSemplificato(int i);
+    bool controlloSemplificato();
+    void fuoriIntervallo(const QString& valore, const Parametro& p, double massimo);
     void modificoAsse(bool giri);
     void puntoGrafico(QCustomPlot* g, int profilo, double y);
 

@@ -26,13 +26,19 @@
 #include "shell/navigation.h"
 #include "shell/ui.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <memory>
 
 namespace gasecu {
 
@@ -151,6 +157,19 @@ bool FiltroTasti(QLineEdit* box, QKeyEvent* k, Filtro f)
         }
     }
     return true;
+}
+
+// Pasted text goes through the filter of typed text, one character at a time;
+// blanks in it are dropped rather than emptying the box.
+void IncolloFiltrato(QLineEdit* box, const QString& testo, Filtro f)
+{
+    for (const QChar c : testo) {
+        if (c.isSpace())
+            continue;
+        QKeyEvent tasto(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        if (!FiltroTasti(box, &tasto, f))
+            box->insert(QString(c));
+    }
 }
 
 constexpr int ColonnaControllo = 3000;
@@ -640,9 +659,9 @@ void T_Impianto::VisualizzoParametriImpianto()
                 SensoriP1TGAS->addItem(v.testo, v.valore);
         impostando_ = false;
     }
+    // A code the list does not hold shows no entry but stays as read: showing
+    // the values read changes none (the exit's check refuses the empty list).
     impostoQuieto(SensoriP1TGAS, SensoriP1TGAS->findData(int(Intero(SensoreP1TGAS().Valore))));
-    if (SensoriP1TGAS->currentIndex() < 0)
-        SensoreP1TGAS().Valore = -1;
 
     mostro(CorvaneSemi, Bit(impianto, 3));
     mostro(NCilindri, CercoValoreInLista(NumeroCilindri().Valore, [this] {
@@ -884,6 +903,7 @@ bool T_Impianto::eventFilter(QObject* o, QEvent* e)
     for (int k = 0; k < 22; ++k)
         if (ParInj[k] == box)
             iniettore = k;
+    const Filtro filtro = iniettore >= 0 ? Filtro::Decimale : Filtro::Intero;
     switch (e->type()) {
     case QEvent::FocusIn:
         if (!box->isReadOnly())
@@ -897,8 +917,37 @@ bool T_Impianto::eventFilter(QObject* o, QEvent* e)
         else
             esceLimite(box, QStringLiteral("#0"));
         break;
-    case QEvent::KeyPress:
-        return FiltroTasti(box, static_cast<QKeyEvent*>(e), iniettore >= 0 ? Filtro::Decimale : Filtro::Intero);
+    case QEvent::KeyPress: {
+        auto* tasto = static_cast<QKeyEvent*>(e);
+        if (tasto->matches(QKeySequence::Paste)) {
+            IncolloFiltrato(box, QGuiApplication::clipboard()->text(QClipboard::Clipboard), filtro);
+            return true;
+        }
+        return FiltroTasti(box, tasto, filtro);
+    }
+    case QEvent::MouseButtonRelease:
+        // The middle button pastes the selection.
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton) {
+            if (QGuiApplication::clipboard()->supportsSelection())
+                IncolloFiltrato(box, QGuiApplication::clipboard()->text(QClipboard::Selection), filtro);
+            return true;
+        }
+        break;
+    case QEvent::ContextMenu: {
+        // The menu's Paste goes through the same filter.
+        std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+        if (auto* incolla = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+            incolla->disconnect();
+            connect(incolla, &QAction::triggered, box, [box, filtro] {
+                IncolloFiltrato(box, QGuiApplication::clipboard()->text(QClipboard::Clipboard), filtro);
+            });
+        }
+        menu->exec(static_cast<QContextMenuEvent*>(e)->globalPos());
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true; // dropped text would bypass the filter
     default:
         break;
     }
@@ -967,9 +1016,13 @@ void T_Impianto::confermoLimiti()
             if (!numerico || (i > 0 && ConvertoTestoInNumero(asse[i - 1]->text()) >= ConvertoTestoInNumero(asse[i]->text()))) {
                 asse[i]->setFocus();
                 Sfondo(asse[i], Qt::red);
+                Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.12")));
                 return;
             }
         }
+    if (Segnalazione->text() == testo(QStringLiteral("SEGNALAZIONE.12"))
+        || Segnalazione->text() == testo(QStringLiteral("SEGNALAZIONE.13")))
+        Segnalazione->clear();
     for (int k = 0; k < 16; ++k) {
         LimitiGiri()[std::size_t(k)].Valore = ConvertoTestoInNumero(LimGiri[k]->text());
         LimitiMAP()[std::size_t(k)].Valore = ConvertoTestoInNumero(LimMAP[k]->text());
@@ -1062,39 +1115,46 @@ bool T_Impianto::ControlloDati()
         fuoco(ListaIniettori);
         return false;
     }
-    if (Intero(SensoreP1TGAS().Valore) == -1) {
+    if (Intero(SensoreP1TGAS().Valore) == -1 || SensoriP1TGAS->currentIndex() < 0) {
         QApplication::beep();
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.9")));
         fuoco(SensoriP1TGAS);
         return false;
     }
     if (!FlagEdizione.RVM && ListaIniettori->currentIndex() < 0) {
         QApplication::beep();
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.10")));
         fuoco(ListaIniettori);
         return false;
     }
     const Parametro& cil = CilindrataMotore();
     if (cil.Valore < cil.Minimo || cil.Valore > cil.Massimo) {
         segnaloErrore(Cilindrata, true);
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.11"))
+                                  .arg(FormattoNumero(cil.Minimo, "#0"), FormattoNumero(cil.Massimo, "#0")));
         fuoco(Cilindrata);
         return false;
     }
-    for (int asse = 0; asse < 2; ++asse) {
-        const std::span<Parametro> p = asse == 0 ? PuntiGiri() : PuntiMAP();
-        for (int i = p[0].Valore == MarcatoreCentri ? 1 : 0; i <= 15; ++i)
-            if (p[std::size_t(i)].Valore >= p[std::size_t(i) + 1].Valore) {
-                aproLimiti();
-                QLineEdit* box = (asse == 0 ? LimGiri : LimMAP)[i];
-                segnaloErrore(box, true);
-                fuoco(box);
-                return false;
-            }
-    }
-    if (Bit(ConfigurazioneImpianto().Valore, 0) && PuntiMAP()[16].Valore <= 1000) {
+    // The break points the save will write: the limits as the fitter
+    // confirmed them, not the points read before.
+    std::vector<Parametro> punti[2] = {{PuntiGiri().begin(), PuntiGiri().end()}, {PuntiMAP().begin(), PuntiMAP().end()}};
+    CalcoloPuntiMediSemplice(std::span<Parametro>(punti[0]), LimitiGiri(), VersioneSoftware());
+    CalcoloPuntiMediSemplice(std::span<Parametro>(punti[1]), LimitiMAP(), VersioneSoftware());
+    auto segnoLimite = [&](QLineEdit* box, const char* chiave) {
         aproLimiti();
-        segnaloErrore(LimMAP[15], true);
-        fuoco(LimMAP[15]);
+        segnaloErrore(box, true);
+        Segnalazione->setText(testo(QString::fromLatin1(chiave)));
+        fuoco(box);
         return false;
+    };
+    for (int asse = 0; asse < 2; ++asse) {
+        const std::vector<Parametro>& p = punti[asse];
+        for (int i = p[0].Valore == MarcatoreCentri ? 1 : 0; i <= 15; ++i)
+            if (p[std::size_t(i)].Valore >= p[std::size_t(i) + 1].Valore)
+                return segnoLimite((asse == 0 ? LimGiri : LimMAP)[i], "SEGNALAZIONE.12");
     }
+    if (Bit(ConfigurazioneImpianto().Valore, 0) && punti[1][16].Valore <= 1000)
+        return segnoLimite(LimMAP[15], "SEGNALAZIONE.13");
     if (FlagEdizione.RVM)
         for (int k = 0; k <= 20; ++k) {
             const Parametro& p = ParametroIniettore(k);

@@ -239,6 +239,12 @@ void PaginaTaraturaSensore::bloccoTaratura(const Bytes& r)
     BoxSpento->setEnabled(st == 0 || st == 1);
 }
 
+void PaginaTaraturaSensore::segnoPunto(QLabel* l, bool rosso)
+{
+    l->setStyleSheet(rosso ? QStringLiteral("background-color: #FF0000;") : QString());
+    l->setProperty("rosso", rosso);
+}
+
 void PaginaTaraturaSensore::acquisisco(int k)
 {
     const QString t = Campione[0].ValoreCanale[s_ == Sensore::MAP ? SlotMAP : SlotPressBenz];
@@ -251,6 +257,9 @@ void PaginaTaraturaSensore::acquisisco(int k)
     }
     Segnalazione_Minimo->clear();
     Segnalazione_Spento->clear();
+    Segnalazione->clear();
+    for (QLabel* l : DatoEl)
+        segnoPunto(l, false);
     DatoEl[k]->setText(t.trimmed());
     CampoTaratura(s_, k == 0 ? tar::ElMinimo : tar::ElSpento).Valore = v;
     if (TaraturaInDecimi(s_))
@@ -291,9 +300,15 @@ void PaginaTaraturaSensore::esci()
             return;
         SegnoPaginaModificata();
     }
-    if (TaraturaDisponibile(s_) && CalcoloGuadagnoOffset(s_) == EsitoCalcolo::FuoriCampo) {
+    // Two equal electrical points give no line: the old gain would go out
+    // with points it does not pass through.
+    const EsitoCalcolo calcolo = TaraturaDisponibile(s_) ? CalcoloGuadagnoOffset(s_) : EsitoCalcolo::Calcolato;
+    if (calcolo != EsitoCalcolo::Calcolato) {
         QApplication::beep();
-        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.3")));
+        Segnalazione->setText(testo(calcolo == EsitoCalcolo::PuntiUguali ? QStringLiteral("SEGNALAZIONE.4")
+                                                                         : QStringLiteral("SEGNALAZIONE.3")));
+        for (QLabel* l : DatoEl)
+            segnoPunto(l, true);
         if (g)
             StatoProceduraGuidata.PassoCorrente = passoIngresso_;
         return;

@@ -67,6 +67,7 @@ protected:
 private:
     QString testo(const QString& chiave) const;
     QString formatoFisico() const;
+    void segnoPunto(QLabel* punto, bool rosso);
     QLabel* messaggioPunto(int punto) const { return punto == 0 ? Segnalazione_Minimo : Segnalazione_Spento; }
     void ridoUso();
 

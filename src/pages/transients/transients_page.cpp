@@ -116,6 +116,8 @@ QSlider* TranRil::cursore(QWidget* genitore, const char* nome, int minimo, int m
     s->setSingleStep(passo);
     s->setPageStep(pagina);
     connect(s, &QSlider::valueChanged, this, [this, s] { cambioCursore(s); });
+    // A drag is one action: its block goes once, when the slider is let go.
+    connect(s, &QSlider::sliderReleased, this, [this, s] { cambioCursore(s); });
     return s;
 }
 
@@ -687,7 +689,8 @@ void TranRil::cambioCursore(QSlider* s)
     const int pos = s->value();
     if (!collegato())
         return;
-    const bool utente = s->isEnabled();
+    // While the slider is dragged only the display follows it.
+    const bool utente = s->isEnabled() && !s->isSliderDown();
     const QString f0 = QStringLiteral("#0");
     auto scrivoRitorno = [this] {
         if (ControlloDatiRitorno())
@@ -832,6 +835,23 @@ void TranRil::fuoriCasella(QLineEdit* c)
         if (c->text().trimmed().isEmpty())
             return;
         Parametro& p = c9(i + 1);
+        // A value out of range is neither stored nor dragged into the other threshold.
+        if (!inLimiti(numero(c), p)) {
+            // The box the message takes the focus from is left again: told once.
+            if (avvisando_)
+                return;
+            const QString t = c->text().trimmed();
+            if (i > 4)
+                apriAltroCO(true);
+            segnaloErrore(c, schedatr::Ritorno);
+            avvisando_ = true;
+            MostroMessaggio(testo(QStringLiteral("FUORI_LIMITI"))
+                                .arg(t, formato(std::min(p.Minimo, p.Massimo), p.Formato),
+                                     formato(std::max(p.Minimo, p.Massimo), p.Formato)),
+                            48, testoDi("SEGNALAZIONI", "TITOLO_1"));
+            avvisando_ = false;
+            return;
+        }
         sfondo(c, false);
         c->setText(formato(numero(c), p.Formato));
         p.Valore = numero(c);

@@ -217,6 +217,7 @@ private:
     double valoreAlFuoco_ = 0;
     bool mostrando_ = false;
     bool chiusa_ = false;
+    bool avvisando_ = false; // a refusal's message is on screen
     int statoAria_ = 0;
 };
 
