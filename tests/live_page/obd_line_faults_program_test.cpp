@@ -88,13 +88,7 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureRestituisceLaListaDelTecni
 // Minutes on the live page over a line that drops, corrupts or delays 1 % of
 // its bytes: the link falls and comes back, and the ECU hears no write the
 // fitter did not ask for; once the line is quiet the page relays the fitter's list.
-class LineaDisturbata : public ElencoOBDSullaLinea, public ::testing::WithParamInterface<std::uint32_t> {
-protected:
-    static bool pronto()
-    {
-        return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && CodiceRichiesta == -1;
-    }
-};
+class LineaDisturbata : public ElencoOBDSullaLinea, public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(LineaDisturbata, NessunaScritturaCheIlTecnicoNonAbbiaChiesto)
 {
@@ -111,7 +105,8 @@ TEST_P(LineaDisturbata, NessunaScritturaCheIlTecnicoNonAbbiaChiesto)
     line.setNoise(0);
     if (RegistroPagine::istanza().caricata(Pagina::VisualDati))
         chiudo();
-    ASSERT_TRUE(loop.runUntil(pronto, 30000));
+    // as the fitter does: back on the home page, the live page once the link is up
+    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare; }, 30000));
     aproPagina();
     if (HasFatalFailure())
         return;
