@@ -69,7 +69,7 @@ std::set<QString> Trovati(const QString& testo, const QString& espressione, int 
 } // namespace
 
 // Every slot a lower subsystem can be given (a program-wide port, a page port,
-// a view or source setter, an OBD view) is filled by the wiring: a slot that
+// a view or source setter, an OBD view, an observer list) is filled by the wiring: a slot that
 // only tests fill leaves the running program without what it asks.
 TEST_F(Programma, OgniSlotDeiSottosistemiLoRiempieIlCablaggio)
 {
@@ -123,6 +123,11 @@ TEST_F(Programma, OgniSlotDeiSottosistemiLoRiempieIlCablaggio)
     EXPECT_FALSE(membri.empty());
     for (const QString& m : membri)
         EXPECT_TRUE(cablaggio.contains("&VisteOBDT::" + m)) << "VisteOBD." << m.toStdString() << " is never filled";
+    // Observer lists: void aggiungo(OsservatoreX*) of an owner below.
+    const std::set<QString> osservatori = Trovati(sotto, R"(\bvoid aggiungo\((Osservatore\w+)\*)");
+    EXPECT_TRUE(osservatori.count("OsservatoreProgrammazione"));
+    for (const QString& o : osservatori)
+        EXPECT_TRUE(cablaggio.contains("dynamic_cast<" + o + "*>")) << o.toStdString() << " is never handed a page";
     // And the source the live decoders read is the relay's, not the empty stand-in.
     EXPECT_EQ(&OBD(), &SorgenteCanaliOBD());
 }
