@@ -53,7 +53,8 @@ protected:
 };
 
 // The link drops between the temporary list and the real one: the ECU is left
-// with the temporary list, and the next OBD start gives it the fitter's back.
+// with the temporary list, and once the link is back the page gives it the
+// fitter's list again, never an empty one.
 TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureRestituisceLaListaDelTecnico)
 {
     avvioProgramma();
@@ -69,17 +70,10 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureRestituisceLaListaDelTecni
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
     ASSERT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), std::set<std::uint8_t>{0x13});
-    loop.advance(20000);
-    // the page opened again, as the fitter would after the link came back
-    if (RegistroPagine::istanza().caricata(Pagina::VisualDati)) {
-        chiudo();
-        loop.advance(2000);
-    }
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && CodiceRichiesta == -1; }, 20000));
-    aproPagina();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10; }, 15000)) << testo(car.scritture);
+    // the link comes back by itself and the page starts its OBD again
+    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoOBD == 10; }, 30000))
+        << testo(car.scritture);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::VisualDati));
     soloScrittureChieste(scelta);
     EXPECT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), scelta) << testo(car.scritture);
     EXPECT_FALSE(RighePannelloOBD().empty());
