@@ -79,6 +79,27 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureRestituisceLaListaDelTecni
     EXPECT_FALSE(RighePannelloOBD().empty());
 }
 
+// The ECU still holds a temporary list left by an earlier run that ended
+// before giving the real one back: nothing the fitter chose is known, and the
+// page relays the default list rather than an empty one.
+TEST_F(ElencoOBDSullaLinea, UnaListaTemporaneaLasciataDaPrimaDiventaQuellaPredefinita)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    car.elenco = {0x13};
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10; }, 15000)) << testo(car.scritture);
+    for (const Bytes& w : car.scritture)
+        EXPECT_FALSE(pid(w).empty()) << testo(car.scritture);
+    ASSERT_FALSE(car.scritture.empty());
+    EXPECT_FALSE(pid(car.scritture.back()).empty());
+    EXPECT_FALSE(temporanea(car.scritture.back())) << testo(car.scritture);
+    EXPECT_FALSE(RighePannelloOBD().empty());
+}
+
 // Minutes on the live page over a line that drops, corrupts or delays 1 % of
 // its bytes: the link falls and comes back, and the ECU hears no write the
 // fitter did not ask for; once the line is quiet the page relays the fitter's list.
