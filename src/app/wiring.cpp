@@ -45,6 +45,7 @@
 #include "pages/transients/transients_page.h"
 #include "pages/deformation/deformation_page.h"
 #include "pages/deformation/vsr_page.h"
+#include "obd/channels.h"
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
@@ -349,10 +350,12 @@ void CollegoSottosistemi()
     Porta<OsservatorePagine>::installo(&pagine);
     Porta<PortaCanaliVivi>::installo(&canaliVivi);
     Porta<ContinuazioneProcesso>::installo(&ContinuazioneRiprogrammazione);
+    ImpostoSorgenteOBD(&SorgenteCanaliOBD());
 }
 
 void ScollegoSottosistemi()
 {
+    ImpostoSorgenteOBD(nullptr);
     Porta<ContinuazioneProcesso>::installo(nullptr);
     Porta<PortaCanaliVivi>::installo(nullptr);
     Porta<OsservatorePagine>::installo(nullptr);
@@ -374,6 +377,7 @@ std::vector<PortaProgramma> PorteDelProgramma()
         {"PortaCanaliVivi", Porta<PortaCanaliVivi>::installata()},
         {"ContinuazioneProcesso", Porta<ContinuazioneProcesso>::installata()},
         {"PresentatoreMessaggio", Porta<PresentatoreMessaggio>::installata()},
+        {"SorgenteOBD", SorgenteOBDInstallata()},
         // the main window stands in these two itself while it exists
         {"FinestraPrincipale", Porta<FinestraPrincipale>::installata()},
         {"ContenitorePagine", Porta<ContenitorePagine>::installata()},

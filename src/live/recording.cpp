@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace gasecu {
 
 namespace {
@@ -69,45 +71,69 @@ QString unitaVoce(int id)
     return {};
 }
 
-QByteArray righe(const QStringList& l)
+QByteArray riga(const QString& r) { return r.toUtf8() + "\r\n"; }
+
+// Where the last whole line of the file ends (just after its LF); 0 when none does.
+qint64 fineUltimaRiga(QFile& f)
 {
-    QByteArray b;
-    for (const QString& r : l)
-        b += r.toUtf8() + "\r\n";
-    return b;
+    constexpr qint64 Pezzo = 4096;
+    qint64 fine = f.size();
+    while (fine > 0) {
+        const qint64 inizio = std::max<qint64>(0, fine - Pezzo);
+        if (!f.seek(inizio))
+            return -1;
+        const QByteArray b = f.read(fine - inizio);
+        if (b.size() != fine - inizio)
+            return -1;
+        if (const qsizetype lf = b.lastIndexOf('\n'); lf >= 0)
+            return inizio + lf + 1;
+        fine = inizio;
+    }
+    return 0;
 }
 
-// Appends to the file, the header first when it is new. On any failure the
-// file is put back as it was (a new one removed) and the OS reason returned.
-bool aggiungo(const QString& percorso, const QByteArray& campioni, QString* errore)
+// Appends the lines to the file, the header first when it holds none. A file
+// cut inside a line (a store that died half way) goes back to its last whole
+// line first. Each line is one write, so a store stopped midway leaves whole
+// lines; on a failure the file goes back to its length before the store (a
+// new file is removed) and the OS reason is returned. A new file follows the
+// umask, as every other file the program writes.
+bool aggiungo(const QString& percorso, const QStringList& campioni, QString* errore)
 {
     const QFileInfo info(percorso);
     if (info.exists() && !info.isFile()) {
         *errore = QStringLiteral("not a regular file");
         return false;
     }
-    const bool nuovo = !info.exists();
+    const bool esisteva = info.exists();
     QFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         *errore = f.errorString();
         return false;
     }
-    if (nuovo)
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    const qint64 prima = f.size();
-    const QByteArray dati = nuovo ? righe(IntestazioneRegistrazione()) + campioni : campioni;
-    const bool scritto = f.write(dati) == dati.size() && f.flush();
-    if (scritto) {
-        f.close();
-        return true;
+    qint64 prima = fineUltimaRiga(f);
+    // Cut inside its second header line: the file begins again.
+    if (prima > 0 && prima < 2 * 65536 && f.seek(0) && f.read(prima).count('\n') < 2)
+        prima = 0;
+    if (prima < 0 || (prima < f.size() && !f.resize(prima))) {
+        *errore = f.errorString();
+        return false;
     }
-    *errore = f.errorString();
-    // Half a batch would leave a cut line: the file goes back to its last whole line.
-    f.resize(prima);
+    QStringList l = prima == 0 ? IntestazioneRegistrazione() : QStringList{};
+    l += campioni;
+    for (const QString& r : l) {
+        const QByteArray b = riga(r);
+        if (f.write(b) != b.size()) {
+            *errore = f.errorString();
+            f.resize(prima);
+            f.close();
+            if (!esisteva)
+                QFile::remove(percorso);
+            return false;
+        }
+    }
     f.close();
-    if (nuovo)
-        QFile::remove(percorso);
-    return false;
+    return true;
 }
 
 void mostroFile()
@@ -216,7 +242,7 @@ void SalvoCampioniRegistrati()
     for (int j = 0; j <= ultimo; ++j)
         l << RigaCampione(j);
     QString motivo;
-    if (aggiungo(PercorsoRegistrazione, righe(l), &motivo)) {
+    if (aggiungo(PercorsoRegistrazione, l, &motivo)) {
         if (erroreScrittura) {
             erroreScrittura = false;
             mostroFile();

@@ -11,6 +11,7 @@ const SorgenteOBD* sorgenteOBD = nullptr;
 void ImpostoVistaPaginaVivo(VistaPaginaVivo* vista) { vistaVivo = vista; }
 void ImpostoVistaSondaLambda(VistaSondaLambda* vista) { vistaLambda = vista; }
 void ImpostoSorgenteOBD(SorgenteOBD* sorgente) { sorgenteOBD = sorgente; }
+bool SorgenteOBDInstallata() { return sorgenteOBD != nullptr; }
 VistaPaginaVivo* VistaVivo() { return vistaVivo; }
 VistaSondaLambda* VistaLambda() { return vistaLambda; }
 

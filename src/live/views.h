@@ -86,5 +86,6 @@ void ImpostoSorgenteOBD(SorgenteOBD* sorgente);
 VistaPaginaVivo* VistaVivo();
 VistaSondaLambda* VistaLambda();
 const SorgenteOBD& OBD();
+bool SorgenteOBDInstallata();
 
 } // namespace gasecu

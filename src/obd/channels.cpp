@@ -168,4 +168,26 @@ void PreparoElencoPIDRichiesti(int flag)
     }
 }
 
+namespace {
+class SorgenteTabellaOBD final : public SorgenteOBD {
+public:
+    QString valore(int canale) const override { return fuori(canale) ? ValoreVuotoOBD : k(canale).Valore; }
+    QString formato(int canale) const override { return fuori(canale) ? QStringLiteral("#0") : k(canale).Formato; }
+    QString nome(int canale) const override { return fuori(canale) ? QString() : k(canale).Nome; }
+    QString unita(int canale) const override { return fuori(canale) ? QString() : k(canale).Unita; }
+    // TrimInElenco's bits 0..3 stand for channels 3..6, as the A8 decoder reads them.
+    int correttoriRichiesti() const override { return TrimInElenco & 0x0F; }
+
+private:
+    static bool fuori(int canale) { return canale < 0 || canale >= NumeroCanaliOBD; }
+    static const RecordCanaleOBD& k(int canale) { return TabellaCanaliOBD[std::size_t(canale)]; }
+};
+} // namespace
+
+SorgenteOBD& SorgenteCanaliOBD()
+{
+    static SorgenteTabellaOBD sorgente;
+    return sorgente;
+}
+
 } // namespace gasecu

@@ -1,6 +1,7 @@
 #pragma once
 // The 54 OBD channels: reset, texts, formats and chart settings, and the
 // marking of the channels in use from the PID lists (and back).
+#include "live/views.h"
 #include "obd/obd_state.h"
 
 namespace gasecu {
@@ -36,5 +37,9 @@ void SegnoCanaliOBDUsati();
 // any other ElencoPIDInUso from the channels in use (channel order, at most
 // MassimoPIDSelezionabili).
 void PreparoElencoPIDRichiesti(int flag);
+
+// The live decoders' view of the channels: values, formats, names and units,
+// and which fuel trims the ECU relays. The program installs it at start.
+SorgenteOBD& SorgenteCanaliOBD();
 
 } // namespace gasecu

@@ -17,6 +17,7 @@ void AzzeroStatoOBD()
     RichiestaDCInCiclo = -1;
     TrimInElenco = 0;
     BloccoOBD = false;
+    ElencoSospeso = {};
     TipoComOBD = ParametroOBDUnByte();
     OpzioneOBD = ParametroOBDUnByte();
     TipoComOBDGrezzo = 0;

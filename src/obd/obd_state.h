@@ -105,6 +105,17 @@ inline std::int16_t TrimInElenco = 0;
 // Set while the user has stopped the value requests of the live page.
 inline bool BloccoOBD = false;
 
+// The list of special PIDs the relay wrote to the ECU for a moment, and the
+// list the fitter chose that it stands in for. Until a real list is written
+// back, a read that gives the temporary list means the fitter's (the link may
+// drop between the two writes).
+struct ElencoSospesoT {
+    bool attivo = false;
+    ElencoPIDT temporaneo;
+    ElencoPIDT delTecnico;
+};
+inline ElencoSospesoT ElencoSospeso;
+
 // The relay's settings. TipoComOBD holds -1 for a type read outside {0, 15, 16};
 // the byte as read is kept beside it so a restoring write gives the ECU back
 // exactly what it had.

@@ -2,12 +2,16 @@
 
 #include "obd/channels.h"
 #include "platform/files.h"
+#include "platform/services.h"
+#include "shell/host.h"
+#include "shell/language.h"
 #include "sensordb/schema.h"
 #include "sensordb/sensor_database.h"
 #include "shell/editions.h"
 #include "shell/program.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QSqlQuery>
 #include <system_error>
 #include <utility>
@@ -49,7 +53,8 @@ bool BitPIDSupportato(const Bytes& r, int pid)
     return (r[posizione - 1] >> (7 - (pid - 1) % 8)) & 1;
 }
 
-std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString& nomeFile, QString* errore)
+std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString& nomeFile, QString* errore,
+                                         QString* danno)
 {
     if (!isSafeFileName(nomeFile)) {
         if (errore)
@@ -59,6 +64,11 @@ std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString
     const fs::path dir = resolveNoCase(cartella, {QStringLiteral("SENSORI")});
     createFolders(dir);
     const fs::path file = findEntryNoCase(dir, nomeFile).value_or(dir / nomeFile.toStdString());
+    const auto dannoFile = [&] {
+        if (danno)
+            *danno = LeggoTestoLingua(SezioneLinguaDatabase, QStringLiteral("ERRORE_EOBD")) + QLatin1Char('\n') +
+                     QFile::decodeName(QByteArray::fromStdString(file.native()));
+    };
     std::error_code ec;
     std::optional<Database> db;
     if (fs::exists(file, ec)) {
@@ -66,11 +76,22 @@ std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString
         assegno(db, Database::open(file, false, errore));
         if (!usabile(db)) {
             db.reset();
-            if (!RiparoDatabase(file, errore))
+            EsitoRiparazione esito;
+            if (!RiparoDatabase(file, errore, &esito)) {
+                dannoFile();
                 return std::nullopt;
+            }
             assegno(db, Database::open(file, false, errore));
-            if (!usabile(db))
+            if (!usabile(db)) {
+                dannoFile();
                 return std::nullopt;
+            }
+            // Rebuilt: what it lost, or that it came back without a row of its table.
+            const QString perdite = TestoPerditeRiparazione(file, esito);
+            if (!perdite.isEmpty() && danno)
+                *danno = perdite;
+            else if (QSqlQuery q = db->query(QStringLiteral("SELECT COUNT(*) FROM SERVICE01")); !q.next() || q.value(0).toInt() == 0)
+                dannoFile();
         }
     } else {
         assegno(db, Database::open(file, true, errore));
@@ -88,6 +109,19 @@ struct SorgentePID {
     fs::path cartella;
     QString nomeFile;
 };
+// A damaged database is told to the fitter. The read may run inside a reply
+// handler: the box waits until that handler is over.
+void SegnaloDanno(const QString& testo)
+{
+    auto mostro = [testo] {
+        MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    };
+    if (EventLoop* loop = servizi().loop)
+        loop->post(mostro);
+    else
+        mostro();
+}
+
 // The database whose rows the table still lacks.
 std::optional<SorgentePID> DaLeggere;
 
@@ -101,8 +135,10 @@ void AzzeroTabellaPID()
 
 bool LeggoRighePID(const fs::path& cartella, const QString& nomeFile)
 {
-    QString errore;
-    std::optional<Database> db = AproDatabaseEOBD(cartella, nomeFile, &errore);
+    QString errore, danno;
+    std::optional<Database> db = AproDatabaseEOBD(cartella, nomeFile, &errore, &danno);
+    if (!danno.isEmpty())
+        SegnaloDanno(danno);
     if (!db) {
         qWarning().noquote() << "EOBD database:" << errore;
         return false;

@@ -48,9 +48,10 @@ bool AssicuroTabellaPID();
 
 // Opens cartella/SENSORI/nomeFile, creating folder, file, table SERVICE01 and
 // its index when missing; a damaged file is repaired once. nullopt when it
-// cannot be used.
+// cannot be used. danno gets the fitter's text, naming the file, when the file
+// was damaged: not usable, rebuilt with losses, or rebuilt without its table.
 std::optional<Database> AproDatabaseEOBD(const std::filesystem::path& cartella, const QString& nomeFile,
-                                         QString* errore = nullptr);
+                                         QString* errore = nullptr, QString* danno = nullptr);
 // The SERVICE01 table as the program creates it.
 extern const std::span<const Tabella> TabelleEOBD;
 

@@ -99,6 +99,45 @@ void AggiuntaAlpha()
     }
 }
 
+bool StessiPID(const ElencoPIDT& a, const ElencoPIDT& b)
+{
+    if (a.usati() != b.usati())
+        return false;
+    for (int i = 0; i < a.usati(); ++i)
+        if (a.PID[std::size_t(i)] != b.PID[std::size_t(i)])
+            return false;
+    return true;
+}
+
+bool PIDSpeciale(std::uint8_t p) { return p == 0x4F || p == 0x50 || p == 0x13 || p == 0x1D; }
+
+// A list of special PIDs only: nothing the fitter could have chosen.
+bool SoloSpeciali(const ElencoPIDT& e)
+{
+    for (int i = 0; i < e.usati(); ++i)
+        if (!PIDSpeciale(e.PID[std::size_t(i)]))
+            return false;
+    return e.usati() > 0;
+}
+
+// The special PIDs' list written in place of the ECU's own (ElencoPIDLetti),
+// which is kept to be given back.
+void InvioElencoTemporaneo()
+{
+    if (!ElencoSospeso.attivo) {
+        ElencoSospeso.attivo = true;
+        ElencoSospeso.delTecnico = ElencoPIDLetti;
+    }
+    ElencoSospeso.temporaneo = ElencoPIDInUso;
+    InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+}
+
+// The relay's own writes of a temporary list.
+bool CodiceTemporaneo(int codice)
+{
+    return codice == codiceobd::LiveSpeciali || codice == codiceobd::Automappatura || codice == codiceobd::ParSpeciali;
+}
+
 // ---- 61 DC ------------------------------------------------------------
 
 void StatoLive(const Bytes& r, int trovato, bool usabile)
@@ -136,7 +175,8 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
     StatoOBD = -1;
     RichiestaDCInCiclo = -1;
     ApplicoBitmapSupporto(r);
-    if (PIDSpecialeSupportato()) {
+    const bool speciali = PIDSpecialeSupportato();
+    if (speciali) {
         PreparoElencoPIDSpeciali();
         CodiceRichiesta = codiceobd::LiveSpeciali;
     } else {
@@ -150,7 +190,10 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
         CodiceRichiesta = codiceobd::LiveCanali;
     }
     if (ElencoPIDInUso.Numero > 0) {
-        InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+        if (speciali)
+            InvioElencoTemporaneo();
+        else
+            InvioOra(MessaggioElencoPID(ElencoPIDInUso));
         return;
     }
     AttivoRichiestaOBD(true);
@@ -188,7 +231,7 @@ void StatoAutomappatura(const Bytes& r, bool usabile)
     if (PIDSpecialeSupportato()) {
         PreparoElencoPIDSpeciali();
         CodiceRichiesta = codiceobd::Automappatura;
-        InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+        InvioElencoTemporaneo();
         return;
     }
     PreparoElencoPIDDefault();
@@ -237,7 +280,7 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
     if (PIDSpecialeSupportato()) {
         PreparoElencoPIDSpeciali();
         CodiceRichiesta = codiceobd::ParSpeciali;
-        InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+        InvioElencoTemporaneo();
         return;
     }
     AggiornoVideataParOBD();
@@ -336,6 +379,19 @@ void RispostaDC(const Bytes& r)
 
 // ---- 61 DE ------------------------------------------------------------
 
+// The handled PIDs of the default list that have a channel.
+ElencoPIDT ElencoPIDPredefinito()
+{
+    AssicuroTabellaPID();
+    ElencoPIDT e;
+    for (int pid = 1; pid <= PIDMassimo && e.usati() < VociElencoPID; ++pid) {
+        const RecordPID& p = TabellaPID[std::size_t(pid)];
+        if (p.Gestito != 0 && p.ReqDefault != 0 && p.CanaleOBD >= 0)
+            e.aggiungo(std::uint8_t(pid));
+    }
+    return e;
+}
+
 void MemorizzoElenco(const Bytes& r)
 {
     FermoTimeout();
@@ -350,7 +406,15 @@ void MemorizzoElenco(const Bytes& r)
         ElencoPIDInUso.PID[std::size_t(k - 1)] = r[std::size_t(2 + k)];
     }
     ElencoPIDLetti.Numero = std::int16_t(n);
-    ElencoPIDInUso.Numero = std::int16_t(n);
+    // The ECU still holds a temporary list of ours: the fitter's list is the
+    // one it stands in for. One of special PIDs only that is not ours (left by
+    // an earlier run) stands in for a list nobody knows: the default one then,
+    // never an empty list the fitter did not choose.
+    if (ElencoSospeso.attivo && StessiPID(ElencoPIDLetti, ElencoSospeso.temporaneo))
+        ElencoPIDLetti = ElencoSospeso.delTecnico;
+    else if (SoloSpeciali(ElencoPIDLetti))
+        ElencoPIDLetti = ElencoPIDPredefinito();
+    ElencoPIDInUso = ElencoPIDLetti;
 }
 
 void RispostaDE(const Bytes& r)
@@ -793,6 +857,9 @@ void GestiscoRispostaScritturaOBD(const Bytes& r)
     ConRecupero([&] {
         switch (ByteRisposta(r, 2)) {
         case 0xDE:
+            // A real list is in the ECU again.
+            if (CodiceRichiesta != -1 && !CodiceTemporaneo(CodiceRichiesta))
+                ElencoSospeso.attivo = false;
             ScritturaDE();
             break;
         case 0xE0:

@@ -125,21 +125,63 @@ void SimulatedLine::portClosed(SimulatedPort* p)
         port_ = nullptr;
 }
 
+std::uint32_t SimulatedLine::nextNoise()
+{
+    noiseSeed_ = noiseSeed_ * 1664525u + 1013904223u;
+    return noiseSeed_ >> 8;
+}
+
+SimulatedLine::Noise SimulatedLine::noise(std::uint8_t& mask, std::int64_t& delayMicros)
+{
+    if (noiseRate_ <= 0 || nextNoise() * (1.0 / 16777216.0) >= noiseRate_)
+        return Noise::None;
+    ++noisyBytes_;
+    const std::uint32_t r = nextNoise();
+    switch (r % 3) {
+    case 0:
+        return Noise::Drop;
+    case 1:
+        mask = static_cast<std::uint8_t>(1u << ((r >> 2) % 8));
+        return Noise::Corrupt;
+    default:
+        delayMicros = 1000 + static_cast<std::int64_t>((r >> 2) % 40) * 1000;
+        return Noise::Delay;
+    }
+}
+
 void SimulatedLine::testerWrite(SimulatedPort* p, const Bytes& data)
 {
     const int baud = p->baudRate();
     std::int64_t t = std::max(loop_.monotonicMicros(), testerBusyUntil_);
+    std::int64_t late = 0; // what the noise has delayed the ECU's copy by
     for (std::uint8_t b : data) {
         t += byteMicros(baud);
+        std::uint8_t mask = 0;
+        std::int64_t delay = 0;
+        const Noise n = noise(mask, delay);
+        late += delay;
+        const bool heard = n != Noise::Drop;
+        const std::uint8_t v = static_cast<std::uint8_t>(b ^ mask);
+        const std::int64_t tHeard = t + late;
+        const bool now = heard && tHeard == t;
         auto id = std::make_shared<std::uint64_t>(0);
-        *id = loop_.scheduleLine(t, [this, b, baud, t, id] {
+        *id = loop_.scheduleLine(t, [this, b, v, now, baud, t, id] {
             pending_.erase(std::remove(pending_.begin(), pending_.end(), *id), pending_.end());
             wire_.push_back({t, true, b, baud});
             if (port_)
                 port_->deliver(b); // the K-line echo
-            if (peer_)
-                peer_->onTesterByte(b, baud, t);
+            if (peer_ && now)
+                peer_->onTesterByte(v, baud, t);
         });
+        if (heard && !now) {
+            pending_.push_back(*id);
+            id = std::make_shared<std::uint64_t>(0);
+            *id = loop_.scheduleLine(tHeard, [this, v, baud, tHeard, id] {
+                pending_.erase(std::remove(pending_.begin(), pending_.end(), *id), pending_.end());
+                if (peer_)
+                    peer_->onTesterByte(v, baud, tHeard);
+            });
+        }
         pending_.push_back(*id);
     }
     testerBusyUntil_ = t;
@@ -170,7 +212,13 @@ void SimulatedLine::peerSend(const Bytes& bytes, int baud, double delayMs)
             if ((dropSeed_ >> 8) * (1.0 / 16777216.0) < dropRate_)
                 continue;
         }
-        std::uint8_t v = b;
+        std::uint8_t mask = 0;
+        std::int64_t delay = 0;
+        const Noise n = noise(mask, delay);
+        if (n == Noise::Drop)
+            continue;
+        t += delay;
+        std::uint8_t v = static_cast<std::uint8_t>(b ^ mask);
         if (!corruptMasks_.empty()) {
             v ^= corruptMasks_.front();
             corruptMasks_.pop_front();

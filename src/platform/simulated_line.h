@@ -45,6 +45,15 @@ public:
         dropSeed_ = seed;
     }
     void corruptNextPeerByte(std::uint8_t xorMask = 0xFF) { corruptMasks_.push_back(xorMask); }
+    // A noisy line both ways: each byte, as the other end gets it, is with
+    // this probability dropped, corrupted or delayed (by 1 to 40 ms, the bytes
+    // after it too), one of the three in turn by a seeded draw, so a run repeats.
+    void setNoise(double rate, std::uint32_t seed = 1)
+    {
+        noiseRate_ = rate;
+        noiseSeed_ = seed;
+    }
+    int noisyBytes() const { return noisyBytes_; }
     // Makes the port refuse to open (a missing or busy device).
     void setOpenFails(bool fails) { openFails_ = fails; }
 
@@ -86,6 +95,13 @@ private:
     double dropRate_ = 0;
     std::uint32_t dropSeed_ = 1;
     std::deque<std::uint8_t> corruptMasks_;
+    double noiseRate_ = 0;
+    std::uint32_t noiseSeed_ = 1;
+    int noisyBytes_ = 0;
+    enum class Noise { None, Drop, Corrupt, Delay };
+    // The fault for the next byte; a corruption's mask or a delay in mask / t.
+    Noise noise(std::uint8_t& mask, std::int64_t& delayMicros);
+    std::uint32_t nextNoise();
     std::vector<BreakEvent> breaks_;
     std::vector<WireByte> wire_;
     std::vector<std::uint64_t> pending_;

@@ -3,7 +3,9 @@
 
 #include "ident/diagnosis.h"
 #include "link/receiver.h"
+#include "live/views.h"
 #include "mapfiles/map_image.h"
+#include "obd/channels.h"
 #include "params/map_read.h"
 #include "params/ports.h"
 #include "platform/port.h"
@@ -14,7 +16,12 @@
 #include "shell/program.h"
 #include "sim/ecu_memory.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QWidget>
+
+#include <set>
 
 using namespace gasecu;
 using gasecu::test::Programma;
@@ -40,6 +47,89 @@ TEST_F(Programma, OgniPortaDelProgrammaEInstallata)
         return;
     for (const PortaProgramma& p : PorteDelProgramma())
         EXPECT_TRUE(p.installata) << p.nome;
+}
+
+namespace {
+
+QString TestoFile(const QString& p)
+{
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+std::set<QString> Trovati(const QString& testo, const QString& espressione, int gruppo = 1)
+{
+    std::set<QString> s;
+    auto it = QRegularExpression(espressione).globalMatch(testo);
+    while (it.hasNext())
+        s.insert(it.next().captured(gruppo));
+    return s;
+}
+
+} // namespace
+
+// Every slot a lower subsystem can be given (a program-wide port, a page port,
+// a view or source setter, an OBD view, an observer list) is filled by the wiring: a slot that
+// only tests fill leaves the running program without what it asks.
+TEST_F(Programma, OgniSlotDeiSottosistemiLoRiempieIlCablaggio)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    const QString radice = QString::fromUtf8(GASECU_SOURCE_DIR) + QStringLiteral("/src");
+    QString sotto, cablaggio;
+    QDirIterator it(radice, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        (p.startsWith(radice + "/app/") ? cablaggio : sotto) += TestoFile(p);
+    }
+    ASSERT_FALSE(sotto.isEmpty());
+    ASSERT_TRUE(cablaggio.contains("CollegoSottosistemi"));
+
+    std::set<QString> programma;
+    for (const PortaProgramma& p : PorteDelProgramma()) {
+        programma.insert(QString::fromLatin1(p.nome));
+        EXPECT_TRUE(p.installata) << p.nome;
+    }
+    // Ports with a built-in default that stands for the system outside the
+    // program (the clock setter, the home page's services): tests replace them.
+    const std::set<QString> conPredefinito{"ImpostatoreData", "ServiziHome"};
+    for (const QString& p : Trovati(sotto, R"(Porta<(\w+)>::attiva\(\))")) {
+        if (p == "I" || conPredefinito.count(p))
+            continue;
+        EXPECT_TRUE(programma.count(p)) << "Porta<" << p.toStdString() << "> is not among the program's ports";
+    }
+    for (const QString& p : Trovati(sotto, R"(PortePagina<(\w+)>::(?:di|aperta)\()")) {
+        if (p == "I")
+            continue;
+        EXPECT_TRUE(cablaggio.contains("installoSeLaImplementa<" + p + ">"))
+            << "PortePagina<" << p.toStdString() << "> is never installed";
+    }
+    // The setters of views and sources: ImpostoX(Interface*).
+    const std::set<QString> daSe{"ImpostoFinestra" /* the main window installs itself */,
+                                 "ImpostoServiziHome" /* a default, above */};
+    const std::set<QString> setter = Trovati(sotto, R"(\bvoid (Imposto\w+)\((?!Q)\w+\*\s*\w*\);)");
+    EXPECT_TRUE(setter.count("ImpostoSorgenteOBD"));
+    for (const QString& f : setter) {
+        if (daSe.count(f))
+            continue;
+        EXPECT_TRUE(cablaggio.contains(f + "(")) << f.toStdString() << " is never called by the wiring";
+    }
+    // The OBD relay's views of the pages.
+    const int inizio = sotto.indexOf("struct VisteOBDT {");
+    ASSERT_GE(inizio, 0);
+    const QString viste = sotto.mid(inizio, sotto.indexOf("};", inizio) - inizio);
+    const std::set<QString> membri = Trovati(viste, R"((\w+)\* (\w+) = nullptr;)", 2);
+    EXPECT_FALSE(membri.empty());
+    for (const QString& m : membri)
+        EXPECT_TRUE(cablaggio.contains("&VisteOBDT::" + m)) << "VisteOBD." << m.toStdString() << " is never filled";
+    // Observer lists: void aggiungo(OsservatoreX*) of an owner below.
+    const std::set<QString> osservatori = Trovati(sotto, R"(\bvoid aggiungo\((Osservatore\w+)\*)");
+    EXPECT_TRUE(osservatori.count("OsservatoreProgrammazione"));
+    for (const QString& o : osservatori)
+        EXPECT_TRUE(cablaggio.contains("dynamic_cast<" + o + "*>")) << o.toStdString() << " is never handed a page";
+    // And the source the live decoders read is the relay's, not the empty stand-in.
+    EXPECT_EQ(&OBD(), &SorgenteCanaliOBD());
 }
 
 TEST_F(Programma, LePorteDiUnaPaginaEsistonoFinoAlloScaricamento)

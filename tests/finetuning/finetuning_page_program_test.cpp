@@ -134,6 +134,26 @@ TEST_F(PaginaModiLight, LIngressoLeggeIlModelloMetteLaCentralinaInTaraturaEChied
     EXPECT_EQ(ListaCiclica.Intervallo, 250);
 }
 
+// The ECU relays PIDs 06 and 07 and its A8 block carries their bytes: the bank-1
+// trims show the car's values, the bank-2 ones, not relayed, stay dashes.
+TEST_F(PaginaModiLight, ICorrettoriDelBanco1MostranoIValoriDellAuto)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.stato.correttori[0] = 0xC0; // OBD channel 4, PID 07: +50 %
+    motore.stato.correttori[1] = 0x40; // OBD channel 3, PID 06: -50 %
+    motore.stato.correttori[2] = 0xA0; // channel 6, not relayed
+    motore.stato.correttori[3] = 0xA0; // channel 5, not relayed
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoCorrettore[1]->text() == "50.0"; }, 3000))
+        << pagina->DatoCorrettore[1]->text().toStdString();
+    EXPECT_EQ(pagina->DatoCorrettore[0]->text(), "-50.0");
+    EXPECT_EQ(pagina->DatoCorrettore[2]->text(), "--------");
+    EXPECT_EQ(pagina->DatoCorrettore[3]->text(), "--------");
+    EXPECT_EQ(pagina->lblL1->text(), "S1: -50.0");
+    EXPECT_EQ(pagina->lblV1->text(), "F1: 50.0");
+}
+
 TEST_F(PaginaModiLight, LaBarraDelGuadagnoScriveSubitoIlModelloCorretto)
 {
     apro();

@@ -14,6 +14,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace gasecu::test {
 namespace {
 
@@ -285,6 +287,63 @@ TEST_F(Registrazione, ANewFileThatCannotBeWrittenIsNotLeftHalfMade)
     campioni(3);
     PausaRegistrazione();
     EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+// A store that died half way left a cut last line: the next store goes on from
+// the last whole line, never from the cut one.
+TEST_F(Registrazione, AFileCutInsideALineIsMendedBeforeTheNextStore)
+{
+    campioni(3);
+    InizioRegistrazione();
+    FineRegistrazione();
+    const QStringList intere = righe();
+    ASSERT_EQ(intere.size(), 5);
+    QFile f(QString::fromStdString(file.string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray buono = f.readAll();
+    f.close();
+    const qsizetype finePrimaIntestazione = buono.indexOf('\n') + 1;
+    struct Caso {
+        const char* nome;
+        QByteArray contenuto;
+        int righeTenute; // whole lines of the old file left before the new ones
+    };
+    const Caso casi[] = {
+        {"cut in a sample line", buono + "       3;   0.450;     ", 5},
+        {"cut after a CR", buono.left(buono.size() - 1), 4},
+        {"cut in the second header", buono.left(finePrimaIntestazione + 7), 0},
+        {"cut in the first header", buono.left(5), 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.contenuto), c.contenuto.size());
+        f.close();
+        campioni(2);
+        InizioRegistrazione();
+        FineRegistrazione();
+        const QStringList l = righe();
+        const int attese = c.righeTenute == 0 ? 2 + 2 : c.righeTenute + 2;
+        ASSERT_EQ(l.size(), attese);
+        if (c.righeTenute > 0)
+            EXPECT_EQ(l.mid(0, c.righeTenute), intere.mid(0, c.righeTenute));
+        else
+            EXPECT_EQ(l.mid(0, 2), intere.mid(0, 2)) << "the header is written again";
+        for (const QString& r : l)
+            EXPECT_EQ(r.count(';'), intere[0].count(';')) << "every line has all its fields: " << r.toStdString();
+    }
+}
+
+TEST_F(Registrazione, ANewFileFollowsTheUmask)
+{
+    const mode_t prima = ::umask(027);
+    campioni(2);
+    InizioRegistrazione();
+    FineRegistrazione();
+    ::umask(prima);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 } // namespace

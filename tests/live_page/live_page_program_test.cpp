@@ -545,6 +545,58 @@ TEST_F(PannelloOBD, UnCanaleOBDSulGraficoNonVaNelleImpostazioni)
     EXPECT_GT(pagina->GraficoDati->punti(ProfiloCanaleOBD[std::size_t(giri)]), 0);
 }
 
+// The values the OBD panel shows reach the other places that take them: a
+// chart trace of an OBD channel and the recording's OBD fields and header.
+TEST_F(PannelloOBD, IValoriOBDVannoNelGraficoENellaRegistrazione)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    const QString file = QString::fromStdString((CartellaProgramma / "OBD.ACQ").string());
+    scrivo("MEMORIZZAZIONE", QStringLiteral("FileMemor"), file);
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10 && !RighePannelloOBD().empty(); }, 10000));
+    const int giri = CanalePID(0x0C);
+    ASSERT_GE(giri, 0);
+    ASSERT_TRUE(mostrato(giri));
+    // the car runs at 800 rpm (0C 80)
+    ASSERT_TRUE(loop.runUntil([&] { return TabellaCanaliOBD[std::size_t(giri)].Valore.trimmed() == "800"; }, 3000));
+
+    QTest::mousePress(pagina->GraficoDati, Qt::RightButton, {}, pagina->GraficoDati->rettangoloGrafico(1).center());
+    ASSERT_TRUE(pagina->chgraficoOBD[std::size_t(giri)]->isVisible());
+    pagina->chgraficoOBD[std::size_t(giri)]->trigger();
+    pagina->CanaliGraficabili->hide();
+    QTest::keyClick(pagina, Qt::Key_F1);
+    loop.advance(3000);
+    QTest::keyClick(pagina, Qt::Key_F2);
+
+    const QCPGraph* traccia = pagina->GraficoDati->profilo(ProfiloCanaleOBD[std::size_t(giri)]);
+    ASSERT_NE(traccia, nullptr);
+    ASSERT_FALSE(traccia->data()->isEmpty());
+    EXPECT_DOUBLE_EQ((traccia->data()->constEnd() - 1)->value, 800);
+    EXPECT_TRUE(traccia->valueAxis()->range().contains(800)) << "the scale follows the values";
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> righe = f.readAll().split('\n');
+    ASSERT_GE(righe.size(), 4);
+    righe.removeLast(); // after the last line end
+    const auto campoOBD = [](const QByteArray& riga, int c) {
+        const QList<QByteArray> campi = riga.trimmed().split(';');
+        return campi.size() >= NumeroCanaliOBD ? QString::fromUtf8(campi[campi.size() - NumeroCanaliOBD + c]).trimmed()
+                                               : QString();
+    };
+    EXPECT_EQ(campoOBD(righe[0], giri), TabellaCanaliOBD[std::size_t(giri)].Nome.trimmed());
+    EXPECT_FALSE(campoOBD(righe[0], giri).isEmpty());
+    EXPECT_EQ(campoOBD(righe[1], giri), TabellaCanaliOBD[std::size_t(giri)].Unita.trimmed());
+    EXPECT_FALSE(campoOBD(righe[1], giri).isEmpty());
+    EXPECT_EQ(campoOBD(righe.last(), giri), "800");
+    EXPECT_EQ(campoOBD(righe.last(), CanalePID(0x05)), "80") << "the coolant temperature";
+    chiudo();
+}
+
 TEST_F(PannelloOBD, IlBloccoFermaLeRichiesteOBD)
 {
     aproConOBD();

@@ -2,6 +2,9 @@
 
 #include "obd/eobd_sample.h"
 #include "platform/files.h"
+#include "shell/host_recorder.h"
+
+#include <functional>
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -122,6 +125,57 @@ TEST(DatabaseEOBD, FileDanneggiatoRiparatoONonUsato)
     EXPECT_EQ(CanalePID(0x0C), 9);
     EXPECT_EQ(readFileWhole(cartella / "SENSORI" / "EOBD.MDB"), QByteArray("this is no database at all"));
     EXPECT_FALSE(AproDatabaseEOBD(cartella, QStringLiteral("../EOBD.MDB")));
+}
+
+// A damaged EOBD database leaves the OBD panel empty: the fitter is told once,
+// with the file named, whether it could not be used or came back without its rows.
+TEST(DatabaseEOBD, UnFileDanneggiatoVieneDettoUnaVoltaConIlSuoNome)
+{
+    struct Caso {
+        const char* nome;
+        std::function<QByteArray(const QByteArray&)> danno;
+    };
+    const Caso casi[] = {
+        {"garbage", [](const QByteArray&) { return QByteArray(8192, '\x5A'); }},
+        {"cut inside the header", [](const QByteArray& b) { return b.left(60); }},
+        {"cut after the schema page", [](const QByteArray& b) { return b.left(4096); }},
+        {"garbage over the rows", [](const QByteArray& b) {
+             QByteArray c = b;
+             c.replace(4096, c.size() - 4096, QByteArray(c.size() - 4096, '\xA5'));
+             return c;
+         }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        const std::filesystem::path cartella(dir.path().toStdString());
+        CartellaProgramma = cartella;
+        CopioLingua(cartella);
+        NomiFileEdizione.NomeDatabaseEOBD = QStringLiteral("EOBD.MDB");
+        ScrivoEOBD(cartella, TuttiGestiti());
+        const std::filesystem::path file = cartella / "SENSORI" / "EOBD.MDB";
+        const QByteArray buono = readFileWhole(file).value_or(QByteArray());
+        ASSERT_GT(buono.size(), 4096);
+        ASSERT_TRUE(writeFileWhole(file, c.danno(buono)));
+        RegistratoreFinestra finestra;
+        AzzeroStatoOBD();
+        PreparoTabellaPID();
+        LeggoPIDSupportati(RispostaDC({0x0C}));
+        LeggoPIDSupportati(RispostaDC({0x0C}));
+        ASSERT_EQ(finestra.messaggi.size(), 1u);
+        EXPECT_TRUE(finestra.messaggi[0].testo.contains(QString::fromStdString(file.string())))
+            << finestra.messaggi[0].testo.toStdString();
+        EXPECT_EQ(TabellaPID[0x0C].Supportato, 0);
+    }
+    // a sound file says nothing
+    CartellaOBD sana;
+    RegistratoreFinestra finestra;
+    NomiFileEdizione.NomeDatabaseEOBD = QStringLiteral("EOBD.MDB");
+    PreparoTabellaPID();
+    LeggoPIDSupportati(RispostaDC({0x0C}));
+    EXPECT_TRUE(finestra.messaggi.empty());
+    EXPECT_EQ(TabellaPID[0x0C].Supportato, -1);
+    NomiFileEdizione = {};
 }
 
 TEST(CanaliOBD, AzzeramentoRiportaIPIDPropriEIValoriVuoti)
