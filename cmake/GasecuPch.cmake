@@ -18,7 +18,7 @@ function(_gasecu_pch_donor name header)
 endfunction()
 _gasecu_pch_donor(gasecu_pch_qt qt.h)
 _gasecu_pch_donor(gasecu_pch_test test.h)
-target_compile_definitions(gasecu_pch_test PRIVATE $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_DEFINITIONS>)
+target_link_libraries(gasecu_pch_test PRIVATE GTest::gtest GTest::gmock)
 
 # Every compiled target under dir reuses one of the two.
 function(_gasecu_pch_reuse dir)

@@ -211,9 +211,9 @@ void MostroPaginaSuccessivaTunnel()
     g.PaginaPasso = elenco[s];
     const auto pagina = PaginaPassoTunnel(g.PaginaPasso);
     // a step whose page cannot be shown ends the sequence on the home page too
-    auto finisco = [] {
-        StatoProceduraGuidata.ProceduraGuidata = false;
-        StatoProceduraGuidata.AvantiGuidato = false;
+    auto finisco = [&g] {
+        g.ProceduraGuidata = false;
+        g.AvantiGuidato = false;
         RegistroPagine::istanza().mostro(Pagina::SeqFasato);
     };
     if (!pagina) {
