@@ -1,5 +1,6 @@
 // Shows the home page in one edition look with every button state on screen,
 // for a screenshot under X:  bench_home_look [HLK|VESTOL|QU|NXQ] & import -window root x.png
+// Usage: bench_home_look [look] [language] [ms until it closes itself]
 #include "platform/data_folder.h"
 #include "platform/qt_platform.h"
 #include "platform/services.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cstdlib>
 #include <QTimer>
 
 using namespace gasecu;
@@ -54,5 +57,7 @@ int main(int argc, char** argv)
         pagina.EvidenzioOpzioni(10);
         pagina.EvidenzioFunzioni(0);
     });
+    if (argc > 3)
+        QTimer::singleShot(std::max(400, std::atoi(argv[3])), &app, &QApplication::quit);
     return app.exec();
 }
