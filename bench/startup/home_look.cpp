@@ -15,7 +15,9 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
 
 using namespace gasecu;
 
@@ -27,7 +29,12 @@ int main(int argc, char** argv)
     FlagEdizione.VESTOL = look == "VESTOL";
     FlagEdizione.QU = look == "QU";
     FlagEdizione.NXQ = look == "NXQ";
-    CartellaProgramma = shippedDataFolder();
+    // the page writes its settings into the program folder: a copy of the
+    // shipped data, never the shipped data themselves
+    QTemporaryDir cartella;
+    std::filesystem::copy(shippedDataFolder(), std::filesystem::path(cartella.path().toStdString()),
+                          std::filesystem::copy_options::recursive);
+    CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
     LinguaCorrente = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("ENGLISH");
     ColoreSfondo = PrendoColoreSfondo();
     QtEventLoop loop;
