@@ -305,6 +305,22 @@ int main(int argc, char** argv)
         s.seme("ecu_reset_cut_" + std::to_string(c), c, 0, Lavoro, 0, {0x11, 0x01}, Trama(Tester, Ecu, {0x51}));
         s.seme("ecu_reset_other_mode_" + std::to_string(c), c, 0, Lavoro, 0, {0x11, 0x01}, Trama(Tester, Ecu, {0x51, 0x02}));
     }
+    // An ECU the sample database does not know (this edition serves no such
+    // ECU), under the home page and a page open; and two identifications on
+    // one line, the second finding the first's codes.
+    if (const std::size_t n = ident.empty() ? 0 : ident[0] & 0x7Fu; n > 10 && ident.size() >= n + 4 && ident[3] == 0x5A) {
+        Bytes carico(ident.begin() + 3, ident.begin() + 3 + std::ptrdiff_t(n));
+        for (std::size_t i = 2; i < 10; ++i)
+            carico[i] = std::uint8_t('9');
+        const Bytes ignota = Trama(Tester, Ecu, carico);
+        for (int pagina : {0, visinf, taratura})
+            for (std::uint8_t extra : {std::uint8_t(0), std::uint8_t(0x40)})
+                s.seme("identification_unknown_ecu_" + std::to_string(pagina) + "_" + Hex(extra), 1, pagina, Rapida,
+                       extra, {0x1A, 0x80}, ignota, Guidata);
+        Bytes due = ident;
+        due.insert(due.end(), ignota.begin(), ignota.end());
+        s.seme("identification_twice", 1, 0, Rapida, 0, {0x1A, 0x80}, due);
+    }
     s.seme("identification_cut", 1, 0, Rapida, 0, {0x1A, 0x80}, Trama(Tester, Ecu, {0x5A, 0x80, 0x34, 0x31}));
     s.seme("identification_other_option", 1, 0, Rapida, 0, {0x1A, 0x80}, Trama(Tester, Ecu, {0x5A, 0x82, 0x34, 0x31}));
     for (int c : {-1, 1, 900})
