@@ -736,8 +736,9 @@ void SeqFasato::clickOpzione(int n)
             if (collegato)
                 s.mostroPagina(Pagina::VisInf);
         } else if (n == 1) {
+            // the offer knows the test was asked for, to open it once it has its answer
             if (StatoMenu.MappeDaSalvare)
-                mostroSalvaOWL(QStringLiteral("2"), QString());
+                mostroSalvaOWL(QStringLiteral("2"), QStringLiteral("1"));
             else if (collegato)
                 s.mostroPagina(Pagina::TestAttuatori);
         } else if (n == 2) {

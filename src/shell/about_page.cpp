@@ -91,6 +91,15 @@ Infor::Infor(QWidget* genitore) : QWidget(genitore)
     ok->setToolTip(LeggoTestoLingua(sez, QStringLiteral("CMDOK.TOOLTIPTEXT")));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &Infor::chiudo);
+    // the page sees Escape and Enter before its button
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        if ((e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+            chiudo();
+            return true;
+        }
+        return false;
+    });
 }
 
 void Infor::chiudo()

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <functional>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -59,6 +62,91 @@ TEST(FuocoTastiera, TornaAlControlloCheLAvevaDopoLaDisabilitazione)
         }
         EXPECT_EQ(QApplication::focusWidget(), campo);
     }
+}
+
+// A page in the main window enabled again by a plain setEnabled, after any
+// of the ways a request leaves its controls, gives the keys to the control
+// that had them, or to its first enabled control.
+TEST(FuocoTastiera, UnaPaginaRiabilitataRidaITastiAncheConSetEnabled)
+{
+    WidgetApp();
+    struct Caso {
+        const char* nome;
+        std::function<void(QWidget* campo)> durante; // what happens to the control while the page is disabled
+        int atteso; // 0 the control that had the keys, 1 the page's first enabled control
+    } casi[] = {
+        {"the control stays as it was", [](QWidget*) {}, 0},
+        {"the control was disabled", [](QWidget* c) { c->setEnabled(false); }, 1},
+        {"the control was hidden", [](QWidget* c) { c->hide(); }, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        MDISeqF finestra;
+        finestra.resize(800, 600);
+        auto* pagina = new QWidget;
+        pagina->resize(300, 200);
+        auto* primo = new QLineEdit(pagina);
+        primo->setObjectName(QStringLiteral("primo"));
+        auto* campo = new QLineEdit(pagina);
+        auto* l = new QVBoxLayout(pagina);
+        l->addWidget(primo);
+        l->addWidget(campo);
+        finestra.show();
+        finestra.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+        finestra.inserisco(pagina);
+        campo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), campo);
+
+        pagina->setEnabled(false);
+        ASSERT_NE(QApplication::focusWidget(), campo);
+        c.durante(campo);
+        pagina->setEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), c.atteso == 0 ? static_cast<QWidget*>(campo) : primo);
+        // the control itself enabled again later leaves the keys where they are
+        campo->show();
+        campo->setEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), c.atteso == 0 ? static_cast<QWidget*>(campo) : primo);
+        finestra.tolgo(pagina);
+        delete pagina;
+    }
+}
+
+// A page shown again while it is loaded comes in front of the page below and
+// takes the keys.
+TEST(FuocoTastiera, UnaPaginaGiaCaricataTornaDavantiConITasti)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    finestra.resize(800, 600);
+    finestra.show();
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    auto* sotto = new QWidget;
+    sotto->resize(700, 500);
+    auto* campoSotto = new QLineEdit(sotto);
+    auto* sopra = new QWidget;
+    sopra->resize(300, 200);
+    auto* campoSopra = new QLineEdit(sopra);
+    finestra.inserisco(sopra);
+    finestra.inserisco(sotto);
+    campoSotto->setFocus();
+    finestra.inserisco(sopra);
+    const auto l = finestra.areaPagine()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_FALSE(l.isEmpty());
+    EXPECT_EQ(l.last()->widget(), sopra);
+    EXPECT_EQ(finestra.areaPagine()->activeSubWindow()->widget(), sopra);
+    EXPECT_EQ(QApplication::focusWidget(), campoSopra);
+    // A click on the page below while it is disabled does not bring it forward.
+    sotto->setEnabled(false);
+    finestra.areaPagine()->setActiveSubWindow(l.first());
+    QTest::qWait(20);
+    EXPECT_EQ(finestra.areaPagine()->activeSubWindow()->widget(), sopra);
+    EXPECT_EQ(finestra.areaPagine()->subWindowList(QMdiArea::StackingOrder).last()->widget(), sopra);
+    finestra.tolgo(sopra);
+    finestra.tolgo(sotto);
+    delete sopra;
+    delete sotto;
 }
 
 // A picture drawn once is shared while its file stays as it was; a file
