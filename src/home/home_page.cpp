@@ -646,7 +646,7 @@ void SeqFasato::avvioCollegamento(int intervallo, bool azzeroMappe)
 void SeqFasato::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
 {
     if (Servizi().mostroSalvaOWL(codiceMenu, codiceOpzione))
-        setEnabled(false);
+        AbilitoConservandoFuoco(this, false);
 }
 
 void SeqFasato::clickFunzione(int f)
@@ -686,7 +686,7 @@ void SeqFasato::opzioneTaratura(int n)
     if (!s.mappeLette()) {
         // The map-read page opens the tuning page when the read ends.
         if (s.mostroLeggoOwl())
-            setEnabled(false);
+            AbilitoConservandoFuoco(this, false);
         return;
     }
     const auto& m = StatoMenu.PagineModificate;
@@ -752,7 +752,7 @@ void SeqFasato::clickOpzione(int n)
             else if (s.mappeLette())
                 s.mostroPagina(Pagina::Diagnostica);
             else if (s.mostroLeggoOwl())
-                setEnabled(false);
+                AbilitoConservandoFuoco(this, false);
         }
         break;
     case 3: {
@@ -994,7 +994,7 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
     case RuoloLabUscita: clickUscita(); return true;
     case RuoloLogo:
         if (Servizi().mostroPaginaSopra(Pagina::Infor))
-            setEnabled(false);
+            AbilitoConservandoFuoco(this, false);
         return true;
     default: return false;
     }
@@ -1031,7 +1031,7 @@ void AbbandonoLetturaMappaHome()
     StatoMenu.OpzioneCorrente = -1;
     RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
     if (SeqFasato* p = paginaCaricata) {
-        p->setEnabled(true);
+        AbilitoConservandoFuoco(p, true);
         p->DisegnoBarraFunzioni();
     }
 }

@@ -108,7 +108,7 @@ void Infor::chiudo()
         return;
     chiusa_ = true;
     if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato)) {
-        home->setEnabled(true);
+        AbilitoConservandoFuoco(home, true);
         home->setFocus();
     }
     if (RegistroPagine::istanza().pagina(Pagina::Infor) == this)

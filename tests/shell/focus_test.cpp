@@ -5,7 +5,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <functional>
@@ -147,6 +150,79 @@ TEST(FuocoTastiera, UnaPaginaGiaCaricataTornaDavantiConITasti)
     finestra.tolgo(sotto);
     delete sopra;
     delete sotto;
+}
+
+// A page of the guided set-up sees Page Up, Page Down and Escape before the
+// focused control, whichever it is, and the control keeps its value.
+TEST(TastiPagina, IlControlloConIlFuocoNonAgisceSuiTastiDellaPagina)
+{
+    WidgetApp();
+    struct Caso {
+        const char* nome;
+        int controllo; // 0 a list, 1 a box that takes every key, 2 an edit box
+        Qt::Key tasto;
+        const char* premuto; // the page's button the key presses
+    } casi[] = {
+        {"a list, Page Down", 0, Qt::Key_PageDown, "IndietroTar"}, {"a list, Page Up", 0, Qt::Key_PageUp, "AvantiTar"},
+        {"a list, Escape", 0, Qt::Key_Escape, "EsciTar"},          {"a greedy box, Page Down", 1, Qt::Key_PageDown, "IndietroTar"},
+        {"a greedy box, Escape", 1, Qt::Key_Escape, "EsciTar"},    {"an edit box, Page Up", 2, Qt::Key_PageUp, "AvantiTar"},
+    };
+    // a numeric box that acts on every key it is given, as the set-up's do
+    struct Avida : QLineEdit {
+        using QLineEdit::QLineEdit;
+        void keyPressEvent(QKeyEvent* e) override
+        {
+            setText(text() + QLatin1Char('x'));
+            e->accept();
+        }
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        MDISeqF finestra;
+        finestra.resize(800, 600);
+        auto* pagina = new QWidget;
+        pagina->resize(400, 300);
+        auto* l = new QVBoxLayout(pagina);
+        auto* lista = new QComboBox(pagina);
+        lista->addItems({"Keihin type A", "Rail Horizon 2 ohm", "other"});
+        lista->setCurrentIndex(0);
+        auto* avida = new Avida(pagina);
+        avida->setText("2.5");
+        auto* campo = new QLineEdit(pagina);
+        campo->setText("abc");
+        l->addWidget(lista);
+        l->addWidget(avida);
+        l->addWidget(campo);
+        QString premuto;
+        auto bottone = [&](const char* nome) {
+            auto* b = new QPushButton(QString::fromLatin1(nome), pagina);
+            b->setObjectName(QString::fromLatin1(nome));
+            QObject::connect(b, &QPushButton::clicked, [&premuto, nome] { premuto = QString::fromLatin1(nome); });
+            l->addWidget(b);
+            return b;
+        };
+        BottoniGuidati b{nullptr, bottone("EsciTar"), bottone("AvantiTar"), bottone("IndietroTar")};
+        TastiGuidatiPrimaDeiControlli(pagina, b, [] { return true; });
+        finestra.show();
+        finestra.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+        finestra.inserisco(pagina);
+        QWidget* controllo = c.controllo == 0 ? static_cast<QWidget*>(lista) : c.controllo == 1 ? avida : campo;
+        controllo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), controllo);
+
+        QTest::keyClick(QApplication::focusWidget(), c.tasto);
+
+        EXPECT_EQ(premuto, QString::fromLatin1(c.premuto));
+        EXPECT_EQ(lista->currentIndex(), 0);
+        EXPECT_EQ(avida->text(), "2.5");
+        EXPECT_EQ(campo->text(), "abc");
+        // other keys still reach the control
+        QTest::keyClick(avida, Qt::Key_1);
+        EXPECT_EQ(avida->text(), "2.5x");
+        finestra.tolgo(pagina);
+        delete pagina;
+    }
 }
 
 // A picture drawn once is shared while its file stays as it was; a file

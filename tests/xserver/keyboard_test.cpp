@@ -20,11 +20,10 @@ namespace gasecu::test {
 namespace {
 
 class Tastiera : public Programma {
-protected:
+public:
     void SetUp() override
     {
-        if (QGuiApplication::platformName().isEmpty())
-            WidgetApp();
+        WidgetApp();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs under Xvfb only";
     }
     void TearDown() override
@@ -77,6 +76,19 @@ protected:
         risposte_.push_back(esito);
     }
 
+    // What is on screen, for a failure's message.
+    std::string stato() const
+    {
+        QString t = QStringLiteral("loaded:");
+        for (Pagina p : RegistroPagine::istanza().caricate())
+            t += QLatin1Char(' ') + NomeForm(p) + (RegistroPagine::istanza().pagina(p)->isEnabled() ? "" : "(disabled)");
+        if (QWidget* d = davanti())
+            t += QStringLiteral("; in front: ") + d->objectName();
+        if (QWidget* f = QApplication::focusWidget())
+            t += QStringLiteral("; keys: ") + f->objectName() + QLatin1Char('/') + QLatin1String(f->metaObject()->className());
+        t += QStringLiteral("; status: ") + finestra->testoStato(FinestraPrincipale::Campo::Segnalazione);
+        return t.toStdString();
+    }
     QWidget* davanti() const
     {
         QMdiSubWindow* s = finestra->areaPagine()->activeSubWindow();
@@ -104,6 +116,14 @@ private:
             }
             if (!aperta_.isValid())
                 aperta_.start();
+            if (aperta_.elapsed() > 4000) {
+                domandeInattese.push_back(QStringLiteral("a message box the keys could not answer; focus on ")
+                                          + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                         : QStringLiteral("nothing")));
+                risposte_.clear();
+                MsgBox1::chiudoTutte();
+                return;
+            }
             if (risposte_.empty()) {
                 if (aperta_.elapsed() > 1500) {
                     domandeInattese.push_back(box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text());
@@ -157,32 +177,18 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
     avvioSulServer("QKS");
     if (HasFatalFailure())
         return;
+    // the pages that open on an empty data folder (no map image read yet)
     const Voce voci[] = {
         {"ECU information", 2, 0, Pagina::VisInf},
         {"live data", 2, 2, Pagina::VisualDati},
-        {"fault codes, cleared", 2, 3, Pagina::Diagnostica,
-         [](Tastiera& t) {
-             t.rispondo(EsitoSi);
-             premo(QStringLiteral("Delete"));
-         }},
         {"actuator test", 2, 1, Pagina::TestAttuatori},
-        {"installation", 1, 0, Pagina::T_Impianto},
-        {"throttle", 1, 1, Pagina::T_TPS},
-        {"fine tuning", 1, 2, Pagina::ModiLight},
-        {"transients", 1, 3, Pagina::TranRil},
-        {"changeover", 1, 4, Pagina::Commutazione},
-        {"tank level", 1, 5, Pagina::Serbatoio},
-        {"rpm signal", 1, 6, Pagina::T_Giri},
-        {"map sensor", 1, 7, Pagina::T_MAP},
-        {"petrol pressure", 1, 8, Pagina::T_PressBenz},
-        {"OBD settings", 1, 9, Pagina::T_ParOBD},
-        {"lambda", 1, 10, Pagina::T_Lambda},
-        {"deformation", 1, 11, Pagina::Deformazione},
         {"link settings", 3, 4, Pagina::Par5Baud},
         {"language", 3, 3, Pagina::SceltaLingua},
         {"export reports", 3, 7, Pagina::EsportaReport},
         {"acquisitions", 3, 9, Pagina::ArchAcq},
         {"map archive", 3, 8, Pagina::ArchMappe},
+        {"software and data versions", 3, 5, Pagina::VidInfor},
+        {"ECU information again", 2, 0, Pagina::VisInf},
     };
     int funzione = -1;
     for (const Voce& v : voci) {
@@ -190,14 +196,15 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
         ASSERT_TRUE(attendo([] { return RegistroPagine::istanza().caricata(Pagina::SeqFasato); }));
         QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         ASSERT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000))
-            << "the home page does not have the keyboard";
+            << "the home page does not have the keyboard; " << stato();
         if (v.funzione != funzione || StatoMenu.FunzioneCorrente != v.funzione) {
             premo(QStringLiteral("F%1").arg(v.funzione + 1));
             funzione = v.funzione;
             ASSERT_TRUE(attendo([&] { return StatoMenu.FunzioneCorrente == v.funzione; }, 10000));
         }
-        if (v.funzione <= 2)
+        if (v.funzione <= 2) {
             ASSERT_TRUE(attendo([] { return StatoCollegamento.CollegamentoAttivo; }, 20000));
+        }
         const auto& o = StatoMenu.Funzioni[std::size_t(v.funzione)].Opzioni[std::size_t(v.opzione)];
         if (!o.Abilitata || !RegistroPagine::istanza().registrata(v.pagina))
             continue; // not on this ECU
@@ -205,18 +212,18 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
         ASSERT_TRUE(attendo([&] {
             QWidget* p = RegistroPagine::istanza().pagina(v.pagina);
             return p && p->isVisible() && p->isEnabled() && davanti() == p;
-        })) << "the page is not shown in front";
+        })) << "the page is not shown in front; " << stato();
         QWidget* p = RegistroPagine::istanza().pagina(v.pagina);
-        ASSERT_TRUE(attendo([p] { return haITasti(p); }, 5000)) << "the page shown does not have the keyboard";
+        ASSERT_TRUE(attendo([p] { return haITasti(p); }, 5000)) << "the page shown does not have the keyboard; " << stato();
         if (v.azione) {
             v.azione(*this);
             attendo([p] { return !p->isEnabled(); }, 2000);
             ASSERT_TRUE(attendo([p] { return p->isEnabled() && !MsgBox1::aperta(); }, 60000));
-            ASSERT_TRUE(attendo([p] { return haITasti(p); }, 5000)) << "the keyboard is lost after the page's action";
+            ASSERT_TRUE(attendo([p] { return haITasti(p); }, 5000)) << "the keyboard is lost after the page's action; " << stato();
         }
         premo(QStringLiteral("Escape"));
         EXPECT_TRUE(attendo([&] { return !RegistroPagine::istanza().caricata(v.pagina); }, 20000))
-            << "Escape does not leave the page";
+            << "Escape does not leave the page; " << stato();
         if (RegistroPagine::istanza().caricata(v.pagina))
             RegistroPagine::istanza().scarico(v.pagina);
         EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
@@ -226,3 +233,4 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
 
 } // namespace
 } // namespace gasecu::test
+

@@ -317,8 +317,11 @@ void Serbatoio::lascioTempo()
 {
     const double n = ConvertoTestoInNumero(DatoTempo->text());
     DatoTempo->setText(formato(n, TempoSerbatoio()));
+    const double prima = TempoSerbatoio().Valore;
     TempoSerbatoio().Valore = ConvertoTestoInNumero(DatoTempo->text());
-    mando(0, 311);
+    // leaving the box without a change (the page disabled, Escape) writes nothing
+    if (TempoSerbatoio().Valore != prima)
+        mando(0, 311);
 }
 
 void Serbatoio::clickAcquisizione(int i)

@@ -529,8 +529,11 @@ void PagVSR::lascioCampo(int i)
     const double v = ConvertoTestoInNumero(DatoVSR[i]->text());
     if (v < std::min(p.Minimo, p.Massimo) || v > std::max(p.Minimo, p.Massimo))
         return;
-    DatoVSR[i]->setText(TestoFormato(v, p.Formato));
-    p.Valore = ConvertoTestoInNumero(DatoVSR[i]->text());
+    const QString mostrato = TestoFormato(v, p.Formato);
+    DatoVSR[i]->setText(mostrato);
+    // a box left as it shows the value keeps the value itself, which its format may round
+    if (mostrato != TestoFormato(p.Valore, p.Formato))
+        p.Valore = ConvertoTestoInNumero(mostrato);
     Sfondo(DatoVSR[i], Qt::white);
     if (p.Valore != valoreIniziale_)
         ScrivoD3();
@@ -714,8 +717,11 @@ void PagVSR::lascioCampoSemplificato(int i)
     const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     if (x < p.Minimo || x > p.Massimo)
         return;
-    DatoVSRSempl[i]->setText(TestoFormato(x, p.Formato));
-    p.Valore = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
+    const QString mostrato = TestoFormato(x, p.Formato);
+    DatoVSRSempl[i]->setText(mostrato);
+    // a box left as it shows the value keeps the value itself, which its format may round
+    if (mostrato != TestoFormato(p.Valore, p.Formato))
+        p.Valore = ConvertoTestoInNumero(mostrato);
     Sfondo(DatoVSRSempl[i], Qt::white);
     if (p.Valore != valoreIniziale_)
         ScrivoD3();
