@@ -529,11 +529,8 @@ void PagVSR::lascioCampo(int i)
     const double v = ConvertoTestoInNumero(DatoVSR[i]->text());
     if (v < std::min(p.Minimo, p.Massimo) || v > std::max(p.Minimo, p.Massimo))
         return;
-    const QString mostrato = TestoFormato(v, p.Formato);
-    DatoVSR[i]->setText(mostrato);
-    // a box left as it shows the value keeps the value itself, which its format may round
-    if (mostrato != TestoFormato(p.Valore, p.Formato))
-        p.Valore = ConvertoTestoInNumero(mostrato);
+    DatoVSR[i]->setText(TestoFormato(v, p.Formato));
+    p.Valore = ConvertoTestoInNumero(DatoVSR[i]->text());
     Sfondo(DatoVSR[i], Qt::white);
     if (p.Valore != valoreIniziale_)
         ScrivoD3();
@@ -717,11 +714,8 @@ void PagVSR::lascioCampoSemplificato(int i)
     const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     if (x < p.Minimo || x > p.Massimo)
         return;
-    const QString mostrato = TestoFormato(x, p.Formato);
-    DatoVSRSempl[i]->setText(mostrato);
-    // a box left as it shows the value keeps the value itself, which its format may round
-    if (mostrato != TestoFormato(p.Valore, p.Formato))
-        p.Valore = ConvertoTestoInNumero(mostrato);
+    DatoVSRSempl[i]->setText(TestoFormato(x, p.Formato));
+    p.Valore = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     Sfondo(DatoVSRSempl[i], Qt::white);
     if (p.Valore != valoreIniziale_)
         ScrivoD3();
