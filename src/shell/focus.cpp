@@ -132,7 +132,7 @@ public:
 
     // After a dialog the window below it has the keyboard again, also with no
     // window manager to hand it back.
-    static void riattivo()
+    void riattivo()
     {
         QWidget* dove = QApplication::activeModalWidget();
         if (!dove) {
@@ -155,7 +155,13 @@ public:
         if (!dove->isActiveWindow())
             dove->activateWindow();
         if (FuocoPerso(dove) && dove->isEnabled()) {
-            if (!qobject_cast<QDialog*>(dove))
+            if (qobject_cast<QDialog*>(dove))
+                return;
+            // the control that had the keys before the dialog gets them back
+            QWidget* f = ricordato(dove);
+            if (Utilizzabile(f))
+                f->setFocus(Qt::ActiveWindowFocusReason);
+            else
                 PrimoControllo(PaginaInPrimoPiano(dove));
         }
     }
@@ -184,7 +190,7 @@ protected:
         case QEvent::Hide:
             if (w->isWindow() && qobject_cast<QDialog*>(w)) {
                 riattivo();
-                QTimer::singleShot(0, this, &GuardiaFuoco::riattivo);
+                QTimer::singleShot(0, this, [this] { riattivo(); });
             }
             break;
         case QEvent::WindowActivate:

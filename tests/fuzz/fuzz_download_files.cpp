@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (b.empty() || b.size() > MassimoByteRiga)
                 std::abort();
             if (f == FormatoScarico::RigheS19 && r.startsWith(QLatin1String("S2")))
-                dati += std::uint32_t(b.size()) - 6; // "S2", count, address, checksum
+                dati += std::uint32_t(b.size()) - 7; // "S2", count, three address bytes, checksum
         }
         // an accepted map is the whole map, no byte more or less
         if (f == FormatoScarico::RigheS19 && dati != FineDatiMappa - IndirizzoMappa)

@@ -161,8 +161,10 @@ TEST(RecuperoTimeoutPagine, ProgrammingPageWaitsForTheEcuToRestartUpToTheLimit)
         tentativi.push_back(StatoCollegamento.Tentativi);
     }
     EXPECT_EQ(codici, (std::vector<int>{126, 126, -1, -1}));
-    // the given-up wait counts once more as idle
-    EXPECT_EQ(tentativi, (std::vector<int>{1, 2, 4, 5}));
+    // the given-up wait counts once more as idle; then the link-lost advice
+    // is up, and the count stands still while it waits for the fitter
+    EXPECT_EQ(tentativi, (std::vector<int>{1, 2, 4, 4}));
+    EXPECT_TRUE(FormCaricata(Pagina::OutAgganci));
     EXPECT_TRUE(b.pagina("TaraturaA").timeout.empty());
     EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
 }

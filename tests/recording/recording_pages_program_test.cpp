@@ -1,6 +1,7 @@
 // The store page, the recording settings dialog and the archive page in the
 // whole program, on the real disk and archive file.
 #include "tests/app/program_fixture.h"
+#include "tests/support/message_answers.h"
 
 #include "live/recording.h"
 #include "live/requested_channels.h"
@@ -161,18 +162,15 @@ TEST_F(PagineRegistrazione, ArchiveWhoseCardsDifferOnlyInCaseNamesThemToTheFitte
         ASSERT_TRUE(db->exec("DROP INDEX DATI_PER_FILE"));
         ASSERT_TRUE(db->exec("INSERT INTO DATI (MARCA, MODELLO, FILE) VALUES ('fiat', 'PUNTO', 'p2')"));
     }
-    QStringList messaggi;
-    QTimer::singleShot(0, [&messaggi] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
-                messaggi << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                box->tasti[0]->click();
-            }
-    });
+    RisposteMessaggi risposte;
+    risposte.rispondo(0);
     ArchAcq* p = aproArchivio();
     ASSERT_NE(p, nullptr);
-    loop.advance(50);
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 50 && risposte.domande.isEmpty(); ++i) {
+        loop.advance(20);
+        QTest::qWait(10);
+    }
+    const QStringList& messaggi = risposte.domande;
     ASSERT_EQ(messaggi.size(), 1);
     EXPECT_TRUE(messaggi[0].contains(QString::fromUtf8("\u201CFiat / Punto / P2\u201D, \u201Cfiat / PUNTO / p2\u201D")))
         << messaggi[0].toStdString();
