@@ -2,6 +2,7 @@
 // what a time-out does by page code and a refusal by request code. The pages'
 // whole-program tests show the real pages coming back.
 #include "tests/link_services/recovery_bench.h"
+#include "link/status.h"
 
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "pages/carburation/tps_recovery.h"
