@@ -91,7 +91,7 @@ void InstalloTransitori(SimEcu& ecu, MemoriaEcu& memoria)
         return Bytes{0x7B, 0xC9};
     });
     for (auto [lid, n] : {std::pair<std::uint8_t, std::size_t>{0xD8, 15}, {0xD1, 8}}) {
-        ecu.setService(0x3B, lid, [&memoria, lid, n](SimEcu&, const Bytes& req) -> std::optional<Bytes> {
+        ecu.setService(0x3B, lid, [&memoria, lid = lid, n = n](SimEcu&, const Bytes& req) -> std::optional<Bytes> {
             memoria.scritture.push_back(req);
             Bytes d = dati(req);
             if (d.size() > n)

@@ -86,13 +86,20 @@ int main(int argc, char** argv)
     const double secondi = t.nsecsElapsed() / 1e9;
     const double cpu = SecondiProcessore() - cpu0;
     // The send timer restarts on each reply: one poll per interval plus the
-    // exchange (request and reply on the wire at 10 bits a byte, the ECU's delay).
+    // exchange (the bytes on the wire at 10 bits a byte, the ECU's delay). A
+    // pseudo-terminal paces the ECU's reply only; a K-line the request too.
     const Bytes richiesta = CreoTrama({0x3E});
     const Bytes risposta = CreoTrama({0x7E, 0x00});
-    const double filoMs = double(richiesta.size() + risposta.size()) * 10.0 * 1000.0 / 38400.0;
-    const double permessi = 1000.0 / (distanza + filoMs + ritardoEcu);
-    std::printf("polls: %d in %.3f s = %.2f per second; allowed %.2f (Distanza_TP %d ms + %.2f ms wire + %.1f ms ECU delay)\n",
-                risposte, secondi, risposte / secondi, permessi, distanza, filoMs, ritardoEcu);
+    const double byteMs = 10.0 * 1000.0 / 38400.0;
+    const double rispostaMs = double(risposta.size()) * byteMs;
+    const double filoMs = double(richiesta.size() + risposta.size()) * byteMs;
+    const double permessi = 1000.0 / (distanza + rispostaMs + ritardoEcu);
+    std::printf("polls: %d in %.3f s = %.2f per second\n", risposte, secondi, risposte / secondi);
+    std::printf("like for like (a pseudo-terminal paces the ECU's bytes only): %.2f per second (Distanza_TP %d ms + %.2f ms "
+                "reply on the wire + %.1f ms ECU delay); measured is %+.1f%% of it\n",
+                permessi, distanza, rispostaMs, ritardoEcu, 100.0 * (risposte / secondi / permessi - 1.0));
+    std::printf("on a K-line, with the request on the wire too: %.2f per second\n",
+                1000.0 / (distanza + filoMs + ritardoEcu));
     std::printf("program's processor time: %.3f s (%.1f%% of one core), link up throughout: %s\n", cpu, 100.0 * cpu / secondi,
                 StatoCollegamento.CollegamentoAttivo ? "yes" : "no");
 

@@ -79,10 +79,9 @@ int main(int argc, char** argv)
                 p3 * 1000, ecu.ritardoMs());
     std::printf("map read over %d rounds: min %.3f s, median %.3f s, max %.3f s\n", giri, misure.front(), mediana,
                 misure.back());
-    std::printf("paced: 0.100 s send interval + %d x (%.2f ms reply on the wire + %.0f ms delay) + %d x P3 = %.3f s; "
-                "median is %+.1f%% of it\n",
+    std::printf("like for like (a pseudo-terminal paces the ECU's bytes only): 0.100 s send interval + %d x (%.2f ms "
+                "reply on the wire + %.0f ms delay) + %d x P3 = %.3f s; median is %+.1f%% of it (goal: within 5%%)\n",
                 blocchi, risposta * 1000, ecu.ritardoMs(), blocchi - 1, atteso, 100.0 * (mediana / atteso - 1.0));
-    std::printf("with the requests on the wire too, as on a K-line: %.3f s; median is %+.1f%% of it (goal: within 5%%)\n",
-                filo, 100.0 * (mediana / filo - 1.0));
+    std::printf("on a K-line, with the requests on the wire too: %.3f s\n", filo);
     return 0;
 }

@@ -1,26 +1,23 @@
-// Programming a full map (0xE0000..0xE3FEF) into the simulated ECU over a
-// pseudo-terminal, in real time, at the working rate of 38400 baud. Prints the
-// time the download took against what the wire and the chain's own pauses
-// take: the ECU's reply bytes at the baud rate (the pseudo-terminal paces the
-// ECU's side only), its reply delay, P3 before each step, 20 ms between the
-// programming-information writes and the two send intervals of posted requests.
-// Usage: bench_programming [bytes per line]
+// Programming a map (by default the whole 0xE0000..0xE3FEF) into the simulated
+// ECU over a pseudo-terminal, in real time, at the working rate of 38400 baud,
+// through the whole program's wiring. Prints the time the download took against
+// what the pseudo-terminal and the chain's own pauses allow: the ECU's reply
+// bytes at the baud rate (the pseudo-terminal paces the ECU's side only), its
+// reply delay, P3 before each step, 20 ms between the programming-information
+// writes and the two send intervals of posted requests; and separately what a
+// K-line would take, where the tester's own bytes are on the wire too.
+// Usage: QT_QPA_PLATFORM=offscreen bench_programming [bytes per line] [map bytes]
+#include "bench/support/program_bench.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
-#include "link/services/recovery.h"
 #include "link/scheduler.h"
 #include "mapfiles/srecord.h"
-#include "params/acknowledgements.h"
 #include "platform/files.h"
-#include "platform/ini_profile.h"
-#include "platform/qt_platform.h"
-#include "platform/services.h"
 #include "platform/simulated_line.h"
+#include "reprogram/download_files.h"
 #include "reprogram/programming.h"
-#include "sensordb/sample_data.h"
 #include "shell/editions.h"
-#include "shell/host_recorder.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
@@ -28,10 +25,8 @@
 #include "sim/pty_server.h"
 #include "sim/sim_flash.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace gasecu;
@@ -80,40 +75,10 @@ struct Fine : OsservatoreProgrammazione {
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int perRiga = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 119) : 32;
-
-    QTemporaryDir dir;
-    LeggoEdizione(QString());
-    CartellaProgramma = std::filesystem::path(dir.path().toStdString());
-    std::filesystem::create_directories(CartellaProgramma / "SENSORI");
-    std::filesystem::create_directories(CartellaProgramma / "SOFTWARE");
-    std::vector<std::filesystem::path> script;
-    QDir d(QStringLiteral(GASECU_SOURCE_DATA_DIR "/sensordb"));
-    for (const QString& n : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        script.push_back(d.filePath(n).toStdString());
-    CreoDatabaseCampione(CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), script);
-    std::filesystem::copy_file(std::filesystem::path(GASECU_SOURCE_DATA_DIR) / "ENGLISH.LFG",
-                               CartellaProgramma / "ENGLISH.LFG");
-    LinguaCorrente = QStringLiteral("ENGLISH");
-    RegistratoreFinestra finestra;
-
-    // the map: S0, S2 lines over the whole map (the words of a map image), S8
-    QByteArray mappa = "S0030000FC\r\n";
-    for (std::uint32_t a = IndirizzoMappa; a < FineDatiMappa; a += std::uint32_t(perRiga)) {
-        QByteArray dati;
-        for (std::uint32_t i = a; i < std::min<std::uint32_t>(a + std::uint32_t(perRiga), FineDatiMappa); ++i)
-            dati.push_back(char(i * 7));
-        mappa += s2(a, dati).toLatin1() + "\r\n";
-    }
-    mappa += "S804000000FB\r\n";
-    const auto sorgente = CartellaProgramma / "MAPPA.FFG";
-    const auto ulp = CartellaProgramma / "SOFTWARE" / "FILEULP.ULP";
-    writeFileWhole(sorgente, mappa);
-    if (!ConvertoS19InAppoggio(sorgente, QString(), ulp, QStringLiteral("QKS01012001"), false, {})) {
-        std::fprintf(stderr, "map not converted\n");
-        return 1;
-    }
+    // only a whole map is programmed: its size is fixed
+    const std::uint32_t byteMappa = FineDatiMappa - IndirizzoMappa;
 
     auto pty = sim::openPtyMaster();
     if (!pty) {
@@ -125,51 +90,50 @@ int main(int argc, char** argv)
     auto flash = sim::InstallFlash(*ecu, "QKS");
     auto servitore = std::make_unique<sim::PtyServerThread>(*ecu, *pty);
 
-    QtEventLoop loop;
-    servizi().loop = &loop;
-    servizi().creoPorta = [] { return createQtSerialPort(); };
-    ScrivoProfilo(CartellaProgramma / "CORVANEQKD.INI", "SERIALE", "PORTA", QString::fromStdString(pty->slavePath));
-    ScrivoProfilo(CartellaProgramma / "CORVANEQKD.INI", "SERIALE", "BAUDRATE", "38400");
-    Parametri5Baud = {};
-    AzzeroStatoCollegamento();
-    RegistroGestoriCollegamento();
-    InstalloRecuperoCollegamento();
-    RegistroGestoriParametri();
-    RegistroGestoriRiprogrammazione();
-    CreoTimerCollegamento();
-    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
-    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
-    ListaCiclica.Indice = 0;
-    StatoCollegamento.PossoInviare = true;
-    InvioMessaggio->restart(50);
+    bench::ProgrammaBench programma(pty->slavePath, {{"SERIALE", "BAUDRATE", "38400"}});
+    if (!programma.avviato() || !programma.collego())
+        return 1;
+    const double p3 = Parametri5Baud.MsgSuccessivi;
+    std::printf("connected at %.0f baud, P3 %.0f ms, %d data bytes a line, %u map bytes\n",
+                StatoCollegamento.VelocitaLavoro, p3 * 1000, perRiga, byteMappa);
 
-    QElapsedTimer t;
-    t.start();
-    while (!(StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare) && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (!StatoCollegamento.CollegamentoAttivo) {
-        std::fprintf(stderr, "no connection\n");
+    // the map: S0, S2 lines over the whole map (the words of a map image), S8
+    QByteArray mappa = "S0030000FC\r\n";
+    for (std::uint32_t a = IndirizzoMappa; a < FineDatiMappa; a += std::uint32_t(perRiga)) {
+        QByteArray dati;
+        for (std::uint32_t i = a; i < std::min<std::uint32_t>(a + std::uint32_t(perRiga), FineDatiMappa); ++i)
+            dati.push_back(char(i * 7));
+        mappa += s2(a, dati).toLatin1() + "\r\n";
+    }
+    mappa += "S804000000FB\r\n";
+    std::filesystem::create_directories(CartellaProgramma / "SOFTWARE");
+    const auto sorgente = CartellaProgramma / "MAPPA.FFG";
+    const auto ulp = CartellaProgramma / "SOFTWARE" / "FILEULP.ULP";
+    writeFileWhole(sorgente, mappa);
+    if (!ConvertoS19InAppoggio(sorgente, QString(), ulp, QStringLiteral("QKS01012001"), false, {})) {
+        std::fprintf(stderr, "map not converted\n");
         return 1;
     }
-    const double p3 = Parametri5Baud.MsgSuccessivi;
-    std::printf("connected at %.0f baud, P3 %.0f ms, %d data bytes a line\n", StatoCollegamento.VelocitaLavoro,
-                p3 * 1000, perRiga);
 
-    Fine fine;
-    fine.t = &t;
-    Programmazione.aggiungo(&fine);
+    QElapsedTimer t;
+    Fine esito;
+    esito.t = &t;
+    Programmazione.aggiungo(&esito);
     CodicePagina = 20;
     const std::size_t primaRichiesta = ecu->requests.size();
-    t.restart();
+    t.start();
     const AvvioProcesso avvio = Programmazione.avvio({TipoProcesso::Mappa, ulp, {}, false});
     if (!avvio.avviato) {
         std::fprintf(stderr, "not started: %s\n", avvio.messaggio.toLocal8Bit().constData());
         return 1;
     }
-    while (fine.scaricato < 0 && !fine.finito && t.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double misurato = fine.scaricato / 1e9;
+    bench::Attendo([&] { return esito.scaricato >= 0 || esito.finito; }, 600000);
+    Programmazione.rimuovo(&esito);
+    if (esito.scaricato < 0) {
+        std::fprintf(stderr, "the download did not end\n");
+        return 1;
+    }
+    const double misurato = double(esito.scaricato) / 1e9;
     servitore.reset(); // the ECU's state is read once its thread has stopped
 
     const std::vector<Bytes> richieste(ecu->requests.begin() + long(primaRichiesta), ecu->requests.end());
@@ -192,15 +156,10 @@ int main(int argc, char** argv)
     const double filo = (inviati + ricevuti) * byteUs + ritardo + pause;
     std::printf("requests %d (%d TransferData), bytes sent %.0f, received %.0f\n", risposte, righe, inviati, ricevuti);
     std::printf("download took %.3f s\n", misurato);
-    std::printf("ECU side on the wire %.3f s + reply delays %.3f s + chain pauses %.3f s = %.3f s (engine %.1f%% over)\n",
+    std::printf("like for like (a pseudo-terminal paces the ECU's bytes only): %.3f s on the wire + %.3f s reply delays"
+                " + %.3f s chain pauses = %.3f s; measured is %+.1f%% of it (goal: within 5%%)\n",
                 ricevuti * byteUs, ritardo, pause, atteso, 100.0 * (misurato / atteso - 1.0));
-    std::printf("both sides on the wire as on a K-line: %.3f s (measured is %.1f%% of it)\n", filo,
-                100.0 * misurato / filo);
+    std::printf("on a K-line, with the tester's own bytes on the wire too: %.3f s\n", filo);
     std::printf("flash holds %zu bytes of the map\n", flash->flash.size());
-
-    Programmazione.rimuovo(&fine);
-    DistruggoTimerCollegamento();
-    servizi() = {};
-    sim::closePtyMaster(*pty);
     return 0;
 }

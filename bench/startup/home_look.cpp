@@ -1,5 +1,6 @@
 // Shows the home page in one edition look with every button state on screen,
 // for a screenshot under X:  bench_home_look [HLK|VESTOL|QU|NXQ] & import -window root x.png
+// Usage: bench_home_look [look] [language] [ms until it closes itself]
 #include "platform/data_folder.h"
 #include "platform/qt_platform.h"
 #include "platform/services.h"
@@ -12,7 +13,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cstdlib>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
 
 using namespace gasecu;
 
@@ -24,7 +29,12 @@ int main(int argc, char** argv)
     FlagEdizione.VESTOL = look == "VESTOL";
     FlagEdizione.QU = look == "QU";
     FlagEdizione.NXQ = look == "NXQ";
-    CartellaProgramma = shippedDataFolder();
+    // the page writes its settings into the program folder: a copy of the
+    // shipped data, never the shipped data themselves
+    QTemporaryDir cartella;
+    std::filesystem::copy(shippedDataFolder(), std::filesystem::path(cartella.path().toStdString()),
+                          std::filesystem::copy_options::recursive);
+    CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
     LinguaCorrente = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("ENGLISH");
     ColoreSfondo = PrendoColoreSfondo();
     QtEventLoop loop;
@@ -54,5 +64,7 @@ int main(int argc, char** argv)
         pagina.EvidenzioOpzioni(10);
         pagina.EvidenzioFunzioni(0);
     });
+    if (argc > 3)
+        QTimer::singleShot(std::max(400, std::atoi(argv[3])), &app, &QApplication::quit);
     return app.exec();
 }

@@ -3,7 +3,7 @@
 -- Tank-level defaults: 0 LPG, 1 CNG, 2 CNG with optical sensor. Electric
 -- points in the sensor units of the page's built-in sets; the empty level is 0 %.
 INSERT INTO SERBATOIO (Carburante, Liv_Min_Elettrico, Liv_Min_Percentuale, Liv_Max_Elettrico, Liv_Max_Percentuale, Liv_1, Liv_2, Liv_3, Liv_4, Liv_5, Tempo) VALUES
-  (0, 50, 0, 980, 80, 8, 25, 43, 62, 80, 0),
+  (0, 50, 0, 980, 80, 8, 25, 43, 62, 85, 0),
   (1, 75, 0, 1040, 100, 20, 40, 60, 80, 100, 0),
   (2, 140, 0, 950, 100, 12, 30, 50, 68, 100, 0);
 

@@ -336,7 +336,10 @@ TEST_F(CentralinaDelProgramma, IValoriPredefinitiDelSerbatoioSonoNelleUnitaDelSe
         return;
     auto* pagina = aproOpzione<Serbatoio>(Qt::Key_F6, Pagina::Serbatoio);
     ASSERT_NE(pagina, nullptr);
+    RisposteMessaggi risposte; // the defaults are applied without a refusal: any box answered, and counted
+    risposte.rispondo(std::vector<int>(4, 0));
     pagina->clickPredefiniti(0);
+    EXPECT_TRUE(risposte.domande.isEmpty()) << risposte.domande.join(" | ").toStdString();
     const auto& t = ImmagineParametri.TabellaSerbatoio;
     EXPECT_EQ(t[0].Grezzo.Valore, 50) << "empty";
     EXPECT_EQ(t[0].Percentuale.Valore, 0) << "the page's empty is 0 %";
@@ -344,7 +347,7 @@ TEST_F(CentralinaDelProgramma, IValoriPredefinitiDelSerbatoioSonoNelleUnitaDelSe
     EXPECT_EQ(t[1].Percentuale.Valore, 80);
     for (int i = 3; i <= 6; ++i)
         EXPECT_GT(t[std::size_t(i)].Percentuale.Valore, t[std::size_t(i - 1)].Percentuale.Valore) << i;
-    EXPECT_LE(t[6].Percentuale.Valore, 80);
+    EXPECT_GT(t[6].Percentuale.Valore, 80) << "extra full lies above full, as the page asks";
 }
 
 // The fault indicator tells the same count on the live page, whose live block

@@ -74,4 +74,17 @@ inline std::vector<std::filesystem::path> ScriptDati(const char* cartella)
     std::abort();
 }
 
+// The bytes of the sample file that crea builds (true when it could); a sample
+// that cannot be built is the target's fault, never the input's.
+template <typename Crea>
+QByteArray CampioneCostruito(Crea crea, const char* perche)
+{
+    const std::filesystem::path file = CartellaRam() / "campione.db";
+    if (!crea(file))
+        Violazione(perche);
+    QByteArray b = readFileWhole(file).value_or(QByteArray());
+    std::filesystem::remove(file);
+    return b;
+}
+
 } // namespace gasecu::fuzz

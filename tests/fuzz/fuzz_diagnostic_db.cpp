@@ -15,14 +15,9 @@ namespace {
 
 const QByteArray& Campione()
 {
-    static const QByteArray dati = [] {
-        const std::filesystem::path file = CartellaRam() / "campione.db";
-        if (!CreoDatabaseDiagnostica(file, ScriptDati("diagdb")))
-            Violazione("the sample diagnostic database cannot be built");
-        QByteArray b = readFileWhole(file).value_or(QByteArray());
-        std::filesystem::remove(file);
-        return b;
-    }();
+    static const QByteArray dati = CampioneCostruito(
+        [](const std::filesystem::path& file) { return CreoDatabaseDiagnostica(file, ScriptDati("diagdb")); },
+        "the sample diagnostic database cannot be built");
     return dati;
 }
 

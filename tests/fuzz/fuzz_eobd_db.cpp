@@ -14,14 +14,9 @@ namespace {
 
 const QByteArray& CampioneEOBD()
 {
-    static const QByteArray dati = [] {
-        const std::filesystem::path file = CartellaRam() / "campione.db";
-        if (!CreoDatabaseEOBDCampione(file, ScriptDati("eobd")))
-            Violazione("the sample EOBD database cannot be built");
-        QByteArray b = readFileWhole(file).value_or(QByteArray());
-        std::filesystem::remove(file);
-        return b;
-    }();
+    static const QByteArray dati = CampioneCostruito(
+        [](const std::filesystem::path& file) { return CreoDatabaseEOBDCampione(file, ScriptDati("eobd")); },
+        "the sample EOBD database cannot be built");
     return dati;
 }
 

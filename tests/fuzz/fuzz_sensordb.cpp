@@ -19,15 +19,9 @@ namespace {
 
 const QByteArray& Campione()
 {
-    static const QByteArray dati = [] {
-        const std::filesystem::path file = CartellaRam() / "campione.db";
-        QString errore;
-        if (!CreoDatabaseCampione(file, ScriptDati("sensordb"), &errore))
-            Violazione("the sample database cannot be built");
-        QByteArray b = readFileWhole(file).value_or(QByteArray());
-        std::filesystem::remove(file);
-        return b;
-    }();
+    static const QByteArray dati = CampioneCostruito(
+        [](const std::filesystem::path& file) { return CreoDatabaseCampione(file, ScriptDati("sensordb")); },
+        "the sample database cannot be built");
     return dati;
 }
 

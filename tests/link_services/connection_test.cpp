@@ -456,7 +456,7 @@ TEST(Connection, FiveBaudSessionRequestFollowsTheEdition)
         Parametri5Baud.Tipo_Agg = 0;
         b.avvio();
         const Bytes altra = attesa[1] == 0x86 ? Bytes{0x10, 0x81, 0x02} : Bytes{0x10, 0x86, 0x02};
-        EXPECT_TRUE(b.loop.runUntil([&] { return b.conta(attesa) > 0; }, 5000));
+        EXPECT_TRUE(b.loop.runUntil([&, &attesa = attesa] { return b.conta(attesa) > 0; }, 5000));
         EXPECT_EQ(b.conta(altra), 0);
     }
 }

@@ -226,7 +226,7 @@ std::vector<Caso> casi()
             lunga[24] = std::uint8_t(secondo >> 8);
             AggiungoLE(lunga, 0, 2);
             AggiungoLE(lunga, 0, 2);
-            c.push_back({"C8 with the order words", 13, 520, lunga, false, {}, [attivo](auto&) {
+            c.push_back({"C8 with the order words", 13, 520, lunga, false, {}, [attivo = attivo](auto&) {
                              EXPECT_EQ(im().AnticipoIniezioneAttivo, attivo);
                          }, Azione::Fine});
         }

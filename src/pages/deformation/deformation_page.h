@@ -28,23 +28,23 @@ class Deformazione : public QWidget,
 public:
     explicit Deformazione(QWidget* genitore = nullptr);
 
-    QTabWidget* Cartelle;
-    QTableWidget* MappaAnt;
-    QTableWidget* MappaRit;
-    QTableWidget* VettGiriA;
-    QTableWidget* VettGiriR;
-    QTableWidget* VettMAPA;
-    QTableWidget* VettMAPR;
-    QLabel* LabAnt[3];
-    QLabel* DatoAnt[5];
+    QTabWidget* Cartelle = nullptr;
+    QTableWidget* MappaAnt = nullptr;
+    QTableWidget* MappaRit = nullptr;
+    QTableWidget* VettGiriA = nullptr;
+    QTableWidget* VettGiriR = nullptr;
+    QTableWidget* VettMAPA = nullptr;
+    QTableWidget* VettMAPR = nullptr;
+    QLabel* LabAnt[3] = {};
+    QLabel* DatoAnt[5] = {};
     QLabel* Etichetta[4]; // Label1..Label4: lambda in/out of both probes
-    QLabel* StatoRicCiclo;
-    QCustomPlot* Grafico[2];
-    QRadioButton* SondaInMem[3];
-    QCheckBox* AbilDef;
-    QLabel* Commutatore;
-    QPushButton* Esci;
-    QLabel* Segnalazione;
+    QLabel* StatoRicCiclo = nullptr;
+    QCustomPlot* Grafico[2] = {};
+    QRadioButton* SondaInMem[3] = {};
+    QCheckBox* AbilDef = nullptr;
+    QLabel* Commutatore = nullptr;
+    QPushButton* Esci = nullptr;
+    QLabel* Segnalazione = nullptr;
 
     // Fills the page for probe -1 (none), 0 or 1.
     void visualizzoParametri(int sonda);
@@ -94,7 +94,7 @@ private:
     void agganciAssi(QTableWidget* asse, bool righe);
     bool ant(const QTableWidget* griglia) const { return griglia == MappaAnt; }
 
-    QLabel* sfondo_;
+    QLabel* sfondo_ = nullptr;
     // Last cell marked in each map grid (column, row).
     int evidenziata_[2][2] = {{0, 0}, {0, 0}};
     // False while a mark moves the grid's current cell elsewhere.

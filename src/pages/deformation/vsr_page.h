@@ -31,36 +31,36 @@ class PagVSR : public QWidget,
 public:
     explicit PagVSR(QWidget* genitore = nullptr);
 
-    QFrame* BoxVSR;
-    QCheckBox* AttivaVSR;
-    QCheckBox* chkVSRTonFisso;
-    QCheckBox* chkSmoothOff;
-    QCheckBox* chkCompGas;
-    QLineEdit* DatoVSR[3];
-    QLabel* LabVSR[11];
-    QTableWidget* VettoreGiri;
-    QTableWidget* VettoreMAP;
-    QTableWidget* TabPercPetrol;
-    QLabel* LabA[2];
+    QFrame* BoxVSR = nullptr;
+    QCheckBox* AttivaVSR = nullptr;
+    QCheckBox* chkVSRTonFisso = nullptr;
+    QCheckBox* chkSmoothOff = nullptr;
+    QCheckBox* chkCompGas = nullptr;
+    QLineEdit* DatoVSR[3] = {};
+    QLabel* LabVSR[11] = {};
+    QTableWidget* VettoreGiri = nullptr;
+    QTableWidget* VettoreMAP = nullptr;
+    QTableWidget* TabPercPetrol = nullptr;
+    QLabel* LabA[2] = {};
     // The floating edit boxes of the table and of the two axes.
-    QLineEdit* ModifVSR;
-    QLineEdit* ModifGiri;
-    QLineEdit* ModifMAP;
-    QFrame* BoxVSRSempl;
-    QLineEdit* DatoVSRSempl[4];
-    QLabel* DatoVisVSR[12];
-    QLabel* LabDatoVSR[12];
+    QLineEdit* ModifVSR = nullptr;
+    QLineEdit* ModifGiri = nullptr;
+    QLineEdit* ModifMAP = nullptr;
+    QFrame* BoxVSRSempl = nullptr;
+    QLineEdit* DatoVSRSempl[4] = {};
+    QLabel* DatoVisVSR[12] = {};
+    QLabel* LabDatoVSR[12] = {};
     QLabel* MisVSR;          // unit of the minimum TON
     QLabel* MisDatoVSR[16]{}; // units: live values 0..9, DCInjGMax (10), petrol added (11), simplified fields (12..15); none where there is no unit
     QLabel* Cilindro[8]; // injector lamps
-    QLabel* LabCil[8];
-    QLabel* LabInj;
-    QLabel* Commutatore;
-    QPushButton* cmdEraseQBVSR;
+    QLabel* LabCil[8] = {};
+    QLabel* LabInj = nullptr;
+    QLabel* Commutatore = nullptr;
+    QPushButton* cmdEraseQBVSR = nullptr;
     QLabel* Segnalazione; // outcome of the erase
-    QCustomPlot* GraficoLambda;
-    QCustomPlot* GraficoDC;
-    QPushButton* Esci;
+    QCustomPlot* GraficoLambda = nullptr;
+    QCustomPlot* GraficoDC = nullptr;
+    QPushButton* Esci = nullptr;
 
     // The table range being edited: anchor cell and far corner; -1 none.
     struct Selezione {

@@ -36,68 +36,68 @@ public:
     explicit TranRil(QWidget* genitore = nullptr);
     ~TranRil() override;
 
-    QTabWidget* Cartelle;
+    QTabWidget* Cartelle = nullptr;
     // Tab 0: return to petrol.
-    QGroupBox* BoxRM;
-    QGroupBox* BOXMC;
-    QGroupBox* BoxSmag;
-    QFrame* AltroCO;
-    QLineEdit* DatoRComm[8];
-    QLabel* LabComm[8];
-    QLineEdit* DatoRC[2];
-    QSlider* X_Film_Tipin_CO;
-    QSlider* Tau_Film_Tipin_CO;
-    QPushButton* AvanzateCO;
-    QPushButton* AnnullaAltroCo;
+    QGroupBox* BoxRM = nullptr;
+    QGroupBox* BOXMC = nullptr;
+    QGroupBox* BoxSmag = nullptr;
+    QFrame* AltroCO = nullptr;
+    QLineEdit* DatoRComm[8] = {};
+    QLabel* LabComm[8] = {};
+    QLineEdit* DatoRC[2] = {};
+    QSlider* X_Film_Tipin_CO = nullptr;
+    QSlider* Tau_Film_Tipin_CO = nullptr;
+    QPushButton* AvanzateCO = nullptr;
+    QPushButton* AnnullaAltroCo = nullptr;
     // Tab 1: cold start.
-    QLineEdit* DatoFreddo[3];
-    QLabel* LabFreddo[3];
-    QLineEdit* DatoF[2];
-    QLabel* LabDatiFreddo[2];
-    QSlider* X_Film_TipIN;
-    QSlider* X_Film_TipOUT;
+    QLineEdit* DatoFreddo[3] = {};
+    QLabel* LabFreddo[3] = {};
+    QLineEdit* DatoF[2] = {};
+    QLabel* LabDatiFreddo[2] = {};
+    QSlider* X_Film_TipIN = nullptr;
+    QSlider* X_Film_TipOUT = nullptr;
     // Tab 2: transients.
-    QLineEdit* DatoTR[7];
-    QLabel* LabDatoTR[7];
-    QSlider* X_Film_MAP_Tra;
-    QSlider* Tau_Film_MAP_Tra;
-    QSlider* X_Film_MAP_Ril;
-    QSlider* Tau_Film_MAP_Ril;
-    QSlider* PercWinDP;
-    QSlider* DelayGasInj;
-    QFrame* TransAltro;
-    QPushButton* AvanzateTra;
-    QPushButton* AnnullaAltro;
+    QLineEdit* DatoTR[7] = {};
+    QLabel* LabDatoTR[7] = {};
+    QSlider* X_Film_MAP_Tra = nullptr;
+    QSlider* Tau_Film_MAP_Tra = nullptr;
+    QSlider* X_Film_MAP_Ril = nullptr;
+    QSlider* Tau_Film_MAP_Ril = nullptr;
+    QSlider* PercWinDP = nullptr;
+    QSlider* DelayGasInj = nullptr;
+    QFrame* TransAltro = nullptr;
+    QPushButton* AvanzateTra = nullptr;
+    QPushButton* AnnullaAltro = nullptr;
     // Tab 3: open loop.
-    QCheckBox* AbilStrOL;
-    QCheckBox* AbilTAria;
-    QLabel* SegnalaTAria;
-    QTableWidget* ParamOL;
-    QLineEdit* DatoOL[1];
-    QLabel* LabOL[3];
-    QPushButton* VisParametri;
-    QPushButton* HideParametri;
-    GraficoOpenLoop* GraficoLambda;
-    QPushButton* CancellaGraf;
+    QCheckBox* AbilStrOL = nullptr;
+    QCheckBox* AbilTAria = nullptr;
+    QLabel* SegnalaTAria = nullptr;
+    QTableWidget* ParamOL = nullptr;
+    QLineEdit* DatoOL[1] = {};
+    QLabel* LabOL[3] = {};
+    QPushButton* VisParametri = nullptr;
+    QPushButton* HideParametri = nullptr;
+    GraficoOpenLoop* GraficoLambda = nullptr;
+    QPushButton* CancellaGraf = nullptr;
     // The edit box floated over the open-loop cell being edited (CellaOL).
     QLineEdit* ParametroOL = nullptr;
     int CellaOL[2] = {-1, -1};
     // RVM: the lowest MAP of the samples drawn on the open-loop chart.
-    QCheckBox* chkMapMinOL;
-    QLineEdit* txtMapMinOl;
-    QLabel* lblMapMinOL;
+    QCheckBox* chkMapMinOL = nullptr;
+    QLineEdit* txtMapMinOl = nullptr;
+    QLabel* lblMapMinOL = nullptr;
     // The open-loop steps: +1, +5, -1, -5 on the selected cells.
-    QPushButton* AddPerc[4];
+    QPushButton* AddPerc[4] = {};
     static constexpr int PassiOL[4] = {1, 5, -1, -5};
     // Tab 4: spark advance.
-    QGroupBox* VarInterno;
-    QLineEdit* DatoAnticipi[2];
-    QLabel* LabAnticipi[2];
-    QCheckBox* AttivaVar;
-    QCheckBox* TipoMappa;
-    QTableWidget* VettoreGiri;
-    QTableWidget* VettoreMAP;
-    QTableWidget* TabAnticipi;
+    QGroupBox* VarInterno = nullptr;
+    QLineEdit* DatoAnticipi[2] = {};
+    QLabel* LabAnticipi[2] = {};
+    QCheckBox* AttivaVar = nullptr;
+    QCheckBox* TipoMappa = nullptr;
+    QTableWidget* VettoreGiri = nullptr;
+    QTableWidget* VettoreMAP = nullptr;
+    QTableWidget* TabAnticipi = nullptr;
     // The edit box floated over the advance-map cell being edited.
     QLineEdit* ModifAnt = nullptr;
     int CellaInModifica[2] = {-1, -1};
@@ -106,20 +106,20 @@ public:
     QLineEdit* ModifMAP = nullptr;
     int PuntoInModifica[2] = {-1, -1};
     // Buttons.
-    QPushButton* Esci;
-    QPushButton* SalvaConf;
-    QPushButton* Ripristina;
-    QLabel* Segnalazione1;
+    QPushButton* Esci = nullptr;
+    QPushButton* SalvaConf = nullptr;
+    QPushButton* Ripristina = nullptr;
+    QLabel* Segnalazione1 = nullptr;
     // The live values of the page's block, on the tabs that use them.
-    QLabel* DatoA5[22];
+    QLabel* DatoA5[22] = {};
     QLabel* DatoM[2];    // petrol and gas injection times
-    QLabel* TempH2O[2];
-    QLabel* DatoSmagr;
+    QLabel* TempH2O[2] = {};
+    QLabel* DatoSmagr = nullptr;
     QLabel* Cilindro[8]; // one per injector: green driven, red not
-    QLabel* LabCil[8];
-    QLabel* CmdVariatore;
+    QLabel* LabCil[8] = {};
+    QLabel* CmdVariatore = nullptr;
     QLabel* FrecciaOL;   // under the open-loop column of the engine speed
-    QLabel* Commutatore;
+    QLabel* Commutatore = nullptr;
     QCustomPlot* Grafico;    // lambda 1 against time
     QLabel* SegnaLambda;     // over it: probe 1 not fitted
     QCustomPlot* GraficoTON; // petrol and gas injection times against time
