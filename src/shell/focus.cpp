@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -30,6 +31,16 @@ QWidget* PaginaDi(QWidget* w)
 }
 
 bool Utilizzabile(const QWidget* w) { return w && w->isEnabled() && w->isVisible(); }
+
+// A control on a page that is being put away (unloaded, or hidden under
+// another) is not left by the fitter: it loses the keys unchecked.
+bool SuPaginaNascosta(QWidget* w)
+{
+    if (w->isWindow())
+        return false;
+    QWidget* p = PaginaDi(w);
+    return p && !p->isWindow() && !p->isVisible();
+}
 
 // The page in front of a window: the active sub-window's page when the
 // window holds a page area, else the window.
@@ -193,6 +204,37 @@ protected:
                 QTimer::singleShot(0, this, [this] { riattivo(); });
             }
             break;
+        case QEvent::FocusOut: {
+            if (w->isWindow())
+                break;
+            if (SuPaginaNascosta(w))
+                return true;
+            // A dialog taking the keys does not leave the control below it:
+            // the control has them back when the dialog goes, and checks its
+            // value only when the fitter really leaves it.
+            QWidget* davanti = QApplication::activeWindow();
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason && davanti
+                && davanti != w->window() && qobject_cast<QDialog*>(davanti)) {
+                sospeso_ = w;
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn: {
+            // the dialog's own controls taking the keys leave the one below as it is
+            if (!sospeso_ || w->isWindow() || w->window() != sospeso_->window())
+                break;
+            QPointer<QWidget> lasciato = sospeso_;
+            sospeso_ = nullptr;
+            if (lasciato == w)
+                return true;
+            // another control takes the keys: the one below the dialog is left now
+            if (lasciato && !SuPaginaNascosta(lasciato)) {
+                QFocusEvent fuori(QEvent::FocusOut, Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(lasciato, &fuori);
+            }
+            break;
+        }
         case QEvent::WindowActivate:
             if (w->isWindow() && !qobject_cast<QDialog*>(w) && FuocoPerso(w) && w->isEnabled()) {
                 QWidget* f = ricordato(w);
@@ -213,6 +255,8 @@ private:
         QPointer<QWidget> fuoco;
     };
     std::vector<Voce> ultimi_;
+    // the control whose keys a dialog took, not told it lost them
+    QPointer<QWidget> sospeso_;
 };
 
 GuardiaFuoco* guardia = nullptr;
