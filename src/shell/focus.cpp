@@ -1,7 +1,6 @@
 #include "shell/ui.h"
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QEvent>
@@ -303,32 +302,30 @@ namespace gasecu {
 
 namespace {
 
-// Watches a page and every control in it, also those added later, and hands
-// each key press to the page before the control that has the focus.
+// Looks at every key press before any control's own filter (an application
+// filter runs first), and hands those meant for a control of the page, or for
+// the page itself, to the page before the control that has the focus.
 class TastiPagina : public QObject {
 public:
     TastiPagina(QWidget* pagina, std::function<bool(QKeyEvent*)> tasto) : QObject(pagina), tasto_(std::move(tasto))
     {
-        osservo(pagina);
+        qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::ChildAdded) {
-            if (auto* c = static_cast<QChildEvent*>(e)->child(); c && c->isWidgetType())
-                osservo(static_cast<QWidget*>(c));
-            return false;
-        }
         if (e->type() != QEvent::KeyPress || !o->isWidgetType())
             return false;
         // An open list or menu keeps its own keys (Escape closes it).
         if (QApplication::activePopupWidget())
             return false;
         auto* w = static_cast<QWidget*>(o);
+        auto* pagina = static_cast<QWidget*>(parent());
+        if (w != pagina && !pagina->isAncestorOf(w))
+            return false;
         // The key is looked at once, where it first arrives: the focused
         // control, or the page itself.
-        auto* pagina = static_cast<QWidget*>(parent());
         QWidget* fuoco = QApplication::focusWidget() ? QApplication::focusWidget() : w->window()->focusWidget();
         const bool primo = w == fuoco || (w == pagina && !(fuoco && pagina->isAncestorOf(fuoco)));
         if (!primo)
@@ -339,15 +336,6 @@ protected:
     }
 
 private:
-    void osservo(QWidget* w)
-    {
-        w->removeEventFilter(this);
-        w->installEventFilter(this);
-        for (QWidget* c : w->findChildren<QWidget*>()) {
-            c->removeEventFilter(this);
-            c->installEventFilter(this);
-        }
-    }
     std::function<bool(QKeyEvent*)> tasto_;
 };
 

@@ -1,6 +1,7 @@
 // A window or page disabled while a request is in flight gives the keyboard
 // back to the control that had it once enabled again.
 #include "shell/ui.h"
+#include "tests/support/message_answers.h"
 #include "tests/support/widget_app.h"
 
 #include <QDateTime>
@@ -150,6 +151,71 @@ TEST(FuocoTastiera, UnaPaginaGiaCaricataTornaDavantiConITasti)
     finestra.tolgo(sotto);
     delete sopra;
     delete sotto;
+}
+
+// A box refused as it is left (the pages' way: it takes the keys back and a
+// message says why) is checked once: not again as the message takes the keys,
+// nor as they come back, nor as its page is put away; only when the fitter
+// really leaves it again.
+TEST(FuocoTastiera, UnaCasellaRifiutataSiControllaSoloQuandoLaSiLascia)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    finestra.resize(800, 600);
+    finestra.show();
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    auto* pagina = new QWidget;
+    pagina->resize(300, 200);
+    auto* campo = new QLineEdit(pagina);
+    auto* altro = new QLineEdit(pagina);
+    auto* l = new QVBoxLayout(pagina);
+    l->addWidget(campo);
+    l->addWidget(altro);
+    finestra.inserisco(pagina);
+
+    int controlli = 0;
+    struct Controllo : QObject {
+        std::function<void()> lasciato;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::FocusOut)
+                lasciato();
+            return false;
+        }
+    } controllo;
+    controllo.lasciato = [&] {
+        if (campo->text() != QStringLiteral("99"))
+            return;
+        ++controlli;
+        campo->setFocus();
+        MsgBox1::mostro(QStringLiteral("out of range"), 48, QString(), 0);
+    };
+    campo->installEventFilter(&controllo);
+    RisposteMessaggi risposte; // more answers than boxes wanted: a box too many shows, not hangs
+    risposte.rispondo(std::vector<int>(4, 0));
+
+    campo->setFocus();
+    campo->setText(QStringLiteral("99"));
+    altro->setFocus();
+    QTest::qWait(50);
+    EXPECT_EQ(controlli, 1);
+    EXPECT_EQ(risposte.domande.size(), 1);
+    EXPECT_EQ(QApplication::activeWindow(), &finestra) << "the window has the keys again after the message";
+    EXPECT_EQ(QApplication::focusWidget(), campo) << "the refused box keeps the keys";
+
+    altro->setFocus();
+    QTest::qWait(50);
+    EXPECT_EQ(controlli, 2) << "left again, it is checked again";
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+
+    // put away as the page registry does it
+    pagina->hide();
+    finestra.tolgo(pagina);
+    QTest::qWait(50);
+    EXPECT_EQ(controlli, 2) << "a page put away checks nothing";
+    EXPECT_EQ(risposte.domande.size(), 2);
+    delete pagina;
 }
 
 // A page of the guided set-up sees Page Up, Page Down and Escape before the
