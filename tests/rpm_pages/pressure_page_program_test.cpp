@@ -218,8 +218,8 @@ TEST_F(PaginaPressione, MAPProceduraGuidata)
     EXPECT_EQ(record(408), 100) << "saved although nothing was edited";
 }
 
-// In the guided set-up Page Up reaches the page from the control that has the
-// focus on entry (a numeric box): the box keeps its text and the step moves on.
+// In the guided set-up Page Up reaches the page from the numeric box that has
+// the focus: the box keeps its text and the step moves on.
 TEST_F(PaginaPressione, MAPNelSetUpGuidatoPaginaSuArrivaAllaPaginaDalControlloColFuoco)
 {
     primaDiAprire = [] {
@@ -232,8 +232,11 @@ TEST_F(PaginaPressione, MAPNelSetUpGuidatoPaginaSuArrivaAllaPaginaDalControlloCo
         return;
     finestra->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
-    QWidget* fuoco = QApplication::focusWidget();
-    ASSERT_TRUE(fuoco && pagina->isAncestorOf(fuoco)) << "the page has the keys on entry";
+    ASSERT_TRUE(QApplication::focusWidget() && pagina->isAncestorOf(QApplication::focusWidget()))
+        << "the page has the keys on entry";
+    QWidget* fuoco = pagina->DatoFis[0];
+    fuoco->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), fuoco);
     const QString testi[2] = {pagina->DatoFis[0]->text(), pagina->DatoFis[1]->text()};
     QTest::keyClick(fuoco, Qt::Key_PageUp);
     EXPECT_EQ(pagina->DatoFis[0]->text(), testi[0]);

@@ -1,4 +1,4 @@
-// The whole program on a real X server with no window manager, driven from
+// The whole program on a real X server, with or without a window manager, driven from
 // the keyboard alone: every key goes through the server (XTEST, as xdotool
 // sends it), to whichever window the server gives the keyboard, never posted
 // to a widget. Each page of the home menu is opened, used and left with
@@ -184,7 +184,8 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
         {"actuator test", 2, 1, Pagina::TestAttuatori},
         {"link settings", 3, 4, Pagina::Par5Baud},
         {"language", 3, 3, Pagina::SceltaLingua},
-        {"export reports", 3, 7, Pagina::EsportaReport},
+        // F1 exports: the page is disabled around the copy and must give the keys back
+        {"export reports", 3, 7, Pagina::EsportaReport, [](Tastiera&) { Tastiera::premo(QStringLiteral("F1")); }},
         {"acquisitions", 3, 9, Pagina::ArchAcq},
         {"map archive", 3, 8, Pagina::ArchMappe},
         {"software and data versions", 3, 5, Pagina::VidInfor},
