@@ -26,6 +26,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
 #include <QRegularExpression>
@@ -153,6 +154,29 @@ protected:
                                   + QStringLiteral(".png"));
         for (const QString& d : DifettiImpaginazione(pagina))
             difetti << dove + d;
+        // The panels a button opens over the page (advanced settings, the
+        // calibrations): each on its own, as the fitter would open it.
+        apro(dove, pagina);
+    }
+    void apro(const QString& dove, QWidget* genitore)
+    {
+        for (QObject* o : genitore->children()) {
+            auto* pannello = qobject_cast<QFrame*>(o);
+            if (!pannello || qobject_cast<QLabel*>(o) || pannello->isWindow()
+                || pannello->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+                continue;
+            const bool chiuso = !pannello->isVisible();
+            if (chiuso) {
+                pannello->show();
+                QApplication::processEvents();
+                for (const QString& d : DifettiImpaginazione(pannello))
+                    difetti << dove + QStringLiteral("(opened) ") + d;
+            }
+            if (pannello->isVisible())
+                apro(dove, pannello); // the panels inside it
+            if (chiuso)
+                pannello->hide();
+        }
     }
 
     sim::MemoriaEcu* MemoriaEcu_ = nullptr;
