@@ -79,6 +79,9 @@ protected:
         automappatura->installo(*ecu);
         giri.installo(*ecu, *MemoriaEcu_);
         sim::PreparoAutoCampione(auto_);
+        // the car relays the twelve PIDs of the default list: the OBD panel at its fullest
+        auto_.elenco = {0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x2F, 0x33, 0x46};
+        auto_.supporto({0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x2F, 0x33, 0x46});
         auto_.installo(*ecu);
         const auto flash = sim::InstallFlash(*ecu, "QKS", [this](sim::SimEcu&, const Bytes& req) {
             return MemoriaEcu_->scrittura(req);
