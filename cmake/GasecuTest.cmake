@@ -1,3 +1,22 @@
+# Seconds each test took in a run of ctest -j 2 (sanitizer build): ctest starts
+# the costliest first, so that on a fresh build (no figures of ctest's own yet)
+# no long test is left to run alone at the end. Tests not listed come after.
+set(GASECU_TEST_COSTS
+  test_layout=152 test_diagnostics=95 test_live_page=81 test_ecuinfo=79 test_reprogram=75 test_transients=71
+  test_savemap=56 test_installation=53 test_lambda=53 test_programming=49 test_app=47 test_diagnostics_page=45
+  test_mapfiles=43 test_carburation=42 test_changeover=40 test_offline=37 test_rpm_pages=37 test_sensordb=35
+  test_deformation=34 test_obd=26 test_finetuning=21 test_live=21 test_shell=20 test_obd_page=19
+  test_mapfiles_pages=17 test_recording=17 test_link_services=15 bench_idle=15 bench_startup=14 test_scripts=13
+  bench_programming=12 bench_live_page=12 bench_map_read=10 test_page_recovery=7 test_platform=6 bench_link=5
+  test_ident=5 home_test=4 test_params=4 bench_platform=3 fuzz_receive_replay=2 bench_home_look=2)
+function(gasecu_test_cost name)
+  foreach(e IN LISTS GASECU_TEST_COSTS)
+    if(e MATCHES "^${name}=(.+)$")
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endfunction()
+
 # gasecu_test(<name> SOURCES ... LIBS ...): one test executable, registered with CTest.
 # Tests run offscreen and in a throw-away data folder, never the user's own.
 function(gasecu_test name)
@@ -9,4 +28,5 @@ function(gasecu_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GASECU_SOURCE_DIR=${CMAKE_SOURCE_DIR};GASECU_DATA_DIR=${CMAKE_SOURCE_DIR}/data;ASAN_OPTIONS=detect_leaks=0"
     TIMEOUT 300)
+  gasecu_test_cost(${name})
 endfunction()

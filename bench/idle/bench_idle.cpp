@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -23,13 +25,16 @@ using namespace gasecu::bench;
 
 namespace {
 
-// The share of one core used over ms of the program's own loop.
+// The share of one core used over ms of the program's own loop. One timer
+// ends the wait: a polling check would wake the loop itself and be counted.
 double Quota(int ms)
 {
     const double cpu0 = SecondiProcessore();
     QElapsedTimer t;
     t.start();
-    Attendo([] { return false; }, ms);
+    QEventLoop ciclo;
+    QTimer::singleShot(ms, &ciclo, &QEventLoop::quit);
+    ciclo.exec();
     return 100.0 * (SecondiProcessore() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
 }
 

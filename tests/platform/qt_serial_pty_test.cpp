@@ -4,10 +4,11 @@
 #include "sim/pty_port.h"
 
 #include <gtest/gtest.h>
-#include <atomic>
-#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace gasecu;
@@ -137,69 +138,77 @@ TEST_F(PtyPair, BreakReopenAndBadNames)
     EXPECT_FALSE(other->errorText().empty());
 }
 
-// Replies that arrive in several pieces, as from USB cables, over many
-// exchanges: every reply reaches the receive handler whole, whether the
-// program waits on receive events or busy-waits on the port.
+// A reply in pieces, as from USB cables, each piece timed against the reader:
+// it is already waiting in the system when it is taken, by one turn of the
+// loop ("L") or by the busy wait of an initialisation ("B"), often with the
+// previous piece's receive event still to run. Reading the port from inside
+// the receive event, ahead of Qt's own read notice, leaves that notice finding
+// nothing, which switches the port's reading off: the port then has to be
+// reopened, and on a real cable what is in flight meanwhile is lost. Every
+// reply must reach the receive handler whole, with the port never reopened.
 TEST_F(PtyPair, RepliesSplitInPiecesAreNeverLost)
 {
-    ASSERT_TRUE(port->open(pty.slavePath));
-    constexpr int scambi = 20000;
-    constexpr std::size_t lunghezzaRisposta = 8;
-    std::atomic<bool> fine{false};
-    std::thread centralina([&] {
-        unsigned seme = 12345;
-        std::size_t ricevuti = 0;
-        while (!fine) {
-            pollfd p{pty.fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            std::uint8_t buf[64];
-            const ssize_t n = ::read(pty.fd, buf, sizeof buf);
-            if (n <= 0)
-                continue;
-            ricevuti += static_cast<std::size_t>(n);
-            for (; ricevuti >= 2; ricevuti -= 2) {
-                std::uint8_t risposta[lunghezzaRisposta] = {0x86, 0xF1, 0x91, 0x7E, 1, 2, 3, 0x5A};
-                std::size_t inviati = 0;
-                while (inviati < lunghezzaRisposta) {
-                    seme = seme * 1103515245u + 12345u;
-                    const std::size_t pezzo = std::min<std::size_t>(1 + (seme >> 16) % 3, lunghezzaRisposta - inviati);
-                    if (::write(pty.fd, risposta + inviati, pezzo) > 0)
-                        inviati += pezzo;
-                    if ((seme >> 20) % 2)
-                        std::this_thread::sleep_for(std::chrono::microseconds((seme >> 8) % 300));
-                }
+    const Bytes risposta{0x86, 0xF1, 0x91, 0x7E, 1, 2, 3, 0x5A};
+    const struct {
+        const char* presa; // how each piece is taken
+        std::vector<std::size_t> pezzi;
+    } casi[] = {
+        {"LLB", {3, 3, 2}},
+        {"BLB", {3, 3, 2}},
+        {"LBLBLBLB", {1, 1, 1, 1, 1, 1, 1, 1}},
+        {"LLLLLLLB", {1, 1, 1, 1, 1, 1, 1, 1}},
+        {"LL", {1, 7}},
+        {"BB", {4, 4}},
+    };
+    // Until the system holds n bytes for the port to read, without taking them.
+    auto inAttesa = [this](std::size_t n) {
+        QElapsedTimer t;
+        t.start();
+        int c = 0;
+        while (::ioctl(pty.slaveFd, FIONREAD, &c) == 0 && std::size_t(c) < n && t.elapsed() < 3000) {
+        }
+        return std::size_t(c) >= n;
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.presa);
+        ASSERT_TRUE(port->open(pty.slavePath)) << port->errorText();
+        // The port closing its device means it had to be reopened: its reading had stopped.
+        const int avvisi = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(avvisi, 0);
+        ASSERT_GE(::inotify_add_watch(avvisi, pty.slavePath.c_str(), IN_CLOSE), 0);
+        Bytes arrivati;
+        port->setReceiveHandler([&] {
+            const Bytes b = port->readAll();
+            arrivati.insert(arrivati.end(), b.begin(), b.end());
+        });
+        port->setReceiveThreshold(1);
+        Bytes attesi;
+        for (int scambio = 0; scambio < 5; ++scambio) {
+            ASSERT_TRUE(port->write({0x3E, static_cast<std::uint8_t>(scambio)})) << port->errorText();
+            ASSERT_EQ(farRead(2), (Bytes{0x3E, static_cast<std::uint8_t>(scambio)}));
+            std::size_t inviati = 0;
+            for (std::size_t k = 0; k < c.pezzi.size(); ++k) {
+                const std::size_t n = c.pezzi[k];
+                farWrite(Bytes(risposta.begin() + inviati, risposta.begin() + inviati + n));
+                inviati += n;
+                ASSERT_TRUE(inAttesa(n));
+                if (c.presa[k] == 'B')
+                    port->bytesAvailable(); // the loop does not run: the busy wait takes the piece
+                else
+                    QCoreApplication::processEvents();
             }
+            attesi.insert(attesi.end(), risposta.begin(), risposta.end());
+            EXPECT_TRUE(processUntil([&] { return arrivati.size() >= attesi.size(); }, 500)) << "exchange " << scambio;
+            EXPECT_EQ(arrivati, attesi) << "exchange " << scambio;
+            if (arrivati != attesi)
+                break;
         }
-    });
-
-    std::size_t arrivati = 0;
-    port->setReceiveHandler([&] { arrivati += port->readAll().size(); });
-    port->setReceiveThreshold(1);
-    int persi = 0;
-    for (int i = 0; i < scambi && persi < 5; ++i) {
-        const std::size_t atteso = arrivati + lunghezzaRisposta;
-        if (!port->write({0x3E, static_cast<std::uint8_t>(i)})) {
-            ADD_FAILURE() << "write " << i << ": " << port->errorText();
-            break;
-        }
-        if (i % 7 == 0) {
-            // The busy wait of an initialisation: the loop does not run.
-            QElapsedTimer t;
-            t.start();
-            while (arrivati + port->bytesAvailable() < atteso && t.elapsed() < 500) {
-            }
-            arrivati += port->readAll().size();
-        }
-        if (!processUntil([&] { return arrivati >= atteso; }, 500)) {
-            ++persi;
-            arrivati = atteso; // go on counting from the next exchange
-        }
+        EXPECT_TRUE(port->isOpen()) << port->errorText();
+        alignas(inotify_event) char eventi[4096];
+        EXPECT_LE(::read(avvisi, eventi, sizeof eventi), 0) << "the port was reopened";
+        ::close(avvisi);
+        port->close();
     }
-    fine = true;
-    centralina.join();
-    EXPECT_EQ(persi, 0);
-    EXPECT_TRUE(port->isOpen()) << port->errorText();
 }
 
 TEST(SerialPortName, ComNumbersAndPaths)
