@@ -92,6 +92,9 @@ TEST_F(Pagine, IlTastoDelMessaggioCheHaIlFuocoSiVede)
         ASSERT_EQ(QApplication::focusWidget(), altro);
         EXPECT_NE(primo->grab().toImage(), conFuoco) << "no focus mark on the button the box opens with";
         EXPECT_NE(altro->grab().toImage(), altroSenza) << "no focus mark on the button Tab moves to";
+        // Return answers with the button marked, not with the one the box opened with
+        QTest::keyClick(altro, Qt::Key_Return);
+        EXPECT_EQ(box.EsitoMessaggio, altro->property("esito").toInt());
         box.close();
     }
 }
