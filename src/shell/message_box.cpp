@@ -76,7 +76,9 @@ MsgBox1::MsgBox1(const QString& testo, int stile, const QString& titolo, int tas
         QPalette pb = b->palette();
         pb.setColor(QPalette::Button, QColor(192, 192, 192));
         b->setPalette(pb);
-        b->setAutoDefault(false);
+        // The focused button is the one Return presses and the one marked:
+        // the mark follows Tab, so the fitter sees what a key will answer.
+        b->setAutoDefault(true);
         const int esito = s.tasti[i].esito;
         b->setProperty("esito", esito);
         connect(b, &QPushButton::clicked, this, [this, esito] {

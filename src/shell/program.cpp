@@ -7,11 +7,12 @@ namespace gasecu {
 int VersioneMajor() { return GASECU_VERSION_MAJOR; }
 int VersioneMinor() { return GASECU_VERSION_MINOR; }
 
-QString VersioneProgramma()
+QString TestoVersione(int major, int minor)
 {
-    return QString::number(VersioneMajor()) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(VersioneMinor(), 2, 10, QLatin1Char('0'));
+    return QString::number(major) + QLatin1Char('.') + QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));
 }
+
+QString VersioneProgramma() { return TestoVersione(VersioneMajor(), VersioneMinor()); }
 
 QString DataBuild() { return QStringLiteral(GASECU_BUILD_DATE); }
 QString TestoAzienda() { return QStringLiteral(GASECU_COMPANY); }

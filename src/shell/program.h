@@ -11,6 +11,8 @@ inline char SeparatoreDecimale = '.';
 
 // Build identity, compiled in.
 QString VersioneProgramma(); // "3.06"
+// major, ".", minor with two digits: 3 and 6 give "3.06"
+QString TestoVersione(int major, int minor);
 
 // The work files in the program folder, deleted at start-up or with the map flags.
 inline const QString FileTraccia = QStringLiteral("MESSAGGI.TXT");

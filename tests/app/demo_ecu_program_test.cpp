@@ -10,6 +10,7 @@
 #include "pages/diagnostics/value_field.h"
 #include "pages/installation/installation_page.h"
 #include "pages/carburation/tps_page.h"
+#include "pages/changeover/changeover_page.h"
 #include "pages/changeover/tank_page.h"
 #include "params/records.h"
 #include "pages/finetuning/finetuning_page.h"
@@ -20,9 +21,14 @@
 #include "pages/rpm/rpm_page.h"
 #include "pages/rpm/rpm_params.h"
 #include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/pages.h"
 #include "sim/demo_ecu.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <memory>
 
@@ -374,6 +380,158 @@ TEST_F(CentralinaDelProgramma, LaSegnalazioneGuastiEUgualeSullaPaginaDeiDatiVivi
         blocchi += ecu->requests[i].size() >= 2 && ecu->requests[i][0] == 0x21 && ecu->requests[i][1] == 0xA1;
     ASSERT_GT(blocchi, 3) << "the live page reads its block";
     EXPECT_EQ(TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi), tre);
+}
+
+// The map offer and the pages it leads to, as the fitter reaches them: the
+// changeover's first value changed and sent, the page left keeping the change.
+class OffertaMappa : public CentralinaDelProgramma {
+protected:
+    void cambioCommutazione()
+    {
+        avvioSu(sim::AvvioMotore{});
+        if (HasFatalFailure())
+            return;
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+        auto* pagina = aproOpzione<Commutazione>(Qt::Key_F5, Pagina::Commutazione);
+        ASSERT_NE(pagina, nullptr);
+        QLineEdit* impulsi = pagina->DatoComm[0];
+        ASSERT_TRUE(impulsi->isEnabled() && impulsi->isVisible());
+        impulsi->setFocus();
+        const int prima = impulsi->text().trimmed().toInt();
+        impulsi->selectAll();
+        QTest::keyClicks(impulsi, QString::number(prima > 1 ? prima - 1 : prima + 1));
+        const std::size_t richieste = ecu->requests.size();
+        QTest::keyClick(impulsi, Qt::Key_Return);
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                for (std::size_t i = richieste; i < ecu->requests.size(); ++i)
+                    if (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B && ecu->requests[i][1] == 0xC3)
+                        return fermo();
+                return false;
+            },
+            5000))
+            << "Return sends the changed value";
+        rispondo(Si); // keep the changes
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::Commutazione); }, 5000));
+        ASSERT_TRUE(StatoMenu.MappeDaSalvare);
+        ASSERT_TRUE(loop.runUntil([this] { return casaPronta(); }, 5000));
+        // the window system's own events: the window is given the keys back after the box
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == finestra.get(); }, 2000));
+    }
+    bool casaPronta()
+    {
+        home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        return home && home->isVisible() && home->isEnabled() && fermo();
+    }
+    QWidget* davanti() const
+    {
+        QMdiSubWindow* s = finestra->areaPagine()->activeSubWindow();
+        return s ? s->widget() : nullptr;
+    }
+    QWidget* inCima() const
+    {
+        const auto l = finestra->areaPagine()->subWindowList(QMdiArea::StackingOrder);
+        return l.isEmpty() ? nullptr : l.last()->widget();
+    }
+    static bool haITasti(QWidget* pagina)
+    {
+        QWidget* f = QApplication::focusWidget();
+        return pagina && f && (f == pagina || pagina->isAncestorOf(f));
+    }
+    // Each page in turn: loaded, shown in front of every other, with the keys.
+    ::testing::AssertionResult davantiConITasti(Pagina p)
+    {
+        QWidget* w = nullptr;
+        loop.runUntil(
+            [&] {
+                w = RegistroPagine::istanza().pagina(p);
+                return w && w->isVisible() && w->isEnabled() && davanti() == w && inCima() == w && haITasti(w);
+            },
+            10000);
+        if (!w)
+            return ::testing::AssertionFailure() << NomeForm(p).toStdString() << " is not loaded";
+        QWidget* f = QApplication::focusWidget();
+        if (davanti() != w || inCima() != w || !w->isVisible() || !haITasti(w))
+            return ::testing::AssertionFailure()
+                   << NomeForm(p).toStdString() << ": visible " << w->isVisible() << ", enabled " << w->isEnabled()
+                   << ", in front: " << (davanti() ? davanti()->objectName().toStdString() : "nothing")
+                   << ", on top: " << (inCima() ? inCima()->objectName().toStdString() : "nothing")
+                   << ", keys: " << (f ? f->objectName().toStdString() : "nothing") << ", active window: "
+                   << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+        return ::testing::AssertionSuccess();
+    }
+    // A tuning option that offers to save the maps changed on another page.
+    static int altraOpzione()
+    {
+        for (int n : {2, 1})
+            if (StatoMenu.Funzioni[1].Opzioni[std::size_t(n)].Abilitata)
+                return n;
+        return -1;
+    }
+};
+
+// Once the changes are kept, a tuning option chosen with the mouse or with its
+// key shows the map offer in front of the home page, with the keys in it.
+class OffertaDaUnAltraOpzione : public OffertaMappa, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OffertaDaUnAltraOpzione, EDavantiAllaPaginaInizialeConITasti)
+{
+    const bool mouse = GetParam();
+    cambioCommutazione();
+    if (HasFatalFailure())
+        return;
+    const int n = altraOpzione();
+    ASSERT_GE(n, 0);
+    if (mouse) {
+        auto* opzione = home->findChild<QWidget*>(QStringLiteral("Opzioni_%1").arg(n));
+        ASSERT_NE(opzione, nullptr);
+        ASSERT_TRUE(opzione->isVisible() && opzione->isEnabled());
+        QTest::mouseMove(opzione, opzione->rect().center());
+        QTest::mouseClick(opzione, Qt::LeftButton, {}, opzione->rect().center());
+    } else {
+        QTest::keyClick(home, Qt::Key(Qt::Key_F1 + n), Qt::ShiftModifier);
+    }
+    EXPECT_TRUE(davantiConITasti(Pagina::SalvaOWL));
+    // a key reaches the offer, not the home page below it
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::SalvaOWL); }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Percorsi, OffertaDaUnAltraOpzione, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Mouse" : "Tasti"; });
+
+// The actuator test asked for with maps to save: the offer is refused, and the
+// actuator test opens once the ECU is back, not the ECU information.
+TEST_F(OffertaMappa, RifiutataLOffertaSiApreIlTestAttuatori)
+{
+    cambioCommutazione();
+    if (HasFatalFailure())
+        return;
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(loop.runUntil([this] { return StatoMenu.FunzioneCorrente == 2 && casaPronta(); }, 5000));
+    QTest::keyClick(home, Qt::Key_F2, Qt::ShiftModifier);
+    ASSERT_TRUE(davantiConITasti(Pagina::SalvaOWL));
+    QWidget* offerta = RegistroPagine::istanza().pagina(Pagina::SalvaOWL);
+    auto* no = offerta->findChild<QPushButton*>(QStringLiteral("NoF"));
+    ASSERT_NE(no, nullptr);
+    // the offer asks the ECU's state before it offers anything
+    ASSERT_TRUE(loop.runUntil([&] { return no->isVisible() && no->isEnabled() && offerta->isEnabled(); }, 10000));
+    no->click();
+    QPushButton* ok = nullptr;
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            ok = offerta->findChild<QPushButton*>(QStringLiteral("TastoOK"));
+            return ok && ok->isVisible() && ok->isEnabled() && offerta->isEnabled() && fermo();
+        },
+        30000))
+        << "the refusal ends";
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(davantiConITasti(Pagina::TestAttuatori));
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::VisInf));
+    EXPECT_EQ(StatoMenu.OpzioneCorrente, 1);
 }
 
 } // namespace

@@ -2,14 +2,18 @@
 #include "shell/host_recorder.h"
 #include "shell/navigation.h"
 #include "platform/port.h"
+#include "shell/program.h"
 #include "shell/ui.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +70,32 @@ TEST_F(Pagine, MessaggioInsiemiDiTastiEdEsiti)
         p.arma();
         EXPECT_EQ(MsgBox1::mostro("Text", c.stile, "Title", 0), c.esito) << c.stile;
         EXPECT_EQ(p.testi, c.testi) << c.stile;
+    }
+}
+
+// The fitter answering from the keyboard sees which button Space presses,
+// from the moment the box opens, not only after a first Tab.
+TEST_F(Pagine, IlTastoDelMessaggioCheHaIlFuocoSiVede)
+{
+    for (int predefinito : {0, 1}) {
+        SCOPED_TRACE(predefinito);
+        MsgBox1 box("Text", 36, "Title", predefinito);
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        QPushButton* primo = box.tasti[std::size_t(predefinito)];
+        QPushButton* altro = box.tasti[std::size_t(1 - predefinito)];
+        ASSERT_EQ(QApplication::focusWidget(), primo);
+        const QImage conFuoco = primo->grab().toImage();
+        const QImage altroSenza = altro->grab().toImage();
+        QTest::keyClick(&box, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), altro);
+        EXPECT_NE(primo->grab().toImage(), conFuoco) << "no focus mark on the button the box opens with";
+        EXPECT_NE(altro->grab().toImage(), altroSenza) << "no focus mark on the button Tab moves to";
+        // Return answers with the button marked, not with the one the box opened with
+        QTest::keyClick(altro, Qt::Key_Return);
+        EXPECT_EQ(box.EsitoMessaggio, altro->property("esito").toInt());
+        box.close();
     }
 }
 
@@ -145,6 +175,61 @@ TEST_F(Pagine, PaginaSopraRestaDellaSuaMisuraAlCentro)
     RegistroPagine::istanza().azzero();
     f.tolgo(sotto);
     delete sotto;
+}
+
+// The about page: the edition's title, the version, the file description and
+// the maker's lines, each from where the build keeps it.
+TEST_F(Pagine, LaPaginaDiInformazioniMostraTitoloDellEdizioneVersioneDescrizioneEAzienda)
+{
+    const struct {
+        const char* nome;
+        bool diagv1, kithlk, vestol, qu;
+        const char *titolo, *etichetta;
+    } casi[] = {
+        {"default", false, false, false, false, "CAPTION", "LBLTITLE"},
+        {"DIAGV1", true, false, false, false, "CAPTIONDIAGNOSTIC", "LBLTITLEDIAGNOSTIC"},
+        {"KITHLK", false, true, false, false, "CAPTIONHLK", "LBLTITLEHLK"},
+        {"VESTOL", false, false, true, false, "CAPTIONVESTOL", "LBLTITLEVESTOL"},
+        {"QU", false, false, false, true, "CAPTIONQU", "LBLTITLEQU"},
+        {"DIAGV1 before KITHLK", true, true, false, false, "CAPTIONDIAGNOSTIC", "LBLTITLEDIAGNOSTIC"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        FlagEdizione = {};
+        FlagEdizione.DIAGV1 = c.diagv1;
+        FlagEdizione.KITHLK = c.kithlk;
+        FlagEdizione.VESTOL = c.vestol;
+        FlagEdizione.QU = c.qu;
+        Infor info;
+        auto testo = [&](const char* nome) {
+            auto* l = info.findChild<QLabel*>(QString::fromLatin1(nome));
+            return l ? l->text() : QStringLiteral("(missing)");
+        };
+        const QString infor = QStringLiteral("Infor");
+        EXPECT_EQ(info.windowTitle(), LeggoTestoLingua(infor, QString::fromLatin1(c.titolo)));
+        EXPECT_EQ(testo("lblTitle"), LeggoTestoLingua(infor, QString::fromLatin1(c.etichetta)));
+        EXPECT_FALSE(testo("lblTitle").isEmpty());
+        EXPECT_EQ(testo("lblVersion"), LeggoTestoLingua(infor, QStringLiteral("LBLVERSION")) + QLatin1Char(' ')
+                                           + QString::number(VersioneMajor()) + QLatin1Char('.')
+                                           + QStringLiteral("%1").arg(VersioneMinor(), 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(testo("lblDescription"), DescrizioneFile());
+        // the maker's several lines are kept in one field, split by '#'
+        const QStringList righe = TestoAzienda().split(QLatin1Char('#'));
+        EXPECT_EQ(testo("lblDisclaimer").split(QLatin1Char('\n')), righe);
+        EXPECT_GE(righe.size(), 2);
+    }
+    FlagEdizione = {};
+}
+
+TEST(VersioneDelProgramma, MinoreSempreConDueCifre)
+{
+    const struct {
+        int major, minor;
+        const char* testo;
+    } casi[] = {{3, 6, "3.06"}, {3, 12, "3.12"}, {4, 0, "4.00"}, {10, 99, "10.99"}};
+    for (const auto& c : casi)
+        EXPECT_EQ(TestoVersione(c.major, c.minor), QString::fromLatin1(c.testo)) << c.testo;
+    EXPECT_EQ(VersioneProgramma(), TestoVersione(VersioneMajor(), VersioneMinor()));
 }
 
 struct PaginaProva : QWidget, ScaricamentoPagina {

@@ -5,13 +5,16 @@
 // Escape, and the home page must then answer the next key.
 #include "tests/app/program_fixture.h"
 
+#include "mapfiles/map_image.h"
 #include "shell/menu_state.h"
 #include "shell/pages.h"
+#include "sim/demo_ecu.h"
 
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -230,6 +233,87 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
         EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
         domandeInattese.clear();
     }
+}
+
+// The fault codes on the simulator program's own ECU, which has some stored.
+class TastieraGuasti : public Tastiera {
+protected:
+    void TearDown() override
+    {
+        Tastiera::TearDown();
+        centralina.reset();
+        MappeLette = false;
+    }
+    // From the home page with the keys, the fault page shown in front with its read done.
+    QWidget* aproGuasti()
+    {
+        QWidget* casa = nullptr;
+        EXPECT_TRUE(attendo([&] {
+            casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+            return casa && casa->isEnabled() && haITasti(casa) && StatoCollegamento.CollegamentoAttivo
+                && !ConfigurazioneCentralina.TipoCentralina.isEmpty();
+        }, 30000)) << "the home page does not have the keyboard; " << stato();
+        premo(QStringLiteral("shift+F4"));
+        QWidget* p = nullptr;
+        EXPECT_TRUE(attendo([&] {
+            p = RegistroPagine::istanza().pagina(Pagina::Diagnostica);
+            return p && p->isVisible() && p->isEnabled() && davanti() == p && CodiceRichiesta == -1
+                && StatoCollegamento.PossoInviare;
+        })) << "the fault page is not shown in front; " << stato();
+        EXPECT_TRUE(p && attendo([p] { return haITasti(p); }, 5000)) << "the fault page does not have the keyboard; " << stato();
+        return p;
+    }
+    void escoConEscape(const char* quando)
+    {
+        premo(QStringLiteral("Escape"));
+        EXPECT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::Diagnostica); }, 20000))
+            << "Escape does not leave the fault page " << quando << "; " << stato();
+        if (RegistroPagine::istanza().caricata(Pagina::Diagnostica))
+            RegistroPagine::istanza().scarico(Pagina::Diagnostica);
+    }
+    std::unique_ptr<sim::CentralinaDimostrativa> centralina;
+};
+
+// Delete, then Yes: the codes go and Escape still leaves; the page opened again,
+// with nothing stored and so no row in its grid, leaves on Escape at once.
+TEST_F(TastieraGuasti, CancellatiICodiciEscapeLasciaLaPagina)
+{
+    avvioSulServer("QKS");
+    if (HasFatalFailure())
+        return;
+    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
+    ASSERT_FALSE(centralina->guasti.faults().empty());
+    premo(QStringLiteral("F3"));
+    ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 2; }, 10000));
+    QWidget* p = aproGuasti();
+    ASSERT_TRUE(p && !HasFailure());
+    auto* griglia = p->findChild<QTableWidget*>(QStringLiteral("MappaErrori"));
+    ASSERT_NE(griglia, nullptr);
+    ASSERT_TRUE(attendo([griglia] { return griglia->rowCount() > 0; }, 10000)) << stato();
+    auto suCancella = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f && f->objectName() == QStringLiteral("Cancella");
+    };
+    for (int i = 0; i < 30 && !suCancella(); ++i) {
+        premo(QStringLiteral("Tab"));
+        attendo(suCancella, 200);
+    }
+    ASSERT_TRUE(suCancella()) << "Tab does not reach Delete; " << stato();
+    rispondo(EsitoSi);
+    premo(QStringLiteral("space"));
+    ASSERT_TRUE(attendo([&] {
+        return centralina->guasti.faults().empty() && griglia->rowCount() == 0 && p->isEnabled() && !MsgBox1::aperta()
+            && CodiceRichiesta == -1;
+    }, 20000)) << "the codes are not cleared; " << stato();
+    ASSERT_TRUE(attendo([p] { return haITasti(p); }, 5000)) << "the keyboard is lost after the clear; " << stato();
+    escoConEscape("after the clear");
+
+    // nothing stored now
+    p = aproGuasti();
+    ASSERT_TRUE(p && !HasFailure());
+    EXPECT_EQ(p->findChild<QTableWidget*>(QStringLiteral("MappaErrori"))->rowCount(), 0);
+    escoConEscape("opened with no fault stored");
+    EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
 
 } // namespace

@@ -60,6 +60,8 @@ PaginaDiagnostica::PaginaDiagnostica(QWidget* genitore) : QWidget(genitore)
     MappaErrori->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     MappaErrori->verticalHeader()->hide();
     MappaErrori->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the buttons; the arrows move among the codes.
+    MappaErrori->setTabKeyNavigation(false);
     MappaErrori->setSelectionMode(QAbstractItemView::SingleSelection);
     MappaErrori->setSelectionBehavior(QAbstractItemView::SelectItems);
     MappaErrori->installEventFilter(this);
