@@ -255,8 +255,10 @@ TEST_P(ImpiantoDellaCentralina, SiMostraSenzaModifiche)
     EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
     EXPECT_FALSE(impianto::VerificoVariazioniImpianto());
     const std::size_t prima = ecu->requests.size();
+    rispondo(No); // a question where none is due, so the test does not wait on it
     pagina->Esci->click();
-    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::T_Impianto)) << "no change: no question";
+    EXPECT_TRUE(domande.isEmpty()) << "no change: no question";
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::T_Impianto));
     loop.advance(1000);
     for (std::size_t i = prima; i < ecu->requests.size(); ++i)
         EXPECT_NE(ecu->requests[i][0], 0x3B) << "nothing written";

@@ -676,6 +676,7 @@ struct CasoSensoreLetto {
     std::map<int, int> mappa;
     bool cambiato;
 };
+void PrintTo(const CasoSensoreLetto& c, std::ostream* os) { *os << c.nome; }
 
 class SensoreLetto : public PaginaImpianto, public ::testing::WithParamInterface<CasoSensoreLetto> {};
 
@@ -694,8 +695,8 @@ TEST_P(SensoreLetto, IValoriDelDatabaseSonoUnaModificaSoloDoveDifferiscono)
     EXPECT_EQ(VOffsetTGAS(15).Valore, 755);
     EXPECT_EQ(VerificoVariazioniImpianto(), c.cambiato);
 
-    if (c.cambiato)
-        rispondo({Si});
+    // A question where none is due is answered No, so the test does not wait on it.
+    rispondo({c.cambiato ? Si : No});
     pagina->Esci->click();
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000)) << pagina->Segnalazione->text().toStdString();
     if (!c.cambiato) {
@@ -734,6 +735,7 @@ struct CasoRifiutoIniettore {
     const char* fuori, *buono;
     const char* parametro, *minimo, *massimo;
 };
+void PrintTo(const CasoRifiutoIniettore& c, std::ostream* os) { *os << c.nome; }
 
 class RifiutoIniettore : public PaginaImpianto, public ::testing::WithParamInterface<CasoRifiutoIniettore> {};
 
