@@ -24,6 +24,21 @@ int PuntoMAP(int i) { return 200 + 50 * i; }
 
 std::uint16_t tick(double ms) { return std::uint16_t(std::lround(ms * 1000 / 8)); }
 
+// The installation's P1-TGAS sensor 1 as the fitter's save left it in the ECU
+// and its map: the pressure element of the sample sensor database (its TAP
+// table for the types that read that one) and the gas-temperature curve.
+struct ElementoP1 {
+    int saturazione, offsetC, amplificazione, offsetF;
+};
+ElementoP1 SensoreP1(const EcuModel& modello)
+{
+    const bool tap = modello.type == "QKA" || modello.type == "QKS" || modello.type == "QKN" || modello.type == "C31MY10";
+    return tap ? ElementoP1{2500, 520, 1331, 96} : ElementoP1{2500, 512, 1280, 96};
+}
+int CurvaVT(int i) { return 250 + 280 * i; }
+int CurvaSlope(int i) { return 380 - 12 * i; }
+int CurvaVOffset(int i) { return 1280 - 35 * i; }
+
 } // namespace
 
 std::vector<std::uint16_t> MappaCampione(const EcuModel& modello)
@@ -43,6 +58,16 @@ std::vector<std::uint16_t> MappaCampione(const EcuModel& modello)
     r(166, 1600);
     r(167, 4);
     r(169, 1);
+    const ElementoP1 p1 = SensoreP1(modello);
+    r(113, p1.offsetC);
+    r(114, p1.amplificazione);
+    r(115, p1.offsetF);
+    r(251, p1.saturazione);
+    for (int i = 0; i < 16; ++i) {
+        r(17 + i, CurvaVT(i));
+        r(33 + i, CurvaSlope(i));
+        r(49 + i, CurvaVOffset(i));
+    }
     // Open loop: every correction 100 %.
     r(191, 1024);
     for (int i = 0; i < 16; ++i)
@@ -70,7 +95,7 @@ std::vector<std::uint16_t> MappaCampione(const EcuModel& modello)
     return m;
 }
 
-void ImpostoBlocchiImpianto(MemoriaEcu& memoria)
+void ImpostoBlocchiImpianto(MemoriaEcu& memoria, const EcuModel& modello)
 {
     Bytes b4(68, 0);
     for (int i = 0; i < 17; ++i) {
@@ -79,12 +104,18 @@ void ImpostoBlocchiImpianto(MemoriaEcu& memoria)
     }
     memoria.impostoBlocco(0xB4, b4);
     // C5: aspirated LPG, RPM signal, lambda 1 and the MAP sensor, 1600 cm3,
-    // four cylinders, OBD, P1 sensor 1, no flow meter, standard coils.
+    // four cylinders, P1 sensor 1's element, OBD, P1 sensor 1, no flow meter,
+    // standard coils.
     Bytes c5(35, 0);
     c5[1] = 1;
     c5[3] = 0x12;
     parola(c5, 5, 1600);
     c5[7] = 4;
+    const ElementoP1 p1 = SensoreP1(modello);
+    parola(c5, 8, p1.saturazione);
+    parola(c5, 10, p1.offsetC);
+    parola(c5, 12, p1.amplificazione);
+    parola(c5, 14, p1.offsetF);
     c5[28] = 3;
     c5[29] = 1;
     memoria.impostoBlocco(0xC5, c5);
@@ -114,7 +145,7 @@ CentralinaDimostrativa::CentralinaDimostrativa(SimEcu& ecu, const EcuModel& mode
     memoria.installo(ecu);
     InstalloTransitori(ecu, memoria);
     InstalloVivoTransitori(ecu, transitori);
-    ImpostoBlocchiImpianto(memoria);
+    ImpostoBlocchiImpianto(memoria, modello);
     vivo.installo(ecu);
     // The carburation page's mapping answers ahead of the engine while it runs.
     automappatura.liveSoloInMappatura = true;

@@ -57,6 +57,6 @@ private:
 // 4000 words, in record order (record n is word n - 1).
 std::vector<std::uint16_t> MappaCampione(const EcuModel& modello);
 // Installation blocks of the sample map: B4 (axes), C5 and C6.
-void ImpostoBlocchiImpianto(MemoriaEcu& memoria);
+void ImpostoBlocchiImpianto(MemoriaEcu& memoria, const EcuModel& modello);
 
 } // namespace gasecu::sim

@@ -63,7 +63,12 @@ Bytes SensoriGiri::bloccoA4() const
         aggiungo(b, t, 2);
     for (int o : s.ordine)
         aggiungo(b, o, 1);
-    aggiungo(b, s.modo, 1);
+    int modo = s.modo;
+    if (modo < 0) {
+        const Bytes* c8 = memoria_ ? memoria_->blocco(0xC8) : nullptr;
+        modo = c8 && !c8->empty() && ((*c8)[0] & 0x08) ? 1 : 0;
+    }
+    aggiungo(b, modo, 1);
     return b;
 }
 
@@ -82,6 +87,7 @@ Bytes SensoriGiri::bloccoC7() const
 
 void SensoriGiri::installo(SimEcu& ecu, MemoriaEcu& memoria)
 {
+    memoria_ = &memoria;
     memoria.impostoBlocco(0xC8, BloccoC8Campione());
     memoria.impostoBlocco(0xD9, BloccoTaraturaCampione(true));
     memoria.impostoBlocco(0xDA, BloccoTaraturaCampione(false));

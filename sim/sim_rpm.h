@@ -14,7 +14,9 @@ struct StatoGiri {
     int cilindri = 4;
     std::array<int, 8> tempi{375, 375, 375, 375, 0, 0, 0, 0}; // ticks of 8 us
     std::array<int, 8> ordine{0, 2, 3, 1, 0xFF, 0xFF, 0xFF, 0xFF}; // low nibble + 1 = cylinder
-    int modo = 0;              // 0 sequential, 1 semi-sequential, 2 full group
+    // 0 sequential, 1 semi-sequential, 2 full group; -1 the mode of the C8 the
+    // ECU holds (bit 3 of its first byte: semi-sequential), as the ECU runs it.
+    int modo = -1;
     // C7
     int map = 420, pressioneBenzina = 610, statoAlimentazione = 1, statoCommutatore = 0, canale41 = 0;
 };
@@ -26,6 +28,9 @@ public:
     void installo(SimEcu& ecu, MemoriaEcu& memoria);
     Bytes bloccoA4() const;
     Bytes bloccoC7() const;
+
+private:
+    const MemoriaEcu* memoria_ = nullptr;
 };
 
 // C8 of a 4-cylinder engine with the RPM signal on (33 data bytes).

@@ -37,12 +37,12 @@ INSERT INTO COMMUTATORI (NOME, Tipo_Commutatore) VALUES
 
 -- Injectors by fuel; Gaseus_Liquid is the injector group.
 INSERT INTO INIETTORI_LPG (NOME, Gaseus_Liquid, AlphaInjG, QInjG, DTonVbat_m1, DTonVbat_q1, DTonVbat_m2, DTonVBat_q2, DTonVbat_s, DTonP1_m1, DTonP1_q1, DTonP1_m2, DTOnP1_q2, DTonP1_s, VMantInj, SUVbat_m1, SUVbat_q1, SpeedUpMax, DeltaP_Ref_SU, M_SpeedUpDeltaP, SpeedUpFreddo, NInjSUIncreased, DelayGasInjection, Phi) VALUES
-  ('Rail Horizon 2 ohm', 0, 120, 350, -0.45, 9.5, -0.2, 6, 11.5, 0.8, -1.2, 0.4, -0.6, 1800, 6500, -0.3, 4.2, 25, 1200, 0.15, 18, 3, 0, 1),
-  ('Keihin type A', 0, 135, 370, -0.45, 10.5, -0.2, 7, 11.5, 0.8, -1.2, 0.4, -0.6, 1800, 6500, -0.3, 4.2, 25, 1200, 0.15, 18, 3, 0, 1),
-  ('alpha jet', 0, 150, 390, -0.45, 11.5, -0.2, 8, 11.5, 0.8, -1.2, 0.4, -0.6, 1800, 6500, -0.3, 4.2, 25, 1200, 0.15, 18, 3, 0, 1),
-  ('Liquid LPG injector', 1, 165, 410, -0.45, 12.5, -0.2, 9, 11.5, 0.8, -1.2, 0.4, -0.6, 1800, 6500, -0.3, 4.2, 25, 1200, 0.15, 18, 3, 0, 1),
-  ('Liquid LPG injector HP', 1, 180, 430, -0.45, 13.5, -0.2, 10, 11.5, 0.8, -1.2, 0.4, -0.6, 1800, 6500, -0.3, 4.2, 25, 1200, 0.15, 18, 3, 0, 1);
+  ('Rail Horizon 2 ohm', 0, 120, 350, -45, 950, -20, 6, 1150, 80, -120, 40, -60, 1800, 6500, -30, 420, 25, 1200, 15, 18, 3, 0, 1),
+  ('Keihin type A', 0, 135, 370, -45, 1050, -20, 7, 1150, 80, -120, 40, -60, 1800, 6500, -30, 420, 25, 1200, 15, 18, 3, 0, 1),
+  ('alpha jet', 0, 150, 390, -45, 1150, -20, 8, 1150, 80, -120, 40, -60, 1800, 6500, -30, 420, 25, 1200, 15, 18, 3, 0, 1),
+  ('Liquid LPG injector', 1, 165, 410, -45, 1250, -20, 9, 1150, 80, -120, 40, -60, 1800, 6500, -30, 420, 25, 1200, 15, 18, 3, 0, 1),
+  ('Liquid LPG injector HP', 1, 180, 430, -45, 1350, -20, 10, 1150, 80, -120, 40, -60, 1800, 6500, -30, 420, 25, 1200, 15, 18, 3, 0, 1);
 INSERT INTO INIETTORI_CNG (NOME, Gaseus_Liquid, AlphaInjG, QInjG, DTonVbat_m1, DTonVbat_q1, DTonVbat_m2, DTonVBat_q2, DTonVbat_s, DTonP1_m1, DTonP1_q1, DTonP1_m2, DTOnP1_q2, DTonP1_s, VMantInj, SUVbat_m1, SUVbat_q1, SpeedUpMax, DeltaP_Ref_SU, M_SpeedUpDeltaP, SpeedUpFreddo, NInjSUIncreased, DelayGasInjection, Phi) VALUES
-  ('Rail Horizon CNG', 0, 195, 450, -0.45, 14.5, -0.2, 11, 11.5, 0.8, -1.2, 0.4, -0.6, 1800, 6500, -0.3, 4.2, 25, 1200, 0.15, 18, 3, 0, 1),
-  ('Keihin CNG', 0, 210, 470, -0.45, 15.5, -0.2, 12, 11.5, 0.8, -1.2, 0.4, -0.6, 1800, 6500, -0.3, 4.2, 25, 1200, 0.15, 18, 3, 0, 1),
-  ('CNG high flow', 1, 225, 490, -0.45, 16.5, -0.2, 13, 11.5, 0.8, -1.2, 0.4, -0.6, 1800, 6500, -0.3, 4.2, 25, 1200, 0.15, 18, 3, 0, 1);
+  ('Rail Horizon CNG', 0, 195, 450, -45, 1450, -20, 11, 1150, 80, -120, 40, -60, 1800, 6500, -30, 420, 25, 1200, 15, 18, 3, 0, 1),
+  ('Keihin CNG', 0, 210, 470, -45, 1550, -20, 12, 1150, 80, -120, 40, -60, 1800, 6500, -30, 420, 25, 1200, 15, 18, 3, 0, 1),
+  ('CNG high flow', 1, 225, 490, -45, 1650, -20, 13, 1150, 80, -120, 40, -60, 1800, 6500, -30, 420, 25, 1200, 15, 18, 3, 0, 1);

@@ -517,6 +517,8 @@ void bloccoC5(const Bytes& r)
     FermoTimeout();
     DecodificoC5(r);
     if (aperta(Pagina::T_Impianto) && CodiceRichiesta == 420) {
+        if (auto* x = pagina(Pagina::T_Impianto))
+            x->bloccoMemorizzato(0xC5);
         if (!Prossima(ListaLettura))
             fineImpianto(false);
     } else if (aperta(Pagina::Diagnostica) && CodiceRichiesta == 700) {

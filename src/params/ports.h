@@ -22,7 +22,7 @@ public:
     virtual void abilito(bool abilitata) = 0;
     // A block the page shows has been stored in the parameter image (by local
     // id: the status block A7/CE while the page is open, C5 for the fault-code
-    // page, C8 for the RPM-signal page whether open or not).
+    // and installation pages, C8 for the RPM-signal page whether open or not).
     virtual void bloccoMemorizzato(std::uint8_t idLocale) = 0;
     // The page's read list has ended and the page is enabled: it shows the
     // records (VisualizzoParametri) and gives its own controls back.

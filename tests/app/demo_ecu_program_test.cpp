@@ -8,6 +8,7 @@
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/diagnostics/value_field.h"
+#include "pages/installation/installation_blocks.h"
 #include "pages/installation/installation_page.h"
 #include "pages/carburation/tps_page.h"
 #include "pages/changeover/changeover_page.h"
@@ -243,6 +244,34 @@ TEST_F(CentralinaDelProgramma, LImpiantoDellaCentralinaSiSalvaSenzaCorreggereILi
             scritti.push_back(ecu->requests[i][1]);
     EXPECT_EQ(scritti, (std::vector<int>{0xB4, 0xC5, 0xC6})) << domande.join("/").toStdString();
 }
+
+// A fresh connection to the simulator's ECU, whichever table of the sensor
+// database its type reads the P1 element from: the installation shows no
+// change, the database's data of its P1-TGAS sensor being the ECU's own, and
+// leaving writes nothing.
+class ImpiantoDellaCentralina : public CentralinaDelProgramma, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ImpiantoDellaCentralina, SiMostraSenzaModifiche)
+{
+    avvioSu(sim::AvvioMotore{}, GetParam());
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_Impianto>(Qt::Key_F1, Pagina::T_Impianto);
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
+    EXPECT_FALSE(impianto::VerificoVariazioniImpianto());
+    const std::size_t prima = ecu->requests.size();
+    rispondo(No); // a question where none is due, so the test does not wait on it
+    pagina->Esci->click();
+    EXPECT_TRUE(domande.isEmpty()) << "no change: no question";
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::T_Impianto));
+    loop.advance(1000);
+    for (std::size_t i = prima; i < ecu->requests.size(); ++i)
+        EXPECT_NE(ecu->requests[i][0], 0x3B) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipi, ImpiantoDellaCentralina, ::testing::Values("C31MY07", "QKS"),
+                         [](const auto& i) { return std::string(i.param); });
 
 // The two-point pressure-sensor calibrations: the idle point with the engine
 // idling, the engine-off point once the demonstration engine has been

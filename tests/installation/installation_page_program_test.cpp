@@ -52,12 +52,20 @@ protected:
         motore.installo(*ecu);
         sim::StatoImpianto = {};
         // C5: aspirated LPG, MAP sensor from the database, 1600 cm3, four
-        // cylinders, P1 sensor 1, the flow-meter byte and the coil words.
+        // cylinders, P1 sensor 1 with the element of the sample database's
+        // TAP table (saturation, offsets, amplification), the flow-meter byte
+        // and the coil words.
         c5 = Bytes(35, 0);
         c5[3] = 0x02;
         Parola(c5, 5, 1600);
         c5[7] = 4;
+        Parola(c5, 8, 2500);
+        Parola(c5, 10, 520);
+        Parola(c5, 12, 1331);
+        Parola(c5, 14, 96);
         c5[29] = 1;
+        if (bloccoC5)
+            bloccoC5(c5);
         if (!blocchiVuoti)
             memoria.impostoBlocco(0xC5, c5);
         b4 = Bytes(68, 0);
@@ -74,11 +82,19 @@ protected:
         Parola(c6, 0, 120);
         Parola(c6, 2, 350);
         Parola(c6, 24, 6500);
+        if (bloccoC6)
+            bloccoC6(c6);
         if (!blocchiVuoti)
             memoria.impostoBlocco(0xC6, c6);
 
         QTest::keyClick(home, Qt::Key_F2);
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+        // The map keeps the gas-temperature curve of sensor 1 (records 17 to 64).
+        for (int i = 0; i < 16; ++i) {
+            mappa.try_emplace(17 + i, 250 + 280 * i);
+            mappa.try_emplace(33 + i, 380 - 12 * i);
+            mappa.try_emplace(49 + i, 1280 - 35 * i);
+        }
         std::vector<std::uint16_t> parole(4000, 0);
         for (const auto& [record, valore] : mappa)
             parole[std::size_t(record - 1)] = std::uint16_t(valore);
@@ -102,6 +118,8 @@ protected:
     bool guidata = false;
     bool blocchiVuoti = false; // the simulated ECU's own blocks, all 0
     std::function<void(Bytes&)> assiB4; // changes the break points the ECU sends
+    std::function<void(Bytes&)> bloccoC5; // changes the C5 the ECU sends
+    std::function<void(Bytes&)> bloccoC6; // changes the C6 the ECU sends
     std::map<int, int> mappa;           // records of the map image
     static bool fermo()
     {
@@ -689,6 +707,143 @@ TEST_F(PaginaImpianto, UnCodiceP1SconosciutoNonEUnaModifica)
     pagina->Esci->click();
     EXPECT_TRUE(chiusa()) << "back to the values read: no question";
     EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_55")});
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+}
+
+// The C5 read from the ECU brings in the sensor database's data of its P1-TGAS
+// sensor as current values: what differs from the ECU (or from the curve its
+// map keeps) is a change, asked about at the exit and then written and saved
+// with the database's values.
+struct CasoSensoreLetto {
+    const char* nome;
+    std::function<void(Bytes&)> bloccoC5;
+    std::map<int, int> mappa;
+    bool cambiato;
+};
+void PrintTo(const CasoSensoreLetto& c, std::ostream* os) { *os << c.nome; }
+
+class SensoreLetto : public PaginaImpianto, public ::testing::WithParamInterface<CasoSensoreLetto> {};
+
+TEST_P(SensoreLetto, IValoriDelDatabaseSonoUnaModificaSoloDoveDifferiscono)
+{
+    const CasoSensoreLetto& c = GetParam();
+    bloccoC5 = c.bloccoC5;
+    mappa = c.mappa;
+    apro();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(AmplificazioneP1().Valore, 1331) << "the TAP table's element, for a QKS";
+    EXPECT_EQ(OffsetCP1().Valore, 520);
+    EXPECT_EQ(Bit(ConfigurazioneDispositivi().Valore, 7), 0) << "sensor 1 is not differential";
+    EXPECT_EQ(VTTGAS(0).Valore, 250);
+    EXPECT_EQ(VOffsetTGAS(15).Valore, 755);
+    EXPECT_EQ(VerificoVariazioniImpianto(), c.cambiato);
+
+    // A question where none is due is answered No, so the test does not wait on it.
+    rispondo({c.cambiato ? Si : No});
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000)) << pagina->Segnalazione->text().toStdString();
+    if (!c.cambiato) {
+        EXPECT_TRUE(domande.isEmpty());
+        loop.advance(1000);
+        EXPECT_TRUE(memoria.scritture.empty());
+        return;
+    }
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_55")});
+    ASSERT_EQ(memoria.scritture.size(), 3u);
+    const Bytes& scrittoC5 = memoria.scritture[1];
+    ASSERT_EQ(scrittoC5[1], 0xC5);
+    Bytes atteso(scrittoC5.begin() + 2, scrittoC5.end());
+    Parola(c5, 12, 1331);
+    c5[2] = std::uint8_t(c5[2] & 0x7F);
+    EXPECT_EQ(atteso, c5) << "the database's element, the differential bit cleared";
+    EXPECT_EQ(record(114), 1331);
+    EXPECT_EQ(record(17), 250);
+    EXPECT_EQ(record(64), 755);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, SensoreLetto,
+    ::testing::Values(CasoSensoreLetto{"UgualeAlDatabase", nullptr, {}, false},
+                      CasoSensoreLetto{"AltraAmplificazione", [](Bytes& b) { Parola(b, 12, 1300); }, {}, true},
+                      CasoSensoreLetto{"BitDifferenziale", [](Bytes& b) { b[2] = 0x80; }, {}, true},
+                      CasoSensoreLetto{"AltraCurvaNellaMappa", nullptr, {{17, 300}, {64, 700}}, true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+// A value the injector box refuses is marked and its range is told, in the
+// units the box shows; a good value then closes the box and the message.
+struct CasoRifiutoIniettore {
+    const char* nome;
+    const char* edizione;
+    int box;
+    const char* fuori, *buono;
+    const char* parametro, *minimo, *massimo;
+};
+void PrintTo(const CasoRifiutoIniettore& c, std::ostream* os) { *os << c.nome; }
+
+class RifiutoIniettore : public PaginaImpianto, public ::testing::WithParamInterface<CasoRifiutoIniettore> {};
+
+TEST_P(RifiutoIniettore, IlRiquadroDiceIlCampoAmmesso)
+{
+    const CasoRifiutoIniettore& c = GetParam();
+    // Every other box in range, as the ECU of the simulator program holds them.
+    bloccoC6 = [](Bytes& b) {
+        Parola(b, 30, 312);
+        Parola(b, 32, 1800);
+        Parola(b, 36, 250);
+    };
+    apro(c.edizione);
+    if (HasFatalFailure())
+        return;
+    pagina->AvanzateIniettore->click();
+    ASSERT_TRUE(pagina->BoxPInj->isVisible());
+    QLineEdit* box = pagina->ParInj[c.box];
+    ASSERT_TRUE(box->isEnabled() && !box->isReadOnly());
+    box->setText(QString::fromLatin1(c.fuori));
+    pagina->OkIniettore->click();
+    EXPECT_TRUE(pagina->BoxPInj->isVisible());
+    EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.14")
+                                                .arg(QLatin1String(c.parametro), QLatin1String(c.minimo), QLatin1String(c.massimo)));
+    EXPECT_TRUE(pagina->Segnalazione->isVisible()) << "below the box, not behind it";
+    box->setText(QString::fromLatin1(c.buono));
+    pagina->OkIniettore->click();
+    EXPECT_FALSE(pagina->BoxPInj->isVisible());
+    EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, RifiutoIniettore,
+    ::testing::Values(CasoRifiutoIniettore{"Ritardo", "", 20, "9", "1.5", "DelayGasInjection", "0.00", "8.00 ms"},
+                      CasoRifiutoIniettore{"VMantInjRVM", "RVM", 12, "1000", "6500", "VMantInj", "2000", "16000 mV"},
+                      CasoRifiutoIniettore{"SpeedUpMaxRVM", "RVM", 15, "1", "2.5", "SpeedUpMax", "2.00", "60.00 ms"},
+                      CasoRifiutoIniettore{"QInjGInMillisecondiRVM", "RVM", 1, "300", "2.8", "QInjG", "-262.136",
+                                           "262.136 ms"}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// RVM: an injector value of the ECU's that is out of range stops the exit with
+// the box open on it and its range told; nothing is written.
+TEST_F(PaginaImpianto, RVMUnValoreIniettoreFuoriCampoApreIlRiquadroEDiceIlCampo)
+{
+    bloccoC6 = [](Bytes& b) {
+        Parola(b, 24, 1000);
+        Parola(b, 30, 312);
+        Parola(b, 32, 1800);
+        Parola(b, 36, 250);
+    };
+    apro("RVM");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ParametroIniettore(12).Valore, 1000);
+    scelgo(pagina->NCilindri, 1);
+    memoria.scritture.clear();
+    rispondo({Si, Si});
+    pagina->Esci->click();
+    EXPECT_FALSE(chiusa());
+    EXPECT_TRUE(pagina->BoxPInj->isVisible());
+    EXPECT_EQ(pagina->ParInj[12]->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.14").arg("VMantInj", "2000", "16000 mV"));
     loop.advance(1000);
     EXPECT_TRUE(memoria.scritture.empty());
 }

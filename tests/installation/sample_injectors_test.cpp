@@ -1,5 +1,6 @@
 // The shipped injector catalogues hold values that the injector records take:
-// choosing one of them in the guided set-up must never be refused.
+// choosing one of them in the guided set-up must never be refused, and a
+// whole-number field gets a whole number, which the ECU then holds unrounded.
 #include "tests/app/program_fixture.h"
 
 #include "pages/installation/installation_lookups.h"
@@ -9,6 +10,8 @@
 #include "shell/program.h"
 
 #include <QSqlQuery>
+
+#include <cmath>
 
 namespace gasecu::test {
 namespace {
@@ -45,6 +48,8 @@ TEST_F(Programma, OgniIniettoreSpeditoStaNeiLimitiDeiParametriDelBloccoC6)
                     EXPECT_GE(p.Valore, p.Minimo) << "field " << i + 1;
                     EXPECT_LE(p.Valore, p.Massimo) << "field " << i + 1;
                 }
+                if (p.Formato == QLatin1String("#0"))
+                    EXPECT_EQ(p.Valore, std::round(p.Valore)) << "field " << i + 1;
             }
         }
     }

@@ -110,6 +110,40 @@ TEST_F(PaginaGiri, IlMenuApreLaPaginaCheLeggeC8EPoiInterrogaA4EA7)
     EXPECT_TRUE(scritture().empty()) << "showing the block writes nothing";
 }
 
+// The caption over the firing order names the injection the ECU runs, which
+// after a choice is the one written: from sequential to semi-sequential and
+// back (the parameter is the choice made).
+class DidascaliaSequenza : public PaginaGiri, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DidascaliaSequenza, SegueLIniezioneScritta)
+{
+    const int scelta = GetParam();
+    primaDiAprire = [this, scelta] {
+        Bytes c8 = sim::BloccoC8Campione();
+        c8[0] = scelta == 1 ? 0x00 : 0x08;
+        memoria.impostoBlocco(0xC8, c8);
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    loop.advance(600);
+    const QString ordine = QStringLiteral("  1 - 3 - 4 - 2");
+    EXPECT_EQ(pagina->Sequenza->text(), pagina->CorvaneSemi[1 - scelta]->text() + ordine);
+    pagina->CorvaneSemi[scelta]->click();
+    ASSERT_TRUE(loop.runUntil(
+        [this, scelta] {
+            const Bytes* c8 = memoria.blocco(0xC8);
+            return c8 && !c8->empty() && (((*c8)[0] & 0x08) != 0) == (scelta == 1);
+        },
+        3000))
+        << "the choice is written";
+    loop.advance(1000);
+    EXPECT_EQ(pagina->Sequenza->text(), pagina->CorvaneSemi[scelta]->text() + ordine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scelte, DidascaliaSequenza, ::testing::Values(1, 0),
+                         [](const auto& i) { return i.param == 1 ? std::string("SemiSequenziale") : std::string("Sequenziale"); });
+
 TEST_F(PaginaGiri, EsciSenzaModificheChiudeSenzaDomandaNeScrittura)
 {
     apro();

@@ -1,6 +1,8 @@
 #include "sensordb/sensor_lists.h"
 #include "sensordb_fixture.h"
 
+#include <cmath>
+
 namespace gasecu::test {
 namespace {
 
@@ -150,9 +152,10 @@ TEST_F(CampioneTest, SensorCharacteristicFromTheTablesOfTheEcuType)
     EXPECT_DOUBLE_EQ(tap.pressione->offsetC, 520.0);
     EXPECT_DOUBLE_EQ(p1.pressione->saturazione, 2500.0);
     EXPECT_FALSE(p1.pressione->differenziale);
-    EXPECT_DOUBLE_EQ(*p1.curva->vt[0], 0.25);
-    EXPECT_DOUBLE_EQ(*p1.curva->slope[15], -20.0);
-    EXPECT_DOUBLE_EQ(*p1.curva->vOffset[15], 75.5);
+    EXPECT_DOUBLE_EQ(tap.pressione->amplificazione, 1331.0);
+    EXPECT_DOUBLE_EQ(*p1.curva->vt[0], 250.0);
+    EXPECT_DOUBLE_EQ(*p1.curva->slope[15], 200.0);
+    EXPECT_DOUBLE_EQ(*p1.curva->vOffset[15], 755.0);
 
     const DatiSensoreP1TGAS soloPressione = PrendoDatiSensoriP1TGAS(4, "C31MY10");
     ASSERT_TRUE(soloPressione.pressione);
@@ -166,6 +169,42 @@ TEST_F(CampioneTest, SensorCharacteristicFromTheTablesOfTheEcuType)
     const DatiSensoreP1TGAS nessuno = PrendoDatiSensoriP1TGAS(-1, "QKS");
     EXPECT_FALSE(nessuno.pressione || nessuno.curva);
     EXPECT_FALSE(DatabaseSensori);
+}
+
+// The sensor values go into the ECU's 16-bit whole-number fields and the map
+// image's whole-number records as they stand: a fraction would be rounded on
+// the way out and every installation read back would differ from the database.
+TEST_F(CampioneTest, SensorValuesFitTheFieldsTheyAreLoadedInto)
+{
+    struct Colonne {
+        const char* tabella;
+        QStringList colonne;
+        double minimo, massimo;
+    };
+    QStringList curva;
+    for (const char* nome : {"VT_", "Slope_", "VOffset_"})
+        for (int n = 1; n <= 16; ++n)
+            curva << QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(n);
+    const QStringList pressione{"OffsetC", "Amplificazione", "OffsetF", "P1Saturazione"};
+    const QStringList map{"OffsetC", "Amplificazione", "OffsetF"};
+    const Colonne casi[] = {
+        {"P1", pressione, -32767, 32767},     {"P1_TAP", pressione, -32767, 32767}, {"MAP", map, -32767, 32767},
+        {"MAP_TAP", map, -32767, 32767},      {"TEMPERATURA_GAS", curva, 0, 65535},
+    };
+    Database db = apro(fileSensori());
+    for (const Colonne& c : casi) {
+        QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM %2").arg(c.colonne.join(", "), QLatin1String(c.tabella)));
+        int righe = 0;
+        while (q.next()) {
+            ++righe;
+            for (int i = 0; i < c.colonne.size(); ++i) {
+                const double v = q.value(i).toDouble();
+                EXPECT_TRUE(v == std::floor(v) && v >= c.minimo && v <= c.massimo)
+                    << c.tabella << "." << c.colonne[i].toStdString() << " = " << v;
+            }
+        }
+        EXPECT_GT(righe, 0) << c.tabella;
+    }
 }
 
 TEST_F(CampioneTest, IncompleteElementsChangeNothing)

@@ -301,4 +301,26 @@ int CaricoListaIniettori(double configurazione, double alpha, double q, const QS
     return -1;
 }
 
+void ApplicoSensoreP1TGAS()
+{
+    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(SensoreP1TGAS().Valore, TipoCentralina());
+    if (d.pressione) {
+        OffsetCP1().Valore = d.pressione->offsetC;
+        AmplificazioneP1().Valore = d.pressione->amplificazione;
+        OffsetFP1().Valore = d.pressione->offsetF;
+        P1Saturazione().Valore = d.pressione->saturazione;
+        ImpostoBit(ConfigurazioneDispositivi(), 7, d.pressione->differenziale);
+    }
+    if (d.curva)
+        for (int i = 0; i < 16; ++i) {
+            const auto k = std::size_t(i);
+            if (d.curva->slope[k])
+                SlopeTGAS(i).Valore = *d.curva->slope[k];
+            if (d.curva->vOffset[k])
+                VOffsetTGAS(i).Valore = *d.curva->vOffset[k];
+            if (d.curva->vt[k])
+                VTTGAS(i).Valore = *d.curva->vt[k];
+        }
+}
+
 } // namespace gasecu::impianto

@@ -44,6 +44,12 @@ void PrendoCurvaSensoreAcqua(int tipoProdotto);
 inline int TipoSensoreAcqua = 0;
 inline int TipoProdottoAcqua = 0;
 
+// The P1-TGAS sensor of SensoreP1TGAS from the sensor database: its pressure
+// element, its gas-temperature curve and the differential bit go into the
+// current values only, so that where they differ from the values read they
+// stand as a change. What the database lacks stays as it is.
+void ApplicoSensoreP1TGAS();
+
 // The injector of that name (trimmed, any case) of the installation's fuel and
 // phase into the C6 records' current values.
 void LeggoParametriIniettore(double configurazione, const QString& nome);

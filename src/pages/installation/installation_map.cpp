@@ -52,28 +52,6 @@ int recordAcqua() { return TipoCentralina() == QLatin1String("F&G") ? 316 : 209;
 
 void carico(Parametro& p, double v) { p.Valore = p.ValoreLetto = v; }
 
-void applicoSensoreP1TGAS()
-{
-    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(SensoreP1TGAS().Valore, TipoCentralina());
-    if (d.pressione) {
-        OffsetCP1().Valore = d.pressione->offsetC;
-        AmplificazioneP1().Valore = d.pressione->amplificazione;
-        OffsetFP1().Valore = d.pressione->offsetF;
-        P1Saturazione().Valore = d.pressione->saturazione;
-        ImpostoBit(ConfigurazioneDispositivi(), 7, d.pressione->differenziale);
-    }
-    if (d.curva)
-        for (int i = 0; i < 16; ++i) {
-            const auto k = std::size_t(i);
-            if (d.curva->slope[k])
-                SlopeTGAS(i).Valore = *d.curva->slope[k];
-            if (d.curva->vOffset[k])
-                VOffsetTGAS(i).Valore = *d.curva->vOffset[k];
-            if (d.curva->vt[k])
-                VTTGAS(i).Valore = *d.curva->vt[k];
-        }
-}
-
 double tempo(double tick, const Parametro& p) { return ArrotondoFormato(ConvertoTickInMillisecondi(tick), p.Formato); }
 
 // Writes collected in memory; the values as read follow once the file is written.
@@ -140,7 +118,7 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     carico(OffsetCP1(), r.leggo(113));
     carico(AmplificazioneP1(), r.leggo(114));
     carico(OffsetFP1(), r.leggo(115));
-    applicoSensoreP1TGAS();
+    ApplicoSensoreP1TGAS();
 
     carico(OffsetCMAP(), r.leggo(119));
     carico(AmplificazioneMAP(), r.leggo(120));

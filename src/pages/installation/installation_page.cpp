@@ -814,24 +814,7 @@ void T_Impianto::sceltaTurbo(int i)
 void T_Impianto::sceltaSensoreP1TGAS(int i)
 {
     SensoreP1TGAS().Valore = SensoriP1TGAS->itemData(i).toInt();
-    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(SensoreP1TGAS().Valore, TipoCentralina());
-    if (d.pressione) {
-        OffsetCP1().Valore = d.pressione->offsetC;
-        AmplificazioneP1().Valore = d.pressione->amplificazione;
-        OffsetFP1().Valore = d.pressione->offsetF;
-        P1Saturazione().Valore = d.pressione->saturazione;
-        ImpostoBit(ConfigurazioneDispositivi(), 7, d.pressione->differenziale);
-    }
-    if (d.curva)
-        for (int k = 0; k < 16; ++k) {
-            const auto j = std::size_t(k);
-            if (d.curva->slope[j])
-                SlopeTGAS(k).Valore = *d.curva->slope[j];
-            if (d.curva->vOffset[j])
-                VOffsetTGAS(k).Valore = *d.curva->vOffset[j];
-            if (d.curva->vt[j])
-                VTTGAS(k).Valore = *d.curva->vt[j];
-        }
+    ApplicoSensoreP1TGAS();
 }
 
 void T_Impianto::sceltaSensoreAcqua(int i)
@@ -1079,8 +1062,41 @@ void T_Impianto::aproIniettore()
 
 void T_Impianto::chiudoIniettore()
 {
+    if (!testoRifiutoIniettore_.isEmpty() && Segnalazione->text() == testoRifiutoIniettore_)
+        Segnalazione->clear();
+    testoRifiutoIniettore_.clear();
     StatoAbilVideata(true, 1);
     ListaIniettori->setFocus();
+}
+
+T_Impianto::LimitiBox T_Impianto::limitiIniettore(int k) const
+{
+    const Parametro& p = k == 21 ? WarmUpInjector() : ParametroIniettore(k);
+    // The first two boxes show AlphaInjG / 65536 and QInjG in ms.
+    if (k == 0)
+        return {p.Minimo / 65536, p.Massimo / 65536, QStringLiteral("#0.000")};
+    if (k == 1) {
+        const double tick = NomiFileEdizione.DurataTick;
+        return {p.Minimo * tick / 1000, p.Massimo * tick / 1000, QStringLiteral("#0.000")};
+    }
+    return {p.Minimo, p.Massimo, p.Formato};
+}
+
+void T_Impianto::rifiutoIniettore(int k)
+{
+    QLineEdit* box = ParInj[k];
+    segnaloErrore(box, true);
+    const LimitiBox l = limitiIniettore(k);
+    QString nome = LabInj[k]->text().trimmed();
+    if (nome.endsWith(QLatin1Char(':')))
+        nome = nome.chopped(1).trimmed();
+    QString massimo = TestoFormato(l.massimo, l.formato);
+    if (const QString unita = MisInj[k]->text().trimmed(); !unita.isEmpty())
+        massimo += QLatin1Char(' ') + unita;
+    testoRifiutoIniettore_ = testo(QStringLiteral("SEGNALAZIONE.14")).arg(nome, TestoFormato(l.minimo, l.formato), massimo);
+    Segnalazione->setText(testoRifiutoIniettore_);
+    if (box->isEnabled() && box->isVisible())
+        box->setFocus();
 }
 
 void T_Impianto::confermoIniettore()
@@ -1090,11 +1106,10 @@ void T_Impianto::confermoIniettore()
         // A hidden box (warm-up on ECUs without it) cannot be put right: it is not checked.
         if (!box->isEnabled() || box->isReadOnly() || box->isHidden())
             continue;
-        const Parametro& p = k == 21 ? WarmUpInjector() : ParametroIniettore(k);
+        const LimitiBox l = limitiIniettore(k);
         const double v = ConvertoTestoInNumero(box->text());
-        if (!TestoNumerico(box->text()) || v < p.Minimo || v > p.Massimo) {
-            segnaloErrore(box, true);
-            box->setFocus();
+        if (!TestoNumerico(box->text()) || v < l.minimo || v > l.massimo) {
+            rifiutoIniettore(k);
             return;
         }
     }
@@ -1168,8 +1183,7 @@ bool T_Impianto::ControlloDati()
             const Parametro& p = ParametroIniettore(k);
             if (p.Valore < p.Minimo || p.Valore > p.Massimo) {
                 aproIniettore();
-                segnaloErrore(ParInj[k], true);
-                fuoco(ParInj[k]);
+                rifiutoIniettore(k);
                 return false;
             }
         }
@@ -1443,6 +1457,12 @@ void T_Impianto::dispongoColonne()
 void T_Impianto::abilito(bool abilitata)
 {
     AbilitoConservandoFuoco(this, abilitata);
+}
+
+void T_Impianto::bloccoMemorizzato(std::uint8_t idLocale)
+{
+    if (idLocale == 0xC5)
+        ApplicoSensoreP1TGAS();
 }
 
 void T_Impianto::lettureFinite()

@@ -101,7 +101,8 @@ public:
 
     // PortaParametri
     void abilito(bool abilitata) override;
-    void bloccoMemorizzato(std::uint8_t) override {}
+    // C5 read: the sensor database's data of its P1-TGAS sensor.
+    void bloccoMemorizzato(std::uint8_t idLocale) override;
     void lettureFinite() override;
     void scritturaFinita(int) override {}
 
@@ -126,6 +127,14 @@ private:
     void esceCilindrata();
     void esceLimite(QLineEdit* box, const QString& formato);
     void esceIniettore(int k);
+    // The range of injector box k in the units it shows.
+    struct LimitiBox {
+        double minimo, massimo;
+        QString formato;
+    };
+    LimitiBox limitiIniettore(int k) const;
+    // Marks injector box k refused and says its range.
+    void rifiutoIniettore(int k);
     void segnaloErrore(QWidget* w, bool rosso);
     bool controlliCoerenza(bool guidata);
     void salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo);
@@ -135,6 +144,7 @@ private:
     int passoIngresso_ = 0;
     bool iniettoreAccettato_ = false;
     bool impostando_ = false;
+    QString testoRifiutoIniettore_; // the range message, cleared with the box
     void applicoBlocco(bool bloccata);
 };
 
