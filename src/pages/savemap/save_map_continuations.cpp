@@ -1,0 +1,31 @@
+// The save-map page is told of each status block while it is the page in front.
+#include "pages/savemap/save_map_continuations.h"
+
+#include "params/continuations.h"
+#include "params/steps.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool davanti() { return CodicePagina == CodiceDi(Pagina::SalvaOWL); }
+
+void bloccoStato(const Bytes& r)
+{
+    Libero();
+    if (auto* x = pagina(Pagina::SalvaOWL))
+        x->bloccoMemorizzato(r[1]);
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xA7, davanti, bloccoStato},
+    {RispostaBlocco, 0xCE, davanti, bloccoStato},
+};
+
+} // namespace
+
+void RegistroSeguitiSalvaOWL() { RegistroSeguitiPagine(Seguiti); }
+
+} // namespace gasecu
