@@ -105,6 +105,18 @@ bool avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto)
     return true;
 }
 
+void fineComando(std::optional<Pagina> form)
+{
+    FermoTimeout();
+    RichiestaCommutazione = -1;
+    PausaP3();
+    if (form)
+        abilito(*form, true);
+    cursoreNormale();
+    Libero();
+    CodiceRichiesta = -1;
+}
+
 void scritturaFinita(Pagina p, int codice)
 {
     if (auto* x = pagina(p))

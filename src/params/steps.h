@@ -76,5 +76,7 @@ bool avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto
 // The page's write of this code ended: the page does what follows on it.
 void scritturaFinita(Pagina p, int codice);
 inline void chiudo(Pagina p, bool successiva) { ChiudoPagina(p, successiva); }
+// The acknowledged changeover command of a page: after P3 the form (when given) back.
+void fineComando(std::optional<Pagina> form);
 
 } // namespace gasecu::params

@@ -15,6 +15,8 @@
 #include "sim/ecu_memory.h"
 #include "sim/ecu_security.h"
 #include "sim/sim_faults.h"
+#include "mapfiles/pages/upload_continuations.h"
+#include "pages/diagnostics/faults_continuations.h"
 
 #include <map>
 #include <optional>
@@ -88,6 +90,8 @@ struct BancoErrori : BancoCollegamento {
         InstalloRecuperoCollegamento();
         RegistroRecuperoDiagnostica();
         RegistroRecuperoUpLoad();
+        RegistroSeguitiDiagnostica();
+        RegistroSeguitiUpLoad();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         RegistroGestoriParametri();
         RegistroGestoriErrori();

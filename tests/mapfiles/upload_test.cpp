@@ -15,6 +15,7 @@
 #include "shell/language.h"
 #include "shell/settings.h"
 #include "sim/ecu_memory.h"
+#include "mapfiles/pages/upload_continuations.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -112,6 +113,7 @@ struct BancoUpLoad : BancoCollegamento {
         memoria.mappa[3999] = 0x1234;
         InstalloRecuperoCollegamento();
         RegistroRecuperoUpLoad();
+        RegistroSeguitiUpLoad();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         // The main window enables the page it shows: here the upload page.
         programma.paginaAttiva = [this](bool a) { vista.abilito(a); };

@@ -5,7 +5,11 @@
 
 #include "link/init.h"
 #include "link/receiver.h"
+#include "mapfiles/pages/upload_continuations.h"
 #include "pages/carburation/tps_continuations.h"
+#include "pages/ecuinfo/ecu_info_continuations.h"
+#include "pages/live/live_continuations.h"
+#include "pages/programming/tunnel_continuations.h"
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/deformation/deformation_continuations.h"
 #include "pages/diagnostics/faults_continuations.h"
@@ -191,6 +195,10 @@ struct BancoParametri : BancoCollegamento {
         RegistroSeguitiTestAttuatori();
         RegistroSeguitiSerbatoio();
         RegistroSeguitiSalvaOWL();
+        RegistroSeguitiVisInf();
+        RegistroSeguitiVisualDati();
+        RegistroSeguitiUpLoad();
+        RegistroSeguitiTunnel();
     }
     // A page's read list of these messages under one code, entry 0 in flight.
     void lista(ListaRichieste& l, std::vector<Bytes> messaggi, int codice)

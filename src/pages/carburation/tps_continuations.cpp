@@ -60,8 +60,74 @@ const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, 0xD0, lettura, bloccoD0},
 };
 
+bool codice(std::initializer_list<int> codici)
+{
+    for (int x : codici)
+        if (x == CodiceRichiesta)
+            return true;
+    return false;
+}
+bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::T_TPS) && codice(codici); }
+// 295 moves the calibration on, 297 ends the page's write.
+void passoOFine(int c)
+{
+    if (c == 295)
+        FaseCalibrazione += 1;
+    else
+        scritturaFinita(Pagina::T_TPS, c);
+}
+void scrittaPassoOFine(const Bytes&)
+{
+    const int c = CodiceRichiesta;
+    if (avanzo(Pagina::T_TPS))
+        passoOFine(c);
+}
+
+const SeguitoPagina ScrittureT_TPS[] = {
+    {RispostaScrittura, 0xC0, [] { return scrittura({295, 297}); }, scrittaPassoOFine},
+    {RispostaScrittura, 0xCD, [] { return scrittura({295, 297}); }, scrittaPassoOFine},
+    {RispostaScrittura, 0xCC, [] { return scrittura({292, 294, 299}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (!avanzo(Pagina::T_TPS))
+             return;
+         if (c == 292)
+             chiudo(Pagina::T_TPS, guidata());
+         else
+             FaseCalibrazione += 1;
+     }},
+    {RispostaScrittura, 0xD0, [] { return scrittura({292, 294, 297, 299}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (!avanzo(Pagina::T_TPS))
+             return;
+         if (c == 294 || c == 299)
+             FaseCalibrazione += 1;
+         else if (c == 297)
+             scritturaFinita(Pagina::T_TPS, c);
+         else
+             chiudo(Pagina::T_TPS, guidata());
+     }},
+    {RispostaScrittura, 0xDC, [] { return scrittura({295, 296}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::T_TPS))
+             FaseCalibrazione += c == 295 ? 1 : -1;
+     }},
+    {RispostaScrittura, 0xCE, [] { return codice({295, 297}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::T_TPS, CodaScrittura, true))
+             passoOFine(c);
+     }},
+};
+
 } // namespace
 
-void RegistroSeguitiT_TPS() { RegistroSeguitiPagine(Seguiti); }
+void RegistroSeguitiT_TPS()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureT_TPS);
+}
 
 } // namespace gasecu

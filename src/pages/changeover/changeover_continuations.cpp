@@ -4,12 +4,18 @@
 #include "pages/changeover/changeover_continuations.h"
 
 #include "ident/configuration.h"
+#include "ident/identification.h"
+#include "link/status.h"
 #include "mapfiles/map_image.h"
+#include "params/acknowledgements.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
+
+#include <QStringList>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -195,10 +201,107 @@ const SeguitoPagina SeguitiSerbatoio[] = {
     {RispostaBlocco, 0xB6, letturaSerbatoio, bloccoB6},
 };
 
+// The restore writes of the table, then the page closes.
+void ripristino(const Bytes&)
+{
+    FermoTimeout();
+    if (CodaScrittura.Indice >= 0) {
+        PausaP3();
+        if (InvioProssimaRichiesta(CodaScrittura))
+            return;
+    }
+    cursoreNormale();
+    CodiceRichiesta = -1;
+    Libero();
+    chiudo(Pagina::Commutazione, guidata());
+}
+void scrittaTabella(const Bytes&) { avanzo(Pagina::Commutazione, CodaScrittura, true); }
+
+// The tank table's write; on the newer ECU types the copy into ECU memory follows.
+void scrittaSerbatoio(const Bytes&)
+{
+    const int c = CodiceRichiesta;
+    // The copy writes ECU memory at the fourth address constant + 4: without
+    // that constant there is no safe address, so the copy is left out.
+    static const QStringList recenti{"QKS", "QKA", "QKN", "C31MY10", "QKX"};
+    const bool recente = recenti.contains(ConfigurazioneCentralina.TipoCentralina);
+    const bool copia = recente && CostanteIndirizzo(4) > 0;
+    if (recente && !copia)
+        qWarning("tank table: no memory address for the copy (address constant 4 unset), copy not sent");
+    if (!copia) {
+        FermoTimeout();
+        abilito(Pagina::Serbatoio, true);
+        cursoreNormale();
+        Libero();
+        if (c == 312)
+            chiudo(Pagina::Serbatoio, guidata());
+        CodiceRichiesta = -1;
+        return;
+    }
+    const bool valore = CopiaSerbatoioInviata;
+    CodiceRichiesta = c + 100;
+    Bytes m{0x3B, 0xB7};
+    const Bytes d = DatiCopiaSerbatoio(valore);
+    m.insert(m.end(), d.begin(), d.end());
+    InvioTrama(CreoTrama(m));
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(true);
+}
+// The copy into ECU memory acknowledged: the page back (and closed after 412).
+void copiaSerbatoio(const Bytes&)
+{
+    const int c = CodiceRichiesta;
+    FermoTimeout();
+    abilito(Pagina::Serbatoio, true);
+    cursoreNormale();
+    Libero();
+    if (c == 412)
+        chiudo(Pagina::Serbatoio, guidata());
+    CodiceRichiesta = -1;
+}
+
+const SeguitoPagina ScrittureCommutazione[] = {
+    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == 402; }, scrittaTabella},
+    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == 401; }, ripristino},
+    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == 402; }, scrittaTabella},
+    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == 401; }, ripristino},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 403; }, [](const Bytes&) { fineComando(std::nullopt); }},
+};
+
+const SeguitoPagina ScrittureTestAttuatori[] = {
+    {RispostaScrittura, 0xCD,
+     [] { return aperta(Pagina::TestAttuatori) && (CodiceRichiesta == 501 || CodiceRichiesta == 502); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::TestAttuatori) && c == 502)
+             chiudo(Pagina::TestAttuatori, false);
+     }},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 505; },
+     [](const Bytes&) { fineComando(Pagina::TestAttuatori); }},
+};
+
+const SeguitoPagina ScrittureSerbatoio[] = {
+    {RispostaScrittura, 0xB6, [] { return CodiceRichiesta == 311 || CodiceRichiesta == 312; }, scrittaSerbatoio},
+    // The memory-write loops go on only on their own acknowledgement.
+    {RispostaScrittura, 0xB7, [] { return CodiceRichiesta == 411 || CodiceRichiesta == 412; }, copiaSerbatoio},
+};
+
 } // namespace
 
-void RegistroSeguitiCommutazione() { RegistroSeguitiPagine(SeguitiCommutazione); }
-void RegistroSeguitiTestAttuatori() { RegistroSeguitiPagine(SeguitiTest); }
-void RegistroSeguitiSerbatoio() { RegistroSeguitiPagine(SeguitiSerbatoio); }
+void RegistroSeguitiCommutazione()
+{
+    RegistroSeguitiPagine(SeguitiCommutazione);
+    RegistroSeguitiPagine(ScrittureCommutazione);
+}
+void RegistroSeguitiTestAttuatori()
+{
+    RegistroSeguitiPagine(SeguitiTest);
+    RegistroSeguitiPagine(ScrittureTestAttuatori);
+}
+void RegistroSeguitiSerbatoio()
+{
+    RegistroSeguitiPagine(SeguitiSerbatoio);
+    RegistroSeguitiPagine(ScrittureSerbatoio);
+}
 
 } // namespace gasecu

@@ -214,9 +214,95 @@ const SeguitoPagina SeguitiVSR[] = {
      }},
 };
 
+bool codice(std::initializer_list<int> codici)
+{
+    for (int x : codici)
+        if (x == CodiceRichiesta)
+            return true;
+    return false;
+}
+void copio(Parametro* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p[i].ValoreCopia = p[i].Valore;
+}
+
+const SeguitoPagina ScrittureDeformazione[] = {
+    {RispostaScrittura, 0xB5, [] { return aperta(Pagina::Deformazione) && codice({235, 237}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::Deformazione)) {
+             ListaLettura.Indice = -1;
+             if (c == 237)
+                 chiudo(Pagina::Deformazione, false);
+         }
+     }},
+    {RispostaScrittura, 0xBA, [] { return aperta(Pagina::Deformazione) && codice({236, 237}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::Deformazione) && c == 237)
+             chiudo(Pagina::Deformazione, false);
+     }},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 232; },
+     [](const Bytes&) { fineComando(Pagina::Deformazione); }},
+};
+
+// 351 keeps what was written as the copy, 352 closes.
+void scrittaVSR(void (*copia)())
+{
+    const int c = CodiceRichiesta;
+    if (!avanzo(Pagina::PagVSR))
+        return;
+    if (c == 351)
+        copia();
+    else
+        chiudo(Pagina::PagVSR, false);
+}
+bool scritturaVSR() { return aperta(Pagina::PagVSR) && codice({351, 352}); }
+
+const SeguitoPagina ScrittureVSR[] = {
+    {RispostaScrittura, 0x9D, [] { return aperta(Pagina::PagVSR); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::PagVSR))
+             scritturaFinita(Pagina::PagVSR, c);
+     }},
+    {RispostaScrittura, 0xB5, scritturaVSR,
+     [](const Bytes&) {
+         scrittaVSR([] {
+             for (auto& riga : ImmagineParametri.TabellaVSR)
+                 copio(riga, 8);
+         });
+     }},
+    {RispostaScrittura, 0xD3, scritturaVSR,
+     [](const Bytes&) {
+         scrittaVSR([] {
+             auto& b = ImmagineParametri.ParametriD3;
+             for (int f : {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16})
+                 b[f].ValoreCopia = b[f].Valore;
+         });
+     }},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 399; },
+     [](const Bytes&) {
+         FermoTimeout();
+         abilito(Pagina::PagVSR, true);
+         CodiceRichiesta = -1;
+         Libero();
+         RichiestaCommutazione = -1;
+     }},
+};
+
 } // namespace
 
-void RegistroSeguitiDeformazione() { RegistroSeguitiPagine(Seguiti); }
-void RegistroSeguitiPagVSR() { RegistroSeguitiPagine(SeguitiVSR); }
+void RegistroSeguitiDeformazione()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureDeformazione);
+}
+void RegistroSeguitiPagVSR()
+{
+    RegistroSeguitiPagine(SeguitiVSR);
+    RegistroSeguitiPagine(ScrittureVSR);
+}
 
 } // namespace gasecu

@@ -69,8 +69,74 @@ const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, 0xD0, lettura, bloccoD0},
 };
 
+bool codice(std::initializer_list<int> codici)
+{
+    for (int x : codici)
+        if (x == CodiceRichiesta)
+            return true;
+    return false;
+}
+bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::ModiLight) && codice(codici); }
+
+const SeguitoPagina ScrittureModiLight[] = {
+    {RispostaScrittura, 0xC0, [] { return scrittura({282, 280}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (c == 282) {
+             if (avanzo(Pagina::ModiLight))
+                 chiudo(Pagina::ModiLight, false);
+         } else if (avanzo(Pagina::ModiLight, ListaLettura)) {
+             scritturaFinita(Pagina::ModiLight, c);
+         }
+     }},
+    {RispostaScrittura, 0xCD, [] { return scrittura({285, 287}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (!avanzo(Pagina::ModiLight))
+             return;
+         if (c == 285)
+             FaseCalibrazione += 1;
+         else
+             scritturaFinita(Pagina::ModiLight, c);
+     }},
+    {RispostaScrittura, 0xD0, [] { return scrittura({281, 282, 284, 289}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
+             return;
+         if (c == 281)
+             scritturaFinita(Pagina::ModiLight, c);
+         else if (c == 284 || c == 289)
+             FaseCalibrazione += 1;
+     }},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 281; },
+     [](const Bytes&) {
+         fineComando(Pagina::ModiLight);
+         scritturaFinita(Pagina::ModiLight, 281);
+     }},
+    {RispostaScrittura, 0xCE, [] { return codice({282, 285, 287}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         FermoTimeout();
+         RichiestaCommutazione = -1;
+         if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
+             return;
+         if (c == 285) {
+             FaseCalibrazione += 1;
+         } else {
+             scritturaFinita(Pagina::ModiLight, c);
+             if (c == 282)
+                 chiudo(Pagina::ModiLight, false);
+         }
+     }},
+};
+
 } // namespace
 
-void RegistroSeguitiModiLight() { RegistroSeguitiPagine(Seguiti); }
+void RegistroSeguitiModiLight()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureModiLight);
+}
 
 } // namespace gasecu

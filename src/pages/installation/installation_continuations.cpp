@@ -55,8 +55,41 @@ const SeguitoPagina Seguiti[] = {
      }},
 };
 
+bool scrittura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == 421; }
+bool rilettura() { return CodiceRichiesta == 420; }
+void scritta(const Bytes&)
+{
+    if (avanzo(Pagina::T_Impianto))
+        chiudo(Pagina::T_Impianto, guidata());
+}
+// The changeover command of the page's read list: its next entry, else its end.
+void comandoLettura(const Bytes&)
+{
+    FermoTimeout();
+    if (Prossima(ListaLettura))
+        return;
+    cursoreNormale();
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    Libero();
+    lettureFinite(Pagina::T_Impianto);
+}
+
+const SeguitoPagina ScrittureT_Impianto[] = {
+    {RispostaScrittura, 0xB4, scrittura, scritta},
+    {RispostaScrittura, 0xC5, scrittura, scritta},
+    {RispostaScrittura, 0xC6, scrittura, scritta},
+    {RispostaScrittura, 0xCC, scrittura, scritta},
+    {RispostaScrittura, 0xDB, scrittura, scritta},
+    {RispostaScrittura, 0xCE, rilettura, comandoLettura},
+};
+
 } // namespace
 
-void RegistroSeguitiT_Impianto() { RegistroSeguitiPagine(Seguiti); }
+void RegistroSeguitiT_Impianto()
+{
+    RegistroSeguitiPagine(ScrittureT_Impianto);
+    RegistroSeguitiPagine(Seguiti);
+}
 
 } // namespace gasecu

@@ -34,8 +34,22 @@ const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, 0xBA, lettura, bloccoBA},
 };
 
+const SeguitoPagina ScrittureT_Lambda[] = {
+    {RispostaScrittura, 0xBA,
+     [] { return aperta(Pagina::T_Lambda) && (CodiceRichiesta == 251 || CodiceRichiesta == 252); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::T_Lambda) && c == 252)
+             chiudo(Pagina::T_Lambda, guidata());
+     }},
+};
+
 } // namespace
 
-void RegistroSeguitiT_Lambda() { RegistroSeguitiPagine(Seguiti); }
+void RegistroSeguitiT_Lambda()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureT_Lambda);
+}
 
 } // namespace gasecu

@@ -148,9 +148,55 @@ const SeguitoPagina SeguitiTaratura[] = {
     {RispostaBlocco, 0xDA, taraturaPressione, bloccoTaratura},
 };
 
+bool scrittura() { return CodiceRichiesta >= 522 && CodiceRichiesta <= 525; }
+void scritta(int c)
+{
+    if (!aperta(Pagina::T_Giri))
+        return;
+    if (!avanzo(Pagina::T_Giri))
+        return;
+    if (c == 523)
+        chiudo(Pagina::T_Giri, guidata());
+    else
+        scritturaFinita(Pagina::T_Giri, c);
+}
+
+const SeguitoPagina ScrittureT_Giri[] = {
+    {RispostaScrittura, 0xC8, scrittura, [](const Bytes&) { scritta(CodiceRichiesta); }},
+    {RispostaScrittura, 0xCE, scrittura,
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         FermoTimeout();
+         PausaP3();
+         RichiestaCommutazione = -1;
+         scritta(c);
+     }},
+};
+
+const SeguitoPagina ScrittureTaraturaSensori[] = {
+    {RispostaScrittura, 0xD9, [] { return aperta(Pagina::T_MAP) && CodiceRichiesta == 551; },
+     [](const Bytes&) {
+         if (avanzo(Pagina::T_MAP))
+             chiudo(Pagina::T_MAP, guidata());
+     }},
+    {RispostaScrittura, 0xDA, [] { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == 751; },
+     [](const Bytes&) {
+         if (avanzo(Pagina::T_PressBenz))
+             chiudo(Pagina::T_PressBenz, guidata());
+     }},
+};
+
 } // namespace
 
-void RegistroSeguitiT_Giri() { RegistroSeguitiPagine(Seguiti); }
-void RegistroSeguitiTaraturaSensori() { RegistroSeguitiPagine(SeguitiTaratura); }
+void RegistroSeguitiT_Giri()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureT_Giri);
+}
+void RegistroSeguitiTaraturaSensori()
+{
+    RegistroSeguitiPagine(SeguitiTaratura);
+    RegistroSeguitiPagine(ScrittureTaraturaSensori);
+}
 
 } // namespace gasecu

@@ -24,8 +24,22 @@ const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, 0xCE, davanti, bloccoStato},
 };
 
+const SeguitoPagina ScrittureSalvaOWL[] = {
+    // leaving the page without saving: the ECU is reset
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 625; },
+     [](const Bytes&) {
+         FermoTimeout();
+         PausaP3();
+         InvioDiretto(Bytes{0x11, 0x01});
+     }},
+};
+
 } // namespace
 
-void RegistroSeguitiSalvaOWL() { RegistroSeguitiPagine(Seguiti); }
+void RegistroSeguitiSalvaOWL()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureSalvaOWL);
+}
 
 } // namespace gasecu

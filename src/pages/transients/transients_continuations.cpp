@@ -148,8 +148,78 @@ const SeguitoPagina Seguiti[] = {
      }},
 };
 
+bool codiceScrittura() { return CodiceRichiesta == 301 || CodiceRichiesta == 302; }
+bool scrittura() { return aperta(Pagina::TranRil) && codiceScrittura(); }
+bool comando() { return CodiceRichiesta == 309; }
+
+void copio(Parametro* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p[i].ValoreCopia = p[i].Valore;
+}
+template <std::size_t N>
+void copio(const Blocco<N>& b, std::initializer_list<int> campi)
+{
+    for (int f : campi)
+        b[f].ValoreCopia = b[f].Valore;
+}
+// 301 copies the block acknowledged last, 302 closes.
+template <class F>
+void scritta(F copia)
+{
+    const int c = CodiceRichiesta;
+    if (!avanzo(Pagina::TranRil))
+        return;
+    if (c == 301)
+        copia();
+    else
+        chiudo(Pagina::TranRil, false);
+}
+
+const SeguitoPagina ScrittureTranRil[] = {
+    {RispostaScrittura, 0xB5, scrittura,
+     [](const Bytes&) {
+         scritta([] {
+             for (auto& riga : ImmagineParametri.MappaAnticipo)
+                 copio(riga, 16);
+         });
+     }},
+    // C9 is acknowledged under the page's codes even when another page is open.
+    {RispostaScrittura, 0xC9, codiceScrittura,
+     [](const Bytes&) { scritta([] { copio(ImmagineParametri.ParametriC9, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); }); }},
+    {RispostaScrittura, 0xD1, scrittura,
+     [](const Bytes&) { scritta([] { copio(ImmagineParametri.ParametriD1, {1, 2, 3, 5}); }); }},
+    {RispostaScrittura, 0xD2, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D2, 24); }); }},
+    {RispostaScrittura, 0xD7, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D7, 6); }); }},
+    {RispostaScrittura, 0xD8, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D8, 8); }); }},
+    {RispostaScrittura, 0xDB, scrittura,
+     [](const Bytes&) {
+         scritta([] {
+             auto& im = ImmagineParametri;
+             copio(im.CurvaOL, 16);
+             copio(&im.PercentualeOL, 1);
+             copio(&im.StrategiaOL, 1);
+             copio(&im.TempAriaOL, 1);
+         });
+     }},
+    // The changeover command of the page: its form back.
+    {RispostaScrittura, 0xCE, comando,
+     [](const Bytes&) {
+         FermoTimeout();
+         abilito(Pagina::TranRil, true);
+         CodiceRichiesta = -1;
+         Libero();
+         RichiestaCommutazione = -1;
+     }},
+};
+
+
 } // namespace
 
-void RegistroSeguitiTranRil() { RegistroSeguitiPagine(Seguiti); }
+void RegistroSeguitiTranRil()
+{
+    RegistroSeguitiPagine(ScrittureTranRil);
+    RegistroSeguitiPagine(Seguiti);
+}
 
 } // namespace gasecu

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace gasecu {
+
+// What follows the upload page's writes.
+void RegistroSeguitiUpLoad();
+
+} // namespace gasecu
