@@ -7,7 +7,6 @@
 #include "params/codec.h"
 #include "params/continuations.h"
 #include "params/flow.h"
-#include "params/map_read.h"
 #include "params/records.h"
 #include "params/steps.h"
 #include "shell/conversions.h"
@@ -326,9 +325,6 @@ void InterpretoBloccoParametri(const Bytes& r)
         case 0xA7:
         case 0xCE:
             bloccoStato(r, lid);
-            break;
-        case 0xF0:
-            BloccoLetturaMemoria(r);
             break;
         // Blocks every reader decodes alike: the common decoding, then the reader's row.
         case 0xBA:

@@ -15,7 +15,7 @@
 #include "sim/ecu_memory.h"
 #include "sim/ecu_security.h"
 #include "sim/sim_faults.h"
-#include "mapfiles/pages/upload_continuations.h"
+#include "mapfiles/pages/map_pages_continuations.h"
 #include "pages/diagnostics/faults_continuations.h"
 
 #include <map>

@@ -15,6 +15,7 @@
 // With GASECU_FUZZ_HITS set, the handlers reached are counted and printed at
 // exit (run over the seed corpus with -runs=0 to see the coverage of services).
 #include "fuzz_common.h"
+#include "../support/page_continuations.h"
 #include "diagnostics/faults_page.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -132,6 +133,8 @@ void Preparo()
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
     RegistroGestoriParametri();
+    // the pages' rows, so the blocks they decode are fuzzed too
+    test::RegistroSeguitiDellePagine();
     RegistroGestoriErrori();
     RegistroGestoriLive();
     RegistroGestoriOBD();

@@ -15,7 +15,7 @@
 #include "shell/language.h"
 #include "shell/settings.h"
 #include "sim/ecu_memory.h"
-#include "mapfiles/pages/upload_continuations.h"
+#include "mapfiles/pages/map_pages_continuations.h"
 
 using namespace gasecu;
 using namespace gasecu::test;

@@ -5,20 +5,7 @@
 
 #include "link/init.h"
 #include "link/receiver.h"
-#include "mapfiles/pages/upload_continuations.h"
-#include "pages/carburation/tps_continuations.h"
-#include "pages/ecuinfo/ecu_info_continuations.h"
-#include "pages/live/live_continuations.h"
-#include "pages/programming/tunnel_continuations.h"
-#include "pages/changeover/changeover_continuations.h"
-#include "pages/deformation/deformation_continuations.h"
-#include "pages/diagnostics/faults_continuations.h"
-#include "pages/finetuning/finetuning_continuations.h"
-#include "pages/installation/installation_continuations.h"
-#include "pages/lambda/lambda_continuations.h"
-#include "pages/rpm/rpm_continuations.h"
-#include "pages/savemap/save_map_continuations.h"
-#include "pages/transients/transients_continuations.h"
+#include "../support/page_continuations.h"
 #include "params/acknowledgements.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
@@ -176,29 +163,6 @@ struct BancoParametri : BancoCollegamento {
         FaseCalibrazione = -1;
         RegistroGestoriParametri();
         RegistroSeguitiDellePagine();
-    }
-    // The pages' rows that follow their blocks and writes, as their
-    // registration functions add them in the program.
-    static void RegistroSeguitiDellePagine()
-    {
-        RegistroSeguitiT_Impianto();
-        RegistroSeguitiTranRil();
-        RegistroSeguitiDeformazione();
-        RegistroSeguitiPagVSR();
-        RegistroSeguitiT_Lambda();
-        RegistroSeguitiDiagnostica();
-        RegistroSeguitiT_TPS();
-        RegistroSeguitiModiLight();
-        RegistroSeguitiT_Giri();
-        RegistroSeguitiTaraturaSensori();
-        RegistroSeguitiCommutazione();
-        RegistroSeguitiTestAttuatori();
-        RegistroSeguitiSerbatoio();
-        RegistroSeguitiSalvaOWL();
-        RegistroSeguitiVisInf();
-        RegistroSeguitiVisualDati();
-        RegistroSeguitiUpLoad();
-        RegistroSeguitiTunnel();
     }
     // A page's read list of these messages under one code, entry 0 in flight.
     void lista(ListaRichieste& l, std::vector<Bytes> messaggi, int codice)

@@ -2,7 +2,7 @@
 
 namespace gasecu {
 
-// What follows the end page of the programming writes.
+// What follows the blocks and writes of the start and end pages of the programming.
 void RegistroSeguitiTunnel();
 
 } // namespace gasecu

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace gasecu {
-
-// What follows the upload page's writes.
-void RegistroSeguitiUpLoad();
-
-} // namespace gasecu
