@@ -6,7 +6,7 @@
 
 #include "diagnostics/faults_page.h"
 #include "diagnostics/faults_texts.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "pages/diagnostics/faults_recovery.h"
 #include "params/acknowledgements.h"

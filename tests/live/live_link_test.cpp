@@ -4,7 +4,7 @@
 
 #include "link/baud.h"
 #include "link/receiver.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/acquisition_blocks.h"
 #include "live/live_blocks.h"
 #include "live/recording.h"

@@ -3,7 +3,7 @@
 #include "../link_services/link_bench.h"
 #include "srec_reader.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "mapfiles/upload.h"

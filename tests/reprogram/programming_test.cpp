@@ -2,7 +2,7 @@
 // handlers against the simulated ECU with its flash, in virtual time.
 #include "../link_services/link_bench.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "params/acknowledgements.h"
 #include "pages/programming/programming_recovery.h"
 #include "pages/savemap/save_map_recovery.h"
