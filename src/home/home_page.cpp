@@ -654,7 +654,7 @@ void SeqFasato::avvioCollegamento(int intervallo, bool azzeroMappe)
 void SeqFasato::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
 {
     if (Servizi().mostroSalvaOWL(codiceMenu, codiceOpzione))
-        setEnabled(false);
+        AbilitoConservandoFuoco(this, false);
 }
 
 void SeqFasato::clickFunzione(int f)
@@ -694,7 +694,7 @@ void SeqFasato::opzioneTaratura(int n)
     if (!s.mappeLette()) {
         // The map-read page opens the tuning page when the read ends.
         if (s.mostroLeggoOwl())
-            setEnabled(false);
+            AbilitoConservandoFuoco(this, false);
         return;
     }
     const auto& m = StatoMenu.PagineModificate;
@@ -744,8 +744,9 @@ void SeqFasato::clickOpzione(int n)
             if (collegato)
                 s.mostroPagina(Pagina::VisInf);
         } else if (n == 1) {
+            // the offer knows the test was asked for, to open it once it has its answer
             if (StatoMenu.MappeDaSalvare)
-                mostroSalvaOWL(QStringLiteral("2"), QString());
+                mostroSalvaOWL(QStringLiteral("2"), QStringLiteral("1"));
             else if (collegato)
                 s.mostroPagina(Pagina::TestAttuatori);
         } else if (n == 2) {
@@ -759,7 +760,7 @@ void SeqFasato::clickOpzione(int n)
             else if (s.mappeLette())
                 s.mostroPagina(Pagina::Diagnostica);
             else if (s.mostroLeggoOwl())
-                setEnabled(false);
+                AbilitoConservandoFuoco(this, false);
         }
         break;
     case 3: {
@@ -1001,7 +1002,7 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
     case RuoloLabUscita: clickUscita(); return true;
     case RuoloLogo:
         if (Servizi().mostroPaginaSopra(Pagina::Infor))
-            setEnabled(false);
+            AbilitoConservandoFuoco(this, false);
         return true;
     default: return false;
     }
@@ -1038,7 +1039,7 @@ void AbbandonoLetturaMappaHome()
     StatoMenu.OpzioneCorrente = -1;
     RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
     if (SeqFasato* p = paginaCaricata) {
-        p->setEnabled(true);
+        AbilitoConservandoFuoco(p, true);
         p->DisegnoBarraFunzioni();
     }
 }

@@ -53,9 +53,11 @@ bool AproPortaCollegamento(int baud)
         p.close();
     if (!p.open(LeggoPortaSeriale().toStdString())) {
         s.ErrorePorta = p.errorText();
+        s.GuastoPorta = p.fault();
         return false;
     }
     s.ErrorePorta.clear();
+    s.GuastoPorta = SerialPort::Fault::None;
     p.setReceiveThreshold(0);
     p.clearInput();
     if (!p.setBaudRate(baud))
@@ -282,7 +284,9 @@ void concludoTentativo(bool riuscito, bool precedenteFallito)
     bool mostrata = false;
     if (!riuscito || precedenteFallito) {
         const int falliti = (riuscito ? 0 : 1) + (precedenteFallito ? 1 : 0);
-        s.Tentativi = std::min(32767, s.Tentativi + falliti);
+        // the count stands still while the advice waits for the fitter
+        if (!FormCaricata(Pagina::OutAgganci))
+            s.Tentativi = std::min(32767, s.Tentativi + falliti);
         if (!riuscito)
             s.PossoInviare = true;
         // At the threshold or above, so a count raised by idle time-outs still reports the loss.

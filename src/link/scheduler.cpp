@@ -284,7 +284,20 @@ QString TestoErrorePorta()
     const std::string& e = StatoCollegamento.ErrorePorta;
     if (e.empty())
         return {};
-    return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA")) + QString::fromLocal8Bit(e.data(), qsizetype(e.size()));
+    // The common faults in the fitter's language; the system's words follow as detail.
+    const QString sistema = QString::fromLocal8Bit(e.data(), qsizetype(e.size()));
+    const char* chiave = nullptr;
+    switch (StatoCollegamento.GuastoPorta) {
+    case SerialPort::Fault::NotFound: chiave = "PORTA_NON_TROVATA"; break;
+    case SerialPort::Fault::NoPermission: chiave = "PORTA_PERMESSO"; break;
+    case SerialPort::Fault::Busy: chiave = "PORTA_OCCUPATA"; break;
+    case SerialPort::Fault::Removed: chiave = "PORTA_RIMOSSA"; break;
+    default: break;
+    }
+    const QString testo = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA"));
+    if (!chiave)
+        return testo + sistema;
+    return testo + TestoSegnalazione(QLatin1String(chiave)) + QStringLiteral(" (") + sistema + QLatin1Char(')');
 }
 
 void VisualizzoTentativi(int tipo)

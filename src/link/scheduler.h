@@ -42,6 +42,7 @@ struct StatoCollegamentoT {
     Bytes EcoAttesa;
     // Why the port last failed to open, in the system's words; empty once it opens.
     std::string ErrorePorta;
+    SerialPort::Fault GuastoPorta = SerialPort::Fault::None;
     int FaseCollegamento = -1; // 1 after a fast init, 0 after a 5-baud init
     bool IdentificazioneInAttesa = false;
     bool IdentificazioneRicevuta = false;

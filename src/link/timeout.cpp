@@ -64,7 +64,8 @@ void TimeOutRisposta()
             : limite > 0                     ? std::min(limite, TentativiPerCollegamentoPerso)
                                              : TentativiPerCollegamentoPerso;
         s.AttesaSessione = false;
-        if (s.Tentativi < 32767)
+        // the count stands still while the advice waits for the fitter
+        if (s.Tentativi < 32767 && !FormCaricata(Pagina::OutAgganci))
             ++s.Tentativi;
         // At the limit or above, once per opening, so a count that skipped the
         // exact value still reports the loss.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace gasecu {
 
@@ -95,20 +96,28 @@ public:
         const std::string path = serialDevicePath(name);
         if (path.empty()) {
             error_ = "not a serial port name: " + name;
+            fault_ = Fault::NotFound;
             return false;
         }
         port_.setPortName(QString::fromStdString(path));
         if (!port_.open(QIODevice::ReadWrite)) {
             error_ = path + ": " + port_.errorString().toStdString();
+            fault_ = faultOf(port_.error(), path);
+            // gone since it was last open: the cable was pulled out
+            if (fault_ == Fault::NotFound && path == opened_)
+                fault_ = Fault::Removed;
             return false;
         }
         if (!port_.setBaudRate(baud_) || !port_.setDataBits(QSerialPort::Data8) || !port_.setParity(QSerialPort::NoParity)
             || !port_.setStopBits(QSerialPort::OneStop) || !port_.setFlowControl(QSerialPort::NoFlowControl)) {
             error_ = path + ": " + port_.errorString().toStdString();
+            fault_ = Fault::Other;
             port_.close();
             return false;
         }
         error_.clear();
+        fault_ = Fault::None;
+        opened_ = path;
         return true;
     }
     void close() override
@@ -179,6 +188,22 @@ public:
     }
     void setReceiveHandler(std::function<void()> h) override { handler_ = std::move(h); }
     std::string errorText() const override { return error_; }
+    Fault fault() const override { return error_.empty() ? Fault::None : fault_; }
+    // Qt reports a port held by another program (its lock file, EBUSY) as
+    // a permission error too: only a device the user may not open is one.
+    static Fault faultOf(QSerialPort::SerialPortError e, const std::string& path)
+    {
+        switch (e) {
+        case QSerialPort::DeviceNotFoundError: return Fault::NotFound;
+        case QSerialPort::OpenError: return Fault::Busy;
+        case QSerialPort::ResourceError: return Fault::Removed;
+        case QSerialPort::PermissionError:
+            if (::access(path.c_str(), F_OK) != 0)
+                return Fault::NotFound;
+            return ::access(path.c_str(), R_OK | W_OK) != 0 ? Fault::NoPermission : Fault::Busy;
+        default: return Fault::Other;
+        }
+    }
 
 private:
     // During a busy wait the event loop does not run: take what the system
@@ -236,6 +261,7 @@ private:
         const std::string perche = error_.empty() ? motivo : error_;
         close();
         error_ = perche;
+        fault_ = Fault::Removed;
     }
 
     QSerialPort port_;
@@ -246,6 +272,8 @@ private:
     bool notifyPending_ = false;
     std::function<void()> handler_;
     std::string error_;
+    Fault fault_ = Fault::None;
+    std::string opened_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

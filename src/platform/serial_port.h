@@ -31,6 +31,9 @@ public:
     virtual void setReceiveThreshold(int n) = 0;
     virtual void setReceiveHandler(std::function<void()> handler) = 0;
     virtual std::string errorText() const = 0;
+    // What the last failure was, as far as the system tells.
+    enum class Fault { None, NotFound, NoPermission, Busy, Removed, Other };
+    virtual Fault fault() const { return errorText().empty() ? Fault::None : Fault::Other; }
 };
 
 // Maps a PORTA value to a device path: "COM3" -> "/dev/ttyS2", "/dev/x" -> "/dev/x".

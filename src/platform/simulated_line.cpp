@@ -17,10 +17,12 @@ public:
             return true;
         if (line_.openFails_ || QString::fromStdString(name).compare(QString::fromStdString(line_.portName_), Qt::CaseInsensitive) != 0) {
             error_ = "cannot open " + name;
+            fault_ = Fault::NotFound;
             return false;
         }
         if (line_.port_ && line_.port_ != this) {
             error_ = "port busy";
+            fault_ = Fault::Busy;
             return false;
         }
         open_ = true;
@@ -70,6 +72,7 @@ public:
     void setReceiveThreshold(int n) override { threshold_ = n; }
     void setReceiveHandler(std::function<void()> h) override { handler_ = std::move(h); }
     std::string errorText() const override { return error_; }
+    Fault fault() const override { return error_.empty() ? Fault::None : fault_; }
 
     void deliver(std::uint8_t b)
     {
@@ -96,6 +99,7 @@ private:
     std::function<void()> handler_;
     std::deque<std::uint8_t> input_;
     std::string error_;
+    Fault fault_ = Fault::None;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

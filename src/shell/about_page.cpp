@@ -91,6 +91,15 @@ Infor::Infor(QWidget* genitore) : QWidget(genitore)
     ok->setToolTip(LeggoTestoLingua(sez, QStringLiteral("CMDOK.TOOLTIPTEXT")));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &Infor::chiudo);
+    // the page sees Escape and Enter before its button
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        if ((e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+            chiudo();
+            return true;
+        }
+        return false;
+    });
 }
 
 void Infor::chiudo()
@@ -99,7 +108,7 @@ void Infor::chiudo()
         return;
     chiusa_ = true;
     if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato)) {
-        home->setEnabled(true);
+        AbilitoConservandoFuoco(home, true);
         home->setFocus();
     }
     if (RegistroPagine::istanza().pagina(Pagina::Infor) == this)

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace gasecu {
@@ -70,6 +71,28 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     area_->installEventFilter(this); // the background follows the page area's own size
     blocco_.finestra = this;
     qApp->installEventFilter(&blocco_);
+    InstalloGuardiaFuoco();
+    // A disabled page never comes in front of the page shown over it (a
+    // click on the page below activates its frame): the page shown last that
+    // can take the keys goes in front again.
+    connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        if (!s || !s->widget() || s->widget()->isEnabled())
+            return;
+        std::erase_if(mostrate_, [](const QPointer<QMdiSubWindow>& m) { return m.isNull(); });
+        for (auto it = mostrate_.rbegin(); it != mostrate_.rend(); ++it) {
+            QMdiSubWindow* altra = *it;
+            if (altra == s)
+                continue;
+            if (altra->widget() && altra->isVisible() && altra->widget()->isVisible() && altra->widget()->isEnabled()) {
+                QTimer::singleShot(0, altra, [this, altra] {
+                    altra->raise();
+                    area_->setActiveSubWindow(altra);
+                    DoFuocoAllaPagina(altra->widget());
+                });
+                return;
+            }
+        }
+    });
 
     // Load of the window
     ImpostoColoreSfondo(this);
@@ -100,8 +123,13 @@ void MDISeqF::inserisco(QWidget* pagina)
 {
     for (QMdiSubWindow* s : area_->subWindowList()) {
         if (s->widget() == pagina) {
+            std::erase(mostrate_, QPointer<QMdiSubWindow>(s));
+            mostrate_.emplace_back(s);
+            pagina->show();
             s->show();
             s->raise();
+            area_->setActiveSubWindow(s);
+            DoFuocoAllaPagina(pagina);
             return;
         }
     }
@@ -109,6 +137,7 @@ void MDISeqF::inserisco(QWidget* pagina)
     Qt::WindowFlags flags = bordo ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                   : Qt::SubWindow | Qt::FramelessWindowHint;
     QMdiSubWindow* s = area_->addSubWindow(pagina, flags);
+    mostrate_.emplace_back(s);
     s->setAttribute(Qt::WA_DeleteOnClose, false);
     s->setObjectName(pagina->objectName() + QStringLiteral("_Cornice"));
     if (!bordo)
@@ -119,6 +148,8 @@ void MDISeqF::inserisco(QWidget* pagina)
     s->show();
     if (bordo || pagina->property("centrata").toBool())
         CentroNellAreaPagine(pagina);
+    s->raise();
+    area_->setActiveSubWindow(s);
     // The page shown takes the keyboard (also without a window manager to
     // activate the window), unless one of its controls took it already.
     QWidget* f = window()->focusWidget();

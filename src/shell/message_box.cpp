@@ -78,6 +78,7 @@ MsgBox1::MsgBox1(const QString& testo, int stile, const QString& titolo, int tas
         b->setPalette(pb);
         b->setAutoDefault(false);
         const int esito = s.tasti[i].esito;
+        b->setProperty("esito", esito);
         connect(b, &QPushButton::clicked, this, [this, esito] {
             EsitoMessaggio = esito;
             done(esito);

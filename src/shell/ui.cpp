@@ -158,43 +158,4 @@ bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const Bot
     }
 }
 
-void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
-{
-    if (!w)
-        return;
-    // Window and page are disabled and enabled in either order: a control is
-    // given the keyboard back once everything above it is enabled again.
-    static std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> fuochi;
-    if (!abilitata) {
-        // Without an active window (no window manager) the keys still go to
-        // the window's own focus widget.
-        QWidget* f = QApplication::focusWidget();
-        if (!f && w->window())
-            f = w->window()->focusWidget();
-        if (w->isEnabled() && f && (f == w || w->isAncestorOf(f))) {
-            std::erase_if(fuochi, [w](const auto& v) { return v.first == w; });
-            fuochi.emplace_back(w, f);
-        }
-        w->setEnabled(false);
-        return;
-    }
-    w->setEnabled(true);
-    for (auto it = fuochi.begin(); it != fuochi.end();) {
-        const QPointer<QWidget> k = it->first;
-        const QPointer<QWidget> f = it->second;
-        if (!k || !f) {
-            it = fuochi.erase(it);
-            continue;
-        }
-        if (!k->isEnabled() || !f->isEnabled() || !f->isVisible()) {
-            ++it;
-            continue;
-        }
-        it = fuochi.erase(it);
-        if (QWidget* finestra = f->window(); finestra && !finestra->isActiveWindow())
-            finestra->activateWindow();
-        f->setFocus(Qt::OtherFocusReason);
-    }
-}
-
 } // namespace gasecu

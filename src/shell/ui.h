@@ -17,9 +17,11 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QMdiArea;
+class QMdiSubWindow;
 class QFrame;
 
 namespace gasecu {
@@ -41,10 +43,18 @@ void ProporzionoImmagineComm(QWidget* immagine);
 void PosizionoForm(QWidget* pagina, int margine);
 // A page shown over another (about, link lost) stands centred in the page area.
 void CentroNellAreaPagine(QWidget* pagina);
-// Enables or disables a window or page while a request is in flight; the
-// control that had the keyboard gives it back once enabled again, so F1-F4,
-// Escape and Alt+letter keep working without a click.
+// The keyboard is never lost inside the program: whenever a page or a window
+// is enabled again (by any setEnabled), the control that had the focus takes
+// it back, or the page's first enabled control when that one is disabled or
+// hidden; after any dialog the window below is activated again, also without
+// a window manager. Installed once for the whole application (the main window
+// does it).
+void InstalloGuardiaFuoco();
+// Disables or enables a window or page, noting first the control that holds
+// the keyboard also when no window is active.
 void AbilitoConservandoFuoco(QWidget* w, bool abilitata);
+// A page just shown takes the keyboard unless one of its controls has it.
+void DoFuocoAllaPagina(QWidget* pagina);
 
 // The keys of a page of the guided set-up, without modifiers: Escape presses
 // the shown, enabled one of Esci and EsciTar; Page Up and Page Down press
@@ -56,6 +66,12 @@ struct BottoniGuidati {
     QPushButton* indietro;
 };
 bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata);
+// The page looks at each key press before the control that has the focus,
+// whichever it is (a list, a numeric box, an edit box): a key for which
+// `tasto` returns true is the page's alone and no control acts on it.
+void TastiPrimaDeiControlli(QWidget* pagina, std::function<bool(QKeyEvent*)> tasto);
+// The same for a page of the guided set-up with the keys above.
+void TastiGuidatiPrimaDeiControlli(QWidget* pagina, BottoniGuidati b, std::function<bool()> guidata);
 // One of those buttons (or a page's like it): its caption the [TASTI] key, its
 // key named in the tooltip, the page's bold font at 9.75 pt, hidden until placed.
 QPushButton* CreoTastoPagina(QWidget* genitore, const char* nome, const char* chiave, const char* suggerimento,
@@ -204,6 +220,8 @@ private:
     QLabel* segnalazioneDiagnosi_;
     bool chiusuraProgramma_ = false;
     bool attesa_ = false;
+    // the page frames in the order they were last shown
+    std::vector<QPointer<QMdiSubWindow>> mostrate_;
     struct BloccoInput : QObject {
         QWidget* finestra = nullptr;
         bool attivo = false;

@@ -368,7 +368,8 @@ TEST_F(PaginaHomeTest, OpzioniDiProgrammazioneDiagnosiEUtilita)
     tasto(Qt::Key_F3);
     StatoMenu.MappeDaSalvare = true;
     pagina->clickOpzione(1);
-    EXPECT_EQ(s.salvataggi, (std::vector<ServiziRegistrati::Salva>{{"2", ""}}));
+    // the offer is told the actuator test was asked for, to open it once answered
+    EXPECT_EQ(s.salvataggi, (std::vector<ServiziRegistrati::Salva>{{"2", "1"}}));
     StatoMenu.MappeDaSalvare = false;
     pagina->setEnabled(true);
     s.software = "   ";

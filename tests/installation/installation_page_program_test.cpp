@@ -363,6 +363,51 @@ TEST_F(PaginaImpianto, NelSetUpGuidatoUnControlloFallitoRiportaIlPasso)
     EXPECT_EQ(record(164), 0);
 }
 
+// In the guided set-up the page's keys are the page's whichever control has
+// the focus: the list or box keeps its value, Escape asks to leave, and Page
+// Down goes back without writing the value a list would have moved to.
+TEST_F(PaginaImpianto, NelSetUpGuidatoITastiDellaPaginaNonMuovonoIlControlloColFuoco)
+{
+    guidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    struct Caso {
+        const char* nome;
+        QWidget* controllo;
+        std::function<QString()> valore;
+    } casi[] = {
+        {"the injector list", pagina->ListaIniettori, [this] { return pagina->ListaIniettori->currentText(); }},
+        {"the cylinders list", pagina->NCilindri, [this] { return pagina->NCilindri->currentText(); }},
+        {"the capacity box", pagina->Cilindrata, [this] { return pagina->Cilindrata->text(); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get())) << "the window has the keys again after a question";
+        c.controllo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.controllo);
+        const QString prima = c.valore();
+        domande.clear();
+        rispondo({No});
+        QTest::keyClick(c.controllo, Qt::Key_Escape);
+        EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_54")}) << "Escape asks to leave the set-up";
+        ASSERT_FALSE(chiusa());
+        EXPECT_EQ(c.valore(), prima);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    pagina->ListaIniettori->setFocus();
+    const QString iniettore = pagina->ListaIniettori->currentText();
+    memoria.scritture.clear();
+    QTest::keyClick(pagina->ListaIniettori, Qt::Key_PageDown);
+    EXPECT_EQ(pagina->ListaIniettori->currentText(), iniettore) << "the list did not move";
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000)) << "Page Down is Back";
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 0);
+    loop.advance(500);
+    EXPECT_TRUE(memoria.scritture.empty());
+}
+
 TEST_F(PaginaImpianto, EsciTarAbbandonaIlSetUpSoloSeConfermato)
 {
     guidata = true;

@@ -9,12 +9,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSerialPortInfo>
+#include <functional>
 #include <QTest>
 #include <fstream>
 
@@ -80,6 +83,40 @@ TEST(OutAgganciPagina, OkClosesAtTheNextTickEnablesTheWindowAndZeroesTheCount)
     EXPECT_EQ(StatoCollegamento.Tentativi, 0);
 }
 
+// The advice is a dialog: OK is its default button and has the keyboard, and
+// each of the keys a fitter tries closes it.
+TEST(OutAgganciPagina, TheKeysOnOkCloseIt)
+{
+    WidgetApp();
+    struct Caso {
+        const char* nome;
+        int tasto;
+        Qt::KeyboardModifiers modificatori;
+    } casi[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier},
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Alt+O", Qt::Key_O, Qt::AltModifier},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRecupero b;
+        MostroOutAgganci();
+        auto* p = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
+        ASSERT_NE(p, nullptr);
+        EXPECT_NE(qobject_cast<QDialog*>(p), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+        EXPECT_TRUE(p->Esci->isDefault());
+        EXPECT_EQ(QApplication::focusWidget(), p->Esci);
+        QWidget* dove = QApplication::focusWidget() ? QApplication::focusWidget() : p;
+        QTest::keyClick(dove, Qt::Key(c.tasto), c.modificatori);
+        b.loop.advance(250);
+        EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
+        RegistroPagine::istanza().scarico(Pagina::OutAgganci);
+    }
+}
+
 // The advice with the port's own reason fits the label in every shipped
 // language, and the button stays below it inside the page.
 TEST(OutAgganciPagina, AdviceFitsItsLabelInEveryShippedLanguage)
@@ -102,6 +139,38 @@ TEST(OutAgganciPagina, AdviceFitsItsLabelInEveryShippedLanguage)
     LinguaCorrente.clear();
 }
 
+// A port's common fault reads in the fitter's language, the system's own
+// (English) words only as detail after it.
+TEST(OutAgganciPagina, APortsFaultIsSaidInTheLanguageChosen)
+{
+    BancoRecupero b;
+    const QByteArray d = qgetenv("GASECU_DATA_DIR");
+    CartellaProgramma = std::filesystem::path(d.isEmpty() ? std::string("data") : d.toStdString());
+    const std::pair<SerialPort::Fault, const char*> guasti[] = {
+        {SerialPort::Fault::NotFound, "PORTA_NON_TROVATA"},
+        {SerialPort::Fault::NoPermission, "PORTA_PERMESSO"},
+        {SerialPort::Fault::Busy, "PORTA_OCCUPATA"},
+        {SerialPort::Fault::Removed, "PORTA_RIMOSSA"},
+    };
+    const std::string sistema = "/dev/ttyUSB0: Permission error while locking the device";
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        LinguaCorrente = QString::fromLatin1(lingua);
+        for (const auto& [guasto, chiave] : guasti) {
+            SCOPED_TRACE(std::string(lingua) + " " + chiave);
+            StatoCollegamento.ErrorePorta = sistema;
+            StatoCollegamento.GuastoPorta = guasto;
+            const QString proprio = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QLatin1String(chiave));
+            ASSERT_FALSE(proprio.trimmed().isEmpty());
+            const QString t = TestoOutAgganci();
+            EXPECT_TRUE(t.contains(proprio));
+            EXPECT_LT(t.indexOf(proprio), t.indexOf(QString::fromStdString(sistema)));
+        }
+    }
+    StatoCollegamento.ErrorePorta.clear();
+    StatoCollegamento.GuastoPorta = SerialPort::Fault::None;
+    LinguaCorrente.clear();
+}
+
 TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
 {
     WidgetApp();
@@ -112,6 +181,10 @@ TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
     b.avvio();
     ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 10000));
     EXPECT_FALSE(b.finestra.abilitata());
+    // while the advice waits, the count stands still
+    const int tentativi = StatoCollegamento.Tentativi;
+    b.loop.advance(20000);
+    EXPECT_EQ(StatoCollegamento.Tentativi, tentativi);
     b.ecu->setMute(false);
     ASSERT_TRUE(b.connesso(5000));
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
@@ -230,13 +303,84 @@ TEST_F(Par5BaudPagina, ADevicePathIsShownAndKept)
     ScrivoProfilo(FileImpostazioni(), "SERIALE", "PORTA", "/dev/ttyUSB0");
     Par5Baud* p = apro();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->txtSeriale->text(), "/dev/ttyUSB0");
-    EXPECT_TRUE(p->txtSeriale->isReadOnly());
+    EXPECT_EQ(p->Dispositivo->currentText(), "/dev/ttyUSB0");
+    EXPECT_TRUE(p->txtSeriale->text().isEmpty());
     p->Baud->setCurrentText("38400");
     p->Salva->click();
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", ""), "/dev/ttyUSB0");
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "BAUDRATE", ""), "38400");
+}
+
+// The port is chosen from what the system lists, typed as any device path,
+// or given as a COM number; what was chosen is written back as it stands.
+TEST_F(Par5BaudPagina, ThePortChosenOrTypedIsWrittenBackExactly)
+{
+    {
+        Par5Baud* p = apro();
+        ASSERT_NE(p, nullptr);
+        QStringList voci;
+        for (int i = 0; i < p->Dispositivo->count(); ++i)
+            voci << p->Dispositivo->itemText(i);
+        for (const QSerialPortInfo& i : QSerialPortInfo::availablePorts())
+            EXPECT_TRUE(voci.contains(i.systemLocation())) << i.systemLocation().toStdString();
+        EXPECT_TRUE(p->Dispositivo->isEditable());
+        RegistroPagine::istanza().scarico(Pagina::Par5Baud);
+    }
+    struct Caso {
+        const char* nome;
+        const char* prima; // PORTA before
+        std::function<void(Par5Baud*)> scelgo;
+        const char* atteso; // PORTA after; nullptr: refused, nothing written
+    } casi[] = {
+        {"a device path typed over a COM number", "COM3",
+         [](Par5Baud* p) {
+             p->Dispositivo->setFocus();
+             QTest::keyClicks(p->Dispositivo->lineEdit(), "/dev/ttyACM3");
+         },
+         "/dev/ttyACM3"},
+        {"a COM number typed over a device path", "/dev/ttyUSB0",
+         [](Par5Baud* p) {
+             p->txtSeriale->setFocus();
+             QTest::keyClicks(p->txtSeriale, "12");
+         },
+         "COM12"},
+        {"a listed port chosen", "COM3",
+         [](Par5Baud* p) {
+             if (p->Dispositivo->count() < 2)
+                 p->Dispositivo->addItem("/dev/ttyS4"); // a system without serial ports
+             p->Dispositivo->setCurrentIndex(1);
+         },
+         nullptr},
+        {"a name that is neither", "COM3",
+         [](Par5Baud* p) {
+             p->Dispositivo->setFocus();
+             QTest::keyClicks(p->Dispositivo->lineEdit(), "ttyUSB0");
+         },
+         nullptr},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ScrivoProfilo(FileImpostazioni(), "SERIALE", "PORTA", c.prima);
+        const QByteArray a = Leggo(FileImpostazioni());
+        Par5Baud* p = apro();
+        ASSERT_NE(p, nullptr);
+        p->show();
+        c.scelgo(p);
+        const QString scelto = p->Dispositivo->currentText();
+        p->Salva->click();
+        if (c.atteso) {
+            EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+            EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", ""), c.atteso);
+        } else if (scelto.startsWith('/')) {
+            EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+            EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", ""), scelto);
+        } else {
+            EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+            EXPECT_EQ(Leggo(FileImpostazioni()), a);
+            RegistroPagine::istanza().scarico(Pagina::Par5Baud);
+        }
+    }
 }
 
 TEST_F(Par5BaudPagina, ExitWritesNothing)

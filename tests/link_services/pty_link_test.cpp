@@ -7,7 +7,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <thread>
 
 using namespace gasecu;
@@ -78,4 +82,40 @@ TEST(PseudoTerminal, ConnectsToTheSimulatedEcuAndKeepsTheLinkUp)
     for (int i = 8; i < frame.size(); ++i)
         EXPECT_EQ(frame[i], i % 2 == 0 ? QStringLiteral("8191F13E") : QStringLiteral("82F1917E")) << i;
     servizi() = {};
+}
+
+// The port's common faults as the system reports them, then in the fitter's
+// language with the system's words after them as detail.
+TEST(PseudoTerminal, ThePortsCommonFaultsAreTheFittersOwnWords)
+{
+    app();
+    QTemporaryDir d;
+    ASSERT_TRUE(d.isValid());
+    const std::string chiuso = d.filePath("chiuso").toStdString();
+    { std::ofstream(chiuso) << ""; }
+    std::filesystem::permissions(chiuso, std::filesystem::perms::none);
+    const bool radice = ::geteuid() == 0; // root opens anything
+
+    struct Caso {
+        const char* nome;
+        std::string porta;
+        SerialPort::Fault atteso;
+    };
+    std::vector<Caso> casi{{"not found", d.filePath("nessuno").toStdString(), SerialPort::Fault::NotFound}};
+    if (!radice)
+        casi.push_back({"no permission", chiuso, SerialPort::Fault::NoPermission});
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        auto p = createQtSerialPort();
+        ASSERT_FALSE(p->open(c.porta));
+        EXPECT_EQ(p->fault(), c.atteso);
+    }
+    // one device held by another program
+    auto pty = sim::openPtyMaster();
+    ASSERT_TRUE(pty);
+    auto primo = createQtSerialPort();
+    ASSERT_TRUE(primo->open(pty->slavePath));
+    auto secondo = createQtSerialPort();
+    ASSERT_FALSE(secondo->open(pty->slavePath));
+    EXPECT_EQ(secondo->fault(), SerialPort::Fault::Busy);
 }

@@ -2,6 +2,7 @@
 // what a time-out does by page code and a refusal by request code. The pages'
 // whole-program tests show the real pages coming back.
 #include "tests/link_services/recovery_bench.h"
+#include "link/status.h"
 
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "pages/carburation/tps_recovery.h"
@@ -161,8 +162,10 @@ TEST(RecuperoTimeoutPagine, ProgrammingPageWaitsForTheEcuToRestartUpToTheLimit)
         tentativi.push_back(StatoCollegamento.Tentativi);
     }
     EXPECT_EQ(codici, (std::vector<int>{126, 126, -1, -1}));
-    // the given-up wait counts once more as idle
-    EXPECT_EQ(tentativi, (std::vector<int>{1, 2, 4, 5}));
+    // the given-up wait counts once more as idle; then the link-lost advice
+    // is up, and the count stands still while it waits for the fitter
+    EXPECT_EQ(tentativi, (std::vector<int>{1, 2, 4, 4}));
+    EXPECT_TRUE(FormCaricata(Pagina::OutAgganci));
     EXPECT_TRUE(b.pagina("TaraturaA").timeout.empty());
     EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
 }

@@ -177,6 +177,34 @@ TEST_F(PagineTunnel, SceltaIncompletaNienteInviato)
     EXPECT_TRUE(flash->flash.empty());
 }
 
+// The main window's caption says the guided step shown, also on coming back
+// to the start map and on the end page; the refusal asking for a fuel goes
+// once a fuel is picked.
+TEST_F(PagineTunnel, LaDidascaliaSegueIlPassoEIlRifiutoDelCarburanteSparisceAllaScelta)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    const auto didascalia = [](const char* sezione) {
+        return SostituiscoNumeroPasso(LeggoTestoLingua(sezione, "CAPTION"));
+    };
+    EXPECT_EQ(finestra->windowTitle(), didascalia("InizioTunnel"));
+    inizioTunnel->InviaTar->click();
+    ASSERT_EQ(inizioTunnel->Segnalazione1->text(), LeggoTestoLingua("InizioTunnel", "SEGNALAZIONE.8"));
+    inizioTunnel->GPLMetano[0]->click();
+    EXPECT_TRUE(inizioTunnel->Segnalazione1->text().isEmpty());
+
+    finestra->impostoTitolo(QStringLiteral("a later step"));
+    RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
+    RegistroPagine::istanza().mostro(Pagina::InizioTunnel);
+    EXPECT_EQ(finestra->windowTitle(), didascalia("InizioTunnel")) << "back to the start map";
+
+    RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
+    StatoProceduraGuidata.PassoCorrente = StatoProceduraGuidata.NumeroPassi;
+    ASSERT_NE(RegistroPagine::istanza().mostro(Pagina::FineTunnel), nullptr);
+    EXPECT_EQ(finestra->windowTitle(), didascalia("FineTunnel"));
+}
+
 TEST_F(PagineTunnel, LaFineScriveIlSuoSegno)
 {
     collego();

@@ -218,6 +218,35 @@ TEST_F(PaginaPressione, MAPProceduraGuidata)
     EXPECT_EQ(record(408), 100) << "saved although nothing was edited";
 }
 
+// In the guided set-up Page Up reaches the page from the numeric box that has
+// the focus: the box keeps its text and the step moves on.
+TEST_F(PaginaPressione, MAPNelSetUpGuidatoPaginaSuArrivaAllaPaginaDalControlloColFuoco)
+{
+    primaDiAprire = [] {
+        StatoProceduraGuidata.ProceduraGuidata = true;
+        StatoProceduraGuidata.PassoCorrente = 4;
+        StatoProceduraGuidata.NumeroPassi = 10;
+    };
+    apro(Pagina::T_MAP);
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    ASSERT_TRUE(QApplication::focusWidget() && pagina->isAncestorOf(QApplication::focusWidget()))
+        << "the page has the keys on entry";
+    QWidget* fuoco = pagina->DatoFis[0];
+    fuoco->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), fuoco);
+    const QString testi[2] = {pagina->DatoFis[0]->text(), pagina->DatoFis[1]->text()};
+    QTest::keyClick(fuoco, Qt::Key_PageUp);
+    EXPECT_EQ(pagina->DatoFis[0]->text(), testi[0]);
+    EXPECT_EQ(pagina->DatoFis[1]->text(), testi[1]);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(Pagina::T_MAP); }, 3000)) << "Page Up is Next";
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 5);
+    ASSERT_EQ(scritture().size(), 1u);
+    EXPECT_EQ(scritture()[0][1], 0xD9);
+}
+
 // Equal electrical points as read from the ECU give no line: leaving with an
 // edited physical value is refused with the reason and writes nothing, until
 // a capture gives the second point a count of its own.

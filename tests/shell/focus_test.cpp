@@ -1,11 +1,18 @@
 // A window or page disabled while a request is in flight gives the keyboard
 // back to the control that had it once enabled again.
 #include "shell/ui.h"
+#include "tests/support/message_answers.h"
 #include "tests/support/widget_app.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <functional>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -58,6 +65,229 @@ TEST(FuocoTastiera, TornaAlControlloCheLAvevaDopoLaDisabilitazione)
                 AbilitoConservandoFuoco(&finestra, true);
         }
         EXPECT_EQ(QApplication::focusWidget(), campo);
+    }
+}
+
+// A page in the main window enabled again by a plain setEnabled, after any
+// of the ways a request leaves its controls, gives the keys to the control
+// that had them, or to its first enabled control.
+TEST(FuocoTastiera, UnaPaginaRiabilitataRidaITastiAncheConSetEnabled)
+{
+    WidgetApp();
+    struct Caso {
+        const char* nome;
+        std::function<void(QWidget* campo)> durante; // what happens to the control while the page is disabled
+        int atteso; // 0 the control that had the keys, 1 the page's first enabled control
+    } casi[] = {
+        {"the control stays as it was", [](QWidget*) {}, 0},
+        {"the control was disabled", [](QWidget* c) { c->setEnabled(false); }, 1},
+        {"the control was hidden", [](QWidget* c) { c->hide(); }, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        MDISeqF finestra;
+        finestra.resize(800, 600);
+        auto* pagina = new QWidget;
+        pagina->resize(300, 200);
+        auto* primo = new QLineEdit(pagina);
+        primo->setObjectName(QStringLiteral("primo"));
+        auto* campo = new QLineEdit(pagina);
+        auto* l = new QVBoxLayout(pagina);
+        l->addWidget(primo);
+        l->addWidget(campo);
+        finestra.show();
+        finestra.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+        finestra.inserisco(pagina);
+        campo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), campo);
+
+        pagina->setEnabled(false);
+        ASSERT_NE(QApplication::focusWidget(), campo);
+        c.durante(campo);
+        pagina->setEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), c.atteso == 0 ? static_cast<QWidget*>(campo) : primo);
+        // the control itself enabled again later leaves the keys where they are
+        campo->show();
+        campo->setEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), c.atteso == 0 ? static_cast<QWidget*>(campo) : primo);
+        finestra.tolgo(pagina);
+        delete pagina;
+    }
+}
+
+// A page shown again while it is loaded comes in front of the page below and
+// takes the keys.
+TEST(FuocoTastiera, UnaPaginaGiaCaricataTornaDavantiConITasti)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    finestra.resize(800, 600);
+    finestra.show();
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    auto* sotto = new QWidget;
+    sotto->resize(700, 500);
+    auto* campoSotto = new QLineEdit(sotto);
+    auto* sopra = new QWidget;
+    sopra->resize(300, 200);
+    auto* campoSopra = new QLineEdit(sopra);
+    finestra.inserisco(sopra);
+    finestra.inserisco(sotto);
+    campoSotto->setFocus();
+    finestra.inserisco(sopra);
+    const auto l = finestra.areaPagine()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_FALSE(l.isEmpty());
+    EXPECT_EQ(l.last()->widget(), sopra);
+    EXPECT_EQ(finestra.areaPagine()->activeSubWindow()->widget(), sopra);
+    EXPECT_EQ(QApplication::focusWidget(), campoSopra);
+    // A click on the page below while it is disabled does not bring it forward.
+    sotto->setEnabled(false);
+    finestra.areaPagine()->setActiveSubWindow(l.first());
+    QTest::qWait(20);
+    EXPECT_EQ(finestra.areaPagine()->activeSubWindow()->widget(), sopra);
+    EXPECT_EQ(finestra.areaPagine()->subWindowList(QMdiArea::StackingOrder).last()->widget(), sopra);
+    finestra.tolgo(sopra);
+    finestra.tolgo(sotto);
+    delete sopra;
+    delete sotto;
+}
+
+// A box refused as it is left (the pages' way: it takes the keys back and a
+// message says why) is checked once: not again as the message takes the keys,
+// nor as they come back, nor as its page is put away; only when the fitter
+// really leaves it again.
+TEST(FuocoTastiera, UnaCasellaRifiutataSiControllaSoloQuandoLaSiLascia)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    finestra.resize(800, 600);
+    finestra.show();
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    auto* pagina = new QWidget;
+    pagina->resize(300, 200);
+    auto* campo = new QLineEdit(pagina);
+    auto* altro = new QLineEdit(pagina);
+    auto* l = new QVBoxLayout(pagina);
+    l->addWidget(campo);
+    l->addWidget(altro);
+    finestra.inserisco(pagina);
+
+    int controlli = 0;
+    struct Controllo : QObject {
+        std::function<void()> lasciato;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::FocusOut)
+                lasciato();
+            return false;
+        }
+    } controllo;
+    controllo.lasciato = [&] {
+        if (campo->text() != QStringLiteral("99"))
+            return;
+        ++controlli;
+        campo->setFocus();
+        MsgBox1::mostro(QStringLiteral("out of range"), 48, QString(), 0);
+    };
+    campo->installEventFilter(&controllo);
+    RisposteMessaggi risposte; // more answers than boxes wanted: a box too many shows, not hangs
+    risposte.rispondo(std::vector<int>(4, 0));
+
+    campo->setFocus();
+    campo->setText(QStringLiteral("99"));
+    altro->setFocus();
+    QTest::qWait(50);
+    EXPECT_EQ(controlli, 1);
+    EXPECT_EQ(risposte.domande.size(), 1);
+    EXPECT_EQ(QApplication::activeWindow(), &finestra) << "the window has the keys again after the message";
+    EXPECT_EQ(QApplication::focusWidget(), campo) << "the refused box keeps the keys";
+
+    altro->setFocus();
+    QTest::qWait(50);
+    EXPECT_EQ(controlli, 2) << "left again, it is checked again";
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+
+    // put away as the page registry does it
+    pagina->hide();
+    finestra.tolgo(pagina);
+    QTest::qWait(50);
+    EXPECT_EQ(controlli, 2) << "a page put away checks nothing";
+    EXPECT_EQ(risposte.domande.size(), 2);
+    delete pagina;
+}
+
+// A page of the guided set-up sees Page Up, Page Down and Escape before the
+// focused control, whichever it is, and the control keeps its value.
+TEST(TastiPagina, IlControlloConIlFuocoNonAgisceSuiTastiDellaPagina)
+{
+    WidgetApp();
+    struct Caso {
+        const char* nome;
+        int controllo; // 0 a list, 1 a box that takes every key, 2 an edit box
+        Qt::Key tasto;
+        const char* premuto; // the page's button the key presses
+    } casi[] = {
+        {"a list, Page Down", 0, Qt::Key_PageDown, "IndietroTar"}, {"a list, Page Up", 0, Qt::Key_PageUp, "AvantiTar"},
+        {"a list, Escape", 0, Qt::Key_Escape, "EsciTar"},          {"a greedy box, Page Down", 1, Qt::Key_PageDown, "IndietroTar"},
+        {"a greedy box, Escape", 1, Qt::Key_Escape, "EsciTar"},    {"an edit box, Page Up", 2, Qt::Key_PageUp, "AvantiTar"},
+    };
+    // a numeric box that acts on every key it is given, as the set-up's do
+    struct Avida : QLineEdit {
+        using QLineEdit::QLineEdit;
+        void keyPressEvent(QKeyEvent* e) override
+        {
+            setText(text() + QLatin1Char('x'));
+            e->accept();
+        }
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        MDISeqF finestra;
+        finestra.resize(800, 600);
+        auto* pagina = new QWidget;
+        pagina->resize(400, 300);
+        auto* l = new QVBoxLayout(pagina);
+        auto* lista = new QComboBox(pagina);
+        lista->addItems({"Keihin type A", "Rail Horizon 2 ohm", "other"});
+        lista->setCurrentIndex(0);
+        auto* avida = new Avida(pagina);
+        avida->setText("2.5");
+        auto* campo = new QLineEdit(pagina);
+        campo->setText("abc");
+        l->addWidget(lista);
+        l->addWidget(avida);
+        l->addWidget(campo);
+        QString premuto;
+        auto bottone = [&](const char* nome) {
+            auto* b = new QPushButton(QString::fromLatin1(nome), pagina);
+            b->setObjectName(QString::fromLatin1(nome));
+            QObject::connect(b, &QPushButton::clicked, [&premuto, nome] { premuto = QString::fromLatin1(nome); });
+            l->addWidget(b);
+            return b;
+        };
+        BottoniGuidati b{nullptr, bottone("EsciTar"), bottone("AvantiTar"), bottone("IndietroTar")};
+        TastiGuidatiPrimaDeiControlli(pagina, b, [] { return true; });
+        finestra.show();
+        finestra.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+        finestra.inserisco(pagina);
+        QWidget* controllo = c.controllo == 0 ? static_cast<QWidget*>(lista) : c.controllo == 1 ? avida : campo;
+        controllo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), controllo);
+
+        QTest::keyClick(QApplication::focusWidget(), c.tasto);
+
+        EXPECT_EQ(premuto, QString::fromLatin1(c.premuto));
+        EXPECT_EQ(lista->currentIndex(), 0);
+        EXPECT_EQ(avida->text(), "2.5");
+        EXPECT_EQ(campo->text(), "abc");
+        // other keys still reach the control
+        QTest::keyClick(avida, Qt::Key_1);
+        EXPECT_EQ(avida->text(), "2.5x");
+        finestra.tolgo(pagina);
+        delete pagina;
     }
 }
 

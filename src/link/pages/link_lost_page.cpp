@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -27,7 +28,7 @@ QString TestoOutAgganci()
     return testo;
 }
 
-OutAgganci::OutAgganci(QWidget* genitore) : QWidget(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("OutAgganci"));
     setFixedSize(Twip(6270), Twip(3135));
@@ -45,7 +46,9 @@ OutAgganci::OutAgganci(QWidget* genitore) : QWidget(genitore, Qt::Dialog | Qt::C
     Esci->setGeometry(Twip(2520), Twip(2400), Twip(1215), Twip(495));
     Esci->setFont(grassetto);
     Esci->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("OK")));
-    connect(Esci, &QPushButton::clicked, this, [this] { RichiestaChiusura = 99; });
+    Esci->setAutoDefault(true);
+    Esci->setDefault(true);
+    connect(Esci, &QPushButton::clicked, this, [this] { chiedoChiusura(); });
 
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setGeometry(Twip(240), Twip(240), Twip(5895), Twip(1935));
@@ -76,9 +79,33 @@ OutAgganci::OutAgganci(QWidget* genitore) : QWidget(genitore, Qt::Dialog | Qt::C
         });
         CosaFaccio->setEnabled(true);
     }
+    Esci->setFocus(Qt::OtherFocusReason);
 }
 
 OutAgganci::~OutAgganci() = default;
+
+void OutAgganci::chiedoChiusura()
+{
+    RichiestaChiusura = 99;
+    // Without the link's timer nothing would poll for the request.
+    if (!CosaFaccio)
+        RegistroPagine::istanza().scarico(Pagina::OutAgganci);
+}
+
+void OutAgganci::reject() { chiedoChiusura(); }
+void OutAgganci::accept() { chiedoChiusura(); }
+
+void OutAgganci::keyPressEvent(QKeyEvent* e)
+{
+    const auto m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int k = e->key();
+    if ((m == Qt::AltModifier && k == Qt::Key_O)
+        || (m == Qt::NoModifier && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space))) {
+        chiedoChiusura();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
 
 void OutAgganci::alloScaricamento()
 {
@@ -116,7 +143,8 @@ void MostroOutAgganci()
     w->show();
     w->raise();
     w->activateWindow();
-    w->setFocus();
+    if (auto* box = qobject_cast<OutAgganci*>(w))
+        box->Esci->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace gasecu

@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "shell/navigation.h"
 
-#include <QWidget>
+#include <QDialog>
 #include <memory>
 
 class QLabel;
@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace gasecu {
 
-class OutAgganci : public QWidget, public ScaricamentoPagina {
+class OutAgganci : public QDialog, public ScaricamentoPagina {
     Q_OBJECT
 public:
     explicit OutAgganci(QWidget* genitore = nullptr);
@@ -25,10 +25,16 @@ public:
     // The closing steps: the main window enabled, the attempt count zeroed.
     void alloScaricamento() override;
 
+    // Escape, like OK, Return, Enter, Space on OK and Alt+O, asks the close.
+    void reject() override;
+    void accept() override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void chiedoChiusura();
     bool chiusa_ = false;
 };
 

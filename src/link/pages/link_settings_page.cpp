@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QSerialPortInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,7 +81,11 @@ EsitoPar5Baud ControlloPar5Baud(const ValoriPar5Baud& v)
 {
     using E = EsitoPar5Baud;
     const QString porta = v.porta.trimmed();
-    if (!PortaDispositivo(porta) && (porta.isEmpty() || porta == QLatin1String("0") || porta == QLatin1String("00")))
+    // a COM number is one or two digits, not 0; anything else must be a device path
+    bool numero = !porta.isEmpty() && porta.size() <= 2;
+    for (QChar c : porta)
+        numero = numero && c.isDigit() && c.unicode() < 0x80;
+    if (!PortaDispositivo(porta) && (!numero || porta.toInt() == 0))
         return {E::Porta, -1, false};
     if (v.baud < 0)
         return {E::Baud, -1, false};
@@ -121,6 +126,16 @@ bool SalvoPar5Baud(const ValoriPar5Baud& v)
     ok &= ScrivoProfilo(collegamento, sezione, QStringLiteral("MsgSuccessivi"), v.box[11].trimmed());
     ok &= ScrivoProfilo(collegamento, sezione, QStringLiteral("TempoAcqDati"), v.box[12].trimmed());
     return ok;
+}
+
+QStringList PorteDelSistema()
+{
+    QStringList l;
+    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts())
+        if (const QString d = p.systemLocation(); PortaDispositivo(d) && !l.contains(d))
+            l << d;
+    l.sort();
+    return l;
 }
 
 Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
@@ -167,6 +182,15 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
     lblCom->setGeometry(Twip(4320), Twip(240), Twip(480), Twip(285));
     txtSeriale = casella(BoxI, QStringLiteral("txtSeriale"), 4800, 240, 375, 2);
     txtSeriale->setAlignment(Qt::AlignCenter);
+    lblDispositivo = CreoEtichetta(BoxI, QStringLiteral("lblDispositivo"));
+    lblDispositivo->setGeometry(Twip(5280), Twip(240), Twip(1380), Twip(285));
+    lblDispositivo->setFont(piccolo);
+    Dispositivo = new QComboBox(BoxI);
+    Dispositivo->setObjectName(QStringLiteral("Dispositivo"));
+    Dispositivo->setGeometry(Twip(6720), Twip(200), Twip(4200), Twip(315));
+    Dispositivo->setEditable(true);
+    Dispositivo->setInsertPolicy(QComboBox::NoInsert);
+    Dispositivo->setFont(piccolo);
     Baud = new QComboBox(BoxI);
     Baud->setObjectName(QStringLiteral("Baud"));
     Baud->setGeometry(Twip(4320), Twip(720), Twip(1215), Twip(315));
@@ -239,13 +263,31 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
 
     // The page shows and writes PORTA even where the NXQ edition chooses the port per ECU type.
     const QString porta = LeggoProfilo(FileImpostazioni(), QStringLiteral("SERIALE"), QStringLiteral("PORTA"), QStringLiteral("COM1"));
-    // A device path (a USB cable, say) is kept as it is: the box only edits COM numbers.
+    // A device path (a USB cable, say) goes in the device list; the box keeps COM numbers.
     const bool dispositivo = PortaDispositivo(porta.trimmed());
-    txtSeriale->setMaxLength(dispositivo ? 255 : 2);
-    txtSeriale->setReadOnly(dispositivo);
-    txtSeriale->setText(dispositivo ? porta.trimmed() : porta.mid(3));
-    if (dispositivo)
-        txtSeriale->setMinimumWidth(txtSeriale->fontMetrics().horizontalAdvance(porta) + Twip(120));
+    txtSeriale->setText(dispositivo ? QString() : porta.trimmed().mid(3));
+    lblDispositivo->setText(testo(S, QStringLiteral("LBLDISPOSITIVO")));
+    Dispositivo->setToolTip(testo(S, QStringLiteral("DISPOSITIVO.TOOLTIPTEXT")));
+    Dispositivo->addItem(QString());
+    for (const QString& d : PorteDelSistema())
+        Dispositivo->addItem(d);
+    if (dispositivo) {
+        const int i = Dispositivo->findText(porta.trimmed());
+        if (i < 0)
+            Dispositivo->addItem(porta.trimmed());
+        Dispositivo->setCurrentIndex(i < 0 ? Dispositivo->count() - 1 : i);
+    } else {
+        Dispositivo->setCurrentIndex(0);
+    }
+    // a device chosen or typed is the port; its box for the COM number empties
+    connect(Dispositivo, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (!t.trimmed().isEmpty())
+            txtSeriale->clear();
+    });
+    connect(txtSeriale, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (!t.trimmed().isEmpty())
+            Dispositivo->setCurrentIndex(0);
+    });
     Baud->setCurrentIndex(TrovoInLista(LeggoBaudRateImpostato(), VociBaud, 0, -1));
     LeggoParametriCinqueBaud(Parametri, true);
     const QString comune = testo(S, QStringLiteral("PARAMETRI5B.TOOLTIPTEXT"));
@@ -275,7 +317,8 @@ void Par5Baud::riempioBox(int da, int a)
 ValoriPar5Baud Par5Baud::valori() const
 {
     ValoriPar5Baud v;
-    v.porta = txtSeriale->text();
+    const QString dispositivo = Dispositivo->currentText().trimmed();
+    v.porta = dispositivo.isEmpty() ? txtSeriale->text() : dispositivo;
     v.baud = Baud->currentIndex();
     for (int i = 0; i < BoxPar5Baud; ++i)
         v.box[std::size_t(i)] = Parametri5B[std::size_t(i)]->text();
@@ -331,7 +374,12 @@ void Par5Baud::salvo()
     const EsitoPar5Baud e = ControlloPar5Baud(v);
     switch (e.campo) {
     case EsitoPar5Baud::Porta:
-        segnaloErrore(txtSeriale);
+        if (Dispositivo->currentText().trimmed().isEmpty()) {
+            segnaloErrore(txtSeriale);
+        } else {
+            QApplication::beep();
+            Dispositivo->setFocus();
+        }
         return;
     case EsitoPar5Baud::Baud:
         segnaloErrore(Baud);

@@ -49,6 +49,8 @@ struct EsitoPar5Baud {
 // PORTA naming a device path rather than a COM number.
 inline bool PortaDispositivo(const QString& porta) { return porta.startsWith(QLatin1Char('/')); }
 EsitoPar5Baud ControlloPar5Baud(const ValoriPar5Baud& v);
+// The serial ports the system lists, as device paths.
+QStringList PorteDelSistema();
 // Writes SERIALE/PORTA and BAUDRATE, then the fourteen keys of 5_BAUD; false when a write failed.
 bool SalvoPar5Baud(const ValoriPar5Baud& v);
 
@@ -61,6 +63,10 @@ public:
     QGroupBox* BoxI;
     QLabel* lblCom;
     QLineEdit* txtSeriale;
+    // The ports the system lists, and any device path typed in; empty, the
+    // COM number in txtSeriale holds.
+    QLabel* lblDispositivo;
+    QComboBox* Dispositivo;
     QComboBox* Baud;
     QCheckBox* TipoAgg;
     QPushButton* Avanzate;

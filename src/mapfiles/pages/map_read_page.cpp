@@ -117,7 +117,7 @@ void LeggoOwl::progresso(int valore, int massimo)
 void LeggoOwl::alloScaricamento()
 {
     if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato))
-        home->setEnabled(true);
+        AbilitoConservandoFuoco(home, true);
 }
 
 void RegistroPaginaLeggoOwl()

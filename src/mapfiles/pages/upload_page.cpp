@@ -190,7 +190,7 @@ void UpLoad::barra(bool visibile, bool abilitata, int valore, int massimo)
     BarraPercentuale->setVisible(visibile);
 }
 
-void UpLoad::abilito(bool abilitata) { setEnabled(abilitata); }
+void UpLoad::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
 
 void UpLoad::fuoco(Fuoco dove)
 {

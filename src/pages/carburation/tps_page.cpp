@@ -376,6 +376,10 @@ void T_TPS::costruiscoControlli()
     EsciTar = pulsante(this, "EsciTar", tasto("ESCI"), &T_TPS::esciGuidata);
     AvantiTar = pulsante(this, "AvantiTar", tasto("AVANTI"), &T_TPS::avanti);
     IndietroTar = pulsante(this, "IndietroTar", tasto("INDIETRO"), &T_TPS::indietro);
+    // Page Up, Page Down and Escape are the page's, whichever control has the focus.
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
+    });
     for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar})
         b->hide();
 

@@ -104,7 +104,7 @@ void EsportaReport::esporto()
     const QString destinazione = DirEsporta->text().trimmed();
     if (destinazione.isEmpty())
         return;
-    setEnabled(false);
+    AbilitoConservandoFuoco(this, false);
     CursoreAttesa(true);
     Segnalazione->setText(TestoInizioEsportazione());
     // The message shows before the copy starts.
@@ -113,7 +113,7 @@ void EsportaReport::esporto()
     if (e.tipo != EsitoEsportazione::Nulla)
         Segnalazione->setText(LeggoTestoLingua(e.sezione(), e.chiave()));
     CursoreAttesa(false);
-    setEnabled(true);
+    AbilitoConservandoFuoco(this, true);
 }
 
 void EsportaReport::annullo() { ChiudoPagina(Pagina::EsportaReport, false); }

@@ -302,6 +302,10 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     EsciTar = tasto(this, "EsciTar", testoTasto("ESCI"), &T_Impianto::esciGuidata);
     AvantiTar = tasto(this, "AvantiTar", testoTasto("AVANTI"), &T_Impianto::avanti);
     IndietroTar = tasto(this, "IndietroTar", testoTasto("INDIETRO"), &T_Impianto::indietro);
+    // Page Up, Page Down and Escape are the page's, whichever control has the focus.
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, StatoProceduraGuidata.ProceduraGuidata);
+    });
     for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar}) {
         b->setGeometry(0, 0, Twip(1695), Twip(495));
         b->hide();

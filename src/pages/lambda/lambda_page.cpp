@@ -266,6 +266,10 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     EsciTar = tasto("EsciTar", "ESCI", "ESC", &T_Lambda::esciGuidata);
     AvantiTar = tasto("AvantiTar", "AVANTI", "PgUp", &T_Lambda::avanti);
     IndietroTar = tasto("IndietroTar", "INDIETRO", "PgDn", &T_Lambda::indietro);
+    // Page Up, Page Down and Escape are the page's, whichever control has the focus.
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
+    });
 
     // The page's load.
     CodicePagina = std::uint8_t(CodiceDi(Pagina::T_Lambda));

@@ -161,6 +161,10 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
     EsciTar = tasto("EsciTar", "ESCI", "ESC", &T_ParOBD::esciGuidata);
     AvantiTar = tasto("AvantiTar", "AVANTI", "PgUp", &T_ParOBD::avanti);
     IndietroTar = tasto("IndietroTar", "INDIETRO", "PgDn", &T_ParOBD::indietro);
+    // Page Up, Page Down and Escape are the page's, whichever control has the focus.
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, StatoProceduraGuidata.ProceduraGuidata);
+    });
 
     resize(Twip(12000), Twip(9630));
     PosizionoForm(this, 0);

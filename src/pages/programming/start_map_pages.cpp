@@ -87,6 +87,15 @@ bool tipoConDueCarburanti()
 
 // ---- InizioTunnel ---------------------------------------------------------------------------
 
+namespace {
+void didascaliaPasso(QWidget* pagina, const QString& t)
+{
+    pagina->setWindowTitle(t);
+    if (FinestraPrincipale* f = Finestra())
+        f->impostoTitolo(t);
+}
+} // namespace
+
 InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(SezioneInizio);
@@ -101,7 +110,8 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     CodicePagina = CodicePaginaInizioTunnel;
     StatoProceduraGuidata.NumeroPassi = 6;
     StatoProceduraGuidata.AvantiGuidato = false;
-    setWindowTitle(SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION"))));
+    // the main window's caption says the step shown
+    didascaliaPasso(this, SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION"))));
 
     BoxTipo = new QGroupBox(testo(QStringLiteral("BOXTIPO.CAPTION")), this);
     BoxTipo->setObjectName(QStringLiteral("BoxTipo"));
@@ -160,6 +170,7 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     connect(InviaTar, &QPushButton::clicked, this, [this] { invio(); });
     EsciTar = bottone(this, "EsciTar", tasto("ESCI"), QStringLiteral("ESC"));
     connect(EsciTar, &QPushButton::clicked, this, [this] { esco(); });
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) { return tastoPagina(e); });
 
     passoTunnel_ = StatoProceduraGuidata.PassoCorrente;
     codiceProdotto_ = CodiceProdotto(IdentificazioneCentralina.CodiceCentralina).trimmed();
@@ -202,7 +213,11 @@ fs::path InizioTunnel::mappaAvvio() const
 
 void InizioTunnel::sceltaCarburante(int)
 {
-    setWindowTitle(SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION"))));
+    // a fuel is picked: the refusal that asked for one has had its answer
+    if (Segnalazione1->text() == testo(QStringLiteral("SEGNALAZIONE.8")))
+        Segnalazione1->clear();
+    // the main window's caption says the step shown
+    didascaliaPasso(this, SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION"))));
     fileProdotti_ = FileElencoProdotti();
     ListaSW->clear();
     ListaLab->clear();
@@ -490,16 +505,15 @@ void InizioTunnel::progresso(int valore, int massimo)
     BarraLettura->setValue(std::clamp(valore, 0, std::max(1, massimo)));
 }
 
-void InizioTunnel::keyPressEvent(QKeyEvent* e)
+bool InizioTunnel::tastoPagina(QKeyEvent* e)
 {
     const auto m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (e->key() == Qt::Key_Escape && m == Qt::NoModifier && EsciTar->isEnabled()) {
-        esco();
-        return;
-    }
-    if (e->key() == Qt::Key_PageUp && m == Qt::NoModifier && InviaTar->isEnabled()) {
-        invio();
-        return;
+    if (m == Qt::NoModifier && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
+        if (e->key() == Qt::Key_Escape && EsciTar->isEnabled() && EsciTar->isVisible())
+            esco();
+        else if (e->key() == Qt::Key_PageUp && InviaTar->isEnabled() && InviaTar->isVisible())
+            invio();
+        return true;
     }
     if (e->key() == Qt::Key_F4 && m == Qt::AltModifier) {
         // the hidden fuel comes out, LPG first
@@ -509,9 +523,15 @@ void InizioTunnel::keyPressEvent(QKeyEvent* e)
                 o->show();
                 break;
             }
-        return;
+        return true;
     }
-    QWidget::keyPressEvent(e);
+    return false;
+}
+
+void InizioTunnel::keyPressEvent(QKeyEvent* e)
+{
+    if (!tastoPagina(e))
+        QWidget::keyPressEvent(e);
 }
 
 void InizioTunnel::resizeEvent(QResizeEvent* e)
@@ -562,9 +582,11 @@ FineTunnel::FineTunnel(QWidget* genitore) : QWidget(genitore)
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
     CodicePagina = CodicePaginaFineTunnel;
-    setWindowTitle(SostituiscoNumeroPasso(LeggoTestoLingua(SezioneFine, QStringLiteral("CAPTION"))));
+    // the main window's caption says the step shown
+    didascaliaPasso(this, SostituiscoNumeroPasso(LeggoTestoLingua(SezioneFine, QStringLiteral("CAPTION"))));
     EsciTar = bottone(this, "EsciTar", tasto("FINE"), QStringLiteral("ESC"));
     connect(EsciTar, &QPushButton::clicked, this, [this] { esco(); });
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) { return tastoPagina(e); });
     Segnalazione = etichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setText(LeggoTestoLingua(SezioneFine, QStringLiteral("SEGNALAZIONE.0")));
 
@@ -593,13 +615,19 @@ void FineTunnel::esco()
 
 void FineTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
 
+bool FineTunnel::tastoPagina(QKeyEvent* e)
+{
+    if (e->key() != Qt::Key_Escape || (e->modifiers() & Qt::ShiftModifier))
+        return false;
+    if (EsciTar->isEnabled() && EsciTar->isVisible())
+        esco();
+    return true;
+}
+
 void FineTunnel::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && !(e->modifiers() & Qt::ShiftModifier) && EsciTar->isEnabled()) {
-        esco();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!tastoPagina(e))
+        QWidget::keyPressEvent(e);
 }
 
 void FineTunnel::resizeEvent(QResizeEvent* e)

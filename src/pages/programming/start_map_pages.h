@@ -84,6 +84,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool tastoPagina(QKeyEvent* e);
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -116,6 +117,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool tastoPagina(QKeyEvent* e);
     void resizeEvent(QResizeEvent* e) override;
 
 private:

@@ -135,7 +135,7 @@ void ArchAcq::esporto()
         PercorsoEsportazione = QFile::decodeName(QByteArray::fromStdString(CartellaProgramma.native()));
     if (!ScelgoDestinazioneEsportazione(this))
         return;
-    setEnabled(false);
+    AbilitoConservandoFuoco(this, false);
     CursoreAttesa(true);
     const EsitoEsportazioneSchede e = EsportoSchede(righe, PercorsoEsportazione, [this](const auto& sorgente) {
         Segnalazione->setText(testoCopia(sorgente));
@@ -155,7 +155,7 @@ void ArchAcq::esporto()
         stato += QLatin1Char('\n') + testo(SezioneEsporta, "DOPPIONE").arg(d);
     Segnalazione->setText(stato);
     CursoreAttesa(false);
-    setEnabled(true);
+    AbilitoConservandoFuoco(this, true);
 }
 
 void ArchAcq::esco()

@@ -162,6 +162,10 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
     EsciTar = tastoUscita("EsciTar", "ESCI", "ESC", &PaginaTaraturaSensore::esciGuidata);
     AvantiTar = tastoUscita("AvantiTar", "AVANTI", "PgUp", &PaginaTaraturaSensore::avanti);
     IndietroTar = tastoUscita("IndietroTar", "INDIETRO", "PgDn", &PaginaTaraturaSensore::indietro);
+    // Page Up, Page Down and Escape are the page's, whichever control has the focus.
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
+    });
 
     resize(Twip(12000), Twip(9630));
     PosizionoForm(this, 0);

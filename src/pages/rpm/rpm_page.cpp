@@ -181,6 +181,10 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     EsciTar = tastoUscita("EsciTar", "ESCI", "ESC", &T_Giri::esciGuidata);
     AvantiTar = tastoUscita("AvantiTar", "AVANTI", "PgUp", &T_Giri::avanti);
     IndietroTar = tastoUscita("IndietroTar", "INDIETRO", "PgDn", &T_Giri::indietro);
+    // Page Up, Page Down and Escape are the page's, whichever control has the focus.
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
+    });
 
     AttesaCalGiri = servizi().loop->createTimer();
     AttesaCalGiri->setInterval(5000);

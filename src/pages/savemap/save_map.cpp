@@ -578,6 +578,13 @@ void ControlloreSalvaOWL::ok()
     }
     SwVariatoreScelto.clear();
     RegistroPagine::istanza().scarico(Pagina::SalvaOWL);
+    // the actuator test that asked for the offer opens now
+    if (numeroFunzione() == 2 && n == 1 && StatoCollegamento.CollegamentoAttivo) {
+        StatoMenu.OpzioneCorrente = 1;
+        RegistroPagine& r = RegistroPagine::istanza();
+        if (r.mostro(Pagina::TestAttuatori))
+            r.scarico(Pagina::SeqFasato);
+    }
 }
 
 // ---- what the link and the engine report ------------------------------------------------

@@ -1,0 +1,361 @@
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
+
+namespace gasecu {
+
+namespace {
+
+// A page is a widget whose frame is an MDI sub-window; a widget outside the
+// page area belongs to its window.
+QWidget* PaginaDi(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(p->parentWidget()))
+            return p;
+        if (p->isWindow())
+            return p;
+    }
+    return nullptr;
+}
+
+bool Utilizzabile(const QWidget* w) { return w && w->isEnabled() && w->isVisible(); }
+
+// A control on a page that is being put away (unloaded, or hidden under
+// another) is not left by the fitter: it loses the keys unchecked.
+bool SuPaginaNascosta(QWidget* w)
+{
+    if (w->isWindow())
+        return false;
+    QWidget* p = PaginaDi(w);
+    return p && !p->isWindow() && !p->isVisible();
+}
+
+// The page in front of a window: the active sub-window's page when the
+// window holds a page area, else the window.
+QWidget* PaginaInPrimoPiano(QWidget* finestra)
+{
+    if (auto* area = finestra->findChild<QMdiArea*>()) {
+        QMdiSubWindow* s = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();
+        if (!s) {
+            const auto l = area->subWindowList(QMdiArea::StackingOrder);
+            if (!l.isEmpty())
+                s = l.last();
+        }
+        if (s && s->widget())
+            return s->widget();
+    }
+    return finestra;
+}
+
+class GuardiaFuoco : public QObject {
+public:
+    GuardiaFuoco()
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
+            if (ora)
+                ricordo(ora);
+        });
+        qApp->installEventFilter(this);
+    }
+
+    void ricordo(QWidget* f)
+    {
+        // a window or a frame holding the keys is no control to give them back to
+        if (!f || f->isWindow() || qobject_cast<QMdiSubWindow*>(f) || qobject_cast<QMdiArea*>(f)
+            || qobject_cast<QMdiArea*>(f->parentWidget()))
+            return;
+        QWidget* finestra = f->window();
+        std::erase_if(ultimi_, [finestra](const Voce& v) { return !v.finestra || !v.fuoco || v.finestra == finestra; });
+        ultimi_.push_back({finestra, f});
+    }
+
+    QWidget* ricordato(QWidget* finestra) const
+    {
+        for (const Voce& v : ultimi_)
+            if (v.finestra == finestra && v.fuoco)
+                return v.fuoco;
+        return nullptr;
+    }
+
+    // The window's keyboard is lost when no enabled, shown control of it holds
+    // the focus, or only a frame around the pages does.
+    static bool FuocoPerso(QWidget* finestra)
+    {
+        QWidget* f = finestra->focusWidget();
+        if (!Utilizzabile(f) || f == finestra)
+            return true;
+        return qobject_cast<QMdiSubWindow*>(f) || qobject_cast<QMdiArea*>(f)
+               || qobject_cast<QMdiArea*>(f->parentWidget());
+    }
+
+    static bool PrimoControllo(QWidget* pagina)
+    {
+        if (!Utilizzabile(pagina))
+            return false;
+        for (QWidget* w = pagina->nextInFocusChain(); w && w != pagina; w = w->nextInFocusChain()) {
+            if (!pagina->isAncestorOf(w) || !Utilizzabile(w) || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (w->focusProxy())
+                continue;
+            w->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        // a page of keys only (no control takes the focus) has them itself
+        if (pagina->isWindow())
+            return false;
+        pagina->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
+    // Gives the keyboard back inside `abilitato`, just enabled again.
+    void ridoFuoco(QWidget* abilitato)
+    {
+        QWidget* finestra = abilitato->window();
+        if (!finestra || !FuocoPerso(finestra))
+            return;
+        QWidget* f = ricordato(finestra);
+        const bool dentro = f && (f == abilitato || abilitato->isAncestorOf(f));
+        if (dentro && Utilizzabile(f)) {
+            f->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // Every child has had its own change by the time a page or a window
+        // has its own: only then is a control that stayed disabled replaced.
+        const bool pagina = abilitato->isWindow() || qobject_cast<QMdiSubWindow*>(abilitato->parentWidget());
+        if (!pagina)
+            return;
+        QWidget* dove = abilitato->isWindow() ? (dentro ? PaginaDi(f) : PaginaInPrimoPiano(finestra)) : abilitato;
+        if (dove && (dove == abilitato || abilitato->isAncestorOf(dove)))
+            PrimoControllo(dove);
+    }
+
+    // After a dialog the window below it has the keyboard again, also with no
+    // window manager to hand it back.
+    void riattivo()
+    {
+        QWidget* dove = QApplication::activeModalWidget();
+        if (!dove) {
+            // a dialog still open (the link-lost advice) keeps the keyboard
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QDialog*>(w) && w->isVisible()) {
+                    dove = w;
+                    break;
+                }
+        }
+        if (!dove) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
+                    dove = w;
+                    break;
+                }
+        }
+        if (!dove || !dove->isVisible() || QApplication::activePopupWidget())
+            return;
+        if (!dove->isActiveWindow())
+            dove->activateWindow();
+        if (FuocoPerso(dove) && dove->isEnabled()) {
+            if (qobject_cast<QDialog*>(dove))
+                return;
+            // the control that had the keys before the dialog gets them back
+            QWidget* f = ricordato(dove);
+            if (Utilizzabile(f))
+                f->setFocus(Qt::ActiveWindowFocusReason);
+            else
+                PrimoControllo(PaginaInPrimoPiano(dove));
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (!o->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(o);
+        switch (e->type()) {
+        case QEvent::EnabledChange:
+            if (w->isEnabled() && w->isVisible())
+                ridoFuoco(w);
+            break;
+        case QEvent::Show:
+            // a dialog takes the keyboard as it opens, also with no window manager to give it
+            if (w->isWindow() && qobject_cast<QDialog*>(w)) {
+                QPointer<QWidget> d(w);
+                QTimer::singleShot(0, this, [d] {
+                    if (d && d->isVisible() && !d->isActiveWindow() && !QApplication::activePopupWidget())
+                        d->activateWindow();
+                });
+            }
+            break;
+        case QEvent::Hide:
+            if (w->isWindow() && qobject_cast<QDialog*>(w)) {
+                riattivo();
+                QTimer::singleShot(0, this, [this] { riattivo(); });
+            }
+            break;
+        case QEvent::FocusOut: {
+            if (w->isWindow())
+                break;
+            if (SuPaginaNascosta(w))
+                return true;
+            // A dialog taking the keys does not leave the control below it:
+            // the control has them back when the dialog goes, and checks its
+            // value only when the fitter really leaves it.
+            QWidget* davanti = QApplication::activeWindow();
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason && davanti
+                && davanti != w->window() && qobject_cast<QDialog*>(davanti)) {
+                sospeso_ = w;
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn: {
+            // the dialog's own controls taking the keys leave the one below as it is
+            if (!sospeso_ || w->isWindow() || w->window() != sospeso_->window())
+                break;
+            QPointer<QWidget> lasciato = sospeso_;
+            sospeso_ = nullptr;
+            if (lasciato == w)
+                return true;
+            // another control takes the keys: the one below the dialog is left now
+            if (lasciato && !SuPaginaNascosta(lasciato)) {
+                QFocusEvent fuori(QEvent::FocusOut, Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(lasciato, &fuori);
+            }
+            break;
+        }
+        case QEvent::WindowActivate:
+            if (w->isWindow() && !qobject_cast<QDialog*>(w) && FuocoPerso(w) && w->isEnabled()) {
+                QWidget* f = ricordato(w);
+                if (Utilizzabile(f))
+                    f->setFocus(Qt::ActiveWindowFocusReason);
+                else
+                    PrimoControllo(PaginaInPrimoPiano(w));
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    struct Voce {
+        QPointer<QWidget> finestra;
+        QPointer<QWidget> fuoco;
+    };
+    std::vector<Voce> ultimi_;
+    // the control whose keys a dialog took, not told it lost them
+    QPointer<QWidget> sospeso_;
+};
+
+GuardiaFuoco* guardia = nullptr;
+
+} // namespace
+
+void InstalloGuardiaFuoco()
+{
+    if (!guardia && qApp)
+        guardia = new GuardiaFuoco; // lives as long as the application
+}
+
+void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
+{
+    if (!w)
+        return;
+    InstalloGuardiaFuoco();
+    if (!abilitata && w->isEnabled()) {
+        // Without an active window (no window manager) no focus change is
+        // reported: the window's own focus widget is what the keys reach.
+        QWidget* f = QApplication::focusWidget();
+        if (!f && w->window())
+            f = w->window()->focusWidget();
+        if (f && (f == w || w->isAncestorOf(f)))
+            guardia->ricordo(f);
+    }
+    w->setEnabled(abilitata);
+}
+
+void DoFuocoAllaPagina(QWidget* pagina)
+{
+    InstalloGuardiaFuoco();
+    if (!pagina)
+        return;
+    QWidget* f = pagina->window() ? pagina->window()->focusWidget() : nullptr;
+    if (f && pagina->isAncestorOf(f) && Utilizzabile(f))
+        return;
+    GuardiaFuoco::PrimoControllo(pagina);
+}
+
+} // namespace gasecu
+
+namespace gasecu {
+
+namespace {
+
+// Looks at every key press before any control's own filter (an application
+// filter runs first), and hands those meant for a control of the page, or for
+// the page itself, to the page before the control that has the focus.
+class TastiPagina : public QObject {
+public:
+    TastiPagina(QWidget* pagina, std::function<bool(QKeyEvent*)> tasto) : QObject(pagina), tasto_(std::move(tasto))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType())
+            return false;
+        // An open list or menu keeps its own keys (Escape closes it).
+        if (QApplication::activePopupWidget())
+            return false;
+        auto* w = static_cast<QWidget*>(o);
+        auto* pagina = static_cast<QWidget*>(parent());
+        if (w != pagina && !pagina->isAncestorOf(w))
+            return false;
+        // The key is looked at once, where it first arrives: the focused
+        // control, or the page itself.
+        QWidget* fuoco = QApplication::focusWidget() ? QApplication::focusWidget() : w->window()->focusWidget();
+        const bool primo = w == fuoco || (w == pagina && !(fuoco && pagina->isAncestorOf(fuoco)));
+        if (!primo)
+            return false;
+        QPointer<QObject> vivo(this);
+        const bool mio = tasto_(static_cast<QKeyEvent*>(e));
+        return mio || !vivo;
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> tasto_;
+};
+
+} // namespace
+
+void TastiPrimaDeiControlli(QWidget* pagina, std::function<bool(QKeyEvent*)> tasto)
+{
+    if (pagina && tasto)
+        new TastiPagina(pagina, std::move(tasto));
+}
+
+} // namespace gasecu
+
+namespace gasecu {
+
+void TastiGuidatiPrimaDeiControlli(QWidget* pagina, BottoniGuidati b, std::function<bool()> guidata)
+{
+    TastiPrimaDeiControlli(pagina, [b, guidata = std::move(guidata)](QKeyEvent* e) {
+        return TastoPaginaGuidata(e->key(), e->modifiers(), b, guidata ? guidata() : false);
+    });
+}
+
+} // namespace gasecu
