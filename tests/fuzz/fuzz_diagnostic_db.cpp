@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CartellaProgramma = cartella;
     std::filesystem::create_directories(cartella / "SENSORI");
     writeFileWhole(PercorsoDatabaseDiagnostica(), FileRattoppato(Campione(), data, size));
-    InizializzoTabellaDiagnosi();
-    InizializzoParametriAggiuntivi();
-    const bool letto = CaricoTabelleDiagnostica();
+    // The table's defaults and then the database, as the program reads it: once
+    // (reading it a second time only doubled the SQL work of each input).
+    const bool letto = InizializzoTabellaDiagnosi();
     if (size == 0 && !letto)
         Violazione("the sample diagnostic database does not read");
     return 0;

@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The fault-text file is read by the same reader.
     if (!writeFileWhole(file, Dati(data, size)) || !writeFileWhole(cartella / "ENGLISH.DFG", Dati(data, size)))
         return 0;
-    for (const QString& s : LeggoSezioni(file))
-        for (const auto& kv : LeggoChiavi(file, s))
-            if (LeggoTestoLingua(s, kv.first).size() > 254)
+    // The file read once here: reading it again per section only repeated the parse.
+    for (const SezioneProfilo& s : LeggoProfiloIntero(file))
+        for (const auto& kv : s.chiavi)
+            if (LeggoTestoLingua(s.nome, kv.first).size() > 254)
                 Violazione("a text longer than 254 characters");
     LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
     LeggoTestoLingua(QStringLiteral("ERRORI"), QStringLiteral("10"), QStringLiteral(".DFG"));

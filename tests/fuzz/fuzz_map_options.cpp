@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path cartella = CartellaRam();
     SvuotoCartella(cartella);
     const std::filesystem::path file = cartella / "OWLMAPPA.TMP";
-    // The first byte is the ECU's software version; the rest is the file.
+    // The first byte is the ECU's software version (low half) and the code
+    // asked in each of the three option records (high half); the rest is the file.
     const int versione = size > 0 ? data[0] % 16 : 0;
+    const int codice = size > 0 ? data[0] / 16 : 0;
     const std::size_t salto = std::min<std::size_t>(size, 1);
     if (!writeFileWhole(file, Dati(data + salto, size - salto)))
         return 0;
@@ -24,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return std::nullopt;
         return RequisitoDiagnosi{indice % 5, indice % 3 != 0};
     };
-    for (int i = -2; i <= NumeroCodiciDiagnosi; ++i)
+    // Each option reads the whole file again: a few codes per input, the ones
+    // out of the table among them, reach every record and bit in turn.
+    for (int i : {-2, -1, codice, codice + 16, codice + 32, NumeroCodiciDiagnosi})
         if (LeggoOpzioneFileMappa(file, i, versione, requisiti) && (!accettato || i < -1 || i >= NumeroCodiciDiagnosi))
             Violazione("an option where there can be none");
     return 0;

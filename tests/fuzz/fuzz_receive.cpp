@@ -7,7 +7,10 @@
 //   byte 3     bits 0-1 link phase + 1, 2 identification awaited, 3 link active,
 //              4 may send, 5 identification complete, 6 session awaited,
 //              7 identification received
-//   byte 4     bits 0-3 retries already made, 4-6 the ECU type
+//   byte 4     bits 0-3 retries already made, 4-6 the ECU type, 7 byte 5 follows
+//   byte 5     (only with byte 4 bit 7) bit 0 the fault page's controller loaded,
+//              bits 1-2 requests still waiting in the write queue, 3 a read
+//              list running, 4 the guided set-up running
 // The line arrives in pieces, each one receive event, as a real port gives
 // them. The custom mutator keeps the line a chain of whole frames (length,
 // addresses and checksum right) most of the time, so that mutations reach the
@@ -17,6 +20,10 @@
 #include "fuzz_common.h"
 #include "../support/page_continuations.h"
 #include "diagnostics/faults_page.h"
+#include "mapfiles/pages/map_pages_recovery.h"
+#include "pages/diagnostics/faults_recovery.h"
+#include "pages/programming/programming_recovery.h"
+#include "pages/savemap/save_map_recovery.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
@@ -139,6 +146,13 @@ void Preparo()
     RegistroGestoriLive();
     RegistroGestoriOBD();
     RegistroGestoriRiprogrammazione();
+    // The recovery rows of the pages whose requests a refusal or a reset ends.
+    RegistroRecuperoTaraturaA();
+    RegistroRecuperoTunnel();
+    RegistroRecuperoSalvaOWL();
+    RegistroRecuperoDiagnostica();
+    RegistroRecuperoLeggoOwl();
+    RegistroRecuperoUpLoad();
     if (std::getenv("GASECU_FUZZ_HITS"))
         ContoGestori();
     auto porta = std::make_unique<PortaFuzz>();
@@ -148,12 +162,18 @@ void Preparo()
 
 constexpr std::size_t Testata = 5;
 
+// Where the line starts: after byte 5 when byte 4 says it is there.
+std::size_t InizioLinea(const std::uint8_t* data, std::size_t size)
+{
+    return size > 4 && (data[4] & 0x80) ? Testata + 1 : Testata;
+}
+
 // Each frame of the line from its format byte on made whole again: its length
 // kept within the input, its addresses a reply's (an echo's stay), its checksum right.
 void RiparoTrame(std::uint8_t* data, std::size_t size)
 {
     const std::uint8_t ecu = Parametri5Baud.Code_adresse;
-    std::size_t p = Testata;
+    std::size_t p = InizioLinea(data, size);
     while (p + 4 <= size) {
         std::size_t n = data[p] & 0x7Fu;
         if (p + n + 4 > size)
@@ -201,7 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StatoMenu = {};
     StatoProceduraGuidata = {};
     Parametri5Baud = {};
-    if (size < Testata)
+    AzzeroCodaMessaggi();
+    RegistroRecuperi.rimuovo(Pagina::Diagnostica);
+    const std::size_t inizio = InizioLinea(data, size);
+    if (size < inizio)
         return 0;
     CodiceRichiesta = std::int16_t(data[0] | data[1] << 8);
     CodicePagina = data[2];
@@ -216,9 +239,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const QString tipi[] = {QString(), QStringLiteral("QKS"), QStringLiteral("QKA"), QStringLiteral("C31MY07"),
                                    QStringLiteral("DJX"), QStringLiteral("C31MY10"), QStringLiteral("QKT"), QStringLiteral("LDR")};
     ConfigurazioneCentralina.TipoCentralina = tipi[(data[4] >> 4) & 7];
+    if (inizio > Testata) {
+        const std::uint8_t stato = data[5];
+        // The page registers its controller as it does when it loads.
+        if (stato & 1)
+            RegistroRecuperi.registro(Pagina::Diagnostica, &Diagnostica());
+        // A chain of writes under way: the next ones wait as the pages queue them.
+        const int inCoda = (stato >> 1) & 3;
+        if (inCoda > 0) {
+            for (int v = 0; v < inCoda; ++v) {
+                CodaScrittura.Messaggio[std::size_t(v + 1)] = CreoTrama({0x3B, std::uint8_t(0xB5 + v), 0x00});
+                CodaScrittura.Codice[std::size_t(v + 1)] = 235 + v;
+                CodaScrittura.Timeout[std::size_t(v + 1)] = 2000;
+            }
+            CodaScrittura.Indice = 0;
+        }
+        if (stato & 8) {
+            ListaLettura.Messaggio[0] = CreoTrama({0x21, 0xB5});
+            ListaLettura.Codice[0] = CodiceRichiesta;
+            ListaLettura.Timeout[0] = 2000;
+            ListaLettura.Indice = 0;
+        }
+        StatoProceduraGuidata.ProceduraGuidata = (stato & 16) != 0;
+    }
 
     // Pieces of up to 97 bytes, each one receive event.
-    std::size_t i = Testata;
+    std::size_t i = inizio;
     while (i < size) {
         const std::size_t pezzo = std::min<std::size_t>(97, size - i);
         Linea->attesa.insert(Linea->attesa.end(), data + i, data + i + pezzo);

@@ -104,12 +104,17 @@ struct Scrittore {
     std::filesystem::path cartella;
     int scritti = 0;
     // Header, the echo of the request, then what the ECU answered.
+    // stato, when given, is header byte 5 (the program state around the link).
     void seme(const std::string& nome, int codice, int pagina, std::uint8_t flag, std::uint8_t extra,
-              const Bytes& richiesta, const Bytes& risposta)
+              const Bytes& richiesta, const Bytes& risposta, int stato = -1)
     {
         if (risposta.empty())
             return;
         Bytes b{std::uint8_t(codice & 0xFF), std::uint8_t((codice >> 8) & 0xFF), std::uint8_t(pagina), flag, extra};
+        if (stato >= 0) {
+            b[4] |= 0x80;
+            b.push_back(std::uint8_t(stato));
+        }
         const Bytes eco = Trama(Ecu, Tester, richiesta);
         b.insert(b.end(), eco.begin(), eco.end());
         b.insert(b.end(), risposta.begin(), risposta.end());
@@ -250,6 +255,76 @@ int main(int argc, char** argv)
     for (const Neg& n : negativi)
         s.seme("negative_" + Hex(n.servizio) + "_" + Hex(n.motivo) + "_" + std::to_string(n.codice), n.codice, 0,
                Lavoro, n.extra, {n.servizio, 0x01}, Trama(Tester, Ecu, {0x7F, n.servizio, n.motivo}));
+
+    // The same replies with the program around the link in the states their
+    // handlers look at: the fault page loaded, writes waiting in the queue, a
+    // read list running, the guided set-up under way, and the pages open.
+    constexpr int PaginaGuasti = 1, Coda1 = 2, Coda3 = 6, Lettura = 8, Guidata = 16;
+    const int taratura = CodiceDi(Pagina::TaraturaA), tunnel = CodiceDi(Pagina::InizioTunnel),
+              visinf = CodiceDi(Pagina::VisInf), cancella = CodiceDi(Pagina::CancECU),
+              salva = CodiceDi(Pagina::SalvaOWL), guasti = CodiceDi(Pagina::Diagnostica);
+    for (int stato : {PaginaGuasti, PaginaGuasti | Coda3, Coda1 | Lettura})
+        s.seme("state_" + std::to_string(stato) + "_negative_27_22_900", 900, guasti, Lavoro, 0, {0x27, 0x01},
+               Trama(Tester, Ecu, {0x7F, 0x27, 0x22}), stato);
+    for (int stato : {0, Coda1, Coda3})
+        s.seme("state_" + std::to_string(stato) + "_security_key_accepted_901", 901, guasti, Lavoro, 0,
+               {0x27, 0x02, 1, 2, 3, 4}, Trama(Tester, Ecu, {0x67, 0x02, 0x34}), stato);
+    for (int c : {100, 160, 600, 800, 900, 1500})
+        s.seme("state_guided_security_seed_" + std::to_string(c), c, tunnel, Lavoro, 0x30, {0x27, 0x01}, seme, Guidata);
+    for (const auto& [c, pagina] : std::vector<std::pair<int, int>>{
+             {125, taratura}, {135, taratura}, {625, salva}, {1500, cancella}, {1510, cancella}, {100, tunnel}})
+        for (int stato : {0, Guidata | Coda1})
+            s.seme("state_" + std::to_string(stato) + "_ecu_reset_" + std::to_string(c), c, pagina, Lavoro, 0,
+                   {0x11, 0x01}, Trama(Tester, Ecu, {0x51, 0x01}), stato);
+    for (int pagina : {0, visinf, taratura, tunnel, guasti})
+        for (const auto& [servizio, motivo] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
+                 {0x10, 0x12}, {0x21, 0x80}, {0x3B, 0x31}, {0x1A, 0x78}, {0x31, 0x99}})
+            for (int c : {-1, 125, 705})
+                s.seme("state_page_" + std::to_string(pagina) + "_negative_" + Hex(servizio) + "_" + Hex(motivo) + "_"
+                           + std::to_string(c),
+                       c, pagina, Lavoro, 0, {servizio, 0x01}, Trama(Tester, Ecu, {0x7F, servizio, motivo}),
+                       PaginaGuasti | Coda1 | Lettura);
+    for (int pagina : {0, visinf, taratura})
+        for (std::uint8_t flag : {std::uint8_t(Rapida), std::uint8_t(CinqueBaud), std::uint8_t(Lavoro | IdentRicevuta)})
+            s.seme("state_page_" + std::to_string(pagina) + "_identification_" + std::to_string(flag), 1, pagina, flag,
+                   0, {0x1A, 0x80}, ident, Guidata);
+
+    // Replies that come to another step than the one running, and replies cut
+    // short: the handlers leave them to the time-out without stepping on.
+    for (int c : {101, 161, 601, 801, 901, 1501, -1})
+        s.seme("security_seed_out_of_step_" + std::to_string(c), c, 0, Lavoro, 0x30, {0x27, 0x01}, seme);
+    for (int c : {100, 160, 600, 800, 900, 1500, -1})
+        s.seme("security_key_out_of_step_" + std::to_string(c), c, 0, Lavoro, 0, {0x27, 0x02, 1, 2, 3, 4},
+               Trama(Tester, Ecu, {0x67, 0x02, 0x34}));
+    for (int c : {100, 901, 1500}) {
+        s.seme("security_cut_" + std::to_string(c), c, 0, Lavoro, 0x30, {0x27, 0x01}, Trama(Tester, Ecu, {0x67}));
+        s.seme("security_seed_cut_" + std::to_string(c), c, 0, Lavoro, 0x30, {0x27, 0x01},
+               Trama(Tester, Ecu, {0x67, 0x01, 0x12, 0x34}));
+    }
+    for (int c : {100, 125, 625, 1510, -1, 126}) {
+        s.seme("ecu_reset_cut_" + std::to_string(c), c, 0, Lavoro, 0, {0x11, 0x01}, Trama(Tester, Ecu, {0x51}));
+        s.seme("ecu_reset_other_mode_" + std::to_string(c), c, 0, Lavoro, 0, {0x11, 0x01}, Trama(Tester, Ecu, {0x51, 0x02}));
+    }
+    // An ECU the sample database does not know (this edition serves no such
+    // ECU), under the home page and a page open; and two identifications on
+    // one line, the second finding the first's codes.
+    if (const std::size_t n = ident.empty() ? 0 : ident[0] & 0x7Fu; n > 10 && ident.size() >= n + 4 && ident[3] == 0x5A) {
+        Bytes carico(ident.begin() + 3, ident.begin() + 3 + std::ptrdiff_t(n));
+        for (std::size_t i = 2; i < 10; ++i)
+            carico[i] = std::uint8_t('9');
+        const Bytes ignota = Trama(Tester, Ecu, carico);
+        for (int pagina : {0, visinf, taratura})
+            for (std::uint8_t extra : {std::uint8_t(0), std::uint8_t(0x40)})
+                s.seme("identification_unknown_ecu_" + std::to_string(pagina) + "_" + Hex(extra), 1, pagina, Rapida,
+                       extra, {0x1A, 0x80}, ignota, Guidata);
+        Bytes due = ident;
+        due.insert(due.end(), ignota.begin(), ignota.end());
+        s.seme("identification_twice", 1, 0, Rapida, 0, {0x1A, 0x80}, due);
+    }
+    s.seme("identification_cut", 1, 0, Rapida, 0, {0x1A, 0x80}, Trama(Tester, Ecu, {0x5A, 0x80, 0x34, 0x31}));
+    s.seme("identification_other_option", 1, 0, Rapida, 0, {0x1A, 0x80}, Trama(Tester, Ecu, {0x5A, 0x82, 0x34, 0x31}));
+    for (int c : {-1, 1, 900})
+        s.seme("negative_cut_" + std::to_string(c), c, 0, Lavoro, 0, {0x27, 0x01}, Trama(Tester, Ecu, {0x7F, 0x27}));
 
     // Fault codes: the list, a context, the clear.
     s.seme("fault_list", -1, 0, Lavoro, 0, {0x18, 0x00, 0xFF, 0x00}, ecu.chiedo({0x18, 0x00, 0xFF, 0x00}));

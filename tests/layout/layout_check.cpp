@@ -20,6 +20,9 @@
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <qcustomplot.h>
+
+#include <cmath>
 
 namespace gasecu::test {
 
@@ -87,9 +90,16 @@ void ControlloTesto(const QWidget* w, QStringList& d)
         o.frame = c->hasFrame();
         o.currentText = c->currentText();
         const QRect r = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
-        const QSize serve = Ingombro(fm, testo);
+        // any of its choices may be the one shown: the widest must fit
+        QString piuLargo = testo;
+        QSize serve = Ingombro(fm, testo);
+        for (int i = 0; i < c->count(); ++i)
+            if (const QSize s = Ingombro(fm, c->itemText(i)); s.width() > serve.width()) {
+                serve = s;
+                piuLargo = c->itemText(i);
+            }
         if (serve.width() > r.width() || serve.height() > r.height() + 1)
-            Stretto(d, w, testo, serve, r.size());
+            Stretto(d, w, piuLargo, serve, r.size());
         return;
     }
     if (const auto* l = qobject_cast<const QLabel*>(w)) {
@@ -140,6 +150,62 @@ void ControlloTesto(const QWidget* w, QStringList& d)
     }
 }
 
+// Inside a chart: a plot area to draw in, axis titles no longer than their
+// axis, tick labels that do not run into each other.
+void ControlloGrafico(const QCustomPlot* cg, QStringList& d)
+{
+    auto* c = const_cast<QCustomPlot*>(cg);
+    c->replot(QCustomPlot::rpImmediateRefresh); // lays the chart out at its size
+    for (QCPAxisRect* ar : c->axisRects()) {
+        if (!ar->visible())
+            continue;
+        const QRect r = ar->rect();
+        if (r.width() < 40 || r.height() < 30) {
+            d << QStringLiteral("%1: its plot area is %2x%3 px").arg(Nome(cg)).arg(r.width()).arg(r.height());
+            continue;
+        }
+        for (QCPAxis* a : ar->axes()) {
+            if (!a->visible())
+                continue;
+            const bool verticale = a->orientation() == Qt::Vertical;
+            const int lunghezza = verticale ? r.height() : r.width();
+            if (!a->label().isEmpty()) {
+                const int serve = QFontMetrics(a->labelFont()).horizontalAdvance(a->label());
+                if (serve > lunghezza)
+                    d << QStringLiteral("%1 axis title \"%2\" needs %3 px, has %4")
+                             .arg(Nome(cg), a->label())
+                             .arg(serve)
+                             .arg(lunghezza);
+            }
+            if (!a->tickLabels())
+                continue;
+            const QFontMetrics fm(a->tickLabelFont());
+            const QVector<double> tacche = a->tickVector();
+            const QVector<QString> testi = a->tickVectorLabels();
+            double prima = 0;
+            QString testoPrima;
+            bool una = false;
+            for (int i = 0; i < tacche.size() && i < testi.size(); ++i) {
+                if (!a->range().contains(tacche[i]) || testi[i].isEmpty())
+                    continue;
+                const double p = a->coordToPixel(tacche[i]);
+                if (una) {
+                    const double serve = verticale ? fm.height()
+                                                   : (fm.horizontalAdvance(testoPrima) + fm.horizontalAdvance(testi[i])) / 2.0;
+                    if (std::abs(p - prima) < serve) {
+                        d << QStringLiteral("%1 tick labels \"%2\" and \"%3\" run into each other")
+                                 .arg(Nome(cg), testoPrima, testi[i]);
+                        break;
+                    }
+                }
+                prima = p;
+                testoPrima = testi[i];
+                una = true;
+            }
+        }
+    }
+}
+
 // What may lie under another widget: a picture, an empty frame or an empty
 // label that holds the other whole and is drawn first.
 bool Sfondo(const QWidget* sotto, const QWidget* sopra)
@@ -150,6 +216,8 @@ bool Sfondo(const QWidget* sotto, const QWidget* sopra)
 void Visito(const QWidget* w, QStringList& d)
 {
     ControlloTesto(w, d);
+    if (const auto* c = qobject_cast<const QCustomPlot*>(w))
+        ControlloGrafico(c, d);
     if (Composto(w))
         return;
     std::vector<const QWidget*> figli;

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <qcustomplot.h>
 #include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
@@ -33,6 +34,18 @@ QLabel* Etichetta(QWidget* p, const QString& t, QRect g)
     return l;
 }
 
+QCustomPlot* Grafico(QWidget* p, QRect g, const QString& titoloY)
+{
+    auto* c = new QCustomPlot(p);
+    c->setObjectName(QStringLiteral("Chart"));
+    c->setGeometry(g);
+    c->xAxis->setLabel(QStringLiteral("Time [s]"));
+    c->xAxis->setRange(0, 60);
+    c->yAxis->setLabel(titoloY);
+    c->yAxis->setRange(0, 5000);
+    return c;
+}
+
 const Caso Casi[] = {
     {"everything fits", "",
      [](QWidget* p) {
@@ -44,6 +57,7 @@ const Caso Casi[] = {
          cornice->setFrameShape(QFrame::Box);
          cornice->setGeometry(220, 10, 150, 60);
          Etichetta(p, QStringLiteral("Box"), {230, 20, 100, 24});
+         Grafico(p, {10, 90, 380, 180}, QStringLiteral("Lambda 1 [mV]"));
      }},
     {"label narrower than its text", "\"Coolant temperature [°C]\" needs",
      [](QWidget* p) { Etichetta(p, QStringLiteral("Coolant temperature [°C]"), {10, 10, 60, 24}); }},
@@ -75,6 +89,25 @@ const Caso Casi[] = {
          c->addItem(QStringLiteral("Car's own MAP sensor"));
          c->setGeometry(10, 10, 70, 24);
      }},
+    {"list narrower than a choice it offers", "\"Car's own MAP sensor\" needs",
+     [](QWidget* p) {
+         auto* c = new QComboBox(p);
+         c->addItem(QStringLiteral("Kit"));
+         c->addItem(QStringLiteral("Car's own MAP sensor"));
+         c->setGeometry(10, 10, 70, 24);
+     }},
+    {"chart axis title longer than its axis", "axis title \"Lambda probe 1 signal [mV]\" needs",
+     [](QWidget* p) { Grafico(p, {10, 10, 380, 130}, QStringLiteral("Lambda probe 1 signal [mV]")); }},
+    {"chart tick labels on each other", "tick labels",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 200}, QStringLiteral("mV"));
+         auto passo = QSharedPointer<QCPAxisTickerFixed>::create();
+         passo->setTickStep(250);
+         passo->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+         c->yAxis->setTicker(passo);
+     }},
+    {"chart without room to plot", "plot area",
+     [](QWidget* p) { Grafico(p, {10, 10, 380, 70}, QStringLiteral("mV")); }},
     {"text cut short", "is cut short",
      [](QWidget* p) { Etichetta(p, QStringLiteral("Temperatura liquido\u2026"), {10, 10, 300, 24}); }},
     {"type shrunk to fit", "is drawn at 6 pt",

@@ -5,6 +5,7 @@
 #include "pages/live/live_chart.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 namespace gasecu::test {
@@ -65,6 +66,53 @@ TEST_F(GraficoVivoTest, LaScalaContieneIValoriDeiPrimiSecondi)
     EXPECT_LE(r.lower, 1200);
     EXPECT_GE(r.upper, 1340);
 }
+
+// The value scale follows what is drawn in the first seconds: each batch as
+// it comes, and every point of it lies inside the plot, never on its edge.
+struct Andamento {
+    const char* nome;
+    double (*valore)(double t);
+};
+void PrintTo(const Andamento& a, std::ostream* os) { *os << a.nome; }
+
+class GraficoVivoAndamento : public GraficoVivoTest, public ::testing::WithParamInterface<Andamento> {};
+
+TEST_P(GraficoVivoAndamento, LaLineaNonEsceDalGrafico)
+{
+    const Andamento& a = GetParam();
+    grafico().show();
+    double t = 0.15;
+    for (int batch = 0; batch < 8; ++batch) {
+        PuntiGrafico p;
+        for (int i = 0; i < 6; ++i, t += 0.15)
+            p.emplace_back(t, a.valore(t));
+        grafico().aggiungoPunti(1, p);
+        grafico().ridisegno();
+        grafico().replot(QCustomPlot::rpImmediateRefresh);
+        const QCPAxis* y = grafico().scalaProfilo(1);
+        ASSERT_NE(y, nullptr);
+        const QRect area = y->axisRect()->rect();
+        ASSERT_GT(area.height(), 20);
+        for (const auto& [tempo, v] : p) {
+            const double py = y->coordToPixel(v);
+            EXPECT_GT(py, area.top() + 1) << a.nome << ": " << v << " at " << tempo << " s, batch " << batch;
+            EXPECT_LT(py, area.bottom() - 1) << a.nome << ": " << v << " at " << tempo << " s, batch " << batch;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Andamenti, GraficoVivoAndamento,
+                         ::testing::Values(Andamento{"rising", [](double t) { return 800 + 150 * t; }},
+                                           Andamento{"wave", [](double t) { return 550 + 8 * std::sin(t); }},
+                                           Andamento{"below zero", [](double t) { return -20 - 3 * t; }},
+                                           Andamento{"steady", [](double) { return 1013.0; }}),
+                         [](const ::testing::TestParamInfo<Andamento>& i) {
+                             std::string n = i.param.nome;
+                             for (char& c : n)
+                                 if (c == ' ')
+                                     c = '_';
+                             return n;
+                         });
 
 } // namespace
 } // namespace gasecu::test

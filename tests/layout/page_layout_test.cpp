@@ -26,6 +26,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
 #include <QRegularExpression>
@@ -78,6 +79,9 @@ protected:
         automappatura->installo(*ecu);
         giri.installo(*ecu, *MemoriaEcu_);
         sim::PreparoAutoCampione(auto_);
+        // the car relays the twelve PIDs of the default list: the OBD panel at its fullest
+        auto_.elenco = {0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x2F, 0x33, 0x46};
+        auto_.supporto({0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x2F, 0x33, 0x46});
         auto_.installo(*ecu);
         const auto flash = sim::InstallFlash(*ecu, "QKS", [this](sim::SimEcu&, const Bytes& req) {
             return MemoriaEcu_->scrittura(req);
@@ -153,6 +157,29 @@ protected:
                                   + QStringLiteral(".png"));
         for (const QString& d : DifettiImpaginazione(pagina))
             difetti << dove + d;
+        // The panels a button opens over the page (advanced settings, the
+        // calibrations): each on its own, as the fitter would open it.
+        apro(dove, pagina);
+    }
+    void apro(const QString& dove, QWidget* genitore)
+    {
+        for (QObject* o : genitore->children()) {
+            auto* pannello = qobject_cast<QFrame*>(o);
+            if (!pannello || qobject_cast<QLabel*>(o) || pannello->isWindow()
+                || pannello->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+                continue;
+            const bool chiuso = !pannello->isVisible();
+            if (chiuso) {
+                pannello->show();
+                QApplication::processEvents();
+                for (const QString& d : DifettiImpaginazione(pannello))
+                    difetti << dove + QStringLiteral("(opened) ") + d;
+            }
+            if (pannello->isVisible())
+                apro(dove, pannello); // the panels inside it
+            if (chiuso)
+                pannello->hide();
+        }
     }
 
     sim::MemoriaEcu* MemoriaEcu_ = nullptr;

@@ -447,8 +447,9 @@ void ModiLight::costruiscoAffinamento()
                        QRect(Twip(360), Twip(2460), Twip(14280), Twip(7035)));
     GraficoAffinamento = Grafico(BoxAffi, QStringLiteral("GraficoAffinamento"),
                                  QRect(Twip(360), Twip(360), Twip(13560), Twip(5400)));
+    // the lambda inset in the top right corner, large enough for its titles and ticks
     GraficoLambdaAff = Grafico(BoxAffi, QStringLiteral("GraficoLambdaAff"),
-                               QRect(Twip(9900), Twip(480), Twip(3390), Twip(1350)));
+                               QRect(Twip(8490), Twip(480), Twip(4800), Twip(2400)));
     ImpostoProfilo(GraficoLambdaAff, can::Lambda1, FormatoCanale(can::Lambda1));
     GraficoLambdaAff->xAxis->setRange(0, 60);
     GraficoAffinamento->clearGraphs();

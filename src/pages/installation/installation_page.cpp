@@ -73,7 +73,7 @@ void Sfondo(QWidget* w, const QColor& c)
     w->setPalette(p);
 }
 
-QFrame* Riquadro(QWidget* genitore, const char* nome, const QString& titolo)
+QFrame* Riquadro(QWidget* genitore, const char* nome, const QString& titolo, QRect g)
 {
     auto* f = new QFrame(genitore);
     f->setObjectName(QString::fromLatin1(nome));
@@ -85,7 +85,9 @@ QFrame* Riquadro(QWidget* genitore, const char* nome, const QString& titolo)
     font.setBold(true);
     t->setFont(font);
     t->setText(titolo);
-    t->setGeometry(Twip(120), Twip(60), Twip(6000), Twip(285));
+    f->setGeometry(g);
+    // the title within its box's frame
+    t->setGeometry(Twip(120), Twip(60), std::min(Twip(6000), g.width() - Twip(240)), Twip(285));
     ColoreTesto(t, Qt::black);
     return f;
 }
@@ -185,8 +187,8 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     QFont grassetto = font();
     grassetto.setBold(true);
 
-    BoxImpianto = Riquadro(this, "BoxImpianto", testo(QStringLiteral("BOXIMPIANTO.CAPTION")));
-    BoxImpianto->setGeometry(Twip(240), Twip(120), Twip(11760), Twip(5400));
+    BoxImpianto = Riquadro(this, "BoxImpianto", testo(QStringLiteral("BOXIMPIANTO.CAPTION")),
+                           QRect(Twip(240), Twip(120), Twip(11760), Twip(5400)));
 
     // Two columns of rows: label, then its control.
     auto posizione = [](int riga) {
@@ -321,8 +323,8 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     });
 
     // The limits box.
-    BoxLimiti = Riquadro(this, "BoxLimiti", testo(QStringLiteral("BOXLIMITI.CAPTION")));
-    BoxLimiti->setGeometry(0, 0, Twip(2700), Twip(7500));
+    BoxLimiti = Riquadro(this, "BoxLimiti", testo(QStringLiteral("BOXLIMITI.CAPTION")),
+                         QRect(0, 0, Twip(2700), Twip(7500)));
     for (int n = 0; n < 2; ++n) {
         LabLM[n] = CreoEtichetta(BoxLimiti, QStringLiteral("LabLM_%1").arg(n));
         LabLM[n]->setText(testo(QStringLiteral("LABLM.%1").arg(n)));
@@ -355,8 +357,8 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         "DeltaP_Ref_SU", "M_SpeedUpDeltaP", "SpeedUpFreddo", "NInjSUIncreased", "DelayGasInjection", "Warm Up Injector :"};
     static const char* const UnitaIniettore[22] = {"1/mm", "ms", "", "", "", "", "mV", "", "", "", "", "mbar", "mV", "", "",
                                                    "ms", "mbar", "", "ms", "", "ms", "%"};
-    BoxPInj = Riquadro(this, "BoxPInj", testo(QStringLiteral("BOXPINJ.CAPTION")));
-    BoxPInj->setGeometry(0, 0, Twip(8400), Twip(5300));
+    BoxPInj = Riquadro(this, "BoxPInj", testo(QStringLiteral("BOXPINJ.CAPTION")),
+                       QRect(0, 0, Twip(8400), Twip(5300)));
     for (int k = 0; k < 22; ++k) {
         const int col = k < 11 ? 0 : 1, riga = k % 11;
         const int x = 120 + col * 4140, y = 420 + riga * 375;
@@ -377,6 +379,8 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         ColoreTesto(MisInj[k], BluScuro);
         MisInj[k]->setGeometry(Twip(x + 3300), Twip(y), Twip(700), Twip(315));
     }
+    // the first unit ends where its exponent starts
+    MisInj[0]->resize(Twip(600), MisInj[0]->height());
     EspInj = CreoEtichetta(BoxPInj, QStringLiteral("EspInj"));
     EspInj->setText(QStringLiteral("2"));
     ColoreTesto(EspInj, BluScuro);
@@ -390,8 +394,8 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     BoxPInj->setEnabled(false);
 
     // The electrical values box.
-    BoxTarature = Riquadro(this, "BoxTarature", testo(QStringLiteral("BOXTARATURE.CAPTION")));
-    BoxTarature->setGeometry(0, 0, Twip(4200), Twip(2900));
+    BoxTarature = Riquadro(this, "BoxTarature", testo(QStringLiteral("BOXTARATURE.CAPTION")),
+                           QRect(0, 0, Twip(4200), Twip(2900)));
     for (int n = 0; n < 5; ++n) {
         LTarature[n] = CreoEtichetta(BoxTarature, QStringLiteral("LTarature_%1").arg(n));
         LTarature[n]->setText(testo(QStringLiteral("LTARATURE.%1").arg(n)));
@@ -1386,6 +1390,7 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
     sfondo_->setGeometry(0, 0, W, H);
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
+    dispongoColonne();
     const int wEsci = Esci->width();
     Esci->move(W / 2 - wEsci / 2, Esci->y());
     if (BoxImpianto->y() + BoxImpianto->height() + Segnalazione->height() + Esci->height() <= H) {
@@ -1409,6 +1414,31 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
         b->setVisible(guidata);
     TastoTarature->setVisible(FlagEdizione.RVM);
     AvanzateIniettore->setVisible(true);
+}
+
+// The box takes the window's width (up to a limit); its two columns share it,
+// and the lists take what their captions leave, so that their longest
+// choice shows whole.
+void T_Impianto::dispongoColonne()
+{
+    const int largo = std::clamp(width() - Twip(480), Twip(11760), Twip(15000));
+    BoxImpianto->resize(largo, BoxImpianto->height());
+    const int colonna = (largo - Twip(240)) / 2;
+    const int lista = colonna - Twip(ColonnaControllo) - Twip(60);
+    QWidget* const piene[] = {GPLMetano,     TurboAsp,       CorvaneSemi,   ListaSensMAP,  ListaSensAcqua,
+                              ListaCommutatori, Pressostato, SegnaleLambda1, SegnaleLambda2, ListaGiri,
+                              PressBenzina,  PWMPompa,       ComunicOBD,    SensoriP1TGAS, Debimetro,
+                              cmbConfBobine, cmbNBobine,     cmbConfFonica, cmbSCam};
+    // the right column starts past the left one's lists
+    auto x = [&](const QWidget* w) { return Twip(120) + (w->x() >= Twip(5000) ? colonna : 0); };
+    for (QLabel* l : LTarImpianto)
+        l->move(x(l), l->y());
+    for (QWidget* w : piene)
+        w->setGeometry(x(w) + Twip(ColonnaControllo), w->y(), lista, w->height());
+    ListaIniettori->resize(lista - AvanzateIniettore->width() - Twip(50), ListaIniettori->height());
+    AvanzateIniettore->move(ListaIniettori->x() + ListaIniettori->width() + Twip(50), AvanzateIniettore->y());
+    TastoTarature->move(largo - Twip(120) - TastoTarature->width(), TastoTarature->y());
+    AvanzateImpianto->move(TastoTarature->x() - Twip(60) - AvanzateImpianto->width(), AvanzateImpianto->y());
 }
 
 void T_Impianto::abilito(bool abilitata)

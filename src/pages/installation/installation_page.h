@@ -111,6 +111,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void dispongoColonne();
+
     void carico();
     void applicoProceduraGuidata();
     void impostoQuieto(QComboBox* lista, int indice);

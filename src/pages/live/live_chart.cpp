@@ -192,8 +192,11 @@ void GraficoVivo::ridisegno()
         if (QCPGraph* g = profili_[std::size_t(p)]; g && automatica_[std::size_t(p)]) {
             bool trovato = false;
             const QCPRange r = g->getValueRange(trovato, QCP::sdBoth, g->keyAxis()->range());
+            // a little room above and below, so that the line at its highest
+            // and lowest is drawn inside the plot, not on its edge
+            const double margine = r.size() > 0 ? 0.05 * r.size() : 1;
             if (trovato)
-                g->valueAxis()->setRange(r.size() > 0 ? r : QCPRange(r.lower - 1, r.upper + 1));
+                g->valueAxis()->setRange(r.lower - margine, r.upper + margine);
         }
     replot(QCustomPlot::rpQueuedReplot);
 }

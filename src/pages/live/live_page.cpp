@@ -976,7 +976,8 @@ void VisualDati::dispongo()
     BoxDati->setGeometry(0, alto, int(0.13 * width()), std::max(0, height() - alto - margine));
     const int fondo = BoxDati->y() + BoxDati->height();
     Commutatore->move(Commutatore->x(), fondo - Commutatore->height());
-    const int largo = BoxDati->width();
+    // the car's captions are long: room for most of them on one line
+    const int largo = std::max(BoxDati->width(), Twip(3000));
     BoxOBD->setGeometry(width() - largo - margine, alto, largo, std::max(0, Commutatore->y() - alto));
     posizionoEtichetteOBD();
     Commutatore->move(BoxOBD->x() + (BoxOBD->width() - Commutatore->width()) / 2, Commutatore->y());

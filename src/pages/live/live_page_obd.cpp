@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <algorithm>
 
@@ -191,9 +193,6 @@ void VisualDati::disegnoPannello()
         QLabel* dati = DatiOBD[std::size_t(c)];
         Coloro(dati, Nero, Giallo);
         lab->setText(r.etichetta);
-        AdattoEtichetta(lab, BoxOBD->width());
-        lab->move(m - lab->width() / 2, int(y));
-        dati->move(m - dati->width() / 2, lab->y() + lab->height());
         dati->clear();
         dati->setToolTip(r.tooltip.isEmpty() ? BoxOBD->toolTip() : r.tooltip);
         lab->setToolTip(BoxOBD->toolTip());
@@ -201,7 +200,33 @@ void VisualDati::disegnoPannello()
             l->setEnabled(true);
             l->show();
         }
-        y += h;
+    }
+    // Below the panel's title and above the hold button: captions of two lines
+    // take more than a row's share, so the rows follow each other by their own
+    // height, in a smaller type when they would not fit.
+    QStyleOptionGroupBox o;
+    o.initFrom(BoxOBD);
+    o.text = BoxOBD->title();
+    o.subControls = QStyle::SC_GroupBoxLabel;
+    const int cima = BoxOBD->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, BoxOBD).bottom() + 2;
+    y = std::max(y, double(cima));
+    const double inizio = y;
+    for (double punti = 8.25; punti >= 7; punti -= 0.25) {
+        y = inizio;
+        for (const RigaPannelloOBD& r : RighePannelloOBD()) {
+            const int c = r.canale;
+            if (c < 0 || c >= NumeroCanaliOBD)
+                continue;
+            QLabel* lab = LabOBD[std::size_t(c)];
+            QLabel* dati = DatiOBD[std::size_t(c)];
+            lab->setProperty("puntiDisegno", punti);
+            AdattoEtichetta(lab, BoxOBD->width());
+            lab->move(m - lab->width() / 2, int(y));
+            dati->move(m - dati->width() / 2, lab->y() + lab->height());
+            y = std::max(y + h, double(dati->y() + dati->height()));
+        }
+        if (y <= BloccoDatiOBD->y())
+            break;
     }
 }
 

@@ -113,10 +113,13 @@ void T_Giri::costruiscoTaratura()
     for (int i = 0; i < 11; ++i) {
         LParGiri[i] = lab(p2, QStringLiteral("LParGiri_%1").arg(i), i < 6 ? 240 : 5540, 120 + 480 * rigaCaption[i], 2900);
         LParGiri[i]->setText(testo(QStringLiteral("LPARGIRI.%1").arg(i)));
+        // a long caption takes two lines, centred on its field's row
+        LParGiri[i]->setGeometry(LParGiri[i]->x(), LParGiri[i]->y() - Twip(75), LParGiri[i]->width(), Twip(465));
+        LParGiri[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     TipoSegnaleGiri = new QComboBox(p2);
     TipoSegnaleGiri->setObjectName(QStringLiteral("TipoSegnaleGiri"));
-    TipoSegnaleGiri->setGeometry(Twip(3200), Twip(120), Twip(2100), Twip(315));
+    TipoSegnaleGiri->setGeometry(Twip(3200), Twip(120), Twip(2300), Twip(315));
     connect(TipoSegnaleGiri, &QComboBox::activated, this, [this](int i) { sceltaTipoSegnale(i); });
     const int riga[8] = {1, 2, -1, -1, 4, 4, -1, 3};
     for (int k : CaselleUsate) {
@@ -172,7 +175,7 @@ void T_Giri::costruiscoTaratura()
     TastoTarGiri = new QPushButton(p2);
     TastoTarGiri->setObjectName(QStringLiteral("TastoTarGiri_0"));
     TastoTarGiri->setText(testo(QStringLiteral("TASTOTARGIRI.0")));
-    TastoTarGiri->setGeometry(Twip(1200), Twip(3060), Twip(2000), Twip(435));
+    TastoTarGiri->setGeometry(Twip(1200), Twip(3060), Twip(2250), Twip(435));
 
     connect(TastoOKGiri[0], &QPushButton::clicked, this, [this] { okAttesa(); });
     connect(TastoOKGiri[1], &QPushButton::clicked, this, [this] { confermaConteggio(); });

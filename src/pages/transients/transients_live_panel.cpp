@@ -85,7 +85,8 @@ void graficoTempo(QCustomPlot* g, std::initializer_list<int> canali)
         t->setPen(QPen(ColoreQt(std::uint32_t(c.Colore)), std::max<int>(1, c.SpessoreTraccia)));
         t->setName(NomeCanale(id).trimmed());
     }
-    g->setMinimumHeight(Twip(2300));
+    // tall enough for the lambda title along its axis
+    g->setMinimumHeight(Twip(2400));
     g->setMinimumWidth(Twip(3600));
 }
 
