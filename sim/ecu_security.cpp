@@ -1,6 +1,6 @@
 #include "sim/ecu_security.h"
 
-#include "link/services/key_functions.h"
+#include "link_services/key_functions.h"
 
 namespace gasecu::sim {
 

@@ -1,6 +1,6 @@
 #include "sim/sim_flash.h"
 
-#include "link/services/key_functions.h"
+#include "link_services/key_functions.h"
 
 #include <algorithm>
 

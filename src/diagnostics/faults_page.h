@@ -3,7 +3,7 @@
 // 700 to 704 and 900/901, the buttons, the grid selection, the reply handlers of
 // 58, 57 and 54, and the exit. The page implements VistaErrori and hands its
 // events to ControlloDiagnostica; the handlers reach the page only while it is open.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "platform/serial_port.h"
 
 #include <QString>

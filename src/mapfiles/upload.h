@@ -2,7 +2,7 @@
 // Saving the connected ECU's maps as a user map: the folder and name chosen on
 // the upload page, calibration mode off, the whole map read, the conversion.
 // The page shows what this controller decides through VistaUpLoad.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "mapfiles/map_choice.h"
 #include "mapfiles/map_tree.h"
 #include "platform/clock.h"

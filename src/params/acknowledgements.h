@@ -5,9 +5,9 @@
 
 namespace gasecu {
 
-// The 0x7B handler: advances the write queue or finishes a page's write, by
-// local id, CodicePagina and CodiceRichiesta (the programming processes' own
-// acknowledgements are the reprogramming engine's).
+// The 0x7B handler: hands the acknowledgement to the page row that takes it
+// (params/continuations.h); the programming processes' own acknowledgements
+// are the reprogramming engine's.
 void GestiscoRispostaScritturaParametri(const Bytes& risposta);
 
 // True when date a is the same day as b or later, and when b is no valid month/day.

@@ -23,7 +23,13 @@ inline LetturaMappaT LetturaMappa;
 Bytes AvvioLetturaMappa(std::uint32_t inizio = 0xE0000, std::uint32_t fine = 0xE1F3F);
 // Number of requests of a read (50 words each).
 int RichiesteLetturaMappa();
-// The 61 F0 case of the block decoder.
-void BloccoLetturaMemoria(const Bytes& risposta);
+// One reply (61 F0) of the read: its words gathered. False while more follows
+// (the page then asks for the next part with ChiedoParteSuccessivaMappa); true
+// once the map is complete and its image file written whole. Throws on a reply
+// of the wrong length or a failed write.
+bool RicevoParteMappa(const Bytes& risposta);
+// Parts read so far, against RichiesteLetturaMappa().
+int AvanzamentoLetturaMappa();
+void ChiedoParteSuccessivaMappa();
 
 } // namespace gasecu

@@ -2,6 +2,7 @@
 // conversions, wire forms and map-image records.
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/changeover_table.h"
 #include "pages/changeover/injector_mask.h"
 #include "pages/changeover/tank_table.h"
@@ -30,6 +31,8 @@ protected:
         AzzeroDescrittoriParametri();
         AzzeroStatoCollegamento();
         SensoreSerbatoio = {};
+        // C3 reaches the table through the changeover page's row.
+        RegistroSeguitiCommutazione();
         ASSERT_TRUE(dir.isValid());
         file = std::filesystem::path(dir.path().toStdString()) / "OWLMAPPA.TMP";
     }

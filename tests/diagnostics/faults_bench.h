@@ -6,7 +6,7 @@
 
 #include "diagnostics/faults_page.h"
 #include "diagnostics/faults_texts.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "pages/diagnostics/faults_recovery.h"
 #include "params/acknowledgements.h"
@@ -15,6 +15,8 @@
 #include "sim/ecu_memory.h"
 #include "sim/ecu_security.h"
 #include "sim/sim_faults.h"
+#include "mapfiles/pages/map_pages_continuations.h"
+#include "pages/diagnostics/faults_continuations.h"
 
 #include <map>
 #include <optional>
@@ -88,6 +90,8 @@ struct BancoErrori : BancoCollegamento {
         InstalloRecuperoCollegamento();
         RegistroRecuperoDiagnostica();
         RegistroRecuperoUpLoad();
+        RegistroSeguitiDiagnostica();
+        RegistroSeguitiUpLoad();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         RegistroGestoriParametri();
         RegistroGestoriErrori();

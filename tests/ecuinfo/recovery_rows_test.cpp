@@ -3,7 +3,7 @@
 // request code.
 #include "tests/link_services/recovery_bench.h"
 
-#include "link/services/negative_responses.h"
+#include "link_services/negative_responses.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "pages/ecuinfo/ecu_info_page.h"
 

@@ -18,6 +18,7 @@
 // With GASECU_FUZZ_HITS set, the handlers reached are counted and printed at
 // exit (run over the seed corpus with -runs=0 to see the coverage of services).
 #include "fuzz_common.h"
+#include "../support/page_continuations.h"
 #include "diagnostics/faults_page.h"
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "pages/diagnostics/faults_recovery.h"
@@ -30,8 +31,8 @@
 #include "link/scheduler.h"
 #include "live/live_blocks.h"
 #include "obd/replies.h"
-#include "link/services/recovery.h"
-#include "link/services/session.h"
+#include "link_services/recovery.h"
+#include "link_services/session.h"
 #include "params/acknowledgements.h"
 #include "platform/services.h"
 #include "platform/virtual_loop.h"
@@ -139,6 +140,8 @@ void Preparo()
     RegistroGestoriSessione();
     InstalloRecuperoCollegamento();
     RegistroGestoriParametri();
+    // the pages' rows, so the blocks they decode are fuzzed too
+    test::RegistroSeguitiDellePagine();
     RegistroGestoriErrori();
     RegistroGestoriLive();
     RegistroGestoriOBD();

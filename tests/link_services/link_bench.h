@@ -9,8 +9,8 @@
 #include "ident/diagnosis.h"
 #include "ident/ports.h"
 #include "ident/identification.h"
-#include "link/services/recovery.h"
-#include "link/services/session.h"
+#include "link_services/recovery.h"
+#include "link_services/session.h"
 #include "sensordb/sample_data.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "recovery_bench.h"
 
-#include "link/services/negative_responses.h"
+#include "link_services/negative_responses.h"
 
 using namespace gasecu;
 using namespace gasecu::test;

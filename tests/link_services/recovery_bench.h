@@ -5,8 +5,8 @@
 
 #include "link/pages/link_lost_page.h"
 #include "link/pages/link_settings_page.h"
-#include "link/services/negative_responses.h"
-#include "link/services/recovery.h"
+#include "link_services/negative_responses.h"
+#include "link_services/recovery.h"
 #include "shell/language.h"
 #include "sim/ecu_security.h"
 

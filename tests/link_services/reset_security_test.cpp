@@ -1,8 +1,8 @@
 #include "recovery_bench.h"
 
-#include "link/services/ecu_reset.h"
-#include "link/services/key_functions.h"
-#include "link/services/security_access.h"
+#include "link_services/ecu_reset.h"
+#include "link_services/key_functions.h"
+#include "link_services/security_access.h"
 
 using namespace gasecu;
 using namespace gasecu::test;

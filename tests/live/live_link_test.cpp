@@ -4,7 +4,7 @@
 
 #include "link/baud.h"
 #include "link/receiver.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/acquisition_blocks.h"
 #include "live/live_blocks.h"
 #include "live/recording.h"
@@ -19,6 +19,11 @@
 #include "pages/transients/transients_recovery.h"
 #include "sim/sim_live.h"
 #include "shell/settings.h"
+#include "pages/changeover/changeover_continuations.h"
+#include "pages/deformation/deformation_continuations.h"
+#include "pages/finetuning/finetuning_continuations.h"
+#include "pages/live/live_continuations.h"
+#include "pages/transients/transients_continuations.h"
 
 #include <QFile>
 
@@ -80,6 +85,13 @@ struct BancoVivo : BancoCollegamento {
         RegistroRecuperoModiLight();
         RegistroRecuperoTestAttuatori();
         RegistroRecuperoCommutazione();
+        RegistroSeguitiVisualDati();
+        RegistroSeguitiTranRil();
+        RegistroSeguitiDeformazione();
+        RegistroSeguitiPagVSR();
+        RegistroSeguitiModiLight();
+        RegistroSeguitiTestAttuatori();
+        RegistroSeguitiCommutazione();
         // as the program wires it: a lost or refused command frees the switch
         programma.annulloCommutatore = AzzeroRichiestaCommutazione;
         RegistroGestoriParametri();

@@ -3,7 +3,7 @@
 #include "../link_services/link_bench.h"
 #include "srec_reader.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "mapfiles/upload.h"
@@ -15,6 +15,7 @@
 #include "shell/language.h"
 #include "shell/settings.h"
 #include "sim/ecu_memory.h"
+#include "mapfiles/pages/map_pages_continuations.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -112,6 +113,7 @@ struct BancoUpLoad : BancoCollegamento {
         memoria.mappa[3999] = 0x1234;
         InstalloRecuperoCollegamento();
         RegistroRecuperoUpLoad();
+        RegistroSeguitiUpLoad();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         // The main window enables the page it shows: here the upload page.
         programma.paginaAttiva = [this](bool a) { vista.abilito(a); };

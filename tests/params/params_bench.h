@@ -5,7 +5,9 @@
 
 #include "link/init.h"
 #include "link/receiver.h"
+#include "../support/page_continuations.h"
 #include "params/acknowledgements.h"
+#include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/ports.h"
 #include "platform/port.h"
@@ -160,6 +162,7 @@ struct BancoParametri : BancoCollegamento {
         RichiestaCommutazione = -1;
         FaseCalibrazione = -1;
         RegistroGestoriParametri();
+        RegistroSeguitiDellePagine();
     }
     // A page's read list of these messages under one code, entry 0 in flight.
     void lista(ListaRichieste& l, std::vector<Bytes> messaggi, int codice)

@@ -2,7 +2,7 @@
 // handlers against the simulated ECU with its flash, in virtual time.
 #include "../link_services/link_bench.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "params/acknowledgements.h"
 #include "pages/programming/programming_recovery.h"
 #include "pages/savemap/save_map_recovery.h"
@@ -11,6 +11,8 @@
 #include "shell/language.h"
 #include "sim/sim_flash.h"
 #include "whole_map.h"
+#include "pages/programming/tunnel_continuations.h"
+#include "pages/savemap/save_map_continuations.h"
 
 #include <QDate>
 #include <set>
@@ -189,6 +191,8 @@ struct BancoProgrammazione : BancoCollegamento {
         RegistroRecuperoTaraturaA();
         RegistroRecuperoTunnel();
         RegistroRecuperoSalvaOWL();
+        RegistroSeguitiTunnel();
+        RegistroSeguitiSalvaOWL();
         programma.paginaPersa = [this] { ++aperturePaginaPersa; };
         Porta<ContinuazioneProcesso>::installo(&ContinuazioneRiprogrammazione);
         RegistroGestoriParametri();

@@ -1,6 +1,6 @@
 // The simulator program's ECU: its blocks agree with one engine, its memory
 // holds values an ECU could hold, and its flash can be written out whole.
-#include "link/services/key_functions.h"
+#include "link_services/key_functions.h"
 #include "sim/demo_ecu.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // fault-code page reads through the same codes and is given back when open.
 #include "mapfiles/pages/map_pages_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 
 #include "link/status.h"
 #include "shell/navigation.h"

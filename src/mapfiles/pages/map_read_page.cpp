@@ -3,6 +3,7 @@
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/pages/map_pages_continuations.h"
 #include "params/map_read.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
@@ -123,6 +124,7 @@ void RegistroPaginaLeggoOwl()
 {
     RegistroPagine::istanza().registro(Pagina::LeggoOwl, [] { return new LeggoOwl; });
     RegistroRecuperoLeggoOwl();
+    RegistroSeguitiLeggoOwl();
 }
 
 } // namespace gasecu

@@ -1,6 +1,7 @@
 #include "mapfiles/pages/upload_page.h"
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "mapfiles/pages/map_tree_widget.h"
+#include "mapfiles/pages/map_pages_continuations.h"
 
 #include "shell/host.h"
 #include "shell/language.h"
@@ -266,6 +267,7 @@ void RegistroPaginaUpLoad()
 {
     RegistroPagine::istanza().registro(Pagina::UpLoad, [] { return new UpLoad; });
     RegistroRecuperoUpLoad();
+    RegistroSeguitiUpLoad();
 }
 
 } // namespace gasecu

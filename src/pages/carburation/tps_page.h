@@ -2,7 +2,7 @@
 // The carburation calibration page T_TPS: the gas model's parameters, the
 // three settings of the automatic mapping, and the mapping itself (its step
 // machine runs once per live block, automapping.cpp).
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/live_blocks.h"
 #include "obd/ports.h"
 #include "pages/carburation/automapping_log.h"

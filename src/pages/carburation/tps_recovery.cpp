@@ -4,7 +4,7 @@
 #include "pages/carburation/tps_recovery.h"
 
 #include "link/scheduler.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

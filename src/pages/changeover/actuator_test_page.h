@@ -2,7 +2,7 @@
 // The actuator test page TestAttuatori: one ECU output at a time through
 // InputOutputControlByLocalIdentifier (0x30 / 0x70), the injector mask and the
 // changeover delay of block CD, and the petrol/gas toggle.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "params/ports.h"
 #include "platform/clock.h"
 

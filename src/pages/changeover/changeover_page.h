@@ -3,7 +3,7 @@
 // ECUs, the gas-shortage compensation of block D3; every accepted edit is
 // written at once, and leaving keeps the changes in the map image or writes
 // back the values read at entry.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/views.h"
 #include "pages/changeover/changeover_table.h"
 #include "params/ports.h"

@@ -5,6 +5,7 @@
 #include "pages/changeover/changeover_recovery.h"
 #include "pages/changeover/registration.h"
 #include "pages/changeover/tank_page.h"
+#include "pages/changeover/changeover_continuations.h"
 #include "shell/navigation.h"
 
 namespace gasecu {
@@ -13,6 +14,7 @@ void RegistroPaginaTestAttuatori()
 {
     RegistroPagine::istanza().registro(Pagina::TestAttuatori, [] { return new TestAttuatori; });
     RegistroRecuperoTestAttuatori();
+    RegistroSeguitiTestAttuatori();
     RegistroRisposte.registro(0x70, [](const Bytes& r) { InterpretoRispostaAttuatori(r); });
 }
 
@@ -20,12 +22,14 @@ void RegistroPaginaCommutazione()
 {
     RegistroPagine::istanza().registro(Pagina::Commutazione, [] { return new Commutazione; });
     RegistroRecuperoCommutazione();
+    RegistroSeguitiCommutazione();
 }
 
 void RegistroPaginaSerbatoio()
 {
     RegistroPagine::istanza().registro(Pagina::Serbatoio, [] { return new Serbatoio; });
     RegistroRecuperoSerbatoio();
+    RegistroSeguitiSerbatoio();
 }
 
 } // namespace gasecu

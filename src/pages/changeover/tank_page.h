@@ -2,7 +2,7 @@
 // The tank-level page Serbatoio: the empty and full sensor values, the five
 // level thresholds, the sensor type and the default sets; every accepted
 // change is written at once as a whole B6 block.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "params/ports.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 // The lambda-signal deformation page: both deformation maps of the probe
 // chosen, its operating cell live, the input and deformed lambda charts, the
 // deformation switch and the changeover switch.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/views.h"
 #include "params/ports.h"
 

@@ -3,7 +3,7 @@
 // and a lost or refused leaving write ends the reshaping page.
 #include "pages/deformation/deformation_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

@@ -14,6 +14,7 @@
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/deformation/vsr_params.h"
+#include "pages/deformation/deformation_continuations.h"
 #include "params/builders.h"
 #include "params/codec.h"
 #include "params/flow.h"
@@ -1260,6 +1261,7 @@ void DecodificoDatiVSR(const Bytes& r)
 void RegistroPaginaPagVSR()
 {
     RegistroRecuperoPagVSR();
+    RegistroSeguitiPagVSR();
     RegistroPagine::istanza().registro(Pagina::PagVSR, [] { return new PagVSR; });
     RegistroRisposte.registro(0x61, 0xAA, [](const Bytes& d) { DecodificoDatiVSR(d); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The VSR strategy page: the strategy's switches, thresholds, axes and
 // petrol-share table, its live block and the changeover switch.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/views.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"

@@ -1,5 +1,6 @@
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/faults_recovery.h"
+#include "pages/diagnostics/faults_continuations.h"
 
 #include "diagnostics/calibration_availability.h"
 #include "shell/editions.h"
@@ -332,6 +333,7 @@ void RegistroPaginaDiagnostica()
 {
     RegistroPagine::istanza().registro(Pagina::Diagnostica, [] { return new PaginaDiagnostica; });
     RegistroRecuperoDiagnostica();
+    RegistroSeguitiDiagnostica();
 }
 
 } // namespace gasecu

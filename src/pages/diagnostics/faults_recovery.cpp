@@ -1,7 +1,7 @@
 // A lost or refused request of the fault-code page gives the page back.
 #include "pages/diagnostics/faults_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

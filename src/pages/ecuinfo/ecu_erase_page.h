@@ -2,7 +2,7 @@
 // The ECU erase page CancECU: the warning, the button that starts the erase
 // and the process's progress text. The page only asks for the erase; the
 // programming controller runs its chain of requests and tells the page.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "platform/clock.h"
 #include "reprogram/programming.h"
 #include "shell/navigation.h"

@@ -1,4 +1,5 @@
 #include "pages/ecuinfo/ecu_info_page.h"
+#include "pages/ecuinfo/ecu_info_continuations.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -421,6 +422,7 @@ void RegistroPaginaVisInf()
 {
     RegistroPagine::istanza().registro(Pagina::VisInf, [] { return new VisInf; });
     RegistroRecuperoPagine(TimeoutVisInf, RifiutiVisInf);
+    RegistroSeguitiVisInf();
 }
 
 } // namespace gasecu

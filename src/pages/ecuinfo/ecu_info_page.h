@@ -2,7 +2,7 @@
 // The identification and counters page VisInf: what the ECU says about itself,
 // asked again every 300 ms and shown every second, the reset of its counters
 // and the EOBD switch-off that lasts while its notice panel is open.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "obd/ports.h"
 #include "pages/ecuinfo/info_rows.h"
 #include "params/ports.h"

@@ -16,6 +16,7 @@
 #include "pages/finetuning/finetuning_records.h"
 #include "pages/finetuning/gas_model.h"
 #include "pages/finetuning/idle_calibration.h"
+#include "pages/finetuning/finetuning_continuations.h"
 #include "params/builders.h"
 #include "params/carburation_model.h"
 #include "params/codec.h"
@@ -1359,6 +1360,7 @@ void RegistroPaginaModiLight()
 {
     RegistroPagine::istanza().registro(Pagina::ModiLight, [] { return new ModiLight; });
     RegistroRecuperoModiLight();
+    RegistroSeguitiModiLight();
 }
 
 } // namespace gasecu

@@ -2,7 +2,7 @@
 // The fine-tuning page ModiLight: the gas model of block D0 with its two
 // correction bars, the live engine values, the OBD fuel trims, the advanced
 // panel, the idle calibration frame and the assisted refinement frame.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/views.h"
 #include "obd/ports.h"
 #include "pages/finetuning/idle_calibration.h"

@@ -3,7 +3,7 @@
 // the idle calibration ended there.
 #include "pages/finetuning/finetuning_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

@@ -14,6 +14,7 @@
 #include "pages/installation/installation_lookups.h"
 #include "pages/installation/installation_map.h"
 #include "pages/installation/installation_params.h"
+#include "pages/installation/installation_continuations.h"
 #include "params/builders.h"
 #include "params/codec.h"
 #include "platform/port.h"
@@ -1529,6 +1530,7 @@ void RegistroPaginaT_Impianto()
 {
     RegistroPagine::istanza().registro(Pagina::T_Impianto, [] { return new T_Impianto; });
     RegistroRecuperoT_Impianto();
+    RegistroSeguitiT_Impianto();
     RegistroBlocchiPagina.registro(0xA6, [](const Bytes& r) {
         if (auto* p = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto)))
             p->bloccoVivo(r);

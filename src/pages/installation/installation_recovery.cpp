@@ -2,7 +2,7 @@
 // refused leaving write ends the guided set-up.
 #include "pages/installation/installation_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

@@ -13,6 +13,7 @@
 #include "mapfiles/map_options.h"
 #include "pages/diagnostics/value_field.h"
 #include "pages/lambda/lambda_probes.h"
+#include "pages/lambda/lambda_continuations.h"
 #include "params/lambda_write.h"
 #include "params/records.h"
 #include "shell/conversions.h"
@@ -1000,6 +1001,7 @@ void RegistroPaginaT_Lambda()
 {
     RegistroPagine::istanza().registro(Pagina::T_Lambda, [] { return new T_Lambda; });
     RegistroRecuperoT_Lambda();
+    RegistroSeguitiT_Lambda();
 }
 
 } // namespace gasecu

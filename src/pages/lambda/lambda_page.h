@@ -1,7 +1,7 @@
 #pragma once
 // The lambda-probe page T_Lambda: the two upstream probes' options, limits and
 // thresholds, and the probe calibration driven by the live block.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/views.h"
 #include "pages/lambda/lambda_calibration.h"
 #include "params/ports.h"

@@ -3,7 +3,7 @@
 // leaving write ends the guided set-up.
 #include "pages/lambda/lambda_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

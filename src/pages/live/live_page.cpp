@@ -15,6 +15,7 @@
 #include "pages/live/displayed_channels.h"
 #include "pages/live/live_chart.h"
 #include "pages/live/live_recovery.h"
+#include "pages/live/live_continuations.h"
 #include "platform/ini_profile.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
@@ -1011,6 +1012,7 @@ void RegistroPaginaVisualDati()
 {
     RegistroPagine::istanza().registro(Pagina::VisualDati, [] { return new VisualDati; });
     RegistroRecuperoVisualDati();
+    RegistroSeguitiVisualDati();
 }
 
 } // namespace gasecu

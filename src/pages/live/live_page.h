@@ -1,7 +1,7 @@
 #pragma once
 // The live data page VisualDati: value boxes, stacked charts, the changeover
 // switch and the toolbar, over the live block the page puts in the cycle.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/channel_table.h"
 #include "live/sample.h"
 #include "live/recording.h"

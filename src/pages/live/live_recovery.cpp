@@ -2,7 +2,7 @@
 // (page code 1) and after a refusal of its read (200) or one of its OBD requests.
 #include "pages/live/live_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

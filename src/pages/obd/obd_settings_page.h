@@ -1,7 +1,7 @@
 #pragma once
 // The OBD settings page T_ParOBD: the widgets over the relay's settings logic
 // (obd/settings_page.h). The relay's replies reach it through VistaParOBD.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "obd/ports.h"
 #include "params/ports.h"
 

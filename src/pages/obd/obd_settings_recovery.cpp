@@ -1,7 +1,7 @@
 // The OBD settings page's rows of the recovery: a lost or refused request of
 // its range gives the page back without its lists; a lost exit write ends the
 // guided set-up and closes the page.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "obd/replies.h"
 #include "pages/obd/obd_settings_page.h"
 #include "shell/navigation.h"

@@ -3,7 +3,7 @@
 // software, and on QKA ECUs a variator software) or the newest loader kernel
 // is programmed into the ECU. Buttons only ask for an action; the page's
 // 150 ms timer carries it out when the link allows, after its checks.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "mapfiles/map_tree.h"
 #include "reprogram/programming.h"
 #include "shell/navigation.h"

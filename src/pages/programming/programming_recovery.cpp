@@ -5,7 +5,7 @@
 #include "pages/programming/programming_recovery.h"
 
 #include "link/scheduler.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "link/status.h"
 #include "shell/navigation.h"
 

@@ -8,6 +8,7 @@
 #include "mapfiles/map_image.h"
 #include "pages/programming/page_style.h"
 #include "pages/programming/programming_choice.h"
+#include "pages/programming/tunnel_continuations.h"
 #include "params/builders.h"
 #include "params/flow.h"
 #include "params/map_read.h"
@@ -645,6 +646,7 @@ void RegistroPagineTunnel()
     RegistroPagine::istanza().registro(Pagina::InizioTunnel, [] { return new InizioTunnel; });
     RegistroPagine::istanza().registro(Pagina::FineTunnel, [] { return new FineTunnel; });
     RegistroRecuperoTunnel();
+    RegistroSeguitiTunnel();
 }
 
 } // namespace gasecu

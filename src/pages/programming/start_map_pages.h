@@ -3,7 +3,7 @@
 // start map of the chosen fuel and software (with the software when the ECU
 // runs another one) and reads the new map back; FineTunnel writes the end of
 // the set-up into the ECU.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "params/ports.h"
 #include "reprogram/programming.h"
 #include "shell/navigation.h"

@@ -2,7 +2,7 @@
 // back, lets the live page restore its cycle and shows the link's red status.
 #include "pages/recording/recording_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

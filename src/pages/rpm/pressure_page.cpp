@@ -9,6 +9,7 @@
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/rpm/numeric_box.h"
+#include "pages/rpm/rpm_continuations.h"
 #include "params/codec.h"
 #include "shell/conversions.h"
 #include "shell/host.h"
@@ -427,6 +428,7 @@ void RegistroPagineTaraturaSensori()
 {
     RegistroPagine::istanza().registro(Pagina::T_MAP, [] { return new T_MAP; });
     RegistroPagine::istanza().registro(Pagina::T_PressBenz, [] { return new T_PressBenz; });
+    RegistroSeguitiTaraturaSensori();
     RegistroBlocchiPagina.registro(lid::TaraturaSensori, [](const Bytes& r) {
         for (Pagina p : {Pagina::T_MAP, Pagina::T_PressBenz})
             if (auto* x = qobject_cast<PaginaTaraturaSensore*>(RegistroPagine::istanza().pagina(p)))

@@ -1,7 +1,7 @@
 #pragma once
 // The two-point sensor calibration pages T_MAP and T_PressBenz: one page built
 // from its sensor's description; the two differ in data only.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "pages/rpm/sensor_calibration.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"

@@ -2,7 +2,7 @@
 // The RPM-signal page T_Giri: the signal source, the injection type and
 // advance, the live engine speed and injection times, the automatic RPM
 // calibration and the RPM parameter box.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "pages/rpm/rpm_types.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"

@@ -3,7 +3,7 @@
 // sensor calibration pages come back usable with an empty write queue.
 #include "pages/rpm/rpm_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

@@ -5,7 +5,7 @@
 // programming engine, or refuses and resets the ECU, and then carries out the
 // action it interrupted. The page shows what this controller decides through
 // VistaSalvaOWL.
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "mapfiles/map_choice.h"
 #include "mapfiles/map_tree.h"
 #include "platform/clock.h"

@@ -1,5 +1,6 @@
 #include "pages/savemap/save_map_page.h"
 #include "pages/savemap/save_map_recovery.h"
+#include "pages/savemap/save_map_continuations.h"
 #include "mapfiles/pages/map_tree_widget.h"
 
 #include "mapfiles/upload.h"
@@ -440,6 +441,7 @@ void RegistroPaginaSalvaOWL()
 {
     RegistroPagine::istanza().registro(Pagina::SalvaOWL, [] { return new SalvaOWL; });
     RegistroRecuperoSalvaOWL();
+    RegistroSeguitiSalvaOWL();
 }
 
 } // namespace gasecu

@@ -5,7 +5,7 @@
 // controller's (save_map.h); the page shows its decisions and passes it what
 // the link reports.
 #include "mapfiles/pages/map_tree_widget.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "pages/savemap/save_map.h"
 #include "params/ports.h"
 #include "shell/navigation.h"

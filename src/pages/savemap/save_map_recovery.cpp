@@ -3,7 +3,7 @@
 // resets the ECU unless it came with code 0x80.
 #include "pages/savemap/save_map_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

@@ -11,6 +11,7 @@
 #include "mapfiles/map_image.h"
 #include "pages/transients/open_loop_chart.h"
 #include "pages/transients/transients_params.h"
+#include "pages/transients/transients_continuations.h"
 #include "params/builders.h"
 #include "params/codec.h"
 #include "params/records.h"
@@ -1277,6 +1278,7 @@ bool TranRil::dopoRifiuto(int codiceRichiesta, bool) { return dopoTimeout(codice
 void RegistroPaginaTranRil()
 {
     RegistroRecuperoTranRil();
+    RegistroSeguitiTranRil();
     RegistroPagine::istanza().registro(Pagina::TranRil, [] { return new TranRil; });
 }
 

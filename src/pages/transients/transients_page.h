@@ -1,7 +1,7 @@
 #pragma once
 // The transients and releases page TranRil: return to petrol (C9), cold start
 // (D7), transients (D8), open loop (DB) and spark advance (D1, D2, B5 rows).
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "live/views.h"
 #include "obd/ports.h"
 #include "platform/serial_port.h"

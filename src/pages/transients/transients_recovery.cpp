@@ -2,7 +2,7 @@
 // frees the changeover switch; a lost or refused leaving write ends the page.
 #include "pages/transients/transients_recovery.h"
 
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "shell/navigation.h"
 
 namespace gasecu {

@@ -1,7 +1,7 @@
-#include "link/services/ecu_reset.h"
+#include "link_services/ecu_reset.h"
 
 #include "link/frames.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "shell/menu_state.h"

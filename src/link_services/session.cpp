@@ -1,4 +1,4 @@
-#include "link/services/session.h"
+#include "link_services/session.h"
 
 #include "link/baud.h"
 #include "ident/continuation.h"

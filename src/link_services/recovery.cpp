@@ -1,4 +1,4 @@
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -250,9 +250,9 @@ bool RecuperoPaginaDopoRifiuto(bool senzaReset)
 
 } // namespace gasecu
 
-#include "link/services/ecu_reset.h"
-#include "link/services/negative_responses.h"
-#include "link/services/security_access.h"
+#include "link_services/ecu_reset.h"
+#include "link_services/negative_responses.h"
+#include "link_services/security_access.h"
 
 namespace gasecu {
 

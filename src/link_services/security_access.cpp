@@ -1,9 +1,9 @@
-#include "link/services/security_access.h"
+#include "link_services/security_access.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
-#include "link/services/key_functions.h"
+#include "link_services/key_functions.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "shell/editions.h"

@@ -1,9 +1,9 @@
-#include "link/services/negative_responses.h"
+#include "link_services/negative_responses.h"
 
 #include "ident/continuation.h"
 #include "ident/identification.h"
 #include "link/frames.h"
-#include "link/services/recovery.h"
+#include "link_services/recovery.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "shell/language.h"

@@ -1,0 +1,93 @@
+// The map-read page (240) and the upload page (900) read the map memory in
+// parts (F0); the upload page's changeover command (900) starts its read.
+#include "mapfiles/pages/map_pages_continuations.h"
+
+#include "link/status.h"
+#include "mapfiles/map_image.h"
+#include "params/continuations.h"
+#include "params/map_read.h"
+#include "params/steps.h"
+#include "shell/menu_state.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+void progresso(Pagina pagina)
+{
+    if (auto* p = PortePagina<PortaProgrammazione>::di(pagina))
+        p->progresso(AvanzamentoLetturaMappa(), RichiesteLetturaMappa());
+}
+
+void letturaOwl(const Bytes& r)
+{
+    FermoTimeout();
+    if (!RicevoParteMappa(r)) {
+        progresso(Pagina::LeggoOwl);
+        CodiceRichiesta = CodaScrittura.Codice[0];
+        if (TimeOutReq)
+            TimeOutReq->setInterval(CodaScrittura.Timeout[0]);
+        ChiedoParteSuccessivaMappa();
+        return;
+    }
+    CursoreAttesa(false);
+    CodiceRichiesta = -1;
+    CodaScrittura.Indice = -1;
+    CodaScrittura.Codice[0] = -1;
+    RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
+    Libero();
+    MappeLette = true;
+    // The map read started from the home menu goes on to the page that asked for it.
+    if (StatoMenu.FunzioneCorrente == 1) {
+        AproPaginaTaratura(StatoMenu.OpzioneCorrente);
+    } else if (StatoMenu.FunzioneCorrente == 2) {
+        if (RegistroPagine::istanza().mostro(Pagina::Diagnostica))
+            RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+    }
+}
+
+void letturaUpLoad(const Bytes& r)
+{
+    FermoTimeout();
+    if (!RicevoParteMappa(r)) {
+        progresso(Pagina::UpLoad);
+        ChiedoParteSuccessivaMappa();
+        return;
+    }
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    CursoreAttesa(false);
+    Libero();
+    CodiceRichiesta = -1;
+    if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad))
+        p->mappaLetta();
+}
+
+const SeguitoPagina SeguitiLeggoOwl[] = {
+    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == 240; }, letturaOwl},
+};
+
+const SeguitoPagina SeguitiUpLoad[] = {
+    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == 900; }, letturaUpLoad},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 900; },
+     [](const Bytes&) {
+         FermoTimeout();
+         PausaP3();
+         // The earlier map image stays until the new one is complete.
+         const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
+         if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad)) {
+             p->progresso(0, RichiesteLetturaMappa());
+             p->segnalazione(CampoPagina::Segnalazione1, QStringLiteral("SEGNALAZIONE1.5"));
+         }
+         InvioDiretto(prima);
+     }},
+};
+
+} // namespace
+
+void RegistroSeguitiLeggoOwl() { RegistroSeguitiPagine(SeguitiLeggoOwl); }
+void RegistroSeguitiUpLoad() { RegistroSeguitiPagine(SeguitiUpLoad); }
+
+} // namespace gasecu

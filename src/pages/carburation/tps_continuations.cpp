@@ -1,0 +1,133 @@
+// The carburation page reads CC, C0, CD and D0 in its write queue (290); the
+// end of the queue starts the guided automatic mapping when the set-up asks.
+#include "pages/carburation/tps_continuations.h"
+
+#include "params/continuations.h"
+#include "params/decoder.h"
+#include "params/steps.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool lettura() { return aperta(Pagina::T_TPS) && CodiceRichiesta == 290; }
+
+void fine()
+{
+    AvvioAutomappaturaGuidata = guidata();
+    finePagina(Pagina::T_TPS, CodaScrittura);
+}
+void prossimaOFine(bool pausa = true)
+{
+    if (!Prossima(CodaScrittura, pausa))
+        fine();
+}
+
+void bloccoC0(const Bytes& r)
+{
+    FermoTimeout();
+    auto& c0 = ImmagineParametri.ParametriC0;
+    memorizzo(c0[1], double(int(LeggoCampo(r, 3, 1)) & ~0x08), VL);
+    memorizzo(c0[2], LeggoCampo(r, 4, 1), VL);
+    memorizzo(c0[3], 0, VL);
+    prossimaOFine();
+}
+
+void bloccoCD(const Bytes& r)
+{
+    int d = int(LeggoCampo(r, 4, 1));
+    if (d < 3 || d > 30)
+        d = 3;
+    MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
+    prossimaOFine(false);
+}
+
+void bloccoD0(const Bytes& r)
+{
+    FermoTimeout();
+    DecodificoGuadagnoOffsetIniezione(r, true);
+    const int f9 = int(ImmagineParametri.ParametriD0[9].Valore);
+    CorrezioneInizialeAutomappatura = (!(f9 & 4) && (f9 & 2)) ? -20 : 0;
+    prossimaOFine();
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xCC, lettura, [](const Bytes&) { prossimaOFine(); }},
+    {RispostaBlocco, 0xC0, lettura, bloccoC0},
+    {RispostaBlocco, 0xCD, lettura, bloccoCD},
+    {RispostaBlocco, 0xD0, lettura, bloccoD0},
+};
+
+bool codice(std::initializer_list<int> codici)
+{
+    for (int x : codici)
+        if (x == CodiceRichiesta)
+            return true;
+    return false;
+}
+bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::T_TPS) && codice(codici); }
+// 295 moves the calibration on, 297 ends the page's write.
+void passoOFine(int c)
+{
+    if (c == 295)
+        FaseCalibrazione += 1;
+    else
+        scritturaFinita(Pagina::T_TPS, c);
+}
+void scrittaPassoOFine(const Bytes&)
+{
+    const int c = CodiceRichiesta;
+    if (avanzo(Pagina::T_TPS))
+        passoOFine(c);
+}
+
+const SeguitoPagina ScrittureT_TPS[] = {
+    {RispostaScrittura, 0xC0, [] { return scrittura({295, 297}); }, scrittaPassoOFine},
+    {RispostaScrittura, 0xCD, [] { return scrittura({295, 297}); }, scrittaPassoOFine},
+    {RispostaScrittura, 0xCC, [] { return scrittura({292, 294, 299}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (!avanzo(Pagina::T_TPS))
+             return;
+         if (c == 292)
+             chiudo(Pagina::T_TPS, guidata());
+         else
+             FaseCalibrazione += 1;
+     }},
+    {RispostaScrittura, 0xD0, [] { return scrittura({292, 294, 297, 299}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (!avanzo(Pagina::T_TPS))
+             return;
+         if (c == 294 || c == 299)
+             FaseCalibrazione += 1;
+         else if (c == 297)
+             scritturaFinita(Pagina::T_TPS, c);
+         else
+             chiudo(Pagina::T_TPS, guidata());
+     }},
+    {RispostaScrittura, 0xDC, [] { return scrittura({295, 296}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::T_TPS))
+             FaseCalibrazione += c == 295 ? 1 : -1;
+     }},
+    {RispostaScrittura, 0xCE, [] { return codice({295, 297}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::T_TPS, CodaScrittura, true))
+             passoOFine(c);
+     }},
+};
+
+} // namespace
+
+void RegistroSeguitiT_TPS()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureT_TPS);
+}
+
+} // namespace gasecu

@@ -1,0 +1,308 @@
+// The deformation page reads its axes (230), maps and probes (231) and its
+// operating point (A5, cyclic); the VSR page reads under 350.
+#include "pages/deformation/deformation_continuations.h"
+
+#include "ident/diagnosis.h"
+#include "link/baud.h"
+#include "link/status.h"
+#include "params/continuations.h"
+#include "params/decoder.h"
+#include "params/steps.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+
+#include <span>
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool lettura() { return aperta(Pagina::Deformazione) && CodiceRichiesta == 231; }
+bool assi() { return CodiceRichiesta == 230; }
+bool aperto() { return aperta(Pagina::Deformazione); }
+bool letturaVSR() { return aperta(Pagina::PagVSR) && CodiceRichiesta == 350; }
+
+void fine() { finePagina(Pagina::Deformazione, ListaLettura); }
+void prossimaOFine()
+{
+    if (!Prossima(ListaLettura))
+        fine();
+}
+void prossimaOFineVSR()
+{
+    if (!Prossima(ListaLettura))
+        finePagina(Pagina::PagVSR, ListaLettura);
+}
+
+void bloccoA5(const Bytes& r)
+{
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    auto* def = porta<PortaDeformazione>(Pagina::Deformazione);
+    Lettore l{r};
+    l.pos += 3;
+    const int p = int(l.prendo(1));
+    const bool stessa = p == SondaSelezionata;
+    if (stessa) {
+        if (p < 0 || p > 1)
+            throw RispostaNonValida("A5 probe");
+        Parametro& flag = ImmagineParametri.ParametriBA[p][5];
+        flag.Valore = LeggoCampo(r, l.pos, 1);
+        auto& banco = ImmagineParametri.Banchi[p].Flag;
+        banco.Valore = flag.Valore;
+        if (banco.Valore != banco.ValoreCopia) {
+            if (def)
+                def->flagBanco(int(banco.Valore));
+            banco.ValoreCopia = banco.Valore;
+        }
+    }
+    l.pos += 1;
+    DatiDeformazione dati;
+    const double giri = l.prendo(larghezzaCanale(canale::GIRI));
+    const double map = l.prendo(larghezzaCanale(canale::MAP));
+    const double ix = l.prendo(larghezzaCanale(canale::IX));
+    const double iy = l.prendo(larghezzaCanale(canale::IY));
+    dati.giri = testoCanale(giri, formatoCanale(canale::GIRI));
+    dati.map = testoCanale(map, formatoCanale(canale::MAP));
+    dati.ix = testoCanale(ix, formatoCanale(canale::IX));
+    dati.iy = testoCanale(iy, formatoCanale(canale::IY));
+    const double in0 = ConvertoInConSegno16(l.prendo(larghezzaCanale(canale::LAMBDAIN)));
+    const double out0 = l.prendo(larghezzaCanale(canale::LAMBDAOUT));
+    double in1 = 99999, out1 = 99999;
+    bool haIn1 = false, haOut1 = false;
+    int w = larghezzaCanale(canale::LAMBDAIN);
+    if (l.presenti(2)) {
+        in1 = ConvertoInConSegno16(LeggoCampo(r, l.pos, w));
+        haIn1 = true;
+    }
+    l.pos += w;
+    w = larghezzaCanale(canale::LAMBDAOUT);
+    if (l.presenti(2)) {
+        out1 = LeggoCampo(r, l.pos, w);
+        haOut1 = true;
+    }
+    l.pos += w;
+    dati.ingresso[0] = in0;
+    dati.uscita[0] = out0;
+    dati.ingresso[1] = in1;
+    dati.uscita[1] = out1;
+    if (l.presenti(1))
+        AggiornoSegnalazioneDiagnosi(Bytes{0x00, r[std::size_t(l.pos - 1)]});
+    l.pos += 1;
+    w = larghezzaCanale(canale::TONINJB);
+    if (l.presenti(2))
+        dati.tempoIniezione = ConvertoTickInMillisecondi(ConvertoInConSegno16(LeggoCampo(r, l.pos, w)));
+    l.pos += w;
+    if (l.presenti(1))
+        dati.statoRicCiclo = r[std::size_t(l.pos - 1)];
+    l.pos += 1;
+    if (def)
+        def->datiPuntoLavoro(dati);
+    for (int c : {canale::STATOALIM, canale::STATOCOM}) {
+        w = larghezzaCanale(c);
+        if (l.presenti(1))
+            scrivoValoreCanale(c, testoCanale(LeggoCampo(r, l.pos, w), formatoCanale(c)));
+        l.pos += w;
+    }
+    if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1 && controlloCambioStato()) {
+        statoCommutatore(Pagina::Deformazione);
+        for (int c : {canale::STATOALIM, canale::STATOCOM})
+            if (auto t = valoreCanale(c))
+                scrivoValoreCanale(c, *t, 1);
+    }
+    // The grids and the page refuse an operating point outside the 16 x 16 maps.
+    if (ix < 0 || ix > 15 || iy < 0 || iy > 15)
+        throw RispostaNonValida("A5 operating point");
+    if (def)
+        def->evidenzioCella(int(iy), int(ix));
+
+    TempoGrafico = TempoGrafico == -1 ? 0 : TempoGrafico + ListaCiclica.Intervallo / 1000.0;
+    constexpr double nascosto = 1.79e308;
+    const bool def0 = int(ImmagineParametri.ParametriBA[0][5].Valore) & 4;
+    const bool def1 = int(ImmagineParametri.ParametriBA[1][5].Valore) & 4;
+    if (def) {
+        def->puntoGrafico(0, 1, TempoGrafico, in0);
+        def->puntoGrafico(0, 2, TempoGrafico, def0 ? out0 : nascosto);
+        if (haIn1)
+            def->puntoGrafico(1, 1, TempoGrafico, in1);
+        if (haOut1)
+            def->puntoGrafico(1, 2, TempoGrafico, def1 ? out1 : nascosto);
+    }
+
+    if (RichiestaCommutazione != 0) {
+        Libero();
+        return;
+    }
+    RichiestaCommutazione = 1;
+    invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, 232);
+}
+
+void bloccoB5(const Bytes& r)
+{
+    FermoTimeout();
+    if (r.size() < 3)
+        throw RispostaNonValida("B5 without sub-identifier");
+    const int ss = r[2];
+    const int tabella = ss & 0xF0;
+    const int riga = ss & 0x0F;
+    Lettore l{r, 4};
+    auto& im = ImmagineParametri;
+    if (tabella == 0x00 || tabella == 0x40 || tabella == 0x10 || tabella == 0x50) {
+        const bool ant = tabella == 0x00 || tabella == 0x40;
+        const int sonda = ant ? tabella / 64 : (tabella - 16) / 64;
+        const int larg = ant ? im.DescrittoreMappaAnt.Larghezza : im.DescrittoreMappaRit.Larghezza;
+        auto& mappa = ant ? im.Banchi[sonda].MappaAnt : im.Banchi[sonda].MappaRit;
+        for (int k = 0; k < 16; ++k) {
+            const double v = ConvertoInConSegno16(l.prendo(larg));
+            mappa[riga][k].Valore = v;
+            mappa[riga][k].ValoreLetto = v;
+        }
+    } else if (tabella == 0x80 || tabella == 0x90) {
+        throw RispostaNonValida("B5 probe without a bank");
+    }
+    prossimaOFine();
+}
+
+void bloccoB5VSR(const Bytes& r)
+{
+    FermoTimeout();
+    if (r.size() < 3)
+        throw RispostaNonValida("B5 without sub-identifier");
+    const int ss = r[2];
+    const int riga = ss & 0x0F;
+    Lettore l{r, 4};
+    if ((ss & 0xF0) == 0x70) {
+        if (riga > 3)
+            throw RispostaNonValida("B5 VSR row");
+        for (auto& cella : ImmagineParametri.TabellaVSR[riga])
+            memorizzo(cella, Arrotondo(ConvertoInPercento(l.prendo(cella)), 1), VC);
+    }
+    prossimaOFineVSR();
+}
+
+void bloccoAssi(const Bytes& r)
+{
+    FermoTimeout();
+    const std::uint8_t lid = r[1];
+    auto& im = ImmagineParametri;
+    Lettore l{r};
+    const std::span<Parametro> bp(lid == 0xB8 ? im.BreakpointMAPDeformazione : im.BreakpointGiriDeformazione);
+    const int n = lid == 0xB8 ? 16 : 17;
+    for (int k = 0; k < n; ++k)
+        memorizzo(bp[k], ConvertoInConSegno16(l.prendo(bp[k])), VL);
+    const std::span<Parametro> asse(lid == 0xB8 ? im.AsseMAPDeformazione : im.AsseGiriDeformazione);
+    CalcoloPuntiMedi(bp, asse, true, false);
+    prossimaOFine();
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xA5, aperto, bloccoA5},
+    {RispostaBlocco, 0xB5, lettura, bloccoB5},
+    {RispostaBlocco, 0xB8, assi, bloccoAssi},
+    {RispostaBlocco, 0xB9, assi, bloccoAssi},
+    {RispostaBlocco, 0xBA, lettura, [](const Bytes&) { prossimaOFine(); }},
+};
+
+const SeguitoPagina SeguitiVSR[] = {
+    {RispostaBlocco, 0xB5, letturaVSR, bloccoB5VSR},
+    {RispostaBlocco, 0xD3, letturaVSR,
+     [](const Bytes& r) {
+         FermoTimeout();
+         DecodificoD3(r);
+         prossimaOFineVSR();
+     }},
+};
+
+bool codice(std::initializer_list<int> codici)
+{
+    for (int x : codici)
+        if (x == CodiceRichiesta)
+            return true;
+    return false;
+}
+void copio(Parametro* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p[i].ValoreCopia = p[i].Valore;
+}
+
+const SeguitoPagina ScrittureDeformazione[] = {
+    {RispostaScrittura, 0xB5, [] { return aperta(Pagina::Deformazione) && codice({235, 237}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::Deformazione)) {
+             ListaLettura.Indice = -1;
+             if (c == 237)
+                 chiudo(Pagina::Deformazione, false);
+         }
+     }},
+    {RispostaScrittura, 0xBA, [] { return aperta(Pagina::Deformazione) && codice({236, 237}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::Deformazione) && c == 237)
+             chiudo(Pagina::Deformazione, false);
+     }},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 232; },
+     [](const Bytes&) { fineComando(Pagina::Deformazione); }},
+};
+
+// 351 keeps what was written as the copy, 352 closes.
+void scrittaVSR(void (*copia)())
+{
+    const int c = CodiceRichiesta;
+    if (!avanzo(Pagina::PagVSR))
+        return;
+    if (c == 351)
+        copia();
+    else
+        chiudo(Pagina::PagVSR, false);
+}
+bool scritturaVSR() { return aperta(Pagina::PagVSR) && codice({351, 352}); }
+
+const SeguitoPagina ScrittureVSR[] = {
+    {RispostaScrittura, 0x9D, [] { return aperta(Pagina::PagVSR); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::PagVSR))
+             scritturaFinita(Pagina::PagVSR, c);
+     }},
+    {RispostaScrittura, 0xB5, scritturaVSR,
+     [](const Bytes&) {
+         scrittaVSR([] {
+             for (auto& riga : ImmagineParametri.TabellaVSR)
+                 copio(riga, 8);
+         });
+     }},
+    {RispostaScrittura, 0xD3, scritturaVSR,
+     [](const Bytes&) {
+         scrittaVSR([] {
+             auto& b = ImmagineParametri.ParametriD3;
+             for (int f : {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16})
+                 b[f].ValoreCopia = b[f].Valore;
+         });
+     }},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 399; },
+     [](const Bytes&) {
+         FermoTimeout();
+         abilito(Pagina::PagVSR, true);
+         CodiceRichiesta = -1;
+         Libero();
+         RichiestaCommutazione = -1;
+     }},
+};
+
+} // namespace
+
+void RegistroSeguitiDeformazione()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureDeformazione);
+}
+void RegistroSeguitiPagVSR()
+{
+    RegistroSeguitiPagine(SeguitiVSR);
+    RegistroSeguitiPagine(ScrittureVSR);
+}
+
+} // namespace gasecu

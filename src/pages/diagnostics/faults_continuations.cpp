@@ -1,0 +1,36 @@
+// The fault-code page shows C5 whenever it comes while the page is open and
+// reads its list under 700.
+#include "pages/diagnostics/faults_continuations.h"
+
+#include "params/continuations.h"
+#include "params/steps.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool aperto() { return aperta(Pagina::Diagnostica); }
+
+void bloccoC5(const Bytes&)
+{
+    if (CodiceRichiesta != 700) {
+        Libero();
+        return;
+    }
+    if (auto* x = pagina(Pagina::Diagnostica))
+        x->bloccoMemorizzato(0xC5);
+    if (!Prossima(ListaLettura))
+        finePagina(Pagina::Diagnostica, ListaLettura);
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xC5, aperto, bloccoC5},
+};
+
+} // namespace
+
+void RegistroSeguitiDiagnostica() { RegistroSeguitiPagine(Seguiti); }
+
+} // namespace gasecu

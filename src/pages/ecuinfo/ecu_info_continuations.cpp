@@ -1,0 +1,24 @@
+// The ECU information page writes its records 9B and 9C under 1200.
+#include "pages/ecuinfo/ecu_info_continuations.h"
+
+#include "params/continuations.h"
+#include "params/steps.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+const SeguitoPagina Scritture[] = {
+    {RispostaScrittura, 0x9B, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == 1200; },
+     [](const Bytes&) { avanzo(Pagina::VisInf); }},
+    {RispostaScrittura, 0x9C, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == 1200; },
+     [](const Bytes&) { avanzo(Pagina::VisInf); }},
+};
+
+} // namespace
+
+void RegistroSeguitiVisInf() { RegistroSeguitiPagine(Scritture); }
+
+} // namespace gasecu

@@ -1,0 +1,142 @@
+// The fine-tuning page reads C0, CD and D0 under 280; C0 sets the entry that
+// follows it in the list (the write of its working copy).
+#include "pages/finetuning/finetuning_continuations.h"
+
+#include "params/continuations.h"
+#include "params/decoder.h"
+#include "params/steps.h"
+#include "shell/engine_units.h"
+#include "shell/menu_state.h"
+#include "shell/pages.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool lettura() { return aperta(Pagina::ModiLight) && CodiceRichiesta == 280; }
+
+void fine() { finePagina(Pagina::ModiLight, ListaLettura); }
+
+void bloccoC0(const Bytes& r)
+{
+    FermoTimeout();
+    auto& c0 = ImmagineParametri.ParametriC0;
+    const double f1 = double(int(LeggoCampo(r, 3, 1)) & ~0x08);
+    const double f2 = LeggoCampo(r, 4, 1);
+    memorizzo(c0[1], f1, VL);
+    memorizzo(c0[2], f2, VL);
+    memorizzo(c0[3], f2, VL);
+    c0[1].Valore = double(int(c0[1].Valore) & 0xF6);
+    c0[2].Valore = 255;
+    c0[3].Valore = 0;
+    const int voce = ListaLettura.Indice + 1;
+    if (voce < 0 || voce > UltimaVoceListaRichieste)
+        throw RispostaNonValida("C0 without a next entry");
+    ListaLettura.Messaggio[std::size_t(voce)] = {0x3B, 0xC0, std::uint8_t(int(c0[1].Valore)),
+                                                  std::uint8_t(int(c0[2].Valore)), std::uint8_t(int(c0[3].Valore))};
+    if (!Prossima(ListaLettura))
+        fine();
+}
+
+void bloccoCD(const Bytes& r)
+{
+    int d = int(LeggoCampo(r, 4, 1));
+    if (d < 3 || d > 30)
+        d = 3;
+    MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
+    if (!Prossima(ListaLettura, false))
+        fine();
+}
+
+void bloccoD0(const Bytes& r)
+{
+    FermoTimeout();
+    auto& d0 = ImmagineParametri.ParametriD0;
+    const int opzione = RigaDi(Pagina::ModiLight).opzioneTaratura;
+    DecodificoGuadagnoOffsetIniezione(r, !StatoMenu.PagineModificate[std::size_t(opzione)]);
+    QDMinModello = CalcoloValoreScalato(d0[3].Valore, d0[1].Valore, d0[2].Valore);
+    const int modiQD = CorrezioniModello[0];
+    QDMinCorretto = modiQD + 100 != 0 ? QDMinModello * 100 / (modiQD + 100) : 0;
+    if (!Prossima(ListaLettura))
+        fine();
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xC0, lettura, bloccoC0},
+    {RispostaBlocco, 0xCD, lettura, bloccoCD},
+    {RispostaBlocco, 0xD0, lettura, bloccoD0},
+};
+
+bool codice(std::initializer_list<int> codici)
+{
+    for (int x : codici)
+        if (x == CodiceRichiesta)
+            return true;
+    return false;
+}
+bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::ModiLight) && codice(codici); }
+
+const SeguitoPagina ScrittureModiLight[] = {
+    {RispostaScrittura, 0xC0, [] { return scrittura({282, 280}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (c == 282) {
+             if (avanzo(Pagina::ModiLight))
+                 chiudo(Pagina::ModiLight, false);
+         } else if (avanzo(Pagina::ModiLight, ListaLettura)) {
+             scritturaFinita(Pagina::ModiLight, c);
+         }
+     }},
+    {RispostaScrittura, 0xCD, [] { return scrittura({285, 287}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (!avanzo(Pagina::ModiLight))
+             return;
+         if (c == 285)
+             FaseCalibrazione += 1;
+         else
+             scritturaFinita(Pagina::ModiLight, c);
+     }},
+    {RispostaScrittura, 0xD0, [] { return scrittura({281, 282, 284, 289}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
+             return;
+         if (c == 281)
+             scritturaFinita(Pagina::ModiLight, c);
+         else if (c == 284 || c == 289)
+             FaseCalibrazione += 1;
+     }},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 281; },
+     [](const Bytes&) {
+         fineComando(Pagina::ModiLight);
+         scritturaFinita(Pagina::ModiLight, 281);
+     }},
+    {RispostaScrittura, 0xCE, [] { return codice({282, 285, 287}); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         FermoTimeout();
+         RichiestaCommutazione = -1;
+         if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
+             return;
+         if (c == 285) {
+             FaseCalibrazione += 1;
+         } else {
+             scritturaFinita(Pagina::ModiLight, c);
+             if (c == 282)
+                 chiudo(Pagina::ModiLight, false);
+         }
+     }},
+};
+
+} // namespace
+
+void RegistroSeguitiModiLight()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureModiLight);
+}
+
+} // namespace gasecu

@@ -1,0 +1,101 @@
+// The installation page reads B4, C5, C6, CC, D0 and DB under request code 420
+// and ends its list on the last one.
+#include "pages/installation/installation_continuations.h"
+
+#include "params/continuations.h"
+#include "params/decoder.h"
+#include "params/steps.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+
+#include <span>
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool lettura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == 420; }
+
+void fine(bool azzeroCampione)
+{
+    if (azzeroCampione && vivi())
+        vivi()->azzeroStatoMotorePrecedente();
+    finePagina(Pagina::T_Impianto, ListaLettura);
+}
+void prossimaOFine(bool azzeroCampione)
+{
+    if (!Prossima(ListaLettura))
+        fine(azzeroCampione);
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xB4, lettura,
+     [](const Bytes&) {
+         auto& im = ImmagineParametri;
+         CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, false);
+         CalcoloPuntiMedi(std::span<Parametro>(im.AsseMAP), std::span<Parametro>(im.PuntiMediMAP), true, false);
+         prossimaOFine(true);
+     }},
+    {RispostaBlocco, 0xC5, lettura,
+     [](const Bytes&) {
+         // The page loads the sensor data of the code just read.
+         if (auto* x = pagina(Pagina::T_Impianto))
+             x->bloccoMemorizzato(0xC5);
+         prossimaOFine(false);
+     }},
+    {RispostaBlocco, 0xC6, lettura, [](const Bytes&) { prossimaOFine(false); }},
+    {RispostaBlocco, 0xCC, lettura, [](const Bytes&) { prossimaOFine(true); }},
+    {RispostaBlocco, 0xD0, lettura,
+     [](const Bytes& r) {
+         FermoTimeout();
+         DecodificoGuadagnoOffsetIniezione(r, true);
+         prossimaOFine(true);
+     }},
+    {RispostaBlocco, 0xDB, lettura,
+     [](const Bytes& r) {
+         FermoTimeout();
+         DecodificoDB(r, VL);
+         prossimaOFine(true);
+     }},
+};
+
+bool scrittura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == 421; }
+bool rilettura() { return CodiceRichiesta == 420; }
+void scritta(const Bytes&)
+{
+    if (avanzo(Pagina::T_Impianto))
+        chiudo(Pagina::T_Impianto, guidata());
+}
+// The changeover command of the page's read list: its next entry, else its end.
+void comandoLettura(const Bytes&)
+{
+    FermoTimeout();
+    if (Prossima(ListaLettura))
+        return;
+    cursoreNormale();
+    CodiceRichiesta = -1;
+    ListaLettura.Indice = -1;
+    Libero();
+    lettureFinite(Pagina::T_Impianto);
+}
+
+const SeguitoPagina ScrittureT_Impianto[] = {
+    {RispostaScrittura, 0xB4, scrittura, scritta},
+    {RispostaScrittura, 0xC5, scrittura, scritta},
+    {RispostaScrittura, 0xC6, scrittura, scritta},
+    {RispostaScrittura, 0xCC, scrittura, scritta},
+    {RispostaScrittura, 0xDB, scrittura, scritta},
+    {RispostaScrittura, 0xCE, rilettura, comandoLettura},
+};
+
+} // namespace
+
+void RegistroSeguitiT_Impianto()
+{
+    RegistroSeguitiPagine(ScrittureT_Impianto);
+    RegistroSeguitiPagine(Seguiti);
+}
+
+} // namespace gasecu

@@ -1,0 +1,55 @@
+// The lambda-probe page reads the probe block BA in its write queue (250).
+#include "pages/lambda/lambda_continuations.h"
+
+#include "ident/configuration.h"
+#include "params/continuations.h"
+#include "params/decoder.h"
+#include "params/records.h"
+#include "params/steps.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool lettura() { return aperta(Pagina::T_Lambda) && CodiceRichiesta == 250; }
+
+void bloccoBA(const Bytes&)
+{
+    if (Prossima(CodaScrittura))
+        return;
+    // option word 1 (field 3) brought in line with the ECU type's probes
+    Parametro& opzioni = ImmagineParametri.ParametriC5[3];
+    ParoleInstallazione parole;
+    parole.Opzioni1 = opzioni.Valore;
+    ApplicoSondeLambda(parole);
+    opzioni.Valore = parole.Opzioni1;
+    const int cfg = int(opzioni.Valore);
+    SondaPaginaLambda = guidata() && !(cfg & 0x10) && (cfg & 0x20) ? 1 : 0;
+    finePagina(Pagina::T_Lambda, CodaScrittura);
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xBA, lettura, bloccoBA},
+};
+
+const SeguitoPagina ScrittureT_Lambda[] = {
+    {RispostaScrittura, 0xBA,
+     [] { return aperta(Pagina::T_Lambda) && (CodiceRichiesta == 251 || CodiceRichiesta == 252); },
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         if (avanzo(Pagina::T_Lambda) && c == 252)
+             chiudo(Pagina::T_Lambda, guidata());
+     }},
+};
+
+} // namespace
+
+void RegistroSeguitiT_Lambda()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureT_Lambda);
+}
+
+} // namespace gasecu

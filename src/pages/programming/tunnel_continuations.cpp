@@ -1,0 +1,57 @@
+// The start page of the programming reads the map memory in parts (F0, 847)
+// and then moves the guided set-up on; the end page sends its queue on each
+// acknowledgement (1600).
+#include "pages/programming/tunnel_continuations.h"
+
+#include "link/baud.h"
+#include "link/status.h"
+#include "params/continuations.h"
+#include "params/map_read.h"
+#include "params/steps.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+void letturaMappa(const Bytes& r)
+{
+    FermoTimeout();
+    if (!RicevoParteMappa(r)) {
+        if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::InizioTunnel))
+            p->progresso(AvanzamentoLetturaMappa(), RichiesteLetturaMappa());
+        ChiedoParteSuccessivaMappa();
+        return;
+    }
+    CursoreAttesa(false);
+    CodiceRichiesta = -1;
+    RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
+    ListaLettura.Indice = -1;
+    ListaLettura.Codice[0] = -1;
+    ListaCiclica.Messaggio = {};
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
+    ListaCiclica.Indice = 0;
+    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
+    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    StatoCollegamento.Tentativi = 0;
+    Libero();
+    if (InvioMessaggio) {
+        InvioMessaggio->setInterval(50);
+        InvioMessaggio->setEnabled(true);
+    }
+    StatoProceduraGuidata.PassoCorrente += 1;
+    MostroPaginaSuccessivaTunnel();
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == 847; }, letturaMappa},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 1600; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
+    {RispostaScrittura, 0xB7, [] { return CodiceRichiesta == 1600; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
+};
+
+} // namespace
+
+void RegistroSeguitiTunnel() { RegistroSeguitiPagine(Seguiti); }
+
+} // namespace gasecu

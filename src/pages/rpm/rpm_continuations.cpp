@@ -1,0 +1,202 @@
+// The RPM-signal page decodes C8 whenever it comes (its lists give two of the
+// fields) and reads its list under 520; the MAP and petrol-pressure
+// calibrations read D9 (550) and DA (750) in their write queues.
+#include "pages/rpm/rpm_continuations.h"
+
+#include "params/continuations.h"
+#include "params/decoder.h"
+#include "params/steps.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool sempre() { return true; }
+bool taraturaMAP() { return aperta(Pagina::T_MAP) && CodiceRichiesta == 550; }
+bool taraturaPressione() { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == 750; }
+
+void bloccoC8(const Bytes& r)
+{
+    auto& im = ImmagineParametri;
+    auto& c8 = im.ParametriC8;
+    auto* giri = porta<PortaGiri>(Pagina::T_Giri);
+    auto voci = [&](ListaGiri lista) { return giri ? giri->voci(lista) : QStringList{}; };
+    auto scelgo = [&](ListaGiri lista, int i) {
+        if (giri)
+            giri->selezionoVoce(lista, i);
+    };
+    im.LunghezzaRispostaC8 = int(r.size());
+    Lettore l{r};
+    for (int f = 1; f <= 16; ++f) {
+        Parametro& p = c8[f];
+        double v = l.prendo(p);
+        switch (f) {
+        case 2:
+            if (guidata())
+                v = p.Valore;
+            break;
+        case 5:
+        case 16:
+            v = ConvertoInConSegno16(v);
+            break;
+        case 6:
+            v = ConvertoInConSegno16(v);
+            break;
+        case 7:
+            v = std::clamp(ConvertoInConSegno16(v), 0.0, 12.0);
+            scelgo(ListaGiri::PercWinDP, int(v));
+            break;
+        case 8:
+        case 12:
+            v = ArrotondoFormato(ConvertoTickInMillisecondi(ConvertoInConSegno16(v)), p.Formato);
+            break;
+        case 9: {
+            const double q = ConvertoInConSegno16(v) / 1.28;
+            const QStringList elenco = voci(ListaGiri::PercWinTON);
+            scelgo(ListaGiri::PercWinTON, 0);
+            for (int i = 0; i < elenco.size(); ++i)
+                if (ConvertoTestoInNumero(elenco[i]) == q)
+                    scelgo(ListaGiri::PercWinTON, i);
+            v = ArrotondoFormato(q, p.Formato);
+            break;
+        }
+        case 10:
+            v = ArrotondoFormato(ConvertoGiriInPeriodoLettura(ConvertoInConSegno16(v), c8[1].Valore), p.Formato);
+            break;
+        case 11: {
+            const int i = int(ConvertoInConSegno16(v));
+            const QStringList elenco = voci(ListaGiri::PercSafTON);
+            if (i < 0 || i >= elenco.size())
+                throw RispostaNonValida("C8 PercSafTON index");
+            scelgo(ListaGiri::PercSafTON, i);
+            v = ConvertoTestoInNumero(elenco[i]);
+            break;
+        }
+        default:
+            break;
+        }
+        memorizzo(p, v, VLC);
+    }
+    if (l.presenti(c8[17].Larghezza + c8[18].Larghezza)) {
+        memorizzo(c8[17], l.prendo(c8[17]), VLC);
+        memorizzo(c8[18], l.prendo(c8[18]), VLC);
+        im.AnticipoIniezioneAttivo = (c8[13].Valore != 4352 || c8[14].Valore != 13090) ? 1 : 0;
+    } else {
+        for (int f : {13, 14, 15, 17})
+            memorizzo(c8[f], -1, VLC);
+        im.AnticipoIniezioneAttivo = 0;
+        l.pos += c8[17].Larghezza + c8[18].Larghezza;
+    }
+    if (im.LunghezzaRispostaC8 >= 32) {
+        memorizzo(c8[19], l.prendo(c8[19]), VL);
+        memorizzo(c8[20], l.prendo(c8[20]), VL);
+    }
+    // The RPM-signal page checks the signal whenever the block comes, open or not.
+    if (auto* x = pagina(Pagina::T_Giri))
+        x->bloccoMemorizzato(0xC8);
+    if (!aperta(Pagina::T_Giri) || CodiceRichiesta != 520) {
+        RiarmoTimeout();
+        return;
+    }
+    if (Prossima(ListaLettura))
+        return;
+    ListaLettura.Codice[0] = -1;
+    finePagina(Pagina::T_Giri, ListaLettura);
+}
+
+void bloccoTaratura(const Bytes& r)
+{
+    const bool map = r[1] == 0xD9;
+    FermoTimeout();
+    auto& b = map ? ImmagineParametri.ParametriD9 : ImmagineParametri.ParametriDA;
+    static const int pos[10] = {3, 5, 7, 9, 10, 11, 12, 14, 16, 18};
+    const bool djx = tipoCentralina() == QLatin1String("DJX");
+    for (int f = 1; f <= 10; ++f) {
+        const bool byte = f >= 4 && f <= 6;
+        double v = LeggoCampo(r, pos[f - 1], byte ? 1 : 2);
+        if (!byte)
+            v = ConvertoInConSegno16(v);
+        if (f == 8 || f == 10) {
+            if (map)
+                v = v == 0 ? (f == 8 ? 350 : 1000) : v;
+            else if (djx)
+                v = v / 10 == 0 ? (f == 8 ? 50 : 100) : v / 10;
+            else
+                v = v == 0 ? (f == 8 ? 3000 : 4500) : v;
+        }
+        memorizzo(b[f], v, VL);
+    }
+    if (Prossima(CodaScrittura, false))
+        return;
+    finePagina(map ? Pagina::T_MAP : Pagina::T_PressBenz, CodaScrittura);
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xC8, sempre, bloccoC8},
+};
+
+const SeguitoPagina SeguitiTaratura[] = {
+    {RispostaBlocco, 0xD9, taraturaMAP, bloccoTaratura},
+    {RispostaBlocco, 0xDA, taraturaPressione, bloccoTaratura},
+};
+
+bool scrittura() { return CodiceRichiesta >= 522 && CodiceRichiesta <= 525; }
+void scritta(int c)
+{
+    if (!aperta(Pagina::T_Giri))
+        return;
+    if (!avanzo(Pagina::T_Giri))
+        return;
+    if (c == 523)
+        chiudo(Pagina::T_Giri, guidata());
+    else
+        scritturaFinita(Pagina::T_Giri, c);
+}
+
+const SeguitoPagina ScrittureT_Giri[] = {
+    {RispostaScrittura, 0xC8, scrittura, [](const Bytes&) { scritta(CodiceRichiesta); }},
+    {RispostaScrittura, 0xCE, scrittura,
+     [](const Bytes&) {
+         const int c = CodiceRichiesta;
+         FermoTimeout();
+         PausaP3();
+         RichiestaCommutazione = -1;
+         scritta(c);
+     }},
+};
+
+const SeguitoPagina ScrittureTaraturaSensori[] = {
+    {RispostaScrittura, 0xD9, [] { return aperta(Pagina::T_MAP) && CodiceRichiesta == 551; },
+     [](const Bytes&) {
+         if (avanzo(Pagina::T_MAP))
+             chiudo(Pagina::T_MAP, guidata());
+     }},
+    {RispostaScrittura, 0xDA, [] { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == 751; },
+     [](const Bytes&) {
+         if (avanzo(Pagina::T_PressBenz))
+             chiudo(Pagina::T_PressBenz, guidata());
+     }},
+};
+
+} // namespace
+
+void RegistroSeguitiT_Giri()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureT_Giri);
+}
+void RegistroSeguitiTaraturaSensori()
+{
+    RegistroSeguitiPagine(SeguitiTaratura);
+    RegistroSeguitiPagine(ScrittureTaraturaSensori);
+}
+
+} // namespace gasecu

@@ -1,0 +1,45 @@
+// The save-map page is told of each status block while it is the page in front.
+#include "pages/savemap/save_map_continuations.h"
+
+#include "params/continuations.h"
+#include "params/steps.h"
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+bool davanti() { return CodicePagina == CodiceDi(Pagina::SalvaOWL); }
+
+void bloccoStato(const Bytes& r)
+{
+    Libero();
+    if (auto* x = pagina(Pagina::SalvaOWL))
+        x->bloccoMemorizzato(r[1]);
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xA7, davanti, bloccoStato},
+    {RispostaBlocco, 0xCE, davanti, bloccoStato},
+};
+
+const SeguitoPagina ScrittureSalvaOWL[] = {
+    // leaving the page without saving: the ECU is reset
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 625; },
+     [](const Bytes&) {
+         FermoTimeout();
+         PausaP3();
+         InvioDiretto(Bytes{0x11, 0x01});
+     }},
+};
+
+} // namespace
+
+void RegistroSeguitiSalvaOWL()
+{
+    RegistroSeguitiPagine(Seguiti);
+    RegistroSeguitiPagine(ScrittureSalvaOWL);
+}
+
+} // namespace gasecu

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace gasecu {
+
+// What follows the save-map page's blocks and writes.
+void RegistroSeguitiSalvaOWL();
+
+} // namespace gasecu

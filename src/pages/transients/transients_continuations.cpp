@@ -1,0 +1,225 @@
+// The transients page reads its blocks under 300 (values) or 303 (the ECU's
+// stored copies); its later runs read a shorter list.
+#include "pages/transients/transients_continuations.h"
+
+#include "ident/configuration.h"
+#include "ident/identification.h"
+#include "params/continuations.h"
+#include "params/decoder.h"
+#include "params/steps.h"
+#include "shell/conversions.h"
+#include "shell/engine_units.h"
+
+#include <span>
+
+namespace gasecu {
+
+using namespace params;
+
+namespace {
+
+// The two passes fill different copies.
+Copie copia() { return CodiceRichiesta == 303 ? LM : VC; }
+
+bool codice() { return CodiceRichiesta == 300 || CodiceRichiesta == 303; }
+bool lettura() { return aperta(Pagina::TranRil) && codice(); }
+bool valori() { return aperta(Pagina::TranRil) && CodiceRichiesta == 300; }
+
+// Shortens the read list for the page's later runs.
+void accorcioLista()
+{
+    const int v = IdentificazioneCentralina.VersioneSoftware;
+    const int voce = v < 9 ? 6 : (ConfigurazioneCentralina.SparkAdv > 0 ? 26 : 7);
+    ListaLettura.Codice[std::size_t(voce)] = -1;
+}
+
+void fine(bool accorcio)
+{
+    if (accorcio)
+        accorcioLista();
+    finePagina(Pagina::TranRil, ListaLettura);
+}
+void prossimaOFine(bool accorcio)
+{
+    if (!Prossima(ListaLettura))
+        fine(accorcio);
+}
+
+void bloccoB5(const Bytes& r)
+{
+    FermoTimeout();
+    if (r.size() < 3)
+        throw RispostaNonValida("B5 without sub-identifier");
+    const int ss = r[2];
+    const int riga = ss & 0x0F;
+    Lettore l{r, 4};
+    if ((ss & 0xF0) == 0x60) {
+        if (riga > 7)
+            throw RispostaNonValida("B5 advance row");
+        for (auto& cella : ImmagineParametri.MappaAnticipo[riga])
+            memorizzo(cella, Arrotondo(l.prendo(cella), 0), copia());
+    }
+    prossimaOFine(true);
+}
+
+void bloccoTransitori(const Bytes& r)
+{
+    FermoTimeout();
+    auto& im = ImmagineParametri;
+    const Copie c = copia();
+    Lettore l{r};
+    switch (r[1]) {
+    case 0xC9: {
+        auto& b = im.ParametriC9;
+        for (int f = 1; f <= 3; ++f)
+            memorizzo(b[f], l.prendo(b[f]), VL);
+        for (int f = 4; f <= 13; ++f) {
+            double v = l.prendo(b[f]);
+            v = f == 6 ? v / 5 : ConvertoInConSegno16(v);
+            if (f <= 11)
+                v = ArrotondoFormato(v, b[f].Formato);
+            memorizzo(b[f], v, c);
+        }
+        break;
+    }
+    case 0xD1: {
+        auto& b = im.ParametriD1;
+        memorizzo(b[1], l.prendo(b[1]), c);
+        memorizzo(b[2], l.prendo(b[2]), c);
+        memorizzo(b[3], l.prendo(b[3]), c);
+        l.pos += 2;
+        memorizzo(b[5], l.prendo(b[5]), c);
+        break;
+    }
+    case 0xD2:
+        for (int f = 1; f <= 24; ++f)
+            memorizzo(im.ParametriD2[f], Arrotondo(l.prendo(im.ParametriD2[f]), 0), c);
+        break;
+    case 0xD7: {
+        auto& b = im.ParametriD7;
+        memorizzo(b[1], Arrotondo(ConvertoGrezzoInPercentuale(ConvertoInConSegno16(l.prendo(b[1]))), 1), c);
+        memorizzo(b[2], Arrotondo(ConvertoGrezzoInGradi(l.prendo(b[2])), 0), c);
+        memorizzo(b[3], Arrotondo(ConvertoGrezzoInGradi(l.prendo(b[3])), 1), c);
+        memorizzo(b[4], Arrotondo(ConvertoInConSegno16(l.prendo(b[4])), 0), c);
+        memorizzo(b[5], Arrotondo(ConvertoInConSegno16(l.prendo(b[5])), 0), c);
+        memorizzo(b[6], Arrotondo(l.prendo(b[6]), 0), c);
+        break;
+    }
+    case 0xD8: {
+        auto& b = im.ParametriD8;
+        static const int pos[8] = {3, 5, 7, 9, 11, 13, 15, 16};
+        for (int f = 1; f <= 8; ++f) {
+            double v = LeggoCampo(r, pos[f - 1], f == 7 ? 1 : 2);
+            if (f == 7)
+                v = v == 1 ? 1 : 0;
+            else
+                v = ConvertoInConSegno16(v);
+            if (f == 8 && v == 0)
+                v = 8000;
+            memorizzo(b[f], Arrotondo(v, 0), c);
+        }
+        break;
+    }
+    }
+    prossimaOFine(true);
+}
+
+const SeguitoPagina Seguiti[] = {
+    {RispostaBlocco, 0xB5, lettura, bloccoB5},
+    {RispostaBlocco, 0xBA, valori, [](const Bytes&) { prossimaOFine(false); }},
+    {RispostaBlocco, 0xB4, valori,
+     [](const Bytes&) {
+         auto& im = ImmagineParametri;
+         CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, true);
+         ControlloCurvaCrescente(std::span<Parametro>(im.AsseGiri));
+         prossimaOFine(false);
+     }},
+    // C9 is taken under the page's codes even when another page is open.
+    {RispostaBlocco, 0xC9, codice, bloccoTransitori},
+    {RispostaBlocco, 0xD1, lettura, bloccoTransitori},
+    {RispostaBlocco, 0xD2, lettura, bloccoTransitori},
+    {RispostaBlocco, 0xD7, lettura, bloccoTransitori},
+    {RispostaBlocco, 0xD8, lettura, bloccoTransitori},
+    {RispostaBlocco, 0xDB, lettura,
+     [](const Bytes& r) {
+         FermoTimeout();
+         DecodificoDB(r, copia());
+         prossimaOFine(true);
+     }},
+};
+
+bool codiceScrittura() { return CodiceRichiesta == 301 || CodiceRichiesta == 302; }
+bool scrittura() { return aperta(Pagina::TranRil) && codiceScrittura(); }
+bool comando() { return CodiceRichiesta == 309; }
+
+void copio(Parametro* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p[i].ValoreCopia = p[i].Valore;
+}
+template <std::size_t N>
+void copio(const Blocco<N>& b, std::initializer_list<int> campi)
+{
+    for (int f : campi)
+        b[f].ValoreCopia = b[f].Valore;
+}
+// 301 copies the block acknowledged last, 302 closes.
+template <class F>
+void scritta(F copia)
+{
+    const int c = CodiceRichiesta;
+    if (!avanzo(Pagina::TranRil))
+        return;
+    if (c == 301)
+        copia();
+    else
+        chiudo(Pagina::TranRil, false);
+}
+
+const SeguitoPagina ScrittureTranRil[] = {
+    {RispostaScrittura, 0xB5, scrittura,
+     [](const Bytes&) {
+         scritta([] {
+             for (auto& riga : ImmagineParametri.MappaAnticipo)
+                 copio(riga, 16);
+         });
+     }},
+    // C9 is acknowledged under the page's codes even when another page is open.
+    {RispostaScrittura, 0xC9, codiceScrittura,
+     [](const Bytes&) { scritta([] { copio(ImmagineParametri.ParametriC9, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); }); }},
+    {RispostaScrittura, 0xD1, scrittura,
+     [](const Bytes&) { scritta([] { copio(ImmagineParametri.ParametriD1, {1, 2, 3, 5}); }); }},
+    {RispostaScrittura, 0xD2, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D2, 24); }); }},
+    {RispostaScrittura, 0xD7, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D7, 6); }); }},
+    {RispostaScrittura, 0xD8, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D8, 8); }); }},
+    {RispostaScrittura, 0xDB, scrittura,
+     [](const Bytes&) {
+         scritta([] {
+             auto& im = ImmagineParametri;
+             copio(im.CurvaOL, 16);
+             copio(&im.PercentualeOL, 1);
+             copio(&im.StrategiaOL, 1);
+             copio(&im.TempAriaOL, 1);
+         });
+     }},
+    // The changeover command of the page: its form back.
+    {RispostaScrittura, 0xCE, comando,
+     [](const Bytes&) {
+         FermoTimeout();
+         abilito(Pagina::TranRil, true);
+         CodiceRichiesta = -1;
+         Libero();
+         RichiestaCommutazione = -1;
+     }},
+};
+
+
+} // namespace
+
+void RegistroSeguitiTranRil()
+{
+    RegistroSeguitiPagine(ScrittureTranRil);
+    RegistroSeguitiPagine(Seguiti);
+}
+
+} // namespace gasecu

@@ -1,0 +1,126 @@
+#include "params/steps.h"
+
+#include "ident/configuration.h"
+#include "link/status.h"
+#include "shell/conversions.h"
+
+namespace gasecu::params {
+
+void memorizzo(Parametro& p, double v, Copie c)
+{
+    switch (c) {
+    case VL:
+        p.Valore = v;
+        p.ValoreLetto = v;
+        break;
+    case VC:
+        p.Valore = v;
+        p.ValoreCopia = v;
+        break;
+    case LM:
+        p.ValoreLetto = v;
+        p.ValoreMemorizzato = v;
+        break;
+    case VLC:
+        p.Valore = p.ValoreLetto = p.ValoreCopia = v;
+        break;
+    case VLCM:
+        p.Valore = p.ValoreLetto = p.ValoreCopia = p.ValoreMemorizzato = v;
+        break;
+    }
+}
+
+bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
+void cursoreNormale() { CursoreAttesa(false); }
+QString tipoCentralina() { return ConfigurazioneCentralina.TipoCentralina; }
+
+PortaCanaliVivi* vivi() { return Porta<PortaCanaliVivi>::attiva(); }
+int larghezzaCanale(int c)
+{
+    if (auto* v = vivi())
+        return v->larghezzaCanale(c);
+    return c == canale::STATOCOM || c == canale::STATOALIM ? 1 : 2;
+}
+QString formatoCanale(int c) { return vivi() ? vivi()->formatoCanale(c) : QStringLiteral("#0"); }
+std::optional<QString> valoreCanale(int c, int campione)
+{
+    return vivi() ? vivi()->valoreCanale(c, campione) : std::nullopt;
+}
+bool scrivoValoreCanale(int c, const QString& t, int campione)
+{
+    return vivi() && vivi()->scrivoValoreCanale(c, t, campione);
+}
+bool controlloCambioStato() { return vivi() && vivi()->controlloCambioStato(); }
+QString testoCanale(double v, const QString& formato) { return TestoFormato(v, formato); }
+double numeroCanale(int c, int campione)
+{
+    const auto t = valoreCanale(c, campione);
+    return t ? ConvertoTestoInNumero(*t) : 0;
+}
+
+void abilito(Pagina p, bool on)
+{
+    if (auto* x = pagina(p))
+        x->abilito(on);
+}
+void lettureFinite(Pagina p)
+{
+    if (auto* x = pagina(p)) {
+        x->abilito(true);
+        x->lettureFinite();
+    }
+}
+void statoCommutatore(Pagina p)
+{
+    if (auto* x = porta<PortaStatoCommutatore>(p))
+        x->visualizzoStatoCommutatore();
+}
+
+void finePagina(Pagina p, ListaRichieste& lista)
+{
+    cursoreNormale();
+    CodiceRichiesta = -1;
+    lista.Indice = -1;
+    Libero();
+    lettureFinite(p);
+}
+
+void invioCommutazione(bool bit0, int codice)
+{
+    CodiceRichiesta = codice;
+    InvioDiretto(Bytes{0x3B, 0xCE, std::uint8_t(bit0 ? 0x00 : 0x01)});
+}
+
+bool avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto)
+{
+    FermoTimeout();
+    if (Prossima(coda))
+        return false;
+    Libero();
+    cursoreNormale();
+    if (!indiceTenuto)
+        coda.Indice = -1;
+    abilito(form, true);
+    CodiceRichiesta = -1;
+    return true;
+}
+
+void fineComando(std::optional<Pagina> form)
+{
+    FermoTimeout();
+    RichiestaCommutazione = -1;
+    PausaP3();
+    if (form)
+        abilito(*form, true);
+    cursoreNormale();
+    Libero();
+    CodiceRichiesta = -1;
+}
+
+void scritturaFinita(Pagina p, int codice)
+{
+    if (auto* x = pagina(p))
+        x->scritturaFinita(codice);
+}
+
+} // namespace gasecu::params
