@@ -3,6 +3,7 @@
 // say why. It says which variable is missing and stops before any test runs.
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
