@@ -319,7 +319,8 @@ TEST_F(TastieraGuasti, CancellatiICodiciEscapeLasciaLaPagina)
 
 // The changeover's first value changed from the keyboard and kept; then a click
 // on another tuning option: the map offer it opens is in front, with the keys.
-// The keys come as soon as the page has the focus, before its values are read.
+// The keys come as soon as the page has the focus, before its values are read;
+// the offer's buttons are then answered with Return.
 TEST_F(TastieraGuasti, LOffertaApertaColMouseEDavantiConITasti)
 {
     avvioSulServer("QKS");
@@ -388,10 +389,26 @@ TEST_F(TastieraGuasti, LOffertaApertaColMouseEDavantiConITasti)
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(dove.x()),
                                                   QString::number(dove.y()), QStringLiteral("click"), QStringLiteral("1")});
     QWidget* offerta = nullptr;
-    EXPECT_TRUE(attendo([&] {
+    ASSERT_TRUE(attendo([&] {
         offerta = RegistroPagine::istanza().pagina(Pagina::SalvaOWL);
         return offerta && offerta->isVisible() && offerta->isEnabled() && davanti() == offerta && haITasti(offerta);
     }, 20000)) << "the map offer is not in front with the keys; " << stato();
+
+    // Its buttons answer Return: No on the offer, then OK on the result.
+    auto* no = offerta->findChild<QWidget*>(QStringLiteral("NoF"));
+    ASSERT_TRUE(no && attendo([no] { return no->isEnabled(); }, 5000)) << stato();
+    for (int i = 0; i < 20 && QApplication::focusWidget() != no; ++i) {
+        premo(QStringLiteral("Tab"));
+        attendo([no] { return QApplication::focusWidget() == no; }, 200);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), no) << stato();
+    premo(QStringLiteral("Return"));
+    auto* ok = offerta->findChild<QWidget*>(QStringLiteral("TastoOK"));
+    ASSERT_TRUE(ok && attendo([ok] { return ok->isVisible() && QApplication::focusWidget() == ok && CodiceRichiesta == -1; }, 60000))
+        << "Return on No does not refuse the offer; " << stato();
+    premo(QStringLiteral("Return"));
+    EXPECT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::SalvaOWL); }, 10000))
+        << "Return on OK does not press it; " << stato();
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
 
