@@ -320,8 +320,11 @@ TEST_F(TastieraGuasti, CancellatiICodiciEscapeLasciaLaPagina)
 // The changeover's first value changed from the keyboard and kept; then a click
 // on another tuning option: the map offer it opens is in front, with the keys.
 // The keys come as soon as the page has the focus, before its values are read;
-// the offer's buttons are then answered with Return.
-TEST_F(TastieraGuasti, LOffertaApertaColMouseEDavantiConITasti)
+// the offer's buttons are then answered with Return. The value is left with
+// Return or with Tab.
+class OffertaDaTastiera : public TastieraGuasti, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
 {
     avvioSulServer("QKS");
     if (HasFatalFailure())
@@ -358,13 +361,13 @@ TEST_F(TastieraGuasti, LOffertaApertaColMouseEDavantiConITasti)
     ASSERT_TRUE(attendo([&] { return impulsi->text().trimmed() == nuovo; }, 2000))
         << "typed " << nuovo.toStdString() << ", the field shows " << impulsi->text().toStdString();
     const std::size_t richieste = ecu->requests.size();
-    premo(QStringLiteral("Return"));
+    premo(QString::fromLatin1(GetParam()));
     ASSERT_TRUE(attendo([&] {
         for (std::size_t i = richieste; i < ecu->requests.size(); ++i)
             if (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B && ecu->requests[i][1] == 0xC3)
                 return true;
         return false;
-    }, 10000)) << "Return does not send the value; " << stato() << "; " << ecu->requests.size() - richieste << " requests";
+    }, 10000)) << GetParam() << " does not send the value; " << stato() << "; " << ecu->requests.size() - richieste << " requests";
     // the page is busy while the ECU takes the value, then answers Escape again
     ASSERT_TRUE(attendo([&] {
         return p->isEnabled() && haITasti(p) && CodiceRichiesta == -1 && StatoCollegamento.PossoInviare;
@@ -411,6 +414,7 @@ TEST_F(TastieraGuasti, LOffertaApertaColMouseEDavantiConITasti)
         << "Return on OK does not press it; " << stato();
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
+INSTANTIATE_TEST_SUITE_P(Lasciato, OffertaDaTastiera, ::testing::Values("Return", "Tab"));
 
 } // namespace
 } // namespace gasecu::test
