@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <vector>
@@ -340,6 +341,21 @@ private:
 };
 
 } // namespace
+
+bool InvioPremeIlPulsante(QWidget* pagina, QKeyEvent* e)
+{
+    if (!pagina || (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+        || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    QWidget* fuoco = QApplication::focusWidget() ? QApplication::focusWidget() : pagina->window()->focusWidget();
+    auto* b = qobject_cast<QPushButton*>(fuoco);
+    if (!b || !pagina->isAncestorOf(b) || !Utilizzabile(b))
+        return false;
+    // a held key presses once
+    if (!e->isAutoRepeat())
+        b->click();
+    return true;
+}
 
 void TastiPrimaDeiControlli(QWidget* pagina, std::function<bool(QKeyEvent*)> tasto)
 {

@@ -70,6 +70,10 @@ bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const Bot
 // whichever it is (a list, a numeric box, an edit box): a key for which
 // `tasto` returns true is the page's alone and no control acts on it.
 void TastiPrimaDeiControlli(QWidget* pagina, std::function<bool(QKeyEvent*)> tasto);
+// Return or keypad Enter on a page's focused, enabled button presses it, as
+// in a dialog (a page button is no dialog's, so Qt leaves it to Space alone).
+// True when the key pressed one; for a page's `tasto` above.
+bool InvioPremeIlPulsante(QWidget* pagina, QKeyEvent* e);
 // The same for a page of the guided set-up with the keys above.
 void TastiGuidatiPrimaDeiControlli(QWidget* pagina, BottoniGuidati b, std::function<bool()> guidata);
 // One of those buttons (or a page's like it): its caption the [TASTI] key, its

@@ -376,6 +376,29 @@ TEST_F(PaginaSalvaOWL, NoResettaLaCentralinaSenzaSalvare)
     EXPECT_FALSE(fs::exists(cartella()));
 }
 
+// The result's OK, a page button and no dialog's, has the focus: Return and the
+// keypad's Enter press it as Space does.
+class InvioSullOK : public PaginaSalvaOWL, public ::testing::WithParamInterface<std::pair<Qt::Key, Qt::KeyboardModifiers>> {};
+
+TEST_P(InvioSullOK, PremeIlPulsanteConIlFuoco)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    QTest::mouseClick(pagina->NoF, Qt::LeftButton);
+    ASSERT_TRUE(finito());
+    QWidget* fuoco = pagina->window()->focusWidget();
+    ASSERT_EQ(fuoco, pagina->TastoOK);
+    QTest::keyClick(fuoco, GetParam().first, GetParam().second);
+    loop.advance(100);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL)) << "OK carried out the action";
+    EXPECT_TRUE(home->isEnabled());
+    EXPECT_EQ(StatoMenu.FunzioneCorrente, 3);
+}
+INSTANTIATE_TEST_SUITE_P(SalvaOWL, InvioSullOK,
+                         ::testing::Values(std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                           std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}));
+
 TEST_F(PaginaSalvaOWL, UscireLasciaLaHomeUsabile)
 {
     struct Caso {

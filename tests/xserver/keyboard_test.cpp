@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTimer>
@@ -315,6 +316,105 @@ TEST_F(TastieraGuasti, CancellatiICodiciEscapeLasciaLaPagina)
     escoConEscape("opened with no fault stored");
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
+
+// The changeover's first value changed from the keyboard and kept; then a click
+// on another tuning option: the map offer it opens is in front, with the keys.
+// The keys come as soon as the page has the focus, before its values are read;
+// the offer's buttons are then answered with Return. The value is left with
+// Return or with Tab.
+class OffertaDaTastiera : public TastieraGuasti, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
+{
+    avvioSulServer("QKS");
+    if (HasFatalFailure())
+        return;
+    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
+    premo(QStringLiteral("F2"));
+    ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 1 && StatoCollegamento.CollegamentoAttivo; }, 20000));
+    QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
+    premo(QStringLiteral("shift+F5"));
+    QWidget* p = nullptr;
+    ASSERT_TRUE(attendo([&] {
+        p = RegistroPagine::istanza().pagina(Pagina::Commutazione);
+        return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1;
+    })) << "the changeover page is not shown with the keys; " << stato();
+    auto suImpulsi = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f && f->objectName() == QStringLiteral("DatoComm_0");
+    };
+    for (int i = 0; i < 40 && !suImpulsi(); ++i) {
+        premo(QStringLiteral("Tab"));
+        attendo(suImpulsi, 200);
+    }
+    ASSERT_TRUE(suImpulsi()) << stato();
+    auto* impulsi = static_cast<QLineEdit*>(QApplication::focusWidget());
+    const int prima = impulsi->text().trimmed().toInt();
+    premo(QStringLiteral("End"));
+    for (int i = 0; i < 6; ++i)
+        premo(QStringLiteral("BackSpace"));
+    const QString nuovo = QString::number(prima > 1 ? prima - 1 : prima + 1);
+    for (QChar c : nuovo)
+        premo(QString(c));
+    ASSERT_TRUE(attendo([&] { return impulsi->text().trimmed() == nuovo; }, 2000))
+        << "typed " << nuovo.toStdString() << ", the field shows " << impulsi->text().toStdString();
+    const std::size_t richieste = ecu->requests.size();
+    premo(QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(attendo([&] {
+        for (std::size_t i = richieste; i < ecu->requests.size(); ++i)
+            if (ecu->requests[i].size() > 2 && ecu->requests[i][0] == 0x3B && ecu->requests[i][1] == 0xC3)
+                return true;
+        return false;
+    }, 10000)) << GetParam() << " does not send the value; " << stato() << "; " << ecu->requests.size() - richieste << " requests";
+    // the page is busy while the ECU takes the value, then answers Escape again
+    ASSERT_TRUE(attendo([&] {
+        return p->isEnabled() && haITasti(p) && CodiceRichiesta == -1 && StatoCollegamento.PossoInviare;
+    }, 10000)) << "the keyboard is lost after the write; " << stato();
+    rispondo(EsitoSi); // keep the changes
+    premo(QStringLiteral("Escape"));
+    ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::Commutazione); }, 20000)) << stato();
+    ASSERT_TRUE(StatoMenu.MappeDaSalvare);
+    casa = nullptr;
+    ASSERT_TRUE(attendo([&] {
+        casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        return casa && casa->isEnabled() && haITasti(casa) && CodiceRichiesta == -1;
+    }, 10000)) << stato();
+    int n = -1;
+    for (int k : {2, 1})
+        if (n < 0 && StatoMenu.Funzioni[1].Opzioni[std::size_t(k)].Abilitata)
+            n = k;
+    ASSERT_GE(n, 0);
+    auto* opzione = casa->findChild<QWidget*>(QStringLiteral("Opzioni_%1").arg(n));
+    ASSERT_TRUE(opzione && opzione->isVisible());
+    const QPoint dove = opzione->mapToGlobal(opzione->rect().center());
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(dove.x()),
+                                                  QString::number(dove.y()), QStringLiteral("click"), QStringLiteral("1")});
+    QWidget* offerta = nullptr;
+    ASSERT_TRUE(attendo([&] {
+        offerta = RegistroPagine::istanza().pagina(Pagina::SalvaOWL);
+        return offerta && offerta->isVisible() && offerta->isEnabled() && davanti() == offerta && haITasti(offerta);
+    }, 20000)) << "the map offer is not in front with the keys; " << stato();
+
+    // Its buttons answer Return: No on the offer, then OK on the result.
+    auto* no = offerta->findChild<QWidget*>(QStringLiteral("NoF"));
+    ASSERT_TRUE(no && attendo([no] { return no->isEnabled(); }, 5000)) << stato();
+    for (int i = 0; i < 20 && QApplication::focusWidget() != no; ++i) {
+        premo(QStringLiteral("Tab"));
+        attendo([no] { return QApplication::focusWidget() == no; }, 200);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), no) << stato();
+    premo(QStringLiteral("Return"));
+    auto* ok = offerta->findChild<QWidget*>(QStringLiteral("TastoOK"));
+    ASSERT_TRUE(ok && attendo([ok] { return ok->isVisible() && QApplication::focusWidget() == ok && CodiceRichiesta == -1; }, 60000))
+        << "Return on No does not refuse the offer; " << stato();
+    premo(QStringLiteral("Return"));
+    EXPECT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::SalvaOWL); }, 10000))
+        << "Return on OK does not press it; " << stato();
+    EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Lasciato, OffertaDaTastiera, ::testing::Values("Return", "Tab"));
 
 } // namespace
 } // namespace gasecu::test

@@ -295,6 +295,10 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     MostroImmagineComm(Commutatore, 0);
     visualizzoAvanzate(false);
     uscitaInCorso_ = false;
+    // Nothing is edited before the ECU's own values are shown: a change checked
+    // against the image's would be refused, or written over them. The end of
+    // the reads (or their recovery) enables the page.
+    abilito(false);
     PreparoMessaggio(ListaLettura.Messaggio[0], 400, 2000, 100);
 }
 

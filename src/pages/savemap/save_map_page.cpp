@@ -57,8 +57,11 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     LMappe->setHeaderHidden(true);
     LMappe->setColumnCount(1);
     LMappe->installEventFilter(this);
-    // Page Up, Page Down and Escape are the page's, whichever control has the focus.
-    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) { return tastoPagina(e->key(), e->modifiers()); });
+    // Page Up, Page Down and Escape are the page's, whichever control has the
+    // focus; Return presses the focused button (OK on the result).
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        return tastoPagina(e->key(), e->modifiers()) || InvioPremeIlPulsante(this, e);
+    });
     connect(LMappe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { scelgoElemento(i); });
 
     for (int i = 0; i < 4; ++i) {
