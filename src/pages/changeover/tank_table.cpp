@@ -1,6 +1,7 @@
 #include "pages/changeover/tank_table.h"
 
 #include "pages/changeover/map_records.h"
+#include "params/config_records.h"
 #include "params/decoder.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
@@ -202,7 +203,8 @@ bool SalvoParametriSerbatoioSuFile(const std::filesystem::path& file, QString* e
     if (!im)
         return false;
     for (const RecordCampo& r : Records)
-        if (!im->scrivo(r.record, r.campo().Valore))
+        if (!im->scrivo(r.record, RecordConfigurazione::daSalvare(PaginaConfigurazione::Serbatoio, r.record,
+                                                                  im->leggo(r.record), r.campo().Valore)))
             return false;
     if (!im->salvo(errore))
         return false;
