@@ -13,6 +13,7 @@ struct Bits {
 // Impianto: turbo, fuel and injection type of 161; petrol-pressure sensor, PWM
 // pump, lambda probes and pressure switch of 163; water-temperature and MAP
 // sensors of 164. Giri: the injection type. Lambda: the two probe enables.
+// A bit two pages set goes to the file from whichever changed it.
 // The tank page only passes the words through.
 Bits bitsDi(PaginaConfigurazione p)
 {
@@ -52,12 +53,12 @@ unsigned RecordConfigurazione::bitDi(PaginaConfigurazione pagina, int record)
 }
 
 double RecordConfigurazione::daSalvare(PaginaConfigurazione pagina, int record, std::optional<double> salvato,
-                                       double valore)
+                                       double valore, double letto)
 {
-    if (!condiviso(record) || !salvato || !std::isfinite(*salvato) || !std::isfinite(valore))
+    if (!condiviso(record) || !salvato || !std::isfinite(*salvato) || !std::isfinite(valore) || !std::isfinite(letto))
         return valore;
     const long long mia = std::llround(valore), sua = std::llround(*salvato);
-    const long long maschera = bitDi(pagina, record);
+    const long long maschera = (mia ^ std::llround(letto)) & bitDi(pagina, record);
     return double((sua & ~maschera) | (mia & maschera));
 }
 

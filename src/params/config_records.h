@@ -17,10 +17,12 @@ public:
     static bool condiviso(int record);
     // The bits of a shared record that the page sets; 0 for any other record.
     static unsigned bitDi(PaginaConfigurazione pagina, int record);
-    // The word the page saves into the record: its own bits from `valore`, the
-    // others from `salvato`. A record that holds no number yet takes `valore`
+    // The word the page saves into the record: the bits it sets and has changed
+    // since it read the word (`valore` against `letto`) from `valore`, every
+    // other bit from `salvato`. A record that holds no number yet takes `valore`
     // whole, and so does any record that is not shared.
-    static double daSalvare(PaginaConfigurazione pagina, int record, std::optional<double> salvato, double valore);
+    static double daSalvare(PaginaConfigurazione pagina, int record, std::optional<double> salvato, double valore,
+                            double letto);
 };
 
 } // namespace gasecu

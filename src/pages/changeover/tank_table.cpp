@@ -204,7 +204,8 @@ bool SalvoParametriSerbatoioSuFile(const std::filesystem::path& file, QString* e
         return false;
     for (const RecordCampo& r : Records)
         if (!im->scrivo(r.record, RecordConfigurazione::daSalvare(PaginaConfigurazione::Serbatoio, r.record,
-                                                                  im->leggo(r.record), r.campo().Valore)))
+                                                                  im->leggo(r.record), r.campo().Valore,
+                                                                  r.campo().ValoreLetto)))
             return false;
     if (!im->salvo(errore))
         return false;

@@ -69,7 +69,8 @@ struct Scrittura {
     void parametro(int record, Parametro& p) { parametro(record, p, p.Valore); }
     void configurazione(int record, Parametro& p)
     {
-        parametro(record, p, RecordConfigurazione::daSalvare(PaginaConfigurazione::Impianto, record, r.numero(record), p.Valore));
+        parametro(record, p, RecordConfigurazione::daSalvare(PaginaConfigurazione::Impianto, record, r.numero(record), p.Valore,
+                                                                   p.ValoreLetto));
     }
 };
 

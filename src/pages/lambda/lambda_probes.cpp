@@ -120,7 +120,8 @@ bool SalvoParametriLambdaSuFile(const std::filesystem::path& file, bool correggi
             return false;
         }
         const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Lambda, record,
-                                                         ValoreTestoRecord(im->mid(inizio(record), 6)), r.Valore);
+                                                         ValoreTestoRecord(im->mid(inizio(record), 6)), r.Valore,
+                                                         r.ValoreLetto);
         const std::optional<QString> t = FormattoValoreMappa(v);
         if (!t) {
             if (errore)
