@@ -53,12 +53,15 @@ unsigned RecordConfigurazione::bitDi(PaginaConfigurazione pagina, int record)
 }
 
 double RecordConfigurazione::daSalvare(PaginaConfigurazione pagina, int record, std::optional<double> salvato,
-                                       double valore, double letto)
+                                       double valore, std::optional<double> letto)
 {
-    if (!condiviso(record) || !salvato || !std::isfinite(*salvato) || !std::isfinite(valore) || !std::isfinite(letto))
+    if (!condiviso(record) || !salvato || !std::isfinite(*salvato) || !std::isfinite(valore)
+        || (letto && !std::isfinite(*letto)))
         return valore;
     const long long mia = std::llround(valore), sua = std::llround(*salvato);
-    const long long maschera = (mia ^ std::llround(letto)) & bitDi(pagina, record);
+    long long maschera = bitDi(pagina, record);
+    if (letto)
+        maschera &= mia ^ std::llround(*letto);
     return double((sua & ~maschera) | (mia & maschera));
 }
 

@@ -17,12 +17,14 @@ public:
     static bool condiviso(int record);
     // The bits of a shared record that the page sets; 0 for any other record.
     static unsigned bitDi(PaginaConfigurazione pagina, int record);
-    // The word the page saves into the record: the bits it sets and has changed
-    // since it read the word (`valore` against `letto`) from `valore`, every
-    // other bit from `salvato`. A record that holds no number yet takes `valore`
-    // whole, and so does any record that is not shared.
+    // The word the page saves into the record. A page whose copy came from the
+    // ECU when it opened (`letto` empty) gives all the bits it sets; a page whose
+    // copy came from the image, which another page may have saved since, gives
+    // only those it changed from `letto`. Every other bit comes from `salvato`.
+    // A record that holds no number yet takes `valore` whole, and so does any
+    // record that is not shared.
     static double daSalvare(PaginaConfigurazione pagina, int record, std::optional<double> salvato, double valore,
-                            double letto);
+                            std::optional<double> letto);
 };
 
 } // namespace gasecu

@@ -15,7 +15,8 @@ struct Caso {
     P pagina;
     int record;
     std::optional<double> salvato;
-    double valore, letto;
+    double valore;
+    std::optional<double> letto; // empty: the copy came from the ECU
     double atteso;
 };
 
@@ -36,6 +37,9 @@ TEST(RecordConfigurazione, LaPaginaCambiaSoloIBitCheImpostaEHaCambiato)
         {"tank passes every word through", P::Serbatoio, 164, 0x03, 0x00, 0x03, 0x03},
         {"high byte of the image kept", P::Impianto, 164, 0x1200, 0x02, 0x00, 0x1202},
         {"no number stored: the page's word whole", P::Lambda, 163, std::nullopt, 0x70, 0x00, 0x70},
+        {"copy from the ECU: every own bit", P::Lambda, 163, 0x00, 0x30, std::nullopt, 0x30},
+        {"copy from the ECU: still only own bits", P::Lambda, 163, 0x40, 0x30, std::nullopt, 0x70},
+        {"copy from the ECU: RPM keeps the image's 163", P::Giri, 163, 0x10, 0x20, std::nullopt, 0x10},
         {"not a shared record: the value as it is", P::Lambda, 260, 0x01, 0x08, 0x00, 0x08},
     };
     for (const Caso& c : casi)

@@ -121,7 +121,7 @@ bool SalvoParametriLambdaSuFile(const std::filesystem::path& file, bool correggi
         }
         const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Lambda, record,
                                                          ValoreTestoRecord(im->mid(inizio(record), 6)), r.Valore,
-                                                         r.ValoreLetto);
+                                                         ModoFile ? std::optional(r.ValoreLetto) : std::nullopt);
         const std::optional<QString> t = FormattoValoreMappa(v);
         if (!t) {
             if (errore)

@@ -284,7 +284,8 @@ EsitoSalvataggioGiri SalvoParametriGiriSuFile(const std::filesystem::path& file,
         const std::optional<double> salvato = im.ha(r.record) ? std::optional(im.leggo(r.record)) : std::nullopt;
         const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Giri, r.record, salvato,
                                                          grezzo(r.campo, CampoGiri(r.campo).Valore, flag),
-                                                         CampoGiri(r.campo).ValoreLetto);
+                                                         ModoFile ? std::optional(CampoGiri(r.campo).ValoreLetto)
+                                                                  : std::nullopt);
         ok = ok && im.scrivo(r.record, v);
         scritti.push_back(r.campo);
     }
