@@ -69,8 +69,10 @@ struct Scrittura {
     void parametro(int record, Parametro& p) { parametro(record, p, p.Valore); }
     void configurazione(int record, Parametro& p)
     {
-        parametro(record, p, RecordConfigurazione::daSalvare(PaginaConfigurazione::Impianto, record, r.numero(record), p.Valore,
-                                                                   p.ValoreLetto));
+        // The page loads its copy from the image when it opens.
+        const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Impianto, record, r.numero(record),
+                                                         p.Valore, p.ValoreLetto);
+        parametro(record, p, v);
     }
 };
 
