@@ -1,6 +1,8 @@
 #include "pages/changeover/tank_table.h"
 
+#include "mapfiles/map_image.h"
 #include "pages/changeover/map_records.h"
+#include "params/config_records.h"
 #include "params/decoder.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
@@ -193,6 +195,11 @@ bool LeggoParametriSerbatoioDaFile(const std::filesystem::path& file, bool modoF
     return true;
 }
 
+namespace {
+// Outside file mode the page's copy is the ECU's block, read when the page opened.
+std::optional<double> letto(const Parametro& p) { return ModoFile ? std::optional(p.ValoreLetto) : std::nullopt; }
+} // namespace
+
 bool SalvoParametriSerbatoioSuFile(const std::filesystem::path& file, QString* errore)
 {
     std::error_code ec;
@@ -202,7 +209,9 @@ bool SalvoParametriSerbatoioSuFile(const std::filesystem::path& file, QString* e
     if (!im)
         return false;
     for (const RecordCampo& r : Records)
-        if (!im->scrivo(r.record, r.campo().Valore))
+        if (!im->scrivo(r.record, RecordConfigurazione::daSalvare(PaginaConfigurazione::Serbatoio, r.record,
+                                                                  im->leggo(r.record), r.campo().Valore,
+                                                                  letto(r.campo()))))
             return false;
     if (!im->salvo(errore))
         return false;

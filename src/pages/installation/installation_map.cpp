@@ -4,6 +4,7 @@
 #include "pages/installation/installation_lookups.h"
 #include "pages/installation/installation_params.h"
 #include "params/codec.h"
+#include "params/config_records.h"
 #include "platform/files.h"
 #include "sensordb/sensor_lists.h"
 #include "shell/conversions.h"
@@ -66,6 +67,13 @@ struct Scrittura {
         conferma.push_back(&p);
     }
     void parametro(int record, Parametro& p) { parametro(record, p, p.Valore); }
+    void configurazione(int record, Parametro& p)
+    {
+        // The page loads its copy from the image when it opens.
+        const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Impianto, record, r.numero(record),
+                                                         p.Valore, p.ValoreLetto);
+        parametro(record, p, v);
+    }
 };
 
 } // namespace
@@ -225,11 +233,11 @@ EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bo
         s.conferma.push_back(&LimitiMAP()[i]);
     }
     s.ok = ScrivoRecord313(r) && s.ok;
-    s.parametro(161, ConfigurazioneImpianto());
+    s.configurazione(161, ConfigurazioneImpianto());
     if (guidata())
         s.parametro(162, TipoSegnaleGiri());
-    s.parametro(163, ConfigurazioneDispositivi());
-    s.parametro(164, ConfigurazioneSensori());
+    s.configurazione(163, ConfigurazioneDispositivi());
+    s.configurazione(164, ConfigurazioneSensori());
     s.parametro(165, TipoCommutatore(), double(Intero(TipoCommutatore().Valore) & 0xFE));
     s.parametro(166, CilindrataMotore());
     s.parametro(167, NumeroCilindri());

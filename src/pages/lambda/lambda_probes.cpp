@@ -4,6 +4,7 @@
 #include "diagnostics/diagnosis_table.h"
 #include "ident/identification.h"
 #include "mapfiles/map_image.h"
+#include "params/config_records.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/menu_state.h"
@@ -113,8 +114,16 @@ bool SalvoParametriLambdaSuFile(const std::filesystem::path& file, bool correggi
     if (!im)
         return false;
     auto scrivo = [&](const Parametro& r, int record) {
-        const std::optional<QString> t = FormattoValoreMappa(r.Valore);
-        if (!presente(*im, record) || !t) {
+        if (!presente(*im, record)) {
+            if (errore)
+                *errore = QStringLiteral("record %1").arg(record);
+            return false;
+        }
+        const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Lambda, record,
+                                                         ValoreTestoRecord(im->mid(inizio(record), 6)), r.Valore,
+                                                         ModoFile ? std::optional(r.ValoreLetto) : std::nullopt);
+        const std::optional<QString> t = FormattoValoreMappa(v);
+        if (!t) {
             if (errore)
                 *errore = QStringLiteral("record %1").arg(record);
             return false;

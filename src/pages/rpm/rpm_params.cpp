@@ -5,6 +5,7 @@
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "params/codec.h"
+#include "params/config_records.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -280,7 +281,12 @@ EsitoSalvataggioGiri SalvoParametriGiriSuFile(const std::filesystem::path& file,
         const bool ordine = r.record >= 377 && r.record <= 380;
         if (ordine && CampoGiri(c8::OrdineIniettori4).Valore == -1)
             continue;
-        ok = ok && im.scrivo(r.record, grezzo(r.campo, CampoGiri(r.campo).Valore, flag));
+        const std::optional<double> salvato = im.ha(r.record) ? std::optional(im.leggo(r.record)) : std::nullopt;
+        const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Giri, r.record, salvato,
+                                                         grezzo(r.campo, CampoGiri(r.campo).Valore, flag),
+                                                         ModoFile ? std::optional(CampoGiri(r.campo).ValoreLetto)
+                                                                  : std::nullopt);
+        ok = ok && im.scrivo(r.record, v);
         scritti.push_back(r.campo);
     }
     if (!ok) {
