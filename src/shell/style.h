@@ -9,6 +9,10 @@ namespace gasecu {
 class StileProgramma : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap icona, const QStyleOption* opzione, const QWidget* widget) const override;
+    // A push button with the keys wears a clear frame: the platform style's own
+    // mark is too faint to tell which button Return or Space will press.
+    void drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* pittore,
+                     const QWidget* widget) const override;
 };
 
 } // namespace gasecu

@@ -3,6 +3,7 @@
 #include "shell/navigation.h"
 #include "platform/port.h"
 #include "shell/program.h"
+#include "shell/style.h"
 #include "shell/ui.h"
 #include "shell_fixture.h"
 
@@ -13,7 +14,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +101,30 @@ TEST_F(Pagine, IlTastoDelMessaggioCheHaIlFuocoSiVede)
         EXPECT_EQ(box.EsitoMessaggio, altro->property("esito").toInt());
         box.close();
     }
+}
+
+// A page button with the keys looks unlike the same button without them, on
+// the style the program runs with, whether or not the keys came by Tab.
+TEST_F(Pagine, IlPulsanteDellaPaginaCheHaIlFuocoSiVede)
+{
+    StileProgramma stile;
+    stile.setBaseStyle(QStyleFactory::create("Fusion"));
+    QPushButton pulsante("OK");
+    const auto disegno = [&](QStyle::State stato) {
+        QStyleOptionButton o;
+        o.initFrom(&pulsante);
+        o.rect = QRect(0, 0, 96, 32);
+        o.text = "OK";
+        o.state = QStyle::State_Enabled | QStyle::State_Raised | stato;
+        QImage im(o.rect.size(), QImage::Format_ARGB32);
+        im.fill(Qt::white);
+        QPainter p(&im);
+        stile.drawControl(QStyle::CE_PushButton, &o, &p, &pulsante);
+        return im;
+    };
+    const QImage senza = disegno({});
+    EXPECT_NE(disegno(QStyle::State_HasFocus), senza) << "no mark on a button given the keys by a click or a page";
+    EXPECT_NE(disegno(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange), senza);
 }
 
 TEST_F(Pagine, FinestraPrincipaleRifiutaLaChiusuraDalMenu)
