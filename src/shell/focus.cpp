@@ -184,6 +184,20 @@ protected:
             return false;
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
+        case QEvent::KeyPress: {
+            // Return on a page's focused button presses it, as it does in a
+            // dialog; a dialog's buttons see to it themselves.
+            auto* b = qobject_cast<QPushButton*>(w);
+            if (!b || qobject_cast<QDialog*>(b->window()))
+                break;
+            auto* k = static_cast<QKeyEvent*>(e);
+            if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+                || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !Utilizzabile(b))
+                break;
+            if (!k->isAutoRepeat())
+                b->click();
+            return true;
+        }
         case QEvent::EnabledChange:
             if (w->isEnabled() && w->isVisible())
                 ridoFuoco(w);

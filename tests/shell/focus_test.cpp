@@ -319,5 +319,44 @@ TEST(Immagini, UnaFiguraCambiataSulDiscoSiRidisegna)
     EXPECT_EQ(CaricoImmagine(file.toStdString(), QSize(30, 30)).size(), QSize(30, 30));
 }
 
+// Return on a page's focused button presses it once, as a dialog's does; with
+// a modifier, or held down, it does not press it again.
+TEST(FuocoTastiera, InvioPremeIlPulsanteDellaPaginaCheHaIlFuoco)
+{
+    WidgetApp();
+    InstalloGuardiaFuoco();
+    struct Caso {
+        const char* nome;
+        int tasto;
+        Qt::KeyboardModifiers modificatori;
+        bool ripetuto;
+        int premuto;
+    } casi[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, false, 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false, 1},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, 0},
+        {"Return held down", Qt::Key_Return, Qt::NoModifier, true, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QWidget finestra;
+        auto* campo = new QLineEdit(&finestra);
+        auto* esci = new QPushButton("Exit", &finestra);
+        auto* l = new QVBoxLayout(&finestra);
+        l->addWidget(campo);
+        l->addWidget(esci);
+        int premuto = 0;
+        QObject::connect(esci, &QPushButton::clicked, [&] { ++premuto; });
+        finestra.show();
+        finestra.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+        esci->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), esci);
+        QKeyEvent giu(QEvent::KeyPress, c.tasto, c.modificatori, QString(), c.ripetuto);
+        QApplication::sendEvent(esci, &giu);
+        EXPECT_EQ(premuto, c.premuto);
+    }
+}
+
 } // namespace
 } // namespace gasecu::test
