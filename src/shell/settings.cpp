@@ -116,11 +116,16 @@ bool CreoIniPredefinito()
     // default, which a written default could contradict.
     if (TrovoFile(file, AttributoNormale))
         return true;
+    return ScrivoImpostazioni(file, VociIniPredefinito()); // told once; the readers' defaults apply
+}
+
+QList<VoceProfilo> VociIniPredefinito()
+{
     QList<VoceProfilo> voci;
     for (const Voce& v : ImpostazioniPredefinite)
         voci.append({QLatin1String(v.sezione), QLatin1String(v.chiave), QLatin1String(v.valore)});
     AggiungoUltimiPercorsiVuoti(voci);
-    return ScrivoImpostazioni(file, voci); // told once; the readers' defaults apply
+    return voci;
 }
 
 bool AzzeroUltimiPercorsi()

@@ -27,6 +27,8 @@ std::filesystem::path FileNXQ();
 // one is left as it is, even when it lacks keys (their readers' defaults
 // apply). False when a write failed (the user was told).
 bool CreoIniPredefinito();
+// Every key of a new settings file with its default value.
+QList<VoceProfilo> VociIniPredefinito();
 // Creates NXQPARAM.INI when missing and fills ParametriNXQ. False when the
 // file had to be created and could not be.
 bool LeggoParametriNXQ();
