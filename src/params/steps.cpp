@@ -117,6 +117,23 @@ void fineComando(std::optional<Pagina> form)
     CodiceRichiesta = -1;
 }
 
+void comandoAccettato(Pagina form)
+{
+    FermoTimeout();
+    abilito(form, true);
+    CodiceRichiesta = -1;
+    Libero();
+    RichiestaCommutazione = -1;
+}
+
+bool CodiceTra(std::initializer_list<int> codici)
+{
+    for (int x : codici)
+        if (x == CodiceRichiesta)
+            return true;
+    return false;
+}
+
 void scritturaFinita(Pagina p, int codice)
 {
     if (auto* x = pagina(p))

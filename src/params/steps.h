@@ -10,6 +10,7 @@
 #include "platform/port.h"
 
 #include <QString>
+#include <initializer_list>
 
 #include <array>
 #include <optional>
@@ -78,5 +79,9 @@ void scritturaFinita(Pagina p, int codice);
 inline void chiudo(Pagina p, bool successiva) { ChiudoPagina(p, successiva); }
 // The acknowledged changeover command of a page: after P3 the form (when given) back.
 void fineComando(std::optional<Pagina> form);
+// The acknowledged changeover command of a page that takes it back at once, with no P3 pause.
+void comandoAccettato(Pagina form);
+// Whether the request code waiting is one of these.
+bool CodiceTra(std::initializer_list<int> codici);
 
 } // namespace gasecu::params

@@ -60,14 +60,7 @@ const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, 0xD0, lettura, bloccoD0},
 };
 
-bool codice(std::initializer_list<int> codici)
-{
-    for (int x : codici)
-        if (x == CodiceRichiesta)
-            return true;
-    return false;
-}
-bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::T_TPS) && codice(codici); }
+bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::T_TPS) && CodiceTra(codici); }
 // 295 moves the calibration on, 297 ends the page's write.
 void passoOFine(int c)
 {
@@ -114,7 +107,7 @@ const SeguitoPagina ScrittureT_TPS[] = {
          if (avanzo(Pagina::T_TPS))
              FaseCalibrazione += c == 295 ? 1 : -1;
      }},
-    {RispostaScrittura, 0xCE, [] { return codice({295, 297}); },
+    {RispostaScrittura, 0xCE, [] { return CodiceTra({295, 297}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::T_TPS, CodaScrittura, true))

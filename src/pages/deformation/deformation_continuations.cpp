@@ -214,13 +214,6 @@ const SeguitoPagina SeguitiVSR[] = {
      }},
 };
 
-bool codice(std::initializer_list<int> codici)
-{
-    for (int x : codici)
-        if (x == CodiceRichiesta)
-            return true;
-    return false;
-}
 void copio(Parametro* p, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -228,7 +221,7 @@ void copio(Parametro* p, int n)
 }
 
 const SeguitoPagina ScrittureDeformazione[] = {
-    {RispostaScrittura, 0xB5, [] { return aperta(Pagina::Deformazione) && codice({235, 237}); },
+    {RispostaScrittura, 0xB5, [] { return aperta(Pagina::Deformazione) && CodiceTra({235, 237}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::Deformazione)) {
@@ -237,7 +230,7 @@ const SeguitoPagina ScrittureDeformazione[] = {
                  chiudo(Pagina::Deformazione, false);
          }
      }},
-    {RispostaScrittura, 0xBA, [] { return aperta(Pagina::Deformazione) && codice({236, 237}); },
+    {RispostaScrittura, 0xBA, [] { return aperta(Pagina::Deformazione) && CodiceTra({236, 237}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::Deformazione) && c == 237)
@@ -258,7 +251,7 @@ void scrittaVSR(void (*copia)())
     else
         chiudo(Pagina::PagVSR, false);
 }
-bool scritturaVSR() { return aperta(Pagina::PagVSR) && codice({351, 352}); }
+bool scritturaVSR() { return aperta(Pagina::PagVSR) && CodiceTra({351, 352}); }
 
 const SeguitoPagina ScrittureVSR[] = {
     {RispostaScrittura, 0x9D, [] { return aperta(Pagina::PagVSR); },
@@ -283,13 +276,7 @@ const SeguitoPagina ScrittureVSR[] = {
          });
      }},
     {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 399; },
-     [](const Bytes&) {
-         FermoTimeout();
-         abilito(Pagina::PagVSR, true);
-         CodiceRichiesta = -1;
-         Libero();
-         RichiestaCommutazione = -1;
-     }},
+     [](const Bytes&) { comandoAccettato(Pagina::PagVSR); }},
 };
 
 } // namespace

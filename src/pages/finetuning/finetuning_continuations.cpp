@@ -69,14 +69,7 @@ const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, 0xD0, lettura, bloccoD0},
 };
 
-bool codice(std::initializer_list<int> codici)
-{
-    for (int x : codici)
-        if (x == CodiceRichiesta)
-            return true;
-    return false;
-}
-bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::ModiLight) && codice(codici); }
+bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::ModiLight) && CodiceTra(codici); }
 
 const SeguitoPagina ScrittureModiLight[] = {
     {RispostaScrittura, 0xC0, [] { return scrittura({282, 280}); },
@@ -114,7 +107,7 @@ const SeguitoPagina ScrittureModiLight[] = {
          fineComando(Pagina::ModiLight);
          scritturaFinita(Pagina::ModiLight, 281);
      }},
-    {RispostaScrittura, 0xCE, [] { return codice({282, 285, 287}); },
+    {RispostaScrittura, 0xCE, [] { return CodiceTra({282, 285, 287}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          FermoTimeout();

@@ -12,13 +12,7 @@ namespace {
 
 const SeguitoPagina Scritture[] = {
     {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 1300; },
-     [](const Bytes&) {
-         FermoTimeout();
-         abilito(Pagina::VisualDati, true);
-         CodiceRichiesta = -1;
-         Libero();
-         RichiestaCommutazione = -1;
-     }},
+     [](const Bytes&) { comandoAccettato(Pagina::VisualDati); }},
 };
 
 } // namespace

@@ -204,13 +204,7 @@ const SeguitoPagina ScrittureTranRil[] = {
      }},
     // The changeover command of the page: its form back.
     {RispostaScrittura, 0xCE, comando,
-     [](const Bytes&) {
-         FermoTimeout();
-         abilito(Pagina::TranRil, true);
-         CodiceRichiesta = -1;
-         Libero();
-         RichiestaCommutazione = -1;
-     }},
+     [](const Bytes&) { comandoAccettato(Pagina::TranRil); }},
 };
 
 
