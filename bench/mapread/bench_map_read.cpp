@@ -3,9 +3,11 @@
 // the pacing the settings and the ECU give: the first request's send
 // interval, then per block the ECU's reply on the wire (the pseudo-terminal
 // paces the ECU's side only), its reply delay, and P3 before the next request.
-// The ECU runs in a child process.
+// Each round is followed by the floor: the same exchanges run by a bare tester
+// (bench/support/pty_floor.h). The ECU runs in a child process.
 // Usage: QT_QPA_PLATFORM=offscreen bench_map_read [rounds]
 #include "bench/support/program_bench.h"
+#include "bench/support/pty_floor.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
@@ -49,13 +51,25 @@ int main(int argc, char** argv)
             fine = t.nsecsElapsed();
     });
 
-    std::vector<double> misure;
+    const double byteMs = double(SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro))) / 1000.0;
+    const double p3 = Parametri5Baud.MsgSuccessivi;
+    // The same exchanges by a bare tester on a pseudo-terminal of its own, in turn with the program's rounds.
+    auto rispostaFinta = [](const Bytes&) {
+        Bytes r(2 + 100, 0);
+        r[0] = 0x61;
+        r[1] = 0xF0;
+        return r;
+    };
+    std::vector<PassoPavimento> passi;
+    std::vector<std::pair<double, TempiScambi>> misure;
+    std::vector<Pavimento> simulatore, nudo;
     for (int g = 0; g < giri; ++g) {
         StatoMenu.FunzioneCorrente = 0; // nothing opens after the read
         MappeLette = false;
         RichiestaLetturaMappa = true;
         blocchi = 0;
         fine = -1;
+        programma.tempi().azzero();
         t.start();
         RegistroPagine::istanza().mostro(Pagina::LeggoOwl);
         Attendo([&] { return fine >= 0; }, 60000);
@@ -63,25 +77,41 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the map read did not end (%d blocks)\n", blocchi);
             return 1;
         }
-        misure.push_back(double(fine) / 1e9);
+        misure.emplace_back(double(fine) / 1e9, programma.tempi());
         Attendo([] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare; }, 2000);
+
+        passi.assign(std::size_t(blocchi), PassoPavimento{AvvioLetturaMappa(), p3});
+        passi.front().pausa = 0.1;
+        const int baud = int(StatoCollegamento.VelocitaLavoro);
+        simulatore.push_back(MisuroPavimento(passi, rispostaFinta, baud, ecu.ritardoMs(), Servitore::SimulatoreFiglio));
+        nudo.push_back(MisuroPavimento(passi, rispostaFinta, baud, ecu.ritardoMs(), Servitore::Nudo));
+        if (simulatore.back().secondi < 0 || nudo.back().secondi < 0) {
+            std::fprintf(stderr, "the bare tester's run failed\n");
+            return 1;
+        }
     }
 
-    const double byte = double(SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro))) / 1e6;
+    const double byte = byteMs / 1000.0;
     const double risposta = double(CreoTrama(Bytes(2 + 100)).size()) * byte;
-    const double p3 = Parametri5Baud.MsgSuccessivi;
     const double richiesta = double(CreoTrama(AvvioLetturaMappa()).size()) * byte;
     const double atteso = 0.1 + blocchi * (risposta + ecu.ritardoMs() / 1000.0) + (blocchi - 1) * p3;
     const double filo = atteso + blocchi * richiesta;
-    std::sort(misure.begin(), misure.end());
-    const double mediana = misure[misure.size() / 2];
+    auto mediana = [](auto& v, auto chiave) {
+        std::sort(v.begin(), v.end(), [&](const auto& a, const auto& b) { return chiave(a) < chiave(b); });
+        return v[v.size() / 2];
+    };
+    const auto prog = mediana(misure, [](const auto& m) { return m.first; });
+    const Pavimento sim = mediana(simulatore, [](const Pavimento& p) { return p.secondi; });
+    const Pavimento pty = mediana(nudo, [](const Pavimento& p) { return p.secondi; });
     std::printf("%d blocks at %.0f baud, P3 %.0f ms, ECU delay %.0f ms\n", blocchi, StatoCollegamento.VelocitaLavoro,
                 p3 * 1000, ecu.ritardoMs());
-    std::printf("map read over %d rounds: min %.3f s, median %.3f s, max %.3f s\n", giri, misure.front(), mediana,
-                misure.back());
+    std::printf("map read over %d rounds: min %.3f s, median %.3f s, max %.3f s\n", giri, misure.front().first,
+                prog.first, misure.back().first);
     std::printf("like for like (a pseudo-terminal paces the ECU's bytes only): 0.100 s send interval + %d x (%.2f ms "
                 "reply on the wire + %.0f ms delay) + %d x P3 = %.3f s; median is %+.1f%% of it (goal: within 5%%)\n",
-                blocchi, risposta * 1000, ecu.ritardoMs(), blocchi - 1, atteso, 100.0 * (mediana / atteso - 1.0));
+                blocchi, risposta * 1000, ecu.ritardoMs(), blocchi - 1, atteso, 100.0 * (prog.first / atteso - 1.0));
+    StampoPavimenti(prog.first, prog.second, atteso, sim, pty, byteMs, ecu.ritardoMs(),
+                    std::vector<double>(passi.size(), p3));
     std::printf("on a K-line, with the requests on the wire too: %.3f s\n", filo);
     return 0;
 }

@@ -3,11 +3,13 @@
 // through the whole program's wiring. Prints the time the download took against
 // what the pseudo-terminal and the chain's own pauses allow: the ECU's reply
 // bytes at the baud rate (the pseudo-terminal paces the ECU's side only), its
-// reply delay, P3 before each step, 20 ms between the programming-information
-// writes and the two send intervals of posted requests; and separately what a
-// K-line would take, where the tester's own bytes are on the wire too.
-// Usage: QT_QPA_PLATFORM=offscreen bench_programming [bytes per line] [map bytes]
+// reply delay, P3 before each step, 20 ms after each clearing write and the two
+// send intervals of posted requests; beside it the floor, the same exchanges
+// and pauses run by a bare tester (bench/support/pty_floor.h); and separately
+// what a K-line would take, where the tester's own bytes are on the wire too.
+// Usage: QT_QPA_PLATFORM=offscreen bench_programming [bytes per line]
 #include "bench/support/program_bench.h"
+#include "bench/support/pty_floor.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 
 using namespace gasecu;
+using namespace gasecu::bench;
 
 namespace {
 
@@ -121,6 +124,7 @@ int main(int argc, char** argv)
     Programmazione.aggiungo(&esito);
     CodicePagina = 20;
     const std::size_t primaRichiesta = ecu->requests.size();
+    programma.tempi().azzero();
     t.start();
     const AvvioProcesso avvio = Programmazione.avvio({TipoProcesso::Mappa, ulp, {}, false});
     if (!avvio.avviato) {
@@ -138,19 +142,32 @@ int main(int argc, char** argv)
 
     const std::vector<Bytes> richieste(ecu->requests.begin() + long(primaRichiesta), ecu->requests.end());
     const double byteUs = SimulatedLine::byteMicros(38400) / 1e6;
-    double inviati = 0, ricevuti = 0, pause = 0.1 + 1.0; // the first request's and the posted check result's send intervals
-    int risposte = 0, scritture = 0, righe = 0;
+    double inviati = 0, ricevuti = 0, pause = 0;
+    int risposte = 0, righe = 0;
+    // The chain's pauses before each request: the first request's send interval, 20 ms after each
+    // acknowledged clearing write (the erase routine's request follows the last one so too), the
+    // posted check result's send interval, P3 elsewhere.
+    std::vector<PassoPavimento> passi;
+    bool dopoAzzeramento = false;
     for (const Bytes& r : richieste) {
         if (r[0] == 0x11)
             break;
         inviati += double(r.size() + 4);
         ricevuti += double(risposta(r) + 4);
         ++risposte;
-        if (r[0] == 0x3B && r[1] == 0xB7 && r.size() == 13 && (r[2] | (r[3] << 8)) >= ConfigurazioneCentralina.PosizioniMappa[1])
-            ++scritture;
+        double prima = p3;
+        if (passi.empty())
+            prima = 0.1;
+        else if (dopoAzzeramento)
+            prima = 0.02;
+        else if (r[0] == 0x33 && r[1] == 0x01)
+            prima = 1.0 + p3;
+        dopoAzzeramento = r[0] == 0x3B && r[1] == 0xB7 && r.size() == 13
+            && (r[2] | (r[3] << 8)) >= ConfigurazioneCentralina.PosizioniMappa[1];
+        passi.push_back({r, prima});
+        pause += prima;
         righe += r[0] == 0x36;
     }
-    pause += p3 * (risposte - scritture - 1) + 0.02 * scritture;
     const double ritardo = risposte * ecu->responseDelayMs / 1000.0;
     const double atteso = ricevuti * byteUs + ritardo + pause;
     const double filo = (inviati + ricevuti) * byteUs + ritardo + pause;
@@ -159,6 +176,26 @@ int main(int argc, char** argv)
     std::printf("like for like (a pseudo-terminal paces the ECU's bytes only): %.3f s on the wire + %.3f s reply delays"
                 " + %.3f s chain pauses = %.3f s; measured is %+.1f%% of it (goal: within 5%%)\n",
                 ricevuti * byteUs, ritardo, pause, atteso, 100.0 * (misurato / atteso - 1.0));
+
+    // The same exchanges by a bare tester on a pseudo-terminal of its own, the ECU's server on a thread as here.
+    auto rispostaFinta = [](const Bytes& r) {
+        Bytes d(risposta(r), 0);
+        d[0] = std::uint8_t(r[0] + 0x40);
+        if (d.size() > 1 && r.size() > 1)
+            d[1] = r[1];
+        return d;
+    };
+    const double byteMs = byteUs * 1000.0;
+    std::vector<double> previste;
+    for (const PassoPavimento& p : passi)
+        previste.push_back(p.pausa);
+    const Pavimento pavSim = MisuroPavimento(passi, rispostaFinta, 38400, ecu->responseDelayMs, Servitore::SimulatoreThread);
+    const Pavimento pavPty = MisuroPavimento(passi, rispostaFinta, 38400, ecu->responseDelayMs, Servitore::Nudo);
+    if (pavSim.secondi < 0 || pavPty.secondi < 0) {
+        std::fprintf(stderr, "the bare tester's run failed\n");
+        return 1;
+    }
+    StampoPavimenti(misurato, programma.tempi(), atteso, pavSim, pavPty, byteMs, ecu->responseDelayMs, previste);
     std::printf("on a K-line, with the tester's own bytes on the wire too: %.3f s\n", filo);
     std::printf("flash holds %zu bytes of the map\n", flash->flash.size());
     return 0;

@@ -88,7 +88,7 @@ ProgrammaBench::ProgrammaBench(const std::string& porta, const QList<VoceProfilo
 
     static QtEventLoop loop;
     servizi().loop = &loop;
-    servizi().creoPorta = [] { return createQtSerialPort(); };
+    servizi().creoPorta = [this] { return PortaCronometrata(createQtSerialPort(), tempi_); };
     CollegoSottosistemi();
     OpzioniAvvio o;
     o.orologio = &loop;

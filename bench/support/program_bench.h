@@ -3,6 +3,7 @@
 // ECU served from a pseudo-terminal in a child process (so the processor time
 // measured is the program's alone), the whole program started on a data folder
 // pointed at it, and a wait on the program's own event loop.
+#include "bench/support/exchange_times.h"
 #include "platform/ini_profile.h"
 #include "shell/ui.h"
 #include "sim/pty_port.h"
@@ -42,7 +43,8 @@ private:
 };
 
 // The whole program (Main and the wiring) on a fresh data folder whose link
-// settings name porta, with the main window and the home page shown.
+// settings name porta, with the main window and the home page shown. Its port
+// notes when each request goes and each byte comes (tempi).
 class ProgrammaBench {
 public:
     ProgrammaBench(const std::string& porta, const QList<VoceProfilo>& impostazioni = {});
@@ -50,8 +52,10 @@ public:
     bool avviato() const { return finestra_ != nullptr; }
     // The diagnostics function: starts the link; true once the ECU is identified and idle.
     bool collego(int ms = 15000);
+    TempiScambi& tempi() { return tempi_; }
 
 private:
+    TempiScambi tempi_;
     QTemporaryDir dati_;
     std::unique_ptr<MDISeqF> finestra_;
 };
