@@ -5,7 +5,8 @@
 // paces the ECU's side only), its reply delay, and P3 before the next request.
 // Each round is followed by the floor: the same exchanges run by a bare tester
 // (bench/support/pty_floor.h). The ECU runs in a child process.
-// Usage: QT_QPA_PLATFORM=offscreen bench_map_read [rounds]
+// Usage: QT_QPA_PLATFORM=offscreen bench_map_read [rounds] [floor exchanges: all]
+// (the test command's check runs the floor on a few exchanges only, to see it work)
 #include "bench/support/program_bench.h"
 #include "bench/support/pty_floor.h"
 #include "link/frames.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int giri = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int scambiPavimento = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
 
     EcuInProcesso ecu([](sim::SimEcu& e) { sim::InstalloMemoriaProgramma(e); });
     if (!ecu.pronta())
@@ -41,14 +43,17 @@ int main(int argc, char** argv)
 
     // The time of the last block's reply, taken in the dispatcher.
     QElapsedTimer t;
-    qint64 fine = -1;
+    qint64 fine = -1, ultimo = -1; // the read's end, and when its last reply reached the dispatcher
     int blocchi = 0;
     const GestoreRisposta decoder = *RegistroRisposte.trovo({0x61, 0xF0});
     RegistroRisposte.registro(0x61, 0xF0, [&](const Bytes& dati) {
         ++blocchi;
+        const qint64 arrivo = t.nsecsElapsed();
         decoder(dati);
-        if (MappeLette && fine < 0)
+        if (MappeLette && fine < 0) {
             fine = t.nsecsElapsed();
+            ultimo = arrivo;
+        }
     });
 
     const double byteMs = double(SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro))) / 1000.0;
@@ -62,6 +67,7 @@ int main(int argc, char** argv)
     };
     std::vector<PassoPavimento> passi;
     std::vector<std::pair<double, TempiScambi>> misure;
+    std::vector<double> immagine; // the last block decoded and the map image written, s
     std::vector<Pavimento> simulatore, nudo;
     for (int g = 0; g < giri; ++g) {
         StatoMenu.FunzioneCorrente = 0; // nothing opens after the read
@@ -78,9 +84,11 @@ int main(int argc, char** argv)
             return 1;
         }
         misure.emplace_back(double(fine) / 1e9, programma.tempi());
+        immagine.push_back(double(fine - ultimo) / 1e9);
         Attendo([] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare; }, 2000);
 
-        passi.assign(std::size_t(blocchi), PassoPavimento{AvvioLetturaMappa(), p3});
+        passi.assign(std::size_t(scambiPavimento > 0 ? std::min(scambiPavimento, blocchi) : blocchi),
+                     PassoPavimento{AvvioLetturaMappa(), p3});
         passi.front().pausa = 0.1;
         const int baud = int(StatoCollegamento.VelocitaLavoro);
         simulatore.push_back(MisuroPavimento(passi, rispostaFinta, baud, ecu.ritardoMs(), Servitore::SimulatoreFiglio));
@@ -105,13 +113,19 @@ int main(int argc, char** argv)
     const Pavimento pty = mediana(nudo, [](const Pavimento& p) { return p.secondi; });
     std::printf("%d blocks at %.0f baud, P3 %.0f ms, ECU delay %.0f ms\n", blocchi, StatoCollegamento.VelocitaLavoro,
                 p3 * 1000, ecu.ritardoMs());
-    std::printf("map read over %d rounds: min %.3f s, median %.3f s, max %.3f s\n", giri, misure.front().first,
-                prog.first, misure.back().first);
+    std::sort(immagine.begin(), immagine.end());
+    std::printf("map read over %d rounds: min %.3f s, median %.3f s, max %.3f s, of which the last block decoded and "
+                "the map image written (median) %.1f ms\n",
+                giri, misure.front().first, prog.first, misure.back().first, immagine[immagine.size() / 2] * 1000);
     std::printf("like for like (a pseudo-terminal paces the ECU's bytes only): 0.100 s send interval + %d x (%.2f ms "
                 "reply on the wire + %.0f ms delay) + %d x P3 = %.3f s; median is %+.1f%% of it (goal: within 5%%)\n",
                 blocchi, risposta * 1000, ecu.ritardoMs(), blocchi - 1, atteso, 100.0 * (prog.first / atteso - 1.0));
-    StampoPavimenti(prog.first, prog.second, atteso, sim, pty, byteMs, ecu.ritardoMs(),
-                    std::vector<double>(passi.size(), p3));
+    if (int(passi.size()) < blocchi)
+        std::printf("(the floor below ran the first %zu exchanges only: its comparisons mean nothing)\n", passi.size());
+    std::vector<double> previste;
+    for (const PassoPavimento& p : passi)
+        previste.push_back(p.pausa);
+    StampoPavimenti(prog.first, prog.second, atteso, sim, pty, byteMs, ecu.ritardoMs(), previste);
     std::printf("on a K-line, with the requests on the wire too: %.3f s\n", filo);
     return 0;
 }

@@ -7,7 +7,8 @@
 // send intervals of posted requests; beside it the floor, the same exchanges
 // and pauses run by a bare tester (bench/support/pty_floor.h); and separately
 // what a K-line would take, where the tester's own bytes are on the wire too.
-// Usage: QT_QPA_PLATFORM=offscreen bench_programming [bytes per line]
+// Usage: QT_QPA_PLATFORM=offscreen bench_programming [bytes per line] [floor exchanges: all]
+// (the test command's check runs the floor on a few exchanges only, to see it work)
 #include "bench/support/program_bench.h"
 #include "bench/support/pty_floor.h"
 #include "ident/configuration.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int perRiga = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 119) : 32;
+    const int scambiPavimento = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     // only a whole map is programmed: its size is fixed
     const std::uint32_t byteMappa = FineDatiMappa - IndirizzoMappa;
 
@@ -186,6 +188,10 @@ int main(int argc, char** argv)
         return d;
     };
     const double byteMs = byteUs * 1000.0;
+    if (scambiPavimento > 0 && std::size_t(scambiPavimento) < passi.size()) {
+        passi.resize(std::size_t(scambiPavimento));
+        std::printf("(the floor below ran the first %zu exchanges only: its comparisons mean nothing)\n", passi.size());
+    }
     std::vector<double> previste;
     for (const PassoPavimento& p : passi)
         previste.push_back(p.pausa);

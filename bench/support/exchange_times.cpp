@@ -27,6 +27,8 @@ TempiScambi::Riepilogo TempiScambi::riepilogo(double byteMs, double ritardoMs, c
             break;
         const Evento& w = eventi_[i];
         const double pausa = k < pause.size() ? pause[k] * 1000.0 : 0.0;
+        if (k == 0)
+            r.avvioMs = double(w.ns - inizio_) / 1e6 - pausa;
         ++k;
         if (ultimoPrecedente >= 0) {
             const double giro = double(w.ns - ultimoPrecedente) / 1e6 - pausa;

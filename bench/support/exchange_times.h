@@ -20,13 +20,19 @@ public:
         if (n > 0)
             eventi_.push_back({adesso(), false, n});
     }
-    void azzero() { eventi_.clear(); }
+    // Forgets what was noted; the run starts now.
+    void azzero()
+    {
+        eventi_.clear();
+        inizio_ = adesso();
+    }
     static std::int64_t adesso();
 
     // Means over the exchanges that got a reply, in ms. What the ECU's side
     // paces (its delay, its reply bytes at the baud rate) is taken out:
     struct Riepilogo {
         int scambi = 0;
+        double avvioMs = 0;    // start -> first request written, over the pause meant before it
         double rispostaMs = 0; // request written -> reply's last byte read, over the delay and the reply's bytes
         double primoMs = 0;    // request written -> reply's first byte read, over the delay and one byte
         double giroMs = 0;     // reply's last byte read -> next request written, over the pause meant there
@@ -44,6 +50,7 @@ private:
         std::size_t n;
     };
     std::vector<Evento> eventi_;
+    std::int64_t inizio_ = adesso();
 };
 
 // The port, with every write and read noted in tempi.

@@ -68,6 +68,7 @@ double tester(const std::string& porta, const std::vector<PassoPavimento>& passi
     ::tcsetattr(fd, TCSANOW, &t);
     ::tcflush(fd, TCIOFLUSH);
 
+    tempi.azzero();
     const std::int64_t inizio = TempiScambi::adesso();
     std::int64_t riferimento = inizio;
     bool ok = true;
@@ -197,6 +198,8 @@ void StampoPavimenti(double misurato, const TempiScambi& programma, double attes
     std::printf("per exchange, ms (program / bare tester with the ECU's server / bare tester with a bare ECU side), over "
                 "%d / %d / %d exchanges:\n",
                 p.scambi, s.scambi, n.scambi);
+    std::printf("  start to the first request written, over the send interval meant: %.2f / %.2f / %.2f\n", p.avvioMs,
+                s.avvioMs, n.avvioMs);
     std::printf("  request written to the reply's first byte read, over the ECU's delay and one byte: %.2f / %.2f / %.2f\n",
                 p.primoMs, s.primoMs, n.primoMs);
     std::printf("  request written to the reply's last byte read, over the delay and the reply's bytes: %.2f / %.2f / %.2f\n",
