@@ -192,6 +192,9 @@ void StampoPavimenti(double misurato, const TempiScambi& programma, double attes
     std::printf("  against a bare ECU side writing each byte when it is due: %.3f s, %+.1f%% of like for like (the "
                 "pseudo-terminal alone)\n",
                 nudo.secondi, piu(nudo.secondi, atteso));
+    std::printf("  so the %+.3f s over like for like are the pseudo-terminal's %+.3f s, the ECU server's %+.3f s and the "
+                "program's %+.3f s\n",
+                misurato - atteso, nudo.secondi - atteso, simulatore.secondi - nudo.secondi, misurato - simulatore.secondi);
     const TempiScambi::Riepilogo p = programma.riepilogo(byteMs, ritardoMs, pause);
     const TempiScambi::Riepilogo s = simulatore.tempi.riepilogo(byteMs, ritardoMs, pause);
     const TempiScambi::Riepilogo n = nudo.tempi.riepilogo(byteMs, ritardoMs, pause);
