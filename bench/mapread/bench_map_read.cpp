@@ -41,7 +41,10 @@ int main(int argc, char** argv)
     if (!programma.avviato() || !programma.collego())
         return 1;
 
-    // The time of the last block's reply, taken in the dispatcher.
+    // The read's time ends when its last reply reaches the dispatcher, as the
+    // floor's ends when its last reply is read; the last block's decoding and
+    // the map image's writing (a file written whole, on the disk's time) after
+    // it are shown apart.
     QElapsedTimer t;
     qint64 fine = -1, ultimo = -1; // the read's end, and when its last reply reached the dispatcher
     int blocchi = 0;
@@ -83,8 +86,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the map read did not end (%d blocks)\n", blocchi);
             return 1;
         }
-        misure.emplace_back(double(fine) / 1e9, programma.tempi());
+        misure.emplace_back(double(ultimo) / 1e9, programma.tempi());
         immagine.push_back(double(fine - ultimo) / 1e9);
+        // each round on its own line: a stall in one shows which part it was in
+        const TempiScambi::Riepilogo r = programma.tempi().riepilogo(byteMs, ecu.ritardoMs());
+        std::printf("round %d: %.3f s, %d exchanges, longest reply %.2f ms over its pacing, longest turn %.2f ms\n", g + 1,
+                    double(ultimo) / 1e9, r.scambi, r.rispostaMaxMs, r.giroMaxMs);
         Attendo([] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare; }, 2000);
 
         passi.assign(std::size_t(scambiPavimento > 0 ? std::min(scambiPavimento, blocchi) : blocchi),
@@ -114,8 +121,8 @@ int main(int argc, char** argv)
     std::printf("%d blocks at %.0f baud, P3 %.0f ms, ECU delay %.0f ms\n", blocchi, StatoCollegamento.VelocitaLavoro,
                 p3 * 1000, ecu.ritardoMs());
     std::sort(immagine.begin(), immagine.end());
-    std::printf("map read over %d rounds: min %.3f s, median %.3f s, max %.3f s, of which the last block decoded and "
-                "the map image written (median) %.1f ms\n",
+    std::printf("map read over %d rounds, to the last reply in the dispatcher: min %.3f s, median %.3f s, max %.3f s; "
+                "then the last block decoded and the map image written: median %.1f ms\n",
                 giri, misure.front().first, prog.first, misure.back().first, immagine[immagine.size() / 2] * 1000);
     std::printf("like for like (a pseudo-terminal paces the ECU's bytes only): 0.100 s send interval + %d x (%.2f ms "
                 "reply on the wire + %.0f ms delay) + %d x P3 = %.3f s; median is %+.1f%% of it (goal: within 5%%)\n",

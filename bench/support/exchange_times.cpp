@@ -54,7 +54,9 @@ TempiScambi::Riepilogo TempiScambi::riepilogo(double byteMs, double ritardoMs, c
         if (risposta == 0)
             continue;
         ++r.scambi;
-        r.rispostaMs += double(ultimo - w.ns) / 1e6 - (ritardoMs + double(risposta) * byteMs);
+        const double ritardo = double(ultimo - w.ns) / 1e6 - (ritardoMs + double(risposta) * byteMs);
+        r.rispostaMs += ritardo;
+        r.rispostaMaxMs = std::max(r.rispostaMaxMs, ritardo);
         r.primoMs += double(primo - w.ns) / 1e6 - (ritardoMs + byteMs);
         ultimoPrecedente = ultimo;
     }

@@ -36,6 +36,7 @@ public:
         double rispostaMs = 0; // request written -> reply's last byte read, over the delay and the reply's bytes
         double primoMs = 0;    // request written -> reply's first byte read, over the delay and one byte
         double giroMs = 0;     // reply's last byte read -> next request written, over the pause meant there
+        double rispostaMaxMs = 0;
         double giroMaxMs = 0;
         int giroMaxIndice = -1; // the request that followed the longest turn
     };
