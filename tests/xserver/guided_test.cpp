@@ -1,0 +1,254 @@
+// The guided set-up from the start map to its end page, on the simulator
+// program's own ECU, from the keyboard alone through a real X server: each
+// step opens with the keys on its first working control, each is passed with
+// the keys the fitter has (Page Up, the arrows, digits, Tab, Return, Space),
+// and the window's caption names the step shown all the way.
+//
+// GASECU_SCHERMATE=FOLDER keeps a screenshot of the screen at each step, and
+// GASECU_LINGUA=ITALIANO (ESPANOL, ENGLISH) runs the walk in that language.
+#include "tests/xserver/keyboard_fixture.h"
+
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "params/flow.h"
+#include "shell/conversions.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/navigation.h"
+#include "shell/settings.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace gasecu::test {
+namespace {
+
+struct Edizione {
+    const char* nome;
+    const char* commento; // the build comment
+    const char* centralina; // the ECU model
+    std::vector<Pagina> passi; // the pages of the set-up, in order
+};
+
+class Guidata : public Tastiera, public ::testing::WithParamInterface<Edizione> {
+protected:
+    void TearDown() override
+    {
+        Tastiera::TearDown();
+        centralina.reset();
+        MappeLette = false;
+        FlagEdizione = {};
+    }
+
+    // The settings file of a first start, in the language asked for.
+    void preparoCartella()
+    {
+        lingua = qEnvironmentVariable("GASECU_LINGUA", QStringLiteral("ENGLISH"));
+        LeggoEdizione(QString::fromLatin1(GetParam().commento));
+        CartellaProgramma = std::filesystem::path(dati.path().toStdString()) / "gasecu";
+        std::filesystem::create_directories(CartellaProgramma);
+        ASSERT_TRUE(CreoIniPredefinito());
+        ASSERT_TRUE(ScrivoImpostazione(FileImpostazioni(), QStringLiteral("IMPOSTAZIONI"), QStringLiteral("Lingua"), lingua));
+    }
+
+    void schermata(const QString& cosa)
+    {
+        const QString cartella = qEnvironmentVariable("GASECU_SCHERMATE");
+        if (cartella.isEmpty())
+            return;
+        QDir().mkpath(cartella);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
+                                 .arg(cartella, QString::fromLatin1(GetParam().nome), lingua)
+                                 .arg(++schermate_, 2, 10, QLatin1Char('0'))
+                                 .arg(cosa);
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    }
+
+    // The page of the set-up that is loaded, if any.
+    static QWidget* paginaGuidata()
+    {
+        for (Pagina p : {Pagina::InizioTunnel, Pagina::T_Impianto, Pagina::T_MAP, Pagina::T_Giri, Pagina::T_PressBenz,
+                         Pagina::SalvaOWL, Pagina::T_TPS, Pagina::FineTunnel})
+            if (QWidget* w = RegistroPagine::istanza().pagina(p))
+                return w;
+        return nullptr;
+    }
+    static bool libero()
+    {
+        return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1 && StatoCollegamento.PossoInviare
+            && CodaScrittura.Indice == -1 && RichiestaSingola.Messaggio.empty();
+    }
+    // The page is shown in front, usable, with the keys, and nothing of it in flight.
+    bool pronta(QWidget* p) const { return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && libero(); }
+
+    // The caption the page gives step `passo` (from 0) of `passi`.
+    QString titoloAtteso(QWidget* p, int passo, int passi) const
+    {
+        const QString sezione = p->objectName();
+        QString t = LeggoTestoLingua(sezione, QStringLiteral("CAPTION.1"));
+        if (t.isEmpty())
+            t = LeggoTestoLingua(sezione, QStringLiteral("CAPTION"));
+        t = SostituiscoSegnaposto(t, QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
+        t.replace(t.indexOf(QLatin1String("xx")), 2, QString::number(passo + 1));
+        if (t.contains(QLatin1String("yy")))
+            t.replace(t.indexOf(QLatin1String("yy")), 2, QString::number(passi));
+        return t;
+    }
+
+    // Waits, checking all along that the caption names the step shown.
+    bool attendoGuardando(const std::function<bool()>& c, double virtuale = 120000)
+    {
+        return attendo([&] {
+            guardoTitolo();
+            return c();
+        }, virtuale);
+    }
+    void guardoTitolo()
+    {
+        QWidget* p = paginaGuidata();
+        if (!p || !p->isVisible() || p != paginaAttuale_)
+            return;
+        const QString atteso = titoloAtteso(p, passoAttuale_, passiAttesi_);
+        if (finestra->windowTitle() != atteso && titoliSbagliati.size() < 5)
+            titoliSbagliati.push_back(p->objectName() + QStringLiteral(" shows \"") + finestra->windowTitle()
+                                      + QStringLiteral("\" for \"") + atteso + QLatin1Char('"'));
+    }
+
+    static QWidget* fuoco() { return QApplication::focusWidget(); }
+    static QString nomeFuoco() { return fuoco() ? fuoco()->objectName() : QStringLiteral("nothing"); }
+
+    // Tab until the named control of p has the keys.
+    bool tabFino(QWidget* p, const QString& nome)
+    {
+        auto arrivato = [&] { return fuoco() && fuoco()->objectName() == nome && p->isAncestorOf(fuoco()); };
+        for (int i = 0; i < 60 && !arrivato(); ++i) {
+            premo(QStringLiteral("Tab"));
+            attendoGuardando(arrivato, 200);
+        }
+        return arrivato();
+    }
+    void scrivo(const QString& testo)
+    {
+        for (QChar c : testo)
+            premo(QString(c));
+    }
+
+    // The step's own work from the keyboard, ending with the key that moves on.
+    void superoPasso(Pagina pagina, QWidget* p)
+    {
+        switch (pagina) {
+        case Pagina::T_Impianto: impianto(p); return;
+        default: break;
+        }
+        premo(QStringLiteral("Prior"));
+    }
+
+    // Page Up asks for what is missing: the keys go to it, an arrow or the
+    // digits fill it, and Page Up again.
+    void impianto(QWidget* p)
+    {
+        for (int i = 0; i < 40; ++i) {
+            premo(QStringLiteral("Prior"));
+            attendoGuardando([&] { return paginaGuidata() != p || !p->isEnabled(); }, 1000);
+            if (paginaGuidata() != p || !p->isEnabled())
+                return;
+            QWidget* f = fuoco();
+            std::cerr << "  installation: keys on " << nomeFuoco().toStdString() << "\n";
+            if (auto* c = qobject_cast<QComboBox*>(f); c && c->currentIndex() < 0) {
+                premo(QStringLiteral("Down"));
+                attendoGuardando([c] { return c->currentIndex() >= 0; }, 1000);
+            } else if (auto* l = qobject_cast<QLineEdit*>(f); l && l->text().trimmed().isEmpty()) {
+                scrivo(QStringLiteral("1600"));
+                attendoGuardando([l] { return l->text() == QLatin1String("1600"); }, 1000);
+            } else {
+                schermata(QStringLiteral("impianto-fermo"));
+                FAIL() << "the installation page stays, keys on " << nomeFuoco().toStdString() << "; " << stato();
+            }
+        }
+    }
+
+    std::unique_ptr<sim::CentralinaDimostrativa> centralina;
+    QString lingua;
+    std::vector<QString> titoliSbagliati;
+    QWidget* paginaAttuale_ = nullptr;
+    int passoAttuale_ = 0;
+    int passiAttesi_ = 6;
+    int schermate_ = 0;
+};
+
+TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
+{
+    const Edizione& e = GetParam();
+    commentoBuild = QString::fromLatin1(e.commento);
+    preparoCartella();
+    if (HasFatalFailure())
+        return;
+    avvisiConInvio = true;
+    avvioSulServer(e.centralina);
+    if (HasFatalFailure())
+        return;
+    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello(e.centralina));
+    premo(QStringLiteral("F1"));
+    ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 0 && StatoCollegamento.CollegamentoAttivo; }, 20000));
+    ASSERT_TRUE(attendo([this] { return haITasti(RegistroPagine::istanza().pagina(Pagina::SeqFasato)) && libero(); }, 20000))
+        << stato();
+    premo(QStringLiteral("shift+F2"));
+
+    std::vector<Pagina> visti;
+    for (int passo = 0; passo < 12; ++passo) {
+        QWidget* p = nullptr;
+        ASSERT_TRUE(attendoGuardando([&] {
+            p = paginaGuidata();
+            return pronta(p);
+        }, 60000)) << "step " << passo + 1 << " is not shown with the keys; " << stato();
+        const auto quale = RegistroPagine::istanza().caricate();
+        Pagina pagina = Pagina::SeqFasato;
+        for (Pagina x : quale)
+            if (RegistroPagine::istanza().pagina(x) == p)
+                pagina = x;
+        visti.push_back(pagina);
+        paginaAttuale_ = p;
+        passoAttuale_ = passo;
+        if (passo >= 2)
+            passiAttesi_ = int(e.passi.size());
+        guardoTitolo();
+        schermata(p->objectName());
+        std::cerr << "step " << passo + 1 << ": " << p->objectName().toStdString() << ", keys on "
+                  << nomeFuoco().toStdString() << ", caption " << finestra->windowTitle().toStdString() << "\n";
+        if (pagina == Pagina::FineTunnel) {
+            premo(QStringLiteral("Escape"));
+            ASSERT_TRUE(attendo([] { return RegistroPagine::istanza().caricata(Pagina::SeqFasato)
+                                            && !RegistroPagine::istanza().caricata(Pagina::FineTunnel); }, 20000))
+                << stato();
+            EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+            break;
+        }
+        superoPasso(pagina, p);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(attendoGuardando([p] { return paginaGuidata() != p; }, 900000))
+            << p->objectName().toStdString() << " is not passed; " << stato();
+    }
+    EXPECT_EQ(visti, e.passi);
+    EXPECT_TRUE(titoliSbagliati.empty()) << titoliSbagliati.front().toStdString();
+    EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edizioni, Guidata,
+    ::testing::Values(Edizione{"Predefinita", "", "C31MY07",
+                               {Pagina::InizioTunnel, Pagina::T_Impianto, Pagina::T_MAP, Pagina::T_Giri, Pagina::SalvaOWL,
+                                Pagina::T_TPS, Pagina::SalvaOWL, Pagina::FineTunnel}},
+                      Edizione{"RVM", "RVM", "HLK",
+                               {Pagina::InizioTunnel, Pagina::T_Impianto, Pagina::T_MAP, Pagina::T_Giri, Pagina::SalvaOWL,
+                                Pagina::T_TPS, Pagina::SalvaOWL, Pagina::FineTunnel}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+} // namespace
+} // namespace gasecu::test
