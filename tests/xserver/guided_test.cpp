@@ -120,6 +120,17 @@ protected:
                                       + QStringLiteral("\" for \"") + atteso + QLatin1Char('"'));
     }
 
+    static std::optional<QString> primoControllo(Pagina p)
+    {
+        switch (p) {
+        case Pagina::InizioTunnel: return QStringLiteral("GPLMetano_0");
+        case Pagina::T_Impianto: return QStringLiteral("TurboAsp");
+        case Pagina::T_MAP: return QStringLiteral("DatoFis_0");
+        case Pagina::T_Giri: return QStringLiteral("TastoOKGiri_0");
+        case Pagina::FineTunnel: return QStringLiteral("EsciTar");
+        default: return std::nullopt;
+        }
+    }
     static QWidget* fuoco() { return QApplication::focusWidget(); }
     static QString nomeFuoco() { return fuoco() ? fuoco()->objectName() : QStringLiteral("nothing"); }
 
@@ -144,6 +155,9 @@ protected:
     {
         switch (pagina) {
         case Pagina::T_Impianto: impianto(p); return;
+        case Pagina::T_Giri: giri(p); return;
+        case Pagina::SalvaOWL: salvo(p); return;
+        case Pagina::T_TPS: carburazione(p); return;
         default: break;
         }
         premo(QStringLiteral("Prior"));
@@ -171,6 +185,79 @@ protected:
                 FAIL() << "the installation page stays, keys on " << nomeFuoco().toStdString() << "; " << stato();
             }
         }
+    }
+
+    // The automatic RPM calibration: OK once the engine runs, Confirm once the
+    // impulses are counted, OK on the parameter box; then forward.
+    void giri(QWidget* p)
+    {
+        auto suTasto = [&](const char* nome) {
+            return [this, p, nome] {
+                return fuoco() && fuoco()->objectName() == QLatin1String(nome) && p->isAncestorOf(fuoco()) && p->isEnabled();
+            };
+        };
+        ASSERT_TRUE(attendoGuardando(suTasto("TastoOKGiri_0"), 60000)) << "OK does not get the keys; " << stato();
+        schermata(QStringLiteral("giri-ok"));
+        premo(QStringLiteral("Return"));
+        ASSERT_TRUE(attendoGuardando(suTasto("TastoOKGiri_1"), 60000)) << "Confirm does not get the keys; " << stato();
+        schermata(QStringLiteral("giri-conferma"));
+        premo(QStringLiteral("Return"));
+        auto* riquadro = p->findChild<QWidget*>(QStringLiteral("BoxTGiri_2"));
+        ASSERT_NE(riquadro, nullptr);
+        ASSERT_TRUE(attendoGuardando([&] { return riquadro->isVisible() && p->isEnabled() && haITasti(riquadro) && libero(); }, 60000))
+            << "the parameter box does not get the keys; " << stato();
+        schermata(QStringLiteral("giri-riquadro"));
+        ASSERT_TRUE(tabFino(p, QStringLiteral("TastoOKGiri_2"))) << stato();
+        premo(QStringLiteral("Return"));
+        ASSERT_TRUE(attendoGuardando([&] { return suTasto("AvantiTar")() && libero(); }, 60000))
+            << "forward does not get the keys; " << stato();
+        premo(QStringLiteral("Prior"));
+    }
+
+    bool suControllo(QWidget* p, const QString& nome) const
+    {
+        return fuoco() && fuoco()->objectName() == nome && p->isAncestorOf(fuoco()) && p->isEnabled();
+    }
+
+    // The map saved: the names typed (the second save has them filled and
+    // locked), Save pressed; then forward.
+    void salvo(QWidget* p)
+    {
+        const QStringList campi{QStringLiteral("NomeMarca"), QStringLiteral("NomeModello"), QStringLiteral("NomeCentralina"),
+                                QStringLiteral("NomeOwlMod")};
+        const QStringList valori{QStringLiteral("FIAT"), QStringLiteral("PUNTO"), QStringLiteral("C31"), QStringLiteral("PROVA1")};
+        for (int i = 0; i < campi.size(); ++i) {
+            auto* c = p->findChild<QLineEdit*>(campi[i]);
+            ASSERT_NE(c, nullptr);
+            if (!c->isEnabled() || c->isReadOnly() || !c->text().isEmpty())
+                continue;
+            ASSERT_TRUE(tabFino(p, campi[i])) << stato();
+            scrivo(valori[i]);
+            ASSERT_TRUE(attendoGuardando([&] { return c->text() == valori[i]; }, 2000)) << c->text().toStdString();
+        }
+        schermata(QStringLiteral("salvo-nomi"));
+        ASSERT_TRUE(tabFino(p, QStringLiteral("SalvaF"))) << "Tab does not reach Save; " << stato();
+        premo(QStringLiteral("Return"));
+        ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("AvantiTar")) && libero(); }, 300000))
+            << "the map is not saved with the keys on forward; " << stato();
+        schermata(QStringLiteral("salvo-fatto"));
+        premo(QStringLiteral("Prior"));
+    }
+
+    // The automatic carburation mapping, started and run to its end on the
+    // demonstration engine; then forward.
+    void carburazione(QWidget* p)
+    {
+        ASSERT_TRUE(tabFino(p, QStringLiteral("IniTarTPS"))) << stato();
+        premo(QStringLiteral("Return"));
+        ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("OkProseguo")); }, 60000))
+            << "OK does not get the keys; " << stato();
+        schermata(QStringLiteral("carburazione-ok"));
+        premo(QStringLiteral("Return"));
+        ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("AvantiTar")) && libero(); }, 900000))
+            << "the mapping does not end with the keys on forward; " << stato();
+        schermata(QStringLiteral("carburazione-fatta"));
+        premo(QStringLiteral("Prior"));
     }
 
     std::unique_ptr<sim::CentralinaDimostrativa> centralina;
@@ -219,6 +306,9 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
             passiAttesi_ = int(e.passi.size());
         guardoTitolo();
         schermata(p->objectName());
+        // the keys on the step's first working control, never on its exit
+        if (const auto atteso = primoControllo(pagina))
+            EXPECT_EQ(nomeFuoco(), *atteso) << "the keys as step " << passo + 1 << " opens";
         std::cerr << "step " << passo + 1 << ": " << p->objectName().toStdString() << ", keys on "
                   << nomeFuoco().toStdString() << ", caption " << finestra->windowTitle().toStdString() << "\n";
         if (pagina == Pagina::FineTunnel) {
