@@ -314,9 +314,17 @@ void DoFuocoAllaPagina(QWidget* pagina)
 
 void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)
 {
-    if (!Utilizzabile(controllo))
+    if (!controllo || !controllo->isVisible())
         return;
     QWidget* pagina = PaginaDi(controllo);
+    if (!controllo->isEnabled()) {
+        // Its page is busy (disabled while a request is out): the control
+        // has the keys when the page is enabled again.
+        InstalloGuardiaFuoco();
+        if (!controllo->testAttribute(Qt::WA_ForceDisabled) && guardia)
+            guardia->ricordo(controllo);
+        return;
+    }
     QWidget* f = controllo->window() ? controllo->window()->focusWidget() : nullptr;
     if (f == controllo)
         return;

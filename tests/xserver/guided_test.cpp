@@ -27,17 +27,26 @@
 namespace gasecu::test {
 namespace {
 
+struct Passo {
+    Pagina pagina;
+    const char* primo; // the control with the keys as the step opens
+    bool operator==(const Passo&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Passo& p) { return o << NomeForm(p.pagina).toStdString() << "/" << p.primo; }
+
 struct Edizione {
     const char* nome;
     const char* commento; // the build comment
     const char* centralina; // the ECU model
-    std::vector<Pagina> passi; // the pages of the set-up, in order
+    std::vector<Passo> passi; // the steps of the set-up, in order
 };
 
 class Guidata : public Tastiera, public ::testing::WithParamInterface<Edizione> {
 protected:
     void TearDown() override
     {
+        if (HasFailure())
+            schermata(QStringLiteral("errore"));
         Tastiera::TearDown();
         centralina.reset();
         MappeLette = false;
@@ -94,7 +103,7 @@ protected:
         QString t = LeggoTestoLingua(sezione, QStringLiteral("CAPTION.1"));
         if (t.isEmpty())
             t = LeggoTestoLingua(sezione, QStringLiteral("CAPTION"));
-        t = SostituiscoSegnaposto(t, QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
+        t = SostituiscoSegnaposto(t, QStringLiteral("Fxx"), estensione_);
         t.replace(t.indexOf(QLatin1String("xx")), 2, QString::number(passo + 1));
         if (t.contains(QLatin1String("yy")))
             t.replace(t.indexOf(QLatin1String("yy")), 2, QString::number(passi));
@@ -107,7 +116,7 @@ protected:
         return attendo([&] {
             guardoTitolo();
             return c();
-        }, virtuale);
+        }, virtuale, std::max<qint64>(60000, qint64(virtuale / 4)));
     }
     void guardoTitolo()
     {
@@ -120,17 +129,6 @@ protected:
                                       + QStringLiteral("\" for \"") + atteso + QLatin1Char('"'));
     }
 
-    static std::optional<QString> primoControllo(Pagina p)
-    {
-        switch (p) {
-        case Pagina::InizioTunnel: return QStringLiteral("GPLMetano_0");
-        case Pagina::T_Impianto: return QStringLiteral("TurboAsp");
-        case Pagina::T_MAP: return QStringLiteral("DatoFis_0");
-        case Pagina::T_Giri: return QStringLiteral("TastoOKGiri_0");
-        case Pagina::FineTunnel: return QStringLiteral("EsciTar");
-        default: return std::nullopt;
-        }
-    }
     static QWidget* fuoco() { return QApplication::focusWidget(); }
     static QString nomeFuoco() { return fuoco() ? fuoco()->objectName() : QStringLiteral("nothing"); }
 
@@ -154,11 +152,22 @@ protected:
     void superoPasso(Pagina pagina, QWidget* p)
     {
         switch (pagina) {
+        case Pagina::InizioTunnel: inizio(p); return;
         case Pagina::T_Impianto: impianto(p); return;
         case Pagina::T_Giri: giri(p); return;
         case Pagina::SalvaOWL: salvo(p); return;
         case Pagina::T_TPS: carburazione(p); return;
         default: break;
+        }
+        premo(QStringLiteral("Prior"));
+    }
+
+    // The fuel chosen with Space where none is, then Page Up sends the map.
+    void inizio(QWidget* p)
+    {
+        if (auto* r = qobject_cast<QRadioButton*>(fuoco()); r && p->isAncestorOf(r) && !r->isChecked()) {
+            premo(QStringLiteral("space"));
+            ASSERT_TRUE(attendoGuardando([r] { return r->isChecked(); }, 2000)) << stato();
         }
         premo(QStringLiteral("Prior"));
     }
@@ -248,8 +257,15 @@ protected:
     // demonstration engine; then forward.
     void carburazione(QWidget* p)
     {
-        ASSERT_TRUE(tabFino(p, QStringLiteral("IniTarTPS"))) << stato();
-        premo(QStringLiteral("Return"));
+        // in the guided set-up the mapping may start by itself
+        auto* avvio = p->findChild<QWidget*>(QStringLiteral("IniTarTPS"));
+        ASSERT_NE(avvio, nullptr);
+        attendoGuardando([&] { return suControllo(p, QStringLiteral("OkProseguo")); }, 5000);
+        if (!suControllo(p, QStringLiteral("OkProseguo"))) {
+            ASSERT_TRUE(avvio->isVisible() && avvio->isEnabled()) << stato();
+            ASSERT_TRUE(tabFino(p, QStringLiteral("IniTarTPS"))) << stato();
+            premo(QStringLiteral("Return"));
+        }
         ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("OkProseguo")); }, 60000))
             << "OK does not get the keys; " << stato();
         schermata(QStringLiteral("carburazione-ok"));
@@ -267,6 +283,7 @@ protected:
     int passoAttuale_ = 0;
     int passiAttesi_ = 6;
     int schermate_ = 0;
+    QString estensione_; // the map extension of the ECU, as the step opened
 };
 
 TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
@@ -287,28 +304,32 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
         << stato();
     premo(QStringLiteral("shift+F2"));
 
-    std::vector<Pagina> visti;
+    std::vector<Passo> visti;
+    std::vector<QString> primi; // the control with the keys as each step opened
     for (int passo = 0; passo < 12; ++passo) {
         QWidget* p = nullptr;
-        ASSERT_TRUE(attendoGuardando([&] {
+        // shown in front with the keys, and still so once its first replies are in
+        auto mostrata = [&] {
             p = paginaGuidata();
             return pronta(p);
-        }, 60000)) << "step " << passo + 1 << " is not shown with the keys; " << stato();
+        };
+        ASSERT_TRUE(attendoGuardando(mostrata, 60000)) << "step " << passo + 1 << " is not shown with the keys; " << stato();
+        attendoGuardando([] { return false; }, 1500);
+        ASSERT_TRUE(attendoGuardando(mostrata, 60000)) << "step " << passo + 1 << " is not shown with the keys; " << stato();
         const auto quale = RegistroPagine::istanza().caricate();
         Pagina pagina = Pagina::SeqFasato;
         for (Pagina x : quale)
             if (RegistroPagine::istanza().pagina(x) == p)
                 pagina = x;
-        visti.push_back(pagina);
+        visti.push_back({pagina, ""});
+        primi.push_back(nomeFuoco());
+        estensione_ = ConfigurazioneCentralina.EstensioneMappa;
         paginaAttuale_ = p;
         passoAttuale_ = passo;
         if (passo >= 2)
             passiAttesi_ = int(e.passi.size());
         guardoTitolo();
         schermata(p->objectName());
-        // the keys on the step's first working control, never on its exit
-        if (const auto atteso = primoControllo(pagina))
-            EXPECT_EQ(nomeFuoco(), *atteso) << "the keys as step " << passo + 1 << " opens";
         std::cerr << "step " << passo + 1 << ": " << p->objectName().toStdString() << ", keys on "
                   << nomeFuoco().toStdString() << ", caption " << finestra->windowTitle().toStdString() << "\n";
         if (pagina == Pagina::FineTunnel) {
@@ -325,20 +346,32 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
         ASSERT_TRUE(attendoGuardando([p] { return paginaGuidata() != p; }, 900000))
             << p->objectName().toStdString() << " is not passed; " << stato();
     }
-    EXPECT_EQ(visti, e.passi);
+    // the pages in order, each opened with the keys on its first working control
+    for (std::size_t i = 0; i < visti.size(); ++i)
+        visti[i].primo = i < e.passi.size() && primi[i] == QLatin1String(e.passi[i].primo) ? e.passi[i].primo : "?";
+    EXPECT_EQ(visti, e.passi) << [&] {
+        std::string t = "keys as each step opened:";
+        for (const QString& f : primi)
+            t += " " + f.toStdString();
+        return t;
+    }();
     EXPECT_TRUE(titoliSbagliati.empty()) << titoliSbagliati.front().toStdString();
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edizioni, Guidata,
-    ::testing::Values(Edizione{"Predefinita", "", "C31MY07",
-                               {Pagina::InizioTunnel, Pagina::T_Impianto, Pagina::T_MAP, Pagina::T_Giri, Pagina::SalvaOWL,
-                                Pagina::T_TPS, Pagina::SalvaOWL, Pagina::FineTunnel}},
-                      Edizione{"RVM", "RVM", "HLK",
-                               {Pagina::InizioTunnel, Pagina::T_Impianto, Pagina::T_MAP, Pagina::T_Giri, Pagina::SalvaOWL,
-                                Pagina::T_TPS, Pagina::SalvaOWL, Pagina::FineTunnel}}),
-    [](const auto& i) { return std::string(i.param.nome); });
+// The MAP sensor and the RPM signal steps follow from the installation of
+// the sample ECUs: a one-fuel C31MY07 in the default edition, a two-fuel QKS
+// in the RVM edition.
+const std::vector<Passo> PassiCentralina{
+    {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_MAP, "DatoFis_0"},
+    {Pagina::T_Giri, "TastoOKGiri_0"},     {Pagina::SalvaOWL, "LMappe"},     {Pagina::T_TPS, "Avanzate"},
+    {Pagina::SalvaOWL, "SalvaF"},          {Pagina::FineTunnel, "EsciTar"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edizioni, Guidata,
+                         ::testing::Values(Edizione{"Predefinita", "", "C31MY07", PassiCentralina},
+                                           Edizione{"RVM", "RVM", "QKS", PassiCentralina}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 } // namespace
 } // namespace gasecu::test

@@ -56,12 +56,12 @@ public:
     }
 
     // Runs the program in virtual time until the condition holds.
-    bool attendo(const std::function<bool()>& condizione, double virtuale = 120000)
+    bool attendo(const std::function<bool()>& condizione, double virtuale = 120000, qint64 reale = 60000)
     {
         QElapsedTimer t;
         t.start();
         for (double v = 0; !condizione(); v += 20) {
-            if (v > virtuale || t.elapsed() > 60000)
+            if (v > virtuale || t.elapsed() > reale)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             loop.advance(20);

@@ -270,6 +270,10 @@ void ControlloreSalvaOWL::rispostaStato()
         vista_.tasto(Tasto::IndietroTar, true, true);
     else
         vista_.tasto(Tasto::NoF, true, true);
+    // The second save of the guided set-up has its names given and locked:
+    // Save is all there is to do.
+    if (bloccati_)
+        vista_.fuoco(VistaSalvaOWL::Fuoco::SalvaF);
     StatoCollegamento.PossoInviare = true;
 }
 
