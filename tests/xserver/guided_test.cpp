@@ -16,6 +16,7 @@
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/settings.h"
+#include "shell/style.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -294,9 +295,12 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
     if (HasFatalFailure())
         return;
     avvisiConInvio = true;
+    // the program's own look, as main() gives it
+    QApplication::setStyle(new StileProgramma);
     avvioSulServer(e.centralina);
     if (HasFatalFailure())
         return;
+    finestra->showMaximized();
     centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello(e.centralina));
     premo(QStringLiteral("F1"));
     ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 0 && StatoCollegamento.CollegamentoAttivo; }, 20000));
