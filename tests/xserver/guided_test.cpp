@@ -58,7 +58,7 @@ protected:
     void preparoCartella()
     {
         lingua = qEnvironmentVariable("GASECU_LINGUA", QStringLiteral("ENGLISH"));
-        LeggoEdizione(QString::fromLatin1(GetParam().commento));
+        LeggoEdizione(commentoBuild);
         CartellaProgramma = std::filesystem::path(dati.path().toStdString()) / "gasecu";
         std::filesystem::create_directories(CartellaProgramma);
         ASSERT_TRUE(CreoIniPredefinito());
@@ -74,7 +74,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
-                                 .arg(cartella, QString::fromLatin1(GetParam().nome), lingua)
+                                 .arg(cartella, edizione_, lingua)
                                  .arg(++schermate_, 2, 10, QLatin1Char('0'))
                                  .arg(cosa);
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
@@ -284,12 +284,14 @@ protected:
     int passoAttuale_ = 0;
     int passiAttesi_ = 6;
     int schermate_ = 0;
+    QString edizione_ = QStringLiteral("Tuning"); // in the screenshots' names
     QString estensione_; // the map extension of the ECU, as the step opened
 };
 
 TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
 {
     const Edizione& e = GetParam();
+    edizione_ = QString::fromLatin1(e.nome);
     commentoBuild = QString::fromLatin1(e.commento);
     preparoCartella();
     if (HasFatalFailure())
@@ -361,6 +363,45 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
     }();
     EXPECT_TRUE(titoliSbagliati.empty()) << titoliSbagliati.front().toStdString();
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
+}
+
+// The RPM calibration from the keys alone, on the tuning page: the engine
+// stops while the impulses are counted, Confirm goes grey, and when the
+// engine runs again Confirm is enabled and has the keys back.
+class GuidataTaraturaGiri : public Guidata {};
+
+TEST_F(GuidataTaraturaGiri, ConfermaRiabilitataRiprendeITasti)
+{
+    avvioSulServer("QKS");
+    if (HasFatalFailure())
+        return;
+    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
+    premo(QStringLiteral("F2"));
+    ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 1 && StatoCollegamento.CollegamentoAttivo; }, 20000));
+    ASSERT_TRUE(attendo([this] { return haITasti(RegistroPagine::istanza().pagina(Pagina::SeqFasato)) && libero(); }, 20000))
+        << stato();
+    premo(QStringLiteral("shift+F7"));
+    QWidget* p = nullptr;
+    ASSERT_TRUE(attendo([&] {
+        p = RegistroPagine::istanza().pagina(Pagina::T_Giri);
+        return pronta(p);
+    }, 120000)) << "the RPM page is not shown with the keys; " << stato();
+    ASSERT_TRUE(tabFino(p, QStringLiteral("Avanzate"))) << stato();
+    premo(QStringLiteral("Return"));
+    ASSERT_TRUE(tabFino(p, QStringLiteral("TastoTarGiri_0"))) << stato();
+    premo(QStringLiteral("Return"));
+    ASSERT_TRUE(attendo([&] { return suControllo(p, QStringLiteral("TastoOKGiri_0")); }, 60000)) << stato();
+    premo(QStringLiteral("Return"));
+    ASSERT_TRUE(attendo([&] { return suControllo(p, QStringLiteral("TastoOKGiri_1")); }, 10000)) << stato();
+    auto* conferma = p->findChild<QWidget*>(QStringLiteral("TastoOKGiri_1"));
+    ASSERT_TRUE(attendo([&] { return !conferma->isEnabled(); }, 200000)) << "the engine stops, no impulses; " << stato();
+    ASSERT_TRUE(attendo([&] { return conferma->isEnabled(); }, 60000)) << "the engine runs again; " << stato();
+    EXPECT_TRUE(attendo([&] { return suControllo(p, QStringLiteral("TastoOKGiri_1")); }, 2000))
+        << "Confirm, enabled again, does not have the keys; " << stato();
+    premo(QStringLiteral("Return"));
+    auto* riquadro = p->findChild<QWidget*>(QStringLiteral("BoxTGiri_2"));
+    EXPECT_TRUE(attendo([&] { return riquadro->isVisible() && haITasti(riquadro); }, 20000))
+        << "Return on Confirm opens the parameter box; " << stato();
 }
 
 // The MAP sensor and the RPM signal steps follow from the installation of
