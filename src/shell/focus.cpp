@@ -314,17 +314,9 @@ void DoFuocoAllaPagina(QWidget* pagina)
 
 void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)
 {
-    if (!controllo || !controllo->isVisible())
+    if (!Utilizzabile(controllo))
         return;
     QWidget* pagina = PaginaDi(controllo);
-    if (!controllo->isEnabled()) {
-        // Its page is busy (disabled while a request is out): the control
-        // has the keys when the page is enabled again.
-        InstalloGuardiaFuoco();
-        if (!controllo->testAttribute(Qt::WA_ForceDisabled) && guardia)
-            guardia->ricordo(controllo);
-        return;
-    }
     QWidget* f = controllo->window() ? controllo->window()->focusWidget() : nullptr;
     if (f == controllo)
         return;

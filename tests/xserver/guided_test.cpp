@@ -41,6 +41,7 @@ struct Edizione {
     const char* centralina; // the ECU model
     std::vector<Passo> passi; // the steps of the set-up, in order
 };
+void PrintTo(const Edizione& e, std::ostream* o) { *o << e.nome << " edition on " << e.centralina; }
 
 class Guidata : public Tastiera, public ::testing::WithParamInterface<Edizione> {
 protected:
