@@ -123,9 +123,11 @@ protected:
     void guardoTitolo()
     {
         QWidget* p = paginaGuidata();
-        if (!p || !p->isVisible() || p != paginaAttuale_)
+        if (!p || !p->isVisible() || !paginaAttuale_)
             return;
-        const QString atteso = titoloAtteso(p, passoAttuale_, passiAttesi_);
+        // the step shown, or the next one once its page is up
+        const int passo = p == paginaAttuale_ ? passoAttuale_ : passoAttuale_ + 1;
+        const QString atteso = titoloAtteso(p, passo, passo >= 2 ? int(GetParam().passi.size()) : 6);
         if (finestra->windowTitle() != atteso && titoliSbagliati.size() < 5)
             titoliSbagliati.push_back(p->objectName() + QStringLiteral(" shows \"") + finestra->windowTitle()
                                       + QStringLiteral("\" for \"") + atteso + QLatin1Char('"'));
@@ -184,7 +186,6 @@ protected:
             if (paginaGuidata() != p || !p->isEnabled())
                 return;
             QWidget* f = fuoco();
-            std::cerr << "  installation: keys on " << nomeFuoco().toStdString() << "\n";
             if (auto* c = qobject_cast<QComboBox*>(f); c && c->currentIndex() < 0) {
                 premo(QStringLiteral("Down"));
                 attendoGuardando([c] { return c->currentIndex() >= 0; }, 1000);
@@ -283,7 +284,6 @@ protected:
     std::vector<QString> titoliSbagliati;
     QWidget* paginaAttuale_ = nullptr;
     int passoAttuale_ = 0;
-    int passiAttesi_ = 6;
     int schermate_ = 0;
     QString edizione_ = QStringLiteral("Tuning"); // in the screenshots' names
     QString estensione_; // the map extension of the ECU, as the step opened
@@ -333,8 +333,6 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
         estensione_ = ConfigurazioneCentralina.EstensioneMappa;
         paginaAttuale_ = p;
         passoAttuale_ = passo;
-        if (passo >= 2)
-            passiAttesi_ = int(e.passi.size());
         guardoTitolo();
         schermata(p->objectName());
         std::cerr << "step " << passo + 1 << ": " << p->objectName().toStdString() << ", keys on "
@@ -362,6 +360,8 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
             t += " " + f.toStdString();
         return t;
     }();
+    for (const QString& a : avvisi)
+        std::cerr << "notice answered with Return: " << a.toStdString() << "\n";
     EXPECT_TRUE(titoliSbagliati.empty()) << titoliSbagliati.front().toStdString();
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
