@@ -40,6 +40,7 @@ struct Edizione {
     const char* commento; // the build comment
     const char* centralina; // the ECU model
     std::vector<Passo> passi; // the steps of the set-up, in order
+    bool senzaMAP = false; // the installation without a MAP sensor
 };
 void PrintTo(const Edizione& e, std::ostream* o) { *o << e.nome << " edition on " << e.centralina; }
 
@@ -180,6 +181,16 @@ protected:
     // digits fill it, and Page Up again.
     void impianto(QWidget* p)
     {
+        if (GetParam().senzaMAP) {
+            // the third choice: no MAP sensor
+            auto* lista = p->findChild<QComboBox*>(QStringLiteral("ListaSensMAP"));
+            ASSERT_TRUE(lista && tabFino(p, QStringLiteral("ListaSensMAP"))) << stato();
+            for (int i = 0; i < 4 && lista->currentIndex() != 2; ++i) {
+                premo(lista->currentIndex() < 2 ? QStringLiteral("Down") : QStringLiteral("Up"));
+                attendoGuardando([] { return false; }, 200);
+            }
+            ASSERT_EQ(lista->currentIndex(), 2);
+        }
         for (int i = 0; i < 40; ++i) {
             premo(QStringLiteral("Prior"));
             attendoGuardando([&] { return paginaGuidata() != p || !p->isEnabled(); }, 1000);
@@ -263,16 +274,23 @@ protected:
         // in the guided set-up the mapping may start by itself
         auto* avvio = p->findChild<QWidget*>(QStringLiteral("IniTarTPS"));
         ASSERT_NE(avvio, nullptr);
-        attendoGuardando([&] { return suControllo(p, QStringLiteral("OkProseguo")); }, 5000);
-        if (!suControllo(p, QStringLiteral("OkProseguo"))) {
+        auto attesa = [&] { return suControllo(p, QStringLiteral("OkProseguo")) || suControllo(p, QStringLiteral("TastoOKMAP")); };
+        attendoGuardando(attesa, 5000);
+        if (!attesa()) {
             ASSERT_TRUE(avvio->isVisible() && avvio->isEnabled()) << stato();
             ASSERT_TRUE(tabFino(p, QStringLiteral("IniTarTPS"))) << stato();
             premo(QStringLiteral("Return"));
         }
-        ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("OkProseguo")); }, 60000))
-            << "OK does not get the keys; " << stato();
-        schermata(QStringLiteral("carburazione-ok"));
-        premo(QStringLiteral("Return"));
+        // without a MAP sensor the mapping asks first; then its OK
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(attendoGuardando(attesa, 60000)) << "the mapping's OK does not get the keys; " << stato();
+            const bool ultimo = suControllo(p, QStringLiteral("OkProseguo"));
+            schermata(ultimo ? QStringLiteral("carburazione-ok") : QStringLiteral("carburazione-map"));
+            premo(QStringLiteral("Return"));
+            if (ultimo)
+                break;
+            ASSERT_TRUE(attendoGuardando([&] { return !suControllo(p, QStringLiteral("TastoOKMAP")); }, 5000)) << stato();
+        }
         ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("AvantiTar")) && libero(); }, 900000))
             << "the mapping does not end with the keys on forward; " << stato();
         schermata(QStringLiteral("carburazione-fatta"));
@@ -407,16 +425,24 @@ TEST_F(GuidataTaraturaGiri, ConfermaRiabilitataRiprendeITasti)
 
 // The MAP sensor and the RPM signal steps follow from the installation of
 // the sample ECUs: a one-fuel C31MY07 in the default edition, a two-fuel QKS
-// in the RVM edition.
+// in the RVM edition; the C31MY07 chosen without a MAP sensor loses that step and the
+// mapping asks about it.
 const std::vector<Passo> PassiCentralina{
     {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_MAP, "DatoFis_0"},
     {Pagina::T_Giri, "TastoOKGiri_0"},     {Pagina::SalvaOWL, "LMappe"},     {Pagina::T_TPS, "Avanzate"},
     {Pagina::SalvaOWL, "SalvaF"},          {Pagina::FineTunnel, "EsciTar"},
 };
 
+const std::vector<Passo> PassiSenzaMAP{
+    {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_Giri, "TastoOKGiri_0"},
+    {Pagina::SalvaOWL, "LMappe"},          {Pagina::T_TPS, "Avanzate"},      {Pagina::SalvaOWL, "SalvaF"},
+    {Pagina::FineTunnel, "EsciTar"},
+};
+
 INSTANTIATE_TEST_SUITE_P(Edizioni, Guidata,
                          ::testing::Values(Edizione{"Predefinita", "", "C31MY07", PassiCentralina},
-                                           Edizione{"RVM", "RVM", "QKS", PassiCentralina}),
+                                           Edizione{"RVM", "RVM", "QKS", PassiCentralina},
+                                           Edizione{"SenzaMAP", "", "C31MY07", PassiSenzaMAP, true}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
 } // namespace
