@@ -274,23 +274,16 @@ protected:
         // in the guided set-up the mapping may start by itself
         auto* avvio = p->findChild<QWidget*>(QStringLiteral("IniTarTPS"));
         ASSERT_NE(avvio, nullptr);
-        auto attesa = [&] { return suControllo(p, QStringLiteral("OkProseguo")) || suControllo(p, QStringLiteral("TastoOKMAP")); };
-        attendoGuardando(attesa, 5000);
-        if (!attesa()) {
+        attendoGuardando([&] { return suControllo(p, QStringLiteral("OkProseguo")); }, 5000);
+        if (!suControllo(p, QStringLiteral("OkProseguo"))) {
             ASSERT_TRUE(avvio->isVisible() && avvio->isEnabled()) << stato();
             ASSERT_TRUE(tabFino(p, QStringLiteral("IniTarTPS"))) << stato();
             premo(QStringLiteral("Return"));
         }
-        // without a MAP sensor the mapping asks first; then its OK
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(attendoGuardando(attesa, 60000)) << "the mapping's OK does not get the keys; " << stato();
-            const bool ultimo = suControllo(p, QStringLiteral("OkProseguo"));
-            schermata(ultimo ? QStringLiteral("carburazione-ok") : QStringLiteral("carburazione-map"));
-            premo(QStringLiteral("Return"));
-            if (ultimo)
-                break;
-            ASSERT_TRUE(attendoGuardando([&] { return !suControllo(p, QStringLiteral("TastoOKMAP")); }, 5000)) << stato();
-        }
+        ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("OkProseguo")); }, 60000))
+            << "OK does not get the keys; " << stato();
+        schermata(QStringLiteral("carburazione-ok"));
+        premo(QStringLiteral("Return"));
         ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("AvantiTar")) && libero(); }, 900000))
             << "the mapping does not end with the keys on forward; " << stato();
         schermata(QStringLiteral("carburazione-fatta"));
@@ -425,8 +418,7 @@ TEST_F(GuidataTaraturaGiri, ConfermaRiabilitataRiprendeITasti)
 
 // The MAP sensor and the RPM signal steps follow from the installation of
 // the sample ECUs: a one-fuel C31MY07 in the default edition, a two-fuel QKS
-// in the RVM edition; the C31MY07 chosen without a MAP sensor loses that step and the
-// mapping asks about it.
+// in the RVM edition; the C31MY07 chosen without a MAP sensor has no MAP step.
 const std::vector<Passo> PassiCentralina{
     {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_MAP, "DatoFis_0"},
     {Pagina::T_Giri, "TastoOKGiri_0"},     {Pagina::SalvaOWL, "LMappe"},     {Pagina::T_TPS, "Avanzate"},

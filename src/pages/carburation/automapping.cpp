@@ -282,8 +282,6 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
             BoxMAP->setEnabled(true);
             BoxMAP->show();
             BoxMAP->raise();
-            // the question takes the keys, or Return would reach nothing of it
-            DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS});
             s = 6;
         }
     }
