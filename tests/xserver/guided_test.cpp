@@ -16,7 +16,6 @@
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/settings.h"
-#include "shell/style.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -309,8 +308,6 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
     if (HasFatalFailure())
         return;
     avvisiConInvio = true;
-    // the program's own look, as main() gives it
-    QApplication::setStyle(new StileProgramma);
     avvioSulServer(e.centralina);
     if (HasFatalFailure())
         return;
