@@ -3,7 +3,7 @@
 // the pacing the settings and the ECU give: the first request's send
 // interval, then per block the ECU's reply on the wire (the pseudo-terminal
 // paces the ECU's side only), its reply delay, and P3 before the next request.
-// Each round is followed by the floor: the same exchanges run by a bare tester
+// After the rounds, the floor: the same exchanges run by a bare tester
 // (bench/support/pty_floor.h). The ECU runs in a child process.
 // Usage: QT_QPA_PLATFORM=offscreen bench_map_read [rounds] [floor exchanges: all]
 // (the test command's check runs the floor on a few exchanges only, to see it work)
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
 
     const double byteMs = double(SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro))) / 1000.0;
     const double p3 = Parametri5Baud.MsgSuccessivi;
-    // The same exchanges by a bare tester on a pseudo-terminal of its own, in turn with the program's rounds.
+    // The same exchanges by a bare tester on a pseudo-terminal of its own.
     auto rispostaFinta = [](const Bytes&) {
         Bytes r(2 + 100, 0);
         r[0] = 0x61;
@@ -93,11 +93,14 @@ int main(int argc, char** argv)
         std::printf("round %d: %.3f s, %d exchanges, longest reply %.2f ms over its pacing, longest turn %.2f ms\n", g + 1,
                     double(ultimo) / 1e9, r.scambi, r.rispostaMaxMs, r.giroMaxMs);
         Attendo([] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare; }, 2000);
-
-        passi.assign(std::size_t(scambiPavimento > 0 ? std::min(scambiPavimento, blocchi) : blocchi),
-                     PassoPavimento{AvvioLetturaMappa(), p3});
-        passi.front().pausa = 0.1;
-        const int baud = int(StatoCollegamento.VelocitaLavoro);
+    }
+    // The floors after every round of the program: while one runs the program's loop stands still,
+    // and the ECU would end a session left without requests for that long.
+    passi.assign(std::size_t(scambiPavimento > 0 ? std::min(scambiPavimento, blocchi) : blocchi),
+                 PassoPavimento{AvvioLetturaMappa(), p3});
+    passi.front().pausa = 0.1;
+    const int baud = int(StatoCollegamento.VelocitaLavoro);
+    for (int g = 0; g < giri; ++g) {
         simulatore.push_back(MisuroPavimento(passi, rispostaFinta, baud, ecu.ritardoMs(), Servitore::SimulatoreFiglio));
         nudo.push_back(MisuroPavimento(passi, rispostaFinta, baud, ecu.ritardoMs(), Servitore::Nudo));
         if (simulatore.back().secondi < 0 || nudo.back().secondi < 0) {
