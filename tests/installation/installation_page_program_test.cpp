@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -425,6 +426,42 @@ TEST_F(PaginaImpianto, NelSetUpGuidatoITastiDellaPaginaNonMuovonoIlControlloColF
     EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 0);
     loop.advance(500);
     EXPECT_TRUE(memoria.scritture.empty());
+}
+
+// A box closed by its buttons leaves the keys on a control the fitter can
+// see, so that Escape still leaves the page.
+TEST_F(PaginaImpianto, DopoUnRiquadroChiusoEscLasciaLaPagina)
+{
+    apro("RVM");
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    const struct {
+        const char* nome;
+        QPushButton* apre;
+        QPushButton* chiude;
+    } casi[] = {
+        {"limits, cancelled", pagina->AvanzateImpianto, pagina->AnnullaLimiti},
+        {"limits, confirmed", pagina->AvanzateImpianto, pagina->OKLimiti},
+        {"injector, cancelled", pagina->AvanzateIniettore, pagina->AnnullaIniettore},
+        {"electrical values", pagina->TastoTarature, pagina->TastoOKTar},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(c.apre->isVisible() && c.apre->isEnabled());
+        c.apre->click();
+        ASSERT_TRUE(c.chiude->isVisible());
+        c.chiude->setFocus();
+        c.chiude->click();
+        ASSERT_FALSE(c.chiude->isVisible());
+        QWidget* fuoco = QApplication::focusWidget();
+        ASSERT_NE(fuoco, nullptr);
+        EXPECT_TRUE(fuoco->isVisible() && fuoco->isEnabled()) << fuoco->objectName().toStdString();
+        EXPECT_TRUE(pagina->isAncestorOf(fuoco)) << fuoco->objectName().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(loop.runUntil([this] { return chiusa(); }, 2000)) << "nothing changed: Escape leaves at once";
 }
 
 TEST_F(PaginaImpianto, EsciTarAbbandonaIlSetUpSoloSeConfermato)

@@ -415,7 +415,10 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     }
     TastoOKTar = tasto(BoxTarature, "TastoOKTar", testoTasto("OK"), nullptr);
     disconnect(TastoOKTar, nullptr, this, nullptr);
-    connect(TastoOKTar, &QPushButton::clicked, this, [this] { StatoAbilVideata(true, 2); });
+    connect(TastoOKTar, &QPushButton::clicked, this, [this] {
+        StatoAbilVideata(true, 2);
+        TastoTarature->setFocus();
+    });
     TastoOKTar->setGeometry(Twip(1500), Twip(2340), Twip(1200), Twip(450));
     BoxTarature->hide();
     BoxTarature->setEnabled(false);
@@ -1005,7 +1008,13 @@ void T_Impianto::aproLimiti()
     }
 }
 
-void T_Impianto::chiudoLimiti() { StatoAbilVideata(true, 0); }
+// The keys go back to the button that opened the box: left on a hidden
+// button, they would reach nothing, not even Escape.
+void T_Impianto::chiudoLimiti()
+{
+    StatoAbilVideata(true, 0);
+    AvanzateImpianto->setFocus();
+}
 
 void T_Impianto::confermoLimiti()
 {
