@@ -45,10 +45,10 @@ protected:
 TEST_P(ImpiantoDimostrativo, LaComunicazioneOBDMostraQuellaDellaCentralina)
 {
     const CasoDimostrativo& c = GetParam();
-    LinguaCorrente = QString::fromLatin1(c.lingua);
     avvio(modello(c.tipo));
     if (HasFatalFailure())
         return;
+    LinguaCorrente = QString::fromLatin1(c.lingua); // the start read the settings' own
     centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello(c.tipo));
     QTest::keyClick(home, Qt::Key_F2);
     ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));

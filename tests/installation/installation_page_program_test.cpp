@@ -50,6 +50,8 @@ protected:
         LeggoEdizione(QString::fromLatin1(edizione));
         if (HasFatalFailure())
             return;
+        if (lingua)
+            LinguaCorrente = QString::fromLatin1(lingua); // the start read the settings' own
         memoria.installo(*ecu);
         motore.installo(*ecu);
         sim::StatoImpianto = {};
@@ -118,6 +120,7 @@ protected:
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
     }
     bool guidata = false;
+    const char* lingua = nullptr;
     bool blocchiVuoti = false; // the simulated ECU's own blocks, all 0
     std::function<void(Bytes&)> assiB4; // changes the break points the ECU sends
     std::function<void(Bytes&)> bloccoC5; // changes the C5 the ECU sends
@@ -902,7 +905,7 @@ protected:
 
 TEST_P(DidascalieIniettore, ComeNelFileDellaLinguaSenzaNomiInterni)
 {
-    LinguaCorrente = QString::fromLatin1(GetParam());
+    lingua = GetParam();
     apro("RVM");
     if (HasFatalFailure())
         return;
