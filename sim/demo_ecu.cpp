@@ -104,7 +104,8 @@ void ImpostoBlocchiImpianto(MemoriaEcu& memoria, const EcuModel& modello)
     }
     memoria.impostoBlocco(0xB4, b4);
     // C5: aspirated LPG, RPM signal, lambda 1 and the MAP sensor, 1600 cm3,
-    // four cylinders, P1 sensor 1's element, OBD, P1 sensor 1, no flow meter,
+    // four cylinders, P1 sensor 1's element, OBD on the K-line (16, the type
+    // the car's OBD status reports as set), P1 sensor 1, no flow meter,
     // standard coils.
     Bytes c5(35, 0);
     c5[1] = 1;
@@ -116,7 +117,7 @@ void ImpostoBlocchiImpianto(MemoriaEcu& memoria, const EcuModel& modello)
     parola(c5, 10, p1.offsetC);
     parola(c5, 12, p1.amplificazione);
     parola(c5, 14, p1.offsetF);
-    c5[28] = 3;
+    c5[28] = 16;
     c5[29] = 1;
     memoria.impostoBlocco(0xC5, c5);
     // C6: the injector "Rail Horizon 2 ohm" of the sample sensor database.

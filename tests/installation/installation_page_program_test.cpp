@@ -19,7 +19,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -48,6 +50,8 @@ protected:
         LeggoEdizione(QString::fromLatin1(edizione));
         if (HasFatalFailure())
             return;
+        if (lingua)
+            LinguaCorrente = QString::fromLatin1(lingua); // the start read the settings' own
         memoria.installo(*ecu);
         motore.installo(*ecu);
         sim::StatoImpianto = {};
@@ -116,6 +120,7 @@ protected:
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
     }
     bool guidata = false;
+    const char* lingua = nullptr;
     bool blocchiVuoti = false; // the simulated ECU's own blocks, all 0
     std::function<void(Bytes&)> assiB4; // changes the break points the ECU sends
     std::function<void(Bytes&)> bloccoC5; // changes the C5 the ECU sends
@@ -424,6 +429,42 @@ TEST_F(PaginaImpianto, NelSetUpGuidatoITastiDellaPaginaNonMuovonoIlControlloColF
     EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 0);
     loop.advance(500);
     EXPECT_TRUE(memoria.scritture.empty());
+}
+
+// A box closed by its buttons leaves the keys on a control the fitter can
+// see, so that Escape still leaves the page.
+TEST_F(PaginaImpianto, DopoUnRiquadroChiusoEscLasciaLaPagina)
+{
+    apro("RVM");
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    const struct {
+        const char* nome;
+        QPushButton* apre;
+        QPushButton* chiude;
+    } casi[] = {
+        {"limits, cancelled", pagina->AvanzateImpianto, pagina->AnnullaLimiti},
+        {"limits, confirmed", pagina->AvanzateImpianto, pagina->OKLimiti},
+        {"injector, cancelled", pagina->AvanzateIniettore, pagina->AnnullaIniettore},
+        {"electrical values", pagina->TastoTarature, pagina->TastoOKTar},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(c.apre->isVisible() && c.apre->isEnabled());
+        c.apre->click();
+        ASSERT_TRUE(c.chiude->isVisible());
+        c.chiude->setFocus();
+        c.chiude->click();
+        ASSERT_FALSE(c.chiude->isVisible());
+        QWidget* fuoco = QApplication::focusWidget();
+        ASSERT_NE(fuoco, nullptr);
+        EXPECT_TRUE(fuoco->isVisible() && fuoco->isEnabled()) << fuoco->objectName().toStdString();
+        EXPECT_TRUE(pagina->isAncestorOf(fuoco)) << fuoco->objectName().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(loop.runUntil([this] { return chiusa(); }, 2000)) << "nothing changed: Escape leaves at once";
 }
 
 TEST_F(PaginaImpianto, EsciTarAbbandonaIlSetUpSoloSeConfermato)
@@ -778,7 +819,7 @@ struct CasoRifiutoIniettore {
     const char* edizione;
     int box;
     const char* fuori, *buono;
-    const char* parametro, *minimo, *massimo;
+    const char* minimo, *massimo;
 };
 void PrintTo(const CasoRifiutoIniettore& c, std::ostream* os) { *os << c.nome; }
 
@@ -804,8 +845,10 @@ TEST_P(RifiutoIniettore, IlRiquadroDiceIlCampoAmmesso)
     pagina->OkIniettore->click();
     EXPECT_TRUE(pagina->BoxPInj->isVisible());
     EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::red));
+    // the box named by its caption, as the fitter reads it
     EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.14")
-                                                .arg(QLatin1String(c.parametro), QLatin1String(c.minimo), QLatin1String(c.massimo)));
+                                                .arg(LeggoTestoLingua("T_Impianto", QStringLiteral("LABINJ.%1").arg(c.box)),
+                                                     QLatin1String(c.minimo), QLatin1String(c.massimo)));
     EXPECT_TRUE(pagina->Segnalazione->isVisible()) << "below the box, not behind it";
     box->setText(QString::fromLatin1(c.buono));
     pagina->OkIniettore->click();
@@ -815,11 +858,10 @@ TEST_P(RifiutoIniettore, IlRiquadroDiceIlCampoAmmesso)
 
 INSTANTIATE_TEST_SUITE_P(
     Casi, RifiutoIniettore,
-    ::testing::Values(CasoRifiutoIniettore{"Ritardo", "", 20, "9", "1.5", "DelayGasInjection", "0.00", "8.00 ms"},
-                      CasoRifiutoIniettore{"VMantInjRVM", "RVM", 12, "1000", "6500", "VMantInj", "2000", "16000 mV"},
-                      CasoRifiutoIniettore{"SpeedUpMaxRVM", "RVM", 15, "1", "2.5", "SpeedUpMax", "2.00", "60.00 ms"},
-                      CasoRifiutoIniettore{"QInjGInMillisecondiRVM", "RVM", 1, "300", "2.8", "QInjG", "-262.136",
-                                           "262.136 ms"}),
+    ::testing::Values(CasoRifiutoIniettore{"Ritardo", "", 20, "9", "1.5", "0.00", "8.00 ms"},
+                      CasoRifiutoIniettore{"VMantInjRVM", "RVM", 12, "1000", "6500", "2000", "16000 mV"},
+                      CasoRifiutoIniettore{"SpeedUpMaxRVM", "RVM", 15, "1", "2.5", "2.00", "60.00 ms"},
+                      CasoRifiutoIniettore{"QInjGInMillisecondiRVM", "RVM", 1, "300", "2.8", "-262.136", "262.136 ms"}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // RVM: an injector value of the ECU's that is out of range stops the exit with
@@ -843,10 +885,58 @@ TEST_F(PaginaImpianto, RVMUnValoreIniettoreFuoriCampoApreIlRiquadroEDiceIlCampo)
     EXPECT_FALSE(chiusa());
     EXPECT_TRUE(pagina->BoxPInj->isVisible());
     EXPECT_EQ(pagina->ParInj[12]->palette().color(QPalette::Base), QColor(Qt::red));
-    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.14").arg("VMantInj", "2000", "16000 mV"));
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.14")
+                                                .arg(LeggoTestoLingua("T_Impianto", "LABINJ.12"), "2000", "16000 mV"));
     loop.advance(1000);
     EXPECT_TRUE(memoria.scritture.empty());
 }
+
+// The injector box names each value in the fitter's language, from the
+// language file; none of the ECU's own parameter names reaches the screen.
+class DidascalieIniettore : public PaginaImpianto, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override
+    {
+        PaginaImpianto::TearDown();
+        LinguaCorrente = lingua_;
+    }
+    QString lingua_ = LinguaCorrente;
+};
+
+TEST_P(DidascalieIniettore, ComeNelFileDellaLinguaSenzaNomiInterni)
+{
+    lingua = GetParam();
+    apro("RVM");
+    if (HasFatalFailure())
+        return;
+    pagina->AvanzateIniettore->click();
+    ASSERT_TRUE(pagina->BoxPInj->isVisible());
+    static const char* const Interni[] = {
+        "AlphaInjG", "QInjG",     "DTonVBat",      "DTOnVBat",        "DTonVbat",      "DTonP1",          "VMantInj",
+        "SUVbat",    "SpeedUp",   "DeltaP_Ref_SU", "M_SpeedUpDeltaP", "SpeedUpFreddo", "NInjSUIncreased", "DelayGasInjection",
+        "WarmUpInjector", "Phi"};
+    for (int k = 0; k < 22; ++k) {
+        if (pagina->LabInj[k]->isHidden())
+            continue;
+        const QString nome = LeggoTestoLingua("T_Impianto", QStringLiteral("LABINJ.%1").arg(k));
+        EXPECT_FALSE(nome.trimmed().isEmpty()) << GetParam() << " LABINJ." << k;
+        EXPECT_EQ(pagina->LabInj[k]->text().toStdString(), nome.toStdString()) << GetParam() << " box " << k;
+        const QString unita = LeggoTestoLingua("T_Impianto", QStringLiteral("MISINJ.%1").arg(k));
+        EXPECT_EQ(pagina->MisInj[k]->text().trimmed().toStdString(), unita.trimmed().toStdString()) << GetParam() << " box " << k;
+    }
+    for (const QLabel* l : pagina->BoxPInj->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(pagina->BoxPInj))
+            continue;
+        for (const char* n : Interni) {
+            EXPECT_FALSE(l->text().contains(QLatin1String(n), Qt::CaseInsensitive))
+                << GetParam() << " " << l->objectName().toStdString() << ": " << l->text().toStdString();
+            EXPECT_FALSE(l->toolTip().contains(QLatin1String(n), Qt::CaseInsensitive)) << l->objectName().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lingue, DidascalieIniettore, ::testing::Values("ENGLISH", "ITALIANO", "ESPANOL"),
+                         [](const auto& i) { return std::string(i.param); });
 
 } // namespace
 } // namespace gasecu::test

@@ -24,11 +24,13 @@
 #include "sim/sim_rpm.h"
 #include "sim/sim_transients.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -43,6 +45,19 @@ bool PassoGuidato(Pagina p)
             return true;
     return false;
 }
+
+// Panels a page fills only as the fitter opens them with a button: opened
+// through that button, so that what they show is checked, every choice of
+// their lists included.
+struct Apertura {
+    Pagina pagina;
+    const char* tasto;
+    const char* lista = nullptr; // a list the button fills: it must not stay empty
+};
+const Apertura Aperture[] = {
+    {Pagina::T_Giri, "Avanzate", "TipoSegnaleGiri"}, // the RPM signal types of the sensor database
+    {Pagina::T_Impianto, "AvanzateIniettore"},       // the injector values with their names and units
+};
 
 struct Caso {
     const char* lingua;
@@ -161,6 +176,32 @@ protected:
         // calibrations): each on its own, as the fitter would open it.
         apro(dove, pagina);
     }
+    void aproConTasto(const QString& cosa, QWidget* pagina, const Apertura& a)
+    {
+        const QString dove = QStringLiteral("%1 [%2%3 %4x%5] %6: ")
+                                 .arg(cosa, LinguaCorrente, FlagEdizione.RVM ? QStringLiteral(" RVM") : QString())
+                                 .arg(GetParam().larghezza)
+                                 .arg(GetParam().altezza)
+                                 .arg(QLatin1String(a.tasto));
+        auto* tasto = pagina ? pagina->findChild<QPushButton*>(QLatin1String(a.tasto)) : nullptr;
+        if (!tasto || !tasto->isVisible() || !tasto->isEnabled()) {
+            difetti << dove + QStringLiteral("the button cannot be pressed");
+            return;
+        }
+        tasto->click();
+        assesto();
+        if (a.lista) {
+            const auto* lista = pagina->findChild<QComboBox*>(QLatin1String(a.lista));
+            if (!lista || !lista->isVisible() || lista->count() < 2)
+                difetti << dove + QStringLiteral("%1 shows no choices").arg(QLatin1String(a.lista));
+        }
+        if (qEnvironmentVariableIsSet("GASECU_LAYOUT_SHOTS"))
+            finestra->grab().save(qEnvironmentVariable("GASECU_LAYOUT_SHOTS") + QLatin1Char('/')
+                                  + QString(dove).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")))
+                                  + QStringLiteral(".png"));
+        for (const QString& d : DifettiImpaginazione(pagina))
+            difetti << dove + d;
+    }
     void apro(const QString& dove, QWidget* genitore)
     {
         for (QObject* o : genitore->children()) {
@@ -232,6 +273,9 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
                 r.scarico(Pagina::SeqFasato);
             assesto();
             controllo(QLatin1String(riga.form) + (guidata ? QStringLiteral(" guided") : QString()), r.pagina(p));
+            for (const Apertura& a : Aperture)
+                if (a.pagina == p && !guidata)
+                    aproConTasto(QLatin1String(riga.form), r.pagina(p), a);
             StatoProceduraGuidata = {};
             if (r.caricata(p))
                 ChiudoPagina(p, false);

@@ -350,46 +350,53 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     BoxLimiti->hide();
     BoxLimiti->setEnabled(false);
 
-    // The injector box.
-    static const char* const NomiIniettore[22] = {
-        "AlphaInjG",   "QInjG",     "M1 DTonVBat ", "Q1 DTOnVBat ", "M2 DTOnVBat ", "Q2 DTOnVBat ", "S DTOnVBat ", "M1 DTonP1",
-        "Q1 DTonP1",   "M2 DTonP1", "Q2 DTonP1",    "S DTonP1",     "VMantInj",     "M1 SUVbat",    "Q1 SUVbat",   "SpeedUpMax",
-        "DeltaP_Ref_SU", "M_SpeedUpDeltaP", "SpeedUpFreddo", "NInjSUIncreased", "DelayGasInjection", "Warm Up Injector :"};
+    // The injector box: two columns of name, value and unit. The names are
+    // the fitter's words from the language file, never the ECU's own names,
+    // and their column is as wide as the longest of them.
     static const char* const UnitaIniettore[22] = {"1/mm", "ms", "", "", "", "", "mV", "", "", "", "", "mbar", "mV", "", "",
                                                    "ms", "mbar", "", "ms", "", "ms", "%"};
     BoxPInj = Riquadro(this, "BoxPInj", testo(QStringLiteral("BOXPINJ.CAPTION")),
                        QRect(0, 0, Twip(8400), Twip(5300)));
     for (int k = 0; k < 22; ++k) {
-        const int col = k < 11 ? 0 : 1, riga = k % 11;
-        const int x = 120 + col * 4140, y = 420 + riga * 375;
         LabInj[k] = CreoEtichetta(BoxPInj, QStringLiteral("LabInj_%1").arg(k));
-        LabInj[k]->setText(QString::fromLatin1(NomiIniettore[k]));
-        TestoSeNonVuoto(LabInj[k], testo(QStringLiteral("LABINJ.%1").arg(k)));
+        LabInj[k]->setText(testo(QStringLiteral("LABINJ.%1").arg(k)));
         ColoreTesto(LabInj[k], BluScuro);
-        LabInj[k]->setGeometry(Twip(x), Twip(y), Twip(1900), Twip(315));
         ParInj[k] = new QLineEdit(BoxPInj);
         ParInj[k]->setObjectName(QStringLiteral("ParInj_%1").arg(k));
         ParInj[k]->setMaxLength(9);
         ParInj[k]->setAlignment(Qt::AlignRight);
-        ParInj[k]->setGeometry(Twip(x + 1950), Twip(y), Twip(1300), Twip(315));
         ParInj[k]->installEventFilter(this);
         MisInj[k] = CreoEtichetta(BoxPInj, QStringLiteral("MisInj_%1").arg(k));
         MisInj[k]->setText(QString::fromLatin1(UnitaIniettore[k]));
         TestoSeNonVuoto(MisInj[k], testo(QStringLiteral("MISINJ.%1").arg(k)));
         ColoreTesto(MisInj[k], BluScuro);
-        MisInj[k]->setGeometry(Twip(x + 3300), Twip(y), Twip(700), Twip(315));
+    }
+    int nome = Twip(1900);
+    int unita = Twip(600);
+    for (int k = 0; k < 22; ++k) {
+        nome = std::max(nome, LabInj[k]->fontMetrics().horizontalAdvance(LabInj[k]->text()) + Twip(60));
+        unita = std::max(unita, MisInj[k]->fontMetrics().horizontalAdvance(MisInj[k]->text()) + Twip(60));
+    }
+    const int valore = Twip(1300), spazio = Twip(60);
+    const int colonna = nome + spazio + valore + spazio + unita + Twip(240);
+    BoxPInj->resize(Twip(120) + 2 * colonna, BoxPInj->height());
+    for (int k = 0; k < 22; ++k) {
+        const int x = Twip(120) + (k < 11 ? 0 : colonna), y = Twip(420 + (k % 11) * 375);
+        LabInj[k]->setGeometry(x, y, nome, Twip(315));
+        ParInj[k]->setGeometry(x + nome + spazio, y, valore, Twip(315));
+        MisInj[k]->setGeometry(x + nome + spazio + valore + spazio, y, unita, Twip(315));
     }
     // the first unit ends where its exponent starts
-    MisInj[0]->resize(Twip(600), MisInj[0]->height());
+    MisInj[0]->resize(MisInj[0]->fontMetrics().horizontalAdvance(MisInj[0]->text()) + Twip(30), MisInj[0]->height());
     EspInj = CreoEtichetta(BoxPInj, QStringLiteral("EspInj"));
     EspInj->setText(QStringLiteral("2"));
     ColoreTesto(EspInj, BluScuro);
-    EspInj->setGeometry(Twip(120 + 3300 + 600), Twip(380), Twip(200), Twip(200));
+    EspInj->setGeometry(MisInj[0]->x() + MisInj[0]->width(), Twip(380), Twip(200), Twip(200));
     OkIniettore = tasto(BoxPInj, "OkIniettore", testo(QStringLiteral("OKINIETTORE.CAPTION")), &T_Impianto::confermoIniettore);
-    OkIniettore->setGeometry(Twip(2400), Twip(4680), Twip(1500), Twip(450));
+    OkIniettore->setGeometry(BoxPInj->width() / 2 - Twip(1600), Twip(4680), Twip(1500), Twip(450));
     AnnullaIniettore =
         tasto(BoxPInj, "AnnullaIniettore", testo(QStringLiteral("ANNULLAINIETTORE.CAPTION")), &T_Impianto::chiudoIniettore);
-    AnnullaIniettore->setGeometry(Twip(4500), Twip(4680), Twip(1500), Twip(450));
+    AnnullaIniettore->setGeometry(BoxPInj->width() / 2 + Twip(100), Twip(4680), Twip(1500), Twip(450));
     BoxPInj->hide();
     BoxPInj->setEnabled(false);
 
@@ -408,7 +415,10 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     }
     TastoOKTar = tasto(BoxTarature, "TastoOKTar", testoTasto("OK"), nullptr);
     disconnect(TastoOKTar, nullptr, this, nullptr);
-    connect(TastoOKTar, &QPushButton::clicked, this, [this] { StatoAbilVideata(true, 2); });
+    connect(TastoOKTar, &QPushButton::clicked, this, [this] {
+        StatoAbilVideata(true, 2);
+        TastoTarature->setFocus();
+    });
     TastoOKTar->setGeometry(Twip(1500), Twip(2340), Twip(1200), Twip(450));
     BoxTarature->hide();
     BoxTarature->setEnabled(false);
@@ -998,7 +1008,13 @@ void T_Impianto::aproLimiti()
     }
 }
 
-void T_Impianto::chiudoLimiti() { StatoAbilVideata(true, 0); }
+// The keys go back to the button that opened the box: left on a hidden
+// button, they would reach nothing, not even Escape.
+void T_Impianto::chiudoLimiti()
+{
+    StatoAbilVideata(true, 0);
+    AvanzateImpianto->setFocus();
+}
 
 void T_Impianto::confermoLimiti()
 {

@@ -29,6 +29,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -38,6 +40,32 @@
 namespace gasecu {
 
 namespace {
+// A long path loses its middle, not its start: the caption and the file's
+// name stay in sight, and the whole text is the tooltip.
+void TestoRegistroInVista(QLineEdit* l)
+{
+    const QString testo = l->toolTip();
+    QStyleOptionFrame o;
+    o.initFrom(l);
+    o.lineWidth = l->hasFrame() ? l->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, l) : 0;
+    // the line edit keeps 2 px each side of its contents, and a pixel for the cursor
+    const int spazio =
+        l->style()->subElementRect(QStyle::SE_LineEditContents, &o, l).marginsRemoved(l->textMargins()).width() - 5;
+    l->setText(spazio > 0 ? l->fontMetrics().elidedText(testo, Qt::ElideMiddle, spazio) : testo);
+    l->setCursorPosition(0);
+}
+
+// The text is fitted again whenever the toolbar gives the field another width.
+class TestoRegistroAlRidimensiono : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            TestoRegistroInVista(static_cast<QLineEdit*>(o));
+        return false;
+    }
+};
 
 const QString Sezione = QStringLiteral("VisualDati");
 
@@ -318,6 +346,7 @@ void VisualDati::creoTasti()
     LabRegistro->setFont(g);
     LabRegistro->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     MenuPrinc->addWidget(LabRegistro);
+    LabRegistro->installEventFilter(new TestoRegistroAlRidimensiono(LabRegistro));
     txtAlpha->installEventFilter(this);
 
     // The recording's commands are shown by its state once the page is up;
@@ -525,7 +554,8 @@ void VisualDati::mostroComandiRegistrazione(const ComandiRegistrazione& c)
 
 void VisualDati::mostroFileRegistrazione(const QString& testo, bool errore)
 {
-    LabRegistro->setText(testo);
+    LabRegistro->setToolTip(testo);
+    TestoRegistroInVista(LabRegistro);
     QPalette p = LabRegistro->palette();
     p.setColor(QPalette::Text, Qt::red);
     p.setColor(QPalette::Base, errore ? QColor(255, 220, 220) : QColor(Qt::white));
