@@ -23,14 +23,22 @@ endfunction()
 # The first part keeps the test's name.
 set(GASECU_TEST_SHARDS test_layout=3)
 
+# The tests' writes do not wait for the disk (tests/support/unsynced_writes.cpp),
+# except in these, which run the synced path.
+set(GASECU_TEST_SYNCED_WRITES test_platform)
+
 # gasecu_test(<name> SOURCES ... LIBS ...): one test executable, registered with CTest.
 # Tests run offscreen and in a throw-away data folder, never the user's own.
 function(gasecu_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   # run by hand without the variables below, a test says which is missing and stops
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/required_environment.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/required_environment.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/unsynced_writes.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gasecu_platform GTest::gtest GTest::gmock GTest::gtest_main)
   set(environment "QT_QPA_PLATFORM=offscreen;GASECU_SOURCE_DIR=${CMAKE_SOURCE_DIR};GASECU_DATA_DIR=${CMAKE_SOURCE_DIR}/data;ASAN_OPTIONS=detect_leaks=0")
+  if(name IN_LIST GASECU_TEST_SYNCED_WRITES)
+    string(APPEND environment ";GASECU_TEST_SYNCED_WRITES=1")
+  endif()
   set(shards 1)
   foreach(e IN LISTS GASECU_TEST_SHARDS)
     if(e MATCHES "^${name}=(.+)$")

@@ -1,10 +1,13 @@
 # Unity builds: the sources of a target compiled a few at a time as one unit, so
 # that the headers and the inline and template code they share (gtest and gmock
 # above all, under the sanitizers) are compiled once per batch, not per source.
-# The tests and the benchmarks: the program's own sources, each a page or a
-# layer with file-local helpers of the same names, are compiled one by one.
+# The page libraries are left out: each page's source has its own file-local
+# helpers of the same few names (Sezione, testo, tasto).
 function(_gasecu_unity dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  if(dir MATCHES "/pages(/|$)")
+    set(targets "")
+  endif()
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|MODULE_LIBRARY)$"
@@ -18,10 +21,19 @@ function(_gasecu_unity dir)
     _gasecu_unity(${d})
   endforeach()
 endfunction()
-# Sources whose file-local names clash with a neighbour's.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/app/after_first_paint_test.cpp
-  DIRECTORY ${CMAKE_SOURCE_DIR}/tests/app PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/layout/layout_check_test.cpp
-  DIRECTORY ${CMAKE_SOURCE_DIR}/tests/layout PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-_gasecu_unity(${CMAKE_SOURCE_DIR}/tests)
-_gasecu_unity(${CMAKE_SOURCE_DIR}/bench)
+# Sources whose file-local names (or system headers) clash with a neighbour's
+# are compiled alone.
+set(GASECU_UNITY_ALONE
+  tests/app/after_first_paint_test.cpp
+  tests/layout/layout_check_test.cpp
+  src/platform/files.cpp
+  src/obd/live_panel.cpp
+  src/diagnostics/faults_page.cpp
+  src/diagnostics/calibration_map.cpp
+  sim/sim_deformation.cpp
+  sim/pty_speed.cpp)
+foreach(f IN LISTS GASECU_UNITY_ALONE)
+  get_filename_component(d ${CMAKE_SOURCE_DIR}/${f} DIRECTORY)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} DIRECTORY ${d} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+_gasecu_unity(${CMAKE_SOURCE_DIR})
