@@ -3,6 +3,7 @@
 # phase of `bash scripts/test` (setup, configure, build, test) pinned to the
 # given cores, without ccache, and prints each phase's wall and processor time.
 #   bash bench/test_command.sh [cores, default 0,1] [commit, default HEAD]
+# GASECU_BENCH_KEEP=dir keeps the build's .ninja_log and ctest's timings there.
 # Processor time (user + system) is the figure to compare on a shared machine;
 # wall time is what a machine with only those cores would see.
 set -euo pipefail
@@ -10,7 +11,16 @@ cores="${1:-0,1}"
 commit="${2:-HEAD}"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/gasecu-test-command.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+keep() {
+  if [[ -n "${GASECU_BENCH_KEEP:-}" ]]; then
+    mkdir -p "$GASECU_BENCH_KEEP"
+    cp "$work/src/build-test/.ninja_log" "$GASECU_BENCH_KEEP/" 2>/dev/null || true
+    cp "$work/src/build-test/Testing/Temporary/CTestCostData.txt" "$GASECU_BENCH_KEEP/" 2>/dev/null || true
+    cp "$work"/log.* "$GASECU_BENCH_KEEP/" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap keep EXIT
 
 git clone --quiet --no-local "$repo" "$work/src"
 git -C "$work/src" checkout --quiet --detach "$(git -C "$repo" rev-parse "$commit")"

@@ -18,16 +18,58 @@ function(gasecu_test_cost name)
   endforeach()
 endfunction()
 
+# Tests that alone take a good part of the test run, split into parts that
+# ctest runs side by side (gtest's own sharding: each part runs every n-th test).
+# The first part keeps the test's name.
+set(GASECU_TEST_SHARDS test_layout=3)
+
+# The tests' writes do not wait for the disk (tests/support/unsynced_writes.cpp),
+# except in these, which run the synced path.
+set(GASECU_TEST_SYNCED_WRITES test_platform)
+
 # gasecu_test(<name> SOURCES ... LIBS ...): one test executable, registered with CTest.
 # Tests run offscreen and in a throw-away data folder, never the user's own.
 function(gasecu_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   # run by hand without the variables below, a test says which is missing and stops
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/required_environment.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GASECU_SOURCE_DIR=${CMAKE_SOURCE_DIR};GASECU_DATA_DIR=${CMAKE_SOURCE_DIR}/data;ASAN_OPTIONS=detect_leaks=0"
-    TIMEOUT 300)
-  gasecu_test_cost(${name})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/required_environment.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/unsynced_writes.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gasecu_platform GTest::gtest GTest::gmock GTest::gtest_main)
+  set(environment "QT_QPA_PLATFORM=offscreen;GASECU_SOURCE_DIR=${CMAKE_SOURCE_DIR};GASECU_DATA_DIR=${CMAKE_SOURCE_DIR}/data;ASAN_OPTIONS=detect_leaks=0")
+  if(name IN_LIST GASECU_TEST_SYNCED_WRITES)
+    string(APPEND environment ";GASECU_TEST_SYNCED_WRITES=1")
+  endif()
+  set(shards 1)
+  foreach(e IN LISTS GASECU_TEST_SHARDS)
+    if(e MATCHES "^${name}=(.+)$")
+      set(shards ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(shards GREATER 1)
+    set(cost "")
+    foreach(e IN LISTS GASECU_TEST_COSTS)
+      if(e MATCHES "^${name}=(.+)$")
+        math(EXPR cost "${CMAKE_MATCH_1} / ${shards}")
+      endif()
+    endforeach()
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      if(i EQUAL 0)
+        set(part ${name})
+      else()
+        math(EXPR n "${i} + 1")
+        set(part ${name}_part${n})
+      endif()
+      add_test(NAME ${part} COMMAND ${name})
+      set_tests_properties(${part} PROPERTIES
+        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}" TIMEOUT 300)
+      if(cost)
+        set_tests_properties(${part} PROPERTIES COST ${cost})
+      endif()
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    gasecu_test_cost(${name})
+  endif()
 endfunction()

@@ -29,8 +29,8 @@ bool writeFileWhole(const std::filesystem::path& file, const QByteArray& content
 // watch the disk through it. An empty function stops the telling.
 void setFileWriteWatcher(std::function<void(const std::filesystem::path&)> watcher);
 // Whether a write waits for the disk (fsync, SQLite's syncs) before it counts
-// as done: on unless turned off. Only the fuzz targets turn it off; their
-// files live in memory, are thrown away and are written by the million.
+// as done: on unless turned off. The fuzz targets and the tests turn it off;
+// their files are thrown away (the fuzz targets' are written by the million).
 void setWritesSynced(bool synced);
 bool writesSynced();
 

@@ -26,7 +26,7 @@ Bytes Contesto(int a, int b, int d10, int d11, int d12, int d13, int d14)
 }
 
 // The user answers the next message box with its button i.
-void RispondoAlMessaggio(int i)
+void RispondoAlMessaggioFault(int i)
 {
     QTimer::singleShot(0, [i] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -151,7 +151,7 @@ TEST_F(PaginaErrori, CancellaERispostaSiSvuotanoLaGriglia)
     for (const auto& c : casi) {
         SCOPED_TRACE(c.tasto);
         ecu->requests.clear();
-        RispondoAlMessaggio(c.tasto);
+        RispondoAlMessaggioFault(c.tasto);
         pagina->Cancella->click();
         loop.advance(50);
         ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 5000));
@@ -180,7 +180,7 @@ TEST_F(PaginaErrori, UnaCancellazioneSenzaRispostaSpegneIlClearERilegge)
     if (HasFatalFailure())
         return;
     ecu->requests.clear();
-    RispondoAlMessaggio(0);
+    RispondoAlMessaggioFault(0);
     pagina->Cancella->click();
     ecu->queueFault(sim::Fault(sim::Fault::Silence)); // the clear itself
     ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000)) << "the time-out drops the link";

@@ -25,7 +25,7 @@ namespace {
 
 using Flash = std::map<std::uint32_t, std::uint8_t>;
 
-fs::path cartellaDati() { return fs::path(std::getenv("GASECU_SOURCE_DIR")) / "tests" / "reprogram" / "data"; }
+fs::path cartellaDatiProgrammazione() { return fs::path(std::getenv("GASECU_SOURCE_DIR")) / "tests" / "reprogram" / "data"; }
 
 QStringList righeDi(const fs::path& f)
 {
@@ -202,7 +202,7 @@ struct BancoProgrammazione : BancoCollegamento {
             vecchia[a] = 0x55;
         flash->flash = vecchia;
         fs::create_directories(CartellaProgramma / "SOFTWARE");
-        for (const auto& e : fs::directory_iterator(cartellaDati()))
+        for (const auto& e : fs::directory_iterator(cartellaDatiProgrammazione()))
             fs::copy_file(e.path(), CartellaProgramma / "SOFTWARE" / e.path().filename());
         // whole maps: with their S8, and without it for a download that software follows
         scrivo("MAPPA.ULP", RigheMappaIntera());
@@ -450,8 +450,8 @@ TEST(ProcessoProgrammazione, FileGuastoRifiutatoPrimaDiCancellare)
     guasta[2].replace(12, 1, guasta[2][12] == QLatin1Char('7') ? QStringLiteral("8") : QStringLiteral("7"));
     const QString lunga = QStringLiteral("S2") + QString(250, QLatin1Char('0')); // 127 bytes with the service byte
     const QString cento = QString::fromLatin1(QByteArray(100, 'A'));
-    const QStringList software = righeDi(cartellaDati() / "QKS01012001.HEX");
-    QStringList caricatore = righeDi(cartellaDati() / "KER-QKS0012.S19");
+    const QStringList software = righeDi(cartellaDatiProgrammazione() / "QKS01012001.HEX");
+    QStringList caricatore = righeDi(cartellaDatiProgrammazione() / "KER-QKS0012.S19");
     QStringList caricatoreTagliato = caricatore;
     caricatoreTagliato[1].chop(1);
     const QString vuoto;

@@ -19,7 +19,7 @@ QString s2(const QString& indirizzo, const QString& dati)
     return QStringLiteral("S2") + corpo + CalcoloChecksumS19(corpo);
 }
 
-struct Cartella {
+struct CartellaProdotti {
     QTemporaryDir dir;
     fs::path radice() const { return fs::path(dir.path().toStdString()); }
     fs::path scrivo(const QString& nome, const QStringList& righe) const
@@ -53,7 +53,7 @@ TEST(NomeSoftware, LettoDaiFileDiSoftwareEDalleMappe)
         {"id field too short", {s2("0E0000", "00010002" + codici("QKS0101"))}, "", "", ""},
         {"lower-case address digits", {QString(lunga).replace(5, 5, "e0000")}, "", id1, id2},
     };
-    Cartella c;
+    CartellaProdotti c;
     for (const auto& k : casi) {
         SCOPED_TRACE(k.nome);
         const fs::path f = c.scrivo("F.TXT", k.righe);
@@ -107,7 +107,7 @@ TEST(NomeSoftware, CompatibilitaEVersioni)
 
 TEST(ElencoProdotti, SoftwareStandardEVersioniNumerate)
 {
-    Cartella c;
+    CartellaProdotti c;
     const fs::path elenco = c.radice() / "PRODOTTI_QKD.INI";
     ScrivoProfilo(elenco, "41260121", "STANDARD", "QKS01012001.HEX");
     ScrivoProfilo(elenco, "41260121", "VERSIONE_1", "QKS01013001.HEX");
@@ -153,7 +153,7 @@ TEST(ElencoProdotti, CatalogoQKA)
     };
     for (const auto& k : casi) {
         SCOPED_TRACE(k.nome);
-        Cartella c;
+        CartellaProdotti c;
         const fs::path software = c.radice() / "SOFTWARE";
         fs::create_directories(software);
         for (const char* f : {"QKA01012001.HEX", "qka01013001.hex", "QKA01011001.HEX"})
@@ -170,7 +170,7 @@ TEST(ElencoProdotti, CatalogoQKA)
 
 TEST(ElencoProdotti, NomiDiFileSoloSempliciNellaLoroCartella)
 {
-    Cartella c;
+    CartellaProdotti c;
     const fs::path software = c.radice() / "SOFTWARE";
     fs::create_directories(software / "SUB");
     ASSERT_TRUE(writeFileWhole(software / "QKS01012001.HEX", "x"));

@@ -38,7 +38,7 @@ struct CasoLingua {
     const char* lingua;
     Tasti tasti;
 };
-const CasoLingua Casi[] = {
+const CasoLingua CasiLingua[] = {
     {"ITALIANO", {"Sì", "No", "Annulla"}},
     {"ESPANOL", {"Sí", "No", "Cancelar"}},
     {"ENGLISH", {"Yes", "No", "Cancel"}},
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(TraduzioniQt, StartUpLoadsThoseOfTheChosenLanguage)
 {
-    for (const CasoLingua& c : Casi) {
+    for (const CasoLingua& c : CasiLingua) {
         SCOPED_TRACE(c.lingua);
         const fs::path dati = cartella / c.lingua;
         copioLingue(dati);
@@ -89,7 +89,7 @@ TEST_F(TraduzioniQt, LanguagePageLoadsThoseOfTheLanguageChosen)
 {
     copioLingue(cartella);
     LinguaCorrente = "ENGLISH";
-    for (const CasoLingua& c : Casi) {
+    for (const CasoLingua& c : CasiLingua) {
         if (std::string(c.lingua) == "DANSK")
             continue;
         SCOPED_TRACE(c.lingua);
