@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -232,9 +233,14 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
 
     {
         auto src = openWith(file, false, QStringLiteral("QSQLITE_OPEN_READONLY"), &why);
-        auto dst = open(tmp, true, &why);
+        auto dst = openWith(tmp, true, QStringLiteral("QSQLITE_OPEN_URI"), &why);
         if (!src || !dst)
             return fail(why);
+        // The original is also seen from the new file, read-only, so that a
+        // table that reads whole is copied by SQLite itself in one statement.
+        const bool attached = dst->exec(QStringLiteral("ATTACH DATABASE ? AS gasecu_original"),
+                                        {QUrl::fromLocalFile(qpath(file)).toString(QUrl::FullyEncoded)
+                                         + QStringLiteral("?mode=ro")});
         if (!dst->exec(QStringLiteral("BEGIN"), {}, &why))
             return fail(why);
         for (const auto& table : tables) {
@@ -249,6 +255,16 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
                 if (found > copied)
                     lost.push_back({name, found, copied});
             };
+            // A statement that fails leaves no row behind: the table is then
+            // copied row by row below, keeping what reads before the damage.
+            if (attached) {
+                QSqlQuery whole(dst->handle());
+                if (whole.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM gasecu_original.%1").arg(quoteIdent(name)))) {
+                    copied = whole.numRowsAffected();
+                    noteLoss();
+                    continue;
+                }
+            }
             QSqlQuery rows(src->handle());
             rows.setForwardOnly(true);
             if (!rows.exec(QStringLiteral("SELECT * FROM ") + quoteIdent(name))) {
@@ -286,6 +302,8 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
             dst->exec(sql);
         if (!dst->exec(QStringLiteral("COMMIT"), {}, &why))
             return fail(why);
+        if (attached)
+            dst->exec(QStringLiteral("DETACH DATABASE gasecu_original"));
         if (!dst->integrityOk())
             return fail(qpath(file) + QStringLiteral(": the repaired copy does not check"));
     }
