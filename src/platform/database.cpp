@@ -155,6 +155,9 @@ bool Database::isOpen() const
 QSqlQuery Database::query(const QString& sql, const QVariantList& values, QString* error)
 {
     QSqlQuery q(db_);
+    // Rows are read in order and once; otherwise Qt makes room for 128 rows of
+    // every column on each query.
+    q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         setError(error, q.lastError().text());
         return q;

@@ -13,7 +13,7 @@
 //              bits 1-2 requests still waiting in the write queue, 3 a read
 //              list running, 4 the guided set-up running, 5 byte 6 follows
 //   byte 6     (only with byte 5 bit 5) bits 0-4 the page loaded while the reply
-//              comes (see PagineCaricate), bit 7 the save-map page opened by the
+//              comes (receive_pages.h), bit 7 the save-map page opened by the
 //              program's exit
 // The line arrives in pieces, each one receive event, as a real port gives
 // them. The custom mutator keeps the line a chain of whole frames (length,
@@ -22,6 +22,7 @@
 // With GASECU_FUZZ_HITS set, the handlers reached are counted and printed at
 // exit (run over the seed corpus with -runs=0 to see the coverage of services).
 #include "fuzz_common.h"
+#include "receive_pages.h"
 #include "app/wiring.h"
 #include "diagnostics/faults_page.h"
 #include "ident/configuration.h"
@@ -153,16 +154,6 @@ void Preparo()
     StatoCollegamento.StatoPorta = std::move(porta);
 }
 
-// The pages a reply may come to that do something of their own with it (their
-// recovery after a refusal or a reset), by header byte 6.
-constexpr Pagina PagineCaricate[] = {
-    Pagina::TaraturaA,    Pagina::InizioTunnel, Pagina::FineTunnel, Pagina::SalvaOWL,  Pagina::CancECU,
-    Pagina::VisInf,       Pagina::Diagnostica,  Pagina::VisualDati, Pagina::T_Lambda,  Pagina::ModiLight,
-    Pagina::T_TPS,        Pagina::T_Giri,       Pagina::T_MAP,      Pagina::TranRil,   Pagina::Deformazione,
-    Pagina::PagVSR,       Pagina::Serbatoio,    Pagina::TestAttuatori, Pagina::Commutazione, Pagina::T_ParOBD,
-    Pagina::T_Impianto,   Pagina::UpLoad,
-};
-
 // The page of an input, loaded by its factory so that the program's observer
 // registers its ports and its recovery; unloaded when the input ends.
 void CaricoPagina(std::uint8_t scelta)
@@ -173,7 +164,7 @@ void CaricoPagina(std::uint8_t scelta)
     const Pagina p = PagineCaricate[i];
     if (!RegistroPagine::istanza().carico(p))
         return;
-    if (p == Pagina::SalvaOWL && (scelta & 0x80))
+    if (p == Pagina::SalvaOWL && (scelta & SalvaAllUscita))
         if (auto* s = PortePagina<PortaSalvaMappa>::di(p))
             s->azioneInterrotta(QStringLiteral("99"), QString());
 }
