@@ -357,6 +357,15 @@ int main(int argc, char** argv)
                                + Hex(extra),
                            1, CodiceDi(p), flag, extra, {0x1A, 0x80}, ident, Guidata, IndicePagina(p));
     }
+    // An ECU that keeps answering "response pending" past the retries allowed,
+    // each refusal on the same line.
+    for (const auto& [c, volte] : std::vector<std::pair<int, int>>{{105, 21}, {1506, 21}, {122, 11}, {852, 11}}) {
+        Bytes molte;
+        const Bytes una = Trama(Tester, Ecu, {0x7F, 0x33, 0x78});
+        for (int i = 0; i < volte; ++i)
+            molte.insert(molte.end(), una.begin(), una.end());
+        s.seme("negative_33_78_" + std::to_string(c) + "_past_the_retries", c, 0, Lavoro, 0, {0x33, 0x01}, molte);
+    }
     // A refusal with the identification not complete, the identification
     // still being worked on among them.
     for (const auto& [servizio, motivo] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
@@ -422,6 +431,8 @@ int main(int argc, char** argv)
         s.seme("identification_5_baud_" + m, 1, 0, CinqueBaud, 0x20, {0x1A, 0x80}, altra.chiedo({0x1A, 0x80}));
         s.seme("extended_identification_5_baud_" + m, 1, 0, CinqueBaud, 0x20, {0x1A, 0x81}, altra.chiedo({0x1A, 0x81}));
         s.seme("extended_identification_complete_" + m, 1, 0, Lavoro, 0x20, {0x1A, 0x81}, altra.chiedo({0x1A, 0x81}));
+        s.seme("extended_identification_5_baud_ecu_info_" + m, 1, CodiceDi(Pagina::VisInf), CinqueBaud, 0x20,
+               {0x1A, 0x81}, altra.chiedo({0x1A, 0x81}));
     }
     // The reset under the request codes that share the link's restart.
     for (int c : {160, 168, 600, 800})
