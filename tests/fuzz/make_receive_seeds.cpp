@@ -227,6 +227,14 @@ int main(int argc, char** argv)
                     s.seme("ack_" + Hex(lid) + "_" + std::to_string(pagina) + "_" + std::to_string(c), c, pagina, Lavoro,
                            0, scrittura, ack);
         }
+    // The OBD relay's blocks under the pages that show them.
+    for (int lid : {0xDC, 0xDE, 0xDF, 0xE0}) {
+        const Bytes r = ecu.chiedo({0x21, std::uint8_t(lid)});
+        for (Pagina p : {Pagina::VisualDati, Pagina::Memorf, Pagina::ImpReg, Pagina::TranRil, Pagina::T_TPS,
+                         Pagina::T_ParOBD, Pagina::ModiLight})
+            s.seme("block_" + Hex(lid) + "_page_" + std::to_string(CodiceDi(p)), -1, CodiceDi(p), Lavoro, 0,
+                   {0x21, std::uint8_t(lid)}, r);
+    }
     // The blocks read by record group or by probe.
     for (const auto& [lid, sotto] : std::vector<std::pair<int, int>>{{0xB5, 0x00}, {0xB5, 0x10}, {0xB5, 0x40}, {0xB5, 0x60}, {0xB5, 0x70}, {0xBA, 0}, {0xBA, 1}}) {
         const Bytes richiesta{0x21, std::uint8_t(lid), std::uint8_t(sotto)};
