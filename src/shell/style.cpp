@@ -1,6 +1,8 @@
 #include "shell/style.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 
 namespace gasecu {
@@ -22,18 +24,62 @@ QIcon StileProgramma::standardIcon(StandardPixmap icona, const QStyleOption* opz
     }
 }
 
-void StileProgramma::drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* pittore,
-                                 const QWidget* widget) const
+namespace {
+
+bool conIlFuoco(const QStyleOption* opzione)
 {
-    QProxyStyle::drawControl(elemento, opzione, pittore, widget);
-    if (elemento != CE_PushButton || !(opzione->state & State_HasFocus) || !(opzione->state & State_Enabled))
-        return;
+    return (opzione->state & QStyle::State_HasFocus) && (opzione->state & QStyle::State_Enabled);
+}
+
+void cornice(QPainter* pittore, const QRect& r)
+{
     pittore->save();
     pittore->setRenderHint(QPainter::Antialiasing);
     pittore->setPen(QPen(QColor(232, 150, 30), 2));
     pittore->setBrush(Qt::NoBrush);
-    pittore->drawRoundedRect(QRectF(opzione->rect).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    pittore->drawRoundedRect(QRectF(r).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
     pittore->restore();
+}
+
+} // namespace
+
+void StileProgramma::drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* pittore,
+                                 const QWidget* widget) const
+{
+    QProxyStyle::drawControl(elemento, opzione, pittore, widget);
+    if (!conIlFuoco(opzione))
+        return;
+    if (elemento == CE_PushButton)
+        cornice(pittore, opzione->rect);
+    // a check box without a caption has no focus rectangle of its own to show
+    if (elemento == CE_CheckBox)
+        if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(opzione); b && b->text.isEmpty())
+            cornice(pittore, subElementRect(SE_CheckBoxIndicator, opzione, widget).adjusted(-3, -3, 3, 3));
+}
+
+void StileProgramma::drawComplexControl(ComplexControl controllo, const QStyleOptionComplex* opzione,
+                                        QPainter* pittore, const QWidget* widget) const
+{
+    QProxyStyle::drawComplexControl(controllo, opzione, pittore, widget);
+    if ((controllo == CC_ScrollBar || controllo == CC_Slider) && conIlFuoco(opzione))
+        cornice(pittore, opzione->rect);
+}
+
+void StileProgramma::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    auto* barra = qobject_cast<QScrollBar*>(widget);
+    if (!barra)
+        return;
+    // an area's own bars sit in a container of the area; the pages themselves
+    // sit, further up, in the window's page area, which is a scroll area too
+    QWidget* contenitore = barra->parentWidget();
+    if (contenitore && (qobject_cast<QAbstractScrollArea*>(contenitore)
+                        || qobject_cast<QAbstractScrollArea*>(contenitore->parentWidget())))
+        return;
+    barra->setFocusPolicy(Qt::StrongFocus);
+    // a scroll bar's keys move a view; on a value, Right and Up mean more
+    barra->setInvertedControls(false);
 }
 
 } // namespace gasecu

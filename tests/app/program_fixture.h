@@ -11,6 +11,7 @@
 #include "platform/virtual_loop.h"
 #include "shell/navigation.h"
 #include "shell/startup.h"
+#include "shell/style.h"
 #include "shell/ui.h"
 #include "sim/ecu_models.h"
 #include "sim/sim_line.h"
@@ -30,6 +31,9 @@ protected:
     void avvio(const sim::EcuModel& modello)
     {
         WidgetApp();
+        // the program's own style, as main() sets it: it decides which controls take the keys
+        if (!dynamic_cast<StileProgramma*>(QApplication::style()))
+            QApplication::setStyle(new StileProgramma);
         ASSERT_TRUE(dati.isValid());
         ecu = std::make_unique<sim::SimEcu>();
         sim::InstallModel(*ecu, modello);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QApplication>
 #include <QScrollBar>
 
 namespace gasecu::test {
@@ -204,6 +205,27 @@ TEST_F(PaginaTestAttuatori, UnIniettoreTolto)
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
     EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xCD, 0x05, 12}}));
     EXPECT_EQ(pagina->ValRit->text(), "12");
+}
+
+// The delay is set from the keyboard too: Tab reaches its bar and an arrow writes it.
+TEST_F(PaginaTestAttuatori, IlRitardoSiImpostaDallaTastiera)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    QWidget* w = QApplication::focusWidget();
+    for (int i = 0; i < 40 && w != pagina->ValRitardo; ++i) {
+        QTest::keyClick(w ? w : pagina, Qt::Key_Tab);
+        w = QApplication::focusWidget();
+    }
+    ASSERT_EQ(w, pagina->ValRitardo) << "Tab never reaches the delay";
+    ecu->requests.clear();
+    QTest::keyClick(w, Qt::Key_Right);
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xCD, 0x07, 0x04}}));
+    EXPECT_EQ(pagina->ValRit->text(), "4");
 }
 
 TEST_F(PaginaTestAttuatori, UscireConUnTestInCorsoLoFermaERipristinaAncheColBloccoIniettori)

@@ -4,9 +4,13 @@
 
 #include "diagnostics/fault_report.h"
 #include "pages/diagnostics/report_export_page.h"
+#include "shell/folder_tree.h"
 #include "shell/language.h"
+#include "shell/program.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +74,36 @@ TEST_F(PaginaEsportazione, CopiaIlReportORifiutaUnaDestinazioneSbagliata)
             EXPECT_EQ(leggo(fuori / "DIAGNOSTIC_REPORT.TXT"), prima);
         }
     }
+}
+
+// The folder list opens on the program folder, in sight, as the destination box
+// does: the fitter starts from where the box says.
+TEST_F(PaginaEsportazione, LElencoDelleCartelleSiApreSullaCartellaDelProgramma)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const QString programma = QDir(QString::fromStdString(CartellaProgramma.string())).absolutePath();
+    AlberoCartelle* albero = pagina->DirectoryOrigine;
+    EXPECT_EQ(pagina->DirEsporta->text(), QString::fromStdString(CartellaProgramma.string()));
+    EXPECT_EQ(albero->percorso(albero->currentIndex()), programma);
+    // once every folder on the way down has been read in the background, and
+    // sorted among its neighbours
+    const auto letta = [albero](const QString& cartella) {
+        const QModelIndex i = albero->model()->index(0, 0, QModelIndex()).isValid()
+                                  ? qobject_cast<QFileSystemModel*>(albero->model())->index(cartella)
+                                  : QModelIndex();
+        const auto voci = QDir(cartella).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).size();
+        return i.isValid() && albero->model()->rowCount(i) == voci;
+    };
+    QStringList strada;
+    for (QDir d(programma); d.cdUp();)
+        strada << d.absolutePath();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(strada.begin(), strada.end(), letta); }, 10000));
+    QTest::qWait(50);
+    const QRect r = albero->visualRect(albero->currentIndex());
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_TRUE(albero->viewport()->rect().contains(r.center())) << "the program folder is not in sight";
 }
 
 TEST_F(PaginaEsportazione, EscSenzaModificatoriChiudeLaPagina)

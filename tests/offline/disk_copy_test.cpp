@@ -2,6 +2,7 @@
 #include "offline_fixture.h"
 
 #include "pages/offline/disk_copy_page.h"
+#include "shell/folder_tree.h"
 
 #include <QFileSystemModel>
 #include <QLineEdit>

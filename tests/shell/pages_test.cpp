@@ -8,16 +8,22 @@
 #include "shell_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QFrame>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -125,6 +131,67 @@ TEST_F(Pagine, IlPulsanteDellaPaginaCheHaIlFuocoSiVede)
     const QImage senza = disegno({});
     EXPECT_NE(disegno(QStyle::State_HasFocus), senza) << "no mark on a button given the keys by a click or a page";
     EXPECT_NE(disegno(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange), senza);
+}
+
+// The same holds for the page's other value controls that Fusion marks faintly
+// or not at all.
+TEST_F(Pagine, IControlliDiValoreCheHannoIlFuocoSiVedono)
+{
+    StileProgramma stile;
+    stile.setBaseStyle(QStyleFactory::create("Fusion"));
+    QScrollBar barra(Qt::Horizontal);
+    QSlider cursore(Qt::Horizontal);
+    QCheckBox casella;
+    struct Caso {
+        const char* nome;
+        QWidget* w;
+    };
+    for (const Caso& c : {Caso{"scroll bar", &barra}, Caso{"slider", &cursore}, Caso{"check box", &casella}}) {
+        SCOPED_TRACE(c.nome);
+        c.w->resize(160, 24);
+        const auto disegno = [&](QStyle::State stato) {
+            QImage im(c.w->size(), QImage::Format_ARGB32);
+            im.fill(Qt::white);
+            QPainter p(&im);
+            if (auto* b = qobject_cast<QAbstractSlider*>(c.w)) {
+                QStyleOptionSlider o;
+                o.initFrom(b);
+                o.orientation = Qt::Horizontal;
+                o.minimum = 0;
+                o.maximum = 10;
+                o.state = QStyle::State_Enabled | QStyle::State_Horizontal | stato;
+                stile.drawComplexControl(qobject_cast<QScrollBar*>(b) ? QStyle::CC_ScrollBar : QStyle::CC_Slider, &o,
+                                         &p, b);
+            } else {
+                QStyleOptionButton o;
+                o.initFrom(c.w);
+                o.state = QStyle::State_Enabled | QStyle::State_Off | stato;
+                stile.drawControl(QStyle::CE_CheckBox, &o, &p, c.w);
+            }
+            return im;
+        };
+        EXPECT_NE(disegno(QStyle::State_HasFocus), disegno({}));
+    }
+}
+
+// A scroll bar of a page's own is a value the keys reach and raise with Right;
+// those of a list keep their view's ways, even on a page in the window's page
+// area.
+TEST_F(Pagine, LaBarraDiUnaPaginaPrendeITasti)
+{
+    StileProgramma stile;
+    stile.setBaseStyle(QStyleFactory::create("Fusion"));
+    QMdiArea area;
+    auto* pagina = new QWidget;
+    auto* riquadro = new QFrame(pagina);
+    auto* barra = new QScrollBar(Qt::Horizontal, riquadro);
+    auto* lista = new QListWidget(pagina);
+    area.addSubWindow(pagina);
+    stile.polish(barra);
+    stile.polish(lista->horizontalScrollBar());
+    EXPECT_EQ(barra->focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(barra->invertedControls());
+    EXPECT_EQ(lista->horizontalScrollBar()->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(Pagine, FinestraPrincipaleRifiutaLaChiusuraDalMenu)

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -44,6 +45,42 @@ int statoCentralina() { return Campione[0].StatoCentralina[0]; }
 
 // Tests 16..23 (the modular outputs) need the ECU in state 1, the others in state 0.
 bool modulare(int i) { return i >= 16 && i <= 23; }
+
+// The four-injector panel draws which lamps each check box drives: the first
+// box injectors 1 and 4, the second 2 and 3.
+class PannelloC31 : public QFrame {
+public:
+    explicit PannelloC31(QWidget* genitore) : QFrame(genitore) {}
+    void impostoIniettori(int n)
+    {
+        n_ = n;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QFrame::paintEvent(e);
+        QPainter p(this);
+        p.setPen(QPen(BluScuro, 2));
+        // from under the check box down to a rail, along it, and up to the partner's lamp
+        auto coppia = [&](int casella, int compagno, int binario) {
+            const int xc = Twip(540 + 1500 * casella);
+            const int xp = Twip(540 + 1500 * compagno);
+            const int y = Twip(binario);
+            p.drawLine(xc, Twip(1180), xc, y);
+            p.drawLine(xc, y, xp, y);
+            p.drawLine(xp, y, xp, Twip(620));
+        };
+        if (n_ >= 3)
+            coppia(1, 2, 1350);
+        if (n_ >= 4)
+            coppia(0, 3, 1500);
+    }
+
+private:
+    int n_ = 0;
+};
 
 } // namespace
 
@@ -105,7 +142,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
             [this](bool spuntata) { MantengoIniettori = spuntata ? 1 : 0; });
 
     // Four-injector panel of the C31MY07.
-    IniettoriC31MY07 = new QFrame(BoxAttuatori[0]);
+    IniettoriC31MY07 = new PannelloC31(BoxAttuatori[0]);
     IniettoriC31MY07->setObjectName(QStringLiteral("IniettoriC31MY07"));
     IniettoriC31MY07->setGeometry(IniettoriQKD->geometry());
     ImpostoColoreSfondo(IniettoriC31MY07);
@@ -523,6 +560,7 @@ void TestAttuatori::mostroIniettori(int n, bool t)
     } else {
         for (int i = 0; i < 4; ++i)
             LabInjC31[i]->setVisible(i < n);
+        static_cast<PannelloC31*>(IniettoriC31MY07)->impostoIniettori(n);
         for (int j = 0; j < 2; ++j) {
             const bool c = n >= j + 1;
             IniettoreC31[j]->setChecked(c);

@@ -6,16 +6,14 @@
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
+#include "shell/folder_tree.h"
 #include "shell/ui.h"
 
 #include <QCoreApplication>
-#include <QFileSystemModel>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
 
 #include <algorithm>
 
@@ -54,21 +52,13 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
     DirEsporta->setText(programma);
     DirEsporta->installEventFilter(this);
 
-    cartelle_ = new QFileSystemModel(this);
-    cartelle_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    cartelle_->setRootPath(QString());
-    DirectoryOrigine = new QTreeView(this);
-    DirectoryOrigine->setObjectName(QStringLiteral("DirectoryOrigine"));
-    DirectoryOrigine->setModel(cartelle_);
-    for (int c = 1; c < cartelle_->columnCount(); ++c)
-        DirectoryOrigine->hideColumn(c);
-    DirectoryOrigine->header()->hide();
+    DirectoryOrigine = new AlberoCartelle(this, QStringLiteral("DirectoryOrigine"));
     DirectoryOrigine->setGeometry(Twip(1920), Twip(720), Twip(8295), Twip(3495));
-    DirectoryOrigine->setCurrentIndex(cartelle_->index(programma));
+    DirectoryOrigine->mostro(programma);
     connect(DirectoryOrigine->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid())
-                    DirEsporta->setText(cartelle_->filePath(i));
+                    DirEsporta->setText(DirectoryOrigine->percorso(i));
             });
 
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));

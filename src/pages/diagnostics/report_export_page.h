@@ -3,13 +3,13 @@
 // user chooses.
 #include <QWidget>
 
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeView;
 
 namespace gasecu {
+
+class AlberoCartelle;
 
 class EsportaReport : public QWidget {
     Q_OBJECT
@@ -18,7 +18,7 @@ public:
 
     QLabel* LabSF0;
     QLineEdit* DirEsporta;
-    QTreeView* DirectoryOrigine; // the folders of the computer, one tree for every disk
+    AlberoCartelle* DirectoryOrigine; // the folders of the computer, one tree for every disk
     QLabel* Segnalazione;
     QPushButton* Esporta;
     QPushButton* AnnullaNF;
@@ -33,7 +33,6 @@ protected:
 
 private:
     QLabel* sfondo_;
-    QFileSystemModel* cartelle_;
 };
 
 // Registers the page with the page registry.

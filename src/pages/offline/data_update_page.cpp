@@ -5,15 +5,13 @@
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
+#include "shell/folder_tree.h"
 #include "shell/ui.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileSystemModel>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeView>
 
 namespace gasecu {
 
@@ -42,24 +40,13 @@ AggModel::AggModel(QWidget* genitore) : PaginaOffline(Pagina::AggModel, genitore
     Aggiorna = tasto("Aggiorna", "AGGIORNA");
     connect(Aggiorna, &QPushButton::clicked, this, &AggModel::aggiorno);
 
-    cartelle_ = new QFileSystemModel(this);
-    cartelle_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    cartelle_->setRootPath(QString());
-    Treefolder1 = new QTreeView(this);
-    Treefolder1->setObjectName(QStringLiteral("Treefolder1"));
-    Treefolder1->setModel(cartelle_);
-    for (int c = 1; c < cartelle_->columnCount(); ++c)
-        Treefolder1->hideColumn(c);
-    Treefolder1->header()->hide();
-    Treefolder1->expand(cartelle_->index(QDir::rootPath()));
+    Treefolder1 = new AlberoCartelle(this, QStringLiteral("Treefolder1"));
     dispongo();
 }
 
 void AggModel::scelgoCartella(const fs::path& cartella)
 {
-    const QModelIndex i = cartelle_->index(TestoDaPercorso(cartella));
-    Treefolder1->setCurrentIndex(i);
-    Treefolder1->scrollTo(i);
+    Treefolder1->mostro(TestoDaPercorso(cartella));
 }
 
 fs::path AggModel::cartellaScelta() const
@@ -67,7 +54,7 @@ fs::path AggModel::cartellaScelta() const
     const QModelIndex i = Treefolder1->currentIndex();
     if (!i.isValid())
         return {};
-    return PercorsoDaTesto(cartelle_->filePath(i));
+    return PercorsoDaTesto(Treefolder1->percorso(i));
 }
 
 void AggModel::abilito(bool abilitata)

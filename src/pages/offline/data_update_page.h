@@ -6,17 +6,17 @@
 
 #include <filesystem>
 
-class QFileSystemModel;
-class QTreeView;
 
 namespace gasecu {
+
+class AlberoCartelle;
 
 class AggModel : public PaginaOffline, public VistaAggiornamento {
     Q_OBJECT
 public:
     explicit AggModel(QWidget* genitore = nullptr);
 
-    QTreeView* Treefolder1;
+    AlberoCartelle* Treefolder1;
     QLabel *LabAggio0, *DuePunti0, *Segnalazione;
     QPushButton* Aggiorna;
 
@@ -35,7 +35,6 @@ protected:
 private:
     void abilito(bool abilitata);
 
-    QFileSystemModel* cartelle_;
     bool inCorso_ = false;
 };
 

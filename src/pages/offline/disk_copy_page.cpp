@@ -5,17 +5,15 @@
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
+#include "shell/folder_tree.h"
 #include "shell/ui.h"
 
 #include <QApplication>
-#include <QFileSystemModel>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTreeView>
 #include <QTreeWidget>
 
 namespace gasecu {
@@ -58,19 +56,10 @@ CreaDisco::CreaDisco(QWidget* genitore) : PaginaOffline(Pagina::CreaDisco, genit
     Destinazione->installEventFilter(this);
     connect(Destinazione, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 
-    cartelle_ = new QFileSystemModel(this);
-    cartelle_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    cartelle_->setRootPath(QString());
-    Treefolder1 = new QTreeView(this);
-    Treefolder1->setObjectName(QStringLiteral("Treefolder1"));
-    Treefolder1->setModel(cartelle_);
-    for (int c = 1; c < cartelle_->columnCount(); ++c)
-        Treefolder1->hideColumn(c);
-    Treefolder1->header()->hide();
-    Treefolder1->expand(cartelle_->index(QDir::rootPath()));
+    Treefolder1 = new AlberoCartelle(this, QStringLiteral("Treefolder1"));
     connect(Treefolder1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         if (i.isValid())
-            Destinazione->setText(cartelle_->filePath(i));
+            Destinazione->setText(Treefolder1->percorso(i));
     });
 
     albero_ = CreoElencoFile(AlberoMappeUtente(), ElencoLoghiMarchi());

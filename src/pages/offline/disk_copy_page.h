@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
-class QFileSystemModel;
 class QLineEdit;
 class QListWidget;
-class QTreeView;
 
 namespace gasecu {
+
+class AlberoCartelle;
 
 class CreaDisco : public PaginaOffline {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     QTreeWidget* LMappe;
     QListWidget* ListaFile;
     QLineEdit* Destinazione;
-    QTreeView* Treefolder1;
+    AlberoCartelle* Treefolder1;
     QLabel *LabDisco0, *Segnalazione;
     QPushButton* Salva;
 
@@ -37,7 +37,6 @@ private:
 
     AlberoMappe albero_;
     std::vector<QTreeWidgetItem*> elementi_;
-    QFileSystemModel* cartelle_;
     int scelto_ = -1; // the chosen ECU folder's node, -1 none
 };
 

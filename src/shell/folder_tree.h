@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <QTreeView>
+
+class QFileSystemModel;
+
+namespace gasecu {
+
+// The computer's folders as one tree for every disk, the way the pages that
+// copy to or from a chosen folder show them.
+class AlberoCartelle : public QTreeView {
+public:
+    AlberoCartelle(QWidget* genitore, const QString& nome);
+    QString percorso(const QModelIndex& i) const;
+    // Makes the folder the current one, opened down to it and scrolled into
+    // sight. The folders are read in the background, so the view follows each
+    // level as it arrives.
+    void mostro(const QString& cartella);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void inVista();
+    QFileSystemModel* cartelle_;
+    QString atteso_;
+};
+
+} // namespace gasecu
