@@ -6,7 +6,7 @@ set(GASECU_TEST_COSTS
   test_savemap=56 test_installation=53 test_lambda=53 test_programming=49 test_app=47 test_diagnostics_page=45
   test_mapfiles=43 test_carburation=42 test_changeover=40 test_offline=37 test_rpm_pages=37 test_sensordb=35
   test_deformation=34 test_obd=26 test_finetuning=21 test_live=21 test_shell=20 test_obd_page=19
-  test_xserver_wm=19 test_xserver=16
+  test_xserver_guided=140 test_xserver_wm=19 test_xserver=16
   test_mapfiles_pages=17 test_recording=17 test_link_services=15 bench_idle=15 bench_startup=14 test_scripts=13
   bench_programming=12 bench_live_page=12 bench_map_read=10 test_page_recovery=7 test_platform=6 bench_link=5
   test_ident=5 home_test=4 test_params=4 bench_platform=3 fuzz_receive_replay=2 bench_home_look=2)

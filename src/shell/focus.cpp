@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace gasecu {
@@ -309,6 +310,20 @@ void DoFuocoAllaPagina(QWidget* pagina)
     if (f && pagina->isAncestorOf(f) && Utilizzabile(f))
         return;
     GuardiaFuoco::PrimoControllo(pagina);
+}
+
+void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)
+{
+    if (!Utilizzabile(controllo))
+        return;
+    QWidget* pagina = PaginaDi(controllo);
+    QWidget* f = controllo->window() ? controllo->window()->focusWidget() : nullptr;
+    if (f == controllo)
+        return;
+    const bool altro = f && pagina && pagina->isAncestorOf(f) && Utilizzabile(f)
+        && std::find(oltre.begin(), oltre.end(), f) == oltre.end();
+    if (!altro)
+        controllo->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace gasecu

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QKeyEvent;
@@ -55,6 +56,10 @@ void InstalloGuardiaFuoco();
 void AbilitoConservandoFuoco(QWidget* w, bool abilitata);
 // A page just shown takes the keyboard unless one of its controls has it.
 void DoFuocoAllaPagina(QWidget* pagina);
+// The step of a page has moved to `controllo`: it takes the keyboard unless
+// another usable control of its page has it, one of `oltre` (a control the
+// step has gone past, or the page's exit) excepted.
+void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre = {});
 
 // The keys of a page of the guided set-up, without modifiers: Escape presses
 // the shown, enabled one of Esci and EsciTar; Page Up and Page Down press

@@ -47,6 +47,7 @@ protected:
         o.orologio = &loop;
         o.cartellaDati = std::filesystem::path(dati.path().toStdString()) / "gasecu";
         o.cartellaSpedita = GASECU_SHARE_DIR;
+        o.commentoBuild = commentoBuild;
         o.mostroCalendario = [](QDate) { return 1; };
         o.aproFinestraPrincipale = [this] {
             finestra = std::make_unique<MDISeqF>();
@@ -83,6 +84,8 @@ protected:
     }
 
     QTemporaryDir dati;
+    // Given, the build comment that picks the edition (empty: the default one).
+    QString commentoBuild;
     // Given, main()'s hook for the work left until the window is drawn.
     std::function<void(std::function<void()>)> dopoPrimoDisegno;
     VirtualLoop loop;

@@ -347,7 +347,7 @@ TEST_F(PaginaSalvaOWL, UnSalvataggioFallitoLasciaLaVecchiaCoppiaENonProgramma)
     QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
     ASSERT_TRUE(risposte.viste());
     EXPECT_EQ(risposte.testi[1], SostituiscoSegnaposto(LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_48"), "Fxx",
-                                                       ConfigurazioneCentralina.EstensioneMappa.mid(1)));
+                                                       ConfigurazioneCentralina.EstensioneMappa));
     EXPECT_EQ(readFileWhole(fileMappa("test")), vecchia);
     loop.advance(3000);
     EXPECT_EQ(conta(inizio, {0x3B}), 0) << "nothing is programmed";
@@ -566,7 +566,7 @@ TEST_P(ConIlSoftwareDelVariatore, UnioneInviata)
         ASSERT_TRUE(loop.runUntil([this] { return !pagina->controllore().inAttesaCollegamento(); }, 3000));
         EXPECT_EQ(pagina->Segnalazione1->text(),
                   SostituiscoSegnaposto(LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_48"), "Fxx",
-                                        ConfigurazioneCentralina.EstensioneMappa.mid(1)));
+                                        ConfigurazioneCentralina.EstensioneMappa));
         loop.advance(2000);
         EXPECT_EQ(conta(inizio, {0x3B}), 0);
         EXPECT_FALSE(fs::exists(unione));

@@ -20,6 +20,7 @@
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
+#include "shell/ui.h"
 
 #include <QDir>
 #include <QFrame>
@@ -189,6 +190,9 @@ void T_TPS::statoFinale()
     AvantiTar->setEnabled(true);
     IndietroTar->setEnabled(g);
     FaseCalibrazione = -1;
+    // in the guided set-up the step is done: the keys move on to forward
+    if (g)
+        DoFuocoAlPasso(AvantiTar, {Avanzate, IniTarTPS});
 }
 
 // ---- every pass -------------------------------------------------------------------
@@ -292,6 +296,8 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
         messaggio(msg(0));
         OkProseguo->setEnabled(true);
         OkProseguo->show();
+        // the mapping waits for this OK: it takes the keys from the panel's other buttons
+        DoFuocoAlPasso(OkProseguo, {Avanzate, AnnullaTPS});
         s = 21;
     }
     if (s == 30) {

@@ -403,6 +403,18 @@ void PaginaTaraturaSensore::lettureFinite()
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
         b->setEnabled(guidata());
     VisualizzoTaratura();
+    // The page opens with the keys on its first working control, not on an
+    // exit that Return would press.
+    if (!aperta_) {
+        aperta_ = true;
+        QWidget* primo = guidata() ? AvantiTar : Esci;
+        for (QWidget* w : std::initializer_list<QWidget*>{DatoFis[0], Acquisisci[0], DatoFis[1], Acquisisci[1]})
+            if (w->isEnabled() && w->isVisibleTo(this)) {
+                primo = w;
+                break;
+            }
+        DoFuocoAlPasso(primo, {Esci, EsciTar, AvantiTar, IndietroTar});
+    }
 }
 
 void PaginaTaraturaSensore::ridoUso()

@@ -77,6 +77,7 @@ private:
     int passoIngresso_ = 0;
     int tipoComOBD_ = 0;
     int statoAlimentazione_ = 0;
+    bool aperta_ = false; // its first read is in
 };
 
 class T_MAP : public PaginaTaraturaSensore {

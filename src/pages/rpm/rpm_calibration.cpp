@@ -252,6 +252,7 @@ void T_Giri::GestiscoTaraturaGiri(int modo)
     }
     impostando_ = false;
     SelezionaSwVariatore();
+    DoFuocoAllaPagina(BoxTGiri[2]);
 }
 
 void T_Giri::TerminoTaraturaGiri()
@@ -387,8 +388,10 @@ void T_Giri::attesaScaduta()
 {
     AttesaCalGiri->setEnabled(false);
     TastoEsciGiri[0]->setEnabled(true);
+    // The panel's buttons were disabled while it waited: the keys had gone.
     if (Campione[0].StatoCentralina[0] != 0) {
         TastoOKGiri[0]->setEnabled(true);
+        DoFuocoAlPasso(TastoOKGiri[0], {TastoEsciGiri[0]});
         return;
     }
     AttesaCalGiri->setEnabled(true);
@@ -396,6 +399,7 @@ void T_Giri::attesaScaduta()
         EsciTar->setEnabled(true);
     else
         Esci->setEnabled(true);
+    DoFuocoAlPasso(TastoEsciGiri[0]);
 }
 
 void T_Giri::okAttesa()
@@ -409,6 +413,8 @@ void T_Giri::okAttesa()
     SegnalazioneGiri[0]->clear();
     mostroPannello(1);
     ModoTaratura = 6;
+    // a count left from before already allows confirming
+    DoFuocoAlPasso(TastoOKGiri[1], {TastoEsciGiri[1]});
 }
 
 void T_Giri::confermaConteggio()
@@ -531,7 +537,11 @@ void T_Giri::bloccoGiri(const Bytes& r)
     }
     if (tipoRilevato_ < int(tipi_.size()))
         TipoSRPM->setText(tipi_[std::size_t(tipoRilevato_)].nome);
+    // Confirm is enabled in place of OK, whose panel went with the keys.
+    const bool prima = TastoOKGiri[1]->isEnabled();
     TastoOKGiri[1]->setEnabled(conteggio != 0);
+    if (!prima && conteggio != 0)
+        DoFuocoAlPasso(TastoOKGiri[1], {TastoEsciGiri[1]});
 }
 
 } // namespace gasecu

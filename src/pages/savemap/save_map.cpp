@@ -44,10 +44,10 @@ QString segnalazioni(const char* chiave)
     return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave));
 }
 
-// "Fxx" in a text: the map extension without its dot.
+// "Fxx" in a text: the letters of the map extension (".F3K" gives F3K).
 QString conEstensione(const QString& t)
 {
-    return SostituiscoSegnaposto(t, QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa.mid(1));
+    return SostituiscoSegnaposto(t, QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
 }
 
 // The installation runs on CNG: bit 1 of the installation configuration word (block C5).
@@ -270,6 +270,10 @@ void ControlloreSalvaOWL::rispostaStato()
         vista_.tasto(Tasto::IndietroTar, true, true);
     else
         vista_.tasto(Tasto::NoF, true, true);
+    // The second save of the guided set-up has its names given and locked:
+    // Save is all there is to do.
+    if (bloccati_)
+        vista_.fuoco(VistaSalvaOWL::Fuoco::SalvaF);
     StatoCollegamento.PossoInviare = true;
 }
 

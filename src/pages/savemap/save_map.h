@@ -38,7 +38,7 @@ class VistaSalvaOWL {
 public:
     enum class Tasto { SalvaF, NoF, EsciF, Esci, TastoOK, AvantiTar, IndietroTar };
     enum class Riga { Segnalazione, Segnalazione1 };
-    enum class Fuoco { NomeOwlMod, AvantiTar, TastoOK, EsciF };
+    enum class Fuoco { NomeOwlMod, AvantiTar, TastoOK, EsciF, SalvaF };
     virtual ~VistaSalvaOWL() = default;
     virtual void mostroAlbero(const AlberoMappe& albero) = 0;
     virtual void selezionoNodo(int indice) = 0;

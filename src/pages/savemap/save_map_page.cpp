@@ -311,6 +311,7 @@ void SalvaOWL::fuoco(Fuoco dove)
     QWidget* w = dove == Fuoco::NomeOwlMod ? static_cast<QWidget*>(NomeOwlMod)
         : dove == Fuoco::AvantiTar         ? AvantiTar
         : dove == Fuoco::TastoOK           ? TastoOK
+        : dove == Fuoco::SalvaF            ? SalvaF
                                            : EsciF;
     w->setFocus();
 }

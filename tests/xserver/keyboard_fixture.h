@@ -1,0 +1,183 @@
+#pragma once
+// The whole program on a real X server, driven from the keyboard alone: every
+// key goes through the server (XTEST, as xdotool sends it) to whichever window
+// the server gives the keyboard, never posted to a widget.
+#include "tests/app/program_fixture.h"
+
+#include "mapfiles/map_image.h"
+#include "shell/menu_state.h"
+#include "shell/pages.h"
+#include "sim/demo_ecu.h"
+
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace gasecu::test {
+
+class Tastiera : public Programma {
+public:
+    void SetUp() override
+    {
+        WidgetApp();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs under Xvfb only";
+    }
+    void TearDown() override
+    {
+        if (guardiano_)
+            guardiano_->stop();
+        Programma::TearDown();
+    }
+
+    void avvioSulServer(const char* tipo)
+    {
+        avvio(modello(tipo));
+        if (HasFatalFailure())
+            return;
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+        // The pointer away from every window: with no window manager the
+        // server gives the keys only to a window that took the focus.
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
+        guardoMessaggi();
+    }
+
+    // One key (xdotool's names: Escape, Return, F2, shift+F3, Delete).
+    static void premo(const QString& tasto)
+    {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), tasto});
+    }
+
+    // Runs the program in virtual time until the condition holds.
+    bool attendo(const std::function<bool()>& condizione, double virtuale = 120000, qint64 reale = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (double v = 0; !condizione(); v += 20) {
+            if (v > virtuale || t.elapsed() > reale)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            loop.advance(20);
+        }
+        // the keys already on their way arrive
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return true;
+    }
+
+    // A message box is answered from the keyboard: Tab moves to the button
+    // with the wanted result, Space presses it.
+    void rispondo(int esito)
+    {
+        risposte_.push_back(esito);
+    }
+
+    // What is on screen, for a failure's message.
+    std::string stato() const
+    {
+        QString t = QStringLiteral("loaded:");
+        for (Pagina p : RegistroPagine::istanza().caricate())
+            t += QLatin1Char(' ') + NomeForm(p) + (RegistroPagine::istanza().pagina(p)->isEnabled() ? "" : "(disabled)");
+        if (QWidget* d = davanti())
+            t += QStringLiteral("; in front: ") + d->objectName();
+        if (QWidget* f = QApplication::focusWidget())
+            t += QStringLiteral("; keys: ") + f->objectName() + QLatin1Char('/') + QLatin1String(f->metaObject()->className());
+        t += QStringLiteral("; status: ") + finestra->testoStato(FinestraPrincipale::Campo::Segnalazione);
+        return t.toStdString();
+    }
+    QWidget* davanti() const
+    {
+        QMdiSubWindow* s = finestra->areaPagine()->activeSubWindow();
+        return s ? s->widget() : nullptr;
+    }
+    static bool haITasti(QWidget* pagina)
+    {
+        QWidget* f = QApplication::focusWidget();
+        return pagina && f && (f == pagina || pagina->isAncestorOf(f));
+    }
+
+    std::vector<QString> domandeInattese;
+    // Given, a notice with OK alone is answered with Return and its text kept.
+    bool avvisiConInvio = false;
+    std::vector<QString> avvisi;
+
+private:
+    // Runs inside the message box's own loop too (a Qt timer).
+    void guardoMessaggi()
+    {
+        guardiano_ = std::make_unique<QTimer>();
+        guardiano_->setInterval(40);
+        QObject::connect(guardiano_.get(), &QTimer::timeout, [this] {
+            auto* box = qobject_cast<MsgBox1*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                aperta_.invalidate();
+                return;
+            }
+            if (!aperta_.isValid())
+                aperta_.start();
+            if (aperta_.elapsed() > 4000) {
+                domandeInattese.push_back(QStringLiteral("a message box the keys could not answer; focus on ")
+                                          + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                         : QStringLiteral("nothing")));
+                risposte_.clear();
+                MsgBox1::chiudoTutte();
+                return;
+            }
+            if (box == avvisoLetto_)
+                return; // its Return is on its way
+            if (risposte_.empty() && avvisiConInvio && box->tasti.size() == 1 && QApplication::activeWindow() == box
+                && QApplication::focusWidget() == box->tasti.front()) {
+                // a notice with OK alone: read, then Return
+                avvisi.push_back(box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text());
+                avvisoLetto_ = box;
+                premo(QStringLiteral("Return"));
+                return;
+            }
+            if (risposte_.empty()) {
+                if (aperta_.elapsed() > 1500) {
+                    domandeInattese.push_back(box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text());
+                    MsgBox1::chiudoTutte();
+                }
+                return;
+            }
+            // the box must have the keyboard by itself
+            if (QApplication::activeWindow() != box) {
+                if (aperta_.elapsed() > 1500) {
+                    domandeInattese.push_back(QStringLiteral("a message box without the keyboard"));
+                    MsgBox1::chiudoTutte();
+                }
+                return;
+            }
+            QPushButton* voluto = nullptr;
+            for (QPushButton* b : box->tasti)
+                if (b->property("esito").toInt() == risposte_.front())
+                    voluto = b;
+            if (!voluto) {
+                domandeInattese.push_back(QStringLiteral("a message box without the button wanted"));
+                risposte_.clear();
+                MsgBox1::chiudoTutte();
+                return;
+            }
+            if (QApplication::focusWidget() != voluto) {
+                premo(QStringLiteral("Tab"));
+                return;
+            }
+            risposte_.erase(risposte_.begin());
+            premo(QStringLiteral("space"));
+        });
+        guardiano_->start();
+    }
+    std::unique_ptr<QTimer> guardiano_;
+    QElapsedTimer aperta_;
+    QPointer<MsgBox1> avvisoLetto_;
+    std::vector<int> risposte_;
+};
+
+} // namespace gasecu::test
