@@ -63,18 +63,30 @@ private:
     QSqlRecord r_;
 };
 
-std::optional<Riga> cerco(Database& db, const char* tabella, const char* chiave, const QVariant& valore)
-{
-    QString errore;
-    QSqlQuery q = db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? LIMIT 1")
-                               .arg(QLatin1String(tabella), QLatin1String(chiave)),
-                           {valore}, &errore);
-    if (!q.isActive())
-        throw ErroreLettura{};
-    if (!q.next())
-        return std::nullopt;
-    return Riga(q.record());
-}
+// The row of a key in a table, the statement prepared once for every key asked.
+class Ricerca {
+public:
+    Ricerca(Database& db, const char* tabella, const char* chiave) : q_(db.handle())
+    {
+        q_.setForwardOnly(true);
+        if (!q_.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? LIMIT 1").arg(QLatin1String(tabella), QLatin1String(chiave))))
+            throw ErroreLettura{};
+    }
+    std::optional<Riga> cerco(const QVariant& valore)
+    {
+        q_.bindValue(0, valore);
+        if (!q_.exec())
+            throw ErroreLettura{};
+        if (!q_.next())
+            return std::nullopt;
+        Riga r(q_.record());
+        q_.finish();
+        return r;
+    }
+
+private:
+    QSqlQuery q_;
+};
 
 // Opens the file for reading; a damaged file gets one repair, never more.
 std::optional<Database> aproDatabase(const fs::path& file)
@@ -115,8 +127,9 @@ constexpr const char* Alimentazioni[4] = {"LPG", "CNG", "LIQUID", "DINJ"};
 
 void leggoParametriAggiuntivi(Database& db, bool rvm)
 {
+    Ricerca ricerca(db, TabellaParametriAggiuntivi, "CODICE");
     for (int n = 1; n <= NumeroParametriAggiuntivi; ++n) {
-        const std::optional<Riga> r = cerco(db, TabellaParametriAggiuntivi, "CODICE", n);
+        const std::optional<Riga> r = ricerca.cerco(n);
         if (!r)
             continue;
         bool completa = true;
@@ -151,8 +164,9 @@ constexpr const char* ColonneCodice[] = {
 void leggoCodici(Database& db, bool rvm, const QString& tipo)
 {
     const char* previsto = colonnaPrevisto(tipo);
+    Ricerca ricerca(db, TabellaCodiciDiagnostica, "PCODE");
     for (VoceDiagnosi& voce : TabellaDiagnosi) {
-        const std::optional<Riga> r = cerco(db, TabellaCodiciDiagnostica, "PCODE", voce.Codice.trimmed());
+        const std::optional<Riga> r = ricerca.cerco(voce.Codice.trimmed());
         if (!r)
             continue;
         bool completa = !previsto || !r->nullo(previsto);

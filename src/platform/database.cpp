@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,6 +155,9 @@ bool Database::isOpen() const
 QSqlQuery Database::query(const QString& sql, const QVariantList& values, QString* error)
 {
     QSqlQuery q(db_);
+    // Rows are read in order and once; otherwise Qt makes room for 128 rows of
+    // every column on each query.
+    q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         setError(error, q.lastError().text());
         return q;
@@ -230,18 +234,28 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
         return false;
     };
 
-    {
+    // First every table whole, each copied by SQLite itself in one statement
+    // from the original attached read-only: the file's rows exactly, and fast.
+    // A table that does not read whole ends that attempt, and the copy starts
+    // again row by row, keeping what reads before the damage.
+    enum class Copia { Fatta, Fallita, NonIntera };
+    auto copio = [&](bool intere) -> Copia {
+        lost.clear();
         auto src = openWith(file, false, QStringLiteral("QSQLITE_OPEN_READONLY"), &why);
-        auto dst = open(tmp, true, &why);
+        auto dst = openWith(tmp, true, intere ? QStringLiteral("QSQLITE_OPEN_URI") : QString(), &why);
         if (!src || !dst)
-            return fail(why);
+            return fail(why), Copia::Fallita;
+        if (intere
+            && !dst->exec(QStringLiteral("ATTACH DATABASE ? AS gasecu_originale"),
+                          {QUrl::fromLocalFile(qpath(file)).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro")}))
+            return Copia::NonIntera;
         if (!dst->exec(QStringLiteral("BEGIN"), {}, &why))
-            return fail(why);
+            return fail(why), Copia::Fallita;
         for (const auto& table : tables) {
             const QString& name = table.first;
             const QString& create = table.second;
             if (!dst->exec(create, {}, &why))
-                return fail(name + QStringLiteral(": ") + why);
+                return fail(name + QStringLiteral(": ") + why), Copia::Fallita;
             qint64 copied = 0;
             // Counted after the copy: the read may stop at a damaged page.
             auto noteLoss = [&] {
@@ -249,6 +263,14 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
                 if (found > copied)
                     lost.push_back({name, found, copied});
             };
+            if (intere) {
+                QSqlQuery whole(dst->handle());
+                if (!whole.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM gasecu_originale.%1").arg(quoteIdent(name))))
+                    return Copia::NonIntera;
+                copied = whole.numRowsAffected();
+                noteLoss();
+                continue;
+            }
             QSqlQuery rows(src->handle());
             rows.setForwardOnly(true);
             if (!rows.exec(QStringLiteral("SELECT * FROM ") + quoteIdent(name))) {
@@ -257,10 +279,11 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
             }
             QSqlQuery ins(dst->handle());
             bool prepared = false;
+            int columns = 0;
             // Rows come until the first unreadable page; what was read is kept.
             while (rows.next()) {
-                const QSqlRecord rec = rows.record();
                 if (!prepared) {
+                    const QSqlRecord rec = rows.record();
                     QStringList cols, marks;
                     for (int i = 0; i < rec.count(); ++i) {
                         cols << quoteIdent(rec.fieldName(i));
@@ -268,13 +291,14 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
                     }
                     if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                          .arg(quoteIdent(name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-                        return fail(name + QStringLiteral(": ") + ins.lastError().text());
+                        return fail(name + QStringLiteral(": ") + ins.lastError().text()), Copia::Fallita;
                     prepared = true;
+                    columns = rec.count();
                 }
-                for (int i = 0; i < rec.count(); ++i)
-                    ins.bindValue(i, rec.value(i));
+                for (int i = 0; i < columns; ++i)
+                    ins.bindValue(i, rows.value(i));
                 if (!ins.exec())
-                    return fail(name + QStringLiteral(": ") + ins.lastError().text());
+                    return fail(name + QStringLiteral(": ") + ins.lastError().text()), Copia::Fallita;
                 ++copied;
             }
             rows.finish();
@@ -285,10 +309,26 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
         for (const QString& sql : extras)
             dst->exec(sql);
         if (!dst->exec(QStringLiteral("COMMIT"), {}, &why))
-            return fail(why);
+            return fail(why), Copia::Fallita;
+        if (intere)
+            dst->exec(QStringLiteral("DETACH DATABASE gasecu_originale"));
         if (!dst->integrityOk())
-            return fail(qpath(file) + QStringLiteral(": the repaired copy does not check"));
+            return fail(qpath(file) + QStringLiteral(": the repaired copy does not check")), Copia::Fallita;
+        return Copia::Fatta;
+    };
+    Copia esito = copio(true);
+    if (esito == Copia::NonIntera) {
+        // The attempt's rows go; the file stays, with the original's permissions.
+        std::error_code ec;
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            fs::remove(fs::path(tmp.native() + suffix), ec);
+        fs::resize_file(tmp, 0, ec);
+        if (ec)
+            return fail(qpath(tmp) + QStringLiteral(": cannot be emptied"));
+        esito = copio(false);
     }
+    if (esito != Copia::Fatta)
+        return false;
     if (!fsyncFile(tmp))
         return fail(qpath(tmp) + QStringLiteral(": cannot be written to disk"));
     if (std::rename(tmp.c_str(), file.c_str()) != 0)

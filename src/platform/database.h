@@ -33,7 +33,7 @@ public:
 
     QSqlDatabase& handle() { return db_; }
     // Prepares sql, binds values in order, runs it. On failure the query is
-    // inactive and error says why.
+    // inactive and error says why. The query reads forward only (next()).
     QSqlQuery query(const QString& sql, const QVariantList& values = {}, QString* error = nullptr);
     bool exec(const QString& sql, const QVariantList& values = {}, QString* error = nullptr);
 

@@ -78,26 +78,13 @@ std::optional<QString> tabellaRegistrata(Database& db, const char* nome, QString
     return std::nullopt;
 }
 
-struct StatoIndici {
-    QStringList nomi;
+// What a stored table holds: its index names, whether it has a primary key,
+// its column names.
+struct StatoTabella {
+    QStringList indici;
     bool chiavePrimaria = false;
+    QStringList colonne;
 };
-
-StatoIndici indiciRegistrati(Database& db, const QString& tabella)
-{
-    StatoIndici stato;
-    QSqlQuery q = db.query(QStringLiteral("PRAGMA index_list(%1)").arg(quoto(tabella)));
-    while (q.next()) {
-        stato.nomi << q.value(QStringLiteral("name")).toString();
-        if (q.value(QStringLiteral("origin")).toString() == QLatin1String("pk"))
-            stato.chiavePrimaria = true;
-    }
-    QSqlQuery info = db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoto(tabella)));
-    while (info.next())
-        if (info.value(QStringLiteral("pk")).toInt() > 0)
-            stato.chiavePrimaria = true;
-    return stato;
-}
 
 QStringList colonneRegistrate(Database& db, const QString& tabella)
 {
@@ -106,6 +93,24 @@ QStringList colonneRegistrate(Database& db, const QString& tabella)
     while (info.next())
         nomi << info.value(QStringLiteral("name")).toString();
     return nomi;
+}
+
+StatoTabella statoRegistrato(Database& db, const QString& tabella)
+{
+    StatoTabella stato;
+    QSqlQuery q = db.query(QStringLiteral("PRAGMA index_list(%1)").arg(quoto(tabella)));
+    while (q.next()) {
+        stato.indici << q.value(QStringLiteral("name")).toString();
+        if (q.value(QStringLiteral("origin")).toString() == QLatin1String("pk"))
+            stato.chiavePrimaria = true;
+    }
+    QSqlQuery info = db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoto(tabella)));
+    while (info.next()) {
+        stato.colonne << info.value(QStringLiteral("name")).toString();
+        if (info.value(QStringLiteral("pk")).toInt() > 0)
+            stato.chiavePrimaria = true;
+    }
+    return stato;
 }
 
 bool testuale(const Tabella& t, const char* campo)
@@ -134,19 +139,22 @@ bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
         registrata = QString::fromLatin1(t.nome);
     }
     // A stored table keeps its own columns; only its missing indexes are added.
+    // Its state is read once: an index added here changes neither its columns
+    // nor its primary key.
+    if (t.indici.empty())
+        return true;
+    StatoTabella stato = statoRegistrato(db, *registrata);
     for (const Indice& i : t.indici) {
-        const StatoIndici stato = indiciRegistrati(db, *registrata);
         const QString nome = NomeIndiceSql(t.nome, i.nome);
-        if (stato.nomi.contains(nome, Qt::CaseInsensitive))
+        if (stato.indici.contains(nome, Qt::CaseInsensitive))
             continue;
         if (i.primario && stato.chiavePrimaria)
             continue; // a table has one primary key
         // A quoted name that is no column would index a constant string.
-        const QStringList presenti = colonneRegistrate(db, *registrata);
         QStringList campi;
         for (const char* c : i.campi) {
             const QString nome = QString::fromLatin1(c);
-            if (!presenti.contains(nome, Qt::CaseInsensitive)) {
+            if (!stato.colonne.contains(nome, Qt::CaseInsensitive)) {
                 if (errore)
                     *errore = QStringLiteral("index %1: no such column: %2").arg(QString::fromLatin1(i.nome), nome);
                 return false;
@@ -158,6 +166,7 @@ bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
                                 .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), quoto(nome), quoto(*registrata), campi.join(", "));
         if (!db.exec(sql, {}, errore))
             return false;
+        stato.indici << nome;
     }
     return true;
 }

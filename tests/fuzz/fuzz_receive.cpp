@@ -1,7 +1,8 @@
 // Bytes from the line through the port's receive event, the receive buffer
-// with its cap and the dispatcher into the program's reply handlers, with an
-// edition set and the sample sensor database in place: nothing may crash or
-// hang. An input is a state header, then what arrives on the line:
+// with its cap and the dispatcher into the program's reply handlers, with the
+// subsystems wired as main() wires them, an edition set and the sample sensor
+// database in place: nothing may crash or hang. An input is a state header,
+// then what arrives on the line:
 //   bytes 0-1  request code (16 bits, little-endian: FF FF is -1)
 //   byte 2     page code
 //   byte 3     bits 0-1 link phase + 1, 2 identification awaited, 3 link active,
@@ -10,7 +11,10 @@
 //   byte 4     bits 0-3 retries already made, 4-6 the ECU type, 7 byte 5 follows
 //   byte 5     (only with byte 4 bit 7) bit 0 the fault page's controller loaded,
 //              bits 1-2 requests still waiting in the write queue, 3 a read
-//              list running, 4 the guided set-up running
+//              list running, 4 the guided set-up running, 5 byte 6 follows
+//   byte 6     (only with byte 5 bit 5) bits 0-4 the page loaded while the reply
+//              comes (receive_pages.h), bit 7 the save-map page opened by the
+//              program's exit
 // The line arrives in pieces, each one receive event, as a real port gives
 // them. The custom mutator keeps the line a chain of whole frames (length,
 // addresses and checksum right) most of the time, so that mutations reach the
@@ -18,12 +22,9 @@
 // With GASECU_FUZZ_HITS set, the handlers reached are counted and printed at
 // exit (run over the seed corpus with -runs=0 to see the coverage of services).
 #include "fuzz_common.h"
-#include "../support/page_continuations.h"
+#include "receive_pages.h"
+#include "app/wiring.h"
 #include "diagnostics/faults_page.h"
-#include "mapfiles/pages/map_pages_recovery.h"
-#include "pages/diagnostics/faults_recovery.h"
-#include "pages/programming/programming_recovery.h"
-#include "pages/savemap/save_map_recovery.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
@@ -39,10 +40,13 @@
 #include "reprogram/programming.h"
 #include "sensordb/sample_data.h"
 #include "shell/editions.h"
+#include "shell/host.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -123,6 +127,10 @@ void ContoGestori()
 
 void Preparo()
 {
+    static int argc = 1;
+    static char nome[] = "fuzz_receive";
+    static char* argv[] = {nome, nullptr};
+    new QApplication(argc, argv);
     auto* loop = new VirtualLoop;
     servizi().loop = loop;
     LeggoEdizione(QString());
@@ -135,24 +143,10 @@ void Preparo()
     std::sort(script.begin(), script.end());
     if (!CreoDatabaseCampione(CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), script))
         Violazione("the sample database cannot be built");
-    CreoTimerCollegamento();
-    RegistroGestoriCollegamento();
-    RegistroGestoriSessione();
-    InstalloRecuperoCollegamento();
-    RegistroGestoriParametri();
-    // the pages' rows, so the blocks they decode are fuzzed too
-    test::RegistroSeguitiDellePagine();
-    RegistroGestoriErrori();
-    RegistroGestoriLive();
-    RegistroGestoriOBD();
-    RegistroGestoriRiprogrammazione();
-    // The recovery rows of the pages whose requests a refusal or a reset ends.
-    RegistroRecuperoTaraturaA();
-    RegistroRecuperoTunnel();
-    RegistroRecuperoSalvaOWL();
-    RegistroRecuperoDiagnostica();
-    RegistroRecuperoLeggoOwl();
-    RegistroRecuperoUpLoad();
+    // The link, its handlers, the pages' rows and the program's ports, as main() has them.
+    CollegoSottosistemi();
+    // A box before the main window would wait for a click: the fitter's answer is the default one.
+    Porta<PresentatoreMessaggio>::installo(nullptr);
     if (std::getenv("GASECU_FUZZ_HITS"))
         ContoGestori();
     auto porta = std::make_unique<PortaFuzz>();
@@ -160,11 +154,35 @@ void Preparo()
     StatoCollegamento.StatoPorta = std::move(porta);
 }
 
+// The page of an input, loaded by its factory so that the program's observer
+// registers its ports and its recovery; unloaded when the input ends.
+void CaricoPagina(std::uint8_t scelta)
+{
+    const std::size_t i = scelta & 31u;
+    if (i >= std::size(PagineCaricate))
+        return;
+    const Pagina p = PagineCaricate[i];
+    if (!RegistroPagine::istanza().carico(p))
+        return;
+    if (p == Pagina::SalvaOWL && (scelta & SalvaAllUscita))
+        if (auto* s = PortePagina<PortaSalvaMappa>::di(p))
+            s->azioneInterrotta(QStringLiteral("99"), QString());
+}
+
+void ScaricoPagine()
+{
+    for (Pagina p : RegistroPagine::istanza().caricate())
+        RegistroPagine::istanza().scarico(p);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 constexpr std::size_t Testata = 5;
 
 // Where the line starts: after byte 5 when byte 4 says it is there.
 std::size_t InizioLinea(const std::uint8_t* data, std::size_t size)
 {
+    if (size > 5 && (data[4] & 0x80) && (data[5] & 0x20))
+        return Testata + 2;
     return size > 4 && (data[4] & 0x80) ? Testata + 1 : Testata;
 }
 
@@ -213,6 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool pronto = (Preparo(), true);
     (void)pronto;
+    RegistroRecuperi.rimuovo(Pagina::Diagnostica);
+    if (size > Testata + 1 && (data[4] & 0x80) && (data[5] & 0x20))
+        CaricoPagina(data[6]);
     // Each input starts from a link that has just been set up.
     AzzeroStatoCollegamento();
     IdentificazioneCentralina = {};
@@ -222,10 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StatoProceduraGuidata = {};
     Parametri5Baud = {};
     AzzeroCodaMessaggi();
-    RegistroRecuperi.rimuovo(Pagina::Diagnostica);
     const std::size_t inizio = InizioLinea(data, size);
-    if (size < inizio)
+    if (size < inizio) {
+        ScaricoPagine();
         return 0;
+    }
     CodiceRichiesta = std::int16_t(data[0] | data[1] << 8);
     CodicePagina = data[2];
     StatoCollegamento.FaseCollegamento = int(data[3] & 3) - 1;
@@ -275,5 +297,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // What the handlers armed runs out in virtual time.
     static_cast<VirtualLoop*>(servizi().loop)->advance(250);
+    ScaricoPagine();
     return 0;
 }

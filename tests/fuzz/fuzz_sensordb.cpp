@@ -3,6 +3,7 @@
 // database file is used as it is; any other input is a list of byte patches
 // (three bytes of offset, one of value) over the sample database.
 #include "fuzz_common.h"
+#include "platform/database.h"
 #include "sensordb/sample_data.h"
 #include "sensordb/sensor_database.h"
 #include "sensordb/sensor_lists.h"
@@ -25,6 +26,13 @@ const QByteArray& Campione()
     return dati;
 }
 
+// The file opens and checks whole, as the readers' first step asks.
+bool ApribileIntegro(const std::filesystem::path& file)
+{
+    std::optional<Database> db = Database::open(file, false);
+    return db && db->integrityOk();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -43,10 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFileWhole(cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), file);
 
     QString errore;
+    const std::filesystem::path percorso = cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString();
     if (PreparoTabelleCentraline(cartella, NomiFileEdizione.NomeDatabaseSensori, &errore)) {
         LeggoDatiTipoCentralina(QStringLiteral("41260001"));
     } else if (errore.isEmpty()) {
         Violazione("a refused database without a message");
+    } else if (readFileWhole(percorso).value_or(QByteArray()) == file && !ApribileIntegro(percorso)) {
+        // Refused as damaged and left as it was: the next open would only
+        // repeat the same refused repair of the same bytes.
+        ChiudoTabelleCentraline();
+        return 0;
     }
     ChiudoTabelleCentraline();
     // Each list opens the database again; one of them shows the whole open.

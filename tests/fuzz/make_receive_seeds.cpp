@@ -5,6 +5,7 @@
 // gives only deep in a procedure are built as the ECU frames them. From the
 // build folder:
 //   bin/make_receive_seeds ../tests/fuzz/corpus/fuzz_receive
+#include "receive_pages.h"
 #include "shell/pages.h"
 #include "sim/ecu_models.h"
 #include "sim/map_memory_program.h"
@@ -20,6 +21,7 @@
 #include "sim/sim_rpm.h"
 #include "sim/sim_transients.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include <vector>
 
 using namespace gasecu;
+using namespace gasecu::fuzz;
 using namespace gasecu::sim;
 
 namespace {
@@ -104,17 +107,22 @@ struct Scrittore {
     std::filesystem::path cartella;
     int scritti = 0;
     // Header, the echo of the request, then what the ECU answered.
-    // stato, when given, is header byte 5 (the program state around the link).
+    // stato, when given, is header byte 5 (the program state around the link);
+    // caricata, when given, header byte 6 (the page loaded).
     void seme(const std::string& nome, int codice, int pagina, std::uint8_t flag, std::uint8_t extra,
-              const Bytes& richiesta, const Bytes& risposta, int stato = -1)
+              const Bytes& richiesta, const Bytes& risposta, int stato = -1, int caricata = -1)
     {
         if (risposta.empty())
             return;
         Bytes b{std::uint8_t(codice & 0xFF), std::uint8_t((codice >> 8) & 0xFF), std::uint8_t(pagina), flag, extra};
+        if (caricata >= 0 && stato < 0)
+            stato = 0;
         if (stato >= 0) {
             b[4] |= 0x80;
-            b.push_back(std::uint8_t(stato));
+            b.push_back(std::uint8_t(stato | (caricata >= 0 ? 0x20 : 0)));
         }
+        if (caricata >= 0)
+            b.push_back(std::uint8_t(caricata));
         const Bytes eco = Trama(Ecu, Tester, richiesta);
         b.insert(b.end(), eco.begin(), eco.end());
         b.insert(b.end(), risposta.begin(), risposta.end());
@@ -219,6 +227,14 @@ int main(int argc, char** argv)
                     s.seme("ack_" + Hex(lid) + "_" + std::to_string(pagina) + "_" + std::to_string(c), c, pagina, Lavoro,
                            0, scrittura, ack);
         }
+    // The OBD relay's blocks under the pages that show them.
+    for (int lid : {0xDC, 0xDE, 0xDF, 0xE0}) {
+        const Bytes r = ecu.chiedo({0x21, std::uint8_t(lid)});
+        for (Pagina p : {Pagina::VisualDati, Pagina::Memorf, Pagina::ImpReg, Pagina::TranRil, Pagina::T_TPS,
+                         Pagina::T_ParOBD, Pagina::ModiLight})
+            s.seme("block_" + Hex(lid) + "_page_" + std::to_string(CodiceDi(p)), -1, CodiceDi(p), Lavoro, 0,
+                   {0x21, std::uint8_t(lid)}, r);
+    }
     // The blocks read by record group or by probe.
     for (const auto& [lid, sotto] : std::vector<std::pair<int, int>>{{0xB5, 0x00}, {0xB5, 0x10}, {0xB5, 0x40}, {0xB5, 0x60}, {0xB5, 0x70}, {0xBA, 0}, {0xBA, 1}}) {
         const Bytes richiesta{0x21, std::uint8_t(lid), std::uint8_t(sotto)};
@@ -289,6 +305,83 @@ int main(int argc, char** argv)
             s.seme("state_page_" + std::to_string(pagina) + "_identification_" + std::to_string(flag), 1, pagina, flag,
                    0, {0x1A, 0x80}, ident, Guidata);
 
+    // The same replies with the page that sent the request loaded, so that its
+    // own recovery runs: its refusals, the resets and key exchanges it asks
+    // for, the identification while it is open.
+    {
+        const Bytes reset = Trama(Tester, Ecu, {0x51, 0x01});
+        const Bytes chiave = Trama(Tester, Ecu, {0x67, 0x02, 0x34});
+        struct Passo {
+            int codice;
+            Pagina pagina;
+            unsigned char opzione;
+        };
+        const Passo resets[] = {{125, Pagina::TaraturaA, 0}, {135, Pagina::TaraturaA, 0}, {625, Pagina::SalvaOWL, 0},
+                                {625, Pagina::SalvaOWL, SalvaAllUscita}, {1500, Pagina::CancECU, 0},
+                                {1510, Pagina::CancECU, 0}, {100, Pagina::InizioTunnel, 0}, {168, Pagina::InizioTunnel, 0},
+                                {825, Pagina::UpLoad, 0}, {890, Pagina::UpLoad, 0}};
+        for (const Passo& r : resets)
+            for (int stato : {0, Guidata | Coda1})
+                s.seme("loaded_" + std::to_string(int(r.pagina)) + "_" + std::to_string(r.opzione) + "_ecu_reset_"
+                           + std::to_string(r.codice) + "_" + std::to_string(stato),
+                       r.codice, CodiceDi(r.pagina), Lavoro, 0, {0x11, 0x01}, reset, stato,
+                       IndicePagina(r.pagina) | r.opzione);
+        const Passo chiavi[] = {{100, Pagina::TaraturaA, 0}, {160, Pagina::InizioTunnel, 0}, {600, Pagina::SalvaOWL, 0},
+                                {800, Pagina::UpLoad, 0}, {900, Pagina::Diagnostica, 0}, {1500, Pagina::CancECU, 0}};
+        for (const Passo& k : chiavi) {
+            s.seme("loaded_security_seed_" + std::to_string(k.codice), k.codice, CodiceDi(k.pagina), Lavoro, 0x30,
+                   {0x27, 0x01}, seme, 0, IndicePagina(k.pagina));
+            s.seme("loaded_security_key_" + std::to_string(k.codice + 1), k.codice + 1, CodiceDi(k.pagina), Lavoro, 0,
+                   {0x27, 0x02, 1, 2, 3, 4}, chiave, Coda1, IndicePagina(k.pagina));
+        }
+        // Each page's refusals under its own request codes, with and without
+        // the identification complete.
+        std::vector<std::pair<Pagina, int>> richieste{
+            {Pagina::TaraturaA, 100}, {Pagina::TaraturaA, 122}, {Pagina::TaraturaA, 125}, {Pagina::InizioTunnel, 152},
+            {Pagina::InizioTunnel, 165}, {Pagina::FineTunnel, 170}, {Pagina::SalvaOWL, 600}, {Pagina::SalvaOWL, 622},
+            {Pagina::CancECU, 1500}, {Pagina::CancECU, 1506}, {Pagina::VisInf, 1200}, {Pagina::Diagnostica, 900},
+            {Pagina::UpLoad, 852}, {Pagina::UpLoad, 890}, {Pagina::VisualDati, 705}};
+        // and one request code of each page that acknowledges writes
+        for (const Ack& a : acks)
+            for (Pagina p : a.pagine)
+                if (!a.codici.empty()
+                    && std::none_of(richieste.begin(), richieste.end(), [p](const auto& r) { return r.first == p; }))
+                    richieste.emplace_back(p, a.codici.front());
+        for (const auto& [p, c] : richieste) {
+            if (IndicePagina(p) == 0xFF)
+                continue;
+            for (const auto& [servizio, motivo] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
+                     {0x3B, 0x31}, {0x33, 0x78}})
+                for (std::uint8_t flag : {std::uint8_t(Lavoro), std::uint8_t(Lavoro & ~IdentCompleta)})
+                    s.seme("loaded_" + std::to_string(int(p)) + "_negative_" + Hex(servizio) + "_" + Hex(motivo) + "_"
+                               + std::to_string(c) + "_" + std::to_string(flag),
+                           c, CodiceDi(p), flag, 0, {servizio, 0x01}, Trama(Tester, Ecu, {0x7F, servizio, motivo}),
+                           Coda1 | Lettura, IndicePagina(p));
+        }
+        for (Pagina p : {Pagina::VisInf, Pagina::TaraturaA, Pagina::InizioTunnel})
+            for (std::uint8_t flag : {std::uint8_t(Rapida), std::uint8_t(CinqueBaud), std::uint8_t(Lavoro | IdentRicevuta)})
+                for (std::uint8_t extra : {std::uint8_t(0x10), std::uint8_t(0x20)})
+                    s.seme("loaded_" + std::to_string(int(p)) + "_identification_" + std::to_string(flag) + "_"
+                               + Hex(extra),
+                           1, CodiceDi(p), flag, extra, {0x1A, 0x80}, ident, Guidata, IndicePagina(p));
+    }
+    // An ECU that keeps answering "response pending" past the retries allowed,
+    // each refusal on the same line.
+    for (const auto& [c, volte] : std::vector<std::pair<int, int>>{{105, 21}, {1506, 21}, {122, 11}, {852, 11}}) {
+        Bytes molte;
+        const Bytes una = Trama(Tester, Ecu, {0x7F, 0x33, 0x78});
+        for (int i = 0; i < volte; ++i)
+            molte.insert(molte.end(), una.begin(), una.end());
+        s.seme("negative_33_78_" + std::to_string(c) + "_past_the_retries", c, 0, Lavoro, 0, {0x33, 0x01}, molte);
+    }
+    // A refusal with the identification not complete, the identification
+    // still being worked on among them.
+    for (const auto& [servizio, motivo] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
+             {0x1A, 0x78}, {0x21, 0x10}, {0x3B, 0x80}, {0x27, 0x22}, {0x33, 0x21}})
+        for (int c : {-1, 1, 900, 122})
+            s.seme("negative_incomplete_" + Hex(servizio) + "_" + Hex(motivo) + "_" + std::to_string(c), c, 0,
+                   Rapida | Attivo | Invio, 0, {servizio, 0x01}, Trama(Tester, Ecu, {0x7F, servizio, motivo}));
+
     // Replies that come to another step than the one running, and replies cut
     // short: the handlers leave them to the time-out without stepping on.
     for (int c : {101, 161, 601, 801, 901, 1501, -1})
@@ -321,6 +414,37 @@ int main(int argc, char** argv)
         due.insert(due.end(), ignota.begin(), ignota.end());
         s.seme("identification_twice", 1, 0, Rapida, 0, {0x1A, 0x80}, due);
     }
+    // Two identifications on one line, the first with some of the codes the
+    // second is compared with left blank (positions counted from the service byte, 1 first).
+    if (const std::size_t n = ident.empty() ? 0 : ident[0] & 0x7Fu; n >= 84 && ident.size() >= n + 4 && ident[3] == 0x5A) {
+        const Bytes carico(ident.begin() + 3, ident.begin() + 3 + std::ptrdiff_t(n));
+        auto vuoto = [](Bytes c, std::size_t da, std::size_t quanti, std::uint8_t b) {
+            std::fill(c.begin() + std::ptrdiff_t(da - 1), c.begin() + std::ptrdiff_t(da - 1 + quanti), b);
+            return c;
+        };
+        const Bytes senzaCodice = vuoto(carico, 3, 10, ' ');
+        const Bytes senzaSerie = vuoto(senzaCodice, 65, 11, 0xFF);
+        const Bytes senzaNulla = vuoto(senzaSerie, 77, 4, 0xFF);
+        const Bytes senzaSoftware = vuoto(carico, 27, 11, 0xFF);
+        for (const auto& [nome, primo] : std::vector<std::pair<std::string, Bytes>>{
+                 {"no_code", senzaCodice}, {"no_serial", senzaSerie}, {"no_codes", senzaNulla}, {"no_software", senzaSoftware}}) {
+            Bytes due = Trama(Tester, Ecu, primo);
+            due.insert(due.end(), ident.begin(), ident.end());
+            s.seme("identification_twice_" + nome, 1, 0, Rapida, 0, {0x1A, 0x80}, due);
+        }
+        s.seme("identification_no_software", 1, 0, Rapida, 0, {0x1A, 0x80}, Trama(Tester, Ecu, senzaSoftware));
+    }
+    for (const std::string m : {"QKA", "C31MY07"}) {
+        Centralina altra(m);
+        s.seme("identification_5_baud_" + m, 1, 0, CinqueBaud, 0x20, {0x1A, 0x80}, altra.chiedo({0x1A, 0x80}));
+        s.seme("extended_identification_5_baud_" + m, 1, 0, CinqueBaud, 0x20, {0x1A, 0x81}, altra.chiedo({0x1A, 0x81}));
+        s.seme("extended_identification_complete_" + m, 1, 0, Lavoro, 0x20, {0x1A, 0x81}, altra.chiedo({0x1A, 0x81}));
+        s.seme("extended_identification_5_baud_ecu_info_" + m, 1, CodiceDi(Pagina::VisInf), CinqueBaud, 0x20,
+               {0x1A, 0x81}, altra.chiedo({0x1A, 0x81}));
+    }
+    // The reset under the request codes that share the link's restart.
+    for (int c : {160, 168, 600, 800})
+        s.seme("ecu_reset_" + std::to_string(c), c, 0, Lavoro, 0, {0x11, 0x01}, Trama(Tester, Ecu, {0x51, 0x01}));
     s.seme("identification_cut", 1, 0, Rapida, 0, {0x1A, 0x80}, Trama(Tester, Ecu, {0x5A, 0x80, 0x34, 0x31}));
     s.seme("identification_other_option", 1, 0, Rapida, 0, {0x1A, 0x80}, Trama(Tester, Ecu, {0x5A, 0x82, 0x34, 0x31}));
     for (int c : {-1, 1, 900})

@@ -126,6 +126,49 @@ TEST(Database, RepairOfADamagedFileKeepsWhatCanBeRead)
     EXPECT_LT(big, 400);
 }
 
+TEST(Database, RepairKeepsEveryRowThatStillReadsAndCountsTheRest)
+{
+    TempFolder t;
+    // A name a URI would read otherwise, so that the copy must find this very file.
+    const auto file = t / "S #1?%20.DB";
+    makeSample(file, 400);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(12 * 4096);
+        const std::string junk(4096, '\xA5');
+        f.write(junk.data(), junk.size());
+    }
+    // What a read of the damaged table yields before it stops.
+    int readable = 0;
+    {
+        auto damaged = Database::open(file, false);
+        ASSERT_TRUE(damaged);
+        QSqlQuery q = damaged->query("SELECT * FROM \"Big \"\"one\"\"\"");
+        while (q.next())
+            ++readable;
+    }
+    ASSERT_GT(readable, 0);
+    ASSERT_LT(readable, 400);
+    QString error;
+    std::vector<RepairLoss> losses;
+    ASSERT_TRUE(Database::repair(file, &error, &losses)) << error.toStdString();
+    auto db = Database::open(file, false);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->integrityOk());
+    EXPECT_EQ(count(*db, "ECU"), 3);
+    EXPECT_EQ(count(*db, "\"Big \"\"one\"\"\""), readable);
+    // A loss told is the damaged table's, with the rows it kept.
+    for (const RepairLoss& l : losses) {
+        EXPECT_EQ(l.table, "Big \"one\"");
+        EXPECT_EQ(l.kept, readable);
+    }
+    // The rows kept are the rows as they were, bytes and all.
+    QSqlQuery q = db->query("SELECT N, PAD FROM \"Big \"\"one\"\"\" ORDER BY N LIMIT 1");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toByteArray(), QByteArray(200, char(q.value(0).toInt())));
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1) << "file left behind";
+}
+
 TEST(Database, RepairRefusesAFileThatIsNoDatabaseAndLeavesItAsItWas)
 {
     TempFolder t;

@@ -1,0 +1,31 @@
+#pragma once
+// The pages fuzz_receive can have loaded while a reply comes (header byte 6,
+// bits 0-4, index into this list): those that do something of their own with
+// a refusal, a reset or an identification. Shared with the seed writer.
+#include "shell/pages.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace gasecu::fuzz {
+
+inline constexpr Pagina PagineCaricate[] = {
+    Pagina::TaraturaA,   Pagina::InizioTunnel, Pagina::FineTunnel,    Pagina::SalvaOWL,     Pagina::CancECU,
+    Pagina::VisInf,      Pagina::Diagnostica,  Pagina::VisualDati,    Pagina::T_Lambda,     Pagina::ModiLight,
+    Pagina::T_TPS,       Pagina::T_Giri,       Pagina::T_MAP,         Pagina::TranRil,      Pagina::Deformazione,
+    Pagina::PagVSR,      Pagina::Serbatoio,    Pagina::TestAttuatori, Pagina::Commutazione, Pagina::T_ParOBD,
+    Pagina::T_Impianto,  Pagina::UpLoad,
+};
+// Header byte 6 bit 7: the save-map page was opened by the program's exit.
+inline constexpr unsigned char SalvaAllUscita = 0x80;
+
+// The header byte 6 of a page of the list (0xFF: not in it).
+constexpr unsigned char IndicePagina(Pagina p)
+{
+    for (std::size_t i = 0; i < std::size(PagineCaricate); ++i)
+        if (PagineCaricate[i] == p)
+            return static_cast<unsigned char>(i);
+    return 0xFF;
+}
+
+} // namespace gasecu::fuzz
