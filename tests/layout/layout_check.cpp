@@ -1,6 +1,8 @@
 #include "tests/layout/layout_check.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -254,6 +256,13 @@ void Visito(const QWidget* w, QStringList& d)
 }
 
 } // namespace
+
+bool FissoCarattere()
+{
+    QFont f(QStringLiteral("DejaVu Sans"), 9);
+    QApplication::setFont(f);
+    return QFontInfo(f).family() == QStringLiteral("DejaVu Sans");
+}
 
 QString TestoMostrato(const QWidget* w)
 {

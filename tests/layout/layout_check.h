@@ -13,6 +13,10 @@ namespace gasecu::test {
 // One line per fault, naming the widget (objectName, else its class) and its text.
 QStringList DifettiImpaginazione(const QWidget* radice);
 
+// Makes DejaVu Sans 9 the application's font, so that the widths measured are
+// the same on every machine; false when the font is not installed.
+bool FissoCarattere();
+
 // The text a widget shows, with access-letter marks taken out.
 QString TestoMostrato(const QWidget* w);
 

@@ -77,10 +77,7 @@ protected:
     void SetUp() override
     {
         WidgetApp();
-        // One font on every machine: the widths measured are the same everywhere.
-        QFont f(QStringLiteral("DejaVu Sans"), 9);
-        QApplication::setFont(f);
-        ASSERT_EQ(QFontInfo(f).family(), QStringLiteral("DejaVu Sans")) << "fonts-dejavu-core is not installed";
+        ASSERT_TRUE(FissoCarattere()) << "fonts-dejavu-core is not installed";
         avvio(modello("QKS"));
         if (HasFatalFailure())
             return;
@@ -166,12 +163,7 @@ protected:
                           .arg(cornice->height())
                           .arg(vista->width())
                           .arg(vista->height());
-        if (qEnvironmentVariableIsSet("GASECU_LAYOUT_SHOTS"))
-            finestra->grab().save(qEnvironmentVariable("GASECU_LAYOUT_SHOTS") + QLatin1Char('/')
-                                  + QString(dove).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")))
-                                  + QStringLiteral(".png"));
-        for (const QString& d : DifettiImpaginazione(pagina))
-            difetti << dove + d;
+        esamino(dove, pagina);
         // The panels a button opens over the page (advanced settings, the
         // calibrations): each on its own, as the fitter would open it.
         apro(dove, pagina);
@@ -195,6 +187,11 @@ protected:
             if (!lista || !lista->isVisible() || lista->count() < 2)
                 difetti << dove + QStringLiteral("%1 shows no choices").arg(QLatin1String(a.lista));
         }
+        esamino(dove, pagina);
+    }
+    // The page's faults as laid out now, and a picture of it where asked for.
+    void esamino(const QString& dove, QWidget* pagina)
+    {
         if (qEnvironmentVariableIsSet("GASECU_LAYOUT_SHOTS"))
             finestra->grab().save(qEnvironmentVariable("GASECU_LAYOUT_SHOTS") + QLatin1Char('/')
                                   + QString(dove).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")))

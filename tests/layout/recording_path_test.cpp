@@ -9,6 +9,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "sim/sim_live.h"
+#include "tests/layout/layout_check.h"
 
 #include <QFontInfo>
 #include <QLineEdit>
@@ -38,9 +39,7 @@ protected:
 TEST_P(PercorsoRegistrazioneInVista, UnPercorsoLungoTieneDidascaliaENomeDelFile)
 {
     WidgetApp();
-    QFont f(QStringLiteral("DejaVu Sans"), 9);
-    QApplication::setFont(f);
-    ASSERT_EQ(QFontInfo(f).family(), QStringLiteral("DejaVu Sans")) << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(FissoCarattere()) << "fonts-dejavu-core is not installed";
     avvio(modello("QKS"));
     if (HasFatalFailure())
         return;

@@ -31,6 +31,15 @@ int count(Database& db, const QString& table)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
+// Garbles a page of the big table, well past the schema and the small table.
+void garbleBigTable(const fs::path& file)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(12 * 4096);
+    const std::string junk(4096, '\xA5');
+    f.write(junk.data(), junk.size());
+}
+
 } // namespace
 
 TEST(Database, BindsValuesAndGivesEachUseItsOwnConnection)
@@ -103,13 +112,7 @@ TEST(Database, RepairOfADamagedFileKeepsWhatCanBeRead)
     TempFolder t;
     const auto file = t / "S.DB";
     makeSample(file, 400);
-    // Garble a page of the big table, well past the schema and the small table.
-    {
-        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(12 * 4096);
-        const std::string junk(4096, '\xA5');
-        f.write(junk.data(), junk.size());
-    }
+    garbleBigTable(file);
     {
         auto damaged = Database::open(file, false);
         ASSERT_TRUE(damaged);
@@ -132,12 +135,7 @@ TEST(Database, RepairKeepsEveryRowThatStillReadsAndCountsTheRest)
     // A name a URI would read otherwise, so that the copy must find this very file.
     const auto file = t / "S #1?%20.DB";
     makeSample(file, 400);
-    {
-        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(12 * 4096);
-        const std::string junk(4096, '\xA5');
-        f.write(junk.data(), junk.size());
-    }
+    garbleBigTable(file);
     // What a read of the damaged table yields before it stops.
     int readable = 0;
     {
