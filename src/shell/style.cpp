@@ -51,10 +51,12 @@ void StileProgramma::drawControl(ControlElement elemento, const QStyleOption* op
         return;
     if (elemento == CE_PushButton)
         cornice(pittore, opzione->rect);
-    // a check box without a caption has no focus rectangle of its own to show
+    // the platform marks an option or a check box only once Tab has been
+    // pressed in the window, and one without a caption not at all
     if (elemento == CE_CheckBox)
-        if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(opzione); b && b->text.isEmpty())
-            cornice(pittore, subElementRect(SE_CheckBoxIndicator, opzione, widget).adjusted(-3, -3, 3, 3));
+        cornice(pittore, subElementRect(SE_CheckBoxFocusRect, opzione, widget).adjusted(-3, -2, 3, 2));
+    if (elemento == CE_RadioButton)
+        cornice(pittore, subElementRect(SE_RadioButtonFocusRect, opzione, widget).adjusted(-3, -2, 3, 2));
 }
 
 void StileProgramma::drawComplexControl(ComplexControl controllo, const QStyleOptionComplex* opzione,

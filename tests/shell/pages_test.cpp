@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyleFactory>
@@ -142,11 +143,13 @@ TEST_F(Pagine, IControlliDiValoreCheHannoIlFuocoSiVedono)
     QScrollBar barra(Qt::Horizontal);
     QSlider cursore(Qt::Horizontal);
     QCheckBox casella;
+    QRadioButton opzione("LPG");
     struct Caso {
         const char* nome;
         QWidget* w;
     };
-    for (const Caso& c : {Caso{"scroll bar", &barra}, Caso{"slider", &cursore}, Caso{"check box", &casella}}) {
+    for (const Caso& c : {Caso{"scroll bar", &barra}, Caso{"slider", &cursore}, Caso{"check box", &casella},
+                          Caso{"option given the keys by a page", &opzione}}) {
         SCOPED_TRACE(c.nome);
         c.w->resize(160, 24);
         const auto disegno = [&](QStyle::State stato) {
@@ -165,8 +168,10 @@ TEST_F(Pagine, IControlliDiValoreCheHannoIlFuocoSiVedono)
             } else {
                 QStyleOptionButton o;
                 o.initFrom(c.w);
+                o.text = qobject_cast<QAbstractButton*>(c.w)->text();
                 o.state = QStyle::State_Enabled | QStyle::State_Off | stato;
-                stile.drawControl(QStyle::CE_CheckBox, &o, &p, c.w);
+                stile.drawControl(qobject_cast<QRadioButton*>(c.w) ? QStyle::CE_RadioButton : QStyle::CE_CheckBox, &o,
+                                  &p, c.w);
             }
             return im;
         };
