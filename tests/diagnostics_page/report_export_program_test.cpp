@@ -100,10 +100,12 @@ TEST_F(PaginaEsportazione, LElencoDelleCartelleSiApreSullaCartellaDelProgramma)
     for (QDir d(programma); d.cdUp();)
         strada << d.absolutePath();
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(strada.begin(), strada.end(), letta); }, 10000));
-    QTest::qWait(50);
-    const QRect r = albero->visualRect(albero->currentIndex());
-    EXPECT_FALSE(r.isEmpty());
-    EXPECT_TRUE(albero->viewport()->rect().contains(r.center())) << "the program folder is not in sight";
+    // other programs' folders come and go meanwhile; the view follows them
+    const auto inVista = [albero] {
+        const QRect r = albero->visualRect(albero->currentIndex());
+        return !r.isEmpty() && albero->viewport()->rect().contains(r.center());
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inVista, 5000)) << "the program folder is not in sight";
 }
 
 TEST_F(PaginaEsportazione, EscSenzaModificatoriChiudeLaPagina)
