@@ -63,7 +63,8 @@ void StileProgramma::drawComplexControl(ComplexControl controllo, const QStyleOp
                                         QPainter* pittore, const QWidget* widget) const
 {
     QProxyStyle::drawComplexControl(controllo, opzione, pittore, widget);
-    if ((controllo == CC_ScrollBar || controllo == CC_Slider) && conIlFuoco(opzione))
+    if ((controllo == CC_ScrollBar || controllo == CC_Slider || controllo == CC_ComboBox || controllo == CC_SpinBox)
+        && conIlFuoco(opzione))
         cornice(pittore, opzione->rect);
 }
 

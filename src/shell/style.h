@@ -13,7 +13,8 @@ public:
     // mark is too faint to tell which button Return or Space will press.
     void drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* pittore,
                      const QWidget* widget) const override;
-    // The same frame on a scroll bar, slider, option or check box with the keys.
+    // The same frame on a scroll bar, slider, list, spin box, option or check box
+    // with the keys.
     void drawComplexControl(ComplexControl controllo, const QStyleOptionComplex* opzione, QPainter* pittore,
                             const QWidget* widget) const override;
     // A scroll bar of its own on a page sets a value, so Tab must reach it and

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QSlider>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
@@ -144,12 +146,14 @@ TEST_F(Pagine, IControlliDiValoreCheHannoIlFuocoSiVedono)
     QSlider cursore(Qt::Horizontal);
     QCheckBox casella;
     QRadioButton opzione("LPG");
+    QComboBox lista;
+    lista.addItems({"Sequential", "Full group"});
     struct Caso {
         const char* nome;
         QWidget* w;
     };
     for (const Caso& c : {Caso{"scroll bar", &barra}, Caso{"slider", &cursore}, Caso{"check box", &casella},
-                          Caso{"option given the keys by a page", &opzione}}) {
+                          Caso{"option given the keys by a page", &opzione}, Caso{"list", &lista}}) {
         SCOPED_TRACE(c.nome);
         c.w->resize(160, 24);
         const auto disegno = [&](QStyle::State stato) {
@@ -165,6 +169,12 @@ TEST_F(Pagine, IControlliDiValoreCheHannoIlFuocoSiVedono)
                 o.state = QStyle::State_Enabled | QStyle::State_Horizontal | stato;
                 stile.drawComplexControl(qobject_cast<QScrollBar*>(b) ? QStyle::CC_ScrollBar : QStyle::CC_Slider, &o,
                                          &p, b);
+            } else if (qobject_cast<QComboBox*>(c.w)) {
+                QStyleOptionComboBox o;
+                o.initFrom(c.w);
+                o.currentText = lista.currentText();
+                o.state = QStyle::State_Enabled | stato;
+                stile.drawComplexControl(QStyle::CC_ComboBox, &o, &p, c.w);
             } else {
                 QStyleOptionButton o;
                 o.initFrom(c.w);
