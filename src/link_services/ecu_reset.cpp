@@ -39,7 +39,9 @@ void abilito(Pagina form)
         p->abilito(true);
 }
 
-void terminoProgramma()
+} // namespace
+
+void TerminoProgramma()
 {
     ChiudoRegistroMessaggi();
     if (auto& porta = StatoCollegamento.StatoPorta; porta && porta->isOpen())
@@ -49,8 +51,6 @@ void terminoProgramma()
     else if (QCoreApplication::instance())
         QCoreApplication::exit(0);
 }
-
-} // namespace
 
 void GestiscoRispostaResetCentralina(const Bytes& dati)
 {
@@ -92,7 +92,7 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             // The save-map page opened by the program's exit: the program ends now.
             auto* salva = RegistroRecuperi.per(Pagina::SalvaOWL);
             if (salva && salva->codiceMenu() == 99) {
-                terminoProgramma();
+                TerminoProgramma();
                 return;
             }
             fermoTimeout();

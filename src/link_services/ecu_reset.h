@@ -7,4 +7,8 @@ namespace gasecu {
 // reconnects with the process code kept or moved to its next step.
 void GestiscoRispostaResetCentralina(const Bytes& dati);
 
+// Ends the program: the message log and the serial port are closed first, then
+// the window's own ending runs (or the event loop ends where there is none).
+void TerminoProgramma();
+
 } // namespace gasecu

@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link_services/ecu_reset.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/srecord.h"
 #include "mapfiles/upload.h"
@@ -23,7 +24,6 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -385,7 +385,7 @@ void ControlloreSalvaOWL::lockHardSenzaProgrammazione()
     StatoMenu.FunzioneCorrente = std::int16_t(numeroFunzione());
     if (numeroFunzione() == FunzioneUscita) {
         azioneFatta_ = true;
-        terminoProgramma();
+        TerminoProgramma();
         return;
     }
     ridisegnoHome();
@@ -483,17 +483,6 @@ void ControlloreSalvaOWL::abilitoHome(bool abilitata)
 {
     if (QWidget* h = RegistroPagine::istanza().pagina(Pagina::SeqFasato))
         h->setEnabled(abilitata);
-}
-
-void ControlloreSalvaOWL::terminoProgramma()
-{
-    ChiudoRegistroMessaggi();
-    if (auto& porta = StatoCollegamento.StatoPorta; porta && porta->isOpen())
-        porta->close();
-    if (auto* p = Porta<PortaCollegamento>::attiva())
-        p->terminoProgramma();
-    else if (QCoreApplication::instance())
-        QCoreApplication::exit(0);
 }
 
 void ControlloreSalvaOWL::esciF()

@@ -140,7 +140,6 @@ private:
     void abilitoHome(bool abilitata);
     void fineCorsa();
     void lockHardSenzaProgrammazione();
-    void terminoProgramma();
     std::optional<int> numeroOpzione() const;
     int numeroFunzione() const;
 
