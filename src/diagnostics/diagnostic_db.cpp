@@ -88,12 +88,14 @@ private:
     QSqlQuery q_;
 };
 
-// Opens the file for reading; a damaged file gets one repair, never more.
+// Opens the file for reading; a damaged file gets one repair, never more. The
+// repair checks the rebuilt copy whole before it takes its place, so the
+// repaired file is not checked a second time.
 std::optional<Database> aproDatabase(const fs::path& file)
 {
     for (int tentativo = 0; tentativo < 2; ++tentativo) {
         std::optional<Database> db = Database::open(file, false);
-        if (db && db->integrityOk() && db->exec(QStringLiteral("PRAGMA query_only = ON")))
+        if (db && (tentativo > 0 || db->integrityOk()) && db->exec(QStringLiteral("PRAGMA query_only = ON")))
             return db;
         db.reset();
         if (tentativo > 0 || !Database::repair(file))

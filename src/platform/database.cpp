@@ -4,6 +4,7 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -68,23 +69,17 @@ void removeWithSidecars(const fs::path& p)
 
 // The most rows a damaged table still shows: the table's own pages and each
 // of its indexes are counted apart, since either may be the damaged part.
-qint64 rowsStillCounted(QSqlDatabase& db, const QString& table, qint64 read)
+qint64 rowsStillCounted(QSqlDatabase& db, const QString& table, const QStringList& indexes, qint64 read)
 {
     qint64 most = read;
     auto countWith = [&](const QString& clause) {
         QSqlQuery q(db);
+        q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT count(*) FROM %1 %2").arg(quoteIdent(table), clause)) && q.next())
             most = std::max(most, q.value(0).toLongLong());
     };
     countWith(QStringLiteral("NOT INDEXED"));
-    QSqlQuery idx(db);
-    idx.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
-    idx.addBindValue(table);
-    QStringList names;
-    if (idx.exec())
-        while (idx.next())
-            names << idx.value(0).toString();
-    for (const QString& n : names)
+    for (const QString& n : indexes)
         countWith(QStringLiteral("INDEXED BY ") + quoteIdent(n));
     return most;
 }
@@ -188,12 +183,15 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
     QString why;
     std::vector<std::pair<QString, QString>> tables; // name, CREATE statement
     QStringList extras;                              // indexes, views, triggers
+    QHash<QString, QStringList> indexesOf;           // every index of a table, its own too
+    // One read-only connection to the original serves the whole repair: its
+    // schema is parsed once, not again for every attempt.
+    auto src = openWith(file, false, QStringLiteral("QSQLITE_OPEN_READONLY"), &why);
+    if (!src) {
+        setError(error, why);
+        return false;
+    }
     {
-        auto src = openWith(file, false, QStringLiteral("QSQLITE_OPEN_READONLY"), &why);
-        if (!src) {
-            setError(error, why);
-            return false;
-        }
         QSqlQuery q = src->query(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
                                                 "ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, rowid"),
                                  {}, &why);
@@ -211,6 +209,9 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
             else
                 extras << q.value(2).toString();
         }
+        QSqlQuery idx = src->query(QStringLiteral("SELECT tbl_name, name FROM sqlite_master WHERE type = 'index'"));
+        while (idx.next())
+            indexesOf[idx.value(0).toString()] << idx.value(1).toString();
     }
 
     // The rebuilt copy goes beside the original, so the final rename stays on one disk.
@@ -241,9 +242,8 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
     enum class Copia { Fatta, Fallita, NonIntera };
     auto copio = [&](bool intere) -> Copia {
         lost.clear();
-        auto src = openWith(file, false, QStringLiteral("QSQLITE_OPEN_READONLY"), &why);
         auto dst = openWith(tmp, true, intere ? QStringLiteral("QSQLITE_OPEN_URI") : QString(), &why);
-        if (!src || !dst)
+        if (!dst)
             return fail(why), Copia::Fallita;
         if (intere
             && !dst->exec(QStringLiteral("ATTACH DATABASE ? AS gasecu_originale"),
@@ -259,7 +259,7 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
             qint64 copied = 0;
             // Counted after the copy: the read may stop at a damaged page.
             auto noteLoss = [&] {
-                const qint64 found = rowsStillCounted(src->handle(), name, copied);
+                const qint64 found = rowsStillCounted(src->handle(), name, indexesOf.value(name), copied);
                 if (found > copied)
                     lost.push_back({name, found, copied});
             };
@@ -327,6 +327,7 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
             return fail(qpath(tmp) + QStringLiteral(": cannot be emptied"));
         esito = copio(false);
     }
+    src.reset();
     if (esito != Copia::Fatta)
         return false;
     if (!fsyncFile(tmp))

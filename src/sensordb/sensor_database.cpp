@@ -7,10 +7,15 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace gasecu {
 
@@ -95,6 +100,16 @@ QStringList colonneRegistrate(Database& db, const QString& tabella)
     return nomi;
 }
 
+// A table name as SQLite compares names: ASCII letters without regard to case.
+QString nomePiegato(const QString& nome)
+{
+    QString p = nome;
+    for (QChar& c : p)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return p;
+}
+
 StatoTabella statoRegistrato(Database& db, const QString& tabella)
 {
     StatoTabella stato;
@@ -113,6 +128,34 @@ StatoTabella statoRegistrato(Database& db, const QString& tabella)
     return stato;
 }
 
+// The stored tables and the names of their indexes, read for every table in
+// two statements: each statement is parsed anew, and an open that finds every
+// index in place needs no more.
+struct SchemaRegistrato {
+    QHash<QString, QString> tabelle;     // folded name -> stored name, the first in the file
+    QHash<QString, QStringList> indici;  // folded table name -> its indexes' names
+};
+
+std::optional<SchemaRegistrato> leggoSchemaRegistrato(Database& db, QString* errore)
+{
+    SchemaRegistrato r;
+    QSqlQuery q = db.query(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table', 'index')"),
+                           {}, errore);
+    if (!q.isActive())
+        return std::nullopt;
+    while (q.next()) {
+        const QString nome = q.value(1).toString();
+        if (q.value(0).toString() == QLatin1String("index")) {
+            r.indici[nomePiegato(q.value(2).toString())] << nome;
+            continue;
+        }
+        const QString piegato = nomePiegato(nome);
+        if (!r.tabelle.contains(piegato))
+            r.tabelle.insert(piegato, nome);
+    }
+    return r;
+}
+
 bool testuale(const Tabella& t, const char* campo)
 {
     for (const ColonnaTabella& c : t.campi)
@@ -121,29 +164,37 @@ bool testuale(const Tabella& t, const char* campo)
     return false;
 }
 
-bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
+bool aggiornoTabella(Database& db, SchemaRegistrato& registrato, const Tabella& t, QString* errore)
 {
-    QString sqlErr;
-    std::optional<QString> registrata = tabellaRegistrata(db, t.nome, &sqlErr);
-    if (!registrata) {
-        if (!sqlErr.isEmpty()) {
-            if (errore) *errore = sqlErr;
-            return false;
-        }
+    const QString piegato = nomePiegato(QString::fromLatin1(t.nome));
+    auto trovata = registrato.tabelle.constFind(piegato);
+    std::optional<StatoTabella> creata;
+    QString registrata;
+    if (trovata == registrato.tabelle.constEnd()) {
         QStringList colonne;
-        for (const ColonnaTabella& c : t.campi)
+        creata.emplace();
+        for (const ColonnaTabella& c : t.campi) {
             colonne << quoto(QString::fromLatin1(c.nome)) + ' ' + tipoSql(c);
+            creata->colonne << QString::fromLatin1(c.nome);
+        }
         const QString sql = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoto(QString::fromLatin1(t.nome)), colonne.join(", "));
         if (!db.exec(sql, {}, errore))
             return false;
         registrata = QString::fromLatin1(t.nome);
+        registrato.tabelle.insert(piegato, registrata);
+    } else {
+        registrata = *trovata;
     }
     // A stored table keeps its own columns; only its missing indexes are added.
-    // Its state is read once: an index added here changes neither its columns
-    // nor its primary key.
-    if (t.indici.empty())
+    // Its state is read once, and only when an index is missing: an index
+    // added here changes neither its columns nor its primary key.
+    const QStringList& presenti = registrato.indici[piegato];
+    const bool manca = std::any_of(t.indici.begin(), t.indici.end(), [&](const Indice& i) {
+        return !presenti.contains(NomeIndiceSql(t.nome, i.nome), Qt::CaseInsensitive);
+    });
+    if (!manca)
         return true;
-    StatoTabella stato = statoRegistrato(db, *registrata);
+    StatoTabella stato = creata ? *creata : statoRegistrato(db, registrata);
     for (const Indice& i : t.indici) {
         const QString nome = NomeIndiceSql(t.nome, i.nome);
         if (stato.indici.contains(nome, Qt::CaseInsensitive))
@@ -163,7 +214,7 @@ bool aggiornoTabella(Database& db, const Tabella& t, QString* errore)
             campi << quoto(nome) + (testuale(t, c) ? QStringLiteral(" COLLATE NOCASE") : QString());
         }
         const QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                                .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), quoto(nome), quoto(*registrata), campi.join(", "));
+                                .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), quoto(nome), quoto(registrata), campi.join(", "));
         if (!db.exec(sql, {}, errore))
             return false;
         stato.indici << nome;
@@ -279,8 +330,10 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
             const QString perdite = TestoPerditeRiparazione(file, esito);
             if (!perdite.isEmpty())
                 MostroMessaggio(perdite, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+            // The repair checked the rebuilt copy whole before it took its
+            // place: checking the same bytes again would only repeat it.
             assegno(db, Database::open(file, false, &dettaglio));
-            if (!usabile(db)) {
+            if (!db || !db->isOpen()) {
                 db.reset();
                 impostoErrore(errore, "ERRORE_DANNEGGIATO", file, dettaglio);
                 return false;
@@ -327,9 +380,10 @@ QString NomeIndiceSql(const char* tabella, const char* indice)
 
 bool AggiornoSchema(Database& db, std::span<const Tabella> tabelle, QString* errore)
 {
+    QString dettaglio;
+    std::optional<SchemaRegistrato> registrato = leggoSchemaRegistrato(db, &dettaglio);
     for (const Tabella& t : tabelle) {
-        QString dettaglio;
-        if (!aggiornoTabella(db, t, &dettaglio)) {
+        if (!registrato || !aggiornoTabella(db, *registrato, t, &dettaglio)) {
             if (errore)
                 *errore = QString::fromLatin1(t.nome) + ": " + dettaglio;
             return false;
@@ -345,15 +399,35 @@ fs::path FileCopiaDanneggiato(const fs::path& file, int n)
     return copia;
 }
 
+namespace {
+// The damaged file itself kept under the first free copy name. The repair only
+// reads the original and puts the rebuilt file in its place, so the linked
+// name keeps the damaged bytes without their being read and written again.
+// Nothing when the file system cannot link.
+std::optional<fs::path> collegoCopia(const fs::path& file)
+{
+    for (int n = 1; n < 10000; ++n) {
+        const fs::path copia = FileCopiaDanneggiato(file, n);
+        if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, copia.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return copia;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 bool RiparoDatabase(const fs::path& file, QString* errore, EsitoRiparazione* esito)
 {
     // The damaged bytes are kept beside the file before the repair replaces it,
     // so that what the repair could not read is not lost.
-    const std::optional<QByteArray> originale = readFileWhole(file, errore);
-    if (!originale)
-        return false;
-    const std::optional<fs::path> copia =
-        keepCopy(file, *originale, [&](int n) { return FileCopiaDanneggiato(file, n); }, errore);
+    std::optional<fs::path> copia = collegoCopia(file);
+    if (!copia) {
+        const std::optional<QByteArray> originale = readFileWhole(file, errore);
+        if (!originale)
+            return false;
+        copia = keepCopy(file, *originale, [&](int n) { return FileCopiaDanneggiato(file, n); }, errore);
+    }
     if (!copia)
         return false;
     std::vector<RepairLoss> perdite;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -39,6 +40,17 @@ inline QByteArray Dati(const std::uint8_t* data, std::size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+// Puts the byte patches of an input (three bytes of offset, one of value)
+// into file.
+inline void Rattoppo(char* file, std::size_t dimensione, const std::uint8_t* data, std::size_t size)
+{
+    for (std::size_t i = 0; i + 4 <= size; i += 4) {
+        const std::size_t dove =
+            (std::size_t(data[i]) | std::size_t(data[i + 1]) << 8 | std::size_t(data[i + 2]) << 16) % dimensione;
+        file[dove] = char(data[i + 3]);
+    }
+}
+
 // A database file damaged as an input says: an input that is itself a SQLite
 // file is used as it is; any other is a list of byte patches (three bytes of
 // offset, one of value) over the sample file.
@@ -48,12 +60,41 @@ inline QByteArray FileRattoppato(const QByteArray& campione, const std::uint8_t*
     if (ingresso.startsWith(QByteArrayLiteral("SQLite format 3")) || campione.isEmpty())
         return ingresso;
     QByteArray file = campione;
-    for (std::size_t i = 0; i + 4 <= size; i += 4) {
-        const std::size_t dove = (std::size_t(data[i]) | std::size_t(data[i + 1]) << 8 | std::size_t(data[i + 2]) << 16)
-            % std::size_t(file.size());
-        file[qsizetype(dove)] = char(data[i + 3]);
-    }
+    Rattoppo(file.data(), std::size_t(file.size()), data, size);
     return file;
+}
+
+// The same file built in one buffer kept from input to input, for a sample
+// big enough that a copy of it for every input costs more than the input's
+// own work (the sanitizer maps and unmaps each such block). Valid until the
+// next call.
+inline const QByteArray& FileRattoppatoInPosto(const QByteArray& campione, const std::uint8_t* data, std::size_t size)
+{
+    static QByteArray ingresso;
+    static QByteArray file;
+    ingresso = Dati(data, size);
+    if (ingresso.startsWith(QByteArrayLiteral("SQLite format 3")) || campione.isEmpty())
+        return ingresso;
+    if (file.size() != campione.size())
+        file = QByteArray(campione.constData(), campione.size());
+    else
+        std::memcpy(file.data(), campione.constData(), std::size_t(campione.size()));
+    Rattoppo(file.data(), std::size_t(file.size()), data, size);
+    return file;
+}
+
+// Whether file holds exactly bytes; read through a buffer kept from input to
+// input, for the same reason.
+inline bool FileUguale(const std::filesystem::path& file, const QByteArray& bytes)
+{
+    static std::vector<char> letti;
+    letti.resize(std::size_t(bytes.size()) + 1);
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return false;
+    const std::size_t n = std::fread(letti.data(), 1, letti.size(), f);
+    std::fclose(f);
+    return n == std::size_t(bytes.size()) && std::memcmp(letti.data(), bytes.constData(), n) == 0;
 }
 
 // The SQL scripts of a folder of the shipped data, in name order.

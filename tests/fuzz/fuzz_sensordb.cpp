@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path cartella = CartellaRam();
     SvuotoCartella(cartella);
     CartellaProgramma = cartella;
-    const QByteArray file = FileRattoppato(Campione(), data, size);
+    const QByteArray& file = FileRattoppatoInPosto(Campione(), data, size);
     std::filesystem::create_directories(cartella / "SENSORI");
     writeFileWhole(cartella / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), file);
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LeggoDatiTipoCentralina(QStringLiteral("41260001"));
     } else if (errore.isEmpty()) {
         Violazione("a refused database without a message");
-    } else if (readFileWhole(percorso).value_or(QByteArray()) == file && !ApribileIntegro(percorso)) {
+    } else if (FileUguale(percorso, file) && !ApribileIntegro(percorso)) {
         // Refused as damaged and left as it was: the next open would only
         // repeat the same refused repair of the same bytes.
         ChiudoTabelleCentraline();
