@@ -10,10 +10,12 @@
 #include "shell/file_utils.h"
 #include "shell/program.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -27,22 +29,44 @@ namespace {
 // number. Ends the load with false.
 struct ErroreLettura {};
 
+// The columns of a lookup's rows: their names come once from the first row,
+// and each name asked is looked up once, not once for every row.
+class Colonne {
+public:
+    bool lette() const { return nomi_.has_value(); }
+    void leggo(const QSqlRecord& r) { nomi_ = r; }
+    int quante() const { return nomi_ ? nomi_->count() : 0; }
+    // The place of a column (found as QSqlRecord finds it), or -1.
+    int indice(const char* colonna) const
+    {
+        const QByteArray nome = QByteArray::fromRawData(colonna, qsizetype(std::strlen(colonna)));
+        auto i = posti_.constFind(nome);
+        if (i == posti_.constEnd())
+            i = posti_.insert(QByteArray(colonna), nomi_ ? nomi_->indexOf(QString::fromLatin1(colonna)) : -1);
+        return *i;
+    }
+
+private:
+    std::optional<QSqlRecord> nomi_;
+    mutable QHash<QByteArray, int> posti_;
+};
+
 // One row read by column name.
 class Riga {
 public:
-    explicit Riga(QSqlRecord r) : r_(std::move(r)) {}
+    Riga(const Colonne& colonne, QVariantList valori) : colonne_(&colonne), valori_(std::move(valori)) {}
 
-    bool nullo(const char* colonna) const { return r_.value(indice(colonna)).isNull(); }
+    bool nullo(const char* colonna) const { return valore(colonna).isNull(); }
     double numero(const char* colonna) const
     {
         bool ok = false;
-        const double v = r_.value(indice(colonna)).toDouble(&ok);
+        const double v = valore(colonna).toDouble(&ok);
         if (!ok || !std::isfinite(v))
             throw ErroreLettura{};
         return v;
     }
     bool siNo(const char* colonna) const { return numero(colonna) != 0; }
-    QString testo(const char* colonna) const { return r_.value(indice(colonna)).toString(); }
+    QString testo(const char* colonna) const { return valore(colonna).toString(); }
     // Rounded to a 16-bit whole number, halves to even.
     std::int16_t intero16(double v) const
     {
@@ -53,14 +77,15 @@ public:
     }
 
 private:
-    int indice(const char* colonna) const
+    const QVariant& valore(const char* colonna) const
     {
-        const int i = r_.indexOf(QString::fromLatin1(colonna));
-        if (i < 0)
+        const int i = colonne_->indice(colonna);
+        if (i < 0 || i >= valori_.size())
             throw ErroreLettura{};
-        return i;
+        return valori_[i];
     }
-    QSqlRecord r_;
+    const Colonne* colonne_;
+    QVariantList valori_;
 };
 
 // The row of a key in a table, the statement prepared once for every key asked.
@@ -72,6 +97,9 @@ public:
         if (!q_.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? LIMIT 1").arg(QLatin1String(tabella), QLatin1String(chiave))))
             throw ErroreLettura{};
     }
+    Ricerca(const Ricerca&) = delete;
+    Ricerca& operator=(const Ricerca&) = delete;
+    // The row lives no longer than the lookup.
     std::optional<Riga> cerco(const QVariant& valore)
     {
         q_.bindValue(0, valore);
@@ -79,13 +107,19 @@ public:
             throw ErroreLettura{};
         if (!q_.next())
             return std::nullopt;
-        Riga r(q_.record());
+        if (!colonne_.lette())
+            colonne_.leggo(q_.record());
+        QVariantList valori;
+        valori.reserve(colonne_.quante());
+        for (int i = 0; i < colonne_.quante(); ++i)
+            valori << q_.value(i);
         q_.finish();
-        return r;
+        return Riga(colonne_, std::move(valori));
     }
 
 private:
     QSqlQuery q_;
+    Colonne colonne_;
 };
 
 // Opens the file for reading; a damaged file gets one repair, never more. The

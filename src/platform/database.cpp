@@ -68,19 +68,32 @@ void removeWithSidecars(const fs::path& p)
 }
 
 // The most rows a damaged table still shows: the table's own pages and each
-// of its indexes are counted apart, since either may be the damaged part.
+// of its indexes are counted apart, since either may be the damaged part. All
+// counts go in one statement; when one of them cannot be read, each is taken
+// alone and the unreadable ones are left out.
 qint64 rowsStillCounted(QSqlDatabase& db, const QString& table, const QStringList& indexes, qint64 read)
 {
+    QStringList clauses{QStringLiteral("NOT INDEXED")};
+    for (const QString& n : indexes)
+        clauses << QStringLiteral("INDEXED BY ") + quoteIdent(n);
+    QStringList counts;
+    for (const QString& c : clauses)
+        counts << QStringLiteral("(SELECT count(*) FROM %1 %2)").arg(quoteIdent(table), c);
     qint64 most = read;
-    auto countWith = [&](const QString& clause) {
+    QSqlQuery all(db);
+    all.setForwardOnly(true);
+    if (all.exec(QStringLiteral("SELECT ") + counts.join(QLatin1Char(','))) && all.next()) {
+        for (int i = 0; i < counts.size(); ++i)
+            most = std::max(most, all.value(i).toLongLong());
+        return most;
+    }
+    all.finish();
+    for (const QString& c : counts) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT count(*) FROM %1 %2").arg(quoteIdent(table), clause)) && q.next())
+        if (q.exec(QStringLiteral("SELECT ") + c) && q.next())
             most = std::max(most, q.value(0).toLongLong());
-    };
-    countWith(QStringLiteral("NOT INDEXED"));
-    for (const QString& n : indexes)
-        countWith(QStringLiteral("INDEXED BY ") + quoteIdent(n));
+    }
     return most;
 }
 

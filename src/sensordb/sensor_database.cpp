@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
@@ -266,9 +267,65 @@ void assegno(std::optional<Database>& destinazione, std::optional<Database>&& so
         destinazione.emplace(std::move(*sorgente));
 }
 
-bool usabile(std::optional<Database>& db)
+// The bytes of the last file an open found whole and brought up to date, as
+// that open left them. The readers of a page open the same file one after
+// another: a file still the same byte for byte is not checked whole again,
+// and any change, by whatever program, makes it be checked.
+struct FileIntegro {
+    fs::path file;
+    QByteArray byte;
+};
+
+FileIntegro& ultimoIntegro()
 {
-    return db && db->isOpen() && db->integrityOk();
+    static FileIntegro f;
+    return f;
+}
+
+// Reads the whole file into buffer, whose memory is kept from one call to the
+// next: no new block the size of the file for every comparison.
+bool leggoIn(const fs::path& file, QByteArray& buffer)
+{
+    QFile f(nomeFile(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 n = f.size();
+    if (n <= 0)
+        return false;
+    buffer.resize(qsizetype(n) + 1); // one more: a file grown since reads further
+    const qint64 letti = f.read(buffer.data(), buffer.size());
+    if (letti != n)
+        return false;
+    buffer.resize(qsizetype(n));
+    return true;
+}
+
+bool giaIntegro(const fs::path& file)
+{
+    const FileIntegro& u = ultimoIntegro();
+    if (u.byte.isEmpty() || u.file != file)
+        return false;
+    static QByteArray ora;
+    return leggoIn(file, ora) && ora == u.byte;
+}
+
+void ricordoIntegro(const fs::path& file)
+{
+    FileIntegro& u = ultimoIntegro();
+    u.file = file;
+    if (!leggoIn(file, u.byte))
+        u = {};
+}
+
+void dimenticoIntegro()
+{
+    ultimoIntegro() = {};
+}
+
+bool usabile(std::optional<Database>& db, const fs::path& file)
+{
+    // Compared after the open, which plays back a journal left beside the file.
+    return db && db->isOpen() && (giaIntegro(file) || db->integrityOk());
 }
 
 // Columns a reader cannot do without: a stored table lacking them is damage,
@@ -318,7 +375,7 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
     if (esiste) {
         tolgoSolaLettura(file);
         assegno(db, Database::open(file, false, &dettaglio));
-        if (!usabile(db)) {
+        if (!usabile(db, file)) {
             // One repair per open: a file the repair cannot mend is refused.
             db.reset();
             qWarning().noquote() << "database: repairing" << nomeFile(file) << dettaglio;
@@ -356,6 +413,10 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
     }
 
     bool esito = AggiornoSchema(*db, tabelle, &dettaglio);
+    if (esito)
+        ricordoIntegro(file);
+    else
+        dimenticoIntegro();
     if (!esito) {
         // Rows that a key added since cannot hold: the fitter is told which.
         std::optional<QString> doppioni;

@@ -302,6 +302,25 @@ TEST_F(SchemaTest, DamagedIndexIsRepairedRowsKeptAndTheDamagedBytesSaved)
     (void)originale;
 }
 
+TEST_F(SchemaTest, AFileDamagedSinceItsLastOpenIsCheckedAgain)
+{
+    installoCampione();
+    // A whole open first: the readers that follow open the same file again.
+    ASSERT_TRUE(AproDatabaseSensori(cartella, "SENSORIQKD.MDB"));
+    const int pagina = conto(*DatabaseSensori, "SELECT rootpage FROM sqlite_master WHERE name = 'INIETTORI_LPG_PER_NOME'");
+    ChiudoDatabaseSensori();
+    ASSERT_GT(pagina, 1);
+    QByteArray dati = leggoFile(fileSensori());
+    // Only the index's page: the table reads as before, the file no longer checks.
+    dati.replace((pagina - 1) * 4096 + 8, 200, QByteArray(200, '\x5a'));
+    scrivoFile(fileSensori(), dati);
+
+    ASSERT_TRUE(AproDatabaseSensori(cartella, "SENSORIQKD.MDB"));
+    EXPECT_TRUE(DatabaseSensori->integrityOk());
+    ChiudoDatabaseSensori();
+    EXPECT_EQ(leggoFile(FileCopiaDanneggiato(fileSensori())), dati);
+}
+
 TEST_F(SchemaTest, MissingFolderAndNameCaseOnDisk)
 {
     fs::create_directories(cartella / "sensori");
