@@ -6,6 +6,7 @@
 // build folder:
 //   bin/make_receive_seeds ../tests/fuzz/corpus/fuzz_receive
 #include "receive_pages.h"
+#include "link_services/negative_responses.h"
 #include "shell/pages.h"
 #include "sim/ecu_models.h"
 #include "sim/map_memory_program.h"
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace gasecu;
@@ -374,6 +376,18 @@ int main(int argc, char** argv)
             molte.insert(molte.end(), una.begin(), una.end());
         s.seme("negative_33_78_" + std::to_string(c) + "_past_the_retries", c, 0, Lavoro, 0, {0x33, 0x01}, molte);
     }
+    // The last retry allowed and the one past it: busy and pending under
+    // verification, pending under cancellation.
+    constexpr int SediciRipetizioni = 64;
+    for (const auto& [c, motivo, limite] : std::vector<std::tuple<int, std::uint8_t, int>>{
+             {122, 0x21, LimiteRipetizioniOccupato}, {852, 0x21, LimiteRipetizioniOccupato},
+             {105, 0x78, LimiteRipetizioniAttesaCancellazione}, {1506, 0x78, LimiteRipetizioniAttesaCancellazione},
+             {122, 0x78, LimiteRipetizioniAttesaVerifica}, {852, 0x78, LimiteRipetizioniAttesaVerifica}})
+        for (int fatte : {limite - 1, limite}) {
+            const int stato = fatte >= 16 ? SediciRipetizioni : 0;
+            s.seme("negative_33_" + Hex(motivo) + "_" + std::to_string(c) + "_after_" + std::to_string(fatte) + "_retries",
+                   c, 0, Lavoro, std::uint8_t(fatte % 16), {0x33, 0x01}, Trama(Tester, Ecu, {0x7F, 0x33, motivo}), stato);
+        }
     // A refusal with the identification not complete, the identification
     // still being worked on among them.
     for (const auto& [servizio, motivo] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
@@ -461,6 +475,42 @@ int main(int argc, char** argv)
              {"download", {0x74, 0x80}}, {"transfer", {0x76}}, {"transfer_exit", {0x77}}})
         for (int c : {103, 106, 123, 604, 606, 1502})
             s.seme(nome + "_" + std::to_string(c), c, 0, Lavoro, 0, {std::uint8_t(dati[0] - 0x40)}, Trama(Tester, Ecu, dati));
+
+    // The same replies with a process under way, each under the code of every
+    // step of that process that the reply answers, and one reply cut short.
+    {
+        const std::pair<Fase, Bytes> risposte[] = {
+            {Fase::Modo, {0x7B, 0xCE}},          {Fase::Informazioni, {0x7B, 0xB7}},
+            {Fase::Riempimento, {0x7B, 0xB7}},   {Fase::Azzeramento, {0x7B, 0xB7}},
+            {Fase::Tester, {0x7B, 0x98}},        {Fase::Data, {0x7B, 0x99}},
+            {Fase::Seme, {0x67, 0x01, 0x12, 0x34, 0x56, 0x78}}, {Fase::Chiave, {0x67, 0x02, 0x34}},
+            {Fase::Cancellazione, {0x71, 0x02, 0x00}}, {Fase::RisultatoCancellazione, {0x73, 0x02, 0x00}},
+            {Fase::RichiestaDownload, {0x74, 0xFF}}, {Fase::SecondaRichiesta, {0x74, 0xFF}},
+            {Fase::Trasferimento, {0x76}},       {Fase::SecondoTrasferimento, {0x76}},
+            {Fase::FineTrasferimento, {0x77}},   {Fase::FineTrasferimento, {0x71, 0x01}},
+            {Fase::SecondaFine, {0x77}},         {Fase::SecondaFine, {0x71, 0x01}},
+            {Fase::Verifica, {0x73, 0x01, 0x00}}, {Fase::SecondaVerifica, {0x73, 0x01, 0x00}},
+            {Fase::Reset, {0x51, 0x01}},
+        };
+        for (std::size_t i = 0; i < std::size(ProcessiInCorso); ++i) {
+            const TipoProcesso tipo = ProcessiInCorso[i].tipo;
+            const unsigned processo = unsigned(i + 1);
+            // byte 5 bit 7 and byte 6 bits 5-6; no page loaded
+            const int stato = (processo & 4) ? 0x80 : 0;
+            const int caricata = int((processo & 3) << 5) | 31;
+            for (const auto& [fase, risposta] : risposte) {
+                const int c = CodiceFase(tipo, fase);
+                if (c < 0)
+                    continue;
+                const std::string nome = "process_" + std::to_string(processo) + "_step_" + std::to_string(int(fase))
+                    + "_" + Hex(risposta[0]) + (risposta.size() > 1 ? Hex(risposta[1]) : std::string());
+                s.seme(nome, c, 0, Lavoro, 0x30, {std::uint8_t(risposta[0] - 0x40)}, Trama(Tester, Ecu, risposta),
+                       stato, caricata);
+                s.seme(nome + "_cut", c, 0, Lavoro, 0x30, {std::uint8_t(risposta[0] - 0x40)},
+                       Trama(Tester, Ecu, {risposta[0]}), stato, caricata);
+            }
+        }
+    }
 
     // Past the receive buffer's cap: noise, then a whole reply.
     Bytes lungo(4200, 0x55);

@@ -2,6 +2,7 @@
 // The pages fuzz_receive can have loaded while a reply comes (header byte 6,
 // bits 0-4, index into this list): those that do something of their own with
 // a refusal, a reset or an identification. Shared with the seed writer.
+#include "reprogram/programming.h"
 #include "shell/pages.h"
 
 #include <cstddef>
@@ -16,6 +17,18 @@ inline constexpr Pagina PagineCaricate[] = {
     Pagina::PagVSR,      Pagina::Serbatoio,    Pagina::TestAttuatori, Pagina::Commutazione, Pagina::T_ParOBD,
     Pagina::T_Impianto,  Pagina::UpLoad,
 };
+// The programming processes an input can have under way (header byte 6 bits
+// 5-6 and byte 5 bit 7, one more than the index here; 0 is none).
+struct ProcessoInCorso {
+    TipoProcesso tipo;
+    bool conSoftware; // the ECU software after the map
+};
+inline constexpr ProcessoInCorso ProcessiInCorso[] = {
+    {TipoProcesso::Mappa, false},      {TipoProcesso::Mappa, true},      {TipoProcesso::Caricatore, false},
+    {TipoProcesso::SalvaMappa, false}, {TipoProcesso::MappaAvvio, false}, {TipoProcesso::MappaAvvio, true},
+    {TipoProcesso::Cancellazione, false},
+};
+
 // Header byte 6 bit 7: the save-map page was opened by the program's exit.
 inline constexpr unsigned char SalvaAllUscita = 0x80;
 
