@@ -228,6 +228,12 @@ int main(int argc, char** argv)
                 for (int c : codici)
                     s.seme("ack_" + Hex(lid) + "_" + std::to_string(pagina) + "_" + std::to_string(c), c, pagina, Lavoro,
                            0, scrittura, ack);
+            // the block as read while its page is loaded, which decodes it
+            for (Pagina p : a.pagine)
+                if (IndicePagina(p) != 0xFF && letto.size() >= 6 && letto[3] == 0x61)
+                    for (int c : {-1, codici.front()})
+                        s.seme("block_" + Hex(lid) + "_loaded_" + std::to_string(CodiceDi(p)) + "_" + std::to_string(c), c,
+                               CodiceDi(p), Lavoro, 0, {0x21, std::uint8_t(lid)}, letto, 0, IndicePagina(p));
         }
     // The OBD relay's blocks under the pages that show them.
     for (int lid : {0xDC, 0xDE, 0xDF, 0xE0}) {
@@ -236,6 +242,41 @@ int main(int argc, char** argv)
                          Pagina::T_ParOBD, Pagina::ModiLight})
             s.seme("block_" + Hex(lid) + "_page_" + std::to_string(CodiceDi(p)), -1, CodiceDi(p), Lavoro, 0,
                    {0x21, std::uint8_t(lid)}, r);
+    }
+    // The same blocks and their write acknowledgements under the OBD steps'
+    // own request codes, with the page that asks for them loaded or not.
+    {
+        const std::pair<Pagina, std::vector<int>> passi[] = {
+            {Pagina::ModiLight, {280}}, {Pagina::T_TPS, {298}}, {Pagina::VisInf, {1201, 1202, 1203}},
+            {Pagina::VisualDati, {1305, 1306, 1310, 1320}}, {Pagina::T_ParOBD, {1400, 1401, 1405, 1410}}};
+        std::vector<std::pair<std::string, Bytes>> risposte;
+        for (int lid : {0xDC, 0xDE, 0xDF, 0xE0}) {
+            risposte.emplace_back("block_" + Hex(lid), ecu.chiedo({0x21, std::uint8_t(lid)}));
+            risposte.emplace_back("ack_" + Hex(lid), Trama(Tester, Ecu, {0x7B, std::uint8_t(lid)}));
+        }
+        for (const auto& [p, codici] : passi)
+            for (int c : codici)
+                for (const auto& [nome, r] : risposte)
+                    for (bool caricata : {false, true})
+                        s.seme("obd_" + nome + "_" + std::to_string(c) + (caricata ? "_loaded" : ""), c, CodiceDi(p),
+                               Lavoro, 0, {std::uint8_t(r.size() > 3 ? r[3] - 0x40 : 0x21)}, r, 0,
+                               caricata ? IndicePagina(p) : -1);
+    }
+    // The live blocks under each page code that shows them, with that page
+    // loaded where it is one the target loads.
+    for (const auto& [lid, codici] : std::vector<std::pair<int, std::vector<int>>>{
+             {0x20, {1, 6, 16}}, {0x37, {3}}, {0xA1, {1, 6, 16, 14}}, {0xA3, {2}}, {0xA4, {13}}, {0xA6, {10}},
+             {0xA8, {15, 19}}, {0xA9, {15, 19}}, {0xC7, {11, 12}}}) {
+        const Bytes r = ecu.chiedo({0x21, std::uint8_t(lid)});
+        for (int codice : codici) {
+            int caricata = -1;
+            for (Pagina p : PagineCaricate)
+                if (CodiceDi(p) == codice)
+                    caricata = IndicePagina(p);
+            for (int c : {-1, 1})
+                s.seme("live_block_" + Hex(lid) + "_page_" + std::to_string(codice) + "_" + std::to_string(c), c, codice,
+                       Lavoro, 0, {0x21, std::uint8_t(lid)}, r, 0, caricata);
+        }
     }
     // The blocks read by record group or by probe.
     for (const auto& [lid, sotto] : std::vector<std::pair<int, int>>{{0xB5, 0x00}, {0xB5, 0x10}, {0xB5, 0x40}, {0xB5, 0x60}, {0xB5, 0x70}, {0xBA, 0}, {0xBA, 1}}) {
@@ -465,9 +506,24 @@ int main(int argc, char** argv)
         s.seme("negative_cut_" + std::to_string(c), c, 0, Lavoro, 0, {0x27, 0x01}, Trama(Tester, Ecu, {0x7F, 0x27}));
 
     // Fault codes: the list, a context, the clear.
-    s.seme("fault_list", -1, 0, Lavoro, 0, {0x18, 0x00, 0xFF, 0x00}, ecu.chiedo({0x18, 0x00, 0xFF, 0x00}));
-    s.seme("fault_context", -1, 0, Lavoro, 0, {0x17, 0x01, 0x23}, ecu.chiedo({0x17, 0x01, 0x23}));
-    s.seme("fault_clear", -1, 0, Lavoro, 0, {0x14, 0xFF, 0x00}, ecu.chiedo({0x14, 0xFF, 0x00}));
+    // (asked in this order: the clear empties the list)
+    const std::pair<std::string, Bytes> richiesteGuasti[] = {
+        {"list", {0x18, 0x00, 0xFF, 0x00}}, {"context", {0x17, 0x01, 0x23}}, {"clear", {0x14, 0xFF, 0x00}}};
+    std::vector<Bytes> risposteGuasti;
+    for (const auto& [nome, richiesta] : richiesteGuasti) {
+        risposteGuasti.push_back(ecu.chiedo(richiesta));
+        s.seme("fault_" + nome, -1, 0, Lavoro, 0, richiesta, risposteGuasti.back());
+    }
+    // and under the fault page's own request codes, the page loaded or not
+    for (std::size_t i = 0; i < std::size(richiesteGuasti); ++i) {
+        const auto& [nome, richiesta] = richiesteGuasti[i];
+        const Bytes& r = risposteGuasti[i];
+        for (int c : {700, 701, 702, 703, 704})
+            for (bool caricata : {false, true})
+                s.seme("fault_" + nome + "_" + std::to_string(c) + (caricata ? "_loaded" : ""), c,
+                       CodiceDi(Pagina::Diagnostica), Lavoro, 0, richiesta, r, 1,
+                       caricata ? IndicePagina(Pagina::Diagnostica) : -1);
+    }
 
     // Programming: routines, download, transfer, exit.
     for (const auto& [nome, dati] : std::vector<std::pair<std::string, Bytes>>{
