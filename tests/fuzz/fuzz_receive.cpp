@@ -333,10 +333,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             StatoCollegamento.RipetizioniRisultati += 16;
     }
 
-    // Pieces of up to 97 bytes, each one receive event.
+    // Pieces of the line, each one receive event.
     std::size_t i = inizio;
     while (i < size) {
-        const std::size_t pezzo = std::min<std::size_t>(97, size - i);
+        const std::size_t pezzo = std::min(PezzoRicezione, size - i);
         Linea->attesa.insert(Linea->attesa.end(), data + i, data + i + pezzo);
         i += pezzo;
         RicevoDallaPorta();

@@ -133,6 +133,19 @@ struct Scrittore {
     }
 };
 
+// Frames that arrive one to a receive event: each is padded to the end of
+// the target's piece of the line (the first piece already holds gia bytes).
+Bytes UnaPerEvento(const std::vector<Bytes>& trame, std::size_t gia)
+{
+    Bytes linea;
+    for (const Bytes& t : trame) {
+        if (!linea.empty())
+            linea.resize(((linea.size() + gia + PezzoRicezione - 1) / PezzoRicezione) * PezzoRicezione - gia, 0x00);
+        linea.insert(linea.end(), t.begin(), t.end());
+    }
+    return linea;
+}
+
 std::string Hex(int v)
 {
     char t[8];
@@ -564,6 +577,25 @@ int main(int argc, char** argv)
                        stato, caricata);
                 s.seme(nome + "_cut", c, 0, Lavoro, 0x30, {std::uint8_t(risposta[0] - 0x40)},
                        Trama(Tester, Ecu, {risposta[0]}), stato, caricata);
+            }
+            // The process going on from each of its steps: the replies to the
+            // steps that follow, each in a receive event of its own, a few
+            // lines of each transfer among them.
+            std::vector<std::pair<Fase, Bytes>> passi;
+            for (const auto& [fase, risposta] : risposte)
+                if (CodiceFase(tipo, fase) >= 0)
+                    for (int volte = fase == Fase::Trasferimento || fase == Fase::SecondoTrasferimento ? 3 : 1; volte > 0; --volte)
+                        passi.emplace_back(fase, risposta);
+            for (std::size_t k = 0; k < passi.size(); ++k) {
+                if (k > 0 && passi[k - 1].first == passi[k].first)
+                    continue;
+                const Bytes richiesta{std::uint8_t(passi[k].second[0] - 0x40)};
+                std::vector<Bytes> trame;
+                for (std::size_t j = k; j < std::min(passi.size(), k + 8); ++j)
+                    trame.push_back(Trama(Tester, Ecu, passi[j].second));
+                s.seme("process_" + std::to_string(processo) + "_from_step_" + std::to_string(int(passi[k].first)),
+                       CodiceFase(tipo, passi[k].first), 0, Lavoro, 0x30, richiesta,
+                       UnaPerEvento(trame, richiesta.size() + 4), stato, caricata);
             }
         }
     }

@@ -29,6 +29,10 @@ inline constexpr ProcessoInCorso ProcessiInCorso[] = {
     {TipoProcesso::Cancellazione, false},
 };
 
+// The line reaches the program in pieces of this many bytes, each one receive
+// event (a reply is handled per event).
+inline constexpr std::size_t PezzoRicezione = 97;
+
 // Header byte 6 bit 7: the save-map page was opened by the program's exit.
 inline constexpr unsigned char SalvaAllUscita = 0x80;
 
