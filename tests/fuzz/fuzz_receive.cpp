@@ -215,6 +215,9 @@ void ScaricoPagine()
 {
     for (Pagina p : RegistroPagine::istanza().caricate())
         RegistroPagine::istanza().scarico(p);
+    // No event loop runs: what the input posted (layouts, updates) is delivered
+    // now, or it would pile up from input to input.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
