@@ -17,7 +17,8 @@
 //   byte 6     (only with byte 5 bit 5) bits 0-4 the page loaded while the reply
 //              comes (receive_pages.h), bits 5-6 with byte 5 bit 7 above them
 //              the programming process under way (receive_pages.h), bit 7 the
-//              save-map page opened by the program's exit
+//              save-map page opened by the program's exit, the fault page
+//              making its report
 // The line arrives in pieces, each one receive event, as a real port gives
 // them. The custom mutator keeps the line a chain of whole frames (length,
 // addresses and checksum right) most of the time, so that mutations reach the
@@ -170,6 +171,9 @@ void CaricoPagina(std::uint8_t scelta)
     if (p == Pagina::SalvaOWL && (scelta & SalvaAllUscita))
         if (auto* s = PortePagina<PortaSalvaMappa>::di(p))
             s->azioneInterrotta(QStringLiteral("99"), QString());
+    // The fitter asked for the report: the replies that follow go into it.
+    if (p == Pagina::Diagnostica && (scelta & ReportGuasti))
+        Diagnostica().report();
 }
 
 // The download files a process started by a fitter reads: the shipped ones.

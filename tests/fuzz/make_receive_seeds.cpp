@@ -537,6 +537,16 @@ int main(int argc, char** argv)
                        CodiceDi(Pagina::Diagnostica), Lavoro, 0, richiesta, r, 1,
                        caricata ? IndicePagina(Pagina::Diagnostica) : -1);
     }
+    // The report: the list, then the context of each code, one reply to an event.
+    for (int volte : {1, 2, 3}) {
+        std::vector<Bytes> trame{risposteGuasti[0]};
+        for (int i = 0; i < volte; ++i)
+            trame.push_back(risposteGuasti[1]);
+        for (int c : {700, 703})
+            s.seme("fault_report_" + std::to_string(c) + "_" + std::to_string(volte), c, CodiceDi(Pagina::Diagnostica),
+                   Lavoro, 0, richiesteGuasti[0].second, UnaPerEvento(trame, richiesteGuasti[0].second.size() + 4), 1,
+                   IndicePagina(Pagina::Diagnostica) | ReportGuasti);
+    }
 
     // Programming: routines, download, transfer, exit.
     for (const auto& [nome, dati] : std::vector<std::pair<std::string, Bytes>>{

@@ -33,8 +33,9 @@ inline constexpr ProcessoInCorso ProcessiInCorso[] = {
 // event (a reply is handled per event).
 inline constexpr std::size_t PezzoRicezione = 97;
 
-// Header byte 6 bit 7: the save-map page was opened by the program's exit.
-inline constexpr unsigned char SalvaAllUscita = 0x80;
+// Header byte 6 bit 7, a state of the page loaded: the save-map page was
+// opened by the program's exit; the fault page is making its report.
+inline constexpr unsigned char SalvaAllUscita = 0x80, ReportGuasti = 0x80;
 
 // The header byte 6 of a page of the list (0xFF: not in it).
 constexpr unsigned char IndicePagina(Pagina p)
