@@ -361,6 +361,23 @@ int main(int argc, char** argv)
             s.seme("state_page_" + std::to_string(pagina) + "_identification_" + std::to_string(flag), 1, pagina, flag,
                    0, {0x1A, 0x80}, ident, Guidata);
 
+    // The parameter blocks under the read code of each page that reads them,
+    // that page loaded, with a write waiting after them.
+    {
+        const std::pair<Pagina, int> letture[] = {
+            {Pagina::T_TPS, 290},       {Pagina::Commutazione, 400}, {Pagina::TestAttuatori, 500},
+            {Pagina::Serbatoio, 310},   {Pagina::Deformazione, 231}, {Pagina::Deformazione, 230},
+            {Pagina::PagVSR, 350},      {Pagina::ModiLight, 280},    {Pagina::T_Impianto, 420},
+            {Pagina::T_Lambda, 250},    {Pagina::T_MAP, 550},        {Pagina::TranRil, 300}};
+        for (int lid : {0xA5, 0xA7, 0xB4, 0xB5, 0xB8, 0xB9, 0xBA, 0xC0, 0xC5, 0xC6, 0xC8, 0xCC, 0xCD, 0xCE, 0xD0, 0xD3}) {
+            const Bytes r = ecu.chiedo({0x21, std::uint8_t(lid)});
+            if (r.size() < 6 || r[3] != 0x61)
+                continue;
+            for (const auto& [p, c] : letture)
+                s.seme("read_" + Hex(lid) + "_page_" + std::to_string(int(p)) + "_" + std::to_string(c), c, CodiceDi(p),
+                       Lavoro, 0, {0x21, std::uint8_t(lid)}, r, Coda1, IndicePagina(p));
+        }
+    }
     // The same replies with the page that sent the request loaded, so that its
     // own recovery runs: its refusals, the resets and key exchanges it asks
     // for, the identification while it is open.
