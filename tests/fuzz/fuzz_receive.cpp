@@ -11,10 +11,14 @@
 //   byte 4     bits 0-3 retries already made, 4-6 the ECU type, 7 byte 5 follows
 //   byte 5     (only with byte 4 bit 7) bit 0 the fault page's controller loaded,
 //              bits 1-2 requests still waiting in the write queue, 3 a read
-//              list running, 4 the guided set-up running, 5 byte 6 follows
+//              list running, 4 the guided set-up running, 5 byte 6 follows,
+//              6 sixteen more retries already made (the retry limits reach 20),
+//              7 the highest bit of the process under way
 //   byte 6     (only with byte 5 bit 5) bits 0-4 the page loaded while the reply
-//              comes (receive_pages.h), bit 7 the save-map page opened by the
-//              program's exit
+//              comes (receive_pages.h), bits 5-6 with byte 5 bit 7 above them
+//              the programming process under way (receive_pages.h), bit 7 the
+//              save-map page opened by the program's exit, the fault page
+//              making its report
 // The line arrives in pieces, each one receive event, as a real port gives
 // them. The custom mutator keeps the line a chain of whole frames (length,
 // addresses and checksum right) most of the time, so that mutations reach the
@@ -167,12 +171,57 @@ void CaricoPagina(std::uint8_t scelta)
     if (p == Pagina::SalvaOWL && (scelta & SalvaAllUscita))
         if (auto* s = PortePagina<PortaSalvaMappa>::di(p))
             s->azioneInterrotta(QStringLiteral("99"), QString());
+    // The fitter asked for the report: the replies that follow go into it.
+    if (p == Pagina::Diagnostica && (scelta & ReportGuasti))
+        Diagnostica().report();
+}
+
+// The download files a process started by a fitter reads: the shipped ones.
+RichiestaProcesso RichiestaDi(TipoProcesso tipo, bool conSoftware)
+{
+    const std::filesystem::path dati(GASECU_SOURCE_DATA_DIR);
+    RichiestaProcesso r;
+    r.tipo = tipo;
+    const std::filesystem::path mappa = dati / "VTR_MAPS/LPG/SAMPLE_BRAND/SAMPLE_MODEL/41260001/SAMPLE_QKS.FFG";
+    // A map followed by the software ends without its S8: the software's file closes the download.
+    static const std::filesystem::path mappaSenzaFine = [&mappa] {
+        const std::filesystem::path f = CartellaRam() / "PROCESSI" / "MAPPA.FFG";
+        std::filesystem::create_directories(f.parent_path());
+        QByteArray testo;
+        for (const QByteArray& riga : readFileWhole(mappa).value_or(QByteArray()).split('\n'))
+            if (!riga.startsWith("S8") && !riga.trimmed().isEmpty())
+                testo += riga + '\n';
+        writeFileWhole(f, testo);
+        return f;
+    }();
+    if (tipo == TipoProcesso::Mappa || tipo == TipoProcesso::SalvaMappa || tipo == TipoProcesso::MappaAvvio)
+        r.primoFile = conSoftware ? mappaSenzaFine : mappa;
+    if (tipo == TipoProcesso::Caricatore)
+        r.secondoFile = dati / "CARICATORE/KER-QKS0013.S19";
+    else if (conSoftware)
+        r.secondoFile = dati / "SOFTWARE/QKS01013001.HEX";
+    return r;
+}
+
+// The process of an input, started as its page starts it; the header's request
+// code then says which of its steps the reply answers.
+void AvvioProcessoDi(unsigned scelta)
+{
+    if (scelta == 0)
+        return;
+    const ProcessoInCorso& p = ProcessiInCorso[scelta - 1];
+    const AvvioProcesso a = Programmazione.avvio(RichiestaDi(p.tipo, p.conSoftware));
+    if (!a.avviato)
+        Violazione("a shipped download file is refused");
 }
 
 void ScaricoPagine()
 {
     for (Pagina p : RegistroPagine::istanza().caricate())
         RegistroPagine::istanza().scarico(p);
+    // No event loop runs: what the input posted (layouts, updates) is delivered
+    // now, or it would pile up from input to input.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -243,6 +292,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StatoProceduraGuidata = {};
     Parametri5Baud = {};
     AzzeroCodaMessaggi();
+    Programmazione.azzero();
+    if (size > Testata + 1 && (data[4] & 0x80) && (data[5] & 0x20))
+        AvvioProcessoDi(unsigned((data[6] >> 5) & 3) | unsigned(data[5] >> 7) << 2);
+    AzzeroCodaMessaggi();
     const std::size_t inizio = InizioLinea(data, size);
     if (size < inizio) {
         ScaricoPagine();
@@ -283,12 +336,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ListaLettura.Indice = 0;
         }
         StatoProceduraGuidata.ProceduraGuidata = (stato & 16) != 0;
+        if (stato & 64)
+            StatoCollegamento.RipetizioniRisultati += 16;
     }
 
-    // Pieces of up to 97 bytes, each one receive event.
+    // Pieces of the line, each one receive event.
     std::size_t i = inizio;
     while (i < size) {
-        const std::size_t pezzo = std::min<std::size_t>(97, size - i);
+        const std::size_t pezzo = std::min(PezzoRicezione, size - i);
         Linea->attesa.insert(Linea->attesa.end(), data + i, data + i + pezzo);
         i += pezzo;
         RicevoDallaPorta();

@@ -6,6 +6,7 @@
 // build folder:
 //   bin/make_receive_seeds ../tests/fuzz/corpus/fuzz_receive
 #include "receive_pages.h"
+#include "link_services/negative_responses.h"
 #include "shell/pages.h"
 #include "sim/ecu_models.h"
 #include "sim/map_memory_program.h"
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace gasecu;
@@ -131,6 +133,19 @@ struct Scrittore {
     }
 };
 
+// Frames that arrive one to a receive event: each is padded to the end of
+// the target's piece of the line (the first piece already holds gia bytes).
+Bytes UnaPerEvento(const std::vector<Bytes>& trame, std::size_t gia)
+{
+    Bytes linea;
+    for (const Bytes& t : trame) {
+        if (!linea.empty())
+            linea.resize(((linea.size() + gia + PezzoRicezione - 1) / PezzoRicezione) * PezzoRicezione - gia, 0x00);
+        linea.insert(linea.end(), t.begin(), t.end());
+    }
+    return linea;
+}
+
 std::string Hex(int v)
 {
     char t[8];
@@ -226,6 +241,12 @@ int main(int argc, char** argv)
                 for (int c : codici)
                     s.seme("ack_" + Hex(lid) + "_" + std::to_string(pagina) + "_" + std::to_string(c), c, pagina, Lavoro,
                            0, scrittura, ack);
+            // the block as read while its page is loaded, which decodes it
+            for (Pagina p : a.pagine)
+                if (IndicePagina(p) != 0xFF && letto.size() >= 6 && letto[3] == 0x61)
+                    for (int c : {-1, codici.front()})
+                        s.seme("block_" + Hex(lid) + "_loaded_" + std::to_string(CodiceDi(p)) + "_" + std::to_string(c), c,
+                               CodiceDi(p), Lavoro, 0, {0x21, std::uint8_t(lid)}, letto, 0, IndicePagina(p));
         }
     // The OBD relay's blocks under the pages that show them.
     for (int lid : {0xDC, 0xDE, 0xDF, 0xE0}) {
@@ -234,6 +255,41 @@ int main(int argc, char** argv)
                          Pagina::T_ParOBD, Pagina::ModiLight})
             s.seme("block_" + Hex(lid) + "_page_" + std::to_string(CodiceDi(p)), -1, CodiceDi(p), Lavoro, 0,
                    {0x21, std::uint8_t(lid)}, r);
+    }
+    // The same blocks and their write acknowledgements under the OBD steps'
+    // own request codes, with the page that asks for them loaded or not.
+    {
+        const std::pair<Pagina, std::vector<int>> passi[] = {
+            {Pagina::ModiLight, {280}}, {Pagina::T_TPS, {298}}, {Pagina::VisInf, {1201, 1202, 1203}},
+            {Pagina::VisualDati, {1305, 1306, 1310, 1320}}, {Pagina::T_ParOBD, {1400, 1401, 1405, 1410}}};
+        std::vector<std::pair<std::string, Bytes>> risposte;
+        for (int lid : {0xDC, 0xDE, 0xDF, 0xE0}) {
+            risposte.emplace_back("block_" + Hex(lid), ecu.chiedo({0x21, std::uint8_t(lid)}));
+            risposte.emplace_back("ack_" + Hex(lid), Trama(Tester, Ecu, {0x7B, std::uint8_t(lid)}));
+        }
+        for (const auto& [p, codici] : passi)
+            for (int c : codici)
+                for (const auto& [nome, r] : risposte)
+                    for (bool caricata : {false, true})
+                        s.seme("obd_" + nome + "_" + std::to_string(c) + (caricata ? "_loaded" : ""), c, CodiceDi(p),
+                               Lavoro, 0, {std::uint8_t(r.size() > 3 ? r[3] - 0x40 : 0x21)}, r, 0,
+                               caricata ? IndicePagina(p) : -1);
+    }
+    // The live blocks under each page code that shows them, with that page
+    // loaded where it is one the target loads.
+    for (const auto& [lid, codici] : std::vector<std::pair<int, std::vector<int>>>{
+             {0x20, {1, 6, 16}}, {0x37, {3}}, {0xA1, {1, 6, 16, 14}}, {0xA3, {2}}, {0xA4, {13}}, {0xA6, {10}},
+             {0xA8, {15, 19}}, {0xA9, {15, 19}}, {0xC7, {11, 12}}}) {
+        const Bytes r = ecu.chiedo({0x21, std::uint8_t(lid)});
+        for (int codice : codici) {
+            int caricata = -1;
+            for (Pagina p : PagineCaricate)
+                if (CodiceDi(p) == codice)
+                    caricata = IndicePagina(p);
+            for (int c : {-1, 1})
+                s.seme("live_block_" + Hex(lid) + "_page_" + std::to_string(codice) + "_" + std::to_string(c), c, codice,
+                       Lavoro, 0, {0x21, std::uint8_t(lid)}, r, 0, caricata);
+        }
     }
     // The blocks read by record group or by probe.
     for (const auto& [lid, sotto] : std::vector<std::pair<int, int>>{{0xB5, 0x00}, {0xB5, 0x10}, {0xB5, 0x40}, {0xB5, 0x60}, {0xB5, 0x70}, {0xBA, 0}, {0xBA, 1}}) {
@@ -305,6 +361,23 @@ int main(int argc, char** argv)
             s.seme("state_page_" + std::to_string(pagina) + "_identification_" + std::to_string(flag), 1, pagina, flag,
                    0, {0x1A, 0x80}, ident, Guidata);
 
+    // The parameter blocks under the read code of each page that reads them,
+    // that page loaded, with a write waiting after them.
+    {
+        const std::pair<Pagina, int> letture[] = {
+            {Pagina::T_TPS, 290},       {Pagina::Commutazione, 400}, {Pagina::TestAttuatori, 500},
+            {Pagina::Serbatoio, 310},   {Pagina::Deformazione, 231}, {Pagina::Deformazione, 230},
+            {Pagina::PagVSR, 350},      {Pagina::ModiLight, 280},    {Pagina::T_Impianto, 420},
+            {Pagina::T_Lambda, 250},    {Pagina::T_MAP, 550},        {Pagina::TranRil, 300}};
+        for (int lid : {0xA5, 0xA7, 0xB4, 0xB5, 0xB8, 0xB9, 0xBA, 0xC0, 0xC5, 0xC6, 0xC8, 0xCC, 0xCD, 0xCE, 0xD0, 0xD3}) {
+            const Bytes r = ecu.chiedo({0x21, std::uint8_t(lid)});
+            if (r.size() < 6 || r[3] != 0x61)
+                continue;
+            for (const auto& [p, c] : letture)
+                s.seme("read_" + Hex(lid) + "_page_" + std::to_string(int(p)) + "_" + std::to_string(c), c, CodiceDi(p),
+                       Lavoro, 0, {0x21, std::uint8_t(lid)}, r, Coda1, IndicePagina(p));
+        }
+    }
     // The same replies with the page that sent the request loaded, so that its
     // own recovery runs: its refusals, the resets and key exchanges it asks
     // for, the identification while it is open.
@@ -374,6 +447,18 @@ int main(int argc, char** argv)
             molte.insert(molte.end(), una.begin(), una.end());
         s.seme("negative_33_78_" + std::to_string(c) + "_past_the_retries", c, 0, Lavoro, 0, {0x33, 0x01}, molte);
     }
+    // The last retry allowed and the one past it: busy and pending under
+    // verification, pending under cancellation.
+    constexpr int SediciRipetizioni = 64;
+    for (const auto& [c, motivo, limite] : std::vector<std::tuple<int, std::uint8_t, int>>{
+             {122, 0x21, LimiteRipetizioniOccupato}, {852, 0x21, LimiteRipetizioniOccupato},
+             {105, 0x78, LimiteRipetizioniAttesaCancellazione}, {1506, 0x78, LimiteRipetizioniAttesaCancellazione},
+             {122, 0x78, LimiteRipetizioniAttesaVerifica}, {852, 0x78, LimiteRipetizioniAttesaVerifica}})
+        for (int fatte : {limite - 1, limite}) {
+            const int stato = fatte >= 16 ? SediciRipetizioni : 0;
+            s.seme("negative_33_" + Hex(motivo) + "_" + std::to_string(c) + "_after_" + std::to_string(fatte) + "_retries",
+                   c, 0, Lavoro, std::uint8_t(fatte % 16), {0x33, 0x01}, Trama(Tester, Ecu, {0x7F, 0x33, motivo}), stato);
+        }
     // A refusal with the identification not complete, the identification
     // still being worked on among them.
     for (const auto& [servizio, motivo] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
@@ -451,9 +536,34 @@ int main(int argc, char** argv)
         s.seme("negative_cut_" + std::to_string(c), c, 0, Lavoro, 0, {0x27, 0x01}, Trama(Tester, Ecu, {0x7F, 0x27}));
 
     // Fault codes: the list, a context, the clear.
-    s.seme("fault_list", -1, 0, Lavoro, 0, {0x18, 0x00, 0xFF, 0x00}, ecu.chiedo({0x18, 0x00, 0xFF, 0x00}));
-    s.seme("fault_context", -1, 0, Lavoro, 0, {0x17, 0x01, 0x23}, ecu.chiedo({0x17, 0x01, 0x23}));
-    s.seme("fault_clear", -1, 0, Lavoro, 0, {0x14, 0xFF, 0x00}, ecu.chiedo({0x14, 0xFF, 0x00}));
+    // (asked in this order: the clear empties the list)
+    const std::pair<std::string, Bytes> richiesteGuasti[] = {
+        {"list", {0x18, 0x00, 0xFF, 0x00}}, {"context", {0x17, 0x01, 0x23}}, {"clear", {0x14, 0xFF, 0x00}}};
+    std::vector<Bytes> risposteGuasti;
+    for (const auto& [nome, richiesta] : richiesteGuasti) {
+        risposteGuasti.push_back(ecu.chiedo(richiesta));
+        s.seme("fault_" + nome, -1, 0, Lavoro, 0, richiesta, risposteGuasti.back());
+    }
+    // and under the fault page's own request codes, the page loaded or not
+    for (std::size_t i = 0; i < std::size(richiesteGuasti); ++i) {
+        const auto& [nome, richiesta] = richiesteGuasti[i];
+        const Bytes& r = risposteGuasti[i];
+        for (int c : {700, 701, 702, 703, 704})
+            for (bool caricata : {false, true})
+                s.seme("fault_" + nome + "_" + std::to_string(c) + (caricata ? "_loaded" : ""), c,
+                       CodiceDi(Pagina::Diagnostica), Lavoro, 0, richiesta, r, 1,
+                       caricata ? IndicePagina(Pagina::Diagnostica) : -1);
+    }
+    // The report: the list, then the context of each code, one reply to an event.
+    for (int volte : {1, 2, 3}) {
+        std::vector<Bytes> trame{risposteGuasti[0]};
+        for (int i = 0; i < volte; ++i)
+            trame.push_back(risposteGuasti[1]);
+        for (int c : {700, 703})
+            s.seme("fault_report_" + std::to_string(c) + "_" + std::to_string(volte), c, CodiceDi(Pagina::Diagnostica),
+                   Lavoro, 0, richiesteGuasti[0].second, UnaPerEvento(trame, richiesteGuasti[0].second.size() + 4), 1,
+                   IndicePagina(Pagina::Diagnostica) | ReportGuasti);
+    }
 
     // Programming: routines, download, transfer, exit.
     for (const auto& [nome, dati] : std::vector<std::pair<std::string, Bytes>>{
@@ -461,6 +571,61 @@ int main(int argc, char** argv)
              {"download", {0x74, 0x80}}, {"transfer", {0x76}}, {"transfer_exit", {0x77}}})
         for (int c : {103, 106, 123, 604, 606, 1502})
             s.seme(nome + "_" + std::to_string(c), c, 0, Lavoro, 0, {std::uint8_t(dati[0] - 0x40)}, Trama(Tester, Ecu, dati));
+
+    // The same replies with a process under way, each under the code of every
+    // step of that process that the reply answers, and one reply cut short.
+    {
+        const std::pair<Fase, Bytes> risposte[] = {
+            {Fase::Modo, {0x7B, 0xCE}},          {Fase::Informazioni, {0x7B, 0xB7}},
+            {Fase::Riempimento, {0x7B, 0xB7}},   {Fase::Azzeramento, {0x7B, 0xB7}},
+            {Fase::Tester, {0x7B, 0x98}},        {Fase::Data, {0x7B, 0x99}},
+            {Fase::Seme, {0x67, 0x01, 0x12, 0x34, 0x56, 0x78}}, {Fase::Chiave, {0x67, 0x02, 0x34}},
+            {Fase::Cancellazione, {0x71, 0x02, 0x00}}, {Fase::RisultatoCancellazione, {0x73, 0x02, 0x00}},
+            {Fase::RichiestaDownload, {0x74, 0xFF}}, {Fase::SecondaRichiesta, {0x74, 0xFF}},
+            {Fase::Trasferimento, {0x76}},       {Fase::SecondoTrasferimento, {0x76}},
+            {Fase::FineTrasferimento, {0x77}},   {Fase::FineTrasferimento, {0x71, 0x01}},
+            {Fase::SecondaFine, {0x77}},         {Fase::SecondaFine, {0x71, 0x01}},
+            {Fase::Verifica, {0x73, 0x01, 0x00}}, {Fase::SecondaVerifica, {0x73, 0x01, 0x00}},
+            {Fase::Reset, {0x51, 0x01}},
+        };
+        for (std::size_t i = 0; i < std::size(ProcessiInCorso); ++i) {
+            const TipoProcesso tipo = ProcessiInCorso[i].tipo;
+            const unsigned processo = unsigned(i + 1);
+            // byte 5 bit 7 and byte 6 bits 5-6; no page loaded
+            const int stato = (processo & 4) ? 0x80 : 0;
+            const int caricata = int((processo & 3) << 5) | 31;
+            for (const auto& [fase, risposta] : risposte) {
+                const int c = CodiceFase(tipo, fase);
+                if (c < 0)
+                    continue;
+                const std::string nome = "process_" + std::to_string(processo) + "_step_" + std::to_string(int(fase))
+                    + "_" + Hex(risposta[0]) + (risposta.size() > 1 ? Hex(risposta[1]) : std::string());
+                s.seme(nome, c, 0, Lavoro, 0x30, {std::uint8_t(risposta[0] - 0x40)}, Trama(Tester, Ecu, risposta),
+                       stato, caricata);
+                s.seme(nome + "_cut", c, 0, Lavoro, 0x30, {std::uint8_t(risposta[0] - 0x40)},
+                       Trama(Tester, Ecu, {risposta[0]}), stato, caricata);
+            }
+            // The process going on from each of its steps: the replies to the
+            // steps that follow, each in a receive event of its own, a few
+            // lines of each transfer among them.
+            std::vector<std::pair<Fase, Bytes>> passi;
+            for (const auto& [fase, risposta] : risposte)
+                if (CodiceFase(tipo, fase) >= 0)
+                    for (int volte = fase == Fase::Trasferimento || fase == Fase::SecondoTrasferimento ? 3 : 1; volte > 0; --volte)
+                        passi.emplace_back(fase, risposta);
+            for (std::size_t k = 0; k < passi.size(); ++k) {
+                if (k > 0 && passi[k - 1].first == passi[k].first)
+                    continue;
+                const Bytes richiesta{std::uint8_t(passi[k].second[0] - 0x40)};
+                std::vector<Bytes> trame;
+                for (std::size_t j = k; j < std::min(passi.size(), k + 8); ++j)
+                    trame.push_back(Trama(Tester, Ecu, passi[j].second));
+                s.seme("process_" + std::to_string(processo) + "_from_step_" + std::to_string(int(passi[k].first)),
+                       CodiceFase(tipo, passi[k].first), 0, Lavoro, 0x30, richiesta,
+                       UnaPerEvento(trame, richiesta.size() + 4), stato, caricata);
+            }
+        }
+    }
 
     // Past the receive buffer's cap: noise, then a whole reply.
     Bytes lungo(4200, 0x55);
