@@ -11,6 +11,7 @@
 #include "shell/program.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace gasecu {
 
@@ -91,7 +93,8 @@ private:
 // The row of a key in a table, the statement prepared once for every key asked.
 class Ricerca {
 public:
-    Ricerca(Database& db, const char* tabella, const char* chiave) : q_(db.handle())
+    Ricerca(Database& db, const char* tabella, const char* chiave)
+        : db_(db.handle()), tabella_(tabella), chiave_(chiave), q_(db.handle())
     {
         q_.setForwardOnly(true);
         if (!q_.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? LIMIT 1").arg(QLatin1String(tabella), QLatin1String(chiave))))
@@ -99,7 +102,63 @@ public:
     }
     Ricerca(const Ricerca&) = delete;
     Ricerca& operator=(const Ricerca&) = delete;
-    // The row lives no longer than the lookup.
+
+    // The rows of every key in one statement, each key's first match as its
+    // own lookup finds it (the same comparison, the column on the left): each
+    // run of a statement costs the driver a description of every column. When
+    // that statement cannot be read to its end nothing is kept, and the keys
+    // are looked up one by one.
+    void carico(const QVariantList& chiavi)
+    {
+        QStringList righe;
+        for (qsizetype i = 0; i < chiavi.size(); ++i)
+            righe << QStringLiteral("(%1, ?)").arg(i);
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (chiavi.isEmpty()
+            || !q.prepare(QStringLiteral("SELECT k.column1, t.* FROM (VALUES %1) AS k JOIN %2 AS t ON t.%3 = k.column2")
+                              .arg(righe.join(QLatin1Char(',')), QLatin1String(tabella_), QLatin1String(chiave_))))
+            return;
+        for (const QVariant& v : chiavi)
+            q.addBindValue(v);
+        if (!q.exec())
+            return;
+        std::vector<std::optional<QVariantList>> trovate(std::size_t(chiavi.size()));
+        std::optional<QSqlRecord> nomi;
+        while (q.next()) {
+            if (!nomi) {
+                QSqlRecord r = q.record();
+                r.remove(0);
+                nomi = r;
+            }
+            const qsizetype k = q.value(0).toLongLong();
+            if (k < 0 || k >= chiavi.size() || trovate[std::size_t(k)])
+                continue;
+            QVariantList valori;
+            valori.reserve(nomi->count());
+            for (int i = 1; i <= nomi->count(); ++i)
+                valori << q.value(i);
+            trovate[std::size_t(k)] = std::move(valori);
+        }
+        if (q.lastError().type() != QSqlError::NoError)
+            return;
+        if (nomi)
+            colonne_.leggo(*nomi);
+        caricate_ = std::move(trovate);
+    }
+
+    // The row of the n-th key given to carico, or of valore. The row lives no
+    // longer than the lookup.
+    std::optional<Riga> cerco(std::size_t n, const QVariant& valore)
+    {
+        if (caricate_) {
+            if (n >= caricate_->size() || !(*caricate_)[n])
+                return std::nullopt;
+            return Riga(colonne_, *(*caricate_)[n]);
+        }
+        return cerco(valore);
+    }
+
     std::optional<Riga> cerco(const QVariant& valore)
     {
         q_.bindValue(0, valore);
@@ -118,8 +177,12 @@ public:
     }
 
 private:
+    QSqlDatabase db_;
+    const char* tabella_;
+    const char* chiave_;
     QSqlQuery q_;
     Colonne colonne_;
+    std::optional<std::vector<std::optional<QVariantList>>> caricate_;
 };
 
 // Opens the file for reading; a damaged file gets one repair, never more. The
@@ -164,8 +227,12 @@ constexpr const char* Alimentazioni[4] = {"LPG", "CNG", "LIQUID", "DINJ"};
 void leggoParametriAggiuntivi(Database& db, bool rvm)
 {
     Ricerca ricerca(db, TabellaParametriAggiuntivi, "CODICE");
+    QVariantList chiavi;
+    for (int n = 1; n <= NumeroParametriAggiuntivi; ++n)
+        chiavi << n;
+    ricerca.carico(chiavi);
     for (int n = 1; n <= NumeroParametriAggiuntivi; ++n) {
-        const std::optional<Riga> r = ricerca.cerco(n);
+        const std::optional<Riga> r = ricerca.cerco(std::size_t(n - 1), n);
         if (!r)
             continue;
         bool completa = true;
@@ -201,8 +268,13 @@ void leggoCodici(Database& db, bool rvm, const QString& tipo)
 {
     const char* previsto = colonnaPrevisto(tipo);
     Ricerca ricerca(db, TabellaCodiciDiagnostica, "PCODE");
+    QVariantList chiavi;
+    for (const VoceDiagnosi& voce : TabellaDiagnosi)
+        chiavi << voce.Codice.trimmed();
+    ricerca.carico(chiavi);
+    std::size_t n = 0;
     for (VoceDiagnosi& voce : TabellaDiagnosi) {
-        const std::optional<Riga> r = ricerca.cerco(voce.Codice.trimmed());
+        const std::optional<Riga> r = ricerca.cerco(n++, voce.Codice.trimmed());
         if (!r)
             continue;
         bool completa = !previsto || !r->nullo(previsto);
