@@ -5,6 +5,7 @@
 #include "diagnostics/diagnosis_table.h"
 #include "diagnostics/diagnostic_db.h"
 #include "fuzz_common.h"
+#include "sqlite_pool.h"
 #include "shell/editions.h"
 #include "shell/program.h"
 
@@ -26,6 +27,8 @@ const QByteArray& Campione()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool pronto = [] {
+        if (!MemoriaSqliteInPool())
+            Violazione("SQLite was started before its pools were given");
         LeggoEdizione(QString());
         Campione();
         return true;

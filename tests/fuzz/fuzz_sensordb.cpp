@@ -3,6 +3,7 @@
 // database file is used as it is; any other input is a list of byte patches
 // (three bytes of offset, one of value) over the sample database.
 #include "fuzz_common.h"
+#include "sqlite_pool.h"
 #include "platform/database.h"
 #include "sensordb/sample_data.h"
 #include "sensordb/sensor_database.h"
@@ -38,6 +39,8 @@ bool ApribileIntegro(const std::filesystem::path& file)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool pronto = [] {
+        if (!MemoriaSqliteInPool())
+            Violazione("SQLite was started before its pools were given");
         LeggoEdizione(QString());
         Campione();
         return true;
