@@ -50,8 +50,6 @@ protected:
         if (HasFailure())
             schermata(QStringLiteral("errore"));
         Tastiera::TearDown();
-        centralina.reset();
-        MappeLette = false;
         FlagEdizione = {};
     }
 
@@ -289,7 +287,6 @@ protected:
         premo(QStringLiteral("Prior"));
     }
 
-    std::unique_ptr<sim::CentralinaDimostrativa> centralina;
     QString lingua;
     std::vector<QString> titoliSbagliati;
     QWidget* paginaAttuale_ = nullptr;
@@ -308,13 +305,11 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
     if (HasFatalFailure())
         return;
     avvisiConInvio = true;
-    avvioSulServer(e.centralina);
+    avvioConCentralina(e.centralina);
     if (HasFatalFailure())
         return;
     finestra->showMaximized();
-    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello(e.centralina));
-    premo(QStringLiteral("F1"));
-    ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 0 && StatoCollegamento.CollegamentoAttivo; }, 20000));
+    ASSERT_TRUE(scelgoFunzione(QStringLiteral("F1"), 0));
     ASSERT_TRUE(attendo([this] { return haITasti(RegistroPagine::istanza().pagina(Pagina::SeqFasato)) && libero(); }, 20000))
         << stato();
     premo(QStringLiteral("shift+F2"));
@@ -381,12 +376,10 @@ class GuidataTaraturaGiri : public Guidata {};
 
 TEST_F(GuidataTaraturaGiri, ConfermaRiabilitataRiprendeITasti)
 {
-    avvioSulServer("QKS");
+    avvioConCentralina("QKS");
     if (HasFatalFailure())
         return;
-    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
-    premo(QStringLiteral("F2"));
-    ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 1 && StatoCollegamento.CollegamentoAttivo; }, 20000));
+    ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
     ASSERT_TRUE(attendo([this] { return haITasti(RegistroPagine::istanza().pagina(Pagina::SeqFasato)) && libero(); }, 20000))
         << stato();
     premo(QStringLiteral("shift+F7"));

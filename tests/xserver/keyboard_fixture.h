@@ -34,6 +34,8 @@ public:
         if (guardiano_)
             guardiano_->stop();
         Programma::TearDown();
+        centralina.reset();
+        MappeLette = false;
     }
 
     void avvioSulServer(const char* tipo)
@@ -48,6 +50,25 @@ public:
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
         guardoMessaggi();
     }
+
+    // The same, with the demo ECU of that model answering from then on.
+    void avvioConCentralina(const char* tipo)
+    {
+        avvioSulServer(tipo);
+        if (HasFatalFailure())
+            return;
+        centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello(tipo));
+    }
+
+    // A function of the home menu from its key, with the link up.
+    bool scelgoFunzione(const QString& tasto, int funzione)
+    {
+        premo(tasto);
+        return attendo([funzione] { return StatoMenu.FunzioneCorrente == funzione && StatoCollegamento.CollegamentoAttivo; },
+                       20000);
+    }
+
+    std::unique_ptr<sim::CentralinaDimostrativa> centralina;
 
     // One key (xdotool's names: Escape, Return, F2, shift+F3, Delete).
     static void premo(const QString& tasto)

@@ -80,12 +80,6 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
 // The fault codes on the simulator program's own ECU, which has some stored.
 class TastieraGuasti : public Tastiera {
 protected:
-    void TearDown() override
-    {
-        Tastiera::TearDown();
-        centralina.reset();
-        MappeLette = false;
-    }
     // From the home page with the keys, the fault page shown in front with its read done.
     QWidget* aproGuasti()
     {
@@ -113,17 +107,15 @@ protected:
         if (RegistroPagine::istanza().caricata(Pagina::Diagnostica))
             RegistroPagine::istanza().scarico(Pagina::Diagnostica);
     }
-    std::unique_ptr<sim::CentralinaDimostrativa> centralina;
 };
 
 // Delete, then Yes: the codes go and Escape still leaves; the page opened again,
 // with nothing stored and so no row in its grid, leaves on Escape at once.
 TEST_F(TastieraGuasti, CancellatiICodiciEscapeLasciaLaPagina)
 {
-    avvioSulServer("QKS");
+    avvioConCentralina("QKS");
     if (HasFatalFailure())
         return;
-    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
     ASSERT_FALSE(centralina->guasti.faults().empty());
     premo(QStringLiteral("F3"));
     ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 2; }, 10000));
@@ -167,12 +159,10 @@ class OffertaDaTastiera : public TastieraGuasti, public ::testing::WithParamInte
 
 TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
 {
-    avvioSulServer("QKS");
+    avvioConCentralina("QKS");
     if (HasFatalFailure())
         return;
-    centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
-    premo(QStringLiteral("F2"));
-    ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 1 && StatoCollegamento.CollegamentoAttivo; }, 20000));
+    ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
     QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
     ASSERT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
     premo(QStringLiteral("shift+F5"));
