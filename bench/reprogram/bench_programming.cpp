@@ -1,4 +1,4 @@
-// Programming a map (by default the whole 0xE0000..0xE3FEF) into the simulated
+// Programming a map (its 8,000 bytes from 0xE0000 to 0xE1F3F, then checked) into the simulated
 // ECU over a pseudo-terminal, in real time, at the working rate of 38400 baud,
 // through the whole program's wiring. Prints the time the download took against
 // what the pseudo-terminal and the chain's own pauses allow: the ECU's reply

@@ -27,6 +27,9 @@ struct Indice {
     std::span<const char* const> campi;
     bool primario;
     bool unico;
+    // Over each column's value without its trailing blanks: the index that
+    // lookups by rtrim(column) use.
+    bool rifilato = false;
 };
 
 struct Tabella {
@@ -475,6 +478,8 @@ inline constexpr Indice IndiciBOBINA[] = {{"PER_IMPIANTO", kCorvaneSemi, true, t
 inline constexpr Indice IndiciDATI[] = {
     {"PER_MARCAMOD", kMarcaModello, false, false},
     {"PER_FILE", kMarcaModelloFile, true, true},
+    // the card lookups and the list's order compare keys trimmed and case-blind
+    {"PER_CHIAVE", kMarcaModelloFile, false, false, true},
 };
 
 } // namespace schema

@@ -212,7 +212,8 @@ bool aggiornoTabella(Database& db, SchemaRegistrato& registrato, const Tabella& 
                 return false;
             }
             // Keys over text compare without regard to case, whatever the stored column says.
-            campi << quoto(nome) + (testuale(t, c) ? QStringLiteral(" COLLATE NOCASE") : QString());
+            const QString colonna = i.rifilato ? QStringLiteral("rtrim(%1)").arg(quoto(nome)) : quoto(nome);
+            campi << colonna + (testuale(t, c) ? QStringLiteral(" COLLATE NOCASE") : QString());
         }
         const QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                                 .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), quoto(nome), quoto(registrata), campi.join(", "));

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -199,6 +200,8 @@ TEST_F(PagineRegistrazione, ArchiveDeletesTheTickedCardsWithTheirFiles)
     EXPECT_FALSE(fs::exists(punto.parent_path().parent_path())) << "the emptied brand folder goes";
     EXPECT_TRUE(fs::exists(panda));
     EXPECT_EQ(righe(p->cornice), QStringList({"FIAT Panda", "FORD Puma"}));
+    EXPECT_TRUE(p->isEnabled()) << "the page takes input again once the delete is over";
+    EXPECT_TRUE(p->BarraCancellazione->isHidden());
 }
 
 TEST_F(PagineRegistrazione, ArchiveExportsThroughThePickerAndRefusesItsOwnFolder)

@@ -157,6 +157,34 @@ TEST_F(Schede, DeleteRemovesCardsFilesAndTheFoldersLeftEmpty)
     EXPECT_TRUE(fs::exists(dati));
 }
 
+TEST_F(Schede, ACardThatCannotBeDeletedKeepsItsRecordingAndIsNamed)
+{
+    const fs::path punto = registrata("Fiat", "Punto", "A1", "a1");
+    const fs::path panda = registrata("Fiat", "Panda", "B1", "b1");
+    // the archive refuses to drop one card, as a damaged or locked row would
+    ASSERT_TRUE(ArchivioAcquisizioni->exec("CREATE TRIGGER tengo BEFORE DELETE ON DATI WHEN old.FILE = 'B1' "
+                                           "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    std::vector<int> avanzamento;
+    const QStringList falliti =
+        CancelloSchede({{"Fiat", "Punto", "A1"}, {"Fiat", "Panda", "B1"}}, [&](int n) { avanzamento.push_back(n); });
+    EXPECT_EQ(falliti, QStringList({"Fiat Panda B1"}));
+    EXPECT_FALSE(fs::exists(punto));
+    EXPECT_EQ(leggo(panda), "b1") << "its card is still there, so its recording stays";
+    EXPECT_EQ(elenco("", ""), QStringList({"Fiat/Panda/B1"}));
+    ASSERT_FALSE(avanzamento.empty());
+    EXPECT_EQ(avanzamento.back(), 2);
+}
+
+TEST_F(Schede, CardsDifferingOnlyInTrailingBlanksAndCaseAreOneKey)
+{
+    // a card written by another program, with its key blank-filled
+    ASSERT_TRUE(ArchivioAcquisizioni->exec("INSERT INTO DATI (MARCA, MODELLO, FILE) VALUES ('Fiat   ', 'Punto  ', 'a1   ')"));
+    ASSERT_TRUE(CercoScheda("FIAT", "punto", "A1"));
+    EXPECT_EQ(FiltroSchede("fi", "PU").size(), 1u);
+    EXPECT_TRUE(CancelloSchede({{"fiat", "PUNTO", "A1"}}).isEmpty());
+    EXPECT_FALSE(CercoScheda("Fiat", "Punto", "A1"));
+}
+
 TEST_F(Schede, ExportCopiesTheTickedRecordingsAndReportsDuplicates)
 {
     registrata("Fiat", "Punto", "A1", "punto a1\r\n");

@@ -81,8 +81,16 @@ void confrontoSchema(Database& db, std::span<const Tabella> tabelle)
             EXPECT_EQ(it->unico, atteso.unico) << atteso.nome;
             QStringList campi;
             for (const char* c : atteso.campi)
-                campi << c;
+                campi << (atteso.rifilato ? QString() : QString(c));
             EXPECT_EQ(it->campi, campi) << atteso.nome;
+            if (atteso.rifilato) {
+                // an index of expressions names no column: its statement says what it holds
+                QSqlQuery s = db.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?", {it->nome});
+                ASSERT_TRUE(s.next());
+                for (const char* c : atteso.campi)
+                    EXPECT_TRUE(s.value(0).toString().contains(QStringLiteral("rtrim(\"%1\") COLLATE NOCASE").arg(c)))
+                        << s.value(0).toString().toStdString();
+            }
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -59,6 +60,10 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
     Segnalazione->setTextFormat(Qt::PlainText); // it shows paths
     Segnalazione->setAlignment(Qt::AlignCenter);
     Segnalazione->setWordWrap(true);
+    BarraCancellazione = new QProgressBar(this);
+    BarraCancellazione->setObjectName(QStringLiteral("BarraCancellazione"));
+    BarraCancellazione->setFormat(QStringLiteral("%v / %m"));
+    BarraCancellazione->hide();
 
     auto tasto = [this](const char* nome, const char* chiave, const char* suggerimento) {
         auto* b = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QLatin1String(chiave)), this);
@@ -77,6 +82,7 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
     colonna->addWidget(cornice->ElencoEsi, 1, Qt::AlignHCenter);
     colonna->addWidget(cornice->Scheda, 0, Qt::AlignHCenter);
     colonna->addWidget(Segnalazione);
+    colonna->addWidget(BarraCancellazione);
     auto* tasti = new QHBoxLayout;
     tasti->addStretch();
     tasti->addWidget(Esporta);
@@ -114,7 +120,22 @@ void ArchAcq::cancello()
     }
     if (MostroMessaggio(testo(Sezione, "SEGNALAZIONE.2"), 4 + 32, titolo()) != EsitoSi)
         return;
-    const QStringList falliti = CancelloSchede(righe);
+    // a long delete shows how far it is, and the page takes no input meanwhile
+    Segnalazione->setText(testo(Sezione, "CANCELLAZIONE_IN_CORSO"));
+    BarraCancellazione->setRange(0, int(righe.size()));
+    BarraCancellazione->setValue(0);
+    BarraCancellazione->show();
+    AbilitoConservandoFuoco(this, false);
+    CursoreAttesa(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QStringList falliti = CancelloSchede(righe, [this](int fatte) {
+        BarraCancellazione->setValue(fatte);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    CursoreAttesa(false);
+    AbilitoConservandoFuoco(this, true);
+    BarraCancellazione->hide();
+    Segnalazione->clear();
     cornice->svuoto();
     cornice->filtro();
     QApplication::beep();

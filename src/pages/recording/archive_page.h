@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace gasecu {
@@ -18,6 +19,7 @@ public:
 
     CorniceScheda* cornice;
     QLabel* Segnalazione;
+    QProgressBar* BarraCancellazione;
     QPushButton* Esporta;
     QPushButton* Cancella;
     QPushButton* Esci;

@@ -21,6 +21,7 @@ CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunt
     ElencoEsi->setObjectName(QStringLiteral("ElencoEsi"));
     // rows are two blank-filled columns: they line up in a fixed-width font
     ElencoEsi->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ElencoEsi->setUniformItemSizes(true); // a long list is laid out without measuring every row
     ElencoEsi->setMinimumWidth(ElencoEsi->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 108);
     Scheda = new QGroupBox(pagina);
     Scheda->setObjectName(QStringLiteral("Scheda"));
@@ -46,7 +47,7 @@ CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunt
     for (int i : {CampoMarca, CampoModello})
         connect(Inf_Scheda[std::size_t(i)], &QLineEdit::textChanged, this, [this] {
             if (filtroAttivo_)
-                filtro();
+                mostro();
         });
     connect(ElencoEsi, &QListWidget::currentRowChanged, this, [this](int r) {
         if (r >= 0)
@@ -59,17 +60,28 @@ CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunt
 
 void CorniceScheda::filtro()
 {
+    tutte_ = FiltroSchede(QString(), QString());
+    mostro();
+}
+
+void CorniceScheda::mostro()
+{
+    // a key typed filters the rows already read: the archive is read again
+    // only when it may have changed
+    righe = FiltroRighe(tutte_, Inf_Scheda[CampoMarca]->text(), Inf_Scheda[CampoModello]->text());
+    ElencoEsi->setUpdatesEnabled(false);
     ElencoEsi->blockSignals(true);
     ElencoEsi->clear();
-    righe = FiltroSchede(Inf_Scheda[CampoMarca]->text(), Inf_Scheda[CampoModello]->text());
     for (const RigaSchede& r : righe) {
-        auto* it = new QListWidgetItem(r.testo(), ElencoEsi);
+        auto* it = new QListWidgetItem(r.testo());
         if (spunte_) {
             it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
             it->setCheckState(Qt::Unchecked);
         }
+        ElencoEsi->addItem(it);
     }
     ElencoEsi->blockSignals(false);
+    ElencoEsi->setUpdatesEnabled(true);
 }
 
 void CorniceScheda::scelgo(int riga)

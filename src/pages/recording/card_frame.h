@@ -29,8 +29,10 @@ public:
     // The key of each list row, at the same index (the hidden list of identifiers).
     std::vector<RigaSchede> righe;
 
-    // Rebuilds the list from boxes 0 and 1.
+    // Reads the archive's cards again and shows those boxes 0 and 1 let through.
     void filtro();
+    // Shows the cards read last that boxes 0 and 1 let through.
+    void mostro();
     // Fills the boxes from the card of a row; nothing when it is gone.
     void scelgo(int riga);
     void svuoto();
@@ -43,6 +45,7 @@ public:
 
 private:
     QString sezione_;
+    std::vector<RigaSchede> tutte_;
     bool spunte_ = false;
     bool filtroAttivo_ = true;
 };

@@ -12,8 +12,10 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -140,16 +142,24 @@ std::vector<RigaSchede> FiltroSchede(const QString& b, const QString& m)
     QSqlQuery q = ArchivioAcquisizioni->query(QStringLiteral(
         "SELECT MARCA, MODELLO, FILE FROM DATI ORDER BY rtrim(MARCA) COLLATE NOCASE, rtrim(MODELLO) COLLATE NOCASE, "
         "rtrim(FILE) COLLATE NOCASE"));
-    const QString pb = b.trimmed(), pm = m.trimmed();
     while (q.next()) {
         RigaSchede r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
-        const QString marca = r.marca.trimmed(), modello = r.modello.trimmed();
-        if (marca.isEmpty() || modello.isEmpty())
-            continue;
-        if (iniziaCon(marca, pb) && iniziaCon(modello, pm))
-            righe.push_back(r);
+        if (!r.marca.trimmed().isEmpty() && !r.modello.trimmed().isEmpty())
+            righe.push_back(std::move(r));
     }
-    return righe;
+    return FiltroRighe(righe, b, m);
+}
+
+std::vector<RigaSchede> FiltroRighe(const std::vector<RigaSchede>& righe, const QString& b, const QString& m)
+{
+    const QString pb = b.trimmed(), pm = m.trimmed();
+    if (pb.isEmpty() && pm.isEmpty())
+        return righe;
+    std::vector<RigaSchede> scelte;
+    for (const RigaSchede& r : righe)
+        if (iniziaCon(r.marca.trimmed(), pb) && iniziaCon(r.modello.trimmed(), pm))
+            scelte.push_back(r);
+    return scelte;
 }
 
 std::optional<SchedaVeicolo> CercoScheda(const QString& marca, const QString& modello, const QString& file)
@@ -245,27 +255,62 @@ bool CancelloFileRegistrazione(const fs::path& file)
     return fs::remove(file, ec) || !fs::exists(fs::symlink_status(file, ec));
 }
 
-void CancelloCartelleVuote(const QString& marca, const QString& modello)
-{
-    if (!NomeSchedaValido(marca) || !NomeSchedaValido(modello))
-        return;
-    const fs::path cartellaMarca = resolveNoCase(CartellaDatiArchivio(), {marca.trimmed()});
-    const fs::path cartellaModello = resolveNoCase(CartellaDatiArchivio(), {marca.trimmed(), modello.trimmed()});
-    rimuovoSeVuota(cartellaModello);
-    rimuovoSeVuota(cartellaMarca);
-}
-
-QStringList CancelloSchede(const std::vector<RigaSchede>& righe)
+QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::function<void(int)>& avanzamento)
 {
     QStringList falliti;
-    for (const RigaSchede& r : righe) {
-        if (CercoScheda(r.marca, r.modello, r.file) && !CancelloScheda(r.marca, r.modello, r.file))
-            falliti << r.marca.trimmed() + QLatin1Char(' ') + r.modello.trimmed() + QLatin1Char(' ') + r.file.trimmed();
+    const auto nome = [](const RigaSchede& r) {
+        return r.marca.trimmed() + QLatin1Char(' ') + r.modello.trimmed() + QLatin1Char(' ') + r.file.trimmed();
+    };
+    // The cards go in one transaction: one commit for them all. A recording is
+    // removed only once its card is gone for good.
+    std::vector<char> tolta(righe.size(), 0);
+    if (ArchivioAcquisizioni) {
+        QSqlDatabase& db = ArchivioAcquisizioni->handle();
+        const bool transazione = db.transaction();
+        QSqlQuery q(db);
+        const bool pronta = q.prepare(QStringLiteral("DELETE FROM DATI WHERE ") + CondizioneChiave);
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            const RigaSchede& r = righe[i];
+            const QVariantList k = chiave(r.marca, r.modello, r.file);
+            for (int c = 0; c < k.size(); ++c)
+                q.bindValue(c, k[c]);
+            tolta[i] = pronta && q.exec();
+            if (avanzamento && i % 64 == 63)
+                avanzamento(int(i + 1));
+        }
+        q.finish();
+        if (transazione && !db.commit()) {
+            db.rollback();
+            std::fill(tolta.begin(), tolta.end(), 0);
+        }
+    }
+    // each model folder once, under the spelling of its first card
+    std::map<std::pair<QString, QString>, std::pair<QString, QString>> cartelle;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        const RigaSchede& r = righe[i];
+        if (!tolta[i]) {
+            falliti << nome(r);
+            continue;
+        }
         const auto file = PercorsoRegistrazioneScheda(r.marca, r.modello, r.file);
         if (file && !CancelloFileRegistrazione(*file))
             falliti << testoPercorso(*file);
-        CancelloCartelleVuote(r.marca, r.modello);
+        if (NomeSchedaValido(r.marca) && NomeSchedaValido(r.modello))
+            cartelle.emplace(std::pair(r.marca.trimmed().toUpper(), r.modello.trimmed().toUpper()),
+                             std::pair(r.marca.trimmed(), r.modello.trimmed()));
     }
+    // Each folder is looked at once, once every recording is gone: a brand
+    // folder holds many models, and reading it after every card made a long
+    // delete cost more per card.
+    std::map<QString, QString> marche;
+    for (const auto& [chiave, nomi] : cartelle) {
+        rimuovoSeVuota(resolveNoCase(CartellaDatiArchivio(), {nomi.first, nomi.second}));
+        marche.emplace(chiave.first, nomi.first);
+    }
+    for (const auto& [chiave, marca] : marche)
+        rimuovoSeVuota(resolveNoCase(CartellaDatiArchivio(), {marca}));
+    if (avanzamento)
+        avanzamento(int(righe.size()));
     return falliti;
 }
 

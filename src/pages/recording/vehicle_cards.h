@@ -52,6 +52,8 @@ std::optional<std::filesystem::path> PercorsoRegistrazioneScheda(const QString& 
 // with m (case ignored), cards without brand or model left out, in brand and
 // model order.
 std::vector<RigaSchede> FiltroSchede(const QString& b, const QString& m);
+// The rows of a list read by FiltroSchede that pass the same filter.
+std::vector<RigaSchede> FiltroRighe(const std::vector<RigaSchede>& righe, const QString& b, const QString& m);
 // The card of a key, compared without regard to case and trailing blanks.
 std::optional<SchedaVeicolo> CercoScheda(const QString& marca, const QString& modello, const QString& file);
 // Adds the card, or replaces the one of the same key. The identifier is stored
@@ -66,12 +68,11 @@ QString PropostaNomeFile(const QString& marca, const QString& modello);
 
 // Removes a regular file (a read-only mark lifted first); true when none is left.
 bool CancelloFileRegistrazione(const std::filesystem::path& file);
-// The model folder, then the brand folder, of a deleted recording, each only
-// when empty; a link or a folder outside DIR_DATI is never touched.
-void CancelloCartelleVuote(const QString& marca, const QString& modello);
 // Deletes the cards with their recordings and the folders left empty; what
-// could not be deleted, one line each.
-QStringList CancelloSchede(const std::vector<RigaSchede>& righe);
+// could not be deleted, one line each. A card that could not be deleted keeps
+// its recording. The model folders left empty go, then the brand folders left
+// empty; a link is never followed or removed. avanzamento is told now and then how many cards are done.
+QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::function<void(int)>& avanzamento = {});
 
 // The outcome of an export.
 struct EsitoEsportazioneSchede {
