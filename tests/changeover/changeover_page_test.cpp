@@ -333,12 +333,17 @@ TEST_F(PaginaCommutazione, ColCollegamentoGiuLaPaginaNonPrendeModifiche)
             return fine();
         };
     };
-    ecu->requests.clear();
+    // cut while an edit's write is on its way: its acknowledgement is lost
+    scrivo(0, "15");
+    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 402; }, 3000));
     line.setPeerDropRate(1.0);
     ASSERT_TRUE(loop.runUntil(sorveglio([] { return !StatoCollegamento.CollegamentoAttivo; }), 5000));
+    ecu->requests.clear();
     // the wake-up and TesterPresent are answered again, the identification never
     line.setPeerDropRate(0);
-    ecu->setService(0x1A, [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return std::nullopt; });
+    const sim::SimEcu::Service muta = [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return std::nullopt; };
+    ecu->setService(0x1A, muta);
+    ecu->setService(0x1A, 0x80, muta);
     loop.runUntil(sorveglio([] { return false; }), 25000);
     EXPECT_TRUE(perdita) << "the link-lost page opened";
     EXPECT_TRUE(collegatoSenzaLinea.isEmpty()) << collegatoSenzaLinea.toStdString();
@@ -352,11 +357,12 @@ TEST_F(PaginaCommutazione, ColCollegamentoGiuLaPaginaNonPrendeModifiche)
     EXPECT_TRUE(collegatoSenzaLinea.isEmpty()) << collegatoSenzaLinea.toStdString();
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
     EXPECT_TRUE(stato().startsWith(collegato));
+    EXPECT_EQ(pagina->DatoComm[0]->text(), "15") << "read again from the ECU";
     ecu->requests.clear();
-    scrivo(0, "15");
+    scrivo(0, "16");
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
     std::vector<int> attese = RigheGrezze;
-    attese[0] = 15;
+    attese[0] = 16;
     ASSERT_FALSE(scritture().empty());
     EXPECT_EQ(scritture()[0], C3(attese));
 }

@@ -462,7 +462,7 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
 TEST(RisposteOBD, UnElencoDiPiuDiSediciPIDNeTieneSedici)
 {
     BancoSilenzioso b;
-    b.inVolo(18, 1400);
+    b.inVolo(1, 1305);
     Bytes r{0x61, 0xDE, 20};
     for (int p = 1; p <= 20; ++p)
         r.push_back(std::uint8_t(p));
@@ -472,7 +472,7 @@ TEST(RisposteOBD, UnElencoDiPiuDiSediciPIDNeTieneSedici)
     EXPECT_EQ(ElencoPIDLetti.PID[15], 16);
     EXPECT_EQ(ElencoPIDInUso.PID[15], 16);
 
-    b.inVolo(18, 1400);
+    b.inVolo(1, 1305);
     GestiscoRispostaOBD({0x61, 0xDE, 0});
     EXPECT_EQ(ElencoPIDLetti.Numero, 0);
     EXPECT_EQ(ElencoPIDInUso.Numero, 0);
@@ -492,7 +492,7 @@ TEST(RisposteOBD, LaListaDelTecnicoSopravviveAIRiavviiEAUnaNuovaListaTemporanea)
         ElencoPIDInUso.azzero();
     };
     b.inVolo(18, 1400);
-    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x0C, 0x0F});
+    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x05, 0x0C}); // not the default list
     b.inVolo(18, 1400);
     GestiscoRispostaOBD(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
@@ -506,8 +506,8 @@ TEST(RisposteOBD, LaListaDelTecnicoSopravviveAIRiavviiEAUnaNuovaListaTemporanea)
     b.inVolo(18, 1400);
     GestiscoRispostaOBD({0x61, 0xDE, 2, 0x50, 0x1D});
     ASSERT_EQ(ElencoPIDLetti.Numero, 2);
-    EXPECT_EQ(ElencoPIDLetti.PID[0], 0x0C);
-    EXPECT_EQ(ElencoPIDLetti.PID[1], 0x0F);
+    EXPECT_EQ(ElencoPIDLetti.PID[0], 0x05);
+    EXPECT_EQ(ElencoPIDLetti.PID[1], 0x0C);
 
     // Once a real list is written back, nothing is left to give back.
     b.inVolo(18, 1405);
