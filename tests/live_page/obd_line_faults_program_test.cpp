@@ -35,14 +35,19 @@ protected:
         return o.str();
     }
     bool temporanea(const Bytes& s) const { return pid(s) == std::set<std::uint8_t>{0x13}; }
-    // The live page opened, up to the temporary list of its OBD start reaching the ECU.
-    void finoAllaListaTemporanea()
+    // The program started and the live page opened, the fitter's list noted.
+    void aproConLaScelta()
     {
         avvioProgramma();
         if (HasFatalFailure())
             return;
         scelta = std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end());
         aproPagina();
+    }
+    // Then up to the temporary list of its OBD start reaching the ECU.
+    void finoAllaListaTemporanea()
+    {
+        aproConLaScelta();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(loop.runUntil([&] { return !car.scritture.empty(); }, 8000));
@@ -152,11 +157,7 @@ class LineaDisturbata : public ElencoOBDSullaLinea, public ::testing::WithParamI
 
 TEST_P(LineaDisturbata, NessunaScritturaCheIlTecnicoNonAbbiaChiesto)
 {
-    avvioProgramma();
-    if (HasFatalFailure())
-        return;
-    scelta = std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end());
-    aproPagina();
+    aproConLaScelta();
     if (HasFatalFailure())
         return;
     line.setNoise(0.01, GetParam());
