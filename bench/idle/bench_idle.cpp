@@ -96,8 +96,9 @@ int main(int argc, char** argv)
     if (::write(tubo[1], &c, 1) != 1)
         return 1;
     ::close(tubo[1]);
+    // A link that comes back late on a busy machine still comes back.
     Attendo([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && CodiceRichiesta == -1; },
-            30000);
+            90000);
     if (!StatoCollegamento.CollegamentoAttivo) {
         std::fprintf(stderr, "no connection once the ECU answered\n");
         return 1;

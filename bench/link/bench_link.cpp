@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    while (!(StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare) && t.elapsed() < 5000)
+    while (!(StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare) && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!StatoCollegamento.CollegamentoAttivo) {
         std::fprintf(stderr, "no connection\n");

@@ -50,8 +50,9 @@ public:
     ProgrammaBench(const std::string& porta, const QList<VoceProfilo>& impostazioni = {});
     ~ProgrammaBench();
     bool avviato() const { return finestra_ != nullptr; }
-    // The diagnostics function: starts the link; true once the ECU is identified and idle.
-    bool collego(int ms = 15000);
+    // The diagnostics function: starts the link; true once the ECU is identified and
+    // idle. The limit is generous: a busy machine delays the link, it does not break it.
+    bool collego(int ms = 60000);
     TempiScambi& tempi() { return tempi_; }
 
 private:

@@ -133,8 +133,9 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
     if (TimeOutReq)
         TimeOutReq->setEnabled(false);
     Attendo(Parametri5Baud.MsgSuccessivi);
+    // Not "connected" yet: that waits for the session.
     ColoroStato(Campo::Segnalazione, ColoreBlu);
-    ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
+    ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("COLLEGAMENTO_IN_CORSO")));
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->azzeroIdentificazioneCentralina();
     if (!CodiceDaConservare(CodiceRichiesta))

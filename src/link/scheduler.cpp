@@ -272,8 +272,11 @@ void RiprendoInterrogazione()
 {
     if (TimeOutReq)
         TimeOutReq->setEnabled(false);
-    ColoroStato(Campo::Segnalazione, ColoreBlu);
-    ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
+    // a late answer once the link was declared down says nothing of the link
+    if (StatoCollegamento.CollegamentoAttivo) {
+        ColoroStato(Campo::Segnalazione, ColoreBlu);
+        ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
+    }
     if (InvioMessaggio)
         InvioMessaggio->restart(ListaCiclica.Intervallo);
     StatoCollegamento.PossoInviare = true;
@@ -356,6 +359,7 @@ void SessioneIdentificata()
 {
     auto& s = StatoCollegamento;
     s.AttesaSessione = false;
+    s.PerditaConfermata = false;
     if (s.Tentativi > 0)
         ScaricoForm(Pagina::OutAgganci);
     s.Tentativi = 0;

@@ -53,6 +53,9 @@ struct StatoCollegamentoT {
     // The serial port (Comunic); it replaces the port settings record and handle.
     std::unique_ptr<SerialPort> StatoPorta;
     double VelocitaLavoro = 0;
+    // The fitter closed the link-lost page: the open page is his again, link
+    // or not, until a session is up.
+    bool PerditaConfermata = false;
 };
 inline StatoCollegamentoT StatoCollegamento;
 

@@ -78,6 +78,14 @@ void TimeOutRisposta()
         VisualizzoTentativi(0);
     });
     // 4. the link is down; the next tick initialises it again
+    passo([] {
+        // a status line still saying "connected" after a lost page request
+        const QString collegato = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6"));
+        if (!collegato.isEmpty() && TestoStato(Campo::Segnalazione).startsWith(collegato)) {
+            ColoroStato(Campo::Segnalazione, ColoreRosso);
+            ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")));
+        }
+    });
     if (!CodiceDaConservare(CodiceRichiesta) && CodiceRichiesta != -1)
         CodiceRichiesta = -1;
     s.CollegamentoAttivo = false;

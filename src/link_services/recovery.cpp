@@ -223,14 +223,31 @@ void AzzeroRecuperoPagine()
     righeRifiuto().clear();
 }
 
+namespace {
+// A page of the tuning function edits the ECU itself: with the link down an
+// edit would reach nobody and the re-read would put the old value back.
+bool PaginaDiTaratura(int codicePagina)
+{
+    for (const RigaPagina& r : TabellaPagine())
+        if (CodiceDi(r.pagina) == codicePagina)
+            return r.opzioneTaratura >= 0;
+    return false;
+}
+} // namespace
+
 void RecuperoPaginaDopoTimeout(bool& contaTimeout)
 {
     for (const RigaTimeout& r : righeTimeout()) {
         if (PaginaAperta(r.pagina)) {
             r.azione(CodiceRichiesta, contaTimeout);
-            return;
+            break;
         }
     }
+    // Given back by its row, a tuning page still takes no edit until the link
+    // is up again (the session enables it), unless the fitter closed the
+    // link-lost page and so knows; a programming process keeps its own steps.
+    if (!StatoCollegamento.PerditaConfermata && PaginaDiTaratura(CodicePagina) && !CodiceDaConservare(CodiceRichiesta))
+        passo([] { AbilitoPaginaAttiva(false); });
 }
 
 bool RecuperoPaginaDopoRifiuto(bool senzaReset)

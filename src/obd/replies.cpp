@@ -15,7 +15,9 @@
 #include "params/flow.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
+#include "shell/settings.h"
 
+#include <QStringList>
 #include <exception>
 
 namespace gasecu {
@@ -120,15 +122,81 @@ bool SoloSpeciali(const ElencoPIDT& e)
     return e.usati() > 0;
 }
 
+// The pair of lists is also kept in the settings, both in one value written
+// whole, so that a run that ends before the real list is back (the link lost,
+// the program closed or killed) leaves the next run the fitter's list.
+const QString SezioneSospeso = QStringLiteral("OBD");
+const QString ChiaveSospeso = QStringLiteral("ElencoSospeso");
+
+QString TestoElenco(const ElencoPIDT& e)
+{
+    QStringList pid;
+    for (int i = 0; i < e.usati(); ++i)
+        pid.append(QStringLiteral("%1").arg(uint(e.PID[std::size_t(i)]), 2, 16, QLatin1Char('0')).toUpper());
+    return pid.join(QLatin1Char(' '));
+}
+
+bool LeggoTestoElenco(const QString& t, ElencoPIDT& e)
+{
+    e.azzero();
+    const QStringList parti = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parti.size() > VociElencoPID)
+        return false;
+    for (const QString& p : parti) {
+        bool ok = false;
+        const uint v = p.toUInt(&ok, 16);
+        if (!ok || p.size() != 2 || v == 0)
+            return false;
+        e.aggiungo(std::uint8_t(v));
+    }
+    return true;
+}
+
+void SalvoElencoSospeso()
+{
+    // Best effort: the pair is still known in memory for this run.
+    ScrivoProfilo(FileImpostazioni(), SezioneSospeso, ChiaveSospeso,
+                  TestoElenco(ElencoSospeso.temporaneo) + QLatin1Char('|') + TestoElenco(ElencoSospeso.delTecnico));
+}
+
+// The pair an earlier run left, when this run knows none; one that does not
+// read whole is no pair.
+void RiprendoElencoSospeso()
+{
+    if (ElencoSospeso.attivo)
+        return;
+    const QStringList parti =
+        LeggoProfilo(FileImpostazioni(), SezioneSospeso, ChiaveSospeso, QString()).split(QLatin1Char('|'));
+    ElencoPIDT temporaneo, tecnico;
+    if (parti.size() != 2 || !LeggoTestoElenco(parti[0], temporaneo) || temporaneo.usati() == 0
+        || !LeggoTestoElenco(parti[1], tecnico))
+        return;
+    ElencoSospeso.attivo = true;
+    ElencoSospeso.temporaneo = temporaneo;
+    ElencoSospeso.delTecnico = tecnico;
+}
+
+// A real list is in the ECU again.
+void ChiudoElencoSospeso()
+{
+    RiprendoElencoSospeso();
+    if (!ElencoSospeso.attivo)
+        return;
+    ElencoSospeso.attivo = false;
+    ScrivoProfilo(FileImpostazioni(), SezioneSospeso, ChiaveSospeso, QString());
+}
+
 // The special PIDs' list written in place of the ECU's own (ElencoPIDLetti),
 // which is kept to be given back.
 void InvioElencoTemporaneo()
 {
+    RiprendoElencoSospeso();
     if (!ElencoSospeso.attivo) {
         ElencoSospeso.attivo = true;
         ElencoSospeso.delTecnico = ElencoPIDLetti;
     }
     ElencoSospeso.temporaneo = ElencoPIDInUso;
+    SalvoElencoSospeso();
     InvioOra(MessaggioElencoPID(ElencoPIDInUso));
 }
 
@@ -406,6 +474,7 @@ void MemorizzoElenco(const Bytes& r)
         ElencoPIDInUso.PID[std::size_t(k - 1)] = r[std::size_t(2 + k)];
     }
     ElencoPIDLetti.Numero = std::int16_t(n);
+    RiprendoElencoSospeso();
     // The ECU still holds a temporary list of ours: the fitter's list is the
     // one it stands in for. One of special PIDs only that is not ours (left by
     // an earlier run) stands in for a list nobody knows: the default one then,
@@ -857,9 +926,8 @@ void GestiscoRispostaScritturaOBD(const Bytes& r)
     ConRecupero([&] {
         switch (ByteRisposta(r, 2)) {
         case 0xDE:
-            // A real list is in the ECU again.
             if (CodiceRichiesta != -1 && !CodiceTemporaneo(CodiceRichiesta))
-                ElencoSospeso.attivo = false;
+                ChiudoElencoSospeso();
             ScritturaDE();
             break;
         case 0xE0:

@@ -1,6 +1,7 @@
 #include "platform/data_folder.h"
 
 #include "platform/files.h"
+#include "platform/leftovers.h"
 
 #include <QFile>
 #include <algorithm>
@@ -107,7 +108,8 @@ bool seedInto(const fs::path& target, const fs::path& shipped, std::vector<Copia
             ok = seedInto(existing ? *existing : target / it->path().filename(), it->path(), copie) && ok;
             continue;
         }
-        if (existing || !it->is_regular_file(ec))
+        // a temporary an interrupted write left in the shipped data is no data
+        if (existing || !it->is_regular_file(ec) || isLeftoverName(it->path().filename().string()))
             continue;
         auto bytes = readFileWhole(it->path());
         ok = bytes && scrivoTemporaneo(target / it->path().filename(), *bytes, copie) && ok;

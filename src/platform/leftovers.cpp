@@ -40,6 +40,17 @@ bool leftoverTail(std::string_view t)
 
 } // namespace
 
+namespace {
+// "." + stem + "." + a leftover tail, for this stem only.
+bool isLeftoverNameOf(const std::string& name, const std::string& stem)
+{
+    if (stem.empty() || name.size() < stem.size() + 3 || name[0] != '.' || name.compare(1, stem.size(), stem) != 0
+        || name[stem.size() + 1] != '.')
+        return false;
+    return leftoverTail(std::string_view(name).substr(stem.size() + 2));
+}
+} // namespace
+
 bool isLeftoverName(const std::string& name)
 {
     // "." + the final file's name + "." + a tail; checked by hand, as every
@@ -74,6 +85,24 @@ int removeLeftovers(const fs::path& folder)
     }
     if (removed > 0)
         qInfo().noquote() << "removed" << removed << "files left by interrupted writes";
+    return removed;
+}
+
+int removeLeftoversOf(const fs::path& file)
+{
+    std::error_code ec;
+    const std::string stem = file.filename().string();
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        if (!ec && fs::is_regular_file(st) && isLeftoverNameOf(it->path().filename().string(), stem))
+            found.push_back(it->path());
+    }
+    int removed = 0;
+    for (const fs::path& p : found)
+        if (fs::remove(p, ec))
+            ++removed;
     return removed;
 }
 

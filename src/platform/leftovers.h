@@ -14,4 +14,9 @@ bool isLeftoverName(const std::string& name);
 // other running copy of the program writes to. The number of files removed.
 int removeLeftovers(const std::filesystem::path& folder);
 
+// Removes the temporaries an interrupted write of file left beside it (of that
+// file only, so a folder others write in at the same time is safe). The number
+// of files removed.
+int removeLeftoversOf(const std::filesystem::path& file);
+
 } // namespace gasecu

@@ -1,6 +1,7 @@
 #include "sensordb/sample_data.h"
 
 #include "platform/files.h"
+#include "platform/leftovers.h"
 #include "sensordb/sensor_database.h"
 
 #include <QCoreApplication>
@@ -115,6 +116,10 @@ int StrumentoDatabaseCampione(int argc, char** argv, const char* nome, CreatoreD
         std::fprintf(stderr, "usage: %s OUT.MDB... -- SCRIPT.sql...\n", nome);
         return 2;
     }
+    // What a run stopped half-way left beside the outputs goes first: nothing
+    // else removes it from the shipped data, and the seeding would skip it.
+    for (const fs::path& u : uscite)
+        removeLeftoversOf(u);
     QString errore;
     if (!creo(uscite.front(), script, &errore)) {
         std::fprintf(stderr, "%s\n", qPrintable(errore));

@@ -305,6 +305,87 @@ TEST_F(PaginaCommutazione, UnaRispostaPersaAnnullaIlComandoInAttesa)
     EXPECT_TRUE(pagina->isEnabled());
 }
 
+// The line is cut while the page is open: the page takes no edit until the
+// link is back, the status line never says "connected" meanwhile (nor while
+// the link-lost page is shown, nor while an ECU that answers the wake-up stays
+// silent on its identification), and once the link is up the page is the
+// fitter's again and writes what he types.
+TEST_F(PaginaCommutazione, ColCollegamentoGiuLaPaginaNonPrendeModifiche)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    QString collegatoSenzaLinea;
+    const QString collegato = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_6"));
+    ASSERT_FALSE(collegato.isEmpty());
+    auto stato = [this] { return finestra->testoStato(FinestraPrincipale::Campo::Segnalazione); };
+    ASSERT_TRUE(stato().startsWith(collegato));
+    bool riscrivibile = false, perdita = false;
+    // Watched at every step of the loop.
+    auto sorveglio = [&](const std::function<bool()>& fine) {
+        return [&, fine] {
+            if (!StatoCollegamento.CollegamentoAttivo && stato().startsWith(collegato) && collegatoSenzaLinea.isEmpty())
+                collegatoSenzaLinea = stato();
+            if (!StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.PerditaConfermata
+                && pagina->DatoComm[0]->isEnabled())
+                riscrivibile = true;
+            perdita = perdita || RegistroPagine::istanza().caricata(Pagina::OutAgganci);
+            return fine();
+        };
+    };
+    // cut while an edit's write is on its way: its acknowledgement is lost
+    scrivo(0, "15");
+    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 402; }, 3000));
+    line.setPeerDropRate(1.0);
+    ASSERT_TRUE(loop.runUntil(sorveglio([] { return !StatoCollegamento.CollegamentoAttivo; }), 5000));
+    ecu->requests.clear();
+    // the wake-up and TesterPresent are answered again, the identification never
+    line.setPeerDropRate(0);
+    const sim::SimEcu::Service muta = [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return std::nullopt; };
+    ecu->setService(0x1A, muta);
+    ecu->setService(0x1A, 0x80, muta);
+    loop.runUntil(sorveglio([] { return false; }), 25000);
+    EXPECT_TRUE(perdita) << "the link-lost page opened";
+    EXPECT_TRUE(collegatoSenzaLinea.isEmpty()) << collegatoSenzaLinea.toStdString();
+    EXPECT_FALSE(riscrivibile) << "the page took edits with the link down";
+    EXPECT_TRUE(scritture().empty());
+    // the ECU answers in full again
+    sim::InstallModel(*ecu, modello("QKS"));
+    memoria.installo(*ecu);
+    ASSERT_TRUE(loop.runUntil(sorveglio([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }),
+                              20000));
+    EXPECT_TRUE(collegatoSenzaLinea.isEmpty()) << collegatoSenzaLinea.toStdString();
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
+    EXPECT_TRUE(stato().startsWith(collegato));
+    EXPECT_EQ(pagina->DatoComm[0]->text(), "15") << "read again from the ECU";
+    ecu->requests.clear();
+    scrivo(0, "16");
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+    std::vector<int> attese = RigheGrezze;
+    attese[0] = 16;
+    ASSERT_FALSE(scritture().empty());
+    EXPECT_EQ(scritture()[0], C3(attese));
+}
+
+// Once the fitter has closed the link-lost page he has been told: the page is
+// his again, so that he can leave it while the ECU stays silent.
+TEST_F(PaginaCommutazione, DopoLAvvisoDiCollegamentoPersoLaPaginaSiPuoLasciare)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    line.setPeerDropRate(1.0);
+    ASSERT_TRUE(loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 30000));
+    EXPECT_FALSE(pagina->isEnabled());
+    auto* avviso = RegistroPagine::istanza().pagina(Pagina::OutAgganci);
+    ASSERT_NE(avviso, nullptr);
+    QTest::keyClick(avviso, Qt::Key_Return);
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 1000));
+    loop.advance(3000);
+    EXPECT_TRUE(pagina->isEnabled()) << "the time-outs that follow leave it to the fitter";
+    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+}
+
 TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)
 {
     apro(true);

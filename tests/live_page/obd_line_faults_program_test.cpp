@@ -35,14 +35,33 @@ protected:
         return o.str();
     }
     bool temporanea(const Bytes& s) const { return pid(s) == std::set<std::uint8_t>{0x13}; }
+    // The program started and the live page opened, the fitter's list noted.
+    void aproConLaScelta()
+    {
+        avvioProgramma();
+        if (HasFatalFailure())
+            return;
+        scelta = std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end());
+        aproPagina();
+    }
+    // Then up to the temporary list of its OBD start reaching the ECU.
+    void finoAllaListaTemporanea()
+    {
+        aproConLaScelta();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(loop.runUntil([&] { return !car.scritture.empty(); }, 8000));
+        ASSERT_TRUE(temporanea(car.scritture.back())) << testo(car.scritture);
+    }
+    std::set<std::uint8_t> scelta; // the fitter's list
     // Every write the ECU took was the temporary list of the OBD start or the
     // fitter's list; no other write went to the ECU.
-    void soloScrittureChieste(const std::set<std::uint8_t>& scelta)
+    void soloScrittureChieste(const std::set<std::uint8_t>& attesa)
     {
         for (const Bytes& s : car.scritture) {
             ASSERT_GE(s.size(), 3u);
             EXPECT_EQ(s[1], 0xDE) << testo(car.scritture);
-            EXPECT_TRUE(temporanea(s) || pid(s) == scelta) << testo(car.scritture);
+            EXPECT_TRUE(temporanea(s) || pid(s) == attesa) << testo(car.scritture);
         }
         for (const Bytes& r : ecu->requests) {
             if (!r.empty() && (r[0] == 0x3B || r[0] == 0x3D || r[0] == 0x14 || r[0] == 0x31 || r[0] == 0x34)) {
@@ -57,15 +76,9 @@ protected:
 // fitter's list again, never an empty one.
 TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureRestituisceLaListaDelTecnico)
 {
-    avvioProgramma();
+    finoAllaListaTemporanea();
     if (HasFatalFailure())
         return;
-    const std::set<std::uint8_t> scelta(car.elenco.begin(), car.elenco.end());
-    aproPagina();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(loop.runUntil([&] { return !car.scritture.empty(); }, 8000));
-    ASSERT_TRUE(temporanea(car.scritture.back())) << testo(car.scritture);
     // the special PIDs' read gets no answer: the link drops
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
@@ -77,6 +90,43 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureRestituisceLaListaDelTecni
     soloScrittureChieste(scelta);
     EXPECT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), scelta) << testo(car.scritture);
     EXPECT_FALSE(RighePannelloOBD().empty());
+}
+
+// The line is cut right after the temporary list reached the ECU; the fitter
+// leaves the page and quits. Started again on the same data folder, the
+// program gives the ECU the fitter's list back by itself, not the default one.
+TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureEUnRiavvioRestituisconoLaListaDelTecnico)
+{
+    finoAllaListaTemporanea();
+    if (HasFatalFailure())
+        return;
+    line.setPeerDropRate(1.0); // the ECU hears, the program no longer does
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
+    ASSERT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), std::set<std::uint8_t>{0x13});
+    chiudo();
+    loop.advance(500);
+
+    // quit, the line mended, and start again on the same folder
+    Programma::TearDown();
+    esito = {};
+    line.setPeerDropRate(0);
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    motore.installo(*ecu);
+    car.installo(*ecu);
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare
+                                          && CodiceRichiesta == -1; },
+                              8000));
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10; }, 15000)) << testo(car.scritture);
+    soloScrittureChieste(scelta);
+    EXPECT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), scelta) << testo(car.scritture);
+    // the real list is back: a third start has nothing left to give back
+    EXPECT_TRUE(LeggoProfilo(FileImpostazioni(), QStringLiteral("OBD"), QStringLiteral("ElencoSospeso"), QString()).isEmpty());
 }
 
 // The ECU still holds a temporary list left by an earlier run that ended
@@ -107,11 +157,7 @@ class LineaDisturbata : public ElencoOBDSullaLinea, public ::testing::WithParamI
 
 TEST_P(LineaDisturbata, NessunaScritturaCheIlTecnicoNonAbbiaChiesto)
 {
-    avvioProgramma();
-    if (HasFatalFailure())
-        return;
-    const std::set<std::uint8_t> scelta(car.elenco.begin(), car.elenco.end());
-    aproPagina();
+    aproConLaScelta();
     if (HasFatalFailure())
         return;
     line.setNoise(0.01, GetParam());

@@ -456,3 +456,65 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
     GestiscoRispostaScritturaOBD({0x7B, 0xE0});
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
 }
+
+// A list read with more PIDs than the relay holds keeps the first 16, and both
+// counts say 16; a list of none leaves both lists empty.
+TEST(RisposteOBD, UnElencoDiPiuDiSediciPIDNeTieneSedici)
+{
+    BancoSilenzioso b;
+    b.inVolo(1, 1305);
+    Bytes r{0x61, 0xDE, 20};
+    for (int p = 1; p <= 20; ++p)
+        r.push_back(std::uint8_t(p));
+    GestiscoRispostaOBD(r);
+    EXPECT_EQ(ElencoPIDLetti.Numero, 16);
+    EXPECT_EQ(ElencoPIDInUso.Numero, 16);
+    EXPECT_EQ(ElencoPIDLetti.PID[15], 16);
+    EXPECT_EQ(ElencoPIDInUso.PID[15], 16);
+
+    b.inVolo(1, 1305);
+    GestiscoRispostaOBD({0x61, 0xDE, 0});
+    EXPECT_EQ(ElencoPIDLetti.Numero, 0);
+    EXPECT_EQ(ElencoPIDInUso.Numero, 0);
+    EXPECT_EQ(ElencoPIDLetti.PID, (std::array<std::uint8_t, VociElencoPID>{}));
+}
+
+// The list the ECU had before a temporary list of special PIDs is kept beyond
+// the run: a later run that writes a temporary list again, before it has read
+// the ECU's list, does not take the fitter's list for an empty one, and the run
+// after that finds the fitter's list where the ECU reports the temporary one.
+TEST(RisposteOBD, LaListaDelTecnicoSopravviveAIRiavviiEAUnaNuovaListaTemporanea)
+{
+    BancoSilenzioso b;
+    auto riavvio = [] {
+        ElencoSospeso = {};
+        ElencoPIDLetti.azzero();
+        ElencoPIDInUso.azzero();
+    };
+    b.inVolo(18, 1400);
+    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x05, 0x0C}); // not the default list
+    b.inVolo(18, 1400);
+    GestiscoRispostaOBD(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
+
+    riavvio(); // the link was lost there, and the program closed
+    b.inVolo(15, 298);
+    GestiscoRispostaOBD(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
+
+    riavvio(); // and again
+    b.inVolo(18, 1400);
+    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x50, 0x1D});
+    ASSERT_EQ(ElencoPIDLetti.Numero, 2);
+    EXPECT_EQ(ElencoPIDLetti.PID[0], 0x05);
+    EXPECT_EQ(ElencoPIDLetti.PID[1], 0x0C);
+
+    // Once a real list is written back, nothing is left to give back.
+    b.inVolo(18, 1405);
+    GestiscoRispostaScritturaOBD({0x7B, 0xDE});
+    riavvio();
+    b.inVolo(18, 1400);
+    GestiscoRispostaOBD({0x61, 0xDE, 1, 0x0C});
+    ASSERT_EQ(ElencoPIDLetti.Numero, 1);
+    EXPECT_EQ(ElencoPIDLetti.PID[0], 0x0C);
+}

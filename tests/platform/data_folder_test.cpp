@@ -102,6 +102,23 @@ TEST(DataFolder, SeedingCopiesWhatIsMissingAndOverwritesNothing)
         EXPECT_EQ(e.path().filename().string().find(".seed"), std::string::npos) << e.path();
 }
 
+// A temporary that an interrupted write left in the shipped data is never
+// copied to the user's folder; the file it was to become is.
+TEST(DataFolder, SeedingSkipsTheTemporariesOfInterruptedWrites)
+{
+    TempFolder t;
+    const fs::path shipped = t / "share";
+    const fs::path user = t / "user" / "gasecu";
+    fs::create_directories(shipped / "SENSORI");
+    TempFolder::put(shipped / "SENSORI" / "SENSORI.MDB", "shipped db");
+    TempFolder::put(shipped / "SENSORI" / ".SENSORI.MDB.a1B2c3", "half a db");
+    TempFolder::put(shipped / "SENSORI" / ".EOBD.MDB.repair.Zz09Aa", "half a repair");
+    ASSERT_TRUE(seedDataFolder(user, shipped));
+    EXPECT_EQ(TempFolder::get(user / "SENSORI" / "SENSORI.MDB"), "shipped db");
+    EXPECT_FALSE(fs::exists(user / "SENSORI" / ".SENSORI.MDB.a1B2c3"));
+    EXPECT_FALSE(fs::exists(user / "SENSORI" / ".EOBD.MDB.repair.Zz09Aa"));
+}
+
 TEST(DataFolder, SeedingFailsWhenTheFolderCannotBeMade)
 {
     TempFolder t;

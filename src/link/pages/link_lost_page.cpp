@@ -28,6 +28,16 @@ QString TestoOutAgganci()
     return testo;
 }
 
+namespace {
+// The fitter has read that the ECU does not answer: the page held while the
+// link is down is his again, so that he can leave it.
+void ChiusaDalTecnico()
+{
+    StatoCollegamento.PerditaConfermata = true;
+    AbilitoPaginaAttiva(true);
+}
+} // namespace
+
 OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("OutAgganci"));
@@ -75,6 +85,7 @@ OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, Qt::Dialog | Qt::C
             if (RichiestaChiusura != 99)
                 return;
             CosaFaccio->setEnabled(false);
+            ChiusaDalTecnico();
             RegistroPagine::istanza().scarico(Pagina::OutAgganci);
         });
         CosaFaccio->setEnabled(true);
@@ -88,8 +99,10 @@ void OutAgganci::chiedoChiusura()
 {
     RichiestaChiusura = 99;
     // Without the link's timer nothing would poll for the request.
-    if (!CosaFaccio)
+    if (!CosaFaccio) {
+        ChiusaDalTecnico();
         RegistroPagine::istanza().scarico(Pagina::OutAgganci);
+    }
 }
 
 void OutAgganci::reject() { chiedoChiusura(); }
