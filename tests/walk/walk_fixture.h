@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <iomanip>
 #include <map>
@@ -62,8 +63,12 @@ struct RigaGiro {
     QString buono = {}, fuori = {};
     // After the field is left the value still has to be confirmed (Return on it).
     bool invioConferma = false;
-    // The buttons that open a panel over the page; Escape closes it.
-    std::function<std::vector<QAbstractButton*>(QWidget*)> pannelli = {};
+    // The buttons that open a panel over the page, each with the button that
+    // closes it (none: Escape closes it).
+    std::function<std::vector<std::pair<QAbstractButton*, std::function<QAbstractButton*()>>>(QWidget*)> pannelli = {};
+    // The blocks the page writes back, as they were read, on its way in or out
+    // (a mode it sets while open, the OBD settings it borrowed): no edit's write.
+    std::vector<std::uint8_t> ripristino = {};
     // Paths that wait for a fix, with the fault that stops them.
     std::map<Percorso, const char*> inAttesa = {};
 };
@@ -144,6 +149,8 @@ protected:
         }
         if (r.mappeDaSalvare)
             StatoMenu.MappeDaSalvare = true;
+        // what the ECU held before the page: No must leave it so
+        entrata_ = memoria();
         casa->clickOpzione(r.opzione);
         const Pagina p = r.pagina;
         if (!finoA([p] { return RegistroPagine::istanza().caricata(p); }, 60000)) {
@@ -154,7 +161,6 @@ protected:
         EXPECT_TRUE(finoA([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; }, 20000))
             << "the page ends its reads";
         attendo(500);
-        entrata_ = memoria();
         scrittureAllEntrata_ = scritture();
         domande.clear();
         avvisi.clear();
@@ -198,12 +204,18 @@ protected:
     }
 
     // The write requests the ECU received.
+    bool scrittura(const Bytes& q) const
+    {
+        if (q.empty() || !(q[0] == 0x3B || q[0] == 0x14 || q[0] == 0x2E || q[0] == 0x30 || q[0] == 0x31))
+            return false;
+        const auto& r = GetParam().ripristino;
+        return !(q[0] == 0x3B && q.size() >= 2 && std::find(r.begin(), r.end(), q[1]) != r.end());
+    }
     int scritture() const
     {
         int n = 0;
         for (const Bytes& q : ecu->requests)
-            if (!q.empty() && (q[0] == 0x3B || q[0] == 0x14 || q[0] == 0x2E || q[0] == 0x30 || q[0] == 0x31))
-                ++n;
+            n += scrittura(q);
         return n;
     }
     int scrittureDallEntrata() const { return scritture() - scrittureAllEntrata_; }
@@ -213,7 +225,7 @@ protected:
         int k = 0;
         for (auto it = ecu->requests.rbegin(); it != ecu->requests.rend() && k < n; ++it) {
             const Bytes& q = *it;
-            if (q.empty() || !(q[0] == 0x3B || q[0] == 0x14 || q[0] == 0x2E || q[0] == 0x30 || q[0] == 0x31))
+            if (!scrittura(q))
                 continue;
             ++k;
             for (std::size_t i = 0; i < q.size() && i < 8; ++i)
@@ -316,7 +328,10 @@ protected:
         for (int n = 0; n < 200; ++n) {
             QWidget* f = QApplication::focusWidget();
             if (!f || !(f == pagina || pagina->isAncestorOf(f))) {
-                ADD_FAILURE() << "Tab leaves the page, to " << nome(f);
+                std::string giro;
+                for (const auto& w : fermate)
+                    giro += nome(w) + " ";
+                ADD_FAILURE() << "Tab leaves the page, to " << nome(f) << "; stops: " << giro;
                 break;
             }
             if (n > 0 && f == primo)
@@ -326,6 +341,8 @@ protected:
             conFuoco.push_back(f->grab().toImage());
             QTest::keyClick(f, Qt::Key_Tab);
             attendo(100);
+            // a stop may ask the ECU something (the fault grid its context): the fitter waits for the page
+            finoA([pagina] { return pagina->isEnabled() && fermo(); }, 5000);
         }
         // each stop looks different without the keys
         for (std::size_t i = 0; i < fermate.size(); ++i)

@@ -49,6 +49,8 @@ constexpr Percorso Tutti[] = {Percorso::AproELascio,    Percorso::TabSenzaScrive
                               Percorso::ModificoAnnulla, Percorso::FuoriLimiti,     Percorso::VuotoEIncollato,
                               Percorso::Pannelli};
 
+using Pannelli = std::vector<std::pair<QAbstractButton*, std::function<QAbstractButton*()>>>;
+
 bool Modifica(Percorso p)
 {
     return p == Percorso::ClickPoiScrivo || p == Percorso::ModificoSi || p == Percorso::ModificoNo
@@ -72,6 +74,7 @@ protected:
             ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
             EXPECT_FALSE(chiestoDiTenere()) << "asked to keep changes never made" << messaggi();
             EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
+            EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
             return;
         case Percorso::TabSenzaScrivere:
             giroTab(pagina, "the page");
@@ -80,6 +83,7 @@ protected:
             ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
             EXPECT_FALSE(chiestoDiTenere()) << "asked to keep changes never made" << messaggi();
             EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
+            EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
             return;
         case Percorso::ClickSenzaScrivere: {
             std::vector<QPointer<QLineEdit>> campi;
@@ -101,10 +105,11 @@ protected:
             ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
             EXPECT_FALSE(chiestoDiTenere()) << "asked to keep changes never made" << messaggi();
             EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
+            EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
             return;
         }
         case Percorso::Pannelli: {
-            for (QAbstractButton* bottone : r.pannelli(pagina)) {
+            for (auto& [bottone, chiusura] : r.pannelli(pagina)) {
                 SCOPED_TRACE(nome(bottone));
                 ASSERT_TRUE(utilizzabile(bottone));
                 bottone->setFocus(Qt::TabFocusReason);
@@ -113,7 +118,13 @@ protected:
                 giroTab(pagina, "a panel open");
                 quieto("a Tab round on the panel");
                 EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
-                tasto(pagina, Qt::Key_Escape);
+                if (QAbstractButton* chiudo = chiusura ? chiusura() : nullptr) {
+                    ASSERT_TRUE(utilizzabile(chiudo)) << nome(chiudo);
+                    chiudo->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(chiudo, Qt::Key_Return);
+                } else {
+                    tasto(pagina, Qt::Key_Escape);
+                }
                 attendo(500);
                 ASSERT_TRUE(RegistroPagine::istanza().caricata(r.pagina)) << "Escape closes the panel, not the page";
             }
@@ -232,54 +243,49 @@ TEST_P(GiroPagina, OgniPercorso)
     }
 }
 
-// Faults another change is mending: the cases stay in the table and run once it is in.
+// Faults another change is mending: the cases stay in the table and run once it is in
+// (GASECU_GIRO_TUTTO=1 runs them now).
 constexpr const char* PannelloTPS = "auto-calibration advanced panel: Tab stops on the hidden controls under it";
 constexpr const char* PannelloGuasti = "fault-code calibration panel: Tab stops on the hidden controls under it";
-constexpr const char* TransitoriNo = "transients: No after a refusal leaves the edit in the ECU, Exit while a field is red";
-constexpr const char* TransitoriSchede = "transients: the tab bar shows no focus mark";
-constexpr const char* PressioneVuoto = "MAP sensor and petrol pressure: empty or pasted text written as 0";
-constexpr const char* DeformazioneLambda = "deformation maps: keep the changes? after selecting LAMBDA1";
-constexpr const char* VivoStopOBD = "live page: Stop OBD out of Tab's reach";
-constexpr const char* SalvaFrecce = "save-map page: Tab through the boxes empties them";
-constexpr const char* CancellaTasti = "erase page: opens with the keys on Delete";
 
 const RigaGiro Righe[] = {
     {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0},
     {.nome = "carburation", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1,
-     .pannelli = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<T_TPS*>(w)->Avanzate}; },
+     .pannelli = [](QWidget* w) { return Pannelli{{dynamic_cast<T_TPS*>(w)->Avanzate, {}}}; },
      .inAttesa = {{Percorso::Pannelli, PannelloTPS}}},
-    {.nome = "fine tuning", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2},
-    {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3,
-     .inAttesa = {{Percorso::TabSenzaScrivere, TransitoriSchede}, {Percorso::FuoriLimiti, TransitoriNo}}},
+    {.nome = "fine tuning", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .ripristino = {0xC0}},
+    {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3},
     {.nome = "changeover", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4},
     {.nome = "tank", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5,
      .campo = Campo<Serbatoio>([](Serbatoio* p) { return p->Livello[6]; }), .buono = QStringLiteral("95"),
      .fuori = QStringLiteral("120")},
     {.nome = "RPM signal", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6,
-     .pannelli = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<T_Giri*>(w)->Avanzate}; }},
-    {.nome = "MAP sensor", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7,
-     .inAttesa = {{Percorso::VuotoEIncollato, PressioneVuoto}}},
-    {.nome = "petrol pressure", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8,
-     .inAttesa = {{Percorso::VuotoEIncollato, PressioneVuoto}}},
-    {.nome = "OBD settings", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9},
+     .pannelli = [](QWidget* w) {
+         auto* p = dynamic_cast<T_Giri*>(w);
+         return Pannelli{{p->Avanzate, [p]() -> QAbstractButton* {
+                              for (QPushButton* b : p->TastoEsciGiri)
+                                  if (b->isVisible())
+                                      return b;
+                              return nullptr;
+                          }}};
+     }},
+    {.nome = "MAP sensor", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7},
+    {.nome = "petrol pressure", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8},
+    {.nome = "OBD settings", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9, .ripristino = {0xDE, 0xE0}},
     {.nome = "lambda", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10},
-    {.nome = "deformation maps RVM", .pagina = Pagina::Deformazione, .funzione = 1, .opzione = 11, .rvm = true,
-     .inAttesa = {{Percorso::ClickSenzaScrivere, DeformazioneLambda}}},
+    {.nome = "deformation maps RVM", .pagina = Pagina::Deformazione, .funzione = 1, .opzione = 11, .rvm = true},
     {.nome = "VSR", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12,
      .campo = Campo<PagVSR>([](PagVSR* p) { return p->DatoVSRSempl[0]; }), .buono = QStringLiteral("450"),
      .fuori = QStringLiteral("9999"), .invioConferma = true},
     {.nome = "VSR RVM", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true},
-    {.nome = "ECU information", .pagina = Pagina::VisInf, .funzione = 2, .opzione = 0},
-    {.nome = "actuator test", .pagina = Pagina::TestAttuatori, .funzione = 2, .opzione = 1},
-    {.nome = "live", .pagina = Pagina::VisualDati, .funzione = 2, .opzione = 2,
-     .inAttesa = {{Percorso::TabSenzaScrivere, VivoStopOBD}}},
+    {.nome = "ECU information", .pagina = Pagina::VisInf, .funzione = 2, .opzione = 0, .ripristino = {0xE0}},
+    {.nome = "actuator test", .pagina = Pagina::TestAttuatori, .funzione = 2, .opzione = 1, .ripristino = {0xCD}},
+    {.nome = "live", .pagina = Pagina::VisualDati, .funzione = 2, .opzione = 2},
     {.nome = "fault codes", .pagina = Pagina::Diagnostica, .funzione = 2, .opzione = 3,
-     .pannelli = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<PaginaDiagnostica*>(w)->Calibrazione}; },
+     .pannelli = [](QWidget* w) { return Pannelli{{dynamic_cast<PaginaDiagnostica*>(w)->Calibrazione, {}}}; },
      .inAttesa = {{Percorso::Pannelli, PannelloGuasti}}},
-    {.nome = "save map", .pagina = Pagina::SalvaOWL, .funzione = 2, .opzione = 1, .mappeDaSalvare = true,
-     .inAttesa = {{Percorso::TabSenzaScrivere, SalvaFrecce}}},
-    {.nome = "erase", .pagina = Pagina::CancECU, .funzione = 3, .opzione = 1,
-     .inAttesa = {{Percorso::AproELascio, CancellaTasti}}},
+    {.nome = "save map", .pagina = Pagina::SalvaOWL, .funzione = 2, .opzione = 1, .mappeDaSalvare = true},
+    {.nome = "erase", .pagina = Pagina::CancECU, .funzione = 3, .opzione = 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pagine, GiroPagina, ::testing::ValuesIn(Righe),
