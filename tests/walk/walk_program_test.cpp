@@ -61,6 +61,15 @@ bool Modifica(Percorso p)
 
 class GiroPagina : public Giro {
 protected:
+    // Escape after a path with no edit: no question, no write, the ECU as it was.
+    void escoSenzaModifiche(QWidget* pagina)
+    {
+        ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
+        EXPECT_FALSE(chiestoDiTenere()) << "asked to keep changes never made" << messaggi();
+        EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
+        EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
+    }
+
     void percorro(Percorso percorso)
     {
         const RigaGiro& r = GetParam();
@@ -71,19 +80,13 @@ protected:
         QLineEdit* campo = r.campo ? r.campo(pagina) : nullptr;
         switch (percorso) {
         case Percorso::AproELascio:
-            ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
-            EXPECT_FALSE(chiestoDiTenere()) << "asked to keep changes never made" << messaggi();
-            EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
-            EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
+            escoSenzaModifiche(pagina);
             return;
         case Percorso::TabSenzaScrivere:
             giroTab(pagina, "the page");
             quieto("a Tab round");
             EXPECT_EQ(scrittureDallEntrata(), 0) << "a field passed by Tab writes: " << ultimeScritture(6);
-            ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
-            EXPECT_FALSE(chiestoDiTenere()) << "asked to keep changes never made" << messaggi();
-            EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
-            EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
+            escoSenzaModifiche(pagina);
             return;
         case Percorso::ClickSenzaScrivere: {
             std::vector<QPointer<QLineEdit>> campi;
@@ -102,10 +105,7 @@ protected:
                 QTest::keyClick(f, Qt::Key_Tab);
             quieto("the clicks");
             EXPECT_EQ(scrittureDallEntrata(), 0) << "a field clicked and left writes: " << ultimeScritture(6);
-            ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
-            EXPECT_FALSE(chiestoDiTenere()) << "asked to keep changes never made" << messaggi();
-            EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
-            EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
+            escoSenzaModifiche(pagina);
             return;
         }
         case Percorso::Pannelli: {
@@ -205,8 +205,11 @@ protected:
             lascio();
             quieto("a paste");
             EXPECT_EQ(cambiate(), "") << "pasted text reaches the ECU";
-            ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
-            EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
+            // Yes keeps nothing that was refused: the page stays, or keeps what was read
+            if (!esco(pagina, Si))
+                ASSERT_TRUE(esco(pagina, No)) << "No leaves the page" << messaggi();
+            quieto("the exit");
+            EXPECT_EQ(cambiate(), "") << "empty or pasted text reaches the ECU on the way out" << messaggi();
             return;
         default:
             return;

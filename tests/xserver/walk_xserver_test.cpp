@@ -28,6 +28,16 @@ protected:
         StatoMenu.PagineModificate = {};
     }
 
+    // The program on the demo ECU, the tuning function chosen, every message box counted.
+    void avvioSullaTaratura()
+    {
+        avvioConCentralina("QKS");
+        if (HasFatalFailure())
+            return;
+        contoMessaggi();
+        ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
+    }
+
     // A tuning option from the home page, its page in front with the keys and its reads done.
     template <class P>
     P* aproOpzione(const QString& tasto, int opzione, Pagina pagina)
@@ -111,11 +121,9 @@ private:
 // the mouse: it is shown once.
 TEST_F(GiroSulServer, SerbatoioColMouse)
 {
-    avvioConCentralina("QKS");
+    avvioSullaTaratura();
     if (HasFatalFailure())
         return;
-    contoMessaggi();
-    ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
     auto* p = aproOpzione<Serbatoio>(QStringLiteral("shift+F6"), 5, Pagina::Serbatoio);
     ASSERT_NE(p, nullptr);
     const int entrata = scritture(0xB6);
@@ -157,11 +165,9 @@ TEST_F(GiroSulServer, SerbatoioColMouse)
 // Shift+Tab go from the RPM axis on to the rest of the page and back.
 TEST_F(GiroSulServer, VSRColMouseEITasti)
 {
-    avvioConCentralina("QKS");
+    avvioSullaTaratura();
     if (HasFatalFailure())
         return;
-    contoMessaggi();
-    ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
     auto* p = aproOpzione<PagVSR>(QString(), 12, Pagina::PagVSR);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->BoxVSRSempl->isVisible() && p->BoxVSRSempl->isEnabled()) << "the strategy is on in the demo ECU";
