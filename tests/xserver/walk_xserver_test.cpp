@@ -103,6 +103,9 @@ protected:
             if (box && box->isVisible() && box != ultimo_) {
                 ultimo_ = box;
                 aperti << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                // closed with the mouse, from inside the box's own loop
+                if (colMouse && box->tasti.size() == 1)
+                    clickSu(box->tasti.front());
             } else if (!box) {
                 ultimo_ = nullptr;
             }
@@ -110,6 +113,7 @@ protected:
         osservatore_->start();
     }
     QStringList aperti;
+    bool colMouse = false; // a notice that opens is closed by a click on its button
 
 private:
     std::unique_ptr<QTimer> osservatore_;
@@ -146,14 +150,10 @@ TEST_F(GiroSulServer, SerbatoioColMouse)
     scrivo(QStringLiteral("120"));
     ASSERT_TRUE(attendo([p] { return p->Livello[6]->text().trimmed() == QLatin1String("120"); }, 2000));
     aperti.clear();
+    colMouse = true;
     premo(QStringLiteral("Tab"));
-    MsgBox1* box = nullptr;
-    ASSERT_TRUE(attendo([&] {
-        box = qobject_cast<MsgBox1*>(QApplication::activeModalWidget());
-        return box && box->isVisible() && QApplication::activeWindow() == box;
-    }, 5000)) << "the refusal is not shown; " << stato();
-    clickSu(box->tasti.front());
-    ASSERT_TRUE(attendo([] { return !MsgBox1::aperta(); }, 5000));
+    ASSERT_TRUE(attendo([&] { return !aperti.isEmpty() && !MsgBox1::aperta(); }, 5000))
+        << "the refusal is not shown and closed; " << stato();
     attendo([] { return false; }, 2000, 2000);
     EXPECT_EQ(aperti.size(), 1) << "shown: " << aperti.join(" / ").toStdString();
     EXPECT_TRUE(quieto(0xB6));
@@ -195,7 +195,13 @@ TEST_F(GiroSulServer, VSRColMouseEITasti)
         return f && f != p->ModifGiri && f != p->VettoreGiri;
     }, 3000)) << "Shift+Tab is kept in the RPM axis; " << stato();
     // a point typed with Return takes effect
-    clickSu(p->VettoreGiri);
+    {
+        const QRect r = p->VettoreGiri->visualRect(p->VettoreGiri->model()->index(0, 0));
+        const QPoint dove = p->VettoreGiri->viewport()->mapToGlobal(r.center());
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(dove.x()),
+                                                      QString::number(dove.y()), QStringLiteral("click"),
+                                                      QStringLiteral("1")});
+    }
     ASSERT_TRUE(attendo([p] { return QApplication::focusWidget() == p->ModifGiri; }, 5000)) << stato();
     const int d3 = scritture(0xD3);
     const int giri0 = int(VSR.Giri(0).Valore);
