@@ -99,7 +99,11 @@ std::optional<Bytes> MemoriaEcu::scrivo(const Bytes& req)
     } else if (lid == 0xBA && !dati.empty()) {
         blocchi_[{lid, dati[0]}] = dati;
     } else if (lid != 0x98 && lid != 0x99 && lid != 0xCE) {
-        blocchi_[{lid, -1}] = dati;
+        // a write carries the writable fields: those after them stay as they were
+        Bytes& b = blocchi_[{lid, -1}];
+        if (b.size() > dati.size())
+            dati.insert(dati.end(), b.begin() + std::ptrdiff_t(dati.size()), b.end());
+        b = dati;
     }
     return Bytes{0x7B, lid};
 }

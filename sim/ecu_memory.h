@@ -9,7 +9,8 @@
 namespace gasecu::sim {
 
 // The simulated ECU's parameter blocks and map memory: 0x21 reads by local id
-// answer what the last 0x3B write stored; F0 reads the map memory at 0xE0000;
+// answer what the last 0x3B write stored (fields past a shorter write stay as
+// they were); F0 reads the map memory at 0xE0000;
 // B7 writes its small memory. Blocks with a sub-identifier (B5 rows, BA
 // probes) are kept per sub-identifier.
 class MemoriaEcu {
@@ -28,6 +29,8 @@ public:
     void impostoBlocco(std::uint8_t lid, const Bytes& dati) { blocchi_[{lid, -1}] = dati; }
     void impostoBlocco(std::uint8_t lid, std::uint8_t sotto, const Bytes& dati) { blocchi_[{lid, sotto}] = dati; }
     const Bytes* blocco(std::uint8_t lid, int sotto = -1) const;
+    // Every block held, by (local id, sub-identifier or -1).
+    const std::map<std::pair<int, int>, Bytes>& blocchi() const { return blocchi_; }
 
     std::vector<std::uint16_t> mappa; // words from 0xE0000
     std::map<int, std::uint8_t> memoria; // B7 writes by address

@@ -51,6 +51,9 @@ void StileProgramma::drawControl(ControlElement elemento, const QStyleOption* op
         return;
     if (elemento == CE_PushButton)
         cornice(pittore, opzione->rect);
+    // a text or a grid reached by Tab shows no caret or cell of its own: its frame tells
+    if (elemento == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget))
+        cornice(pittore, opzione->rect);
     // the platform marks an option or a check box only once Tab has been
     // pressed in the window, and one without a caption not at all
     if (elemento == CE_CheckBox)

@@ -10,7 +10,8 @@ class StileProgramma : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap icona, const QStyleOption* opzione, const QWidget* widget) const override;
     // A push button with the keys wears a clear frame: the platform style's own
-    // mark is too faint to tell which button Return or Space will press.
+    // mark is too faint to tell which button Return or Space will press. A text
+    // box or grid (a scrolled area) with the keys wears it too.
     void drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* pittore,
                      const QWidget* widget) const override;
     // The same frame on a scroll bar, slider, list, spin box, option or check box

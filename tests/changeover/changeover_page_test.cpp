@@ -89,7 +89,8 @@ protected:
         QLineEdit* c = pagina->DatoComm[riga];
         QFocusEvent dentro(QEvent::FocusIn);
         QApplication::sendEvent(c, &dentro);
-        c->setText(t);
+        c->selectAll();
+        c->insert(t); // as typed
         QFocusEvent fuori(QEvent::FocusOut);
         QApplication::sendEvent(c, &fuori);
     }
@@ -400,7 +401,8 @@ TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)
     QLineEdit* dc = pagina->DatoVSR[0];
     QFocusEvent dentro(QEvent::FocusIn);
     QApplication::sendEvent(dc, &dentro);
-    dc->setText("50");
+    dc->selectAll();
+    dc->insert("50");
     QFocusEvent fuori(QEvent::FocusOut);
     QApplication::sendEvent(dc, &fuori);
     loop.advance(500);

@@ -83,7 +83,8 @@ protected:
         QLineEdit* c = pagina->Livello[i];
         QFocusEvent dentro(QEvent::FocusIn);
         QApplication::sendEvent(c, &dentro);
-        c->setText(t);
+        c->selectAll();
+        c->insert(t); // as typed
         QFocusEvent fuori(QEvent::FocusOut);
         QApplication::sendEvent(c, &fuori);
     }
@@ -301,7 +302,8 @@ TEST_F(PaginaSerbatoio, IlTempoNonCambiatoNonSiScrive)
     loop.advance(1000);
     EXPECT_TRUE(scritture().empty());
     QApplication::sendEvent(c, &dentro);
-    c->setText("12");
+    c->selectAll();
+    c->insert("12");
     QApplication::sendEvent(c, &fuori);
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
     loop.advance(1000);

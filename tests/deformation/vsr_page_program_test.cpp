@@ -515,7 +515,8 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
     const double prima = VSR.Semplificato(3).Valore;
     QFocusEvent dentro(QEvent::FocusIn);
     QApplication::sendEvent(c, &dentro);
-    c->setText("150");
+    c->selectAll();
+    c->insert("150");
     QFocusEvent fuori(QEvent::FocusOut);
     QApplication::sendEvent(c, &fuori);
     const QString perche = LeggoTestoLingua("PagVSR", "FUORI_LIMITI").arg("150", "0", "100");
@@ -534,7 +535,8 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
     EXPECT_EQ(pagina->Segnalazione->text(), perche);
     EXPECT_EQ(StatoMenu.PagineModificate, decltype(StatoMenu.PagineModificate){}) << "nothing saved";
 
-    c->setText("30");
+    c->selectAll();
+    c->insert("30");
     QApplication::sendEvent(c, &fuori);
     EXPECT_EQ(VSR.Semplificato(3).Valore, 30);
     EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());

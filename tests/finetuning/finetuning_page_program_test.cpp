@@ -86,7 +86,8 @@ protected:
     {
         QFocusEvent dentro(QEvent::FocusIn);
         QCoreApplication::sendEvent(pagina->DatoTOn, &dentro);
-        pagina->DatoTOn->setText(t);
+        pagina->DatoTOn->selectAll();
+        pagina->DatoTOn->insert(t); // as typed
         QFocusEvent fuori(QEvent::FocusOut);
         QCoreApplication::sendEvent(pagina->DatoTOn, &fuori);
     }

@@ -13,6 +13,7 @@
 #include "params/codec.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
+#include "shell/field_write.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
@@ -408,12 +409,15 @@ bool Commutazione::eventFilter(QObject* o, QEvent* e)
             r = i;
     switch (e->type()) {
     case QEvent::FocusIn:
-        if (compensa)
-            valoreAlFocus_ = ConvertoTestoInNumero(campo->text());
-        campo->setText(campo->text().trimmed());
+        if (!CampoDaScrivere(campo))
+            campo->setText(campo->text().trimmed());
         break;
     case QEvent::FocusOut:
-        if (compensa)
+        // A field left as it was writes nothing, whatever a reply showed in it meanwhile.
+        if (!CampoDaScrivere(campo)) {
+            if (r >= 0 && TestoNumerico(campo->text()))
+                campo->setText(TestoAllineato(campo->text().trimmed(), lunghezzaCampo(r)));
+        } else if (compensa)
             lascioCompensazione();
         else if (r >= 0)
             lascioCampo(r);
@@ -501,7 +505,7 @@ void Commutazione::lascioCompensazione()
     p.Valore = ConvertoTestoInNumero(campo->text());
     rosso(campo, false);
     // The block travels whole: a refused row must not go out with it.
-    if (p.Valore != valoreAlFocus_ && controlloDati(false))
+    if (controlloDati(false))
         scrivo(402, 0);
 }
 

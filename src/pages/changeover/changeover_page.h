@@ -91,7 +91,6 @@ private:
     bool avanzata_ = false;
     bool uscitaInCorso_ = false;
     bool impostando_ = false;
-    double valoreAlFocus_ = 0;
     QLabel* sfondo_;
 };
 

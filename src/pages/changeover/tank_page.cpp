@@ -13,6 +13,7 @@
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
+#include "shell/field_write.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
@@ -199,8 +200,10 @@ void Serbatoio::rosso(QWidget* campo, bool r)
 
 void Serbatoio::marco(QWidget* campo, const char* perche)
 {
-    QApplication::beep();
     rosso(campo, true);
+    if (muto_)
+        return;
+    QApplication::beep();
     campo->setFocus();
     // The message takes the focus from the marked box, whose leaving checks
     // again: one message at a time.
@@ -273,13 +276,23 @@ bool Serbatoio::eventFilter(QObject* o, QEvent* e)
         return QWidget::eventFilter(o, e);
     switch (e->type()) {
     case QEvent::FocusIn:
-        if (!tempo)
-            testoPrecedente_ = campo->text();
-        campo->setText(campo->text().trimmed());
+        // Back from a refusal the text typed is kept, still to be written.
+        if (!CampoDaScrivere(campo)) {
+            if (!tempo)
+                testoPrecedente_ = campo->text();
+            campo->setText(campo->text().trimmed());
+        }
         break;
     case QEvent::FocusOut:
         if (tempo) {
-            lascioTempo();
+            if (CampoDaScrivere(campo))
+                lascioTempo();
+            break;
+        }
+        // A field left as it was writes nothing, whatever a reply showed in it meanwhile.
+        if (!CampoDaScrivere(campo)) {
+            if (TestoNumerico(campo->text()))
+                campo->setText(TestoAllineato(campo->text().trimmed(), campo->maxLength()));
             break;
         }
         // A text that is no number gives way to the one before; a field still without a number keeps the focus.
@@ -305,7 +318,6 @@ void Serbatoio::lascioLivello(int i)
     // The mark stays until the check that set it passes.
     const double n = ConvertoTestoInNumero(campo->text());
     campo->setText(TestoAllineato(formato(n, punti()[i].Grezzo), campo->maxLength()));
-    double riferimento = n;
     if (i < 2) {
         punti()[i].Grezzo.Valore = n;
         RicalcoloElettriciSerbatoio();
@@ -318,8 +330,7 @@ void Serbatoio::lascioLivello(int i)
         punti()[i].Grezzo.Valore = n;
         punti()[i].Percentuale.Valore = ConvertoLivelloInPercentuale(n);
     }
-    if (!TestoNumerico(testoPrecedente_) || ConvertoTestoInNumero(testoPrecedente_) != riferimento)
-        mando(0, 311);
+    mando(0, 311);
 }
 
 void Serbatoio::lascioTempo()
@@ -376,8 +387,14 @@ void Serbatoio::clickUniTar(int k)
     mostroSoglie();
 }
 
-bool Serbatoio::controlloDati()
+bool Serbatoio::controlloDati(bool avviso)
 {
+    if (!avviso) {
+        muto_ = true;
+        const bool esito = controlloDati(true);
+        muto_ = false;
+        return esito;
+    }
     // The marks show what this check finds, and only that.
     for (QLineEdit* l : Livello)
         rosso(l, false);
@@ -419,6 +436,8 @@ bool Serbatoio::controlloDati()
     if (!esito || !BoxSens->isEnabled())
         return esito;
     if (!SceltaSens[0]->isChecked() && !SceltaSens[1]->isChecked() && !SceltaSens[2]->isChecked()) {
+        if (muto_)
+            return false;
         QApplication::beep();
         SceltaSens[0]->setFocus();
         MostroMessaggio(testo(QStringLiteral("CONTROLLO_SENSORE")), 48,
@@ -454,17 +473,21 @@ void Serbatoio::mando(int quale, int codice)
 
 void Serbatoio::clickEsci()
 {
-    if (!controlloDati()) {
-        StatoProceduraGuidata.PassoCorrente = passoIniziale_;
-        return;
-    }
-    if (!scritturaEseguita_) {
+    // A refused value still on the page is a change too: the question comes
+    // first, and only Yes needs the values right.
+    const bool validi = controlloDati(false);
+    if (!scritturaEseguita_ && validi) {
         ChiudoPagina(Pagina::Serbatoio, false);
         return;
     }
     const int r = MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")),
                                   35, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")));
     if (r == EsitoSi) {
+        if (!validi) {
+            controlloDati();
+            StatoProceduraGuidata.PassoCorrente = passoIniziale_;
+            return;
+        }
         QString errore;
         std::error_code ec;
         const bool esiste = std::filesystem::exists(PercorsoImmagineMappa(), ec);
@@ -484,7 +507,8 @@ void Serbatoio::clickEsci()
         }
         mando(0, 312);
     } else if (r == EsitoNo) {
-        if (collegato())
+        // Nothing written: the ECU still holds what was read.
+        if (collegato() && scritturaEseguita_)
             mando(1, 312);
         else
             ChiudoPagina(Pagina::Serbatoio, false);

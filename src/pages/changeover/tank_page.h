@@ -40,7 +40,9 @@ public:
     void clickUniTar(int k);
     void clickEsci();
     void sceltaSensore(int k);
-    bool controlloDati();
+    // The values within their rules; the first faulty one is marked and, unless
+    // `avviso` is false, told.
+    bool controlloDati(bool avviso = true);
     int modo() const { return modo_; }
     bool scritturaEseguita() const { return scritturaEseguita_; }
 
@@ -66,6 +68,7 @@ private:
     void rosso(QWidget* campo, bool r);
     void marco(QWidget* campo, const char* perche);
     bool avvisando_ = false;
+    bool muto_ = false; // a check that marks without telling
 
     int modo_ = 0;
     QString testoPrecedente_;

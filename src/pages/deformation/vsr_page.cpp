@@ -21,6 +21,7 @@
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
+#include "shell/field_write.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
@@ -206,8 +207,11 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     TabPercPetrol->move(Twip(1200), Twip(2160));
     VettoreGiri->setToolTip(Intervallo(VSR.Giri(0), VSR.Giri(0).Massimo));
     VettoreMAP->setToolTip(Intervallo(VSR.MAP(0), VSR.MAP(0).Massimo));
-    for (QTableWidget* g : {VettoreGiri, VettoreMAP, TabPercPetrol})
+    for (QTableWidget* g : {VettoreGiri, VettoreMAP, TabPercPetrol}) {
         g->installEventFilter(this);
+        // Tab goes on to the next control: a grid's cells are edited in its box.
+        g->setTabKeyNavigation(false);
+    }
     // An axis point is edited alone; the table takes a range.
     VettoreGiri->setSelectionMode(QAbstractItemView::SingleSelection);
     VettoreMAP->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -528,6 +532,8 @@ void PagVSR::clickOpzione(QCheckBox* box, int bit)
 
 void PagVSR::lascioCampo(int i)
 {
+    if (!CampoDaScrivere(DatoVSR[i]))
+        return;
     Parametro& p = MembroCampo(i);
     const double v = ConvertoTestoInNumero(DatoVSR[i]->text());
     if (v < std::min(p.Minimo, p.Massimo) || v > std::max(p.Minimo, p.Massimo))
@@ -535,8 +541,7 @@ void PagVSR::lascioCampo(int i)
     DatoVSR[i]->setText(TestoFormato(v, p.Formato));
     p.Valore = ConvertoTestoInNumero(DatoVSR[i]->text());
     Sfondo(DatoVSR[i], Qt::white);
-    if (p.Valore != valoreIniziale_)
-        ScrivoD3();
+    ScrivoD3();
 }
 
 // ---- table and axes ------------------------------------------------------------------
@@ -748,11 +753,14 @@ bool PagVSR::controlloSemplificato()
 
 void PagVSR::lascioCampoSemplificato(int i)
 {
+    // A box left as it was, or already written with the rebuilt axes, says
+    // and writes nothing; the page being disabled by its own write leaves it too.
+    if (!CampoDaScrivere(DatoVSRSempl[i]))
+        return;
     Parametro& p = VSR.Semplificato(i);
     const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     if (x < p.Minimo || x > p.Massimo) {
-        // Only what the fitter typed is told: a box left as it was says nothing.
-        if (DatoVSRSempl[i]->text().trimmed().isEmpty() || x == valoreIniziale_)
+        if (DatoVSRSempl[i]->text().trimmed().isEmpty())
             return;
         QApplication::beep();
         Sfondo(DatoVSRSempl[i], Qt::red);
@@ -763,8 +771,7 @@ void PagVSR::lascioCampoSemplificato(int i)
     p.Valore = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     Sfondo(DatoVSRSempl[i], Qt::white);
     Segnalazione->clear();
-    if (p.Valore != valoreIniziale_)
-        ScrivoD3();
+    ScrivoD3();
 }
 
 bool PagVSR::ImpostoVSRSemplificato()
@@ -815,6 +822,11 @@ bool PagVSR::ImpostoVSRSemplificato()
             c.Valore = ConvertoTestoInNumero(TestoFormato(dentro ? x[3] : 0, c.Formato));
         }
     mostroTabella();
+    // The four boxes go out now, with the axes and the table.
+    for (QLineEdit* campo : DatoVSRSempl) {
+        campo->setText(campo->text().trimmed());
+        CampoScritto(campo);
+    }
     PreparoBloccoD3(351, 0, 0, 0);
     int posizione = 1;
     PreparoRigheB5VSR(351, false, posizione, 0, 3, true);
@@ -871,16 +883,30 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
     }
     const QEvent::Type tipo = e->type();
     if (tipo == QEvent::FocusIn && !chiudendoBox_) {
-        if (o == TabPercPetrol)
-            entroTabella();
-        else if (o == VettoreGiri || o == VettoreMAP)
-            entroAsse(static_cast<QTableWidget*>(o));
+        if (auto* g = qobject_cast<QTableWidget*>(o); g && (g == TabPercPetrol || g == VettoreGiri || g == VettoreMAP)) {
+            // Reached by the keys, a grid opens its box on its first cell.
+            if (g->currentRow() < 0 || g->currentColumn() < 0)
+                g->setCurrentCell(0, 0);
+            if (g == TabPercPetrol)
+                entroTabella();
+            else
+                entroAsse(g);
+        }
         return QWidget::eventFilter(o, e);
     }
     auto* k = tipo == QEvent::KeyPress ? static_cast<QKeyEvent*>(e) : nullptr;
     const bool invio = k && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
     if (o == ModifVSR || o == ModifGiri || o == ModifMAP) {
         auto* box = static_cast<QLineEdit*>(o);
+        if (k && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // A box stands in for its grid in the Tab order: on past the grid, or back before it.
+            QTableWidget* g = box == ModifVSR ? TabPercPetrol : box == ModifGiri ? VettoreGiri : VettoreMAP;
+            const bool avanti = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+            if (QWidget* dopo = fermataAccanto(g, avanti))
+                dopo->setFocus(avanti ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
         if (tipo == QEvent::FocusIn) {
             box->setText(box->text().trimmed());
             box->selectAll();
@@ -906,8 +932,8 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
         if (o != DatoVSRSempl[i])
             continue;
         if (tipo == QEvent::FocusIn) {
-            valoreIniziale_ = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
-            DatoVSRSempl[i]->setText(DatoVSRSempl[i]->text().trimmed());
+            if (!CampoDaScrivere(DatoVSRSempl[i]))
+                DatoVSRSempl[i]->setText(DatoVSRSempl[i]->text().trimmed());
         } else if (tipo == QEvent::FocusOut) {
             lascioCampoSemplificato(i);
         } else if (invio) {
@@ -921,8 +947,8 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
         if (o != DatoVSR[i])
             continue;
         if (tipo == QEvent::FocusIn) {
-            valoreIniziale_ = ConvertoTestoInNumero(DatoVSR[i]->text());
-            DatoVSR[i]->setText(DatoVSR[i]->text().trimmed());
+            if (!CampoDaScrivere(DatoVSR[i]))
+                DatoVSR[i]->setText(DatoVSR[i]->text().trimmed());
         } else if (tipo == QEvent::FocusOut) {
             lascioCampo(i);
         } else if (invio) {
@@ -933,6 +959,18 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+QWidget* PagVSR::fermataAccanto(QWidget* griglia, bool avanti) const
+{
+    for (QWidget* w = avanti ? griglia->nextInFocusChain() : griglia->previousInFocusChain(); w && w != griglia;
+         w = avanti ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (!isAncestorOf(w) || griglia->isAncestorOf(w) || w == ModifVSR || w == ModifGiri || w == ModifMAP)
+            continue;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            return w;
+    }
+    return nullptr;
 }
 
 // ---- exit and keys -------------------------------------------------------------------

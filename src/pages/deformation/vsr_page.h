@@ -125,8 +125,9 @@ private:
     void fuoriIntervallo(const QString& valore, const Parametro& p, double massimo);
     void modificoAsse(bool giri);
     void puntoGrafico(QCustomPlot* g, int profilo, double y);
+    // The control Tab (or Shift+Tab) reaches from a grid, its edit boxes left out.
+    QWidget* fermataAccanto(QWidget* griglia, bool avanti) const;
 
-    double valoreIniziale_ = 0;
     bool impostando_ = false;
     bool chiudendoBox_ = false; // a box being closed hands the focus on: no box opens then
     bool cancellazione_ = false; // the erase is in flight

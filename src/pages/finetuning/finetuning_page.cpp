@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "platform/files.h"
+#include "shell/field_write.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
@@ -1028,7 +1029,7 @@ void ModiLight::RidisegnoPuntiBenz()
 
 void ModiLight::fuocoTONMin()
 {
-    if (DatoTOn->isReadOnly())
+    if (DatoTOn->isReadOnly() || CampoDaScrivere(DatoTOn))
         return;
     testoTONPrecedente_ = DatoTOn->text();
     DatoTOn->setText(DatoTOn->text().trimmed());
@@ -1038,6 +1039,12 @@ void ModiLight::lasciatoTONMin()
 {
     if (DatoTOn->isReadOnly())
         return;
+    // A field left as it was writes nothing, whatever a reply showed in it meanwhile.
+    if (!CampoDaScrivere(DatoTOn)) {
+        if (DatoTOn->text() == testoTONPrecedente_.trimmed())
+            DatoTOn->setText(testoTONPrecedente_);
+        return;
+    }
     std::optional<double> v = LimitoTONMinGas(DatoTOn->text(), Djx());
     if (!v) {
         DatoTOn->setText(testoTONPrecedente_);

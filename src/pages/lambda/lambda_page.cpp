@@ -16,6 +16,7 @@
 #include "pages/lambda/lambda_continuations.h"
 #include "params/lambda_write.h"
 #include "params/records.h"
+#include "shell/field_write.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -594,6 +595,9 @@ void T_Lambda::diagnosiClick(int p)
 
 void T_Lambda::valoreLasciato(CampoValore* box)
 {
+    // Only what the fitter typed is taken: a box left as it was keeps the value read.
+    if (!CampoDaScrivere(box))
+        return;
     const QString t = box->text().trimmed();
     if (!TestoNumerico(t))
         return;

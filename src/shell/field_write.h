@@ -1,0 +1,17 @@
+#pragma once
+// The one rule of a page's field writes: a field that loses the keys, or takes
+// Return, writes only when the fitter edited its text since the page last
+// wrote it or showed a value read. Showing a value (setText) is a read;
+// disabling, enabling or hiding the page, or a reply refreshing the field,
+// changes nothing. Typing, a paste, a cut or a cleared field is an edit.
+class QLineEdit;
+
+namespace gasecu {
+
+// True when the field's text was edited by the fitter since the last write or read.
+bool CampoDaScrivere(const QLineEdit* campo);
+// The field's text is what the ECU holds now (written, or read back): a later
+// loss of the keys writes nothing until the fitter edits it again.
+void CampoScritto(QLineEdit* campo);
+
+} // namespace gasecu

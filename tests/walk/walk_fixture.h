@@ -1,0 +1,416 @@
+#pragma once
+// The walk of a page: the whole program on the demo ECU, the page opened from
+// the home menu and used every way a fitter can, with what reaches the ECU
+// and what the keys reach checked at each step. A page gets the walk by one
+// row (walk_program_test.cpp); the paths are the same for every page.
+#include "tests/app/program_fixture.h"
+
+#include "home/home_page.h"
+#include "link/status.h"
+#include "mapfiles/map_image.h"
+#include "shell/editions.h"
+#include "shell/language.h"
+#include "shell/menu_state.h"
+#include "shell/pages.h"
+#include "sim/demo_ecu.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <iomanip>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace gasecu::test {
+
+enum class Percorso {
+    AproELascio,       // open and leave, no edit
+    TabSenzaScrivere,  // Tab through every control, nothing typed: every stop usable and marked
+    ClickSenzaScrivere, // click every field, nothing typed
+    ClickPoiScrivo,    // click the field first, then type, then No
+    ModificoSi,        // edit, confirm, leave with Yes
+    ModificoNo,        // ... with No
+    ModificoAnnulla,   // ... with Cancel, then No
+    FuoriLimiti,       // an out-of-range value refused, then Escape, then No
+    VuotoEIncollato,   // the field emptied, then non-numeric text pasted
+    Pannelli,          // each panel the page opens: its Tab stops usable, nothing written
+};
+
+const char* NomePercorso(Percorso p);
+
+struct RigaGiro {
+    const char* nome;
+    Pagina pagina;
+    int funzione; // of the home menu: 1 tuning, 2 service, 3 utilities
+    int opzione;
+    bool rvm = false;
+    // The maps read and changed first: the page is the offer to save them.
+    bool mappeDaSalvare = false;
+    // The edit of the page, given by the row: the field, a value it takes and
+    // one it refuses. No field: the page has no edit of its own (the edit paths skip).
+    std::function<QLineEdit*(QWidget*)> campo = {};
+    QString buono = {}, fuori = {};
+    // After the field is left the value still has to be confirmed (Return on it).
+    bool invioConferma = false;
+    // The buttons that open a panel over the page, each with the button that
+    // closes it (none: Escape closes it).
+    std::function<std::vector<std::pair<QAbstractButton*, std::function<QAbstractButton*()>>>(QWidget*)> pannelli = {};
+    // The blocks the page writes back, as they were read, on its way in or out
+    // (a mode it sets while open, the OBD settings it borrowed): no edit's write.
+    std::vector<std::uint8_t> ripristino = {};
+    // Paths that wait for a fix, with the fault that stops them.
+    std::map<Percorso, const char*> inAttesa = {};
+};
+
+inline std::ostream& operator<<(std::ostream& o, const RigaGiro& r) { return o << r.nome; }
+
+class Giro : public Programma, public ::testing::WithParamInterface<RigaGiro> {
+protected:
+    static constexpr int Si = 6, No = 7, Annulla = 2;
+
+    void TearDown() override
+    {
+        risponditore_.reset();
+        RegistroPagine::istanza().azzero();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Programma::TearDown();
+        centralina.reset();
+        MappeLette = false;
+        FlagEdizione = {};
+        StatoMenu.MappeDaSalvare = false;
+        StatoMenu.PagineModificate = {};
+    }
+
+    // The program on the demo ECU, connected, the window active.
+    void avvioGiro()
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
+        FlagEdizione.RVM = GetParam().rvm;
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+        risponditore_ = std::make_unique<QTimer>();
+        risponditore_->setInterval(2);
+        QObject::connect(risponditore_.get(), &QTimer::timeout, [this] { rispondo(); });
+        risponditore_->start();
+    }
+
+    static bool fermo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+
+    // Virtual time with Qt's own events between.
+    void attendo(double ms)
+    {
+        for (double t = 0; t < ms; t += 20) {
+            QCoreApplication::processEvents();
+            loop.advance(20);
+        }
+        QCoreApplication::processEvents();
+    }
+    bool finoA(const std::function<bool()>& c, double ms)
+    {
+        for (double t = 0; !c(); t += 20) {
+            if (t > ms)
+                return false;
+            QCoreApplication::processEvents();
+            loop.advance(20);
+        }
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // The page of the row, opened from the home menu and done with its reads.
+    QWidget* apro()
+    {
+        const RigaGiro& r = GetParam();
+        auto* casa = dynamic_cast<SeqFasato*>(RegistroPagine::istanza().pagina(Pagina::SeqFasato));
+        EXPECT_NE(casa, nullptr);
+        if (!casa)
+            return nullptr;
+        if (StatoMenu.FunzioneCorrente != r.funzione) {
+            QTest::keyClick(casa, Qt::Key(Qt::Key_F1 + r.funzione));
+            EXPECT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
+        }
+        if (r.mappeDaSalvare)
+            StatoMenu.MappeDaSalvare = true;
+        // what the ECU held before the page: No must leave it so
+        entrata_ = memoria();
+        casa->clickOpzione(r.opzione);
+        const Pagina p = r.pagina;
+        if (!finoA([p] { return RegistroPagine::istanza().caricata(p); }, 60000)) {
+            ADD_FAILURE() << "the home menu does not open the page";
+            return nullptr;
+        }
+        QWidget* pagina = RegistroPagine::istanza().pagina(p);
+        EXPECT_TRUE(finoA([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; }, 20000))
+            << "the page ends its reads";
+        attendo(500);
+        scrittureAllEntrata_ = scritture();
+        domande.clear();
+        avvisi.clear();
+        return pagina;
+    }
+
+    // The ECU's parameter memory: what the page must leave as it found it after No.
+    std::map<std::pair<int, int>, Bytes> memoria() const { return centralina->memoria.blocchi(); }
+    const std::map<std::pair<int, int>, Bytes>& entrata() const { return entrata_; }
+    // The blocks that differ from those on entry, with their bytes then and now; empty when none.
+    std::string cambiate() const
+    {
+        std::ostringstream s;
+        auto esadecimale = [&s](const Bytes* b) {
+            if (!b) {
+                s << "none";
+                return;
+            }
+            for (std::uint8_t x : *b)
+                s << std::hex << std::setw(2) << std::setfill('0') << int(x) << ' ';
+        };
+        const auto ora = memoria();
+        std::set<std::pair<int, int>> chiavi;
+        for (const auto& [k, v] : ora)
+            chiavi.insert(k);
+        for (const auto& [k, v] : entrata_)
+            chiavi.insert(k);
+        for (const auto& k : chiavi) {
+            const auto a = entrata_.find(k), b = ora.find(k);
+            const Bytes* prima = a == entrata_.end() ? nullptr : &a->second;
+            const Bytes* dopo = b == ora.end() ? nullptr : &b->second;
+            if (prima && dopo && *prima == *dopo)
+                continue;
+            s << "block " << std::hex << k.first << (k.second >= 0 ? "/" + std::to_string(k.second) : "") << ": ";
+            esadecimale(prima);
+            s << "-> ";
+            esadecimale(dopo);
+            s << "; ";
+        }
+        return s.str();
+    }
+
+    // The write requests the ECU received.
+    bool scrittura(const Bytes& q) const
+    {
+        if (q.empty() || !(q[0] == 0x3B || q[0] == 0x14 || q[0] == 0x2E || q[0] == 0x30 || q[0] == 0x31))
+            return false;
+        const auto& r = GetParam().ripristino;
+        return !(q[0] == 0x3B && q.size() >= 2 && std::find(r.begin(), r.end(), q[1]) != r.end());
+    }
+    int scritture() const
+    {
+        int n = 0;
+        for (const Bytes& q : ecu->requests)
+            n += scrittura(q);
+        return n;
+    }
+    int scrittureDallEntrata() const { return scritture() - scrittureAllEntrata_; }
+    std::string ultimeScritture(int n) const
+    {
+        std::ostringstream s;
+        int k = 0;
+        for (auto it = ecu->requests.rbegin(); it != ecu->requests.rend() && k < n; ++it) {
+            const Bytes& q = *it;
+            if (!scrittura(q))
+                continue;
+            ++k;
+            for (std::size_t i = 0; i < q.size() && i < 8; ++i)
+                s << std::hex << int(q[i]) << ' ';
+            s << "| ";
+        }
+        return s.str();
+    }
+
+    // A few seconds with no input send nothing.
+    void quieto(const char* dopo)
+    {
+        const int prima = scritture();
+        attendo(3000);
+        EXPECT_EQ(scritture(), prima) << "writes with no input after " << dopo << ": " << ultimeScritture(6);
+    }
+
+    QWidget* fuoco(QWidget* pagina) const
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f && pagina && pagina->isAncestorOf(f) ? f : pagina;
+    }
+    void tasto(QWidget* pagina, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(fuoco(pagina), k, m);
+        attendo(200);
+    }
+
+    // Escape, the question answered as given, and the page gone.
+    bool esco(QWidget* pagina, int risposta)
+    {
+        rispostaTenere = risposta;
+        const Pagina p = GetParam().pagina;
+        tasto(pagina, Qt::Key_Escape);
+        return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermo(); }, 20000);
+    }
+    // What the page said, for a failure's message.
+    std::string messaggi() const
+    {
+        return "; asked: [" + domande.join(QStringLiteral(" / ")).toStdString() + "]; told: ["
+            + avvisi.join(QStringLiteral(" / ")).toStdString() + "]; focus on " + nome(QApplication::focusWidget());
+    }
+    bool chiestoDiTenere() const { return domande.contains(testoTenere()); }
+    static QString testoTenere()
+    {
+        return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55"));
+    }
+
+    // A control another widget lies over: its middle is not its own.
+    static bool coperto(QWidget* w)
+    {
+        QWidget* finestra = w->window();
+        QWidget* sopra = finestra->childAt(w->mapTo(finestra, w->rect().center()));
+        if (!sopra || sopra == w || w->isAncestorOf(sopra))
+            return false;
+        return !(w->focusProxy() && (sopra == w->focusProxy() || w->focusProxy()->isAncestorOf(sopra)));
+    }
+    static bool utilizzabile(QWidget* w) { return w->isVisible() && w->isEnabled() && !coperto(w); }
+
+    // The controls Tab must reach: enabled, shown, not covered, taking Tab;
+    // of an exclusive group of options, the chosen one.
+    static std::vector<QWidget*> fermateAttese(QWidget* pagina)
+    {
+        std::vector<QWidget*> v;
+        for (QWidget* w : pagina->findChildren<QWidget*>()) {
+            if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !utilizzabile(w))
+                continue;
+            bool dentro = false;
+            for (QWidget* p = w->parentWidget(); p && p != pagina; p = p->parentWidget())
+                dentro = dentro || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p)
+                         || qobject_cast<QAbstractItemView*>(p);
+            if (dentro)
+                continue;
+            if (auto* o = qobject_cast<QRadioButton*>(w); o && o->autoExclusive() && !o->isChecked()) {
+                bool scelta = false;
+                for (auto* f : o->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+                    scelta = scelta || (f->autoExclusive() && f->isChecked());
+                if (scelta)
+                    continue;
+            }
+            v.push_back(w);
+        }
+        return v;
+    }
+
+    static std::string nome(QWidget* w)
+    {
+        return w ? (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString())
+                 : std::string("nothing");
+    }
+
+    // Tab round over the page: each stop enabled, shown and marked; every
+    // control that should be reached is.
+    void giroTab(QWidget* pagina, const char* dove)
+    {
+        SCOPED_TRACE(dove);
+        std::vector<QPointer<QWidget>> fermate;
+        std::vector<QImage> conFuoco;
+        QWidget* primo = fuoco(pagina);
+        for (int n = 0; n < 200; ++n) {
+            QWidget* f = QApplication::focusWidget();
+            if (!f || !(f == pagina || pagina->isAncestorOf(f))) {
+                std::string giro;
+                for (const auto& w : fermate)
+                    giro += nome(w) + " ";
+                ADD_FAILURE() << "Tab leaves the page, to " << nome(f) << "; stops: " << giro;
+                break;
+            }
+            if (n > 0 && f == primo)
+                break;
+            EXPECT_TRUE(utilizzabile(f)) << "Tab stops on a control that is " << (!f->isVisible() ? "hidden: " : !f->isEnabled() ? "disabled: " : "covered: ") << nome(f);
+            fermate.emplace_back(f);
+            conFuoco.push_back(f->grab().toImage());
+            QTest::keyClick(f, Qt::Key_Tab);
+            attendo(100);
+            // a stop may ask the ECU something (the fault grid its context): the fitter waits for the page
+            finoA([pagina] { return pagina->isEnabled() && fermo(); }, 5000);
+        }
+        // each stop looks different without the keys
+        for (std::size_t i = 0; i < fermate.size(); ++i)
+            if (QWidget* w = fermate[i]; w && w != QApplication::focusWidget() && w->isVisible())
+                EXPECT_NE(w->grab().toImage(), conFuoco[i]) << "the control with the keys is not marked: " << nome(w);
+        for (QWidget* w : fermateAttese(pagina)) {
+            const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+            bool raggiunto = false;
+            for (const auto& f : fermate)
+                raggiunto = raggiunto || (f && (f == w || w->isAncestorOf(f) || r.contains(f->mapToGlobal(f->rect().center()))));
+            EXPECT_TRUE(raggiunto) << "Tab does not reach " << nome(w);
+        }
+    }
+
+    // Types into the field as a fitter does: what it holds rubbed out, then the keys.
+    void scrivo(QLineEdit* campo, const QString& testo)
+    {
+        QTest::keyClick(campo, Qt::Key_End);
+        for (qsizetype i = campo->text().size(); i > 0; --i)
+            QTest::keyClick(campo, Qt::Key_Backspace);
+        QTest::keyClicks(campo, testo);
+        attendo(100);
+    }
+    // Pastes as a fitter does: Ctrl+V, or the menu's Paste where the keys refuse it.
+    void incollo(QLineEdit* campo, const QString& testo)
+    {
+        QApplication::clipboard()->setText(testo);
+        QTest::keyClick(campo, Qt::Key_End);
+        QTest::keyClick(campo, Qt::Key_Home, Qt::ShiftModifier);
+        const QString prima = campo->text();
+        QTest::keyClick(campo, Qt::Key_V, Qt::ControlModifier);
+        if (campo->text() == prima) {
+            campo->selectAll();
+            campo->paste();
+        }
+        attendo(100);
+    }
+
+    std::unique_ptr<sim::CentralinaDimostrativa> centralina;
+    QStringList domande; // the questions with more than one answer
+    QStringList avvisi;  // the notices with OK alone
+    int rispostaTenere = No;
+
+private:
+    void rispondo()
+    {
+        auto* box = qobject_cast<MsgBox1*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        const QString t = box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+        QPushButton* b = nullptr;
+        if (box->tasti.size() == 1) {
+            avvisi << t;
+            b = box->tasti.front();
+        } else {
+            domande << t;
+            for (QPushButton* k : box->tasti)
+                if (k->property("esito").toInt() == (t == testoTenere() ? rispostaTenere : No))
+                    b = k;
+            if (!b)
+                b = box->tasti.back();
+        }
+        b->click();
+    }
+
+    std::unique_ptr<QTimer> risponditore_;
+    std::map<std::pair<int, int>, Bytes> entrata_;
+    int scrittureAllEntrata_ = 0;
+};
+
+} // namespace gasecu::test
