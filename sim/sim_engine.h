@@ -38,6 +38,9 @@ public:
     void commutatore(bool gas);
     // The ECU holds the engine at idle (its calibration modes): no revs.
     void tengoMinimo(bool si) { minimoTenuto_ = si; }
+    // The fitter switches a running engine off; a cycling engine starts again
+    // after its pause once the idle is no longer held.
+    void spengo();
     // The ECU's stored fault count (255: no information).
     std::uint8_t errori = 0;
 
@@ -67,6 +70,9 @@ public:
     double pressioneBenzina = 3000;  // mbar, the rail over the manifold (over the air when stopped)
     double vbatt = 12.4;             // V
     double secondiDaAccensione = 0;
+    // The petrol ECU's fuel trims of bank 1, percent: the short-term one works
+    // only in closed loop, the long-term one is learned and stays.
+    double correttoreBreve = 0, correttoreLungo = -3.125;
 
 private:
     void calcolo();
