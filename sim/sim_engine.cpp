@@ -103,6 +103,13 @@ void ModelloMotore::commutatore(bool gas)
     }
 }
 
+void ModelloMotore::tengoMinimo(bool si)
+{
+    if (minimoTenuto_ && !si && fase_ == FaseMotore::Minimo)
+        inizioFase_ = ultimo_;
+    minimoTenuto_ = si;
+}
+
 void ModelloMotore::spengo()
 {
     if (!gira() && fase_ != FaseMotore::Avviamento)

@@ -36,8 +36,9 @@ public:
     void muovo(double secondi);
     // The changeover command: the switch to gas (true) or to petrol.
     void commutatore(bool gas);
-    // The ECU holds the engine at idle (its calibration modes): no revs.
-    void tengoMinimo(bool si) { minimoTenuto_ = si; }
+    // The ECU holds the engine at idle (its calibration modes): no revs. Once
+    // released the engine idles its whole idle time again before what follows.
+    void tengoMinimo(bool si);
     // The fitter switches a running engine off; a cycling engine starts again
     // after its pause once the idle is no longer held.
     void spengo();

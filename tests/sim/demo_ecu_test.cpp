@@ -293,6 +293,24 @@ TEST_F(Demo, GliAssiDellaDeformazioneSalgonoComeNellaMappa)
     EXPECT_GT(mappa[1026 - 1], mappa[1025 - 1]) << "the map's 17th MAP break point, not on the wire";
 }
 
+// A calibration that ends gives the engine its idle back: it idles its whole
+// idle time before it revs or stops, so the calibration's last pass still
+// finds it running.
+TEST_F(Demo, DopoIlMinimoTenutoIlMotoreRestaAlMinimo)
+{
+    avvio();
+    aspetto(70); // past the revs, in the idle that ends with a stop
+    ASSERT_EQ(ask({0x21, 0xA7})[2], MotoreAcceso);
+    EXPECT_EQ(ask({0x3B, 0xCE, 0x81}), (Bytes{0x7B, 0xCE}));
+    aspetto(30);
+    EXPECT_EQ(ask({0x3B, 0xCE, 0x01}), (Bytes{0x7B, 0xCE}));
+    for (int i = 0; i < 20; ++i) {
+        const Bytes a7 = ask({0x21, 0xA7});
+        ASSERT_EQ(a7[2], MotoreAcceso) << i;
+        ASSERT_LT(Parola(ask({0x21, 0xA4}), 2), 1000) << i;
+    }
+}
+
 // The map memory: rising axes in block B4 and in the map, the VSR set in range.
 TEST_F(Demo, LaMemoriaTieneValoriDaCentralina)
 {
