@@ -24,6 +24,12 @@ int PuntoMAP(int i) { return 200 + 50 * i; }
 
 std::uint16_t tick(double ms) { return std::uint16_t(std::lround(ms * 1000 / 8)); }
 
+// A fuel trim as OBD sends it: 128 is 0 %, one step 100/128 %.
+std::uint8_t GrezzoCorrettore(double percento)
+{
+    return std::uint8_t(std::clamp(std::lround(128 + percento * 128 / 100), 0L, 255L));
+}
+
 // The installation's P1-TGAS sensor 1 as the fitter's save left it in the ECU
 // and its map: the pressure element of the sample sensor database (its TAP
 // table for the types that read that one) and the gas-temperature curve.
@@ -75,6 +81,11 @@ std::vector<std::uint16_t> MappaCampione(const EcuModel& modello)
     for (int i = 0; i < 17; ++i) {
         r(3124 + i, PuntoGiri(i));
         r(3141 + i, PuntoMAP(i));
+    }
+    // The lambda-signal deformation maps' axes: the installation's.
+    for (int i = 0; i < 17; ++i) {
+        r(993 + i, PuntoGiri(i));
+        r(1010 + i, PuntoMAP(i));
     }
     // VSR: strategy on, its axes and petrol shares (percent x 1.28), as block D3 and rows B5 70-73.
     r(3346, 400);
@@ -129,6 +140,15 @@ void ImpostoBlocchiImpianto(MemoriaEcu& memoria, const EcuModel& modello)
     parola(c6, 32, 1800);
     parola(c6, 36, tick(2.0));
     memoria.impostoBlocco(0xC6, c6);
+    // The deformation maps' axes as the sample map holds them: B9 all 17 rpm
+    // break points, B8 the first 16 of the MAP ones.
+    Bytes b9(34, 0), b8(32, 0);
+    for (int i = 0; i < 17; ++i)
+        parola(b9, std::size_t(2 * i), PuntoGiri(i));
+    for (int i = 0; i < 16; ++i)
+        parola(b8, std::size_t(2 * i), PuntoMAP(i));
+    memoria.impostoBlocco(0xB9, b9);
+    memoria.impostoBlocco(0xB8, b8);
     // Both upstream probes fitted, voltage probes: minimum, maximum and the two thresholds (mV).
     for (int p = 0; p < 2; ++p) {
         Bytes ba{std::uint8_t(p), 0x30, 0, 0, 0};
@@ -248,7 +268,18 @@ void CentralinaDimostrativa::aggiorno(SimEcu& ecu)
     s.mapMassima = std::max(s.mapMassima, m.map);
     s.tempoBenzinaMassimo = std::max(s.tempoBenzinaMassimo, m.tempoBenzina);
     s.qb = m.tempoBenzina;
-    s.qbFine = m.tempoBenzina;
+    // QB of A8: the gas time the ECU's model gives for the petrol time.
+    s.qbFine = m.gira() ? automappatura.guadagno() * m.tempoBenzina + automappatura.offset() : 0;
+    // The petrol ECU's fuel trims, as the car's OBD line gives them: A8 carries
+    // OBD channels 4, 3, 6 and 5 (PIDs 07, 06, 09, 08); the car has no bank 2.
+    const std::uint8_t breve = GrezzoCorrettore(m.correttoreBreve), lungo = GrezzoCorrettore(m.correttoreLungo);
+    car.valori[0x06] = Bytes{breve};
+    car.valori[0x07] = Bytes{lungo};
+    for (std::uint8_t* c : {s.correttori, automappatura.correttori}) {
+        c[0] = lungo;
+        c[1] = breve;
+        c[2] = c[3] = 128;
+    }
 
     StatoGiri& g = giri.stato;
     g.giri = int(std::lround(m.giri));
@@ -305,6 +336,8 @@ void CentralinaDimostrativa::aggiorno(SimEcu& ecu)
     automappatura.barometrica = m.barometrica;
     automappatura.acqua = m.tempAcqua;
     automappatura.tempGas = m.tempGas;
+    // Its fuel state is the engine's: a stop ends a calibration.
+    automappatura.statoAlimentazione = alim;
 
     // The installation page's block: the ECU locks the installation while it runs on gas.
     StatoImpianto.statoMotore = m.statoMotore();

@@ -56,7 +56,7 @@ private:
 // The sample map the ECU holds before anything is programmed: the map area's
 // 4000 words, in record order (record n is word n - 1).
 std::vector<std::uint16_t> MappaCampione(const EcuModel& modello);
-// Installation blocks of the sample map: B4 (axes), C5 and C6.
+// Installation blocks of the sample map: B4 (axes), C5 and C6; the deformation axes B8 and B9.
 void ImpostoBlocchiImpianto(MemoriaEcu& memoria, const EcuModel& modello);
 
 } // namespace gasecu::sim

@@ -88,11 +88,23 @@ double MotoreAutomappatura::offset() const
     return d ? double(leggo(*d, 4, 4, true)) / 1024 : 0;
 }
 
+double MotoreAutomappatura::tempoBenzinaComandato() const
+{
+    if (modo != 0x81 || !anelloChiuso)
+        return tempoBenzina;
+    const double basso = tempoBenzina * (1 - trimMassimo), alto = tempoBenzina * (1 + trimMassimo);
+    const double m = guadagno();
+    if (m <= 0 || !gasAlMotore)
+        return alto; // no gas comes: the loop runs as rich as it may
+    return std::clamp((mVero * tempoBenzina + qVero - offset()) / m, basso, alto);
+}
+
 Bytes MotoreAutomappatura::bloccoA8(double adesso) const
 {
     const bool attivo = modo == 0x80 || modo == 0x81;
+    const double tb = tempoBenzinaComandato();
     // On gas the ECU reports the gas the engine takes; on petrol what its model gives.
-    const double qb = modo == 0x81 ? mVero * tempoBenzina + qVero : guadagno() * tempoBenzina + offset();
+    const double qb = modo == 0x81 ? mVero * tempoBenzina + qVero : guadagno() * tb + offset();
     const bool picco = armato_ >= 0 && adesso - armato_ >= secondiAccelerata && soglie[3] > 0;
     Bytes b{0x61, 0xA8};
     aggiungo(b, attivo ? statoAutomappaAttivo : 0, 1);
@@ -100,18 +112,18 @@ Bytes MotoreAutomappatura::bloccoA8(double adesso) const
     aggiungo(b, statoAlimentazione, 1);
     aggiungo(b, std::lround(giri), 2);
     aggiungo(b, std::lround(map), 2);
-    aggiungo(b, GrezzoTempoIniezione(tempoBenzina), 2);
-    aggiungo(b, GrezzoTempoIniezione(guadagno() * tempoBenzina + offset()), 2);
+    aggiungo(b, GrezzoTempoIniezione(tb), 2);
+    aggiungo(b, GrezzoTempoIniezione(guadagno() * tb + offset()), 2);
     aggiungo(b, 450, 2);
     aggiungo(b, 450, 2);
     aggiungo(b, 3500, 2);
     aggiungo(b, 0, 2);
     aggiungo(b, std::lround(picco ? mapPicco : map), 2);
-    aggiungo(b, GrezzoTempoIniezione(picco ? tempoPicco : tempoBenzina), 2);
+    aggiungo(b, GrezzoTempoIniezione(picco ? tempoPicco : tb), 2);
     aggiungo(b, std::lround(barometrica), 2);
     aggiungo(b, maschera, 1);
-    for (int i = 0; i < 4; ++i)
-        b.push_back(128);
+    for (std::uint8_t c : correttori)
+        b.push_back(c);
     aggiungo(b, 0, 1);
     aggiungo(b, std::lround(qb * 1024), 4);
     return b;

@@ -23,6 +23,16 @@ public:
     // The engine.
     double giri = 800, map = 350, tempoBenzina = 2.5, barometrica = 1013;
     double mVero = 1.1, qVero = -0.4; // gas the engine needs: mVero x petrol + qVero
+    // On gas (mode 0x81) the petrol ECU's closed loop trims its time until the
+    // gas the written model gives is what the engine needs, within its trim
+    // range; without it the petrol time stays what the engine takes on petrol.
+    bool anelloChiuso = true;
+    double trimMassimo = 0.25;
+    // The gas reaches the engine; without it (injectors unplugged) the petrol
+    // ECU sees a lean engine on gas and its loop stays at the rich limit.
+    bool gasAlMotore = true;
+    // The petrol ECU's fuel trims as the ECU relays them (OBD channels 4, 3, 6, 5; 128 is 0 %).
+    std::uint8_t correttori[4] = {128, 128, 128, 128};
     // The fitter's accelerations: this long after each threshold write the
     // latched peaks pass the thresholds while the engine is back at idle.
     double secondiAccelerata = 2;
@@ -52,6 +62,8 @@ public:
 
     double guadagno() const;
     double offset() const;
+    // The petrol time the live block reports in the present mode.
+    double tempoBenzinaComandato() const;
 
 private:
     std::optional<Bytes> rispondo(SimEcu& ecu, const Bytes& r);

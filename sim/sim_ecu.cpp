@@ -166,6 +166,9 @@ void SimEcu::onRequest(const Bytes& data)
     if (data.empty())
         return;
     requestSid_ = data[0];
+    // Out of a session only the start of communication is heard.
+    if (!awake && data[0] != 0x81)
+        return;
     if (primaDeiServizi) {
         if (auto r = primaDeiServizi(*this, data)) {
             reply(*r);
@@ -181,8 +184,7 @@ void SimEcu::onRequest(const Bytes& data)
     }
     auto it = services_.find(data[0]);
     if (it == services_.end()) {
-        if (awake)
-            reply({0x7F, data[0], 0x11}); // service not supported
+        reply({0x7F, data[0], 0x11}); // service not supported
         return;
     }
     pendingBaud = 0;

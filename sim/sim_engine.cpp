@@ -103,6 +103,27 @@ void ModelloMotore::commutatore(bool gas)
     }
 }
 
+void ModelloMotore::tengoMinimo(bool si)
+{
+    if (minimoTenuto_ && !si && fase_ == FaseMotore::Minimo)
+        inizioFase_ = ultimo_;
+    minimoTenuto_ = si;
+}
+
+void ModelloMotore::spengo()
+{
+    if (!gira() && fase_ != FaseMotore::Avviamento)
+        return;
+    fase_ = FaseMotore::Fermo;
+    inizioFase_ = ultimo_;
+    spentoDalCiclo_ = !avvio_.fisso;
+    dopoGiri_ = false;
+    commutato_ = false;
+    inizioCommutazione_ = -1;
+    giriBase_ = 0;
+    calcolo();
+}
+
 void ModelloMotore::muovo(double secondi)
 {
     if (origine_ < 0) {
@@ -188,6 +209,7 @@ void ModelloMotore::calcolo()
         p1 = barometrica;
         tempoBenzina = tempoGas = 0;
         lambda1 = lambda2 = 0;
+        correttoreBreve = 0;
         pressioneBenzina = 3000; // held in the rail
         vbatt = 12.4;
         return;
@@ -211,8 +233,10 @@ void ModelloMotore::calcolo()
         const double w = 2 * Pi / (carico > 0.5 ? 1.8 : 2.4);
         lambda1 = 450 + 350 * std::sin(w * t);
         lambda2 = 450 + 330 * std::sin(w * t + 1.1);
+        correttoreBreve = 1.5625;
     } else {
         lambda1 = lambda2 = fase_ == FaseMotore::Avviamento ? 450 : 780;
+        correttoreBreve = 0;
     }
 }
 

@@ -36,8 +36,12 @@ public:
     void muovo(double secondi);
     // The changeover command: the switch to gas (true) or to petrol.
     void commutatore(bool gas);
-    // The ECU holds the engine at idle (its calibration modes): no revs.
-    void tengoMinimo(bool si) { minimoTenuto_ = si; }
+    // The ECU holds the engine at idle (its calibration modes): no revs. Once
+    // released the engine idles its whole idle time again before what follows.
+    void tengoMinimo(bool si);
+    // The fitter switches a running engine off; a cycling engine starts again
+    // after its pause once the idle is no longer held.
+    void spengo();
     // The ECU's stored fault count (255: no information).
     std::uint8_t errori = 0;
 
@@ -67,6 +71,9 @@ public:
     double pressioneBenzina = 3000;  // mbar, the rail over the manifold (over the air when stopped)
     double vbatt = 12.4;             // V
     double secondiDaAccensione = 0;
+    // The petrol ECU's fuel trims of bank 1, percent: the short-term one works
+    // only in closed loop, the long-term one is learned and stays.
+    double correttoreBreve = 0, correttoreLungo = -3.125;
 
 private:
     void calcolo();

@@ -48,6 +48,9 @@ std::unique_ptr<sim::SimEcu> ecuCheRisponde(const std::function<Bytes(const Byte
 {
     auto ecu = std::make_unique<sim::SimEcu>();
     ecu->requireWakeup = false;
+    // In its session from the start and for good: the replies are all it models.
+    ecu->awake = true;
+    ecu->sessionTimeoutMs = 1e12;
     ecu->responseDelayMs = ritardoMs;
     ecu->primaDeiServizi = [risposta](sim::SimEcu&, const Bytes& r) -> std::optional<Bytes> { return risposta(r); };
     return ecu;

@@ -1,4 +1,5 @@
 -- Sample ECU types and guided set-up defaults. Made-up codes, one per ECU type;
+-- the DJX and the QKN have the petrol-pressure sensor in their guided set-up;
 -- the simulated ECU reports the same codes. Booleans are -1 (yes) and 0 (no).
 
 -- The optional VSR flag, which only shipped files carry.
@@ -24,5 +25,5 @@ INSERT INTO AIDED_PROCEDURE (CodiceDE, Map, H2O, Rpm, Lambda1, Lambda2, PetrolPr
   ('41250001', 2, 1, 2, 1, 0, 0, 1, 0, 0),
   ('41260001', 1, 1, 1, 1, 1, 0, 0, 1, 1),
   ('41270001', 1, 1, 1, 1, 1, 0, 0, 1, 1),
-  ('41280001', 1, 1, 1, 1, 1, 0, 0, 1, 1),
+  ('41280001', 1, 1, 1, 1, 1, 1, 0, 1, 1),
   ('41290001', 1, 1, 1, 1, 0, 0, 0, 1, 0);

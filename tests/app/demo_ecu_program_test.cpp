@@ -16,6 +16,9 @@
 #include "params/records.h"
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/finetuning/idle_calibration.h"
+#include "pages/finetuning/gas_model.h"
+#include "pages/finetuning/refinement.h"
+#include "shell/program.h"
 #include "pages/lambda/lambda_page.h"
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/pressure_page.h"
@@ -31,6 +34,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <qcustomplot.h>
 #include <memory>
 
 namespace gasecu::test {
@@ -345,21 +349,157 @@ TEST_F(CentralinaDelProgramma, LaMappaturaDellaCarburazioneArrivaAllaFine)
     EXPECT_TRUE(pagina->IniTarTPS->isVisible());
 }
 
-// The idle calibration of the fine-tuning page, likewise.
-TEST_F(CentralinaDelProgramma, LaTaraturaDelMinimoArrivaAllaFine)
+// The carburation mapping's engine-stop path: the fitter switches the
+// engine off while the mapping waits for the idle, the ECU reports the fuel
+// state 0 and the mapping ends with its restore and the stop text.
+TEST_F(CentralinaDelProgramma, ConIlMotoreSpentoLaMappaturaFinisceConIlRipristino)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<T_TPS>(Qt::Key_F2, Pagina::T_TPS);
+    ASSERT_NE(pagina, nullptr);
+    pagina->IniTarTPS->click();
+    ASSERT_TRUE(loop.runUntil([pagina] { return pagina->OkProseguo->isVisible(); }, 20000));
+    pagina->OkProseguo->click();
+    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione > 50; }, 30000)) << FaseCalibrazione;
+    centralina->motore.spengo();
+    ASSERT_TRUE(loop.runUntil([pagina] { return FaseCalibrazione == -1 && fermo() && pagina->IniTarTPS->isVisible(); },
+                              20000))
+        << FaseCalibrazione;
+    EXPECT_EQ(pagina->Msg_TPS->text(),
+              testo("T_TPS", "MSG_TPS.6") + QStringLiteral("\r\n") + testo("T_TPS", "MSG_TPS.16"));
+    EXPECT_EQ(centralina->automappatura.modo, 0) << "the mapping mode is given back";
+}
+
+class TaraturaMinimoDemo : public CentralinaDelProgramma {
+protected:
+    ModiLight* avvioTaratura(sim::AvvioMotore motore)
+    {
+        avvioSu(motore);
+        if (HasFatalFailure())
+            return nullptr;
+        auto* pagina = aproOpzione<ModiLight>(Qt::Key_F3, Pagina::ModiLight);
+        if (!pagina)
+            return nullptr;
+        pagina->aproMinimo();
+        EXPECT_TRUE(pagina->BoxMinimo->isVisible());
+        pagina->TastoStartM->click();
+        EXPECT_TRUE(TaraturaMinimoInCorso);
+        return pagina;
+    }
+    bool finita(ModiLight* p) const { return !TaraturaMinimoInCorso && FaseCalibrazione == -1 && fermo() && p->TastoStartM->isVisible(); }
+    std::vector<Bytes> scrittureD0() const
+    {
+        std::vector<Bytes> v;
+        for (const Bytes& r : ecu->requests)
+            if (r.size() == 24 && r[0] == 0x3B && r[1] == 0xD0)
+                v.push_back(r);
+        return v;
+    }
+    std::optional<Bytes> ultimaModo() const
+    {
+        for (auto it = ecu->requests.rbegin(); it != ecu->requests.rend(); ++it)
+            if (it->size() == 3 && (*it)[0] == 0x3B && (*it)[1] == 0xCE)
+                return *it;
+        return std::nullopt;
+    }
+};
+
+// The idle calibration of the fine-tuning page, on the engine as scripts/run
+// starts it: the petrol ECU's loop answers the written gains, the calibration
+// converges and ends with its success text, and the ECU's model then gives
+// the gas the idling engine needs at the expected petrol time.
+TEST_F(TaraturaMinimoDemo, ArrivaAllaFineEIlModelloDaIlGasCheServe)
+{
+    ModiLight* pagina = avvioTaratura(sim::AvvioMotore{});
+    if (HasFatalFailure() || !pagina)
+        return;
+    ASSERT_TRUE(loop.runUntil([&] { return finita(pagina); }, 180000))
+        << TaraturaMinimoInCorso << " " << FaseCalibrazione << " " << pagina->SegnalazioneMinimo->text().toStdString();
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), testo("ModiLight", "SEGNALAZIONEMINIMO.1"));
+    const auto& a = centralina->automappatura;
+    const double attesa = a.tempoBenzina * 0.98 + 1.0 * 0.02; // the idle mean weighted by the pressure factor
+    EXPECT_NEAR(a.guadagno() * attesa + a.offset(), a.mVero * a.tempoBenzina + a.qVero, 0.03);
+    EXPECT_EQ(ultimaModo(), (Bytes{0x3B, 0xCE, 0x01})) << "gas without the held idle";
+    EXPECT_TRUE(ModelloEntroLimiti(CampoD0(campod0::M).Valore, CampoD0(campod0::Q).Valore,
+                                   CampoD0(campod0::TONMinGas).Valore));
+}
+
+// A runaway: the gas never reaches the engine, so the petrol ECU stays at its
+// rich limit and every window raises Q. Its idle gas time being small, the
+// idle correction soon leaves its 16-bit field: the calibration ends with its
+// own text and the stop sequence, and that model is never written.
+TEST_F(TaraturaMinimoDemo, UnaFugaDelModelloSiFermaPrimaDiUscireDaiValori)
+{
+    preparo = [](sim::CentralinaDimostrativa& c) {
+        c.automappatura.gasAlMotore = false;
+        Bytes d0 = *c.memoria.blocco(0xD0);
+        d0[8] = 126; // the idle point at 1.008 ms, just past the line's zero at 1.0 ms
+        d0[9] = 0;
+        c.memoria.impostoBlocco(0xD0, d0);
+    };
+    ModiLight* pagina = avvioTaratura(sim::AvvioMotore{});
+    if (HasFatalFailure() || !pagina)
+        return;
+    ASSERT_TRUE(loop.runUntil([&] { return finita(pagina); }, 300000))
+        << TaraturaMinimoInCorso << " " << FaseCalibrazione << " " << pagina->SegnalazioneMinimo->text().toStdString();
+    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), testo("ModiLight", "SEGNALAZIONEMINIMO.4"));
+    EXPECT_EQ(ultimaModo(), (Bytes{0x3B, 0xCE, 0x00})) << "the stop sequence gives the petrol mode back";
+    const std::vector<Bytes> d0 = scrittureD0();
+    ASSERT_GT(d0.size(), 5u) << "the windows raised Q first";
+    // Every model written stays within what the page's fields hold.
+    EXPECT_LE(std::abs(CorrezioneQD), 32767);
+    EXPECT_GT(std::abs(CorrezioneQD), 1000) << "it did run away";
+    EXPECT_TRUE(ModelloEntroLimiti(CampoD0(campod0::M).Valore, CampoD0(campod0::Q).Valore,
+                                   CampoD0(campod0::TONMinGas).Valore));
+    EXPECT_NEAR(centralina->automappatura.offset(), CampoD0(campod0::Q).Valore, 0.001)
+        << "the ECU holds the last model the page shows";
+}
+
+// The fine-tuning page's fuel trims are the petrol ECU's, as the car's OBD
+// line gives them: +1.6 % short term and -3.1 % long term on bank 1.
+TEST_F(CentralinaDelProgramma, ICorrettoriDellaTaraturaFineSonoQuelliDellOBD)
+{
+    avvioSu(Motore(sim::FaseMotore::Minimo, true));
+    if (HasFatalFailure())
+        return;
+    auto* pagina = aproOpzione<ModiLight>(Qt::Key_F3, Pagina::ModiLight);
+    ASSERT_NE(pagina, nullptr);
+    loop.advance(2000);
+    EXPECT_EQ(pagina->DatoCorrettore[0]->text().trimmed(), QStringLiteral("1.6"));
+    EXPECT_EQ(pagina->DatoCorrettore[1]->text().trimmed(), QStringLiteral("-3.1"));
+}
+
+// The assisted refinement on the demonstration car: START, the engine runs
+// its cycle (idle and revs on gas, a stop, a start on petrol, the change to
+// gas), the points of both fuels are gathered and plotted, and STOP writes
+// them to their point files.
+TEST_F(CentralinaDelProgramma, LAffinamentoRaccoglieIPuntiEAlloStopLiScrive)
 {
     avvioSu(sim::AvvioMotore{});
     if (HasFatalFailure())
         return;
     auto* pagina = aproOpzione<ModiLight>(Qt::Key_F3, Pagina::ModiLight);
     ASSERT_NE(pagina, nullptr);
-    pagina->aproMinimo();
-    ASSERT_TRUE(pagina->BoxMinimo->isVisible());
-    pagina->TastoStartM->click();
-    ASSERT_TRUE(loop.runUntil([pagina] { return !TaraturaMinimoInCorso && FaseCalibrazione == -1 && fermo()
-                                                && pagina->TastoStartM->isVisible(); }, 180000))
-        << TaraturaMinimoInCorso << " " << FaseCalibrazione << " " << pagina->SegnalazioneMinimo->text().toStdString();
-    EXPECT_EQ(pagina->SegnalazioneMinimo->text(), testo("ModiLight", "SEGNALAZIONEMINIMO.1"));
+    pagina->aproAffinamento();
+    ASSERT_TRUE(pagina->StartAcq->isVisible());
+    pagina->startAcq();
+    ASSERT_TRUE(loop.runUntil([this] { return centralina->motore.fase() == sim::FaseMotore::Fermo; }, 150000));
+    ASSERT_TRUE(loop.runUntil([this] { return centralina->motore.suGas(); }, 60000)) << "on gas again after the start";
+    loop.advance(3000);
+    EXPECT_GT(pagina->GraficoAffinamento->graph(0)->dataCount(), 5) << "petrol points";
+    EXPECT_GT(pagina->GraficoAffinamento->graph(1)->dataCount(), 100) << "gas points";
+    pagina->StopAcq->click();
+    EXPECT_TRUE(pagina->StartAcq->isVisible());
+    auto righe = [](const char* nome) {
+        const auto f = CartellaProgramma / nome;
+        return std::filesystem::exists(f) ? std::int64_t(std::filesystem::file_size(f)) / LunghezzaRecordPunto : -1;
+    };
+    EXPECT_GT(righe(FilePuntiBenzina), 5);
+    EXPECT_GT(righe(FilePuntiGas), 100);
+    pagina->Chiudi->click();
+    EXPECT_TRUE(pagina->Aff_Facile->isEnabled());
 }
 
 // The sample database's LPG tank set is in the sensor's units, like the

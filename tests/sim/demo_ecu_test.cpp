@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -178,6 +179,132 @@ TEST_F(Demo, IlMinimoTenutoNonAccelera)
     avvio();
     EXPECT_EQ(ask({0x3B, 0xCE, 0x81}), (Bytes{0x7B, 0xCE}));
     for (int i = 0; i < 240; ++i) {
+        const Bytes a7 = ask({0x21, 0xA7});
+        ASSERT_EQ(a7[2], MotoreAcceso) << i;
+        ASSERT_LT(Parola(ask({0x21, 0xA4}), 2), 1000) << i;
+    }
+}
+
+// Out of a session the ECU hears only the start of communication: no block
+// is read or written, the transients' D7 and D8 alike.
+TEST_F(Demo, FuoriSessioneRispondeSoloLAvvio)
+{
+    avvio();
+    const Bytes d7 = ask({0x21, 0xD7}), d8 = ask({0x21, 0xD8});
+    ASSERT_GT(d8.size(), 2u);
+    auto scrittura = [](std::uint8_t lid, const Bytes& letto) {
+        Bytes w{0x3B, lid};
+        w.insert(w.end(), letto.begin() + 2, letto.end());
+        return w;
+    };
+    now += 6'000'000; // the tester has been silent longer than the session lasts
+    const std::vector<Bytes> richieste{scrittura(0xD8, d8), scrittura(0xD7, d7), {0x3B, 0xD1, 0, 0, 0, 0, 0, 0, 0, 0},
+                                       {0x3B, 0xC9, 1, 2, 3}, {0x21, 0xA8},  {0x21, 0xA1}, {0x21, 0xA7},
+                                       {0x21, 0xD0}, {0x3B, 0xCE, 0x80}, {0x3E}, {0x21, 0xB8}};
+    for (const Bytes& r : richieste)
+        EXPECT_TRUE(ask(r).empty()) << "request " << int(r[0]) << " " << (r.size() > 1 ? int(r[1]) : -1);
+    EXPECT_EQ(centralina->automappatura.modo, 0) << "the mode write was not heard";
+    EXPECT_EQ(ask({0x81}), (Bytes{0xC1, 0xEF, 0x8F}));
+    EXPECT_EQ(ask(scrittura(0xD8, d8)), (Bytes{0x7B, 0xD8})) << "in a session again";
+}
+
+namespace {
+// Fields of block A8 (after 61 A8).
+constexpr std::size_t A8Alim = 4, A8TempoBenzina = 9, A8Correttori = 28;
+double TempoA8(const Bytes& a8) { return Parola(a8, A8TempoBenzina) * 0.008; }
+} // namespace
+
+// In the calibration modes the petrol ECU's closed loop answers the model
+// written: on gas its petrol time settles where the model gives the gas the
+// engine needs, and moves with a new offset; on petrol it is the engine's.
+// The block's fuel state is the engine's, down to a stop.
+TEST_F(Demo, NeiModiDiTaraturaIlTempoBenzinaRispondeAlModelloScritto)
+{
+    avvio(*LeggoAvvioMotore("idle,steady"));
+    const auto& a = centralina->automappatura;
+    const double necessario = a.mVero * a.tempoBenzina + a.qVero;
+    ASSERT_EQ(ask({0x3B, 0xCE, 0x80}), (Bytes{0x7B, 0xCE}));
+    Bytes a8 = ask({0x21, 0xA8});
+    EXPECT_EQ(a8[2], 1) << "mapping mode";
+    EXPECT_EQ(a8[A8Alim], AlimBenzina);
+    EXPECT_NEAR(TempoA8(a8), a.tempoBenzina, 0.008);
+    ASSERT_EQ(ask({0x3B, 0xCE, 0x81}), (Bytes{0x7B, 0xCE}));
+    aspetto(3);
+    a8 = ask({0x21, 0xA8});
+    EXPECT_EQ(a8[A8Alim], AlimGas);
+    EXPECT_NEAR(a.guadagno() * TempoA8(a8) + a.offset(), necessario, 0.01);
+
+    // A new offset, written as the page writes it: the loop follows it.
+    const Bytes letto = ask({0x21, 0xD0});
+    ASSERT_EQ(letto.size(), 30u);
+    Bytes d0(letto.begin() + 2, letto.end());
+    const std::int32_t q = std::lround(-0.9 * 1024);
+    for (int i = 0; i < 4; ++i)
+        d0[std::size_t(4 + i)] = std::uint8_t(std::uint32_t(q) >> (8 * i));
+    Bytes w{0x3B, 0xD0};
+    w.insert(w.end(), d0.begin(), d0.begin() + 12);
+    w.push_back(d0[16]);
+    w.push_back(d0[17]);
+    w.insert(w.end(), d0.begin() + 19, d0.begin() + 27);
+    ASSERT_EQ(ask(w), (Bytes{0x7B, 0xD0}));
+    EXPECT_NEAR(a.offset(), -0.9, 0.001);
+    a8 = ask({0x21, 0xA8});
+    EXPECT_NEAR(TempoA8(a8), (necessario + 0.9) / a.guadagno(), 0.008);
+
+    centralina->motore.spengo();
+    EXPECT_EQ(ask({0x21, 0xA8})[A8Alim], AlimFermo) << "the stop reaches the mapping's block";
+}
+
+// The fuel trims of A8, in and out of the calibration modes, are the ones the
+// car's OBD line gives (PIDs 07 and 06 of bank 1; no bank 2).
+TEST_F(Demo, ICorrettoriDiA8SonoQuelliDellOBD)
+{
+    avvio(*LeggoAvvioMotore("idle,steady"));
+    const std::uint8_t lungo = centralina->car.valori.at(0x07).at(0), breve = centralina->car.valori.at(0x06).at(0);
+    EXPECT_EQ(lungo, 124) << "-3.1 %";
+    EXPECT_EQ(breve, 130) << "+1.6 %";
+    for (const Bytes& modo : {Bytes{0x3B, 0xCE, 0x01}, Bytes{0x3B, 0xCE, 0x81}}) {
+        ask(modo);
+        const Bytes a8 = ask({0x21, 0xA8});
+        ASSERT_GT(a8.size(), A8Correttori + 3);
+        EXPECT_EQ(Bytes(a8.begin() + A8Correttori, a8.begin() + A8Correttori + 4), (Bytes{lungo, breve, 128, 128}))
+            << "mode " << int(modo[2]);
+    }
+}
+
+// The deformation maps' axes: B9 and B8 rise and are the sample map's.
+TEST_F(Demo, GliAssiDellaDeformazioneSalgonoComeNellaMappa)
+{
+    avvio();
+    const std::vector<std::uint16_t> mappa = MappaCampione(*FindEcuModel("QKS"));
+    const Bytes b9 = ask({0x21, 0xB9}), b8 = ask({0x21, 0xB8});
+    ASSERT_EQ(b9.size(), 2u + 34);
+    ASSERT_EQ(b8.size(), 2u + 32);
+    for (int i = 0; i < 17; ++i) {
+        EXPECT_EQ(Parola(b9, std::size_t(2 + 2 * i)), mappa[std::size_t(993 + i - 1)]) << "rpm " << i;
+        if (i > 0)
+            EXPECT_GT(Parola(b9, std::size_t(2 + 2 * i)), Parola(b9, std::size_t(2 * i)));
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(Parola(b8, std::size_t(2 + 2 * i)), mappa[std::size_t(1010 + i - 1)]) << "MAP " << i;
+        if (i > 0)
+            EXPECT_GT(Parola(b8, std::size_t(2 + 2 * i)), Parola(b8, std::size_t(2 * i)));
+    }
+    EXPECT_GT(mappa[1026 - 1], mappa[1025 - 1]) << "the map's 17th MAP break point, not on the wire";
+}
+
+// A calibration that ends gives the engine its idle back: it idles its whole
+// idle time before it revs or stops, so the calibration's last pass still
+// finds it running.
+TEST_F(Demo, DopoIlMinimoTenutoIlMotoreRestaAlMinimo)
+{
+    avvio();
+    aspetto(70); // past the revs, in the idle that ends with a stop
+    ASSERT_EQ(ask({0x21, 0xA7})[2], MotoreAcceso);
+    EXPECT_EQ(ask({0x3B, 0xCE, 0x81}), (Bytes{0x7B, 0xCE}));
+    aspetto(30);
+    EXPECT_EQ(ask({0x3B, 0xCE, 0x01}), (Bytes{0x7B, 0xCE}));
+    for (int i = 0; i < 20; ++i) {
         const Bytes a7 = ask({0x21, 0xA7});
         ASSERT_EQ(a7[2], MotoreAcceso) << i;
         ASSERT_LT(Parola(ask({0x21, 0xA4}), 2), 1000) << i;

@@ -421,10 +421,19 @@ const std::vector<Passo> PassiSenzaMAP{
     {Pagina::FineTunnel, "EsciTar"},
 };
 
+// A QKN's guided set-up brings in the petrol-pressure sensor: its step
+// follows the RPM signal's.
+const std::vector<Passo> PassiConPressioneBenzina{
+    {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_MAP, "DatoFis_0"},
+    {Pagina::T_Giri, "TastoOKGiri_0"},     {Pagina::T_PressBenz, "DatoFis_0"}, {Pagina::SalvaOWL, "LMappe"},
+    {Pagina::T_TPS, "Avanzate"},           {Pagina::SalvaOWL, "SalvaF"},      {Pagina::FineTunnel, "EsciTar"},
+};
+
 INSTANTIATE_TEST_SUITE_P(Edizioni, Guidata,
                          ::testing::Values(Edizione{"Predefinita", "", "C31MY07", PassiCentralina},
                                            Edizione{"RVM", "RVM", "QKS", PassiCentralina},
-                                           Edizione{"SenzaMAP", "", "C31MY07", PassiSenzaMAP, true}),
+                                           Edizione{"SenzaMAP", "", "C31MY07", PassiSenzaMAP, true},
+                                           Edizione{"PressioneBenzina", "", "QKN", PassiConPressioneBenzina}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "params/carburation_model.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
+#include "shell/editions.h"
 #include "shell/engine_units.h"
 
 #include <algorithm>
@@ -37,12 +38,31 @@ std::uint8_t MascheraCilindri()
 
 const QString Testo0 = QStringLiteral("SEGNALAZIONEMINIMO.0");
 
+// The gas time at the idle point, 1/1024 ms.
+double PuntoMinimo(double m, double q, double tonTick) { return 1024 * q + (4194304.0 * (m * tonTick) / 1000) / 512; }
+
+bool Entro(double x, double minimo, double massimo) { return std::isfinite(x) && x >= minimo && x <= massimo; }
+
 } // namespace
+
+bool ModelloEntroLimiti(double m, double q, double tonTick)
+{
+    constexpr double Min32 = -2147483648.0, Max32 = 2147483647.0, Min16 = -32768, Max16 = 32767;
+    // D0 reads both words signed and the map image reads M unsigned: only a
+    // positive M reads back the same from both; a raw 0 would read as 1.
+    const double grezzoM = ArrotondoPari(m * NomiFileEdizione.DurataTick * 524288.0 / 1000);
+    if (!Entro(grezzoM, 1, Max32) || !Entro(ArrotondoPari(q * 1024), Min32, Max32))
+        return false;
+    if (QDMinBase != 0 && !Entro(ArrotondoPari(PuntoMinimo(m, q, tonTick) * 100 / QDMinBase - 100), Min16, Max16))
+        return false;
+    const double letto = CampoD0(campod0::M).ValoreLetto;
+    return letto == 0 || Entro(ArrotondoPari((m * 200 / letto) / 2 - 100), Min16, Max16);
+}
 
 void MotoreTaraturaMinimo::CalcoloObiettivoMinimo()
 {
     const double m = Valore(campod0::M);
-    QDMinGas = 1024 * Valore(campod0::Q) + (4194304.0 * (m * Valore(campod0::TONMinGas)) / 1000) / 512;
+    QDMinGas = PuntoMinimo(m, Valore(campod0::Q), Valore(campod0::TONMinGas));
     if (QDMinBase != 0)
         CorrezioneQD = int(ArrotondoPari(QDMinGas * 100 / QDMinBase - 100));
     const double letto = CampoD0(campod0::M).ValoreLetto;
@@ -189,8 +209,12 @@ void MotoreTaraturaMinimo::passoMedia(double p, double tq)
     }
     media.Pendenza = *pendenza;
     Parametro& q = CampoD0(campod0::Q);
-    q.Valore += carburazione::CalcoloTempoGasObiettivo(0, Valore(campod0::M), q.Valore, correzioneIniziale_ / 100,
-                                                        media.MediaTempoBenzina);
+    const double nuovo = q.Valore + carburazione::CalcoloTempoGasObiettivo(0, Valore(campod0::M), q.Valore,
+                                                                         correzioneIniziale_ / 100,
+                                                                         media.MediaTempoBenzina);
+    if (!scrivibile(Valore(campod0::M), nuovo, Valore(campod0::TONMinGas)))
+        return;
+    q.Valore = nuovo;
     mostroModello();
     Passo() += 1;
     scrivoModello(codiceminimo::Modello);
@@ -236,7 +260,11 @@ void MotoreTaraturaMinimo::passoFinestra(double p, double tb)
         inizioStabilita_ = -1;
     else if (inizioStabilita_ == -1)
         inizioStabilita_ = Adesso();
-    q.Valore += carburazione::CalcoloTempoGasObiettivo(0, m, q.Valore, carburazione::ErroreApplicato(*e), t);
+    const double nuovo = q.Valore + carburazione::CalcoloTempoGasObiettivo(0, m, q.Valore,
+                                                                         carburazione::ErroreApplicato(*e), t);
+    if (!scrivibile(m, nuovo, Valore(campod0::TONMinGas)))
+        return;
+    q.Valore = nuovo;
     mostroModello();
     Passo() += 1;
     scrivoModello(codiceminimo::Finestra);
@@ -253,7 +281,10 @@ void MotoreTaraturaMinimo::passoTolleranza()
         passo = seconda ? 40 : 10;
         return;
     }
-    CampoD0(campod0::TONMinGas).Valore = ConvertoMillisecondiInTick(sommaTONMin_ / numeroTONMin_);
+    const double ton = ConvertoMillisecondiInTick(sommaTONMin_ / numeroTONMin_);
+    if (!scrivibile(Valore(campod0::M), Valore(campod0::Q), ton))
+        return;
+    CampoD0(campod0::TONMinGas).Valore = ton;
     if (seconda && !(int(Valore(campod0::ParolaOpzioni4)) & 2)) {
         const auto zero = carburazione::ZeroModello(Valore(campod0::M), Valore(campod0::Q));
         if (!zero) {
@@ -287,12 +318,25 @@ void MotoreTaraturaMinimo::passoZero()
         termino(true);
         return;
     }
+    if (!scrivibile(ruotato->m, ruotato->q, Valore(campod0::TONMinGas)))
+        return;
     CampoD0(campod0::M).Valore = ruotato->m;
     CampoD0(campod0::Q).Valore = ruotato->q;
     mostroModello();
     Passo() = 30;
     scrivoModello(codiceminimo::Modello);
     inizioFase_ = -1;
+}
+
+bool MotoreTaraturaMinimo::scrivibile(double m, double q, double tonTick)
+{
+    if (ModelloEntroLimiti(m, q, tonTick))
+        return true;
+    // the model would leave what the ECU holds: end with the stop sequence, writing nothing of it
+    termino(true);
+    chiaveArresto_ = QStringLiteral("SEGNALAZIONEMINIMO.4");
+    vista_.segnalazioneMinimo(chiaveArresto_);
+    return false;
 }
 
 void MotoreTaraturaMinimo::fine(int passo)

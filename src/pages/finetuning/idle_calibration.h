@@ -67,6 +67,8 @@ private:
     void passoFinestra(double p, double tb);
     void passoTolleranza();
     void passoZero();
+    // False, after ending with the stop sequence, when the model cannot be written.
+    bool scrivibile(double m, double q, double tonTick);
 
     VistaTaraturaMinimo& vista_;
     double erroreMassimoPerc_ = 5;
@@ -78,6 +80,11 @@ private:
     double sommaMAP_ = 0, numeroMAP_ = 0, sommaTempo_ = 0, numeroTempo_ = 0;
     double sommaObiettivo_ = 0, sommaErrore_ = 0, numeroErrori_ = 0, sommaTONMin_ = 0, numeroTONMin_ = 0;
 };
+
+// A model the ECU and the map image hold as they are given: M a positive
+// gain and Q within their 32-bit words, and the corrections against the model
+// as read within their 16-bit fields.
+bool ModelloEntroLimiti(double m, double q, double tonTick);
 
 // The idle means and slope the last calibration found.
 struct MediaMinimoT {

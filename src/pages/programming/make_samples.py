@@ -83,11 +83,19 @@ write('START_MAPS/LPG/41207001/STANDARD/START.F3K', mapfile('C3MY7012001', None,
 write('SOFTWARE/C3MY7012001.HEX', software('C3MY7012001', 0x50))
 write('SOFTWARE/C3MY7013001.HEX', software('C3MY7013001', 0x60))
 write('CARICATORE/KERMY070013.S19', kernel('KERMY070013', 0x70))
+# the two types whose guided set-up brings in the petrol-pressure sensor:
+# the DJX (in the RVM edition) and the QKN
+write('START_MAPS/LPG/41230001/STANDARD/START.FJX', mapfile('DJX07012001', None, 0x0002, 9, 'SAMPLE START'))
+write('SOFTWARE/DJX07012001.HEX', software('DJX07012001', 0x80))
+write('START_MAPS/LPG/41280001/STANDARD/START.FFG', mapfile('QKN01012001', None, 0x0002, 10, 'SAMPLE START'))
+write('SOFTWARE/QKN01012001.HEX', software('QKN01012001', 0x90))
 with open(os.path.join(D, 'PRODOTTI_QKD.INI'), 'w', newline='') as f:
     f.write('; Sample product list: the software files offered for each ECU code.\r\n'
             '; Sample content made for trying the program on the simulated ECU.\r\n'
             '[41260001]\r\nSTANDARD=QKS01012001.HEX\r\nVERSIONE_1=QKS01013001.HEX\r\n'
-            '[41207001]\r\nSTANDARD=C3MY7012001.HEX\r\nVERSIONE_1=C3MY7013001.HEX\r\n')
+            '[41207001]\r\nSTANDARD=C3MY7012001.HEX\r\nVERSIONE_1=C3MY7013001.HEX\r\n'
+            '[41230001]\r\nSTANDARD=DJX07012001.HEX\r\n'
+            '[41280001]\r\nSTANDARD=QKN01012001.HEX\r\n')
 
 def bmp(path, rgb):
     w = h = 16
