@@ -185,7 +185,7 @@ QString TestoLarghezzaFissa(const QString& testo, int larghezza)
     return testo.left(larghezza).leftJustified(larghezza, QLatin1Char(' '));
 }
 
-bool InizializzoTabellaDiagnosi()
+bool InizializzoTabellaDiagnosi(QString* errore)
 {
     VersioneMinimaDiagnosi = -1;
     for (int k = 0; k < NumeroCodiciDiagnosi; ++k) {
@@ -228,7 +228,7 @@ bool InizializzoTabellaDiagnosi()
     esito = AssegnoRecordMappaDiagnosi() && esito;
     esito = AssegnoAggiuntiviDiagnosi() && esito;
     esito = InizializzoParametriAggiuntivi() && esito;
-    esito = CaricoTabelleDiagnostica() && esito;
+    esito = CaricoTabelleDiagnostica(errore) && esito;
     return esito;
 }
 

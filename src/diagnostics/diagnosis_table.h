@@ -101,7 +101,8 @@ const char* CodiceDiagnosi(int indice);
 // Builds the table: codes, unit texts, defaults and limits, then record
 // numbers, fixed links, additional-parameter defaults and the database, each
 // run whatever the previous returned. True when all succeeded.
-bool InizializzoTabellaDiagnosi();
+// errore: as CaricoTabelleDiagnostica gives it.
+bool InizializzoTabellaDiagnosi(QString* errore = nullptr);
 bool AssegnoRecordMappaDiagnosi();
 bool AssegnoAggiuntiviDiagnosi();
 bool InizializzoParametriAggiuntivi();

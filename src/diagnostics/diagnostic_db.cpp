@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/files.h"
 #include "sensordb/sample_data.h"
+#include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
@@ -185,20 +186,39 @@ private:
     std::optional<std::vector<std::optional<QVariantList>>> caricate_;
 };
 
-// Opens the file for reading; a damaged file gets one repair, never more. The
-// repair checks the rebuilt copy whole before it takes its place, so the
-// repaired file is not checked a second time.
-std::optional<Database> aproDatabase(const fs::path& file)
+// Opens the file for reading as the sensor database is opened: a damaged file
+// gets one repair with its bytes kept beside it, a locked one is not repaired.
+// errore gets the fitter's text, the file named, when the file cannot be used.
+std::optional<Database> aproDatabase(const fs::path& file, QString* errore)
 {
-    for (int tentativo = 0; tentativo < 2; ++tentativo) {
-        std::optional<Database> db = Database::open(file, false);
-        if (db && (tentativo > 0 || db->integrityOk()) && db->exec(QStringLiteral("PRAGMA query_only = ON")))
-            return db;
-        db.reset();
-        if (tentativo > 0 || !Database::repair(file))
-            break;
+    std::optional<Database> db;
+    QString dettaglio;
+    EsitoRiparazione esito;
+    const StatoApertura stato = AproORiparo(file, db, &dettaglio, &esito);
+    switch (stato) {
+    case StatoApertura::Occupato:
+        qWarning("diagnostic database busy: %s", qPrintable(dettaglio));
+        if (errore)
+            *errore = TestoDatabaseOccupato(file);
+        return std::nullopt;
+    case StatoApertura::Danneggiato:
+        qWarning("diagnostic database damaged: %s", qPrintable(dettaglio));
+        if (errore)
+            *errore = TestoDatabaseDanneggiato(file);
+        return std::nullopt;
+    case StatoApertura::Riparato:
+        if (const QString perdite = TestoPerditeRiparazione(file, esito); !perdite.isEmpty())
+            SegnaloDatabase(perdite);
+        break;
+    case StatoApertura::Aperto:
+        break;
     }
-    return std::nullopt;
+    if (!db->exec(QStringLiteral("PRAGMA query_only = ON"), {}, &dettaglio)) {
+        if (errore)
+            *errore = TestoDatabaseDanneggiato(file);
+        return std::nullopt;
+    }
+    return db;
 }
 
 // The column that tells whether the connected ECU type has a code; null for a
@@ -328,14 +348,14 @@ fs::path PercorsoDatabaseDiagnostica()
     return resolveNoCase(CartellaProgramma, {QStringLiteral("SENSORI"), NomiFileEdizione.NomeDatabaseDiagnostica});
 }
 
-bool CaricoTabelleDiagnostica()
+bool CaricoTabelleDiagnostica(QString* errore)
 {
     if (NomiFileEdizione.NomeDatabaseDiagnostica.isEmpty() || !isSafeFileName(NomiFileEdizione.NomeDatabaseDiagnostica))
         return false;
     const fs::path file = PercorsoDatabaseDiagnostica();
     if (!TrovoFile(file, AttributoNormale))
         return false;
-    std::optional<Database> db = aproDatabase(file);
+    std::optional<Database> db = aproDatabase(file, errore);
     if (!db)
         return false;
     try {

@@ -21,7 +21,10 @@ std::filesystem::path PercorsoDatabaseDiagnostica();
 // its defaults). False when the file is missing, cannot be opened (after one
 // repair attempt), or a table or column is missing or unreadable; entries
 // already read keep what they got. The database is closed before it returns.
-bool CaricoTabelleDiagnostica();
+// A damaged file is repaired as the sensor database is (its bytes kept, lost
+// rows told); errore gets the fitter's text, the file named, for a file that
+// is damaged beyond repair or held by another program.
+bool CaricoTabelleDiagnostica(QString* errore = nullptr);
 
 // Build tool: a database file made from SQL scripts run in order in one
 // transaction, written whole (a failure leaves no file and an old one intact).

@@ -134,7 +134,8 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
     abilitoControllo(ControlloErrori::Cancella, false);
 
     versioneSoftware_ = int(ArrotondoPari(ConvertoTestoInNumero(IdentificazioneCentralina.CodiceSoftware.mid(5, 3))));
-    tabellaValida_ = InizializzoTabellaDiagnosi();
+    QString erroreDatabase;
+    tabellaValida_ = InizializzoTabellaDiagnosi(&erroreDatabase);
     calibrazioneCaricata_ = false;
     if (tabellaValida_) {
         // A map image that cannot be read leaves the calibration off: editing
@@ -147,7 +148,10 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
         }
     } else {
         const bool vecchia = versioneSoftware_ < VersioneMinimaDiagnosi;
-        vista.scrivoSegnalazione1(dfg(vecchia ? QStringLiteral("SEGNALAZIONE1.7") : QStringLiteral("SEGNALAZIONE1.3")));
+        QString segnalazione = dfg(vecchia ? QStringLiteral("SEGNALAZIONE1.7") : QStringLiteral("SEGNALAZIONE1.3"));
+        if (!erroreDatabase.isEmpty())
+            segnalazione += QLatin1Char('\n') + erroreDatabase;
+        vista.scrivoSegnalazione1(segnalazione);
     }
     const bool senzaTaratura = FlagEdizione.DIAGV1 || FlagEdizione.KAIRO;
     vista.mostroControllo(ControlloErrori::Calibrazione, !senzaTaratura);

@@ -8,6 +8,7 @@
 #include "shell/editions.h"
 #include "shell/menu_state.h"
 #include "shell/host.h"
+#include "shell/language.h"
 #include "shell/look.h"
 #include "shell/startup.h"
 #include "shell/ui.h"
@@ -79,7 +80,16 @@ void ServiziHome::avvioProceduraGuidata()
     MostroPaginaSuccessivaTunnel();
 }
 
-void ServiziHome::leggoParametriCinqueBaud() { LeggoParametriCinqueBaud(Parametri5Baud, false); }
+void ServiziHome::leggoParametriCinqueBaud()
+{
+    LeggoParametriCinqueBaud(Parametri5Baud, false);
+    // Told once for each damage found, not at every return to the home page.
+    static QString detto;
+    const QString danno = DannoFileCollegamento();
+    if (!danno.isEmpty() && danno != detto)
+        MostroMessaggio(danno, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    detto = danno;
+}
 
 void ServiziHome::terminoProgramma()
 {

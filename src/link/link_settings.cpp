@@ -2,9 +2,13 @@
 
 #include "platform/files.h"
 #include "platform/ini_profile.h"
+#include "platform/text_codec.h"
+#include "shell/language.h"
 #include "shell/editions.h"
 #include "shell/program.h"
 #include "shell/settings.h"
+
+#include <QFile>
 
 #include <cmath>
 #include <limits>
@@ -12,6 +16,11 @@
 namespace gasecu {
 
 namespace {
+
+bool CifraEsadecimaleLinkSettings(QChar c)
+{
+    return QStringLiteral("0123456789ABCDEF").contains(c.toUpper());
+}
 
 const QString Sezione = QStringLiteral("5_BAUD");
 
@@ -165,6 +174,54 @@ void LeggoParametriCinqueBaud(Parametri5BaudT& r, bool conPausa)
             r.MsgSuccessivi = *v;
     }
     r.TempoAcqDati = leggoTempo(file, "TempoAcqDati", "150");
+}
+
+namespace {
+// What the values of a sound file are: two hexadecimal digits at most, or a
+// number first.
+bool valoreByte(const QString& v)
+{
+    const QString t = v.trimmed();
+    const auto n = ValoreEsadecimale(t);
+    return !t.isEmpty() && CifraEsadecimaleLinkSettings(t[0]) && n && *n <= 0xFF;
+}
+bool valoreNumero(const QString& v)
+{
+    const QString t = v.trimmed();
+    return !t.isEmpty() && (t[0].isDigit() || ((t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) && t.size() > 1 && t[1].isDigit()));
+}
+} // namespace
+
+QString DannoFileCollegamento()
+{
+    const auto file = FileCollegamento();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return {};
+    QString dove; // the damaged part: the section, or the first key that cannot be read
+    const std::optional<QByteArray> bytes = readFileWhole(file);
+    if (!bytes || decodeTextKeepingEncoding(*bytes).binary || !LeggoSezioni(file).contains(Sezione, Qt::CaseInsensitive)) {
+        dove = QStringLiteral("[%1]").arg(Sezione);
+    } else {
+        const QList<QPair<QString, QString>> chiavi = LeggoChiavi(file, Sezione);
+        auto presente = [&](const char* nome) -> std::optional<QString> {
+            for (const auto& [k, v] : chiavi)
+                if (k.compare(QLatin1String(nome), Qt::CaseInsensitive) == 0)
+                    return v;
+            return std::nullopt;
+        };
+        for (const char* nome : {"Code_adresse", "Synchro", "MotClef_1", "MotClef_2"})
+            if (const auto v = presente(nome); dove.isEmpty() && v && !valoreByte(*v))
+                dove = QString::fromLatin1(nome);
+        for (const char* nome : {"Tempo_Synchro", "Tempo_MotClef1", "Tempo_MotClef2", "Tempo_MotClef2Neg",
+                                 "Tempo_CodeAdresseNeg", "Distanza_TP", "Tempo_TP", "TempoAcqDati"})
+            if (const auto v = presente(nome); dove.isEmpty() && v && !valoreNumero(*v))
+                dove = QString::fromLatin1(nome);
+    }
+    if (dove.isEmpty())
+        return {};
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("FILE_COLLEGAMENTO_DANNEGGIATO"))
+        .arg(QFile::decodeName(QByteArray::fromStdString(file.native())), dove);
 }
 
 std::optional<float> LeggoPausaMessaggi(const QString& predefinito)

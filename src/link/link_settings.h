@@ -14,6 +14,13 @@ std::filesystem::path FileCollegamento();
 // into record; with conPausa also MsgSuccessivi.
 void LeggoParametriCinqueBaud(Parametri5BaudT& record, bool conPausa);
 
+// The user's message when the link settings file cannot be trusted (not text,
+// no section "5_BAUD", or a byte or time of it that holds no value of its
+// kind), naming the file and the part that is damaged; empty when the file is
+// sound or missing. A damaged address would only show as an ECU that does not
+// answer.
+QString DannoFileCollegamento();
+
 // Text conversions of the settings: leading hexadecimal digits, leading decimal
 // number (VB Val), whole text numeric (VB IsNumeric).
 std::optional<unsigned long> ValoreEsadecimale(const QString& testo);

@@ -128,22 +128,26 @@ NomiMappaUtente NomiDaCampi(const QString& carburante, const CampiMappa& k)
 
 int SalvoCoppiaMappa(const fs::path& base)
 {
-    // The old pair stays until the new map is complete: the converter renames
-    // it over the old file, and the raw copy follows only then.
+    // The old pair stays until the new map is complete. Then the old raw copy
+    // goes, the converter renames the new map over the old one, and the new
+    // copy is written last: a map and a copy of different saves never lie side
+    // by side, whatever moment the program is stopped at.
+    const auto tolgoCopia = [&] {
+        std::error_code ec;
+        fs::remove(FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneCopia), ec);
+        return !ec;
+    };
     const int r = ConvertoMappaInS19(PercorsoImmagineMappa(), base, ConfigurazioneCentralina.EstensioneMappa,
-                                     OggiProgramma());
+                                     OggiProgramma(), tolgoCopia);
     if (r != ConversioneRiuscita)
         return r;
-    const fs::path copia = FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneCopia);
-    std::error_code ec;
-    if (!FlagEdizione.RVM) {
-        // A raw copy of the old map no longer belongs to the new one.
-        fs::remove(copia, ec);
+    if (!FlagEdizione.RVM)
         return ConversioneRiuscita;
-    }
+    const fs::path copia = FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneCopia);
     const auto immagine = readFileWhole(PercorsoImmagineMappa());
     if (immagine && writeFileWhole(copia, *immagine))
         return ConversioneRiuscita;
+    std::error_code ec;
     fs::remove(copia, ec); // an old copy would not match the new map
     return ConversioneErrore;
 }

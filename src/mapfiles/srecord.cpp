@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 namespace gasecu {
@@ -102,19 +103,19 @@ QByteArray RigaInizioS19(const QDate& data)
     return "S0" + corpo + CalcoloChecksumS19(QString::fromLatin1(corpo)).toLatin1();
 }
 
-int ScrivoRecordS2(const fs::path& immagine, const fs::path& uscita, int primo, int ultimo, std::uint32_t indirizzo)
+namespace {
+// The S2 lines of records primo..ultimo of a map image's text; nothing when a
+// record is not a clean whole number or the image is short.
+std::optional<QByteArray> RigheS2(const QByteArray& testo, int primo, int ultimo, std::uint32_t indirizzo)
 {
-    const auto testo = readFileWhole(immagine);
-    if (!testo)
-        return 1;
-    const QList<QByteArray> righe = Righe(*testo);
+    const QList<QByteArray> righe = Righe(testo);
     QByteArray out;
     QByteArray pendenti;
     std::uint32_t indirizzoRiga = indirizzo;
     qsizetype letta = 0;
     for (int i = 0; i < ultimo;) {
         if (letta >= righe.size())
-            return 1; // fewer records than the image's length promises
+            return std::nullopt; // fewer records than the image's length promises
         const QByteArray& riga = righe[letta++];
         if (riga.startsWith('*'))
             continue;
@@ -123,11 +124,11 @@ int ScrivoRecordS2(const fs::path& immagine, const fs::path& uscita, int primo, 
             continue;
         const QString pulito = PuliscoTestoIntero(QString::fromLatin1(riga.left(6)));
         if (pulito.isEmpty())
-            return 1;
+            return std::nullopt;
         bool ok = false;
         const long long valore = pulito.toLongLong(&ok);
         if (!ok)
-            return 1;
+            return std::nullopt;
         // Negative values in two's complement; anything wider keeps its low 16 bits.
         pendenti += Esadecimale(std::uint32_t(std::uint16_t(valore & 0xFFFF)), 4);
         if (pendenti.size() >= 2 * ByteDatiRigaS2 || i == ultimo) {
@@ -136,7 +137,38 @@ int ScrivoRecordS2(const fs::path& immagine, const fs::path& uscita, int primo, 
             pendenti.clear();
         }
     }
-    return writeFileWhole(uscita, out) ? 0 : 1;
+    return out;
+}
+} // namespace
+
+int ScrivoRecordS2(const fs::path& immagine, const fs::path& uscita, int primo, int ultimo, std::uint32_t indirizzo)
+{
+    const auto testo = readFileWhole(immagine);
+    if (!testo)
+        return 1;
+    const std::optional<QByteArray> out = RigheS2(*testo, primo, ultimo, indirizzo);
+    return out && writeFileWhole(uscita, *out) ? 0 : 1;
+}
+
+bool CopiaCorrispondeAllaMappa(const fs::path& mappa, const fs::path& copia)
+{
+    const auto s19 = readFileWhole(mappa);
+    const auto immagine = readFileWhole(copia);
+    if (!s19 || !immagine)
+        return false;
+    int record = 0;
+    for (const QByteArray& r : Righe(*immagine))
+        record += !r.startsWith('*');
+    if (record == 0)
+        return false;
+    const std::optional<QByteArray> attese = RigheS2(*immagine, 1, record, 0xE0000);
+    if (!attese)
+        return false;
+    QList<QByteArray> presenti;
+    for (const QByteArray& r : Righe(*s19))
+        if (r.startsWith("S2"))
+            presenti << r;
+    return presenti == Righe(*attese);
 }
 
 fs::path FileCoppiaMappa(const fs::path& base, const QString& estensione)
@@ -149,7 +181,7 @@ fs::path FileCoppiaMappa(const fs::path& base, const QString& estensione)
 }
 
 int ConvertoMappaInS19(const fs::path& immagine, const fs::path& base, const QString& estensioneMappa,
-                       const QDate& data)
+                       const QDate& data, const std::function<bool()>& primaDiSostituire)
 {
     int risultato = ConversioneErrore;
     [&] {
@@ -178,6 +210,8 @@ int ConvertoMappaInS19(const fs::path& immagine, const fs::path& base, const QSt
             file += riga + "\r\n";
         file += RigaFineS19 + "\r\n";
         if (!writeFileWhole(app, file))
+            return;
+        if (primaDiSostituire && !primaDiSostituire())
             return;
         // The rename replaces the old map in one step: it is never missing.
         fs::rename(app, FileCoppiaMappa(base, estensioneMappa), ec);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace gasecu {
 
@@ -42,9 +43,17 @@ inline constexpr int ConversioneErrore = 99;
 // leaves the old map as it was. An existing map whose name differs only in case
 // is the one replaced. The work files are gone when it returns. An image that
 // is not whole (not the records of a complete map, each with its line end) is
-// refused with ConversioneS2Fallita.
+// refused with ConversioneS2Fallita. primaDiSostituire, when given, runs once
+// the new map is complete and just before it replaces the old one; false
+// there ends the conversion with the old map in place.
 int ConvertoMappaInS19(const std::filesystem::path& immagine, const std::filesystem::path& base,
-                       const QString& estensioneMappa, const QDate& data = QDate::currentDate());
+                       const QString& estensioneMappa, const QDate& data = QDate::currentDate(),
+                       const std::function<bool()>& primaDiSostituire = {});
+
+// Whether a raw copy holds the very image its S-record map was written from:
+// the copy's records give the map's S2 lines, line for line (the header, with
+// its date, aside). A map and a copy from different saves are no pair.
+bool CopiaCorrispondeAllaMappa(const std::filesystem::path& mappa, const std::filesystem::path& copia);
 
 // base + estensione, the existing file of that name in any case when there is one.
 std::filesystem::path FileCoppiaMappa(const std::filesystem::path& base, const QString& estensione);

@@ -30,8 +30,6 @@ constexpr const char* CampiIndicePID[] = {"PID"};
 constexpr Indice IndiciSERVICE01[] = {{"PID", CampiIndicePID, true, true}};
 constexpr Tabella TabellaSERVICE01[] = {{"SERVICE01", CampiSERVICE01, IndiciSERVICE01}};
 
-bool usabile(std::optional<Database>& db) { return db && db->isOpen() && db->integrityOk(); }
-
 void assegno(std::optional<Database>& a, std::optional<Database>&& b)
 {
     a.reset();
@@ -73,25 +71,27 @@ std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString
     std::optional<Database> db;
     if (fs::exists(file, ec)) {
         fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
-        assegno(db, Database::open(file, false, errore));
-        if (!usabile(db)) {
-            db.reset();
-            EsitoRiparazione esito;
-            if (!RiparoDatabase(file, errore, &esito)) {
-                dannoFile();
-                return std::nullopt;
-            }
-            assegno(db, Database::open(file, false, errore));
-            if (!usabile(db)) {
-                dannoFile();
-                return std::nullopt;
-            }
+        EsitoRiparazione esito;
+        switch (AproORiparo(file, db, errore, &esito)) {
+        case StatoApertura::Occupato:
+            // Whole but held by another program: nothing to repair.
+            if (danno)
+                *danno = TestoDatabaseOccupato(file);
+            return std::nullopt;
+        case StatoApertura::Danneggiato:
+            dannoFile();
+            return std::nullopt;
+        case StatoApertura::Riparato: {
             // Rebuilt: what it lost, or that it came back without a row of its table.
             const QString perdite = TestoPerditeRiparazione(file, esito);
             if (!perdite.isEmpty() && danno)
                 *danno = perdite;
             else if (QSqlQuery q = db->query(QStringLiteral("SELECT COUNT(*) FROM SERVICE01")); !q.next() || q.value(0).toInt() == 0)
                 dannoFile();
+            break;
+        }
+        case StatoApertura::Aperto:
+            break;
         }
     } else {
         assegno(db, Database::open(file, true, errore));
@@ -109,19 +109,6 @@ struct SorgentePID {
     fs::path cartella;
     QString nomeFile;
 };
-// A damaged database is told to the fitter. The read may run inside a reply
-// handler: the box waits until that handler is over.
-void SegnaloDanno(const QString& testo)
-{
-    auto mostro = [testo] {
-        MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
-    };
-    if (EventLoop* loop = servizi().loop)
-        loop->post(mostro);
-    else
-        mostro();
-}
-
 // The database whose rows the table still lacks.
 std::optional<SorgentePID> DaLeggere;
 
@@ -138,7 +125,7 @@ bool LeggoRighePID(const fs::path& cartella, const QString& nomeFile)
     QString errore, danno;
     std::optional<Database> db = AproDatabaseEOBD(cartella, nomeFile, &errore, &danno);
     if (!danno.isEmpty())
-        SegnaloDanno(danno);
+        SegnaloDatabase(danno);
     if (!db) {
         qWarning().noquote() << "EOBD database:" << errore;
         return false;

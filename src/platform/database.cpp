@@ -60,6 +60,14 @@ bool fsyncFile(const fs::path& p)
     return ok;
 }
 
+// SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
+bool busyError(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xFF) == 5 || (code & 0xFF) == 6);
+}
+
 void removeWithSidecars(const fs::path& p)
 {
     std::error_code ec;
@@ -99,7 +107,8 @@ qint64 rowsStillCounted(QSqlDatabase& db, const QString& table, const QStringLis
 
 } // namespace
 
-Database::Database(Database&& other) noexcept : db_(std::move(other.db_)), name_(std::move(other.name_))
+Database::Database(Database&& other) noexcept
+    : db_(std::move(other.db_)), name_(std::move(other.name_)), lastBusy_(other.lastBusy_)
 {
     other.db_ = QSqlDatabase();
     other.name_.clear();
@@ -110,13 +119,16 @@ Database::~Database()
     close();
 }
 
-std::optional<Database> Database::open(const fs::path& file, bool create, QString* error)
+std::optional<Database> Database::open(const fs::path& file, bool create, QString* error, bool* busy)
 {
-    return openWith(file, create, QString(), error);
+    return openWith(file, create, QString(), error, busy);
 }
 
-std::optional<Database> Database::openWith(const fs::path& file, bool create, const QString& options, QString* error)
+std::optional<Database> Database::openWith(const fs::path& file, bool create, const QString& options, QString* error,
+                                           bool* busy)
 {
+    if (busy)
+        *busy = false;
     std::error_code ec;
     if (!create && !fs::is_regular_file(file, ec)) {
         setError(error, qpath(file) + QStringLiteral(": no such database file"));
@@ -126,7 +138,8 @@ std::optional<Database> Database::openWith(const fs::path& file, bool create, co
     d.name_ = connectionName();
     d.db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.name_);
     d.db_.setDatabaseName(qpath(file));
-    d.db_.setConnectOptions(options);
+    const QString wait = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs);
+    d.db_.setConnectOptions(options.isEmpty() ? wait : options + QLatin1Char(';') + wait);
     if (!d.db_.open()) {
         setError(error, d.db_.lastError().text());
         return std::nullopt;
@@ -137,6 +150,8 @@ std::optional<Database> Database::openWith(const fs::path& file, bool create, co
     QSqlQuery probe = d.query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &why);
     if (!probe.isActive()) {
         setError(error, qpath(file) + QStringLiteral(": ") + why);
+        if (busy)
+            *busy = d.lastBusy_;
         return std::nullopt;
     }
     if (!writesSynced())
@@ -166,14 +181,18 @@ QSqlQuery Database::query(const QString& sql, const QVariantList& values, QStrin
     // Rows are read in order and once; otherwise Qt makes room for 128 rows of
     // every column on each query.
     q.setForwardOnly(true);
+    lastBusy_ = false;
     if (!q.prepare(sql)) {
         setError(error, q.lastError().text());
+        lastBusy_ = busyError(q.lastError());
         return q;
     }
     for (const QVariant& v : values)
         q.addBindValue(v);
-    if (!q.exec())
+    if (!q.exec()) {
         setError(error, q.lastError().text());
+        lastBusy_ = busyError(q.lastError());
+    }
     return q;
 }
 
@@ -182,10 +201,14 @@ bool Database::exec(const QString& sql, const QVariantList& values, QString* err
     return query(sql, values, error).isActive();
 }
 
-bool Database::integrityOk()
+Database::Integrity Database::integrity()
 {
     QSqlQuery q = query(QStringLiteral("PRAGMA integrity_check"));
-    return q.isActive() && q.next() && q.value(0).toString() == QLatin1String("ok") && !q.next();
+    if (!q.isActive())
+        return lastBusy_ ? Integrity::Busy : Integrity::Damaged;
+    if (!q.next())
+        return busyError(q.lastError()) ? Integrity::Busy : Integrity::Damaged;
+    return q.value(0).toString() == QLatin1String("ok") && !q.next() ? Integrity::Ok : Integrity::Damaged;
 }
 
 bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLoss>* losses)

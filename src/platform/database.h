@@ -27,7 +27,10 @@ public:
     ~Database();
 
     // create: make the file when missing; otherwise a missing file is an error.
-    static std::optional<Database> open(const std::filesystem::path& file, bool create, QString* error = nullptr);
+    // A file another connection holds locked is waited for briefly (BusyWaitMs);
+    // busy is then set, so that a locked file is not taken for a damaged one.
+    static std::optional<Database> open(const std::filesystem::path& file, bool create, QString* error = nullptr,
+                                        bool* busy = nullptr);
     void close();
     bool isOpen() const;
 
@@ -37,7 +40,14 @@ public:
     QSqlQuery query(const QString& sql, const QVariantList& values = {}, QString* error = nullptr);
     bool exec(const QString& sql, const QVariantList& values = {}, QString* error = nullptr);
 
-    bool integrityOk();
+    enum class Integrity { Ok, Damaged, Busy };
+    Integrity integrity();
+    bool integrityOk() { return integrity() == Integrity::Ok; }
+    // The last query or exec failed because another connection held the file.
+    bool lastBusy() const { return lastBusy_; }
+
+    // How long a locked file is waited for before it is reported busy.
+    static constexpr int BusyWaitMs = 2000;
 
     // Rebuilds a damaged file into a temporary file beside it (every table's
     // schema and the rows that can still be read, then indexes, views and
@@ -53,9 +63,10 @@ public:
 private:
     Database() = default;
     static std::optional<Database> openWith(const std::filesystem::path& file, bool create, const QString& options,
-                                            QString* error);
+                                            QString* error, bool* busy = nullptr);
     QSqlDatabase db_;
     QString name_;
+    bool lastBusy_ = false;
 };
 
 } // namespace gasecu

@@ -192,16 +192,38 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     return true;
 }
 
+int openRegularFile(const fs::path& file, QString* error)
+{
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that never comes.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        setError(error, errnoText(file));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setError(error, QFile::decodeName(QByteArray::fromStdString(file.native())) + QStringLiteral(": not a regular file"));
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 std::optional<QByteArray> readFileWhole(const fs::path& file, QString* error)
 {
-    QFile f(QFile::decodeName(QByteArray::fromStdString(file.native())));
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, f.fileName() + QStringLiteral(": ") + f.errorString());
+    const int fd = openRegularFile(file, error);
+    if (fd < 0)
+        return std::nullopt;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setError(error, QFile::decodeName(QByteArray::fromStdString(file.native())) + QStringLiteral(": ") + f.errorString());
         return std::nullopt;
     }
     QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        setError(error, f.fileName() + QStringLiteral(": ") + f.errorString());
+        setError(error, QFile::decodeName(QByteArray::fromStdString(file.native())) + QStringLiteral(": ") + f.errorString());
         return std::nullopt;
     }
     return data;

@@ -34,7 +34,12 @@ void setFileWriteWatcher(std::function<void(const std::filesystem::path&)> watch
 void setWritesSynced(bool synced);
 bool writesSynced();
 
+// Only a regular file is read: a FIFO, a device or a folder in its place is
+// refused at once, never waited on.
 std::optional<QByteArray> readFileWhole(const std::filesystem::path& file, QString* error = nullptr);
+// The file opened for reading (a descriptor the caller closes), or -1 with
+// error set when it cannot be opened or is not a regular file.
+int openRegularFile(const std::filesystem::path& file, QString* error = nullptr);
 
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool createFolders(const std::filesystem::path& folder);

@@ -15,9 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The callers' buffers hold 255 characters with the terminator.
-constexpr qsizetype kMaxValue = 254;
-
 struct IniText {
     bool exists = false;
     QStringList lines;
@@ -88,8 +85,6 @@ QString cleanValue(const QString& raw)
     QString v = raw.trimmed();
     if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
-    if (v.size() > kMaxValue)
-        v.truncate(kMaxValue);
     return v;
 }
 
@@ -132,8 +127,16 @@ QString LeggoProfilo(const fs::path& file, const QString& section, const QString
     const QString wanted = key.trimmed();
     for (qsizetype i = from; i < to; ++i) {
         const auto k = keyOf(ini->lines[i]);
-        if (k && sameName(k->key, wanted))
-            return cleanValue(k->rawValue);
+        if (!k || !sameName(k->key, wanted))
+            continue;
+        QString v = cleanValue(k->rawValue);
+        if (v.size() > ValoreProfiloMassimo) {
+            // Cut, a path or a port would name another one.
+            qWarning().noquote() << "profile:" << wanted << "in" << QString::fromStdString(file.string())
+                                 << "is longer than a setting holds; the default is used";
+            return defaultValue;
+        }
+        return v;
     }
     return defaultValue;
 }
@@ -183,7 +186,7 @@ bool ScrivoProfili(const fs::path& file, const QList<VoceProfilo>& voci, fs::pat
         const QString k = v.chiave.trimmed();
         // A line break would let a value add lines of its own to the file.
         if (sec.isEmpty() || k.isEmpty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(v.valore)
-            || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')))
+            || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || !ValoreProfiloAccettato(v.valore))
             return false;
         pulite.append({sec, k, v.valore});
     }

@@ -11,15 +11,22 @@ namespace gasecu {
 // blanks and one pair of enclosing quotes removed from a value; the first of two
 // equal keys wins. Files are read as UTF-8, or as Windows-1252 when the bytes
 // are not valid UTF-8.
+// A value longer than ValoreProfiloMassimo is never given back cut: it counts
+// as missing, and the default is returned.
 QString LeggoProfilo(const std::filesystem::path& file, const QString& section, const QString& key,
                      const QString& defaultValue);
+
+// The longest value a setting holds: the callers' buffers hold 255 characters
+// with the terminator. A longer value is refused when written.
+inline constexpr qsizetype ValoreProfiloMassimo = 254;
+inline bool ValoreProfiloAccettato(const QString& value) { return value.trimmed().size() <= ValoreProfiloMassimo; }
 
 // Writes key=value, creating the file, the section or the key as needed and
 // keeping every other line (comments included) as it was; CR LF line ends; the
 // file is replaced whole (temporary file and rename) in the encoding it was
 // read in. A file that is not text is first kept as KeptProfileCopy and then
-// holds what of it can still be read, and the new key. False when nothing could be written, or when value
-// has no bytes in the file's code page.
+// holds what of it can still be read, and the new key. False when nothing could be written, when value
+// has no bytes in the file's code page, or when it is longer than ValoreProfiloMassimo.
 bool ScrivoProfilo(const std::filesystem::path& file, const QString& section, const QString& key,
                    const QString& value);
 
@@ -37,7 +44,8 @@ bool ScrivoProfili(const std::filesystem::path& file, const QList<VoceProfilo>& 
 // The n-th kept copy of a file that was not text: "NAME.INI.BAD", "NAME.INI.2.BAD" ...
 std::filesystem::path KeptProfileCopy(const std::filesystem::path& file, int n);
 
-// Every section of a file, and every key=value of one section, in file order.
+// Every section of a file, and every key=value of one section, in file order;
+// values whole, whatever their length.
 QStringList LeggoSezioni(const std::filesystem::path& file);
 QList<QPair<QString, QString>> LeggoChiavi(const std::filesystem::path& file, const QString& section);
 // Both at once, from one read of the file: each section (the first of equal

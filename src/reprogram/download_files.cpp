@@ -143,6 +143,22 @@ std::optional<QStringList> LeggoRighe(const fs::path& file)
     return righe;
 }
 
+bool MappaS19Leggibile(const fs::path& file)
+{
+    const auto righe = LeggoRighe(file);
+    if (!righe)
+        return false;
+    bool s2 = false;
+    for (const QString& r : *righe) {
+        if (r.trimmed().isEmpty())
+            continue;
+        if (!RigaS19Valida(r.trimmed()))
+            return false;
+        s2 = s2 || r.trimmed().startsWith(QLatin1String("S2"));
+    }
+    return s2;
+}
+
 QString LeggoIndirizziS19(const fs::path& file)
 {
     const auto righe = LeggoRighe(file);

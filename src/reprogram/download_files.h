@@ -43,6 +43,10 @@ QString LeggoIndirizziS19(const std::filesystem::path& file);
 // count matches and whose checksum is right.
 bool RigaS19Valida(const QString& riga);
 
+// True when every line of the file (blank ones aside) is a whole S-record and
+// one of them is an S2 record: a map that can be sent, not a damaged file.
+bool MappaS19Leggibile(const std::filesystem::path& file);
+
 // The lines of a text file, line ends (LF or CR LF) removed; nullopt when it cannot be read.
 std::optional<QStringList> LeggoRighe(const std::filesystem::path& file);
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/kept_copy.h"
+#include "platform/services.h"
 #include "shell/host.h"
 #include "shell/language.h"
 
@@ -287,9 +288,14 @@ FileIntegro& ultimoIntegro()
 // next: no new block the size of the file for every comparison.
 bool leggoIn(const fs::path& file, QByteArray& buffer)
 {
-    QFile f(nomeFile(file));
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = openRegularFile(file);
+    if (fd < 0)
         return false;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const qint64 n = f.size();
     if (n <= 0)
         return false;
@@ -321,12 +327,6 @@ void ricordoIntegro(const fs::path& file)
 void dimenticoIntegro()
 {
     ultimoIntegro() = {};
-}
-
-bool usabile(std::optional<Database>& db, const fs::path& file)
-{
-    // Compared after the open, which plays back a journal left beside the file.
-    return db && db->isOpen() && (giaIntegro(file) || db->integrityOk());
 }
 
 // Columns a reader cannot do without: a stored table lacking them is damage,
@@ -375,27 +375,22 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
     std::optional<Database> db;
     if (esiste) {
         tolgoSolaLettura(file);
-        assegno(db, Database::open(file, false, &dettaglio));
-        if (!usabile(db, file)) {
-            // One repair per open: a file the repair cannot mend is refused.
-            db.reset();
-            qWarning().noquote() << "database: repairing" << nomeFile(file) << dettaglio;
-            EsitoRiparazione esito;
-            if (!RiparoDatabase(file, &dettaglio, &esito)) {
-                impostoErrore(errore, "ERRORE_DANNEGGIATO", file, dettaglio);
-                return false;
-            }
+        EsitoRiparazione esito;
+        switch (AproORiparo(file, db, &dettaglio, &esito, giaIntegro)) {
+        case StatoApertura::Occupato:
+            impostoErrore(errore, "ERRORE_OCCUPATO", file, dettaglio);
+            return false;
+        case StatoApertura::Danneggiato:
+            impostoErrore(errore, "ERRORE_DANNEGGIATO", file, dettaglio);
+            return false;
+        case StatoApertura::Riparato: {
             const QString perdite = TestoPerditeRiparazione(file, esito);
             if (!perdite.isEmpty())
                 MostroMessaggio(perdite, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
-            // The repair checked the rebuilt copy whole before it took its
-            // place: checking the same bytes again would only repeat it.
-            assegno(db, Database::open(file, false, &dettaglio));
-            if (!db || !db->isOpen()) {
-                db.reset();
-                impostoErrore(errore, "ERRORE_DANNEGGIATO", file, dettaglio);
-                return false;
-            }
+            break;
+        }
+        case StatoApertura::Aperto:
+            break;
         }
         // Checked before the upgrade, which would write to a file that is refused.
         const QString mancante = primaMancante(*db, richieste);
@@ -414,6 +409,7 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
     }
 
     bool esito = AggiornoSchema(*db, tabelle, &dettaglio);
+    const bool occupato = !esito && db->lastBusy();
     if (esito)
         ricordoIntegro(file);
     else
@@ -422,9 +418,11 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
         // Rows that a key added since cannot hold: the fitter is told which.
         std::optional<QString> doppioni;
         for (const Tabella& t : tabelle)
-            if (!doppioni)
+            if (!doppioni && !occupato)
                 doppioni = primiDoppioni(*db, t);
-        if (doppioni)
+        if (occupato)
+            impostoErrore(errore, "ERRORE_OCCUPATO", file, dettaglio);
+        else if (doppioni)
             impostoErrore(errore, "ERRORE_DOPPIONI", file, dettaglio, *doppioni);
         else
             impostoErrore(errore, "ERRORE_SCHEMA", file, dettaglio);
@@ -502,6 +500,68 @@ bool RiparoDatabase(const fs::path& file, QString* errore, EsitoRiparazione* esi
     if (esito)
         *esito = {*copia, std::move(perdite)};
     return true;
+}
+
+StatoApertura AproORiparo(const fs::path& file, std::optional<Database>& db, QString* dettaglio,
+                          EsitoRiparazione* esito, bool (*giaIntegro)(const fs::path&))
+{
+    db.reset();
+    bool occupato = false;
+    assegno(db, Database::open(file, false, dettaglio, &occupato));
+    if (occupato)
+        return StatoApertura::Occupato;
+    if (db && db->isOpen()) {
+        // Asked after the open, which plays back a journal left beside the file.
+        if (giaIntegro && giaIntegro(file))
+            return StatoApertura::Aperto;
+        switch (db->integrity()) {
+        case Database::Integrity::Ok:
+            return StatoApertura::Aperto;
+        case Database::Integrity::Busy:
+            db.reset();
+            if (dettaglio)
+                *dettaglio = QStringLiteral("locked during the check");
+            return StatoApertura::Occupato;
+        case Database::Integrity::Damaged:
+            break;
+        }
+    }
+    // One repair per open: a file the repair cannot mend is refused.
+    db.reset();
+    qWarning().noquote() << "database: repairing" << nomeFile(file) << (dettaglio ? *dettaglio : QString());
+    if (!RiparoDatabase(file, dettaglio, esito))
+        return StatoApertura::Danneggiato;
+    // The repair checked the rebuilt copy whole before it took its place:
+    // checking the same bytes again would only repeat it.
+    assegno(db, Database::open(file, false, dettaglio, &occupato));
+    if (occupato)
+        return StatoApertura::Occupato;
+    if (!db || !db->isOpen()) {
+        db.reset();
+        return StatoApertura::Danneggiato;
+    }
+    return StatoApertura::Riparato;
+}
+
+void SegnaloDatabase(const QString& testo)
+{
+    auto mostro = [testo] {
+        MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    };
+    if (EventLoop* loop = servizi().loop)
+        loop->post(mostro);
+    else
+        mostro();
+}
+
+QString TestoDatabaseOccupato(const fs::path& file)
+{
+    return conFile(testo("ERRORE_OCCUPATO"), nomeFile(file));
+}
+
+QString TestoDatabaseDanneggiato(const fs::path& file)
+{
+    return conFile(testo("ERRORE_DANNEGGIATO"), nomeFile(file));
 }
 
 QString TestoPerditeRiparazione(const fs::path& file, const EsitoRiparazione& esito)

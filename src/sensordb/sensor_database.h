@@ -50,6 +50,22 @@ bool RiparoDatabase(const std::filesystem::path& file, QString* errore = nullptr
 // The n-th copy of a damaged original (n from 1): the file name with the
 // extension ".REP", then ".2.REP", ".3.REP" ... A copy is never overwritten.
 std::filesystem::path FileCopiaDanneggiato(const std::filesystem::path& file, int n = 1);
+// How an existing database file was opened by AproORiparo.
+enum class StatoApertura { Aperto, Riparato, Occupato, Danneggiato };
+// Opens an existing file, repairing it once (RiparoDatabase) when it does not
+// check whole. A file another program holds locked is waited for briefly and
+// then reported busy: it is neither checked nor repaired. giaIntegro, when
+// given, is asked after the open whether the file is already known whole.
+// db is empty unless the result is Aperto or Riparato; dettaglio says why.
+StatoApertura AproORiparo(const std::filesystem::path& file, std::optional<Database>& db, QString* dettaglio,
+                          EsitoRiparazione* esito, bool (*giaIntegro)(const std::filesystem::path&) = nullptr);
+// Shows a database message in a box; inside a reply handler the box waits
+// until that handler is over.
+void SegnaloDatabase(const QString& testo);
+// The user's message for a file another program holds, the file named.
+QString TestoDatabaseOccupato(const std::filesystem::path& file);
+// The user's message for a damaged file the repair could not mend, the file named.
+QString TestoDatabaseDanneggiato(const std::filesystem::path& file);
 // The user's message for a repair that lost rows; empty when none was lost.
 QString TestoPerditeRiparazione(const std::filesystem::path& file, const EsitoRiparazione& esito);
 

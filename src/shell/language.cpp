@@ -139,6 +139,27 @@ bool fileLinguaUsabile(const std::filesystem::path& file)
     return letto && letto->usabile;
 }
 
+// The first "SECTION.KEY" of the shipped copy that the file lacks; empty when
+// it has them all. A cut file keeps its first sections and loses the rest.
+QString primaChiaveMancante(const std::filesystem::path& file, const std::filesystem::path& spedita)
+{
+    const FileLinguaLetto* riferimento = leggo(spedita);
+    if (!riferimento)
+        return {};
+    // Copied: a read of the other file may move the cache's entries.
+    const QHash<QString, QHash<QString, QString>> attese = riferimento->sezioni;
+    const FileLinguaLetto* letto = leggo(file);
+    if (!letto)
+        return QStringLiteral("*");
+    for (auto s = attese.constBegin(); s != attese.constEnd(); ++s) {
+        const auto presente = letto->sezioni.constFind(s.key());
+        for (auto k = s->constBegin(); k != s->constEnd(); ++k)
+            if (presente == letto->sezioni.constEnd() || !presente->contains(k.key()))
+                return s.key() + QLatin1Char('.') + k.key();
+    }
+    return {};
+}
+
 } // namespace
 
 void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
@@ -148,17 +169,31 @@ void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
         return;
     const QString lingua = LinguaCorrente.trimmed();
     const auto propria = findEntryNoCase(CartellaProgramma, lingua + QStringLiteral(".LFG"));
-    if (!propria || fileLinguaUsabile(*propria))
+    if (!propria)
         return;
-    if (cartellaSpedita.empty())
-        return;
-    for (const QString& nome : {lingua + QStringLiteral(".LFG"), QStringLiteral("ENGLISH.LFG")}) {
-        const auto spedita = findEntryNoCase(cartellaSpedita, nome);
-        if (spedita && fileLinguaUsabile(*spedita)) {
-            FileLinguaRiserva = {lingua, *spedita};
-            break;
+    // The shipped copy of the language, or the English one for a language not
+    // shipped: it holds every key the program asks.
+    std::optional<std::filesystem::path> spedita;
+    if (!cartellaSpedita.empty())
+        for (const QString& nome : {lingua + QStringLiteral(".LFG"), QStringLiteral("ENGLISH.LFG")}) {
+            spedita = findEntryNoCase(cartellaSpedita, nome);
+            if (spedita && fileLinguaUsabile(*spedita))
+                break;
+            spedita.reset();
         }
+    if (fileLinguaUsabile(*propria)) {
+        std::error_code ec;
+        if (!spedita || std::filesystem::equivalent(*propria, *spedita, ec))
+            return;
+        const QString mancante = primaChiaveMancante(*propria, *spedita);
+        if (mancante.isEmpty())
+            return;
+        qWarning("language file %s lacks %s", propria->c_str(), qPrintable(mancante));
     }
+    if (spedita)
+        FileLinguaRiserva = {lingua, *spedita};
+    else if (cartellaSpedita.empty())
+        return;
     QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("FILE_LINGUA_RIFIUTATO"));
     if (testo.isEmpty())
         testo = QStringLiteral("%1"); // nothing readable at all: the name still tells the user

@@ -107,9 +107,26 @@ struct Testata {
     quint32 byteRiga;
     quint32 formato;
     char chiave[32];
+    quint64 somma; // of the pixels: a file whose pixels were spoilt is drawn again
 };
-constexpr char Magia[8] = {'G', 'A', 'S', 'P', 'I', 'X', '1', '\0'};
+constexpr char Magia[8] = {'G', 'A', 'S', 'P', 'I', 'X', '2', '\0'};
 constexpr qsizetype InizioPixel = 4096;
+
+// A fast sum of every byte, in 8-byte words, that a spoilt byte changes.
+quint64 SommaPixel(const uchar* p, size_t n)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
 
 // What the drawing depends on: the picture's bytes, the size, the screen's
 // scale, the kind, and the Qt that draws it.
@@ -125,7 +142,8 @@ QByteArray ChiaveDisegno(const QByteArray& svg, QSize d, qreal scala, bool opaca
 
 QString NomeDisegno(const QByteArray& chiave) { return QString::fromLatin1(chiave.toHex().left(40)) + QStringLiteral(".pix"); }
 
-// The kept drawing, or null when it is missing, cut, or is not this one.
+// The kept drawing, or null when it is missing, cut, is not this one, or its
+// pixels no longer give their sum.
 QImage MappoDisegno(const fs::path& file, QSize d, bool opaca, const QByteArray& chiave)
 {
     const QImage::Format formato = FormatoDisegno(opaca);
@@ -145,7 +163,8 @@ QImage MappoDisegno(const fs::path& file, QSize d, bool opaca, const QByteArray&
     std::memcpy(&t, base, sizeof t);
     if (std::memcmp(t.magia, Magia, sizeof Magia) != 0 || t.larghezza != quint32(d.width())
         || t.altezza != quint32(d.height()) || t.byteRiga != quint32(riga) || t.formato != quint32(formato)
-        || chiave.size() != qsizetype(sizeof t.chiave) || std::memcmp(t.chiave, chiave.constData(), sizeof t.chiave) != 0) {
+        || chiave.size() != qsizetype(sizeof t.chiave) || std::memcmp(t.chiave, chiave.constData(), sizeof t.chiave) != 0
+        || t.somma != SommaPixel(static_cast<const uchar*>(base) + InizioPixel, lunghezza - size_t(InizioPixel))) {
         ::munmap(base, lunghezza);
         return {};
     }
@@ -169,8 +188,9 @@ QByteArray FileDisegno(const QPixmap& pm, bool opaca, const QByteArray& chiave)
     t.byteRiga = quint32(riga);
     t.formato = quint32(im.format());
     std::memcpy(t.chiave, chiave.constData(), sizeof t.chiave);
-    std::memcpy(dati.data(), &t, sizeof t);
     std::memcpy(dati.data() + InizioPixel, im.constBits(), size_t(riga * im.height()));
+    t.somma = SommaPixel(reinterpret_cast<const uchar*>(dati.constData()) + InizioPixel, size_t(riga * im.height()));
+    std::memcpy(dati.data(), &t, sizeof t);
     return dati;
 }
 

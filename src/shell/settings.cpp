@@ -21,6 +21,12 @@ std::filesystem::path FileNXQ()
     return CartellaProgramma / "NXQPARAM.INI";
 }
 
+QString TestoValoreTroppoLungo(const QString& chiave, const QString& valore)
+{
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_VALORE_TROPPO_LUNGO"))
+        .arg(chiave.trimmed(), QString::number(valore.trimmed().size()), QString::number(ValoreProfiloMassimo));
+}
+
 bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezione, const QString& chiave,
                         const QString& valore)
 {
@@ -46,6 +52,12 @@ bool ScrivoDicendoDanno(const std::filesystem::path& file, const QList<VoceProfi
 
 bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
 {
+    for (const VoceProfilo& v : voci)
+        if (!ValoreProfiloAccettato(v.valore)) {
+            MostroMessaggio(TestoValoreTroppoLungo(v.chiave, v.valore), 48,
+                            LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+            return false;
+        }
     if (ScrivoDicendoDanno(file, voci))
         return true;
     MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SCRITTURA_INI")) + QLatin1Char('\n')

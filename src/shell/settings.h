@@ -42,6 +42,10 @@ bool AzzeroUltimiPercorsi();
 bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezione, const QString& chiave,
                         const QString& valore);
 
+// A value longer than a setting holds is refused before anything is written,
+// and told with this text (SEGNALAZIONI/ERRORE_VALORE_TROPPO_LUNGO).
+QString TestoValoreTroppoLungo(const QString& chiave, const QString& valore);
+
 // Several keys of one file in one rewrite, told like ScrivoImpostazione.
 bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci);
 

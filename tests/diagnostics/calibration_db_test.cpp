@@ -2,6 +2,10 @@
 // Null and link rules, on the shipped sample rows and small changes to them.
 #include "calibration_fixture.h"
 
+#include "shell/host_recorder.h"
+
+#include <QSqlQuery>
+
 namespace gasecu::test {
 namespace {
 
@@ -139,6 +143,70 @@ TEST_F(DatabaseDiagnosticaTest, FileDanneggiatoRifiutatoDopoUnaRiparazione)
     scrivo(fileDiagnostica(), QByteArray(4096, 'x'));
     EXPECT_FALSE(InizializzoTabellaDiagnosi());
     EXPECT_EQ(leggo(fileDiagnostica()), QByteArray(4096, 'x'));
+}
+
+// A damaged table is repaired as the sensor database is: the damaged bytes are
+// kept beside the file and the fitter is told what was lost, the file named.
+TEST_F(DatabaseDiagnosticaTest, PaginaDanneggiataRiparataConCopiaEPerditeDette)
+{
+    creoDatabaseDiagnostica();
+    int pagina = 0;
+    {
+        std::optional<Database> db = Database::open(fileDiagnostica(), false);
+        ASSERT_TRUE(db);
+        QSqlQuery q = db->query("SELECT rootpage FROM sqlite_master WHERE name = ?", {TabellaParametriAggiuntivi});
+        pagina = q.next() ? q.value(0).toInt() : 0;
+    }
+    ASSERT_GT(pagina, 1);
+    QByteArray dati = leggo(fileDiagnostica());
+    dati.replace((pagina - 1) * 4096, 4096, QByteArray(4096, '\x5a'));
+    scrivo(fileDiagnostica(), dati);
+
+    RegistratoreFinestra finestra;
+    QString errore;
+    InizializzoTabellaDiagnosi(&errore);
+    EXPECT_TRUE(errore.isEmpty()) << errore.toStdString();
+    EXPECT_EQ(leggo(FileCopiaDanneggiato(fileDiagnostica())), dati);
+    ASSERT_EQ(finestra.messaggi.size(), 1u);
+    const QString& testo = finestra.messaggi[0].testo;
+    EXPECT_TRUE(testo.contains(QStringLiteral("PARAMETRI_AGGIUNTIVI 34"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QString::fromStdString(fileDiagnostica().string()))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QString::fromStdString(FileCopiaDanneggiato(fileDiagnostica()).string())));
+    // Whole now: the next build repairs nothing and says nothing.
+    EXPECT_TRUE(InizializzoTabellaDiagnosi(&errore));
+    EXPECT_EQ(finestra.messaggi.size(), 1u);
+    EXPECT_FALSE(fs::exists(FileCopiaDanneggiato(fileDiagnostica(), 2)));
+}
+
+// A file the repair cannot mend, or one another program holds locked: the
+// build fails with the reason and the file named, and the file is left as it was.
+TEST_F(DatabaseDiagnosticaTest, FileInutilizzabileONonDisponibileNominato)
+{
+    const QString nome = QString::fromStdString(fileDiagnostica().string());
+    const QString danneggiato = LeggoTestoLingua(SezioneLinguaDatabase, "ERRORE_DANNEGGIATO") + '\n' + nome;
+    const QString occupato = LeggoTestoLingua(SezioneLinguaDatabase, "ERRORE_OCCUPATO") + '\n' + nome;
+    ASSERT_FALSE(LeggoTestoLingua(SezioneLinguaDatabase, "ERRORE_OCCUPATO").isEmpty());
+
+    scrivo(fileDiagnostica(), QByteArray(4096, 'x'));
+    QString errore;
+    EXPECT_FALSE(InizializzoTabellaDiagnosi(&errore));
+    EXPECT_EQ(errore, danneggiato);
+    EXPECT_FALSE(fs::exists(FileCopiaDanneggiato(fileDiagnostica())));
+
+    creoDatabaseDiagnostica();
+    const QByteArray sano = leggo(fileDiagnostica());
+    std::optional<Database> altro = Database::open(fileDiagnostica(), false);
+    ASSERT_TRUE(altro);
+    ASSERT_TRUE(altro->exec("BEGIN EXCLUSIVE"));
+    errore.clear();
+    EXPECT_FALSE(InizializzoTabellaDiagnosi(&errore));
+    EXPECT_EQ(errore, occupato);
+    EXPECT_FALSE(voce("P1105").Previsto);
+    EXPECT_FALSE(fs::exists(FileCopiaDanneggiato(fileDiagnostica())));
+    EXPECT_EQ(leggo(fileDiagnostica()), sano);
+    altro.reset();
+    EXPECT_TRUE(InizializzoTabellaDiagnosi(&errore));
+    EXPECT_TRUE(voce("P1105").Previsto);
 }
 
 TEST_F(DatabaseDiagnosticaTest, LaLetturaNonToccaIlFileEDueVolteEComeUna)

@@ -4,6 +4,8 @@
 #include "link/link_settings.h"
 #include "link/pages/link_lost_page.h"
 #include "link/status.h"
+#include "platform/files.h"
+#include "shell/language.h"
 
 #include <QRegularExpression>
 
@@ -353,6 +355,44 @@ TEST(LinkSettings, ValuesReadAsTheFileHoldsThem)
         EXPECT_FLOAT_EQ(float(c.campo(r)), float(c.atteso));
         // an existing file is never completed
         EXPECT_EQ(LeggoChiavi(FileCollegamento(), "5_BAUD").size(), 1);
+    }
+}
+
+// A link settings file that cannot be trusted is told as damaged, with its
+// name and the part that cannot be read: a garbage address would only show
+// as an ECU that does not answer.
+TEST(LinkSettings, ADamagedFileIsToldWithItsName)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray contenuto;
+        const char* parte; // nullptr: sound
+    };
+    const Caso casi[] = {
+        {"binary garbage", QByteArray("\x01\x9f\x00\xfe[5_BAUD]\x07" "Code_adresse=\x02", 27), "[5_BAUD]"},
+        {"text without the section", "lorem ipsum\r\nCode_adresse=91\r\n", "[5_BAUD]"},
+        {"an address that is no byte", "[5_BAUD]\r\nCode_adresse=G1\r\n", "Code_adresse"},
+        {"an empty key byte", "[5_BAUD]\r\nCode_adresse=91\r\nMotClef_2=\r\n", "MotClef_2"},
+        {"a time that is no number", "[5_BAUD]\r\nTempo_TP=abc\r\n", "Tempo_TP"},
+        {"a sound file", "[5_BAUD]\r\nCode_adresse=33\r\nTempo_TP=400\r\nMsgSuccessivi=20\r\n", nullptr},
+        {"a sound file with keys missing", "[5_BAUD]\r\nTipo_Agg=0\r\n", nullptr},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoCollegamento b("");
+        std::filesystem::copy_file(std::filesystem::path(std::getenv("GASECU_DATA_DIR")) / "ENGLISH.LFG",
+                                   CartellaProgramma / "ENGLISH.LFG");
+        LinguaCorrente = QStringLiteral("ENGLISH");
+        ASSERT_TRUE(writeFileWhole(FileCollegamento(), c.contenuto));
+        const QString danno = DannoFileCollegamento();
+        if (!c.parte) {
+            EXPECT_TRUE(danno.isEmpty()) << danno.toStdString();
+        } else {
+            EXPECT_EQ(danno, LeggoTestoLingua("SEGNALAZIONI", "FILE_COLLEGAMENTO_DANNEGGIATO")
+                                 .arg(QString::fromStdString(FileCollegamento().string()), c.parte));
+        }
+        EXPECT_EQ(readFileWhole(FileCollegamento()), c.contenuto); // read, never rewritten
+        LinguaCorrente.clear();
     }
 }
 

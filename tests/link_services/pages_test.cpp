@@ -456,6 +456,27 @@ TEST_F(Par5BaudPagina, KeysAllowedByBox)
     }
 }
 
+// A device path the settings cannot hold whole would be read back as another
+// port: it is refused with its reason, nothing is written, the page stays.
+TEST_F(Par5BaudPagina, APortTooLongToKeepIsRefusedAndNothingWritten)
+{
+    Par5Baud* p = apro();
+    ASSERT_NE(p, nullptr);
+    const std::string prima = [] {
+        QFile f(QString::fromStdString(FileImpostazioni().string()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }();
+    const QString lunga = "/dev/serial/by-path/" + QString(235, 'x');
+    p->Dispositivo->setCurrentText(lunga);
+    p->Salva->click();
+    ASSERT_EQ(banco->finestra.messaggi.size(), 1u);
+    EXPECT_EQ(banco->finestra.messaggi[0].testo, TestoValoreTroppoLungo("PORTA", lunga));
+    EXPECT_TRUE(banco->finestra.messaggi[0].testo.contains("255")) << banco->finestra.messaggi[0].testo.toStdString();
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+    QFile f(QString::fromStdString(FileImpostazioni().string()));
+    EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string(), prima);
+}
+
 TEST_F(Par5BaudPagina, AFailedWriteIsReportedAndThePageStays)
 {
     Par5Baud* p = apro();

@@ -6,6 +6,7 @@
 #include "link_services/recovery.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_pages_recovery.h"
+#include "mapfiles/srecord.h"
 #include "mapfiles/upload.h"
 #include "mapfiles/user_maps.h"
 #include "params/acknowledgements.h"
@@ -16,6 +17,10 @@
 #include "shell/settings.h"
 #include "sim/ecu_memory.h"
 #include "mapfiles/pages/map_pages_continuations.h"
+
+#include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -324,6 +329,69 @@ TEST(UpLoad, FailedConversionKeepsTheOldPair)
         EXPECT_FALSE(fs::exists(PercorsoImmagineMappa()));
         EXPECT_TRUE(b.vista.abilitata);
     }
+}
+
+namespace {
+// The names put in place, removed or renamed in a folder, in the order the
+// kernel saw them.
+struct OsservoCartella {
+    int fd = -1;
+    explicit OsservoCartella(const fs::path& cartella)
+    {
+        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_GE(inotify_add_watch(fd, cartella.c_str(), IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE), 0);
+    }
+    ~OsservoCartella() { ::close(fd); }
+    std::vector<std::pair<std::uint32_t, std::string>> eventi()
+    {
+        std::vector<std::pair<std::uint32_t, std::string>> e;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(p);
+                e.emplace_back(ev->mask, ev->len ? std::string(ev->name) : std::string());
+                p += sizeof(inotify_event) + ev->len;
+            }
+        return e;
+    }
+};
+} // namespace
+
+// The map and its raw copy are two files and cannot change in one step: at no
+// moment of a save, where the program might be stopped, does the folder hold
+// a map and a copy of different saves. Checked on the kernel's own account of
+// the folder, step by step.
+TEST(UpLoad, ASaveNeverLeavesAMapBesideTheCopyOfAnotherSave)
+{
+    BancoUpLoad b{QStringLiteral("RVM")};
+    ASSERT_TRUE(createFolders(b.cartellaC()));
+    ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.FFG", "old map"));
+    ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.MFG", "old copy"));
+    OsservoCartella osservo(b.cartellaC());
+    b.upload.apro();
+    b.scelgo("USER_MAPS\\LPG\\A\\B\\C");
+    b.upload.scrivoCampo(ControlloreUpLoad::Campo::NomeFile, QStringLiteral("test"));
+    b.upload.salvo();
+    ASSERT_TRUE(b.finito());
+    ASSERT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.4"));
+
+    std::map<std::string, int> salvataggio{{"test.FFG", 0}, {"test.MFG", 0}}; // which save each name holds
+    int passi = 0;
+    for (const auto& [maschera, nome] : osservo.eventi()) {
+        if (nome != "test.FFG" && nome != "test.MFG")
+            continue;
+        if (maschera & (IN_DELETE | IN_MOVED_FROM))
+            salvataggio.erase(nome);
+        else
+            salvataggio[nome] = 1;
+        ++passi;
+        if (salvataggio.size() == 2)
+            EXPECT_EQ(salvataggio["test.FFG"], salvataggio["test.MFG"]) << "after step " << passi << " (" << nome << ")";
+    }
+    EXPECT_GE(passi, 2);
+    EXPECT_EQ(salvataggio, (std::map<std::string, int>{{"test.FFG", 1}, {"test.MFG", 1}}));
+    EXPECT_TRUE(CopiaCorrispondeAllaMappa(b.cartellaC() / "test.FFG", b.cartellaC() / "test.MFG"));
 }
 
 // What the save refuses before anything is sent.

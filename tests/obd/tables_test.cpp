@@ -1,6 +1,7 @@
 #include "obd_bench.h"
 
 #include "obd/eobd_sample.h"
+#include "sensordb/sensor_database.h"
 #include "platform/files.h"
 #include "shell/host_recorder.h"
 
@@ -306,4 +307,34 @@ TEST(DatabaseEOBD, IRigheSpediteGestisconoOgniPIDMostratoEIlFondoScala)
         predefiniti += p.ReqDefault != 0 && p.CanaleOBD >= 0;
     EXPECT_GT(predefiniti, 0);
     EXPECT_LE(predefiniti, VociElencoPID);
+}
+
+// A sound file another program holds locked is told busy, with its name, and
+// neither repaired nor copied; once free it reads as before.
+TEST(DatabaseEOBD, UnFileBloccatoEDettoOccupatoENonRiparato)
+{
+    CartellaOBD sana;
+    NomiFileEdizione.NomeDatabaseEOBD = QStringLiteral("EOBD.MDB");
+    const std::filesystem::path file = sana.cartella / "SENSORI" / "EOBD.MDB";
+    const QByteArray prima = readFileWhole(file).value_or(QByteArray());
+    {
+        std::optional<Database> altro = Database::open(file, false);
+        ASSERT_TRUE(altro);
+        ASSERT_TRUE(altro->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        RegistratoreFinestra finestra;
+        AzzeroStatoOBD();
+        PreparoTabellaPID();
+        LeggoPIDSupportati(RispostaDC({0x0C}));
+        ASSERT_EQ(finestra.messaggi.size(), 1u);
+        EXPECT_EQ(finestra.messaggi[0].testo, TestoDatabaseOccupato(file));
+        EXPECT_FALSE(std::filesystem::exists(FileCopiaDanneggiato(file)));
+        EXPECT_EQ(readFileWhole(file), prima);
+    }
+    RegistratoreFinestra finestra;
+    AzzeroStatoOBD();
+    PreparoTabellaPID();
+    LeggoPIDSupportati(RispostaDC({0x0C}));
+    EXPECT_TRUE(finestra.messaggi.empty());
+    EXPECT_EQ(TabellaPID[0x0C].Supportato, -1);
+    NomiFileEdizione = {};
 }

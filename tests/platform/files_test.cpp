@@ -57,10 +57,12 @@ TEST(WholeFile, WritesCreatesAndReplaces)
     TempFolder t;
     const auto file = t / "OWLMAPPA.TMP";
     ASSERT_TRUE(writeFileWhole(file, "first"));
-    ::chmod(file.c_str(), 0600);
+    // the rewrite keeps the mode, the group's and the others' bits too
+    ::chmod(file.c_str(), 0640);
     ASSERT_TRUE(writeFileWhole(file, QByteArray("second\0x", 8)));
     EXPECT_EQ(TempFolder::get(file), std::string("second\0x", 8));
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(readFileWhole(file).value(), QByteArray("second\0x", 8));
     EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1);
 }
@@ -89,6 +91,24 @@ TEST(WholeFile, MissingFolderAndMissingFileAreErrors)
     error.clear();
     EXPECT_FALSE(readFileWhole(t / "none.txt", &error).has_value());
     EXPECT_FALSE(error.isEmpty());
+}
+
+// What is not a regular file is refused at once: a FIFO with no writer would
+// otherwise hold the reader for good.
+TEST(WholeFile, OnlyARegularFileIsRead)
+{
+    TempFolder t;
+    ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);
+    fs::create_directories(t / "folder");
+    ASSERT_TRUE(writeFileWhole(t / "file", "abc"));
+    fs::create_symlink(t / "file", t / "link");
+    for (const fs::path& p : {t / "fifo", t / "folder", fs::path("/dev/null")}) {
+        SCOPED_TRACE(p.string());
+        QString error;
+        EXPECT_FALSE(readFileWhole(p, &error).has_value());
+        EXPECT_TRUE(error.contains(QString::fromStdString(p.string()))) << error.toStdString();
+    }
+    EXPECT_EQ(readFileWhole(t / "link"), QByteArray("abc"));
 }
 
 TEST(Folders, CreatesEveryMissingParent)

@@ -58,12 +58,28 @@ TEST_P(IniRead, ReturnsWhatTheCallersExpect)
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniRead, ::testing::ValuesIn(kReads));
 
-TEST(IniRead, ValueIsCappedAt254Characters)
+// A setting holds 254 characters: a longer value is refused when written and
+// never read back cut (cut, a path names another file); the default stands in.
+TEST(IniProfile, AValueLongerThanASettingHoldsIsNeverCut)
 {
     TempFolder t;
     const auto file = t / "SET.INI";
-    TempFolder::put(file, "[S]\r\nK=" + std::string(300, 'x') + "\r\n");
-    EXPECT_EQ(LeggoProfilo(file, "S", "K", ""), QString(254, 'x'));
+    const QString intero = "/dev/" + QString(249, 'p');
+    ASSERT_EQ(intero.size(), ValoreProfiloMassimo);
+    ASSERT_TRUE(ScrivoProfilo(file, "SERIALE", "PORTA", intero));
+    EXPECT_EQ(LeggoProfilo(file, "SERIALE", "PORTA", "COM1"), intero);
+    const std::string prima = TempFolder::get(file);
+    EXPECT_FALSE(ScrivoProfilo(file, "SERIALE", "PORTA", intero + "q"));
+    EXPECT_FALSE(ScrivoProfili(file, {{"SERIALE", "BAUDRATE", "9600"}, {"MEMORIZZAZIONE", "FileMemor", QString(266, 'f')}}));
+    EXPECT_EQ(TempFolder::get(file), prima);
+
+    for (int lunghezza : {255, 266, 300}) {
+        SCOPED_TRACE(lunghezza);
+        TempFolder::put(file, "[S]\r\nK=" + std::string(std::size_t(lunghezza), 'x') + "\r\n");
+        EXPECT_EQ(LeggoProfilo(file, "S", "K", "dflt"), "dflt");
+        // listed whole: a reader that caps its texts does so itself
+        EXPECT_EQ(LeggoChiavi(file, "S").value(0).second, QString(lunghezza, 'x'));
+    }
 }
 
 struct WriteCase {
@@ -243,13 +259,18 @@ TEST(IniProfile, ADamagedFileKeepsWhatCanStillBeReadAndTellsWhereTheCopyIs)
 {
     TempFolder t;
     const auto file = t / "S.INI";
-    const std::string danneggiato("[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\nBAUD\0RATE=9600\r\n[GRAFICI]\r\nNGrafici=3\r\n", 70);
+    // A key before any section belongs to none and goes; a tab is text and stays.
+    const std::string danneggiato("SCIOLTA=1\r\n[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\nNOTA=a\tb\r\nBAUD\0RATE=9600\r\n"
+                                  "[GRAFICI]\r\nNGrafici=3\r\n",
+                                  91);
+    ASSERT_EQ(danneggiato.back(), '\n');
     TempFolder::put(file, danneggiato);
     std::filesystem::path copia;
     ASSERT_TRUE(ScrivoProfili(file, {{"ULTIMI_PERCORSI", "SALVAONLINE", ""}}, &copia));
     EXPECT_EQ(copia, KeptProfileCopy(file, 1));
     EXPECT_EQ(TempFolder::get(copia), danneggiato);
-    EXPECT_EQ(TempFolder::get(file), "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\n[GRAFICI]\r\nNGrafici=3\r\n[ULTIMI_PERCORSI]\r\nSALVAONLINE=\r\n");
+    EXPECT_EQ(TempFolder::get(file), "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\nNOTA=a\tb\r\n[GRAFICI]\r\nNGrafici=3\r\n"
+                                     "[ULTIMI_PERCORSI]\r\nSALVAONLINE=\r\n");
     // text again: the next write keeps no copy and says none
     ASSERT_TRUE(ScrivoProfili(file, {{"SERIALE", "BAUDRATE", "38400"}}, &copia));
     EXPECT_TRUE(copia.empty());

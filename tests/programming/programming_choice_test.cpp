@@ -38,24 +38,30 @@ QString rigaS2(const QString& indirizzoEDati)
     return QStringLiteral("S2") + corpo + CalcoloChecksumS19(corpo);
 }
 
-// A map whose record at 0xE0000 holds the origin words and the id (12 bytes with its zero).
+// A map whose record at 0xE0000 holds the origin words and the id (12 bytes
+// with its zero), then four more words, as one S2 line.
 QByteArray mappa(const QString& id, const QString& origine = QStringLiteral("00010002"))
 {
     const QString nome = (hex(id) + QString(24, QLatin1Char('0'))).left(24);
     QStringList righe{QStringLiteral("S00600004844521B"),
                       rigaS2(QStringLiteral("0E0000") + origine + nome + QStringLiteral("0102030405060708")),
-                      rigaS2(QStringLiteral("0E0020") + QStringLiteral("1112131415161718")), QStringLiteral("S804000000FB")};
+                      QStringLiteral("S804000000FB")};
     return righe.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
 }
 
 QByteArray software(const QString& id) { return hex(id).toLatin1() + "\r\n0005F000000102F5\r\n"; }
 
-// A raw copy of ten records.
-QByteArray immagine()
+// The raw copy saved with a map: its S2 words as records, in order.
+QByteArray immagineDi(const QByteArray& mappa)
 {
     QByteArray b;
-    for (int i = 0; i < 10; ++i)
-        b += TestoRecordMappa(100 + i) + "\r\n";
+    for (const QByteArray& r : mappa.split('\n')) {
+        if (!r.startsWith("S2"))
+            continue;
+        const QByteArray dati = r.trimmed().mid(10, r.trimmed().size() - 12);
+        for (qsizetype i = 0; i + 4 <= dati.size(); i += 4)
+            b += TestoRecordMappa(dati.mid(i, 4).toInt(nullptr, 16)) + "\r\n";
+    }
     return b;
 }
 
@@ -137,7 +143,7 @@ TEST_F(Scelte, UnaMappaSenzaIdRiceveQuelloPredefinitoAncheNellaCopia)
     scrivo("SOFTWARE/C62AA001002.HEX", software("C62AA001002"));
     scrivo("PRODOTTI_QKD.INI", "[41260001]\r\nSTANDARD=C62AA001002.HEX\r\n");
     const fs::path m = scrivo("USER_MAPS/LPG/A/M.FFG", mappa(QString(11, QChar(0)), "00010000"));
-    const fs::path copia = scrivo("USER_MAPS/LPG/A/M.MFG", immagine());
+    const fs::path copia = scrivo("USER_MAPS/LPG/A/M.MFG", immagineDi(mappa(QString(11, QChar(0)), "00010000")));
     EXPECT_EQ(SoftwareCompatibili(m, "41260001", ".MFG"), QStringList{"C62AA001002.HEX"});
     EXPECT_EQ(LeggoNomeSWDaS19(m), IdSoftwarePredefinito);
     const auto righe = LeggoRighe(m);
@@ -149,14 +155,33 @@ TEST_F(Scelte, UnaMappaSenzaIdRiceveQuelloPredefinitoAncheNellaCopia)
     const QList<double> attesi{0x4336, 0x3241, 0x4130, 0x3031, 0x3030, 0x3200};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(LeggoRecordMappa(copia, 3 + i), attesi[i]) << i;
-    EXPECT_EQ(LeggoRecordMappa(copia, 2), 101);
-    EXPECT_EQ(LeggoRecordMappa(copia, 9), 108);
+    EXPECT_EQ(LeggoRecordMappa(copia, 2), 0);
+    EXPECT_EQ(LeggoRecordMappa(copia, 9), 0x0102);
+    EXPECT_TRUE(CopiaCorrispondeAllaMappa(m, copia)); // still a pair
+}
+
+// A raw copy that is not the one saved with the map (another save's, or one
+// cut short) is no part of it: the map alone gets its id, the copy stays as it is.
+TEST_F(Scelte, UnaCopiaDiUnAltroSalvataggioNonVieneToccata)
+{
+    const QByteArray senzaId = mappa(QString(11, QChar(0)), "00010000");
+    const QByteArray copiaGiusta = immagineDi(senzaId);
+    const QByteArray copie[] = {immagineDi(mappa(QString(11, QChar(0)), "00010001")), copiaGiusta.left(copiaGiusta.size() - 3),
+                                copiaGiusta.left(copiaGiusta.size() - 8)};
+    for (const QByteArray& altra : copie) {
+        const fs::path m = scrivo("USER_MAPS/LPG/A/M.FFG", senzaId);
+        const fs::path copia = scrivo("USER_MAPS/LPG/A/M.MFG", altra);
+        EXPECT_FALSE(CopiaCorrispondeAllaMappa(m, copia));
+        EXPECT_TRUE(CorreggoBLNMPN(m, IdSoftwarePredefinito, ".MFG"));
+        EXPECT_EQ(LeggoNomeSWDaS19(m), IdSoftwarePredefinito);
+        EXPECT_EQ(readFileWhole(copia), altra);
+    }
 }
 
 TEST_F(Scelte, UnaCorrezioneFallitaLasciaLaMappaDellUtente)
 {
     const QByteArray originale = mappa("QKS01011001");
-    const QByteArray copiaOriginale = immagine();
+    const QByteArray copiaOriginale = immagineDi(originale);
     struct Caso {
         const char* nome;
         QByteArray mappa, copia;
@@ -167,7 +192,6 @@ TEST_F(Scelte, UnaCorrezioneFallitaLasciaLaMappaDellUtente)
                   rigaS2("0E000000010002514B53").toLatin1());
     const Caso casi[] = {
         {"the disk fills while the map is written", originale, copiaOriginale, true},
-        {"a raw copy that is not whole records", originale, copiaOriginale.left(copiaOriginale.size() - 3), false},
         {"a record at 0xE0000 too short for the id", corta, copiaOriginale, false},
     };
     for (const Caso& c : casi) {

@@ -252,6 +252,9 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
         {"another software family", CartellaCampione, conRecord("00010002", "QKN01011001"), Avviso("SEGNALAZIONE_58")},
         {"a newer software version than the ECU's", CartellaCampione, conRecord("00010002", "QKS01019001"),
          Avviso("SEGNALAZIONE_58")},
+        // garbage in place of a map says so, not that the map is misplaced
+        {"garbage", CartellaUtente, {QStringLiteral("\x7f\x03garbage"), QStringLiteral("%&/()=?")},
+         Avviso("MAPPA_DANNEGGIATA").arg(QString::fromStdString((dati(CartellaUtente) / "CRAFTED.FFG").string()))},
         {"a bad checksum", CartellaCampione, guasta, Rifiuto(nome, "SCARICO_RIGA", 6)},
         {"cut at a line boundary", CartellaCampione, campione.mid(0, 61), Rifiuto(nome, "SCARICO_FINE")},
         {"cut, with its end record", CartellaCampione, campione.mid(0, 61) << fine, Rifiuto(nome, "SCARICO_INCOMPLETO")},

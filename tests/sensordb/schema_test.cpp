@@ -1,5 +1,7 @@
 #include "sensordb_fixture.h"
 
+#include <functional>
+
 #include <QSet>
 #include <QSqlRecord>
 
@@ -284,6 +286,47 @@ TEST_F(SchemaTest, GarbageFileIsRefusedAndKeepsItsBytes)
     EXPECT_FALSE(ArchivioAcquisizioni);
     EXPECT_EQ(leggoFile(cartella / "ARCHIVI" / "ARCHDATI.MDB"), garbage);
     EXPECT_EQ(leggoFile(fileSensori()), garbage);
+}
+
+// A file another program holds locked is whole: it is waited for, then told
+// busy with its name, and neither repaired nor copied.
+TEST_F(SchemaTest, LockedFileIsToldBusyAndNeverRepaired)
+{
+    installoCampione();
+    ASSERT_TRUE(AproArchivioAcquisizioni(cartella, "ARCHDATI.MDB"));
+    ChiudoArchivioAcquisizioni();
+    struct Caso {
+        const char* nome;
+        fs::path file;
+        std::function<bool(QString*)> apri;
+    };
+    const Caso casi[] = {
+        {"sensors", fileSensori(), [&](QString* e) { return AproDatabaseSensori(cartella, "SENSORIQKD.MDB", e); }},
+        {"ECU types", fileSensori(), [&](QString* e) { return PreparoTabelleCentraline(cartella, "SENSORIQKD.MDB", e); }},
+        {"archive", cartella / "ARCHIVI" / "ARCHDATI.MDB",
+         [&](QString* e) { return AproArchivioAcquisizioni(cartella, "ARCHDATI.MDB", e); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray prima = leggoFile(c.file);
+        {
+            Database altro = apro(c.file);
+            ASSERT_TRUE(altro.exec("BEGIN EXCLUSIVE"));
+            QString errore;
+            EXPECT_FALSE(c.apri(&errore));
+            EXPECT_EQ(errore, "db busy\n" + QString::fromStdString(c.file.string()));
+            EXPECT_FALSE(DatabaseSensori || DatabaseCentraline || ArchivioAcquisizioni);
+            EXPECT_FALSE(fs::exists(FileCopiaDanneggiato(c.file)));
+            EXPECT_EQ(leggoFile(c.file), prima);
+            altro.exec("ROLLBACK");
+        }
+        QString errore;
+        EXPECT_TRUE(c.apri(&errore)) << errore.toStdString();
+        ChiudoDatabaseSensori();
+        ChiudoTabelleCentraline();
+        ChiudoArchivioAcquisizioni();
+    }
+    EXPECT_TRUE(finestra.messaggi.empty());
 }
 
 TEST_F(SchemaTest, DamagedIndexIsRepairedRowsKeptAndTheDamagedBytesSaved)

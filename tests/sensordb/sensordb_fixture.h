@@ -62,7 +62,7 @@ protected:
         NomiFileEdizione = {};
         NomiFileEdizione.NomeDatabaseSensori = "SENSORIQKD.MDB";
         scrivoFile(cartella / "ENGLISH.LFG",
-                   "[DATABASE_SENSORI]\nERRORE_APERTURA=db cannot be opened\nERRORE_DANNEGGIATO=db damaged\n"
+                   "[DATABASE_SENSORI]\nERRORE_APERTURA=db cannot be opened\nERRORE_DANNEGGIATO=db damaged\nERRORE_OCCUPATO=db busy\n"
                    "ERRORE_SCHEMA=db schema\nERRORE_STRUTTURA=db lacks %1\nERRORE_DOPPIONI=db twins %1\n"
                    "ERRORE_NESSUNA_CENTRALINA=db without ECU types\nRIPARATO_CON_PERDITE=lost %1 (%2), kept %3\n"
                    "TIPO_NON_DEFINITO= ERROR : Undefined value in PRENDOP1TGAS \n"

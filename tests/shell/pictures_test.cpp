@@ -163,6 +163,17 @@ TEST_P(Disegni, UnDisegnoGuastoSiRifiutaESiRifa)
         {"not one", [](QByteArray b) { b[0] = 'X'; return b; }},
         {"another key", [](QByteArray b) { b[28] = char(b[28] ^ 1); return b; }},
         {"another width", [](QByteArray b) { b[8] = char(b[8] + 1); return b; }},
+        // a sound header over pixels that are not the drawing's
+        {"random pixels",
+         [](QByteArray b) {
+             quint32 x = 12345;
+             for (qsizetype i = 4096; i < b.size(); ++i) {
+                 x = x * 1103515245u + 12345u;
+                 b[i] = char(x >> 24);
+             }
+             return b;
+         }},
+        {"one pixel byte", [](QByteArray b) { b[b.size() - 5] = char(b[b.size() - 5] ^ 0x10); return b; }},
     };
     for (const Guasto& g : guasti) {
         SCOPED_TRACE(g.nome);

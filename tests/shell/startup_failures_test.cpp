@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include <QLocale>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gasecu::test {
@@ -90,6 +91,21 @@ TEST_F(AvvioFallito, SecondCopyEndsSilentlyWithoutAFailure)
     EXPECT_EQ(seconda.esito, EsitoAvvio::GiaInEsecuzione);
     EXPECT_EQ(CodiceUscita(seconda.esito), 0);
     EXPECT_TRUE(messaggi.isEmpty());
+}
+
+// A FIFO in place of the settings file is not read (it would wait for a
+// writer for good): the start goes on with the defaults.
+TEST_F(AvvioFallito, SettingsFileThatIsNoFileDoesNotHoldTheStart)
+{
+    OpzioniAvvio o;
+    o.cartellaDati = cartella / "dati";
+    o.cartellaSpedita = cartellaDatiSorgente();
+    fs::create_directories(o.cartellaDati);
+    ASSERT_EQ(::mkfifo((o.cartellaDati / "CORVANEQKD.INI").c_str(), 0600), 0);
+    bool finestra = false;
+    o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+    EXPECT_EQ(Main(o).esito, EsitoAvvio::Avviato);
+    EXPECT_TRUE(finestra);
 }
 
 } // namespace

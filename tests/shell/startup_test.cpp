@@ -132,6 +132,14 @@ TEST_F(Avvio_, FileDiLavoroCancellatiImpostazioniEsistentiIntatte)
     EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith("[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n"));
 }
 
+// A whole shipped language file with the first title of its messages changed.
+QByteArray conTitoloMio(QByteArray file)
+{
+    const qsizetype i = file.indexOf("\nTITOLO_1=");
+    const qsizetype fine = file.indexOf('\n', i + 1);
+    return file.replace(i, fine - i, "\nTITOLO_1=Mio");
+}
+
 TEST_F(Avvio_, FileDellaLinguaRifiutatoSostituitoDallaCopiaSpeditaENominato)
 {
     struct Caso {
@@ -146,7 +154,11 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSostituitoDallaCopiaSpeditaENominato)
         {"binary garbage", "ITALIANO", "ITALIANO.LFG", QByteArray("\x00\x01\xFE\x07garbage\x00", 13), "ITALIANO.LFG"},
         {"text without a section", "ESPANOL", "ESPANOL.LFG", "lorem ipsum\r\n", "ESPANOL.LFG"},
         {"a language not shipped", "FRANCAIS", "FRANCAIS.LFG", "", "ENGLISH.LFG"},
-        {"a sound file", "ITALIANO", "ITALIANO.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Mio\r\n", nullptr},
+        {"cut to its first sections", "ENGLISH", "ENGLISH.LFG", leggo(cartellaDatiSorgente() / "ENGLISH.LFG").left(700),
+         "ENGLISH.LFG"},
+        {"one key short", "ITALIANO", "ITALIANO.LFG",
+         leggo(cartellaDatiSorgente() / "ITALIANO.LFG").replace("\nTITOLO_1=", "\nTITOLO_X="), "ITALIANO.LFG"},
+        {"a sound file", "ITALIANO", "ITALIANO.LFG", conTitoloMio(leggo(cartellaDatiSorgente() / "ITALIANO.LFG")), nullptr},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

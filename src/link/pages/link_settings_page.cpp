@@ -107,15 +107,22 @@ EsitoPar5Baud ControlloPar5Baud(const ValoriPar5Baud& v)
     return {};
 }
 
-bool SalvoPar5Baud(const ValoriPar5Baud& v)
+namespace {
+// The PORTA value a save writes.
+QString PortaDaSalvare(const ValoriPar5Baud& v)
 {
     QString porta = v.porta.trimmed();
     if (porta.size() == 2 && porta.startsWith(QLatin1Char('0')))
         porta.remove(0, 1);
+    return PortaDispositivo(porta) ? porta : QStringLiteral("COM") + porta;
+}
+} // namespace
+
+bool SalvoPar5Baud(const ValoriPar5Baud& v)
+{
     bool ok = true;
     const auto impostazioni = FileImpostazioni();
-    ok &= ScrivoProfilo(impostazioni, QStringLiteral("SERIALE"), QStringLiteral("PORTA"),
-                        PortaDispositivo(porta) ? porta : QStringLiteral("COM") + porta);
+    ok &= ScrivoProfilo(impostazioni, QStringLiteral("SERIALE"), QStringLiteral("PORTA"), PortaDaSalvare(v));
     ok &= ScrivoProfilo(impostazioni, QStringLiteral("SERIALE"), QStringLiteral("BAUDRATE"),
                         VociBaud.value(v.baud));
     const auto collegamento = FileCollegamento();
@@ -391,6 +398,12 @@ void Par5Baud::salvo()
         return;
     case EsitoPar5Baud::Nessuno:
         break;
+    }
+    // A port name the settings cannot hold whole would be read back as another.
+    if (const QString porta = PortaDaSalvare(v); !ValoreProfiloAccettato(porta)) {
+        MostroMessaggio(TestoValoreTroppoLungo(QStringLiteral("PORTA"), porta), 48,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+        return;
     }
     if (!SalvoPar5Baud(v)) {
         // Stay with the edits: the user can free space or fix the permissions and save again.

@@ -133,10 +133,11 @@ bool CorreggoBLNMPN(const fs::path& mappa, const QString& nome, const QString& e
     if (!trovata)
         return false;
 
-    // The raw copy's records 3 to 8 hold the same twelve bytes as words.
+    // The raw copy's records 3 to 8 hold the same twelve bytes as words. A copy
+    // of another save is no part of this map and is left as it is.
     const fs::path copia = copiaDi(mappa, estensioneCopia);
     std::optional<QByteArray> immagine;
-    if (fs::is_regular_file(copia, ec)) {
+    if (fs::is_regular_file(copia, ec) && CopiaCorrispondeAllaMappa(mappa, copia)) {
         immagine = LeggoFileImmagineMappa(copia);
         if (!immagine || immagine->size() < 8 * LunghezzaRecordMappa)
             return false;

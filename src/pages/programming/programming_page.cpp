@@ -23,6 +23,7 @@
 #include "shell/ui.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -501,7 +502,12 @@ void TaraturaA::programmoMappa()
     const auto fileVariatore = variatore ? FileInCartella(software, nomeVariatore) : std::optional<fs::path>();
     const bool inMappe = NellaCartellaMappe(percorsoMappe_);
     if (mappa.empty() || (variatore && !fileVariatore) || !OrigineMappaValida(LeggoIndirizziS19(mappa), inMappe)) {
-        segnalo(avviso("SEGNALAZIONE_52"));
+        // A map there whose origin cannot be read because it is no map file
+        // is damaged, not misplaced.
+        if (!mappa.empty() && (!variatore || fileVariatore) && !MappaS19Leggibile(mappa))
+            segnalo(avviso("MAPPA_DANNEGGIATA").arg(QFile::decodeName(QByteArray::fromStdString(mappa.native()))));
+        else
+            segnalo(avviso("SEGNALAZIONE_52"));
         ListaBLN->setFocus();
         return;
     }

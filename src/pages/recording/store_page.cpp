@@ -1,4 +1,6 @@
 #include "pages/recording/store_page.h"
+
+#include "platform/ini_profile.h"
 #include "pages/recording/recording_recovery.h"
 
 #include "live/recording.h"
@@ -110,6 +112,13 @@ void Memorf::memorizzo()
     const auto percorso = PercorsoRegistrazioneScheda(marca, modello, file);
     if (!percorso) {
         MostroMessaggio(testo("NOME_NON_VALIDO"), 48, titolo());
+        return;
+    }
+    // The settings keep the recording's path: one they cannot hold whole would
+    // be read back as another file. Refused before anything is written.
+    if (!ValoreProfiloAccettato(testoPercorso(*percorso))) {
+        MostroMessaggio(TestoValoreTroppoLungo(QStringLiteral("FileMemor"), testoPercorso(*percorso)), 48, titolo());
+        box[CampoFile]->setFocus();
         return;
     }
     // An existing card, or a recording already at its path, is replaced only when the user says so.
