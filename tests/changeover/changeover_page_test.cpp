@@ -181,10 +181,13 @@ TEST_F(PaginaCommutazione, TemperatureFuoriOrdineSonoRifiutateSenzaScrivere)
         return;
     ecu->requests.clear();
     scrivo(1, "40");
+    rispondo(0);
     scrivo(2, "35");
     loop.advance(500);
     EXPECT_TRUE(scritture().empty());
     EXPECT_TRUE(pagina->DatoComm[1]->property("rosso").toBool());
+    // the red field comes with its reason, naming both temperatures
+    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("Commutazione", "ORDINE_TEMPERATURE").arg("35", "40")});
     EXPECT_EQ(ImmagineParametri.TabellaCommutazione[2].Valore, 35) << "the value stays in the table";
 }
 
