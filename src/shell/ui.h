@@ -27,6 +27,13 @@ class QFrame;
 
 namespace gasecu {
 
+// A box of its own over the main window: a title and a close box, no minimise
+// (a modal box minimised hides the whole program behind it) and no maximise.
+// The close box is what makes Qt tell the window manager the allowed
+// functions at all; without it every function is allowed.
+inline constexpr Qt::WindowFlags FinestraRiquadro =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
 // Form units (1/1440 inch) to pixels at 96 dots per inch.
 int Twip(int twip);
 QColor ColoreQt(std::uint32_t colore); // red in the low byte

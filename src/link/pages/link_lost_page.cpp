@@ -28,7 +28,7 @@ QString TestoOutAgganci()
     return testo;
 }
 
-OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, FinestraRiquadro)
 {
     setObjectName(QStringLiteral("OutAgganci"));
     setFixedSize(Twip(6270), Twip(3135));
