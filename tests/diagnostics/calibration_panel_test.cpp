@@ -120,8 +120,9 @@ TEST_F(PannelloTest, ElencoECodiciModificabili)
     VoceDiagnosi ignota = voce("P1130");
     ignota.Codice = QStringLiteral("P1999");
     EXPECT_EQ(TestoRigaCodice(ignota), "P1999") << "no name: the code alone";
-    // every code the sample data list has its name in each language
+    // every code has its name in each shipped language
     const QString lingua = LinguaCorrente;
+    CartellaProgramma = cartellaDati();
     for (const char* l : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         LinguaCorrente = QString::fromLatin1(l);
         for (const VoceDiagnosi& v : TabellaDiagnosi) {
@@ -131,6 +132,7 @@ TEST_F(PannelloTest, ElencoECodiciModificabili)
         }
     }
     LinguaCorrente = lingua;
+    CartellaProgramma = cartella;
     EXPECT_EQ(VersioneMinimaDiagnosi, 5);
     EXPECT_FALSE(PannelloModificabile(4));
     EXPECT_TRUE(PannelloModificabile(5));

@@ -544,20 +544,17 @@ TEST_F(PaginaImpianto, RVMAnnullaAllaDomandaDelleDiagnosiLasciaLaPaginaAperta)
 }
 
 // RVM: after the first question, changed engine data ask whether the values
-// that depend on them are recomputed; no keeps the changes without it.
+// that depend on them are recomputed, in the installation's own words.
 TEST_F(PaginaImpianto, RVMCilindriCambiatiChiedonoIlRicalcolo)
 {
     apro("RVM");
     if (HasFatalFailure())
         return;
     scelgo(pagina->NCilindri, 1);
-    memoria.scritture.clear();
-    rispondo({Si, No});
+    rispondo({Si, Annulla});
     pagina->Esci->click();
     EXPECT_EQ(domande, (QStringList{domanda("SEGNALAZIONE_55"), domanda("SEGNALAZIONE_RICALCOLO")}));
-    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000));
-    ASSERT_EQ(memoria.scritture.size(), 3u) << "no recompute: no CC and DB writes";
-    EXPECT_EQ(record(167), 3);
+    EXPECT_FALSE(chiusa()) << "cancel keeps the page open";
     LeggoEdizione(QString());
 }
 

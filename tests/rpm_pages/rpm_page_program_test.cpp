@@ -15,6 +15,7 @@
 #include "sim/ecu_memory.h"
 #include "sim/sim_rpm.h"
 
+#include <map>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -248,7 +249,13 @@ TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
         const char* didascalia; // the refusal names the field and says why
         const char* perche;
     };
-    const QString minimo = pagina->DatiTarRPM[4]->text(), giri = pagina->DatiTarRPM[5]->text();
+    // each case alone: the other fields keep the values shown
+    std::map<int, QString> shown;
+    for (int k : {1, 4, 5})
+        shown[k] = pagina->DatiTarRPM[k]->text();
+    shown[7] = "1.000";
+    for (const auto& [k, t] : shown)
+        pagina->DatiTarRPM[k]->setText(t);
     for (const Caso& c : {Caso{1, "5", false, "LPARGIRI.2", "FUORI_LIMITI"},
                           Caso{7, "4.001", false, "LPARGIRI.3", "FUORI_LIMITI"},
                           Caso{4, "x", false, "LPARGIRI.4", "NON_NUMERO"},
@@ -272,9 +279,8 @@ TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
             EXPECT_TRUE(domande[0].contains(QString::fromLatin1(c.testo)) || modello.count(QLatin1Char('%')) == 1);
             EXPECT_TRUE(domande[0].endsWith(modello.section(QLatin1Char(':'), -1))) << domande[0].toStdString();
         }
-        pagina->DatiTarRPM[7]->setText("1.000");
-        pagina->DatiTarRPM[4]->setText(minimo);
-        pagina->DatiTarRPM[5]->setText(giri);
+        for (const auto& [k, t] : shown)
+            pagina->DatiTarRPM[k]->setText(t);
     }
     pagina->DatiTarRPM[1]->setText("2000");
     const std::size_t prima = scritture().size();

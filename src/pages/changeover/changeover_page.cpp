@@ -437,6 +437,7 @@ void Commutazione::lascioCampo(int r)
         return;
     Parametro& p = riga(r);
     rosso(campo, false);
+    campo->setToolTip(limiti(p));
     double n = ConvertoTestoInNumero(campo->text());
     campo->setText(TestoAllineato(formato(n, p), lunghezzaCampo(r)));
     if (QSlider* s = sliderDi(r)) {
@@ -523,10 +524,14 @@ bool Commutazione::righeInVistaAvanzata(int r) const { return !(r <= 4 || sovrap
 
 bool Commutazione::controlloDati(bool mostra)
 {
-    auto segno = [this](int r, const QString& perche) {
+    // The red field carries its reason; the exit also says it in a message.
+    // (A message on leaving a field would take the focus and leave it again.)
+    auto segno = [this, mostra](int r, const QString& perche) {
         QApplication::beep();
         rosso(DatoComm[r], true);
-        avviso(perche);
+        DatoComm[r]->setToolTip(perche);
+        if (mostra)
+            avviso(perche);
     };
     auto porto = [this, mostra](bool avanzataServe) {
         if (mostra && avanzata_ != avanzataServe)

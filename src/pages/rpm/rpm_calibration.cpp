@@ -335,8 +335,9 @@ bool T_Giri::ControlloDati_Giri()
         const double v = ConvertoTestoInNumero(DatiTarRPM[k]->text());
         if (v < p.Minimo || v > p.Massimo) {
             rifiuto(k, testo(QStringLiteral("FUORI_LIMITI"))
-                           .arg(nome(k), DatiTarRPM[k]->text().trimmed(), testoCampo(CampoCasella[k], p.Minimo),
-                                testoCampo(CampoCasella[k], p.Massimo)));
+                           .arg(nome(k), DatiTarRPM[k]->text().trimmed(),
+                                testoCampo(CampoCasella[k], p.Minimo).trimmed(),
+                                testoCampo(CampoCasella[k], p.Massimo).trimmed()));
             return false;
         }
     }
