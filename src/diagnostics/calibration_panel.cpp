@@ -48,7 +48,9 @@ void MostroVersioneInsufficiente(int versioneMinima)
 
 QString TestoRigaCodice(const VoceDiagnosi& voce)
 {
-    return voce.Codice + QStringLiteral(" - ") + LeggoTestoLingua(voce.Codice, QStringLiteral("NOME"), QStringLiteral(".DFG"));
+    // a code the fault-text file does not name shows alone, not with an empty name
+    const QString nome = LeggoTestoLingua(voce.Codice, QStringLiteral("NOME"), QStringLiteral(".DFG")).trimmed();
+    return nome.isEmpty() ? voce.Codice : voce.Codice + QStringLiteral(" - ") + nome;
 }
 
 std::vector<int> CodiciElencati()

@@ -32,7 +32,7 @@ QLabel* fissa(QWidget* genitore, const QString& testo, int sinistra, int alto, i
 } // namespace
 
 Calendario::Calendario(const QDate& dataToCheck, const QDate& oggi, QWidget* genitore)
-    : QDialog(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), DataToCheck(dataToCheck)
+    : QDialog(genitore, FinestraRiquadro), DataToCheck(dataToCheck)
 {
     const QString sez = QStringLiteral("Calendario");
     setObjectName(sez);

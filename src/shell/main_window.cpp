@@ -19,9 +19,10 @@ namespace gasecu {
 namespace {
 MDISeqF* finestraPrincipale = nullptr;
 
-QLabel* campoStato(QWidget* genitore, const char* nome)
+EtichettaStato* campoStato(QWidget* genitore, const char* nome)
 {
-    auto* l = CreoEtichetta(genitore, QLatin1String(nome));
+    auto* l = new EtichettaStato(genitore);
+    l->setObjectName(QLatin1String(nome));
     l->setFrameShape(QFrame::Box);
     l->setAutoFillBackground(true);
     QPalette p = l->palette();
@@ -35,6 +36,37 @@ QLabel* campoStato(QWidget* genitore, const char* nome)
     return l;
 }
 } // namespace
+
+EtichettaStato::EtichettaStato(QWidget* genitore) : QLabel(genitore)
+{
+    setTextFormat(Qt::PlainText);
+    // the field takes the width the panel gives it, whatever its text
+    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+}
+
+void EtichettaStato::impostoTesto(const QString& testo)
+{
+    intero_ = testo;
+    mostro();
+}
+
+void EtichettaStato::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    mostro();
+}
+
+void EtichettaStato::mostro()
+{
+    QRect r = contentsRect();
+    // a framed label indents its text by half an x
+    r.adjust(margin(), margin(), -margin(), -margin());
+    if (indent() < 0 && frameWidth() > 0)
+        r.setWidth(r.width() - fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2);
+    const QString mostrato = fontMetrics().elidedText(intero_, Qt::ElideRight, std::max(r.width(), 0));
+    setText(mostrato);
+    setToolTip(mostrato == intero_ ? QString() : intero_);
+}
 
 MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
 {
@@ -229,7 +261,7 @@ void MDISeqF::ImpostoSfondoMDI()
         area_->setBackground(sfondo);
 }
 
-QLabel* MDISeqF::etichetta(Campo c) const
+EtichettaStato* MDISeqF::etichetta(Campo c) const
 {
     switch (c) {
     case Campo::Segnalazione: return segnalazione_;
@@ -239,8 +271,8 @@ QLabel* MDISeqF::etichetta(Campo c) const
     return segnalazione_;
 }
 
-void MDISeqF::scrivoStato(Campo campo, const QString& testo) { etichetta(campo)->setText(testo); }
-QString MDISeqF::testoStato(Campo campo) const { return etichetta(campo)->text(); }
+void MDISeqF::scrivoStato(Campo campo, const QString& testo) { etichetta(campo)->impostoTesto(testo); }
+QString MDISeqF::testoStato(Campo campo) const { return etichetta(campo)->testoIntero(); }
 namespace {
 bool EventoDiInput(QEvent::Type t)
 {

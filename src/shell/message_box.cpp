@@ -42,7 +42,7 @@ std::vector<QPointer<MsgBox1>>& aperte()
 } // namespace
 
 MsgBox1::MsgBox1(const QString& testo, int stile, const QString& titolo, int tastoPredefinito, QWidget* genitore)
-    : QDialog(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(genitore, FinestraRiquadro)
 {
     setObjectName(QStringLiteral("MsgBox1"));
     setModal(true);

@@ -27,6 +27,13 @@ class QFrame;
 
 namespace gasecu {
 
+// A box of its own over the main window: a title and a close box, no minimise
+// (a modal box minimised hides the whole program behind it) and no maximise.
+// The close box is what makes Qt tell the window manager the allowed
+// functions at all; without it every function is allowed.
+inline constexpr Qt::WindowFlags FinestraRiquadro =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
 // Form units (1/1440 inch) to pixels at 96 dots per inch.
 int Twip(int twip);
 QColor ColoreQt(std::uint32_t colore); // red in the low byte
@@ -188,6 +195,23 @@ private:
     bool chiusa_ = false;
 };
 
+// A field of the status panel: a text longer than the field is cut with an
+// ellipsis and shown whole in the tooltip, so a long message never widens the
+// main window past the screen.
+class EtichettaStato : public QLabel {
+public:
+    explicit EtichettaStato(QWidget* genitore);
+    void impostoTesto(const QString& testo);
+    const QString& testoIntero() const { return intero_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void mostro();
+    QString intero_;
+};
+
 // The main window: the page area and the status panel BoxMessaggi.
 class MDISeqF : public QMainWindow, public FinestraPrincipale, public ContenitorePagine {
     Q_OBJECT
@@ -221,12 +245,12 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    QLabel* etichetta(Campo c) const;
+    EtichettaStato* etichetta(Campo c) const;
     QMdiArea* area_;
     QFrame* box_;
-    QLabel* segnalazione_;
-    QLabel* segnalazione1_;
-    QLabel* segnalazioneDiagnosi_;
+    EtichettaStato* segnalazione_;
+    EtichettaStato* segnalazione1_;
+    EtichettaStato* segnalazioneDiagnosi_;
     bool chiusuraProgramma_ = false;
     bool attesa_ = false;
     // the page frames in the order they were last shown

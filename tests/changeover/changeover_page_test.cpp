@@ -186,6 +186,8 @@ TEST_F(PaginaCommutazione, TemperatureFuoriOrdineSonoRifiutateSenzaScrivere)
     loop.advance(500);
     EXPECT_TRUE(scritture().empty());
     EXPECT_TRUE(pagina->DatoComm[1]->property("rosso").toBool());
+    // the red field carries its reason, naming both temperatures
+    EXPECT_EQ(pagina->DatoComm[1]->toolTip(), LeggoTestoLingua("Commutazione", "ORDINE_TEMPERATURE").arg("35.0", "40.0"));
     EXPECT_EQ(ImmagineParametri.TabellaCommutazione[2].Valore, 35) << "the value stays in the table";
 }
 

@@ -3,6 +3,7 @@
 #include "calibration_fixture.h"
 #include "diagnostics/calibration_panel.h"
 #include "shell/host_recorder.h"
+#include "shell/language.h"
 
 namespace gasecu::test {
 namespace {
@@ -116,6 +117,22 @@ TEST_F(PannelloTest, ElencoECodiciModificabili)
     EXPECT_EQ(elenco.front(), 0);
     EXPECT_EQ(std::count(elenco.begin(), elenco.end(), PuntatoreDiagnosi("P1205")), 0);
     EXPECT_EQ(TestoRigaCodice(voce("P1130")), "P1130 - First lambda probe");
+    VoceDiagnosi ignota = voce("P1130");
+    ignota.Codice = QStringLiteral("P1999");
+    EXPECT_EQ(TestoRigaCodice(ignota), "P1999") << "no name: the code alone";
+    // every code has its name in each shipped language
+    const QString lingua = LinguaCorrente;
+    CartellaProgramma = cartellaDati();
+    for (const char* l : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        LinguaCorrente = QString::fromLatin1(l);
+        for (const VoceDiagnosi& v : TabellaDiagnosi) {
+            const QString t = TestoRigaCodice(v);
+            EXPECT_TRUE(t.startsWith(v.Codice + QStringLiteral(" - ")) && t.size() > v.Codice.size() + 3)
+                << l << " " << t.toStdString();
+        }
+    }
+    LinguaCorrente = lingua;
+    CartellaProgramma = cartella;
     EXPECT_EQ(VersioneMinimaDiagnosi, 5);
     EXPECT_FALSE(PannelloModificabile(4));
     EXPECT_TRUE(PannelloModificabile(5));

@@ -135,6 +135,23 @@ TEST_F(PaginaModiLight, LIngressoLeggeIlModelloMetteLaCentralinaInTaraturaEChied
     EXPECT_EQ(ListaCiclica.Intervallo, 250);
 }
 
+// The lambda chart is scaled to the probe's millivolts, not to QCustomPlot's
+// 0 to 5: a narrow-band signal fills it, and a higher one raises it.
+TEST_F(PaginaModiLight, IlGraficoLambdaEInMillivoltDellaSonda)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const QCPRange y = pagina->GraficoLambda->yAxis->range();
+    EXPECT_EQ(y.lower, 0);
+    EXPECT_EQ(y.upper, 1000) << "a narrow-band probe's 0 to 1 V";
+    EXPECT_EQ(pagina->GraficoLambdaAff->yAxis->range().upper, 1000);
+    EXPECT_GE(pagina->GRAFICOTON->yAxis->range().upper, 20) << "petrol times in ms fit";
+    motore.stato.lambda1 = 1234;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->GraficoLambda->yAxis->range().upper > 1000; }, 3000));
+    EXPECT_EQ(pagina->GraficoLambda->yAxis->range().upper, 1300);
+}
+
 // The ECU relays PIDs 06 and 07 and its A8 block carries their bytes: the bank-1
 // trims show the car's values, the bank-2 ones, not relayed, stay dashes.
 TEST_F(PaginaModiLight, ICorrettoriDelBanco1MostranoIValoriDellAuto)

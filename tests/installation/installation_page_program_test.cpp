@@ -12,6 +12,7 @@
 #include "shell/editions.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
+#include "shell/program.h"
 #include "sim/ecu_memory.h"
 #include "sim/sim_installation.h"
 #include "sim/sim_live.h"
@@ -195,7 +196,7 @@ TEST_F(PaginaImpianto, CilindriCambiatiSiSalvaEScriveICinqueBlocchi)
     memoria.scritture.clear();
     rispondo({Si});
     pagina->Esci->click();
-    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_92")}) << "the engine data changed: the recompute question";
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_DATI_MOTORE")}) << "the engine data changed: the recompute question";
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000)) << "the last acknowledgement closes the page";
     ASSERT_EQ(memoria.scritture.size(), 5u);
     const std::uint8_t blocchi[] = {0xB4, 0xC5, 0xC6, 0xCC, 0xDB};
@@ -540,6 +541,45 @@ TEST_F(PaginaImpianto, RVMAnnullaAllaDomandaDelleDiagnosiLasciaLaPaginaAperta)
     EXPECT_EQ(record(167), 0);
     EXPECT_EQ(record(481), 1);
     LeggoEdizione(QString());
+}
+
+// RVM: after the first question, changed engine data ask whether the values
+// that depend on them are recomputed, in the installation's own words.
+TEST_F(PaginaImpianto, RVMCilindriCambiatiChiedonoIlRicalcolo)
+{
+    apro("RVM");
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->NCilindri, 1);
+    rispondo({Si, Annulla});
+    pagina->Esci->click();
+    EXPECT_EQ(domande, (QStringList{domanda("SEGNALAZIONE_55"), domanda("SEGNALAZIONE_RICALCOLO")}));
+    EXPECT_FALSE(chiusa()) << "cancel keeps the page open";
+    LeggoEdizione(QString());
+}
+
+// The installation asks its own questions about changed engine data: the
+// OBD settings page's questions under SEGNALAZIONE_92 and SEGNALAZIONE_94
+// are about the intake-air temperature.
+TEST(DomandeImpianto, NonSonoQuelleDellaPaginaOBD)
+{
+    const QString lingua = LinguaCorrente;
+    const QByteArray d = qgetenv("GASECU_DATA_DIR");
+    const auto cartella = CartellaProgramma;
+    CartellaProgramma = std::filesystem::path(d.isEmpty() ? std::string("data") : d.toStdString());
+    for (const char* l : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        LinguaCorrente = QString::fromLatin1(l);
+        const auto t = [](const char* k) { return LeggoTestoLingua("SEGNALAZIONI", QString::fromLatin1(k)); };
+        const QStringList obd{t("SEGNALAZIONE_92"), t("SEGNALAZIONE_94")};
+        for (const char* k : {"SEGNALAZIONE_DATI_MOTORE", "SEGNALAZIONE_RICALCOLO"}) {
+            SCOPED_TRACE(std::string(l) + " " + k);
+            EXPECT_FALSE(t(k).trimmed().isEmpty());
+            EXPECT_FALSE(obd.contains(t(k)));
+            EXPECT_FALSE(t(k).contains(QStringLiteral("OBD")));
+        }
+    }
+    LinguaCorrente = lingua;
+    CartellaProgramma = cartella;
 }
 
 TEST_F(PaginaImpianto, IlBloccoDelMotoreInMotoBloccaLaPaginaEMostraIValoriElettrici)

@@ -15,6 +15,7 @@
 #include "sim/ecu_memory.h"
 #include "sim/sim_rpm.h"
 
+#include <map>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -245,11 +246,41 @@ TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
         int campo;
         const char* testo;
         bool accettato;
+        const char* didascalia; // the refusal names the field and says why
+        const char* perche;
     };
-    for (const Caso& c : {Caso{1, "5", false}, Caso{7, "4.001", false}, Caso{1, "2000", true}}) {
+    // each case alone: the other fields keep the values shown
+    std::map<int, QString> shown;
+    for (int k : {1, 4, 5})
+        shown[k] = pagina->DatiTarRPM[k]->text();
+    shown[7] = "1.000";
+    for (const auto& [k, t] : shown)
+        pagina->DatiTarRPM[k]->setText(t);
+    for (const Caso& c : {Caso{1, "5", false, "LPARGIRI.2", "FUORI_LIMITI"},
+                          Caso{7, "4.001", false, "LPARGIRI.3", "FUORI_LIMITI"},
+                          Caso{4, "x", false, "LPARGIRI.4", "NON_NUMERO"},
+                          Caso{5, "20000", false, "", "SEGNALAZIONEGIRI.2"}, Caso{1, "2000", true, "", ""}}) {
+        SCOPED_TRACE(std::to_string(c.campo) + " " + c.testo);
+        domande.clear();
+        if (!c.accettato)
+            rispondo(0);
         pagina->DatiTarRPM[c.campo]->setText(c.testo);
-        EXPECT_EQ(pagina->ControlloDati_Giri(), c.accettato) << c.campo << " " << c.testo;
-        pagina->DatiTarRPM[7]->setText("1.000");
+        EXPECT_EQ(pagina->ControlloDati_Giri(), c.accettato);
+        if (c.accettato) {
+            EXPECT_TRUE(domande.isEmpty());
+        } else if (!*c.didascalia) {
+            // the rpm field is not shown: its range is told
+            EXPECT_EQ(domande, QStringList{LeggoTestoLingua("T_Giri", c.perche)});
+        } else {
+            ASSERT_EQ(domande.size(), 1);
+            const QString nome = LeggoTestoLingua("T_Giri", c.didascalia).trimmed();
+            const QString modello = LeggoTestoLingua("T_Giri", c.perche);
+            EXPECT_TRUE(domande[0].startsWith(nome + QStringLiteral(": "))) << domande[0].toStdString();
+            EXPECT_TRUE(domande[0].contains(QString::fromLatin1(c.testo)) || modello.count(QLatin1Char('%')) == 1);
+            EXPECT_TRUE(domande[0].endsWith(modello.section(QLatin1Char(':'), -1))) << domande[0].toStdString();
+        }
+        for (const auto& [k, t] : shown)
+            pagina->DatiTarRPM[k]->setText(t);
     }
     pagina->DatiTarRPM[1]->setText("2000");
     const std::size_t prima = scritture().size();

@@ -88,6 +88,19 @@ TEST_F(Pagine, MessaggioInsiemiDiTastiEdEsiti)
 
 // The fitter answering from the keyboard sees which button Space presses,
 // from the moment the box opens, not only after a first Tab.
+// A modal box minimised would hide the whole program behind it: the box asks
+// the window manager for a title and a close box only. Qt hands the window
+// manager the list of allowed functions only when the close box is asked for.
+TEST_F(Pagine, IlMessaggioNonSiRiduceNeSiIngrandisce)
+{
+    MsgBox1 box("Text", 0, "Title", 0);
+    const Qt::WindowFlags f = box.windowFlags();
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+}
+
 TEST_F(Pagine, IlTastoDelMessaggioCheHaIlFuocoSiVede)
 {
     for (int predefinito : {0, 1}) {

@@ -38,7 +38,7 @@ void ChiusaDalTecnico()
 }
 } // namespace
 
-OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, FinestraRiquadro)
 {
     setObjectName(QStringLiteral("OutAgganci"));
     setFixedSize(Twip(6270), Twip(3135));

@@ -24,7 +24,7 @@ constexpr int CodiceLettura = 240;
 }
 
 LeggoOwl::LeggoOwl(QWidget* genitore)
-    : QWidget(genitore, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(genitore, FinestraRiquadro)
 {
     setObjectName(Sezione);
     setFixedSize(Twip(7170), Twip(2565));

@@ -42,6 +42,9 @@ UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
     setWindowTitle(testo(QStringLiteral("CAPTION.0")));
+    // the page fills the page area: its caption is the main window's
+    if (Finestra())
+        Finestra()->impostoTitolo(windowTitle());
     resize(Twip(11520), Twip(8000));
     PosizionoForm(this, 0);
 

@@ -441,6 +441,7 @@ void Commutazione::lascioCampo(int r)
         return;
     Parametro& p = riga(r);
     rosso(campo, false);
+    campo->setToolTip(limiti(p));
     double n = ConvertoTestoInNumero(campo->text());
     campo->setText(TestoAllineato(formato(n, p), lunghezzaCampo(r)));
     if (QSlider* s = sliderDi(r)) {
@@ -527,9 +528,14 @@ bool Commutazione::righeInVistaAvanzata(int r) const { return !(r <= 4 || sovrap
 
 bool Commutazione::controlloDati(bool mostra)
 {
-    auto segno = [this](int r) {
+    // The red field carries its reason; the exit also says it in a message.
+    // (A message on leaving a field would take the focus and leave it again.)
+    auto segno = [this, mostra](int r, const QString& perche) {
         QApplication::beep();
         rosso(DatoComm[r], true);
+        DatoComm[r]->setToolTip(perche);
+        if (mostra)
+            avviso(perche);
     };
     auto porto = [this, mostra](bool avanzataServe) {
         if (mostra && avanzata_ != avanzataServe)
@@ -545,20 +551,23 @@ bool Commutazione::controlloDati(bool mostra)
         // travels whole, and the ECU must not get a value the page refused.
         if (f->isHidden() && mostra)
             porto(righeInVistaAvanzata(r));
-        segno(r);
+        segno(r, testo(QStringLiteral("FUORI_LIMITI"))
+                     .arg(DatoComm[r]->text().trimmed(), formato(p.Minimo, p), formato(p.Massimo, p)));
         return false;
     }
-    auto ordine = [&](int campo, bool avanzataServe) {
+    // the field marked is the one the ECU's order names; the text names both
+    auto ordine = [&](int campo, bool avanzataServe, const char* chiave, int primo, int secondo) {
         porto(avanzataServe);
-        segno(campo);
+        segno(campo, testo(QLatin1String(chiave))
+                         .arg(DatoComm[primo]->text().trimmed(), DatoComm[secondo]->text().trimmed()));
         return false;
     };
     if (!(riga(2).Valore > riga(1).Valore))
-        return ordine(1, false);
+        return ordine(1, false, "ORDINE_TEMPERATURE", 2, 1);
     if (!(riga(4).Valore < riga(3).Valore))
-        return ordine(3, false);
+        return ordine(3, false, "ORDINE_RITARDI", 4, 3);
     if (!(riga(6).Valore > riga(5).Valore))
-        return ordine(5, true);
+        return ordine(5, true, "ORDINE_GIRI", 5, 6);
     if (vsr_ && chkCompGas->isChecked()) {
         const double n = ConvertoTestoInNumero(DatoVSR[0]->text());
         if (n < DCInjGMax().Minimo || n > DCInjGMax().Massimo)
@@ -631,7 +640,18 @@ void Commutazione::rifiutoOK(QLineEdit* campo, const QString& perche)
     QApplication::beep();
     rosso(campo, true);
     campo->setFocus();
+    avviso(perche);
+}
+
+void Commutazione::avviso(const QString& perche)
+{
+    // The message takes the focus from the field being left, whose leaving
+    // checks again: one message at a time.
+    if (avvisando_)
+        return;
+    avvisando_ = true;
     MostroMessaggio(perche, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    avvisando_ = false;
 }
 
 void Commutazione::clickAnnulla()

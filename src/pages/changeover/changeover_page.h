@@ -86,11 +86,13 @@ private:
     QSlider* sliderDi(int riga) const;
     void rosso(QLineEdit* campo, bool r);
     void rifiutoOK(QLineEdit* campo, const QString& perche);
+    void avviso(const QString& perche);
 
     bool vsr_ = false;
     bool avanzata_ = false;
     bool uscitaInCorso_ = false;
     bool impostando_ = false;
+    bool avvisando_ = false;
     QLabel* sfondo_;
 };
 

@@ -127,6 +127,8 @@ QPushButton* Pulsante(QWidget* genitore, const QString& nome, const QString& t, 
     return b;
 }
 
+constexpr double ScalaSondaMv = 1000;
+
 QCustomPlot* Grafico(QWidget* genitore, const QString& nome, QRect g)
 {
     auto* c = new QCustomPlot(genitore);
@@ -150,6 +152,21 @@ void ImpostoProfilo(QCustomPlot* c, int canale, const QString& formatoAsse)
     c->yAxis->setNumberFormat(formatoAsse == QLatin1String("#0") ? QStringLiteral("f") : QStringLiteral("g"));
     c->yAxis->setNumberPrecision(formatoAsse == QLatin1String("#0") ? 0 : 3);
     c->xAxis->setRange(0, 30);
+    // The channel's own scale in its unit; a probe's signal starts on the
+    // 0 to 1 V a narrow-band probe gives, and AllargoScala widens it.
+    const bool sonda = canale == can::Lambda1 || canale == can::Lambda2;
+    const double alto = sonda ? std::min(ch.Massimo, ScalaSondaMv) : ch.Massimo;
+    if (alto > ch.Minimo)
+        c->yAxis->setRange(ch.Minimo, alto);
+}
+
+// A value above the Y scale raises it to the next hundred, up to the channel's maximum.
+void AllargoScala(QCustomPlot* c, int canale, double v)
+{
+    const double massimo = TabellaCanali[std::size_t(canale)].Massimo;
+    if (std::isnan(v) || v <= c->yAxis->range().upper || c->yAxis->range().upper >= massimo)
+        return;
+    c->yAxis->setRange(c->yAxis->range().lower, std::min((std::floor(v / 100) + 1) * 100, massimo));
 }
 
 QString Formato(int campo, double v) { return params::TestoFormato(v, CampoD0(campo).Formato); }
@@ -864,6 +881,8 @@ void ModiLight::raccolgoPunto()
         QCPAxis* x = GraficoLambdaAff->xAxis;
         if (orologioLambda_ > x->range().upper)
             x->setRange(x->range().lower + 20, x->range().upper + 20);
+        if (l)
+            AllargoScala(GraficoLambdaAff, can::Lambda1, *l);
         GraficoLambdaAff->graph(0)->addData(orologioLambda_, l ? *l : std::numeric_limits<double>::quiet_NaN());
         GraficoLambdaAff->replot(QCustomPlot::rpQueuedReplot);
     }
@@ -1140,10 +1159,12 @@ void ModiLight::puntoGraficiVivi()
             const double massimo = (std::floor(tempoGrafici_ / 20) + 1) * 20;
             c->xAxis->setRange(massimo - lunghezza, massimo);
         }
-        if (v == ValoreMancante)
+        if (v == ValoreMancante) {
             c->graph(0)->addData(tempoGrafici_, std::numeric_limits<double>::quiet_NaN());
-        else
+        } else {
+            AllargoScala(c, canale, v);
             c->graph(0)->addData(tempoGrafici_, v);
+        }
         c->replot(QCustomPlot::rpQueuedReplot);
     };
     punto(GRAFICOTON, can::TONINJB);

@@ -1357,16 +1357,18 @@ void T_Impianto::esci()
                 risposta = EsitoAnnulla;
         }
         if (risposta == EsitoSi && modificato) {
-            const int r = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_94"), 35, titolo);
+            const int r = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_RICALCOLO"), 35, titolo);
             if (r == EsitoSi || r == EsitoNo)
                 modificato = r == EsitoSi;
             else
                 risposta = EsitoAnnulla;
         }
     } else {
+        // the installation's own question for changed engine data: the OBD
+        // settings page asks another one under SEGNALAZIONE_92
         const char* chiave = diagnosi && modificato ? "SEGNALAZIONE_93"
                              : diagnosi             ? "SEGNALAZIONE_85"
-                             : modificato           ? "SEGNALAZIONE_92"
+                             : modificato           ? "SEGNALAZIONE_DATI_MOTORE"
                                                     : "SEGNALAZIONE_55";
         risposta = MostroMessaggio(testoSegnalazioni(chiave), 35, titolo);
     }

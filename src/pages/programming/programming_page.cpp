@@ -69,6 +69,9 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
     setWindowTitle(testo(QStringLiteral("CAPTION")));
+    // the page fills the page area: its caption is the main window's
+    if (Finestra())
+        Finestra()->impostoTitolo(windowTitle());
     resize(Twip(11520), Twip(8000));
     PosizionoForm(this, 0);
 

@@ -49,6 +49,9 @@ ImpReg::ImpReg(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(this);
     CodicePagina = std::uint8_t(CodiceDi(Pagina::ImpReg));
     setWindowTitle(LeggoTestoLingua(Sezione, QStringLiteral("CAPTION")));
+    titoloVivo_ = TitoloPaginaVivo();
+    if (Finestra())
+        Finestra()->impostoTitolo(windowTitle());
     QPalette blu = palette();
     blu.setColor(QPalette::WindowText, QColor(0, 0, 128));
 
@@ -136,7 +139,7 @@ void ImpReg::esco()
     if (chiusa_)
         return;
     chiusa_ = true;
-    TornoAllaPaginaVivo(Pagina::ImpReg);
+    TornoAllaPaginaVivo(Pagina::ImpReg, titoloVivo_);
 }
 
 void ImpReg::keyPressEvent(QKeyEvent* e)

@@ -36,6 +36,7 @@ protected:
 
 private:
     bool chiusa_ = false;
+    QString titoloVivo_;
 };
 
 void RegistroPaginaImpReg();

@@ -38,9 +38,17 @@ bool enterOTab(QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == 
 
 } // namespace
 
-void TornoAllaPaginaVivo(Pagina pagina)
+QString TitoloPaginaVivo()
+{
+    const QWidget* vivo = RegistroPagine::istanza().pagina(Pagina::VisualDati);
+    return vivo ? vivo->window()->windowTitle() : QString();
+}
+
+void TornoAllaPaginaVivo(Pagina pagina, const QString& titolo)
 {
     CodicePagina = std::uint8_t(CodiceDi(Pagina::VisualDati));
+    if (Finestra() && !titolo.isEmpty())
+        Finestra()->impostoTitolo(titolo);
     if (QWidget* vivo = RegistroPagine::istanza().pagina(Pagina::VisualDati))
         AbilitoConservandoFuoco(vivo, true);
     RegistroPagine::istanza().scarico(pagina);
@@ -52,6 +60,9 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(this);
     CodicePagina = std::uint8_t(CodiceDi(Pagina::Memorf));
     setWindowTitle(testo("CAPTION"));
+    titoloVivo_ = TitoloPaginaVivo();
+    if (Finestra())
+        Finestra()->impostoTitolo(windowTitle());
     cornice = new CorniceScheda(this, Sezione, false);
     // these three become folder and file names
     const QRegularExpression ammessi(QStringLiteral("[A-Za-z0-9 ()\\-_\\[\\]]*"));
@@ -172,7 +183,7 @@ void Memorf::chiudo()
         return;
     chiusa_ = true;
     ChiudoSchede();
-    TornoAllaPaginaVivo(Pagina::Memorf);
+    TornoAllaPaginaVivo(Pagina::Memorf, titoloVivo_);
 }
 
 void Memorf::keyPressEvent(QKeyEvent* e)

@@ -34,12 +34,17 @@ protected:
 private:
     void chiudo();
     bool chiusa_ = false;
+    QString titoloVivo_;
 };
 
 void RegistroPaginaMemorf();
 
+// The store page and the settings dialog show their caption in the main
+// window while they are open: the one the live page had, kept at their load,
+// comes back when they close.
+QString TitoloPaginaVivo();
 // What the store page and the settings dialog do when they close over the
-// live page: page code of the live page again, the live page enabled.
-void TornoAllaPaginaVivo(Pagina pagina);
+// live page: page code of the live page again, its caption, the live page enabled.
+void TornoAllaPaginaVivo(Pagina pagina, const QString& titolo);
 
 } // namespace gasecu

@@ -301,33 +301,43 @@ void T_Giri::VisualizzoDatiTarGiri()
 
 bool T_Giri::ControlloDati_Giri()
 {
+    // the caption of each typed field
+    static constexpr int Didascalia[8] = {1, 2, -1, -1, 4, 5, -1, 3};
     bool ok = true;
-    auto rifiuto = [&](int k) {
+    auto rifiuto = [&](int k, const QString& perche) {
         QApplication::beep();
         DatiTarRPM[k]->coloreRosso();
-        // The rpm field is never shown: its refusal is told in words.
         if (DatiTarRPM[k]->isVisible())
             DatiTarRPM[k]->setFocus();
-        else
-            SegnalazioneGiri[0]->setText(testo(QStringLiteral("SEGNALAZIONEGIRI.2")));
+        // one message for the first field refused; the others are marked
+        if (ok) {
+            // The rpm field is never shown: its refusal names its range.
+            const QString t = DatiTarRPM[k]->isVisible() ? perche : testo(QStringLiteral("SEGNALAZIONEGIRI.2"));
+            MostroMessaggio(t, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        }
         ok = false;
     };
+    auto nome = [this](int k) { return LParGiri[Didascalia[k]]->text().trimmed(); };
     for (int k : {0, 1, 4, 5})
         if (!TestoNumerico(DatiTarRPM[k]->text()))
-            rifiuto(k);
+            rifiuto(k, testo(QStringLiteral("NON_NUMERO")).arg(nome(k)));
     if (!ok)
         return false;
     // ImpulsiRPM travels in one byte.
     const double impulsi = ConvertoTestoInNumero(DatiTarRPM[0]->text());
     if (impulsi < 0 || impulsi > 255) {
-        rifiuto(0);
+        rifiuto(0, testo(QStringLiteral("FUORI_LIMITI"))
+                       .arg(nome(0), DatiTarRPM[0]->text().trimmed(), QStringLiteral("0"), QStringLiteral("255")));
         return false;
     }
     for (int k : {1, 4, 5, 7}) {
         const Parametro& p = CampoGiri(CampoCasella[k]);
         const double v = ConvertoTestoInNumero(DatiTarRPM[k]->text());
         if (v < p.Minimo || v > p.Massimo) {
-            rifiuto(k);
+            rifiuto(k, testo(QStringLiteral("FUORI_LIMITI"))
+                           .arg(nome(k), DatiTarRPM[k]->text().trimmed(),
+                                testoCampo(CampoCasella[k], p.Minimo).trimmed(),
+                                testoCampo(CampoCasella[k], p.Massimo).trimmed()));
             return false;
         }
     }

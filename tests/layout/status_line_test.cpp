@@ -1,0 +1,89 @@
+// The status panel with the longest texts it shows, in each shipped language:
+// the main window keeps to the 1024 px screen of a workshop laptop, each field
+// shows its text or the start of it, and the whole text is in its tooltip.
+#include "tests/app/program_fixture.h"
+#include "tests/layout/layout_check.h"
+
+#include "link/scheduler.h"
+#include "link/status.h"
+#include "platform/files.h"
+#include "platform/ini_profile.h"
+#include "shell/program.h"
+#include "shell/language.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace gasecu::test {
+namespace {
+
+constexpr int Schermo = 1024;
+
+// The longest value of a section of the current language's file.
+QString PiuLungo(const QString& sezione)
+{
+    const auto file = CartellaProgramma / (LinguaCorrente + QStringLiteral(".LFG")).toStdString();
+    QString lungo;
+    for (const auto& [chiave, valore] : LeggoChiavi(file, sezione))
+        if (const QString t = LeggoTestoLingua(sezione, chiave); t.size() > lungo.size())
+            lungo = t;
+    return lungo;
+}
+
+TEST_F(Programma, LaRigaDiStatoConITestiPiuLunghiNonAllargaLaFinestra)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(FissoCarattere()) << "fonts-dejavu-core is not installed";
+    const QString lingua = LinguaCorrente;
+    using Campo = FinestraPrincipale::Campo;
+    const std::pair<Campo, const char*> campi[] = {
+        {Campo::Segnalazione, "Segnalazione"}, {Campo::Segnalazione1, "Segnalazione1"},
+        {Campo::SegnalazioneDiagnosi, "SegnalazioneDiagnosi"}};
+    for (const char* l : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        LinguaCorrente = QString::fromLatin1(l);
+        // the attempts of a port that cannot be opened, as the link counts them
+        StatoCollegamento.Tentativi = 5;
+        StatoCollegamento.ErrorePorta = "/dev/ttyUSB7: No such file or directory";
+        StatoCollegamento.GuastoPorta = SerialPort::Fault::NotFound;
+        VisualizzoTentativi(0);
+        const QString tentativi = TestoStato(Campo::Segnalazione);
+        ASSERT_TRUE(tentativi.contains(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PORTA_NON_TROVATA"))));
+        for (const QString& testo : {tentativi, PiuLungo(QStringLiteral("SEGNALAZIONI"))}) {
+            for (const auto& [c, nome] : campi)
+                ScrivoStato(c, testo);
+            QApplication::processEvents();
+            SCOPED_TRACE(std::string(l) + ": " + testo.toStdString());
+            EXPECT_LE(finestra->width(), Schermo);
+            EXPECT_LE(finestra->minimumSizeHint().width(), Schermo);
+            for (const auto& [c, nome] : campi) {
+                EXPECT_EQ(TestoStato(c), testo);
+                const auto* e = finestra->BoxMessaggi()->findChild<QLabel*>(QLatin1String(nome));
+                ASSERT_NE(e, nullptr);
+                const QString mostrato = e->text();
+                if (mostrato != testo) {
+                    EXPECT_TRUE(mostrato.endsWith(QChar(0x2026))) << mostrato.toStdString();
+                    EXPECT_TRUE(testo.startsWith(mostrato.chopped(1))) << mostrato.toStdString();
+                    EXPECT_EQ(e->toolTip(), testo);
+                } else {
+                    EXPECT_TRUE(e->toolTip().isEmpty());
+                }
+            }
+            // cut with its ellipsis, but never wider or taller than its field
+            for (const QString& d : DifettiImpaginazione(finestra->BoxMessaggi()))
+                if (!d.endsWith(QStringLiteral("is cut short")))
+                    ADD_FAILURE() << d.toStdString();
+        }
+    }
+    // the short text of a working link shows whole again
+    ScrivoStato(Campo::Segnalazione, QStringLiteral("OK"));
+    EXPECT_EQ(finestra->BoxMessaggi()->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text(), QStringLiteral("OK"));
+    StatoCollegamento.ErrorePorta.clear();
+    StatoCollegamento.GuastoPorta = SerialPort::Fault::None;
+    StatoCollegamento.Tentativi = 0;
+    LinguaCorrente = lingua;
+}
+
+} // namespace
+} // namespace gasecu::test
