@@ -269,11 +269,14 @@ TEST_F(PaginaSerbatoio, UnLedSopraLExtraPienoERifiutatoConIlPerche)
     EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool());
     scrivo(5, "90"); // left again unchanged
     EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool()) << "the value is still wrong";
+    // leaving asks first; keeping the changes shows why they cannot be kept
+    const QString domanda = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_55");
+    rispondoTenendo(0);
     rispondoTenendo(0);
     pagina->Esci->click();
     loop.advance(500);
     EXPECT_FALSE(chiusa());
-    EXPECT_EQ(messaggi, (QStringList{perche, perche}));
+    EXPECT_EQ(messaggi, (QStringList{perche, domanda, perche}));
     EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool());
     EXPECT_TRUE(scritture().empty());
 
@@ -284,7 +287,7 @@ TEST_F(PaginaSerbatoio, UnLedSopraLExtraPienoERifiutatoConIlPerche)
     attesi[5] = 90;
     attesi[6] = 95;
     EXPECT_EQ(scritture().at(0), Scrittura(attesi));
-    EXPECT_EQ(messaggi.size(), 2);
+    EXPECT_EQ(messaggi.size(), 3);
 }
 
 // Passing through the time box without changing it writes nothing; a new
