@@ -248,6 +248,8 @@ TEST_F(PaginaSerbatoio, IlSensoreSceltoVaNellImmagineESiRivedeRiaprendo)
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 163), 0x12);
     EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 361), 1) << "the sensor type";
 
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(home, nullptr);
     QTest::keyClick(home, Qt::Key_F6, Qt::ShiftModifier);
     pagina = dynamic_cast<Serbatoio*>(RegistroPagine::istanza().pagina(Pagina::Serbatoio));
     ASSERT_NE(pagina, nullptr);

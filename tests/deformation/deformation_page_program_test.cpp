@@ -226,7 +226,7 @@ TEST_F(PaginaDeformazione, UnPuntoDiLavoroFuoriDalleMappeERifiutato)
         return;
     struct Caso {
         int ix, iy;
-    } casi[] = {{16, 3}, {5, 16}};
+    } casi[] = {{16, 5}, {3, 16}};
     for (const Caso& c : casi) {
         SCOPED_TRACE(testing::Message() << "ix " << c.ix << ", iy " << c.iy);
         vivo.ix = c.ix;
@@ -236,8 +236,8 @@ TEST_F(PaginaDeformazione, UnPuntoDiLavoroFuoriDalleMappeERifiutato)
         loop.advance(3000);
         EXPECT_EQ(TempoGrafico, t) << "no chart point from a point outside the maps";
         EXPECT_EQ(pagina->MappaAnt->item(3, 5)->background().color(), QColor(Qt::blue)) << "the last good cell stays";
-        vivo.ix = 5;
-        vivo.iy = 3;
+        vivo.ix = 3;
+        vivo.iy = 5;
         ASSERT_TRUE(loop.runUntil([t] { return TempoGrafico > t; }, 10000));
     }
 }

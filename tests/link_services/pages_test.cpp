@@ -409,6 +409,7 @@ TEST_F(Par5BaudPagina, APortIsRefusedWithItsReasonAndAMissingDeviceIsTold)
         p->txtSeriale->setText(c.com);
         if (c.dispositivo) {
             p->Dispositivo->setFocus();
+            p->Dispositivo->lineEdit()->clear();
             QTest::keyClicks(p->Dispositivo->lineEdit(), c.dispositivo);
         }
         p->Salva->click();
@@ -430,6 +431,7 @@ TEST_F(Par5BaudPagina, APortIsRefusedWithItsReasonAndAMissingDeviceIsTold)
         ASSERT_NE(p, nullptr);
         p->show();
         p->Dispositivo->setFocus();
+        p->Dispositivo->lineEdit()->clear();
         QTest::keyClicks(p->Dispositivo->lineEdit(), porta);
         p->Salva->click();
         EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
