@@ -11,21 +11,22 @@ struct Bits {
 };
 
 // Impianto: turbo, fuel and injection type of 161; petrol-pressure sensor, PWM
-// pump, lambda probes and pressure switch of 163; water-temperature and MAP
-// sensors of 164. Giri: the injection type. Lambda: the two probe enables.
-// A bit two pages set goes to the file from whichever changed it.
-// The tank page only passes the words through.
+// pump, lambda probes, bit 6 (cleared when the page loads the image) and
+// pressure switch of 163; water-temperature and MAP sensors of 164. Giri: the
+// injection type. Serbatoio: the electronic or optical tank sensor of 163.
+// Lambda: the two probe enables. A bit two pages set goes to the file from
+// whichever changed it.
 Bits bitsDi(PaginaConfigurazione p)
 {
     switch (p) {
     case PaginaConfigurazione::Impianto:
-        return {0x0F, 0xBC, 0x73};
+        return {0x0F, 0xFC, 0x73};
     case PaginaConfigurazione::Giri:
         return {0x08, 0x00, 0x00};
     case PaginaConfigurazione::Lambda:
         return {0x00, 0x30, 0x00};
     case PaginaConfigurazione::Serbatoio:
-        break;
+        return {0x00, 0x02, 0x00};
     }
     return {0, 0, 0};
 }

@@ -5,6 +5,7 @@
 #include "shell/language.h"
 
 #include <QByteArray>
+#include <algorithm>
 
 namespace gasecu {
 
@@ -311,6 +312,10 @@ EsitoFileScarico PreparoFileScarico(const fs::path& file, const RegoleScarico& r
         esito.errore = ErroreFileScarico::Mancante;
         return esito;
     }
+    if (std::all_of(righe->begin(), righe->end(), [](const QString& r) { return r.trimmed().isEmpty(); })) {
+        esito.errore = ErroreFileScarico::FileVuoto;
+        return esito;
+    }
     const FormatoScarico formato = regole.formato;
     const qsizetype prima = formato == FormatoScarico::RigheS19 ? 0 : 1; // the header is never sent
     if (righe->size() <= prima) {
@@ -401,6 +406,9 @@ QString TestoRifiutoScarico(const fs::path& file, const EsitoFileScarico& esito)
     case ErroreFileScarico::Nessuno:
         return {};
     case ErroreFileScarico::Mancante:
+        break;
+    case ErroreFileScarico::FileVuoto:
+        chiave = "SCARICO_FILE_VUOTO";
         break;
     case ErroreFileScarico::Vuoto:
         chiave = "SCARICO_VUOTO";

@@ -99,6 +99,7 @@ struct FileScarico {
 enum class ErroreFileScarico {
     Nessuno,
     Mancante,
+    FileVuoto,              // nothing in the file but blanks
     Vuoto,                  // no line to send
     RigaNonValida,          // not a whole record, not hex, or too long for a frame
     TipoNonAmmesso,         // a record type the format does not hold

@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
@@ -11,14 +12,16 @@
 
 namespace gasecu {
 
+// A settings file whose name differs only in case is the one every reader and
+// writer uses: the exact spelling would read nothing and write a second file.
 std::filesystem::path FileImpostazioni()
 {
-    return CartellaProgramma / NomiFileEdizione.NomeFileImpostazioni.toStdString();
+    return resolveNoCase(CartellaProgramma, {NomiFileEdizione.NomeFileImpostazioni});
 }
 
 std::filesystem::path FileNXQ()
 {
-    return CartellaProgramma / "NXQPARAM.INI";
+    return resolveNoCase(CartellaProgramma, {QStringLiteral("NXQPARAM.INI")});
 }
 
 QString TestoValoreTroppoLungo(const QString& chiave, const QString& valore)

@@ -19,7 +19,8 @@ struct ParametriNXQT {
 };
 inline ParametriNXQT ParametriNXQ;
 
-// CartellaProgramma / NomeFileImpostazioni
+// CartellaProgramma / NomeFileImpostazioni, spelled as the file on disk is
+// when only its case differs (the edition's spelling when there is none).
 std::filesystem::path FileImpostazioni();
 std::filesystem::path FileNXQ();
 

@@ -143,8 +143,13 @@ struct Caso {
 TEST_F(ParoleConfigurazione, UnSalvataggioTieneCioCheUnAltraPaginaHaSalvato)
 {
     const Caso casi[] = {
-        // The probe the lambda page enabled, and its bit 6, outlive an installation save.
-        {163, 0x40, Pag::Lambda, {4, true}, Pag::Impianto, {}, 0x50},
+        // The probe the lambda page enabled outlives an installation save, which
+        // clears bit 6 as its load did.
+        {163, 0x40, Pag::Lambda, {4, true}, Pag::Impianto, {}, 0x10},
+        // The tank sensor outlives an installation save, and the other way round.
+        {163, 0x10, Pag::Serbatoio, {1, true}, Pag::Impianto, {}, 0x12},
+        {163, 0x30, Pag::Impianto, {7, true}, Pag::Serbatoio, {1, true}, 0xB2},
+        {163, 0x32, Pag::Serbatoio, {1, false}, Pag::Lambda, {4, false}, 0x20},
         // The installation's pressure switch outlives a lambda save that disables a probe.
         {163, 0x30, Pag::Impianto, {7, true}, Pag::Lambda, {5, false}, 0x90},
         // A probe the installation removed stays removed after a lambda save.
@@ -175,6 +180,30 @@ TEST_F(ParoleConfigurazione, UnSalvataggioTieneCioCheUnAltraPaginaHaSalvato)
             Bit(*copia(c.secondo, c.record), c.mSecondo.bit, c.mSecondo.acceso);
         ASSERT_TRUE(salvo(c.secondo));
         EXPECT_EQ(record(c.record), c.atteso);
+    }
+}
+
+// The tank sensor chosen is bit 1 of 163: saved, it comes back on the next load.
+TEST_F(ParoleConfigurazione, IlSensoreDelSerbatoioSceltoSiSalvaESiRicarica)
+{
+    struct Caso {
+        long long iniziale;
+        int opzione;
+        long long atteso;
+    } casi[] = {{0x10, 1, 0x12}, {0x10, 2, 0x12}, {0x12, 0, 0x10}};
+    for (const bool modoFile : {true, false}) {
+        ModoFile = modoFile;
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(testing::Message() << (modoFile ? "file mode" : "with the ECU") << ", option " << c.opzione);
+            ASSERT_TRUE(scrivo({{163, c.iniziale}}));
+            ASSERT_TRUE(carico(Pag::Serbatoio));
+            ApplicoSensoreSerbatoio(c.opzione);
+            ASSERT_TRUE(salvo(Pag::Serbatoio));
+            EXPECT_EQ(record(163), c.atteso);
+            ApplicoSensoreSerbatoio(c.opzione == 0 ? 1 : 0);
+            ASSERT_TRUE(carico(Pag::Serbatoio));
+            EXPECT_EQ(OpzioneSensoreSerbatoio(), c.opzione);
+        }
     }
 }
 

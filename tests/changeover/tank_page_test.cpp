@@ -232,6 +232,32 @@ TEST_F(PaginaSerbatoio, SuMetanoIlTipoDiSensoreScelto)
     EXPECT_FALSE(pagina->Predefiniti[2]->isHidden()) << "the optical set now";
 }
 
+// The sensor chosen reaches record 163 of the map image with the word's other
+// bits kept, and the page opened again shows it.
+TEST_F(PaginaSerbatoio, IlSensoreSceltoVaNellImmagineESiRivedeRiaprendo)
+{
+    apro(2);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 163, TestoRecordMappa(0x10)));
+    pagina->SceltaSens[1]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->scritturaEseguita(); }, 3000));
+    rispondo(Si);
+    pagina->Esci->click();
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 5000));
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 163), 0x12);
+    EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 361), 1) << "the sensor type";
+
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(home, nullptr);
+    QTest::keyClick(home, Qt::Key_F6, Qt::ShiftModifier);
+    pagina = dynamic_cast<Serbatoio*>(RegistroPagine::istanza().pagina(Pagina::Serbatoio));
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    EXPECT_TRUE(pagina->SceltaSens[1]->isChecked());
+}
+
 TEST_F(PaginaSerbatoio, TenereSalvaNellImmagineEScriveIlBloccoPrimaDiChiudere)
 {
     apro();

@@ -214,6 +214,34 @@ TEST_F(PaginaDeformazione, IlMenuApreLaPaginaCheLeggeAssiSondeEMappe)
     EXPECT_TRUE(memoria.scritture.empty());
 }
 
+// An operating point outside the 16 x 16 maps is refused whole: no cell, no
+// chart point; the next good one is taken again.
+TEST_F(PaginaDeformazione, UnPuntoDiLavoroFuoriDalleMappeERifiutato)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(0);
+    if (HasFatalFailure())
+        return;
+    struct Caso {
+        int ix, iy;
+    } casi[] = {{16, 5}, {3, 16}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(testing::Message() << "ix " << c.ix << ", iy " << c.iy);
+        vivo.ix = c.ix;
+        vivo.iy = c.iy;
+        loop.advance(1000);
+        const double t = TempoGrafico;
+        loop.advance(3000);
+        EXPECT_EQ(TempoGrafico, t) << "no chart point from a point outside the maps";
+        EXPECT_EQ(pagina->MappaAnt->item(3, 5)->background().color(), QColor(Qt::blue)) << "the last good cell stays";
+        vivo.ix = 3;
+        vivo.iy = 5;
+        ASSERT_TRUE(loop.runUntil([t] { return TempoGrafico > t; }, 10000));
+    }
+}
+
 TEST_F(PaginaDeformazione, BloccoDigitatoScriveLeRigheESiSalvaAllUscita)
 {
     apro();

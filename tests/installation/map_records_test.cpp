@@ -174,6 +174,26 @@ TEST_F(RecordMappa, IlSalvataggioScriveIRecordEPoiIValoriLetti)
     EXPECT_EQ(record(309), 7);
 }
 
+// Bit 6 of 163, cleared by the load, is saved cleared; the water-sensor bit 6
+// of 164 goes to the file as the page set it.
+TEST_F(RecordMappa, IlBit6Di163SiSalvaAzzeratoQuelloDi164ComeLaPaginaLoHa)
+{
+    for (const bool modoFile : {false, true}) {
+        SCOPED_TRACE(modoFile ? "file mode" : "with the ECU");
+        ModoFile = modoFile;
+        scrivo({{163, Testo(76)}, {164, Testo(0x01)}});
+        ASSERT_TRUE(LeggoParametriImpiantoDaFile(file));
+        ConfigurazioneSensori().Valore = 0x41;
+        ASSERT_TRUE(SalvoDatiImpianto(file, false, false).ok);
+        EXPECT_EQ(record(163), 12);
+        EXPECT_EQ(record(164), 0x41);
+        ConfigurazioneSensori().Valore = 0x01;
+        ASSERT_TRUE(SalvoDatiImpianto(file, false, false).ok);
+        EXPECT_EQ(record(164), 0x01);
+    }
+    ModoFile = false;
+}
+
 TEST_F(RecordMappa, IlTipoSenzaSensoreAcquaInMappaNonLoTocca)
 {
     for (const char* tipo : {"DJX", "C31MY07"}) {

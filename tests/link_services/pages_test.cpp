@@ -4,6 +4,7 @@
 #include "link/pages/link_lost_page.h"
 #include "link/link_settings.h"
 #include "link/pages/link_settings_page.h"
+#include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "shell/settings.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QTemporaryDir>
 #include <functional>
 #include <QTest>
 #include <fstream>
@@ -379,6 +381,66 @@ TEST_F(Par5BaudPagina, ThePortChosenOrTypedIsWrittenBackExactly)
             EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
             EXPECT_EQ(Leggo(FileImpostazioni()), a);
             RegistroPagine::istanza().scarico(Pagina::Par5Baud);
+        }
+    }
+}
+
+// A port the page refuses is marked with the reason; a device path saved that
+// does not exist now is said so, and one that exists goes without a word.
+TEST_F(Par5BaudPagina, APortIsRefusedWithItsReasonAndAMissingDeviceIsTold)
+{
+    const QString motivo = BancoRecupero::testo("PAR5BAUD", "SEGNALAZIONE.1");
+    struct Caso {
+        const char* nome;
+        const char* dispositivo; // typed in the device box; nullptr: the COM box
+        const char* com;
+        QWidget* (*marcato)(Par5Baud*);
+    } rifiutati[] = {
+        {"a device name without its path", "ttyUSB9", "", [](Par5Baud* p) -> QWidget* { return p->Dispositivo->lineEdit(); }},
+        {"COM 0", nullptr, "0", [](Par5Baud* p) -> QWidget* { return p->txtSeriale; }},
+        {"no port at all", nullptr, "", [](Par5Baud* p) -> QWidget* { return p->txtSeriale; }},
+    };
+    for (const Caso& c : rifiutati) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray a = Leggo(FileImpostazioni());
+        Par5Baud* p = apro();
+        ASSERT_NE(p, nullptr);
+        p->show();
+        p->txtSeriale->setText(c.com);
+        if (c.dispositivo) {
+            p->Dispositivo->setFocus();
+            p->Dispositivo->lineEdit()->clear();
+            QTest::keyClicks(p->Dispositivo->lineEdit(), c.dispositivo);
+        }
+        p->Salva->click();
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+        EXPECT_EQ(p->Segnalazione->text(), motivo);
+        EXPECT_EQ(c.marcato(p)->palette().color(QPalette::Base), QColor(255, 0, 0));
+        EXPECT_EQ(Leggo(FileImpostazioni()), a);
+        RegistroPagine::istanza().scarico(Pagina::Par5Baud);
+    }
+    EXPECT_TRUE(banco->finestra.messaggi.empty());
+
+    QTemporaryDir cartella;
+    const QString presente = cartella.path() + "/ttyUSB0", assente = cartella.path() + "/ttyUSB7";
+    ASSERT_TRUE(writeFileWhole(std::filesystem::path(presente.toStdString()), QByteArray()));
+    for (const QString& porta : {presente, assente}) {
+        SCOPED_TRACE(porta.toStdString());
+        banco->finestra.messaggi.clear();
+        Par5Baud* p = apro();
+        ASSERT_NE(p, nullptr);
+        p->show();
+        p->Dispositivo->setFocus();
+        p->Dispositivo->lineEdit()->clear();
+        QTest::keyClicks(p->Dispositivo->lineEdit(), porta);
+        p->Salva->click();
+        EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+        EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", ""), porta);
+        if (porta == presente) {
+            EXPECT_TRUE(banco->finestra.messaggi.empty());
+        } else {
+            ASSERT_EQ(banco->finestra.messaggi.size(), 1u);
+            EXPECT_EQ(banco->finestra.messaggi[0].testo, BancoRecupero::testo("PAR5BAUD", "SEGNALAZIONE.2").arg(porta));
         }
     }
 }

@@ -152,6 +152,8 @@ std::vector<Caso> casi()
                      Azione::Riarmo});
         c.push_back({"B5 probe without a bank", 5, 231, Bytes{0x61, 0xB5, 0x83, 9, 0}, true, {}, [](auto&) {},
                      Azione::Riarmo});
+        c.push_back({"B5 VSR row past the table", 4, 350, Bytes{0x61, 0xB5, 0x74, 64, 0, 1, 0}, false, {}, [](auto&) {},
+                     Azione::Riarmo});
         c.push_back({"B5 VSR row", 4, 350, Bytes{0x61, 0xB5, 0x72, 64, 0, 1, 0}, false, {}, [](auto& p) {
                          EXPECT_EQ(im().TabellaVSR[2][0].Valore, 50.0);
                          EXPECT_EQ(im().TabellaVSR[2][1].ValoreCopia, 0.8);
@@ -522,6 +524,35 @@ TEST(BlockDecoder, InjectionGainBlockFillsOnlyItsFourCopies)
         else
             EXPECT_EQ(d0[f].ValoreCopia, 777);
         EXPECT_NE(d0[f].Valore, 777);
+    }
+}
+
+// The carburation page's D0 sets the mapping's initial correction from the
+// installation word it carries: -20 on CNG with the standard injectors only.
+TEST(BlockDecoder, InjectionGainBlockGivesTheMappingsInitialCorrection)
+{
+    for (auto [c161, atteso] : {std::pair{0x02, -20.0}, {0x06, 0.0}, {0x04, 0.0}, {0x00, 0.0}, {0x03, -20.0}}) {
+        SCOPED_TRACE(c161);
+        BancoParametri b;
+        ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+        CodicePagina = CodiceDi(Pagina::T_TPS);
+        b.lista(CodaScrittura, {{0x21, 0xD0}}, 290);
+        CorrezioneInizialeAutomappatura = 99;
+        Bytes r{0x61, 0xD0};
+        AggiungoLE(r, 524288, 4);
+        AggiungoLE(r, 0, 4);
+        AggiungoLE(r, 100, 2);
+        AggiungoLE(r, 0, 2);
+        AggiungoLE(r, 4, 2);
+        AggiungoLE(r, 1024, 2);
+        r.push_back(0x10); // 163
+        r.push_back(0x00); // 164
+        r.push_back(std::uint8_t(c161));
+        for (int i = 0; i < 9; ++i)
+            r.push_back(0);
+        InterpretoBloccoParametri(r);
+        EXPECT_EQ(im().ParametriD0[9].Valore, c161);
+        EXPECT_EQ(CorrezioneInizialeAutomappatura, atteso);
     }
 }
 

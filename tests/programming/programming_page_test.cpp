@@ -41,7 +41,7 @@ QStringList ConRecord(const QStringList& campione, const QString& origine, const
 bool ScrivoRighe(const fs::path& f, const QStringList& righe)
 {
     fs::create_directories(f.parent_path());
-    return writeFileWhole(f, righe.join("\r\n").toLatin1() + "\r\n");
+    return writeFileWhole(f, righe.isEmpty() ? QByteArray() : righe.join("\r\n").toLatin1() + "\r\n");
 }
 
 class PaginaProgrammazione : public ProgrammaConFlash {
@@ -263,6 +263,8 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
         {"two overlapping records, each whole", CartellaCampione, con(31, sovrapposta),
          Rifiuto(nome, "SCARICO_SOVRAPPOSTO", 32)},
         {"a reserved S4 record", CartellaCampione, con(3, s4), Rifiuto(nome, "SCARICO_TIPO", 4)},
+        {"an empty file", CartellaCampione, {}, Rifiuto(nome, "SCARICO_FILE_VUOTO")},
+        {"a header and an end record only", CartellaCampione, {campione[0], fine}, Rifiuto(nome, "SCARICO_VUOTO")},
         {"an S2 record left out", CartellaCampione, [&] {
              QStringList l = campione;
              l.removeAt(100);

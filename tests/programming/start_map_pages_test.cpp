@@ -177,6 +177,38 @@ TEST_F(PagineTunnel, SceltaIncompletaNienteInviato)
     EXPECT_TRUE(flash->flash.empty());
 }
 
+// A software file damaged in one record is refused before anything is sent,
+// and the map image read before stays where it was.
+TEST_F(PagineTunnel, UnSoftwareGuastoRifiutatoLasciaLImmagineDellaMappa)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    inizioTunnel->Avanzate->click();
+    inizioTunnel->TipoSW[1]->click();
+    ASSERT_EQ(inizioTunnel->ListaSW->count(), 1);
+    inizioTunnel->ListaSW->setCurrentRow(0);
+    inizioTunnel->clickListaSW();
+    inizioTunnel->TastoOK->click();
+    const fs::path software = dati("SOFTWARE/QKS01013001.HEX");
+    QStringList righe = RigheDi(software);
+    ASSERT_GT(righe.size(), 4);
+    righe[3].replace(12, 1, righe[3][12] == QLatin1Char('7') ? "8" : "7"); // a data digit, its checksum not
+    ASSERT_TRUE(writeFileWhole(software, righe.join("\r\n").toLatin1() + "\r\n"));
+    const QByteArray immagine = CreoImmagineMappa(std::vector<std::uint16_t>(4000, 7));
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), immagine));
+    MappeLette = true;
+    segno();
+    inizioTunnel->InviaTar->click();
+    loop.advance(1000);
+    EXPECT_EQ(inizioTunnel->Segnalazione1->text(), Rifiuto("QKS01013001.HEX", "SCARICO_RIGA", 4));
+    EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21}))) << "only the status polling went out";
+    EXPECT_TRUE(flash->flash.empty());
+    EXPECT_EQ(readFileWhole(PercorsoImmagineMappa()), immagine);
+    EXPECT_TRUE(MappeLette);
+}
+
 // The main window's caption says the guided step shown, also on coming back
 // to the start map and on the end page; the refusal asking for a fuel goes
 // once a fuel is picked.

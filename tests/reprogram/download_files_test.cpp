@@ -298,14 +298,16 @@ TEST(FileScarico, OgniFileControllatoPrimaDiInviare)
     };
     const Caso casi[] = {
         {"whole map", quattro, {"S0030000FC", buona, fine}, ErroreFileScarico::Nessuno, 0},
-        {"whole map in two records", quattro, {s2(0xE0000, due), s2(0xE0002, due), fine}, ErroreFileScarico::Nessuno, 0},
+        {"whole map in two records, no header", quattro, {s2(0xE0000, due), s2(0xE0002, due), fine},
+         ErroreFileScarico::Nessuno, 0},
         {"S1 records beside the map", quattro, {buona, s1(0x4000, due), s1(0x4002, due), fine},
          ErroreFileScarico::Nessuno, 0},
         {"longest line that fits", ampia, {limite}, ErroreFileScarico::Nessuno, 0},
         {"line too long", ampia, {buona, lunga}, ErroreFileScarico::RigaNonValida, 2},
         {"bad checksum", quattro, {buona.left(buona.size() - 1) + "0", fine}, ErroreFileScarico::RigaNonValida, 1},
         {"empty line", quattro, {buona, "", fine}, ErroreFileScarico::RigaNonValida, 2},
-        {"empty file", quattro, {}, ErroreFileScarico::Vuoto, 0},
+        {"empty file", quattro, {}, ErroreFileScarico::FileVuoto, 0},
+        {"blank lines only", quattro, {"", "  "}, ErroreFileScarico::FileVuoto, 0},
         {"header and end only", quattro, {"S0030000FC", fine}, ErroreFileScarico::Vuoto, 0},
         {"no end record", quattro, {buona}, ErroreFileScarico::FineMancante, 0},
         {"an end record where software follows", ampia, {buona, fine}, ErroreFileScarico::TipoNonAmmesso, 2},

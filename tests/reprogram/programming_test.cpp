@@ -499,7 +499,7 @@ TEST(ProcessoProgrammazione, FileGuastoRifiutatoPrimaDiCancellare)
          0},
         {"loader outside its range", TipoProcesso::Caricatore, {},
          {caricatore[0], RigaS19('2', 0xE8000, 3, "AB"), caricatore[3]}, "S", "SCARICO_FUORI", 2},
-        {"saved map empty", TipoProcesso::SalvaMappa, {vuoto}, {}, "P", "SCARICO_VUOTO", 0},
+        {"saved map empty", TipoProcesso::SalvaMappa, {vuoto}, {}, "P", "SCARICO_FILE_VUOTO", 0},
         {"saved map cut", TipoProcesso::SalvaMappa, mappa.mid(0, 40), {}, "P", "SCARICO_FINE", 0},
     };
     for (const auto& k : casi) {

@@ -140,6 +140,30 @@ QByteArray conTitoloMio(QByteArray file)
     return file.replace(i, fine - i, "\nTITOLO_1=Mio");
 }
 
+// A settings file whose name differs only in case is read and written where it
+// is: no defaults over it and no second file beside it.
+TEST_F(Avvio_, UnFileDiImpostazioniConLeMinuscoleELoStessoFile)
+{
+    fs::create_directories(dati);
+    CartellaProgramma = dati;
+    scrivo("dati/corvaneqkd.ini",
+           "[seriale]\r\nporta=/dev/pts/77\r\nbaudrate=19200\r\n[impostazioni]\r\nlingua=ITALIANO\r\n");
+    ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+    EXPECT_EQ(FileImpostazioni(), dati / "corvaneqkd.ini");
+    EXPECT_EQ(LinguaCorrente, "ITALIANO");
+    EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", "COM1"), "/dev/pts/77");
+    EXPECT_TRUE(AzzeroUltimiPercorsi());
+    EXPECT_TRUE(ScrivoImpostazione(FileImpostazioni(), "SERIALE", "BAUDRATE", "38400"));
+    QStringList nomi;
+    for (const auto& e : fs::directory_iterator(dati))
+        if (QString::fromStdString(e.path().filename().string()).compare("CORVANEQKD.INI", Qt::CaseInsensitive) == 0)
+            nomi << QString::fromStdString(e.path().filename().string());
+    EXPECT_EQ(nomi, QStringList{"corvaneqkd.ini"});
+    const QByteArray f = leggo("dati/corvaneqkd.ini");
+    EXPECT_TRUE(f.startsWith("[seriale]\r\nporta=/dev/pts/77\r\nbaudrate=38400\r\n")) << f.toStdString();
+    EXPECT_TRUE(f.contains("[ULTIMI_PERCORSI]")) << f.toStdString();
+}
+
 TEST_F(Avvio_, FileDellaLinguaRifiutatoSostituitoDallaCopiaSpeditaENominato)
 {
     struct Caso {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <filesystem>
 
 namespace gasecu {
 
@@ -288,6 +289,7 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
     }
     // a device chosen or typed is the port; its box for the COM number empties
     connect(Dispositivo, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        coloro(Dispositivo->lineEdit(), false);
         if (!t.trimmed().isEmpty())
             txtSeriale->clear();
     });
@@ -381,12 +383,11 @@ void Par5Baud::salvo()
     const EsitoPar5Baud e = ControlloPar5Baud(v);
     switch (e.campo) {
     case EsitoPar5Baud::Porta:
-        if (Dispositivo->currentText().trimmed().isEmpty()) {
+        Segnalazione->setText(testo("PAR5BAUD", QStringLiteral("SEGNALAZIONE.1")));
+        if (Dispositivo->currentText().trimmed().isEmpty())
             segnaloErrore(txtSeriale);
-        } else {
-            QApplication::beep();
-            Dispositivo->setFocus();
-        }
+        else
+            segnaloErrore(Dispositivo->lineEdit());
         return;
     case EsitoPar5Baud::Baud:
         segnaloErrore(Baud);
@@ -411,6 +412,12 @@ void Par5Baud::salvo()
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
         return;
     }
+    // a cable not plugged in yet is fine, but the fitter should know the link will not start
+    const QString porta = v.porta.trimmed();
+    std::error_code ec;
+    if (PortaDispositivo(porta) && !std::filesystem::exists(std::filesystem::path(porta.toStdString()), ec))
+        MostroMessaggio(testo("PAR5BAUD", QStringLiteral("SEGNALAZIONE.2")).arg(porta), 48,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
     esco();
 }
 

@@ -504,7 +504,17 @@ void TaraturaA::programmoMappa()
     const fs::path mappa = fileMappa();
     const auto fileVariatore = variatore ? FileInCartella(software, nomeVariatore) : std::optional<fs::path>();
     const bool inMappe = NellaCartellaMappe(percorsoMappe_);
-    if (mappa.empty() || (variatore && !fileVariatore) || !OrigineMappaValida(LeggoIndirizziS19(mappa), inMappe)) {
+    const QString indirizzi = mappa.empty() ? QString() : LeggoIndirizziS19(mappa);
+    if (!mappa.empty() && indirizzi.isEmpty()) {
+        // an empty map is said to be empty, not to be out of place
+        const EsitoFileScarico vuota = PreparoFileScarico(mappa, RegoleMappa());
+        if (vuota.errore == ErroreFileScarico::FileVuoto || vuota.errore == ErroreFileScarico::Vuoto) {
+            segnalo(TestoRifiutoScarico(mappa, vuota));
+            ListaBLN->setFocus();
+            return;
+        }
+    }
+    if (mappa.empty() || (variatore && !fileVariatore) || !OrigineMappaValida(indirizzi, inMappe)) {
         // A map there whose origin cannot be read because it is no map file
         // is damaged, not misplaced.
         if (!mappa.empty() && (!variatore || fileVariatore) && !MappaS19Leggibile(mappa))

@@ -365,11 +365,12 @@ void InizioTunnel::invio()
                                fs::path()))
         return rifiuto(testo(QStringLiteral("SEGNALAZIONE.9")));
     BarraLettura->setRange(0, 100);
-    cancelloImmagineMappa();
     Segnalazione1->clear();
     const AvvioProcesso a = Programmazione.avvio({TipoProcesso::MappaAvvio, ulp, secondo});
     if (!a.avviato)
-        rifiuto(a.messaggio);
+        return rifiuto(a.messaggio);
+    // only once every check has passed: a refusal keeps the map image read before
+    cancelloImmagineMappa();
 }
 
 void InizioTunnel::esco()
