@@ -1,5 +1,6 @@
 #include "shell/style.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollBar>
@@ -50,6 +51,10 @@ void StileProgramma::drawControl(ControlElement elemento, const QStyleOption* op
     if (!conIlFuoco(opzione))
         return;
     if (elemento == CE_PushButton)
+        cornice(pittore, opzione->rect);
+    // a list's own mark is a faint frame, and a tab bar's a dotted line only
+    // after Tab: the whole list, or the current tab, wears the frame
+    if ((elemento == CE_ShapedFrame && qobject_cast<const QAbstractItemView*>(widget)) || elemento == CE_TabBarTab)
         cornice(pittore, opzione->rect);
     // the platform marks an option or a check box only once Tab has been
     // pressed in the window, and one without a caption not at all

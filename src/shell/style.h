@@ -9,8 +9,8 @@ namespace gasecu {
 class StileProgramma : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap icona, const QStyleOption* opzione, const QWidget* widget) const override;
-    // A push button with the keys wears a clear frame: the platform style's own
-    // mark is too faint to tell which button Return or Space will press.
+    // A push button, a list or a tab bar with the keys wears a clear frame: the
+    // platform style's own mark is too faint to tell what the keys will reach.
     void drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* pittore,
                      const QWidget* widget) const override;
     // The same frame on a scroll bar, slider, list, spin box, option or check box
