@@ -348,6 +348,14 @@ TEST_F(PaginaDeformazione, AbilDefScriveIlBloccoDelleDueSondeEIlNoRiscriveTutto)
 // edit: Exit closes at once, with no question and nothing written.
 TEST_F(PaginaDeformazione, SceltaDellaSondaSenzaModificheNonChiedeNulla)
 {
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    // The map image has probe 0's deformation on, the ECU has it off: the ECU's is what was read.
+    std::vector<std::uint16_t> parole(4000, 0);
+    parole[259] = 4;
+    parole[265] = 5;
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
     for (const bool rvm : {false, true}) {
         SCOPED_TRACE(rvm ? "RVM" : "WN");
         FlagEdizione.RVM = rvm;

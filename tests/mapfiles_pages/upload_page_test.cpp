@@ -14,6 +14,7 @@
 #include "sim/ecu_memory.h"
 
 #include <QImage>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -194,6 +195,8 @@ TEST_F(PaginaUpLoad, PassareTraINomiNonLiSvuota)
         return;
     QTreeWidgetItem* c = nodo(cartellaC());
     ASSERT_NE(c, nullptr);
+    // the window has the keyboard, so leaving a box is seen as the fitter's Tab is
+    QApplication::setActiveWindow(finestra.get());
     clicco(c);
     pagina->LMappe->setFocus();
     for (QLineEdit* e : {pagina->NomeMarca, pagina->NomeModello, pagina->NomeCentralina, pagina->NomeOwlMod})

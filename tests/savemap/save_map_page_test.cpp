@@ -24,6 +24,7 @@
 #include "sim/sim_flash.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -694,6 +695,8 @@ TEST_F(PaginaSalvaOWL, PassareTraINomiNonLiSvuota)
     apro();
     if (HasFatalFailure())
         return;
+    // the window has the keyboard, so leaving a box is seen as the fitter's Tab is
+    QApplication::setActiveWindow(finestra.get());
     scrivoNomi("A", "B", "C", "nome");
     pagina->LMappe->setFocus();
     for (QLineEdit* e : {pagina->NomeMarca, pagina->NomeModello, pagina->NomeCentralina, pagina->NomeOwlMod})

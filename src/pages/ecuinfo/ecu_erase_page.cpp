@@ -100,6 +100,7 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
     cosaFaccio_->setHandler([this] { cosaFaccio(); });
     cosaFaccio_->setEnabled(true);
     dispongo();
+    Esci->setFocus(Qt::OtherFocusReason);
 }
 
 CancECU::~CancECU() { alloScaricamento(); }
