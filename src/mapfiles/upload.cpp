@@ -118,11 +118,15 @@ void ControlloreUpLoad::entroCampo(Campo c)
     vista_.segnalazione(carburante_.isEmpty() ? LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.0"))
                                              : QString());
     CampoDi(campi_, c) = CampoDi(campi_, c).trimmed();
+    allEntrata_ = CampoDi(campi_, c);
     mostro();
 }
 
 void ControlloreUpLoad::lascioCampo(Campo c)
 {
+    // Passing through a box empties nothing: only a changed name clears the ones after it.
+    if (CampoDi(campi_, c).trimmed() == allEntrata_)
+        return;
     if (c == Campo::Centralina && carburante_.isEmpty())
         return;
     LascioCampoMappa(c, carburante_, campi_);

@@ -98,6 +98,7 @@ private:
     CampiUpLoad campi_;
     AlberoMappe albero_;
     QString carburante_;
+    QString allEntrata_; // the focused name box's text when it took the focus
     std::filesystem::path base_;
     std::unique_ptr<Timer> converto_;
     bool registrato_ = false;

@@ -1,5 +1,6 @@
 #include "shell/style.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollBar>
@@ -51,8 +52,9 @@ void StileProgramma::drawControl(ControlElement elemento, const QStyleOption* op
         return;
     if (elemento == CE_PushButton)
         cornice(pittore, opzione->rect);
-    // a text or a grid reached by Tab shows no caret or cell of its own: its frame tells
-    if (elemento == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget))
+    // a text, a list or a grid reached by Tab shows no caret or faint mark of
+    // its own, and a tab bar a dotted line only after Tab: its frame tells
+    if ((elemento == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget)) || elemento == CE_TabBarTab)
         cornice(pittore, opzione->rect);
     // the platform marks an option or a check box only once Tab has been
     // pressed in the window, and one without a caption not at all

@@ -11,7 +11,7 @@ public:
     QIcon standardIcon(StandardPixmap icona, const QStyleOption* opzione, const QWidget* widget) const override;
     // A push button with the keys wears a clear frame: the platform style's own
     // mark is too faint to tell which button Return or Space will press. A text
-    // box or grid (a scrolled area) with the keys wears it too.
+    // box, list or grid (a scrolled area) and a tab bar with the keys wear it too.
     void drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* pittore,
                      const QWidget* widget) const override;
     // The same frame on a scroll bar, slider, list, spin box, option or check box

@@ -810,5 +810,48 @@ TEST_F(PaginaTPS, AnnullataAllaDomandaDelMAPNonScriveIlMAP)
     EXPECT_EQ(int(tps::Config164().Valore), 0);
 }
 
+// While the advanced panel is up, what lies under it takes neither Tab nor a
+// key: Return on the covered "Change calibration" starts no mapping. Closing
+// the panel gives the page its controls back.
+TEST_F(PaginaTPS, IlRiquadroAvanzatoCopreIControlliSottoDiLui)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    inizio = ecu->requests.size();
+    const auto raggiungibili = [this] {
+        std::vector<QWidget*> v;
+        for (QWidget* w : pagina->findChildren<QWidget*>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                v.push_back(w);
+        return v;
+    };
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        QTest::keyClick(pagina->Avanzate, Qt::Key_Space);
+        ASSERT_TRUE(pagina->BoxMolt->isVisible());
+        const QRect pannello = pagina->BoxMolt->geometry();
+        for (QWidget* w : raggiungibili()) {
+            if (pagina->BoxMolt->isAncestorOf(w))
+                continue;
+            const QRect r(w->mapTo(pagina, QPoint(0, 0)), w->size());
+            EXPECT_FALSE(r.intersects(pannello)) << w->objectName().toStdString() << " is under the panel";
+        }
+        EXPECT_FALSE(pagina->IniTarTPS->isEnabled() && pagina->BoxCal->isEnabled());
+        QTest::keyClick(pagina->IniTarTPS, Qt::Key_Return);
+        QTest::keyClick(pagina->IniTarTPS, Qt::Key_Space);
+        pagina->iniTarTPS();
+        loop.advance(2000);
+        EXPECT_TRUE(scritture().empty()) << "no mapping starts";
+        EXPECT_EQ(FaseCalibrazione, -1);
+
+        QTest::keyClick(ok ? pagina->OKErr : pagina->AnnullaErr, Qt::Key_Space);
+        ASSERT_FALSE(pagina->BoxMolt->isVisible());
+        const std::vector<QWidget*> v = raggiungibili();
+        EXPECT_NE(std::find(v.begin(), v.end(), pagina->IniTarTPS), v.end()) << "given back";
+        EXPECT_NE(std::find(v.begin(), v.end(), pagina->Esci), v.end());
+    }
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -372,5 +372,47 @@ TEST_F(PaginaDeformazione, AbilDefScriveIlBloccoDelleDueSondeEIlNoRiscriveTutto)
     EXPECT_FALSE(StatoMenu.PagineModificate[11]);
 }
 
+// Choosing a probe, and clicking a map cell or an axis without typing, is no
+// edit: Exit closes at once, with no question and nothing written.
+TEST_F(PaginaDeformazione, SceltaDellaSondaSenzaModificheNonChiedeNulla)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    // The map image has probe 0's deformation on, the ECU has it off: the ECU's is what was read.
+    std::vector<std::uint16_t> parole(4000, 0);
+    parole[259] = 4;
+    parole[265] = 5;
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    for (const bool rvm : {false, true}) {
+        SCOPED_TRACE(rvm ? "RVM" : "WN");
+        FlagEdizione.RVM = rvm;
+        apro();
+        if (HasFatalFailure())
+            return;
+        QTest::mouseClick(pagina->SondaInMem[0], Qt::LeftButton);
+        ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoAnt[0]->text() == QLatin1String("1800"); }, 3000));
+        ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 2000));
+        for (QTableWidget* g : {pagina->MappaAnt, pagina->MappaRit}) {
+            clickCella(g, 2, 3);
+            clickCella(g, 5, 5);
+            loop.advance(300);
+        }
+        QTest::mouseClick(pagina->SondaInMem[1], Qt::LeftButton);
+        loop.advance(1000);
+        clickCella(pagina->MappaAnt, 0, 0);
+        QTest::keyClick(pagina->MappaAnt, Qt::Key_Right);
+        loop.advance(1000);
+        rispondo(Annulla);
+        QTest::mouseClick(pagina->Esci, Qt::LeftButton);
+        loop.advance(500);
+        EXPECT_TRUE(domande.isEmpty()) << domande.join(" | ").toStdString();
+        EXPECT_TRUE(chiusa());
+        EXPECT_TRUE(memoria.scritture.empty()) << "nothing written";
+        risposte.clear();
+        domande.clear();
+    }
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -665,5 +665,30 @@ TEST_F(PannelloCalibrazione, SoftwareTroppoVecchioPerIlPannello)
     EXPECT_FALSE(pannello->CalibraErrori->isEnabled()) << "the list keeps its state";
 }
 
+// Tab stays among the panel's own controls, in its list and in its advanced
+// view: nothing of the page under it takes the keys, seen or not.
+TEST_F(PannelloCalibrazione, IlTabNonEsceDalPannello)
+{
+    apro({});
+    if (HasFatalFailure())
+        return;
+    const auto giro = [this](QWidget* pannelloAperto) {
+        QWidget* primo = pannelloAperto->focusWidget() ? pannelloAperto->focusWidget() : pannello->CalibraErrori;
+        primo->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 20; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(pannelloAperto->isAncestorOf(f) && f->isVisible())
+                << "stop " << i << ": " << f->objectName().toStdString();
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+    };
+    giro(pannello);
+    seleziono(P1105);
+    pannello->Avanzate->click();
+    ASSERT_TRUE(pannello->BoxDati->isVisible());
+    giro(pannello->BoxDati);
+}
+
 } // namespace
 } // namespace gasecu::test

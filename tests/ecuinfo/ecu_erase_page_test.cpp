@@ -207,6 +207,26 @@ TEST_F(PaginaCancellazione, DeleteStartsTheEraseClosingTheWindowLeavesOnlyWhenEx
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::CancECU));
 }
 
+// The page opens with the keys on Exit: one Return leaves, it never erases.
+TEST_F(PaginaCancellazione, TheKeysStartOnExitSoOneReturnNeverErases)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    QApplication::setActiveWindow(finestra.get());
+    loop.advance(300);
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f, pagina->Esci) << f->objectName().toStdString();
+    const std::size_t prima = ecu->requests.size();
+    QTest::keyClick(f, Qt::Key_Return);
+    EXPECT_NE(pagina->azioneRichiesta(), CancECU::Cancellazione);
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::CancECU); }, 3000));
+    for (std::size_t i = prima; i < ecu->requests.size(); ++i)
+        EXPECT_NE(ecu->requests[i].at(0), 0x31) << "no erase routine";
+    EXPECT_TRUE(flash->erases.empty()) << "the flash is as it was";
+}
+
 TEST_F(PaginaCancellazione, EscAfterTheEraseLeavesToTheHomePage)
 {
     apro("QKS");

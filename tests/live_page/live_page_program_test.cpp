@@ -597,6 +597,40 @@ TEST_F(PannelloOBD, IValoriOBDVannoNelGraficoENellaRegistrazione)
     chiudo();
 }
 
+// Stop OBD answers the keys: Tab reaches it, its caption carries an access key,
+// and the menu key or Shift+F10 on it opens the OBD channel menu.
+TEST_F(PannelloOBD, IlBloccoEIlMenuOBDRispondonoAiTasti)
+{
+    aproConOBD();
+    if (HasFatalFailure())
+        return;
+    QApplication::setActiveWindow(finestra.get());
+    pagina->setFocus(Qt::OtherFocusReason);
+    bool raggiunto = false;
+    for (int i = 0; i < 60 && !raggiunto; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        raggiunto = f == pagina->BloccoDatiOBD;
+        if (!raggiunto)
+            QTest::keyClick(f, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(raggiunto) << "Tab reaches Stop OBD";
+    const QString blocca = LeggoTestoLingua("VisualDati", "BLOCCODATIOBD.CAPTION");
+    ASSERT_TRUE(blocca.contains('&')) << "an access key";
+    const QChar lettera = blocca.at(blocca.indexOf('&') + 1);
+    EXPECT_EQ(pagina->BloccoDatiOBD->shortcut(), QKeySequence(Qt::ALT | Qt::Key(lettera.toUpper().unicode())))
+        << "Alt and the underlined letter press it";
+
+    for (const auto& [tasto, modificatori] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        pagina->BloccoDatiOBD->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(pagina->OBDVisualizzabili->isEnabled());
+        QTest::keyClick(pagina->BloccoDatiOBD, tasto, modificatori);
+        EXPECT_TRUE(pagina->OBDVisualizzabili->isVisible()) << "key " << int(tasto);
+        pagina->OBDVisualizzabili->hide();
+    }
+}
+
 TEST_F(PannelloOBD, IlBloccoFermaLeRichiesteOBD)
 {
     aproConOBD();

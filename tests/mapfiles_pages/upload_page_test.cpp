@@ -14,6 +14,7 @@
 #include "sim/ecu_memory.h"
 
 #include <QImage>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -180,5 +181,37 @@ TEST_P(UpLoadInterrotto, LasciaLaPaginaUsabileConIlSuoMessaggio)
 INSTANTIATE_TEST_SUITE_P(Casi, UpLoadInterrotto,
                          ::testing::Values(LetturaFallita{"no reply at block 10", sim::Fault{sim::Fault::Silence}, true},
                                            LetturaFallita{"refusal at block 10", sim::Fault{sim::Fault::Negative, 0x31}, false}));
+
+} // namespace
+
+namespace {
+
+// Passing through the names filled from the tree empties none of them; a
+// brand changed empties the names that hang on it.
+TEST_F(PaginaUpLoad, PassareTraINomiNonLiSvuota)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    QTreeWidgetItem* c = nodo(cartellaC());
+    ASSERT_NE(c, nullptr);
+    // the window has the keyboard, so leaving a box is seen as the fitter's Tab is
+    QApplication::setActiveWindow(finestra.get());
+    clicco(c);
+    pagina->LMappe->setFocus();
+    for (QLineEdit* e : {pagina->NomeMarca, pagina->NomeModello, pagina->NomeCentralina, pagina->NomeOwlMod})
+        e->setFocus();
+    pagina->LMappe->setFocus();
+    EXPECT_EQ(pagina->NomeMarca->text(), "A");
+    EXPECT_EQ(pagina->NomeModello->text(), "B");
+    EXPECT_EQ(pagina->NomeCentralina->text(), "C");
+
+    pagina->NomeMarca->setFocus();
+    QTest::keyClicks(pagina->NomeMarca, "Z");
+    pagina->NomeModello->setFocus();
+    EXPECT_EQ(pagina->NomeMarca->text(), "AZ");
+    EXPECT_TRUE(pagina->NomeModello->text().isEmpty()) << "a changed brand empties what hangs on it";
+    EXPECT_TRUE(pagina->NomeCentralina->text().isEmpty());
+}
 
 } // namespace

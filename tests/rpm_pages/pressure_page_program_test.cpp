@@ -264,7 +264,8 @@ TEST_F(PaginaPressione, MAPPuntiElettriciUgualiNonDannoUnaRettaENonSiScrivono)
     ASSERT_EQ(pagina->DatoEl[1]->text(), "100");
     const Bytes primaNellECU = *memoria.blocco(0xD9);
     CasellaNumerica* f = pagina->DatoFis[0];
-    f->setText("400");
+    f->selectAll();
+    QTest::keyClicks(f, "400");
     emit f->lasciato();
     rispondo(Si);
     pagina->Esci->click();
@@ -289,6 +290,75 @@ TEST_F(PaginaPressione, MAPPuntiElettriciUgualiNonDannoUnaRettaENonSiScrivono)
     // (100, 400) and (980, 1000): 600 / 880 * 1024 = 698.2 -> 698.
     EXPECT_EQ(scritture()[0][4] + 256 * scritture()[0][5], 698);
     EXPECT_EQ(record(410), 400);
+}
+
+// An empty box or a pasted text is no value on either page: refused with a
+// text, the record kept, and the exit stays on the page writing nothing. A
+// box left without an edit keeps what the ECU gave, however it reads now.
+struct CasoNonNumerico {
+    Pagina pagina;
+    const char* sezione;
+    const char* testo;
+};
+class PaginaPressioneNonNumerica : public PaginaPressione, public ::testing::WithParamInterface<CasoNonNumerico> {};
+
+TEST_P(PaginaPressioneNonNumerica, NonSiScriveComeZero)
+{
+    const CasoNonNumerico& c = GetParam();
+    apro(c.pagina);
+    if (HasFatalFailure())
+        return;
+    const Sensore s = pagina->sensore();
+    const double prima = CampoTaratura(s, tar::FisMinimo).Valore;
+    ASSERT_NE(prima, 0);
+    CasellaNumerica* f = pagina->DatoFis[0];
+    QTest::keyClick(f, Qt::Key_Space);
+    f->insert(QString::fromUtf8(c.testo)); // as a middle-button paste puts it
+    emit f->lasciato();
+    EXPECT_EQ(CampoTaratura(s, tar::FisMinimo).Valore, prima) << "the record keeps its value";
+    EXPECT_EQ(f->text(), QString::fromUtf8(c.testo));
+    EXPECT_EQ(pagina->Segnalazione_Minimo->text(), LeggoTestoLingua(c.sezione, "SEGNALAZIONE.5"));
+    rispondo(Si);
+    pagina->Esci->click();
+    loop.advance(1000);
+    EXPECT_FALSE(chiusa(c.pagina)) << "the exit stays on the page";
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_TRUE(domande.isEmpty()) << "no question before the value is right";
+    risposte.clear();
+
+    // A number typed over it is taken and the text goes.
+    QTest::keyClick(f, Qt::Key_Space);
+    QTest::keyClicks(f, "2500");
+    emit f->lasciato();
+    EXPECT_EQ(CampoTaratura(s, tar::FisMinimo).Valore, 2500);
+    EXPECT_TRUE(pagina->Segnalazione_Minimo->text().isEmpty());
+
+    // Left with no edit, the box takes nothing, even if it now reads otherwise.
+    f->setText("7");
+    emit f->lasciato();
+    EXPECT_EQ(CampoTaratura(s, tar::FisMinimo).Valore, 2500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caselle, PaginaPressioneNonNumerica,
+                         ::testing::Values(CasoNonNumerico{Pagina::T_MAP, "T_MAP", ""},
+                                           CasoNonNumerico{Pagina::T_MAP, "T_MAP", "abc"},
+                                           CasoNonNumerico{Pagina::T_PressBenz, "T_PressBenz", ""},
+                                           CasoNonNumerico{Pagina::T_PressBenz, "T_PressBenz", "abc"}));
+
+// The petrol pressure takes the decimal separator on every ECU and reads the
+// value as a number: "3013.4" is 3013 mbar, not 30134.
+TEST_F(PaginaPressione, PressioneBenzinaLeggeIDecimaliComeNumero)
+{
+    apro(Pagina::T_PressBenz);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(pagina->Mis[0]->text(), "mbar");
+    CasellaNumerica* f = pagina->DatoFis[0];
+    QTest::keyClick(f, Qt::Key_Space);
+    QTest::keyClicks(f, QStringLiteral("3013%14").arg(QChar::fromLatin1(SeparatoreDecimale)));
+    emit f->lasciato();
+    EXPECT_EQ(f->text(), "3013");
+    EXPECT_NEAR(CampoTaratura(Sensore::PressBenz, tar::FisMinimo).Valore, 3013, 0.5);
 }
 
 } // namespace

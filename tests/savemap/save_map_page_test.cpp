@@ -24,6 +24,7 @@
 #include "sim/sim_flash.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -680,6 +681,54 @@ TEST_F(PaginaSalvaOWL, DallUscitaIlProgrammaFinisceDopoIlReset)
     ASSERT_FALSE(r.empty());
     EXPECT_EQ(r.back(), (Bytes{0x11, 0x01})) << "nothing after the reset";
     EXPECT_EQ(conta(inizio, {0x3B, 0xCE, 0x00}), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Passing through the four names by the keys empties none of them: Save finds
+// them all. A tree node is taken by a click or by Enter, as the message says;
+// the arrows alone only move to it.
+TEST_F(PaginaSalvaOWL, PassareTraINomiNonLiSvuota)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    // the window has the keyboard, so leaving a box is seen as the fitter's Tab is
+    QApplication::setActiveWindow(finestra.get());
+    scrivoNomi("A", "B", "C", "nome");
+    pagina->LMappe->setFocus();
+    for (QLineEdit* e : {pagina->NomeMarca, pagina->NomeModello, pagina->NomeCentralina, pagina->NomeOwlMod})
+        e->setFocus();
+    pagina->SalvaF->setFocus();
+    EXPECT_EQ(pagina->NomeMarca->text(), "A");
+    EXPECT_EQ(pagina->NomeModello->text(), "B");
+    EXPECT_EQ(pagina->NomeCentralina->text(), "C");
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "nome");
+    EXPECT_EQ(pagina->controllore().campi().NomeOwlMod, "nome");
+
+    // A changed model empties the ECU and the file name.
+    pagina->NomeModello->setFocus();
+    QTest::keyClicks(pagina->NomeModello, "2");
+    pagina->NomeCentralina->setFocus();
+    EXPECT_EQ(pagina->NomeMarca->text(), "A");
+    EXPECT_TRUE(pagina->NomeCentralina->text().isEmpty());
+    EXPECT_TRUE(pagina->NomeOwlMod->text().isEmpty());
+
+    // The root chosen: no fuel; moving to LPG with the arrows takes nothing until Enter.
+    QTreeWidgetItem* radice = pagina->LMappe->topLevelItem(0);
+    ASSERT_NE(radice, nullptr);
+    clicco(radice);
+    ASSERT_TRUE(pagina->controllore().cartellaCarburante().isEmpty());
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.0"));
+    EXPECT_TRUE(pagina->Segnalazione1->text().contains("Enter")) << "the message names the key that takes a folder";
+    pagina->LMappe->setFocus();
+    pagina->LMappe->setCurrentItem(nodo("LPG"));
+    EXPECT_TRUE(pagina->controllore().cartellaCarburante().isEmpty());
+    QTest::keyClick(pagina->LMappe, Qt::Key_Return);
+    EXPECT_EQ(pagina->controllore().cartellaCarburante(), "USER_MAPS\\LPG");
 }
 
 } // namespace

@@ -28,6 +28,9 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QStyleOptionFrame>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QTimer>
 
 namespace gasecu::test {
@@ -200,6 +203,44 @@ TEST_F(Pagine, IControlliDiValoreCheHannoIlFuocoSiVedono)
         };
         EXPECT_NE(disegno(QStyle::State_HasFocus), disegno({}));
     }
+}
+
+// A list and a tab bar with the keys wear the frame too: a list's own mark is
+// a faint outline, a tab bar's a dotted line only once Tab has been pressed.
+TEST_F(Pagine, UnaListaEUnaBarraDiSchedeColFuocoSiVedono)
+{
+    StileProgramma stile;
+    stile.setBaseStyle(QStyleFactory::create("Fusion"));
+    QListWidget lista;
+    lista.addItems({"RPM", "MAP"});
+    lista.resize(160, 80);
+    QTabBar schede;
+    schede.addTab("Return to petrol");
+    schede.resize(160, 30);
+    const auto disegno = [&](QWidget* w, QStyle::State stato) {
+        QImage im(w->size(), QImage::Format_ARGB32);
+        im.fill(Qt::white);
+        QPainter p(&im);
+        if (qobject_cast<QTabBar*>(w)) {
+            QStyleOptionTab o;
+            o.initFrom(w);
+            o.rect = schede.tabRect(0);
+            o.text = schede.tabText(0);
+            o.position = QStyleOptionTab::OnlyOneTab;
+            o.state = QStyle::State_Enabled | QStyle::State_Selected | stato;
+            stile.drawControl(QStyle::CE_TabBarTab, &o, &p, w);
+        } else {
+            QStyleOptionFrame o;
+            o.initFrom(w);
+            o.frameShape = QFrame::StyledPanel;
+            o.lineWidth = 1;
+            o.state = QStyle::State_Enabled | QStyle::State_Sunken | stato;
+            stile.drawControl(QStyle::CE_ShapedFrame, &o, &p, w);
+        }
+        return im;
+    };
+    EXPECT_NE(disegno(&lista, QStyle::State_HasFocus), disegno(&lista, {})) << "list";
+    EXPECT_NE(disegno(&schede, QStyle::State_HasFocus), disegno(&schede, {})) << "tab bar";
 }
 
 // A scroll bar of a page's own is a value the keys reach and raise with Right;

@@ -1015,5 +1015,51 @@ TEST_F(PaginaTransitori, UnTrascinamentoDelCursoreScriveIlBloccoUnaVolta)
     EXPECT_EQ(Bytes(w.begin() + 8, w.begin() + 10), (Bytes{0xD4, 0xFE})) << "the position let go: -300";
 }
 
+// A refused value is told once: the focus leaving the box again (the page
+// disabled while a write goes, Exit clicked, the question's box opening)
+// tells nothing, and Exit then No gives the ECU back what was read on entry.
+TEST_F(PaginaTransitori, DopoUnRifiutoEsciNoRiportaIValoriLettiSenzaAltriAvvisi)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const Bytes c9 = *memoria.blocco(0xC9);
+    pagina->Cartelle->setCurrentIndex(0);
+    QLineEdit* c = pagina->DatoRComm[0];
+    scrivo(c, "1100");
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(scritte(), (std::vector<std::uint8_t>{0xC9}));
+    memoria.scritture.clear();
+
+    rispondo(0);
+    scrivo(c, "3500");
+    loop.advance(500);
+    ASSERT_EQ(domande, QStringList{testo("TranRil", "FUORI_LIMITI").arg("3500", "0", "3000")});
+    EXPECT_TRUE(memoria.scritture.empty());
+
+    // The page disabled and enabled again, then the box left for Exit.
+    QFocusEvent dentro(QEvent::FocusIn);
+    QFocusEvent fuori(QEvent::FocusOut);
+    pagina->abilito(false);
+    QApplication::sendEvent(c, &fuori);
+    pagina->abilito(true);
+    QApplication::sendEvent(c, &dentro);
+    QApplication::sendEvent(c, &fuori);
+    loop.advance(500);
+    ASSERT_EQ(domande.size(), 1) << "told once: " << domande.join(" | ").toStdString();
+
+    rispondo({No});
+    QTest::mouseClick(pagina->Esci, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 15000));
+    EXPECT_EQ(domande, (QStringList{testo("TranRil", "FUORI_LIMITI").arg("3500", "0", "3000"),
+                                    testo("SEGNALAZIONI", "SEGNALAZIONE_55")}));
+    const std::vector<std::uint8_t> s = scritte();
+    EXPECT_NE(std::find(s.begin(), s.end(), 0xD7), s.end()) << "the cold-start block is answered too";
+    EXPECT_EQ(*memoria.blocco(0xC9), c9) << "the ECU holds the values read on entry again";
+    loop.advance(3000);
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_EQ(scritte(), s) << "nothing more goes once the page is closed";
+}
+
 } // namespace
 } // namespace gasecu::test

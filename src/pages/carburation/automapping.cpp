@@ -114,7 +114,13 @@ void T_TPS::AvvioAutomappatura()
     ModoCalibrazione = 100;
 }
 
-void T_TPS::iniTarTPS() { AvvioAutomappatura(); }
+void T_TPS::iniTarTPS()
+{
+    // A button hidden, or covered by the advanced panel, starts nothing.
+    if (!IniTarTPS->isVisible() || !IniTarTPS->isEnabled() || BoxMolt->isVisible())
+        return;
+    AvvioAutomappatura();
+}
 
 void T_TPS::TerminoAutomappatura(bool ripristino)
 {

@@ -608,9 +608,28 @@ void T_TPS::avanzate()
     BoxMolt->show();
     BoxMolt->setEnabled(true);
     BoxMolt->raise();
+    coproSottoAvanzate(true);
     AnnullaErr->setFocus();
     Avanzate->hide();
     Avanzate->setEnabled(false);
+}
+
+void T_TPS::coproSottoAvanzate(bool coperti)
+{
+    // What the panel covers takes neither Tab nor a click while it is up.
+    if (coperti) {
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != BoxMolt && w != sfondo_ && w->isVisible() && w->isEnabled()
+                && w->geometry().intersects(BoxMolt->geometry())) {
+                w->setEnabled(false);
+                coperti_.emplace_back(w);
+            }
+        return;
+    }
+    for (const QPointer<QWidget>& w : coperti_)
+        if (w)
+            w->setEnabled(true);
+    coperti_.clear();
 }
 
 void T_TPS::okErr()
@@ -643,6 +662,7 @@ void T_TPS::okErr()
     Avanzate->setEnabled(true);
     BoxMolt->hide();
     BoxMolt->setEnabled(false);
+    coproSottoAvanzate(false);
 }
 
 void T_TPS::annullaErr()
@@ -654,6 +674,7 @@ void T_TPS::annullaErr()
     Avanzate->setEnabled(true);
     BoxMolt->hide();
     BoxMolt->setEnabled(false);
+    coproSottoAvanzate(false);
 }
 
 void T_TPS::okProseguo()

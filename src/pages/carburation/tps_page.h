@@ -9,9 +9,11 @@
 #include "params/ports.h"
 #include "platform/serial_port.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class QCustomPlot;
 class QFrame;
@@ -159,6 +161,8 @@ private:
     void messaggio(const QString& testo);
     void impostoTarget(QScrollBar* barra, double valore);
     bool recuperoMappatura(int codice);
+    // The advanced panel covers the page: what lies under it is disabled, then given back.
+    void coproSottoAvanzate(bool coperti);
 
     // Steps of the machine (automapping.cpp).
     void passiPreparazione(double n, double p, double t, double c38, double c39, double c40, int sMap);
@@ -180,6 +184,7 @@ private:
     QLabel* sfondo_;
     StatoAutomappatura am_;
     std::array<double, 3> copiaImpostazioni_{};
+    std::vector<QPointer<QWidget>> coperti_;
     int passoIngresso_ = 0;
     bool avantiBloccato_ = true;
     bool impostando_ = false;

@@ -196,12 +196,24 @@ void bloccoAssi(const Bytes& r)
     prossimaOFine();
 }
 
+// The ECU's deformation flag is what the page read: the live block's flag
+// that follows it is no change of the fitter's, whatever the map image held.
+void bloccoBA(const Bytes& r)
+{
+    const int p = r.size() > 2 ? r[2] : -1;
+    if (p == 0 || p == 1) {
+        Parametro& f = ImmagineParametri.Banchi[p].Flag;
+        f.Valore = f.ValoreLetto = f.ValoreCopia = ImmagineParametri.ParametriBA[p][5].Valore;
+    }
+    prossimaOFine();
+}
+
 const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, 0xA5, aperto, bloccoA5},
     {RispostaBlocco, 0xB5, lettura, bloccoB5},
     {RispostaBlocco, 0xB8, assi, bloccoAssi},
     {RispostaBlocco, 0xB9, assi, bloccoAssi},
-    {RispostaBlocco, 0xBA, lettura, [](const Bytes&) { prossimaOFine(); }},
+    {RispostaBlocco, 0xBA, lettura, bloccoBA},
 };
 
 const SeguitoPagina SeguitiVSR[] = {

@@ -116,6 +116,8 @@ PaginaDiagnostica::PaginaDiagnostica(QWidget* genitore) : QWidget(genitore)
 
     BoxCal = new RiquadroCalibrazione(this);
     connect(Calibrazione, &QPushButton::clicked, BoxCal, &RiquadroCalibrazione::apro);
+    // The two texts lie under the panel: while it is up they take no Tab.
+    connect(Calibrazione, &QPushButton::clicked, this, [this] { testiSottoIlPannello(false); });
 
     resize(Twip(14010), Twip(8595));
     PosizionoForm(this, 0);
@@ -194,7 +196,17 @@ void PaginaDiagnostica::scrivoContesto(const QString& t) { ContestoAss->setPlain
 void PaginaDiagnostica::scrivoGuida(const QString& t) { GuidaDiagnosi->setPlainText(t); }
 void PaginaDiagnostica::scrivoSegnalazione1(const QString& t) { Segnalazione1->setText(t); }
 
-void PaginaDiagnostica::chiudoRiquadriCalibrazione() { BoxCal->chiudoTutto(); }
+void PaginaDiagnostica::chiudoRiquadriCalibrazione()
+{
+    BoxCal->chiudoTutto();
+    testiSottoIlPannello(true);
+}
+
+void PaginaDiagnostica::testiSottoIlPannello(bool abilitati)
+{
+    GuidaDiagnosi->setEnabled(abilitati);
+    ContestoAss->setEnabled(abilitati);
+}
 
 void PaginaDiagnostica::chiudo(bool salvaMappa)
 {

@@ -69,6 +69,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void testiSottoIlPannello(bool abilitati);
     QWidget* controllo(ControlloErrori c) const;
     void dispongo();
     void larghezzeColonne();

@@ -80,6 +80,8 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
     Esci->setToolTip(QStringLiteral("ESC"));
     Esci->hide();
     connect(Esci, &QPushButton::clicked, this, [this] { chiedo(Azione::Uscita); });
+    // The page opens with the keys on Exit: erasing takes a deliberate move, never one Return.
+    QWidget::setTabOrder(Esci, Cancella);
 
     // Idle: TesterPresent keeps the session; nothing else is pending.
     ListaCiclica = {};
@@ -98,6 +100,7 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
     cosaFaccio_->setHandler([this] { cosaFaccio(); });
     cosaFaccio_->setEnabled(true);
     dispongo();
+    Esci->setFocus(Qt::OtherFocusReason);
 }
 
 CancECU::~CancECU() { alloScaricamento(); }

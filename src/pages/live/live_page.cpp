@@ -966,6 +966,16 @@ bool VisualDati::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && tastoFunzione(static_cast<QKeyEvent*>(e)))
         return true;
+    // The menu key, or Shift+F10, on the OBD panel opens its channel menu as a right click does.
+    const auto* k = e->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(e) : nullptr;
+    const bool menu = e->type() == QEvent::ContextMenu
+        || (k && k->key() == Qt::Key_Menu && k->modifiers() == Qt::NoModifier)
+        || (k && k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier);
+    if (menu && o->isWidgetType() && (o == BoxOBD || o == BloccoDatiOBD)) {
+        if (OBDVisualizzabili && OBDVisualizzabili->isEnabled())
+            OBDVisualizzabili->popup(mapToGlobal(QPoint(BoxOBD->x() + BoxOBD->width(), BoxOBD->y())));
+        return true;
+    }
     if (e->type() == QEvent::MouseButtonPress) {
         auto* m = static_cast<QMouseEvent*>(e);
         if (o == Commutatore && m->button() == Qt::LeftButton) {

@@ -61,7 +61,7 @@ public:
     QLineEdit* txtAlpha;
     QLineEdit* LabRegistro;
     QGroupBox* BoxDati;
-    QGroupBox* BoxOBD;
+    QGroupBox* BoxOBD = nullptr;
     std::array<QLabel*, NumeroCanali> LabMot{};
     std::array<QLabel*, NumeroCanali> DatiMot{};
     GraficoVivo* GraficoDati;
@@ -69,11 +69,11 @@ public:
     // The OBD panel: one name and one value per OBD channel shown.
     std::array<QLabel*, NumeroCanaliOBD> LabOBD{};
     std::array<QLabel*, NumeroCanaliOBD> DatiOBD{};
-    QPushButton* BloccoDatiOBD;
+    QPushButton* BloccoDatiOBD = nullptr;
     QFrame* Separatore;
     QLabel* ComImpostata;
     QLabel* ComTrovata;
-    QMenu* OBDVisualizzabili;
+    QMenu* OBDVisualizzabili = nullptr;
     std::array<QAction*, NumeroCanaliOBD> chvisualOBD{};
     QAction* chsep;
     std::array<QAction*, NumeroCanaliOBD> chgraficoOBD{};

@@ -47,7 +47,9 @@ void VisualDati::creoPannelloOBD()
     BloccoDatiOBD = new QPushButton(BoxOBD);
     BloccoDatiOBD->setObjectName(QStringLiteral("BloccoDatiOBD"));
     BloccoDatiOBD->setText(testoPagina("BLOCCODATIOBD.CAPTION"));
-    BloccoDatiOBD->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (a click leaves the keys where they are); its caption has an access key.
+    BloccoDatiOBD->setFocusPolicy(Qt::TabFocus);
+    BloccoDatiOBD->installEventFilter(this);
     connect(BloccoDatiOBD, &QPushButton::clicked, this, [this] { clickBloccoDatiOBD(); });
     Separatore = new QFrame(BoxOBD);
     Separatore->setObjectName(QStringLiteral("Separatore"));

@@ -111,13 +111,10 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
         DatoEl[k]->setFrameShape(QFrame::Box);
         DatoEl[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         DatoEl[k]->setGeometry(Twip(360), Twip(840), Twip(1500), Twip(315));
-        DatoFis[k] = new CasellaNumerica(box, QStringLiteral("DatoFis_%1").arg(k), 10, TaraturaInDecimi(s));
+        // The petrol pressure takes the separator whatever its format: "3013.4" reads 3013, not 30134.
+        DatoFis[k] = new CasellaNumerica(box, QStringLiteral("DatoFis_%1").arg(k), 10, !map);
         DatoFis[k]->setGeometry(Twip(3360), Twip(840), Twip(1500), Twip(315));
-        connect(DatoFis[k], &CasellaNumerica::lasciato, this, [this, k] {
-            const double v = ConvertoTestoInNumero(DatoFis[k]->text());
-            DatoFis[k]->setText(params::TestoFormato(v, formatoFisico()));
-            CampoTaratura(s_, k == 0 ? tar::FisMinimo : tar::FisSpento).Valore = v;
-        });
+        connect(DatoFis[k], &CasellaNumerica::lasciato, this, [this, k] { lascioFisico(k); });
         Mis[2 + k] = CreoEtichetta(box, QStringLiteral("Mis_%1").arg(2 + k));
         Mis[2 + k]->setText(testo(QStringLiteral("MIS.2")));
         Mis[2 + k]->setGeometry(Twip(1920), Twip(840), Twip(900), Twip(315));
@@ -203,6 +200,8 @@ void PaginaTaraturaSensore::VisualizzoTaratura()
     DatoEl[1]->setText(params::TestoFormato(CampoTaratura(s_, tar::ElSpento).Valore, QStringLiteral("#0")));
     DatoFis[0]->setText(params::TestoFormato(CampoTaratura(s_, tar::FisMinimo).Valore, formatoFisico()));
     DatoFis[1]->setText(params::TestoFormato(CampoTaratura(s_, tar::FisSpento).Valore, formatoFisico()));
+    for (CasellaNumerica* c : DatoFis)
+        c->coloreNormale();
     const bool disponibile = TaraturaDisponibile(s_);
     BoxMinimo->setEnabled(disponibile);
     BoxSpento->setEnabled(disponibile);
@@ -271,11 +270,34 @@ void PaginaTaraturaSensore::acquisisco(int k)
         (k == 0 ? GiriMinimo : GiriSpento).Valore = ConvertoTestoInNumero(Campione[0].ValoreCanale[SlotGiri]);
 }
 
+void PaginaTaraturaSensore::lascioFisico(int k)
+{
+    CasellaNumerica* c = DatoFis[k];
+    // Only an edit is taken: a reply's refresh or a disabled page's focus change is not.
+    if (!c->isModified())
+        return;
+    c->setModified(false);
+    // An empty or pasted text is no value: refused, the record keeps its own.
+    if (!TestoNumerico(c->text())) {
+        QApplication::beep();
+        c->coloreRosso();
+        messaggioPunto(k)->setText(testo(QStringLiteral("SEGNALAZIONE.5")));
+        return;
+    }
+    c->coloreNormale();
+    messaggioPunto(k)->clear();
+    const double v = ConvertoTestoInNumero(c->text());
+    c->setText(params::TestoFormato(v, formatoFisico()));
+    CampoTaratura(s_, k == 0 ? tar::FisMinimo : tar::FisSpento).Valore = v;
+}
+
 bool PaginaTaraturaSensore::ControlloDati()
 {
-    for (CasellaNumerica* c : DatoFis)
-        if (!TestoNumerico(c->text())) {
+    for (int k = 0; k < 2; ++k)
+        if (CasellaNumerica* c = DatoFis[k]; !TestoNumerico(c->text())) {
             QApplication::beep();
+            c->coloreRosso();
+            messaggioPunto(k)->setText(testo(QStringLiteral("SEGNALAZIONE.5")));
             c->setFocus();
             return false;
         }

@@ -68,6 +68,7 @@ private:
     QString testo(const QString& chiave) const;
     QString formatoFisico() const;
     void segnoPunto(QLabel* punto, bool rosso);
+    void lascioFisico(int punto);
     QLabel* messaggioPunto(int punto) const { return punto == 0 ? Segnalazione_Minimo : Segnalazione_Spento; }
     void ridoUso();
 

@@ -247,11 +247,15 @@ void ControlloreSalvaOWL::entroCampo(CampoMappa c)
     if (bloccati_)
         return;
     CampoDi(campi_, c) = CampoDi(campi_, c).trimmed();
+    allEntrata_ = CampoDi(campi_, c);
     mostro();
 }
 
 void ControlloreSalvaOWL::lascioCampo(CampoMappa c)
 {
+    // Passing through a box empties nothing: only a changed name clears the ones after it.
+    if (CampoDi(campi_, c).trimmed() == allEntrata_)
+        return;
     if (bloccati_ || (c == CampoMappa::Centralina && carburante_.isEmpty()))
         return;
     LascioCampoMappa(c, carburante_, campi_);

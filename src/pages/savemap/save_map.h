@@ -147,6 +147,7 @@ private:
     CampiMappa campi_;
     AlberoMappe albero_;
     QString carburante_;
+    QString allEntrata_; // the focused name box's text when it took the focus
     QString funzione_, opzione_;
     bool guidata_ = false;
     int passo_ = 0;       // the guided step when the page loaded

@@ -821,14 +821,23 @@ bool TranRil::tastoCasella(QLineEdit* c, QKeyEvent* e)
 
 void TranRil::dentroCasella(QLineEdit* c)
 {
+    // An edit left pending by a disabled page is still an edit.
+    const bool modificata = c->isModified();
     c->setText(c->text().trimmed());
+    c->setModified(modificata);
     valoreAlFuoco_ = numero(c);
 }
 
 void TranRil::fuoriCasella(QLineEdit* c)
 {
-    if (mostrando_ || chiusa_)
+    if (mostrando_ || chiusa_ || uscendo_)
         return;
+    // Only a box the fitter edited since it was last written, refused or shown
+    // is taken: never because the page was disabled or a reply refreshed it.
+    // Exit takes the focus for its own question, which checks the boxes itself.
+    if (!c->isEnabled() || !c->isModified() || QApplication::focusWidget() == Esci)
+        return;
+    c->setModified(false);
     const QString f0 = QStringLiteral("#0");
     for (int i = 0; i < 8; ++i) {
         if (c != DatoRComm[i])
@@ -1205,7 +1214,10 @@ void TranRil::esci()
         return;
     }
     const QString titolo = testoDi("SEGNALAZIONI", "TITOLO_2");
+    // The question's box takes the focus: a box left for it is not checked now.
+    uscendo_ = true;
     const int r = MostroMessaggio(testoDi("SEGNALAZIONI", "SEGNALAZIONE_55"), 35, titolo);
+    uscendo_ = false;
     if (r == EsitoSi) {
         if (!ControlloDatiTransitori() || !ControlloDatiOL() || !ControlloDatiRitorno() || !ControlloDatiFreddo())
             return;
@@ -1227,6 +1239,8 @@ void TranRil::esci()
         chiusa_ = true;
         ChiudoPagina(Pagina::TranRil, false);
     } else if (r == EsitoNo) {
+        // The entry values go back: what the boxes hold now is dropped.
+        uscendo_ = true;
         if (!PreparoRipristinoUscita()) {
             // The edits were written as they were made: the ECU keeps them.
             MostroMessaggio(testo(QStringLiteral("RIPRISTINOFALLITO")), 0, titolo);

@@ -218,6 +218,7 @@ private:
     bool mostrando_ = false;
     bool chiusa_ = false;
     bool avvisando_ = false; // a refusal's message is on screen
+    bool uscendo_ = false;   // the exit question is open, or No is giving back the entry values
     int statoAria_ = 0;
 };
 
