@@ -25,6 +25,7 @@
 #include "shell/ui.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QDebug>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -189,14 +190,19 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     LambdaM[0] = new CampoValore(BoxInfLambda, QStringLiteral("LambdaM_0"));
     LambdaM[1] = new CampoValore(BoxInfLambda, QStringLiteral("LambdaM_1"));
     const std::array<CampoValore*, 4> boxes{SogliaLH, SogliaLL, LambdaM[0], LambdaM[1]};
+    // each caption has room for two lines of its bold type, with a gap to the next
+    const int alta = std::max(Twip(375), 2 * QFontMetrics(grassetto).lineSpacing() + 2);
+    const int passo = std::max(Twip(420), alta + Twip(90));
+    BoxInfLambda->resize(BoxInfLambda->width(), std::max(BoxInfLambda->height(), Twip(240) + 4 * passo + Twip(60)));
     for (int i = 0; i < 4; ++i) {
         LTarLambda[std::size_t(i)] = EtichettaCampo(BoxInfLambda, QStringLiteral("LTarLambda_%1").arg(i),
                                                     testo(QStringLiteral("LTARLAMBDA.%1").arg(i)));
         LTarLambda[std::size_t(i)]->setFont(grassetto);
         ColoreTesto(LTarLambda[std::size_t(i)], BluScuro);
         LTarLambda[std::size_t(i)]->setWordWrap(true);
-        LTarLambda[std::size_t(i)]->setGeometry(Twip(120), Twip(240 + 420 * i), Twip(1800), Twip(375));
-        boxes[std::size_t(i)]->setGeometry(Twip(1980), Twip(240 + 420 * i), Twip(900), Twip(315));
+        LTarLambda[std::size_t(i)]->setGeometry(Twip(120), Twip(240) + passo * i, Twip(1800), alta);
+        boxes[std::size_t(i)]->setGeometry(Twip(1980), Twip(240) + passo * i + (alta - Twip(315)) / 2, Twip(900),
+                                           Twip(315));
         CampoValore* box = boxes[std::size_t(i)];
         connect(box, &CampoValore::lasciato, this, [this, box] { valoreLasciato(box); });
     }
@@ -399,6 +405,9 @@ void T_Lambda::testiSonda(int i)
     BoxSonda->setTitle(testo(QStringLiteral("BOXSONDA.%1").arg(i)));
     NomeLambda->setText(QLatin1Char(' ') + LabTarLambda[1]->text().trimmed() + QLatin1Char(' ')
                         + BoxSonda->title().trimmed() + QLatin1Char(' '));
+    // the chart is the shown probe's
+    if (i == 0 || i == 1)
+        tracciaSonda(i == 0 ? can::Lambda1 : can::Lambda2, false);
 }
 
 void T_Lambda::mostroOpzioniSonda(int p, bool ok)
