@@ -391,7 +391,9 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     riga->addWidget(SegnalaTAria);
     v->addLayout(riga);
     ParamOL = griglia(scheda, "ParamOL", 2, 16);
-    ParamOL->setMaximumHeight(Twip(900));
+    // as high as its two rows: the chart below needs the room on a 1024 x 768 screen
+    AltaPerLeRighe(ParamOL);
+    ParamOL->setMaximumHeight(ParamOL->minimumHeight());
     for (int c = 0; c < 16; ++c)
         ParamOL->item(0, c)->setFlags(Qt::ItemIsEnabled);
     v->addWidget(LabOL[1]);
