@@ -24,6 +24,7 @@
 #include "sim/sim_rpm.h"
 #include "sim/sim_transients.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
@@ -70,6 +71,9 @@ const Apertura Aperture[] = {
     {Pagina::Diagnostica, {{"Calibrazione"}}},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"CalibraErrori", 0}, {"Avanzate"}}},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"PAggiuntivi"}}},
+    // each lambda probe switched on, its thresholds and chart shown
+    {Pagina::T_Lambda, {{"AbilSensPrecat1_1"}}},
+    {Pagina::T_Lambda, {{"Sonda_1"}, {"AbilSensPrecat2_1"}}},
 };
 
 // The texts of a language's files, as the program shows them (no access marks, no quotes, no blanks around).
@@ -245,7 +249,7 @@ protected:
                 assesto();
                 continue;
             }
-            auto* tasto = pagina ? pagina->findChild<QPushButton*>(QLatin1String(p.nome)) : nullptr;
+            auto* tasto = pagina ? pagina->findChild<QAbstractButton*>(QLatin1String(p.nome)) : nullptr;
             if (!tasto || !tasto->isVisible() || !tasto->isEnabled()) {
                 difetti << dove + QStringLiteral("%1 cannot be pressed").arg(QLatin1String(p.nome));
                 return;

@@ -25,7 +25,6 @@
 #include "shell/ui.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QDebug>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -122,7 +121,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     BoxSonda->setObjectName(QStringLiteral("BoxSonda"));
     BoxSonda->setFont(grassetto);
     ImpostoColoreSfondo(BoxSonda);
-    BoxSonda->setGeometry(0, Twip(720), Twip(11400), Twip(7000));
+    BoxSonda->setGeometry(0, Twip(720), Twip(11400), Twip(7200));
 
     for (int p = 0; p < 2; ++p) {
         Sonda[std::size_t(p)] = new QPushButton(this);
@@ -190,16 +189,20 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     LambdaM[0] = new CampoValore(BoxInfLambda, QStringLiteral("LambdaM_0"));
     LambdaM[1] = new CampoValore(BoxInfLambda, QStringLiteral("LambdaM_1"));
     const std::array<CampoValore*, 4> boxes{SogliaLH, SogliaLL, LambdaM[0], LambdaM[1]};
-    // each caption has room for two lines of its bold type, with a gap to the next
-    const int alta = std::max(Twip(375), 2 * QFontMetrics(grassetto).lineSpacing() + 2);
-    const int passo = std::max(Twip(420), alta + Twip(90));
-    BoxInfLambda->resize(BoxInfLambda->width(), std::max(BoxInfLambda->height(), Twip(240) + 4 * passo + Twip(60)));
     for (int i = 0; i < 4; ++i) {
         LTarLambda[std::size_t(i)] = EtichettaCampo(BoxInfLambda, QStringLiteral("LTarLambda_%1").arg(i),
                                                     testo(QStringLiteral("LTARLAMBDA.%1").arg(i)));
         LTarLambda[std::size_t(i)]->setFont(grassetto);
         ColoreTesto(LTarLambda[std::size_t(i)], BluScuro);
         LTarLambda[std::size_t(i)]->setWordWrap(true);
+    }
+    // each caption as high as its wrapped lines in this language, with a gap to the next
+    int alta = Twip(375);
+    for (QLabel* l : LTarLambda)
+        alta = std::max(alta, l->heightForWidth(Twip(1800)) + 2);
+    const int passo = std::max(Twip(420), alta + Twip(90));
+    BoxInfLambda->resize(BoxInfLambda->width(), std::max(BoxInfLambda->height(), Twip(240) + 4 * passo + Twip(60)));
+    for (int i = 0; i < 4; ++i) {
         LTarLambda[std::size_t(i)]->setGeometry(Twip(120), Twip(240) + passo * i, Twip(1800), alta);
         boxes[std::size_t(i)]->setGeometry(Twip(1980), Twip(240) + passo * i + (alta - Twip(315)) / 2, Twip(900),
                                            Twip(315));
@@ -210,7 +213,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     BoxLambda = new QFrame(BoxSonda);
     BoxLambda->setObjectName(QStringLiteral("BoxLambda"));
     ImpostoColoreSfondo(BoxLambda);
-    BoxLambda->setGeometry(Twip(3360), Twip(1860), Twip(7800), Twip(4900));
+    BoxLambda->setGeometry(Twip(3360), Twip(1860), Twip(7800), Twip(4700));
     NomeLambda = CreoEtichetta(BoxLambda, QStringLiteral("NomeLambda"));
     NomeLambda->setFont(grassetto);
     NomeLambda->setAlignment(Qt::AlignCenter);
@@ -255,7 +258,8 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     Msg_Lambda->setWordWrap(true);
     Msg_Lambda->setFont(grassetto);
     Msg_Lambda->setAlignment(Qt::AlignCenter);
-    Msg_Lambda->setGeometry(Twip(240), Twip(6360), Twip(10900), Twip(500));
+    // below the chart's frame, clear of it
+    Msg_Lambda->setGeometry(Twip(240), Twip(6600), Twip(10900), Twip(500));
     for (QWidget* w : {static_cast<QWidget*>(InformoS), static_cast<QWidget*>(Msg_Lambda),
                        static_cast<QWidget*>(NomeLambda), static_cast<QWidget*>(BoxSonda),
                        static_cast<QWidget*>(BoxLambda)})
