@@ -151,7 +151,11 @@ const Caso Casi[] = {
          c.setColor(QPalette::Window, QColor(146, 206, 235)); // the pages' light blue
          p->setPalette(c);
          p->setAutoFillBackground(true);
-         Etichetta(p, QStringLiteral("Sending the map"), {10, 10, 200, 24})->setEnabled(false);
+         QLabel* l = Etichetta(p, QStringLiteral("Sending the map"), {10, 10, 200, 24});
+         QPalette t = l->palette();
+         t.setColor(QPalette::Disabled, QPalette::WindowText, QColor(190, 190, 190)); // a platform's pale grey
+         l->setPalette(t);
+         l->setEnabled(false);
      }},
     {"caption greyed on white is how it says it is off", "",
      [](QWidget* p) { Etichetta(p, QStringLiteral("Sending the map"), {10, 10, 200, 24})->setEnabled(false); }},
