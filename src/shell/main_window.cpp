@@ -99,6 +99,8 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     riga->addWidget(segnalazioneDiagnosi_, 1);
     colonna->addWidget(box_);
     setCentralWidget(centro);
+    // below it the pages no longer fit their area
+    setMinimumSize(DimensioneMinimaFinestra());
 
     area_->installEventFilter(this); // the background follows the page area's own size
     blocco_.finestra = this;

@@ -90,4 +90,12 @@ void StileProgramma::polish(QWidget* widget)
     barra->setInvertedControls(false);
 }
 
+void StileProgramma::polish(QPalette& palette)
+{
+    QProxyStyle::polish(palette);
+    const QColor grigio(96, 96, 96);
+    for (QPalette::ColorRole ruolo : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, ruolo, grigio);
+}
+
 } // namespace gasecu

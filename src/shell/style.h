@@ -21,6 +21,9 @@ public:
     // A scroll bar of its own on a page sets a value, so Tab must reach it and
     // Right or Up raise it; those of a scrolled area keep the platform's ways.
     void polish(QWidget* widget) override;
+    // A disabled caption is drawn in a grey dark enough to be read on the
+    // pages' light blue: the platform's own pale grey all but vanishes there.
+    void polish(QPalette& palette) override;
     using QProxyStyle::polish;
 };
 

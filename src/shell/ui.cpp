@@ -18,6 +18,8 @@ namespace gasecu {
 
 int Twip(int twip) { return (twip * 96 + 720) / 1440; }
 
+QSize DimensioneMinimaFinestra() { return {1024, 749}; }
+
 QColor ColoreQt(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QIcon IconaEdizione() { return QIcon(CaricoImmagine(FileIconaEdizione(), QSize(64, 64))); }
@@ -38,12 +40,44 @@ void ImpostoColoreSfondo(QWidget* w)
     w->setAutoFillBackground(true);
 }
 
+namespace {
+
+void DisegnoSfondo(QLabel* immagine)
+{
+    if (immagine->size().isEmpty())
+        return;
+    const QPixmap attuale = immagine->pixmap();
+    if (!attuale.isNull() && attuale.deviceIndependentSize().toSize() == immagine->size())
+        return;
+    immagine->setPixmap(CaricoImmagine(FileSfondoEdizione(), immagine->size()));
+}
+
+// Draws the picture again at each new size of its label: a picture drawn once
+// and then stretched is blurred, and the pages set the label's size in their
+// own layout, before or after asking for the picture.
+class SfondoCheSegue : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            DisegnoSfondo(static_cast<QLabel*>(o));
+        return false;
+    }
+};
+
+} // namespace
+
 void ImpostoSfondoFinestra(QLabel* immagine)
 {
     if (!immagine)
         return;
     immagine->setScaledContents(true);
-    immagine->setPixmap(CaricoImmagine(FileSfondoEdizione(), immagine->size()));
+    if (!immagine->property("sfondoCheSegue").toBool()) {
+        immagine->installEventFilter(new SfondoCheSegue(immagine));
+        immagine->setProperty("sfondoCheSegue", true);
+    }
+    DisegnoSfondo(immagine);
 }
 
 void MostroImmagineComm(QLabel* immagine, int indice)

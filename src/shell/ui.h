@@ -36,12 +36,17 @@ inline constexpr Qt::WindowFlags FinestraRiquadro =
 
 // Form units (1/1440 inch) to pixels at 96 dots per inch.
 int Twip(int twip);
+// The smallest inside of the main window: a 1024 x 768 screen maximised
+// under a window manager's title bar. Every page is laid out to fit it.
+QSize DimensioneMinimaFinestra();
 QColor ColoreQt(std::uint32_t colore); // red in the low byte
 QIcon IconaEdizione();
 // A label shows text from a file or the ECU as it is: no markup, "&" literal.
 QLabel* CreoEtichetta(QWidget* genitore, const QString& nome);
 // Back colour ColoreSfondo on a page or frame.
 void ImpostoColoreSfondo(QWidget* w);
+// The edition's background on a page's full-page label, drawn again whenever
+// the label changes size.
 void ImpostoSfondoFinestra(QLabel* immagine);
 void MostroImmagineComm(QLabel* immagine, int indice);
 void ProporzionoImmagineComm(QWidget* immagine);

@@ -53,6 +53,9 @@ TEST_F(PaginaLambda, ApreLeggeEntrambeLeSondeEMostraSenzaScrivere)
     EXPECT_EQ(pagina->SogliaLH->text(), QStringLiteral("     480"));
     EXPECT_TRUE(pagina->OpzioniPre[1][T_Lambda::CorrTens][1]->isChecked());
     EXPECT_TRUE(pagina->Sonda[0]->isEnabled());
+    EXPECT_EQ(pagina->GraficoLambda->yAxis->label(), NomeCanale(can::Lambda2)) << "the chart is the probe shown";
+    pagina->Sonda[0]->click();
+    EXPECT_EQ(pagina->GraficoLambda->yAxis->label(), NomeCanale(can::Lambda1));
 }
 
 TEST_F(PaginaLambda, SenzaSondeSupportateNonMandaNullaDiVecchio)

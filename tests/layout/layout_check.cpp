@@ -19,7 +19,9 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <qcustomplot.h>
@@ -208,6 +210,106 @@ void ControlloGrafico(const QCustomPlot* cg, QStringList& d)
     }
 }
 
+// The colour a widget's text is drawn on: the nearest one up that fills
+// its own background.
+QColor ColoreDietro(const QWidget* w)
+{
+    for (const QWidget* a = w; a; a = a->parentWidget())
+        if (a->autoFillBackground() || a->isWindow())
+            return a->palette().color(a->isEnabled() ? QPalette::Active : QPalette::Disabled, a->backgroundRole());
+    return Qt::white;
+}
+
+double Luminanza(const QColor& c)
+{
+    auto canale = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canale(c.redF()) + 0.7152 * canale(c.greenF()) + 0.0722 * canale(c.blueF());
+}
+
+// Text greyed on a coloured ground: what a disabled caption looks like on a
+// page's blue, which nobody can read.
+void ControlloContrasto(const QWidget* w, QStringList& d)
+{
+    const bool disegnaSulGenitore = qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w)
+        || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QGroupBox*>(w);
+    if (!disegnaSulGenitore || w->isEnabled() || TestoMostrato(w).trimmed().isEmpty())
+        return;
+    const QColor testo = w->palette().color(QPalette::Disabled, w->foregroundRole());
+    const QColor dietro = qobject_cast<const QGroupBox*>(w) && w->parentWidget() ? ColoreDietro(w->parentWidget())
+                                                                                 : ColoreDietro(w);
+    if (dietro.hsvSaturationF() < 0.15)
+        return; // greyed on white or grey is how a control says it is off
+    const double a = Luminanza(testo), b = Luminanza(dietro);
+    const double contrasto = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    if (contrasto < 3.0)
+        d << QStringLiteral("%1 \"%2\" is greyed %3 on %4: contrast %5:1")
+                 .arg(Nome(w), TestoMostrato(w), testo.name(), dietro.name())
+                 .arg(contrasto, 0, 'f', 1);
+}
+
+// A picture drawn for one size and stretched to another is blurred.
+void ControlloImmagine(const QWidget* w, QStringList& d)
+{
+    const auto* l = qobject_cast<const QLabel*>(w);
+    if (!l || !l->hasScaledContents() || l->pixmap().isNull())
+        return;
+    const QSize ha = l->pixmap().deviceIndependentSize().toSize();
+    const QSize mostro = l->contentsRect().size();
+    if (std::abs(ha.width() - mostro.width()) > 2 || std::abs(ha.height() - mostro.height()) > 2)
+        d << QStringLiteral("%1: a picture drawn at %2x%3 px is stretched to %4x%5")
+                 .arg(Nome(w))
+                 .arg(ha.width())
+                 .arg(ha.height())
+                 .arg(mostro.width())
+                 .arg(mostro.height());
+}
+
+// A grid shows every row it holds, or a scroll bar to reach them.
+void ControlloGriglia(const QWidget* w, QStringList& d)
+{
+    const auto* t = qobject_cast<const QTableView*>(w);
+    if (!t || !t->model())
+        return;
+    const int righe = t->model()->rowCount(t->rootIndex());
+    const int altezza = t->viewport()->height();
+    int intere = 0, fine = 0;
+    for (int r = 0; r < righe; ++r) {
+        if (t->isRowHidden(r))
+            continue;
+        fine += t->rowHeight(r);
+        if (fine <= altezza + 1)
+            ++intere;
+    }
+    int mostrate = 0;
+    for (int r = 0; r < righe; ++r)
+        mostrate += t->isRowHidden(r) ? 0 : 1;
+    if (intere >= mostrate)
+        return;
+    const QScrollBar* barra = t->verticalScrollBar();
+    const bool scorre = barra && barra->isVisible() && barra->maximum() > barra->minimum();
+    if (!scorre) {
+        d << QStringLiteral("%1 shows %2 of its %3 rows, with no scroll bar").arg(Nome(w)).arg(intere).arg(mostrate);
+        return;
+    }
+    // the room left empty below it, down to what stands under it or the bottom of its parent
+    const QWidget* p = w->parentWidget();
+    if (!p)
+        return;
+    int sotto = p->contentsRect().bottom();
+    for (const QObject* o : p->children()) {
+        const auto* f = qobject_cast<const QWidget*>(o);
+        if (!f || f == w || f->isWindow() || !f->isVisible() || f->geometry().contains(w->geometry()))
+            continue;
+        if (f->y() > w->geometry().bottom() && f->x() < w->geometry().right() && f->geometry().right() > w->x())
+            sotto = std::min(sotto, f->y() - 1);
+    }
+    if (sotto - w->geometry().bottom() >= fine - altezza)
+        d << QStringLiteral("%1 shows %2 of its %3 rows, with room for all of them below it")
+                 .arg(Nome(w))
+                 .arg(intere)
+                 .arg(mostrate);
+}
+
 // What may lie under another widget: a picture, an empty frame or an empty
 // label that holds the other whole and is drawn first.
 bool Sfondo(const QWidget* sotto, const QWidget* sopra)
@@ -215,9 +317,24 @@ bool Sfondo(const QWidget* sotto, const QWidget* sopra)
     return TestoMostrato(sotto).isEmpty() && sotto->geometry().contains(sopra->geometry());
 }
 
+// A panel opened over the page: it fills its own background and holds its
+// own controls, so what lies under it is covered, not run into.
+bool PannelloSopra(const QWidget* sopra)
+{
+    if (!sopra->autoFillBackground() || Composto(sopra))
+        return false;
+    for (const QObject* o : sopra->children())
+        if (const auto* f = qobject_cast<const QWidget*>(o); f && !f->isWindow() && f->isVisible())
+            return true;
+    return false;
+}
+
 void Visito(const QWidget* w, QStringList& d)
 {
     ControlloTesto(w, d);
+    ControlloContrasto(w, d);
+    ControlloImmagine(w, d);
+    ControlloGriglia(w, d);
     if (const auto* c = qobject_cast<const QCustomPlot*>(w))
         ControlloGrafico(c, d);
     if (Composto(w))
@@ -244,7 +361,7 @@ void Visito(const QWidget* w, QStringList& d)
         for (std::size_t j = i + 1; j < figli.size(); ++j) {
             const QWidget* g = figli[j]; // drawn after f, so over it
             const QRect in = f->geometry().intersected(g->geometry());
-            if (in.width() <= 1 || in.height() <= 1 || Sfondo(f, g))
+            if (in.width() <= 1 || in.height() <= 1 || Sfondo(f, g) || PannelloSopra(g))
                 continue;
             d << QStringLiteral("%1 \"%2\" and %3 \"%4\" overlap by %5x%6 px")
                      .arg(Nome(f), TestoMostrato(f), Nome(g), TestoMostrato(g))

@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <qcustomplot.h>
 #include <cctype>
 #include <functional>
@@ -134,6 +136,71 @@ const Caso Casi[] = {
          cornice->setGeometry(10, 10, 60, 30);
          Etichetta(p, QStringLiteral("Box"), {40, 20, 100, 24});
      }},
+    {"panel opened over the page covers what lies under it", "",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Faults found"), {10, 10, 200, 24});
+         auto* pannello = new QGroupBox(QStringLiteral("Diagnostic calibration"), p);
+         pannello->setAutoFillBackground(true);
+         pannello->setGeometry(0, 0, 400, 200);
+         auto* b = new QPushButton(QStringLiteral("OK"), pannello);
+         b->setGeometry(10, 150, 100, 30);
+     }},
+    {"caption greyed on a coloured page", "is greyed",
+     [](QWidget* p) {
+         QPalette c = p->palette();
+         c.setColor(QPalette::Window, QColor(146, 206, 235)); // the pages' light blue
+         p->setPalette(c);
+         p->setAutoFillBackground(true);
+         QLabel* l = Etichetta(p, QStringLiteral("Sending the map"), {10, 10, 200, 24});
+         QPalette t = l->palette();
+         t.setColor(QPalette::Disabled, QPalette::WindowText, QColor(190, 190, 190)); // a platform's pale grey
+         l->setPalette(t);
+         l->setEnabled(false);
+     }},
+    {"caption greyed on white is how it says it is off", "",
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Sending the map"), {10, 10, 200, 24})->setEnabled(false); }},
+    {"picture stretched past the size it was drawn at", "is stretched",
+     [](QWidget* p) {
+         QLabel* l = Etichetta(p, QString(), {0, 0, 400, 280});
+         QPixmap m(200, 140);
+         m.fill(Qt::blue);
+         l->setPixmap(m);
+         l->setScaledContents(true);
+     }},
+    {"picture drawn at its size", "",
+     [](QWidget* p) {
+         QLabel* l = Etichetta(p, QString(), {0, 0, 400, 280});
+         QPixmap m(400, 280);
+         m.fill(Qt::blue);
+         l->setPixmap(m);
+         l->setScaledContents(true);
+     }},
+    {"grid with rows below its bottom and no scroll bar", "of its 8 rows, with no scroll bar",
+     [](QWidget* p) {
+         auto* t = new QTableWidget(8, 3, p);
+         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+         t->horizontalHeader()->hide();
+         t->verticalHeader()->setDefaultSectionSize(30);
+         t->verticalHeader()->setMinimumSectionSize(30);
+         t->setGeometry(10, 10, 300, 4 * 30 + 2 * t->frameWidth() + 10);
+     }},
+    {"grid with rows below its bottom that scrolls", "",
+     [](QWidget* p) {
+         auto* t = new QTableWidget(8, 3, p);
+         t->horizontalHeader()->hide();
+         t->verticalHeader()->setDefaultSectionSize(30);
+         t->setGeometry(10, 10, 300, 4 * 30 + 2 * t->frameWidth() + 10);
+         // the page has no room for more
+         new QPushButton(QStringLiteral("OK"), p);
+         p->findChild<QPushButton*>()->setGeometry(10, 150, 100, 30);
+     }},
+    {"grid that scrolls with room for all its rows below it", "with room for all of them",
+     [](QWidget* p) {
+         auto* t = new QTableWidget(8, 3, p);
+         t->horizontalHeader()->hide();
+         t->verticalHeader()->setDefaultSectionSize(30);
+         t->setGeometry(10, 10, 300, 4 * 30 + 2 * t->frameWidth() + 10);
+     }},
 };
 
 class ControlloPagina : public ::testing::TestWithParam<Caso> {};
@@ -147,6 +214,7 @@ TEST_P(ControlloPagina, TrovaIlDifettoCheLaPaginaHa)
     pagina->resize(400, 280);
     GetParam().costruisco(pagina.get());
     pagina->show();
+    QApplication::processEvents();
     const QStringList d = DifettiImpaginazione(pagina.get());
     const QString atteso = QString::fromUtf8(GetParam().trovo);
     if (atteso.isEmpty()) {

@@ -24,7 +24,10 @@
 #include "sim/sim_rpm.h"
 #include "sim/sim_transients.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
@@ -32,6 +35,9 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QSet>
 #include <QTimer>
 
 namespace gasecu::test {
@@ -49,15 +55,48 @@ bool PassoGuidato(Pagina p)
 // Panels a page fills only as the fitter opens them with a button: opened
 // through that button, so that what they show is checked, every choice of
 // their lists included.
+struct Passo {
+    const char* nome; // a button to press, or the list to choose in
+    int riga = -1;    // the row of that list to choose
+};
 struct Apertura {
     Pagina pagina;
-    const char* tasto;
-    const char* lista = nullptr; // a list the button fills: it must not stay empty
+    std::vector<Passo> passi;    // from the page as it opens
+    const char* lista = nullptr; // a list the steps fill: it must not stay empty
 };
 const Apertura Aperture[] = {
-    {Pagina::T_Giri, "Avanzate", "TipoSegnaleGiri"}, // the RPM signal types of the sensor database
-    {Pagina::T_Impianto, "AvanzateIniettore"},       // the injector values with their names and units
+    {Pagina::T_Giri, {{"Avanzate"}}, "TipoSegnaleGiri"}, // the RPM signal types of the sensor database
+    {Pagina::T_Impianto, {{"AvanzateIniettore"}}},       // the injector values with their names and units
+    // the fault page's calibration, a diagnosis' advanced view, the additional parameters
+    {Pagina::Diagnostica, {{"Calibrazione"}}},
+    {Pagina::Diagnostica, {{"Calibrazione"}, {"CalibraErrori", 0}, {"Avanzate"}}},
+    {Pagina::Diagnostica, {{"Calibrazione"}, {"PAggiuntivi"}}},
+    // each lambda probe switched on, its thresholds and chart shown
+    {Pagina::T_Lambda, {{"AbilSensPrecat1_1"}}},
+    {Pagina::T_Lambda, {{"Sonda_1"}, {"AbilSensPrecat2_1"}}},
 };
+
+// The texts of a language's files, as the program shows them (no access marks, no quotes, no blanks around).
+QSet<QString> TestiLingua(const QString& lingua)
+{
+    QSet<QString> t;
+    for (const char* est : {".LFG", ".DFG"}) {
+        QFile f(qEnvironmentVariable("GASECU_DATA_DIR") + QLatin1Char('/') + lingua + QLatin1String(est));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString& riga : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const qsizetype uguale = riga.indexOf(QLatin1Char('='));
+            if (uguale < 0 || riga.startsWith(QLatin1Char(';')) || riga.startsWith(QLatin1Char('[')))
+                continue;
+            QString v = riga.mid(uguale + 1).trimmed();
+            if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                v = v.mid(1, v.size() - 2);
+            v.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+            t.insert(v.trimmed());
+        }
+    }
+    return t;
+}
 
 struct Caso {
     const char* lingua;
@@ -113,9 +152,13 @@ protected:
         LinguaCorrente = QString::fromLatin1(GetParam().lingua);
         // as the language page does: the live channels' names in the language chosen
         Porta<PortaNavigazione>::attiva()->caricoTabellaCanali();
-        // Message boxes a page asks on its way are answered at once.
+        // Message boxes a page asks on its way, and the windows it opens of
+        // its own, are checked as they show; the boxes are then answered.
         chiudiMessaggi.setInterval(5);
-        QObject::connect(&chiudiMessaggi, &QTimer::timeout, [] { MsgBox1::chiudoTutte(); });
+        QObject::connect(&chiudiMessaggi, &QTimer::timeout, [this] {
+            finestreSeparate();
+            MsgBox1::chiudoTutte();
+        });
         chiudiMessaggi.start();
     }
     void TearDown() override
@@ -164,30 +207,87 @@ protected:
                           .arg(vista->width())
                           .arg(vista->height());
         esamino(dove, pagina);
+        // each card of its card sets, as the fitter would click its tab
+        for (QTabWidget* t : pagina->findChildren<QTabWidget*>()) {
+            if (!t->isVisible())
+                continue;
+            const int prima = t->currentIndex();
+            for (int i = 0; i < t->count(); ++i) {
+                if (i == prima || !t->isTabEnabled(i) || !t->isTabVisible(i))
+                    continue;
+                t->tabBar()->setCurrentIndex(i);
+                assesto();
+                esamino(dove + QStringLiteral("card \"%1\": ").arg(t->tabText(i).remove(QLatin1Char('&'))), pagina);
+            }
+            t->tabBar()->setCurrentIndex(prima);
+            assesto();
+        }
         // The panels a button opens over the page (advanced settings, the
         // calibrations): each on its own, as the fitter would open it.
         apro(dove, pagina);
     }
     void aproConTasto(const QString& cosa, QWidget* pagina, const Apertura& a)
     {
+        QStringList via;
+        for (const Passo& p : a.passi)
+            via << QLatin1String(p.nome) + (p.riga >= 0 ? QStringLiteral("#%1").arg(p.riga) : QString());
         const QString dove = QStringLiteral("%1 [%2%3 %4x%5] %6: ")
                                  .arg(cosa, LinguaCorrente, FlagEdizione.RVM ? QStringLiteral(" RVM") : QString())
                                  .arg(GetParam().larghezza)
                                  .arg(GetParam().altezza)
-                                 .arg(QLatin1String(a.tasto));
-        auto* tasto = pagina ? pagina->findChild<QPushButton*>(QLatin1String(a.tasto)) : nullptr;
-        if (!tasto || !tasto->isVisible() || !tasto->isEnabled()) {
-            difetti << dove + QStringLiteral("the button cannot be pressed");
-            return;
+                                 .arg(via.join(QStringLiteral(" > ")));
+        for (const Passo& p : a.passi) {
+            if (p.riga >= 0) {
+                auto* elenco = pagina ? pagina->findChild<QAbstractItemView*>(QLatin1String(p.nome)) : nullptr;
+                if (!elenco || !elenco->isVisible() || !elenco->isEnabled() || elenco->model()->rowCount() <= p.riga) {
+                    difetti << dove + QStringLiteral("%1 has no row %2 to choose").arg(QLatin1String(p.nome)).arg(p.riga);
+                    return;
+                }
+                const QModelIndex i = elenco->model()->index(p.riga, 0);
+                elenco->setCurrentIndex(i);
+                elenco->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect);
+                assesto();
+                continue;
+            }
+            auto* tasto = pagina ? pagina->findChild<QAbstractButton*>(QLatin1String(p.nome)) : nullptr;
+            if (!tasto || !tasto->isVisible() || !tasto->isEnabled()) {
+                difetti << dove + QStringLiteral("%1 cannot be pressed").arg(QLatin1String(p.nome));
+                return;
+            }
+            tasto->click();
+            assesto();
         }
-        tasto->click();
-        assesto();
         if (a.lista) {
             const auto* lista = pagina->findChild<QComboBox*>(QLatin1String(a.lista));
             if (!lista || !lista->isVisible() || lista->count() < 2)
                 difetti << dove + QStringLiteral("%1 shows no choices").arg(QLatin1String(a.lista));
         }
         esamino(dove, pagina);
+    }
+    // Each window of its own shown now (a message box, a dialog, a page out of
+    // the page area), once: laid out as a page is, with a caption of its own.
+    void finestreSeparate()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == finestra.get() || !w->isVisible() || w->windowType() == Qt::ToolTip
+                || w->windowType() == Qt::Popup || w->windowType() == Qt::Desktop || viste_.contains(w))
+                continue;
+            viste_.insert(w);
+            QApplication::processEvents(); // laid out at its shown size
+            if (!w->isVisible())
+                continue;
+            const QString dove = QStringLiteral("%1 [%2%3 %4x%5] window %6: ")
+                                     .arg(paginaInEsame_, LinguaCorrente, FlagEdizione.RVM ? QStringLiteral(" RVM") : QString())
+                                     .arg(GetParam().larghezza)
+                                     .arg(GetParam().altezza)
+                                     .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                                    : w->objectName());
+            if (w->windowTitle().trimmed().isEmpty())
+                difetti << dove + QStringLiteral("has no caption");
+            for (const QString& d : DifettiImpaginazione(w))
+                difetti << dove + d;
+            inglese(dove, w);
+        }
     }
     // The page's faults as laid out now, and a picture of it where asked for.
     void esamino(const QString& dove, QWidget* pagina)
@@ -198,6 +298,36 @@ protected:
                                   + QStringLiteral(".png"));
         for (const QString& d : DifettiImpaginazione(pagina))
             difetti << dove + d;
+        inglese(dove, pagina);
+    }
+    // A caption shown in English on a page in another language: a text of the
+    // English files that the language shown has nowhere.
+    void inglese(const QString& dove, QWidget* pagina)
+    {
+        if (LinguaCorrente == QLatin1String("ENGLISH"))
+            return;
+        if (testiInglesi_.isEmpty()) {
+            testiInglesi_ = TestiLingua(QStringLiteral("ENGLISH"));
+            testiLingua_ = TestiLingua(LinguaCorrente);
+        }
+        QList<QWidget*> tutti = pagina->findChildren<QWidget*>();
+        tutti.prepend(pagina);
+        for (QWidget* w : tutti) {
+            if (!w->isVisible())
+                continue;
+            const QString t = TestoMostrato(w).trimmed();
+            if (t.size() < 4 || !t.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))) || !testiInglesi_.contains(t)
+                || testiLingua_.contains(t))
+                continue;
+            difetti << dove + QStringLiteral("%1 \"%2\" is left in English").arg(w->objectName(), t);
+        }
+    }
+    static QString Nome(const QWidget* w)
+    {
+        QString n;
+        for (; w && !w->isWindow(); w = w->parentWidget())
+            n = w->objectName() + (n.isEmpty() ? QString() : QStringLiteral("/") + n);
+        return n;
     }
     void apro(const QString& dove, QWidget* genitore)
     {
@@ -208,6 +338,8 @@ protected:
                 continue;
             const bool chiuso = !pannello->isVisible();
             if (chiuso) {
+                if (qEnvironmentVariableIsSet("GASECU_LAYOUT_PANELS"))
+                    qWarning("forced open: %s", qPrintable(dove + Nome(pannello)));
                 pannello->show();
                 QApplication::processEvents();
                 for (const QString& d : DifettiImpaginazione(pannello))
@@ -230,6 +362,9 @@ protected:
     sim::VivoDeformazione vivo;
     QTimer chiudiMessaggi;
     QStringList difetti;
+    QString paginaInEsame_;
+    QSet<QString> testiInglesi_, testiLingua_;
+    QSet<QWidget*> viste_;
 };
 
 TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
@@ -265,14 +400,29 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
                 StatoProceduraGuidata.PassoCorrente = 1;
                 StatoProceduraGuidata.NumeroPassi = 10;
             }
+            paginaInEsame_ = QLatin1String(riga.form) + (guidata ? QStringLiteral(" guided") : QString());
+            viste_.clear();
             QWidget* w = r.mostro(p);
             if (w && p != Pagina::Infor && p != Pagina::OutAgganci)
                 r.scarico(Pagina::SeqFasato);
             assesto();
             controllo(QLatin1String(riga.form) + (guidata ? QStringLiteral(" guided") : QString()), r.pagina(p));
-            for (const Apertura& a : Aperture)
-                if (a.pagina == p && !guidata)
-                    aproConTasto(QLatin1String(riga.form), r.pagina(p), a);
+            bool primaApertura = true;
+            for (const Apertura& a : Aperture) {
+                if (a.pagina != p || guidata)
+                    continue;
+                if (!primaApertura) {
+                    // each from the page as it opens
+                    ChiudoPagina(p, false);
+                    assesto();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    r.mostro(p);
+                    r.scarico(Pagina::SeqFasato);
+                    assesto();
+                }
+                primaApertura = false;
+                aproConTasto(QLatin1String(riga.form), r.pagina(p), a);
+            }
             StatoProceduraGuidata = {};
             if (r.caricata(p))
                 ChiudoPagina(p, false);
@@ -341,13 +491,27 @@ TEST_F(Programma, IlSensoreMAPELaPressioneBenzinaHannoCiascunaIlSuoTitolo)
     EXPECT_NE(titoli.front(), titoli.back());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lingue, Impaginazione,
-                         ::testing::Values(Caso{"ENGLISH", 1024, 768}, Caso{"ENGLISH", 1280, 1024},
-                                           Caso{"ITALIANO", 1024, 768}, Caso{"ITALIANO", 1280, 1024},
-                                           Caso{"ESPANOL", 1024, 768}, Caso{"ESPANOL", 1280, 1024},
-                                           Caso{"ENGLISH", 1024, 768, true}, Caso{"ITALIANO", 1024, 768, true},
-                                           Caso{"ESPANOL", 1024, 768, true}),
-                         NomeCaso);
+// The smallest is what a 1024 x 768 screen leaves the window, maximised under
+// a window manager's title bar; the window does not go below it.
+constexpr int Larga = 1024, Alta = 749;
+const Caso Casi[] = {
+    {"ENGLISH", Larga, Alta},         {"ENGLISH", 1280, 1024},          {"ITALIANO", Larga, Alta},
+    {"ITALIANO", 1280, 1024},         {"ESPANOL", Larga, Alta},         {"ESPANOL", 1280, 1024},
+    {"ENGLISH", Larga, Alta, true},   {"ITALIANO", Larga, Alta, true},  {"ESPANOL", Larga, Alta, true},
+};
+INSTANTIATE_TEST_SUITE_P(Lingue, Impaginazione, ::testing::ValuesIn(Casi), NomeCaso);
+
+// Made smaller by hand, the window stops at the size the pages are checked at.
+TEST_F(Programma, LaFinestraNonScendeSottoLaMisuraCheLePagineOccupano)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(DimensioneMinimaFinestra(), QSize(Larga, Alta));
+    finestra->resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(finestra->size(), QSize(Larga, Alta));
+}
 
 } // namespace
 } // namespace gasecu::test

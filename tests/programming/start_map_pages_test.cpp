@@ -1,6 +1,7 @@
 // The guided set-up's first and last pages in the whole program against the
 // simulated ECU with its flash: the start map sent and read back, the end mark.
 #include "tests/programming/programming_fixture.h"
+#include "tests/layout/layout_check.h"
 
 #include "pages/programming/start_map_pages.h"
 #include "mapfiles/srecord.h"
@@ -123,6 +124,12 @@ TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
         segno();
         inizioTunnel->InviaTar->click();
         ASSERT_TRUE(loop.runUntil([&] { return richieste({0x36}) >= 10; }, 300000));
+        // while the map goes out the page is disabled, and what it says is read all the same
+        EXPECT_TRUE(inizioTunnel->isVisible());
+        EXPECT_FALSE(inizioTunnel->isEnabled());
+        EXPECT_FALSE(inizioTunnel->Segnalazione->text().isEmpty());
+        const QStringList illeggibili = DifettiImpaginazione(inizioTunnel).filter(QStringLiteral("is greyed"));
+        EXPECT_TRUE(illeggibili.isEmpty()) << illeggibili.join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(loop.runUntil(
             [&] { return fermo() && !Programmazione.inCorso() && inizioTunnel->isEnabled(); }, 60000));
         EXPECT_EQ(inizioTunnel->Segnalazione->text(), LeggoTestoLingua("InizioTunnel", c.messaggio));

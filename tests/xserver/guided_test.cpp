@@ -7,6 +7,7 @@
 // GASECU_SCHERMATE=FOLDER keeps a screenshot of the screen at each step, and
 // GASECU_LINGUA=ITALIANO (ESPANOL, ENGLISH) runs the walk in that language.
 #include "tests/xserver/keyboard_fixture.h"
+#include "tests/layout/layout_check.h"
 
 #include "link/scheduler.h"
 #include "link/status.h"
@@ -292,6 +293,7 @@ protected:
     QWidget* paginaAttuale_ = nullptr;
     int passoAttuale_ = 0;
     int schermate_ = 0;
+    QStringList impaginazione; // what the layout check found, step by step
     QString edizione_ = QStringLiteral("Tuning"); // in the screenshots' names
     QString estensione_; // the map extension of the ECU, as the step opened
 };
@@ -309,6 +311,11 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
     if (HasFatalFailure())
         return;
     finestra->showMaximized();
+    // maximised under the window manager's title bar: no smaller than the
+    // inside the page layout is checked at
+    ASSERT_TRUE(attendo([this] { return finestra->isMaximized(); }, 10000, 10000));
+    EXPECT_GE(finestra->width(), DimensioneMinimaFinestra().width());
+    EXPECT_GE(finestra->height(), DimensioneMinimaFinestra().height());
     ASSERT_TRUE(scelgoFunzione(QStringLiteral("F1"), 0));
     ASSERT_TRUE(attendo([this] { return haITasti(RegistroPagine::istanza().pagina(Pagina::SeqFasato)) && libero(); }, 20000))
         << stato();
@@ -338,6 +345,9 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
         passoAttuale_ = passo;
         guardoTitolo();
         schermata(p->objectName());
+        // laid out in the real page area, in the font the desktop gives
+        for (const QString& d : DifettiImpaginazione(p))
+            impaginazione.push_back(p->objectName() + QStringLiteral(": ") + d);
         std::cerr << "step " << passo + 1 << ": " << p->objectName().toStdString() << ", keys on "
                   << nomeFuoco().toStdString() << ", caption " << finestra->windowTitle().toStdString() << "\n";
         if (pagina == Pagina::FineTunnel) {
@@ -367,6 +377,7 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
         std::cerr << "notice answered with Return: " << a.toStdString() << "\n";
     EXPECT_TRUE(titoliSbagliati.empty()) << titoliSbagliati.front().toStdString();
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
+    EXPECT_TRUE(impaginazione.isEmpty()) << impaginazione.join(QLatin1Char('\n')).toStdString();
 }
 
 // The RPM calibration from the keys alone, on the tuning page: the engine

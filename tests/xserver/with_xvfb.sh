@@ -1,14 +1,20 @@
 #!/bin/sh
 # Runs a command on a display of its own: a fresh Xvfb on a free display
 # number (Xvfb picks it), with no window manager, or with the one named by
-# the first argument "--wm=NAME" (openbox), started on that display first.
+# the first argument "--wm=NAME" (openbox), started on that display first;
+# "--screen=WxHxD" sets the screen (1280x1024x24 unless given).
 set -u
 wm=
-case "${1:-}" in
---wm=*) wm=${1#--wm=}; shift ;;
-esac
+screen=1280x1024x24
+while :; do
+    case "${1:-}" in
+    --wm=*) wm=${1#--wm=}; shift ;;
+    --screen=*) screen=${1#--screen=}; shift ;;
+    *) break ;;
+    esac
+done
 dir=$(mktemp -d) || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
 xvfb=$!
 wmpid=
 trap '[ -n "$wmpid" ] && kill $wmpid 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$dir"' EXIT INT TERM

@@ -72,6 +72,9 @@ QTableWidget* Griglia(QWidget* genitore, const char* nome, int righe, int colonn
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // rows as low as the page lays them out: the style's taller minimum would
+    // push the last rows out of a grid that has no scroll bar
+    g->verticalHeader()->setMinimumSectionSize(1);
     g->verticalHeader()->setDefaultSectionSize(Twip(240));
     g->horizontalHeader()->setMinimumSectionSize(1);
     g->horizontalHeader()->setDefaultSectionSize(Twip(LarghezzaColonna));

@@ -53,6 +53,17 @@ RiquadroDatiDiagnosi::RiquadroDatiDiagnosi(QWidget* genitore) : QGroupBox(genito
     TempoRicErrore = CreoEtichetta(PicDis, QStringLiteral("TempoRicErrore"));
     TempoRicErrore->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     TempoRicErrore->setMinimumWidth(80);
+    // a value in a white box like the others beside it, greyed when it is not
+    // the fitter's to change
+    TempoRicErrore->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    TempoRicErrore->setAutoFillBackground(true);
+    {
+        QPalette p = TempoRicErrore->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        p.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+        p.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
+        TempoRicErrore->setPalette(p);
+    }
     for (int b = 0; b < NumeroBoxDati; ++b) {
         CampoValore* c = new CampoValore(PicDis, QStringLiteral("DatiDia_%1").arg(b));
         DatiDia[std::size_t(b)] = c;

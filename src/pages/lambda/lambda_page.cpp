@@ -122,7 +122,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     BoxSonda->setObjectName(QStringLiteral("BoxSonda"));
     BoxSonda->setFont(grassetto);
     ImpostoColoreSfondo(BoxSonda);
-    BoxSonda->setGeometry(0, Twip(720), Twip(11400), Twip(7000));
+    BoxSonda->setGeometry(0, Twip(720), Twip(11400), Twip(7200));
 
     for (int p = 0; p < 2; ++p) {
         Sonda[std::size_t(p)] = new QPushButton(this);
@@ -196,8 +196,17 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
         LTarLambda[std::size_t(i)]->setFont(grassetto);
         ColoreTesto(LTarLambda[std::size_t(i)], BluScuro);
         LTarLambda[std::size_t(i)]->setWordWrap(true);
-        LTarLambda[std::size_t(i)]->setGeometry(Twip(120), Twip(240 + 420 * i), Twip(1800), Twip(375));
-        boxes[std::size_t(i)]->setGeometry(Twip(1980), Twip(240 + 420 * i), Twip(900), Twip(315));
+    }
+    // each caption as high as its wrapped lines in this language, with a gap to the next
+    int alta = Twip(375);
+    for (QLabel* l : LTarLambda)
+        alta = std::max(alta, l->heightForWidth(Twip(1800)) + 2);
+    const int passo = std::max(Twip(420), alta + Twip(90));
+    BoxInfLambda->resize(BoxInfLambda->width(), std::max(BoxInfLambda->height(), Twip(240) + 4 * passo + Twip(60)));
+    for (int i = 0; i < 4; ++i) {
+        LTarLambda[std::size_t(i)]->setGeometry(Twip(120), Twip(240) + passo * i, Twip(1800), alta);
+        boxes[std::size_t(i)]->setGeometry(Twip(1980), Twip(240) + passo * i + (alta - Twip(315)) / 2, Twip(900),
+                                           Twip(315));
         CampoValore* box = boxes[std::size_t(i)];
         connect(box, &CampoValore::lasciato, this, [this, box] { valoreLasciato(box); });
     }
@@ -205,7 +214,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     BoxLambda = new QFrame(BoxSonda);
     BoxLambda->setObjectName(QStringLiteral("BoxLambda"));
     ImpostoColoreSfondo(BoxLambda);
-    BoxLambda->setGeometry(Twip(3360), Twip(1860), Twip(7800), Twip(4900));
+    BoxLambda->setGeometry(Twip(3360), Twip(1860), Twip(7800), Twip(4700));
     NomeLambda = CreoEtichetta(BoxLambda, QStringLiteral("NomeLambda"));
     NomeLambda->setFont(grassetto);
     NomeLambda->setAlignment(Qt::AlignCenter);
@@ -250,7 +259,8 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     Msg_Lambda->setWordWrap(true);
     Msg_Lambda->setFont(grassetto);
     Msg_Lambda->setAlignment(Qt::AlignCenter);
-    Msg_Lambda->setGeometry(Twip(240), Twip(6360), Twip(10900), Twip(500));
+    // below the chart's frame, clear of it
+    Msg_Lambda->setGeometry(Twip(240), Twip(6600), Twip(10900), Twip(500));
     for (QWidget* w : {static_cast<QWidget*>(InformoS), static_cast<QWidget*>(Msg_Lambda),
                        static_cast<QWidget*>(NomeLambda), static_cast<QWidget*>(BoxSonda),
                        static_cast<QWidget*>(BoxLambda)})
@@ -400,6 +410,9 @@ void T_Lambda::testiSonda(int i)
     BoxSonda->setTitle(testo(QStringLiteral("BOXSONDA.%1").arg(i)));
     NomeLambda->setText(QLatin1Char(' ') + LabTarLambda[1]->text().trimmed() + QLatin1Char(' ')
                         + BoxSonda->title().trimmed() + QLatin1Char(' '));
+    // the chart is the shown probe's
+    if (i == 0 || i == 1)
+        tracciaSonda(i == 0 ? can::Lambda1 : can::Lambda2, false);
 }
 
 void T_Lambda::mostroOpzioniSonda(int p, bool ok)

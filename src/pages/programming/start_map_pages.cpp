@@ -65,6 +65,10 @@ QLabel* etichetta(QWidget* g, const QString& nome)
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     ColoroTesto(l, Qt::black);
+    // what the page says while it is disabled (the map on its way) is read too
+    QPalette p = l->palette();
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Qt::black);
+    l->setPalette(p);
     return l;
 }
 

@@ -95,6 +95,9 @@ QTableWidget* griglia(QWidget* genitore, const char* nome, int righe, int colonn
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setVisible(false);
+    // rows as low as their text allows: a map's rows all show
+    g->verticalHeader()->setMinimumSectionSize(1);
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 2);
     g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     for (int r = 0; r < righe; ++r)
         for (int c = 0; c < colonne; ++c) {
@@ -103,6 +106,15 @@ QTableWidget* griglia(QWidget* genitore, const char* nome, int righe, int colonn
             g->setItem(r, c, it);
         }
     return g;
+}
+
+// A grid no lower than its rows.
+void AltaPerLeRighe(QTableWidget* g)
+{
+    int h = 2 * g->frameWidth();
+    for (int r = 0; r < g->rowCount(); ++r)
+        h += g->rowHeight(r);
+    g->setMinimumHeight(h);
 }
 
 } // namespace
@@ -379,7 +391,9 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     riga->addWidget(SegnalaTAria);
     v->addLayout(riga);
     ParamOL = griglia(scheda, "ParamOL", 2, 16);
-    ParamOL->setMaximumHeight(Twip(900));
+    // as high as its two rows: the chart below needs the room on a 1024 x 768 screen
+    AltaPerLeRighe(ParamOL);
+    ParamOL->setMaximumHeight(ParamOL->minimumHeight());
     for (int c = 0; c < 16; ++c)
         ParamOL->item(0, c)->setFlags(Qt::ItemIsEnabled);
     v->addWidget(LabOL[1]);
@@ -650,6 +664,8 @@ void TranRil::mostroAnticipi()
     VettoreMAP->setVisible(mappa8);
     VettoreMAP->setEnabled(mappa8);
     TabAnticipi->setRowCount(mappa8 ? 8 : 1);
+    AltaPerLeRighe(TabAnticipi);
+    AltaPerLeRighe(VettoreMAP);
     for (int c = 0; c < 16; ++c)
         VettoreGiri->item(0, c)->setText(formato(m.D2[c].Valore, m.D2[c].Formato));
     for (int r = 0; r < 8; ++r)
