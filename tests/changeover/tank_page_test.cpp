@@ -293,7 +293,12 @@ TEST_F(PaginaSerbatoio, UnLedSopraLExtraPienoERifiutatoConIlPerche)
     loop.advance(500);
     EXPECT_EQ(messaggi, QStringList{perche});
     EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool());
-    scrivo(5, "90"); // left again unchanged
+    { // entered and left again without typing
+        QFocusEvent dentro(QEvent::FocusIn), fuori(QEvent::FocusOut);
+        QApplication::sendEvent(pagina->Livello[5], &dentro);
+        QApplication::sendEvent(pagina->Livello[5], &fuori);
+    }
+    EXPECT_EQ(messaggi, QStringList{perche}) << "an unchanged box is not refused again";
     EXPECT_TRUE(pagina->Livello[5]->property("rosso").toBool()) << "the value is still wrong";
     // leaving asks first; keeping the changes shows why they cannot be kept
     const QString domanda = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_55");
