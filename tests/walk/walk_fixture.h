@@ -69,8 +69,6 @@ struct RigaGiro {
     // The blocks the page writes back, as they were read, on its way in or out
     // (a mode it sets while open, the OBD settings it borrowed): no edit's write.
     std::vector<std::uint8_t> ripristino = {};
-    // Paths that wait for a fix, with the fault that stops them.
-    std::map<Percorso, const char*> inAttesa = {};
 };
 
 inline std::ostream& operator<<(std::ostream& o, const RigaGiro& r) { return o << r.nome; }

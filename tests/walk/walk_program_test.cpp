@@ -10,6 +10,7 @@
 #include "pages/deformation/vsr_page.h"
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/installation/installation_page.h"
+#include "pages/diagnostics/calibration_panel_widget.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/lambda/lambda_page.h"
 #include "pages/rpm/rpm_page.h"
@@ -227,11 +228,6 @@ TEST_P(GiroPagina, OgniPercorso)
     const RigaGiro& r = GetParam();
     for (Percorso p : Tutti) {
         SCOPED_TRACE(NomePercorso(p));
-        // GASECU_GIRO_TUTTO=1 runs the waiting cases too, to see them fail or pass.
-        if (auto a = r.inAttesa.find(p); a != r.inAttesa.end() && !qEnvironmentVariableIsSet("GASECU_GIRO_TUTTO")) {
-            std::cout << "[ WAITING  ] " << r.nome << ", " << NomePercorso(p) << ": " << a->second << '\n';
-            continue;
-        }
         if (Modifica(p) && !r.campo)
             continue; // no edit of its own
         if (p == Percorso::Pannelli && !r.pannelli)
@@ -246,16 +242,15 @@ TEST_P(GiroPagina, OgniPercorso)
     }
 }
 
-// Faults another change is mending: the cases stay in the table and run once it is in
-// (GASECU_GIRO_TUTTO=1 runs them now).
-constexpr const char* PannelloTPS = "auto-calibration advanced panel: Tab stops on the hidden controls under it";
-constexpr const char* PannelloGuasti = "fault-code calibration panel: Tab stops on the hidden controls under it";
 
 const RigaGiro Righe[] = {
     {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0},
     {.nome = "carburation", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1,
-     .pannelli = [](QWidget* w) { return Pannelli{{dynamic_cast<T_TPS*>(w)->Avanzate, {}}}; },
-     .inAttesa = {{Percorso::Pannelli, PannelloTPS}}},
+     .pannelli =
+         [](QWidget* w) {
+             auto* p = dynamic_cast<T_TPS*>(w);
+             return Pannelli{{p->Avanzate, [p] { return p->AnnullaErr; }}};
+         }},
     {.nome = "fine tuning", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .ripristino = {0xC0}},
     {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3},
     {.nome = "changeover", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4},
@@ -285,8 +280,11 @@ const RigaGiro Righe[] = {
     {.nome = "actuator test", .pagina = Pagina::TestAttuatori, .funzione = 2, .opzione = 1, .ripristino = {0xCD}},
     {.nome = "live", .pagina = Pagina::VisualDati, .funzione = 2, .opzione = 2},
     {.nome = "fault codes", .pagina = Pagina::Diagnostica, .funzione = 2, .opzione = 3,
-     .pannelli = [](QWidget* w) { return Pannelli{{dynamic_cast<PaginaDiagnostica*>(w)->Calibrazione, {}}}; },
-     .inAttesa = {{Percorso::Pannelli, PannelloGuasti}}},
+     .pannelli =
+         [](QWidget* w) {
+             auto* p = dynamic_cast<PaginaDiagnostica*>(w);
+             return Pannelli{{p->Calibrazione, [p] { return p->BoxCal->TastoOK1; }}};
+         }},
     {.nome = "save map", .pagina = Pagina::SalvaOWL, .funzione = 2, .opzione = 1, .mappeDaSalvare = true},
     {.nome = "erase", .pagina = Pagina::CancECU, .funzione = 3, .opzione = 1},
 };
