@@ -12,6 +12,7 @@
 #include "pages/rpm/rpm_continuations.h"
 #include "params/codec.h"
 #include "shell/conversions.h"
+#include "shell/field_write.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
@@ -274,9 +275,9 @@ void PaginaTaraturaSensore::lascioFisico(int k)
 {
     CasellaNumerica* c = DatoFis[k];
     // Only an edit is taken: a reply's refresh or a disabled page's focus change is not.
-    if (!c->isModified())
+    if (!CampoDaScrivere(c))
         return;
-    c->setModified(false);
+    CampoScritto(c);
     // An empty or pasted text is no value: refused, the record keeps its own.
     if (!TestoNumerico(c->text())) {
         QApplication::beep();

@@ -17,6 +17,7 @@
 #include "params/records.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
+#include "shell/field_write.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
@@ -851,9 +852,9 @@ void TranRil::fuoriCasella(QLineEdit* c)
     // Only a box the fitter edited since it was last written, refused or shown
     // is taken: never because the page was disabled or a reply refreshed it.
     // Exit takes the focus for its own question, which checks the boxes itself.
-    if (!c->isEnabled() || !c->isModified() || QApplication::focusWidget() == Esci)
+    if (!c->isEnabled() || !CampoDaScrivere(c) || QApplication::focusWidget() == Esci)
         return;
-    c->setModified(false);
+    CampoScritto(c);
     const QString f0 = QStringLiteral("#0");
     for (int i = 0; i < 8; ++i) {
         if (c != DatoRComm[i])
