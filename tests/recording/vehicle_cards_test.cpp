@@ -147,8 +147,11 @@ TEST_F(Schede, DeleteRemovesCardsFilesAndTheFoldersLeftEmpty)
     std::ofstream(altrove / "L1.ACQ") << "other";
     fs::create_directory_symlink(cartella / "elsewhere", dati / "Lancia");
     ASSERT_TRUE(SalvoScheda(scheda("Lancia", "Ka", "L1")));
-    CancelloSchede({{"LANCIA", "Ka", "L1"}});
+    fs::create_directories(cartella / "elsewhere" / "Empty");
+    ASSERT_TRUE(SalvoScheda(scheda("Lancia", "Empty", "E1")));
+    CancelloSchede({{"LANCIA", "Ka", "L1"}, {"Lancia", "Empty", "E1"}});
     EXPECT_TRUE(fs::exists(altrove / "L1.ACQ"));
+    EXPECT_TRUE(fs::exists(cartella / "elsewhere" / "Empty")) << "an empty folder behind the link stays";
     EXPECT_TRUE(fs::is_symlink(dati / "Lancia"));
     EXPECT_FALSE(CercoScheda("Lancia", "Ka", "L1")) << "the card itself goes";
     fs::remove(dati / "Lancia");

@@ -304,7 +304,10 @@ QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::func
     // delete cost more per card.
     std::map<QString, QString> marche;
     for (const auto& [chiave, nomi] : cartelle) {
-        rimuovoSeVuota(resolveNoCase(CartellaDatiArchivio(), {nomi.first, nomi.second}));
+        // a brand folder that is a link leads elsewhere: nothing under it is removed
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(resolveNoCase(CartellaDatiArchivio(), {nomi.first}), ec)))
+            rimuovoSeVuota(resolveNoCase(CartellaDatiArchivio(), {nomi.first, nomi.second}));
         marche.emplace(chiave.first, nomi.first);
     }
     for (const auto& [chiave, marca] : marche)
