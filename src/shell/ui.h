@@ -33,6 +33,11 @@ namespace gasecu {
 // functions at all; without it every function is allowed.
 inline constexpr Qt::WindowFlags FinestraRiquadro =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+// Every box of the program (Qt's own message and file boxes too) keeps to a
+// title and a close box also under a window manager that gives any dialog
+// minimise and maximise whatever it asks for (window_manager.cpp). Installed
+// with the focus guard.
+void InstalloTipoRiquadri();
 
 // Form units (1/1440 inch) to pixels at 96 dots per inch.
 int Twip(int twip);
