@@ -11,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace gasecu {
 
@@ -101,6 +103,13 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     setCentralWidget(centro);
     // below it the pages no longer fit their area
     setMinimumSize(DimensioneMinimaFinestra());
+    // a panel of the desktop that comes or goes changes the room a maximised window has
+    auto segueSchermo = [this](QScreen* s) {
+        connect(s, &QScreen::availableGeometryChanged, this, [this] { limitoAlloSchermo(); });
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        segueSchermo(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, segueSchermo);
 
     area_->installEventFilter(this); // the background follows the page area's own size
     blocco_.finestra = this;
@@ -224,9 +233,34 @@ void MDISeqF::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+// Maximised, the window has the room its screen leaves (less the desktop's
+// panels) less the frame the window manager puts round it. The pages are laid
+// out for the minimum size, but a minimum larger than that room would leave
+// the window standing off the screen or under a panel, the status line hidden:
+// there the minimum gives way to the room.
+void MDISeqF::limitoAlloSchermo()
+{
+    QSize minimo = DimensioneMinimaFinestra();
+    if (isMaximized() && windowHandle() && screen()) {
+        const QMargins m = windowHandle()->frameMargins();
+        const QSize stanza = screen()->availableGeometry().size() - QSize(m.left() + m.right(), m.top() + m.bottom());
+        minimo = minimo.boundedTo(stanza);
+    }
+    if (minimumSize() != minimo)
+        setMinimumSize(minimo);
+}
+
+void MDISeqF::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        limitoAlloSchermo();
+}
+
 void MDISeqF::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
+    limitoAlloSchermo(); // the frame is known once the window manager has placed the window
     ImpostoSfondoMDI();
     // the pages laid over the page area follow it (the status panel has its size by now)
     for (QMdiSubWindow* s : area_->subWindowList())

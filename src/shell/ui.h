@@ -252,10 +252,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     EtichettaStato* etichetta(Campo c) const;
+    void limitoAlloSchermo();
     QMdiArea* area_;
     QFrame* box_;
     EtichettaStato* segnalazione_;

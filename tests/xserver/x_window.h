@@ -93,3 +93,50 @@ inline QRect CorniceX(const QWidget* w)
 }
 
 } // namespace gasecu::test
+
+namespace gasecu::test {
+
+// A panel of the desktop along the bottom or the top of the screen, as a
+// taskbar is: the window manager keeps maximised windows clear of it.
+class PannelloX {
+public:
+    PannelloX(int altezza, bool sopra)
+    {
+        xcb_connection_t* c = ConnessioneX();
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const int largo = s->width_in_pixels, alto = s->height_in_pixels;
+        id_ = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, s->root, 0, std::int16_t(sopra ? 0 : alto - altezza),
+                          std::uint16_t(largo), std::uint16_t(altezza), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          s->root_visual, 0, nullptr);
+        const xcb_atom_t tipo = AtomoX("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, AtomoX("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &tipo);
+        // left, right, top, bottom, then the edges' extents
+        std::uint32_t strut[12] = {};
+        strut[sopra ? 2 : 3] = std::uint32_t(altezza);
+        strut[sopra ? 9 : 11] = std::uint32_t(largo - 1);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, AtomoX("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, AtomoX("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+        xcb_map_window(c, id_);
+        xcb_flush(c);
+    }
+    ~PannelloX()
+    {
+        xcb_destroy_window(ConnessioneX(), id_);
+        xcb_flush(ConnessioneX());
+    }
+    PannelloX(const PannelloX&) = delete;
+    PannelloX& operator=(const PannelloX&) = delete;
+
+private:
+    xcb_window_t id_ = XCB_WINDOW_NONE;
+};
+
+// The work area the window manager leaves for windows (the screen less its panels).
+inline QRect AreaDiLavoroX()
+{
+    const auto a = ProprietaX(RadiceX(), "_NET_WORKAREA");
+    return a.size() >= 4 ? QRect(int(a[0]), int(a[1]), int(a[2]), int(a[3])) : QRect();
+}
+
+} // namespace gasecu::test
