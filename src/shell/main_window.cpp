@@ -103,6 +103,8 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     setCentralWidget(centro);
     // below it the pages no longer fit their area
     setMinimumSize(DimensioneMinimaFinestra());
+    guardaRipristino_.setInterval(200);
+    connect(&guardaRipristino_, &QTimer::timeout, this, [this] { dentroLoSchermo(); });
     // a panel of the desktop that comes or goes changes the room a maximised window has
     auto segueSchermo = [this](QScreen* s) {
         connect(s, &QScreen::availableGeometryChanged, this, [this] { limitoAlloSchermo(); });
@@ -250,17 +252,62 @@ void MDISeqF::limitoAlloSchermo()
         setMinimumSize(minimo);
 }
 
+void MDISeqF::mostroMassimizzata()
+{
+    setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    showMaximized();
+}
+
 void MDISeqF::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange)
-        limitoAlloSchermo();
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    limitoAlloSchermo();
+    // Un-maximised, the window goes back to the size it started with, the
+    // whole screen, at the screen's corner: its frame would stand off the
+    // screen, the title bar above it out of reach. As the window manager puts
+    // it back (a moment later), frame and all are brought into the room of
+    // the screen; a window the fitter moves afterwards stays where he puts it.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        ripristinata_.start();
+        // the frame's new margins can come after the window's last move
+        guardaRipristino_.start();
+    } else {
+        ripristinata_.invalidate();
+    }
+}
+
+void MDISeqF::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    dentroLoSchermo();
+}
+
+void MDISeqF::dentroLoSchermo()
+{
+    if (!ripristinata_.isValid() || ripristinata_.elapsed() > 2000) {
+        ripristinata_.invalidate();
+        guardaRipristino_.stop();
+        return;
+    }
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        || !windowHandle() || !screen())
+        return;
+    const QMargins m = windowHandle()->frameMargins();
+    const QRect stanza = screen()->availableGeometry();
+    if (m.isNull() || stanza.contains(frameGeometry()))
+        return;
+    const QSize dentro = stanza.size() - QSize(m.left() + m.right(), m.top() + m.bottom());
+    resize(size().boundedTo(dentro).expandedTo(minimumSize()));
+    move(stanza.topLeft()); // a window's position is its frame's
 }
 
 void MDISeqF::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     limitoAlloSchermo(); // the frame is known once the window manager has placed the window
+    dentroLoSchermo();
     ImpostoSfondoMDI();
     // the pages laid over the page area follow it (the status panel has its size by now)
     for (QMdiSubWindow* s : area_->subWindowList())

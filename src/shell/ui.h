@@ -5,12 +5,14 @@
 #include "shell/pictures.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -235,6 +237,9 @@ public:
     QFrame* BoxMessaggi() const { return box_; }
     QMdiArea* areaPagine() const { return area_; }
     void ImpostoIconaMDI();
+    // Shown maximised, as the program starts, also where no window manager
+    // maximises it.
+    void mostroMassimizzata();
     void ImpostoSfondoMDI();
 
     void scrivoStato(Campo campo, const QString& testo) override;
@@ -253,11 +258,15 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     EtichettaStato* etichetta(Campo c) const;
     void limitoAlloSchermo();
+    void dentroLoSchermo();
+    QElapsedTimer ripristinata_; // since the window was un-maximised
+    QTimer guardaRipristino_;
     QMdiArea* area_;
     QFrame* box_;
     EtichettaStato* segnalazione_;

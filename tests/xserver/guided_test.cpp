@@ -311,7 +311,7 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
     avvioConCentralina(e.centralina);
     if (HasFatalFailure())
         return;
-    finestra->showMaximized();
+    finestra->mostroMassimizzata();
     // maximised under the window manager's title bar: no smaller than the
     // inside the page layout is checked at, and on the screen frame and all
     ASSERT_TRUE(attendoMassimizzata()) << "not maximised by the window manager";

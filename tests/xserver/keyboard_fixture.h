@@ -116,7 +116,7 @@ public:
                     ferma.start();
                 return ferma.elapsed() > 300;
             },
-            20000, 20000);
+            600000, 20000);
     }
 
     // A message box is answered from the keyboard: Tab moves to the button

@@ -34,7 +34,7 @@ TEST_P(FinestraSulloSchermo, MassimizzataStaNellAreaCheIlDesktopLascia)
     avvioSulServer("QKS");
     if (HasFatalFailure())
         return;
-    finestra->showMaximized();
+    finestra->mostroMassimizzata();
     ASSERT_TRUE(attendoMassimizzata()) << "not maximised by the window manager";
     if (GetParam().dopo) {
         metto();
@@ -57,6 +57,44 @@ INSTANTIATE_TEST_SUITE_P(Desktop, FinestraSulloSchermo,
                                            Schermo{"a panel above", 30, true},
                                            Schermo{"a panel coming once maximised", 40, false, true}),
                          [](const ::testing::TestParamInfo<Schermo>& i) { return std::to_string(i.index); });
+
+// Un-maximised (the title bar double-clicked), the window comes back at its
+// first size: its frame stays on the screen, the title bar within reach.
+class FinestraRipristinataSulloSchermo : public Tastiera {};
+
+TEST_F(FinestraRipristinataSulloSchermo, IlTitoloResta)
+{
+    ASSERT_TRUE(GestoreFinestreX()) << "runs under a window manager";
+    avvioSulServer("QKS");
+    if (HasFatalFailure())
+        return;
+    finestra->mostroMassimizzata();
+    ASSERT_TRUE(attendoMassimizzata()) << "not maximised by the window manager";
+    finestra->showNormal();
+    QRect prima;
+    QElapsedTimer ferma;
+    ASSERT_TRUE(attendo(
+        [&] {
+            const QRect r = CorniceX(finestra.get());
+            if (AtomiX(finestra.get(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) || r != prima) {
+                prima = r;
+                ferma.invalidate();
+                return false;
+            }
+            if (!ferma.isValid())
+                ferma.start();
+            return ferma.elapsed() > 500;
+        },
+        600000, 20000))
+        << "not put back by the window manager";
+    const QRect area = AreaDiLavoroX();
+    const QRect cornice = CorniceX(finestra.get());
+    EXPECT_GE(cornice.top(), area.top()) << "the title bar is above the screen";
+    EXPECT_GE(cornice.left(), area.left());
+    // where the pages' size leaves room for the frame, all of it
+    if (area.width() >= DimensioneMinimaFinestra().width() + 20 && area.height() >= DimensioneMinimaFinestra().height() + 40)
+        EXPECT_TRUE(area.contains(cornice)) << cornice.width() << "x" << cornice.height();
+}
 
 } // namespace
 } // namespace gasecu::test
