@@ -117,6 +117,9 @@ public:
         strut[sopra ? 9 : 11] = std::uint32_t(largo - 1);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, AtomoX("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, AtomoX("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+        // where it stands, as the desktop asks (user-specified place and size)
+        std::uint32_t dove[18] = {3, 0, std::uint32_t(sopra ? 0 : alto - altezza), std::uint32_t(largo), std::uint32_t(altezza)};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, dove);
         xcb_map_window(c, id_);
         xcb_flush(c);
     }
