@@ -94,27 +94,28 @@ public:
         return true;
     }
 
-    // Maximised by the window manager, as the server has it: the window's
-    // state says so and its frame has stood still since. (Qt reports the
-    // state asked for as soon as it is asked, before the window manager has
-    // done anything.)
-    bool attendoMassimizzata()
+    // Maximised (or put back) by the window manager, as the server has it:
+    // the window's state says so and its frame has stood still since. (Qt
+    // reports the state asked for as soon as it is asked, before the window
+    // manager has done anything.)
+    bool attendoMassimizzata(bool massimizzata = true)
     {
         QRect prima;
         QElapsedTimer ferma;
         return attendo(
             [&] {
                 const QStringList s = AtomiX(finestra.get(), "_NET_WM_STATE");
+                const bool m = s.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
+                    && s.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"));
                 const QRect r = CorniceX(finestra.get());
-                if (!s.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
-                    || !s.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")) || r != prima) {
+                if (m != massimizzata || r != prima) {
                     prima = r;
                     ferma.invalidate();
                     return false;
                 }
                 if (!ferma.isValid())
                     ferma.start();
-                return ferma.elapsed() > 300;
+                return ferma.elapsed() > 500;
             },
             600000, 20000);
     }

@@ -71,22 +71,7 @@ TEST_F(FinestraRipristinataSulloSchermo, IlTitoloResta)
     finestra->mostroMassimizzata();
     ASSERT_TRUE(attendoMassimizzata()) << "not maximised by the window manager";
     finestra->showNormal();
-    QRect prima;
-    QElapsedTimer ferma;
-    ASSERT_TRUE(attendo(
-        [&] {
-            const QRect r = CorniceX(finestra.get());
-            if (AtomiX(finestra.get(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) || r != prima) {
-                prima = r;
-                ferma.invalidate();
-                return false;
-            }
-            if (!ferma.isValid())
-                ferma.start();
-            return ferma.elapsed() > 500;
-        },
-        600000, 20000))
-        << "not put back by the window manager";
+    ASSERT_TRUE(attendoMassimizzata(false)) << "not put back by the window manager";
     const QRect area = AreaDiLavoroX();
     const QRect cornice = CorniceX(finestra.get());
     EXPECT_GE(cornice.top(), area.top()) << "the title bar is above the screen";
