@@ -68,9 +68,7 @@ int main(int argc, char** argv)
     o.chiudoSplash = [&splash] { splash.reset(); };
     o.aproFinestraPrincipale = [&finestra] {
         finestra = std::make_unique<MDISeqF>();
-        // maximised also where no window manager does it
-        finestra->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        finestra->showMaximized();
+        finestra->mostroMassimizzata();
         RegistroPagine::istanza().mostro(Pagina::SeqFasato);
     };
 

@@ -146,6 +146,7 @@ void Calendario::conferma()
 
 int MostroCalendario(const QDate& dataBuild, const QDate& oggi)
 {
+    InstalloTipoRiquadri(); // before the main window, which installs it too
     Calendario c(dataBuild, oggi);
     c.exec();
     return c.Tasto_Premuto;

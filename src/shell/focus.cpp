@@ -282,6 +282,7 @@ void InstalloGuardiaFuoco()
 {
     if (!guardia && qApp)
         guardia = new GuardiaFuoco; // lives as long as the application
+    InstalloTipoRiquadri();
 }
 
 void AbilitoConservandoFuoco(QWidget* w, bool abilitata)

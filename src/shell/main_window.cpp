@@ -11,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace gasecu {
 
@@ -101,6 +103,15 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     setCentralWidget(centro);
     // below it the pages no longer fit their area
     setMinimumSize(DimensioneMinimaFinestra());
+    guardaRipristino_.setInterval(200);
+    connect(&guardaRipristino_, &QTimer::timeout, this, [this] { dentroLoSchermo(); });
+    // a panel of the desktop that comes or goes changes the room a maximised window has
+    auto segueSchermo = [this](QScreen* s) {
+        connect(s, &QScreen::availableGeometryChanged, this, [this] { limitoAlloSchermo(); });
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        segueSchermo(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, segueSchermo);
 
     area_->installEventFilter(this); // the background follows the page area's own size
     blocco_.finestra = this;
@@ -224,9 +235,79 @@ void MDISeqF::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+// Maximised, the window has the room its screen leaves (less the desktop's
+// panels) less the frame the window manager puts round it. The pages are laid
+// out for the minimum size, but a minimum larger than that room would leave
+// the window standing off the screen or under a panel, the status line hidden:
+// there the minimum gives way to the room.
+void MDISeqF::limitoAlloSchermo()
+{
+    QSize minimo = DimensioneMinimaFinestra();
+    if (isMaximized() && windowHandle() && screen()) {
+        const QMargins m = windowHandle()->frameMargins();
+        const QSize stanza = screen()->availableGeometry().size() - QSize(m.left() + m.right(), m.top() + m.bottom());
+        minimo = minimo.boundedTo(stanza);
+    }
+    if (minimumSize() != minimo)
+        setMinimumSize(minimo);
+}
+
+void MDISeqF::mostroMassimizzata()
+{
+    setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    showMaximized();
+}
+
+void MDISeqF::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    limitoAlloSchermo();
+    // Un-maximised, the window goes back to the size it started with, the
+    // whole screen, at the screen's corner: its frame would stand off the
+    // screen, the title bar above it out of reach. As the window manager puts
+    // it back (a moment later), frame and all are brought into the room of
+    // the screen; a window the fitter moves afterwards stays where he puts it.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        ripristinata_.start();
+        // the frame's new margins can come after the window's last move
+        guardaRipristino_.start();
+    } else {
+        ripristinata_.invalidate();
+    }
+}
+
+void MDISeqF::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    dentroLoSchermo();
+}
+
+void MDISeqF::dentroLoSchermo()
+{
+    if (!ripristinata_.isValid() || ripristinata_.elapsed() > 2000) {
+        ripristinata_.invalidate();
+        guardaRipristino_.stop();
+        return;
+    }
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        || !windowHandle() || !screen())
+        return;
+    const QMargins m = windowHandle()->frameMargins();
+    const QRect stanza = screen()->availableGeometry();
+    if (m.isNull() || stanza.contains(frameGeometry()))
+        return;
+    const QSize dentro = stanza.size() - QSize(m.left() + m.right(), m.top() + m.bottom());
+    resize(size().boundedTo(dentro).expandedTo(minimumSize()));
+    move(stanza.topLeft()); // a window's position is its frame's
+}
+
 void MDISeqF::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
+    limitoAlloSchermo(); // the frame is known once the window manager has placed the window
+    dentroLoSchermo();
     ImpostoSfondoMDI();
     // the pages laid over the page area follow it (the status panel has its size by now)
     for (QMdiSubWindow* s : area_->subWindowList())

@@ -102,6 +102,7 @@ void MsgBox1::closeEvent(QCloseEvent* e)
 
 int MsgBox1::mostro(const QString& testo, int stile, const QString& titolo, int tastoPredefinito)
 {
+    InstalloTipoRiquadri(); // a box can come before the main window
     QPointer<MsgBox1> box = new MsgBox1(testo, stile, titolo, tastoPredefinito, MDISeqF::istanza());
     aperte().push_back(box);
     box->exec();

@@ -5,12 +5,14 @@
 #include "shell/pictures.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +35,11 @@ namespace gasecu {
 // functions at all; without it every function is allowed.
 inline constexpr Qt::WindowFlags FinestraRiquadro =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+// Every box of the program (Qt's own message and file boxes too) keeps to a
+// title and a close box also under a window manager that gives any dialog
+// minimise and maximise whatever it asks for (window_manager.cpp). Installed
+// with the focus guard.
+void InstalloTipoRiquadri();
 
 // Form units (1/1440 inch) to pixels at 96 dots per inch.
 int Twip(int twip);
@@ -230,6 +237,9 @@ public:
     QFrame* BoxMessaggi() const { return box_; }
     QMdiArea* areaPagine() const { return area_; }
     void ImpostoIconaMDI();
+    // Shown maximised, as the program starts, also where no window manager
+    // maximises it.
+    void mostroMassimizzata();
     void ImpostoSfondoMDI();
 
     void scrivoStato(Campo campo, const QString& testo) override;
@@ -247,10 +257,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     EtichettaStato* etichetta(Campo c) const;
+    void limitoAlloSchermo();
+    void dentroLoSchermo();
+    QElapsedTimer ripristinata_; // since the window was un-maximised
+    QTimer guardaRipristino_;
     QMdiArea* area_;
     QFrame* box_;
     EtichettaStato* segnalazione_;

@@ -725,10 +725,15 @@ TEST_F(PaginaTPS, ConIlMAPSpentoLaMappaturaLoAccendeELoSpegneConDueDomande)
     if (HasFatalFailure())
         return;
     const auto d0Config164 = [](const Bytes& b) { return b.size() > 15 ? int(b[15]) : -1; };
-    pagina->IniTarTPS->click();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    pagina->IniTarTPS->setFocus();
+    QTest::keyClick(pagina->IniTarTPS, Qt::Key_Space);
     ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << FaseCalibrazione;
     EXPECT_EQ(pagina->SegnalazioneMAP->text(), LeggoTestoLingua("T_TPS", "SEGNALAZIONEMAP.0"));
     EXPECT_EQ(FaseCalibrazione, 6);
+    // each question has the keys: Return answers it
+    const auto tasti = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing"; };
+    EXPECT_EQ(tasti(), "TastoOKMAP");
     loop.advance(2000);
     EXPECT_EQ(FaseCalibrazione, 6) << "the question waits for the fitter";
     const std::size_t prima = scritture().size();
@@ -745,6 +750,7 @@ TEST_F(PaginaTPS, ConIlMAPSpentoLaMappaturaLoAccendeELoSpegneConDueDomande)
     ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 600000)) << FaseCalibrazione;
     EXPECT_EQ(FaseCalibrazione, 353);
     EXPECT_EQ(pagina->SegnalazioneMAP->text(), LeggoTestoLingua("T_TPS", "SEGNALAZIONEMAP.1"));
+    EXPECT_EQ(tasti(), "TastoOKMAP");
     const std::size_t dopo = scritture().size();
     pagina->TastoOKMAP->click();
     ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 20000)) << FaseCalibrazione;

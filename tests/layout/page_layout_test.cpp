@@ -52,21 +52,41 @@ bool PassoGuidato(Pagina p)
     return false;
 }
 
-// Panels a page fills only as the fitter opens them with a button: opened
-// through that button, so that what they show is checked, every choice of
-// their lists included.
+// Panels a page shows only as the fitter opens them: opened from the keys,
+// as he would (a button taken with Tab and pressed with Space, a row of a
+// list chosen, a step of the page waited for), so that what they show is
+// checked, every choice of their lists included.
 struct Passo {
-    const char* nome; // a button to press, or the list to choose in
+    const char* nome; // a button to press, the list to choose in, or what the page shows by itself
     int riga = -1;    // the row of that list to choose
+    int attesa = 0;   // virtual ms the page may take to show it
 };
 struct Apertura {
     Pagina pagina;
     std::vector<Passo> passi;    // from the page as it opens
+    const char* apre = nullptr;  // the panel the steps open: it must show
     const char* lista = nullptr; // a list the steps fill: it must not stay empty
+    bool senzaMAP = false;       // on an installation whose MAP sensor is off
+    bool soloRVM = false;        // the button is the RVM edition's only
 };
 const Apertura Aperture[] = {
-    {Pagina::T_Giri, {{"Avanzate"}}, "TipoSegnaleGiri"}, // the RPM signal types of the sensor database
-    {Pagina::T_Impianto, {{"AvanzateIniettore"}}},       // the injector values with their names and units
+    {Pagina::T_Giri, {{"Avanzate"}}, nullptr, "TipoSegnaleGiri"}, // the RPM signal types of the sensor database
+    // the installation's limits, injector values (with their names and units) and calibrations
+    {Pagina::T_Impianto, {{"AvanzateImpianto"}}, "BoxLimiti"},
+    {Pagina::T_Impianto, {{"AvanzateIniettore"}}, "BoxPInj"},
+    {Pagina::T_Impianto, {{"TastoTarature"}}, "BoxTarature", nullptr, false, true},
+    // the carburation's advanced values; the mapping's MAP question and its three accelerations
+    {Pagina::T_TPS, {{"Avanzate"}}, "BoxMolt"},
+    {Pagina::T_TPS, {{"IniTarTPS"}, {"BoxMAP", -1, 20000}}, "BoxMAP", nullptr, true},
+    {Pagina::T_TPS, {{"IniTarTPS"}, {"OkProseguo", -1, 20000}, {"Box3A", -1, 120000}}, "Box3A"},
+    // fine tuning: the advanced values, the idle calibration, the assisted refinement
+    {Pagina::ModiLight, {{"Avanzate"}}, "BoxMolt"},
+    {Pagina::ModiLight, {{"Aff_Minimo"}}, "BoxMinimo"},
+    {Pagina::ModiLight, {{"Aff_Facile"}}, "BoxAffi"},
+    // OBD settings: when Memory 6 is on
+    {Pagina::T_ParOBD, {{"AbilM6"}}, "BoxAbil"},
+    // ECU information: the OBD communication switched off
+    {Pagina::VisInf, {{"TastoCOMOBD"}}, "DisabCOMOBD"},
     // the fault page's calibration, a diagnosis' advanced view, the additional parameters
     {Pagina::Diagnostica, {{"Calibrazione"}}},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"CalibraErrori", 0}, {"Avanzate"}}},
@@ -75,6 +95,17 @@ const Apertura Aperture[] = {
     {Pagina::T_Lambda, {{"AbilSensPrecat1_1"}}},
     {Pagina::T_Lambda, {{"Sonda_1"}, {"AbilSensPrecat2_1"}}},
 };
+
+// A page whose panels all open through Aperture: none of them is shown by
+// force, so that each is checked only as the fitter can open it (a panel of
+// another edition is never shown at all).
+bool PannelliDaiTasti(Pagina p)
+{
+    for (const Apertura& a : Aperture)
+        if (a.pagina == p && a.apre)
+            return true;
+    return false;
+}
 
 // The texts of a language's files, as the program shows them (no access marks, no quotes, no blanks around).
 QSet<QString> TestiLingua(const QString& lingua)
@@ -237,8 +268,11 @@ protected:
                                  .arg(GetParam().altezza)
                                  .arg(via.join(QStringLiteral(" > ")));
         for (const Passo& p : a.passi) {
+            auto* w = pagina ? pagina->findChild<QWidget*>(QLatin1String(p.nome)) : nullptr;
+            if (p.attesa > 0)
+                loop.runUntil([&w] { return w && w->isVisible() && w->isEnabled(); }, p.attesa);
             if (p.riga >= 0) {
-                auto* elenco = pagina ? pagina->findChild<QAbstractItemView*>(QLatin1String(p.nome)) : nullptr;
+                auto* elenco = qobject_cast<QAbstractItemView*>(w);
                 if (!elenco || !elenco->isVisible() || !elenco->isEnabled() || elenco->model()->rowCount() <= p.riga) {
                     difetti << dove + QStringLiteral("%1 has no row %2 to choose").arg(QLatin1String(p.nome)).arg(p.riga);
                     return;
@@ -249,13 +283,25 @@ protected:
                 assesto();
                 continue;
             }
-            auto* tasto = pagina ? pagina->findChild<QAbstractButton*>(QLatin1String(p.nome)) : nullptr;
-            if (!tasto || !tasto->isVisible() || !tasto->isEnabled()) {
-                difetti << dove + QStringLiteral("%1 cannot be pressed").arg(QLatin1String(p.nome));
+            if (!w || !w->isVisible() || !w->isEnabled()) {
+                difetti << dove + QStringLiteral("%1 is not shown").arg(QLatin1String(p.nome));
                 return;
             }
-            tasto->click();
+            auto* tasto = qobject_cast<QAbstractButton*>(w);
+            if (!tasto)
+                continue; // shown by the page itself
+            if (!(tasto->focusPolicy() & Qt::TabFocus)) {
+                difetti << dove + QStringLiteral("%1 cannot be reached with Tab").arg(QLatin1String(p.nome));
+                return;
+            }
+            tasto->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(tasto, Qt::Key_Space);
             assesto();
+        }
+        if (a.apre) {
+            const auto* pannello = pagina->findChild<QWidget*>(QLatin1String(a.apre));
+            if (!pannello || !pannello->isVisible())
+                difetti << dove + QStringLiteral("%1 does not open").arg(QLatin1String(a.apre));
         }
         if (a.lista) {
             const auto* lista = pagina->findChild<QComboBox*>(QLatin1String(a.lista));
@@ -337,6 +383,8 @@ protected:
                 || pannello->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
                 continue;
             const bool chiuso = !pannello->isVisible();
+            if (chiuso && !forzoPannelli_)
+                continue;
             if (chiuso) {
                 if (qEnvironmentVariableIsSet("GASECU_LAYOUT_PANELS"))
                     qWarning("forced open: %s", qPrintable(dove + Nome(pannello)));
@@ -365,6 +413,7 @@ protected:
     QString paginaInEsame_;
     QSet<QString> testiInglesi_, testiLingua_;
     QSet<QWidget*> viste_;
+    bool forzoPannelli_ = true; // the page's hidden panels are shown by force
 };
 
 TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
@@ -402,6 +451,7 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
             }
             paginaInEsame_ = QLatin1String(riga.form) + (guidata ? QStringLiteral(" guided") : QString());
             viste_.clear();
+            forzoPannelli_ = !PannelliDaiTasti(p);
             QWidget* w = r.mostro(p);
             if (w && p != Pagina::Infor && p != Pagina::OutAgganci)
                 r.scarico(Pagina::SeqFasato);
@@ -409,19 +459,22 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
             controllo(QLatin1String(riga.form) + (guidata ? QStringLiteral(" guided") : QString()), r.pagina(p));
             bool primaApertura = true;
             for (const Apertura& a : Aperture) {
-                if (a.pagina != p || guidata)
+                if (a.pagina != p || guidata || (a.soloRVM && !FlagEdizione.RVM))
                     continue;
-                if (!primaApertura) {
+                if (!primaApertura || a.senzaMAP) {
                     // each from the page as it opens
                     ChiudoPagina(p, false);
                     assesto();
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    automappatura->blocchiPredefiniti(4, !a.senzaMAP);
                     r.mostro(p);
                     r.scarico(Pagina::SeqFasato);
                     assesto();
                 }
                 primaApertura = false;
                 aproConTasto(QLatin1String(riga.form), r.pagina(p), a);
+                if (a.senzaMAP)
+                    automappatura->blocchiPredefiniti();
             }
             StatoProceduraGuidata = {};
             if (r.caricata(p))

@@ -7,10 +7,13 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_read_page.h"
 #include "platform/files.h"
+#include "shell/language.h"
 #include "shell/menu_state.h"
 #include "shell/pages.h"
 #include "sim/ecu_memory.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 
 using namespace gasecu;
@@ -72,6 +75,21 @@ TEST_F(PaginaLetturaMappe, LaBarraArrivaInFondoEPoiSiApreLaPaginaScelta)
     EXPECT_FALSE(home->isEnabled()) << "the home page waits behind the read";
     EXPECT_EQ(p->BarraLettura->maximum(), 80);
     EXPECT_FALSE(p->Segnalazione->text().isEmpty());
+    // a page of the main window, centred over the home page, in a frame with
+    // its caption and no button
+    QApplication::processEvents();
+    auto* cornice = qobject_cast<QMdiSubWindow*>(p->parentWidget());
+    ASSERT_NE(cornice, nullptr);
+    EXPECT_EQ(cornice->windowTitle(), LeggoTestoLingua(QStringLiteral("LeggoOwl"), QStringLiteral("CAPTION")));
+    const Qt::WindowFlags f = cornice->windowFlags();
+    EXPECT_TRUE((f & Qt::WindowTitleHint) && !(f & Qt::FramelessWindowHint)) << "no caption shows";
+    EXPECT_FALSE(f & (Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+    const QRect area = finestra->areaPagine()->viewport()->rect();
+    EXPECT_LE(std::abs(cornice->geometry().center().x() - area.center().x()), 1) << cornice->geometry().x();
+    EXPECT_LE(std::abs(cornice->geometry().center().y() - area.center().y()), 1) << cornice->geometry().y();
+    for (QWidget* w : {static_cast<QWidget*>(p->BarraLettura), static_cast<QWidget*>(p->Segnalazione)})
+        EXPECT_TRUE(cornice->rect().contains(QRect(w->mapTo(cornice, QPoint()), w->size())))
+            << w->objectName().toStdString() << " does not show in the frame";
     // Closing from outside does not cut the read short.
     EXPECT_FALSE(p->close());
     EXPECT_EQ(pagina(), p);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 
 namespace gasecu::test {
 namespace {
@@ -310,12 +311,17 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
     avvioConCentralina(e.centralina);
     if (HasFatalFailure())
         return;
-    finestra->showMaximized();
+    finestra->mostroMassimizzata();
     // maximised under the window manager's title bar: no smaller than the
-    // inside the page layout is checked at
-    ASSERT_TRUE(attendo([this] { return finestra->isMaximized(); }, 10000, 10000));
+    // inside the page layout is checked at, and on the screen frame and all
+    ASSERT_TRUE(attendoMassimizzata()) << "not maximised by the window manager";
     EXPECT_GE(finestra->width(), DimensioneMinimaFinestra().width());
     EXPECT_GE(finestra->height(), DimensioneMinimaFinestra().height());
+    const QRect schermo = finestra->screen()->availableGeometry();
+    EXPECT_TRUE(schermo.contains(CorniceX(finestra.get())))
+        << "the window does not fit the screen: " << CorniceX(finestra.get()).width() << "x"
+        << CorniceX(finestra.get()).height() << " on " << schermo.width() << "x" << schermo.height();
+    EXPECT_TRUE(schermo.contains(finestra->frameGeometry()));
     ASSERT_TRUE(scelgoFunzione(QStringLiteral("F1"), 0));
     ASSERT_TRUE(attendo([this] { return haITasti(RegistroPagine::istanza().pagina(Pagina::SeqFasato)) && libero(); }, 20000))
         << stato();

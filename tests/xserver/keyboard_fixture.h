@@ -3,6 +3,7 @@
 // key goes through the server (XTEST, as xdotool sends it) to whichever window
 // the server gives the keyboard, never posted to a widget.
 #include "tests/app/program_fixture.h"
+#include "tests/xserver/x_window.h"
 
 #include "mapfiles/map_image.h"
 #include "shell/menu_state.h"
@@ -91,6 +92,32 @@ public:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return true;
+    }
+
+    // Maximised (or put back) by the window manager, as the server has it:
+    // the window's state says so and its frame has stood still since. (Qt
+    // reports the state asked for as soon as it is asked, before the window
+    // manager has done anything.)
+    bool attendoMassimizzata(bool massimizzata = true)
+    {
+        QRect prima;
+        QElapsedTimer ferma;
+        return attendo(
+            [&] {
+                const QStringList s = AtomiX(finestra.get(), "_NET_WM_STATE");
+                const bool m = s.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
+                    && s.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"));
+                const QRect r = CorniceX(finestra.get());
+                if (m != massimizzata || r != prima) {
+                    prima = r;
+                    ferma.invalidate();
+                    return false;
+                }
+                if (!ferma.isValid())
+                    ferma.start();
+                return ferma.elapsed() > 500;
+            },
+            600000, 20000);
     }
 
     // A message box is answered from the keyboard: Tab moves to the button

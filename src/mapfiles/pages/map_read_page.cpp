@@ -24,9 +24,12 @@ constexpr int CodiceLettura = 240;
 }
 
 LeggoOwl::LeggoOwl(QWidget* genitore)
-    : QWidget(genitore, FinestraRiquadro)
+    : QWidget(genitore)
 {
     setObjectName(Sezione);
+    // a page of the main window over the home page, centred, with its caption
+    // and no button: the read closes it
+    setProperty("conBordo", true);
     setFixedSize(Twip(7170), Twip(2565));
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
@@ -79,17 +82,6 @@ void LeggoOwl::avvioLettura()
     CodaScrittura.Codice[1] = -1;
     CodaScrittura.Indice = 0;
     PreparoMessaggio(prima, CodiceLettura, 2000, 100);
-}
-
-void LeggoOwl::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    // Centred over the home page it stands in front of.
-    if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato); home && home != this) {
-        const QPoint centro = home->mapToGlobal(home->rect().center());
-        const QPoint alto = centro - QPoint(width() / 2, height() / 2);
-        move(parentWidget() ? parentWidget()->mapFromGlobal(alto) : alto);
-    }
 }
 
 void LeggoOwl::closeEvent(QCloseEvent* e)

@@ -30,7 +30,6 @@ public:
     void alloScaricamento() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

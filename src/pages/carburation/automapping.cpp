@@ -288,6 +288,8 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
             BoxMAP->setEnabled(true);
             BoxMAP->show();
             BoxMAP->raise();
+            // the question takes the keys: Return answers it, not the button left under it
+            DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS, IniTarTPS});
             s = 6;
         }
     }
@@ -780,6 +782,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
             BoxMAP->setEnabled(true);
             BoxMAP->show();
             BoxMAP->raise();
+            DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS, OkProseguo});
             s = 353;
         }
     }
