@@ -5,6 +5,7 @@
 #include "platform/text_codec.h"
 
 #include <QDebug>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -91,6 +92,35 @@ QString cleanValue(const QString& raw)
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A name as sameName sees it, code point by code point: two names are the
+// same name when their keys are equal, so a set finds a repeat at once.
+QString nameKey(const QString& name)
+{
+    QString key;
+    key.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+        c = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(c)) {
+            key += QChar(QChar::highSurrogate(c));
+            key += QChar(QChar::lowSurrogate(c));
+        } else {
+            key += QChar(char16_t(c));
+        }
+    }
+    return key;
+}
+
+// True the first time a name is met in seen.
+bool firstOfName(QSet<QString>& seen, const QString& name)
+{
+    const qsizetype before = seen.size();
+    seen.insert(nameKey(name));
+    return seen.size() != before;
 }
 
 // [first line after the header, end) of the first section called name; -1 when missing.
@@ -240,14 +270,10 @@ QStringList LeggoSezioni(const fs::path& file)
     const auto ini = readIni(file);
     if (!ini)
         return out;
+    QSet<QString> seen;
     for (const QString& l : ini->lines) {
         const auto s = sectionOf(l);
-        if (!s)
-            continue;
-        bool seen = false;
-        for (const QString& o : out)
-            seen = seen || sameName(o, *s);
-        if (!seen)
+        if (s && firstOfName(seen, *s))
             out << *s;
     }
     return out;
@@ -260,45 +286,37 @@ QList<QPair<QString, QString>> LeggoChiavi(const fs::path& file, const QString& 
     if (!ini)
         return out;
     const auto [from, to] = findSection(ini->lines, section.trimmed());
+    QSet<QString> seen;
     for (qsizetype i = from < 0 ? to : from; i < to; ++i) {
         const auto k = keyOf(ini->lines[i]);
-        if (!k)
-            continue;
-        bool seen = false;
-        for (const auto& o : out)
-            seen = seen || sameName(o.first, k->key);
-        if (!seen)
+        if (k && firstOfName(seen, k->key))
             out.append({k->key, cleanValue(k->rawValue)});
     }
     return out;
 }
 
-QList<SezioneProfilo> LeggoProfiloIntero(const fs::path& file)
+QList<SezioneProfilo> LeggoProfiloIntero(const fs::path& file, bool* testo)
 {
     QList<SezioneProfilo> out;
     const auto ini = readIni(file);
+    if (testo)
+        *testo = ini && ini->exists && !ini->binary;
     if (!ini)
         return out;
+    QSet<QString> sezioni, chiavi;
     SezioneProfilo* corrente = nullptr; // null before the first section and in a repeated one
     for (const QString& l : ini->lines) {
         if (const auto s = sectionOf(l)) {
             corrente = nullptr;
-            bool seen = false;
-            for (const SezioneProfilo& o : out)
-                seen = seen || sameName(o.nome, *s);
-            if (!seen) {
+            if (firstOfName(sezioni, *s)) {
                 out.append({*s, {}});
                 corrente = &out.last();
+                chiavi.clear();
             }
             continue;
         }
         const auto k = corrente ? keyOf(l) : std::nullopt;
-        if (!k)
-            continue;
-        bool seen = false;
-        for (const auto& o : corrente->chiavi)
-            seen = seen || sameName(o.first, k->key);
-        if (!seen)
+        if (k && firstOfName(chiavi, k->key))
             corrente->chiavi.append({k->key, cleanValue(k->rawValue)});
     }
     return out;

@@ -54,6 +54,7 @@ struct SezioneProfilo {
     QString nome;
     QList<QPair<QString, QString>> chiavi;
 };
-QList<SezioneProfilo> LeggoProfiloIntero(const std::filesystem::path& file);
+// testo, when given, is set to whether the file was read and is text.
+QList<SezioneProfilo> LeggoProfiloIntero(const std::filesystem::path& file, bool* testo = nullptr);
 
 } // namespace gasecu

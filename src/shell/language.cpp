@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 #include "platform/ini_profile.h"
-#include "platform/text_codec.h"
 #include "shell/host.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
@@ -60,9 +59,8 @@ const FileLinguaLetto* leggo(const std::filesystem::path& file)
     voce.letto = true;
     voce.dimensione = dimensione;
     voce.modificato = modificato;
-    const std::optional<QByteArray> bytes = readFileWhole(file);
-    const bool testo = bytes && !decodeTextKeepingEncoding(*bytes).binary;
-    for (const SezioneProfilo& sezione : LeggoProfiloIntero(file)) {
+    bool testo = false;
+    for (const SezioneProfilo& sezione : LeggoProfiloIntero(file, &testo)) {
         voce.usabile = voce.usabile || (testo && !sezione.chiavi.isEmpty());
         const QString s = sezione.nome.toUpper();
         if (voce.sezioni.contains(s))
@@ -171,6 +169,14 @@ void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
     const auto propria = findEntryNoCase(CartellaProgramma, lingua + QStringLiteral(".LFG"));
     if (!propria)
         return;
+    // A copy that is the shipped file byte for byte holds all its keys: the
+    // start need not read the shipped one as well.
+    if (!cartellaSpedita.empty() && fileLinguaUsabile(*propria))
+        if (const auto s = findEntryNoCase(cartellaSpedita, lingua + QStringLiteral(".LFG"))) {
+            const auto mia = readFileWhole(*propria), sua = readFileWhole(*s);
+            if (mia && sua && *mia == *sua)
+                return;
+        }
     // The shipped copy of the language, or the English one for a language not
     // shipped: it holds every key the program asks.
     std::optional<std::filesystem::path> spedita;
