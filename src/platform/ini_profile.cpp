@@ -24,42 +24,102 @@ struct IniText {
     QByteArray bytes; // as found
 };
 
-std::optional<IniText> readIni(const fs::path& file)
+// The file's bytes and their text, not yet split into lines.
+struct IniRead {
+    bool exists = false;
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool binary = false;
+    QByteArray bytes; // as found
+};
+
+std::optional<IniRead> readIniText(const fs::path& file)
 {
     std::error_code ec;
     if (!fs::exists(file, ec))
-        return IniText{};
+        return IniRead{};
     auto bytes = readFileWhole(file);
     if (!bytes)
         return std::nullopt;
-    IniText t;
+    IniRead t;
     t.exists = true;
-    const DecodedText decoded = decodeTextKeepingEncoding(*bytes);
+    DecodedText decoded = decodeTextKeepingEncoding(*bytes);
     t.encoding = decoded.encoding;
     t.binary = decoded.binary;
     t.bytes = *bytes;
-    const QString& text = decoded.text;
-    if (text.isEmpty())
-        return t;
-    t.lines = text.split(QLatin1Char('\n'));
-    if (t.lines.last().isEmpty())
-        t.lines.removeLast(); // the final line end
-    for (QString& l : t.lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    }
+    t.text = std::move(decoded.text);
     return t;
 }
 
-std::optional<QString> sectionOf(const QString& line)
+// Each line of text without its line end, the final line end ending the last.
+template <typename F>
+void forEachLine(QStringView text, F&& f)
 {
-    const QString t = line.trimmed();
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        QStringView line = text.mid(from, end - from);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        f(line);
+        if (last)
+            break;
+        from = end + 1;
+    }
+}
+
+std::optional<IniText> readIni(const fs::path& file)
+{
+    auto read = readIniText(file);
+    if (!read)
+        return std::nullopt;
+    IniText t;
+    t.exists = read->exists;
+    t.encoding = read->encoding;
+    t.binary = read->binary;
+    t.bytes = read->bytes;
+    forEachLine(read->text, [&t](QStringView l) { t.lines.append(l.toString()); });
+    return t;
+}
+
+std::optional<QStringView> sectionView(QStringView line)
+{
+    const QStringView t = line.trimmed();
     if (!t.startsWith(QLatin1Char('[')))
         return std::nullopt;
     const qsizetype close = t.indexOf(QLatin1Char(']'));
     if (close < 0)
         return std::nullopt;
     return t.mid(1, close - 1).trimmed();
+}
+
+std::optional<QString> sectionOf(const QString& line)
+{
+    if (const auto s = sectionView(line))
+        return s->toString();
+    return std::nullopt;
+}
+
+struct KeyView {
+    QStringView key;
+    QStringView rawValue;
+};
+
+std::optional<KeyView> keyView(QStringView line)
+{
+    const QStringView t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return std::nullopt; // no "=": not a key
+    KeyView k{t.left(eq).trimmed(), t.mid(eq + 1)};
+    if (k.key.isEmpty())
+        return std::nullopt;
+    return k;
 }
 
 struct KeyLine {
@@ -69,24 +129,17 @@ struct KeyLine {
 
 std::optional<KeyLine> keyOf(const QString& line)
 {
-    const QString t = line.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    const qsizetype eq = t.indexOf(QLatin1Char('='));
-    if (eq <= 0)
-        return std::nullopt; // no "=": not a key
-    KeyLine k{t.left(eq).trimmed(), t.mid(eq + 1)};
-    if (k.key.isEmpty())
-        return std::nullopt;
-    return k;
+    if (const auto k = keyView(line))
+        return KeyLine{k->key.toString(), k->rawValue.toString()};
+    return std::nullopt;
 }
 
-QString cleanValue(const QString& raw)
+QString cleanValue(QStringView raw)
 {
-    QString v = raw.trimmed();
+    QStringView v = raw.trimmed();
     if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
-    return v;
+    return v.toString();
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -96,7 +149,7 @@ bool sameName(const QString& a, const QString& b)
 
 // A name as sameName sees it, code point by code point: two names are the
 // same name when their keys are equal, so a set finds a repeat at once.
-QString nameKey(const QString& name)
+QString nameKey(QStringView name)
 {
     QString key;
     key.reserve(name.size());
@@ -116,7 +169,7 @@ QString nameKey(const QString& name)
 }
 
 // True the first time a name is met in seen.
-bool firstOfName(QSet<QString>& seen, const QString& name)
+bool firstOfName(QSet<QString>& seen, QStringView name)
 {
     const qsizetype before = seen.size();
     seen.insert(nameKey(name));
@@ -298,27 +351,27 @@ QList<QPair<QString, QString>> LeggoChiavi(const fs::path& file, const QString& 
 QList<SezioneProfilo> LeggoProfiloIntero(const fs::path& file, bool* testo)
 {
     QList<SezioneProfilo> out;
-    const auto ini = readIni(file);
+    const auto ini = readIniText(file);
     if (testo)
         *testo = ini && ini->exists && !ini->binary;
     if (!ini)
         return out;
     QSet<QString> sezioni, chiavi;
     SezioneProfilo* corrente = nullptr; // null before the first section and in a repeated one
-    for (const QString& l : ini->lines) {
-        if (const auto s = sectionOf(l)) {
+    forEachLine(ini->text, [&](QStringView l) {
+        if (const auto s = sectionView(l)) {
             corrente = nullptr;
             if (firstOfName(sezioni, *s)) {
-                out.append({*s, {}});
+                out.append({s->toString(), {}});
                 corrente = &out.last();
                 chiavi.clear();
             }
-            continue;
+            return;
         }
-        const auto k = corrente ? keyOf(l) : std::nullopt;
+        const auto k = corrente ? keyView(l) : std::nullopt;
         if (k && firstOfName(chiavi, k->key))
-            corrente->chiavi.append({k->key, cleanValue(k->rawValue)});
-    }
+            corrente->chiavi.append({k->key.toString(), cleanValue(k->rawValue)});
+    });
     return out;
 }
 

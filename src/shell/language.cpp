@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QLocale>
 
+#include <sys/stat.h>
+
 namespace gasecu {
 
 namespace {
@@ -21,8 +23,8 @@ namespace {
 // A language file kept parsed while its size and time stay the same, so a page
 // with a hundred captions reads the file once and a changed file is read again.
 struct FileLinguaLetto {
-    std::uintmax_t dimensione = 0;
-    std::filesystem::file_time_type modificato{};
+    off_t dimensione = 0;
+    timespec modificato{};
     bool letto = false;
     bool usabile = false; // text with at least one section of keys
     QHash<QString, QHash<QString, QString>> sezioni; // upper-case names
@@ -44,16 +46,17 @@ bool nomeLinguaValido(const QString& nome)
 const FileLinguaLetto* leggo(const std::filesystem::path& file)
 {
     const QString chiave = QString::fromStdString(file.string());
-    std::error_code ec1, ec2;
-    const bool file_ = std::filesystem::is_regular_file(file, ec1);
-    const auto dimensione = file_ ? std::filesystem::file_size(file, ec1) : 0;
-    const auto modificato = file_ ? std::filesystem::last_write_time(file, ec2) : std::filesystem::file_time_type{};
-    if (!file_ || ec1 || ec2) {
+    // one look at the file per text asked: a page asks for a hundred
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         cache().remove(chiave);
         return nullptr;
     }
+    const off_t dimensione = st.st_size;
+    const timespec modificato = st.st_mtim;
     FileLinguaLetto& voce = cache()[chiave];
-    if (voce.letto && voce.dimensione == dimensione && voce.modificato == modificato)
+    if (voce.letto && voce.dimensione == dimensione && voce.modificato.tv_sec == modificato.tv_sec
+        && voce.modificato.tv_nsec == modificato.tv_nsec)
         return &voce;
     voce = FileLinguaLetto{};
     voce.letto = true;
