@@ -348,30 +348,56 @@ QList<QPair<QString, QString>> LeggoChiavi(const fs::path& file, const QString& 
     return out;
 }
 
+ProfiloASezioni::ProfiloASezioni(const fs::path& file)
+{
+    auto ini = readIniText(file);
+    if (!ini)
+        return;
+    testo_ = ini->exists && !ini->binary;
+    letto_ = std::move(ini->text);
+    // A section's lines run to the next header, a repeated one included,
+    // whose own lines count for nothing.
+    QSet<QString> visti;
+    Parte* corrente = nullptr;
+    forEachLine(letto_, [&](QStringView l) {
+        if (const auto s = sectionView(l)) {
+            const qsizetype inizio = l.data() - letto_.constData();
+            if (corrente)
+                corrente->a = inizio;
+            corrente = nullptr;
+            if (firstOfName(visti, *s)) {
+                // its lines start on the line after the header's
+                const qsizetype dopo = letto_.indexOf(QLatin1Char('\n'), inizio);
+                parti_.append({s->toString(), dopo < 0 ? letto_.size() : dopo + 1, letto_.size()});
+                corrente = &parti_.last();
+            }
+        }
+    });
+}
+
+QList<QPair<QString, QString>> ProfiloASezioni::chiavi(qsizetype i) const
+{
+    QList<QPair<QString, QString>> out;
+    const Parte& p = parti_[i];
+    if (p.da >= p.a)
+        return out;
+    QSet<QString> visti;
+    forEachLine(QStringView(letto_).mid(p.da, p.a - p.da), [&](QStringView l) {
+        const auto k = keyView(l);
+        if (k && firstOfName(visti, k->key))
+            out.append({k->key.toString(), cleanValue(k->rawValue)});
+    });
+    return out;
+}
+
 QList<SezioneProfilo> LeggoProfiloIntero(const fs::path& file, bool* testo)
 {
-    QList<SezioneProfilo> out;
-    const auto ini = readIniText(file);
+    const ProfiloASezioni profilo(file);
     if (testo)
-        *testo = ini && ini->exists && !ini->binary;
-    if (!ini)
-        return out;
-    QSet<QString> sezioni, chiavi;
-    SezioneProfilo* corrente = nullptr; // null before the first section and in a repeated one
-    forEachLine(ini->text, [&](QStringView l) {
-        if (const auto s = sectionView(l)) {
-            corrente = nullptr;
-            if (firstOfName(sezioni, *s)) {
-                out.append({s->toString(), {}});
-                corrente = &out.last();
-                chiavi.clear();
-            }
-            return;
-        }
-        const auto k = corrente ? keyView(l) : std::nullopt;
-        if (k && firstOfName(chiavi, k->key))
-            corrente->chiavi.append({k->key.toString(), cleanValue(k->rawValue)});
-    });
+        *testo = profilo.testo();
+    QList<SezioneProfilo> out;
+    for (qsizetype i = 0; i < profilo.sezioni(); ++i)
+        out.append({profilo.nome(i), profilo.chiavi(i)});
     return out;
 }
 
