@@ -284,7 +284,7 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
     auto* rigaNXQ = new QHBoxLayout(fraNXQ);
     rigaNXQ->addWidget(fraVersioni);
     rigaNXQ->addWidget(fraEcu);
-    fraNXQ->adjustSize();
+    // sized where it is shown (layout), only in the edition that shows it
     fraNXQ->hide();
     fraNXQ->setEnabled(false);
     connect(cmdApplicaNXQ, &QPushButton::clicked, this, [this] { applicoNXQ(); });
@@ -416,12 +416,14 @@ void SeqFasato::layout()
 
     fraNXQ->setEnabled(nxq);
     fraNXQ->setVisible(nxq);
-    fraNXQ->adjustSize();
-    fraNXQ->move(w / 2 - fraNXQ->width() / 2, LogoFG->y() - fraNXQ->height());
-    QPalette pal = fraNXQ->palette();
-    pal.setColor(QPalette::Window, Servizi().coloreSfondo());
-    fraNXQ->setPalette(pal);
-    fraNXQ->setAutoFillBackground(true);
+    if (nxq) {
+        fraNXQ->adjustSize();
+        fraNXQ->move(w / 2 - fraNXQ->width() / 2, LogoFG->y() - fraNXQ->height());
+        QPalette pal = fraNXQ->palette();
+        pal.setColor(QPalette::Window, Servizi().coloreSfondo());
+        fraNXQ->setPalette(pal);
+        fraNXQ->setAutoFillBackground(true);
+    }
 
     const bool marchio = FlagEdizione.KITHLK || FlagEdizione.VESTOL || FlagEdizione.QU;
     LogoFG->setVisible(!marchio);

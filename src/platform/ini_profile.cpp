@@ -155,6 +155,10 @@ QString nameKey(QStringView name)
     key.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         char32_t c = name[i].unicode();
+        if (c < 0x80) { // most names: ASCII, whose folding is to lower case
+            key += QChar(char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
         c = QChar::toCaseFolded(c);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <bit>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -109,23 +110,32 @@ struct Testata {
     char chiave[32];
     quint64 somma; // of the pixels: a file whose pixels were spoilt is drawn again
 };
-constexpr char Magia[8] = {'G', 'A', 'S', 'P', 'I', 'X', '2', '\0'};
+constexpr char Magia[8] = {'G', 'A', 'S', 'P', 'I', 'X', '3', '\0'};
 constexpr qsizetype InizioPixel = 4096;
 
-// A fast sum of every byte, in 8-byte words, that a spoilt byte changes.
+// A fast sum of every byte, in 8-byte words, that a spoilt byte changes; four
+// words at a time in four independent lanes, which the processor overlaps.
 quint64 SommaPixel(const uchar* p, size_t n)
 {
-    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    quint64 a = 0x9E3779B97F4A7C15ull ^ quint64(n), b = 0xC2B2AE3D27D4EB4Full, c = 0x165667B19E3779F9ull,
+            d = 0x27D4EB2F165667C5ull;
+    const auto passo = [](quint64& h, const uchar* q) {
         quint64 w;
-        std::memcpy(&w, p + i, 8);
+        std::memcpy(&w, q, 8);
         h = (h ^ w) * 0x100000001B3ull;
         h ^= h >> 29;
+    };
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        passo(a, p + i);
+        passo(b, p + i + 8);
+        passo(c, p + i + 16);
+        passo(d, p + i + 24);
     }
+    quint64 r = a ^ std::rotl(b, 17) ^ std::rotl(c, 31) ^ std::rotl(d, 47);
     for (; i < n; ++i)
-        h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
+        r = (r ^ p[i]) * 0x100000001B3ull;
+    return r;
 }
 
 // What the drawing depends on: the picture's bytes, the size, the screen's
