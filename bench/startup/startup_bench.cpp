@@ -14,7 +14,12 @@
 // Runs are interleaved, empty window, fresh and seeded in a rotating order,
 // so that a busy machine weighs on all three alike, and each ratio is taken
 // within one round before its median is taken.
-//   taskset -c 6,7 xvfb-run -a -s "-screen 0 1024x768x24" build/bin/bench_startup [rounds]
+//
+// Run it under a session bus, as a desktop has one: without it every Qt
+// process forks to look for one, and the copy of its pages that the fork
+// costs weighs on the figures as on no fitter's laptop.
+//   taskset -c 6,7 dbus-run-session -- tests/xserver/with_xvfb.sh --screen=1024x768x24 \
+//       build/bin/bench_startup [rounds]
 // Options: --program PATH; --runs (every run's figures).
 #include <QCoreApplication>
 #include <QFile>
@@ -185,6 +190,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
         return 2;
     }
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        std::printf("no session bus: each process forks to look for one, which a desktop spares it "
+                    "(run under dbus-run-session)\n");
     // The seeded folder is the one an earlier start left behind.
     QTemporaryDir seminata;
     Avvio(programma, seminata.path());
