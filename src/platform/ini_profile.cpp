@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct IniText {
-    bool exists = false;
-    QStringList lines;
-    TextEncoding encoding = TextEncoding::Utf8;
-    bool binary = false;
-    QByteArray bytes; // as found
-};
-
 // The file's bytes and their text, not yet split into lines.
 struct IniRead {
     bool exists = false;
@@ -31,6 +23,11 @@ struct IniRead {
     TextEncoding encoding = TextEncoding::Utf8;
     bool binary = false;
     QByteArray bytes; // as found
+};
+
+// The same with the text's lines, for a read that rewrites them.
+struct IniText : IniRead {
+    QStringList lines;
 };
 
 std::optional<IniRead> readIniText(const fs::path& file)
@@ -77,11 +74,8 @@ std::optional<IniText> readIni(const fs::path& file)
     if (!read)
         return std::nullopt;
     IniText t;
-    t.exists = read->exists;
-    t.encoding = read->encoding;
-    t.binary = read->binary;
-    t.bytes = read->bytes;
-    forEachLine(read->text, [&t](QStringView l) { t.lines.append(l.toString()); });
+    static_cast<IniRead&>(t) = std::move(*read);
+    forEachLine(t.text, [&t](QStringView l) { t.lines.append(l.toString()); });
     return t;
 }
 
