@@ -1,19 +1,19 @@
 #include "shell/pictures.h"
 
 #include "platform/files.h"
+#include "shell/svg_drawing.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 
 #include <bit>
 #include <cstring>
 #include <set>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -72,22 +72,33 @@ QImage ImmagineNuova(QSize d, QImage::Format f)
                   new Mappa{reinterpret_cast<void*>(base), lunghezza});
 }
 
+QImage ImmagineSvg(QSize d, bool opaca) { return ImmagineNuova(d, FormatoDisegno(opaca)); }
+
+// The SVG drawing module beside the program, loaded at the first picture to
+// draw; null, and said once, when it cannot be loaded.
+DisegnoSvg disegnoSvg()
+{
+    static const DisegnoSvg f = [] {
+        std::error_code ec;
+        const fs::path modulo = fs::read_symlink("/proc/self/exe", ec).parent_path() / ModuloSvg;
+        void* h = ec ? nullptr : ::dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto* d = h ? reinterpret_cast<DisegnoSvg>(::dlsym(h, FunzioneDisegnoSvg)) : nullptr;
+        if (!d)
+            qWarning("pictures: cannot load %s: %s", modulo.c_str(), h ? "no drawing function" : ::dlerror());
+        return d;
+    }();
+    return f;
+}
+
 QPixmap rendoImmagine(const QString& p, const QByteArray* svg, QSize dimensione, bool opaca)
 {
     if (Svg(p)) {
-        QSvgRenderer r;
-        if (!(svg ? r.load(*svg) : r.load(p)))
-            return {};
-        const QSize d = dimensione.isValid() && !dimensione.isEmpty() ? dimensione : r.defaultSize();
         // An opaque one is drawn straight at three bytes a pixel: the same
         // pixels as a four-byte drawing converted, without its passing copy.
-        QImage im = ImmagineNuova(d, FormatoDisegno(opaca));
-        im.fill(opaca ? Qt::black : Qt::transparent);
-        {
-            QPainter painter(&im);
-            painter.setRenderHint(QPainter::Antialiasing);
-            r.render(&painter);
-        }
+        const DisegnoSvg disegno = disegnoSvg();
+        QImage im;
+        if (!disegno || !disegno(svg, &p, dimensione, opaca, ImmagineSvg, &im))
+            return {};
         // kept as it is: the default conversion would widen RGB888 back to four bytes
         return QPixmap::fromImage(std::move(im), Qt::NoFormatConversion);
     }
