@@ -941,9 +941,16 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
     auto* w = qobject_cast<QWidget*>(oggetto);
     if (!w)
         return false;
+    const QEvent::Type tipo = evento->type();
     // seen: the opaque background in front of the page paints, not the page
-    if (evento->type() == QEvent::Paint)
+    if (tipo == QEvent::Paint)
         dipinta_ = true;
+    // Only keys, focus and the mouse concern the page: the many other events
+    // of its controls (polish, resize, paint...) pass without a look at their
+    // roles, each a search of the control's properties by name.
+    if (tipo != QEvent::KeyPress && tipo != QEvent::FocusOut && tipo != QEvent::MouseMove
+        && tipo != QEvent::MouseButtonPress && tipo != QEvent::MouseButtonRelease)
+        return false;
     const int ruolo = w->property("ruolo").toInt();
     const int i = w->property("indice").toInt();
 
