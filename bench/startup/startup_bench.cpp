@@ -1,15 +1,33 @@
-// Time from exec to the last paint of a settled start, and resident memory
-// then, of the program on a fresh and on a seeded data folder, against an
-// empty Qt window started the same way. Both tell their paints themselves
-// (GASECU_PAINT_PROBE); runs are interleaved so a busy machine weighs on all.
-//   xvfb-run -s "-screen 0 1280x800x24" build-bench/bin/bench_startup [rounds]
-// Option: --program PATH.
+// The program's start against an empty Qt window of the same size, started
+// the same way: on a fresh data folder, and on a seeded one (the folder an
+// earlier start left behind, the start of every day after the first).
+//
+// How it measures. Each process tells its own paints (GASECU_PAINT_PROBE,
+// src/app/paint_probe.h): once a paint of its window has been flushed to the
+// X server it writes the monotonic clock and its processor time (user +
+// system, all threads, from exec). The first such line is the first paint:
+// its wall time is counted from just before the bench starts the process.
+// The program's first paint is its whole home page. The last paint before
+// 400 ms of quiet is shown too, as "settled". Resident memory is read from
+// /proc at a fixed 3 s after the start, when every process has settled.
+//
+// Runs are interleaved, empty window, fresh and seeded in a rotating order,
+// so that a busy machine weighs on all three alike, and each ratio is taken
+// within one round before its median is taken.
+//
+// Run it under a session bus, as a desktop has one: without it every Qt
+// process forks to look for one, and the copy of its pages that the fork
+// costs weighs on the figures as on no fitter's laptop.
+//   taskset -c 6,7 dbus-run-session -- tests/xserver/with_xvfb.sh --screen=1024x768x24 \
+//       build/bin/bench_startup [rounds]
+// Options: --program PATH; --runs (every run's figures).
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -35,12 +53,16 @@ long RssKb(qint64 pid)
 }
 
 struct Misura {
-    double ms = -1;
-    long rssKb = -1;
+    double primoMs = -1;    // exec to the first paint, wall
+    double cpuMs = -1;      // processor time at the first paint
+    double utenteMs = -1, sistemaMs = -1, errori = -1; // its user and system parts, page faults
+    double stabileMs = -1;  // exec to the last paint before the quiet
+    double rssKb = -1;      // at MemoriaMs
+    bool valida() const { return primoMs > 0 && cpuMs > 0 && rssKb > 0; }
 };
 
-// Painting has settled when no paint came for this long.
 constexpr int QuieteMs = 400;
+constexpr long long MemoriaMs = 3000;
 
 Misura Avvio(const QString& programma, const QString& cartellaDati)
 {
@@ -52,6 +74,8 @@ Misura Avvio(const QString& programma, const QString& cartellaDati)
     env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
     env.insert(QStringLiteral("GASECU_PAINT_PROBE"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardOutputFile(QProcess::nullDevice());
     const long long inizio = AdessoNs();
     p.start(programma, {});
     Misura m;
@@ -59,38 +83,89 @@ Misura Avvio(const QString& programma, const QString& cartellaDati)
         return m;
     long long ultimo = -1;
     QByteArray resto;
-    while (p.state() == QProcess::Running && AdessoNs() - inizio < 20'000'000'000LL) {
-        const bool arrivato = p.waitForReadyRead(ultimo < 0 ? 1000 : QuieteMs);
-        if (!arrivato && ultimo >= 0)
+    const long long memoria = inizio + MemoriaMs * 1'000'000LL;
+    while (p.state() == QProcess::Running) {
+        const long long manca = (memoria - AdessoNs()) / 1'000'000LL;
+        if (manca <= 0)
             break;
+        p.waitForReadyRead(int(std::min<long long>(manca, 100)));
         resto += p.readAllStandardError();
         qsizetype fine;
         while ((fine = resto.indexOf('\n')) >= 0) {
             const QByteArray riga = resto.left(fine);
             resto.remove(0, fine + 1);
-            if (riga.startsWith("painted "))
-                ultimo = riga.mid(8).toLongLong();
+            if (!riga.startsWith("painted "))
+                continue;
+            const QList<QByteArray> campi = riga.mid(8).split(' ');
+            const long long t = campi.value(0).toLongLong();
+            if (m.primoMs < 0) {
+                m.primoMs = double(t - inizio) / 1e6;
+                m.cpuMs = double(campi.value(1).toLongLong()) / 1e6;
+                m.utenteMs = double(campi.value(2).toLongLong()) / 1e3;
+                m.sistemaMs = double(campi.value(3).toLongLong()) / 1e3;
+                m.errori = double(campi.value(4).toLongLong());
+            }
+            if (ultimo < 0 || t - ultimo < QuieteMs * 1'000'000LL)
+                ultimo = t;
         }
     }
-    if (ultimo >= 0) {
-        m.ms = double(ultimo - inizio) / 1e6;
-        m.rssKb = RssKb(p.processId());
-    }
+    if (p.state() == QProcess::Running)
+        m.rssKb = double(RssKb(p.processId()));
+    if (ultimo >= 0)
+        m.stabileMs = double(ultimo - inizio) / 1e6;
     p.kill();
     p.waitForFinished(3000);
+    // A fitter's earlier start ended by closing the window, which frees the
+    // lock; a killed one leaves it for the next start to clear as stale.
+    QFile::remove(cartellaDati + QStringLiteral("/gasecu/gasecu.lock"));
     return m;
 }
 
-struct Estremi {
-    double min = 0, mediana = 0, max = 0;
-};
-
-Estremi Estremi_(std::vector<double> v)
+double Mediana(std::vector<double> v)
 {
     if (v.empty())
-        return {};
+        return 0;
     std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Serie {
+    std::vector<double> primo, cpu, utente, sistema, errori, stabile, rss;
+    void aggiungo(const Misura& m)
+    {
+        primo.push_back(m.primoMs);
+        cpu.push_back(m.cpuMs);
+        utente.push_back(m.utenteMs);
+        sistema.push_back(m.sistemaMs);
+        errori.push_back(m.errori);
+        stabile.push_back(m.stabileMs);
+        rss.push_back(m.rssKb);
+    }
+};
+
+std::vector<double> Rapporti(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        r.push_back(a[i] / b[i]);
+    return r;
+}
+
+void Riga(const char* nome, const std::vector<double>& v, const char* unita)
+{
+    if (v.empty())
+        return;
+    std::printf("  %-34s %9.2f  (%.2f .. %.2f) %s\n", nome, Mediana(v), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()), unita);
+}
+
+void Obiettivo(const char* nome, const std::vector<double>& r, double obiettivo)
+{
+    if (r.empty())
+        return;
+    const double m = Mediana(r);
+    std::printf("  %-34s %9.2f  goal <= %.1f: %s\n", nome, m, obiettivo, m <= obiettivo ? "met" : "NOT met");
 }
 
 } // namespace
@@ -100,11 +175,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath();
     QString programma = bin + QStringLiteral("/gasecu");
-    int giri = 7;
+    int giri = 21;
+    bool ogniGiro = false;
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); ++i) {
         if (a[i] == QLatin1String("--program") && i + 1 < a.size())
             programma = a[++i];
+        else if (a[i] == QLatin1String("--runs"))
+            ogniGiro = true;
         else
             giri = std::max(1, a[i].toInt());
     }
@@ -112,48 +190,66 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
         return 2;
     }
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        std::printf("no session bus: each process forks to look for one, which a desktop spares it "
+                    "(run under dbus-run-session)\n");
     // The seeded folder is the one an earlier start left behind.
     QTemporaryDir seminata;
     Avvio(programma, seminata.path());
 
-    std::vector<double> tVuota, tNuova, tSeminata, mVuota, mNuova, mSeminata;
-    std::vector<double> rTempoNuova, rTempoSeminata, rMemNuova, rMemSeminata;
+    Serie vuota, nuova, seminate;
     int falliti = 0;
     for (int i = 0; i < giri; ++i) {
         QTemporaryDir vuotaDati, nuovaDati;
-        const Misura v = Avvio(bin + QStringLiteral("/bench_empty_window"), vuotaDati.path());
-        const Misura n = Avvio(programma, nuovaDati.path());
-        const Misura s = Avvio(programma, seminata.path());
-        if (v.ms <= 0 || n.ms <= 0 || s.ms <= 0 || v.rssKb <= 0) {
+        std::array<Misura, 3> m;
+        // rotated, so that none of the three always follows another
+        for (int k = 0; k < 3; ++k) {
+            switch ((i + k) % 3) {
+            case 0: m[0] = Avvio(bin + QStringLiteral("/bench_empty_window"), vuotaDati.path()); break;
+            case 1: m[1] = Avvio(programma, nuovaDati.path()); break;
+            default: m[2] = Avvio(programma, seminata.path()); break;
+            }
+        }
+        if (ogniGiro) {
+            const char* nomi[] = {"empty", "fresh", "seeded"};
+            for (int k = 0; k < 3; ++k)
+                std::printf("round %2d %-6s first paint %7.1f ms, processor %7.1f ms, settled %7.1f ms, %6.0f kB\n", i,
+                            nomi[k], m[k].primoMs, m[k].cpuMs, m[k].stabileMs, m[k].rssKb);
+        }
+        if (!m[0].valida() || !m[1].valida() || !m[2].valida()) {
             ++falliti;
             continue;
         }
-        tVuota.push_back(v.ms);
-        tNuova.push_back(n.ms);
-        tSeminata.push_back(s.ms);
-        mVuota.push_back(double(v.rssKb));
-        mNuova.push_back(double(n.rssKb));
-        mSeminata.push_back(double(s.rssKb));
-        rTempoNuova.push_back(n.ms / v.ms);
-        rTempoSeminata.push_back(s.ms / v.ms);
-        rMemNuova.push_back(double(n.rssKb) / double(v.rssKb));
-        rMemSeminata.push_back(double(s.rssKb) / double(v.rssKb));
+        vuota.aggiungo(m[0]);
+        nuova.aggiungo(m[1]);
+        seminate.aggiungo(m[2]);
     }
-    const auto riga = [](const char* nome, const std::vector<double>& v, const char* unita) {
-        const Estremi e = Estremi_(v);
-        std::printf("%-28s min %9.2f  median %9.2f  max %9.2f %s\n", nome, e.min, e.mediana, e.max, unita);
+
+    std::printf("%d interleaved rounds (%d failed) of an empty Qt window, the program on a fresh data folder\n"
+                "and on a seeded one. First paint: the first paint of the window flushed to the X server, as each\n"
+                "process logs it (GASECU_PAINT_PROBE); wall time from exec, processor time (user + system, all\n"
+                "threads) used by then. Settled: the last paint before %d ms of quiet. Memory: resident at %lld s.\n"
+                "Medians, with (min .. max):\n",
+                int(vuota.primo.size()), falliti, QuieteMs, MemoriaMs / 1000);
+    const auto serie = [](const char* nome, const Serie& s) {
+        std::printf("%s\n", nome);
+        Riga("wall time to the first paint", s.primo, "ms");
+        Riga("processor time to the first paint", s.cpu, "ms");
+        Riga("  of it user", s.utente, "ms");
+        Riga("  of it system", s.sistema, "ms");
+        Riga("page faults to the first paint", s.errori, "");
+        Riga("wall time to settled", s.stabile, "ms");
+        Riga("resident memory at 3 s", s.rss, "kB");
     };
-    std::printf("%d interleaved rounds (%d failed): exec to the last paint before %d ms of quiet\n",
-                int(tVuota.size()), falliti, QuieteMs);
-    riga("empty Qt window", tVuota, "ms");
-    riga("program, fresh folder", tNuova, "ms");
-    riga("program, seeded folder", tSeminata, "ms");
-    riga("empty Qt window", mVuota, "kB");
-    riga("program, fresh folder", mNuova, "kB");
-    riga("program, seeded folder", mSeminata, "kB");
-    riga("time ratio, fresh", rTempoNuova, "(target <= 2)");
-    riga("time ratio, seeded", rTempoSeminata, "(target <= 2)");
-    riga("memory ratio, fresh", rMemNuova, "(target <= 1.5)");
-    riga("memory ratio, seeded", rMemSeminata, "(target <= 1.5)");
-    return tVuota.empty() ? 1 : 0;
+    serie("empty Qt window", vuota);
+    serie("program, fresh data folder", nuova);
+    serie("program, seeded data folder", seminate);
+    std::printf("ratios to the empty window of the same round (median):\n");
+    Obiettivo("fresh: processor time", Rapporti(nuova.cpu, vuota.cpu), 2.0);
+    Obiettivo("fresh: wall time", Rapporti(nuova.primo, vuota.primo), 2.0);
+    Obiettivo("fresh: resident memory at 3 s", Rapporti(nuova.rss, vuota.rss), 1.5);
+    Obiettivo("seeded: processor time", Rapporti(seminate.cpu, vuota.cpu), 1.5);
+    Obiettivo("seeded: wall time", Rapporti(seminate.primo, vuota.primo), 1.3);
+    Obiettivo("seeded: resident memory at 3 s", Rapporti(seminate.rss, vuota.rss), 1.5);
+    return vuota.primo.empty() ? 1 : 0;
 }

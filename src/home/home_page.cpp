@@ -245,50 +245,6 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
     PreparoEtichetta(LabUscita, QStringLiteral("LabUscita"));
     segno(LabUscita, RuoloLabUscita, 0);
 
-    // Edition selector of the NXQ edition; its texts are fixed.
-    fraNXQ = new QGroupBox(QStringLiteral("NXQ"), this);
-    fraNXQ->setObjectName(QStringLiteral("fraNXQ"));
-    fraVersioni = new QGroupBox(QStringLiteral("Versioni"), fraNXQ);
-    fraVersioni->setObjectName(QStringLiteral("fraVersioni"));
-    fraEcu = new QGroupBox(QStringLiteral("ECU"), fraNXQ);
-    fraEcu->setObjectName(QStringLiteral("fraEcu"));
-    auto* colonnaVersioni = new QVBoxLayout(fraVersioni);
-    colonnaVersioni->setSpacing(0);
-    for (int i = 0; i < NumeroVersioniNXQ; ++i) {
-        optVer[i] = new QRadioButton(DidascaliaVersioneNXQ(i), fraVersioni);
-        optVer[i]->setObjectName(QStringLiteral("optVer_%1").arg(i));
-        colonnaVersioni->addWidget(optVer[i]);
-        optVer[i]->installEventFilter(this);
-    }
-    auto* grigliaEcu = new QGridLayout(fraEcu);
-    constexpr int OrdineFamiglie[NumeroFamiglieNXQ] = {3, 0, 1, 2}; // F&G TAP shown first
-    for (int riga = 0; riga < NumeroFamiglieNXQ; ++riga) {
-        const int i = OrdineFamiglie[riga];
-        QString testo = DidascaliaFamigliaNXQ(i);
-        optEcu[i] = new QRadioButton(testo.replace(u'&', QStringLiteral("&&")), fraEcu);
-        optEcu[i]->setObjectName(QStringLiteral("optEcu_%1").arg(i));
-        optEcu[i]->installEventFilter(this);
-        txtCom[i] = new QLineEdit(fraEcu);
-        txtCom[i]->setObjectName(QStringLiteral("txtCom_%1").arg(i));
-        txtCom[i]->setMaxLength(2);
-        txtCom[i]->setAlignment(Qt::AlignCenter);
-        txtCom[i]->setFixedWidth(36);
-        segno(txtCom[i], RuoloCom, i);
-        grigliaEcu->addWidget(optEcu[i], riga, 0);
-        grigliaEcu->addWidget(txtCom[i], riga, 1);
-    }
-    cmdApplicaNXQ = new QPushButton(QStringLiteral("Cambia"), fraNXQ);
-    cmdApplicaNXQ->setObjectName(QStringLiteral("cmdApplicaNXQ"));
-    cmdApplicaNXQ->installEventFilter(this);
-    grigliaEcu->addWidget(cmdApplicaNXQ, NumeroFamiglieNXQ, 0, 1, 2);
-    auto* rigaNXQ = new QHBoxLayout(fraNXQ);
-    rigaNXQ->addWidget(fraVersioni);
-    rigaNXQ->addWidget(fraEcu);
-    fraNXQ->adjustSize();
-    fraNXQ->hide();
-    fraNXQ->setEnabled(false);
-    connect(cmdApplicaNXQ, &QPushButton::clicked, this, [this] { applicoNXQ(); });
-
     if (EventLoop* loop = servizi().loop) {
         Ridimensiono = loop->createTimer();
         Ridimensiono->setInterval(10);
@@ -340,8 +296,59 @@ void SeqFasato::carico()
     mostroSceltaNXQ();
 }
 
+// The edition selector of the NXQ edition, made the first time that edition
+// lays the page out; its texts are fixed.
+void SeqFasato::creoSceltaNXQ()
+{
+    fraNXQ = new QGroupBox(QStringLiteral("NXQ"), this);
+    fraNXQ->setObjectName(QStringLiteral("fraNXQ"));
+    fraVersioni = new QGroupBox(QStringLiteral("Versioni"), fraNXQ);
+    fraVersioni->setObjectName(QStringLiteral("fraVersioni"));
+    fraEcu = new QGroupBox(QStringLiteral("ECU"), fraNXQ);
+    fraEcu->setObjectName(QStringLiteral("fraEcu"));
+    auto* colonnaVersioni = new QVBoxLayout(fraVersioni);
+    colonnaVersioni->setSpacing(0);
+    for (int i = 0; i < NumeroVersioniNXQ; ++i) {
+        optVer[i] = new QRadioButton(DidascaliaVersioneNXQ(i), fraVersioni);
+        optVer[i]->setObjectName(QStringLiteral("optVer_%1").arg(i));
+        colonnaVersioni->addWidget(optVer[i]);
+        optVer[i]->installEventFilter(this);
+    }
+    auto* grigliaEcu = new QGridLayout(fraEcu);
+    constexpr int OrdineFamiglie[NumeroFamiglieNXQ] = {3, 0, 1, 2}; // F&G TAP shown first
+    for (int riga = 0; riga < NumeroFamiglieNXQ; ++riga) {
+        const int i = OrdineFamiglie[riga];
+        QString testo = DidascaliaFamigliaNXQ(i);
+        optEcu[i] = new QRadioButton(testo.replace(u'&', QStringLiteral("&&")), fraEcu);
+        optEcu[i]->setObjectName(QStringLiteral("optEcu_%1").arg(i));
+        optEcu[i]->installEventFilter(this);
+        txtCom[i] = new QLineEdit(fraEcu);
+        txtCom[i]->setObjectName(QStringLiteral("txtCom_%1").arg(i));
+        txtCom[i]->setMaxLength(2);
+        txtCom[i]->setAlignment(Qt::AlignCenter);
+        txtCom[i]->setFixedWidth(36);
+        txtCom[i]->setProperty("ruolo", RuoloCom);
+        txtCom[i]->setProperty("indice", i);
+        txtCom[i]->installEventFilter(this);
+        grigliaEcu->addWidget(optEcu[i], riga, 0);
+        grigliaEcu->addWidget(txtCom[i], riga, 1);
+    }
+    cmdApplicaNXQ = new QPushButton(QStringLiteral("Cambia"), fraNXQ);
+    cmdApplicaNXQ->setObjectName(QStringLiteral("cmdApplicaNXQ"));
+    cmdApplicaNXQ->installEventFilter(this);
+    grigliaEcu->addWidget(cmdApplicaNXQ, NumeroFamiglieNXQ, 0, 1, 2);
+    auto* rigaNXQ = new QHBoxLayout(fraNXQ);
+    rigaNXQ->addWidget(fraVersioni);
+    rigaNXQ->addWidget(fraEcu);
+    connect(cmdApplicaNXQ, &QPushButton::clicked, this, [this] { applicoNXQ(); });
+
+    mostroSceltaNXQ();
+}
+
 void SeqFasato::mostroSceltaNXQ()
 {
+    if (!fraNXQ)
+        return;
     const int v = ParametriNXQ.VersioneScelta, c = ParametriNXQ.CentralinaScelta;
     if (v >= 0 && v < NumeroVersioniNXQ)
         optVer[v]->setChecked(true);
@@ -414,14 +421,20 @@ void SeqFasato::layout()
     const int altezzaVestol = int(latoLogo * 0.23);
     LogoVestol->setGeometry(posto.x(), posto.y() + posto.height() / 2 - altezzaVestol / 2, latoLogo, altezzaVestol);
 
-    fraNXQ->setEnabled(nxq);
-    fraNXQ->setVisible(nxq);
-    fraNXQ->adjustSize();
-    fraNXQ->move(w / 2 - fraNXQ->width() / 2, LogoFG->y() - fraNXQ->height());
-    QPalette pal = fraNXQ->palette();
-    pal.setColor(QPalette::Window, Servizi().coloreSfondo());
-    fraNXQ->setPalette(pal);
-    fraNXQ->setAutoFillBackground(true);
+    if (nxq && !fraNXQ)
+        creoSceltaNXQ();
+    if (fraNXQ) {
+        fraNXQ->setEnabled(nxq);
+        fraNXQ->setVisible(nxq);
+    }
+    if (nxq) {
+        fraNXQ->adjustSize();
+        fraNXQ->move(w / 2 - fraNXQ->width() / 2, LogoFG->y() - fraNXQ->height());
+        QPalette pal = fraNXQ->palette();
+        pal.setColor(QPalette::Window, Servizi().coloreSfondo());
+        fraNXQ->setPalette(pal);
+        fraNXQ->setAutoFillBackground(true);
+    }
 
     const bool marchio = FlagEdizione.KITHLK || FlagEdizione.VESTOL || FlagEdizione.QU;
     LogoFG->setVisible(!marchio);
@@ -928,9 +941,16 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
     auto* w = qobject_cast<QWidget*>(oggetto);
     if (!w)
         return false;
+    const QEvent::Type tipo = evento->type();
     // seen: the opaque background in front of the page paints, not the page
-    if (evento->type() == QEvent::Paint)
+    if (tipo == QEvent::Paint)
         dipinta_ = true;
+    // Only keys, focus and the mouse concern the page: the many other events
+    // of its controls (polish, resize, paint...) pass without a look at their
+    // roles, each a search of the control's properties by name.
+    if (tipo != QEvent::KeyPress && tipo != QEvent::FocusOut && tipo != QEvent::MouseMove
+        && tipo != QEvent::MouseButtonPress && tipo != QEvent::MouseButtonRelease)
+        return false;
     const int ruolo = w->property("ruolo").toInt();
     const int i = w->property("indice").toInt();
 

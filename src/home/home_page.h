@@ -80,6 +80,7 @@ private:
     void mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione);
     void applicoNXQ();
     void lascioCasellaCom(int famiglia);
+    void creoSceltaNXQ();
     void mostroSceltaNXQ();
     void impostoCarattereEtichetta(QLabel* etichetta, bool grande);
     void coloreEtichetta(QLabel* etichetta, std::uint32_t colore);

@@ -5,6 +5,7 @@
 #include "platform/text_codec.h"
 
 #include <QDebug>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -15,50 +16,104 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct IniText {
+// The file's bytes and their text, not yet split into lines.
+struct IniRead {
     bool exists = false;
-    QStringList lines;
+    QString text;
     TextEncoding encoding = TextEncoding::Utf8;
     bool binary = false;
     QByteArray bytes; // as found
 };
 
-std::optional<IniText> readIni(const fs::path& file)
+// The same with the text's lines, for a read that rewrites them.
+struct IniText : IniRead {
+    QStringList lines;
+};
+
+std::optional<IniRead> readIniText(const fs::path& file)
 {
     std::error_code ec;
     if (!fs::exists(file, ec))
-        return IniText{};
+        return IniRead{};
     auto bytes = readFileWhole(file);
     if (!bytes)
         return std::nullopt;
-    IniText t;
+    IniRead t;
     t.exists = true;
-    const DecodedText decoded = decodeTextKeepingEncoding(*bytes);
+    DecodedText decoded = decodeTextKeepingEncoding(*bytes);
     t.encoding = decoded.encoding;
     t.binary = decoded.binary;
     t.bytes = *bytes;
-    const QString& text = decoded.text;
-    if (text.isEmpty())
-        return t;
-    t.lines = text.split(QLatin1Char('\n'));
-    if (t.lines.last().isEmpty())
-        t.lines.removeLast(); // the final line end
-    for (QString& l : t.lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    }
+    t.text = std::move(decoded.text);
     return t;
 }
 
-std::optional<QString> sectionOf(const QString& line)
+// Each line of text without its line end, the final line end ending the last.
+template <typename F>
+void forEachLine(QStringView text, F&& f)
 {
-    const QString t = line.trimmed();
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        QStringView line = text.mid(from, end - from);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        f(line);
+        if (last)
+            break;
+        from = end + 1;
+    }
+}
+
+std::optional<IniText> readIni(const fs::path& file)
+{
+    auto read = readIniText(file);
+    if (!read)
+        return std::nullopt;
+    IniText t;
+    static_cast<IniRead&>(t) = std::move(*read);
+    forEachLine(t.text, [&t](QStringView l) { t.lines.append(l.toString()); });
+    return t;
+}
+
+std::optional<QStringView> sectionView(QStringView line)
+{
+    const QStringView t = line.trimmed();
     if (!t.startsWith(QLatin1Char('[')))
         return std::nullopt;
     const qsizetype close = t.indexOf(QLatin1Char(']'));
     if (close < 0)
         return std::nullopt;
     return t.mid(1, close - 1).trimmed();
+}
+
+std::optional<QString> sectionOf(const QString& line)
+{
+    if (const auto s = sectionView(line))
+        return s->toString();
+    return std::nullopt;
+}
+
+struct KeyView {
+    QStringView key;
+    QStringView rawValue;
+};
+
+std::optional<KeyView> keyView(QStringView line)
+{
+    const QStringView t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return std::nullopt; // no "=": not a key
+    KeyView k{t.left(eq).trimmed(), t.mid(eq + 1)};
+    if (k.key.isEmpty())
+        return std::nullopt;
+    return k;
 }
 
 struct KeyLine {
@@ -68,29 +123,55 @@ struct KeyLine {
 
 std::optional<KeyLine> keyOf(const QString& line)
 {
-    const QString t = line.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    const qsizetype eq = t.indexOf(QLatin1Char('='));
-    if (eq <= 0)
-        return std::nullopt; // no "=": not a key
-    KeyLine k{t.left(eq).trimmed(), t.mid(eq + 1)};
-    if (k.key.isEmpty())
-        return std::nullopt;
-    return k;
+    if (const auto k = keyView(line))
+        return KeyLine{k->key.toString(), k->rawValue.toString()};
+    return std::nullopt;
 }
 
-QString cleanValue(const QString& raw)
+QString cleanValue(QStringView raw)
 {
-    QString v = raw.trimmed();
+    QStringView v = raw.trimmed();
     if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
-    return v;
+    return v.toString();
 }
 
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A name as sameName sees it, code point by code point: two names are the
+// same name when their keys are equal, so a set finds a repeat at once.
+QString nameKey(QStringView name)
+{
+    QString key;
+    key.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (c < 0x80) { // most names: ASCII, whose folding is to lower case
+            key += QChar(char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+        c = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(c)) {
+            key += QChar(QChar::highSurrogate(c));
+            key += QChar(QChar::lowSurrogate(c));
+        } else {
+            key += QChar(char16_t(c));
+        }
+    }
+    return key;
+}
+
+// True the first time a name is met in seen.
+bool firstOfName(QSet<QString>& seen, QStringView name)
+{
+    const qsizetype before = seen.size();
+    seen.insert(nameKey(name));
+    return seen.size() != before;
 }
 
 // [first line after the header, end) of the first section called name; -1 when missing.
@@ -240,14 +321,10 @@ QStringList LeggoSezioni(const fs::path& file)
     const auto ini = readIni(file);
     if (!ini)
         return out;
+    QSet<QString> seen;
     for (const QString& l : ini->lines) {
         const auto s = sectionOf(l);
-        if (!s)
-            continue;
-        bool seen = false;
-        for (const QString& o : out)
-            seen = seen || sameName(o, *s);
-        if (!seen)
+        if (s && firstOfName(seen, *s))
             out << *s;
     }
     return out;
@@ -260,47 +337,65 @@ QList<QPair<QString, QString>> LeggoChiavi(const fs::path& file, const QString& 
     if (!ini)
         return out;
     const auto [from, to] = findSection(ini->lines, section.trimmed());
+    QSet<QString> seen;
     for (qsizetype i = from < 0 ? to : from; i < to; ++i) {
         const auto k = keyOf(ini->lines[i]);
-        if (!k)
-            continue;
-        bool seen = false;
-        for (const auto& o : out)
-            seen = seen || sameName(o.first, k->key);
-        if (!seen)
+        if (k && firstOfName(seen, k->key))
             out.append({k->key, cleanValue(k->rawValue)});
     }
     return out;
 }
 
-QList<SezioneProfilo> LeggoProfiloIntero(const fs::path& file)
+ProfiloASezioni::ProfiloASezioni(const fs::path& file)
 {
-    QList<SezioneProfilo> out;
-    const auto ini = readIni(file);
+    auto ini = readIniText(file);
     if (!ini)
-        return out;
-    SezioneProfilo* corrente = nullptr; // null before the first section and in a repeated one
-    for (const QString& l : ini->lines) {
-        if (const auto s = sectionOf(l)) {
+        return;
+    testo_ = ini->exists && !ini->binary;
+    letto_ = std::move(ini->text);
+    // A section's lines run to the next header, a repeated one included,
+    // whose own lines count for nothing.
+    QSet<QString> visti;
+    Parte* corrente = nullptr;
+    forEachLine(letto_, [&](QStringView l) {
+        if (const auto s = sectionView(l)) {
+            const qsizetype inizio = l.data() - letto_.constData();
+            if (corrente)
+                corrente->a = inizio;
             corrente = nullptr;
-            bool seen = false;
-            for (const SezioneProfilo& o : out)
-                seen = seen || sameName(o.nome, *s);
-            if (!seen) {
-                out.append({*s, {}});
-                corrente = &out.last();
+            if (firstOfName(visti, *s)) {
+                // its lines start on the line after the header's
+                const qsizetype dopo = letto_.indexOf(QLatin1Char('\n'), inizio);
+                parti_.append({s->toString(), dopo < 0 ? letto_.size() : dopo + 1, letto_.size()});
+                corrente = &parti_.last();
             }
-            continue;
         }
-        const auto k = corrente ? keyOf(l) : std::nullopt;
-        if (!k)
-            continue;
-        bool seen = false;
-        for (const auto& o : corrente->chiavi)
-            seen = seen || sameName(o.first, k->key);
-        if (!seen)
-            corrente->chiavi.append({k->key, cleanValue(k->rawValue)});
-    }
+    });
+}
+
+QList<QPair<QString, QString>> ProfiloASezioni::chiavi(qsizetype i) const
+{
+    QList<QPair<QString, QString>> out;
+    const Parte& p = parti_[i];
+    if (p.da >= p.a)
+        return out;
+    QSet<QString> visti;
+    forEachLine(QStringView(letto_).mid(p.da, p.a - p.da), [&](QStringView l) {
+        const auto k = keyView(l);
+        if (k && firstOfName(visti, k->key))
+            out.append({k->key.toString(), cleanValue(k->rawValue)});
+    });
+    return out;
+}
+
+QList<SezioneProfilo> LeggoProfiloIntero(const fs::path& file, bool* testo)
+{
+    const ProfiloASezioni profilo(file);
+    if (testo)
+        *testo = profilo.testo();
+    QList<SezioneProfilo> out;
+    for (qsizetype i = 0; i < profilo.sezioni(); ++i)
+        out.append({profilo.nome(i), profilo.chiavi(i)});
     return out;
 }
 

@@ -54,6 +54,29 @@ struct SezioneProfilo {
     QString nome;
     QList<QPair<QString, QString>> chiavi;
 };
-QList<SezioneProfilo> LeggoProfiloIntero(const std::filesystem::path& file);
+// testo, when given, is set to whether the file was read and is text.
+QList<SezioneProfilo> LeggoProfiloIntero(const std::filesystem::path& file, bool* testo = nullptr);
+
+// The same read, with each section's keys read only when asked for: a file
+// of many sections of which a start shows a few. Sections in file order.
+class ProfiloASezioni {
+public:
+    explicit ProfiloASezioni(const std::filesystem::path& file);
+    // Read, and text.
+    bool testo() const { return testo_; }
+    qsizetype sezioni() const { return parti_.size(); }
+    const QString& nome(qsizetype i) const { return parti_[i].nome; }
+    // The keys of section i, as LeggoProfiloIntero gives them.
+    QList<QPair<QString, QString>> chiavi(qsizetype i) const;
+
+private:
+    struct Parte {
+        QString nome;
+        qsizetype da, a; // its lines in testo_
+    };
+    QString letto_;
+    bool testo_ = false;
+    QList<Parte> parti_;
+};
 
 } // namespace gasecu

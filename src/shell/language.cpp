@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 #include "platform/ini_profile.h"
-#include "platform/text_codec.h"
 #include "shell/host.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
@@ -15,24 +14,54 @@
 #include <QHash>
 #include <QLocale>
 
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+
 namespace gasecu {
 
 namespace {
 
-// A language file kept parsed while its size and time stay the same, so a page
-// with a hundred captions reads the file once and a changed file is read again.
+// A language file kept read while its size and time stay the same, so a page
+// with a hundred captions reads the file once and a changed file is read
+// again. A section's keys are taken apart the first time one of them is asked
+// for: the start shows a few of the file's sections.
 struct FileLinguaLetto {
-    std::uintmax_t dimensione = 0;
-    std::filesystem::file_time_type modificato{};
-    bool letto = false;
+    off_t dimensione = 0;
+    timespec modificato{};
     bool usabile = false; // text with at least one section of keys
-    QHash<QString, QHash<QString, QString>> sezioni; // upper-case names
+    std::optional<ProfiloASezioni> profilo;
+    QHash<QString, qsizetype> indice;                  // upper-case name: the first such section
+    QHash<qsizetype, QHash<QString, QString>> lette;   // upper-case keys
 };
 
-QHash<QString, FileLinguaLetto>& cache()
+// Entries are held by pointer: reading one file never moves another's.
+QHash<QString, std::shared_ptr<FileLinguaLetto>>& cache()
 {
-    static QHash<QString, FileLinguaLetto> c;
+    static QHash<QString, std::shared_ptr<FileLinguaLetto>> c;
     return c;
+}
+
+const QHash<QString, QString>& chiaviSezione(FileLinguaLetto& f, qsizetype i)
+{
+    auto it = f.lette.find(i);
+    if (it != f.lette.end())
+        return *it;
+    QHash<QString, QString> chiavi;
+    for (const auto& [k, v] : f.profilo->chiavi(i)) {
+        const QString ku = k.toUpper();
+        if (!chiavi.contains(ku))
+            chiavi.insert(ku, v);
+    }
+    return *f.lette.insert(i, std::move(chiavi));
+}
+
+// The keys of the section of that upper-case name; null when there is none.
+const QHash<QString, QString>* sezioneLingua(FileLinguaLetto& f, const QString& nome)
+{
+    const auto i = f.indice.constFind(nome);
+    return i == f.indice.constEnd() ? nullptr : &chiaviSezione(f, *i);
 }
 
 // A language name from a setting or the user: one bare file name, no wildcard.
@@ -42,39 +71,32 @@ bool nomeLinguaValido(const QString& nome)
         && !nome.contains(QLatin1Char('?'));
 }
 
-const FileLinguaLetto* leggo(const std::filesystem::path& file)
+FileLinguaLetto* leggo(const std::filesystem::path& file)
 {
     const QString chiave = QString::fromStdString(file.string());
-    std::error_code ec1, ec2;
-    const bool file_ = std::filesystem::is_regular_file(file, ec1);
-    const auto dimensione = file_ ? std::filesystem::file_size(file, ec1) : 0;
-    const auto modificato = file_ ? std::filesystem::last_write_time(file, ec2) : std::filesystem::file_time_type{};
-    if (!file_ || ec1 || ec2) {
+    // one look at the file per text asked: a page asks for a hundred
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         cache().remove(chiave);
         return nullptr;
     }
-    FileLinguaLetto& voce = cache()[chiave];
-    if (voce.letto && voce.dimensione == dimensione && voce.modificato == modificato)
-        return &voce;
-    voce = FileLinguaLetto{};
-    voce.letto = true;
-    voce.dimensione = dimensione;
-    voce.modificato = modificato;
-    const std::optional<QByteArray> bytes = readFileWhole(file);
-    const bool testo = bytes && !decodeTextKeepingEncoding(*bytes).binary;
-    for (const SezioneProfilo& sezione : LeggoProfiloIntero(file)) {
-        voce.usabile = voce.usabile || (testo && !sezione.chiavi.isEmpty());
-        const QString s = sezione.nome.toUpper();
-        if (voce.sezioni.contains(s))
-            continue; // the first of two equal sections is the one a lookup finds
-        QHash<QString, QString>& chiavi = voce.sezioni[s];
-        for (const auto& [k, v] : sezione.chiavi) {
-            const QString ku = k.toUpper();
-            if (!chiavi.contains(ku))
-                chiavi.insert(ku, v);
-        }
+    std::shared_ptr<FileLinguaLetto>& voce = cache()[chiave];
+    if (voce && voce->dimensione == st.st_size && voce->modificato.tv_sec == st.st_mtim.tv_sec
+        && voce->modificato.tv_nsec == st.st_mtim.tv_nsec)
+        return voce.get();
+    voce = std::make_shared<FileLinguaLetto>();
+    voce->dimensione = st.st_size;
+    voce->modificato = st.st_mtim;
+    voce->profilo.emplace(file);
+    const ProfiloASezioni& p = *voce->profilo;
+    for (qsizetype i = 0; i < p.sezioni(); ++i) {
+        // the first of two equal sections is the one a lookup finds
+        const QString nome = p.nome(i).toUpper();
+        if (!voce->indice.contains(nome))
+            voce->indice.insert(nome, i);
+        voce->usabile = voce->usabile || (p.testo() && !chiaviSezione(*voce, i).isEmpty());
     }
-    return &voce;
+    return voce.get();
 }
 
 } // namespace
@@ -89,11 +111,11 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
         file = FileLinguaRiserva.file;
     if (!file)
         return {};
-    const FileLinguaLetto* letto = leggo(*file);
+    FileLinguaLetto* letto = leggo(*file);
     if (!letto)
         return {};
-    auto s = letto->sezioni.constFind(sezione.toUpper());
-    if (s == letto->sezioni.constEnd())
+    const QHash<QString, QString>* s = sezioneLingua(*letto, sezione.toUpper());
+    if (!s)
         return {};
     auto k = s->constFind(chiave.toUpper());
     if (k == s->constEnd())
@@ -143,18 +165,17 @@ bool fileLinguaUsabile(const std::filesystem::path& file)
 // it has them all. A cut file keeps its first sections and loses the rest.
 QString primaChiaveMancante(const std::filesystem::path& file, const std::filesystem::path& spedita)
 {
-    const FileLinguaLetto* riferimento = leggo(spedita);
+    FileLinguaLetto* riferimento = leggo(spedita);
     if (!riferimento)
         return {};
-    // Copied: a read of the other file may move the cache's entries.
-    const QHash<QString, QHash<QString, QString>> attese = riferimento->sezioni;
-    const FileLinguaLetto* letto = leggo(file);
+    FileLinguaLetto* letto = leggo(file);
     if (!letto)
         return QStringLiteral("*");
-    for (auto s = attese.constBegin(); s != attese.constEnd(); ++s) {
-        const auto presente = letto->sezioni.constFind(s.key());
-        for (auto k = s->constBegin(); k != s->constEnd(); ++k)
-            if (presente == letto->sezioni.constEnd() || !presente->contains(k.key()))
+    for (auto s = riferimento->indice.constBegin(); s != riferimento->indice.constEnd(); ++s) {
+        const QHash<QString, QString>& attese = chiaviSezione(*riferimento, s.value());
+        const QHash<QString, QString>* presente = sezioneLingua(*letto, s.key());
+        for (auto k = attese.constBegin(); k != attese.constEnd(); ++k)
+            if (!presente || !presente->contains(k.key()))
                 return s.key() + QLatin1Char('.') + k.key();
     }
     return {};
@@ -171,6 +192,14 @@ void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
     const auto propria = findEntryNoCase(CartellaProgramma, lingua + QStringLiteral(".LFG"));
     if (!propria)
         return;
+    // A copy that is the shipped file byte for byte holds all its keys: the
+    // start need not read the shipped one as well.
+    if (!cartellaSpedita.empty() && fileLinguaUsabile(*propria))
+        if (const auto s = findEntryNoCase(cartellaSpedita, lingua + QStringLiteral(".LFG"))) {
+            const auto mia = readFileWhole(*propria), sua = readFileWhole(*s);
+            if (mia && sua && *mia == *sua)
+                return;
+        }
     // The shipped copy of the language, or the English one for a language not
     // shipped: it holds every key the program asks.
     std::optional<std::filesystem::path> spedita;

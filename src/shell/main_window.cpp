@@ -12,6 +12,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -113,7 +115,12 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
         segueSchermo(s);
     connect(qApp, &QGuiApplication::screenAdded, this, segueSchermo);
 
-    area_->installEventFilter(this); // the background follows the page area's own size
+    // The page area's background is drawn when it is painted, for the size it
+    // is painted at: sizes the window passes through before it is first seen
+    // (a window manager maximising it) cost no drawing.
+    area_->setBackground(Qt::NoBrush);
+    area_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    area_->viewport()->installEventFilter(this);
     blocco_.finestra = this;
     qApp->installEventFilter(&blocco_);
     InstalloGuardiaFuoco();
@@ -143,7 +150,6 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     ImpostoColoreSfondo(this);
     // The icon is drawn from its picture once the window has been drawn
     // (main() sets it then): it is not seen before, and the picture costs.
-    ImpostoSfondoMDI();
     CodicePagina = 0;
 
     // The window is the page container and the main-window interface for as long as it exists.
@@ -308,7 +314,6 @@ void MDISeqF::resizeEvent(QResizeEvent* e)
     QMainWindow::resizeEvent(e);
     limitoAlloSchermo(); // the frame is known once the window manager has placed the window
     dentroLoSchermo();
-    ImpostoSfondoMDI();
     // the pages laid over the page area follow it (the status panel has its size by now)
     for (QMdiSubWindow* s : area_->subWindowList())
         if (QWidget* p = s->widget(); p && p->property("margineForm").isValid())
@@ -317,8 +322,22 @@ void MDISeqF::resizeEvent(QResizeEvent* e)
 
 bool MDISeqF::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == area_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
-        ImpostoSfondoMDI();
+    // before the area paints its pages' frames over it
+    if (o == area_->viewport() && e->type() == QEvent::Paint) {
+        QWidget* v = area_->viewport();
+        const qreal scala = v->devicePixelRatioF();
+        const QSize d = (QSizeF(v->size()) * scala).toSize();
+        const QPixmap sfondo = d.isEmpty() ? QPixmap() : CaricoSfondo(FileSfondoEdizione(), d, scala);
+        QPainter p(v);
+        const QRegion r = static_cast<QPaintEvent*>(e)->region();
+        if (sfondo.isNull()) {
+            for (const QRect& q : r)
+                p.fillRect(q, ColoreQt(ColoreSfondo));
+        } else {
+            p.setClipRegion(r);
+            p.drawPixmap(0, 0, sfondo);
+        }
+    }
     return QMainWindow::eventFilter(o, e);
 }
 
@@ -332,16 +351,8 @@ void MDISeqF::ImpostoIconaMDI()
 
 void MDISeqF::ImpostoSfondoMDI()
 {
-    // Drawn for the size it is seen at: not before the window shows, and at
-    // the viewport's size, which a maximised home page shares (one drawing).
-    if (!area_->isVisible())
-        return;
-    const QSize d = area_->viewport()->size().isEmpty() ? QSize(1024, 700) : area_->viewport()->size();
-    const QPixmap sfondo = CaricoSfondo(FileSfondoEdizione(), d);
-    if (sfondo.isNull())
-        area_->setBackground(ColoreQt(ColoreSfondo));
-    else
-        area_->setBackground(sfondo);
+    // drawn at the next paint, from the edition's picture of now
+    area_->viewport()->update();
 }
 
 EtichettaStato* MDISeqF::etichetta(Campo c) const

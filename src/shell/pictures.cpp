@@ -1,18 +1,19 @@
 #include "shell/pictures.h"
 
 #include "platform/files.h"
+#include "shell/svg_drawing.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 
+#include <bit>
 #include <cstring>
 #include <set>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -71,22 +72,33 @@ QImage ImmagineNuova(QSize d, QImage::Format f)
                   new Mappa{reinterpret_cast<void*>(base), lunghezza});
 }
 
+QImage ImmagineSvg(QSize d, bool opaca) { return ImmagineNuova(d, FormatoDisegno(opaca)); }
+
+// The SVG drawing module beside the program, loaded at the first picture to
+// draw; null, and said once, when it cannot be loaded.
+DisegnoSvg disegnoSvg()
+{
+    static const DisegnoSvg f = [] {
+        std::error_code ec;
+        const fs::path modulo = fs::read_symlink("/proc/self/exe", ec).parent_path() / ModuloSvg;
+        void* h = ec ? nullptr : ::dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto* d = h ? reinterpret_cast<DisegnoSvg>(::dlsym(h, FunzioneDisegnoSvg)) : nullptr;
+        if (!d)
+            qWarning("pictures: cannot load %s: %s", modulo.c_str(), h ? "no drawing function" : ::dlerror());
+        return d;
+    }();
+    return f;
+}
+
 QPixmap rendoImmagine(const QString& p, const QByteArray* svg, QSize dimensione, bool opaca)
 {
     if (Svg(p)) {
-        QSvgRenderer r;
-        if (!(svg ? r.load(*svg) : r.load(p)))
-            return {};
-        const QSize d = dimensione.isValid() && !dimensione.isEmpty() ? dimensione : r.defaultSize();
         // An opaque one is drawn straight at three bytes a pixel: the same
         // pixels as a four-byte drawing converted, without its passing copy.
-        QImage im = ImmagineNuova(d, FormatoDisegno(opaca));
-        im.fill(opaca ? Qt::black : Qt::transparent);
-        {
-            QPainter painter(&im);
-            painter.setRenderHint(QPainter::Antialiasing);
-            r.render(&painter);
-        }
+        const DisegnoSvg disegno = disegnoSvg();
+        QImage im;
+        if (!disegno || !disegno(svg, &p, dimensione, opaca, ImmagineSvg, &im))
+            return {};
         // kept as it is: the default conversion would widen RGB888 back to four bytes
         return QPixmap::fromImage(std::move(im), Qt::NoFormatConversion);
     }
@@ -109,23 +121,32 @@ struct Testata {
     char chiave[32];
     quint64 somma; // of the pixels: a file whose pixels were spoilt is drawn again
 };
-constexpr char Magia[8] = {'G', 'A', 'S', 'P', 'I', 'X', '2', '\0'};
+constexpr char Magia[8] = {'G', 'A', 'S', 'P', 'I', 'X', '3', '\0'};
 constexpr qsizetype InizioPixel = 4096;
 
-// A fast sum of every byte, in 8-byte words, that a spoilt byte changes.
+// A fast sum of every byte, in 8-byte words, that a spoilt byte changes; four
+// words at a time in four independent lanes, which the processor overlaps.
 quint64 SommaPixel(const uchar* p, size_t n)
 {
-    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    quint64 a = 0x9E3779B97F4A7C15ull ^ quint64(n), b = 0xC2B2AE3D27D4EB4Full, c = 0x165667B19E3779F9ull,
+            d = 0x27D4EB2F165667C5ull;
+    const auto passo = [](quint64& h, const uchar* q) {
         quint64 w;
-        std::memcpy(&w, p + i, 8);
+        std::memcpy(&w, q, 8);
         h = (h ^ w) * 0x100000001B3ull;
         h ^= h >> 29;
+    };
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        passo(a, p + i);
+        passo(b, p + i + 8);
+        passo(c, p + i + 16);
+        passo(d, p + i + 24);
     }
+    quint64 r = a ^ std::rotl(b, 17) ^ std::rotl(c, 31) ^ std::rotl(d, 47);
     for (; i < n; ++i)
-        h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
+        r = (r ^ p[i]) * 0x100000001B3ull;
+    return r;
 }
 
 // What the drawing depends on: the picture's bytes, the size, the screen's

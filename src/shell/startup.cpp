@@ -131,17 +131,17 @@ Avvio Main(const OpzioniAvvio& o)
         return avvio;
     }
     avvio.blocco = blocco;
-    // Only now: the temporary files of a running copy are not leftovers.
-    removeLeftovers(o.cartellaDati);
     // What the start reads (texts, brand marks) is copied now; the pictures,
-    // databases, maps and programs once the window is up.
-    std::function<void()> semina;
-    if (!o.cartellaSpedita.empty()) {
+    // databases, maps and programs once the window is up. The temporaries an
+    // interrupted write left go then too, before those copies: only under the
+    // lock, as a running copy's own are no leftovers, and none is read before.
+    if (!o.cartellaSpedita.empty())
         seedDataFolder(o.cartellaDati, o.cartellaSpedita, LettoAllAvvio);
-        semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita] {
+    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita] {
+        removeLeftovers(dati);
+        if (!spedita.empty())
             seedDataFolder(dati, spedita, [](const std::filesystem::path& v) { return !LettoAllAvvio(v); });
-        };
-    }
+    };
 
     CartellaProgramma = o.cartellaDati;
 
@@ -197,12 +197,10 @@ Avvio Main(const OpzioniAvvio& o)
 
     if (avvio_)
         avvio_->azzeroIdentificazioneCentralina();
-    if (semina) {
-        if (o.dopoPrimoDisegno)
-            o.dopoPrimoDisegno(std::move(semina));
-        else
-            semina();
-    }
+    if (o.dopoPrimoDisegno)
+        o.dopoPrimoDisegno(std::move(semina));
+    else
+        semina();
     return avvio;
 }
 

@@ -41,7 +41,8 @@ struct OpzioniAvvio {
     // Shows the main window (its load shows the home page).
     std::function<void()> aproFinestraPrincipale;
     // Runs the work the start leaves for once the main window has been drawn
-    // (the shipped data the start does not read); unset, it runs at once.
+    // (the shipped data the start does not read, the leftovers of interrupted
+    // writes); unset, it runs at once.
     std::function<void(std::function<void()>)> dopoPrimoDisegno;
 };
 

@@ -76,7 +76,9 @@ TEST_F(PaginaHomeTest, IlCaricamentoPreparaTitoloVersioneETesterPresent)
     EXPECT_EQ(c<QLabel>("LabFunzione_1")->text(), "&Tuning"); // shown as typed
     EXPECT_EQ(SeqFasato::tag(c("LabFunzione_1")), "T");
     EXPECT_TRUE(c("LogoFG")->isVisible());
-    EXPECT_FALSE(c("fraNXQ")->isVisible());
+    // the NXQ edition's selector: not made at all in another edition
+    const QWidget* nxq = pagina->findChild<QWidget*>("fraNXQ");
+    EXPECT_TRUE(!nxq || !nxq->isVisible());
     clic(c("LogoFG")); // the about page over the disabled home page
     EXPECT_EQ(s.pagineSopra, QStringList{"Infor"});
     EXPECT_FALSE(pagina->isEnabled());

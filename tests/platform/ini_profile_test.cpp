@@ -189,6 +189,17 @@ TEST(IniSections, WholeReadGivesWhatSectionsAndKeysGive)
     }
     EXPECT_EQ(nomi, LeggoSezioni(file));
     EXPECT_TRUE(LeggoProfiloIntero(t / "NONE.INI").isEmpty());
+
+    // names beyond ASCII repeat under another case as well
+    const auto accenti = t / "ACCENTI.INI";
+    TempFolder::put(accenti, "[\xC3\x84RA]\r\n\xC3\x89=1\r\n\xC3\xA9=2\r\n[\xC3\xA4ra]\r\nQ=1\r\n");
+    const QList<SezioneProfilo> unica = LeggoProfiloIntero(accenti);
+    ASSERT_EQ(unica.size(), 1);
+    EXPECT_EQ(unica[0].nome, QStringLiteral("\u00C4RA"));
+    const QList<QPair<QString, QString>> prima{{QStringLiteral("\u00C9"), QStringLiteral("1")}};
+    EXPECT_EQ(unica[0].chiavi, prima);
+    EXPECT_EQ(LeggoChiavi(accenti, QStringLiteral("\u00E4RA")), prima);
+    EXPECT_EQ(LeggoSezioni(accenti), QStringList{QStringLiteral("\u00C4RA")});
 }
 
 } // namespace
