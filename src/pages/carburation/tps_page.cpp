@@ -643,6 +643,17 @@ void T_TPS::okErr()
             if (!ok) {
                 QApplication::beep();
                 Sfondo(e, Qt::red);
+                // the box's own caption, without its colon, and its range
+                static constexpr int Didascalia[3] = {11, 13, 12};
+                QString nome = testo(QStringLiteral("LABTT.%1").arg(Didascalia[i])).trimmed();
+                if (nome.endsWith(QLatin1Char(':')))
+                    nome = nome.chopped(1).trimmed();
+                const QString t = i == 2 ? testo(QStringLiteral("CAL_POSITIVO")).arg(nome)
+                                         : testo(QStringLiteral("CAL_FUORI"))
+                                               .arg(nome, formato(i == 0 ? 4 : 0, QStringLiteral("#0")),
+                                                    i == 0 ? formato(14, QStringLiteral("#0"))
+                                                           : formato(1.4, QStringLiteral("#0.0")));
+                MostroMessaggio(t, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
                 e->setFocus();
                 return;
             }

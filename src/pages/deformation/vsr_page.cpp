@@ -822,10 +822,13 @@ bool PagVSR::ImpostoVSRSemplificato()
             c.Valore = ConvertoTestoInNumero(TestoFormato(dentro ? x[3] : 0, c.Formato));
         }
     mostroTabella();
-    // The four boxes go out now, with the axes and the table.
-    for (QLineEdit* campo : DatoVSRSempl) {
-        campo->setText(campo->text().trimmed());
-        CampoScritto(campo);
+    // The four boxes go out now, with the axes and the table, and are kept
+    // as the page's own values: the map image holds what built the table.
+    for (int i = 0; i < 4; ++i) {
+        Parametro& p = VSR.Semplificato(i);
+        p.Valore = x[i];
+        DatoVSRSempl[i]->setText(TestoFormato(x[i], p.Formato));
+        CampoScritto(DatoVSRSempl[i]);
     }
     PreparoBloccoD3(351, 0, 0, 0);
     int posizione = 1;

@@ -843,6 +843,7 @@ void TranRil::dentroCasella(QLineEdit* c)
     c->setText(c->text().trimmed());
     c->setModified(modificata);
     valoreAlFuoco_ = numero(c);
+    testoAlFuoco_ = c->text();
 }
 
 void TranRil::fuoriCasella(QLineEdit* c)
@@ -855,12 +856,21 @@ void TranRil::fuoriCasella(QLineEdit* c)
     if (!c->isEnabled() || !CampoDaScrivere(c) || QApplication::focusWidget() == Esci)
         return;
     CampoScritto(c);
+    // An emptied box or pasted text is no number: it is refused, never taken as 0.
+    if (!numerica(c)) {
+        if (avvisando_)
+            return;
+        c->setText(testoAlFuoco_);
+        CampoScritto(c);
+        avvisando_ = true;
+        MostroMessaggio(testo(QStringLiteral("NON_NUMERO")), 48, testoDi("SEGNALAZIONI", "TITOLO_1"));
+        avvisando_ = false;
+        return;
+    }
     const QString f0 = QStringLiteral("#0");
     for (int i = 0; i < 8; ++i) {
         if (c != DatoRComm[i])
             continue;
-        if (c->text().trimmed().isEmpty())
-            return;
         Parametro& p = c9(i + 1);
         // A value out of range is neither stored nor dragged into the other threshold.
         if (!inLimiti(numero(c), p)) {
@@ -943,8 +953,6 @@ void TranRil::fuoriCasella(QLineEdit* c)
         for (int i = 0; i < 3; ++i) {
             if (c != DatoFreddo[i])
                 continue;
-            if (!numerica(c))
-                return;
             Parametro& p = d7(i + 1);
             sfondo(c, false);
             c->setText(formato(v, p.Formato));

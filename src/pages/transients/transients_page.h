@@ -215,6 +215,7 @@ private:
     bool uscitaAnticipi() const;
 
     double valoreAlFuoco_ = 0;
+    QString testoAlFuoco_; // what the box showed when it took the keys: a refused text gives it back
     bool mostrando_ = false;
     bool chiusa_ = false;
     bool avvisando_ = false; // a refusal's message is on screen
