@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QAbstractSlider>
 
 #include <algorithm>
 #include <functional>
@@ -59,6 +61,9 @@ struct RigaGiro {
     int funzione; // of the home menu: 1 tuning, 2 service, 3 utilities
     int opzione;
     bool rvm = false;
+    // The demo ECU as an earlier session left it, where the page's fault needs
+    // it: a block written since the ECU's map was last programmed.
+    std::function<void(sim::CentralinaDimostrativa&)> statoCentralina = {};
     // The maps read and changed first: the page is the offer to save them.
     bool mappeDaSalvare = false;
     // The edit of the page, given by the row: the field, reached as the fitter
@@ -111,6 +116,8 @@ protected:
         if (HasFatalFailure())
             return;
         centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
+        if (GetParam().statoCentralina)
+            GetParam().statoCentralina(*centralina);
         FlagEdizione.RVM = GetParam().rvm;
         finestra->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
@@ -361,13 +368,24 @@ protected:
     }
     static bool utilizzabile(QWidget* w) { return w->isVisible() && w->isEnabled() && !coperto(w); }
 
-    // The controls Tab must reach: enabled, shown, not covered, taking Tab;
-    // of an exclusive group of options, the chosen one.
+    // A control the fitter works with the keys: a button, a box, a list, a
+    // slider, a text box. Whether it takes Tab is what the walk checks.
+    static bool controllo(const QWidget* w)
+    {
+        if (qobject_cast<const QToolButton*>(w))
+            return false; // a tool bar's buttons are reached by their keys, not by Tab
+        if (auto* e = qobject_cast<const QLineEdit*>(w))
+            return !e->isReadOnly();
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w)
+            || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+    }
+    // The controls Tab must reach: enabled, shown, not covered, taking Tab
+    // or a control that should; of an exclusive group of options, the chosen one.
     static std::vector<QWidget*> fermateAttese(QWidget* pagina)
     {
         std::vector<QWidget*> v;
         for (QWidget* w : pagina->findChildren<QWidget*>()) {
-            if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !utilizzabile(w))
+            if (!((w->focusPolicy() & Qt::TabFocus) || controllo(w)) || w->focusProxy() || !utilizzabile(w))
                 continue;
             bool dentro = false;
             for (QWidget* p = w->parentWidget(); p && p != pagina; p = p->parentWidget())
@@ -426,10 +444,19 @@ protected:
                 EXPECT_NE(w->grab().toImage(), conFuoco[i]) << "the control with the keys is not marked: " << nome(w);
         for (QWidget* w : fermateAttese(pagina)) {
             const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+            // of a group of options with none chosen, Tab reaches one and the arrows the others
+            auto* opzione = qobject_cast<QRadioButton*>(w);
+            const bool gruppoSenzaScelta = opzione && opzione->autoExclusive() && !opzione->isChecked();
             bool raggiunto = false;
             for (const auto& f : fermate)
-                raggiunto = raggiunto || (f && (f == w || w->isAncestorOf(f) || r.contains(f->mapToGlobal(f->rect().center()))));
-            EXPECT_TRUE(raggiunto) << "Tab does not reach " << nome(w);
+                raggiunto = raggiunto || (f && (f == w || w->isAncestorOf(f) || r.contains(f->mapToGlobal(f->rect().center()))))
+                    || (gruppoSenzaScelta && f && qobject_cast<QRadioButton*>(f.data()) && f->parentWidget() == w->parentWidget());
+            if (!raggiunto) {
+                std::string giro;
+                for (const auto& f : fermate)
+                    giro += nome(f) + " ";
+                ADD_FAILURE() << "Tab does not reach " << nome(w) << "; stops: " << giro;
+            }
         }
     }
 

@@ -65,9 +65,9 @@ std::function<std::vector<QWidget*>(QWidget*)> Scelte(F f)
 
 // Yes keeps the edit: the last of the paths, the others start from what was read.
 constexpr Percorso Tutti[] = {Percorso::AproELascio,     Percorso::TabSenzaScrivere, Percorso::ClickSenzaScrivere,
-                              Percorso::ClickPoiScrivo,  Percorso::ModificoNo,       Percorso::ModificoAnnulla,
-                              Percorso::FuoriLimiti,     Percorso::BuonoPoiFuori,    Percorso::VuotoEIncollato,
-                              Percorso::Scelte,          Percorso::Pannelli,         Percorso::ModificoSi};
+                              Percorso::Scelte,          Percorso::Pannelli,         Percorso::ClickPoiScrivo,
+                              Percorso::ModificoNo,      Percorso::ModificoAnnulla,  Percorso::FuoriLimiti,
+                              Percorso::BuonoPoiFuori,   Percorso::VuotoEIncollato,  Percorso::ModificoSi};
 
 using Pannelli = std::vector<std::pair<QAbstractButton*, std::function<QAbstractButton*()>>>;
 
@@ -240,11 +240,11 @@ protected:
                 campo->setFocus(Qt::TabFocusReason);
             attendo(200);
             scrivo(campo, r.buono);
-            EXPECT_EQ(testoCampo(campo), r.buono) << "typed into " << nome(campo);
+            EXPECT_EQ(testoCampo(campo).toStdString(), r.buono.toStdString()) << "typed into " << nome(campo);
             lascio();
             quieto("an edit");
             EXPECT_TRUE(avvisi.empty()) << "a value in range is refused" << messaggi();
-            EXPECT_EQ(testoCampo(campo), mostrato) << "the value taken as shown";
+            EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the value taken as shown";
         };
         // Text the field must refuse, typed or pasted and left: nothing of it
         // reaches the ECU, and the fitter is told (on leaving the field, or at
@@ -305,7 +305,7 @@ protected:
             ASSERT_NE(ancora, nullptr);
             QWidget* letto = raggiungo(ancora);
             ASSERT_NE(letto, nullptr);
-            EXPECT_EQ(testoCampo(letto), mostrato) << "the value kept, read again";
+            EXPECT_EQ(testoCampo(letto).toStdString(), mostrato.toStdString()) << "the value kept, read again";
             chiudoPannelli(ancora);
             escoSenzaModifiche(ancora);
             return;
@@ -482,7 +482,16 @@ const RigaGiro Righe[] = {
      .campo = Campo<T_Lambda>([](T_Lambda* p) { return p->SogliaLH; }), .buono = QStringLiteral("500"),
      .fuori = QStringLiteral("40000")},
     // a cell of the advance map of LAMBDA1
+    // LAMBDA1's deformation switched off in the ECU after its map was last
+    // programmed with it on: the map read holds it on, the ECU's block off
     {.nome = "deformation maps RVM", .pagina = Pagina::Deformazione, .funzione = 1, .opzione = 11, .rvm = true,
+     .statoCentralina =
+         [](sim::CentralinaDimostrativa& c) {
+             const int record = 260; // LAMBDA1's flag word
+             const std::uint32_t a = sim::MemoriaEcu::BaseMappa + 2 * std::uint32_t(record - 1);
+             c.memoria.mappa[std::size_t(record - 1)] |= 4;
+             c.flash->flash[a + 1] = std::uint8_t(c.memoria.mappa[std::size_t(record - 1)] & 0xFF);
+         },
      .campo = Campo<Deformazione>([](Deformazione* p) {
          Cella(p->MappaAnt, 2, 3);
          return p->MappaAnt;
