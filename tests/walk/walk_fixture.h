@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QAbstractSlider>
@@ -438,10 +439,15 @@ protected:
             // a stop may ask the ECU something (the fault grid its context): the fitter waits for the page
             finoA([pagina] { return pagina->isEnabled() && fermo(); }, 5000);
         }
-        // each stop looks different without the keys
+        // each stop looks different without the keys: the first too, left for the next one
+        if (fermate.size() > 1 && fermate.front() && QApplication::focusWidget() == fermate.front()) {
+            QTest::keyClick(fermate.front(), Qt::Key_Tab);
+            attendo(100);
+        }
         for (std::size_t i = 0; i < fermate.size(); ++i)
-            if (QWidget* w = fermate[i]; w && w != QApplication::focusWidget() && w->isVisible())
-                EXPECT_NE(w->grab().toImage(), conFuoco[i]) << "the control with the keys is not marked: " << nome(w);
+            if (QWidget* w = fermate[i]; w && w != QApplication::focusWidget() && w->isVisible() && w != pagina)
+                EXPECT_TRUE(marcato(conFuoco[i], w->grab().toImage(), w))
+                    << "the control with the keys is not marked, or too faintly to be seen: " << nome(w);
         for (QWidget* w : fermateAttese(pagina)) {
             const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
             // of a group of options with none chosen, Tab reaches one and the arrows the others
@@ -479,6 +485,27 @@ protected:
         }
         QTest::mouseClick(campo, Qt::LeftButton);
     }
+    // The control with the keys (con) is told from itself without them (senza)
+    // at a glance: what changes is at least a line all round it, not a faint
+    // outline or a dotted line here and there. A tab bar marks its current tab.
+    static bool marcato(const QImage& con, const QImage& senza, QWidget* w)
+    {
+        if (con.size() != senza.size())
+            return true;
+        int diversi = 0;
+        for (int y = 0; y < con.height(); ++y)
+            for (int x = 0; x < con.width(); ++x) {
+                const QColor a = con.pixelColor(x, y), b = senza.pixelColor(x, y);
+                diversi += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                     std::abs(a.blue() - b.blue())})
+                    > 32;
+            }
+        QSize lati = w->size();
+        if (auto* schede = qobject_cast<QTabBar*>(w); schede && schede->currentIndex() >= 0)
+            lati = schede->tabRect(schede->currentIndex()).size();
+        return diversi >= 1.1 * (lati.width() + lati.height());
+    }
+
     // Types into the field as a fitter does: what it holds rubbed out (a grid
     // cell with Space), then the keys.
     void scrivo(QWidget* campo, const QString& testo)
