@@ -150,7 +150,7 @@ private:
 };
 
 // Tank level: the EXTRA FULL field clicked and left, nothing typed: no write,
-// no question on the way out. Then a value refused, the refusal closed with
+// no question on the way out; and a value refused, the refusal closed with
 // the mouse: it is shown once.
 TEST_F(GiroSulServer, SerbatoioColMouse)
 {
@@ -171,8 +171,14 @@ TEST_F(GiroSulServer, SerbatoioColMouse)
     ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::Serbatoio); }, 20000)) << stato();
     EXPECT_TRUE(aperti.isEmpty()) << "asked: " << aperti.join(" / ").toStdString();
     EXPECT_EQ(scritture(0xB6), entrata);
+}
 
-    p = aproOpzione<Serbatoio>(QStringLiteral("shift+F6"), 5, Pagina::Serbatoio);
+TEST_F(GiroSulServer, SerbatoioRifiutoChiusoColMouse)
+{
+    avvioSullaTaratura();
+    if (HasFatalFailure())
+        return;
+    auto* p = aproOpzione<Serbatoio>(QStringLiteral("shift+F6"), 5, Pagina::Serbatoio);
     ASSERT_NE(p, nullptr);
     clickSu(p->Livello[6]);
     ASSERT_TRUE(attendo([p] { return QApplication::focusWidget() == p->Livello[6]; }, 5000)) << stato();
