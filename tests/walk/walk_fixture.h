@@ -8,6 +8,7 @@
 #include "home/home_page.h"
 #include "link/status.h"
 #include "mapfiles/map_image.h"
+#include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
@@ -553,10 +554,9 @@ protected:
                 t[e] = e->toolTip();
         return t;
     }
-    // A refusal is told: a message, or a new text in words on the page (a
-    // label, the field's tooltip), or the field back to what it showed before
-    // the fitter typed, so that nothing refused stays on screen as if taken.
-    bool detto(QWidget* pagina, const std::map<QWidget*, QString>& prima, QWidget* campo, const QString& primaDelTesto)
+    // A refusal is told in words: a message, or a new text on the page (a
+    // label, the field's tooltip).
+    bool detto(QWidget* pagina, const std::map<QWidget*, QString>& prima)
     {
         if (!avvisi.empty())
             return true;
@@ -566,7 +566,7 @@ protected:
             if (parole && (it == prima.end() || it->second != t))
                 return true;
         }
-        return campo && !primaDelTesto.isEmpty() && testoCampo(campo) == primaDelTesto;
+        return false;
     }
 
     std::unique_ptr<sim::CentralinaDimostrativa> centralina;

@@ -259,10 +259,12 @@ protected:
             const auto testi = testiDa ? *testiDa : testiPagina(pagina);
             const QString primaDelTesto = testoCampo(campo);
             avvisi.clear();
+            bool lasciato = false; // the box's own filter dropped the paste: nothing to refuse
             if (incollato) {
                 clickCampo(campo);
                 attendo(200);
                 incollo(campo, testo);
+                lasciato = testoCampo(campo) == primaDelTesto;
             } else {
                 campo->setFocus(Qt::TabFocusReason);
                 attendo(200);
@@ -271,7 +273,12 @@ protected:
             lascio();
             quieto(cosa);
             EXPECT_EQ(cambiate(prima), "") << cosa << " reaches the ECU";
-            const bool si = detto(pagina, testi, campo, primaDelTesto);
+            // nothing refused stays as if taken: the field keeps the text, or shows again what it held
+            const QString ora = testoCampo(campo);
+            const bool comeScritto = ora == testo.trimmed()
+                || (TestoNumerico(ora) && TestoNumerico(testo) && ConvertoTestoInNumero(ora) == ConvertoTestoInNumero(testo));
+            EXPECT_TRUE(comeScritto || ora == primaDelTesto) << cosa << " is taken as \"" << ora.toStdString() << "\"";
+            const bool si = lasciato || detto(pagina, testi);
             chiudoPannelli(pagina);
             return si;
         };
@@ -326,7 +333,7 @@ protected:
                 const auto testi = testiPagina(pagina);
                 avvisi.clear();
                 const bool uscita = escoColClick(pagina, Si);
-                detto = !avvisi.empty() || (!uscita && this->detto(pagina, testi, nullptr, {}));
+                detto = !avvisi.empty() || (!uscita && this->detto(pagina, testi));
                 if (uscita) {
                     EXPECT_TRUE(detto) << "a value out of range is refused without a word" << messaggi();
                     EXPECT_EQ(cambiate(primaDelRifiuto), "") << "Yes keeps a value out of range";

@@ -1069,8 +1069,11 @@ void ModiLight::lasciatoTONMin()
     // (the value held may lie outside the range a typed one is brought into).
     if (!v) {
         DatoTOn->setText(testoTONPrecedente_.trimmed());
+        QApplication::beep();
+        Segnalazione->setText(testo(QStringLiteral("TON_NON_NUMERO")));
         return;
     }
+    Segnalazione->clear();
     const QString formato = Formato(campod0::TONMinGas, *v);
     DatoTOn->setText(formato);
     if (*v == ConvertoTestoInNumero(testoTONPrecedente_))
