@@ -189,6 +189,10 @@ protected:
                 }
                 attendo(500);
                 ASSERT_TRUE(RegistroPagine::istanza().caricata(r.pagina)) << "Escape closes the panel, not the page";
+                // the keys come back to the page: Escape and its other keys answer at once
+                QWidget* f = QApplication::focusWidget();
+                EXPECT_TRUE(f && pagina->isAncestorOf(f) && utilizzabile(f))
+                    << "closing the panel leaves the keys on " << nome(f);
             }
             ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
             return;

@@ -669,11 +669,7 @@ void T_TPS::okErr()
         Tb0().Valore = ConvertoTestoInNumero(DatoCal[1]->text());
         MAP0().Valore = ConvertoTestoInNumero(DatoCal[2]->text());
     }
-    Avanzate->show();
-    Avanzate->setEnabled(true);
-    BoxMolt->hide();
-    BoxMolt->setEnabled(false);
-    coproSottoAvanzate(false);
+    chiudoAvanzate();
 }
 
 void T_TPS::annullaErr()
@@ -681,11 +677,19 @@ void T_TPS::annullaErr()
     ErroreMassimo = copiaImpostazioni_[0];
     CorrezioneIniziale = copiaImpostazioni_[1];
     PercentualeErrore = copiaImpostazioni_[2];
+    chiudoAvanzate();
+}
+
+void T_TPS::chiudoAvanzate()
+{
     Avanzate->show();
     Avanzate->setEnabled(true);
     BoxMolt->hide();
     BoxMolt->setEnabled(false);
     coproSottoAvanzate(false);
+    // The panel's button had the keys: they go back to the one that opened it,
+    // so that Escape and the page's keys answer at once.
+    Avanzate->setFocus(Qt::OtherFocusReason);
 }
 
 void T_TPS::okProseguo()

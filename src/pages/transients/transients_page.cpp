@@ -846,6 +846,24 @@ void TranRil::dentroCasella(QLineEdit* c)
     testoAlFuoco_ = c->text();
 }
 
+const Parametro* TranRil::parametroDi(const QLineEdit* c) const
+{
+    for (int i = 0; i < 8; ++i)
+        if (c == DatoRComm[i])
+            return &c9(i + 1);
+    for (int i = 0; i < 3; ++i)
+        if (c == DatoFreddo[i])
+            return &d7(i + 1);
+    for (int i = 0; i < 2; ++i)
+        if (c == DatoAnticipi[i])
+            return &d1(i + 2);
+    if (c == DatoTR[6])
+        return &d8(8);
+    if (c == DatoOL[0])
+        return &im().PercentualeOL;
+    return nullptr;
+}
+
 void TranRil::fuoriCasella(QLineEdit* c)
 {
     if (mostrando_ || chiusa_ || uscendo_)
@@ -856,11 +874,17 @@ void TranRil::fuoriCasella(QLineEdit* c)
     if (!c->isEnabled() || !CampoDaScrivere(c) || QApplication::focusWidget() == Esci)
         return;
     CampoScritto(c);
-    // An emptied box or pasted text is no number: it is refused, never taken as 0.
+    // An emptied box or pasted text is no number: it is refused, never taken
+    // as 0, and the box shows again the value kept (not a value refused before).
     if (!numerica(c)) {
         if (avvisando_)
             return;
-        c->setText(testoAlFuoco_);
+        if (const Parametro* p = parametroDi(c)) {
+            c->setText(formato(p->Valore, p->Formato));
+            sfondo(c, false);
+        } else {
+            c->setText(testoAlFuoco_);
+        }
         CampoScritto(c);
         avvisando_ = true;
         MostroMessaggio(testo(QStringLiteral("NON_NUMERO")), 48, testoDi("SEGNALAZIONI", "TITOLO_1"));

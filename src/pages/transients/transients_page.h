@@ -168,6 +168,8 @@ private:
 
     // Text boxes: the value at focus and what their focus-out does.
     void fuoriCasella(QLineEdit* c);
+    // The record a box shows, where it has one of its own (not a slider's).
+    const Parametro* parametroDi(const QLineEdit* c) const;
     void dentroCasella(QLineEdit* c);
     bool tastoCasella(QLineEdit* c, QKeyEvent* e);
 
