@@ -2,7 +2,7 @@
 # the costliest first, so that on a fresh build (no figures of ctest's own yet)
 # no long test is left to run alone at the end. Tests not listed come after.
 set(GASECU_TEST_COSTS
-  test_layout=152 test_diagnostics=95 test_live_page=81 test_ecuinfo=79 test_reprogram=75 test_transients=71
+  test_layout=152 test_walk=120 test_diagnostics=95 test_live_page=81 test_ecuinfo=79 test_reprogram=75 test_transients=71
   test_savemap=56 test_installation=53 test_lambda=53 test_programming=49 test_app=47 test_diagnostics_page=45
   test_mapfiles=43 test_carburation=42 test_changeover=40 test_offline=37 test_rpm_pages=37 test_sensordb=35
   test_deformation=34 test_obd=26 test_finetuning=21 test_live=21 test_shell=20 test_obd_page=19
@@ -21,7 +21,7 @@ endfunction()
 # Tests that alone take a good part of the test run, split into parts that
 # ctest runs side by side (gtest's own sharding: each part runs every n-th test).
 # The first part keeps the test's name.
-set(GASECU_TEST_SHARDS test_layout=3)
+set(GASECU_TEST_SHARDS test_layout=3 test_walk=4)
 
 # The tests' writes do not wait for the disk (tests/support/unsynced_writes.cpp),
 # except in these, which run the synced path.

@@ -86,7 +86,10 @@ void DecodificoDB(const Bytes& r, params::Copie c)
     auto& im = ImmagineParametri;
     Lettore l{r};
     auto percento = [&](Parametro& p) {
-        memorizzo(p, Arrotondo(ConvertoInConSegno16(l.prendo(p)) * 100 / 1024, 0), c);
+        const double grezzo = ConvertoInConSegno16(l.prendo(p));
+        memorizzo(p, Arrotondo(grezzo * 100 / 1024, 0), c);
+        if (c != VC)
+            p.GrezzoLetto = grezzo;
     };
     for (auto& p : im.CurvaOL)
         percento(p);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace gasecu {
 
@@ -21,6 +22,9 @@ struct Parametro {
     double ValoreLetto = 0;
     double ValoreCopia = 0;
     double ValoreMemorizzato = 0; // snapshot of a page's memorise command
+    // The wire value ValoreLetto was read from, where reading it rounds (NaN:
+    // none): giving the ECU back what it held sends that, not the rounded value.
+    double GrezzoLetto = std::numeric_limits<double>::quiet_NaN();
     QString Formato;
     std::int16_t Larghezza = 0;
     double Minimo = 0;

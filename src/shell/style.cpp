@@ -3,8 +3,12 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace gasecu {
 
@@ -73,9 +77,48 @@ void StileProgramma::drawComplexControl(ComplexControl controllo, const QStyleOp
         cornice(pittore, opzione->rect);
 }
 
+namespace {
+
+// Tab reaches the chosen option of a group: the platform hands it to the
+// option last given the keys, which a page choosing an option itself (from
+// what the ECU holds) leaves on another one, whose Space would then change it.
+void TabAllaScelta(QRadioButton* scelta)
+{
+    QWidget* gruppo = scelta->parentWidget();
+    if (!gruppo)
+        return;
+    const auto opzioni = gruppo->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    const bool esclusive = std::any_of(opzioni.begin(), opzioni.end(),
+                                       [scelta](QRadioButton* o) { return o != scelta && o->autoExclusive(); });
+    if (!esclusive)
+        return;
+    for (QRadioButton* o : opzioni)
+        if (o == scelta || o->autoExclusive())
+            o->setFocusPolicy(o == scelta ? Qt::FocusPolicy(o->focusPolicy() | Qt::TabFocus)
+                                          : Qt::FocusPolicy(o->focusPolicy() & ~Qt::TabFocus));
+}
+
+} // namespace
+
 void StileProgramma::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
+    if (auto* opzione = qobject_cast<QRadioButton*>(widget); opzione && !opzione->property("TabAllaScelta").toBool()) {
+        opzione->setProperty("TabAllaScelta", true);
+        QObject::connect(opzione, &QAbstractButton::toggled, opzione, [opzione](bool scelta) {
+            if (!scelta)
+                return;
+            TabAllaScelta(opzione);
+            // a page may set the whole group with its exclusion off: once it is back
+            QTimer::singleShot(0, opzione, [opzione] {
+                if (opzione->isChecked())
+                    TabAllaScelta(opzione);
+            });
+        });
+        if (opzione->isChecked())
+            TabAllaScelta(opzione);
+        return;
+    }
     auto* barra = qobject_cast<QScrollBar*>(widget);
     if (!barra)
         return;

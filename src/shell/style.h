@@ -20,6 +20,7 @@ public:
                             const QWidget* widget) const override;
     // A scroll bar of its own on a page sets a value, so Tab must reach it and
     // Right or Up raise it; those of a scrolled area keep the platform's ways.
+    // Tab reaches the chosen option of a group, however it was chosen.
     void polish(QWidget* widget) override;
     // A disabled caption is drawn in a grey dark enough to be read on the
     // pages' light blue: the platform's own pale grey all but vanishes there.

@@ -446,8 +446,22 @@ TEST_F(PaginaTPS, NellEdizioneRVMIlRiquadroAvanzatoControllaICampi)
         pagina->DatoCal[1]->setText(c.tb0);
         pagina->DatoCal[2]->setText(c.map0);
         pagina->ErrMax->setValue(12);
+        domande.clear();
+        if (!c.accettato)
+            rispondo(0);
         pagina->OKErr->click();
         EXPECT_EQ(!pagina->BoxMolt->isVisible(), c.accettato) << c.kd << " " << c.tb0 << " " << c.map0;
+        // a refusal says which box and what it takes
+        if (!c.accettato) {
+            const bool kd = ConvertoTestoInNumero(c.kd) < 4 || ConvertoTestoInNumero(c.kd) > 14;
+            const bool tb0 = !kd && ConvertoTestoInNumero(c.tb0) > 1.4;
+            const QString atteso = kd    ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg("kd", "4", "14")
+                                   : tb0 ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg("tb0", "0", "1.4")
+                                         : LeggoTestoLingua("T_TPS", "CAL_POSITIVO").arg("M.A.P. 0");
+            EXPECT_EQ(domande, QStringList{atteso}) << c.kd << " " << c.tb0 << " " << c.map0;
+        } else {
+            EXPECT_TRUE(domande.isEmpty());
+        }
         if (c.accettato) {
             EXPECT_DOUBLE_EQ(tps::Kd().Valore, ConvertoTestoInNumero(c.kd));
             EXPECT_DOUBLE_EQ(pagina->ErroreMassimo, 12);

@@ -271,14 +271,19 @@ TEST_F(PaginaDeformazione, BloccoDigitatoScriveLeRigheESiSalvaAllUscita)
     EXPECT_EQ(righe[1][10], 0x04);
     EXPECT_EQ(ImmagineParametri.Banchi[1].MappaAnt[3][4].Valore, 1200);
 
-    // Out of range: the block shows its values again and its rows go out unchanged.
-    memoria.scritture.clear();
-    QTest::keyClick(g, Qt::Key_Space);
-    QTest::keyClicks(g, "5001");
-    QTest::keyClick(g, Qt::Key_Return);
-    ASSERT_TRUE(loop.runUntil([this] { return scritture(0xB5).size() == 3 && fermo(); }, 5000));
-    EXPECT_EQ(g->item(3, 4)->text(), "1200");
-    EXPECT_EQ(scritture(0xB5)[1], righe[1]);
+    // Out of range, or emptied: the block shows its values again, says why and writes nothing.
+    for (const char* t : {"5001", ""}) {
+        SCOPED_TRACE(t);
+        memoria.scritture.clear();
+        pagina->Segnalazione->clear();
+        QTest::keyClick(g, Qt::Key_Space);
+        QTest::keyClicks(g, t);
+        QTest::keyClick(g, Qt::Key_Return);
+        loop.advance(1000);
+        EXPECT_TRUE(scritture(0xB5).empty());
+        EXPECT_EQ(g->item(3, 4)->text(), "1200");
+        EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("Deformazione", "CELLA_RIFIUTATA").arg("0", "5000"));
+    }
 
     // A row with an empty cell outside the block sends nothing and changes nothing.
     memoria.scritture.clear();

@@ -129,16 +129,23 @@ TEST_F(PaginaLambda, CaselleValoriFiltranoERifiutanoCioCheNonEntraInDueByte)
     emit b->lasciato();
     EXPECT_EQ(b->text(), QStringLiteral("      12"));
     EXPECT_EQ(SogliaSup(0).Valore, 12);
-    // a space empties the box; leaving it empty keeps the record
+    // a space empties the box; leaving it empty keeps the record, shows it again and says why
+    const QString perche = LeggoTestoLingua("T_Lambda", "VALORE_NON_VALIDO").arg(pagina->LTarLambda[0]->text().trimmed());
     QTest::keyClick(b, Qt::Key_Space);
     EXPECT_TRUE(b->text().isEmpty());
+    rispondo(0);
     emit b->lasciato();
     EXPECT_EQ(SogliaSup(0).Valore, 12);
+    EXPECT_EQ(b->text(), QStringLiteral("      12"));
+    EXPECT_EQ(domande, QStringList{perche});
     // 70000 would reach the ECU as 4464
+    QTest::keyClick(b, Qt::Key_Space);
     QTest::keyClicks(b, QStringLiteral("70000"));
+    rispondo(0);
     emit b->lasciato();
-    EXPECT_TRUE(b->rosso());
     EXPECT_EQ(SogliaSup(0).Valore, 12);
+    EXPECT_EQ(b->text(), QStringLiteral("      12"));
+    EXPECT_EQ(domande, (QStringList{perche, perche}));
     EXPECT_TRUE(scrittureBA().empty()) << "the boxes write nothing themselves";
 }
 

@@ -293,8 +293,9 @@ TEST_F(PaginaPressione, MAPPuntiElettriciUgualiNonDannoUnaRettaENonSiScrivono)
 }
 
 // An empty box or a pasted text is no value on either page: refused with a
-// text, the record kept, and the exit stays on the page writing nothing. A
-// box left without an edit keeps what the ECU gave, however it reads now.
+// text, the record kept. The exit asks: Yes stays on the page writing
+// nothing, No leaves it writing nothing. A box left without an edit keeps
+// what the ECU gave, however it reads now.
 struct CasoNonNumerico {
     Pagina pagina;
     const char* sezione;
@@ -321,10 +322,12 @@ TEST_P(PaginaPressioneNonNumerica, NonSiScriveComeZero)
     rispondo(Si);
     pagina->Esci->click();
     loop.advance(1000);
-    EXPECT_FALSE(chiusa(c.pagina)) << "the exit stays on the page";
+    EXPECT_FALSE(chiusa(c.pagina)) << "Yes cannot keep it: the page stays";
     EXPECT_TRUE(scritture().empty());
-    EXPECT_TRUE(domande.isEmpty()) << "no question before the value is right";
+    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_55")});
+    EXPECT_EQ(pagina->Segnalazione_Minimo->text(), LeggoTestoLingua(c.sezione, "SEGNALAZIONE.5")) << "and says why";
     risposte.clear();
+    domande.clear();
 
     // A number typed over it is taken and the text goes.
     QTest::keyClick(f, Qt::Key_Space);

@@ -263,6 +263,56 @@ TEST_F(Pagine, LaBarraDiUnaPaginaPrendeITasti)
     EXPECT_EQ(lista->horizontalScrollBar()->focusPolicy(), Qt::NoFocus);
 }
 
+// Tab reaches the option a page chose itself, as it shows what the ECU holds:
+// not the one of the group that had the keys before, whose Space would change it.
+TEST_F(Pagine, TabRaggiungeLOpzioneScelta)
+{
+    StileProgramma stile;
+    stile.setBaseStyle(QStyleFactory::create("Fusion"));
+    QWidget pagina;
+    auto* prima = new QPushButton("Before", &pagina);
+    auto* gruppo = new QFrame(&pagina);
+    QRadioButton* opzioni[3];
+    for (int i = 0; i < 3; ++i) {
+        opzioni[i] = new QRadioButton(QString::number(i), gruppo);
+        opzioni[i]->move(0, 30 * i);
+        stile.polish(opzioni[i]);
+    }
+    gruppo->move(0, 40);
+    pagina.resize(200, 200);
+    pagina.show();
+    pagina.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pagina));
+    opzioni[0]->setFocus(Qt::TabFocusReason); // the platform hands the group's Tab to it
+    // how the pages set a choice: directly, each option with its exclusion off
+    // for the moment, or the whole group with its exclusion off
+    enum class Modo { Diretto, UnaPerVolta, Tutte };
+    struct Caso {
+        const char* nome;
+        int scelta;
+        Modo modo;
+    };
+    for (const Caso& c : {Caso{"set directly", 2, Modo::Diretto}, Caso{"one option at a time", 1, Modo::UnaPerVolta},
+                          Caso{"the whole group", 2, Modo::Tutte}}) {
+        SCOPED_TRACE(c.nome);
+        for (int i = 0; i < 3 && c.modo == Modo::Tutte; ++i)
+            opzioni[i]->setAutoExclusive(false);
+        for (int i = 0; i < 3; ++i) {
+            if (c.modo == Modo::UnaPerVolta)
+                opzioni[i]->setAutoExclusive(false);
+            opzioni[i]->setChecked(i == c.scelta);
+            if (c.modo == Modo::UnaPerVolta)
+                opzioni[i]->setAutoExclusive(true);
+        }
+        for (int i = 0; i < 3 && c.modo == Modo::Tutte; ++i)
+            opzioni[i]->setAutoExclusive(true);
+        QCoreApplication::processEvents();
+        prima->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(prima, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), opzioni[c.scelta]);
+    }
+}
+
 TEST_F(Pagine, FinestraPrincipaleRifiutaLaChiusuraDalMenu)
 {
     MDISeqF f;

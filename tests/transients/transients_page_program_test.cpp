@@ -1061,5 +1061,36 @@ TEST_F(PaginaTransitori, DopoUnRifiutoEsciNoRiportaIValoriLettiSenzaAltriAvvisi)
     EXPECT_EQ(scritte(), s) << "nothing more goes once the page is closed";
 }
 
+// A box emptied, or holding pasted text, is refused with its reason and shows
+// again the value the ECU holds, not a value refused before it; nothing goes.
+TEST_F(PaginaTransitori, UnaCasellaSenzaNumeroMostraDiNuovoIlValoreTenuto)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    QLineEdit* c = pagina->DatoRComm[0];
+    const QString tenuto = c->text().trimmed();
+    rispondo(0);
+    scrivo(c, "3500");
+    loop.advance(500);
+    ASSERT_EQ(domande.size(), 1);
+    for (const char* t : {"", "abc"}) {
+        SCOPED_TRACE(t);
+        domande.clear();
+        rispondo(0);
+        QFocusEvent dentro(QEvent::FocusIn);
+        QApplication::sendEvent(c, &dentro);
+        c->selectAll();
+        c->insert(QString::fromLatin1(t)); // as a paste puts it, past the key filter
+        QFocusEvent fuori(QEvent::FocusOut);
+        QApplication::sendEvent(c, &fuori);
+        loop.advance(500);
+        EXPECT_EQ(domande, QStringList{testo("TranRil", "NON_NUMERO")});
+        EXPECT_EQ(c->text().trimmed(), tenuto);
+    }
+    EXPECT_TRUE(memoria.scritture.empty());
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -8,6 +8,7 @@
 #include "home/home_page.h"
 #include "link/status.h"
 #include "mapfiles/map_image.h"
+#include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
@@ -23,12 +24,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
+#include <QAbstractSlider>
 
 #include <algorithm>
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -42,8 +48,10 @@ enum class Percorso {
     ModificoSi,        // edit, confirm, leave with Yes
     ModificoNo,        // ... with No
     ModificoAnnulla,   // ... with Cancel, then No
-    FuoriLimiti,       // an out-of-range value refused, then Escape, then No
+    FuoriLimiti,       // an out-of-range value refused, then Exit clicked, then No
+    BuonoPoiFuori,     // a value taken, then an out-of-range one refused, then Escape, then No
     VuotoEIncollato,   // the field emptied, then non-numeric text pasted
+    Scelte,            // each control that only chooses what the page shows, then Escape
     Pannelli,          // each panel the page opens: its Tab stops usable, nothing written
 };
 
@@ -55,14 +63,27 @@ struct RigaGiro {
     int funzione; // of the home menu: 1 tuning, 2 service, 3 utilities
     int opzione;
     bool rvm = false;
+    // The demo ECU as an earlier session left it, where the page's fault needs
+    // it: a block written since the ECU's map was last programmed.
+    std::function<void(sim::CentralinaDimostrativa&)> statoCentralina = {};
     // The maps read and changed first: the page is the offer to save them.
     bool mappeDaSalvare = false;
-    // The edit of the page, given by the row: the field, a value it takes and
-    // one it refuses. No field: the page has no edit of its own (the edit paths skip).
-    std::function<QLineEdit*(QWidget*)> campo = {};
-    QString buono = {}, fuori = {};
+    // The edit of the page, given by the row: the field, reached as the fitter
+    // reaches it (a panel opened, a probe chosen first), a value it takes, what
+    // it then shows (empty: the value as typed) and one it refuses (empty: it
+    // refuses none). The field is a text box or a grid whose current cell takes
+    // the keys. No field: the page has no edit of its own (the edit paths skip).
+    std::function<QWidget*(QWidget*)> campo = {};
+    // What the fitter presses first to reach the field, in order, each waited
+    // for: a button that opens its panel, a box or option that is not yet ticked.
+    std::function<std::vector<QAbstractButton*>(QWidget*)> prima = {};
+    QString buono = {}, mostrato = {}, fuori = {};
     // After the field is left the value still has to be confirmed (Return on it).
     bool invioConferma = false;
+    // The button that takes the field's value (a panel's OK), pressed once the field is left.
+    std::function<QAbstractButton*(QWidget*)> conferma = {};
+    // The controls that only choose what the page shows (a probe, a tab): choosing them is no edit.
+    std::function<std::vector<QWidget*>(QWidget*)> scelte = {};
     // The buttons that open a panel over the page, each with the button that
     // closes it (none: Escape closes it).
     std::function<std::vector<std::pair<QAbstractButton*, std::function<QAbstractButton*()>>>(QWidget*)> pannelli = {};
@@ -97,6 +118,8 @@ protected:
         if (HasFatalFailure())
             return;
         centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
+        if (GetParam().statoCentralina)
+            GetParam().statoCentralina(*centralina);
         FlagEdizione.RVM = GetParam().rvm;
         finestra->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
@@ -106,6 +129,13 @@ protected:
         risponditore_->start();
     }
 
+    // The write queue has ended: its index back at -1, or (a page that keeps
+    // it) on the entry that closes the queue.
+    static bool codaFinita()
+    {
+        const int i = CodaScrittura.Indice;
+        return i == -1 || (i >= 0 && i <= UltimaVoceListaRichieste && CodaScrittura.Codice[std::size_t(i)] == -1);
+    }
     static bool fermo()
     {
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
@@ -133,6 +163,21 @@ protected:
         return true;
     }
 
+    // The condition holds for a whole stretch of time.
+    bool finoAStabile(const std::function<bool()>& c, double per, double ms)
+    {
+        double da = 0;
+        for (double t = 0; t <= ms; t += 20) {
+            if (!c())
+                da = t + 20;
+            else if (t - da >= per)
+                return true;
+            QCoreApplication::processEvents();
+            loop.advance(20);
+        }
+        return false;
+    }
+
     // The page of the row, opened from the home menu and done with its reads.
     QWidget* apro()
     {
@@ -156,11 +201,15 @@ protected:
             return nullptr;
         }
         QWidget* pagina = RegistroPagine::istanza().pagina(p);
-        EXPECT_TRUE(finoA([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; }, 20000))
-            << "the page ends its reads";
-        attendo(500);
+        // done when it stays so: a page may take the keys between two rounds of reads
+        EXPECT_TRUE(finoAStabile([pagina] {
+            return pagina->isEnabled() && StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty()
+                && CodiceRichiesta == -1 && ListaLettura.Indice == -1 && codaFinita();
+        }, 500, 20000)) << "the page ends its reads";
+        EXPECT_TRUE(finoA([] { return fermo(); }, 5000));
         scrittureAllEntrata_ = scritture();
         domande.clear();
+        tenere.clear();
         avvisi.clear();
         return pagina;
     }
@@ -168,8 +217,24 @@ protected:
     // The ECU's parameter memory: what the page must leave as it found it after No.
     std::map<std::pair<int, int>, Bytes> memoria() const { return centralina->memoria.blocchi(); }
     const std::map<std::pair<int, int>, Bytes>& entrata() const { return entrata_; }
-    // The blocks that differ from those on entry, with their bytes then and now; empty when none.
-    std::string cambiate() const
+    // The blocks that differ from those on entry (or from the memory given),
+    // with their bytes then and now; empty when none.
+    using Memoria = std::map<std::pair<int, int>, Bytes>;
+    std::string cambiate() const { return cambiate(entrata_); }
+    // The blocks the two memories hold differently.
+    static std::set<std::pair<int, int>> diverse(const Memoria& a, const Memoria& b)
+    {
+        std::set<std::pair<int, int>> d;
+        for (const auto& [k, v] : a)
+            if (auto i = b.find(k); i == b.end() || i->second != v)
+                d.insert(k);
+        for (const auto& [k, v] : b)
+            if (!a.count(k))
+                d.insert(k);
+        return d;
+    }
+    // ... leaving out the blocks given.
+    std::string cambiate(const Memoria& allora, const std::set<std::pair<int, int>>& tranne = {}) const
     {
         std::ostringstream s;
         auto esadecimale = [&s](const Bytes* b) {
@@ -184,11 +249,13 @@ protected:
         std::set<std::pair<int, int>> chiavi;
         for (const auto& [k, v] : ora)
             chiavi.insert(k);
-        for (const auto& [k, v] : entrata_)
+        for (const auto& [k, v] : allora)
             chiavi.insert(k);
         for (const auto& k : chiavi) {
-            const auto a = entrata_.find(k), b = ora.find(k);
-            const Bytes* prima = a == entrata_.end() ? nullptr : &a->second;
+            if (tranne.count(k))
+                continue;
+            const auto a = allora.find(k), b = ora.find(k);
+            const Bytes* prima = a == allora.end() ? nullptr : &a->second;
             const Bytes* dopo = b == ora.end() ? nullptr : &b->second;
             if (prima && dopo && *prima == *dopo)
                 continue;
@@ -260,16 +327,36 @@ protected:
         tasto(pagina, Qt::Key_Escape);
         return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermo(); }, 20000);
     }
+    // The same with a click on the page's Exit, where it has one in sight.
+    bool escoColClick(QWidget* pagina, int risposta)
+    {
+        QPushButton* esci = nullptr;
+        for (QPushButton* b : pagina->findChildren<QPushButton*>(QStringLiteral("Esci")))
+            if (utilizzabile(b))
+                esci = b;
+        if (!esci)
+            return esco(pagina, risposta);
+        rispostaTenere = risposta;
+        const Pagina p = GetParam().pagina;
+        QTest::mouseClick(esci, Qt::LeftButton);
+        attendo(200);
+        return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermo(); }, 20000);
+    }
     // What the page said, for a failure's message.
     std::string messaggi() const
     {
         return "; asked: [" + domande.join(QStringLiteral(" / ")).toStdString() + "]; told: ["
             + avvisi.join(QStringLiteral(" / ")).toStdString() + "]; focus on " + nome(QApplication::focusWidget());
     }
-    bool chiestoDiTenere() const { return domande.contains(testoTenere()); }
-    static QString testoTenere()
+    bool chiestoDiTenere() const { return !tenere.empty(); }
+    // The question that asks whether to keep the changes: Yes, No and Cancel,
+    // whatever its words on the page.
+    static bool domandaTenere(const MsgBox1* box)
     {
-        return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55"));
+        std::set<int> esiti;
+        for (QPushButton* k : box->tasti)
+            esiti.insert(k->property("esito").toInt());
+        return esiti == std::set<int>{Si, No, Annulla};
     }
 
     // A control another widget lies over: its middle is not its own.
@@ -283,13 +370,24 @@ protected:
     }
     static bool utilizzabile(QWidget* w) { return w->isVisible() && w->isEnabled() && !coperto(w); }
 
-    // The controls Tab must reach: enabled, shown, not covered, taking Tab;
-    // of an exclusive group of options, the chosen one.
+    // A control the fitter works with the keys: a button, a box, a list, a
+    // slider, a text box. Whether it takes Tab is what the walk checks.
+    static bool controllo(const QWidget* w)
+    {
+        if (qobject_cast<const QToolButton*>(w))
+            return false; // a tool bar's buttons are reached by their keys, not by Tab
+        if (auto* e = qobject_cast<const QLineEdit*>(w))
+            return !e->isReadOnly();
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w)
+            || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+    }
+    // The controls Tab must reach: enabled, shown, not covered, taking Tab
+    // or a control that should; of an exclusive group of options, the chosen one.
     static std::vector<QWidget*> fermateAttese(QWidget* pagina)
     {
         std::vector<QWidget*> v;
         for (QWidget* w : pagina->findChildren<QWidget*>()) {
-            if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !utilizzabile(w))
+            if (!((w->focusPolicy() & Qt::TabFocus) || controllo(w)) || w->focusProxy() || !utilizzabile(w))
                 continue;
             bool dentro = false;
             for (QWidget* p = w->parentWidget(); p && p != pagina; p = p->parentWidget())
@@ -342,45 +440,138 @@ protected:
             // a stop may ask the ECU something (the fault grid its context): the fitter waits for the page
             finoA([pagina] { return pagina->isEnabled() && fermo(); }, 5000);
         }
-        // each stop looks different without the keys
+        // each stop looks different without the keys: the first too, left for the next one
+        if (fermate.size() > 1 && fermate.front() && QApplication::focusWidget() == fermate.front()) {
+            QTest::keyClick(fermate.front(), Qt::Key_Tab);
+            attendo(100);
+        }
         for (std::size_t i = 0; i < fermate.size(); ++i)
-            if (QWidget* w = fermate[i]; w && w != QApplication::focusWidget() && w->isVisible())
-                EXPECT_NE(w->grab().toImage(), conFuoco[i]) << "the control with the keys is not marked: " << nome(w);
+            if (QWidget* w = fermate[i]; w && w != QApplication::focusWidget() && w->isVisible() && w != pagina)
+                EXPECT_TRUE(marcato(conFuoco[i], w->grab().toImage(), w))
+                    << "the control with the keys is not marked, or too faintly to be seen: " << nome(w);
         for (QWidget* w : fermateAttese(pagina)) {
             const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+            // of a group of options with none chosen, Tab reaches one and the arrows the others
+            auto* opzione = qobject_cast<QRadioButton*>(w);
+            const bool gruppoSenzaScelta = opzione && opzione->autoExclusive() && !opzione->isChecked();
             bool raggiunto = false;
             for (const auto& f : fermate)
-                raggiunto = raggiunto || (f && (f == w || w->isAncestorOf(f) || r.contains(f->mapToGlobal(f->rect().center()))));
-            EXPECT_TRUE(raggiunto) << "Tab does not reach " << nome(w);
+                raggiunto = raggiunto || (f && (f == w || w->isAncestorOf(f) || r.contains(f->mapToGlobal(f->rect().center()))))
+                    || (gruppoSenzaScelta && f && qobject_cast<QRadioButton*>(f.data()) && f->parentWidget() == w->parentWidget());
+            if (!raggiunto) {
+                std::string giro;
+                for (const auto& f : fermate)
+                    giro += nome(f) + " ";
+                ADD_FAILURE() << "Tab does not reach " << nome(w) << "; stops: " << giro;
+            }
         }
     }
 
-    // Types into the field as a fitter does: what it holds rubbed out, then the keys.
-    void scrivo(QLineEdit* campo, const QString& testo)
+    // The text the field shows: a text box's, or a grid's current cell.
+    static QString testoCampo(QWidget* campo)
     {
-        QTest::keyClick(campo, Qt::Key_End);
-        for (qsizetype i = campo->text().size(); i > 0; --i)
-            QTest::keyClick(campo, Qt::Key_Backspace);
+        if (auto* e = qobject_cast<QLineEdit*>(campo))
+            return e->text().trimmed();
+        if (auto* g = qobject_cast<QTableWidget*>(campo))
+            return g->currentItem() ? g->currentItem()->text().trimmed() : QString();
+        return {};
+    }
+    // A click on the field: on a grid, on its current cell.
+    static void clickCampo(QWidget* campo)
+    {
+        if (auto* g = qobject_cast<QAbstractItemView*>(campo)) {
+            const QRect r = g->visualRect(g->currentIndex());
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+            return;
+        }
+        QTest::mouseClick(campo, Qt::LeftButton);
+    }
+    // The control with the keys (con) is told from itself without them (senza)
+    // at a glance: what changes is at least a line all round it, not a faint
+    // outline or a dotted line here and there. A tab bar marks its current tab.
+    static bool marcato(const QImage& con, const QImage& senza, QWidget* w)
+    {
+        if (con.size() != senza.size())
+            return true;
+        int diversi = 0;
+        for (int y = 0; y < con.height(); ++y)
+            for (int x = 0; x < con.width(); ++x) {
+                const QColor a = con.pixelColor(x, y), b = senza.pixelColor(x, y);
+                diversi += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                     std::abs(a.blue() - b.blue())})
+                    > 32;
+            }
+        QSize lati = w->size();
+        if (auto* schede = qobject_cast<QTabBar*>(w); schede && schede->currentIndex() >= 0)
+            lati = schede->tabRect(schede->currentIndex()).size();
+        return diversi >= 1.1 * (lati.width() + lati.height());
+    }
+
+    // Types into the field as a fitter does: what it holds rubbed out (a grid
+    // cell with Space), then the keys.
+    void scrivo(QWidget* campo, const QString& testo)
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(campo)) {
+            QTest::keyClick(e, Qt::Key_End);
+            for (qsizetype i = e->text().size(); i > 0; --i)
+                QTest::keyClick(e, Qt::Key_Backspace);
+        } else {
+            QTest::keyClick(campo, Qt::Key_Space);
+        }
         QTest::keyClicks(campo, testo);
         attendo(100);
     }
-    // Pastes as a fitter does: Ctrl+V, or the menu's Paste where the keys refuse it.
-    void incollo(QLineEdit* campo, const QString& testo)
+    // Pastes as a fitter does: Ctrl+V, or the menu's Paste where the keys
+    // refuse it. A grid takes no paste: the text is typed.
+    void incollo(QWidget* campo, const QString& testo)
     {
+        auto* e = qobject_cast<QLineEdit*>(campo);
+        if (!e) {
+            scrivo(campo, testo);
+            return;
+        }
         QApplication::clipboard()->setText(testo);
-        QTest::keyClick(campo, Qt::Key_End);
-        QTest::keyClick(campo, Qt::Key_Home, Qt::ShiftModifier);
-        const QString prima = campo->text();
-        QTest::keyClick(campo, Qt::Key_V, Qt::ControlModifier);
-        if (campo->text() == prima) {
-            campo->selectAll();
-            campo->paste();
+        QTest::keyClick(e, Qt::Key_End);
+        QTest::keyClick(e, Qt::Key_Home, Qt::ShiftModifier);
+        const QString prima = e->text();
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        if (e->text() == prima) {
+            e->selectAll();
+            e->paste();
         }
         attendo(100);
+    }
+
+    // What the page shows in words: its labels' texts and its fields' tooltips.
+    std::map<QWidget*, QString> testiPagina(QWidget* pagina) const
+    {
+        std::map<QWidget*, QString> t;
+        for (QLabel* l : pagina->findChildren<QLabel*>())
+            if (l->isVisible())
+                t[l] = l->text();
+        for (QLineEdit* e : pagina->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                t[e] = e->toolTip();
+        return t;
+    }
+    // A refusal is told in words: a message, or a new text on the page (a
+    // label, the field's tooltip).
+    bool detto(QWidget* pagina, const std::map<QWidget*, QString>& prima)
+    {
+        if (!avvisi.empty())
+            return true;
+        for (const auto& [w, t] : testiPagina(pagina)) {
+            const auto it = prima.find(w);
+            const bool parole = std::count_if(t.begin(), t.end(), [](QChar c) { return c.isLetter(); }) >= 3;
+            if (parole && (it == prima.end() || it->second != t))
+                return true;
+        }
+        return false;
     }
 
     std::unique_ptr<sim::CentralinaDimostrativa> centralina;
     QStringList domande; // the questions with more than one answer
+    QStringList tenere;  // of them, those asking whether to keep the changes
     QStringList avvisi;  // the notices with OK alone
     int rispostaTenere = No;
 
@@ -397,8 +588,11 @@ private:
             b = box->tasti.front();
         } else {
             domande << t;
+            const bool tenuta = domandaTenere(box);
+            if (tenuta)
+                tenere << t;
             for (QPushButton* k : box->tasti)
-                if (k->property("esito").toInt() == (t == testoTenere() ? rispostaTenere : No))
+                if (k->property("esito").toInt() == (tenuta ? rispostaTenere : No))
                     b = k;
             if (!b)
                 b = box->tasti.back();

@@ -7,13 +7,21 @@
 #include "pages/carburation/tps_page.h"
 #include "pages/changeover/changeover_page.h"
 #include "pages/changeover/tank_page.h"
+#include "pages/deformation/deformation_page.h"
 #include "pages/deformation/vsr_page.h"
+#include "pages/diagnostics/value_field.h"
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/installation/installation_page.h"
 #include "pages/diagnostics/calibration_panel_widget.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/lambda/lambda_page.h"
+#include "pages/rpm/numeric_box.h"
+#include "pages/rpm/pressure_page.h"
 #include "pages/rpm/rpm_page.h"
+#include "pages/transients/transients_page.h"
+
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace gasecu::test {
 
@@ -27,8 +35,10 @@ const char* NomePercorso(Percorso p)
     case Percorso::ModificoSi: return "edit, leave with Yes";
     case Percorso::ModificoNo: return "edit, leave with No";
     case Percorso::ModificoAnnulla: return "edit, Cancel, then No";
-    case Percorso::FuoriLimiti: return "out of range, Escape, No";
+    case Percorso::FuoriLimiti: return "out of range, Exit, No";
+    case Percorso::BuonoPoiFuori: return "a value taken, one out of range, Escape, No";
     case Percorso::VuotoEIncollato: return "empty and pasted text";
+    case Percorso::Scelte: return "each choice of what is shown";
     case Percorso::Pannelli: return "each panel";
     }
     return "?";
@@ -37,26 +47,37 @@ const char* NomePercorso(Percorso p)
 namespace {
 
 template <class P, class F>
-std::function<QLineEdit*(QWidget*)> Campo(F f)
+std::function<QWidget*(QWidget*)> Campo(F f)
 {
-    return [f](QWidget* w) -> QLineEdit* {
+    return [f](QWidget* w) -> QWidget* {
         auto* p = dynamic_cast<P*>(w);
         return p ? f(p) : nullptr;
     };
 }
+template <class P, class F>
+std::function<std::vector<QWidget*>(QWidget*)> Scelte(F f)
+{
+    return [f](QWidget* w) {
+        auto* p = dynamic_cast<P*>(w);
+        return p ? f(p) : std::vector<QWidget*>{};
+    };
+}
 
-constexpr Percorso Tutti[] = {Percorso::AproELascio,    Percorso::TabSenzaScrivere, Percorso::ClickSenzaScrivere,
-                              Percorso::ClickPoiScrivo, Percorso::ModificoSi,       Percorso::ModificoNo,
-                              Percorso::ModificoAnnulla, Percorso::FuoriLimiti,     Percorso::VuotoEIncollato,
-                              Percorso::Pannelli};
+// Yes keeps the edit: the last of the paths, the others start from what was read.
+constexpr Percorso Tutti[] = {Percorso::AproELascio,     Percorso::TabSenzaScrivere, Percorso::ClickSenzaScrivere,
+                              Percorso::Scelte,          Percorso::Pannelli,         Percorso::ClickPoiScrivo,
+                              Percorso::ModificoNo,      Percorso::ModificoAnnulla,  Percorso::FuoriLimiti,
+                              Percorso::BuonoPoiFuori,   Percorso::VuotoEIncollato,  Percorso::ModificoSi};
 
 using Pannelli = std::vector<std::pair<QAbstractButton*, std::function<QAbstractButton*()>>>;
 
 bool Modifica(Percorso p)
 {
     return p == Percorso::ClickPoiScrivo || p == Percorso::ModificoSi || p == Percorso::ModificoNo
-        || p == Percorso::ModificoAnnulla || p == Percorso::FuoriLimiti || p == Percorso::VuotoEIncollato;
+        || p == Percorso::ModificoAnnulla || p == Percorso::FuoriLimiti || p == Percorso::BuonoPoiFuori
+        || p == Percorso::VuotoEIncollato;
 }
+bool Fuori(Percorso p) { return p == Percorso::FuoriLimiti || p == Percorso::BuonoPoiFuori; }
 
 } // namespace
 
@@ -71,6 +92,24 @@ protected:
         EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
     }
 
+    // The row's field, reached as the fitter reaches it: each step (a panel
+    // opened, a probe chosen) waited for, then the last one again on the page ready.
+    QWidget* raggiungo(QWidget* pagina)
+    {
+        const RigaGiro& r = GetParam();
+        for (QAbstractButton* b : r.prima ? r.prima(pagina) : std::vector<QAbstractButton*>{}) {
+            // done already: the option chosen, the panel open (its button hidden or greyed)
+            if (b->isCheckable() ? b->isChecked() : !utilizzabile(b))
+                continue;
+            QTest::mouseClick(b, Qt::LeftButton);
+            attendo(300);
+            finoA([pagina] { return pagina->isEnabled() && fermo() && codaFinita(); }, 10000);
+        }
+        QWidget* campo = r.campo(pagina);
+        attendo(300);
+        return campo;
+    }
+
     void percorro(Percorso percorso)
     {
         const RigaGiro& r = GetParam();
@@ -78,7 +117,6 @@ protected:
         ASSERT_NE(pagina, nullptr);
         EXPECT_EQ(scrittureDallEntrata(), 0) << "writes on entry: " << ultimeScritture(6);
         quieto("entry");
-        QLineEdit* campo = r.campo ? r.campo(pagina) : nullptr;
         switch (percorso) {
         case Percorso::AproELascio:
             escoSenzaModifiche(pagina);
@@ -109,6 +147,29 @@ protected:
             escoSenzaModifiche(pagina);
             return;
         }
+        case Percorso::Scelte: {
+            for (QWidget* w : r.scelte(pagina)) {
+                SCOPED_TRACE(nome(w));
+                ASSERT_TRUE(utilizzabile(w)) << nome(w);
+                // a tab bar: each of its tabs in turn, then the first again
+                std::vector<QPoint> dove{w->rect().center()};
+                if (auto* b = qobject_cast<QTabBar*>(w)) {
+                    dove.clear();
+                    for (int i = b->count() - 1; i >= 0; --i)
+                        if (b->isTabEnabled(i) && b->isTabVisible(i))
+                            dove.push_back(b->tabRect(i).center());
+                }
+                for (const QPoint& p : dove) {
+                    QTest::mouseClick(w, Qt::LeftButton, {}, p);
+                    attendo(300);
+                    ASSERT_TRUE(finoA([pagina] { return pagina->isEnabled() && fermo() && codaFinita(); }, 10000));
+                }
+                quieto("a choice");
+                EXPECT_EQ(scrittureDallEntrata(), 0) << "a choice writes: " << ultimeScritture(6);
+            }
+            escoSenzaModifiche(pagina);
+            return;
+        }
         case Percorso::Pannelli: {
             for (auto& [bottone, chiusura] : r.pannelli(pagina)) {
                 SCOPED_TRACE(nome(bottone));
@@ -128,6 +189,10 @@ protected:
                 }
                 attendo(500);
                 ASSERT_TRUE(RegistroPagine::istanza().caricata(r.pagina)) << "Escape closes the panel, not the page";
+                // the keys come back to the page: Escape and its other keys answer at once
+                QWidget* f = QApplication::focusWidget();
+                EXPECT_TRUE(f && pagina->isAncestorOf(f) && utilizzabile(f))
+                    << "closing the panel leaves the keys on " << nome(f);
             }
             ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
             return;
@@ -135,83 +200,185 @@ protected:
         default:
             break;
         }
-        // the edit paths
+        // the edit paths: the field reached as the fitter reaches it
+        QWidget* campo = raggiungo(pagina);
         ASSERT_NE(campo, nullptr);
-        ASSERT_TRUE(utilizzabile(campo)) << nome(campo);
+        ASSERT_TRUE(utilizzabile(campo)) << nome(campo) << (!campo->isVisible() ? " hidden" : !campo->isEnabled() ? " disabled" : " covered");
+        const QString mostrato = r.mostrato.isEmpty() ? r.buono : r.mostrato;
         auto lascio = [&] {
             if (r.invioConferma)
                 QTest::keyClick(campo, Qt::Key_Return);
             attendo(300);
-            if (QApplication::focusWidget() == campo)
+            // a grid's cell is left by Return alone: Tab would only move its current cell
+            if (QApplication::focusWidget() == campo && !qobject_cast<QAbstractItemView*>(campo))
                 QTest::keyClick(campo, Qt::Key_Tab);
             attendo(500);
-            ASSERT_TRUE(finoA([] { return fermo() && CodaScrittura.Indice == -1; }, 10000));
+            if (QAbstractButton* ok = r.conferma ? r.conferma(pagina) : nullptr; ok && utilizzabile(ok)) {
+                QTest::mouseClick(ok, Qt::LeftButton);
+                attendo(500);
+            }
+            ASSERT_TRUE(finoA([] { return fermo() && codaFinita(); }, 10000))
+                << "the page's writes do not end: request " << CodiceRichiesta << ", queue at " << CodaScrittura.Indice
+                << ", link " << StatoCollegamento.CollegamentoAttivo << "; " << ultimeScritture(6) << messaggi();
+        };
+        // The field reached again, as the fitter does before each value (its panel opened again).
+        auto riprendo = [&] {
+            campo = raggiungo(pagina);
+            EXPECT_NE(campo, nullptr) << "the field is not reached again";
+        };
+        // A panel the refusal left open is closed with its own button.
+        auto chiudoPannelli = [&](QWidget* dove) {
+            if (!r.pannelli)
+                return;
+            for (auto& [bottone, chiusura] : r.pannelli(dove))
+                if (QAbstractButton* b = chiusura ? chiusura() : nullptr; b && utilizzabile(b)) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    attendo(500);
+                }
+        };
+        // A value in range typed and left: taken, and shown as the page reads it.
+        auto prendo = [&](bool click) {
+            if (click)
+                clickCampo(campo);
+            else
+                campo->setFocus(Qt::TabFocusReason);
+            attendo(200);
+            scrivo(campo, r.buono);
+            EXPECT_EQ(testoCampo(campo).toStdString(), r.buono.toStdString()) << "typed into " << nome(campo);
+            lascio();
+            quieto("an edit");
+            EXPECT_TRUE(avvisi.empty()) << "a value in range is refused" << messaggi();
+            EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the value taken as shown";
+        };
+        // Text the field must refuse, typed or pasted and left: nothing of it
+        // reaches the ECU, and the fitter is told (on leaving the field, or at
+        // the latest when the page is left with Yes). True when told already.
+        auto rifiuto = [&](const QString& testo, bool incollato, const char* cosa,
+                           std::optional<std::map<QWidget*, QString>> testiDa = std::nullopt) {
+            SCOPED_TRACE(cosa);
+            riprendo();
+            if (!campo)
+                return false;
+            const auto prima = memoria();
+            const auto testi = testiDa ? *testiDa : testiPagina(pagina);
+            const QString primaDelTesto = testoCampo(campo);
+            avvisi.clear();
+            bool lasciato = false; // the box's own filter dropped the paste: nothing to refuse
+            if (incollato) {
+                clickCampo(campo);
+                attendo(200);
+                incollo(campo, testo);
+                lasciato = testoCampo(campo) == primaDelTesto;
+            } else {
+                campo->setFocus(Qt::TabFocusReason);
+                attendo(200);
+                scrivo(campo, testo);
+            }
+            lascio();
+            quieto(cosa);
+            EXPECT_EQ(cambiate(prima), "") << cosa << " reaches the ECU";
+            // nothing refused stays as if taken: the field keeps the text, or shows again what it held
+            const QString ora = testoCampo(campo);
+            const bool comeScritto = ora == testo.trimmed()
+                || (TestoNumerico(ora) && TestoNumerico(testo) && ConvertoTestoInNumero(ora) == ConvertoTestoInNumero(testo));
+            EXPECT_TRUE(comeScritto || ora == primaDelTesto) << cosa << " is taken as \"" << ora.toStdString() << "\"";
+            const bool si = lasciato || detto(pagina, testi);
+            chiudoPannelli(pagina);
+            return si;
         };
         switch (percorso) {
         case Percorso::ClickPoiScrivo:
         case Percorso::ModificoSi:
         case Percorso::ModificoNo:
         case Percorso::ModificoAnnulla: {
-            if (percorso == Percorso::ClickPoiScrivo)
-                QTest::mouseClick(campo, Qt::LeftButton);
-            else
-                campo->setFocus(Qt::TabFocusReason);
-            attendo(200);
-            scrivo(campo, r.buono);
-            EXPECT_EQ(campo->text().trimmed(), r.buono) << "typed into " << nome(campo);
-            lascio();
-            quieto("an edit");
-            EXPECT_TRUE(avvisi.empty()) << "a value in range is refused" << messaggi();
+            prendo(percorso == Percorso::ClickPoiScrivo);
+            if (HasFatalFailure())
+                return;
             if (percorso == Percorso::ModificoAnnulla) {
                 ASSERT_FALSE(esco(pagina, Annulla)) << "Cancel keeps the page";
                 EXPECT_TRUE(chiestoDiTenere());
                 quieto("Cancel");
                 domande.clear();
+                tenere.clear();
             }
             const bool si = percorso == Percorso::ModificoSi;
             ASSERT_TRUE(esco(pagina, si ? Si : No)) << "the page closes" << messaggi();
             EXPECT_TRUE(chiestoDiTenere()) << "a real edit asks to keep it" << messaggi();
             quieto("the exit");
-            if (si)
-                EXPECT_NE(cambiate(), "") << "Yes keeps the edit in the ECU";
-            else
-                EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
             EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+            if (!si) {
+                EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
+                return;
+            }
+            EXPECT_NE(cambiate(), "") << "Yes keeps the edit in the ECU";
+            // the page opened again shows what was kept
+            QWidget* ancora = apro();
+            ASSERT_NE(ancora, nullptr);
+            QWidget* letto = raggiungo(ancora);
+            ASSERT_NE(letto, nullptr);
+            EXPECT_EQ(testoCampo(letto).toStdString(), mostrato.toStdString()) << "the value kept, read again";
+            chiudoPannelli(ancora);
+            escoSenzaModifiche(ancora);
             return;
         }
         case Percorso::FuoriLimiti:
-            campo->setFocus(Qt::TabFocusReason);
-            attendo(200);
-            scrivo(campo, r.fuori);
-            lascio();
-            quieto("a refused value");
-            EXPECT_EQ(cambiate(), "") << "a refused value reaches the ECU";
+        case Percorso::BuonoPoiFuori: {
+            const bool buono = percorso == Percorso::BuonoPoiFuori;
+            if (buono) {
+                prendo(false);
+                if (HasFatalFailure())
+                    return;
+            }
+            const auto primaDelRifiuto = memoria();
+            bool detto = rifiuto(r.fuori, false, buono ? "a value out of range after one taken" : "a value out of range");
+            ASSERT_TRUE(RegistroPagine::istanza().caricata(r.pagina)) << "the page stays";
+            if (!detto) {
+                // told at the latest when the fitter would keep it: the page stays and says why
+                const auto testi = testiPagina(pagina);
+                avvisi.clear();
+                const bool uscita = escoColClick(pagina, Si);
+                detto = !avvisi.empty() || (!uscita && this->detto(pagina, testi));
+                if (uscita) {
+                    EXPECT_TRUE(detto) << "a value out of range is refused without a word" << messaggi();
+                    EXPECT_EQ(cambiate(primaDelRifiuto), "") << "Yes keeps a value out of range";
+                    return;
+                }
+            }
+            EXPECT_TRUE(detto) << "a value out of range is refused without a word" << messaggi();
             avvisi.clear();
-            ASSERT_TRUE(esco(pagina, No)) << "No leaves the page after a refusal" << messaggi();
+            tenere.clear();
+            // Exit clicked while the field is refused, or Escape; then No
+            ASSERT_TRUE(buono ? esco(pagina, No) : escoColClick(pagina, No))
+                << "No leaves the page after a refusal" << messaggi();
+            if (buono)
+                EXPECT_TRUE(chiestoDiTenere()) << "the value taken asks to keep it" << messaggi();
             quieto("the exit");
             EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
             EXPECT_TRUE(avvisi.empty()) << "a second message on the way out: " << avvisi.join(" / ").toStdString();
             EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << "the link stays up";
             return;
-        case Percorso::VuotoEIncollato:
-            campo->setFocus(Qt::TabFocusReason);
-            attendo(200);
-            scrivo(campo, QString());
-            lascio();
-            quieto("an emptied field");
-            EXPECT_EQ(cambiate(), "") << "an empty field reaches the ECU";
-            QTest::mouseClick(campo, Qt::LeftButton);
-            attendo(200);
-            incollo(campo, QStringLiteral("abc"));
-            lascio();
-            quieto("a paste");
-            EXPECT_EQ(cambiate(), "") << "pasted text reaches the ECU";
-            // Yes keeps nothing that was refused: the page stays, or keeps what was read
-            if (!esco(pagina, Si))
+        }
+        case Percorso::VuotoEIncollato: {
+            // the same reason may stand for both: what the page says is looked at from the start
+            const auto testi = testiPagina(pagina);
+            const auto raggiunto = memoria(); // the way to the field may be a change of its own
+            const bool vuoto = rifiuto(QString(), false, "an emptied field", testi);
+            if (HasFatalFailure())
+                return;
+            const bool incollato = rifiuto(QStringLiteral("abc"), true, "pasted text", testi);
+            // Yes keeps nothing that was refused: the page stays and says why, or keeps what was read
+            avvisi.clear();
+            const bool uscita = esco(pagina, Si);
+            const bool dettoAllUscita = !avvisi.empty();
+            if (!uscita)
                 ASSERT_TRUE(esco(pagina, No)) << "No leaves the page" << messaggi();
             quieto("the exit");
-            EXPECT_EQ(cambiate(), "") << "empty or pasted text reaches the ECU on the way out" << messaggi();
+            EXPECT_EQ(cambiate(entrata(), diverse(entrata(), raggiunto)), "")
+                << "empty or pasted text reaches the ECU on the way out" << messaggi();
+            EXPECT_TRUE(vuoto || dettoAllUscita) << "an emptied field is refused without a word" << messaggi();
+            EXPECT_TRUE(incollato || dettoAllUscita) << "pasted text is refused without a word" << messaggi();
             return;
+        }
         default:
             return;
         }
@@ -230,7 +397,9 @@ TEST_P(GiroPagina, OgniPercorso)
         SCOPED_TRACE(NomePercorso(p));
         if (Modifica(p) && !r.campo)
             continue; // no edit of its own
-        if (p == Percorso::Pannelli && !r.pannelli)
+        if (Fuori(p) && r.fuori.isEmpty())
+            continue; // no value it refuses
+        if ((p == Percorso::Pannelli && !r.pannelli) || (p == Percorso::Scelte && !r.scelte))
             continue;
         percorro(p);
         if (HasFatalFailure())
@@ -243,21 +412,64 @@ TEST_P(GiroPagina, OgniPercorso)
 }
 
 
+// A tab of the page chosen with a click on its tab.
+void Scheda(QTabWidget* t, int i)
+{
+    if (t->currentIndex() != i)
+        QTest::mouseClick(t->tabBar(), Qt::LeftButton, {}, t->tabBar()->tabRect(i).center());
+}
+// A cell of a grid made current with a click.
+void Cella(QTableWidget* g, int riga, int colonna)
+{
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(riga, colonna)).center());
+}
+
+Pannelli PannelloTPS(QWidget* w)
+{
+    auto* p = dynamic_cast<T_TPS*>(w);
+    return Pannelli{{p->Avanzate, [p] { return p->AnnullaErr; }}};
+}
+
 const RigaGiro Righe[] = {
-    {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0},
-    {.nome = "carburation", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1,
-     .pannelli =
-         [](QWidget* w) {
-             auto* p = dynamic_cast<T_TPS*>(w);
-             return Pannelli{{p->Avanzate, [p] { return p->AnnullaErr; }}};
-         }},
-    {.nome = "fine tuning", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .ripristino = {0xC0}},
-    {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3},
-    {.nome = "changeover", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4},
+    {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0,
+     .campo = Campo<T_Impianto>([](T_Impianto* p) { return p->Cilindrata; }), .buono = QStringLiteral("1800"),
+     .fuori = QStringLiteral("20000")},
+    {.nome = "carburation", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1, .pannelli = PannelloTPS},
+    // the model's settings of the advanced panel are typed only in this edition
+    {.nome = "carburation RVM", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1, .rvm = true,
+     .campo = Campo<T_TPS>([](T_TPS* p) { return p->DatoCal[0]; }),
+     .prima = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<T_TPS*>(w)->Avanzate}; },
+     .buono = QStringLiteral("9.5"), .mostrato = QStringLiteral("9.500"), .fuori = QStringLiteral("20"),
+     .conferma = [](QWidget* w) -> QAbstractButton* { return dynamic_cast<T_TPS*>(w)->OKErr; },
+     .pannelli = PannelloTPS},
+    {.nome = "fine tuning", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2,
+     .campo = Campo<ModiLight>([](ModiLight* p) { return p->DatoTOn; }),
+     .prima = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<ModiLight*>(w)->Avanzate}; },
+     .buono = QStringLiteral("3.5"), .mostrato = QStringLiteral("3.50"),
+     .pannelli = [](QWidget* w) {
+         auto* p = dynamic_cast<ModiLight*>(w);
+         return Pannelli{{p->Avanzate, [p] { return p->OKErr; }}};
+     },
+     .ripristino = {0xC0}},
+    {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3,
+     // the return-to-petrol tab's gas-to-petrol speed
+     .campo = Campo<TranRil>([](TranRil* p) {
+         Scheda(p->Cartelle, 0);
+         return p->DatoRComm[0];
+     }),
+     .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
+     .scelte = Scelte<TranRil>([](TranRil* p) { return std::vector<QWidget*>{p->Cartelle->tabBar()}; })},
+    {.nome = "changeover", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4,
+     .campo = Campo<Commutazione>([](Commutazione* p) { return p->DatoComm[0]; }), .buono = QStringLiteral("12"),
+     .fuori = QStringLiteral("45")},
     {.nome = "tank", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5,
      .campo = Campo<Serbatoio>([](Serbatoio* p) { return p->Livello[6]; }), .buono = QStringLiteral("95"),
      .fuori = QStringLiteral("120")},
     {.nome = "RPM signal", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6,
+     .campo = Campo<T_Giri>([](T_Giri* p) { return p->DatiTarRPM[1]; }),
+     .prima = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<T_Giri*>(w)->Avanzate}; },
+     .buono = QStringLiteral("150"), .fuori = QStringLiteral("99999"),
+     .conferma = [](QWidget* w) -> QAbstractButton* { return dynamic_cast<T_Giri*>(w)->TastoOKGiri[2]; },
      .pannelli = [](QWidget* w) {
          auto* p = dynamic_cast<T_Giri*>(w);
          return Pannelli{{p->Avanzate, [p]() -> QAbstractButton* {
@@ -267,11 +479,43 @@ const RigaGiro Righe[] = {
                               return nullptr;
                           }}};
      }},
-    {.nome = "MAP sensor", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7},
-    {.nome = "petrol pressure", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8},
+    // the idle point's physical value
+    {.nome = "MAP sensor", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7,
+     .campo = Campo<T_MAP>([](T_MAP* p) { return p->DatoFis[0]; }), .buono = QStringLiteral("400")},
+    {.nome = "petrol pressure", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8,
+     .campo = Campo<T_PressBenz>([](T_PressBenz* p) { return p->DatoFis[0]; }), .buono = QStringLiteral("3013.4"),
+     .mostrato = QStringLiteral("3013")},
     {.nome = "OBD settings", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9, .ripristino = {0xDE, 0xE0}},
-    {.nome = "lambda", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10},
-    {.nome = "deformation maps RVM", .pagina = Pagina::Deformazione, .funzione = 1, .opzione = 11, .rvm = true},
+    {.nome = "lambda", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10,
+     .scelte = Scelte<T_Lambda>([](T_Lambda* p) { return std::vector<QWidget*>{p->Sonda[1], p->Sonda[0]}; })},
+    // the probe's limits and thresholds are typed only in this edition
+    {.nome = "lambda RVM", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10, .rvm = true,
+     .campo = Campo<T_Lambda>([](T_Lambda* p) { return p->SogliaLH; }), .buono = QStringLiteral("500"),
+     .fuori = QStringLiteral("40000")},
+    // a cell of the advance map of LAMBDA1
+    // LAMBDA1's deformation switched off in the ECU after its map was last
+    // programmed with it on: the map read holds it on, the ECU's block off
+    {.nome = "deformation maps RVM", .pagina = Pagina::Deformazione, .funzione = 1, .opzione = 11, .rvm = true,
+     .statoCentralina =
+         [](sim::CentralinaDimostrativa& c) {
+             const int record = 260; // LAMBDA1's flag word
+             const std::uint32_t a = sim::MemoriaEcu::BaseMappa + 2 * std::uint32_t(record - 1);
+             c.memoria.mappa[std::size_t(record - 1)] |= 4;
+             c.flash->flash[a + 1] = std::uint8_t(c.memoria.mappa[std::size_t(record - 1)] & 0xFF);
+         },
+     .campo = Campo<Deformazione>([](Deformazione* p) {
+         Cella(p->MappaAnt, 2, 3);
+         return p->MappaAnt;
+     }),
+     // LAMBDA1, and its deformation switched on: the maps take no keys while it is off
+     .prima = [](QWidget* w) {
+         auto* p = dynamic_cast<Deformazione*>(w);
+         return std::vector<QAbstractButton*>{p->SondaInMem[0], p->AbilDef};
+     },
+     .buono = QStringLiteral("1234"), .fuori = QStringLiteral("6000"), .invioConferma = true,
+     .scelte = Scelte<Deformazione>([](Deformazione* p) {
+         return std::vector<QWidget*>{p->SondaInMem[0], p->SondaInMem[1], p->SondaInMem[0]};
+     })},
     {.nome = "VSR", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12,
      .campo = Campo<PagVSR>([](PagVSR* p) { return p->DatoVSRSempl[0]; }), .buono = QStringLiteral("450"),
      .fuori = QStringLiteral("9999"), .invioConferma = true},

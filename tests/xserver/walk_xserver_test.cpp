@@ -2,14 +2,25 @@
 // the keys go through the server (xdotool), the window manager hands the focus
 // around the message boxes. On the tank and VSR pages: a field clicked and left
 // sends nothing, a refusal closed with the mouse is shown once, the simplified
-// entry's write ends, and Tab reaches every part of the page.
+// entry's write ends, and Tab reaches every part of the page. On the transients
+// page a value taken, one refused, then Escape and No give the ECU back what it
+// held; on the petrol-pressure page a middle-button paste is refused with a
+// text and "3013.4" reaches the ECU as 3013.
 #include "tests/xserver/keyboard_fixture.h"
 
 #include "home/home_page.h"
 #include "pages/changeover/tank_page.h"
+#include "pages/rpm/numeric_box.h"
+#include "pages/rpm/pressure_page.h"
+#include "pages/transients/transients_page.h"
+#include "shell/language.h"
 #include "pages/deformation/vsr_page.h"
 #include "pages/deformation/vsr_params.h"
 #include "shell/editions.h"
+
+#include <QClipboard>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <set>
 
@@ -62,22 +73,40 @@ protected:
         return p;
     }
 
-    static void clickSu(QWidget* w)
+    // A click with a mouse button (1 left, 2 middle) at a point of a control, its middle unless given.
+    static void clickSu(QWidget* w, int tasto = 1, std::optional<QPoint> punto = std::nullopt)
     {
-        const QPoint dove = w->mapToGlobal(w->rect().center());
+        const QPoint dove = w->mapToGlobal(punto.value_or(w->rect().center()));
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(dove.x()),
                                                       QString::number(dove.y()), QStringLiteral("click"),
-                                                      QStringLiteral("1")});
+                                                      QString::number(tasto)});
     }
-    static void scrivo(const QString& t)
+    // Typed key by key; Space first on the boxes where it empties the box.
+    static void scrivo(const QString& t, bool spazioSvuota = false)
     {
-        premo(QStringLiteral("End"));
-        for (int i = 0; i < 8; ++i)
-            premo(QStringLiteral("BackSpace"));
+        if (spazioSvuota) {
+            premo(QStringLiteral("space"));
+        } else {
+            premo(QStringLiteral("End"));
+            for (int i = 0; i < 8; ++i)
+                premo(QStringLiteral("BackSpace"));
+        }
         for (QChar c : t)
-            premo(QString(c));
+            premo(c == QLatin1Char('.') ? QStringLiteral("period") : QString(c));
+    }
+    // The field clicked and holding the keys.
+    bool prendoCampo(QWidget* campo)
+    {
+        clickSu(campo);
+        return attendo([campo] { return QApplication::focusWidget() == campo; }, 5000);
     }
 
+    // The block as the demo ECU holds it.
+    Bytes blocco(std::uint8_t lid) const
+    {
+        const Bytes* b = centralina->memoria.blocco(lid);
+        return b ? *b : Bytes{};
+    }
     int scritture(std::uint8_t lid) const
     {
         int n = 0;
@@ -121,7 +150,7 @@ private:
 };
 
 // Tank level: the EXTRA FULL field clicked and left, nothing typed: no write,
-// no question on the way out. Then a value refused, the refusal closed with
+// no question on the way out; and a value refused, the refusal closed with
 // the mouse: it is shown once.
 TEST_F(GiroSulServer, SerbatoioColMouse)
 {
@@ -142,8 +171,14 @@ TEST_F(GiroSulServer, SerbatoioColMouse)
     ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::Serbatoio); }, 20000)) << stato();
     EXPECT_TRUE(aperti.isEmpty()) << "asked: " << aperti.join(" / ").toStdString();
     EXPECT_EQ(scritture(0xB6), entrata);
+}
 
-    p = aproOpzione<Serbatoio>(QStringLiteral("shift+F6"), 5, Pagina::Serbatoio);
+TEST_F(GiroSulServer, SerbatoioRifiutoChiusoColMouse)
+{
+    avvioSullaTaratura();
+    if (HasFatalFailure())
+        return;
+    auto* p = aproOpzione<Serbatoio>(QStringLiteral("shift+F6"), 5, Pagina::Serbatoio);
     ASSERT_NE(p, nullptr);
     clickSu(p->Livello[6]);
     ASSERT_TRUE(attendo([p] { return QApplication::focusWidget() == p->Livello[6]; }, 5000)) << stato();
@@ -231,6 +266,112 @@ TEST_F(GiroSulServer, VSRColMouseEITasti)
     EXPECT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::PagVSR); }, 20000))
         << "Escape does not leave the page; " << stato();
     EXPECT_EQ(aperti.size(), 1) << aperti.join(" / ").toStdString();
+    EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
+}
+
+// Transients, the return-to-petrol tab chosen with the mouse: the gas-to-petrol
+// speed 1100 with Return is written, 3500 with Return is refused with one
+// message (closed with the mouse), then Escape and No from the keys give the
+// ECU back what it held, with no second message and the link up.
+TEST_F(GiroSulServer, TransitoriValorePresoPoiRifiutatoEsciNo)
+{
+    avvioSullaTaratura();
+    if (HasFatalFailure())
+        return;
+    const Bytes c9 = blocco(0xC9);
+    auto* p = aproOpzione<TranRil>(QStringLiteral("shift+F4"), 3, Pagina::TranRil);
+    ASSERT_NE(p, nullptr);
+    QTabBar* schede = p->Cartelle->tabBar();
+    clickSu(schede, 1, schede->tabRect(0).center());
+    ASSERT_TRUE(attendo([p] { return p->Cartelle->currentIndex() == 0; }, 5000)) << stato();
+    QLineEdit* campo = p->DatoRComm[0];
+    ASSERT_TRUE(prendoCampo(campo)) << stato();
+    const int prima = scritture(0xC9);
+    scrivo(QStringLiteral("1100"), true);
+    premo(QStringLiteral("Return"));
+    ASSERT_TRUE(attendo([&] { return scritture(0xC9) == prima + 1 && CodiceRichiesta == -1 && p->isEnabled(); }, 10000))
+        << "the value taken is written once; " << stato();
+    EXPECT_TRUE(quieto(0xC9));
+
+    ASSERT_TRUE(prendoCampo(campo)) << stato();
+    aperti.clear();
+    colMouse = true;
+    scrivo(QStringLiteral("3500"), true);
+    premo(QStringLiteral("Return"));
+    ASSERT_TRUE(attendo([&] { return !aperti.isEmpty() && !MsgBox1::aperta(); }, 5000))
+        << "the refusal is not shown and closed; " << stato();
+    attendo([] { return false; }, 2000, 2000);
+    EXPECT_EQ(aperti.size(), 1) << "shown: " << aperti.join(" / ").toStdString();
+    EXPECT_TRUE(quieto(0xC9)) << "a refused value writes";
+
+    aperti.clear();
+    colMouse = false;
+    rispondo(EsitoNo);
+    premo(QStringLiteral("Escape"));
+    ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::TranRil) && CodiceRichiesta == -1; }, 30000))
+        << "Escape and No do not leave the page; " << stato();
+    EXPECT_EQ(aperti.size(), 1) << "one question, no second message: " << aperti.join(" / ").toStdString();
+    EXPECT_EQ(blocco(0xC9), c9) << "No gives the ECU back what it held";
+    EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
+    attendo([] { return false; }, 3000, 3000);
+    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << "the link stays up";
+}
+
+// Petrol pressure: "abc" pasted with the middle button into the idle physical
+// value is refused with a text and never written; Escape, Yes keeps the page
+// with its reason; Escape, No leaves with nothing written. Then "3013.4" typed
+// is taken as 3013 and Yes writes it so.
+TEST_F(GiroSulServer, PressioneBenzinaIncollataEDecimale)
+{
+    avvioSullaTaratura();
+    if (HasFatalFailure())
+        return;
+    const Bytes da = blocco(0xDA);
+    auto* p = aproOpzione<T_PressBenz>(QStringLiteral("shift+F9"), 8, Pagina::T_PressBenz);
+    ASSERT_NE(p, nullptr);
+    CasellaNumerica* campo = p->DatoFis[0];
+    ASSERT_TRUE(prendoCampo(campo)) << stato();
+    premo(QStringLiteral("space"));
+    ASSERT_TRUE(attendo([campo] { return campo->text().isEmpty(); }, 2000));
+    QApplication::clipboard()->setText(QStringLiteral("abc"), QClipboard::Selection);
+    clickSu(campo, 2);
+    ASSERT_TRUE(attendo([campo] { return campo->text() == QLatin1String("abc"); }, 5000))
+        << "the middle button pastes; the box holds " << campo->text().toStdString();
+    premo(QStringLiteral("Tab"));
+    const QString perche = LeggoTestoLingua(QStringLiteral("T_PressBenz"), QStringLiteral("SEGNALAZIONE.5"));
+    ASSERT_TRUE(attendo([p, &perche] { return p->Segnalazione_Minimo->text() == perche; }, 5000))
+        << "refused without its reason; " << stato();
+    EXPECT_TRUE(quieto(0xDA));
+
+    aperti.clear();
+    rispondo(EsitoSi);
+    premo(QStringLiteral("Escape"));
+    attendo([] { return false; }, 3000, 3000);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_PressBenz)) << "Yes cannot keep text that is no number";
+    EXPECT_EQ(p->Segnalazione_Minimo->text(), perche);
+    EXPECT_EQ(blocco(0xDA), da) << "nothing is written as 0";
+    rispondo(EsitoNo);
+    premo(QStringLiteral("Escape"));
+    ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::T_PressBenz); }, 20000))
+        << "No leaves the page; " << stato();
+    EXPECT_EQ(aperti.size(), 2) << aperti.join(" / ").toStdString();
+    EXPECT_EQ(blocco(0xDA), da) << "No writes nothing";
+
+    p = aproOpzione<T_PressBenz>(QStringLiteral("shift+F9"), 8, Pagina::T_PressBenz);
+    ASSERT_NE(p, nullptr);
+    campo = p->DatoFis[0];
+    ASSERT_TRUE(prendoCampo(campo)) << stato();
+    scrivo(QStringLiteral("3013.4"), true);
+    premo(QStringLiteral("Tab"));
+    ASSERT_TRUE(attendo([campo] { return campo->text() == QLatin1String("3013"); }, 5000))
+        << "\"3013.4\" is read as " << campo->text().toStdString();
+    rispondo(EsitoSi);
+    premo(QStringLiteral("Escape"));
+    ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::T_PressBenz) && CodiceRichiesta == -1; }, 20000))
+        << "Yes writes and leaves; " << stato();
+    const Bytes scritto = blocco(0xDA);
+    ASSERT_GE(scritto.size(), 13u);
+    EXPECT_EQ(scritto[11] | (scritto[12] << 8), 3013) << "the idle point the ECU holds";
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
 

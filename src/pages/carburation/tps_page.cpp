@@ -643,6 +643,17 @@ void T_TPS::okErr()
             if (!ok) {
                 QApplication::beep();
                 Sfondo(e, Qt::red);
+                // the box's own caption, without its colon, and its range
+                static constexpr int Didascalia[3] = {11, 13, 12};
+                QString nome = testo(QStringLiteral("LABTT.%1").arg(Didascalia[i])).trimmed();
+                if (nome.endsWith(QLatin1Char(':')))
+                    nome = nome.chopped(1).trimmed();
+                const QString t = i == 2 ? testo(QStringLiteral("CAL_POSITIVO")).arg(nome)
+                                         : testo(QStringLiteral("CAL_FUORI"))
+                                               .arg(nome, formato(i == 0 ? 4 : 0, QStringLiteral("#0")),
+                                                    i == 0 ? formato(14, QStringLiteral("#0"))
+                                                           : formato(1.4, QStringLiteral("#0.0")));
+                MostroMessaggio(t, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
                 e->setFocus();
                 return;
             }
@@ -658,11 +669,7 @@ void T_TPS::okErr()
         Tb0().Valore = ConvertoTestoInNumero(DatoCal[1]->text());
         MAP0().Valore = ConvertoTestoInNumero(DatoCal[2]->text());
     }
-    Avanzate->show();
-    Avanzate->setEnabled(true);
-    BoxMolt->hide();
-    BoxMolt->setEnabled(false);
-    coproSottoAvanzate(false);
+    chiudoAvanzate();
 }
 
 void T_TPS::annullaErr()
@@ -670,11 +677,19 @@ void T_TPS::annullaErr()
     ErroreMassimo = copiaImpostazioni_[0];
     CorrezioneIniziale = copiaImpostazioni_[1];
     PercentualeErrore = copiaImpostazioni_[2];
+    chiudoAvanzate();
+}
+
+void T_TPS::chiudoAvanzate()
+{
     Avanzate->show();
     Avanzate->setEnabled(true);
     BoxMolt->hide();
     BoxMolt->setEnabled(false);
     coproSottoAvanzate(false);
+    // The panel's button had the keys: they go back to the one that opened it,
+    // so that Escape and the page's keys answer at once.
+    Avanzate->setFocus(Qt::OtherFocusReason);
 }
 
 void T_TPS::okProseguo()

@@ -163,6 +163,8 @@ private:
     bool recuperoMappatura(int codice);
     // The advanced panel covers the page: what lies under it is disabled, then given back.
     void coproSottoAvanzate(bool coperti);
+    // Closes the advanced panel, the page as it was under it.
+    void chiudoAvanzate();
 
     // Steps of the machine (automapping.cpp).
     void passiPreparazione(double n, double p, double t, double c38, double c39, double c40, int sMap);

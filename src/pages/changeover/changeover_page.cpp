@@ -437,9 +437,16 @@ bool Commutazione::eventFilter(QObject* o, QEvent* e)
 void Commutazione::lascioCampo(int r)
 {
     QLineEdit* campo = DatoComm[r];
-    if (uscitaInCorso_ || !TestoNumerico(campo->text()))
+    if (uscitaInCorso_)
         return;
     Parametro& p = riga(r);
+    // An emptied box or pasted text is no number: the box gets back the value kept, and says so.
+    if (!TestoNumerico(campo->text())) {
+        campo->setText(TestoAllineato(formato(p.Valore, p), lunghezzaCampo(r)));
+        QApplication::beep();
+        avviso(testo(QStringLiteral("NON_NUMERO")).arg(formato(p.Minimo, p), formato(p.Massimo, p)));
+        return;
+    }
     rosso(campo, false);
     campo->setToolTip(limiti(p));
     double n = ConvertoTestoInNumero(campo->text());
@@ -496,9 +503,15 @@ void Commutazione::compensazione(bool spuntata)
 void Commutazione::lascioCompensazione()
 {
     QLineEdit* campo = DatoVSR[0];
-    if (uscitaInCorso_ || !TestoNumerico(campo->text()))
+    if (uscitaInCorso_)
         return;
     Parametro& p = DCInjGMax();
+    if (!TestoNumerico(campo->text())) {
+        campo->setText(formato(p.Valore, p));
+        QApplication::beep();
+        avviso(testo(QStringLiteral("NON_NUMERO")).arg(formato(p.Minimo, p), formato(p.Massimo, p)));
+        return;
+    }
     const double n = ConvertoTestoInNumero(campo->text());
     if (n < p.Minimo || n > p.Massimo)
         return;

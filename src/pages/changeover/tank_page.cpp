@@ -295,9 +295,19 @@ bool Serbatoio::eventFilter(QObject* o, QEvent* e)
                 campo->setText(TestoAllineato(campo->text().trimmed(), campo->maxLength()));
             break;
         }
-        // A text that is no number gives way to the one before; a field still without a number keeps the focus.
-        if (!TestoNumerico(campo->text()))
+        // A text that is no number gives way to the one before, and says so;
+        // nothing was changed, so nothing is written.
+        if (!TestoNumerico(campo->text())) {
             campo->setText(testoPrecedente_);
+            if (!avvisando_ && !muto_) {
+                QApplication::beep();
+                avvisando_ = true;
+                MostroMessaggio(testo(QStringLiteral("NON_NUMERO")), 48,
+                                LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+                avvisando_ = false;
+            }
+            break;
+        }
         lascioLivello(i);
         break;
     case QEvent::KeyPress:

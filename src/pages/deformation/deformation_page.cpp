@@ -651,10 +651,18 @@ void Deformazione::confermoBlocco(QTableWidget* g, const Blocco& b)
 
     const QString t = Cella(g, b.riga, b.colonna);
     const double x = ConvertoTestoInNumero(t);
-    if (!TestoNumerico(t) || x < minimo || x > massimo)
+    // A value the map cannot take gives the cells back what they held, and says why.
+    const bool rifiutato = !TestoNumerico(t) || x < minimo || x > massimo;
+    if (rifiutato) {
         for (int r : righe)
             for (int c : colonne)
                 ScrivoCella(g, r, c, TestoFormato(mappa[r][c].Valore, formato));
+        QApplication::beep();
+        Segnalazione->setText(testo(QStringLiteral("CELLA_RIFIUTATA"))
+                                  .arg(TestoFormato(minimo, formato), TestoFormato(massimo, formato)));
+        return;
+    }
+    Segnalazione->clear();
 
     // Every row is checked before any value is taken: a row that cannot be
     // sent leaves the bank as the ECU has it.

@@ -535,9 +535,19 @@ void PagVSR::lascioCampo(int i)
     if (!CampoDaScrivere(DatoVSR[i]))
         return;
     Parametro& p = MembroCampo(i);
-    const double v = ConvertoTestoInNumero(DatoVSR[i]->text());
-    if (v < std::min(p.Minimo, p.Massimo) || v > std::max(p.Minimo, p.Massimo))
+    // Text that is no number is never taken as 0: the box shows the value kept again, and says so.
+    if (!TestoNumerico(DatoVSR[i]->text())) {
+        rifiutoNonNumero(DatoVSR[i], p);
         return;
+    }
+    const double v = ConvertoTestoInNumero(DatoVSR[i]->text());
+    if (v < std::min(p.Minimo, p.Massimo) || v > std::max(p.Minimo, p.Massimo)) {
+        QApplication::beep();
+        Sfondo(DatoVSR[i], Qt::red);
+        fuoriIntervallo(DatoVSR[i]->text().trimmed(), p, std::max(p.Minimo, p.Massimo));
+        return;
+    }
+    Segnalazione->clear();
     DatoVSR[i]->setText(TestoFormato(v, p.Formato));
     p.Valore = ConvertoTestoInNumero(DatoVSR[i]->text());
     Sfondo(DatoVSR[i], Qt::white);
@@ -723,6 +733,14 @@ void PagVSR::lascioModifAsse(QLineEdit* box)
 
 // Told on the page's message line: a message box would take the focus from
 // the edit boxes, whose leaving closes them.
+void PagVSR::rifiutoNonNumero(QLineEdit* campo, const Parametro& p)
+{
+    QApplication::beep();
+    campo->setText(TestoFormato(p.Valore, p.Formato));
+    Sfondo(campo, Qt::white);
+    Segnalazione->setText(testo(QStringLiteral("NON_NUMERO")));
+}
+
 void PagVSR::fuoriIntervallo(const QString& valore, const Parametro& p, double massimo)
 {
     Segnalazione->setText(testo(QStringLiteral("FUORI_LIMITI"))
@@ -758,10 +776,12 @@ void PagVSR::lascioCampoSemplificato(int i)
     if (!CampoDaScrivere(DatoVSRSempl[i]))
         return;
     Parametro& p = VSR.Semplificato(i);
+    if (!TestoNumerico(DatoVSRSempl[i]->text())) {
+        rifiutoNonNumero(DatoVSRSempl[i], p);
+        return;
+    }
     const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     if (x < p.Minimo || x > p.Massimo) {
-        if (DatoVSRSempl[i]->text().trimmed().isEmpty())
-            return;
         QApplication::beep();
         Sfondo(DatoVSRSempl[i], Qt::red);
         fuoriIntervallo(DatoVSRSempl[i]->text().trimmed(), p, p.Massimo);
@@ -778,18 +798,29 @@ bool PagVSR::ImpostoVSRSemplificato()
 {
     double x[4];
     bool valido = true;
+    QString perche;
     for (int i = 0; i < 4; ++i) {
         const Parametro& p = VSR.Semplificato(i);
         // Whole numbers: a fractional threshold would match no axis point.
-        x[i] = Arrotondo(ConvertoTestoInNumero(DatoVSRSempl[i]->text()), 0);
-        const bool dentro = x[i] >= p.Minimo && x[i] <= p.Massimo;
-        if (!dentro)
+        // An empty box or text is no 0: it builds nothing.
+        const QString t = DatoVSRSempl[i]->text().trimmed();
+        x[i] = Arrotondo(ConvertoTestoInNumero(t), 0);
+        const bool numero = TestoNumerico(t);
+        const bool dentro = numero && x[i] >= p.Minimo && x[i] <= p.Massimo;
+        if (!dentro) {
             QApplication::beep();
+            if (perche.isEmpty())
+                perche = numero ? testo(QStringLiteral("FUORI_LIMITI"))
+                                      .arg(t, TestoFormato(p.Minimo, p.Formato), TestoFormato(p.Massimo, p.Formato))
+                                : testo(QStringLiteral("NON_NUMERO"));
+        }
         Sfondo(DatoVSRSempl[i], dentro ? Qt::white : Qt::red);
         valido = valido && dentro;
     }
-    if (!valido)
+    if (!valido) {
+        Segnalazione->setText(perche);
         return false;
+    }
     // Each edge has a point just outside it: the axes built must rise strictly.
     const bool map = x[0] >= 1 && x[0] <= 1998;
     const bool giri = x[2] >= x[1] + 4 && x[2] <= 8198;
@@ -822,10 +853,13 @@ bool PagVSR::ImpostoVSRSemplificato()
             c.Valore = ConvertoTestoInNumero(TestoFormato(dentro ? x[3] : 0, c.Formato));
         }
     mostroTabella();
-    // The four boxes go out now, with the axes and the table.
-    for (QLineEdit* campo : DatoVSRSempl) {
-        campo->setText(campo->text().trimmed());
-        CampoScritto(campo);
+    // The four boxes go out now, with the axes and the table, and are kept
+    // as the page's own values: the map image holds what built the table.
+    for (int i = 0; i < 4; ++i) {
+        Parametro& p = VSR.Semplificato(i);
+        p.Valore = x[i];
+        DatoVSRSempl[i]->setText(TestoFormato(x[i], p.Formato));
+        CampoScritto(DatoVSRSempl[i]);
     }
     PreparoBloccoD3(351, 0, 0, 0);
     int posizione = 1;

@@ -123,6 +123,8 @@ private:
     void lascioCampoSemplificato(int i);
     bool controlloSemplificato();
     void fuoriIntervallo(const QString& valore, const Parametro& p, double massimo);
+    // A box left holding no number: what it held comes back, with the reason.
+    void rifiutoNonNumero(QLineEdit* campo, const Parametro& p);
     void modificoAsse(bool giri);
     void puntoGrafico(QCustomPlot* g, int profilo, double y);
     // The control Tab (or Shift+Tab) reaches from a grid, its edit boxes left out.

@@ -54,8 +54,10 @@ void bloccoD0(const Bytes& r)
 {
     FermoTimeout();
     auto& d0 = ImmagineParametri.ParametriD0;
-    const int opzione = RigaDi(Pagina::ModiLight).opzioneTaratura;
-    DecodificoGuadagnoOffsetIniezione(r, !StatoMenu.PagineModificate[std::size_t(opzione)]);
+    // The model read on entry is what No gives back and what a change is
+    // measured against, on every visit: changes kept on an earlier visit are
+    // the ECU's values now, not a change of this one.
+    DecodificoGuadagnoOffsetIniezione(r, true);
     QDMinModello = CalcoloValoreScalato(d0[3].Valore, d0[1].Valore, d0[2].Valore);
     const int modiQD = CorrezioniModello[0];
     QDMinCorretto = modiQD + 100 != 0 ? QDMinModello * 100 / (modiQD + 100) : 0;

@@ -526,9 +526,9 @@ void ModiLight::costruiscoAffinamento()
 
 void ModiLight::caricoDaFile()
 {
-    const bool riferimento = !StatoMenu.PagineModificate[OpzioneMenu];
+    // What the page opens with is its reference, whether or not an earlier visit kept changes.
     QString errore;
-    const std::optional<double> massimo = CaricoModiLightDaFile(PercorsoImmagineMappa(), riferimento, &errore);
+    const std::optional<double> massimo = CaricoModiLightDaFile(PercorsoImmagineMappa(), true, &errore);
     if (!massimo) {
         if (!errore.isEmpty())
             qWarning().noquote() << "map image:" << errore;
@@ -1064,13 +1064,16 @@ void ModiLight::lasciatoTONMin()
             DatoTOn->setText(testoTONPrecedente_);
         return;
     }
-    std::optional<double> v = LimitoTONMinGas(DatoTOn->text(), Djx());
+    const std::optional<double> v = LimitoTONMinGas(DatoTOn->text(), Djx());
+    // No number: the box shows again what it held, and nothing is written
+    // (the value held may lie outside the range a typed one is brought into).
     if (!v) {
-        DatoTOn->setText(testoTONPrecedente_);
-        v = LimitoTONMinGas(testoTONPrecedente_, Djx());
-        if (!v)
-            return;
+        DatoTOn->setText(testoTONPrecedente_.trimmed());
+        QApplication::beep();
+        Segnalazione->setText(testo(QStringLiteral("TON_NON_NUMERO")));
+        return;
     }
+    Segnalazione->clear();
     const QString formato = Formato(campod0::TONMinGas, *v);
     DatoTOn->setText(formato);
     if (*v == ConvertoTestoInNumero(testoTONPrecedente_))
@@ -1322,7 +1325,8 @@ bool ModiLight::eventFilter(QObject* o, QEvent* e)
                 return true;
             }
             if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
-                k->key() == Qt::Key_Left || k->key() == Qt::Key_Right || k->key() == Qt::Key_Delete)
+                k->key() == Qt::Key_Left || k->key() == Qt::Key_Right || k->key() == Qt::Key_Delete ||
+                k->key() == Qt::Key_Home || k->key() == Qt::Key_End)
                 return false;
             if (t == QLatin1String(" ")) {
                 if (!DatoTOn->isReadOnly())

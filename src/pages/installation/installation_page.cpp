@@ -863,8 +863,15 @@ void T_Impianto::esceCilindrata()
 {
     const QString t = Cilindrata->text().trimmed();
     Sfondo(Cilindrata, Qt::white);
-    if (t.isEmpty())
+    const Parametro& cil = CilindrataMotore();
+    // An emptied box is no displacement: it gets back the one kept, and says which are taken.
+    if (!TestoNumerico(t)) {
+        QApplication::beep();
+        Cilindrata->setText(TestoFormato(cil.Valore, cil.Formato));
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.11"))
+                                  .arg(FormattoNumero(cil.Minimo, "#0"), FormattoNumero(cil.Massimo, "#0")));
         return;
+    }
     const double v = ConvertoTestoInNumero(t);
     Cilindrata->setText(FormattoNumero(v, "#0"));
     CilindrataMotore().Valore = ConvertoTestoInNumero(Cilindrata->text());

@@ -611,21 +611,23 @@ void T_Lambda::valoreLasciato(CampoValore* box)
     // Only what the fitter typed is taken: a box left as it was keeps the value read.
     if (!CampoDaScrivere(box))
         return;
-    const QString t = box->text().trimmed();
-    if (!TestoNumerico(t))
-        return;
-    const double v = ConvertoTestoInNumero(t);
-    // two bytes on the wire: a larger number would reach the ECU as another value
-    if (v < -32768 || v > 32767) {
-        QApplication::beep();
-        box->coloreRosso();
-        box->setFocus();
-        return;
-    }
     const int p = SondaPaginaLambda;
     if (p != 0 && p != 1)
         return;
     Parametro& r = box == SogliaLH ? SogliaSup(p) : box == SogliaLL ? SogliaInf(p) : box == LambdaM[0] ? LambdaMin(p) : LambdaMax(p);
+    const QString t = box->text().trimmed();
+    const double v = ConvertoTestoInNumero(t);
+    // No number, or one the two bytes on the wire cannot hold (it would reach
+    // the ECU as another value): the box gets back the value before it, and says why.
+    if (!TestoNumerico(t) || v < -32768 || v > 32767) {
+        QApplication::beep();
+        box->setText(TestoValore(r));
+        box->coloreNormale();
+        const int i = box == SogliaLH ? 0 : box == SogliaLL ? 1 : box == LambdaM[0] ? 2 : 3;
+        MostroMessaggio(testo(QStringLiteral("VALORE_NON_VALIDO")).arg(LTarLambda[std::size_t(i)]->text().trimmed()), 48,
+                        segnalazione(QStringLiteral("TITOLO_1")));
+        return;
+    }
     r.Valore = v;
     box->setText(FormattoNumero(v, "#0").rightJustified(8).right(8));
     box->coloreNormale();

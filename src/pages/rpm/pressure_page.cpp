@@ -309,13 +309,15 @@ void PaginaTaraturaSensore::esci()
 {
     const DescrizioneSensore& d = Descrizione(s_);
     const bool g = guidata();
-    if (!ControlloDati()) {
-        if (g)
-            StatoProceduraGuidata.PassoCorrente = passoIngresso_;
+    if (g && !ControlloDati()) {
+        StatoProceduraGuidata.PassoCorrente = passoIngresso_;
         return;
     }
     if (!g) {
-        if (!ControlloModificheTaratura(s_)) {
+        // A box holding no number is the fitter's change too: the exit asks,
+        // No leaves with what was read, only Yes needs the boxes right.
+        const bool rifiutato = !TestoNumerico(DatoFis[0]->text()) || !TestoNumerico(DatoFis[1]->text());
+        if (!rifiutato && !ControlloModificheTaratura(s_)) {
             ChiudoPagina(d.pagina, false);
             return;
         }
@@ -324,7 +326,7 @@ void PaginaTaraturaSensore::esci()
             ChiudoPagina(d.pagina, false);
             return;
         }
-        if (r != EsitoSi)
+        if (r != EsitoSi || !ControlloDati())
             return;
         SegnoPaginaModificata();
     }

@@ -843,6 +843,25 @@ void TranRil::dentroCasella(QLineEdit* c)
     c->setText(c->text().trimmed());
     c->setModified(modificata);
     valoreAlFuoco_ = numero(c);
+    testoAlFuoco_ = c->text();
+}
+
+const Parametro* TranRil::parametroDi(const QLineEdit* c) const
+{
+    for (int i = 0; i < 8; ++i)
+        if (c == DatoRComm[i])
+            return &c9(i + 1);
+    for (int i = 0; i < 3; ++i)
+        if (c == DatoFreddo[i])
+            return &d7(i + 1);
+    for (int i = 0; i < 2; ++i)
+        if (c == DatoAnticipi[i])
+            return &d1(i + 2);
+    if (c == DatoTR[6])
+        return &d8(8);
+    if (c == DatoOL[0])
+        return &im().PercentualeOL;
+    return nullptr;
 }
 
 void TranRil::fuoriCasella(QLineEdit* c)
@@ -855,12 +874,27 @@ void TranRil::fuoriCasella(QLineEdit* c)
     if (!c->isEnabled() || !CampoDaScrivere(c) || QApplication::focusWidget() == Esci)
         return;
     CampoScritto(c);
+    // An emptied box or pasted text is no number: it is refused, never taken
+    // as 0, and the box shows again the value kept (not a value refused before).
+    if (!numerica(c)) {
+        if (avvisando_)
+            return;
+        if (const Parametro* p = parametroDi(c)) {
+            c->setText(formato(p->Valore, p->Formato));
+            sfondo(c, false);
+        } else {
+            c->setText(testoAlFuoco_);
+        }
+        CampoScritto(c);
+        avvisando_ = true;
+        MostroMessaggio(testo(QStringLiteral("NON_NUMERO")), 48, testoDi("SEGNALAZIONI", "TITOLO_1"));
+        avvisando_ = false;
+        return;
+    }
     const QString f0 = QStringLiteral("#0");
     for (int i = 0; i < 8; ++i) {
         if (c != DatoRComm[i])
             continue;
-        if (c->text().trimmed().isEmpty())
-            return;
         Parametro& p = c9(i + 1);
         // A value out of range is neither stored nor dragged into the other threshold.
         if (!inLimiti(numero(c), p)) {
@@ -943,8 +977,6 @@ void TranRil::fuoriCasella(QLineEdit* c)
         for (int i = 0; i < 3; ++i) {
             if (c != DatoFreddo[i])
                 continue;
-            if (!numerica(c))
-                return;
             Parametro& p = d7(i + 1);
             sfondo(c, false);
             c->setText(formato(v, p.Formato));

@@ -168,6 +168,8 @@ private:
 
     // Text boxes: the value at focus and what their focus-out does.
     void fuoriCasella(QLineEdit* c);
+    // The record a box shows, where it has one of its own (not a slider's).
+    const Parametro* parametroDi(const QLineEdit* c) const;
     void dentroCasella(QLineEdit* c);
     bool tastoCasella(QLineEdit* c, QKeyEvent* e);
 
@@ -215,6 +217,7 @@ private:
     bool uscitaAnticipi() const;
 
     double valoreAlFuoco_ = 0;
+    QString testoAlFuoco_; // what the box showed when it took the keys: a refused text gives it back
     bool mostrando_ = false;
     bool chiusa_ = false;
     bool avvisando_ = false; // a refusal's message is on screen
