@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -127,6 +128,31 @@ QSet<QString> TestiLingua(const QString& lingua)
         }
     }
     return t;
+}
+
+// Tab to the chosen option of the group, then the arrows until the option is
+// chosen, as the keys do; false when the keys never get there.
+bool scelgoConLeFrecce(QRadioButton* opzione)
+{
+    QWidget* gruppo = opzione->parentWidget();
+    if (!gruppo)
+        return false;
+    QRadioButton* scelta = nullptr;
+    for (QRadioButton* o : gruppo->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (o->isChecked() && o->isVisible() && o->isEnabled() && (o->focusPolicy() & Qt::TabFocus))
+            scelta = o;
+    if (!scelta)
+        return false;
+    // the options stand in a row or a column: the arrows of either way
+    for (Qt::Key freccia : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Up}) {
+        scelta->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 4 && !opzione->isChecked(); ++i)
+            if (QWidget* f = QApplication::focusWidget())
+                QTest::keyClick(f, freccia);
+        if (opzione->isChecked())
+            return true;
+    }
+    return false;
 }
 
 struct Caso {
@@ -290,6 +316,16 @@ protected:
             auto* tasto = qobject_cast<QAbstractButton*>(w);
             if (!tasto)
                 continue; // shown by the page itself
+            if (auto* opzione = qobject_cast<QRadioButton*>(tasto);
+                opzione && !(opzione->focusPolicy() & Qt::TabFocus)) {
+                // an option of a group: Tab reaches the chosen one, the arrows the others
+                if (!scelgoConLeFrecce(opzione)) {
+                    difetti << dove + QStringLiteral("%1 cannot be reached with Tab and the arrows").arg(QLatin1String(p.nome));
+                    return;
+                }
+                assesto();
+                continue;
+            }
             if (!(tasto->focusPolicy() & Qt::TabFocus)) {
                 difetti << dove + QStringLiteral("%1 cannot be reached with Tab").arg(QLatin1String(p.nome));
                 return;
