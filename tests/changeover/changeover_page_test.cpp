@@ -181,13 +181,17 @@ TEST_F(PaginaCommutazione, TemperatureFuoriOrdineSonoRifiutateSenzaScrivere)
     if (HasFatalFailure())
         return;
     ecu->requests.clear();
-    scrivo(1, "40");
-    scrivo(2, "35");
+    rispondo({0, 0}); // each refusal's box, with OK
+    scrivo(1, "40"); // above the hot one read
+    scrivo(2, "35"); // still below the cold one
     loop.advance(500);
     EXPECT_TRUE(scritture().empty());
     EXPECT_TRUE(pagina->DatoComm[1]->property("rosso").toBool());
-    // the red field carries its reason, naming both temperatures
-    EXPECT_EQ(pagina->DatoComm[1]->toolTip(), LeggoTestoLingua("Commutazione", "ORDINE_TEMPERATURE").arg("35.0", "40.0"));
+    // the edit refused says why at once, naming both temperatures, and the red field keeps the reason
+    const QString perche = LeggoTestoLingua("Commutazione", "ORDINE_TEMPERATURE").arg("35.0", "40.0");
+    ASSERT_EQ(domande.size(), 2);
+    EXPECT_EQ(domande[1], perche);
+    EXPECT_EQ(pagina->DatoComm[1]->toolTip(), perche);
     EXPECT_EQ(ImmagineParametri.TabellaCommutazione[2].Valore, 35) << "the value stays in the table";
 }
 
@@ -395,6 +399,7 @@ TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)
     if (HasFatalFailure())
         return;
     ecu->requests.clear();
+    rispondo(0);
     scrivo(0, "99"); // beyond 30 pulses: refused, kept red in the table
     ASSERT_TRUE(pagina->DatoComm[0]->property("rosso").toBool());
     pagina->clickAvanzate();
@@ -405,10 +410,13 @@ TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)
     QApplication::sendEvent(dc, &dentro);
     dc->selectAll();
     dc->insert("50");
+    rispondo(0);
     QFocusEvent fuori(QEvent::FocusOut);
     QApplication::sendEvent(dc, &fuori);
     loop.advance(500);
     EXPECT_TRUE(scritture().empty()) << "the refused row would travel in the block";
+    ASSERT_EQ(domande.size(), 2);
+    EXPECT_EQ(domande[1], domande[0]) << "the compensation is held by the pulses' refusal, and says so";
     EXPECT_TRUE(pagina->avanzata()) << "an edit's check does not switch views";
     EXPECT_EQ(ImmagineParametri.D3[9].Valore, 50);
     pagina->clickOK();
@@ -434,21 +442,25 @@ TEST_F(PaginaCommutazione, LOKDellaVistaAvanzataRifiutaIGiriMinimiSopraIMassimi)
     pagina->Avanzate->click();
     ASSERT_TRUE(pagina->avanzata());
     ASSERT_EQ(pagina->DatoComm[6]->text().trimmed(), "4000");
+    rispondo(0);
     scrivo(5, "4500");
     loop.advance(1000);
     EXPECT_TRUE(scritture().empty()) << "the page's check already holds the write";
     rispondo(0);
     pagina->TastoOKR->click();
     EXPECT_TRUE(pagina->avanzata()) << "the view stays open";
-    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("Commutazione", "ORDINE_GIRI").arg("4500", "4000")});
+    const QString giri = LeggoTestoLingua("Commutazione", "ORDINE_GIRI").arg("4500", "4000");
+    EXPECT_EQ(domande, (QStringList{giri, giri})) << "told on leaving the box, and again by OK";
     EXPECT_EQ(pagina->DatoComm[5]->property("rosso").toBool(), true);
     // Out of range is told too.
+    rispondo(0);
     scrivo(5, "99999");
     rispondo(0);
     pagina->TastoOKR->click();
     EXPECT_TRUE(pagina->avanzata());
-    ASSERT_EQ(domande.size(), 2);
-    EXPECT_TRUE(domande[1].startsWith("99999")) << domande[1].toStdString();
+    ASSERT_EQ(domande.size(), 4);
+    EXPECT_TRUE(domande[2].startsWith("99999")) << domande[2].toStdString();
+    EXPECT_TRUE(domande[3].startsWith("99999")) << domande[3].toStdString();
     loop.advance(1000);
     EXPECT_TRUE(scritture().empty());
 
@@ -456,7 +468,7 @@ TEST_F(PaginaCommutazione, LOKDellaVistaAvanzataRifiutaIGiriMinimiSopraIMassimi)
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
     pagina->TastoOKR->click();
     EXPECT_FALSE(pagina->avanzata());
-    EXPECT_EQ(domande.size(), 2);
+    EXPECT_EQ(domande.size(), 4);
 }
 
 } // namespace

@@ -460,7 +460,13 @@ void Commutazione::lascioCampo(int r)
         impostando_ = false;
     }
     p.Valore = ConvertoTestoInNumero(campo->text());
-    if (!controlloDati(false) || !controlloModifiche(0))
+    if (!controlloDati(false)) {
+        // the edit just made is not sent: say why (the red box keeps it in its tooltip)
+        if (!rifiuto_.isEmpty())
+            avviso(rifiuto_);
+        return;
+    }
+    if (!controlloModifiche(0))
         return;
     scrivo(402, 0);
     p.ValoreCopia = p.Valore;
@@ -513,14 +519,26 @@ void Commutazione::lascioCompensazione()
         return;
     }
     const double n = ConvertoTestoInNumero(campo->text());
-    if (n < p.Minimo || n > p.Massimo)
+    if (n < p.Minimo || n > p.Massimo) {
+        const QString perche = testo(QStringLiteral("FUORI_LIMITI"))
+                                   .arg(campo->text().trimmed(), formato(p.Minimo, p), formato(p.Massimo, p));
+        QApplication::beep();
+        rosso(campo, true);
+        campo->setToolTip(perche);
+        avviso(perche);
         return;
+    }
     campo->setText(formato(n, p));
     p.Valore = ConvertoTestoInNumero(campo->text());
     rosso(campo, false);
+    campo->setToolTip(limiti(p));
     // The block travels whole: a refused row must not go out with it.
-    if (controlloDati(false))
-        scrivo(402, 0);
+    if (!controlloDati(false)) {
+        if (!rifiuto_.isEmpty())
+            avviso(rifiuto_);
+        return;
+    }
+    scrivo(402, 0);
 }
 
 void Commutazione::scrivo(int codice, int sorgente)
@@ -541,12 +559,12 @@ bool Commutazione::righeInVistaAvanzata(int r) const { return !(r <= 4 || sovrap
 
 bool Commutazione::controlloDati(bool mostra)
 {
-    // The red field carries its reason; the exit also says it in a message.
-    // (A message on leaving a field would take the focus and leave it again.)
+    // The red field carries its reason; the exit, and the edit that is refused, say it in a message.
     auto segno = [this, mostra](int r, const QString& perche) {
         QApplication::beep();
         rosso(DatoComm[r], true);
         DatoComm[r]->setToolTip(perche);
+        rifiuto_ = perche;
         if (mostra)
             avviso(perche);
     };
@@ -554,6 +572,7 @@ bool Commutazione::controlloDati(bool mostra)
         if (mostra && avanzata_ != avanzataServe)
             visualizzoAvanzate(avanzataServe);
     };
+    rifiuto_.clear();
     for (int r = 0; r <= ultima(); ++r) {
         const Parametro& p = riga(r);
         const double n = ConvertoTestoInNumero(DatoComm[r]->text());
@@ -583,8 +602,12 @@ bool Commutazione::controlloDati(bool mostra)
         return ordine(5, true, "ORDINE_GIRI", 5, 6);
     if (vsr_ && chkCompGas->isChecked()) {
         const double n = ConvertoTestoInNumero(DatoVSR[0]->text());
-        if (n < DCInjGMax().Minimo || n > DCInjGMax().Massimo)
+        if (n < DCInjGMax().Minimo || n > DCInjGMax().Massimo) {
+            rifiuto_ = testo(QStringLiteral("FUORI_LIMITI"))
+                           .arg(DatoVSR[0]->text().trimmed(), formato(DCInjGMax().Minimo, DCInjGMax()),
+                                formato(DCInjGMax().Massimo, DCInjGMax()));
             return false;
+        }
     }
     return true;
 }

@@ -93,6 +93,7 @@ private:
     bool uscitaInCorso_ = false;
     bool impostando_ = false;
     bool avvisando_ = false;
+    QString rifiuto_; // why the last check refused, for the box just left
     QLabel* sfondo_;
 };
 
