@@ -499,6 +499,34 @@ TEST_F(PaginaVSR, LIngressoSemplificatoRicostruisceAssiETabellaELiScrive)
     }
 }
 
+// The editing keys of a number box: Delete and Backspace take a digit out,
+// letters and a second separator are dropped, a space empties the box.
+TEST_F(PaginaVSR, LeCaselleNumericheSiCorreggonoConCancEBackspace)
+{
+    rvm = false;
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    QLineEdit* c = pagina->DatoVSRSempl[0];
+    struct Caso {
+        const char* prima;
+        std::vector<Qt::Key> tasti;
+        const char* dopo;
+    };
+    const Caso casi[] = {
+        {"1450", {Qt::Key_Home, Qt::Key_Delete}, "450"},
+        {"1450", {Qt::Key_End, Qt::Key_Backspace}, "145"},
+        {"450", {Qt::Key_End, Qt::Key_A, Qt::Key_Minus}, "450"},
+        {"450", {Qt::Key_Space}, ""},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.prima);
+        c->setText(k.prima);
+        for (Qt::Key t : k.tasti)
+            QTest::keyClick(c, t);
+        EXPECT_EQ(c->text(), k.dopo);
+    }
+}
+
 // Outside RVM: a simplified value out of its range is marked and told as
 // the box is left, and not taken; keeping the changes at the exit is refused
 // while the box holds it. With the strategy off the simplified entry, which

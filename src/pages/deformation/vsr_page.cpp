@@ -86,7 +86,7 @@ void Sfondo(QWidget* w, const QColor& c)
 
 // The key rule of the page's number fields: true when the key is dropped. A
 // space empties the field; digits and backspace pass, and the decimal
-// separator once where decimals are allowed. Navigation and the page's keys go on.
+// separator once where decimals are allowed. Navigation, Delete and the page's keys go on.
 bool TastoScartato(QKeyEvent* k, QLineEdit* campo, bool decimali)
 {
     const int t = k->key();
@@ -94,7 +94,7 @@ bool TastoScartato(QKeyEvent* k, QLineEdit* campo, bool decimali)
         campo->clear();
         return true;
     }
-    if (t == Qt::Key_Backspace || t == Qt::Key_Left || t == Qt::Key_Right || t == Qt::Key_Home || t == Qt::Key_End
+    if (t == Qt::Key_Backspace || t == Qt::Key_Delete || t == Qt::Key_Left || t == Qt::Key_Right || t == Qt::Key_Home || t == Qt::Key_End
         || t == Qt::Key_Tab || t == Qt::Key_Backtab || t == Qt::Key_Escape || t == Qt::Key_F5)
         return false;
     const QString testo = k->text();

@@ -55,7 +55,8 @@ TastoCasella FiltroCifre(QLineEdit* box, QKeyEvent* e)
         box->clear();
         return TastoCasella::Scartato;
     }
-    if (tasto == Qt::Key_Backspace || tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab || tasto == Qt::Key_Escape)
+    if (tasto == Qt::Key_Backspace || tasto == Qt::Key_Delete || tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab
+        || tasto == Qt::Key_Escape)
         return TastoCasella::Passa;
     const QString t = e->text();
     return t.size() == 1 && t[0].isDigit() ? TastoCasella::Passa : TastoCasella::Scartato;
