@@ -37,12 +37,12 @@ constexpr Chiave Chiavi[] = {
     {"MsgSuccessivi", "0"},     {"TempoAcqDati", "150"},
 };
 
-QString leggo(const std::filesystem::path& file, const char* chiave, const char* predefinito)
+QString leggo(const ProfiloLetto& file, const char* chiave, const char* predefinito)
 {
-    return LeggoProfilo(file, Sezione, QString::fromLatin1(chiave), QString::fromLatin1(predefinito));
+    return file.leggo(Sezione, QString::fromLatin1(chiave), QString::fromLatin1(predefinito));
 }
 
-std::uint8_t leggoByte(const std::filesystem::path& file, const char* chiave, const char* predefinito)
+std::uint8_t leggoByte(const ProfiloLetto& file, const char* chiave, const char* predefinito)
 {
     auto v = ValoreEsadecimale(leggo(file, chiave, predefinito)).value_or(0);
     if (v > 0xFF) // a value the byte cannot hold: the default
@@ -50,7 +50,7 @@ std::uint8_t leggoByte(const std::filesystem::path& file, const char* chiave, co
     return static_cast<std::uint8_t>(v);
 }
 
-std::int16_t leggoTempo(const std::filesystem::path& file, const char* chiave, const char* predefinito)
+std::int16_t leggoTempo(const ProfiloLetto& file, const char* chiave, const char* predefinito)
 {
     const double v = std::nearbyint(ValoreIniziale(leggo(file, chiave, predefinito))); // halves to even
     if (!std::isfinite(v) || v < -32768 || v > 32767)
@@ -142,14 +142,15 @@ std::optional<float> pausaDaTesto(const QString& testo)
 
 void LeggoParametriCinqueBaud(Parametri5BaudT& r, bool conPausa)
 {
-    const auto file = FileCollegamento();
+    const auto percorso = FileCollegamento();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
+    if (!std::filesystem::is_regular_file(percorso, ec)) {
         QList<VoceProfilo> voci;
         for (const auto& k : Chiavi)
             voci.append({Sezione, QString::fromLatin1(k.nome), QString::fromLatin1(k.predefinito)});
-        ScrivoProfili(file, voci);
+        ScrivoProfili(percorso, voci);
     }
+    const ProfiloLetto file(percorso); // every key from one read
     r.Code_adresse = leggoByte(file, "Code_adresse", "91");
     r.Synchro = leggoByte(file, "Synchro", "55");
     r.Tempo_Synchro = leggoTempo(file, "Tempo_Synchro", "250");

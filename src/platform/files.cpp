@@ -229,6 +229,52 @@ std::optional<QByteArray> readFileWhole(const fs::path& file, QString* error)
     return data;
 }
 
+namespace {
+
+// The next size bytes of fd, short only at the end of the file.
+ssize_t readPiece(int fd, char* into, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, into + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+} // namespace
+
+bool sameFileBytes(const fs::path& a, const fs::path& b)
+{
+    const int fa = openRegularFile(a);
+    if (fa < 0)
+        return false;
+    const int fb = openRegularFile(b);
+    if (fb < 0) {
+        ::close(fa);
+        return false;
+    }
+    struct stat sa {}, sb {};
+    bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+    constexpr size_t Pezzo = 16384;
+    char pa[Pezzo], pb[Pezzo];
+    while (same) {
+        const ssize_t na = readPiece(fa, pa, Pezzo), nb = readPiece(fb, pb, Pezzo);
+        same = na >= 0 && na == nb && std::memcmp(pa, pb, size_t(na)) == 0;
+        if (na < ssize_t(Pezzo))
+            break;
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
 bool createFolders(const fs::path& folder)
 {
     std::error_code ec;

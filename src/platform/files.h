@@ -41,6 +41,10 @@ std::optional<QByteArray> readFileWhole(const std::filesystem::path& file, QStri
 // error set when it cannot be opened or is not a regular file.
 int openRegularFile(const std::filesystem::path& file, QString* error = nullptr);
 
+// Whether both are regular files holding the same bytes; false when either
+// cannot be read. Read a piece at a time: nothing as large as the files.
+bool sameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool createFolders(const std::filesystem::path& folder);
 

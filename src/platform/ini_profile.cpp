@@ -197,9 +197,23 @@ bool hasLineBreak(const QString& s)
 
 } // namespace
 
+struct ProfiloLetto::Letto {
+    std::optional<IniText> ini;
+};
+
+ProfiloLetto::ProfiloLetto(const fs::path& file) : file_(file), letto_(new Letto{readIni(file)}) {}
+
+ProfiloLetto::~ProfiloLetto() = default;
+
 QString LeggoProfilo(const fs::path& file, const QString& section, const QString& key, const QString& defaultValue)
 {
-    const auto ini = readIni(file);
+    return ProfiloLetto(file).leggo(section, key, defaultValue);
+}
+
+QString ProfiloLetto::leggo(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const fs::path& file = file_;
+    const std::optional<IniText>& ini = letto_->ini;
     if (!ini || !ini->exists)
         return defaultValue;
     const auto [from, to] = findSection(ini->lines, section.trimmed());

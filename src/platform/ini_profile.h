@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <filesystem>
+#include <memory>
 
 namespace gasecu {
 
@@ -15,6 +16,20 @@ namespace gasecu {
 // as missing, and the default is returned.
 QString LeggoProfilo(const std::filesystem::path& file, const QString& section, const QString& key,
                      const QString& defaultValue);
+
+// One read of a file for several keys: each given as LeggoProfilo gives it,
+// from the file as it was when read.
+class ProfiloLetto {
+public:
+    explicit ProfiloLetto(const std::filesystem::path& file);
+    ~ProfiloLetto();
+    QString leggo(const QString& section, const QString& key, const QString& defaultValue) const;
+
+private:
+    struct Letto;
+    std::filesystem::path file_;
+    std::unique_ptr<const Letto> letto_;
+};
 
 // The longest value a setting holds: the callers' buffers hold 255 characters
 // with the terminator. A longer value is refused when written.

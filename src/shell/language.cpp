@@ -105,13 +105,23 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
 {
     if (!nomeLinguaValido(LinguaCorrente))
         return {};
-    auto file = findEntryNoCase(CartellaProgramma, LinguaCorrente.trimmed() + estensione);
+    const QString nome = LinguaCorrente.trimmed() + estensione;
+    FileLinguaLetto* letto = nullptr;
     if (estensione.compare(QLatin1String(".LFG"), Qt::CaseInsensitive) == 0 && !FileLinguaRiserva.file.empty()
-        && FileLinguaRiserva.lingua.compare(LinguaCorrente.trimmed(), Qt::CaseInsensitive) == 0)
-        file = FileLinguaRiserva.file;
-    if (!file)
-        return {};
-    FileLinguaLetto* letto = leggo(*file);
+        && FileLinguaRiserva.lingua.compare(LinguaCorrente.trimmed(), Qt::CaseInsensitive) == 0) {
+        letto = leggo(FileLinguaRiserva.file);
+    } else {
+        // The name as spelt is the entry a lookup ignoring case takes when it
+        // exists: a page's hundred texts look at the file once each, and list
+        // the folder only when it is spelt otherwise or is no file.
+        letto = leggo(CartellaProgramma / QFile::encodeName(nome).toStdString());
+        if (!letto) {
+            const auto file = findEntryNoCase(CartellaProgramma, nome);
+            if (!file)
+                return {};
+            letto = leggo(*file);
+        }
+    }
     if (!letto)
         return {};
     const QHash<QString, QString>* s = sezioneLingua(*letto, sezione.toUpper());
@@ -196,8 +206,7 @@ void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
     // start need not read the shipped one as well.
     if (!cartellaSpedita.empty() && fileLinguaUsabile(*propria))
         if (const auto s = findEntryNoCase(cartellaSpedita, lingua + QStringLiteral(".LFG"))) {
-            const auto mia = readFileWhole(*propria), sua = readFileWhole(*s);
-            if (mia && sua && *mia == *sua)
+            if (sameFileBytes(*propria, *s))
                 return;
         }
     // The shipped copy of the language, or the English one for a language not

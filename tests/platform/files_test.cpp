@@ -111,6 +111,32 @@ TEST(WholeFile, OnlyARegularFileIsRead)
     EXPECT_EQ(readFileWhole(t / "link"), QByteArray("abc"));
 }
 
+TEST(WholeFile, SameBytesComparesEveryPieceAndOnlyRegularFiles)
+{
+    TempFolder t;
+    // past one piece read, and exactly two, so that the last piece and an
+    // empty end both count
+    const QByteArray lungo(40000, 'a'), pari(32768, 'b');
+    QByteArray ultimo = lungo;
+    ultimo[ultimo.size() - 1] = 'z';
+    QByteArray primo = lungo;
+    primo[0] = 'z';
+    struct Caso {
+        QByteArray a, b;
+        bool uguali;
+    } casi[] = {{lungo, lungo, true}, {pari, pari, true}, {{}, {}, true}, {lungo, ultimo, false},
+                {lungo, primo, false}, {lungo, lungo.left(lungo.size() - 1), false}, {pari, pari + "b", false}};
+    for (const Caso& c : casi) {
+        ASSERT_TRUE(writeFileWhole(t / "a", c.a));
+        ASSERT_TRUE(writeFileWhole(t / "b", c.b));
+        EXPECT_EQ(sameFileBytes(t / "a", t / "b"), c.uguali) << c.a.size() << " " << c.b.size();
+    }
+    EXPECT_FALSE(sameFileBytes(t / "a", t / "none"));
+    EXPECT_FALSE(sameFileBytes(t / "none", t / "none"));
+    fs::create_directories(t / "dir");
+    EXPECT_FALSE(sameFileBytes(t / "dir", t / "dir"));
+}
+
 TEST(Folders, CreatesEveryMissingParent)
 {
     TempFolder t;

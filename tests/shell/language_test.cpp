@@ -25,6 +25,16 @@ TEST_F(Lingua, TestoDellaLinguaCorrenteSenzaBadareAlleMaiuscole)
     EXPECT_EQ(LeggoTestoLingua("Infor", "LBLTITLE", ".DFG"), "");
     LinguaCorrente = "../English";
     EXPECT_EQ(LeggoTestoLingua("Infor", "LBLTITLE"), "");
+    // two spellings: the one asked for as spelt; a folder under that name is no file
+    scrivo("ENGLISH.LFG", "[Infor]\r\nLblTitle=exact\r\n");
+    LinguaCorrente = "ENGLISH";
+    EXPECT_EQ(LeggoTestoLingua("Infor", "LBLTITLE"), "exact");
+    LinguaCorrente = "english"; // spelt neither way: the first in name order
+    EXPECT_EQ(LeggoTestoLingua("Infor", "LBLTITLE"), "exact");
+    std::filesystem::remove(cartella / "ENGLISH.LFG");
+    std::filesystem::create_directory(cartella / "ENGLISH.LFG");
+    LinguaCorrente = "ENGLISH";
+    EXPECT_EQ(LeggoTestoLingua("Infor", "LBLTITLE"), "");
 }
 
 TEST_F(Lingua, TestoTroppoLungoTagliatoA254)
