@@ -36,15 +36,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user answers the next message box with its button i (0 the first).
-void RispondoAlMessaggio(int i)
+// The user answers the next message box with its button i (0 the first),
+// once it shows: a box that comes after some work (a delete) is waited for.
+void RispondoAlMessaggio(int i, int tentativi = 500)
 {
-    QTimer::singleShot(0, [i] {
+    QTimer::singleShot(tentativi == 500 ? 0 : 10, [i, tentativi] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
                 box->tasti[std::size_t(i)]->click();
                 return;
             }
+        if (tentativi > 1)
+            RispondoAlMessaggio(i, tentativi - 1);
     });
 }
 
@@ -194,7 +197,7 @@ TEST_F(PagineRegistrazione, ArchiveDeletesTheTickedCardsWithTheirFiles)
     p->Cancella->click();
     EXPECT_TRUE(fs::exists(punto));
     RispondoAlMessaggio(0); // Yes
-    QTimer::singleShot(50, [] { RispondoAlMessaggio(0); }); // the "deleted" message
+    QTimer::singleShot(0, [] { RispondoAlMessaggio(0); }); // then the "deleted" message, once the delete is over
     p->Cancella->click();
     EXPECT_FALSE(fs::exists(punto));
     EXPECT_FALSE(fs::exists(punto.parent_path().parent_path())) << "the emptied brand folder goes";
