@@ -45,6 +45,11 @@ int ultima() { return std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0,
 bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
 QString formato(double v, const Parametro& p) { return params::TestoFormato(v, p.Formato); }
 QString limiti(const Parametro& p) { return formato(p.Minimo, p) + QStringLiteral("...") + formato(p.Massimo, p); }
+// Why the text of a box is refused as out of the parameter's range.
+QString fuoriLimiti(const QLineEdit* campo, const Parametro& p)
+{
+    return testo(QStringLiteral("FUORI_LIMITI")).arg(campo->text().trimmed(), formato(p.Minimo, p), formato(p.Massimo, p));
+}
 bool sovrapposizione(int r) { return r >= 19 && r <= 22; }
 int lunghezzaCampo(int r) { return r == 19 || r == 21 ? 2 : (r == 20 || r == 22 ? 3 : 8); }
 // The rows shown in the advanced view (the overlap rows have their own frame).
@@ -520,8 +525,7 @@ void Commutazione::lascioCompensazione()
     }
     const double n = ConvertoTestoInNumero(campo->text());
     if (n < p.Minimo || n > p.Massimo) {
-        const QString perche = testo(QStringLiteral("FUORI_LIMITI"))
-                                   .arg(campo->text().trimmed(), formato(p.Minimo, p), formato(p.Massimo, p));
+        const QString perche = fuoriLimiti(campo, p);
         QApplication::beep();
         rosso(campo, true);
         campo->setToolTip(perche);
@@ -583,8 +587,7 @@ bool Commutazione::controlloDati(bool mostra)
         // travels whole, and the ECU must not get a value the page refused.
         if (f->isHidden() && mostra)
             porto(righeInVistaAvanzata(r));
-        segno(r, testo(QStringLiteral("FUORI_LIMITI"))
-                     .arg(DatoComm[r]->text().trimmed(), formato(p.Minimo, p), formato(p.Massimo, p)));
+        segno(r, fuoriLimiti(DatoComm[r], p));
         return false;
     }
     // the field marked is the one the ECU's order names; the text names both
@@ -603,9 +606,7 @@ bool Commutazione::controlloDati(bool mostra)
     if (vsr_ && chkCompGas->isChecked()) {
         const double n = ConvertoTestoInNumero(DatoVSR[0]->text());
         if (n < DCInjGMax().Minimo || n > DCInjGMax().Massimo) {
-            rifiuto_ = testo(QStringLiteral("FUORI_LIMITI"))
-                           .arg(DatoVSR[0]->text().trimmed(), formato(DCInjGMax().Minimo, DCInjGMax()),
-                                formato(DCInjGMax().Massimo, DCInjGMax()));
+            rifiuto_ = fuoriLimiti(DatoVSR[0], DCInjGMax());
             return false;
         }
     }
@@ -656,8 +657,7 @@ void Commutazione::clickOK()
             continue;
         const double n = ConvertoTestoInNumero(c->text());
         if (!TestoNumerico(c->text()) || n < riga(r).Minimo || n > riga(r).Massimo) {
-            rifiutoOK(c, testo(QStringLiteral("FUORI_LIMITI")).arg(c->text().trimmed(), formato(riga(r).Minimo, riga(r)),
-                                                                      formato(riga(r).Massimo, riga(r))));
+            rifiutoOK(c, fuoriLimiti(c, riga(r)));
             return;
         }
     }
