@@ -36,21 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user answers the next message box with its button i (0 the first),
-// once it shows: a box that comes after some work (a delete) is waited for.
-void RispondoAlMessaggio(int i, int tentativi = 500)
-{
-    QTimer::singleShot(tentativi == 500 ? 0 : 10, [i, tentativi] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
-                box->tasti[std::size_t(i)]->click();
-                return;
-            }
-        if (tentativi > 1)
-            RispondoAlMessaggio(i, tentativi - 1);
-    });
-}
-
 // The user picks a folder in the export picker, or cancels it (empty).
 void ScelgoCartella(const QString& cartella, QString* offerta = nullptr)
 {
@@ -71,7 +56,7 @@ void ScelgoCartella(const QString& cartella, QString* offerta = nullptr)
     });
 }
 
-class PagineRegistrazione : public Programma {
+class PagineRegistrazione : public Programma, public RisposteMessaggi {
 protected:
     void SetUp() override
     {
@@ -166,15 +151,14 @@ TEST_F(PagineRegistrazione, ArchiveWhoseCardsDifferOnlyInCaseNamesThemToTheFitte
         ASSERT_TRUE(db->exec("DROP INDEX DATI_PER_FILE"));
         ASSERT_TRUE(db->exec("INSERT INTO DATI (MARCA, MODELLO, FILE) VALUES ('fiat', 'PUNTO', 'p2')"));
     }
-    RisposteMessaggi risposte;
-    risposte.rispondo(0);
+    rispondo(0);
     ArchAcq* p = aproArchivio();
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 50 && risposte.domande.isEmpty(); ++i) {
+    for (int i = 0; i < 50 && domande.isEmpty(); ++i) {
         loop.advance(20);
         QTest::qWait(10);
     }
-    const QStringList& messaggi = risposte.domande;
+    const QStringList& messaggi = domande;
     ASSERT_EQ(messaggi.size(), 1);
     EXPECT_TRUE(messaggi[0].contains(QString::fromUtf8("\u201CFiat / Punto / P2\u201D, \u201Cfiat / PUNTO / p2\u201D")))
         << messaggi[0].toStdString();
@@ -189,15 +173,14 @@ TEST_F(PagineRegistrazione, ArchiveDeletesTheTickedCardsWithTheirFiles)
     ArchAcq* p = aproArchivio();
     ASSERT_NE(p, nullptr);
     // nothing ticked: the Delete key only says so
-    RispondoAlMessaggio(0);
+    rispondo(0);
     QTest::keyClick(p->cornice->Inf_Scheda[CampoMarca], Qt::Key_Delete);
     EXPECT_TRUE(fs::exists(punto));
     p->cornice->ElencoEsi->item(1)->setCheckState(Qt::Checked);
-    RispondoAlMessaggio(1); // No
+    rispondo(1); // No
     p->Cancella->click();
     EXPECT_TRUE(fs::exists(punto));
-    RispondoAlMessaggio(0); // Yes
-    QTimer::singleShot(0, [] { RispondoAlMessaggio(0); }); // then the "deleted" message, once the delete is over
+    rispondo({0, 0}); // Yes, then the "deleted" message once the delete is over
     p->Cancella->click();
     EXPECT_FALSE(fs::exists(punto));
     EXPECT_FALSE(fs::exists(punto.parent_path().parent_path())) << "the emptied brand folder goes";
@@ -265,12 +248,12 @@ TEST_F(PagineRegistrazione, StoreFilesTheCardAndChoosesTheNextRecordingFile)
     p = aproMemorf();
     for (auto [i, t] : {std::pair{CampoMarca, "fiat"}, {CampoModello, "STILO"}, {CampoFile, "AB12CD"}})
         QTest::keyClicks(p->cornice->Inf_Scheda[std::size_t(i)], t);
-    RispondoAlMessaggio(1);
+    rispondo(1);
     p->Memorizza->click();
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Memorf));
     EXPECT_EQ(leggo(atteso), "recorded");
     EXPECT_EQ(p->window()->focusWidget(), p->cornice->Inf_Scheda[CampoFile]);
-    RispondoAlMessaggio(0);
+    rispondo(0);
     p->Memorizza->click();
     EXPECT_FALSE(fs::exists(atteso)) << "Yes replaces the card and its recording";
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Memorf));
@@ -283,7 +266,7 @@ TEST_F(PagineRegistrazione, StoreAsksBeforeDeletingARecordingWithoutCard)
     ASSERT_NE(p, nullptr);
     for (auto [i, t] : {std::pair{CampoMarca, "Opel"}, {CampoModello, "Astra"}, {CampoFile, "o1"}})
         QTest::keyClicks(p->cornice->Inf_Scheda[std::size_t(i)], t);
-    RispondoAlMessaggio(1);
+    rispondo(1);
     p->Memorizza->click();
     EXPECT_EQ(leggo(orfana), "orphan");
     EXPECT_EQ(fileMemor(), "<none>");
