@@ -224,7 +224,7 @@ QString UnitaTraccia(const QString& nome)
 // legend shown with the chart, the scale it is drawn to is shown and titled,
 // with the unit of its traces, and the traces of one unit on a plot area are
 // drawn to one scale, so that none hides another on the same pixels.
-// A trace without a name (a cursor, a marker) is not one the fitter reads.
+// A graph nobody named (a cursor, a marker) is not a trace the fitter reads.
 void ControlloTracce(const QCustomPlot* c, QStringList& d)
 {
     std::vector<const QCPLegend*> legende;
@@ -232,30 +232,36 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
         if (const auto* l = qobject_cast<const QCPLegend*>(e); l && l->realVisibility() && l->outerRect().isValid()
             && c->rect().contains(l->outerRect()))
             legende.push_back(l);
+    // the name QCustomPlot gives a graph nobody named
+    static const QRegularExpression senzaNome(QStringLiteral("^Graph \\d+$"));
     for (QCPAxisRect* ar : c->axisRects()) {
         if (!ar->visible())
             continue;
         std::vector<std::pair<QString, const QCPGraph*>> perUnita;
+        std::vector<const QCPAxis*> detti; // a scale's fault is told once
         for (int i = 0; i < c->graphCount(); ++i) {
             const QCPGraph* g = c->graph(i);
-            if (!g->realVisibility() || g->keyAxis()->axisRect() != ar || g->name().trimmed().isEmpty())
-                continue;
             const QString nome = g->name().trimmed();
+            if (!g->realVisibility() || g->keyAxis()->axisRect() != ar || nome.isEmpty() || senzaNome.match(nome).hasMatch())
+                continue;
             if (std::none_of(legende.begin(), legende.end(), [g](const QCPLegend* l) { return l->hasItemWithPlottable(g); }))
                 d << QStringLiteral("%1: trace \"%2\" is in no legend").arg(Nome(c), nome);
             const QCPAxis* y = g->valueAxis();
+            const bool detto = std::find(detti.begin(), detti.end(), y) != detti.end();
+            detti.push_back(y);
+            const QString unita = UnitaTraccia(nome);
             if (!y->visible()) {
                 d << QStringLiteral("%1: trace \"%2\" is drawn to a hidden scale").arg(Nome(c), nome);
                 continue;
             }
-            if (y->label().trimmed().isEmpty())
+            if (!detto && y->label().trimmed().isEmpty())
                 d << QStringLiteral("%1: the scale of \"%2\" has no title").arg(Nome(c), nome);
-            const QString unita = UnitaTraccia(nome);
-            if (unita.isEmpty())
-                continue;
-            if (!(y->label().contains(QLatin1Char('[') + unita + QLatin1Char(']')) || y->label().trimmed() == unita))
+            else if (!detto && !unita.isEmpty()
+                     && !(y->label().contains(QLatin1Char('[') + unita + QLatin1Char(']')) || y->label().trimmed() == unita))
                 d << QStringLiteral("%1: the scale title \"%2\" of \"%3\" has no unit %4")
                          .arg(Nome(c), y->label(), nome, unita);
+            if (unita.isEmpty())
+                continue;
             for (const auto& [u, altra] : perUnita)
                 if (u == unita && altra->valueAxis() != y) {
                     d << QStringLiteral("%1: \"%2\" and \"%3\" are both in %4 but drawn to two scales")

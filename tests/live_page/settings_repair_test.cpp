@@ -143,6 +143,8 @@ TEST_F(Impostazioni, LeTracceDiUnaUnitaCondividonoLaScala)
 {
     file("GRAFICI", {{"NGrafici", "2"}, {"CanaleP1", "0"}, {"CanaleP2", "7"}, {"CanaleP3", "1"},
                      {"CanaleP4", "6"}, {"GraficoP4", "2"}, {"CanaleP5", "25"}, {"GraficoP5", "2"}});
+    for (const auto& [canale, unita] : {std::pair{0, "mbar"}, {1, "mbar"}, {7, "ms"}, {6, "rpm"}, {25, "mbar"}})
+        TabellaCanali[std::size_t(canale)].Unita = QString::fromLatin1(unita);
     ImpostoListaPaginaVivo(false);
     LeggoImpostazioniGrafici(false);
     const ImpostazioneGrafici imp = ImpostoTracce();
@@ -152,8 +154,7 @@ TEST_F(Impostazioni, LeTracceDiUnaUnitaCondividonoLaScala)
     EXPECT_EQ(scale, (std::vector<std::pair<int, int>>{{0, 1}, {7, 2}, {1, 1}, {6, 3}, {25, 4}}))
         << "P1 and MAP in mbar share a scale; DELTAP, in mbar on chart 2, has its own";
     EXPECT_EQ(TracceVivo.ProfiliGrafico[2].Scala, 1);
-    EXPECT_EQ(imp.tracce[0].unita.toStdString(), UnitaCanale(0).toStdString());
-    EXPECT_FALSE(imp.tracce[0].unita.isEmpty());
+    EXPECT_EQ(imp.tracce[0].unita.toStdString(), "mbar");
 }
 
 TEST_F(Impostazioni, NumeroDeiGrafici)

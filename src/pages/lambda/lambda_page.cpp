@@ -370,6 +370,8 @@ void T_Lambda::preparoGrafico()
         t->removeFromLegend();
         if (i > 0)
             t->setPen(QPen(i > 2 ? QColor(0, 0, 255) : QColor(0, 128, 0), 1, Qt::DashLine));
+        // the thresholds show once the calibration gives them
+        t->setVisible(i == 0);
     }
     // the probe's signal, then the calibration's thresholds while they show
     legendaLambda_ = LegendaSopra(g, g->axisRect(), {g->graph(0)});
