@@ -465,6 +465,8 @@ void ModiLight::costruiscoAffinamento()
     GraficoLambdaAff = Grafico(BoxAffi, QStringLiteral("GraficoLambdaAff"),
                                QRect(Twip(8490), Twip(480), Twip(4800), Twip(2400)));
     ImpostoProfilo(GraficoLambdaAff, can::Lambda1, FormatoCanale(can::Lambda1));
+    // the inset's short scale: its unit titles it, the legend names the probe
+    GraficoLambdaAff->yAxis->setLabel(UnitaCanale(can::Lambda1));
     GraficoLambdaAff->xAxis->setRange(0, 60);
     GraficoAffinamento->clearGraphs();
     const Canale& ton = TabellaCanali[std::size_t(can::TONINJB)];

@@ -226,7 +226,8 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     graficoTempo(Grafico, {can::Lambda1});
     const Canale& l1 = TabellaCanali[can::Lambda1];
     Grafico->yAxis->setRange(l1.Minimo, l1.Massimo > l1.Minimo ? l1.Massimo : l1.Minimo + 1);
-    Grafico->yAxis->setLabel(TitoloConUnita(testo(QStringLiteral("LABGRAFICO")), UnitaCanale(can::Lambda1)));
+    // a short scale: its unit titles it, the legend names the probe
+    Grafico->yAxis->setLabel(UnitaCanale(can::Lambda1));
     Grafico->yAxis->setLabelColor(ColoreQt(std::uint32_t(l1.Colore)));
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
