@@ -239,13 +239,14 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
             continue;
         std::vector<std::pair<QString, const QCPGraph*>> perUnita;
         std::vector<const QCPAxis*> detti; // a scale's fault is told once
+        QStringList senzaLegenda;
         for (int i = 0; i < c->graphCount(); ++i) {
             const QCPGraph* g = c->graph(i);
             const QString nome = g->name().trimmed();
             if (!g->realVisibility() || g->keyAxis()->axisRect() != ar || nome.isEmpty() || senzaNome.match(nome).hasMatch())
                 continue;
             if (std::none_of(legende.begin(), legende.end(), [g](const QCPLegend* l) { return l->hasItemWithPlottable(g); }))
-                d << QStringLiteral("%1: trace \"%2\" is in no legend").arg(Nome(c), nome);
+                senzaLegenda << QLatin1Char('"') + nome + QLatin1Char('"');
             const QCPAxis* y = g->valueAxis();
             const bool detto = std::find(detti.begin(), detti.end(), y) != detti.end();
             detti.push_back(y);
@@ -270,6 +271,8 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
                 }
             perUnita.emplace_back(unita, g);
         }
+        if (!senzaLegenda.isEmpty())
+            d << QStringLiteral("%1: no legend names %2").arg(Nome(c), senzaLegenda.join(QStringLiteral(", ")));
     }
 }
 

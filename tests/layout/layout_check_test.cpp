@@ -137,7 +137,7 @@ const Caso Casi[] = {
      [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("mbar")); }},
     {"chart traces of one unit on two scales", "are both in mbar but drawn to two scales",
      [](QWidget* p) { GraficoTracce(p, true, true, QStringLiteral("P1 [mbar]")); }},
-    {"chart traces without a legend", "trace \"P1 [mbar]\" is in no legend",
+    {"chart traces without a legend", "no legend names \"P1 [mbar]\", \"MAP [mbar]\"",
      [](QWidget* p) { GraficoTracce(p, false, false, QStringLiteral("mbar")); }},
     {"chart scale titled without its unit", "has no unit mbar",
      [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("Pressure")); }},
