@@ -2,11 +2,62 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 namespace gasecu {
+
+namespace {
+
+// As many traces in a row as the chart's width holds.
+void Avvolgo(QCPLegend* legenda, int larghezza)
+{
+    const QFontMetrics fm(legenda->font());
+    int largo = 0;
+    for (int i = 0; i < legenda->itemCount(); ++i)
+        if (auto* v = qobject_cast<QCPPlottableLegendItem*>(legenda->item(i)))
+            largo = std::max(largo, fm.horizontalAdvance(v->plottable()->name()) + legenda->iconSize().width()
+                                        + legenda->iconTextPadding() + legenda->columnSpacing() + 4);
+    const int spazio = larghezza > 100 ? larghezza - 16 : 400;
+    const int perRiga = std::max(1, std::min(legenda->itemCount(), largo > 0 ? spazio / largo : 1));
+    if (perRiga == legenda->wrap())
+        return;
+    legenda->setWrap(perRiga);
+    legenda->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+}
+
+// Wraps a chart's legends again, and has its marks chosen again, when it changes size.
+class Riavvolgo : public QObject {
+public:
+    explicit Riavvolgo(QCustomPlot* grafico) : QObject(grafico), grafico_(grafico) { setObjectName(Nome); }
+    static inline const QString Nome = QStringLiteral("RiavvolgoLegende");
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == grafico_ && e->type() == QEvent::Resize) {
+            QCPLayoutGrid* griglia = grafico_->plotLayout();
+            for (int r = 0; r < griglia->rowCount(); ++r)
+                if (auto* l = qobject_cast<QCPLegend*>(griglia->element(r, 0)))
+                    Avvolgo(l, grafico_->width());
+            // The marks are chosen before the plot is laid out at its new
+            // size: once it is, they are chosen again for the room it has.
+            QTimer::singleShot(0, grafico_, [g = grafico_] { g->replot(QCustomPlot::rpQueuedReplot); });
+        }
+        return false;
+    }
+
+private:
+    QCustomPlot* grafico_;
+};
+
+void SeguoDimensione(QCustomPlot* grafico)
+{
+    if (grafico && !grafico->findChild<QObject*>(Riavvolgo::Nome, Qt::FindDirectChildrenOnly))
+        grafico->installEventFilter(new Riavvolgo(grafico));
+}
+
+} // namespace
 
 QString TitoloConUnita(const QString& nome, const QString& unita)
 {
@@ -36,7 +87,8 @@ double TacchetteTonde::passoTondo(const QCPRange& r) const
         const double largo = std::max(fm.horizontalAdvance(QString::number(std::round(r.lower), 'f', 0)),
                                       fm.horizontalAdvance(QString::number(std::round(r.upper), 'f', 0)));
         const double spazio = verticale ? 1.5 * fm.height() : largo + 2.0 * fm.averageCharWidth();
-        if (lungo > 0)
+        // a plot not laid out yet says nothing of its room
+        if (lungo >= 40)
             minimo = ampiezza * spazio / lungo;
     }
     voluto = std::max(voluto, minimo);
@@ -73,48 +125,8 @@ QString TacchetteTonde::getTickLabel(double tick, const QLocale& locale, QChar, 
 void ImpostoTacchetteTonde(QCPAxis* asse, double passo)
 {
     asse->setTicker(QSharedPointer<TacchetteTonde>::create(asse, passo));
+    SeguoDimensione(asse->parentPlot());
 }
-
-namespace {
-
-// As many traces in a row as the chart's width holds.
-void Avvolgo(QCPLegend* legenda, int larghezza)
-{
-    const QFontMetrics fm(legenda->font());
-    int largo = 0;
-    for (int i = 0; i < legenda->itemCount(); ++i)
-        if (auto* v = qobject_cast<QCPPlottableLegendItem*>(legenda->item(i)))
-            largo = std::max(largo, fm.horizontalAdvance(v->plottable()->name()) + legenda->iconSize().width()
-                                        + legenda->iconTextPadding() + legenda->columnSpacing() + 4);
-    const int spazio = larghezza > 100 ? larghezza - 16 : 400;
-    const int perRiga = std::max(1, std::min(legenda->itemCount(), largo > 0 ? spazio / largo : 1));
-    if (perRiga == legenda->wrap())
-        return;
-    legenda->setWrap(perRiga);
-    legenda->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
-}
-
-// Wraps a chart's legends again when it changes size.
-class Riavvolgo : public QObject {
-public:
-    explicit Riavvolgo(QCustomPlot* grafico) : QObject(grafico), grafico_(grafico) { setObjectName(Nome); }
-    static inline const QString Nome = QStringLiteral("RiavvolgoLegende");
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == grafico_ && e->type() == QEvent::Resize) {
-            QCPLayoutGrid* griglia = grafico_->plotLayout();
-            for (int r = 0; r < griglia->rowCount(); ++r)
-                if (auto* l = qobject_cast<QCPLegend*>(griglia->element(r, 0)))
-                    Avvolgo(l, grafico_->width());
-        }
-        return false;
-    }
-
-private:
-    QCustomPlot* grafico_;
-};
-
-} // namespace
 
 QCPLegend* LegendaSopra(QCustomPlot* grafico, QCPAxisRect* area, const QList<QCPAbstractPlottable*>& tracce)
 {
@@ -144,8 +156,7 @@ QCPLegend* LegendaSopra(QCustomPlot* grafico, QCPAxisRect* area, const QList<QCP
     for (QCPAbstractPlottable* t : tracce)
         t->addToLegend(legenda);
     Avvolgo(legenda, grafico->width());
-    if (!grafico->findChild<QObject*>(Riavvolgo::Nome, Qt::FindDirectChildrenOnly))
-        grafico->installEventFilter(new Riavvolgo(grafico));
+    SeguoDimensione(grafico);
     return legenda;
 }
 
