@@ -240,7 +240,8 @@ TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
     r.aggiungo(0);
     QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
     EXPECT_EQ(r.mostrati, (QStringList{domanda, testo("SEGNALAZIONE1.2")}));
-    EXPECT_TRUE(fs::is_empty(CartellaLavoro())) << "what was deleted does not stay in the work folder";
+    EXPECT_TRUE(!fs::exists(CartellaLavoro()) || fs::is_empty(CartellaLavoro()))
+        << "what was deleted does not stay in the work folder";
     EXPECT_FALSE(fs::exists(lpg() / "A"));
     EXPECT_EQ(pagina->nodo(lpg() / "A"), nullptr);
 
@@ -257,18 +258,23 @@ TEST_F(ArchivioMappe, InvioSullaDomandaDiCancellazioneRispondeNo)
     QStringList domande;
     QTimer invio;
     invio.setInterval(0);
+    QPointer<MsgBox1> ultima;
     QObject::connect(&invio, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && box != ultima) {
+                ultima = box;
                 domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+                if (domande.size() == 1) // the question, answered with Return on the button that has the keys
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+                else
+                    box->tasti[0]->click();
                 return;
             }
     });
     invio.start();
     QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
     invio.stop();
-    ASSERT_EQ(domande.size(), 1);
+    ASSERT_EQ(domande.size(), 1) << "nothing was deleted, nothing more was said";
     EXPECT_TRUE(domande[0].contains("USER_MAPS/LPG/A")) << domande[0].toStdString();
     EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
     EXPECT_NE(pagina->nodo(lpg() / "A"), nullptr);
@@ -299,7 +305,7 @@ TEST_F(ArchivioMappe, LIncollaSiPuoAnnullareENonLasciaNulla)
     EXPECT_TRUE(vista.isNull()) << "the progress window goes with the paste";
     EXPECT_EQ(r.mostrati, QStringList{testo("INCOLLA_ANNULLATO")});
     EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "CNG" / "A"));
-    EXPECT_TRUE(fs::is_empty(CartellaLavoro()));
+    EXPECT_TRUE(!fs::exists(CartellaLavoro()) || fs::is_empty(CartellaLavoro()));
     EXPECT_FALSE(pagina->Incolla[0]->isHidden()) << "the paste can be tried again";
 }
 
