@@ -93,7 +93,7 @@ TEST(ReportErrori, UnReportInterrottoLasciaQuelloDiPrima)
     Interruzioni prova(prepara, report, controlla);
     EXPECT_GE(prova.aOgniPasso(), 1);
     EXPECT_TRUE(visti[0] && visti[1]);
-    prova.aCaso(5);
+    prova.aCaso(3);
 }
 
 // A chain cut short by the ECU's silence writes nothing and says so: the

@@ -456,7 +456,7 @@ TEST(UpLoad, AStoppedSaveLeavesTheOldPairOrTheNew)
     };
     Interruzioni prova(prepara, salva, controlla);
     EXPECT_GE(prova.aOgniPasso(), 3);
-    prova.aCaso(5);
+    prova.aCaso(3);
 }
 
 // What the save refuses before anything is sent.

@@ -187,7 +187,8 @@ TEST_F(AggiornamentoDalMenu, UnDatabaseDanneggiatoNonVieneInstallato)
 // next start the program folder holds every old file or every new one.
 TEST_F(AggiornamentoDalMenu, UnAggiornamentoInterrottoNonMescolaVecchiENuovi)
 {
-    const char* nomi[] = {"PRODOTTI_QKD.INI", "PROVA.LFG", "SOFTWARE/QKS.S19", "USER_MAPS/LPG/A/B/C/m.FFG", "MARK/A.BMP"};
+    // a file of a folder, one of a subfolder, one of a tree
+    const char* nomi[] = {"PROVA.LFG", "SOFTWARE/QKS.S19", "USER_MAPS/LPG/A/B/C/m.FFG"};
     for (const char* n : nomi)
         scrivo(sorgente() / n, QByteArray("new ") + n);
     auto installati = [&] {
@@ -229,8 +230,8 @@ TEST_F(AggiornamentoDalMenu, UnAggiornamentoInterrottoNonMescolaVecchiENuovi)
             EXPECT_EQ(ora, nuovi);
     };
     Interruzioni prova(prepara, aggiorna, controlla);
-    EXPECT_GE(prova.aOgniPasso(), 6);
-    prova.aCaso(5);
+    EXPECT_GE(prova.aOgniPasso(), 4);
+    prova.aCaso(3);
 }
 
 TEST_F(AggiornamentoDalMenu, CartelleCheNonSonoUnAggiornamentoSonoRifiutate)

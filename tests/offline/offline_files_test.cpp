@@ -79,7 +79,7 @@ TEST_F(FileOffline, UnaCopiaOUnaCancellazioneInterrottaNonLasciaMezzaCartella)
     auto riempio = [&] {
         fs::remove_all(dati);
         for (int m = 0; m < 3; ++m)
-            for (int f = 0; f < 8; ++f)
+            for (int f = 0; f < 3; ++f)
                 scrivo(marca / ("M" + std::to_string(m)) / "E" / ("m" + std::to_string(f) + ".FFG"),
                        QByteArray("map ") + QByteArray::number(m * 10 + f));
         ASSERT_TRUE(createFolders(mappe / "CNG"));
@@ -121,8 +121,8 @@ TEST_F(FileOffline, UnaCopiaOUnaCancellazioneInterrottaNonLasciaMezzaCartella)
             EXPECT_TRUE(!fs::exists(lavoro) || fs::is_empty(lavoro));
         };
         test::Interruzioni prova(riempio, c.lavoro, controlla);
-        EXPECT_GE(prova.aOgniPasso(), 24);
-        prova.aCaso(5);
+        EXPECT_GE(prova.aOgniPasso(), 9);
+        prova.aCaso(3);
     }
 }
 

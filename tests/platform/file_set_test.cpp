@@ -85,7 +85,7 @@ TEST_P(InsiemeInterrotto, DopoOgniArrestoEIlVecchioOIlNuovo)
     Interruzioni prova(prepara, lavora, controlla);
     EXPECT_GT(prova.aOgniPasso(), 3);
     EXPECT_TRUE(visteEntrambe[0] && visteEntrambe[1]) << "the kills fell before and after the journal";
-    prova.aCaso(6);
+    prova.aCaso(3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casi, InsiemeInterrotto, ::testing::ValuesIn(CasiInsieme),

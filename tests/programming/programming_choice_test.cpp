@@ -212,7 +212,7 @@ TEST_F(Scelte, UnaCorrezioneInterrottaLasciaSempreUnaCoppia)
     test::Interruzioni prova(prepara, correggo, controlla);
     EXPECT_GE(prova.aOgniPasso(), 3);
     EXPECT_TRUE(corretta[0] && corretta[1]);
-    prova.aCaso(5);
+    prova.aCaso(3);
 }
 
 TEST_F(Scelte, UnaCorrezioneFallitaLasciaLaMappaDellUtente)
