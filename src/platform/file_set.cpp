@@ -213,11 +213,15 @@ bool FileSet::write(const fs::path& target, const QByteArray& bytes, QString* er
     const int err = errno;
     if (fd >= 0 && ::close(fd) != 0)
         ok = false;
-    if (!ok)
-        setError(error, target, err ? err : EIO);
     std::error_code ec;
-    if (ok && time)
+    if (!ok) {
+        // a file that could not be staged whole is no part of the set
+        setError(error, target, err ? err : EIO);
+        fs::remove(staged, ec);
+        moves_.pop_back();
+    } else if (time) {
         fs::last_write_time(staged, *time, ec);
+    }
     diskStep();
     return ok;
 }

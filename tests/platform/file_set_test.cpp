@@ -110,6 +110,27 @@ TEST(Insieme, NienteAccantoAiFileDellUtentePrimaDelGiornale)
     EXPECT_TRUE(fs::is_empty(workFolderOf(utente)));
 }
 
+// A file the disk cannot take whole is no part of the set: what was staged
+// before it still goes in together, the old file stays.
+TEST(Insieme, UnFileCheNonEntraNonFaPartedellInsieme)
+{
+    TempFolder t;
+    const fs::path utente = t / "dati";
+    fs::create_directories(utente);
+    TempFolder::put(utente / "A.LFG", "old a");
+    TempFolder::put(utente / "B.MDB", "old b");
+    FileSet s(workFolderOf(utente));
+    ASSERT_TRUE(s.write(utente / "A.LFG", "new a"));
+    {
+        FileSizeLimit disco(64);
+        EXPECT_FALSE(s.write(utente / "B.MDB", QByteArray(1000, 'b')));
+    }
+    ASSERT_TRUE(s.commit());
+    EXPECT_EQ(TempFolder::get(utente / "A.LFG"), "new a");
+    EXPECT_EQ(TempFolder::get(utente / "B.MDB"), "old b");
+    EXPECT_TRUE(fs::is_empty(workFolderOf(utente)));
+}
+
 // A folder where a file of the set should go is told before anything moves.
 TEST(Insieme, UnaCartellaAlPostoDiUnFileNonCambiaNulla)
 {

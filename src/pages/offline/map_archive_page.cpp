@@ -571,8 +571,6 @@ void ArchMappe::incolloCartella()
         messaggio(QStringLiteral("SEGNALAZIONE1.10"));
         return;
     }
-    MostroMessaggio(conNome(testo(QStringLiteral("INCOLLA_FATTO")), nome, ContoFile(bersaglio, EstensioniArchivio)), 64,
-                    titolo(), 0);
     riempioAlbero();
     ListaFile->clear();
     IndiceFile = nullptr;
@@ -580,6 +578,9 @@ void ArchMappe::incolloCartella()
     PercorsoCopia.clear();
     IndiceNodo = IndiceCartella = -1;
     EscoIncolla(0);
+    // Told once the tree shows the new folder.
+    MostroMessaggio(conNome(testo(QStringLiteral("INCOLLA_FATTO")), nome, ContoFile(bersaglio, EstensioniArchivio)), 64,
+                    titolo(), 0);
 }
 
 void ArchMappe::incolloFile()
