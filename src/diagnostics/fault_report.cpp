@@ -10,6 +10,7 @@
 #include "shell/program.h"
 
 #include <QDir>
+#include <QTemporaryFile>
 #include <cmath>
 #include <cerrno>
 #include <system_error>
@@ -50,18 +51,24 @@ bool scrivoIntero(const fs::path& file, const QByteArray& contenuto, QString* er
     return writeFileWhole(file, contenuto, errore);
 }
 
-bool aggiungo(const fs::path& file, const QString& testo, QString* errore)
+const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// The CSV grows by one line a press; it is rewritten whole each time, as UTF-8
+// behind its byte order mark.
+bool aggiungoCSV(const fs::path& file, const QString& testo, QString* errore)
 {
-    QByteArray contenuto;
+    QString contenuto;
     std::error_code ec;
     if (fs::exists(file, ec)) {
         auto vecchio = readFileWhole(file, errore);
         if (!vecchio)
             return false;
-        contenuto = *vecchio;
+        if (vecchio->startsWith(Bom))
+            vecchio->remove(0, Bom.size());
+        contenuto = decodeTextFile(*vecchio);
     }
-    contenuto += toWindows1252(testo);
-    return scrivoIntero(file, contenuto, errore);
+    contenuto += testo;
+    return scrivoIntero(file, Bom + contenuto.toUtf8(), errore);
 }
 
 // An ECU text in a CSV field: the separator and line ends would split the line.
@@ -126,14 +133,41 @@ QString SezioneReport(const QString& codice, const TestiErrore& testi, const QSt
     return t;
 }
 
-bool ScrivoTestataReport(const QString& testata, QString* errore)
+bool ReportErrori::ScrivoTestataReport(const QString& testata)
 {
-    return scrivoIntero(PercorsoReport(), toWindows1252(testata), errore);
+    abbandono();
+    // Told now, not after every code has been read: the file's place takes a file.
+    const fs::path file = PercorsoReport();
+    std::error_code ec;
+    if (!CreoCartella(file.parent_path()) || fs::is_directory(file, ec))
+        return false;
+    QTemporaryFile prova(TestoPercorso(file.parent_path() / ".DIAGNOSTIC_REPORT.TXT.XXXXXX"));
+    if (!prova.open())
+        return false;
+    testo_ = testata;
+    inCorso_ = true;
+    return true;
 }
 
-bool AggiungoSezioneReport(const QString& sezione, QString* errore)
+void ReportErrori::AggiungoSezioneReport(const QString& sezione)
 {
-    return aggiungo(PercorsoReport(), sezione, errore);
+    if (inCorso_)
+        testo_ += sezione;
+}
+
+bool ReportErrori::scrivo(QString* errore)
+{
+    const bool ok = inCorso_ && scrivoIntero(PercorsoReport(), testo_.toUtf8(), errore);
+    abbandono();
+    return ok;
+}
+
+bool ReportErrori::abbandono()
+{
+    const bool era = inCorso_;
+    inCorso_ = false;
+    testo_.clear();
+    return era;
 }
 
 QString RigaCSV(const QStringList& codici, const QString& numeroErrori, const QDate& oggi)
@@ -175,7 +209,7 @@ QString RigaCSV(const QStringList& codici, const QString& numeroErrori, const QD
 
 bool AggiungoRigaCSV(const QString& riga, QString* errore)
 {
-    return aggiungo(PercorsoCSV(), riga + Crlf, errore);
+    return aggiungoCSV(PercorsoCSV(), riga + Crlf, errore);
 }
 
 // ---- export ------------------------------------------------------------------

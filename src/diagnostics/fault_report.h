@@ -1,7 +1,7 @@
 #pragma once
 // The fault-code reports: the text report DIAGNOSTIC_REPORT.TXT (a header, then
 // one section per code), the CSV summary line and the copy of the text report
-// to a folder the user picks. Files are Windows-1252 with CR LF line ends and
+// to a folder the user picks. Files are UTF-8 text with CR LF line ends and
 // every write goes through a temporary file and a rename.
 #include "diagnostics/faults_texts.h"
 
@@ -25,14 +25,33 @@ QString TestataReport(int annunciati, const QDate& oggi);
 QString SezioneReport(const QString& codice, const TestiErrore& testi, const QString& descrizione,
                       const QString& contesto);
 
-// The header replaces any earlier report; a section is added at the end. False
-// (error set) when the file cannot be written; the file then stays as it was.
-bool ScrivoTestataReport(const QString& testata, QString* errore = nullptr);
-bool AggiungoSezioneReport(const QString& sezione, QString* errore = nullptr);
+// The text report is built while its chain runs: the header starts it, each
+// code's reply adds its section, and only the whole report is written, once,
+// over the report before. A chain cut short leaves the report before.
+class ReportErrori {
+public:
+    // False (nothing started) when the report could not be written there: a
+    // folder in its place, a folder that takes no file.
+    bool ScrivoTestataReport(const QString& testata);
+    void AggiungoSezioneReport(const QString& sezione);
+    bool inCorso() const { return inCorso_; }
+    // The whole report written; false (error set) when the file cannot be
+    // written, the report before then stays. Ends the report either way.
+    bool scrivo(QString* errore = nullptr);
+    // A chain cut short: nothing is written. Whether a report was under way.
+    bool abbandono();
+
+private:
+    QString testo_;
+    bool inCorso_ = false;
+};
 
 // The CSV line (without its CR LF) for the codes shown and the count caption.
 QString RigaCSV(const QStringList& codici, const QString& numeroErrori, const QDate& oggi);
 // Appends the line and CR LF, creating the folders and the file when missing.
+// The file is UTF-8 with a byte order mark, which a spreadsheet on Windows
+// needs to read it as UTF-8; a file an older version wrote in Windows-1252
+// is turned into UTF-8 on the first append.
 bool AggiungoRigaCSV(const QString& riga, QString* errore = nullptr);
 
 // Copy of the text report into a folder typed by the user.

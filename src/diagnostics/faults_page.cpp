@@ -103,6 +103,7 @@ void ControlloDiagnostica::azzero()
     cancellaPrimaDellaCalibrazione_ = false;
     modoReport_ = false;
     indiceReport_ = 0;
+    report_.abbandono();
     selezioneInCorso_ = false;
     grigliaAbilitata_ = true;
     esciAbilitato_ = true;
@@ -120,6 +121,7 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
     RegistroRecuperi.registro(Pagina::Diagnostica, this);
     selezioneInCorso_ = false;
     modoReport_ = false;
+    report_.abbandono();
     grigliaAbilitata_ = true;
     righe_.clear();
     numeroErrori_.clear();
@@ -179,6 +181,7 @@ void ControlloDiagnostica::esco()
     AzzeroCodaMessaggi();
     RegistroRecuperi.rimuovo(this);
     vista_ = nullptr;
+    report_.abbandono();
     v->chiudo(StatoMenu.DiagnosiModificata);
 }
 
@@ -224,6 +227,7 @@ void ControlloDiagnostica::rileggo()
     if (!aperta() || !StatoCollegamento.CollegamentoAttivo)
         return;
     modoReport_ = false;
+    report_.abbandono();
     ListaLettura.Indice = 1;
     PreparoMessaggio(ListaLettura.Messaggio[1], ListaLettura.Codice[1], ListaLettura.Timeout[1], 100);
 }
@@ -233,8 +237,8 @@ void ControlloDiagnostica::report()
     if (!aperta())
         return;
     modoReport_ = true;
-    std::error_code ec;
-    std::filesystem::remove(PercorsoReport(), ec);
+    // The report before stays until the new one is whole.
+    report_.abbandono();
     CreoCartella(CartellaReport());
     ListaLettura.Indice = 1;
     PreparoMessaggio(ListaLettura.Messaggio[1], ListaLettura.Codice[1], ListaLettura.Timeout[1], 100);
@@ -286,6 +290,7 @@ void ControlloDiagnostica::cambioCella(int riga)
     if (!aperta() || selezioneInCorso_ || !grigliaAbilitata_ || righe_.empty())
         return;
     modoReport_ = false;
+    report_.abbandono();
     vista_->scrivoGuida({});
     vista_->scrivoContesto({});
     if (riga < 1 || riga - 1 > MassimoErrori - 1 || riga > int(righe_.size()))
@@ -312,10 +317,17 @@ void ControlloDiagnostica::abilito(bool abilitata)
 
 bool ControlloDiagnostica::dopoTimeout(int codiceRichiesta)
 {
+    reportInterrotto();
     if (aperta() && codiceRichiesta >= 700 && codiceRichiesta <= 709) {
         abilitoControllo(ControlloErrori::Cancella, false);
         abilitoControllo(ControlloErrori::Esci, true);
     }
+    return false;
+}
+
+bool ControlloDiagnostica::dopoRifiuto(int, bool)
+{
+    reportInterrotto();
     return false;
 }
 
@@ -363,6 +375,22 @@ void ControlloDiagnostica::fineCatena(bool pagina)
         vista_->abilitoPagina(true);
     CursoreAttesa(false);
     StatoCollegamento.PossoInviare = true;
+}
+
+// The whole report goes to disk once its last section is in.
+void ControlloDiagnostica::chiudoReport()
+{
+    if (report_.scrivo())
+        vista_->scrivoSegnalazione1(testoFineReport());
+    else
+        erroreReport();
+}
+
+// A chain cut short writes nothing: the report before stays, and the page says so.
+void ControlloDiagnostica::reportInterrotto()
+{
+    if (report_.abbandono() && vista_)
+        vista_->scrivoSegnalazione1(dfg(QStringLiteral("REPORT_INTERROTTO")));
 }
 
 // A report that cannot be written is said once, naming the file; the report
@@ -413,10 +441,8 @@ void ControlloDiagnostica::rispostaLista(const Bytes& dati)
 
     fermoTimeout();
     const ListaLetta lista = DecodificoListaErrori(dati);
-    if (modoReport_) {
-        if (!ScrivoTestataReport(TestataReport(lista.annunciati, oggi())))
-            erroreReport();
-    }
+    if (modoReport_ && !report_.ScrivoTestataReport(TestataReport(lista.annunciati, oggi())))
+        erroreReport();
     numeroErrori_ = FormattoNumero(lista.annunciati, "#0");
     vista_->scrivoNumeroErrori(numeroErrori_);
     abilitoControllo(ControlloErrori::Griglia, false);
@@ -449,7 +475,7 @@ void ControlloDiagnostica::rispostaLista(const Bytes& dati)
         chiedoContesto(0, modoReport_ ? cd::ContestoReport : cd::Contesto, 2000);
     } else {
         if (modoReport_)
-            vista_->scrivoSegnalazione1(testoFineReport());
+            chiudoReport();
         fineCatena();
     }
     abilitoBlocco();
@@ -475,9 +501,8 @@ void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
     bool fine = true;
     if (modoReport_) {
         const ErroreRilevato& voce = ListaErrori[std::size_t(indiceReport_)];
-        if (!AggiungoSezioneReport(SezioneReport(voce.Codice, PrendoTestiErrore(voce), descrizione, c.Testo))) {
-            erroreReport();
-        } else if (indiceReport_ < MassimoErrori - 1) {
+        report_.AggiungoSezioneReport(SezioneReport(voce.Codice, PrendoTestiErrore(voce), descrizione, c.Testo));
+        if (indiceReport_ < MassimoErrori - 1) {
             ++indiceReport_;
             fine = ListaErrori[std::size_t(indiceReport_)].vuoto();
         }
@@ -491,7 +516,7 @@ void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
     vista_->abilitoPagina(true);
     CursoreAttesa(false);
     if (modoReport_)
-        vista_->scrivoSegnalazione1(testoFineReport());
+        chiudoReport();
     if (!righe_.empty())
         vista_->focoGriglia();
     StatoCollegamento.PossoInviare = true;

@@ -3,6 +3,7 @@
 // 700 to 704 and 900/901, the buttons, the grid selection, the reply handlers of
 // 58, 57 and 54, and the exit. The page implements VistaErrori and hands its
 // events to ControlloDiagnostica; the handlers reach the page only while it is open.
+#include "diagnostics/fault_report.h"
 #include "link_services/recovery.h"
 #include "platform/serial_port.h"
 
@@ -85,6 +86,7 @@ public:
     // The link's page recovery.
     void abilito(bool abilitata) override;
     bool dopoTimeout(int codiceRichiesta) override;
+    bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
 
     // State the other parts of the page read.
     int versioneSoftware() const { return versioneSoftware_; }
@@ -108,6 +110,8 @@ private:
     bool calibrazioneAbilitata() const;
     QString testoFineReport() const;
     void erroreReport();
+    void chiudoReport();
+    void reportInterrotto();
 
     VistaErrori* vista_ = nullptr;
     int versioneSoftware_ = 0;
@@ -117,6 +121,7 @@ private:
     bool cancellaPrimaDellaCalibrazione_ = false;
     bool modoReport_ = false;
     int indiceReport_ = 0;
+    ReportErrori report_;
     bool selezioneInCorso_ = false;
     bool grigliaAbilitata_ = true;
     bool esciAbilitato_ = true;

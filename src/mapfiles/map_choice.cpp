@@ -4,9 +4,11 @@
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/srecord.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/services.h"
 #include "shell/editions.h"
+#include "shell/program.h"
 
 #include <system_error>
 
@@ -128,28 +130,30 @@ NomiMappaUtente NomiDaCampi(const QString& carburante, const CampiMappa& k)
 
 int SalvoCoppiaMappa(const fs::path& base)
 {
-    // The old pair stays until the new map is complete. Then the old raw copy
-    // goes, the converter renames the new map over the old one, and the new
-    // copy is written last: a map and a copy of different saves never lie side
-    // by side, whatever moment the program is stopped at.
-    const auto tolgoCopia = [&] {
-        std::error_code ec;
-        fs::remove(FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneCopia), ec);
-        return !ec;
-    };
-    const int r = ConvertoMappaInS19(PercorsoImmagineMappa(), base, ConfigurazioneCentralina.EstensioneMappa,
-                                     OggiProgramma(), tolgoCopia);
+    QByteArray s19;
+    const int r = ContenutoMappaS19(PercorsoImmagineMappa(), OggiProgramma(), s19);
     if (r != ConversioneRiuscita)
         return r;
-    if (!FlagEdizione.RVM)
-        return ConversioneRiuscita;
+    // The map and its raw copy are put in place as one set: whatever moment
+    // the program is stopped at, the next start finds the old pair or the new
+    // one. The old copy goes first, so a map never stands beside a copy of
+    // another save, not even for a moment.
+    FileSet coppia(CartellaLavoro());
     const fs::path copia = FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneCopia);
-    const auto immagine = readFileWhole(PercorsoImmagineMappa());
-    if (immagine && writeFileWhole(copia, *immagine))
-        return ConversioneRiuscita;
     std::error_code ec;
-    fs::remove(copia, ec); // an old copy would not match the new map
-    return ConversioneErrore;
+    if (fs::is_regular_file(copia, ec))
+        coppia.remove(copia);
+    if (!coppia.write(FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneMappa), s19))
+        return ConversioneErrore;
+    if (FlagEdizione.RVM) {
+        const auto immagine = readFileWhole(PercorsoImmagineMappa());
+        if (!immagine || !coppia.write(copia, *immagine))
+            return ConversioneErrore;
+    }
+    if (!coppia.commit())
+        return ConversioneErrore;
+    CancelloFileLavoro(base);
+    return ConversioneRiuscita;
 }
 
 PausaTimeout::PausaTimeout() : attivo_(TimeOutReq && TimeOutReq->isEnabled())

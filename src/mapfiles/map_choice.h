@@ -40,9 +40,9 @@ QString EstensioneCopiaEdizione();
 // Today by the program's clock.
 QDate OggiProgramma();
 
-// Writes the map image as the user map pair of base: the S-record file (the old
-// one is replaced only once the new one is complete) and, in the edition that
-// keeps it, the raw copy; a raw copy that no longer matches its map goes.
+// Writes the map image as the user map pair of base, as one set of files
+// (FileSet): the S-record file and, in the edition that keeps it, the raw
+// copy; elsewhere an old raw copy, which would not match the new map, goes.
 // ConversioneRiuscita, or the converter's error (ConversioneErrore when the raw
 // copy could not be written).
 int SalvoCoppiaMappa(const std::filesystem::path& base);

@@ -67,22 +67,23 @@ fs::path ConSuffisso(const fs::path& base, const QString& estensione)
     return p;
 }
 
-// Removes base + ".AP" + anything, in any case.
+} // namespace
+
 void CancelloFileLavoro(const fs::path& base)
 {
     const fs::path cartella = base.has_parent_path() ? base.parent_path() : fs::path(".");
     const QString prefisso = (QString::fromStdString(base.filename().string()) + QStringLiteral(".AP")).toUpper();
     std::error_code ec;
+    std::vector<fs::path> trovati;
     for (fs::directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec)) {
         const QString nome = QString::fromStdString(it->path().filename().string());
-        if (nome.size() > prefisso.size() && nome.toUpper().startsWith(prefisso)) {
-            std::error_code e2;
-            if (it->is_regular_file(e2))
-                fs::remove(it->path(), e2);
-        }
+        std::error_code e2;
+        if (nome.size() > prefisso.size() && nome.toUpper().startsWith(prefisso) && it->is_regular_file(e2))
+            trovati.push_back(it->path());
     }
+    for (const fs::path& f : trovati)
+        fs::remove(f, ec);
 }
-} // namespace
 
 QString CalcoloChecksumS19(const QString& coppie)
 {
@@ -180,45 +181,33 @@ fs::path FileCoppiaMappa(const fs::path& base, const QString& estensione)
     return ConSuffisso(base, estensione);
 }
 
-int ConvertoMappaInS19(const fs::path& immagine, const fs::path& base, const QString& estensioneMappa,
-                       const QDate& data, const std::function<bool()>& primaDiSostituire)
+int ContenutoMappaS19(const fs::path& immagine, const QDate& data, QByteArray& file)
 {
-    int risultato = ConversioneErrore;
-    [&] {
-        std::error_code ec;
-        const auto lunghezza = fs::file_size(immagine, ec);
-        if (ec)
-            return;
-        const int record = int(ArrotondoPari(double(lunghezza) / 8.0));
-        // Only a whole image becomes a map: an empty or cut one would replace
-        // the user's map with a part of a map.
-        if (!LeggoFileImmagineMappa(immagine) || record != RecordImmagineCompleta) {
-            risultato = ConversioneS2Fallita;
-            return;
-        }
-        const fs::path ap1 = ConSuffisso(base, QStringLiteral(".AP1"));
-        const fs::path app = ConSuffisso(base, QStringLiteral(".APP"));
-        if (ScrivoRecordS2(immagine, ap1, 1, record, 0xE0000) != 0) {
-            risultato = ConversioneS2Fallita;
-            return;
-        }
-        const auto s2 = readFileWhole(ap1);
-        if (!s2)
-            return;
-        QByteArray file = RigaInizioS19(data) + "\r\n";
-        for (const QByteArray& riga : Righe(*s2))
-            file += riga + "\r\n";
-        file += RigaFineS19 + "\r\n";
-        if (!writeFileWhole(app, file))
-            return;
-        if (primaDiSostituire && !primaDiSostituire())
-            return;
-        // The rename replaces the old map in one step: it is never missing.
-        fs::rename(app, FileCoppiaMappa(base, estensioneMappa), ec);
-        if (ec)
-            return;
-        risultato = ConversioneRiuscita;
-    }();
+    std::error_code ec;
+    const auto lunghezza = fs::file_size(immagine, ec);
+    if (ec)
+        return ConversioneErrore;
+    const int record = int(ArrotondoPari(double(lunghezza) / 8.0));
+    // Only a whole image becomes a map: an empty or cut one would replace
+    // the user's map with a part of a map.
+    const auto testo = LeggoFileImmagineMappa(immagine);
+    if (!testo || record != RecordImmagineCompleta)
+        return ConversioneS2Fallita;
+    const std::optional<QByteArray> s2 = RigheS2(*testo, 1, record, 0xE0000);
+    if (!s2)
+        return ConversioneS2Fallita;
+    file = RigaInizioS19(data) + "\r\n" + *s2 + RigaFineS19 + "\r\n";
+    return ConversioneRiuscita;
+}
+
+int ConvertoMappaInS19(const fs::path& immagine, const fs::path& base, const QString& estensioneMappa,
+                       const QDate& data)
+{
+    QByteArray file;
+    int risultato = ContenutoMappaS19(immagine, data, file);
+    // The rename replaces the old map in one step: it is never missing.
+    if (risultato == ConversioneRiuscita && !writeFileWhole(FileCoppiaMappa(base, estensioneMappa), file))
+        risultato = ConversioneErrore;
     CancelloFileLavoro(base);
     return risultato;
 }

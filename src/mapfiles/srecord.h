@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 
 namespace gasecu {
 
@@ -37,18 +36,21 @@ inline constexpr int ConversioneRiuscita = 0;
 inline constexpr int ConversioneS2Fallita = 15;
 inline constexpr int ConversioneErrore = 99;
 
+// The S-record user map of a map image, built in memory: ConversioneRiuscita
+// with the file's bytes in file, or the converter's error. An image that is
+// not whole (not the records of a complete map, each with its line end) is
+// refused with ConversioneS2Fallita.
+int ContenutoMappaS19(const std::filesystem::path& immagine, const QDate& data, QByteArray& file);
+
 // Writes the map image as the S-record user map base + estensioneMappa (dot
-// included). The file is built as base + ".APP" from the lines of base + ".AP1"
-// and renamed over an existing map only once complete, so a failed conversion
-// leaves the old map as it was. An existing map whose name differs only in case
-// is the one replaced. The work files are gone when it returns. An image that
-// is not whole (not the records of a complete map, each with its line end) is
-// refused with ConversioneS2Fallita. primaDiSostituire, when given, runs once
-// the new map is complete and just before it replaces the old one; false
-// there ends the conversion with the old map in place.
+// included), whole through a temporary file and a rename, so a failed
+// conversion leaves the old map as it was. An existing map whose name differs
+// only in case is the one replaced. Work files of an older conversion
+// (base + ".AP" and anything) go.
 int ConvertoMappaInS19(const std::filesystem::path& immagine, const std::filesystem::path& base,
-                       const QString& estensioneMappa, const QDate& data = QDate::currentDate(),
-                       const std::function<bool()>& primaDiSostituire = {});
+                       const QString& estensioneMappa, const QDate& data = QDate::currentDate());
+// Removes base + ".AP" + anything, in any case.
+void CancelloFileLavoro(const std::filesystem::path& base);
 
 // Whether a raw copy holds the very image its S-record map was written from:
 // the copy's records give the map's S2 lines, line for line (the header, with

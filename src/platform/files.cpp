@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/file_set.h"
 
 #include <QFile>
 #include <QStringList>
@@ -145,6 +146,7 @@ void setFileWriteWatcher(std::function<void(const fs::path&)> watcher)
 
 bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* error)
 {
+    diskStep();
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::string tmpl = (folder / ("." + file.filename().native() + ".XXXXXX")).native();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -173,6 +175,8 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
         setError(error, errnoText(file));
         ok = false;
     }
+    if (ok)
+        diskStep();
     if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
         setError(error, errnoText(file));
         ok = false;
@@ -189,6 +193,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     }
     if (const auto& w = fileWriteWatcher())
         w(file);
+    diskStep();
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "shell/program.h"
 
+#include "platform/file_set.h"
 #include "shell_build_info.h"
 
 namespace gasecu {
+
+std::filesystem::path CartellaLavoro() { return workFolderOf(CartellaProgramma); }
 
 int VersioneMajor() { return GASECU_VERSION_MAJOR; }
 int VersioneMinor() { return GASECU_VERSION_MINOR; }

@@ -6,6 +6,9 @@ namespace gasecu {
 
 // The folder every file of the program is found in (the per-user data folder).
 inline std::filesystem::path CartellaProgramma;
+// Where the program stages the files of a write of several files, and keeps
+// what it copies or deletes until that is whole (workFolderOf).
+std::filesystem::path CartellaLavoro();
 // The locale's decimal separator: 44 (',') or 46 ('.').
 inline char SeparatoreDecimale = '.';
 

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "platform/data_folder.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/leftovers.h"
 #include "shell/editions.h"
@@ -131,13 +132,19 @@ Avvio Main(const OpzioniAvvio& o)
         return avvio;
     }
     avvio.blocco = blocco;
+    // A set of files a stop interrupted once its journal was written is
+    // finished before anything reads them; what was staged for one that never
+    // got that far goes with the leftovers.
+    const std::filesystem::path lavoro = workFolderOf(o.cartellaDati);
+    FinishInterruptedSets(lavoro);
     // What the start reads (texts, brand marks) is copied now; the pictures,
     // databases, maps and programs once the window is up. The temporaries an
     // interrupted write left go then too, before those copies: only under the
     // lock, as a running copy's own are no leftovers, and none is read before.
     if (!o.cartellaSpedita.empty())
         seedDataFolder(o.cartellaDati, o.cartellaSpedita, LettoAllAvvio);
-    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita] {
+    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro] {
+        ClearWorkFolder(lavoro);
         removeLeftovers(dati);
         if (!spedita.empty())
             seedDataFolder(dati, spedita, [](const std::filesystem::path& v) { return !LettoAllAvvio(v); });

@@ -3,6 +3,7 @@
 #include "diagnostics/fault_report.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
+#include "../support/interruptions.h"
 
 #include <QFile>
 
@@ -64,6 +65,51 @@ TEST(ReportErrori, UgualeAlFileScrittoAMano)
     }
 }
 
+// The report chain stopped by kill -9 at every step of its disk work and at
+// random moments: the file is the report before or the whole new one, never
+// a header with some of its sections.
+TEST(ReportErrori, UnReportInterrottoLasciaQuelloDiPrima)
+{
+    ConTreGuasti b;
+    const QByteArray prima = "15/12/2026\r\nthe report before\r\n";
+    const QByteArray nuovo = atteso("report_qks.txt");
+    bool visti[2] = {false, false};
+    auto prepara = [&] {
+        fs::create_directories(CartellaReport());
+        ASSERT_TRUE(writeFileWhole(PercorsoReport(), prima));
+    };
+    auto report = [&] {
+        Diagnostica().report();
+        if (!b.fine())
+            ::_exit(3);
+    };
+    auto controlla = [&](const Interruzione& i) {
+        const QByteArray file = letto(PercorsoReport());
+        EXPECT_TRUE(file == prima || file == nuovo) << file.toStdString();
+        visti[file == nuovo] = true;
+        if (i.finita)
+            EXPECT_EQ(file, nuovo);
+    };
+    Interruzioni prova(prepara, report, controlla);
+    EXPECT_GE(prova.aOgniPasso(), 1);
+    EXPECT_TRUE(visti[0] && visti[1]);
+    prova.aCaso(3);
+}
+
+// A chain cut short by the ECU's silence writes nothing and says so: the
+// report before stays.
+TEST(ReportErrori, UnaCatenaInterrottaLasciaIlReportDiPrimaELoDice)
+{
+    ConTreGuasti b;
+    const QByteArray prima = "15/12/2026\r\nthe report before\r\n";
+    fs::create_directories(CartellaReport());
+    ASSERT_TRUE(writeFileWhole(PercorsoReport(), prima));
+    b.guasti.silentContextReplies = 1; // the first code's context never comes
+    Diagnostica().report();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.vista.segnalazione1 == b.dfg("Diagnostica", "REPORT_INTERROTTO"); }, 10000));
+    EXPECT_EQ(letto(PercorsoReport()), prima);
+}
+
 TEST(ReportErrori, SenzaCodiciSoloLaTestata)
 {
     BancoErrori b;
@@ -105,6 +151,20 @@ TEST(CsvErrori, DuePressioniDueRighe)
     EXPECT_EQ(letto(PercorsoCSV()), atteso("report_qks.csv"));
     EXPECT_EQ(b.vista.segnalazione1,
               b.dfg("Diagnostica", "SEGNALAZIONE1.6").trimmed() + QLatin1Char(' ') + TestoPercorso(PercorsoCSV()));
+}
+
+// A CSV an older version wrote in Windows-1252 goes on as UTF-8, its old
+// lines turned over, behind one byte order mark.
+TEST(CsvErrori, UnVecchioFileWindowsDiventaUTF8)
+{
+    ConTreGuasti b("QKS", QStringLiteral("RVM"));
+    const QByteArray vecchia = toWindows1252(QStringLiteral(" ;officina è;\r\n"));
+    fs::create_directories(PercorsoCSV().parent_path());
+    ASSERT_TRUE(writeFileWhole(PercorsoCSV(), vecchia));
+    Diagnostica().esportoCSV();
+    const QByteArray file = letto(PercorsoCSV());
+    const QByteArray nuova = atteso("report_qks.csv").mid(3).split('\n').first() + '\n';
+    EXPECT_EQ(file, "\xEF\xBB\xBF" + QStringLiteral(" ;officina è;\r\n").toUtf8() + nuova);
 }
 
 TEST(CsvErrori, SoloNellEdizioneRVMEMaiMezzaRiga)

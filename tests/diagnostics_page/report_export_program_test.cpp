@@ -62,7 +62,9 @@ TEST_F(PaginaEsportazione, CopiaIlReportORifiutaUnaDestinazioneSbagliata)
         std::error_code ec;
         std::filesystem::remove(PercorsoReport(), ec);
         if (c.report) {
-            ASSERT_TRUE(ScrivoTestataReport(QStringLiteral("Report %1\r\n").arg(c.nome)));
+            ReportErrori r;
+            r.ScrivoTestataReport(QStringLiteral("Report %1\r\n").arg(c.nome));
+            ASSERT_TRUE(r.scrivo());
         }
         const QByteArray prima = leggo(PercorsoReport());
         pagina->DirEsporta->setText(c.destinazione);

@@ -3,13 +3,17 @@
 #include "../link_services/link_bench.h"
 #include "srec_reader.h"
 
+#include "../support/interruptions.h"
 #include "link_services/recovery.h"
+#include "mapfiles/map_choice.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "mapfiles/srecord.h"
 #include "mapfiles/upload.h"
 #include "mapfiles/user_maps.h"
 #include "params/acknowledgements.h"
+#include "platform/file_set.h"
+#include "platform/leftovers.h"
 #include "params/ports.h"
 #include "params/map_read.h"
 #include "platform/files.h"
@@ -297,7 +301,7 @@ TEST(UpLoad, FailedConversionKeepsTheOldPair)
     };
     const Caso casi[] = {
         {"a spoilt record", [](BancoUpLoad&) { ASSERT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), 7, "0x0001")); }},
-        {"a work file that cannot be written", [](BancoUpLoad& b) { ASSERT_TRUE(createFolders(b.cartellaC() / "test.APP")); }},
+        {"a work file that cannot be written", [](BancoUpLoad&) { ASSERT_TRUE(writeFileWhole(CartellaLavoro(), "no folder")); }},
         // an image that is not whole would give part of a map, or S0 and S8 only
         {"an image cut at a record boundary",
          [](BancoUpLoad&) {
@@ -392,6 +396,67 @@ TEST(UpLoad, ASaveNeverLeavesAMapBesideTheCopyOfAnotherSave)
     EXPECT_GE(passi, 2);
     EXPECT_EQ(salvataggio, (std::map<std::string, int>{{"test.FFG", 1}, {"test.MFG", 1}}));
     EXPECT_TRUE(CopiaCorrispondeAllaMappa(b.cartellaC() / "test.FFG", b.cartellaC() / "test.MFG"));
+}
+
+// The save stopped by kill -9 at every step of its disk work and at random
+// moments: after the next start the folder holds the old pair or the new one,
+// never a map without its copy, never a work file.
+TEST(UpLoad, AStoppedSaveLeavesTheOldPairOrTheNew)
+{
+    BancoUpLoad b{QStringLiteral("RVM")};
+    ASSERT_TRUE(createFolders(b.cartellaC()));
+    b.upload.apro();
+    b.scelgo("USER_MAPS\\LPG\\A\\B\\C");
+    b.upload.scrivoCampo(ControlloreUpLoad::Campo::NomeFile, QStringLiteral("test"));
+    b.upload.salvo();
+    // The ECU's memory read; the pair is written from it once the page's timer fires.
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.upload.conversioneInAttesa(); }, 30000));
+    const auto immagine = readFileWhole(PercorsoImmagineMappa());
+    ASSERT_TRUE(immagine);
+    QByteArray nuovaS19;
+    ASSERT_EQ(ContenutoMappaS19(PercorsoImmagineMappa(), OggiProgramma(), nuovaS19), ConversioneRiuscita);
+    using Cartella = std::map<std::string, QByteArray>;
+    const Cartella vecchia{{"test.FFG", "old map"}, {"test.MFG", "old copy"}},
+        nuova{{"test.FFG", nuovaS19}, {"test.MFG", *immagine}};
+    auto leggo = [&] {
+        Cartella c;
+        for (const auto& e : fs::directory_iterator(b.cartellaC()))
+            c[e.path().filename().string()] = readFileWhole(e.path()).value_or("<not a file>");
+        return c;
+    };
+    auto prepara = [&] {
+        ClearWorkFolder(CartellaLavoro());
+        fs::remove_all(b.cartellaC());
+        ASSERT_TRUE(createFolders(b.cartellaC()));
+        ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.FFG", "old map"));
+        ASSERT_TRUE(writeFileWhole(b.cartellaC() / "test.MFG", "old copy"));
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), *immagine));
+    };
+    auto salva = [&] {
+        if (!b.finito() || b.vista.messaggio != BancoUpLoad::testo("SEGNALAZIONE1.4"))
+            ::_exit(3);
+    };
+    auto controlla = [&](const Interruzione& i) {
+        // Before the next start the map may stand alone for a moment, the
+        // journal there to finish it; never beside the copy of another save.
+        Cartella prima = leggo();
+        if (prima.size() == 1 && prima.count("test.FFG")) {
+            EXPECT_TRUE(prima["test.FFG"] == "old map" || prima["test.FFG"] == nuovaS19);
+        } else {
+            EXPECT_TRUE(prima == vecchia || prima == nuova) << "before the next start: " << prima.size() << " entries";
+        }
+        // What the next start does.
+        FinishInterruptedSets(CartellaLavoro());
+        ClearWorkFolder(CartellaLavoro());
+        removeLeftovers(CartellaProgramma);
+        const Cartella dopo = leggo();
+        EXPECT_TRUE(dopo == vecchia || dopo == nuova) << "after the next start: " << dopo.size() << " entries";
+        if (i.finita)
+            EXPECT_EQ(dopo, nuova);
+    };
+    Interruzioni prova(prepara, salva, controlla);
+    EXPECT_GE(prova.aOgniPasso(), 3);
+    prova.aCaso(3);
 }
 
 // What the save refuses before anything is sent.

@@ -5,10 +5,14 @@
 #include "pages/offline/data_update.h"
 #include "pages/offline/data_update_page.h"
 #include "pages/offline/offline_files.h"
+#include "platform/file_set.h"
+#include "platform/leftovers.h"
 #include "shell/editions.h"
+#include "../support/interruptions.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <map>
 
 namespace gasecu::test {
 namespace {
@@ -53,6 +57,11 @@ protected:
         return pagina->Segnalazione->text();
     }
     static QString testo(const char* chiave) { return LeggoTestoLingua("AggModel", chiave); }
+    // The outcome of a run that copied, with the number of files it put in place.
+    static QString conAggiornati(QString esito, int file)
+    {
+        return esito + " " + testo("FILE_AGGIORNATI").replace("xx", QString::number(file));
+    }
 
     QTemporaryDir cartella;
     AggModel* pagina = nullptr;
@@ -64,7 +73,7 @@ TEST_F(AggiornamentoDalMenu, CopiaOgniInsiemeDiDatiDellEdizione)
     preparo();
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(aggiorno(sorgente()), testo("SEGNALAZIONE.3"));
+    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.3"), 6));
     EXPECT_EQ(leggo(programma() / "PRODOTTI_QKD.INI"), leggo(sorgente() / "PRODOTTI_QKD.INI"));
     EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "[X]\r\nK=v\r\n");
     EXPECT_EQ(leggo(programma() / "SOFTWARE" / "QKS.S19"), leggo(sorgente() / "SOFTWARE" / "QKS.S19"));
@@ -94,7 +103,7 @@ TEST_F(AggiornamentoDalMenu, NonSegueICollegamentiESostituisceIFileDiSolaLettura
     scrivo(programma() / "PROVA.LFG", "old");
     fs::last_write_time(programma() / "PROVA.LFG", fs::last_write_time(sorgente() / "PROVA.LFG"));
     fs::permissions(programma() / "PROVA.LFG", fs::perms::owner_read | fs::perms::group_read);
-    EXPECT_EQ(aggiorno(sorgente()), testo("SEGNALAZIONE.3"));
+    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.3"), 6));
     EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "LPG" / "LINK"));
     EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "LPG" / "A" / "B" / "C" / "l.FFG"));
     EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "[X]\r\nK=v\r\n") << "equal times do not ask";
@@ -124,7 +133,7 @@ TEST_F(AggiornamentoDalMenu, UnFilePiuRecenteInstallatoSiSostituisceSoloSeLUtent
             pagina->close();
             EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::AggModel));
         };
-        EXPECT_EQ(aggiorno(sorgente()), testo("SEGNALAZIONE.3"));
+        EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.3"), 5));
         EXPECT_EQ(r.mostrati, QStringList(2, testo("SEGNALAZIONE.6")));
     }
     EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "mine\r\n");
@@ -135,7 +144,7 @@ TEST_F(AggiornamentoDalMenu, UnFilePiuRecenteInstallatoSiSostituisceSoloSeLUtent
     fs::last_write_time(programma() / "PROVA.LFG", poi);
     Risposte r;
     r.aggiungo(2);
-    EXPECT_EQ(aggiorno(sorgente()), testo("SEGNALAZIONE.2"));
+    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.2"), 1)) << "the product list only";
     EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "LPG" / "A"));
 }
 
@@ -153,7 +162,7 @@ TEST_F(AggiornamentoDalMenu, UnaCopiaCheFallisceLasciaIlDatabaseInstallato)
             return std::nullopt;
         return readFileWhole(f);
     });
-    EXPECT_EQ(aggiorno(sorgente()), testo("SEGNALAZIONE.5"));
+    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.5"), 2));
     EXPECT_EQ(leggo(programma() / "SENSORI" / "SENSORIQKD.MDB"), installato);
     EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "[X]\r\nK=v\r\n") << "the data sets before stay copied";
     EXPECT_FALSE(fs::exists(programma() / "SOFTWARE" / "QKS.S19")) << "nothing after the error";
@@ -170,8 +179,59 @@ TEST_F(AggiornamentoDalMenu, UnDatabaseDanneggiatoNonVieneInstallato)
     rotto.truncate(rotto.size() / 2);
     rotto.replace(100, 64, QByteArray(64, '\x5A'));
     scrivo(sorgente() / "SENSORI" / "SENSORIQKD.MDB", rotto);
-    EXPECT_EQ(aggiorno(sorgente()), testo("SEGNALAZIONE.9").replace("xx", "SENSORI/SENSORIQKD.MDB"));
+    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.9").replace("xx", "SENSORI/SENSORIQKD.MDB"), 2));
     EXPECT_EQ(leggo(programma() / "SENSORI" / "SENSORIQKD.MDB"), installato);
+}
+
+// An update stopped by kill -9 at every step and at random moments: after the
+// next start the program folder holds every old file or every new one.
+TEST_F(AggiornamentoDalMenu, UnAggiornamentoInterrottoNonMescolaVecchiENuovi)
+{
+    // a file of a folder, one of a subfolder, one of a tree
+    const char* nomi[] = {"PROVA.LFG", "SOFTWARE/QKS.S19", "USER_MAPS/LPG/A/B/C/m.FFG"};
+    for (const char* n : nomi)
+        scrivo(sorgente() / n, QByteArray("new ") + n);
+    auto installati = [&] {
+        std::map<std::string, QByteArray> m;
+        for (const char* n : nomi)
+            m[n] = leggo(programma() / n);
+        return m;
+    };
+    auto prepara = [&] {
+        ClearWorkFolder(CartellaLavoro());
+        for (const char* n : nomi) {
+            fs::remove(programma() / n);
+            scrivo(programma() / n, QByteArray("old ") + n);
+            fs::last_write_time(programma() / n, fs::last_write_time(sorgente() / n) - std::chrono::hours(1));
+        }
+    };
+    prepara();
+    const auto vecchi = installati();
+    std::map<std::string, QByteArray> nuovi;
+    for (const char* n : nomi)
+        nuovi[n] = leggo(sorgente() / n);
+    struct SempreSi : VistaAggiornamento {
+        void copiando(const QString&) override {}
+        Risposta sostituiscoPiuRecente(const QString&) override { return Risposta::Si; }
+    };
+    auto aggiorna = [&] {
+        SempreSi vista;
+        AggiornamentoDati a(sorgente(), programma(), vista);
+        if (a.eseguo() != "SEGNALAZIONE.3")
+            ::_exit(3);
+    };
+    auto controlla = [&](const Interruzione& i) {
+        FinishInterruptedSets(CartellaLavoro());
+        ClearWorkFolder(CartellaLavoro());
+        removeLeftovers(programma());
+        const auto ora = installati();
+        EXPECT_TRUE(ora == vecchi || ora == nuovi) << "old and new files mixed";
+        if (i.finita)
+            EXPECT_EQ(ora, nuovi);
+    };
+    Interruzioni prova(prepara, aggiorna, controlla);
+    EXPECT_GE(prova.aOgniPasso(), 4);
+    prova.aCaso(3);
 }
 
 TEST_F(AggiornamentoDalMenu, CartelleCheNonSonoUnAggiornamentoSonoRifiutate)

@@ -5,6 +5,7 @@
 #include "pages/offline/map_archive_page.h"
 
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -170,10 +171,14 @@ TEST_F(ArchivioMappe, LaCartellaSiIncollaSoloUnLivelloSotto)
         scelgo(programma() / "USER_MAPS" / c.destinazione);
         Risposte r;
         pagina->incollo(0);
-        EXPECT_EQ(r.mostrati, *c.chiave ? QStringList{testo(c.chiave)} : QStringList{});
+        const fs::path dove = programma() / "USER_MAPS" / c.destinazione / fs::path(c.copiata).filename();
+        // A paste done says so, naming the folder and its maps.
+        const QString fatto = testo("INCOLLA_FATTO")
+                                  .replace("NN", "3")
+                                  .replace("XXX", QString::fromStdString(dove.lexically_relative(programma()).string()));
+        EXPECT_EQ(r.mostrati, *c.chiave ? QStringList{testo(c.chiave)} : QStringList{fatto});
         EXPECT_EQ(!pagina->Incolla[0]->isHidden(), c.restaIncolla);
         if (!*c.chiave) {
-            const fs::path dove = programma() / "USER_MAPS" / c.destinazione / fs::path(c.copiata).filename();
             EXPECT_TRUE(pagina->nodo(dove)) << "the tree is read again";
             EXPECT_TRUE(pagina->percorsoCartella().empty()) << "nothing is selected";
         }
@@ -220,19 +225,23 @@ TEST_F(ArchivioMappe, IlFileIncollatoNellaSuaCartellaPrendeUnNumeroAltroveChiede
 
 TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
 {
+    // The question names the folder and the maps that go with it.
+    const QString domanda = testo("CANCELLA_CARTELLA").replace("NN", "3").replace("XXX", "USER_MAPS/LPG/A");
     scelgo(lpg() / "A");
     {
         Risposte r;
         r.aggiungo(1);
         QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
-        EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE1.0")});
+        EXPECT_EQ(r.mostrati, QStringList{domanda});
     }
     EXPECT_TRUE(fs::exists(e1() / "x.FFG")) << "No keeps it";
     scelgo(lpg() / "A");
     Risposte r;
     r.aggiungo(0);
     QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
-    EXPECT_EQ(r.mostrati, (QStringList{testo("SEGNALAZIONE1.0"), testo("SEGNALAZIONE1.2")}));
+    EXPECT_EQ(r.mostrati, (QStringList{domanda, testo("SEGNALAZIONE1.2")}));
+    EXPECT_TRUE(!fs::exists(CartellaLavoro()) || fs::is_empty(CartellaLavoro()))
+        << "what was deleted does not stay in the work folder";
     EXPECT_FALSE(fs::exists(lpg() / "A"));
     EXPECT_EQ(pagina->nodo(lpg() / "A"), nullptr);
 
@@ -240,6 +249,64 @@ TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
     scelgo(lpg());
     QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
     EXPECT_TRUE(fs::is_directory(lpg()));
+}
+
+// Return on the delete question answers No: the brand folder and its maps stay.
+TEST_F(ArchivioMappe, InvioSullaDomandaDiCancellazioneRispondeNo)
+{
+    scelgo(lpg() / "A");
+    QStringList domande;
+    QTimer invio;
+    invio.setInterval(0);
+    QPointer<MsgBox1> ultima;
+    QObject::connect(&invio, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && box != ultima) {
+                ultima = box;
+                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                if (domande.size() == 1) // the question, answered with Return on the button that has the keys
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+                else
+                    box->tasti[0]->click();
+                return;
+            }
+    });
+    invio.start();
+    QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
+    invio.stop();
+    ASSERT_EQ(domande.size(), 1) << "nothing was deleted, nothing more was said";
+    EXPECT_TRUE(domande[0].contains("USER_MAPS/LPG/A")) << domande[0].toStdString();
+    EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
+    EXPECT_NE(pagina->nodo(lpg() / "A"), nullptr);
+}
+
+// A paste shows its progress and stops on Cancel, leaving nothing behind.
+TEST_F(ArchivioMappe, LIncollaSiPuoAnnullareENonLasciaNulla)
+{
+    for (int f = 0; f < 40; ++f)
+        scrivo(e1() / ("n" + std::to_string(f) + ".FFG"), "map");
+    scelgo(lpg() / "A");
+    pagina->copio(0);
+    scelgo(programma() / "USER_MAPS" / "CNG");
+    QPointer<QProgressDialog> vista;
+    QTimer annullo;
+    annullo.setInterval(0);
+    QObject::connect(&annullo, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w)) {
+                vista = d;
+                d->cancel();
+            }
+    });
+    annullo.start();
+    Risposte r;
+    pagina->incollo(0);
+    annullo.stop();
+    EXPECT_TRUE(vista.isNull()) << "the progress window goes with the paste";
+    EXPECT_EQ(r.mostrati, QStringList{testo("INCOLLA_ANNULLATO")});
+    EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "CNG" / "A"));
+    EXPECT_TRUE(!fs::exists(CartellaLavoro()) || fs::is_empty(CartellaLavoro()));
+    EXPECT_FALSE(pagina->Incolla[0]->isHidden()) << "the paste can be tried again";
 }
 
 TEST_F(ArchivioMappe, EscLasciaLIncollaPoiChiudeLaPagina)

@@ -1,8 +1,12 @@
 // The file work under the offline pages, on a temporary folder.
 #include "pages/offline/offline_files.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
+#include "../support/interruptions.h"
 
 #include <QTemporaryDir>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace gasecu {
@@ -53,6 +57,94 @@ TEST_F(FileOffline, LAlberoCopiatoLasciaFuoriICollegamentiENonEntraInSeStesso)
     EXPECT_FALSE(fs::exists(base() / "c" / "b" / "s"));
     EXPECT_FALSE(CopioAlberoCartelle(base() / "a", base() / "a" / "b" / "dentro"));
     EXPECT_FALSE(fs::exists(base() / "a" / "b" / "dentro"));
+}
+
+// Every entry under a folder, files with their bytes and folders as "/".
+std::map<std::string, QByteArray> albero(const fs::path& cartella)
+{
+    std::map<std::string, QByteArray> m;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(cartella, ec))
+        m[e.path().lexically_relative(cartella).string()] = e.is_directory() ? "/" : readFileWhole(e.path()).value_or("?");
+    return m;
+}
+
+// A folder paste and a folder delete of the map archive stopped by kill -9 at
+// every step and at random moments: the user's tree holds the folder whole or
+// not at all, before the next start and after it.
+TEST_F(FileOffline, UnaCopiaOUnaCancellazioneInterrottaNonLasciaMezzaCartella)
+{
+    const fs::path dati = base() / "dati", mappe = dati / "USER_MAPS", lavoro = workFolderOf(dati);
+    const fs::path marca = mappe / "LPG" / "A", copia = mappe / "CNG" / "A";
+    auto riempio = [&] {
+        fs::remove_all(dati);
+        for (int m = 0; m < 3; ++m)
+            for (int f = 0; f < 3; ++f)
+                scrivo(marca / ("M" + std::to_string(m)) / "E" / ("m" + std::to_string(f) + ".FFG"),
+                       QByteArray("map ") + QByteArray::number(m * 10 + f));
+        ASSERT_TRUE(createFolders(mappe / "CNG"));
+        ASSERT_TRUE(createFolders(marca / "VUOTA"));
+    };
+    riempio();
+    const auto interoA = albero(marca);
+    auto alPrimoAvvio = [&] {
+        FinishInterruptedSets(lavoro);
+        ClearWorkFolder(lavoro);
+        removeLeftovers(dati);
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> lavoro;
+        fs::path cartella; // whole or absent
+        bool presenteAllaFine;
+    };
+    const Caso casi[] = {
+        {"paste", [&] { CopioCartellaIntera(marca, copia, lavoro, {}); }, copia, true},
+        {"delete", [&] { CancelloCartellaIntera(marca, lavoro, {}); }, marca, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        auto controlla = [&](const test::Interruzione& i) {
+            for (int volta = 0; volta < 2; ++volta) {
+                SCOPED_TRACE(volta ? "after the next start" : "before the next start");
+                const bool presente = fs::exists(c.cartella);
+                if (presente)
+                    EXPECT_EQ(albero(c.cartella), interoA) << "half a folder";
+                if (i.finita)
+                    EXPECT_EQ(presente, c.presenteAllaFine);
+                // nothing else in the tree: no hidden work file beside the maps
+                auto tutto = albero(mappe);
+                for (const auto& [n, b] : tutto)
+                    EXPECT_FALSE(fs::path(n).filename().string().starts_with(".")) << n;
+                alPrimoAvvio();
+            }
+            EXPECT_TRUE(!fs::exists(lavoro) || fs::is_empty(lavoro));
+        };
+        test::Interruzioni prova(riempio, c.lavoro, controlla);
+        EXPECT_GE(prova.aOgniPasso(), 9);
+        prova.aCaso(3);
+    }
+}
+
+// Cancel stops a paste at once and leaves nothing; the count tells each file.
+TEST_F(FileOffline, UnaCopiaAnnullataNonLasciaNulla)
+{
+    const fs::path dati = base() / "dati", lavoro = workFolderOf(dati);
+    for (int f = 0; f < 5; ++f)
+        scrivo(dati / "A" / "M" / ("m" + std::to_string(f) + ".FFG"), "map");
+    std::vector<std::pair<int, int>> detti;
+    const auto esito = CopioCartellaIntera(dati / "A", dati / "B", lavoro, [&](int fatti, int totale) {
+        detti.emplace_back(fatti, totale);
+        return fatti < 2;
+    });
+    EXPECT_EQ(esito, EsitoCopiaCartella::Annullata);
+    EXPECT_EQ(detti, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
+    EXPECT_FALSE(fs::exists(dati / "B"));
+    EXPECT_TRUE(fs::is_empty(lavoro));
+    // a folder that is there already is never pasted over
+    ASSERT_TRUE(createFolders(dati / "C"));
+    EXPECT_EQ(CopioCartellaIntera(dati / "A", dati / "C", lavoro, {}), EsitoCopiaCartella::Errore);
+    EXPECT_TRUE(fs::is_empty(dati / "C"));
 }
 
 TEST_F(FileOffline, DentroAlberoConfrontaIPercorsiRisolti)

@@ -4,7 +4,10 @@
 
 #include "mapfiles/map_image.h"
 #include "mapfiles/srecord.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
+#include "../support/interruptions.h"
 #include "reprogram/download_files.h"
 #include "reprogram/software_id.h"
 #include "shell/editions.h"
@@ -176,6 +179,40 @@ TEST_F(Scelte, UnaCopiaDiUnAltroSalvataggioNonVieneToccata)
         EXPECT_EQ(LeggoNomeSWDaS19(m), IdSoftwarePredefinito);
         EXPECT_EQ(readFileWhole(copia), altra);
     }
+}
+
+// The id written into a map and its copy, stopped by kill -9 at every step
+// and at random moments: after the next start the two are still a pair, both
+// without the id or both with it.
+TEST_F(Scelte, UnaCorrezioneInterrottaLasciaSempreUnaCoppia)
+{
+    const QByteArray senzaId = mappa(QString(11, QChar(0)), "00010000");
+    const fs::path m = CartellaProgramma / "USER_MAPS/LPG/A/M.FFG", copia = CartellaProgramma / "USER_MAPS/LPG/A/M.MFG";
+    bool corretta[2] = {false, false};
+    auto prepara = [&] {
+        fs::remove_all(CartellaLavoro());
+        scrivo("USER_MAPS/LPG/A/M.FFG", senzaId);
+        scrivo("USER_MAPS/LPG/A/M.MFG", immagineDi(senzaId));
+    };
+    auto correggo = [&] { SoftwareCompatibili(m, QStringLiteral("RX427002"), QStringLiteral(".MFG")); };
+    auto controlla = [&](const test::Interruzione& i) {
+        FinishInterruptedSets(CartellaLavoro());
+        ClearWorkFolder(CartellaLavoro());
+        removeLeftovers(CartellaProgramma);
+        EXPECT_TRUE(CopiaCorrispondeAllaMappa(m, copia)) << "the map and its copy differ";
+        const bool conId = LeggoNomeSWDaS19(m) == IdSoftwarePredefinito;
+        corretta[conId] = true;
+        if (i.finita)
+            EXPECT_TRUE(conId);
+        int file = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.parent_path()))
+            ++file;
+        EXPECT_EQ(file, 2);
+    };
+    test::Interruzioni prova(prepara, correggo, controlla);
+    EXPECT_GE(prova.aOgniPasso(), 3);
+    EXPECT_TRUE(corretta[0] && corretta[1]);
+    prova.aCaso(3);
 }
 
 TEST_F(Scelte, UnaCorrezioneFallitaLasciaLaMappaDellUtente)

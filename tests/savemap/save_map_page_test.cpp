@@ -338,8 +338,8 @@ TEST_F(PaginaSalvaOWL, UnSalvataggioFallitoLasciaLaVecchiaCoppiaENonProgramma)
     ASSERT_TRUE(createFolders(cartella()));
     const QByteArray vecchia = "S00600004844521B\r\nS804000000FB\r\n";
     ASSERT_TRUE(writeFileWhole(fileMappa("test"), vecchia));
-    // The converter's work file cannot be written: the disk fails midway.
-    ASSERT_TRUE(createFolders(cartella() / "test.APP"));
+    // The new pair cannot be staged: the disk fails midway.
+    ASSERT_TRUE(writeFileWhole(CartellaLavoro(), "no folder"));
     scrivoNomi("A", "B", "C", "test");
     const std::size_t inizio = ecu->requests.size();
     // The replacement confirmed; the failure is told in its own box.

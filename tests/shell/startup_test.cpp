@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 #include "platform/port.h"
 
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "platform/virtual_loop.h"
@@ -11,7 +12,10 @@
 
 #include <QLocale>
 #include <QLockFile>
+#include <csignal>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace gasecu::test {
 namespace {
@@ -255,6 +259,46 @@ TEST_F(Avvio_, AvanziDiScrittureInterrotteTolteDopoIlBloccoSoloNellaCartellaDati
         EXPECT_TRUE(esiste(f)) << f;
     EXPECT_TRUE(fs::is_directory(dati / ".D.abcdef"));
     EXPECT_TRUE(fs::is_symlink(dati / ".L.abcdef"));
+}
+
+// A map and its copy whose writing was stopped once its journal was on the
+// disk: the start puts both in place before anything reads them, then clears
+// the work folder.
+TEST_F(Avvio_, UnaCoppiaDiFileInterrottaVieneCompletataAllAvvio)
+{
+    const fs::path ecu = dati / "USER_MAPS" / "LPG" / "A" / "M" / "E";
+    fs::create_directories(ecu);
+    scrivo("dati/USER_MAPS/LPG/A/M/E/m.FFG", "old map");
+    scrivo("dati/USER_MAPS/LPG/A/M/E/m.MFG", "old copy");
+    const fs::path lavoro = workFolderOf(dati);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // stopped at the first step after the journal is there
+        setDiskStepWatcher([lavoro] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(lavoro, ec))
+                if (e.path().extension() == ".set")
+                    ::raise(SIGKILL);
+        });
+        FileSet coppia(lavoro);
+        coppia.write(ecu / "m.FFG", "new map");
+        coppia.write(ecu / "m.MFG", "new copy");
+        coppia.commit();
+        ::_exit(0);
+    }
+    int stato = 0;
+    ASSERT_EQ(::waitpid(pid, &stato, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(stato));
+    ASSERT_EQ(readFileWhole(ecu / "m.FFG"), "old map") << "stopped before the moves";
+
+    ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+    EXPECT_EQ(readFileWhole(ecu / "m.FFG"), "new map");
+    EXPECT_EQ(readFileWhole(ecu / "m.MFG"), "new copy");
+    EXPECT_TRUE(fs::is_empty(lavoro));
+    int voci = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(ecu))
+        ++voci;
+    EXPECT_EQ(voci, 2);
 }
 
 TEST_F(Avvio_, UnFileDiImpostazioniEsistenteNonVieneCompletato)

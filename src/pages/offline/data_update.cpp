@@ -2,6 +2,7 @@
 
 #include "mapfiles/map_tree.h"
 #include "pages/offline/offline_files.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
@@ -172,6 +173,8 @@ AggiornamentoDati::AggiornamentoDati(fs::path sorgente, fs::path destinazione, V
 {
 }
 
+AggiornamentoDati::~AggiornamentoDati() = default;
+
 QString AggiornamentoDati::eseguo()
 {
     dettaglio_.clear();
@@ -187,6 +190,21 @@ QString AggiornamentoDati::eseguo()
     if (!ControlloEsistenzaFile(sorgente_))
         return QStringLiteral("SEGNALAZIONE.1");
 
+    insieme_ = std::make_unique<FileSet>(workFolderOf(destinazione_));
+    aggiornati_ = 0;
+    const QString esito = passi();
+    // What was chosen goes in place now, together.
+    const int preparati = int(insieme_->targets().size());
+    const bool messi = insieme_->commit();
+    insieme_.reset();
+    if (!messi)
+        return QStringLiteral("SEGNALAZIONE.5");
+    aggiornati_ = preparati;
+    return esito;
+}
+
+QString AggiornamentoDati::passi()
+{
     const NomiFileEdizioneT& n = NomiFileEdizione;
     struct Passo {
         QString sottocartella, nome, albero;
@@ -311,7 +329,7 @@ AggiornamentoDati::Esito AggiornamentoDati::copio(const fs::path& da, const fs::
             }
         }
     }
-    return CopioFileSicuro(da, a) ? Esito::Fatto : Esito::Errore;
+    return PreparoCopiaFile(*insieme_, da, a) ? Esito::Fatto : Esito::Errore;
 }
 
 } // namespace gasecu

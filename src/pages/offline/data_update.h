@@ -5,9 +5,12 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace gasecu {
+
+class FileSet;
 
 // What the update asks of its page.
 class VistaAggiornamento {
@@ -36,12 +39,17 @@ QStringList EstensioniMappeAggiornamento();
 class AggiornamentoDati {
 public:
     AggiornamentoDati(std::filesystem::path sorgente, std::filesystem::path destinazione, VistaAggiornamento& vista);
+    ~AggiornamentoDati();
 
     // Every check, then the ten data sets in order. The key of section
     // "AggModel" that tells the outcome; dettaglio() names the file for
-    // "SEGNALAZIONE.9".
+    // "SEGNALAZIONE.9". The files are staged as the run goes and put in place
+    // together at its end, as one set (FileSet): what a cancel or an error
+    // stopped keeps the files chosen before it, a stop of the program keeps
+    // all of them or none. aggiornati() tells how many went in place.
     QString eseguo();
     QString dettaglio() const { return dettaglio_; }
+    int aggiornati() const { return aggiornati_; }
 
     enum class Esito { Fatto, Interrotto, Errore, DatabaseRifiutato };
     // One data set: the files of sottocartella matching nome (a name, or a
@@ -52,6 +60,7 @@ public:
     Esito aggiorno1(const QString& cima);
 
 private:
+    QString passi();
     Esito copio(const std::filesystem::path& da, const std::filesystem::path& a, const QString& mostrato,
                 bool controlloData);
 
@@ -59,6 +68,8 @@ private:
     VistaAggiornamento& vista_;
     bool annullato_ = false;
     QString dettaglio_;
+    std::unique_ptr<FileSet> insieme_;
+    int aggiornati_ = 0;
 };
 
 } // namespace gasecu

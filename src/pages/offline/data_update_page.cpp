@@ -81,6 +81,11 @@ void AggModel::aggiorno()
     QString t = testo(chiave);
     if (!a.dettaglio().isEmpty())
         t.replace(QStringLiteral("xx"), a.dettaglio());
+    // A run that copied, or began to, says how many files it put in place.
+    static const QStringList Copiato{QStringLiteral("SEGNALAZIONE.2"), QStringLiteral("SEGNALAZIONE.3"),
+                                     QStringLiteral("SEGNALAZIONE.5"), QStringLiteral("SEGNALAZIONE.9")};
+    if (Copiato.contains(chiave))
+        t += QLatin1Char(' ') + testo(QStringLiteral("FILE_AGGIORNATI")).replace(QStringLiteral("xx"), QString::number(a.aggiornati()));
     Segnalazione->setText(t);
     attesa(false);
     abilito(true);

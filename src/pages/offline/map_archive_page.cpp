@@ -14,6 +14,7 @@
 #include <QAbstractItemDelegate>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -47,6 +48,51 @@ std::optional<fs::path> nomeNuovo(const fs::path& cartella, const QString& nome)
     if (!NomeMappaValido(nome))
         return std::nullopt;
     return childPath(cartella, nome);
+}
+
+// A modal progress window over the page for a long copy or delete: the window
+// keeps answering (repaint, Esc or Cancel on the progress) while the page's
+// own controls wait.
+class FinestraAvanzamento {
+public:
+    FinestraAvanzamento(QWidget* pagina, const QString& testo, bool annullabile) : dialogo_(pagina)
+    {
+        dialogo_.setObjectName(QStringLiteral("Avanzamento"));
+        dialogo_.setWindowTitle(titolo());
+        dialogo_.setLabelText(testo);
+        dialogo_.setWindowModality(Qt::ApplicationModal);
+        dialogo_.setMinimumDuration(300);
+        dialogo_.setAutoClose(false);
+        dialogo_.setAutoReset(false);
+        if (annullabile)
+            dialogo_.setCancelButtonText(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ANNULLA")));
+        else
+            dialogo_.setCancelButton(nullptr);
+        dialogo_.setValue(0);
+    }
+    bool avanzo(int fatti, int totale)
+    {
+        if (dialogo_.maximum() != totale)
+            dialogo_.setMaximum(std::max(totale, 1));
+        dialogo_.setValue(fatti);
+        // Repaint and timers while the dialog is not shown yet; once shown it
+        // takes every key and click itself.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return !dialogo_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialogo_;
+};
+
+// A text with "XXX" standing for a name and "NN" for a number.
+QString conNome(QString t, const QString& nome, int numero = -1)
+{
+    // the number first, so that a name holding "NN" stays as it is
+    if (numero >= 0)
+        t.replace(QStringLiteral("NN"), QString::number(numero));
+    const qsizetype x = t.indexOf(QStringLiteral("XXX"));
+    return x < 0 ? t : t.left(x) + nome + t.mid(x + 3);
 }
 
 } // namespace
@@ -383,8 +429,8 @@ void ArchMappe::cancello(int i)
             IndiceCartella = -1;
             return;
         }
-        if (messaggio(QStringLiteral("SEGNALAZIONE1.0"), StileSiNo) == EsitoSi) {
-            if (CancelloCartella(PercorsoCartella, radice_)) {
+        if (domandoCancellazioneCartella()) {
+            if (cancelloCartella()) {
                 riempioAlbero();
                 ListaFile->clear();
                 IndiceFile = nullptr;
@@ -412,6 +458,33 @@ void ArchMappe::cancello(int i)
     IndiceFile = nullptr;
     NomeFileScelto.clear();
     messaggio(QStringLiteral("SEGNALAZIONE1.2"));
+}
+
+// The folder as the fitter knows it: its path below the user maps.
+QString ArchMappe::nomeMostrato(const fs::path& cartella) const
+{
+    const fs::path rel = cartella.lexically_relative(radice_.parent_path());
+    return TestoDaPercorso(rel.empty() ? cartella : rel);
+}
+
+// Deleting a whole folder destroys every map under it: the question names the
+// folder and how many maps it holds, and No is what Return answers.
+bool ArchMappe::domandoCancellazioneCartella()
+{
+    const QString t = conNome(testo(QStringLiteral("CANCELLA_CARTELLA")), nomeMostrato(PercorsoCartella),
+                              ContoFile(PercorsoCartella, EstensioniArchivio));
+    return MostroMessaggio(t, StileSiNo, titolo(), 1) == EsitoSi;
+}
+
+bool ArchMappe::cancelloCartella()
+{
+    if (!DentroAlbero(PercorsoCartella, radice_) || PercorsoCartella == radice_)
+        return false;
+    FinestraAvanzamento avanzamento(this, conNome(testo(QStringLiteral("CANCELLAZIONE_IN_CORSO")),
+                                                  nomeMostrato(PercorsoCartella)),
+                                    false);
+    return CancelloCartellaIntera(PercorsoCartella, CartellaLavoro(),
+                                  [&](int fatti, int totale) { return avanzamento.avanzo(fatti, totale); });
 }
 
 void ArchMappe::copio(int i)
@@ -477,9 +550,24 @@ void ArchMappe::incolloCartella()
         EscoIncolla(0);
         return;
     }
-    if (!DentroAlbero(bersaglio, radice_) || !CopioAlberoCartelle(PercorsoCopia, bersaglio)) {
-        // Half a folder is no copy: what was made goes again.
-        CancelloCartella(bersaglio, radice_);
+    if (!DentroAlbero(bersaglio, radice_)) {
+        messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        return;
+    }
+    // Made apart and put in place once whole: a copy stopped at any moment
+    // leaves nothing in the tree.
+    const QString nome = nomeMostrato(bersaglio);
+    EsitoCopiaCartella esito;
+    {
+        FinestraAvanzamento avanzamento(this, conNome(testo(QStringLiteral("INCOLLA_IN_CORSO")), nome), true);
+        esito = CopioCartellaIntera(PercorsoCopia, bersaglio, CartellaLavoro(),
+                                    [&](int fatti, int totale) { return avanzamento.avanzo(fatti, totale); });
+    }
+    if (esito == EsitoCopiaCartella::Annullata) {
+        messaggio(QStringLiteral("INCOLLA_ANNULLATO"));
+        return;
+    }
+    if (esito == EsitoCopiaCartella::Errore) {
         messaggio(QStringLiteral("SEGNALAZIONE1.10"));
         return;
     }
@@ -490,6 +578,9 @@ void ArchMappe::incolloCartella()
     PercorsoCopia.clear();
     IndiceNodo = IndiceCartella = -1;
     EscoIncolla(0);
+    // Told once the tree shows the new folder.
+    MostroMessaggio(conNome(testo(QStringLiteral("INCOLLA_FATTO")), nome, ContoFile(bersaglio, EstensioniArchivio)), 64,
+                    titolo(), 0);
 }
 
 void ArchMappe::incolloFile()

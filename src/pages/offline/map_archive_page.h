@@ -58,6 +58,9 @@ private:
     void avvioModifica(QTreeWidget* vista, QTreeWidgetItem* elemento);
     void incolloCartella();
     void incolloFile();
+    QString nomeMostrato(const std::filesystem::path& cartella) const;
+    bool domandoCancellazioneCartella();
+    bool cancelloCartella();
     int messaggio(const QString& chiave, int stile = 64);
     const NodoAlbero* nodoDi(int indice) const;
 

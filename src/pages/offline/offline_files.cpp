@@ -1,11 +1,17 @@
 #include "pages/offline/offline_files.h"
 
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "shell/file_utils.h"
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gasecu {
 
@@ -38,12 +44,16 @@ bool FileRegolare(const fs::path& percorso)
     return fs::symlink_status(percorso, ec).type() == fs::file_type::regular && !ec;
 }
 
-bool CopioFileSicuro(const fs::path& sorgente, const fs::path& destinazione, QString* errore)
+namespace {
+
+// The source's bytes for a copy over destinazione, or nullopt (errore set)
+// when either is not what a copy may take or replace.
+std::optional<QByteArray> datiDaCopiare(const fs::path& sorgente, const fs::path& destinazione, QString* errore)
 {
     if (!FileRegolare(sorgente)) {
         if (errore)
             *errore = TestoDaPercorso(sorgente);
-        return false;
+        return std::nullopt;
     }
     std::error_code errTipo;
     // A link in the target's place would make the rename replace the link, not
@@ -52,10 +62,17 @@ bool CopioFileSicuro(const fs::path& sorgente, const fs::path& destinazione, QSt
     if (tipo != fs::file_type::not_found && tipo != fs::file_type::regular) {
         if (errore)
             *errore = TestoDaPercorso(destinazione);
-        return false;
+        return std::nullopt;
     }
     const auto& lettura = letturaDisco();
-    const std::optional<QByteArray> dati = lettura ? lettura(sorgente) : readFileWhole(sorgente, errore);
+    return lettura ? lettura(sorgente) : readFileWhole(sorgente, errore);
+}
+
+} // namespace
+
+bool CopioFileSicuro(const fs::path& sorgente, const fs::path& destinazione, QString* errore)
+{
+    const std::optional<QByteArray> dati = datiDaCopiare(sorgente, destinazione, errore);
     if (!dati)
         return false;
     std::error_code ec;
@@ -67,6 +84,19 @@ bool CopioFileSicuro(const fs::path& sorgente, const fs::path& destinazione, QSt
     if (!ec)
         fs::last_write_time(destinazione, quando, ec);
     TolgoSolaLettura(destinazione);
+    return true;
+}
+
+bool PreparoCopiaFile(FileSet& insieme, const fs::path& sorgente, const fs::path& destinazione, QString* errore)
+{
+    const std::optional<QByteArray> dati = datiDaCopiare(sorgente, destinazione, errore);
+    if (!dati)
+        return false;
+    std::error_code ec;
+    const auto quando = fs::last_write_time(sorgente, ec);
+    if (!insieme.write(destinazione, *dati, errore, ec ? std::nullopt : std::optional(quando)))
+        return false;
+    insieme.lastWritable();
     return true;
 }
 
@@ -98,6 +128,172 @@ bool CopioAlberoCartelle(const fs::path& sorgente, const fs::path& destinazione,
         if (ec)
             return false;
     }
+    return true;
+}
+
+namespace {
+
+// The regular files and folders below radice, parents before children (links
+// and other entries left out); nullopt when a folder cannot be listed.
+struct VociAlbero {
+    std::vector<fs::path> cartelle, file; // relative to radice
+};
+std::optional<VociAlbero> vociDi(const fs::path& radice)
+{
+    VociAlbero v;
+    std::deque<fs::path> daFare{fs::path()};
+    while (!daFare.empty()) {
+        const fs::path rel = daFare.front();
+        daFare.pop_front();
+        std::error_code ec;
+        for (fs::directory_iterator it(radice / rel, ec), fine; it != fine; it.increment(ec)) {
+            if (ec)
+                return std::nullopt;
+            const auto tipo = it->symlink_status(ec).type();
+            if (ec)
+                return std::nullopt;
+            const fs::path figlio = rel / it->path().filename();
+            if (tipo == fs::file_type::directory) {
+                v.cartelle.push_back(figlio);
+                daFare.push_back(figlio);
+            } else if (tipo == fs::file_type::regular) {
+                v.file.push_back(figlio);
+            }
+        }
+        if (ec)
+            return std::nullopt;
+    }
+    return v;
+}
+
+bool conEstensione(const fs::path& f, const QStringList& estensioni)
+{
+    if (estensioni.isEmpty())
+        return true;
+    const QString e = TestoDaPercorso(f.extension());
+    for (const QString& x : estensioni)
+        if (e.compare(x, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// One file of a folder copy: its bytes, its time, writable. Not synced one by
+// one: the whole copy reaches the disk before it is renamed into place.
+bool copioUno(const fs::path& da, const fs::path& a, QString* errore)
+{
+    const auto& lettura = letturaDisco();
+    const std::optional<QByteArray> dati = lettura ? lettura(da) : readFileWhole(da, errore);
+    if (!dati)
+        return false;
+    const int fd = ::open(a.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    for (qsizetype fatto = 0; ok && fatto < dati->size();) {
+        const ssize_t n = ::write(fd, dati->constData() + fatto, std::size_t(dati->size() - fatto));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        fatto += n > 0 ? n : 0;
+    }
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        if (errore)
+            *errore = TestoDaPercorso(a);
+        return false;
+    }
+    std::error_code ec;
+    const auto quando = fs::last_write_time(da, ec);
+    if (!ec)
+        fs::last_write_time(a, quando, ec);
+    return true;
+}
+
+} // namespace
+
+int ContoFile(const fs::path& cartella, const QStringList& estensioni)
+{
+    const auto v = vociDi(cartella);
+    if (!v)
+        return 0;
+    return int(std::count_if(v->file.begin(), v->file.end(), [&](const fs::path& f) { return conEstensione(f, estensioni); }));
+}
+
+EsitoCopiaCartella CopioCartellaIntera(const fs::path& sorgente, const fs::path& bersaglio, const fs::path& lavoro,
+                                       const Avanzamento& avanzamento, QString* errore)
+{
+    std::error_code ec;
+    if (fs::symlink_status(sorgente, ec).type() != fs::file_type::directory || DentroAlbero(bersaglio, sorgente)
+        || fs::symlink_status(bersaglio, ec).type() != fs::file_type::not_found)
+        return EsitoCopiaCartella::Errore;
+    const auto voci = vociDi(sorgente);
+    if (!voci)
+        return EsitoCopiaCartella::Errore;
+    const fs::path copia = FileSet::stagingFolder(lavoro, bersaglio, errore);
+    if (copia.empty())
+        return EsitoCopiaCartella::Errore;
+    auto esito = [&](EsitoCopiaCartella e) {
+        std::error_code ignorato;
+        fs::remove_all(copia, ignorato);
+        return e;
+    };
+    for (const fs::path& c : voci->cartelle)
+        if (!createFolders(copia / c))
+            return esito(EsitoCopiaCartella::Errore);
+    const int totale = int(voci->file.size());
+    for (int i = 0; i < totale; ++i) {
+        const fs::path& f = voci->file[std::size_t(i)];
+        if (!copioUno(sorgente / f, copia / f, errore))
+            return esito(EsitoCopiaCartella::Errore);
+        diskStep();
+        if (avanzamento && !avanzamento(i + 1, totale))
+            return esito(EsitoCopiaCartella::Annullata);
+    }
+    syncDiskOf(copia);
+    // Whole: into place in one step, never over a folder made meanwhile.
+    if (!createFolders(bersaglio.parent_path())
+        || ::renameat2(AT_FDCWD, copia.c_str(), AT_FDCWD, bersaglio.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errore)
+            *errore = TestoDaPercorso(bersaglio);
+        return esito(EsitoCopiaCartella::Errore);
+    }
+    diskStep();
+    return EsitoCopiaCartella::Fatta;
+}
+
+bool CancelloCartellaIntera(const fs::path& cartella, const fs::path& lavoro, const Avanzamento& avanzamento)
+{
+    std::error_code ec;
+    if (fs::symlink_status(cartella, ec).type() != fs::file_type::directory)
+        return false;
+    // Out of the tree first, in one rename over an empty folder of the work folder.
+    fs::path via = FileSet::stagingFolder(lavoro, cartella);
+    if (via.empty() || ::rename(cartella.c_str(), via.c_str()) != 0) {
+        fs::remove(via, ec);
+        return false;
+    }
+    diskStep();
+    // Emptied a file at a time, so the window can tell how far it is.
+    const auto voci = vociDi(via);
+    if (voci) {
+        const int totale = int(voci->file.size());
+        for (int i = 0; i < totale; ++i) {
+            const fs::path f = via / voci->file[std::size_t(i)];
+            if (::unlink(f.c_str()) != 0) {
+                fs::permissions(f.parent_path(), fs::perms::owner_all, fs::perm_options::add, ec);
+                ::unlink(f.c_str());
+            }
+            diskStep();
+            if (avanzamento)
+                avanzamento(i + 1, totale);
+        }
+    }
+    for (auto it = fs::recursive_directory_iterator(via, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (!it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    ec.clear();
+    // What is left there goes with the next start's clearing, if not now.
+    fs::remove_all(via, ec);
     return true;
 }
 

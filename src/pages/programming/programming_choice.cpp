@@ -6,6 +6,7 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_tree.h"
 #include "mapfiles/srecord.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "reprogram/download_files.h"
@@ -150,9 +151,14 @@ bool CorreggoBLNMPN(const fs::path& mappa, const QString& nome, const QString& e
             immagine->replace((2 + i - 1) * LunghezzaRecordMappa, 6, sei->toLatin1());
         }
     }
-    if (!writeFileWhole(mappa, righe.join('\n')))
+    // The map and its copy go in place as one set: a stop at any moment leaves
+    // the old pair or the new one, never a map whose copy no longer matches.
+    FileSet coppia(CartellaLavoro());
+    if (immagine)
+        coppia.remove(copia); // missing for a moment rather than mismatched
+    if (!coppia.write(mappa, righe.join('\n')) || (immagine && !coppia.write(copia, *immagine)))
         return false;
-    return !immagine || writeFileWhole(copia, *immagine);
+    return coppia.commit();
 }
 
 PartiVersione DividoVersione(const QString& id)

@@ -31,8 +31,8 @@ QStringList SoftwareCompatibili(const std::filesystem::path& mappa, const QStrin
 
 // Writes the id into the map's S2 record at 0xE0000 (data bytes 5 to 16, with
 // its checksum) and into records 3 to 8 of the raw copy beside it. Both files
-// are built whole before either is replaced, each through a temporary file
-// and a rename, so a failure leaves the user's map as it was. False on failure.
+// are put in place as one set (FileSet), so a failure or a stop leaves the
+// user's pair as it was, or the new pair. False on failure.
 bool CorreggoBLNMPN(const std::filesystem::path& mappa, const QString& nome, const QString& estensioneCopia);
 
 // The 11-character id split as the version labels show it: 1-5 and a blank,

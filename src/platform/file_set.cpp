@@ -1,0 +1,375 @@
+#include "platform/file_set.h"
+
+#include "platform/files.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gasecu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<void()>& watcher()
+{
+    static std::function<void()> w;
+    return w;
+}
+
+constexpr const char* JournalSuffix = ".set";
+
+QString text(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
+
+void setError(QString* error, const fs::path& p, int err)
+{
+    if (error)
+        *error = text(p) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Paths go into the journal as their bytes, whatever the names hold.
+QString encode(const fs::path& p) { return QString::fromLatin1(QByteArray::fromStdString(p.native()).toBase64()); }
+fs::path decode(const QJsonValue& v) { return fs::path(QByteArray::fromBase64(v.toString().toLatin1()).toStdString()); }
+
+// The nearest folder of p that exists: p's own when it is not made yet.
+fs::path existingFolder(fs::path p)
+{
+    std::error_code ec;
+    while (!p.empty() && !fs::is_directory(p, ec)) {
+        if (!p.has_parent_path() || p.parent_path() == p)
+            return fs::path(".");
+        p = p.parent_path();
+    }
+    return p.empty() ? fs::path(".") : p;
+}
+
+bool sameDisk(const fs::path& a, const fs::path& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(existingFolder(a).c_str(), &sa) == 0 && ::stat(existingFolder(b).c_str(), &sb) == 0
+        && sa.st_dev == sb.st_dev;
+}
+
+// A folder's entries reach the disk (fsync), or with wholeDisk everything
+// written on its disk (syncfs).
+void syncFolder(const fs::path& folder, bool wholeDisk = false)
+{
+    if (!writesSynced())
+        return;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        wholeDisk ? ::syncfs(fd) : ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Makes what a journal says and is not made yet: the removals first, then
+// the moves; true when all are. A removal of a file the set also writes is made
+// only while that file's move is still to come, so a second run of a journal
+// never takes away a new file the first run put in place.
+bool replay(const QJsonObject& journal)
+{
+    bool ok = true;
+    std::set<fs::path> folders;
+    struct Move {
+        fs::path from, to;
+    };
+    std::vector<Move> moves;
+    for (const QJsonValue& v : journal.value(QStringLiteral("moves")).toArray()) {
+        const QJsonObject m = v.toObject();
+        moves.push_back({decode(m.value(QStringLiteral("from"))), decode(m.value(QStringLiteral("to")))});
+    }
+    auto present = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+    };
+    for (const QJsonValue& v : journal.value(QStringLiteral("remove")).toArray()) {
+        const fs::path p = decode(v);
+        bool done = false;
+        for (const Move& m : moves)
+            done = done || (m.to == p && !present(m.from));
+        if (done)
+            continue;
+        std::error_code ec;
+        fs::remove(p, ec);
+        folders.insert(p.parent_path());
+        diskStep();
+    }
+    for (const Move& m : moves) {
+        if (!present(m.from))
+            continue; // made before the stop
+        std::error_code ec;
+        createFolders(m.to.parent_path());
+        fs::rename(m.from, m.to, ec);
+        if (ec) {
+            qWarning().noquote() << "cannot finish an interrupted write:" << text(m.to) << QString::fromStdString(ec.message());
+            ok = false;
+        }
+        folders.insert(m.to.parent_path());
+        diskStep();
+    }
+    for (const fs::path& f : folders)
+        syncFolder(f);
+    return ok;
+}
+
+std::atomic<unsigned> journals{0};
+
+} // namespace
+
+void syncDiskOf(const fs::path& folder) { syncFolder(folder, true); }
+
+void setDiskStepWatcher(std::function<void()> w) { watcher() = std::move(w); }
+
+void diskStep()
+{
+    if (const auto& w = watcher())
+        w();
+}
+
+FileSet::FileSet(fs::path work) : work_(std::move(work)) {}
+
+FileSet::~FileSet()
+{
+    if (done_)
+        return;
+    std::error_code ec;
+    for (const Move& m : moves_)
+        fs::remove_all(m.from, ec);
+}
+
+fs::path FileSet::stageFor(const fs::path& target, QString* error)
+{
+    // A rename moves only within one disk: a target elsewhere is staged beside itself.
+    if (!createFolders(work_)) {
+        setError(error, work_, errno ? errno : EIO);
+        return {};
+    }
+    fs::path folder = work_;
+    if (!sameDisk(work_, target.parent_path())) {
+        folder = target.parent_path();
+        if (!createFolders(folder)) {
+            setError(error, folder, errno ? errno : EIO);
+            return {};
+        }
+    }
+    std::string tmpl = (folder / ("." + target.filename().native() + ".XXXXXX")).native();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemp(buf.data());
+    if (fd < 0) {
+        setError(error, target, errno);
+        return {};
+    }
+    ::close(fd);
+    return fs::path(buf.data());
+}
+
+bool FileSet::write(const fs::path& target, const QByteArray& bytes, QString* error,
+                    std::optional<fs::file_time_type> time)
+{
+    diskStep();
+    const fs::path staged = stageFor(target, error);
+    if (staged.empty())
+        return false;
+    moves_.push_back({staged, target, false});
+    const int fd = ::open(staged.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Keep the old file's permissions; a new file gets the usual ones.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fd >= 0 && ::fchmod(fd, mode) == 0 && writeAll(fd, bytes);
+    const int err = errno;
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
+    std::error_code ec;
+    if (!ok) {
+        // a file that could not be staged whole is no part of the set
+        setError(error, target, err ? err : EIO);
+        fs::remove(staged, ec);
+        moves_.pop_back();
+    } else if (time) {
+        fs::last_write_time(staged, *time, ec);
+    }
+    diskStep();
+    return ok;
+}
+
+bool FileSet::copy(const fs::path& source, const fs::path& target, QString* error)
+{
+    std::error_code ec;
+    if (fs::symlink_status(source, ec).type() != fs::file_type::regular) {
+        setError(error, source, EINVAL);
+        return false;
+    }
+    const auto bytes = readFileWhole(source, error);
+    const auto when = fs::last_write_time(source, ec);
+    if (!bytes || !write(target, *bytes, error, ec ? std::nullopt : std::optional(when)))
+        return false;
+    writable(moves_.back().from);
+    return true;
+}
+
+void FileSet::writable(const fs::path& staged)
+{
+    struct stat st {};
+    if (::stat(staged.c_str(), &st) == 0)
+        ::chmod(staged.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+void FileSet::lastWritable()
+{
+    if (!moves_.empty() && !moves_.back().folder)
+        writable(moves_.back().from);
+}
+
+void FileSet::moveFolder(const fs::path& staged, const fs::path& target) { moves_.push_back({staged, target, true}); }
+
+void FileSet::remove(const fs::path& target) { removals_.push_back(target); }
+
+std::vector<fs::path> FileSet::targets() const
+{
+    std::vector<fs::path> t;
+    for (const Move& m : moves_)
+        t.push_back(m.to);
+    return t;
+}
+
+bool FileSet::commit(QString* error)
+{
+    if (done_)
+        return true;
+    // What can be told before anything changes is told now: a folder in a
+    // file's place, a folder target that exists already.
+    for (const Move& m : moves_) {
+        std::error_code ec;
+        const auto type = fs::symlink_status(m.to, ec).type();
+        if ((m.folder && type != fs::file_type::not_found) || (!m.folder && type == fs::file_type::directory)) {
+            setError(error, m.to, EEXIST);
+            return false;
+        }
+        // its folder is made with the moves, after the journal
+        const fs::path folder = existingFolder(m.to.parent_path());
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            setError(error, folder, errno);
+            return false;
+        }
+    }
+    QJsonArray moves, removals;
+    for (const Move& m : moves_)
+        moves.append(QJsonObject{{QStringLiteral("from"), encode(m.from)}, {QStringLiteral("to"), encode(m.to)}});
+    for (const fs::path& r : removals_)
+        removals.append(encode(r));
+    const QJsonObject journal{{QStringLiteral("moves"), moves}, {QStringLiteral("remove"), removals}};
+    if (!createFolders(work_)) {
+        setError(error, work_, errno ? errno : EIO);
+        return false;
+    }
+    syncDiskOf(work_);
+    const fs::path file = work_
+        / (std::to_string(::getpid()) + "-" + std::to_string(++journals) + JournalSuffix);
+    if (!writeFileWhole(file, QJsonDocument(journal).toJson(QJsonDocument::Compact), error))
+        return false;
+    done_ = true;
+    const bool ok = replay(journal);
+    std::error_code ec;
+    fs::remove(file, ec);
+    diskStep();
+    if (!ok && error)
+        *error = QStringLiteral("not every file could be put in place");
+    return ok;
+}
+
+fs::path FileSet::stagingFolder(const fs::path& work, const fs::path& target, QString* error)
+{
+    if (!createFolders(work)) {
+        setError(error, work, errno ? errno : EIO);
+        return {};
+    }
+    const fs::path folder = sameDisk(work, target.parent_path()) ? work : target.parent_path();
+    if (!createFolders(folder)) {
+        setError(error, folder, errno ? errno : EIO);
+        return {};
+    }
+    std::string tmpl = (folder / ("." + target.filename().native() + ".XXXXXX")).native();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        setError(error, work, errno);
+        return {};
+    }
+    return fs::path(buf.data());
+}
+
+int FinishInterruptedSets(const fs::path& work)
+{
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == JournalSuffix && fs::is_regular_file(it->symlink_status(ec)))
+            found.push_back(it->path());
+    // In the order they were written.
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        std::error_code e;
+        return fs::last_write_time(a, e) < fs::last_write_time(b, e);
+    });
+    int finished = 0;
+    for (const fs::path& j : found) {
+        const auto bytes = readFileWhole(j);
+        const QJsonDocument doc = bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
+        if (doc.isObject()) {
+            replay(doc.object());
+            ++finished;
+        }
+        fs::remove(j, ec);
+    }
+    if (finished > 0)
+        qInfo().noquote() << "finished" << finished << "interrupted file sets";
+    return finished;
+}
+
+int ClearWorkFolder(const fs::path& work)
+{
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
+        found.push_back(it->path());
+    int removed = 0;
+    for (const fs::path& p : found)
+        if (fs::remove_all(p, ec) > 0 && !ec)
+            ++removed;
+    return removed;
+}
+
+} // namespace gasecu
