@@ -12,8 +12,10 @@
 namespace gasecu::sim {
 
 struct ContatoriEcu {
+    // The working time on gas, then the total working time: never more on
+    // gas than in all.
     std::uint32_t minuti1 = 1500; // 1-01:00
-    std::uint32_t minuti2 = 60;
+    std::uint32_t minuti2 = 2235; // 1-13:15
     std::uint16_t contatore3 = 3;
     std::uint16_t contatore4 = 4;
     std::vector<std::uint8_t> azzeramenti; // local ids of the resets received, in order

@@ -36,7 +36,7 @@ constexpr Riga Righe[] = {
     {2, "TEMPGAS", nullptr, true, 2, "#0.0", -40, 130, 18, 0, 0, 0, 255, 3, 1, 0, Si, Si},
     {3, "LIVELLOGAS", nullptr, false, 2, "#0", 0, 1000, 11, 0, 0, 255, 0, 1, 1, 0, Si, Si},
     {4, "Lambda1", nullptr, true, 2, "#0", 0, 5000, 11, 0, 255, 0, 0, 1, 1, 0, Si, Si},
-    {5, "Lambda2", nullptr, true, 2, "#0", 0, 5000, 11, 0, 255, 0, 0, 1, 1, 1, Si, Si},
+    {5, "Lambda2", nullptr, true, 2, "#0", 0, 5000, 11, 0, 0, 128, 255, 1, 1, 1, Si, Si},
     {6, "GIRI", nullptr, true, 2, "#0", 0, 7000, 11, 0, 0, 0, 0, 1, 2, 0, Si, Si},
     {7, "TONINJB", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 255, 128, 0, 1, 1, 0, Si, Si},
     {8, "TONINJG", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 0, 128, 0, 1, 1, 0, Si, Si},

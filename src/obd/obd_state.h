@@ -105,7 +105,8 @@ inline std::int16_t TrimInElenco = 0;
 // Set while the user has stopped the value requests of the live page.
 inline bool BloccoOBD = false;
 
-// The list of special PIDs the relay wrote to the ECU for a moment, and the
+// The list the relay wrote to the ECU for a moment (the special PIDs, or the
+// fitter's list with the fuel trims the fine-tuning page reads), and the
 // list the fitter chose that it stands in for. Until a real list is written
 // back, a read that gives the temporary list means the fitter's (the link may
 // drop between the two writes).

@@ -186,8 +186,9 @@ void ChiudoElencoSospeso()
     ScrivoProfilo(FileImpostazioni(), SezioneSospeso, ChiaveSospeso, QString());
 }
 
-// The special PIDs' list written in place of the ECU's own (ElencoPIDLetti),
-// which is kept to be given back.
+// A list of the relay's own (the special PIDs, or the fitter's list with the
+// fuel trims of the fine-tuning page) written in place of the ECU's
+// (ElencoPIDLetti), which is kept to be given back.
 void InvioElencoTemporaneo()
 {
     RiprendoElencoSospeso();
@@ -203,7 +204,8 @@ void InvioElencoTemporaneo()
 // The relay's own writes of a temporary list.
 bool CodiceTemporaneo(int codice)
 {
-    return codice == codiceobd::LiveSpeciali || codice == codiceobd::Automappatura || codice == codiceobd::ParSpeciali;
+    return codice == codiceobd::LiveSpeciali || codice == codiceobd::Automappatura || codice == codiceobd::ParSpeciali
+        || codice == codiceobd::ModiLight;
 }
 
 // ---- 61 DC ------------------------------------------------------------
@@ -414,8 +416,11 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         FineSuPagina(Lista::Lettura, AbilitoModiLight);
         return;
     }
+    // The fuel trims stand in the ECU's list only for this page: the list
+    // the fitter chose is kept to be given back, so that the live page shows
+    // what he asked for whichever pages came before it.
     CodiceRichiesta = codiceobd::ModiLight;
-    InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+    InvioElencoTemporaneo();
 }
 
 void RispostaDC(const Bytes& r)

@@ -99,7 +99,7 @@ TEST_F(PaginaInfo, ShowsTheEcuAndFollowsIt)
     EXPECT_EQ(riga(9), "01/04/2026");
     EXPECT_EQ(riga(10), "VTRSTD3.06");
     EXPECT_EQ(riga(14), "1-01:00");
-    EXPECT_EQ(riga(15), "0-01:00");
+    EXPECT_EQ(riga(15), "1-13:15");
     EXPECT_EQ(riga(16), "3/4");
     EXPECT_EQ(pagina->lblVersioneCalOEMBK->text(), "23");
     for (int i : {0, 1, 3, 4, 8, 9, 10, 11, 14, 15, 16})

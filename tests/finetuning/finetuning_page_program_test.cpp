@@ -4,6 +4,7 @@
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
+#include "obd/live_panel.h"
 #include "obd/obd_state.h"
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/finetuning/finetuning_records.h"
@@ -241,6 +242,28 @@ TEST_F(PaginaModiLight, SenzaModificheLUscitaRestituisceSoloIlModo)
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
     EXPECT_EQ(domande.size(), 0);
     EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xC0, 0xF7, 0x20, 0x20}}));
+}
+
+// The fuel trims the page asks the ECU to relay are the page's own: the live
+// page opened after it relays the list the fitter chose, as it does when the
+// fine tuning was never opened, and the ECU is given that list back.
+TEST_F(PaginaModiLight, ICorrettoriChiestiDallaPaginaNonRestanoNellElencoDelTecnico)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(car.elenco, (std::vector<std::uint8_t>{0x0C, 0x06, 0x07})) << "the page reads the fuel trims";
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa() && fermo(); }, 5000));
+    QWidget* h = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(h, nullptr);
+    QTest::keyClick(h, Qt::Key_F3);
+    loop.advance(300);
+    QTest::keyClick(h, Qt::Key_F3, Qt::ShiftModifier); // the live page
+    ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::VisualDati));
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10 && !RighePannelloOBD().empty(); }, 15000));
+    EXPECT_EQ(car.elenco, (std::vector<std::uint8_t>{0x0C})) << "the ECU relays the fitter's list again";
+    EXPECT_EQ(RighePannelloOBD().size(), 1u) << "the panel shows the fitter's list, without the fuel trims";
 }
 
 TEST_F(PaginaModiLight, DueClicSulCommutatoreMandanoUnSoloComando)

@@ -53,9 +53,11 @@ TEST_F(PaginaLambda, ApreLeggeEntrambeLeSondeEMostraSenzaScrivere)
     EXPECT_EQ(pagina->SogliaLH->text(), QStringLiteral("     480"));
     EXPECT_TRUE(pagina->OpzioniPre[1][T_Lambda::CorrTens][1]->isChecked());
     EXPECT_TRUE(pagina->Sonda[0]->isEnabled());
-    EXPECT_EQ(pagina->GraficoLambda->yAxis->label(), NomeCanale(can::Lambda2)) << "the chart is the probe shown";
+    EXPECT_EQ(pagina->GraficoLambda->yAxis->label(), NomeCanale(can::Lambda2) + QStringLiteral(" [mV]"))
+        << "the chart is the probe shown, in its unit";
+    EXPECT_EQ(pagina->GraficoLambda->graph(0)->name(), pagina->GraficoLambda->yAxis->label()) << "and its legend";
     pagina->Sonda[0]->click();
-    EXPECT_EQ(pagina->GraficoLambda->yAxis->label(), NomeCanale(can::Lambda1));
+    EXPECT_EQ(pagina->GraficoLambda->yAxis->label(), NomeCanale(can::Lambda1) + QStringLiteral(" [mV]"));
 }
 
 TEST_F(PaginaLambda, SenzaSondeSupportateNonMandaNullaDiVecchio)

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace gasecu::test {
@@ -210,6 +212,70 @@ void ControlloGrafico(const QCustomPlot* cg, QStringList& d)
     }
 }
 
+// The unit a trace's name carries: "P1 [mbar]" is in mbar.
+QString UnitaTraccia(const QString& nome)
+{
+    static const QRegularExpression unita(QStringLiteral("\\[([^\\]]+)\\]\\s*$"));
+    const QRegularExpressionMatch m = unita.match(nome);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// What the traces of a chart tell the fitter: each named trace stands in a
+// legend shown with the chart, the scale it is drawn to is shown and titled,
+// with the unit of its traces, and the traces of one unit on a plot area are
+// drawn to one scale, so that none hides another on the same pixels.
+// A graph nobody named (a cursor, a marker) is not a trace the fitter reads.
+void ControlloTracce(const QCustomPlot* c, QStringList& d)
+{
+    std::vector<const QCPLegend*> legende;
+    for (QCPLayoutElement* e : c->plotLayout()->elements(true))
+        if (const auto* l = qobject_cast<const QCPLegend*>(e); l && l->realVisibility() && l->outerRect().isValid()
+            && c->rect().contains(l->outerRect()))
+            legende.push_back(l);
+    // the name QCustomPlot gives a graph nobody named
+    static const QRegularExpression senzaNome(QStringLiteral("^Graph \\d+$"));
+    for (QCPAxisRect* ar : c->axisRects()) {
+        if (!ar->visible())
+            continue;
+        std::vector<std::pair<QString, const QCPGraph*>> perUnita;
+        std::vector<const QCPAxis*> detti; // a scale's fault is told once
+        QStringList senzaLegenda;
+        for (int i = 0; i < c->graphCount(); ++i) {
+            const QCPGraph* g = c->graph(i);
+            const QString nome = g->name().trimmed();
+            if (!g->realVisibility() || g->keyAxis()->axisRect() != ar || nome.isEmpty() || senzaNome.match(nome).hasMatch())
+                continue;
+            if (std::none_of(legende.begin(), legende.end(), [g](const QCPLegend* l) { return l->hasItemWithPlottable(g); }))
+                senzaLegenda << QLatin1Char('"') + nome + QLatin1Char('"');
+            const QCPAxis* y = g->valueAxis();
+            const bool detto = std::find(detti.begin(), detti.end(), y) != detti.end();
+            detti.push_back(y);
+            const QString unita = UnitaTraccia(nome);
+            if (!y->visible()) {
+                d << QStringLiteral("%1: trace \"%2\" is drawn to a hidden scale").arg(Nome(c), nome);
+                continue;
+            }
+            if (!detto && y->label().trimmed().isEmpty())
+                d << QStringLiteral("%1: the scale of \"%2\" has no title").arg(Nome(c), nome);
+            else if (!detto && !unita.isEmpty()
+                     && !(y->label().contains(QLatin1Char('[') + unita + QLatin1Char(']')) || y->label().trimmed() == unita))
+                d << QStringLiteral("%1: the scale title \"%2\" of \"%3\" has no unit %4")
+                         .arg(Nome(c), y->label(), nome, unita);
+            if (unita.isEmpty())
+                continue;
+            for (const auto& [u, altra] : perUnita)
+                if (u == unita && altra->valueAxis() != y) {
+                    d << QStringLiteral("%1: \"%2\" and \"%3\" are both in %4 but drawn to two scales")
+                             .arg(Nome(c), altra->name().trimmed(), nome, unita);
+                    break;
+                }
+            perUnita.emplace_back(unita, g);
+        }
+        if (!senzaLegenda.isEmpty())
+            d << QStringLiteral("%1: no legend names %2").arg(Nome(c), senzaLegenda.join(QStringLiteral(", ")));
+    }
+}
+
 // The colour a widget's text is drawn on: the nearest one up that fills
 // its own background.
 QColor ColoreDietro(const QWidget* w)
@@ -335,8 +401,10 @@ void Visito(const QWidget* w, QStringList& d)
     ControlloContrasto(w, d);
     ControlloImmagine(w, d);
     ControlloGriglia(w, d);
-    if (const auto* c = qobject_cast<const QCustomPlot*>(w))
+    if (const auto* c = qobject_cast<const QCustomPlot*>(w)) {
         ControlloGrafico(c, d);
+        ControlloTracce(c, d);
+    }
     if (Composto(w))
         return;
     std::vector<const QWidget*> figli;

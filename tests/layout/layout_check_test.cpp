@@ -3,6 +3,8 @@
 #include "tests/layout/layout_check.h"
 #include "tests/support/widget_app.h"
 
+#include "shell/chart_look.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +47,29 @@ QCustomPlot* Grafico(QWidget* p, QRect g, const QString& titoloY)
     c->xAxis->setRange(0, 60);
     c->yAxis->setLabel(titoloY);
     c->yAxis->setRange(0, 5000);
+    return c;
+}
+
+// Two traces in mbar, P1 and MAP, drawn to one scale or two, with or
+// without a legend, under the title given.
+QCustomPlot* GraficoTracce(QWidget* p, bool dueScale, bool legenda, const QString& titolo)
+{
+    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, titolo);
+    QCPGraph* p1 = c->addGraph(c->xAxis, c->yAxis);
+    p1->setName(QStringLiteral("P1 [mbar]"));
+    p1->setData({0, 60}, {1600, 1650});
+    QCPGraph* map = c->addGraph(c->xAxis, dueScale ? c->yAxis2 : c->yAxis);
+    map->setName(QStringLiteral("MAP [mbar]"));
+    map->setData({0, 60}, {540, 560});
+    if (dueScale) {
+        c->yAxis2->setVisible(true);
+        c->yAxis2->setLabel(QStringLiteral("MAP [mbar]"));
+        c->yAxis2->setRange(500, 600);
+    }
+    // a cursor line has no name: nobody reads it
+    c->addGraph(c->xAxis, c->yAxis)->setData({30, 30}, {0, 5000});
+    if (legenda)
+        LegendaSopra(c, c->axisRect(), {p1, map});
     return c;
 }
 
@@ -108,6 +133,16 @@ const Caso Casi[] = {
          passo->setScaleStrategy(QCPAxisTickerFixed::ssNone);
          c->yAxis->setTicker(passo);
      }},
+    {"chart traces of one unit on one titled scale, in a legend", "",
+     [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("mbar")); }},
+    {"chart traces of one unit on two scales", "are both in mbar but drawn to two scales",
+     [](QWidget* p) { GraficoTracce(p, true, true, QStringLiteral("P1 [mbar]")); }},
+    {"chart traces without a legend", "no legend names \"P1 [mbar]\", \"MAP [mbar]\"",
+     [](QWidget* p) { GraficoTracce(p, false, false, QStringLiteral("mbar")); }},
+    {"chart scale titled without its unit", "has no unit mbar",
+     [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("Pressure")); }},
+    {"chart scale without a title", "has no title",
+     [](QWidget* p) { GraficoTracce(p, false, true, QString()); }},
     {"chart without room to plot", "plot area",
      [](QWidget* p) { Grafico(p, {10, 10, 380, 70}, QStringLiteral("mV")); }},
     {"text cut short", "is cut short",

@@ -3,6 +3,7 @@
 
 #include "live/sample.h"
 #include "pages/live/live_chart.h"
+#include "tests/layout/layout_check.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -65,6 +66,96 @@ TEST_F(GraficoVivoTest, LaScalaContieneIValoriDeiPrimiSecondi)
     const QCPRange r = grafico().scalaProfilo(1)->range();
     EXPECT_LE(r.lower, 1200);
     EXPECT_GE(r.upper, 1340);
+}
+
+TracciaImpostata Traccia(int record, int scala, const char* nome, const char* unita)
+{
+    TracciaImpostata t;
+    t.record = record;
+    t.scala = scala;
+    t.grafico = 1;
+    t.nome = QString::fromUtf8(nome);
+    t.unita = QString::fromUtf8(unita);
+    return t;
+}
+
+// P1 at 1,647 mbar and MAP at 547 mbar on one chart are drawn to one scale,
+// apart, in a legend; the petrol time beside them keeps a scale of its own.
+TEST_F(GraficoVivoTest, LeTracceDiUnaUnitaSonoDisegnateAUnaScala)
+{
+    ImpostazioneGrafici imp;
+    imp.grafici = 1;
+    imp.visibile[0] = true;
+    imp.tracce = {Traccia(0, 1, "P1", "mbar"), Traccia(1, 1, "MAP", "mbar"), Traccia(2, 2, "Petrol inj. time", "ms")};
+    grafico().imposto(imp, true, -1);
+    grafico().show();
+    grafico().aggiungoPunti(1, campioni(0.15, 20, 1647));
+    grafico().aggiungoPunti(2, campioni(0.15, 20, 547));
+    grafico().aggiungoPunti(3, campioni(0.15, 20, 4.2));
+    grafico().ridisegno();
+    grafico().replot(QCustomPlot::rpImmediateRefresh);
+    const QCPAxis* mbar = grafico().scalaProfilo(1);
+    ASSERT_NE(mbar, nullptr);
+    EXPECT_EQ(grafico().scalaProfilo(2), mbar) << "one scale for the traces in mbar";
+    EXPECT_NE(grafico().scalaProfilo(3), mbar);
+    EXPECT_GT(std::abs(mbar->coordToPixel(1647) - mbar->coordToPixel(547)), 40) << "P1 and MAP lie apart";
+    EXPECT_EQ(mbar->label().toStdString(), "mbar");
+    EXPECT_EQ(grafico().scalaProfilo(3)->label().toStdString(), "Petrol inj. time [ms]");
+    EXPECT_EQ(grafico().profilo(1)->name().toStdString(), "P1 [mbar]");
+    const QStringList difetti = DifettiImpaginazione(&grafico());
+    EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
+}
+
+// A fixed scale's marks fall on round values, written with the decimals
+// their step needs and no more, whatever the channel's value format.
+TEST_F(GraficoVivoTest, LeTaccheCadonoSuValoriTondi)
+{
+    struct Caso {
+        const char* nome;
+        double minimo, massimo, passo;
+        const char* formato;
+    };
+    const Caso casi[] = {
+        {"petrol time 0..24 ms, 9 marks", 0, 24, 3, "#0.00"},
+        {"battery 0..20000 mV, 7 marks", 0, 20000, 20000.0 / 6, "#0"},
+        {"correction -100..100 %, 11 marks", -100, 100, 20, "#0"},
+        {"a tenth of a volt", 0, 1.2, 0.15, "#0.000"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ImpostazioneGrafici imp;
+        imp.grafici = 1;
+        imp.visibile[0] = true;
+        TracciaImpostata t = Traccia(0, 1, "X", "u");
+        t.fissa = true;
+        t.minimo = c.minimo;
+        t.massimo = c.massimo;
+        t.passo = c.passo;
+        t.formato = QString::fromLatin1(c.formato);
+        imp.tracce = {t};
+        grafico().imposto(imp, true, -1);
+        grafico().show();
+        grafico().replot(QCustomPlot::rpImmediateRefresh);
+        const QCPAxis* y = grafico().scalaProfilo(1);
+        ASSERT_NE(y, nullptr);
+        QVector<double> tacche;
+        QStringList testi;
+        for (int i = 0; i < y->tickVector().size(); ++i)
+            if (y->range().contains(y->tickVector()[i])) {
+                tacche << y->tickVector()[i];
+                testi << y->tickVectorLabels()[i];
+            }
+        ASSERT_GE(tacche.size(), 3) << "marks along the scale";
+        const double passo = tacche[1] - tacche[0];
+        const double mantissa = passo / std::pow(10.0, std::floor(std::log10(passo) + 1e-9));
+        EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6)
+            << "a step of " << passo;
+        const int decimali = std::max(0, int(-std::floor(std::log10(passo) + 1e-9)));
+        for (int i = 0; i < tacche.size(); ++i) {
+            const QString atteso = QString::number(tacche[i], 'f', decimali);
+            EXPECT_EQ(testi[i].toStdString(), (atteso == QLatin1String("-0") ? QStringLiteral("0") : atteso).toStdString());
+        }
+    }
 }
 
 // The value scale follows what is drawn in the first seconds: each batch as

@@ -137,6 +137,26 @@ TEST_F(Impostazioni, ScalaCondivisaDaiTracciatiAScalaFissa)
     EXPECT_FALSE(TolgoTraccia(1, 9).has_value()) << "the last trace stays";
 }
 
+// Traces of one unit on one chart take one scale; another unit, or the same
+// unit on another chart, a scale of its own.
+TEST_F(Impostazioni, LeTracceDiUnaUnitaCondividonoLaScala)
+{
+    file("GRAFICI", {{"NGrafici", "2"}, {"CanaleP1", "0"}, {"CanaleP2", "7"}, {"CanaleP3", "1"},
+                     {"CanaleP4", "6"}, {"GraficoP4", "2"}, {"CanaleP5", "25"}, {"GraficoP5", "2"}});
+    for (const auto& [canale, unita] : {std::pair{0, "mbar"}, {1, "mbar"}, {7, "ms"}, {6, "rpm"}, {25, "mbar"}})
+        TabellaCanali[std::size_t(canale)].Unita = QString::fromLatin1(unita);
+    ImpostoListaPaginaVivo(false);
+    LeggoImpostazioniGrafici(false);
+    const ImpostazioneGrafici imp = ImpostoTracce();
+    std::vector<std::pair<int, int>> scale; // channel, scale
+    for (const TracciaImpostata& t : imp.tracce)
+        scale.emplace_back(t.canale, t.scala);
+    EXPECT_EQ(scale, (std::vector<std::pair<int, int>>{{0, 1}, {7, 2}, {1, 1}, {6, 3}, {25, 4}}))
+        << "P1 and MAP in mbar share a scale; DELTAP, in mbar on chart 2, has its own";
+    EXPECT_EQ(TracceVivo.ProfiliGrafico[2].Scala, 1);
+    EXPECT_EQ(imp.tracce[0].unita.toStdString(), "mbar");
+}
+
 TEST_F(Impostazioni, NumeroDeiGrafici)
 {
     // 9 traces on 2 charts: one more chart fits, with 10 it does not.

@@ -125,6 +125,35 @@ TEST_F(Demo, OgniBloccoRaccontaLoStessoMotore)
     }
 }
 
+// The usage counters of every model's identification tell one engine too:
+// the working time on gas is a part of the total working time.
+TEST(ContatoriDemo, IlTempoAGasStaNelTempoTotale)
+{
+    for (const EcuModel& m : EcuModels()) {
+        SCOPED_TRACE(m.type);
+        SimEcu ecu;
+        InstallModel(ecu, m);
+        ecu.requireWakeup = false;
+        Bytes risposta;
+        ecu.setSender([&](const Bytes& b, int, double) { risposta = Bytes(b.begin() + 3, b.end() - 1); });
+        std::int64_t ora = 1'000'000;
+        for (const Bytes& richiesta : {Bytes{0x81}, Bytes{0x1A, 0x80}}) {
+            for (std::uint8_t b : makeFrame(0x91, 0xF1, richiesta)) {
+                ecu.onByte(b, 10400, ora);
+                ora += 1000;
+            }
+            ora += 250'000;
+        }
+        if (risposta.size() < 96)
+            continue; // a reply without the minute counters
+        auto minuti = [&](std::size_t da) {
+            return std::uint32_t(risposta[da - 1]) << 24 | std::uint32_t(risposta[da]) << 16
+                | std::uint32_t(risposta[da + 1]) << 8 | risposta[da + 2];
+        };
+        EXPECT_LE(minuti(89), minuti(93)) << "gas " << minuti(89) << " min, total " << minuti(93) << " min";
+    }
+}
+
 // The changeover command moves the fuel: petrol at once, gas after the
 // ECU's changeover; clearing the faults empties every count.
 TEST_F(Demo, ComandiDellaCentralinaCambianoIlMotore)

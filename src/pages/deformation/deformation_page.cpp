@@ -11,6 +11,7 @@
 #include "params/codec.h"
 #include "params/records.h"
 #include "params/lambda_write.h"
+#include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -123,31 +124,15 @@ void ImpostoGrafico(QCustomPlot* g, int canaleIngresso)
 {
     g->setBackground(Qt::white);
     g->axisRect()->setBackground(QColor(0xC0, 0xC0, 0xC0));
-    const Canale& tempo = TabellaCanali[can::CAMPIONI];
-    (void)tempo;
     g->xAxis->setRange(0, 60);
-    g->xAxis->setLabel(NomeCanale(can::CAMPIONI).trimmed() + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
-                       + QStringLiteral("]"));
-    g->yAxis2->setVisible(true);
-    const int canali[2] = {canaleIngresso, canale::LAMBDAOUT};
-    QCPAxis* scale[2] = {g->yAxis, g->yAxis2};
-    for (int s = 0; s < 2; ++s) {
-        const Canale& c = TabellaCanali[std::size_t(canali[s])];
-        const QColor colore = ColoreQt(std::uint32_t(c.Colore));
-        QCPGraph* serie = g->addGraph(g->xAxis, scale[s]);
-        serie->setPen(QPen(colore, std::max<int>(1, c.SpessoreTraccia)));
-        scale[s]->setLabel(NomeCanale(canali[s]).trimmed());
-        scale[s]->setLabelColor(colore);
-        scale[s]->setTickLabelColor(colore);
-        scale[s]->setRange(c.Minimo, c.Massimo > c.Minimo ? c.Massimo : c.Minimo + 1);
-        if (c.SecondoTitolo == 1) {
-            QFont f = scale[s]->labelFont();
-            f.setBold(true);
-            scale[s]->setLabelFont(f);
-            scale[s]->setTickLabelFont(f);
-        }
+    g->xAxis->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
+    std::vector<TracciaGrafico> tracce;
+    for (int id : {canaleIngresso, int(canale::LAMBDAOUT)}) {
+        const Canale& c = TabellaCanali[std::size_t(id)];
+        tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
+                          c.Minimo, c.Massimo, c.SecondoTitolo == 1});
     }
-    g->replot();
+    ImpostoTracceGrafico(g, tracce);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "params/builders.h"
 #include "params/codec.h"
 #include "params/flow.h"
+#include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
@@ -105,33 +106,20 @@ bool TastoScartato(QKeyEvent* k, QLineEdit* campo, bool decimali)
 }
 
 // A live chart: white, the sample time along X and one profile per channel,
-// each on its own Y axis, drawn in the channel's colour and numbered with its format.
-void ImpostoGrafico(QCustomPlot* g, std::initializer_list<int> canali, const QString& formatoFisso = {})
+// drawn in the channel's colour; channels of one unit share their scale.
+void ImpostoGrafico(QCustomPlot* g, std::initializer_list<int> canali)
 {
     g->setBackground(Qt::white);
     g->axisRect()->setBackground(Qt::white);
     g->xAxis->setRange(0, 60);
-    g->xAxis->setLabel(NomeCanale(can::CAMPIONI).trimmed() + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI).trimmed()
-                       + QStringLiteral("]"));
-    QCPAxis* scale[2] = {g->yAxis, g->yAxis2};
-    int s = 0;
+    g->xAxis->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
+    std::vector<TracciaGrafico> tracce;
     for (int id : canali) {
         const Canale& c = TabellaCanali[std::size_t(id)];
-        const QColor colore = ColoreQt(std::uint32_t(c.Colore));
-        QCPAxis* asse = scale[s++];
-        asse->setVisible(true);
-        QCPGraph* serie = g->addGraph(g->xAxis, asse);
-        serie->setPen(QPen(colore, std::max<int>(1, c.SpessoreTraccia)));
-        asse->setLabel(NomeCanale(id).trimmed());
-        asse->setLabelColor(colore);
-        asse->setTickLabelColor(colore);
-        asse->setRange(c.Minimo, c.Massimo > c.Minimo ? c.Massimo : c.Minimo + 1);
-        const QString formato = formatoFisso.isEmpty() ? FormatoCanale(id) : formatoFisso;
-        const qsizetype punto = formato.indexOf(QLatin1Char('.'));
-        asse->setNumberFormat(QStringLiteral("f"));
-        asse->setNumberPrecision(punto < 0 ? 0 : int(formato.size() - punto - 1));
+        tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
+                          c.Minimo, c.Massimo, false});
     }
-    g->replot();
+    ImpostoTracceGrafico(g, tracce);
 }
 
 Parametro& MembroCampo(int i) { return i == 0 ? VSR.TonMinimo() : i == 1 ? VSR.GiriMinimi() : VSR.DCInjGMax(); }
@@ -380,7 +368,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     GraficoDC = new QCustomPlot(this);
     GraficoDC->setObjectName(QStringLiteral("GraficoDC"));
     GraficoDC->setGeometry(Twip(120), Twip(7400), Twip(4400), Twip(1500));
-    ImpostoGrafico(GraficoDC, {31}, QStringLiteral("#0"));
+    ImpostoGrafico(GraficoDC, {31});
 
     // Live channels in the order the block carries them.
     const int canali[] = {6, 1, 10, 11, 200, 21, 22, 36, 37, 7, 8, 4, 5, 27, 14, 31, 16, 50, 51, 52, 28, 29};

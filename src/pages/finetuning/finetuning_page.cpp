@@ -25,6 +25,7 @@
 #include "platform/services.h"
 #include "platform/files.h"
 #include "shell/field_write.h"
+#include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
@@ -142,15 +143,10 @@ QCustomPlot* Grafico(QWidget* genitore, const QString& nome, QRect g)
 // A chart's first profile drawn as channel k of the channel table.
 void ImpostoProfilo(QCustomPlot* c, int canale, const QString& formatoAsse)
 {
-    c->clearGraphs();
-    QCPGraph* g = c->addGraph();
+    (void)formatoAsse; // the marks take the decimals of their step
     const Canale& ch = TabellaCanali[std::size_t(canale)];
-    g->setPen(QPen(ColoreQt(ch.Colore)));
-    c->xAxis->setLabel(NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI) +
-                       QStringLiteral("]"));
-    c->yAxis->setLabel(NomeCanale(canale));
-    c->yAxis->setNumberFormat(formatoAsse == QLatin1String("#0") ? QStringLiteral("f") : QStringLiteral("g"));
-    c->yAxis->setNumberPrecision(formatoAsse == QLatin1String("#0") ? 0 : 3);
+    c->xAxis->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
+    ImpostoTracceGrafico(c, {{NomeCanale(canale), UnitaCanale(canale), ColoreQt(ch.Colore), 1, ch.Minimo, ch.Massimo}});
     c->xAxis->setRange(0, 30);
     // The channel's own scale in its unit; a probe's signal starts on the
     // 0 to 1 V a narrow-band probe gives, and AllargoScala widens it.
@@ -469,6 +465,8 @@ void ModiLight::costruiscoAffinamento()
     GraficoLambdaAff = Grafico(BoxAffi, QStringLiteral("GraficoLambdaAff"),
                                QRect(Twip(8490), Twip(480), Twip(4800), Twip(2400)));
     ImpostoProfilo(GraficoLambdaAff, can::Lambda1, FormatoCanale(can::Lambda1));
+    // the inset's short scale: its unit titles it, the legend names the probe
+    GraficoLambdaAff->yAxis->setLabel(UnitaCanale(can::Lambda1));
     GraficoLambdaAff->xAxis->setRange(0, 60);
     GraficoAffinamento->clearGraphs();
     const Canale& ton = TabellaCanali[std::size_t(can::TONINJB)];
@@ -480,8 +478,18 @@ void ModiLight::costruiscoAffinamento()
     }
     GraficoAffinamento->graph(2)->setVisible(false);
     GraficoAffinamento->xAxis->setRange(100, 1000);
-    GraficoAffinamento->yAxis->setLabel(NomeCanale(can::TONINJB));
-    GraficoAffinamento->xAxis->setLabel(NomeCanale(can::MAP));
+    // the petrol points read and the gas points as the model redraws them, both in ms
+    const QString ms = UnitaCanale(can::TONINJB);
+    GraficoAffinamento->graph(0)->setName(TitoloConUnita(NomeCanale(can::TONINJB), ms));
+    GraficoAffinamento->graph(1)->setName(TitoloConUnita(NomeCanale(can::TONINJG), ms));
+    GraficoAffinamento->yAxis->setLabel(TitoloConUnita(NomeCanale(can::TONINJB), ms));
+    GraficoAffinamento->xAxis->setLabel(TitoloConUnita(NomeCanale(can::MAP), UnitaCanale(can::MAP)));
+    ImpostoTacchetteTonde(GraficoAffinamento->xAxis);
+    ImpostoTacchetteTonde(GraficoAffinamento->yAxis);
+    for (int p = 0; p < 3; ++p)
+        GraficoAffinamento->graph(p)->removeFromLegend();
+    LegendaSopra(GraficoAffinamento, GraficoAffinamento->axisRect(),
+                 {GraficoAffinamento->graph(0), GraficoAffinamento->graph(1)});
     const int y = Twip(6300);
     StartAcq = Pulsante(BoxAffi, QStringLiteral("StartAcq"), tasto("TASTOSTART.0"),
                         QRect(Twip(6240), y, Twip(1800), Twip(495)));

@@ -17,6 +17,7 @@
 #include "params/lambda_write.h"
 #include "params/records.h"
 #include "shell/field_write.h"
+#include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -362,16 +363,18 @@ void T_Lambda::preparoGrafico()
     g->xAxis2->setRange(0, 1);
     g->xAxis2->setVisible(false);
     g->yAxis->setRange(0, 5000);
-    g->yAxis->setNumberFormat(QStringLiteral("f"));
-    g->yAxis->setNumberPrecision(0);
+    ImpostoTacchetteTonde(g->xAxis);
+    ImpostoTacchetteTonde(g->yAxis);
     for (int i = 0; i < ProfiliGrafico; ++i) {
         QCPGraph* t = g->addGraph(i == 0 ? g->xAxis : g->xAxis2, g->yAxis);
-        t->setName(QString::fromLatin1(
-            std::array<const char*, 5>{"Lambda", "MinimoLambda", "MassimoLambda", "SogliaLambda_0", "SogliaLambda_1"}
-                [std::size_t(i)]));
+        t->removeFromLegend();
         if (i > 0)
             t->setPen(QPen(i > 2 ? QColor(0, 0, 255) : QColor(0, 128, 0), 1, Qt::DashLine));
+        // the thresholds show once the calibration gives them
+        t->setVisible(i == 0);
     }
+    // the probe's signal, then the calibration's thresholds while they show
+    legendaLambda_ = LegendaSopra(g, g->axisRect(), {g->graph(0)});
     tracciaSonda(can::Lambda1, false);
 }
 
@@ -385,13 +388,17 @@ void T_Lambda::tracciaSonda(int canale, bool formatoCanale)
     f.setBold(c.StileTraccia == 1);
     y->setLabelFont(f);
     y->setTickLabelFont(f);
-    y->setLabel(NomeCanale(canale));
+    y->setLabel(TitoloConUnita(NomeCanale(canale), UnitaCanale(canale)));
     y->setLabelColor(colore);
     y->setTickLabelColor(Qt::black);
-    if (formatoCanale) {
-        const int punto = c.Formato.indexOf(QLatin1Char('.'));
-        y->setNumberPrecision(punto < 0 ? 0 : int(c.Formato.size()) - punto - 1);
-    }
+    (void)formatoCanale; // the marks take the decimals of their step
+    // the legend names the probe shown and, in mV, each threshold drawn
+    const QString unita = UnitaCanale(canale);
+    GraficoLambda->graph(0)->setName(TitoloConUnita(NomeCanale(canale), unita));
+    for (int i = 1; i < ProfiliGrafico; ++i)
+        GraficoLambda->graph(i)->setName(
+            TitoloConUnita(testo(QStringLiteral("LTARLAMBDA.%1").arg(std::array<int, 5>{0, 2, 3, 1, 0}[std::size_t(i)])),
+                           unita));
     GraficoLambda->replot();
 }
 
@@ -857,6 +864,8 @@ void T_Lambda::annulloTaratura()
         GraficoLambda->graph(i)->data()->clear();
     GraficoLambda->graph(3)->setVisible(false);
     GraficoLambda->graph(4)->setVisible(false);
+    GraficoLambda->graph(3)->removeFromLegend();
+    GraficoLambda->graph(4)->removeFromLegend();
     GraficoLambda->replot();
     ModoCalibrazione = -1;
     Mostro(IniTarLambda, true);
@@ -879,6 +888,10 @@ void T_Lambda::soglie(double inferiore, double superiore)
     GraficoLambda->graph(4)->setData({0, 1}, {superiore, superiore});
     GraficoLambda->graph(3)->setVisible(true);
     GraficoLambda->graph(4)->setVisible(true);
+    if (legendaLambda_)
+        for (int i : {4, 3})
+            if (!legendaLambda_->hasItemWithPlottable(GraficoLambda->graph(i)))
+                GraficoLambda->graph(i)->addToLegend(legendaLambda_);
     const int p = taratura_.sonda();
     SogliaLL->setText(TestoValore(SogliaInf(p)));
     SogliaLH->setText(TestoValore(SogliaSup(p)));

@@ -12,6 +12,7 @@
 #include <array>
 
 class QCheckBox;
+class QCPLegend;
 class QCustomPlot;
 class QFrame;
 class QGroupBox;
@@ -51,6 +52,7 @@ public:
     std::array<QLabel*, 4> LTarLambda{};
     QFrame* BoxLambda;
     QCustomPlot* GraficoLambda;
+    QCPLegend* legendaLambda_ = nullptr;
     QLabel* NomeLambda;
     std::array<QLabel*, 2> LabTarLambda{};
     std::array<QLabel*, 2> DatiTarLambda{};

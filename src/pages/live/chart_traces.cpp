@@ -91,6 +91,7 @@ void aspettoTraccia(TracciaImpostata& t, int canale, int& tacche)
         const RecordCanaleOBD& r = TabellaCanaliOBD[std::size_t(canale - PrimoIdOBD)];
         t.nome = r.Nome.trimmed();
         t.formato = r.Formato;
+        t.unita = r.Unita.trimmed();
         t.secondoTitolo = r.SecondaScala != 0;
         t.colore = r.Colore;
         t.fissa = r.ScalaFissa == 1;
@@ -104,6 +105,7 @@ void aspettoTraccia(TracciaImpostata& t, int canale, int& tacche)
     const Canale& r = TabellaCanali[std::size_t(canale)];
     t.nome = r.Nome.trimmed();
     t.formato = r.Formato;
+    t.unita = r.Unita.trimmed();
     t.secondoTitolo = r.SecondoTitolo != 0;
     t.colore = r.Colore;
     t.fissa = r.ScalaFissa == 1;
@@ -212,18 +214,26 @@ ImpostazioneGrafici ImpostoTracce()
     int s = 1;
     for (int c = 1; c <= MassimoGrafici; ++c) {
         bool griglia = true;
+        std::vector<std::pair<QString, int>> scalaUnita;
         for (int t = 0; t < MassimoProfili; ++t) {
             ProfiloGrafico& p = g.ProfiliGrafico[std::size_t(t)];
             if (p.Canale == -1 || p.NumeroGrafico != c)
                 continue;
-            p.Scala = std::int16_t(s);
             TracciaImpostata x;
             x.record = t;
-            x.scala = s;
             x.grafico = c;
             x.canale = p.Canale;
             int tacche = 0;
             aspettoTraccia(x, p.Canale, tacche);
+            x.scala = s;
+            for (const auto& [unita, scala] : scalaUnita)
+                if (!x.unita.isEmpty() && unita == x.unita)
+                    x.scala = scala;
+            if (x.scala == s) {
+                scalaUnita.emplace_back(x.unita, s);
+                ++s;
+            }
+            p.Scala = std::int16_t(x.scala);
             if (x.fissa) {
                 auto& div = g.DivisioniGrafico[std::size_t(c - 1)];
                 if (g.TracceGrafico[std::size_t(c - 1)] == 1 || div == 0)
@@ -235,7 +245,6 @@ ImpostazioneGrafici ImpostoTracce()
             griglia = false;
             profiloDi(p.Canale) = std::int16_t(t + 1);
             out.tracce.push_back(x);
-            ++s;
         }
         out.visibile[std::size_t(c - 1)] = g.TracceGrafico[std::size_t(c - 1)] >= 1;
     }

@@ -43,14 +43,14 @@ void LeggoImpostazioniGrafici(bool djx);
 // One trace as the set-up gives it to the chart.
 struct TracciaImpostata {
     int record = 0;      // 0..9: chart profile record + 1
-    int scala = 0;       // 1..10
+    int scala = 0;       // 1..10: traces of one unit on one chart share their scale
     int grafico = 0;     // 1..3
     int canale = -1;
     bool griglia = false; // the first trace of its chart draws the grid
     bool fissa = false;   // fixed range: minimo, massimo, passo hold
     double minimo = 0, massimo = 0, passo = 0;
     // The look, from the channel's record.
-    QString nome, formato;
+    QString nome, formato, unita;
     bool secondoTitolo = false;
     std::int32_t colore = 0;
     int stile = 0, spessore = 1;
@@ -62,8 +62,10 @@ struct ImpostazioneGrafici {
     std::array<bool, MassimoGrafici> visibile{};
     int grafici = 1;
 };
-// Numbers the scales in chart order, fills ProfiloCanale and shares one mark
-// count per chart among its fixed-range scales.
+// Numbers the scales in chart order (one per unit and chart, so that traces
+// of one unit are drawn to one measure; one each for traces without a unit),
+// fills ProfiloCanale and shares one mark count per chart among its
+// fixed-range scales.
 ImpostazioneGrafici ImpostoTracce();
 
 // The chart count menu: false when refused (no room for a new trace per

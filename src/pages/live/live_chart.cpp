@@ -1,6 +1,7 @@
 #include "pages/live/live_chart.h"
 
 #include "live/sample.h"
+#include "shell/chart_look.h"
 #include "shell/ui.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ namespace {
 // Most points a profile keeps; older ones go first.
 constexpr int CapacitaProfilo = 10000;
 const QColor Griglia(128, 128, 128);
-
-int decimali(const QString& formato)
-{
-    const int punto = formato.indexOf(QLatin1Char('.'));
-    return punto < 0 ? 0 : int(formato.size() - punto - 1);
-}
 
 void impostoTempo(QCPAxis* asse, std::pair<double, double> r, double passo, const QString& titolo)
 {
@@ -111,6 +106,14 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
     // equal heights: 100 / the charts shown
     for (int i = 0; i < riga; ++i)
         plotLayout()->setRowStretchFactor(i, 1.0);
+    // One value scale per scale number: the traces of one unit on a chart
+    // share it, so that they are drawn to one measure and none hides another.
+    struct Scala {
+        int numero;
+        QCPAxis* asse;
+        std::vector<const TracciaImpostata*> tracce;
+    };
+    std::vector<Scala> scale;
     for (const TracciaImpostata& t : imp.tracce) {
         QCPAxisRect* r = nullptr;
         for (const Area& a : aree_)
@@ -118,37 +121,62 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
                 r = a.rettangolo;
         if (!r)
             continue;
-        QCPAxis* y = r->addAxis(t.secondoTitolo ? QCPAxis::atRight : QCPAxis::atLeft);
-        const QColor colore = ColoreQt(std::uint32_t(t.colore));
-        y->setLabel(t.nome);
-        QFont f = y->labelFont();
-        f.setBold(t.stile == 1);
-        y->setLabelFont(f);
-        y->setLabelColor(colore);
-        y->setTickLabelColor(Qt::black);
-        y->setTickLabelFont(f);
-        y->setNumberFormat(QStringLiteral("f"));
-        y->setNumberPrecision(decimali(t.formato));
-        y->grid()->setVisible(t.griglia);
-        y->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
-        if (t.fissa) {
-            y->setRange(t.minimo, t.massimo);
-            if (t.passo > 0) {
-                auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
-                ticker->setTickStep(t.passo);
-                ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-                y->setTicker(ticker);
-            }
+        auto s = std::find_if(scale.begin(), scale.end(), [&](const Scala& x) { return x.numero == t.scala; });
+        if (s == scale.end()) {
+            QCPAxis* y = r->addAxis(t.secondoTitolo ? QCPAxis::atRight : QCPAxis::atLeft);
+            scale.push_back({t.scala, y, {}});
+            s = scale.end() - 1;
         }
+        s->tracce.push_back(&t);
+        QCPAxis* y = s->asse;
         auto* g = new QCPGraph(r->axis(QCPAxis::atBottom), y);
         g->setData(dati_[std::size_t(t.record)]);
-        g->setName(t.nome);
-        g->setPen(QPen(colore, std::max(1, t.spessore)));
+        g->setName(TitoloConUnita(t.nome, t.unita));
+        g->setPen(QPen(ColoreQt(std::uint32_t(t.colore)), std::max(1, t.spessore)));
         if (t.punti)
             g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
         g->setAdaptiveSampling(true);
         profili_[std::size_t(t.record)] = g;
-        automatica_[std::size_t(t.record)] = !t.fissa;
+    }
+    for (Scala& s : scale) {
+        const TracciaImpostata& primo = *s.tracce.front();
+        QCPAxis* y = s.asse;
+        QStringList nomi;
+        bool fissa = true, grassetto = false;
+        double minimo = primo.minimo, massimo = primo.massimo, passo = 0;
+        for (const TracciaImpostata* t : s.tracce) {
+            nomi << t->nome;
+            fissa = fissa && t->fissa;
+            grassetto = grassetto || t->stile == 1;
+            minimo = std::min(minimo, t->minimo);
+            massimo = std::max(massimo, t->massimo);
+            if (passo <= 0)
+                passo = t->passo;
+        }
+        y->setLabel(TitoloScala(nomi, primo.unita));
+        QFont f = y->labelFont();
+        f.setBold(grassetto);
+        y->setLabelFont(f);
+        // one trace: its colour names it; several: the legend does
+        y->setLabelColor(s.tracce.size() == 1 ? ColoreQt(std::uint32_t(primo.colore)) : QColor(Qt::black));
+        y->setTickLabelColor(Qt::black);
+        y->setTickLabelFont(f);
+        y->grid()->setVisible(primo.griglia);
+        y->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
+        if (fissa)
+            y->setRange(minimo, massimo);
+        // the chart's mark count gives the step asked; the marks fall on round values
+        ImpostoTacchetteTonde(y, fissa ? passo : 0);
+        for (const TracciaImpostata* t : s.tracce)
+            automatica_[std::size_t(t->record)] = !fissa;
+    }
+    for (const Area& a : aree_) {
+        QList<QCPAbstractPlottable*> tracce;
+        for (const TracciaImpostata& t : imp.tracce)
+            if (QCPGraph* g = profili_[std::size_t(t.record)]; g && g->keyAxis()->axisRect() == a.rettangolo)
+                tracce << g;
+        if (!tracce.isEmpty())
+            LegendaSopra(this, a.rettangolo, tracce);
     }
     for (const Area& a : aree_)
         a.rettangolo->setRangeDragAxes(a.rettangolo->axes(QCPAxis::atBottom), a.rettangolo->axes(QCPAxis::atLeft));
@@ -188,16 +216,28 @@ void GraficoVivo::ridisegno()
 {
     if (bloccato_)
         return;
-    for (int p = 0; p < MassimoProfili; ++p)
-        if (QCPGraph* g = profili_[std::size_t(p)]; g && automatica_[std::size_t(p)]) {
-            bool trovato = false;
-            const QCPRange r = g->getValueRange(trovato, QCP::sdBoth, g->keyAxis()->range());
-            // a little room above and below, so that the line at its highest
-            // and lowest is drawn inside the plot, not on its edge
-            const double margine = r.size() > 0 ? 0.05 * r.size() : 1;
-            if (trovato)
-                g->valueAxis()->setRange(r.lower - margine, r.upper + margine);
-        }
+    // An automatic scale holds every trace drawn to it over the time shown.
+    std::vector<std::pair<QCPAxis*, QCPRange>> assi;
+    for (int p = 0; p < MassimoProfili; ++p) {
+        QCPGraph* g = profili_[std::size_t(p)];
+        if (!g || !automatica_[std::size_t(p)])
+            continue;
+        bool trovato = false;
+        const QCPRange r = g->getValueRange(trovato, QCP::sdBoth, g->keyAxis()->range());
+        if (!trovato)
+            continue;
+        auto a = std::find_if(assi.begin(), assi.end(), [&](const auto& x) { return x.first == g->valueAxis(); });
+        if (a == assi.end())
+            assi.emplace_back(g->valueAxis(), r);
+        else
+            a->second.expand(r);
+    }
+    for (const auto& [asse, r] : assi) {
+        // a little room above and below, so that the line at its highest
+        // and lowest is drawn inside the plot, not on its edge
+        const double margine = r.size() > 0 ? 0.05 * r.size() : 1;
+        asse->setRange(r.lower - margine, r.upper + margine);
+    }
     replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -15,6 +15,7 @@
 #include "params/builders.h"
 #include "params/codec.h"
 #include "params/records.h"
+#include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/language.h"
@@ -79,12 +80,13 @@ void graficoTempo(QCustomPlot* g, std::initializer_list<int> canali)
     g->axisRect()->setBackground(QColor(192, 192, 192));
     g->xAxis->setRange(0, 60);
     g->xAxis->setLabel(didascalia(can::CAMPIONI));
+    std::vector<TracciaGrafico> tracce;
     for (int id : canali) {
         const Canale& c = TabellaCanali[std::size_t(id)];
-        QCPGraph* t = g->addGraph(g->xAxis, g->yAxis);
-        t->setPen(QPen(ColoreQt(std::uint32_t(c.Colore)), std::max<int>(1, c.SpessoreTraccia)));
-        t->setName(NomeCanale(id).trimmed());
+        tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
+                          c.Minimo, c.Massimo, false});
     }
+    ImpostoTracceGrafico(g, tracce);
     // tall enough for the lambda title along its axis
     g->setMinimumHeight(Twip(2400));
     g->setMinimumWidth(Twip(3600));
@@ -219,14 +221,13 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     GraficoTON->setObjectName(QStringLiteral("GraficoTON"));
     graficoTempo(GraficoTON, {can::TONINJB, can::TONINJG});
     GraficoTON->yAxis->setRange(0, 25);
-    GraficoTON->yAxis->setNumberFormat(QStringLiteral("f"));
-    GraficoTON->yAxis->setNumberPrecision(0);
     Grafico = new QCustomPlot(this);
     Grafico->setObjectName(QStringLiteral("Grafico"));
     graficoTempo(Grafico, {can::Lambda1});
     const Canale& l1 = TabellaCanali[can::Lambda1];
     Grafico->yAxis->setRange(l1.Minimo, l1.Massimo > l1.Minimo ? l1.Massimo : l1.Minimo + 1);
-    Grafico->yAxis->setLabel(testo(QStringLiteral("LABGRAFICO")));
+    // a short scale: its unit titles it, the legend names the probe
+    Grafico->yAxis->setLabel(UnitaCanale(can::Lambda1));
     Grafico->yAxis->setLabelColor(ColoreQt(std::uint32_t(l1.Colore)));
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));

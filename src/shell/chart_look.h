@@ -1,0 +1,62 @@
+#pragma once
+// What every chart of the program shows the same way: an axis title that
+// carries its unit, marks on round values labelled with the decimals their
+// step needs, and a legend over each plot area naming its traces.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include <qcustomplot.h>
+
+namespace gasecu {
+
+// "Name [unit]", or the name alone when it has no unit.
+QString TitoloConUnita(const QString& nome, const QString& unita);
+
+// The title of a value scale: "Name [unit]" for one trace; the unit alone
+// for several of one unit, which the legend names.
+QString TitoloScala(const QStringList& nomi, const QString& unita);
+
+// Marks on 1, 2 or 5 times a power of ten, the one nearest to the step asked
+// (0: about five marks over the range), never so close that their labels run
+// into each other on the axis; labelled with the decimals the step needs, so
+// a 0..24 ms scale reads 0, 5, 10 ... and not 0.00, 3.00 ...
+class TacchetteTonde : public QCPAxisTicker {
+public:
+    explicit TacchetteTonde(const QCPAxis* asse, double passo = 0) : asse_(asse), passo_(passo) {}
+    // The round step used for a range, given the room the axis has.
+    double passoTondo(const QCPRange& r) const;
+
+protected:
+    double getTickStep(const QCPRange& range) override;
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override;
+
+private:
+    const QCPAxis* asse_;
+    double passo_;
+    double usato_ = 1;
+};
+// Gives the axis round marks (passo as TacchetteTonde takes it).
+void ImpostoTacchetteTonde(QCPAxis* asse, double passo = 0);
+
+// A legend in a row of its own above the plot area (the plot's layout holds
+// the area at riga, column 0), listing the given traces in one or more rows:
+// it never covers the lines it names.
+QCPLegend* LegendaSopra(QCustomPlot* grafico, QCPAxisRect* area, const QList<QCPAbstractPlottable*>& tracce);
+
+// One trace of a chart with a single plot area.
+struct TracciaGrafico {
+    QString nome, unita;
+    QColor colore;
+    int spessore = 1;
+    double minimo = 0, massimo = 1; // its fixed range
+    bool grassetto = false;
+};
+// Sets up a chart of one plot area: a graph per trace, in order (graph(i) is
+// trace i); the traces of one unit share one value axis, the first unit on
+// the left and the next on the right, each titled with its traces' names and
+// unit and ranged over all of them; round marks; the legend above the plot.
+void ImpostoTracceGrafico(QCustomPlot* grafico, const std::vector<TracciaGrafico>& tracce);
+
+} // namespace gasecu
