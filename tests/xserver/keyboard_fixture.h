@@ -23,6 +23,20 @@
 
 namespace gasecu::test {
 
+// Counts the key releases the server delivers to the program's windows.
+class ContoTasti : public QObject {
+public:
+    using QObject::QObject;
+    int rilasci = 0;
+    bool inAttesa = false;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyRelease && e->spontaneous() && o->isWindowType())
+            ++rilasci;
+        return false;
+    }
+};
+
 class Tastiera : public Programma {
 public:
     void SetUp() override
@@ -71,10 +85,26 @@ public:
 
     std::unique_ptr<sim::CentralinaDimostrativa> centralina;
 
-    // One key (xdotool's names: Escape, Return, F2, shift+F3, Delete).
+    // One key (xdotool's names: Escape, Return, F2, shift+F3, Delete). The key
+    // is in the program's hands before any virtual time passes: on a slow
+    // server it would otherwise land after the wait for its effect gave up.
     static void premo(const QString& tasto)
     {
+        static ContoTasti* conto = nullptr;
+        if (!conto) {
+            conto = new ContoTasti(qApp);
+            qApp->installEventFilter(conto);
+        }
+        const int prima = conto->rilasci;
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), tasto});
+        if (conto->inAttesa)
+            return; // a key sent from inside another one's wait (a message box's loop)
+        conto->inAttesa = true;
+        QElapsedTimer t;
+        t.start();
+        while (conto->rilasci == prima && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        conto->inAttesa = false;
     }
 
     // Runs the program in virtual time until the condition holds.
