@@ -63,6 +63,31 @@ bool sameDisk(const fs::path& a, const fs::path& b)
 
 // A folder's entries reach the disk (fsync), or with wholeDisk everything
 // written on its disk (syncfs).
+// Where a file or folder for `target` is staged: the work folder, or beside
+// the target when that is on another disk (a rename moves only within one).
+fs::path stagingPlace(const fs::path& work, const fs::path& target, QString* error)
+{
+    if (!createFolders(work)) {
+        setError(error, work, errno ? errno : EIO);
+        return {};
+    }
+    const fs::path folder = sameDisk(work, target.parent_path()) ? work : target.parent_path();
+    if (!createFolders(folder)) {
+        setError(error, folder, errno ? errno : EIO);
+        return {};
+    }
+    return folder;
+}
+
+// A hidden name template for mkstemp and mkdtemp, NUL-terminated.
+std::vector<char> hiddenName(const fs::path& folder, const fs::path& target)
+{
+    const std::string t = (folder / ("." + target.filename().native() + ".XXXXXX")).native();
+    std::vector<char> buf(t.begin(), t.end());
+    buf.push_back('\0');
+    return buf;
+}
+
 void syncFolder(const fs::path& folder, bool wholeDisk = false)
 {
     if (!writesSynced())
@@ -165,29 +190,17 @@ FileSet::~FileSet()
 
 fs::path FileSet::stageFor(const fs::path& target, QString* error)
 {
-    // A rename moves only within one disk: a target elsewhere is staged beside itself.
-    if (!createFolders(work_)) {
-        setError(error, work_, errno ? errno : EIO);
+    const fs::path folder = stagingPlace(work_, target, error);
+    if (folder.empty())
         return {};
-    }
-    fs::path folder = work_;
-    if (!sameDisk(work_, target.parent_path())) {
-        folder = target.parent_path();
-        if (!createFolders(folder)) {
-            setError(error, folder, errno ? errno : EIO);
-            return {};
-        }
-    }
-    std::string tmpl = (folder / ("." + target.filename().native() + ".XXXXXX")).native();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
+    std::vector<char> name = hiddenName(folder, target);
+    const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         setError(error, target, errno);
         return {};
     }
     ::close(fd);
-    return fs::path(buf.data());
+    return fs::path(name.data());
 }
 
 bool FileSet::write(const fs::path& target, const QByteArray& bytes, QString* error,
@@ -200,15 +213,7 @@ bool FileSet::write(const fs::path& target, const QByteArray& bytes, QString* er
     moves_.push_back({staged, target, false});
     const int fd = ::open(staged.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     // Keep the old file's permissions; a new file gets the usual ones.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
+    const mode_t mode = modeForFile(target);
     bool ok = fd >= 0 && ::fchmod(fd, mode) == 0 && writeAll(fd, bytes);
     const int err = errno;
     if (fd >= 0 && ::close(fd) != 0)
@@ -313,23 +318,15 @@ bool FileSet::commit(QString* error)
 
 fs::path FileSet::stagingFolder(const fs::path& work, const fs::path& target, QString* error)
 {
-    if (!createFolders(work)) {
-        setError(error, work, errno ? errno : EIO);
+    const fs::path folder = stagingPlace(work, target, error);
+    if (folder.empty())
         return {};
-    }
-    const fs::path folder = sameDisk(work, target.parent_path()) ? work : target.parent_path();
-    if (!createFolders(folder)) {
-        setError(error, folder, errno ? errno : EIO);
-        return {};
-    }
-    std::string tmpl = (folder / ("." + target.filename().native() + ".XXXXXX")).native();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) {
+    std::vector<char> name = hiddenName(folder, target);
+    if (!::mkdtemp(name.data())) {
         setError(error, work, errno);
         return {};
     }
-    return fs::path(buf.data());
+    return fs::path(name.data());
 }
 
 int FinishInterruptedSets(const fs::path& work)

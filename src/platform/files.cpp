@@ -144,6 +144,16 @@ void setFileWriteWatcher(std::function<void(const fs::path&)> watcher)
     fileWriteWatcher() = std::move(watcher);
 }
 
+unsigned modeForFile(const fs::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* error)
 {
     diskStep();
@@ -157,16 +167,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
         return false;
     }
     const fs::path tmp(buf.data());
-    // Keep the old file's permissions; a new file gets the usual ones.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(file.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
+    const mode_t mode = modeForFile(file);
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents.constData(), contents.size())
         && (!sincronizzo || ::fsync(fd) == 0);
     if (!ok)

@@ -48,4 +48,8 @@ bool sameFileBytes(const std::filesystem::path& a, const std::filesystem::path& 
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool createFolders(const std::filesystem::path& folder);
 
+// The permissions for a file written in place of `file`: its own, or the
+// usual ones of a new file where it does not exist yet.
+unsigned modeForFile(const std::filesystem::path& file);
+
 } // namespace gasecu
