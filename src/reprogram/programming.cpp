@@ -271,6 +271,14 @@ void ControlloreProgrammazione::mandoCancellazione(int codice)
     // the erase page always clears the whole map and software range
     const std::uint32_t inizio = tipo_ == TipoProcesso::Cancellazione ? d.inizio : std::uint32_t(StatoScaricamento.IndirizzoInizio);
     const std::uint32_t fine = tipo_ == TipoProcesso::Cancellazione ? d.fine : std::uint32_t(StatoScaricamento.IndirizzoFine);
+    // from the request on, the ECU may have erased the range whatever it answers
+    primaDellaCancellazione_ = lasciata_;
+    if (tipo_ == TipoProcesso::Cancellazione)
+        lasciata_ = Lasciata::Tutta;
+    else if (tipo_ == TipoProcesso::Caricatore)
+        lasciata_ = Lasciata::Caricatore;
+    else
+        lasciata_ = fine > Definizione(TipoProcesso::Mappa).fine ? Lasciata::MappaESoftware : Lasciata::Mappa;
     mando(conIndirizzi({0x31, 0x02}, inizio, fine), timeoutFase(tipo_, Fase::Cancellazione));
 }
 
@@ -300,9 +308,39 @@ bool ControlloreProgrammazione::inCorso() const
     return mio(CodiceRichiesta) || (!RichiestaSingola.Messaggio.empty() && mio(RichiestaSingola.Codice));
 }
 
+QString ControlloreProgrammazione::memoriaLasciata() const
+{
+    switch (lasciata_) {
+    case Lasciata::Mappa:
+        return testo("MEMORIA_MAPPA");
+    case Lasciata::MappaESoftware:
+        return testo("MEMORIA_MAPPA_SOFTWARE");
+    case Lasciata::Caricatore:
+        return testo("MEMORIA_CARICATORE");
+    case Lasciata::Tutta:
+        return testo("MEMORIA_CANCELLATA");
+    case Lasciata::Nulla:
+        break;
+    }
+    return {};
+}
+
+QString ControlloreProgrammazione::testoInterruzione(const QString& testoPagina) const
+{
+    const QString t = memoriaLasciata();
+    return t.isEmpty() ? testoPagina : t;
+}
+
+void ControlloreProgrammazione::rifiutata(int codice)
+{
+    if (attivo_ && InFase(tipo_, Fase::Cancellazione, codice))
+        lasciata_ = primaDellaCancellazione_;
+}
+
 void ControlloreProgrammazione::azzero()
 {
     attivo_ = false;
+    lasciata_ = primaDellaCancellazione_ = Lasciata::Nulla;
     chiudoFile();
     primo_ = {};
     secondo_ = {};
@@ -343,7 +381,10 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
         secondo = std::move(*s.file);
     }
 
+    // what an earlier stop left erased stays so until a check passes
+    const Lasciata lasciata = lasciata_;
     azzero();
+    lasciata_ = lasciata;
     tipo_ = r.tipo;
     cancellaErrori_ = r.cancellaErrori;
     primo_ = std::move(primo);
@@ -514,6 +555,7 @@ void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
             // whatever follows the routine number, the check has passed
             fermoTimeout();
             chiudoFile();
+            lasciata_ = Lasciata::Nulla;
             if (Definizione(t).termine == FineProcesso::SenzaReset) {
                 Attendo(5);
                 StatoCollegamento.PossoInviare = true;

@@ -158,6 +158,16 @@ public:
     // next reconnection finds it out when no page is there to tell).
     void interrotto();
 
+    // What the ECU holds after a process stopped past its erase request: the
+    // text naming the memory now erased or incomplete, that the car must not
+    // run on gas and what mends it. Empty when no erase went out since the
+    // last check that passed.
+    QString memoriaLasciata() const;
+    // A page's own text for a stop, unless the ECU was left erased: then what it holds.
+    QString testoInterruzione(const QString& testoPagina) const;
+    // The ECU refused the request of this code: a refused erase erased nothing.
+    void rifiutata(int codice);
+
     // Start-up reset.
     void azzero();
 
@@ -185,6 +195,10 @@ private:
     bool conSecondo_ = false;
     const FileScarico* aperto_ = nullptr;
     qsizetype rigaSuccessiva_ = 0;
+    // the memory the last erase request covered, until a check passes
+    enum class Lasciata { Nulla, Mappa, MappaESoftware, Caricatore, Tutta };
+    Lasciata lasciata_ = Lasciata::Nulla;
+    Lasciata primaDellaCancellazione_ = Lasciata::Nulla;
 };
 inline ControlloreProgrammazione Programmazione;
 

@@ -54,7 +54,13 @@ protected:
     {
         return pagina->isEnabled() && fermo() && !Programmazione.inCorso()
             && (pagina->Segnalazione->text() == testo("SEGNALAZIONE.0")
-                || pagina->Segnalazione->text() == testo("SEGNALAZIONE.2"));
+                || pagina->Segnalazione->text() == testo("SEGNALAZIONE.2")
+                || pagina->Segnalazione->text() == cancellata());
+    }
+    // past its erase request a stopped erase says what the ECU holds
+    static QString cancellata()
+    {
+        return LeggoTestoLingua("SEGNALAZIONI", "MEMORIA_CANCELLATA");
     }
     // The requests of the process: from its first block write on, without the
     // link's own (TesterPresent, identification, session).
@@ -249,7 +255,8 @@ TEST_F(PaginaCancellazione, NoAnswerToTheRoutineResultEndsTheEraseWithoutAReset)
     flash->overrides.push_back({Bytes{0x33, 0x02}, 1, std::nullopt});
     pagina->Cancella->click();
     ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
-    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.2"));
+    EXPECT_EQ(flash->erases.size(), 1u) << "the ECU erased its memory before it fell silent";
+    EXPECT_EQ(pagina->Segnalazione->text(), cancellata());
     EXPECT_EQ(conta({0x33, 0x02}), 1) << "the step's time-out ends the process";
     EXPECT_EQ(conta({0x11, 0x01}), 0);
     EXPECT_FALSE(Programmazione.inCorso());

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <random>
+
 namespace gasecu::test {
 namespace {
 
@@ -303,10 +305,11 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneInterrottaRendeLaPagina)
         const char* messaggio;
         int reset;
     };
+    // past the erase, each says what the ECU now holds
     const Caso casi[] = {
-        {"the ECU falls silent during the transfer", std::nullopt, "SEGNALAZIONE_22", 0},
-        {"the ECU refuses a line in its present mode", Bytes{0x7F, 0x36, 0x80}, "SEGNALAZIONE_32", 0},
-        {"the ECU refuses a line", Bytes{0x7F, 0x36, 0x72}, "SEGNALAZIONE_22", 1},
+        {"the ECU falls silent during the transfer", std::nullopt, "MEMORIA_MAPPA", 0},
+        {"the ECU refuses a line in its present mode", Bytes{0x7F, 0x36, 0x80}, "MEMORIA_MAPPA", 0},
+        {"the ECU refuses a line", Bytes{0x7F, 0x36, 0x72}, "MEMORIA_MAPPA", 1},
     };
     apro();
     if (HasFatalFailure())
@@ -335,6 +338,203 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneInterrottaRendeLaPagina)
     programmo();
     ASSERT_TRUE(completato(pagina->Segnalazione1));
     EXPECT_TRUE(flash->flash == FlashDi(dati("SOFTWARE/FILEULP.ULP")));
+}
+
+// A process stopped at each of its points says what the ECU holds: nothing
+// changed before the erase; past it, the memory now erased or incomplete, that
+// the car must not run on gas and what mends it. What the page says is checked
+// against the simulated flash.
+TEST_F(PaginaProgrammazione, UnaProgrammazioneFermataDiceCosaLasciaNellaCentralina)
+{
+    enum class Cosa { Mappa, MappaESoftware, Caricatore };
+    struct Caso {
+        const char* nome;
+        Cosa cosa;
+        Bytes prefisso; // the request the ECU does not answer
+        int volta;
+        const char* messaggio;
+        bool cancellata; // the flash erased by the stop
+    };
+    // the ECU is never programmed again between cases: those before any erase come first
+    const Caso casi[] = {
+        {"map, after the seed", Cosa::Mappa, {0x27, 0x02}, 1, "PROGRAMMAZIONE_FERMATA_INTATTA", false},
+        {"loader, after the seed", Cosa::Caricatore, {0x27, 0x02}, 1, "PROGRAMMAZIONE_FERMATA_INTATTA", false},
+        {"map, after the erase", Cosa::Mappa, {0x33, 0x02}, 1, "MEMORIA_MAPPA", true},
+        {"map, in the middle of the transfer", Cosa::Mappa, {0x36}, 120, "MEMORIA_MAPPA", true},
+        {"map, before the check", Cosa::Mappa, {0x33, 0x01}, 1, "MEMORIA_MAPPA", true},
+        {"map and software, after the erase", Cosa::MappaESoftware, {0x34}, 1, "MEMORIA_MAPPA_SOFTWARE", true},
+        {"map and software, in the software", Cosa::MappaESoftware, {0x36}, 260, "MEMORIA_MAPPA_SOFTWARE", true},
+        {"loader, in the middle of the transfer", Cosa::Caricatore, {0x36}, 3, "MEMORIA_CARICATORE", true},
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        flash->overrides = {{c.prefisso, c.volta, std::nullopt}};
+        flash->erases.clear();
+        if (c.cosa == Cosa::Caricatore) {
+            pagina->AggCaricatore->click();
+            ASSERT_TRUE(pagina->ProgrammaC->isVisible());
+            segno();
+            pagina->ProgrammaC->click();
+        } else {
+            scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+            if (c.cosa == Cosa::MappaESoftware) {
+                pagina->Avanzate->click();
+                pagina->ElencoSw->setCurrentRow(1);
+                QTest::keyClick(pagina->ElencoSw, Qt::Key_Return);
+                ASSERT_TRUE(pagina->ProgCentralina->isChecked());
+            }
+            programmo();
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return richieste(c.prefisso) >= c.volta; }, 300000));
+        ASSERT_TRUE(loop.runUntil([&] { return fermo() && !Programmazione.inCorso() && pagina->isEnabled(); }, 120000))
+            << "request code " << CodiceRichiesta;
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.messaggio, false));
+        EXPECT_EQ(!flash->erases.empty(), c.cancellata);
+        if (c.cancellata) {
+            // the range erased holds less than the whole of what was sent, or holds it unchecked
+            const auto [da, a] = flash->erases.front();
+            const auto scritti = std::count_if(flash->flash.begin(), flash->flash.end(),
+                                               [da = da, a = a](const auto& b) { return b.first >= da && b.first <= a; });
+            std::size_t intero = c.cosa == Cosa::Caricatore ? 128u : FlashDi(dati("SOFTWARE/FILEULP.ULP")).size();
+            if (c.cosa == Cosa::MappaESoftware)
+                for (const QString& r : RigheDi(dati("SOFTWARE/QKS01013001.HEX")).mid(1))
+                    intero += r.left(2) == "00" ? std::size_t(r.mid(2, 2).toInt(nullptr, 16) - 4) : 0u; // type, count, 3-byte address, data, sum
+            const bool controllo = c.prefisso == Bytes{0x33, 0x01};
+            EXPECT_EQ(std::size_t(scritti) < intero, !controllo) << scritti << " of " << intero;
+        } else {
+            EXPECT_TRUE(flash->flash.empty()) << "nothing was erased or written";
+        }
+        loop.advance(5000);
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.messaggio, false)) << "the text stays once the link is back";
+        if (c.cosa == Cosa::Caricatore)
+            pagina->AnnullaCar->click();
+    }
+    // programmed whole again, the page says so and no longer speaks of an erased ECU
+    flash->overrides.clear();
+    scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+    programmo();
+    ASSERT_TRUE(completato(pagina->Segnalazione1));
+    EXPECT_TRUE(Programmazione.memoriaLasciata().isEmpty());
+}
+
+// A click on Program while the link is down is told, not dropped.
+TEST_F(PaginaProgrammazione, ProgrammaSenzaCollegamentoLoDice)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+    ecu->setMute(true);
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            return !StatoCollegamento.CollegamentoAttivo && IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty()
+                && pagina->isEnabled() && pagina->Programma->isEnabled();
+        },
+        60000))
+        << "link " << StatoCollegamento.CollegamentoAttivo << ", ECU code '"
+        << IdentificazioneCentralina.CodiceCentralina.toStdString() << "', page enabled " << pagina->isEnabled()
+        << ", Program enabled " << pagina->Programma->isEnabled();
+    programmo();
+    ASSERT_TRUE(loop.runUntil([&] { return pagina->azioneRichiesta() == TaraturaA::Nessuna; }, 5000));
+    EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
+    EXPECT_EQ(richieste({0x27}) + richieste({0x31}) + richieste({0x3B}), 0);
+}
+
+// A software file that cannot be read, is empty or is of another kind keeps
+// its place in the offer and is refused by its name: no other version is put
+// in its place, and nothing reaches the ECU.
+TEST_F(PaginaProgrammazione, UnSoftwareIlleggibileRifiutatoPerNomeSenzaSostituirlo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const fs::path standard = dati("SOFTWARE/QKS01012001.HEX");
+    std::mt19937 caso(57);
+    QByteArray casuale(4000, 0);
+    for (char& b : casuale)
+        b = char(caso() & 0xFF);
+    struct Caso {
+        const char* nome;
+        QByteArray contenuto;
+    };
+    const Caso casi[] = {
+        {"4000 random bytes", casuale},
+        {"an empty file", QByteArray()},
+        {"a map in place of the software", readFileWhole(dati(CartellaCampione + "\\SAMPLE_QKS.FFG")).value_or("")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(writeFileWhole(standard, c.contenuto));
+        const auto guasto = SoftwareGuasto(standard);
+        ASSERT_TRUE(guasto.has_value());
+        const QString rifiuto = TestoRifiutoScarico(standard, *guasto);
+        EXPECT_TRUE(rifiuto.contains("QKS01012001.HEX"));
+        scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+        EXPECT_EQ(pagina->NomeBLNSw->text(), "QKS01012001.HEX") << "the damaged standard is not swapped for 013";
+        EXPECT_EQ(pagina->Segnalazione1->text(), rifiuto) << "said on choosing the map";
+        EXPECT_TRUE(pagina->Versione[1]->text().isEmpty()) << "no version read from a damaged file";
+        pagina->ProgCentralina->setChecked(true);
+        ASSERT_TRUE(pagina->ProgCentralina->isChecked());
+        programmo();
+        loop.advance(1000);
+        EXPECT_EQ(pagina->Segnalazione1->text(), rifiuto);
+        EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21}))) << "only the status polling went out";
+        EXPECT_TRUE(flash->erases.empty());
+        EXPECT_TRUE(flash->flash.empty());
+    }
+
+    // the newest loader kernel unreadable: named, and the older one not offered in its place
+    const fs::path kernel = dati("CARICATORE/KER-QKS0013.S19");
+    ASSERT_TRUE(writeFileWhole(kernel, casuale));
+    pagina->AggCaricatore->click();
+    EXPECT_FALSE(pagina->BoxProg1->isVisible());
+    const QString t = pagina->Segnalazione1->text();
+    EXPECT_TRUE(t.contains("KER-QKS0013.S19")) << t.toStdString();
+    EXPECT_FALSE(t.contains("KER-QKS0011")) << t.toStdString();
+    loop.advance(1000);
+    EXPECT_TRUE(flash->erases.empty());
+}
+
+// One click or the arrow keys choose the folder and the map as a double
+// click does; the loader box takes the keys when it opens and gives them back.
+TEST_F(PaginaProgrammazione, UnClicOLeFrecceScelgonoEIlFuocoSegueIlRiquadro)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const fs::path utente = dati(CartellaUtente);
+    ASSERT_TRUE(fs::copy_file(utente / "SAMPLE_USER.FFG", utente / "SAMPLE_USER2.FFG"));
+    pagina->LMappe->setCurrentItem(elemento(nodo(CartellaUtente)));
+    EXPECT_EQ(pagina->percorsoMappe(), CartellaUtente) << "moving in the tree shows the folder's maps";
+    ASSERT_EQ(pagina->ListaBLN->count(), 2);
+    EXPECT_TRUE(pagina->NomeBLN->text().isEmpty()) << "showing the maps chooses none";
+    QListWidgetItem* prima = pagina->ListaBLN->item(0);
+    QTest::mouseClick(pagina->ListaBLN->viewport(), Qt::LeftButton, {},
+                      pagina->ListaBLN->visualItemRect(prima).center());
+    EXPECT_EQ(pagina->NomeBLN->text(), prima->text()) << "one click chooses the map";
+    EXPECT_TRUE(pagina->P_Software->isChecked());
+    QTest::keyClick(pagina->ListaBLN, Qt::Key_Down);
+    EXPECT_EQ(pagina->NomeBLN->text(), pagina->ListaBLN->item(1)->text()) << "the arrow keys choose the map";
+
+    // the software list: Escape closes it and leaves the page open, the keys on its button
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->ElencoSw->isVisible());
+    QTest::keyClick(pagina->ElencoSw, Qt::Key_Escape);
+    loop.advance(500);
+    EXPECT_FALSE(pagina->ElencoSw->isVisible());
+    EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna) << "Escape on the list does not leave the page";
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::TaraturaA));
+    EXPECT_EQ(pagina->window()->focusWidget(), pagina->Avanzate);
+
+    pagina->AggCaricatore->click();
+    ASSERT_TRUE(pagina->BoxProg1->isVisible());
+    EXPECT_EQ(pagina->window()->focusWidget(), pagina->AnnullaCar) << "the keys are in the open box";
+    pagina->AnnullaCar->click();
+    EXPECT_EQ(pagina->window()->focusWidget(), pagina->AggCaricatore) << "and back where the box was opened";
+    EXPECT_TRUE(pagina->AggCaricatore->isEnabled());
 }
 
 // A software file: its id as a hex header, then the lines given.

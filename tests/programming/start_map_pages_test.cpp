@@ -3,6 +3,7 @@
 #include "tests/programming/programming_fixture.h"
 #include "tests/layout/layout_check.h"
 
+#include "pages/programming/programming_choice.h"
 #include "pages/programming/start_map_pages.h"
 #include "mapfiles/srecord.h"
 #include "params/map_read.h"
@@ -106,13 +107,22 @@ TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
 {
     struct Caso {
         const char* nome;
+        Bytes prefisso;
+        int volta;
         std::optional<Bytes> risposta; // nothing: the ECU falls silent
+        const char* sezione;
         const char* messaggio;
+        bool cancellata;
     };
+    // before the erase the ECU is as it was; past it, the page says what it holds
     const Caso casi[] = {
-        {"the ECU falls silent during the transfer", std::nullopt, "SEGNALAZIONE.5"},
-        {"the ECU refuses a line in its present mode", Bytes{0x7F, 0x36, 0x80}, "SEGNALAZIONE.15"},
-        {"the ECU refuses a line", Bytes{0x7F, 0x36, 0x72}, "SEGNALAZIONE.17"},
+        {"the ECU falls silent after the seed", {0x27, 0x02}, 1, std::nullopt, "InizioTunnel", "SEGNALAZIONE.5", false},
+        {"the ECU falls silent after the erase", {0x33, 0x02}, 1, std::nullopt, "SEGNALAZIONI", "MEMORIA_MAPPA", true},
+        {"the ECU falls silent during the transfer", {0x36}, 10, std::nullopt, "SEGNALAZIONI", "MEMORIA_MAPPA", true},
+        {"the ECU refuses a line in its present mode", {0x36}, 10, Bytes{0x7F, 0x36, 0x80}, "SEGNALAZIONI", "MEMORIA_MAPPA",
+         true},
+        {"the ECU refuses a line", {0x36}, 10, Bytes{0x7F, 0x36, 0x72}, "SEGNALAZIONI", "MEMORIA_MAPPA", true},
+        {"the ECU falls silent before the check", {0x33, 0x01}, 1, std::nullopt, "SEGNALAZIONI", "MEMORIA_MAPPA", true},
     };
     aproInizio();
     if (HasFatalFailure())
@@ -120,10 +130,11 @@ TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
     inizioTunnel->GPLMetano[0]->click();
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        flash->overrides = {{{0x36}, 10, c.risposta}};
+        flash->overrides = {{c.prefisso, c.volta, c.risposta}};
+        flash->erases.clear();
         segno();
         inizioTunnel->InviaTar->click();
-        ASSERT_TRUE(loop.runUntil([&] { return richieste({0x36}) >= 10; }, 300000));
+        ASSERT_TRUE(loop.runUntil([&] { return richieste(c.prefisso) >= c.volta; }, 300000));
         // while the map goes out the page is disabled, and what it says is read all the same
         EXPECT_TRUE(inizioTunnel->isVisible());
         EXPECT_FALSE(inizioTunnel->isEnabled());
@@ -132,14 +143,55 @@ TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
         EXPECT_TRUE(illeggibili.isEmpty()) << illeggibili.join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(loop.runUntil(
             [&] { return fermo() && !Programmazione.inCorso() && inizioTunnel->isEnabled(); }, 60000));
-        EXPECT_EQ(inizioTunnel->Segnalazione->text(), LeggoTestoLingua("InizioTunnel", c.messaggio));
+        EXPECT_EQ(inizioTunnel->Segnalazione->text(), LeggoTestoLingua(c.sezione, c.messaggio));
+        EXPECT_EQ(!flash->erases.empty(), c.cancellata);
+        if (!c.cancellata)
+            EXPECT_TRUE(flash->flash.empty()) << "nothing was erased or written";
+        else if (c.prefisso != Bytes{0x33, 0x01})
+            EXPECT_LT(flash->flash.size(), 8000u) << "the map in the ECU is incomplete";
         EXPECT_FALSE(inizioTunnel->BarraLettura->isVisible());
         EXPECT_TRUE(inizioTunnel->EsciTar->isEnabled());
         EXPECT_TRUE(inizioTunnel->InviaTar->isEnabled());
-        EXPECT_EQ(richieste({0x36}), 10) << "nothing more is sent";
+        EXPECT_EQ(richieste(c.prefisso), c.volta) << "nothing more is sent";
         EXPECT_EQ(richieste({0x21, 0xF0}), 0);
         EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::InizioTunnel));
     }
+}
+
+// The Advanced box takes the keys when it opens; its OK gives them back to Advanced.
+TEST_F(PagineTunnel, IlRiquadroAvanzatoPrendeERendeIlFuoco)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    inizioTunnel->Avanzate->click();
+    ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
+    QWidget* fuoco = inizioTunnel->window()->focusWidget();
+    EXPECT_TRUE(fuoco && inizioTunnel->BoxSW->isAncestorOf(fuoco) && fuoco->isEnabled());
+    inizioTunnel->TastoOK->click();
+    EXPECT_FALSE(inizioTunnel->BoxSW->isVisible());
+    EXPECT_EQ(inizioTunnel->window()->focusWidget(), inizioTunnel->Avanzate);
+}
+
+// A start-map software file that cannot be read is refused by its name.
+TEST_F(PagineTunnel, UnSoftwareIlleggibileRifiutatoPerNome)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    const fs::path standard = dati("SOFTWARE/QKS01012001.HEX");
+    ASSERT_TRUE(writeFileWhole(standard, QByteArray("\x01\x02 not a software file\r\n\xff\xfe", 26)));
+    inizioTunnel->GPLMetano[0]->click();
+    EXPECT_EQ(inizioTunnel->nomeSoftware(), "QKS01012001.HEX");
+    segno();
+    inizioTunnel->InviaTar->click();
+    loop.advance(1000);
+    const QString t = inizioTunnel->Segnalazione1->text();
+    EXPECT_TRUE(t.contains("QKS01012001.HEX")) << t.toStdString();
+    EXPECT_EQ(t, TestoRifiutoScarico(standard, *SoftwareGuasto(standard)));
+    EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21}))) << "only the status polling went out";
+    EXPECT_TRUE(flash->erases.empty());
 }
 
 TEST_F(PagineTunnel, SceltaIncompletaNienteInviato)

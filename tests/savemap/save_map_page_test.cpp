@@ -472,6 +472,27 @@ TEST_F(PaginaSalvaOWL, SenzaRispostaAlSemeRiparteDaCapo)
     EXPECT_EQ(flash->checks, 1);
 }
 
+// Stopped past its erase, the save and program says that the ECU's map is
+// now erased or incomplete, and the flash holds less than the map.
+TEST_F(PaginaSalvaOWL, FermataDopoLaCancellazioneDiceCheLaMappaNonCePiu)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    flash->overrides.push_back({{0x36}, 20, std::nullopt});
+    scrivoNomi("A", "B", "C", "test");
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([&] { return conta(inizio, {0x36}) >= 20; }, 300000));
+    const QString lasciata = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("MEMORIA_MAPPA"));
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return !Programmazione.inCorso() && StatoCollegamento.CollegamentoAttivo && pagina->isEnabled(); }, 120000));
+    EXPECT_EQ(pagina->Segnalazione1->text(), lasciata);
+    EXPECT_EQ(flash->erases.size(), 1u);
+    EXPECT_LT(flash->flash.size(), 0x4000u) << "the map in the ECU is incomplete";
+    EXPECT_EQ(flash->checks, 0);
+}
+
 } // namespace
 
 namespace {

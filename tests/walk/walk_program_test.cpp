@@ -15,6 +15,7 @@
 #include "pages/diagnostics/calibration_panel_widget.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/lambda/lambda_page.h"
+#include "pages/programming/programming_page.h"
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/pressure_page.h"
 #include "pages/rpm/rpm_page.h"
@@ -531,6 +532,13 @@ const RigaGiro Righe[] = {
          }},
     {.nome = "save map", .pagina = Pagina::SalvaOWL, .funzione = 2, .opzione = 1, .mappeDaSalvare = true},
     {.nome = "erase", .pagina = Pagina::CancECU, .funzione = 3, .opzione = 1},
+    // the map tree and the map list only choose what is programmed later; the loader box opens over the page
+    {.nome = "ECU programming", .pagina = Pagina::TaraturaA, .funzione = 0, .opzione = 0,
+     .scelte = Scelte<TaraturaA>([](TaraturaA* p) { return std::vector<QWidget*>{p->LMappe, p->ListaBLN}; }),
+     .pannelli = [](QWidget* w) {
+         auto* p = dynamic_cast<TaraturaA*>(w);
+         return Pannelli{{p->AggCaricatore, [p] { return p->AnnullaCar; }}};
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pagine, GiroPagina, ::testing::ValuesIn(Righe),

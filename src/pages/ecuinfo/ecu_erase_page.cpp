@@ -145,17 +145,18 @@ void CancECU::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata)
 
 bool CancECU::dopoTimeout(int codiceRichiesta)
 {
-    Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.2")));
     // A new seed or the completion follows the reconnection; any other step ends here.
     if (!CodiceDaConservare(codiceRichiesta))
         Programmazione.interrotto();
+    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.2"))));
     return false;
 }
 
-bool CancECU::dopoRifiuto(int, bool)
+bool CancECU::dopoRifiuto(int codice, bool)
 {
-    Segnalazione->clear();
+    Programmazione.rifiutata(codice);
     Programmazione.interrotto();
+    Segnalazione->setText(Programmazione.testoInterruzione(QString()));
     return false;
 }
 
@@ -171,7 +172,7 @@ void CancECU::dopoReset(int codiceRichiesta)
     CodiceRichiesta = -1;
     Programmazione.interrotto();
     CursoreAttesa(false);
-    Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.2")));
+    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.2"))));
     abilito(true);
 }
 

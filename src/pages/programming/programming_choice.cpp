@@ -17,6 +17,8 @@
 #include "shell/language.h"
 #include "shell/program.h"
 
+#include <algorithm>
+
 namespace gasecu {
 
 namespace fs = std::filesystem;
@@ -60,6 +62,27 @@ fs::path CartellaFileSoftware()
     return c;
 }
 
+bool IdSoftwareLeggibile(const fs::path& file)
+{
+    const QString id = LeggoNomeSWDaIntestazione(file);
+    // an id is eleven printable characters
+    return id.size() == 11
+        && std::all_of(id.begin(), id.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+}
+
+std::optional<EsitoFileScarico> SoftwareGuasto(const fs::path& file)
+{
+    EsitoFileScarico e = PreparoFileScarico(file, RegoleSoftware());
+    if (!e.file)
+        return e;
+    if (IdSoftwareLeggibile(file))
+        return std::nullopt;
+    EsitoFileScarico intestazione;
+    intestazione.errore = ErroreFileScarico::RigaNonValida;
+    intestazione.riga = 1;
+    return intestazione;
+}
+
 QStringList SoftwareCompatibili(const fs::path& mappa, const QString& codiceCentralina, const QString& estensioneCopia)
 {
     QStringList elenco;
@@ -85,7 +108,7 @@ QStringList SoftwareCompatibili(const fs::path& mappa, const QString& codiceCent
         }
         auto provo = [&](const QString& v) {
             const auto file = FileInCartella(software, v);
-            if (file && ConfrontoNomeSoftware(id, LeggoNomeSWDaIntestazione(*file)))
+            if (file && (ConfrontoNomeSoftware(id, LeggoNomeSWDaIntestazione(*file)) || !IdSoftwareLeggibile(*file)))
                 elenco.push_back(v.trimmed());
         };
         if (!valore.isEmpty())
@@ -199,6 +222,32 @@ std::optional<KernelCaricatore> CercoKernel(const fs::path& cartella, const QStr
             migliore = KernelCaricatore{n.left(n.size() - 4).toUpper().trimmed(), versione};
     }
     return migliore;
+}
+
+std::optional<KernelGuasto> CercoKernelGuasto(const fs::path& cartella, const QString& tipo,
+                                              const std::optional<KernelCaricatore>& trovato)
+{
+    const QString id = IdKernel(tipo);
+    if (id.isEmpty())
+        return std::nullopt;
+    for (const QString& n : ElencoFile(cartella, QStringLiteral("*.S19"))) {
+        const QString nome = n.left(n.size() - 4).toUpper().trimmed();
+        if (nome.left(7) != id || (trovato && nome == trovato->nome))
+            continue;
+        if (trovato && int(ConvertoTestoInNumero(nome.mid(7, 4))) < trovato->versione)
+            continue;
+        const fs::path f = cartella / n.toStdString();
+        if (LeggoNomeSWDaIntestazione(f).toUpper().left(7) == id)
+            continue; // a kernel CercoKernel has weighed already
+        EsitoFileScarico e = PreparoFileScarico(f, RegoleCaricatore());
+        if (e.file) {
+            e = {};
+            e.errore = ErroreFileScarico::RigaNonValida;
+            e.riga = 1;
+        }
+        return KernelGuasto{f, e};
+    }
+    return std::nullopt;
 }
 
 int VersioneCaricatoreCentralina(const QString& codice)

@@ -2,6 +2,8 @@
 // What the programming pages decide from the files: the software proposed for
 // a map, the default id written into a map without one, the newest loader
 // kernel for the ECU type and the checks a map passes before it is sent.
+#include "reprogram/download_files.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,9 +23,18 @@ std::filesystem::path FileElencoProdotti();
 // The program folder's software folder (created when missing).
 std::filesystem::path CartellaFileSoftware();
 
+// Why a software file cannot be sent: not read whole as records, or its
+// header holds no software id (random bytes, a file of another kind). Nothing
+// when the file is sound.
+std::optional<EsitoFileScarico> SoftwareGuasto(const std::filesystem::path& file);
+// The file's header holds a software id (eleven printable characters).
+bool IdSoftwareLeggibile(const std::filesystem::path& file);
+
 // The software files the product list names for the ECU code (section: the
 // whole code, else its first 8 characters) that exist in the software folder
-// and whose id the map's id fits (ConfrontoNomeSoftware). A map recording
+// and whose id the map's id fits (ConfrontoNomeSoftware), and those whose id
+// cannot be read (empty, unreadable, of another kind), kept in their place so
+// that they are refused by name rather than replaced unseen by another version. A map recording
 // eleven zero characters is first given the default id. The list is empty on
 // any error.
 QStringList SoftwareCompatibili(const std::filesystem::path& mappa, const QString& codiceCentralina,
@@ -51,6 +62,15 @@ struct KernelCaricatore {
     int versione = -1;
 };
 std::optional<KernelCaricatore> CercoKernel(const std::filesystem::path& cartella, const QString& tipoCentralina);
+// A file of the loader folder named as a kernel of the type, at least as new
+// as the one found (or with none found), whose header or records cannot be
+// read: refused by its name rather than passed over for an older kernel.
+struct KernelGuasto {
+    std::filesystem::path file;
+    EsitoFileScarico esito;
+};
+std::optional<KernelGuasto> CercoKernelGuasto(const std::filesystem::path& cartella, const QString& tipoCentralina,
+                                              const std::optional<KernelCaricatore>& trovato);
 // The ECU's loader version: the last 4 characters of its loader code, as a number.
 int VersioneCaricatoreCentralina(const QString& codiceCaricatore);
 // Texts of the loader box's comparison (section TaraturaA): "XXX" in the

@@ -102,6 +102,11 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     LMappe->installEventFilter(this);
     connect(LMappe, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* i) { clickNodo(i ? i->data(0, RuoloIndice).toInt() : -1); });
+    // the arrow keys show the folder's maps as a click does
+    connect(LMappe, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* i) {
+        if (i)
+            clickNodo(i->data(0, RuoloIndice).toInt());
+    });
 
     lblMappature = CreoEtichetta(BoxProg0, QStringLiteral("lblMappature"));
     lblMappature->setText(testo(QStringLiteral("P_SOFTWARE")));
@@ -115,9 +120,15 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     ListaBLN = new QListWidget(BoxProg0);
     ListaBLN->setObjectName(QStringLiteral("ListaBLN"));
     ListaBLN->installEventFilter(this);
+    // one click, a double click, Return or the arrow keys choose the map
     connect(ListaBLN, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) {
         if (i)
             ListaBLN->setToolTip(i->text());
+        sceltaMappa();
+    });
+    connect(ListaBLN, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* i) {
+        if (i && i->text().trimmed() != NomeBLN->text().trimmed())
+            sceltaMappa();
     });
     connect(ListaBLN, &QListWidget::itemDoubleClicked, this, [this] { sceltaMappa(); });
 
@@ -291,6 +302,8 @@ void TaraturaA::mostroAlbero()
 void TaraturaA::elencoMappe(const fs::path& c)
 {
     cartellaLista_ = c;
+    // refilling the list chooses no map: only the fitter's click or keys do
+    const QSignalBlocker blocco(ListaBLN);
     ListaBLN->clear();
     ListaBLN->addItems(ElencoFile(c, QLatin1Char('*') + ConfigurazioneCentralina.EstensioneMappa));
 }
@@ -336,7 +349,7 @@ fs::path TaraturaA::fileMappa() const
 void TaraturaA::mostroVersione(const QString& fileSoftware)
 {
     QString id;
-    if (const auto f = FileInCartella(CartellaFileSoftware(), fileSoftware))
+    if (const auto f = FileInCartella(CartellaFileSoftware(), fileSoftware); f && !SoftwareGuasto(*f))
         id = LeggoNomeSWDaIntestazione(*f);
     const PartiVersione v = DividoVersione(id);
     Versione[0]->setText(v.famiglia);
@@ -377,6 +390,11 @@ void TaraturaA::sceltaMappa()
     mostroVersione(proposto);
     if (proposto.isEmpty())
         ProgCentralina->setChecked(false);
+    // the software proposed is damaged: said now, not only once Program is pressed
+    Segnalazione1->clear();
+    if (const auto f = FileInCartella(CartellaFileSoftware(), proposto); f && !proposto.isEmpty())
+        if (const auto guasto = SoftwareGuasto(*f))
+            Segnalazione1->setText(TestoRifiutoScarico(*f, *guasto));
     caricoListaSwVariatore();
 }
 
@@ -391,6 +409,7 @@ void TaraturaA::sceltaSoftware()
     Segnalazione1->clear();
     mostroVersione(voce->text());
     chiudoElencoSw();
+    Avanzate->setFocus();
 }
 
 void TaraturaA::chiudoElencoSw()
@@ -446,7 +465,10 @@ void TaraturaA::cosaFaccio()
     if (!StatoCollegamento.PossoInviare || !isEnabled())
         return;
     if (IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty() && azione_ != EsciPagina) {
-        azione_ = Nessuna; // asked before an ECU was identified: dropped
+        // asked while no ECU is identified (the link has just dropped): not kept, but told
+        if (azione_ != Nessuna)
+            segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
+        azione_ = Nessuna;
         return;
     }
     switch (azione_) {
@@ -479,7 +501,7 @@ void TaraturaA::programmoMappa()
         ~Cursore() { CursoreAttesa(false); }
     } cursore;
     if (!StatoCollegamento.CollegamentoAttivo)
-        return;
+        return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     const bool variatore = controlloSwVariatore();
     const QString nomeVariatore = cmbSWVariatore->currentText().trimmed();
     auto& s = StatoScaricamento;
@@ -546,6 +568,11 @@ void TaraturaA::programmoMappa()
             segnalo(avviso("SEGNALAZIONE_17"));
             return avanzate();
         }
+        // a damaged file is refused by its name, before its id is compared
+        if (const auto guasto = SoftwareGuasto(*file)) {
+            segnalo(TestoRifiutoScarico(*file, *guasto));
+            return avanzate();
+        }
         idSoftware = VerificoCompatibilitaSW(LeggoNomeSWDaIntestazione(*file),
                                              CodiceProdotto(IdentificazioneCentralina.CodiceCentralina));
         if (idSoftware.trimmed().isEmpty()) {
@@ -596,7 +623,7 @@ void TaraturaA::programmoMappa()
 void TaraturaA::aggiornoCaricatore()
 {
     if (!StatoCollegamento.CollegamentoAttivo)
-        return;
+        return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     SegnalazioneCar->clear();
     Segnalazione1->clear();
     CosaProgrammo->clear();
@@ -607,6 +634,11 @@ void TaraturaA::aggiornoCaricatore()
         ProgrammaC->setEnabled(false);
     };
     const auto kernel = CercoKernel(c, ConfigurazioneCentralina.TipoCentralina);
+    // a newer kernel that cannot be read is told, not passed over for an older one
+    if (const auto guasto = CercoKernelGuasto(c, ConfigurazioneCentralina.TipoCentralina, kernel)) {
+        ProgrammaC->setEnabled(false);
+        return segnalo(TestoRifiutoScarico(guasto->file, guasto->esito));
+    }
     if (!kernel)
         return nessuno();
     CosaProgrammo->addItem(kernel->nome);
@@ -622,6 +654,8 @@ void TaraturaA::aggiornoCaricatore()
     ProgrammaC->setEnabled(true);
     ProgrammaC->show();
     BoxProg1->raise();
+    // the keys go into the open box, on its way out
+    AnnullaCar->setFocus();
 }
 
 void TaraturaA::annulloCaricatore()
@@ -632,6 +666,7 @@ void TaraturaA::annulloCaricatore()
     Segnalazione1->clear();
     BoxProg1->setEnabled(false);
     BoxProg1->hide();
+    AggCaricatore->setFocus();
 }
 
 void TaraturaA::programmoCaricatore()
@@ -639,7 +674,7 @@ void TaraturaA::programmoCaricatore()
     azione_ = Nessuna;
     Segnalazione1->clear();
     if (!StatoCollegamento.CollegamentoAttivo)
-        return;
+        return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     StatoScaricamento.NomeFileScarico.clear();
     StatoScaricamento.NomeFileScaricoSecondo.clear();
     if (CosaProgrammo->count() == 0)
@@ -717,19 +752,23 @@ bool TaraturaA::dopoTimeout(int c)
 {
     if (c >= 100 && c <= 199 && c != 126) {
         barraSpenta();
-        Segnalazione1->setText(avviso("SEGNALAZIONE_22", false));
         // a code kept over the reconnection goes on from its seed request
-        if (!CodiceDaConservare(c))
+        const bool continua = CodiceDaConservare(c);
+        if (!continua)
             Programmazione.interrotto();
+        Segnalazione1->setText(Programmazione.testoInterruzione(
+            continua ? avviso("SEGNALAZIONE_22", false) : avviso("PROGRAMMAZIONE_FERMATA_INTATTA", false)));
     }
     return false;
 }
 
-bool TaraturaA::dopoRifiuto(int, bool senzaReset)
+bool TaraturaA::dopoRifiuto(int codice, bool senzaReset)
 {
+    Programmazione.rifiutata(codice);
     Programmazione.interrotto();
     barraSpenta();
-    Segnalazione1->setText(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false));
+    Segnalazione1->setText(
+        Programmazione.testoInterruzione(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false)));
     return false;
 }
 
@@ -750,6 +789,12 @@ bool TaraturaA::eventFilter(QObject* o, QEvent* e)
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(o, e);
     const int k = static_cast<QKeyEvent*>(e)->key();
+    if (k == Qt::Key_Escape && o == ElencoSw && ElencoSw->isVisible()) {
+        // Escape closes the software list, not the page; the keys go back to its button
+        chiudoElencoSw();
+        Avanzate->setFocus();
+        return true;
+    }
     if (k != Qt::Key_Return && k != Qt::Key_Enter)
         return QWidget::eventFilter(o, e);
     if (o == LMappe) {

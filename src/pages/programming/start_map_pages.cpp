@@ -272,7 +272,10 @@ void InizioTunnel::sceltaTipoSW(int indice)
         ListaSW->hide();
         ListaSW->setEnabled(false);
         const auto f = FileInCartella(CartellaFileSoftware(), nomeSoftware_);
-        mostroId(f ? LeggoNomeSWDaIntestazione(*f) : QString());
+        const auto guasto = f ? SoftwareGuasto(*f) : std::nullopt;
+        mostroId(f && !guasto ? LeggoNomeSWDaIntestazione(*f) : QString());
+        if (guasto)
+            Segnalazione2->setText(TestoRifiutoScarico(*f, *guasto));
     } else {
         nomeSoftware_.clear();
         chiaveVersione_.clear();
@@ -287,9 +290,12 @@ void InizioTunnel::clickListaSW()
 {
     const int i = ListaSW->currentRow();
     const auto f = i >= 0 ? FileInCartella(CartellaFileSoftware(), ListaSW->item(i)->text()) : std::nullopt;
-    const QString id = f ? LeggoNomeSWDaIntestazione(*f) : QString();
+    // a damaged file stays chosen, so that sending refuses it by its name
+    const auto guasto = f ? SoftwareGuasto(*f) : std::nullopt;
+    const QString id = f && !guasto ? LeggoNomeSWDaIntestazione(*f) : QString();
     mostroId(id);
-    if (id.isEmpty()) {
+    Segnalazione2->setText(guasto ? TestoRifiutoScarico(*f, *guasto) : QString());
+    if (id.isEmpty() && !guasto) {
         nomeSoftware_.clear();
         chiaveVersione_.clear();
         return;
@@ -306,6 +312,7 @@ void InizioTunnel::clickAvanzate()
     BoxTipo->setEnabled(false);
     InviaTar->setEnabled(false);
     Avanzate->setEnabled(false);
+    (TipoSW[1]->isChecked() ? TipoSW[1] : TipoSW[0])->setFocus();
 }
 
 void InizioTunnel::clickOK()
@@ -320,6 +327,8 @@ void InizioTunnel::clickOK()
     BoxTipo->setEnabled(true);
     InviaTar->setEnabled(true);
     Avanzate->setEnabled(true);
+    // the box's button had the keys: they come back to the one that opened it
+    Avanzate->setFocus();
 }
 
 void InizioTunnel::invio()
@@ -348,6 +357,10 @@ void InizioTunnel::invio()
         return rifiuto(testo(QStringLiteral("SEGNALAZIONE.12")));
     const fs::path cartellaSoftware = CartellaFileSoftware();
     const auto software = FileInCartella(cartellaSoftware, nomeSoftware_);
+    // a damaged software file is refused by its name, before its id is compared
+    if (software)
+        if (const auto guasto = SoftwareGuasto(*software))
+            return rifiuto(TestoRifiutoScarico(*software, *guasto));
     const QString id = software ? LeggoNomeSWDaIntestazione(*software).toUpper() : QString();
     if (!ConfrontoNomeSoftware(LeggoNomeSWDaS19(mappa), id))
         return rifiuto(conEstensione(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_58")))
@@ -479,7 +492,7 @@ bool InizioTunnel::dopoTimeout(int c)
     } else if (c >= 800 && c <= 899) {
         if (!CodiceDaConservare(c))
             Programmazione.interrotto();
-        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.5")));
+        Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.5"))));
         Segnalazione1->clear();
         barraSpenta();
         EsciTar->setEnabled(true);
@@ -488,13 +501,15 @@ bool InizioTunnel::dopoTimeout(int c)
     return false;
 }
 
-bool InizioTunnel::dopoRifiuto(int, bool senzaReset)
+bool InizioTunnel::dopoRifiuto(int codice, bool senzaReset)
 {
+    Programmazione.rifiutata(codice);
     Programmazione.interrotto();
     Segnalazione1->clear();
     barraSpenta();
     EsciTar->setEnabled(true);
-    Segnalazione->setText(testo(senzaReset ? QStringLiteral("SEGNALAZIONE.15") : QStringLiteral("SEGNALAZIONE.17")));
+    Segnalazione->setText(Programmazione.testoInterruzione(
+        testo(senzaReset ? QStringLiteral("SEGNALAZIONE.15") : QStringLiteral("SEGNALAZIONE.17"))));
     return false;
 }
 

@@ -599,7 +599,7 @@ bool ControlloreSalvaOWL::dopoTimeout(int codice)
     if (codice < 600 || codice > 699)
         return false;
     vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.0"));
-    vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE.11"));
+    vista_.segnalazione(Riga::Segnalazione1, Programmazione.testoInterruzione(testo("SEGNALAZIONE.11")));
     vista_.barra(false, false, 0);
     if (codice == 600 && Programmazione.inCorso()) {
         // kept over the reconnection: the run goes on from the seed
@@ -620,8 +620,9 @@ bool ControlloreSalvaOWL::dopoRifiuto(int codice, bool)
 {
     if (codice < 600 || codice > 699)
         return false;
+    Programmazione.rifiutata(codice);
     Programmazione.interrotto();
-    vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.11"));
+    vista_.segnalazione(Riga::Segnalazione, Programmazione.testoInterruzione(testo("SEGNALAZIONE.11")));
     vista_.segnalazione(Riga::Segnalazione1, QString());
     vista_.barra(false, false, 0);
     if (guidata_) {
