@@ -21,6 +21,8 @@
 #include "pages/rpm/rpm_page.h"
 #include "pages/transients/transients_page.h"
 
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 
