@@ -21,7 +21,7 @@ endfunction()
 # Tests that alone take a good part of the test run, split into parts that
 # ctest runs side by side (gtest's own sharding: each part runs every n-th test).
 # The first part keeps the test's name.
-set(GASECU_TEST_SHARDS test_layout=3 test_walk=4)
+set(GASECU_TEST_SHARDS test_layout=3 test_walk=4 test_reprogram=2 test_programming=2)
 
 # The tests' writes do not wait for the disk (tests/support/unsynced_writes.cpp),
 # except in these, which run the synced path.
