@@ -1,6 +1,6 @@
 #include "mapfiles/pages/upload_page.h"
 #include "mapfiles/pages/map_pages_recovery.h"
-#include "mapfiles/pages/map_tree_widget.h"
+#include "widgets/map_tree_widget.h"
 #include "mapfiles/pages/map_pages_continuations.h"
 
 #include "shell/host.h"

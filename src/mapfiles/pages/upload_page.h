@@ -2,7 +2,7 @@
 // The upload page UpLoad: the user-map tree and the name fields of the map
 // being saved. What it does with them is the controller's (mapfiles/upload.h);
 // the page shows its decisions and passes it what the link reports.
-#include "mapfiles/pages/map_tree_widget.h"
+#include "widgets/map_tree_widget.h"
 #include "mapfiles/upload.h"
 #include "params/ports.h"
 #include "shell/navigation.h"

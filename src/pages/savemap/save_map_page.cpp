@@ -1,7 +1,7 @@
 #include "pages/savemap/save_map_page.h"
 #include "pages/savemap/save_map_recovery.h"
 #include "pages/savemap/save_map_continuations.h"
-#include "mapfiles/pages/map_tree_widget.h"
+#include "widgets/map_tree_widget.h"
 
 #include "mapfiles/upload.h"
 #include "shell/host.h"

@@ -4,7 +4,7 @@
 // buttons that carry out the interrupted action. What it does with them is the
 // controller's (save_map.h); the page shows its decisions and passes it what
 // the link reports.
-#include "mapfiles/pages/map_tree_widget.h"
+#include "widgets/map_tree_widget.h"
 #include "link_services/recovery.h"
 #include "pages/savemap/save_map.h"
 #include "params/ports.h"
