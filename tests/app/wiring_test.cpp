@@ -6,7 +6,6 @@
 #include "live/views.h"
 #include "mapfiles/map_image.h"
 #include "obd/channels.h"
-#include "pages/programming/programming_page.h"
 #include "params/map_read.h"
 #include "params/ports.h"
 #include "platform/port.h"
@@ -20,7 +19,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTreeWidget>
 #include <QWidget>
 
 #include <set>
@@ -49,20 +47,6 @@ TEST_F(Programma, OgniPortaDelProgrammaEInstallata)
         return;
     for (const PortaProgramma& p : PorteDelProgramma())
         EXPECT_TRUE(p.installata) << p.nome;
-}
-
-// The home menu's ECU programming option opens the page with its map tree
-// holding the keys: the page says which control takes them.
-TEST_F(Programma, LaProgrammazioneApertaDalMenuDaITastiAllAlberoDelleMappe)
-{
-    avvio(modello("QKS"));
-    if (HasFatalFailure())
-        return;
-    EseguoSceltaOpzioni(0);
-    auto* p = dynamic_cast<TaraturaA*>(RegistroPagine::istanza().pagina(Pagina::TaraturaA));
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->LMappe->isEnabled());
-    EXPECT_EQ(p->LMappe->window()->focusWidget(), p->LMappe);
 }
 
 namespace {

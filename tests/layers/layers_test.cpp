@@ -240,7 +240,7 @@ std::vector<std::string> FuoriStrato(const fs::path& src)
         for (std::string riga; std::getline(righe, riga);) {
             ++n;
             std::smatch m;
-            if (!std::regex_search(riga, m, include))
+            if (riga.find("include") == std::string::npos || !std::regex_search(riga, m, include))
                 continue;
             const std::string nome = m[1];
             auto verso = file.find((p.parent_path() / nome).lexically_normal().lexically_relative(src).generic_string());
@@ -276,6 +276,28 @@ TEST(Strati, OgniIncludeDiSrcScendeLaTabella)
 {
     const auto errori = FuoriStrato(fs::path(GASECU_SOURCE_DIR) / "src");
     EXPECT_TRUE(errori.empty()) << Elenco(errori);
+}
+
+// Below the pages nothing finds a page's control by its name: the page says
+// what it does through a port it implements.
+TEST(Strati, SottoLePagineNessunControlloSiCercaPerNome)
+{
+    const fs::path src = fs::path(GASECU_SOURCE_DIR) / "src";
+    std::map<std::string, std::vector<std::string>> librerie;
+    const auto file = FileDelleLibrerie(src, librerie);
+    const std::regex perNome(R"re(findChild(ren)?\s*<[^>]*>\s*\(\s*(QStringLiteral|QLatin1String|QString|u?")\s*)re");
+    std::vector<std::string> trovati;
+    for (const auto& [rel, proprieta] : file) {
+        const Libreria* l = Cerco(proprieta.libreria);
+        if (!l || l->strato >= 9)
+            continue;
+        std::istringstream righe(Leggo(src / rel));
+        int n = 0;
+        for (std::string riga; std::getline(righe, riga);)
+            if (++n, riga.find("findChild") != std::string::npos && std::regex_search(riga, perNome))
+                trovati.push_back(rel + ":" + std::to_string(n) + ": " + riga);
+    }
+    EXPECT_TRUE(trovati.empty()) << Elenco(trovati);
 }
 
 // The rows of the architecture note's layer table: layer | kind | libraries | ...
