@@ -246,6 +246,7 @@ public:
         if (auto* v = dynamic_cast<VistaSondaLambda*>(w))
             ImpostoVistaSondaLambda(v);
         installoSeLaImplementa<PortaSalvaMappa>(p, w);
+        installoSeLaImplementa<PortaAperturaDalMenu>(p, w);
         installoVistaOBD(&VisteOBDT::live, w, true);
         installoVistaOBD(&VisteOBDT::parametri, w, true);
         installoVistaOBD(&VisteOBDT::transitori, w, true);
@@ -272,6 +273,7 @@ public:
         PortePagina<ContinuazionePagina>::rimuovo(p);
         PortePagina<VistaRegistrazione>::rimuovo(p);
         PortePagina<PortaSalvaMappa>::rimuovo(p);
+        PortePagina<PortaAperturaDalMenu>::rimuovo(p);
         installoVistaOBD(&VisteOBDT::live, w, false);
         installoVistaOBD(&VisteOBDT::parametri, w, false);
         installoVistaOBD(&VisteOBDT::transitori, w, false);

@@ -1030,8 +1030,6 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
 
 // ---- Registration ---------------------------------------------------------------
 
-SeqFasato* PaginaHome() { return paginaCaricata; }
-
 void RidisegnoMenuHome()
 {
     if (SeqFasato* p = paginaCaricata) {

@@ -117,8 +117,6 @@ private:
 
 // Registers the home page with the page registry.
 void RegistroPaginaHome();
-// The loaded home page, or nullptr.
-SeqFasato* PaginaHome();
 // Repaints the home menu when the home page is loaded (the identification
 // after it changed the menu flags).
 void RidisegnoMenuHome();

@@ -50,41 +50,20 @@ void FineSuPagina(Lista lista, void (*abilito)())
     CodiceRichiesta = -1;
 }
 
-void AbilitoLive()
+// A step of a page's view, skipped when its page is not loaded.
+template <auto Vista, auto Passo>
+void Dico()
 {
-    if (VisteOBD.live)
-        VisteOBD.live->abilito();
+    if (auto* v = VisteOBD.*Vista)
+        (v->*Passo)();
 }
-void AbilitoParOBD()
-{
-    if (VisteOBD.parametri)
-        VisteOBD.parametri->abilito();
-}
-void AbilitoAutomappatura()
-{
-    if (VisteOBD.automappatura)
-        VisteOBD.automappatura->abilito();
-}
-void AbilitoModiLight()
-{
-    if (VisteOBD.correttori)
-        VisteOBD.correttori->abilito();
-}
-void AbilitoVisInf()
-{
-    if (VisteOBD.identificazione)
-        VisteOBD.identificazione->abilito();
-}
-void AbilitoCorrettori()
-{
-    if (VisteOBD.correttori)
-        VisteOBD.correttori->abilitoCorrettori();
-}
-void FineFaseOBD()
-{
-    if (VisteOBD.automappatura)
-        VisteOBD.automappatura->fineFaseOBD();
-}
+constexpr auto AbilitoLive = Dico<&VisteOBDT::live, &VistaOBDLive::abilito>;
+constexpr auto AbilitoParOBD = Dico<&VisteOBDT::parametri, &VistaParOBD::abilito>;
+constexpr auto AbilitoAutomappatura = Dico<&VisteOBDT::automappatura, &VistaAutomappatura::abilito>;
+constexpr auto AbilitoModiLight = Dico<&VisteOBDT::correttori, &VistaCorrettori::abilito>;
+constexpr auto AbilitoVisInf = Dico<&VisteOBDT::identificazione, &VistaIdentificazioneOBD::abilito>;
+constexpr auto AbilitoCorrettori = Dico<&VisteOBDT::correttori, &VistaCorrettori::abilitoCorrettori>;
+constexpr auto FineFaseOBD = Dico<&VisteOBDT::automappatura, &VistaAutomappatura::fineFaseOBD>;
 
 void SvuotoValori()
 {

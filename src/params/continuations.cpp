@@ -26,8 +26,6 @@ void RegistroSeguitiPagine(std::span<const SeguitoPagina> nuove)
     }
 }
 
-void AzzeroSeguitiPagine() { righe().clear(); }
-
 const SeguitoPagina* SeguitoPer(std::uint8_t servizio, std::uint8_t idLocale, Tappa tappa)
 {
     for (const SeguitoPagina& r : righe())

@@ -29,7 +29,6 @@ struct SeguitoPagina {
 
 // Rows are kept in the order registered; registering a row again changes nothing.
 void RegistroSeguitiPagine(std::span<const SeguitoPagina> righe);
-void AzzeroSeguitiPagine();
 // The first registered row that takes this reply now, or nullptr.
 const SeguitoPagina* SeguitoPer(std::uint8_t servizio, std::uint8_t idLocale, Tappa tappa = Tappa::Seguito);
 // Runs that row; false when no row takes the reply.

@@ -178,25 +178,6 @@ bool CancelloCartella(const fs::path& cartella, const fs::path& radice)
     return !ec && !fs::exists(*c, ec);
 }
 
-bool CopioCartella(const fs::path& sorgente, const fs::path& destinazione, const fs::path& radice)
-{
-    auto s = sottoRadice(sorgente, radice, true);
-    auto d = sottoRadice(destinazione, radice, false);
-    std::error_code ec;
-    if (!s || !d || !fs::is_directory(*s, ec))
-        return false;
-    // a copy into itself would never end
-    auto rel = d->lexically_relative(*s);
-    if (!rel.empty() && *rel.begin() != "..")
-        return false;
-    fs::create_directories(*d, ec);
-    if (ec)
-        return false;
-    fs::copy(*s, *d,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
-    return !ec;
-}
-
 std::vector<LogoMarchio> ElencoLoghiMarchi()
 {
     std::vector<LogoMarchio> loghi;

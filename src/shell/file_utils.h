@@ -29,11 +29,6 @@ bool CreoCartella(const std::filesystem::path& percorso);
 // must lie strictly under radice and must not be reached through a symbolic
 // link; false otherwise and when it cannot be removed (or is missing).
 bool CancelloCartella(const std::filesystem::path& cartella, const std::filesystem::path& radice);
-// Copies sorgente with all its content into destinazione, overwriting files of
-// the same names. Both must lie under radice; links are copied as links, never
-// followed out. False on any error.
-bool CopioCartella(const std::filesystem::path& sorgente, const std::filesystem::path& destinazione,
-                   const std::filesystem::path& radice);
 
 // Logo pictures of the map trees: every MARK/*.BMP of the program folder as
 // (upper-case key without extension, full path), in directory order by name.

@@ -2,11 +2,12 @@
 
 #include "shell/conversions.h"
 #include "shell/file_utils.h"
+#include "shell/menu_opening.h"
 #include "shell/program.h"
 #include "platform/port.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <cmath>
 
 namespace gasecu {
@@ -14,7 +15,10 @@ namespace gasecu {
 struct RegistroPagine::Voce {
     Pagina pagina;
     Fabbrica fabbrica;
-    QPointer<QWidget> widget;
+    OperazioniPagina operazioni;
+    QWidget* widget = nullptr;
+    QPointer<QObject> vivo; // the widget, while it exists
+    QWidget* caricato() const { return vivo ? widget : nullptr; }
 };
 
 RegistroPagine& RegistroPagine::istanza()
@@ -29,15 +33,16 @@ std::vector<RegistroPagine::Voce>& RegistroPagine::voci() const
     return v;
 }
 
-void RegistroPagine::registro(Pagina pagina, Fabbrica fabbrica)
+void RegistroPagine::registro(Pagina pagina, Fabbrica fabbrica, const OperazioniPagina& operazioni)
 {
     for (Voce& v : voci()) {
         if (v.pagina == pagina) {
             v.fabbrica = std::move(fabbrica);
+            v.operazioni = operazioni;
             return;
         }
     }
-    voci().push_back({pagina, std::move(fabbrica), {}});
+    voci().push_back({pagina, std::move(fabbrica), operazioni, nullptr, {}});
 }
 
 bool RegistroPagine::registrata(Pagina pagina) const
@@ -53,12 +58,13 @@ QWidget* RegistroPagine::carico(Pagina pagina)
     for (Voce& v : voci()) {
         if (v.pagina != pagina)
             continue;
-        if (v.widget)
-            return v.widget;
+        if (QWidget* w = v.caricato())
+            return w;
         if (!v.fabbrica)
             return nullptr;
         QWidget* w = v.fabbrica();
         v.widget = w;
+        v.vivo = v.operazioni.oggetto(w);
         if (auto* o = Porta<OsservatorePagine>::attiva())
             o->caricata(pagina, w);
         return w;
@@ -71,31 +77,38 @@ QWidget* RegistroPagine::mostro(Pagina pagina)
     QWidget* w = carico(pagina);
     if (!w)
         return nullptr;
-    if (auto* c = Porta<ContenitorePagine>::attiva())
+    if (auto* c = Porta<ContenitorePagine>::attiva()) {
         c->inserisco(w);
-    else
-        w->show();
+        return w;
+    }
+    for (const Voce& v : voci())
+        if (v.pagina == pagina)
+            v.operazioni.mostro(w);
     return w;
 }
 
 void RegistroPagine::scarico(Pagina pagina)
 {
     for (Voce& v : voci()) {
-        if (v.pagina != pagina || !v.widget)
+        if (v.pagina != pagina || !v.caricato())
             continue;
-        QPointer<QWidget> w = v.widget;
-        v.widget.clear();
+        QWidget* w = v.widget;
+        const QPointer<QObject> vivo = v.vivo;
+        const OperazioniPagina op = v.operazioni;
+        v.widget = nullptr;
+        v.vivo.clear();
         if (auto* o = Porta<OsservatorePagine>::attiva())
             o->scaricata(pagina, w);
-        if (auto* s = dynamic_cast<ScaricamentoPagina*>(w.data()))
-            s->alloScaricamento();
-        if (!w)
+        if (vivo)
+            if (auto* s = op.scaricamento(w))
+                s->alloScaricamento();
+        if (!vivo)
             return;
-        w->hide();
+        op.nascondo(w);
         if (auto* c = Porta<ContenitorePagine>::attiva())
             c->tolgo(w);
-        if (w)
-            w->deleteLater();
+        if (vivo)
+            op.eliminoDopo(w);
         return;
     }
 }
@@ -106,7 +119,7 @@ QWidget* RegistroPagine::pagina(Pagina p) const
 {
     for (const Voce& v : voci())
         if (v.pagina == p)
-            return v.widget;
+            return v.caricato();
     return nullptr;
 }
 
@@ -114,7 +127,7 @@ std::vector<Pagina> RegistroPagine::caricate() const
 {
     std::vector<Pagina> l;
     for (const Voce& v : voci())
-        if (v.widget)
+        if (v.caricato())
             l.push_back(v.pagina);
     return l;
 }
@@ -141,9 +154,9 @@ void EseguoSceltaOpzioni(int opzione)
     if (opzione == -1)
         return;
     if (opzione == 0) {
-        if (QWidget* p = RegistroPagine::istanza().mostro(Pagina::TaraturaA)) {
-            if (auto* albero = p->findChild<QWidget*>(QStringLiteral("LMappe")); albero && albero->isEnabled())
-                albero->setFocus();
+        if (RegistroPagine::istanza().mostro(Pagina::TaraturaA)) {
+            if (auto* p = PortePagina<PortaAperturaDalMenu>::di(Pagina::TaraturaA))
+                p->apertaDalMenu();
             RegistroPagine::istanza().scarico(Pagina::SeqFasato);
         }
     } else if (opzione == 1) {

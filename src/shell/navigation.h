@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace gasecu {
@@ -40,7 +41,17 @@ public:
     using Fabbrica = std::function<QWidget*()>;
     static RegistroPagine& istanza();
 
+    // With what a widget does (gasecu_shell_ui, where the pages' libraries find it).
     void registro(Pagina pagina, Fabbrica fabbrica);
+    // What the registry does to a page's widget: this library links no widget library.
+    struct OperazioniPagina {
+        QObject* (*oggetto)(QWidget*);
+        void (*mostro)(QWidget*);
+        void (*nascondo)(QWidget*);
+        void (*eliminoDopo)(QWidget*);
+        ScaricamentoPagina* (*scaricamento)(QWidget*);
+    };
+    void registro(Pagina pagina, Fabbrica fabbrica, const OperazioniPagina& operazioni);
     bool registrata(Pagina pagina) const;
     // Loads the page (the factory runs its load) without showing it; the loaded
     // one when it is loaded already; nullptr when no factory is registered.

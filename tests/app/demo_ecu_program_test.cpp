@@ -7,7 +7,7 @@
 #include "link/status.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
-#include "pages/diagnostics/value_field.h"
+#include "widgets/value_field.h"
 #include "pages/installation/installation_blocks.h"
 #include "pages/installation/installation_page.h"
 #include "pages/carburation/tps_page.h"

@@ -8,7 +8,7 @@
 #include "live/sample.h"
 #include "live/views.h"
 #include "mapfiles/map_image.h"
-#include "pages/diagnostics/value_field.h"
+#include "widgets/value_field.h"
 #include "pages/lambda/lambda_page.h"
 #include "pages/lambda/lambda_probes.h"
 #include "platform/files.h"

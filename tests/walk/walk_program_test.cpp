@@ -9,7 +9,7 @@
 #include "pages/changeover/tank_page.h"
 #include "pages/deformation/deformation_page.h"
 #include "pages/deformation/vsr_page.h"
-#include "pages/diagnostics/value_field.h"
+#include "widgets/value_field.h"
 #include "pages/finetuning/finetuning_page.h"
 #include "pages/installation/installation_page.h"
 #include "pages/diagnostics/calibration_panel_widget.h"

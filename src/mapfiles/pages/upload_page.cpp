@@ -1,6 +1,5 @@
 #include "mapfiles/pages/upload_page.h"
 #include "mapfiles/pages/map_pages_recovery.h"
-#include "mapfiles/pages/map_tree_widget.h"
 #include "mapfiles/pages/map_pages_continuations.h"
 
 #include "shell/host.h"
@@ -17,7 +16,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTreeWidget>
 
 namespace gasecu {
@@ -55,12 +53,10 @@ UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     QFont grassetto = font();
     grassetto.setBold(true);
 
-    LMappe = new QTreeWidget(this);
-    LMappe->setObjectName(QStringLiteral("LMappe"));
-    LMappe->setHeaderHidden(true);
-    LMappe->setColumnCount(1);
-    LMappe->installEventFilter(this);
-    connect(LMappe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { scelgoElemento(i); });
+    mappa_.nodoScelto = [this](int nodo) { controllore_.scelgoNodo(nodo); };
+    mappa_.campoScritto = [this](CampoMappa campo, const QString& t) { controllore_.scrivoCampo(campo, t); };
+    mappa_.mappaScelta = [this](const QString& mappa) { controllore_.scelgoMappa(mappa); };
+    LMappe = mappa_.creoAlbero(this);
 
     for (int i = 0; i < 5; ++i) {
         LabSF[std::size_t(i)] = CreoEtichetta(this, QStringLiteral("LabSF_%1").arg(i));
@@ -76,11 +72,7 @@ UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     LabEste->setText(ControlloreUpLoad::testoEstensioni());
     coloro(LabEste, BluScuro);
 
-    ListaBLN1 = new QListWidget(this);
-    ListaBLN1->setObjectName(QStringLiteral("ListaBLN1"));
-    ListaBLN1->setSortingEnabled(true);
-    connect(ListaBLN1, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* i) { controllore_.scelgoMappa(i ? i->text() : QString()); });
+    ListaBLN1 = mappa_.creoLista(this);
 
     Salva = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("SALVA")), this);
     Salva->setObjectName(QStringLiteral("Salva"));
@@ -111,15 +103,8 @@ UpLoad::~UpLoad() { controllore_.chiudo(); }
 
 QLineEdit* UpLoad::casella(const QString& nome, ControlloreUpLoad::Campo campo)
 {
-    auto* c = new QLineEdit(this);
-    c->setObjectName(nome);
-    // Only the characters a folder or file name of a user map may hold, typed
-    // or pasted; the save checks the names again.
-    c->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[#$%&()+\\-0-9A-Za-z_]*")), c));
-    c->installEventFilter(this);
-    connect(c, &QLineEdit::textEdited, this, [this, campo](const QString& t) { controllore_.scrivoCampo(campo, t); });
+    QLineEdit* c = mappa_.creoCasella(this, nome, campo);
     connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    caselle_.emplace_back(c, campo);
     return c;
 }
 
@@ -163,25 +148,11 @@ void UpLoad::resizeEvent(QResizeEvent* e)
     dispongo();
 }
 
-void UpLoad::mostroAlbero(const AlberoMappe& albero) { elementi_ = RiempioAlberoMappe(LMappe, albero); }
+void UpLoad::mostroAlbero(const AlberoMappe& albero) { mappa_.mostroAlbero(albero); }
 
-void UpLoad::selezionoNodo(int indice) { SelezionoNodoAlbero(LMappe, elementi_, indice); }
+void UpLoad::selezionoNodo(int indice) { mappa_.selezionoNodo(indice); }
 
-void UpLoad::scelgoElemento(QTreeWidgetItem* elemento)
-{
-    if (elemento)
-        controllore_.scelgoNodo(elemento->data(0, RuoloIndice).toInt());
-}
-
-void UpLoad::mostroCampi(const CampiUpLoad& campi)
-{
-    NomeMarca->setText(campi.NomeMarca);
-    NomeModello->setText(campi.NomeModello);
-    NomeCentralina->setText(campi.NomeCentralina);
-    NomeOwlMod->setText(campi.NomeOwlMod);
-    ListaBLN1->clear();
-    ListaBLN1->addItems(campi.ListaBLN1);
-}
+void UpLoad::mostroCampi(const CampiUpLoad& campi) { mappa_.mostroCampi(campi); }
 
 void UpLoad::segnalazione(const QString& t) { Segnalazione1->setText(t); }
 
@@ -239,13 +210,13 @@ bool UpLoad::eventFilter(QObject* o, QEvent* e)
         } else if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                scelgoElemento(LMappe->currentItem());
+                mappa_.scelgo(LMappe->currentItem());
                 return true;
             }
         }
         return QWidget::eventFilter(o, e);
     }
-    for (auto& [c, campo] : caselle_) {
+    for (const auto& [c, campo] : mappa_.caselle()) {
         if (o != c)
             continue;
         if (e->type() == QEvent::FocusIn)

@@ -2,7 +2,7 @@
 // The upload page UpLoad: the user-map tree and the name fields of the map
 // being saved. What it does with them is the controller's (mapfiles/upload.h);
 // the page shows its decisions and passes it what the link reports.
-#include "mapfiles/pages/map_tree_widget.h"
+#include "widgets/map_name_fields.h"
 #include "mapfiles/upload.h"
 #include "params/ports.h"
 #include "shell/navigation.h"
@@ -69,12 +69,10 @@ protected:
 
 private:
     QLineEdit* casella(const QString& nome, ControlloreUpLoad::Campo campo);
-    void scelgoElemento(QTreeWidgetItem* elemento);
     void dispongo();
 
     ControlloreUpLoad controllore_;
-    std::vector<QTreeWidgetItem*> elementi_;
-    std::vector<std::pair<QLineEdit*, ControlloreUpLoad::Campo>> caselle_;
+    AlberoECampiMappa mappa_;
     QLabel* sfondo_ = nullptr;
     bool chiusa_ = false;
 };

@@ -2,7 +2,7 @@
 // The frame of the free additional parameters (BoxAggiuntivi): those enabled
 // and attached to no code, in columns of 11, editable in the RVM edition.
 #include "diagnostics/diagnosis_table.h"
-#include "pages/diagnostics/value_field.h"
+#include "widgets/value_field.h"
 
 #include <QGroupBox>
 

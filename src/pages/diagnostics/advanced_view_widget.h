@@ -3,7 +3,7 @@
 // counters, limits, detection time, reactions and linked additional
 // parameters, editable in the RVM edition.
 #include "diagnostics/diagnosis_table.h"
-#include "pages/diagnostics/value_field.h"
+#include "widgets/value_field.h"
 
 #include <QGroupBox>
 

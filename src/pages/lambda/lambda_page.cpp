@@ -11,7 +11,7 @@
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_options.h"
-#include "pages/diagnostics/value_field.h"
+#include "widgets/value_field.h"
 #include "pages/lambda/lambda_probes.h"
 #include "pages/lambda/lambda_continuations.h"
 #include "params/lambda_write.h"

@@ -253,6 +253,12 @@ TaraturaA::~TaraturaA()
     Programmazione.rimuovo(this);
 }
 
+void TaraturaA::apertaDalMenu()
+{
+    if (LMappe->isEnabled())
+        LMappe->setFocus();
+}
+
 void TaraturaA::alloScaricamento()
 {
     if (timer_)

@@ -6,6 +6,7 @@
 #include "link_services/recovery.h"
 #include "mapfiles/map_tree.h"
 #include "reprogram/programming.h"
+#include "shell/menu_opening.h"
 #include "shell/navigation.h"
 
 #include <QWidget>
@@ -32,7 +33,7 @@ class Timer;
 inline constexpr int CodicePaginaTaraturaA = 20;
 
 class TaraturaA : public QWidget, public OsservatoreProgrammazione, public RecuperoPagina,
-                  public ScaricamentoPagina {
+                  public ScaricamentoPagina, public PortaAperturaDalMenu {
     Q_OBJECT
 public:
     // Actions the timer carries out.
@@ -92,6 +93,8 @@ public:
     void dopoReset(int codiceRichiesta) override;
 
     void alloScaricamento() override;
+    // Opened from the home menu: the map tree takes the keys when it can.
+    void apertaDalMenu() override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -216,13 +216,6 @@ bool SalvoScheda(const SchedaVeicolo& scheda, QString* errore)
     return false;
 }
 
-bool CancelloScheda(const QString& marca, const QString& modello, const QString& file)
-{
-    return ArchivioAcquisizioni &&
-           ArchivioAcquisizioni->exec(QStringLiteral("DELETE FROM DATI WHERE ") + CondizioneChiave,
-                                      chiave(marca, modello, file));
-}
-
 QString PropostaNomeFile(const QString& marca, const QString& modello)
 {
     const QString prefisso = (marca.trimmed() + QStringLiteral("XX")).left(2).toUpper() +

@@ -60,7 +60,6 @@ std::optional<SchedaVeicolo> CercoScheda(const QString& marca, const QString& mo
 // upper-cased; a field longer than its column, a blank key or a name that is
 // not valid is refused. False with the reason.
 bool SalvoScheda(const SchedaVeicolo& scheda, QString* errore = nullptr);
-bool CancelloScheda(const QString& marca, const QString& modello, const QString& file);
 // A 10-character identifier for a new card: two letters of the brand and four
 // of the model (X-filled, upper case), then the number after the highest
 // identifier of that prefix, 0001 for the first (9999 wraps to 0000).

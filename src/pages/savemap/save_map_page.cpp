@@ -1,7 +1,6 @@
 #include "pages/savemap/save_map_page.h"
 #include "pages/savemap/save_map_recovery.h"
 #include "pages/savemap/save_map_continuations.h"
-#include "mapfiles/pages/map_tree_widget.h"
 
 #include "mapfiles/upload.h"
 #include "shell/host.h"
@@ -17,7 +16,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTreeWidget>
 
 namespace gasecu {
@@ -52,17 +50,15 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     QFont grassetto = font();
     grassetto.setBold(true);
 
-    LMappe = new QTreeWidget(this);
-    LMappe->setObjectName(QStringLiteral("LMappe"));
-    LMappe->setHeaderHidden(true);
-    LMappe->setColumnCount(1);
-    LMappe->installEventFilter(this);
+    mappa_.nodoScelto = [this](int nodo) { controllore_.scelgoNodo(nodo); };
+    mappa_.campoScritto = [this](CampoMappa campo, const QString& t) { controllore_.scrivoCampo(campo, t); };
+    mappa_.mappaScelta = [this](const QString& mappa) { controllore_.scelgoMappa(mappa); };
+    LMappe = mappa_.creoAlbero(this);
     // Page Up, Page Down and Escape are the page's, whichever control has the
     // focus; Return presses the focused button (OK on the result).
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
         return tastoPagina(e->key(), e->modifiers()) || InvioPremeIlPulsante(this, e);
     });
-    connect(LMappe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { scelgoElemento(i); });
 
     for (int i = 0; i < 4; ++i) {
         QLabel* l = CreoEtichetta(this, QStringLiteral("LabSF_%1").arg(i));
@@ -83,12 +79,8 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     LabEste->setText(ControlloreUpLoad::testoEstensioni());
     coloro(LabEste, Qt::black);
 
-    ListaBLN1 = new QListWidget(this);
-    ListaBLN1->setObjectName(QStringLiteral("ListaBLN1"));
-    ListaBLN1->setSortingEnabled(true);
+    ListaBLN1 = mappa_.creoLista(this);
     ListaBLN1->installEventFilter(this);
-    connect(ListaBLN1, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* i) { controllore_.scelgoMappa(i ? i->text() : QString()); });
 
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     SalvaF = pulsante(QStringLiteral("SalvaF"), tasti("SALVA"));
@@ -149,17 +141,10 @@ SalvaOWL::~SalvaOWL() { controllore_.chiudo(); }
 
 QLineEdit* SalvaOWL::casella(const QString& nome, CampoMappa campo)
 {
-    auto* c = new QLineEdit(this);
-    c->setObjectName(nome);
-    // Only the characters a folder or file name of a user map may hold, typed
-    // or pasted; the save checks the names again.
-    c->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[#$%&()+\\-0-9A-Za-z_]*")), c));
-    c->installEventFilter(this);
-    connect(c, &QLineEdit::textEdited, this, [this, campo](const QString& t) { controllore_.scrivoCampo(campo, t); });
+    QLineEdit* c = mappa_.creoCasella(this, nome, campo);
     // Enter moves on from the folder names; in the file name it does nothing.
     if (campo != CampoMappa::NomeFile)
         connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    caselle_.emplace_back(c, campo);
     return c;
 }
 
@@ -251,30 +236,16 @@ void SalvaOWL::resizeEvent(QResizeEvent* e)
     dispongo();
 }
 
-void SalvaOWL::mostroAlbero(const AlberoMappe& albero) { elementi_ = RiempioAlberoMappe(LMappe, albero); }
+void SalvaOWL::mostroAlbero(const AlberoMappe& albero) { mappa_.mostroAlbero(albero); }
 
-void SalvaOWL::selezionoNodo(int indice) { SelezionoNodoAlbero(LMappe, elementi_, indice); }
+void SalvaOWL::selezionoNodo(int indice) { mappa_.selezionoNodo(indice); }
 
-void SalvaOWL::scelgoElemento(QTreeWidgetItem* elemento)
-{
-    if (elemento)
-        controllore_.scelgoNodo(elemento->data(0, RuoloIndice).toInt());
-}
-
-void SalvaOWL::mostroCampi(const CampiMappa& campi)
-{
-    NomeMarca->setText(campi.NomeMarca);
-    NomeModello->setText(campi.NomeModello);
-    NomeCentralina->setText(campi.NomeCentralina);
-    NomeOwlMod->setText(campi.NomeOwlMod);
-    ListaBLN1->clear();
-    ListaBLN1->addItems(campi.ListaBLN1);
-}
+void SalvaOWL::mostroCampi(const CampiMappa& campi) { mappa_.mostroCampi(campi); }
 
 void SalvaOWL::abilitoScelta(bool abilitata, bool bloccoLista)
 {
     LMappe->setEnabled(abilitata);
-    for (auto& [c, campo] : caselle_) {
+    for (const auto& [c, campo] : mappa_.caselle()) {
         (void)campo;
         c->setReadOnly(!abilitata);
     }
@@ -414,7 +385,7 @@ bool SalvaOWL::eventFilter(QObject* o, QEvent* e)
             return true;
         const bool invio = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
         if (o == LMappe && invio) {
-            scelgoElemento(LMappe->currentItem());
+            mappa_.scelgo(LMappe->currentItem());
             return true;
         }
         if (o == ListaBLN1 && invio) {
@@ -422,7 +393,7 @@ bool SalvaOWL::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
-    for (auto& [c, campo] : caselle_) {
+    for (const auto& [c, campo] : mappa_.caselle()) {
         if (o != c)
             continue;
         if (e->type() == QEvent::FocusIn)

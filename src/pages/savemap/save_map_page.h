@@ -4,7 +4,7 @@
 // buttons that carry out the interrupted action. What it does with them is the
 // controller's (save_map.h); the page shows its decisions and passes it what
 // the link reports.
-#include "mapfiles/pages/map_tree_widget.h"
+#include "widgets/map_name_fields.h"
 #include "link_services/recovery.h"
 #include "pages/savemap/save_map.h"
 #include "params/ports.h"
@@ -109,12 +109,10 @@ private:
     QPushButton* pulsante(const QString& nome, const QString& chiave);
     QPushButton* pulsanteDi(Tasto t) const;
     bool tastoPagina(int tasto, Qt::KeyboardModifiers modificatori);
-    void scelgoElemento(QTreeWidgetItem* elemento);
     void dispongo();
 
     ControlloreSalvaOWL controllore_;
-    std::vector<QTreeWidgetItem*> elementi_;
-    std::vector<std::pair<QLineEdit*, CampoMappa>> caselle_;
+    AlberoECampiMappa mappa_;
     QLabel* sfondo_ = nullptr;
     bool chiusa_ = false;
 };

@@ -1,4 +1,4 @@
-#include "mapfiles/pages/map_tree_widget.h"
+#include "widgets/map_tree_widget.h"
 
 #include "shell/ui.h"
 

@@ -1,4 +1,4 @@
-#include "pages/diagnostics/value_field.h"
+#include "widgets/value_field.h"
 
 #include "diagnostics/calibration_editing.h"
 #include "shell/ui.h"
