@@ -29,8 +29,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A read that cannot go on: a missing table or column, a value that is not a
-// number. Ends the load with false.
-struct ErroreLettura {};
+// number. Ends the load with false; what it names is told to the fitter.
+struct ErroreLettura {
+    QString tabella;
+    QString riga;    // the row's key; empty for the table or a missing column
+    QString colonna; // empty when the table itself is missing
+    QVariant valore;
+    bool valoreLetto = false;
+};
 
 // The columns of a lookup's rows: their names come once from the first row,
 // and each name asked is looked up once, not once for every row.
@@ -57,25 +63,29 @@ private:
 // One row read by column name.
 class Riga {
 public:
-    Riga(const Colonne& colonne, QVariantList valori) : colonne_(&colonne), valori_(std::move(valori)) {}
+    Riga(const Colonne& colonne, QVariantList valori, const char* tabella, QString chiave)
+        : colonne_(&colonne), valori_(std::move(valori)), tabella_(tabella), chiave_(std::move(chiave))
+    {
+    }
 
     bool nullo(const char* colonna) const { return valore(colonna).isNull(); }
     double numero(const char* colonna) const
     {
         bool ok = false;
-        const double v = valore(colonna).toDouble(&ok);
+        const QVariant& x = valore(colonna);
+        const double v = x.toDouble(&ok);
         if (!ok || !std::isfinite(v))
-            throw ErroreLettura{};
+            throw ErroreLettura{QString::fromLatin1(tabella_), chiave_, QString::fromLatin1(colonna), x, true};
         return v;
     }
     bool siNo(const char* colonna) const { return numero(colonna) != 0; }
     QString testo(const char* colonna) const { return valore(colonna).toString(); }
     // Rounded to a 16-bit whole number, halves to even.
-    std::int16_t intero16(double v) const
+    std::int16_t intero16(double v, const char* colonna) const
     {
         v = ArrotondoPari(v);
         if (v < -32768 || v > 32767)
-            throw ErroreLettura{};
+            throw ErroreLettura{QString::fromLatin1(tabella_), chiave_, QString::fromLatin1(colonna), valore(colonna), true};
         return std::int16_t(v);
     }
 
@@ -84,11 +94,13 @@ private:
     {
         const int i = colonne_->indice(colonna);
         if (i < 0 || i >= valori_.size())
-            throw ErroreLettura{};
+            throw ErroreLettura{QString::fromLatin1(tabella_), {}, QString::fromLatin1(colonna), {}, false};
         return valori_[i];
     }
     const Colonne* colonne_;
     QVariantList valori_;
+    const char* tabella_;
+    QString chiave_;
 };
 
 // The row of a key in a table, the statement prepared once for every key asked.
@@ -99,7 +111,7 @@ public:
     {
         q_.setForwardOnly(true);
         if (!q_.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? LIMIT 1").arg(QLatin1String(tabella), QLatin1String(chiave))))
-            throw ErroreLettura{};
+            throw ErroreLettura{QString::fromLatin1(tabella), {}, QString::fromLatin1(chiave), {}, false};
     }
     Ricerca(const Ricerca&) = delete;
     Ricerca& operator=(const Ricerca&) = delete;
@@ -155,7 +167,7 @@ public:
         if (caricate_) {
             if (n >= caricate_->size() || !(*caricate_)[n])
                 return std::nullopt;
-            return Riga(colonne_, *(*caricate_)[n]);
+            return Riga(colonne_, *(*caricate_)[n], tabella_, nomeRiga(valore));
         }
         return cerco(valore);
     }
@@ -164,7 +176,7 @@ public:
     {
         q_.bindValue(0, valore);
         if (!q_.exec())
-            throw ErroreLettura{};
+            throw ErroreLettura{QString::fromLatin1(tabella_), nomeRiga(valore), {}, {}, false};
         if (!q_.next())
             return std::nullopt;
         if (!colonne_.lette())
@@ -174,10 +186,15 @@ public:
         for (int i = 0; i < colonne_.quante(); ++i)
             valori << q_.value(i);
         q_.finish();
-        return Riga(colonne_, std::move(valori));
+        return Riga(colonne_, std::move(valori), tabella_, nomeRiga(valore));
     }
 
 private:
+    // The row as the fitter finds it in the table: its key column and value.
+    QString nomeRiga(const QVariant& valore) const
+    {
+        return QLatin1String(chiave_) + QStringLiteral(" = ") + valore.toString();
+    }
     QSqlDatabase db_;
     const char* tabella_;
     const char* chiave_;
@@ -304,7 +321,7 @@ void leggoCodici(Database& db, bool rvm, const QString& tipo)
             continue;
 
         VoceDiagnosi v = voce;
-        v.VersioneMinima = r->intero16(ConvertoTestoInNumero(r->testo("VerSW_Min")));
+        v.VersioneMinima = r->intero16(ConvertoTestoInNumero(r->testo("VerSW_Min")), "VerSW_Min");
         v.Previsto = previsto && r->siNo(previsto);
         v.Disponibile = v.Previsto;
         v.Modificabile = rvm ? v.Disponibile : r->siNo("Modificabile_INST");
@@ -325,7 +342,7 @@ void leggoCodici(Database& db, bool rvm, const QString& tipo)
         std::array<bool, NumeroParametriAggiuntivi + 1> usati{};
         for (int k = 1; k <= 5; ++k) {
             const QByteArray c = "P_Agg" + QByteArray::number(k);
-            const std::int16_t n = r->intero16(r->numero(c.constData()));
+            const std::int16_t n = r->intero16(r->numero(c.constData()), c.constData());
             const bool valido = n >= 1 && n <= NumeroParametriAggiuntivi;
             v.Aggiuntivi[std::size_t(k - 1)] = valido ? n : std::int16_t(-1);
             if (valido)
@@ -355,13 +372,37 @@ bool CaricoTabelleDiagnostica(QString* errore)
     const fs::path file = PercorsoDatabaseDiagnostica();
     if (!TrovoFile(file, AttributoNormale))
         return false;
+    // An empty file would open as a database without tables: said as what it is.
+    if (FileDiZeroByte(file)) {
+        if (errore)
+            *errore = TestoFileVuoto(file);
+        return false;
+    }
     std::optional<Database> db = aproDatabase(file, errore);
     if (!db)
         return false;
+    for (const char* tabella : {TabellaParametriAggiuntivi, TabellaCodiciDiagnostica}) {
+        QSqlQuery q = db->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                                {QString::fromLatin1(tabella)});
+        if (!q.next()) {
+            if (errore)
+                *errore = TestoTabellaMancante(file, QString::fromLatin1(tabella));
+            return false;
+        }
+    }
     try {
         leggoParametriAggiuntivi(*db, FlagEdizione.RVM);
         leggoCodici(*db, FlagEdizione.RVM, ConfigurazioneCentralina.TipoCentralina);
-    } catch (const ErroreLettura&) {
+    } catch (const ErroreLettura& e) {
+        qWarning("diagnostic database unreadable: %s %s %s", qPrintable(e.tabella), qPrintable(e.riga), qPrintable(e.colonna));
+        if (errore) {
+            if (e.valoreLetto)
+                *errore = TestoValoreIllegibile(file, e.tabella, e.riga, e.colonna, e.valore, ValoreAtteso::Numero);
+            else if (!e.colonna.isEmpty())
+                *errore = TestoColonnaMancante(file, e.tabella, e.colonna);
+            else
+                *errore = TestoDatabaseDanneggiato(file);
+        }
         return false;
     }
     return true;

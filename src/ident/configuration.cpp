@@ -84,6 +84,32 @@ std::optional<double> numero(const RigaDatabase& r, const char* nome)
     return d;
 }
 
+// The fitter's text for the first value of the ECU row that cannot be used:
+// a type that is empty or not a text, a capability or a count that is empty
+// or not a number. Empty when the row reads whole.
+QString valoreIllegibile(const RigaDatabase& ecu, const std::filesystem::path& file, const QString& chiave)
+{
+    const auto testo = [&](const char* colonna, const QVariant& v, ValoreAtteso atteso) {
+        return TestoValoreIllegibile(file, QStringLiteral("ECU"), QStringLiteral("CodiceDE = ") + chiave,
+                                     QString::fromLatin1(colonna), v, atteso);
+    };
+    const QVariant tipo = ecu.valore(QStringLiteral("Tipo"));
+    if (tipo.isNull() || tipo.typeId() != QMetaType::QString || tipo.toString().trimmed().isEmpty())
+        return testo("Tipo", tipo.typeId() == QMetaType::QString ? QVariant() : tipo, ValoreAtteso::Testo);
+    static const char* numeri[] = {"LockHard", "LockSoft", "Rpm",      "Lambda1",   "Lambda2",    "DefLambda",
+                                   "PetrolPress", "PWMPompa", "EOBD", "Debimetro", "N_Cilindri", "SparkAdv"};
+    for (const char* colonna : numeri) {
+        if (!ecu.haCampo(QString::fromLatin1(colonna)))
+            continue;
+        const QVariant v = ecu.valore(QString::fromLatin1(colonna));
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (v.isNull() || !ok || !std::isfinite(d))
+            return testo(colonna, v, ValoreAtteso::Numero);
+    }
+    return {};
+}
+
 std::int16_t a16(double v)
 {
     const double r = std::nearbyint(v);
@@ -188,6 +214,14 @@ bool CaricoDatiTipoCentralina()
         return false;
     }
     const RigaDatabase& ecu = *dati.ecu;
+    // A row whose type or capabilities cannot be read says so, naming the
+    // value: read as "off" or as a foreign type it would blame the ECU.
+    if (const QString bad = valoreIllegibile(ecu, dati.file, chiave); !bad.isEmpty()) {
+        c.ErroreDatabase = bad;
+        StatoMenu.Funzioni[0].Abilitata = false;
+        StatoMenu.Funzioni[1].Abilitata = false;
+        return false;
+    }
     c.TipoCentralina = ecu.valore(QStringLiteral("Tipo")).toString().trimmed().toUpper();
     const QString t = c.TipoCentralina;
     bool accettata = false;

@@ -51,6 +51,12 @@ bool AproPortaCollegamento(int baud)
     SerialPort& p = *s.StatoPorta;
     if (p.isOpen())
         p.close();
+    // A port name cut or replaced by the default would open another port.
+    if (!TestoPortaTroppoLunga().isEmpty()) {
+        s.ErrorePorta = "the PORTA setting is longer than a setting holds";
+        s.GuastoPorta = SerialPort::Fault::None;
+        return false;
+    }
     if (!p.open(LeggoPortaSeriale().toStdString())) {
         s.ErrorePorta = p.errorText();
         s.GuastoPorta = p.fault();

@@ -242,6 +242,22 @@ QString LeggoPortaSeriale()
         .trimmed();
 }
 
+QString TestoPortaTroppoLunga()
+{
+    if (FlagEdizione.NXQ)
+        return {};
+    const std::filesystem::path file = FileImpostazioni();
+    for (const auto& [chiave, valore] : LeggoChiavi(file, QStringLiteral("SERIALE")))
+        if (chiave.trimmed().compare(QLatin1String("PORTA"), Qt::CaseInsensitive) == 0) {
+            if (ValoreProfiloAccettato(valore))
+                return {};
+            return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PORTA_TROPPO_LUNGA"))
+                .arg(QString::number(valore.trimmed().size()), QString::number(ValoreProfiloMassimo),
+                     QFile::decodeName(QByteArray::fromStdString(file.native())));
+        }
+    return {};
+}
+
 QString LeggoBaudRateImpostato()
 {
     return LeggoProfilo(FileImpostazioni(), QStringLiteral("SERIALE"), QStringLiteral("BAUDRATE"), QStringLiteral("38400"));

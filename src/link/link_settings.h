@@ -33,6 +33,10 @@ std::optional<float> LeggoPausaMessaggi(const QString& predefinito);
 
 // Serial settings of the settings file (section SERIALE).
 QString LeggoPortaSeriale();          // PORTA, default "COM1"
+// The fitter's text when the PORTA value of the settings file is longer than
+// a setting holds (then no port is opened: the default would be another port);
+// empty otherwise.
+QString TestoPortaTroppoLunga();
 QString LeggoBaudRateImpostato();     // BAUDRATE text, default "38400"
 // The working rate: BAUDRATE when it is one of the accepted values, else 38400.
 int VelocitaLavoroImpostata(bool accetto9600);

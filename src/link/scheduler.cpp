@@ -3,6 +3,7 @@
 #include "link/baud.h"
 #include "link/frames.h"
 #include "link/init.h"
+#include "link/link_settings.h"
 #include "link/status.h"
 #include "platform/services.h"
 
@@ -298,6 +299,8 @@ QString TestoErrorePorta()
     default: break;
     }
     const QString testo = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA"));
+    if (const QString lunga = TestoPortaTroppoLunga(); !lunga.isEmpty())
+        return testo + lunga;
     if (!chiave)
         return testo + sistema;
     return testo + TestoSegnalazione(QLatin1String(chiave)) + QStringLiteral(" (") + sistema + QLatin1Char(')');

@@ -6,6 +6,7 @@
 #include "live/views.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
+#include "shell/disk_fault.h"
 #include "shell/editions.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace gasecu {
 
@@ -123,8 +126,14 @@ bool aggiungo(const QString& percorso, const QStringList& campioni, QString* err
     l += campioni;
     for (const QString& r : l) {
         const QByteArray b = riga(r);
-        if (f.write(b) != b.size()) {
-            *errore = f.errorString();
+        errno = 0;
+        if (const qint64 scritti = f.write(b); scritti != b.size()) {
+            // A short write carries no cause: the rest written once more tells it.
+            int causa = errno;
+            if (scritti >= 0 && causa == 0
+                && ::write(f.handle(), b.constData() + scritti, std::size_t(b.size() - scritti)) < 0)
+                causa = errno;
+            *errore = causa ? TestoCausaDisco(causa) : f.errorString();
             f.resize(prima);
             f.close();
             if (!esisteva)

@@ -7,9 +7,12 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/srecord.h"
 #include "mapfiles/user_maps.h"
+#include "platform/disk_room.h"
 #include "platform/files.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
+#include "shell/disk_fault.h"
+#include "shell/host.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
 #include "shell/language.h"
@@ -17,7 +20,10 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 
+#include <QFile>
+
 #include <system_error>
+#include <utility>
 
 namespace gasecu {
 
@@ -133,6 +139,31 @@ void ControlloreUpLoad::lascioCampo(Campo c)
     mostro();
 }
 
+namespace {
+
+// What a read and save of the maps writes at most: the map image, the map
+// file and its raw copy, each no larger than the whole image.
+constexpr std::int64_t SpazioLetturaMappa = 3 * std::int64_t(RecordImmagineCompleta) * LunghezzaRecordMappa;
+
+// The fitter's text when the user map's folder (or, not made yet, the folder
+// it goes in) or the program's folder lacks that room; empty when both have it.
+QString spazioMancante(const fs::path& cartellaMappa)
+{
+    std::error_code ec;
+    fs::path c = cartellaMappa;
+    while (!c.empty() && !fs::is_directory(c, ec) && c != c.parent_path())
+        c = c.parent_path();
+    for (const auto& [cartella, byte] : {std::pair{c, SpazioLetturaMappa},
+                                         std::pair{CartellaProgramma, std::int64_t(RecordImmagineCompleta) * LunghezzaRecordMappa}}) {
+        if (const int e = ProvoSpazio(cartella, byte); e != 0)
+            return LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SPAZIO_INSUFFICIENTE"))
+                .arg(QFile::decodeName(QByteArray::fromStdString(cartella.native())), TestoCausaDisco(e));
+    }
+    return {};
+}
+
+} // namespace
+
 void ControlloreUpLoad::salvo()
 {
     vista_.segnalazione(QString());
@@ -155,13 +186,20 @@ void ControlloreUpLoad::salvo()
             rifiuto(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("NOME_NON_VALIDO")));
             return;
         }
-        UltimiPercorsi.SalvaOnline = PercorsoRelativoMappa(nomi);
-        ScrivoImpostazione(FileImpostazioni(), QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"),
-                           UltimiPercorsi.SalvaOnline);
-        UltimiPercorsi.SalvaFileOnline = campi_.NomeOwlMod;
-        ScrivoImpostazione(FileImpostazioni(), QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"),
-                           nomi.NomeFile);
         const fs::path b = *base;
+        // The read takes a minute: a disk without room for the image, the map
+        // and its copy is told now, once, before anything is read or written.
+        if (const QString manca = spazioMancante(b.parent_path()); !manca.isEmpty()) {
+            vista_.beep();
+            MostroMessaggio(manca, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+            vista_.fuoco(VistaUpLoad::Fuoco::NomeOwlMod);
+            return;
+        }
+        UltimiPercorsi.SalvaOnline = PercorsoRelativoMappa(nomi);
+        UltimiPercorsi.SalvaFileOnline = campi_.NomeOwlMod;
+        ScrivoImpostazioni(FileImpostazioni(),
+                           {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
+                            {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}});
 
         if (EsisteCoppiaMappa(b, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
             vista_.beep();

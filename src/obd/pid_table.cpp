@@ -69,7 +69,19 @@ std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString
     };
     std::error_code ec;
     std::optional<Database> db;
-    if (fs::exists(file, ec)) {
+    // A file of 0 bytes, or one without its table, would be made into an empty
+    // database without a word: its bytes are kept first and the fitter is told.
+    std::optional<fs::path> rifatto;
+    bool rifaccio = false;
+    if (FileDiZeroByte(file)) {
+        rifatto = ConservoCopiaDanneggiato(file, errore);
+        if (!rifatto) {
+            dannoFile();
+            return std::nullopt;
+        }
+        rifaccio = true;
+    }
+    if (!rifaccio && fs::exists(file, ec)) {
         fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
         EsitoRiparazione esito;
         switch (AproORiparo(file, db, errore, &esito)) {
@@ -91,15 +103,38 @@ std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString
             break;
         }
         case StatoApertura::Aperto:
+            if (!db->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'SERVICE01' COLLATE NOCASE")).next()) {
+                db.reset();
+                rifatto = ConservoCopiaDanneggiato(file, errore);
+                if (!rifatto) {
+                    dannoFile();
+                    return std::nullopt;
+                }
+                rifaccio = true;
+            } else if (QSqlQuery q = db->query(QStringLiteral("SELECT COUNT(*) FROM SERVICE01")); q.next() && q.value(0).toInt() == 0) {
+                dannoFile();
+            }
             break;
         }
-    } else {
+    }
+    if (rifaccio) {
+        // The copy may be the same file under a second name: the file made
+        // again is a new one, never the kept bytes changed in place.
+        fs::remove(file, ec);
+        if (fs::exists(file, ec))
+            return std::nullopt;
+    }
+    if (!db) {
         assegno(db, Database::open(file, true, errore));
         if (!db || !db->isOpen())
             return std::nullopt;
     }
     if (!AggiornoSchema(*db, TabelleEOBD, errore))
         return std::nullopt;
+    if (rifatto && danno)
+        *danno = LeggoTestoLingua(SezioneLinguaDatabase, QStringLiteral("ERRORE_EOBD_RIFATTO"))
+                     .arg(QFile::decodeName(QByteArray::fromStdString(rifatto->native())))
+                 + QLatin1Char('\n') + QFile::decodeName(QByteArray::fromStdString(file.native()));
     return db;
 }
 
@@ -111,9 +146,12 @@ struct SorgentePID {
 };
 // The database whose rows the table still lacks.
 std::optional<SorgentePID> DaLeggere;
+// Why the database gave no handled PID, as last told.
+QString DannoEOBD;
 
 void AzzeroTabellaPID()
 {
+    DannoEOBD.clear();
     TabellaPID.fill(RecordPID{});
     for (const auto& a : AssegnazioniFissePID)
         TabellaPID[a.pid].CanaleOBD = a.canale;
@@ -124,6 +162,7 @@ bool LeggoRighePID(const fs::path& cartella, const QString& nomeFile)
 {
     QString errore, danno;
     std::optional<Database> db = AproDatabaseEOBD(cartella, nomeFile, &errore, &danno);
+    DannoEOBD = danno;
     if (!danno.isEmpty())
         SegnaloDatabase(danno);
     if (!db) {
@@ -152,6 +191,11 @@ bool LeggoRighePID(const fs::path& cartella, const QString& nomeFile)
 }
 
 } // namespace
+
+const QString& DannoDatabaseEOBD()
+{
+    return DannoEOBD;
+}
 
 bool InizializzoTabellaPID(const fs::path& cartella, const QString& nomeFile)
 {

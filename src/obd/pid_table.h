@@ -46,10 +46,16 @@ void PreparoTabellaPID();
 // could not be used.
 bool AssicuroTabellaPID();
 
+// Why the EOBD database last read gave no PID (the fitter's text, the file
+// named); empty when it was read whole.
+const QString& DannoDatabaseEOBD();
+
 // Opens cartella/SENSORI/nomeFile, creating folder, file, table SERVICE01 and
 // its index when missing; a damaged file is repaired once. nullopt when it
 // cannot be used. danno gets the fitter's text, naming the file, when the file
-// was damaged: not usable, rebuilt with losses, or rebuilt without its table.
+// was damaged: not usable, rebuilt with losses, rebuilt without its table, of
+// 0 bytes or without its table (then made again, the original kept beside it),
+// or holding no row.
 std::optional<Database> AproDatabaseEOBD(const std::filesystem::path& cartella, const QString& nomeFile,
                                          QString* errore = nullptr, QString* danno = nullptr);
 // The SERVICE01 table as the program creates it.

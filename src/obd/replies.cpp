@@ -15,6 +15,7 @@
 #include "params/flow.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
+#include "sensordb/sensor_database.h"
 #include "shell/settings.h"
 
 #include <QStringList>
@@ -131,11 +132,19 @@ bool LeggoTestoElenco(const QString& t, ElencoPIDT& e)
     return true;
 }
 
+// The pair is still known in memory for this run; a failed save is told, as
+// a later run could not give the fitter's list back. Inside a reply handler
+// the box waits for the handler's end.
+void ScrivoSospeso(const QString& valore)
+{
+    const auto file = FileImpostazioni();
+    if (!ScrivoProfilo(file, SezioneSospeso, ChiaveSospeso, valore))
+        SegnaloDatabase(TestoImpostazioneNonScritta(file));
+}
+
 void SalvoElencoSospeso()
 {
-    // Best effort: the pair is still known in memory for this run.
-    ScrivoProfilo(FileImpostazioni(), SezioneSospeso, ChiaveSospeso,
-                  TestoElenco(ElencoSospeso.temporaneo) + QLatin1Char('|') + TestoElenco(ElencoSospeso.delTecnico));
+    ScrivoSospeso(TestoElenco(ElencoSospeso.temporaneo) + QLatin1Char('|') + TestoElenco(ElencoSospeso.delTecnico));
 }
 
 // The pair an earlier run left, when this run knows none; one that does not
@@ -162,7 +171,7 @@ void ChiudoElencoSospeso()
     if (!ElencoSospeso.attivo)
         return;
     ElencoSospeso.attivo = false;
-    ScrivoProfilo(FileImpostazioni(), SezioneSospeso, ChiaveSospeso, QString());
+    ScrivoSospeso(QString());
 }
 
 // A list of the relay's own (the special PIDs, or the fitter's list with the

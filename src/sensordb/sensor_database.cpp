@@ -358,7 +358,7 @@ QString primaMancante(Database& db, std::span<const ColonneRichieste> richieste)
 // could be opened.
 bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, const char* sottocartella,
                    const QString& nomeFile_, std::span<const Tabella> tabelle, QString* errore,
-                   std::span<const ColonneRichieste> richieste = {})
+                   std::span<const ColonneRichieste> richieste = {}, const char* chiaveVuoto = "ERRORE_FILE_VUOTO")
 {
     handle.reset();
     if (!isSafeFileName(nomeFile_)) {
@@ -373,6 +373,12 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
     const bool esiste = fs::exists(file, ec);
     QString dettaglio;
     std::optional<Database> db;
+    // A file of 0 bytes would open as a database without tables and be filled
+    // with empty ones: what it held is lost, and the fitter is told so.
+    if (esiste && FileDiZeroByte(file)) {
+        impostoErrore(errore, chiaveVuoto, file, QStringLiteral("0 bytes"));
+        return false;
+    }
     if (esiste) {
         tolgoSolaLettura(file);
         EsitoRiparazione esito;
@@ -477,17 +483,22 @@ std::optional<fs::path> collegoCopia(const fs::path& file)
 }
 } // namespace
 
+std::optional<fs::path> ConservoCopiaDanneggiato(const fs::path& file, QString* errore)
+{
+    std::optional<fs::path> copia = collegoCopia(file);
+    if (copia)
+        return copia;
+    const std::optional<QByteArray> originale = readFileWhole(file, errore);
+    if (!originale)
+        return std::nullopt;
+    return keepCopy(file, *originale, [&](int n) { return FileCopiaDanneggiato(file, n); }, errore);
+}
+
 bool RiparoDatabase(const fs::path& file, QString* errore, EsitoRiparazione* esito)
 {
     // The damaged bytes are kept beside the file before the repair replaces it,
     // so that what the repair could not read is not lost.
-    std::optional<fs::path> copia = collegoCopia(file);
-    if (!copia) {
-        const std::optional<QByteArray> originale = readFileWhole(file, errore);
-        if (!originale)
-            return false;
-        copia = keepCopy(file, *originale, [&](int n) { return FileCopiaDanneggiato(file, n); }, errore);
-    }
+    const std::optional<fs::path> copia = ConservoCopiaDanneggiato(file, errore);
     if (!copia)
         return false;
     std::vector<RepairLoss> perdite;
@@ -579,6 +590,41 @@ QString TestoPerditeRiparazione(const fs::path& file, const EsitoRiparazione& es
     return conFile(t, nomeFile(file));
 }
 
+bool FileDiZeroByte(const fs::path& file)
+{
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0 && !ec;
+}
+
+QString TestoFileVuoto(const fs::path& file)
+{
+    return conFile(testo("ERRORE_FILE_VUOTO"), nomeFile(file));
+}
+
+QString TestoTabellaMancante(const fs::path& file, const QString& tabella)
+{
+    return conFile(testo("ERRORE_TABELLA_MANCANTE").arg(tabella), nomeFile(file));
+}
+
+QString TestoColonnaMancante(const fs::path& file, const QString& tabella, const QString& colonna)
+{
+    return conFile(testo("ERRORE_COLONNA_MANCANTE").arg(tabella, colonna), nomeFile(file));
+}
+
+QString TestoValoreIllegibile(const fs::path& file, const QString& tabella, const QString& riga, const QString& colonna,
+                              const QVariant& valore, ValoreAtteso atteso)
+{
+    QString come;
+    if (valore.isNull())
+        come = testo("VALORE_NULLO");
+    else
+        come = testo(atteso == ValoreAtteso::Numero ? "VALORE_NON_NUMERO" : "VALORE_NON_TESTO")
+                   .arg(valore.typeId() == QMetaType::QByteArray
+                            ? QStringLiteral("x'%1'").arg(QString::fromLatin1(valore.toByteArray().left(20).toHex().toUpper()))
+                            : valore.toString().left(40));
+    return conFile(testo("ERRORE_VALORE").arg(tabella, riga, colonna, come), nomeFile(file));
+}
+
 bool AproDatabaseSensori(const fs::path& cartella, const QString& nomeFile, QString* errore)
 {
     return aproConSchema(DatabaseSensori, cartella, "SENSORI", nomeFile, TabelleDatabaseSensori, errore);
@@ -602,7 +648,8 @@ void ChiudoTabelleCentraline()
 
 bool AproArchivioAcquisizioni(const fs::path& cartella, const QString& nomeFile, QString* errore)
 {
-    return aproConSchema(ArchivioAcquisizioni, cartella, "ARCHIVI", nomeFile, TabelleArchivioAcquisizioni, errore);
+    return aproConSchema(ArchivioAcquisizioni, cartella, "ARCHIVI", nomeFile, TabelleArchivioAcquisizioni, errore, {},
+                         "ERRORE_ARCHIVIO_VUOTO");
 }
 
 void ChiudoArchivioAcquisizioni()
@@ -649,6 +696,7 @@ DatiTipoCentralina LeggoDatiTipoCentralina(const QString& codiceDE)
     DatiTipoCentralina dati;
     if (!DatabaseCentraline || !DatabaseCentraline->isOpen())
         return dati;
+    dati.file = fs::path(QFile::encodeName(DatabaseCentraline->handle().databaseName()).toStdString());
     dati.ecu = rigaPerCodice(*DatabaseCentraline, "ECU", codiceDE);
     dati.proceduraGuidata = rigaPerCodice(*DatabaseCentraline, "AIDED_PROCEDURE", codiceDE);
     if (!dati.ecu) {

@@ -68,6 +68,20 @@ QString TestoDatabaseOccupato(const std::filesystem::path& file);
 QString TestoDatabaseDanneggiato(const std::filesystem::path& file);
 // The user's message for a repair that lost rows; empty when none was lost.
 QString TestoPerditeRiparazione(const std::filesystem::path& file, const EsitoRiparazione& esito);
+// The damaged file's bytes kept under its first free copy name, before it is
+// rebuilt or replaced; nothing (errore set) when they could not be kept.
+std::optional<std::filesystem::path> ConservoCopiaDanneggiato(const std::filesystem::path& file, QString* errore = nullptr);
+// The user's messages for a file a reader cannot use, each naming the file
+// and what to do: a file of 0 bytes, a table or a column it lacks, and a value
+// of a row (riga: the row's key) that is empty or of the wrong kind.
+QString TestoFileVuoto(const std::filesystem::path& file);
+QString TestoTabellaMancante(const std::filesystem::path& file, const QString& tabella);
+QString TestoColonnaMancante(const std::filesystem::path& file, const QString& tabella, const QString& colonna);
+enum class ValoreAtteso { Numero, Testo };
+QString TestoValoreIllegibile(const std::filesystem::path& file, const QString& tabella, const QString& riga,
+                              const QString& colonna, const QVariant& valore, ValoreAtteso atteso);
+// True for an existing regular file of 0 bytes.
+bool FileDiZeroByte(const std::filesystem::path& file);
 
 // Brings the tables of an open database up to date: a missing table is created
 // with every column, a stored one only gains the indexes it lacks. Stops at the
@@ -93,6 +107,8 @@ struct DatiTipoCentralina {
     // Set when the table ECU could not be read or holds no row at all: the
     // database, not the ECU, is why nothing was found.
     QString errore;
+    // The database file the rows come from.
+    std::filesystem::path file;
 };
 DatiTipoCentralina LeggoDatiTipoCentralina(const QString& codiceDE);
 

@@ -30,6 +30,17 @@ AlberoCartelle::AlberoCartelle(QWidget* genitore, const QString& nome) : QTreeVi
             });
     };
     connect(cartelle_, &QFileSystemModel::directoryLoaded, this, segui);
+    // The kernel's own folders hold nothing a fitter copies to or from.
+    connect(cartelle_, &QFileSystemModel::directoryLoaded, this, [this](const QString& cartella) {
+        if (cartella != QDir::rootPath())
+            return;
+        const QModelIndex radice = cartelle_->index(cartella);
+        for (const char* nome : {"proc", "sys", "dev", "run"}) {
+            const QModelIndex i = cartelle_->index(QDir::rootPath() + QLatin1String(nome));
+            if (i.isValid())
+                setRowHidden(i.row(), radice, true);
+        }
+    });
     connect(cartelle_, &QFileSystemModel::layoutChanged, this, segui);
     connect(cartelle_, &QFileSystemModel::rowsInserted, this, segui);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { atteso_.clear(); });
@@ -39,27 +50,48 @@ AlberoCartelle::AlberoCartelle(QWidget* genitore, const QString& nome) : QTreeVi
     });
 }
 
+QString AlberoCartelle::CartellaIniziale() { return QDir::homePath(); }
+
 void AlberoCartelle::showEvent(QShowEvent* e)
 {
     QTreeView::showEvent(e);
+    if (!currentIndex().isValid() && atteso_.isEmpty())
+        apro(CartellaIniziale());
     // a view scrolled while hidden has no size to scroll in
     QTimer::singleShot(0, this, [this] { inVista(); });
 }
 
 void AlberoCartelle::inVista()
 {
-    if (currentIndex().isValid())
-        scrollTo(currentIndex(), PositionAtCenter);
+    const QModelIndex i = currentIndex().isValid() ? currentIndex() : cartelle_->index(atteso_);
+    if (i.isValid())
+        scrollTo(i, PositionAtCenter);
+}
+
+// Opened down to the folder and scrolled to it, nothing chosen.
+void AlberoCartelle::apro(const QString& cartella)
+{
+    atteso_ = QDir(cartella).absolutePath();
+    const QModelIndex i = cartelle_->index(atteso_);
+    if (!i.isValid())
+        return;
+    for (QModelIndex p = i; p.isValid(); p = p.parent())
+        expand(p);
+    scrollTo(i, PositionAtCenter);
 }
 
 QString AlberoCartelle::percorso(const QModelIndex& i) const { return i.isValid() ? cartelle_->filePath(i) : QString(); }
 
 void AlberoCartelle::mostro(const QString& cartella)
 {
-    atteso_ = QDir(cartella).absolutePath();
-    const QModelIndex i = cartelle_->index(atteso_);
-    if (!i.isValid())
+    const QString assoluta = QDir(cartella).absolutePath();
+    const QModelIndex i = cartella.trimmed().isEmpty() || !QFileInfo(assoluta).isDir() ? QModelIndex()
+                                                                                         : cartelle_->index(assoluta);
+    if (!i.isValid()) {
+        apro(CartellaIniziale());
         return;
+    }
+    atteso_ = assoluta;
     for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
         expand(p);
     setCurrentIndex(i);

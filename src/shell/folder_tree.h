@@ -14,14 +14,18 @@ public:
     QString percorso(const QModelIndex& i) const;
     // Makes the folder the current one, opened down to it and scrolled into
     // sight. The folders are read in the background, so the view follows each
-    // level as it arrives.
+    // level as it arrives. A folder that is not there opens the fitter's home
+    // instead, without choosing it.
     void mostro(const QString& cartella);
+    // Where a tree with no folder chosen opens: the fitter's home.
+    static QString CartellaIniziale();
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     void inVista();
+    void apro(const QString& cartella);
     QFileSystemModel* cartelle_;
     QString atteso_;
 };

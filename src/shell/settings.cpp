@@ -8,6 +8,8 @@
 #include "shell/language.h"
 #include "shell/program.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace gasecu {
@@ -61,12 +63,41 @@ bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfi
                             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
             return false;
         }
-    if (ScrivoDicendoDanno(file, voci))
+    // A link that leads back to itself would be replaced by a new file, and
+    // the cause never told: refused as the folder and the pipe are.
+    const QString illeggibile = TestoFileImpostazioniIllegibile(file);
+    if (illeggibile.isEmpty() && ScrivoDicendoDanno(file, voci))
         return true;
-    MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SCRITTURA_INI")) + QLatin1Char('\n')
-                        + QString::fromStdString(file.filename().string()),
-                    48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    MostroMessaggio(illeggibile.isEmpty() ? TestoImpostazioneNonScritta(file) : illeggibile, 48,
+                    LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
     return false;
+}
+
+QString TestoFileImpostazioniIllegibile(const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    const char* perche = nullptr;
+    if (ec == std::errc::too_many_symbolic_link_levels)
+        perche = "INI_COLLEGAMENTO";
+    else if (fs::is_directory(st))
+        perche = "INI_CARTELLA";
+    else if (fs::exists(st) && !fs::is_regular_file(st))
+        perche = "INI_SPECIALE";
+    if (!perche)
+        return {};
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_LETTURA_INI"))
+               .arg(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QLatin1String(perche)))
+           + QLatin1Char('\n') + QFile::decodeName(QByteArray::fromStdString(file.native()));
+}
+
+QString TestoImpostazioneNonScritta(const std::filesystem::path& file)
+{
+    if (const QString illeggibile = TestoFileImpostazioniIllegibile(file); !illeggibile.isEmpty())
+        return illeggibile;
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SCRITTURA_INI")) + QLatin1Char('\n')
+           + QFile::decodeName(QByteArray::fromStdString(file.native()));
 }
 
 namespace {

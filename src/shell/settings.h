@@ -47,6 +47,13 @@ bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezion
 // and told with this text (SEGNALAZIONI/ERRORE_VALORE_TROPPO_LUNGO).
 QString TestoValoreTroppoLungo(const QString& chiave, const QString& valore);
 
+// Why a settings file cannot even be read (a folder, a pipe or device, a link
+// that leads to itself), the file named; empty when it is a file or missing.
+QString TestoFileImpostazioniIllegibile(const std::filesystem::path& file);
+// The fitter's text for a settings write that failed: the file cannot be
+// read, as above, or it cannot be written.
+QString TestoImpostazioneNonScritta(const std::filesystem::path& file);
+
 // Several keys of one file in one rewrite, told like ScrivoImpostazione.
 bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci);
 

@@ -15,6 +15,7 @@
 #include "shell/settings.h"
 #include "platform/port.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QLockFile>
 
@@ -31,7 +32,7 @@ void eseguo(const std::function<void()>& f)
 
 // The unusable data folder may hold no language file yet: the shipped ones
 // give the text then. The folder's path follows, so the user knows which one.
-void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave)
+void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave, const QString& argomento = {})
 {
     LeggoEdizione(o.commentoBuild);
     const fs::path prima = CartellaProgramma;
@@ -42,14 +43,32 @@ void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave)
         CartellaProgramma = c;
         ScelgoLingua();
         testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), chiave);
-        if (!testo.isEmpty())
+        if (!testo.isEmpty()) {
+            if (!argomento.isEmpty())
+                testo = testo.arg(argomento);
             break;
+        }
     }
     // The box reads its buttons and picture from the same folder as the text.
     const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
     MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), 16, titolo, 0);
     CartellaProgramma = prima;
 }
+// The nearest entry on the way to the folder that stands there but is not a
+// folder: the cause when the folder cannot be made. Empty when there is none.
+fs::path FileAlPostoDiCartella(const fs::path& cartella)
+{
+    std::error_code ec;
+    for (fs::path p = cartella; !p.empty(); p = p.parent_path()) {
+        const fs::file_status st = fs::symlink_status(p, ec);
+        if (fs::exists(st) && !fs::is_directory(fs::status(p, ec)))
+            return p;
+        if (p == p.parent_path())
+            break;
+    }
+    return {};
+}
+
 } // namespace
 
 int CodiceUscita(EsitoAvvio esito)
@@ -112,7 +131,11 @@ Avvio Main(const OpzioniAvvio& o)
     // The lock lives in the data folder, so only the folder itself may be made first.
     if (!createFolders(o.cartellaDati)) {
         avvio.esito = EsitoAvvio::CartellaNonDisponibile;
-        SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_CARTELLA_DATI"));
+        if (const fs::path file = FileAlPostoDiCartella(o.cartellaDati); !file.empty())
+            SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_CARTELLA_DATI_FILE"),
+                                          QFile::decodeName(QByteArray::fromStdString(file.native())));
+        else
+            SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_CARTELLA_DATI"));
         return avvio;
     }
     SeparatoreDecimale = LeggoSeparatoreDecimale();

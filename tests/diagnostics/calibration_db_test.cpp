@@ -209,6 +209,49 @@ TEST_F(DatabaseDiagnosticaTest, FileInutilizzabileONonDisponibileNominato)
     EXPECT_TRUE(voce("P1105").Previsto);
 }
 
+// A file that opens but cannot be read names what is wrong: the file, the
+// table, the row and column, the value; the build fails and the file stays.
+TEST_F(DatabaseDiagnosticaTest, OgniDannoDettoConFileTabellaRigaEValore)
+{
+    struct Caso {
+        const char* nome;
+        const char* sql;  // run on the shipped rows; null: the file emptied to 0 bytes
+        const char* chiave;
+        QStringList nominati; // besides the file
+    };
+    const Caso casi[] = {
+        {"0 bytes", nullptr, "ERRORE_FILE_VUOTO", {}},
+        {"codes table dropped", "DROP TABLE CODICI_DIAGNOSTICA;", "ERRORE_TABELLA_MANCANTE", {"CODICI_DIAGNOSTICA"}},
+        {"parameters table dropped", "DROP TABLE PARAMETRI_AGGIUNTIVI;", "ERRORE_TABELLA_MANCANTE",
+         {"PARAMETRI_AGGIUNTIVI"}},
+        {"column dropped", "ALTER TABLE CODICI_DIAGNOSTICA DROP COLUMN T_Sampling;", "ERRORE_COLONNA_MANCANTE",
+         {"CODICI_DIAGNOSTICA", "T_Sampling"}},
+        {"text in a number column", "UPDATE CODICI_DIAGNOSTICA SET N1 = 'venti' WHERE PCODE = 'P1130';",
+         "ERRORE_VALORE", {"CODICI_DIAGNOSTICA", "PCODE = P1130", "N1", "venti"}},
+        {"text in a parameter", "UPDATE PARAMETRI_AGGIUNTIVI SET LPG_Max = 'x1' WHERE CODICE = 14;", "ERRORE_VALORE",
+         {"PARAMETRI_AGGIUNTIVI", "CODICE = 14", "LPG_Max", "x1"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        fs::create_directories(cartella / "SENSORI");
+        if (c.sql)
+            creoDatabaseDiagnostica(c.sql);
+        else
+            scrivo(fileDiagnostica(), {});
+        const QByteArray prima = leggo(fileDiagnostica());
+        QString errore;
+        EXPECT_FALSE(InizializzoTabellaDiagnosi(&errore));
+        const QString atteso = LeggoTestoLingua(SezioneLinguaDatabase, c.chiave);
+        ASSERT_FALSE(atteso.isEmpty());
+        EXPECT_TRUE(errore.startsWith(atteso.left(atteso.indexOf('%')))) << errore.toStdString();
+        EXPECT_TRUE(errore.contains(QString::fromStdString(fileDiagnostica().string()))) << errore.toStdString();
+        for (const QString& n : c.nominati)
+            EXPECT_TRUE(errore.contains(n)) << n.toStdString() << " in " << errore.toStdString();
+        EXPECT_EQ(leggo(fileDiagnostica()), prima);
+        EXPECT_FALSE(fs::exists(FileCopiaDanneggiato(fileDiagnostica())));
+    }
+}
+
 TEST_F(DatabaseDiagnosticaTest, LaLetturaNonToccaIlFileEDueVolteEComeUna)
 {
     creoDatabaseDiagnostica();

@@ -32,6 +32,7 @@ struct CasoDanno {
     const char* nome;
     std::function<void(const fs::path&)> danno;
     const char* chiave; // the database's message expected
+    const char* nominato = nullptr; // besides the file: the column and value told
 };
 
 } // namespace
@@ -64,6 +65,15 @@ TEST(DamagedDatabase, IdentificationShowsTheDatabasesOwnMessageNamingTheFileAndL
         {"table ECU missing", [](const fs::path& f) { Modifico(f, {"DROP TABLE ECU"}); }, "ERRORE_STRUTTURA"},
         {"table ECU emptied", [](const fs::path& f) { Modifico(f, {"DELETE FROM ECU", "VACUUM"}); },
          "ERRORE_NESSUNA_CENTRALINA"},
+        {"0 bytes", [](const fs::path& f) { writeFileWhole(f, QByteArray()); }, "ERRORE_FILE_VUOTO"},
+        {"ECU type NULL", [](const fs::path& f) { Modifico(f, {"UPDATE ECU SET Tipo = NULL"}); }, "ERRORE_VALORE",
+         "Tipo"},
+        {"ECU type a blob", [](const fs::path& f) { Modifico(f, {"UPDATE ECU SET Tipo = x'00FF'"}); },
+         "ERRORE_VALORE", "Tipo"},
+        {"capability as text", [](const fs::path& f) { Modifico(f, {"UPDATE ECU SET LockHard = 'sure'"}); },
+         "ERRORE_VALORE", "\"sure\""},
+        {"cylinders NULL", [](const fs::path& f) { Modifico(f, {"UPDATE ECU SET N_Cilindri = NULL"}); },
+         "ERRORE_VALORE", "N_Cilindri"},
     };
     for (const CasoDanno& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -84,6 +94,8 @@ TEST(DamagedDatabase, IdentificationShowsTheDatabasesOwnMessageNamingTheFileAndL
         ASSERT_FALSE(atteso.isEmpty());
         EXPECT_TRUE(testo.startsWith(atteso.left(atteso.indexOf(QLatin1Char('%'))))) << testo.toStdString();
         EXPECT_TRUE(testo.contains(QString::fromStdString(file.string()))) << testo.toStdString();
+        if (c.nominato)
+            EXPECT_TRUE(testo.contains(QString::fromUtf8(c.nominato))) << testo.toStdString();
         EXPECT_EQ(ConfigurazioneCentralina.ErroreDatabase, testo);
         EXPECT_EQ(Leggo(file), prima);
         EXPECT_EQ(b.conta({0x10, 0x86, 0x03}), 0); // no session with an ECU that could not be looked up

@@ -6,6 +6,7 @@
 #include "link/status.h"
 #include "platform/files.h"
 #include "shell/language.h"
+#include "shell/settings.h"
 
 #include <QRegularExpression>
 
@@ -457,6 +458,32 @@ TEST(Connection, APortThatDoesNotOpenShowsTheSystemsReason)
     b.line.setOpenFails(false);
     ASSERT_TRUE(b.connesso(10000));
     EXPECT_FALSE(TestoOutAgganci().contains(perche));
+}
+
+// A port name longer than a setting holds opens no port (the default would
+// be another port) and says why, the settings file named, where the fitter
+// looks: the status line and the link-lost page.
+TEST(Connection, APortSettingTooLongOpensNoPortAndSaysWhy)
+{
+    BancoCollegamento b("QKS");
+    const char* dati = std::getenv("GASECU_DATA_DIR");
+    std::filesystem::copy_file(std::filesystem::path(dati ? dati : "data") / "ENGLISH.LFG",
+                               CartellaProgramma / "ENGLISH.LFG");
+    LinguaCorrente = QStringLiteral("ENGLISH");
+    const std::filesystem::path file = FileImpostazioni();
+    ASSERT_TRUE(writeFileWhole(file, "[SERIALE]\r\nPORTA=/dev/" + QByteArray(300, 'k') + "\r\n"));
+    b.avvio();
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 60000));
+    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    ASSERT_TRUE(StatoCollegamento.StatoPorta);
+    EXPECT_FALSE(StatoCollegamento.StatoPorta->isOpen());
+    const QString atteso = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PORTA_TROPPO_LUNGA"))
+                               .arg(QStringLiteral("305"), QStringLiteral("254"), QString::fromStdString(file.string()));
+    ASSERT_TRUE(atteso.contains(QString::fromStdString(file.string())));
+    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(atteso))
+        << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
+    EXPECT_TRUE(TestoOutAgganci().contains(atteso)) << TestoOutAgganci().toStdString();
+    LinguaCorrente.clear();
 }
 
 // The pause between messages during the fast initialisation never goes below

@@ -261,6 +261,9 @@ TEST_F(Registrazione, AFullDiskIsShownOnceAndKeepsTheFileWhole)
     EXPECT_EQ(std::filesystem::file_size(file), dimensione);
     ASSERT_EQ(finestra.messaggi.size(), 1u) << "one message per recording";
     EXPECT_TRUE(finestra.messaggi[0].testo.contains(QString::fromStdString(file.string())));
+    const QString pieno = LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.61"));
+    ASSERT_FALSE(pieno.isEmpty());
+    EXPECT_TRUE(finestra.messaggi[0].testo.contains("(" + pieno + ")")) << finestra.messaggi[0].testo.toStdString();
     EXPECT_TRUE(pagina.inErrore);
     EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, 1) << "still recording";
     EXPECT_LE(BufferRegistrazione.IndiceRegistrazione, SlotRegistrazione - 1);

@@ -9,6 +9,10 @@
 
 #include "obd/live_panel.h"
 #include "obd/obd_state.h"
+#include "obd/pid_table.h"
+#include "platform/files.h"
+#include "sensordb/sensor_database.h"
+#include "tests/support/message_answers.h"
 
 #include "link/frames.h"
 #include "link/link_settings.h"
@@ -493,6 +497,34 @@ TEST_F(PannelloOBD, IlPannelloMostraICanaliRelayatiEIValori)
     car.valori[0x01] = {0x05};
     loop.advance(1500);
     EXPECT_EQ(dati->palette().color(QPalette::Window), ColoreQt(colore::Nero));
+}
+
+// An EOBD database emptied to 0 bytes: the fitter is told once, in a box,
+// and the panel that stays blank says why.
+TEST_F(PannelloOBD, UnDatabaseEOBDVuotoEDettoNelPannello)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    const std::filesystem::path file = CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseEOBD.toStdString();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(writeFileWhole(file, QByteArray()));
+    PreparoTabellaPID(); // as a start finds it
+    RisposteMessaggi risposte;
+    risposte.rispondo(0);
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([&] { return pagina->AvvisoOBD->isVisibleTo(pagina) && !risposte.domande.isEmpty(); },
+                              10000))
+        << pagina->AvvisoOBD->isVisibleTo(pagina) << " " << risposte.domande.size() << " " << DannoDatabaseEOBD().toStdString()
+        << " " << StatoOBD;
+    EXPECT_EQ(pagina->AvvisoOBD->text(), LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("OBD_DATABASE_DANNEGGIATO")));
+    EXPECT_TRUE(pagina->AvvisoOBD->geometry().bottom() < pagina->BloccoDatiOBD->y());
+    ASSERT_EQ(risposte.domande.size(), 1);
+    EXPECT_TRUE(risposte.domande[0].contains(QString::fromStdString(file.string()))) << risposte.domande[0].toStdString();
+    EXPECT_TRUE(std::filesystem::exists(FileCopiaDanneggiato(file)));
+    EXPECT_TRUE(RighePannelloOBD().empty());
 }
 
 TEST_F(PannelloOBD, IlMenuDelPannelloScriveLaNuovaListaAllaCentralina)

@@ -3,6 +3,7 @@
 #include "../link_services/link_bench.h"
 #include "srec_reader.h"
 
+#include "../platform/temp_folder.h"
 #include "../support/interruptions.h"
 #include "link_services/recovery.h"
 #include "mapfiles/map_choice.h"
@@ -544,6 +545,39 @@ struct BancoRegole {
 } // namespace
 
 // A folder chosen in the tree fills the fields level by level.
+// A disk without room for the image, the map and its copy is told before the
+// read, in one box that names the folder and the cause: nothing is read from
+// the ECU, no setting written, no file made.
+TEST(UpLoad, AFullDiskIsToldBeforeTheRead)
+{
+    BancoUpLoad b;
+    b.scelgo("USER_MAPS\\LPG");
+    b.nomi("A", "B", "C", "test");
+    const auto prima = readFileWhole(FileImpostazioni());
+    {
+        FileSizeLimit disco(16 * 1024); // the settings file fits, the map image does not
+        b.upload.salvo();
+    }
+    EXPECT_TRUE(b.loop.runUntil([&] { return !b.finestra.messaggi.empty(); }, 1000));
+    b.loop.advance(2000);
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
+    const QString& testo = b.finestra.messaggi[0].testo;
+    const QString atteso = BancoUpLoad::testo("SPAZIO_INSUFFICIENTE");
+    ASSERT_FALSE(atteso.isEmpty());
+    EXPECT_TRUE(testo.startsWith(atteso.left(atteso.indexOf('%')))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.61"))))
+        << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QString::fromStdString((CartellaProgramma / "USER_MAPS" / "LPG").string())))
+        << testo.toStdString();
+    EXPECT_EQ(b.scrittureModo(), 0);
+    EXPECT_FALSE(fs::exists(b.cartellaC()));
+    EXPECT_EQ(readFileWhole(FileImpostazioni()), prima);
+    // room again: the same save goes through
+    b.upload.salvo();
+    ASSERT_TRUE(b.finito());
+    EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.4"));
+}
+
 TEST(UpLoadRules, ChoosingAFolder)
 {
     struct Caso {

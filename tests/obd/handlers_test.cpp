@@ -7,6 +7,7 @@
 #include "obd/settings_page.h"
 #include "params/records.h"
 #include "shell/editions.h"
+#include "shell/settings.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -477,6 +478,27 @@ TEST(RisposteOBD, UnElencoDiPiuDiSediciPIDNeTieneSedici)
     EXPECT_EQ(ElencoPIDLetti.Numero, 0);
     EXPECT_EQ(ElencoPIDInUso.Numero, 0);
     EXPECT_EQ(ElencoPIDLetti.PID, (std::array<std::uint8_t, VociElencoPID>{}));
+}
+
+// A temporary list whose note cannot be kept in the settings file is told: a
+// later run could not give the fitter's list back. The list still goes out.
+TEST(RisposteOBD, UnaListaTemporaneaCheNonSiPuoAnnotareVieneDetta)
+{
+    BancoSilenzioso b;
+    const std::filesystem::path file = FileImpostazioni();
+    ASSERT_FALSE(file.filename().empty());
+    std::filesystem::create_directories(file); // a folder where the settings file should be
+    b.inVolo(18, 1400);
+    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x05, 0x0C});
+    b.inVolo(18, 1400);
+    GestiscoRispostaOBD(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
+    const QString& testo = b.finestra.messaggi[0].testo;
+    const QString atteso = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_LETTURA_INI"));
+    ASSERT_FALSE(atteso.isEmpty());
+    EXPECT_TRUE(testo.startsWith(atteso.left(atteso.indexOf('%')))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QString::fromStdString(file.string()))) << testo.toStdString();
 }
 
 // The list the ECU had before a temporary list of special PIDs is kept beyond

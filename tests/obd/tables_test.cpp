@@ -179,6 +179,63 @@ TEST(DatabaseEOBD, UnFileDanneggiatoVieneDettoUnaVoltaConIlSuoNome)
     NomiFileEdizione = {};
 }
 
+// A file of 0 bytes, or one that lost its table, would come back as an empty
+// database without a word: its bytes are kept beside it, the fitter is told
+// once with both files named, and the live panel knows why it stays blank.
+TEST(DatabaseEOBD, UnFileVuotoOSenzaTabellaVieneConservatoEDetto)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::filesystem::path&)> danno;
+    };
+    const Caso casi[] = {
+        {"0 bytes", [](const std::filesystem::path& f) { ASSERT_TRUE(writeFileWhole(f, QByteArray())); }},
+        {"SERVICE01 dropped",
+         [](const std::filesystem::path& f) {
+             auto db = Database::open(f, false);
+             ASSERT_TRUE(db);
+             ASSERT_TRUE(db->exec(QStringLiteral("DROP TABLE SERVICE01")));
+         }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        const std::filesystem::path cartella(dir.path().toStdString());
+        CartellaProgramma = cartella;
+        CopioLingua(cartella);
+        NomiFileEdizione.NomeDatabaseEOBD = QStringLiteral("EOBD.MDB");
+        ScrivoEOBD(cartella, TuttiGestiti());
+        const std::filesystem::path file = cartella / "SENSORI" / "EOBD.MDB";
+        c.danno(file);
+        const QByteArray originale = readFileWhole(file).value_or(QByteArray("unread"));
+        RegistratoreFinestra finestra;
+        AzzeroStatoOBD();
+        PreparoTabellaPID();
+        EXPECT_TRUE(DannoDatabaseEOBD().isEmpty());
+        LeggoPIDSupportati(RispostaDC({0x0C}));
+        LeggoPIDSupportati(RispostaDC({0x0C}));
+        const std::filesystem::path copia = FileCopiaDanneggiato(file);
+        EXPECT_EQ(readFileWhole(copia), std::optional<QByteArray>(originale));
+        ASSERT_EQ(finestra.messaggi.size(), 1u);
+        const QString& testo = finestra.messaggi[0].testo;
+        const QString atteso = LeggoTestoLingua(SezioneLinguaDatabase, QStringLiteral("ERRORE_EOBD_RIFATTO"));
+        ASSERT_FALSE(atteso.isEmpty());
+        EXPECT_TRUE(testo.startsWith(atteso.left(atteso.indexOf('%')))) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QString::fromStdString(file.string()))) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QString::fromStdString(copia.string()))) << testo.toStdString();
+        EXPECT_EQ(DannoDatabaseEOBD(), testo);
+        EXPECT_EQ(TabellaPID[0x0C].Supportato, 0);
+        // the file made again keeps its table, and the next start says the
+        // database is still without rows, with no second copy
+        PreparoTabellaPID();
+        LeggoPIDSupportati(RispostaDC({0x0C}));
+        EXPECT_FALSE(std::filesystem::exists(FileCopiaDanneggiato(file, 2)));
+        EXPECT_FALSE(DannoDatabaseEOBD().isEmpty());
+    }
+    NomiFileEdizione = {};
+    CartellaProgramma.clear();
+}
+
 TEST(CanaliOBD, AzzeramentoRiportaIPIDPropriEIValoriVuoti)
 {
     CartellaOBD c;

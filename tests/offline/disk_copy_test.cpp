@@ -4,6 +4,8 @@
 #include "pages/offline/disk_copy_page.h"
 #include "shell/folder_tree.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,6 +87,36 @@ TEST_F(CopiaSuDisco, CopiaIFileSceltiNelleStesseCartelleRelative)
     EXPECT_EQ(leggo(copia / "uno.MFG"), leggo(ecu() / "uno.MFG"));
     EXPECT_FALSE(fs::exists(copia / "due.FFG")) << "not selected";
     EXPECT_TRUE(pagina->isEnabled());
+}
+
+// The folder tree opens at the fitter's home, in sight and not chosen, and
+// does not offer the kernel's own folders.
+TEST_F(CopiaSuDisco, LAlberoDelleCartelleSiApreNellaCasaDelTecnico)
+{
+    AlberoCartelle* albero = pagina->Treefolder1;
+    if (!albero->isVisible())
+        pagina->show();
+    ASSERT_TRUE(albero->isVisible());
+    auto* cartelle = qobject_cast<QFileSystemModel*>(albero->model());
+    ASSERT_NE(cartelle, nullptr);
+    const QModelIndex casa = cartelle->index(AlberoCartelle::CartellaIniziale());
+    const QModelIndex proc = cartelle->index(QStringLiteral("/proc"));
+    const QModelIndex sys = cartelle->index(QStringLiteral("/sys"));
+    ASSERT_TRUE(casa.isValid() && proc.isValid() && sys.isValid());
+    const auto inVista = [&] {
+        return albero->viewport()->rect().intersects(albero->visualRect(cartelle->index(AlberoCartelle::CartellaIniziale())));
+    };
+    const auto nascoste = [&] {
+        return albero->isRowHidden(proc.row(), proc.parent()) && albero->isRowHidden(sys.row(), sys.parent());
+    };
+    for (QDeadlineTimer t(20000); !(inVista() && nascoste()) && !t.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(nascoste());
+    EXPECT_TRUE(inVista());
+    for (QModelIndex p = casa.parent(); p.isValid(); p = p.parent())
+        EXPECT_TRUE(albero->isExpanded(p));
+    EXPECT_FALSE(albero->currentIndex().isValid());
+    EXPECT_TRUE(pagina->Destinazione->text().isEmpty());
 }
 
 TEST_F(CopiaSuDisco, UnFileGiaSullaDestinazioneSiCopiaSoloSeLUtenteVuole)

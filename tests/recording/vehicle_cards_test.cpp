@@ -3,6 +3,7 @@
 #include "pages/recording/vehicle_cards.h"
 
 #include "sensordb/sensor_database.h"
+#include "shell/language.h"
 #include "shell/program.h"
 
 #include <QTemporaryDir>
@@ -240,6 +241,29 @@ TEST_F(Schede, ExportFailuresNameTheirCause)
     EXPECT_EQ(e.tipo, EsitoEsportazioneSchede::ErroreFile);
     EXPECT_NE(e.numeroErrore, 0);
     EXPECT_TRUE(fs::exists(cartella / "dest" / "A1.ACQ" / "inside"));
+}
+
+// An archive emptied to 0 bytes is not made into an empty archive (its cards
+// would be gone without a word, their recordings out of reach): it is left as
+// it is, and the fitter is told what it lost and what to do.
+TEST_F(Schede, AnArchiveOfNoBytesIsLeftAsItIsAndTold)
+{
+    const char* dati = std::getenv("GASECU_DATA_DIR");
+    fs::copy_file(fs::path(dati ? dati : "data") / "ENGLISH.LFG", cartella / "ENGLISH.LFG");
+    LinguaCorrente = QStringLiteral("ENGLISH");
+    const fs::path registrazione = registrata("FIAT", "PUNTO", "A1", "recording");
+    const fs::path file = fs::path(ArchivioAcquisizioni->handle().databaseName().toStdString());
+    ChiudoSchede();
+    std::ofstream(file, std::ios::binary | std::ios::trunc);
+    ASSERT_EQ(fs::file_size(file), 0u);
+    QString errore;
+    EXPECT_FALSE(AproSchede(&errore));
+    const QString atteso = LeggoTestoLingua(SezioneLinguaDatabase, QStringLiteral("ERRORE_ARCHIVIO_VUOTO"));
+    ASSERT_FALSE(atteso.isEmpty());
+    EXPECT_EQ(errore, atteso + "\n" + QString::fromStdString(file.string()));
+    EXPECT_EQ(fs::file_size(file), 0u);
+    EXPECT_EQ(leggo(registrazione), "recording");
+    LinguaCorrente.clear();
 }
 
 TEST_F(Schede, NameProposalFollowsTheHighestIdentifierOfItsPrefix)

@@ -43,13 +43,16 @@ TEST_F(AvvioFallito, UnusableFolderIsToldAndEndsWithAFailure)
         bool soloSenzaPrivilegi; // root writes in a read-only folder anyway
         EsitoAvvio esito;
         QString testo; // start of the message, in the locale's language
+        fs::path ostacolo = {}; // the entry named as the cause
     };
     scrivo("un_file", "x");
     fs::create_directories(cartella / "sola_lettura");
     fs::permissions(cartella / "sola_lettura", fs::perms::owner_read | fs::perms::owner_exec);
     const Caso casi[] = {
         {"folder under a file", cartella / "un_file" / "gasecu", false, EsitoAvvio::CartellaNonDisponibile,
-         "Impossibile creare la cartella dei dati"},
+         "Impossibile creare la cartella dei dati del programma: un file si trova", cartella / "un_file"},
+        {"a file in place of the folder", cartella / "un_file", false, EsitoAvvio::CartellaNonDisponibile,
+         "Impossibile creare la cartella dei dati del programma: un file si trova", cartella / "un_file"},
         // a folder of the kernel's: it exists, but no file can be made in it, not even by root
         {"folder where nothing can be made", "/proc/self", false, EsitoAvvio::BloccoNonDisponibile,
          "Il programma non può scrivere nella sua cartella dei dati"},
@@ -75,6 +78,9 @@ TEST_F(AvvioFallito, UnusableFolderIsToldAndEndsWithAFailure)
         ASSERT_EQ(messaggi.size(), 1);
         EXPECT_TRUE(messaggi[0].startsWith("Attenzione|" + c.testo)) << messaggi[0].toStdString();
         EXPECT_TRUE(messaggi[0].endsWith(QString::fromStdString(c.dati.string()))) << messaggi[0].toStdString();
+        if (!c.ostacolo.empty())
+            EXPECT_TRUE(messaggi[0].contains("(" + QString::fromStdString(c.ostacolo.string()) + ")"))
+                << messaggi[0].toStdString();
         EXPECT_EQ(tastoOk, QStringList{"OK"});
     }
     fs::permissions(cartella / "sola_lettura", fs::perms::owner_all);

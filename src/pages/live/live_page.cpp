@@ -11,6 +11,7 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "obd/live_panel.h"
+#include "obd/pid_table.h"
 #include "pages/live/chart_traces.h"
 #include "pages/live/displayed_channels.h"
 #include "pages/live/live_chart.h"
@@ -198,6 +199,10 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     ListaLettura.Indice = 0;
     CreoTimerRichiestaOBD();
     AvvioOBDLive(0);
+    // A damaged EOBD database gives no value at all: the panel says why now,
+    // not never (the relay then finds nothing to show).
+    AssicuroTabellaPID();
+    mostroAvvisoOBD();
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA1});
     for (int i = 1; i <= 3; ++i)
         ListaCiclica.Messaggio[std::size_t(i)] = {};

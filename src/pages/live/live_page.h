@@ -73,6 +73,8 @@ public:
     QFrame* Separatore;
     QLabel* ComImpostata;
     QLabel* ComTrovata;
+    // Why the panel holds no value when the EOBD database could not give any.
+    QLabel* AvvisoOBD = nullptr;
     QMenu* OBDVisualizzabili = nullptr;
     std::array<QAction*, NumeroCanaliOBD> chvisualOBD{};
     QAction* chsep;
@@ -172,6 +174,7 @@ private:
     void apriMenuGrafico(int grafico);
     void creoPannelloOBD();
     void posizionoEtichetteOBD();
+    void mostroAvvisoOBD();
     void creoRigaOBD(int canale);
 
     std::array<QAction*, NumeroTastiVivo> tasti_{};

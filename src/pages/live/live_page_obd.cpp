@@ -4,6 +4,7 @@
 
 #include "obd/live_panel.h"
 #include "obd/obd_state.h"
+#include "obd/pid_table.h"
 #include "live/requested_channels.h"
 #include "pages/live/chart_traces.h"
 #include "pages/live/displayed_channels.h"
@@ -56,10 +57,12 @@ void VisualDati::creoPannelloOBD()
     Separatore->setFrameShape(QFrame::HLine);
     ComImpostata = CreoEtichetta(BoxOBD, QStringLiteral("ComImpostata"));
     ComTrovata = CreoEtichetta(BoxOBD, QStringLiteral("ComTrovata"));
-    for (QLabel* l : {ComImpostata, ComTrovata}) {
+    AvvisoOBD = CreoEtichetta(BoxOBD, QStringLiteral("AvvisoOBD"));
+    for (QLabel* l : {ComImpostata, ComTrovata, AvvisoOBD}) {
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
     }
+    AvvisoOBD->hide();
     BoxOBD->installEventFilter(this);
     BoxOBD->setEnabled(false);
 
@@ -262,6 +265,22 @@ void VisualDati::posizionoEtichetteOBD()
     Separatore->setGeometry(0, ComImpostata->y() - ComImpostata->height() / 2, w, 2);
     BloccoDatiOBD->adjustSize();
     BloccoDatiOBD->move((w - BloccoDatiOBD->width()) / 2, int(Separatore->y() - 1.2 * BloccoDatiOBD->height()));
+    mostroAvvisoOBD();
+}
+
+void VisualDati::mostroAvvisoOBD()
+{
+    const bool danno = !DannoDatabaseEOBD().isEmpty();
+    if (danno) {
+        AvvisoOBD->setText(testoPagina("OBD_DATABASE_DANNEGGIATO"));
+        AvvisoOBD->setToolTip(DannoDatabaseEOBD());
+        const int w = BoxOBD->width();
+        AvvisoOBD->setFixedWidth(std::max(1, w - 8));
+        AvvisoOBD->adjustSize();
+        AvvisoOBD->move(4, std::max(0, (BloccoDatiOBD->y() - AvvisoOBD->height()) / 2));
+        AvvisoOBD->setEnabled(true);
+    }
+    AvvisoOBD->setVisible(danno);
 }
 
 // ---- the panel's commands ----------------------------------------------------------

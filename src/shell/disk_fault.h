@@ -1,0 +1,11 @@
+#pragma once
+#include <QString>
+
+namespace gasecu {
+
+// The fitter's words for why a file could not be written, from the errno of
+// the failed call: a full disk, too many open files, a disk not ready, a path
+// that cannot be reached; the system's own words for any other cause.
+QString TestoCausaDisco(int numeroErrore);
+
+} // namespace gasecu
