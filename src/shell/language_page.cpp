@@ -2,6 +2,7 @@
 #include "shell/file_utils.h"
 #include "shell/language.h"
 #include "shell/look.h"
+#include "shell/page_centre.h"
 #include "shell/navigation.h"
 #include "platform/port.h"
 #include "shell/program.h"
@@ -144,6 +145,7 @@ void SceltaLingua::resizeEvent(QResizeEvent* e)
     scegli_->move(esci_->x() + int(1.2 * esci_->width()), esci_->y());
     esci_->show();
     scegli_->show();
+    CentroControlliPagina(this, {esci_, scegli_});
 }
 
 void SceltaLingua::closeEvent(QCloseEvent* e)

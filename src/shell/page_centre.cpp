@@ -23,13 +23,7 @@ void CentroControlliPagina(QWidget* pagina, std::initializer_list<const QWidget*
             blocco |= w->geometry();
     if (blocco.isEmpty())
         return;
-    // where the page drew the block, kept from the first placing
-    QVariant disegno = pagina->property("sinistraDisegno");
-    if (!disegno.isValid()) {
-        disegno = blocco.left();
-        pagina->setProperty("sinistraDisegno", disegno);
-    }
-    const int sinistra = std::max(disegno.toInt(), (pagina->width() - blocco.width()) / 2);
+    const int sinistra = std::max(0, (pagina->width() - blocco.width()) / 2);
     const int passo = sinistra - blocco.left();
     if (passo == 0)
         return;

@@ -231,16 +231,14 @@ TEST_F(PaginaDeformazione, SenzaSondaSceltaLaPaginaDiceDiSceglierlaEOgniMappaNom
         ASSERT_FALSE(scegli.isEmpty());
         EXPECT_EQ(pagina->Segnalazione->text(), scegli);
         EXPECT_TRUE(pagina->Segnalazione->isVisible());
-        for (const char* nome : {"AssiAnt", "AssiRit"}) {
-            const auto* assi = pagina->findChild<QLabel*>(QLatin1String(nome));
-            ASSERT_NE(assi, nullptr) << nome;
-            for (int canale : {can::GIRI, can::MAP})
-                for (const QString& parte : {NomeCanale(canale).trimmed(), UnitaCanale(canale).trimmed()}) {
-                    ASSERT_FALSE(parte.isEmpty());
-                    EXPECT_TRUE(assi->text().contains(parte)) << assi->text().toStdString() << " lacks " << parte.toStdString();
-                }
-        }
-        EXPECT_TRUE(pagina->findChild<QLabel*>(QStringLiteral("AssiAnt"))->isVisible());
+        const auto* assi = pagina->findChild<QLabel*>(QStringLiteral("Assi"));
+        ASSERT_NE(assi, nullptr);
+        EXPECT_TRUE(assi->isVisible());
+        for (int canale : {can::GIRI, can::MAP})
+            for (const QString& parte : {NomeCanale(canale).trimmed(), UnitaCanale(canale).trimmed()}) {
+                ASSERT_FALSE(parte.isEmpty());
+                EXPECT_TRUE(assi->text().contains(parte)) << assi->text().toStdString() << " lacks " << parte.toStdString();
+            }
         scelgo(0);
         if (HasFatalFailure())
             return;

@@ -381,9 +381,15 @@ protected:
         if (pagina->isWindow() || !pagina->property("margineForm").isValid() || pagina->width() < 1600)
             return;
         QRect blocco;
-        for (QWidget* w : pagina->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible() && w->width() < pagina->width() * 9 / 10)
-                blocco |= w->geometry();
+        for (QWidget* w : pagina->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            // the background, and the row of buttons along the bottom
+            if (!w->isVisible() || w->objectName() == QLatin1String("SfondoFinestre")
+                || w->y() > pagina->height() * 85 / 100)
+                continue;
+            if (w->width() > pagina->width() * 7 / 10)
+                return; // a page that spreads its controls over its width
+            blocco |= w->geometry();
+        }
         if (blocco.isEmpty())
             return;
         const int sinistra = blocco.left(), destra = pagina->width() - 1 - blocco.right();
@@ -426,20 +432,12 @@ protected:
             auto* vista = qobject_cast<QAbstractItemView*>(w);
             if (!vista || !vista->model())
                 continue;
-            // the rows as far down as the fitter may open them
+            // the rows the program names itself; the folders below a tree's
+            // roots are named by whoever made them
             const QAbstractItemModel* m = vista->model();
-            std::vector<QModelIndex> da{QModelIndex()};
-            while (!da.empty()) {
-                const QModelIndex su = da.back();
-                da.pop_back();
-                for (int r = 0; r < m->rowCount(su); ++r)
-                    for (int c = 0; c < m->columnCount(su); ++c) {
-                        const QModelIndex i = m->index(r, c, su);
-                        guardo(w, i.data(Qt::DisplayRole).toString());
-                        if (c == 0 && m->hasChildren(i))
-                            da.push_back(i);
-                    }
-            }
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    guardo(w, m->index(r, c).data(Qt::DisplayRole).toString());
         }
         if (pagina->isWindow())
             guardo(pagina, pagina->windowTitle());

@@ -167,12 +167,13 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
         mappe[t]->setSelectionMode(QAbstractItemView::ContiguousSelection);
         mappe[t]->installEventFilter(this);
         Cartelle->addTab(scheda, testo(QStringLiteral("CARTELLE.%1").arg(t)));
-        Assi[t] = CreoEtichetta(scheda, t == 0 ? QStringLiteral("AssiAnt") : QStringLiteral("AssiRit"));
-        Assi[t]->setText(testo(QStringLiteral("ASSI"))
-                             .arg(NomeCanale(can::GIRI).trimmed(), UnitaCanale(can::GIRI).trimmed(),
-                                  NomeCanale(can::MAP).trimmed(), UnitaCanale(can::MAP).trimmed()));
-        ColoreTesto(Assi[t], BluScuro);
     }
+    Assi = CreoEtichetta(this, QStringLiteral("Assi"));
+    Assi->setText(testo(QStringLiteral("ASSI"))
+                      .arg(NomeCanale(can::GIRI).trimmed(), UnitaCanale(can::GIRI).trimmed(),
+                           NomeCanale(can::MAP).trimmed(), UnitaCanale(can::MAP).trimmed()));
+    Assi->setAlignment(Qt::AlignCenter);
+    ColoreTesto(Assi, BluScuro);
     VettGiriA = giri[0];
     VettGiriR = giri[1];
     VettMAPA = map[0];
@@ -519,8 +520,8 @@ void Deformazione::resizeEvent(QResizeEvent* e)
         map->move(giri->x() + Twip(LarghezzaColonna + 45), map->y());
         mappa->move(map->x(), mappa->y());
     }
-    for (int t = 0; t < 2; ++t)
-        Assi[t]->setGeometry(VettGiriA->x(), MappaAnt->y() + MappaAnt->height() + Twip(45), totale, Twip(285));
+    // under the maps, for both
+    Assi->setGeometry(l, Cartelle->y() + Cartelle->height() + Twip(45), w, Twip(285));
     Grafico[0]->move(l, Esci->y() + Esci->height() - Grafico[0]->height());
     Grafico[1]->move(l + w - Grafico[1]->width(), Grafico[0]->y());
     StatoRicCiclo->move(Grafico[0]->x() + Grafico[0]->width() + Twip(45),

@@ -2,6 +2,7 @@
 
 #include "diagnostics/fault_report.h"
 #include "link/status.h"
+#include "shell/page_centre.h"
 #include "shell/program.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -155,6 +156,7 @@ void EsportaReport::resizeEvent(QResizeEvent* e)
     sfondo_->setGeometry(0, 0, W, H);
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
+    CentroControlliPagina(this, {AnnullaNF, Esporta, Segnalazione});
 }
 
 void RegistroPaginaEsportaReport()
