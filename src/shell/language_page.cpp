@@ -145,7 +145,8 @@ void SceltaLingua::resizeEvent(QResizeEvent* e)
     scegli_->move(esci_->x() + int(1.2 * esci_->width()), esci_->y());
     esci_->show();
     scegli_->show();
-    CentroControlliPagina(this, {esci_, scegli_});
+    // the caption and the list as one block in the middle, the buttons kept under the list
+    CentroControlliPagina(this);
 }
 
 void SceltaLingua::closeEvent(QCloseEvent* e)

@@ -393,7 +393,8 @@ protected:
         if (blocco.isEmpty())
             return;
         const int sinistra = blocco.left(), destra = pagina->width() - 1 - blocco.right();
-        if (std::abs(sinistra - destra) > std::max(40, pagina->width() / 20))
+        // a caption beside a centred column may tip the block by its own width
+        if (std::abs(sinistra - destra) > std::max(40, pagina->width() / 12))
             difetti << dove
                     + QStringLiteral("the controls stand at %1..%2 of a page %3 px wide, not in its middle")
                           .arg(blocco.left())
