@@ -72,8 +72,8 @@ Bytes IdentificationReply(const EcuModel& m)
     r[80] = 0x07; r[81] = 0xEA; r[82] = 0x04; r[83] = 0x01;
     put(r, 85, "AB", 2);
     r[86] = 0x0A; r[87] = 0x1F;
-    put32(r, 89, 1500);
-    put32(r, 93, 60);
+    put32(r, 89, 1500); // on gas
+    put32(r, 93, 2235); // in all: never less than on gas
     put16(r, 97, 3);
     put16(r, 99, 4);
     r.resize(std::min<std::size_t>(std::max<std::size_t>(m.replyLength, 2), 100));

@@ -40,7 +40,6 @@ def switch(dark, mid, light, txt, i):
 {circles}
 <rect x="24" y="70" width="80" height="30" rx="15" fill="{mid}" stroke="{dark}" stroke-width="3"/>
 <circle cx="{64 + knob * 0.6}" cy="85" r="13" fill="{dark if i != 7 else '#888'}"/>
-<text x="64" y="120" font-family="sans-serif" font-size="12" font-weight="bold" fill="{dark}" text-anchor="middle">{i}</text>
 </svg>'''
 
 def splash(dark, mid, light, txt):

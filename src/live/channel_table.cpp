@@ -13,7 +13,7 @@ enum class Mostra : std::uint8_t { No, Si, SoloRVM };
 struct Riga {
     int id;
     const char* chiave;     // key in section PAR_CANALI; nullptr for a literal or blank name
-    const char* letterale;  // fixed name, not translated
+    const char* letterale;  // a name no language gives (none left but blanks)
     bool unita;             // the key has a unit text
     std::uint8_t byte;
     const char* formato;
@@ -71,13 +71,13 @@ constexpr Riga Righe[] = {
     {37, "STATOMODULAR", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
     {40, nullptr, nullptr, false, 2, "#0", 0, 4000, 9, 0, 255, 255, 255, 1, 1, 0, No, No},
     {45, "DELTAPRESSIONE", nullptr, true, 2, "#0", 0, 4000, 11, 0, 255, 255, 255, 1, 1, 0, No, No},
-    {46, nullptr, "STATO INIETTORI", false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
+    {46, "STATOINIETTORI", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
     {47, "LIBERO2BYTES", nullptr, false, 2, "#0", 0, 10, 10, 0, 90, 150, 255, 1, 1, 0, SoloRVM, SoloRVM},
-    {48, nullptr, "LIBERO_1BYTES", false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
+    {48, "LIBERO1BYTE", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
     {49, "CAMPIONI", nullptr, true, 0, "#0", 0, 30, 7, 1, 255, 255, 255, 1, 1, 0, No, Si},
     {50, "TONVSR", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 0, 128, 0, 1, 1, 0, No, No},
-    {51, nullptr, "Num.Quanti", false, 2, "#0", 0, 65535, 9, 1, 0, 128, 0, 1, 1, 0, No, No},
-    {52, nullptr, "Benzina Accumulata", false, 2, "#0", 0, 65535, 9, 1, 0, 128, 0, 1, 1, 0, No, No},
+    {51, "NUMQUANTI", nullptr, false, 2, "#0", 0, 65535, 9, 1, 0, 128, 0, 1, 1, 0, No, No},
+    {52, "BENZINAACCUMULATA", nullptr, false, 2, "#0", 0, 65535, 9, 1, 0, 128, 0, 1, 1, 0, No, No},
 };
 
 static_assert(std::size(Righe) == 47, "every channel but 38, 39 and 41 to 44 is loaded");

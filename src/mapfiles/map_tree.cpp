@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "shell/editions.h"
+#include "shell/language.h"
 #include "shell/program.h"
 
 #include <QRegularExpression>
@@ -181,6 +182,19 @@ AlberoMappe CreoElencoFile(const RichiestaAlbero& r, const std::vector<LogoMarch
             }
     }
     return albero;
+}
+
+QString TestoNodoMostrato(const NodoAlbero& nodo)
+{
+    if (nodo.Genitore < 0) {
+        const QString chiave = nodo.Testo.compare(CartellaMappeUtente, Qt::CaseInsensitive) == 0 ? QStringLiteral("MAPPEUTENTE")
+            : nodo.Testo.compare(NomiFileEdizione.CartellaMappe, Qt::CaseInsensitive) == 0       ? QStringLiteral("MAPPEFORNITE")
+                                                                                                  : QString();
+        const QString t = chiave.isEmpty() ? QString() : LeggoTestoLingua(QStringLiteral("ALBEROMAPPE"), chiave);
+        if (!t.isEmpty())
+            return t;
+    }
+    return nodo.Testo;
 }
 
 } // namespace gasecu

@@ -68,6 +68,10 @@ RichiestaAlbero AlberoProgrammazione(bool lockHard);
 // could not be listed.
 AlberoMappe CreoElencoFile(const RichiestaAlbero& richiesta, const std::vector<LogoMarchio>& loghi);
 
+// The caption a node is shown with: a root by what it holds (the folders on
+// disk keep their names), any other folder by its own name.
+QString TestoNodoMostrato(const NodoAlbero& nodo);
+
 // Splits a folder kept as text ("USER_MAPS\LPG\A") into its components.
 QStringList ComponentiPercorso(const QString& percorso);
 

@@ -71,6 +71,12 @@ QString nomeColonna(const char* prefisso, int n)
 
 } // namespace
 
+QString NomeInLingua(const QString& gruppo, qint32 tipo, const QString& nomeDatabase)
+{
+    const QString t = LeggoTestoLingua(SezioneLinguaDatabase, QStringLiteral("%1.%2").arg(gruppo).arg(tipo));
+    return t.isEmpty() ? nomeDatabase : t;
+}
+
 std::vector<VoceLista> RiempioListaBobine()
 {
     std::vector<VoceLista> lista;
@@ -83,7 +89,7 @@ std::vector<VoceLista> RiempioListaBobine()
         const std::optional<double> valore = numero(q.value(1));
         if (testo.isNull() || !valore)
             continue;
-        lista.push_back({testo.toString(), intero(*valore)});
+        lista.push_back({NomeInLingua(QStringLiteral("BOBINA"), intero(*valore), testo.toString()), intero(*valore)});
     }
     return lista;
 }

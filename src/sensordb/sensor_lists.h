@@ -15,6 +15,11 @@ struct VoceLista {
     qint32 valore = 0;
 };
 
+// The name of a catalogue row as the fitter reads it: the language's text for
+// that type ("COMMUTATORE.0" in the database's section) when the language has
+// one, else the name the database gives.
+QString NomeInLingua(const QString& gruppo, qint32 tipo, const QString& nomeDatabase);
+
 // The coil interfaces of BOBINE in ID order. A row whose text or value is
 // missing is left out.
 std::vector<VoceLista> RiempioListaBobine();

@@ -68,7 +68,9 @@ Infor::Infor(QWidget* genitore) : QWidget(genitore)
     descrizione->setGeometry(Twip(1440), Twip(1125), Twip(3885), Twip(990)); // above the line
     descrizione->setWordWrap(true);
     descrizione->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    descrizione->setText(DescrizioneFile());
+    // in the language chosen; the build's own words where the language has none
+    const QString inLingua = LeggoTestoLingua(sez, QStringLiteral("LBLDESCRIZIONE"));
+    descrizione->setText(inLingua.isEmpty() ? DescrizioneFile() : inLingua);
     blu(descrizione);
 
     auto* linea = new QFrame(this);

@@ -130,7 +130,7 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
     auto k = s->constFind(chiave.toUpper());
     if (k == s->constEnd())
         return {};
-    return k->left(254);
+    return *k; // whole: a language text is no setting with a buffer behind it
 }
 
 QString LinguaPredefinitaSistema()

@@ -9,7 +9,7 @@ inline QString LinguaCorrente;
 
 // Text of key in section of the current language file (".LFG" for the user
 // interface, ".DFG" for fault texts); "" when the file, section or key is missing.
-// At most 254 characters. Section and key are matched without regard to case.
+// The text whole, however long. Section and key are matched without regard to case.
 // A call with a literal section and key is checked by the shell's
 // tests against every shipped language file; keys built at run time go in a
 // language_keys.txt beside the code (one "SECTION KEY" a line).

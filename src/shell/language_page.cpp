@@ -2,6 +2,7 @@
 #include "shell/file_utils.h"
 #include "shell/language.h"
 #include "shell/look.h"
+#include "shell/page_centre.h"
 #include "shell/navigation.h"
 #include "platform/port.h"
 #include "shell/program.h"
@@ -9,12 +10,33 @@
 #include "shell/settings.h"
 #include "shell/ui.h"
 
+#include "platform/ini_profile.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 
 namespace gasecu {
+
+namespace {
+
+// "DANSK" as "Dansk": a file that does not name its language.
+QString NomeDaFile(const QString& lingua)
+{
+    const QString t = lingua.trimmed();
+    return t.left(1).toUpper() + t.mid(1).toLower();
+}
+
+// The name a language file gives its language, in that language.
+QString NomeLingua(const std::filesystem::path& file, const QString& lingua)
+{
+    const QString nome = LeggoProfilo(file, QStringLiteral("SceltaLingua"), QStringLiteral("NOMELINGUA"), QString()).trimmed();
+    return nome.isEmpty() ? NomeDaFile(lingua) : nome;
+}
+
+} // namespace
 
 SceltaLingua::SceltaLingua(QWidget* genitore) : QWidget(genitore)
 {
@@ -40,15 +62,21 @@ SceltaLingua::SceltaLingua(QWidget* genitore) : QWidget(genitore)
     QFont f = elenco_->font();
     f.setBold(true);
     elenco_->setFont(f);
-    for (const QString& n : ElencoFile(CartellaProgramma, QStringLiteral("*.LFG")))
-        elenco_->addItem(n);
+    // Each language by the name it gives itself; the file name stays behind it.
+    QStringList lingue, nomi;
+    for (const QString& f : ElencoFile(CartellaProgramma, QStringLiteral("*.LFG"))) {
+        const QString lingua = f.left(f.size() - 4);
+        lingue << lingua;
+        nomi << NomeLingua(CartellaProgramma / QFile::encodeName(f).toStdString(), lingua);
+    }
     const QString attuale = LinguaCorrente.trimmed().toUpper();
-    for (int i = 0; i < elenco_->count(); ++i) {
-        const QString n = elenco_->item(i)->text().trimmed().toUpper();
-        if (n.left(n.size() - 4) == attuale) {
-            elenco_->setCurrentRow(i);
-            break;
-        }
+    for (qsizetype i = 0; i < lingue.size(); ++i) {
+        // a copy of a file under another name would read like its original
+        const QString nome = nomi.count(nomi[i]) > 1 ? QStringLiteral("%1 (%2)").arg(nomi[i], NomeDaFile(lingue[i])) : nomi[i];
+        auto* voce = new QListWidgetItem(nome, elenco_);
+        voce->setData(Qt::UserRole, lingue[i]);
+        if (lingue[i].trimmed().toUpper() == attuale)
+            elenco_->setCurrentItem(voce);
     }
 
     QFont fb = font();
@@ -75,8 +103,7 @@ void SceltaLingua::scegli()
         elenco_->setFocus();
         return;
     }
-    const QString nome = voce->text();
-    LinguaCorrente = nome.left(nome.size() - 4);
+    LinguaCorrente = voce->data(Qt::UserRole).toString();
     CaricoTraduzioniQt();
     ScrivoImpostazione(FileImpostazioni(), QStringLiteral("IMPOSTAZIONI"), QStringLiteral("Lingua"), LinguaCorrente);
     if (auto* n = Porta<PortaNavigazione>::attiva())
@@ -118,6 +145,8 @@ void SceltaLingua::resizeEvent(QResizeEvent* e)
     scegli_->move(esci_->x() + int(1.2 * esci_->width()), esci_->y());
     esci_->show();
     scegli_->show();
+    // the caption and the list as one block in the middle, the buttons kept under the list
+    CentroControlliPagina(this);
 }
 
 void SceltaLingua::closeEvent(QCloseEvent* e)

@@ -18,7 +18,7 @@ std::vector<QTreeWidgetItem*> RiempioAlberoMappe(QTreeWidget* controllo, const A
         QTreeWidgetItem* genitore =
             n.Genitore >= 0 && std::size_t(n.Genitore) < i ? elementi[std::size_t(n.Genitore)] : nullptr;
         auto* e = genitore ? new QTreeWidgetItem(genitore) : new QTreeWidgetItem(controllo);
-        e->setText(0, n.Testo);
+        e->setText(0, TestoNodoMostrato(n));
         e->setData(0, RuoloPercorsoNodo, QString::fromStdString(n.Percorso.string()));
         e->setData(0, RuoloIndiceNodo, int(i));
         if (!n.Logo.empty())

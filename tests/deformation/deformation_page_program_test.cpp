@@ -3,6 +3,7 @@
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
+#include "live/channel_table.h"
 #include "mapfiles/map_image.h"
 #include "pages/deformation/deformation_page.h"
 #include "params/records.h"
@@ -14,6 +15,7 @@
 #include "sim/sim_deformation.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -212,6 +214,41 @@ TEST_F(PaginaDeformazione, IlMenuApreLaPaginaCheLeggeAssiSondeEMappe)
     EXPECT_TRUE(chiusa());
     EXPECT_TRUE(domande.isEmpty());
     EXPECT_TRUE(memoria.scritture.empty());
+}
+
+// Until a probe is chosen the maps stand blank and locked: the page says what
+// to do; each map says what its rows and columns are, in the page's language.
+TEST_F(PaginaDeformazione, SenzaSondaSceltaLaPaginaDiceDiSceglierlaEOgniMappaNominaISuoiAssi)
+{
+    for (const char* lingua : {"ENGLISH", "ITALIANO"}) {
+        SCOPED_TRACE(lingua);
+        LinguaCorrente = QString::fromLatin1(lingua);
+        CaricoTabellaCanali();
+        apro();
+        if (HasFatalFailure())
+            return;
+        const QString scegli = LeggoTestoLingua(QStringLiteral("Deformazione"), QStringLiteral("SCEGLI_SONDA"));
+        ASSERT_FALSE(scegli.isEmpty());
+        EXPECT_EQ(pagina->Segnalazione->text(), scegli);
+        EXPECT_TRUE(pagina->Segnalazione->isVisible());
+        const auto* assi = pagina->findChild<QLabel*>(QStringLiteral("Assi"));
+        ASSERT_NE(assi, nullptr);
+        EXPECT_TRUE(assi->isVisible());
+        for (int canale : {can::GIRI, can::MAP})
+            for (const QString& parte : {NomeCanale(canale).trimmed(), UnitaCanale(canale).trimmed()}) {
+                ASSERT_FALSE(parte.isEmpty());
+                EXPECT_TRUE(assi->text().contains(parte)) << assi->text().toStdString() << " lacks " << parte.toStdString();
+            }
+        scelgo(0);
+        if (HasFatalFailure())
+            return;
+        EXPECT_NE(pagina->Segnalazione->text(), scegli) << "a probe is chosen";
+        ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 2000));
+        pagina->Esci->click();
+        ASSERT_TRUE(chiusa());
+    }
+    LinguaCorrente = QStringLiteral("ENGLISH");
+    CaricoTabellaCanali();
 }
 
 // An operating point outside the 16 x 16 maps is refused whole: no cell, no

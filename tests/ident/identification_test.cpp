@@ -60,7 +60,7 @@ TEST(Identification, DecodesTheReplyFieldsByLengthAndContent)
         {"96 bytes", Risposta(96, {}),
          [](auto& id) {
              EXPECT_EQ(id.ContatoreMinuti1, 1500);
-             EXPECT_EQ(id.ContatoreMinuti2, 60);
+             EXPECT_EQ(id.ContatoreMinuti2, 2235);
              EXPECT_EQ(id.Contatore3, -1);
              EXPECT_EQ(id.CodiceMicro, "0A1F");
          }},

@@ -263,6 +263,7 @@ protected:
                           .arg(cornice->height())
                           .arg(vista->width())
                           .arg(vista->height());
+        centrata(dove, pagina);
         esamino(dove, pagina);
         // each card of its card sets, as the fitter would click its tab
         for (QTabWidget* t : pagina->findChildren<QTabWidget*>()) {
@@ -369,7 +370,36 @@ protected:
             for (const QString& d : DifettiImpaginazione(w))
                 difetti << dove + d;
             inglese(dove, w);
+            nomiDiCodice(dove, w);
         }
+    }
+    // A page laid over the whole page area whose controls keep the size they
+    // were drawn at: on a wide screen they stand in its middle, as every
+    // such page's do, not in its left corner.
+    void centrata(const QString& dove, QWidget* pagina)
+    {
+        if (pagina->isWindow() || !pagina->property("margineForm").isValid() || pagina->width() < 1600)
+            return;
+        QRect blocco;
+        for (QWidget* w : pagina->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            // the background, and the row of buttons along the bottom
+            if (!w->isVisible() || w->objectName() == QLatin1String("SfondoFinestre")
+                || w->y() > pagina->height() * 85 / 100)
+                continue;
+            if (w->width() > pagina->width() * 7 / 10)
+                return; // a page that spreads its controls over its width
+            blocco |= w->geometry();
+        }
+        if (blocco.isEmpty())
+            return;
+        const int sinistra = blocco.left(), destra = pagina->width() - 1 - blocco.right();
+        // a caption beside a centred column may tip the block by its own width
+        if (std::abs(sinistra - destra) > std::max(40, pagina->width() / 12))
+            difetti << dove
+                    + QStringLiteral("the controls stand at %1..%2 of a page %3 px wide, not in its middle")
+                          .arg(blocco.left())
+                          .arg(blocco.right())
+                          .arg(pagina->width());
     }
     // The page's faults as laid out now, and a picture of it where asked for.
     void esamino(const QString& dove, QWidget* pagina)
@@ -381,6 +411,38 @@ protected:
         for (const QString& d : DifettiImpaginazione(pagina))
             difetti << dove + d;
         inglese(dove, pagina);
+        nomiDiCodice(dove, pagina);
+    }
+    // A caption that is a name of the code or of a file: capitals joined by
+    // an underscore ("USER_MAPS"), a file name with its extension ("ENGLISH.LFG").
+    void nomiDiCodice(const QString& dove, QWidget* pagina)
+    {
+        static const QRegularExpression codice(
+            QStringLiteral(R"((?<![\w.])(?:[A-Z][A-Z0-9]*_[A-Z0-9_]*[A-Z0-9]|[A-Za-z0-9_]{2,}\.[A-Za-z][A-Za-z0-9]{1,3})(?![\w.]))"));
+        auto guardo = [&](const QWidget* w, const QString& t) {
+            const auto m = codice.match(t);
+            if (m.hasMatch())
+                difetti << dove + QStringLiteral("%1 \"%2\" shows the code name %3").arg(w->objectName(), t, m.captured(0));
+        };
+        QList<QWidget*> tutti = pagina->findChildren<QWidget*>();
+        tutti.prepend(pagina);
+        for (QWidget* w : tutti) {
+            if (!w->isVisible())
+                continue;
+            guardo(w, TestoMostrato(w));
+            auto* vista = qobject_cast<QAbstractItemView*>(w);
+            if (!vista || !vista->model())
+                continue;
+            // the rows the program names itself; the folders below a tree's
+            // roots are named by whoever made them
+            const QAbstractItemModel* m = vista->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    guardo(w, m->index(r, c).data(Qt::DisplayRole).toString());
+        }
+        if (pagina->isWindow())
+            guardo(pagina, pagina->windowTitle());
+        guardo(finestra.get(), finestra->windowTitle());
     }
     // A caption shown in English on a page in another language: a text of the
     // English files that the language shown has nowhere.
@@ -587,6 +649,7 @@ const Caso Casi[] = {
     {"ENGLISH", Larga, Alta},         {"ENGLISH", 1280, 1024},          {"ITALIANO", Larga, Alta},
     {"ITALIANO", 1280, 1024},         {"ESPANOL", Larga, Alta},         {"ESPANOL", 1280, 1024},
     {"ENGLISH", Larga, Alta, true},   {"ITALIANO", Larga, Alta, true},  {"ESPANOL", Larga, Alta, true},
+    {"ENGLISH", 1920, 1080},
 };
 INSTANTIATE_TEST_SUITE_P(Lingue, Impaginazione, ::testing::ValuesIn(Casi), NomeCaso);
 

@@ -22,8 +22,9 @@ TEST_F(Tabella, LanguageChangeRebuildsNamesAndUnits)
     CaricoTabellaCanali();
     EXPECT_EQ(NomeCanale(can::GIRI), QStringLiteral("Régimen motor"));
     EXPECT_EQ(UnitaCanale(can::TEMPGAS), QStringLiteral("°C"));
-    // literal names are not translated, blank rows stay blank
-    EXPECT_EQ(NomeCanale(can::STATOINIETTORI), QStringLiteral("STATO INIETTORI"));
+    // every named channel in the language, blank rows stay blank
+    EXPECT_EQ(NomeCanale(can::STATOINIETTORI), QStringLiteral("Estado inyectores"));
+    EXPECT_EQ(NomeCanale(48), QStringLiteral("Canal libre 1 byte"));
     EXPECT_EQ(NomeCanale(33), QString());
 }
 

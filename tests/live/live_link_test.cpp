@@ -627,7 +627,7 @@ TEST(VivoSuLinea, RecordingTenSecondsWithAPauseWritesTheGoldenFile)
     EXPECT_EQ(righe[0], "N.sample;Time;Sensors fitted;Installation type;Changeover switch;Feed state;Pressure P1;"
                         "Manifold pressure;Coolant temperature;Gas temperature;Spare channel;Gas level;"
                         "Petrol inj. time;Gas inj. time;Engine speed;Lambda probe 1;Lambda probe 2;Petrol pressure;"
-                        "Battery voltage;Sensor supply;Correction;LIBERO_1BYTES;Petrol quantity;Petrol duty cycle;"
+                        "Battery voltage;Sensor supply;Correction;Spare 1-byte channel;Petrol quantity;Petrol duty cycle;"
                         "Gas duty cycle;P1 - MAP;Flow difference;" + obdVuoti);
     EXPECT_EQ(righe[1], "n;s;[-];[-];[-];[-];mbar;mbar;°C;°C;[-];[-];ms;ms;rpm;mV;mV;mbar;mV;mV;%;[-];[-];%;%;mbar;%;" +
                             obdVuoti);

@@ -37,11 +37,11 @@ TEST_F(Lingua, TestoDellaLinguaCorrenteSenzaBadareAlleMaiuscole)
     EXPECT_EQ(LeggoTestoLingua("Infor", "LBLTITLE"), "");
 }
 
-TEST_F(Lingua, TestoTroppoLungoTagliatoA254)
+TEST_F(Lingua, UnTestoLungoArrivaIntero)
 {
-    scrivo("ENGLISH.LFG", "[S]\r\nK=" + QByteArray(300, 'a') + "\r\n");
+    scrivo("ENGLISH.LFG", "[S]\r\nK=" + QByteArray(300, 'a') + "z\r\n");
     LinguaCorrente = "ENGLISH";
-    EXPECT_EQ(LeggoTestoLingua("S", "K").size(), 254);
+    EXPECT_EQ(LeggoTestoLingua("S", "K"), QString(300, 'a') + 'z');
 }
 
 TEST_F(Lingua, FileCambiatoRilettoComeUnaLetturaNuova)

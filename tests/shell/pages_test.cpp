@@ -426,7 +426,8 @@ TEST_F(Pagine, LaPaginaDiInformazioniMostraTitoloDellEdizioneVersioneDescrizione
         EXPECT_EQ(testo("lblVersion"), LeggoTestoLingua(infor, QStringLiteral("LBLVERSION")) + QLatin1Char(' ')
                                            + QString::number(VersioneMajor()) + QLatin1Char('.')
                                            + QStringLiteral("%1").arg(VersioneMinor(), 2, 10, QLatin1Char('0')));
-        EXPECT_EQ(testo("lblDescription"), DescrizioneFile());
+        EXPECT_EQ(testo("lblDescription"), LeggoTestoLingua(infor, QStringLiteral("LBLDESCRIZIONE")));
+        EXPECT_FALSE(testo("lblDescription").isEmpty());
         // the maker's several lines are kept in one field, split by '#'
         const QStringList righe = TestoAzienda().split(QLatin1Char('#'));
         EXPECT_EQ(testo("lblDisclaimer").split(QLatin1Char('\n')), righe);

@@ -10,6 +10,7 @@
 
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QStringList>
 #include <QPushButton>
 
 namespace gasecu::test {
@@ -96,14 +97,38 @@ TEST_F(TraduzioniQt, LanguagePageLoadsThoseOfTheLanguageChosen)
         auto* pagina = new SceltaLingua;
         auto* elenco = pagina->findChild<QListWidget*>("ElencoLingue");
         ASSERT_TRUE(elenco);
-        const auto voci = elenco->findItems(QString(c.lingua) + ".LFG", Qt::MatchFixedString);
-        ASSERT_EQ(voci.size(), 1);
-        elenco->setCurrentItem(voci.front());
+        QListWidgetItem* voce = nullptr;
+        for (int i = 0; i < elenco->count(); ++i)
+            if (elenco->item(i)->data(Qt::UserRole).toString() == c.lingua)
+                voce = elenco->item(i);
+        ASSERT_TRUE(voce);
+        elenco->setCurrentItem(voce);
         pagina->findChild<QPushButton*>("Scegli")->click();
         EXPECT_EQ(LinguaCorrente, c.lingua);
         EXPECT_EQ(TastiStandard(), c.tasti);
         EXPECT_EQ(LeggoProfilo(cartella / "CORVANEQKD.INI", "IMPOSTAZIONI", "Lingua", ""), c.lingua);
     }
+}
+
+// Each language by the name it gives itself, never by its file; a file that
+// names no language goes by its own name, and two files naming one language
+// are told apart.
+TEST_F(TraduzioniQt, LanguagePageNamesEachLanguageAsItNamesItself)
+{
+    copioLingue(cartella);
+    fs::copy_file(cartella / "ENGLISH.LFG", cartella / "COPIA.LFG");
+    scrivo("DANSK.LFG", "[SceltaLingua]\r\nCAPTION=Sprog\r\n");
+    LinguaCorrente = "ITALIANO";
+    SceltaLingua pagina;
+    auto* elenco = pagina.findChild<QListWidget*>("ElencoLingue");
+    ASSERT_TRUE(elenco);
+    QStringList mostrati;
+    for (int i = 0; i < elenco->count(); ++i)
+        mostrati << elenco->item(i)->text();
+    mostrati.sort();
+    EXPECT_EQ(mostrati.join(" | ").toStdString(), "Dansk | English (Copia) | English (English) | Español | Italiano");
+    ASSERT_TRUE(elenco->currentItem());
+    EXPECT_EQ(elenco->currentItem()->text(), "Italiano");
 }
 
 } // namespace

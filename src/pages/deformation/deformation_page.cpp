@@ -168,6 +168,12 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
         mappe[t]->installEventFilter(this);
         Cartelle->addTab(scheda, testo(QStringLiteral("CARTELLE.%1").arg(t)));
     }
+    Assi = CreoEtichetta(this, QStringLiteral("Assi"));
+    Assi->setText(testo(QStringLiteral("ASSI"))
+                      .arg(NomeCanale(can::GIRI).trimmed(), UnitaCanale(can::GIRI).trimmed(),
+                           NomeCanale(can::MAP).trimmed(), UnitaCanale(can::MAP).trimmed()));
+    Assi->setAlignment(Qt::AlignCenter);
+    ColoreTesto(Assi, BluScuro);
     VettGiriA = giri[0];
     VettGiriR = giri[1];
     VettMAPA = map[0];
@@ -344,11 +350,15 @@ void Deformazione::visualizzoParametri(int sonda)
         Grafico[0]->setVisible(Presente(0));
         Grafico[1]->setVisible(Presente(1));
         Cartelle->setEnabled(false);
+        // the maps stay blank and locked until a probe is chosen: say so
+        Segnalazione->setText(testo(QStringLiteral("SCEGLI_SONDA")));
         for (QTableWidget* m : {MappaAnt, MappaRit})
             for (int r = 0; r < 16; ++r)
                 for (int c = 0; c < 16; ++c)
                     ScrivoCella(m, r, c, QString());
     } else {
+        if (Segnalazione->text() == testo(QStringLiteral("SCEGLI_SONDA")))
+            Segnalazione->clear();
         const int flag = int(im.Banchi[sonda].Flag.Valore);
         AbilDef->setChecked(flag & 4);
         AbilDef->setEnabled(true);
@@ -510,6 +520,8 @@ void Deformazione::resizeEvent(QResizeEvent* e)
         map->move(giri->x() + Twip(LarghezzaColonna + 45), map->y());
         mappa->move(map->x(), mappa->y());
     }
+    // under the maps, for both
+    Assi->setGeometry(l, Cartelle->y() + Cartelle->height() + Twip(45), w, Twip(285));
     Grafico[0]->move(l, Esci->y() + Esci->height() - Grafico[0]->height());
     Grafico[1]->move(l + w - Grafico[1]->width(), Grafico[0]->y());
     StatoRicCiclo->move(Grafico[0]->x() + Grafico[0]->width() + Twip(45),

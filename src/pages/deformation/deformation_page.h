@@ -45,6 +45,7 @@ public:
     QLabel* Commutatore = nullptr;
     QPushButton* Esci = nullptr;
     QLabel* Segnalazione = nullptr;
+    QLabel* Assi = nullptr; // what the rows and columns of the maps are
 
     // Fills the page for probe -1 (none), 0 or 1.
     void visualizzoParametri(int sonda);

@@ -59,6 +59,8 @@ PaginaDiagnostica::PaginaDiagnostica(QWidget* genitore) : QWidget(genitore)
         testata << dfg(QStringLiteral("MAPPAERRORI.") + QString::number(c));
     MappaErrori->setHorizontalHeaderLabels(testata);
     MappaErrori->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // the state column takes what the others leave: no blank strip on the right
+    MappaErrori->horizontalHeader()->setStretchLastSection(true);
     MappaErrori->verticalHeader()->hide();
     MappaErrori->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab goes on to the buttons; the arrows move among the codes.

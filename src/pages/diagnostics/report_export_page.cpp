@@ -2,6 +2,7 @@
 
 #include "diagnostics/fault_report.h"
 #include "link/status.h"
+#include "shell/page_centre.h"
 #include "shell/program.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -145,15 +146,17 @@ void EsportaReport::resizeEvent(QResizeEvent* e)
     DirEsporta->move(W / 2 - DirEsporta->width() / 2, DirEsporta->y());
     LabSF0->move(DirEsporta->x() - int(1.05 * LabSF0->width()), LabSF0->y());
     DirectoryOrigine->move(DirEsporta->x(), DirectoryOrigine->y());
-    AnnullaNF->move(W / 2 + int(0.2 * AnnullaNF->width()), H - 2 * AnnullaNF->height() - Twip(250));
+    // Exit first and the action after it, as on every page
+    AnnullaNF->move(W / 2 - int(1.2 * AnnullaNF->width()), H - 2 * AnnullaNF->height() - Twip(250));
     AnnullaNF->setVisible(true);
     AnnullaNF->setEnabled(true);
-    Esporta->move(W / 2 - int(1.2 * Esporta->width()), AnnullaNF->y());
+    Esporta->move(W / 2 + int(0.2 * Esporta->width()), AnnullaNF->y());
     Segnalazione->setGeometry(int(0.1 * W), AnnullaNF->y() - int(1.5 * Segnalazione->height()), int(0.8 * W),
                               Segnalazione->height());
     sfondo_->setGeometry(0, 0, W, H);
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
+    CentroControlliPagina(this, {AnnullaNF, Esporta, Segnalazione});
 }
 
 void RegistroPaginaEsportaReport()

@@ -11,6 +11,7 @@
 #include "obd/obd_state.h"
 #include "obd/replies.h"
 #include "platform/services.h"
+#include "shell/page_centre.h"
 #include "shell/editions.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -387,6 +388,8 @@ void VisInf::dispongo()
     SegnaloDisab->setGeometry(Twip(120), Twip(120), dw - Twip(240), dh - Twip(240) - bh - Twip(120));
     TastoAnnulla->setGeometry((dw - bw) / 2, dh - bh - Twip(120), bw, bh);
     sfondo_->lower();
+    // the captions, values and buttons as one block in the middle; the notice centres itself
+    CentroControlliPagina(this, {TastoOK, DisabCOMOBD});
 }
 
 // ---- recovery ------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "platform/files.h"
+#include "shell/page_centre.h"
 #include "shell/field_write.h"
 #include "shell/chart_look.h"
 #include "shell/conversions.h"
@@ -1392,6 +1393,7 @@ void ModiLight::resizeEvent(QResizeEvent* e)
     // The layout never touches Esci's enabled state: a running calibration keeps it off.
     Esci->move(width() / 2 - Esci->width() / 2, height() - Esci->height() * 6 / 5);
     Esci->show();
+    CentroControlliPagina(this, {Esci, BoxMolt, BoxMinimo}); // the two boxes centre themselves as they open
 }
 
 // The page's recovery rows stay with the link's shared table, which its own

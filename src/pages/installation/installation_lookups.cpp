@@ -2,6 +2,7 @@
 
 #include "pages/installation/installation_params.h"
 #include "sensordb/sensor_database.h"
+#include "sensordb/sensor_lists.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
 #include "shell/navigation.h"
@@ -100,7 +101,7 @@ std::vector<VoceLista> RiempioListaCommutatori()
         const QString nome = q.value(0).toString();
         const std::optional<double> tipo = numero(q.value(1));
         if (!q.value(0).isNull() && !nome.isEmpty() && tipo)
-            voci.push_back({nome, qint32(Intero(*tipo))});
+            voci.push_back({NomeInLingua(QStringLiteral("COMMUTATORE"), qint32(Intero(*tipo)), nome), qint32(Intero(*tipo))});
     }
     return voci;
 }
@@ -199,7 +200,7 @@ std::vector<VoceLista> CaricoListaSensoriAcqua()
         const std::optional<double> tipo = numero(q.value(1));
         const QString nome = q.value(0).toString();
         if (!q.value(0).isNull() && !nome.isEmpty() && tipo)
-            voci.push_back({nome, qint32(Intero(*tipo))});
+            voci.push_back({NomeInLingua(QStringLiteral("COMMUTATORE"), qint32(Intero(*tipo)), nome), qint32(Intero(*tipo))});
     }
     return voci;
 }

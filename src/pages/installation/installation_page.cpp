@@ -238,10 +238,10 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 2; ++i) {
         UMis[i] = CreoEtichetta(BoxImpianto, QStringLiteral("UMis_%1").arg(i));
         const QPoint p = posizione(5);
-        // the exponent just after the unit, not on it
-        UMis[i]->setGeometry(p.x() + Twip(ColonnaControllo + 1260 + 300 * i), p.y() - Twip(i * 60), Twip(300), Twip(315));
+        UMis[i]->setGeometry(p.x() + Twip(ColonnaControllo + 1260), p.y(), Twip(600), Twip(315));
     }
-    UMis[1]->setText(QStringLiteral("3"));
+    // the unit is one text, its exponent a character of it
+    UMis[1]->hide();
     ListaSensMAP = Lista(BoxImpianto, QStringLiteral("ListaSensMAP"));
     piazzo(ListaSensMAP, 6);
     ListaSensAcqua = Lista(BoxImpianto, QStringLiteral("ListaSensAcqua"));
@@ -482,7 +482,7 @@ void T_Impianto::carico()
             TestoSeNonVuoto(LTarImpianto[n], testo(QStringLiteral("LTARIMPIANTO.%1").arg(n)));
         ColoreTesto(LTarImpianto[n], BluScuro);
     }
-    UMis[0]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_7")));
+    UMis[0]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_CM3")));
     for (QLabel* l : {UMis[0], UMis[1], EspInj})
         ColoreTesto(l, BluScuro);
     RiempioTesti(TurboAsp, QStringLiteral("TURBOASP."), 2);

@@ -1,6 +1,7 @@
 #include "pages/offline/data_update_page.h"
 
 #include "pages/offline/offline_files.h"
+#include "shell/page_centre.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
@@ -125,6 +126,7 @@ void AggModel::dispongo()
     const int treeX = x + etW + Twip(240);
     Treefolder1->setGeometry(treeX, Twip(240), std::max(Twip(3000), std::min(Twip(10000), w - treeX - x)),
                              std::max(Twip(1200), Segnalazione->y() - Twip(240) - Twip(120)));
+    CentroControlliPagina(this, {Esci, Aggiorna, Segnalazione});
 }
 
 void RegistroPaginaAggModel()

@@ -24,7 +24,7 @@ std::vector<QTreeWidgetItem*> MostroAlberoMappe(QTreeWidget* vista, const Albero
         // Parents come before their children in the node list.
         QTreeWidgetItem* su = n.Genitore >= 0 && std::size_t(n.Genitore) < i ? elementi[std::size_t(n.Genitore)] : nullptr;
         auto* e = su ? new QTreeWidgetItem(su) : new QTreeWidgetItem(vista);
-        e->setText(0, n.Testo);
+        e->setText(0, TestoNodoMostrato(n));
         e->setData(0, RuoloIndiceNodo, int(i));
         if (!n.Logo.empty())
             e->setIcon(0, QIcon(CaricoImmagine(n.Logo, QSize(24, 24))));

@@ -52,22 +52,20 @@ VidInfor::VidInfor(QWidget* genitore) : PaginaOffline(Pagina::VidInfor, genitore
 void VidInfor::mostroSoftware()
 {
     ElencoSW->clearSpans();
-    ElencoSW->setRowCount(2);
+    ElencoSW->setRowCount(1);
     auto cella = [this](int riga, int colonna, const QString& t, Qt::Alignment a) {
         auto* c = new QTableWidgetItem(t);
         c->setTextAlignment(a | Qt::AlignVCenter);
         ElencoSW->setItem(riga, colonna, c);
         return c;
     };
-    // The header is row 0, its three id columns one merged cell; row 1 stays blank.
+    // The header is row 0, its three id columns one merged cell; the files follow it.
     QFont grassetto = ElencoSW->font();
     grassetto.setBold(true);
     cella(0, 0, testo(QStringLiteral("ELENCOSW.0")), Qt::AlignHCenter)->setFont(grassetto);
     for (int c = 1; c < 4; ++c)
         cella(0, c, testo(QStringLiteral("ELENCOSW.1")), Qt::AlignHCenter)->setFont(grassetto);
     ElencoSW->setSpan(0, 1, 1, 3);
-    for (int c = 0; c < 4; ++c)
-        cella(1, c, QString(), Qt::AlignLeft);
     for (const RigaSoftware& r : ListaSoftware()) {
         const int riga = ElencoSW->rowCount();
         ElencoSW->insertRow(riga);

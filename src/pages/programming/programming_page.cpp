@@ -294,7 +294,7 @@ void TaraturaA::mostroAlbero()
         QTreeWidgetItem* genitore =
             n.Genitore >= 0 && std::size_t(n.Genitore) < i ? elementi_[std::size_t(n.Genitore)] : nullptr;
         auto* e = genitore ? new QTreeWidgetItem(genitore) : new QTreeWidgetItem(LMappe);
-        e->setText(0, n.Testo);
+        e->setText(0, TestoNodoMostrato(n));
         e->setData(0, RuoloIndice, int(i));
         if (!n.Logo.empty())
             e->setIcon(0, QIcon(CaricoImmagine(n.Logo, QSize(24, 24))));

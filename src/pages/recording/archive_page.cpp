@@ -85,8 +85,9 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
     colonna->addWidget(BarraCancellazione);
     auto* tasti = new QHBoxLayout;
     tasti->addStretch();
-    tasti->addWidget(Esporta);
+    // Exit first, then the actions, as on every page
     tasti->addWidget(Esci);
+    tasti->addWidget(Esporta);
     tasti->addWidget(Cancella);
     tasti->addStretch();
     colonna->addLayout(tasti);

@@ -14,6 +14,7 @@
 #include "params/codec.h"
 #include "platform/services.h"
 #include "sensordb/sensor_database.h"
+#include "shell/page_centre.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -551,6 +552,7 @@ void T_Giri::resizeEvent(QResizeEvent* e)
     sfondo_->setGeometry(0, 0, W, H);
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
+    CentroControlliPagina(this, {Esci, EsciTar, IndietroTar, AvantiTar});
 }
 
 // ---- ports ------------------------------------------------------------------------

@@ -1,0 +1,18 @@
+#pragma once
+// Pages laid over the whole page area whose controls keep the size they were
+// drawn at: on a screen wider than the drawing the controls stand in the
+// middle of the page, as the pages that centre their own frames do.
+#include <initializer_list>
+
+class QWidget;
+
+namespace gasecu {
+
+// Moves the page's direct children, all by one step, so that the block the
+// visible ones make stands in the middle of the page's width (at its left
+// edge when the page is narrower than the block). The background and the controls the page places by
+// its width itself (listed in fuori) stay where they are. Called at the end of
+// the page's resizeEvent, after its own placing.
+void CentroControlliPagina(QWidget* pagina, std::initializer_list<const QWidget*> fuori = {});
+
+} // namespace gasecu

@@ -1,0 +1,75 @@
+// The texts of the shipped language files reach the pages as they are written:
+// the reader gives back each text whole, however long.
+#include "shell/language.h"
+#include "shell/program.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace gasecu::test {
+namespace {
+
+struct Voce {
+    QString sezione, chiave, testo;
+};
+
+// Every "key=text" of a language file, read line by line, apart from the reader.
+std::vector<Voce> VociFile(const QString& percorso)
+{
+    std::vector<Voce> voci;
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return voci;
+    QString sezione;
+    for (QString riga : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        riga = riga.trimmed();
+        if (riga.startsWith(QLatin1Char('[')) && riga.endsWith(QLatin1Char(']'))) {
+            sezione = riga.mid(1, riga.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype uguale = riga.indexOf(QLatin1Char('='));
+        if (uguale <= 0 || riga.startsWith(QLatin1Char(';')) || sezione.isEmpty())
+            continue;
+        QString v = riga.mid(uguale + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            v = v.mid(1, v.size() - 2);
+        voci.push_back({sezione, riga.left(uguale).trimmed(), v});
+    }
+    return voci;
+}
+
+TEST(TestiLingua, NessunTestoTagliatoDalLettore)
+{
+    const QString dati = qEnvironmentVariable("GASECU_DATA_DIR");
+    ASSERT_FALSE(dati.isEmpty());
+    CartellaProgramma = QFile::encodeName(dati).toStdString();
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        LinguaCorrente = QString::fromLatin1(lingua);
+        const auto voci = VociFile(dati + QLatin1Char('/') + LinguaCorrente + QStringLiteral(".LFG"));
+        ASSERT_FALSE(voci.empty());
+        QStringList tagliati;
+        QSet<QString> viste;
+        for (const Voce& v : voci) {
+            // the first of two equal keys is the one shown
+            if (viste.contains((v.sezione + QLatin1Char('.') + v.chiave).toUpper()))
+                continue;
+            viste.insert((v.sezione + QLatin1Char('.') + v.chiave).toUpper());
+            const QString letto = LeggoTestoLingua(v.sezione, v.chiave);
+            if (letto != v.testo)
+                tagliati << QStringLiteral("[%1] %2: %3 of %4 characters")
+                                .arg(v.sezione, v.chiave)
+                                .arg(letto.size())
+                                .arg(v.testo.size());
+        }
+        EXPECT_TRUE(tagliati.isEmpty()) << tagliati.join(QLatin1Char('\n')).toStdString();
+    }
+    CartellaProgramma.clear();
+    LinguaCorrente.clear();
+}
+
+} // namespace
+} // namespace gasecu::test
