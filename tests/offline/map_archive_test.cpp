@@ -235,7 +235,8 @@ TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
         EXPECT_EQ(r.mostrati, QStringList{domanda});
     }
     EXPECT_TRUE(fs::exists(e1() / "x.FFG")) << "No keeps it";
-    scelgo(lpg() / "A");
+    // the folder stays chosen, as the tree shows it: Delete asks again
+    EXPECT_EQ(pagina->LMappe->currentItem(), pagina->nodo(lpg() / "A"));
     Risposte r;
     r.aggiungo(0);
     QTest::keyClick(pagina->LMappe, Qt::Key_Delete);

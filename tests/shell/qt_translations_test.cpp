@@ -99,7 +99,10 @@ TEST_F(TraduzioniQt, LanguagePageLoadsThoseOfTheLanguageChosen)
         const auto voci = elenco->findItems(QString(c.lingua) + ".LFG", Qt::MatchFixedString);
         ASSERT_EQ(voci.size(), 1);
         elenco->setCurrentItem(voci.front());
-        pagina->findChild<QPushButton*>("Scegli")->click();
+        // Return on the list, as a click on Choose
+        pagina->show();
+        elenco->setFocus();
+        QTest::keyClick(elenco, Qt::Key_Return);
         EXPECT_EQ(LinguaCorrente, c.lingua);
         EXPECT_EQ(TastiStandard(), c.tasti);
         EXPECT_EQ(LeggoProfilo(cartella / "CORVANEQKD.INI", "IMPOSTAZIONI", "Lingua", ""), c.lingua);

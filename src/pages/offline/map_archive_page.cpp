@@ -436,12 +436,13 @@ void ArchMappe::cancello(int i)
                 IndiceFile = nullptr;
                 PercorsoCartella.clear();
                 IndiceNodo = -1;
+                IndiceCartella = -1;
                 messaggio(QStringLiteral("SEGNALAZIONE1.2"));
             } else {
                 messaggio(QStringLiteral("SEGNALAZIONE1.3"));
             }
         }
-        IndiceCartella = -1;
+        // refused or failed: the folder the tree still shows chosen stays the one acted on
         return;
     }
     if (!IndiceFile || PercorsoCartella.empty() || NomeFileScelto.trimmed().isEmpty())
