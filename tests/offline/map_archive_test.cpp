@@ -246,10 +246,11 @@ TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
     EXPECT_FALSE(fs::exists(lpg() / "A"));
     EXPECT_EQ(pagina->nodo(lpg() / "A"), nullptr);
 
-    // The fuel folders and the top node are not deleted.
+    // The fuel folders and the top node are not deleted: the fitter is told what to choose.
     scelgo(lpg());
     QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
     EXPECT_TRUE(fs::is_directory(lpg()));
+    EXPECT_EQ(r.mostrati.back(), testo("SCEGLI_CARTELLA"));
 }
 
 // Return on the delete question answers No: the brand folder and its maps stay.
