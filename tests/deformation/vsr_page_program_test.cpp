@@ -588,6 +588,8 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
     EXPECT_TRUE(scritture().empty());
 
     // Return on a simplified box: the refusal told, then a good value written takes its words away.
+    for (int i = 0; i < 3; ++i) // the other boxes build a strategy
+        pagina->DatoVSRSempl[std::size_t(i)]->setText(QStringList{"500", "2000", "4000"}[i]);
     scrivoEInvio(c, "150");
     EXPECT_EQ(pagina->Segnalazione->text(), perche);
     scrivoEInvio(c, "40");

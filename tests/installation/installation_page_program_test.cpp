@@ -397,7 +397,9 @@ TEST_F(PaginaImpianto, NelSetUpGuidatoUnaCasellaVuotaSiDiceConIlSuoNome)
     pagina->TurboAsp->setCurrentIndex(-1);
     memoria.scritture.clear();
     pagina->AvantiTar->click();
-    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.15").arg("MOTORE"));
+    QString motore = pagina->LTarImpianto[1]->text().trimmed(); // the caption beside the box
+    motore = motore.chopped(1).trimmed();
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.15").arg(motore));
     EXPECT_FALSE(chiusa());
     loop.advance(500);
     EXPECT_TRUE(memoria.scritture.empty());

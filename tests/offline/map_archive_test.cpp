@@ -215,7 +215,6 @@ TEST_F(ArchivioMappe, IlFileIncollatoNellaSuaCartellaPrendeUnNumeroAltroveChiede
     }
     EXPECT_EQ(leggo(altra / "x.FFG"), "other") << "No copies nothing";
     EXPECT_TRUE(pagina->Incolla[1]->isHidden()) << "the paste mode ends";
-    pagina->copio(1);
     Risposte r;
     r.aggiungo(0);
     pagina->incollo(1);

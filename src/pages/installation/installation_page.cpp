@@ -1005,8 +1005,15 @@ void T_Impianto::StatoAbilVideata(bool a, int riquadro)
     if (box) {
         box->setEnabled(!a);
         box->setVisible(!a);
-        if (!a)
+        if (!a) {
             box->raise();
+            // the button that opened it is disabled under the keys: they go to the box's first control
+            for (QWidget* w : box->findChildren<QWidget*>())
+                if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+                    w->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+        }
     }
 }
 
