@@ -18,6 +18,7 @@
 #include "shell/navigation.h"
 #include "shell/program.h"
 #include "shell/settings.h"
+#include "shell/style.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -152,6 +153,16 @@ void ImmagineMenu::impostoFile(const QString& file)
 
 void ImmagineMenu::paintEvent(QPaintEvent*)
 {
+    disegnoImmagine();
+    // a menu button reached by Tab wears the program's mark of the keys
+    if (hasFocus() && isEnabled()) {
+        QPainter p(this);
+        DisegnoSegnoFuoco(&p, rect());
+    }
+}
+
+void ImmagineMenu::disegnoImmagine()
+{
     if (file_.isEmpty())
         return;
     const qreal scala = devicePixelRatioF();
@@ -244,6 +255,20 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
     LabUscita = new EtichettaSottolineata(this);
     PreparoEtichetta(LabUscita, QStringLiteral("LabUscita"));
     segno(LabUscita, RuoloLabUscita, 0);
+    // Tab goes through the functions, the options shown and the exit; Return
+    // or Space presses the one marked. A click leaves the keys where they are.
+    QWidget* prima = nullptr;
+    auto ordine = [&prima](QWidget* w) {
+        w->setFocusPolicy(Qt::TabFocus);
+        if (prima)
+            setTabOrder(prima, w);
+        prima = w;
+    };
+    for (ImmagineMenu* f : Funzione)
+        ordine(f);
+    for (ImmagineMenu* o : Opzioni)
+        ordine(o);
+    ordine(Uscita);
 
     if (EventLoop* loop = servizi().loop) {
         Ridimensiono = loop->createTimer();
@@ -959,6 +984,19 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
         // The page sees the keys before its controls.
         if (tastoPremuto(k->key(), k->modifiers()))
             return true;
+        const bool premo = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space;
+        if (premo && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && (ruolo == RuoloFunzione || ruolo == RuoloOpzione || ruolo == RuoloUscita)) {
+            if (w->isEnabled() && !k->isAutoRepeat()) {
+                if (ruolo == RuoloFunzione)
+                    clickFunzione(i);
+                else if (ruolo == RuoloOpzione)
+                    clickOpzione(i);
+                else
+                    clickUscita();
+            }
+            return true;
+        }
         if (ruolo == RuoloCom && k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab && !k->text().isEmpty()) {
             switch (FiltroTastoCom(k->key(), k->text())) {
             case TastoCom::Accetto: return false;

@@ -28,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void disegnoImmagine();
+
     QString nome_;
     QString file_;         // the picture's file
     bool sfondo_ = false;  // an opaque background rather than a menu picture

@@ -79,6 +79,8 @@ Calendario::Calendario(const QDate& dataToCheck, const QDate& oggi, QWidget* gen
         Tasto_Premuto = 3;
         done(3);
     });
+    // Escape and the close box leave the program as Cancel does: the page says so
+    connect(this, &QDialog::rejected, this, [this] { Tasto_Premuto = 3; });
 
     Tasto_Premuto = 5;
     pronto_ = false;

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -188,7 +189,8 @@ protected:
         case QEvent::KeyPress: {
             // Return on a page's focused button presses it, as it does in a
             // dialog; a dialog's buttons see to it themselves.
-            auto* b = qobject_cast<QPushButton*>(w);
+            // a tool bar's command reached by Tab the same
+            auto* b = qobject_cast<QPushButton*>(w) ? static_cast<QAbstractButton*>(w) : qobject_cast<QToolButton*>(w);
             if (!b || qobject_cast<QDialog*>(b->window()))
                 break;
             auto* k = static_cast<QKeyEvent*>(e);

@@ -130,6 +130,16 @@ void SceltaLingua::keyPressEvent(QKeyEvent* e)
         esci();
         return;
     }
+    // Return on the list chooses the language on it, on a button presses it
+    const bool invio = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (invio && focusWidget() == elenco_) {
+        if (!e->isAutoRepeat())
+            scegli();
+        return;
+    }
+    if (InvioPremeIlPulsante(this, e))
+        return;
     QWidget::keyPressEvent(e);
 }
 

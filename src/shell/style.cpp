@@ -2,6 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -48,6 +53,8 @@ void cornice(QPainter* pittore, const QRect& r)
 
 } // namespace
 
+void DisegnoSegnoFuoco(QPainter* pittore, const QRect& r) { cornice(pittore, r); }
+
 void StileProgramma::drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* pittore,
                                  const QWidget* widget) const
 {
@@ -72,9 +79,52 @@ void StileProgramma::drawComplexControl(ComplexControl controllo, const QStyleOp
                                         QPainter* pittore, const QWidget* widget) const
 {
     QProxyStyle::drawComplexControl(controllo, opzione, pittore, widget);
-    if ((controllo == CC_ScrollBar || controllo == CC_Slider || controllo == CC_ComboBox || controllo == CC_SpinBox)
+    if ((controllo == CC_ScrollBar || controllo == CC_Slider || controllo == CC_ComboBox || controllo == CC_SpinBox
+         || controllo == CC_ToolButton)
         && conIlFuoco(opzione))
         cornice(pittore, opzione->rect);
+}
+
+void StileProgramma::drawPrimitive(PrimitiveElement elemento, const QStyleOption* opzione, QPainter* pittore,
+                                   const QWidget* widget) const
+{
+    QProxyStyle::drawPrimitive(elemento, opzione, pittore, widget);
+    // a combo or spin box's own text box is framed with its box
+    if (elemento == PE_PanelLineEdit && conIlFuoco(opzione) && qobject_cast<const QLineEdit*>(widget)
+        && !qobject_cast<const QComboBox*>(widget->parentWidget())
+        && !qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()))
+        cornice(pittore, opzione->rect);
+}
+
+namespace {
+// A scroll area the fitter reaches with Tab (not the window's page area).
+QAbstractScrollArea* AreaConTab(QObject* o)
+{
+    auto* area = qobject_cast<QAbstractScrollArea*>(o);
+    return area && !qobject_cast<QMdiArea*>(area) && (area->focusPolicy() & Qt::TabFocus) ? area : nullptr;
+}
+} // namespace
+
+bool StileProgramma::eventFilter(QObject* oggetto, QEvent* evento)
+{
+    const QEvent::Type tipo = evento->type();
+    if (tipo == QEvent::FocusIn || tipo == QEvent::FocusOut) {
+        if (QAbstractScrollArea* area = AreaConTab(oggetto))
+            area->viewport()->update();
+    } else if (tipo == QEvent::Paint && !dipingoVista_) {
+        auto* vista = qobject_cast<QWidget*>(oggetto);
+        QAbstractScrollArea* area = vista ? AreaConTab(vista->parentWidget()) : nullptr;
+        if (area && area->viewport() == vista && area->hasFocus() && area->isEnabled()) {
+            // the view paints itself first, then the frame goes over its edges
+            dipingoVista_ = true;
+            QCoreApplication::sendEvent(vista, evento);
+            dipingoVista_ = false;
+            QPainter pittore(vista);
+            cornice(&pittore, vista->rect());
+            return true;
+        }
+    }
+    return QProxyStyle::eventFilter(oggetto, evento);
 }
 
 namespace {
@@ -103,6 +153,11 @@ void TabAllaScelta(QRadioButton* scelta)
 void StileProgramma::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
+    if (QAbstractScrollArea* area = AreaConTab(widget); area && !area->property("SegnoFuocoVista").toBool()) {
+        area->setProperty("SegnoFuocoVista", true);
+        area->installEventFilter(this);
+        area->viewport()->installEventFilter(this);
+    }
     if (auto* opzione = qobject_cast<QRadioButton*>(widget); opzione && !opzione->property("TabAllaScelta").toBool()) {
         opzione->setProperty("TabAllaScelta", true);
         QObject::connect(opzione, &QAbstractButton::toggled, opzione, [opzione](bool scelta) {

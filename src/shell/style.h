@@ -1,7 +1,15 @@
 #pragma once
 #include <QProxyStyle>
 
+class QPainter;
+class QRect;
+
 namespace gasecu {
+
+// The program's mark of the control with the keys: a clear frame just inside
+// the rectangle. A control that draws itself (a picture of the home menu)
+// wears the same one the style draws round the others.
+void DisegnoSegnoFuoco(QPainter* pittore, const QRect& r);
 
 // The platform's style without title-bar icons: the only title bars are the
 // pages' frames, which show no buttons, and looking those icons up probes
@@ -26,6 +34,17 @@ public:
     // pages' light blue: the platform's own pale grey all but vanishes there.
     void polish(QPalette& palette) override;
     using QProxyStyle::polish;
+    // A text box, read-only or not, and a tool button with the keys wear the frame too.
+    void drawPrimitive(PrimitiveElement elemento, const QStyleOption* opzione, QPainter* pittore,
+                       const QWidget* widget) const override;
+
+protected:
+    // The view of a list, grid or text area covers all but a pixel of its
+    // frame: with the keys, the view wears the frame along its own edges.
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
+private:
+    bool dipingoVista_ = false;
 };
 
 } // namespace gasecu

@@ -586,6 +586,17 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
     EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("PagVSR", "FUORI_LIMITI").arg("200", "0", "100"));
     loop.advance(500);
     EXPECT_TRUE(scritture().empty());
+
+    // Return on a simplified box: the refusal told, then a good value written takes its words away.
+    for (int i = 0; i < 3; ++i) // the other boxes build a strategy
+        pagina->DatoVSRSempl[std::size_t(i)]->setText(QStringList{"500", "2000", "4000"}[i]);
+    scrivoEInvio(c, "150");
+    EXPECT_EQ(pagina->Segnalazione->text(), perche);
+    scrivoEInvio(c, "40");
+    attendoFine();
+    EXPECT_EQ(VSR.Semplificato(3).Valore, 40);
+    EXPECT_FALSE(scritture().empty());
+    EXPECT_EQ(pagina->Segnalazione->text().toStdString(), "") << "the refusal stays after a good value";
 }
 
 } // namespace

@@ -387,6 +387,24 @@ TEST_F(PaginaImpianto, NelSetUpGuidatoUnControlloFallitoRiportaIlPasso)
     EXPECT_EQ(record(164), 0);
 }
 
+// In the guided set-up a box left empty stops Next with its name on the page.
+TEST_F(PaginaImpianto, NelSetUpGuidatoUnaCasellaVuotaSiDiceConIlSuoNome)
+{
+    guidata = true;
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->TurboAsp->setCurrentIndex(-1);
+    memoria.scritture.clear();
+    pagina->AvantiTar->click();
+    QString motore = pagina->LTarImpianto[1]->text().trimmed(); // the caption beside the box
+    motore = motore.chopped(1).trimmed();
+    EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.15").arg(motore));
+    EXPECT_FALSE(chiusa());
+    loop.advance(500);
+    EXPECT_TRUE(memoria.scritture.empty());
+}
+
 // In the guided set-up the page's keys are the page's whichever control has
 // the focus: the list or box keeps its value, Escape asks to leave, and Page
 // Down goes back without writing the value a list would have moved to.
@@ -445,11 +463,15 @@ TEST_F(PaginaImpianto, DopoUnRiquadroChiusoEscLasciaLaPagina)
         const char* nome;
         QPushButton* apre;
         QPushButton* chiude;
+        bool escape = false; // closed with Escape from the control with the keys
     } casi[] = {
         {"limits, cancelled", pagina->AvanzateImpianto, pagina->AnnullaLimiti},
         {"limits, confirmed", pagina->AvanzateImpianto, pagina->OKLimiti},
+        {"limits, Escape", pagina->AvanzateImpianto, pagina->AnnullaLimiti, true},
         {"injector, cancelled", pagina->AvanzateIniettore, pagina->AnnullaIniettore},
+        {"injector, Escape", pagina->AvanzateIniettore, pagina->AnnullaIniettore, true},
         {"electrical values", pagina->TastoTarature, pagina->TastoOKTar},
+        {"electrical values, Escape", pagina->TastoTarature, pagina->TastoOKTar, true},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -457,8 +479,12 @@ TEST_F(PaginaImpianto, DopoUnRiquadroChiusoEscLasciaLaPagina)
         c.apre->click();
         ASSERT_TRUE(c.chiude->isVisible());
         c.chiude->setFocus();
-        c.chiude->click();
+        if (c.escape)
+            QTest::keyClick(c.chiude, Qt::Key_Escape);
+        else
+            c.chiude->click();
         ASSERT_FALSE(c.chiude->isVisible());
+        ASSERT_FALSE(chiusa()) << "Escape closes the box, not the page";
         QWidget* fuoco = QApplication::focusWidget();
         ASSERT_NE(fuoco, nullptr);
         EXPECT_TRUE(fuoco->isVisible() && fuoco->isEnabled()) << fuoco->objectName().toStdString();

@@ -172,7 +172,9 @@ TEST_F(TaraturaSonda, MotoreFermoOFuoriGiri)
     loop.advance(600);
     pagina->AvantiLambda->click();
     EXPECT_EQ(pagina->taratura().stato().Passo, 1) << "Next needs the speed in the band";
-    EXPECT_FALSE(pagina->InformoS->isVisible());
+    EXPECT_TRUE(pagina->InformoS->isVisibleTo(pagina)) << "a refused Next is told";
+    EXPECT_EQ(pagina->InformoS->text(), segnalazione("AVANTI_FUORI_GIRI").arg("1999"));
+    EXPECT_EQ(pagina->Msg_Lambda->text(), segnalazione("SEGNALAZIONE_37"));
     loop.advance(5500);
     EXPECT_TRUE(pagina->InformoS->isVisibleTo(pagina)) << "warned after 5 s out of the band";
     EXPECT_EQ(pagina->InformoS->text(), segnalazione("SEGNALAZIONE_31"));
@@ -181,6 +183,7 @@ TEST_F(TaraturaSonda, MotoreFermoOFuoriGiri)
     EXPECT_FALSE(pagina->InformoS->isVisibleTo(pagina));
     pagina->AvantiLambda->click();
     EXPECT_EQ(pagina->taratura().stato().Passo, 2);
+    EXPECT_NE(pagina->Msg_Lambda->text(), segnalazione("SEGNALAZIONE_37")) << "the request met, its line goes";
 }
 
 // Probe 2 in the guided set-up: its own channel feeds the run, the trace scrolls

@@ -215,7 +215,6 @@ TEST_F(ArchivioMappe, IlFileIncollatoNellaSuaCartellaPrendeUnNumeroAltroveChiede
     }
     EXPECT_EQ(leggo(altra / "x.FFG"), "other") << "No copies nothing";
     EXPECT_TRUE(pagina->Incolla[1]->isHidden()) << "the paste mode ends";
-    pagina->copio(1);
     Risposte r;
     r.aggiungo(0);
     pagina->incollo(1);
@@ -235,7 +234,8 @@ TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
         EXPECT_EQ(r.mostrati, QStringList{domanda});
     }
     EXPECT_TRUE(fs::exists(e1() / "x.FFG")) << "No keeps it";
-    scelgo(lpg() / "A");
+    // the folder stays chosen, as the tree shows it: Delete asks again
+    EXPECT_EQ(pagina->LMappe->currentItem(), pagina->nodo(lpg() / "A"));
     Risposte r;
     r.aggiungo(0);
     QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
@@ -245,10 +245,11 @@ TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
     EXPECT_FALSE(fs::exists(lpg() / "A"));
     EXPECT_EQ(pagina->nodo(lpg() / "A"), nullptr);
 
-    // The fuel folders and the top node are not deleted.
+    // The fuel folders and the top node are not deleted: the fitter is told what to choose.
     scelgo(lpg());
     QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
     EXPECT_TRUE(fs::is_directory(lpg()));
+    EXPECT_EQ(r.mostrati.back(), testo("SCEGLI_CARTELLA"));
 }
 
 // Return on the delete question answers No: the brand folder and its maps stay.

@@ -229,8 +229,11 @@ TEST_F(PagineRegistrazione, StoreFilesTheCardAndChoosesTheNextRecordingFile)
     EXPECT_TRUE(righe(p->cornice).isEmpty());
     QTest::keyClicks(box[7], "A/C, 1.6");
     EXPECT_EQ(box[7]->text(), "A/C, 1.6");
-    p->Memorizza->click(); // no identifier
+    domande.clear();
+    rispondo(0);
+    p->Memorizza->click(); // no identifier: told which box is empty
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Memorf));
+    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("Memorf", "CAMPO_VUOTO").arg(LeggoTestoLingua("Memorf", "LABSCHEDA.8"))});
     QTest::keyClicks(box[CampoFile], "ab12cd");
     p->Memorizza->click();
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Memorf));
@@ -246,8 +249,11 @@ TEST_F(PagineRegistrazione, StoreFilesTheCardAndChoosesTheNextRecordingFile)
     // the same key again: asked first; No keeps the recording
     std::ofstream(atteso) << "recorded";
     p = aproMemorf();
-    for (auto [i, t] : {std::pair{CampoMarca, "fiat"}, {CampoModello, "STILO"}, {CampoFile, "AB12CD"}})
+    // the window has the keys since the notice: the identifier box may hold a proposal
+    for (auto [i, t] : {std::pair{CampoMarca, "fiat"}, {CampoModello, "STILO"}, {CampoFile, "AB12CD"}}) {
+        p->cornice->Inf_Scheda[std::size_t(i)]->clear();
         QTest::keyClicks(p->cornice->Inf_Scheda[std::size_t(i)], t);
+    }
     rispondo(1);
     p->Memorizza->click();
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Memorf));

@@ -582,6 +582,23 @@ TEST_F(Pagine, PaginaDataValidaSoloDaDataBuildInPoi)
     EXPECT_TRUE(finestra.messaggi[0].testo.contains("not allowed"));
 }
 
+// Every way out of the date page but Confirm is Cancel: start-up stops.
+TEST_F(Pagine, PaginaDataOgniUscitaSenzaConfermaAnnulla)
+{
+    const std::pair<const char*, std::function<void(Calendario&)>> uscite[] = {
+        {"Cancel", [](Calendario& c) { c.findChild<QPushButton*>("cmdAnnulla")->click(); }},
+        {"Escape", [](Calendario& c) { QTest::keyClick(c.findChild<QLineEdit*>("txtGiorno"), Qt::Key_Escape); }},
+        {"close box", [](Calendario& c) { c.close(); }},
+    };
+    for (const auto& [nome, esco] : uscite) {
+        Calendario c(QDate(2026, 12, 1), QDate(2026, 11, 20));
+        c.show();
+        esco(c);
+        EXPECT_FALSE(c.isVisible()) << nome;
+        EXPECT_EQ(c.Tasto_Premuto, 3) << nome;
+    }
+}
+
 // A page that cannot be shown leaves the home page where it is, on every path.
 TEST_F(Pagine, LaPaginaInizialeRestaSeLaPaginaDaAprireNonEsiste)
 {

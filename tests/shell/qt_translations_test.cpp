@@ -103,7 +103,10 @@ TEST_F(TraduzioniQt, LanguagePageLoadsThoseOfTheLanguageChosen)
                 voce = elenco->item(i);
         ASSERT_TRUE(voce);
         elenco->setCurrentItem(voce);
-        pagina->findChild<QPushButton*>("Scegli")->click();
+        // Return on the list, as a click on Choose
+        pagina->show();
+        elenco->setFocus();
+        QTest::keyClick(elenco, Qt::Key_Return);
         EXPECT_EQ(LinguaCorrente, c.lingua);
         EXPECT_EQ(TastiStandard(), c.tasti);
         EXPECT_EQ(LeggoProfilo(cartella / "CORVANEQKD.INI", "IMPOSTAZIONI", "Lingua", ""), c.lingua);

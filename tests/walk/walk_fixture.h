@@ -53,6 +53,7 @@ enum class Percorso {
     VuotoEIncollato,   // the field emptied, then non-numeric text pasted
     Scelte,            // each control that only chooses what the page shows, then Escape
     Pannelli,          // each panel the page opens: its Tab stops usable, nothing written
+    Rifiuti,           // each thing the page refuses: told in words, nothing sent or deleted, the keys in sight
 };
 
 const char* NomePercorso(Percorso p);
@@ -90,6 +91,15 @@ struct RigaGiro {
     // The blocks the page writes back, as they were read, on its way in or out
     // (a mode it sets while open, the OBD settings it borrowed): no edit's write.
     std::vector<std::uint8_t> ripristino = {};
+    // The page stops the link while it is open (the utilities past the first two): nothing waits for it.
+    bool scollegata = false;
+    // A page opened from another one (the live page's recording pages): the row's
+    // function and option open that one, then this press opens the row's page.
+    Pagina da = Pagina::SeqFasato;
+    std::function<void(QWidget*)> aproDa = {};
+    // What the fitter asks that the page refuses (a button with nothing chosen,
+    // a box left empty), each set up and done by the row: told in words.
+    std::function<std::vector<std::pair<const char*, std::function<void(QWidget*)>>>(QWidget*)> rifiuti = {};
 };
 
 inline std::ostream& operator<<(std::ostream& o, const RigaGiro& r) { return o << r.nome; }
@@ -178,35 +188,60 @@ protected:
         return false;
     }
 
+    // The link at rest, or stopped by the row's page.
+    static bool fermoORiga() { return GetParam().scollegata || fermo(); }
+    // A page done with its reads, when it stays so: a page may take the keys between two rounds of reads.
+    bool pronta(QWidget* pagina)
+    {
+        const bool scollegata = GetParam().scollegata;
+        return finoAStabile([pagina, scollegata] {
+            return pagina->isEnabled()
+                && (scollegata
+                    || (StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty()
+                        && CodiceRichiesta == -1 && ListaLettura.Indice == -1 && codaFinita()));
+        }, 500, 20000);
+    }
+
     // The page of the row, opened from the home menu and done with its reads.
     QWidget* apro()
     {
         const RigaGiro& r = GetParam();
-        auto* casa = dynamic_cast<SeqFasato*>(RegistroPagine::istanza().pagina(Pagina::SeqFasato));
-        EXPECT_NE(casa, nullptr);
-        if (!casa)
-            return nullptr;
-        if (StatoMenu.FunzioneCorrente != r.funzione) {
-            QTest::keyClick(casa, Qt::Key(Qt::Key_F1 + r.funzione));
-            EXPECT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
+        const bool daAltra = bool(r.aproDa);
+        if (!(daAltra && RegistroPagine::istanza().caricata(r.da))) {
+            auto* casa = dynamic_cast<SeqFasato*>(RegistroPagine::istanza().pagina(Pagina::SeqFasato));
+            EXPECT_NE(casa, nullptr);
+            if (!casa)
+                return nullptr;
+            if (StatoMenu.FunzioneCorrente != r.funzione) {
+                QTest::keyClick(casa, Qt::Key(Qt::Key_F1 + r.funzione));
+                EXPECT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
+            }
+            if (r.mappeDaSalvare)
+                StatoMenu.MappeDaSalvare = true;
+            // what the ECU held before the page: No must leave it so
+            entrata_ = memoria();
+            casa->clickOpzione(r.opzione);
+        } else {
+            entrata_ = memoria();
         }
-        if (r.mappeDaSalvare)
-            StatoMenu.MappeDaSalvare = true;
-        // what the ECU held before the page: No must leave it so
-        entrata_ = memoria();
-        casa->clickOpzione(r.opzione);
+        if (daAltra) {
+            const Pagina v = r.da;
+            if (!finoA([v] { return RegistroPagine::istanza().caricata(v); }, 60000)) {
+                ADD_FAILURE() << "the home menu does not open the page the row's page opens from";
+                return nullptr;
+            }
+            QWidget* via = RegistroPagine::istanza().pagina(v);
+            EXPECT_TRUE(pronta(via)) << "the page the row's page opens from ends its reads";
+            r.aproDa(via);
+        }
         const Pagina p = r.pagina;
         if (!finoA([p] { return RegistroPagine::istanza().caricata(p); }, 60000)) {
             ADD_FAILURE() << "the home menu does not open the page";
             return nullptr;
         }
         QWidget* pagina = RegistroPagine::istanza().pagina(p);
-        // done when it stays so: a page may take the keys between two rounds of reads
-        EXPECT_TRUE(finoAStabile([pagina] {
-            return pagina->isEnabled() && StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty()
-                && CodiceRichiesta == -1 && ListaLettura.Indice == -1 && codaFinita();
-        }, 500, 20000)) << "the page ends its reads";
-        EXPECT_TRUE(finoA([] { return fermo(); }, 5000));
+        EXPECT_TRUE(pronta(pagina)) << "the page ends its reads";
+        EXPECT_TRUE(finoA([] { return fermoORiga(); }, 5000));
         scrittureAllEntrata_ = scritture();
         domande.clear();
         tenere.clear();
@@ -325,7 +360,7 @@ protected:
         rispostaTenere = risposta;
         const Pagina p = GetParam().pagina;
         tasto(pagina, Qt::Key_Escape);
-        return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermo(); }, 20000);
+        return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermoORiga(); }, 20000);
     }
     // The same with a click on the page's Exit, where it has one in sight.
     bool escoColClick(QWidget* pagina, int risposta)
@@ -340,7 +375,7 @@ protected:
         const Pagina p = GetParam().pagina;
         QTest::mouseClick(esci, Qt::LeftButton);
         attendo(200);
-        return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermo(); }, 20000);
+        return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermoORiga(); }, 20000);
     }
     // What the page said, for a failure's message.
     std::string messaggi() const
@@ -438,7 +473,7 @@ protected:
             QTest::keyClick(f, Qt::Key_Tab);
             attendo(100);
             // a stop may ask the ECU something (the fault grid its context): the fitter waits for the page
-            finoA([pagina] { return pagina->isEnabled() && fermo(); }, 5000);
+            finoA([pagina] { return pagina->isEnabled() && fermoORiga(); }, 5000);
         }
         // each stop looks different without the keys: the first too, left for the next one
         if (fermate.size() > 1 && fermate.front() && QApplication::focusWidget() == fermate.front()) {

@@ -20,6 +20,19 @@
 #include "pages/rpm/pressure_page.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/transients/transients_page.h"
+#include "link/pages/link_settings_page.h"
+#include "pages/diagnostics/report_export_page.h"
+#include "pages/live/live_page.h"
+#include "pages/offline/data_update_page.h"
+#include "pages/offline/map_archive_page.h"
+#include "pages/recording/archive_page.h"
+#include "pages/recording/card_frame.h"
+#include "pages/recording/settings_page.h"
+#include "pages/recording/store_page.h"
+#include "pages/recording/vehicle_cards.h"
+#include "shell/folder_tree.h"
+
+#include <filesystem>
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -43,6 +56,7 @@ const char* NomePercorso(Percorso p)
     case Percorso::VuotoEIncollato: return "empty and pasted text";
     case Percorso::Scelte: return "each choice of what is shown";
     case Percorso::Pannelli: return "each panel";
+    case Percorso::Rifiuti: return "each refusal";
     }
     return "?";
 }
@@ -68,11 +82,24 @@ std::function<std::vector<QWidget*>(QWidget*)> Scelte(F f)
 
 // Yes keeps the edit: the last of the paths, the others start from what was read.
 constexpr Percorso Tutti[] = {Percorso::AproELascio,     Percorso::TabSenzaScrivere, Percorso::ClickSenzaScrivere,
-                              Percorso::Scelte,          Percorso::Pannelli,         Percorso::ClickPoiScrivo,
+                              Percorso::Scelte,          Percorso::Pannelli,         Percorso::Rifiuti,
+                              Percorso::ClickPoiScrivo,
                               Percorso::ModificoNo,      Percorso::ModificoAnnulla,  Percorso::FuoriLimiti,
                               Percorso::BuonoPoiFuori,   Percorso::VuotoEIncollato,  Percorso::ModificoSi};
 
 using Pannelli = std::vector<std::pair<QAbstractButton*, std::function<QAbstractButton*()>>>;
+using Rifiuti = std::vector<std::pair<const char*, std::function<void(QWidget*)>>>;
+
+// The files under the data folder, with their sizes: what nothing may delete unasked.
+std::map<std::string, std::uintmax_t> FileDati()
+{
+    std::map<std::string, std::uintmax_t> f;
+    std::error_code ec;
+    for (auto i = std::filesystem::recursive_directory_iterator(CartellaProgramma, ec);
+         !ec && i != std::filesystem::recursive_directory_iterator(); i.increment(ec))
+        f[i->path().string()] = i->is_regular_file(ec) ? i->file_size(ec) : 0;
+    return f;
+}
 
 bool Modifica(Percorso p)
 {
@@ -192,10 +219,32 @@ protected:
                 }
                 attendo(500);
                 ASSERT_TRUE(RegistroPagine::istanza().caricata(r.pagina)) << "Escape closes the panel, not the page";
+                // the button that opened it answers again: the panel is gone
+                EXPECT_TRUE(utilizzabile(bottone)) << (chiusura ? "its button" : "Escape") << " leaves the panel open";
                 // the keys come back to the page: Escape and its other keys answer at once
                 QWidget* f = QApplication::focusWidget();
                 EXPECT_TRUE(f && pagina->isAncestorOf(f) && utilizzabile(f))
                     << "closing the panel leaves the keys on " << nome(f);
+            }
+            ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
+            return;
+        }
+        case Percorso::Rifiuti: {
+            for (auto& [cosa, faccio] : r.rifiuti(pagina)) {
+                SCOPED_TRACE(cosa);
+                const auto testi = testiPagina(pagina);
+                const auto file = FileDati();
+                avvisi.clear();
+                domande.clear();
+                faccio(pagina);
+                attendo(500);
+                finoA([pagina] { return pagina->isEnabled() && fermoORiga(); }, 10000);
+                // a question answered No counts: the fitter was asked, nothing was done
+                EXPECT_TRUE(detto(pagina, testi) || !domande.empty()) << "refused without a word" << messaggi();
+                EXPECT_EQ(FileDati(), file) << "files changed without a confirmation";
+                EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
+                QWidget* f = QApplication::focusWidget();
+                EXPECT_TRUE(f && pagina->isAncestorOf(f) && utilizzabile(f)) << "after the refusal the keys are on " << nome(f);
             }
             ASSERT_TRUE(esco(pagina, No)) << "Escape leaves the page" << messaggi();
             return;
@@ -402,7 +451,8 @@ TEST_P(GiroPagina, OgniPercorso)
             continue; // no edit of its own
         if (Fuori(p) && r.fuori.isEmpty())
             continue; // no value it refuses
-        if ((p == Percorso::Pannelli && !r.pannelli) || (p == Percorso::Scelte && !r.scelte))
+        if ((p == Percorso::Pannelli && !r.pannelli) || (p == Percorso::Scelte && !r.scelte)
+            || (p == Percorso::Rifiuti && !r.rifiuti))
             continue;
         percorro(p);
         if (HasFatalFailure())
@@ -436,7 +486,14 @@ Pannelli PannelloTPS(QWidget* w)
 const RigaGiro Righe[] = {
     {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0,
      .campo = Campo<T_Impianto>([](T_Impianto* p) { return p->Cilindrata; }), .buono = QStringLiteral("1800"),
-     .fuori = QStringLiteral("20000")},
+     .fuori = QStringLiteral("20000"),
+     // the limits box closed by its Cancel and by Escape, the injector box by Escape
+     .pannelli = [](QWidget* w) {
+         auto* p = dynamic_cast<T_Impianto*>(w);
+         return Pannelli{{p->AvanzateImpianto, [p] { return p->AnnullaLimiti; }},
+                         {p->AvanzateImpianto, nullptr},
+                         {p->AvanzateIniettore, nullptr}};
+     }},
     {.nome = "carburation", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1, .pannelli = PannelloTPS},
     // the model's settings of the advanced panel are typed only in this edition
     {.nome = "carburation RVM", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1, .rvm = true,
@@ -530,7 +587,7 @@ const RigaGiro Righe[] = {
      .pannelli =
          [](QWidget* w) {
              auto* p = dynamic_cast<PaginaDiagnostica*>(w);
-             return Pannelli{{p->Calibrazione, [p] { return p->BoxCal->TastoOK1; }}};
+             return Pannelli{{p->Calibrazione, [p] { return p->BoxCal->TastoOK1; }}, {p->Calibrazione, nullptr}};
          }},
     {.nome = "save map", .pagina = Pagina::SalvaOWL, .funzione = 2, .opzione = 1, .mappeDaSalvare = true},
     {.nome = "erase", .pagina = Pagina::CancECU, .funzione = 3, .opzione = 1},
@@ -541,6 +598,70 @@ const RigaGiro Righe[] = {
          auto* p = dynamic_cast<TaraturaA*>(w);
          return Pannelli{{p->AggCaricatore, [p] { return p->AnnullaCar; }}};
      }},
+    // the utilities past the first two work with the link stopped
+    {.nome = "link settings", .pagina = Pagina::Par5Baud, .funzione = 3, .opzione = 4, .scollegata = true,
+     .pannelli = [](QWidget* w) {
+         auto* p = dynamic_cast<Par5Baud*>(w);
+         return Pannelli{{p->Avanzate, [p] { return p->TastoOK; }},
+                         {p->Avanzate, [p] { return p->Annulla; }},
+                         {p->Avanzate, nullptr}};
+     }},
+    {.nome = "refresh data", .pagina = Pagina::AggModel, .funzione = 3, .opzione = 2, .scollegata = true,
+     .rifiuti = [](QWidget* w) {
+         auto* p = dynamic_cast<AggModel*>(w);
+         return Rifiuti{{"Update with no folder chosen", [p](QWidget*) {
+                             p->Treefolder1->setCurrentIndex(QModelIndex());
+                             QTest::mouseClick(p->Aggiorna, Qt::LeftButton);
+                         }}};
+     }},
+    {.nome = "report export", .pagina = Pagina::EsportaReport, .funzione = 3, .opzione = 7, .scollegata = true,
+     .rifiuti = [](QWidget* w) {
+         auto* p = dynamic_cast<EsportaReport*>(w);
+         return Rifiuti{{"Export with no folder", [p](QWidget*) {
+                             p->DirEsporta->clear();
+                             QTest::mouseClick(p->Esporta, Qt::LeftButton);
+                         }}};
+     }},
+    {.nome = "map archive", .pagina = Pagina::ArchMappe, .funzione = 3, .opzione = 8, .scollegata = true,
+     .rifiuti = [](QWidget* w) {
+         auto* p = dynamic_cast<ArchMappe*>(w);
+         Rifiuti r;
+         for (int i : {0, 1}) // on the folders, then on the maps
+             r.push_back({i == 0 ? "Delete, Rename, Copy with no folder chosen" : "Delete, Rename, Copy with no map chosen",
+                          [p, i](QWidget*) {
+                              // the map buttons show once the map list has the keys
+                              if (i == 1)
+                                  p->ListaFile->setFocus(Qt::TabFocusReason);
+                              for (QPushButton* b : {p->Cancella[std::size_t(i)], p->Rinomina[std::size_t(i)], p->Copia[std::size_t(i)]})
+                                  if (b->isVisible() && b->isEnabled())
+                                      QTest::mouseClick(b, Qt::LeftButton);
+                          }});
+         return r;
+     }},
+    {.nome = "acquisition archive", .pagina = Pagina::ArchAcq, .funzione = 3, .opzione = 9, .scollegata = true,
+     .rifiuti = [](QWidget* w) {
+         auto* p = dynamic_cast<ArchAcq*>(w);
+         return Rifiuti{{"Delete with no card ticked", [p](QWidget*) { QTest::mouseClick(p->Cancella, Qt::LeftButton); }},
+                        {"Export with no card ticked", [p](QWidget*) { QTest::mouseClick(p->Esporta, Qt::LeftButton); }}};
+     }},
+    // the live page's recording pages
+    {.nome = "store recording", .pagina = Pagina::Memorf, .funzione = 2, .opzione = 2, .da = Pagina::VisualDati,
+     .aproDa = [](QWidget* w) { dynamic_cast<VisualDati*>(w)->clickTasto(TastoVivo::Start_Mem); },
+     .rifiuti = [](QWidget* w) {
+         auto* p = dynamic_cast<Memorf*>(w);
+         Rifiuti r;
+         for (int i : {CampoMarca, CampoModello, CampoFile})
+             r.push_back({i == CampoMarca ? "Store with no brand" : i == CampoModello ? "Store with no model" : "Store with no plate",
+                          [p, i](QWidget*) {
+                              for (int k : {CampoMarca, CampoModello, CampoFile})
+                                  p->cornice->Inf_Scheda[std::size_t(k)]->setText(k == i ? QString() : QStringLiteral("X1"));
+                              QTest::mouseClick(p->Memorizza, Qt::LeftButton);
+                          }});
+         return r;
+     }},
+    {.nome = "recording settings", .pagina = Pagina::ImpReg, .funzione = 2, .opzione = 2, .rvm = true,
+     .da = Pagina::VisualDati,
+     .aproDa = [](QWidget* w) { dynamic_cast<VisualDati*>(w)->clickTasto(TastoVivo::Impostazioni); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pagine, GiroPagina, ::testing::ValuesIn(Righe),

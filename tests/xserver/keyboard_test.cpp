@@ -5,6 +5,10 @@
 // Escape, and the home page must then answer the next key.
 #include "tests/xserver/keyboard_fixture.h"
 
+#include <QScreen>
+
+#include <set>
+
 namespace gasecu::test {
 namespace {
 
@@ -246,6 +250,94 @@ TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
 INSTANTIATE_TEST_SUITE_P(Lasciato, OffertaDaTastiera, ::testing::Values("Return", "Tab"));
+
+// What the screen shows of a control, as the server has it.
+QImage SchermataControllo(QWidget* w)
+{
+    const QPoint o = w->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()->grabWindow(0, o.x(), o.y(), w->width(), w->height()).toImage();
+}
+
+// The control with the keys is told from itself without them at a glance:
+// at least a line all round it changes, not a pixel here and there.
+bool SegnoVisibile(const QImage& con, const QImage& senza, const QWidget* w)
+{
+    if (con.size() != senza.size() || con.isNull())
+        return false;
+    int diversi = 0;
+    for (int y = 0; y < con.height(); ++y)
+        for (int x = 0; x < con.width(); ++x) {
+            const QColor a = con.pixelColor(x, y), b = senza.pixelColor(x, y);
+            diversi += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())})
+                > 32;
+        }
+    return diversi >= 1.1 * (w->width() + w->height());
+}
+
+// Tab on the home page, the live page and the fault page (its help and
+// context boxes too): each control it reaches wears a mark the screen shows.
+TEST_F(TastieraGuasti, TabSegnaOgniControlloCheRaggiunge)
+{
+    avvioConCentralina("QKS");
+    if (HasFatalFailure())
+        return;
+    const struct {
+        const char* nome;
+        std::function<QWidget*()> apro;
+        std::vector<const char*> attesi; // controls the round must reach
+    } casi[] = {
+        {"home", [] { return RegistroPagine::istanza().pagina(Pagina::SeqFasato); }, {"Funzione_0", "Uscita"}},
+        {"live",
+         [this]() -> QWidget* {
+             if (!scelgoFunzione(QStringLiteral("F3"), 2))
+                 return nullptr;
+             premo(QStringLiteral("shift+F3"));
+             QWidget* p = nullptr;
+             attendo([&] {
+                 p = RegistroPagine::istanza().pagina(Pagina::VisualDati);
+                 return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p);
+             });
+             return p;
+         },
+         {}},
+        {"fault codes", [this] { return aproGuasti(); }, {"GuidaDiagnosi", "ContestoAss"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QWidget* pagina = c.apro();
+        ASSERT_TRUE(pagina && attendo([pagina] { return pagina->isEnabled() && haITasti(pagina); }, 10000)) << stato();
+        std::set<std::string> segnati;
+        std::string giro;
+        for (int n = 0; n < 40; ++n) {
+            premo(QStringLiteral("Tab"));
+            attendo([pagina] { return pagina->isEnabled() && CodiceRichiesta == -1; }, 5000);
+            QWidget* f = QApplication::focusWidget();
+            if (!f || f == pagina || !pagina->isAncestorOf(f))
+                continue;
+            const std::string nome = f->objectName().isEmpty() ? f->metaObject()->className() : f->objectName().toStdString();
+            if (segnati.count(nome))
+                break; // round done
+            giro += nome + " ";
+            const QImage con = SchermataControllo(f);
+            premo(QStringLiteral("Tab"));
+            attendo([pagina] { return pagina->isEnabled() && CodiceRichiesta == -1; }, 5000);
+            if (QApplication::focusWidget() == f)
+                continue;
+            EXPECT_TRUE(SegnoVisibile(con, SchermataControllo(f), f)) << "Tab reaches " << nome << " without a mark the screen shows";
+            segnati.insert(nome);
+            premo(QStringLiteral("shift+Tab"));
+            attendo([pagina] { return pagina->isEnabled() && CodiceRichiesta == -1; }, 5000);
+        }
+        EXPECT_FALSE(segnati.empty()) << "Tab reaches no control; " << stato();
+        for (const char* a : c.attesi)
+            EXPECT_TRUE(segnati.count(a)) << "Tab does not reach " << a << "; stops: " << giro;
+        if (pagina != RegistroPagine::istanza().pagina(Pagina::SeqFasato)) {
+            const Pagina p = pagina == RegistroPagine::istanza().pagina(Pagina::VisualDati) ? Pagina::VisualDati : Pagina::Diagnostica;
+            premo(QStringLiteral("Escape"));
+            ASSERT_TRUE(attendo([p] { return !RegistroPagine::istanza().caricata(p); }, 20000)) << stato();
+        }
+    }
+}
 
 } // namespace
 } // namespace gasecu::test

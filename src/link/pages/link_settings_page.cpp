@@ -354,6 +354,8 @@ void Par5Baud::chiudoAvanzate()
     Avanzate->setEnabled(true);
     Salva->setEnabled(true);
     Esci->setEnabled(true);
+    // the box's button had the keys: they come back to the one that opened it
+    Avanzate->setFocus(Qt::OtherFocusReason);
 }
 
 void Par5Baud::annullo()
@@ -473,7 +475,10 @@ bool Par5Baud::eventFilter(QObject* o, QEvent* e)
 void Par5Baud::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
-        if (Esci->isEnabled())
+        // with the advanced box open, Escape is its Cancel
+        if (BoxAvanzate->isVisible())
+            annullo();
+        else if (Esci->isEnabled())
             esco();
         return;
     }

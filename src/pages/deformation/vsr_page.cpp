@@ -823,6 +823,8 @@ bool PagVSR::ImpostoVSRSemplificato()
             Sfondo(DatoVSRSempl[2], Qt::red);
         return false;
     }
+    // the values are good: a refusal told earlier no longer stands
+    Segnalazione->clear();
     const double puntiMAP[4] = {x[0] - 1, x[0], x[0] + 1, 2000};
     const double puntiGiri[8] = {x[1] - 1, x[1], x[1] + 1, x[1] + 2, x[1] + 3, x[2], x[2] + 1, 8200};
     for (int m = 0; m < 4; ++m) {

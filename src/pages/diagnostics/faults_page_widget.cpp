@@ -251,6 +251,15 @@ bool PaginaDiagnostica::tasto(QKeyEvent* e)
     if (e->key() != Qt::Key_Escape)
         return false;
     const bool modificatori = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // the calibration panel over the page: Escape is its view's Cancel, or the panel's OK, its only way out
+    if (!modificatori && BoxCal->isVisible()) {
+        for (QPushButton* b : {BoxCal->BoxDati->TastoAnnulla, BoxCal->BoxAggiuntivi->TastoAnnullaA, BoxCal->TastoOK1})
+            if (b->isVisible() && b->isEnabled()) {
+                b->click();
+                break;
+            }
+        return true;
+    }
     Diagnostica().tasto(27, modificatori);
     return true;
 }

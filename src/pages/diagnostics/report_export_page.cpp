@@ -93,8 +93,10 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
 void EsportaReport::esporto()
 {
     const QString destinazione = DirEsporta->text().trimmed();
-    if (destinazione.isEmpty())
+    if (destinazione.isEmpty()) {
+        Segnalazione->setText(LeggoTestoLingua(QStringLiteral("EsportaReport"), QStringLiteral("SEGNALAZIONE.5")));
         return;
+    }
     AbilitoConservandoFuoco(this, false);
     CursoreAttesa(true);
     Segnalazione->setText(TestoInizioEsportazione());

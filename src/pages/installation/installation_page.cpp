@@ -306,6 +306,13 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     IndietroTar = tasto(this, "IndietroTar", testoTasto("INDIETRO"), &T_Impianto::indietro);
     // Page Up, Page Down and Escape are the page's, whichever control has the focus.
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        // with a box open over the page, Escape is the box's cancel
+        if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            for (QPushButton* annullo : {AnnullaLimiti, AnnullaIniettore, TastoOKTar})
+                if (annullo->isVisible() && annullo->isEnabled()) {
+                    annullo->click();
+                    return true;
+                }
         return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, StatoProceduraGuidata.ProceduraGuidata);
     });
     for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar}) {
@@ -998,8 +1005,15 @@ void T_Impianto::StatoAbilVideata(bool a, int riquadro)
     if (box) {
         box->setEnabled(!a);
         box->setVisible(!a);
-        if (!a)
+        if (!a) {
             box->raise();
+            // the button that opened it is disabled under the keys: they go to the box's first control
+            for (QWidget* w : box->findChildren<QWidget*>())
+                if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+                    w->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+        }
     }
 }
 
@@ -1159,6 +1173,7 @@ bool T_Impianto::ControlloDati()
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     if (guidata && ListaIniettori->currentIndex() < 0 && !iniettoreAccettato_) {
         QApplication::beep();
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.10")));
         fuoco(ListaIniettori);
         return false;
     }
@@ -1243,12 +1258,25 @@ bool T_Impianto::ControlloDati_ProcGuidata()
         {PWMPompa, vuota(PWMPompa) && cc.PWMPompa, 'B'},
         {ComunicOBD, vuota(ComunicOBD) && cc.EOBD, 'B'},
     };
+    // The box left empty is named by its caption on the page.
+    auto dicoVuota = [this](QWidget* w) {
+        const QLabel* didascalia = nullptr;
+        for (const QLabel* l : LTarImpianto)
+            if (l->parentWidget() == w->parentWidget() && l->y() == w->y() && l->x() < w->x()
+                && (!didascalia || l->x() > didascalia->x()))
+                didascalia = l;
+        QString nome = didascalia ? didascalia->text().trimmed() : QString();
+        if (nome.endsWith(QLatin1Char(':')))
+            nome = nome.chopped(1).trimmed();
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.15")).arg(nome));
+    };
     for (const Voce& v : voci) {
         if (!v.manca)
             continue;
         QApplication::beep();
         if (v.tipo == 'A' && !v.w->isEnabled())
             return ControlloDati();
+        dicoVuota(v.w);
         if (v.w->isEnabled())
             v.w->setFocus();
         return false;
@@ -1262,6 +1290,7 @@ bool T_Impianto::ControlloDati_ProcGuidata()
         if (c && vuota(c)) {
             QApplication::beep();
             if (c->isEnabled()) {
+                dicoVuota(c);
                 c->setFocus();
                 return false;
             }

@@ -809,8 +809,15 @@ void T_Lambda::iniTaratura()
 
 void T_Lambda::avantiTaratura()
 {
-    if (!taratura_.avanti(DatiTarLambda[0]->text()))
+    const QString giri = DatiTarLambda[0]->text().trimmed();
+    if (!taratura_.avanti(giri)) {
+        InformoS->setText(segnalazione(QStringLiteral("AVANTI_FUORI_GIRI")).arg(giri.isEmpty() ? QStringLiteral("-") : giri));
+        InformoS->setVisible(true);
         return;
+    }
+    // the request to bring the engine into the range has been met
+    avviso(QString());
+    Msg_Lambda->clear();
     Mostro(AvantiLambda, false);
 }
 

@@ -369,6 +369,10 @@ void VisualDati::creoTasti()
     for (QAction* a : MenuPrinc->actions())
         if (a->objectName() == QLatin1String("txtAlphaVoce"))
             a->setVisible(false);
+    // Tab reaches the bar's commands too, marked as they are reached; Return or Space presses one
+    for (QAction* a : tasti_)
+        if (QWidget* b = MenuPrinc->widgetForAction(a))
+            b->setFocusPolicy(Qt::TabFocus);
 }
 
 void VisualDati::caricoTesti()

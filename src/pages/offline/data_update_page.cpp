@@ -70,8 +70,11 @@ void AggModel::aggiorno()
     if (inCorso_)
         return;
     const fs::path sorgente = cartellaScelta();
-    if (sorgente.empty())
+    if (sorgente.empty()) {
+        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.10")));
+        Treefolder1->setFocus(Qt::OtherFocusReason);
         return;
+    }
     inCorso_ = true;
     abilito(false);
     attesa(true);

@@ -322,6 +322,15 @@ void ArchMappe::rinomino(int i)
         avvioModifica(LMappe, elementi_[std::size_t(IndiceCartella)]);
     else if (i == 1 && !NomeFileScelto.trimmed().isEmpty() && IndiceFile)
         avvioModifica(ListaFile, IndiceFile);
+    else
+        nienteScelto(i);
+}
+
+// A button pressed with nothing to act on says what to choose first.
+void ArchMappe::nienteScelto(int i)
+{
+    messaggio(i == 0 ? QStringLiteral("SCEGLI_CARTELLA") : QStringLiteral("SCEGLI_FILE"));
+    (i == 0 ? LMappe : ListaFile)->setFocus();
 }
 
 void ArchMappe::fineModificaCartella(bool annulla, const QString& nuovo)
@@ -429,6 +438,7 @@ void ArchMappe::cancello(int i)
         std::error_code ec;
         if (IndiceCartella < 0 || PercorsoCartella.empty() || !fs::is_directory(PercorsoCartella, ec)) {
             IndiceCartella = -1;
+            nienteScelto(0);
             return;
         }
         if (domandoCancellazioneCartella()) {
@@ -438,16 +448,19 @@ void ArchMappe::cancello(int i)
                 IndiceFile = nullptr;
                 PercorsoCartella.clear();
                 IndiceNodo = -1;
+                IndiceCartella = -1;
                 messaggio(QStringLiteral("SEGNALAZIONE1.2"));
             } else {
                 messaggio(QStringLiteral("SEGNALAZIONE1.3"));
             }
         }
-        IndiceCartella = -1;
+        // refused or failed: the folder the tree still shows chosen stays the one acted on
         return;
     }
-    if (!IndiceFile || PercorsoCartella.empty() || NomeFileScelto.trimmed().isEmpty())
+    if (!IndiceFile || PercorsoCartella.empty() || NomeFileScelto.trimmed().isEmpty()) {
+        nienteScelto(1);
         return;
+    }
     if (messaggio(QStringLiteral("SEGNALAZIONE1.0"), StileSiNo) != EsitoSi)
         return;
     const fs::path f = PercorsoCartella / PercorsoDaTesto(NomeFileScelto);
@@ -493,8 +506,10 @@ void ArchMappe::copio(int i)
 {
     if (i == 0) {
         const NodoAlbero* n = nodoDi(IndiceCartella);
-        if (!n)
+        if (!n) {
+            nienteScelto(0);
             return;
+        }
         PercorsoCopia = PercorsoCartella;
         livelloCopia_ = n->livello();
         mostro(Incolla[0], true);
@@ -504,8 +519,10 @@ void ArchMappe::copio(int i)
         LMappe->setFocus();
         return;
     }
-    if (NomeFileScelto.isEmpty() || PercorsoCartella.empty())
+    if (NomeFileScelto.isEmpty() || PercorsoCartella.empty()) {
+        nienteScelto(1);
         return;
+    }
     PercorsoCopia = PercorsoCartella;
     NomeFileCopia = NomeFileScelto.trimmed();
     mostro(Incolla[1], true);

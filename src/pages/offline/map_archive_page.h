@@ -35,6 +35,7 @@ public:
 
     void creo();
     void rinomino(int i);
+    void nienteScelto(int i);
     void cancello(int i);
     void copio(int i);
     void incollo(int i);

@@ -150,8 +150,10 @@ void ArchAcq::cancello()
 void ArchAcq::esporto()
 {
     const auto righe = cornice->spuntate();
-    if (righe.empty())
+    if (righe.empty()) {
+        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.0"), 64, titolo());
         return;
+    }
     Segnalazione->clear();
     if (PercorsoEsportazione.trimmed().isEmpty())
         PercorsoEsportazione = QFile::decodeName(QByteArray::fromStdString(CartellaProgramma.native()));

@@ -112,7 +112,8 @@ void Memorf::memorizzo()
     auto& box = cornice->Inf_Scheda;
     for (int i : {CampoMarca, CampoModello, CampoFile}) {
         if (box[std::size_t(i)]->text().trimmed().isEmpty()) {
-            QApplication::beep();
+            const QString campo = LeggoTestoLingua(Sezione, QStringLiteral("LABSCHEDA.%1").arg(i));
+            MostroMessaggio(testo("CAMPO_VUOTO").arg(campo), 48, titolo());
             box[std::size_t(i)]->setFocus();
             return;
         }
