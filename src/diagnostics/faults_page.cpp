@@ -8,6 +8,7 @@
 #include "diagnostics/faults_texts.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
+#include "ident/ecu_name.h"
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
@@ -20,6 +21,7 @@
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
+#include "shell/questions.h"
 
 #include <filesystem>
 
@@ -248,9 +250,10 @@ void ControlloDiagnostica::cancello()
 {
     if (!aperta() || !StatoCollegamento.CollegamentoAttivo)
         return;
-    const int r = MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_60")), 36,
-                                  LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
-    if (r != EsitoSi)
+    // The question names the ECU whose codes go, and Return keeps them.
+    if (!ConfermoDistruzione(TestoConNome(
+            LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("CANCELLO_ERRORI_CENTRALINA")),
+            NomeMostratoCentralina())))
         return;
     PreparoMessaggio(RichiestaCancellazione, cd::Cancellazione, 2000, 100);
 }

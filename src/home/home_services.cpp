@@ -17,7 +17,6 @@
 #include "platform/port.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QWidget>
 
 namespace gasecu {
@@ -104,15 +103,17 @@ void ServiziHome::terminoProgramma()
         QCoreApplication::exit(0);
 }
 
+// The program's own box, like every other question and notice.
 bool ServiziHome::domandaSiNo(const QString& testo, const QString& titolo)
 {
-    return QMessageBox::question(QApplication::activeWindow(), titolo, testo, QMessageBox::Yes | QMessageBox::No)
-           == QMessageBox::Yes;
+    constexpr int SiNoDomanda = 4 + 32;
+    return MostroMessaggio(testo, SiNoDomanda, titolo, 0) == EsitoSi;
 }
 
 void ServiziHome::informazione(const QString& testo, const QString& titolo)
 {
-    QMessageBox::information(QApplication::activeWindow(), titolo, testo);
+    constexpr int OkInformazione = 64;
+    MostroMessaggio(testo, OkInformazione, titolo, 0);
 }
 
 void ServiziHome::chiudoPorta()

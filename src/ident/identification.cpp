@@ -328,3 +328,16 @@ void AzzeroCopiePrecedenti()
 }
 
 } // namespace gasecu
+
+namespace gasecu {
+
+QString NomeMostratoCentralina()
+{
+    const auto& id = IdentificazioneCentralina;
+    QString nome = id.CodiceCentralina.trimmed();
+    if (!id.NumeroSerie.trimmed().isEmpty())
+        nome += QStringLiteral(" - ") + id.NumeroSerie.trimmed();
+    return nome;
+}
+
+} // namespace gasecu

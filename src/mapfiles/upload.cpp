@@ -18,6 +18,7 @@
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
+#include "shell/questions.h"
 #include "shell/settings.h"
 
 #include <QFile>
@@ -203,8 +204,11 @@ void ControlloreUpLoad::salvo()
 
         if (EsisteCoppiaMappa(b, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
             vista_.beep();
-            if (!vista_.confermo(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_8")),
-                                 LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))) {
+            const QString nome = NomeMostratoMappa(nomi, ConfigurazioneCentralina.EstensioneMappa);
+            if (!vista_.confermo(
+                    TestoConNome(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SOSTITUISCO_MAPPA_UTENTE")),
+                                 nome),
+                    LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")))) {
                 vista_.beep();
                 vista_.fuoco(VistaUpLoad::Fuoco::NomeOwlMod);
                 return;

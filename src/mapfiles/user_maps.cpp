@@ -98,6 +98,13 @@ QString PercorsoRelativoMappa(const NomiMappaUtente& n)
         .join(QLatin1Char('\\'));
 }
 
+QString NomeMostratoMappa(const NomiMappaUtente& n, const QString& estensione)
+{
+    return QStringList{n.Carburante.toUpper(), n.Marca.trimmed(), n.Modello.trimmed(), n.Centralina.trimmed(),
+                       n.NomeFile.trimmed() + estensione}
+        .join(QLatin1Char('/'));
+}
+
 QStringList ElencoMappeUtente(const fs::path& cartella, const QString& estensioneMappa, const QString& estensioneCopia)
 {
     QStringList nomi;

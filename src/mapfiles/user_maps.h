@@ -37,6 +37,9 @@ std::optional<std::filesystem::path> CartellaMappaUtente(const NomiMappaUtente& 
 std::optional<std::filesystem::path> BaseMappaUtente(const NomiMappaUtente& nomi);
 // "USER_MAPS\LPG\brand\model\ECU", as the last save path is kept.
 QString PercorsoRelativoMappa(const NomiMappaUtente& nomi);
+// The map as the fitter knows it: fuel / brand / model / ECU / file name with
+// its extension.
+QString NomeMostratoMappa(const NomiMappaUtente& nomi, const QString& estensione);
 
 // The user maps of an ECU folder: names without their 4-character extension
 // of the files with estensioneMappa (and estensioneCopia when given), each

@@ -1,8 +1,11 @@
 #include "shell/language.h"
 #include "shell/look.h"
+#include "shell/questions.h"
 #include "shell/ui.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QStyle>
 
 namespace gasecu {
 
@@ -39,6 +42,40 @@ std::vector<QPointer<MsgBox1>>& aperte()
     return v;
 }
 
+// The generic titles follow what the box is: "Confirm" over a question,
+// "Attention" over the rest. A title of its own stays.
+QString titoloDi(const QString& titolo, int stile)
+{
+    const QString attenzione = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
+    const QString conferma = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2"));
+    const bool generico = titolo.isEmpty() || titolo == attenzione || titolo == conferma;
+    if (!generico)
+        return titolo;
+    const QString t = DomandaDiStile(stile) ? conferma : attenzione;
+    return t.isEmpty() ? LeggoTestoLingua(QStringLiteral("MsgBox1"), QStringLiteral("CAPTION")) : t;
+}
+
+QPixmap immagineIcona(IconaMessaggio icona, int lato)
+{
+    QStyle::StandardPixmap p = QStyle::SP_MessageBoxInformation;
+    switch (icona) {
+    case IconaMessaggio::Nessuna:
+        return {};
+    case IconaMessaggio::Errore:
+        p = QStyle::SP_MessageBoxCritical;
+        break;
+    case IconaMessaggio::Domanda:
+        p = QStyle::SP_MessageBoxQuestion;
+        break;
+    case IconaMessaggio::Avviso:
+        p = QStyle::SP_MessageBoxWarning;
+        break;
+    case IconaMessaggio::Informazione:
+        break;
+    }
+    return QApplication::style()->standardIcon(p).pixmap(lato, lato);
+}
+
 } // namespace
 
 MsgBox1::MsgBox1(const QString& testo, int stile, const QString& titolo, int tastoPredefinito, QWidget* genitore)
@@ -52,10 +89,21 @@ MsgBox1::MsgBox1(const QString& testo, int stile, const QString& titolo, int tas
     QFont f = font();
     f.setBold(true);
     setFont(f);
-    setWindowTitle(titolo.isEmpty() ? LeggoTestoLingua(QStringLiteral("MsgBox1"), QStringLiteral("CAPTION")) : titolo);
+    setWindowTitle(titoloDi(titolo, stile));
 
+    // The icon the style asks for, left of the text.
     auto* segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
-    segnalazione->setGeometry(Twip(120), Twip(240), Twip(4455), Twip(1215));
+    const IconaMessaggio icona = IconaDiStile(stile);
+    if (icona == IconaMessaggio::Nessuna) {
+        segnalazione->setGeometry(Twip(120), Twip(240), Twip(4455), Twip(1215));
+    } else {
+        const int lato = Twip(480);
+        auto* disegno = CreoEtichetta(this, QStringLiteral("Icona"));
+        disegno->setProperty("icona", int(icona));
+        disegno->setPixmap(immagineIcona(icona, lato));
+        disegno->setGeometry(Twip(120), Twip(240) + (Twip(1215) - lato) / 2, lato, lato);
+        segnalazione->setGeometry(Twip(720), Twip(240), Twip(3915), Twip(1215));
+    }
     segnalazione->setAlignment(Qt::AlignCenter);
     segnalazione->setWordWrap(true);
     QFont fs = segnalazione->font();

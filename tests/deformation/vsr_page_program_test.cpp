@@ -399,6 +399,14 @@ TEST_F(PaginaVSR, LaCancellazioneDellaBenzinaAppresaChiedeEDiceLEsito)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(loop.runUntil([this] { return pagina->cmdEraseQBVSR->isEnabled(); }, 3000));
     ecu->requests.clear();
+    {
+        InvioSullaDomanda invio; // Return on the question
+        pagina->cmdEraseQBVSR->click();
+        ASSERT_EQ(invio.testi.size(), 1);
+        EXPECT_EQ(invio.testi[0], LeggoTestoLingua("PagVSR", "CANCQB_DOMANDA"));
+    }
+    loop.advance(500);
+    EXPECT_TRUE(scritture().empty()) << "Return erases nothing";
     rispondo(1); // No
     pagina->cmdEraseQBVSR->click();
     loop.advance(500);

@@ -4,6 +4,7 @@
 
 #include "diagnostics/faults_page.h"
 #include "diagnostics/faults_texts.h"
+#include "ident/identification.h"
 #include "mapfiles/map_image.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "shell/ui.h"
@@ -11,6 +12,7 @@
 #include "sim/ecu_security.h"
 #include "sim/sim_faults.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -25,13 +27,19 @@ Bytes Contesto(int a, int b, int d10, int d11, int d12, int d13, int d14)
                  std::uint8_t(d13), std::uint8_t(d14)};
 }
 
-// The user answers the next message box with its button i.
-void RispondoAlMessaggioFault(int i)
+// The user answers the next message box with its button i, or with Return
+// (i = -1) on the button that holds the keys; what it said goes to testo.
+void RispondoAlMessaggioFault(int i, QString* testo = nullptr)
 {
-    QTimer::singleShot(0, [i] {
+    QTimer::singleShot(0, [i, testo] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
-                box->tasti[std::size_t(i)]->click();
+                if (testo)
+                    *testo = box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                if (i < 0)
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : static_cast<QWidget*>(box), Qt::Key_Return);
+                else
+                    box->tasti[std::size_t(i)]->click();
                 return;
             }
     });
@@ -146,13 +154,18 @@ TEST_F(PaginaErrori, CancellaERispostaSiSvuotanoLaGriglia)
     apro();
     if (HasFatalFailure())
         return;
-    // No first: the same page then answers Yes.
-    struct { int tasto; bool cancellata; } casi[] = {{1, false}, {0, true}};
+    // Return and No first: the same page then answers Yes. The question names
+    // the ECU whose codes would go.
+    const QString centralina = IdentificazioneCentralina.CodiceCentralina.trimmed();
+    ASSERT_FALSE(centralina.isEmpty());
+    struct { int tasto; bool cancellata; } casi[] = {{-1, false}, {1, false}, {0, true}};
     for (const auto& c : casi) {
         SCOPED_TRACE(c.tasto);
         ecu->requests.clear();
-        RispondoAlMessaggioFault(c.tasto);
+        QString domanda;
+        RispondoAlMessaggioFault(c.tasto, &domanda);
         pagina->Cancella->click();
+        EXPECT_TRUE(domanda.contains(centralina)) << domanda.toStdString();
         loop.advance(50);
         ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 5000));
         EXPECT_EQ(chiesto(Bytes{0x14, 0xFF, 0x00}), c.cancellata);

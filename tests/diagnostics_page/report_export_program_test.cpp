@@ -7,6 +7,7 @@
 #include "shell/folder_tree.h"
 #include "shell/language.h"
 #include "shell/program.h"
+#include "shell/questions.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace gasecu::test {
 namespace {
@@ -68,8 +70,34 @@ TEST_F(PaginaEsportazione, CopiaIlReportORifiutaUnaDestinazioneSbagliata)
         }
         const QByteArray prima = leggo(PercorsoReport());
         pagina->DirEsporta->setText(c.destinazione);
+        // A copy made is told in an information box, not in the page's red
+        // line for what went wrong.
+        QStringList avvisi;
+        QString icona;
+        QTimer guarda;
+        guarda.setInterval(0);
+        QObject::connect(&guarda, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                    avvisi << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                    if (auto* i = box->findChild<QLabel*>(QStringLiteral("Icona")))
+                        icona = i->property("icona").toString();
+                    box->tasti[0]->click();
+                    return;
+                }
+        });
+        guarda.start();
         QTest::keyClick(pagina, Qt::Key_F1);
-        EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("EsportaReport", c.chiave));
+        guarda.stop();
+        const QString detto = LeggoTestoLingua("EsportaReport", c.chiave);
+        if (c.copiato) {
+            EXPECT_EQ(avvisi, QStringList{detto});
+            EXPECT_EQ(icona, QString::number(int(IconaMessaggio::Informazione)));
+            EXPECT_TRUE(pagina->Segnalazione->text().isEmpty());
+        } else {
+            EXPECT_EQ(pagina->Segnalazione->text(), detto);
+            EXPECT_TRUE(avvisi.isEmpty());
+        }
         EXPECT_TRUE(pagina->isEnabled());
         EXPECT_EQ(leggo(PercorsoReport()), prima) << "the report itself is never changed";
         if (c.copiato) {

@@ -1,6 +1,7 @@
 // The identification and counters page in the whole program, opened from the
 // home menu, against the simulated ECU with its counters and a car behind it.
 #include "tests/ecuinfo/page_fixture.h"
+#include "tests/support/message_answers.h"
 
 #include "mapfiles/map_image.h"
 #include "obd/obd_state.h"
@@ -170,9 +171,12 @@ TEST_F(PaginaInfo, CounterResetWritesBothBlocksInOneQueue)
     EXPECT_TRUE(pagina->LblMicro->isVisible());
     EXPECT_EQ(pagina->LblMicro->text(), "MicroP : " + IdentificazioneCentralina.CodiceMicro);
     const int da = int(ecu->requests.size());
-    // both clicked before the sender acts: one queue, the minute counters first
+    // both clicked (and confirmed) before the sender acts: one queue, the minute counters first
+    RisposteMessaggi si;
+    si.rispondo({0, 0});
     pagina->CancellaContatoriF->click();
     pagina->CancellaContatori->click();
+    EXPECT_EQ(si.domande.size(), 2);
     EXPECT_EQ(pagina->richiestaCancellazione(), 3);
     ASSERT_TRUE(loop.runUntil([this] { return conta({0x3B, 0x9B}) == 1; }, 3000));
     EXPECT_EQ(pagina->richiestaCancellazione(), 0);
@@ -188,12 +192,39 @@ TEST_F(PaginaInfo, CounterResetWritesBothBlocksInOneQueue)
     EXPECT_EQ(conta({0x3B, 0x9C}), 1);
 }
 
+// What the ECU has counted is reset only when the fitter says Yes: Return on
+// either question keeps it, and the question names the ECU.
+TEST_F(PaginaInfo, ReturnOnAResetQuestionKeepsTheCounters)
+{
+    apro("QKS", true);
+    if (HasFatalFailure())
+        return;
+    const QString centralina = IdentificazioneCentralina.CodiceCentralina.trimmed();
+    ASSERT_FALSE(centralina.isEmpty());
+    for (QPushButton* b : {pagina->CancellaContatori, pagina->CancellaContatoriF}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        {
+            InvioSullaDomanda invio;
+            b->click();
+            ASSERT_EQ(invio.testi.size(), 1) << "reset without a question";
+            EXPECT_TRUE(invio.testi[0].contains(centralina)) << invio.testi[0].toStdString();
+        }
+        EXPECT_EQ(pagina->richiestaCancellazione(), 0);
+        avanzo(1500);
+        EXPECT_EQ(conta({0x3B, 0x9C}), 0);
+        EXPECT_EQ(conta({0x3B, 0x9B}), 0);
+        EXPECT_TRUE(contatori->azzeramenti.empty());
+    }
+}
+
 TEST_F(PaginaInfo, ResetClickedWhileTheLinkIsBusyWaitsForIt)
 {
     apro();
     if (HasFatalFailure())
         return;
     StatoCollegamento.PossoInviare = false;
+    RisposteMessaggi si;
+    si.rispondo(0);
     pagina->CancellaContatoriF->click();
     avanzo(500);
     EXPECT_EQ(conta({0x3B, 0x9B}), 0);

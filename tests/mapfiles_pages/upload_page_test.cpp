@@ -2,6 +2,7 @@
 // link is up, it lists the user-map tree and saves the simulated ECU's maps.
 #include "../app/program_fixture.h"
 #include "../mapfiles/srec_reader.h"
+#include "tests/support/message_answers.h"
 
 #include "home/home_page.h"
 #include "ident/configuration.h"
@@ -140,6 +141,39 @@ TEST_F(PaginaUpLoad, ElencaLAlberoESalvaLaMappaDellaCentralina)
     EXPECT_EQ(pagina->NomeOwlMod->text(), "test");
     ASSERT_EQ(pagina->ListaBLN1->count(), 1);
     EXPECT_EQ(pagina->ListaBLN1->item(0)->text(), "test");
+}
+
+// Return on the question before a user map is replaced keeps the map there
+// and reads nothing; the question names the map.
+TEST_F(PaginaUpLoad, InvioSullaDomandaDiSostituzioneLasciaLaMappa)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const fs::path vecchia = cartellaC() / ("test" + ConfigurazioneCentralina.EstensioneMappa.toStdString());
+    const QByteArray prima = "S00600004844521B\r\nS804000000FB\r\n";
+    ASSERT_TRUE(writeFileWhole(vecchia, prima));
+    QTreeWidgetItem* c = nodo(cartellaC());
+    ASSERT_NE(c, nullptr);
+    clicco(c);
+    pagina->NomeOwlMod->setFocus();
+    pagina->NomeOwlMod->clear();
+    QTest::keyClicks(pagina->NomeOwlMod, "test");
+    const std::size_t inizio = ecu->requests.size();
+    {
+        test::InvioSullaDomanda invio;
+        QTest::mouseClick(pagina->Salva, Qt::LeftButton);
+        ASSERT_EQ(invio.testi.size(), 1);
+        EXPECT_EQ(invio.testi[0], LeggoTestoLingua("SEGNALAZIONI", "SOSTITUISCO_MAPPA_UTENTE")
+                                      .replace("XXX", "LPG/A/B/C/test" + ConfigurazioneCentralina.EstensioneMappa));
+        EXPECT_EQ(invio.titoli[0], LeggoTestoLingua("SEGNALAZIONI", "TITOLO_2"));
+    }
+    loop.advance(1000);
+    EXPECT_EQ(readFileWhole(vecchia), prima);
+    EXPECT_FALSE(pagina->BarraPercentuale->isVisible()) << "no read started";
+    for (std::size_t i = inizio; i < ecu->requests.size(); ++i)
+        EXPECT_NE(ecu->requests[i].front(), 0x3B) << "nothing written to the ECU";
+    EXPECT_TRUE(pagina->isEnabled());
 }
 
 struct LetturaFallita {

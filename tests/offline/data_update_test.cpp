@@ -134,7 +134,10 @@ TEST_F(AggiornamentoDalMenu, UnFilePiuRecenteInstallatoSiSostituisceSoloSeLUtent
             EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::AggModel));
         };
         EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.3"), 5));
-        EXPECT_EQ(r.mostrati, QStringList(2, testo("SEGNALAZIONE.6")));
+        ASSERT_EQ(r.mostrati.size(), 2);
+        // each question names its file
+        EXPECT_TRUE(r.mostrati[0].contains("PROVA.LFG")) << r.mostrati[0].toStdString();
+        EXPECT_TRUE(r.mostrati[1].contains("QKS.S19")) << r.mostrati[1].toStdString();
     }
     EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "mine\r\n");
     EXPECT_EQ(leggo(programma() / "SOFTWARE" / "QKS.S19"), leggo(sorgente() / "SOFTWARE" / "QKS.S19"));
@@ -146,6 +149,24 @@ TEST_F(AggiornamentoDalMenu, UnFilePiuRecenteInstallatoSiSostituisceSoloSeLUtent
     r.aggiungo(2);
     EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.2"), 1)) << "the product list only";
     EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "LPG" / "A"));
+}
+
+// Return on the question keeps the newer installed file, as No does.
+TEST_F(AggiornamentoDalMenu, InvioSullaDomandaLasciaIlFilePiuRecente)
+{
+    preparo();
+    if (HasFatalFailure())
+        return;
+    scrivo(programma() / "PROVA.LFG", "mine\r\n");
+    fs::last_write_time(programma() / "PROVA.LFG", fs::last_write_time(sorgente() / "PROVA.LFG") + std::chrono::hours(1));
+    {
+        Risposte r;
+        r.aggiungo(Risposte::Invio);
+        aggiorno(sorgente());
+        ASSERT_FALSE(r.mostrati.isEmpty());
+        EXPECT_TRUE(r.mostrati[0].contains("PROVA.LFG")) << r.mostrati[0].toStdString();
+    }
+    EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "mine\r\n");
 }
 
 TEST_F(AggiornamentoDalMenu, UnaCopiaCheFallisceLasciaIlDatabaseInstallato)

@@ -126,12 +126,17 @@ TEST_F(CopiaSuDisco, UnFileGiaSullaDestinazioneSiCopiaSoloSeLUtenteVuole)
     scelgo(ecu());
     seleziono({"uno.FFG", "due.FFG"});
     pagina->Destinazione->setText(QString::fromStdString(destinazione().string()));
-    Risposte r;
-    r.aggiungo(1); // No
-    pagina->Salva->click();
-    EXPECT_EQ(r.mostrati, (QStringList{testo("SEGNALAZIONE.6"), testo("SEGNALAZIONE.2")}));
-    EXPECT_EQ(leggo(copia / "uno.FFG"), "theirs");
-    EXPECT_EQ(leggo(copia / "due.FFG"), leggo(ecu() / "due.FFG"));
+    // No, and Return on the question, keep it; the question names the file.
+    for (int risposta : {1, Risposte::Invio}) {
+        SCOPED_TRACE(risposta);
+        fs::remove(copia / "due.FFG");
+        Risposte r;
+        r.aggiungo(risposta);
+        pagina->Salva->click();
+        EXPECT_EQ(r.mostrati, (QStringList{testo("SOSTITUISCO_FILE").replace("XXX", "uno.FFG"), testo("SEGNALAZIONE.2")}));
+        EXPECT_EQ(leggo(copia / "uno.FFG"), "theirs");
+        EXPECT_EQ(leggo(copia / "due.FFG"), leggo(ecu() / "due.FFG"));
+    }
 }
 
 TEST_F(CopiaSuDisco, UnaDestinazioneNelleMappeDelProgrammaERifiutata)

@@ -1,6 +1,7 @@
 // The map archive page ArchMappe in the whole program, on the user maps of a
 // temporary data folder.
 #include "offline_fixture.h"
+#include "tests/support/message_answers.h"
 
 #include "pages/offline/map_archive_page.h"
 
@@ -211,7 +212,7 @@ TEST_F(ArchivioMappe, IlFileIncollatoNellaSuaCartellaPrendeUnNumeroAltroveChiede
         Risposte r;
         r.aggiungo(1);
         pagina->incollo(1);
-        EXPECT_EQ(r.mostrati, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_8")});
+        EXPECT_EQ(r.mostrati, QStringList{testo("SOSTITUISCO_FILE").replace("XXX", "USER_MAPS/LPG/B/M/E/x.FFG")});
     }
     EXPECT_EQ(leggo(altra / "x.FFG"), "other") << "No copies nothing";
     EXPECT_TRUE(pagina->Incolla[1]->isHidden()) << "the paste mode ends";
@@ -252,33 +253,52 @@ TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
     EXPECT_EQ(r.mostrati.back(), testo("SCEGLI_CARTELLA"));
 }
 
-// Return on the delete question answers No: the brand folder and its maps stay.
-TEST_F(ArchivioMappe, InvioSullaDomandaDiCancellazioneRispondeNo)
+// Return on a question that deletes or replaces answers No: the folder or
+// the map stays as it was, and the question names it.
+TEST_F(ArchivioMappe, InvioSulleDomandeCheCancellanoOSostituisconoRispondeNo)
 {
-    scelgo(lpg() / "A");
-    QStringList domande;
-    QTimer invio;
-    invio.setInterval(0);
-    QPointer<MsgBox1> ultima;
-    QObject::connect(&invio, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && box != ultima) {
-                ultima = box;
-                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
-                if (domande.size() == 1) // the question, answered with Return on the button that has the keys
-                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
-                else
-                    box->tasti[0]->click();
-                return;
-            }
-    });
-    invio.start();
-    QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
-    invio.stop();
-    ASSERT_EQ(domande.size(), 1) << "nothing was deleted, nothing more was said";
-    EXPECT_TRUE(domande[0].contains("USER_MAPS/LPG/A")) << domande[0].toStdString();
-    EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
-    EXPECT_NE(pagina->nodo(lpg() / "A"), nullptr);
+    const fs::path altra = lpg() / "B" / "M" / "E";
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparo; // what the fitter chose before the key
+        std::function<void()> premo;
+        QString nominato;
+    };
+    const Caso casi[] = {
+        {"delete a brand folder", [&] { scelgo(lpg() / "A"); },
+         [&] { QTest::keyClick(pagina->LMappe, Qt::Key_Delete); }, "USER_MAPS/LPG/A"},
+        {"delete a map file",
+         [&] {
+             scelgo(e1());
+             scelgoFile("x");
+         },
+         [&] { pagina->cancello(1); }, "USER_MAPS/LPG/A/M1/E1/x.FFG"},
+        {"paste a map over another",
+         [&] {
+             scelgo(e1());
+             scelgoFile("x");
+             pagina->copio(1);
+             scelgo(altra);
+         },
+         [&] { pagina->incollo(1); }, "USER_MAPS/LPG/B/M/E/x.FFG"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        c.preparo();
+        if (HasFatalFailure())
+            return;
+        {
+            InvioSullaDomanda invio;
+            c.premo();
+            ASSERT_EQ(invio.testi.size(), 1) << "nothing was changed, nothing more was said";
+            EXPECT_TRUE(invio.testi[0].contains(c.nominato)) << invio.testi[0].toStdString();
+            EXPECT_EQ(invio.titoli[0], LeggoTestoLingua("SEGNALAZIONI", "TITOLO_2"));
+        }
+        EXPECT_EQ(leggo(e1() / "x.FFG"), "map x.FFG");
+        EXPECT_EQ(leggo(altra / "x.FFG"), "other");
+        EXPECT_NE(pagina->nodo(lpg() / "A"), nullptr);
+        pagina->EscoIncolla(1);
+    }
 }
 
 // A paste shows its progress and stops on Cancel, leaving nothing behind.

@@ -16,7 +16,8 @@
 namespace gasecu::test {
 
 // Answers the program's message boxes in turn with the given buttons (0 the
-// first) and keeps what each one said.
+// first; Invio the Return key on the button that holds the keys) and keeps
+// what each one said.
 class Risposte {
 public:
     Risposte()
@@ -25,6 +26,7 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { guardo(); });
         timer_.start();
     }
+    static constexpr int Invio = -1;
     void aggiungo(int tasto) { tasti_.push_back(tasto); }
     QStringList mostrati;
     // Runs while each box is shown, before it is answered.
@@ -45,6 +47,10 @@ private:
             const int t = tasti_.empty() ? 0 : tasti_.front();
             if (!tasti_.empty())
                 tasti_.pop_front();
+            if (t == Invio) {
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : static_cast<QWidget*>(box), Qt::Key_Return);
+                return;
+            }
             box->tasti[std::size_t(std::min<int>(t, int(box->tasti.size()) - 1))]->click();
             return;
         }

@@ -1,6 +1,7 @@
 // The ECU programming page in the whole program, opened from the home menu,
 // against the simulated ECU with its flash, on the shipped sample maps.
 #include "tests/programming/programming_fixture.h"
+#include "tests/support/message_answers.h"
 
 #include "mapfiles/srecord.h"
 #include "pages/programming/programming_choice.h"
@@ -373,10 +374,12 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneFermataDiceCosaLasciaNellaCentrali
         SCOPED_TRACE(c.nome);
         flash->overrides = {{c.prefisso, c.volta, std::nullopt}};
         flash->erases.clear();
+        RisposteMessaggi si; // the loader update's question: Yes
         if (c.cosa == Cosa::Caricatore) {
             pagina->AggCaricatore->click();
             ASSERT_TRUE(pagina->ProgrammaC->isVisible());
             segno();
+            si.rispondo(0);
             pagina->ProgrammaC->click();
         } else {
             scelgo(CartellaUtente, "SAMPLE_USER.FFG");
@@ -621,8 +624,11 @@ TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
     EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
 
     segno();
+    RisposteMessaggi si;
+    si.rispondo(0);
     pagina->ProgrammaC->click();
     ASSERT_TRUE(completato(pagina->SegnalazioneCar));
+    EXPECT_EQ(si.domande.size(), 1) << "asked first";
     EXPECT_EQ(flash->security.resets, 0) << "a loader update ends without a reset";
     EXPECT_EQ(flash->erases.front(), (std::pair<std::uint32_t, std::uint32_t>{0xE4000, 0xE8000}));
     EXPECT_EQ(richieste({0x3B, 0xB7}), 0);
@@ -634,6 +640,33 @@ TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
     pagina->AnnullaCar->click();
     EXPECT_TRUE(pagina->BoxProg0->isEnabled());
     EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+// The loader update asks before it writes, naming the loader; Return keeps
+// the ECU's own: nothing goes out and the box stays open.
+TEST_F(PaginaProgrammazione, IlCaricatoreChiedePrimaEInvioNonScriveNulla)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->AggCaricatore->click();
+    ASSERT_TRUE(pagina->ProgrammaC->isVisible());
+    segno();
+    {
+        InvioSullaDomanda invio;
+        pagina->ProgrammaC->click();
+        loop.runUntil([&] { return !invio.testi.isEmpty() || Programmazione.inCorso(); }, 5000);
+        ASSERT_EQ(invio.testi.size(), 1) << "the loader update starts without a question";
+        EXPECT_TRUE(invio.testi[0].contains("KER-QKS0013.S19")) << invio.testi[0].toStdString();
+        EXPECT_EQ(invio.titoli[0], LeggoTestoLingua("SEGNALAZIONI", "TITOLO_2"));
+    }
+    loop.advance(3000);
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_EQ(ecu->requests.size() - inizio, std::size_t(richieste({0x21}))) << "only the status polling went out";
+    EXPECT_TRUE(flash->erases.empty());
+    EXPECT_TRUE(flash->flash.empty());
+    EXPECT_TRUE(pagina->ProgrammaC->isVisible());
+    EXPECT_TRUE(pagina->isEnabled());
 }
 
 // The loader and the ECU software are checked whole too: a damaged file is
@@ -659,6 +692,8 @@ TEST_F(PaginaProgrammazione, CaricatoreESoftwareGuastiNonPartono)
     pagina->AggCaricatore->click();
     ASSERT_TRUE(pagina->ProgrammaC->isVisible());
     segno();
+    RisposteMessaggi si;
+    si.rispondo(0);
     pagina->ProgrammaC->click();
     loop.advance(500);
     EXPECT_EQ(pagina->Segnalazione1->text(), Rifiuto("KER-QKS0013.S19", "SCARICO_FINE"));

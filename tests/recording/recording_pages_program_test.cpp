@@ -190,6 +190,89 @@ TEST_F(PagineRegistrazione, ArchiveDeletesTheTickedCardsWithTheirFiles)
     EXPECT_TRUE(p->BarraCancellazione->isHidden());
 }
 
+// Return on a question that deletes cards or recordings keeps them; the
+// question names what would go.
+TEST_F(PagineRegistrazione, ReturnOnEachDeletingQuestionKeepsTheCardsAndRecordings)
+{
+    const fs::path punto = registrazione("Fiat", "Punto", "P2.ACQ", "punto");
+    const fs::path panda = registrazione("FIAT", "Panda", "P1.ACQ", "panda");
+    const fs::path orfana = registrazione("Opel", "Astra", "O1.ACQ", "orphan");
+    struct Caso {
+        const char* nome;
+        std::function<void()> premo;
+        QStringList nominati;
+    };
+    const Caso casi[] = {
+        {"delete the ticked cards",
+         [&] {
+             ArchAcq* p = aproArchivio();
+             ASSERT_NE(p, nullptr);
+             p->cornice->ElencoEsi->item(0)->setCheckState(Qt::Checked);
+             p->cornice->ElencoEsi->item(1)->setCheckState(Qt::Checked);
+             p->Cancella->click();
+             p->Esci->click();
+         },
+         {"2", "Panda", "Punto"}},
+        {"replace a card and its recording",
+         [&] {
+             Memorf* p = aproMemorf();
+             ASSERT_NE(p, nullptr);
+             for (auto [i, t] : {std::pair{CampoMarca, "FIAT"}, {CampoModello, "Panda"}, {CampoFile, "P1"}})
+             {
+                 p->cornice->Inf_Scheda[std::size_t(i)]->clear();
+                 QTest::keyClicks(p->cornice->Inf_Scheda[std::size_t(i)], t);
+             }
+             p->Memorizza->click();
+             p->Esci->click();
+         },
+         {"FIAT / Panda / P1"}},
+        {"delete a recording without a card",
+         [&] {
+             Memorf* p = aproMemorf();
+             ASSERT_NE(p, nullptr);
+             for (auto [i, t] : {std::pair{CampoMarca, "Opel"}, {CampoModello, "Astra"}, {CampoFile, "o1"}})
+             {
+                 p->cornice->Inf_Scheda[std::size_t(i)]->clear();
+                 QTest::keyClicks(p->cornice->Inf_Scheda[std::size_t(i)], t);
+             }
+             p->Memorizza->click();
+             p->Esci->click();
+         },
+         {QString::fromStdString(orfana.string())}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        {
+            InvioSullaDomanda invio;
+            c.premo();
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(invio.testi.size(), 1) << "nothing went, nothing more was said";
+            for (const QString& n : c.nominati)
+                EXPECT_TRUE(invio.testi[0].contains(n)) << invio.testi[0].toStdString() << " lacks " << n.toStdString();
+        }
+        EXPECT_EQ(leggo(punto), "punto");
+        EXPECT_EQ(leggo(panda), "panda");
+        EXPECT_EQ(leggo(orfana), "orphan");
+        ASSERT_TRUE(AproSchede());
+        EXPECT_TRUE(CercoScheda("FIAT", "Panda", "P1"));
+        EXPECT_TRUE(CercoScheda("Fiat", "Punto", "P2"));
+        ChiudoSchede();
+    }
+}
+
+// With no card listed, Delete says there is nothing to delete, not to tick one.
+TEST_F(PagineRegistrazione, ArchiveWithNoCardListedSaysThereIsNothingToDelete)
+{
+    ArchAcq* p = aproArchivio();
+    ASSERT_NE(p, nullptr);
+    QTest::keyClicks(p->cornice->Inf_Scheda[CampoMarca], "ZZZ");
+    ASSERT_EQ(p->cornice->ElencoEsi->count(), 0);
+    rispondo(0);
+    p->Cancella->click();
+    EXPECT_EQ(domande, QStringList{LeggoTestoLingua("ArchAcq", "NESSUNA_SCHEDA")});
+}
+
 TEST_F(PagineRegistrazione, ArchiveExportsThroughThePickerAndRefusesItsOwnFolder)
 {
     const fs::path panda = registrazione("FIAT", "Panda", "P1.ACQ", "panda\r\n");

@@ -38,7 +38,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The user answers the message boxes that open, one after the other, with
-// the buttons whose captions are given; the texts they showed are kept.
+// the buttons whose captions are given (Invio: the Return key on the button
+// that holds the keys); the texts they showed are kept.
+const QString Invio = QStringLiteral("\n");
 struct Risposte {
     explicit Risposte(QStringList t) : tasti(std::move(t)) {}
     QStringList tasti;
@@ -53,6 +55,10 @@ struct Risposte {
                 auto* l = box->findChild<QLabel*>(QStringLiteral("Segnalazione"));
                 testi << (l ? l->text() : QString());
                 const QString t = tasti[testi.size() - 1];
+                if (t == Invio) {
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : static_cast<QWidget*>(box), Qt::Key_Return);
+                    break;
+                }
                 for (QPushButton* b : box->tasti)
                     if (b->text() == t) {
                         b->click();
@@ -282,16 +288,22 @@ TEST_F(PaginaSalvaOWL, LaDomandaPrimaDiSostituireUnaMappa)
     scrivoNomi("A", "B", "C", "test");
     const std::size_t inizio = ecu->requests.size();
 
-    Risposte no{{tasto("NO")}};
-    no.arma();
-    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
-    ASSERT_TRUE(no.viste());
-    EXPECT_EQ(no.testi[0], LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_8"));
-    EXPECT_EQ(readFileWhole(fileMappa("test")), vecchia);
-    loop.advance(1000);
-    EXPECT_EQ(conta(inizio, {0x3B}), 0) << "nothing is programmed";
-    EXPECT_TRUE(pagina->SalvaF->isEnabled());
-    EXPECT_TRUE(pagina->NomeOwlMod->hasFocus() || !QApplication::focusWidget());
+    // Return and No keep the map; the question names it.
+    const QString domanda = LeggoTestoLingua("SEGNALAZIONI", "SOSTITUISCO_MAPPA_UTENTE")
+                                .replace("XXX", "LPG/A/B/C/test" + ConfigurazioneCentralina.EstensioneMappa);
+    for (const QString& risposta : {Invio, tasto("NO")}) {
+        SCOPED_TRACE(risposta.toStdString());
+        Risposte no{{risposta}};
+        no.arma();
+        QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+        ASSERT_TRUE(no.viste());
+        EXPECT_EQ(no.testi[0], domanda);
+        EXPECT_EQ(readFileWhole(fileMappa("test")), vecchia);
+        loop.advance(1000);
+        EXPECT_EQ(conta(inizio, {0x3B}), 0) << "nothing is programmed";
+        EXPECT_TRUE(pagina->SalvaF->isEnabled());
+        EXPECT_TRUE(pagina->NomeOwlMod->hasFocus() || !QApplication::focusWidget());
+    }
 
     Risposte si{{tasto("SI")}};
     si.arma();

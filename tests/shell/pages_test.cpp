@@ -5,6 +5,7 @@
 #include "shell/program.h"
 #include "shell/style.h"
 #include "shell/ui.h"
+#include "shell/language.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTimer>
+
+#include <optional>
 
 namespace gasecu::test {
 namespace {
@@ -102,6 +105,54 @@ TEST_F(Pagine, IlMessaggioNonSiRiduceNeSiIngrandisce)
     EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(f & Qt::CustomizeWindowHint);
     EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+}
+
+// The box draws the icon its style asks for (bits 4 to 6: 16 error, 32
+// question, 48 warning, 64 information), titles a question "Confirm" and
+// every other box "Attention", whichever of the two the caller passed; a
+// title of its own stays.
+TEST_F(Pagine, IlMessaggioDisegnaLIconaDelloStileEIntitolaLeDomandeConferma)
+{
+    const QString attenzione = LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1");
+    const QString conferma = LeggoTestoLingua("SEGNALAZIONI", "TITOLO_2");
+    ASSERT_FALSE(attenzione.isEmpty());
+    ASSERT_FALSE(conferma.isEmpty());
+    const auto disegno = [](QStyle::StandardPixmap p) {
+        return QApplication::style()->standardIcon(p).pixmap(Twip(480), Twip(480)).toImage();
+    };
+    struct Caso {
+        int stile;
+        QString titolo;
+        std::optional<QStyle::StandardPixmap> icona;
+        QString titoloVisto;
+    } casi[] = {
+        {16, attenzione, QStyle::SP_MessageBoxCritical, attenzione},
+        {48, attenzione, QStyle::SP_MessageBoxWarning, attenzione},
+        {64, conferma, QStyle::SP_MessageBoxInformation, attenzione},
+        {0, conferma, std::nullopt, attenzione},
+        {36, attenzione, QStyle::SP_MessageBoxQuestion, conferma},
+        {35, attenzione, QStyle::SP_MessageBoxQuestion, conferma},
+        {4, QString(), std::nullopt, conferma},
+        {48, "Link settings", QStyle::SP_MessageBoxWarning, "Link settings"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.stile);
+        MsgBox1 box("Text", c.stile, c.titolo, 0);
+        box.show();
+        EXPECT_EQ(box.windowTitle(), c.titoloVisto);
+        auto* icona = box.findChild<QLabel*>(QStringLiteral("Icona"));
+        auto* testo = box.findChild<QLabel*>(QStringLiteral("Segnalazione"));
+        ASSERT_NE(testo, nullptr);
+        if (!c.icona) {
+            EXPECT_EQ(icona, nullptr);
+            continue;
+        }
+        ASSERT_NE(icona, nullptr) << "no icon drawn";
+        EXPECT_TRUE(icona->isVisible());
+        EXPECT_EQ(icona->pixmap().toImage(), disegno(*c.icona));
+        EXPECT_FALSE(icona->geometry().intersects(testo->geometry())) << "the icon covers the text";
+        EXPECT_TRUE(box.rect().contains(icona->geometry()));
+    }
 }
 
 TEST_F(Pagine, IlTastoDelMessaggioCheHaIlFuocoSiVede)

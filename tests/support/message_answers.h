@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QObject>
 #include <QStringList>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <vector>
@@ -39,6 +41,37 @@ struct RisposteMessaggi {
             }
         if (!risposte.empty())
             QTimer::singleShot(10, &contesto, [this] { rispondoOra(); });
+    }
+};
+
+// Answers the first box that shows with Return, the keys as they stand when
+// it opens, and every later box with its first button; keeps their texts and
+// the styles their icons show. Waits for the boxes as long as it lives.
+struct InvioSullaDomanda {
+    QStringList testi;
+    QStringList titoli;
+    QTimer guarda;
+    QPointer<MsgBox1> ultima;
+
+    InvioSullaDomanda()
+    {
+        guarda.setInterval(0);
+        QObject::connect(&guarda, &QTimer::timeout, [this] { guardo(); });
+        guarda.start();
+    }
+    void guardo()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible() && box != ultima) {
+                ultima = box;
+                testi << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                titoli << box->windowTitle();
+                if (testi.size() == 1)
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : static_cast<QWidget*>(box), Qt::Key_Return);
+                else
+                    box->tasti[0]->click();
+                return;
+            }
     }
 };
 

@@ -35,6 +35,7 @@ struct Riquadro {
     const char* nome;
     const char* finestra; // the box's object or class name
     std::function<void()> apro;
+    QString titolo = {}; // the title it must show, when one is asked for
 };
 
 class Riquadri : public Tastiera {
@@ -74,7 +75,8 @@ protected:
                 QDir().mkpath(cartella);
                 QProcess::execute(QStringLiteral("import"),
                                   {QStringLiteral("-window"), QStringLiteral("root"),
-                                   QStringLiteral("%1/riquadro-%2-%3.png").arg(cartella, LinguaCorrente, nome)});
+                                   QStringLiteral("%1/riquadro-%2-%3.png")
+                                       .arg(cartella, LinguaCorrente, QString(corrente_).replace(QLatin1Char(' '), QLatin1Char('_')))});
             }
             if (auto* d = qobject_cast<QDialog*>(w))
                 QTimer::singleShot(0, d, &QDialog::reject);
@@ -82,6 +84,7 @@ protected:
     }
 
     bool gestore_ = false;
+    QString corrente_; // the box being looked at
     QTimer guarda_;
     std::map<QString, Visto> visti_;
 };
@@ -94,8 +97,9 @@ TEST_F(Riquadri, OgniRiquadroHaSoloIlTitoloEIlTastoDiChiusura)
     QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
     ASSERT_TRUE(attendo([casa] { return casa && casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
     const Riquadro riquadri[] = {
-        // Escape on the home page asks whether to leave (Qt's own question box)
-        {"the exit question", "QMessageBox", [] { premo(QStringLiteral("Escape")); }},
+        // Escape on the home page asks whether to leave, in the program's own box
+        {"the exit question", "MsgBox1", [] { premo(QStringLiteral("Escape")); },
+         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2"))},
         {"a message box", "MsgBox1",
          [] {
              QTimer::singleShot(0, [] {
@@ -115,12 +119,16 @@ TEST_F(Riquadri, OgniRiquadroHaSoloIlTitoloEIlTastoDiChiusura)
     for (const Riquadro& r : riquadri) {
         SCOPED_TRACE(r.nome);
         const QString nome = QString::fromLatin1(r.finestra);
+        visti_.clear();
+        corrente_ = QString::fromLatin1(r.nome);
         r.apro();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(attendo([&] { return visti_.count(nome) > 0; }, 60000, 30000)) << "the box does not show; " << stato();
         const Visto& v = visti_[nome];
         EXPECT_FALSE(v.titolo.trimmed().isEmpty()) << "no caption";
+        if (!r.titolo.isEmpty())
+            EXPECT_EQ(v.titolo, r.titolo);
         // what the program asks for
         ASSERT_EQ(v.motif.size(), 5u) << "no _MOTIF_WM_HINTS";
         const std::uint32_t flags = v.motif[0], funzioni = v.motif[1], decorazioni = v.motif[2];

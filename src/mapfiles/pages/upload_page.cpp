@@ -4,6 +4,7 @@
 
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/questions.h"
 #include "shell/ui.h"
 
 #include <QApplication>
@@ -174,11 +175,8 @@ void UpLoad::fuoco(Fuoco dove)
 
 void UpLoad::beep() { QApplication::beep(); }
 
-bool UpLoad::confermo(const QString& t, const QString& titolo)
-{
-    constexpr int SiNoDomanda = 36, Si = 6;
-    return MostroMessaggio(t, SiNoDomanda, titolo) == Si;
-}
+// The only question of the page replaces a user map: Return keeps it.
+bool UpLoad::confermo(const QString& t, const QString&) { return ConfermoDistruzione(t); }
 
 void UpLoad::segnalazione(CampoPagina, const QString& chiave)
 {

@@ -25,6 +25,7 @@
 #include "shell/field_write.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/questions.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
@@ -864,9 +865,7 @@ void PagVSR::cancelloQuantita()
     if (!cmdEraseQBVSR->isEnabled())
         return;
     // The ECU's learning cannot be brought back: the fitter confirms first.
-    if (MostroMessaggio(testo(QStringLiteral("CANCQB_DOMANDA")), 36,
-                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")))
-        != 6)
+    if (!ConfermoDistruzione(testo(QStringLiteral("CANCQB_DOMANDA"))))
         return;
     Segnalazione->clear();
     if (!StatoCollegamento.CollegamentoAttivo)

@@ -103,10 +103,17 @@ void EsportaReport::esporto()
     // The message shows before the copy starts.
     Segnalazione->repaint();
     const EsitoEsportazione e = EsportoReport(destinazione);
+    // The red line is for what went wrong; a copy made is told in a notice.
+    const bool fatto = e.tipo == EsitoEsportazione::Fatto;
     if (e.tipo != EsitoEsportazione::Nulla)
-        Segnalazione->setText(LeggoTestoLingua(e.sezione(), e.chiave()));
+        Segnalazione->setText(fatto ? QString() : LeggoTestoLingua(e.sezione(), e.chiave()));
     CursoreAttesa(false);
     AbilitoConservandoFuoco(this, true);
+    if (fatto) {
+        constexpr int OkInformazione = 64;
+        MostroMessaggio(LeggoTestoLingua(e.sezione(), e.chiave()), OkInformazione,
+                        LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    }
 }
 
 void EsportaReport::annullo() { ChiudoPagina(Pagina::EsportaReport, false); }

@@ -2,6 +2,7 @@
 #include "pages/ecuinfo/ecu_info_continuations.h"
 
 #include "ident/configuration.h"
+#include "ident/ecu_name.h"
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
@@ -15,6 +16,7 @@
 #include "shell/editions.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/questions.h"
 #include "shell/ui.h"
 
 #include <QFrame>
@@ -223,6 +225,10 @@ void VisInf::ripristinoOBD(int codice)
 
 void VisInf::chiedoAzzeramento(std::uint8_t bit)
 {
+    // What the ECU has counted cannot be brought back: asked first, Return keeps it.
+    if (!ConfermoDistruzione(TestoConNome(testo(bit == 1 ? QStringLiteral("AZZERO_TEMPI") : QStringLiteral("AZZERO_CONTATORI")),
+                                          NomeMostratoCentralina())))
+        return;
     richiestaCancellazione_ |= bit;
     cancelloContatori_->setEnabled(true);
 }

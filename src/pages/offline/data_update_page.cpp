@@ -4,6 +4,7 @@
 #include "shell/page_centre.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/questions.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 #include "shell/folder_tree.h"
@@ -103,11 +104,13 @@ void AggModel::copiando(const QString& file)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-VistaAggiornamento::Risposta AggModel::sostituiscoPiuRecente(const QString&)
+VistaAggiornamento::Risposta AggModel::sostituiscoPiuRecente(const QString& file)
 {
     attesa(false);
-    const int r = MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.6")), StileSiNoAnnulla,
-                                  LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 1);
+    // names the file; No holds the focus, so Return keeps the newer one
+    constexpr int TastoNo = 1;
+    const int r = MostroMessaggio(TestoConNome(testo(QStringLiteral("SOSTITUISCO_FILE")), file), StileSiNoAnnulla,
+                                  LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")), TastoNo);
     attesa(true);
     return r == EsitoSi ? Risposta::Si : r == EsitoNo ? Risposta::No : Risposta::Annulla;
 }

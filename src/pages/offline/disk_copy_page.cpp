@@ -4,6 +4,7 @@
 #include "pages/offline/disk_copy.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/questions.h"
 #include "shell/navigation.h"
 #include "shell/folder_tree.h"
 #include "shell/ui.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 const QColor BluScuro(0, 0, 128);
 QString titolo() { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")); }
-constexpr int StileInformazione = 64, StileSiNo = 36;
+constexpr int StileInformazione = 64;
 } // namespace
 
 CreaDisco::CreaDisco(QWidget* genitore) : PaginaOffline(Pagina::CreaDisco, genitore)
@@ -124,9 +125,9 @@ void CreaDisco::salvo()
         Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.5")).replace(QStringLiteral("xx"), f).toUpper());
         Segnalazione->repaint();
     };
-    c.sostituisco = [this](const QString&) {
+    c.sostituisco = [this](const QString& file) {
         attesa(false);
-        const bool si = MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.6")), StileSiNo, titolo()) == EsitoSi;
+        const bool si = ConfermoDistruzione(TestoConNome(testo(QStringLiteral("SOSTITUISCO_FILE")), file));
         attesa(true);
         return si;
     };

@@ -8,6 +8,7 @@
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
+#include "shell/questions.h"
 #include "shell/ui.h"
 
 #include <QFile>
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int StileSiNo = 36;
 // The map files the archive lists and handles, with their pictures.
 const QStringList EstensioniArchivio{QStringLiteral(".FFG"), QStringLiteral(".FJX"), QStringLiteral(".F3K")};
 
@@ -461,9 +461,9 @@ void ArchMappe::cancello(int i)
         nienteScelto(1);
         return;
     }
-    if (messaggio(QStringLiteral("SEGNALAZIONE1.0"), StileSiNo) != EsitoSi)
-        return;
     const fs::path f = PercorsoCartella / PercorsoDaTesto(NomeFileScelto);
+    if (!ConfermoDistruzione(TestoConNome(testo(QStringLiteral("CANCELLA_FILE")), nomeMostrato(f))))
+        return;
     std::error_code ec;
     if (FileRegolare(f) && !fs::remove(f, ec)) {
         messaggio(QStringLiteral("SEGNALAZIONE1.3"));
@@ -486,9 +486,8 @@ QString ArchMappe::nomeMostrato(const fs::path& cartella) const
 // folder and how many maps it holds, and No is what Return answers.
 bool ArchMappe::domandoCancellazioneCartella()
 {
-    const QString t = conNome(testo(QStringLiteral("CANCELLA_CARTELLA")), nomeMostrato(PercorsoCartella),
-                              ContoFile(PercorsoCartella, EstensioniArchivio));
-    return MostroMessaggio(t, StileSiNo, titolo(), 1) == EsitoSi;
+    return ConfermoDistruzione(conNome(testo(QStringLiteral("CANCELLA_CARTELLA")), nomeMostrato(PercorsoCartella),
+                                       ContoFile(PercorsoCartella, EstensioniArchivio)));
 }
 
 bool ArchMappe::cancelloCartella()
@@ -621,9 +620,7 @@ void ArchMappe::incolloFile()
     } else {
         const fs::path bersaglio = PercorsoCartella / PercorsoDaTesto(NomeFileCopia);
         if (esiste(bersaglio)) {
-            if (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_8")),
-                                StileSiNo, titolo(), 0)
-                == EsitoSi) {
+            if (ConfermoDistruzione(TestoConNome(testo(QStringLiteral("SOSTITUISCO_FILE")), nomeMostrato(bersaglio)))) {
                 // The map there is replaced only once the copy is whole.
                 const fs::path reale = findEntryNoCase(PercorsoCartella, NomeFileCopia).value_or(bersaglio);
                 if (!CopioFileSicuro(sorgente, reale))

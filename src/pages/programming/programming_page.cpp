@@ -19,6 +19,7 @@
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
+#include "shell/questions.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
 
@@ -689,6 +690,12 @@ void TaraturaA::programmoCaricatore()
     const auto file = FileInCartella(cartella(CartellaCaricatori), CosaProgrammo->item(0)->text() + QStringLiteral(".S19"));
     if (!file)
         return segnalo(avviso("SEGNALAZIONE_41"));
+    // The ECU's loader is written over: asked first, Return keeps it.
+    if (!ConfermoDistruzione(TestoConNome(testo(QStringLiteral("AGGIORNO_CARICATORE")),
+                                          QString::fromStdString(file->filename().string()))))
+        return;
+    if (!StatoCollegamento.CollegamentoAttivo)
+        return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     MappeLette = false; // the maps read from the ECU no longer count
     const AvvioProcesso a = Programmazione.avvio({TipoProcesso::Caricatore, {}, *file});
     if (!a.avviato)

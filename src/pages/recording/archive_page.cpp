@@ -6,6 +6,7 @@
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
+#include "shell/questions.h"
 #include "shell/program.h"
 #include "shell/ui.h"
 
@@ -33,6 +34,21 @@ QString testo(const QString& sezione, const char* chiave) { return LeggoTestoLin
 QString titolo() { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")); }
 
 // The copy status: the text before XXX, the source, the text after it.
+// The delete question: how many cards go, and the first of them by name.
+QString domandaCancellazione(const std::vector<RigaSchede>& righe)
+{
+    constexpr std::size_t Nominate = 3;
+    QStringList nomi;
+    for (std::size_t i = 0; i < std::min(righe.size(), Nominate); ++i)
+        nomi << QStringList{righe[i].marca.trimmed(), righe[i].modello.trimmed(), righe[i].file.trimmed()}.join(
+            QLatin1Char(' '));
+    QString elenco = nomi.join(QStringLiteral(", "));
+    if (righe.size() > Nominate)
+        elenco += QStringLiteral(", ...");
+    return testo(Sezione, "CANCELLO_SCHEDE").replace(QStringLiteral("NN"), QString::number(righe.size()))
+           + QLatin1Char('\n') + elenco;
+}
+
 QString testoCopia(const std::filesystem::path& sorgente)
 {
     const QString t = testo(SezioneEsporta, "SEGNALAZIONE.2");
@@ -114,12 +130,16 @@ ArchAcq::~ArchAcq()
 
 void ArchAcq::cancello()
 {
+    if (cornice->righe.empty()) {
+        MostroMessaggio(testo(Sezione, "NESSUNA_SCHEDA"), 64, titolo());
+        return;
+    }
     const auto righe = cornice->spuntate();
     if (righe.empty()) {
         MostroMessaggio(testo(Sezione, "SEGNALAZIONE.0"), 64, titolo());
         return;
     }
-    if (MostroMessaggio(testo(Sezione, "SEGNALAZIONE.2"), 4 + 32, titolo()) != EsitoSi)
+    if (!ConfermoDistruzione(domandaCancellazione(righe)))
         return;
     // a long delete shows how far it is, and the page takes no input meanwhile
     Segnalazione->setText(testo(Sezione, "CANCELLAZIONE_IN_CORSO"));

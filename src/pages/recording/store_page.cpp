@@ -9,6 +9,7 @@
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
+#include "shell/questions.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
 
@@ -134,14 +135,15 @@ void Memorf::memorizzo()
         return;
     }
     // An existing card, or a recording already at its path, is replaced only when the user says so.
-    const char* domanda = nullptr;
+    // The question names the card or the file that would go; Return keeps it.
+    QString domanda;
     if (CercoScheda(marca, modello, file))
-        domanda = "SOVRASCRIVO";
+        domanda = TestoConNome(testo("SOVRASCRIVO_SCHEDA"), QStringList{marca, modello, file}.join(QStringLiteral(" / ")));
     else if (std::filesystem::exists(std::filesystem::symlink_status(*percorso)))
-        domanda = "FILE_ESISTENTE";
-    if (domanda) {
+        domanda = TestoConNome(testo("FILE_ESISTENTE_NOME"), testoPercorso(*percorso));
+    if (!domanda.isEmpty()) {
         QApplication::beep();
-        if (MostroMessaggio(testo(domanda), 4 + 32, titolo()) != EsitoSi) {
+        if (!ConfermoDistruzione(domanda)) {
             box[CampoFile]->setFocus();
             return;
         }

@@ -22,6 +22,7 @@
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
+#include "shell/questions.h"
 #include "shell/settings.h"
 
 #include <QFileInfo>
@@ -344,7 +345,8 @@ void ControlloreSalvaOWL::salvo()
         const bool chiedo = !guidata_ || paginaPasso_ != 8;
         if (chiedo && EsisteCoppiaMappa(b, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
             vista_.beep();
-            if (!vista_.confermo(segnalazioni("SEGNALAZIONE_8"), segnalazioni("TITOLO_1"))) {
+            if (!vista_.confermoSostituzione(TestoConNome(
+                    segnalazioni("SOSTITUISCO_MAPPA_UTENTE"), NomeMostratoMappa(nomi, ConfigurazioneCentralina.EstensioneMappa)))) {
                 vista_.beep();
                 vista_.abilitoScelta(!bloccati_, false);
                 vista_.fuoco(VistaSalvaOWL::Fuoco::NomeOwlMod);

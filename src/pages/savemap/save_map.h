@@ -54,6 +54,8 @@ public:
     virtual void beep() = 0;
     // Yes/no question; true for yes.
     virtual bool confermo(const QString& testo, const QString& titolo) = 0;
+    // A question before something is replaced: No is what Return answers.
+    virtual bool confermoSostituzione(const QString& testo) = 0;
     virtual void informo(const QString& testo, const QString& titolo) = 0;
     // The caption: the main window's in the guided set-up, the page's own otherwise.
     virtual void didascalia(const QString& testo, bool finestraPrincipale) = 0;

@@ -5,6 +5,7 @@
 #include "mapfiles/upload.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/questions.h"
 #include "shell/ui.h"
 
 #include <QApplication>
@@ -288,6 +289,8 @@ void SalvaOWL::fuoco(Fuoco dove)
 }
 
 void SalvaOWL::beep() { QApplication::beep(); }
+
+bool SalvaOWL::confermoSostituzione(const QString& t) { return ConfermoDistruzione(t); }
 
 bool SalvaOWL::confermo(const QString& t, const QString& titolo)
 {

@@ -68,6 +68,7 @@ public:
     void fuoco(Fuoco dove) override;
     void beep() override;
     bool confermo(const QString& testo, const QString& titolo) override;
+    bool confermoSostituzione(const QString& testo) override;
     void informo(const QString& testo, const QString& titolo) override;
     void didascalia(const QString& testo, bool finestraPrincipale) override;
     void mostroCancellaErrori(bool visibile) override;

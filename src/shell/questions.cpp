@@ -1,0 +1,73 @@
+#include "shell/questions.h"
+
+#include "shell/host.h"
+#include "shell/language.h"
+
+namespace gasecu {
+
+IconaMessaggio IconaDiStile(int stile)
+{
+    switch (stile & 0x70) {
+    case 16:
+        return IconaMessaggio::Errore;
+    case 32:
+        return IconaMessaggio::Domanda;
+    case 48:
+        return IconaMessaggio::Avviso;
+    case 64:
+        return IconaMessaggio::Informazione;
+    default:
+        return IconaMessaggio::Nessuna;
+    }
+}
+
+std::vector<int> EsitiTasti(int stile)
+{
+    switch (stile & 0x0F) {
+    case 1:
+        return {EsitoOK, EsitoAnnulla};
+    case 2:
+        return {EsitoInterrompi, EsitoRiprova, EsitoIgnora};
+    case 3:
+        return {EsitoSi, EsitoNo, EsitoAnnulla};
+    case 4:
+        return {EsitoSi, EsitoNo};
+    case 5:
+        return {EsitoRiprova, EsitoAnnulla};
+    default:
+        return {EsitoOK};
+    }
+}
+
+int EsitoInvio(int stile, int tastoPredefinito)
+{
+    const std::vector<int> esiti = EsitiTasti(stile);
+    if (esiti.size() == 1 || tastoPredefinito < 0 || tastoPredefinito >= int(esiti.size()))
+        return esiti.front();
+    return esiti[std::size_t(tastoPredefinito)];
+}
+
+bool DomandaDiStile(int stile)
+{
+    const int insieme = stile & 0x0F;
+    return insieme == 3 || insieme == 4 || IconaDiStile(stile) == IconaMessaggio::Domanda;
+}
+
+QString TestoConNome(QString testo, const QString& nome, int numero)
+{
+    // the number first, so that a name holding "NN" stays as it is
+    if (numero >= 0)
+        testo.replace(QStringLiteral("NN"), QString::number(numero));
+    const qsizetype x = testo.indexOf(QStringLiteral("XXX"));
+    return x < 0 ? testo + QLatin1Char(' ') + nome : testo.left(x) + nome + testo.mid(x + 3);
+}
+
+bool ConfermoDistruzione(const QString& testo)
+{
+    constexpr int SiNoDomanda = 4 + 32, TastoNo = 1;
+    return MostroMessaggio(testo, SiNoDomanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")),
+                           TastoNo)
+           == EsitoSi;
+}
+
+} // namespace gasecu
