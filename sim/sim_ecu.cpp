@@ -155,6 +155,8 @@ void SimEcu::onByte(std::uint8_t b, int byteBaud, std::int64_t atMicros)
     Bytes data(frame.begin() + 3, frame.begin() + 3 + static_cast<long>(n));
     requests.push_back(data);
     requestMicros = atMicros;
+    if (requestWatcher)
+        requestWatcher(data);
     if (!mute_) {
         lastRequestMicros_ = atMicros;
         onRequest(data);

@@ -87,6 +87,8 @@ public:
     bool awake = false;
     double responseDelayMs = 25; // P2
     std::vector<Bytes> requests; // every valid request frame's data, in order
+    // Told of each valid request frame's data as it arrives (tests watch the tester through it).
+    std::function<void(const Bytes&)> requestWatcher;
     std::int64_t lastBreakOnMicros = -1;
     std::int64_t lastBreakMicros = 0; // length of the last break
 

@@ -15,13 +15,15 @@ constexpr int QuieteMs = 30;
 constexpr int AttesaMassimaMs = 1000;
 } // namespace
 
-DopoPrimoDisegno::DopoPrimoDisegno(std::function<void()> lavoro) : lavoro_(std::move(lavoro))
+DopoPrimoDisegno::DopoPrimoDisegno(std::function<void()> lavoro, EventLoop& loop)
+    : lavoro_(std::move(lavoro)), quiete_(loop.createTimer()), massimo_(loop.createTimer())
 {
-    quiete_.setSingleShot(true);
-    quiete_.setInterval(QuieteMs);
-    connect(&quiete_, &QTimer::timeout, this, [this] { eseguo(); });
+    quiete_->setInterval(QuieteMs);
+    quiete_->setHandler([this] { eseguo(); });
+    massimo_->setInterval(AttesaMassimaMs);
+    massimo_->setHandler([this] { eseguo(); });
     QCoreApplication::instance()->installEventFilter(this);
-    QTimer::singleShot(AttesaMassimaMs, this, [this] { eseguo(); });
+    massimo_->setEnabled(true);
 }
 
 bool DopoPrimoDisegno::eventFilter(QObject* oggetto, QEvent* evento)
@@ -29,7 +31,7 @@ bool DopoPrimoDisegno::eventFilter(QObject* oggetto, QEvent* evento)
     switch (evento->type()) {
     case QEvent::UpdateRequest:
         if (oggetto->isWidgetType() && static_cast<QWidget*>(oggetto)->isWindow())
-            quiete_.start();
+            quiete_->restart(QuieteMs);
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -49,7 +51,8 @@ void DopoPrimoDisegno::eseguo()
     if (std::exchange(fatto_, true))
         return;
     QCoreApplication::instance()->removeEventFilter(this);
-    quiete_.stop();
+    quiete_->setEnabled(false);
+    massimo_->setEnabled(false);
     if (auto l = std::exchange(lavoro_, {}))
         l();
     // The copies' buffers and the start's other passing blocks leave holes in

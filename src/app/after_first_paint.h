@@ -1,8 +1,10 @@
 #pragma once
+#include "platform/clock.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace gasecu {
 
@@ -13,14 +15,15 @@ namespace gasecu {
 // Afterwards the heap pages the start used only for a while are given back.
 class DopoPrimoDisegno : public QObject {
 public:
-    explicit DopoPrimoDisegno(std::function<void()> lavoro);
+    // The timers come from loop (the Qt loop in the program).
+    DopoPrimoDisegno(std::function<void()> lavoro, EventLoop& loop);
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
     bool fatto() const { return fatto_; }
 
 private:
     void eseguo();
     std::function<void()> lavoro_;
-    QTimer quiete_;
+    std::unique_ptr<Timer> quiete_, massimo_;
     bool fatto_ = false;
 };
 

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
             dopo();
         finestra->ImpostoIconaMDI();
         SalvoDisegni();
-    });
+    }, loop);
     const int esito = app.exec();
     RegistroPagine::istanza().azzero();
     finestra.reset();

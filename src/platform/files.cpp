@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include "platform/file_set.h"
+#include "platform/sync_watch.h"
 
 #include <QFile>
 #include <QStringList>
@@ -127,6 +128,24 @@ std::function<void(const fs::path&)>& fileWriteWatcher()
 
 namespace {
 bool sincronizzo = true;
+
+std::function<void(const fs::path&)>& syncWatcher()
+{
+    static std::function<void(const fs::path&)> w;
+    return w;
+}
+
+bool syncTo(int fd, const fs::path& of)
+{
+    if (const auto& w = syncWatcher())
+        w(of);
+    return ::fsync(fd) == 0;
+}
+} // namespace
+
+void setSyncWatcher(std::function<void(const fs::path&)> watcher)
+{
+    syncWatcher() = std::move(watcher);
 }
 
 void setWritesSynced(bool synced)
@@ -169,7 +188,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     const fs::path tmp(buf.data());
     const mode_t mode = modeForFile(file);
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents.constData(), contents.size())
-        && (!sincronizzo || ::fsync(fd) == 0);
+        && (!sincronizzo || syncTo(fd, tmp));
     if (!ok)
         setError(error, errnoText(file));
     if (::close(fd) != 0 && ok) {
@@ -189,7 +208,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     // The rename itself must reach the disk too.
     const int dfd = sincronizzo ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     if (dfd >= 0) {
-        ::fsync(dfd);
+        syncTo(dfd, folder);
         ::close(dfd);
     }
     if (const auto& w = fileWriteWatcher())

@@ -1,4 +1,5 @@
 #include "app/after_first_paint.h"
+#include "platform/virtual_loop.h"
 #include "tests/support/widget_app.h"
 
 #include <QKeyEvent>
@@ -27,28 +28,35 @@ struct Finestra : QWidget {
 TEST(DopoPrimoDisegno, RestaInAttesaFinCheIlDisegnoSiPosaPoiUnaVolta)
 {
     test::WidgetApp();
+    VirtualLoop loop;
     int volte = 0;
     QWidget w;
     w.resize(200, 100);
-    DopoPrimoDisegno d([&] { ++volte; });
+    DopoPrimoDisegno d([&] { ++volte; }, loop);
     w.show();
-    w.update();
-    QCoreApplication::sendPostedEvents(&w, QEvent::UpdateRequest);
+    // drawn twice, 20 ms apart: the quiet time counts from the last drawing
+    for (int i = 0; i < 2; ++i) {
+        w.update();
+        QCoreApplication::sendPostedEvents(&w, QEvent::UpdateRequest);
+        loop.advance(20);
+    }
     EXPECT_EQ(volte, 0); // drawn, not yet settled
-    QTest::qWait(200);
+    loop.advance(20);
     EXPECT_EQ(volte, 1);
     w.update();
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents(&w, QEvent::UpdateRequest);
+    loop.advance(2000);
     EXPECT_EQ(volte, 1);
 }
 
 TEST(DopoPrimoDisegno, IlPrimoTastoLaFaPrimaDiEssereGestito)
 {
     test::WidgetApp();
+    VirtualLoop loop;
     bool fatto = false;
     Finestra w;
     w.fatto = &fatto;
-    DopoPrimoDisegno d([&] { fatto = true; });
+    DopoPrimoDisegno d([&] { fatto = true; }, loop);
     w.show();
     QTest::keyClick(&w, Qt::Key_F2);
     EXPECT_EQ(w.tasti, 1);
@@ -59,10 +67,13 @@ TEST(DopoPrimoDisegno, IlPrimoTastoLaFaPrimaDiEssereGestito)
 TEST(DopoPrimoDisegno, SenzaDisegnoDopoUnSecondo)
 {
     test::WidgetApp();
-    bool fatto = false;
-    DopoPrimoDisegno d([&] { fatto = true; });
-    QTest::qWait(300);
-    EXPECT_FALSE(fatto);
-    QTest::qWait(900);
-    EXPECT_TRUE(fatto);
+    VirtualLoop loop;
+    int volte = 0;
+    DopoPrimoDisegno d([&] { ++volte; }, loop);
+    loop.advance(999);
+    EXPECT_EQ(volte, 0);
+    loop.advance(2);
+    EXPECT_EQ(volte, 1);
+    loop.advance(3000);
+    EXPECT_EQ(volte, 1);
 }

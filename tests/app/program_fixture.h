@@ -22,6 +22,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <map>
+#include <sstream>
+
 namespace gasecu::test {
 
 // The program on an empty data folder, wired as main() wires it, with a
@@ -38,6 +42,7 @@ protected:
         ecu = std::make_unique<sim::SimEcu>();
         sim::InstallModel(*ecu, modello);
         peer = std::make_unique<sim::EcuOnLine>(*ecu, line);
+        sorvegliaScritture();
         servizi().loop = &loop;
         servizi().creoPorta = [this] { return line.createTesterPort(); };
 
@@ -77,11 +82,34 @@ protected:
         servizi().loop = nullptr;
         peer.reset();
     }
+    void sorvegliaScritture()
+    {
+        ecu->requestWatcher = [this, copie = std::map<Bytes, int>{}, fermata = false](const Bytes& d) mutable {
+            if (fermata || d.empty() || d[0] != 0x3B || ++copie[d] <= limiteScrittureUguali)
+                return;
+            fermata = true;
+            ecu->setMute(true);
+            std::ostringstream o;
+            const std::size_t da = ecu->requests.size() > 30 ? ecu->requests.size() - 30 : 0;
+            for (std::size_t i = da; i < ecu->requests.size(); ++i) {
+                o << "\n  ";
+                for (std::uint8_t b : ecu->requests[i])
+                    o << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int(b) << ' ';
+            }
+            ADD_FAILURE() << "the program keeps writing: the same write went out " << limiteScrittureUguali + 1
+                          << " times; the ECU no longer answers. The last frames:" << o.str();
+        };
+    }
     static sim::EcuModel modello(const char* tipo)
     {
         const sim::EcuModel* m = sim::FindEcuModel(tipo);
         return m ? *m : sim::EcuModel{};
     }
+
+    // A page that keeps writing fails its test at once, with what it sent, and
+    // not at the suite's time limit: past this many copies of one write the
+    // ECU stops answering, so every wait of the test ends on its own bound.
+    int limiteScrittureUguali = 40;
 
     QTemporaryDir dati;
     // Given, the build comment that picks the edition (empty: the default one).

@@ -20,6 +20,7 @@
 #include "sim/ecu_memory.h"
 #include "sim/sim_carburation.h"
 
+#include <optional>
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
@@ -52,6 +53,11 @@ protected:
         avvioProgramma(cilindri, mapAbilitata);
         if (HasFatalFailure())
             return;
+        aproPagina();
+    }
+    // The page opened from the home menu on the program already started.
+    void aproPagina()
+    {
         inizio = ecu->requests.size();
         home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         ASSERT_NE(home, nullptr);
@@ -218,6 +224,30 @@ TEST_F(PaginaTPS, UscitaAnnullataRestaSullaPagina)
     loop.advance(1000);
     EXPECT_FALSE(chiusa());
     EXPECT_TRUE(scritture().empty());
+}
+
+// The mapping's mode byte goes out with bit 0 cleared and bit 3 set, whatever
+// bit 0 the ECU held: the other bits stay as read.
+TEST_F(PaginaTPS, LaMappaturaScriveIlModoConIlBit0SpentoAncheSeLettoAcceso)
+{
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    memoria.impostoBlocco(0xC0, {0x03, 0x00});
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    const auto modo = [this]() -> std::optional<Bytes> {
+        for (const Bytes& b : scritture())
+            if (b.size() >= 3 && b[1] == 0xC0)
+                return b;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(loop.runUntil([&] { return modo().has_value(); }, 30000));
+    EXPECT_EQ((*modo())[2], 0x0A);
 }
 
 TEST_F(PaginaTPS, UnaMappaturaCompletaArrivaAllaFineEScriveIlModelloCorretto)

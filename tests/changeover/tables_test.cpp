@@ -172,6 +172,9 @@ TEST_F(Tabelle, CommutazioneDallImmagineEDiNuovoNellImmagine)
     EXPECT_EQ(record(3359), QByteArray("000042\r\n"));
     EXPECT_EQ(tab()[21].ValoreLetto, 10);
     EXPECT_EQ(DCInjGMax().ValoreLetto, 33);
+    // every row saved, the last one too, reads as saved
+    for (int r = 0; r <= 25; ++r)
+        EXPECT_EQ(tab()[std::size_t(r)].ValoreLetto, tab()[std::size_t(r)].Valore) << "row " << r;
 }
 
 TEST_F(Tabelle, UnaTabellaCortaSalvaSoloLeSueRigheESenzaVSRNienteD3)
@@ -180,9 +183,11 @@ TEST_F(Tabelle, UnaTabellaCortaSalvaSoloLeSueRigheESenzaVSRNienteD3)
     ImmagineParametri.IndiceMassimoCommutazione = 18;
     tab()[19].Valore = 10;
     FlagVSR().Valore = 0x80;
+    tab()[18].Valore = 150;
     ASSERT_TRUE(SalvoCommutazioneSuFile(file, false));
     EXPECT_EQ(record(383), QByteArray("000007\r\n"));
     EXPECT_EQ(record(3350), QByteArray("000005\r\n"));
+    EXPECT_EQ(tab()[18].ValoreLetto, 150) << "the short table's last row reads as saved";
 }
 
 TEST_F(Tabelle, UnImmagineCortaNonSiLeggeOltreLaFineENonSiAllunga)

@@ -1,5 +1,8 @@
 // The refinement's point records, point files and point rules.
 #include "pages/finetuning/refinement.h"
+#include "pages/finetuning/gas_model.h"
+#include "pages/finetuning/idle_calibration.h"
+#include "shell/editions.h"
 #include "platform/files.h"
 #include "shell/program.h"
 
@@ -100,6 +103,37 @@ TEST(PuntiVivi, UnPuntoDiGasNegativoSiDisegnaAZero)
     const double m = 1.2, q = -0.5, k = 0.98;
     EXPECT_NEAR(*ValoreGasRidisegno(2.5, m, q, k, m, q), ValoreGasAff(2.5, {q / m, k}), 1e-12);
     EXPECT_FALSE(ValoreGasRidisegno(2.5, m, q, k, 0, q));
+}
+
+// The idle calibration takes a model only when the ECU can hold it: M at
+// least one raw step (a raw 0 would read back as 1), M and Q up to the exact
+// ends of their 32-bit words and no further.
+TEST(ModelloMinimo, PresoFinoAgliEstremiEsattiDeiSuoiCampi)
+{
+    const double passoM = NomiFileEdizione.DurataTick * 524288.0 / 1000; // raw M of M = 1
+    constexpr double Max32 = 2147483647.0, Min32 = -2147483648.0;
+    const struct {
+        const char* nome;
+        double m, q;
+        bool preso;
+    } casi[] = {
+        {"M rounding to raw 0", 0.4 / passoM, 0, false},
+        {"M of raw 0", 0, 0, false},
+        {"M of raw 1", 1 / passoM, 0, true},
+        {"M of the largest raw", Max32 / passoM, 0, true},
+        {"M past the largest raw", (Max32 + 1) / passoM, 0, false},
+        {"Q at the smallest raw", 1, Min32 / 1024, true},
+        {"Q at the largest raw", 1, Max32 / 1024, true},
+        {"Q past the largest raw", 1, (Max32 + 1) / 1024, false},
+        {"Q past the smallest raw", 1, (Min32 - 1) / 1024, false},
+    };
+    const double base = QDMinBase, letto = CampoD0(campod0::M).ValoreLetto;
+    QDMinBase = 0;
+    CampoD0(campod0::M).ValoreLetto = 0;
+    for (const auto& c : casi)
+        EXPECT_EQ(ModelloEntroLimiti(c.m, c.q, 100), c.preso) << c.nome;
+    QDMinBase = base;
+    CampoD0(campod0::M).ValoreLetto = letto;
 }
 
 } // namespace

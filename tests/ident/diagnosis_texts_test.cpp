@@ -46,7 +46,9 @@ TEST(DiagnosisTexts, EachStateReadsAsWhatItIsInEveryLanguage)
             return finestra.testoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi);
         };
         EXPECT_EQ(mostra(0), c.nessuno);
-        EXPECT_EQ(mostra(7), c.conteggio7);
+        // one stored fault is a count like any other, up to the last one
+        for (const int n : {1, 7, 254})
+            EXPECT_EQ(mostra(std::uint8_t(n)), QString(c.conteggio7).replace("7", QString::number(n)));
         EXPECT_EQ(mostra(255), c.nonDisponibile);
         DiagnosiBloccata = true;
         EXPECT_EQ(mostra(0), c.cancellati);

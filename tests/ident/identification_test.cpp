@@ -80,6 +80,8 @@ TEST(Identification, DecodesTheReplyFieldsByLengthAndContent)
          }},
         {"second date of day 0 is empty", Risposta(100, {{81, {0, 0, 0, 0}}}),
          [](auto& id) { EXPECT_EQ(id.SecondaData.trimmed(), ""); }},
+        {"second date with day 0 is no date", Risposta(100, {{81, {0x07, 0xDB, 0x05, 0x00}}}),
+         [](auto& id) { EXPECT_EQ(id.SecondaData, QString(10, ' ')); }},
         {"second date", Risposta(100, {{81, {0x07, 0xDB, 0x05, 0x0C}}}),
          [](auto& id) { EXPECT_EQ(id.SecondaData, "12/05/2011"); }},
         {"tester all FF is empty", Risposta(100, {{51, Bytes(10, 0xFF)}}),

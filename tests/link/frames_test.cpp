@@ -28,6 +28,15 @@ TEST(Frames, TraceLineShowsTheTimeAndTheBytesAndHidesTheKey)
     EXPECT_EQ(RigaRegistro({0x81, 0x91, 0xF1, 0x81, 0x84}, 45296.125), "45296.125 - 8191F18184");
     EXPECT_EQ(RigaRegistro({0x86, 0x91, 0xF1, 0x27, 0x02, 0x11, 0x22, 0x33, 0x44, 0x33}, 0.5),
               "0.500 - 8691F12702********33");
+    // the shortest key, and frames cut short on the line, shown as far as they came
+    struct { Bytes trama; const char* riga; } chiavi[] = {
+        {{0x83, 0x91, 0xF1, 0x27, 0x02, 0x5A, 0x88}, "0.500 - 8391F12702**88"},
+        {{0x86, 0x91, 0xF1, 0x27, 0x02}, "0.500 - 8691F12702"},
+        {{0x86, 0x91, 0xF1, 0x27}, "0.500 - 8691F127"},
+        {{0x86, 0x91}, "0.500 - 8691"},
+    };
+    for (const auto& c : chiavi)
+        EXPECT_EQ(RigaRegistro(c.trama, 0.5), c.riga);
     SeparatoreDecimale = ',';
     EXPECT_EQ(RigaRegistro({0x80, 0x91, 0xF1, 0x02}, 7.0), "7,000 - 8091F102");
     SeparatoreDecimale = '.';
@@ -141,12 +150,17 @@ TEST(Dispatcher, WhatStandsBeforeTheEchoOfTheFrameJustSentIsDropped)
         std::vector<Bytes> eventi;
         std::vector<std::size_t> dopoOgniEvento;
         std::vector<Bytes> smistate;
+        Bytes restante = {}; // what waits for the rest of a frame
     };
     const Caso casi[] = {
         {"left-over reply, echo and reply in one event", {unisco({vecchia, eco(), nuova})}, {1}, {{0x7E, 0x02}}},
         {"left-over reply while the echo is arriving", {unisco({vecchia, eco1}), unisco({eco2, nuova})}, {0, 1},
          {{0x7E, 0x02}}},
         {"echo lost: the reply still gets through", {nuova}, {1}, {{0x7E, 0x02}}},
+        // two bytes that could begin the echo are too few to wait for it
+        {"echo lost: a reply then two bytes like the echo's start", {unisco({nuova, {e[0], e[1]}})}, {1},
+         {{0x7E, 0x02}}, {e[0], e[1]}},
+        {"echo lost: a reply then one byte like the echo's start", {unisco({nuova, {e[0]}})}, {1}, {{0x7E, 0x02}}, {e[0]}},
         {"echo then a reply that holds the address pair", {unisco({eco(), ingannevole})}, {1},
          {{0x61, 0x85, 0x91, 0xF1, 0x00}}},
     };
@@ -159,7 +173,7 @@ TEST(Dispatcher, WhatStandsBeforeTheEchoOfTheFrameJustSentIsDropped)
             EXPECT_EQ(b.r.ricevute.size(), c.dopoOgniEvento[i]) << "after event " << i;
         }
         EXPECT_EQ(b.r.ricevute, c.smistate);
-        EXPECT_TRUE(StatoCollegamento.BufferRicezione.empty());
+        EXPECT_EQ(StatoCollegamento.BufferRicezione, c.restante);
     }
 }
 
@@ -193,5 +207,28 @@ TEST(Dispatcher, TesterPresentDuringIdentificationKeepsAProcessCode)
         EXPECT_EQ(CodiceRichiesta, dopo) << prima;
         EXPECT_TRUE(TimeOutReq->isEnabled());
         EXPECT_EQ(TimeOutReq->interval(), 2000);
+    }
+}
+
+// The reply to an ECU reset and the reply to a fault read clear the diagnosis
+// indicator: the faults it counted are gone or are about to be shown again.
+TEST(Dispatcher, AResetOrAFaultReadReplyClearsTheDiagnosisIndicator)
+{
+    struct Programma : ProgrammaMinimo {
+        int azzerato = 0;
+        void azzeroIndicatoreDiagnosi() override { ++azzerato; }
+    };
+    const struct {
+        Bytes dati;
+        int azzerato;
+    } casi[] = {{{0x51}, 1}, {{0x51, 0x01}, 1}, {{0x58, 0x00}, 1}, {{0x7E, 0x03}, 0}, {{0x50, 0x86}, 0}, {{0x7F, 0x11, 0x22}, 0}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(::testing::PrintToString(c.dati));
+        BancoRicezione b;
+        Programma p;
+        Porta<PortaCollegamento>::installo(&p);
+        SmistoRisposta(c.dati);
+        Porta<PortaCollegamento>::installo(nullptr);
+        EXPECT_EQ(p.azzerato, c.azzerato);
     }
 }

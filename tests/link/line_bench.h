@@ -55,6 +55,7 @@ struct ProgrammaMinimo : PortaCollegamento, PortaNavigazione {
     std::function<void()> annulloCommutatore; // what else a cancelled command does
     int commutatoreAnnullato = 0;
     int fineProgramma = 0;
+    int letturaMappaAbbandonata = 0;
     void mostroCollegamentoPerso() override
     {
         if (paginaPersa)
@@ -65,7 +66,7 @@ struct ProgrammaMinimo : PortaCollegamento, PortaNavigazione {
     void segnalazioneDiagnosi(const Bytes&) override {}
     void azzeroIndicatoreDiagnosi() override {}
     void azzeroConteggiDiagnosi() override {}
-    void abbandonoLetturaMappa() override {}
+    void abbandonoLetturaMappa() override { ++letturaMappaAbbandonata; }
     void abilitoPaginaAttiva(bool a) override
     {
         if (paginaAttiva)

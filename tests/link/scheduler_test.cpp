@@ -136,3 +136,23 @@ TEST(Scheduler, RequestTooLongToFrameIsDroppedAndTheLinkStaysFree)
     EXPECT_FALSE(TimeOutReq->isEnabled());
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
 }
+
+// A wait that began before midnight ends on time after it: the time of day
+// starts again from 0 there.
+TEST(Scheduler, ElapsedTimeRunsOnOverMidnight)
+{
+    const struct {
+        double dopoMs;
+        double secondi;
+        bool trascorso;
+    } casi[] = {{400, 1, false}, {1200, 1, true}, {1200, 2, false}, {2600, 2, true}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::to_string(c.dopoMs) + " ms for " + std::to_string(c.secondi) + " s");
+        VirtualLoop loop(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59, 500)));
+        servizi().loop = &loop;
+        const double inizio = loop.secondsSinceMidnight();
+        loop.advance(c.dopoMs);
+        EXPECT_EQ(ControlloTempoTrascorso(inizio, c.secondi), c.trascorso);
+        servizi().loop = nullptr;
+    }
+}

@@ -132,9 +132,16 @@ TEST(Connection, IdleTimeOutsOpenTheLinkLostPageAtTheLimitOnce)
     BancoCollegamento b("QKS");
     Parametri5Baud.Distanza_TP = 5000; // limit 3
     b.ecu->setMute(true);
+    int tentativiAllApertura = -1;
+    b.programma.paginaPersa = [&, apro = b.programma.paginaPersa] {
+        if (tentativiAllApertura < 0)
+            tentativiAllApertura = StatoCollegamento.Tentativi;
+        apro();
+    };
     b.avvio();
     b.loop.runUntil([] { return StatoCollegamento.Tentativi >= 5; }, 10000);
     EXPECT_EQ(b.aperturePaginaPersa, 1);
+    EXPECT_EQ(tentativiAllApertura, 3) << "opened with the time-out that reaches the limit";
 }
 
 TEST(Connection, NoiseAndACorruptedFrameCostAtMostOneTimeOut)

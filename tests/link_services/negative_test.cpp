@@ -84,10 +84,11 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
             RichiestaSingola = {};
         }
         EXPECT_EQ(StatoCollegamento.RipetizioniRisultati, c.limite);
-        if (c.limite > 0) {
-            EXPECT_EQ(intervalli.front(), c.codice == 0x78 ? 2500 : 1000);
-            EXPECT_EQ(intervalli.back(), 1000);
-        }
+        // only the first retry of a pending result waits the longer time
+        std::vector<int> attesi(std::size_t(c.limite), 1000);
+        if (c.limite > 0 && c.codice == 0x78)
+            attesi.front() = 2500;
+        EXPECT_EQ(intervalli, attesi);
         // past the limit: the refusal is shown and nothing is stored
         CodiceRichiesta = c.richiesta;
         GestiscoRispostaNegativa({0x7F, 0x33, c.codice});

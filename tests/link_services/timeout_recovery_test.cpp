@@ -54,3 +54,24 @@ TEST(RecuperoTimeout, RigheRegistrateDallaPagina)
     EXPECT_EQ(RigheProprie, 101);
     AzzeroRecuperoPagine();
 }
+
+// A time-out of a map read (its codes 240 to 249) gives the read up and
+// empties the write queue; a time-out of any code beside them does neither.
+TEST(RecuperoTimeout, OnlyTheMapReadCodesGiveTheReadUp)
+{
+    const struct {
+        int codice;
+        bool abbandonata;
+    } casi[] = {{239, false}, {240, true}, {244, true}, {249, true}, {250, false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        BancoRecupero b;
+        CodicePagina = 0;
+        CodiceRichiesta = c.codice;
+        CodaScrittura.Codice[0] = 240;
+        CodaScrittura.Indice = 0;
+        TimeOutRisposta();
+        EXPECT_EQ(CodaScrittura.Indice == -1, c.abbandonata);
+        EXPECT_EQ(b.programma.letturaMappaAbbandonata, c.abbandonata ? 1 : 0);
+    }
+}

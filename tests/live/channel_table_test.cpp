@@ -3,7 +3,10 @@
 #include "shell/editions.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <map>
 
 namespace gasecu::test {
 namespace {
@@ -46,33 +49,39 @@ TEST_F(Tabella, NamesAreTwentyCharactersCutOrPadded)
     EXPECT_EQ(UnitaCanale(can::P1), QString());
 }
 
-TEST_F(Tabella, RowsAsShipped)
+// Each channel the live page offers, in each language and edition: a name of
+// its own, a number format, a chart range with marks, and bytes to read it
+// from a live block (only the time column is the program's own); a channel
+// that can be charted can be read as a value too.
+TEST_F(Tabella, EveryOfferedRowIsNamedFormattedAndRead)
 {
-    struct Caso {
-        int id;
-        int byte;
-        const char* formato;
-        std::int32_t colore;
-        bool grafico, valore;
-    };
-    const Caso casi[] = {
-        {can::P1, 2, "#0", 128 * 65536, true, true},
-        {can::STATOCOM, 1, "#0", 0xFFFFFF, false, true},
-        {can::DELTAP, 2, "#0", 255 * 65536, true, true},
-        {can::DELTAPORTATA, 2, "#0", 178 + 255 * 65536, true, true},
-        {can::CAMPIONI, 0, "#0", 0xFFFFFF, false, true},
-        {can::LIBERO2BYTES, 2, "#0", 90 + 150 * 256 + 255 * 65536, false, false},
-        {38, 0, "", 0, false, false},
-        {44, 0, "", 0, false, false},
-    };
-    for (const auto& c : casi) {
-        const Canale& r = TabellaCanali[std::size_t(c.id)];
-        EXPECT_EQ(r.NumeroByte, c.byte) << c.id;
-        EXPECT_EQ(r.Formato, QString::fromLatin1(c.formato)) << c.id;
-        EXPECT_EQ(r.Colore, c.colore) << c.id;
-        EXPECT_EQ(r.Graficabile, c.grafico) << c.id;
-        EXPECT_EQ(r.Visualizzabile, c.valore) << c.id;
-    }
+    const QRegularExpression formato(QStringLiteral("^#0(\\.0+)?$"));
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"})
+        for (bool rvm : {false, true}) {
+            SCOPED_TRACE(std::string(lingua) + (rvm ? " RVM" : ""));
+            LinguaCorrente = QString::fromLatin1(lingua);
+            FlagEdizione.RVM = rvm;
+            CaricoTabellaCanali();
+            std::map<QString, int> nomi;
+            for (int id = 0; id < NumeroCanali; ++id) {
+                const Canale& r = TabellaCanali[std::size_t(id)];
+                if (!r.Graficabile && !r.Visualizzabile)
+                    continue;
+                SCOPED_TRACE("channel " + std::to_string(id));
+                const QString nome = NomeCanale(id);
+                EXPECT_FALSE(nome.isEmpty());
+                const auto [gia, nuovo] = nomi.emplace(nome, id);
+                EXPECT_TRUE(nuovo) << nome.toStdString() << " is also channel " << gia->second;
+                EXPECT_TRUE(formato.match(r.Formato).hasMatch()) << r.Formato.toStdString();
+                EXPECT_LT(r.Minimo, r.Massimo);
+                EXPECT_GE(r.NumeroTacche, 2);
+                EXPECT_EQ(r.NumeroByte == 0, id == can::CAMPIONI);
+                EXPECT_LE(r.NumeroByte, 2);
+                EXPECT_TRUE(r.Visualizzabile || !r.Graficabile);
+            }
+            EXPECT_GT(nomi.size(), 10u);
+        }
+    FlagEdizione.RVM = false;
     // the time column gives the chart its 30-second window marked every 5 s
     const Canale& t = TabellaCanali[can::CAMPIONI];
     EXPECT_EQ((t.Massimo - t.Minimo) / (t.NumeroTacche - 1), 5);

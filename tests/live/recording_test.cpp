@@ -226,23 +226,44 @@ TEST_F(Registrazione, StartWithoutFileAsksForOneAndChangesNothing)
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "MEMORIZZAZIONE", "FileMemor", "x"), "");
 }
 
-TEST_F(Registrazione, CommandsOfEachState)
+// Whatever the fitter did before, each command the page offers (shown,
+// enabled, not held down) changes the state when used, and each it does not
+// offer changes nothing; its menu item offers the same; Start and Pause share
+// one place; storing is offered only while stopped.
+TEST_F(Registrazione, EachCommandOfferedActsAndNoOther)
 {
-    using C = ComandiRegistrazione::Comando;
-    const C nascosto{false, false, false}, attivo{true, true, false};
-    const ComandiRegistrazione fermo = ComandiDiStato(0), corsa = ComandiDiStato(1), pausa = ComandiDiStato(2);
-    EXPECT_EQ(fermo.Inizio, attivo);
-    EXPECT_EQ(fermo.Pausa, nascosto);
-    EXPECT_EQ(fermo.Fine, (C{true, true, true}));
-    EXPECT_EQ(fermo.MenuFine, (C{true, false, false}));
-    EXPECT_TRUE(fermo.Memorizza);
-    EXPECT_EQ(corsa.Inizio, nascosto);
-    EXPECT_EQ(corsa.Pausa, attivo);
-    EXPECT_EQ(corsa.Fine, attivo);
-    EXPECT_FALSE(corsa.Memorizza);
-    EXPECT_EQ(pausa.Inizio, attivo);
-    EXPECT_EQ(pausa.Pausa, nascosto);
-    EXPECT_FALSE(pausa.Memorizza);
+    using CR = ComandiRegistrazione;
+    struct Comando {
+        const char* nome;
+        void (*uso)();
+        CR::Comando CR::*bottone;
+        CR::Comando CR::*voce;
+    };
+    const Comando comandi[] = {
+        {"start", InizioRegistrazione, &CR::Inizio, &CR::MenuInizio},
+        {"pause", PausaRegistrazione, &CR::Pausa, &CR::MenuPausa},
+        {"stop", FineRegistrazione, &CR::Fine, &CR::MenuFine},
+    };
+    const auto offerto = [](const CR::Comando& c) { return c.visibile && c.abilitato && !c.premuto; };
+    const int n = int(std::size(comandi));
+    // every sequence of three commands from a stopped recording
+    for (int sequenza = 0; sequenza < n * n * n; ++sequenza) {
+        FermoRegistrazione();
+        std::string fatti;
+        for (int k = 0, resto = sequenza; k < 3; ++k, resto /= n) {
+            const Comando& c = comandi[resto % n];
+            fatti += std::string(fatti.empty() ? "" : ", ") + c.nome;
+            SCOPED_TRACE(fatti);
+            const CR mostrati = pagina.comandi;
+            const int prima = BufferRegistrazione.StatoRegistrazione;
+            c.uso();
+            const int dopo = BufferRegistrazione.StatoRegistrazione;
+            EXPECT_EQ(offerto(mostrati.*c.bottone), dopo != prima);
+            EXPECT_EQ(offerto(mostrati.*c.voce), dopo != prima);
+            EXPECT_NE(pagina.comandi.Inizio.visibile, pagina.comandi.Pausa.visibile);
+            EXPECT_EQ(pagina.comandi.Memorizza, dopo == RegistrazioneFerma);
+        }
+    }
 }
 
 TEST_F(Registrazione, AFullDiskIsShownOnceAndKeepsTheFileWhole)

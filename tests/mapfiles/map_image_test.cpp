@@ -52,3 +52,30 @@ TEST(MapImage, ValueTooLongForSixCharactersIsRefused)
     EXPECT_EQ(TestoRecordMappa(999999), QByteArray("999999"));
     EXPECT_EQ(TestoRecordMappa(-99999), QByteArray("-99999"));
 }
+
+// A file whose records are eight bytes long but not each six digits and CR LF
+// is refused whole: read on, "1234567\n" would give the record "123456".
+TEST(MapImage, ARecordWithoutItsCrLfIsRefused)
+{
+    QTemporaryDir dir;
+    const auto file = std::filesystem::path(dir.path().toStdString()) / "OWLMAPPA.TMP";
+    const struct {
+        const char* nome;
+        QByteArray dati;
+    } casi[] = {
+        {"seven digits and LF", QByteArray("000005\r\n1234567\n")},
+        {"LF in place of CR", QByteArray("000005\r\n123456\n\n")},
+        {"CR in place of LF", QByteArray("000005\r\n123456\r\r")},
+        {"last record", QByteArray("000005\r\n000006 \n")},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(writeFileWhole(file, c.dati));
+        QString errore;
+        EXPECT_FALSE(LeggoFileImmagineMappa(file, &errore).has_value());
+        EXPECT_FALSE(errore.isEmpty());
+        EXPECT_FALSE(LeggoRecordMappa(file, 2).has_value());
+        EXPECT_FALSE(ScrivoRecordMappa(file, 1, "000123"));
+        EXPECT_EQ(*readFileWhole(file), c.dati) << "left as it was";
+    }
+}

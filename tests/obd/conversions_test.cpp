@@ -56,6 +56,10 @@ TEST_F(ConversioniPID, ValoriNelFormatoDelCanaleAllineatiInOttoCaratteri)
         {0x0A, {100}, 7, "     300"},        // fuel pressure with its default factor 3
         {0x15, {0x5A, 0x80}, 14, "   0.450"}, // byte B, the trim, is not shown
         {0x55, {0x00, 0x99}, 49, "  -100.0"},
+        // absolute load: 100 * AB / 255, past 100 %
+        {0x43, {0x00, 0xFF}, 41, "   100.0"},
+        {0x43, {0x01, 0x00}, 41, "   100.4"},
+        {0x43, {0xFF, 0xFF}, 41, " 25700.0"},
     };
     for (const auto& c : casi) {
         ConvertoValorePID(c.pid, c.dati);

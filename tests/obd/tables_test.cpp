@@ -272,6 +272,16 @@ TEST(CanaliOBD, TestiDalleChiaviDelPIDEDelLayoutO2)
     TabellaPID[0x1D].Supportato = -1;
     CaricoTestiCanaliOBD();
     EXPECT_EQ(ChiaveTestoCanaleOBD(17), QStringLiteral("16_1D"));
+    // every oxygen sensor PID, the first and the last of each kind, names its bank layout
+    for (const int pid : {0x14, 0x1B, 0x24, 0x2B, 0x34, 0x3B}) {
+        TabellaCanaliOBD[17].PID = pid;
+        EXPECT_EQ(ChiaveTestoCanaleOBD(17), QString::number(pid, 16).toUpper() + QStringLiteral("_1D"));
+    }
+    for (const int pid : {0x13, 0x1C, 0x23, 0x2C, 0x33, 0x3C}) {
+        TabellaCanaliOBD[17].PID = pid;
+        EXPECT_EQ(ChiaveTestoCanaleOBD(17), QString::number(pid, 16).toUpper());
+    }
+    TabellaCanaliOBD[17].PID = 0x16;
     EXPECT_EQ(TabellaCanaliOBD[17].Nome.trimmed(), LeggoTestoLingua("PARAMETRIOBD", "16_1D.NOME"));
     EXPECT_EQ(TabellaCanaliOBD[17].Unita.trimmed(), LeggoTestoLingua("PARAMETRIOBD", "16.UM"));
     TabellaPID[0x1D].Supportato = 0;

@@ -232,3 +232,22 @@ TEST(RifiutoPagine, DiagnosisLockRefusedShowsItsNoticeOnly)
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
 }
+
+// Every page the tuning function opens, the first option's too, takes no edit
+// after a time-out until the link is up again: an edit would reach nobody.
+TEST(RecuperoTimeoutPagine, EveryTuningPageTakesNoEditAfterATimeOut)
+{
+    for (const RigaPagina& r : TabellaPagine()) {
+        if (r.opzioneTaratura < 0 || CodiceDi(r.pagina) < 0)
+            continue;
+        SCOPED_TRACE(r.form);
+        BancoPagine b;
+        std::optional<bool> attiva;
+        b.programma.paginaAttiva = [&](bool a) { attiva = a; };
+        CodicePagina = std::uint8_t(CodiceDi(r.pagina));
+        CodiceRichiesta = -1;
+        bool conta = true;
+        RecuperoPaginaDopoTimeout(conta);
+        EXPECT_EQ(attiva, std::optional<bool>(false)) << "option " << r.opzioneTaratura;
+    }
+}

@@ -29,8 +29,9 @@ TEST(WriteBuilders, RoundTripsAndVectors)
         AggiungoLE(d0, v, 2);
     d0.push_back(0x80);
     Bytes db;
+    // 1000 and 700 read as 98 % and 68 %, which would go back as 1004 and 696
     for (int k = 0; k < 16; ++k)
-        AggiungoLE(db, k % 3 == 0 ? 1024 : (k % 3 == 1 ? 614 : 1434), 2);
+        AggiungoLE(db, k == 5 ? 1000 : k == 8 ? 700 : k % 3 == 0 ? 1024 : (k % 3 == 1 ? 614 : 1434), 2);
     db.push_back(0x0D);
     AggiungoLE(db, 512, 2);
     Bytes d3;

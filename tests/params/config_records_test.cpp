@@ -49,6 +49,10 @@ TEST(RecordConfigurazione, LaPaginaCambiaSoloIBitCheImpostaEHaCambiato)
         {"copy from the ECU: still only own bits", P::Lambda, 163, 0x40, 0x30, std::nullopt, 0x70},
         {"copy from the ECU: RPM keeps the image's 163", P::Giri, 163, 0x10, 0x20, std::nullopt, 0x10},
         {"not a shared record: the value as it is", P::Lambda, 260, 0x01, 0x08, 0x00, 0x08},
+        // a bit the page read set and left set is another page's to clear
+        {"lambda: its unchanged set bit leaves the image's cleared one", P::Lambda, 163, 0x00, 0x10, 0x10, 0x00},
+        {"installation: its unchanged set bit of 164 leaves the image's cleared one", P::Impianto, 164, 0x01, 0x41,
+         0x41, 0x01},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(RecordConfigurazione::daSalvare(c.pagina, c.record, c.salvato, c.valore, c.letto), c.atteso)

@@ -1,8 +1,13 @@
 #include "platform/files.h"
+#include "platform/kept_copy.h"
 #include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 #include "temp_folder.h"
 
 #include <QStringList>
+
+#include <optional>
+#include <set>
 #include <sys/stat.h>
 
 using namespace gasecu;
@@ -80,6 +85,41 @@ TEST(WholeFile, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(TempFolder::get(file), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1);
+}
+
+// A synced write has its data on the disk before the rename shows it in
+// place of the old file, then the rename itself; with the setting off it
+// waits for neither.
+TEST(WholeFile, ASyncedWriteReachesTheDiskBeforeItReplacesTheFile)
+{
+    const bool prima = writesSynced();
+    for (bool sincronizzata : {true, false}) {
+        SCOPED_TRACE(sincronizzata ? "synced" : "not synced");
+        TempFolder t;
+        const auto file = t / "OWLMAPPA.TMP";
+        TempFolder::put(file, "old");
+        struct Sync {
+            fs::path di;
+            std::string nelFile; // what the file held at the sync
+        };
+        std::vector<Sync> sync;
+        setSyncWatcher([&](const fs::path& p) { sync.push_back({p, TempFolder::get(file)}); });
+        setWritesSynced(sincronizzata);
+        EXPECT_TRUE(writeFileWhole(file, "new"));
+        setWritesSynced(prima);
+        setSyncWatcher({});
+        EXPECT_EQ(TempFolder::get(file), "new");
+        if (!sincronizzata) {
+            EXPECT_TRUE(sync.empty());
+            continue;
+        }
+        ASSERT_EQ(sync.size(), 2u);
+        EXPECT_EQ(sync[0].di.parent_path(), file.parent_path());
+        EXPECT_NE(sync[0].di, file);
+        EXPECT_EQ(sync[0].nelFile, "old") << "the data synced before the rename";
+        EXPECT_EQ(sync[1].di, file.parent_path());
+        EXPECT_EQ(sync[1].nelFile, "new");
+    }
 }
 
 TEST(WholeFile, MissingFolderAndMissingFileAreErrors)
@@ -175,4 +215,52 @@ TEST(Leftovers, OnlyTheProgramsOwnTemporariesAreLeftovers)
     EXPECT_EQ(removeLeftovers(t.path()), 1);
     EXPECT_FALSE(fs::exists(t / ".NOTES.TXT.abc123"));
     EXPECT_TRUE(fs::exists(t / ".notes"));
+}
+
+// A copy kept beside a damaged file leaves the folder holding the file and
+// its copies only, whether the copy is made, takes the next free name or
+// cannot be made at all.
+TEST(KeptCopy, LeavesNothingButTheCopyBehind)
+{
+    const struct {
+        const char* nome;
+        bool primaPresa;  // a copy 1 is there already
+        bool discoPieno;
+        std::optional<int> presa; // the copy's number, none when it fails
+    } casi[] = {
+        {"first copy", false, false, 1},
+        {"next free name", true, false, 2},
+        {"full disk", false, true, std::nullopt},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TempFolder t;
+        const auto file = t / "S.INI";
+        TempFolder::put(file, "damaged");
+        const auto nome = [&](int n) { return t / ("S.INI." + std::to_string(n)); };
+        if (c.primaPresa)
+            TempFolder::put(nome(1), "earlier");
+        std::optional<fs::path> copia;
+        {
+            std::optional<FileSizeLimit> pieno;
+            if (c.discoPieno)
+                pieno.emplace(2);
+            copia = keepCopy(file, QByteArray(4096, 'x'), nome);
+        }
+        std::set<fs::path> attesi{file};
+        if (c.primaPresa)
+            attesi.insert(nome(1));
+        if (c.presa) {
+            ASSERT_TRUE(copia);
+            EXPECT_EQ(*copia, nome(*c.presa));
+            EXPECT_EQ(TempFolder::get(*copia), std::string(4096, 'x'));
+            attesi.insert(*copia);
+        } else {
+            EXPECT_FALSE(copia);
+        }
+        std::set<fs::path> presenti;
+        for (const auto& e : fs::directory_iterator(t.path()))
+            presenti.insert(e.path());
+        EXPECT_EQ(presenti, attesi);
+    }
 }

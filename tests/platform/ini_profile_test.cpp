@@ -270,17 +270,17 @@ TEST(IniProfile, ADamagedFileKeepsWhatCanStillBeReadAndTellsWhereTheCopyIs)
 {
     TempFolder t;
     const auto file = t / "S.INI";
-    // A key before any section belongs to none and goes; a tab is text and stays.
-    const std::string danneggiato("SCIOLTA=1\r\n[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\nNOTA=a\tb\r\nBAUD\0RATE=9600\r\n"
-                                  "[GRAFICI]\r\nNGrafici=3\r\n",
-                                  91);
+    // A key before any section belongs to none and goes; a tab and a space are text and stay.
+    const std::string danneggiato("SCIOLTA=1\r\n[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\nNOTA=a\tb\r\nAUTO=Punto 1.2\r\n"
+                                  "BAUD\0RATE=9600\r\n[GRAFICI]\r\nNGrafici=3\r\n",
+                                  107);
     ASSERT_EQ(danneggiato.back(), '\n');
     TempFolder::put(file, danneggiato);
     std::filesystem::path copia;
     ASSERT_TRUE(ScrivoProfili(file, {{"ULTIMI_PERCORSI", "SALVAONLINE", ""}}, &copia));
     EXPECT_EQ(copia, KeptProfileCopy(file, 1));
     EXPECT_EQ(TempFolder::get(copia), danneggiato);
-    EXPECT_EQ(TempFolder::get(file), "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\nNOTA=a\tb\r\n[GRAFICI]\r\nNGrafici=3\r\n"
+    EXPECT_EQ(TempFolder::get(file), "[SERIALE]\r\nPORTA=/dev/ttyUSB0\r\nNOTA=a\tb\r\nAUTO=Punto 1.2\r\n[GRAFICI]\r\nNGrafici=3\r\n"
                                      "[ULTIMI_PERCORSI]\r\nSALVAONLINE=\r\n");
     // text again: the next write keeps no copy and says none
     ASSERT_TRUE(ScrivoProfili(file, {{"SERIALE", "BAUDRATE", "38400"}}, &copia));

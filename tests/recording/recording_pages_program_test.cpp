@@ -154,9 +154,10 @@ TEST_F(PagineRegistrazione, ArchiveWhoseCardsDifferOnlyInCaseNamesThemToTheFitte
     rispondo(0);
     ArchAcq* p = aproArchivio();
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 50 && domande.isEmpty(); ++i) {
+    // the answer comes from a real timer: waited for, never slept on
+    for (int i = 0; i < 1000 && domande.isEmpty(); ++i) {
         loop.advance(20);
-        QTest::qWait(10);
+        QTest::qWaitFor([this] { return !domande.isEmpty(); }, 10);
     }
     const QStringList& messaggi = domande;
     ASSERT_EQ(messaggi.size(), 1);

@@ -2,6 +2,7 @@
 // back to the control that had it once enabled again.
 #include "shell/ui.h"
 #include "tests/support/message_answers.h"
+#include "tests/support/qt_events.h"
 #include "tests/support/widget_app.h"
 
 #include <QDateTime>
@@ -144,7 +145,7 @@ TEST(FuocoTastiera, UnaPaginaGiaCaricataTornaDavantiConITasti)
     // A click on the page below while it is disabled does not bring it forward.
     sotto->setEnabled(false);
     finestra.areaPagine()->setActiveSubWindow(l.first());
-    QTest::qWait(20);
+    EventiSmaltiti();
     EXPECT_EQ(finestra.areaPagine()->activeSubWindow()->widget(), sopra);
     EXPECT_EQ(finestra.areaPagine()->subWindowList(QMdiArea::StackingOrder).last()->widget(), sopra);
     finestra.tolgo(sopra);
@@ -198,21 +199,23 @@ TEST(FuocoTastiera, UnaCasellaRifiutataSiControllaSoloQuandoLaSiLascia)
     campo->setFocus();
     campo->setText(QStringLiteral("99"));
     altro->setFocus();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controlli >= 1 && risposte.domande.size() >= 1; }, 10000));
+    EventiSmaltiti();
     EXPECT_EQ(controlli, 1);
     EXPECT_EQ(risposte.domande.size(), 1);
     EXPECT_EQ(QApplication::activeWindow(), &finestra) << "the window has the keys again after the message";
     EXPECT_EQ(QApplication::focusWidget(), campo) << "the refused box keeps the keys";
 
     altro->setFocus();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controlli >= 2; }, 10000));
+    EventiSmaltiti();
     EXPECT_EQ(controlli, 2) << "left again, it is checked again";
     EXPECT_EQ(QApplication::focusWidget(), campo);
 
     // put away as the page registry does it
     pagina->hide();
     finestra.tolgo(pagina);
-    QTest::qWait(50);
+    EventiSmaltiti();
     EXPECT_EQ(controlli, 2) << "a page put away checks nothing";
     EXPECT_EQ(risposte.domande.size(), 2);
     delete pagina;

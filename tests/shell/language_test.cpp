@@ -23,6 +23,11 @@ TEST_F(Lingua, TestoDellaLinguaCorrenteSenzaBadareAlleMaiuscole)
     EXPECT_EQ(LeggoTestoLingua("Infor", "MISSING"), "");
     EXPECT_EQ(LeggoTestoLingua("NONE", "LBLTITLE"), "");
     EXPECT_EQ(LeggoTestoLingua("Infor", "LBLTITLE", ".DFG"), "");
+    // a key or a section written twice: the first one counts, as spelt or not
+    scrivo("English.lfg", "[S]\r\nK=uno\r\nK=due\r\nk=tre\r\n[s]\r\nK=quattro\r\nALTRA=cinque\r\n");
+    EXPECT_EQ(LeggoTestoLingua("S", "K"), "uno");
+    EXPECT_EQ(LeggoTestoLingua("S", "ALTRA"), "");
+    scrivo("English.lfg", "[Infor]\r\nLblTitle = \"Gas & tool\"\r\nLBLTITLE=second\r\n");
     LinguaCorrente = "../English";
     EXPECT_EQ(LeggoTestoLingua("Infor", "LBLTITLE"), "");
     // two spellings: the one asked for as spelt; a folder under that name is no file

@@ -1,3 +1,4 @@
+#include "tests/support/qt_events.h"
 #include "tests/support/widget_app.h"
 #include "shell/host_recorder.h"
 #include "shell/navigation.h"
@@ -391,7 +392,7 @@ TEST_F(Pagine, FinestraDisabilitataTrattieneITastiSenzaRidisegnare)
     f.inserisco(pagina);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     campo->setFocus();
-    QTest::qWait(50);
+    EventiSmaltiti();
 
     struct Pitture : QObject {
         int n = 0;
@@ -407,7 +408,7 @@ TEST_F(Pagine, FinestraDisabilitataTrattieneITastiSenzaRidisegnare)
     QTest::keyClicks(campo, "12");
     QTest::mouseClick(campo, Qt::LeftButton);
     f.abilito(true);
-    QTest::qWait(50);
+    EventiSmaltiti();
     EXPECT_EQ(campo->text(), "");
     EXPECT_EQ(pitture.n, 0);
     EXPECT_TRUE(f.abilitata());

@@ -89,5 +89,22 @@ TEST_F(Impostazioni, UnFileCheNonSiPuoLeggereEDettoComeTale)
     }
 }
 
+// Each family's port as the NXQ file gives it, when it is a port number
+// (0 to 255); anything else gives the family its default port.
+TEST_F(Impostazioni, UnaPortaNXQFuoriDaZeroA255PrendeIlValorePredefinito)
+{
+    const struct {
+        const char* testo;
+        int porta;
+    } casi[] = {{"0", 0}, {"7", 7}, {" 12 ", 12}, {"255", 255}, {"256", 1}, {"-1", 1}, {"1000", 1}, {"x", 1}, {"", 1}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string("\"") + c.testo + "\"");
+        ASSERT_TRUE(ScrivoImpostazione(FileNXQ(), "NXQ", "F&G_TAP", c.testo));
+        LeggoParametriNXQ();
+        EXPECT_EQ(ParametriNXQ.Voci[3].Nome, "F&G_TAP");
+        EXPECT_EQ(ParametriNXQ.Voci[3].PortaCom, c.porta);
+    }
+}
+
 } // namespace
 } // namespace gasecu::test
