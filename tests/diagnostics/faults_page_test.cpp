@@ -1,6 +1,8 @@
 #include "faults_bench.h"
 
+#include "ident/ecu_name.h"
 #include "link/status.h"
+#include "shell/questions.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -133,8 +135,11 @@ TEST(PaginaErrori, CancellazioneDopoLaConferma)
         EXPECT_EQ(b.conta(Cancella), c.inviata ? 1 : 0) << c.nome;
         EXPECT_EQ(b.finestra.messaggi.size(), c.collegato ? 1u : 0u) << c.nome;
         if (c.collegato) {
-            EXPECT_EQ(b.finestra.messaggi[0].testo, b.lfg("SEGNALAZIONI", "SEGNALAZIONE_60"));
+            // names the ECU, and Return answers No
+            EXPECT_EQ(b.finestra.messaggi[0].testo,
+                      b.lfg("SEGNALAZIONI", "CANCELLO_ERRORI_CENTRALINA").replace("XXX", NomeMostratoCentralina()));
             EXPECT_EQ(b.finestra.messaggi[0].stile, 36);
+            EXPECT_EQ(EsitoInvio(b.finestra.messaggi[0].stile, b.finestra.messaggi[0].tastoPredefinito), EsitoNo);
         }
         EXPECT_EQ(b.vista.righe.empty(), c.inviata) << c.nome;
         EXPECT_EQ(b.vista.numeroErrori.isEmpty(), c.inviata) << c.nome;
