@@ -65,6 +65,8 @@ public:
     GuardiaFuoco()
     {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
+            if (ora != tenuta_)
+                tenuta_ = nullptr;
             if (ora)
                 ricordo(ora);
         });
@@ -120,11 +122,50 @@ public:
         return true;
     }
 
+    // A key or a click that reached a page while it waited, disabled: the
+    // fitter's typing was cut, and where he meant it cannot be known.
+    void inputSuPaginaFerma(QWidget* w, QEvent* e)
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta
+                || k == Qt::Key_AltGr || k == Qt::Key_CapsLock || k == Qt::Key_NumLock)
+                return;
+        }
+        QWidget* pagina = w->isWindow() ? PaginaInPrimoPiano(w) : PaginaDi(w);
+        if (!pagina || pagina->isEnabled() || !pagina->isVisible() || QApplication::activePopupWidget())
+            return;
+        // a dialog over the page has its own keys
+        if (w->window() != pagina->window())
+            return;
+        interrotta_ = pagina;
+    }
+
     // Gives the keyboard back inside `abilitato`, just enabled again.
     void ridoFuoco(QWidget* abilitato)
     {
         QWidget* finestra = abilitato->window();
-        if (!finestra || !FuocoPerso(finestra))
+        if (!finestra)
+            return;
+        // Keys typed while the page waited went nowhere; the rest of them must
+        // not land in a box either: the page holds the keys until the fitter
+        // chooses a control again.
+        if (interrotta_) {
+            if (interrotta_->isAncestorOf(abilitato))
+                return; // its controls come back before the page does
+            if (interrotta_ == abilitato || abilitato->isAncestorOf(interrotta_)) {
+                QWidget* pagina = interrotta_;
+                if (!Utilizzabile(pagina))
+                    return;
+                interrotta_ = nullptr;
+                if (FuocoPerso(finestra)) {
+                    pagina->setFocus(Qt::OtherFocusReason);
+                    tenuta_ = pagina;
+                }
+                return;
+            }
+        }
+        if (!FuocoPerso(finestra))
             return;
         QWidget* f = ricordato(finestra);
         const bool dentro = f && (f == abilitato || abilitato->isAncestorOf(f));
@@ -185,7 +226,14 @@ protected:
             return false;
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!w->isEnabled())
+                inputSuPaginaFerma(w, e);
+            break;
         case QEvent::KeyPress: {
+            if (!w->isEnabled() || w->isWindow())
+                inputSuPaginaFerma(w, e);
             // Return on a page's focused button presses it, as it does in a
             // dialog; a dialog's buttons see to it themselves.
             auto* b = qobject_cast<QPushButton*>(w);
@@ -272,6 +320,11 @@ private:
     std::vector<Voce> ultimi_;
     // the control whose keys a dialog took, not told it lost them
     QPointer<QWidget> sospeso_;
+    // the page that had keys or clicks while it was disabled
+    QPointer<QWidget> interrotta_;
+public:
+    // the page that holds the keys after that, until the fitter moves them
+    QPointer<QWidget> tenuta_;
 };
 
 GuardiaFuoco* guardia = nullptr;
@@ -309,6 +362,9 @@ void DoFuocoAllaPagina(QWidget* pagina)
         return;
     QWidget* f = pagina->window() ? pagina->window()->focusWidget() : nullptr;
     if (f && pagina->isAncestorOf(f) && Utilizzabile(f))
+        return;
+    // cut typing: no box takes the rest of it
+    if (guardia && guardia->tenuta_ == pagina && f == pagina)
         return;
     GuardiaFuoco::PrimoControllo(pagina);
 }
