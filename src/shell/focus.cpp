@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QMdiArea>
@@ -122,21 +124,22 @@ public:
         return true;
     }
 
-    // A key or a click that reached a page while it waited, disabled: the
-    // fitter's typing was cut, and where he meant it cannot be known.
+    // Typing that reached a page while it waited, disabled, for the ECU: it
+    // was cut, and where the fitter meant the rest of it cannot be known.
     void inputSuPaginaFerma(QWidget* w, QEvent* e)
     {
-        if (e->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent*>(e)->key();
-            if (k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta
-                || k == Qt::Key_AltGr || k == Qt::Key_CapsLock || k == Qt::Key_NumLock)
-                return;
-        }
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->text().isEmpty() || !k->text().at(0).isPrint())
+            return;
         QWidget* pagina = w->isWindow() ? PaginaInPrimoPiano(w) : PaginaDi(w);
         if (!pagina || pagina->isEnabled() || !pagina->isVisible() || QApplication::activePopupWidget())
             return;
         // a dialog over the page has its own keys
         if (w->window() != pagina->window())
+            return;
+        // only typing into a box is cut; a button or a list takes no text
+        QWidget* f = ricordato(pagina->window());
+        if (!f || !pagina->isAncestorOf(f) || !(qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f)))
             return;
         interrotta_ = pagina;
     }
@@ -226,11 +229,6 @@ protected:
             return false;
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (!w->isEnabled())
-                inputSuPaginaFerma(w, e);
-            break;
         case QEvent::KeyPress: {
             if (!w->isEnabled() || w->isWindow())
                 inputSuPaginaFerma(w, e);

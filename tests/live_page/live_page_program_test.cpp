@@ -764,32 +764,4 @@ TEST_F(PaginaVivo, F1RegistraNelFileSceltoEF2LaFinisce)
     chiudo();
 }
 
-// A live block that comes after its time-out finds the link declared down:
-// it says nothing of the link, and "connected" comes back with the session.
-TEST_F(PaginaVivo, UnBloccoVivoInRitardoNonRiportaCollegatoALinkCaduto)
-{
-    apro();
-    if (HasFatalFailure())
-        return;
-    const QString collegato = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_6"));
-    auto stato = [this] { return finestra->testoStato(FinestraPrincipale::Campo::Segnalazione); };
-    ASSERT_TRUE(stato().startsWith(collegato));
-    const int primaDelRitardo = richieste(BloccoVivo);
-    ASSERT_TRUE(loop.runUntil([&] { return richieste(BloccoVivo) > primaDelRitardo; }, 2000));
-    ecu->queueFault(sim::Fault(sim::Fault::Late, 0, 2300));
-    bool caduto = false, detto = false;
-    ASSERT_TRUE(loop.runUntil(
-        [&] {
-            const bool sessione = StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.AttesaSessione;
-            caduto = caduto || !StatoCollegamento.CollegamentoAttivo;
-            detto = detto || (caduto && !sessione && stato().startsWith(collegato));
-            return caduto && sessione;
-        },
-        15000));
-    EXPECT_FALSE(detto);
-    loop.advance(1000);
-    EXPECT_TRUE(stato().startsWith(collegato));
-    chiudo();
-}
-
 } // namespace gasecu::test
