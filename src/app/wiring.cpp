@@ -49,6 +49,7 @@
 #include "obd/pid_table.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
+#include "params/reread.h"
 #include "params/acknowledgements.h"
 #include "params/ports.h"
 #include "params/records.h"
@@ -260,6 +261,9 @@ public:
     }
     void scaricata(Pagina p, QWidget* w) override
     {
+        // the copies kept across a lost link were that page's
+        if (CodiceDi(p) > 0)
+            ScartoCopieLette();
         if (auto* v = dynamic_cast<VistaPaginaVivo*>(w); v && VistaVivo() == v)
             ImpostoVistaPaginaVivo(nullptr);
         if (auto* v = dynamic_cast<VistaSondaLambda*>(w); v && VistaLambda() == v)

@@ -3,8 +3,11 @@
 #include "ident/continuation.h"
 #include "ident/ports.h"
 #include "ident/identification.h"
+#include "link/baud.h"
 #include "link/frames.h"
+#include "link/lost_notice.h"
 #include "link/scheduler.h"
+#include "link/status.h"
 #include "platform/services.h"
 #include "shell/editions.h"
 #include "shell/ui.h"
@@ -315,7 +318,13 @@ void SeqFasato::carico()
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
 
     if (FinestraPrincipale* f = Finestra()) {
-        f->scrivoStato(FinestraPrincipale::Campo::Segnalazione, QString());
+        // a session still up says so again at its next answer
+        if (SessioneInCorso()) {
+            f->scrivoStato(FinestraPrincipale::Campo::Segnalazione, QString());
+        } else {
+            ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreNero);
+            f->scrivoStato(FinestraPrincipale::Campo::Segnalazione, TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("NON_COLLEGATO")));
+        }
         f->abilito(true);
     }
     mostroSceltaNXQ();
@@ -714,6 +723,8 @@ void SeqFasato::clickFunzione(int f)
         if (!s.mappeLette())
             s.cancelloFileTemporanei();
     }
+    // a function chosen again: a lost link is told again
+    RiprendoAvvisoPerdita();
     StatoMenu.FunzioneCorrente = std::int16_t(f);
     StatoMenu.OpzioneCorrente = -1;
     EvidenzioFunzioni(f);
@@ -725,8 +736,10 @@ void SeqFasato::clickFunzione(int f)
 void SeqFasato::opzioneTaratura(int n)
 {
     ServiziHome& s = Servizi();
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!StatoCollegamento.CollegamentoAttivo) {
+        senzaCollegamento();
         return;
+    }
     StatoMenu.OpzioneCorrente = std::int16_t(n);
     EvidenzioOpzioni(n);
     if (!s.mappeLette()) {
@@ -764,10 +777,12 @@ void SeqFasato::clickOpzione(int n)
     const bool modoFile = s.modoFile();
     switch (f) {
     case 0:
-        if (n == 0 && !modoFile && collegato) {
+        if ((n == 0 || n == 1) && !modoFile && !collegato) {
+            senzaCollegamento();
+        } else if (n == 0 && !modoFile) {
             StatoMenu.OpzioneCorrente = 0;
             s.eseguoSceltaOpzioni(0);
-        } else if (n == 1 && !modoFile && collegato && !StatoCollegamento.IdentificazioneInAttesa) {
+        } else if (n == 1 && !modoFile && !StatoCollegamento.IdentificazioneInAttesa) {
             StatoMenu.OpzioneCorrente = 1;
             s.avvioProceduraGuidata();
         }
@@ -781,17 +796,27 @@ void SeqFasato::clickOpzione(int n)
         if (n == 0) {
             if (collegato)
                 s.mostroPagina(Pagina::VisInf);
+            else
+                senzaCollegamento();
         } else if (n == 1) {
             // the offer knows the test was asked for, to open it once it has its answer
             if (StatoMenu.MappeDaSalvare)
                 mostroSalvaOWL(QStringLiteral("2"), QStringLiteral("1"));
             else if (collegato)
                 s.mostroPagina(Pagina::TestAttuatori);
+            else
+                senzaCollegamento();
         } else if (n == 2) {
             if (collegato)
                 s.mostroPagina(Pagina::VisualDati);
+            else
+                senzaCollegamento();
         } else if (n == 3) {
-            if (s.codiceSoftware().trimmed().isEmpty() || !collegato)
+            if (!collegato) {
+                senzaCollegamento();
+                break;
+            }
+            if (s.codiceSoftware().trimmed().isEmpty())
                 break;
             if (StatoMenu.MappeDaSalvare)
                 mostroSalvaOWL(QStringLiteral("2"), QString());
@@ -825,6 +850,12 @@ void SeqFasato::clickOpzione(int n)
     }
     default: break;
     }
+}
+
+void SeqFasato::senzaCollegamento()
+{
+    MostroMessaggio(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("OPZIONE_SENZA_COLLEGAMENTO")), 48,
+                    TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 
 void SeqFasato::clickUscita()

@@ -79,6 +79,8 @@ private:
     void lascioModoFile();
     void avvioCollegamento(int intervallo, bool azzeroMappe);
     void opzioneTaratura(int n);
+    // A click that needs the ECU while the link is down is told so.
+    void senzaCollegamento();
     void mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione);
     void applicoNXQ();
     void lascioCasellaCom(int famiglia);

@@ -39,9 +39,26 @@ void ImpostoVelocitaSeriale(double baud)
 QString CreoTestoConnessione()
 {
     const float pausaMs = Parametri5Baud.MsgSuccessivi * 1000.0f;
-    return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6")) + QStringLiteral(" (")
-        + numero(StatoCollegamento.VelocitaLavoro) + QStringLiteral(", ") + numero(std::nearbyint(pausaMs * 1000.0f) / 1000.0)
-        + QStringLiteral(" )");
+    const double pausa = std::nearbyint(pausaMs * 1000.0f) / 1000.0;
+    // the rate and the pause say what they are; no pause, no word of it
+    QString dettagli = TestoSegnalazione(QStringLiteral("VELOCITA_COLLEGAMENTO")).arg(numero(StatoCollegamento.VelocitaLavoro));
+    if (pausa > 0)
+        dettagli += QStringLiteral(", ") + TestoSegnalazione(QStringLiteral("PAUSA_COLLEGAMENTO")).arg(numero(pausa));
+    return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6")) + QStringLiteral(" (") + dettagli + QLatin1Char(')');
+}
+
+bool SessioneInCorso()
+{
+    return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.AttesaSessione;
+}
+
+void MostroConnessione()
+{
+    // a reply before the session is up (or after it fell) says nothing of the link
+    if (!SessioneInCorso())
+        return;
+    ColoroStato(Campo::Segnalazione, ColoreBlu);
+    ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
 }
 
 } // namespace gasecu

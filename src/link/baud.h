@@ -7,7 +7,11 @@ namespace gasecu {
 // on, send interval Distanza_TP, connection text. Throws when the port cannot
 // be opened (the caller's error path).
 void ImpostoVelocitaSeriale(double baud);
-// "SEGNALAZIONE_6 (rate, P3 ms )".
+// "Connected (38400 baud)", with the pause P3 when there is one.
 QString CreoTestoConnessione();
+// The link is up and its session started (or the ECU is polled without one).
+bool SessioneInCorso();
+// The connection text in the status line, in blue, only while a session is up.
+void MostroConnessione();
 
 } // namespace gasecu

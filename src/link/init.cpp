@@ -1,4 +1,5 @@
 #include "link/init.h"
+#include "link/lost_notice.h"
 
 #include "link/frames.h"
 #include "link/link_settings.h"
@@ -296,7 +297,7 @@ void concludoTentativo(bool riuscito, bool precedenteFallito)
         if (!riuscito)
             s.PossoInviare = true;
         // At the threshold or above, so a count raised by idle time-outs still reports the loss.
-        if (s.Tentativi >= TentativiPerCollegamentoPerso && !FormCaricata(Pagina::OutAgganci)) {
+        if (s.Tentativi >= TentativiPerCollegamentoPerso && !FormCaricata(Pagina::OutAgganci) && !AvvisoPerditaTaciuto()) {
             if (auto* p = Porta<PortaCollegamento>::attiva())
                 p->mostroCollegamentoPerso();
             mostrata = true;

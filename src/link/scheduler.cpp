@@ -1,4 +1,6 @@
 #include "link/scheduler.h"
+#include "link/lost_notice.h"
+#include "link/relink.h"
 
 #include "link/baud.h"
 #include "link/frames.h"
@@ -98,6 +100,8 @@ void AzzeroStatoCollegamento()
     auto porta = std::move(StatoCollegamento.StatoPorta);
     StatoCollegamento = StatoCollegamentoT{};
     StatoCollegamento.StatoPorta = std::move(porta);
+    RiprendoAvvisoPerdita();
+    RiletturaDopoCaduta = {};
     CodiceRichiesta = -1;
     RichiestaSingola = RichiestaSingolaT{};
     ListaLettura = ListaRichieste{};
@@ -274,10 +278,7 @@ void RiprendoInterrogazione()
     if (TimeOutReq)
         TimeOutReq->setEnabled(false);
     // a late answer once the link was declared down says nothing of the link
-    if (StatoCollegamento.CollegamentoAttivo) {
-        ColoroStato(Campo::Segnalazione, ColoreBlu);
-        ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
-    }
+    MostroConnessione();
     if (InvioMessaggio)
         InvioMessaggio->restart(ListaCiclica.Intervallo);
     StatoCollegamento.PossoInviare = true;
@@ -323,7 +324,8 @@ void FermoComunicazione()
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
     s.PossoInviare = false;
-    ScrivoStato(Campo::Segnalazione, QString());
+    ColoroStato(Campo::Segnalazione, ColoreNero);
+    ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("NON_COLLEGATO")));
     ScrivoStato(Campo::Segnalazione1, QString());
     ScrivoStato(Campo::SegnalazioneDiagnosi, QString());
     ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreBianco);
@@ -363,6 +365,7 @@ void SessioneIdentificata()
     auto& s = StatoCollegamento;
     s.AttesaSessione = false;
     s.PerditaConfermata = false;
+    RiprendoAvvisoPerdita();
     if (s.Tentativi > 0)
         ScaricoForm(Pagina::OutAgganci);
     s.Tentativi = 0;

@@ -1,6 +1,9 @@
 #include "link/init.h"
+#include "link/lost_notice.h"
+#include "link/relink.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "shell/navigation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +11,14 @@
 namespace gasecu {
 
 using Campo = FinestraPrincipale::Campo;
+
+namespace {
+bool avvisoTaciuto = false;
+} // namespace
+
+void TacioAvvisoPerdita() { avvisoTaciuto = true; }
+void RiprendoAvvisoPerdita() { avvisoTaciuto = false; }
+bool AvvisoPerditaTaciuto() { return avvisoTaciuto; }
 
 int LimiteTentativi(int distanzaTP)
 {
@@ -69,7 +80,7 @@ void TimeOutRisposta()
             ++s.Tentativi;
         // At the limit or above, once per opening, so a count that skipped the
         // exact value still reports the loss.
-        if (soglia > 0 && s.Tentativi >= soglia && !FormCaricata(Pagina::OutAgganci)) {
+        if (soglia > 0 && s.Tentativi >= soglia && !FormCaricata(Pagina::OutAgganci) && !AvvisoPerditaTaciuto()) {
             ScaricoForm(Pagina::MsgBox1);
             if (auto* p = Porta<PortaCollegamento>::attiva())
                 p->mostroCollegamentoPerso();
@@ -89,6 +100,10 @@ void TimeOutRisposta()
     if (!CodiceDaConservare(CodiceRichiesta) && CodiceRichiesta != -1)
         CodiceRichiesta = -1;
     s.CollegamentoAttivo = false;
+    if (ListaLettura.Indice == -1 && ListaLettura.Codice[0] != -1 && CodicePagina != 0) {
+        ++RiletturaDopoCaduta.conto;
+        RiletturaDopoCaduta.pagina = CodicePagina;
+    }
     ListaLettura.Indice = ListaLettura.Codice[0] != -1 ? 0 : -1;
     s.PossoInviare = true;
     s.IdentificazioneInAttesa = false;

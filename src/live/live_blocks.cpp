@@ -47,8 +47,7 @@ bool paginaVivo(int codice) { return codice == 1 || codice == 6 || codice == 16;
 
 void mostroConnessione()
 {
-    ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreBlu);
-    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    MostroConnessione();
 }
 
 void bloccoAlpha(const Bytes& r)

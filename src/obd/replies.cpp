@@ -625,8 +625,7 @@ void RispostaDF(const Bytes& r)
     if (!PaginaLive(pagina) && pagina != 15 && pagina != 18)
         return;
     FermoTimeout();
-    ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreBlu);
-    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    MostroConnessione();
     if (pagina == 18) {
         if (!LeggoSpeciali(r)) {
             Libero(); // 21 DF stays in the cycle

@@ -1,6 +1,7 @@
 #include "params/decoder.h"
 
 #include "link/baud.h"
+#include "params/reread.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
 #include "link/status.h"
@@ -36,7 +37,7 @@ bool seguo(const Bytes& r) { return SeguoPagina(RispostaBlocco, r); }
 void bloccoStato(const Bytes& r, std::uint8_t lid)
 {
     FermoTimeout();
-    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    MostroConnessione();
     int parole[7] = {999, 999, 999, 999, 999, 999, 999};
     auto byte = [&](int pos) { return int(LeggoCampo(r, pos, 1)); };
     if (lid == 0xCE) {
@@ -323,6 +324,7 @@ void InterpretoBloccoParametri(const Bytes& r)
     try {
         if (r.size() < 2)
             return;
+        TengoCopieLette();
         const std::uint8_t lid = r[1];
         switch (lid) {
         case 0xA7:

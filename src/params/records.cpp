@@ -1,4 +1,7 @@
 #include "params/records.h"
+#include "params/reread.h"
+
+#include <unordered_set>
 
 #include <new>
 
@@ -260,6 +263,20 @@ void AzzeroDescrittoriParametri()
 {
     ImmagineParametri.IndiceMassimoCommutazione = 25;
     ImpostoDescrittori();
+    ScartoCopieLette();
+}
+
+std::vector<Parametro*> OgniParametro()
+{
+    std::vector<Parametro*> v;
+    std::unordered_set<const Parametro*> visti;
+    for (const RigaDescrittore& r : Descrittori)
+        for (int i = 0; i < r.quanti; ++i) {
+            Parametro* p = &r.record(ImmagineParametri, i);
+            if (visti.insert(p).second)
+                v.push_back(p);
+        }
+    return v;
 }
 
 } // namespace gasecu

@@ -1,5 +1,7 @@
 #include "params/steps.h"
 
+#include "params/reread.h"
+
 #include "ident/configuration.h"
 #include "link/status.h"
 #include "shell/conversions.h"
@@ -65,6 +67,7 @@ void abilito(Pagina p, bool on)
 }
 void lettureFinite(Pagina p)
 {
+    RimettoCopieLette(p);
     if (auto* x = pagina(p)) {
         x->abilito(true);
         x->lettureFinite();

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QMdiArea>
@@ -66,6 +68,8 @@ public:
     GuardiaFuoco()
     {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
+            if (ora != tenuta_)
+                tenuta_ = nullptr;
             if (ora)
                 ricordo(ora);
         });
@@ -121,11 +125,51 @@ public:
         return true;
     }
 
+    // Typing that reached a page while it waited, disabled, for the ECU: it
+    // was cut, and where the fitter meant the rest of it cannot be known.
+    void inputSuPaginaFerma(QWidget* w, QEvent* e)
+    {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->text().isEmpty() || !k->text().at(0).isPrint())
+            return;
+        QWidget* pagina = w->isWindow() ? PaginaInPrimoPiano(w) : PaginaDi(w);
+        if (!pagina || pagina->isEnabled() || !pagina->isVisible() || QApplication::activePopupWidget())
+            return;
+        // a dialog over the page has its own keys
+        if (w->window() != pagina->window())
+            return;
+        // only typing into a box is cut; a button or a list takes no text
+        QWidget* f = ricordato(pagina->window());
+        if (!f || !pagina->isAncestorOf(f) || !(qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f)))
+            return;
+        interrotta_ = pagina;
+    }
+
     // Gives the keyboard back inside `abilitato`, just enabled again.
     void ridoFuoco(QWidget* abilitato)
     {
         QWidget* finestra = abilitato->window();
-        if (!finestra || !FuocoPerso(finestra))
+        if (!finestra)
+            return;
+        // Keys typed while the page waited went nowhere; the rest of them must
+        // not land in a box either: the page holds the keys until the fitter
+        // chooses a control again.
+        if (interrotta_) {
+            if (interrotta_->isAncestorOf(abilitato))
+                return; // its controls come back before the page does
+            if (interrotta_ == abilitato || abilitato->isAncestorOf(interrotta_)) {
+                QWidget* pagina = interrotta_;
+                if (!Utilizzabile(pagina))
+                    return;
+                interrotta_ = nullptr;
+                if (FuocoPerso(finestra)) {
+                    pagina->setFocus(Qt::OtherFocusReason);
+                    tenuta_ = pagina;
+                }
+                return;
+            }
+        }
+        if (!FuocoPerso(finestra))
             return;
         QWidget* f = ricordato(finestra);
         const bool dentro = f && (f == abilitato || abilitato->isAncestorOf(f));
@@ -187,6 +231,8 @@ protected:
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
         case QEvent::KeyPress: {
+            if (!w->isEnabled() || w->isWindow())
+                inputSuPaginaFerma(w, e);
             // Return on a page's focused button presses it, as it does in a
             // dialog; a dialog's buttons see to it themselves.
             // a tool bar's command reached by Tab the same
@@ -274,6 +320,11 @@ private:
     std::vector<Voce> ultimi_;
     // the control whose keys a dialog took, not told it lost them
     QPointer<QWidget> sospeso_;
+    // the page that had keys or clicks while it was disabled
+    QPointer<QWidget> interrotta_;
+public:
+    // the page that holds the keys after that, until the fitter moves them
+    QPointer<QWidget> tenuta_;
 };
 
 GuardiaFuoco* guardia = nullptr;
@@ -311,6 +362,9 @@ void DoFuocoAllaPagina(QWidget* pagina)
         return;
     QWidget* f = pagina->window() ? pagina->window()->focusWidget() : nullptr;
     if (f && pagina->isAncestorOf(f) && Utilizzabile(f))
+        return;
+    // cut typing: no box takes the rest of it
+    if (guardia && guardia->tenuta_ == pagina && f == pagina)
         return;
     GuardiaFuoco::PrimoControllo(pagina);
 }

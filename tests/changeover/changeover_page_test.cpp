@@ -374,6 +374,51 @@ TEST_F(PaginaCommutazione, ColCollegamentoGiuLaPaginaNonPrendeModifiche)
     EXPECT_EQ(scritture()[0], C3(attese));
 }
 
+// An edit whose acknowledgement was lost with the link stays an edit once the
+// link is back and the page has read the ECU again: leaving asks; Yes keeps
+// what the ECU holds in the map image, No gives the ECU back the entry values.
+TEST_F(PaginaCommutazione, UnaModificaLaCuiConfermaSiPerdeColCollegamentoRestaUnaModifica)
+{
+    struct Caso {
+        int risposta;
+        int record206;
+        bool riscrittura;
+    };
+    const Caso casi[] = {{Si, 1200, false}, {No, 0, true}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.risposta);
+        apro(true);
+        if (HasFatalFailure())
+            return;
+        scrivo(5, "1200");
+        ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 402; }, 3000));
+        line.setPeerDropRate(1.0); // the ECU takes the write, its answer is lost
+        ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
+        line.setPeerDropRate(0);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 20000));
+        loop.advance(1000);
+        EXPECT_EQ(pagina->DatoComm[5]->text(), "1200") << "read again from the ECU";
+        ecu->requests.clear();
+        domande.clear();
+        rispondo(c.risposta);
+        pagina->Esci->click();
+        ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000));
+        EXPECT_EQ(domande.size(), 1) << "leaving asks whether to keep the change";
+        EXPECT_EQ(LeggoRecordMappa(PercorsoImmagineMappa(), 206), c.record206);
+        const auto w = scritture();
+        if (c.riscrittura) {
+            ASSERT_FALSE(w.empty());
+            EXPECT_EQ(w[0], C3(RigheGrezze)) << "the values read at entry";
+        } else {
+            EXPECT_TRUE(w.empty());
+        }
+        if (&c != &casi[std::size(casi) - 1]) {
+            TearDown(); // the next case on a program started afresh
+            esito = {};
+        }
+    }
+}
+
 // Once the fitter has closed the link-lost page he has been told: the page is
 // his again, so that he can leave it while the ECU stays silent.
 TEST_F(PaginaCommutazione, DopoLAvvisoDiCollegamentoPersoLaPaginaSiPuoLasciare)

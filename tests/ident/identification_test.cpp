@@ -1,6 +1,7 @@
 #include "link_bench.h"
 
 #include "link/baud.h"
+#include "shell/language.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -191,12 +192,31 @@ TEST(Diagnosis, IndicatorRepaintsOnlyWhenTheCountChanges)
     EXPECT_EQ(ConteggioErrori, 0);
 }
 
+// The rate and the pause say what they are; no pause, no word of it.
 TEST(Connection, ConnectionTextShowsRateAndPause)
 {
+    struct Caso {
+        const char* lingua;
+        double baud;
+        float pausa;
+        const char* atteso;
+    };
+    const Caso casi[] = {
+        {"ENGLISH", 38400, 0.15f, "Connected (38400 baud, pause 150 ms)"},
+        {"ENGLISH", 38400, 0, "Connected (38400 baud)"},
+        {"ENGLISH", 10400, 0.0205f, "Connected (10400 baud, pause 20.5 ms)"},
+        {"ITALIANO", 19200, 0, "Collegato (19200 baud)"},
+        {"ESPANOL", 38400, 0.15f, "Conectado (38400 baudios, pausa 150 ms)"},
+    };
     BancoCollegamento b("");
-    StatoCollegamento.VelocitaLavoro = 38400;
-    Parametri5Baud.MsgSuccessivi = 0.15f;
-    EXPECT_TRUE(CreoTestoConnessione().endsWith(" (38400, 150 )"));
-    Parametri5Baud.MsgSuccessivi = 0;
-    EXPECT_TRUE(CreoTestoConnessione().endsWith(" (38400, 0 )"));
+    const char* d = std::getenv("GASECU_DATA_DIR");
+    CartellaProgramma = std::filesystem::path(d ? d : "data");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.atteso);
+        LinguaCorrente = QString::fromLatin1(c.lingua);
+        StatoCollegamento.VelocitaLavoro = c.baud;
+        Parametri5Baud.MsgSuccessivi = c.pausa;
+        EXPECT_EQ(CreoTestoConnessione(), QString::fromUtf8(c.atteso));
+    }
+    LinguaCorrente.clear();
 }

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/port.h"
 #include "home/home_page.h"
+#include "link/pages/link_lost_page.h"
 #include "shell/editions.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
@@ -640,6 +641,36 @@ TEST_F(Programma, IlSensoreMAPELaPressioneBenzinaHannoCiascunaIlSuoTitolo)
     }
     EXPECT_FALSE(titoli.front().isEmpty());
     EXPECT_NE(titoli.front(), titoli.back());
+}
+
+// The link-lost advice shows a long port path whole, its end too, in every
+// language: the path is what the fitter has to check.
+TEST_F(Programma, LAvvisoDiCollegamentoPersoMostraIntieroUnLungoPercorsoDellaPorta)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(FissoCarattere()) << "fonts-dejavu-core is not installed";
+    const std::string percorso = "/dev/nonexistent_very_long_K_line_cable_port_name_for_the_status_line";
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        LinguaCorrente = QString::fromLatin1(lingua);
+        StatoCollegamento.ErrorePorta = percorso + ": No such file or directory";
+        StatoCollegamento.GuastoPorta = SerialPort::Fault::NotFound;
+        MostroOutAgganci();
+        auto* avviso = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
+        ASSERT_NE(avviso, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(DifettiImpaginazione(avviso).join(QLatin1Char('\n')).toStdString(), "");
+        QString mostrato = avviso->Segnalazione->text();
+        mostrato.remove(QChar(0x200B));
+        EXPECT_TRUE(mostrato.contains(QString::fromStdString(percorso)));
+        EXPECT_TRUE(avviso->Segnalazione->toolTip().contains(QString::fromStdString(percorso)));
+        RegistroPagine::istanza().scarico(Pagina::OutAgganci);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    StatoCollegamento.ErrorePorta.clear();
+    StatoCollegamento.GuastoPorta = SerialPort::Fault::None;
 }
 
 // The smallest is what a 1024 x 768 screen leaves the window, maximised under

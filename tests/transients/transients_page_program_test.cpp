@@ -224,8 +224,13 @@ TEST_F(PaginaTransitori, UnaSogliaTrascinaLAltraEIlBloccoVaInCentralina)
     if (HasFatalFailure())
         return;
     pagina->Cartelle->setCurrentIndex(0);
+    // The other threshold moves only once the fitter has said yes to it.
+    const QString altra = pagina->DatoRComm[1]->text();
+    rispondo(Si);
     scrivo(pagina->DatoRComm[0], "2500");
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+    ASSERT_EQ(domande.size(), 1);
+    EXPECT_EQ(domande[0], testo("TranRil", "TRASCINO_RITORNO.0").arg(altra, QStringLiteral("2500")));
     ASSERT_EQ(memoria.scritture.size(), 1u);
     const Bytes& w = memoria.scritture[0];
     ASSERT_EQ(w.size(), 20u);
@@ -240,6 +245,41 @@ TEST_F(PaginaTransitori, UnaSogliaTrascinaLAltraEIlBloccoVaInCentralina)
     EXPECT_EQ(pagina->DatoRComm[1]->text(), "3001");
     EXPECT_EQ(memoria.scritture.size(), 1u);
     EXPECT_EQ(pagina->DatoRComm[1]->palette().color(QPalette::Base), QColor(255, 0, 0));
+}
+
+// A threshold that would pull the other along asks first; No (also Return,
+// its default) writes nothing and leaves both boxes as they were.
+TEST_F(PaginaTransitori, UnaSogliaCheTrascinaLAltraChiedePrimaENoNonScriveNulla)
+{
+    struct Caso {
+        int casella;
+        const char* scritto;
+        const char* domanda;
+    };
+    const Caso casi[] = {
+        {0, "2500", "TRASCINO_RITORNO.0"},
+        {1, "1", "TRASCINO_RITORNO.1"},
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    const QString prima[2] = {pagina->DatoRComm[0]->text(), pagina->DatoRComm[1]->text()};
+    const double valori[2] = {ImmagineParametri.C9[3].Valore, ImmagineParametri.C9[4].Valore};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.scritto);
+        domande.clear();
+        rispondo(No);
+        scrivo(pagina->DatoRComm[c.casella], QString::fromLatin1(c.scritto));
+        loop.advance(1000);
+        ASSERT_EQ(domande.size(), 1);
+        EXPECT_TRUE(domande[0].startsWith(testo("TranRil", c.domanda).section(QLatin1Char('%'), 0, 0)));
+        EXPECT_TRUE(memoria.scritture.empty());
+        EXPECT_EQ(pagina->DatoRComm[0]->text(), prima[0]);
+        EXPECT_EQ(pagina->DatoRComm[1]->text(), prima[1]);
+        EXPECT_EQ(ImmagineParametri.C9[3].Valore, valori[0]);
+        EXPECT_EQ(ImmagineParametri.C9[4].Valore, valori[1]);
+    }
 }
 
 TEST_F(PaginaTransitori, EsciNoRiscriveIValoriLettiEChiudeDopoLUltimaConferma)
@@ -983,7 +1023,8 @@ TEST_F(PaginaTransitori, RitornoUnValoreFuoriLimitiNonSiMemorizzaNeSiCopia)
     EXPECT_EQ(pagina->Cartelle->currentIndex(), 0);
     EXPECT_TRUE(memoria.scritture.empty());
 
-    // A value in range goes out.
+    // A value in range goes out, the other threshold with it once the fitter agrees.
+    rispondo(Si);
     scrivo(pagina->DatoRComm[0], "2900");
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
     const Bytes& w = memoria.scritture[0];

@@ -317,6 +317,43 @@ TEST_F(GiroSulServer, TransitoriValorePresoPoiRifiutatoEsciNo)
     EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << "the link stays up";
 }
 
+// The line cut while the fitter types: the keys he types while the page waits
+// for the ECU go nowhere, and the rest, typed once it is back, land in no box
+// he did not choose: nothing is written, no box changes, nothing is asked.
+TEST_F(GiroSulServer, TransitoriTastiColCollegamentoTagliatoNonFinisconoInUnAltraCasella)
+{
+    avvioSullaTaratura();
+    if (HasFatalFailure())
+        return;
+    auto* p = aproOpzione<TranRil>(QStringLiteral("shift+F4"), 3, Pagina::TranRil);
+    ASSERT_NE(p, nullptr);
+    QTabBar* schede = p->Cartelle->tabBar();
+    clickSu(schede, 1, schede->tabRect(0).center());
+    ASSERT_TRUE(attendo([p] { return p->Cartelle->currentIndex() == 0; }, 5000)) << stato();
+    ASSERT_TRUE(prendoCampo(p->DatoRComm[1])) << stato();
+    const QString testi[2] = {p->DatoRComm[0]->text(), p->DatoRComm[1]->text()};
+    const int prima = scritture(0xC9);
+    line.setPeerDropRate(1.0);
+    ASSERT_TRUE(attendo([p] { return !StatoCollegamento.CollegamentoAttivo && !p->isEnabled(); }, 20000)) << stato();
+    aperti.clear();
+    premo(QStringLiteral("1"));
+    premo(QStringLiteral("1"));
+    line.setPeerDropRate(0);
+    ASSERT_TRUE(attendo([p] {
+        return StatoCollegamento.CollegamentoAttivo && p->isEnabled() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
+            && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
+    }, 60000)) << stato();
+    premo(QStringLiteral("5"));
+    premo(QStringLiteral("0"));
+    premo(QStringLiteral("Return"));
+    EXPECT_TRUE(quieto(0xC9));
+    EXPECT_EQ(scritture(0xC9), prima) << "a value nobody typed whole is written";
+    EXPECT_EQ(p->DatoRComm[0]->text(), testi[0]);
+    EXPECT_EQ(p->DatoRComm[1]->text(), testi[1]);
+    EXPECT_TRUE(aperti.isEmpty()) << aperti.join(" / ").toStdString();
+    EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
+}
+
 // Petrol pressure: "abc" pasted with the middle button into the idle physical
 // value is refused with a text and never written; Escape, Yes keeps the page
 // with its reason; Escape, No leaves with nothing written. Then "3013.4" typed

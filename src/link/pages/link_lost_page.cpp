@@ -1,5 +1,6 @@
 #include "link/pages/link_lost_page.h"
 
+#include "link/lost_notice.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "platform/services.h"
@@ -8,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -28,12 +30,52 @@ QString TestoOutAgganci()
     return testo;
 }
 
+QString TestoACapo(const QString& testo, const QFontMetrics& fm, int larghezza)
+{
+    // A port path is one long word: it may break after its separators, and a
+    // piece still wider than the line anywhere, so that none of it is cut.
+    static const QString separatori = QStringLiteral("/\\_-.:");
+    const QChar spazio(0x200B);
+    QString fuori;
+    QString pezzo;
+    auto chiudoPezzo = [&] {
+        QString riga;
+        for (const QChar c : pezzo) {
+            if (!riga.isEmpty() && fm.horizontalAdvance(riga + c) > larghezza) {
+                fuori += riga + spazio;
+                riga.clear();
+            }
+            riga += c;
+        }
+        fuori += riga;
+        pezzo.clear();
+    };
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo[i];
+        if (c.isSpace()) {
+            chiudoPezzo();
+            fuori += c;
+            continue;
+        }
+        pezzo += c;
+        const bool segue = i + 1 < testo.size() && !testo[i + 1].isSpace();
+        if (separatori.contains(c) && segue) {
+            chiudoPezzo();
+            fuori += spazio;
+        }
+    }
+    chiudoPezzo();
+    return fuori;
+}
+
 namespace {
 // The fitter has read that the ECU does not answer: the page held while the
 // link is down is his again, so that he can leave it.
 void ChiusaDalTecnico()
 {
     StatoCollegamento.PerditaConfermata = true;
+    // he knows: asked again only once he chooses again
+    TacioAvvisoPerdita();
     AbilitoPaginaAttiva(true);
 }
 } // namespace
@@ -68,7 +110,11 @@ OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, FinestraRiquadro)
     QPalette p = Segnalazione->palette();
     p.setColor(QPalette::WindowText, Qt::black);
     Segnalazione->setPalette(p);
-    Segnalazione->setText(TestoOutAgganci());
+    const QString avviso = TestoOutAgganci();
+    Segnalazione->setText(TestoACapo(avviso, QFontMetrics(grassetto), Twip(5895)));
+    // the port's path can be copied whole, and read whole in the tip
+    Segnalazione->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Segnalazione->setToolTip(avviso.trimmed());
     // The label grows with its text (the port's own reason, longer languages);
     // the button and the page follow it.
     const int altezzaTesto = std::max(Twip(1935), Segnalazione->heightForWidth(Twip(5895)));
@@ -136,6 +182,7 @@ void OutAgganci::closeEvent(QCloseEvent* e)
     // Closed from outside (window manager): the same closing steps.
     if (!chiusa_ && RegistroPagine::istanza().caricata(Pagina::OutAgganci)) {
         e->ignore();
+        ChiusaDalTecnico();
         RegistroPagine::istanza().scarico(Pagina::OutAgganci);
         return;
     }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 
+class QFontMetrics;
 class QLabel;
 class QPushButton;
 
@@ -41,6 +42,9 @@ private:
 // The advice text: lines "SEGNALAZIONE.0", ".1", ... of section OutAgganci up to
 // the first empty one, each followed by CR LF.
 QString TestoOutAgganci();
+// The text with break points wherever a line of that width needs one: after
+// the separators of a path, and inside a piece wider than the line.
+QString TestoACapo(const QString& testo, const QFontMetrics& fm, int larghezza);
 
 // Registers the page with the page registry.
 void RegistroPaginaOutAgganci();

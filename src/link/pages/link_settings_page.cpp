@@ -1,5 +1,7 @@
 #include "link/pages/link_settings_page.h"
 
+#include "link/lost_notice.h"
+
 #include "link/link_settings.h"
 #include "platform/ini_profile.h"
 #include "shell/host.h"
@@ -414,6 +416,8 @@ void Par5Baud::salvo()
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
         return;
     }
+    // new settings may mend the link: its loss is told again
+    RiprendoAvvisoPerdita();
     // a cable not plugged in yet is fine, but the fitter should know the link will not start
     const QString porta = v.porta.trimmed();
     std::error_code ec;

@@ -396,7 +396,7 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
         ListaCiclica.Messaggio[2].clear();
         Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.1")));
     } else {
-        ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+        MostroConnessione();
         if (maschera().TestScelto == 26)
             StatoComm->setText(
                 LeggoTestoLingua(QStringLiteral("COMMUTATORE"), QStringLiteral("STATO.%1").arg(r[3] & 1)));

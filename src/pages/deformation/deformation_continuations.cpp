@@ -38,7 +38,7 @@ void prossimaOFineVSR()
 
 void bloccoA5(const Bytes& r)
 {
-    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    MostroConnessione();
     auto* def = porta<PortaDeformazione>(Pagina::Deformazione);
     Lettore l{r};
     l.pos += 3;

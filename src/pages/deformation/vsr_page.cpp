@@ -1067,7 +1067,7 @@ void PagVSR::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice
 
 void PagVSR::bloccoVivo(const Bytes& r)
 {
-    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, CreoTestoConnessione());
+    MostroConnessione();
     const QString tipo = ConfigurazioneCentralina.TipoCentralina;
     std::size_t p = 2; // first channel byte after 61 AA
     // The bytes present of a field cut short by the end of the block; 0 when none.

@@ -914,15 +914,31 @@ void TranRil::fuoriCasella(QLineEdit* c)
             return;
         }
         sfondo(c, false);
+        const double prima = p.Valore;
         c->setText(formato(numero(c), p.Formato));
         p.Valore = numero(c);
-        // The gas-to-petrol threshold never exceeds the petrol-to-gas one.
-        if (i == 0 && c9(1).Valore > c9(2).Valore) {
-            c9(2).Valore = c9(1).Valore;
-            DatoRComm[1]->setText(formato(c9(2).Valore, c9(2).Formato));
-        } else if (i == 1 && c9(2).Valore < c9(1).Valore) {
-            c9(1).Valore = c9(2).Valore;
-            DatoRComm[0]->setText(formato(c9(1).Valore, c9(1).Formato));
+        // The gas-to-petrol threshold never exceeds the petrol-to-gas one; the
+        // other box follows only once the fitter has read that it does.
+        const bool alzoAltra = i == 0 && c9(1).Valore > c9(2).Valore;
+        if (alzoAltra || (i == 1 && c9(2).Valore < c9(1).Valore)) {
+            Parametro& altra = alzoAltra ? c9(2) : c9(1);
+            QLineEdit* casellaAltra = DatoRComm[alzoAltra ? 1 : 0];
+            bool si = false;
+            if (!avvisando_) {
+                avvisando_ = true;
+                si = MostroMessaggio(testo(QStringLiteral("TRASCINO_RITORNO.") + QString::number(i))
+                                         .arg(formato(altra.Valore, altra.Formato), formato(p.Valore, altra.Formato)),
+                                     36, testoDi("SEGNALAZIONI", "TITOLO_2"), 1)
+                    == EsitoSi;
+                avvisando_ = false;
+            }
+            if (!si) {
+                p.Valore = prima;
+                c->setText(formato(prima, p.Formato));
+                return;
+            }
+            altra.Valore = p.Valore;
+            casellaAltra->setText(formato(altra.Valore, altra.Formato));
         }
         if (p.Valore != p.ValoreCopia && ControlloDatiRitorno())
             PreparoScritturaTranRil(codicetr::Scrittura, false, 0, true);

@@ -1,0 +1,131 @@
+// What the whole program tells the fitter about the link: the status line
+// while a link starts, stops and is down, a home option that needs the ECU
+// while there is none, and the link-lost advice after its OK.
+#include "program_fixture.h"
+
+#include "link/pages/link_lost_page.h"
+#include "shell/language.h"
+#include "tests/support/message_answers.h"
+
+#include <QPushButton>
+
+using namespace gasecu;
+using gasecu::test::Programma;
+using gasecu::test::RisposteMessaggi;
+
+namespace {
+
+QString Testo(const char* chiave)
+{
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave));
+}
+
+bool AvvisoAperto() { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }
+
+class StatoDelCollegamento : public Programma, public RisposteMessaggi {
+protected:
+    QString stato() const { return finestra->testoStato(FinestraPrincipale::Campo::Segnalazione); }
+    bool sessione() const { return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.AttesaSessione; }
+};
+
+} // namespace
+
+// "Connected" stands only while a session is up, with the rate and no empty
+// fields; the utilities that stop the link say it is not connected, there
+// and back on the home page.
+TEST_F(StatoDelCollegamento, LaRigaDiStatoDiceCollegatoSoloASessioneInCorsoENonCollegatoDopoLArresto)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    const QString collegato = Testo("SEGNALAZIONE_6");
+    bool primaDellaSessione = false;
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            if (!sessione() && stato().startsWith(collegato))
+                primaDellaSessione = true;
+            return sessione() && StatoCollegamento.PossoInviare;
+        },
+        8000));
+    loop.advance(1000);
+    EXPECT_FALSE(primaDellaSessione);
+    EXPECT_EQ(stato(), collegato + QStringLiteral(" (") + Testo("VELOCITA_COLLEGAMENTO").arg(QStringLiteral("38400"))
+                           + QLatin1Char(')'));
+
+    // Utilities, Refresh data: the link stops
+    QTest::keyClick(home, Qt::Key_F4);
+    QTest::keyClick(home, Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::AggModel));
+    loop.advance(500);
+    EXPECT_EQ(stato(), Testo("NON_COLLEGATO"));
+    ChiudoPagina(Pagina::AggModel, false);
+    loop.advance(2000);
+    ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+    EXPECT_EQ(stato(), Testo("NON_COLLEGATO"));
+}
+
+// An option of the home menu that needs the ECU and stays offered once the
+// link has fallen, chosen while the ECU does not answer, says why nothing opens.
+TEST_F(StatoDelCollegamento, UnaSceltaCheVuoleLaCentralinaSenzaCollegamentoLoDice)
+{
+    struct Caso {
+        Qt::Key funzione;
+        Qt::Key opzione;
+        const char* nome;
+    };
+    const Caso casi[] = {
+        {Qt::Key_F2, Qt::Key_F6, "tank level"},
+        {Qt::Key_F3, Qt::Key_F1, "ECU information"},
+        {Qt::Key_F3, Qt::Key_F3, "live data"},
+    };
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(casa, nullptr);
+        // the function chosen with the link up, then the ECU goes silent
+        ecu->setMute(false);
+        QTest::keyClick(casa, c.funzione);
+        ASSERT_TRUE(loop.runUntil([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+        ecu->setMute(true);
+        ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000));
+        domande.clear();
+        rispondo(0);
+        QTest::keyClick(casa, c.opzione, Qt::ShiftModifier);
+        loop.runUntil([this] { return !domande.isEmpty(); }, 2000);
+        ASSERT_EQ(domande.size(), 1);
+        EXPECT_EQ(domande[0], Testo("OPZIONE_SENZA_COLLEGAMENTO"));
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+        if (AvvisoAperto())
+            qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci))->Esci->click();
+        loop.advance(300);
+    }
+}
+
+// After its OK the advice stays closed while the fitter keeps his function,
+// however long the ECU stays silent; choosing a function asks again.
+TEST_F(StatoDelCollegamento, DopoLOkLAvvisoNonTornaFinchéNonSiSceglieDiNuovo)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    ecu->setMute(true);
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(loop.runUntil(AvvisoAperto, 30000));
+    auto* avviso = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
+    ASSERT_NE(avviso, nullptr);
+    avviso->Esci->click();
+    ASSERT_TRUE(loop.runUntil([] { return !AvvisoAperto(); }, 1000));
+    const int tentativi = ecu->fastWakeups;
+
+    EXPECT_FALSE(loop.runUntil(AvvisoAperto, 60000));
+    EXPECT_GT(ecu->fastWakeups, tentativi + 10) << "the link keeps trying behind it";
+    EXPECT_TRUE(finestra->isEnabled());
+
+    // the fitter chooses a function again
+    QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), Qt::Key_F3);
+    EXPECT_TRUE(loop.runUntil(AvvisoAperto, 30000));
+}
