@@ -174,7 +174,8 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     Programma = bottone(BoxProg0, "Programma", tasto("PROGRAMMA"));
     connect(Programma, &QPushButton::clicked, this, [this] { chiedo(ProgrammoMappa); });
 
-    AggCaricatore = bottone(this, "AggCaricatore", testo(QStringLiteral("AGGCARICATORE")));
+    // in the programming box, beside the button it goes with
+    AggCaricatore = bottone(BoxProg0, "AggCaricatore", testo(QStringLiteral("AGGCARICATORE")));
     connect(AggCaricatore, &QPushButton::clicked, this, [this] { aggiornoCaricatore(); });
 
     BoxProg1 = new QGroupBox(testo(QStringLiteral("BOXPROG.1")), this);
@@ -866,10 +867,9 @@ void TaraturaA::dispongo()
     Segnalazione1->setGeometry(boxX, BarraPercentuale->y() - segnH - Twip(100), boxW, segnH);
     const int aggW = std::max(Twip(2400), AggCaricatore->sizeHint().width() + Twip(120));
     const int aggY = Segnalazione1->y() - bh - Twip(50);
-    const int boxH = std::max(Twip(3000), aggY - boxY - Twip(100));
+    const int boxH = std::max(Twip(3000), aggY + bh - boxY);
     BoxProg0->setGeometry(boxX, boxY, boxW, boxH);
-    AggCaricatore->setGeometry(boxX + boxW - aggW, aggY, aggW, bh);
-    BoxProg1->setGeometry(boxX, boxY, boxW, aggY + bh - boxY);
+    BoxProg1->setGeometry(boxX, boxY, boxW, boxH);
     const int pcW = std::max(Twip(1800), ProgrammaC->sizeHint().width() + Twip(120));
     AnnullaCar->setGeometry((boxW - bw) / 2 - pcW / 2, BoxProg1->height() - bh - Twip(150), bw, bh);
     ProgrammaC->setGeometry(AnnullaCar->x() + int(bw * 1.2), AnnullaCar->y(), pcW, bh);
@@ -880,7 +880,8 @@ void TaraturaA::dispongo()
     const int colW = (boxW - 3 * m) / 2;
     const int progW = std::max(Twip(1800), Programma->sizeHint().width() + Twip(120));
     Programma->setGeometry(boxW - m - progW, boxH - int(bh * 1.1) - Twip(60), progW, bh);
-    LMappe->setGeometry(m, top + Twip(300), colW, boxH - top - Twip(300) - m);
+    AggCaricatore->setGeometry(m, Programma->y(), std::min(aggW, colW), bh);
+    LMappe->setGeometry(m, top + Twip(300), colW, AggCaricatore->y() - Twip(60) - top - Twip(300));
     const int x2 = 2 * m + colW;
     lblMappature->setGeometry(m, top, colW, Twip(285));
     const int rh = Twip(315);
