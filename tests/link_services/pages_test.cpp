@@ -472,10 +472,13 @@ TEST_F(Par5BaudPagina, RefusedBoxOpensTheAdvancedFrameAndNothingIsWritten)
     EXPECT_FALSE(p->Esci->isEnabled());
     EXPECT_EQ(p->Parametri5B[4]->palette().color(QPalette::Base), QColor(255, 0, 0));
     EXPECT_EQ(Leggo(FileCollegamento()), c);
-    // Escape and closing do nothing while the frame is open
-    QTest::keyClick(p, Qt::Key_Escape);
+    // closing does nothing while the frame is open; Escape is the frame's Cancel
     EXPECT_FALSE(p->close());
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+    QTest::keyClick(p, Qt::Key_Escape);
+    EXPECT_FALSE(p->BoxAvanzate->isVisible());
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::Par5Baud)) << "Escape closes the frame, not the page";
+    EXPECT_EQ(Leggo(FileCollegamento()), c);
 }
 
 TEST_F(Par5BaudPagina, CancelRestoresTheValuesReadAtLoad)

@@ -259,7 +259,7 @@ QImage SchermataControllo(QWidget* w)
 }
 
 // The control with the keys is told from itself without them at a glance:
-// at least a line all round it changes, not a pixel here and there.
+// a line at least two pixels wide all round it changes, not a pixel here and there.
 bool SegnoVisibile(const QImage& con, const QImage& senza, const QWidget* w)
 {
     if (con.size() != senza.size() || con.isNull())
@@ -271,7 +271,8 @@ bool SegnoVisibile(const QImage& con, const QImage& senza, const QWidget* w)
             diversi += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())})
                 > 32;
         }
-    return diversi >= 1.1 * (w->width() + w->height());
+    // two pixels all round: a one-pixel outline is too faint to be seen
+    return diversi >= 3 * (w->width() + w->height());
 }
 
 // Tab on the home page, the live page and the fault page (its help and
