@@ -20,8 +20,11 @@ endfunction()
 
 # Tests that alone take a good part of the test run, split into parts that
 # ctest runs side by side (gtest's own sharding: each part runs every n-th test).
-# The first part keeps the test's name.
-set(GASECU_TEST_SHARDS test_layout=3 test_walk=4 test_reprogram=2 test_programming=2)
+# The first part keeps the test's name. On a machine loaded to twice its cores
+# a test takes six times its figure above: no part may come near its time limit.
+set(GASECU_TEST_SHARDS test_layout=3 test_walk=4 test_diagnostics=3 test_live_page=2 test_ecuinfo=2
+  test_reprogram=2 test_transients=2 test_savemap=2 test_installation=2 test_lambda=2 test_programming=2
+  test_app=3 test_diagnostics_page=2 test_mapfiles=2 test_carburation=2 test_changeover=2)
 
 # The tests' writes do not wait for the disk (tests/support/unsynced_writes.cpp),
 # except in these, which run the synced path.

@@ -34,6 +34,7 @@ TEST(DopoPrimoDisegno, RestaInAttesaFinCheIlDisegnoSiPosaPoiUnaVolta)
     w.resize(200, 100);
     DopoPrimoDisegno d([&] { ++volte; }, loop);
     w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // drawn twice, 20 ms apart: the quiet time counts from the last drawing
     for (int i = 0; i < 2; ++i) {
         w.update();

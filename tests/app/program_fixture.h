@@ -17,12 +17,16 @@
 #include "sim/sim_line.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iomanip>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -43,6 +47,7 @@ protected:
         sim::InstallModel(*ecu, modello);
         peer = std::make_unique<sim::EcuOnLine>(*ecu, line);
         sorvegliaScritture();
+        sorvegliaMessaggi();
         servizi().loop = &loop;
         servizi().creoPorta = [this] { return line.createTesterPort(); };
 
@@ -72,6 +77,7 @@ protected:
     {
         // The link's timers and port are program-wide; they must go before
         // this loop and line do.
+        guardiaMessaggi_.reset();
         RegistroPagine::istanza().azzero();
         finestra.reset();
         // Pages left to delete go now, while the timers they own can still
@@ -82,6 +88,58 @@ protected:
         servizi().loop = nullptr;
         peer.reset();
     }
+    // The last frames the ECU got, one a line, for a failure's message.
+    std::string ultimeTrame() const
+    {
+        std::ostringstream o;
+        const std::size_t da = ecu->requests.size() > 30 ? ecu->requests.size() - 30 : 0;
+        for (std::size_t i = da; i < ecu->requests.size(); ++i) {
+            o << "\n  ";
+            for (std::uint8_t b : ecu->requests[i])
+                o << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int(b) << ' ';
+        }
+        return o.str();
+    }
+    // A message box the test gives no answer to fails the test after a
+    // generous wait and goes with its last button, instead of holding the test
+    // to the suite's limit; a page that keeps showing boxes nobody answers ends
+    // the run at once, with what it sent.
+    void sorvegliaMessaggi()
+    {
+        guardiaMessaggi_ = std::make_unique<QTimer>();
+        guardiaMessaggi_->setInterval(200);
+        QObject::connect(guardiaMessaggi_.get(), &QTimer::timeout, [this] {
+            std::map<QWidget*, QElapsedTimer> visti;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<MsgBox1*>(w);
+                if (!box || !box->isVisible() || box->tasti.empty())
+                    continue;
+                auto& visto = visti[box];
+                if (const auto gia = boxVisti_.find(box); gia != boxVisti_.end())
+                    visto = gia->second;
+                else
+                    visto.start();
+            }
+            boxVisti_ = visti;
+            for (auto& [w, visto] : visti) {
+                auto* box = static_cast<MsgBox1*>(w);
+                // after one box nobody answered, the next ones are not waited for
+                if (visto.elapsed() < (messaggiSenzaRisposta_ == 0 ? AttesaMassimaMessaggioMs : 1000))
+                    continue;
+                boxVisti_.erase(box);
+                const QLabel* l = box->findChild<QLabel*>(QStringLiteral("Segnalazione"));
+                const std::string testo = l ? l->text().toStdString() : std::string();
+                ADD_FAILURE() << "a message box nobody answers: \"" << testo << "\"; the last frames:" << ultimeTrame();
+                if (++messaggiSenzaRisposta_ > 3) {
+                    std::cerr << "the program keeps showing boxes nobody answers: the run ends here" << std::endl;
+                    std::_Exit(1);
+                }
+                box->tasti.back()->click();
+                return;
+            }
+        });
+        guardiaMessaggi_->start();
+    }
     void sorvegliaScritture()
     {
         ecu->requestWatcher = [this, copie = std::map<Bytes, int>{}, fermata = false](const Bytes& d) mutable {
@@ -89,15 +147,8 @@ protected:
                 return;
             fermata = true;
             ecu->setMute(true);
-            std::ostringstream o;
-            const std::size_t da = ecu->requests.size() > 30 ? ecu->requests.size() - 30 : 0;
-            for (std::size_t i = da; i < ecu->requests.size(); ++i) {
-                o << "\n  ";
-                for (std::uint8_t b : ecu->requests[i])
-                    o << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int(b) << ' ';
-            }
             ADD_FAILURE() << "the program keeps writing: the same write went out " << limiteScrittureUguali + 1
-                          << " times; the ECU no longer answers. The last frames:" << o.str();
+                          << " times; the ECU no longer answers. The last frames:" << ultimeTrame();
         };
     }
     static sim::EcuModel modello(const char* tipo)
@@ -110,6 +161,11 @@ protected:
     // not at the suite's time limit: past this many copies of one write the
     // ECU stops answering, so every wait of the test ends on its own bound.
     int limiteScrittureUguali = 40;
+    // Real time, on a busy machine too: a box a test answers goes in milliseconds.
+    static constexpr qint64 AttesaMassimaMessaggioMs = 20000;
+    std::unique_ptr<QTimer> guardiaMessaggi_;
+    std::map<QWidget*, QElapsedTimer> boxVisti_;
+    int messaggiSenzaRisposta_ = 0;
 
     QTemporaryDir dati;
     // Given, the build comment that picks the edition (empty: the default one).

@@ -175,6 +175,37 @@ TEST_F(PaginaCommutazione, SenzaVSRSoloC3EIlCursoreDellaSovrapposizioneScriveLaQ
     EXPECT_EQ(scritture(), (std::vector<Bytes>{C3(attese)}));
 }
 
+// A row takes every number of its range, both ends too, and refuses the first
+// one past either end, naming the range.
+TEST_F(PaginaCommutazione, UnaRigaPrendeIlSuoIntervalloEstremiCompresiENullAltro)
+{
+    apro(false);
+    if (HasFatalFailure())
+        return;
+    const struct {
+        int riga;
+        const char* scritto;
+        const char *minimo, *massimo; // the range named when refused; null: taken
+    } casi[] = {{18, "200", "50", "199"}, {18, "199"}, {18, "49", "50", "199"}, {18, "50"},
+                {0, "31", "0", "30"},     {0, "30"}};
+    rispondo(std::vector<int>(8, 0));
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::to_string(c.riga) + ": " + c.scritto);
+        const qsizetype prima = domande.size();
+        ecu->requests.clear();
+        scrivo(c.riga, c.scritto);
+        ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
+        if (c.minimo) {
+            ASSERT_EQ(domande.size(), prima + 1);
+            EXPECT_EQ(domande.back(), LeggoTestoLingua("Commutazione", "FUORI_LIMITI").arg(c.scritto, c.minimo, c.massimo));
+            EXPECT_TRUE(scritture().empty());
+        } else {
+            EXPECT_EQ(domande.size(), prima);
+            EXPECT_EQ(scritture().size(), 1u);
+        }
+    }
+}
+
 TEST_F(PaginaCommutazione, TemperatureFuoriOrdineSonoRifiutateSenzaScrivere)
 {
     apro(false);

@@ -129,6 +129,30 @@ TEST(Database, RepairOfADamagedFileKeepsWhatCanBeRead)
     EXPECT_LT(big, 400);
 }
 
+// What stands beside a damaged file under its name (a write-ahead log and its
+// index) belongs to the damaged file: the rebuilt file is left without it, so
+// nothing of it is played into the new one.
+TEST(Database, RepairLeavesNoJournalOfTheDamagedFileBesideTheNewOne)
+{
+    // (a journal the open plays back or drops before any repair)
+    for (const char* suffisso : {"-wal", "-shm"}) {
+        SCOPED_TRACE(suffisso);
+        TempFolder t;
+        const auto file = t / "S.DB";
+        makeSample(file, 400);
+        garbleBigTable(file);
+        const fs::path accanto(file.native() + suffisso);
+        TempFolder::put(accanto, std::string(4096, '\x5A'));
+        QString error;
+        ASSERT_TRUE(Database::repair(file, &error)) << error.toStdString();
+        EXPECT_FALSE(fs::exists(accanto));
+        auto db = Database::open(file, false);
+        ASSERT_TRUE(db);
+        EXPECT_TRUE(db->integrityOk());
+        EXPECT_EQ(count(*db, "ECU"), 3);
+    }
+}
+
 TEST(Database, RepairKeepsEveryRowThatStillReadsAndCountsTheRest)
 {
     TempFolder t;
