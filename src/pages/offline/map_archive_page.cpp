@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QAbstractItemDelegate>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressDialog>
