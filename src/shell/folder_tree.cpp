@@ -30,15 +30,16 @@ AlberoCartelle::AlberoCartelle(QWidget* genitore, const QString& nome) : QTreeVi
             });
     };
     connect(cartelle_, &QFileSystemModel::directoryLoaded, this, segui);
-    // The kernel's own folders hold nothing a fitter copies to or from.
-    connect(cartelle_, &QFileSystemModel::directoryLoaded, this, [this](const QString& cartella) {
-        if (cartella != QDir::rootPath())
+    // The kernel's own folders hold nothing a fitter copies to or from: hidden
+    // as their rows arrive.
+    connect(cartelle_, &QFileSystemModel::rowsInserted, this, [this](const QModelIndex& genitore, int primo, int ultimo) {
+        if (cartelle_->filePath(genitore) != QDir::rootPath())
             return;
-        const QModelIndex radice = cartelle_->index(cartella);
-        for (const char* nome : {"proc", "sys", "dev", "run"}) {
-            const QModelIndex i = cartelle_->index(QDir::rootPath() + QLatin1String(nome));
-            if (i.isValid())
-                setRowHidden(i.row(), radice, true);
+        for (int r = primo; r <= ultimo; ++r) {
+            const QString nome = cartelle_->fileName(cartelle_->index(r, 0, genitore));
+            for (const char* n : {"proc", "sys", "dev", "run"})
+                if (nome == QLatin1String(n))
+                    setRowHidden(r, genitore, true);
         }
     });
     connect(cartelle_, &QFileSystemModel::layoutChanged, this, segui);

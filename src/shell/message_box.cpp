@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QStyle>
+#include <algorithm>
 
 namespace gasecu {
 
@@ -113,6 +114,14 @@ MsgBox1::MsgBox1(const QString& testo, int stile, const QString& titolo, int tas
     p.setColor(QPalette::WindowText, Qt::black);
     segnalazione->setPalette(p);
     segnalazione->setText(testo);
+    // A long text (a file named on a line of its own) makes the box taller
+    // rather than lose its last lines.
+    const int alta = segnalazione->heightForWidth(segnalazione->width());
+    const int oltre = std::max(0, alta - segnalazione->height());
+    if (oltre > 0) {
+        segnalazione->resize(segnalazione->width(), alta);
+        setFixedSize(width(), height() + oltre);
+    }
 
     const InsiemeTasti& s = insieme(stile);
     for (std::size_t i = 0; i < s.tasti.size(); ++i) {
@@ -120,7 +129,7 @@ MsgBox1::MsgBox1(const QString& testo, int stile, const QString& titolo, int tas
         b->setObjectName(s.tasti.size() == 1 ? QString::fromLatin1(s.nome)
                                              : QString::fromLatin1(s.nome) + QLatin1Char('_') + QString::number(i));
         b->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QLatin1String(s.tasti[i].chiave)));
-        b->setGeometry(Twip(s.sinistra[i]), Twip(1680), Twip(1335), Twip(375));
+        b->setGeometry(Twip(s.sinistra[i]), Twip(1680) + oltre, Twip(1335), Twip(375));
         QPalette pb = b->palette();
         pb.setColor(QPalette::Button, QColor(192, 192, 192));
         b->setPalette(pb);

@@ -13,6 +13,8 @@
 #include "mapfiles/map_image.h"
 #include "pages/diagnostics/faults_page_widget.h"
 #include "platform/database.h"
+#include "platform/files.h"
+#include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/language.h"
@@ -89,6 +91,7 @@ protected:
         QStringList sql;                        // run on the shipped diagnostic database first
         std::map<int, long long> mappa;         // records of the map image
         bool senzaMappa = false;                // no map image in the program folder
+        bool databaseVuoto = false;             // the diagnostic database emptied to 0 bytes
     };
     void apro(const Opzioni& o)
     {
@@ -113,6 +116,8 @@ protected:
             for (const QString& s : o.sql)
                 ASSERT_TRUE(db->exec(s, {}, &errore)) << errore.toStdString();
         }
+        if (o.databaseVuoto)
+            ASSERT_TRUE(writeFileWhole(PercorsoDatabaseDiagnostica(), QByteArray()));
         std::map<int, long long> mappa = o.mappa;
         // Enable bits: P1105 and P1202 on in the map as read.
         mappa[481 + P1105 / 16] |= 1LL << (P1105 % 16);
@@ -131,7 +136,7 @@ protected:
         pagina = qobject_cast<PaginaDiagnostica*>(RegistroPagine::istanza().pagina(Pagina::Diagnostica));
         ASSERT_NE(pagina, nullptr);
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->MappaErrori->rowCount() == 1; }, 8000));
-        if (o.senzaMappa)
+        if (o.senzaMappa || o.databaseVuoto)
             return;
         ASSERT_TRUE(Diagnostica().calibrazioneCaricata());
         ASSERT_TRUE(pagina->Calibrazione->isEnabled());
@@ -643,6 +648,25 @@ TEST_F(PannelloCalibrazione, SenzaImmagineDellaMappaLaCalibrazioneRestaSpenta)
     EXPECT_TRUE(pagina->Segnalazione1->text().startsWith("The diagnostic calibration cannot be loaded"))
         << pagina->Segnalazione1->text().toStdString();
     EXPECT_FALSE(std::filesystem::exists(PercorsoImmagineMappa()));
+}
+
+// A diagnostic database of 0 bytes: the page names the file and the fault in
+// its message strip, whole, and the calibration stays off.
+TEST_F(PannelloCalibrazione, UnDatabaseVuotoEDettoPerInteroSullaPagina)
+{
+    Opzioni o;
+    o.databaseVuoto = true;
+    apro(o);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(Diagnostica().tabellaValida());
+    EXPECT_FALSE(pagina->Calibrazione->isEnabled());
+    const QString testo = pagina->Segnalazione1->text();
+    const QString vuoto = LeggoTestoLingua(SezioneLinguaDatabase, QStringLiteral("ERRORE_FILE_VUOTO"));
+    ASSERT_FALSE(vuoto.isEmpty());
+    EXPECT_TRUE(testo.contains(vuoto + "\n" + QString::fromStdString(PercorsoDatabaseDiagnostica().string())))
+        << testo.toStdString();
+    EXPECT_LE(pagina->Segnalazione1->heightForWidth(pagina->Segnalazione1->width()), pagina->Segnalazione1->height());
 }
 
 // ECU software older than every code: only All-off works, and switches every code off.

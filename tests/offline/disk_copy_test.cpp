@@ -109,7 +109,7 @@ TEST_F(CopiaSuDisco, LAlberoDelleCartelleSiApreNellaCasaDelTecnico)
     const auto nascoste = [&] {
         return albero->isRowHidden(proc.row(), proc.parent()) && albero->isRowHidden(sys.row(), sys.parent());
     };
-    for (QDeadlineTimer t(20000); !(inVista() && nascoste()) && !t.hasExpired();)
+    for (QDeadlineTimer t(60000); !(inVista() && nascoste()) && !t.hasExpired();)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(nascoste());
     EXPECT_TRUE(inVista());

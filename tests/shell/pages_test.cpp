@@ -156,6 +156,31 @@ TEST_F(Pagine, IlMessaggioDisegnaLIconaDelloStileEIntitolaLeDomandeConferma)
     }
 }
 
+// A text longer than the box's usual room (a damaged file's message, then its
+// path on a line of its own) is shown whole: the box grows, the buttons stay
+// below the text, and a short text keeps the usual size.
+TEST_F(Pagine, IlMessaggioLungoSiVedeIntero)
+{
+    const QString lungo = QString("The database file was damaged and has been made again. ").repeated(4)
+                          + "\n/tmp/a/folder/with/a/long/name/SENSORI/EOBD.MDB";
+    MsgBox1 breve("Text", 36, "Title", 0);
+    for (const QString& testo : {QStringLiteral("Text"), lungo}) {
+        SCOPED_TRACE(testo.toStdString());
+        MsgBox1 box(testo, 36, "Title", 0);
+        auto* etichetta = box.findChild<QLabel*>(QStringLiteral("Segnalazione"));
+        ASSERT_NE(etichetta, nullptr);
+        EXPECT_GE(etichetta->height(), etichetta->heightForWidth(etichetta->width()));
+        for (QPushButton* t : box.tasti) {
+            EXPECT_GE(t->y(), etichetta->geometry().bottom());
+            EXPECT_LE(t->geometry().bottom(), box.height());
+        }
+        if (testo == lungo)
+            EXPECT_GT(box.height(), breve.height());
+        else
+            EXPECT_EQ(box.size(), breve.size());
+    }
+}
+
 TEST_F(Pagine, IlTastoDelMessaggioCheHaIlFuocoSiVede)
 {
     for (int predefinito : {0, 1}) {

@@ -196,7 +196,25 @@ void PaginaDiagnostica::focoGriglia()
 void PaginaDiagnostica::scrivoNumeroErrori(const QString& t) { NErrori->setText(t); }
 void PaginaDiagnostica::scrivoContesto(const QString& t) { ContestoAss->setPlainText(t); }
 void PaginaDiagnostica::scrivoGuida(const QString& t) { GuidaDiagnosi->setPlainText(t); }
-void PaginaDiagnostica::scrivoSegnalazione1(const QString& t) { Segnalazione1->setText(t); }
+void PaginaDiagnostica::scrivoSegnalazione1(const QString& t)
+{
+    Segnalazione1->setText(t);
+    adattoSegnalazione1();
+}
+
+// A long message (a damaged database named with its fault and what to do) is
+// drawn smaller rather than cut at the top and the bottom of its strip.
+void PaginaDiagnostica::adattoSegnalazione1()
+{
+    QFont f = Segnalazione1->font();
+    const double pieni = font().pointSizeF() > 0 ? font().pointSizeF() : 9;
+    for (double punti = pieni;; punti -= 0.5) {
+        f.setPointSizeF(punti);
+        Segnalazione1->setFont(f);
+        if (punti <= 6 || Segnalazione1->heightForWidth(Segnalazione1->width()) <= Segnalazione1->height())
+            break;
+    }
+}
 
 void PaginaDiagnostica::chiudoRiquadriCalibrazione()
 {
@@ -318,6 +336,7 @@ void PaginaDiagnostica::dispongo()
     };
     for (const auto& [w, r] : posti)
         w->setGeometry(Pixel(*r));
+    adattoSegnalazione1();
     const std::pair<QWidget*, const QRectF*> pannello[] = {
         {BoxCal->LabCal0, &d.LabCal0},
         {BoxCal->CalibraErrori, &d.CalibraErrori},
