@@ -10,6 +10,22 @@
 using namespace gasecu;
 using namespace gasecu::test;
 
+namespace {
+
+// A data folder of its own holding a whole EOBD.MDB with every PID handled;
+// the path of that file.
+std::filesystem::path PreparoEOBD(const QTemporaryDir& dir)
+{
+    const std::filesystem::path cartella(dir.path().toStdString());
+    CartellaProgramma = cartella;
+    CopioLingua(cartella);
+    NomiFileEdizione.NomeDatabaseEOBD = QStringLiteral("EOBD.MDB");
+    ScrivoEOBD(cartella, TuttiGestiti());
+    return cartella / "SENSORI" / "EOBD.MDB";
+}
+
+} // namespace
+
 TEST(BitmapPID, PosizioneDelBitDiOgniPID)
 {
     struct Caso {
@@ -149,12 +165,7 @@ TEST(DatabaseEOBD, UnFileDanneggiatoVieneDettoUnaVoltaConIlSuoNome)
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         QTemporaryDir dir;
-        const std::filesystem::path cartella(dir.path().toStdString());
-        CartellaProgramma = cartella;
-        CopioLingua(cartella);
-        NomiFileEdizione.NomeDatabaseEOBD = QStringLiteral("EOBD.MDB");
-        ScrivoEOBD(cartella, TuttiGestiti());
-        const std::filesystem::path file = cartella / "SENSORI" / "EOBD.MDB";
+        const std::filesystem::path file = PreparoEOBD(dir);
         const QByteArray buono = readFileWhole(file).value_or(QByteArray());
         ASSERT_GT(buono.size(), 4096);
         ASSERT_TRUE(writeFileWhole(file, c.danno(buono)));
@@ -200,12 +211,7 @@ TEST(DatabaseEOBD, UnFileVuotoOSenzaTabellaVieneConservatoEDetto)
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         QTemporaryDir dir;
-        const std::filesystem::path cartella(dir.path().toStdString());
-        CartellaProgramma = cartella;
-        CopioLingua(cartella);
-        NomiFileEdizione.NomeDatabaseEOBD = QStringLiteral("EOBD.MDB");
-        ScrivoEOBD(cartella, TuttiGestiti());
-        const std::filesystem::path file = cartella / "SENSORI" / "EOBD.MDB";
+        const std::filesystem::path file = PreparoEOBD(dir);
         c.danno(file);
         const QByteArray originale = readFileWhole(file).value_or(QByteArray("unread"));
         RegistratoreFinestra finestra;
