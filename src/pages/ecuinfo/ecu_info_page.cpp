@@ -176,7 +176,7 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
 
 VisInf::~VisInf() { alloScaricamento(); }
 
-bool VisInf::qka() const { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("QKA"); }
+bool VisInf::qka() const { return ConfigurazioneCentralina.ha(Capacita::SoftwareVariatore); }
 
 void VisInf::aggiorno()
 {

@@ -185,7 +185,8 @@ QString TestoOBD(int k)
     return s >= 0 ? Campione[0].ValoreOBD[std::size_t(s)].trimmed() : QString();
 }
 
-bool Djx() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX"); }
+bool soloRVM() { return ConfigurazioneCentralina.ha(Capacita::TaraturaSoloRVM); }
+bool tonRidotto() { return ConfigurazioneCentralina.ha(Capacita::TONMinimoRidotto); }
 
 } // namespace
 
@@ -263,7 +264,7 @@ ModiLight::~ModiLight()
     TaraturaMinimoInCorso = false;
 }
 
-bool ModiLight::consentoCalibrazioni() const { return !Djx() || FlagEdizione.RVM; }
+bool ModiLight::consentoCalibrazioni() const { return !soloRVM() || FlagEdizione.RVM; }
 
 // ---- building ---------------------------------------------------------------------
 
@@ -1073,7 +1074,7 @@ void ModiLight::lasciatoTONMin()
             DatoTOn->setText(testoTONPrecedente_);
         return;
     }
-    const std::optional<double> v = LimitoTONMinGas(DatoTOn->text(), Djx());
+    const std::optional<double> v = LimitoTONMinGas(DatoTOn->text(), tonRidotto());
     // No number: the box shows again what it held, and nothing is written
     // (the value held may lie outside the range a typed one is brought into).
     if (!v) {
