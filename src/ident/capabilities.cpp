@@ -8,12 +8,12 @@ namespace gasecu {
 
 namespace {
 
-using C = Capacita;
+using C = CapacitaFamiglia;
 
-constexpr std::uint32_t Con(std::initializer_list<Capacita> l)
+constexpr std::uint32_t Con(std::initializer_list<CapacitaFamiglia> l)
 {
     std::uint32_t m = 0;
-    for (Capacita c : l)
+    for (CapacitaFamiglia c : l)
         m |= 1u << static_cast<int>(c);
     return m;
 }
@@ -23,17 +23,18 @@ constexpr FamigliaCentralina Famiglie[] = {
                  C::DueCarburanti})},
     {"DJX", Con({C::Riconosciuta, C::TaraturaSoloRVM, C::CanaliInDecimi, C::PressioneBenzinaStimata, C::IniettoriVSR,
                  C::TONMinimoRidotto, C::PressioneInDecimi, C::PuntiPressioneAGiri})},
-    {"C31MY07", Con({C::Riconosciuta, C::Sessione85, C::IniettoriC31MY07})},
+    {"C31MY07", Con({C::Riconosciuta, C::Sessione85, C::IniettoriC31MY07, C::MinimoConOpzione})},
     {"QKS", Con({C::Riconosciuta, C::ParoleBobine, C::CopiaSerbatoio, C::Anticipi, C::SensoriAcquaDaDatabase,
-                 C::SensoreAcquaInMappa, C::DueCarburanti})},
+                 C::SensoreAcquaInMappa, C::DueCarburanti, C::InformazioniFF})},
     {"QKA", Con({C::Riconosciuta, C::ParoleBobine, C::CopiaSerbatoio, C::Anticipi, C::SoftwareVariatore,
-                 C::ConfigurazioneFonica, C::SensoriAcquaDaDatabase, C::SensoreAcquaInMappa, C::DueCarburanti})},
+                 C::ConfigurazioneFonica, C::SensoriAcquaDaDatabase, C::SensoreAcquaInMappa, C::DueCarburanti,
+                 C::InformazioniFF})},
     {"QKN", Con({C::Riconosciuta, C::ParoleBobine, C::CopiaSerbatoio, C::Anticipi, C::SensoriAcquaDaDatabase,
-                 C::SensoreAcquaInMappa, C::DueCarburanti})},
+                 C::SensoreAcquaInMappa, C::DueCarburanti, C::InformazioniFF})},
     {"C31MY10", Con({C::Riconosciuta, C::ParoleBobine, C::CopiaSerbatoio, C::SensoreAcquaGuidato, C::SensoreAcquaInMappa,
-                     C::DueCarburanti})},
+                     C::DueCarburanti, C::InformazioniFF, C::MinimoConOpzione})},
     {"QKX", Con({C::Riconosciuta, C::ParoleBobine, C::CopiaSerbatoio, C::Anticipi, C::SensoriAcquaDaDatabase,
-                 C::SensoreAcquaInMappa, C::DueCarburanti})},
+                 C::SensoreAcquaInMappa, C::DueCarburanti, C::InformazioniFF})},
     {"HLK", Con({C::Anticipi, C::SensoriAcquaDaDatabase, C::SensoreAcquaInMappa})},
 };
 
@@ -49,12 +50,12 @@ const FamigliaCentralina* FamigliaDi(const QString& tipo)
     return nullptr;
 }
 
-bool HaCapacita(const QString& tipo, Capacita c)
+bool HaCapacita(const QString& tipo, CapacitaFamiglia c)
 {
     const FamigliaCentralina* f = FamigliaDi(tipo);
     return f && f->ha(c);
 }
 
-bool ConfigurazioneCentralinaT::ha(Capacita c) const { return HaCapacita(TipoCentralina, c); }
+bool ConfigurazioneCentralinaT::ha(CapacitaFamiglia c) const { return HaCapacita(TipoCentralina, c); }
 
 } // namespace gasecu

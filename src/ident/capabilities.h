@@ -1,6 +1,6 @@
 #pragma once
 // What each ECU family can do, one row per family: the code asks by name
-// (ConfigurazioneCentralina.ha(Capacita::...)) instead of by family.
+// (ConfigurazioneCentralina.ha(CapacitaFamiglia::...)) instead of by family.
 #include <QString>
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace gasecu {
 
-enum class Capacita : int {
+enum class CapacitaFamiglia : int {
     Riconosciuta,           // the identification shows no notice for it
     Sessione85,             // StartDiagnosticSession asks mode 0x85 instead of 0x86
     ParoleBobine,           // block C5 carries the two ignition-coil words
@@ -29,19 +29,21 @@ enum class Capacita : int {
     SensoriAcquaDaDatabase, // the installation page lists water sensors and OBD links from the sensor database
     SensoreAcquaInMappa,    // the map image holds the water sensor and its curve
     DueCarburanti,          // the start map may be chosen for either fuel
+    InformazioniFF,         // the map programming's information block starts with four bytes FF (00 otherwise)
+    MinimoConOpzione,       // the idle calibration opens only with bit 1 of the D0 option word 2 set
     Numero
 };
 
 struct FamigliaCentralina {
     const char* tipo;       // TipoCentralina, upper case as the type tables give it
-    std::uint32_t capacita; // one bit per Capacita
-    bool ha(Capacita c) const { return capacita >> static_cast<int>(c) & 1u; }
+    std::uint32_t capacita; // one bit per CapacitaFamiglia
+    bool ha(CapacitaFamiglia c) const { return capacita >> static_cast<int>(c) & 1u; }
 };
 
 std::span<const FamigliaCentralina> TabellaFamiglie();
 // The row of a family; nullptr for a family the table does not hold.
 const FamigliaCentralina* FamigliaDi(const QString& tipo);
 // True when the family has the capability; false for a family not in the table.
-bool HaCapacita(const QString& tipo, Capacita c);
+bool HaCapacita(const QString& tipo, CapacitaFamiglia c);
 
 } // namespace gasecu

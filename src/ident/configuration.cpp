@@ -121,7 +121,7 @@ void menuDaConfigurazione(const RigaDatabase& ecu)
     const auto& c = ConfigurazioneCentralina;
     const auto& id = IdentificazioneCentralina;
     const QString tipo = c.TipoCentralina;
-    const bool soloRVM = c.ha(Capacita::TaraturaSoloRVM);
+    const bool soloRVM = c.ha(CapacitaFamiglia::TaraturaSoloRVM);
     const bool sbloccoSoft = std::nearbyint(ConvertoTestoInNumero(id.NumeroIdentificazione1)) > 0 || !c.LockSoft;
     const bool taratura = sbloccoSoft && !c.LockHard && !ristretta();
     const QString sw = id.CodiceSoftware.trimmed();
@@ -366,7 +366,7 @@ void ApplicoProceduraGuidata(ParoleInstallazione& p, const std::function<double(
     if (c.EOBD)
         p.ComunicazioneOBD = c.EOBDGuidato == 1 ? 16 : c.EOBDGuidato == 2 ? 15 : 0;
     p.SceltaGiri = c.RpmGuidato;
-    if (c.ha(Capacita::SensoreAcquaGuidato)) {
+    if (c.ha(CapacitaFamiglia::SensoreAcquaGuidato)) {
         if (c.H2OGuidato == 1) {
             p.Opzioni2 = bit(p.Opzioni2, 4, true);
         } else if (c.H2OGuidato == 0) {

@@ -12,7 +12,7 @@ namespace gasecu {
 struct ConfigurazioneCentralinaT {
     QString TipoCentralina;
     // What the family can do (ident/capabilities.h).
-    bool ha(Capacita c) const;
+    bool ha(CapacitaFamiglia c) const;
     bool Supportata = true;
     std::int16_t NumeroCilindri = -1;
     bool LockHard = false;

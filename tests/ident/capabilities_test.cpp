@@ -25,10 +25,10 @@ TEST(FamilyCapabilities, EveryFamilyHasOneRowSpeltAsTheTypeTablesGiveIt)
 
 TEST(FamilyCapabilities, EveryCapabilityBelongsToSomeFamily)
 {
-    for (int c = 0; c < int(Capacita::Numero); ++c) {
+    for (int c = 0; c < int(CapacitaFamiglia::Numero); ++c) {
         bool tenuta = false;
         for (const FamigliaCentralina& f : TabellaFamiglie())
-            tenuta = tenuta || f.ha(Capacita(c));
+            tenuta = tenuta || f.ha(CapacitaFamiglia(c));
         EXPECT_TRUE(tenuta) << "capability " << c << " is held by no family";
     }
 }

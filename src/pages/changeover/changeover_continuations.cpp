@@ -69,7 +69,7 @@ void statoTest(const Bytes&)
     auto precedente = [](int i) { return vivi() ? vivi()->parolaStatoPrecedente(i) : 999; };
     auto* test = porta<PortaTestAttuatori>(Pagina::TestAttuatori);
     const int n = std::clamp(MascheraIniettori.NumeroIniettori, 0, 15);
-    const bool c31 = ConfigurazioneCentralina.ha(Capacita::IniettoriC31MY07);
+    const bool c31 = ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriC31MY07);
     for (int i = 0; i < n && test; ++i)
         test->mostroCilindro(i, (parole[5] >> i) & 1, c31);
     if (parole[0] != precedente(0) || parole[1] != precedente(1)) {
@@ -112,7 +112,7 @@ void bloccoCD(const Bytes& r)
     int d = int(LeggoCampo(r, 4, 1));
     auto* test = porta<PortaTestAttuatori>(Pagina::TestAttuatori);
     if (test)
-        test->mostroIniettori(n, ConfigurazioneCentralina.ha(Capacita::IniettoriC31MY07));
+        test->mostroIniettori(n, ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriC31MY07));
     const auto [minimo, massimo] = test ? test->limitiRitardo() : std::pair<int, int>{3, 30};
     if (d > massimo || d < minimo)
         d = 3;
@@ -223,7 +223,7 @@ void scrittaSerbatoio(const Bytes&)
     const int c = CodiceRichiesta;
     // The copy writes ECU memory at the fourth address constant + 4: without
     // that constant there is no safe address, so the copy is left out.
-    const bool recente = ConfigurazioneCentralina.ha(Capacita::CopiaSerbatoio);
+    const bool recente = ConfigurazioneCentralina.ha(CapacitaFamiglia::CopiaSerbatoio);
     const bool copia = recente && CostanteIndirizzo(4) > 0;
     if (recente && !copia)
         qWarning("tank table: no memory address for the copy (address constant 4 unset), copy not sent");

@@ -185,8 +185,8 @@ QString TestoOBD(int k)
     return s >= 0 ? Campione[0].ValoreOBD[std::size_t(s)].trimmed() : QString();
 }
 
-bool soloRVM() { return ConfigurazioneCentralina.ha(Capacita::TaraturaSoloRVM); }
-bool tonRidotto() { return ConfigurazioneCentralina.ha(Capacita::TONMinimoRidotto); }
+bool soloRVM() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::TaraturaSoloRVM); }
+bool tonRidotto() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::TONMinimoRidotto); }
 
 } // namespace
 
@@ -647,8 +647,7 @@ bool ModiLight::dopoRifiuto(int, bool)
 
 void ModiLight::aproMinimo()
 {
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
-    if ((tipo == QLatin1String("C31MY10") || tipo == QLatin1String("C31MY07")) &&
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::MinimoConOpzione) &&
         !(int(CampoD0(campod0::ParolaOpzioni2).Valore) & 2)) {
         Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_91")));
         return;
@@ -833,8 +832,7 @@ void ModiLight::svuotoProfilo(int profilo)
 
 void ModiLight::aproAffinamento()
 {
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
-    if ((tipo == QLatin1String("C31MY10") || tipo == QLatin1String("C31MY07")) &&
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::MinimoConOpzione) &&
         !(int(CampoD0(campod0::ParolaOpzioni2).Valore) & 2)) {
         Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_91")));
         return;

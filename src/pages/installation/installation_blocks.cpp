@@ -53,9 +53,9 @@ bool TipoIn(std::initializer_list<const char*> tipi)
     return false;
 }
 
-bool GruppoDatabase() { return ConfigurazioneCentralina.ha(Capacita::SensoriAcquaDaDatabase); }
-bool TipoConBobine() { return ConfigurazioneCentralina.ha(Capacita::ParoleBobine); }
-bool TipoConSensoreAcquaInMappa() { return ConfigurazioneCentralina.ha(Capacita::SensoreAcquaInMappa); }
+bool GruppoDatabase() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoriAcquaDaDatabase); }
+bool TipoConBobine() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::ParoleBobine); }
+bool TipoConSensoreAcquaInMappa() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaInMappa); }
 int VersioneSoftware() { return IdentificazioneCentralina.VersioneSoftware; }
 
 Bytes DatiBloccoC5(bool letti)

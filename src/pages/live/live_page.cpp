@@ -76,7 +76,7 @@ QString testo(const char* chiave) { return testo(QString::fromLatin1(chiave)); }
 // A menu caption without its access-key marks.
 QString TolgoEcommerciale(QString t) { return t.remove(QLatin1Char('&')); }
 
-bool pressioneStimata() { return ConfigurazioneCentralina.ha(Capacita::PressioneBenzinaStimata); }
+bool pressioneStimata() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::PressioneBenzinaStimata); }
 
 constexpr const char* ChiaviTasti[NumeroTastiVivo] = {"Start_Mem", "Inizio",       "Pausa", "Fine", "Blocca",
                                                       "Sblocca",   "Impostazioni", "Esci",  "Alpha"};

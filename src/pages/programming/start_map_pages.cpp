@@ -83,7 +83,7 @@ void cancelloImmagineMappa()
 
 bool tipoConDueCarburanti()
 {
-    return FlagEdizione.RVM || ConfigurazioneCentralina.ha(Capacita::DueCarburanti);
+    return FlagEdizione.RVM || ConfigurazioneCentralina.ha(CapacitaFamiglia::DueCarburanti);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ namespace gasecu {
 namespace {
 
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
-bool puntiAGiri() { return ConfigurazioneCentralina.ha(Capacita::PuntiPressioneAGiri); }
+bool puntiAGiri() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::PuntiPressioneAGiri); }
 QString tasto(const char* k) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(k)); }
 QString segnalazione(const char* k) { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(k)); }
 const QColor BluScuro(0, 0, 128);

@@ -119,7 +119,7 @@ void bloccoTaratura(const Bytes& r)
     FermoTimeout();
     auto& b = map ? ImmagineParametri.ParametriD9 : ImmagineParametri.ParametriDA;
     static const int pos[10] = {3, 5, 7, 9, 10, 11, 12, 14, 16, 18};
-    const bool decimi = ConfigurazioneCentralina.ha(Capacita::PressioneInDecimi);
+    const bool decimi = ConfigurazioneCentralina.ha(CapacitaFamiglia::PressioneInDecimi);
     for (int f = 1; f <= 10; ++f) {
         const bool byte = f >= 4 && f <= 6;
         double v = LeggoCampo(r, pos[f - 1], byte ? 1 : 2);

@@ -20,7 +20,7 @@ const DescrizioneSensore Sensori[] = {
     {Sensore::PressBenz, Pagina::T_PressBenz, 0xDA, codicepressione::Lettura, codicepressione::Chiusura, 149, 412, 3000, 4500},
 };
 
-bool inDecimi() { return ConfigurazioneCentralina.ha(Capacita::PressioneInDecimi); }
+bool inDecimi() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::PressioneInDecimi); }
 
 double scala(Sensore s) { return TaraturaInDecimi(s) ? 10.0 : 1.0; }
 

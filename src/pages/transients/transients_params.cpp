@@ -186,7 +186,7 @@ constexpr int RecordD2 = 3406, RecordMappaAnticipo = 3430, RecordAsseGiri = 3124
 
 bool TestAnticipi()
 {
-    return IdentificazioneCentralina.VersioneSoftware >= 9 && ConfigurazioneCentralina.ha(Capacita::Anticipi);
+    return IdentificazioneCentralina.VersioneSoftware >= 9 && ConfigurazioneCentralina.ha(CapacitaFamiglia::Anticipi);
 }
 
 bool VariatoreInterno() { return ConfigurazioneCentralina.SparkAdv > 0; }
