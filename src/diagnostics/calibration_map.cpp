@@ -200,7 +200,7 @@ EsitoCalibrazione PrendoDatiFile()
     memorizzoImpianto(c5[11], m.leggo(119));
     memorizzoImpianto(c5[12], m.leggo(120));
     memorizzoImpianto(c5[13], m.leggo(121));
-    const bool fg = ConfigurazioneCentralina.TipoCentralina == QLatin1String("F&G");
+    const bool fg = ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaRecord316);
     memorizzoImpianto(ImmagineParametri.SensoreTemperaturaAcqua, m.leggo(fg ? 316 : 209));
 
     AggiornoDiagnosiDaImpianto();

@@ -100,7 +100,7 @@ QString TestataReport(int annunciati, const QDate& oggi)
     t += voce(2, numeroStampato(cfg.NumeroCilindri));
     t += voce(3, CampoFisso(id.CodiceCaricatore, 11));
     t += voce(4, CampoFisso(id.CodiceSoftware, 11) + QLatin1Char(' ') + CampoFisso(id.VersioneBeta, 6));
-    if (cfg.TipoCentralina == QLatin1String("QKA")) {
+    if (cfg.ha(CapacitaFamiglia::SoftwareVariatore)) {
         t += voce(17, CampoFisso(id.VersioneBetaCaricatoreTap, 5));
         t += voce(18, CampoFisso(id.CodiceSoftwareTap, 11) + QLatin1Char(' ') + CampoFisso(id.VersioneBetaSoftwareTap, 5));
     }

@@ -121,7 +121,7 @@ void menuDaConfigurazione(const RigaDatabase& ecu)
     const auto& c = ConfigurazioneCentralina;
     const auto& id = IdentificazioneCentralina;
     const QString tipo = c.TipoCentralina;
-    const bool djx = tipo == QLatin1String("DJX");
+    const bool soloRVM = c.ha(CapacitaFamiglia::TaraturaSoloRVM);
     const bool sbloccoSoft = std::nearbyint(ConvertoTestoInNumero(id.NumeroIdentificazione1)) > 0 || !c.LockSoft;
     const bool taratura = sbloccoSoft && !c.LockHard && !ristretta();
     const QString sw = id.CodiceSoftware.trimmed();
@@ -131,14 +131,14 @@ void menuDaConfigurazione(const RigaDatabase& ecu)
 
     fz[0].Abilitata = !E().DIAG;
     imposto(0, 0, !E().DIAG, !E().DIAG);
-    imposto(0, 1, djx ? E().RVM : (!c.LockHard && !ristretta()), !ristretta());
+    imposto(0, 1, soloRVM ? E().RVM : (!c.LockHard && !ristretta()), !ristretta());
 
     ConfigurazioneCentralina.VSR = false;
     if (swUsabile && !(E().KAIRO || E().OPV || E().DIAG)) {
         fz[1].Abilitata = true;
         const bool lambda = c.Lambda1 || c.Lambda2;
         imposto(1, 0, taratura, true);
-        imposto(1, 1, djx ? E().RVM : taratura, true);
+        imposto(1, 1, soloRVM ? E().RVM : taratura, true);
         imposto(1, 2, sbloccoSoft && !ristretta(), !nascosta());
         imposto(1, 3, sbloccoSoft && !ristretta(), !nascosta());
         imposto(1, 4, taratura, true);
@@ -366,7 +366,7 @@ void ApplicoProceduraGuidata(ParoleInstallazione& p, const std::function<double(
     if (c.EOBD)
         p.ComunicazioneOBD = c.EOBDGuidato == 1 ? 16 : c.EOBDGuidato == 2 ? 15 : 0;
     p.SceltaGiri = c.RpmGuidato;
-    if (c.TipoCentralina == QLatin1String("C31MY10")) {
+    if (c.ha(CapacitaFamiglia::SensoreAcquaGuidato)) {
         if (c.H2OGuidato == 1) {
             p.Opzioni2 = bit(p.Opzioni2, 4, true);
         } else if (c.H2OGuidato == 0) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "ident/capabilities.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -9,6 +11,8 @@ namespace gasecu {
 // The ECU family configuration from the ECU-type tables.
 struct ConfigurazioneCentralinaT {
     QString TipoCentralina;
+    // What the family can do (ident/capabilities.h).
+    bool ha(CapacitaFamiglia c) const;
     bool Supportata = true;
     std::int16_t NumeroCilindri = -1;
     bool LockHard = false;

@@ -118,7 +118,7 @@ Bytes DatiRichiestaSessione()
     std::uint8_t modo = 0x86;
     if (FlagEdizione.B10400)
         modo = 0x81;
-    else if (ConfigurazioneCentralina.TipoCentralina == QLatin1String("C31MY07"))
+    else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::Sessione85))
         modo = 0x85;
     return {0x10, modo, codiceBaud};
 }
@@ -153,8 +153,7 @@ QString messaggioNonServita()
         return QStringLiteral("SEGNALAZIONE_67");
     if (tipo == QLatin1String("C62"))
         return QStringLiteral("SEGNALAZIONE_87");
-    static const QStringList noti{"F&G", "DJX", "C31MY07", "QKS", "QKA", "QKN", "C31MY10", "QKX"};
-    if (noti.contains(tipo))
+    if (HaCapacita(tipo, CapacitaFamiglia::Riconosciuta))
         return {};
     const QString famiglia = IdentificazioneCentralina.CodiceCentralina.mid(1, 4);
     if (famiglia == QLatin1String("E814"))

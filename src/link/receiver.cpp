@@ -2,6 +2,7 @@
 
 #include "link/baud.h"
 #include "link/frames.h"
+#include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 
@@ -139,7 +140,7 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->azzeroIdentificazioneCentralina();
     if (!CodiceDaConservare(CodiceRichiesta))
-        CodiceRichiesta = 1;
+        CodiceRichiesta = codicecollegamento::Identificazione;
     const Bytes trama = CreoTrama({0x1A, 0x80});
     if (TimeOutReq)
         TimeOutReq->setInterval(2000);

@@ -1,6 +1,7 @@
 #include "link/init.h"
 #include "link/lost_notice.h"
 #include "link/relink.h"
+#include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "shell/navigation.h"
@@ -50,11 +51,13 @@ void TimeOutRisposta()
 
     // 1. by request code
     passo([] {
-        if (CodiceRichiesta == 1 || CodiceRichiesta == 2 || CodiceRichiesta == -1) {
+        if (CodiceRichiesta == codicecollegamento::Identificazione || CodiceRichiesta == codicecollegamento::Riservato ||
+            CodiceRichiesta == -1) {
             AbilitoPaginaAttiva(true);
             ColoroStato(Campo::Segnalazione, ColoreRosso);
             ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")));
-        } else if (CodiceRichiesta >= 240 && CodiceRichiesta <= 249) {
+        } else if (CodiceRichiesta >= codicecollegamento::LetturaMappa &&
+                   CodiceRichiesta <= codicecollegamento::UltimoLetturaMappa) {
             CodaScrittura.Indice = -1;
             if (auto* p = Porta<PortaCollegamento>::attiva())
                 p->abbandonoLetturaMappa();

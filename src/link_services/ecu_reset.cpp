@@ -1,6 +1,7 @@
 #include "link_services/ecu_reset.h"
 
 #include "link/frames.h"
+#include "link/request_codes.h"
 #include "link_services/recovery.h"
 #include "link/scheduler.h"
 #include "link/status.h"
@@ -64,7 +65,7 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
         case 168:
         case 600:
         case 800:
-        case 9999: // becomes -1 at the initialisation
+        case codicecollegamento::ResetDopoRifiuto: // becomes -1 at the initialisation
             fermoTimeout();
             Attendo(3);
             riconnetto();
@@ -103,7 +104,7 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             break;
         }
         case 825:
-        case 890:
+        case codicecollegamento::ResetDopoRifiutoAvvio:
             CodiceRichiesta = codice + 1;
             fermoTimeout();
             Attendo(3);

@@ -4,6 +4,7 @@
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link_services/recovery.h"
+#include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "shell/language.h"
@@ -102,7 +103,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
         testo = TestoCodiceNegativo(codice);
         senzaReset = true;
     } else if (codice == 0x22) {
-        if (servizio == 0x27 && CodiceRichiesta == 900) {
+        if (servizio == 0x27 && CodiceRichiesta == codicecollegamento::UpLoad) {
             // the diagnosis lock's security access: the chain stops with a notice
             SvuotoCodaScrittura();
             StatoCollegamento.PossoInviare = true;
@@ -171,13 +172,15 @@ void GestiscoRispostaNegativa(const Bytes& dati)
     // A calibration ended by its page may have queued the writes that restore the ECU.
     const bool restauro = RecuperoPaginaDopoRifiuto(senzaReset);
 
-    const bool tiene = CodiceRichiesta == 9999 || CodiceRichiesta == 890 || CodiceRichiesta == 1;
+    const bool tiene = CodiceRichiesta == codicecollegamento::ResetDopoRifiuto ||
+                       CodiceRichiesta == codicecollegamento::ResetDopoRifiutoAvvio ||
+                       CodiceRichiesta == codicecollegamento::Identificazione;
     StatoCollegamento.PossoInviare = !tiene;
     if (!tiene)
         CodiceRichiesta = -1;
     // A refused identification has no later reply to wait for: the time-out's
     // recovery brings the link down and the next tick tries again.
-    if (CodiceRichiesta == 1 && TimeOutReq)
+    if (CodiceRichiesta == codicecollegamento::Identificazione && TimeOutReq)
         TimeOutReq->restart(200);
     if (!restauro)
         CodaScrittura.Indice = -1;

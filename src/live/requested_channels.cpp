@@ -168,7 +168,7 @@ void InterpretoListaCanali(const Bytes& r)
     auto& prima = Campione[1];
     std::array<int, NumeroCanali> posizione;
     posizione.fill(-1);
-    const bool djx = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    const bool djx = ConfigurazioneCentralina.ha(CapacitaFamiglia::CanaliInDecimi);
     const std::size_t lunghezza = r.size();
     // 1-based byte positions, as the ECU documents its blocks
     auto presente = [&](std::size_t pos) { return pos >= 1 && pos <= lunghezza; };

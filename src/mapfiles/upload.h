@@ -2,6 +2,7 @@
 // Saving the connected ECU's maps as a user map: the folder and name chosen on
 // the upload page, calibration mode off, the whole map read, the conversion.
 // The page shows what this controller decides through VistaUpLoad.
+#include "link/request_codes.h"
 #include "link_services/recovery.h"
 #include "mapfiles/map_choice.h"
 #include "mapfiles/map_tree.h"
@@ -16,7 +17,7 @@
 namespace gasecu {
 
 inline constexpr int CodicePaginaUpLoad = 30;
-inline constexpr int CodiceRichiestaUpLoad = 900;
+inline constexpr int CodiceRichiestaUpLoad = codicecollegamento::UpLoad;
 
 using CampiUpLoad = CampiMappa;
 

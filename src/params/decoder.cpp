@@ -145,8 +145,7 @@ void DecodificoC5(const Bytes& r)
     b[20].ValoreLetto = b[20].Valore;
     l.pos += b[20].Larghezza;
     // The coil words: the same ECU types the C5 write sends them for.
-    static const QStringList conBobine{"QKS", "QKA", "QKN", "C31MY10", "QKX"};
-    if (conBobine.contains(tipoCentralina())) {
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::ParoleBobine)) {
         memorizzo(b[21], l.prendo(b[21]), VL);
         memorizzo(b[22], l.prendo(b[22]), VL);
     }

@@ -131,12 +131,7 @@ Bytes conIndirizzi(Bytes m, std::uint32_t inizio, std::uint32_t fine)
 
 double indirizzoTipo(int n) { return ConfigurazioneCentralina.PosizioniMappa[std::size_t(n)]; }
 
-bool tipoRecente()
-{
-    const QString& t = ConfigurazioneCentralina.TipoCentralina;
-    return t == QLatin1String("QKS") || t == QLatin1String("QKA") || t == QLatin1String("QKN")
-        || t == QLatin1String("C31MY10") || t == QLatin1String("QKX");
-}
+bool tipoRecente() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::InformazioniFF); }
 
 // The programming-information record that opens a process.
 Bytes recordInformazioni()

@@ -1,7 +1,8 @@
-// The map-read page (240) and the upload page (900) read the map memory in
-// parts (F0); the upload page's changeover command (900) starts its read.
+// The map-read page and the upload page read the map memory in parts (F0);
+// the upload page's changeover command starts its read.
 #include "mapfiles/pages/map_pages_continuations.h"
 
+#include "link/request_codes.h"
 #include "link/status.h"
 #include "mapfiles/map_image.h"
 #include "params/continuations.h"
@@ -66,12 +67,12 @@ void letturaUpLoad(const Bytes& r)
 }
 
 const SeguitoPagina SeguitiLeggoOwl[] = {
-    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == 240; }, letturaOwl},
+    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == codicecollegamento::LetturaMappa; }, letturaOwl},
 };
 
 const SeguitoPagina SeguitiUpLoad[] = {
-    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == 900; }, letturaUpLoad},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 900; },
+    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == codicecollegamento::UpLoad; }, letturaUpLoad},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicecollegamento::UpLoad; },
      [](const Bytes&) {
          FermoTimeout();
          PausaP3();

@@ -1,6 +1,7 @@
 #include "mapfiles/pages/map_read_page.h"
 #include "mapfiles/pages/map_pages_recovery.h"
 
+#include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_pages_continuations.h"
@@ -20,7 +21,7 @@ namespace gasecu {
 
 namespace {
 const QString Sezione = QStringLiteral("LeggoOwl");
-constexpr int CodiceLettura = 240;
+constexpr int CodiceLettura = codicecollegamento::LetturaMappa;
 }
 
 LeggoOwl::LeggoOwl(QWidget* genitore)

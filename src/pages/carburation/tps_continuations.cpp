@@ -1,4 +1,4 @@
-// The carburation page reads CC, C0, CD and D0 in its write queue (290); the
+// The carburation page reads CC, C0, CD and D0 in its write queue; the
 // end of the queue starts the guided automatic mapping when the set-up asks.
 #include "pages/carburation/tps_continuations.h"
 
@@ -12,7 +12,7 @@ using namespace params;
 
 namespace {
 
-bool lettura() { return aperta(Pagina::T_TPS) && CodiceRichiesta == 290; }
+bool lettura() { return aperta(Pagina::T_TPS) && CodiceRichiesta == codicetps::Lettura; }
 
 void fine()
 {

@@ -38,7 +38,7 @@ const QString Sezione = QStringLiteral("TestAttuatori");
 QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
 QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
 
-bool c31() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("C31MY07"); }
+bool c31() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriC31MY07); }
 bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
 auto& maschera() { return MascheraIniettori; }
 int statoCentralina() { return Campione[0].StatoCentralina[0]; }

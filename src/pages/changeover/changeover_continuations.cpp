@@ -1,6 +1,6 @@
-// The changeover page reads C3 and D3 under 400 and shows the state channels
-// of the status block itself; the actuator test reads CD under 500 and drives
-// the changeover command from the status words; the tank page reads B6 (310).
+// The changeover page reads C3 and D3 and shows the state channels of the
+// status block itself; the actuator test reads CD and drives the changeover
+// command from the status words; the tank page reads B6.
 #include "pages/changeover/changeover_continuations.h"
 
 #include "ident/configuration.h"
@@ -29,10 +29,10 @@ bool commutazioneAperta() { return aperta(Pagina::Commutazione); }
 bool commutazioneDavanti() { return CodicePagina == CodiceDi(Pagina::Commutazione); }
 bool testDavanti() { return CodicePagina == CodiceDi(Pagina::TestAttuatori); }
 bool serbatoioDavanti() { return CodicePagina == CodiceDi(Pagina::Serbatoio); }
-bool letturaCommutazione() { return CodiceRichiesta == 400; }
-bool letturaD3() { return aperta(Pagina::Commutazione) && CodiceRichiesta == 400; }
-bool letturaTest() { return aperta(Pagina::TestAttuatori) && CodiceRichiesta == 500; }
-bool letturaSerbatoio() { return CodiceRichiesta == 310; }
+bool letturaCommutazione() { return CodiceRichiesta == codicecommutazione::Lettura; }
+bool letturaD3() { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Lettura; }
+bool letturaTest() { return aperta(Pagina::TestAttuatori) && CodiceRichiesta == codicetest::Lettura; }
+bool letturaSerbatoio() { return CodiceRichiesta == codiceserbatoio::Lettura; }
 
 void fine() { finePagina(Pagina::Commutazione, ListaLettura); }
 
@@ -57,7 +57,7 @@ void statoCommutazione(const Bytes&)
 {
     if (RichiestaCommutazione == 0) {
         RichiestaCommutazione = 1;
-        invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, 403);
+        invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, codicecommutazione::Comando);
     } else {
         Libero();
     }
@@ -69,7 +69,7 @@ void statoTest(const Bytes&)
     auto precedente = [](int i) { return vivi() ? vivi()->parolaStatoPrecedente(i) : 999; };
     auto* test = porta<PortaTestAttuatori>(Pagina::TestAttuatori);
     const int n = std::clamp(MascheraIniettori.NumeroIniettori, 0, 15);
-    const bool c31 = tipoCentralina() == QLatin1String("C31MY07");
+    const bool c31 = ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriC31MY07);
     for (int i = 0; i < n && test; ++i)
         test->mostroCilindro(i, (parole[5] >> i) & 1, c31);
     if (parole[0] != precedente(0) || parole[1] != precedente(1)) {
@@ -93,7 +93,7 @@ void statoTest(const Bytes&)
     if (test && test->attuatoriAttivi() && RichiestaCommutazione == 0) {
         abilito(Pagina::TestAttuatori, false);
         RichiestaCommutazione = 1;
-        invioCommutazione(parole[1] & 1, 505);
+        invioCommutazione(parole[1] & 1, codicetest::Comando);
     } else {
         Libero();
     }
@@ -112,7 +112,7 @@ void bloccoCD(const Bytes& r)
     int d = int(LeggoCampo(r, 4, 1));
     auto* test = porta<PortaTestAttuatori>(Pagina::TestAttuatori);
     if (test)
-        test->mostroIniettori(n, tipoCentralina() == QLatin1String("C31MY07"));
+        test->mostroIniettori(n, ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriC31MY07));
     const auto [minimo, massimo] = test ? test->limitiRitardo() : std::pair<int, int>{3, 30};
     if (d > massimo || d < minimo)
         d = 3;
@@ -223,8 +223,7 @@ void scrittaSerbatoio(const Bytes&)
     const int c = CodiceRichiesta;
     // The copy writes ECU memory at the fourth address constant + 4: without
     // that constant there is no safe address, so the copy is left out.
-    static const QStringList recenti{"QKS", "QKA", "QKN", "C31MY10", "QKX"};
-    const bool recente = recenti.contains(ConfigurazioneCentralina.TipoCentralina);
+    const bool recente = ConfigurazioneCentralina.ha(CapacitaFamiglia::CopiaSerbatoio);
     const bool copia = recente && CostanteIndirizzo(4) > 0;
     if (recente && !copia)
         qWarning("tank table: no memory address for the copy (address constant 4 unset), copy not sent");
@@ -233,13 +232,13 @@ void scrittaSerbatoio(const Bytes&)
         abilito(Pagina::Serbatoio, true);
         cursoreNormale();
         Libero();
-        if (c == 312)
+        if (c == codiceserbatoio::Chiusura)
             chiudo(Pagina::Serbatoio, guidata());
         CodiceRichiesta = -1;
         return;
     }
     const bool valore = CopiaSerbatoioInviata;
-    CodiceRichiesta = c + 100;
+    CodiceRichiesta = c == codiceserbatoio::Chiusura ? codiceserbatoio::CopiaChiusura : codiceserbatoio::Copia;
     Bytes m{0x3B, 0xB7};
     const Bytes d = DatiCopiaSerbatoio(valore);
     m.insert(m.end(), d.begin(), d.end());
@@ -247,7 +246,7 @@ void scrittaSerbatoio(const Bytes&)
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);
 }
-// The copy into ECU memory acknowledged: the page back (and closed after 412).
+// The copy into ECU memory acknowledged: the page back (and closed after the closing one).
 void copiaSerbatoio(const Bytes&)
 {
     const int c = CodiceRichiesta;
@@ -255,35 +254,35 @@ void copiaSerbatoio(const Bytes&)
     abilito(Pagina::Serbatoio, true);
     cursoreNormale();
     Libero();
-    if (c == 412)
+    if (c == codiceserbatoio::CopiaChiusura)
         chiudo(Pagina::Serbatoio, guidata());
     CodiceRichiesta = -1;
 }
 
 const SeguitoPagina ScrittureCommutazione[] = {
-    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == 402; }, scrittaTabella},
-    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == 401; }, ripristino},
-    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == 402; }, scrittaTabella},
-    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == 401; }, ripristino},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 403; }, [](const Bytes&) { fineComando(std::nullopt); }},
+    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
+    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
+    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
+    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { fineComando(std::nullopt); }},
 };
 
 const SeguitoPagina ScrittureTestAttuatori[] = {
     {RispostaScrittura, 0xCD,
-     [] { return aperta(Pagina::TestAttuatori) && (CodiceRichiesta == 501 || CodiceRichiesta == 502); },
+     [] { return aperta(Pagina::TestAttuatori) && (CodiceRichiesta == codicetest::Scrittura || CodiceRichiesta == codicetest::Chiusura); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::TestAttuatori) && c == 502)
+         if (avanzo(Pagina::TestAttuatori) && c == codicetest::Chiusura)
              chiudo(Pagina::TestAttuatori, false);
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 505; },
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicetest::Comando; },
      [](const Bytes&) { fineComando(Pagina::TestAttuatori); }},
 };
 
 const SeguitoPagina ScrittureSerbatoio[] = {
-    {RispostaScrittura, 0xB6, [] { return CodiceRichiesta == 311 || CodiceRichiesta == 312; }, scrittaSerbatoio},
+    {RispostaScrittura, 0xB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, scrittaSerbatoio},
     // The memory-write loops go on only on their own acknowledgement.
-    {RispostaScrittura, 0xB7, [] { return CodiceRichiesta == 411 || CodiceRichiesta == 412; }, copiaSerbatoio},
+    {RispostaScrittura, 0xB7, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, copiaSerbatoio},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
-// The deformation page reads its axes (230), maps and probes (231) and its
-// operating point (A5, cyclic); the VSR page reads under 350.
+// The deformation page reads its axes, then its maps and probes, and its
+// operating point (A5, cyclic); the VSR page reads its own list.
 #include "pages/deformation/deformation_continuations.h"
 
 #include "ident/diagnosis.h"
@@ -19,10 +19,10 @@ using namespace params;
 
 namespace {
 
-bool lettura() { return aperta(Pagina::Deformazione) && CodiceRichiesta == 231; }
-bool assi() { return CodiceRichiesta == 230; }
+bool lettura() { return aperta(Pagina::Deformazione) && CodiceRichiesta == codicedeformazione::Lettura; }
+bool assi() { return CodiceRichiesta == codicedeformazione::Assi; }
 bool aperto() { return aperta(Pagina::Deformazione); }
-bool letturaVSR() { return aperta(Pagina::PagVSR) && CodiceRichiesta == 350; }
+bool letturaVSR() { return aperta(Pagina::PagVSR) && CodiceRichiesta == codicevsr::Lettura; }
 
 void fine() { finePagina(Pagina::Deformazione, ListaLettura); }
 void prossimaOFine()
@@ -135,7 +135,7 @@ void bloccoA5(const Bytes& r)
         return;
     }
     RichiestaCommutazione = 1;
-    invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, 232);
+    invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, codicedeformazione::Commutazione);
 }
 
 void bloccoB5(const Bytes& r)
@@ -233,37 +233,37 @@ void copio(Parametro* p, int n)
 }
 
 const SeguitoPagina ScrittureDeformazione[] = {
-    {RispostaScrittura, 0xB5, [] { return aperta(Pagina::Deformazione) && CodiceTra({235, 237}); },
+    {RispostaScrittura, 0xB5, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Mappe, codicedeformazione::Chiusura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::Deformazione)) {
              ListaLettura.Indice = -1;
-             if (c == 237)
+             if (c == codicedeformazione::Chiusura)
                  chiudo(Pagina::Deformazione, false);
          }
      }},
-    {RispostaScrittura, 0xBA, [] { return aperta(Pagina::Deformazione) && CodiceTra({236, 237}); },
+    {RispostaScrittura, 0xBA, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Sonde, codicedeformazione::Chiusura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::Deformazione) && c == 237)
+         if (avanzo(Pagina::Deformazione) && c == codicedeformazione::Chiusura)
              chiudo(Pagina::Deformazione, false);
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 232; },
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicedeformazione::Commutazione; },
      [](const Bytes&) { fineComando(Pagina::Deformazione); }},
 };
 
-// 351 keeps what was written as the copy, 352 closes.
+// A write keeps what was written as the copy; the closing one closes.
 void scrittaVSR(void (*copia)())
 {
     const int c = CodiceRichiesta;
     if (!avanzo(Pagina::PagVSR))
         return;
-    if (c == 351)
+    if (c == codicevsr::Scrittura)
         copia();
     else
         chiudo(Pagina::PagVSR, false);
 }
-bool scritturaVSR() { return aperta(Pagina::PagVSR) && CodiceTra({351, 352}); }
+bool scritturaVSR() { return aperta(Pagina::PagVSR) && CodiceTra({codicevsr::Scrittura, codicevsr::Chiusura}); }
 
 const SeguitoPagina ScrittureVSR[] = {
     {RispostaScrittura, 0x9D, [] { return aperta(Pagina::PagVSR); },
@@ -287,7 +287,7 @@ const SeguitoPagina ScrittureVSR[] = {
                  b[f].ValoreCopia = b[f].Valore;
          });
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 399; },
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicevsr::Commutazione; },
      [](const Bytes&) { comandoAccettato(Pagina::PagVSR); }},
 };
 

@@ -184,7 +184,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     }
     DatoVSR[0]->setVisible(rvm);
     LabVSR[0]->setVisible(rvm);
-    const bool djx = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    const bool djx = ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriVSR);
     DatoVSR[1]->setVisible(djx);
     LabVSR[1]->setVisible(djx);
 
@@ -1217,8 +1217,8 @@ void PagVSR::puntoGrafico(QCustomPlot* g, int profilo, double y)
 
 void PagVSR::mostroIniettori()
 {
-    // A lamp per cylinder, green while its injector works on gas; shown for the DJX type only.
-    const bool djx = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    // A lamp per cylinder, green while its injector works on gas.
+    const bool djx = ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriVSR);
     const int n = int(ConvertoTestoInNumero(ValoreCanale(36).value_or(QString())));
     const int stato = int(ConvertoTestoInNumero(ValoreCanale(37).value_or(QString())));
     for (int i = 0; i < 8; ++i) {

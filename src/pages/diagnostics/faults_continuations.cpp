@@ -1,5 +1,5 @@
 // The fault-code page shows C5 whenever it comes while the page is open and
-// reads its list under 700.
+// reads its own list.
 #include "pages/diagnostics/faults_continuations.h"
 
 #include "params/continuations.h"
@@ -15,7 +15,7 @@ bool aperto() { return aperta(Pagina::Diagnostica); }
 
 void bloccoC5(const Bytes&)
 {
-    if (CodiceRichiesta != 700) {
+    if (CodiceRichiesta != codicediagnostica::Lettura) {
         Libero();
         return;
     }

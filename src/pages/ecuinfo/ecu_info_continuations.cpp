@@ -1,4 +1,4 @@
-// The ECU information page writes its records 9B and 9C under 1200.
+// The ECU information page writes its records 9B and 9C.
 #include "pages/ecuinfo/ecu_info_continuations.h"
 
 #include "params/continuations.h"
@@ -11,9 +11,9 @@ using namespace params;
 namespace {
 
 const SeguitoPagina Scritture[] = {
-    {RispostaScrittura, 0x9B, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == 1200; },
+    {RispostaScrittura, 0x9B, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
      [](const Bytes&) { avanzo(Pagina::VisInf); }},
-    {RispostaScrittura, 0x9C, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == 1200; },
+    {RispostaScrittura, 0x9C, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
      [](const Bytes&) { avanzo(Pagina::VisInf); }},
 };
 

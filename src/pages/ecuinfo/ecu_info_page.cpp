@@ -176,7 +176,7 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
 
 VisInf::~VisInf() { alloScaricamento(); }
 
-bool VisInf::qka() const { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("QKA"); }
+bool VisInf::qka() const { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SoftwareVariatore); }
 
 void VisInf::aggiorno()
 {

@@ -1,4 +1,4 @@
-// The fine-tuning page reads C0, CD and D0 under 280; C0 sets the entry that
+// The fine-tuning page reads C0, CD and D0; C0 sets the entry that
 // follows it in the list (the write of its working copy).
 #include "pages/finetuning/finetuning_continuations.h"
 
@@ -15,7 +15,7 @@ using namespace params;
 
 namespace {
 
-bool lettura() { return aperta(Pagina::ModiLight) && CodiceRichiesta == 280; }
+bool lettura() { return aperta(Pagina::ModiLight) && CodiceRichiesta == codicemodilight::Lettura; }
 
 void fine() { finePagina(Pagina::ModiLight, ListaLettura); }
 
@@ -74,53 +74,53 @@ const SeguitoPagina Seguiti[] = {
 bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::ModiLight) && CodiceTra(codici); }
 
 const SeguitoPagina ScrittureModiLight[] = {
-    {RispostaScrittura, 0xC0, [] { return scrittura({282, 280}); },
+    {RispostaScrittura, 0xC0, [] { return scrittura({codicemodilight::Chiusura, codicemodilight::Lettura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (c == 282) {
+         if (c == codicemodilight::Chiusura) {
              if (avanzo(Pagina::ModiLight))
                  chiudo(Pagina::ModiLight, false);
          } else if (avanzo(Pagina::ModiLight, ListaLettura)) {
              scritturaFinita(Pagina::ModiLight, c);
          }
      }},
-    {RispostaScrittura, 0xCD, [] { return scrittura({285, 287}); },
+    {RispostaScrittura, 0xCD, [] { return scrittura({codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::ModiLight))
              return;
-         if (c == 285)
+         if (c == codiceminimo::Modo)
              FaseCalibrazione += 1;
          else
              scritturaFinita(Pagina::ModiLight, c);
      }},
-    {RispostaScrittura, 0xD0, [] { return scrittura({281, 282, 284, 289}); },
+    {RispostaScrittura, 0xD0, [] { return scrittura({codicemodilight::Scrittura, codicemodilight::Chiusura, codiceminimo::Finestra, codiceminimo::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
              return;
-         if (c == 281)
+         if (c == codicemodilight::Scrittura)
              scritturaFinita(Pagina::ModiLight, c);
-         else if (c == 284 || c == 289)
+         else if (c == codiceminimo::Finestra || c == codiceminimo::Modello)
              FaseCalibrazione += 1;
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 281; },
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicemodilight::Scrittura; },
      [](const Bytes&) {
          fineComando(Pagina::ModiLight);
-         scritturaFinita(Pagina::ModiLight, 281);
+         scritturaFinita(Pagina::ModiLight, codicemodilight::Scrittura);
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceTra({282, 285, 287}); },
+    {RispostaScrittura, 0xCE, [] { return CodiceTra({codicemodilight::Chiusura, codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          FermoTimeout();
          RichiestaCommutazione = -1;
          if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
              return;
-         if (c == 285) {
+         if (c == codiceminimo::Modo) {
              FaseCalibrazione += 1;
          } else {
              scritturaFinita(Pagina::ModiLight, c);
-             if (c == 282)
+             if (c == codicemodilight::Chiusura)
                  chiudo(Pagina::ModiLight, false);
          }
      }},

@@ -185,7 +185,8 @@ QString TestoOBD(int k)
     return s >= 0 ? Campione[0].ValoreOBD[std::size_t(s)].trimmed() : QString();
 }
 
-bool Djx() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX"); }
+bool soloRVM() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::TaraturaSoloRVM); }
+bool tonRidotto() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::TONMinimoRidotto); }
 
 } // namespace
 
@@ -263,7 +264,7 @@ ModiLight::~ModiLight()
     TaraturaMinimoInCorso = false;
 }
 
-bool ModiLight::consentoCalibrazioni() const { return !Djx() || FlagEdizione.RVM; }
+bool ModiLight::consentoCalibrazioni() const { return !soloRVM() || FlagEdizione.RVM; }
 
 // ---- building ---------------------------------------------------------------------
 
@@ -646,8 +647,7 @@ bool ModiLight::dopoRifiuto(int, bool)
 
 void ModiLight::aproMinimo()
 {
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
-    if ((tipo == QLatin1String("C31MY10") || tipo == QLatin1String("C31MY07")) &&
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::MinimoConOpzione) &&
         !(int(CampoD0(campod0::ParolaOpzioni2).Valore) & 2)) {
         Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_91")));
         return;
@@ -832,8 +832,7 @@ void ModiLight::svuotoProfilo(int profilo)
 
 void ModiLight::aproAffinamento()
 {
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
-    if ((tipo == QLatin1String("C31MY10") || tipo == QLatin1String("C31MY07")) &&
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::MinimoConOpzione) &&
         !(int(CampoD0(campod0::ParolaOpzioni2).Valore) & 2)) {
         Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_91")));
         return;
@@ -1073,7 +1072,7 @@ void ModiLight::lasciatoTONMin()
             DatoTOn->setText(testoTONPrecedente_);
         return;
     }
-    const std::optional<double> v = LimitoTONMinGas(DatoTOn->text(), Djx());
+    const std::optional<double> v = LimitoTONMinGas(DatoTOn->text(), tonRidotto());
     // No number: the box shows again what it held, and nothing is written
     // (the value held may lie outside the range a typed one is brought into).
     if (!v) {

@@ -4,6 +4,7 @@
 // offset window by window on gas until the petrol ECU's time stays on the
 // expected one, turns the line when its zero point is implausible, and gives
 // the ECU its injector setting and mode back.
+#include "pages/finetuning/finetuning_continuations.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -30,11 +31,6 @@ public:
     // the idle-point field follow.
     virtual void statoTasti(bool stopOfferto) = 0;
 };
-
-// Request codes of the engine's writes.
-namespace codiceminimo {
-inline constexpr int Finestra = 284, Modo = 285, Arresto = 287, Modello = 289;
-}
 
 class MotoreTaraturaMinimo {
 public:

@@ -53,9 +53,9 @@ bool TipoIn(std::initializer_list<const char*> tipi)
     return false;
 }
 
-bool GruppoDatabase() { return TipoIn({"QKA", "QKS", "F&G", "QKN", "QKX", "HLK"}); }
-bool TipoConBobine() { return TipoIn({"QKS", "QKA", "QKN", "C31MY10", "QKX"}); }
-bool TipoConSensoreAcquaInMappa() { return TipoIn({"QKA", "QKS", "F&G", "HLK", "QKN", "C31MY10", "QKX"}); }
+bool GruppoDatabase() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoriAcquaDaDatabase); }
+bool TipoConBobine() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::ParoleBobine); }
+bool TipoConSensoreAcquaInMappa() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaInMappa); }
 int VersioneSoftware() { return IdentificazioneCentralina.VersioneSoftware; }
 
 Bytes DatiBloccoC5(bool letti)

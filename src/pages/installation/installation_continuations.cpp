@@ -1,4 +1,4 @@
-// The installation page reads B4, C5, C6, CC, D0 and DB under request code 420
+// The installation page reads B4, C5, C6, CC, D0 and DB under its read code
 // and ends its list on the last one.
 #include "pages/installation/installation_continuations.h"
 
@@ -16,7 +16,7 @@ using namespace params;
 
 namespace {
 
-bool lettura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == 420; }
+bool lettura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == codiceimpianto::Lettura; }
 
 void fine(bool azzeroCampione)
 {
@@ -61,8 +61,8 @@ const SeguitoPagina Seguiti[] = {
      }},
 };
 
-bool scrittura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == 421; }
-bool rilettura() { return CodiceRichiesta == 420; }
+bool scrittura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == codiceimpianto::Chiusura; }
+bool rilettura() { return CodiceRichiesta == codiceimpianto::Lettura; }
 void scritta(const Bytes&)
 {
     if (avanzo(Pagina::T_Impianto))

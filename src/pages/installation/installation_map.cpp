@@ -49,7 +49,7 @@ namespace {
 
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
 bool inAvanti() { return !ModoFile && guidata() && StatoProceduraGuidata.AvantiGuidato; }
-int recordAcqua() { return TipoCentralina() == QLatin1String("F&G") ? 316 : 209; }
+int recordAcqua() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaRecord316) ? 316 : 209; }
 
 void carico(Parametro& p, double v) { p.Valore = p.ValoreLetto = v; }
 

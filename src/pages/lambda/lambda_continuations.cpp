@@ -1,4 +1,4 @@
-// The lambda-probe page reads the probe block BA in its write queue (250).
+// The lambda-probe page reads the probe block BA in its write queue.
 #include "pages/lambda/lambda_continuations.h"
 
 #include "ident/configuration.h"
@@ -13,7 +13,7 @@ using namespace params;
 
 namespace {
 
-bool lettura() { return aperta(Pagina::T_Lambda) && CodiceRichiesta == 250; }
+bool lettura() { return aperta(Pagina::T_Lambda) && CodiceRichiesta == codicelambda::Lettura; }
 
 void bloccoBA(const Bytes&)
 {
@@ -36,10 +36,10 @@ const SeguitoPagina Seguiti[] = {
 
 const SeguitoPagina ScrittureT_Lambda[] = {
     {RispostaScrittura, 0xBA,
-     [] { return aperta(Pagina::T_Lambda) && (CodiceRichiesta == 251 || CodiceRichiesta == 252); },
+     [] { return aperta(Pagina::T_Lambda) && (CodiceRichiesta == codicelambda::Scrittura || CodiceRichiesta == codicelambda::Chiusura); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::T_Lambda) && c == 252)
+         if (avanzo(Pagina::T_Lambda) && c == codicelambda::Chiusura)
              chiudo(Pagina::T_Lambda, guidata());
      }},
 };

@@ -2,6 +2,13 @@
 
 namespace gasecu {
 
+// Request codes of the lambda-probe page.
+namespace codicelambda {
+inline constexpr int Lettura = 250;   // BA in the write queue
+inline constexpr int Scrittura = 251; // 3B BA
+inline constexpr int Chiusura = 252;  // 3B BA, then the page closes
+} // namespace codicelambda
+
 // What follows the lambda-probe page's blocks and writes.
 void RegistroSeguitiT_Lambda();
 

@@ -1,4 +1,4 @@
-// The live data page's changeover command (1300) gives its form back.
+// The live data page's changeover command gives its form back.
 #include "pages/live/live_continuations.h"
 
 #include "params/continuations.h"
@@ -11,7 +11,7 @@ using namespace params;
 namespace {
 
 const SeguitoPagina Scritture[] = {
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 1300; },
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicevivo::Commutazione; },
      [](const Bytes&) { comandoAccettato(Pagina::VisualDati); }},
 };
 

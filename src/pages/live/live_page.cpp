@@ -76,7 +76,7 @@ QString testo(const char* chiave) { return testo(QString::fromLatin1(chiave)); }
 // A menu caption without its access-key marks.
 QString TolgoEcommerciale(QString t) { return t.remove(QLatin1Char('&')); }
 
-bool Djx() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX"); }
+bool pressioneStimata() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::PressioneBenzinaStimata); }
 
 constexpr const char* ChiaviTasti[NumeroTastiVivo] = {"Start_Mem", "Inizio",       "Pausa", "Fine", "Blocca",
                                                       "Sblocca",   "Impostazioni", "Esci",  "Alpha"};
@@ -166,7 +166,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
         });
     graficoSelezionato_ = -1;
     BufferGrafico.IndicePunto = -1;
-    ImpostoListaPaginaVivo(Djx());
+    ImpostoListaPaginaVivo(pressioneStimata());
 
     ProporzionoImmagineComm(Commutatore);
     MostroImmagineComm(Commutatore, 0);
@@ -182,11 +182,11 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
                                   NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
                                       + QStringLiteral("]"));
 
-    LeggoImpostazioniGrafici(Djx());
+    LeggoImpostazioniGrafici(pressioneStimata());
     for (int i = 0; i < 3; ++i)
         MenuG[std::size_t(i)]->setChecked(i == TracceVivo.NGrafici - 1);
     impostoGrafici(true, -1);
-    LeggoImpostazioniVisualizzazione(Djx());
+    LeggoImpostazioniVisualizzazione(pressioneStimata());
     for (int c = 0; c < NumeroCanali; ++c)
         chvisual[std::size_t(c)]->setChecked(Visualizzati.mostrato(c));
     visualizzoCanaliVisualizzati(true, -1);

@@ -58,7 +58,7 @@ QString avviso(const char* chiave, bool maiuscolo = true)
 }
 
 
-bool tipoQKA() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("QKA"); }
+bool tipoQKA() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SoftwareVariatore); }
 
 fs::path cartella(const QString& nome) { return resolveNoCase(CartellaProgramma, {nome}); }
 

@@ -5,6 +5,7 @@
 #include "pages/programming/programming_recovery.h"
 
 #include "link/scheduler.h"
+#include "link/request_codes.h"
 #include "link_services/recovery.h"
 #include "link/status.h"
 #include "shell/navigation.h"
@@ -46,7 +47,7 @@ const RigaRifiuto RifiutiTaratura[] = {
          if (senzaReset)
              CodiceRichiesta = -1;
          else
-             ResettoCentralina(9999);
+             ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
          return false;
      }},
 };
@@ -77,7 +78,7 @@ const RigaRifiuto RifiutiTunnel[] = {
          if (senzaReset)
              CodiceRichiesta = -1;
          else
-             ResettoCentralina(890);
+             ResettoCentralina(codicecollegamento::ResetDopoRifiutoAvvio);
          return false;
      }},
     {1600, 1699, -1, rifiutoPagina<Pagina::FineTunnel>},

@@ -83,8 +83,7 @@ void cancelloImmagineMappa()
 
 bool tipoConDueCarburanti()
 {
-    static const QStringList tipi{"F&G", "QKS", "QKA", "QKN", "C31MY10", "QKX"};
-    return FlagEdizione.RVM || tipi.contains(ConfigurazioneCentralina.TipoCentralina);
+    return FlagEdizione.RVM || ConfigurazioneCentralina.ha(CapacitaFamiglia::DueCarburanti);
 }
 
 } // namespace
@@ -432,7 +431,7 @@ void InizioTunnel::leggoMappaNuova()
     BarraLettura->show();
     InviaTar->setEnabled(false);
     StatoCollegamento.PossoInviare = true;
-    PreparoMessaggio(prima, 847, 2000, 100);
+    PreparoMessaggio(prima, codicetunnel::LetturaMappa, 2000, 100);
 }
 
 void InizioTunnel::testoStato(TipoProcesso tipo, const QString& t)
@@ -474,7 +473,7 @@ void InizioTunnel::proseguoPagina(int codicePagina)
     if (codicePagina != CodicePaginaInizioTunnel)
         return;
     abilito(true);
-    if (CodiceRichiesta == 826)
+    if (CodiceRichiesta == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione))
         leggoMappaNuova();
     else
         CodiceRichiesta = -1; // the session is up: nothing of the page is in flight
@@ -484,7 +483,7 @@ void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abili
 
 bool InizioTunnel::dopoTimeout(int c)
 {
-    if (c == 826) {
+    if (c == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione)) {
         Segnalazione->clear();
         Segnalazione1->clear();
         barraSpenta();
@@ -617,11 +616,11 @@ FineTunnel::FineTunnel(QWidget* genitore) : QWidget(genitore)
     auto& q = CodaScrittura;
     q.Messaggio[0] = {0x3B, 0xCE, 0x01};
     q.Messaggio[1] = RichiestaScritturaMemoria(CostanteIndirizzo(6), Bytes{0x01, 0x00});
-    q.Codice[0] = q.Codice[1] = 1600;
+    q.Codice[0] = q.Codice[1] = codicetunnel::Invio;
     q.Timeout[0] = q.Timeout[1] = 2000;
     q.Codice[2] = -1;
     q.Indice = 0;
-    PreparoMessaggio(q.Messaggio[0], 1600, 2000, 100);
+    PreparoMessaggio(q.Messaggio[0], codicetunnel::Invio, 2000, 100);
 }
 
 void FineTunnel::esco()

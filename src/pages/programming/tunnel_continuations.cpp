@@ -1,6 +1,6 @@
-// The start page of the programming reads the map memory in parts (F0, 847)
-// and then moves the guided set-up on; the end page sends its queue on each
-// acknowledgement (1600).
+// The start page of the programming reads the map memory in parts (F0) and
+// then moves the guided set-up on; the end page sends its queue on each
+// acknowledgement.
 #include "pages/programming/tunnel_continuations.h"
 
 #include "link/baud.h"
@@ -45,9 +45,9 @@ void letturaMappa(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == 847; }, letturaMappa},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 1600; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
-    {RispostaScrittura, 0xB7, [] { return CodiceRichiesta == 1600; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
+    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == codicetunnel::LetturaMappa; }, letturaMappa},
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
+    {RispostaScrittura, 0xB7, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
 };
 
 } // namespace

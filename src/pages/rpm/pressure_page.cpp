@@ -33,7 +33,7 @@ namespace gasecu {
 namespace {
 
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
-bool djx() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX"); }
+bool puntiAGiri() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::PuntiPressioneAGiri); }
 QString tasto(const char* k) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(k)); }
 QString segnalazione(const char* k) { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(k)); }
 const QColor BluScuro(0, 0, 128);
@@ -234,7 +234,7 @@ void PaginaTaraturaSensore::bloccoTaratura(const Bytes& r)
     if (!TaraturaDisponibile(s_))
         return;
     const int st = statoAlimentazione_;
-    if (s_ == Sensore::PressBenz && djx()) {
+    if (s_ == Sensore::PressBenz && puntiAGiri()) {
         const double n = ConvertoTestoInNumero(Campione[0].ValoreCanale[SlotGiri]);
         BoxMinimo->setEnabled(n <= 1200 && st == 1);
         BoxSpento->setEnabled(n >= 2500 && st == 1);

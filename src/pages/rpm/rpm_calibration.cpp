@@ -168,7 +168,7 @@ void T_Giri::costruiscoTaratura()
     lblVerEcuTap->setText(IdentificazioneCentralina.CodiceSoftwareTap.left(11).trimmed() + QLatin1Char(' ')
                           + IdentificazioneCentralina.VersioneBetaSoftwareTap.left(5).trimmed());
     lblVerEcuTap->hide();
-    if (ConfigurazioneCentralina.TipoCentralina == QLatin1String("QKA")) {
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::ConfigurazioneFonica)) {
         cmbConfFonica->show();
         LParGiri[9]->show();
     }

@@ -1,8 +1,9 @@
 // The RPM-signal page decodes C8 whenever it comes (its lists give two of the
-// fields) and reads its list under 520; the MAP and petrol-pressure
-// calibrations read D9 (550) and DA (750) in their write queues.
+// fields) and reads its own list; the MAP and petrol-pressure calibrations
+// read D9 and DA in their write queues.
 #include "pages/rpm/rpm_continuations.h"
 
+#include "ident/configuration.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
@@ -20,8 +21,8 @@ using namespace params;
 namespace {
 
 bool sempre() { return true; }
-bool taraturaMAP() { return aperta(Pagina::T_MAP) && CodiceRichiesta == 550; }
-bool taraturaPressione() { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == 750; }
+bool taraturaMAP() { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Lettura; }
+bool taraturaPressione() { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Lettura; }
 
 void bloccoC8(const Bytes& r)
 {
@@ -102,7 +103,7 @@ void bloccoC8(const Bytes& r)
     // The RPM-signal page checks the signal whenever the block comes, open or not.
     if (auto* x = pagina(Pagina::T_Giri))
         x->bloccoMemorizzato(0xC8);
-    if (!aperta(Pagina::T_Giri) || CodiceRichiesta != 520) {
+    if (!aperta(Pagina::T_Giri) || CodiceRichiesta != codicegiri::Lettura) {
         RiarmoTimeout();
         return;
     }
@@ -118,7 +119,7 @@ void bloccoTaratura(const Bytes& r)
     FermoTimeout();
     auto& b = map ? ImmagineParametri.ParametriD9 : ImmagineParametri.ParametriDA;
     static const int pos[10] = {3, 5, 7, 9, 10, 11, 12, 14, 16, 18};
-    const bool djx = tipoCentralina() == QLatin1String("DJX");
+    const bool decimi = ConfigurazioneCentralina.ha(CapacitaFamiglia::PressioneInDecimi);
     for (int f = 1; f <= 10; ++f) {
         const bool byte = f >= 4 && f <= 6;
         double v = LeggoCampo(r, pos[f - 1], byte ? 1 : 2);
@@ -127,7 +128,7 @@ void bloccoTaratura(const Bytes& r)
         if (f == 8 || f == 10) {
             if (map)
                 v = v == 0 ? (f == 8 ? 350 : 1000) : v;
-            else if (djx)
+            else if (decimi)
                 v = v / 10 == 0 ? (f == 8 ? 50 : 100) : v / 10;
             else
                 v = v == 0 ? (f == 8 ? 3000 : 4500) : v;
@@ -148,14 +149,14 @@ const SeguitoPagina SeguitiTaratura[] = {
     {RispostaBlocco, 0xDA, taraturaPressione, bloccoTaratura},
 };
 
-bool scrittura() { return CodiceRichiesta >= 522 && CodiceRichiesta <= 525; }
+bool scrittura() { return CodiceRichiesta >= codicegiri::Scrittura && CodiceRichiesta <= codicegiri::Riquadro; }
 void scritta(int c)
 {
     if (!aperta(Pagina::T_Giri))
         return;
     if (!avanzo(Pagina::T_Giri))
         return;
-    if (c == 523)
+    if (c == codicegiri::Chiusura)
         chiudo(Pagina::T_Giri, guidata());
     else
         scritturaFinita(Pagina::T_Giri, c);
@@ -174,12 +175,12 @@ const SeguitoPagina ScrittureT_Giri[] = {
 };
 
 const SeguitoPagina ScrittureTaraturaSensori[] = {
-    {RispostaScrittura, 0xD9, [] { return aperta(Pagina::T_MAP) && CodiceRichiesta == 551; },
+    {RispostaScrittura, 0xD9, [] { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Chiusura; },
      [](const Bytes&) {
          if (avanzo(Pagina::T_MAP))
              chiudo(Pagina::T_MAP, guidata());
      }},
-    {RispostaScrittura, 0xDA, [] { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == 751; },
+    {RispostaScrittura, 0xDA, [] { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Chiusura; },
      [](const Bytes&) {
          if (avanzo(Pagina::T_PressBenz))
              chiudo(Pagina::T_PressBenz, guidata());

@@ -46,7 +46,7 @@ QString segnalazione(const char* chiave)
 
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
 bool rvm() { return FlagEdizione.RVM; }
-bool qka() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("QKA"); }
+bool qka() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::ConfigurazioneFonica); }
 double valore(int campo) { return CampoGiri(campo).Valore; }
 int sorgente() { return int(valore(c8::SorgenteGiri)); }
 bool semi() { return IniezioneSemiSequenziale(valore(c8::FlagIniezione)); }

@@ -1,6 +1,7 @@
 #pragma once
 // The RPM-signal block C8: its fields, the write pair 3B CE 00 + 3B C8, the
 // injection-order words and the block's records in the map image.
+#include "pages/rpm/rpm_continuations.h"
 #include "params/records.h"
 #include "platform/serial_port.h"
 
@@ -11,15 +12,6 @@
 #include <filesystem>
 
 namespace gasecu {
-
-// Request codes of the RPM-signal page.
-namespace codicegiri {
-inline constexpr int Lettura = 520;      // 21 C8
-inline constexpr int Scrittura = 522;    // write only
-inline constexpr int Chiusura = 523;     // write, then the page closes
-inline constexpr int Calibrazione = 524; // write, then the automatic calibration
-inline constexpr int Riquadro = 525;     // write, then the parameter box
-} // namespace codicegiri
 
 // Fields of block C8, numbered from 1 in wire order.
 namespace c8 {

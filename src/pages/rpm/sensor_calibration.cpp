@@ -3,6 +3,7 @@
 #include "ident/configuration.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "pages/rpm/rpm_continuations.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/menu_state.h"
@@ -15,11 +16,11 @@ namespace gasecu {
 namespace {
 
 const DescrizioneSensore Sensori[] = {
-    {Sensore::MAP, Pagina::T_MAP, 0xD9, 550, 551, 119, 408, 350, 1000},
-    {Sensore::PressBenz, Pagina::T_PressBenz, 0xDA, 750, 751, 149, 412, 3000, 4500},
+    {Sensore::MAP, Pagina::T_MAP, 0xD9, codicemap::Lettura, codicemap::Chiusura, 119, 408, 350, 1000},
+    {Sensore::PressBenz, Pagina::T_PressBenz, 0xDA, codicepressione::Lettura, codicepressione::Chiusura, 149, 412, 3000, 4500},
 };
 
-bool djx() { return ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX"); }
+bool inDecimi() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::PressioneInDecimi); }
 
 double scala(Sensore s) { return TaraturaInDecimi(s) ? 10.0 : 1.0; }
 
@@ -57,7 +58,7 @@ Parametro& CampoTaratura(Sensore s, int campo)
     return s == Sensore::MAP ? ImmagineParametri.ParametriD9[campo] : ImmagineParametri.ParametriDA[campo];
 }
 
-bool TaraturaInDecimi(Sensore s) { return s == Sensore::PressBenz && djx(); }
+bool TaraturaInDecimi(Sensore s) { return s == Sensore::PressBenz && inDecimi(); }
 
 double FisicoPredefinito(Sensore s, bool minimo)
 {

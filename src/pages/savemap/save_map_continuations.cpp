@@ -26,7 +26,7 @@ const SeguitoPagina Seguiti[] = {
 
 const SeguitoPagina ScrittureSalvaOWL[] = {
     // leaving the page without saving: the ECU is reset
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == 625; },
+    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicesalvaowl::Reset; },
      [](const Bytes&) {
          FermoTimeout();
          PausaP3();

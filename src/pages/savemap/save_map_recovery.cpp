@@ -3,6 +3,7 @@
 // resets the ECU unless it came with code 0x80.
 #include "pages/savemap/save_map_recovery.h"
 
+#include "link/request_codes.h"
 #include "link_services/recovery.h"
 #include "shell/navigation.h"
 
@@ -37,7 +38,7 @@ const RigaRifiuto Rifiuti[] = {
      [](int c, bool senzaReset) -> bool {
          dopoRifiuto(Pagina::SalvaOWL, c, senzaReset);
          if (!senzaReset)
-             ResettoCentralina(9999);
+             ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
          abilito(Pagina::SalvaOWL);
          return false;
      }},

@@ -1,4 +1,4 @@
-// The transients page reads its blocks under 300 (values) or 303 (the ECU's
+// The transients page reads its blocks twice (the values, then the ECU's
 // stored copies); its later runs read a shorter list.
 #include "pages/transients/transients_continuations.h"
 
@@ -19,11 +19,11 @@ using namespace params;
 namespace {
 
 // The two passes fill different copies.
-Copie copia() { return CodiceRichiesta == 303 ? LM : VC; }
+Copie copia() { return CodiceRichiesta == codicetr::SecondaLettura ? LM : VC; }
 
-bool codice() { return CodiceRichiesta == 300 || CodiceRichiesta == 303; }
+bool codice() { return CodiceRichiesta == codicetr::Lettura || CodiceRichiesta == codicetr::SecondaLettura; }
 bool lettura() { return aperta(Pagina::TranRil) && codice(); }
-bool valori() { return aperta(Pagina::TranRil) && CodiceRichiesta == 300; }
+bool valori() { return aperta(Pagina::TranRil) && CodiceRichiesta == codicetr::Lettura; }
 
 // Shortens the read list for the page's later runs.
 void accorcioLista()
@@ -148,9 +148,9 @@ const SeguitoPagina Seguiti[] = {
      }},
 };
 
-bool codiceScrittura() { return CodiceRichiesta == 301 || CodiceRichiesta == 302; }
+bool codiceScrittura() { return CodiceRichiesta == codicetr::Scrittura || CodiceRichiesta == codicetr::Ripristino; }
 bool scrittura() { return aperta(Pagina::TranRil) && codiceScrittura(); }
-bool comando() { return CodiceRichiesta == 309; }
+bool comando() { return CodiceRichiesta == codicetr::Commutazione; }
 
 void copio(Parametro* p, int n)
 {
@@ -163,14 +163,14 @@ void copio(const Blocco<N>& b, std::initializer_list<int> campi)
     for (int f : campi)
         b[f].ValoreCopia = b[f].Valore;
 }
-// 301 copies the block acknowledged last, 302 closes.
+// A write copies the block acknowledged last; putting back closes.
 template <class F>
 void scritta(F copia)
 {
     const int c = CodiceRichiesta;
     if (!avanzo(Pagina::TranRil))
         return;
-    if (c == 301)
+    if (c == codicetr::Scrittura)
         copia();
     else
         chiudo(Pagina::TranRil, false);

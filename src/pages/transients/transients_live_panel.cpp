@@ -297,7 +297,7 @@ void TranRil::bloccoVivo(const Bytes& r)
     ContestoVivoTransitori c;
     c.parolaSonde = int(m.C9[1].Valore);
     c.parolaImpianto = ParolaImpiantoTranRil.Valore;
-    c.djx = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    c.djx = ConfigurazioneCentralina.ha(CapacitaFamiglia::CanaliInDecimi);
     c.righeMappa = TabAnticipi->rowCount();
     c.colonneMappa = TabAnticipi->columnCount();
     c.mappa16x8 = int(m.D1[4].Valore) & 2;

@@ -598,7 +598,7 @@ void TranRil::VisualizzoParametriTranRil()
     auto& m = im();
     AbilStrOL->setEnabled(false);
     AbilStrOL->setChecked(m.StrategiaOL.Valore == 1);
-    AbilStrOL->setEnabled(!(ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX") && !FlagEdizione.RVM));
+    AbilStrOL->setEnabled(!(ConfigurazioneCentralina.ha(CapacitaFamiglia::TaraturaSoloRVM) && !FlagEdizione.RVM));
     AbilTAria->setEnabled(false);
     AbilTAria->setChecked(m.TempAriaOL.Valore == 1);
     AbilTAria->setEnabled(statoAria_ == 1 && FlagEdizione.RVM);

@@ -186,13 +186,7 @@ constexpr int RecordD2 = 3406, RecordMappaAnticipo = 3430, RecordAsseGiri = 3124
 
 bool TestAnticipi()
 {
-    static const char* const tipi[] = {"HLK", "F&G", "QKS", "QKA", "QKN", "QKX"};
-    if (IdentificazioneCentralina.VersioneSoftware < 9)
-        return false;
-    for (const char* t : tipi)
-        if (ConfigurazioneCentralina.TipoCentralina == QLatin1String(t))
-            return true;
-    return false;
+    return IdentificazioneCentralina.VersioneSoftware >= 9 && ConfigurazioneCentralina.ha(CapacitaFamiglia::Anticipi);
 }
 
 bool VariatoreInterno() { return ConfigurazioneCentralina.SparkAdv > 0; }

@@ -2,6 +2,7 @@
 // The transients page's parameters without its widgets: the read list, the
 // write builders of its blocks, the change check, the memorised conditions and
 // the map-image records.
+#include "pages/transients/transients_continuations.h"
 #include "params/records.h"
 #include "platform/serial_port.h"
 
@@ -10,11 +11,6 @@
 #include <filesystem>
 
 namespace gasecu {
-
-// Request codes of the page.
-namespace codicetr {
-inline constexpr int Lettura = 300, Scrittura = 301, Ripristino = 302, SecondaLettura = 303, Commutazione = 309;
-}
 
 // Tabs of the page (index in Cartelle); Tutte memorises or restores every tab.
 namespace schedatr {
