@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QStringList>
+#include <QTest>
 #include <QPushButton>
 
 namespace gasecu::test {
