@@ -35,9 +35,11 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 namespace gasecu::test {
 
@@ -599,13 +601,15 @@ const RigaGiro Righe[] = {
          return Pannelli{{p->AggCaricatore, [p] { return p->AnnullaCar; }}};
      }},
     // the utilities past the first two work with the link stopped
-    {.nome = "link settings", .pagina = Pagina::Par5Baud, .funzione = 3, .opzione = 4, .scollegata = true,
-     .pannelli = [](QWidget* w) {
-         auto* p = dynamic_cast<Par5Baud*>(w);
-         return Pannelli{{p->Avanzate, [p] { return p->TastoOK; }},
-                         {p->Avanzate, [p] { return p->Annulla; }},
-                         {p->Avanzate, nullptr}};
-     }},
+    {.nome = "link settings", .pagina = Pagina::Par5Baud, .funzione = 3, .opzione = 4,
+     .pannelli =
+         [](QWidget* w) {
+             auto* p = dynamic_cast<Par5Baud*>(w);
+             return Pannelli{{p->Avanzate, [p] { return p->TastoOK; }},
+                             {p->Avanzate, [p] { return p->Annulla; }},
+                             {p->Avanzate, nullptr}};
+         },
+     .scollegata = true},
     {.nome = "refresh data", .pagina = Pagina::AggModel, .funzione = 3, .opzione = 2, .scollegata = true,
      .rifiuti = [](QWidget* w) {
          auto* p = dynamic_cast<AggModel*>(w);
