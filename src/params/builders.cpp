@@ -2,6 +2,7 @@
 
 #include "params/flow.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
@@ -27,38 +28,6 @@ void controlloVoce(int indice)
     if (indice < 0 || indice > UltimaVoceListaRichieste - 1)
         throw std::out_of_range("write queue entry");
 }
-
-void metto(int indice, std::uint8_t lid, const Bytes& dati, int codice)
-{
-    Bytes m{0x3B, lid};
-    m.insert(m.end(), dati.begin(), dati.end());
-    CodaScrittura.Messaggio[std::size_t(indice)] = m;
-    CodaScrittura.Codice[std::size_t(indice)] = codice;
-    CodaScrittura.Timeout[std::size_t(indice)] = 2000;
-}
-
-void avvio(int indice)
-{
-    CodaScrittura.Codice[std::size_t(indice + 1)] = -1;
-    CodaScrittura.Messaggio[std::size_t(indice + 1)].clear();
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
-}
-
-// The time-out stays as it was while an entry is built.
-struct TimeoutSospeso {
-    bool era = TimeOutReq && TimeOutReq->isEnabled();
-    TimeoutSospeso()
-    {
-        if (era)
-            TimeOutReq->setEnabled(false);
-    }
-    ~TimeoutSospeso()
-    {
-        if (era)
-            TimeOutReq->setEnabled(true);
-    }
-};
 } // namespace
 
 Bytes DatiBloccoCC(bool v)
@@ -74,16 +43,16 @@ Bytes DatiBloccoCC(bool v)
     return d;
 }
 
-void PreparoScritturaBloccoCC(bool usaCorrente, int indice, bool nonAvviare, int codice)
+void PreparoScritturaBloccoCC(Valori valori, int indice, Invio invio, int codice)
 {
     controlloVoce(indice);
+    CodaRichieste coda(CodaScrittura, indice);
     {
         TimeoutSospeso t;
-        metto(indice, 0xCC, DatiBloccoCC(usaCorrente), codice);
-        CodaScrittura.Codice[std::size_t(indice + 1)] = -1;
+        coda.scrivo(idlocale::BloccoCC, DatiBloccoCC(valori == Valori::Correnti), codice).chiudo();
     }
-    if (!nonAvviare)
-        avvio(indice);
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 
 Bytes DatiBloccoD0(bool v)
@@ -104,16 +73,16 @@ Bytes DatiBloccoD0(bool v)
     return d;
 }
 
-void MandoGuadagnoOffsetIniezione(bool usaCorrente, int indice, bool nonAvviare, int codice)
+void MandoGuadagnoOffsetIniezione(Valori valori, int indice, Invio invio, int codice)
 {
     controlloVoce(indice);
+    CodaRichieste coda(CodaScrittura, indice);
     {
         TimeoutSospeso t;
-        metto(indice, 0xD0, DatiBloccoD0(usaCorrente), codice);
-        CodaScrittura.Codice[std::size_t(indice + 1)] = -1;
+        coda.scrivo(idlocale::BloccoD0, DatiBloccoD0(valori == Valori::Correnti), codice).chiudo();
     }
-    if (!nonAvviare)
-        avvio(indice);
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 
 Bytes DatiBloccoDB(bool v)
@@ -138,14 +107,15 @@ Bytes DatiBloccoDB(bool v)
     return d;
 }
 
-void PreparoBloccoDB(int codM, int cheMando, int punt, int invio)
+void PreparoBloccoDB(int codice, Valori valori, int voce, Invio invio)
 {
     if (!StatoCollegamento.CollegamentoAttivo)
         return;
-    controlloVoce(punt);
-    metto(punt, 0xDB, DatiBloccoDB(cheMando == 0), codM);
-    if (invio != 0)
-        avvio(punt);
+    controlloVoce(voce);
+    CodaRichieste coda(CodaScrittura, voce);
+    coda.scrivo(idlocale::BloccoDB, DatiBloccoDB(valori == Valori::Correnti), codice);
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 
 Bytes DatiBloccoD3(bool v)
@@ -163,25 +133,24 @@ Bytes DatiBloccoD3(bool v)
     return d;
 }
 
-void PreparoBloccoD3(int codM, int cheMando, int punt, int invio)
+void PreparoBloccoD3(int codice, Valori valori, int voce, Invio invio)
 {
     if (!StatoCollegamento.CollegamentoAttivo)
         return;
-    controlloVoce(punt);
-    metto(punt, 0xD3, DatiBloccoD3(cheMando == 0), codM);
-    if (invio != 0)
-        avvio(punt);
+    controlloVoce(voce);
+    CodaRichieste coda(CodaScrittura, voce);
+    coda.scrivo(idlocale::BloccoD3, DatiBloccoD3(valori == Valori::Correnti), codice);
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 
 
 Bytes RichiestaScritturaMemoria(double indirizzo, const Bytes& dati)
 {
-    Bytes m{0x3B, 0xB7};
-    const Bytes a = CodificoInByte(indirizzo, 2);
-    m.insert(m.end(), a.begin(), a.end());
-    m.push_back(std::uint8_t(dati.size()));
-    m.insert(m.end(), dati.begin(), dati.end());
-    return m;
+    Bytes d = CodificoInByte(indirizzo, 2);
+    d.push_back(std::uint8_t(dati.size()));
+    d.insert(d.end(), dati.begin(), dati.end());
+    return RichiestaScrittura(idlocale::ScritturaMemoria, d);
 }
 
 } // namespace gasecu

@@ -1,6 +1,7 @@
 #include "params/lambda_write.h"
 
 #include "link/scheduler.h"
+#include "params/write_queue.h"
 #include "params/records.h"
 #include "shell/conversions.h"
 
@@ -28,30 +29,19 @@ Bytes DatiBloccoLambda(int sonda, bool valoriLetti)
     return d;
 }
 
-void PreparoScritturaLambda(int copia, int inizio, int soloCoda, int codice)
+void PreparoScritturaLambda(Valori valori, int inizio, Invio invio, int codice)
 {
     if (inizio < 0 || inizio + 1 > UltimaVoceListaRichieste)
         throw std::out_of_range("write queue entry");
-    const bool timeoutAttivo = TimeOutReq && TimeOutReq->isEnabled();
-    if (timeoutAttivo)
-        TimeOutReq->setEnabled(false);
-    for (int j = 0; j < 2; ++j) {
-        Bytes m{0x3B, 0xBA};
-        const Bytes dati = DatiBloccoLambda(j, copia == 1);
-        m.insert(m.end(), dati.begin(), dati.end());
-        const auto voce = std::size_t(inizio + j);
-        CodaScrittura.Messaggio[voce] = m;
-        CodaScrittura.Codice[voce] = codice;
-        CodaScrittura.Timeout[voce] = 2000;
+    CodaRichieste coda(CodaScrittura, inizio);
+    {
+        TimeoutSospeso t;
+        for (int j = 0; j < 2; ++j)
+            coda.scrivo(idlocale::SondaLambda, DatiBloccoLambda(j, valori == Valori::Letti), codice);
+        coda.chiudo();
     }
-    CodaScrittura.Codice[std::size_t(inizio + 2)] = -1;
-    CodaScrittura.Messaggio[std::size_t(inizio + 2)].clear();
-    if (timeoutAttivo)
-        TimeOutReq->setEnabled(true);
-    if (soloCoda != 0)
-        return;
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 
 } // namespace gasecu

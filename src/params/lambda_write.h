@@ -1,4 +1,5 @@
 #pragma once
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 namespace gasecu {
@@ -10,9 +11,8 @@ Bytes DatiBloccoLambda(int sonda, bool valoriLetti);
 
 // Queues 3B BA for both probes (the ECU expects both, whichever it supports) at
 // CodaScrittura entries inizio and inizio + 1, time-out 2000 ms, state codice,
-// and ends the queue after them. copia 0 sends the current values, 1 the values
-// as read. soloCoda non-zero only fills the queue; otherwise the queue starts
-// from entry 0. An entry outside the queue throws std::out_of_range.
-void PreparoScritturaLambda(int copia, int inizio, int soloCoda, int codice);
+// and ends the queue after them. Invio::Avvio then starts the queue from entry 0.
+// An entry outside the queue throws std::out_of_range.
+void PreparoScritturaLambda(Valori valori, int inizio, Invio invio, int codice);
 
 } // namespace gasecu

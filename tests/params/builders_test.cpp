@@ -84,23 +84,54 @@ TEST(WriteBuilders, QueueEntriesAndStart)
 {
     BancoParametri b;
     CodaScrittura = ListaRichieste{};
-    PreparoScritturaBloccoCC(true, 3, true, 421);
+    PreparoScritturaBloccoCC(Valori::Correnti, 3, Invio::SoloCoda, 421);
     EXPECT_EQ(CodaScrittura.Codice[3], 421);
     EXPECT_EQ(CodaScrittura.Codice[4], -1);
     EXPECT_EQ(CodaScrittura.Indice, -1); // only queued
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
-    PreparoBloccoDB(421, 0, 4, 1);
+    PreparoBloccoDB(421, Valori::Correnti, 4, Invio::Avvio);
     EXPECT_EQ(CodaScrittura.Messaggio[4].size(), 37u);
     EXPECT_EQ(CodaScrittura.Codice[5], -1);
     EXPECT_EQ(CodaScrittura.Indice, 0);
     EXPECT_EQ(RichiestaSingola.Codice, CodaScrittura.Codice[0]);
     EXPECT_EQ(InvioMessaggio->interval(), 100);
-    EXPECT_THROW(MandoGuadagnoOffsetIniezione(true, 120, true, 281), std::out_of_range);
+    EXPECT_THROW(MandoGuadagnoOffsetIniezione(Valori::Correnti, 120, Invio::SoloCoda, 281), std::out_of_range);
     // with the link down DB and D3 queue nothing
     StatoCollegamento.CollegamentoAttivo = false;
     CodaScrittura = ListaRichieste{};
-    PreparoBloccoD3(351, 0, 0, 1);
-    PreparoBloccoDB(301, 0, 0, 1);
+    PreparoBloccoD3(351, Valori::Correnti, 0, Invio::Avvio);
+    PreparoBloccoDB(301, Valori::Correnti, 0, Invio::Avvio);
     EXPECT_TRUE(CodaScrittura.Messaggio[0].empty());
     EXPECT_EQ(CodaScrittura.Indice, -1);
+}
+
+// A short queue put where a longer one stood must end where it ends: an entry
+// left from before is never sent after it.
+TEST(WriteQueue, EndsAfterItsOwnEntriesAndKeepsTheListOnOverflow)
+{
+    BancoParametri b;
+    CodaScrittura = ListaRichieste{};
+    CodaRichieste lunga;
+    for (int i = 0; i < 3; ++i)
+        lunga.scrivo(idlocale::ModoCalibrazione, {std::uint8_t(i)}, 500);
+    lunga.chiudo();
+    CodaRichieste corta;
+    corta.scrivo(idlocale::BloccoC0, {1, 2, 3}, 501).avvio(250);
+    EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0xC0, 1, 2, 3}));
+    EXPECT_EQ(CodaScrittura.Codice[1], -1);
+    EXPECT_TRUE(CodaScrittura.Messaggio[1].empty());
+    EXPECT_EQ(CodaScrittura.Indice, 0);
+    EXPECT_EQ(RichiestaSingola.Messaggio, CodaScrittura.Messaggio[0]);
+    EXPECT_EQ(RichiestaSingola.Codice, 501);
+    EXPECT_EQ(RichiestaSingola.Timeout, 2000);
+    EXPECT_EQ(InvioMessaggio->interval(), 250);
+
+    // The last entry still has room for the end mark; one more is refused.
+    CodaRichieste piena(ListaLettura, UltimaVoceListaRichieste);
+    piena.metto({0x21, 0xC0}, 280).chiudo();
+    EXPECT_EQ(ListaLettura.Codice[std::size_t(UltimaVoceListaRichieste) + 1], -1);
+    const auto prima = ListaLettura.Messaggio;
+    EXPECT_THROW(piena.metto({0x21, 0xC1}, 280), std::out_of_range);
+    EXPECT_EQ(ListaLettura.Messaggio, prima);
+    EXPECT_THROW(CodaRichieste(ListaLettura, -1), std::out_of_range);
 }

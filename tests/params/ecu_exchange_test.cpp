@@ -65,8 +65,8 @@ TEST(EcuExchange, WriteQueueGoesOutEntryByEntryAndReadsBack)
     im.PercentualeOL.Valore = 50;
     im.C6[0].Valore = 1234; // C6 written as the installation page would
     CodaScrittura = ListaRichieste{};
-    PreparoScritturaBloccoCC(true, 0, true, 421);
-    PreparoBloccoDB(421, 0, 1, 1);
+    PreparoScritturaBloccoCC(Valori::Correnti, 0, Invio::SoloCoda, 421);
+    PreparoBloccoDB(421, Valori::Correnti, 1, Invio::Avvio);
     const Bytes ccAtteso = DatiBloccoCC(true);
     const Bytes dbAtteso = DatiBloccoDB(true);
 

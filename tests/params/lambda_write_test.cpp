@@ -41,7 +41,7 @@ TEST(LambdaWrite, BothProbesByteExact)
     atteso0[5] = 0x44;
     CodaScrittura = ListaRichieste{};
     CodaScrittura.Codice[5] = 999; // an earlier page's entry must not run on
-    PreparoScritturaLambda(1, 0, 0, 252);
+    PreparoScritturaLambda(Valori::Letti, 0, Invio::Avvio, 252);
     EXPECT_EQ(CodaScrittura.Messaggio[0], atteso0);
     EXPECT_EQ(CodaScrittura.Messaggio[1], Scrittura(r1));
     EXPECT_EQ(CodaScrittura.Messaggio[0].size(), 15u);
@@ -65,7 +65,7 @@ TEST(LambdaWrite, BothProbesByteExact)
     im.SondeComuni[1].Valore = 0x60;
     im.SondaProbe[0][1].Valore = -100;
     im.SondaProbe[1][4].Valore = 70000; // beyond the width: its low 16 bits go
-    PreparoScritturaLambda(0, 0, 0, 251);
+    PreparoScritturaLambda(Valori::Correnti, 0, Invio::Avvio, 251);
     const Bytes& w0 = CodaScrittura.Messaggio[0];
     const Bytes& w1 = CodaScrittura.Messaggio[1];
     EXPECT_EQ(w0, (Bytes{0x3B, 0xBA, 0x00, 0x60, 0x33, 0x44, 0x01, 0x9C, 0xFF, 0x88, 0x13, 0x00, 0x80, 0xFF, 0x7F}));
@@ -81,17 +81,17 @@ TEST(LambdaWrite, OnlyQueuedAndBounds)
     CodaScrittura = ListaRichieste{};
     RichiestaSingola = {};
     TimeOutReq->setEnabled(true);
-    PreparoScritturaLambda(1, 0, -1, 237);
+    PreparoScritturaLambda(Valori::Letti, 0, Invio::SoloCoda, 237);
     EXPECT_TRUE(TimeOutReq->isEnabled());
     EXPECT_EQ(CodaScrittura.Codice[1], 237);
     EXPECT_EQ(CodaScrittura.Codice[2], -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
-    PreparoScritturaLambda(0, 3, 1, 236);
+    PreparoScritturaLambda(Valori::Correnti, 3, Invio::SoloCoda, 236);
     EXPECT_EQ(CodaScrittura.Messaggio[4][2], 0x01);
     EXPECT_EQ(CodaScrittura.Codice[5], -1);
-    EXPECT_NO_THROW(PreparoScritturaLambda(0, UltimaVoceListaRichieste - 1, 1, 236));
-    EXPECT_THROW(PreparoScritturaLambda(0, UltimaVoceListaRichieste, 1, 236), std::out_of_range);
-    EXPECT_THROW(PreparoScritturaLambda(0, -1, 1, 236), std::out_of_range);
+    EXPECT_NO_THROW(PreparoScritturaLambda(Valori::Correnti, UltimaVoceListaRichieste - 1, Invio::SoloCoda, 236));
+    EXPECT_THROW(PreparoScritturaLambda(Valori::Correnti, UltimaVoceListaRichieste, Invio::SoloCoda, 236), std::out_of_range);
+    EXPECT_THROW(PreparoScritturaLambda(Valori::Correnti, -1, Invio::SoloCoda, 236), std::out_of_range);
     EXPECT_THROW(DatiBloccoLambda(2, false), std::out_of_range);
 }

@@ -145,7 +145,7 @@ void T_TPS::TerminoAutomappatura(bool ripristino)
         Parametro& w6 = Config164();
         if (bit(w6.Valore, 1) != bit(w6.ValoreLetto, 1))
             w6.Valore = double(int(w6.Valore) & ~2 & ~0x20);
-        MandoGuadagnoOffsetIniezione(true, 0, true, A::Ripristino);
+        MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::SoloCoda, A::Ripristino);
         voce(1, {0x3B, 0xCE, 0x00}, A::Ripristino);
         const int n = Cilindri();
         MascheraIniettori.Maschera = (1 << n) - 1;
@@ -296,7 +296,7 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
     if (s == 7) {
         Config164().Valore = double((int(Config164().Valore) | 2) & ~0x20);
         s = 8;
-        MandoGuadagnoOffsetIniezione(true, 1, false, A::Modello);
+        MandoGuadagnoOffsetIniezione(Valori::Correnti, 1, Invio::Avvio, A::Modello);
     }
     if (s == 9)
         s = 20;
@@ -427,8 +427,8 @@ void T_TPS::primaStima()
     }
     VisualizzoParametriTPS();
     FaseCalibrazione = 70;
-    PreparoScritturaBloccoCC(true, 0, true, A::Modello);
-    MandoGuadagnoOffsetIniezione(true, 1, false, A::Modello);
+    PreparoScritturaBloccoCC(Valori::Correnti, 0, Invio::SoloCoda, A::Modello);
+    MandoGuadagnoOffsetIniezione(Valori::Correnti, 1, Invio::Avvio, A::Modello);
     am_.inizioPasso = am_.inizioAvviso = -1;
 }
 
@@ -557,7 +557,7 @@ void T_TPS::finestraCorrezione(int fase, double p, double tQB, int sAlim)
     DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
     FaseCalibrazione += 1;
     am_.inizioPasso = -1;
-    MandoGuadagnoOffsetIniezione(true, 0, false, A::Offset);
+    MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Offset);
 }
 
 bool T_TPS::fineTurno(double limite)
@@ -613,7 +613,7 @@ void T_TPS::controlloIntercetta()
     VisualizzoParametriTPS();
     DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
     FaseCalibrazione = 300;
-    MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+    MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
     am_.inizioPasso = -1;
 }
 
@@ -658,7 +658,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
         DatoCalMappa[1]->setText(formato(Q().Valore, Q().Formato));
         s = 84;
         am_.inizioPasso = -1;
-        MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+        MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
     }
     if (s == 85) {
         s = 86;
@@ -744,7 +744,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
             am_.righe.scrivo(fileLog(), 2);
             risultatoFase();
             s = 220;
-            MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+            MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
         } else {
             s = 210;
         }
@@ -758,7 +758,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
             am_.righe.scrivo(fileLog(), 3);
             risultatoFase();
             s = 320;
-            MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+            MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
         } else {
             s = 310;
         }
@@ -789,7 +789,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
     if (s == 354) {
         Config164().Valore = double(int(Config164().Valore) & ~2 & ~0x20);
         s = 355;
-        MandoGuadagnoOffsetIniezione(true, 1, false, A::Modello);
+        MandoGuadagnoOffsetIniezione(Valori::Correnti, 1, Invio::Avvio, A::Modello);
     }
     if (s == 356)
         s = 900;
@@ -828,7 +828,7 @@ void T_TPS::passiFine()
         }
         if (scrivo) {
             s = 1001;
-            MandoGuadagnoOffsetIniezione(true, 0, false, A::Modello);
+            MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
         }
     }
     if (s == 1002)

@@ -491,8 +491,8 @@ void T_TPS::keyPressEvent(QKeyEvent* e)
 
 void T_TPS::scrivoCorrente(bool correnti)
 {
-    PreparoScritturaBloccoCC(correnti, 0, true, 292);
-    MandoGuadagnoOffsetIniezione(correnti, 1, false, 292);
+    PreparoScritturaBloccoCC(correnti ? Valori::Correnti : Valori::Letti, 0, Invio::SoloCoda, 292);
+    MandoGuadagnoOffsetIniezione(correnti ? Valori::Correnti : Valori::Letti, 1, Invio::Avvio, 292);
 }
 
 void T_TPS::esci()

@@ -551,7 +551,7 @@ void Commutazione::scrivo(int codice, int sorgente)
         return;
     if (vsr_) {
         MandoParametriCommutazione(codice, sorgente, 0, false);
-        PreparoBloccoD3(codice, sorgente, 1, 1);
+        PreparoBloccoD3(codice, sorgente == 0 ? Valori::Correnti : Valori::Letti, 1, Invio::Avvio);
     } else {
         MandoParametriCommutazione(codice, sorgente, 0, true);
     }

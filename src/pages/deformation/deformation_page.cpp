@@ -411,7 +411,7 @@ void Deformazione::clickAbilDef()
     ImmagineParametri.Banchi[p].Flag.Valore = flag.Valore;
     if (!StatoCollegamento.CollegamentoAttivo)
         return;
-    PreparoScritturaLambda(0, 0, 0, 236);
+    PreparoScritturaLambda(Valori::Correnti, 0, Invio::Avvio, 236);
 }
 
 // ---- exit and keys ------------------------------------------------------------
@@ -445,7 +445,7 @@ void Deformazione::esci()
             ChiudoPagina(Pagina::Deformazione, false);
             return;
         }
-        PreparoScritturaLambda(1, 0, 1, 237);
+        PreparoScritturaLambda(Valori::Letti, 0, Invio::SoloCoda, 237);
         int posizione = 2;
         MandoParametriDeformazione(1, posizione, false, 237);
     }

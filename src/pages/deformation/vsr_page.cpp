@@ -127,7 +127,7 @@ Parametro& MembroCampo(int i) { return i == 0 ? VSR.TonMinimo() : i == 1 ? VSR.G
 
 void ScrivoD3()
 {
-    PreparoBloccoD3(351, 0, 0, 1);
+    PreparoBloccoD3(351, Valori::Correnti, 0, Invio::Avvio);
 }
 
 } // namespace
@@ -852,7 +852,7 @@ bool PagVSR::ImpostoVSRSemplificato()
         DatoVSRSempl[i]->setText(TestoFormato(x[i], p.Formato));
         CampoScritto(DatoVSRSempl[i]);
     }
-    PreparoBloccoD3(351, 0, 0, 0);
+    PreparoBloccoD3(351, Valori::Correnti, 0, Invio::SoloCoda);
     int posizione = 1;
     PreparoRigheB5VSR(351, false, posizione, 0, 3, true);
     return true;
@@ -1029,7 +1029,7 @@ void PagVSR::esci()
             ChiudoPagina(Pagina::PagVSR, false);
             return;
         }
-        PreparoBloccoD3(352, 1, 0, 0);
+        PreparoBloccoD3(352, Valori::Letti, 0, Invio::SoloCoda);
         int posizione = 1;
         PreparoRigheB5VSR(352, true, posizione, 0, 3, true);
     }

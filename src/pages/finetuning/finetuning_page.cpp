@@ -752,7 +752,7 @@ void ModiLight::visualizzoModello()
     GraficoAffinamento->xAxis->setRange(GraficoAffinamento->xAxis->range().lower, massimoGraficoAff_);
 }
 
-void ModiLight::scrivoModello() { MandoGuadagnoOffsetIniezione(true, 0, false, 281); }
+void ModiLight::scrivoModello() { MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, 281); }
 
 void ModiLight::cambioModiM(int v)
 {
@@ -1277,7 +1277,7 @@ void ModiLight::esci()
             }
             StatoMenu.PagineModificate[OpzioneMenu] = true;
         } else if (esito == 7) {
-            MandoGuadagnoOffsetIniezione(false, 0, true, 282);
+            MandoGuadagnoOffsetIniezione(Valori::Letti, 0, Invio::SoloCoda, 282);
             CodaScrittura.Indice = 0;
             c0[1].ValoreLetto = double(int(c0[1].ValoreLetto) & ~0x08);
             CodaScrittura.Messaggio[1] = {0x3B, 0xC0, std::uint8_t(int(c0[1].ValoreLetto)),

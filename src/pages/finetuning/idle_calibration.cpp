@@ -102,7 +102,7 @@ void MotoreTaraturaMinimo::scritturaBreve(const Bytes& messaggio)
     Passo() += 1;
 }
 
-void MotoreTaraturaMinimo::scrivoModello(int codice) { MandoGuadagnoOffsetIniezione(true, 0, false, codice); }
+void MotoreTaraturaMinimo::scrivoModello(int codice) { MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, codice); }
 
 void MotoreTaraturaMinimo::eseguo()
 {

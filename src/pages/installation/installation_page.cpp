@@ -1355,8 +1355,8 @@ void T_Impianto::salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo)
     CopiaConfigurazioneImpianto().Valore = ConfigurazioneImpianto().Valore;
     CopiaConfigurazioneDispositivi().Valore = ConfigurazioneDispositivi().Valore;
     CopiaConfigurazioneSensori().Valore = ConfigurazioneSensori().Valore;
-    PreparoScritturaBloccoCC(true, 3, true, CodiceScrittura);
-    PreparoBloccoDB(CodiceScrittura, 0, 4, 1);
+    PreparoScritturaBloccoCC(Valori::Correnti, 3, Invio::SoloCoda, CodiceScrittura);
+    PreparoBloccoDB(CodiceScrittura, Valori::Correnti, 4, Invio::Avvio);
 }
 
 void T_Impianto::esci()

@@ -554,7 +554,7 @@ void T_Lambda::scrivoBlocco(int codice)
             ChiudoPagina(Pagina::T_Lambda, guidata());
         return;
     }
-    PreparoScritturaLambda(0, 0, 0, codice);
+    PreparoScritturaLambda(Valori::Correnti, 0, Invio::Avvio, codice);
 }
 
 void T_Lambda::opzioneClick(int p, int opzione, int indice)
@@ -718,7 +718,7 @@ void T_Lambda::esci()
         scrivoBlocco(252);
     } else if (risposta == EsitoNo) {
         if (scrivo())
-            PreparoScritturaLambda(1, 0, 0, 252);
+            PreparoScritturaLambda(Valori::Letti, 0, Invio::Avvio, 252);
         else
             ChiudoPagina(Pagina::T_Lambda, false);
     } else {

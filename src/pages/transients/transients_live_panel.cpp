@@ -493,7 +493,7 @@ void TranRil::passoOL(int passo)
     mostrando_ = prima;
     GraficoLambda->caricoCurve();
     if (ControlloDatiOL())
-        PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
+        PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
 }
 
 } // namespace gasecu

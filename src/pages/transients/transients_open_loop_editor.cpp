@@ -88,7 +88,7 @@ void TranRil::fuoriParametroOL()
     for (int c = c0; c <= c1; ++c)
         cambiato = cambiato || campo(c).Valore != campo(c).ValoreCopia;
     if (cambiato && ControlloDatiOL())
-        PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
+        PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
 }
 
 void TranRil::TolgoSelezioneCelle()

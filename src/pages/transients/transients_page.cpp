@@ -450,7 +450,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         mostrando_ = false;
         p.Valore = ConvertoTestoInNumero(cella->text());
         GraficoLambda->caricoCurve();
-        PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
+        PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     };
     connect(VisParametri, &QPushButton::clicked, this, [this] {
         CellaOL[0] = CellaOL[1] = -1;
@@ -487,7 +487,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
             b->setEnabled(spuntato);
         CancellaGraf->setEnabled(spuntato);
         if (ControlloDatiOL())
-            PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
+            PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     });
     connect(AbilTAria, &QCheckBox::clicked, this, [this](bool spuntato) {
         const Parametro& aria = im().TempAriaOL;
@@ -499,7 +499,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         if (!AbilTAria->isEnabled() || mostrando_)
             return;
         if (ControlloDatiOL())
-            PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
+            PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     });
     connect(ParamOL, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* it) { cellaModificata(ParamOL, it->row(), it->column()); });
@@ -1007,7 +1007,7 @@ void TranRil::fuoriCasella(QLineEdit* c)
             c->setText(formato(v, p.Formato));
             p.Valore = numero(c);
             if (p.Valore != p.ValoreCopia && ControlloDatiOL())
-                PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
+                PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
             return;
         }
         for (int i = 0; i < 2; ++i) {
@@ -1058,7 +1058,7 @@ void TranRil::cellaModificata(QTableWidget* g, int riga, int colonna)
             p.Valore = Arrotondo(entro(v, p.Minimo, p.Massimo), 0);
         mostroGrigliaOL();
         if (valido && p.Valore != p.ValoreCopia && ControlloDatiOL())
-            PreparoBloccoDB(codicetr::Scrittura, 0, 0, 1);
+            PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
         return;
     }
     if (g == VettoreGiri || g == VettoreMAP) {

@@ -375,7 +375,7 @@ bool PreparoRipristinoUscita()
     MandoParametriTransitorio(Ripristino, true, 0, false);
     MandoParametriFreddo(Ripristino, true, 1, false);
     PreparoScritturaTranRil(Ripristino, true, 2, false);
-    PreparoBloccoDB(Ripristino, 1, 3, anticipi ? 0 : 1);
+    PreparoBloccoDB(Ripristino, Valori::Letti, 3, anticipi ? Invio::SoloCoda : Invio::Avvio);
     if (!anticipi)
         return true;
     PreparoBloccoD1(Ripristino, true, 4, false);
@@ -509,7 +509,7 @@ bool PreparoScrittureCondizione(int scheda)
         MandoParametriTransitorio(Scrittura, false, 0, true);
         return true;
     case schedatr::OpenLoop:
-        PreparoBloccoDB(Scrittura, 0, 0, 1);
+        PreparoBloccoDB(Scrittura, Valori::Correnti, 0, Invio::Avvio);
         return true;
     case schedatr::Anticipi:
         if (!v9)
@@ -524,7 +524,7 @@ bool PreparoScrittureCondizione(int scheda)
         MandoParametriFreddo(Scrittura, false, 0, false);
         PreparoScritturaTranRil(Scrittura, false, 1, false);
         MandoParametriTransitorio(Scrittura, false, 2, false);
-        PreparoBloccoDB(Scrittura, 0, 3, v9 ? 0 : 1);
+        PreparoBloccoDB(Scrittura, Valori::Correnti, 3, v9 ? Invio::SoloCoda : Invio::Avvio);
         if (v9) {
             PreparoBloccoD1(Scrittura, false, 4, !variatore);
             if (variatore) {

@@ -1,0 +1,74 @@
+#include "params/write_queue.h"
+
+#include <stdexcept>
+
+namespace gasecu {
+
+Bytes RichiestaScrittura(std::uint8_t idLocale, const Bytes& dati)
+{
+    Bytes m{0x3B, idLocale};
+    m.insert(m.end(), dati.begin(), dati.end());
+    return m;
+}
+
+Bytes RichiestaScrittura(std::uint8_t idLocale, std::initializer_list<std::uint8_t> dati)
+{
+    return RichiestaScrittura(idLocale, Bytes(dati));
+}
+
+CodaRichieste::CodaRichieste(ListaRichieste& lista, int primaVoce) : lista_(lista), voce_(primaVoce)
+{
+    if (primaVoce < 0 || primaVoce > UltimaVoceListaRichieste)
+        throw std::out_of_range("request list entry");
+}
+
+CodaRichieste& CodaRichieste::metto(const Bytes& messaggio, int codice, int timeoutMs)
+{
+    if (voce_ > UltimaVoceListaRichieste)
+        throw std::out_of_range("request list entry");
+    const auto v = std::size_t(voce_);
+    lista_.Messaggio[v] = messaggio;
+    lista_.Codice[v] = codice;
+    lista_.Timeout[v] = timeoutMs;
+    ++voce_;
+    return *this;
+}
+
+CodaRichieste& CodaRichieste::scrivo(std::uint8_t idLocale, const Bytes& dati, int codice, int timeoutMs)
+{
+    return metto(RichiestaScrittura(idLocale, dati), codice, timeoutMs);
+}
+
+CodaRichieste& CodaRichieste::chiudo()
+{
+    const auto v = std::size_t(voce_);
+    lista_.Codice[v] = -1;
+    lista_.Messaggio[v].clear();
+    return *this;
+}
+
+void CodaRichieste::avvio(int intervalloMs)
+{
+    chiudo();
+    AvvioLista(lista_, intervalloMs);
+}
+
+void AvvioLista(ListaRichieste& lista, int intervalloMs)
+{
+    lista.Indice = 0;
+    PreparoMessaggio(lista.Messaggio[0], lista.Codice[0], lista.Timeout[0], intervalloMs);
+}
+
+TimeoutSospeso::TimeoutSospeso() : era_(TimeOutReq && TimeOutReq->isEnabled())
+{
+    if (era_)
+        TimeOutReq->setEnabled(false);
+}
+
+TimeoutSospeso::~TimeoutSospeso()
+{
+    if (era_)
+        TimeOutReq->setEnabled(true);
+}
+
+} // namespace gasecu

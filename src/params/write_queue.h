@@ -1,0 +1,73 @@
+#pragma once
+// The one way a page queues requests: entries put in order into a request
+// list (the write queue unless told otherwise), the end mark after the last,
+// and the first handed to the send tick. Pages never fill ListaRichieste
+// entries or spell a 0x3B frame themselves.
+#include "link/scheduler.h"
+#include "platform/serial_port.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace gasecu {
+
+// Which values a block write sends: those on the page, or those as read from the ECU.
+enum class Valori { Correnti, Letti };
+// Whether a builder starts the queue after its entries or only fills them.
+enum class Invio { Avvio, SoloCoda };
+
+// Local ids written with 0x3B (the parameter blocks keep their ids as names).
+namespace idlocale {
+inline constexpr std::uint8_t CodiceTester = 0x98, DataProgrammazione = 0x99, AzzeroContatore2 = 0x9B,
+                              AzzeroContatore1 = 0x9C, CancelloAutoadattivita = 0x9D,
+                              MappaDeformazione = 0xB5, BloccoB6 = 0xB6, ScritturaMemoria = 0xB7,
+                              SondaLambda = 0xBA, BloccoC0 = 0xC0, BloccoC3 = 0xC3, BloccoC8 = 0xC8,
+                              BloccoCC = 0xCC, MascheraIniettori = 0xCD, ModoCalibrazione = 0xCE,
+                              BloccoD0 = 0xD0, BloccoD3 = 0xD3, BloccoDB = 0xDB, SoglieAutomappatura = 0xDC,
+                              CorrettoriOBD = 0xDE, ElencoOBD = 0xE0;
+}
+
+// The 0x3B write of local id `idLocale` followed by its data bytes.
+Bytes RichiestaScrittura(std::uint8_t idLocale, const Bytes& dati = {});
+Bytes RichiestaScrittura(std::uint8_t idLocale, std::initializer_list<std::uint8_t> dati);
+
+// Fills a request list from entry `primaVoce` on, up to UltimaVoceListaRichieste
+// (the list keeps one more entry for the end mark); putting past it throws
+// std::out_of_range and leaves the list as it was.
+class CodaRichieste {
+public:
+    explicit CodaRichieste(ListaRichieste& lista = CodaScrittura, int primaVoce = 0);
+
+    // The message at the next entry, with its request code and time-out.
+    CodaRichieste& metto(const Bytes& messaggio, int codice, int timeoutMs = 2000);
+    // A 0x3B write at the next entry.
+    CodaRichieste& scrivo(std::uint8_t idLocale, const Bytes& dati, int codice, int timeoutMs = 2000);
+    // The entry the next message goes to.
+    int voce() const { return voce_; }
+    // Puts the end mark after the last entry put (nothing is sent).
+    CodaRichieste& chiudo();
+    // Puts the end mark and hands entry 0 of the list to the send tick, at the given interval.
+    void avvio(int intervalloMs = 100);
+
+private:
+    ListaRichieste& lista_;
+    int voce_;
+};
+
+// Hands entry 0 of a list already filled to the send tick (its code and time-out).
+void AvvioLista(ListaRichieste& lista = CodaScrittura, int intervalloMs = 100);
+
+// The response time-out held while a queue is rebuilt during a pending request,
+// then enabled again (restarting its count) if it was running.
+class TimeoutSospeso {
+public:
+    TimeoutSospeso();
+    ~TimeoutSospeso();
+    TimeoutSospeso(const TimeoutSospeso&) = delete;
+    TimeoutSospeso& operator=(const TimeoutSospeso&) = delete;
+
+private:
+    bool era_;
+};
+
+} // namespace gasecu
