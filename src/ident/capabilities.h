@@ -31,6 +31,12 @@ enum class CapacitaFamiglia : int {
     DueCarburanti,          // the start map may be chosen for either fuel
     InformazioniFF,         // the map programming's information block starts with four bytes FF (00 otherwise)
     MinimoConOpzione,       // the idle calibration opens only with bit 1 of the D0 option word 2 set
+    BobineInImpianto,       // the installation page sets the ignition-coil configuration and count
+    FonicaInImpianto,       // the installation page sets the phonic wheel and the camshaft sensor
+    TestoImpiantoProprio,   // the installation page's row 16 has a caption of its own
+    TreSensoriMAP,          // the MAP sensor list offers three sensors (two otherwise)
+    ListaAcquaPropria,      // the water-sensor list puts sensor 3 first; the list index is the sensor type
+    SensoriMAPTap,          // the MAP sensors come from the database's MAP_TAP table
     Numero
 };
 

@@ -186,8 +186,8 @@ TEST_F(PaginaCommutazione, UnaRigaPrendeIlSuoIntervalloEstremiCompresiENullAltro
         int riga;
         const char* scritto;
         const char *minimo, *massimo; // the range named when refused; null: taken
-    } casi[] = {{18, "200", "50", "199"}, {18, "199"}, {18, "49", "50", "199"}, {18, "50"},
-                {0, "31", "0", "30"},     {0, "30"}};
+    } casi[] = {{18, "200", "50", "199"}, {18, "199", nullptr, nullptr}, {18, "49", "50", "199"}, {18, "50", nullptr, nullptr},
+                {0, "31", "0", "30"},     {0, "30", nullptr, nullptr}};
     rispondo(std::vector<int>(8, 0));
     for (const auto& c : casi) {
         SCOPED_TRACE(std::to_string(c.riga) + ": " + c.scritto);

@@ -157,7 +157,7 @@ TEST_F(PagineRegistrazione, ArchiveWhoseCardsDifferOnlyInCaseNamesThemToTheFitte
     // the answer comes from a real timer: waited for, never slept on
     for (int i = 0; i < 1000 && domande.isEmpty(); ++i) {
         loop.advance(20);
-        QTest::qWaitFor([this] { return !domande.isEmpty(); }, 10);
+        (void)QTest::qWaitFor([this] { return !domande.isEmpty(); }, 10);
     }
     const QStringList& messaggi = domande;
     ASSERT_EQ(messaggi.size(), 1);

@@ -45,14 +45,6 @@ void accodo(int posizione, std::uint8_t lid, const Bytes& dati, bool senzaAvvio,
 
 } // namespace
 
-bool TipoIn(std::initializer_list<const char*> tipi)
-{
-    for (const char* t : tipi)
-        if (TipoCentralina() == QLatin1String(t))
-            return true;
-    return false;
-}
-
 bool GruppoDatabase() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoriAcquaDaDatabase); }
 bool TipoConBobine() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::ParoleBobine); }
 bool TipoConSensoreAcquaInMappa() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaInMappa); }

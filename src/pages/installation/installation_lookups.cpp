@@ -135,7 +135,7 @@ void CaricoListaSensoriMAP(double sensori, double configurazione)
     if (!Bit(sensori, 1))
         return;
     const bool unitario = Bit(sensori, 5);
-    const char* tabella = TipoIn({"QKA", "QKS", "QKN", "C31MY10"}) ? "MAP_TAP" : "MAP";
+    const char* tabella = ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoriMAPTap) ? "MAP_TAP" : "MAP";
     static constexpr const char* colonne[] = {"LPG_Aspirato", "LPG_Turbo", "GNV_Aspirato", "GNV_Turbo"};
     const char* uso = colonne[(Bit(configurazione, 1) << 1) | Bit(configurazione, 0)];
     Sessione db;

@@ -483,7 +483,7 @@ void T_Impianto::carico()
         Finestra()->impostoTitolo(guidata ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
                                           : testo(QStringLiteral("CAPTION.0")));
     for (int n = 0; n < 23; ++n) {
-        if (n == 16 && TipoIn({"C31MY07"}))
+        if (n == 16 && ConfigurazioneCentralina.ha(CapacitaFamiglia::TestoImpiantoProprio))
             LTarImpianto[n]->setText(testo(QStringLiteral("LTARIMPIANTOMY07.16")));
         else
             TestoSeNonVuoto(LTarImpianto[n], testo(QStringLiteral("LTARIMPIANTO.%1").arg(n)));
@@ -516,16 +516,16 @@ void T_Impianto::carico()
         c->setVisible(false);
         c->setEnabled(false);
     }
-    if (TipoIn({"QKS"})) {
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::BobineInImpianto)) {
         mostroRiga(18, cmbConfBobine, true);
         mostroRiga(19, cmbNBobine, true);
-    } else if (TipoIn({"QKA"})) {
+    } else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::FonicaInImpianto)) {
         mostroRiga(20, cmbConfFonica, true);
         mostroRiga(21, cmbSCam, true);
         cmbConfFonica->setEnabled(guidata);
     }
     const QString prefissoMAP = FlagEdizione.KITHLK ? QStringLiteral("MAPHLK.") : QStringLiteral("MAP.");
-    RiempioTesti(ListaSensMAP, prefissoMAP, TipoIn({"C31MY07", "C31MY10"}) ? 3 : 2);
+    RiempioTesti(ListaSensMAP, prefissoMAP, ConfigurazioneCentralina.ha(CapacitaFamiglia::TreSensoriMAP) ? 3 : 2);
 
     ListaSensAcqua->clear();
     ComunicOBD->clear();
@@ -536,7 +536,7 @@ void T_Impianto::carico()
     } else {
         const int m = versione >= 9 && cc.EOBD ? 3 : 2;
         const QString prefisso = FlagEdizione.KITHLK ? QStringLiteral("ACQUAHLK.") : QStringLiteral("ACQUA.");
-        const bool my10 = TipoIn({"C31MY10"});
+        const bool my10 = ConfigurazioneCentralina.ha(CapacitaFamiglia::ListaAcquaPropria);
         if (my10)
             ListaSensAcqua->addItem(testo(prefisso + QLatin1Char('3')));
         for (int n = 0; n < m; ++n)
@@ -632,12 +632,12 @@ void T_Impianto::VisualizzoParametriImpianto()
     for (QComboBox* c : {cmbConfBobine, cmbConfFonica, cmbNBobine, cmbSCam})
         c->setCurrentIndex(-1);
     impostando_ = false;
-    if (TipoIn({"QKS"})) {
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::BobineInImpianto)) {
         const long long codice = (Intero(ConfigurazioneBobine().Valore) & 7) * 32 + (Intero(fonica) & 0x1F);
         impostoQuieto(cmbConfBobine, cmbConfBobine->findData(int(codice)));
         const long long n = (Intero(fonica) & 0x60) / 32;
         impostoQuieto(cmbNBobine, n == 3 ? -1 : int(n));
-    } else if (TipoIn({"QKA"})) {
+    } else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::FonicaInImpianto)) {
         const long long f = Intero(fonica) & 0xF;
         impostoQuieto(cmbConfFonica, f == 1 ? 0 : f == 2 ? 1 : f == 4 ? 2 : f == 8 ? 3 : -1);
         cmbConfFonica->setEnabled(guidata);
@@ -653,9 +653,9 @@ void T_Impianto::VisualizzoParametriImpianto()
             impostoQuieto(ListaSensAcqua, indiceAcqua);
     } else {
         int indice;
-        if (TipoIn({"C31MY10"}) && FlagEdizione.VESTOL && indiceAcqua > 2)
+        if (ConfigurazioneCentralina.ha(CapacitaFamiglia::ListaAcquaPropria) && FlagEdizione.VESTOL && indiceAcqua > 2)
             indice = indiceAcqua <= conta - 1 ? indiceAcqua : b4 + 2 * b6;
-        else if (TipoIn({"C31MY10"}))
+        else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::ListaAcquaPropria))
             indice = b0 + b4 + 2 * b6;
         else
             indice = b4 + 2 * b6;
@@ -841,7 +841,7 @@ void T_Impianto::sceltaSensoreAcqua(int i)
         IndiceSensoreAcqua().Valore = i;
         PrendoCurvaSensoreAcqua(ListaSensAcqua->itemData(i).toInt());
         ImpostoTipoSensoreAcqua(TipoSensoreAcqua);
-    } else if (TipoIn({"C31MY10"})) {
+    } else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::ListaAcquaPropria)) {
         ImpostoTipoSensoreAcqua(i);
         if (FlagEdizione.VESTOL) {
             IndiceSensoreAcqua().Valore = i;
@@ -988,10 +988,10 @@ void T_Impianto::StatoAbilVideata(bool a, int riquadro)
         w->setEnabled(a);
     if (!Pressostato->isHidden())
         Pressostato->setEnabled(a);
-    if (TipoIn({"QKS"})) {
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::BobineInImpianto)) {
         cmbConfBobine->setEnabled(a);
         cmbNBobine->setEnabled(a);
-    } else if (TipoIn({"QKA"})) {
+    } else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::FonicaInImpianto)) {
         cmbConfFonica->setEnabled(a && guidata);
         cmbSCam->setEnabled(a);
     }
@@ -1282,9 +1282,9 @@ bool T_Impianto::ControlloDati_ProcGuidata()
         return false;
     }
     QComboBox* coppia[2] = {nullptr, nullptr};
-    if (TipoIn({"QKS"}))
+    if (ConfigurazioneCentralina.ha(CapacitaFamiglia::BobineInImpianto))
         coppia[0] = cmbConfBobine, coppia[1] = cmbNBobine;
-    else if (TipoIn({"QKA"}))
+    else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::FonicaInImpianto))
         coppia[0] = cmbConfFonica, coppia[1] = cmbSCam;
     for (QComboBox* c : coppia)
         if (c && vuota(c)) {

@@ -89,7 +89,6 @@ inline void ImpostoBit(Parametro& p, int n, bool acceso)
 }
 
 inline const QString& TipoCentralina() { return ConfigurazioneCentralina.TipoCentralina; }
-bool TipoIn(std::initializer_list<const char*> tipi);
 // QKA, QKS, F&G, QKN, QKX and HLK: the water sensors come from the database.
 bool GruppoDatabase();
 // The types whose C5 block carries the two coil words.
