@@ -204,6 +204,7 @@ class CanaliVivi final : public PortaCanaliVivi {
 public:
     int larghezzaCanale(int c) const override { return LarghezzaCanale(c); }
     QString formatoCanale(int c) const override { return FormatoCanale(c); }
+    params::Codec codecCanale(int c) const override { return CodecCanale(c); }
     std::optional<QString> valoreCanale(int c, int campione) const override { return ValoreCanale(c, campione); }
     bool scrivoValoreCanale(int c, const QString& t, int campione) override { return ScrivoValoreCanale(c, t, campione); }
     bool controlloCambioStato() const override { return ControlloCambioStato(); }

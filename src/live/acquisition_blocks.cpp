@@ -2,6 +2,7 @@
 
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
+#include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "live/views.h"
@@ -60,36 +61,37 @@ void InterpretoBloccoAcquisizione(const Bytes& r)
 {
     const double parola1 = ImmagineParametri.ParametriCC[1].Valore;
     const double parola2 = ImmagineParametri.ParametriCC[2].Valore;
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
+    const bool decimi = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
     Campi c{r};
-    auto grezzo = [&](int canale, int destinazione) {
-        scrivo(destinazione, c.prendo(LarghezzaCanale(canale)), FormatoCanale(canale));
+    // A channel's value by its own codec, stored as the destination (the peaks
+    // take the codec and format of the channel they follow).
+    auto valore = [&](int canale, int destinazione) {
+        scrivo(destinazione, DecodificoCanale(canale, c.prendo(LarghezzaCanale(canale)), decimi), FormatoCanale(canale));
     };
-    auto tempo = [&](int canale, int destinazione) {
-        scrivo(destinazione, ConvertoTickInMillisecondi(c.prendo(LarghezzaCanale(canale))), FormatoCanale(canale));
-    };
+    // The block sends this one unconverted.
+    auto grezzo = [&](int canale) { scrivo(canale, c.prendo(LarghezzaCanale(canale)), FormatoCanale(canale)); };
     auto condizionato = [&](int canale, bool montato, double valore) {
         if (montato)
             scrivo(canale, valore, FormatoCanale(canale));
         else
             scrivoMancante(canale);
     };
-    grezzo(can::STATOAUTOMAPPA, can::STATOAUTOMAPPA);
+    valore(can::STATOAUTOMAPPA, can::STATOAUTOMAPPA);
     scrivo(can::STATOCOM, c.prendo(LarghezzaCanale(can::STATOCOM)), QStringLiteral("#0"));
     scrivo(can::STATOALIM, c.prendo(LarghezzaCanale(can::STATOALIM)), QStringLiteral("#0"));
-    grezzo(can::GIRI, can::GIRI);
-    grezzo(can::MAP, can::MAP);
-    tempo(can::TONINJB, can::TONINJB);
-    tempo(can::TONINJG, can::TONINJG);
-    condizionato(can::Lambda1, bit(parola2, 4), ConvertoInConSegno16(c.prendo(LarghezzaCanale(can::Lambda1))));
-    condizionato(can::Lambda2, bit(parola2, 5), ConvertoInConSegno16(c.prendo(LarghezzaCanale(can::Lambda2))));
-    condizionato(can::PRESSBENZINA, bit(parola2, 3),
-                 ScaloValoreDJX(ConvertoInConSegno16(c.prendo(LarghezzaCanale(can::PRESSBENZINA))), tipo));
-    grezzo(can::DELTAPORTATA, can::DELTAPORTATA);
-    grezzo(can::MAP, can::MAPMASSIMA);
-    tempo(can::TONINJB, can::TONINJBMASSIMO);
-    grezzo(can::PRESSIONEBAROMETRICA, can::PRESSIONEBAROMETRICA);
-    grezzo(can::STATOINIETTORI, can::STATOINIETTORI);
+    valore(can::GIRI, can::GIRI);
+    valore(can::MAP, can::MAP);
+    valore(can::TONINJB, can::TONINJB);
+    valore(can::TONINJG, can::TONINJG);
+    auto campo = [&](int canale) { return DecodificoCanale(canale, c.prendo(LarghezzaCanale(canale)), decimi); };
+    condizionato(can::Lambda1, bit(parola2, 4), campo(can::Lambda1));
+    condizionato(can::Lambda2, bit(parola2, 5), campo(can::Lambda2));
+    condizionato(can::PRESSBENZINA, bit(parola2, 3), campo(can::PRESSBENZINA));
+    grezzo(can::DELTAPORTATA);
+    valore(can::MAP, can::MAPMASSIMA);
+    valore(can::TONINJB, can::TONINJBMASSIMO);
+    valore(can::PRESSIONEBAROMETRICA, can::PRESSIONEBAROMETRICA);
+    valore(can::STATOINIETTORI, can::STATOINIETTORI);
     // fuel trims of OBD channels 4, 3, 6, 5, each shown only when the ECU relays it
     const int correttori = OBD().correttoriRichiesti();
     for (int k : {4, 3, 6, 5}) {
@@ -114,9 +116,10 @@ void InterpretoBloccoAcquisizioneTemperature(const Bytes& r)
 {
     auto& s = SoglieGas;
     Campi c{r};
-    scrivo(can::TEMPERATURAH2O, ConvertoGrezzoInGradi(c.prendo(LarghezzaCanale(can::TEMPERATURAH2O))),
-           FormatoCanale(can::TEMPERATURAH2O));
-    s.SogliaTemperaturaAcqua.Valore = ConvertoGrezzoInGradi(c.leggo(LarghezzaCanale(can::TEMPERATURAH2O)));
+    auto campo = [&](int canale) { return DecodificoCanale(canale, c.prendo(LarghezzaCanale(canale))); };
+    scrivo(can::TEMPERATURAH2O, campo(can::TEMPERATURAH2O), FormatoCanale(can::TEMPERATURAH2O));
+    // Each threshold is in the unit of the channel it bounds.
+    s.SogliaTemperaturaAcqua.Valore = DecodificoCanale(can::TEMPERATURAH2O, c.leggo(LarghezzaCanale(can::TEMPERATURAH2O)));
     c.pos += s.SogliaTemperaturaAcqua.Larghezza;
     const double acqua = NumeroCanale(can::TEMPERATURAH2O);
     const double sogliaAcqua = s.SogliaTemperaturaAcqua.Valore;
@@ -127,11 +130,10 @@ void InterpretoBloccoAcquisizioneTemperature(const Bytes& r)
     const double sogliaTempo = s.SogliaTempoAccensione.Valore;
     scrivo(can::QUOTATEMPOACCENSIONE,
            sogliaTempo != 0 ? quota(NumeroCanale(can::TEMPOACCENSIONE) / sogliaTempo * 100) : 0, QStringLiteral("#0"));
-    scrivo(can::DELTAPRESSIONE, ConvertoInConSegno16(c.prendo(LarghezzaCanale(can::DELTAPRESSIONE))),
-           QStringLiteral("#0"));
+    scrivo(can::DELTAPRESSIONE, campo(can::DELTAPRESSIONE), QStringLiteral("#0"));
     s.SogliaDeltaPressione.Valore = c.prendo(s.SogliaDeltaPressione.Larghezza);
-    scrivo(can::TEMPGAS, ConvertoGrezzoInGradi(c.prendo(LarghezzaCanale(can::TEMPGAS))), FormatoCanale(can::TEMPGAS));
-    s.SogliaTemperaturaGas.Valore = ConvertoGrezzoInGradi(c.prendo(s.SogliaTemperaturaGas.Larghezza));
+    scrivo(can::TEMPGAS, campo(can::TEMPGAS), FormatoCanale(can::TEMPGAS));
+    s.SogliaTemperaturaGas.Valore = DecodificoCanale(can::TEMPGAS, c.prendo(s.SogliaTemperaturaGas.Larghezza));
 }
 
 } // namespace gasecu

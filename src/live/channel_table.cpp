@@ -24,60 +24,62 @@ struct Riga {
     std::uint8_t stile, spessore;
     std::int16_t punti;
     Mostra grafico, valore;
+    params::Codec codec;
 };
 
 constexpr double Min32 = -2147483648.0;
 constexpr double Max32 = 2147483647.0;
 using enum Mostra;
+using enum params::Codec;
 
 constexpr Riga Righe[] = {
-    {0, "P1", nullptr, true, 2, "#0", 0, 4000, 9, 0, 0, 0, 128, 1, 1, 0, Si, Si},
-    {1, "MAP", nullptr, true, 2, "#0", 0, 4000, 9, 0, 255, 0, 255, 1, 1, 0, Si, Si},
-    {2, "TEMPGAS", nullptr, true, 2, "#0.0", -40, 130, 18, 0, 0, 0, 255, 3, 1, 0, Si, Si},
-    {3, "LIVELLOGAS", nullptr, false, 2, "#0", 0, 1000, 11, 0, 0, 255, 0, 1, 1, 0, Si, Si},
-    {4, "Lambda1", nullptr, true, 2, "#0", 0, 5000, 11, 0, 255, 0, 0, 1, 1, 0, Si, Si},
-    {5, "Lambda2", nullptr, true, 2, "#0", 0, 5000, 11, 0, 0, 128, 255, 1, 1, 1, Si, Si},
-    {6, "GIRI", nullptr, true, 2, "#0", 0, 7000, 11, 0, 0, 0, 0, 1, 2, 0, Si, Si},
-    {7, "TONINJB", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 255, 128, 0, 1, 1, 0, Si, Si},
-    {8, "TONINJG", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 0, 128, 0, 1, 1, 0, Si, Si},
-    {9, "VBATT", nullptr, true, 2, "#0", 0, 20000, 7, 1, 243, 255, 0, 1, 1, 0, Si, Si},
-    {10, "IX", nullptr, false, 2, "#0", 0, 16, 16, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {11, "IY", nullptr, false, 2, "#0", 0, 16, 16, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {12, "ALIMSENS", nullptr, true, 2, "#0", 0, 6000, 11, 1, 255, 255, 0, 1, 1, 0, Si, Si},
-    {13, "ABILSENS", nullptr, false, 2, "#0", 0, 255, 7, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {14, "QB", nullptr, false, 2, "#0", 0, 1024, 9, 0, 128, 128, 128, 1, 1, 0, Si, Si},
-    {15, "DELTAQBRPMSTIMA", nullptr, false, 2, "#0", 0, 200, 11, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {16, "CORREZPERC", nullptr, true, 2, "#0", -100, 100, 11, 1, 88, 88, 88, 1, 1, 0, Si, Si},
-    {17, "QIST", nullptr, false, 2, "#0.000", Min32, Max32, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {18, "LAMBDAIN", nullptr, false, 2, "#0", 0, 100, 10, 1, 255, 0, 0, 1, 1, 0, No, No},
-    {19, "LAMBDAOUT", nullptr, false, 2, "#0", 0, 100, 10, 1, 0, 0, 0, 1, 1, 0, No, No},
-    {20, "PRESSBENZSTIMATA", nullptr, true, 2, "#0", 2000, 5000, 10, 1, 255, 128, 128, 1, 1, 0, Si, Si},
-    {21, "STATOCOM", nullptr, false, 1, "#0", 0, 100, 10, 1, 255, 255, 255, 1, 1, 0, No, Si},
-    {22, "STATOALIM", nullptr, false, 1, "#0", 0, 200, 10, 0, 94, 0, 94, 1, 2, 0, Si, Si},
-    {23, "TEMPERATURAH2O", nullptr, true, 2, "#0.0", 0, 100, 11, 0, 0, 255, 255, 1, 1, 0, Si, Si},
-    {24, "STATOAUTOMAPPA", nullptr, false, 1, "#0", 0, 255, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {25, "DELTAP", nullptr, true, 2, "#0", 0, 4000, 10, 0, 0, 0, 255, 1, 1, 0, Si, Si},
-    {26, "DELTAPTOT", nullptr, true, 2, "#0", 0, 4000, 10, 0, 88, 88, 88, 1, 1, 0, Si, Si},
-    {27, "PRESSBENZINA", nullptr, true, 2, "#0", 2000, 5000, 10, 0, 128, 0, 0, 1, 1, 0, Si, Si},
-    {28, "DCINJB", nullptr, true, 2, "#0.0", 0, 150, 7, 1, 255, 128, 0, 3, 1, 0, Si, Si},
-    {29, "DCINJG", nullptr, true, 2, "#0.0", 0, 150, 7, 1, 0, 128, 0, 3, 1, 0, Si, Si},
-    {30, "ANTICIPIATT", nullptr, false, 1, "#0", 0, 255, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {31, "DELTAPORTATA", nullptr, true, 2, "#0", -100, 100, 11, 1, 178, 0, 255, 1, 1, 0, Si, Si},
-    {32, "TIPO_IMP", nullptr, false, 1, "#0", 0, 16, 16, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {33, nullptr, nullptr, false, 2, "#0", Min32, Max32, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {34, nullptr, nullptr, false, 2, "#0", 0, 100, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {35, "STATOTRANSITORI", nullptr, false, 1, "#0", 0, 255, 10, 1, 255, 255, 255, 1, 1, 0, No, Si},
-    {36, "NUMEROCILINDRI", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {37, "STATOMODULAR", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {40, nullptr, nullptr, false, 2, "#0", 0, 4000, 9, 0, 255, 255, 255, 1, 1, 0, No, No},
-    {45, "DELTAPRESSIONE", nullptr, true, 2, "#0", 0, 4000, 11, 0, 255, 255, 255, 1, 1, 0, No, No},
-    {46, "STATOINIETTORI", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {47, "LIBERO2BYTES", nullptr, false, 2, "#0", 0, 10, 10, 0, 90, 150, 255, 1, 1, 0, SoloRVM, SoloRVM},
-    {48, "LIBERO1BYTE", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No},
-    {49, "CAMPIONI", nullptr, true, 0, "#0", 0, 30, 7, 1, 255, 255, 255, 1, 1, 0, No, Si},
-    {50, "TONVSR", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 0, 128, 0, 1, 1, 0, No, No},
-    {51, "NUMQUANTI", nullptr, false, 2, "#0", 0, 65535, 9, 1, 0, 128, 0, 1, 1, 0, No, No},
-    {52, "BENZINAACCUMULATA", nullptr, false, 2, "#0", 0, 65535, 9, 1, 0, 128, 0, 1, 1, 0, No, No},
+    {0, "P1", nullptr, true, 2, "#0", 0, 4000, 9, 0, 0, 0, 128, 1, 1, 0, Si, Si, ConSegno16},
+    {1, "MAP", nullptr, true, 2, "#0", 0, 4000, 9, 0, 255, 0, 255, 1, 1, 0, Si, Si, ConSegno16},
+    {2, "TEMPGAS", nullptr, true, 2, "#0.0", -40, 130, 18, 0, 0, 0, 255, 3, 1, 0, Si, Si, Gradi},
+    {3, "LIVELLOGAS", nullptr, false, 2, "#0", 0, 1000, 11, 0, 0, 255, 0, 1, 1, 0, Si, Si, Grezzo},
+    {4, "Lambda1", nullptr, true, 2, "#0", 0, 5000, 11, 0, 255, 0, 0, 1, 1, 0, Si, Si, ConSegno16},
+    {5, "Lambda2", nullptr, true, 2, "#0", 0, 5000, 11, 0, 0, 128, 255, 1, 1, 1, Si, Si, ConSegno16},
+    {6, "GIRI", nullptr, true, 2, "#0", 0, 7000, 11, 0, 0, 0, 0, 1, 2, 0, Si, Si, Grezzo},
+    {7, "TONINJB", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 255, 128, 0, 1, 1, 0, Si, Si, Tick},
+    {8, "TONINJG", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 0, 128, 0, 1, 1, 0, Si, Si, Tick},
+    {9, "VBATT", nullptr, true, 2, "#0", 0, 20000, 7, 1, 243, 255, 0, 1, 1, 0, Si, Si, Grezzo},
+    {10, "IX", nullptr, false, 2, "#0", 0, 16, 16, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {11, "IY", nullptr, false, 2, "#0", 0, 16, 16, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {12, "ALIMSENS", nullptr, true, 2, "#0", 0, 6000, 11, 1, 255, 255, 0, 1, 1, 0, Si, Si, Alimentazione},
+    {13, "ABILSENS", nullptr, false, 2, "#0", 0, 255, 7, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {14, "QB", nullptr, false, 2, "#0", 0, 1024, 9, 0, 128, 128, 128, 1, 1, 0, Si, Si, Quanti},
+    {15, "DELTAQBRPMSTIMA", nullptr, false, 2, "#0", 0, 200, 11, 1, 255, 255, 255, 1, 1, 0, No, No, Percentuale},
+    {16, "CORREZPERC", nullptr, true, 2, "#0", -100, 100, 11, 1, 88, 88, 88, 1, 1, 0, Si, Si, Percentuale},
+    {17, "QIST", nullptr, false, 2, "#0.000", Min32, Max32, 10, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {18, "LAMBDAIN", nullptr, false, 2, "#0", 0, 100, 10, 1, 255, 0, 0, 1, 1, 0, No, No, ConSegno16},
+    {19, "LAMBDAOUT", nullptr, false, 2, "#0", 0, 100, 10, 1, 0, 0, 0, 1, 1, 0, No, No, Grezzo},
+    {20, "PRESSBENZSTIMATA", nullptr, true, 2, "#0", 2000, 5000, 10, 1, 255, 128, 128, 1, 1, 0, Si, Si, PressioneBenzina},
+    {21, "STATOCOM", nullptr, false, 1, "#0", 0, 100, 10, 1, 255, 255, 255, 1, 1, 0, No, Si, Grezzo},
+    {22, "STATOALIM", nullptr, false, 1, "#0", 0, 200, 10, 0, 94, 0, 94, 1, 2, 0, Si, Si, Grezzo},
+    {23, "TEMPERATURAH2O", nullptr, true, 2, "#0.0", 0, 100, 11, 0, 0, 255, 255, 1, 1, 0, Si, Si, Gradi},
+    {24, "STATOAUTOMAPPA", nullptr, false, 1, "#0", 0, 255, 10, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {25, "DELTAP", nullptr, true, 2, "#0", 0, 4000, 10, 0, 0, 0, 255, 1, 1, 0, Si, Si, Grezzo},
+    {26, "DELTAPTOT", nullptr, true, 2, "#0", 0, 4000, 10, 0, 88, 88, 88, 1, 1, 0, Si, Si, Percentuale},
+    {27, "PRESSBENZINA", nullptr, true, 2, "#0", 2000, 5000, 10, 0, 128, 0, 0, 1, 1, 0, Si, Si, PressioneBenzina},
+    {28, "DCINJB", nullptr, true, 2, "#0.0", 0, 150, 7, 1, 255, 128, 0, 3, 1, 0, Si, Si, Grezzo},
+    {29, "DCINJG", nullptr, true, 2, "#0.0", 0, 150, 7, 1, 0, 128, 0, 3, 1, 0, Si, Si, Grezzo},
+    {30, "ANTICIPIATT", nullptr, false, 1, "#0", 0, 255, 10, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {31, "DELTAPORTATA", nullptr, true, 2, "#0", -100, 100, 11, 1, 178, 0, 255, 1, 1, 0, Si, Si, Percentuale},
+    {32, "TIPO_IMP", nullptr, false, 1, "#0", 0, 16, 16, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {33, nullptr, nullptr, false, 2, "#0", Min32, Max32, 10, 1, 255, 255, 255, 1, 1, 0, No, No, ConSegno16},
+    {34, nullptr, nullptr, false, 2, "#0", 0, 100, 10, 1, 255, 255, 255, 1, 1, 0, No, No, ConSegno16},
+    {35, "STATOTRANSITORI", nullptr, false, 1, "#0", 0, 255, 10, 1, 255, 255, 255, 1, 1, 0, No, Si, Grezzo},
+    {36, "NUMEROCILINDRI", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No, Cilindri},
+    {37, "STATOMODULAR", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {40, nullptr, nullptr, false, 2, "#0", 0, 4000, 9, 0, 255, 255, 255, 1, 1, 0, No, No, ConSegno16},
+    {45, "DELTAPRESSIONE", nullptr, true, 2, "#0", 0, 4000, 11, 0, 255, 255, 255, 1, 1, 0, No, No, ConSegno16},
+    {46, "STATOINIETTORI", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {47, "LIBERO2BYTES", nullptr, false, 2, "#0", 0, 10, 10, 0, 90, 150, 255, 1, 1, 0, SoloRVM, SoloRVM, Grezzo},
+    {48, "LIBERO1BYTE", nullptr, false, 1, "#0", 0, 10, 10, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
+    {49, "CAMPIONI", nullptr, true, 0, "#0", 0, 30, 7, 1, 255, 255, 255, 1, 1, 0, No, Si, Grezzo},
+    {50, "TONVSR", nullptr, true, 2, "#0.00", 0, 24, 9, 1, 0, 128, 0, 1, 1, 0, No, No, Tick},
+    {51, "NUMQUANTI", nullptr, false, 2, "#0", 0, 65535, 9, 1, 0, 128, 0, 1, 1, 0, No, No, Grezzo},
+    {52, "BENZINAACCUMULATA", nullptr, false, 2, "#0", 0, 65535, 9, 1, 0, 128, 0, 1, 1, 0, No, No, Grezzo},
 };
 
 static_assert(std::size(Righe) == 47, "every channel but 38, 39 and 41 to 44 is loaded");
@@ -144,6 +146,14 @@ void CaricoTabellaCanali()
         c.NumeroByte = r.byte;
     }
 }
+
+params::Codec CodecCanale(int id)
+{
+    const Riga* r = riga(id);
+    return r ? r->codec : params::Codec::Grezzo;
+}
+
+double DecodificoCanale(int id, double grezzo, bool decimi) { return params::Decodifico(CodecCanale(id), grezzo, decimi); }
 
 void ImpostoFormatoPressioneBenzina(bool decimale)
 {

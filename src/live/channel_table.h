@@ -1,6 +1,9 @@
 #pragma once
 // The live channels: what a live block carries for each channel id, how its
 // value is written and how the live page charts and shows it.
+#include "params/channels.h"
+#include "params/codec.h"
+
 #include <QString>
 
 #include <array>
@@ -32,17 +35,6 @@ struct Canale {
 
 inline std::array<Canale, NumeroCanali> TabellaCanali{};
 
-// Channel ids the decoders name.
-namespace can {
-inline constexpr int P1 = 0, MAP = 1, TEMPGAS = 2, LIVELLOGAS = 3, Lambda1 = 4, Lambda2 = 5, GIRI = 6,
-                     TONINJB = 7, TONINJG = 8, VBATT = 9, ALIMSENS = 12, ABILSENS = 13, QB = 14,
-                     CORREZPERC = 16, PRESSBENZSTIMATA = 20, STATOCOM = 21, STATOALIM = 22,
-                     TEMPERATURAH2O = 23, STATOAUTOMAPPA = 24, DELTAP = 25, DELTAPTOT = 26,
-                     PRESSBENZINA = 27, DCINJB = 28, DCINJG = 29, DELTAPORTATA = 31, TIPO_IMP = 32,
-                     TONINJBMASSIMO = 38, MAPMASSIMA = 39, PRESSIONEBAROMETRICA = 40, QUOTATEMPACQUA = 42,
-                     TEMPOACCENSIONE = 43, QUOTATEMPOACCENSIONE = 44, DELTAPRESSIONE = 45,
-                     STATOINIETTORI = 46, LIBERO2BYTES = 47, LIBERO1BYTE = 48, CAMPIONI = 49;
-}
 
 // Fills every loaded row: names and units in the current language, the
 // constants of each row; channel 47 follows the RVM edition flag. Rows that
@@ -53,6 +45,13 @@ void CaricoTabellaCanali();
 // The ECU-type override of the two petrol-pressure channels: the DJX reports
 // them with one decimal and in its own unit; false gives the defaults back.
 void ImpostoFormatoPressioneBenzina(bool decimale);
+
+// How a channel's raw value becomes the value shown, the same in every live
+// block; Grezzo for the rows that are not loaded.
+params::Codec CodecCanale(int id);
+// The shown value of a channel's raw value (joined unsigned from its bytes);
+// `decimi`: the ECU sends its pressures in tenths.
+double DecodificoCanale(int id, double grezzo, bool decimi = false);
 
 // The name without its trailing blanks (what menus, boxes and files show).
 QString NomeCanale(int id);

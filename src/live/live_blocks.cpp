@@ -3,6 +3,7 @@
 #include "link/baud.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "params/flow.h"
@@ -75,7 +76,7 @@ void bloccoSerbatoio(const Bytes& r)
             for (int i = 0; i < n; ++i)
                 if (p + std::size_t(i) <= r.size())
                     campo.push_back(r[p + std::size_t(i) - 1]);
-            Campione[0].ValoreCanale[std::size_t(k)] = TestoSlot(ConvertoByteInNumero(campo), FormatoCanale(id));
+            Campione[0].ValoreCanale[std::size_t(k)] = TestoSlot(DecodificoCanale(id, ConvertoByteInNumero(campo)), FormatoCanale(id));
         }
         p += std::size_t(n);
     }

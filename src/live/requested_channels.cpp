@@ -2,6 +2,7 @@
 
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
+#include "live/channel_table.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
 
@@ -121,36 +122,6 @@ bool ricordato(int id)
     }
 }
 
-double valoreCanale(int id, double grezzo, bool djx)
-{
-    switch (id) {
-    case can::P1:
-    case can::MAP:
-    case can::Lambda1:
-    case can::Lambda2:
-        return ConvertoInConSegno16(grezzo);
-    case can::TEMPGAS:
-    case can::TEMPERATURAH2O:
-        return ConvertoGrezzoInGradi(grezzo);
-    case 7:
-    case 8:
-        return ConvertoTickInMillisecondi(grezzo);
-    case can::ALIMSENS:
-        return grezzo * 5000 / 1024;
-    case can::QB:
-        return grezzo / 32;
-    case can::CORREZPERC:
-    case can::DELTAPTOT:
-    case can::DELTAPORTATA:
-        return ConvertoGrezzoInPercentuale(grezzo);
-    case can::PRESSBENZSTIMATA:
-    case can::PRESSBENZINA:
-        return ScaloValoreDJX(ConvertoInConSegno16(grezzo), djx ? QStringLiteral("DJX") : QString());
-    default:
-        return grezzo;
-    }
-}
-
 QString formatoDecodifica(int id)
 {
     if (id == can::QB)
@@ -208,7 +179,7 @@ void InterpretoListaCanali(const Bytes& r)
             if (p + n - 1 <= lunghezza) {
                 Bytes campo(r.begin() + long(p - 1), r.begin() + long(p - 1 + n));
                 const double grezzo = ConvertoByteInNumero(campo);
-                slot = TestoSlot(valoreCanale(id, grezzo, djx), formatoDecodifica(id));
+                slot = TestoSlot(DecodificoCanale(id, grezzo, djx), formatoDecodifica(id));
                 if (ricordato(id))
                     posizione[std::size_t(id)] = k;
                 const int bit = bitSensore(id);

@@ -34,12 +34,8 @@ Bytes DatiBloccoCC(bool v)
 {
     auto& b = ImmagineParametri.ParametriCC;
     Bytes d;
-    for (int f = 1; f <= 3; ++f)
-        aggiungo(d, scelgo(b[f], v), b[f].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[4], v) * 1024), b[4].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[5], v) * 1024), b[5].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[6], v)), b[6].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(ConvertoMillisecondiInTick(scelgo(b[7], v))), b[7].Larghezza);
+    for (int f = 1; f <= 7; ++f)
+        aggiungo(d, CodificoCampo(b[f], scelgo(b[f], v)), b[f].Larghezza);
     return d;
 }
 

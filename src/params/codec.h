@@ -3,9 +3,36 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace gasecu::params {
+
+// How a wire value becomes the value a page shows or a record holds, and back.
+// Every live channel and every parameter field that converts names one of these;
+// the sign is the codec's, the width the channel's or the record's.
+enum class Codec : std::uint8_t {
+    Grezzo,           // the number as read, unsigned
+    ConSegno16,       // 16-bit two's complement
+    Gradi,            // raw temperature (unsigned) -> degrees Celsius
+    Percentuale,      // (raw - 1024) / 1024 x 100, raw unsigned
+    Tick,             // ECU ticks (unsigned) -> ms
+    TickConSegno,     // signed ECU ticks -> ms
+    Frazione1024,     // signed, in 1024ths
+    Alimentazione,    // sensor supply: raw x 5000 / 1024
+    Quanti,           // petrol quantity: raw / 32
+    PressioneBenzina, // signed, in tenths when the ECU sends tenths
+    Cilindri,         // a count from 1 to 8, anything else 0
+};
+
+// True for the codecs that read their raw value as two's complement.
+bool ConSegno(Codec c);
+// Raw (as joined from the wire, unsigned) -> value. `decimi`: the ECU sends
+// its pressures in tenths.
+double Decodifico(Codec c, double grezzo, bool decimi = false);
+// Value -> raw for CodificoInByte (a signed codec's negative value stays
+// negative and goes out as two's complement); whole ticks for the tick codecs.
+double Codifico(Codec c, double valore, bool decimi = false);
 
 // A reply the decoder cannot use (an index, probe or count out of range):
 // the handler's error path restores the request code and re-arms the time-out.

@@ -156,14 +156,13 @@ void DecodificoC6(const Bytes& r)
     auto& im = ImmagineParametri;
     auto& b = im.ParametriC6;
     Lettore l{r};
-    auto tempo = [&](Parametro& p) { return ArrotondoFormato(ConvertoTickInMillisecondi(l.prendo(p)), p.Formato); };
-    for (int f = 1; f <= 21; ++f) {
-        const double v = (f == 16 || f == 19 || f == 21) ? tempo(b[f]) : ConvertoInConSegno16(l.prendo(b[f]));
-        memorizzo(b[f], v, VL);
-    }
+    // Stored as the page shows it: the times to the digits of their format.
+    auto campo = [&](Parametro& p) { return ArrotondoFormato(DecodificoCampo(p, l.prendo(p)), p.Formato); };
+    for (int f = 1; f <= 21; ++f)
+        memorizzo(b[f], campo(b[f]), VL);
     if (l.presenti(2)) {
         im.PresenzaPhi = true;
-        b[22].Valore = tempo(b[22]);
+        b[22].Valore = campo(b[22]);
     } else {
         im.PresenzaPhi = false;
         b[22].Valore = 0;
@@ -175,12 +174,8 @@ void DecodificoCC(const Bytes& r)
 {
     auto& b = ImmagineParametri.ParametriCC;
     Lettore l{r};
-    for (int f = 1; f <= 3; ++f)
-        memorizzo(b[f], l.prendo(b[f]), VL);
-    memorizzo(b[4], ConvertoInConSegno16(l.prendo(b[4])) / 1024, VL);
-    memorizzo(b[5], ConvertoInConSegno16(l.prendo(b[5])) / 1024, VL);
-    memorizzo(b[6], ConvertoInConSegno16(l.prendo(b[6])), VL);
-    memorizzo(b[7], ConvertoTickInMillisecondi(ConvertoInConSegno16(l.prendo(b[7]))), VL);
+    for (int f = 1; f <= 7; ++f)
+        memorizzo(b[f], DecodificoCampo(b[f], l.prendo(b[f])), VL);
 }
 
 int DecodificoBA(const Bytes& r)

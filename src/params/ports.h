@@ -3,6 +3,7 @@
 // they serve and of the live decoding. Each is a port the asker owns: a page
 // implements the ones it needs, src/app installs a loaded page under them
 // (PortePagina<...>), and an unloaded page is not there, so its call is skipped.
+#include "params/codec.h"
 #include "platform/serial_port.h"
 #include "shell/pages.h"
 
@@ -102,6 +103,7 @@ public:
     virtual ~PortaCanaliVivi() = default;
     virtual int larghezzaCanale(int canale) const = 0;
     virtual QString formatoCanale(int canale) const = 0;
+    virtual params::Codec codecCanale(int canale) const = 0;
     virtual std::optional<QString> valoreCanale(int canale, int campione) const = 0;
     // False when the channel is not requested.
     virtual bool scrivoValoreCanale(int canale, const QString& testo, int campione) = 0;
@@ -111,12 +113,6 @@ public:
     virtual int parolaStatoPrecedente(int i) const = 0;
     virtual void azzeroStatoMotorePrecedente() = 0;
 };
-
-// Live channel numbers used here.
-namespace canale {
-inline constexpr int MAP = 1, GIRI = 6, TONINJB = 7, IX = 10, IY = 11, LAMBDAIN = 18, LAMBDAOUT = 19,
-                     STATOCOM = 21, STATOALIM = 22;
-}
 
 // Page state the decoders read or set (owned by the pages that show it).
 inline int SondaSelezionata = -1;  // deformation page

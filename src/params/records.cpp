@@ -83,7 +83,11 @@ struct RigaDescrittore {
     const char* formato;
     int larghezza;
     double minimo = 0, massimo = 0;
+    params::Codec codec = params::Codec::Grezzo;
 };
+
+constexpr auto Segno = params::Codec::ConSegno16;
+constexpr auto Tick = params::Codec::Tick;
 
 // clang-format off
 constexpr RigaDescrittore Descrittori[] = {
@@ -109,21 +113,22 @@ constexpr RigaDescrittore Descrittori[] = {
     {[](I& m, int i) -> P& { return m.C5[17 + i]; }, 3, "", 1},
     {[](I& m, int i) -> P& { return m.C5[20 + i]; }, 2, "#0", 2, 0, 65535},
     // C6
-    {[](I& m, int i) -> P& { return m.C6[i]; }, 22, "#0", 2, -32767, 32767},
-    {[](I& m, int) -> P& { return m.C6[0]; }, 1, "#0", 2, 0, 32767},
-    {[](I& m, int) -> P& { return m.C6[12]; }, 1, "#0", 2, 2000, 16000},
-    {[](I& m, int) -> P& { return m.C6[15]; }, 1, "#0.00", 2, 2, 60},
-    {[](I& m, int) -> P& { return m.C6[16]; }, 1, "#0", 2, 500, 30000},
-    {[](I& m, int) -> P& { return m.C6[17]; }, 1, "#0", 2, 0, 32767},
-    {[](I& m, int) -> P& { return m.C6[18]; }, 1, "#0.00", 2, 2, 60},
-    {[](I& m, int) -> P& { return m.C6[19]; }, 1, "#0", 2, 0, 1000},
-    {[](I& m, int) -> P& { return m.C6[20]; }, 1, "#0.00", 2, 0, 8},
-    {[](I& m, int) -> P& { return m.C6[21]; }, 1, "#0", 2, 0, 0},
-    // CC
+    // C6: signed words; the three times and Phi in ms, the ECU's ticks on the wire
+    {[](I& m, int i) -> P& { return m.C6[i]; }, 22, "#0", 2, -32767, 32767, Segno},
+    {[](I& m, int) -> P& { return m.C6[0]; }, 1, "#0", 2, 0, 32767, Segno},
+    {[](I& m, int) -> P& { return m.C6[12]; }, 1, "#0", 2, 2000, 16000, Segno},
+    {[](I& m, int) -> P& { return m.C6[15]; }, 1, "#0.00", 2, 2, 60, Tick},
+    {[](I& m, int) -> P& { return m.C6[16]; }, 1, "#0", 2, 500, 30000, Segno},
+    {[](I& m, int) -> P& { return m.C6[17]; }, 1, "#0", 2, 0, 32767, Segno},
+    {[](I& m, int) -> P& { return m.C6[18]; }, 1, "#0.00", 2, 2, 60, Tick},
+    {[](I& m, int) -> P& { return m.C6[19]; }, 1, "#0", 2, 0, 1000, Segno},
+    {[](I& m, int) -> P& { return m.C6[20]; }, 1, "#0.00", 2, 0, 8, Tick},
+    {[](I& m, int) -> P& { return m.C6[21]; }, 1, "#0", 2, 0, 0, Tick},
+    // CC: three configuration bytes, two gains in 1024ths, MAP maximum, a signed time
     {[](I& m, int i) -> P& { return m.CC[i]; }, 3, "#0", 1},
-    {[](I& m, int i) -> P& { return m.CC[3 + i]; }, 2, "#0.000", 2},
-    {[](I& m, int) -> P& { return m.CC[5]; }, 1, "#0", 2},
-    {[](I& m, int) -> P& { return m.CC[6]; }, 1, "#0.00", 2},
+    {[](I& m, int i) -> P& { return m.CC[3 + i]; }, 2, "#0.000", 2, 0, 0, params::Codec::Frazione1024},
+    {[](I& m, int) -> P& { return m.CC[5]; }, 1, "#0", 2, 0, 0, Segno},
+    {[](I& m, int) -> P& { return m.CC[6]; }, 1, "#0.00", 2, 0, 0, params::Codec::TickConSegno},
     // D0
     {[](I& m, int i) -> P& { return m.D0[i]; }, 2, "#0.000", 4},
     {[](I& m, int) -> P& { return m.D0[2]; }, 1, "#0.00", 2},
@@ -252,8 +257,11 @@ void ImpostoDescrittori()
 {
     auto& im = ImmagineParametri;
     for (const RigaDescrittore& r : Descrittori)
-        for (int i = 0; i < r.quanti; ++i)
-            r.record(im, i).impostoDescrittore(QString::fromLatin1(r.formato), r.larghezza, r.minimo, r.massimo);
+        for (int i = 0; i < r.quanti; ++i) {
+            Parametro& p = r.record(im, i);
+            p.impostoDescrittore(QString::fromLatin1(r.formato), r.larghezza, r.minimo, r.massimo);
+            p.Codifica = r.codec;
+        }
     // the cells of the deformation maps share one descriptor per map
     im.DescrittoreMappaAnt = {QStringLiteral("#0"), 2, 0, 65535};
     im.DescrittoreMappaRit = {QStringLiteral("#0"), 2, 0, 65535};

@@ -1,4 +1,6 @@
 #pragma once
+#include "params/codec.h"
+
 #include <QString>
 
 #include <array>
@@ -29,6 +31,8 @@ struct Parametro {
     std::int16_t Larghezza = 0;
     double Minimo = 0;
     double Massimo = 0;
+    // Wire value <-> Valore, for the fields whose block converts them.
+    params::Codec Codifica = params::Codec::Grezzo;
 
     void impostoDescrittore(const QString& formato, int larghezza, double minimo = 0, double massimo = 0)
     {
@@ -39,6 +43,10 @@ struct Parametro {
     }
     bool cambiato() const { return Valore != ValoreLetto; }
 };
+// A field's wire value as the record holds it, and back (see Codifica).
+inline double DecodificoCampo(const Parametro& p, double grezzo) { return params::Decodifico(p.Codifica, grezzo); }
+inline double CodificoCampo(const Parametro& p, double valore) { return params::Codifico(p.Codifica, valore); }
+
 using ParametroBreve = Parametro;
 using ParametroCentralina = Parametro;
 using ParametroEsteso = Parametro;

@@ -1,5 +1,6 @@
 #include "params/steps.h"
 
+#include "params/channels.h"
 #include "params/reread.h"
 
 #include "ident/configuration.h"
@@ -41,9 +42,13 @@ int larghezzaCanale(int c)
 {
     if (auto* v = vivi())
         return v->larghezzaCanale(c);
-    return c == canale::STATOCOM || c == canale::STATOALIM ? 1 : 2;
+    return c == can::STATOCOM || c == can::STATOALIM ? 1 : 2;
 }
 QString formatoCanale(int c) { return vivi() ? vivi()->formatoCanale(c) : QStringLiteral("#0"); }
+double decodificoCanale(int c, double grezzo)
+{
+    return Decodifico(vivi() ? vivi()->codecCanale(c) : Codec::Grezzo, grezzo);
+}
 std::optional<QString> valoreCanale(int c, int campione)
 {
     return vivi() ? vivi()->valoreCanale(c, campione) : std::nullopt;

@@ -52,6 +52,8 @@ QString tipoCentralina();
 PortaCanaliVivi* vivi();
 int larghezzaCanale(int c);
 QString formatoCanale(int c);
+// A channel's raw value as its codec shows it (as read, without the live decoding).
+double decodificoCanale(int c, double grezzo);
 std::optional<QString> valoreCanale(int c, int campione = 0);
 bool scrivoValoreCanale(int c, const QString& t, int campione = 0);
 bool controlloCambioStato();

@@ -6,6 +6,7 @@
 #include "live/requested_channels.h"
 #include "mapfiles/map_image.h"
 #include "pages/changeover/changeover_page.h"
+#include "params/channels.h"
 #include "params/records.h"
 #include "platform/files.h"
 #include "shell/editions.h"
@@ -310,7 +311,7 @@ TEST_F(PaginaCommutazione, IlCommutatoreMandaIlComandoInversoAllaPosizione)
     EXPECT_EQ(RichiestaCommutazione, -1) << "no state read yet";
     memoria.impostoBlocco(0xA7, Bytes{5, 1, 0, 0, 0, 0, 0});
     ASSERT_TRUE(loop.runUntil(
-        [] { return Campione[0].ValoreCanale[std::size_t(MappaPosizioniCanali[canale::STATOCOM])].trimmed() == "1"; },
+        [] { return Campione[0].ValoreCanale[std::size_t(MappaPosizioniCanali[can::STATOCOM])].trimmed() == "1"; },
         3000));
     ecu->requests.clear();
     pagina->clickCommutatore();
@@ -327,7 +328,7 @@ TEST_F(PaginaCommutazione, UnaRispostaPersaAnnullaIlComandoInAttesa)
         return;
     memoria.impostoBlocco(0xA7, Bytes{5, 1, 0, 0, 0, 0, 0});
     ASSERT_TRUE(loop.runUntil(
-        [] { return Campione[0].ValoreCanale[std::size_t(MappaPosizioniCanali[canale::STATOCOM])].trimmed() == "1"; },
+        [] { return Campione[0].ValoreCanale[std::size_t(MappaPosizioniCanali[can::STATOCOM])].trimmed() == "1"; },
         3000));
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
     ecu->requests.clear();

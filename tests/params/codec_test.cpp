@@ -1,5 +1,7 @@
 #include "params/codec.h"
 
+#include "shell/conversions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,4 +44,32 @@ TEST(ReplyField, BytesPastTheEndAreAbsent)
     EXPECT_EQ(LeggoCampo(r, 5, 2), 255);   // high byte cut off
     EXPECT_EQ(LeggoCampo(r, 6, 2), 0);     // wholly past the end
     EXPECT_EQ(LeggoCampo(r, 3, 0), 0);
+}
+
+// What a codec reads from the wire it writes back byte for byte, 0x8000 included
+// (a signed field read as -32768 goes back as 00 80, not as 0).
+TEST(Codecs, WhatIsReadGoesBackAsTheSameBytes)
+{
+    struct Caso {
+        Codec codec;
+        bool decimi;
+        const char* nome;
+    };
+    const Caso casi[] = {
+        {Codec::Grezzo, false, "raw"},           {Codec::ConSegno16, false, "signed"},
+        {Codec::Gradi, false, "temperature"},    {Codec::Percentuale, false, "percentage"},
+        {Codec::Tick, false, "ticks"},           {Codec::TickConSegno, false, "signed ticks"},
+        {Codec::Frazione1024, false, "1024ths"}, {Codec::Alimentazione, false, "sensor supply"},
+        {Codec::Quanti, false, "petrol quantity"}, {Codec::PressioneBenzina, false, "pressure"},
+        {Codec::PressioneBenzina, true, "pressure in tenths"},
+    };
+    for (const Caso& c : casi)
+        for (int grezzo : {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF}) {
+            SCOPED_TRACE(::testing::Message() << c.nome << ", raw " << grezzo);
+            const double valore = Decodifico(c.codec, grezzo, c.decimi);
+            if (grezzo == 0x8000)
+                EXPECT_EQ(ConSegno(c.codec), valore < 0);
+            EXPECT_EQ(CodificoInByte(Codifico(c.codec, valore, c.decimi), 2),
+                      (Bytes{std::uint8_t(grezzo & 0xFF), std::uint8_t(grezzo >> 8)}));
+        }
 }

@@ -449,7 +449,7 @@ TEST(BlockDecoder, ChangeoverPageStatusSendsTheCommandOnce)
 {
     BancoParametri b;
     CodicePagina = 17;
-    b.pagine.canali = {{canale::STATOALIM, QStringLiteral("-1")}, {canale::STATOCOM, QStringLiteral("-1")}};
+    b.pagine.canali = {{can::STATOALIM, QStringLiteral("-1")}, {can::STATOCOM, QStringLiteral("-1")}};
     RichiestaCommutazione = 0;
     b.lista(ListaLettura, {}, -1);
     ListaLettura.Indice = -1;

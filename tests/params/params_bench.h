@@ -7,6 +7,7 @@
 #include "link/receiver.h"
 #include "../support/page_continuations.h"
 #include "params/acknowledgements.h"
+#include "params/channels.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/ports.h"
@@ -58,8 +59,9 @@ struct PaginaRegistrata : PortaParametri, PortaProgrammazione, PortaGiri, PortaT
 struct CanaliRegistrati : PortaCanaliVivi {
     QStringList* diario;
     std::map<int, QString> canali;
-    int larghezzaCanale(int c) const override { return c == canale::STATOCOM || c == canale::STATOALIM ? 1 : 2; }
+    int larghezzaCanale(int c) const override { return c == can::STATOCOM || c == can::STATOALIM ? 1 : 2; }
     QString formatoCanale(int) const override { return QStringLiteral("#0"); }
+    params::Codec codecCanale(int) const override { return params::Codec::Grezzo; }
     std::optional<QString> valoreCanale(int c, int) const override
     {
         auto it = canali.find(c);

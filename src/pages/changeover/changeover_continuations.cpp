@@ -8,6 +8,7 @@
 #include "link/status.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
+#include "params/channels.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
@@ -39,17 +40,17 @@ void fine() { finePagina(Pagina::Commutazione, ListaLettura); }
 // The state channels of A7, read by the page instead of the status words.
 void canaliStato(const Bytes& r)
 {
-    const int la = larghezzaCanale(canale::STATOALIM);
+    const int la = larghezzaCanale(can::STATOALIM);
     const double alim = LeggoCampo(r, 3, la);
-    const double com = LeggoCampo(r, 3 + la, larghezzaCanale(canale::STATOCOM));
-    const QString ta = testoCanale(alim, formatoCanale(canale::STATOALIM));
-    const QString tc = testoCanale(com, formatoCanale(canale::STATOCOM));
-    if (!scrivoValoreCanale(canale::STATOALIM, ta) || !scrivoValoreCanale(canale::STATOCOM, tc))
+    const double com = LeggoCampo(r, 3 + la, larghezzaCanale(can::STATOCOM));
+    const QString ta = testoCanale(alim, formatoCanale(can::STATOALIM));
+    const QString tc = testoCanale(com, formatoCanale(can::STATOCOM));
+    if (!scrivoValoreCanale(can::STATOALIM, ta) || !scrivoValoreCanale(can::STATOCOM, tc))
         throw RispostaNonValida("state channels not requested");
-    if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1 && controlloCambioStato()) {
+    if (numeroCanale(can::STATOALIM) != -1 && numeroCanale(can::STATOCOM) != -1 && controlloCambioStato()) {
         statoCommutatore(Pagina::Commutazione);
-        scrivoValoreCanale(canale::STATOALIM, ta, 1);
-        scrivoValoreCanale(canale::STATOCOM, tc, 1);
+        scrivoValoreCanale(can::STATOALIM, ta, 1);
+        scrivoValoreCanale(can::STATOCOM, tc, 1);
     }
 }
 
@@ -57,7 +58,7 @@ void statoCommutazione(const Bytes&)
 {
     if (RichiestaCommutazione == 0) {
         RichiestaCommutazione = 1;
-        invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, codicecommutazione::Comando);
+        invioCommutazione(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicecommutazione::Comando);
     } else {
         Libero();
     }

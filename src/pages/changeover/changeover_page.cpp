@@ -10,6 +10,7 @@
 #include "mapfiles/map_image.h"
 #include "pages/changeover/page_common.h"
 #include "params/builders.h"
+#include "params/channels.h"
 #include "params/codec.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -265,8 +266,8 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     PosizionoForm(this, 0);
     BoxCom[2]->setEnabled(false);
     BoxCom[2]->hide();
-    ImpostoCanaliRichiesti({{canale::STATOALIM, 0}, {canale::STATOCOM, 0}});
-    for (int c : {canale::STATOALIM, canale::STATOCOM}) {
+    ImpostoCanaliRichiesti({{can::STATOALIM, 0}, {can::STATOCOM, 0}});
+    for (int c : {can::STATOALIM, can::STATOCOM}) {
         const int slot = MappaPosizioniCanali[std::size_t(c)];
         if (slot >= 0)
             Campione[0].ValoreCanale[std::size_t(slot)] = Campione[1].ValoreCanale[std::size_t(slot)] =
@@ -728,7 +729,7 @@ void Commutazione::clickCommutatore()
             return std::nullopt;
         return ConvertoTestoInNumero(t);
     };
-    const auto com = numero(canale::STATOCOM), alim = numero(canale::STATOALIM);
+    const auto com = numero(can::STATOCOM), alim = numero(can::STATOALIM);
     if (com && alim && *com != -1 && *alim != -1 && RichiestaCommutazione != 1)
         RichiestaCommutazione = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
@@ -39,7 +40,6 @@ QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave);
 auto& punti() { return ImmagineParametri.TabellaSerbatoio; }
 bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
 QString formato(double v, const Parametro& p) { return params::TestoFormato(v, p.Formato); }
-constexpr int GruppoSerbatoio = 3;
 
 } // namespace
 
@@ -176,7 +176,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
     ListaCiclica.Indice = 0;
-    ImpostoCanaliRichiesti({{GruppoSerbatoio, 1}});
+    ImpostoCanaliRichiesti({{can::LIVELLOGAS, 1}});
     // The tank reading lands in slot 0: until the first reply nothing is there
     // to acquire (an earlier page may have left a value in it).
     Campione[0].ValoreCanale[0] = QStringLiteral("********");

@@ -5,6 +5,7 @@
 #include "ident/diagnosis.h"
 #include "link/baud.h"
 #include "link/status.h"
+#include "params/channels.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
@@ -59,27 +60,27 @@ void bloccoA5(const Bytes& r)
     }
     l.pos += 1;
     DatiDeformazione dati;
-    const double giri = l.prendo(larghezzaCanale(canale::GIRI));
-    const double map = l.prendo(larghezzaCanale(canale::MAP));
-    const double ix = l.prendo(larghezzaCanale(canale::IX));
-    const double iy = l.prendo(larghezzaCanale(canale::IY));
-    dati.giri = testoCanale(giri, formatoCanale(canale::GIRI));
-    dati.map = testoCanale(map, formatoCanale(canale::MAP));
-    dati.ix = testoCanale(ix, formatoCanale(canale::IX));
-    dati.iy = testoCanale(iy, formatoCanale(canale::IY));
-    const double in0 = ConvertoInConSegno16(l.prendo(larghezzaCanale(canale::LAMBDAIN)));
-    const double out0 = l.prendo(larghezzaCanale(canale::LAMBDAOUT));
+    const double giri = l.prendo(larghezzaCanale(can::GIRI));
+    const double map = l.prendo(larghezzaCanale(can::MAP));
+    const double ix = l.prendo(larghezzaCanale(can::IX));
+    const double iy = l.prendo(larghezzaCanale(can::IY));
+    dati.giri = testoCanale(decodificoCanale(can::GIRI, giri), formatoCanale(can::GIRI));
+    dati.map = testoCanale(decodificoCanale(can::MAP, map), formatoCanale(can::MAP));
+    dati.ix = testoCanale(ix, formatoCanale(can::IX));
+    dati.iy = testoCanale(iy, formatoCanale(can::IY));
+    const double in0 = decodificoCanale(can::LAMBDAIN, l.prendo(larghezzaCanale(can::LAMBDAIN)));
+    const double out0 = decodificoCanale(can::LAMBDAOUT, l.prendo(larghezzaCanale(can::LAMBDAOUT)));
     double in1 = 99999, out1 = 99999;
     bool haIn1 = false, haOut1 = false;
-    int w = larghezzaCanale(canale::LAMBDAIN);
+    int w = larghezzaCanale(can::LAMBDAIN);
     if (l.presenti(2)) {
-        in1 = ConvertoInConSegno16(LeggoCampo(r, l.pos, w));
+        in1 = decodificoCanale(can::LAMBDAIN, LeggoCampo(r, l.pos, w));
         haIn1 = true;
     }
     l.pos += w;
-    w = larghezzaCanale(canale::LAMBDAOUT);
+    w = larghezzaCanale(can::LAMBDAOUT);
     if (l.presenti(2)) {
-        out1 = LeggoCampo(r, l.pos, w);
+        out1 = decodificoCanale(can::LAMBDAOUT, LeggoCampo(r, l.pos, w));
         haOut1 = true;
     }
     l.pos += w;
@@ -90,24 +91,24 @@ void bloccoA5(const Bytes& r)
     if (l.presenti(1))
         AggiornoSegnalazioneDiagnosi(Bytes{0x00, r[std::size_t(l.pos - 1)]});
     l.pos += 1;
-    w = larghezzaCanale(canale::TONINJB);
+    w = larghezzaCanale(can::TONINJB);
     if (l.presenti(2))
-        dati.tempoIniezione = ConvertoTickInMillisecondi(ConvertoInConSegno16(LeggoCampo(r, l.pos, w)));
+        dati.tempoIniezione = decodificoCanale(can::TONINJB, LeggoCampo(r, l.pos, w));
     l.pos += w;
     if (l.presenti(1))
         dati.statoRicCiclo = r[std::size_t(l.pos - 1)];
     l.pos += 1;
     if (def)
         def->datiPuntoLavoro(dati);
-    for (int c : {canale::STATOALIM, canale::STATOCOM}) {
+    for (int c : {can::STATOALIM, can::STATOCOM}) {
         w = larghezzaCanale(c);
         if (l.presenti(1))
             scrivoValoreCanale(c, testoCanale(LeggoCampo(r, l.pos, w), formatoCanale(c)));
         l.pos += w;
     }
-    if (numeroCanale(canale::STATOALIM) != -1 && numeroCanale(canale::STATOCOM) != -1 && controlloCambioStato()) {
+    if (numeroCanale(can::STATOALIM) != -1 && numeroCanale(can::STATOCOM) != -1 && controlloCambioStato()) {
         statoCommutatore(Pagina::Deformazione);
-        for (int c : {canale::STATOALIM, canale::STATOCOM})
+        for (int c : {can::STATOALIM, can::STATOCOM})
             if (auto t = valoreCanale(c))
                 scrivoValoreCanale(c, *t, 1);
     }
@@ -135,7 +136,7 @@ void bloccoA5(const Bytes& r)
         return;
     }
     RichiestaCommutazione = 1;
-    invioCommutazione(std::int64_t(numeroCanale(canale::STATOCOM)) & 1, codicedeformazione::Commutazione);
+    invioCommutazione(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicedeformazione::Commutazione);
 }
 
 void bloccoB5(const Bytes& r)

@@ -8,6 +8,7 @@
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/deformation/deformation_maps.h"
+#include "params/channels.h"
 #include "params/codec.h"
 #include "params/records.h"
 #include "params/lambda_write.h"
@@ -127,7 +128,7 @@ void ImpostoGrafico(QCustomPlot* g, int canaleIngresso)
     g->xAxis->setRange(0, 60);
     g->xAxis->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
     std::vector<TracciaGrafico> tracce;
-    for (int id : {canaleIngresso, int(canale::LAMBDAOUT)}) {
+    for (int id : {canaleIngresso, int(can::LAMBDAOUT)}) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
                           c.Minimo, c.Massimo, c.SecondoTitolo == 1});
@@ -269,10 +270,10 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     // Live channels of the changeover switch; "-1" until the first block.
     for (auto& voce : ListaCanaliRichiesti)
         voce.IdCanale = -1;
-    ListaCanaliRichiesti[0].IdCanale = canale::STATOALIM;
-    ListaCanaliRichiesti[1].IdCanale = canale::STATOCOM;
+    ListaCanaliRichiesti[0].IdCanale = can::STATOALIM;
+    ListaCanaliRichiesti[1].IdCanale = can::STATOCOM;
     PreparoIndiciCanali();
-    for (int c : {canale::STATOALIM, canale::STATOCOM})
+    for (int c : {can::STATOALIM, can::STATOCOM})
         for (int campione : {0, 1})
             ScrivoValoreCanale(c, QStringLiteral("-1"), campione);
 
@@ -455,8 +456,8 @@ void Deformazione::clickCommutatore()
 {
     if (!Commutatore->isEnabled())
         return;
-    const auto alim = ValoreCanale(canale::STATOALIM);
-    const auto com = ValoreCanale(canale::STATOCOM);
+    const auto alim = ValoreCanale(can::STATOALIM);
+    const auto com = ValoreCanale(can::STATOCOM);
     if (!alim || !com || alim->trimmed() == QLatin1String("-1") || com->trimmed() == QLatin1String("-1"))
         return;
     if (RichiestaCommutazione != 1)

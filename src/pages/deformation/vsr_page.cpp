@@ -16,6 +16,7 @@
 #include "pages/deformation/vsr_params.h"
 #include "pages/deformation/deformation_continuations.h"
 #include "params/builders.h"
+#include "params/channels.h"
 #include "params/codec.h"
 #include "params/flow.h"
 #include "shell/chart_look.h"
@@ -369,18 +370,23 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     GraficoDC = new QCustomPlot(this);
     GraficoDC->setObjectName(QStringLiteral("GraficoDC"));
     GraficoDC->setGeometry(Twip(120), Twip(7400), Twip(4400), Twip(1500));
-    ImpostoGrafico(GraficoDC, {31});
+    ImpostoGrafico(GraficoDC, {can::DELTAPORTATA});
 
     // Live channels in the order the block carries them.
-    const int canali[] = {6, 1, 10, 11, 200, 21, 22, 36, 37, 7, 8, 4, 5, 27, 14, 31, 16, 50, 51, 52, 28, 29};
+    const int canali[] = {can::GIRI,          can::MAP,         can::IX,        can::IY,
+                          IdConteggioErrori,  can::STATOCOM,    can::STATOALIM, can::NUMEROCILINDRI,
+                          can::STATOMODULAR,  can::TONINJB,     can::TONINJG,   can::Lambda1,
+                          can::Lambda2,       can::PRESSBENZINA, can::QB,       can::DELTAPORTATA,
+                          can::CORREZPERC,    can::TONVSR,      can::NUMQUANTI, can::BENZINAACCUMULATA,
+                          can::DCINJB,        can::DCINJG};
     for (auto& v : ListaCanaliRichiesti)
         v.IdCanale = -1;
     for (std::size_t k = 0; k < std::size(canali); ++k)
         ListaCanaliRichiesti[k].IdCanale = std::int16_t(canali[k]);
     PreparoIndiciCanali();
-    for (int c : {canale::STATOCOM, canale::STATOALIM})
+    for (int c : {can::STATOCOM, can::STATOALIM})
         ScrivoValoreCanale(c, QStringLiteral("-1"), 1);
-    for (int c : {canale::IX, canale::IY})
+    for (int c : {can::IX, can::IY})
         ScrivoValoreCanale(c, QStringLiteral("      -1"), 1);
     TempoGrafico = -1;
     RichiestaCommutazione = -1;
@@ -1068,7 +1074,7 @@ void PagVSR::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice
 void PagVSR::bloccoVivo(const Bytes& r)
 {
     MostroConnessione();
-    const QString tipo = ConfigurazioneCentralina.TipoCentralina;
+    const bool decimi = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
     std::size_t p = 2; // first channel byte after 61 AA
     // The bytes present of a field cut short by the end of the block; 0 when none.
     auto numero = [&](int w) {
@@ -1078,6 +1084,8 @@ void PagVSR::bloccoVivo(const Bytes& r)
         return ConvertoByteInNumero(b);
     };
     auto slot = [](int id, double v, const QString& formato) { ScrivoValoreCanale(id, TestoSlot(v, formato)); };
+    // The channel's own conversion, in its own format.
+    auto canale = [&](int id, double grezzo) { slot(id, DecodificoCanale(id, grezzo, decimi), FormatoCanale(id)); };
     auto mostro = [](QLabel* l, int id) { l->setText(ValoreCanale(id).value_or(QString()).trimmed()); };
     bool quantiPresenti = false, accumulatoPresente = false;
     double quanti = 0, accumulato = 0;
@@ -1085,57 +1093,45 @@ void PagVSR::bloccoVivo(const Bytes& r)
         const int id = voce.IdCanale;
         if (id < 0)
             break;
-        if (id > 52 && id != 200)
+        if (id >= NumeroCanali && id != IdConteggioErrori)
             throw std::runtime_error("channel outside the VSR block");
-        const int w = (id == 10 || id == 11 || id == 200) ? 1 : LarghezzaCanale(id);
+        const int w = (id == can::IX || id == can::IY || id == IdConteggioErrori) ? 1 : LarghezzaCanale(id);
         const bool presente = p < r.size();
         const double x = numero(w);
         switch (id) {
-        case 6:
-            slot(id, x, FormatoCanale(id));
+        case can::GIRI:
+            canale(id, x);
             DatoVisVSR[0]->setText(*ValoreCanale(id));
             break;
-        case 1:
-            slot(id, ConvertoInConSegno16(x), FormatoCanale(id));
+        case can::MAP:
+            canale(id, x);
             DatoVisVSR[1]->setText(*ValoreCanale(id));
             break;
-        case 10:
-        case 11:
-            slot(id, x, FormatoCanale(id));
-            break;
-        case 200:
+        case IdConteggioErrori:
             AggiornoSegnalazioneDiagnosi(Bytes{0x00, std::uint8_t(x)});
             break;
-        case 21:
-        case 22:
-        case 37:
-            slot(id, ConvertoInConSegno16(x), FormatoCanale(id));
+        case can::TONINJB:
+        case can::TONINJG:
+            canale(id, x);
+            mostro(DatoVisVSR[id == can::TONINJB ? 4 : 5], id);
             break;
-        case 36:
-            slot(id, (x < 1 || x > 8) ? 0 : x, FormatoCanale(id));
-            break;
-        case 7:
-        case 8:
-            slot(id, ConvertoTickInMillisecondi(ConvertoInConSegno16(x)), FormatoCanale(id));
-            mostro(DatoVisVSR[id == 7 ? 4 : 5], id);
-            break;
-        case 4:
-        case 5:
-            if (ConfigSensoreVSR & (id == 4 ? 0x10 : 0x20))
-                slot(id, ConvertoInConSegno16(x), FormatoCanale(id));
+        case can::Lambda1:
+        case can::Lambda2:
+            if (ConfigSensoreVSR & (id == can::Lambda1 ? 0x10 : 0x20))
+                canale(id, x);
             else
                 ScrivoValoreCanale(id, QStringLiteral("--------"));
             break;
-        case 27:
-            slot(id, ScaloValoreDJX(ConvertoInConSegno16(x), tipo), FormatoCanale(id));
+        case can::PRESSBENZINA:
+            canale(id, x);
             mostro(DatoVisVSR[6], id);
             break;
-        case 14:
-            slot(id, x / 32, QStringLiteral("#0.00"));
+        case can::QB:
+            slot(id, DecodificoCanale(id, x), QStringLiteral("#0.00"));
             mostro(DatoVisVSR[2], id);
             break;
-        case 31: {
-            slot(id, ConvertoGrezzoInPercentuale(ConvertoInConSegno16(x)), FormatoCanale(id));
+        case can::DELTAPORTATA: {
+            canale(id, x);
             mostro(DatoVisVSR[3], id);
             const Colori c = ColoroEtichettaSegno(DatoVisVSR[3]->text());
             QPalette pal = DatoVisVSR[3]->palette();
@@ -1145,38 +1141,47 @@ void PagVSR::bloccoVivo(const Bytes& r)
             DatoVisVSR[3]->setPalette(pal);
             break;
         }
-        case 16:
+        case can::CORREZPERC:
             if (presente)
-                slot(id, ConvertoGrezzoInPercentuale(x), FormatoCanale(id));
+                canale(id, x);
             break;
-        case 50:
+        case can::TONVSR:
             if (presente) {
-                slot(id, ConvertoTickInMillisecondi(ConvertoInConSegno16(x)), FormatoCanale(id));
+                canale(id, x);
                 mostro(DatoVisVSR[9], id);
             }
             break;
-        case 51:
+        case can::NUMQUANTI:
             if (presente) {
                 quantiPresenti = true;
                 quanti = x;
                 slot(id, x, QStringLiteral("#0"));
             }
             break;
-        case 52:
+        case can::BENZINAACCUMULATA:
             if (presente) {
                 accumulatoPresente = true;
                 accumulato = x;
                 slot(id, x, QStringLiteral("#0"));
             }
             break;
-        case 28:
-        case 29: {
-            const double ton = ConvertoTestoInNumero(ValoreCanale(id == 28 ? 7 : 8).value_or(QString()));
-            const double giri = ConvertoTestoInNumero(ValoreCanale(6).value_or(QString()));
+        case can::DCINJB:
+        case can::DCINJG: {
+            const int tempo = id == can::DCINJB ? can::TONINJB : can::TONINJG;
+            const double ton = ConvertoTestoInNumero(ValoreCanale(tempo).value_or(QString()));
+            const double giri = ConvertoTestoInNumero(ValoreCanale(can::GIRI).value_or(QString()));
             slot(id, CalcoloDutyCycle(ConfigImpiantoVSR, ton, giri), FormatoCanale(id));
-            mostro(DatoVisVSR[id == 28 ? 7 : 8], id);
+            mostro(DatoVisVSR[id == can::DCINJB ? 7 : 8], id);
             break;
         }
+        case can::IX:
+        case can::IY:
+        case can::STATOCOM:
+        case can::STATOALIM:
+        case can::NUMEROCILINDRI:
+        case can::STATOMODULAR:
+            canale(id, x);
+            break;
         default:
             break;
         }
@@ -1190,10 +1195,10 @@ void PagVSR::bloccoVivo(const Bytes& r)
     cmdEraseQBVSR->setEnabled(accumulatoPresente);
     // One point per block on each chart, 0.25 s apart; a probe not fitted draws nothing.
     TempoGrafico = TempoGrafico < 0 ? 0 : TempoGrafico + 0.25;
-    for (int id : {4, 5})
-        if (ConfigSensoreVSR & (id == 4 ? 0x10 : 0x20))
-            puntoGrafico(GraficoLambda, id - 4, ConvertoTestoInNumero(ValoreCanale(id).value_or(QString())));
-    puntoGrafico(GraficoDC, 0, ConvertoTestoInNumero(ValoreCanale(31).value_or(QString())));
+    for (int id : {can::Lambda1, can::Lambda2})
+        if (ConfigSensoreVSR & (id == can::Lambda1 ? 0x10 : 0x20))
+            puntoGrafico(GraficoLambda, id - can::Lambda1, ConvertoTestoInNumero(ValoreCanale(id).value_or(QString())));
+    puntoGrafico(GraficoDC, 0, ConvertoTestoInNumero(ValoreCanale(can::DELTAPORTATA).value_or(QString())));
     evidenzioCellaLavoro();
     mostroIniettori();
     AggiornoCommutatore(*this);
@@ -1219,8 +1224,8 @@ void PagVSR::mostroIniettori()
 {
     // A lamp per cylinder, green while its injector works on gas.
     const bool djx = ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriVSR);
-    const int n = int(ConvertoTestoInNumero(ValoreCanale(36).value_or(QString())));
-    const int stato = int(ConvertoTestoInNumero(ValoreCanale(37).value_or(QString())));
+    const int n = int(ConvertoTestoInNumero(ValoreCanale(can::NUMEROCILINDRI).value_or(QString())));
+    const int stato = int(ConvertoTestoInNumero(ValoreCanale(can::STATOMODULAR).value_or(QString())));
     for (int i = 0; i < 8; ++i) {
         const bool visibile = djx && i < n;
         Cilindro[i]->setVisible(visibile);
@@ -1276,8 +1281,8 @@ void PagVSR::resizeEvent(QResizeEvent* e)
 
 void PagVSR::evidenzioCellaLavoro()
 {
-    const auto ix = ValoreCanale(canale::IX), iy = ValoreCanale(canale::IY);
-    const auto ixPrima = ValoreCanale(canale::IX, 1), iyPrima = ValoreCanale(canale::IY, 1);
+    const auto ix = ValoreCanale(can::IX), iy = ValoreCanale(can::IY);
+    const auto ixPrima = ValoreCanale(can::IX, 1), iyPrima = ValoreCanale(can::IY, 1);
     if (!ix || !iy || !TestoNumerico(*ix) || !TestoNumerico(*iy))
         return;
     const double r = ConvertoTestoInNumero(*ix), c = ConvertoTestoInNumero(*iy);
@@ -1294,8 +1299,8 @@ void PagVSR::evidenzioCellaLavoro()
         i->setBackground(TabPercPetrol->palette().base());
     if (QTableWidgetItem* i = cella(r, c))
         i->setBackground(Qt::red);
-    ScrivoValoreCanale(canale::IX, *ix, 1);
-    ScrivoValoreCanale(canale::IY, *iy, 1);
+    ScrivoValoreCanale(can::IX, *ix, 1);
+    ScrivoValoreCanale(can::IY, *iy, 1);
 }
 
 void DecodificoDatiVSR(const Bytes& r)

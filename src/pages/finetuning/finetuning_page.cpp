@@ -1208,7 +1208,7 @@ void ModiLight::bloccoTemperature(const Bytes& r)
     barra(1, 42, can::TEMPERATURAH2O);
     double delta = 0;
     Numero(45, &delta);
-    DatoTT2[0]->setText(ValoreCanale(45).value_or(QString()).trimmed());
+    DatoTT2[0]->setText(ValoreCanale(can::DELTAPRESSIONE).value_or(QString()).trimmed());
     Coloro(DatoTT2[0], delta > SoglieGas.SogliaDeltaPressione.Valore ? Qt::green : Qt::red, Qt::black);
     double gas = 0;
     Numero(can::TEMPGAS, &gas);

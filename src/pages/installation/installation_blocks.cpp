@@ -80,9 +80,10 @@ Bytes DatiBloccoC6(bool letti)
 {
     Bytes d;
     for (int i = 0; i <= 20; ++i) {
-        const double v = scelgo(ParametroIniettore(i), letti);
-        aggiungo(d, CampoTempoC6(i) ? double(ConvertoMillisecondiInTick(v)) : v, 2);
+        const Parametro& p = ParametroIniettore(i);
+        aggiungo(d, CodificoCampo(p, scelgo(p, letti)), 2);
     }
+    // Phi goes back as the record holds it, without the tick conversion of its reading.
     if (PresenzaPhi())
         aggiungo(d, scelgo(Phi(), letti), 2);
     return d;

@@ -53,8 +53,6 @@ int recordAcqua() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::Sensore
 
 void carico(Parametro& p, double v) { p.Valore = p.ValoreLetto = v; }
 
-double tempo(double tick, const Parametro& p) { return ArrotondoFormato(ConvertoTickInMillisecondi(tick), p.Formato); }
-
 // Writes collected in memory; the values as read follow once the file is written.
 struct Scrittura {
     RecordImpianto& r;
@@ -136,7 +134,7 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     carico(OffsetFIngresso3(), r.leggo(142));
     for (int i = 0; i <= 20; ++i) {
         Parametro& p = ParametroIniettore(i);
-        carico(p, CampoTempoC6(i) ? tempo(r.leggo(230 + i), p) : r.leggo(230 + i));
+        carico(p, ArrotondoFormato(DecodificoCampo(p, r.leggo(230 + i)), p.Formato));
     }
     carico(WarmUpInjector(), ArrotondoFormato(r.leggo(229), WarmUpInjector().Formato));
     PresenzaPhi() = true;
@@ -277,7 +275,7 @@ EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bo
     s.parametro(142, OffsetFIngresso3());
     for (int i = 0; i <= 20; ++i) {
         Parametro& p = ParametroIniettore(i);
-        s.parametro(230 + i, p, CampoTempoC6(i) ? double(ConvertoMillisecondiInTick(p.Valore)) : p.Valore);
+        s.parametro(230 + i, p, CodificoCampo(p, p.Valore));
     }
     s.parametro(229, WarmUpInjector());
     s.parametro(308, Phi());

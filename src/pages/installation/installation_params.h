@@ -52,7 +52,6 @@ inline Parametro& AlphaInjG() { return im().C6[0]; }
 inline Parametro& QInjG() { return im().C6[1]; }
 inline Parametro& Phi() { return im().C6[21]; }
 inline bool& PresenzaPhi() { return im().PresenzaPhi; }
-constexpr bool CampoTempoC6(int i) { return i == 15 || i == 18 || i == 20; }
 
 // Held in the map image only.
 inline Parametro& IndiceSensoreAcqua() { return im().SensoreTemperaturaAcqua; }

@@ -7,6 +7,7 @@
 #include "live/sample.h"
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/rpm_params.h"
+#include "params/channels.h"
 #include "params/codec.h"
 #include "params/ports.h"
 #include "platform/clock.h"
@@ -507,7 +508,7 @@ void T_Giri::bloccoGiri(const Bytes& r)
     if (r.size() < 32)
         throw std::runtime_error("A4 too short");
     auto parola = [&](std::size_t pos) { return int(r[pos - 1]) + 256 * int(r[pos]); };
-    DatiTarGiri[0]->setText(TestoSlot(parola(3), FormatoCanale(canale::GIRI)).trimmed());
+    DatiTarGiri[0]->setText(TestoSlot(parola(3), FormatoCanale(can::GIRI)).trimmed());
     int conteggio = parola(5);
     if (conteggio == 65535)
         conteggio = 0;

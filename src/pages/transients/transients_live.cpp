@@ -4,6 +4,8 @@
 #include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
+#include "params/channels.h"
+#include "params/codec.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
 #include "shell/program.h"
@@ -14,9 +16,6 @@ namespace gasecu {
 
 namespace {
 
-constexpr int IdAriaOBD = 111, IdStatoAria = 201, IdVariatore = 203;
-constexpr int IX = 10, IY = 11, QIST = 17, NumCilindri = 36, Anticipo = 30, Numeratore = 33, Denominatore = 34;
-
 QString destra4(int v) { return (QString(4, QLatin1Char(' ')) + FormattoNumero(v, "#0")).right(4); }
 
 // Bytes of an id in this block: none for the computed channels, one for the
@@ -24,12 +23,12 @@ QString destra4(int v) { return (QString(4, QLatin1Char(' ')) + FormattoNumero(v
 std::size_t larghezza(int id)
 {
     switch (id) {
-    case QIST:
+    case can::QIST:
     case can::DELTAP:
     case can::DCINJG:
         return 0;
-    case IX:
-    case IY:
+    case can::IX:
+    case can::IY:
     case IdConteggioErrori:
     case IdStatoAria:
     case IdVariatore:
@@ -104,49 +103,28 @@ EsitoVivoTransitori DecodificoBloccoTransitori(const Bytes& r, const ContestoViv
         case can::Lambda1:
         case can::Lambda2:
             if (c.parolaSonde & (id == can::Lambda1 ? 0x10 : 0x20)) {
-                const QString t = FormattoNumero(ConvertoInConSegno16(numero(p, n)), formato.toLatin1().constData(),
+                const QString t = FormattoNumero(DecodificoCanale(id, numero(p, n)), formato.toLatin1().constData(),
                                                  QLatin1Char(SeparatoreDecimale));
                 *slot = (t + QString(8, QLatin1Char(' '))).left(8);
             } else {
                 *slot = TestoMancante;
             }
             break;
-        case can::GIRI:
-        case Anticipo:
-            if (id == Anticipo && p + n - 1 > lunghezza)
-                break;
-            *slot = TestoSlot(numero(p, n), formato);
+        case can::ANTICIPIATT:
+            if (p + n - 1 <= lunghezza)
+                *slot = TestoSlot(DecodificoCanale(id, numero(p, n)), formato);
             break;
-        case can::TONINJB:
-        case can::TONINJG:
-            *slot = TestoSlot(ConvertoTickInMillisecondi(ConvertoInConSegno16(numero(p, n))), formato);
-            break;
-        case IX:
-        case IY:
+        case can::IX:
+        case can::IY:
             if (p <= lunghezza)
                 *slot = destra4(int(numero(p, 1))) + (slot->size() >= 8 ? slot->mid(4, 4) : QString(4, QLatin1Char(' ')));
             break;
-        case 15:
-        case can::CORREZPERC:
-            *slot = TestoSlot(ConvertoGrezzoInPercentuale(ConvertoInConSegno16(numero(p, n))), formato);
-            break;
-        case QIST:
+        case can::QIST:
             *slot = TestoMancante;
-            if (numerico(testo(Numeratore)) && numerico(testo(Denominatore)) && val(testo(Denominatore)) != 0)
-                *slot = TestoSlot(val(testo(Numeratore)) / val(testo(Denominatore)), formato);
+            if (numerico(testo(can::NUMERATOREQIST)) && numerico(testo(can::DENOMINATOREQIST))
+                && val(testo(can::DENOMINATOREQIST)) != 0)
+                *slot = TestoSlot(val(testo(can::NUMERATOREQIST)) / val(testo(can::DENOMINATOREQIST)), formato);
             break;
-        case can::TEMPERATURAH2O:
-            *slot = TestoSlot(ConvertoGrezzoInGradi(ConvertoInConSegno16(numero(p, n))), formato);
-            break;
-        case can::PRESSBENZINA:
-            *slot = TestoSlot(ScaloValoreDJX(ConvertoInConSegno16(numero(p, n)), c.djx ? QStringLiteral("DJX") : QString()),
-                              formato);
-            break;
-        case NumCilindri: {
-            const double v = numero(p, n);
-            *slot = TestoSlot(v < 1 || v > 8 ? 0 : v, formato);
-            break;
-        }
         case can::DELTAP:
         case can::DCINJG:
         case can::LIBERO2BYTES:
@@ -154,7 +132,7 @@ EsitoVivoTransitori DecodificoBloccoTransitori(const Bytes& r, const ContestoViv
         case IdAriaOBD: {
             const int s = MappaPosizioniOBD[std::size_t(IdAriaOBD - PrimoIdOBD)];
             if (s >= 0)
-                ora.ValoreOBD[std::size_t(s)] = TestoSlot(ConvertoInConSegno16(numero(p, n)), QStringLiteral("#0"));
+                ora.ValoreOBD[std::size_t(s)] = TestoSlot(params::Decodifico(params::Codec::ConSegno16, numero(p, n)), QStringLiteral("#0"));
             break;
         }
         case IdConteggioErrori:
@@ -172,13 +150,13 @@ EsitoVivoTransitori DecodificoBloccoTransitori(const Bytes& r, const ContestoViv
         default:
             if (id >= NumeroCanali)
                 return esito; // not a channel of this block
-            *slot = TestoSlot(ConvertoInConSegno16(numero(p, n)), formato);
+            *slot = TestoSlot(DecodificoCanale(id, numero(p, n), c.djx), formato);
             break;
         }
-        if (id == IY) {
+        if (id == can::IY) {
             // The cells around the indexes, kept within the grid.
-            const auto riga = IndiciDaTesto(testo(IX).left(4) + testo(IX).left(4));
-            const auto colonna = IndiciDaTesto(testo(IY).left(4) + testo(IY).left(4));
+            const auto riga = IndiciDaTesto(testo(can::IX).left(4) + testo(can::IX).left(4));
+            const auto colonna = IndiciDaTesto(testo(can::IY).left(4) + testo(can::IY).left(4));
             if (riga && colonna) {
                 CursoreAnticipi k;
                 const int R = c.righeMappa, C = c.colonneMappa;
@@ -200,8 +178,8 @@ EsitoVivoTransitori DecodificoBloccoTransitori(const Bytes& r, const ContestoViv
                     k.primaColonna = colonna->first;
                     k.ultimaColonna = colonna->first + 1 > C - 1 ? colonna->first : colonna->first + 1;
                 }
-                ora.ValoreCanale[std::size_t(SlotCanale(IX))] = TestoIndici(k.primaRiga, k.ultimaRiga);
-                ora.ValoreCanale[std::size_t(SlotCanale(IY))] = TestoIndici(k.primaColonna, k.ultimaColonna);
+                ora.ValoreCanale[std::size_t(SlotCanale(can::IX))] = TestoIndici(k.primaRiga, k.ultimaRiga);
+                ora.ValoreCanale[std::size_t(SlotCanale(can::IY))] = TestoIndici(k.primaColonna, k.ultimaColonna);
                 esito.cursore = k;
             }
         }

@@ -10,6 +10,10 @@
 
 namespace gasecu {
 
+// The block's entries that are no live channel: the intake-air temperature
+// (OBD channel 11), the air-temperature status and the external variator.
+inline constexpr int IdAriaOBD = 111, IdStatoAria = 201, IdVariatore = 203;
+
 struct ContestoVivoTransitori {
     int parolaSonde = 0;       // C9 configuration word: bit 4 probe 1 fitted, bit 5 probe 2
     double parolaImpianto = 0; // configuration word 161: bit 3 injection on every revolution

@@ -315,7 +315,7 @@ void TranRil::bloccoVivo(const Bytes& r)
         mostro(DatoA5[i], vivo(can::GIRI));
     for (int i : {10, 14})
         mostro(DatoA5[i], vivo(can::MAP));
-    mostro(DatoA5[6], vivo(15));
+    mostro(DatoA5[6], vivo(can::DELTAQBRPMSTIMA));
     const QString correzione = vivo(can::CORREZPERC);
     for (QLabel* l : {DatoSmagr, DatoA5[7], DatoA5[16], DatoA5[8], DatoA5[2]})
         mostro(l, correzione);
@@ -327,8 +327,8 @@ void TranRil::bloccoVivo(const Bytes& r)
     mostro(DatoM[1], vivo(can::TONINJG));
     for (QLabel* l : {TempH2O[0], TempH2O[1], DatoA5[19]})
         mostro(l, vivo(can::TEMPERATURAH2O));
-    if (SlotCanale(30) >= 0)
-        mostro(DatoA5[15], vivo(30));
+    if (SlotCanale(can::ANTICIPIATT) >= 0)
+        mostro(DatoA5[15], vivo(can::ANTICIPIATT));
     for (int i : {5, 21})
         mostro(DatoA5[i], vivo(can::PRESSIONEBAROMETRICA));
     for (int i : {11, 17})
@@ -408,7 +408,7 @@ void TranRil::bloccoVivo(const Bytes& r)
         if (numeroVivo(can::MAP) > soglia) {
             if (sonda1)
                 GraficoLambda->puntoLambda(giri, numeroVivo(can::Lambda1));
-            if (const QString q = vivo(17); TestoNumerico(q))
+            if (const QString q = vivo(can::QIST); TestoNumerico(q))
                 GraficoLambda->puntoQuantita(giri, ConvertoTestoInNumero(q) * 100);
         }
     }
@@ -418,7 +418,7 @@ void TranRil::bloccoVivo(const Bytes& r)
 
 void TranRil::mostroCursoreAnticipi(int primaRiga, int ultimaRiga, int primaColonna, int ultimaColonna)
 {
-    const int ix = SlotCanale(10), iy = SlotCanale(11);
+    const int ix = SlotCanale(can::IX), iy = SlotCanale(can::IY);
     if (ix < 0 || iy < 0)
         return;
     const auto vecchiaRiga = IndiciDaTesto(Campione[1].ValoreCanale[std::size_t(ix)]);

@@ -1,4 +1,5 @@
 #include "pages/transients/transients_page.h"
+#include "pages/transients/transients_live.h"
 #include "pages/transients/transients_recovery.h"
 
 #include "ident/configuration.h"
@@ -218,14 +219,42 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     LabOL[1]->setVisible(rvm);
     AzzeroRichiestaCommutazione();
     // The channels of the page's live block, in block order.
-    ImpostoCanaliRichiesti({{6}, {1}, {15}, {16}, {4}, {5}, {27}, {35}, {36}, {37}, {22}, {21}, {47}, {23}, {7},
-                            {8}, {33}, {34}, {111}, {40}, {0}, {17}, {25}, {29}, {200}, {201}, {30}, {10}, {11}, {203}});
+    ImpostoCanaliRichiesti({{can::GIRI},
+                            {can::MAP},
+                            {can::DELTAQBRPMSTIMA},
+                            {can::CORREZPERC},
+                            {can::Lambda1},
+                            {can::Lambda2},
+                            {can::PRESSBENZINA},
+                            {can::STATOTRANSITORI},
+                            {can::NUMEROCILINDRI},
+                            {can::STATOMODULAR},
+                            {can::STATOALIM},
+                            {can::STATOCOM},
+                            {can::LIBERO2BYTES},
+                            {can::TEMPERATURAH2O},
+                            {can::TONINJB},
+                            {can::TONINJG},
+                            {can::NUMERATOREQIST},
+                            {can::DENOMINATOREQIST},
+                            {IdAriaOBD},
+                            {can::PRESSIONEBAROMETRICA},
+                            {can::P1},
+                            {can::QIST},
+                            {can::DELTAP},
+                            {can::DCINJG},
+                            {IdConteggioErrori},
+                            {IdStatoAria},
+                            {can::ANTICIPIATT},
+                            {can::IX},
+                            {can::IY},
+                            {IdVariatore}});
     // The first block counts as a change: it draws the switch and the
     // advance cursor at once, and starts the charts' time.
     TempoCampioni = -1;
     for (int c : {can::STATOALIM, can::STATOCOM})
         ScrivoValoreCanale(c, QStringLiteral("      -1"), 1);
-    for (int c : {10, 11})
+    for (int c : {can::IX, can::IY})
         ScrivoValoreCanale(c, QStringLiteral("  -1  -1"), 1);
     RegistroBlocchiPagina.registro(lid::Transitori, [this](const Bytes& r) {
         bloccoVivo(r);
