@@ -1,4 +1,5 @@
 #include "shell/ui.h"
+#include "shell/focus_order.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,17 +10,23 @@
 #include <QFocusEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QToolButton>
 #include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace gasecu {
 
 namespace {
+
+constexpr const char* ProprietaDistruttivo = "controlloDistruttivo";
 
 // A page is a widget whose frame is an MDI sub-window; a widget outside the
 // page area belongs to its window.
@@ -114,6 +121,9 @@ public:
             if (!pagina->isAncestorOf(w) || !Utilizzabile(w) || !(w->focusPolicy() & Qt::TabFocus))
                 continue;
             if (w->focusProxy())
+                continue;
+            // the keys never land by themselves on what destroys at a Return
+            if (ControlloDistruttivo(w))
                 continue;
             w->setFocus(Qt::OtherFocusReason);
             return true;
@@ -367,6 +377,41 @@ void DoFuocoAllaPagina(QWidget* pagina)
     if (guardia && guardia->tenuta_ == pagina && f == pagina)
         return;
     GuardiaFuoco::PrimoControllo(pagina);
+}
+
+void SegnoControlloDistruttivo(QWidget* controllo)
+{
+    if (controllo)
+        controllo->setProperty(ProprietaDistruttivo, true);
+}
+
+bool ControlloDistruttivo(const QWidget* controllo)
+{
+    return controllo && controllo->property(ProprietaDistruttivo).toBool();
+}
+
+void TabInOrdineDelloSchermo(std::initializer_list<QWidget*> controlli)
+{
+    struct Posto {
+        QWidget* w;
+        QRect r;
+    };
+    std::vector<Posto> posti;
+    for (QWidget* w : controlli)
+        if (w)
+            posti.push_back({w, QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size())});
+    std::stable_sort(posti.begin(), posti.end(), [](const Posto& a, const Posto& b) { return a.r.top() < b.r.top(); });
+    // each row from its highest control down to where that one ends, left to right
+    for (std::size_t inizio = 0; inizio < posti.size();) {
+        std::size_t fine = inizio + 1;
+        while (fine < posti.size() && posti[fine].r.top() <= posti[inizio].r.bottom())
+            ++fine;
+        std::stable_sort(posti.begin() + std::ptrdiff_t(inizio), posti.begin() + std::ptrdiff_t(fine),
+                         [](const Posto& a, const Posto& b) { return a.r.left() < b.r.left(); });
+        inizio = fine;
+    }
+    for (std::size_t i = 1; i < posti.size(); ++i)
+        QWidget::setTabOrder(posti[i - 1].w, posti[i].w);
 }
 
 void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)

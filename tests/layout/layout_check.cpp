@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <qcustomplot.h>
@@ -441,6 +442,84 @@ void Visito(const QWidget* w, QStringList& d)
 }
 
 } // namespace
+
+namespace {
+
+QRect NellaFinestra(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// b stands before a as the fitter reads: a row higher, or left of it in its row.
+bool Prima(const QWidget* b, const QWidget* a)
+{
+    const QRect rb = NellaFinestra(b), ra = NellaFinestra(a);
+    const bool unaRiga = rb.top() <= ra.bottom() && ra.top() <= rb.bottom();
+    return unaRiga ? rb.left() < ra.left() : rb.top() < ra.top();
+}
+
+} // namespace
+
+QList<QWidget*> ControlliInOrdineDiLettura(QWidget* pagina)
+{
+    QList<QWidget*> c;
+    for (QWidget* w : pagina->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        bool dentro = false; // a part of a control Qt draws whole (a grid's view)
+        for (const QWidget* p = w->parentWidget(); p && p != pagina; p = p->parentWidget())
+            dentro = dentro || Composto(p);
+        if (!dentro)
+            c << w;
+    }
+    // by rows: each from its highest control down to where that one ends
+    std::stable_sort(c.begin(), c.end(), [](const QWidget* a, const QWidget* b) {
+        return NellaFinestra(a).top() < NellaFinestra(b).top();
+    });
+    for (qsizetype inizio = 0; inizio < c.size();) {
+        qsizetype fine = inizio + 1;
+        while (fine < c.size() && NellaFinestra(c[fine]).top() <= NellaFinestra(c[inizio]).bottom())
+            ++fine;
+        std::stable_sort(c.begin() + inizio, c.begin() + fine, [](const QWidget* a, const QWidget* b) {
+            return NellaFinestra(a).left() < NellaFinestra(b).left();
+        });
+        inizio = fine;
+    }
+    return c;
+}
+
+QStringList DifettiOrdineTab(QWidget* pagina)
+{
+    QStringList d;
+    const QList<QWidget*> controlli = ControlliInOrdineDiLettura(pagina);
+    if (controlli.isEmpty())
+        return d;
+    QWidget* primo = controlli.front();
+    primo->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != primo) {
+        d << QStringLiteral("%1 \"%2\" does not take the keys").arg(Nome(primo), TestoMostrato(primo));
+        return d;
+    }
+    QList<QWidget*> giro{primo};
+    // round the whole window once at most: its own controls outside the page too
+    for (int i = 0; i < 200; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        if (!f)
+            break;
+        QTest::keyClick(f, Qt::Key_Tab);
+        QWidget* ora = QApplication::focusWidget();
+        if (!ora || ora == primo)
+            break;
+        if (pagina->isAncestorOf(ora) && !giro.contains(ora))
+            giro << ora;
+    }
+    for (qsizetype i = 1; i < giro.size(); ++i)
+        if (Prima(giro[i], giro[i - 1]))
+            d << QStringLiteral("Tab goes from %1 \"%2\" back to %3 \"%4\"")
+                     .arg(Nome(giro[i - 1]), TestoMostrato(giro[i - 1]), Nome(giro[i]), TestoMostrato(giro[i]));
+    for (QWidget* w : controlli)
+        if (!giro.contains(w))
+            d << QStringLiteral("Tab never reaches %1 \"%2\"").arg(Nome(w), TestoMostrato(w));
+    return d;
+}
 
 bool FissoCarattere()
 {

@@ -4,6 +4,7 @@
 // with an ellipsis, a widget that sticks out of its parent, two visible
 // siblings on top of each other.
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 class QWidget;
@@ -12,6 +13,16 @@ namespace gasecu::test {
 
 // One line per fault, naming the widget (objectName, else its class) and its text.
 QStringList DifettiImpaginazione(const QWidget* radice);
+
+// Tab pressed round the page from its first control on the screen: one line
+// per fault where Tab goes back up the page, or leftwards along a row (the
+// fitter reads top to bottom, each row left to right), or never reaches a
+// control that takes it. Controls whose heights overlap stand in one row.
+// Needs the page's window active.
+QStringList DifettiOrdineTab(QWidget* pagina);
+
+// The page's controls that Tab may stop at, in the order they stand on it.
+QList<QWidget*> ControlliInOrdineDiLettura(QWidget* pagina);
 
 // Makes DejaVu Sans 9 the application's font, so that the widths measured are
 // the same on every machine; false when the font is not installed.

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,8 +93,12 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     for (int n = 0; n < 6; ++n) {
         LabS1[n] = CreoEtichetta(BoxSerbatoio, QStringLiteral("LabS1_%1").arg(n));
         LabS1[n]->setText(testo(QStringLiteral("LABS1.%1").arg(n)));
-        // between the units of the thresholds and the level fields of empty and full
-        LabS1[n]->setGeometry(Twip(4980), Twip(5000 - 620 * n), Twip(1290), Twip(300));
+        // Each band is named in the row of the level it starts at: the reserve
+        // at 0, each LED and the extra full at its threshold; between the units
+        // of the thresholds and the level fields of empty and full.
+        const QWidget* riga = n == 0 ? static_cast<QWidget*>(Zero) : Livello[n + 1];
+        LabS1[n]->setGeometry(Twip(4980), riga->y(), Twip(1290), riga->height());
+        LabS1[n]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         ColoreTesto(LabS1[n], BluScuro);
     }
     for (int i = 0; i < 2; ++i) {

@@ -4,6 +4,7 @@
 
 #include "diagnostics/calibration_availability.h"
 #include "shell/editions.h"
+#include "shell/focus_order.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/ui.h"
@@ -115,6 +116,9 @@ PaginaDiagnostica::PaginaDiagnostica(QWidget* genitore) : QWidget(genitore)
     MemErrori = tasto("MemErrori", "REPORT", &ControlloDiagnostica::report);
     EsportaCSV = tasto("cmdExportCSV", "EXPORTCSV", &ControlloDiagnostica::esportoCSV);
     BloccoDiagnosi = tasto("cmdBloccoDiagnosi", "BLOCCODIAG", &ControlloDiagnostica::bloccoDiagnosi);
+
+    // the codes read are cleared in the ECU
+    SegnoControlloDistruttivo(Cancella);
 
     BoxCal = new RiquadroCalibrazione(this);
     connect(Calibrazione, &QPushButton::clicked, BoxCal, &RiquadroCalibrazione::apro);
@@ -360,6 +364,8 @@ void PaginaDiagnostica::dispongo()
     Cancella->setVisible(true);
     Cancella->setEnabled(false);
     larghezzeColonne();
+    TabInOrdineDelloSchermo(
+        {MappaErrori, GuidaDiagnosi, ContestoAss, Esci, Rileggi, Cancella, Calibrazione, MemErrori, EsportaCSV, BloccoDiagnosi});
 }
 
 void PaginaDiagnostica::larghezzeColonne()

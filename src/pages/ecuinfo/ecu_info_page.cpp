@@ -14,6 +14,7 @@
 #include "platform/services.h"
 #include "shell/page_centre.h"
 #include "shell/editions.h"
+#include "shell/focus_order.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/questions.h"
@@ -126,6 +127,9 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     connect(CancellaContatoriF, &QPushButton::clicked, this, [this] { chiedoAzzeramento(2); });
     connect(TastoCOMOBD, &QPushButton::clicked, this, [this] { spengoOBD(); });
     connect(TastoOK, &QPushButton::clicked, this, [this] { esco(); });
+    // the counters and times are gone for good, the car's EOBD is off at once
+    for (QWidget* b : {CancellaContatori, CancellaContatoriF, TastoCOMOBD})
+        SegnoControlloDistruttivo(b);
 
     DisabCOMOBD = new QFrame(this);
     DisabCOMOBD->setObjectName(QStringLiteral("DisabCOMOBD"));
@@ -172,6 +176,12 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     aggInfC_->setEnabled(true);
     ImpostoIntervalloInvio(100);
     dispongo();
+    // the page opens on the first control that destroys nothing: the exit
+    for (QWidget* b : {CancellaContatori, CancellaContatoriF, TastoCOMOBD, TastoOK})
+        if (!ControlloDistruttivo(b) && !b->isHidden()) {
+            b->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }
 
 VisInf::~VisInf() { alloScaricamento(); }
@@ -396,6 +406,7 @@ void VisInf::dispongo()
     sfondo_->lower();
     // the captions, values and buttons as one block in the middle; the notice centres itself
     CentroControlliPagina(this, {TastoOK, DisabCOMOBD});
+    TabInOrdineDelloSchermo({CancellaContatori, CancellaContatoriF, TastoCOMOBD, TastoOK});
 }
 
 // ---- recovery ------------------------------------------------------------------------

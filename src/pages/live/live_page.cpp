@@ -26,6 +26,7 @@
 #include "shell/ui.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,7 +37,10 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace gasecu {
 
@@ -627,8 +631,7 @@ void VisualDati::visualizzoCanaliVisualizzati(bool aggiungo, int chi)
         toglioBox(0);
     }
     const double r = altezzaRigaDati(MassimoVisualizzati);
-    const int w = BoxDati->width();
-    double y = 0.025 * BoxDati->height();
+    std::vector<std::pair<QLabel*, QLabel*>> righe;
     for (int b = 0; b < NumeroCanali; ++b) {
         if (!Visualizzati.mostrato(b))
             continue;
@@ -642,20 +645,53 @@ void VisualDati::visualizzoCanaliVisualizzati(bool aggiungo, int chi)
         if (const QString u = UnitaCanale(b); !u.isEmpty())
             didascalia += QStringLiteral(" [") + u + QStringLiteral("]");
         lab->setText(didascalia);
-        AdattoEtichetta(lab, w);
-        lab->move(w / 2 - lab->width() / 2, int(y));
         // a new box starts empty, in the normal colours; the others keep their value
         if (aggiungo && (chi == -1 || chi == b)) {
             dati->clear();
             Coloro(dati, Normale);
         }
-        dati->move(w / 2 - dati->width() / 2, lab->y() + lab->height());
         for (QLabel* l : {lab, dati}) {
             l->setEnabled(true);
             l->show();
         }
-        y += r;
+        righe.emplace_back(lab, dati);
     }
+    if (righe.empty())
+        return;
+
+    // Rows at the pitch of fifteen; a name on two lines pushes the rows below
+    // down, keeping the gap a row of one line leaves. Fifteen rows that would
+    // run past the frame close up to their own heights, then every name takes
+    // a smaller type alike, down to what still reads at a glance.
+    const int w = BoxDati->width();
+    const double cima = 0.025 * BoxDati->height();
+    const int fondo = BoxDati->height() - 2;
+    auto dispongo = [&](double punti, bool strette) {
+        double alte = 0;
+        for (const auto& [lab, dati] : righe) {
+            AdattoEtichetta(lab, w, punti);
+            alte += lab->height() + dati->height();
+        }
+        const double spazio = strette ? std::max(2.0, (fondo - cima - alte) / double(righe.size()))
+                                      : std::max(2.0, r - QFontMetrics(righe.front().first->font()).height() - Twip(285));
+        double y = cima;
+        int sotto = 0;
+        for (const auto& [lab, dati] : righe) {
+            lab->move(w / 2 - lab->width() / 2, int(y));
+            dati->move(w / 2 - dati->width() / 2, lab->y() + lab->height());
+            sotto = dati->y() + dati->height();
+            y = strette ? sotto + spazio : std::max(y + r, sotto + spazio);
+        }
+        return sotto;
+    };
+    const double pieni = font().pointSizeF() > 0 ? font().pointSizeF() : 9;
+    if (righe.size() > std::size_t(MassimoVisualizzati)) {
+        dispongo(pieni, false); // marks beyond the frame's fifteen run past its bottom
+        return;
+    }
+    for (double punti = pieni;; punti -= 0.25)
+        if (dispongo(punti, false) <= fondo || dispongo(punti, true) <= fondo || punti - 0.25 < PuntiMinimiNomi)
+            break;
 }
 
 void VisualDati::clickCanaleVisualizzato(int c)
@@ -1036,23 +1072,19 @@ void VisualDati::dispongo()
     visualizzoCanaliVisualizzati(false, -1);
 }
 
-void AdattoEtichetta(QLabel* l, int larghezza)
+void AdattoEtichetta(QLabel* l, int larghezza, double punti)
 {
-    QFont f = l->font();
-    f.setPointSizeF(l->property("puntiDisegno").isValid() ? l->property("puntiDisegno").toDouble() : f.pointSizeF());
-    l->setProperty("puntiDisegno", f.pointSizeF());
-    l->setFont(f);
-    l->setWordWrap(false);
-    l->adjustSize();
-    // a smaller type down to what still reads at a glance, then two lines
-    while (larghezza > 0 && l->width() > larghezza - 2 && f.pointSizeF() - 0.5 >= 7) {
-        f.setPointSizeF(f.pointSizeF() - 0.5);
+    if (punti > 0 && l->font().pointSizeF() != punti) {
+        QFont f = l->font();
+        f.setPointSizeF(punti);
         l->setFont(f);
-        l->adjustSize();
     }
-    if (larghezza > 0 && l->width() > larghezza - 2) {
+    l->setWordWrap(false);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    l->adjustSize();
+    // a name wider than the frame goes on to a second line, in the same type as the others
+    if (larghezza > 2 && l->width() > larghezza - 2) {
         l->setWordWrap(true);
-        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         l->resize(larghezza - 2, l->heightForWidth(larghezza - 2));
     }
 }

@@ -186,9 +186,11 @@ private:
     int immagine_ = 0;
 };
 
-// Sizes a name label to its text, with a smaller font (then two lines) when the text is wider
-// than the frame, so that no name is cut at the frame's edges.
-void AdattoEtichetta(QLabel* etichetta, int larghezza);
+// Sizes a name label to its text, on two lines when the text is wider than the frame, so that
+// no name is cut at the frame's edges; in `punti` points when given, as the other names of its frame.
+void AdattoEtichetta(QLabel* etichetta, int larghezza, double punti = 0);
+// The smallest type the names of a frame take to fit it: what still reads at a glance.
+inline constexpr double PuntiMinimiNomi = 7.0;
 
 // Registers the page and its recovery rows.
 void RegistroPaginaVisualDati();

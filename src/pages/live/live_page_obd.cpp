@@ -12,6 +12,7 @@
 #include "shell/ui.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -208,7 +209,8 @@ void VisualDati::disegnoPannello()
     }
     // Below the panel's title and above the hold button: captions of two lines
     // take more than a row's share, so the rows follow each other by their own
-    // height, in a smaller type when they would not fit.
+    // height, keeping the gap a row of one line leaves, all in a smaller type
+    // when they would not fit.
     QStyleOptionGroupBox o;
     o.initFrom(BoxOBD);
     o.text = BoxOBD->title();
@@ -216,7 +218,7 @@ void VisualDati::disegnoPannello()
     const int cima = BoxOBD->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, BoxOBD).bottom() + 2;
     y = std::max(y, double(cima));
     const double inizio = y;
-    for (double punti = 8.25; punti >= 7; punti -= 0.25) {
+    for (double punti = 8.25; punti >= PuntiMinimiNomi; punti -= 0.25) {
         y = inizio;
         for (const RigaPannelloOBD& r : RighePannelloOBD()) {
             const int c = r.canale;
@@ -224,11 +226,11 @@ void VisualDati::disegnoPannello()
                 continue;
             QLabel* lab = LabOBD[std::size_t(c)];
             QLabel* dati = DatiOBD[std::size_t(c)];
-            lab->setProperty("puntiDisegno", punti);
-            AdattoEtichetta(lab, BoxOBD->width());
+            AdattoEtichetta(lab, BoxOBD->width(), punti);
             lab->move(m - lab->width() / 2, int(y));
             dati->move(m - dati->width() / 2, lab->y() + lab->height());
-            y = std::max(y + h, double(dati->y() + dati->height()));
+            const double spazio = std::max(2.0, h - QFontMetrics(lab->font()).height() - dati->height());
+            y = std::max(y + h, dati->y() + dati->height() + spazio);
         }
         if (y <= BloccoDatiOBD->y())
             break;

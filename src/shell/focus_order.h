@@ -1,0 +1,21 @@
+#pragma once
+// Where the keys go on a page: along the controls as they stand, and never by
+// themselves onto a control that destroys something.
+#include <initializer_list>
+
+class QWidget;
+
+namespace gasecu {
+
+// A button that clears, erases or switches something off in the ECU as it is
+// pressed: a page never opens, nor comes back, with the keys on it, so that a
+// Return pressed by habit does nothing; the first other control takes them.
+void SegnoControlloDistruttivo(QWidget* controllo);
+bool ControlloDistruttivo(const QWidget* controllo);
+
+// Tab goes through the controls as they stand on the page, top to bottom and
+// each row left to right, whatever order they were made in; controls whose
+// heights overlap stand in one row. Called once they are laid out.
+void TabInOrdineDelloSchermo(std::initializer_list<QWidget*> controlli);
+
+} // namespace gasecu
