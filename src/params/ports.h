@@ -118,14 +118,4 @@ inline constexpr int MAP = 1, GIRI = 6, TONINJB = 7, IX = 10, IY = 11, LAMBDAIN 
                      STATOCOM = 21, STATOALIM = 22;
 }
 
-// Page state the decoders read or set (owned by the pages that show it).
-inline int SondaSelezionata = -1;  // deformation page
-inline int SondaPaginaLambda = 0;  // lambda-probe page
-inline double TempoGrafico = -1;   // deformation page's chart time, s
-inline double CorrezioneInizialeAutomappatura = 0;
-inline bool AvvioAutomappaturaGuidata = false;
-inline double QDMinModello = 0, QDMinCorretto = 0;
-inline int CorrezioniModello[2] = {0, 0}; // 0: ModiQD, 1: ModiM
-inline int MantengoIniettori = 0;         // actuator test: 1 keeps the injector setting
-
 } // namespace gasecu

@@ -10,6 +10,7 @@
 #include "mapfiles/map_image.h"
 #include "pages/changeover/page_common.h"
 #include "params/builders.h"
+#include "params/changeover_switch.h"
 #include "params/codec.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -272,7 +273,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
             Campione[0].ValoreCanale[std::size_t(slot)] = Campione[1].ValoreCanale[std::size_t(slot)] =
                 QStringLiteral("-1");
     }
-    RichiestaCommutazione = -1;
+    AzzeroRichiestaCommutazione();
     CodaScrittura.Indice = -1;
     CodaScrittura.Codice[0] = -1;
     ListaLettura.Messaggio[0] = {0x21, 0xC3};
@@ -729,8 +730,8 @@ void Commutazione::clickCommutatore()
         return ConvertoTestoInNumero(t);
     };
     const auto com = numero(canale::STATOCOM), alim = numero(canale::STATOALIM);
-    if (com && alim && *com != -1 && *alim != -1 && RichiestaCommutazione != 1)
-        RichiestaCommutazione = 0;
+    if (com && alim && *com != -1 && *alim != -1)
+        ChiedoCommutazione();
 }
 
 void Commutazione::clickEsci()
