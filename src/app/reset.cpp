@@ -8,10 +8,17 @@
 #include "live/recording.h"
 #include "live/requested_channels.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/model_corrections.h"
 #include "obd/obd_state.h"
+#include "pages/carburation/automapping_step.h"
+#include "pages/deformation/deformation_continuations.h"
+#include "pages/finetuning/finetuning_continuations.h"
+#include "pages/lambda/lambda_continuations.h"
 #include "pages/recording/export_picker.h"
+#include "params/changeover_switch.h"
 #include "params/records.h"
 #include "reprogram/programming.h"
+#include "shell/editions.h"
 #include "shell/menu_state.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
@@ -36,7 +43,19 @@ void InizializzoVariabiliGlobali()
     Programmazione.azzero();      // no programming process, its files forgotten
     AzzeroStatoRegistrazione();   // recording stopped, no file chosen yet
     PercorsoEsportazione.clear(); // no export made yet
+    AzzeroCommutatore();          // no changeover command, injectors not held
+    AzzeroCorrezioniModello();    // no fine-tuning correction since the map was saved
+    AzzeroStatoCarburazione();    // no automatic mapping, no initial correction proposed
+    AzzeroStatoAffinamento();     // no idle calibration, idle points unknown
+    AzzeroStatoDeformazione();    // no probe shown, charts not started
+    AzzeroStatoLambda();          // the first probe
     // Still to join here as its owner is built: the fine-tuning acquisition.
+}
+
+void AzzeroProgramma()
+{
+    AzzeroEdizione();
+    InizializzoVariabiliGlobali();
 }
 
 } // namespace gasecu

@@ -2,6 +2,7 @@
 
 #include "live/requested_channels.h"
 #include "live/sample.h"
+#include "params/changeover_switch.h"
 #include "params/ports.h"
 #include "shell/conversions.h"
 
@@ -39,7 +40,7 @@ int IndiceStatoCommutatore(bool mantengoIniettori)
 
 void VisualizzoStatoCommutatore(VistaCommutatore& immagine)
 {
-    immagine.mostroImmagine(IndiceStatoCommutatore(MantengoIniettori == 1));
+    immagine.mostroImmagine(IndiceStatoCommutatore(IniettoriTrattenuti()));
 }
 
 void AggiornoCommutatore(VistaCommutatore& immagine)

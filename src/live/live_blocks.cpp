@@ -6,6 +6,7 @@
 #include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
+#include "params/changeover_switch.h"
 #include "params/flow.h"
 #include "params/records.h"
 #include "shell/conversions.h"
@@ -134,21 +135,12 @@ TestoAlpha CalcoloAlpha(std::uint16_t w1, std::uint16_t w2)
     return {t + QLatin1Char('%'), c};
 }
 
-void ChiedoCommutazione()
-{
-    if (RichiestaCommutazione != 1)
-        RichiestaCommutazione = 0;
-}
-
-void AzzeroRichiestaCommutazione() { RichiestaCommutazione = -1; }
-
 void EseguoRichiestaCommutazione(int codice)
 {
-    if (RichiestaCommutazione != 0) {
+    if (!PrendoCommutazioneChiesta()) {
         params::Libero();
         return;
     }
-    RichiestaCommutazione = 1;
     const auto stato = std::int64_t(NumeroCanale(can::STATOCOM));
     const std::uint8_t comando = (stato & 1) == 0 ? 0x01 : 0x00;
     CodiceRichiesta = codice;

@@ -2,6 +2,7 @@
 // The live blocks: every 0x61 reply of a live local id, routed by the open
 // page, decoded, and the polling kept going.
 #include "live/views.h"
+#include "params/changeover_switch.h" // the command the changeover step sends
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -53,11 +54,6 @@ void InterpretoBloccoDatiPagina(const Bytes& risposta);
 // for it, and holds the may-send flag until its acknowledgement or time-out;
 // otherwise sets the may-send flag.
 void EseguoRichiestaCommutazione(int codice);
-// A page's switch was clicked: the next live block sends the command (ignored
-// while one is under way).
-void ChiedoCommutazione();
-// No changeover command pending (page close, time-out, refusal).
-void AzzeroRichiestaCommutazione();
 
 // The alpha-ratio box of two 16-bit words: its text and colours.
 struct TestoAlpha {

@@ -5,6 +5,7 @@
 #include "obd/channels.h"
 #include "obd/obd_settings.h"
 #include "obd/replies.h"
+#include "params/changeover_switch.h"
 #include "params/records.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
@@ -50,7 +51,7 @@ bool RichiestaOBDAttiva() { return RichiestaOBD && RichiestaOBD->isEnabled(); }
 
 void TickRichiestaOBD()
 {
-    if (RichiestaCommutazione != -1 || StatoOBD != 1 || RichiestaDCInCiclo != -1)
+    if (StatoComandoCommutazione() != ComandoCommutazione::Nessuno || StatoOBD != 1 || RichiestaDCInCiclo != -1)
         return;
     // Entry 1 holds the Alpha request or nothing of its own: a 21 DC left there
     // by an earlier tick is simply put again, never pushed behind an Alpha request

@@ -114,14 +114,5 @@ public:
     virtual void azzeroStatoMotorePrecedente() = 0;
 };
 
-// Page state the decoders read or set (owned by the pages that show it).
-inline int SondaSelezionata = -1;  // deformation page
-inline int SondaPaginaLambda = 0;  // lambda-probe page
-inline double TempoGrafico = -1;   // deformation page's chart time, s
-inline double CorrezioneInizialeAutomappatura = 0;
-inline bool AvvioAutomappaturaGuidata = false;
-inline double QDMinModello = 0, QDMinCorretto = 0;
-inline int CorrezioniModello[2] = {0, 0}; // 0: ModiQD, 1: ModiM
-inline int MantengoIniettori = 0;         // actuator test: 1 keeps the injector setting
 
 } // namespace gasecu

@@ -196,10 +196,6 @@ struct ImmagineParametriT {
 };
 inline ImmagineParametriT ImmagineParametri;
 
-// Changeover command: -1 nothing asked, 0 asked by a page's switch, 1 sent.
-inline int RichiestaCommutazione = -1;
-// Step of the running calibration engine, -1 none.
-inline int FaseCalibrazione = -1;
 inline MascheraIniettoriT MascheraIniettori;
 
 // Gives every record its format, width and range (part of the start-up reset).

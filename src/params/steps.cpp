@@ -1,5 +1,6 @@
 #include "params/steps.h"
 
+#include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/reread.h"
 
@@ -116,7 +117,7 @@ bool avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto)
 void fineComando(std::optional<Pagina> form)
 {
     FermoTimeout();
-    RichiestaCommutazione = -1;
+    AzzeroRichiestaCommutazione();
     PausaP3();
     if (form)
         abilito(*form, true);
@@ -131,7 +132,7 @@ void comandoAccettato(Pagina form)
     abilito(form, true);
     CodiceRichiesta = -1;
     Libero();
-    RichiestaCommutazione = -1;
+    AzzeroRichiestaCommutazione();
 }
 
 bool CodiceTra(std::initializer_list<int> codici)

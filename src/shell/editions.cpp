@@ -10,9 +10,11 @@ QString CommentoBuild()
     return QStringLiteral(GASECU_EDITION);
 }
 
+void AzzeroEdizione() { FlagEdizione = FlagEdizioneT{}; }
+
 void LeggoEdizione(const QString& commento)
 {
-    FlagEdizione = FlagEdizioneT{};
+    AzzeroEdizione();
     NomiFileEdizione.NomeFileProdotti.clear();
     NomiFileEdizione.NomeDatabaseSensori.clear();
     NomiFileEdizione.NomeDatabaseEOBD.clear();

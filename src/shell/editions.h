@@ -36,6 +36,9 @@ struct NomiFileEdizioneT {
 };
 inline NomiFileEdizioneT NomiFileEdizione;
 
+// No edition flag set (the flags' owner reset; the edition is read again after it).
+void AzzeroEdizione();
+
 // The build comment compiled in (CMake cache variable EDITION).
 QString CommentoBuild();
 // Sets the flags from a build comment, then the names.

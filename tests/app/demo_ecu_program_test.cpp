@@ -1,6 +1,8 @@
 // The whole program against the simulator program's own ECU (the one
 // scripts/run starts), in virtual time: the calibrations run to their end on
 // its engine, and what the pages show agrees with it.
+#include "pages/carburation/automapping_step.h"
+#include "pages/finetuning/finetuning_continuations.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
@@ -344,7 +346,7 @@ TEST_F(CentralinaDelProgramma, LaMappaturaDellaCarburazioneArrivaAllaFine)
     pagina->IniTarTPS->click();
     ASSERT_TRUE(loop.runUntil([pagina] { return pagina->OkProseguo->isVisible(); }, 20000));
     pagina->OkProseguo->click();
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 600000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), testo("T_TPS", "MSG_TPS.7"));
     EXPECT_TRUE(pagina->IniTarTPS->isVisible());
 }
@@ -362,11 +364,11 @@ TEST_F(CentralinaDelProgramma, ConIlMotoreSpentoLaMappaturaFinisceConIlRipristin
     pagina->IniTarTPS->click();
     ASSERT_TRUE(loop.runUntil([pagina] { return pagina->OkProseguo->isVisible(); }, 20000));
     pagina->OkProseguo->click();
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione > 50; }, 30000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo > PassoAutomappatura::AttesaStatoMappatura; }, 30000)) << int(StatoCarburazione.Passo);
     centralina->motore.spengo();
-    ASSERT_TRUE(loop.runUntil([pagina] { return FaseCalibrazione == -1 && fermo() && pagina->IniTarTPS->isVisible(); },
+    ASSERT_TRUE(loop.runUntil([pagina] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno && fermo() && pagina->IniTarTPS->isVisible(); },
                               20000))
-        << FaseCalibrazione;
+        << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(),
               testo("T_TPS", "MSG_TPS.6") + QStringLiteral("\r\n") + testo("T_TPS", "MSG_TPS.16"));
     EXPECT_EQ(centralina->automappatura.modo, 0) << "the mapping mode is given back";
@@ -388,7 +390,7 @@ protected:
         EXPECT_TRUE(TaraturaMinimoInCorso);
         return pagina;
     }
-    bool finita(ModiLight* p) const { return !TaraturaMinimoInCorso && FaseCalibrazione == -1 && fermo() && p->TastoStartM->isVisible(); }
+    bool finita(ModiLight* p) const { return !TaraturaMinimoInCorso && StatoAffinamento.Passo == PassoTaraturaMinimo::Nessuno && fermo() && p->TastoStartM->isVisible(); }
     std::vector<Bytes> scrittureD0() const
     {
         std::vector<Bytes> v;
@@ -416,7 +418,7 @@ TEST_F(TaraturaMinimoDemo, ArrivaAllaFineEIlModelloDaIlGasCheServe)
     if (HasFatalFailure() || !pagina)
         return;
     ASSERT_TRUE(loop.runUntil([&] { return finita(pagina); }, 180000))
-        << TaraturaMinimoInCorso << " " << FaseCalibrazione << " " << pagina->SegnalazioneMinimo->text().toStdString();
+        << TaraturaMinimoInCorso << " " << int(StatoAffinamento.Passo) << " " << pagina->SegnalazioneMinimo->text().toStdString();
     EXPECT_EQ(pagina->SegnalazioneMinimo->text(), testo("ModiLight", "SEGNALAZIONEMINIMO.1"));
     const auto& a = centralina->automappatura;
     const double attesa = a.tempoBenzina * 0.98 + 1.0 * 0.02; // the idle mean weighted by the pressure factor
@@ -443,7 +445,7 @@ TEST_F(TaraturaMinimoDemo, UnaFugaDelModelloSiFermaPrimaDiUscireDaiValori)
     if (HasFatalFailure() || !pagina)
         return;
     ASSERT_TRUE(loop.runUntil([&] { return finita(pagina); }, 300000))
-        << TaraturaMinimoInCorso << " " << FaseCalibrazione << " " << pagina->SegnalazioneMinimo->text().toStdString();
+        << TaraturaMinimoInCorso << " " << int(StatoAffinamento.Passo) << " " << pagina->SegnalazioneMinimo->text().toStdString();
     EXPECT_EQ(pagina->SegnalazioneMinimo->text(), testo("ModiLight", "SEGNALAZIONEMINIMO.4"));
     EXPECT_EQ(ultimaModo(), (Bytes{0x3B, 0xCE, 0x00})) << "the stop sequence gives the petrol mode back";
     const std::vector<Bytes> d0 = scrittureD0();

@@ -1,5 +1,6 @@
 // The carburation page in the whole program, opened from the home menu,
 // against the simulated ECU with an idling engine behind it, in virtual time.
+#include "pages/carburation/automapping_step.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
@@ -167,7 +168,7 @@ TEST_F(PaginaTPS, IlMenuApreLaPaginaCheLeggeIQuattroBlocchiEMostraIlModello)
     // Outside the guided set-up nothing starts by itself.
     loop.advance(3000);
     EXPECT_EQ(ModoCalibrazione, -1);
-    EXPECT_EQ(FaseCalibrazione, -1);
+    EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno);
 }
 
 TEST_F(PaginaTPS, UscitaSenzaModificheChiudeSenzaScrivere)
@@ -258,15 +259,15 @@ TEST_F(PaginaTPS, UnaMappaturaCompletaArrivaAllaFineEScriveIlModelloCorretto)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 60; }, 30000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::Accelerate; }, 30000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(3));
     EXPECT_TRUE(pagina->Box3A->isVisible());
     // The first estimate from the three accelerations: G = 8.4 x 400 x 1000 / 4 x 1e-5, over 8 - 1 ms.
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione >= 80; }, 30000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo >= PassoAutomappatura::AttesaRiferimento; }, 30000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Lab3Accelerate->text(), "");
     EXPECT_NEAR(pagina->statoAutomappatura().copiaM, 1.2, 1e-9);
     EXPECT_NEAR(pagina->statoAutomappatura().copiaQ, -1.2, 1e-9);
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 600000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
     EXPECT_EQ(ModoCalibrazione, -1);
     EXPECT_TRUE(pagina->IniTarTPS->isVisible());
@@ -317,10 +318,10 @@ TEST_F(PaginaTPS, UnIntercettaFuoriBandaVieneRuotataEPassaPerLaTerzaFase)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 301; }, 600000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::PausaFase3; }, 600000)) << int(StatoCarburazione.Passo);
     // The line turned about the mean phase time: its zero point is 0.35 ms.
     EXPECT_NEAR(-tps::Q().Valore / tps::M().Valore, 0.35, 1e-9);
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 600000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
     EXPECT_GT(conta(log(), "3;"), 0);
 }
@@ -334,11 +335,11 @@ TEST_F(PaginaTPS, AnnullataNelleAccelerateRipristinaValoriEModi)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 60; }, 30000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::Accelerate; }, 30000)) << int(StatoCarburazione.Passo);
     const std::size_t prima = scritture().size();
     pagina->AnnullaTPS->click();
     EXPECT_EQ(ModoCalibrazione, -1);
-    EXPECT_EQ(FaseCalibrazione, -1);
+    EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
     ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 5000));
     const auto s = scritture();
@@ -361,9 +362,9 @@ TEST_F(PaginaTPS, AlimentazioneAZeroInterrompeConIlMessaggioDelMotore)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione >= 51; }, 30000));
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo >= PassoAutomappatura::PrimoMinimo; }, 30000));
     motore.statoAlimentazione = 0;
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 5000));
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(6) + "\r\n" + msg(16));
     ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 5000));
     EXPECT_EQ(motore.modo, 0) << "the calibration mode is left";
@@ -378,8 +379,8 @@ TEST_F(PaginaTPS, UnGuadagnoNulloNonArrivaAllaCentralina)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == -1 && pagina->IniTarTPS->isVisible(); }, 60000))
-        << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno && pagina->IniTarTPS->isVisible(); }, 60000))
+        << int(StatoCarburazione.Passo);
     EXPECT_TRUE(pagina->Msg_TPS->text().endsWith(msg(17)));
     for (const Bytes& b : scritture()) {
         if (b[1] != 0xD0)
@@ -399,10 +400,10 @@ TEST_F(PaginaTPS, UnaRispostaPersaDuranteLaMappaturaRipristinaLaCentralina)
     apriEAvvioMappaturaLunga();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([this] { return FaseCalibrazione == 60; }, 30000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::Accelerate; }, 30000)) << int(StatoCarburazione.Passo);
     const std::size_t prima = scritture().size();
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 20000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 20000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(ModoCalibrazione, -1);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
     const auto s = lid(scritture());
@@ -425,9 +426,9 @@ TEST_F(PaginaTPS, NellaProceduraGuidataLaMappaturaPartedaSolaEAvantiScriveIlRisu
     EXPECT_FALSE(pagina->AvantiTar->isEnabled()) << "forward waits for the mapping";
     EXPECT_FALSE(pagina->Esci->isVisible());
     // The first idle block after the reads starts it.
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000)) << int(StatoCarburazione.Passo);
     pagina->OkProseguo->click();
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 600000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 600000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(12));
     EXPECT_TRUE(pagina->AvantiTar->isEnabled());
     EXPECT_TRUE(pagina->IndietroTar->isEnabled());
@@ -516,16 +517,16 @@ TEST_F(PaginaTPS, FuoriDalMinimoDuranteLAttesaCompareLAvviso)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 52; }, 30000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::MinimoSoglie; }, 30000)) << int(StatoCarburazione.Passo);
     motore.giri = 2500;
     loop.advance(3000);
     EXPECT_FALSE(pagina->Informo->isVisible()) << "shown only after 5 s off idle";
     ASSERT_TRUE(loop.runUntil([this] { return pagina->Informo->isVisible(); }, 5000));
     EXPECT_EQ(pagina->Informo->text(), LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_31"));
-    EXPECT_EQ(FaseCalibrazione, 52) << "the idle window waits";
+    EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::MinimoSoglie) << "the idle window waits";
     motore.giri = 800;
     ASSERT_TRUE(loop.runUntil([this] { return !pagina->Informo->isVisible(); }, 2000));
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 60; }, 15000)) << "the 10 s window from the start";
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Accelerate; }, 15000)) << "the 10 s window from the start";
 }
 
 } // namespace
@@ -541,10 +542,10 @@ TEST_F(PaginaTPS, LaScalaDeiTempiAvanzaDiVentiSecondiOltreIlBordo)
         return;
     QCPAxis* sopra = pagina->GraficoTPS->graph(0)->keyAxis();
     QCPAxis* sotto = pagina->GraficoTPS->graph(5)->keyAxis();
-    ASSERT_TRUE(loop.runUntil([] { return TempoGrafico >= 100; }, 200000));
-    EXPECT_DOUBLE_EQ(TempoGrafico, 100);
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->TempoGrafico >= 100; }, 200000));
+    EXPECT_DOUBLE_EQ(pagina->TempoGrafico, 100);
     EXPECT_DOUBLE_EQ(sopra->range().lower, 0) << "100 s is still inside";
-    ASSERT_TRUE(loop.runUntil([] { return TempoGrafico > 100; }, 2000));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->TempoGrafico > 100; }, 2000));
     EXPECT_DOUBLE_EQ(sopra->range().lower, 20);
     EXPECT_DOUBLE_EQ(sopra->range().upper, 120);
     EXPECT_DOUBLE_EQ(sotto->range().upper, 120);
@@ -565,9 +566,9 @@ TEST_F(PaginaTPS, UnaScritturaRifiutataInterrompeLaMappaturaConIlRipristino)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 70; }, 60000)) << FaseCalibrazione;
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 10000)) << FaseCalibrazione;
-    EXPECT_EQ(FaseCalibrazione, -1);
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::AttesaPrimaStima; }, 60000)) << int(StatoCarburazione.Passo);
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 10000)) << int(StatoCarburazione.Passo);
+    EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno);
     EXPECT_EQ(ModoCalibrazione, -1);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
     EXPECT_EQ(motore.modo, 0) << "the restore writes went out";
@@ -667,7 +668,7 @@ TEST_F(PaginaTPS, DuranteLaMappaturaLoStatoEIlCommutatoreCambianoColore)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == "3"; }, 30000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == "3"; }, 30000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(Sfondo(pagina->DatoTT2[2]), QColor(Qt::green));
     motore.statoAutomappaAttivo = 1;
     ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == "1"; }, 3000));
@@ -693,7 +694,7 @@ TEST_P(PaginaTPSUscitaGuidata, LasciareLaProceduraGuidataRiscriveIValoriLetti)
         return;
     ConfigurazioneCentralina.EOBD = eobd;
     // The guided page starts its mapping at once; cancelled, the exits come back.
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000)) << int(StatoCarburazione.Passo);
     pagina->AnnullaTPS->click();
     ASSERT_TRUE(loop.runUntil([this] { return pagina->EsciTar->isEnabled() && fermo(); }, 10000));
     const std::size_t prima = scritture().size();
@@ -736,8 +737,8 @@ TEST_P(PaginaTPSStatoOBD, UnaLetturaOBDFallitaConcludeLaMappaturaSenzaDatiOBD)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 901; }, 600000)) << FaseCalibrazione;
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 10000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::AttesaOBD; }, 600000)) << int(StatoCarburazione.Passo);
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 10000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
     EXPECT_EQ(ModoCalibrazione, -1);
     EXPECT_TRUE(pagina->IniTarTPS->isVisible());
@@ -772,18 +773,18 @@ TEST_F(PaginaTPS, ConIlMAPSpentoLaMappaturaLoAccendeELoSpegneConDueDomande)
     ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
     pagina->IniTarTPS->setFocus();
     QTest::keyClick(pagina->IniTarTPS, Qt::Key_Space);
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->SegnalazioneMAP->text(), LeggoTestoLingua("T_TPS", "SEGNALAZIONEMAP.0"));
-    EXPECT_EQ(FaseCalibrazione, 6);
+    EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::AttesaOKCompensazioneMAP);
     // each question has the keys: Return answers it
     const auto tasti = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing"; };
     EXPECT_EQ(tasti(), "TastoOKMAP");
     loop.advance(2000);
-    EXPECT_EQ(FaseCalibrazione, 6) << "the question waits for the fitter";
+    EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::AttesaOKCompensazioneMAP) << "the question waits for the fitter";
     const std::size_t prima = scritture().size();
     pagina->TastoOKMAP->click();
     EXPECT_FALSE(pagina->BoxMAP->isVisible());
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 10000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 10000)) << int(StatoCarburazione.Passo);
     auto s = scritture();
     ASSERT_EQ(s.size(), prima + 2);
     EXPECT_EQ(s[prima], (Bytes{0x3B, 0xCE, 0x80}));
@@ -791,13 +792,13 @@ TEST_F(PaginaTPS, ConIlMAPSpentoLaMappaturaLoAccendeELoSpegneConDueDomande)
     EXPECT_EQ(d0Config164(s[prima + 1]), 2) << "MAP on for the mapping";
     pagina->OkProseguo->click();
 
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 600000)) << FaseCalibrazione;
-    EXPECT_EQ(FaseCalibrazione, 353);
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 600000)) << int(StatoCarburazione.Passo);
+    EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::AttesaOKFineCompensazioneMAP);
     EXPECT_EQ(pagina->SegnalazioneMAP->text(), LeggoTestoLingua("T_TPS", "SEGNALAZIONEMAP.1"));
     EXPECT_EQ(tasti(), "TastoOKMAP");
     const std::size_t dopo = scritture().size();
     pagina->TastoOKMAP->click();
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == -1; }, 20000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 20000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
     s = scritture();
     ASSERT_GE(s.size(), dopo + 2);
@@ -824,9 +825,9 @@ TEST_F(PaginaTPS, AnnullataDopoLAccensioneDelMAPLaMappaturaLoRispegne)
     if (HasFatalFailure())
         return;
     pagina->IniTarTPS->click();
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << int(StatoCarburazione.Passo);
     pagina->TastoOKMAP->click();
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 10000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 10000)) << int(StatoCarburazione.Passo);
     ASSERT_EQ(int(tps::Config164().Valore), 2);
     const std::size_t prima = scritture().size();
     pagina->AnnullaTPS->click();
@@ -848,7 +849,7 @@ TEST_F(PaginaTPS, AnnullataAllaDomandaDelMAPNonScriveIlMAP)
     if (HasFatalFailure())
         return;
     pagina->IniTarTPS->click();
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << FaseCalibrazione;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxMAP->isVisible(); }, 20000)) << int(StatoCarburazione.Passo);
     const std::size_t prima = scritture().size();
     pagina->TastoAnnullaMAP->click();
     EXPECT_FALSE(pagina->BoxMAP->isVisible());
@@ -893,7 +894,7 @@ TEST_F(PaginaTPS, IlRiquadroAvanzatoCopreIControlliSottoDiLui)
         pagina->iniTarTPS();
         loop.advance(2000);
         EXPECT_TRUE(scritture().empty()) << "no mapping starts";
-        EXPECT_EQ(FaseCalibrazione, -1);
+        EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno);
 
         QTest::keyClick(ok ? pagina->OKErr : pagina->AnnullaErr, Qt::Key_Space);
         ASSERT_FALSE(pagina->BoxMolt->isVisible());

@@ -2,6 +2,7 @@
 #include "mapfiles/map_image.h"
 #include "obd/obd_state.h"
 #include "pages/carburation/automapping_log.h"
+#include "pages/carburation/automapping_step.h"
 #include "pages/carburation/tps_parameters.h"
 #include "platform/files.h"
 #include "params/ports.h"
@@ -62,7 +63,7 @@ TEST_F(RecordTPS, CaricaGuadagnoOffsetEDerivati)
     EXPECT_DOUBLE_EQ(Kd().Valore, 8.4);
     EXPECT_DOUBLE_EQ(ModoC0(1).Valore, 3) << "bit 3 of record 190 cleared";
     EXPECT_EQ(Cilindri(), 6);
-    EXPECT_EQ(CorrezioneInizialeAutomappatura, -20);
+    EXPECT_EQ(StatoCarburazione.CorrezioneInizialeAutomappatura, -20);
     EXPECT_FALSE(VerificoVariazioniTPS());
 
     for (auto [c161, atteso] : {std::pair{2, -20.0}, {6, 0.0}, {0, 0.0}, {3, -20.0}})

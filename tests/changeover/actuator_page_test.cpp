@@ -1,6 +1,8 @@
 // The actuator test page in the whole program, opened from the home menu's
 // diagnosis function, against the simulated ECU and its actuator tests.
 #include "tests/app/program_fixture.h"
+#include "app/reset.h"
+#include "params/changeover_switch.h"
 
 #include "live/sample.h"
 #include "pages/changeover/actuator_test_page.h"
@@ -46,7 +48,7 @@ protected:
     void TearDown() override
     {
         Programma::TearDown();
-        MantengoIniettori = 0;
+        AzzeroProgramma(); // the injector lock outlives the page: the next test starts clean
     }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::TestAttuatori); }
     // Requests of these services, in order, from the last clear.
@@ -235,7 +237,7 @@ TEST_F(PaginaTestAttuatori, UscireConUnTestInCorsoLoFermaERipristinaAncheColBloc
         return;
     pagina->Iniettore[0]->click();
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 3000));
-    MantengoIniettori = 1;
+    TrattengoIniettori(true);
     avvioTest(4);
     if (HasFatalFailure())
         return;
@@ -287,7 +289,7 @@ TEST_F(PaginaTestAttuatori, UscireSenzaTestRipristinaLaMascheraSalvoSeTenuta)
         if (HasFatalFailure())
             return;
         pagina->InjectorConfLock->setChecked(tenuta == 1);
-        MantengoIniettori = tenuta;
+        TrattengoIniettori(tenuta == 1);
         esco();
         if (HasFatalFailure())
             return;
@@ -310,7 +312,7 @@ TEST_F(PaginaTestAttuatori, IlCommutatoreCambiaBenzinaGasUnaVolta)
     ASSERT_TRUE(loop.runUntil([this] { return conta(Bytes{0x3B, 0xCE, 0x01}) == 1 && fermo(); }, 3000));
     loop.advance(1000);
     EXPECT_EQ(conta(Bytes{0x3B, 0xCE, 0x01}), 1);
-    EXPECT_EQ(RichiestaCommutazione, -1);
+    EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Nessuno);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The changeover page in the whole program, opened from the home menu's tuning
 // function, against the simulated ECU's blocks C3, D3 and A7.
+#include "app/reset.h"
+#include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
@@ -72,8 +74,7 @@ protected:
         RegistroPagine::istanza().azzero();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
-        MappeLette = false;
-        FlagEdizione = {};
+        AzzeroProgramma(); // the next test starts from a clean program
         StatoMenu.MappeDaSalvare = false;
     }
     std::vector<Bytes> scritture() const
@@ -308,14 +309,14 @@ TEST_F(PaginaCommutazione, IlCommutatoreMandaIlComandoInversoAllaPosizione)
     if (HasFatalFailure())
         return;
     pagina->clickCommutatore();
-    EXPECT_EQ(RichiestaCommutazione, -1) << "no state read yet";
+    EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Nessuno) << "no state read yet";
     memoria.impostoBlocco(0xA7, Bytes{5, 1, 0, 0, 0, 0, 0});
     ASSERT_TRUE(loop.runUntil(
         [] { return Campione[0].ValoreCanale[std::size_t(MappaPosizioniCanali[can::STATOCOM])].trimmed() == "1"; },
         3000));
     ecu->requests.clear();
     pagina->clickCommutatore();
-    ASSERT_TRUE(loop.runUntil([this] { return !scritture().empty() && RichiestaCommutazione == -1; }, 3000));
+    ASSERT_TRUE(loop.runUntil([this] { return !scritture().empty() && StatoComandoCommutazione() == ComandoCommutazione::Nessuno; }, 3000));
     EXPECT_EQ(scritture(), (std::vector<Bytes>{{0x3B, 0xCE, 0x00}}));
 }
 
@@ -334,9 +335,9 @@ TEST_F(PaginaCommutazione, UnaRispostaPersaAnnullaIlComandoInAttesa)
     ecu->requests.clear();
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     pagina->clickCommutatore();
-    ASSERT_NE(RichiestaCommutazione, -1) << "the command waits for the next reply";
+    ASSERT_NE(StatoComandoCommutazione(), ComandoCommutazione::Nessuno) << "the command waits for the next reply";
     ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000)) << "the time-out drops the link";
-    EXPECT_EQ(RichiestaCommutazione, -1);
+    EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Nessuno);
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 8000)) << "the link comes up again";
     loop.advance(2000);
     EXPECT_TRUE(scritture().empty()) << "nothing switched";

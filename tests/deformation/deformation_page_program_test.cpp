@@ -1,5 +1,7 @@
 // The deformation page in the whole program, opened from the home menu,
 // against the simulated ECU.
+#include "app/reset.h"
+#include "pages/deformation/deformation_continuations.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
@@ -135,10 +137,8 @@ protected:
         RegistroPagine::istanza().azzero();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
-        MappeLette = false;
-        FlagEdizione = {};
+        AzzeroProgramma(); // the next test starts from a clean program
         StatoMenu.MappeDaSalvare = false;
-        StatoMenu.PagineModificate = {};
     }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
 
@@ -269,13 +269,13 @@ TEST_F(PaginaDeformazione, UnPuntoDiLavoroFuoriDalleMappeERifiutato)
         vivo.ix = c.ix;
         vivo.iy = c.iy;
         loop.advance(1000);
-        const double t = TempoGrafico;
+        const double t = StatoDeformazione.TempoGrafico;
         loop.advance(3000);
-        EXPECT_EQ(TempoGrafico, t) << "no chart point from a point outside the maps";
+        EXPECT_EQ(StatoDeformazione.TempoGrafico, t) << "no chart point from a point outside the maps";
         EXPECT_EQ(pagina->MappaAnt->item(3, 5)->background().color(), QColor(Qt::blue)) << "the last good cell stays";
         vivo.ix = 3;
         vivo.iy = 5;
-        ASSERT_TRUE(loop.runUntil([t] { return TempoGrafico > t; }, 10000));
+        ASSERT_TRUE(loop.runUntil([t] { return StatoDeformazione.TempoGrafico > t; }, 10000));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tests/app/program_fixture.h"
 #include "tests/support/message_answers.h"
 
+#include "app/reset.h"
 #include "home/home_page.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
@@ -89,10 +90,8 @@ protected:
         RegistroPagine::istanza().azzero();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
-        MappeLette = false;
-        FlagEdizione = {};
+        AzzeroProgramma(); // the next test starts from a clean program
         StatoMenu.MappeDaSalvare = false;
-        StatoMenu.PagineModificate = {};
     }
     // The bytes after 61 AA in the page's channel order.
     static Bytes Blocco(bool completo)

@@ -20,12 +20,12 @@ protected:
         AzzeroValoriParametri();
         AzzeroDescrittoriParametri();
         StatoMenu = {};
-        FlagEdizione = {};
+        AzzeroEdizione();
         ASSERT_TRUE(cartella.isValid());
     }
     void TearDown() override
     {
-        FlagEdizione = {};
+        AzzeroEdizione();
         StatoCollegamento.CollegamentoAttivo = false;
     }
     std::filesystem::path file() const { return std::filesystem::path(cartella.path().toStdString()) / "OWLMAPPA.TMP"; }

@@ -1,5 +1,7 @@
 // The fine-tuning page in the whole program, opened from the home menu,
 // against the simulated gas ECU with its engine and a car behind it.
+#include "pages/finetuning/finetuning_continuations.h"
+#include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
@@ -276,7 +278,7 @@ TEST_F(PaginaModiLight, DueClicSulCommutatoreMandanoUnSoloComando)
     pagina->clickCommutatore();
     loop.advance(1500);
     EXPECT_EQ(motore.comandiCommutazione, (std::vector<std::uint8_t>{0x01}));
-    EXPECT_EQ(RichiestaCommutazione, -1) << "acknowledged";
+    EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Nessuno) << "acknowledged";
 }
 
 TEST_F(PaginaModiLight, IlPannelloAvanzatoLeggeIlBloccoDelleCondizioni)
@@ -366,7 +368,7 @@ protected:
         pagina->TastoStartM->click();
         EXPECT_TRUE(TaraturaMinimoInCorso);
     }
-    bool finita() const { return !TaraturaMinimoInCorso && FaseCalibrazione == -1 && fermo(); }
+    bool finita() const { return !TaraturaMinimoInCorso && StatoAffinamento.Passo == PassoTaraturaMinimo::Nessuno && fermo(); }
 };
 
 TEST_F(TaraturaMinimo, AlMinimoCorreggeLOffsetERestituisceIlModo)
@@ -411,7 +413,7 @@ TEST_F(TaraturaMinimo, StopEAlimentazioneZeroRestituisconoIniettoriEModoBenzina)
     avvioTaratura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 3; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoAffinamento.Passo == PassoTaraturaMinimo::MediaBenzina; }, 5000));
     pagina->TastoStopM->click();
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 5000));
     EXPECT_EQ(Tipi(scritture()), (std::vector<std::string>{"CE80", "CD0F07", "CE00"}))
@@ -420,7 +422,7 @@ TEST_F(TaraturaMinimo, StopEAlimentazioneZeroRestituisconoIniettoriEModoBenzina)
 
     ecu->requests.clear();
     pagina->TastoStartM->click();
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 10; }, 30000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoAffinamento.Passo == PassoTaraturaMinimo::Finestra; }, 30000));
     motore.stato.statoAlimentazione = 0;
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 5000));
     const auto t = Tipi(scritture());
@@ -445,7 +447,7 @@ TEST_F(TaraturaMinimo, UnaScritturaSenzaRispostaTerminaConIlRipristino)
     avvioTaratura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 6; }, 30000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoAffinamento.Passo == PassoTaraturaMinimo::AttesaRitardoIniettori; }, 30000));
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 15000));
     const auto t = Tipi(scritture());
@@ -461,7 +463,7 @@ TEST_F(TaraturaMinimo, UnaScritturaRifiutataTerminaConIlRipristino)
     if (HasFatalFailure())
         return;
     // the injector write of step 5 is queued, not yet sent
-    ASSERT_TRUE(loop.runUntil([] { return FaseCalibrazione == 6; }, 30000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoAffinamento.Passo == PassoTaraturaMinimo::AttesaRitardoIniettori; }, 30000));
     ecu->queueFault(sim::Fault(sim::Fault::Negative, 0x22));
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->TastoStartM->isVisible(); }, 10000));
     const auto t = Tipi(scritture());

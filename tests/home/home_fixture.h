@@ -99,7 +99,7 @@ protected:
         ASSERT_FALSE(dati.isEmpty());
         std::filesystem::copy_file(std::filesystem::path(dati.toStdString()) / "ENGLISH.LFG", cartella / "ENGLISH.LFG");
         LinguaCorrente = QStringLiteral("ENGLISH");
-        FlagEdizione = {};
+        AzzeroEdizione();
         ImpostoNomiFileEdizione();
         CodicePagina = 0;
         StatoProceduraGuidata = {};
@@ -131,7 +131,7 @@ protected:
         RegistroPagine::istanza().azzero();
         CartellaProgramma.clear();
         LinguaCorrente.clear();
-        FlagEdizione = {};
+        AzzeroEdizione();
         StatoMenu = {};
         ColoreSfondo = PrendoColoreSfondo();
     }

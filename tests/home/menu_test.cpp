@@ -2,6 +2,7 @@
 // button states, the reset of the menu and the file-mode column.
 #include "home_fixture.h"
 #include "home/menu_enabling.h"
+#include "shell/editions.h"
 #include "shell/menu_state.h"
 
 namespace gasecu::test {
@@ -142,14 +143,14 @@ TEST(AspettoMenu, ModelliECaratteriSeguonoLaPrecedenzaDelleEdizioni)
         {true, false, false, "_HLK", "Ms Sans Serif"},
     };
     for (const auto& c : casi) {
-        FlagEdizione = {};
+        AzzeroEdizione();
         FlagEdizione.KITHLK = c.hlk;
         FlagEdizione.VESTOL = c.vestol;
         FlagEdizione.QU = c.qu;
         EXPECT_EQ(ParteEdizioneTasti(), QString::fromLatin1(c.parte));
         EXPECT_EQ(NomeCarattereMenu(), QString::fromLatin1(c.carattere));
     }
-    FlagEdizione = {};
+    AzzeroEdizione();
     EXPECT_EQ(NomeModelloTasto(true, TastoSelezionato), "TastoMainDown_VTR");
     EXPECT_EQ(NomeModelloTasto(false, TastoEvidenziato), "TastoSecondarioSel_VTR");
     EXPECT_EQ(NomeModelloTasto(false, 4), "");

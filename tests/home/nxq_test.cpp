@@ -2,6 +2,7 @@
 #include "home_fixture.h"
 #include "platform/ini_profile.h"
 #include "home/nxq_selector.h"
+#include "shell/editions.h"
 
 #include <Qt>
 
@@ -26,7 +27,7 @@ TEST(SelettoreNXQ, OgniVersioneImpostaSoloIlSuoFlag)
                        &FlagEdizioneT::DIAG, &FlagEdizioneT::OPV,   &FlagEdizioneT::KITHLK,
                        &FlagEdizioneT::VESTOL, &FlagEdizioneT::QU, &FlagEdizioneT::KAIRO};
     for (const auto& [versione, flag] : casi) {
-        FlagEdizione = {};
+        AzzeroEdizione();
         FlagEdizione.NXQ = true;
         FlagEdizione.B10400 = true;
         for (M m : tutti)
@@ -37,7 +38,7 @@ TEST(SelettoreNXQ, OgniVersioneImpostaSoloIlSuoFlag)
         for (M m : tutti)
             EXPECT_EQ(FlagEdizione.*m, m == flag) << "version " << versione;
     }
-    FlagEdizione = {};
+    AzzeroEdizione();
 }
 
 TEST(SelettoreNXQ, ChiaveDelTitoloPerEdizioneEModoFile)
@@ -52,14 +53,14 @@ TEST(SelettoreNXQ, ChiaveDelTitoloPerEdizioneEModoFile)
         {false, false, false, true, false, "CAPTIONQU"},      {false, false, false, true, true, "CAPTIONQUOFF"},
     };
     for (const auto& c : casi) {
-        FlagEdizione = {};
+        AzzeroEdizione();
         FlagEdizione.DIAGV1 = c.diagv1;
         FlagEdizione.KITHLK = c.hlk;
         FlagEdizione.VESTOL = c.vestol;
         FlagEdizione.QU = c.qu;
         EXPECT_EQ(ChiaveTitoloEdizione(c.modoFile), QString::fromLatin1(c.chiave));
     }
-    FlagEdizione = {};
+    AzzeroEdizione();
 }
 
 TEST(SelettoreNXQ, TastiDellaCasellaCom)

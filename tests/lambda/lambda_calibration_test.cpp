@@ -3,6 +3,7 @@
 #include "lambda_fixture.h"
 
 #include "pages/lambda/lambda_calibration.h"
+#include "pages/lambda/lambda_continuations.h"
 
 #include <cmath>
 

@@ -3,6 +3,7 @@
 #include "lambda_fixture.h"
 
 #include "diagnostics/diagnosis_table.h"
+#include "pages/lambda/lambda_continuations.h"
 #include "params/records.h"
 
 #include <QCheckBox>

@@ -10,6 +10,7 @@
 #include "live/recording.h"
 #include "live/requested_channels.h"
 #include "params/acknowledgements.h"
+#include "params/changeover_switch.h"
 #include "params/records.h"
 #include "pages/live/live_recovery.h"
 #include "pages/recording/recording_recovery.h"
@@ -96,7 +97,7 @@ struct BancoVivo : BancoCollegamento {
         programma.annulloCommutatore = AzzeroRichiestaCommutazione;
         RegistroGestoriParametri();
         RegistroGestoriLive();
-        RichiestaCommutazione = -1;
+        AzzeroRichiestaCommutazione();
         avvio();
         EXPECT_TRUE(connesso());
         ImpostoVistaPaginaVivo(&pagina);
@@ -125,7 +126,7 @@ struct BancoVivo : BancoCollegamento {
         BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(periodo));
         SvuotoBufferGrafico();
         CampioneNuovo = false;
-        RichiestaCommutazione = -1;
+        AzzeroRichiestaCommutazione();
         CodiceRichiesta = -1;
         ListaCiclica = {};
         ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA1});
@@ -285,9 +286,9 @@ TEST(VivoSuLinea, ChangeoverClickSendsTheCommandAndNothingUntilItsAcknowledgemen
     ChiedoCommutazione();
     ASSERT_TRUE(b.loop.runUntil([&] { return !b.motore.comandiCommutazione.empty(); }, 1000));
     EXPECT_EQ(CodiceRichiesta, 1300);
-    EXPECT_EQ(RichiestaCommutazione, 1);
+    EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Inviato);
     ChiedoCommutazione(); // a second click while the command is under way is ignored
-    ASSERT_TRUE(b.loop.runUntil([] { return RichiestaCommutazione == -1; }, 2000));
+    ASSERT_TRUE(b.loop.runUntil([] { return StatoComandoCommutazione() == ComandoCommutazione::Nessuno; }, 2000));
     b.loop.advance(400);
 
     const auto t = b.trame();
@@ -337,7 +338,7 @@ TEST(VivoSuLinea, LostOrRefusedCommandFreesTheSwitchForTheNextClick)
         b.motore.guastoCommutazione = guasto;
         ChiedoCommutazione();
         ASSERT_TRUE(b.loop.runUntil([&] { return !b.motore.comandiCommutazione.empty(); }, 1000));
-        ASSERT_TRUE(b.loop.runUntil([] { return RichiestaCommutazione == -1; }, 5000)) << guasto.kind;
+        ASSERT_TRUE(b.loop.runUntil([] { return StatoComandoCommutazione() == ComandoCommutazione::Nessuno; }, 5000)) << guasto.kind;
         // once polling runs again, a click sends again
         ASSERT_TRUE(b.loop.runUntil([&] { return StatoCollegamento.CollegamentoAttivo && ContatoreCampioni > 0; }, 10000));
         const int prima = ContatoreCampioni;
@@ -410,7 +411,7 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
     bool eseguito = false;
     RegistroBlocchiPagina.registro(lid::Transitori, [&](const Bytes&) -> FineBlocco {
         eseguito = true;
-        RichiestaCommutazione = 0;
+        ChiedoCommutazione();
         EseguoRichiestaCommutazione(309);
         throw std::out_of_range("page fault");
     });
@@ -506,12 +507,13 @@ TEST(VivoSuLinea, EveryChangeoverSenderFreesItsSwitchAfterATimeoutOrARefusal)
             BancoVivo b;
             CodicePagina = std::uint8_t(c.pagina);
             CodiceRichiesta = c.codice;
-            RichiestaCommutazione = 1;
+            ChiedoCommutazione();
+            PrendoCommutazioneChiesta(); // already sent
             if (rifiuto)
                 SmistoRisposta({0x7F, 0x3B, 0x22});
             else
                 TimeOutRisposta();
-            EXPECT_EQ(RichiestaCommutazione, -1) << "page " << c.pagina << (rifiuto ? " refused" : " time-out");
+            EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Nessuno) << "page " << c.pagina << (rifiuto ? " refused" : " time-out");
         }
     }
 }

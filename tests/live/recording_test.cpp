@@ -65,7 +65,7 @@ struct Registrazione : StatoVivoPulito {
     {
         PortePagina<VistaRegistrazione>::azzero();
         ImpostoSorgenteOBD(nullptr);
-        FlagEdizione = {};
+        AzzeroEdizione();
         SeparatoreDecimale = '.';
         FileLinguaRiserva = {};
         NomiFileEdizione = {};

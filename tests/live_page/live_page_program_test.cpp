@@ -10,6 +10,7 @@
 #include "obd/live_panel.h"
 #include "obd/obd_state.h"
 #include "obd/pid_table.h"
+#include "params/changeover_switch.h"
 #include "platform/files.h"
 #include "sensordb/sensor_database.h"
 #include "tests/support/message_answers.h"
@@ -401,7 +402,7 @@ TEST_F(PaginaVivo, F5ChiedeLaCommutazioneEscChiudeEFermaIlBloccoVivo)
     QTest::keyClick(pagina, Qt::Key_F5);
     ASSERT_TRUE(loop.runUntil([this] { return !motore.comandiCommutazione.empty(); }, 2000));
     EXPECT_EQ(motore.comandiCommutazione.front(), 0x01) << "petrol to gas";
-    ASSERT_TRUE(loop.runUntil([] { return RichiestaCommutazione == -1 && CodiceRichiesta == -1; }, 3000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoComandoCommutazione() == ComandoCommutazione::Nessuno && CodiceRichiesta == -1; }, 3000));
     refresco();
     EXPECT_EQ(box(can::STATOCOM)->text(), "GAS");
 
@@ -724,12 +725,12 @@ TEST_F(PaginaVivo, IlComandoDelCommutatoreConUnDialogoApertoLoRidaUsabile)
         return;
     refresco();
     pagina->clickCommutatore();
-    ASSERT_EQ(RichiestaCommutazione, 0);
+    ASSERT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Chiesto);
     CodicePagina = 1;
     QWidget* dialogo = RegistroPagine::istanza().mostro(Pagina::ImpReg);
     ASSERT_NE(dialogo, nullptr);
     ecu->requests.clear();
-    ASSERT_TRUE(loop.runUntil([] { return RichiestaCommutazione == -1; }, 3000)) << "the next live block sends it";
+    ASSERT_TRUE(loop.runUntil([] { return StatoComandoCommutazione() == ComandoCommutazione::Nessuno; }, 3000)) << "the next live block sends it";
     EXPECT_EQ(std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x3B, 0xCE, 0x01}), 1);
     EXPECT_TRUE(dialogo->isEnabled()) << "the acknowledgement gives it back";
     loop.advance(1000);

@@ -1,6 +1,7 @@
 // The upload of the connected ECU's maps through the program's real link, the
 // parameter handlers and the recovery, against the simulated ECU in virtual time.
 #include "../link_services/link_bench.h"
+#include "shell/editions.h"
 #include "srec_reader.h"
 
 #include "../platform/temp_folder.h"
@@ -139,7 +140,7 @@ struct BancoUpLoad : BancoCollegamento {
         upload.chiudo();
         RegistroRecuperi.azzero();
         LinguaCorrente.clear();
-        FlagEdizione = {};
+        AzzeroEdizione();
     }
     static QString testo(const char* chiave) { return LeggoTestoLingua(QStringLiteral("UpLoad"), QString::fromLatin1(chiave)); }
     void scelgo(const char* percorso)
@@ -516,7 +517,7 @@ struct BancoRegole {
         LinguaCorrente = QStringLiteral("ENGLISH");
         ConfigurazioneCentralina = {};
         IdentificazioneCentralina = {};
-        FlagEdizione = {};
+        AzzeroEdizione();
         UltimiPercorsi = {};
         for (const char* c : {"USER_MAPS/LPG/Fiat/Punto/QKS/deep", "USER_MAPS/CNG/Opel"})
             EXPECT_TRUE(createFolders(CartellaProgramma / c));
@@ -527,7 +528,7 @@ struct BancoRegole {
         upload.chiudo();
         CartellaProgramma.clear();
         LinguaCorrente.clear();
-        FlagEdizione = {};
+        AzzeroEdizione();
         UltimiPercorsi = {};
     }
     void scelgo(const char* percorso)
@@ -686,7 +687,7 @@ TEST(UpLoadRules, KeysPollAndExtensions)
     FlagEdizione.RVM = true;
     EXPECT_EQ(ControlloreUpLoad::testoEstensioni(), ".FFG/MFG");
     // The KITHLK edition keeps no CNG branch.
-    FlagEdizione = {};
+    AzzeroEdizione();
     FlagEdizione.KITHLK = true;
     b.upload.apro();
     EXPECT_GE(b.vista.nodo("USER_MAPS\\LPG"), 0);

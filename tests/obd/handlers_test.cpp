@@ -41,7 +41,7 @@ struct BancoSilenzioso : BancoCollegamento {
         AproPortaCollegamento(38400);
         Parametri5Baud.MsgSuccessivi = 0;
         RegistroGestoriOBD();
-        FlagEdizione = {};
+        AzzeroEdizione();
     }
     ~BancoSilenzioso() { DistruggoTimerRichiestaOBD(); }
     // A request in flight for a page under a code.

@@ -4,6 +4,7 @@
 #include "obd/live_panel.h"
 #include "obd/obd_settings.h"
 #include "obd/settings_page.h"
+#include "params/changeover_switch.h"
 #include "platform/files.h"
 
 using namespace gasecu;
@@ -166,10 +167,10 @@ TEST(CicloOBD, TimerDiStatoEBloccoDelleRichieste)
             ListaCiclica.Messaggio[1] = alpha;
         StatoOBD = 1;
         RichiestaDCInCiclo = -1;
-        RichiestaCommutazione = 0;
+        ChiedoCommutazione();
         TickRichiestaOBD();
         EXPECT_EQ(ListaCiclica.Messaggio[1], c.alpha ? alpha : Bytes{}); // a changeover write pending
-        RichiestaCommutazione = -1;
+        AzzeroRichiestaCommutazione();
         TickRichiestaOBD();
         for (std::size_t i = 0; i < c.dopoTimer.size(); ++i)
             EXPECT_EQ(ListaCiclica.Messaggio[i], c.dopoTimer[i]) << i;

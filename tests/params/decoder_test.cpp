@@ -1,3 +1,7 @@
+#include "pages/carburation/automapping_step.h"
+#include "pages/deformation/deformation_continuations.h"
+#include "pages/lambda/lambda_continuations.h"
+#include "params/changeover_switch.h"
 #include "params_bench.h"
 
 #include "params/map_read.h"
@@ -376,8 +380,8 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
         BancoParametri b;
         ConfigurazioneCentralina.TipoCentralina = k.tipo;
         StatoProceduraGuidata = {};
-        SondaSelezionata = -1;
-        SondaPaginaLambda = 0;
+        AzzeroStatoDeformazione();
+        AzzeroStatoLambda();
         AzzeroIndicatoreDiagnosi();
         CodicePagina = std::uint8_t(k.pagina);
         std::vector<Bytes> voci{{0x21, k.risposta[1]}};
@@ -450,13 +454,13 @@ TEST(BlockDecoder, ChangeoverPageStatusSendsTheCommandOnce)
     BancoParametri b;
     CodicePagina = 17;
     b.pagine.canali = {{can::STATOALIM, QStringLiteral("-1")}, {can::STATOCOM, QStringLiteral("-1")}};
-    RichiestaCommutazione = 0;
+    ChiedoCommutazione();
     b.lista(ListaLettura, {}, -1);
     ListaLettura.Indice = -1;
     InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 3});
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xCE, 0x00}}));
     EXPECT_EQ(CodiceRichiesta, 403);
-    EXPECT_EQ(RichiestaCommutazione, 1);
+    EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Inviato);
     b.line.clearRecords();
     InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2});
     EXPECT_TRUE(b.inviate().empty());
@@ -491,7 +495,7 @@ TEST(BlockDecoder, ActuatorTestStatusDrivesTheChangeoverCommand)
         auto* test = static_cast<PaginaRegistrata*>(PortePagina<PortaTestAttuatori>::di(Pagina::TestAttuatori));
         ASSERT_NE(test, nullptr);
         test->attuatori = true;
-        RichiestaCommutazione = 0;
+        ChiedoCommutazione();
         InterpretoBloccoParametri(k.blocco);
         EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xCE, k.comando}}));
         EXPECT_EQ(CodiceRichiesta, 505);
@@ -537,7 +541,7 @@ TEST(BlockDecoder, InjectionGainBlockGivesTheMappingsInitialCorrection)
         ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
         CodicePagina = CodiceDi(Pagina::T_TPS);
         b.lista(CodaScrittura, {{0x21, 0xD0}}, 290);
-        CorrezioneInizialeAutomappatura = 99;
+        StatoCarburazione.CorrezioneInizialeAutomappatura = 99;
         Bytes r{0x61, 0xD0};
         AggiungoLE(r, 524288, 4);
         AggiungoLE(r, 0, 4);
@@ -552,7 +556,7 @@ TEST(BlockDecoder, InjectionGainBlockGivesTheMappingsInitialCorrection)
             r.push_back(0);
         InterpretoBloccoParametri(r);
         EXPECT_EQ(im().ParametriD0[9].Valore, c161);
-        EXPECT_EQ(CorrezioneInizialeAutomappatura, atteso);
+        EXPECT_EQ(StatoCarburazione.CorrezioneInizialeAutomappatura, atteso);
     }
 }
 

@@ -6,7 +6,10 @@
 #include "link/init.h"
 #include "link/receiver.h"
 #include "../support/page_continuations.h"
+#include "pages/carburation/automapping_step.h"
+#include "pages/finetuning/finetuning_continuations.h"
 #include "params/acknowledgements.h"
+#include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
@@ -161,8 +164,9 @@ struct BancoParametri : BancoCollegamento {
         AzzeroValoriParametri();
         ImpostoDescrittori();
         MascheraIniettori = {};
-        RichiestaCommutazione = -1;
-        FaseCalibrazione = -1;
+        AzzeroCommutatore();
+        AzzeroStatoCarburazione();
+        AzzeroStatoAffinamento();
         RegistroGestoriParametri();
         RegistroSeguitiDellePagine();
     }

@@ -1,5 +1,6 @@
 #include "tests/support/qt_events.h"
 #include "tests/support/widget_app.h"
+#include "shell/editions.h"
 #include "shell/host_recorder.h"
 #include "shell/navigation.h"
 #include "platform/port.h"
@@ -486,7 +487,7 @@ TEST_F(Pagine, LaPaginaDiInformazioniMostraTitoloDellEdizioneVersioneDescrizione
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        FlagEdizione = {};
+        AzzeroEdizione();
         FlagEdizione.DIAGV1 = c.diagv1;
         FlagEdizione.KITHLK = c.kithlk;
         FlagEdizione.VESTOL = c.vestol;
@@ -510,7 +511,7 @@ TEST_F(Pagine, LaPaginaDiInformazioniMostraTitoloDellEdizioneVersioneDescrizione
         EXPECT_EQ(testo("lblDisclaimer").split(QLatin1Char('\n')), righe);
         EXPECT_GE(righe.size(), 2);
     }
-    FlagEdizione = {};
+    AzzeroEdizione();
 }
 
 TEST(VersioneDelProgramma, MinoreSempreConDueCifre)

@@ -46,8 +46,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         cartella = std::filesystem::path(dir_.path().toStdString());
         CartellaProgramma = cartella;
-        FlagEdizione = {};
-        LeggoEdizione(QString());
+        LeggoEdizione(QString()); // no edition flag
         LinguaCorrente.clear();
         CodicePagina = 0;
         StatoProceduraGuidata = {};

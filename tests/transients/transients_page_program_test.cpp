@@ -1,5 +1,6 @@
 // The transients page in the whole program, opened from the home menu,
 // against the simulated ECU with its transients blocks.
+#include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
@@ -201,7 +202,7 @@ TEST_F(PaginaTransitori, F5ChiedeLaCommutazioneCheParteColBloccoVivo)
     QTest::keyClick(pagina, Qt::Key_F5);
     ASSERT_TRUE(loop.runUntil([this] { return !memoria.scritture.empty(); }, 3000));
     EXPECT_EQ(memoria.scritture[0], (Bytes{0x3B, 0xCE, 0x01}));
-    ASSERT_TRUE(loop.runUntil([] { return fermo() && RichiestaCommutazione == -1; }, 3000));
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && StatoComandoCommutazione() == ComandoCommutazione::Nessuno; }, 3000));
     loop.advance(1000);
     EXPECT_EQ(memoria.scritture.size(), 1u);
 }
@@ -757,7 +758,7 @@ TEST_F(PaginaTransitori, UnClicSulCommutatoreInverteLoStatoColBloccoVivo)
     QTest::mouseClick(pagina->Commutatore, Qt::LeftButton);
     ASSERT_TRUE(loop.runUntil([this] { return !memoria.scritture.empty(); }, 3000));
     EXPECT_EQ(memoria.scritture[0], (Bytes{0x3B, 0xCE, 0x00})) << "on gas: to petrol";
-    ASSERT_TRUE(loop.runUntil([] { return fermo() && RichiestaCommutazione == -1; }, 3000));
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && StatoComandoCommutazione() == ComandoCommutazione::Nessuno; }, 3000));
 }
 
 TEST_F(PaginaTransitori, IPassiOpenLoopSpostanoIPuntiScelti)

@@ -29,7 +29,7 @@ protected:
         azzero();
         StatoCollegamento.CollegamentoAttivo = true;
         ecu("QKS", 9, 1);
-        FlagEdizione = {};
+        AzzeroEdizione();
         ModoFile = false;
         StatoMenu = {};
     }
@@ -38,7 +38,7 @@ protected:
         AzzeroStatoCollegamento();
         ConfigurazioneCentralina = {};
         IdentificazioneCentralina = {};
-        FlagEdizione = {};
+        AzzeroEdizione();
     }
     static void ecu(const char* tipo, int versione, int sparkAdv)
     {

@@ -5,6 +5,7 @@
 // row (walk_program_test.cpp); the paths are the same for every page.
 #include "tests/app/program_fixture.h"
 
+#include "app/reset.h"
 #include "home/home_page.h"
 #include "link/status.h"
 #include "mapfiles/map_image.h"
@@ -115,10 +116,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
         centralina.reset();
-        MappeLette = false;
-        FlagEdizione = {};
+        AzzeroProgramma(); // the next test starts from a clean program
         StatoMenu.MappeDaSalvare = false;
-        StatoMenu.PagineModificate = {};
     }
 
     // The program on the demo ECU, connected, the window active.

@@ -9,6 +9,7 @@
 #include "tests/xserver/keyboard_fixture.h"
 #include "tests/layout/layout_check.h"
 
+#include "app/reset.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "params/flow.h"
@@ -52,7 +53,7 @@ protected:
         if (HasFailure())
             schermata(QStringLiteral("errore"));
         Tastiera::TearDown();
-        FlagEdizione = {};
+        AzzeroProgramma(); // the next test starts from a clean program
     }
 
     // The settings file of a first start, in the language asked for.

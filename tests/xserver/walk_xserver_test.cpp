@@ -8,6 +8,7 @@
 // text and "3013.4" reaches the ECU as 3013.
 #include "tests/xserver/keyboard_fixture.h"
 
+#include "app/reset.h"
 #include "home/home_page.h"
 #include "pages/changeover/tank_page.h"
 #include "pages/rpm/numeric_box.h"
@@ -34,9 +35,8 @@ protected:
         if (osservatore_)
             osservatore_->stop();
         Tastiera::TearDown();
-        FlagEdizione = {};
+        AzzeroProgramma(); // the next test starts from a clean program
         StatoMenu.MappeDaSalvare = false;
-        StatoMenu.PagineModificate = {};
     }
 
     // The program on the demo ECU, the tuning function chosen, every message box counted.

@@ -1,6 +1,6 @@
 // The automatic mapping's step machine: one pass per idle-group live block
 // while the mapping runs. A step that queues writes waits for their
-// acknowledgement, which moves FaseCalibrazione on.
+// acknowledgement, which moves the step on.
 #include "pages/carburation/tps_page.h"
 
 #include "ident/configuration.h"
@@ -10,6 +10,7 @@
 #include "live/sample.h"
 #include "obd/channels.h"
 #include "obd/obd_state.h"
+#include "pages/carburation/automapping_step.h"
 #include "pages/carburation/tps_parameters.h"
 #include "params/builders.h"
 #include "params/carburation_model.h"
@@ -37,6 +38,7 @@ namespace gasecu {
 using namespace tps;
 using namespace carburazione;
 using A = StatoAutomappatura;
+using P = PassoAutomappatura;
 
 namespace {
 
@@ -87,11 +89,11 @@ bool bit(double parola, int n) { return (int(parola) >> n) & 1; }
 
 } // namespace
 
-// ---- start and end ----------------------------------------------------------------
+// ---- start and end ---------------------------------------------------------------
 
 void T_TPS::AvvioAutomappatura()
 {
-    AvvioAutomappaturaGuidata = false;
+    StatoCarburazione.AvvioAutomappaturaGuidata = false;
     for (QLabel* d : DatoDebug)
         d->setText(QString());
     am_ = StatoAutomappatura{};
@@ -99,7 +101,7 @@ void T_TPS::AvvioAutomappatura()
     DatoDebug[5]->setText(formato(am_.correzionePressione, "#0.000"));
     InizializzoGraficoTPS();
     TempoGrafico = -1;
-    FaseCalibrazione = 1;
+    StatoCarburazione.Passo = P::Avvio;
     for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar, IniTarTPS})
         b->setEnabled(false);
     IniTarTPS->hide();
@@ -139,7 +141,7 @@ void T_TPS::TerminoAutomappatura(bool ripristino)
     VisualizzoParametriTPS();
     if (ripristino) {
         QString t = msg(6);
-        if (int(NumeroCanale(can::STATOALIM)) == 0 && FaseCalibrazione != 1)
+        if (int(NumeroCanale(can::STATOALIM)) == 0 && StatoCarburazione.Passo != P::Avvio)
             t += QStringLiteral("\r\n") + msg(16);
         messaggio(t);
         Parametro& w6 = Config164();
@@ -170,7 +172,7 @@ void T_TPS::TerminoAutomappatura(bool ripristino)
         OkProseguo->setEnabled(false);
         OkProseguo->hide();
     }
-    FaseCalibrazione = -1;
+    StatoCarburazione.Passo = P::Nessuno;
 }
 
 // A zero gain or cylinder count would send a broken model to the ECU.
@@ -192,16 +194,16 @@ void T_TPS::statoFinale()
     OkProseguo->setEnabled(false);
     OkProseguo->hide();
     Esci->setEnabled(!g);
-    EsciTar->setEnabled(g && FaseCalibrazione == 1021);
+    EsciTar->setEnabled(g && StatoCarburazione.Passo == P::FineInterrotta);
     AvantiTar->setEnabled(true);
     IndietroTar->setEnabled(g);
-    FaseCalibrazione = -1;
+    StatoCarburazione.Passo = P::Nessuno;
     // in the guided set-up the step is done: the keys move on to forward
     if (g)
         DoFuocoAlPasso(AvantiTar, {Avanzate, IniTarTPS});
 }
 
-// ---- every pass -------------------------------------------------------------------
+// ---- every pass ------------------------------------------------------------------
 
 void T_TPS::EseguoAutomappatura()
 {
@@ -231,7 +233,7 @@ void T_TPS::EseguoAutomappatura()
     passiFine();
 }
 
-// ---- steps 1 to 71 ------------------------------------------------------------------
+// ---- preparation, idle and the first estimate ------------------------------------
 
 void T_TPS::avvisoNonMinimo()
 {
@@ -262,8 +264,8 @@ bool T_TPS::attesaMinimo(double finestra, bool primo, double n)
 
 void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c39, double c40, int sMap)
 {
-    int& s = FaseCalibrazione;
-    if (s == 1) {
+    PassoAutomappatura& s = StatoCarburazione.Passo;
+    if (s == P::Avvio) {
         std::error_code ec;
         std::filesystem::remove(fileLog(), ec);
         am_.righe.svuoto();
@@ -273,16 +275,16 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
         b3.Valore = 0;
         voce(0, {0x3B, 0xCE, 0x80}, A::Scrittura);
         voce(1, {0x3B, 0xC0, byte(b1.Valore), byte(b2.Valore), byte(b3.Valore)}, A::Scrittura);
-        s = 2;
+        s = P::AttesaAvvio;
         avvioCoda(2, 50);
     }
-    if (s == 3) {
-        s = 4;
+    if (s == P::AzzeroSoglie) {
+        s = P::AttesaAzzeroSoglie;
         unoSolo({0x3B, 0xDC, 0, 0, 0, 0, 0, 0, 0, 0}, A::Scrittura);
     }
-    if (s == 5) {
+    if (s == P::ControlloCompensazioneMAP) {
         if (bit(Config164().Valore, 1)) {
-            s = 20;
+            s = P::ChiedoProseguo;
         } else {
             SegnalazioneMAP->setText(testo(QStringLiteral("SEGNALAZIONEMAP.0")));
             BoxMAP->setEnabled(true);
@@ -290,44 +292,44 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
             BoxMAP->raise();
             // the question takes the keys: Return answers it, not the button left under it
             DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS, IniTarTPS});
-            s = 6;
+            s = P::AttesaOKCompensazioneMAP;
         }
     }
-    if (s == 7) {
+    if (s == P::ScrivoCompensazioneMAP) {
         Config164().Valore = double((int(Config164().Valore) | 2) & ~0x20);
-        s = 8;
+        s = P::AttesaCompensazioneMAP;
         MandoGuadagnoOffsetIniezione(Valori::Correnti, 1, Invio::Avvio, A::Modello);
     }
-    if (s == 9)
-        s = 20;
-    if (s == 20) {
+    if (s == P::CompensazioneMAPScritta)
+        s = P::ChiedoProseguo;
+    if (s == P::ChiedoProseguo) {
         messaggio(msg(0));
         OkProseguo->setEnabled(true);
         OkProseguo->show();
         // the mapping waits for this OK: it takes the keys from the panel's other buttons
         DoFuocoAlPasso(OkProseguo, {Avanzate, AnnullaTPS});
-        s = 21;
+        s = P::AttesaProseguo;
     }
-    if (s == 30) {
+    if (s == P::Proseguo) {
         messaggio(msg(1));
-        s = 50;
+        s = P::AttesaStatoMappatura;
     }
-    if (s == 50 && sMap == 1) {
+    if (s == P::AttesaStatoMappatura && sMap == 1) {
         messaggio(msg(2));
         am_.inizioPasso = am_.inizioAvviso = -1;
-        s = 51;
+        s = P::PrimoMinimo;
     }
-    if (s == 51) {
+    if (s == P::PrimoMinimo) {
         if (sMap != 1) {
-            s = 1010;
+            s = P::MappaturaInterrotta;
         } else if (attesaMinimo(1, true, n)) {
             am_.inizioPasso = am_.inizioAvviso = -1;
-            s = 52;
+            s = P::MinimoSoglie;
         }
     }
-    if (s == 52) {
+    if (s == P::MinimoSoglie) {
         if (sMap != 1) {
-            s = 1010;
+            s = P::MappaturaInterrotta;
         } else if (attesaMinimo(10, false, n)) {
             am_.sogliaMAPBassa = p * 1.3;
             am_.sogliaTempoBassa = t * 1.3;
@@ -336,11 +338,11 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
             if (c40 - 100 < am_.sogliaMAPAlta && c40 - 200 > am_.sogliaMAPBassa)
                 am_.sogliaMAPAlta = c40 - 100;
             disegnoSoglie();
-            s = 53;
+            s = P::AttesaSoglie;
             unoSolo(soglie(am_), A::Scrittura);
         }
     }
-    if (s == 54) {
+    if (s == P::ChiedoAccelerate) {
         am_.contoPicchiMAP = am_.contoPicchiTempo = 0;
         am_.inizioPasso = am_.inizioAvviso = -1;
         messaggio(msg(3));
@@ -349,21 +351,21 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
         TreAccelerate->setPalette(pal);
         Box3A->show();
         Lab3Accelerate->setText(QString());
-        s = 60;
+        s = P::Accelerate;
     }
-    if (s == 60) {
+    if (s == P::Accelerate) {
         if (am_.contoPicchiMAP < 3 || am_.contoPicchiTempo < 3)
             rilevoAccelerata(n, p, t, c38, c39);
         else
             primaStima();
     }
-    if (s == 71) {
+    if (s == P::PrimaStimaScritta) {
         Lab3Accelerate->setText(QString());
         Box3A->hide();
         messaggio(msg(4).trimmed() + QStringLiteral(": \r\n") + msg(5).trimmed());
         VisualizzoIniettoriTPS(true);
         am_.inizioPasso = -1;
-        s = 80;
+        s = P::AttesaRiferimento;
     }
 }
 
@@ -390,7 +392,7 @@ void T_TPS::rilevoAccelerata(double n, double p, double t, double c38, double c3
         }
     }
     if ((a == 2 && b == 2) || (a == 2 && b == 0) || (a == 0 && b == 2)) {
-        FaseCalibrazione = 61;
+        StatoCarburazione.Passo = P::AttesaRiarmo;
         unoSolo(soglie(am_), A::Riarmo);
     }
 }
@@ -404,7 +406,7 @@ void T_TPS::primaStima()
     const double tPicco = (am_.picchiTempo[0] + am_.picchiTempo[1] + am_.picchiTempo[2]) / 3;
     if (2 * t0 >= tPicco) {
         messaggio(msg(10));
-        FaseCalibrazione = 1011;
+        StatoCarburazione.Passo = P::StimaImpossibile;
         return;
     }
     const double pPicco = (am_.picchiMAP[0] + am_.picchiMAP[1] + am_.picchiMAP[2]) / 3;
@@ -426,13 +428,13 @@ void T_TPS::primaStima()
         C1().Valore = tPicco * M().Valore / pPicco;
     }
     VisualizzoParametriTPS();
-    FaseCalibrazione = 70;
+    StatoCarburazione.Passo = P::AttesaPrimaStima;
     PreparoScritturaBloccoCC(Valori::Correnti, 0, Invio::SoloCoda, A::Modello);
     MandoGuadagnoOffsetIniezione(Valori::Correnti, 1, Invio::Avvio, A::Modello);
     am_.inizioPasso = am_.inizioAvviso = -1;
 }
 
-// ---- steps 80 to 356 ----------------------------------------------------------------
+// ---- reference, correction windows and the ECU's modes given back ----------------
 
 bool T_TPS::finestraRiferimento(double p, double tQB, int sMap)
 {
@@ -459,7 +461,7 @@ bool T_TPS::finestraRiferimento(double p, double tQB, int sMap)
     am_.inizioPasso = -1;
     if (!s) {
         messaggio(msg(9));
-        FaseCalibrazione = 1011;
+        StatoCarburazione.Passo = P::StimaImpossibile;
         return false;
     }
     return true;
@@ -555,7 +557,7 @@ void T_TPS::finestraCorrezione(int fase, double p, double tQB, int sAlim)
     Q().Valore += CalcoloTempoGasObiettivo(PercentualeErrore, M().Valore, Q().Valore, ra, media);
     DatoCalMappa[1]->setText(formato(Q().Valore, Q().Formato));
     DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
-    FaseCalibrazione += 1;
+    StatoCarburazione.Passo = Successivo(StatoCarburazione.Passo);
     am_.inizioPasso = -1;
     MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Offset);
 }
@@ -593,7 +595,7 @@ void T_TPS::controlloIntercetta()
     }
     const double x = *z;
     if (x >= 0.35 && x <= 1.1) {
-        FaseCalibrazione = 350;
+        StatoCarburazione.Passo = P::Ripristino;
         return;
     }
     const double xp = x < 0.35 ? 0.35 : 1.1;
@@ -601,7 +603,7 @@ void T_TPS::controlloIntercetta()
     const double T = ConvertoTickInMillisecondi(TOnMinGas().Valore);
     const auto ruotato = RuotoModello({M().Valore, Q().Valore}, T, xp);
     if (!ruotato) {
-        FaseCalibrazione = 350;
+        StatoCarburazione.Passo = P::Ripristino;
         return;
     }
     if (ruotato->m == 0 || !std::isfinite(ruotato->m)) {
@@ -612,16 +614,16 @@ void T_TPS::controlloIntercetta()
     Q().Valore = ruotato->q;
     VisualizzoParametriTPS();
     DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
-    FaseCalibrazione = 300;
+    StatoCarburazione.Passo = P::AttesaModelloRuotato;
     MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
     am_.inizioPasso = -1;
 }
 
 void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
 {
-    int& s = FaseCalibrazione;
+    PassoAutomappatura& s = StatoCarburazione.Passo;
     const auto& tabella = ImmagineParametri.TabellaIniettoriAutomappatura;
-    const auto attesaRiferimento = [&](double secondi, int prossimo) {
+    const auto attesaRiferimento = [&](double secondi, PassoAutomappatura prossimo) {
         if (sMap != 1) {
             am_.inizioPasso = -1;
             return;
@@ -644,32 +646,32 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
             am_.sommaFase = am_.contoFase = 0;
         VisualizzoIniettoriTPS(true);
     };
-    if (s == 80)
-        attesaRiferimento(15, 81);
-    if (s == 81 && finestraRiferimento(p, tQB, sMap)) {
+    if (s == P::AttesaRiferimento)
+        attesaRiferimento(15, P::Riferimento);
+    if (s == P::Riferimento && finestraRiferimento(p, tQB, sMap)) {
         MascheraIniettori.Maschera = 0;
         voce(0, mascheraCD(0, MascheraIniettori.Ritardo), A::Scrittura);
-        s = 82;
+        s = P::AttesaIniettoriSpenti;
         avvioCoda(1, 100);
     }
-    if (s == 83) {
+    if (s == P::CorrezioneIniziale) {
         Q().Valore += CalcoloTempoGasObiettivo(PercentualeErrore, M().Valore, Q().Valore, CorrezioneIniziale / 100,
                                                am_.tempoRif);
         DatoCalMappa[1]->setText(formato(Q().Valore, Q().Formato));
-        s = 84;
+        s = P::AttesaCorrezioneIniziale;
         am_.inizioPasso = -1;
         MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
     }
-    if (s == 85) {
-        s = 86;
+    if (s == P::PassoAGas) {
+        s = P::AttesaGas;
         unoSolo({0x3B, 0xCE, 0x81}, A::Scrittura);
     }
-    if (s == 87) {
+    if (s == P::InizioGruppi) {
         am_.indicePosizione = 0;
         am_.timeoutPosizione.fill(false);
-        s = 90;
+        s = P::ProssimoGruppo;
     }
-    if (s == 90) {
+    if (s == P::ProssimoGruppo) {
         const int i = am_.indicePosizione;
         am_.inizioPasso = -1;
         if (i < 5 && tabella[std::size_t(i)] != 0) {
@@ -678,7 +680,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
             if (tabella[std::size_t(i) + 5] != 0)
                 maschera |= 1 << (tabella[std::size_t(i) + 5] - 1);
             voce(0, mascheraCD(maschera, MascheraIniettori.Ritardo), A::Scrittura);
-            s = 91;
+            s = P::AttesaGruppo;
             avvioCoda(1, 100);
         } else {
             QPalette pal = DatiTPS[6]->palette();
@@ -689,127 +691,127 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
             if (i > 0 && am_.timeoutPosizione[std::size_t(i - 1)]) {
                 MascheraIniettori.Ritardo = 30;
                 voce(0, mascheraCD(MascheraIniettori.Maschera, 0x1E), A::Scrittura);
-                s = 150;
+                s = P::AttesaRitardo;
                 avvioCoda(1, 100);
             } else {
-                s = 200;
+                s = P::RitornoBenzina;
             }
         }
     }
-    if (s == 92) {
+    if (s == P::PausaGruppo) {
         if (am_.inizioPasso == -1)
             am_.inizioPasso = adesso();
         if (trascorso(am_.inizioPasso, 1)) {
             inizioFinestre(false);
-            s = 100;
+            s = P::FinestraGruppo;
         }
     }
-    if (s == 100)
+    if (s == P::FinestraGruppo)
         finestraCorrezione(1, p, tQB, sAlim);
-    if (s == 102) {
+    if (s == P::FineTurnoGruppo) {
         if (fineTurno(50)) {
             am_.timeoutPosizione[std::size_t(std::min(am_.indicePosizione, 4))] = am_.timeoutFase;
             am_.righe.scrivo(fileLog(), 1);
             ++am_.indicePosizione;
-            s = 90;
+            s = P::ProssimoGruppo;
         } else {
-            s = 100;
+            s = P::FinestraGruppo;
         }
     }
-    if (s == 151)
-        s = 200;
-    if (s == 200) {
-        s = 201;
+    if (s == P::RitardoScritto)
+        s = P::RitornoBenzina;
+    if (s == P::RitornoBenzina) {
+        s = P::AttesaBenzina;
         am_.inizioPasso = -1;
         unoSolo({0x3B, 0xCE, 0x80}, A::Scrittura);
     }
-    if (s == 202)
-        attesaRiferimento(10, 203);
-    if (s == 203 && finestraRiferimento(p, tQB, sMap)) {
-        s = 204;
+    if (s == P::AttesaSecondoRiferimento)
+        attesaRiferimento(10, P::SecondoRiferimento);
+    if (s == P::SecondoRiferimento && finestraRiferimento(p, tQB, sMap)) {
+        s = P::AttesaSecondoGas;
         unoSolo({0x3B, 0xCE, 0x81}, A::Scrittura);
     }
-    if (s == 205 || s == 301) {
+    if (s == P::PausaFase2 || s == P::PausaFase3) {
         if (am_.inizioPasso == -1)
             am_.inizioPasso = adesso();
         if (trascorso(am_.inizioPasso, 5)) {
             inizioFinestre(true);
-            s = s == 205 ? 210 : 310;
+            s = s == P::PausaFase2 ? P::FinestraFase2 : P::FinestraFase3;
         }
     }
-    if (s == 210)
+    if (s == P::FinestraFase2)
         finestraCorrezione(2, p, tQB, sAlim);
-    if (s == 212) {
+    if (s == P::FineFase2) {
         if (fineTurno(90)) {
             am_.righe.scrivo(fileLog(), 2);
             risultatoFase();
-            s = 220;
+            s = P::AttesaModelloFase2;
             MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
         } else {
-            s = 210;
+            s = P::FinestraFase2;
         }
     }
-    if (s == 221)
+    if (s == P::ControlloIntercetta)
         controlloIntercetta();
-    if (s == 310)
+    if (s == P::FinestraFase3)
         finestraCorrezione(3, p, tQB, sAlim);
-    if (s == 312) {
+    if (s == P::FineFase3) {
         if (fineTurno(90)) {
             am_.righe.scrivo(fileLog(), 3);
             risultatoFase();
-            s = 320;
+            s = P::AttesaModelloFase3;
             MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
         } else {
-            s = 310;
+            s = P::FinestraFase3;
         }
     }
-    if (s == 321)
-        s = 350;
-    if (s == 350) {
+    if (s == P::ModelloFase3Scritto)
+        s = P::Ripristino;
+    if (s == P::Ripristino) {
         Parametro& b1 = ModoC0(1);
         b1.ValoreLetto = double(int(b1.ValoreLetto) & 0xF7);
         voce(0, {0x3B, 0xC0, byte(b1.ValoreLetto), byte(ModoC0(2).ValoreLetto), byte(ModoC0(3).ValoreLetto)},
              A::Scrittura);
         voce(1, {0x3B, 0xCE, 0x01}, A::Scrittura);
-        s = 351;
+        s = P::AttesaRipristino;
         avvioCoda(2, 50);
     }
-    if (s == 352) {
+    if (s == P::ControlloFineCompensazioneMAP) {
         if (bit(Config164().ValoreLetto, 1)) {
-            s = 900;
+            s = P::LetturaOBD;
         } else {
             SegnalazioneMAP->setText(testo(QStringLiteral("SEGNALAZIONEMAP.1")));
             BoxMAP->setEnabled(true);
             BoxMAP->show();
             BoxMAP->raise();
             DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS, OkProseguo});
-            s = 353;
+            s = P::AttesaOKFineCompensazioneMAP;
         }
     }
-    if (s == 354) {
+    if (s == P::ScrivoFineCompensazioneMAP) {
         Config164().Valore = double(int(Config164().Valore) & ~2 & ~0x20);
-        s = 355;
+        s = P::AttesaFineCompensazioneMAP;
         MandoGuadagnoOffsetIniezione(Valori::Correnti, 1, Invio::Avvio, A::Modello);
     }
-    if (s == 356)
-        s = 900;
+    if (s == P::FineCompensazioneMAPScritta)
+        s = P::LetturaOBD;
 }
 
-// ---- steps 900 to 1021 -------------------------------------------------------------
+// ---- the OBD state and the result ------------------------------------------------
 
 void T_TPS::passiFine()
 {
-    int& s = FaseCalibrazione;
-    if (s == 900) {
+    PassoAutomappatura& s = StatoCarburazione.Passo;
+    if (s == P::LetturaOBD) {
         AzzeroCanaliOBD();
         ElencoPIDInUso.Numero = -1;
         voce(0, {0x21, 0xDC}, A::StatoOBD);
-        s = 901;
+        s = P::AttesaOBD;
         avvioCoda(1, 50);
     }
-    if (s > 999)
+    if (s >= P::Esito)
         VisualizzoIniettoriTPS(false);
-    if (s == 1000) {
+    if (s == P::Esito) {
         const bool g = StatoProceduraGuidata.ProceduraGuidata;
         bool scrivo = true;
         if (am_.timeoutFase) {
@@ -817,7 +819,7 @@ void T_TPS::passiFine()
         } else if (!g) {
             messaggio(msg(7));
             scrivo = false;
-            s = 1020;
+            s = P::Fine;
         } else {
             messaggio(msg(12));
             C2().Valore = Q().Valore;
@@ -827,17 +829,17 @@ void T_TPS::passiFine()
             DatoCalMappa[2]->setText(formato(C1().Valore, C1().Formato));
         }
         if (scrivo) {
-            s = 1001;
+            s = P::AttesaModelloFinale;
             MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
         }
     }
-    if (s == 1002)
-        s = 1020;
-    if (s == 1010) {
+    if (s == P::ModelloFinaleScritto)
+        s = P::Fine;
+    if (s == P::MappaturaInterrotta) {
         messaggio(msg(8));
-        s = 1021;
+        s = P::FineInterrotta;
     }
-    if (s == 1020 || s == 1021)
+    if (s == P::Fine || s == P::FineInterrotta)
         statoFinale();
 }
 

@@ -2,6 +2,7 @@
 // end of the queue starts the guided automatic mapping when the set-up asks.
 #include "pages/carburation/tps_continuations.h"
 
+#include "pages/carburation/automapping_step.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
@@ -16,7 +17,7 @@ bool lettura() { return aperta(Pagina::T_TPS) && CodiceRichiesta == codicetps::L
 
 void fine()
 {
-    AvvioAutomappaturaGuidata = guidata();
+    StatoCarburazione.AvvioAutomappaturaGuidata = guidata();
     finePagina(Pagina::T_TPS, CodaScrittura);
 }
 void prossimaOFine(bool pausa = true)
@@ -49,7 +50,7 @@ void bloccoD0(const Bytes& r)
     FermoTimeout();
     DecodificoGuadagnoOffsetIniezione(r, true);
     const int f9 = int(ImmagineParametri.ParametriD0[9].Valore);
-    CorrezioneInizialeAutomappatura = (!(f9 & 4) && (f9 & 2)) ? -20 : 0;
+    StatoCarburazione.CorrezioneInizialeAutomappatura = (!(f9 & 4) && (f9 & 2)) ? -20 : 0;
     prossimaOFine();
 }
 
@@ -61,11 +62,13 @@ const SeguitoPagina Seguiti[] = {
 };
 
 bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::T_TPS) && CodiceTra(codici); }
-// 295 moves the calibration on, 297 ends the page's write.
+void passoSuccessivo() { StatoCarburazione.Passo = Successivo(StatoCarburazione.Passo); }
+
+// 295 moves the mapping on, 297 ends the page's write.
 void passoOFine(int c)
 {
     if (c == 295)
-        FaseCalibrazione += 1;
+        passoSuccessivo();
     else
         scritturaFinita(Pagina::T_TPS, c);
 }
@@ -87,7 +90,7 @@ const SeguitoPagina ScrittureT_TPS[] = {
          if (c == 292)
              chiudo(Pagina::T_TPS, guidata());
          else
-             FaseCalibrazione += 1;
+             passoSuccessivo();
      }},
     {RispostaScrittura, 0xD0, [] { return scrittura({292, 294, 297, 299}); },
      [](const Bytes&) {
@@ -95,7 +98,7 @@ const SeguitoPagina ScrittureT_TPS[] = {
          if (!avanzo(Pagina::T_TPS))
              return;
          if (c == 294 || c == 299)
-             FaseCalibrazione += 1;
+             passoSuccessivo();
          else if (c == 297)
              scritturaFinita(Pagina::T_TPS, c);
          else
@@ -104,8 +107,10 @@ const SeguitoPagina ScrittureT_TPS[] = {
     {RispostaScrittura, 0xDC, [] { return scrittura({295, 296}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::T_TPS))
-             FaseCalibrazione += c == 295 ? 1 : -1;
+         if (!avanzo(Pagina::T_TPS))
+             return;
+         // a re-armed threshold waits for the next acceleration again
+         StatoCarburazione.Passo = c == 295 ? Successivo(StatoCarburazione.Passo) : Precedente(StatoCarburazione.Passo);
      }},
     {RispostaScrittura, 0xCE, [] { return CodiceTra({295, 297}); },
      [](const Bytes&) {

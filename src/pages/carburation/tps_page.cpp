@@ -9,6 +9,7 @@
 #include "live/channel_table.h"
 #include "live/live_blocks.h"
 #include "live/requested_channels.h"
+#include "pages/carburation/automapping_step.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/carburation/tps_parameters.h"
@@ -121,13 +122,13 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     ScrivoValoreCanale(can::STATOCOM, QStringLiteral("-1"), 1);
     ScrivoValoreCanale(can::STATOALIM, QStringLiteral("-1"), 1);
 
-    FaseCalibrazione = -1;
+    StatoCarburazione.Passo = PassoAutomappatura::Nessuno;
     CorrezioneIniziale = 0;
     ErroreMassimo = carburazione::ErroreMassimoPercIniziale;
     PercentualeErrore = 0;
     TempoGrafico = -1;
     passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
-    AvvioAutomappaturaGuidata = false;
+    StatoCarburazione.AvvioAutomappaturaGuidata = false;
     for (int b = 1; b <= 3; ++b) {
         const double v = b == 2 ? 255 : 0;
         ModoC0(b).Valore = ModoC0(b).ValoreLetto = v;
@@ -160,8 +161,8 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     CodaScrittura.Indice = 0;
 
     LeggoParametriTPSDaFile(PercorsoImmagineMappa());
-    if (CorrezioneInizialeAutomappatura != 0)
-        CorrezioneIniziale = CorrezioneInizialeAutomappatura;
+    if (StatoCarburazione.CorrezioneInizialeAutomappatura != 0)
+        CorrezioneIniziale = StatoCarburazione.CorrezioneInizialeAutomappatura;
     VisualizzoParametriTPS();
     if (StatoCollegamento.CollegamentoAttivo) {
         setEnabled(false);
@@ -173,7 +174,7 @@ T_TPS::~T_TPS()
 {
     RegistroBlocchiPagina.rimuovo(lid::Acquisizione);
     RegistroBlocchiPagina.rimuovo(lid::Temperature);
-    FaseCalibrazione = -1;
+    StatoCarburazione.Passo = PassoAutomappatura::Nessuno;
 }
 
 // ---- controls ---------------------------------------------------------------------
@@ -424,7 +425,7 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const int W = width(), H = height();
     const bool g = guidata();
-    const bool inCorso = FaseCalibrazione != -1;
+    const bool inCorso = StatoCarburazione.Passo != PassoAutomappatura::Nessuno;
     Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
     Esci->setVisible(!g);
     EsciTar->move(Esci->pos());
@@ -592,7 +593,8 @@ void T_TPS::avanzate()
     impostoTarget(CorrezIniziale, CorrezioneIniziale);
     impostoTarget(PercErr, PercentualeErrore);
     impostando_ = false;
-    CorrezIniziale->setEnabled(FaseCalibrazione < 101);
+    // the initial correction holds until the first window has corrected the offset
+    CorrezIniziale->setEnabled(StatoCarburazione.Passo < PassoAutomappatura::AttesaOffsetGruppo);
     VisualizzoParametriTPS();
     const bool rvm = FlagEdizione.RVM;
     for (QLineEdit* e : DatoCal) {
@@ -694,7 +696,7 @@ void T_TPS::chiudoAvanzate()
 
 void T_TPS::okProseguo()
 {
-    FaseCalibrazione = 30;
+    StatoCarburazione.Passo = PassoAutomappatura::Proseguo;
     OkProseguo->hide();
     OkProseguo->setEnabled(false);
 }
@@ -703,7 +705,7 @@ void T_TPS::tastoOKMAP()
 {
     BoxMAP->hide();
     BoxMAP->setEnabled(false);
-    FaseCalibrazione += 1;
+    StatoCarburazione.Passo = Successivo(StatoCarburazione.Passo);
 }
 
 // ---- display ----------------------------------------------------------------------
@@ -826,7 +828,7 @@ FineBlocco T_TPS::bloccoTemperature(const Bytes& r)
 {
     InterpretoBloccoAcquisizioneTemperature(r);
     mostroCondizioniGas();
-    if (ModoCalibrazione == -1 && AvvioAutomappaturaGuidata && guidata())
+    if (ModoCalibrazione == -1 && StatoCarburazione.AvvioAutomappaturaGuidata && guidata())
         AvvioAutomappatura();
     else if (ModoCalibrazione == 100)
         EseguoAutomappatura();
@@ -968,16 +970,17 @@ void T_TPS::scritturaFinita(int codice)
 
 void T_TPS::fineFaseOBD()
 {
-    if (FaseCalibrazione >= 900 && FaseCalibrazione < 1000)
-        FaseCalibrazione = 1000;
+    using P = PassoAutomappatura;
+    if (StatoCarburazione.Passo >= P::LetturaOBD && StatoCarburazione.Passo < P::Esito)
+        StatoCarburazione.Passo = P::Esito;
 }
 
 bool T_TPS::recuperoMappatura(int codice)
 {
-    if (ModoCalibrazione == -1 && FaseCalibrazione == -1)
+    if (ModoCalibrazione == -1 && StatoCarburazione.Passo == PassoAutomappatura::Nessuno)
         return false;
     if (codice == StatoAutomappatura::StatoOBD)
-        FaseCalibrazione = 1000;
+        StatoCarburazione.Passo = PassoAutomappatura::Esito;
     else
         TerminoAutomappatura(codice != StatoAutomappatura::Ripristino);
     return true;

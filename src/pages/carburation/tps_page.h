@@ -104,6 +104,8 @@ public:
     double ErroreMassimo = 5;
     double CorrezioneIniziale = 0;
     double PercentualeErrore = 0;
+    // The chart's time, s (-1: the next live block starts it at 0).
+    double TempoGrafico = -1;
 
     // The buttons' events.
     void esci();

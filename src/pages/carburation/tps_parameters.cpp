@@ -3,6 +3,7 @@
 #include "mapfiles/map_image.h"
 #include "obd/obd_settings.h"
 #include "obd/obd_state.h"
+#include "pages/carburation/automapping_step.h"
 #include "params/carburation_model.h"
 #include "params/codec.h"
 #include "params/ports.h"
@@ -90,7 +91,7 @@ bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
     const double tick = NomiFileEdizione.DurataTick;
     const int c161 = int(im->valore(161));
     carico(Config161(), c161);
-    CorrezioneInizialeAutomappatura = CorrezioneInizialeDaConfig(c161);
+    StatoCarburazione.CorrezioneInizialeAutomappatura = CorrezioneInizialeDaConfig(c161);
     carico(C1(), im->valore(304) / 1024);
     carico(C2(), im->valore(305) / 1024);
     carico(MAPMax(), im->valore(192));

@@ -9,6 +9,7 @@
 #include "live/sample.h"
 #include "pages/changeover/injector_mask.h"
 #include "pages/changeover/page_common.h"
+#include "params/changeover_switch.h"
 #include "params/flow.h"
 #include "params/records.h"
 #include "platform/services.h"
@@ -139,7 +140,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     InjectorConfLock->setGeometry(Twip(120), Twip(1200), Twip(300), Twip(255));
     LabInj[9]->setGeometry(Twip(480), Twip(1200), Twip(6400), Twip(255));
     connect(InjectorConfLock, &QCheckBox::clicked, this,
-            [this](bool spuntata) { MantengoIniettori = spuntata ? 1 : 0; });
+            [this](bool spuntata) { TrattengoIniettori(spuntata); });
 
     // Four-injector panel of the C31MY07.
     IniettoriC31MY07 = new PannelloC31(BoxAttuatori[0]);
@@ -238,7 +239,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
 
     // The page's own state, then its requests.
     impostando_ = true;
-    InjectorConfLock->setChecked(MantengoIniettori == 1);
+    InjectorConfLock->setChecked(IniettoriTrattenuti());
     impostando_ = false;
     CodicePagina = CodiceDi(Pagina::TestAttuatori);
     resize(Twip(12000), Twip(9630));
@@ -249,7 +250,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     maschera().TestScelto = -1;
     Campione[0].StatoCentralina[0] = 0;
     Campione[1].StatoCentralina[0] = Campione[1].StatoCentralina[1] = -1;
-    RichiestaCommutazione = -1;
+    AzzeroRichiestaCommutazione();
     CodaScrittura.Indice = -1;
     CodaScrittura.Codice[0] = -1;
     ListaLettura.Messaggio[0] = {0x21, 0xCD};
@@ -442,8 +443,7 @@ void TestAttuatori::mandoTestAttuatori(int quale, int codice, int posizione)
 
 void TestAttuatori::clickCommutatore()
 {
-    if (RichiestaCommutazione != 1)
-        RichiestaCommutazione = 0;
+    ChiedoCommutazione();
 }
 
 void TestAttuatori::cosaFaccio()
@@ -465,7 +465,7 @@ void TestAttuatori::cosaFaccio()
         PreparoMessaggio(CodaScrittura.Messaggio[0], 502, 2000, 100);
         return;
     }
-    if (collegato() && !inCorso && MantengoIniettori != 1) {
+    if (collegato() && !inCorso && !IniettoriTrattenuti()) {
         mandoTestAttuatori(0, 502, 0);
         return;
     }

@@ -8,6 +8,7 @@
 #include "link/status.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
+#include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
@@ -56,8 +57,7 @@ void canaliStato(const Bytes& r)
 
 void statoCommutazione(const Bytes&)
 {
-    if (RichiestaCommutazione == 0) {
-        RichiestaCommutazione = 1;
+    if (PrendoCommutazioneChiesta()) {
         invioCommutazione(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicecommutazione::Comando);
     } else {
         Libero();
@@ -83,17 +83,16 @@ void statoTest(const Bytes&)
             const int tutti = (1 << n) - 1;
             const bool accesi = (parole[5] & tutti) == tutti;
             if (accesi)
-                MantengoIniettori = 0;
+                TrattengoIniettori(false);
             if (test)
                 test->iniettoriAccesi(accesi);
-            immagine += MantengoIniettori == 1 ? 6 : 4;
+            immagine += IniettoriTrattenuti() ? 6 : 4;
         }
         if (test)
             test->mostroImmagineCommutatore(immagine);
     }
-    if (test && test->attuatoriAttivi() && RichiestaCommutazione == 0) {
+    if (test && test->attuatoriAttivi() && PrendoCommutazioneChiesta()) {
         abilito(Pagina::TestAttuatori, false);
-        RichiestaCommutazione = 1;
         invioCommutazione(parole[1] & 1, codicetest::Comando);
     } else {
         Libero();

@@ -10,6 +10,7 @@
 #include "mapfiles/map_image.h"
 #include "pages/changeover/page_common.h"
 #include "params/builders.h"
+#include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/codec.h"
 #include "shell/conversions.h"
@@ -273,7 +274,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
             Campione[0].ValoreCanale[std::size_t(slot)] = Campione[1].ValoreCanale[std::size_t(slot)] =
                 QStringLiteral("-1");
     }
-    RichiestaCommutazione = -1;
+    AzzeroRichiestaCommutazione();
     CodaScrittura.Indice = -1;
     CodaScrittura.Codice[0] = -1;
     ListaLettura.Messaggio[0] = {0x21, 0xC3};
@@ -730,8 +731,8 @@ void Commutazione::clickCommutatore()
         return ConvertoTestoInNumero(t);
     };
     const auto com = numero(can::STATOCOM), alim = numero(can::STATOALIM);
-    if (com && alim && *com != -1 && *alim != -1 && RichiestaCommutazione != 1)
-        RichiestaCommutazione = 0;
+    if (com && alim && *com != -1 && *alim != -1)
+        ChiedoCommutazione();
 }
 
 void Commutazione::clickEsci()

@@ -5,6 +5,7 @@
 #include "ident/diagnosis.h"
 #include "link/baud.h"
 #include "link/status.h"
+#include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
@@ -44,7 +45,7 @@ void bloccoA5(const Bytes& r)
     Lettore l{r};
     l.pos += 3;
     const int p = int(l.prendo(1));
-    const bool stessa = p == SondaSelezionata;
+    const bool stessa = p == StatoDeformazione.SondaSelezionata;
     if (stessa) {
         if (p < 0 || p > 1)
             throw RispostaNonValida("A5 probe");
@@ -118,24 +119,24 @@ void bloccoA5(const Bytes& r)
     if (def)
         def->evidenzioCella(int(iy), int(ix));
 
-    TempoGrafico = TempoGrafico == -1 ? 0 : TempoGrafico + ListaCiclica.Intervallo / 1000.0;
+    double& tempo = StatoDeformazione.TempoGrafico;
+    tempo = tempo == -1 ? 0 : tempo + ListaCiclica.Intervallo / 1000.0;
     constexpr double nascosto = 1.79e308;
     const bool def0 = int(ImmagineParametri.ParametriBA[0][5].Valore) & 4;
     const bool def1 = int(ImmagineParametri.ParametriBA[1][5].Valore) & 4;
     if (def) {
-        def->puntoGrafico(0, 1, TempoGrafico, in0);
-        def->puntoGrafico(0, 2, TempoGrafico, def0 ? out0 : nascosto);
+        def->puntoGrafico(0, 1, tempo, in0);
+        def->puntoGrafico(0, 2, tempo, def0 ? out0 : nascosto);
         if (haIn1)
-            def->puntoGrafico(1, 1, TempoGrafico, in1);
+            def->puntoGrafico(1, 1, tempo, in1);
         if (haOut1)
-            def->puntoGrafico(1, 2, TempoGrafico, def1 ? out1 : nascosto);
+            def->puntoGrafico(1, 2, tempo, def1 ? out1 : nascosto);
     }
 
-    if (RichiestaCommutazione != 0) {
+    if (!PrendoCommutazioneChiesta()) {
         Libero();
         return;
     }
-    RichiestaCommutazione = 1;
     invioCommutazione(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicedeformazione::Commutazione);
 }
 
@@ -293,6 +294,8 @@ const SeguitoPagina ScrittureVSR[] = {
 };
 
 } // namespace
+
+void AzzeroStatoDeformazione() { StatoDeformazione = {}; }
 
 void RegistroSeguitiDeformazione()
 {

@@ -20,6 +20,15 @@ inline constexpr int Chiusura = 352;     // write, then the page closes
 inline constexpr int Commutazione = 399; // the changeover command 3B CE
 } // namespace codicevsr
 
+// What the deformation page shares with its rows.
+struct StatoDeformazioneT {
+    int SondaSelezionata = -1; // the probe the page shows
+    double TempoGrafico = -1;  // the live charts' time, s; -1: the next block starts it at 0
+};
+inline StatoDeformazioneT StatoDeformazione;
+// Their part of the global reset.
+void AzzeroStatoDeformazione();
+
 // What follows the blocks and writes of the deformation and VSR pages.
 void RegistroSeguitiDeformazione();
 void RegistroSeguitiPagVSR();

@@ -7,7 +7,9 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "pages/deformation/deformation_continuations.h"
 #include "pages/deformation/deformation_maps.h"
+#include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/codec.h"
 #include "params/records.h"
@@ -277,11 +279,11 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
         for (int campione : {0, 1})
             ScrivoValoreCanale(c, QStringLiteral("-1"), campione);
 
-    RichiestaCommutazione = -1;
+    AzzeroRichiestaCommutazione();
     cambiata_ = false;
-    SondaSelezionata = -1;
+    StatoDeformazione.SondaSelezionata = -1;
     Cartelle->setCurrentIndex(0);
-    TempoGrafico = -1;
+    StatoDeformazione.TempoGrafico = -1;
 
     CodaScrittura.Codice[0] = -1;
     CodaScrittura.Indice = -1;
@@ -392,7 +394,7 @@ void Deformazione::sceltaSonda(int n)
 {
     if (impostando_ || !SondaInMem[n]->isEnabled() || n > 1)
         return;
-    SondaSelezionata = n;
+    StatoDeformazione.SondaSelezionata = n;
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA5, std::uint8_t(n)});
     const bool era = TimeOutReq && TimeOutReq->isEnabled();
     if (TimeOutReq)
@@ -404,7 +406,7 @@ void Deformazione::sceltaSonda(int n)
 
 void Deformazione::clickAbilDef()
 {
-    const int p = SondaSelezionata;
+    const int p = StatoDeformazione.SondaSelezionata;
     if (impostando_ || !AbilDef->isEnabled() || p < 0 || p > 1)
         return;
     Parametro& flag = ImmagineParametri.ParametriBA[p][5];
@@ -460,8 +462,7 @@ void Deformazione::clickCommutatore()
     const auto com = ValoreCanale(can::STATOCOM);
     if (!alim || !com || alim->trimmed() == QLatin1String("-1") || com->trimmed() == QLatin1String("-1"))
         return;
-    if (RichiestaCommutazione != 1)
-        RichiestaCommutazione = 0;
+    ChiedoCommutazione();
 }
 
 void Deformazione::keyPressEvent(QKeyEvent* e)
@@ -586,7 +587,7 @@ void Deformazione::cambioBlocco(QTableWidget* g)
 
 void Deformazione::lascioCella(QTableWidget* g, const Blocco& b)
 {
-    const int p = SondaSelezionata;
+    const int p = StatoDeformazione.SondaSelezionata;
     if (!evidenziazioneFatta_[ant(g) ? 0 : 1] || p < 0 || p > 1)
         return;
     const QString t = Cella(g, b.riga, b.colonna);
@@ -636,7 +637,7 @@ bool Deformazione::tastoMappa(QTableWidget* g, QKeyEvent* e)
 
 void Deformazione::confermoBlocco(QTableWidget* g, const Blocco& b)
 {
-    const int p = SondaSelezionata;
+    const int p = StatoDeformazione.SondaSelezionata;
     if (!StatoCollegamento.CollegamentoAttivo || p < 0 || p > 1 || !b.valido())
         return;
     const bool a = ant(g);
@@ -806,7 +807,7 @@ void Deformazione::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, 
 
 void Deformazione::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
 
-void Deformazione::lettureFinite() { visualizzoParametri(SondaSelezionata); }
+void Deformazione::lettureFinite() { visualizzoParametri(StatoDeformazione.SondaSelezionata); }
 
 bool Deformazione::dopoTimeout(int)
 {

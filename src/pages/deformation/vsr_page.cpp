@@ -16,6 +16,7 @@
 #include "pages/deformation/vsr_params.h"
 #include "pages/deformation/deformation_continuations.h"
 #include "params/builders.h"
+#include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/codec.h"
 #include "params/flow.h"
@@ -388,8 +389,8 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         ScrivoValoreCanale(c, QStringLiteral("-1"), 1);
     for (int c : {can::IX, can::IY})
         ScrivoValoreCanale(c, QStringLiteral("      -1"), 1);
-    TempoGrafico = -1;
-    RichiestaCommutazione = -1;
+    tempoGrafico_ = -1;
+    AzzeroRichiestaCommutazione();
 
     ListaLettura = ListaRichieste{};
     ListaLettura.Messaggio[0] = {0x21, 0xD3};
@@ -1194,7 +1195,7 @@ void PagVSR::bloccoVivo(const Bytes& r)
     DatoVisVSR[10]->setText(TestoFormato(rapporto, QStringLiteral("#00.0")));
     cmdEraseQBVSR->setEnabled(accumulatoPresente);
     // One point per block on each chart, 0.25 s apart; a probe not fitted draws nothing.
-    TempoGrafico = TempoGrafico < 0 ? 0 : TempoGrafico + 0.25;
+    tempoGrafico_ = tempoGrafico_ < 0 ? 0 : tempoGrafico_ + 0.25;
     for (int id : {can::Lambda1, can::Lambda2})
         if (ConfigSensoreVSR & (id == can::Lambda1 ? 0x10 : 0x20))
             puntoGrafico(GraficoLambda, id - can::Lambda1, ConvertoTestoInNumero(ValoreCanale(id).value_or(QString())));
@@ -1208,7 +1209,7 @@ void PagVSR::puntoGrafico(QCustomPlot* g, int profilo, double y)
 {
     if (profilo >= g->graphCount())
         return;
-    const double x = TempoGrafico;
+    const double x = tempoGrafico_;
     // The window moves on by a third when the trace reaches its right edge.
     if (x > g->xAxis->range().upper)
         g->xAxis->setRange(g->xAxis->range().lower + 20, g->xAxis->range().upper + 20);

@@ -2,6 +2,8 @@
 // follows it in the list (the write of its working copy).
 #include "pages/finetuning/finetuning_continuations.h"
 
+#include "mapfiles/model_corrections.h"
+#include "params/changeover_switch.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
@@ -58,9 +60,10 @@ void bloccoD0(const Bytes& r)
     // measured against, on every visit: changes kept on an earlier visit are
     // the ECU's values now, not a change of this one.
     DecodificoGuadagnoOffsetIniezione(r, true);
-    QDMinModello = CalcoloValoreScalato(d0[3].Valore, d0[1].Valore, d0[2].Valore);
+    auto& a = StatoAffinamento;
+    a.QDMinModello = CalcoloValoreScalato(d0[3].Valore, d0[1].Valore, d0[2].Valore);
     const int modiQD = CorrezioniModello[0];
-    QDMinCorretto = modiQD + 100 != 0 ? QDMinModello * 100 / (modiQD + 100) : 0;
+    a.QDMinCorretto = modiQD + 100 != 0 ? a.QDMinModello * 100 / (modiQD + 100) : 0;
     if (!Prossima(ListaLettura))
         fine();
 }
@@ -90,7 +93,7 @@ const SeguitoPagina ScrittureModiLight[] = {
          if (!avanzo(Pagina::ModiLight))
              return;
          if (c == codiceminimo::Modo)
-             FaseCalibrazione += 1;
+             StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
          else
              scritturaFinita(Pagina::ModiLight, c);
      }},
@@ -102,7 +105,7 @@ const SeguitoPagina ScrittureModiLight[] = {
          if (c == codicemodilight::Scrittura)
              scritturaFinita(Pagina::ModiLight, c);
          else if (c == codiceminimo::Finestra || c == codiceminimo::Modello)
-             FaseCalibrazione += 1;
+             StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
      }},
     {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicemodilight::Scrittura; },
      [](const Bytes&) {
@@ -113,11 +116,11 @@ const SeguitoPagina ScrittureModiLight[] = {
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          FermoTimeout();
-         RichiestaCommutazione = -1;
+         AzzeroRichiestaCommutazione();
          if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
              return;
          if (c == codiceminimo::Modo) {
-             FaseCalibrazione += 1;
+             StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
          } else {
              scritturaFinita(Pagina::ModiLight, c);
              if (c == codicemodilight::Chiusura)
@@ -127,6 +130,10 @@ const SeguitoPagina ScrittureModiLight[] = {
 };
 
 } // namespace
+
+PassoTaraturaMinimo Successivo(PassoTaraturaMinimo p) { return PassoTaraturaMinimo(int(p) + 1); }
+
+void AzzeroStatoAffinamento() { StatoAffinamento = {}; }
 
 void RegistroSeguitiModiLight()
 {

@@ -19,6 +19,7 @@
 #include "pages/finetuning/finetuning_continuations.h"
 #include "params/builders.h"
 #include "params/carburation_model.h"
+#include "params/changeover_switch.h"
 #include "params/codec.h"
 #include "params/flow.h"
 #include "platform/clock.h"
@@ -214,9 +215,9 @@ ModiLight::ModiLight(QWidget* genitore) : QWidget(genitore)
     Commutatore->setEnabled(true);
     barreAttive_ = true;
     tempoGrafici_ = -1;
-    RichiestaCommutazione = -1;
+    AzzeroRichiestaCommutazione();
     TaraturaMinimoInCorso = false;
-    FaseCalibrazione = -1;
+    StatoAffinamento.Passo = PassoTaraturaMinimo::Nessuno;
     const bool calibrazioni = consentoCalibrazioni();
     Aff_Minimo->setEnabled(calibrazioni);
     Aff_Facile->setEnabled(calibrazioni);
@@ -260,7 +261,7 @@ ModiLight::~ModiLight()
     RegistroBlocchiPagina.rimuovo(lid::Temperature);
     // the step cell is shared with the other calibration pages' engines
     if (TaraturaMinimoInCorso)
-        FaseCalibrazione = -1;
+        StatoAffinamento.Passo = PassoTaraturaMinimo::Nessuno;
     TaraturaMinimoInCorso = false;
 }
 

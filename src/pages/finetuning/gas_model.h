@@ -1,7 +1,8 @@
 #pragma once
 // The gas injection model of block D0 (gain M, offset Q, idle point TONMinGas)
 // and the two percent corrections a fitter applies to it on the fine-tuning page.
-#include "params/ports.h"
+#include "mapfiles/model_corrections.h"
+#include "pages/finetuning/finetuning_continuations.h"
 #include "params/records.h"
 
 #include <QString>
@@ -22,8 +23,8 @@ Parametro& CampoD0(int campo);
 inline int& CorrezioneQD = CorrezioniModello[0];
 inline int& CorrezioneM = CorrezioniModello[1];
 // The gas time at the idle point (1/1024 ms) and the same without the idle correction.
-inline double& QDMinGas = QDMinModello;
-inline double& QDMinBase = QDMinCorretto;
+inline double& QDMinGas = StatoAffinamento.QDMinModello;
+inline double& QDMinBase = StatoAffinamento.QDMinCorretto;
 
 inline constexpr int MinimoBarra = -99, MassimoBarra = 100;
 

@@ -3,6 +3,7 @@
 #include "link/scheduler.h"
 #include "live/channel_table.h"
 #include "live/sample.h"
+#include "pages/finetuning/finetuning_continuations.h"
 #include "pages/finetuning/gas_model.h"
 #include "params/builders.h"
 #include "params/carburation_model.h"
@@ -18,7 +19,9 @@ namespace gasecu {
 
 namespace {
 
-int& Passo() { return FaseCalibrazione; }
+PassoTaraturaMinimo& Passo() { return StatoAffinamento.Passo; }
+void PassoSuccessivo() { Passo() = Successivo(Passo()); }
+using P = PassoTaraturaMinimo;
 double Adesso() { return servizi().loop ? servizi().loop->clock().secondsSinceMidnight() : 0; }
 bool Trascorso(double inizio, double secondi) { return ControlloTempoTrascorso(inizio, secondi); }
 double Valore(int campo) { return CampoD0(campo).Valore; }
@@ -85,7 +88,7 @@ void MotoreTaraturaMinimo::avvio()
     fermoRinviato_ = false;
     chiaveArresto_ = Testo0;
     vista_.erroreMinimo(std::nullopt, true);
-    Passo() = 1;
+    Passo() = P::Avvio;
     TaraturaMinimoInCorso = true;
     vista_.statoTasti(true);
 }
@@ -99,7 +102,7 @@ void MotoreTaraturaMinimo::scritturaBreve(const Bytes& messaggio)
     CodaScrittura.Codice[1] = -1;
     CodaScrittura.Indice = 0;
     PreparoMessaggio(messaggio, codiceminimo::Modo, 2000, 50);
-    Passo() += 1;
+    PassoSuccessivo();
 }
 
 void MotoreTaraturaMinimo::scrivoModello(int codice) { MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, codice); }
@@ -128,55 +131,55 @@ void MotoreTaraturaMinimo::eseguo()
         termino(true);
         return;
     }
-    int& passo = Passo();
-    if (passo == 1) {
+    PassoTaraturaMinimo& passo = Passo();
+    if (passo == P::Avvio) {
         inizioFase_ = -1;
         vista_.segnalazioneMinimo(QStringLiteral("SEGNALAZIONEMINIMO.3"));
         scritturaBreve({0x3B, 0xCE, 0x80});
     }
-    if (passo == 3)
+    if (passo == P::MediaBenzina)
         passoMedia(p, tq);
-    if (passo == 5) {
+    if (passo == P::RitardoIniettori) {
         MascheraIniettori.Ritardo = 15;
         MascheraIniettori.Maschera = MascheraCilindri();
         scritturaBreve({0x3B, 0xCD, MascheraCilindri(), 15});
     }
-    if (passo == 7)
+    if (passo == P::PassoAGas)
         scritturaBreve({0x3B, 0xCE, 0x81});
-    if (passo == 9) {
+    if (passo == P::InizioFinestre) {
         inizioFase_ = -1;
-        passo = 10;
+        passo = P::Finestra;
     }
-    if (passo == 10)
+    if (passo == P::Finestra)
         passoFinestra(p, tb);
-    if (passo == 12)
+    if (passo == P::Tolleranza)
         passoTolleranza();
-    if (passo == 21)
+    if (passo == P::ControlloZero)
         passoZero();
-    if (passo == 31) {
+    if (passo == P::PausaRuotato) {
         if (inizioFase_ == -1)
             inizioFase_ = Adesso();
         if (Trascorso(inizioFase_, 5)) {
             inizioStabilita_ = Adesso();
             sommaErrore_ = numeroErrori_ = sommaTONMin_ = numeroTONMin_ = sommaObiettivo_ = 0;
-            passo = 40;
+            passo = P::SecondaFinestra;
         }
     }
-    if (passo == 40)
+    if (passo == P::SecondaFinestra)
         passoFinestra(p, tb);
-    if (passo == 42)
+    if (passo == P::SecondaTolleranza)
         passoTolleranza();
-    if (passo == 51)
-        passo = 60;
-    if (passo == 60) {
+    if (passo == P::SecondoPuntoMinimoScritto)
+        passo = P::RitardoLetto;
+    if (passo == P::RitardoLetto) {
         MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto;
         scritturaBreve({0x3B, 0xCD, MascheraCilindri(), std::uint8_t(MascheraIniettori.Ritardo)});
     }
-    if (passo == 62)
+    if (passo == P::RitornoBenzina)
         scritturaBreve({0x3B, 0xCE, 0x01});
-    if (passo == 64)
-        passo = 100;
-    if (passo >= 100)
+    if (passo == P::BenzinaScritta)
+        passo = P::Fine;
+    if (passo >= P::Fine)
         fine(passo);
 }
 
@@ -204,7 +207,7 @@ void MotoreTaraturaMinimo::passoMedia(double p, double tq)
                                                         Valore(campod0::MAPRiferimento),
                                                         Valore(campod0::TempoBenzinaRiferimento));
     if (!pendenza) {
-        Passo() = 110;
+        Passo() = P::PendenzaImpossibile;
         return;
     }
     media.Pendenza = *pendenza;
@@ -216,7 +219,7 @@ void MotoreTaraturaMinimo::passoMedia(double p, double tq)
         return;
     q.Valore = nuovo;
     mostroModello();
-    Passo() += 1;
+    PassoSuccessivo();
     scrivoModello(codiceminimo::Modello);
     inizioFase_ = -1;
 }
@@ -266,19 +269,19 @@ void MotoreTaraturaMinimo::passoFinestra(double p, double tb)
         return;
     q.Valore = nuovo;
     mostroModello();
-    Passo() += 1;
+    PassoSuccessivo();
     scrivoModello(codiceminimo::Finestra);
     inizioFase_ = -1;
 }
 
 void MotoreTaraturaMinimo::passoTolleranza()
 {
-    int& passo = Passo();
-    const bool seconda = passo == 42;
+    PassoTaraturaMinimo& passo = Passo();
+    const bool seconda = passo == P::SecondaTolleranza;
     if (inizioStabilita_ == -1)
         inizioStabilita_ = Adesso();
     if (!Trascorso(inizioStabilita_, 15) || numeroTONMin_ <= 0) {
-        passo = seconda ? 40 : 10;
+        passo = seconda ? P::SecondaFinestra : P::Finestra;
         return;
     }
     const double ton = ConvertoMillisecondiInTick(sommaTONMin_ / numeroTONMin_);
@@ -294,7 +297,7 @@ void MotoreTaraturaMinimo::passoTolleranza()
         CampoD0(campod0::SogliaTON).Valore = Arrotondo(std::max(*zero, 0.0), 3);
     }
     mostroModello();
-    passo = seconda ? 50 : 20;
+    passo = seconda ? P::AttesaSecondoPuntoMinimo : P::AttesaPuntoMinimo;
     scrivoModello(codiceminimo::Modello);
 }
 
@@ -307,7 +310,7 @@ void MotoreTaraturaMinimo::passoZero()
         return;
     }
     if (*z >= 0.35 && *z <= 1.1) {
-        Passo() = 60;
+        Passo() = P::RitardoLetto;
         return;
     }
     const double verso = *z < 0.35 ? 0.35 : 1.1;
@@ -323,7 +326,7 @@ void MotoreTaraturaMinimo::passoZero()
     CampoD0(campod0::M).Valore = ruotato->m;
     CampoD0(campod0::Q).Valore = ruotato->q;
     mostroModello();
-    Passo() = 30;
+    Passo() = P::AttesaModelloRuotato;
     scrivoModello(codiceminimo::Modello);
     inizioFase_ = -1;
 }
@@ -339,9 +342,9 @@ bool MotoreTaraturaMinimo::scrivibile(double m, double q, double tonTick)
     return false;
 }
 
-void MotoreTaraturaMinimo::fine(int passo)
+void MotoreTaraturaMinimo::fine(PassoTaraturaMinimo passo)
 {
-    if (passo == 110) {
+    if (passo == P::PendenzaImpossibile) {
         // The ECU is still in its calibration mode: give it back like a stop.
         termino(true);
         chiaveArresto_ = QStringLiteral("SEGNALAZIONEMINIMO.2");
@@ -350,7 +353,7 @@ void MotoreTaraturaMinimo::fine(int passo)
     }
     vista_.segnalazioneMinimo(QStringLiteral("SEGNALAZIONEMINIMO.1"));
     TaraturaMinimoInCorso = false;
-    Passo() = -1;
+    Passo() = P::Nessuno;
     CodaScrittura.Indice = -1;
     CodaScrittura.Codice[0] = -1;
     vista_.statoTasti(false);
@@ -364,7 +367,7 @@ void MotoreTaraturaMinimo::termino(bool ripristina)
     vista_.erroreMinimo(std::nullopt, true);
     TaraturaMinimoInCorso = false;
     fermoRinviato_ = false;
-    Passo() = -1;
+    Passo() = P::Nessuno;
     if (!ripristina) {
         CodaScrittura.Indice = -1;
         CodaScrittura.Codice[0] = -1;

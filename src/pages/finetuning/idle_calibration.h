@@ -58,7 +58,7 @@ private:
     void scritturaBreve(const Bytes& messaggio);
     void scrivoModello(int codice);
     void mostroModello();
-    void fine(int passo);
+    void fine(PassoTaraturaMinimo passo);
     void passoMedia(double p, double tq);
     void passoFinestra(double p, double tb);
     void passoTolleranza();

@@ -46,6 +46,8 @@ const SeguitoPagina ScrittureT_Lambda[] = {
 
 } // namespace
 
+void AzzeroStatoLambda() { SondaPaginaLambda = 0; }
+
 void RegistroSeguitiT_Lambda()
 {
     RegistroSeguitiPagine(Seguiti);

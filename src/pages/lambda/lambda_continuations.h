@@ -9,6 +9,12 @@ inline constexpr int Scrittura = 251; // 3B BA
 inline constexpr int Chiusura = 252;  // 3B BA, then the page closes
 } // namespace codicelambda
 
+// The probe the lambda-probe page shows and calibrates (0 or 1); the end of
+// its entry reads picks it in the guided set-up.
+inline int SondaPaginaLambda = 0;
+// The page's part of the global reset.
+void AzzeroStatoLambda();
+
 // What follows the lambda-probe page's blocks and writes.
 void RegistroSeguitiT_Lambda();
 

@@ -17,6 +17,7 @@
 #include "pages/live/live_chart.h"
 #include "pages/live/live_recovery.h"
 #include "pages/live/live_continuations.h"
+#include "params/changeover_switch.h"
 #include "platform/ini_profile.h"
 #include "platform/services.h"
 #include "shell/conversions.h"

@@ -4,6 +4,7 @@
 #include "pages/rpm/rpm_continuations.h"
 
 #include "ident/configuration.h"
+#include "params/changeover_switch.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
@@ -169,7 +170,7 @@ const SeguitoPagina ScrittureT_Giri[] = {
          const int c = CodiceRichiesta;
          FermoTimeout();
          PausaP3();
-         RichiestaCommutazione = -1;
+         AzzeroRichiestaCommutazione();
          scritta(c);
      }},
 };

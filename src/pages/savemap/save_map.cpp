@@ -8,6 +8,7 @@
 #include "link/status.h"
 #include "link_services/ecu_reset.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/model_corrections.h"
 #include "mapfiles/srecord.h"
 #include "mapfiles/upload.h"
 #include "mapfiles/user_maps.h"
@@ -337,7 +338,7 @@ void ControlloreSalvaOWL::salvo()
                            {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
                             {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}});
         // The fine-tuning page's pending corrections belong to the map being saved.
-        CorrezioniModello[0] = CorrezioniModello[1] = 0;
+        AzzeroCorrezioniModello();
         const fs::path b = *base;
         UltimaMappaSalvata = QString::fromStdString(b.string());
 

@@ -13,6 +13,7 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "params/builders.h"
+#include "params/changeover_switch.h"
 #include "params/codec.h"
 #include "params/records.h"
 #include "shell/chart_look.h"

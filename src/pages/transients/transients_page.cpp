@@ -14,6 +14,7 @@
 #include "pages/transients/transients_params.h"
 #include "pages/transients/transients_continuations.h"
 #include "params/builders.h"
+#include "params/changeover_switch.h"
 #include "params/codec.h"
 #include "params/records.h"
 #include "shell/conversions.h"
