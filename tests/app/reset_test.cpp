@@ -1,5 +1,11 @@
 #include "app/reset.h"
 #include "link/scheduler.h"
+#include "mapfiles/model_corrections.h"
+#include "pages/carburation/automapping_step.h"
+#include "pages/deformation/deformation_continuations.h"
+#include "pages/finetuning/finetuning_continuations.h"
+#include "pages/lambda/lambda_continuations.h"
+#include "params/changeover_switch.h"
 #include "params/records.h"
 #include "shell/editions.h"
 #include "shell/navigation.h"
@@ -45,4 +51,44 @@ TEST(StartupReset, DescriptorsIdleLinkAndEmptySavePaths)
             EXPECT_EQ(LeggoProfilo(ini, QStringLiteral("ULTIMI_PERCORSI"), QString::fromLatin1(k), QStringLiteral("missing")),
                       QString());
     }
+}
+
+TEST(StartupReset, EveryOwnerClearsItsPageStateAndTheEditionReadStays)
+{
+    QTemporaryDir cartella;
+    CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
+    FlagEdizione = {};
+    FlagEdizione.RVM = true;
+    ChiedoCommutazione();
+    TrattengoIniettori(true);
+    CorrezioniModello[0] = 12;
+    CorrezioniModello[1] = -7;
+    StatoCarburazione.Passo = PassoAutomappatura::Accelerate;
+    StatoCarburazione.CorrezioneInizialeAutomappatura = -20;
+    StatoCarburazione.AvvioAutomappaturaGuidata = true;
+    StatoAffinamento.Passo = PassoTaraturaMinimo::Finestra;
+    StatoAffinamento.QDMinModello = 5;
+    StatoDeformazione.SondaSelezionata = 1;
+    StatoDeformazione.TempoGrafico = 3.5;
+    SondaPaginaLambda = 1;
+
+    InizializzoVariabiliGlobali();
+    EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Nessuno);
+    EXPECT_FALSE(IniettoriTrattenuti());
+    EXPECT_EQ(CorrezioniModello[0], 0);
+    EXPECT_EQ(CorrezioniModello[1], 0);
+    EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno);
+    EXPECT_EQ(StatoCarburazione.CorrezioneInizialeAutomappatura, 0);
+    EXPECT_FALSE(StatoCarburazione.AvvioAutomappaturaGuidata);
+    EXPECT_EQ(StatoAffinamento.Passo, PassoTaraturaMinimo::Nessuno);
+    EXPECT_EQ(StatoAffinamento.QDMinModello, 0);
+    EXPECT_EQ(StatoDeformazione.SondaSelezionata, -1);
+    EXPECT_EQ(StatoDeformazione.TempoGrafico, -1);
+    EXPECT_EQ(SondaPaginaLambda, 0);
+    // the start and the NXQ selector set the edition before this reset
+    EXPECT_TRUE(FlagEdizione.RVM);
+
+    AzzeroProgramma();
+    EXPECT_FALSE(FlagEdizione.RVM);
+    CartellaProgramma.clear();
 }

@@ -3,6 +3,7 @@
 #include "tests/ecuinfo/page_fixture.h"
 #include "tests/support/message_answers.h"
 
+#include "app/reset.h"
 #include "mapfiles/map_image.h"
 #include "obd/obd_state.h"
 #include "pages/ecuinfo/ecu_info_page.h"
@@ -54,7 +55,7 @@ protected:
     void TearDown() override
     {
         Programma::TearDown();
-        FlagEdizione.RVM = false;
+        AzzeroProgramma(); // the next test starts from a clean program
     }
     void avanzo(int ms)
     {

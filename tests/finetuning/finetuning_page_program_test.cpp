@@ -1,5 +1,6 @@
 // The fine-tuning page in the whole program, opened from the home menu,
 // against the simulated gas ECU with its engine and a car behind it.
+#include "app/reset.h"
 #include "pages/finetuning/finetuning_continuations.h"
 #include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
@@ -479,7 +480,7 @@ protected:
     void TearDown() override
     {
         PaginaModiLight::TearDown();
-        FlagEdizione.RVM = false;
+        AzzeroProgramma(); // the next test starts from a clean program
     }
     static std::filesystem::path file(const char* nome) { return CartellaProgramma / nome; }
     static int righe(const char* nome)

@@ -4,6 +4,7 @@
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
+#include "app/reset.h"
 #include "link/status.h"
 #include "live/sample.h"
 #include "live/views.h"
@@ -113,10 +114,8 @@ protected:
         RegistroPagine::istanza().azzero();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
-        MappeLette = false;
         StatoProceduraGuidata = {};
-        FlagEdizione.RVM = false;
-        ModoCalibrazione = -1;
+        AzzeroProgramma(); // the next test starts from a clean program
     }
 
     sim::MemoriaEcu memoria;

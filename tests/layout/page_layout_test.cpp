@@ -5,6 +5,7 @@
 #include "tests/app/program_fixture.h"
 #include "tests/layout/layout_check.h"
 
+#include "app/reset.h"
 #include "mapfiles/map_image.h"
 #include "platform/files.h"
 #include "platform/port.h"
@@ -226,8 +227,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
         StatoProceduraGuidata = {};
-        FlagEdizione.RVM = false;
-        MappeLette = false;
+        AzzeroProgramma(); // the next test starts from a clean program
         StatoMenu.MappeDaSalvare = false;
         StatoMenu.PagineModificate = {};
     }

@@ -3,6 +3,7 @@
 // the simulated ECU with a running engine and a car behind it.
 #include "tests/app/program_fixture.h"
 
+#include "app/reset.h"
 #include "link/scheduler.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
@@ -70,7 +71,7 @@ protected:
     void TearDown() override
     {
         Programma::TearDown();
-        FlagEdizione.RVM = false;
+        AzzeroProgramma(); // the next test starts from a clean program
     }
 
     QString impostazione(const char* sezione, const QString& chiave) const
