@@ -73,13 +73,6 @@ void memorizzoImpianto(Parametro& p, double v)
 
 } // namespace
 
-double ImmagineRecord::leggo(int record) const
-{
-    if (record < 1 || record > numeroRecord())
-        return 0;
-    return ValoreTestoRecord(dati_.mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6));
-}
-
 bool ValoreMemorizzabile(double grezzo)
 {
     if (!std::isfinite(grezzo))
@@ -88,18 +81,14 @@ bool ValoreMemorizzabile(double grezzo)
     return v >= -32768 && v <= 65535;
 }
 
-bool ImmagineRecord::scrivo(int record, double valore)
+bool ScrivoParolaRecord(ImmagineMappaInMemoria& immagine, int record, double valore)
 {
-    if (record < 1 || record > numeroRecord() || !ValoreMemorizzabile(valore))
+    if (!immagine.ha(record) || !ValoreMemorizzabile(valore))
         return false;
     const double v = ArrotondoLontanoDaZero(valore);
-    if (leggo(record) == v)
+    if (immagine.leggo(record) == v)
         return true;
-    const std::optional<QString> testo = FormattoValoreMappa(v);
-    if (!testo)
-        return false;
-    dati_.replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, testo->toLatin1());
-    return true;
+    return immagine.scrivo(record, v);
 }
 
 double DaMemorizzatoTaratura(int k, int t, double x)
@@ -182,7 +171,7 @@ EsitoCalibrazione PrendoDatiFile()
             return erroreCaricamento(dettaglio);
         riferimento = mappa;
     }
-    const ImmagineRecord m(*mappa), r(*riferimento);
+    const ImmagineMappaInMemoria m(*mappa), r(*riferimento);
 
     auto& c5 = ImmagineParametri.C5;
     memorizzoImpianto(c5[2], m.leggo(163));
@@ -239,7 +228,7 @@ EsitoCalibrazione SalvoTarature()
     const std::optional<QByteArray> letto = leggoImmagine(file, &dettaglio);
     if (!letto)
         return erroreSalvataggio(dettaglio);
-    ImmagineRecord m(*letto);
+    ImmagineMappaInMemoria m(*letto);
     // Records to write and, beside them, what each value becomes once saved.
     std::array<std::array<double, NumeroTarature>, NumeroCodiciDiagnosi> grezzi{};
     std::array<double, NumeroParametriAggiuntivi + 1> grezziAggiuntivi{};
@@ -248,7 +237,7 @@ EsitoCalibrazione SalvoTarature()
     for (int k = 0; k < NumeroCodiciDiagnosi && scritto; ++k) {
         const VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];
         const int rec = RecordAbilitazione + k / 16;
-        scritto = m.scrivo(rec, conBit(m.leggo(rec), k % 16, v.Abilitazione.Valore == 1));
+        scritto = ScrivoParolaRecord(m, rec, conBit(m.leggo(rec), k % 16, v.Abilitazione.Valore == 1));
         for (int t = 0; t < NumeroTarature && scritto; ++t) {
             const TaraturaDiagnosi& c = v.Tarature[std::size_t(t)];
             const double mostrato = ConvertoTestoInNumero(c.Valore);
@@ -256,12 +245,12 @@ EsitoCalibrazione SalvoTarature()
             const double g = mostrato == ConvertoTestoInNumero(c.ValoreLetto) ? c.GrezzoLetto
                                                                               : InMemorizzatoTaratura(k, t, mostrato);
             grezzi[std::size_t(k)][std::size_t(t)] = ArrotondoLontanoDaZero(g);
-            scritto = m.scrivo(c.Record, g);
+            scritto = ScrivoParolaRecord(m, c.Record, g);
             if (!scritto)
                 dettaglio = codice(k) + QStringLiteral(": value out of range for its record");
         }
         for (const OpzioneDiagnosi* o : {&v.Ricommutazione, &v.Buzzer, &v.SpiaCheck})
-            scritto = scritto && m.scrivo(o->Record, conBit(m.leggo(o->Record), o->Bit, o->Valore == 1));
+            scritto = scritto && ScrivoParolaRecord(m, o->Record, conBit(m.leggo(o->Record), o->Bit, o->Valore == 1));
     }
     for (int n = 1; n <= NumeroParametriAggiuntivi && scritto; ++n) {
         const ParametroAggiuntivo& p = ParametriAggiuntivi[std::size_t(n)];
@@ -269,7 +258,7 @@ EsitoCalibrazione SalvoTarature()
             continue;
         const double g = p.Valore == p.ValoreLetto ? p.GrezzoLetto : InMemorizzatoAggiuntivo(n, p.Valore);
         grezziAggiuntivi[std::size_t(n)] = ArrotondoLontanoDaZero(g);
-        scritto = m.scrivo(p.Record, g);
+        scritto = ScrivoParolaRecord(m, p.Record, g);
         if (!scritto)
             dettaglio = QStringLiteral("additional parameter %1: value out of range for its record").arg(n);
     }
@@ -352,25 +341,23 @@ void RipristinoValoriLetti()
 }
 
 namespace {
-void spengoBit(QByteArray& immagine, int indiceCodice, int record, int b, bool modoFile, int versioneSoftware)
+void spengoBit(ImmagineMappaInMemoria& immagine, int indiceCodice, int record, int b, bool modoFile,
+               int versioneSoftware)
 {
     if (!modoFile && !DiagnosiGestita(TabellaDiagnosi[std::size_t(indiceCodice)], versioneSoftware))
         return;
-    ImmagineRecord m(immagine);
-    if (record > m.numeroRecord())
-        return;
-    if (m.scrivo(record, conBit(m.leggo(record), b, false)))
-        immagine = m.dati();
+    ScrivoParolaRecord(immagine, record, conBit(immagine.leggo(record), b, false));
 }
 } // namespace
 
-void CorreggoBitDiagnosiRec481(QByteArray& immagine, int selettoreSonda, bool modoFile, int versioneSoftware)
+void CorreggoBitDiagnosiRec481(ImmagineMappaInMemoria& immagine, int selettoreSonda, bool modoFile,
+                               int versioneSoftware)
 {
     const int c = selettoreSonda != 0 ? 5 : 3; // P1150 : P1130, entry and bit alike
     spengoBit(immagine, c, 481, c, modoFile, versioneSoftware);
 }
 
-void CorreggoBitDiagnosiRec483(QByteArray& immagine, bool modoFile, int versioneSoftware)
+void CorreggoBitDiagnosiRec483(ImmagineMappaInMemoria& immagine, bool modoFile, int versioneSoftware)
 {
     spengoBit(immagine, 34, 483, 2, modoFile, versioneSoftware); // P1335
 }

@@ -3,9 +3,9 @@
 // option bits in records 481..492, eight value blocks in records 513..896 and
 // the additional parameters in records 897..930. The reference copy
 // OWLDIAGNOSI.TMP keeps the image as first loaded after a map read.
+#include "mapfiles/map_record.h"
 #include "shell/menu_state.h"
 
-#include <QByteArray>
 #include <QString>
 
 namespace gasecu {
@@ -16,22 +16,11 @@ namespace gasecu {
 // the map save on it, and the map read clears it.
 inline bool& DiagnosiModificata = StatoMenu.DiagnosiModificata;
 
-// The records of a map image held in memory: 8 bytes each, numbered from 1.
-class ImmagineRecord {
-public:
-    explicit ImmagineRecord(QByteArray dati) : dati_(std::move(dati)) {}
-    int numeroRecord() const { return int(dati_.size() / 8); }
-    // A record past the end, or not a clean whole number, reads as 0.
-    double leggo(int record) const;
-    // Whole number, halves away from zero. False (nothing changed) when the
-    // record is past the end or the value does not fit a 16-bit word
-    // (-32768..65535). A record whose value does not change keeps its bytes.
-    bool scrivo(int record, double valore);
-    const QByteArray& dati() const { return dati_; }
-
-private:
-    QByteArray dati_;
-};
+// A calibration value into its record: a whole number, halves away from zero.
+// False (nothing changed) when the record is past the end or the value does
+// not fit a 16-bit word (-32768..65535). A record whose value does not change
+// keeps its bytes.
+bool ScrivoParolaRecord(ImmagineMappaInMemoria& immagine, int record, double valore);
 
 // A stored value fits a record of the ECU's map: a 16-bit word, signed or not.
 bool ValoreMemorizzabile(double grezzo);
@@ -79,7 +68,8 @@ inline CaratteristicaSensore CaratteristicaP1608;
 // For the savers of the lambda-probe and RPM-signal pages: switch a probe's
 // (selector 0 first, else second) or the RPM signal's diagnosis off in a map
 // image they are writing, when in file mode or the code counts for the ECU.
-void CorreggoBitDiagnosiRec481(QByteArray& immagine, int selettoreSonda, bool modoFile, int versioneSoftware);
-void CorreggoBitDiagnosiRec483(QByteArray& immagine, bool modoFile, int versioneSoftware);
+void CorreggoBitDiagnosiRec481(ImmagineMappaInMemoria& immagine, int selettoreSonda, bool modoFile,
+                               int versioneSoftware);
+void CorreggoBitDiagnosiRec483(ImmagineMappaInMemoria& immagine, bool modoFile, int versioneSoftware);
 
 } // namespace gasecu

@@ -1,5 +1,6 @@
 #include "mapfiles/map_image.h"
 
+#include "mapfiles/map_record.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "platform/ini_profile.h"
@@ -8,6 +9,7 @@
 #include "shell/settings.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace gasecu {
 
@@ -79,18 +81,18 @@ std::optional<QByteArray> LeggoFileImmagineMappa(const std::filesystem::path& fi
 std::optional<double> LeggoRecordMappa(const std::filesystem::path& file, int record, QString* errore)
 {
     auto dati = LeggoFileImmagineMappa(file, errore);
-    if (!dati || record < 1 || qsizetype(record) * LunghezzaRecordMappa > dati->size())
+    if (!dati)
         return std::nullopt;
-    return ValoreTestoRecord(dati->mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6));
+    return ImmagineMappaInMemoria(std::move(*dati)).valore(record);
 }
 
 bool ScrivoRecordMappa(const std::filesystem::path& file, int record, const QByteArray& sei, QString* errore)
 {
     auto dati = LeggoFileImmagineMappa(file, errore);
-    if (!dati || sei.size() != 6 || record < 1 || qsizetype(record) * LunghezzaRecordMappa > dati->size())
+    if (!dati)
         return false;
-    dati->replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, sei);
-    return writeFileWhole(file, *dati, errore);
+    ImmagineMappaInMemoria immagine(std::move(*dati));
+    return immagine.scrivoTesto(record, sei) && writeFileWhole(file, immagine.dati(), errore);
 }
 
 } // namespace gasecu

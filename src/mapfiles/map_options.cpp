@@ -1,6 +1,7 @@
 #include "mapfiles/map_options.h"
 
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "shell/conversions.h"
 #include "shell/file_utils.h"
 
@@ -8,28 +9,19 @@
 
 namespace gasecu {
 
-namespace {
-// A record past the end of the file reads as 0, as an empty record would.
-double Valore(const QByteArray& immagine, int record)
-{
-    const qsizetype da = qsizetype(record - 1) * LunghezzaRecordMappa;
-    if (da + 6 > immagine.size())
-        return 0;
-    return ValoreTestoRecord(immagine.mid(da, 6));
-}
-} // namespace
-
 bool LeggoOpzioneFileMappa(const std::filesystem::path& file, int indice, int versioneSoftware,
                            const RequisitiDiagnosi& requisiti)
 {
     if (!TrovoFile(file, AttributoNormale))
         return false;
-    const auto immagine = LeggoFileImmagineMappa(file);
-    if (!immagine)
+    const auto dati = LeggoFileImmagineMappa(file);
+    if (!dati)
         return false;
+    // A record past the end of the file reads as 0, as an empty record would.
+    const ImmagineMappaInMemoria immagine(*dati);
     if (indice == -1) {
         for (int record = 481; record <= 483; ++record)
-            if (Valore(*immagine, record) != 0)
+            if (immagine.leggo(record) != 0)
                 return true;
         return false;
     }
@@ -40,7 +32,7 @@ bool LeggoOpzioneFileMappa(const std::filesystem::path& file, int indice, int ve
     if (!requisito || !requisito->Prevista || versioneSoftware < requisito->VersioneMinima)
         return false;
     const int record = 481 + indice / 16;
-    const double v = std::round(Valore(*immagine, record));
+    const double v = std::round(immagine.leggo(record));
     if (!std::isfinite(v) || std::fabs(v) > 2147483647.0)
         return false;
     const auto parola = static_cast<std::int32_t>(v);

@@ -2,6 +2,7 @@
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "obd/pid_table.h"
 #include "platform/files.h"
 #include "sensordb/sensor_database.h"
@@ -23,24 +24,6 @@ namespace gasecu {
 
 namespace {
 
-struct ImmagineInMemoria {
-    QByteArray dati;
-    bool ha(int record) const { return record >= 1 && qsizetype(record) * LunghezzaRecordMappa <= dati.size(); }
-    double leggo(int record) const
-    {
-        return ValoreTestoRecord(dati.mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6));
-    }
-    // False when the record is missing or the value has no six-character text.
-    bool scrivo(int record, double valore)
-    {
-        const std::optional<QString> t = FormattoValoreMappa(valore);
-        if (!ha(record) || !t)
-            return false;
-        dati.replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
-        return true;
-    }
-};
-
 void Imposto(Parametro& p, double v)
 {
     p.Valore = v;
@@ -49,7 +32,7 @@ void Imposto(Parametro& p, double v)
 
 // The rpm break points of the database's default row, with their mid-points
 // recomputed, into the parameter image and records 3124..3140.
-void PuntiGiriDaDatabase(ImmagineInMemoria& im)
+void PuntiGiriDaDatabase(ImmagineMappaInMemoria& im)
 {
     QSqlQuery q = DatabaseSensori->query(QStringLiteral("SELECT * FROM LIMITI_GIRI WHERE Tipo = ?"), {0});
     if (!q.isActive() || !q.next())
@@ -64,7 +47,7 @@ void PuntiGiriDaDatabase(ImmagineInMemoria& im)
         im.scrivo(recordobd::PrimoPuntoGiri + i, p.AsseGiri[i].Valore);
 }
 
-void CorrezioniOLDaDatabase(ImmagineInMemoria& im)
+void CorrezioniOLDaDatabase(ImmagineMappaInMemoria& im)
 {
     if (!AproDatabaseSensori(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori)) {
         ChiudoDatabaseSensori();
@@ -105,7 +88,7 @@ void LeggoParametriOBDMappa(const std::filesystem::path& file)
         qWarning().noquote() << "map image:" << errore;
         return;
     }
-    const ImmagineInMemoria im{*dati};
+    const ImmagineMappaInMemoria im{*dati};
     // A record the file lacks, or a value its field cannot hold, ends the reading.
     if (!im.ha(recordobd::ConfigurazioneSensori))
         return;
@@ -147,7 +130,7 @@ bool SalvoParametriOBDMappa(const std::filesystem::path& file, bool abilitoAriaO
         qWarning().noquote() << "map image:" << errore;
         return false;
     }
-    ImmagineInMemoria im{*dati};
+    ImmagineMappaInMemoria im{*dati};
     // Records up to the first that cannot be written, as a failed write stops the saving.
     [&] {
         if (!im.scrivo(recordobd::TipoCom, TipoComOBD.Valore))
@@ -170,7 +153,7 @@ bool SalvoParametriOBDMappa(const std::filesystem::path& file, bool abilitoAriaO
             CorrezioniOLDaDatabase(im);
         }
     }();
-    if (!writeFileWhole(file, im.dati, &errore)) {
+    if (!writeFileWhole(file, im.dati(), &errore)) {
         qWarning().noquote() << "map image:" << errore;
         return false;
     }

@@ -42,29 +42,17 @@ void Ciclica(int voce, const Bytes& messaggio)
 const Bytes RichiestaAlpha{0x21, 0x20, 0x70, 0x09, 0x04};
 
 enum class Lista { Lettura, Scrittura };
-void FineSuPagina(Lista lista, void (*abilito)())
+// The list is over: the page is enabled again through its view, when loaded.
+template <class Vista>
+void FineSuPagina(Lista lista, Vista* VisteOBDT::*vista)
 {
     CursoreNormale();
     Libero();
     (lista == Lista::Lettura ? ListaLettura : CodaScrittura).Indice = -1;
-    abilito();
+    if (Vista* v = VisteOBD.*vista)
+        v->abilito();
     CodiceRichiesta = -1;
 }
-
-// A step of a page's view, skipped when its page is not loaded.
-template <auto Vista, auto Passo>
-void Dico()
-{
-    if (auto* v = VisteOBD.*Vista)
-        (v->*Passo)();
-}
-constexpr auto AbilitoLive = Dico<&VisteOBDT::live, &VistaOBDLive::abilito>;
-constexpr auto AbilitoParOBD = Dico<&VisteOBDT::parametri, &VistaParOBD::abilito>;
-constexpr auto AbilitoAutomappatura = Dico<&VisteOBDT::automappatura, &VistaAutomappatura::abilito>;
-constexpr auto AbilitoModiLight = Dico<&VisteOBDT::correttori, &VistaCorrettori::abilito>;
-constexpr auto AbilitoVisInf = Dico<&VisteOBDT::identificazione, &VistaIdentificazioneOBD::abilito>;
-constexpr auto AbilitoCorrettori = Dico<&VisteOBDT::correttori, &VistaCorrettori::abilitoCorrettori>;
-constexpr auto FineFaseOBD = Dico<&VisteOBDT::automappatura, &VistaAutomappatura::fineFaseOBD>;
 
 void SvuotoValori()
 {
@@ -213,7 +201,8 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
         if (CodiceRichiesta == -1)
             return; // the reply of the cycle: the page was never held
         CursoreNormale();
-        AbilitoLive();
+        if (VisteOBD.live)
+            VisteOBD.live->abilito();
         CodiceRichiesta = -1;
         return;
     }
@@ -225,7 +214,8 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
         ListaLettura.Indice = -1;
         if (CodiceRichiesta != -1) {
             CursoreNormale();
-            AbilitoLive();
+            if (VisteOBD.live)
+                VisteOBD.live->abilito();
         }
         CodiceRichiesta = -1;
         return;
@@ -259,7 +249,7 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
         v->abilitoPannello(true);
     StatoOBD = -1;
     RichiestaDCInCiclo = -1;
-    FineSuPagina(Lista::Lettura, AbilitoLive);
+    FineSuPagina(Lista::Lettura, &VisteOBDT::live);
 }
 
 void StatoTransitori(const Bytes& r, int trovato, bool usabile)
@@ -281,8 +271,9 @@ void StatoAutomappatura(const Bytes& r, bool usabile)
     if (!usabile) {
         Parametro& flag = FlagOBDMappa();
         flag.Valore = double(int(flag.Valore) & ~(8 | 2));
-        FineFaseOBD();
-        FineSuPagina(Lista::Lettura, AbilitoAutomappatura);
+        if (VisteOBD.automappatura)
+            VisteOBD.automappatura->fineFaseOBD();
+        FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
         return;
     }
     ApplicoBitmapSupporto(r);
@@ -293,8 +284,9 @@ void StatoAutomappatura(const Bytes& r, bool usabile)
         return;
     }
     PreparoElencoPIDDefault();
-    FineFaseOBD();
-    FineSuPagina(Lista::Lettura, AbilitoAutomappatura);
+    if (VisteOBD.automappatura)
+        VisteOBD.automappatura->fineFaseOBD();
+    FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
 }
 
 void StatoParOBD(const Bytes& r, int trovato, bool usabile)
@@ -311,7 +303,8 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
         }
         CursoreNormale();
         Libero();
-        AbilitoParOBD();
+        if (VisteOBD.parametri)
+            VisteOBD.parametri->abilito();
         AggiornoVideataParOBD();
         CodiceRichiesta = -1;
         return;
@@ -326,7 +319,8 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
             v->abilitoParametri(true);
             v->abilitoElenchi(false);
         }
-        AbilitoParOBD();
+        if (VisteOBD.parametri)
+            VisteOBD.parametri->abilito();
         CodiceRichiesta = -1;
         return;
     }
@@ -348,7 +342,8 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
     CodiceRichiesta = -1;
     if (v)
         v->abilitoParametri(true);
-    AbilitoParOBD();
+    if (VisteOBD.parametri)
+        VisteOBD.parametri->abilito();
 }
 
 void StatoModiLight(const Bytes& r, int trovato, bool usabile)
@@ -361,10 +356,12 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         ElencoPIDInUso.azzero();
         ElencoPIDInUso.Numero = -1; // OBD not available on this page
         TrimInElenco = 0;
-        AbilitoCorrettori();
+        if (VisteOBD.correttori)
+            VisteOBD.correttori->abilitoCorrettori();
         CodaScrittura.Indice = -1;
         CursoreNormale();
-        AbilitoModiLight();
+        if (VisteOBD.correttori)
+            VisteOBD.correttori->abilito();
         CodiceRichiesta = -1;
         Libero();
         return;
@@ -375,7 +372,8 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         Libero();
         CursoreNormale();
         CodaScrittura.Indice = -1;
-        AbilitoModiLight();
+        if (VisteOBD.correttori)
+            VisteOBD.correttori->abilito();
         CodiceRichiesta = -1;
         return;
     }
@@ -388,8 +386,9 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
     for (int c = 3; c <= 6; ++c)
         presenti = presenti || TabellaCanaliOBD[std::size_t(c)].Presente != 0;
     if (!presenti) {
-        AbilitoCorrettori();
-        FineSuPagina(Lista::Lettura, AbilitoModiLight);
+        if (VisteOBD.correttori)
+            VisteOBD.correttori->abilitoCorrettori();
+        FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
         return;
     }
     for (int c = 3; c <= 6; ++c) {
@@ -400,8 +399,9 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         }
     }
     if (ElencoPIDInUso.Numero == ElencoPIDLetti.Numero) {
-        AbilitoCorrettori();
-        FineSuPagina(Lista::Lettura, AbilitoModiLight);
+        if (VisteOBD.correttori)
+            VisteOBD.correttori->abilitoCorrettori();
+        FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
         return;
     }
     // The fuel trims stand in the ECU's list only for this page: the list
@@ -497,8 +497,9 @@ void RispostaDE(const Bytes& r)
             Ciclica(1, {});
             Ciclica(2, {});
             ListaCiclica.Indice = 0;
-            AbilitoCorrettori();
-            FineSuPagina(Lista::Lettura, AbilitoModiLight);
+            if (VisteOBD.correttori)
+                VisteOBD.correttori->abilitoCorrettori();
+            FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
             return;
         }
         PausaP3();
@@ -517,7 +518,8 @@ void RispostaDE(const Bytes& r)
         Libero();
         CursoreNormale();
         ListaLettura.Indice = -1;
-        AbilitoParOBD();
+        if (VisteOBD.parametri)
+            VisteOBD.parametri->abilito();
         AggiornoVideataParOBD();
         CodiceRichiesta = -1;
         return;
@@ -529,7 +531,7 @@ void RispostaDE(const Bytes& r)
         PausaP3();
         if (InvioProssimaRichiesta(ListaLettura))
             return;
-        FineSuPagina(Lista::Lettura, AbilitoLive);
+        FineSuPagina(Lista::Lettura, &VisteOBDT::live);
     }
 }
 
@@ -555,14 +557,16 @@ void RispostaE0(const Bytes& r)
         CursoreNormale();
         CodiceRichiesta = -1;
         ListaLettura.Indice = -1;
-        AbilitoVisInf();
+        if (VisteOBD.identificazione)
+            VisteOBD.identificazione->abilito();
         Libero();
         return;
     }
     Libero();
     CursoreNormale();
     ListaLettura.Indice = -1;
-    AbilitoParOBD();
+    if (VisteOBD.parametri)
+        VisteOBD.parametri->abilito();
     AggiornoVideataParOBD();
     CodiceRichiesta = -1;
 }
@@ -643,7 +647,8 @@ void RispostaDF(const Bytes& r)
             Ciclica(2, {});
             ListaCiclica.Indice = 0;
             PreparoElencoPIDDefault();
-            FineFaseOBD();
+            if (VisteOBD.automappatura)
+                VisteOBD.automappatura->fineFaseOBD();
         }
         CodiceRichiesta = -1;
         Libero();
@@ -689,7 +694,8 @@ void ChiusuraParOBD()
     Libero();
     CursoreNormale();
     CodaScrittura.Indice = -1;
-    AbilitoParOBD();
+    if (VisteOBD.parametri)
+        VisteOBD.parametri->abilito();
     if (VisteOBD.parametri)
         VisteOBD.parametri->chiudo(StatoProceduraGuidata.ProceduraGuidata);
 }
@@ -717,7 +723,7 @@ void ScritturaDE()
         Ciclica(1, {0x21, 0xDF});
         Ciclica(2, {});
         AggiuntaAlpha();
-        FineSuPagina(Lista::Lettura, AbilitoLive);
+        FineSuPagina(Lista::Lettura, &VisteOBDT::live);
     } else if (PaginaLive(pagina) && (codice == codiceobd::LiveCanali || codice == codiceobd::LiveScelta)) {
         FermoTimeout();
         if (codice == codiceobd::LiveScelta) {
@@ -736,19 +742,20 @@ void ScritturaDE()
         AttivoRichiestaOBD(false);
         if (v)
             v->abilitoPannello(true);
-        FineSuPagina(Lista::Scrittura, AbilitoLive);
+        FineSuPagina(Lista::Scrittura, &VisteOBDT::live);
     } else if (pagina == 15 && codice == codiceobd::Automappatura) {
         FermoTimeout();
         Ciclica(2, {0x21, 0xDF});
-        FineSuPagina(Lista::Lettura, AbilitoAutomappatura);
+        FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
     } else if (pagina == 19 && codice == codiceobd::ModiLight) {
         FermoTimeout();
-        AbilitoCorrettori();
-        FineSuPagina(Lista::Scrittura, AbilitoModiLight);
+        if (VisteOBD.correttori)
+            VisteOBD.correttori->abilitoCorrettori();
+        FineSuPagina(Lista::Scrittura, &VisteOBDT::correttori);
     } else if (pagina == 18 && codice == codiceobd::ParSpeciali) {
         FermoTimeout();
         Ciclica(0, {0x21, 0xDF});
-        FineSuPagina(Lista::Lettura, AbilitoParOBD);
+        FineSuPagina(Lista::Lettura, &VisteOBDT::parametri);
     } else if (pagina == 18 && codice == codiceobd::ParTipo) {
         FermoTimeout();
         ElencoPIDInUso.PID = ElencoPIDLetti.PID;
@@ -758,7 +765,8 @@ void ScritturaDE()
         Libero();
         if (VisteOBD.parametri)
             VisteOBD.parametri->abilitoParametri(true);
-        AbilitoParOBD();
+        if (VisteOBD.parametri)
+            VisteOBD.parametri->abilito();
     } else if (pagina == 18 && codice == codiceobd::ParUscita) {
         ChiusuraParOBD();
     }
@@ -779,7 +787,8 @@ void ScritturaE0()
         Libero();
         CursoreNormale();
         CodaScrittura.Indice = -1;
-        AbilitoVisInf();
+        if (VisteOBD.identificazione)
+            VisteOBD.identificazione->abilito();
         if (codice == codiceobd::IdentificazioneUscita && VisteOBD.identificazione)
             VisteOBD.identificazione->chiudo();
         CodiceRichiesta = -1;

@@ -1,5 +1,10 @@
 #include "widgets/map_name_fields.h"
 
+#include "mapfiles/upload.h"
+#include "shell/ui.h"
+
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpressionValidator>
@@ -7,15 +12,14 @@
 
 namespace gasecu {
 
-QTreeWidget* AlberoECampiMappa::creoAlbero(QWidget* pagina)
+void AlberoECampiMappa::creoAlbero(QWidget* pagina)
 {
-    albero_ = new QTreeWidget(pagina);
-    albero_->setObjectName(QStringLiteral("LMappe"));
-    albero_->setHeaderHidden(true);
-    albero_->setColumnCount(1);
-    albero_->installEventFilter(pagina);
-    QObject::connect(albero_, &QTreeWidget::itemClicked, pagina, [this](QTreeWidgetItem* i) { scelgo(i); });
-    return albero_;
+    LMappe = new QTreeWidget(pagina);
+    LMappe->setObjectName(QStringLiteral("LMappe"));
+    LMappe->setHeaderHidden(true);
+    LMappe->setColumnCount(1);
+    LMappe->installEventFilter(pagina);
+    QObject::connect(LMappe, &QTreeWidget::itemClicked, pagina, [this](QTreeWidgetItem* i) { scelgo(i); });
 }
 
 QLineEdit* AlberoECampiMappa::creoCasella(QWidget* pagina, const QString& nome, CampoMappa campo)
@@ -25,42 +29,62 @@ QLineEdit* AlberoECampiMappa::creoCasella(QWidget* pagina, const QString& nome, 
     c->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[#$%&()+\\-0-9A-Za-z_]*")), c));
     c->installEventFilter(pagina);
     QObject::connect(c, &QLineEdit::textEdited, pagina, [this, campo](const QString& t) {
-        if (campoScritto)
-            campoScritto(campo, t);
+        if (campoScritto_)
+            campoScritto_(campo, t);
     });
     caselle_.emplace_back(c, campo);
     return c;
 }
 
-QListWidget* AlberoECampiMappa::creoLista(QWidget* pagina)
+void AlberoECampiMappa::creoCampi(QWidget* pagina)
 {
-    lista_ = new QListWidget(pagina);
-    lista_->setObjectName(QStringLiteral("ListaBLN1"));
-    lista_->setSortingEnabled(true);
-    QObject::connect(lista_, &QListWidget::itemDoubleClicked, pagina, [this](QListWidgetItem* i) {
-        if (mappaScelta)
-            mappaScelta(i ? i->text() : QString());
+    NomeMarca = creoCasella(pagina, QStringLiteral("NomeMarca"), CampoMappa::Marca);
+    NomeModello = creoCasella(pagina, QStringLiteral("NomeModello"), CampoMappa::Modello);
+    NomeCentralina = creoCasella(pagina, QStringLiteral("NomeCentralina"), CampoMappa::Centralina);
+    NomeOwlMod = creoCasella(pagina, QStringLiteral("NomeOwlMod"), CampoMappa::NomeFile);
+
+    LabEste = CreoEtichetta(pagina, QStringLiteral("LabEste"));
+    LabEste->setText(ControlloreUpLoad::testoEstensioni());
+
+    ListaBLN1 = new QListWidget(pagina);
+    ListaBLN1->setObjectName(QStringLiteral("ListaBLN1"));
+    ListaBLN1->setSortingEnabled(true);
+    QObject::connect(ListaBLN1, &QListWidget::itemDoubleClicked, pagina, [this](QListWidgetItem* i) {
+        if (mappaScelta_)
+            mappaScelta_(i ? i->text() : QString());
     });
-    return lista_;
 }
 
-void AlberoECampiMappa::mostroAlbero(const AlberoMappe& albero) { elementi_ = RiempioAlberoMappe(albero_, albero); }
+void AlberoECampiMappa::mostroAlberoMappe(const AlberoMappe& albero) { elementi_ = RiempioAlberoMappe(LMappe, albero); }
 
-void AlberoECampiMappa::selezionoNodo(int indice) { SelezionoNodoAlbero(albero_, elementi_, indice); }
+void AlberoECampiMappa::selezionoNodoAlbero(int indice) { SelezionoNodoAlbero(LMappe, elementi_, indice); }
 
 void AlberoECampiMappa::scelgo(QTreeWidgetItem* elemento)
 {
-    if (elemento && nodoScelto)
-        nodoScelto(elemento->data(0, RuoloIndiceNodo).toInt());
+    if (elemento && nodoScelto_)
+        nodoScelto_(elemento->data(0, RuoloIndiceNodo).toInt());
 }
 
-void AlberoECampiMappa::mostroCampi(const CampiMappa& campi)
+void AlberoECampiMappa::mostroCampiMappa(const CampiMappa& campi)
 {
     CampiMappa c = campi;
     for (auto& [casella, campo] : caselle_)
         casella->setText(CampoDi(c, campo));
-    lista_->clear();
-    lista_->addItems(campi.ListaBLN1);
+    ListaBLN1->clear();
+    ListaBLN1->addItems(campi.ListaBLN1);
+}
+
+void AlberoECampiMappa::eventoCasella(QObject* o, QEvent* e)
+{
+    for (const auto& [c, campo] : caselle_) {
+        if (o != c)
+            continue;
+        if (e->type() == QEvent::FocusIn && campoEntrato_)
+            campoEntrato_(campo);
+        else if (e->type() == QEvent::FocusOut && campoLasciato_)
+            campoLasciato_(campo);
+        break;
+    }
 }
 
 } // namespace gasecu

@@ -58,7 +58,7 @@ inline QByteArray leggo(const fs::path& p)
 }
 
 // Value of record r of a map image held as bytes.
-inline double record(const QByteArray& immagine, int r) { return ImmagineRecord(immagine).leggo(r); }
+inline double record(const QByteArray& immagine, int r) { return ImmagineMappaInMemoria(immagine).leggo(r); }
 
 class CalibrazioneTest : public ::testing::Test {
 protected:

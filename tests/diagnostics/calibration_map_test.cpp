@@ -334,33 +334,34 @@ TEST_F(MappaTest, CorrettoriDeiBitDiAbilitazione)
             voce(codice).VersioneMinima = 5;
         }
         const int r = c.rec483 ? 483 : 481;
-        QByteArray m = immagine({{r, c.prima}, {r + 1, 1234}}, 600);
-        const QByteArray prima = m;
+        const QByteArray prima = immagine({{r, c.prima}, {r + 1, 1234}}, 600);
+        ImmagineMappaInMemoria corretta(prima);
         if (c.rec483)
-            CorreggoBitDiagnosiRec483(m, c.modoFile, c.versione);
+            CorreggoBitDiagnosiRec483(corretta, c.modoFile, c.versione);
         else
-            CorreggoBitDiagnosiRec481(m, c.selettore, c.modoFile, c.versione);
+            CorreggoBitDiagnosiRec481(corretta, c.selettore, c.modoFile, c.versione);
+        const QByteArray& m = corretta.dati();
         EXPECT_EQ(record(m, r), c.dopo) << c.nome;
         EXPECT_EQ(m.size(), prima.size()) << c.nome;
         EXPECT_EQ(m.mid(r * 8), prima.mid(r * 8)) << c.nome;
     }
 }
 
-TEST(ImmagineRecord, LetturaEScrittura)
+TEST(ParolaRecord, LetturaEScrittura)
 {
     QByteArray dati = "000123\r\n-00012\r\n00A123\r\n065535\r\n";
-    ImmagineRecord m(dati);
+    ImmagineMappaInMemoria m(dati);
     EXPECT_EQ(m.leggo(1), 123);
     EXPECT_EQ(m.leggo(2), -12);
     EXPECT_EQ(m.leggo(3), 0);
     EXPECT_EQ(m.leggo(4), 65535);
     EXPECT_EQ(m.leggo(5), 0); // past the end
-    EXPECT_FALSE(m.scrivo(1, 65536));
-    EXPECT_FALSE(m.scrivo(1, -32769));
-    EXPECT_FALSE(m.scrivo(5, 1));
+    EXPECT_FALSE(ScrivoParolaRecord(m, 1, 65536));
+    EXPECT_FALSE(ScrivoParolaRecord(m, 1, -32769));
+    EXPECT_FALSE(ScrivoParolaRecord(m, 5, 1));
     EXPECT_EQ(m.dati(), dati);
-    EXPECT_TRUE(m.scrivo(2, -32768));
-    EXPECT_TRUE(m.scrivo(1, 122.5));
+    EXPECT_TRUE(ScrivoParolaRecord(m, 2, -32768));
+    EXPECT_TRUE(ScrivoParolaRecord(m, 1, 122.5));
     EXPECT_EQ(m.dati(), QByteArray("000123\r\n-32768\r\n00A123\r\n065535\r\n"));
 }
 

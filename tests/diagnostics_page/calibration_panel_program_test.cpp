@@ -581,7 +581,7 @@ TEST_F(PannelloCalibrazione, UscitaSiNoAnnulla)
         if (dopo.mid((r - 1) * 8, 8) != immagine.mid((r - 1) * 8, 8))
             cambiati.insert(r);
     EXPECT_EQ(cambiati, std::set<int>{r1105});
-    EXPECT_EQ(ImmagineRecord(dopo).leggo(r1105), ImmagineRecord(immagine).leggo(r1105) - (1 << (P1105 % 16)));
+    EXPECT_EQ(ImmagineMappaInMemoria(dopo).leggo(r1105), ImmagineMappaInMemoria(immagine).leggo(r1105) - (1 << (P1105 % 16)));
     EXPECT_TRUE(StatoMenu.DiagnosiModificata) << "the saved calibration differs from the ECU's map";
     EXPECT_FALSE(pagina->Segnalazione1->text().isEmpty());
     ASSERT_TRUE(loop.runUntil([&] { return fermo() && richiesteLista() == prima + 2; }, 8000));

@@ -63,7 +63,7 @@ protected:
     // Every record outside `tranne` is still "000000".
     void soloCambiati(const std::set<int>& tranne)
     {
-        const RecordImpianto r(*LeggoFileImmagineMappa(file));
+        const ImmagineMappaInMemoria r(*LeggoFileImmagineMappa(file));
         for (int n = 1; n <= RecordImmagineCompleta; ++n)
             if (!tranne.count(n) && r.leggo(n) != 0)
                 ADD_FAILURE() << "record " << n << " = " << r.leggo(n);
@@ -220,7 +220,7 @@ TEST_F(RecordMappa, IlRicalcoloDaC1C2EDalleCorrezioni)
     } casi[] = {{0, 2048, 2, 2048}, {1, 0, 32767.0 / 1024, 32767}, {-1, -32700, -32700.0 / 1024, -32700}, {-2, 0, -32, -32768}};
     for (const Caso& c : casi) {
         scrivo({{283, Testo(c.r283)}, {284, Testo(c.r284)}, {311, Testo(1500)}});
-        RecordImpianto r(*LeggoFileImmagineMappa(file));
+        ImmagineMappaInMemoria r(*LeggoFileImmagineMappa(file));
         ASSERT_TRUE(LeggoParametriImpiantoDaFile(file));
         CilindrataMotore().Valore = 1600;
         NumeroCilindri().Valore = 4;
@@ -230,7 +230,7 @@ TEST_F(RecordMappa, IlRicalcoloDaC1C2EDalleCorrezioni)
     }
     // 1.5 x 1600 / 4 / 100000 - 2 / 950
     scrivo({{284, Testo(2048)}, {304, Testo(77)}, {190, Testo(0x010F)}});
-    RecordImpianto r(*LeggoFileImmagineMappa(file));
+    ImmagineMappaInMemoria r(*LeggoFileImmagineMappa(file));
     DatoCalTPS0().Valore = 1.5;
     CilindrataMotore().Valore = 1600;
     NumeroCilindri().Valore = 4;
@@ -242,7 +242,7 @@ TEST_F(RecordMappa, IlRicalcoloDaC1C2EDalleCorrezioni)
     EXPECT_EQ(AbilitaStrategiaOL().Valore, 0);
 
     // No cylinders: C1 and its record stay.
-    RecordImpianto z(*LeggoFileImmagineMappa(file));
+    ImmagineMappaInMemoria z(*LeggoFileImmagineMappa(file));
     NumeroCilindri().Valore = 0;
     CoefficienteC1().Valore = 0.5;
     ASSERT_TRUE(RicalcoloValoriDerivati(z, false));
@@ -259,7 +259,7 @@ TEST_F(RecordMappa, LeCorrezioniEIlC2VengonoDalCarburante)
     scrivo({});
     ConfigurazioneImpianto().Valore = 2; // CNG
     NumeroCilindri().Valore = 4;
-    RecordImpianto r(*LeggoFileImmagineMappa(file));
+    ImmagineMappaInMemoria r(*LeggoFileImmagineMappa(file));
     ASSERT_TRUE(RicalcoloValoriDerivati(r, false));
     EXPECT_EQ(CoefficienteC2().Valore, 4);
     EXPECT_EQ(CorrezioniOL()[0].Valore, 60);
@@ -277,7 +277,7 @@ TEST_F(RecordMappa, IlRecord313SegueIlTurbo)
     } casi[] = {{0, 1, 1, false, 100}, {0, 0, 0, false, 67}, {80, 0, 0, false, 80}, {80, 1, 0, false, 100}, {80, 0, 0, true, 67}};
     for (const Caso& c : casi) {
         scrivo({{313, Testo(c.prima)}});
-        RecordImpianto r(*LeggoFileImmagineMappa(file));
+        ImmagineMappaInMemoria r(*LeggoFileImmagineMappa(file));
         ConfigurazioneImpianto().Valore = c.turbo;
         ConfigurazioneImpianto().ValoreLetto = c.turboLetto;
         StatoProceduraGuidata.ProceduraGuidata = c.guidata;

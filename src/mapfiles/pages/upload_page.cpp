@@ -54,26 +54,18 @@ UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     QFont grassetto = font();
     grassetto.setBold(true);
 
-    mappa_.nodoScelto = [this](int nodo) { controllore_.scelgoNodo(nodo); };
-    mappa_.campoScritto = [this](CampoMappa campo, const QString& t) { controllore_.scrivoCampo(campo, t); };
-    mappa_.mappaScelta = [this](const QString& mappa) { controllore_.scelgoMappa(mappa); };
-    LMappe = mappa_.creoAlbero(this);
+    collegoControllore(controllore_);
+    creoAlbero(this);
 
     for (int i = 0; i < 5; ++i) {
         LabSF[std::size_t(i)] = CreoEtichetta(this, QStringLiteral("LabSF_%1").arg(i));
         LabSF[std::size_t(i)]->setText(testo(QStringLiteral("LABSF.") + QString::number(i)));
         coloro(LabSF[std::size_t(i)], BluScuro);
     }
-    NomeMarca = casella(QStringLiteral("NomeMarca"), ControlloreUpLoad::Campo::Marca);
-    NomeModello = casella(QStringLiteral("NomeModello"), ControlloreUpLoad::Campo::Modello);
-    NomeCentralina = casella(QStringLiteral("NomeCentralina"), ControlloreUpLoad::Campo::Centralina);
-    NomeOwlMod = casella(QStringLiteral("NomeOwlMod"), ControlloreUpLoad::Campo::NomeFile);
-
-    LabEste = CreoEtichetta(this, QStringLiteral("LabEste"));
-    LabEste->setText(ControlloreUpLoad::testoEstensioni());
+    creoCampi(this);
+    for (QLineEdit* c : {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod})
+        connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     coloro(LabEste, BluScuro);
-
-    ListaBLN1 = mappa_.creoLista(this);
 
     Salva = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("SALVA")), this);
     Salva->setObjectName(QStringLiteral("Salva"));
@@ -101,13 +93,6 @@ UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
 }
 
 UpLoad::~UpLoad() { controllore_.chiudo(); }
-
-QLineEdit* UpLoad::casella(const QString& nome, ControlloreUpLoad::Campo campo)
-{
-    QLineEdit* c = mappa_.creoCasella(this, nome, campo);
-    connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    return c;
-}
 
 void UpLoad::dispongo()
 {
@@ -149,11 +134,11 @@ void UpLoad::resizeEvent(QResizeEvent* e)
     dispongo();
 }
 
-void UpLoad::mostroAlbero(const AlberoMappe& albero) { mappa_.mostroAlbero(albero); }
+void UpLoad::mostroAlbero(const AlberoMappe& albero) { mostroAlberoMappe(albero); }
 
-void UpLoad::selezionoNodo(int indice) { mappa_.selezionoNodo(indice); }
+void UpLoad::selezionoNodo(int indice) { selezionoNodoAlbero(indice); }
 
-void UpLoad::mostroCampi(const CampiUpLoad& campi) { mappa_.mostroCampi(campi); }
+void UpLoad::mostroCampi(const CampiUpLoad& campi) { mostroCampiMappa(campi); }
 
 void UpLoad::segnalazione(const QString& t) { Segnalazione1->setText(t); }
 
@@ -208,21 +193,13 @@ bool UpLoad::eventFilter(QObject* o, QEvent* e)
         } else if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                mappa_.scelgo(LMappe->currentItem());
+                scelgo(LMappe->currentItem());
                 return true;
             }
         }
         return QWidget::eventFilter(o, e);
     }
-    for (const auto& [c, campo] : mappa_.caselle()) {
-        if (o != c)
-            continue;
-        if (e->type() == QEvent::FocusIn)
-            controllore_.entroCampo(campo);
-        else if (e->type() == QEvent::FocusOut)
-            controllore_.lascioCampo(campo);
-        break;
-    }
+    eventoCasella(o, e);
     return QWidget::eventFilter(o, e);
 }
 

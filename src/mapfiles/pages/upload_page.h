@@ -13,29 +13,21 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace gasecu {
 
-class UpLoad : public QWidget, public VistaUpLoad, public PortaProgrammazione, public ScaricamentoPagina {
+class UpLoad : public QWidget,
+               public AlberoECampiMappa,
+               public VistaUpLoad,
+               public PortaProgrammazione,
+               public ScaricamentoPagina {
     Q_OBJECT
 public:
-    // The role of a tree node's data holding its real folder on disk.
-    static constexpr int RuoloPercorso = RuoloPercorsoNodo;
-    static constexpr int RuoloIndice = RuoloIndiceNodo;
-
     explicit UpLoad(QWidget* genitore = nullptr);
     ~UpLoad() override;
 
-    QTreeWidget* LMappe;
-    QLineEdit *NomeMarca, *NomeModello, *NomeCentralina, *NomeOwlMod;
-    QLabel* LabEste;
-    QListWidget* ListaBLN1;
     std::array<QLabel*, 5> LabSF{};
     QPushButton *Salva, *Esci;
     QProgressBar* BarraPercentuale;
@@ -68,11 +60,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    QLineEdit* casella(const QString& nome, ControlloreUpLoad::Campo campo);
     void dispongo();
 
     ControlloreUpLoad controllore_;
-    AlberoECampiMappa mappa_;
     QLabel* sfondo_ = nullptr;
     bool chiusa_ = false;
 };

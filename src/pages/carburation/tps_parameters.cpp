@@ -1,6 +1,7 @@
 #include "pages/carburation/tps_parameters.h"
 
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "obd/obd_settings.h"
 #include "obd/obd_state.h"
 #include "pages/carburation/automapping_step.h"
@@ -26,36 +27,13 @@ namespace {
 
 constexpr int RecordModo = 190;
 
-// The image held whole in memory: read, changed, written back in one piece.
-class Immagine {
-public:
-    explicit Immagine(QByteArray d) : dati_(std::move(d)) {}
-    bool ha(int record) const { return record >= 1 && qsizetype(record) * LunghezzaRecordMappa <= dati_.size(); }
-    double valore(int record) const
-    {
-        return ValoreTestoRecord(dati_.mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6));
-    }
-    bool metto(int record, double v)
-    {
-        const std::optional<QString> t = FormattoValoreMappa(v);
-        if (!ha(record) || !t)
-            return false;
-        dati_.replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
-        return true;
-    }
-    const QByteArray& dati() const { return dati_; }
-
-private:
-    QByteArray dati_;
-};
-
 void carico(Parametro& p, double v)
 {
     p.Valore = v;
     p.ValoreLetto = v;
 }
 
-std::optional<Immagine> apro(const std::filesystem::path& file)
+std::optional<ImmagineMappaInMemoria> apro(const std::filesystem::path& file)
 {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
@@ -66,7 +44,7 @@ std::optional<Immagine> apro(const std::filesystem::path& file)
         qWarning().noquote() << "map image:" << errore;
         return std::nullopt;
     }
-    return Immagine(*dati);
+    return ImmagineMappaInMemoria(*dati);
 }
 
 } // namespace
@@ -87,30 +65,30 @@ bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
     if (!im || !im->ha(recordobd::TipoCom))
         return false;
     using namespace carburazione;
-    auto parola = [&](int r) { return std::int16_t(std::clamp(im->valore(r), -32768.0, 32767.0)); };
+    auto parola = [&](int r) { return std::int16_t(std::clamp(im->leggo(r), -32768.0, 32767.0)); };
     const double tick = NomiFileEdizione.DurataTick;
-    const int c161 = int(im->valore(161));
+    const int c161 = int(im->leggo(161));
     carico(Config161(), c161);
     StatoCarburazione.CorrezioneInizialeAutomappatura = CorrezioneInizialeDaConfig(c161);
-    carico(C1(), im->valore(304) / 1024);
-    carico(C2(), im->valore(305) / 1024);
-    carico(MAPMax(), im->valore(192));
-    carico(TONMax(), ConvertoTickInMillisecondi(im->valore(193)));
+    carico(C1(), im->leggo(304) / 1024);
+    carico(C2(), im->leggo(305) / 1024);
+    carico(MAPMax(), im->leggo(192));
+    carico(TONMax(), ConvertoTickInMillisecondi(im->leggo(193)));
     carico(M(), GuadagnoDaParole({parola(281), parola(282)}, tick));
     carico(Q(), OffsetDaParole({parola(283), parola(284)}));
-    carico(Config163(), im->valore(163));
-    carico(Config164(), im->valore(164));
-    carico(TOnMinGas(), im->valore(285));
-    carico(Parametro166(), im->valore(166));
-    carico(NumeroCilindri(), im->valore(167));
-    carico(Kd(), im->valore(311) / 1000);
-    carico(Tb0(), ConvertoTickInMillisecondi(im->valore(312)));
-    carico(MAP0(), im->valore(313));
-    carico(Config317(), std::clamp(im->valore(317), 0.0, 255.0));
-    carico(TOnMinCutOff(), params::ArrotondoFormato(ConvertoTickInMillisecondi(im->valore(381)),
+    carico(Config163(), im->leggo(163));
+    carico(Config164(), im->leggo(164));
+    carico(TOnMinGas(), im->leggo(285));
+    carico(Parametro166(), im->leggo(166));
+    carico(NumeroCilindri(), im->leggo(167));
+    carico(Kd(), im->leggo(311) / 1000);
+    carico(Tb0(), ConvertoTickInMillisecondi(im->leggo(312)));
+    carico(MAP0(), im->leggo(313));
+    carico(Config317(), std::clamp(im->leggo(317), 0.0, 255.0));
+    carico(TOnMinCutOff(), params::ArrotondoFormato(ConvertoTickInMillisecondi(im->leggo(381)),
                                                     TOnMinCutOff().Formato));
-    carico(ModoC0(1), double(int(im->valore(RecordModo)) & ~8));
-    const int tipo = int(std::clamp(im->valore(recordobd::TipoCom), -32768.0, 32767.0));
+    carico(ModoC0(1), double(int(im->leggo(RecordModo)) & ~8));
+    const int tipo = int(std::clamp(im->leggo(recordobd::TipoCom), -32768.0, 32767.0));
     carico(TipoComOBD, TipoComNormalizzato(tipo));
     TipoComOBDGrezzo = std::uint8_t(tipo & 0xFF);
     return true;
@@ -132,23 +110,23 @@ bool SalvoParametriTPSSuFile(const std::filesystem::path& file)
     std::vector<Parametro*> salvati{&C1(), &C2(), &MAPMax(), &TONMax(), &M(), &Q(), &TOnMinGas(), &TOnMinCutOff()};
     const Parole m = ParoleGuadagno(M().Valore, tick);
     const Parole q = ParoleOffset(Q().Valore);
-    bool ok = im->metto(304, C1().Valore * 1024) && im->metto(305, C2().Valore * 1024)
-           && im->metto(192, MAPMax().Valore) && im->metto(193, ConvertoMillisecondiInTick(TONMax().Valore))
-           && im->metto(282, m.bassa) && im->metto(281, m.alta) && im->metto(284, q.bassa) && im->metto(283, q.alta)
-           && im->metto(285, TOnMinGas().Valore) && im->metto(381, ConvertoMillisecondiInTick(TOnMinCutOff().Valore));
+    bool ok = im->scrivo(304, C1().Valore * 1024) && im->scrivo(305, C2().Valore * 1024)
+           && im->scrivo(192, MAPMax().Valore) && im->scrivo(193, ConvertoMillisecondiInTick(TONMax().Valore))
+           && im->scrivo(282, m.bassa) && im->scrivo(281, m.alta) && im->scrivo(284, q.bassa) && im->scrivo(283, q.alta)
+           && im->scrivo(285, TOnMinGas().Valore) && im->scrivo(381, ConvertoMillisecondiInTick(TOnMinCutOff().Valore));
     if (ok && FlagEdizione.RVM) {
-        ok = im->metto(311, Kd().Valore * 1000) && im->metto(312, ConvertoMillisecondiInTick(Tb0().Valore))
-          && im->metto(313, MAP0().Valore);
+        ok = im->scrivo(311, Kd().Valore * 1000) && im->scrivo(312, ConvertoMillisecondiInTick(Tb0().Valore))
+          && im->scrivo(313, MAP0().Valore);
         salvati.insert(salvati.end(), {&Kd(), &Tb0(), &MAP0()});
     }
     double modo = 0;
     if (ok && guidata) {
         modo = double((int(ModoC0(1).ValoreLetto) & ~8 & ~2) | (int(ModoC0(1).Valore) & 2));
-        ok = im->metto(RecordModo, modo);
+        ok = im->scrivo(RecordModo, modo);
         if (ok && ElencoPIDInUso.Numero != -1) {
-            ok = im->metto(recordobd::NumeroPID, ElencoPIDInUso.usati());
+            ok = im->scrivo(recordobd::NumeroPID, ElencoPIDInUso.usati());
             for (int i = 0; ok && i < VociElencoPID; ++i)
-                ok = im->metto(recordobd::PrimoPID + i, ElencoPIDInUso.PID[std::size_t(i)]);
+                ok = im->scrivo(recordobd::PrimoPID + i, ElencoPIDInUso.PID[std::size_t(i)]);
         }
     }
     QString errore;

@@ -2,17 +2,16 @@
 
 #include "link/scheduler.h"
 #include "link/status.h"
-#include "pages/changeover/map_records.h"
+#include "mapfiles/map_record.h"
 #include "params/codec.h"
 #include "params/decoder.h"
+#include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
 
 #include <cmath>
 
 namespace gasecu {
-
-using commutazione::RecordImmagine;
 
 namespace {
 
@@ -100,11 +99,11 @@ void MandoParametriCommutazione(int codice, int sorgente, int posizione, bool av
 
 bool CaricoCommutazioneDaFile(const std::filesystem::path& file)
 {
-    const auto im = RecordImmagine::apro(file);
+    const auto im = ImmagineMappaInMemoria::apro(file);
     if (!im)
         return false;
     for (int i = 0; i < RigheCommutazione; ++i) {
-        const std::optional<double> x = im->leggo(RecordCommutazione(i));
+        const std::optional<double> x = im->valore(RecordCommutazione(i));
         if (!x)
             return false;
         double g = *x;
@@ -117,10 +116,10 @@ bool CaricoCommutazioneDaFile(const std::filesystem::path& file)
 
 bool LeggoCompensazioneDaFile(const std::filesystem::path& file)
 {
-    const auto im = RecordImmagine::apro(file);
+    const auto im = ImmagineMappaInMemoria::apro(file);
     if (!im)
         return false;
-    const std::optional<double> flag = im->leggo(RecordFlagVSR), dc = im->leggo(RecordDCInjGMax);
+    const std::optional<double> flag = im->valore(RecordFlagVSR), dc = im->valore(RecordDCInjGMax);
     if (!flag || !dc)
         return false;
     FlagVSR().Valore = FlagVSR().ValoreLetto = *flag;
@@ -133,7 +132,7 @@ bool SalvoCommutazioneSuFile(const std::filesystem::path& file, bool vsr, QStrin
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return true;
-    auto im = RecordImmagine::apro(file, errore);
+    auto im = ImmagineMappaInMemoria::apro(file, errore);
     if (!im)
         return false;
     const int ultima = std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1);
@@ -148,7 +147,7 @@ bool SalvoCommutazioneSuFile(const std::filesystem::path& file, bool vsr, QStrin
     if (vsr && (!im->scrivo(RecordFlagVSR, FlagVSR().Valore)
                 || !im->scrivo(RecordDCInjGMax, Arrotondo(ConvertoDaPercento(DCInjGMax().Valore), 0))))
         return false;
-    if (!im->salvo(errore))
+    if (!writeFileWhole(file, im->dati(), errore))
         return false;
     for (int i = 0; i <= ultima; ++i)
         riga(i).ValoreLetto = riga(i).Valore;

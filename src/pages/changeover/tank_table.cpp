@@ -1,9 +1,10 @@
 #include "pages/changeover/tank_table.h"
 
 #include "mapfiles/map_image.h"
-#include "pages/changeover/map_records.h"
+#include "mapfiles/map_record.h"
 #include "params/config_records.h"
 #include "params/decoder.h"
+#include "platform/files.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 
@@ -13,8 +14,6 @@
 #include <cmath>
 
 namespace gasecu {
-
-using commutazione::RecordImmagine;
 
 namespace {
 
@@ -173,11 +172,11 @@ Bytes DatiBloccoB6(bool valore)
 
 bool LeggoParametriSerbatoioDaFile(const std::filesystem::path& file, bool modoFile)
 {
-    const auto im = RecordImmagine::apro(file);
+    const auto im = ImmagineMappaInMemoria::apro(file);
     if (!im)
         return false;
     for (const RecordCampo& r : Records) {
-        const std::optional<double> v = im->leggo(r.record);
+        const std::optional<double> v = im->valore(r.record);
         if (!v)
             return false;
         imposto(r.campo(), *v);
@@ -205,15 +204,15 @@ bool SalvoParametriSerbatoioSuFile(const std::filesystem::path& file, QString* e
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return true;
-    auto im = RecordImmagine::apro(file, errore);
+    auto im = ImmagineMappaInMemoria::apro(file, errore);
     if (!im)
         return false;
     for (const RecordCampo& r : Records)
         if (!im->scrivo(r.record, RecordConfigurazione::daSalvare(PaginaConfigurazione::Serbatoio, r.record,
-                                                                  im->leggo(r.record), r.campo().Valore,
+                                                                  im->valore(r.record), r.campo().Valore,
                                                                   letto(r.campo()))))
             return false;
-    if (!im->salvo(errore))
+    if (!writeFileWhole(file, im->dati(), errore))
         return false;
     for (const RecordCampo& r : Records)
         r.campo().ValoreLetto = r.campo().Valore;

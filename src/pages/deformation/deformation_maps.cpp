@@ -2,6 +2,7 @@
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "params/records.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
@@ -18,20 +19,6 @@ namespace gasecu {
 namespace {
 
 auto& im() { return ImmagineParametri; }
-
-double leggo(const QByteArray& dati, int record)
-{
-    return ValoreTestoRecord(dati.mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6));
-}
-
-bool scrivo(QByteArray& dati, int record, double valore)
-{
-    const std::optional<QString> t = FormattoValoreMappa(valore);
-    if (!t || qsizetype(record) * LunghezzaRecordMappa > dati.size())
-        return false;
-    dati.replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
-    return true;
-}
 
 void carico(Parametro& p, double v)
 {
@@ -58,22 +45,22 @@ bool LeggoParametriDeformazioneDaFile(const std::filesystem::path& file)
         return false;
     QString errore;
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, &errore);
+    const ImmagineMappaInMemoria d(dati.value_or(QByteArray()));
     // A short file would leave one probe half loaded: refused whole.
-    if (!dati || dati->size() < qsizetype(recorddef::Ultimo) * LunghezzaRecordMappa) {
+    if (!dati || !d.ha(recorddef::Ultimo)) {
         qWarning().noquote() << "map image: deformation maps not loaded" << errore;
         return false;
     }
-    const QByteArray& d = *dati;
     for (int i = 0; i < 17; ++i) {
-        carico(im().BreakpointGiriDeformazione[i], leggo(d, recorddef::Giri + i));
-        carico(im().BreakpointMAPDeformazione[i], leggo(d, recorddef::MAP + i));
+        carico(im().BreakpointGiriDeformazione[i], d.leggo(recorddef::Giri + i));
+        carico(im().BreakpointMAPDeformazione[i], d.leggo(recorddef::MAP + i));
     }
     CalcoloPuntiMedi(std::span<Parametro>(im().BreakpointGiriDeformazione),
                      std::span<Parametro>(im().AsseGiriDeformazione), true, false);
     CalcoloPuntiMedi(std::span<Parametro>(im().BreakpointMAPDeformazione),
                      std::span<Parametro>(im().AsseMAPDeformazione), true, false);
     for (int p = 0; p < 2; ++p) {
-        const double flag = leggo(d, recorddef::Flag + 6 * p);
+        const double flag = d.leggo(recorddef::Flag + 6 * p);
         Parametro& f = im().Banchi[p].Flag;
         f.Valore = f.ValoreCopia = f.ValoreLetto = flag;
         carico(im().ParametriBA[p][5], flag);
@@ -81,7 +68,7 @@ bool LeggoParametriDeformazioneDaFile(const std::filesystem::path& file)
             for (int r = 0; r < 16; ++r)
                 for (int c = 0; c < 16; ++c) {
                     CellaMappa& cella = mappa(p, ant)[r][c];
-                    cella.Valore = cella.ValoreLetto = leggo(d, recordCella(p, ant, r, c));
+                    cella.Valore = cella.ValoreLetto = d.leggo(recordCella(p, ant, r, c));
                 }
     }
     return true;
@@ -95,20 +82,20 @@ EsitoSalvataggioMappe SalvoMappeDeformazione(const std::filesystem::path& file, 
     std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
     if (!dati)
         return EsitoSalvataggioMappe::Errore;
-    QByteArray& d = *dati;
+    ImmagineMappaInMemoria d(*dati);
     for (int p = 0; p < 2; ++p) {
-        bool ok = scrivo(d, recorddef::Flag + 6 * p, im().Banchi[p].Flag.Valore);
+        bool ok = d.scrivo(recorddef::Flag + 6 * p, im().Banchi[p].Flag.Valore);
         for (bool ant : {true, false})
             for (int r = 0; r < 16 && ok; ++r)
                 for (int c = 0; c < 16 && ok; ++c)
-                    ok = scrivo(d, recordCella(p, ant, r, c), mappa(p, ant)[r][c].Valore);
+                    ok = d.scrivo(recordCella(p, ant, r, c), mappa(p, ant)[r][c].Valore);
         if (!ok) {
             if (errore)
                 *errore = QStringLiteral("the map image is too short or a value does not fit a record");
             return EsitoSalvataggioMappe::Errore;
         }
     }
-    if (!writeFileWhole(file, d, errore))
+    if (!writeFileWhole(file, d.dati(), errore))
         return EsitoSalvataggioMappe::Errore;
     // Marked saved only once the file holds them.
     for (int p = 0; p < 2; ++p) {

@@ -2,6 +2,7 @@
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -15,20 +16,6 @@
 namespace gasecu {
 
 namespace {
-
-double leggo(const QByteArray& dati, int record)
-{
-    return ValoreTestoRecord(dati.mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6));
-}
-
-bool scrivo(QByteArray& dati, int record, double valore)
-{
-    const std::optional<QString> t = FormattoValoreMappa(Arrotondo(valore, 0));
-    if (!t || qsizetype(record) * LunghezzaRecordMappa > dati.size())
-        return false;
-    dati.replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
-    return true;
-}
 
 // One member of the set in the map image: its record and the conversions
 // between the record's number and the value the page holds.
@@ -73,14 +60,15 @@ bool LeggoParametriVSRDaFile(const std::filesystem::path& file)
         return false;
     QString errore;
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, &errore);
-    if (!dati || dati->size() < qsizetype(recordvsr::Ultimo) * LunghezzaRecordMappa) {
+    const ImmagineMappaInMemoria im(dati.value_or(QByteArray()));
+    if (!dati || !im.ha(recordvsr::Ultimo)) {
         qWarning().noquote() << "map image: VSR set not loaded" << errore;
         return false;
     }
-    ConfigImpiantoVSR = leggo(*dati, recordvsr::ConfigImpianto);
-    ConfigSensoreVSR = std::int32_t(leggo(*dati, recordvsr::ConfigSensore));
+    ConfigImpiantoVSR = im.leggo(recordvsr::ConfigImpianto);
+    ConfigSensoreVSR = std::int32_t(im.leggo(recordvsr::ConfigSensore));
     for (const VoceVSR& v : Voci()) {
-        v.p->Valore = v.daRecord(leggo(*dati, v.record));
+        v.p->Valore = v.daRecord(im.leggo(v.record));
         v.p->ValoreLetto = v.p->Valore;
     }
     return true;
@@ -94,14 +82,15 @@ bool SalvoParametriVSRFileMappa(const std::filesystem::path& file, bool modoFile
     std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
     if (!dati)
         return false;
+    ImmagineMappaInMemoria im(*dati);
     const std::vector<VoceVSR> voci = Voci();
     for (const VoceVSR& v : voci)
-        if (!scrivo(*dati, v.record, v.inRecord(v.p->Valore))) {
+        if (!im.scrivo(v.record, Arrotondo(v.inRecord(v.p->Valore), 0))) {
             if (errore)
                 *errore = QStringLiteral("the map image is too short or a value does not fit a record");
             return false;
         }
-    if (!writeFileWhole(file, *dati, errore))
+    if (!writeFileWhole(file, im.dati(), errore))
         return false;
     for (const VoceVSR& v : voci)
         v.p->ValoreLetto = v.p->Valore;

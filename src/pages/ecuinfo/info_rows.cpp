@@ -1,6 +1,7 @@
 #include "pages/ecuinfo/info_rows.h"
 
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "shell/conversions.h"
 
 namespace gasecu {
@@ -74,15 +75,14 @@ VideataInfo CalcoloVideataInfo(const IdentificazioneCentralinaT& id, const Confi
 
 QString LeggoTipoDaFileMappa(const std::filesystem::path& file)
 {
-    constexpr int Record = 16, Lunghezza = 8;
-    const auto immagine = LeggoFileImmagineMappa(file);
-    if (!immagine || immagine->size() < Record * Lunghezza)
+    constexpr int Record = 16;
+    const auto dati = LeggoFileImmagineMappa(file);
+    if (!dati)
         return {};
-    const QString sei = QString::fromLatin1(immagine->mid((Record - 1) * Lunghezza, 6));
-    const QString intero = PuliscoTestoIntero(sei);
-    if (intero.isEmpty() || sei.trimmed().isEmpty())
+    const std::optional<QString> intero = ImmagineMappaInMemoria(*dati).testo(Record);
+    if (!intero || intero->isEmpty())
         return {};
-    return intero.right(2); // 123 gives 23, -12 gives 12
+    return intero->right(2); // 123 gives 23, -12 gives 12
 }
 
 } // namespace gasecu

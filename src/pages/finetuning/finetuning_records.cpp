@@ -2,6 +2,7 @@
 
 #include "live/acquisition_blocks.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "pages/finetuning/gas_model.h"
 #include "params/carburation_model.h"
 #include "params/codec.h"
@@ -36,21 +37,18 @@ carburazione::Parole Parole(double alta, double bassa) { return {Parola(alta), P
 
 std::optional<double> CaricoModiLightDaFile(const std::filesystem::path& file, bool aggiornoLetti, QString* errore)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return std::nullopt;
-    const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
-    if (!dati)
+    const std::optional<ImmagineMappaInMemoria> im = ImmagineMappaInMemoria::apro(file, errore);
+    if (!im)
         return std::nullopt;
     std::map<int, double> v;
     for (int r : RecordLetti) {
-        if (qsizetype(r) * LunghezzaRecordMappa > dati->size()) {
+        const std::optional<double> x = im->valore(r);
+        if (!x) {
             if (errore)
                 *errore = QStringLiteral("record %1 missing").arg(r);
             return std::nullopt;
         }
-        const QString sei = QString::fromLatin1(dati->mid(qsizetype(r - 1) * LunghezzaRecordMappa, 6));
-        v[r] = ConvertoTestoInNumero(PuliscoTestoIntero(sei));
+        v[r] = *x;
     }
     using namespace campod0;
     auto corrente = [](int campo, double x) -> Parametro& {
@@ -100,6 +98,7 @@ EsitoSalvataggioAff SalvoParametriModiLightSuFile(const std::filesystem::path& f
     std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
     if (!dati)
         return EsitoSalvataggioAff::Errore;
+    ImmagineMappaInMemoria im(*dati);
     using namespace campod0;
     const carburazione::Parole m = carburazione::ParoleGuadagno(CampoD0(M).Valore, NomiFileEdizione.DurataTick);
     const carburazione::Parole q = carburazione::ParoleOffset(CampoD0(Q).Valore);
@@ -111,16 +110,13 @@ EsitoSalvataggioAff SalvoParametriModiLightSuFile(const std::filesystem::path& f
         {recordaff::TONMinGas, CampoD0(TONMinGas).Valore},
         {recordaff::SogliaTON, ConvertoMillisecondiInTick(CampoD0(SogliaTON).Valore)},
     };
-    for (const auto& [r, x] : scritti) {
-        const std::optional<QString> t = FormattoValoreMappa(x);
-        if (!t || qsizetype(r) * LunghezzaRecordMappa > dati->size()) {
+    for (const auto& [r, x] : scritti)
+        if (!im.scrivo(r, x)) {
             if (errore)
                 *errore = QStringLiteral("record %1 cannot be written").arg(r);
             return EsitoSalvataggioAff::Errore;
         }
-        dati->replace(qsizetype(r - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
-    }
-    if (!writeFileWhole(file, *dati, errore))
+    if (!writeFileWhole(file, im.dati(), errore))
         return EsitoSalvataggioAff::Errore;
     if (ModoFile) {
         for (int f : {M, Q, TONMinGas, SogliaTON})

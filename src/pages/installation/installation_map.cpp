@@ -22,29 +22,6 @@ namespace gasecu::impianto {
 
 using params::ArrotondoFormato;
 
-double RecordImpianto::leggo(int record) const { return numero(record).value_or(0); }
-
-std::optional<double> RecordImpianto::numero(int record) const
-{
-    if (record < 1 || qsizetype(record) * LunghezzaRecordMappa > dati_.size())
-        return std::nullopt;
-    const QString testo = PuliscoTestoIntero(QString::fromLatin1(dati_.mid(qsizetype(record - 1) * LunghezzaRecordMappa, 6)));
-    if (testo.isEmpty())
-        return std::nullopt;
-    return ConvertoTestoInNumero(testo);
-}
-
-bool RecordImpianto::scrivo(int record, double valore)
-{
-    if (record < 1 || qsizetype(record) * LunghezzaRecordMappa > dati_.size())
-        return false;
-    const std::optional<QString> testo = FormattoValoreMappa(valore);
-    if (!testo)
-        return false;
-    dati_.replace(qsizetype(record - 1) * LunghezzaRecordMappa, 6, testo->toLatin1());
-    return true;
-}
-
 namespace {
 
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
@@ -55,7 +32,7 @@ void carico(Parametro& p, double v) { p.Valore = p.ValoreLetto = v; }
 
 // Writes collected in memory; the values as read follow once the file is written.
 struct Scrittura {
-    RecordImpianto& r;
+    ImmagineMappaInMemoria& r;
     std::vector<Parametro*> conferma;
     bool ok = true;
     void valore(int record, double v) { ok = r.scrivo(record, v) && ok; }
@@ -81,7 +58,7 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file);
     if (!dati)
         return false;
-    const RecordImpianto r(*dati);
+    const ImmagineMappaInMemoria r(*dati);
     for (std::size_t i = 0; i < 17; ++i) {
         carico(PuntiGiri()[i], r.numero(3124 + int(i)).value_or(0));
         carico(PuntiMAP()[i], r.numero(3141 + int(i)).value_or(0));
@@ -160,7 +137,7 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     return true;
 }
 
-bool RicalcoloValoriDerivati(RecordImpianto& r, bool ricalcolo)
+bool RicalcoloValoriDerivati(ImmagineMappaInMemoria& r, bool ricalcolo)
 {
     bool ok = true;
     // The gas map's injection offset, a 32-bit number in 1/1024, limited to a word.
@@ -193,7 +170,7 @@ bool RicalcoloValoriDerivati(RecordImpianto& r, bool ricalcolo)
     return ok;
 }
 
-bool ScrivoRecord313(RecordImpianto& r)
+bool ScrivoRecord313(ImmagineMappaInMemoria& r)
 {
     const Parametro& c = ConfigurazioneImpianto();
     if (r.leggo(313) == 0 || guidata() || Bit(c.Valore, 0) != Bit(c.ValoreLetto, 0))
@@ -215,7 +192,7 @@ EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bo
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file);
     if (!dati || dati->size() < qsizetype(RecordImmagineCompleta) * LunghezzaRecordMappa)
         return errore();
-    RecordImpianto r(*dati);
+    ImmagineMappaInMemoria r(*dati);
     Scrittura s{r, {}};
     if (ricalcolo || guidata())
         s.ok = RicalcoloValoriDerivati(r, ricalcolo) && s.ok;

@@ -1,29 +1,14 @@
 #pragma once
 // The installation's records in the map image file (OWLMAPPA.TMP) and the
 // values derived from the installation when it is saved.
-#include <QByteArray>
+#include "mapfiles/map_record.h"
+
 #include <QString>
 
 #include <filesystem>
 #include <optional>
 
 namespace gasecu::impianto {
-
-// The records of a map image in memory, numbered from 1 (8 bytes each).
-class RecordImpianto {
-public:
-    explicit RecordImpianto(QByteArray dati) : dati_(std::move(dati)) {}
-    // A record past the end, or whose text is not a clean whole number, reads as 0.
-    double leggo(int record) const;
-    // nullopt when the record is past the end or its text is not a clean whole number.
-    std::optional<double> numero(int record) const;
-    // False (nothing changed) past the end or for a value six characters cannot hold.
-    bool scrivo(int record, double valore);
-    const QByteArray& dati() const { return dati_; }
-
-private:
-    QByteArray dati_;
-};
 
 // Fills the installation parameters from the map image; false when the file is
 // missing or refused (then nothing changes).
@@ -42,8 +27,8 @@ EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bo
 
 // The recompute step alone, on records in memory (C1, C2, open-loop
 // corrections and strategy, rpm breakpoints); false when a value does not fit.
-bool RicalcoloValoriDerivati(RecordImpianto& r, bool ricalcolo);
+bool RicalcoloValoriDerivati(ImmagineMappaInMemoria& r, bool ricalcolo);
 // Record 313 by the turbo bit.
-bool ScrivoRecord313(RecordImpianto& r);
+bool ScrivoRecord313(ImmagineMappaInMemoria& r);
 
 } // namespace gasecu::impianto

@@ -4,6 +4,7 @@
 #include "diagnostics/diagnosis_table.h"
 #include "ident/identification.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "params/config_records.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
@@ -24,9 +25,6 @@ Parametro& sonda(int p, int campo)
 
 constexpr int RecordAbilitazione = 163, RecordComuneA = 164, RecordComuneB = 162;
 constexpr int RecordSonda(int p, int campo) { return 260 + 6 * p + campo; }
-
-qsizetype inizio(int record) { return qsizetype(record - 1) * LunghezzaRecordMappa; }
-bool presente(const QByteArray& im, int record) { return record >= 1 && inizio(record) + 6 <= im.size(); }
 } // namespace
 
 Parametro& AbilitazioneSonde() { return ImmagineParametri.SondeComuni[1]; }
@@ -84,14 +82,15 @@ bool LeggoParametriLambdaDaFile(const std::filesystem::path& file)
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return false;
-    const std::optional<QByteArray> im = LeggoFileImmagineMappa(file);
-    if (!im)
+    const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file);
+    if (!dati)
         return false;
+    const ImmagineMappaInMemoria im(*dati);
     // A file too short for the last record is refused whole, not half-read.
-    if (!presente(*im, RecordSonda(Sonde - 1, 4)))
+    if (!im.ha(RecordSonda(Sonde - 1, 4)))
         return false;
     auto carico = [&](Parametro& r, int record) {
-        const double v = ValoreTestoRecord(im->mid(inizio(record), 6));
+        const double v = im.leggo(record);
         r.Valore = v;
         r.ValoreLetto = v;
     };
@@ -110,25 +109,20 @@ bool SalvoParametriLambdaSuFile(const std::filesystem::path& file, bool correggi
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return true;
-    std::optional<QByteArray> im = LeggoFileImmagineMappa(file, errore);
-    if (!im)
+    std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
+    if (!dati)
         return false;
+    ImmagineMappaInMemoria im(*dati);
     auto scrivo = [&](const Parametro& r, int record) {
-        if (!presente(*im, record)) {
+        const std::optional<double> salvato = im.valore(record);
+        const std::optional<double> letto = ModoFile ? std::optional(r.ValoreLetto) : std::nullopt;
+        if (!salvato
+            || !im.scrivo(record, RecordConfigurazione::daSalvare(PaginaConfigurazione::Lambda, record, salvato,
+                                                                  r.Valore, letto))) {
             if (errore)
                 *errore = QStringLiteral("record %1").arg(record);
             return false;
         }
-        const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Lambda, record,
-                                                         ValoreTestoRecord(im->mid(inizio(record), 6)), r.Valore,
-                                                         ModoFile ? std::optional(r.ValoreLetto) : std::nullopt);
-        const std::optional<QString> t = FormattoValoreMappa(v);
-        if (!t) {
-            if (errore)
-                *errore = QStringLiteral("record %1").arg(record);
-            return false;
-        }
-        im->replace(inizio(record), 6, t->toLatin1());
         return true;
     };
     if (!scrivo(AbilitazioneSonde(), RecordAbilitazione))
@@ -138,9 +132,9 @@ bool SalvoParametriLambdaSuFile(const std::filesystem::path& file, bool correggi
             if (!scrivo(sonda(p, c), RecordSonda(p, c)))
                 return false;
         if ((p == 0 && correggiSonda0) || (p == 1 && correggiSonda1))
-            CorreggoBitDiagnosiRec481(*im, p, ModoFile, IdentificazioneCentralina.VersioneSoftware);
+            CorreggoBitDiagnosiRec481(im, p, ModoFile, IdentificazioneCentralina.VersioneSoftware);
     }
-    if (!writeFileWhole(file, *im, errore))
+    if (!writeFileWhole(file, im.dati(), errore))
         return false;
     // The file keeps bit 6 as it was; the next write to the ECU sends it cleared.
     Parametro& abil = AbilitazioneSonde();

@@ -4,6 +4,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "mapfiles/map_tree.h"
 #include "mapfiles/srecord.h"
 #include "platform/file_set.h"
@@ -160,18 +161,19 @@ bool CorreggoBLNMPN(const fs::path& mappa, const QString& nome, const QString& e
     // The raw copy's records 3 to 8 hold the same twelve bytes as words. A copy
     // of another save is no part of this map and is left as it is.
     const fs::path copia = copiaDi(mappa, estensioneCopia);
-    std::optional<QByteArray> immagine;
+    std::optional<ImmagineMappaInMemoria> immagine;
     if (fs::is_regular_file(copia, ec) && CopiaCorrispondeAllaMappa(mappa, copia)) {
-        immagine = LeggoFileImmagineMappa(copia);
-        if (!immagine || immagine->size() < 8 * LunghezzaRecordMappa)
+        const std::optional<QByteArray> dati = LeggoFileImmagineMappa(copia);
+        if (!dati)
+            return false;
+        immagine.emplace(*dati);
+        if (!immagine->ha(8))
             return false;
         for (int i = 1; i <= 6; ++i) {
             bool ok = false;
             const int parola = esadecimale.mid(4 * i - 4, 4).toInt(&ok, 16);
-            const auto sei = FormattoValoreMappa(parola);
-            if (!ok || !sei)
+            if (!ok || !immagine->scrivo(2 + i, parola))
                 return false;
-            immagine->replace((2 + i - 1) * LunghezzaRecordMappa, 6, sei->toLatin1());
         }
     }
     // The map and its copy go in place as one set: a stop at any moment leaves
@@ -179,7 +181,7 @@ bool CorreggoBLNMPN(const fs::path& mappa, const QString& nome, const QString& e
     FileSet coppia(CartellaLavoro());
     if (immagine)
         coppia.remove(copia); // missing for a moment rather than mismatched
-    if (!coppia.write(mappa, righe.join('\n')) || (immagine && !coppia.write(copia, *immagine)))
+    if (!coppia.write(mappa, righe.join('\n')) || (immagine && !coppia.write(copia, immagine->dati())))
         return false;
     return coppia.commit();
 }

@@ -4,6 +4,7 @@
 #include "ident/identification.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "params/codec.h"
 #include "params/config_records.h"
 #include "platform/files.h"
@@ -35,21 +36,6 @@ void imposto(int campo, double v)
     p.Valore = v;
     p.ValoreLetto = v;
 }
-
-// The map image held whole in memory while its records are read or replaced.
-struct Immagine {
-    QByteArray dati;
-    bool ha(int r) const { return r >= 1 && qsizetype(r) * LunghezzaRecordMappa <= dati.size(); }
-    double leggo(int r) const { return ValoreTestoRecord(dati.mid(qsizetype(r - 1) * LunghezzaRecordMappa, 6)); }
-    bool scrivo(int r, double v)
-    {
-        const std::optional<QString> t = FormattoValoreMappa(v);
-        if (!ha(r) || !t)
-            return false;
-        dati.replace(qsizetype(r - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
-        return true;
-    }
-};
 
 struct RecordGiri {
     int record;
@@ -241,7 +227,7 @@ bool LeggoParametriGiriDaFile(const std::filesystem::path& file, bool* anticipo)
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file);
     if (!dati)
         return false;
-    const Immagine im{*dati};
+    const ImmagineMappaInMemoria im(*dati);
     // A file that lacks any of the records is refused whole, not half-read.
     for (const RecordGiri& r : RecordCaricati)
         if (!im.ha(r.record))
@@ -263,7 +249,7 @@ EsitoSalvataggioGiri SalvoParametriGiriSuFile(const std::filesystem::path& file,
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, &esito.errore);
     if (!dati)
         return esito;
-    Immagine im{*dati};
+    ImmagineMappaInMemoria im(*dati);
     bool ok = true;
     const QString id = sw.trimmed().left(11);
     if (!sw.isEmpty() && id.size() == 11) {
@@ -281,7 +267,7 @@ EsitoSalvataggioGiri SalvoParametriGiriSuFile(const std::filesystem::path& file,
         const bool ordine = r.record >= 377 && r.record <= 380;
         if (ordine && CampoGiri(c8::OrdineIniettori4).Valore == -1)
             continue;
-        const std::optional<double> salvato = im.ha(r.record) ? std::optional(im.leggo(r.record)) : std::nullopt;
+        const std::optional<double> salvato = im.valore(r.record);
         const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Giri, r.record, salvato,
                                                          grezzo(r.campo, CampoGiri(r.campo).Valore, flag),
                                                          ModoFile ? std::optional(CampoGiri(r.campo).ValoreLetto)
@@ -294,8 +280,8 @@ EsitoSalvataggioGiri SalvoParametriGiriSuFile(const std::filesystem::path& file,
         return esito;
     }
     if (correzione)
-        CorreggoBitDiagnosiRec483(im.dati, ModoFile, IdentificazioneCentralina.VersioneSoftware);
-    if (!writeFileWhole(file, im.dati, &esito.errore))
+        CorreggoBitDiagnosiRec483(im, ModoFile, IdentificazioneCentralina.VersioneSoftware);
+    if (!writeFileWhole(file, im.dati(), &esito.errore))
         return esito;
     for (int f : scritti) {
         Parametro& p = CampoGiri(f);

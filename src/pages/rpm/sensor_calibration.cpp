@@ -3,6 +3,7 @@
 #include "ident/configuration.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "pages/rpm/rpm_continuations.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
@@ -31,20 +32,6 @@ void imposto(Parametro& p, double v)
     p.Valore = v;
     p.ValoreLetto = v;
 }
-
-struct Immagine {
-    QByteArray dati;
-    bool ha(int r) const { return r >= 1 && qsizetype(r) * LunghezzaRecordMappa <= dati.size(); }
-    double leggo(int r) const { return ValoreTestoRecord(dati.mid(qsizetype(r - 1) * LunghezzaRecordMappa, 6)); }
-    bool scrivo(int r, double v)
-    {
-        const std::optional<QString> t = FormattoValoreMappa(v);
-        if (!ha(r) || !t)
-            return false;
-        dati.replace(qsizetype(r - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
-        return true;
-    }
-};
 
 constexpr int CampiConfrontati[] = {tar::Amplificazione, tar::OffsetC, tar::OffsetF, tar::ElMinimo,
                                     tar::FisMinimo, tar::ElSpento, tar::FisSpento};
@@ -144,7 +131,7 @@ bool CaricoTaraturaDaFile(Sensore s, const std::filesystem::path& file, int* tip
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file);
     if (!dati)
         return false;
-    const Immagine im{*dati};
+    const ImmagineMappaInMemoria im(*dati);
     const DescrizioneSensore& d = Descrizione(s);
     const int ultimo = s == Sensore::MAP ? 3075 : d.recordElettrico + 3;
     if (!im.ha(ultimo) || !im.ha(d.recordOffsetC + 2))
@@ -180,7 +167,7 @@ bool SalvoTaraturaSuFile(Sensore s, const std::filesystem::path& file, QString* 
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
     if (!dati)
         return false;
-    Immagine im{*dati};
+    ImmagineMappaInMemoria im(*dati);
     const DescrizioneSensore& d = Descrizione(s);
     const double k = scala(s);
     struct Voce {
@@ -205,7 +192,7 @@ bool SalvoTaraturaSuFile(Sensore s, const std::filesystem::path& file, QString* 
                 *errore = QStringLiteral("record %1 cannot hold its value").arg(v.record);
             return false;
         }
-    if (!writeFileWhole(file, im.dati, errore))
+    if (!writeFileWhole(file, im.dati(), errore))
         return false;
     for (const Voce& v : voci)
         v.p->ValoreLetto = v.p->Valore;

@@ -2,7 +2,6 @@
 #include "pages/savemap/save_map_recovery.h"
 #include "pages/savemap/save_map_continuations.h"
 
-#include "mapfiles/upload.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/questions.h"
@@ -51,10 +50,8 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     QFont grassetto = font();
     grassetto.setBold(true);
 
-    mappa_.nodoScelto = [this](int nodo) { controllore_.scelgoNodo(nodo); };
-    mappa_.campoScritto = [this](CampoMappa campo, const QString& t) { controllore_.scrivoCampo(campo, t); };
-    mappa_.mappaScelta = [this](const QString& mappa) { controllore_.scelgoMappa(mappa); };
-    LMappe = mappa_.creoAlbero(this);
+    collegoControllore(controllore_);
+    creoAlbero(this);
     // Page Up, Page Down and Escape are the page's, whichever control has the
     // focus; Return presses the focused button (OK on the result).
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
@@ -71,16 +68,11 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
         coloro(d, BluScuro);
         DuePunti[std::size_t(i)] = d;
     }
-    NomeMarca = casella(QStringLiteral("NomeMarca"), CampoMappa::Marca);
-    NomeModello = casella(QStringLiteral("NomeModello"), CampoMappa::Modello);
-    NomeCentralina = casella(QStringLiteral("NomeCentralina"), CampoMappa::Centralina);
-    NomeOwlMod = casella(QStringLiteral("NomeOwlMod"), CampoMappa::NomeFile);
-
-    LabEste = CreoEtichetta(this, QStringLiteral("LabEste"));
-    LabEste->setText(ControlloreUpLoad::testoEstensioni());
+    creoCampi(this);
+    // Enter moves on from the folder names; in the file name it does nothing.
+    for (QLineEdit* c : {NomeMarca, NomeModello, NomeCentralina})
+        connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     coloro(LabEste, Qt::black);
-
-    ListaBLN1 = mappa_.creoLista(this);
     ListaBLN1->installEventFilter(this);
 
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
@@ -139,15 +131,6 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
 }
 
 SalvaOWL::~SalvaOWL() { controllore_.chiudo(); }
-
-QLineEdit* SalvaOWL::casella(const QString& nome, CampoMappa campo)
-{
-    QLineEdit* c = mappa_.creoCasella(this, nome, campo);
-    // Enter moves on from the folder names; in the file name it does nothing.
-    if (campo != CampoMappa::NomeFile)
-        connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    return c;
-}
 
 QPushButton* SalvaOWL::pulsante(const QString& nome, const QString& didascalia)
 {
@@ -237,19 +220,17 @@ void SalvaOWL::resizeEvent(QResizeEvent* e)
     dispongo();
 }
 
-void SalvaOWL::mostroAlbero(const AlberoMappe& albero) { mappa_.mostroAlbero(albero); }
+void SalvaOWL::mostroAlbero(const AlberoMappe& albero) { mostroAlberoMappe(albero); }
 
-void SalvaOWL::selezionoNodo(int indice) { mappa_.selezionoNodo(indice); }
+void SalvaOWL::selezionoNodo(int indice) { selezionoNodoAlbero(indice); }
 
-void SalvaOWL::mostroCampi(const CampiMappa& campi) { mappa_.mostroCampi(campi); }
+void SalvaOWL::mostroCampi(const CampiMappa& campi) { mostroCampiMappa(campi); }
 
 void SalvaOWL::abilitoScelta(bool abilitata, bool bloccoLista)
 {
     LMappe->setEnabled(abilitata);
-    for (const auto& [c, campo] : mappa_.caselle()) {
-        (void)campo;
+    for (QLineEdit* c : {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod})
         c->setReadOnly(!abilitata);
-    }
     ListaBLN1->setEnabled(abilitata);
     if (bloccoLista)
         ListaBLN1->hide();
@@ -388,7 +369,7 @@ bool SalvaOWL::eventFilter(QObject* o, QEvent* e)
             return true;
         const bool invio = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
         if (o == LMappe && invio) {
-            mappa_.scelgo(LMappe->currentItem());
+            scelgo(LMappe->currentItem());
             return true;
         }
         if (o == ListaBLN1 && invio) {
@@ -396,15 +377,7 @@ bool SalvaOWL::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
-    for (const auto& [c, campo] : mappa_.caselle()) {
-        if (o != c)
-            continue;
-        if (e->type() == QEvent::FocusIn)
-            controllore_.entroCampo(campo);
-        else if (e->type() == QEvent::FocusOut)
-            controllore_.lascioCampo(campo);
-        break;
-    }
+    eventoCasella(o, e);
     return QWidget::eventFilter(o, e);
 }
 

@@ -17,16 +17,13 @@
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace gasecu {
 
 class SalvaOWL : public QWidget,
+                 public AlberoECampiMappa,
                  public VistaSalvaOWL,
                  public PortaParametri,
                  public PortaProgrammazione,
@@ -35,19 +32,11 @@ class SalvaOWL : public QWidget,
                  public ScaricamentoPagina {
     Q_OBJECT
 public:
-    // The role of a tree node's data holding its real folder on disk.
-    static constexpr int RuoloPercorso = RuoloPercorsoNodo;
-    static constexpr int RuoloIndice = RuoloIndiceNodo;
-
     explicit SalvaOWL(QWidget* genitore = nullptr);
     ~SalvaOWL() override;
 
-    QTreeWidget* LMappe;
-    QLineEdit *NomeMarca, *NomeModello, *NomeCentralina, *NomeOwlMod;
     std::array<QLabel*, 4> LabSF{};
     std::array<QLabel*, 4> DuePunti{};
-    QLabel* LabEste;
-    QListWidget* ListaBLN1;
     QPushButton *SalvaF, *NoF, *EsciF, *Esci, *TastoOK, *AvantiTar, *IndietroTar;
     QCheckBox* CancellaErrori;
     QProgressBar* BarraPercentuale;
@@ -106,14 +95,12 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    QLineEdit* casella(const QString& nome, CampoMappa campo);
     QPushButton* pulsante(const QString& nome, const QString& chiave);
     QPushButton* pulsanteDi(Tasto t) const;
     bool tastoPagina(int tasto, Qt::KeyboardModifiers modificatori);
     void dispongo();
 
     ControlloreSalvaOWL controllore_;
-    AlberoECampiMappa mappa_;
     QLabel* sfondo_ = nullptr;
     bool chiusa_ = false;
 };

@@ -4,6 +4,7 @@
 #include "ident/identification.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
 #include "params/builders.h"
 #include "params/records.h"
 #include "platform/files.h"
@@ -118,30 +119,8 @@ void perOgniRecord(int scheda, F&& f)
 
 // ---- map image ----------------------------------------------------------------
 
-struct Immagine {
-    QByteArray dati;
-    bool ha(int n) const { return n >= 1 && qsizetype(n) * LunghezzaRecordMappa <= dati.size(); }
-    // The record's normalised text; nullopt for a record past the end.
-    std::optional<QString> testo(int n) const
-    {
-        if (!ha(n))
-            return std::nullopt;
-        return PuliscoTestoIntero(QString::fromLatin1(dati.mid(qsizetype(n - 1) * LunghezzaRecordMappa, 6)));
-    }
-    bool scrivo(int n, double v)
-    {
-        const std::optional<QString> t = FormattoValoreMappa(v);
-        if (!ha(n) || !t)
-            return false;
-        dati.replace(qsizetype(n - 1) * LunghezzaRecordMappa, 6, t->toLatin1());
-        return true;
-    }
-};
-
-bool numerico(const QString& t) { return !t.isEmpty() && TestoNumerico(t); }
-
 struct Caricatore {
-    const Immagine& f;
+    const ImmagineMappaInMemoria& f;
     bool completo = true;
 
     // The number of record n through the conversion; `assente` when the text is
@@ -149,14 +128,14 @@ struct Caricatore {
     template <class Conv>
     std::optional<double> leggo(int n, Conv conv, std::optional<double> assente = std::nullopt)
     {
-        const std::optional<QString> t = f.testo(n);
-        if (!t) {
+        if (!f.ha(n)) {
             completo = false;
             return std::nullopt;
         }
-        if (assente && !numerico(*t))
+        const std::optional<double> x = f.numero(n);
+        if (assente && !x)
             return assente;
-        return conv(numerico(*t) ? ConvertoTestoInNumero(*t) : 0.0);
+        return conv(x.value_or(0.0));
     }
     std::optional<double> intero(int n) { return leggo(n, [](double x) { return Arrotondo(x, 0); }); }
 };
@@ -548,7 +527,7 @@ bool LeggoParametriTranRilDaFile(const std::filesystem::path& file)
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file);
     if (!dati)
         return false;
-    const Immagine immagine{*dati};
+    const ImmagineMappaInMemoria immagine(*dati);
     Caricatore c{immagine};
     auto& m = im();
     const auto intero = [](double x) { return Arrotondo(x, 0); };
@@ -624,7 +603,7 @@ bool SalvoParametriTranRilSuFile(const std::filesystem::path& file, QString* err
     const std::optional<QByteArray> dati = LeggoFileImmagineMappa(file, errore);
     if (!dati)
         return false;
-    Immagine f{*dati};
+    ImmagineMappaInMemoria f(*dati);
     auto& m = im();
     // Records written, to bring their copies in line once the file is on disk.
     std::vector<Parametro*> scritti;
@@ -673,7 +652,7 @@ bool SalvoParametriTranRilSuFile(const std::filesystem::path& file, QString* err
             for (int k = 0; k < 16; ++k)
                 scrivo(RecordMappaAnticipo + 16 * r + k, m.MappaAnticipo[r][k].Valore, &m.MappaAnticipo[r][k]);
     }
-    if (!ok || !writeFileWhole(file, f.dati, errore))
+    if (!ok || !writeFileWhole(file, f.dati(), errore))
         return false;
 
     for (Parametro* p : scritti)
