@@ -45,8 +45,9 @@ protected:
             return;
         pagina = aproDallaDiagnostica(GetParam().tasto, GetParam().pagina);
         ASSERT_NE(pagina, nullptr);
-        if (auto* griglia = pagina->findChild<QTableWidget*>(QStringLiteral("MappaErrori")))
+        if (auto* griglia = pagina->findChild<QTableWidget*>(QStringLiteral("MappaErrori"))) {
             ASSERT_TRUE(loop.runUntil([griglia] { return fermo() && griglia->rowCount() == 2; }, 8000));
+        }
         // the window the fitter types into
         QApplication::setActiveWindow(finestra.get());
         loop.advance(300);
