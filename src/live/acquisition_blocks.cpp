@@ -65,7 +65,7 @@ void InterpretoBloccoAcquisizione(const Bytes& r)
     Campi c{r};
     // A channel's value by its own codec, stored as the destination (the peaks
     // take the codec and format of the channel they follow).
-    auto valore = [&](int canale, int destinazione) {
+    auto converto = [&](int canale, int destinazione) {
         scrivo(destinazione, DecodificoCanale(canale, c.prendo(LarghezzaCanale(canale)), decimi), FormatoCanale(canale));
     };
     // The block sends this one unconverted.
@@ -76,22 +76,22 @@ void InterpretoBloccoAcquisizione(const Bytes& r)
         else
             scrivoMancante(canale);
     };
-    valore(can::STATOAUTOMAPPA, can::STATOAUTOMAPPA);
+    converto(can::STATOAUTOMAPPA, can::STATOAUTOMAPPA);
     scrivo(can::STATOCOM, c.prendo(LarghezzaCanale(can::STATOCOM)), QStringLiteral("#0"));
     scrivo(can::STATOALIM, c.prendo(LarghezzaCanale(can::STATOALIM)), QStringLiteral("#0"));
-    valore(can::GIRI, can::GIRI);
-    valore(can::MAP, can::MAP);
-    valore(can::TONINJB, can::TONINJB);
-    valore(can::TONINJG, can::TONINJG);
+    converto(can::GIRI, can::GIRI);
+    converto(can::MAP, can::MAP);
+    converto(can::TONINJB, can::TONINJB);
+    converto(can::TONINJG, can::TONINJG);
     auto campo = [&](int canale) { return DecodificoCanale(canale, c.prendo(LarghezzaCanale(canale)), decimi); };
     condizionato(can::Lambda1, bit(parola2, 4), campo(can::Lambda1));
     condizionato(can::Lambda2, bit(parola2, 5), campo(can::Lambda2));
     condizionato(can::PRESSBENZINA, bit(parola2, 3), campo(can::PRESSBENZINA));
     grezzo(can::DELTAPORTATA);
-    valore(can::MAP, can::MAPMASSIMA);
-    valore(can::TONINJB, can::TONINJBMASSIMO);
-    valore(can::PRESSIONEBAROMETRICA, can::PRESSIONEBAROMETRICA);
-    valore(can::STATOINIETTORI, can::STATOINIETTORI);
+    converto(can::MAP, can::MAPMASSIMA);
+    converto(can::TONINJB, can::TONINJBMASSIMO);
+    converto(can::PRESSIONEBAROMETRICA, can::PRESSIONEBAROMETRICA);
+    converto(can::STATOINIETTORI, can::STATOINIETTORI);
     // fuel trims of OBD channels 4, 3, 6, 5, each shown only when the ECU relays it
     const int correttori = OBD().correttoriRichiesti();
     for (int k : {4, 3, 6, 5}) {

@@ -118,14 +118,8 @@ Bytes DatiBloccoD3(bool v)
 {
     auto& b = ImmagineParametri.ParametriD3;
     Bytes d;
-    for (int f = 1; f <= 16; ++f) {
-        double x = scelgo(b[f], v);
-        if (f == 10)
-            x = ConvertoDaPercento(x);
-        else if (f == 15)
-            x = ConvertoMillisecondiInTick(x);
-        aggiungo(d, x, b[f].Larghezza);
-    }
+    for (int f = 1; f <= 16; ++f)
+        aggiungo(d, CodificoCampo(b[f], scelgo(b[f], v)), b[f].Larghezza);
     return d;
 }
 

@@ -41,6 +41,8 @@ double Decodifico(Codec c, double x, bool decimi)
         return x * 5000 / 1024;
     case Codec::Quanti:
         return x / 32;
+    case Codec::Percento128:
+        return ConvertoInPercento(x);
     case Codec::PressioneBenzina:
         return decimi ? x / 10.0 : x;
     case Codec::Cilindri:
@@ -76,6 +78,9 @@ double Codifico(Codec c, double v, bool decimi)
         break;
     case Codec::Quanti:
         x = v * 32;
+        break;
+    case Codec::Percento128:
+        x = ConvertoDaPercento(v);
         break;
     case Codec::PressioneBenzina:
         x = decimi ? v * 10 : v;

@@ -21,6 +21,7 @@ enum class Codec : std::uint8_t {
     Frazione1024,     // signed, in 1024ths
     Alimentazione,    // sensor supply: raw x 5000 / 1024
     Quanti,           // petrol quantity: raw / 32
+    Percento128,      // a share in 128ths, as a percentage: raw x 100 / 128
     PressioneBenzina, // signed, in tenths when the ECU sends tenths
     Cilindri,         // a count from 1 to 8, anything else 0
 };

@@ -105,14 +105,9 @@ void DecodificoD3(const Bytes& r)
 {
     auto& b = ImmagineParametri.ParametriD3;
     Lettore l{r};
-    for (int f = 1; f <= 16; ++f) {
-        double v = l.prendo(b[f]);
-        if (f == 10)
-            v = Arrotondo(ConvertoInPercento(v), 0);
-        else if (f == 15)
-            v = Arrotondo(ConvertoTickInMillisecondi(ConvertoInConSegno16(v)), 3);
-        memorizzo(b[f], v, VLC);
-    }
+    // Rounded to the digits of the field's format.
+    for (int f = 1; f <= 16; ++f)
+        memorizzo(b[f], Arrotondo(DecodificoCampo(b[f], l.prendo(b[f])), DecimaliFormato(b[f].Formato)), VLC);
 }
 
 void DecodificoB4(const Bytes& r)

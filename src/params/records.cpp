@@ -221,9 +221,9 @@ constexpr RigaDescrittore Descrittori[] = {
     // D3
     {[](I& m, int) -> P& { return m.D3[0]; }, 1, "#0", 2, 0, 65535},
     {[](I& m, int i) -> P& { return m.D3[1 + i]; }, 8, "0", 2, 0, 8000},
-    {[](I& m, int) -> P& { return m.D3[9]; }, 1, "#0", 2, 0, 100},
+    {[](I& m, int) -> P& { return m.D3[9]; }, 1, "#0", 2, 0, 100, params::Codec::Percento128},
     {[](I& m, int i) -> P& { return m.D3[10 + i]; }, 4, "0", 2, 0, 2500},
-    {[](I& m, int) -> P& { return m.D3[14]; }, 1, "#0.000", 2, 0, 10},
+    {[](I& m, int) -> P& { return m.D3[14]; }, 1, "#0.000", 2, 0, 10, params::Codec::TickConSegno},
     {[](I& m, int) -> P& { return m.D3[15]; }, 1, "#0", 2, 0, 8000},
     // B6: the tank points and the block's further fields
     {[](I& m, int i) -> P& { return m.TabellaSerbatoio[i].Percentuale; }, 7, "#0", 2},
