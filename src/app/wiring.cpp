@@ -19,6 +19,7 @@
 #include "live/recording.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
+#include "live/views.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_read_page.h"
 #include "mapfiles/pages/upload_page.h"
@@ -65,38 +66,12 @@
 #include "shell/ui.h"
 
 #include <QCoreApplication>
-#include <QFrame>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace gasecu {
 
 namespace {
-
-// Colours as the link gives them: red in the low byte.
-QColor ColoreDaBgr(std::uint32_t v)
-{
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-
-// In the status panel only: pages have message labels of the same names.
-QLabel* campoStato(MDISeqF* w, int campo)
-{
-    QFrame* box = w->BoxMessaggi();
-    if (!box)
-        return nullptr;
-    switch (campo) {
-    case 0:
-        return box->findChild<QLabel*>(QStringLiteral("Segnalazione"));
-    case 1:
-        return box->findChild<QLabel*>(QStringLiteral("Segnalazione1"));
-    case 2:
-        return box->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
-    default:
-        return nullptr;
-    }
-}
 
 class Avvio final : public PortaAvvio {
 public:
@@ -161,18 +136,6 @@ public:
         if (QMdiSubWindow* s = w->areaPagine()->currentSubWindow(); s && s->widget())
             AbilitoConservandoFuoco(s->widget(), abilitata);
     }
-    void coloroStato(int campo, std::uint32_t testo, std::uint32_t sfondo) override
-    {
-        MDISeqF* w = MDISeqF::istanza();
-        if (!w)
-            return;
-        if (QLabel* l = campoStato(w, campo)) {
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, ColoreDaBgr(testo));
-            p.setColor(QPalette::Window, ColoreDaBgr(sfondo));
-            l->setPalette(p);
-        }
-    }
     void annulloComandoCommutatore() override { AzzeroRichiestaCommutazione(); }
     void azzeroIdentificazioneCentralina() override { AzzeroIdentificazioneCentralina(); }
     void terminoProgramma() override
@@ -213,81 +176,127 @@ public:
     void azzeroStatoMotorePrecedente() override { AzzeroStatoMotorePrecedente(); }
 };
 
+// One row per slot a loaded page is put in: the load walks the table
+// installing, the unload walks the same table removing, so no slot keeps a
+// page that has gone.
+struct SlotPagina {
+    const char* nome;
+    void (*installo)(Pagina, QWidget*);
+    void (*rimuovo)(Pagina, QWidget*);
+    // The page's widget is in the slot now.
+    bool (*tiene)(Pagina, const QWidget*);
+};
+
+// A page port: the page under its code, when it implements the interface.
 template <class I>
-void installoSeLaImplementa(Pagina p, QWidget* w)
+constexpr SlotPagina PortaDi(const char* nome)
 {
-    PortePagina<I>::installo(p, dynamic_cast<I*>(w));
+    return {nome, [](Pagina p, QWidget* w) { PortePagina<I>::installo(p, dynamic_cast<I*>(w)); },
+            [](Pagina p, QWidget*) { PortePagina<I>::rimuovo(p); },
+            [](Pagina p, const QWidget* w) {
+                const I* i = dynamic_cast<const I*>(w);
+                return i && PortePagina<I>::di(p) == i;
+            }};
 }
 
-// The OBD relay's view of a page, in its slot of VisteOBD while the page is loaded.
-template <class I>
-void installoVistaOBD(I* VisteOBDT::*vista, QWidget* w, bool caricata)
+// A view the live decoding holds one of: taken back only if it is still this page's.
+template <class I, void (*imposto)(I*), I* (*attuale)()>
+constexpr SlotPagina VistaDi(const char* nome)
 {
-    I* v = dynamic_cast<I*>(w);
-    if (v && caricata)
-        VisteOBD.*vista = v;
-    else if (v && VisteOBD.*vista == v)
-        VisteOBD.*vista = nullptr;
+    return {nome,
+            [](Pagina, QWidget* w) {
+                if (auto* v = dynamic_cast<I*>(w))
+                    imposto(v);
+            },
+            [](Pagina, QWidget* w) {
+                if (auto* v = dynamic_cast<I*>(w); v && attuale() == v)
+                    imposto(nullptr);
+            },
+            [](Pagina, const QWidget* w) {
+                const I* v = dynamic_cast<const I*>(w);
+                return v && attuale() == v;
+            }};
 }
 
-// A page's ports exist while it is loaded.
+// The OBD relay's view of a page, in its slot of VisteOBD.
+template <class I, I* VisteOBDT::*vista>
+constexpr SlotPagina VistaOBD(const char* nome)
+{
+    return {nome,
+            [](Pagina, QWidget* w) {
+                if (auto* v = dynamic_cast<I*>(w))
+                    VisteOBD.*vista = v;
+            },
+            [](Pagina, QWidget* w) {
+                if (auto* v = dynamic_cast<I*>(w); v && VisteOBD.*vista == v)
+                    VisteOBD.*vista = nullptr;
+            },
+            [](Pagina, const QWidget* w) {
+                const I* v = dynamic_cast<const I*>(w);
+                return v && VisteOBD.*vista == v;
+            }};
+}
+
+const SlotPagina SlotPagine[] = {
+    PortaDi<PortaParametri>("PortaParametri"),
+    PortaDi<PortaProgrammazione>("PortaProgrammazione"),
+    PortaDi<PortaGiri>("PortaGiri"),
+    PortaDi<PortaDeformazione>("PortaDeformazione"),
+    PortaDi<PortaStatoCommutatore>("PortaStatoCommutatore"),
+    PortaDi<PortaTestAttuatori>("PortaTestAttuatori"),
+    PortaDi<ContinuazionePagina>("ContinuazionePagina"),
+    PortaDi<VistaRegistrazione>("VistaRegistrazione"),
+    PortaDi<PortaBlocchiVivi>("PortaBlocchiVivi"),
+    VistaDi<VistaPaginaVivo, ImpostoVistaPaginaVivo, VistaVivo>("VistaPaginaVivo"),
+    VistaDi<VistaSondaLambda, ImpostoVistaSondaLambda, VistaLambda>("VistaSondaLambda"),
+    PortaDi<PortaSalvaMappa>("PortaSalvaMappa"),
+    PortaDi<PortaAperturaDalMenu>("PortaAperturaDalMenu"),
+    VistaOBD<VistaOBDLive, &VisteOBDT::live>("VisteOBD.live"),
+    VistaOBD<VistaParOBD, &VisteOBDT::parametri>("VisteOBD.parametri"),
+    VistaOBD<VistaTransitori, &VisteOBDT::transitori>("VisteOBD.transitori"),
+    VistaOBD<VistaAutomappatura, &VisteOBDT::automappatura>("VisteOBD.automappatura"),
+    VistaOBD<VistaCorrettori, &VisteOBDT::correttori>("VisteOBD.correttori"),
+    VistaOBD<VistaIdentificazioneOBD, &VisteOBDT::identificazione>("VisteOBD.identificazione"),
+    {"RecuperoPagina",
+     [](Pagina p, QWidget* w) {
+         if (auto* r = dynamic_cast<RecuperoPagina*>(w))
+             RegistroRecuperi.registro(p, r);
+     },
+     [](Pagina p, QWidget*) { RegistroRecuperi.rimuovo(p); },
+     [](Pagina p, const QWidget* w) {
+         const RecuperoPagina* r = dynamic_cast<const RecuperoPagina*>(w);
+         return r && RegistroRecuperi.per(p) == r;
+     }},
+    {"OsservatoreProgrammazione",
+     [](Pagina, QWidget* w) {
+         if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
+             Programmazione.aggiungo(o);
+     },
+     [](Pagina, QWidget* w) {
+         if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
+             Programmazione.rimuovo(o);
+     },
+     [](Pagina, const QWidget* w) {
+         const OsservatoreProgrammazione* o = dynamic_cast<const OsservatoreProgrammazione*>(w);
+         return o && Programmazione.osservato(o);
+     }},
+};
+
+// A page's slots hold it while it is loaded.
 class Pagine final : public OsservatorePagine {
 public:
     void caricata(Pagina p, QWidget* w) override
     {
-        installoSeLaImplementa<PortaParametri>(p, w);
-        installoSeLaImplementa<PortaProgrammazione>(p, w);
-        installoSeLaImplementa<PortaGiri>(p, w);
-        installoSeLaImplementa<PortaDeformazione>(p, w);
-        installoSeLaImplementa<PortaStatoCommutatore>(p, w);
-        installoSeLaImplementa<PortaTestAttuatori>(p, w);
-        installoSeLaImplementa<ContinuazionePagina>(p, w);
-        installoSeLaImplementa<VistaRegistrazione>(p, w);
-        if (auto* v = dynamic_cast<VistaPaginaVivo*>(w))
-            ImpostoVistaPaginaVivo(v);
-        if (auto* v = dynamic_cast<VistaSondaLambda*>(w))
-            ImpostoVistaSondaLambda(v);
-        installoSeLaImplementa<PortaSalvaMappa>(p, w);
-        installoSeLaImplementa<PortaAperturaDalMenu>(p, w);
-        installoVistaOBD(&VisteOBDT::live, w, true);
-        installoVistaOBD(&VisteOBDT::parametri, w, true);
-        installoVistaOBD(&VisteOBDT::transitori, w, true);
-        installoVistaOBD(&VisteOBDT::automappatura, w, true);
-        installoVistaOBD(&VisteOBDT::correttori, w, true);
-        installoVistaOBD(&VisteOBDT::identificazione, w, true);
-        if (auto* r = dynamic_cast<RecuperoPagina*>(w))
-            RegistroRecuperi.registro(p, r);
-        if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
-            Programmazione.aggiungo(o);
+        for (const SlotPagina& s : SlotPagine)
+            s.installo(p, w);
     }
     void scaricata(Pagina p, QWidget* w) override
     {
         // the copies kept across a lost link were that page's
         if (CodiceDi(p) > 0)
             ScartoCopieLette();
-        if (auto* v = dynamic_cast<VistaPaginaVivo*>(w); v && VistaVivo() == v)
-            ImpostoVistaPaginaVivo(nullptr);
-        if (auto* v = dynamic_cast<VistaSondaLambda*>(w); v && VistaLambda() == v)
-            ImpostoVistaSondaLambda(nullptr);
-        PortePagina<PortaParametri>::rimuovo(p);
-        PortePagina<PortaProgrammazione>::rimuovo(p);
-        PortePagina<PortaGiri>::rimuovo(p);
-        PortePagina<PortaDeformazione>::rimuovo(p);
-        PortePagina<PortaStatoCommutatore>::rimuovo(p);
-        PortePagina<PortaTestAttuatori>::rimuovo(p);
-        PortePagina<ContinuazionePagina>::rimuovo(p);
-        PortePagina<VistaRegistrazione>::rimuovo(p);
-        PortePagina<PortaSalvaMappa>::rimuovo(p);
-        PortePagina<PortaAperturaDalMenu>::rimuovo(p);
-        installoVistaOBD(&VisteOBDT::live, w, false);
-        installoVistaOBD(&VisteOBDT::parametri, w, false);
-        installoVistaOBD(&VisteOBDT::transitori, w, false);
-        installoVistaOBD(&VisteOBDT::automappatura, w, false);
-        installoVistaOBD(&VisteOBDT::correttori, w, false);
-        installoVistaOBD(&VisteOBDT::identificazione, w, false);
-        RegistroRecuperi.rimuovo(p);
-        if (auto* o = dynamic_cast<OsservatoreProgrammazione*>(w))
-            Programmazione.rimuovo(o);
+        for (const SlotPagina& s : SlotPagine)
+            s.rimuovo(p, w);
     }
 };
 
@@ -371,6 +380,14 @@ void ScollegoSottosistemi()
     Porta<PortaNavigazione>::installo(nullptr);
     Porta<PortaAvvio>::installo(nullptr);
     Porta<PresentatoreMessaggio>::installo(nullptr);
+}
+
+std::vector<PortaProgramma> PorteDellaPagina(Pagina pagina, const QWidget* widget)
+{
+    std::vector<PortaProgramma> v;
+    for (const SlotPagina& s : SlotPagine)
+        v.push_back({s.nome, s.tiene(pagina, widget)});
+    return v;
 }
 
 std::vector<PortaProgramma> PorteDelProgramma()

@@ -1,5 +1,9 @@
 #pragma once
+#include "shell/pages.h"
+
 #include <vector>
+
+class QWidget;
 
 namespace gasecu {
 
@@ -19,5 +23,10 @@ struct PortaProgramma {
     bool installata;
 };
 std::vector<PortaProgramma> PorteDelProgramma();
+
+// Every slot the wiring puts a loaded page in (page ports, views, the recovery
+// registry, the programming's observers) and whether this widget of the page
+// is there now.
+std::vector<PortaProgramma> PorteDellaPagina(Pagina pagina, const QWidget* widget);
 
 } // namespace gasecu

@@ -163,8 +163,6 @@ public:
     virtual void abbandonoLetturaMappa() = 0;
     // Enables or disables the page shown in the main window (its active child).
     virtual void abilitoPaginaAttiva(bool abilitata) = 0;
-    // Colours of a status field (0x00BBGGRR, red in the low byte).
-    virtual void coloroStato(int campo, std::uint32_t testo, std::uint32_t sfondo) = 0;
     // No changeover command pending.
     virtual void annulloComandoCommutatore() = 0;
     // The ECU is forgotten: identification, its status field, the configuration.

@@ -13,8 +13,8 @@ void ScrivoStato(FinestraPrincipale::Campo campo, const QString& testo)
 
 void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint32_t sfondo)
 {
-    if (auto* p = Porta<PortaCollegamento>::attiva())
-        p->coloroStato(static_cast<int>(campo), testo, sfondo);
+    if (auto* f = Finestra())
+        f->coloroStato(campo, testo, sfondo);
 }
 
 QString TestoStato(FinestraPrincipale::Campo campo)

@@ -11,6 +11,7 @@
 #include "params/records.h"
 #include "shell/conversions.h"
 #include "shell/navigation.h"
+#include "shell/pages.h"
 #include "shell/program.h"
 
 #include <cmath>
@@ -176,9 +177,9 @@ void InterpretoBloccoDatiPagina(const Bytes& r)
             bloccoSondaLambda(r);
             return;
         default:
-            // A page block: decoded by its page while that page is loaded.
-            if (const GestoreBloccoPagina* g = RegistroBlocchiPagina.trovo(localId)) {
-                if ((*g)(r) == FineBlocco::Gestito)
+            // A page block: decoded by the open page while it is loaded.
+            if (PortaBlocchiVivi* p = PortePagina<PortaBlocchiVivi>::aperta(CodicePagina)) {
+                if (p->bloccoVivo(localId, r) == FineBlocco::Gestito)
                     return;
             }
             break;

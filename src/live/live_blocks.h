@@ -8,8 +8,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
-#include <map>
 
 namespace gasecu {
 
@@ -27,24 +25,14 @@ bool BloccoVivo(std::uint8_t localId);
 // How a page's block handler ends: the dispatcher sets the may-send flag, or
 // the block did (the changeover step).
 enum class FineBlocco { Libero, Gestito };
-// The block of a page that is loaded (transients, RPM, installation,
-// calibration and sensor calibration pages).
-using GestoreBloccoPagina = std::function<FineBlocco(const Bytes& risposta)>;
-class RegistroBlocchiPaginaT {
+// A page that decodes a live block of its own (transients, RPM, installation,
+// calibration and sensor calibration pages) implements this; it is a page port
+// (PortePagina<PortaBlocchiVivi>), so only the open page's block reaches it.
+class PortaBlocchiVivi {
 public:
-    void registro(std::uint8_t localId, GestoreBloccoPagina gestore) { gestori_[localId] = std::move(gestore); }
-    void rimuovo(std::uint8_t localId) { gestori_.erase(localId); }
-    const GestoreBloccoPagina* trovo(std::uint8_t localId) const
-    {
-        auto it = gestori_.find(localId);
-        return it == gestori_.end() ? nullptr : &it->second;
-    }
-    void azzero() { gestori_.clear(); }
-
-private:
-    std::map<std::uint8_t, GestoreBloccoPagina> gestori_;
+    virtual ~PortaBlocchiVivi() = default;
+    virtual FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) = 0;
 };
-inline RegistroBlocchiPaginaT RegistroBlocchiPagina;
 
 // The handler of every live block (byte 1 0x61, byte 2 the local id).
 void InterpretoBloccoDatiPagina(const Bytes& risposta);

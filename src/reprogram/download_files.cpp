@@ -3,9 +3,11 @@
 #include "mapfiles/srecord.h"
 #include "platform/files.h"
 #include "shell/language.h"
+#include "shell/program.h"
 
 #include <QByteArray>
 #include <algorithm>
+#include <system_error>
 
 namespace gasecu {
 
@@ -192,6 +194,14 @@ QString LeggoIndirizziS19(const fs::path& file)
         }
     }
     return risultato.size() == 8 ? risultato : QString();
+}
+
+fs::path PercorsoFileScaricoMappa()
+{
+    const fs::path lavoro = CartellaLavoro();
+    std::error_code ec;
+    fs::create_directories(lavoro, ec); // a folder that cannot be made fails the conversion's write
+    return lavoro / NomeFileScaricoMappa.toStdString();
 }
 
 bool ConvertoS19InAppoggio(const fs::path& sorgente, const QString& secondoFile, const fs::path& destinazione,

@@ -20,6 +20,10 @@ inline constexpr std::uint32_t IndirizzoFineMappe = 0xFBFF0;
 inline constexpr std::size_t MassimoByteRiga = 126;
 
 inline const QString NomeFileScaricoMappa = QStringLiteral("FILEULP.ULP");
+// Where the download file of a map is built and read from: the program's work
+// folder (made when missing), which each start empties, so no download file is
+// left among the software files.
+std::filesystem::path PercorsoFileScaricoMappa();
 
 // A hexadecimal pair read as far as it holds hex digits: "1G" is 1, "G1" and "S2" are 0.
 std::uint8_t LeggoCoppiaEsadecimale(QStringView coppia);

@@ -189,6 +189,11 @@ void ControlloreProgrammazione::rimuovo(OsservatoreProgrammazione* o)
     osservatori_.erase(std::remove(osservatori_.begin(), osservatori_.end(), o), osservatori_.end());
 }
 
+bool ControlloreProgrammazione::osservato(const OsservatoreProgrammazione* o) const
+{
+    return std::find(osservatori_.begin(), osservatori_.end(), o) != osservatori_.end();
+}
+
 template <typename F>
 void ControlloreProgrammazione::ogni(F&& f)
 {

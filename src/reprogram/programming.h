@@ -134,6 +134,7 @@ class ControlloreProgrammazione {
 public:
     void aggiungo(OsservatoreProgrammazione* o);
     void rimuovo(OsservatoreProgrammazione* o);
+    bool osservato(const OsservatoreProgrammazione* o) const;
 
     // Checks both download files, fills the download state and posts the first
     // request. A refused file leaves the ECU untouched.

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace gasecu {
 
 // What the link, the reply handlers and the pages need of the main window
@@ -13,6 +15,8 @@ public:
     virtual ~FinestraPrincipale() = default;
     virtual void scrivoStato(Campo campo, const QString& testo) = 0;
     virtual QString testoStato(Campo campo) const = 0;
+    // Colours of a status field (0x00BBGGRR, red in the low byte).
+    virtual void coloroStato(Campo campo, std::uint32_t testo, std::uint32_t sfondo) = 0;
     virtual void abilito(bool abilitata) = 0; // the whole window
     virtual bool abilitata() const = 0;
     virtual void impostoTitolo(const QString& titolo) = 0;

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <QStringList>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <vector>
@@ -34,6 +35,10 @@ public:
 
     std::vector<Messaggio> messaggi;
     std::map<Campo, QStringList> storiaStato; // every text written, per field
+    struct ColoriStato {
+        std::uint32_t testo = 0, sfondo = 0;
+    };
+    std::map<Campo, ColoriStato> coloriStato; // the last colours, per field
     std::vector<bool> storiaAbilitazione;
     QStringList titoli;
     std::vector<bool> storiaAttesa;
@@ -49,6 +54,10 @@ public:
     {
         auto it = stato_.find(campo);
         return it == stato_.end() ? QString() : it->second;
+    }
+    void coloroStato(Campo campo, std::uint32_t testo, std::uint32_t sfondo) override
+    {
+        coloriStato[campo] = {testo, sfondo};
     }
     void abilito(bool abilitata) override
     {

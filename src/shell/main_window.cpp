@@ -367,6 +367,15 @@ EtichettaStato* MDISeqF::etichetta(Campo c) const
 
 void MDISeqF::scrivoStato(Campo campo, const QString& testo) { etichetta(campo)->impostoTesto(testo); }
 QString MDISeqF::testoStato(Campo campo) const { return etichetta(campo)->testoIntero(); }
+
+void MDISeqF::coloroStato(Campo campo, std::uint32_t testo, std::uint32_t sfondo)
+{
+    EtichettaStato* l = etichetta(campo);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, ColoreQt(testo));
+    p.setColor(QPalette::Window, ColoreQt(sfondo));
+    l->setPalette(p);
+}
 namespace {
 bool EventoDiInput(QEvent::Type t)
 {

@@ -244,6 +244,7 @@ public:
 
     void scrivoStato(Campo campo, const QString& testo) override;
     QString testoStato(Campo campo) const override;
+    void coloroStato(Campo campo, std::uint32_t testo, std::uint32_t sfondo) override;
     void abilito(bool abilitata) override;
     bool abilitata() const override;
     void impostoTitolo(const QString& titolo) override;

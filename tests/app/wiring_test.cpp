@@ -14,14 +14,17 @@
 #include "home/home_services.h"
 #include "shell/menu_state.h"
 #include "shell/program.h"
+#include "shell/pages.h"
 #include "sim/ecu_memory.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QWidget>
 
 #include <set>
+#include <string>
 
 using namespace gasecu;
 using gasecu::test::Programma;
@@ -102,7 +105,7 @@ TEST_F(Programma, OgniSlotDeiSottosistemiLoRiempieIlCablaggio)
     for (const QString& p : Trovati(sotto, R"(PortePagina<(\w+)>::(?:di|aperta)\()")) {
         if (p == "I")
             continue;
-        EXPECT_TRUE(cablaggio.contains("installoSeLaImplementa<" + p + ">"))
+        EXPECT_TRUE(cablaggio.contains("PortaDi<" + p + ">"))
             << "PortePagina<" << p.toStdString() << "> is never installed";
     }
     // The setters of views and sources: ImpostoX(Interface*).
@@ -113,7 +116,9 @@ TEST_F(Programma, OgniSlotDeiSottosistemiLoRiempieIlCablaggio)
     for (const QString& f : setter) {
         if (daSe.count(f))
             continue;
-        EXPECT_TRUE(cablaggio.contains(f + "(")) << f.toStdString() << " is never called by the wiring";
+        // called, or handed to a row of the page slots' table
+        EXPECT_TRUE(cablaggio.contains(QRegularExpression("\\b" + f + "\\s*[(,>]")))
+            << f.toStdString() << " is never called by the wiring";
     }
     // The OBD relay's views of the pages.
     const int inizio = sotto.indexOf("struct VisteOBDT {");
@@ -157,6 +162,37 @@ TEST_F(Programma, LePorteDiUnaPaginaEsistonoFinoAlloScaricamento)
 
     ChiudoPagina(Pagina::TranRil, false);
     EXPECT_EQ(PortePagina<PortaParametri>::di(Pagina::TranRil), nullptr);
+}
+
+// Every page the program registers, loaded and unloaded through the real
+// wiring: no slot keeps a page once it has gone, and every slot of the
+// wiring's table holds some page while it is loaded.
+TEST_F(Programma, UnaPaginaScaricataNonRestaInNessunoSlot)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    // an identified ECU, as the pages expect when the fitter opens them
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare; }, 5000));
+    std::set<std::string> tenuti;
+    for (const RigaPagina& r : TabellaPagine()) {
+        if (r.pagina == Pagina::SeqFasato || !RegistroPagine::istanza().registrata(r.pagina))
+            continue;
+        QWidget* w = RegistroPagine::istanza().carico(r.pagina);
+        ASSERT_NE(w, nullptr) << r.form;
+        for (const PortaProgramma& s : PorteDellaPagina(r.pagina, w))
+            if (s.installata)
+                tenuti.insert(s.nome);
+        RegistroPagine::istanza().scarico(r.pagina);
+        for (const PortaProgramma& s : PorteDellaPagina(r.pagina, w))
+            EXPECT_FALSE(s.installata) << r.form << " is still in " << s.nome << " once unloaded";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // no page has a job of its own after a new session yet
+    const std::set<std::string> senzaPagine{"ContinuazionePagina"};
+    for (const PortaProgramma& s : PorteDellaPagina(Pagina::SeqFasato, nullptr))
+        EXPECT_TRUE(tenuti.count(s.nome) || senzaPagine.count(s.nome)) << "no page is ever put in " << s.nome;
 }
 
 TEST_F(Programma, IlResetGlobaleAzzeraOgniProprietario)

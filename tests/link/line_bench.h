@@ -72,7 +72,6 @@ struct ProgrammaMinimo : PortaCollegamento, PortaNavigazione {
         if (paginaAttiva)
             paginaAttiva(a);
     }
-    void coloroStato(int, std::uint32_t, std::uint32_t) override {}
     void annulloComandoCommutatore() override
     {
         ++commutatoreAnnullato;

@@ -19,6 +19,7 @@
 #include "pages/deformation/deformation_recovery.h"
 #include "pages/transients/transients_recovery.h"
 #include "sim/sim_live.h"
+#include "shell/pages.h"
 #include "shell/settings.h"
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/deformation/deformation_continuations.h"
@@ -28,8 +29,27 @@
 
 #include <QFile>
 
+#include <functional>
+#include <optional>
+
 namespace gasecu::test {
 namespace {
+
+// A page that decodes live blocks of its own, under its page as the wiring
+// installs it while the page is loaded.
+struct PaginaConBlocchi : PortaBlocchiVivi {
+    using Gestore = std::function<FineBlocco(std::uint8_t, const Bytes&)>;
+    Pagina pagina;
+    Gestore gestore;
+    PaginaConBlocchi(Pagina p, Gestore g) : pagina(p), gestore(std::move(g))
+    {
+        PortePagina<PortaBlocchiVivi>::installo(p, this);
+    }
+    ~PaginaConBlocchi() override { PortePagina<PortaBlocchiVivi>::rimuovo(pagina); }
+    PaginaConBlocchi(const PaginaConBlocchi&) = delete;
+    PaginaConBlocchi& operator=(const PaginaConBlocchi&) = delete;
+    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& r) override { return gestore(localId, r); }
+};
 
 // What the live page would draw and write, as the decoders hand it over.
 struct PaginaVivoRegistrata : VistaPaginaVivo {
@@ -105,7 +125,7 @@ struct BancoVivo : BancoCollegamento {
     ~BancoVivo()
     {
         ImpostoVistaPaginaVivo(nullptr);
-        RegistroBlocchiPagina.azzero();
+        PortePagina<PortaBlocchiVivi>::azzero();
         ListaCiclica = {};
         BufferRegistrazione.StatoRegistrazione = 0;
         BufferRegistrazione.IndiceRegistrazione = -1;
@@ -409,7 +429,8 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
     CodicePagina = 2;
     ImpostoCanaliRichiesti({{can::STATOCOM, 0}});
     bool eseguito = false;
-    RegistroBlocchiPagina.registro(lid::Transitori, [&](const Bytes&) -> FineBlocco {
+    std::optional<PaginaConBlocchi> pagina;
+    pagina.emplace(Pagina::TranRil, [&](std::uint8_t, const Bytes&) -> FineBlocco {
         eseguito = true;
         ChiedoCommutazione();
         EseguoRichiestaCommutazione(309);
@@ -424,8 +445,8 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
     EXPECT_TRUE(TimeOutReq->isEnabled());
     EXPECT_EQ(TimeOutReq->interval(), 200);
 
-    // no page handler: the block is only acknowledged
-    RegistroBlocchiPagina.azzero();
+    // no page decodes it: the block is only acknowledged
+    pagina.reset();
     InterpretoBloccoDatiPagina(Blocco(0xA3, {{0, 1}}));
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
     EXPECT_FALSE(TimeOutReq->isEnabled());
@@ -560,15 +581,20 @@ TEST(VivoSuLinea, CalibrationBlocksFromTheEngineState)
                             {103, 0}, {106, 0}, {105, 0}, {200, 0}, {14, 0},  {28, 0},  {29, 0},  {23, 0},
                             {42, 0},  {43, 0},  {44, 0},  {45, 0},  {2, 0}});
     ImmagineParametri.ParametriCC[2].Valore = 8 | 16 | 32;
-    int a8 = 0, a9 = 0;
-    RegistroBlocchiPagina.registro(lid::Acquisizione, [&](const Bytes& r) {
-        InterpretoBloccoAcquisizione(r);
-        ++a8;
+    int a8 = 0, a9 = 0, altra = 0;
+    // a page of the same blocks, loaded but not the open one
+    PaginaConBlocchi tps(Pagina::T_TPS, [&](std::uint8_t, const Bytes&) {
+        ++altra;
         return FineBlocco::Libero;
     });
-    RegistroBlocchiPagina.registro(lid::Temperature, [&](const Bytes& r) {
-        InterpretoBloccoAcquisizioneTemperature(r);
-        ++a9;
+    PaginaConBlocchi pagina(Pagina::ModiLight, [&](std::uint8_t id, const Bytes& r) {
+        if (id == lid::Acquisizione) {
+            InterpretoBloccoAcquisizione(r);
+            ++a8;
+        } else if (id == lid::Temperature) {
+            InterpretoBloccoAcquisizioneTemperature(r);
+            ++a9;
+        }
         return FineBlocco::Libero;
     });
     b.motore.stato.giri = 2500;
@@ -578,6 +604,7 @@ TEST(VivoSuLinea, CalibrationBlocksFromTheEngineState)
     ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xA9});
     ListaCiclica.Intervallo = 250;
     ASSERT_TRUE(b.loop.runUntil([&] { return a8 >= 2 && a9 >= 2; }, 3000));
+    EXPECT_EQ(altra, 0);
     EXPECT_EQ(Slot(can::GIRI), QStringLiteral("    2500"));
     EXPECT_EQ(Slot(can::TONINJB), QStringLiteral("    4.00"));
     EXPECT_EQ(Slot(can::DCINJB), QStringLiteral("     8.3")); // 4 ms at 2500 rpm, two injections a turn

@@ -5,6 +5,7 @@
 
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_tree.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "reprogram/download_files.h"
 #include "shell/conversions.h"
@@ -90,6 +91,8 @@ protected:
     {
         return resolveNoCase(CartellaProgramma, ComponentiPercorso(rel));
     }
+    // The download file of the last map programmed, in the program's work folder.
+    static std::filesystem::path fileScarico() { return workFolderOf(CartellaProgramma) / "FILEULP.ULP"; }
     // Values a progress bar took: forward only up to its end, then back to rest.
     static void barraMossa(const std::vector<int>& valori, int fine)
     {

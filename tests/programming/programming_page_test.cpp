@@ -170,7 +170,8 @@ TEST_F(PaginaProgrammazione, UnaMappaDelLAlberoScrittaNellaFlash)
     EXPECT_EQ(flash->erases.front(), (std::pair<std::uint32_t, std::uint32_t>{0xE0000, 0xE3FF0}));
     // the flash holds the map, the software id in its record at 0xE0000 the ECU's own
     const Flash scritta = flash->flash;
-    EXPECT_TRUE(scritta == FlashDi(dati("SOFTWARE/FILEULP.ULP")));
+    EXPECT_TRUE(scritta == FlashDi(fileScarico()));
+    EXPECT_FALSE(std::filesystem::exists(dati("SOFTWARE/FILEULP.ULP"))) << "the download file is the work folder's";
     Flash mappa = FlashDi(dati(CartellaCampione + "\\SAMPLE_QKS.FFG"));
     ASSERT_EQ(mappa.size(), 8000u);
     const QByteArray id = IdentificazioneCentralina.CodiceSoftware.trimmed().toLatin1();
@@ -338,7 +339,7 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneInterrottaRendeLaPagina)
     scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
     programmo();
     ASSERT_TRUE(completato(pagina->Segnalazione1));
-    EXPECT_TRUE(flash->flash == FlashDi(dati("SOFTWARE/FILEULP.ULP")));
+    EXPECT_TRUE(flash->flash == FlashDi(fileScarico()));
 }
 
 // A process stopped at each of its points says what the ECU holds: nothing
@@ -401,7 +402,7 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneFermataDiceCosaLasciaNellaCentrali
             const auto [da, a] = flash->erases.front();
             const auto scritti = std::count_if(flash->flash.begin(), flash->flash.end(),
                                                [da = da, a = a](const auto& b) { return b.first >= da && b.first <= a; });
-            std::size_t intero = c.cosa == Cosa::Caricatore ? 128u : FlashDi(dati("SOFTWARE/FILEULP.ULP")).size();
+            std::size_t intero = c.cosa == Cosa::Caricatore ? 128u : FlashDi(fileScarico()).size();
             if (c.cosa == Cosa::MappaESoftware)
                 for (const QString& r : RigheDi(dati("SOFTWARE/QKS01013001.HEX")).mid(1))
                     intero += r.left(2) == "00" ? std::size_t(r.mid(2, 2).toInt(nullptr, 16) - 4) : 0u; // type, count, 3-byte address, data, sum
@@ -593,7 +594,7 @@ TEST_F(PaginaProgrammazione, SuUnaQKAIlSoftwareDelVariatore)
     pagina->cmbSWVariatore->setCurrentIndex(1);
     programmo();
     ASSERT_TRUE(completato(pagina->Segnalazione1));
-    const QStringList ulp = RigheDi(dati("SOFTWARE/FILEULP.ULP"));
+    const QStringList ulp = RigheDi(fileScarico());
     EXPECT_TRUE(ulp.contains(s1Nuova)) << "the variator software goes with the map";
     EXPECT_FALSE(ulp.contains(s1Vecchia));
     EXPECT_EQ(richieste({0x36, 'S', '1'}), 1);
@@ -603,7 +604,7 @@ TEST_F(PaginaProgrammazione, SuUnaQKAIlSoftwareDelVariatore)
     pagina->chkSwVariatore->setChecked(false);
     programmo();
     ASSERT_TRUE(completato(pagina->Segnalazione1));
-    EXPECT_FALSE(RigheDi(dati("SOFTWARE/FILEULP.ULP")).contains(s1Nuova));
+    EXPECT_FALSE(RigheDi(fileScarico()).contains(s1Nuova));
     EXPECT_EQ(richieste({0x36, 'S', '1'}), 0);
 }
 

@@ -85,7 +85,8 @@ void PagineTunnel::invioMappaAvvio(bool altraVersione, std::uint32_t fine, int d
         parole.push_back(std::uint16_t((flash->flash.at(a) << 8) | flash->flash.at(a + 1)));
     EXPECT_EQ(readFileWhole(PercorsoImmagineMappa()), CreoImmagineMappa(parole));
     Flash atteso = FlashDi(mappa);
-    for (auto& [a, v] : FlashDi(dati("SOFTWARE/FILEULP.ULP")))
+    EXPECT_FALSE(std::filesystem::exists(dati("SOFTWARE/FILEULP.ULP"))) << "the download file is the work folder's";
+    for (auto& [a, v] : FlashDi(fileScarico()))
         atteso[a] = v;
     for (std::uint32_t a = 0xE0000; a < 0xE1F40; ++a)
         ASSERT_EQ(flash->flash.at(a), atteso.at(a)) << std::hex << a;

@@ -136,9 +136,6 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     avantiBloccato_ = true;
     ModoCalibrazione = -1;
 
-    RegistroBlocchiPagina.registro(lid::Acquisizione, [this](const Bytes& r) { return bloccoAcquisizione(r); });
-    RegistroBlocchiPagina.registro(lid::Temperature, [this](const Bytes& r) { return bloccoTemperature(r); });
-
     // Cyclic: the two live blocks.
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, lid::Acquisizione});
     ListaCiclica.Messaggio[1] = CreoTrama({0x21, lid::Temperature});
@@ -172,8 +169,6 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
 
 T_TPS::~T_TPS()
 {
-    RegistroBlocchiPagina.rimuovo(lid::Acquisizione);
-    RegistroBlocchiPagina.rimuovo(lid::Temperature);
     StatoCarburazione.Passo = PassoAutomappatura::Nessuno;
 }
 
@@ -813,6 +808,18 @@ void T_TPS::mostroCondizioniGas()
     TT2Color[1]->setToolTip(acqua);
     Mostro(DatoTT2[0], LetturaDeltaPressione());
     Mostro(DatoTT2[3], LetturaTemperaturaGas());
+}
+
+FineBlocco T_TPS::bloccoVivo(std::uint8_t localId, const Bytes& r)
+{
+    switch (localId) {
+    case lid::Acquisizione:
+        return bloccoAcquisizione(r);
+    case lid::Temperature:
+        return bloccoTemperature(r);
+    default:
+        return FineBlocco::Libero;
+    }
 }
 
 FineBlocco T_TPS::bloccoAcquisizione(const Bytes& r)

@@ -48,7 +48,11 @@ struct StatoAutomappatura {
     RigheAutomappatura righe;
 };
 
-class T_TPS : public QWidget, public PortaParametri, public RecuperoPagina, public VistaAutomappatura {
+class T_TPS : public QWidget,
+              public PortaParametri,
+              public RecuperoPagina,
+              public VistaAutomappatura,
+              public PortaBlocchiVivi {
     Q_OBJECT
 public:
     explicit T_TPS(QWidget* genitore = nullptr);
@@ -144,6 +148,9 @@ public:
     // VistaAutomappatura (the OBD step of the mapping)
     void abilito() override;
     void fineFaseOBD() override;
+
+    // PortaBlocchiVivi: blocks A8 and A9
+    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -1072,8 +1072,10 @@ void PagVSR::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice
 
 // ---- live block ------------------------------------------------------------------------
 
-void PagVSR::bloccoVivo(const Bytes& r)
+FineBlocco PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
+    if (localId != 0xAA)
+        return FineBlocco::Libero;
     MostroConnessione();
     const bool decimi = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
     std::size_t p = 2; // first channel byte after 61 AA
@@ -1203,6 +1205,7 @@ void PagVSR::bloccoVivo(const Bytes& r)
     evidenzioCellaLavoro();
     mostroIniettori();
     AggiornoCommutatore(*this);
+    return FineBlocco::Libero;
 }
 
 void PagVSR::puntoGrafico(QCustomPlot* g, int profilo, double y)
@@ -1310,13 +1313,13 @@ void DecodificoDatiVSR(const Bytes& r)
     if (r.size() < 2 || r[1] != 0xAA)
         return;
     params::FermoTimeout();
-    auto* pagina = qobject_cast<PagVSR*>(RegistroPagine::istanza().pagina(Pagina::PagVSR));
+    PortaBlocchiVivi* pagina = PortePagina<PortaBlocchiVivi>::di(Pagina::PagVSR);
     if (!PaginaAperta(Pagina::PagVSR) || !pagina) {
         params::Libero();
         return;
     }
     try {
-        pagina->bloccoVivo(r);
+        pagina->bloccoVivo(0xAA, r);
     } catch (const std::exception&) {
         CodiceRichiesta = codice;
         params::RiarmoTimeout();

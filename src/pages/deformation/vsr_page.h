@@ -2,6 +2,7 @@
 // The VSR strategy page: the strategy's switches, thresholds, axes and
 // petrol-share table, its live block and the changeover switch.
 #include "link_services/recovery.h"
+#include "live/live_blocks.h"
 #include "live/views.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"
@@ -26,7 +27,8 @@ class PagVSR : public QWidget,
                public PortaParametri,
                public PortaStatoCommutatore,
                public VistaCommutatore,
-               public RecuperoPagina {
+               public RecuperoPagina,
+               public PortaBlocchiVivi {
     Q_OBJECT
 public:
     explicit PagVSR(QWidget* genitore = nullptr);
@@ -94,8 +96,9 @@ public:
     // four values and written (D3, then the four rows). False, with the
     // faulty fields red, when a value is out of range or gives no rising axes.
     bool ImpostoVSRSemplificato();
-    // One live block 61 AA while the page is open.
-    void bloccoVivo(const Bytes& r);
+    // PortaBlocchiVivi: one live block 61 AA while the page is open (its
+    // reply handler takes the changeover step).
+    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& r) override;
 
     // PortaParametri
     void abilito(bool abilitata) override;

@@ -238,17 +238,6 @@ ModiLight::ModiLight(QWidget* genitore) : QWidget(genitore)
     AzzeroCanaliOBD();
     CaricoTestiCanaliOBD();
 
-    RegistroBlocchiPagina.registro(lid::Acquisizione, [this](const Bytes& r) {
-        bloccoAcquisizione(r);
-        EseguoRichiestaCommutazione(281);
-        return FineBlocco::Gestito;
-    });
-    RegistroBlocchiPagina.registro(lid::Temperature, [this](const Bytes& r) {
-        bloccoTemperature(r);
-        EseguoRichiestaCommutazione(281);
-        return FineBlocco::Gestito;
-    });
-
     caricoDaFile();
     avvioLetture();
     BoxTar[0]->setEnabled(false);
@@ -257,8 +246,6 @@ ModiLight::ModiLight(QWidget* genitore) : QWidget(genitore)
 
 ModiLight::~ModiLight()
 {
-    RegistroBlocchiPagina.rimuovo(lid::Acquisizione);
-    RegistroBlocchiPagina.rimuovo(lid::Temperature);
     // the step cell is shared with the other calibration pages' engines
     if (TaraturaMinimoInCorso)
         StatoAffinamento.Passo = PassoTaraturaMinimo::Nessuno;
@@ -1116,6 +1103,22 @@ void ModiLight::mostroStati()
         Coloro(DatoTT2[1], gas ? Qt::green : Qt::red, Qt::black);
     }
     AggiornoCommutatore(*this);
+}
+
+FineBlocco ModiLight::bloccoVivo(std::uint8_t localId, const Bytes& r)
+{
+    switch (localId) {
+    case lid::Acquisizione:
+        bloccoAcquisizione(r);
+        break;
+    case lid::Temperature:
+        bloccoTemperature(r);
+        break;
+    default:
+        return FineBlocco::Libero;
+    }
+    EseguoRichiestaCommutazione(281);
+    return FineBlocco::Gestito;
 }
 
 void ModiLight::bloccoAcquisizione(const Bytes& r)

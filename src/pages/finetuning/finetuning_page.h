@@ -3,6 +3,7 @@
 // correction bars, the live engine values, the OBD fuel trims, the advanced
 // panel, the idle calibration frame and the assisted refinement frame.
 #include "link_services/recovery.h"
+#include "live/live_blocks.h"
 #include "live/views.h"
 #include "obd/ports.h"
 #include "pages/finetuning/idle_calibration.h"
@@ -34,7 +35,8 @@ class ModiLight : public QWidget,
                   public VistaCorrettori,
                   public RecuperoPagina,
                   public VistaCommutatore,
-                  public VistaTaraturaMinimo {
+                  public VistaTaraturaMinimo,
+                  public PortaBlocchiVivi {
     Q_OBJECT
 public:
     explicit ModiLight(QWidget* genitore = nullptr);
@@ -119,6 +121,8 @@ public:
     void erroreMinimo(std::optional<double> percento, bool entro) override;
     void mostroModello() override;
     void statoTasti(bool stopOfferto) override;
+    // PortaBlocchiVivi: blocks A8 and A9, then the changeover step
+    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
     // The idle calibration frame opened and closed.
     void aproMinimo();
     void chiudoMinimo();

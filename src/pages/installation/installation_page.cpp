@@ -1544,7 +1544,14 @@ void T_Impianto::applicoBlocco(bool b)
     AvantiTar->setEnabled(!b && StatoProceduraGuidata.ProceduraGuidata);
 }
 
-void T_Impianto::bloccoVivo(const Bytes& r)
+FineBlocco T_Impianto::bloccoVivo(std::uint8_t localId, const Bytes& r)
+{
+    if (localId == lid::Impianto)
+        bloccoImpianto(r);
+    return FineBlocco::Libero;
+}
+
+void T_Impianto::bloccoImpianto(const Bytes& r)
 {
     auto& ora = Campione[0];
     std::size_t p = 3;
@@ -1585,11 +1592,6 @@ void RegistroPaginaT_Impianto()
     RegistroPagine::istanza().registro(Pagina::T_Impianto, [] { return new T_Impianto; });
     RegistroRecuperoT_Impianto();
     RegistroSeguitiT_Impianto();
-    RegistroBlocchiPagina.registro(0xA6, [](const Bytes& r) {
-        if (auto* p = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto)))
-            p->bloccoVivo(r);
-        return FineBlocco::Libero;
-    });
 }
 
 } // namespace gasecu

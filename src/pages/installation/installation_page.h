@@ -1,6 +1,7 @@
 #pragma once
 // The installation page T_Impianto: what is fitted to the vehicle and how the
 // gas ECU is wired, with its limits, injector and electrical-values boxes.
+#include "live/live_blocks.h"
 #include "params/ports.h"
 
 #include <QWidget>
@@ -14,7 +15,7 @@ class QPushButton;
 
 namespace gasecu {
 
-class T_Impianto : public QWidget, public PortaParametri {
+class T_Impianto : public QWidget, public PortaParametri, public PortaBlocchiVivi {
     Q_OBJECT
 public:
     explicit T_Impianto(QWidget* genitore = nullptr);
@@ -97,7 +98,7 @@ public:
 
     // The engine-state block 61 A6: the electrical readings and the lock the
     // ECU sets while the engine runs.
-    void bloccoVivo(const Bytes& r);
+    void bloccoImpianto(const Bytes& r);
 
     // PortaParametri
     void abilito(bool abilitata) override;
@@ -105,6 +106,8 @@ public:
     void bloccoMemorizzato(std::uint8_t idLocale) override;
     void lettureFinite() override;
     void scritturaFinita(int) override {}
+    // PortaBlocchiVivi: block A6
+    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -605,7 +605,7 @@ void TaraturaA::programmoMappa()
         ListaBLN->setFocus();
         return;
     }
-    const fs::path ulp = software / NomeFileScaricoMappa.toStdString();
+    const fs::path ulp = PercorsoFileScaricoMappa();
     if (!ConvertoS19InAppoggio(mappa, secondo.empty() ? QString() : QString::fromStdString(secondo.string()), ulp,
                                idSoftware, variatore, fileVariatore.value_or(fs::path()))) {
         segnalo(avviso("SEGNALAZIONE_18"));

@@ -372,7 +372,7 @@ void InizioTunnel::invio()
     // the software goes too when the ECU runs another one
     const bool conSoftware = IdentificazioneCentralina.CodiceSoftware.trimmed().toUpper() != id;
     const fs::path secondo = conSoftware ? *software : fs::path();
-    const fs::path ulp = cartellaSoftware / NomeFileScaricoMappa.toStdString();
+    const fs::path ulp = PercorsoFileScaricoMappa();
     // the start map whole before it is turned into the download file
     const EsitoFileScarico controllo = PreparoFileScarico(mappa, RegoleMappa());
     if (!controllo.file)

@@ -210,6 +210,13 @@ void PaginaTaraturaSensore::VisualizzoTaratura()
         Segnalazione->setText(disponibile ? QString() : testo(QStringLiteral("SEGNALAZIONE.1")));
 }
 
+FineBlocco PaginaTaraturaSensore::bloccoVivo(std::uint8_t localId, const Bytes& r)
+{
+    if (localId == lid::TaraturaSensori)
+        bloccoTaratura(r);
+    return FineBlocco::Libero;
+}
+
 void PaginaTaraturaSensore::bloccoTaratura(const Bytes& r)
 {
     const int larghezze[6] = {LarghezzaCanale(can::MAP), LarghezzaCanale(can::PRESSBENZINA), LarghezzaCanale(can::GIRI),
@@ -466,13 +473,6 @@ void RegistroPagineTaraturaSensori()
     RegistroPagine::istanza().registro(Pagina::T_MAP, [] { return new T_MAP; });
     RegistroPagine::istanza().registro(Pagina::T_PressBenz, [] { return new T_PressBenz; });
     RegistroSeguitiTaraturaSensori();
-    RegistroBlocchiPagina.registro(lid::TaraturaSensori, [](const Bytes& r) {
-        for (Pagina p : {Pagina::T_MAP, Pagina::T_PressBenz})
-            if (auto* x = qobject_cast<PaginaTaraturaSensore*>(RegistroPagine::istanza().pagina(p)))
-                if (PaginaAperta(p))
-                    x->bloccoTaratura(r);
-        return FineBlocco::Libero;
-    });
 }
 
 } // namespace gasecu

@@ -2,6 +2,7 @@
 // The two-point sensor calibration pages T_MAP and T_PressBenz: one page built
 // from its sensor's description; the two differ in data only.
 #include "link_services/recovery.h"
+#include "live/live_blocks.h"
 #include "pages/rpm/sensor_calibration.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"
@@ -16,7 +17,7 @@ namespace gasecu {
 
 class CasellaNumerica;
 
-class PaginaTaraturaSensore : public QWidget, public PortaParametri, public RecuperoPagina {
+class PaginaTaraturaSensore : public QWidget, public PortaParametri, public RecuperoPagina, public PortaBlocchiVivi {
     Q_OBJECT
 public:
     PaginaTaraturaSensore(Sensore sensore, QWidget* genitore);
@@ -59,6 +60,8 @@ public:
     // RecuperoPagina
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
+    // PortaBlocchiVivi: block C7
+    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -502,6 +502,13 @@ void T_Giri::annulloRiquadro()
     }
 }
 
+FineBlocco T_Giri::bloccoVivo(std::uint8_t localId, const Bytes& r)
+{
+    if (localId == lid::Giri)
+        bloccoGiri(r);
+    return FineBlocco::Libero;
+}
+
 void T_Giri::bloccoGiri(const Bytes& r)
 {
     // rpm, count, cylinders, 8 injection times, 8 order bytes, mode

@@ -3,6 +3,7 @@
 // advance, the live engine speed and injection times, the automatic RPM
 // calibration and the RPM parameter box.
 #include "link_services/recovery.h"
+#include "live/live_blocks.h"
 #include "pages/rpm/rpm_types.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"
@@ -28,7 +29,7 @@ class Timer;
 // The calibration the live decoders serve (-1 none, 6 the RPM impulse count).
 inline int ModoTaratura = -1;
 
-class T_Giri : public QWidget, public PortaParametri, public PortaGiri, public RecuperoPagina {
+class T_Giri : public QWidget, public PortaParametri, public PortaGiri, public RecuperoPagina, public PortaBlocchiVivi {
     Q_OBJECT
 public:
     explicit T_Giri(QWidget* genitore = nullptr);
@@ -88,7 +89,7 @@ public:
     bool ControlloDati_Giri();
     void SelezionaSwVariatore();
 
-    // Live block 61 A4 (the dispatcher hands it while the page is loaded).
+    // Live block 61 A4.
     void bloccoGiri(const Bytes& risposta);
     const std::vector<TipoSegnale>& tipi() const { return tipi_; }
     int tipoRilevato() const { return tipoRilevato_; }
@@ -106,6 +107,8 @@ public:
     // RecuperoPagina
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
+    // PortaBlocchiVivi: block A4
+    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

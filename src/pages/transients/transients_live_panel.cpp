@@ -292,8 +292,10 @@ void TranRil::puntoTempo(QCustomPlot* g, int traccia, double t, double y)
     g->graph(traccia)->addData(t, y);
 }
 
-void TranRil::bloccoVivo(const Bytes& r)
+FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
+    if (localId != lid::Transitori)
+        return FineBlocco::Libero;
     auto& m = im();
     ContestoVivoTransitori c;
     c.parolaSonde = int(m.C9[1].Valore);
@@ -415,6 +417,7 @@ void TranRil::bloccoVivo(const Bytes& r)
     }
     // A changeover asked with F5 goes with this block.
     EseguoRichiestaCommutazione(codicetr::Commutazione);
+    return FineBlocco::Gestito;
 }
 
 void TranRil::mostroCursoreAnticipi(int primaRiga, int ultimaRiga, int primaColonna, int ultimaColonna)

@@ -257,10 +257,6 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
         ScrivoValoreCanale(c, QStringLiteral("      -1"), 1);
     for (int c : {can::IX, can::IY})
         ScrivoValoreCanale(c, QStringLiteral("  -1  -1"), 1);
-    RegistroBlocchiPagina.registro(lid::Transitori, [this](const Bytes& r) {
-        bloccoVivo(r);
-        return FineBlocco::Gestito;
-    });
     PreparoListaLetturaTransitori();
     CodaScrittura.Codice[0] = -1;
     CodaScrittura.Indice = -1;
@@ -279,7 +275,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0], 100);
 }
 
-TranRil::~TranRil() { RegistroBlocchiPagina.rimuovo(lid::Transitori); }
+TranRil::~TranRil() = default;
 
 void TranRil::costruiscoRitorno(QWidget* scheda)
 {

@@ -2,6 +2,7 @@
 // The transients and releases page TranRil: return to petrol (C9), cold start
 // (D7), transients (D8), open loop (DB) and spark advance (D1, D2, B5 rows).
 #include "link_services/recovery.h"
+#include "live/live_blocks.h"
 #include "live/views.h"
 #include "obd/ports.h"
 #include "platform/serial_port.h"
@@ -30,7 +31,8 @@ class TranRil : public QWidget,
                 public PortaParametri,
                 public RecuperoPagina,
                 public VistaTransitori,
-                public VistaCommutatore {
+                public VistaCommutatore,
+                public PortaBlocchiVivi {
     Q_OBJECT
 public:
     explicit TranRil(QWidget* genitore = nullptr);
@@ -150,8 +152,8 @@ public:
     // VistaCommutatore
     void mostroImmagine(int indice) override;
 
-    // The page's live block (61 A3).
-    void bloccoVivo(const Bytes& risposta);
+    // PortaBlocchiVivi: the page's live block (61 A3)
+    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
