@@ -1,4 +1,6 @@
 #pragma once
+#include "params/write_queue.h"
+#include "platform/serial_port.h"
 
 namespace gasecu {
 
@@ -13,6 +15,9 @@ inline constexpr int Chiusura = 282;  // write, then the page closes
 namespace codiceminimo {
 inline constexpr int Finestra = 284, Modo = 285, Arresto = 287, Modello = 289;
 }
+
+// 3B C0 of the three fields of C0 (the working copy, or the values as read).
+Bytes RichiestaC0(Valori valori);
 
 // What follows the fine-tuning page's blocks and writes.
 void RegistroSeguitiModiLight();
