@@ -614,9 +614,9 @@ void ModiLight::scritturaFinita(int c)
 {
     if (c == codiceminimo::Arresto) {
         minimo_.arrestoConcluso();
-    } else if (c == 280) {
+    } else if (c == codicemodilight::Lettura) {
         fineIngresso(true);
-    } else if (c == 281 && !TaraturaMinimoInCorso && !BoxAffi->isEnabled()) {
+    } else if (c == codicemodilight::Scrittura && !TaraturaMinimoInCorso && !BoxAffi->isEnabled()) {
         BoxTar[0]->setEnabled(true);
         BoxTar[1]->setEnabled(true);
     }
