@@ -13,6 +13,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -77,13 +78,6 @@ void protetto(F&& f)
         if (TimeOutReq)
             TimeOutReq->restart(200);
     }
-}
-
-void mettoVoce(ListaRichieste& l, int i, const Bytes& m, int codice)
-{
-    l.Messaggio[std::size_t(i)] = m;
-    l.Codice[std::size_t(i)] = codice;
-    l.Timeout[std::size_t(i)] = 2000;
 }
 
 } // namespace
@@ -168,10 +162,7 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
     ListaCiclica.Intervallo = 300;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
     ListaLettura = ListaRichieste{};
-    mettoVoce(ListaLettura, 0, RichiestaC5, cd::Lettura);
-    mettoVoce(ListaLettura, 1, RichiestaLista, cd::Lettura);
-    ListaLettura.Indice = 0;
-    PreparoMessaggio(RichiestaC5, cd::Lettura, 2000, 100);
+    CodaRichieste(ListaLettura).metto(RichiestaC5, cd::Lettura).metto(RichiestaLista, cd::Lettura).avvio();
 }
 
 void ControlloDiagnostica::esco()
@@ -230,8 +221,8 @@ void ControlloDiagnostica::rileggo()
         return;
     modoReport_ = false;
     report_.abbandono();
-    ListaLettura.Indice = 1;
-    PreparoMessaggio(ListaLettura.Messaggio[1], ListaLettura.Codice[1], ListaLettura.Timeout[1], 100);
+    // The fault codes again; C5 is read once, at entry.
+    AvvioListaDa(ListaLettura, 1);
 }
 
 void ControlloDiagnostica::report()
@@ -242,8 +233,8 @@ void ControlloDiagnostica::report()
     // The report before stays until the new one is whole.
     report_.abbandono();
     CreoCartella(CartellaReport());
-    ListaLettura.Indice = 1;
-    PreparoMessaggio(ListaLettura.Messaggio[1], ListaLettura.Codice[1], ListaLettura.Timeout[1], 100);
+    // The fault codes again; C5 is read once, at entry.
+    AvvioListaDa(ListaLettura, 1);
 }
 
 void ControlloDiagnostica::cancello()
@@ -263,14 +254,13 @@ void ControlloDiagnostica::bloccoDiagnosi()
     if (!aperta())
         return;
     // No later time-out may start the page's read list again.
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
     CodaScrittura = ListaRichieste{};
-    mettoVoce(CodaScrittura, 0, RichiestaLista, cd::Blocco);
-    mettoVoce(CodaScrittura, 1, RichiestaSeme, cd::Seme);
-    mettoVoce(CodaScrittura, 2, RichiestaCancellazione, cd::Blocco);
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(RichiestaLista, cd::Blocco, 2000, 100);
+    CodaRichieste()
+        .metto(RichiestaLista, cd::Blocco)
+        .metto(RichiestaSeme, cd::Seme)
+        .metto(RichiestaCancellazione, cd::Blocco)
+        .avvio();
 }
 
 void ControlloDiagnostica::esportoCSV()

@@ -8,6 +8,7 @@
 #include "link/lost_notice.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/editions.h"
 #include "shell/ui.h"
@@ -307,8 +308,7 @@ void SeqFasato::carico()
 
     s.leggoParametriCinqueBaud();
     StatoCollegamento.PossoInviare = true;
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
 
     // TesterPresent keeps the link alive while the home page is shown.
     ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
@@ -843,7 +843,7 @@ void SeqFasato::clickOpzione(int n)
         if (collegato) {
             s.mostroPagina(*pagina);
         } else {
-            ListaLettura.Codice[0] = -1;
+            CodaRichieste(ListaLettura).chiudo();
             avvioCollegamento(Parametri5Baud.Distanza_TP, false);
         }
         break;

@@ -9,6 +9,7 @@
 #include "params/changeover_switch.h"
 #include "params/flow.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/navigation.h"
 #include "shell/pages.h"
@@ -146,7 +147,7 @@ void EseguoRichiestaCommutazione(int codice)
     const std::uint8_t comando = (stato & 1) == 0 ? 0x01 : 0x00;
     CodiceRichiesta = codice;
     // Written at once: the may-send flag stays cleared until 7B CE or the time-out.
-    params::InvioDiretto(Bytes{0x3B, 0xCE, comando});
+    params::InvioDiretto(RichiestaScrittura(idlocale::ModoCalibrazione, {comando}));
 }
 
 void InterpretoBloccoDatiPagina(const Bytes& r)

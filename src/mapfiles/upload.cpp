@@ -7,6 +7,7 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/srecord.h"
 #include "mapfiles/user_maps.h"
+#include "params/write_queue.h"
 #include "platform/disk_room.h"
 #include "platform/files.h"
 #include "platform/services.h"
@@ -50,8 +51,7 @@ void ControlloreUpLoad::apro()
         scelgoNodo(NodoUltimoPercorso);
     }
 
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista(CodaScrittura);
     // While idle the ECU's status block is polled; nothing here reads it.
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
     ListaCiclica = {};
@@ -59,8 +59,7 @@ void ControlloreUpLoad::apro()
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
 }
 
 void ControlloreUpLoad::chiudo()
@@ -219,12 +218,8 @@ void ControlloreUpLoad::salvo()
             return;
         }
         base_ = b;
-        CodaScrittura.Messaggio[0] = Bytes{0x3B, 0xCE, 0x00}; // calibration mode 00: none running
-        CodaScrittura.Codice[0] = CodiceRichiestaUpLoad;
-        CodaScrittura.Timeout[0] = 2000;
-        CodaScrittura.Codice[1] = -1;
-        CodaScrittura.Indice = 0;
-        PreparoMessaggio(CodaScrittura.Messaggio[0], CodiceRichiestaUpLoad, 2000, 100);
+        // calibration mode 00: none running
+        CodaRichieste().scrivo(idlocale::ModoCalibrazione, {0x00}, CodiceRichiestaUpLoad).avvio();
     } catch (...) {
         rifiuto(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.1")));
     }

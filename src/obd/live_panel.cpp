@@ -7,6 +7,7 @@
 #include "obd/replies.h"
 #include "params/changeover_switch.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
 #include "shell/language.h"
@@ -75,13 +76,11 @@ int AvvioOBDLive(int voce)
     CaricoTestiCanaliOBD();
     if (voce < 0 || voce + 2 > UltimaVoceListaRichieste)
         return voce;
-    for (const Bytes& m : {Bytes{0x21, 0xDE}, Bytes{0x21, 0xDC}}) {
-        ListaLettura.Messaggio[std::size_t(voce)] = m;
-        ListaLettura.Codice[std::size_t(voce)] = codiceobd::LiveIngresso;
-        ListaLettura.Timeout[std::size_t(voce)] = 2000;
-        ++voce;
-    }
-    ListaLettura.Codice[std::size_t(voce)] = -1;
+    CodaRichieste letture(ListaLettura, voce);
+    for (const Bytes& m : {Bytes{0x21, 0xDE}, Bytes{0x21, 0xDC}})
+        letture.metto(m, codiceobd::LiveIngresso);
+    letture.chiudo();
+    voce = letture.voce();
     Ciclica(0, {0x21, 0xA1});
     StatoOBD = -1;
     RichiestaDCInCiclo = -1;

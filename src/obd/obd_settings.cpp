@@ -4,6 +4,7 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
 #include "obd/pid_table.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
@@ -177,64 +178,57 @@ bool ControlloModificheParOBD()
     return cambiato;
 }
 
-Bytes MessaggioTipoComOBD(int valoriLetti)
+Bytes MessaggioTipoComOBD(Valori valori)
 {
-    const double tipo = valoriLetti == 0 ? TipoComOBD.Valore : TipoComOBD.ValoreLetto;
-    const double opzione = valoriLetti == 0 ? OpzioneOBD.Valore : OpzioneOBD.ValoreLetto;
-    Bytes m{0x3B, 0xE0};
+    const bool correnti = valori == Valori::Correnti;
+    const double tipo = correnti ? TipoComOBD.Valore : TipoComOBD.ValoreLetto;
+    const double opzione = correnti ? OpzioneOBD.Valore : OpzioneOBD.ValoreLetto;
+    Bytes d;
     // A type held as -1 goes back as the byte it was read as, never as FF.
     if (tipo == -1)
-        m.push_back(TipoComOBDGrezzo);
+        d.push_back(TipoComOBDGrezzo);
     else
         for (std::uint8_t b : CodificoInByte(tipo, 1))
-            m.push_back(b);
+            d.push_back(b);
     for (std::uint8_t b : CodificoInByte(opzione, 1))
-        m.push_back(b);
-    return m;
+        d.push_back(b);
+    return RichiestaScrittura(idlocale::ComunicazioneOBD, d);
 }
 
 Bytes MessaggioElencoPID(const ElencoPIDT& elenco)
 {
-    Bytes m{0x3B, 0xDE, std::uint8_t(elenco.usati())};
-    m.insert(m.end(), elenco.PID.begin(), elenco.PID.end());
-    return m;
+    Bytes d{std::uint8_t(elenco.usati())};
+    d.insert(d.end(), elenco.PID.begin(), elenco.PID.end());
+    return RichiestaScrittura(idlocale::ElencoPIDOBD, d);
 }
 
-Bytes MessaggioElencoPIDOBD(int valoriLetti)
+Bytes MessaggioElencoPIDOBD(Valori valori)
 {
-    return MessaggioElencoPID(valoriLetti == 0 ? ElencoPIDInUso : ElencoPIDLetti);
+    return MessaggioElencoPID(valori == Valori::Correnti ? ElencoPIDInUso : ElencoPIDLetti);
 }
 
 namespace {
-void Accodo(const Bytes& messaggio, int posizione, int codice, bool senzaAvvio)
+void Accodo(const Bytes& messaggio, int posizione, int codice, Invio invio)
 {
     if (posizione < 0 || posizione >= UltimaVoceListaRichieste)
         return;
-    const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
-    const auto p = std::size_t(posizione);
-    CodaScrittura.Messaggio[p] = messaggio;
-    CodaScrittura.Timeout[p] = 2000;
-    CodaScrittura.Codice[p] = codice;
-    CodaScrittura.Codice[p + 1] = -1;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(attivo);
-    if (!senzaAvvio) {
-        CodaScrittura.Indice = 0;
-        PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    {
+        const TimeoutSospeso sospeso;
+        CodaRichieste(CodaScrittura, posizione).metto(messaggio, codice).chiudo();
     }
+    if (invio == Invio::Avvio)
+        AvvioLista();
 }
 } // namespace
 
-void MandoTipoComOBD(int valoriLetti, int posizione, int codice, bool senzaAvvio)
+void MandoTipoComOBD(Valori valori, int posizione, int codice, Invio invio)
 {
-    Accodo(MessaggioTipoComOBD(valoriLetti), posizione, codice, senzaAvvio);
+    Accodo(MessaggioTipoComOBD(valori), posizione, codice, invio);
 }
 
-void MandoElencoPIDOBD(int valoriLetti, int posizione, int codice, bool senzaAvvio)
+void MandoElencoPIDOBD(Valori valori, int posizione, int codice, Invio invio)
 {
-    Accodo(MessaggioElencoPIDOBD(valoriLetti), posizione, codice, senzaAvvio);
+    Accodo(MessaggioElencoPIDOBD(valori), posizione, codice, invio);
 }
 
 void PreparoElencoPIDDefault()

@@ -3,6 +3,7 @@
 // their records, the change test, the 3B E0 and 3B DE builders, the default
 // PID list and the support test of one channel.
 #include "obd/obd_state.h"
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 #include <filesystem>
@@ -31,15 +32,14 @@ bool SalvoParametriOBDMappa(const std::filesystem::path& file, bool abilitoAriaO
 // The settings differ from the values as read.
 bool ControlloModificheParOBD();
 
-// The data of 3B E0 and 3B DE: the current values (valoriLetti 0) or the
-// values as read.
-Bytes MessaggioTipoComOBD(int valoriLetti);
-Bytes MessaggioElencoPIDOBD(int valoriLetti);
+// 3B E0 and 3B DE of the current values or of the values as read.
+Bytes MessaggioTipoComOBD(Valori valori);
+Bytes MessaggioElencoPIDOBD(Valori valori);
 Bytes MessaggioElencoPID(const ElencoPIDT& elenco);
 // Queue slot posizione := the write, code codice, 2000 ms; the next slot ends
-// the queue. Unless senzaAvvio the queue starts at slot 0 (100 ms interval).
-void MandoTipoComOBD(int valoriLetti, int posizione, int codice, bool senzaAvvio);
-void MandoElencoPIDOBD(int valoriLetti, int posizione, int codice, bool senzaAvvio);
+// the queue. Invio::Avvio starts the queue at slot 0 (100 ms interval).
+void MandoTipoComOBD(Valori valori, int posizione, int codice, Invio invio);
+void MandoElencoPIDOBD(Valori valori, int posizione, int codice, Invio invio);
 
 // The supported, handled, default PIDs on a channel into ElencoPIDNuovo (at
 // most 16); bit value 2 of FlagOBDMappa follows the intake-air channel.

@@ -7,6 +7,7 @@
 #include "obd/obd_settings.h"
 #include "obd/ports.h"
 #include "obd/replies.h"
+#include "params/write_queue.h"
 #include "shell/editions.h"
 #include "shell/menu_state.h"
 #include "shell/host.h"
@@ -48,17 +49,14 @@ void AvvioParOBD()
     ListaCiclica.Intervallo = 300;
     ListaCiclica.Timeout = 2000;
     ListaLettura = ListaRichieste{};
-    const Bytes letture[] = {{0x21, 0xE0}, {0x21, 0xDE}, {0x21, 0xDC}};
-    for (std::size_t i = 0; i < 3; ++i) {
-        ListaLettura.Messaggio[i] = letture[i];
-        ListaLettura.Codice[i] = codiceobd::ParIngresso;
-        ListaLettura.Timeout[i] = 2000;
-    }
+    CodaRichieste letture(ListaLettura);
+    for (const Bytes& m : {Bytes{0x21, 0xE0}, Bytes{0x21, 0xDE}, Bytes{0x21, 0xDC}})
+        letture.metto(m, codiceobd::ParIngresso);
+    letture.chiudo();
     ListaLettura.Indice = 0;
-    CodaScrittura.Codice[0] = -1;
-    CodaScrittura.Indice = -1;
+    SvuotoLista();
     LeggoParametriOBDMappa(PercorsoImmagineMappa());
-    PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0], 100);
+    AvvioLista(ListaLettura);
     // The first read goes as the page's one-shot request; the list goes on from it.
 }
 
@@ -118,7 +116,7 @@ void SceltaTipoComOBD(int indice)
         v->abilitoTipo(false);
         v->scrivoSegnalazione(TestoPagina(QStringLiteral("SEGNALAZIONE.0")));
     }
-    MandoTipoComOBD(0, 0, codiceobd::ParTipo, false);
+    MandoTipoComOBD(Valori::Correnti, 0, codiceobd::ParTipo, Invio::Avvio);
 }
 
 void ApplicoElencoDefault()
@@ -224,8 +222,9 @@ EsitoUscitaOBD EsciParOBD(EsitoControlloOBD* controllo)
             return EsitoUscitaOBD::Resta;
         }
     }
-    MandoTipoComOBD(ripristino ? 1 : 0, 0, codiceobd::ParUscita, true);
-    MandoElencoPIDOBD(ripristino ? 1 : 0, 1, codiceobd::ParUscita, false);
+    const Valori valori = ripristino ? Valori::Letti : Valori::Correnti;
+    MandoTipoComOBD(valori, 0, codiceobd::ParUscita, Invio::SoloCoda);
+    MandoElencoPIDOBD(valori, 1, codiceobd::ParUscita, Invio::Avvio);
     return EsitoUscitaOBD::Scritture;
 }
 

@@ -5,6 +5,7 @@
 #include "params/decoder.h"
 #include "params/flow.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "ident/configuration.h"
 #include "shell/conversions.h"
 
@@ -63,12 +64,10 @@ Bytes RecordDataProgrammazione(const QString& data)
         return {};
     const int mese = data.mid(3, 2).trimmed().toInt() & 0xFF;
     const int giorno = data.mid(0, 2).trimmed().toInt() & 0xFF;
-    Bytes m{0x3B, 0x99};
-    const Bytes y = CodificoInByte(anno, 2, true);
-    m.insert(m.end(), y.begin(), y.end());
-    m.push_back(std::uint8_t(mese));
-    m.push_back(std::uint8_t(giorno));
-    return m;
+    Bytes d = CodificoInByte(anno, 2, true);
+    d.push_back(std::uint8_t(mese));
+    d.push_back(std::uint8_t(giorno));
+    return RichiestaScrittura(idlocale::DataProgrammazione, d);
 }
 
 void RegistroGestoriParametri()

@@ -3,6 +3,7 @@
 #include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/reread.h"
+#include "params/write_queue.h"
 
 #include "ident/configuration.h"
 #include "link/status.h"
@@ -97,7 +98,7 @@ void finePagina(Pagina p, ListaRichieste& lista)
 void invioCommutazione(bool bit0, int codice)
 {
     CodiceRichiesta = codice;
-    InvioDiretto(Bytes{0x3B, 0xCE, std::uint8_t(bit0 ? 0x00 : 0x01)});
+    InvioDiretto(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(bit0 ? 0x00 : 0x01)}));
 }
 
 bool avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto)

@@ -71,4 +71,19 @@ TimeoutSospeso::~TimeoutSospeso()
         TimeOutReq->setEnabled(true);
 }
 
+void SvuotoLista(ListaRichieste& lista)
+{
+    lista.Indice = -1;
+    CodaRichieste(lista).chiudo();
+}
+
+void AvvioListaDa(ListaRichieste& lista, int voce, int intervalloMs)
+{
+    if (voce < 0 || voce > UltimaVoceListaRichieste)
+        throw std::out_of_range("request list entry");
+    const auto v = std::size_t(voce);
+    lista.Indice = voce;
+    PreparoMessaggio(lista.Messaggio[v], lista.Codice[v], lista.Timeout[v], intervalloMs);
+}
+
 } // namespace gasecu

@@ -70,4 +70,16 @@ private:
     bool era_;
 };
 
+// Nothing queued in a list: it stops, and its end mark stands at entry 0.
+void SvuotoLista(ListaRichieste& lista = CodaScrittura);
+// Hands entry `voce` of a list already filled to the send tick: the list goes on from there.
+void AvvioListaDa(ListaRichieste& lista, int voce, int intervalloMs = 100);
+
+// The installation blocks.
+namespace idlocale {
+inline constexpr std::uint8_t BloccoB4 = 0xB4, BloccoC5 = 0xC5, BloccoC6 = 0xC6;
+// The OBD relay: the list of PIDs the ECU reads, and the communication type with its option.
+inline constexpr std::uint8_t ElencoPIDOBD = 0xDE, ComunicazioneOBD = 0xE0;
+}
+
 } // namespace gasecu

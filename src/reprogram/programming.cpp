@@ -9,6 +9,7 @@
 #include "link/status.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
@@ -404,7 +405,7 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
     Bytes prima;
     switch (d.primaFase) {
     case Fase::Modo:
-        prima = {0x3B, 0xCE, 0x00};
+        prima = RichiestaScrittura(idlocale::ModoCalibrazione, {0x00});
         break;
     case Fase::Informazioni:
         prima = recordInformazioni();

@@ -83,7 +83,7 @@ TEST_F(Tabelle, OgniRegolaDiConversioneNeiDueSensi)
         StatoCollegamento.CollegamentoAttivo = true;
         ImmagineParametri.IndiceMassimoCommutazione = c.riga;
         tab()[c.riga].Valore = c.scritto;
-        const Bytes d = DatiBloccoC3(0);
+        const Bytes d = DatiBloccoC3(Valori::Correnti);
         ASSERT_EQ(d.size(), std::size_t(2 * (c.riga + 1)));
         EXPECT_EQ(d[std::size_t(2 * c.riga)] | (d[std::size_t(2 * c.riga + 1)] << 8), int(c.grezzoScritto));
     }
@@ -117,7 +117,7 @@ TEST_F(Tabelle, UnaRispostaDiDicianoveRigheAccorciaIlBloccoScritto)
         EXPECT_EQ(tab()[i].ValoreMemorizzato, 0);
     }
     StatoCollegamento.CollegamentoAttivo = true;
-    MandoParametriCommutazione(402, 0, 0, true);
+    MandoParametriCommutazione(codicecommutazione::Tabella, Valori::Correnti, 0, Invio::Avvio);
     EXPECT_EQ(CodaScrittura.Messaggio[0].size(), 2u + 38u);
     EXPECT_EQ(RichiestaSingola.Codice, 402);
     EXPECT_EQ(CodaScrittura.Codice[1], -1);
@@ -132,7 +132,7 @@ TEST_F(Tabelle, LaParolaDeiLedSiLeggeSenzaSegnoEIlBit15Resta)
     InterpretoBloccoParametri(RispostaC3(26, {{23, 32768}, {1, 600}}));
     EXPECT_EQ(tab()[23].Valore, 32768);
     EXPECT_EQ(tab()[1].Valore, 78.6);
-    const Bytes d = DatiBloccoC3(0);
+    const Bytes d = DatiBloccoC3(Valori::Correnti);
     EXPECT_EQ(d[46], 0x00);
     EXPECT_EQ(d[47], 0x80);
 }
@@ -141,7 +141,7 @@ TEST_F(Tabelle, ConIlCollegamentoGiuNonSiAccodaNulla)
 {
     CodaScrittura.Messaggio[0] = {0x3B, 0x99};
     CodaScrittura.Codice[0] = 17;
-    MandoParametriCommutazione(402, 0, 0, true);
+    MandoParametriCommutazione(codicecommutazione::Tabella, Valori::Correnti, 0, Invio::Avvio);
     EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0x99}));
     EXPECT_EQ(CodaScrittura.Codice[0], 17);
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty());

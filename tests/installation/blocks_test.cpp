@@ -100,10 +100,10 @@ TEST_F(Blocchi, B4FinisceCon34ByteFFEC6ConverteITempiInTick)
 
 TEST_F(Blocchi, LaCodaSiAvviaSoloDallUltimoBuilder)
 {
-    PreparoScritturaImpiantoB4(false, 0, true, CodiceScrittura);
-    PreparoScritturaImpiantoC5(false, 1, true, CodiceScrittura);
+    PreparoScritturaImpiantoB4(Valori::Correnti, 0, Invio::SoloCoda, CodiceScrittura);
+    PreparoScritturaImpiantoC5(Valori::Correnti, 1, Invio::SoloCoda, CodiceScrittura);
     EXPECT_EQ(RichiestaSingola.Messaggio, Bytes{}) << "nothing sent before the last entry";
-    PreparoScritturaIniettori(false, 2, false, CodiceScrittura);
+    PreparoScritturaIniettori(Valori::Correnti, 2, Invio::Avvio, CodiceScrittura);
     EXPECT_EQ(CodaScrittura.Messaggio[0][1], 0xB4);
     EXPECT_EQ(CodaScrittura.Messaggio[1][1], 0xC5);
     EXPECT_EQ(CodaScrittura.Messaggio[2][1], 0xC6);

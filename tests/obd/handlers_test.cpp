@@ -246,7 +246,7 @@ TEST(RisposteOBD, TipoEOpzioneLettiConIValoriAmmessi)
         EXPECT_EQ(TipoComOBD.Valore, c.tipoAtteso);
         EXPECT_EQ(TipoComOBD.ValoreLetto, c.tipoAtteso);
         EXPECT_EQ(OpzioneOBD.ValoreLetto, c.opzioneAttesa);
-        EXPECT_EQ(MessaggioTipoComOBD(1)[2], c.tipo == 255 ? 255 : c.tipo); // written back as read
+        EXPECT_EQ(MessaggioTipoComOBD(Valori::Letti)[2], c.tipo == 255 ? 255 : c.tipo); // written back as read
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(b.viste.chiamate.contains("abilito"));
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
@@ -394,8 +394,8 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
     }
     // A further write in the queue goes first; the page waits for its acknowledgement.
     BancoSilenzioso b;
-    MandoTipoComOBD(1, 0, 1202, true);
-    MandoTipoComOBD(1, 1, 1202, true);
+    MandoTipoComOBD(Valori::Letti, 0, 1202, Invio::SoloCoda);
+    MandoTipoComOBD(Valori::Letti, 1, 1202, Invio::SoloCoda);
     CodaScrittura.Indice = 0;
     b.inVolo(22, 1202);
     GestiscoRispostaScritturaOBD({0x7B, 0xE0});
@@ -437,7 +437,7 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
 {
     {
         BancoSilenzioso b;
-        MandoTipoComOBD(0, 0, 1405, true);
+        MandoTipoComOBD(Valori::Correnti, 0, 1405, Invio::SoloCoda);
         CodaScrittura.Indice = 0;
         b.inVolo(18, 1405);
         GestiscoRispostaScritturaOBD({0x7B, 0xE0});
@@ -447,8 +447,8 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
     }
     BancoSilenzioso b;
     TipoComOBD.Valore = 15;
-    MandoTipoComOBD(0, 0, 1405, true);
-    MandoTipoComOBD(0, 1, 1405, true);
+    MandoTipoComOBD(Valori::Correnti, 0, 1405, Invio::SoloCoda);
+    MandoTipoComOBD(Valori::Correnti, 1, 1405, Invio::SoloCoda);
     CodaScrittura.Indice = 0;
     b.inVolo(18, 1405);
     GestiscoRispostaScritturaOBD({0x7B, 0xE0});

@@ -119,29 +119,29 @@ TEST(ScrittureOBD, MessaggiDiTipoEdElenco)
     ElencoPIDInUso = {};
     for (std::uint8_t p : {0x0C, 0x05, 0x0F})
         ElencoPIDInUso.aggiungo(p);
-    EXPECT_EQ(MessaggioElencoPIDOBD(0), ScritturaDE({0x0C, 0x05, 0x0F}));
-    EXPECT_EQ(MessaggioElencoPIDOBD(1), ScritturaDE({}));
+    EXPECT_EQ(MessaggioElencoPIDOBD(Valori::Correnti), ScritturaDE({0x0C, 0x05, 0x0F}));
+    EXPECT_EQ(MessaggioElencoPIDOBD(Valori::Letti), ScritturaDE({}));
     ElencoPIDInUso.Numero = -1; // OBD not available on the lambda page
-    EXPECT_EQ(MessaggioElencoPIDOBD(0).size(), 19u);
-    EXPECT_EQ(MessaggioElencoPIDOBD(0)[2], 0);
+    EXPECT_EQ(MessaggioElencoPIDOBD(Valori::Correnti).size(), 19u);
+    EXPECT_EQ(MessaggioElencoPIDOBD(Valori::Correnti)[2], 0);
 
     TipoComOBD.Valore = 16;
     OpzioneOBD.Valore = 17;
     TipoComOBD.ValoreLetto = -1;
     TipoComOBDGrezzo = 7;
     OpzioneOBD.ValoreLetto = 0;
-    EXPECT_EQ(MessaggioTipoComOBD(0), (Bytes{0x3B, 0xE0, 16, 17}));
+    EXPECT_EQ(MessaggioTipoComOBD(Valori::Correnti), (Bytes{0x3B, 0xE0, 16, 17}));
     // A type read outside 0, 15, 16 goes back as it was read, never as FF.
-    EXPECT_EQ(MessaggioTipoComOBD(1), (Bytes{0x3B, 0xE0, 7, 0}));
+    EXPECT_EQ(MessaggioTipoComOBD(Valori::Letti), (Bytes{0x3B, 0xE0, 7, 0}));
 }
 
 TEST(ScrittureOBD, CodaDiScritturaConFineEAvvio)
 {
     AzzeroStatoOBD();
     CodaScrittura = ListaRichieste{};
-    MandoTipoComOBD(0, 0, 1410, true);
+    MandoTipoComOBD(Valori::Correnti, 0, 1410, Invio::SoloCoda);
     EXPECT_EQ(CodaScrittura.Indice, -1);
-    MandoElencoPIDOBD(0, 1, 1410, false);
+    MandoElencoPIDOBD(Valori::Correnti, 1, 1410, Invio::Avvio);
     EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0xE0, 0, 0}));
     EXPECT_EQ(CodaScrittura.Messaggio[1].size(), 19u);
     EXPECT_EQ(CodaScrittura.Codice[1], 1410);

@@ -7,11 +7,13 @@
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "live/sample.h"
+#include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/injector_mask.h"
 #include "pages/changeover/page_common.h"
 #include "params/changeover_switch.h"
 #include "params/flow.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/editions.h"
 #include "shell/language.h"
@@ -251,12 +253,8 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     Campione[0].StatoCentralina[0] = 0;
     Campione[1].StatoCentralina[0] = Campione[1].StatoCentralina[1] = -1;
     AzzeroRichiestaCommutazione();
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
-    ListaLettura.Messaggio[0] = {0x21, 0xCD};
-    ListaLettura.Codice[0] = 500;
-    ListaLettura.Timeout[0] = 2000;
-    ListaLettura.Codice[1] = -1;
+    SvuotoLista();
+    CodaRichieste(ListaLettura).metto({0x21, 0xCD}, codicetest::Lettura).chiudo();
     ListaLettura.Indice = 0;
     ListaCiclica.Messaggio = {};
     ListaCiclica.Messaggio[0] = TramaStato();
@@ -318,13 +316,10 @@ void TestAttuatori::clickTest(int i)
         seleziono(maschera().TestScelto);
 }
 
-void TestAttuatori::mettoTest(int voce, std::uint8_t parametro, int codice)
+void TestAttuatori::mettoTest(CodaRichieste& coda, bool avvio, int codice)
 {
     ttInviato_ = maschera().TestScelto + 1;
-    const auto v = std::size_t(voce);
-    CodaScrittura.Messaggio[v] = {0x30, std::uint8_t(ttInviato_), parametro};
-    CodaScrittura.Codice[v] = codice;
-    CodaScrittura.Timeout[v] = 2000;
+    coda.metto({0x30, std::uint8_t(ttInviato_), std::uint8_t(avvio ? 0x07 : 0x00)}, codice);
 }
 
 void TestAttuatori::clickStartStop(int j)
@@ -338,11 +333,10 @@ void TestAttuatori::clickStartStop(int j)
         return;
     }
     Segnalazione->clear();
-    mettoTest(0, j == 0 ? 0x07 : 0x00, j == 0 ? 503 : 504);
-    CodaScrittura.Codice[1] = -1;
-    CodaScrittura.Messaggio[1].clear();
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], 2000, 100);
+    CodaRichieste coda;
+    const bool avvio = j == 0;
+    mettoTest(coda, avvio, avvio ? codicetest::Avvio : codicetest::Arresto);
+    coda.avvio();
 }
 
 void TestAttuatori::rispostaAttuatori(const Bytes& r)
@@ -360,7 +354,7 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
     };
     if (r[2] == 0x00) {
         AzzeroIndicatoreDiagnosi();
-        if (codice == 502) {
+        if (codice == codicetest::Chiusura) {
             FermoTimeout();
             PausaP3();
             if (InvioProssimaRichiesta(CodaScrittura))
@@ -387,7 +381,7 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
         return;
     }
     fine();
-    if (codice == 503) {
+    if (codice == codicetest::Avvio) {
         StartStop[0]->setEnabled(false);
         StartStop[1]->setEnabled(true);
         BoxAttuatori[0]->setEnabled(false);
@@ -417,26 +411,20 @@ void TestAttuatori::modificoMaschera(int nuovaMaschera)
     maschera().TestScelto = -1;
     Segnalazione->clear();
     maschera().Maschera = nuovaMaschera;
-    mandoTestAttuatori(1, 501, 0);
+    mandoTestAttuatori(Valori::Correnti, codicetest::Scrittura, CodaRichieste());
 }
 
-void TestAttuatori::mandoTestAttuatori(int quale, int codice, int posizione)
+void TestAttuatori::mandoTestAttuatori(Valori valori, int codice, CodaRichieste coda)
 {
-    const int m = quale == 0 ? maschera().MascheraLetta : maschera().Maschera;
-    const int d = quale == 0 ? maschera().RitardoLetto : maschera().Ritardo;
+    const bool letti = valori == Valori::Letti;
+    const int m = letti ? maschera().MascheraLetta : maschera().Maschera;
+    const int d = letti ? maschera().RitardoLetto : maschera().Ritardo;
     if (m < 0 || d < 0) {
         AzionePagina = -1;
         ChiudoPagina(Pagina::TestAttuatori, false);
         return;
     }
-    const auto v = std::size_t(posizione);
-    CodaScrittura.Messaggio[v] = RichiestaCD(m, d);
-    CodaScrittura.Codice[v] = codice;
-    CodaScrittura.Timeout[v] = 2000;
-    CodaScrittura.Codice[v + 1] = -1;
-    CodaScrittura.Messaggio[v + 1].clear();
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    coda.metto(RichiestaCD(m, d), codice).avvio();
 }
 
 // ---- changeover and exit ------------------------------------------------------------
@@ -454,19 +442,17 @@ void TestAttuatori::cosaFaccio()
     const bool inCorso = !StartStop[0]->isEnabled();
     if (collegato() && inCorso && maschera().TestScelto >= 0) {
         // The running test is stopped first, whatever else is to be restored.
-        mettoTest(0, 0x00, 502);
+        CodaRichieste coda;
+        mettoTest(coda, false, codicetest::Chiusura);
         if (maschera().MascheraLetta >= 0 && maschera().RitardoLetto >= 0) {
-            mandoTestAttuatori(0, 502, 1);
+            mandoTestAttuatori(Valori::Letti, codicetest::Chiusura, coda);
             return;
         }
-        CodaScrittura.Codice[1] = -1;
-        CodaScrittura.Messaggio[1].clear();
-        CodaScrittura.Indice = 0;
-        PreparoMessaggio(CodaScrittura.Messaggio[0], 502, 2000, 100);
+        coda.avvio();
         return;
     }
     if (collegato() && !inCorso && !IniettoriTrattenuti()) {
-        mandoTestAttuatori(0, 502, 0);
+        mandoTestAttuatori(Valori::Letti, codicetest::Chiusura, CodaRichieste());
         return;
     }
     ChiudoPagina(Pagina::TestAttuatori, false);

@@ -4,6 +4,7 @@
 // changeover delay of block CD, and the petrol/gas toggle.
 #include "link_services/recovery.h"
 #include "params/ports.h"
+#include "params/write_queue.h"
 #include "platform/clock.h"
 
 #include <QWidget>
@@ -89,8 +90,10 @@ private:
     // A mask or delay edit: every test deselected, then 3B CD with the current values.
     void modificoMaschera(int nuovaMaschera);
     // 3B CD from the saved (0) or current (1) values into entry posizione, then the queue starts.
-    void mandoTestAttuatori(int quale, int codice, int posizione);
-    void mettoTest(int voce, std::uint8_t parametro, int codice);
+    // The mask and delay (those on the page or those read) at the queue's next entry; starts the queue.
+    void mandoTestAttuatori(Valori valori, int codice, CodaRichieste coda);
+    // The selected test started or stopped at the queue's next entry.
+    void mettoTest(CodaRichieste& coda, bool avvio, int codice);
     void cosaFaccio();
 
     QLabel* sfondo_;

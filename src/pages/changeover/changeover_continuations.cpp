@@ -13,6 +13,7 @@
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
 
@@ -239,10 +240,7 @@ void scrittaSerbatoio(const Bytes&)
     }
     const bool valore = CopiaSerbatoioInviata;
     CodiceRichiesta = c == codiceserbatoio::Chiusura ? codiceserbatoio::CopiaChiusura : codiceserbatoio::Copia;
-    Bytes m{0x3B, 0xB7};
-    const Bytes d = DatiCopiaSerbatoio(valore);
-    m.insert(m.end(), d.begin(), d.end());
-    InvioTrama(CreoTrama(m));
+    InvioTrama(CreoTrama(RichiestaScrittura(idlocale::ScritturaMemoria, DatiCopiaSerbatoio(valore))));
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);
 }

@@ -15,6 +15,8 @@ namespace codicetest {
 inline constexpr int Lettura = 500; // CD
 inline constexpr int Scrittura = 501;
 inline constexpr int Chiusura = 502; // write, then the page closes
+inline constexpr int Avvio = 503;    // the selected test started
+inline constexpr int Arresto = 504;  // the selected test stopped
 inline constexpr int Comando = 505;  // the changeover command 3B CE
 } // namespace codicetest
 

@@ -8,11 +8,13 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/page_common.h"
 #include "params/builders.h"
 #include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/codec.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/field_write.h"
@@ -275,19 +277,12 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
                 QStringLiteral("-1");
     }
     AzzeroRichiestaCommutazione();
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
-    ListaLettura.Messaggio[0] = {0x21, 0xC3};
-    ListaLettura.Codice[0] = 400;
-    ListaLettura.Timeout[0] = 2000;
-    int n = 1;
-    if (vsr_) {
-        ListaLettura.Messaggio[1] = {0x21, 0xD3};
-        ListaLettura.Codice[1] = 400;
-        ListaLettura.Timeout[1] = 2000;
-        n = 2;
-    }
-    ListaLettura.Codice[std::size_t(n)] = -1;
+    SvuotoLista();
+    CodaRichieste letture(ListaLettura);
+    letture.metto({0x21, 0xC3}, codicecommutazione::Lettura);
+    if (vsr_)
+        letture.metto({0x21, 0xD3}, codicecommutazione::Lettura);
+    letture.chiudo();
     ListaLettura.Indice = 0;
     ListaCiclica.Messaggio = {};
     ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0xA7});
@@ -307,7 +302,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     // against the image's would be refused, or written over them. The end of
     // the reads (or their recovery) enables the page.
     abilito(false);
-    PreparoMessaggio(ListaLettura.Messaggio[0], 400, 2000, 100);
+    AvvioLista(ListaLettura);
 }
 
 // ---- display ---------------------------------------------------------------------
@@ -475,7 +470,7 @@ void Commutazione::lascioCampo(int r)
     }
     if (!controlloModifiche(0))
         return;
-    scrivo(402, 0);
+    scrivo(codicecommutazione::Tabella, Valori::Correnti);
     p.ValoreCopia = p.Valore;
 }
 
@@ -497,7 +492,7 @@ void Commutazione::led(int bit, bool spuntata)
     p.Valore = v;
     if (!controlloDati(false) || !controlloModifiche(0))
         return;
-    scrivo(402, 0);
+    scrivo(codicecommutazione::Tabella, Valori::Correnti);
     p.ValoreCopia = p.Valore;
 }
 
@@ -510,7 +505,7 @@ void Commutazione::compensazione(bool spuntata)
     DatoVSR[0]->setEnabled(spuntata);
     if (!controlloDati(false))
         return;
-    scrivo(402, 0);
+    scrivo(codicecommutazione::Tabella, Valori::Correnti);
 }
 
 void Commutazione::lascioCompensazione()
@@ -544,18 +539,18 @@ void Commutazione::lascioCompensazione()
             avviso(rifiuto_);
         return;
     }
-    scrivo(402, 0);
+    scrivo(codicecommutazione::Tabella, Valori::Correnti);
 }
 
-void Commutazione::scrivo(int codice, int sorgente)
+void Commutazione::scrivo(int codice, Valori valori)
 {
     if (!collegato())
         return;
     if (vsr_) {
-        MandoParametriCommutazione(codice, sorgente, 0, false);
-        PreparoBloccoD3(codice, sorgente == 0 ? Valori::Correnti : Valori::Letti, 1, Invio::Avvio);
+        MandoParametriCommutazione(codice, valori, 0, Invio::SoloCoda);
+        PreparoBloccoD3(codice, valori, 1, Invio::Avvio);
     } else {
-        MandoParametriCommutazione(codice, sorgente, 0, true);
+        MandoParametriCommutazione(codice, valori, 0, Invio::Avvio);
     }
 }
 
@@ -711,7 +706,7 @@ void Commutazione::clickAnnulla()
     // The fields show what the table holds again, and the ECU gets back what it had.
     visualizzo(false);
     if (daScrivere && collegato()) {
-        scrivo(402, 0);
+        scrivo(codicecommutazione::Tabella, Valori::Correnti);
         for (int r = 0; r <= ultima(); ++r)
             riga(r).ValoreCopia = riga(r).Valore;
         FlagVSR().ValoreCopia = FlagVSR().Valore;
@@ -767,7 +762,7 @@ void Commutazione::clickEsci()
             ChiudoPagina(Pagina::Commutazione, false);
             return;
         }
-        scrivo(401, 1);
+        scrivo(codicecommutazione::Ripristino, Valori::Letti);
     }
 }
 

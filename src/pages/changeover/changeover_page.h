@@ -7,6 +7,7 @@
 #include "live/views.h"
 #include "pages/changeover/changeover_table.h"
 #include "params/ports.h"
+#include "params/write_queue.h"
 
 #include <QWidget>
 
@@ -81,7 +82,7 @@ private:
     void slider(int riga, int valore);
     void led(int bit, bool spuntata);
     void compensazione(bool spuntata);
-    void scrivo(int codice, int sorgente);
+    void scrivo(int codice, Valori valori);
     bool righeInVistaAvanzata(int riga) const;
     QSlider* sliderDi(int riga) const;
     void rosso(QLineEdit* campo, bool r);

@@ -5,6 +5,7 @@
 #include "mapfiles/map_record.h"
 #include "params/codec.h"
 #include "params/decoder.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -63,13 +64,13 @@ double ValoreCommutazioneDaGrezzo(double grezzo, int i)
     return Arrotondo(ConvertoInUnitaCommutazione(grezzo, i), params::DecimaliFormato(riga(i).Formato));
 }
 
-Bytes DatiBloccoC3(int sorgente)
+Bytes DatiBloccoC3(Valori valori)
 {
     Bytes d;
     const int ultima = std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1);
     for (int i = 0; i <= ultima; ++i) {
         const Parametro& p = riga(i);
-        double g = ConvertoInGrezzoCommutazione(sorgente == 0 ? p.Valore : p.ValoreLetto, i);
+        double g = ConvertoInGrezzoCommutazione(valori == Valori::Correnti ? p.Valore : p.ValoreLetto, i);
         // The 16-bit word: a value beyond it (a refused entry) must not wrap into another.
         g = std::clamp(Arrotondo(g, 0), -32768.0, 65535.0);
         const Bytes b = CodificoInByte(ConvertoInSenzaSegno16(g), p.Larghezza);
@@ -78,23 +79,14 @@ Bytes DatiBloccoC3(int sorgente)
     return d;
 }
 
-void MandoParametriCommutazione(int codice, int sorgente, int posizione, bool avvio)
+void MandoParametriCommutazione(int codice, Valori valori, int posizione, Invio invio)
 {
     if (!StatoCollegamento.CollegamentoAttivo || posizione < 0 || posizione > UltimaVoceListaRichieste - 1)
         return;
-    Bytes m{0x3B, 0xC3};
-    const Bytes d = DatiBloccoC3(sorgente);
-    m.insert(m.end(), d.begin(), d.end());
-    const auto i = std::size_t(posizione);
-    CodaScrittura.Messaggio[i] = m;
-    CodaScrittura.Codice[i] = codice;
-    CodaScrittura.Timeout[i] = 2000;
-    if (!avvio)
-        return;
-    CodaScrittura.Codice[i + 1] = -1;
-    CodaScrittura.Messaggio[i + 1].clear();
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    CodaRichieste coda(CodaScrittura, posizione);
+    coda.scrivo(idlocale::BloccoC3, DatiBloccoC3(valori), codice);
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 
 bool CaricoCommutazioneDaFile(const std::filesystem::path& file)

@@ -3,6 +3,7 @@
 // display units) on the wire and in the map image, and the two D3 fields the
 // changeover page edits.
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -25,12 +26,11 @@ double ConvertoInGrezzoCommutazione(double x, int riga);
 // A raw row value (after the sign step) in display units, rounded to the row's format.
 double ValoreCommutazioneDaGrezzo(double grezzo, int riga);
 
-// The data of 3B C3: rows 0..IndiceMassimoCommutazione, 2 bytes each, low byte
-// first; sorgente 0 the values, anything else the values as read.
-Bytes DatiBloccoC3(int sorgente);
-// Puts 3B C3 into CodaScrittura entry `posizione`; with avvio the queue ends
-// after it and starts. Nothing while the link is down.
-void MandoParametriCommutazione(int codice, int sorgente, int posizione, bool avvio);
+// The data of 3B C3: rows 0..IndiceMassimoCommutazione, 2 bytes each, low byte first.
+Bytes DatiBloccoC3(Valori valori);
+// Puts 3B C3 into CodaScrittura entry `posizione`; Invio::Avvio ends the queue
+// after it and starts it. Nothing while the link is down.
+void MandoParametriCommutazione(int codice, Valori valori, int posizione, Invio invio);
 
 // Record of row i in the map image.
 int RecordCommutazione(int riga);

@@ -1,5 +1,7 @@
 #include "pages/changeover/injector_mask.h"
 
+#include "params/write_queue.h"
+
 #include <algorithm>
 
 namespace gasecu {
@@ -8,7 +10,8 @@ int MascheraTuttiIniettori(int n) { return (1 << std::clamp(n, 0, MassimoInietto
 
 Bytes RichiestaCD(int maschera, int ritardo)
 {
-    return Bytes{0x3B, 0xCD, std::uint8_t(maschera & 0xFF), std::uint8_t(ritardo & 0xFF)};
+    return RichiestaScrittura(idlocale::MascheraIniettori,
+                              {std::uint8_t(maschera & 0xFF), std::uint8_t(ritardo & 0xFF)});
 }
 
 int MascheraCoppiaC31(int maschera, int casella, bool spuntata, int numeroIniettori)

@@ -6,11 +6,13 @@
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/page_common.h"
 #include "pages/changeover/tank_table.h"
 #include "params/acknowledgements.h"
 #include "params/codec.h"
 #include "params/decoder.h"
+#include "params/write_queue.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -173,8 +175,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     modo_ = 0;
     scritturaEseguita_ = false;
     passoIniziale_ = StatoProceduraGuidata.PassoCorrente;
-    CodaScrittura.Codice[0] = -1;
-    CodaScrittura.Indice = -1;
+    SvuotoLista();
     ListaCiclica.Messaggio = {};
     ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0x37});
     ListaCiclica.Messaggio[1] = TramaStato();
@@ -185,10 +186,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     // The tank reading lands in slot 0: until the first reply nothing is there
     // to acquire (an earlier page may have left a value in it).
     Campione[0].ValoreCanale[0] = QStringLiteral("********");
-    ListaLettura.Messaggio[0] = {0x21, 0xB6};
-    ListaLettura.Codice[0] = 310;
-    ListaLettura.Timeout[0] = 2000;
-    ListaLettura.Codice[1] = -1;
+    CodaRichieste(ListaLettura).metto({0x21, 0xB6}, codiceserbatoio::Lettura).chiudo();
     ListaLettura.Indice = 0;
     LeggoParametriSerbatoioDaFile(PercorsoImmagineMappa(), ModoFile);
     visualizzo();
@@ -345,7 +343,7 @@ void Serbatoio::lascioLivello(int i)
         punti()[i].Grezzo.Valore = n;
         punti()[i].Percentuale.Valore = ConvertoLivelloInPercentuale(n);
     }
-    mando(0, 311);
+    mando(Valori::Correnti, codiceserbatoio::Scrittura);
 }
 
 void Serbatoio::lascioTempo()
@@ -356,7 +354,7 @@ void Serbatoio::lascioTempo()
     TempoSerbatoio().Valore = ConvertoTestoInNumero(DatoTempo->text());
     // Passing through the box is no edit: nothing to write.
     if (TempoSerbatoio().Valore != prima)
-        mando(0, 311);
+        mando(Valori::Correnti, codiceserbatoio::Scrittura);
 }
 
 void Serbatoio::clickAcquisizione(int i)
@@ -375,7 +373,7 @@ void Serbatoio::sceltaSensore(int k)
 {
     ApplicoSensoreSerbatoio(k);
     if (SceltaSens[k]->isEnabled() && controlloDati())
-        mando(0, 311);
+        mando(Valori::Correnti, codiceserbatoio::Scrittura);
     mostroPredefinito();
 }
 
@@ -389,7 +387,7 @@ void Serbatoio::clickPredefiniti(int k)
         Livello[i]->setText(TestoAllineato(formato(punti()[i].Grezzo.Valore, punti()[i].Grezzo), Livello[i]->maxLength()));
     RicalcoloElettriciSerbatoio();
     mostroSoglie();
-    mando(0, 311);
+    mando(Valori::Correnti, codiceserbatoio::Scrittura);
 }
 
 void Serbatoio::clickUniTar(int k)
@@ -470,18 +468,14 @@ bool Serbatoio::controlloDati(bool avviso)
     return esito;
 }
 
-void Serbatoio::mando(int quale, int codice)
+void Serbatoio::mando(Valori valori, int codice)
 {
-    if (quale == 0 && !controlloDati())
+    const bool correnti = valori == Valori::Correnti;
+    if (correnti && !controlloDati())
         return;
-    if (quale != 0 && quale != 1)
-        return;
-    Bytes m{0x3B, 0xB6};
-    const Bytes d = DatiBloccoB6(quale == 0);
-    m.insert(m.end(), d.begin(), d.end());
-    CopiaSerbatoioInviata = quale == 0;
+    CopiaSerbatoioInviata = correnti;
     scritturaEseguita_ = true;
-    PreparoMessaggio(m, codice, 2000, 100);
+    PreparoMessaggio(RichiestaScrittura(idlocale::BloccoB6, DatiBloccoB6(correnti)), codice, 2000, 100);
 }
 
 // ---- exit, keys, layout -------------------------------------------------------------
@@ -520,11 +514,11 @@ void Serbatoio::clickEsci()
             ChiudoPagina(Pagina::Serbatoio, StatoProceduraGuidata.ProceduraGuidata);
             return;
         }
-        mando(0, 312);
+        mando(Valori::Correnti, codiceserbatoio::Chiusura);
     } else if (r == EsitoNo) {
         // Nothing written: the ECU still holds what was read.
         if (collegato() && scritturaEseguita_)
-            mando(1, 312);
+            mando(Valori::Letti, codiceserbatoio::Chiusura);
         else
             ChiudoPagina(Pagina::Serbatoio, false);
     } else {

@@ -4,6 +4,7 @@
 // change is written at once as a whole B6 block.
 #include "link_services/recovery.h"
 #include "params/ports.h"
+#include "params/write_queue.h"
 
 #include <QWidget>
 
@@ -64,7 +65,7 @@ private:
     void lascioLivello(int i);
     void lascioTempo();
     // 3B B6 with the current values (0, after the checks) or those as read (1).
-    void mando(int quale, int codice);
+    void mando(Valori valori, int codice);
     void rosso(QWidget* campo, bool r);
     void marco(QWidget* campo, const char* perche);
     bool avvisando_ = false;

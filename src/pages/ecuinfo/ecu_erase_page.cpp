@@ -3,6 +3,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -89,10 +90,8 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
     ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
     ListaCiclica.Indice = 0;
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
+    SvuotoLista(CodaScrittura);
     ImpostoIntervalloInvio(100);
 
     cosaFaccio_ = servizi().loop->createTimer();

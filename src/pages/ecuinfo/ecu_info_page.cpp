@@ -11,6 +11,7 @@
 #include "obd/obd_settings.h"
 #include "obd/obd_state.h"
 #include "obd/replies.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/page_centre.h"
 #include "shell/editions.h"
@@ -154,10 +155,7 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
 
     // The OBD settings first, so that leaving can write them back as they were.
     ListaLettura = ListaRichieste{};
-    ListaLettura.Messaggio[0] = {0x21, 0xE0};
-    ListaLettura.Codice[0] = codiceobd::IdentificazioneLettura;
-    ListaLettura.Timeout[0] = 2000;
-    ListaLettura.Codice[1] = -1;
+    CodaRichieste(ListaLettura).metto({0x21, 0xE0}, codiceobd::IdentificazioneLettura).chiudo();
     ListaLettura.Indice = 0;
     ListaCiclica = {};
     ListaCiclica.Messaggio[0] = CreoTrama({0x1A, 0x80});
@@ -230,7 +228,7 @@ void VisInf::ripristinoOBD(int codice)
         OpzioneOBD.ValoreLetto = letti_->opzione;
         TipoComOBDGrezzo = letti_->tipoGrezzo;
     }
-    MandoTipoComOBD(1, 0, codice, false);
+    MandoTipoComOBD(Valori::Letti, 0, codice, Invio::Avvio);
 }
 
 void VisInf::chiedoAzzeramento(std::uint8_t bit)
@@ -252,20 +250,15 @@ void VisInf::mandoAzzeramenti()
     const std::uint8_t r = richiestaCancellazione_;
     richiestaCancellazione_ = 0;
     CodaScrittura = ListaRichieste{};
-    std::size_t n = 0;
-    for (const auto& [bit, lid] : {std::pair<std::uint8_t, std::uint8_t>{1, 0x9C}, {2, 0x9B}}) {
-        if (!(r & bit))
-            continue;
-        CodaScrittura.Messaggio[n] = {0x3B, lid};
-        CodaScrittura.Codice[n] = CodiceAzzeramento;
-        CodaScrittura.Timeout[n] = 2000;
-        ++n;
+    CodaRichieste coda;
+    for (const auto& [bit, lid] : {std::pair<std::uint8_t, std::uint8_t>{1, idlocale::AzzeroContatore1},
+                                   {2, idlocale::AzzeroContatore2}}) {
+        if (r & bit)
+            coda.scrivo(lid, {}, CodiceAzzeramento);
     }
-    if (n == 0)
+    if (coda.voce() == 0)
         return;
-    CodaScrittura.Codice[n] = -1;
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    coda.avvio();
 }
 
 void VisInf::spengoOBD()
@@ -279,7 +272,7 @@ void VisInf::spengoOBD()
     TastoCOMOBD->setEnabled(false);
     // The copy read at entry stays: it is what goes back.
     TipoComOBD.Valore = 0;
-    ListaCiclica.Messaggio[0] = CreoTrama(MessaggioTipoComOBD(0));
+    ListaCiclica.Messaggio[0] = CreoTrama(MessaggioTipoComOBD(Valori::Correnti));
     TastoAnnulla->setFocus();
 }
 

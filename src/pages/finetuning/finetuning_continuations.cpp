@@ -36,8 +36,10 @@ void bloccoC0(const Bytes& r)
     const int voce = ListaLettura.Indice + 1;
     if (voce < 0 || voce > UltimaVoceListaRichieste)
         throw RispostaNonValida("C0 without a next entry");
-    ListaLettura.Messaggio[std::size_t(voce)] = {0x3B, 0xC0, std::uint8_t(int(c0[1].Valore)),
-                                                  std::uint8_t(int(c0[2].Valore)), std::uint8_t(int(c0[3].Valore))};
+    // The entry keeps its request code and time-out; only its data change.
+    const auto v = std::size_t(voce);
+    CodaRichieste(ListaLettura, voce)
+        .metto(RichiestaC0(Valori::Correnti), ListaLettura.Codice[v], ListaLettura.Timeout[v]);
     if (!Prossima(ListaLettura))
         fine();
 }
@@ -134,6 +136,16 @@ const SeguitoPagina ScrittureModiLight[] = {
 PassoTaraturaMinimo Successivo(PassoTaraturaMinimo p) { return PassoTaraturaMinimo(int(p) + 1); }
 
 void AzzeroStatoAffinamento() { StatoAffinamento = {}; }
+
+Bytes RichiestaC0(Valori valori)
+{
+    const auto& c0 = ImmagineParametri.ParametriC0;
+    auto campo = [&](int i) {
+        const Parametro& p = c0[i];
+        return std::uint8_t(int(valori == Valori::Correnti ? p.Valore : p.ValoreLetto));
+    };
+    return RichiestaScrittura(idlocale::BloccoC0, {campo(1), campo(2), campo(3)});
+}
 
 void RegistroSeguitiModiLight()
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "params/write_queue.h"
+#include "platform/serial_port.h"
 
 namespace gasecu {
 
@@ -44,6 +46,9 @@ struct StatoAffinamentoT {
 inline StatoAffinamentoT StatoAffinamento;
 // Its part of the global reset.
 void AzzeroStatoAffinamento();
+
+// 3B C0 of the three fields of C0 (the working copy, or the values as read).
+Bytes RichiestaC0(Valori valori);
 
 // What follows the fine-tuning page's blocks and writes.
 void RegistroSeguitiModiLight();

@@ -22,6 +22,7 @@
 #include "params/changeover_switch.h"
 #include "params/codec.h"
 #include "params/flow.h"
+#include "params/write_queue.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "platform/files.h"
@@ -550,17 +551,14 @@ void ModiLight::avvioLetture()
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
     ListaLettura = ListaRichieste{};
-    const Bytes letture[] = {{0x21, 0xD0}, {0x21, 0xCD}, {0x21, 0xC0}, {0x3B, 0xC0, 0x00, 0xFF, 0x00}, {0x21, 0xDE}};
-    for (std::size_t i = 0; i < std::size(letture); ++i) {
-        ListaLettura.Messaggio[i] = letture[i];
-        ListaLettura.Codice[i] = 280;
-        ListaLettura.Timeout[i] = 2000;
-    }
-    ListaLettura.Codice[std::size(letture)] = -1;
-    ListaLettura.Indice = 0;
-    CodaScrittura.Messaggio[0] = {};
-    CodaScrittura.Indice = -1;
-    PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0], 100);
+    // C0's read sets the data of the write after it (its working copy).
+    const Bytes letture[] = {{0x21, 0xD0}, {0x21, 0xCD}, {0x21, 0xC0},
+                             RichiestaScrittura(idlocale::BloccoC0, {0x00, 0xFF, 0x00}), {0x21, 0xDE}};
+    CodaRichieste coda(ListaLettura);
+    for (const Bytes& m : letture)
+        coda.metto(m, codicemodilight::Lettura);
+    SvuotoLista(CodaScrittura);
+    coda.avvio();
 }
 
 void ModiLight::fineIngresso(bool bloccoParametri)
@@ -604,9 +602,9 @@ void ModiLight::scritturaFinita(int c)
 {
     if (c == codiceminimo::Arresto) {
         minimo_.arrestoConcluso();
-    } else if (c == 280) {
+    } else if (c == codicemodilight::Lettura) {
         fineIngresso(true);
-    } else if (c == 281 && !TaraturaMinimoInCorso && !BoxAffi->isEnabled()) {
+    } else if (c == codicemodilight::Scrittura && !TaraturaMinimoInCorso && !BoxAffi->isEnabled()) {
         BoxTar[0]->setEnabled(true);
         BoxTar[1]->setEnabled(true);
     }
@@ -740,7 +738,10 @@ void ModiLight::visualizzoModello()
     GraficoAffinamento->xAxis->setRange(GraficoAffinamento->xAxis->range().lower, massimoGraficoAff_);
 }
 
-void ModiLight::scrivoModello() { MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, 281); }
+void ModiLight::scrivoModello()
+{
+    MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, codicemodilight::Scrittura);
+}
 
 void ModiLight::cambioModiM(int v)
 {
@@ -1266,13 +1267,11 @@ void ModiLight::esci()
             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")), 35,
             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")), 0);
         if (esito == 6) {
-            const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(false);
             QString errore;
-            const EsitoSalvataggioAff s = SalvoParametriModiLightSuFile(PercorsoImmagineMappa(), &errore);
-            if (TimeOutReq && attivo)
-                TimeOutReq->setEnabled(true);
+            const EsitoSalvataggioAff s = [&errore] {
+                const TimeoutSospeso sospeso;
+                return SalvoParametriModiLightSuFile(PercorsoImmagineMappa(), &errore);
+            }();
             if (s == EsitoSalvataggioAff::Errore) {
                 // Kept changes that cannot be written are not kept: stay on the page.
                 qWarning().noquote() << "map image:" << errore;
@@ -1281,14 +1280,10 @@ void ModiLight::esci()
             }
             StatoMenu.PagineModificate[OpzioneMenu] = true;
         } else if (esito == 7) {
-            MandoGuadagnoOffsetIniezione(Valori::Letti, 0, Invio::SoloCoda, 282);
+            MandoGuadagnoOffsetIniezione(Valori::Letti, 0, Invio::SoloCoda, codicemodilight::Chiusura);
             CodaScrittura.Indice = 0;
             c0[1].ValoreLetto = double(int(c0[1].ValoreLetto) & ~0x08);
-            CodaScrittura.Messaggio[1] = {0x3B, 0xC0, std::uint8_t(int(c0[1].ValoreLetto)),
-                                          std::uint8_t(int(c0[2].ValoreLetto)), std::uint8_t(int(c0[3].ValoreLetto))};
-            CodaScrittura.Codice[1] = 282;
-            CodaScrittura.Timeout[1] = 2000;
-            CodaScrittura.Codice[2] = -1;
+            CodaRichieste(CodaScrittura, 1).metto(RichiestaC0(Valori::Letti), codicemodilight::Chiusura).chiudo();
             CorrezioneQD = 0;
             CorrezioneM = 0;
             const bool barre = barreAttive_;
@@ -1302,20 +1297,14 @@ void ModiLight::esci()
             if (std::none_of(StatoMenu.PagineModificate.begin(), StatoMenu.PagineModificate.end(),
                              [](bool b) { return b; }))
                 StatoMenu.MappeDaSalvare = false;
-            PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+            AvvioLista();
             return;
         } else {
             return;
         }
     }
     c0[1].ValoreLetto = double(int(c0[1].ValoreLetto) & ~0x08);
-    CodaScrittura.Indice = 0;
-    CodaScrittura.Messaggio[0] = {0x3B, 0xC0, std::uint8_t(int(c0[1].ValoreLetto)), std::uint8_t(int(c0[2].ValoreLetto)),
-                                  std::uint8_t(int(c0[3].ValoreLetto))};
-    CodaScrittura.Codice[0] = 282;
-    CodaScrittura.Timeout[0] = 2000;
-    CodaScrittura.Codice[1] = -1;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], 282, 2000, 100);
+    CodaRichieste().metto(RichiestaC0(Valori::Letti), codicemodilight::Chiusura).avvio();
 }
 
 bool ModiLight::eventFilter(QObject* o, QEvent* e)

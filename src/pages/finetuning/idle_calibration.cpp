@@ -7,6 +7,7 @@
 #include "pages/finetuning/gas_model.h"
 #include "params/builders.h"
 #include "params/carburation_model.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -95,13 +96,7 @@ void MotoreTaraturaMinimo::avvio()
 
 void MotoreTaraturaMinimo::scritturaBreve(const Bytes& messaggio)
 {
-    CodaScrittura.Messaggio[0] = messaggio;
-    CodaScrittura.Codice[0] = codiceminimo::Modo;
-    CodaScrittura.Timeout[0] = 2000;
-    CodaScrittura.Messaggio[1] = {};
-    CodaScrittura.Codice[1] = -1;
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(messaggio, codiceminimo::Modo, 2000, 50);
+    CodaRichieste().metto(messaggio, codiceminimo::Modo).avvio(50);
     PassoSuccessivo();
 }
 
@@ -121,10 +116,7 @@ void MotoreTaraturaMinimo::eseguo()
     const double m = Valore(campod0::M);
     const double tq = Numerico(can::QB) && m != 0 ? (NumeroCanale(can::QB) - Valore(campod0::Q)) / m : tb;
     if (NumeroCanale(can::STATOALIM) == 0) {
-        CodaScrittura.Indice = -1;
-        CodaScrittura.Messaggio[0] = {};
-        CodaScrittura.Messaggio[1] = {};
-        CodaScrittura.Codice[0] = -1;
+        SvuotoLista();
         if (TimeOutReq)
             TimeOutReq->setEnabled(false);
         CodiceRichiesta = -1;
@@ -135,17 +127,17 @@ void MotoreTaraturaMinimo::eseguo()
     if (passo == P::Avvio) {
         inizioFase_ = -1;
         vista_.segnalazioneMinimo(QStringLiteral("SEGNALAZIONEMINIMO.3"));
-        scritturaBreve({0x3B, 0xCE, 0x80});
+        scritturaBreve(RichiestaScrittura(idlocale::ModoCalibrazione, {0x80}));
     }
     if (passo == P::MediaBenzina)
         passoMedia(p, tq);
     if (passo == P::RitardoIniettori) {
         MascheraIniettori.Ritardo = 15;
         MascheraIniettori.Maschera = MascheraCilindri();
-        scritturaBreve({0x3B, 0xCD, MascheraCilindri(), 15});
+        scritturaBreve(RichiestaScrittura(idlocale::MascheraIniettori, {MascheraCilindri(), 15}));
     }
     if (passo == P::PassoAGas)
-        scritturaBreve({0x3B, 0xCE, 0x81});
+        scritturaBreve(RichiestaScrittura(idlocale::ModoCalibrazione, {0x81}));
     if (passo == P::InizioFinestre) {
         inizioFase_ = -1;
         passo = P::Finestra;
@@ -173,10 +165,11 @@ void MotoreTaraturaMinimo::eseguo()
         passo = P::RitardoLetto;
     if (passo == P::RitardoLetto) {
         MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto;
-        scritturaBreve({0x3B, 0xCD, MascheraCilindri(), std::uint8_t(MascheraIniettori.Ritardo)});
+        scritturaBreve(RichiestaScrittura(idlocale::MascheraIniettori,
+                                          {MascheraCilindri(), std::uint8_t(MascheraIniettori.Ritardo)}));
     }
     if (passo == P::RitornoBenzina)
-        scritturaBreve({0x3B, 0xCE, 0x01});
+        scritturaBreve(RichiestaScrittura(idlocale::ModoCalibrazione, {0x01}));
     if (passo == P::BenzinaScritta)
         passo = P::Fine;
     if (passo >= P::Fine)
@@ -354,8 +347,7 @@ void MotoreTaraturaMinimo::fine(PassoTaraturaMinimo passo)
     vista_.segnalazioneMinimo(QStringLiteral("SEGNALAZIONEMINIMO.1"));
     TaraturaMinimoInCorso = false;
     Passo() = P::Nessuno;
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista();
     vista_.statoTasti(false);
 }
 
@@ -369,23 +361,17 @@ void MotoreTaraturaMinimo::termino(bool ripristina)
     fermoRinviato_ = false;
     Passo() = P::Nessuno;
     if (!ripristina) {
-        CodaScrittura.Indice = -1;
-        CodaScrittura.Codice[0] = -1;
+        SvuotoLista();
         vista_.statoTasti(false);
         return;
     }
     MascheraIniettori.Maschera = MascheraCilindri();
     MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto;
-    const Bytes cd{0x3B, 0xCD, MascheraCilindri(), std::uint8_t(MascheraIniettori.Ritardo)};
-    CodaScrittura.Messaggio[0] = cd;
-    CodaScrittura.Messaggio[1] = {0x3B, 0xCE, 0x00};
-    for (int i = 0; i < 2; ++i) {
-        CodaScrittura.Codice[std::size_t(i)] = codiceminimo::Arresto;
-        CodaScrittura.Timeout[std::size_t(i)] = 2000;
-    }
-    CodaScrittura.Codice[2] = -1;
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(cd, codiceminimo::Arresto, 2000, 100);
+    CodaRichieste()
+        .scrivo(idlocale::MascheraIniettori, {MascheraCilindri(), std::uint8_t(MascheraIniettori.Ritardo)},
+                codiceminimo::Arresto)
+        .scrivo(idlocale::ModoCalibrazione, {0x00}, codiceminimo::Arresto)
+        .avvio();
     vista_.statoTasti(true);
 }
 

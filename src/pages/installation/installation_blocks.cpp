@@ -6,8 +6,6 @@
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
 
-#include <stdexcept>
-
 namespace gasecu::impianto {
 
 namespace {
@@ -20,27 +18,15 @@ void aggiungo(Bytes& d, double v, int larghezza)
     d.insert(d.end(), b.begin(), b.end());
 }
 
-void accodo(int posizione, std::uint8_t lid, const Bytes& dati, bool senzaAvvio, int codice)
+void accodo(int posizione, std::uint8_t lid, const Bytes& dati, Invio invio, int codice)
 {
-    if (posizione < 0 || posizione > UltimaVoceListaRichieste)
-        throw std::out_of_range("write queue entry");
-    const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
-    if (attivo)
-        TimeOutReq->setEnabled(false);
-    Bytes m{0x3B, lid};
-    m.insert(m.end(), dati.begin(), dati.end());
-    const auto p = std::size_t(posizione);
-    CodaScrittura.Messaggio[p] = std::move(m);
-    CodaScrittura.Codice[p] = codice;
-    CodaScrittura.Timeout[p] = 2000;
-    CodaScrittura.Codice[p + 1] = -1;
-    CodaScrittura.Messaggio[p + 1].clear();
-    if (attivo)
-        TimeOutReq->setEnabled(true);
-    if (senzaAvvio)
-        return;
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    CodaRichieste coda(CodaScrittura, posizione);
+    {
+        const TimeoutSospeso sospeso;
+        coda.scrivo(lid, dati, codice).chiudo();
+    }
+    if (invio == Invio::Avvio)
+        AvvioLista();
 }
 
 } // namespace
@@ -89,19 +75,19 @@ Bytes DatiBloccoC6(bool letti)
     return d;
 }
 
-void PreparoScritturaImpiantoB4(bool letti, int posizione, bool senzaAvvio, int codice)
+void PreparoScritturaImpiantoB4(Valori valori, int posizione, Invio invio, int codice)
 {
-    accodo(posizione, 0xB4, DatiBloccoB4(letti), senzaAvvio, codice);
+    accodo(posizione, idlocale::BloccoB4, DatiBloccoB4(valori == Valori::Letti), invio, codice);
 }
 
-void PreparoScritturaImpiantoC5(bool letti, int posizione, bool senzaAvvio, int codice)
+void PreparoScritturaImpiantoC5(Valori valori, int posizione, Invio invio, int codice)
 {
-    accodo(posizione, 0xC5, DatiBloccoC5(letti), senzaAvvio, codice);
+    accodo(posizione, idlocale::BloccoC5, DatiBloccoC5(valori == Valori::Letti), invio, codice);
 }
 
-void PreparoScritturaIniettori(bool letti, int posizione, bool senzaAvvio, int codice)
+void PreparoScritturaIniettori(Valori valori, int posizione, Invio invio, int codice)
 {
-    accodo(posizione, 0xC6, DatiBloccoC6(letti), senzaAvvio, codice);
+    accodo(posizione, idlocale::BloccoC6, DatiBloccoC6(valori == Valori::Letti), invio, codice);
 }
 
 bool ControlloModificheImpianto() { return NumeroCilindri().cambiato() || CilindrataMotore().cambiato(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The installation blocks C5, B4 and C6: their write builders and the tests of
 // what changed on the page.
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 namespace gasecu::impianto {
@@ -16,10 +17,10 @@ Bytes DatiBloccoB4(bool valoriLetti);
 Bytes DatiBloccoC6(bool valoriLetti);
 
 // Each fills CodaScrittura entry `posizione` (time-out 2000 ms, the next entry
-// ends the queue) and, unless senzaAvvio, starts the queue from entry 0.
-void PreparoScritturaImpiantoB4(bool valoriLetti, int posizione, bool senzaAvvio, int codice);
-void PreparoScritturaImpiantoC5(bool valoriLetti, int posizione, bool senzaAvvio, int codice);
-void PreparoScritturaIniettori(bool valoriLetti, int posizione, bool senzaAvvio, int codice);
+// ends the queue) and, with Invio::Avvio, starts the queue from entry 0.
+void PreparoScritturaImpiantoB4(Valori valori, int posizione, Invio invio, int codice);
+void PreparoScritturaImpiantoC5(Valori valori, int posizione, Invio invio, int codice);
+void PreparoScritturaIniettori(Valori valori, int posizione, Invio invio, int codice);
 
 // Some installation parameter differs from its value as read.
 bool VerificoVariazioniImpianto();

@@ -17,6 +17,7 @@
 #include "pages/installation/installation_continuations.h"
 #include "params/builders.h"
 #include "params/codec.h"
+#include "params/write_queue.h"
 #include "platform/port.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -576,22 +577,21 @@ void T_Impianto::carico()
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
-    CodaScrittura.Codice[0] = -1;
-    CodaScrittura.Indice = -1;
+    SvuotoLista();
     ListaLettura = ListaRichieste{};
-    const Bytes letture[] = {{0x21, 0xC5}, {0x21, 0xB4}, {0x21, 0xC6}, {0x21, 0xD0}, {0x21, 0xDB}, {0x21, 0xCC}, {0x3B, 0xCE, 0x00}};
-    for (std::size_t i = 0; i < std::size(letture); ++i) {
-        ListaLettura.Messaggio[i] = letture[i];
-        ListaLettura.Codice[i] = CodiceLettura;
-        ListaLettura.Timeout[i] = 2000;
-    }
+    const Bytes letture[] = {{0x21, 0xC5}, {0x21, 0xB4}, {0x21, 0xC6}, {0x21, 0xD0}, {0x21, 0xDB}, {0x21, 0xCC},
+                             RichiestaScrittura(idlocale::ModoCalibrazione, {0x00})};
+    CodaRichieste coda(ListaLettura);
+    for (const Bytes& m : letture)
+        coda.metto(m, CodiceLettura);
+    coda.chiudo();
     ListaLettura.Indice = 0;
     LeggoParametriImpiantoDaFile(PercorsoImmagineMappa());
     applicoProceduraGuidata();
     VisualizzoParametriImpianto();
     // In file mode the link is stopped: the page works on the map image alone.
     if (!ModoFile)
-        PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0], 100);
+        AvvioLista(ListaLettura);
 }
 
 void T_Impianto::applicoProceduraGuidata()
@@ -1345,13 +1345,13 @@ void T_Impianto::salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo)
         ChiudoPagina(Pagina::T_Impianto, guidata);
         return;
     }
-    PreparoScritturaImpiantoB4(false, 0, true, CodiceScrittura);
-    PreparoScritturaImpiantoC5(false, 1, true, CodiceScrittura);
+    PreparoScritturaImpiantoB4(Valori::Correnti, 0, Invio::SoloCoda, CodiceScrittura);
+    PreparoScritturaImpiantoC5(Valori::Correnti, 1, Invio::SoloCoda, CodiceScrittura);
     if (guidata || !ricalcolo) {
-        PreparoScritturaIniettori(false, 2, false, CodiceScrittura);
+        PreparoScritturaIniettori(Valori::Correnti, 2, Invio::Avvio, CodiceScrittura);
         return;
     }
-    PreparoScritturaIniettori(false, 2, true, CodiceScrittura);
+    PreparoScritturaIniettori(Valori::Correnti, 2, Invio::SoloCoda, CodiceScrittura);
     CopiaConfigurazioneImpianto().Valore = ConfigurazioneImpianto().Valore;
     CopiaConfigurazioneDispositivi().Valore = ConfigurazioneDispositivi().Valore;
     CopiaConfigurazioneSensori().Valore = ConfigurazioneSensori().Valore;

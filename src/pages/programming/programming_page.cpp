@@ -9,6 +9,7 @@
 #include "mapfiles/map_image.h"
 #include "pages/programming/page_style.h"
 #include "pages/programming/programming_choice.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "platform/services.h"
 #include "reprogram/download_files.h"
@@ -237,8 +238,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
 
     CicloStatoCentralina();
     ListaLettura.Indice = -1;
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista();
 
     Programmazione.aggiungo(this);
     if (servizi().loop) {

@@ -12,6 +12,7 @@
 #include "params/builders.h"
 #include "params/flow.h"
 #include "params/map_read.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "reprogram/download_files.h"
@@ -179,10 +180,8 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     codiceProdotto_ = CodiceProdotto(IdentificazioneCentralina.CodiceCentralina).trimmed();
 
     CicloStatoCentralina();
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
+    SvuotoLista(CodaScrittura);
 
     const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
     if (tipoConDueCarburanti()) {
@@ -610,17 +609,12 @@ FineTunnel::FineTunnel(QWidget* genitore) : QWidget(genitore)
     Segnalazione->setText(LeggoTestoLingua(SezioneFine, QStringLiteral("SEGNALAZIONE.0")));
 
     CicloStatoCentralina();
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
     // The end-of-set-up mark: the ECU's mode, then its word in the programming information.
-    auto& q = CodaScrittura;
-    q.Messaggio[0] = {0x3B, 0xCE, 0x01};
-    q.Messaggio[1] = RichiestaScritturaMemoria(CostanteIndirizzo(6), Bytes{0x01, 0x00});
-    q.Codice[0] = q.Codice[1] = codicetunnel::Invio;
-    q.Timeout[0] = q.Timeout[1] = 2000;
-    q.Codice[2] = -1;
-    q.Indice = 0;
-    PreparoMessaggio(q.Messaggio[0], codicetunnel::Invio, 2000, 100);
+    CodaRichieste()
+        .scrivo(idlocale::ModoCalibrazione, {0x01}, codicetunnel::Invio)
+        .metto(RichiestaScritturaMemoria(CostanteIndirizzo(6), Bytes{0x01, 0x00}), codicetunnel::Invio)
+        .avvio();
 }
 
 void FineTunnel::esco()

@@ -8,6 +8,7 @@
 #include "params/continuations.h"
 #include "params/map_read.h"
 #include "params/steps.h"
+#include "params/write_queue.h"
 
 namespace gasecu {
 
@@ -27,8 +28,7 @@ void letturaMappa(const Bytes& r)
     CursoreAttesa(false);
     CodiceRichiesta = -1;
     RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
     ListaCiclica.Messaggio = {};
     ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
     ListaCiclica.Indice = 0;

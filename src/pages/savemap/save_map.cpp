@@ -10,6 +10,7 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/model_corrections.h"
 #include "mapfiles/srecord.h"
+#include "params/write_queue.h"
 #include "mapfiles/upload.h"
 #include "mapfiles/user_maps.h"
 #include "params/ports.h"
@@ -143,10 +144,8 @@ void ControlloreSalvaOWL::apro()
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
+    SvuotoLista(CodaScrittura);
 
     if (!registrato_) {
         Programmazione.aggiungo(this);
@@ -462,11 +461,10 @@ void ControlloreSalvaOWL::rifiuto()
     vista_.abilitoScelta(false, false);
     bloccati_ = true;
     rifiutato_ = true;
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
     vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.4"));
     // calibration mode 00, then the ECU reset; the reconnection ends the refusal
-    PreparoMessaggio(Bytes{0x3B, 0xCE, 0x00}, CodiceRifiutoSalvaOWL, 2000, 100);
+    PreparoMessaggio(RichiestaScrittura(idlocale::ModoCalibrazione, {0x00}), CodiceRifiutoSalvaOWL, 2000, 100);
 }
 
 void ControlloreSalvaOWL::listaHome()
@@ -476,8 +474,7 @@ void ControlloreSalvaOWL::listaHome()
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
 }
 
 void ControlloreSalvaOWL::ridisegnoHome()
