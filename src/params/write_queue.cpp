@@ -1,5 +1,7 @@
 #include "params/write_queue.h"
 
+#include "shell/conversions.h"
+
 #include <stdexcept>
 
 namespace gasecu {
@@ -69,6 +71,22 @@ TimeoutSospeso::~TimeoutSospeso()
 {
     if (era_)
         TimeOutReq->setEnabled(true);
+}
+
+void SvuotoLista(ListaRichieste& lista)
+{
+    lista.Indice = -1;
+    lista.Codice[0] = -1;
+}
+
+Bytes RichiestaRigaMappa(std::uint8_t sottoId, const std::vector<double>& celle)
+{
+    Bytes d{sottoId};
+    for (double v : celle) {
+        const Bytes b = CodificoInByte(ConvertoInSenzaSegno16(v), 2);
+        d.insert(d.end(), b.begin(), b.end());
+    }
+    return RichiestaScrittura(idlocale::MappaDeformazione, d);
 }
 
 } // namespace gasecu

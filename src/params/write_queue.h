@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace gasecu {
 
@@ -69,5 +70,17 @@ public:
 private:
     bool era_;
 };
+
+namespace idlocale {
+inline constexpr std::uint8_t BloccoC9 = 0xC9, BloccoD1 = 0xD1, BloccoD2 = 0xD2, BloccoD7 = 0xD7, BloccoD8 = 0xD8;
+}
+
+// Empties a list: its index and its first entry's code -1, so nothing of it is sent.
+void SvuotoLista(ListaRichieste& lista = CodaScrittura);
+
+// 3B B5, one row of an ECU table (a deformation map, the advance map, the VSR
+// table) chosen by its sub-id: each cell a 16-bit word, low byte first, a
+// negative one in two's complement.
+Bytes RichiestaRigaMappa(std::uint8_t sottoId, const std::vector<double>& celle);
 
 } // namespace gasecu
