@@ -1,5 +1,7 @@
 #include "params/write_queue.h"
 
+#include "shell/conversions.h"
+
 #include <stdexcept>
 
 namespace gasecu {
@@ -74,7 +76,7 @@ TimeoutSospeso::~TimeoutSospeso()
 void SvuotoLista(ListaRichieste& lista)
 {
     lista.Indice = -1;
-    CodaRichieste(lista).chiudo();
+    lista.Codice[0] = -1;
 }
 
 void AvvioListaDa(ListaRichieste& lista, int voce, int intervalloMs)
@@ -84,6 +86,16 @@ void AvvioListaDa(ListaRichieste& lista, int voce, int intervalloMs)
     const auto v = std::size_t(voce);
     lista.Indice = voce;
     PreparoMessaggio(lista.Messaggio[v], lista.Codice[v], lista.Timeout[v], intervalloMs);
+}
+
+Bytes RichiestaRigaMappa(std::uint8_t sottoId, const std::vector<double>& celle)
+{
+    Bytes d{sottoId};
+    for (double v : celle) {
+        const Bytes b = CodificoInByte(ConvertoInSenzaSegno16(v), 2);
+        d.insert(d.end(), b.begin(), b.end());
+    }
+    return RichiestaScrittura(idlocale::MappaDeformazione, d);
 }
 
 } // namespace gasecu

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace gasecu {
 
@@ -70,14 +71,21 @@ private:
     bool era_;
 };
 
-// Nothing queued in a list: it stops, and its end mark stands at entry 0.
+// Empties a list: its index and its first entry's code -1, so nothing of it is sent.
 void SvuotoLista(ListaRichieste& lista = CodaScrittura);
 // Hands entry `voce` of a list already filled to the send tick: the list goes on from there.
 void AvvioListaDa(ListaRichieste& lista, int voce, int intervalloMs = 100);
 
-// The installation blocks.
+// 3B B5, one row of an ECU table (a deformation map, the advance map, the VSR
+// table) chosen by its sub-id: each cell a 16-bit word, low byte first, a
+// negative one in two's complement.
+Bytes RichiestaRigaMappa(std::uint8_t sottoId, const std::vector<double>& celle);
+
 namespace idlocale {
+// The installation blocks.
 inline constexpr std::uint8_t BloccoB4 = 0xB4, BloccoC5 = 0xC5, BloccoC6 = 0xC6;
+// The transients blocks.
+inline constexpr std::uint8_t BloccoC9 = 0xC9, BloccoD1 = 0xD1, BloccoD2 = 0xD2, BloccoD7 = 0xD7, BloccoD8 = 0xD8;
 // The OBD relay: the list of PIDs the ECU reads, and the communication type with its option.
 inline constexpr std::uint8_t ElencoPIDOBD = 0xDE, ComunicazioneOBD = 0xE0;
 }

@@ -214,7 +214,7 @@ TEST_F(MappeDeformazione, MandoParametriRiempieLaCodaDaDueASessantacinque)
     im.Banchi[0].MappaRit[0][0].Valore = 5;
     im.Banchi[0].MappaRit[0][0].ValoreLetto = 6;
     int pos = 2;
-    MandoParametriDeformazione(1, pos, true, 237);
+    MandoParametriDeformazione(mododeformazione::Letti, pos, Invio::SoloCoda, 237);
     EXPECT_EQ(pos, 66);
     EXPECT_EQ(CodaScrittura.Indice, 66);
     EXPECT_EQ(CodaScrittura.Codice[66], -1);
@@ -229,7 +229,7 @@ TEST_F(MappeDeformazione, MandoParametriRiempieLaCodaDaDueASessantacinque)
     }
     EXPECT_EQ(CodaScrittura.Messaggio[18][3], 6) << "values as read";
     pos = 0;
-    MandoParametriDeformazione(3, pos, true, 237);
+    MandoParametriDeformazione(3, pos, Invio::SoloCoda, 237);
     EXPECT_EQ(pos, 0);
     EXPECT_EQ(CodaScrittura.Codice[0], -1);
 }

@@ -135,17 +135,17 @@ TEST_F(ParametriVSR, RigheB5)
     VSR.Cella(2, 1).Valore = 33.3;
     VSR.Cella(2, 7).Valore = 100;
     VSR.Cella(2, 7).ValoreLetto = 25;
-    EXPECT_EQ(RigaB5VSR(2, false), (Bytes{0x3B, 0xB5, 0x72, 0x40, 0x00, 0x2B, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    EXPECT_EQ(RigaB5VSR(2, Valori::Correnti), (Bytes{0x3B, 0xB5, 0x72, 0x40, 0x00, 0x2B, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                           0x80, 0x00}));
-    EXPECT_EQ(RigaB5VSR(2, true)[17], 0x20);
+    EXPECT_EQ(RigaB5VSR(2, Valori::Letti)[17], 0x20);
 
     CodaScrittura = ListaRichieste{};
     int pos = 1;
-    PreparoRigheB5VSR(352, true, pos, 0, 3, false);
+    PreparoRigheB5VSR(352, Valori::Letti, pos, 0, 3, Invio::SoloCoda);
     EXPECT_EQ(pos, 1) << "nothing while the link is down";
     EXPECT_TRUE(CodaScrittura.Messaggio[1].empty());
     StatoCollegamento.CollegamentoAttivo = true;
-    PreparoRigheB5VSR(352, true, pos, 0, 3, false);
+    PreparoRigheB5VSR(352, Valori::Letti, pos, 0, 3, Invio::SoloCoda);
     EXPECT_EQ(pos, 5);
     for (int r = 0; r < 4; ++r) {
         EXPECT_EQ(CodaScrittura.Messaggio[std::size_t(1 + r)][2], 0x70 + r);

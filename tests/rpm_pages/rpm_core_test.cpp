@@ -122,7 +122,7 @@ TEST_F(BloccoGiri, ConversioniSulFilo)
 TEST_F(BloccoGiri, LaCoppiaDiScritturaParteDallaVoceZero)
 {
     imposto(c8::OrdineIniettori4, -1);
-    PreparoScritturaGiri(false, codicegiri::Calibrazione);
+    PreparoScritturaGiri(Valori::Correnti, codicegiri::Calibrazione);
     EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0xCE, 0x00}));
     EXPECT_EQ(CodaScrittura.Messaggio[1].size(), 28u);
     EXPECT_EQ(CodaScrittura.Codice[0], 524);

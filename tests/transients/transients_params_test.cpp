@@ -123,7 +123,7 @@ TEST_F(ParametriTransitori, BuildersTakeTheCopyAskedAndQueueNothingWhileTheLinkI
 {
     c9(1).Valore = 800;
     c9(1).ValoreLetto = 900;
-    PreparoScritturaTranRil(codicetr::Ripristino, true, 0, true);
+    PreparoScritturaTranRil(codicetr::Ripristino, Valori::Letti, 0, Invio::Avvio);
     const auto c = coda();
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(CodaScrittura.Codice[0], codicetr::Ripristino);
@@ -133,15 +133,15 @@ TEST_F(ParametriTransitori, BuildersTakeTheCopyAskedAndQueueNothingWhileTheLinkI
 
     AzzeroStatoCollegamento();
     StatoCollegamento.CollegamentoAttivo = false;
-    PreparoScritturaTranRil(codicetr::Scrittura, false, 0, true);
-    MandoParametriTransitorio(codicetr::Scrittura, false, 0, true);
-    PreparoRigheB5Transitori(codicetr::Scrittura, false, 0, 0, 7, true);
+    PreparoScritturaTranRil(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
+    MandoParametriTransitorio(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
+    PreparoRigheB5Transitori(codicetr::Scrittura, Valori::Correnti, 0, 0, 7, Invio::Avvio);
     EXPECT_TRUE(CodaScrittura.Messaggio[0].empty());
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
     EXPECT_FALSE(PreparoRipristinoUscita());
 
     StatoCollegamento.CollegamentoAttivo = true;
-    EXPECT_THROW(PreparoScritturaTranRil(codicetr::Scrittura, false, UltimaVoceListaRichieste, false), std::out_of_range);
+    EXPECT_THROW(PreparoScritturaTranRil(codicetr::Scrittura, Valori::Correnti, UltimaVoceListaRichieste, Invio::SoloCoda), std::out_of_range);
 }
 
 TEST_F(ParametriTransitori, ReadListByVersionAndVariator)

@@ -14,6 +14,7 @@
 #include "pages/carburation/tps_parameters.h"
 #include "params/builders.h"
 #include "params/carburation_model.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -56,34 +57,31 @@ std::filesystem::path fileLog()
     return CartellaProgramma / NomeFileAutomappatura.toStdString();
 }
 
-void voce(int i, const Bytes& m, int codice)
-{
-    CodaScrittura.Messaggio[std::size_t(i)] = m;
-    CodaScrittura.Codice[std::size_t(i)] = codice;
-    CodaScrittura.Timeout[std::size_t(i)] = 2000;
-}
-void avvioCoda(int fine, int intervallo)
-{
-    CodaScrittura.Codice[std::size_t(fine)] = -1;
-    CodaScrittura.Messaggio[std::size_t(fine)].clear();
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], 2000, intervallo);
-}
+void voce(int i, const Bytes& m, int codice) { CodaRichieste(CodaScrittura, i).metto(m, codice); }
+void avvioCoda(int fine, int intervallo) { CodaRichieste(CodaScrittura, fine).avvio(intervallo); }
 void unoSolo(const Bytes& m, int codice) { PreparoMessaggio(m, codice, 2000, 50); }
 
 std::uint8_t byte(double v) { return std::uint8_t(int(v) & 0xFF); }
 
 Bytes soglie(const StatoAutomappatura& a)
 {
-    Bytes m{0x3B, 0xDC};
+    Bytes d;
     for (double v : {a.sogliaTempoBassa, a.sogliaTempoAlta, a.sogliaMAPBassa, a.sogliaMAPAlta}) {
         const Bytes b = CodificoInByte(v, 2);
-        m.insert(m.end(), b.begin(), b.end());
+        d.insert(d.end(), b.begin(), b.end());
     }
-    return m;
+    return RichiestaScrittura(idlocale::SoglieAutomappatura, d);
 }
 
-Bytes mascheraCD(int maschera, int ritardo) { return {0x3B, 0xCD, byte(maschera), byte(ritardo)}; }
+Bytes mascheraCD(int maschera, int ritardo)
+{
+    return RichiestaScrittura(idlocale::MascheraIniettori, {byte(maschera), byte(ritardo)});
+}
+Bytes modoCE(std::uint8_t modo) { return RichiestaScrittura(idlocale::ModoCalibrazione, {modo}); }
+Bytes bloccoC0(double b1, double b2, double b3)
+{
+    return RichiestaScrittura(idlocale::BloccoC0, {byte(b1), byte(b2), byte(b3)});
+}
 
 bool bit(double parola, int n) { return (int(parola) >> n) & 1; }
 
@@ -148,13 +146,13 @@ void T_TPS::TerminoAutomappatura(bool ripristino)
         if (bit(w6.Valore, 1) != bit(w6.ValoreLetto, 1))
             w6.Valore = double(int(w6.Valore) & ~2 & ~0x20);
         MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::SoloCoda, A::Ripristino);
-        voce(1, {0x3B, 0xCE, 0x00}, A::Ripristino);
+        voce(1, modoCE(0x00), A::Ripristino);
         const int n = Cilindri();
         MascheraIniettori.Maschera = (1 << n) - 1;
         voce(2, mascheraCD(MascheraIniettori.Maschera, MascheraIniettori.RitardoLetto), A::Ripristino);
         Parametro& b1 = ModoC0(1);
         b1.ValoreLetto = double(int(b1.ValoreLetto) & 0xF7);
-        voce(3, {0x3B, 0xC0, byte(b1.ValoreLetto), byte(ModoC0(2).ValoreLetto), byte(ModoC0(3).ValoreLetto)},
+        voce(3, bloccoC0(b1.ValoreLetto, ModoC0(2).ValoreLetto, ModoC0(3).ValoreLetto),
              A::Ripristino);
         avvioCoda(4, 100);
     } else {
@@ -163,8 +161,7 @@ void T_TPS::TerminoAutomappatura(bool ripristino)
         EsciTar->setEnabled(g);
         AvantiTar->setEnabled(!avantiBloccato_);
         IndietroTar->setEnabled(g);
-        CodaScrittura.Indice = -1;
-        CodaScrittura.Codice[0] = -1;
+        SvuotoLista();
         IniTarTPS->setEnabled(true);
         IniTarTPS->show();
         AnnullaTPS->setEnabled(false);
@@ -218,10 +215,10 @@ void T_TPS::EseguoAutomappatura()
     const int sAlim = int(NumeroCanale(can::STATOALIM));
     const int sMap = int(NumeroCanale(can::STATOAUTOMAPPA));
     if (sAlim == 0) {
-        CodaScrittura.Indice = -1;
-        CodaScrittura.Codice[0] = CodaScrittura.Codice[1] = -1;
-        CodaScrittura.Messaggio[0].clear();
-        CodaScrittura.Messaggio[1].clear();
+        // Neither entry a pass queues is left to be sent again.
+        CodaRichieste().chiudo();
+        CodaRichieste(CodaScrittura, 1).chiudo();
+        SvuotoLista();
         if (TimeOutReq)
             TimeOutReq->setEnabled(false);
         CodiceRichiesta = -1;
@@ -273,14 +270,14 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
         b1.Valore = double((int(b1.Valore) & 0xFE) | 8);
         b2.Valore = 255;
         b3.Valore = 0;
-        voce(0, {0x3B, 0xCE, 0x80}, A::Scrittura);
-        voce(1, {0x3B, 0xC0, byte(b1.Valore), byte(b2.Valore), byte(b3.Valore)}, A::Scrittura);
+        voce(0, modoCE(0x80), A::Scrittura);
+        voce(1, bloccoC0(b1.Valore, b2.Valore, b3.Valore), A::Scrittura);
         s = P::AttesaAvvio;
         avvioCoda(2, 50);
     }
     if (s == P::AzzeroSoglie) {
         s = P::AttesaAzzeroSoglie;
-        unoSolo({0x3B, 0xDC, 0, 0, 0, 0, 0, 0, 0, 0}, A::Scrittura);
+        unoSolo(RichiestaScrittura(idlocale::SoglieAutomappatura, Bytes(8, 0)), A::Scrittura);
     }
     if (s == P::ControlloCompensazioneMAP) {
         if (bit(Config164().Valore, 1)) {
@@ -664,7 +661,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
     }
     if (s == P::PassoAGas) {
         s = P::AttesaGas;
-        unoSolo({0x3B, 0xCE, 0x81}, A::Scrittura);
+        unoSolo(modoCE(0x81), A::Scrittura);
     }
     if (s == P::InizioGruppi) {
         am_.indicePosizione = 0;
@@ -723,13 +720,13 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
     if (s == P::RitornoBenzina) {
         s = P::AttesaBenzina;
         am_.inizioPasso = -1;
-        unoSolo({0x3B, 0xCE, 0x80}, A::Scrittura);
+        unoSolo(modoCE(0x80), A::Scrittura);
     }
     if (s == P::AttesaSecondoRiferimento)
         attesaRiferimento(10, P::SecondoRiferimento);
     if (s == P::SecondoRiferimento && finestraRiferimento(p, tQB, sMap)) {
         s = P::AttesaSecondoGas;
-        unoSolo({0x3B, 0xCE, 0x81}, A::Scrittura);
+        unoSolo(modoCE(0x81), A::Scrittura);
     }
     if (s == P::PausaFase2 || s == P::PausaFase3) {
         if (am_.inizioPasso == -1)
@@ -770,9 +767,9 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
     if (s == P::Ripristino) {
         Parametro& b1 = ModoC0(1);
         b1.ValoreLetto = double(int(b1.ValoreLetto) & 0xF7);
-        voce(0, {0x3B, 0xC0, byte(b1.ValoreLetto), byte(ModoC0(2).ValoreLetto), byte(ModoC0(3).ValoreLetto)},
+        voce(0, bloccoC0(b1.ValoreLetto, ModoC0(2).ValoreLetto, ModoC0(3).ValoreLetto),
              A::Scrittura);
-        voce(1, {0x3B, 0xCE, 0x01}, A::Scrittura);
+        voce(1, modoCE(0x01), A::Scrittura);
         s = P::AttesaRipristino;
         avvioCoda(2, 50);
     }

@@ -82,17 +82,17 @@ void scrittaPassoOFine(const Bytes&)
 const SeguitoPagina ScrittureT_TPS[] = {
     {RispostaScrittura, 0xC0, [] { return scrittura({295, 297}); }, scrittaPassoOFine},
     {RispostaScrittura, 0xCD, [] { return scrittura({295, 297}); }, scrittaPassoOFine},
-    {RispostaScrittura, 0xCC, [] { return scrittura({292, 294, 299}); },
+    {RispostaScrittura, 0xCC, [] { return scrittura({codicetps::Uscita, 294, 299}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::T_TPS))
              return;
-         if (c == 292)
+         if (c == codicetps::Uscita)
              chiudo(Pagina::T_TPS, guidata());
          else
              passoSuccessivo();
      }},
-    {RispostaScrittura, 0xD0, [] { return scrittura({292, 294, 297, 299}); },
+    {RispostaScrittura, 0xD0, [] { return scrittura({codicetps::Uscita, 294, 297, 299}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::T_TPS))

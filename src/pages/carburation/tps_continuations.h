@@ -5,6 +5,7 @@ namespace gasecu {
 // Request codes of the carburation page.
 namespace codicetps {
 inline constexpr int Lettura = 290; // CC, C0, CD and D0 in the write queue
+inline constexpr int Uscita = 292;  // CC and D0 on leaving, then the page closes
 } // namespace codicetps
 
 // What follows the carburation page's blocks and writes.

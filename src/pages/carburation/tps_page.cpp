@@ -12,10 +12,12 @@
 #include "pages/carburation/automapping_step.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "pages/carburation/tps_continuations.h"
 #include "pages/carburation/tps_parameters.h"
 #include "params/builders.h"
 #include "params/carburation_model.h"
 #include "params/codec.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -144,17 +146,13 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
-    ListaLettura.Codice[0] = -1;
-    ListaLettura.Indice = -1;
+    SvuotoLista(ListaLettura);
 
     // The entry reads go through the write queue.
-    const std::uint8_t letture[] = {0xCC, 0xD0, 0xCD, 0xC0};
-    for (int i = 0; i < 4; ++i) {
-        CodaScrittura.Messaggio[std::size_t(i)] = {0x21, letture[i]};
-        CodaScrittura.Codice[std::size_t(i)] = 290;
-        CodaScrittura.Timeout[std::size_t(i)] = 2000;
-    }
-    CodaScrittura.Codice[4] = -1;
+    CodaRichieste letture;
+    for (std::uint8_t lid : {0xCC, 0xD0, 0xCD, 0xC0})
+        letture.metto({0x21, lid}, codicetps::Lettura);
+    letture.chiudo();
     CodaScrittura.Indice = 0;
 
     LeggoParametriTPSDaFile(PercorsoImmagineMappa());
@@ -163,7 +161,7 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     VisualizzoParametriTPS();
     if (StatoCollegamento.CollegamentoAttivo) {
         setEnabled(false);
-        PreparoMessaggio(CodaScrittura.Messaggio[0], 290, 2000, 100);
+        AvvioLista();
     }
 }
 
@@ -485,10 +483,10 @@ void T_TPS::keyPressEvent(QKeyEvent* e)
 
 // ---- leaving ----------------------------------------------------------------------
 
-void T_TPS::scrivoCorrente(bool correnti)
+void T_TPS::scrivoUscita(Valori valori)
 {
-    PreparoScritturaBloccoCC(correnti ? Valori::Correnti : Valori::Letti, 0, Invio::SoloCoda, 292);
-    MandoGuadagnoOffsetIniezione(correnti ? Valori::Correnti : Valori::Letti, 1, Invio::Avvio, 292);
+    PreparoScritturaBloccoCC(valori, 0, Invio::SoloCoda, codicetps::Uscita);
+    MandoGuadagnoOffsetIniezione(valori, 1, Invio::Avvio, codicetps::Uscita);
 }
 
 void T_TPS::esci()
@@ -505,7 +503,7 @@ void T_TPS::esci()
     };
     if (guidata()) {
         if (salvo())
-            scrivoCorrente(true);
+            scrivoUscita(Valori::Correnti);
         return;
     }
     if (!VerificoVariazioniTPS()) {
@@ -522,13 +520,13 @@ void T_TPS::esci()
             return;
         }
         if (salvo())
-            scrivoCorrente(true);
+            scrivoUscita(Valori::Correnti);
         return;
     case EsitoNo:
         if (!StatoCollegamento.CollegamentoAttivo)
             ChiudoPagina(Pagina::T_TPS, guidata());
         else
-            scrivoCorrente(false);
+            scrivoUscita(Valori::Letti);
         return;
     default:
         StatoProceduraGuidata.PassoCorrente = passoIngresso_;
@@ -561,7 +559,7 @@ void T_TPS::esciGuidata()
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;
     if (StatoCollegamento.CollegamentoAttivo)
-        scrivoCorrente(false);
+        scrivoUscita(Valori::Letti);
     else
         ChiudoPagina(Pagina::T_TPS, false);
 }

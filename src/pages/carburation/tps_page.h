@@ -7,6 +7,7 @@
 #include "obd/ports.h"
 #include "pages/carburation/automapping_log.h"
 #include "params/ports.h"
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 #include <QPointer>
@@ -166,7 +167,7 @@ private:
     FineBlocco bloccoTemperature(const Bytes& r);
     void mostroLettureVive();
     void mostroCondizioniGas();
-    void scrivoCorrente(bool correnti);
+    void scrivoUscita(Valori valori);
     void messaggio(const QString& testo);
     void impostoTarget(QScrollBar* barra, double valore);
     bool recuperoMappatura(int codice);

@@ -4,6 +4,7 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -12,7 +13,9 @@
 
 #include <QDebug>
 
+#include <iterator>
 #include <span>
+#include <vector>
 
 namespace gasecu {
 
@@ -131,12 +134,7 @@ int SottoIdDeformazione(int sonda, bool ant, int riga) { return riga + 0x40 * so
 
 Bytes RigaB5Deformazione(int sottoId, const double (&celle)[16])
 {
-    Bytes m{0x3B, 0xB5, std::uint8_t(sottoId)};
-    for (double v : celle) {
-        const Bytes b = CodificoInByte(v < 0 ? v + 65536 : v, 2);
-        m.insert(m.end(), b.begin(), b.end());
-    }
-    return m;
+    return RichiestaRigaMappa(std::uint8_t(sottoId), std::vector<double>(std::begin(celle), std::end(celle)));
 }
 
 Bytes RigaB5Deformazione(int sonda, bool ant, int riga, bool valoriLetti)
@@ -149,32 +147,28 @@ Bytes RigaB5Deformazione(int sonda, bool ant, int riga, bool valoriLetti)
     return RigaB5Deformazione(SottoIdDeformazione(sonda, ant, riga), celle);
 }
 
-void MandoParametriDeformazione(int modo, int& posizione, bool altriSeguono, int codice)
+void MandoParametriDeformazione(int modo, int& posizione, Invio invio, int codice)
 {
+    CodaRichieste coda(CodaScrittura, posizione);
     const bool era = TimeOutReq && TimeOutReq->isEnabled();
     if (TimeOutReq)
         TimeOutReq->setEnabled(false);
-    if (modo == 0 || modo == 1) {
+    if (modo == mododeformazione::Correnti || modo == mododeformazione::Letti) {
         for (int p = 0; p < 2; ++p)
             for (bool ant : {true, false})
-                for (int r = 0; r < 16 && posizione < VociListaRichieste - 1; ++r) {
-                    const auto i = std::size_t(posizione);
-                    CodaScrittura.Messaggio[i] = RigaB5Deformazione(p, ant, r, modo == 1);
-                    CodaScrittura.Codice[i] = codice;
-                    CodaScrittura.Timeout[i] = 2000;
-                    ++posizione;
-                }
+                for (int r = 0; r < 16 && coda.voce() <= UltimaVoceListaRichieste; ++r)
+                    coda.metto(RigaB5Deformazione(p, ant, r, modo == mododeformazione::Letti), codice);
     }
-    CodaScrittura.Codice[std::size_t(posizione)] = -1;
-    CodaScrittura.Messaggio[std::size_t(posizione)].clear();
-    if (altriSeguono) {
+    coda.chiudo();
+    posizione = coda.voce();
+    if (invio == Invio::SoloCoda) {
         if (era && TimeOutReq)
             TimeOutReq->setEnabled(true);
         CodaScrittura.Indice = posizione;
         return;
     }
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    // The time-out stays off until the send tick arms it for the first row.
+    AvvioLista();
 }
 
 } // namespace gasecu

@@ -1,6 +1,7 @@
 #pragma once
 // The two probes' deformation banks in the map image, their change check and
 // their B5 row writes.
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -39,9 +40,15 @@ int SottoIdDeformazione(int sonda, bool ant, int riga);
 Bytes RigaB5Deformazione(int sottoId, const double (&celle)[16]);
 Bytes RigaB5Deformazione(int sonda, bool ant, int riga, bool valoriLetti);
 
-// Queues the 64 rows of both maps of both probes (modo 0 values, 1 values as
-// read) from posizione, ends the list after them and, unless altriSeguono,
-// starts the queue from entry 0. posizione ends after the last row.
-void MandoParametriDeformazione(int modo, int& posizione, bool altriSeguono, int codice);
+// Which values MandoParametriDeformazione sends; any other mode queues no row.
+namespace mododeformazione {
+inline constexpr int Correnti = 0, Letti = 1;
+}
+
+// Queues the 64 rows of both maps of both probes from posizione and ends the
+// list after them; Invio::Avvio starts the queue from entry 0, while
+// Invio::SoloCoda leaves the queue index after the last row for the writes that
+// follow. posizione ends after the last row.
+void MandoParametriDeformazione(int modo, int& posizione, Invio invio, int codice);
 
 } // namespace gasecu

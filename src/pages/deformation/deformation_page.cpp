@@ -14,6 +14,7 @@
 #include "params/codec.h"
 #include "params/records.h"
 #include "params/lambda_write.h"
+#include "params/write_queue.h"
 #include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/host.h"
@@ -285,8 +286,7 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     Cartelle->setCurrentIndex(0);
     StatoDeformazione.TempoGrafico = -1;
 
-    CodaScrittura.Codice[0] = -1;
-    CodaScrittura.Indice = -1;
+    SvuotoLista();
     ListaCiclica = {};
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA5, 0x00});
     ListaCiclica.Intervallo = 250;
@@ -294,22 +294,16 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     ListaCiclica.Indice = 0;
 
     ListaLettura = ListaRichieste{};
-    int k = 0;
-    auto leggo = [&k](Bytes m, int codice) {
-        ListaLettura.Messaggio[std::size_t(k)] = std::move(m);
-        ListaLettura.Codice[std::size_t(k)] = codice;
-        ListaLettura.Timeout[std::size_t(k)] = 2000;
-        ++k;
-    };
-    leggo({0x21, 0xB8}, 230);
-    leggo({0x21, 0xB9}, 230);
+    CodaRichieste letture(ListaLettura);
+    letture.metto({0x21, 0xB8}, codicedeformazione::Assi);
+    letture.metto({0x21, 0xB9}, codicedeformazione::Assi);
     for (int p = 0; p < 2; ++p) {
-        leggo({0x21, 0xBA, std::uint8_t(p)}, 231);
+        letture.metto({0x21, 0xBA, std::uint8_t(p)}, codicedeformazione::Lettura);
         for (bool a : {true, false})
             for (int r = 0; r < 16; ++r)
-                leggo({0x21, 0xB5, std::uint8_t(SottoIdDeformazione(p, a, r))}, 231);
+                letture.metto({0x21, 0xB5, std::uint8_t(SottoIdDeformazione(p, a, r))}, codicedeformazione::Lettura);
     }
-    ListaLettura.Codice[std::size_t(k)] = -1;
+    letture.chiudo();
     ListaLettura.Indice = 0;
 
     LeggoParametriDeformazioneDaFile(PercorsoImmagineMappa());
@@ -396,12 +390,8 @@ void Deformazione::sceltaSonda(int n)
         return;
     StatoDeformazione.SondaSelezionata = n;
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA5, std::uint8_t(n)});
-    const bool era = TimeOutReq && TimeOutReq->isEnabled();
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    TimeoutSospeso sospeso;
     visualizzoParametri(n);
-    if (era && TimeOutReq)
-        TimeOutReq->setEnabled(true);
 }
 
 void Deformazione::clickAbilDef()
@@ -414,7 +404,7 @@ void Deformazione::clickAbilDef()
     ImmagineParametri.Banchi[p].Flag.Valore = flag.Valore;
     if (!StatoCollegamento.CollegamentoAttivo)
         return;
-    PreparoScritturaLambda(Valori::Correnti, 0, Invio::Avvio, 236);
+    PreparoScritturaLambda(Valori::Correnti, 0, Invio::Avvio, codicedeformazione::Sonde);
 }
 
 // ---- exit and keys ------------------------------------------------------------
@@ -448,9 +438,9 @@ void Deformazione::esci()
             ChiudoPagina(Pagina::Deformazione, false);
             return;
         }
-        PreparoScritturaLambda(Valori::Letti, 0, Invio::SoloCoda, 237);
+        PreparoScritturaLambda(Valori::Letti, 0, Invio::SoloCoda, codicedeformazione::Chiusura);
         int posizione = 2;
-        MandoParametriDeformazione(1, posizione, false, 237);
+        MandoParametriDeformazione(mododeformazione::Letti, posizione, Invio::Avvio, codicedeformazione::Chiusura);
     }
 }
 
@@ -671,36 +661,27 @@ void Deformazione::confermoBlocco(QTableWidget* g, const Blocco& b)
         for (int c = 0; c < 16; ++c) {
             const QString cella = Cella(g, r, c);
             if (!TestoNumerico(cella)) {
-                CodaScrittura.Indice = -1;
-                CodaScrittura.Codice[0] = -1;
+                SvuotoLista();
                 return;
             }
             riga[std::size_t(c)] = ConvertoTestoInNumero(cella);
         }
         valori.push_back(riga);
     }
-    const bool era = TimeOutReq && TimeOutReq->isEnabled();
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
-    int pos = 0;
-    for (std::size_t i = 0; i < righe.size(); ++i) {
-        double celle[16];
-        for (int c = 0; c < 16; ++c) {
-            celle[c] = valori[i][std::size_t(c)];
-            mappa[righe[i]][c].Valore = celle[c];
+    CodaRichieste coda;
+    {
+        TimeoutSospeso sospeso;
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            double celle[16];
+            for (int c = 0; c < 16; ++c) {
+                celle[c] = valori[i][std::size_t(c)];
+                mappa[righe[i]][c].Valore = celle[c];
+            }
+            coda.metto(RigaB5Deformazione(SottoIdDeformazione(p, a, righe[i]), celle), codicedeformazione::Mappe);
         }
-        CodaScrittura.Messaggio[std::size_t(pos)] = RigaB5Deformazione(SottoIdDeformazione(p, a, righe[i]), celle);
-        CodaScrittura.Codice[std::size_t(pos)] = 235;
-        CodaScrittura.Timeout[std::size_t(pos)] = 2000;
-        ++pos;
     }
-    if (era && TimeOutReq)
-        TimeOutReq->setEnabled(true);
     cambiata_ = true;
-    CodaScrittura.Codice[std::size_t(pos)] = -1;
-    CodaScrittura.Messaggio[std::size_t(pos)].clear();
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    coda.avvio();
 }
 
 void Deformazione::agganciAssi(QTableWidget* asse, bool righe)
@@ -821,7 +802,7 @@ bool Deformazione::dopoRifiuto(int codiceRichiesta, bool)
     AbilDef->setEnabled(false);
     for (QRadioButton* r : SondaInMem)
         r->setEnabled(false);
-    if (codiceRichiesta == 231)
+    if (codiceRichiesta == codicedeformazione::Lettura)
         Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.0")));
     return false;
 }

@@ -20,6 +20,7 @@
 #include "params/channels.h"
 #include "params/codec.h"
 #include "params/flow.h"
+#include "params/write_queue.h"
 #include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -129,7 +130,7 @@ Parametro& MembroCampo(int i) { return i == 0 ? VSR.TonMinimo() : i == 1 ? VSR.G
 
 void ScrivoD3()
 {
-    PreparoBloccoD3(351, Valori::Correnti, 0, Invio::Avvio);
+    PreparoBloccoD3(codicevsr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
 }
 
 } // namespace
@@ -393,17 +394,13 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     AzzeroRichiestaCommutazione();
 
     ListaLettura = ListaRichieste{};
-    ListaLettura.Messaggio[0] = {0x21, 0xD3};
+    CodaRichieste letture(ListaLettura);
+    letture.metto({0x21, 0xD3}, codicevsr::Lettura);
     for (int r = 0; r < 4; ++r)
-        ListaLettura.Messaggio[std::size_t(1 + r)] = {0x21, 0xB5, std::uint8_t(0x70 + r)};
-    for (std::size_t i = 0; i < 5; ++i) {
-        ListaLettura.Codice[i] = 350;
-        ListaLettura.Timeout[i] = 2000;
-    }
-    ListaLettura.Codice[5] = -1;
+        letture.metto({0x21, 0xB5, std::uint8_t(0x70 + r)}, codicevsr::Lettura);
+    letture.chiudo();
     ListaLettura.Indice = 0;
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista();
     ListaCiclica = {};
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xAA});
     ListaCiclica.Intervallo = 250;
@@ -657,7 +654,7 @@ void PagVSR::ModificoParametriVSR()
     if (!daScrivere || !controlloDati(false, true))
         return;
     int posizione = 0;
-    PreparoRigheB5VSR(351, false, posizione, r1, r2, true);
+    PreparoRigheB5VSR(codicevsr::Scrittura, Valori::Correnti, posizione, r1, r2, Invio::Avvio);
 }
 
 void PagVSR::modificoAsse(bool giri)
@@ -859,9 +856,9 @@ bool PagVSR::ImpostoVSRSemplificato()
         DatoVSRSempl[i]->setText(TestoFormato(x[i], p.Formato));
         CampoScritto(DatoVSRSempl[i]);
     }
-    PreparoBloccoD3(351, Valori::Correnti, 0, Invio::SoloCoda);
+    PreparoBloccoD3(codicevsr::Scrittura, Valori::Correnti, 0, Invio::SoloCoda);
     int posizione = 1;
-    PreparoRigheB5VSR(351, false, posizione, 0, 3, true);
+    PreparoRigheB5VSR(codicevsr::Scrittura, Valori::Correnti, posizione, 0, 3, Invio::Avvio);
     return true;
 }
 
@@ -878,18 +875,12 @@ void PagVSR::cancelloQuantita()
     if (!StatoCollegamento.CollegamentoAttivo)
         return;
     cancellazione_ = true;
-    CodaScrittura.Messaggio[0] = {0x3B, 0x9D};
-    CodaScrittura.Codice[0] = 351;
-    CodaScrittura.Timeout[0] = 2000;
-    CodaScrittura.Messaggio[1].clear();
-    CodaScrittura.Codice[1] = -1;
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], 351, 2000, 100);
+    CodaRichieste().scrivo(idlocale::CancelloAutoadattivita, {}, codicevsr::Scrittura).avvio();
 }
 
 void PagVSR::scritturaFinita(int codice)
 {
-    if (codice != 351 || !cancellazione_)
+    if (codice != codicevsr::Scrittura || !cancellazione_)
         return;
     cancellazione_ = false;
     Segnalazione->setText(testo(QStringLiteral("CANCQB_FATTO")));
@@ -897,7 +888,7 @@ void PagVSR::scritturaFinita(int codice)
 
 bool PagVSR::dopoTimeout(int codiceRichiesta)
 {
-    if (codiceRichiesta == 351 && cancellazione_)
+    if (codiceRichiesta == codicevsr::Scrittura && cancellazione_)
         Segnalazione->setText(testo(QStringLiteral("CANCQB_ERRORE")));
     cancellazione_ = false;
     return false;
@@ -1036,9 +1027,9 @@ void PagVSR::esci()
             ChiudoPagina(Pagina::PagVSR, false);
             return;
         }
-        PreparoBloccoD3(352, Valori::Letti, 0, Invio::SoloCoda);
+        PreparoBloccoD3(codicevsr::Chiusura, Valori::Letti, 0, Invio::SoloCoda);
         int posizione = 1;
-        PreparoRigheB5VSR(352, true, posizione, 0, 3, true);
+        PreparoRigheB5VSR(codicevsr::Chiusura, Valori::Letti, posizione, 0, 3, Invio::Avvio);
     }
 }
 

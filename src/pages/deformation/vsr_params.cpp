@@ -3,6 +3,7 @@
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 
 #include <functional>
+#include <vector>
 
 namespace gasecu {
 
@@ -118,34 +120,26 @@ bool ControlloModifichePagVSR()
     return cambiato || VSR.DCInjGMax().cambiato();
 }
 
-Bytes RigaB5VSR(int riga, bool valoriLetti)
+Bytes RigaB5VSR(int riga, Valori valori)
 {
-    Bytes m{0x3B, 0xB5, std::uint8_t(0x70 + riga)};
+    std::vector<double> celle;
     for (int c = 0; c < 8; ++c) {
         const Parametro& p = VSR.Cella(riga, c);
-        const Bytes b = CodificoInByte(Arrotondo(ConvertoDaPercento(valoriLetti ? p.ValoreLetto : p.Valore), 0), 2);
-        m.insert(m.end(), b.begin(), b.end());
+        celle.push_back(Arrotondo(ConvertoDaPercento(valori == Valori::Letti ? p.ValoreLetto : p.Valore), 0));
     }
-    return m;
+    return RichiestaRigaMappa(std::uint8_t(0x70 + riga), celle);
 }
 
-void PreparoRigheB5VSR(int codice, bool valoriLetti, int& posizione, int primaRiga, int ultimaRiga, bool avvio)
+void PreparoRigheB5VSR(int codice, Valori valori, int& posizione, int primaRiga, int ultimaRiga, Invio invio)
 {
     if (!StatoCollegamento.CollegamentoAttivo)
         return;
-    for (int r = std::max(primaRiga, 0); r <= std::min(ultimaRiga, 3) && posizione < VociListaRichieste - 1; ++r) {
-        const auto i = std::size_t(posizione);
-        CodaScrittura.Messaggio[i] = RigaB5VSR(r, valoriLetti);
-        CodaScrittura.Codice[i] = codice;
-        CodaScrittura.Timeout[i] = 2000;
-        ++posizione;
-    }
-    if (!avvio)
-        return;
-    CodaScrittura.Codice[std::size_t(posizione)] = -1;
-    CodaScrittura.Messaggio[std::size_t(posizione)].clear();
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    CodaRichieste coda(CodaScrittura, posizione);
+    for (int r = std::max(primaRiga, 0); r <= std::min(ultimaRiga, 3) && coda.voce() <= UltimaVoceListaRichieste; ++r)
+        coda.metto(RigaB5VSR(r, valori), codice);
+    posizione = coda.voce();
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 
 } // namespace gasecu

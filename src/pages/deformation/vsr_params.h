@@ -2,6 +2,7 @@
 // The VSR parameter set (block D3, table rows B5 0x70..0x73 and the simplified
 // entry) in the map image, its change check and its table-row writes.
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 #include <filesystem>
@@ -52,9 +53,9 @@ bool SalvoParametriVSRFileMappa(const std::filesystem::path& file, bool modoFile
 bool ControlloModifichePagVSR();
 
 // 3B B5 70+r and the row's eight cells in ECU units (percent x 128 / 100).
-Bytes RigaB5VSR(int riga, bool valoriLetti);
+Bytes RigaB5VSR(int riga, Valori valori);
 // Queues rows primaRiga..ultimaRiga from posizione (advanced past them);
-// avvio ends the list and starts the queue. Nothing while the link is down.
-void PreparoRigheB5VSR(int codice, bool valoriLetti, int& posizione, int primaRiga, int ultimaRiga, bool avvio);
+// Invio::Avvio ends the list and starts the queue. Nothing while the link is down.
+void PreparoRigheB5VSR(int codice, Valori valori, int& posizione, int primaRiga, int ultimaRiga, Invio invio);
 
 } // namespace gasecu

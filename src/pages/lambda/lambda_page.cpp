@@ -16,6 +16,7 @@
 #include "pages/lambda/lambda_continuations.h"
 #include "params/lambda_write.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "shell/field_write.h"
 #include "shell/chart_look.h"
 #include "shell/conversions.h"
@@ -304,21 +305,14 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
 
-    CodaScrittura.Indice = 0;
-    int voci = 0;
-    for (int p = 0; p < 2; ++p) {
-        if (!Capacita(p))
-            continue;
-        CodaScrittura.Messaggio[std::size_t(voci)] = Bytes{0x21, 0xBA, std::uint8_t(p)};
-        CodaScrittura.Codice[std::size_t(voci)] = 250;
-        CodaScrittura.Timeout[std::size_t(voci)] = 2000;
-        ++voci;
-    }
-    CodaScrittura.Codice[std::size_t(voci)] = -1;
-    CodaScrittura.Messaggio[std::size_t(voci)].clear();
+    CodaRichieste letture;
+    for (int p = 0; p < 2; ++p)
+        if (Capacita(p))
+            letture.metto(Bytes{0x21, 0xBA, std::uint8_t(p)}, codicelambda::Lettura);
+    letture.chiudo();
+    const int voci = letture.voce();
 
     LeggoParametriLambdaDaFile(PercorsoImmagineMappa());
     Parametro& sensori = ImmagineParametri.ParametriC5[3];
@@ -333,7 +327,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     VisualizzoParametriLambda(SondaPaginaLambda);
 
     if (voci > 0 && scrivo()) {
-        PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+        AvvioLista();
     } else {
         // An ECU without probes, or no ECU at all (a map file, a lost link): nothing
         // to read, and nothing stale sent in its place.
@@ -550,7 +544,7 @@ void T_Lambda::scrivoBlocco(int codice)
     // Without the ECU a queued write would wait for the next session and the
     // page would wait for its acknowledgement: the map image is all there is.
     if (!scrivo()) {
-        if (codice == 252)
+        if (codice == codicelambda::Chiusura)
             ChiudoPagina(Pagina::T_Lambda, guidata());
         return;
     }
@@ -567,7 +561,7 @@ void T_Lambda::opzioneClick(int p, int opzione, int indice)
         OpzioniSonda(p).Valore = indice == 1 ? (v | BitOpzione[opzione]) : (v & ~BitOpzione[opzione]);
     }
     if (BoxSonda->isEnabled())
-        scrivoBlocco(251);
+        scrivoBlocco(codicelambda::Scrittura);
 }
 
 void T_Lambda::abilitazioneClick(int p, int indice) { abilitazione(p, indice, true); }
@@ -596,7 +590,7 @@ void T_Lambda::abilitazione(int p, int indice, bool scrivi)
     // The button's own state: the fill selects it inside the disabled probe frame
     // and writes as for a click.
     if (!r->testAttribute(Qt::WA_ForceDisabled) && scrivi)
-        scrivoBlocco(251);
+        scrivoBlocco(codicelambda::Scrittura);
 }
 
 void T_Lambda::diagnosiClick(int p)
@@ -680,7 +674,7 @@ void T_Lambda::esci()
         }
         if (!salvo(true, true))
             return;
-        scrivoBlocco(252);
+        scrivoBlocco(codicelambda::Chiusura);
         return;
     }
     const bool rvm = FlagEdizione.RVM;
@@ -715,10 +709,10 @@ void T_Lambda::esci()
         SegnoPaginaModificata();
         if (!salvo(c0 && spengo, c1 && spengo))
             return;
-        scrivoBlocco(252);
+        scrivoBlocco(codicelambda::Chiusura);
     } else if (risposta == EsitoNo) {
         if (scrivo())
-            PreparoScritturaLambda(Valori::Letti, 0, Invio::Avvio, 252);
+            PreparoScritturaLambda(Valori::Letti, 0, Invio::Avvio, codicelambda::Chiusura);
         else
             ChiudoPagina(Pagina::T_Lambda, false);
     } else {

@@ -11,6 +11,7 @@
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/rpm_continuations.h"
 #include "params/codec.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/field_write.h"
 #include "shell/host.h"
@@ -173,26 +174,20 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
     passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
     statoAlimentazione_ = 0;
 
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
     ListaCiclica.Messaggio = {};
     ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0xC7});
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 300;
     ListaCiclica.Timeout = 2000;
-    CodaScrittura.Indice = 0;
-    CodaScrittura.Messaggio[0] = {0x21, d.idLocale};
-    CodaScrittura.Codice[0] = d.codiceLettura;
-    CodaScrittura.Timeout[0] = 2000;
-    CodaScrittura.Messaggio[1].clear();
-    CodaScrittura.Codice[1] = -1;
+    CodaRichieste().metto({0x21, d.idLocale}, d.codiceLettura).chiudo();
     CaricoTaraturaDaFile(s, PercorsoImmagineMappa(), &tipoComOBD_);
     if (TaraturaInDecimi(s)) {
         GiriMinimo.ValoreLetto = GiriMinimo.Valore;
         GiriSpento.ValoreLetto = GiriSpento.Valore;
     }
     VisualizzoTaratura();
-    PreparoMessaggio(CodaScrittura.Messaggio[0], d.codiceLettura, 2000, 100);
+    AvvioLista();
 }
 
 void PaginaTaraturaSensore::VisualizzoTaratura()

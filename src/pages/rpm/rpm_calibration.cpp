@@ -448,7 +448,7 @@ void T_Giri::confermaConteggio()
         SegnalazioneGiri[1]->setText(testo(QStringLiteral("SEGNALAZIONEGIRI.1")));
         return;
     }
-    PreparoScritturaGiri(false, codicegiri::Riquadro);
+    PreparoScritturaGiri(Valori::Correnti, codicegiri::Riquadro);
     TerminoTaraturaGiri();
 }
 
@@ -466,7 +466,7 @@ void T_Giri::annulloTaratura()
         Avanzate->setEnabled(true);
     }
     impostoIniezione(IniezioneSemiSequenziale(valore(c8::FlagIniezione)) ? 1 : 0);
-    PreparoScritturaGiri(true, codicegiri::Scrittura);
+    PreparoScritturaGiri(Valori::Letti, codicegiri::Scrittura);
 }
 
 void T_Giri::okRiquadro()
@@ -484,7 +484,7 @@ void T_Giri::okRiquadro()
     CampoGiri(c8::GiriMaxAttendibilita).Valore = numero(5);
     CampoGiri(c8::PercWinTON).Valore = ConvertoTestoInNumero(PercWinTON->currentText());
     CampoGiri(c8::TOnMaxExtraInj).Valore = numero(7);
-    PreparoScritturaGiri(false, codicegiri::Scrittura);
+    PreparoScritturaGiri(Valori::Correnti, codicegiri::Scrittura);
     TerminoTaraturaGiri();
     Avanzate->setEnabled(true);
     if (guidata())

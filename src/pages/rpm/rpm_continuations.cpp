@@ -8,6 +8,7 @@
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
 
@@ -110,7 +111,7 @@ void bloccoC8(const Bytes& r)
     }
     if (Prossima(ListaLettura))
         return;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
     finePagina(Pagina::T_Giri, ListaLettura);
 }
 

@@ -12,6 +12,7 @@
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/rpm_params.h"
 #include "params/codec.h"
+#include "params/write_queue.h"
 #include "platform/services.h"
 #include "sensordb/sensor_database.h"
 #include "shell/page_centre.h"
@@ -215,12 +216,8 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
-    ListaLettura.Messaggio[0] = {0x21, 0xC8};
-    ListaLettura.Codice[0] = codicegiri::Lettura;
-    ListaLettura.Timeout[0] = 2000;
-    ListaLettura.Codice[1] = -1;
+    SvuotoLista();
+    CodaRichieste(ListaLettura).metto({0x21, 0xC8}, codicegiri::Lettura).chiudo();
     ListaLettura.Indice = 0;
 
     bool anticipo = false;
@@ -229,7 +226,7 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     CopioIngressoGiri();
     VisualizzoParametriGiri();
     if (ListaLettura.Indice != -1)
-        PreparoMessaggio(ListaLettura.Messaggio[0], codicegiri::Lettura, 2000, 100);
+        AvvioLista(ListaLettura);
 }
 
 T_Giri::~T_Giri()
@@ -331,9 +328,9 @@ void T_Giri::AbilitoSegnaleGiri(int s)
     if (s == 1)
         riempioTipi();
     if (s == 1 || s == 2) {
-        PreparoScritturaGiri(false, codicegiri::Calibrazione);
+        PreparoScritturaGiri(Valori::Correnti, codicegiri::Calibrazione);
     } else {
-        PreparoScritturaGiri(false, codicegiri::Scrittura);
+        PreparoScritturaGiri(Valori::Correnti, codicegiri::Scrittura);
         Avanzate->setEnabled(true);
     }
 }
@@ -366,7 +363,7 @@ void T_Giri::sceltaIniezione(int i)
         return;
     if (sorgente() == 1)
         riempioTipi();
-    PreparoScritturaGiri(false, sorgente() == 1 || sorgente() == 2 ? codicegiri::Calibrazione : codicegiri::Scrittura);
+    PreparoScritturaGiri(Valori::Correnti, sorgente() == 1 || sorgente() == 2 ? codicegiri::Calibrazione : codicegiri::Scrittura);
 }
 
 void T_Giri::sceltaAnticipo()
@@ -380,7 +377,7 @@ void T_Giri::sceltaAnticipo()
     ImmagineParametri.AnticipoIniezioneAttivo = IncrocioInj->isChecked() ? 1 : 0;
     PreparoOrdineIniettori(int(valore(c8::NumeroCilindriGiri)), ordine_, ImmagineParametri.AnticipoIniezioneAttivo != 0,
                            semi());
-    PreparoScritturaGiri(false, codicegiri::Scrittura);
+    PreparoScritturaGiri(Valori::Correnti, codicegiri::Scrittura);
 }
 
 void T_Giri::sceltaConfFonica(int i)
@@ -428,7 +425,7 @@ void T_Giri::esci()
             ChiudoPagina(Pagina::T_Giri, true);
             return;
         }
-        PreparoScritturaGiri(false, codicegiri::Chiusura);
+        PreparoScritturaGiri(Valori::Correnti, codicegiri::Chiusura);
         return;
     }
     if (!ControlloModificheGiri(swVariatore_)) {
@@ -467,10 +464,10 @@ void T_Giri::esci()
             ChiudoPagina(Pagina::T_Giri, false);
             return;
         }
-        PreparoScritturaGiri(false, codicegiri::Chiusura);
+        PreparoScritturaGiri(Valori::Correnti, codicegiri::Chiusura);
     } else if (risposta == EsitoNo) {
         if (StatoCollegamento.CollegamentoAttivo && !ModoFile)
-            PreparoScritturaGiri(true, codicegiri::Chiusura);
+            PreparoScritturaGiri(Valori::Letti, codicegiri::Chiusura);
         else
             ChiudoPagina(Pagina::T_Giri, false);
     } else {
@@ -577,7 +574,7 @@ void T_Giri::lettureFinite()
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
         b->setEnabled(guidata());
     if (guidata())
-        PreparoScritturaGiri(false, sorgente() == 1 || sorgente() == 2 ? codicegiri::Calibrazione : codicegiri::Scrittura);
+        PreparoScritturaGiri(Valori::Correnti, sorgente() == 1 || sorgente() == 2 ? codicegiri::Calibrazione : codicegiri::Scrittura);
 }
 
 void T_Giri::scritturaFinita(int codice)

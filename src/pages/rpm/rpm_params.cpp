@@ -7,6 +7,7 @@
 #include "mapfiles/map_record.h"
 #include "params/codec.h"
 #include "params/config_records.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -156,26 +157,16 @@ Bytes DatiBloccoC8(bool letti)
     return d;
 }
 
-void PreparoScritturaGiri(bool letti, int codice)
+void PreparoScritturaGiri(Valori valori, int codice)
 {
-    const bool era = TimeOutReq && TimeOutReq->isEnabled();
-    if (era)
-        TimeOutReq->setEnabled(false);
-    Bytes c8{0x3B, 0xC8};
-    const Bytes dati = DatiBloccoC8(letti);
-    c8.insert(c8.end(), dati.begin(), dati.end());
-    CodaScrittura.Messaggio[0] = {0x3B, 0xCE, 0x00};
-    CodaScrittura.Messaggio[1] = c8;
-    CodaScrittura.Messaggio[2].clear();
-    for (int i = 0; i < 2; ++i) {
-        CodaScrittura.Codice[std::size_t(i)] = codice;
-        CodaScrittura.Timeout[std::size_t(i)] = 2000;
+    {
+        TimeoutSospeso sospeso;
+        CodaRichieste()
+            .scrivo(idlocale::ModoCalibrazione, {0x00}, codice)
+            .scrivo(idlocale::BloccoC8, DatiBloccoC8(valori == Valori::Letti), codice)
+            .chiudo();
     }
-    CodaScrittura.Codice[2] = -1;
-    if (era)
-        TimeOutReq->setEnabled(true);
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], codice, 2000, 100);
+    AvvioLista();
 }
 
 void PreparoOrdineIniettori(int n, const std::array<int, 8>& o, bool anticipo, bool semi)

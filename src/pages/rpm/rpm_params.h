@@ -3,6 +3,7 @@
 // injection-order words and the block's records in the map image.
 #include "pages/rpm/rpm_continuations.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -55,7 +56,7 @@ const QStringList& VociPercWinDP();
 // is not -1, 19-20 after a long block read.
 Bytes DatiBloccoC8(bool usaLetti);
 // Queues 3B CE 00 and 3B C8 under codice from entry 0 and starts the queue.
-void PreparoScritturaGiri(bool usaLetti, int codice);
+void PreparoScritturaGiri(Valori valori, int codice);
 
 // Rebuilds the order words from the ECU's firing order (1-based cylinders, -1
 // empty). The advance takes only a firing order that is a permutation of 3 or

@@ -5,6 +5,7 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
 #include "pages/rpm/rpm_continuations.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/menu_state.h"
@@ -106,21 +107,11 @@ Bytes DatiBloccoTaratura(Sensore s)
 void MandoTaratura(Sensore s)
 {
     const DescrizioneSensore& ds = Descrizione(s);
-    const bool era = TimeOutReq && TimeOutReq->isEnabled();
-    if (era)
-        TimeOutReq->setEnabled(false);
-    Bytes m{0x3B, ds.idLocale};
-    const Bytes dati = DatiBloccoTaratura(s);
-    m.insert(m.end(), dati.begin(), dati.end());
-    CodaScrittura.Messaggio[0] = m;
-    CodaScrittura.Codice[0] = ds.codiceScrittura;
-    CodaScrittura.Timeout[0] = 2000;
-    CodaScrittura.Messaggio[1].clear();
-    CodaScrittura.Codice[1] = -1;
-    if (era)
-        TimeOutReq->setEnabled(true);
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(m, ds.codiceScrittura, 2000, 100);
+    {
+        TimeoutSospeso sospeso;
+        CodaRichieste().scrivo(ds.idLocale, DatiBloccoTaratura(s), ds.codiceScrittura).chiudo();
+    }
+    AvvioLista();
 }
 
 bool CaricoTaraturaDaFile(Sensore s, const std::filesystem::path& file, int* tipoComOBD)

@@ -81,7 +81,7 @@ void TranRil::ModificoParametriAnticipi()
         for (int c = c0; c <= c1; ++c)
             cambiato = cambiato || cella(r, c).Valore != cella(r, c).ValoreCopia;
     if (cambiato && ControlloDatiAnticipi(false, false, true))
-        PreparoRigheB5Transitori(codicetr::Scrittura, false, 0, r0, r1, true);
+        PreparoRigheB5Transitori(codicetr::Scrittura, Valori::Correnti, 0, r0, r1, Invio::Avvio);
 }
 
 void TranRil::fuoriModifAnt()
@@ -186,7 +186,7 @@ void TranRil::fuoriModificaAsse(int asse)
     PuntoInModifica[asse] = -1;
     const Parametro& p = punto(asse == 0 ? i : 16 + i);
     if (p.Valore != p.ValoreCopia && ControlloDatiAnticipi(false, true, false))
-        PreparoBloccoD2(codicetr::Scrittura, false, 0, true);
+        PreparoBloccoD2(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
 }
 
 bool TranRil::filtroModificaAsse(int asse, QEvent* e)

@@ -7,6 +7,7 @@
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
 
@@ -30,7 +31,7 @@ void accorcioLista()
 {
     const int v = IdentificazioneCentralina.VersioneSoftware;
     const int voce = v < 9 ? 6 : (ConfigurazioneCentralina.SparkAdv > 0 ? 26 : 7);
-    ListaLettura.Codice[std::size_t(voce)] = -1;
+    CodaRichieste(ListaLettura, voce).chiudo();
 }
 
 void fine(bool accorcio)

@@ -17,6 +17,7 @@
 #include "params/changeover_switch.h"
 #include "params/codec.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/field_write.h"
@@ -258,8 +259,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     for (int c : {can::IX, can::IY})
         ScrivoValoreCanale(c, QStringLiteral("  -1  -1"), 1);
     PreparoListaLetturaTransitori();
-    CodaScrittura.Codice[0] = -1;
-    CodaScrittura.Indice = -1;
+    SvuotoLista();
     Cartelle->setCurrentIndex(schedatr::OpenLoop);
     statoAria_ = 0;
     AbilTAria->setEnabled(false);
@@ -272,7 +272,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     ListaCiclica.Timeout = 2000;
     LeggoParametriTranRilDaFile(PercorsoImmagineMappa());
     VisualizzoParametriTranRil();
-    PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0], 100);
+    AvvioLista(ListaLettura);
 }
 
 TranRil::~TranRil() = default;
@@ -569,7 +569,7 @@ void TranRil::costruiscoAnticipi(QWidget* scheda)
         d1(5).Valore = flag;
         mostroAnticipi();
         if (ControlloDatiAnticipi(true, false, false))
-            PreparoBloccoD1(codicetr::Scrittura, false, 0, true);
+            PreparoBloccoD1(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     });
     for (QTableWidget* g : {VettoreGiri, VettoreMAP, TabAnticipi})
         connect(g, &QTableWidget::itemChanged, this, [this, g](QTableWidgetItem* it) { cellaModificata(g, it->row(), it->column()); });
@@ -738,14 +738,14 @@ void TranRil::cambioCursore(QSlider* s)
     const QString f0 = QStringLiteral("#0");
     auto scrivoRitorno = [this] {
         if (ControlloDatiRitorno())
-            PreparoScritturaTranRil(codicetr::Scrittura, false, 0, true);
+            PreparoScritturaTranRil(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     };
     auto scrivoFreddo = [this] {
         d7(6).Valore = int(d7(6).Valore) | 1;
         if (ControlloDatiFreddo())
-            MandoParametriFreddo(codicetr::Scrittura, false, 0, true);
+            MandoParametriFreddo(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     };
-    auto scrivoTransitori = [] { MandoParametriTransitorio(codicetr::Scrittura, false, 0, true); };
+    auto scrivoTransitori = [] { MandoParametriTransitorio(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio); };
     if (s == X_Film_Tipin_CO) {
         c9(9).Valore = multiplo10(pos);
         DatoRC[0]->setText(formato(-c9(9).Valore / 10, f0));
@@ -967,7 +967,7 @@ void TranRil::fuoriCasella(QLineEdit* c)
             casellaAltra->setText(formato(altra.Valore, altra.Formato));
         }
         if (p.Valore != p.ValoreCopia && ControlloDatiRitorno())
-            PreparoScritturaTranRil(codicetr::Scrittura, false, 0, true);
+            PreparoScritturaTranRil(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
         return;
     }
     auto cursoreDa = [&](QSlider* s, double v, double lo, double hi, double posizione) {
@@ -1013,7 +1013,7 @@ void TranRil::fuoriCasella(QLineEdit* c)
         sfondo(c, false);
         if (t != valoreAlFuoco_) {
             p.Valore = t;
-            MandoParametriTransitorio(codicetr::Scrittura, false, 0, true);
+            MandoParametriTransitorio(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
         }
     } else {
         for (int i = 0; i < 3; ++i) {
@@ -1024,7 +1024,7 @@ void TranRil::fuoriCasella(QLineEdit* c)
             c->setText(formato(v, p.Formato));
             p.Valore = numero(c);
             if (p.Valore != p.ValoreCopia && ControlloDatiFreddo())
-                MandoParametriFreddo(codicetr::Scrittura, false, 0, true);
+                MandoParametriFreddo(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
             return;
         }
         if (c == DatoOL[0]) {
@@ -1046,7 +1046,7 @@ void TranRil::fuoriCasella(QLineEdit* c)
             p.Valore = numero(c);
             sfondo(c, false);
             if (p.Valore != valoreAlFuoco_)
-                PreparoBloccoD1(codicetr::Scrittura, false, 0, true);
+                PreparoBloccoD1(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
         }
     }
 }
@@ -1062,7 +1062,7 @@ void TranRil::attivaVar()
     d1(5).Valore = flag;
     mostroAnticipi();
     if (ControlloDatiAnticipi(true, false, false))
-        PreparoBloccoD1(codicetr::Scrittura, false, 0, true);
+        PreparoBloccoD1(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
 }
 
 void TranRil::cellaModificata(QTableWidget* g, int riga, int colonna)
@@ -1099,7 +1099,7 @@ void TranRil::cellaModificata(QTableWidget* g, int riga, int colonna)
             QApplication::beep();
         mostroAnticipi();
         if (p.Valore != p.ValoreCopia && ControlloDatiAnticipi(false, true, false))
-            PreparoBloccoD2(codicetr::Scrittura, false, 0, true);
+            PreparoBloccoD2(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
         return;
     }
     if (g != TabAnticipi || riga > 7)
@@ -1124,7 +1124,7 @@ void TranRil::cellaModificata(QTableWidget* g, int riga, int colonna)
     }
     mostroAnticipi();
     if (cambiato && ControlloDatiAnticipi(false, false, true))
-        PreparoRigheB5Transitori(codicetr::Scrittura, false, 0, r0, r1, true);
+        PreparoRigheB5Transitori(codicetr::Scrittura, Valori::Correnti, 0, r0, r1, Invio::Avvio);
 }
 
 // ---- checks ------------------------------------------------------------------
@@ -1314,13 +1314,12 @@ void TranRil::esci()
             return;
         if (uscitaAnticipi() && !ControlloDatiAnticipi(true, true, true))
             return;
-        const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(false);
         QString errore;
-        const bool salvato = SalvoParametriTranRilSuFile(PercorsoImmagineMappa(), &errore);
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(attivo);
+        bool salvato = false;
+        {
+            TimeoutSospeso sospeso;
+            salvato = SalvoParametriTranRilSuFile(PercorsoImmagineMappa(), &errore);
+        }
         if (!salvato) {
             // The page stays, with its changes, so the user can try again or write them back.
             MostroMessaggio(testo(QStringLiteral("SALVATAGGIOFALLITO")), 0, titolo);

@@ -7,6 +7,7 @@
 #include "mapfiles/map_record.h"
 #include "params/builders.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -48,22 +49,11 @@ void controlloVoce(int posizione)
         throw std::out_of_range("write queue entry");
 }
 
-void metto(int posizione, std::uint8_t lid, const Bytes& dati, int codice)
+// The entry after a builder's last stays free for the end mark.
+void scrivo(CodaRichieste& coda, std::uint8_t lid, const Bytes& dati, int codice)
 {
-    controlloVoce(posizione);
-    Bytes m{0x3B, lid};
-    m.insert(m.end(), dati.begin(), dati.end());
-    CodaScrittura.Messaggio[std::size_t(posizione)] = std::move(m);
-    CodaScrittura.Codice[std::size_t(posizione)] = codice;
-    CodaScrittura.Timeout[std::size_t(posizione)] = 2000;
-}
-
-void avvio(int ultima)
-{
-    CodaScrittura.Codice[std::size_t(ultima + 1)] = -1;
-    CodaScrittura.Messaggio[std::size_t(ultima + 1)].clear();
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(CodaScrittura.Messaggio[0], CodaScrittura.Codice[0], CodaScrittura.Timeout[0], 100);
+    controlloVoce(coda.voce());
+    coda.scrivo(lid, dati, codice);
 }
 
 bool inLimiti(double v, const Parametro& p)
@@ -173,13 +163,8 @@ bool VariatoreInterno() { return ConfigurazioneCentralina.SparkAdv > 0; }
 void PreparoListaLetturaTransitori()
 {
     ListaLettura = ListaRichieste{};
-    int n = 0;
-    auto voce = [&n](Bytes m, int codice) {
-        ListaLettura.Messaggio[std::size_t(n)] = std::move(m);
-        ListaLettura.Codice[std::size_t(n)] = codice;
-        ListaLettura.Timeout[std::size_t(n)] = 2000;
-        ++n;
-    };
+    CodaRichieste lista(ListaLettura);
+    auto voce = [&lista](const Bytes& m, int codice) { lista.metto(m, codice); };
     const bool v9 = IdentificazioneCentralina.VersioneSoftware >= 9;
     const bool variatore = v9 && VariatoreInterno();
     auto righe = [&](int codice) {
@@ -204,7 +189,7 @@ void PreparoListaLetturaTransitori()
     }
     for (std::uint8_t lid : {0xD8, 0xC9, 0xD7, 0xDB})
         voce({0x21, lid}, SecondaLettura);
-    ListaLettura.Codice[std::size_t(n)] = -1;
+    lista.chiudo();
     ListaLettura.Indice = 0;
 }
 
@@ -274,31 +259,34 @@ Bytes DatiRigaAnticipi(bool letti, int riga)
 
 namespace {
 template <class Dati>
-void accodo(std::uint8_t lid, Dati dati, int codice, bool letti, int posizione, bool parto)
+void accodo(std::uint8_t lid, Dati dati, int codice, Valori valori, int posizione, Invio invio)
 {
     if (!collegato())
         return;
-    metto(posizione, lid, dati(letti), codice);
-    if (parto)
-        avvio(posizione);
+    controlloVoce(posizione);
+    CodaRichieste coda(CodaScrittura, posizione);
+    scrivo(coda, lid, dati(valori == Valori::Letti), codice);
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 } // namespace
 
-void PreparoScritturaTranRil(int c, bool l, int p, bool a) { accodo(0xC9, DatiBloccoC9, c, l, p, a); }
-void MandoParametriFreddo(int c, bool l, int p, bool a) { accodo(0xD7, DatiBloccoD7, c, l, p, a); }
-void MandoParametriTransitorio(int c, bool l, int p, bool a) { accodo(0xD8, DatiBloccoD8, c, l, p, a); }
-void PreparoBloccoD1(int c, bool l, int p, bool a) { accodo(0xD1, DatiBloccoD1, c, l, p, a); }
-void PreparoBloccoD2(int c, bool l, int p, bool a) { accodo(0xD2, DatiBloccoD2, c, l, p, a); }
+void PreparoScritturaTranRil(int c, Valori v, int p, Invio i) { accodo(idlocale::BloccoC9, DatiBloccoC9, c, v, p, i); }
+void MandoParametriFreddo(int c, Valori v, int p, Invio i) { accodo(idlocale::BloccoD7, DatiBloccoD7, c, v, p, i); }
+void MandoParametriTransitorio(int c, Valori v, int p, Invio i) { accodo(idlocale::BloccoD8, DatiBloccoD8, c, v, p, i); }
+void PreparoBloccoD1(int c, Valori v, int p, Invio i) { accodo(idlocale::BloccoD1, DatiBloccoD1, c, v, p, i); }
+void PreparoBloccoD2(int c, Valori v, int p, Invio i) { accodo(idlocale::BloccoD2, DatiBloccoD2, c, v, p, i); }
 
-void PreparoRigheB5Transitori(int codice, bool letti, int posizione, int primaRiga, int ultimaRiga, bool parto)
+void PreparoRigheB5Transitori(int codice, Valori valori, int posizione, int primaRiga, int ultimaRiga, Invio invio)
 {
     if (!collegato() || primaRiga > ultimaRiga)
         return;
-    int p = posizione;
-    for (int r = primaRiga; r <= ultimaRiga; ++r, ++p)
-        metto(p, 0xB5, DatiRigaAnticipi(letti, r), codice);
-    if (parto)
-        avvio(p - 1);
+    controlloVoce(posizione);
+    CodaRichieste coda(CodaScrittura, posizione);
+    for (int r = primaRiga; r <= ultimaRiga; ++r)
+        scrivo(coda, idlocale::MappaDeformazione, DatiRigaAnticipi(valori == Valori::Letti, r), codice);
+    if (invio == Invio::Avvio)
+        coda.avvio();
 }
 
 // ---- change check and write-back --------------------------------------------------
@@ -351,16 +339,16 @@ bool PreparoRipristinoUscita()
     using codicetr::Ripristino;
     const bool anticipi = TestAnticipi();
     const bool variatore = anticipi && VariatoreInterno();
-    MandoParametriTransitorio(Ripristino, true, 0, false);
-    MandoParametriFreddo(Ripristino, true, 1, false);
-    PreparoScritturaTranRil(Ripristino, true, 2, false);
+    MandoParametriTransitorio(Ripristino, Valori::Letti, 0, Invio::SoloCoda);
+    MandoParametriFreddo(Ripristino, Valori::Letti, 1, Invio::SoloCoda);
+    PreparoScritturaTranRil(Ripristino, Valori::Letti, 2, Invio::SoloCoda);
     PreparoBloccoDB(Ripristino, Valori::Letti, 3, anticipi ? Invio::SoloCoda : Invio::Avvio);
     if (!anticipi)
         return true;
-    PreparoBloccoD1(Ripristino, true, 4, false);
-    PreparoBloccoD2(Ripristino, true, 5, !variatore);
+    PreparoBloccoD1(Ripristino, Valori::Letti, 4, Invio::SoloCoda);
+    PreparoBloccoD2(Ripristino, Valori::Letti, 5, variatore ? Invio::SoloCoda : Invio::Avvio);
     if (variatore)
-        PreparoRigheB5Transitori(Ripristino, true, 6, 0, 7, true);
+        PreparoRigheB5Transitori(Ripristino, Valori::Letti, 6, 0, 7, Invio::Avvio);
     return true;
 }
 
@@ -479,13 +467,13 @@ bool PreparoScrittureCondizione(int scheda)
     const bool variatore = v9 && VariatoreInterno();
     switch (scheda) {
     case schedatr::Ritorno:
-        PreparoScritturaTranRil(Scrittura, false, 0, true);
+        PreparoScritturaTranRil(Scrittura, Valori::Correnti, 0, Invio::Avvio);
         return true;
     case schedatr::Freddo:
-        MandoParametriFreddo(Scrittura, false, 0, true);
+        MandoParametriFreddo(Scrittura, Valori::Correnti, 0, Invio::Avvio);
         return true;
     case schedatr::Transitori:
-        MandoParametriTransitorio(Scrittura, false, 0, true);
+        MandoParametriTransitorio(Scrittura, Valori::Correnti, 0, Invio::Avvio);
         return true;
     case schedatr::OpenLoop:
         PreparoBloccoDB(Scrittura, Valori::Correnti, 0, Invio::Avvio);
@@ -493,22 +481,22 @@ bool PreparoScrittureCondizione(int scheda)
     case schedatr::Anticipi:
         if (!v9)
             return false;
-        PreparoBloccoD1(Scrittura, false, 0, !variatore);
+        PreparoBloccoD1(Scrittura, Valori::Correnti, 0, variatore ? Invio::SoloCoda : Invio::Avvio);
         if (variatore) {
-            PreparoBloccoD2(Scrittura, false, 1, false);
-            PreparoRigheB5Transitori(Scrittura, false, 2, 0, 7, true);
+            PreparoBloccoD2(Scrittura, Valori::Correnti, 1, Invio::SoloCoda);
+            PreparoRigheB5Transitori(Scrittura, Valori::Correnti, 2, 0, 7, Invio::Avvio);
         }
         return true;
     case schedatr::Tutte:
-        MandoParametriFreddo(Scrittura, false, 0, false);
-        PreparoScritturaTranRil(Scrittura, false, 1, false);
-        MandoParametriTransitorio(Scrittura, false, 2, false);
+        MandoParametriFreddo(Scrittura, Valori::Correnti, 0, Invio::SoloCoda);
+        PreparoScritturaTranRil(Scrittura, Valori::Correnti, 1, Invio::SoloCoda);
+        MandoParametriTransitorio(Scrittura, Valori::Correnti, 2, Invio::SoloCoda);
         PreparoBloccoDB(Scrittura, Valori::Correnti, 3, v9 ? Invio::SoloCoda : Invio::Avvio);
         if (v9) {
-            PreparoBloccoD1(Scrittura, false, 4, !variatore);
+            PreparoBloccoD1(Scrittura, Valori::Correnti, 4, variatore ? Invio::SoloCoda : Invio::Avvio);
             if (variatore) {
-                PreparoBloccoD2(Scrittura, false, 5, false);
-                PreparoRigheB5Transitori(Scrittura, false, 6, 0, 7, true);
+                PreparoBloccoD2(Scrittura, Valori::Correnti, 5, Invio::SoloCoda);
+                PreparoRigheB5Transitori(Scrittura, Valori::Correnti, 6, 0, 7, Invio::Avvio);
             }
         }
         return true;

@@ -4,6 +4,7 @@
 // the map-image records.
 #include "pages/transients/transients_continuations.h"
 #include "params/records.h"
+#include "params/write_queue.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -26,16 +27,16 @@ bool VariatoreInterno();
 void PreparoListaLetturaTransitori();
 
 // Write builders: the block's 0x3B message at queue entry `posizione` with the
-// request code and a 2000 ms time-out, values as read when `letti`; `avvio`
-// ends the queue after it and starts it. Nothing is queued while the link is
-// down; an entry outside the queue throws std::out_of_range.
-void PreparoScritturaTranRil(int codice, bool letti, int posizione, bool avvio);   // C9
-void MandoParametriFreddo(int codice, bool letti, int posizione, bool avvio);      // D7
-void MandoParametriTransitorio(int codice, bool letti, int posizione, bool avvio); // D8
-void PreparoBloccoD1(int codice, bool letti, int posizione, bool avvio);
-void PreparoBloccoD2(int codice, bool letti, int posizione, bool avvio);
+// request code and a 2000 ms time-out, of the values chosen; Invio::Avvio ends
+// the queue after it and starts it. Nothing is queued while the link is down;
+// an entry outside the queue throws std::out_of_range.
+void PreparoScritturaTranRil(int codice, Valori valori, int posizione, Invio invio);   // C9
+void MandoParametriFreddo(int codice, Valori valori, int posizione, Invio invio);      // D7
+void MandoParametriTransitorio(int codice, Valori valori, int posizione, Invio invio); // D8
+void PreparoBloccoD1(int codice, Valori valori, int posizione, Invio invio);
+void PreparoBloccoD2(int codice, Valori valori, int posizione, Invio invio);
 // One B5 0x60+r message per advance-map row, from `posizione` on.
-void PreparoRigheB5Transitori(int codice, bool letti, int posizione, int primaRiga, int ultimaRiga, bool avvio);
+void PreparoRigheB5Transitori(int codice, Valori valori, int posizione, int primaRiga, int ultimaRiga, Invio invio);
 
 // The data after 0x3B and the local id, as the builders queue them.
 Bytes DatiBloccoC9(bool letti);
