@@ -24,8 +24,7 @@ inline constexpr std::uint8_t CodiceTester = 0x98, DataProgrammazione = 0x99, Az
                               MappaDeformazione = 0xB5, BloccoB6 = 0xB6, ScritturaMemoria = 0xB7,
                               SondaLambda = 0xBA, BloccoC0 = 0xC0, BloccoC3 = 0xC3, BloccoC8 = 0xC8,
                               BloccoCC = 0xCC, MascheraIniettori = 0xCD, ModoCalibrazione = 0xCE,
-                              BloccoD0 = 0xD0, BloccoD3 = 0xD3, BloccoDB = 0xDB, SoglieAutomappatura = 0xDC,
-                              CorrettoriOBD = 0xDE, ElencoOBD = 0xE0;
+                              BloccoD0 = 0xD0, BloccoD3 = 0xD3, BloccoDB = 0xDB, SoglieAutomappatura = 0xDC;
 }
 
 // The 0x3B write of local id `idLocale` followed by its data bytes.
