@@ -146,10 +146,11 @@ TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
             [&] { return fermo() && !Programmazione.inCorso() && inizioTunnel->isEnabled(); }, 60000));
         EXPECT_EQ(inizioTunnel->Segnalazione->text(), LeggoTestoLingua(c.sezione, c.messaggio));
         EXPECT_EQ(!flash->erases.empty(), c.cancellata);
-        if (!c.cancellata)
+        if (!c.cancellata) {
             EXPECT_TRUE(flash->flash.empty()) << "nothing was erased or written";
-        else if (c.prefisso != Bytes{0x33, 0x01})
+        } else if (c.prefisso != Bytes{0x33, 0x01}) {
             EXPECT_LT(flash->flash.size(), 8000u) << "the map in the ECU is incomplete";
+        }
         EXPECT_FALSE(inizioTunnel->BarraLettura->isVisible());
         EXPECT_TRUE(inizioTunnel->EsciTar->isEnabled());
         EXPECT_TRUE(inizioTunnel->InviaTar->isEnabled());
