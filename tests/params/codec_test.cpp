@@ -67,8 +67,9 @@ TEST(Codecs, WhatIsReadGoesBackAsTheSameBytes)
         for (int grezzo : {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF}) {
             SCOPED_TRACE(::testing::Message() << c.nome << ", raw " << grezzo);
             const double valore = Decodifico(c.codec, grezzo, c.decimi);
-            if (grezzo == 0x8000)
+            if (grezzo == 0x8000) {
                 EXPECT_EQ(ConSegno(c.codec), valore < 0);
+            }
             EXPECT_EQ(CodificoInByte(Codifico(c.codec, valore, c.decimi), 2),
                       (Bytes{std::uint8_t(grezzo & 0xFF), std::uint8_t(grezzo >> 8)}));
         }
