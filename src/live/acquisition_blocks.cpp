@@ -61,7 +61,7 @@ void InterpretoBloccoAcquisizione(const Bytes& r)
 {
     const double parola1 = ImmagineParametri.ParametriCC[1].Valore;
     const double parola2 = ImmagineParametri.ParametriCC[2].Valore;
-    const bool decimi = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    const bool decimi = ConfigurazioneCentralina.ha(CapacitaFamiglia::CanaliInDecimi);
     Campi c{r};
     // A channel's value by its own codec, stored as the destination (the peaks
     // take the codec and format of the channel they follow).

@@ -8,6 +8,7 @@
 #include "params/continuations.h"
 #include "params/map_read.h"
 #include "params/steps.h"
+#include "params/write_queue.h"
 #include "shell/menu_state.h"
 
 namespace gasecu {
@@ -35,8 +36,7 @@ void letturaOwl(const Bytes& r)
     }
     CursoreAttesa(false);
     CodiceRichiesta = -1;
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista();
     RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
     Libero();
     MappeLette = true;

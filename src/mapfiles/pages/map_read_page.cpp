@@ -6,6 +6,7 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/map_pages_continuations.h"
 #include "params/map_read.h"
+#include "params/write_queue.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "shell/ui.h"
@@ -60,8 +61,7 @@ LeggoOwl::LeggoOwl(QWidget* genitore)
 
 void LeggoOwl::avvioLettura()
 {
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(ListaLettura);
     if (!RichiestaLetturaMappa)
         return;
     RichiestaLetturaMappa = false;
@@ -77,12 +77,7 @@ void LeggoOwl::avvioLettura()
     const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
     BarraLettura->setRange(0, RichiesteLetturaMappa());
     BarraLettura->setValue(0);
-    CodaScrittura.Messaggio[0] = prima;
-    CodaScrittura.Codice[0] = CodiceLettura;
-    CodaScrittura.Timeout[0] = 2000;
-    CodaScrittura.Codice[1] = -1;
-    CodaScrittura.Indice = 0;
-    PreparoMessaggio(prima, CodiceLettura, 2000, 100);
+    CodaRichieste().metto(prima, CodiceLettura).avvio();
 }
 
 void LeggoOwl::closeEvent(QCloseEvent* e)

@@ -1068,7 +1068,7 @@ FineBlocco PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
     if (localId != 0xAA)
         return FineBlocco::Libero;
     MostroConnessione();
-    const bool decimi = ConfigurazioneCentralina.TipoCentralina == QLatin1String("DJX");
+    const bool decimi = ConfigurazioneCentralina.ha(CapacitaFamiglia::CanaliInDecimi);
     std::size_t p = 2; // first channel byte after 61 AA
     // The bytes present of a field cut short by the end of the block; 0 when none.
     auto numero = [&](int w) {
