@@ -87,8 +87,9 @@ TEST(ReportErrori, UnReportInterrottoLasciaQuelloDiPrima)
         const QByteArray file = letto(PercorsoReport());
         EXPECT_TRUE(file == prima || file == nuovo) << file.toStdString();
         visti[file == nuovo] = true;
-        if (i.finita)
+        if (i.finita) {
             EXPECT_EQ(file, nuovo);
+        }
     };
     Interruzioni prova(prepara, report, controlla);
     EXPECT_GE(prova.aOgniPasso(), 1);

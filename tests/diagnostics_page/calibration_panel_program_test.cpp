@@ -116,8 +116,9 @@ protected:
             for (const QString& s : o.sql)
                 ASSERT_TRUE(db->exec(s, {}, &errore)) << errore.toStdString();
         }
-        if (o.databaseVuoto)
+        if (o.databaseVuoto) {
             ASSERT_TRUE(writeFileWhole(PercorsoDatabaseDiagnostica(), QByteArray()));
+        }
         std::map<int, long long> mappa = o.mappa;
         // Enable bits: P1105 and P1202 on in the map as read.
         mappa[481 + P1105 / 16] |= 1LL << (P1105 % 16);

@@ -94,8 +94,9 @@ TEST(DamagedDatabase, IdentificationShowsTheDatabasesOwnMessageNamingTheFileAndL
         ASSERT_FALSE(atteso.isEmpty());
         EXPECT_TRUE(testo.startsWith(atteso.left(atteso.indexOf(QLatin1Char('%'))))) << testo.toStdString();
         EXPECT_TRUE(testo.contains(QString::fromStdString(file.string()))) << testo.toStdString();
-        if (c.nominato)
+        if (c.nominato) {
             EXPECT_TRUE(testo.contains(QString::fromUtf8(c.nominato))) << testo.toStdString();
+        }
         EXPECT_EQ(ConfigurazioneCentralina.ErroreDatabase, testo);
         EXPECT_EQ(Leggo(file), prima);
         EXPECT_EQ(b.conta({0x10, 0x86, 0x03}), 0); // no session with an ECU that could not be looked up

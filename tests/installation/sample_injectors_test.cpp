@@ -48,8 +48,9 @@ TEST_F(Programma, OgniIniettoreSpeditoStaNeiLimitiDeiParametriDelBloccoC6)
                     EXPECT_GE(p.Valore, p.Minimo) << "field " << i + 1;
                     EXPECT_LE(p.Valore, p.Massimo) << "field " << i + 1;
                 }
-                if (p.Formato == QLatin1String("#0"))
+                if (p.Formato == QLatin1String("#0")) {
                     EXPECT_EQ(p.Valore, std::round(p.Valore)) << "field " << i + 1;
+                }
             }
         }
     }

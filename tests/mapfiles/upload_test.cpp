@@ -392,8 +392,9 @@ TEST(UpLoad, ASaveNeverLeavesAMapBesideTheCopyOfAnotherSave)
         else
             salvataggio[nome] = 1;
         ++passi;
-        if (salvataggio.size() == 2)
+        if (salvataggio.size() == 2) {
             EXPECT_EQ(salvataggio["test.FFG"], salvataggio["test.MFG"]) << "after step " << passi << " (" << nome << ")";
+        }
     }
     EXPECT_GE(passi, 2);
     EXPECT_EQ(salvataggio, (std::map<std::string, int>{{"test.FFG", 1}, {"test.MFG", 1}}));
@@ -453,8 +454,9 @@ TEST(UpLoad, AStoppedSaveLeavesTheOldPairOrTheNew)
         removeLeftovers(CartellaProgramma);
         const Cartella dopo = leggo();
         EXPECT_TRUE(dopo == vecchia || dopo == nuova) << "after the next start: " << dopo.size() << " entries";
-        if (i.finita)
+        if (i.finita) {
             EXPECT_EQ(dopo, nuova);
+        }
     };
     Interruzioni prova(prepara, salva, controlla);
     EXPECT_GE(prova.aOgniPasso(), 3);

@@ -247,8 +247,9 @@ TEST_F(AggiornamentoDalMenu, UnAggiornamentoInterrottoNonMescolaVecchiENuovi)
         removeLeftovers(programma());
         const auto ora = installati();
         EXPECT_TRUE(ora == vecchi || ora == nuovi) << "old and new files mixed";
-        if (i.finita)
+        if (i.finita) {
             EXPECT_EQ(ora, nuovi);
+        }
     };
     Interruzioni prova(prepara, aggiorna, controlla);
     EXPECT_GE(prova.aOgniPasso(), 4);

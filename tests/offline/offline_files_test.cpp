@@ -108,10 +108,12 @@ TEST_F(FileOffline, UnaCopiaOUnaCancellazioneInterrottaNonLasciaMezzaCartella)
             for (int volta = 0; volta < 2; ++volta) {
                 SCOPED_TRACE(volta ? "after the next start" : "before the next start");
                 const bool presente = fs::exists(c.cartella);
-                if (presente)
+                if (presente) {
                     EXPECT_EQ(albero(c.cartella), interoA) << "half a folder";
-                if (i.finita)
+                }
+                if (i.finita) {
                     EXPECT_EQ(presente, c.presenteAllaFine);
+                }
                 // nothing else in the tree: no hidden work file beside the maps
                 auto tutto = albero(mappe);
                 for (const auto& [n, b] : tutto)

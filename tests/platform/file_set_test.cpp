@@ -79,8 +79,9 @@ TEST_P(InsiemeInterrotto, DopoOgniArrestoEIlVecchioOIlNuovo)
         d.erase(".work");
         ASSERT_TRUE(d == c.prima || d == c.dopo) << "a mixed set";
         visteEntrambe[d == c.dopo] = true;
-        if (i.finita)
+        if (i.finita) {
             EXPECT_EQ(d, c.dopo);
+        }
     };
     Interruzioni prova(prepara, lavora, controlla);
     EXPECT_GT(prova.aOgniPasso(), 3);

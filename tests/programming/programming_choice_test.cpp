@@ -202,8 +202,9 @@ TEST_F(Scelte, UnaCorrezioneInterrottaLasciaSempreUnaCoppia)
         EXPECT_TRUE(CopiaCorrispondeAllaMappa(m, copia)) << "the map and its copy differ";
         const bool conId = LeggoNomeSWDaS19(m) == IdSoftwarePredefinito;
         corretta[conId] = true;
-        if (i.finita)
+        if (i.finita) {
             EXPECT_TRUE(conId);
+        }
         int file = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.parent_path()))
             ++file;

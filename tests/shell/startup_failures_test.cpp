@@ -78,9 +78,10 @@ TEST_F(AvvioFallito, UnusableFolderIsToldAndEndsWithAFailure)
         ASSERT_EQ(messaggi.size(), 1);
         EXPECT_TRUE(messaggi[0].startsWith("Attenzione|" + c.testo)) << messaggi[0].toStdString();
         EXPECT_TRUE(messaggi[0].endsWith(QString::fromStdString(c.dati.string()))) << messaggi[0].toStdString();
-        if (!c.ostacolo.empty())
+        if (!c.ostacolo.empty()) {
             EXPECT_TRUE(messaggi[0].contains("(" + QString::fromStdString(c.ostacolo.string()) + ")"))
                 << messaggi[0].toStdString();
+        }
         EXPECT_EQ(tastoOk, QStringList{"OK"});
     }
     fs::permissions(cartella / "sola_lettura", fs::perms::owner_all);

@@ -311,13 +311,15 @@ TEST_F(Demo, GliAssiDellaDeformazioneSalgonoComeNellaMappa)
     ASSERT_EQ(b8.size(), 2u + 32);
     for (int i = 0; i < 17; ++i) {
         EXPECT_EQ(Parola(b9, std::size_t(2 + 2 * i)), mappa[std::size_t(993 + i - 1)]) << "rpm " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(Parola(b9, std::size_t(2 + 2 * i)), Parola(b9, std::size_t(2 * i)));
+        }
     }
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(Parola(b8, std::size_t(2 + 2 * i)), mappa[std::size_t(1010 + i - 1)]) << "MAP " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(Parola(b8, std::size_t(2 + 2 * i)), Parola(b8, std::size_t(2 * i)));
+        }
     }
     EXPECT_GT(mappa[1026 - 1], mappa[1025 - 1]) << "the map's 17th MAP break point, not on the wire";
 }

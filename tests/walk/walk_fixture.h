@@ -480,9 +480,10 @@ protected:
             attendo(100);
         }
         for (std::size_t i = 0; i < fermate.size(); ++i)
-            if (QWidget* w = fermate[i]; w && w != QApplication::focusWidget() && w->isVisible() && w != pagina)
+            if (QWidget* w = fermate[i]; w && w != QApplication::focusWidget() && w->isVisible() && w != pagina) {
                 EXPECT_TRUE(marcato(conFuoco[i], w->grab().toImage(), w))
                     << "the control with the keys is not marked, or too faintly to be seen: " << nome(w);
+            }
         for (QWidget* w : fermateAttese(pagina)) {
             const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
             // of a group of options with none chosen, Tab reaches one and the arrows the others

@@ -404,8 +404,9 @@ protected:
             // Exit clicked while the field is refused, or Escape; then No
             ASSERT_TRUE(buono ? esco(pagina, No) : escoColClick(pagina, No))
                 << "No leaves the page after a refusal" << messaggi();
-            if (buono)
+            if (buono) {
                 EXPECT_TRUE(chiestoDiTenere()) << "the value taken asks to keep it" << messaggi();
+            }
             quieto("the exit");
             EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
             EXPECT_TRUE(avvisi.empty()) << "a second message on the way out: " << avvisi.join(" / ").toStdString();
@@ -424,8 +425,9 @@ protected:
             avvisi.clear();
             const bool uscita = esco(pagina, Si);
             const bool dettoAllUscita = !avvisi.empty();
-            if (!uscita)
+            if (!uscita) {
                 ASSERT_TRUE(esco(pagina, No)) << "No leaves the page" << messaggi();
+            }
             quieto("the exit");
             EXPECT_EQ(cambiate(entrata(), diverse(entrata(), raggiunto)), "")
                 << "empty or pasted text reaches the ECU on the way out" << messaggi();

@@ -27,7 +27,7 @@ inline xcb_atom_t AtomoX(const char* nome)
     xcb_connection_t* c = ConnessioneX();
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(nome)), nome), nullptr), &std::free);
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 inline QString NomeAtomoX(xcb_atom_t a)
