@@ -28,10 +28,10 @@ TEST(DiagnosisTexts, EachStateReadsAsWhatItIsInEveryLanguage)
     };
     const Caso casi[] = {
         {"ENGLISH", "No faults stored", "Faults stored: 7", "Fault count not available", "Faults cleared"},
-        {"ITALIANO", "Nessun errore memorizzato", "Errori memorizzati: 7", "Numero errori non disponibile",
+        {"ITALIANO", "Nessun errore memorizzato", "Errori memorizzati: 7", "Errori: non disponibile",
          "Errori cancellati"},
         {"ESPANOL", "Ningún error memorizado", "Errores memorizados: 7",
-         "Número de errores no disponible", "Errores borrados"},
+         "Errores: no disponible", "Errores borrados"},
     };
     RegistratoreFinestra finestra;
     CartellaProgramma = DatiSpediti();
