@@ -127,17 +127,19 @@ TEST_F(Riquadri, OgniRiquadroHaSoloIlTitoloEIlTastoDiChiusura)
         ASSERT_TRUE(attendo([&] { return visti_.count(nome) > 0; }, 60000, 30000)) << "the box does not show; " << stato();
         const Visto& v = visti_[nome];
         EXPECT_FALSE(v.titolo.trimmed().isEmpty()) << "no caption";
-        if (!r.titolo.isEmpty())
+        if (!r.titolo.isEmpty()) {
             EXPECT_EQ(v.titolo, r.titolo);
+        }
         // what the program asks for
         ASSERT_EQ(v.motif.size(), 5u) << "no _MOTIF_WM_HINTS";
         const std::uint32_t flags = v.motif[0], funzioni = v.motif[1], decorazioni = v.motif[2];
         ASSERT_TRUE(flags & MwmFunzioni) << "every function allowed";
         EXPECT_EQ(funzioni & (MwmFunzioneTutte | MwmFunzioneRiduci | MwmFunzioneIngrandisci), 0u) << "functions " << funzioni;
         EXPECT_TRUE(funzioni & MwmFunzioneChiudi) << "functions " << funzioni;
-        if (flags & MwmDecorazioni)
+        if (flags & MwmDecorazioni) {
             EXPECT_EQ(decorazioni & (MwmDecoroTutto | MwmDecoroRiduci | MwmDecoroIngrandisci), 0u)
                 << "decorations " << decorazioni;
+        }
         // what the window manager gives
         if (gestore_) {
             const std::string azioni = v.azioni.join(QLatin1Char(' ')).toStdString();

@@ -77,8 +77,9 @@ TEST_F(FinestraRipristinataSulloSchermo, IlTitoloResta)
     EXPECT_GE(cornice.top(), area.top()) << "the title bar is above the screen";
     EXPECT_GE(cornice.left(), area.left());
     // where the pages' size leaves room for the frame, all of it
-    if (area.width() >= DimensioneMinimaFinestra().width() + 20 && area.height() >= DimensioneMinimaFinestra().height() + 40)
+    if (area.width() >= DimensioneMinimaFinestra().width() + 20 && area.height() >= DimensioneMinimaFinestra().height() + 40) {
         EXPECT_TRUE(area.contains(cornice)) << cornice.width() << "x" << cornice.height();
+    }
 }
 
 } // namespace
