@@ -3,6 +3,7 @@
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
 #include "platform/text_codec.h"
 #include "shell/conversions.h"
 #include "shell/file_utils.h"
@@ -141,7 +142,7 @@ bool ReportErrori::ScrivoTestataReport(const QString& testata)
     std::error_code ec;
     if (!CreoCartella(file.parent_path()) || fs::is_directory(file, ec))
         return false;
-    QTemporaryFile prova(TestoPercorso(file.parent_path() / ".DIAGNOSTIC_REPORT.TXT.XXXXXX"));
+    QTemporaryFile prova(TestoPercorso(fs::path(temporaryTemplate(file.parent_path(), "DIAGNOSTIC_REPORT.TXT"))));
     if (!prova.open())
         return false;
     testo_ = testata;

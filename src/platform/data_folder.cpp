@@ -63,11 +63,7 @@ struct Copia {
 // data reach the disk before any copy is renamed.
 bool scrivoTemporaneo(const fs::path& finale, const QByteArray& bytes, std::vector<Copia>& copie)
 {
-    fs::path tmp = finale;
-    std::string nome(1, '.');
-    nome += finale.filename().string();
-    nome += ".seed";
-    tmp.replace_filename(nome);
+    const fs::path tmp = seedName(finale);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;

@@ -1,6 +1,7 @@
 #include "platform/database.h"
 
 #include "platform/files.h"
+#include "platform/leftovers.h"
 
 #include <QAtomicInteger>
 #include <QFile>
@@ -251,7 +252,7 @@ bool Database::repair(const fs::path& file, QString* error, std::vector<RepairLo
     }
 
     // The rebuilt copy goes beside the original, so the final rename stays on one disk.
-    std::string tmpl = (file.parent_path() / ("." + file.filename().native() + ".repair.XXXXXX")).native();
+    std::string tmpl = repairTemplate(file.parent_path(), file);
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     const int fd = ::mkstemp(buf.data());

@@ -1,6 +1,7 @@
 #include "platform/file_set.h"
 
 #include "platform/files.h"
+#include "platform/leftovers.h"
 
 #include <QDebug>
 #include <QFile>
@@ -82,7 +83,7 @@ fs::path stagingPlace(const fs::path& work, const fs::path& target, QString* err
 // A hidden name template for mkstemp and mkdtemp, NUL-terminated.
 std::vector<char> hiddenName(const fs::path& folder, const fs::path& target)
 {
-    const std::string t = (folder / ("." + target.filename().native() + ".XXXXXX")).native();
+    const std::string t = temporaryTemplate(folder, target);
     std::vector<char> buf(t.begin(), t.end());
     buf.push_back('\0');
     return buf;

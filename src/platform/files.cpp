@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include "platform/file_set.h"
+#include "platform/leftovers.h"
 #include "platform/sync_watch.h"
 
 #include <QFile>
@@ -177,7 +178,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
 {
     diskStep();
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + file.filename().native() + ".XXXXXX")).native();
+    std::string tmpl = temporaryTemplate(folder, file);
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     const int fd = ::mkstemp(buf.data());

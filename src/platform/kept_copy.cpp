@@ -1,5 +1,6 @@
 #include "platform/kept_copy.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
 
 #include <QFile>
 
@@ -24,7 +25,7 @@ std::optional<fs::path> keepCopy(const fs::path& original, const QByteArray& byt
         return std::nullopt;
     };
     const fs::path folder = original.has_parent_path() ? original.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + original.filename().native() + ".XXXXXX")).native();
+    std::string tmpl = temporaryTemplate(folder, original);
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     const int fd = ::mkstemp(buf.data());

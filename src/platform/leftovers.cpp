@@ -15,18 +15,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view Mark = "gasecu-";
+
 bool alnum6(std::string_view s)
 {
     return s.size() == 6 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) && c < 0x80; });
 }
 
-// What follows the stem's last dot: mkstemp's six letters and digits, a
-// repair copy's (with its SQLite side files) or a seed copy's mark.
+// What follows the stem's last dot: the program's mark, then mkstemp's six
+// letters and digits, a repair copy's (with its SQLite side files) or the
+// seed copy's word.
 bool leftoverTail(std::string_view t)
 {
+    if (t.substr(0, Mark.size()) != Mark)
+        return false;
+    t.remove_prefix(Mark.size());
     if (t == "seed" || alnum6(t))
         return true;
-    constexpr std::string_view repair = "repair.";
+    constexpr std::string_view repair = "repair-";
     if (t.substr(0, repair.size()) != repair)
         return false;
     t.remove_prefix(repair.size());
@@ -38,9 +44,6 @@ bool leftoverTail(std::string_view t)
     return alnum6(t);
 }
 
-} // namespace
-
-namespace {
 // "." + stem + "." + a leftover tail, for this stem only.
 bool isLeftoverNameOf(const std::string& name, const std::string& stem)
 {
@@ -49,7 +52,30 @@ bool isLeftoverNameOf(const std::string& name, const std::string& stem)
         return false;
     return leftoverTail(std::string_view(name).substr(stem.size() + 2));
 }
+
+std::string hidden(const fs::path& folder, const fs::path& target, std::string_view tail)
+{
+    std::string name(1, '.');
+    name += target.filename().native();
+    name += '.';
+    name += Mark;
+    name += tail;
+    return (folder / name).native();
+}
+
 } // namespace
+
+std::string temporaryTemplate(const fs::path& folder, const fs::path& target) { return hidden(folder, target, "XXXXXX"); }
+
+std::string repairTemplate(const fs::path& folder, const fs::path& target)
+{
+    return hidden(folder, target, "repair-XXXXXX");
+}
+
+fs::path seedName(const fs::path& target)
+{
+    return hidden(target.has_parent_path() ? target.parent_path() : fs::path(), target, "seed");
+}
 
 bool isLeftoverName(const std::string& name)
 {

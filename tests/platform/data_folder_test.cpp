@@ -111,12 +111,12 @@ TEST(DataFolder, SeedingSkipsTheTemporariesOfInterruptedWrites)
     const fs::path user = t / "user" / "gasecu";
     fs::create_directories(shipped / "SENSORI");
     TempFolder::put(shipped / "SENSORI" / "SENSORI.MDB", "shipped db");
-    TempFolder::put(shipped / "SENSORI" / ".SENSORI.MDB.a1B2c3", "half a db");
-    TempFolder::put(shipped / "SENSORI" / ".EOBD.MDB.repair.Zz09Aa", "half a repair");
+    TempFolder::put(shipped / "SENSORI" / ".SENSORI.MDB.gasecu-a1B2c3", "half a db");
+    TempFolder::put(shipped / "SENSORI" / ".EOBD.MDB.gasecu-repair-Zz09Aa", "half a repair");
     ASSERT_TRUE(seedDataFolder(user, shipped));
     EXPECT_EQ(TempFolder::get(user / "SENSORI" / "SENSORI.MDB"), "shipped db");
-    EXPECT_FALSE(fs::exists(user / "SENSORI" / ".SENSORI.MDB.a1B2c3"));
-    EXPECT_FALSE(fs::exists(user / "SENSORI" / ".EOBD.MDB.repair.Zz09Aa"));
+    EXPECT_FALSE(fs::exists(user / "SENSORI" / ".SENSORI.MDB.gasecu-a1B2c3"));
+    EXPECT_FALSE(fs::exists(user / "SENSORI" / ".EOBD.MDB.gasecu-repair-Zz09Aa"));
 }
 
 TEST(DataFolder, SeedingFailsWhenTheFolderCannotBeMade)

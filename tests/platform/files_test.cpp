@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace gasecu;
 namespace fs = std::filesystem;
@@ -189,7 +190,8 @@ TEST(Folders, CreatesEveryMissingParent)
 }
 
 // What a start clears from the data folder: only the temporaries of an
-// interrupted write, repair or seed, never a user's own dotted files.
+// interrupted write, repair or seed, by the program's mark, never a user's own
+// dotted files, even those shaped like a temporary.
 TEST(Leftovers, OnlyTheProgramsOwnTemporariesAreLeftovers)
 {
     struct Caso {
@@ -197,24 +199,54 @@ TEST(Leftovers, OnlyTheProgramsOwnTemporariesAreLeftovers)
         bool avanzo;
     };
     const Caso casi[] = {
-        {".SETTINGS.INI.a1B2c3", true},          {".EOBD.MDB.repair.Zz9y8X", true},
-        {".EOBD.MDB.repair.Zz9y8X-journal", true}, {".EOBD.MDB.repair.Zz9y8X-wal", true},
-        {".ENGLISH.LFG.seed", true},             {".x.seed", true},
-        {"SETTINGS.INI.a1B2c3", false},          {".SETTINGS.INI.a1B2c", false},
-        {".SETTINGS.INI.a1B2c3d", false},        {".SETTINGS.INI.a1-2c3", false},
-        {".EOBD.MDB.repair.Zz9y8X-log", false},  {".EOBD.MDB.repair.", false},
-        {"..seed", false},                       {".seed", false},
-        {".hidden", false},                      {".a.b\xc3\xa9" "cdef", false},
+        {".SETTINGS.INI.gasecu-a1B2c3", true},
+        {".EOBD.MDB.gasecu-repair-Zz9y8X", true},
+        {".EOBD.MDB.gasecu-repair-Zz9y8X-journal", true},
+        {".EOBD.MDB.gasecu-repair-Zz9y8X-wal", true},
+        {".ENGLISH.LFG.gasecu-seed", true},
+        {".x.gasecu-seed", true},
+        {"SETTINGS.INI.gasecu-a1B2c3", false},
+        {".SETTINGS.INI.gasecu-a1B2c", false},
+        {".SETTINGS.INI.gasecu-a1B2c3d", false},
+        {".SETTINGS.INI.gasecu-a1-2c3", false},
+        {".EOBD.MDB.gasecu-repair-Zz9y8X-log", false},
+        {".EOBD.MDB.gasecu-repair-", false},
+        {"..gasecu-seed", false},
+        {".gasecu-seed", false},
+        {".hidden", false},
+        {".a.gasecu-b\xc3\xa9" "cdef", false},
+        // a user's own, shaped like the temporaries of other programs
+        {".notes.backup", false},
+        {".profile.config", false},
+        {".MAPA.F3K.ABC123", false},
+        {".SETTINGS.INI.a1B2c3", false},
+        {".EOBD.MDB.repair.Zz9y8X", false},
+        {".ENGLISH.LFG.seed", false},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(isLeftoverName(c.nome), c.avanzo) << c.nome;
 
     TempFolder t;
-    TempFolder::put(t / ".NOTES.TXT.abc123", "x");
+    TempFolder::put(t / ".NOTES.TXT.gasecu-abc123", "x");
+    TempFolder::put(t / ".NOTES.TXT.abc123", "mine");
     TempFolder::put(t / ".notes", "mine");
     EXPECT_EQ(removeLeftovers(t.path()), 1);
-    EXPECT_FALSE(fs::exists(t / ".NOTES.TXT.abc123"));
+    EXPECT_FALSE(fs::exists(t / ".NOTES.TXT.gasecu-abc123"));
+    EXPECT_TRUE(fs::exists(t / ".NOTES.TXT.abc123"));
     EXPECT_TRUE(fs::exists(t / ".notes"));
+
+    // The names the writes make are the ones a start clears.
+    const fs::path f = t / "M.FFG";
+    std::string tmpl = temporaryTemplate(t.path(), f);
+    const int fd = ::mkstemp(tmpl.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::string rep = repairTemplate(t.path(), f);
+    ::close(::mkstemp(rep.data()));
+    EXPECT_TRUE(isLeftoverName(fs::path(tmpl).filename().string())) << tmpl;
+    EXPECT_TRUE(isLeftoverName(fs::path(rep).filename().string()) && isLeftoverName(fs::path(rep + "-wal").filename().string())) << rep;
+    EXPECT_TRUE(isLeftoverName(seedName(f).filename().string()));
+    EXPECT_EQ(seedName(f).parent_path(), t.path());
 }
 
 // A copy kept beside a damaged file leaves the folder holding the file and

@@ -221,27 +221,35 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSostituitoDallaCopiaSpeditaENominato)
 TEST_F(Avvio_, AvanziDiScrittureInterrotteTolteDopoIlBloccoSoloNellaCartellaDati)
 {
     const char* avanzi[] = {
-        "dati/.OWLMAPPA.TMP.a1B2c3",       "dati/.CORVANEQKD.INI.Zz9yX8",
-        "dati/SENSORI/.SENSORIQKD.MDB.repair.q1W2e3", "dati/SENSORI/.SENSORIQKD.MDB.repair.q1W2e3-journal",
-        "dati/SENSORI/.SENSORIQKD.MDB.repair.r4T5y6-wal", "dati/.ITALIANO.LFG.seed",
-        "dati/USER_MAPS/LPG/.PUNTO.FFG.000000",
+        "dati/.OWLMAPPA.TMP.gasecu-a1B2c3",
+        "dati/.CORVANEQKD.INI.gasecu-Zz9yX8",
+        "dati/SENSORI/.SENSORIQKD.MDB.gasecu-repair-q1W2e3",
+        "dati/SENSORI/.SENSORIQKD.MDB.gasecu-repair-q1W2e3-journal",
+        "dati/SENSORI/.SENSORIQKD.MDB.gasecu-repair-r4T5y6-wal",
+        "dati/.ITALIANO.LFG.gasecu-seed",
+        "dati/USER_MAPS/LPG/.PUNTO.FFG.gasecu-000000",
     };
     const char* tenuti[] = {
-        "dati/OWLMAPPA.TMP.a1B2c3",        // not hidden
-        "dati/.OWLMAPPA.TMP.a1B2c",        // five characters
-        "dati/.profile",                   // a hidden name of another kind
-        "dati/.OWLMAPPA.TMP.a1-2c3",       // not letters and digits
-        "dati/SENSORI/.SENSORIQKD.MDB.repair.q1W2", // four characters
+        "dati/OWLMAPPA.TMP.gasecu-a1B2c3",        // not hidden
+        "dati/.OWLMAPPA.TMP.gasecu-a1B2c",        // five characters
+        "dati/.profile",                          // a hidden name of another kind
+        "dati/.OWLMAPPA.TMP.gasecu-a1-2c3",       // not letters and digits
+        "dati/SENSORI/.SENSORIQKD.MDB.gasecu-repair-q1W2", // four characters
         "dati/SENSORI/SENSORIQKD.REP",
-        "fuori/.CORVANEQKD.INI.Zz9yX8",   // outside the data folder
+        "fuori/.CORVANEQKD.INI.gasecu-Zz9yX8",   // outside the data folder
+        // the user's own hidden files, shaped like another program's temporaries
+        "dati/USER_MAPS/LPG/FIAT/.notes.backup",
+        "dati/USER_MAPS/LPG/FIAT/.profile.config",
+        "dati/USER_MAPS/LPG/FIAT/.MAPA.F3K.ABC123",
+        "dati/ARCHIVI/.ACQ0001.ACQ.a1B2c3",
     };
     fs::create_directories(dati);
     for (const char* f : avanzi)
         scrivo(f, "x");
     for (const char* f : tenuti)
         scrivo(f, "x");
-    fs::create_directories(dati / ".D.abcdef");          // a folder is never removed
-    fs::create_symlink(cartella / "fuori" / ".CORVANEQKD.INI.Zz9yX8", dati / ".L.abcdef");
+    fs::create_directories(dati / ".D.gasecu-abcdef");          // a folder is never removed
+    fs::create_symlink(cartella / "fuori" / ".CORVANEQKD.INI.gasecu-Zz9yX8", dati / ".L.gasecu-abcdef");
     fs::create_directory_symlink(cartella / "fuori", dati / "collegamento");
 
     // A second copy finds the lock taken and leaves the first one's files alone.
@@ -257,7 +265,7 @@ TEST_F(Avvio_, AvanziDiScrittureInterrotteTolteDopoIlBloccoSoloNellaCartellaDati
         EXPECT_FALSE(esiste(f)) << f;
     for (const char* f : tenuti)
         EXPECT_TRUE(esiste(f)) << f;
-    EXPECT_TRUE(fs::is_directory(dati / ".D.abcdef"));
+    EXPECT_TRUE(fs::is_directory(dati / ".D.gasecu-abcdef"));
     EXPECT_TRUE(fs::is_symlink(dati / ".L.abcdef"));
 }
 
