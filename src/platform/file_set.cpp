@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 
 #include <QDebug>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -62,8 +64,6 @@ bool sameDisk(const fs::path& a, const fs::path& b)
         && sa.st_dev == sb.st_dev;
 }
 
-// A folder's entries reach the disk (fsync), or with wholeDisk everything
-// written on its disk (syncfs).
 // Where a file or folder for `target` is staged: the work folder, or beside
 // the target when that is on another disk (a rename moves only within one).
 fs::path stagingPlace(const fs::path& work, const fs::path& target, QString* error)
@@ -89,10 +89,13 @@ std::vector<char> hiddenName(const fs::path& folder, const fs::path& target)
     return buf;
 }
 
+// A folder's entries reach the disk (fsync), or with wholeDisk everything
+// written on its disk (syncfs).
 void syncFolder(const fs::path& folder, bool wholeDisk = false)
 {
     if (!writesSynced())
         return;
+    tellSync(wholeDisk ? SyncKind::Disk : SyncKind::Folder, folder);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         wholeDisk ? ::syncfs(fd) : ::fsync(fd);
@@ -150,6 +153,13 @@ bool replay(const QJsonObject& journal)
         if (!present(m.from))
             continue; // made before the stop
         std::error_code ec;
+        // Each folder made here is an entry of its parent: those reach the
+        // disk too, not only the file's own folder.
+        const fs::path made = existingFolder(m.to.parent_path());
+        for (fs::path f = m.to.parent_path(); !f.empty() && f != made && f.has_parent_path() && f != f.parent_path();
+             f = f.parent_path())
+            folders.insert(f);
+        folders.insert(made);
         createFolders(m.to.parent_path());
         fs::rename(m.from, m.to, ec);
         if (ec) {
@@ -287,8 +297,13 @@ bool FileSet::commit(QString* error)
         }
         // its folder is made with the moves, after the journal
         const fs::path folder = existingFolder(m.to.parent_path());
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            setError(error, folder, errno);
+        if (!canWriteIn(folder)) {
+            setError(error, folder, errno ? errno : EACCES);
+            return false;
+        }
+        // a rename moves only within one disk
+        if (!sameDisk(m.from, folder)) {
+            setError(error, m.to, EXDEV);
             return false;
         }
     }
@@ -302,7 +317,19 @@ bool FileSet::commit(QString* error)
         setError(error, work_, errno ? errno : EIO);
         return false;
     }
+    // Every staged file and folder reaches its disk before the journal that
+    // names it: the work folder's disk and each disk staged on beside a target.
     syncDiskOf(work_);
+    std::set<dev_t> synced;
+    struct stat ws {};
+    if (::stat(work_.c_str(), &ws) == 0)
+        synced.insert(ws.st_dev);
+    for (const Move& m : moves_) {
+        struct stat st {};
+        const fs::path place = m.from.parent_path();
+        if (::stat(place.c_str(), &st) == 0 && synced.insert(st.st_dev).second)
+            syncDiskOf(place);
+    }
     const fs::path file = work_
         / (std::to_string(::getpid()) + "-" + std::to_string(++journals) + JournalSuffix);
     if (!writeFileWhole(file, QJsonDocument(journal).toJson(QJsonDocument::Compact), error))

@@ -130,23 +130,48 @@ std::function<void(const fs::path&)>& fileWriteWatcher()
 namespace {
 bool sincronizzo = true;
 
-std::function<void(const fs::path&)>& syncWatcher()
+bool permissionsAsUser = false;
+
+std::function<void(SyncKind, const fs::path&)>& syncWatcher()
 {
-    static std::function<void(const fs::path&)> w;
+    static std::function<void(SyncKind, const fs::path&)> w;
     return w;
 }
 
-bool syncTo(int fd, const fs::path& of)
+bool syncTo(int fd, SyncKind kind, const fs::path& of)
 {
-    if (const auto& w = syncWatcher())
-        w(of);
+    tellSync(kind, of);
     return ::fsync(fd) == 0;
 }
 } // namespace
 
-void setSyncWatcher(std::function<void(const fs::path&)> watcher)
+void setSyncWatcher(std::function<void(SyncKind, const fs::path&)> watcher)
 {
     syncWatcher() = std::move(watcher);
+}
+
+void tellSync(SyncKind kind, const fs::path& what)
+{
+    if (const auto& w = syncWatcher())
+        w(kind, what);
+}
+
+void setPermissionsCheckedAsUser(bool on) { permissionsAsUser = on; }
+
+bool canWriteIn(const fs::path& folder)
+{
+    if (!permissionsAsUser || ::geteuid() != 0)
+        return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    const mode_t need = st.st_uid == ::geteuid() ? (S_IWUSR | S_IXUSR)
+        : st.st_gid == ::getegid()               ? (S_IWGRP | S_IXGRP)
+                                                 : (S_IWOTH | S_IXOTH);
+    if ((st.st_mode & need) == need)
+        return true;
+    errno = EACCES;
+    return false;
 }
 
 void setWritesSynced(bool synced)
@@ -189,7 +214,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     const fs::path tmp(buf.data());
     const mode_t mode = modeForFile(file);
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents.constData(), contents.size())
-        && (!sincronizzo || syncTo(fd, tmp));
+        && (!sincronizzo || syncTo(fd, SyncKind::File, tmp));
     if (!ok)
         setError(error, errnoText(file));
     if (::close(fd) != 0 && ok) {
@@ -209,7 +234,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     // The rename itself must reach the disk too.
     const int dfd = sincronizzo ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     if (dfd >= 0) {
-        syncTo(dfd, folder);
+        syncTo(dfd, SyncKind::Folder, folder);
         ::close(dfd);
     }
     if (const auto& w = fileWriteWatcher())

@@ -45,6 +45,10 @@ int openRegularFile(const std::filesystem::path& file, QString* error = nullptr)
 // cannot be read. Read a piece at a time: nothing as large as the files.
 bool sameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether the program may make and rename entries in folder (errno set when
+// not); see setPermissionsCheckedAsUser.
+bool canWriteIn(const std::filesystem::path& folder);
+
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool createFolders(const std::filesystem::path& folder);
 

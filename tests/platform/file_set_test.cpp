@@ -2,11 +2,16 @@
 // the set is the old one or the new one, before and after the next start.
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/disk_room.h"
 #include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 #include "temp_folder.h"
 #include "../support/interruptions.h"
 
+#include <QTemporaryDir>
+
 #include <map>
+#include <sys/stat.h>
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -146,6 +151,201 @@ TEST(Insieme, UnaCartellaAlPostoDiUnFileNonCambiaNulla)
     EXPECT_FALSE(s.commit(&errore));
     EXPECT_FALSE(errore.isEmpty());
     EXPECT_EQ(TempFolder::get(utente / "A.FFG"), "old");
+}
+
+
+// Every sync of a set in its order, with what the disk held then: the journal
+// present or not, the targets in place or not.
+struct SyncVisto {
+    SyncKind tipo;
+    fs::path cosa;
+    bool giornale, inPosto;
+};
+
+bool giornaleIn(const fs::path& lavoro)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(lavoro, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".set")
+            return true;
+    return false;
+}
+
+// Data, folders, journal, moves, folders, journal removed: a power cut at any
+// moment finds the journal only once what it names is on the disk, and the
+// journal gone only once the moves are.
+TEST(Insieme, SincronizzatoInOrdine)
+{
+    TempFolder t;
+    const fs::path utente = t / "dati", lavoro = workFolderOf(utente);
+    fs::create_directories(utente / "LPG");
+    TempFolder::put(utente / "LPG" / "M.FFG", "old");
+    TempFolder::put(utente / "X.INI", "gone");
+    const fs::path nuovo = utente / "SOFTWARE" / "R" / "S.S19";
+    std::vector<SyncVisto> visti;
+    const bool prima = writesSynced();
+    setWritesSynced(true);
+    setSyncWatcher([&](SyncKind k, const fs::path& p) {
+        visti.push_back({k, p, giornaleIn(lavoro), TempFolder::get(utente / "LPG" / "M.FFG") == "new"
+                                                       && fs::exists(nuovo) && !fs::exists(utente / "X.INI")});
+    });
+    {
+        FileSet s(lavoro);
+        ASSERT_TRUE(s.write(utente / "LPG" / "M.FFG", "new"));
+        ASSERT_TRUE(s.write(nuovo, "sw"));
+        s.remove(utente / "X.INI");
+        ASSERT_TRUE(s.commit());
+    }
+    setSyncWatcher({});
+    setWritesSynced(prima);
+    EXPECT_FALSE(giornaleIn(lavoro));
+
+    // the staged data: their disk synced before the journal is written
+    auto primoGiornale = std::find_if(visti.begin(), visti.end(), [](const SyncVisto& v) { return v.giornale; });
+    ASSERT_NE(primoGiornale, visti.end()) << "no sync after the journal was written";
+    const auto disco = std::find_if(visti.begin(), primoGiornale, [&](const SyncVisto& v) {
+        return v.tipo == SyncKind::Disk && v.cosa == lavoro;
+    });
+    EXPECT_NE(disco, primoGiornale) << "the staged data were not synced before the journal";
+    // the journal's own data and its folder, before any move
+    const auto datiGiornale = std::find_if(visti.begin(), visti.end(), [&](const SyncVisto& v) {
+        return v.tipo == SyncKind::File && v.cosa.parent_path() == lavoro;
+    });
+    ASSERT_NE(datiGiornale, visti.end()) << "the journal's data were never synced";
+    EXPECT_FALSE(datiGiornale->inPosto);
+    EXPECT_TRUE(std::any_of(datiGiornale, visti.end(), [&](const SyncVisto& v) {
+        return v.tipo == SyncKind::Folder && v.cosa == lavoro && !v.inPosto;
+    })) << "the journal's folder was not synced before the moves";
+    // each target's folder, and each folder made for them, after the moves
+    // and while the journal is still there
+    for (const fs::path& f : {utente / "LPG", utente, utente / "SOFTWARE", utente / "SOFTWARE" / "R"}) {
+        EXPECT_TRUE(std::any_of(visti.begin(), visti.end(), [&](const SyncVisto& v) {
+            return v.tipo == SyncKind::Folder && v.cosa == f && v.inPosto && v.giornale;
+        })) << f << " not synced after the moves and before the journal went";
+    }
+}
+
+// A target on another disk than the work folder (a map folder on a USB
+// stick) is staged on its own disk, so the move after the journal is a
+// rename there; the file keeps the old one's permissions.
+TEST(Insieme, UnaDestinazioneSuUnAltroDiscoVaAlSuoPosto)
+{
+    QTemporaryDir altro(QStringLiteral("/dev/shm/gasecu-set-XXXXXX"));
+    TempFolder t;
+    struct stat a {}, b {};
+    if (!altro.isValid() || ::stat(altro.path().toLocal8Bit().constData(), &a) != 0 || ::stat(t.path().c_str(), &b) != 0
+        || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const fs::path chiavetta = fs::path(altro.path().toStdString());
+    const fs::path lavoro = workFolderOf(t / "dati");
+    fs::create_directories(chiavetta / "LPG");
+    TempFolder::put(chiavetta / "LPG" / "M.FFG", "old");
+    ::chmod((chiavetta / "LPG" / "M.FFG").c_str(), 0640);
+    std::vector<SyncVisto> visti;
+    const bool prima = writesSynced();
+    setWritesSynced(true);
+    setSyncWatcher([&](SyncKind k, const fs::path& p) { visti.push_back({k, p, giornaleIn(lavoro), false}); });
+    {
+        FileSet s(lavoro);
+        ASSERT_TRUE(s.write(chiavetta / "LPG" / "M.FFG", "new"));
+        ASSERT_TRUE(s.write(chiavetta / "LPG" / "M.MFG", "copy"));
+        QString errore;
+        ASSERT_TRUE(s.commit(&errore)) << errore.toStdString();
+    }
+    setSyncWatcher({});
+    setWritesSynced(prima);
+    EXPECT_EQ(leggo(chiavetta), (Disco{{"LPG", "/"}, {"LPG/M.FFG", "new"}, {"LPG/M.MFG", "copy"}}));
+    struct stat st {};
+    ASSERT_EQ(::stat((chiavetta / "LPG" / "M.FFG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(std::any_of(visti.begin(), visti.end(), [&](const SyncVisto& v) {
+        return v.tipo == SyncKind::Disk && v.cosa == chiavetta / "LPG" && !v.giornale;
+    })) << "the other disk's staged data were not synced before the journal";
+}
+
+// A replaced file keeps its permissions (not the temporary's private ones);
+// a new one gets a new file's usual ones.
+TEST(Insieme, UnFileSostituitoTieneISuoiPermessi)
+{
+    TempFolder t;
+    const fs::path utente = t / "dati";
+    fs::create_directories(utente);
+    const struct {
+        const char* nome;
+        mode_t prima;
+    } casi[] = {{"A.FFG", 0644}, {"B.FFG", 0640}, {"C.FFG", 0444}};
+    for (const auto& c : casi) {
+        TempFolder::put(utente / c.nome, "old");
+        ::chmod((utente / c.nome).c_str(), c.prima);
+    }
+    FileSet s(workFolderOf(utente));
+    for (const auto& c : casi)
+        ASSERT_TRUE(s.write(utente / c.nome, "new"));
+    ASSERT_TRUE(s.write(utente / "D.FFG", "new"));
+    ASSERT_TRUE(s.commit());
+    auto modo = [&](const char* n) {
+        struct stat st {};
+        ::stat((utente / n).c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(modo(c.nome), c.prima) << c.nome;
+    const mode_t maschera = ::umask(0);
+    ::umask(maschera);
+    EXPECT_EQ(modo("D.FFG"), 0666u & ~maschera);
+}
+
+// A folder the fitter may not write in is told before the journal: nothing
+// changes, no journal is left for the next start to half replay.
+TEST(Insieme, UnaCartellaSenzaPermessoNonCambiaNulla)
+{
+    TempFolder t;
+    const fs::path utente = t / "dati";
+    fs::create_directories(utente / "LPG");
+    fs::create_directories(utente / "CNG");
+    TempFolder::put(utente / "LPG" / "M.FFG", "old");
+    TempFolder::put(utente / "CNG" / "M.FFG", "old");
+    ::chmod((utente / "CNG").c_str(), 0555);
+    setPermissionsCheckedAsUser(true);
+    QString errore;
+    {
+        FileSet s(workFolderOf(utente));
+        ASSERT_TRUE(s.write(utente / "LPG" / "M.FFG", "new"));
+        ASSERT_TRUE(s.write(utente / "CNG" / "M.FFG", "new"));
+        EXPECT_FALSE(s.commit(&errore));
+    }
+    setPermissionsCheckedAsUser(false);
+    ::chmod((utente / "CNG").c_str(), 0755);
+    EXPECT_TRUE(errore.contains(QString::fromStdString((utente / "CNG").string()))) << errore.toStdString();
+    EXPECT_EQ(TempFolder::get(utente / "LPG" / "M.FFG"), "old");
+    EXPECT_EQ(TempFolder::get(utente / "CNG" / "M.FFG"), "old");
+    EXPECT_EQ(FinishInterruptedSets(workFolderOf(utente)), 0);
+    EXPECT_TRUE(fs::is_empty(workFolderOf(utente)));
+}
+
+// The room check writes all it is asked for: room for part is no room.
+TEST(SpazioSulDisco, ChiedeTuttoQuelloCheServe)
+{
+    TempFolder t;
+    const std::int64_t limite = 200 * 1024;
+    struct Caso {
+        std::int64_t chiesti;
+        bool basta;
+    };
+    for (const Caso& c : {Caso{limite - 1, true}, Caso{limite + 1, false}, Caso{limite * 3 / 2, false},
+                          Caso{limite * 2 - 1, false}, Caso{0, true}}) {
+        int esito = 0;
+        {
+            FileSizeLimit disco{rlim_t(limite)};
+            esito = ProvoSpazio(t.path(), c.chiesti);
+        }
+        EXPECT_EQ(esito == 0, c.basta) << c.chiesti << " bytes: " << esito;
+        if (!c.basta) {
+            EXPECT_EQ(esito, EFBIG);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(t.path())) << "the check left a file behind";
+    EXPECT_EQ(ProvoSpazio(t / "missing", 1), ENOENT);
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST(WholeFile, ASyncedWriteReachesTheDiskBeforeItReplacesTheFile)
             std::string nelFile; // what the file held at the sync
         };
         std::vector<Sync> sync;
-        setSyncWatcher([&](const fs::path& p) { sync.push_back({p, TempFolder::get(file)}); });
+        setSyncWatcher([&](SyncKind, const fs::path& p) { sync.push_back({p, TempFolder::get(file)}); });
         setWritesSynced(sincronizzata);
         EXPECT_TRUE(writeFileWhole(file, "new"));
         setWritesSynced(prima);
