@@ -266,7 +266,7 @@ TEST_F(Avvio_, AvanziDiScrittureInterrotteTolteDopoIlBloccoSoloNellaCartellaDati
     for (const char* f : tenuti)
         EXPECT_TRUE(esiste(f)) << f;
     EXPECT_TRUE(fs::is_directory(dati / ".D.gasecu-abcdef"));
-    EXPECT_TRUE(fs::is_symlink(dati / ".L.abcdef"));
+    EXPECT_TRUE(fs::is_symlink(dati / ".L.gasecu-abcdef"));
 }
 
 // A map and its copy whose writing was stopped once its journal was on the
