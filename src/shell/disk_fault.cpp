@@ -10,6 +10,7 @@ namespace gasecu {
 QString TestoCausaDisco(int e)
 {
     int numero = 0;
+    const char* chiave = nullptr;
     switch (e) {
     case ENOSPC:
     case EDQUOT:
@@ -26,11 +27,15 @@ QString TestoCausaDisco(int e)
     case ENOMEDIUM:
         numero = 71;
         break;
-    case EISDIR:
-    case ENOTDIR:
+    case EROFS:
+        chiave = "ERRORE.SOLA_LETTURA";
+        break;
     case EACCES:
     case EPERM:
-    case EROFS:
+        chiave = "ERRORE.PERMESSO";
+        break;
+    case EISDIR:
+    case ENOTDIR:
     case ENAMETOOLONG:
         numero = 75;
         break;
@@ -40,7 +45,8 @@ QString TestoCausaDisco(int e)
     default:
         break;
     }
-    const QString testo = numero ? LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.%1").arg(numero))
+    const QString testo = chiave ? LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QString::fromLatin1(chiave))
+        : numero                 ? LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.%1").arg(numero))
                                  : QString();
     if (!testo.isEmpty())
         return testo;

@@ -4,8 +4,9 @@
 namespace gasecu {
 
 // The fitter's words for why a file could not be written, from the errno of
-// the failed call: a full disk, too many open files, a disk not ready, a path
-// that cannot be reached; the system's own words for any other cause.
+// the failed call: a full disk, too many open files, a disk not ready, a
+// read-only disk, no permission, a path that cannot be reached or is not
+// there; the system's own words for any other cause.
 QString TestoCausaDisco(int numeroErrore);
 
 } // namespace gasecu
