@@ -1,6 +1,7 @@
 // The vehicle cards in the acquisition archive and the recording files filed
 // under them, on a real archive file and a real disk.
 #include "pages/recording/vehicle_cards.h"
+#include "platform/files.h"
 
 #include "sensordb/sensor_database.h"
 #include "shell/language.h"
@@ -8,6 +9,8 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "../support/interruptions.h"
 
 #include <fstream>
 
@@ -177,6 +180,67 @@ TEST_F(Schede, ACardThatCannotBeDeletedKeepsItsRecordingAndIsNamed)
     EXPECT_EQ(elenco("", ""), QStringList({"Fiat/Panda/B1"}));
     ASSERT_FALSE(avanzamento.empty());
     EXPECT_EQ(avanzamento.back(), 2);
+}
+
+// The ticked cards and their recordings go together, whatever moment the
+// program is stopped at: once the archive is opened again each card is there
+// with its recording, or gone with it, and nothing of the delete is left.
+TEST_F(Schede, AnInterruptedDeleteLeavesEachCardWithItsRecording)
+{
+    struct Carta {
+        const char* marca;
+        const char* modello;
+        const char* file;
+        bool spuntata;
+    };
+    const Carta carte[] = {{"Fiat", "Punto", "A1", true},  {"Fiat", "Punto", "A2", false}, {"Fiat", "Panda", "B1", true},
+                           {"Ford", "Ka", "K1", true},     {"Ford", "Ka", "K2", true},     {"Opel", "Corsa", "C1", false}};
+    std::vector<RigaSchede> spuntate;
+    for (const Carta& c : carte)
+        if (c.spuntata)
+            spuntate.push_back({QString(c.marca).toUpper(), c.modello, c.file});
+    auto prepara = [&] {
+        ChiudoSchede();
+        fs::remove_all(cartella / "ARCHIVI");
+        ASSERT_TRUE(AproSchede());
+        for (const Carta& c : carte)
+            registrata(c.marca, c.modello, c.file, std::string("rec ") + c.file);
+        ChiudoSchede(); // the child opens its own connection
+    };
+    auto lavora = [&] {
+        if (!AproSchede() || !CancelloSchede(spuntate).isEmpty())
+            ::_exit(3);
+        ChiudoSchede();
+    };
+    bool visti[2] = {false, false};
+    auto controlla = [&](const Interruzione& i) {
+        ASSERT_TRUE(AproSchede());
+        int rimaste = 0;
+        for (const Carta& c : carte) {
+            SCOPED_TRACE(c.file);
+            const fs::path p = CartellaDatiArchivio() / c.marca / c.modello / (std::string(c.file) + ".ACQ");
+            const bool scheda = CercoScheda(c.marca, c.modello, c.file).has_value();
+            EXPECT_EQ(scheda, fs::exists(p)) << "a card without its recording, or a recording without its card";
+            if (scheda) {
+                EXPECT_EQ(leggo(p), std::string("rec ") + c.file);
+            }
+            EXPECT_TRUE(scheda || c.spuntata);
+            rimaste += c.spuntata && scheda;
+        }
+        EXPECT_TRUE(rimaste == 0 || rimaste == int(spuntate.size())) << "part of the delete stands";
+        visti[rimaste == 0] = true;
+        if (i.finita) {
+            EXPECT_EQ(rimaste, 0);
+        }
+        for (const auto& e : fs::directory_iterator(cartella / "ARCHIVI"))
+            EXPECT_TRUE(e.path().filename() == "DIR_DATI" || e.path().filename().string().rfind("ARCHDATI", 0) == 0)
+                << e.path() << " left by the delete";
+        ChiudoSchede();
+    };
+    Interruzioni prova(prepara, lavora, controlla);
+    EXPECT_GT(prova.aOgniPasso(), int(spuntate.size()));
+    EXPECT_TRUE(visti[0] && visti[1]) << "the kills fell before and after the cards' commit";
+    prova.aCaso(3);
 }
 
 TEST_F(Schede, CardsDifferingOnlyInTrailingBlanksAndCaseAreOneKey)

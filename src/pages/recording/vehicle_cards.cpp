@@ -1,6 +1,8 @@
 #include "pages/recording/vehicle_cards.h"
 
+#include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/file_utils.h"
@@ -9,6 +11,9 @@
 #include "shell/program.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -18,6 +23,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <unistd.h>
 
 namespace gasecu {
 
@@ -88,7 +94,18 @@ int numeroErrore(int e)
 
 QString RigaSchede::testo() const { return pieno(marca.trimmed().toUpper(), 50) + pieno(modello.trimmed(), 50); }
 
-bool AproSchede(QString* errore) { return AproArchivioAcquisizioni(CartellaProgramma, NomeArchivio, errore); }
+namespace {
+void risolvoCestini();
+} // namespace
+
+bool AproSchede(QString* errore)
+{
+    if (!AproArchivioAcquisizioni(CartellaProgramma, NomeArchivio, errore))
+        return false;
+    // a delete a stop interrupted is settled before any card is read
+    risolvoCestini();
+    return true;
+}
 
 bool AproSchedePerPagina(QObject* pagina)
 {
@@ -248,33 +265,181 @@ bool CancelloFileRegistrazione(const fs::path& file)
     return fs::remove(file, ec) || !fs::exists(fs::symlink_status(file, ec));
 }
 
+namespace {
+
+// A delete of cards moves their recordings into a hidden folder beside the
+// archive's folder (same disk) with a list of what each was, before the cards'
+// transaction commits; the folder goes once it has. What a stop leaves there is
+// settled by the next opening of the archive: a card still there gets its
+// recording back, a card gone takes it along.
+const QString ListaCestino = QStringLiteral("list");
+
+bool eCestino(const fs::path& p)
+{
+    const std::string n = p.filename().native();
+    const std::string inizio = ".DIR_DATI.delete.";
+    std::error_code ec;
+    return n.compare(0, inizio.size(), inizio) == 0 && fs::is_directory(fs::symlink_status(p, ec));
+}
+
+struct VoceCestino {
+    std::size_t riga;
+    fs::path originale, spostato;
+    bool dentro = false; // moved into the folder
+};
+
+QString base64(const fs::path& p) { return QString::fromLatin1(QByteArray::fromStdString(p.native()).toBase64()); }
+fs::path daBase64(const QJsonValue& v) { return fs::path(QByteArray::fromBase64(v.toString().toLatin1()).toStdString()); }
+
+bool spostoIndietro(const fs::path& da, const fs::path& a)
+{
+    std::error_code ec;
+    if (fs::symlink_status(a, ec).type() != fs::file_type::not_found)
+        return false;
+    createFolders(a.parent_path());
+    fs::rename(da, a, ec);
+    return !ec;
+}
+
+void risolvoCestino(const fs::path& cestino)
+{
+    const auto bytes = readFileWhole(cestino / percorsoDi(ListaCestino));
+    const QJsonArray voci = bytes ? QJsonDocument::fromJson(*bytes).array() : QJsonArray();
+    std::error_code ec;
+    for (const QJsonValue& v : voci) {
+        const QJsonObject o = v.toObject();
+        const fs::path originale = daBase64(o.value(QStringLiteral("path")));
+        const fs::path spostato = cestino / percorsoDi(o.value(QStringLiteral("name")).toString());
+        if (originale.empty() || !isSafeFileName(o.value(QStringLiteral("name")).toString()))
+            continue;
+        diskStep();
+        if (CercoScheda(o.value(QStringLiteral("brand")).toString(), o.value(QStringLiteral("model")).toString(),
+                        o.value(QStringLiteral("file")).toString())) {
+            if (fs::exists(fs::symlink_status(spostato, ec)))
+                spostoIndietro(spostato, originale);
+        } else {
+            // its card is gone for good: so is its recording, wherever the stop left it
+            fs::remove(spostato, ec);
+            CancelloFileRegistrazione(originale);
+        }
+    }
+    diskStep();
+    fs::remove_all(cestino, ec);
+}
+
+void risolvoCestini()
+{
+    std::error_code ec;
+    std::vector<fs::path> trovati;
+    for (fs::directory_iterator it(CartellaDatiArchivio().parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (eCestino(it->path()))
+            trovati.push_back(it->path());
+    for (const fs::path& c : trovati)
+        risolvoCestino(c);
+}
+
+} // namespace
+
 QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::function<void(int)>& avanzamento)
 {
     QStringList falliti;
     const auto nome = [](const RigaSchede& r) {
         return r.marca.trimmed() + QLatin1Char(' ') + r.modello.trimmed() + QLatin1Char(' ') + r.file.trimmed();
     };
-    // The cards go in one transaction: one commit for them all. A recording is
-    // removed only once its card is gone for good.
-    std::vector<char> tolta(righe.size(), 0);
+    std::vector<char> tolta(righe.size(), 0), esclusa(righe.size(), 0);
+    std::vector<VoceCestino> voci;
+    fs::path cestino;
+    std::error_code ec;
     if (ArchivioAcquisizioni) {
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            const RigaSchede& r = righe[i];
+            const auto file = PercorsoRegistrazioneScheda(r.marca, r.modello, r.file);
+            if (!file)
+                continue;
+            const fs::file_status st = fs::symlink_status(*file, ec);
+            if (!fs::exists(st))
+                continue;
+            if (!fs::is_regular_file(st)) {
+                // not a recording the card can be deleted with: both stay
+                esclusa[i] = 1;
+                falliti << testoPercorso(*file);
+                continue;
+            }
+            voci.push_back({i, *file, {}});
+        }
+        if (!voci.empty()) {
+            std::string modello = temporaryTemplate(CartellaDatiArchivio().parent_path(), "DIR_DATI.delete");
+            if (::mkdtemp(modello.data()))
+                cestino = fs::path(modello);
+            QJsonArray lista;
+            for (std::size_t n = 0; n < voci.size(); ++n) {
+                VoceCestino& v = voci[n];
+                v.spostato = cestino / std::to_string(n);
+                const RigaSchede& r = righe[v.riga];
+                lista.append(QJsonObject{{QStringLiteral("name"), QString::number(n)},
+                                         {QStringLiteral("path"), base64(v.originale)},
+                                         {QStringLiteral("brand"), r.marca},
+                                         {QStringLiteral("model"), r.modello},
+                                         {QStringLiteral("file"), r.file}});
+            }
+            // the list is on the disk before any recording leaves its place
+            if (cestino.empty()
+                || !writeFileWhole(cestino / percorsoDi(ListaCestino), QJsonDocument(lista).toJson(QJsonDocument::Compact))) {
+                if (!cestino.empty())
+                    fs::remove_all(cestino, ec);
+                for (const RigaSchede& r : righe)
+                    falliti << nome(r);
+                return falliti;
+            }
+            for (VoceCestino& v : voci) {
+                diskStep();
+                v.dentro = ::rename(v.originale.c_str(), v.spostato.c_str()) == 0;
+                if (!v.dentro) {
+                    esclusa[v.riga] = 1;
+                    falliti << testoPercorso(v.originale);
+                }
+            }
+            // the moves reach the disk before the cards go
+            syncDiskOf(cestino);
+        }
+        // The cards go in one transaction: one commit for them all.
         QSqlDatabase& db = ArchivioAcquisizioni->handle();
         const bool transazione = db.transaction();
         QSqlQuery q(db);
         const bool pronta = q.prepare(QStringLiteral("DELETE FROM DATI WHERE ") + CondizioneChiave);
         for (std::size_t i = 0; i < righe.size(); ++i) {
             const RigaSchede& r = righe[i];
-            const QVariantList k = chiave(r.marca, r.modello, r.file);
-            for (int c = 0; c < k.size(); ++c)
-                q.bindValue(c, k[c]);
-            tolta[i] = pronta && q.exec();
+            if (!esclusa[i]) {
+                const QVariantList k = chiave(r.marca, r.modello, r.file);
+                for (int c = 0; c < k.size(); ++c)
+                    q.bindValue(c, k[c]);
+                tolta[i] = pronta && q.exec();
+            }
             if (avanzamento && i % 64 == 63)
                 avanzamento(int(i + 1));
         }
         q.finish();
+        // a card the archive kept keeps its recording
+        for (VoceCestino& v : voci)
+            if (v.dentro && !tolta[v.riga]) {
+                diskStep();
+                v.dentro = !spostoIndietro(v.spostato, v.originale);
+            }
+        diskStep();
         if (transazione && !db.commit()) {
             db.rollback();
             std::fill(tolta.begin(), tolta.end(), 0);
+            for (VoceCestino& v : voci)
+                if (v.dentro) {
+                    diskStep();
+                    v.dentro = !spostoIndietro(v.spostato, v.originale);
+                }
+        }
+        if (!cestino.empty()) {
+            diskStep();
+            // what could not go back is kept for the next opening to settle
+            if (std::none_of(voci.begin(), voci.end(), [&](const VoceCestino& v) { return v.dentro && !tolta[v.riga]; }))
+                fs::remove_all(cestino, ec);
         }
     }
     // each model folder once, under the spelling of its first card
@@ -282,12 +447,10 @@ QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::func
     for (std::size_t i = 0; i < righe.size(); ++i) {
         const RigaSchede& r = righe[i];
         if (!tolta[i]) {
-            falliti << nome(r);
+            if (!esclusa[i])
+                falliti << nome(r);
             continue;
         }
-        const auto file = PercorsoRegistrazioneScheda(r.marca, r.modello, r.file);
-        if (file && !CancelloFileRegistrazione(*file))
-            falliti << testoPercorso(*file);
         if (NomeSchedaValido(r.marca) && NomeSchedaValido(r.modello))
             cartelle.emplace(std::pair(r.marca.trimmed().toUpper(), r.modello.trimmed().toUpper()),
                              std::pair(r.marca.trimmed(), r.modello.trimmed()));
@@ -298,7 +461,6 @@ QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::func
     std::map<QString, QString> marche;
     for (const auto& [chiave, nomi] : cartelle) {
         // a brand folder that is a link leads elsewhere: nothing under it is removed
-        std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(resolveNoCase(CartellaDatiArchivio(), {nomi.first}), ec)))
             rimuovoSeVuota(resolveNoCase(CartellaDatiArchivio(), {nomi.first, nomi.second}));
         marche.emplace(chiave.first, nomi.first);
