@@ -140,11 +140,20 @@ bool ReportErrori::ScrivoTestataReport(const QString& testata)
     // Told now, not after every code has been read: the file's place takes a file.
     const fs::path file = PercorsoReport();
     std::error_code ec;
-    if (!CreoCartella(file.parent_path()) || fs::is_directory(file, ec))
+    errno = 0;
+    if (!CreoCartella(file.parent_path())) {
+        causa_ = errno ? errno : EACCES;
         return false;
+    }
+    if (fs::is_directory(file, ec)) {
+        causa_ = EISDIR;
+        return false;
+    }
     QTemporaryFile prova(TestoPercorso(fs::path(temporaryTemplate(file.parent_path(), "DIAGNOSTIC_REPORT.TXT"))));
-    if (!prova.open())
+    if (!prova.open()) {
+        causa_ = errno ? errno : EACCES;
         return false;
+    }
     testo_ = testata;
     inCorso_ = true;
     return true;
@@ -158,7 +167,10 @@ void ReportErrori::AggiungoSezioneReport(const QString& sezione)
 
 bool ReportErrori::scrivo(QString* errore)
 {
+    errno = 0;
     const bool ok = inCorso_ && scrivoIntero(PercorsoReport(), testo_.toUtf8(), errore);
+    if (!ok)
+        causa_ = errno ? errno : EIO;
     abbandono();
     return ok;
 }

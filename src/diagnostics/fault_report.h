@@ -40,10 +40,13 @@ public:
     bool scrivo(QString* errore = nullptr);
     // A chain cut short: nothing is written. Whether a report was under way.
     bool abbandono();
+    // The errno of the last refusal of ScrivoTestataReport or scrivo.
+    int causa() const { return causa_; }
 
 private:
     QString testo_;
     bool inCorso_ = false;
+    int causa_ = 0;
 };
 
 // The CSV line (without its CR LF) for the codes shown and the count caption.

@@ -20,6 +20,7 @@
 #include "shell/file_utils.h"
 #include "shell/menu_state.h"
 #include "shell/host.h"
+#include "shell/disk_fault.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/questions.h"
@@ -395,6 +396,10 @@ void ControlloDiagnostica::erroreReport()
     const int x = testo.indexOf(QStringLiteral("XXX"));
     const QString percorso = TestoPercorso(PercorsoReport());
     testo = x >= 0 ? testo.left(x) + percorso + testo.mid(x + 3) : testo + QLatin1Char(' ') + percorso;
+    // the cause the system gave, in the fitter's words
+    const qsizetype y = testo.indexOf(QStringLiteral("YYY"), x >= 0 ? x + percorso.size() : 0);
+    const QString causa = TestoCausaDisco(report_.causa());
+    testo = y >= 0 ? testo.left(y) + causa + testo.mid(y + 3) : testo + QLatin1Char(' ') + causa;
     MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
 }
 

@@ -35,8 +35,11 @@ constexpr const char* JournalSuffix = ".set";
 
 QString text(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
 
+thread_local int lastCause = 0;
+
 void setError(QString* error, const fs::path& p, int err)
 {
+    lastCause = err;
     if (error)
         *error = text(p) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
 }
@@ -149,6 +152,17 @@ bool replay(const QJsonObject& journal)
         folders.insert(p.parent_path());
         diskStep();
     }
+    for (const QJsonValue& v : journal.value(QStringLiteral("folders")).toArray()) {
+        const fs::path f = decode(v);
+        const fs::path made = existingFolder(f);
+        for (fs::path p = f; !p.empty() && p != made && p.has_parent_path() && p != p.parent_path(); p = p.parent_path())
+            folders.insert(p.parent_path());
+        if (!createFolders(f)) {
+            qWarning().noquote() << "cannot finish an interrupted write:" << text(f);
+            ok = false;
+        }
+        diskStep();
+    }
     for (const Move& m : moves) {
         if (!present(m.from))
             continue; // made before the stop
@@ -219,8 +233,10 @@ bool FileSet::write(const fs::path& target, const QByteArray& bytes, QString* er
 {
     diskStep();
     const fs::path staged = stageFor(target, error);
-    if (staged.empty())
+    if (staged.empty()) {
+        cause_ = lastCause;
         return false;
+    }
     moves_.push_back({staged, target, false});
     const int fd = ::open(staged.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     // Keep the old file's permissions; a new file gets the usual ones.
@@ -233,6 +249,7 @@ bool FileSet::write(const fs::path& target, const QByteArray& bytes, QString* er
     if (!ok) {
         // a file that could not be staged whole is no part of the set
         setError(error, target, err ? err : EIO);
+        cause_ = lastCause;
         fs::remove(staged, ec);
         moves_.pop_back();
     } else if (time) {
@@ -246,12 +263,17 @@ bool FileSet::copy(const fs::path& source, const fs::path& target, QString* erro
 {
     std::error_code ec;
     if (fs::symlink_status(source, ec).type() != fs::file_type::regular) {
-        setError(error, source, EINVAL);
+        setError(error, source, ec ? ec.value() : EINVAL);
+        cause_ = lastCause;
         return false;
     }
     const auto bytes = readFileWhole(source, error);
+    if (!bytes) {
+        cause_ = errno ? errno : EIO;
+        return false;
+    }
     const auto when = fs::last_write_time(source, ec);
-    if (!bytes || !write(target, *bytes, error, ec ? std::nullopt : std::optional(when)))
+    if (!write(target, *bytes, error, ec ? std::nullopt : std::optional(when)))
         return false;
     writable(moves_.back().from);
     return true;
@@ -272,6 +294,8 @@ void FileSet::lastWritable()
 
 void FileSet::moveFolder(const fs::path& staged, const fs::path& target) { moves_.push_back({staged, target, true}); }
 
+void FileSet::makeFolder(const fs::path& target) { folders_.push_back(target); }
+
 void FileSet::remove(const fs::path& target) { removals_.push_back(target); }
 
 std::vector<fs::path> FileSet::targets() const
@@ -284,8 +308,17 @@ std::vector<fs::path> FileSet::targets() const
 
 bool FileSet::commit(QString* error)
 {
+    const bool ok = commitWhole(error);
+    if (!ok)
+        cause_ = lastCause ? lastCause : EIO;
+    return ok;
+}
+
+bool FileSet::commitWhole(QString* error)
+{
     if (done_)
         return true;
+    lastCause = 0;
     // What can be told before anything changes is told now: a folder in a
     // file's place, a folder target that exists already.
     for (const Move& m : moves_) {
@@ -307,12 +340,29 @@ bool FileSet::commit(QString* error)
             return false;
         }
     }
+    for (const fs::path& f : folders_) {
+        std::error_code ec;
+        const auto type = fs::symlink_status(f, ec).type();
+        if (type != fs::file_type::not_found && type != fs::file_type::directory) {
+            setError(error, f, EEXIST);
+            return false;
+        }
+        const fs::path folder = existingFolder(f);
+        if (folder != f && !canWriteIn(folder)) {
+            setError(error, folder, errno ? errno : EACCES);
+            return false;
+        }
+    }
     QJsonArray moves, removals;
     for (const Move& m : moves_)
         moves.append(QJsonObject{{QStringLiteral("from"), encode(m.from)}, {QStringLiteral("to"), encode(m.to)}});
     for (const fs::path& r : removals_)
         removals.append(encode(r));
-    const QJsonObject journal{{QStringLiteral("moves"), moves}, {QStringLiteral("remove"), removals}};
+    QJsonArray made;
+    for (const fs::path& f : folders_)
+        made.append(encode(f));
+    const QJsonObject journal{{QStringLiteral("moves"), moves}, {QStringLiteral("remove"), removals},
+                              {QStringLiteral("folders"), made}};
     if (!createFolders(work_)) {
         setError(error, work_, errno ? errno : EIO);
         return false;
@@ -332,15 +382,20 @@ bool FileSet::commit(QString* error)
     }
     const fs::path file = work_
         / (std::to_string(::getpid()) + "-" + std::to_string(++journals) + JournalSuffix);
-    if (!writeFileWhole(file, QJsonDocument(journal).toJson(QJsonDocument::Compact), error))
+    if (!writeFileWhole(file, QJsonDocument(journal).toJson(QJsonDocument::Compact), error)) {
+        lastCause = errno ? errno : EIO;
         return false;
+    }
     done_ = true;
     const bool ok = replay(journal);
     std::error_code ec;
     fs::remove(file, ec);
     diskStep();
-    if (!ok && error)
-        *error = QStringLiteral("not every file could be put in place");
+    if (!ok) {
+        lastCause = EIO;
+        if (error)
+            *error = QStringLiteral("not every file could be put in place");
+    }
     return ok;
 }
 

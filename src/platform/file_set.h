@@ -45,10 +45,14 @@ public:
     // set's version of its companion (a map's raw copy) is removed here and
     // written too, so it is missing for a moment rather than mismatched.
     void remove(const std::filesystem::path& target);
+    // target (with its missing parents) made with the set, even empty.
+    void makeFolder(const std::filesystem::path& target);
 
     // The targets staged so far, in order.
     std::vector<std::filesystem::path> targets() const;
-    bool empty() const { return moves_.empty() && removals_.empty(); }
+    bool empty() const { return moves_.empty() && removals_.empty() && folders_.empty(); }
+    // The errno of this set's last call that failed (0 when none did).
+    int cause() const { return cause_; }
 
     // Puts the whole set in place. False (error set) when the journal cannot
     // be written: then nothing was changed.
@@ -67,10 +71,13 @@ private:
     };
     std::filesystem::path stageFor(const std::filesystem::path& target, QString* error);
     static void writable(const std::filesystem::path& staged);
+    bool commitWhole(QString* error);
     std::filesystem::path work_;
     std::vector<Move> moves_;
     std::vector<std::filesystem::path> removals_;
+    std::vector<std::filesystem::path> folders_;
     bool done_ = false;
+    int cause_ = 0;
 };
 
 // At start, before anything reads the data: every set whose journal is there

@@ -3,6 +3,7 @@
 #include "diagnostics/fault_report.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
+#include "../platform/temp_folder.h"
 #include "../support/interruptions.h"
 
 #include <QFile>
@@ -133,6 +134,8 @@ TEST(ReportErrori, FileNonScrivibileLoDiceEFinisceIlReport)
     ASSERT_EQ(b.finestra.messaggi.size(), 1u);
     EXPECT_TRUE(b.finestra.messaggi[0].testo.contains(TestoPercorso(PercorsoReport())))
         << b.finestra.messaggi[0].testo.toStdString();
+    EXPECT_TRUE(b.finestra.messaggi[0].testo.contains(LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.75")))
+        << "the cause: " << b.finestra.messaggi[0].testo.toStdString();
     EXPECT_EQ(b.finestra.messaggi[0].stile, 48);
     EXPECT_FALSE(Diagnostica().modoReport());
     // The list is shown and its first context read once, as a plain read.
@@ -142,6 +145,28 @@ TEST(ReportErrori, FileNonScrivibileLoDiceEFinisceIlReport)
     b.loop.advance(3000);
     EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
     EXPECT_EQ(b.conta({0x81}), 0);
+}
+
+// A disk that cannot take the report is told as a full disk, with the file;
+// the report before stays.
+TEST(ReportErrori, UnDiscoPienoLoDiceConIlFile)
+{
+    ConTreGuasti b;
+    const QByteArray prima = "15/12/2026\r\nthe report before\r\n";
+    ASSERT_TRUE(createFolders(PercorsoReport().parent_path()));
+    ASSERT_TRUE(writeFileWhole(PercorsoReport(), prima));
+    {
+        FileSizeLimit disco{rlim_t(64)};
+        Diagnostica().report();
+        ASSERT_TRUE(b.fine());
+    }
+    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
+    const QString& testo = b.finestra.messaggi[0].testo;
+    const QString pieno = LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.61");
+    ASSERT_FALSE(pieno.isEmpty());
+    EXPECT_TRUE(testo.contains(TestoPercorso(PercorsoReport())) && testo.contains(pieno)) << testo.toStdString();
+    EXPECT_FALSE(testo.contains("YYY")) << testo.toStdString();
+    EXPECT_EQ(letto(PercorsoReport()), prima);
 }
 
 TEST(CsvErrori, DuePressioniDueRighe)

@@ -553,32 +553,37 @@ struct BancoRegole {
 // the ECU, no setting written, no file made.
 TEST(UpLoad, AFullDiskIsToldBeforeTheRead)
 {
-    BancoUpLoad b;
-    b.scelgo("USER_MAPS\\LPG");
-    b.nomi("A", "B", "C", "test");
-    const auto prima = readFileWhole(FileImpostazioni());
-    {
-        FileSizeLimit disco(16 * 1024); // the settings file fits, the map image does not
+    // The settings file fits, the map image does not; or the image and the
+    // map fit but not the raw copy written beside them.
+    for (const rlim_t limite : {rlim_t(16 * 1024), rlim_t(RecordImmagineCompleta * LunghezzaRecordMappa * 5 / 2)}) {
+        SCOPED_TRACE(limite);
+        BancoUpLoad b;
+        b.scelgo("USER_MAPS\\LPG");
+        b.nomi("A", "B", "C", "test");
+        const auto prima = readFileWhole(FileImpostazioni());
+        {
+            FileSizeLimit disco{limite};
+            b.upload.salvo();
+        }
+        EXPECT_TRUE(b.loop.runUntil([&] { return !b.finestra.messaggi.empty(); }, 1000));
+        b.loop.advance(2000);
+        ASSERT_EQ(b.finestra.messaggi.size(), 1u);
+        const QString& testo = b.finestra.messaggi[0].testo;
+        const QString atteso = BancoUpLoad::testo("SPAZIO_INSUFFICIENTE");
+        ASSERT_FALSE(atteso.isEmpty());
+        EXPECT_TRUE(testo.startsWith(atteso.left(atteso.indexOf('%')))) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.61"))))
+            << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QString::fromStdString((CartellaProgramma / "USER_MAPS" / "LPG").string())))
+            << testo.toStdString();
+        EXPECT_EQ(b.scrittureModo(), 0);
+        EXPECT_FALSE(fs::exists(b.cartellaC()));
+        EXPECT_EQ(readFileWhole(FileImpostazioni()), prima);
+        // room again: the same save goes through
         b.upload.salvo();
+        ASSERT_TRUE(b.finito());
+        EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.4"));
     }
-    EXPECT_TRUE(b.loop.runUntil([&] { return !b.finestra.messaggi.empty(); }, 1000));
-    b.loop.advance(2000);
-    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
-    const QString& testo = b.finestra.messaggi[0].testo;
-    const QString atteso = BancoUpLoad::testo("SPAZIO_INSUFFICIENTE");
-    ASSERT_FALSE(atteso.isEmpty());
-    EXPECT_TRUE(testo.startsWith(atteso.left(atteso.indexOf('%')))) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.61"))))
-        << testo.toStdString();
-    EXPECT_TRUE(testo.contains(QString::fromStdString((CartellaProgramma / "USER_MAPS" / "LPG").string())))
-        << testo.toStdString();
-    EXPECT_EQ(b.scrittureModo(), 0);
-    EXPECT_FALSE(fs::exists(b.cartellaC()));
-    EXPECT_EQ(readFileWhole(FileImpostazioni()), prima);
-    // room again: the same save goes through
-    b.upload.salvo();
-    ASSERT_TRUE(b.finito());
-    EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.4"));
 }
 
 TEST(UpLoadRules, ChoosingAFolder)

@@ -8,6 +8,7 @@
 #include "platform/file_set.h"
 #include "platform/leftovers.h"
 #include "shell/editions.h"
+#include "../platform/temp_folder.h"
 #include "../support/interruptions.h"
 
 #include <QPushButton>
@@ -142,13 +143,68 @@ TEST_F(AggiornamentoDalMenu, UnFilePiuRecenteInstallatoSiSostituisceSoloSeLUtent
     EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "mine\r\n");
     EXPECT_EQ(leggo(programma() / "SOFTWARE" / "QKS.S19"), leggo(sorgente() / "SOFTWARE" / "QKS.S19"));
 
-    // Cancel ends the run: no later data set is copied.
-    fs::remove_all(programma() / "USER_MAPS" / "LPG" / "A");
+    // Cancel ends the run and installs nothing of it, not even the data
+    // sets chosen before the question.
+    fs::remove_all(programma() / "USER_MAPS");
+    fs::remove_all(programma() / "MARK");
+    scrivo(programma() / "PRODOTTI_QKD.INI", "old\r\n");
+    fs::last_write_time(programma() / "PRODOTTI_QKD.INI", poi - std::chrono::hours(3));
     fs::last_write_time(programma() / "PROVA.LFG", poi);
     Risposte r;
     r.aggiungo(2);
-    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.2"), 1)) << "the product list only";
+    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.2"), 0));
+    EXPECT_EQ(leggo(programma() / "PRODOTTI_QKD.INI"), "old\r\n");
+    EXPECT_FALSE(fs::exists(programma() / "USER_MAPS"));
+    EXPECT_TRUE(fs::is_empty(CartellaLavoro()));
+}
+
+// A Cancel in the middle of the map trees leaves no folder of them behind:
+// the trees' folders are made with the set, and the set is dropped.
+TEST_F(AggiornamentoDalMenu, UnAnnullaTraLeMappeNonLasciaCartelleVuote)
+{
+    preparo();
+    if (HasFatalFailure())
+        return;
+    for (const char* marca : {"FIAT", "FORD", "OPEL"})
+        for (const char* modello : {"M1", "M2"})
+            scrivo(sorgente() / "USER_MAPS" / "LPG" / marca / modello / "x.FFG", "S0 map\r\n");
+    // the last tree's map is newer installed: its question comes after every folder of the first trees
+    scrivo(programma() / "START_MAPS" / "s.FFG", "mine\r\n");
+    scrivo(sorgente() / "START_MAPS" / "s.FFG", "S0 start\r\n");
+    fs::last_write_time(programma() / "START_MAPS" / "s.FFG",
+                        fs::last_write_time(sorgente() / "START_MAPS" / "s.FFG") + std::chrono::hours(1));
+    fs::remove_all(programma() / "USER_MAPS");
+    Risposte r;
+    r.aggiungo(2);
+    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.2"), 0));
+    ASSERT_EQ(r.mostrati.size(), 1);
+    EXPECT_TRUE(r.mostrati[0].contains("s.FFG")) << r.mostrati[0].toStdString();
+    EXPECT_FALSE(fs::exists(programma() / "USER_MAPS")) << "folders of the cancelled update were made";
+    EXPECT_FALSE(fs::exists(programma() / "PROVA.LFG"));
+    EXPECT_EQ(leggo(programma() / "START_MAPS" / "s.FFG"), "mine\r\n");
+    EXPECT_TRUE(fs::is_empty(CartellaLavoro()));
+}
+
+// A file the disk cannot take stops the update: nothing of it is installed,
+// none is counted, and the message names the file and the cause in the
+// fitter's words.
+TEST_F(AggiornamentoDalMenu, UnDiscoPienoNominaIlFileELaCausaENonInstallaNulla)
+{
+    preparo();
+    if (HasFatalFailure())
+        return;
+    QString esito;
+    {
+        FileSizeLimit disco{rlim_t(1024)}; // the small files fit, the database does not
+        esito = aggiorno(sorgente());
+    }
+    const QString causa = LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.61");
+    ASSERT_FALSE(causa.isEmpty());
+    EXPECT_EQ(esito, conAggiornati(testo("SEGNALAZIONE.11").replace("xx", "SENSORI/SENSORIQKD.MDB: " + causa), 0));
+    EXPECT_EQ(leggo(programma() / "SENSORI" / "SENSORIQKD.MDB"), installato);
+    EXPECT_FALSE(fs::exists(programma() / "PROVA.LFG"));
     EXPECT_FALSE(fs::exists(programma() / "USER_MAPS" / "LPG" / "A"));
+    EXPECT_TRUE(fs::is_empty(CartellaLavoro()));
 }
 
 // Return on the question keeps the newer installed file, as No does.
@@ -183,10 +239,13 @@ TEST_F(AggiornamentoDalMenu, UnaCopiaCheFallisceLasciaIlDatabaseInstallato)
             return std::nullopt;
         return readFileWhole(f);
     });
-    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.5"), 2));
+    const QString esito = aggiorno(sorgente());
+    EXPECT_TRUE(esito.startsWith(testo("SEGNALAZIONE.11").section("xx", 0, 0) + "SENSORI/SENSORIQKD.MDB: "))
+        << esito.toStdString();
+    EXPECT_TRUE(esito.endsWith(testo("FILE_AGGIORNATI").replace("xx", "0"))) << esito.toStdString();
     EXPECT_EQ(leggo(programma() / "SENSORI" / "SENSORIQKD.MDB"), installato);
-    EXPECT_EQ(leggo(programma() / "PROVA.LFG"), "[X]\r\nK=v\r\n") << "the data sets before stay copied";
-    EXPECT_FALSE(fs::exists(programma() / "SOFTWARE" / "QKS.S19")) << "nothing after the error";
+    EXPECT_FALSE(fs::exists(programma() / "PROVA.LFG")) << "nothing of a stopped update is installed";
+    EXPECT_FALSE(fs::exists(programma() / "SOFTWARE" / "QKS.S19"));
     for (const auto& e : fs::directory_iterator(programma() / "SENSORI"))
         EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "no temporary file left: " << e.path();
 }
@@ -200,7 +259,7 @@ TEST_F(AggiornamentoDalMenu, UnDatabaseDanneggiatoNonVieneInstallato)
     rotto.truncate(rotto.size() / 2);
     rotto.replace(100, 64, QByteArray(64, '\x5A'));
     scrivo(sorgente() / "SENSORI" / "SENSORIQKD.MDB", rotto);
-    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.9").replace("xx", "SENSORI/SENSORIQKD.MDB"), 2));
+    EXPECT_EQ(aggiorno(sorgente()), conAggiornati(testo("SEGNALAZIONE.9").replace("xx", "SENSORI/SENSORIQKD.MDB"), 0));
     EXPECT_EQ(leggo(programma() / "SENSORI" / "SENSORIQKD.MDB"), installato);
 }
 

@@ -147,6 +147,22 @@ TEST_F(ArchivioMappe, UnNomeCheEsisteOEsceDallAlberoERifiutato)
     EXPECT_TRUE(fs::exists(e1() / "x.MFG")) << "other files are not touched";
 }
 
+// A rename the disk refuses names the folder it was to become and the cause
+// the system gave, in the fitter's words, instead of one text for all.
+TEST_F(ArchivioMappe, UnaRinominaRifiutataDalDiscoNeDiceLaCausa)
+{
+    const QString lungo(300, QLatin1Char('N'));
+    scelgo(lpg() / "A");
+    Risposte r;
+    pagina->rinomino(0);
+    digito(pagina->LMappe, lungo);
+    ASSERT_EQ(r.mostrati.size(), 1);
+    EXPECT_EQ(r.mostrati[0], testo("ERRORE_DISCO").arg(TestoDaPercorso(lpg() / lungo.toStdString()),
+                                                       LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.75")));
+    EXPECT_EQ(pagina->nodo(lpg() / "A")->text(0), "A");
+    EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
+}
+
 TEST_F(ArchivioMappe, LaCartellaSiIncollaSoloUnLivelloSotto)
 {
     struct Caso {

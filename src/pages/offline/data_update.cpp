@@ -4,6 +4,7 @@
 #include "pages/offline/offline_files.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "shell/disk_fault.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
 
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <cerrno>
 
 namespace gasecu {
 
@@ -193,12 +195,21 @@ QString AggiornamentoDati::eseguo()
     insieme_ = std::make_unique<FileSet>(workFolderOf(destinazione_));
     aggiornati_ = 0;
     const QString esito = passi();
-    // What was chosen goes in place now, together.
+    // Only a run that went to its end goes in place, all together; a cancel
+    // or an error drops what was staged: nothing of the update is installed.
+    if (esito != QLatin1String("SEGNALAZIONE.3")) {
+        insieme_.reset();
+        return esito;
+    }
     const int preparati = int(insieme_->targets().size());
-    const bool messi = insieme_->commit();
+    QString errore;
+    const bool messi = insieme_->commit(&errore);
+    const int causa = insieme_->cause();
     insieme_.reset();
-    if (!messi)
-        return QStringLiteral("SEGNALAZIONE.5");
+    if (!messi) {
+        dettaglio_ = errore.section(QStringLiteral(": "), 0, -2) + QStringLiteral(": ") + TestoCausaDisco(causa);
+        return QStringLiteral("SEGNALAZIONE.11");
+    }
     aggiornati_ = preparati;
     return esito;
 }
@@ -227,15 +238,14 @@ QString AggiornamentoDati::passi()
         if (!p.albero.isEmpty()) {
             e = aggiorno1(p.albero);
         } else {
-            if (!p.sottocartella.isEmpty() && !createFolders(sotto(destinazione_, p.sottocartella)))
-                e = Esito::Errore;
-            else
-                e = aggiorno(p.sottocartella, p.nome, p.controlloData);
+            if (!p.sottocartella.isEmpty())
+                insieme_->makeFolder(sotto(destinazione_, p.sottocartella));
+            e = aggiorno(p.sottocartella, p.nome, p.controlloData);
         }
         switch (e) {
         case Esito::Fatto: break;
         case Esito::Interrotto: return QStringLiteral("SEGNALAZIONE.2");
-        case Esito::Errore: return QStringLiteral("SEGNALAZIONE.5");
+        case Esito::Errore: return dettaglio_.isEmpty() ? QStringLiteral("SEGNALAZIONE.5") : QStringLiteral("SEGNALAZIONE.11");
         case Esito::DatabaseRifiutato: return QStringLiteral("SEGNALAZIONE.9");
         }
     }
@@ -284,8 +294,10 @@ AggiornamentoDati::Esito AggiornamentoDati::aggiorno1(const QString& cima)
     std::error_code ec;
     if (radice && fs::symlink_status(*radice, ec).type() == fs::file_type::directory) {
         const auto sotto = SottocartelleInAmpiezza(*radice);
-        if (!sotto)
+        if (!sotto) {
+            dettaglio_ = TestoDaPercorso(*radice) + QStringLiteral(": ") + TestoCausaDisco(errno ? errno : EIO);
             return Esito::Errore;
+        }
         cartelle.insert(cartelle.end(), sotto->begin(), sotto->end());
     }
     const QStringList estensioni = EstensioniMappeAggiornamento();
@@ -294,8 +306,9 @@ AggiornamentoDati::Esito AggiornamentoDati::aggiorno1(const QString& cima)
         for (const fs::path& parte : rel)
             componenti << NomeDaPercorso(parte);
         const fs::path a = resolveNoCase(destinazione_, componenti);
-        if (!fs::is_directory(a, ec) && !createFolders(a))
-            return Esito::Interrotto;
+        // made with the set, so a stop before it leaves no empty folder
+        if (!fs::is_directory(a, ec))
+            insieme_->makeFolder(a);
         if (!radice)
             continue;
         const fs::path da = *radice / rel;
@@ -329,7 +342,13 @@ AggiornamentoDati::Esito AggiornamentoDati::copio(const fs::path& da, const fs::
             }
         }
     }
-    return PreparoCopiaFile(*insieme_, da, a) ? Esito::Fatto : Esito::Errore;
+    errno = 0;
+    if (PreparoCopiaFile(*insieme_, da, a))
+        return Esito::Fatto;
+    // the file met and the cause the system gave, in the fitter's words
+    const int causa = insieme_->cause() ? insieme_->cause() : (errno ? errno : EIO);
+    dettaglio_ = mostrato + QStringLiteral(": ") + TestoCausaDisco(causa);
+    return Esito::Errore;
 }
 
 } // namespace gasecu

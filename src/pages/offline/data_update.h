@@ -43,10 +43,11 @@ public:
 
     // Every check, then the ten data sets in order. The key of section
     // "AggModel" that tells the outcome; dettaglio() names the file for
-    // "SEGNALAZIONE.9". The files are staged as the run goes and put in place
-    // together at its end, as one set (FileSet): what a cancel or an error
-    // stopped keeps the files chosen before it, a stop of the program keeps
-    // all of them or none. aggiornati() tells how many went in place.
+    // "SEGNALAZIONE.9", the file and the cause for "SEGNALAZIONE.11". The
+    // files and folders are staged as the run goes and put in place together
+    // at its end, as one set (FileSet): a cancel or an error puts none of
+    // them in place, a stop of the program keeps all of them or none.
+    // aggiornati() tells how many went in place.
     QString eseguo();
     QString dettaglio() const { return dettaglio_; }
     int aggiornati() const { return aggiornati_; }
@@ -56,7 +57,8 @@ public:
     // pattern starting with "*"); with controlloData a newer installed file is
     // replaced only when the user agrees.
     Esito aggiorno(const QString& sottocartella, const QString& nome, bool controlloData);
-    // The map files of the tree named cima, every folder of it made at the destination.
+    // The map files of the tree named cima, every folder of it made at the
+    // destination with the set.
     Esito aggiorno1(const QString& cima);
 
 private:

@@ -88,7 +88,8 @@ void AggModel::aggiorno()
         t.replace(QStringLiteral("xx"), a.dettaglio());
     // A run that copied, or began to, says how many files it put in place.
     static const QStringList Copiato{QStringLiteral("SEGNALAZIONE.2"), QStringLiteral("SEGNALAZIONE.3"),
-                                     QStringLiteral("SEGNALAZIONE.5"), QStringLiteral("SEGNALAZIONE.9")};
+                                     QStringLiteral("SEGNALAZIONE.5"), QStringLiteral("SEGNALAZIONE.9"),
+                                     QStringLiteral("SEGNALAZIONE.11")};
     if (Copiato.contains(chiave))
         t += QLatin1Char(' ') + testo(QStringLiteral("FILE_AGGIORNATI")).replace(QStringLiteral("xx"), QString::number(a.aggiornati()));
     Segnalazione->setText(t);

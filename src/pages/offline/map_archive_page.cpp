@@ -3,12 +3,15 @@
 #include "mapfiles/user_maps.h"
 #include "pages/offline/offline_files.h"
 #include "platform/files.h"
+#include "shell/disk_fault.h"
 #include "shell/file_utils.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
 #include "shell/questions.h"
+
+#include <cerrno>
 #include "shell/ui.h"
 
 #include <QFile>
@@ -198,6 +201,11 @@ int ArchMappe::messaggio(const QString& chiave, int stile)
     return MostroMessaggio(testo(chiave), stile, titolo(), 0);
 }
 
+void ArchMappe::erroreDisco(const fs::path& file, int causa)
+{
+    MostroMessaggio(testo(QStringLiteral("ERRORE_DISCO")).arg(TestoDaPercorso(file), TestoCausaDisco(causa)), 48, titolo(), 0);
+}
+
 void ArchMappe::insiemeCartelle()
 {
     if (!Rinomina[0]->isHidden() || !Incolla[1]->isHidden())
@@ -367,7 +375,7 @@ void ArchMappe::fineModificaCartella(bool annulla, const QString& nuovo)
     }
     fs::rename(PercorsoCartella, *destinazione, ec);
     if (ec) {
-        messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        erroreDisco(*destinazione, ec.value());
         ripristino();
         return;
     }
@@ -576,17 +584,23 @@ void ArchMappe::incolloCartella()
     // leaves nothing in the tree.
     const QString nome = nomeMostrato(bersaglio);
     EsitoCopiaCartella esito;
+    fs::path fileErrore;
+    int causa = 0;
     {
         FinestraAvanzamento avanzamento(this, conNome(testo(QStringLiteral("INCOLLA_IN_CORSO")), nome), true);
-        esito = CopioCartellaIntera(PercorsoCopia, bersaglio, CartellaLavoro(),
-                                    [&](int fatti, int totale) { return avanzamento.avanzo(fatti, totale); });
+        esito = CopioCartellaIntera(
+            PercorsoCopia, bersaglio, CartellaLavoro(),
+            [&](int fatti, int totale) { return avanzamento.avanzo(fatti, totale); }, nullptr, &fileErrore, &causa);
     }
     if (esito == EsitoCopiaCartella::Annullata) {
         messaggio(QStringLiteral("INCOLLA_ANNULLATO"));
         return;
     }
     if (esito == EsitoCopiaCartella::Errore) {
-        messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        if (causa)
+            erroreDisco(fileErrore, causa);
+        else
+            messaggio(QStringLiteral("SEGNALAZIONE1.10"));
         return;
     }
     riempioAlbero();
@@ -623,8 +637,9 @@ void ArchMappe::incolloFile()
             if (ConfermoDistruzione(TestoConNome(testo(QStringLiteral("SOSTITUISCO_FILE")), nomeMostrato(bersaglio)))) {
                 // The map there is replaced only once the copy is whole.
                 const fs::path reale = findEntryNoCase(PercorsoCartella, NomeFileCopia).value_or(bersaglio);
+                errno = 0;
                 if (!CopioFileSicuro(sorgente, reale))
-                    messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+                    erroreDisco(reale, errno);
             }
             EscoIncolla(1);
             return;
@@ -633,8 +648,13 @@ void ArchMappe::incolloFile()
     }
     nomeNodo = testoNodo + estensione;
     const auto bersaglio = childPath(PercorsoCartella, nomeNodo);
-    if (!bersaglio || !CopioFileSicuro(sorgente, *bersaglio)) {
+    if (!bersaglio) {
         messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        return;
+    }
+    errno = 0;
+    if (!CopioFileSicuro(sorgente, *bersaglio)) {
+        erroreDisco(*bersaglio, errno);
         return;
     }
     const QString tipo = NomeFileCopia.right(3).toUpper();

@@ -63,6 +63,8 @@ private:
     bool domandoCancellazioneCartella();
     bool cancelloCartella();
     int messaggio(const QString& chiave, int stile = 64);
+    // A disk error: the file met and the cause the system gave, in the fitter's words.
+    void erroreDisco(const std::filesystem::path& file, int causa);
     const NodoAlbero* nodoDi(int indice) const;
 
     AlberoMappe albero_;

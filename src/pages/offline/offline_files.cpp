@@ -219,9 +219,16 @@ int ContoFile(const fs::path& cartella, const QStringList& estensioni)
 }
 
 EsitoCopiaCartella CopioCartellaIntera(const fs::path& sorgente, const fs::path& bersaglio, const fs::path& lavoro,
-                                       const Avanzamento& avanzamento, QString* errore)
+                                       const Avanzamento& avanzamento, QString* errore, fs::path* fileErrore, int* causa)
 {
     std::error_code ec;
+    // the file met and the errno of the call that failed on it
+    auto fallito = [&](const fs::path& f, int e) {
+        if (fileErrore)
+            *fileErrore = f;
+        if (causa)
+            *causa = e ? e : EIO;
+    };
     if (fs::symlink_status(sorgente, ec).type() != fs::file_type::directory || DentroAlbero(bersaglio, sorgente)
         || fs::symlink_status(bersaglio, ec).type() != fs::file_type::not_found)
         return EsitoCopiaCartella::Errore;
@@ -229,21 +236,28 @@ EsitoCopiaCartella CopioCartellaIntera(const fs::path& sorgente, const fs::path&
     if (!voci)
         return EsitoCopiaCartella::Errore;
     const fs::path copia = FileSet::stagingFolder(lavoro, bersaglio, errore);
-    if (copia.empty())
+    if (copia.empty()) {
+        fallito(lavoro, errno);
         return EsitoCopiaCartella::Errore;
+    }
     auto esito = [&](EsitoCopiaCartella e) {
         std::error_code ignorato;
         fs::remove_all(copia, ignorato);
         return e;
     };
     for (const fs::path& c : voci->cartelle)
-        if (!createFolders(copia / c))
+        if (!createFolders(copia / c)) {
+            fallito(bersaglio / c, errno);
             return esito(EsitoCopiaCartella::Errore);
+        }
     const int totale = int(voci->file.size());
     for (int i = 0; i < totale; ++i) {
         const fs::path& f = voci->file[std::size_t(i)];
-        if (!copioUno(sorgente / f, copia / f, errore))
+        errno = 0;
+        if (!copioUno(sorgente / f, copia / f, errore)) {
+            fallito(bersaglio / f, errno);
             return esito(EsitoCopiaCartella::Errore);
+        }
         diskStep();
         if (avanzamento && !avanzamento(i + 1, totale))
             return esito(EsitoCopiaCartella::Annullata);
@@ -254,6 +268,7 @@ EsitoCopiaCartella CopioCartellaIntera(const fs::path& sorgente, const fs::path&
         || ::renameat2(AT_FDCWD, copia.c_str(), AT_FDCWD, bersaglio.c_str(), RENAME_NOREPLACE) != 0) {
         if (errore)
             *errore = TestoDaPercorso(bersaglio);
+        fallito(bersaglio, errno);
         return esito(EsitoCopiaCartella::Errore);
     }
     diskStep();

@@ -54,7 +54,8 @@ int ContoFile(const std::filesystem::path& cartella, const QStringList& estensio
 enum class EsitoCopiaCartella { Fatta, Annullata, Errore };
 EsitoCopiaCartella CopioCartellaIntera(const std::filesystem::path& sorgente, const std::filesystem::path& bersaglio,
                                        const std::filesystem::path& lavoro, const Avanzamento& avanzamento,
-                                       QString* errore = nullptr);
+                                       QString* errore = nullptr, std::filesystem::path* fileErrore = nullptr,
+                                       int* causa = nullptr);
 
 // Deletes a folder with everything under it: it leaves the user's tree in one
 // step, moved into the work folder, and is emptied there, so a stop never
