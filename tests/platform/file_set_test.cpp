@@ -36,6 +36,7 @@ struct CasoInsieme {
     // the set's writes (name, bytes) and removals
     std::vector<std::pair<std::string, std::string>> scritture;
     std::vector<std::string> rimozioni;
+    std::vector<std::string> cartelle{}; // folders made, even empty
 };
 
 const CasoInsieme CasiInsieme[] = {
@@ -49,6 +50,12 @@ const CasoInsieme CasiInsieme[] = {
      {{"A.LFG", "new"}, {"SOFTWARE", "/"}, {"SOFTWARE/Q.S19", "sw"}, {"SOFTWARE/R", "/"}, {"SOFTWARE/R/S.S19", "sw2"}},
      {{"A.LFG", "new"}, {"SOFTWARE/Q.S19", "sw"}, {"SOFTWARE/R/S.S19", "sw2"}},
      {"X.INI"}},
+    {"CartelleVuoteConLInsieme", // made with the set, never before its journal
+     {{"A.LFG", "old"}},
+     {{"A.LFG", "new"}, {"MAPS", "/"}, {"MAPS/LPG", "/"}, {"MAPS/LPG/X", "/"}, {"MAPS/CNG", "/"}},
+     {{"A.LFG", "new"}},
+     {},
+     {"MAPS/LPG/X", "MAPS/CNG"}},
 };
 
 class InsiemeInterrotto : public ::testing::TestWithParam<CasoInsieme> {};
@@ -71,6 +78,8 @@ TEST_P(InsiemeInterrotto, DopoOgniArrestoEIlVecchioOIlNuovo)
                 ::_exit(3);
         for (const auto& r : c.rimozioni)
             s.remove(utente / r);
+        for (const auto& f : c.cartelle)
+            s.makeFolder(utente / f);
         if (!s.commit())
             ::_exit(4);
     };
