@@ -71,5 +71,33 @@ TEST(TestiLingua, NessunTestoTagliatoDalLettore)
     LinguaCorrente.clear();
 }
 
+// Every message of a damaged database file tells the fitter the one thing
+// that mends it, in the words the other damaged-file messages use.
+TEST(TestiLingua, OgniDatabaseDanneggiatoDiceCosaFare)
+{
+    const QString dati = qEnvironmentVariable("GASECU_DATA_DIR");
+    ASSERT_FALSE(dati.isEmpty());
+    const std::pair<const char*, const char*> passi[] = {
+        {"ENGLISH", "Put a whole copy of the file back in its place"},
+        {"ITALIANO", "Rimettere al suo posto una copia integra del file"},
+        {"ESPANOL", "Vuelva a poner en su lugar una copia íntegra del archivo"},
+    };
+    for (const auto& [lingua, passo] : passi) {
+        SCOPED_TRACE(lingua);
+        QSet<QString> trovate;
+        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG"))) {
+            if (v.sezione != QLatin1String("DATABASE_SENSORI"))
+                continue;
+            for (const char* chiave : {"ERRORE_DANNEGGIATO", "ERRORE_STRUTTURA", "ERRORE_NESSUNA_CENTRALINA", "ERRORE_FILE_VUOTO",
+                                       "ERRORE_TABELLA_MANCANTE", "ERRORE_COLONNA_MANCANTE", "ERRORE_VALORE"})
+                if (v.chiave == QLatin1String(chiave)) {
+                    trovate.insert(v.chiave);
+                    EXPECT_TRUE(v.testo.contains(QString::fromUtf8(passo), Qt::CaseInsensitive)) << chiave << ": " << v.testo.toStdString();
+                }
+        }
+        EXPECT_EQ(trovate.size(), 7) << "every damaged-file message is in the file";
+    }
+}
+
 } // namespace
 } // namespace gasecu::test

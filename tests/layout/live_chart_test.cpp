@@ -6,6 +6,7 @@
 #include "tests/layout/layout_check.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
 #include <cmath>
 #include <memory>
 
@@ -104,6 +105,55 @@ TEST_F(GraficoVivoTest, LeTracceDiUnaUnitaSonoDisegnateAUnaScala)
     EXPECT_EQ(grafico().profilo(1)->name().toStdString(), "P1 [mbar]");
     const QStringList difetti = DifettiImpaginazione(&grafico());
     EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
+}
+
+// Pixels of the trace's colour inside its plot area, as the chart draws it.
+int PixelDelColore(GraficoVivo& g, int profilo)
+{
+    const QCPGraph* tr = g.profilo(profilo);
+    if (!tr)
+        return 0;
+    const QColor c = tr->pen().color();
+    const QImage img = g.toPixmap(g.width(), g.height()).toImage();
+    const QRect area = tr->keyAxis()->axisRect()->rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 60 ? 1 : 0;
+        }
+    return n;
+}
+
+// Every trace of a chart leaves a mark of its colour on the plot: one lying
+// under another of its scale (the simulator's P1 equals MAP) and one at the
+// lowest value of a fixed range (no gas injected, 0 ms) as well.
+TEST_F(GraficoVivoTest, OgniTracciaLasciaUnSegnoVisibile)
+{
+    ImpostazioneGrafici imp;
+    imp.grafici = 1;
+    imp.visibile[0] = true;
+    TracciaImpostata p1 = Traccia(0, 1, "P1", "mbar"), map = Traccia(1, 1, "MAP", "mbar");
+    TracciaImpostata gas = Traccia(2, 2, "Gas inj. time", "ms");
+    p1.colore = 0x0000FF;
+    map.colore = 0xFF0000;
+    gas.colore = 0x00A000;
+    gas.fissa = true;
+    gas.minimo = 0;
+    gas.massimo = 24;
+    gas.passo = 3;
+    imp.tracce = {p1, map, gas};
+    grafico().imposto(imp, true, -1);
+    grafico().show();
+    grafico().aggiungoPunti(1, campioni(0.15, 150, 1013));
+    grafico().aggiungoPunti(2, campioni(0.15, 150, 1013));
+    grafico().aggiungoPunti(3, campioni(0.15, 150, 0));
+    grafico().ridisegno();
+    grafico().replot(QCustomPlot::rpImmediateRefresh);
+    for (int profilo : {1, 2, 3})
+        EXPECT_GT(PixelDelColore(grafico(), profilo), 50) << grafico().profilo(profilo)->name().toStdString() << " is not seen";
+    EXPECT_NE(grafico().profilo(1)->pen().style(), grafico().profilo(2)->pen().style())
+        << "the legend tells the coinciding lines apart";
 }
 
 // A fixed scale's marks fall on round values, written with the decimals

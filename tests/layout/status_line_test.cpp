@@ -85,5 +85,27 @@ TEST_F(Programma, LaRigaDiStatoConITestiPiuLunghiNonAllargaLaFinestra)
     LinguaCorrente = lingua;
 }
 
+// A lost link leaves no field telling of the ECU that was there: the fault
+// count goes with the connection and the ECU code, and comes back with them.
+TEST_F(Programma, IlCollegamentoPersoSvuotaOgniCampoDellaCentralina)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    using Campo = FinestraPrincipale::Campo;
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(loop.runUntil([] { return !TestoStato(Campo::SegnalazioneDiagnosi).isEmpty(); }, 20000))
+        << "the fault count after the link is made";
+    ecu->setMute(true);
+    ASSERT_TRUE(loop.runUntil([] { return TestoStato(Campo::Segnalazione1).isEmpty(); }, 20000)) << "the link lost";
+    EXPECT_EQ(TestoStato(Campo::SegnalazioneDiagnosi).toStdString(), "");
+    const auto* e = finestra->BoxMessaggi()->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(e->palette().color(QPalette::Window), QColor(Qt::red)) << "no red field for a count nobody gave";
+    ecu->setMute(false);
+    EXPECT_TRUE(loop.runUntil([] { return !TestoStato(Campo::SegnalazioneDiagnosi).isEmpty(); }, 60000))
+        << "the count shown again with the link found";
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -132,7 +132,13 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
         auto* g = new QCPGraph(r->axis(QCPAxis::atBottom), y);
         g->setData(dati_[std::size_t(t.record)]);
         g->setName(TitoloConUnita(t.nome, t.unita));
-        g->setPen(QPen(ColoreQt(std::uint32_t(t.colore)), std::max(1, t.spessore)));
+        // Traces of one scale may coincide (P1 and MAP at rest): each one
+        // drawn over another is dashed, so the colour under it shows between
+        // the dashes and the legend's sample says which line is which.
+        static constexpr Qt::PenStyle Tratti[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+        QPen penna(ColoreQt(std::uint32_t(t.colore)), std::max(1, t.spessore));
+        penna.setStyle(Tratti[(s->tracce.size() - 1) % std::size(Tratti)]);
+        g->setPen(penna);
         if (t.punti)
             g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
         g->setAdaptiveSampling(true);
@@ -163,8 +169,12 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
         y->setTickLabelFont(f);
         y->grid()->setVisible(primo.griglia);
         y->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
-        if (fissa)
-            y->setRange(minimo, massimo);
+        // a value at either end of a fixed range (an injection time of 0 ms)
+        // is drawn just inside the plot, not on its axis line
+        if (fissa) {
+            const double margine = massimo > minimo ? 0.02 * (massimo - minimo) : 1;
+            y->setRange(minimo - margine, massimo + margine);
+        }
         // the chart's mark count gives the step asked; the marks fall on round values
         ImpostoTacchetteTonde(y, fissa ? passo : 0);
         for (const TracciaImpostata* t : s.tracce)
