@@ -372,6 +372,12 @@ void T_TPS::costruiscoControlli()
     IndietroTar = pulsante(this, "IndietroTar", tasto("INDIETRO"), &T_TPS::indietro);
     // Page Up, Page Down and Escape are the page's, whichever control has the focus.
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        // the advanced panel's Cancel answers Escape while the panel is up
+        if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+            && BoxMolt->isVisible() && AnnullaErr->isEnabled()) {
+            annullaErr();
+            return true;
+        }
         return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
     });
     for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar})
