@@ -142,7 +142,8 @@ TEST(PaginaErrori, CancellazioneDopoLaConferma)
             EXPECT_EQ(EsitoInvio(b.finestra.messaggi[0].stile, b.finestra.messaggi[0].tastoPredefinito), EsitoNo);
         }
         EXPECT_EQ(b.vista.righe.empty(), c.inviata) << c.nome;
-        EXPECT_EQ(b.vista.numeroErrori.isEmpty(), c.inviata) << c.nome;
+        // a clear taken: the ECU holds none; one not sent keeps the count read
+        EXPECT_EQ(b.vista.numeroErrori, c.inviata ? QStringLiteral("0") : QStringLiteral("3")) << c.nome;
         EXPECT_EQ(b.vista.abilitato(C::Cancella), !c.inviata) << c.nome;
         if (c.inviata) {
             EXPECT_TRUE(b.guasti.faults().empty());

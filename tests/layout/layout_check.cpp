@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QToolButton>
 #include <qcustomplot.h>
 
@@ -79,6 +80,42 @@ void Stretto(QStringList& d, const QWidget* w, const QString& testo, QSize serve
              .arg(ha.height());
 }
 
+// A wrapped caption whose line breaks inside brackets: "[giri/" then "min]",
+// or "(type" then "3)". The lines as the label lays them out.
+void SpezzaParentesi(QStringList& d, const QWidget* w, const QString& testo, int larghezza)
+{
+    if (larghezza <= 0 || !(testo.contains(QLatin1Char('[')) || testo.contains(QLatin1Char('('))))
+        return;
+    QTextLayout righe(testo, w->font());
+    QTextOption o;
+    o.setWrapMode(QTextOption::WordWrap);
+    righe.setTextOption(o);
+    righe.beginLayout();
+    for (QTextLine r = righe.createLine(); r.isValid(); r = righe.createLine())
+        r.setLineWidth(larghezza);
+    righe.endLayout();
+    for (int i = 1; i < righe.lineCount(); ++i) {
+        const int inizio = righe.lineAt(i).textStart();
+        int dentro = 0, apre = -1;
+        for (int k = 0; k < inizio; ++k) {
+            const QChar c = testo[k];
+            if (c == QLatin1Char('[') || c == QLatin1Char('(')) {
+                if (dentro++ == 0)
+                    apre = k;
+            } else if ((c == QLatin1Char(']') || c == QLatin1Char(')')) && dentro > 0) {
+                --dentro;
+            }
+        }
+        // a unit or a short aside; a long one may wrap as any sentence does
+        const qsizetype chiude = testo.indexOf(QRegularExpression(QStringLiteral("[\\])]")), inizio);
+        if (dentro > 0 && chiude >= 0 && chiude - apre <= 24) {
+            d << QStringLiteral("%1 \"%2\" breaks its line inside brackets, before \"%3\"")
+                     .arg(Nome(w), testo, testo.mid(inizio).trimmed());
+            return;
+        }
+    }
+}
+
 void ControlloTesto(const QWidget* w, QStringList& d)
 {
     const QString testo = TestoMostrato(w);
@@ -119,6 +156,8 @@ void ControlloTesto(const QWidget* w, QStringList& d)
         const QSize serve = l->wordWrap() ? Ingombro(fm, testo, Qt::TextWordWrap, cr.width()) : Ingombro(fm, testo);
         if (serve.width() > cr.width() || serve.height() > cr.height() + 1)
             Stretto(d, w, testo, serve, cr.size());
+        if (l->wordWrap())
+            SpezzaParentesi(d, w, testo, cr.width());
         return;
     }
     if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
@@ -277,6 +316,46 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
     }
 }
 
+// Every trace with points in view leaves a mark of its colour on its plot
+// area: one lying under another (two equal values), or on the axis line,
+// cannot be found by the fitter although the legend names it.
+void ControlloSegniTracce(const QCustomPlot* cg, QStringList& d)
+{
+    auto* c = const_cast<QCustomPlot*>(cg);
+    static const QRegularExpression senzaNome(QStringLiteral("^Graph \\d+$"));
+    std::vector<const QCPGraph*> tracce;
+    for (int i = 0; i < c->graphCount(); ++i) {
+        const QCPGraph* g = c->graph(i);
+        const QString nome = g->name().trimmed();
+        if (!g->realVisibility() || nome.isEmpty() || senzaNome.match(nome).hasMatch() || !g->keyAxis()->axisRect()->visible())
+            continue;
+        int dentro = 0;
+        for (const QCPGraphData& p : *g->data())
+            dentro += std::isfinite(p.value) && g->keyAxis()->range().contains(p.key) && g->valueAxis()->range().contains(p.value);
+        if (dentro >= 2)
+            tracce.push_back(g);
+    }
+    if (tracce.empty())
+        return;
+    const QImage img = c->toPixmap(c->width(), c->height()).toImage();
+    for (const QCPGraph* g : tracce) {
+        const QColor colore = g->pen().color();
+        // two traces of one colour cannot be told apart by it
+        if (std::count_if(tracce.begin(), tracce.end(), [&](const QCPGraph* h) { return h->pen().color() == colore; }) > 1)
+            continue;
+        const QRect area = g->keyAxis()->axisRect()->rect().intersected(img.rect());
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom() && n < 3; ++y)
+            for (int x = area.left(); x <= area.right() && n < 3; ++x) {
+                const QColor p = img.pixelColor(x, y);
+                n += std::abs(p.red() - colore.red()) + std::abs(p.green() - colore.green())
+                             + std::abs(p.blue() - colore.blue()) < 90;
+            }
+        if (n < 3)
+            d << QStringLiteral("%1: trace \"%2\" leaves no mark of its colour on the plot").arg(Nome(cg), g->name());
+    }
+}
+
 // The colour a widget's text is drawn on: the nearest one up that fills
 // its own background.
 QColor ColoreDietro(const QWidget* w)
@@ -405,6 +484,7 @@ void Visito(const QWidget* w, QStringList& d)
     if (const auto* c = qobject_cast<const QCustomPlot*>(w)) {
         ControlloGrafico(c, d);
         ControlloTracce(c, d);
+        ControlloSegniTracce(c, d);
     }
     if (Composto(w))
         return;

@@ -132,13 +132,7 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
         auto* g = new QCPGraph(r->axis(QCPAxis::atBottom), y);
         g->setData(dati_[std::size_t(t.record)]);
         g->setName(TitoloConUnita(t.nome, t.unita));
-        // Traces of one scale may coincide (P1 and MAP at rest): each one
-        // drawn over another is dashed, so the colour under it shows between
-        // the dashes and the legend's sample says which line is which.
-        static constexpr Qt::PenStyle Tratti[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
-        QPen penna(ColoreQt(std::uint32_t(t.colore)), std::max(1, t.spessore));
-        penna.setStyle(Tratti[(s->tracce.size() - 1) % std::size(Tratti)]);
-        g->setPen(penna);
+        g->setPen(PennaTraccia(ColoreQt(std::uint32_t(t.colore)), t.spessore, s->tracce.size() - 1));
         if (t.punti)
             g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
         g->setAdaptiveSampling(true);
