@@ -36,7 +36,7 @@ constexpr Riga Righe[] = {
     {0, "P1", nullptr, true, 2, "#0", 0, 4000, 9, 0, 0, 0, 128, 1, 1, 0, Si, Si, ConSegno16},
     {1, "MAP", nullptr, true, 2, "#0", 0, 4000, 9, 0, 255, 0, 255, 1, 1, 0, Si, Si, ConSegno16},
     {2, "TEMPGAS", nullptr, true, 2, "#0.0", -40, 130, 18, 0, 0, 0, 255, 3, 1, 0, Si, Si, Gradi},
-    {3, "LIVELLOGAS", nullptr, false, 2, "#0", 0, 1000, 11, 0, 0, 255, 0, 1, 1, 0, Si, Si, Grezzo},
+    {3, "LIVELLOGAS", nullptr, true, 2, "#0", 0, 1000, 11, 0, 0, 255, 0, 1, 1, 0, Si, Si, Grezzo},
     {4, "Lambda1", nullptr, true, 2, "#0", 0, 5000, 11, 0, 255, 0, 0, 1, 1, 0, Si, Si, ConSegno16},
     {5, "Lambda2", nullptr, true, 2, "#0", 0, 5000, 11, 0, 0, 128, 255, 1, 1, 1, Si, Si, ConSegno16},
     {6, "GIRI", nullptr, true, 2, "#0", 0, 7000, 11, 0, 0, 0, 0, 1, 2, 0, Si, Si, Grezzo},

@@ -4,6 +4,7 @@
 #include "shell/program.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -69,6 +70,30 @@ TEST(TestiLingua, NessunTestoTagliatoDalLettore)
     }
     CartellaProgramma.clear();
     LinguaCorrente.clear();
+}
+
+// One unit style on every page: "[unit]" after a caption, never "(unit)";
+// Italian says "giri/min" wherever English says "rpm".
+TEST(TestiLingua, LeUnitaStannoTraParentesiQuadre)
+{
+    const QString dati = qEnvironmentVariable("GASECU_DATA_DIR");
+    ASSERT_FALSE(dati.isEmpty());
+    static const QRegularExpression tonda(QStringLiteral("\\((rpm|%|ms|mbar|mV|°C|s|giri/min)\\)"));
+    static const QRegularExpression rpm(QStringLiteral("\\brpm\\b"));
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG"))) {
+            // a sensor kind named by what it gives, not a value's unit
+            if (v.chiave.startsWith(QLatin1String("SCELTASENS.")))
+                continue;
+            EXPECT_FALSE(tonda.match(v.testo).hasMatch()) << "[" << v.sezione.toStdString() << "] " << v.chiave.toStdString()
+                                                          << ": " << v.testo.toStdString();
+            if (QLatin1String(lingua) == QLatin1String("ITALIANO")) {
+                EXPECT_FALSE(rpm.match(v.testo).hasMatch()) << "[" << v.sezione.toStdString() << "] " << v.chiave.toStdString()
+                                                            << ": " << v.testo.toStdString();
+            }
+        }
+    }
 }
 
 // Every message of a damaged database file tells the fitter the one thing

@@ -156,6 +156,31 @@ TEST_F(GraficoVivoTest, OgniTracciaLasciaUnSegnoVisibile)
         << "the legend tells the coinciding lines apart";
 }
 
+// A value that stands still (the gas level at 500 mV on its 0..1000 channel)
+// is drawn on a span its channel reads in, with whole-number marks, not on a
+// scale of a tenth around it that makes a steady level look like noise.
+TEST_F(GraficoVivoTest, UnValoreFermoHaUnaScalaCheSiLegge)
+{
+    ImpostazioneGrafici imp;
+    imp.grafici = 1;
+    imp.visibile[0] = true;
+    TracciaImpostata t = Traccia(0, 1, "Gas level", "mV");
+    t.minimo = 0;
+    t.massimo = 1000;
+    imp.tracce = {t};
+    grafico().imposto(imp, true, -1);
+    grafico().show();
+    grafico().aggiungoPunti(1, campioni(0.15, 40, 500));
+    grafico().ridisegno();
+    grafico().replot(QCustomPlot::rpImmediateRefresh);
+    const QCPAxis* y = grafico().scalaProfilo(1);
+    ASSERT_NE(y, nullptr);
+    EXPECT_GE(y->range().size(), 40) << y->range().lower << ".." << y->range().upper;
+    EXPECT_TRUE(y->range().contains(500));
+    for (const QString& m : y->tickVectorLabels())
+        EXPECT_FALSE(m.contains(QLatin1Char('.'))) << "a mark of " << m.toStdString();
+}
+
 // A fixed scale's marks fall on round values, written with the decimals
 // their step needs and no more, whatever the channel's value format.
 TEST_F(GraficoVivoTest, LeTaccheCadonoSuValoriTondi)
