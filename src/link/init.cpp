@@ -88,11 +88,8 @@ bool AggancioVeloce()
     s.BufferRicezione.clear();
     if (TimeOutReq)
         TimeOutReq->setEnabled(false);
-    // no ECU answers until the link is found again: none of its fields stays
     ScrivoStato(Campo::Segnalazione, QString());
     ScrivoStato(Campo::Segnalazione1, QString());
-    ScrivoStato(Campo::SegnalazioneDiagnosi, QString());
-    ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreBianco);
     if (!AproPortaCollegamento(VelocitaAggancioVeloce()))
         return false;
     SerialPort& p = *s.StatoPorta;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -316,6 +317,36 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
     }
 }
 
+} // namespace
+
+int SegnoTraccia(QCustomPlot* grafico, QCPGraph* traccia)
+{
+    const QRect area = traccia->keyAxis()->axisRect()->rect();
+    // drawn without smoothing: a line lying exactly on another leaves no
+    // blended edge that would count as a mark
+    const QCP::AntialiasedElements lisce = grafico->antialiasedElements();
+    const QCP::AntialiasedElements ruvide = grafico->notAntialiasedElements();
+    grafico->setNotAntialiasedElements(QCP::aeAll);
+    const QImage con = grafico->toPixmap(grafico->width(), grafico->height()).toImage();
+    const bool visibile = traccia->visible();
+    traccia->setVisible(false);
+    const QImage senza = grafico->toPixmap(grafico->width(), grafico->height()).toImage();
+    traccia->setVisible(visibile);
+    grafico->setNotAntialiasedElements(ruvide);
+    grafico->setAntialiasedElements(lisce);
+    grafico->replot(QCustomPlot::rpImmediateRefresh);
+    int n = 0;
+    const QRect r = area.intersected(con.rect()).intersected(senza.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = con.pixel(x, y), q = senza.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 30 ? 1 : 0;
+        }
+    return n;
+}
+
+namespace {
+
 // Every trace with points in view leaves a mark of its colour on its plot
 // area: one lying under another (two equal values), or on the axis line,
 // cannot be found by the fitter although the legend names it.
@@ -335,24 +366,19 @@ void ControlloSegniTracce(const QCustomPlot* cg, QStringList& d)
         if (dentro >= 2)
             tracce.push_back(g);
     }
-    if (tracce.empty())
-        return;
-    const QImage img = c->toPixmap(c->width(), c->height()).toImage();
     for (const QCPGraph* g : tracce) {
-        const QColor colore = g->pen().color();
-        // two traces of one colour cannot be told apart by it
-        if (std::count_if(tracce.begin(), tracce.end(), [&](const QCPGraph* h) { return h->pen().color() == colore; }) > 1)
-            continue;
-        const QRect area = g->keyAxis()->axisRect()->rect().intersected(img.rect());
-        int n = 0;
-        for (int y = area.top(); y <= area.bottom() && n < 3; ++y)
-            for (int x = area.left(); x <= area.right() && n < 3; ++x) {
-                const QColor p = img.pixelColor(x, y);
-                n += std::abs(p.red() - colore.red()) + std::abs(p.green() - colore.green())
-                             + std::abs(p.blue() - colore.blue()) < 90;
+        // on the axis line: a value at the very end of its scale
+        const QRect area = g->keyAxis()->axisRect()->rect();
+        bool sulBordo = true;
+        for (const QCPGraphData& p : *g->data())
+            if (std::isfinite(p.value) && g->keyAxis()->range().contains(p.key)) {
+                const double y = g->valueAxis()->coordToPixel(p.value);
+                sulBordo = sulBordo && (std::abs(y - area.top()) < 1.5 || std::abs(y - area.bottom()) < 1.5);
             }
-        if (n < 3)
-            d << QStringLiteral("%1: trace \"%2\" leaves no mark of its colour on the plot").arg(Nome(cg), g->name());
+        if (sulBordo)
+            d << QStringLiteral("%1: trace \"%2\" lies on the edge of its plot").arg(Nome(cg), g->name());
+        else if (SegnoTraccia(c, const_cast<QCPGraph*>(g)) < 3)
+            d << QStringLiteral("%1: trace \"%2\" leaves no mark on the plot, another covers it").arg(Nome(cg), g->name());
     }
 }
 

@@ -74,6 +74,12 @@ QCustomPlot* GraficoTracce(QWidget* p, bool dueScale, bool legenda, const QStrin
     return c;
 }
 
+// Just wide enough for the start of a caption, as a narrow box leaves it.
+int LarghezzaFinoA(const QWidget* p, const char* inizio)
+{
+    return QFontMetrics(p->font()).horizontalAdvance(QString::fromUtf8(inizio)) + 4;
+}
+
 // P1 and MAP at one value on one scale with a legend; the MAP line drawn
 // over P1 with the pen given.
 QCustomPlot* GraficoCoincidenti(QWidget* p, const QPen& penMAP)
@@ -107,10 +113,12 @@ const Caso Casi[] = {
     {"label narrower than its text", "\"Coolant temperature [°C]\" needs",
      [](QWidget* p) { Etichetta(p, QStringLiteral("Coolant temperature [°C]"), {10, 10, 60, 24}); }},
     {"unit split over two lines", "breaks its line inside brackets, before \"min]\"",
-     [](QWidget* p) { Etichetta(p, QStringLiteral("Giri motore [giri/min]"), {10, 10, 128, 40})->setWordWrap(true); }},
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Giri motore [giri/min]"), {10, 10, LarghezzaFinoA(p, "Giri motore [giri/"), 40})->setWordWrap(true); }},
     {"unit kept whole on the next line", "",
      [](QWidget* p) {
-         Etichetta(p, TestoConParentesiUnite(QStringLiteral("Giri motore [giri/min]")), {10, 10, 128, 40})->setWordWrap(true);
+         Etichetta(p, TestoConParentesiUnite(QStringLiteral("Giri motore [giri/min]")),
+                   {10, 10, LarghezzaFinoA(p, "Giri motore [giri/"), 40})
+             ->setWordWrap(true);
      }},
     {"a long aside wraps as a sentence does", "",
      [](QWidget* p) {
@@ -121,7 +129,7 @@ const Caso Casi[] = {
      [](QWidget* p) { GraficoCoincidenti(p, PennaTraccia(Qt::red, 1, 0)); }},
     {"trace under a dashed one shows between the dashes", "",
      [](QWidget* p) { GraficoCoincidenti(p, PennaTraccia(Qt::red, 1, 1)); }},
-    {"trace on the axis line", "trace \"Gas inj. time [ms]\" leaves no mark",
+    {"trace on the axis line", "trace \"Gas inj. time [ms]\" lies on the edge of its plot",
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas inj. time [ms]"));
          c->yAxis->setRange(0, 24);

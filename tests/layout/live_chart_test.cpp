@@ -107,25 +107,7 @@ TEST_F(GraficoVivoTest, LeTracceDiUnaUnitaSonoDisegnateAUnaScala)
     EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
 }
 
-// Pixels of the trace's colour inside its plot area, as the chart draws it.
-int PixelDelColore(GraficoVivo& g, int profilo)
-{
-    const QCPGraph* tr = g.profilo(profilo);
-    if (!tr)
-        return 0;
-    const QColor c = tr->pen().color();
-    const QImage img = g.toPixmap(g.width(), g.height()).toImage();
-    const QRect area = tr->keyAxis()->axisRect()->rect();
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor p = img.pixelColor(x, y);
-            n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 60 ? 1 : 0;
-        }
-    return n;
-}
-
-// Every trace of a chart leaves a mark of its colour on the plot: one lying
+// Every trace of a chart leaves a mark on the plot: one lying
 // under another of its scale (the simulator's P1 equals MAP) and one at the
 // lowest value of a fixed range (no gas injected, 0 ms) as well.
 TEST_F(GraficoVivoTest, OgniTracciaLasciaUnSegnoVisibile)
@@ -151,7 +133,10 @@ TEST_F(GraficoVivoTest, OgniTracciaLasciaUnSegnoVisibile)
     grafico().ridisegno();
     grafico().replot(QCustomPlot::rpImmediateRefresh);
     for (int profilo : {1, 2, 3})
-        EXPECT_GT(PixelDelColore(grafico(), profilo), 50) << grafico().profilo(profilo)->name().toStdString() << " is not seen";
+        EXPECT_GT(SegnoTraccia(&grafico(), const_cast<QCPGraph*>(grafico().profilo(profilo))), 50)
+            << grafico().profilo(profilo)->name().toStdString() << " is not seen";
+    const QCPAxis* ms = grafico().scalaProfilo(3);
+    EXPECT_GT(std::abs(ms->coordToPixel(0) - ms->axisRect()->rect().bottom()), 2) << "0 ms lies on the axis line";
     EXPECT_NE(grafico().profilo(1)->pen().style(), grafico().profilo(2)->pen().style())
         << "the legend tells the coinciding lines apart";
 }
