@@ -360,10 +360,18 @@ void ControlloSegniTracce(const QCustomPlot* cg, QStringList& d)
         const QString nome = g->name().trimmed();
         if (!g->realVisibility() || nome.isEmpty() || senzaNome.match(nome).hasMatch() || !g->keyAxis()->axisRect()->visible())
             continue;
+        // a line long enough to be looked for: a few points at the start of
+        // the time axis are a dot yet
+        double primo = 0, ultimo = 0;
         int dentro = 0;
         for (const QCPGraphData& p : *g->data())
-            dentro += std::isfinite(p.value) && g->keyAxis()->range().contains(p.key) && g->valueAxis()->range().contains(p.value);
-        if (dentro >= 2)
+            if (std::isfinite(p.value) && g->keyAxis()->range().contains(p.key) && g->valueAxis()->range().contains(p.value)) {
+                const double x = g->keyAxis()->coordToPixel(p.key);
+                primo = dentro == 0 ? x : std::min(primo, x);
+                ultimo = dentro == 0 ? x : std::max(ultimo, x);
+                ++dentro;
+            }
+        if (dentro >= 2 && ultimo - primo >= 20)
             tracce.push_back(g);
     }
     for (const QCPGraph* g : tracce) {

@@ -373,12 +373,14 @@ void T_TPS::costruiscoControlli()
     IndietroTar = pulsante(this, "IndietroTar", tasto("INDIETRO"), &T_TPS::indietro);
     // Page Up, Page Down and Escape are the page's, whichever control has the focus.
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
-        // the advanced panel's Cancel answers Escape while the panel is up
-        if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-            && BoxMolt->isVisible() && AnnullaErr->isEnabled()) {
-            annullaErr();
-            return true;
-        }
+        // a panel's Cancel answers Escape while the panel is up: the advanced
+        // values, the mapping's MAP question
+        if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            for (auto [pannello, annulla] : {std::pair<QWidget*, QPushButton*>{BoxMolt, AnnullaErr}, {BoxMAP, TastoAnnullaMAP}})
+                if (pannello->isVisible() && annulla->isVisible() && annulla->isEnabled()) {
+                    annulla->click();
+                    return true;
+                }
         return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
     });
     for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar})
@@ -886,8 +888,10 @@ void T_TPS::InizializzoGraficoTPS()
         if (s.canale == can::TONINJG)
             continue;
         const bool tempi = s.canale == can::TONINJB;
+        // the manifold pressure by the page's own short name, which its short axis holds
+        const QString nome = s.canale == can::MAP ? testo(QStringLiteral("LABDATI.1")) : NomeCanale(s.canale);
         s.asse->setLabel(tempi ? TitoloScala({NomeCanale(can::TONINJB), NomeCanale(can::TONINJG)}, UnitaCanale(can::TONINJB))
-                               : TitoloConUnita(NomeCanale(s.canale), UnitaCanale(s.canale)));
+                               : TitoloConUnita(nome, UnitaCanale(s.canale)));
         s.asse->setLabelColor(tempi ? QColor(Qt::black) : colore(s.canale));
         if (s.fissa) {
             s.asse->setRange(0, 25);
