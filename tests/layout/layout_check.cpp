@@ -543,6 +543,12 @@ void Visito(const QWidget* w, QStringList& d)
                      .arg(w->height());
         for (std::size_t j = i + 1; j < figli.size(); ++j) {
             const QWidget* g = figli[j]; // drawn after f, so over it
+            // a chart laid over another (an inset) leaves the other's legend in sight
+            if (const auto* sotto = qobject_cast<const QCustomPlot*>(f); sotto && qobject_cast<const QCustomPlot*>(g))
+                for (QCPLayoutElement* e : sotto->plotLayout()->elements(true))
+                    if (const auto* l = qobject_cast<const QCPLegend*>(e); l && l->realVisibility() && l->itemCount() > 0
+                        && l->outerRect().translated(f->pos()).intersects(g->geometry()))
+                        d << QStringLiteral("%1 covers the legend of %2").arg(Nome(g), Nome(f));
             const QRect in = f->geometry().intersected(g->geometry());
             if (in.width() <= 1 || in.height() <= 1 || Sfondo(f, g) || PannelloSopra(g))
                 continue;

@@ -129,6 +129,24 @@ const Caso Casi[] = {
      [](QWidget* p) { GraficoCoincidenti(p, PennaTraccia(Qt::red, 1, 0)); }},
     {"trace under a dashed one shows between the dashes", "",
      [](QWidget* p) { GraficoCoincidenti(p, PennaTraccia(Qt::red, 1, 1)); }},
+    {"inset chart over the main chart's legend", "Inset covers the legend of Chart",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 260}, QStringLiteral("Petrol inj. time [ms]"));
+         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+         g->setName(QStringLiteral("Petrol inj. time [ms]"));
+         g->setData({0, 60}, {1000, 4000});
+         LegendaSopra(c, c->axisRect(), {g});
+         c->replot(QCustomPlot::rpImmediateRefresh);
+         auto* inset = new QCustomPlot(p);
+         inset->setObjectName(QStringLiteral("Inset"));
+         inset->setGeometry(200, 12, 180, 120);
+         inset->xAxis->setLabel(QStringLiteral("s"));
+         inset->xAxis->setRange(0, 60);
+         inset->yAxis->setLabel(QStringLiteral("mV"));
+         inset->yAxis->setRange(0, 1000);
+         inset->xAxis->setTickLabels(false);
+         inset->yAxis->setTickLabels(false);
+     }},
     {"trace on the axis line", "trace \"Gas inj. time [ms]\" lies on the edge of its plot",
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas inj. time [ms]"));
