@@ -48,7 +48,7 @@ constexpr Riga Righe[] = {
     {12, "ALIMSENS", nullptr, true, 2, "#0", 0, 6000, 11, 1, 255, 255, 0, 1, 1, 0, Si, Si, Alimentazione},
     {13, "ABILSENS", nullptr, false, 2, "#0", 0, 255, 7, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
     {14, "QB", nullptr, false, 2, "#0", 0, 1024, 9, 0, 128, 128, 128, 1, 1, 0, Si, Si, Quanti},
-    {15, "DELTAQBRPMSTIMA", nullptr, false, 2, "#0", 0, 200, 11, 1, 255, 255, 255, 1, 1, 0, No, No, Percentuale},
+    {15, "DELTAQBRPMSTIMA", nullptr, true, 2, "#0", 0, 200, 11, 1, 255, 255, 255, 1, 1, 0, No, No, Percentuale},
     {16, "CORREZPERC", nullptr, true, 2, "#0", -100, 100, 11, 1, 88, 88, 88, 1, 1, 0, Si, Si, Percentuale},
     {17, "QIST", nullptr, false, 2, "#0.000", Min32, Max32, 10, 1, 255, 255, 255, 1, 1, 0, No, No, Grezzo},
     {18, "LAMBDAIN", nullptr, false, 2, "#0", 0, 100, 10, 1, 255, 0, 0, 1, 1, 0, No, No, ConSegno16},
