@@ -280,7 +280,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         DatoVisVSR[i]->setGeometry(Twip(1600 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(900), Twip(285));
     }
     // Units beside their values; a language without its own text keeps the usual one.
-    const char* unita[16] = {"rpm",   "mbar", "mg/inj", "%",    "ms",    "ms", "bar", "%",
+    const char* unita[16] = {nullptr, "mbar", "mg/inj", "%",    "ms",    "ms", "bar", "%",
                              "%",     "ms",   "%",      "%",    "mbar", nullptr, nullptr, "%"};
     QLineEdit* const campoUnita[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr, DatoVSR[2], nullptr, DatoVSRSempl[0], nullptr, nullptr,
