@@ -328,6 +328,18 @@ void CentralinaDimostrativa::aggiorno(SimEcu& ecu)
     deformazione.ton = tick(m.tempoBenzina);
     deformazione.statoAlim = alim;
     deformazione.statoCom = com;
+    deformazione.seguoMotoreVSR({.giri = g.giri,
+                                 .map = int(std::lround(m.map)),
+                                 .errori = m.errori,
+                                 .statoCom = com,
+                                 .statoAlim = alim,
+                                 .cilindri = m.cilindri,
+                                 .iniettori = m.iniettoriGas(),
+                                 .tonBenzina = tick(m.tempoBenzina),
+                                 .tonGas = tick(m.tempoGas),
+                                 .lambda1 = lambda1,
+                                 .lambda2 = lambda2,
+                                 .pressioneBenzina = s.pressioneBenzina});
 
     // The mapping's engine: the same speed, pressures and temperatures; its own
     // petrol time, which the mapping's gas model follows.

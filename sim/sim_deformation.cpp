@@ -67,6 +67,30 @@ void VivoDeformazione::installo(SimEcu& ecu, const MemoriaEcu* memoria)
     });
 }
 
+void VivoDeformazione::seguoMotoreVSR(const MotoreVSR& m)
+{
+    constexpr std::size_t completo = 33;
+    if (datiVSR.size() != completo)
+        return;
+    const auto scrivo = [this](std::size_t da, int v, int n) {
+        for (int i = 0; i < n; ++i)
+            datiVSR[da + std::size_t(i)] = std::uint8_t((v >> (8 * i)) & 0xFF);
+    };
+    // the offsets of the channel list ImpostoBlocchiVSR lays out
+    scrivo(0, m.giri, 2);
+    scrivo(2, m.map, 2);
+    scrivo(6, std::clamp(m.errori, 0, 255), 1);
+    scrivo(7, m.statoCom, 1);
+    scrivo(8, m.statoAlim, 1);
+    scrivo(9, m.cilindri, 1);
+    scrivo(10, m.iniettori, 1);
+    scrivo(11, m.tonBenzina, 2);
+    scrivo(13, m.tonGas, 2);
+    scrivo(15, m.lambda1, 2);
+    scrivo(17, m.lambda2, 2);
+    scrivo(19, m.pressioneBenzina, 2);
+}
+
 void ImpostoBlocchiVSR(MemoriaEcu& memoria, VivoDeformazione& vivo)
 {
     Bytes d3;

@@ -15,6 +15,14 @@ struct VivoDeformazione {
 
     // AA: bytes after 61 AA as the VSR page's channel list expects them.
     Bytes datiVSR;
+    // What the engine and the fault store tell at the moment, written over
+    // the live fields of a complete AA block; the cell, the learned petrol
+    // and the VSR's own figures stay as they are.
+    struct MotoreVSR {
+        int giri = 0, map = 0, errori = 0, statoCom = 0, statoAlim = 0, cilindri = 0, iniettori = 0;
+        int tonBenzina = 0, tonGas = 0, lambda1 = 0, lambda2 = 0, pressioneBenzina = 0;
+    };
+    void seguoMotoreVSR(const MotoreVSR& m);
     // 3B 9D erases the learned petrol: the quanta and the accumulated petrol
     // (the last four bytes of a complete AA block) read 0 afterwards.
     int cancellazioni = 0;

@@ -46,7 +46,7 @@ ContestoErrore DecodificoContesto(const Bytes& dati, bool scalaAlta, const QStri
         riga("CONTESTO.0", numero(d(6) * (scalaAlta ? 128.0 : 20.0), "#0.0"), "MISURA.0"),
         riga("CONTESTO.1", numero(d(7) * 10.0, "#0"), "MISURA.0"),
         riga(c31 ? "CONTESTO.10" : "CONTESTO.7", numero(double(d10 & 0x3Fu) * 3 - 50, "#0"), "MISURA.3"),
-        riga("CONTESTO.4", numero(d(11) * 30.0, "#0")),
+        riga("CONTESTO.4", numero(d(11) * 30.0, "#0"), "MISURA.5"), // kept in steps of 30 s
         riga("CONTESTO.5", numero(ConvertoTickInMillisecondi(d(12) * 32.0), "#0.00"), "MISURA.4"),
         riga("CONTESTO.6", numero(ConvertoTickInMillisecondi(d(13) * 32.0), "#0.00"), "MISURA.4"),
         riga("CONTESTO.8", alimentazione),

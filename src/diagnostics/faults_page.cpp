@@ -537,8 +537,9 @@ void ControlloDiagnostica::rispostaCancellazione(const Bytes& dati)
     svuotoGriglia();
     vista_->scrivoContesto({});
     vista_->scrivoGuida({});
-    numeroErrori_.clear();
-    vista_->scrivoNumeroErrori({});
+    // the ECU took the clear: it holds no fault now
+    numeroErrori_ = FormattoNumero(0, "#0");
+    vista_->scrivoNumeroErrori(numeroErrori_);
     if (codice == cd::Cancellazione) {
         fineCatena();
         return;

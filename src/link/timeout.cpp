@@ -93,6 +93,11 @@ void TimeOutRisposta()
     });
     // 4. the link is down; the next tick initialises it again
     passo([] {
+        // no ECU answers now: its code and fault count leave the status line
+        // (the count is shown again with the next one the ECU gives)
+        ScrivoStato(Campo::Segnalazione1, QString());
+        ScrivoStato(Campo::SegnalazioneDiagnosi, QString());
+        ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreBianco);
         // a status line still saying "connected" after a lost page request
         const QString collegato = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6"));
         if (!collegato.isEmpty() && TestoStato(Campo::Segnalazione).startsWith(collegato)) {

@@ -160,6 +160,14 @@ QCPLegend* LegendaSopra(QCustomPlot* grafico, QCPAxisRect* area, const QList<QCP
     return legenda;
 }
 
+QPen PennaTraccia(const QColor& colore, int spessore, std::size_t ordine)
+{
+    static constexpr Qt::PenStyle Tratti[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    QPen penna(colore, std::max(1, spessore));
+    penna.setStyle(Tratti[ordine % std::size(Tratti)]);
+    return penna;
+}
+
 void ImpostoTracceGrafico(QCustomPlot* g, const std::vector<TracciaGrafico>& tracce)
 {
     g->clearGraphs();
@@ -186,7 +194,7 @@ void ImpostoTracceGrafico(QCustomPlot* g, const std::vector<TracciaGrafico>& tra
         asseTraccia.push_back(a);
         QCPGraph* serie = g->addGraph(g->xAxis, assi[a]);
         serie->setName(TitoloConUnita(t.nome, t.unita));
-        serie->setPen(QPen(t.colore, std::max(1, t.spessore)));
+        serie->setPen(PennaTraccia(t.colore, t.spessore, std::size_t(nomi[a].size() - 1)));
     }
     for (int a = 0; a < 2; ++a) {
         QCPAxis* y = assi[a];

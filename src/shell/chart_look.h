@@ -40,6 +40,12 @@ private:
 // Gives the axis round marks (passo as TacchetteTonde takes it).
 void ImpostoTacchetteTonde(QCPAxis* asse, double passo = 0);
 
+// The pen of a trace, the ordine-th (from 0) drawn to its scale: traces of
+// one scale may coincide (P1 and MAP at rest), so each one drawn over another
+// is dashed, the colour under it shows between the dashes, and the legend's
+// sample says which line is which.
+QPen PennaTraccia(const QColor& colore, int spessore, std::size_t ordine);
+
 // A legend in a row of its own above the plot area (the plot's layout holds
 // the area at riga, column 0), listing the given traces in one or more rows:
 // it never covers the lines it names.

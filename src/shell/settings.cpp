@@ -40,15 +40,26 @@ bool ScrivoImpostazione(const std::filesystem::path& file, const QString& sezion
 
 namespace {
 
+// One box for one fault: a write made while its box waits for the fitter
+// (the live page's timers run meanwhile) does not stack the same box again.
+void AvvisoImpostazioni(const QString& testo)
+{
+    static QStringList inAttesa;
+    if (inAttesa.contains(testo))
+        return;
+    inAttesa << testo;
+    MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    inAttesa.removeOne(testo);
+}
+
 // A damaged settings file is told once: the next write finds a text file.
 bool ScrivoDicendoDanno(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
 {
     std::filesystem::path copia;
     const bool scritto = ScrivoProfili(file, voci, &copia);
     if (!copia.empty()) {
-        MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_INI_DANNEGGIATO"))
-                            + QLatin1Char('\n') + QString::fromStdString(copia.string()),
-                        48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+        AvvisoImpostazioni(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_INI_DANNEGGIATO"))
+                           + QLatin1Char('\n') + QString::fromStdString(copia.string()));
     }
     return scritto;
 }
@@ -59,8 +70,7 @@ bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfi
 {
     for (const VoceProfilo& v : voci)
         if (!ValoreProfiloAccettato(v.valore)) {
-            MostroMessaggio(TestoValoreTroppoLungo(v.chiave, v.valore), 48,
-                            LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+            AvvisoImpostazioni(TestoValoreTroppoLungo(v.chiave, v.valore));
             return false;
         }
     // A link that leads back to itself would be replaced by a new file, and
@@ -68,8 +78,7 @@ bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfi
     const QString illeggibile = TestoFileImpostazioniIllegibile(file);
     if (illeggibile.isEmpty() && ScrivoDicendoDanno(file, voci))
         return true;
-    MostroMessaggio(illeggibile.isEmpty() ? TestoImpostazioneNonScritta(file) : illeggibile, 48,
-                    LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    AvvisoImpostazioni(illeggibile.isEmpty() ? TestoImpostazioneNonScritta(file) : illeggibile);
     return false;
 }
 

@@ -24,6 +24,29 @@ QColor ColoreQt(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0
 
 QIcon IconaEdizione() { return QIcon(CaricoImmagine(FileIconaEdizione(), QSize(64, 64))); }
 
+QString TestoConParentesiUnite(const QString& testo)
+{
+    QString r;
+    r.reserve(testo.size() + 4);
+    int dentro = 0;
+    for (const QChar c : testo) {
+        if (c == QChar(0x2060))
+            continue; // once is enough, however often the text is laid out
+        if (c == QLatin1Char('[') || c == QLatin1Char('('))
+            ++dentro;
+        else if ((c == QLatin1Char(']') || c == QLatin1Char(')')) && dentro > 0)
+            --dentro;
+        if (dentro > 0 && c == QLatin1Char(' ')) {
+            r += QChar(0x00A0); // no-break space
+            continue;
+        }
+        r += c;
+        if (dentro > 0 && c == QLatin1Char('/'))
+            r += QChar(0x2060); // word joiner: no break after the slash
+    }
+    return r;
+}
+
 QLabel* CreoEtichetta(QWidget* genitore, const QString& nome)
 {
     auto* l = new QLabel(genitore);

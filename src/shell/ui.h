@@ -50,6 +50,9 @@ QColor ColoreQt(std::uint32_t colore); // red in the low byte
 QIcon IconaEdizione();
 // A label shows text from a file or the ECU as it is: no markup, "&" literal.
 QLabel* CreoEtichetta(QWidget* genitore, const QString& nome);
+// The text with what stands in brackets held on one line when it wraps: a
+// unit ("[giri/min]") or a "(type 3)" goes to the next line whole, never split.
+QString TestoConParentesiUnite(const QString& testo);
 // Back colour ColoreSfondo on a page or frame.
 void ImpostoColoreSfondo(QWidget* w);
 // The edition's background on a page's full-page label, drawn again whenever

@@ -60,7 +60,7 @@ TEST(PaginaErrori, TreCodiciConNomeTipoStatoColoreEIlPrimoContesto)
                   + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.1") + QStringLiteral(" 320 ")
                   + b.dfg("Diagnostica", "MISURA.0") + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.7")
                   + QStringLiteral(" -35 ") + b.dfg("Diagnostica", "MISURA.3") + QStringLiteral("\r\n")
-                  + b.dfg("Diagnostica", "CONTESTO.4") + QStringLiteral(" 1800\r\n") + b.dfg("Diagnostica", "CONTESTO.5")
+                  + b.dfg("Diagnostica", "CONTESTO.4") + QStringLiteral(" 1800 ") + b.dfg("Diagnostica", "MISURA.5") + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.5")
                   + QStringLiteral(" 20.48 ") + b.dfg("Diagnostica", "MISURA.4") + QStringLiteral("\r\n")
                   + b.dfg("Diagnostica", "CONTESTO.6") + QStringLiteral(" 25.60 ") + b.dfg("Diagnostica", "MISURA.4")
                   + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.8") + QLatin1Char(' ')
@@ -142,7 +142,8 @@ TEST(PaginaErrori, CancellazioneDopoLaConferma)
             EXPECT_EQ(EsitoInvio(b.finestra.messaggi[0].stile, b.finestra.messaggi[0].tastoPredefinito), EsitoNo);
         }
         EXPECT_EQ(b.vista.righe.empty(), c.inviata) << c.nome;
-        EXPECT_EQ(b.vista.numeroErrori.isEmpty(), c.inviata) << c.nome;
+        // a clear taken: the ECU holds none; one not sent keeps the count read
+        EXPECT_EQ(b.vista.numeroErrori, c.inviata ? QStringLiteral("0") : QStringLiteral("3")) << c.nome;
         EXPECT_EQ(b.vista.abilitato(C::Cancella), !c.inviata) << c.nome;
         if (c.inviata) {
             EXPECT_TRUE(b.guasti.faults().empty());

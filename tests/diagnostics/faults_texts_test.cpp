@@ -26,7 +26,7 @@ struct TestiProva : ::testing::Test {
                 "STATO_0=S0\nSTATO_1=S1\nSTATO_2=S2\nSTATO_3=S3\nSTATO_9=S9\n"
                 "[Diagnostica]\nCONTESTO.0=C0\nCONTESTO.1=C1\nCONTESTO.4=C4\nCONTESTO.5=C5\nCONTESTO.6=C6\n"
                 "CONTESTO.7=C7\nCONTESTO.8=C8\nCONTESTO.9=C9\nCONTESTO.10=C10\n"
-                "MISURA.0=rpm\nMISURA.3=gradi\nMISURA.4=ms\n"
+                "MISURA.0=rpm\nMISURA.3=gradi\nMISURA.4=ms\nMISURA.5=s\n"
                 "ALIMENTAZIONE.0=A0\nALIMENTAZIONE.1=A1\nALIMENTAZIONE.2=A2\nALIMENTAZIONE.3=A3\n"
                 "[P1700]\nNOME=Level sensor\nDESCRIZIONE2_1=First line\nDESCRIZIONE2_2=  check the xxx wiring  \n"
                 "DESCRIZIONE2_4=after the gap\nDESCRIZIONE1_1=   \nDESCRIZIONE1_2=hidden behind a blank line\n"
@@ -118,17 +118,17 @@ TEST_F(TestiProva, ContestoDelleOttoRighe)
         const char* atteso;
     } casi[] = {
         {"low scale", risposta, false, "QKS",
-         "C0 320.0 rpm\r\nC1 320 rpm\r\nC7 -35 gradi\r\nC4 1800\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
+         "C0 320.0 rpm\r\nC1 320 rpm\r\nC7 -35 gradi\r\nC4 1800 s\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
         {"high scale", risposta, true, "QKS",
-         "C0 2048.0 rpm\r\nC1 320 rpm\r\nC7 -35 gradi\r\nC4 1800\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
+         "C0 2048.0 rpm\r\nC1 320 rpm\r\nC7 -35 gradi\r\nC4 1800 s\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
         {"C31MY07 label", risposta, false, "C31MY07",
-         "C0 320.0 rpm\r\nC1 320 rpm\r\nC10 -35 gradi\r\nC4 1800\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
+         "C0 320.0 rpm\r\nC1 320 rpm\r\nC10 -35 gradi\r\nC4 1800 s\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
         {"d10 all clear", {0x57, 0, 0x01, 0x23, 0x04, 0, 0, 0, 0, 0x00}, false, "QKS",
-         "C0 0.0 rpm\r\nC1 0 rpm\r\nC7 -50 gradi\r\nC4 0\r\nC5 0.00 ms\r\nC6 0.00 ms\r\nC8 A0\r\nC9 0"},
+         "C0 0.0 rpm\r\nC1 0 rpm\r\nC7 -50 gradi\r\nC4 0 s\r\nC5 0.00 ms\r\nC6 0.00 ms\r\nC8 A0\r\nC9 0"},
         {"d10 all set", {0x57, 0, 0x01, 0x23, 0x04, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false, "QKS",
-         "C0 5100.0 rpm\r\nC1 2550 rpm\r\nC7 139 gradi\r\nC4 7650\r\nC5 65.28 ms\r\nC6 65.28 ms\r\nC8 A3\r\nC9 255"},
+         "C0 5100.0 rpm\r\nC1 2550 rpm\r\nC7 139 gradi\r\nC4 7650 s\r\nC5 65.28 ms\r\nC6 65.28 ms\r\nC8 A3\r\nC9 255"},
         {"reply cut after the status", {0x57, 0x00, 0xC1, 0x00, 0x20}, false, "QKS",
-         "C0 0.0 rpm\r\nC1 0 rpm\r\nC7 -50 gradi\r\nC4 0\r\nC5 0.00 ms\r\nC6 0.00 ms\r\nC8 A0\r\nC9 0"},
+         "C0 0.0 rpm\r\nC1 0 rpm\r\nC7 -50 gradi\r\nC4 0 s\r\nC5 0.00 ms\r\nC6 0.00 ms\r\nC8 A0\r\nC9 0"},
     };
     for (const auto& c : casi) {
         const ContestoErrore x = DecodificoContesto(c.dati, c.scalaAlta, QString::fromLatin1(c.tipo));

@@ -594,6 +594,36 @@ TEST_F(PannelloCalibrazione, UscitaSiNoAnnulla)
     EXPECT_TRUE(StatoMenu.DiagnosiModificata);
 }
 
+// The panel's Cancel, and Escape for it: the edits of this visit are taken
+// back without a question, nothing is written and the page reads the list again.
+TEST_F(PannelloCalibrazione, AnnullaEdEscLascianoIlPannelloComeEraStatoLetto)
+{
+    apro({});
+    if (HasFatalFailure())
+        return;
+    const int prima = richiesteLista();
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Escape" : "Cancel");
+        if (!pannello->isVisible())
+            pagina->Calibrazione->click();
+        ASSERT_TRUE(pannello->isVisible());
+        ASSERT_TRUE(pannello->TastoAnnulla1->isVisible() && pannello->TastoAnnulla1->isEnabled());
+        spunto(P1105, false);
+        ParametriAggiuntivi[1].Valore = ParametriAggiuntivi[1].ValoreLetto + 1;
+        if (esc)
+            QTest::keyClick(pannello->CalibraErrori, Qt::Key_Escape);
+        else
+            pannello->TastoAnnulla1->click();
+        EXPECT_FALSE(pannello->isVisible());
+        EXPECT_EQ(voce(P1105).Abilitazione.Valore, 1);
+        EXPECT_EQ(ParametriAggiuntivi[1].Valore, ParametriAggiuntivi[1].ValoreLetto);
+        EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine);
+        EXPECT_FALSE(StatoMenu.DiagnosiModificata);
+        ASSERT_TRUE(loop.runUntil([&] { return fermo() && richiesteLista() == prima + (esc ? 2 : 1); }, 8000));
+        EXPECT_TRUE(pagina->Esci->isEnabled());
+    }
+}
+
 // A value the box accepts but the map cannot hold, found at the save: the
 // panel stays open with the message and the image is not written.
 TEST_F(PannelloCalibrazione, ControlloDatiFallitoNonSalva)

@@ -171,7 +171,7 @@ TEST_F(PaginaErrori, CancellaERispostaSiSvuotanoLaGriglia)
         EXPECT_EQ(chiesto(Bytes{0x14, 0xFF, 0x00}), c.cancellata);
         EXPECT_EQ(pagina->MappaErrori->rowCount(), c.cancellata ? 0 : 3);
         EXPECT_EQ(guasti.faults().empty(), c.cancellata);
-        EXPECT_EQ(pagina->NErrori->text().isEmpty(), c.cancellata);
+        EXPECT_EQ(pagina->NErrori->text(), c.cancellata ? "0" : "3") << "the count the ECU holds";
         EXPECT_EQ(pagina->Cancella->isEnabled(), !c.cancellata);
         if (c.cancellata) {
             EXPECT_TRUE(pagina->ContestoAss->toPlainText().isEmpty());

@@ -6,6 +6,7 @@
 #include "shell/look.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -175,6 +176,46 @@ TEST_F(PaginaHomeTest, AcceleratoreDiUnaFunzioneDisabilitataNonProvaLeOpzioni)
     tasto(Qt::Key_F9, Qt::ShiftModifier); // no option 8 in diagnostics
     tasto(Qt::Key_X, Qt::AltModifier);    // E&xit
     EXPECT_EQ(s.fine, 1);
+}
+
+// Each option's access letter, in every language and with every option shown
+// (RVM), opens that option: no function letter takes it first, no other
+// option of its menu shares it.
+TEST_F(PaginaHomeTest, LeLettereDAccessoDelleOpzioniNonSiScontrano)
+{
+    const std::filesystem::path dati(qgetenv("GASECU_DATA_DIR").toStdString());
+    for (const char* lingua : {"ITALIANO", "ESPANOL"})
+        std::filesystem::copy_file(dati / (std::string(lingua) + ".LFG"), cartella / (std::string(lingua) + ".LFG"));
+    FlagEdizione.RVM = true;
+    StatoCollegamento.CollegamentoAttivo = true;
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        LinguaCorrente = QString::fromLatin1(lingua);
+        TuttoAbilitato();
+        apro();
+        QMap<QString, QString> funzioni;
+        for (int f = 0; f < 4; ++f)
+            funzioni[SeqFasato::tag(c(QStringLiteral("LabFunzione_%1").arg(f)))] = QStringLiteral("function %1").arg(f);
+        funzioni[SeqFasato::tag(c(QStringLiteral("LabUscita")))] = QStringLiteral("exit");
+        for (int f = 0; f < 4; ++f) {
+            clic(c(QStringLiteral("LabFunzione_%1").arg(f)));
+            ASSERT_EQ(StatoMenu.FunzioneCorrente, f);
+            QMap<QString, int> viste;
+            for (int i = 0; i < 14; ++i) {
+                if (!labOpz(i)->isVisible())
+                    continue;
+                const QString lettera = SeqFasato::tag(labOpz(i));
+                const std::string testo = labOpz(i)->text().toStdString();
+                EXPECT_FALSE(lettera.isEmpty()) << testo;
+                EXPECT_FALSE(funzioni.contains(lettera)) << testo << ": Alt+" << lettera.toStdString() << " opens "
+                                                         << funzioni.value(lettera).toStdString();
+                EXPECT_FALSE(viste.contains(lettera)) << testo << " and option " << viste.value(lettera) << " share "
+                                                      << lettera.toStdString();
+                viste[lettera] = i;
+            }
+        }
+        pagina.reset();
+    }
 }
 
 TEST_F(PaginaHomeTest, SpuntaAccantoAllePagineModificate)

@@ -4,6 +4,7 @@
 #include "shell/program.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -69,6 +70,58 @@ TEST(TestiLingua, NessunTestoTagliatoDalLettore)
     }
     CartellaProgramma.clear();
     LinguaCorrente.clear();
+}
+
+// One unit style on every page: "[unit]" after a caption, never "(unit)";
+// Italian says "giri/min" wherever English says "rpm".
+TEST(TestiLingua, LeUnitaStannoTraParentesiQuadre)
+{
+    const QString dati = qEnvironmentVariable("GASECU_DATA_DIR");
+    ASSERT_FALSE(dati.isEmpty());
+    static const QRegularExpression tonda(QStringLiteral("\\((rpm|%|ms|mbar|mV|°C|s|giri/min)\\)"));
+    static const QRegularExpression rpm(QStringLiteral("\\brpm\\b"));
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG"))) {
+            // a sensor kind named by what it gives, not a value's unit
+            if (v.chiave.startsWith(QLatin1String("SCELTASENS.")))
+                continue;
+            EXPECT_FALSE(tonda.match(v.testo).hasMatch()) << "[" << v.sezione.toStdString() << "] " << v.chiave.toStdString()
+                                                          << ": " << v.testo.toStdString();
+            if (QLatin1String(lingua) == QLatin1String("ITALIANO")) {
+                EXPECT_FALSE(rpm.match(v.testo).hasMatch()) << "[" << v.sezione.toStdString() << "] " << v.chiave.toStdString()
+                                                            << ": " << v.testo.toStdString();
+            }
+        }
+    }
+}
+
+// Every message of a damaged database file tells the fitter the one thing
+// that mends it: put a whole copy of the file back.
+TEST(TestiLingua, OgniDatabaseDanneggiatoDiceCosaFare)
+{
+    const QString dati = qEnvironmentVariable("GASECU_DATA_DIR");
+    ASSERT_FALSE(dati.isEmpty());
+    const std::pair<const char*, const char*> passi[] = {
+        {"ENGLISH", "whole copy of the file back"},
+        {"ITALIANO", "rimettere"},
+        {"ESPANOL", "vuelva a poner"},
+    };
+    for (const auto& [lingua, passo] : passi) {
+        SCOPED_TRACE(lingua);
+        QSet<QString> trovate;
+        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG"))) {
+            if (v.sezione != QLatin1String("DATABASE_SENSORI"))
+                continue;
+            for (const char* chiave : {"ERRORE_DANNEGGIATO", "ERRORE_STRUTTURA", "ERRORE_NESSUNA_CENTRALINA", "ERRORE_FILE_VUOTO",
+                                       "ERRORE_TABELLA_MANCANTE", "ERRORE_COLONNA_MANCANTE", "ERRORE_VALORE"})
+                if (v.chiave == QLatin1String(chiave)) {
+                    trovate.insert(v.chiave);
+                    EXPECT_TRUE(v.testo.contains(QString::fromUtf8(passo), Qt::CaseInsensitive)) << chiave << ": " << v.testo.toStdString();
+                }
+        }
+        EXPECT_EQ(trovate.size(), 7) << "every damaged-file message is in the file";
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QToolButton>
 #include <qcustomplot.h>
 
@@ -79,6 +81,42 @@ void Stretto(QStringList& d, const QWidget* w, const QString& testo, QSize serve
              .arg(ha.height());
 }
 
+// A wrapped caption whose line breaks inside brackets: "[giri/" then "min]",
+// or "(type" then "3)". The lines as the label lays them out.
+void SpezzaParentesi(QStringList& d, const QWidget* w, const QString& testo, int larghezza)
+{
+    if (larghezza <= 0 || !(testo.contains(QLatin1Char('[')) || testo.contains(QLatin1Char('('))))
+        return;
+    QTextLayout righe(testo, w->font());
+    QTextOption o;
+    o.setWrapMode(QTextOption::WordWrap);
+    righe.setTextOption(o);
+    righe.beginLayout();
+    for (QTextLine r = righe.createLine(); r.isValid(); r = righe.createLine())
+        r.setLineWidth(larghezza);
+    righe.endLayout();
+    for (int i = 1; i < righe.lineCount(); ++i) {
+        const int inizio = righe.lineAt(i).textStart();
+        int dentro = 0, apre = -1;
+        for (int k = 0; k < inizio; ++k) {
+            const QChar c = testo[k];
+            if (c == QLatin1Char('[') || c == QLatin1Char('(')) {
+                if (dentro++ == 0)
+                    apre = k;
+            } else if ((c == QLatin1Char(']') || c == QLatin1Char(')')) && dentro > 0) {
+                --dentro;
+            }
+        }
+        // a unit or a short aside; a long one may wrap as any sentence does
+        const qsizetype chiude = testo.indexOf(QRegularExpression(QStringLiteral("[\\])]")), inizio);
+        if (dentro > 0 && chiude >= 0 && chiude - apre <= 24) {
+            d << QStringLiteral("%1 \"%2\" breaks its line inside brackets, before \"%3\"")
+                     .arg(Nome(w), testo, testo.mid(inizio).trimmed());
+            return;
+        }
+    }
+}
+
 void ControlloTesto(const QWidget* w, QStringList& d)
 {
     const QString testo = TestoMostrato(w);
@@ -119,6 +157,8 @@ void ControlloTesto(const QWidget* w, QStringList& d)
         const QSize serve = l->wordWrap() ? Ingombro(fm, testo, Qt::TextWordWrap, cr.width()) : Ingombro(fm, testo);
         if (serve.width() > cr.width() || serve.height() > cr.height() + 1)
             Stretto(d, w, testo, serve, cr.size());
+        if (l->wordWrap())
+            SpezzaParentesi(d, w, testo, cr.width());
         return;
     }
     if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
@@ -277,6 +317,79 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
     }
 }
 
+} // namespace
+
+int SegnoTraccia(QCustomPlot* grafico, QCPGraph* traccia)
+{
+    const QRect area = traccia->keyAxis()->axisRect()->rect();
+    // drawn without smoothing: a line lying exactly on another leaves no
+    // blended edge that would count as a mark
+    const QCP::AntialiasedElements lisce = grafico->antialiasedElements();
+    const QCP::AntialiasedElements ruvide = grafico->notAntialiasedElements();
+    grafico->setNotAntialiasedElements(QCP::aeAll);
+    const QImage con = grafico->toPixmap(grafico->width(), grafico->height()).toImage();
+    const bool visibile = traccia->visible();
+    traccia->setVisible(false);
+    const QImage senza = grafico->toPixmap(grafico->width(), grafico->height()).toImage();
+    traccia->setVisible(visibile);
+    grafico->setNotAntialiasedElements(ruvide);
+    grafico->setAntialiasedElements(lisce);
+    grafico->replot(QCustomPlot::rpImmediateRefresh);
+    int n = 0;
+    const QRect r = area.intersected(con.rect()).intersected(senza.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = con.pixel(x, y), q = senza.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 30 ? 1 : 0;
+        }
+    return n;
+}
+
+namespace {
+
+// Every trace with points in view leaves a mark of its colour on its plot
+// area: one lying under another (two equal values), or on the axis line,
+// cannot be found by the fitter although the legend names it.
+void ControlloSegniTracce(const QCustomPlot* cg, QStringList& d)
+{
+    auto* c = const_cast<QCustomPlot*>(cg);
+    static const QRegularExpression senzaNome(QStringLiteral("^Graph \\d+$"));
+    std::vector<const QCPGraph*> tracce;
+    for (int i = 0; i < c->graphCount(); ++i) {
+        const QCPGraph* g = c->graph(i);
+        const QString nome = g->name().trimmed();
+        if (!g->realVisibility() || nome.isEmpty() || senzaNome.match(nome).hasMatch() || !g->keyAxis()->axisRect()->visible())
+            continue;
+        // a line long enough to be looked for: a few points at the start of
+        // the time axis are a dot yet
+        double primo = 0, ultimo = 0;
+        int dentro = 0;
+        for (const QCPGraphData& p : *g->data())
+            if (std::isfinite(p.value) && g->keyAxis()->range().contains(p.key) && g->valueAxis()->range().contains(p.value)) {
+                const double x = g->keyAxis()->coordToPixel(p.key);
+                primo = dentro == 0 ? x : std::min(primo, x);
+                ultimo = dentro == 0 ? x : std::max(ultimo, x);
+                ++dentro;
+            }
+        if (dentro >= 2 && ultimo - primo >= 20)
+            tracce.push_back(g);
+    }
+    for (const QCPGraph* g : tracce) {
+        // on the axis line: a value at the very end of its scale
+        const QRect area = g->keyAxis()->axisRect()->rect();
+        bool sulBordo = true;
+        for (const QCPGraphData& p : *g->data())
+            if (std::isfinite(p.value) && g->keyAxis()->range().contains(p.key)) {
+                const double y = g->valueAxis()->coordToPixel(p.value);
+                sulBordo = sulBordo && (std::abs(y - area.top()) < 1.5 || std::abs(y - area.bottom()) < 1.5);
+            }
+        if (sulBordo)
+            d << QStringLiteral("%1: trace \"%2\" lies on the edge of its plot").arg(Nome(cg), g->name());
+        else if (SegnoTraccia(c, const_cast<QCPGraph*>(g)) < 3)
+            d << QStringLiteral("%1: trace \"%2\" leaves no mark on the plot, another covers it").arg(Nome(cg), g->name());
+    }
+}
+
 // The colour a widget's text is drawn on: the nearest one up that fills
 // its own background.
 QColor ColoreDietro(const QWidget* w)
@@ -405,6 +518,7 @@ void Visito(const QWidget* w, QStringList& d)
     if (const auto* c = qobject_cast<const QCustomPlot*>(w)) {
         ControlloGrafico(c, d);
         ControlloTracce(c, d);
+        ControlloSegniTracce(c, d);
     }
     if (Composto(w))
         return;
@@ -429,6 +543,12 @@ void Visito(const QWidget* w, QStringList& d)
                      .arg(w->height());
         for (std::size_t j = i + 1; j < figli.size(); ++j) {
             const QWidget* g = figli[j]; // drawn after f, so over it
+            // a chart laid over another (an inset) leaves the other's legend in sight
+            if (const auto* sotto = qobject_cast<const QCustomPlot*>(f); sotto && qobject_cast<const QCustomPlot*>(g))
+                for (QCPLayoutElement* e : sotto->plotLayout()->elements(true))
+                    if (const auto* l = qobject_cast<const QCPLegend*>(e); l && l->realVisibility() && l->itemCount() > 0
+                        && l->outerRect().translated(f->pos()).intersects(g->geometry()))
+                        d << QStringLiteral("%1 covers the legend of %2").arg(Nome(g), Nome(f));
             const QRect in = f->geometry().intersected(g->geometry());
             if (in.width() <= 1 || in.height() <= 1 || Sfondo(f, g) || PannelloSopra(g))
                 continue;

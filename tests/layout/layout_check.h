@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+class QCustomPlot;
+class QCPGraph;
 class QWidget;
 
 namespace gasecu::test {
@@ -27,6 +29,10 @@ QList<QWidget*> ControlliInOrdineDiLettura(QWidget* pagina);
 // Makes DejaVu Sans 9 the application's font, so that the widths measured are
 // the same on every machine; false when the font is not installed.
 bool FissoCarattere();
+
+// The pixels of its plot area that a trace changes: the chart drawn with it
+// and without it.
+int SegnoTraccia(QCustomPlot* grafico, QCPGraph* traccia);
 
 // The text a widget shows, with access-letter marks taken out.
 QString TestoMostrato(const QWidget* w);

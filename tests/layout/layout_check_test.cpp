@@ -4,6 +4,7 @@
 #include "tests/support/widget_app.h"
 
 #include "shell/chart_look.h"
+#include "shell/ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,6 +74,29 @@ QCustomPlot* GraficoTracce(QWidget* p, bool dueScale, bool legenda, const QStrin
     return c;
 }
 
+// Just wide enough for the start of a caption, as a narrow box leaves it.
+int LarghezzaFinoA(const QWidget* p, const char* inizio)
+{
+    return QFontMetrics(p->font()).horizontalAdvance(QString::fromUtf8(inizio)) + 4;
+}
+
+// P1 and MAP at one value on one scale with a legend; the MAP line drawn
+// over P1 with the pen given.
+QCustomPlot* GraficoCoincidenti(QWidget* p, const QPen& penMAP)
+{
+    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("mbar"));
+    QCPGraph* p1 = c->addGraph(c->xAxis, c->yAxis);
+    p1->setName(QStringLiteral("P1 [mbar]"));
+    p1->setPen(PennaTraccia(Qt::blue, 1, 0));
+    p1->setData({0, 60}, {1013, 1013});
+    QCPGraph* map = c->addGraph(c->xAxis, c->yAxis);
+    map->setName(QStringLiteral("MAP [mbar]"));
+    map->setPen(penMAP);
+    map->setData({0, 60}, {1013, 1013});
+    LegendaSopra(c, c->axisRect(), {p1, map});
+    return c;
+}
+
 const Caso Casi[] = {
     {"everything fits", "",
      [](QWidget* p) {
@@ -88,6 +112,51 @@ const Caso Casi[] = {
      }},
     {"label narrower than its text", "\"Coolant temperature [°C]\" needs",
      [](QWidget* p) { Etichetta(p, QStringLiteral("Coolant temperature [°C]"), {10, 10, 60, 24}); }},
+    {"unit split over two lines", "breaks its line inside brackets, before \"min]\"",
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Giri motore [giri/min]"), {10, 10, LarghezzaFinoA(p, "Giri motore [giri/"), 40})->setWordWrap(true); }},
+    {"unit kept whole on the next line", "",
+     [](QWidget* p) {
+         Etichetta(p, TestoConParentesiUnite(QStringLiteral("Giri motore [giri/min]")),
+                   {10, 10, LarghezzaFinoA(p, "Giri motore [giri/"), 40})
+             ->setWordWrap(true);
+     }},
+    {"a long aside wraps as a sentence does", "",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Map saved (the ECU keeps the one it had until it is programmed)"), {10, 10, 200, 80})
+             ->setWordWrap(true);
+     }},
+    {"trace hidden under another of its scale", "trace \"P1 [mbar]\" leaves no mark",
+     [](QWidget* p) { GraficoCoincidenti(p, PennaTraccia(Qt::red, 1, 0)); }},
+    {"trace under a dashed one shows between the dashes", "",
+     [](QWidget* p) { GraficoCoincidenti(p, PennaTraccia(Qt::red, 1, 1)); }},
+    {"inset chart over the main chart's legend", "Inset covers the legend of Chart",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 260}, QStringLiteral("Petrol inj. time [ms]"));
+         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+         g->setName(QStringLiteral("Petrol inj. time [ms]"));
+         g->setData({0, 60}, {1000, 4000});
+         LegendaSopra(c, c->axisRect(), {g});
+         c->replot(QCustomPlot::rpImmediateRefresh);
+         auto* inset = new QCustomPlot(p);
+         inset->setObjectName(QStringLiteral("Inset"));
+         inset->setGeometry(200, 12, 180, 120);
+         inset->xAxis->setLabel(QStringLiteral("s"));
+         inset->xAxis->setRange(0, 60);
+         inset->yAxis->setLabel(QStringLiteral("mV"));
+         inset->yAxis->setRange(0, 1000);
+         inset->xAxis->setTickLabels(false);
+         inset->yAxis->setTickLabels(false);
+     }},
+    {"trace on the axis line", "trace \"Gas inj. time [ms]\" lies on the edge of its plot",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas inj. time [ms]"));
+         c->yAxis->setRange(0, 24);
+         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+         g->setName(QStringLiteral("Gas inj. time [ms]"));
+         g->setPen(QPen(QColor(0, 160, 0)));
+         g->setData({0, 60}, {0, 0});
+         LegendaSopra(c, c->axisRect(), {g});
+     }},
     {"label lower than its text", "needs",
      [](QWidget* p) { Etichetta(p, QStringLiteral("MAP"), {10, 10, 100, 6}); }},
     {"wrapped label taller than its room", "needs",

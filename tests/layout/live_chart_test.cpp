@@ -6,11 +6,24 @@
 #include "tests/layout/layout_check.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace gasecu::test {
 namespace {
+
+TracciaImpostata Traccia(int record, int scala, const char* nome, const char* unita)
+{
+    TracciaImpostata t;
+    t.record = record;
+    t.scala = scala;
+    t.grafico = 1;
+    t.nome = QString::fromUtf8(nome);
+    t.unita = QString::fromUtf8(unita);
+    return t;
+}
 
 class GraficoVivoTest : public ::testing::Test {
 protected:
@@ -38,6 +51,21 @@ protected:
         for (int i = 0; i < n; ++i)
             p.emplace_back(da + 0.15 * i, v);
         return p;
+    }
+    // One chart with these traces, each trace k+1 holding n samples at
+    // valori[k], drawn on screen.
+    void disegno(const std::vector<TracciaImpostata>& tracce, const std::vector<double>& valori, int n)
+    {
+        ImpostazioneGrafici imp;
+        imp.grafici = 1;
+        imp.visibile[0] = true;
+        imp.tracce = tracce;
+        g->imposto(imp, true, -1);
+        g->show();
+        for (std::size_t k = 0; k < valori.size(); ++k)
+            g->aggiungoPunti(int(k) + 1, campioni(0.15, n, valori[k]));
+        g->ridisegno();
+        g->replot(QCustomPlot::rpImmediateRefresh);
     }
     std::unique_ptr<GraficoVivo> g;
     GraficoVivo& grafico() { return *g; }
@@ -68,32 +96,13 @@ TEST_F(GraficoVivoTest, LaScalaContieneIValoriDeiPrimiSecondi)
     EXPECT_GE(r.upper, 1340);
 }
 
-TracciaImpostata Traccia(int record, int scala, const char* nome, const char* unita)
-{
-    TracciaImpostata t;
-    t.record = record;
-    t.scala = scala;
-    t.grafico = 1;
-    t.nome = QString::fromUtf8(nome);
-    t.unita = QString::fromUtf8(unita);
-    return t;
-}
 
 // P1 at 1,647 mbar and MAP at 547 mbar on one chart are drawn to one scale,
 // apart, in a legend; the petrol time beside them keeps a scale of its own.
 TEST_F(GraficoVivoTest, LeTracceDiUnaUnitaSonoDisegnateAUnaScala)
 {
-    ImpostazioneGrafici imp;
-    imp.grafici = 1;
-    imp.visibile[0] = true;
-    imp.tracce = {Traccia(0, 1, "P1", "mbar"), Traccia(1, 1, "MAP", "mbar"), Traccia(2, 2, "Petrol inj. time", "ms")};
-    grafico().imposto(imp, true, -1);
-    grafico().show();
-    grafico().aggiungoPunti(1, campioni(0.15, 20, 1647));
-    grafico().aggiungoPunti(2, campioni(0.15, 20, 547));
-    grafico().aggiungoPunti(3, campioni(0.15, 20, 4.2));
-    grafico().ridisegno();
-    grafico().replot(QCustomPlot::rpImmediateRefresh);
+    disegno({Traccia(0, 1, "P1", "mbar"), Traccia(1, 1, "MAP", "mbar"), Traccia(2, 2, "Petrol inj. time", "ms")},
+            {1647, 547, 4.2}, 20);
     const QCPAxis* mbar = grafico().scalaProfilo(1);
     ASSERT_NE(mbar, nullptr);
     EXPECT_EQ(grafico().scalaProfilo(2), mbar) << "one scale for the traces in mbar";
@@ -104,6 +113,47 @@ TEST_F(GraficoVivoTest, LeTracceDiUnaUnitaSonoDisegnateAUnaScala)
     EXPECT_EQ(grafico().profilo(1)->name().toStdString(), "P1 [mbar]");
     const QStringList difetti = DifettiImpaginazione(&grafico());
     EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every trace of a chart leaves a mark on the plot: one lying
+// under another of its scale (the simulator's P1 equals MAP) and one at the
+// lowest value of a fixed range (no gas injected, 0 ms) as well.
+TEST_F(GraficoVivoTest, OgniTracciaLasciaUnSegnoVisibile)
+{
+    TracciaImpostata p1 = Traccia(0, 1, "P1", "mbar"), map = Traccia(1, 1, "MAP", "mbar");
+    TracciaImpostata gas = Traccia(2, 2, "Gas inj. time", "ms");
+    p1.colore = 0x0000FF;
+    map.colore = 0xFF0000;
+    gas.colore = 0x00A000;
+    gas.fissa = true;
+    gas.minimo = 0;
+    gas.massimo = 24;
+    gas.passo = 3;
+    disegno({p1, map, gas}, {1013, 1013, 0}, 150);
+    for (int profilo : {1, 2, 3})
+        EXPECT_GT(SegnoTraccia(&grafico(), const_cast<QCPGraph*>(grafico().profilo(profilo))), 50)
+            << grafico().profilo(profilo)->name().toStdString() << " is not seen";
+    const QCPAxis* ms = grafico().scalaProfilo(3);
+    EXPECT_GT(std::abs(ms->coordToPixel(0) - ms->axisRect()->rect().bottom()), 2) << "0 ms lies on the axis line";
+    EXPECT_NE(grafico().profilo(1)->pen().style(), grafico().profilo(2)->pen().style())
+        << "the legend tells the coinciding lines apart";
+}
+
+// A value that stands still (the gas level at 500 mV on its 0..1000 channel)
+// is drawn on a span its channel reads in, with whole-number marks, not on a
+// scale of a tenth around it that makes a steady level look like noise.
+TEST_F(GraficoVivoTest, UnValoreFermoHaUnaScalaCheSiLegge)
+{
+    TracciaImpostata t = Traccia(0, 1, "Gas level", "mV");
+    t.minimo = 0;
+    t.massimo = 1000;
+    disegno({t}, {500}, 40);
+    const QCPAxis* y = grafico().scalaProfilo(1);
+    ASSERT_NE(y, nullptr);
+    EXPECT_GE(y->range().size(), 40) << y->range().lower << ".." << y->range().upper;
+    EXPECT_TRUE(y->range().contains(500));
+    for (const QString& m : y->tickVectorLabels())
+        EXPECT_FALSE(m.contains(QLatin1Char('.'))) << "a mark of " << m.toStdString();
 }
 
 // A fixed scale's marks fall on round values, written with the decimals

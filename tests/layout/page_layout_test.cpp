@@ -80,6 +80,8 @@ const Apertura Aperture[] = {
     {Pagina::T_Impianto, {{"TastoTarature"}}, "BoxTarature", nullptr, false, true},
     // the carburation's advanced values; the mapping's MAP question and its three accelerations
     {Pagina::T_TPS, {{"Avanzate"}}, "BoxMolt"},
+    // the changeover's advanced values
+    {Pagina::Commutazione, {{"Avanzate"}}, "BoxCom_1"},
     {Pagina::T_TPS, {{"IniTarTPS"}, {"BoxMAP", -1, 20000}}, "BoxMAP", nullptr, true},
     {Pagina::T_TPS, {{"IniTarTPS"}, {"OkProseguo", -1, 20000}, {"Box3A", -1, 120000}}, "Box3A"},
     // fine tuning: the advanced values, the idle calibration, the assisted refinement
@@ -91,7 +93,7 @@ const Apertura Aperture[] = {
     // ECU information: the OBD communication switched off
     {Pagina::VisInf, {{"TastoCOMOBD"}}, "DisabCOMOBD"},
     // the fault page's calibration, a diagnosis' advanced view, the additional parameters
-    {Pagina::Diagnostica, {{"Calibrazione"}}},
+    {Pagina::Diagnostica, {{"Calibrazione"}}, "BoxCal"},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"CalibraErrori", 0}, {"Avanzate"}}},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"PAggiuntivi"}}},
     // each lambda probe switched on, its thresholds and chart shown
@@ -347,6 +349,26 @@ protected:
                 difetti << dove + QStringLiteral("%1 shows no choices").arg(QLatin1String(a.lista));
         }
         esamino(dove, pagina);
+        if (a.apre)
+            escChiude(dove, pagina, QLatin1String(a.apre));
+    }
+    // A panel with a Cancel button closes on Escape, wherever the keys are in it.
+    void escChiude(const QString& dove, QWidget* pagina, const QString& nome)
+    {
+        auto* pannello = pagina->findChild<QWidget*>(nome);
+        if (!pannello || !pannello->isVisible())
+            return;
+        const QPushButton* annulla = nullptr;
+        for (const QPushButton* b : pannello->findChildren<QPushButton*>())
+            if (b->isVisible() && b->isEnabled() && b->objectName().contains(QLatin1String("Annulla"), Qt::CaseInsensitive))
+                annulla = b;
+        if (!annulla)
+            return;
+        QWidget* tasti = pagina->focusWidget();
+        QTest::keyClick(tasti && pannello->isAncestorOf(tasti) ? tasti : pannello, Qt::Key_Escape);
+        assesto();
+        if (pannello->isVisible())
+            difetti << dove + QStringLiteral("Escape does not close %1, whose %2 cancels").arg(nome, annulla->objectName());
     }
     // Each window of its own shown now (a message box, a dialog, a page out of
     // the page area), once: laid out as a page is, with a caption of its own.

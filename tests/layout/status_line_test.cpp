@@ -4,6 +4,7 @@
 #include "tests/app/program_fixture.h"
 #include "tests/layout/layout_check.h"
 
+#include "ident/diagnosis.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "platform/files.h"
@@ -83,6 +84,31 @@ TEST_F(Programma, LaRigaDiStatoConITestiPiuLunghiNonAllargaLaFinestra)
     StatoCollegamento.GuastoPorta = SerialPort::Fault::None;
     StatoCollegamento.Tentativi = 0;
     LinguaCorrente = lingua;
+}
+
+// A lost link leaves no field telling of the ECU that was there: the fault
+// count goes with the connection and the ECU code, and comes back with them.
+TEST_F(Programma, IlCollegamentoPersoSvuotaOgniCampoDellaCentralina)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    using Campo = FinestraPrincipale::Campo;
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(loop.runUntil([] { return ConteggioErrori >= 0 && !TestoStato(Campo::SegnalazioneDiagnosi).isEmpty(); }, 20000))
+        << "the fault count after the link is made";
+    const QString conteggio = TestoStato(Campo::SegnalazioneDiagnosi);
+    ecu->setMute(true);
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo && StatoCollegamento.Tentativi >= 1; }, 20000))
+        << "the link lost and sought again";
+    EXPECT_EQ(TestoStato(Campo::Segnalazione1).toStdString(), "");
+    EXPECT_NE(TestoStato(Campo::SegnalazioneDiagnosi).toStdString(), conteggio.toStdString());
+    const auto* e = finestra->BoxMessaggi()->findChild<QLabel*>(QStringLiteral("SegnalazioneDiagnosi"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(e->palette().color(QPalette::Window), QColor(Qt::red)) << "no red field for a count nobody gave";
+    ecu->setMute(false);
+    EXPECT_TRUE(loop.runUntil([] { return !TestoStato(Campo::SegnalazioneDiagnosi).isEmpty(); }, 60000))
+        << "the count shown again with the link found";
 }
 
 } // namespace

@@ -658,7 +658,7 @@ TEST(VivoSuLinea, RecordingTenSecondsWithAPauseWritesTheGoldenFile)
                         "Petrol inj. time;Gas inj. time;Engine speed;Lambda probe 1;Lambda probe 2;Petrol pressure;"
                         "Battery voltage;Sensor supply;Correction;Spare 1-byte channel;Petrol quantity;Petrol duty cycle;"
                         "Gas duty cycle;P1 - MAP;Flow difference;" + obdVuoti);
-    EXPECT_EQ(righe[1], "n;s;[-];[-];[-];[-];mbar;mbar;°C;°C;[-];[-];ms;ms;rpm;mV;mV;mbar;mV;mV;%;[-];[-];%;%;mbar;%;" +
+    EXPECT_EQ(righe[1], "n;s;[-];[-];[-];[-];mbar;mbar;°C;°C;[-];mV;ms;ms;rpm;mV;mV;mbar;mV;mV;%;[-];[-];%;%;mbar;%;" +
                             obdVuoti);
     ASSERT_EQ(righe.size(), 2 + 77 + 59 + 250);
     EXPECT_TRUE(righe[2 + 7].startsWith("       7;   1.050;")) << righe[2 + 7].toStdString();

@@ -121,7 +121,7 @@ TEST_F(PaginaParOBD, IlMenuApreLaPaginaCheMostraTipoEElenchiLetti)
 
     EXPECT_EQ(pagina->ComImpostata->currentIndex(), 1);
     EXPECT_EQ(pagina->ComImpostata->currentText(), LeggoTestoLingua("TIPOCOMOBD", "COMUNICOBD.1"));
-    EXPECT_EQ(pagina->ComTrovata->text(), TestoComunicazioneTrovata(3));
+    EXPECT_EQ(pagina->ComTrovata->text(), TestoConParentesiUnite(TestoComunicazioneTrovata(3)));
     const QString nonDisponibile = " (" + LeggoTestoLingua("T_ParOBD", "NONDISPONIBILE.CAPTION") + ")";
     EXPECT_EQ(Voci(pagina->ElencoPIDRichiesti), (QStringList{NomePID("0C"), NomePID("05"), NomePID("0B") + nonDisponibile}));
     // Supported and in the default set, in PID order.

@@ -89,6 +89,31 @@ TEST_F(Impostazioni, UnFileCheNonSiPuoLeggereEDettoComeTale)
     }
 }
 
+// A write made while the box of a failed one still waits (the page's timers
+// go on under it) does not put the same box over it; once answered, the next
+// failure is told again.
+TEST_F(Impostazioni, UnaScritturaFallitaMentreIlSuoAvvisoAttendeNonNeApreUnAltro)
+{
+    fs::copy_file(cartellaDatiSorgente() / "ENGLISH.LFG", cartella / "ENGLISH.LFG");
+    LinguaCorrente = "ENGLISH";
+    const fs::path file = cartella / "SET.INI";
+    fs::create_directories(file); // a folder where the file should be
+    QStringList messaggi;
+    int annidati = 0;
+    ImpostoMessaggioSenzaFinestra([&](const QString& testo, int, const QString&, int) {
+        messaggi << testo;
+        if (annidati++ == 0) {
+            EXPECT_FALSE(ScrivoImpostazione(file, "GRAFICI", "NGrafici", "2"));
+        }
+        return EsitoOK;
+    });
+    EXPECT_FALSE(ScrivoImpostazione(file, "GRAFICI", "NGrafici", "1"));
+    EXPECT_EQ(messaggi.size(), 1) << "one box for the two writes";
+    EXPECT_FALSE(ScrivoImpostazione(file, "GRAFICI", "NGrafici", "3"));
+    ImpostoMessaggioSenzaFinestra({});
+    EXPECT_EQ(messaggi.size(), 2) << "a later failure is told";
+}
+
 // Each family's port as the NXQ file gives it, when it is a port number
 // (0 to 255); anything else gives the family its default port.
 TEST_F(Impostazioni, UnaPortaNXQFuoriDaZeroA255PrendeIlValorePredefinito)

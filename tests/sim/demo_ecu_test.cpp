@@ -104,6 +104,14 @@ TEST_F(Demo, OgniBloccoRaccontaLoStessoMotore)
         EXPECT_EQ(Parola(a4, 4), c.statoMotore == MotoreFermo ? 0xFFFF : 120) << "4 impulses a cycle over 30 injections";
         const Bytes c7 = ask({0x21, 0xC7});
         EXPECT_NEAR(Parola(c7, 6), giri, 60);
+        // the VSR page's block: after 61 AA, speed, MAP, cell, faults, states, cylinders, injectors
+        const Bytes aa = ask({0x21, 0xAA});
+        ASSERT_EQ(aa.size(), 35u);
+        EXPECT_NEAR(Parola(aa, 2), giri, 60);
+        EXPECT_EQ(aa[8], 3) << "the VSR page counts the same faults";
+        EXPECT_EQ(aa[9] & 1, c.commutatore);
+        EXPECT_EQ(aa[10], c.alimentazione);
+        EXPECT_EQ(aa[12], c.iniettoriGas);
         EXPECT_EQ(ask({0x3E}), (Bytes{0x7E, 3}));
         const Bytes cs = ask({0x21, 0xCE});
         ASSERT_EQ(cs.size(), 6u);

@@ -18,6 +18,7 @@
 #include "params/carburation_model.h"
 #include "params/codec.h"
 #include "params/write_queue.h"
+#include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -372,6 +373,14 @@ void T_TPS::costruiscoControlli()
     IndietroTar = pulsante(this, "IndietroTar", tasto("INDIETRO"), &T_TPS::indietro);
     // Page Up, Page Down and Escape are the page's, whichever control has the focus.
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        // a panel's Cancel answers Escape while the panel is up: the advanced
+        // values, the mapping's MAP question
+        if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            for (auto [pannello, annulla] : {std::pair<QWidget*, QPushButton*>{BoxMolt, AnnullaErr}, {BoxMAP, TastoAnnullaMAP}})
+                if (pannello->isVisible() && annulla->isVisible() && annulla->isEnabled()) {
+                    annulla->click();
+                    return true;
+                }
         return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
     });
     for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar})
@@ -868,13 +877,22 @@ void T_TPS::InizializzoGraficoTPS()
         int canale;
         bool fissa;
     };
+    // The petrol and the gas time are both in ms: one scale, so that they
+    // are read to one measure (the right-hand one of the lower chart is not used).
     const Scala scale[4] = {{sopra->axis(QCPAxis::atLeft), can::MAP, false},
                             {sopra->axis(QCPAxis::atRight), can::Lambda1, false},
                             {sotto->axis(QCPAxis::atLeft), can::TONINJB, true},
-                            {sotto->axis(QCPAxis::atRight), can::TONINJG, true}};
+                            {sotto->axis(QCPAxis::atLeft), can::TONINJG, true}};
+    sotto->axis(QCPAxis::atRight)->setVisible(false);
     for (const Scala& s : scale) {
-        s.asse->setLabel(NomeCanale(s.canale));
-        s.asse->setLabelColor(colore(s.canale));
+        if (s.canale == can::TONINJG)
+            continue;
+        const bool tempi = s.canale == can::TONINJB;
+        // the manifold pressure by the page's own short name, which its short axis holds
+        const QString nome = s.canale == can::MAP ? testo(QStringLiteral("LABDATI.1")) : NomeCanale(s.canale);
+        s.asse->setLabel(tempi ? TitoloScala({NomeCanale(can::TONINJB), NomeCanale(can::TONINJG)}, UnitaCanale(can::TONINJB))
+                               : TitoloConUnita(nome, UnitaCanale(s.canale)));
+        s.asse->setLabelColor(tempi ? QColor(Qt::black) : colore(s.canale));
         if (s.fissa) {
             s.asse->setRange(0, 25);
             s.asse->ticker()->setTickCount(5);
@@ -889,6 +907,7 @@ void T_TPS::InizializzoGraficoTPS()
     const int canaleTraccia[10] = {can::MAP, can::MAP, can::MAP, can::MAP, can::Lambda1,
                                    can::TONINJB, can::TONINJB, can::TONINJB, can::TONINJB, can::TONINJG};
     const int scalaTraccia[10] = {0, 0, 0, 0, 1, 2, 2, 2, 2, 3};
+    QList<QCPAbstractPlottable*> legenda[2];
     for (int t = 0; t < 10; ++t) {
         QCPAxisRect* rett = scalaTraccia[t] < 2 ? sopra : sotto;
         QCPGraph* gr = g->addGraph(rett->axis(QCPAxis::atBottom), scale[scalaTraccia[t]].asse);
@@ -898,8 +917,17 @@ void T_TPS::InizializzoGraficoTPS()
             gr->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colore(canaleTraccia[t]), 7));
         } else if (t == 1 || t == 2 || t == 6 || t == 7) {
             gr->setPen(QPen(colore(canaleTraccia[t]), 1, Qt::DashLine));
+        } else {
+            // the channels' own lines: named in the legend above their chart;
+            // the gas time over the petrol time dashed, the petrol one shows under it
+            gr->setName(TitoloConUnita(NomeCanale(canaleTraccia[t]), UnitaCanale(canaleTraccia[t])));
+            if (t == 9)
+                gr->setPen(PennaTraccia(colore(canaleTraccia[t]), 1, 1));
+            legenda[rett == sopra ? 0 : 1] << gr;
         }
     }
+    LegendaSopra(g, sopra, legenda[0]);
+    LegendaSopra(g, sotto, legenda[1]);
     g->replot();
 }
 

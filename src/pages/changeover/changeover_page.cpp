@@ -778,6 +778,11 @@ void Commutazione::keyPressEvent(QKeyEvent* e)
         clickCommutatore();
         return;
     }
+    // Escape is the advanced panel's Cancel while it is up, else the page's Exit
+    if (e->key() == Qt::Key_Escape && avanzata_ && TastoAnnullaR->isEnabled()) {
+        clickAnnulla();
+        return;
+    }
     if (e->key() == Qt::Key_Escape && Esci->isEnabled()) {
         clickEsci();
         return;

@@ -1,6 +1,7 @@
 #include "pages/diagnostics/calibration_panel_widget.h"
 
 #include "diagnostics/calibration_editing.h"
+#include "diagnostics/calibration_map.h"
 #include "diagnostics/calibration_panel.h"
 #include "diagnostics/faults_page.h"
 #include "shell/language.h"
@@ -51,6 +52,8 @@ RiquadroCalibrazione::RiquadroCalibrazione(QWidget* genitore) : QGroupBox(genito
     PAggiuntivi = tasto(QStringLiteral("PAggiuntivi"), LeggoTestoLingua(tasti, QStringLiteral("AGGIUNTIVI")),
                         &RiquadroCalibrazione::aproAggiuntivi);
     TastoOK1 = tasto(QStringLiteral("TastoOK1"), LeggoTestoLingua(tasti, QStringLiteral("OK")), &RiquadroCalibrazione::esco);
+    TastoAnnulla1 = tasto(QStringLiteral("TastoAnnulla1"), LeggoTestoLingua(tasti, QStringLiteral("ANNULLA")),
+                          &RiquadroCalibrazione::annullo);
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setWordWrap(true);
     Segnalazione->setAlignment(Qt::AlignCenter);
@@ -99,8 +102,10 @@ void RiquadroCalibrazione::apro()
     for (QWidget* w : {static_cast<QWidget*>(CalibraErrori), static_cast<QWidget*>(AbilitoDisabilito[0]),
                        static_cast<QWidget*>(Avanzate), static_cast<QWidget*>(PAggiuntivi)})
         w->setEnabled(modificabile);
-    TastoOK1->setEnabled(true);
-    TastoOK1->show();
+    for (QPushButton* b : {TastoOK1, TastoAnnulla1}) {
+        b->setEnabled(true);
+        b->show();
+    }
     BoxDati->hide();
     BoxDati->setEnabled(false);
     BoxAggiuntivi->hide();
@@ -161,9 +166,11 @@ void RiquadroCalibrazione::bloccoLista()
 {
     for (QWidget* w : {static_cast<QWidget*>(CalibraErrori), static_cast<QWidget*>(Avanzate),
                        static_cast<QWidget*>(PAggiuntivi), static_cast<QWidget*>(AbilitoDisabilito[0]),
-                       static_cast<QWidget*>(AbilitoDisabilito[1]), static_cast<QWidget*>(TastoOK1)})
+                       static_cast<QWidget*>(AbilitoDisabilito[1]), static_cast<QWidget*>(TastoOK1),
+                       static_cast<QWidget*>(TastoAnnulla1)})
         w->setEnabled(false);
     TastoOK1->hide();
+    TastoAnnulla1->hide();
 }
 
 void RiquadroCalibrazione::aproAvanzate()
@@ -191,9 +198,11 @@ void RiquadroCalibrazione::tornoAllaLista()
     }
     for (QWidget* w : {static_cast<QWidget*>(CalibraErrori), static_cast<QWidget*>(Avanzate),
                        static_cast<QWidget*>(PAggiuntivi), static_cast<QWidget*>(AbilitoDisabilito[0]),
-                       static_cast<QWidget*>(AbilitoDisabilito[1]), static_cast<QWidget*>(TastoOK1)})
+                       static_cast<QWidget*>(AbilitoDisabilito[1]), static_cast<QWidget*>(TastoOK1),
+                       static_cast<QWidget*>(TastoAnnulla1)})
         w->setEnabled(true);
     TastoOK1->show();
+    TastoAnnulla1->show();
     CalibraErrori->setFocus(Qt::OtherFocusReason);
 }
 
@@ -205,6 +214,13 @@ void RiquadroCalibrazione::esco()
             Segnalazione->setText(segnalazione);
         return;
     }
+    Diagnostica().chiudoCalibrazione();
+}
+
+void RiquadroCalibrazione::annullo()
+{
+    // nothing of this visit is kept: the marks and values are the ones read
+    RipristinoValoriLetti();
     Diagnostica().chiudoCalibrazione();
 }
 

@@ -32,6 +32,7 @@ public:
     QPushButton* Avanzate;
     QPushButton* PAggiuntivi;
     QPushButton* TastoOK1;
+    QPushButton* TastoAnnulla1; // leaves the panel with the values as read
     QLabel* Segnalazione;
     RiquadroDatiDiagnosi* BoxDati;
     RiquadroAggiuntivi* BoxAggiuntivi;
@@ -47,6 +48,7 @@ private:
     void bloccoLista();
     void tornoAllaLista();
     void esco();
+    void annullo();
 
     bool silenzioso_ = false; // marks the panel sets itself run no rules
 };

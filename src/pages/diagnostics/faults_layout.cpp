@@ -47,7 +47,9 @@ bool DispongoDiagnostica(double W, double H, DisposizioneDiagnostica& d)
     // The calibration frame covers the grid down to the status line.
     d.BoxCal = QRectF(g.left(), g.top(), g.width(), d.Segnalazione1.bottom() - g.top());
     const QRectF& c = d.BoxCal;
-    d.TastoOK1.moveTo(c.width() / 2 - d.TastoOK1.width() / 2, c.height() - 1.2 * d.TastoOK1.height());
+    // OK and Cancel side by side about the middle
+    d.TastoOK1.moveTo(c.width() / 2 - 1.1 * d.TastoOK1.width(), c.height() - 1.2 * d.TastoOK1.height());
+    d.TastoAnnulla1.moveTo(c.width() / 2 + 0.1 * d.TastoOK1.width(), d.TastoOK1.top());
     d.Segnalazione = QRectF(0.05 * c.width(), d.TastoOK1.top() - 0.5 * d.TastoOK1.height() - d.Segnalazione.height(),
                             0.9 * c.width(), d.Segnalazione.height());
     d.BoxDati = QRectF(240, c.height() - d.BoxDati.height() - 240, c.width() - 480, d.BoxDati.height());

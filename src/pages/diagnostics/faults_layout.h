@@ -25,6 +25,7 @@ struct DisposizioneDiagnostica {
     QRectF BoxCal{960, 360, 11295, 6015};
     // Inside BoxCal.
     QRectF TastoOK1{4920, 5160, 1455, 495};
+    QRectF TastoAnnulla1{4920, 5160, 1455, 495};
     QRectF Segnalazione{120, 4440, 11175, 495};
     QRectF BoxDati{120, 1560, 11055, 4335};
     QRectF BoxAggiuntivi{360, 1440, 11055, 5655};

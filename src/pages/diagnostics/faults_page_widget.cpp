@@ -273,9 +273,9 @@ bool PaginaDiagnostica::tasto(QKeyEvent* e)
     if (e->key() != Qt::Key_Escape)
         return false;
     const bool modificatori = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    // the calibration panel over the page: Escape is its view's Cancel, or the panel's OK, its only way out
+    // the calibration panel over the page: Escape is its view's Cancel, or the panel's own
     if (!modificatori && BoxCal->isVisible()) {
-        for (QPushButton* b : {BoxCal->BoxDati->TastoAnnulla, BoxCal->BoxAggiuntivi->TastoAnnullaA, BoxCal->TastoOK1})
+        for (QPushButton* b : {BoxCal->BoxDati->TastoAnnulla, BoxCal->BoxAggiuntivi->TastoAnnullaA, BoxCal->TastoAnnulla1})
             if (b->isVisible() && b->isEnabled()) {
                 b->click();
                 break;
@@ -349,6 +349,7 @@ void PaginaDiagnostica::dispongo()
         {BoxCal->Avanzate, &d.Avanzate},
         {BoxCal->PAggiuntivi, &d.PAggiuntivi},
         {BoxCal->TastoOK1, &d.TastoOK1},
+        {BoxCal->TastoAnnulla1, &d.TastoAnnulla1},
         {BoxCal->Segnalazione, &d.Segnalazione},
         {BoxCal->BoxDati, &d.BoxDati},
         {BoxCal->BoxAggiuntivi, &d.BoxAggiuntivi},

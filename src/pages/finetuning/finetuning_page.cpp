@@ -479,8 +479,15 @@ void ModiLight::costruiscoAffinamento()
     ImpostoTacchetteTonde(GraficoAffinamento->yAxis);
     for (int p = 0; p < 3; ++p)
         GraficoAffinamento->graph(p)->removeFromLegend();
-    LegendaSopra(GraficoAffinamento, GraficoAffinamento->axisRect(),
-                 {GraficoAffinamento->graph(0), GraficoAffinamento->graph(1)});
+    QCPLegend* legenda = LegendaSopra(GraficoAffinamento, GraficoAffinamento->axisRect(),
+                                      {GraficoAffinamento->graph(0), GraficoAffinamento->graph(1)});
+    // the inset stands under the main chart's legend, never over it, however
+    // many rows the legend takes
+    if (legenda)
+        connect(GraficoAffinamento, &QCustomPlot::afterLayout, GraficoLambdaAff, [this, legenda, alto = GraficoLambdaAff->y()] {
+            GraficoLambdaAff->move(GraficoLambdaAff->x(),
+                                   std::max(alto, GraficoAffinamento->y() + legenda->outerRect().bottom() + Twip(60)));
+        });
     const int y = Twip(6300);
     StartAcq = Pulsante(BoxAffi, QStringLiteral("StartAcq"), tasto("TASTOSTART.0"),
                         QRect(Twip(6240), y, Twip(1800), Twip(495)));

@@ -81,6 +81,7 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
     clearPlottables();
     profili_.fill(nullptr);
     automatica_.fill(false);
+    campo_.fill(0);
     plotLayout()->clear();
     aree_.clear();
     if (cancello)
@@ -132,7 +133,7 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
         auto* g = new QCPGraph(r->axis(QCPAxis::atBottom), y);
         g->setData(dati_[std::size_t(t.record)]);
         g->setName(TitoloConUnita(t.nome, t.unita));
-        g->setPen(QPen(ColoreQt(std::uint32_t(t.colore)), std::max(1, t.spessore)));
+        g->setPen(PennaTraccia(ColoreQt(std::uint32_t(t.colore)), t.spessore, s->tracce.size() - 1));
         if (t.punti)
             g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
         g->setAdaptiveSampling(true);
@@ -163,12 +164,18 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
         y->setTickLabelFont(f);
         y->grid()->setVisible(primo.griglia);
         y->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
-        if (fissa)
-            y->setRange(minimo, massimo);
+        // a value at either end of a fixed range (an injection time of 0 ms)
+        // is drawn just inside the plot, not on its axis line
+        if (fissa) {
+            const double margine = massimo > minimo ? 0.02 * (massimo - minimo) : 1;
+            y->setRange(minimo - margine, massimo + margine);
+        }
         // the chart's mark count gives the step asked; the marks fall on round values
         ImpostoTacchetteTonde(y, fissa ? passo : 0);
-        for (const TracciaImpostata* t : s.tracce)
+        for (const TracciaImpostata* t : s.tracce) {
             automatica_[std::size_t(t->record)] = !fissa;
+            campo_[std::size_t(t->record)] = std::max(0.0, t->massimo - t->minimo);
+        }
     }
     for (const Area& a : aree_) {
         QList<QCPAbstractPlottable*> tracce;
@@ -217,7 +224,12 @@ void GraficoVivo::ridisegno()
     if (bloccato_)
         return;
     // An automatic scale holds every trace drawn to it over the time shown.
-    std::vector<std::pair<QCPAxis*, QCPRange>> assi;
+    struct Asse {
+        QCPAxis* asse;
+        QCPRange r;
+        double campo; // the widest range its channels may take
+    };
+    std::vector<Asse> assi;
     for (int p = 0; p < MassimoProfili; ++p) {
         QCPGraph* g = profili_[std::size_t(p)];
         if (!g || !automatica_[std::size_t(p)])
@@ -226,16 +238,22 @@ void GraficoVivo::ridisegno()
         const QCPRange r = g->getValueRange(trovato, QCP::sdBoth, g->keyAxis()->range());
         if (!trovato)
             continue;
-        auto a = std::find_if(assi.begin(), assi.end(), [&](const auto& x) { return x.first == g->valueAxis(); });
-        if (a == assi.end())
-            assi.emplace_back(g->valueAxis(), r);
-        else
-            a->second.expand(r);
+        auto a = std::find_if(assi.begin(), assi.end(), [&](const Asse& x) { return x.asse == g->valueAxis(); });
+        if (a == assi.end()) {
+            assi.push_back({g->valueAxis(), r, campo_[std::size_t(p)]});
+        } else {
+            a->r.expand(r);
+            a->campo = std::max(a->campo, campo_[std::size_t(p)]);
+        }
     }
-    for (const auto& [asse, r] : assi) {
+    for (const auto& [asse, r, campo] : assi) {
         // a little room above and below, so that the line at its highest
-        // and lowest is drawn inside the plot, not on its edge
-        const double margine = r.size() > 0 ? 0.05 * r.size() : 1;
+        // and lowest is drawn inside the plot, not on its edge; a steady
+        // value gets a span its channel can read in (a level of 500 mV on
+        // 475..525, not on 499.0..501.0 as if it were noise)
+        double margine = std::max(0.05 * r.size(), 0.025 * campo);
+        if (margine <= 0)
+            margine = 1;
         asse->setRange(r.lower - margine, r.upper + margine);
     }
     replot(QCustomPlot::rpQueuedReplot);

@@ -51,6 +51,8 @@ private:
     std::array<QSharedPointer<QCPGraphDataContainer>, MassimoProfili> dati_;
     std::array<QCPGraph*, MassimoProfili> profili_{};
     std::array<bool, MassimoProfili> automatica_{};
+    std::array<double, MassimoProfili> campo_{}; // each profile's channel range
+
     std::vector<Area> aree_;
     std::pair<double, double> tempo_{0, 30};
     double passoTempo_ = 5;

@@ -1085,6 +1085,7 @@ void AdattoEtichetta(QLabel* l, int larghezza, double punti)
     l->adjustSize();
     // a name wider than the frame goes on to a second line, in the same type as the others
     if (larghezza > 2 && l->width() > larghezza - 2) {
+        l->setText(TestoConParentesiUnite(l->text()));
         l->setWordWrap(true);
         l->resize(larghezza - 2, l->heightForWidth(larghezza - 2));
     }

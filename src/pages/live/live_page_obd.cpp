@@ -113,13 +113,13 @@ void VisualDati::creoRigaOBD(int c)
 void VisualDati::mostroComunicazione(const QString& impostata, const QString& trovata)
 {
     ComImpostata->setText(impostata);
-    ComTrovata->setText(trovata);
+    ComTrovata->setText(TestoConParentesiUnite(trovata));
     posizionoEtichetteOBD();
 }
 
 void VisualDati::mostroComunicazioneTrovata(const QString& trovata)
 {
-    ComTrovata->setText(trovata);
+    ComTrovata->setText(TestoConParentesiUnite(trovata));
     posizionoEtichetteOBD();
 }
 

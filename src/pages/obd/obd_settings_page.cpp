@@ -269,7 +269,7 @@ void T_ParOBD::abilito() { AbilitoConservandoFuoco(this, true); }
 void T_ParOBD::mostroComunicazione(int indiceImpostata, const QString& trovata)
 {
     impostoTipo(indiceImpostata);
-    ComTrovata->setText(trovata);
+    ComTrovata->setText(TestoConParentesiUnite(trovata));
 }
 
 void T_ParOBD::abilitoTipo(bool abilitato) { ComImpostata->setEnabled(abilitato); }

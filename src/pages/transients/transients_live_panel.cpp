@@ -214,7 +214,7 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     GraficoLambda->vivo()->setPen(QPen(ColoreQt(std::uint32_t(TabellaCanali[can::Lambda1].Colore))));
     GraficoLambda->vivo()->setLineStyle(QCPGraph::lsNone);
     GraficoLambda->vivo()->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
-    GraficoLambda->yAxis->setLabel(NomeCanale(can::Lambda1).trimmed());
+    GraficoLambda->yAxis->setLabel(TitoloConUnita(NomeCanale(can::Lambda1), UnitaCanale(can::Lambda1)));
 
     // Under the tabs: injection times, the switch, lambda 1.
     auto* sotto = new QHBoxLayout;
