@@ -58,8 +58,8 @@ exec_cmd="$(sed -n 's/^Exec=//p' "$desktop")"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "the AppStream file launches another desktop entry"
 
 # --- the Debian package ------------------------------------------------------
-# Not compressed: the test's build carries the sanitizers and is large.
-(cd "$build" && cpack -G DEB -B "$scratch/package" -D CPACK_DEBIAN_COMPRESSION_TYPE=none) >"$scratch/cpack.log" 2>&1 \
+# zstd, the quickest: the test's build carries the sanitizers and is large.
+(cd "$build" && cpack -G DEB -B "$scratch/package" -D CPACK_DEBIAN_COMPRESSION_TYPE=zstd) >"$scratch/cpack.log" 2>&1 \
   || { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB"; }
 deb="$(find "$scratch/package" -maxdepth 1 -name 'gasecu_*.deb' -print -quit)"
 if [ -z "$deb" ]; then
