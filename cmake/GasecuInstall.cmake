@@ -36,7 +36,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${_maker} <${_mail}>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libqt6serialport6, libqt6sql6, libqt6sql6-sqlite, libqt6printsupport6, libqt6svg6, libqcustomplot2.1-qt6, libfontconfig1, libxcb1, fonts-dejavu-core")
+  "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libqt6serialport6, libqt6sql6, libqt6sql6-sqlite, libqt6printsupport6, libqt6svg6, libqcustomplot2.1-qt6, libfontconfig1, libfreetype6, libxcb1, libglx0, libopengl0, fonts-dejavu-core")
 # Qt's own dialog buttons in Italian and Spanish.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 include(CPack)

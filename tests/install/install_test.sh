@@ -76,30 +76,49 @@ for p in "${parts[@]}"; do
   case "$name" in
     *-dev|*-dev-tools|build-essential|cmake|ninja-build|clang*|g++*) fail "the package depends on the build's $name" ;;
   esac
-  dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed" \
-    || fail "the package depends on $name, which is no installed package here"
+done
+installed="$({ dpkg-query -W -f='${Package} ${Status}\n' "${!depend_set[@]}" 2>/dev/null || true; } | awk '/install ok installed/ { print $1 }')"
+for name in "${!depend_set[@]}"; do
+  grep -qx -- "$name" <<<"$installed" || fail "the package depends on $name, which is no installed package here"
 done
 root="$scratch/root"
 dpkg -x "$deb" "$root"
-# Every library the two programs load, and the Qt plug-ins the program needs,
-# come from a package the package depends on.
-owner_of() { dpkg -S "$1" 2>/dev/null | head -1 | cut -d: -f1; }
-for program in "$root/usr/bin/gasecu" "$root/usr/bin/gasecu-sim"; do
-  while read -r lib; do
-    [ -n "$lib" ] || continue
-    pkg="$(owner_of "$(readlink -f "$lib")")"
-    [ -n "$pkg" ] || pkg="$(owner_of "$lib")"
-    if [ -z "$pkg" ]; then
-      fail "$(basename "$program") loads $lib, which no package holds"
-    elif [ -z "${depend_set[$pkg]:-}" ]; then
-      fail "$(basename "$program") loads $lib of $pkg, which the package does not depend on"
-    fi
-  done < <(ldd "$program" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }')
-done
+# Every library the two programs are linked with, and the Qt plug-ins the
+# program needs, come from a package the package depends on (what those
+# libraries need in turn their own packages bring). One dpkg -S for them all:
+# each call reads the whole package database.
 qt_plugins="$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
+declare -A wanted=() # file -> what needs it
+for program in "$root/usr/bin/gasecu" "$root/usr/bin/gasecu-sim"; do
+  resolved="$(ldd "$program")"
+  while read -r needed; do
+    lib="$(awk -v n="$needed" '$1 == n && $2 == "=>" { print $3 }' <<<"$resolved")"
+    if [ -z "$lib" ] || [ ! -e "$lib" ]; then
+      fail "$(basename "$program") needs $needed, which is not found here"
+      continue
+    fi
+    wanted["$(readlink -f "$lib")"]="$(basename "$program")"
+  done < <(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done
 for plugin in sqldrivers/libqsqlite.so imageformats/libqsvg.so platforms/libqxcb.so; do
-  pkg="$(owner_of "$qt_plugins/$plugin")"
-  [ -n "$pkg" ] && [ -n "${depend_set[$pkg]:-}" ] || fail "the Qt plug-in $plugin ($pkg) is not among the dependencies"
+  wanted["$(readlink -f "$qt_plugins/$plugin")"]="the Qt plug-in"
+done
+# a merged /usr: the package database may name a file under /lib or /usr/lib
+declare -A owner=()
+while IFS= read -r line; do
+  pkg="${line%%: /*}"
+  file="/${line#*: /}"
+  owner["$file"]="${pkg%%:*}"
+  owner["${file/#\/usr\/lib\//\/lib\/}"]="${pkg%%:*}"
+  owner["${file/#\/lib\//\/usr\/lib\/}"]="${pkg%%:*}"
+done < <(queries=("${!wanted[@]}"); dpkg -S "${queries[@]}" "${queries[@]/#\/usr\/lib\//\/lib\/}" 2>/dev/null || true)
+for file in "${!wanted[@]}"; do
+  pkg="${owner[$file]:-}"
+  if [ -z "$pkg" ]; then
+    fail "${wanted[$file]} needs $file, which no package holds"
+  elif [ -z "${depend_set[$pkg]:-}" ]; then
+    fail "${wanted[$file]} needs $file of $pkg, which the package does not depend on"
+  fi
 done
 check_no_build_inputs "$root/usr/share/gasecu"
 [ -f "$root/usr/share/applications/$app_id.desktop" ] || fail "the package holds no desktop entry"
@@ -140,6 +159,7 @@ pty_ready() { [ -n "$(head -n 1 "$scratch/sim.out")" ]; }
 wait_for 60 pty_ready || { cat "$scratch/sim.log" >&2; fail "the simulated ECU gave no pseudo-terminal"; exit 1; }
 pty="$(head -n 1 "$scratch/sim.out")"
 data="$scratch/xdg-data/gasecu"
+mkdir -p "$data"
 "$settings_tool" "$data"
 settings="$(find "$data" -maxdepth 1 -type f -iname '*.INI' -print -quit)"
 grep -q '^PORTA=' "$settings" || fail "the default settings hold no port"
@@ -158,7 +178,8 @@ missing_seed() {
     [ -e "$data/$f" ] || { echo "$f"; break; }
   done
 }
-seeded() { [ -z "$(missing_seed)" ]; }
+shipped_count="$(find "$root/usr/share/gasecu" -type f | wc -l)"
+seeded() { [ "$(find "$data" -type f | wc -l)" -gt "$shipped_count" ] && [ -z "$(missing_seed)" ]; }
 wait_for 120 seeded || fail "the data folder was not seeded in 120 s: $(missing_seed) is missing"
 check_no_build_inputs "$data"
 kill -0 "$program_pid" 2>/dev/null || fail "the installed program ended on its home page"
