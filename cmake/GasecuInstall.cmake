@@ -5,6 +5,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/GasecuBuildInputs.cmake)
 set(GASECU_APP_ID invalid.example.gasecu)
 
 install(TARGETS gasecu gasecu-sim RUNTIME DESTINATION bin)
+# the pictures' drawing module, found from bin/ as ../lib/gasecu (src/shell/svg_drawing.h)
+install(TARGETS gasecu_svg LIBRARY DESTINATION lib/gasecu)
 set(_exclude)
 foreach(d IN LISTS GASECU_BUILD_INPUT_FOLDERS)
   list(APPEND _exclude PATTERN "${d}" EXCLUDE)

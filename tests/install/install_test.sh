@@ -36,6 +36,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { ca
 for f in bin/gasecu bin/gasecu-sim; do
   [ -x "$prefix/$f" ] || fail "$f is not installed"
 done
+[ -f "$prefix/lib/gasecu/libgasecu_svg.so" ] || fail "the pictures' drawing module is not installed"
 share="$prefix/share/gasecu"
 for f in ENGLISH.LFG ITALIANO.LFG ESPANOL.LFG ENGLISH.DFG MARK SOFTWARE CARICATORE START_MAPS VTR_MAPS pictures \
          SENSORI/SENSORIQKD.MDB SENSORI/EOBD.MDB SENSORI/DIAGNOSTICAQKD.MDB; do
@@ -83,13 +84,13 @@ for name in "${!depend_set[@]}"; do
 done
 root="$scratch/root"
 dpkg -x "$deb" "$root"
-# Every library the two programs are linked with, and the Qt plug-ins the
+# Every library the two programs and the drawing module are linked with, and the Qt plug-ins the
 # program needs, come from a package the package depends on (what those
 # libraries need in turn their own packages bring). One dpkg -S for them all:
 # each call reads the whole package database.
 qt_plugins="$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
 declare -A wanted=() # file -> what needs it
-for program in "$root/usr/bin/gasecu" "$root/usr/bin/gasecu-sim"; do
+for program in "$root/usr/bin/gasecu" "$root/usr/bin/gasecu-sim" "$root/usr/lib/gasecu/libgasecu_svg.so"; do
   resolved="$(ldd "$program")"
   while read -r needed; do
     lib="$(awk -v n="$needed" '$1 == n && $2 == "=>" { print $3 }' <<<"$resolved")"
@@ -183,6 +184,11 @@ seeded() { [ "$(find "$data" -type f | wc -l)" -gt "$shipped_count" ] && [ -z "$
 wait_for 120 seeded || fail "the data folder was not seeded in 120 s: $(missing_seed) is missing"
 check_no_build_inputs "$data"
 kill -0 "$program_pid" 2>/dev/null || fail "the installed program ended on its home page"
+# the pictures of the home page were drawn: the drawing module was found
+[ -n "$(find "$scratch/xdg-cache/gasecu/pictures" -type f 2>/dev/null | head -1)" ] || fail "the home page drew no picture"
+if grep -q 'cannot load' "$scratch/gasecu.err"; then
+  fail "the installed program is missing a part: $(grep 'cannot load' "$scratch/gasecu.err" | head -1)"
+fi
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
