@@ -11,16 +11,19 @@
 #include "shell/ui.h"
 
 #include "app/after_first_paint.h"
+#include "app/command_line.h"
 #include "app/paint_probe.h"
 #include "app/wiring.h"
 
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
@@ -29,6 +32,17 @@ using namespace gasecu;
 
 int main(int argc, char** argv)
 {
+    // Before Qt reaches for a display: --help and --version need none.
+    {
+        std::vector<QString> argomenti;
+        for (int i = 1; i < argc; ++i)
+            argomenti.push_back(QString::fromLocal8Bit(argv[i]));
+        const RigaComando riga = LeggoRigaComando(argomenti, userDataFolder(), shippedDataFolder());
+        if (!riga.avvio) {
+            std::fputs(riga.testo.toUtf8().constData(), riga.codice == 0 ? stdout : stderr);
+            return riga.codice;
+        }
+    }
     // One heap for the few helper threads, and a fixed threshold for blocks
     // taken straight from the system, so that a large picture drawn once and
     // freed goes back at once instead of raising the threshold for the rest.

@@ -87,21 +87,37 @@ bool scrivoTemporaneo(const fs::path& finale, const QByteArray& bytes, std::vect
 
 using Parte = std::function<bool(const fs::path&)>;
 
+// What the shipped data hold only for the build (a source tree's data/ folder
+// does): the SQL the databases are made from and the pictures' script. The
+// program reads none of it, so none of it is seeded.
+bool soloPerLaCostruzione(const fs::directory_entry& voce, bool cimaSpedita)
+{
+    std::error_code ec;
+    if (voce.is_directory(ec)) {
+        static const char* const sorgenti[] = {"diagdb", "sensordb", "eobd"};
+        const std::string nome = voce.path().filename().string();
+        return cimaSpedita && std::any_of(std::begin(sorgenti), std::end(sorgenti), [&](const char* s) { return nome == s; });
+    }
+    const std::string estensione = voce.path().extension().string();
+    return estensione == ".sql" || estensione == ".py";
+}
+
 // parte, when given, picks among shipped's own entries; below them all is copied.
-bool seedInto(const fs::path& target, const fs::path& shipped, std::vector<Copia>& copie, const Parte* parte = nullptr)
+bool seedInto(const fs::path& target, const fs::path& shipped, std::vector<Copia>& copie, const Parte* parte = nullptr,
+              bool cima = true)
 {
     if (!createFolders(target))
         return false;
     std::error_code ec;
     bool ok = true;
     for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec)) {
-        if (parte && !(*parte)(it->path()))
+        if ((parte && !(*parte)(it->path())) || soloPerLaCostruzione(*it, cima))
             continue;
         const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().native()));
         // The user's copy may be spelled in another case: it is still theirs.
         const auto existing = findEntryNoCase(target, name);
         if (it->is_directory(ec)) {
-            ok = seedInto(existing ? *existing : target / it->path().filename(), it->path(), copie) && ok;
+            ok = seedInto(existing ? *existing : target / it->path().filename(), it->path(), copie, nullptr, false) && ok;
             continue;
         }
         // a temporary an interrupted write left in the shipped data is no data

@@ -15,6 +15,11 @@ public:
     {
         if (open_)
             return true;
+        if (line_.openFails_ && line_.openFault_ == Fault::NoPermission) {
+            error_ = name + ": Permission denied";
+            fault_ = Fault::NoPermission;
+            return false;
+        }
         if (line_.openFails_ || QString::fromStdString(name).compare(QString::fromStdString(line_.portName_), Qt::CaseInsensitive) != 0) {
             error_ = "cannot open " + name;
             fault_ = Fault::NotFound;

@@ -54,8 +54,13 @@ public:
         noiseSeed_ = seed;
     }
     int noisyBytes() const { return noisyBytes_; }
-    // Makes the port refuse to open (a missing or busy device).
-    void setOpenFails(bool fails) { openFails_ = fails; }
+    // Makes the port refuse to open as a missing device, or with NoPermission
+    // as one the user may not open.
+    void setOpenFails(bool fails, SerialPort::Fault fault = SerialPort::Fault::NotFound)
+    {
+        openFails_ = fails;
+        openFault_ = fault;
+    }
 
     struct BreakEvent {
         std::int64_t atMicros;
@@ -88,6 +93,7 @@ private:
     std::string portName_;
     LinePeer* peer_ = nullptr;
     bool openFails_ = false;
+    SerialPort::Fault openFault_ = SerialPort::Fault::NotFound;
     bool breakOn_ = false;
     std::int64_t testerBusyUntil_ = 0;
     std::int64_t peerBusyUntil_ = 0;

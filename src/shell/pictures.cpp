@@ -80,7 +80,7 @@ DisegnoSvg disegnoSvg()
 {
     static const DisegnoSvg f = [] {
         std::error_code ec;
-        const fs::path modulo = fs::read_symlink("/proc/self/exe", ec).parent_path() / ModuloSvg;
+        const fs::path modulo = (fs::read_symlink("/proc/self/exe", ec).parent_path() / ModuloSvg).lexically_normal();
         void* h = ec ? nullptr : ::dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
         auto* d = h ? reinterpret_cast<DisegnoSvg>(::dlsym(h, FunzioneDisegnoSvg)) : nullptr;
         if (!d)

@@ -1,5 +1,5 @@
 #pragma once
-// The entry point of the SVG drawing module (gasecu_svg, beside the program).
+// The entry point of the SVG drawing module (gasecu_svg, in lib/gasecu beside the program's bin/).
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -13,7 +13,8 @@ using NuovaImmagineSvg = QImage (*)(QSize dimensione, bool opaca);
 // size when dimensione is empty, into a fresh image; false when it is no SVG.
 using DisegnoSvg = bool (*)(const QByteArray* dati, const QString* file, QSize dimensione, bool opaca,
                             NuovaImmagineSvg nuova, QImage* esito);
-inline constexpr const char* ModuloSvg = "libgasecu_svg.so";
+// The module's path from the program's own folder (bin/).
+inline constexpr const char* ModuloSvg = "../lib/gasecu/libgasecu_svg.so";
 inline constexpr const char* FunzioneDisegnoSvg = "gasecu_disegno_svg";
 
 } // namespace gasecu

@@ -129,3 +129,33 @@ TEST_F(StatoDelCollegamento, DopoLOkLAvvisoNonTornaFinchéNonSiSceglieDiNuovo)
     QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), Qt::Key_F3);
     EXPECT_TRUE(loop.runUntil(AvvisoAperto, 30000));
 }
+
+// A device the user may not open is told as such on the link-lost page, with
+// how to mend it, in the language the fitter chose.
+TEST_F(StatoDelCollegamento, UnaPortaCheLUtenteNonPuoAprireLoDiceSullAvviso)
+{
+    line.setOpenFails(true, SerialPort::Fault::NoPermission);
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    const Qt::Key funzioni[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F2};
+    const char* lingue[] = {"ENGLISH", "ITALIANO", "ESPANOL"};
+    const QString scelta = LinguaCorrente;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lingue[i]);
+        LinguaCorrente = QLatin1String(lingue[i]);
+        const QString permesso = Testo("PORTA_PERMESSO");
+        ASSERT_FALSE(permesso.isEmpty());
+        QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), funzioni[i]);
+        ASSERT_TRUE(loop.runUntil(AvvisoAperto, 30000));
+        auto* avviso = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
+        ASSERT_NE(avviso, nullptr);
+        // the label may carry break points inside long words
+        const QString mostrato = avviso->Segnalazione->text().remove(QChar(0x200B));
+        EXPECT_TRUE(mostrato.contains(permesso)) << mostrato.toStdString();
+        EXPECT_TRUE(mostrato.contains(QStringLiteral("Permission denied"))) << mostrato.toStdString();
+        avviso->Esci->click();
+        ASSERT_TRUE(loop.runUntil([] { return !AvvisoAperto(); }, 1000));
+    }
+    LinguaCorrente = scelta;
+}

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
 
@@ -109,6 +110,27 @@ TEST(PseudoTerminal, ThePortsCommonFaultsAreTheFittersOwnWords)
         auto p = createQtSerialPort();
         ASSERT_FALSE(p->open(c.porta));
         EXPECT_EQ(p->fault(), c.atteso);
+    }
+    if (radice) {
+        // root opens anything: a child that has become an ordinary user
+        // (nobody) meets the device it may not open
+        std::filesystem::permissions(d.path().toStdString(), std::filesystem::perms::owner_all
+                                                                 | std::filesystem::perms::group_read | std::filesystem::perms::group_exec
+                                                                 | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+        const pid_t figlio = ::fork();
+        ASSERT_GE(figlio, 0);
+        if (figlio == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            auto p = createQtSerialPort();
+            if (p->open(chiuso))
+                ::_exit(4);
+            ::_exit(p->fault() == SerialPort::Fault::NoPermission ? 0 : 5);
+        }
+        int stato = 0;
+        ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+        ASSERT_TRUE(WIFEXITED(stato));
+        EXPECT_EQ(WEXITSTATUS(stato), 0) << "3: could not become nobody, 4: it opened, 5: another fault";
     }
     // one device held by another program
     auto pty = sim::openPtyMaster();

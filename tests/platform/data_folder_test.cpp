@@ -63,6 +63,14 @@ TEST(DataFolder, ShippedDataSitsBesideTheExecutable)
     // Test executables live in build/bin, the shipped data in build/share/gasecu.
     const fs::path shipped = shippedDataFolder();
     EXPECT_TRUE(fs::is_directory(shipped)) << shipped;
+    // what the program reads, and not the build's inputs it was made from
+    EXPECT_TRUE(fs::exists(shipped / "ENGLISH.LFG"));
+    for (const char* d : {"diagdb", "sensordb", "eobd"})
+        EXPECT_FALSE(fs::exists(shipped / d)) << d;
+    for (const auto& e : fs::recursive_directory_iterator(shipped)) {
+        EXPECT_NE(e.path().extension(), ".sql") << e.path();
+        EXPECT_NE(e.path().extension(), ".py") << e.path();
+    }
 }
 
 TEST(DataFolder, SeedingCopiesWhatIsMissingAndOverwritesNothing)
@@ -117,6 +125,56 @@ TEST(DataFolder, SeedingSkipsTheTemporariesOfInterruptedWrites)
     EXPECT_EQ(TempFolder::get(user / "SENSORI" / "SENSORI.MDB"), "shipped db");
     EXPECT_FALSE(fs::exists(user / "SENSORI" / ".SENSORI.MDB.gasecu-a1B2c3"));
     EXPECT_FALSE(fs::exists(user / "SENSORI" / ".EOBD.MDB.gasecu-repair-Zz09Aa"));
+}
+
+// The SQL the databases are built from and the pictures' script stay out of the
+// user's folder, whether seeded whole or in the start's two steps; copies an
+// earlier start left there are the user's and stay as they are.
+TEST(DataFolder, SeedingLeavesTheBuildsInputsBehind)
+{
+    for (const bool aPassi : {false, true}) {
+        SCOPED_TRACE(aPassi ? "in two steps" : "whole");
+        TempFolder t;
+        const fs::path shipped = t / "share";
+        const fs::path user = t / "user" / "gasecu";
+        for (const char* d : {"diagdb", "sensordb", "eobd", "pictures", "SENSORI"})
+            fs::create_directories(shipped / d);
+        TempFolder::put(shipped / "ENGLISH.LFG", "english");
+        TempFolder::put(shipped / "diagdb" / "00_schema.sql", "create table");
+        TempFolder::put(shipped / "diagdb" / "10_codes.sql", "insert");
+        TempFolder::put(shipped / "sensordb" / "10_ecu.sql", "insert");
+        TempFolder::put(shipped / "eobd" / "10_service01.sql", "insert");
+        TempFolder::put(shipped / "SENSORI" / "EOBD.MDB", "db");
+        TempFolder::put(shipped / "SENSORI" / "stray.sql", "insert");
+        TempFolder::put(shipped / "pictures" / "logo.svg", "logo");
+        TempFolder::put(shipped / "pictures" / "make_pictures.py", "print()");
+        // a folder of that name below the top is data
+        fs::create_directories(shipped / "START_MAPS" / "eobd");
+        TempFolder::put(shipped / "START_MAPS" / "eobd" / "MAP.FFG", "map");
+        fs::create_directories(user / "diagdb");
+        fs::create_directories(user / "pictures");
+        TempFolder::put(user / "diagdb" / "00_schema.sql", "the user's");
+        TempFolder::put(user / "pictures" / "make_pictures.py", "the user's");
+
+        const auto seed = [&] {
+            if (!aPassi)
+                return seedDataFolder(user, shipped);
+            const auto primo = [](const fs::path& p) { return p.extension() == ".LFG"; };
+            return seedDataFolder(user, shipped, primo)
+                && seedDataFolder(user, shipped, [&](const fs::path& p) { return !primo(p); });
+        };
+        ASSERT_TRUE(seed());
+        EXPECT_EQ(TempFolder::get(user / "ENGLISH.LFG"), "english");
+        EXPECT_EQ(TempFolder::get(user / "SENSORI" / "EOBD.MDB"), "db");
+        EXPECT_EQ(TempFolder::get(user / "pictures" / "logo.svg"), "logo");
+        EXPECT_EQ(TempFolder::get(user / "START_MAPS" / "eobd" / "MAP.FFG"), "map");
+        EXPECT_FALSE(fs::exists(user / "sensordb"));
+        EXPECT_FALSE(fs::exists(user / "eobd"));
+        EXPECT_FALSE(fs::exists(user / "SENSORI" / "stray.sql"));
+        EXPECT_FALSE(fs::exists(user / "diagdb" / "10_codes.sql"));
+        EXPECT_EQ(TempFolder::get(user / "diagdb" / "00_schema.sql"), "the user's");
+        EXPECT_EQ(TempFolder::get(user / "pictures" / "make_pictures.py"), "the user's");
+    }
 }
 
 TEST(DataFolder, SeedingFailsWhenTheFolderCannotBeMade)
