@@ -871,6 +871,13 @@ void SeqFasato::clickUscita()
     s.terminoProgramma();
 }
 
+void SeqFasato::uscitaDaTastiera()
+{
+    const QString titolo = TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
+    if (Servizi().domandaSiNo(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_50")), titolo))
+        clickUscita();
+}
+
 void SeqFasato::lascioModoFile()
 {
     ServiziHome& s = Servizi();
@@ -897,9 +904,7 @@ bool SeqFasato::tastoPremuto(int tasto, Qt::KeyboardModifiers modificatori)
         return true;
     }
     if (m == Qt::NoModifier && tasto == Qt::Key_Escape) {
-        const QString titolo = TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
-        if (Servizi().domandaSiNo(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_50")), titolo))
-            clickUscita();
+        uscitaDaTastiera();
         return true;
     }
     if (m == Qt::ShiftModifier && tasto >= Qt::Key_F1 && tasto <= Qt::Key_F12) {
@@ -930,7 +935,7 @@ void SeqFasato::cercoAcceleratore(const QString& lettera)
         }
     }
     if (tag(LabUscita) == lettera) {
-        clickUscita();
+        uscitaDaTastiera();
         return;
     }
     for (int i = 0; i < 14; ++i) {
@@ -1024,7 +1029,7 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
                 else if (ruolo == RuoloOpzione)
                     clickOpzione(i);
                 else
-                    clickUscita();
+                    uscitaDaTastiera();
             }
             return true;
         }

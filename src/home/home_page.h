@@ -51,6 +51,9 @@ public:
     void clickFunzione(int f);
     void clickOpzione(int n);
     void clickUscita();
+    // Exit reached by a key asks first, as Escape does: a Return meant for
+    // another control never ends the program.
+    void uscitaDaTastiera();
 
     // Menu painter (GestioneTasti) on this page.
     void DisegnoBarraFunzioni();

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
+
 namespace gasecu::test {
 namespace {
 
@@ -173,7 +175,8 @@ TEST_F(PaginaHomeTest, AcceleratoreDiUnaFunzioneDisabilitataNonProvaLeOpzioni)
     tasto(Qt::Key_F3); // the image is disabled: F3 does nothing either
     EXPECT_TRUE(s.pagine.isEmpty());
     tasto(Qt::Key_F9, Qt::ShiftModifier); // no option 8 in diagnostics
-    tasto(Qt::Key_X, Qt::AltModifier);    // E&xit
+    s.rispostaSi = true;
+    tasto(Qt::Key_X, Qt::AltModifier); // E&xit, asked first as Escape is
     EXPECT_EQ(s.fine, 1);
 }
 
@@ -230,16 +233,35 @@ TEST_F(PaginaHomeTest, LUscitaChiedeDiSalvareQuandoUnaMappaECambiata)
     EXPECT_EQ(s.fine, 2);
 }
 
+// Every key that reaches Exit asks first, as Escape does: a Return meant for
+// an option never ends the program. Only a click ends it at once.
 TEST_F(PaginaHomeTest, EscChiedeConfermaPrimaDiUscire)
 {
     apro();
-    s.rispostaSi = false;
-    tasto(Qt::Key_Escape);
-    EXPECT_EQ(s.domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_50")});
-    EXPECT_EQ(s.fine, 0);
-    s.rispostaSi = true;
-    tasto(Qt::Key_Escape);
-    EXPECT_EQ(s.fine, 1);
+    const QString lettera = pagina->findChild<QLabel*>("LabUscita")->property("Tag").toString();
+    ASSERT_EQ(lettera.size(), 1);
+    const Qt::Key accelera = Qt::Key(Qt::Key_A + (lettera.at(0).toUpper().unicode() - u'A'));
+    struct Caso {
+        const char* nome;
+        std::function<void()> premo;
+    } casi[] = {
+        {"Escape", [this] { tasto(Qt::Key_Escape); }},
+        {"Return on Exit", [this] { c("Uscita")->setFocus(); QTest::keyClick(c("Uscita"), Qt::Key_Return); }},
+        {"Space on Exit", [this] { c("Uscita")->setFocus(); QTest::keyClick(c("Uscita"), Qt::Key_Space); }},
+        {"Alt and Exit's letter", [this, accelera] { tasto(accelera, Qt::AltModifier); }},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        s.domande.clear();
+        s.fine = 0;
+        s.rispostaSi = false;
+        k.premo();
+        EXPECT_EQ(s.domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_50")});
+        EXPECT_EQ(s.fine, 0);
+        s.rispostaSi = true;
+        k.premo();
+        EXPECT_EQ(s.fine, 1);
+    }
 }
 
 TEST_F(PaginaHomeTest, LaFunzioneAvviaIlCollegamentoConTesterPresentOgni100ms)
