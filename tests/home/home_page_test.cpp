@@ -156,6 +156,55 @@ TEST_F(PaginaHomeTest, OpzioneDisabilitataNonSiScegliConMouseNeTastiera)
     EXPECT_EQ(StatoMenu.OpzioneCorrente, 2);
 }
 
+// The menu drawn again as the link comes up (the identification redraws it)
+// leaves the keys on the option the fitter pressed, not on Exit, so the next
+// Return opens what was meant.
+TEST_F(PaginaHomeTest, IlMenuRidisegnatoLasciaITastiSullOpzionePremuta)
+{
+    TuttoAbilitato();
+    StatoCollegamento.CollegamentoAttivo = true;
+    apro();
+    // an active window: only there does a hidden button hand the keys on
+    pagina->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina.get()));
+    tasto(Qt::Key_F4); // utilities
+    ASSERT_EQ(StatoMenu.FunzioneCorrente, 3);
+    for (QWidget* w : {opz(0), c("Funzione_3")}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_TRUE(w->isVisible());
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(pagina->focusWidget(), w);
+        RidisegnoMenuHome();
+        EXPECT_EQ(pagina->focusWidget(), w) << "the keys moved to " << (pagina->focusWidget() ? pagina->focusWidget()->objectName().toStdString() : "nothing");
+    }
+}
+
+// The keys start on a menu button, so the page shows where Return goes, and
+// choosing a function puts them on it: the chosen one and the focus are one mark.
+TEST_F(PaginaHomeTest, ITastiStannoSulTastoSceltoDelMenu)
+{
+    TuttoAbilitato();
+    StatoCollegamento.CollegamentoAttivo = true;
+    apro();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pagina->focusWidget(), c("Funzione_0")) << "at start";
+    for (auto [k, nome] : {std::pair{Qt::Key_F3, "Funzione_2"}, std::pair{Qt::Key_F4, "Funzione_3"}}) {
+        SCOPED_TRACE(nome);
+        tasto(k);
+        EXPECT_EQ(pagina->focusWidget(), c(nome));
+    }
+    // About has a key way in: the logo, reached by Tab, opens it with Return
+    QWidget* logo = nullptr;
+    for (const char* n : {"LogoFG", "LogoHLK", "LogoVestol", "LogoQU"})
+        if (c(n)->isVisible())
+            logo = c(n);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(logo->focusPolicy() & Qt::TabFocus);
+    logo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(logo, Qt::Key_Return);
+    EXPECT_EQ(s.pagineSopra, QStringList{"Infor"});
+}
+
 TEST_F(PaginaHomeTest, AcceleratoreDiUnaFunzioneDisabilitataNonProvaLeOpzioni)
 {
     TuttoAbilitato();
