@@ -159,9 +159,9 @@ public:
         QWidget* finestra = abilitato->window();
         if (!finestra)
             return;
-        // Keys typed while the page waited went nowhere, but the box keeps
-        // what was typed before as an edit: the keys go back to it, in sight,
-        // so Escape and the fitter's next keys answer; never the bare page.
+        // Keys typed while the page waited went nowhere; the keys go back to
+        // the box that had them, in sight, so Escape and the fitter's next
+        // keys answer; never the bare page, which shows no mark.
         if (interrotta_) {
             // (isAncestorOf is true of the page itself)
             if (interrotta_ != abilitato && interrotta_->isAncestorOf(abilitato))
