@@ -254,6 +254,12 @@ void ControlloDiagnostica::bloccoDiagnosi()
 {
     if (!aperta())
         return;
+    // The lock clears every stored code too: the codes are the fitter's
+    // evidence, so it asks first, naming the ECU, and Return keeps them.
+    if (!ConfermoDistruzione(TestoConNome(
+            LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("BLOCCO_DIAGNOSI_CENTRALINA")),
+            NomeMostratoCentralina())))
+        return;
     // No later time-out may start the page's read list again.
     SvuotoLista(ListaLettura);
     CodaScrittura = ListaRichieste{};

@@ -34,7 +34,9 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -55,6 +57,27 @@ constexpr int AltezzaTastoSecondario = 45;
 constexpr int AltezzaTastoSecondarioQU = 53;
 constexpr int LatoSpunto = 32;
 constexpr int LatoLogoIniziale = 160;
+
+// A rebuild of the menu hides its buttons, and a hidden button hands the keys
+// on to the next one (Exit): the button that had them gets them back.
+class FuocoNelMenu {
+public:
+    explicit FuocoNelMenu(QWidget* pagina) : pagina_(pagina)
+    {
+        QWidget* f = pagina->window() ? pagina->window()->focusWidget() : nullptr;
+        if (f && pagina->isAncestorOf(f))
+            fuoco_ = f;
+    }
+    ~FuocoNelMenu()
+    {
+        if (fuoco_ && pagina_ && fuoco_->isVisible() && fuoco_->isEnabled() && pagina_->window()->focusWidget() != fuoco_)
+            fuoco_->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> pagina_;
+    QPointer<QWidget> fuoco_;
+};
 
 enum Ruolo {
     RuoloFunzione = 1,
@@ -273,6 +296,9 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
     for (ImmagineMenu* o : Opzioni)
         ordine(o);
     ordine(Uscita);
+    // the logo opens About: by Tab and Return as by a click
+    for (ImmagineMenu* l : {LogoFG, LogoHLK, LogoVestol, LogoQU})
+        ordine(l);
 
     if (EventLoop* loop = servizi().loop) {
         Ridimensiono = loop->createTimer();
@@ -414,6 +440,28 @@ void SeqFasato::showEvent(QShowEvent* evento)
     QWidget::showEvent(evento);
     if (ridimensiono_ && qobject_cast<QMdiSubWindow*>(parentWidget()))
         resizeEvent(nullptr);
+    // The keys start on a button in sight, never on the bare page, which
+    // shows no mark: once it is laid out, the chosen function or the first.
+    QTimer::singleShot(0, this, [this] { fuocoSulMenu(); });
+}
+
+void SeqFasato::fuocoSulMenu()
+{
+    QWidget* f = window() ? window()->focusWidget() : nullptr;
+    if (!isVisible() || !isEnabled() || (f && f != this && isAncestorOf(f)))
+        return;
+    if (f && f != this)
+        return; // another window's control
+    const int scelta = StatoMenu.FunzioneCorrente;
+    if (scelta >= 0 && scelta < 4 && Funzione[scelta]->isEnabled() && Funzione[scelta]->isVisible()) {
+        Funzione[scelta]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (ImmagineMenu* b : Funzione)
+        if (b->isEnabled() && b->isVisible()) {
+            b->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void SeqFasato::avvioRidimensiono()
@@ -526,6 +574,7 @@ int SeqFasato::altezzaOpzione() const
 
 void SeqFasato::DisegnoBarraFunzioni()
 {
+    const FuocoNelMenu fuoco(this);
     const int w = width(), h = height();
     const std::array<std::int16_t, 4> stati = StatiBarraFunzioni();
     const double larghezza = w * 0.995 / 4;
@@ -566,6 +615,7 @@ void SeqFasato::DisegnoBarraFunzioni()
 
 void SeqFasato::CreoMenuOpzioni()
 {
+    const FuocoNelMenu fuoco(this);
     for (int i = 0; i < 14; ++i) {
         Opzioni[i]->hide();
         LabOpzioni[i]->hide();
@@ -729,6 +779,9 @@ void SeqFasato::clickFunzione(int f)
     StatoMenu.OpzioneCorrente = -1;
     EvidenzioFunzioni(f);
     CreoMenuOpzioni();
+    // the chosen function and the keys are one mark, not two
+    if (QWidget* w = window() ? window()->focusWidget() : nullptr; w && (w == this || isAncestorOf(w)))
+        Funzione[f]->setFocus(Qt::OtherFocusReason);
     if (f <= 2 && !StatoCollegamento.CollegamentoAttivo && !s.modoFile())
         avvioCollegamento(100, true);
 }
@@ -871,6 +924,19 @@ void SeqFasato::clickUscita()
     s.terminoProgramma();
 }
 
+void SeqFasato::uscitaDaTastiera()
+{
+    const QString titolo = TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
+    if (Servizi().domandaSiNo(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_50")), titolo))
+        clickUscita();
+}
+
+void SeqFasato::aproInformazioni()
+{
+    if (Servizi().mostroPaginaSopra(Pagina::Infor))
+        AbilitoConservandoFuoco(this, false);
+}
+
 void SeqFasato::lascioModoFile()
 {
     ServiziHome& s = Servizi();
@@ -897,9 +963,7 @@ bool SeqFasato::tastoPremuto(int tasto, Qt::KeyboardModifiers modificatori)
         return true;
     }
     if (m == Qt::NoModifier && tasto == Qt::Key_Escape) {
-        const QString titolo = TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
-        if (Servizi().domandaSiNo(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_50")), titolo))
-            clickUscita();
+        uscitaDaTastiera();
         return true;
     }
     if (m == Qt::ShiftModifier && tasto >= Qt::Key_F1 && tasto <= Qt::Key_F12) {
@@ -930,7 +994,7 @@ void SeqFasato::cercoAcceleratore(const QString& lettera)
         }
     }
     if (tag(LabUscita) == lettera) {
-        clickUscita();
+        uscitaDaTastiera();
         return;
     }
     for (int i = 0; i < 14; ++i) {
@@ -1017,14 +1081,16 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
             return true;
         const bool premo = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space;
         if (premo && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
-            && (ruolo == RuoloFunzione || ruolo == RuoloOpzione || ruolo == RuoloUscita)) {
+            && (ruolo == RuoloFunzione || ruolo == RuoloOpzione || ruolo == RuoloUscita || ruolo == RuoloLogo)) {
             if (w->isEnabled() && !k->isAutoRepeat()) {
                 if (ruolo == RuoloFunzione)
                     clickFunzione(i);
                 else if (ruolo == RuoloOpzione)
                     clickOpzione(i);
+                else if (ruolo == RuoloLogo)
+                    aproInformazioni();
                 else
-                    clickUscita();
+                    uscitaDaTastiera();
             }
             return true;
         }
@@ -1089,10 +1155,7 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
     case RuoloLabOpzione: clickOpzione(i); return true;
     case RuoloUscita:
     case RuoloLabUscita: clickUscita(); return true;
-    case RuoloLogo:
-        if (Servizi().mostroPaginaSopra(Pagina::Infor))
-            AbilitoConservandoFuoco(this, false);
-        return true;
+    case RuoloLogo: aproInformazioni(); return true;
     default: return false;
     }
 }

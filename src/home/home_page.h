@@ -51,6 +51,13 @@ public:
     void clickFunzione(int f);
     void clickOpzione(int n);
     void clickUscita();
+    // Exit reached by a key asks first, as Escape does: a Return meant for
+    // another control never ends the program.
+    void uscitaDaTastiera();
+    // Gives the keys to a menu button when the bare page holds them.
+    void fuocoSulMenu();
+    // About, over the home page: the logo clicked or pressed by keys.
+    void aproInformazioni();
 
     // Menu painter (GestioneTasti) on this page.
     void DisegnoBarraFunzioni();

@@ -75,8 +75,6 @@ public:
     GuardiaFuoco()
     {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
-            if (ora != tenuta_)
-                tenuta_ = nullptr;
             if (ora)
                 ricordo(ora);
         });
@@ -161,11 +159,12 @@ public:
         QWidget* finestra = abilitato->window();
         if (!finestra)
             return;
-        // Keys typed while the page waited went nowhere; the rest of them must
-        // not land in a box either: the page holds the keys until the fitter
-        // chooses a control again.
+        // Keys typed while the page waited went nowhere; the keys go back to
+        // the box that had them, in sight, so Escape and the fitter's next
+        // keys answer; never the bare page, which shows no mark.
         if (interrotta_) {
-            if (interrotta_->isAncestorOf(abilitato))
+            // (isAncestorOf is true of the page itself)
+            if (interrotta_ != abilitato && interrotta_->isAncestorOf(abilitato))
                 return; // its controls come back before the page does
             if (interrotta_ == abilitato || abilitato->isAncestorOf(interrotta_)) {
                 QWidget* pagina = interrotta_;
@@ -173,8 +172,11 @@ public:
                     return;
                 interrotta_ = nullptr;
                 if (FuocoPerso(finestra)) {
-                    pagina->setFocus(Qt::OtherFocusReason);
-                    tenuta_ = pagina;
+                    QWidget* f = ricordato(finestra);
+                    if (Utilizzabile(f) && pagina->isAncestorOf(f))
+                        f->setFocus(Qt::OtherFocusReason);
+                    else
+                        PrimoControllo(pagina);
                 }
                 return;
             }
@@ -332,9 +334,6 @@ private:
     QPointer<QWidget> sospeso_;
     // the page that had keys or clicks while it was disabled
     QPointer<QWidget> interrotta_;
-public:
-    // the page that holds the keys after that, until the fitter moves them
-    QPointer<QWidget> tenuta_;
 };
 
 GuardiaFuoco* guardia = nullptr;
@@ -372,9 +371,6 @@ void DoFuocoAllaPagina(QWidget* pagina)
         return;
     QWidget* f = pagina->window() ? pagina->window()->focusWidget() : nullptr;
     if (f && pagina->isAncestorOf(f) && Utilizzabile(f))
-        return;
-    // cut typing: no box takes the rest of it
-    if (guardia && guardia->tenuta_ == pagina && f == pagina)
         return;
     GuardiaFuoco::PrimoControllo(pagina);
 }

@@ -184,6 +184,39 @@ TEST_F(PaginaErrori, CancellaERispostaSiSvuotanoLaGriglia)
     }
 }
 
+// The diagnosis lock clears every stored code with its chain: it asks first,
+// naming the ECU; Return or No sends nothing of the chain, Yes starts it.
+TEST_F(PaginaErrori, IlBloccoDiagnosiChiedePrimaDiCancellareICodici)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const QString centralina = IdentificazioneCentralina.CodiceCentralina.trimmed();
+    ASSERT_FALSE(centralina.isEmpty());
+    ASSERT_TRUE(pagina->BloccoDiagnosi->isEnabled());
+    struct { int tasto; bool bloccata; } casi[] = {{-1, false}, {1, false}, {0, true}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.tasto);
+        ecu->requests.clear();
+        QString domanda;
+        RispondoAlMessaggioFault(c.tasto, &domanda);
+        // by keys, as the fitter reaches it
+        pagina->BloccoDiagnosi->setFocus();
+        QTest::keyClick(pagina->BloccoDiagnosi, Qt::Key_Space);
+        EXPECT_TRUE(domanda.contains(centralina)) << domanda.toStdString();
+        if (c.bloccata) {
+            // Yes starts the chain: its unlock goes out
+            EXPECT_TRUE(loop.runUntil([this] { return chiesto(Bytes{0x27, 0x01}); }, 8000));
+            continue;
+        }
+        loop.advance(3000); // what the chain would take, on the virtual clock
+        EXPECT_FALSE(chiesto(Bytes{0x27, 0x01}));
+        EXPECT_FALSE(chiesto(Bytes{0x14, 0xFF, 0x00}));
+        EXPECT_FALSE(guasti.faults().empty());
+        EXPECT_EQ(pagina->MappaErrori->rowCount(), 3);
+    }
+}
+
 // A clear the ECU does not answer: the page is given back with its clear
 // button off and its exit on, and once the link is back it reads again what
 // the ECU holds.

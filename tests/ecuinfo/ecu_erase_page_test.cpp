@@ -54,7 +54,7 @@ protected:
     {
         return pagina->isEnabled() && fermo() && !Programmazione.inCorso()
             && (pagina->Segnalazione->text() == testo("SEGNALAZIONE.0")
-                || pagina->Segnalazione->text() == testo("SEGNALAZIONE.2")
+                || pagina->Segnalazione->text() == testo("CANCELLAZIONE_FERMATA_INTATTA")
                 || pagina->Segnalazione->text() == cancellata());
     }
     // past its erase request a stopped erase says what the ECU holds
@@ -169,7 +169,7 @@ void PaginaCancellazione::rifiuti(const Rifiuti c)
             EXPECT_EQ(conta({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}), 1);
             EXPECT_EQ(flash->security.resets, 3);
         } else {
-            EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.2"));
+            EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
             EXPECT_EQ(semi, 3) << "no fourth seed request";
             EXPECT_EQ(flash->security.resets, 3);
             EXPECT_TRUE(flash->erases.empty());
@@ -292,7 +292,7 @@ TEST_F(PaginaCancellazione, NoAnswerToTheSeedAsksForItAgainOnTheNewLink)
         return;
     flash->overrides.push_back({Bytes{0x27, 0x01}, 1, std::nullopt});
     pagina->Cancella->click();
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->Segnalazione->text() == testo("SEGNALAZIONE.2"); }, 20000));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->Segnalazione->text() == testo("CANCELLAZIONE_FERMATA_INTATTA"); }, 20000));
     // the code of the seed request survives the reconnection: the erase goes on
     ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
     EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
@@ -308,7 +308,7 @@ TEST_F(PaginaCancellazione, RefusedKeyResetsTheEcuAndTheEraseEndsOnTheTimeOut)
     flash->overrides.push_back({Bytes{0x27, 0x02}, 1, Bytes{0x7F, 0x27, 0x22}});
     pagina->Cancella->click();
     ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
-    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.2"));
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
     EXPECT_EQ(conta({0x11, 0x01}), 1);
     EXPECT_EQ(conta({0x27, 0x01}), 1) << "no new seed after the key was refused";
     EXPECT_TRUE(flash->erases.empty());

@@ -270,13 +270,19 @@ TEST_F(PaginaInfo, LeavingWritesTheSettingsBackAndClosesOnTheAcknowledgement)
     pagina->TastoCOMOBD->click();
     avanzo(700);
     ASSERT_EQ(car.tipoImpostato, 0);
-    // Esc with Shift does nothing; Esc alone leaves, with the panel open too
+    // Esc with Shift does nothing; Esc alone closes the innermost level, the
+    // notice, as its Exit does (EOBD on again); the next Esc leaves the page
     QTest::keyClick(pagina, Qt::Key_Escape, Qt::ShiftModifier);
     avanzo(500);
     EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 0);
     QTest::keyClick(pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([this] { return conta({0x3B, 0xE0, 0x10, 0x01}) == 1; }, 3000));
+    EXPECT_FALSE(pagina->DisabCOMOBD->isVisible());
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::VisInf)) << "one Escape, one level";
+    avanzo(1500);
+    QTest::keyClick(pagina, Qt::Key_Escape);
     ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::VisInf); }, 3000));
-    EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 1);
+    EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 2) << "the notice's Exit, then the page's own way out";
     EXPECT_EQ(car.tipoImpostato, 16);
     EXPECT_EQ(car.opzione, 1);
     EXPECT_EQ(CodicePagina, 0);
@@ -300,9 +306,13 @@ TEST_F(PaginaInfo, LinkLostWhileEobdIsOffStillRestoresTheSettingsAsFirstRead)
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 15000));
     EXPECT_EQ(conta({0x21, 0xE0}), 2) << "the new link reads the switched-off settings";
     avanzo(1000);
+    // the notice first, then the page
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    avanzo(1500);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::VisInf)) << "one Escape, one level";
     QTest::keyClick(pagina, Qt::Key_Escape);
     ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::VisInf); }, 5000));
-    EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 1) << "the type read when the page opened goes back";
+    EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 2) << "the type read when the page opened goes back, at each level";
     EXPECT_EQ(car.tipoImpostato, 16);
 }
 

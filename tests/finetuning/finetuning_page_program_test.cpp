@@ -558,8 +558,14 @@ TEST_F(Affinamento, UnaCorrezioneRidisegnaIPuntiDiGasUnSecondoDopo)
     pagina->ridisegnoPuntiGas();
     EXPECT_EQ(pagina->GraficoAffinamento->graph(1)->dataCount(), gas);
     EXPECT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("ModiLight", "ERRORE_PUNTI"));
-    pagina->chiudiAffinamento();
+    // closing the panel by keys gives them back to the button that opened it
+    QPushButton* chiudi = pagina->BoxAffi->findChild<QPushButton*>("Chiudi");
+    ASSERT_NE(chiudi, nullptr);
+    chiudi->setFocus();
+    QTest::keyClick(chiudi, Qt::Key_Return);
+    EXPECT_FALSE(pagina->BoxAffi->isVisible());
     EXPECT_TRUE(pagina->Esci->isEnabled());
+    EXPECT_EQ(pagina->window()->focusWidget(), pagina->Aff_Facile);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
+
 namespace gasecu::test {
 namespace {
 
@@ -155,6 +157,55 @@ TEST_F(PaginaHomeTest, OpzioneDisabilitataNonSiScegliConMouseNeTastiera)
     EXPECT_EQ(StatoMenu.OpzioneCorrente, 2);
 }
 
+// The menu drawn again as the link comes up (the identification redraws it)
+// leaves the keys on the option the fitter pressed, not on Exit, so the next
+// Return opens what was meant.
+TEST_F(PaginaHomeTest, IlMenuRidisegnatoLasciaITastiSullOpzionePremuta)
+{
+    TuttoAbilitato();
+    StatoCollegamento.CollegamentoAttivo = true;
+    apro();
+    // an active window: only there does a hidden button hand the keys on
+    pagina->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina.get()));
+    tasto(Qt::Key_F4); // utilities
+    ASSERT_EQ(StatoMenu.FunzioneCorrente, 3);
+    for (QWidget* w : {opz(0), c("Funzione_3")}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_TRUE(w->isVisible());
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(pagina->focusWidget(), w);
+        RidisegnoMenuHome();
+        EXPECT_EQ(pagina->focusWidget(), w) << "the keys moved to " << (pagina->focusWidget() ? pagina->focusWidget()->objectName().toStdString() : "nothing");
+    }
+}
+
+// The keys start on a menu button, so the page shows where Return goes, and
+// choosing a function puts them on it: the chosen one and the focus are one mark.
+TEST_F(PaginaHomeTest, ITastiStannoSulTastoSceltoDelMenu)
+{
+    TuttoAbilitato();
+    StatoCollegamento.CollegamentoAttivo = true;
+    apro();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pagina->focusWidget(), c("Funzione_0")) << "at start";
+    for (auto [k, nome] : {std::pair{Qt::Key_F3, "Funzione_2"}, std::pair{Qt::Key_F4, "Funzione_3"}}) {
+        SCOPED_TRACE(nome);
+        tasto(k);
+        EXPECT_EQ(pagina->focusWidget(), c(nome));
+    }
+    // About has a key way in: the logo, reached by Tab, opens it with Return
+    QWidget* logo = nullptr;
+    for (const char* n : {"LogoFG", "LogoHLK", "LogoVestol", "LogoQU"})
+        if (c(n)->isVisible())
+            logo = c(n);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(logo->focusPolicy() & Qt::TabFocus);
+    logo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(logo, Qt::Key_Return);
+    EXPECT_EQ(s.pagineSopra, QStringList{"Infor"});
+}
+
 TEST_F(PaginaHomeTest, AcceleratoreDiUnaFunzioneDisabilitataNonProvaLeOpzioni)
 {
     TuttoAbilitato();
@@ -174,7 +225,8 @@ TEST_F(PaginaHomeTest, AcceleratoreDiUnaFunzioneDisabilitataNonProvaLeOpzioni)
     tasto(Qt::Key_F3); // the image is disabled: F3 does nothing either
     EXPECT_TRUE(s.pagine.isEmpty());
     tasto(Qt::Key_F9, Qt::ShiftModifier); // no option 8 in diagnostics
-    tasto(Qt::Key_X, Qt::AltModifier);    // E&xit
+    s.rispostaSi = true;
+    tasto(Qt::Key_X, Qt::AltModifier); // E&xit, asked first as Escape is
     EXPECT_EQ(s.fine, 1);
 }
 
@@ -271,16 +323,35 @@ TEST_F(PaginaHomeTest, LUscitaChiedeDiSalvareQuandoUnaMappaECambiata)
     EXPECT_EQ(s.fine, 2);
 }
 
+// Every key that reaches Exit asks first, as Escape does: a Return meant for
+// an option never ends the program. Only a click ends it at once.
 TEST_F(PaginaHomeTest, EscChiedeConfermaPrimaDiUscire)
 {
     apro();
-    s.rispostaSi = false;
-    tasto(Qt::Key_Escape);
-    EXPECT_EQ(s.domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_50")});
-    EXPECT_EQ(s.fine, 0);
-    s.rispostaSi = true;
-    tasto(Qt::Key_Escape);
-    EXPECT_EQ(s.fine, 1);
+    const QString lettera = pagina->findChild<QLabel*>("LabUscita")->property("Tag").toString();
+    ASSERT_EQ(lettera.size(), 1);
+    const Qt::Key accelera = Qt::Key(Qt::Key_A + (lettera.at(0).toUpper().unicode() - u'A'));
+    struct Caso {
+        const char* nome;
+        std::function<void()> premo;
+    } casi[] = {
+        {"Escape", [this] { tasto(Qt::Key_Escape); }},
+        {"Return on Exit", [this] { c("Uscita")->setFocus(); QTest::keyClick(c("Uscita"), Qt::Key_Return); }},
+        {"Space on Exit", [this] { c("Uscita")->setFocus(); QTest::keyClick(c("Uscita"), Qt::Key_Space); }},
+        {"Alt and Exit's letter", [this, accelera] { tasto(accelera, Qt::AltModifier); }},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        s.domande.clear();
+        s.fine = 0;
+        s.rispostaSi = false;
+        k.premo();
+        EXPECT_EQ(s.domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_50")});
+        EXPECT_EQ(s.fine, 0);
+        s.rispostaSi = true;
+        k.premo();
+        EXPECT_EQ(s.fine, 1);
+    }
 }
 
 TEST_F(PaginaHomeTest, LaFunzioneAvviaIlCollegamentoConTesterPresentOgni100ms)

@@ -258,8 +258,10 @@ TEST_F(PaginaLambda, ProceduraGuidataAvantiMostraLaSecondaSondaPoiEsce)
     EXPECT_EQ(richieste()[0], (Bytes{0x21, 0xBA, 0x00}));
     EXPECT_EQ(richieste()[1], (Bytes{0x21, 0xBA, 0x01}));
     memoria.scritture.clear();
+    pagina->Sonda[0]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(pagina, Qt::Key_PageUp);
     EXPECT_EQ(SondaPaginaLambda, 1) << "forward shows probe 2 first";
+    EXPECT_EQ(pagina->window()->focusWidget(), pagina->Sonda[1]) << "the keys follow the chosen probe: one mark";
     EXPECT_FALSE(chiusa());
     QTest::keyClick(pagina, Qt::Key_PageUp);
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 4000)) << "a second forward leaves the page";

@@ -54,7 +54,9 @@ protected:
     QString aggiorno(const fs::path& da)
     {
         pagina->scelgoCartella(da);
-        pagina->Aggiorna->click();
+        // by keys, as the fitter does
+        pagina->Aggiorna->setFocus();
+        QTest::keyClick(pagina->Aggiorna, Qt::Key_Return);
         return pagina->Segnalazione->text();
     }
     static QString testo(const char* chiave) { return LeggoTestoLingua("AggModel", chiave); }
@@ -86,6 +88,7 @@ TEST_F(AggiornamentoDalMenu, CopiaOgniInsiemeDiDatiDellEdizione)
     EXPECT_EQ(leggo(programma() / "MARK" / "A.BMP"), "BM");
     EXPECT_TRUE(pagina->Aggiorna->isEnabled());
     EXPECT_TRUE(pagina->Esci->isEnabled());
+    EXPECT_EQ(pagina->window()->focusWidget(), pagina->Aggiorna) << "the keys come back to the button used";
     for (const char* lavoro : {"ELENCOFILE.TXT", "ELENCO_OR.TXT", "ELENCO_DEST.TXT", "ELENCO_D.TXT", "NOMEFILE.TXT"})
         EXPECT_FALSE(fs::exists(programma() / lavoro)) << lavoro;
 }

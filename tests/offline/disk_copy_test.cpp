@@ -133,10 +133,27 @@ TEST_F(CopiaSuDisco, UnFileGiaSullaDestinazioneSiCopiaSoloSeLUtenteVuole)
         Risposte r;
         r.aggiungo(risposta);
         pagina->Salva->click();
-        EXPECT_EQ(r.mostrati, (QStringList{testo("SOSTITUISCO_FILE").replace("XXX", "uno.FFG"), testo("SEGNALAZIONE.2")}));
+        // The end says what went and that the kept file was left.
+        EXPECT_EQ(r.mostrati, (QStringList{testo("SOSTITUISCO_FILE").replace("XXX", "uno.FFG"),
+                                           testo("SEGNALAZIONE.8").arg(1).arg(2)}));
         EXPECT_EQ(leggo(copia / "uno.FFG"), "theirs");
         EXPECT_EQ(leggo(copia / "due.FFG"), leggo(ecu() / "due.FFG"));
     }
+    // Only the kept file chosen: nothing was copied, and it says so.
+    seleziono({"uno.FFG"});
+    {
+        Risposte r;
+        r.aggiungo(1);
+        pagina->Salva->click();
+        EXPECT_EQ(r.mostrati, (QStringList{testo("SOSTITUISCO_FILE").replace("XXX", "uno.FFG"), testo("SEGNALAZIONE.9")}));
+        EXPECT_EQ(leggo(copia / "uno.FFG"), "theirs");
+    }
+    // Yes replaces it, and then every chosen file was copied.
+    Risposte si;
+    si.aggiungo(0);
+    pagina->Salva->click();
+    EXPECT_EQ(si.mostrati, (QStringList{testo("SOSTITUISCO_FILE").replace("XXX", "uno.FFG"), testo("SEGNALAZIONE.2")}));
+    EXPECT_EQ(leggo(copia / "uno.FFG"), leggo(ecu() / "uno.FFG"));
 }
 
 TEST_F(CopiaSuDisco, UnaDestinazioneNelleMappeDelProgrammaERifiutata)
@@ -173,7 +190,7 @@ TEST_F(CopiaSuDisco, NienteDaCopiareONienteSceltoLoDice)
     scrivo(destinazione() / "file", "x");
     pagina->Destinazione->setText(QString::fromStdString((destinazione() / "file").string()));
     pagina->Salva->click();
-    EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE.3")});
+    EXPECT_EQ(r.mostrati, QStringList{testo("SEGNALAZIONE.3").arg(0).arg(1)});
 }
 
 } // namespace

@@ -269,6 +269,58 @@ TEST_F(ArchivioMappe, LaCancellazioneChiedeConfermaETogliETuttoIlContenuto)
     EXPECT_EQ(r.mostrati.back(), testo("SCEGLI_CARTELLA"));
 }
 
+// The row the arrows reach is the one chosen: Delete asks about it, never
+// "choose one first" while it shows selected.
+TEST_F(ArchivioMappe, LeFrecceScelgonoLaRigaCheMostrano)
+{
+    scelgo(lpg() / "A");
+    pagina->LMappe->expandAll();
+    pagina->LMappe->setFocus();
+    QTest::keyClick(pagina->LMappe, Qt::Key_Down);
+    ASSERT_EQ(pagina->LMappe->currentItem(), pagina->nodo(lpg() / "A" / "M1"));
+    {
+        Risposte r;
+        r.aggiungo(1);
+        QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
+        EXPECT_EQ(r.mostrati, QStringList{testo("CANCELLA_CARTELLA").replace("NN", "3").replace("XXX", "USER_MAPS/LPG/A/M1")});
+    }
+    // the map list the same way
+    scelgo(e1());
+    ASSERT_GE(pagina->ListaFile->topLevelItemCount(), 2);
+    pagina->ListaFile->setFocus();
+    pagina->ListaFile->setCurrentItem(pagina->ListaFile->topLevelItem(0));
+    QTest::keyClick(pagina->ListaFile, Qt::Key_Down);
+    QTreeWidgetItem* secondo = pagina->ListaFile->topLevelItem(1);
+    ASSERT_EQ(pagina->ListaFile->currentItem(), secondo);
+    Risposte r;
+    r.aggiungo(1);
+    QTest::keyClick(pagina->ListaFile, Qt::Key_Delete);
+    ASSERT_EQ(r.mostrati.size(), 1);
+    EXPECT_TRUE(r.mostrati[0].contains(secondo->data(0, ArchMappe::RuoloNomeFile).toString())) << r.mostrati[0].toStdString();
+    EXPECT_NE(r.mostrati[0], testo("SCEGLI_FILE"));
+}
+
+// A folder with one map is asked about in the singular, one with none or
+// many in the plural with the count.
+TEST_F(ArchivioMappe, LaDomandaContaLeMappeAlSingolareEAlPlurale)
+{
+    struct { fs::path cartella; const char* chiave; const char* nome; int mappe; } casi[] = {
+        {lpg() / "B", "CANCELLA_CARTELLA_UNA", "USER_MAPS/LPG/B", 1},
+        {lpg() / "B" / "M1", "CANCELLA_CARTELLA", "USER_MAPS/LPG/B/M1", 0},
+        {lpg() / "A", "CANCELLA_CARTELLA", "USER_MAPS/LPG/A", 3},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scelgo(c.cartella);
+        Risposte r;
+        r.aggiungo(1);
+        QTest::keyClick(pagina->LMappe, Qt::Key_Delete);
+        EXPECT_EQ(r.mostrati, QStringList{testo(c.chiave).replace("NN", QString::number(c.mappe)).replace("XXX", c.nome)});
+        EXPECT_TRUE(fs::exists(c.cartella));
+    }
+    EXPECT_FALSE(testo("CANCELLA_CARTELLA_UNA").contains("maps"));
+}
+
 // Return on a question that deletes or replaces answers No: the folder or
 // the map stays as it was, and the question names it.
 TEST_F(ArchivioMappe, InvioSulleDomandeCheCancellanoOSostituisconoRispondeNo)

@@ -539,6 +539,16 @@ TEST_F(PaginaProgrammazione, UnClicOLeFrecceScelgonoEIlFuocoSegueIlRiquadro)
     pagina->AnnullaCar->click();
     EXPECT_EQ(pagina->window()->focusWidget(), pagina->AggCaricatore) << "and back where the box was opened";
     EXPECT_TRUE(pagina->AggCaricatore->isEnabled());
+
+    // Escape in the loader box closes the box alone, as its Exit does
+    pagina->AggCaricatore->click();
+    ASSERT_TRUE(pagina->BoxProg1->isVisible());
+    QTest::keyClick(pagina->window()->focusWidget(), Qt::Key_Escape);
+    loop.advance(500);
+    EXPECT_FALSE(pagina->BoxProg1->isVisible()) << "Escape leaves the loader box open";
+    EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna) << "Escape in the box does not leave the page";
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::TaraturaA));
+    EXPECT_EQ(pagina->window()->focusWidget(), pagina->AggCaricatore);
 }
 
 // A software file: its id as a hex header, then the lines given.
@@ -620,9 +630,12 @@ TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
     EXPECT_TRUE(pagina->SegnalazioneCar->text().endsWith("13"));
     EXPECT_FALSE(pagina->BoxProg0->isEnabled());
     EXPECT_FALSE(pagina->Esci->isEnabled());
-    // Escape does nothing while the box is open
+    // Escape closes the box alone, never the page; the box opens again
     QTest::keyClick(pagina, Qt::Key_Escape);
     EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
+    EXPECT_FALSE(pagina->BoxProg1->isVisible());
+    pagina->AggCaricatore->click();
+    ASSERT_TRUE(pagina->BoxProg1->isVisible());
 
     segno();
     RisposteMessaggi si;

@@ -2,6 +2,7 @@
 // simulated ECU with its flash: the start map sent and read back, the end mark.
 #include "tests/programming/programming_fixture.h"
 #include "tests/layout/layout_check.h"
+#include "tests/support/message_answers.h"
 
 #include "pages/programming/programming_choice.h"
 #include "pages/programming/start_map_pages.h"
@@ -160,20 +161,30 @@ TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
     }
 }
 
-// The Advanced box takes the keys when it opens; its OK gives them back to Advanced.
+// The Advanced box takes the keys when it opens; its OK, or Escape, closes
+// the box alone and gives them back to Advanced.
 TEST_F(PagineTunnel, IlRiquadroAvanzatoPrendeERendeIlFuoco)
 {
     aproInizio();
     if (HasFatalFailure())
         return;
     inizioTunnel->GPLMetano[0]->click();
-    inizioTunnel->Avanzate->click();
-    ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
-    QWidget* fuoco = inizioTunnel->window()->focusWidget();
-    EXPECT_TRUE(fuoco && inizioTunnel->BoxSW->isAncestorOf(fuoco) && fuoco->isEnabled());
-    inizioTunnel->TastoOK->click();
-    EXPECT_FALSE(inizioTunnel->BoxSW->isVisible());
-    EXPECT_EQ(inizioTunnel->window()->focusWidget(), inizioTunnel->Avanzate);
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "OK");
+        inizioTunnel->Avanzate->click();
+        ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
+        QWidget* fuoco = inizioTunnel->window()->focusWidget();
+        ASSERT_TRUE(fuoco && inizioTunnel->BoxSW->isAncestorOf(fuoco) && fuoco->isEnabled());
+        InvioSullaDomanda nessuna; // a question to leave the set-up would be one level too many
+        if (escape)
+            QTest::keyClick(fuoco, Qt::Key_Escape);
+        else
+            inizioTunnel->TastoOK->click();
+        EXPECT_TRUE(nessuna.testi.isEmpty()) << nessuna.testi.join(" / ").toStdString();
+        EXPECT_FALSE(inizioTunnel->BoxSW->isVisible());
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::InizioTunnel));
+        EXPECT_EQ(inizioTunnel->window()->focusWidget(), inizioTunnel->Avanzate);
+    }
 }
 
 // A start-map software file that cannot be read is refused by its name.

@@ -191,6 +191,21 @@ TEST_F(PagineRegistrazione, ArchiveDeletesTheTickedCardsWithTheirFiles)
     EXPECT_TRUE(p->BarraCancellazione->isHidden());
 }
 
+// One ticked card is asked about in the singular, never "the 1 ticked cards".
+TEST_F(PagineRegistrazione, OneTickedCardIsAskedAboutInTheSingular)
+{
+    const fs::path panda = registrazione("FIAT", "Panda", "P1.ACQ", "panda");
+    ArchAcq* p = aproArchivio();
+    ASSERT_NE(p, nullptr);
+    p->cornice->ElencoEsi->item(0)->setCheckState(Qt::Checked);
+    InvioSullaDomanda invio;
+    p->Cancella->click();
+    ASSERT_EQ(invio.testi.size(), 1);
+    EXPECT_TRUE(invio.testi[0].startsWith(LeggoTestoLingua("ArchAcq", "CANCELLO_SCHEDA"))) << invio.testi[0].toStdString();
+    EXPECT_TRUE(invio.testi[0].contains("Panda")) << invio.testi[0].toStdString();
+    EXPECT_EQ(leggo(panda), "panda");
+}
+
 // Return on a question that deletes cards or recordings keeps them; the
 // question names what would go.
 TEST_F(PagineRegistrazione, ReturnOnEachDeletingQuestionKeepsTheCardsAndRecordings)

@@ -83,6 +83,9 @@ TEST(FuocoTastiera, UnaPaginaRiabilitataRidaITastiAncheConSetEnabled)
         {"the control stays as it was", [](QWidget*) {}, 0},
         {"the control was disabled", [](QWidget* c) { c->setEnabled(false); }, 1},
         {"the control was hidden", [](QWidget* c) { c->hide(); }, 1},
+        // keys typed while the page waited are lost, but not the box: the
+        // keys come back to it, not to the bare page where Escape does nothing
+        {"a key typed meanwhile", [](QWidget* c) { QTest::keyClick(c->window(), Qt::Key_5); }, 0},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

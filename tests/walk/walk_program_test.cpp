@@ -31,6 +31,7 @@
 #include "pages/recording/store_page.h"
 #include "pages/recording/vehicle_cards.h"
 #include "shell/folder_tree.h"
+#include "shell/focus_order.h"
 
 #include <filesystem>
 
@@ -149,6 +150,12 @@ protected:
         ASSERT_NE(pagina, nullptr);
         EXPECT_EQ(scrittureDallEntrata(), 0) << "writes on entry: " << ultimeScritture(6);
         quieto("entry");
+        // one control in sight holds the keys from the start, and Return on it destroys nothing
+        {
+            QWidget* f = QApplication::focusWidget();
+            EXPECT_TRUE(f && pagina->isAncestorOf(f) && utilizzabile(f)) << "on entry the keys are on " << nome(f);
+            EXPECT_FALSE(ControlloDistruttivo(f)) << "on entry the keys are on " << nome(f);
+        }
         switch (percorso) {
         case Percorso::AproELascio:
             escoSenzaModifiche(pagina);

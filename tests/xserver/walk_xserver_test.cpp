@@ -318,8 +318,9 @@ TEST_F(GiroSulServer, TransitoriValorePresoPoiRifiutatoEsciNo)
 }
 
 // The line cut while the fitter types: the keys he types while the page waits
-// for the ECU go nowhere, and the rest, typed once it is back, land in no box
-// he did not choose: nothing is written, no box changes, nothing is asked.
+// for the ECU go nowhere, and once it is back the keys are again on the box he
+// chose, in sight, never in another box nor on the bare page: nothing is
+// written, no box changes, nothing is asked.
 TEST_F(GiroSulServer, TransitoriTastiColCollegamentoTagliatoNonFinisconoInUnAltraCasella)
 {
     avvioSullaTaratura();
@@ -343,9 +344,8 @@ TEST_F(GiroSulServer, TransitoriTastiColCollegamentoTagliatoNonFinisconoInUnAltr
         return StatoCollegamento.CollegamentoAttivo && p->isEnabled() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
             && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
     }, 60000)) << stato();
-    premo(QStringLiteral("5"));
-    premo(QStringLiteral("0"));
-    premo(QStringLiteral("Return"));
+    ASSERT_TRUE(attendo([p] { return QApplication::focusWidget() == p->DatoRComm[1]; }, 5000))
+        << "the keys are not back on the box chosen; " << stato();
     EXPECT_TRUE(quieto(0xC9));
     EXPECT_EQ(scritture(0xC9), prima) << "a value nobody typed whole is written";
     EXPECT_EQ(p->DatoRComm[0]->text(), testi[0]);

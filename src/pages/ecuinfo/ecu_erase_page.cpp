@@ -147,7 +147,7 @@ bool CancECU::dopoTimeout(int codiceRichiesta)
     // A new seed or the completion follows the reconnection; any other step ends here.
     if (!CodiceDaConservare(codiceRichiesta))
         Programmazione.interrotto();
-    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.2"))));
+    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
     return false;
 }
 
@@ -171,7 +171,7 @@ void CancECU::dopoReset(int codiceRichiesta)
     CodiceRichiesta = -1;
     Programmazione.interrotto();
     CursoreAttesa(false);
-    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.2"))));
+    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
     abilito(true);
 }
 
@@ -205,7 +205,7 @@ void CancECU::proseguoPagina(int codicePagina)
     CursoreAttesa(false);
     abilito(true);
     if (fermata_)
-        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.2")));
+        Segnalazione->setText(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA")));
 }
 
 void CancECU::alloScaricamento()

@@ -311,6 +311,12 @@ void VisInf::alloScaricamento()
 void VisInf::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        // the EOBD-off notice is the innermost level: Escape closes it as its Exit does
+        if (DisabCOMOBD->isVisible()) {
+            if (TastoAnnulla->isEnabled())
+                TastoAnnulla->click();
+            return;
+        }
         esco();
         return;
     }

@@ -970,6 +970,8 @@ void ModiLight::chiudiAffinamento()
     Esci->setEnabled(true);
     BoxAffi->setEnabled(false);
     BoxAffi->hide();
+    // the keys go back to the button that opened the panel
+    (c ? static_cast<QWidget*>(Aff_Facile) : Esci)->setFocus();
 }
 
 void ModiLight::memorizzoPuntiBenzina()

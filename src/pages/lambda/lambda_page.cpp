@@ -523,6 +523,12 @@ void T_Lambda::sondaClick(int i)
     Mostro(BoxLambda, attiva);
     Mostro(BoxInfLambda, attiva && FlagEdizione.RVM);
     Msg_Lambda->clear();
+    // keys on the other probe's button would be a second mark beside the
+    // chosen one: they follow the choice
+    QWidget* f = window() ? window()->focusWidget() : nullptr;
+    if ((i == 0 || i == 1) && (f == Sonda[0] || f == Sonda[1]) && f != Sonda[std::size_t(i)]
+        && Sonda[std::size_t(i)]->isEnabled() && Sonda[std::size_t(i)]->isVisible())
+        Sonda[std::size_t(i)]->setFocus(Qt::OtherFocusReason);
 }
 
 bool T_Lambda::EnableTaratura()

@@ -96,6 +96,8 @@ void AggModel::aggiorno()
     attesa(false);
     abilito(true);
     inCorso_ = false;
+    // its controls were off during the run: the keys go back to the button used
+    Aggiorna->setFocus(Qt::OtherFocusReason);
 }
 
 void AggModel::copiando(const QString& file)

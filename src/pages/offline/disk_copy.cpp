@@ -26,14 +26,15 @@ fs::path DestinazioneDisco(const QString& testo)
     return PercorsoDaTesto(d);
 }
 
-EsitoCopiaDisco CreaDischetto(const CopiaDisco& c)
+RisultatoCopiaDisco CreaDischetto(const CopiaDisco& c)
 {
+    RisultatoCopiaDisco r;
     if (c.destinazione.empty() || c.componenti.isEmpty())
-        return EsitoCopiaDisco::Fallita;
+        return r;
     fs::path bersaglio = c.destinazione;
     for (const QString& parte : c.componenti) {
         if (!isSafeFileName(parte))
-            return EsitoCopiaDisco::Fallita;
+            return r;
         bersaglio /= PercorsoDaTesto(parte);
     }
     // A destination that is the program folder, or lies in its user maps,
@@ -41,12 +42,12 @@ EsitoCopiaDisco CreaDischetto(const CopiaDisco& c)
     const fs::path sorgente = resolveNoCase(CartellaProgramma, {CartellaMappeUtente});
     if (DentroAlbero(bersaglio, sorgente) || DentroAlbero(c.destinazione, sorgente)
         || DentroAlbero(bersaglio, c.cartellaEcu))
-        return EsitoCopiaDisco::NellaSorgente;
+        return {EsitoCopiaDisco::NellaSorgente, 0};
     if (!createFolders(bersaglio))
-        return EsitoCopiaDisco::Fallita;
+        return r;
     for (const QString& f : c.file) {
         if (!isSafeFileName(f))
-            return EsitoCopiaDisco::Fallita;
+            return r;
         if (c.copiando)
             c.copiando((c.componenti + QStringList{f}).join(QLatin1Char('/')));
         fs::path a = bersaglio / PercorsoDaTesto(f);
@@ -56,9 +57,11 @@ EsitoCopiaDisco CreaDischetto(const CopiaDisco& c)
             a = findEntryNoCase(bersaglio, f).value_or(a);
         }
         if (!CopioFileSicuro(c.cartellaEcu / PercorsoDaTesto(f), a))
-            return EsitoCopiaDisco::Fallita;
+            return r;
+        ++r.copiati;
     }
-    return EsitoCopiaDisco::Copiati;
+    r.esito = EsitoCopiaDisco::Copiati;
+    return r;
 }
 
 } // namespace gasecu

@@ -10,7 +10,7 @@
 namespace gasecu {
 
 enum class EsitoCopiaDisco {
-    Copiati,      // every chosen file copied or skipped by the user
+    Copiati,      // every chosen file copied or skipped by the user (see copiati)
     Fallita,      // the folders could not be made or a copy failed
     NellaSorgente // the destination lies in the program's own user maps
 };
@@ -23,7 +23,11 @@ struct CopiaDisco {
     std::function<void(const QString&)> copiando;   // the file being copied, shown
     std::function<bool(const QString&)> sostituisco; // the file is at the destination already: copy over it?
 };
-EsitoCopiaDisco CreaDischetto(const CopiaDisco& copia);
+struct RisultatoCopiaDisco {
+    EsitoCopiaDisco esito = EsitoCopiaDisco::Fallita;
+    int copiati = 0; // files written, those the user kept on the destination not counted
+};
+RisultatoCopiaDisco CreaDischetto(const CopiaDisco& copia);
 
 // The destination as typed: trimmed, without a trailing separator (the root stays the root).
 std::filesystem::path DestinazioneDisco(const QString& testo);

@@ -133,14 +133,24 @@ void CreaDisco::salvo()
     };
     AbilitoConservandoFuoco(this, false);
     attesa(true);
-    const EsitoCopiaDisco e = CreaDischetto(c);
+    const RisultatoCopiaDisco e = CreaDischetto(c);
     attesa(false);
     Segnalazione->clear();
     AbilitoConservandoFuoco(this, true);
-    const char* chiave = e == EsitoCopiaDisco::Copiati ? "SEGNALAZIONE.2"
-                         : e == EsitoCopiaDisco::Fallita ? "SEGNALAZIONE.3"
-                                                         : "SEGNALAZIONE.7";
-    MostroMessaggio(testo(QString::fromLatin1(chiave)), StileInformazione, titolo());
+    const int scelti = int(c.file.size());
+    QString detto;
+    if (e.esito == EsitoCopiaDisco::NellaSorgente)
+        detto = testo(QStringLiteral("SEGNALAZIONE.7"));
+    else if (e.esito == EsitoCopiaDisco::Fallita)
+        detto = testo(QStringLiteral("SEGNALAZIONE.3")).arg(e.copiati).arg(scelti);
+    else if (e.copiati == scelti)
+        detto = testo(QStringLiteral("SEGNALAZIONE.2"));
+    else if (e.copiati == 0)
+        detto = testo(QStringLiteral("SEGNALAZIONE.9"));
+    else
+        // The files the fitter chose to keep on the destination are left as they were.
+        detto = testo(QStringLiteral("SEGNALAZIONE.8")).arg(e.copiati).arg(scelti);
+    MostroMessaggio(detto, StileInformazione, titolo());
 }
 
 bool CreaDisco::eventFilter(QObject* o, QEvent* e)

@@ -131,6 +131,16 @@ ArchMappe::ArchMappe(QWidget* genitore) : PaginaOffline(Pagina::ArchMappe, genit
     ListaFile->setRootIsDecorated(false);
     connect(LMappe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { clickCartella(i); });
     connect(ListaFile, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { clickFile(i); });
+    // The row the arrows move to shows selected, so it is the one chosen:
+    // Delete, Rename and Copy act on what the fitter sees.
+    connect(LMappe, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* i) {
+        if (!inModifica_ && i && i->data(0, RuoloIndiceNodo).toInt() != IndiceNodo)
+            clickCartella(i);
+    });
+    connect(ListaFile, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* i) {
+        if (!inModifica_ && i != IndiceFile)
+            clickFile(i);
+    });
     // A label edit ends when its editor closes: Enter brings the new text,
     // Esc drops it. It is handled once the editor has gone, since the
     // handling may fill the views again.
@@ -494,8 +504,10 @@ QString ArchMappe::nomeMostrato(const fs::path& cartella) const
 // folder and how many maps it holds, and No is what Return answers.
 bool ArchMappe::domandoCancellazioneCartella()
 {
-    return ConfermoDistruzione(conNome(testo(QStringLiteral("CANCELLA_CARTELLA")), nomeMostrato(PercorsoCartella),
-                                       ContoFile(PercorsoCartella, EstensioniArchivio)));
+    const int mappe = ContoFile(PercorsoCartella, EstensioniArchivio);
+    // one map has its own wording: no "(1 maps)"
+    return ConfermoDistruzione(conNome(testo(mappe == 1 ? QStringLiteral("CANCELLA_CARTELLA_UNA") : QStringLiteral("CANCELLA_CARTELLA")),
+                                       nomeMostrato(PercorsoCartella), mappe));
 }
 
 bool ArchMappe::cancelloCartella()

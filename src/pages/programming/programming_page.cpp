@@ -833,6 +833,12 @@ bool TaraturaA::eventFilter(QObject* o, QEvent* e)
 
 void TaraturaA::keyPressEvent(QKeyEvent* e)
 {
+    // Escape closes the innermost level: the loader panel, then the page
+    if (e->key() == Qt::Key_Escape && !(e->modifiers() & Qt::ShiftModifier) && BoxProg1->isVisible()) {
+        if (AnnullaCar->isEnabled() && AnnullaCar->isVisible())
+            AnnullaCar->click();
+        return;
+    }
     if (e->key() == Qt::Key_Escape && !(e->modifiers() & Qt::ShiftModifier) && Esci->isEnabled()) {
         chiedo(EsciPagina);
         return;

@@ -527,7 +527,11 @@ bool InizioTunnel::tastoPagina(QKeyEvent* e)
 {
     const auto m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (m == Qt::NoModifier && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
-        if (e->key() == Qt::Key_Escape && EsciTar->isEnabled() && EsciTar->isVisible())
+        // Escape closes the innermost level: the Advanced box through its
+        // own button (which says why when a choice is missing), then the page
+        if (e->key() == Qt::Key_Escape && BoxSW->isVisible())
+            clickOK();
+        else if (e->key() == Qt::Key_Escape && EsciTar->isEnabled() && EsciTar->isVisible())
             esco();
         else if (e->key() == Qt::Key_PageUp && InviaTar->isEnabled() && InviaTar->isVisible())
             invio();

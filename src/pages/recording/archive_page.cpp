@@ -45,7 +45,9 @@ QString domandaCancellazione(const std::vector<RigaSchede>& righe)
     QString elenco = nomi.join(QStringLiteral(", "));
     if (righe.size() > Nominate)
         elenco += QStringLiteral(", ...");
-    return testo(Sezione, "CANCELLO_SCHEDE").replace(QStringLiteral("NN"), QString::number(righe.size()))
+    // one card has its own wording: no "the 1 ticked cards"
+    return testo(Sezione, righe.size() == 1 ? "CANCELLO_SCHEDA" : "CANCELLO_SCHEDE")
+               .replace(QStringLiteral("NN"), QString::number(righe.size()))
            + QLatin1Char('\n') + elenco;
 }
 
