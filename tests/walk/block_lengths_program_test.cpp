@@ -144,11 +144,9 @@ protected:
 
 TEST_P(LunghezzeBlocco, OgniLunghezzaLettaSenzaPerdereIlCollegamento)
 {
-    avvioGiro();
+    avvioGiroInTaratura();
     if (HasFatalFailure())
         return;
-    QTest::keyClick(home, Qt::Key_F2);
-    ASSERT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
     const RigaGiro& r = GetParam();
     QWidget* pagina = apro();
     ASSERT_NE(pagina, nullptr);

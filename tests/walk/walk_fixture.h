@@ -192,6 +192,16 @@ protected:
         return false;
     }
 
+    // The program on the demo ECU with the tuning function chosen and its reads done.
+    void avvioGiroInTaratura()
+    {
+        avvioGiro();
+        if (HasFatalFailure())
+            return;
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
+    }
+
     // The link at rest, or stopped by the row's page.
     static bool fermoORiga() { return GetParam().scollegata || fermo(); }
     // A page done with its reads, when it stays so: a page may take the keys between two rounds of reads.

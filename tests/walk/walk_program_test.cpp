@@ -443,11 +443,9 @@ protected:
 
 TEST_P(GiroPagina, OgniPercorso)
 {
-    avvioGiro();
+    avvioGiroInTaratura();
     if (HasFatalFailure())
         return;
-    QTest::keyClick(home, Qt::Key_F2);
-    ASSERT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
     const RigaGiro& r = GetParam();
     for (Percorso p : Tutti) {
         SCOPED_TRACE(NomePercorso(p));
