@@ -64,6 +64,12 @@ public:
     // A service for one local identifier (the request's second byte); it takes
     // precedence over the service's general handler.
     void setService(std::uint8_t sid, std::uint8_t lid, Service s) { localServices_[{sid, lid}] = std::move(s); }
+    // The service set for one local identifier; empty when none is.
+    Service localService(std::uint8_t sid, std::uint8_t lid) const
+    {
+        const auto l = localServices_.find({sid, lid});
+        return l == localServices_.end() ? Service{} : l->second;
+    }
 
     // Wire events. baud is the rate the byte was sent at; a byte at another
     // rate than the ECU listens at is garbage to it.

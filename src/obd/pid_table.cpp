@@ -13,6 +13,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QSqlQuery>
+
+#include <cmath>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +32,25 @@ constexpr ColonnaTabella CampiSERVICE01[] = {
 constexpr const char* CampiIndicePID[] = {"PID"};
 constexpr Indice IndiciSERVICE01[] = {{"PID", CampiIndicePID, true, true}};
 constexpr Tabella TabellaSERVICE01[] = {{"SERVICE01", CampiSERVICE01, IndiciSERVICE01}};
+
+fs::path FileEOBD(const fs::path& cartella, const QString& nomeFile)
+{
+    const fs::path dir = resolveNoCase(cartella, {QStringLiteral("SENSORI")});
+    return findEntryNoCase(dir, nomeFile).value_or(dir / nomeFile.toStdString());
+}
+
+// A whole number stored in a cell: nothing for NULL, a text that is no
+// number or a number with decimals.
+std::optional<int> InteroCella(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 1e9)
+        return std::nullopt;
+    return int(d);
+}
 
 void assegno(std::optional<Database>& a, std::optional<Database>&& b)
 {
@@ -59,9 +81,8 @@ std::optional<Database> AproDatabaseEOBD(const fs::path& cartella, const QString
             *errore = QStringLiteral("unsafe file name ") + nomeFile;
         return std::nullopt;
     }
-    const fs::path dir = resolveNoCase(cartella, {QStringLiteral("SENSORI")});
-    createFolders(dir);
-    const fs::path file = findEntryNoCase(dir, nomeFile).value_or(dir / nomeFile.toStdString());
+    createFolders(resolveNoCase(cartella, {QStringLiteral("SENSORI")}));
+    const fs::path file = FileEOBD(cartella, nomeFile);
     const auto dannoFile = [&] {
         if (danno)
             *danno = LeggoTestoLingua(SezioneLinguaDatabase, QStringLiteral("ERRORE_EOBD")) + QLatin1Char('\n') +
@@ -169,24 +190,50 @@ bool LeggoRighePID(const fs::path& cartella, const QString& nomeFile)
         qWarning().noquote() << "EOBD database:" << errore;
         return false;
     }
-    QSqlQuery q = db->query(QStringLiteral("SELECT PID, Gestito, ReqDefault FROM SERVICE01 ORDER BY PID"), {}, &errore);
+    QSqlQuery q = db->query(QStringLiteral("SELECT PID, PID_Hex, Gestito, ReqDefault FROM SERVICE01 ORDER BY PID"), {},
+                            &errore);
     if (!q.isActive()) {
         qWarning().noquote() << "EOBD database:" << errore;
         return false;
     }
+    // A damaged row is told (the first one met), and never takes its PID out
+    // of the ECU's list: an unreadable flag counts as set, an unreadable PID
+    // is taken from its hexadecimal text when that still reads.
+    QString rigaDanneggiata;
+    const auto dico = [&](const QString& riga, const char* colonna, const QVariant& v) {
+        if (rigaDanneggiata.isEmpty())
+            rigaDanneggiata = TestoValoreIllegibile(FileEOBD(cartella, nomeFile), QStringLiteral("SERVICE01"), riga,
+                                                    QString::fromLatin1(colonna), v, ValoreAtteso::Numero);
+    };
     while (q.next()) {
-        const QVariant p = q.value(0);
-        if (p.isNull())
+        std::optional<int> pid = InteroCella(q.value(0));
+        if (!pid) {
+            const QString esadecimale = q.value(1).toString().trimmed();
+            dico(QStringLiteral("PID_Hex = ") + (q.value(1).isNull() ? QStringLiteral("NULL") : esadecimale), "PID",
+                 q.value(0));
+            bool ok = false;
+            const int daTesto = esadecimale.toInt(&ok, 16);
+            if (ok && !esadecimale.isEmpty() && esadecimale.size() <= 2)
+                pid = daTesto;
+        }
+        if (!pid || !PIDInTabella(*pid))
             continue;
-        bool ok = false;
-        const int pid = p.toInt(&ok);
-        if (!ok || !PIDInTabella(pid))
-            continue;
-        auto& r = TabellaPID[std::size_t(pid)];
-        r.ReqDefault = q.value(2).toInt() != 0 ? -1 : 0;
-        r.Gestito = q.value(1).toInt() != 0 ? -1 : 0;
+        const QString riga = QStringLiteral("PID = %1").arg(*pid);
+        const auto bandierina = [&](int colonna, const char* nome) -> std::int16_t {
+            const std::optional<int> v = InteroCella(q.value(colonna));
+            if (!v) {
+                dico(riga, nome, q.value(colonna));
+                return -1;
+            }
+            return *v != 0 ? -1 : 0;
+        };
+        auto& r = TabellaPID[std::size_t(*pid)];
+        r.Gestito = bandierina(2, "Gestito");
+        r.ReqDefault = bandierina(3, "ReqDefault");
         r.Supportato = 0;
     }
+    if (!rigaDanneggiata.isEmpty())
+        SegnaloDatabase(rigaDanneggiata);
     return true;
 }
 

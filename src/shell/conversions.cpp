@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,6 +61,17 @@ double ConvertoByteInNumero(const Bytes& byte)
     double v = 0, peso = 1;
     for (std::uint8_t b : byte) {
         v += peso * b;
+        peso *= 256.0;
+    }
+    return v;
+}
+
+double ConvertoByteRisposta(const Bytes& risposta, std::size_t inizio, int numero)
+{
+    double v = 0, peso = 1;
+    for (std::size_t i = 0; i < std::size_t(std::max(numero, 0)) && inizio + i <= risposta.size(); ++i) {
+        if (inizio + i >= 1)
+            v += peso * risposta[inizio + i - 1];
         peso *= 256.0;
     }
     return v;

@@ -24,6 +24,10 @@ double Interpolo(double x, double x0, double x1, double y0, double y1);
 Bytes CodificoInByte(double valore, int numeroByte, bool piuSignificativoPrima = false);
 // Unsigned, first byte least significant; empty -> 0.
 double ConvertoByteInNumero(const Bytes& byte);
+// The numero bytes from position inizio (1-based) of a reply, unsigned, first
+// byte least significant; bytes past the end of a short reply are absent, so a
+// field wholly beyond it reads 0.
+double ConvertoByteRisposta(const Bytes& risposta, std::size_t inizio, int numero);
 // Two's complement of a 16/32-bit unsigned value: 65535 -> -1, 32768 -> -32768.
 double ConvertoInConSegno16(double x);
 double ConvertoInSenzaSegno16(double x);

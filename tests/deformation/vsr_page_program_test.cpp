@@ -212,6 +212,26 @@ TEST_F(PaginaVSR, UscitaSenzaConservareRiscriveLeLettureEChiude)
     EXPECT_EQ(domande.size(), 1);
 }
 
+// Enter on a box still showing the text it opened with is no edit: a cell
+// whose value has decimals its format hides keeps its value and sends nothing.
+TEST_F(PaginaVSR, InvioSulTestoMostratoNonCambiaNeScrive)
+{
+    passoRiga = 16;
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    QTableWidget* t = pagina->TabPercPetrol;
+    const double prima = VSR.Cella(0, 1).Valore;
+    ASSERT_NE(t->item(0, 1)->text().toDouble(), prima) << "the format hides the value's decimals";
+    ecu->requests.clear();
+    t->setCurrentCell(0, 1);
+    pagina->entroTabella();
+    ASSERT_TRUE(pagina->ModifVSR->isVisible());
+    QTest::keyClick(pagina->ModifVSR, Qt::Key_Return);
+    attendoFine();
+    EXPECT_EQ(VSR.Cella(0, 1).Valore, prima);
+    EXPECT_TRUE(scritture().empty());
+}
+
 // A value typed over a range of the table goes to every cell of it; each row
 // touched is sent whole, and the ECU's store then holds the new cells.
 TEST_F(PaginaVSR, UnValoreSuUnIntervalloScriveLeRigheToccate)

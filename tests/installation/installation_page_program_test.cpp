@@ -219,6 +219,30 @@ TEST_F(PaginaImpianto, CilindriCambiatiSiSalvaEScriveICinqueBlocchi)
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
 }
 
+// A change that is not of the break points sends them back as the ECU sent
+// them, not rebuilt from the limits shown (which on this ECU's layout would
+// put the centres and a marker in their place).
+TEST_F(PaginaImpianto, IPuntiDelleLimitiNonToccateTornanoComeLetti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(pagina->CorvaneSemi, 1);
+    memoria.scritture.clear();
+    rispondo({Si});
+    pagina->Esci->click();
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_55")});
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000));
+    ASSERT_FALSE(memoria.scritture.empty());
+    const Bytes& scrittoB4 = memoria.scritture[0];
+    ASSERT_EQ(scrittoB4[1], 0xB4);
+    EXPECT_EQ(Bytes(scrittoB4.begin() + 2, scrittoB4.begin() + 70), b4) << "the break points as read";
+    for (int i = 0; i < 17; ++i) {
+        EXPECT_EQ(record(3124 + i), 600 + 400 * i) << i;
+        EXPECT_EQ(record(3141 + i), 150 + 50 * i) << i;
+    }
+}
+
 // A closing write the ECU does not answer leaves the page open: the link
 // comes up again, the page reads its blocks afresh and is given back with
 // its exit enabled; the rest of the writes are not sent.

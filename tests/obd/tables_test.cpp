@@ -1,6 +1,7 @@
 #include "obd_bench.h"
 
 #include "obd/eobd_sample.h"
+#include "obd/obd_settings.h"
 #include "sensordb/sensor_database.h"
 #include "platform/files.h"
 #include "shell/host_recorder.h"
@@ -188,6 +189,65 @@ TEST(DatabaseEOBD, UnFileDanneggiatoVieneDettoUnaVoltaConIlSuoNome)
     EXPECT_TRUE(finestra.messaggi.empty());
     EXPECT_EQ(TabellaPID[0x0C].Supportato, -1);
     NomiFileEdizione = {};
+}
+
+// A damaged row of a sound file is told like the sensor database's, naming
+// the table, the row and the column, and its PID stays in the ECU's list.
+TEST(DatabaseEOBD, UnaRigaDanneggiataVieneDettaENonTogliePIDAllElenco)
+{
+    struct Caso {
+        const char* nome;
+        const char* danno;
+        const char* detto; // row and column in the text
+        int pid;
+    };
+    const Caso casi[] = {
+        {"sound", nullptr, nullptr, 5},
+        {"empty flags", "UPDATE SERVICE01 SET PID_Hex = NULL, Descrizione = NULL, Gestito = NULL WHERE PID IN (5, 12)",
+         "row PID = 5, column Gestito", 5},
+        {"flag of the wrong type", "UPDATE SERVICE01 SET Gestito = 'yes' WHERE PID = 12", "row PID = 12, column Gestito",
+         12},
+        {"empty default flag", "UPDATE SERVICE01 SET ReqDefault = NULL WHERE PID = 13", "row PID = 13, column ReqDefault",
+         13},
+        {"PID not a number", "UPDATE SERVICE01 SET PID = 'x' WHERE PID = 15", "row PID_Hex = f, column PID", 15},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        const std::filesystem::path file = PreparoEOBD(dir);
+        {
+            QString errore;
+            auto db = AproDatabaseEOBD(file.parent_path().parent_path(), QStringLiteral("EOBD.MDB"), &errore);
+            ASSERT_TRUE(db.has_value()) << errore.toStdString();
+            ASSERT_TRUE(db->exec(QStringLiteral("UPDATE SERVICE01 SET ReqDefault = 0")));
+            ASSERT_TRUE(db->exec(QStringLiteral("UPDATE SERVICE01 SET ReqDefault = -1 WHERE PID IN (1, 5, 12, 13, 15)")));
+            if (c.danno)
+                ASSERT_TRUE(db->exec(QString::fromLatin1(c.danno), {}, &errore)) << errore.toStdString();
+        }
+        RegistratoreFinestra finestra;
+        AzzeroStatoOBD();
+        PreparoTabellaPID();
+        LeggoPIDSupportati(RispostaDC({1, 5, 12, 13, 15}));
+        LeggoPIDSupportati(RispostaDC({1, 5, 12, 13, 15}));
+        ASSERT_EQ(finestra.messaggi.size(), c.danno ? 1u : 0u) << "told once";
+        if (c.danno) {
+            const QString t = finestra.messaggi[0].testo;
+            EXPECT_TRUE(t.contains(QStringLiteral("table SERVICE01"))) << t.toStdString();
+            EXPECT_TRUE(t.contains(QString::fromLatin1(c.detto))) << t.toStdString();
+            EXPECT_TRUE(t.contains(QString::fromStdString(file.string()))) << t.toStdString();
+        }
+        EXPECT_EQ(TabellaPID[std::size_t(c.pid)].Supportato, -1);
+        PreparoElencoPIDDefault();
+        std::vector<int> elenco;
+        for (int k = 0; k < ElencoPIDNuovo.Numero; ++k)
+            elenco.push_back(ElencoPIDNuovo.PID[std::size_t(k)]);
+        static std::vector<int> pulito;
+        if (!c.danno)
+            pulito = elenco;
+        EXPECT_EQ(elenco.size(), 5u);
+        EXPECT_EQ(elenco, pulito) << "the list a sound file gives";
+        EXPECT_TRUE(DannoDatabaseEOBD().isEmpty()) << "the panel still shows values";
+    }
 }
 
 // A file of 0 bytes, or one that lost its table, would come back as an empty

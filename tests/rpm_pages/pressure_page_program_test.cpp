@@ -87,7 +87,7 @@ TEST_F(PaginaPressione, MAPLeggeD9MostraIPuntiEInterrogaC7)
     EXPECT_GE(std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x21, 0xC7}), 2);
     EXPECT_EQ(pagina->DatoEl[0]->text(), "100");
     EXPECT_EQ(pagina->DatoFis[1]->text(), "1000");
-    EXPECT_EQ(pagina->DatiTar->text(), "800");
+    EXPECT_EQ(pagina->DatiTar->text(), "     800") << "the slot text, right-aligned in 8";
     EXPECT_TRUE(pagina->BoxMinimo->isEnabled());
     sensori.stato.statoAlimentazione = 2;
     loop.advance(700);

@@ -128,8 +128,8 @@ TEST_P(DidascaliaSequenza, SegueLIniezioneScritta)
     if (HasFatalFailure())
         return;
     loop.advance(600);
-    const QString ordine = QStringLiteral("  1 - 3 - 4 - 2");
-    EXPECT_EQ(pagina->Sequenza->text(), pagina->CorvaneSemi[1 - scelta]->text() + ordine);
+    const QString ordine = QStringLiteral("1-3-4-2 ");
+    EXPECT_EQ(pagina->Sequenza->text(), ordine + pagina->CorvaneSemi[1 - scelta]->text());
     pagina->CorvaneSemi[scelta]->click();
     ASSERT_TRUE(loop.runUntil(
         [this, scelta] {
@@ -139,7 +139,7 @@ TEST_P(DidascaliaSequenza, SegueLIniezioneScritta)
         3000))
         << "the choice is written";
     loop.advance(1000);
-    EXPECT_EQ(pagina->Sequenza->text(), pagina->CorvaneSemi[scelta]->text() + ordine);
+    EXPECT_EQ(pagina->Sequenza->text(), ordine + pagina->CorvaneSemi[scelta]->text());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scelte, DidascaliaSequenza, ::testing::Values(1, 0),

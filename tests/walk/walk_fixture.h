@@ -65,6 +65,10 @@ struct RigaGiro {
     int funzione; // of the home menu: 1 tuning, 2 service, 3 utilities
     int opzione;
     bool rvm = false;
+    // The ECU model of the demo (the program's own demo starts the first one).
+    const char* tipo = "QKS";
+    // Only opened and left: the page's other paths are walked by its row in the other edition.
+    bool soloApertura = false;
     // The demo ECU as an earlier session left it, where the page's fault needs
     // it: a block written since the ECU's map was last programmed.
     std::function<void(sim::CentralinaDimostrativa&)> statoCentralina = {};
@@ -123,13 +127,14 @@ protected:
     // The program on the demo ECU, connected, the window active.
     void avvioGiro()
     {
-        avvio(modello("QKS"));
+        avvio(modello(GetParam().tipo));
         if (HasFatalFailure())
             return;
-        centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello("QKS"));
+        centralina = std::make_unique<sim::CentralinaDimostrativa>(*ecu, modello(GetParam().tipo));
         if (GetParam().statoCentralina)
             GetParam().statoCentralina(*centralina);
-        FlagEdizione.RVM = GetParam().rvm;
+        // the edition as its build names it: its flags and its own database files
+        LeggoEdizione(GetParam().rvm ? QStringLiteral("RVM") : QString());
         finestra->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
         risponditore_ = std::make_unique<QTimer>();
@@ -185,6 +190,16 @@ protected:
             loop.advance(20);
         }
         return false;
+    }
+
+    // The program on the demo ECU with the tuning function chosen and its reads done.
+    void avvioGiroInTaratura()
+    {
+        avvioGiro();
+        if (HasFatalFailure())
+            return;
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
     }
 
     // The link at rest, or stopped by the row's page.

@@ -450,14 +450,14 @@ protected:
 
 TEST_P(GiroPagina, OgniPercorso)
 {
-    avvioGiro();
+    avvioGiroInTaratura();
     if (HasFatalFailure())
         return;
-    QTest::keyClick(home, Qt::Key_F2);
-    ASSERT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
     const RigaGiro& r = GetParam();
     for (Percorso p : Tutti) {
         SCOPED_TRACE(NomePercorso(p));
+        if (r.soloApertura && p != Percorso::AproELascio)
+            continue;
         if (Modifica(p) && !r.campo)
             continue; // no edit of its own
         if (Fuori(p) && r.fuori.isEmpty())
@@ -591,6 +591,21 @@ const RigaGiro Righe[] = {
      .campo = Campo<PagVSR>([](PagVSR* p) { return p->DatoVSRSempl[0]; }), .buono = QStringLiteral("450"),
      .fuori = QStringLiteral("9999"), .invioConferma = true},
     {.nome = "VSR RVM", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true},
+    // every tuning page opened and left in the other edition too, asking and writing nothing
+    {.nome = "installation RVM", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0, .rvm = true, .soloApertura = true},
+    {.nome = "installation RVM C31MY07", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0, .rvm = true,
+     .tipo = "C31MY07", .soloApertura = true},
+    {.nome = "VSR RVM C31MY07", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true, .tipo = "C31MY07", .soloApertura = true},
+    {.nome = "fine tuning RVM", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .rvm = true, .soloApertura = true,
+     .ripristino = {0xC0}},
+    {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true, .soloApertura = true},
+    {.nome = "changeover RVM", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4, .rvm = true, .soloApertura = true},
+    {.nome = "tank RVM", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5, .rvm = true, .soloApertura = true},
+    {.nome = "RPM signal RVM", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6, .rvm = true, .soloApertura = true},
+    {.nome = "MAP sensor RVM", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7, .rvm = true, .soloApertura = true},
+    {.nome = "petrol pressure RVM", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8, .rvm = true, .soloApertura = true},
+    {.nome = "OBD settings RVM", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9, .rvm = true, .soloApertura = true,
+     .ripristino = {0xDE, 0xE0}},
     {.nome = "ECU information", .pagina = Pagina::VisInf, .funzione = 2, .opzione = 0, .ripristino = {0xE0}},
     {.nome = "actuator test", .pagina = Pagina::TestAttuatori, .funzione = 2, .opzione = 1, .ripristino = {0xCD}},
     {.nome = "live", .pagina = Pagina::VisualDati, .funzione = 2, .opzione = 2},

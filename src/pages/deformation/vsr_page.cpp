@@ -626,7 +626,10 @@ void PagVSR::ModificoParametriVSR()
     const int c2 = std::max(s.colonna, s.colonnaFine < 0 ? s.colonna : s.colonnaFine);
     double v = fisso ? a.Valore / 10 : a.Valore;
     const QString t = ModifVSR->text();
-    if (TestoNumerico(t)) {
+    // The text as the box showed it is no edit: read back, it would put the
+    // display's rounding in place of what the ECU sent.
+    const bool invariato = t.trimmed() == TestoFormato(v, fisso ? QStringLiteral("#0.0") : a.Formato).trimmed();
+    if (!invariato && TestoNumerico(t)) {
         const double x = ConvertoTestoInNumero(t);
         const double massimo = fisso ? 19.0 : a.Massimo;
         if (x < a.Minimo || x > massimo) {
@@ -668,7 +671,8 @@ void PagVSR::modificoAsse(bool giri)
     QLineEdit* box = giri ? ModifGiri : ModifMAP;
     double v = p.Valore;
     bool rifiutato = false;
-    if (TestoNumerico(box->text())) {
+    // The point as shown is no edit: its rounded text does not replace it.
+    if (box->text().trimmed() != TestoFormato(p.Valore, p.Formato).trimmed() && TestoNumerico(box->text())) {
         const double x = ConvertoTestoInNumero(box->text());
         // Each point lies strictly between its neighbours; the ends keep their own limit.
         const bool sopra = c == 0 ? x >= p.Minimo : x > punto(c - 1).Valore;

@@ -15,6 +15,7 @@
 #include "shell/navigation.h"
 
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -178,6 +179,13 @@ bool ScrivoRecord313(ImmagineMappaInMemoria& r)
     return true;
 }
 
+void PuntiDaLimiti(std::span<Parametro> punti, std::span<const Parametro> limiti)
+{
+    if (std::none_of(limiti.begin(), limiti.end(), [](const Parametro& p) { return p.cambiato(); }))
+        return;
+    CalcoloPuntiMediSemplice(punti, limiti, VersioneSoftware());
+}
+
 EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bool azzeroDiagnosi, bool ricalcolo)
 {
     EsitoSalvataggioImpianto esito;
@@ -197,8 +205,8 @@ EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bo
     if (ricalcolo || guidata())
         s.ok = RicalcoloValoriDerivati(r, ricalcolo) && s.ok;
 
-    CalcoloPuntiMediSemplice(PuntiGiri(), LimitiGiri(), VersioneSoftware());
-    CalcoloPuntiMediSemplice(PuntiMAP(), LimitiMAP(), VersioneSoftware());
+    PuntiDaLimiti(PuntiGiri(), LimitiGiri());
+    PuntiDaLimiti(PuntiMAP(), LimitiMAP());
     for (std::size_t i = 0; i < 17; ++i) {
         s.parametro(3124 + int(i), PuntiGiri()[i]);
         s.parametro(3141 + int(i), PuntiMAP()[i]);

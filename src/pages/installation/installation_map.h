@@ -2,11 +2,13 @@
 // The installation's records in the map image file (OWLMAPPA.TMP) and the
 // values derived from the installation when it is saved.
 #include "mapfiles/map_record.h"
+#include "params/records.h"
 
 #include <QString>
 
 #include <filesystem>
 #include <optional>
+#include <span>
 
 namespace gasecu::impianto {
 
@@ -28,6 +30,10 @@ EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bo
 // The recompute step alone, on records in memory (C1, C2, open-loop
 // corrections and strategy, rpm breakpoints); false when a value does not fit.
 bool RicalcoloValoriDerivati(ImmagineMappaInMemoria& r, bool ricalcolo);
+// The break points of an axis from its limits, in the form the ECU's version
+// takes; an axis whose limits the fitter left as read keeps the points the ECU
+// sent.
+void PuntiDaLimiti(std::span<Parametro> punti, std::span<const Parametro> limiti);
 // Record 313 by the turbo bit.
 bool ScrivoRecord313(ImmagineMappaInMemoria& r);
 

@@ -1197,8 +1197,8 @@ bool T_Impianto::ControlloDati()
         fuoco(Cilindrata);
         return false;
     }
-    // The break points the save will write: the limits as the fitter
-    // confirmed them, not the points read before.
+    // The limits as the boxes show them, in the form a save writes once one
+    // of them changed.
     std::vector<Parametro> punti[2] = {{PuntiGiri().begin(), PuntiGiri().end()}, {PuntiMAP().begin(), PuntiMAP().end()}};
     CalcoloPuntiMediSemplice(std::span<Parametro>(punti[0]), LimitiGiri(), VersioneSoftware());
     CalcoloPuntiMediSemplice(std::span<Parametro>(punti[1]), LimitiMAP(), VersioneSoftware());

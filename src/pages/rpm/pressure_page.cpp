@@ -27,7 +27,6 @@
 #include <QPushButton>
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace gasecu {
 
@@ -216,23 +215,19 @@ void PaginaTaraturaSensore::bloccoTaratura(const Bytes& r)
 {
     const int larghezze[6] = {LarghezzaCanale(can::MAP), LarghezzaCanale(can::PRESSBENZINA), LarghezzaCanale(can::GIRI),
                               LarghezzaCanale(can::STATOALIM), LarghezzaCanale(can::STATOCOM), 1};
-    std::size_t pos = 2;
+    // No length check: a short reply gives the bytes it holds, 0 past its end.
+    std::size_t pos = 3;
     double valori[6] = {};
     for (int k = 0; k < 6; ++k) {
         const int n = std::max(1, larghezze[k]);
-        if (pos + std::size_t(n) > r.size())
-            throw std::runtime_error("C7 too short");
-        double v = 0;
-        for (int i = n - 1; i >= 0; --i)
-            v = v * 256 + r[pos + std::size_t(i)];
-        valori[k] = v;
+        valori[k] = ConvertoByteRisposta(r, pos, n);
         pos += std::size_t(n);
     }
     Campione[0].ValoreCanale[SlotMAP] = TestoSlot(valori[0], QStringLiteral("#0"));
     Campione[0].ValoreCanale[SlotPressBenz] = TestoSlot(valori[1], QStringLiteral("#0"));
     Campione[0].ValoreCanale[SlotGiri] = TestoSlot(valori[2], FormatoCanale(can::GIRI));
     statoAlimentazione_ = int(valori[3]);
-    DatiTar->setText(Campione[0].ValoreCanale[SlotGiri].trimmed());
+    DatiTar->setText(Campione[0].ValoreCanale[SlotGiri]);
     if (!TaraturaDisponibile(s_))
         return;
     const int st = statoAlimentazione_;

@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <stdexcept>
 
 namespace gasecu {
 
@@ -511,36 +510,44 @@ FineBlocco T_Giri::bloccoVivo(std::uint8_t localId, const Bytes& r)
 
 void T_Giri::bloccoGiri(const Bytes& r)
 {
-    // rpm, count, cylinders, 8 injection times, 8 order bytes, mode
-    if (r.size() < 32)
-        throw std::runtime_error("A4 too short");
-    auto parola = [&](std::size_t pos) { return int(r[pos - 1]) + 256 * int(r[pos]); };
-    DatiTarGiri[0]->setText(TestoSlot(parola(3), FormatoCanale(can::GIRI)).trimmed());
-    int conteggio = parola(5);
+    // rpm, count, cylinders, 8 injection times, 8 order bytes, mode. A short
+    // reply shows what it holds: a field past its end reads 0, the order needs
+    // all its 8 bytes (31 in all) and the mode its own (32).
+    auto numero = [&](std::size_t pos, int n) { return ConvertoByteRisposta(r, pos, n); };
+    Campione[0].ValoreCanale[0] = TestoSlot(numero(3, 2), FormatoCanale(can::GIRI));
+    DatiTarGiri[0]->setText(Campione[0].ValoreCanale[0].trimmed());
+    int conteggio = int(numero(5, 2));
     if (conteggio == 65535)
         conteggio = 0;
     conteggio_ = TestoSlot(conteggio, QStringLiteral("#0"));
     Campione[0].ValoreCanale[1] = conteggio_;
-    const int cilindri = std::clamp(int(r[6]), 0, 8);
+    Campione[0].ValoreCanale[2] = TestoSlot(numero(7, 1), QStringLiteral("#0"));
+    const int cilindri = std::clamp(int(numero(7, 1)), 0, 8);
     for (int i = 0; i < 8; ++i) {
         const bool c = i < cilindri;
         LabTarGiri[1 + i]->setVisible(c);
         DatiTarGiri[2 + i]->setVisible(c);
-        DatiTarGiri[2 + i]->setText(
-            params::TestoFormato(ConvertoTickInMillisecondi(parola(8 + 2 * std::size_t(i))), QStringLiteral("#0.00")));
+        const double ms = ConvertoTickInMillisecondi(numero(8 + 2 * std::size_t(i), 2));
+        Campione[0].ValoreCanale[std::size_t(3 + i)] = TestoSlot(ms, QStringLiteral("#0.00"));
+        DatiTarGiri[2 + i]->setText(Campione[0].ValoreCanale[std::size_t(3 + i)].trimmed());
     }
     QStringList seq;
+    const bool conOrdine = r.size() >= 31;
     for (int i = 0; i < 8; ++i) {
-        const std::uint8_t b = r[23 + std::size_t(i)];
+        const std::uint8_t b = conOrdine ? r[23 + std::size_t(i)] : std::uint8_t(0xFF);
         ordine_[std::size_t(i)] = b == 0xFF ? -1 : (b & 0x0F) + 1;
         if (ordine_[std::size_t(i)] > 0)
             seq << QString::number(ordine_[std::size_t(i)]);
     }
-    const int modo = r[31];
-    const QString tipo = modo == 0 || modo == 1 ? CorvaneSemi[modo]->text()
-        : modo == 2                             ? testo(QStringLiteral("FULLGROUP"))
-                                                : QString();
-    Sequenza->setText(tipo + QStringLiteral("  ") + seq.join(QStringLiteral(" - ")));
+    QString sequenza = seq.join(QLatin1Char('-'));
+    if (r.size() >= 32 && !sequenza.isEmpty()) {
+        const int modo = r[31];
+        if (modo == 0 || modo == 1)
+            sequenza += QLatin1Char(' ') + CorvaneSemi[modo]->text();
+        else if (modo == 2)
+            sequenza += QLatin1Char(' ') + testo(QStringLiteral("FULLGROUP"));
+    }
+    Sequenza->setText(sequenza);
     if (ModoTaratura != 6)
         return;
     GiriUC->setText(conteggio_.trimmed());
