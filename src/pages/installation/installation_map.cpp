@@ -147,8 +147,10 @@ bool RicalcoloValoriDerivati(ImmagineMappaInMemoria& r, bool ricalcolo)
     x = std::clamp<std::int64_t>(x, -32768, 32767);
     double c2 = double(x) / 1024;
     if (const auto d = LeggoDefaultCarburante(Bit(ConfigurazioneImpianto().Valore, 1) == 1)) {
+        // Limited like the map's offset: C2 travels in a signed word of 1024ths,
+        // where a larger default would wrap round to another sign.
         if (d->c2)
-            c2 = *d->c2;
+            c2 = std::clamp(*d->c2, -32768.0 / 1024, 32767.0 / 1024);
         for (std::size_t i = 0; i < 16; ++i)
             if (d->correzioni[i]) {
                 CorrezioniOL()[i].Valore = *d->correzioni[i];

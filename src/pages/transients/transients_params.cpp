@@ -208,9 +208,13 @@ Bytes DatiBloccoC9(bool letti)
 Bytes DatiBloccoD7(bool letti)
 {
     Bytes d;
-    aggiungo(d, ConvertoPercentualeInGrezzo(scelgo(d7(1), letti)), d7(1).Larghezza);
-    aggiungo(d, ConvertoGradiInGrezzo(scelgo(d7(2), letti)), d7(2).Larghezza);
-    aggiungo(d, ConvertoGradiInGrezzo(scelgo(d7(3), letti)), d7(3).Larghezza);
+    auto campo = [&](const Parametro& p, double (*converto)(double)) {
+        const double v = scelgo(p, letti);
+        aggiungo(d, GrezzoDelValore(p, v).value_or(converto(v)), p.Larghezza);
+    };
+    campo(d7(1), ConvertoPercentualeInGrezzo);
+    campo(d7(2), ConvertoGradiInGrezzo);
+    campo(d7(3), ConvertoGradiInGrezzo);
     for (int f = 4; f <= 6; ++f)
         aggiungo(d, scelgo(d7(f), letti), d7(f).Larghezza);
     return d;
