@@ -4,10 +4,19 @@
 // values as read, and each field is compared with what was read.
 #include "params_bench.h"
 
+#include "pages/changeover/changeover_continuations.h"
+#include "pages/changeover/changeover_table.h"
+#include "pages/changeover/tank_table.h"
+#include "pages/deformation/deformation_continuations.h"
+#include "pages/deformation/deformation_maps.h"
+#include "pages/deformation/vsr_params.h"
 #include "pages/installation/installation_blocks.h"
+#include "pages/rpm/rpm_continuations.h"
+#include "pages/rpm/rpm_params.h"
 #include "pages/transients/transients_continuations.h"
 #include "pages/transients/transients_params.h"
 #include "params/builders.h"
+#include "params/lambda_write.h"
 #include "shell/pages.h"
 
 #include <functional>
@@ -29,7 +38,24 @@ struct BloccoScritto {
     std::function<Bytes()> scrivo;
     // The bytes read as the write must carry them (the documented decisions).
     std::function<Bytes(Bytes)> atteso = [](Bytes b) { return b; };
+    // Keeps a generated reply inside what the ECU may send (an index, a probe).
+    std::function<void(Bytes&)> dominio = [](Bytes&) {};
+    // Blocks read before this one (another block's fields the write carries).
+    std::vector<Bytes> prima = {};
 };
+
+// Block D7 as read before D8: the write of D8 carries its fields 4 and 5.
+const Bytes D7Letto{0x61, 0xD7, 0x00, 0x04, 0x30, 0x02, 0x40, 0x02, 0x9C, 0xFF, 0x64, 0x00, 0x07};
+
+std::vector<int> b5(int celle)
+{
+    std::vector<int> v{1};
+    v.insert(v.end(), std::size_t(celle), 2);
+    return v;
+}
+
+// A write's data after 3B and the local id.
+Bytes senzaId(const Bytes& richiesta) { return Bytes(richiesta.begin() + 2, richiesta.end()); }
 
 std::vector<BloccoScritto> Blocchi()
 {
@@ -39,6 +65,12 @@ std::vector<BloccoScritto> Blocchi()
     std::vector<int> d0{4, 4, 2, 2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 1};
     std::vector<int> db(16, 2);
     db.insert(db.end(), {1, 2});
+    std::vector<int> c9{1, 1, 1, 2, 2, 2, 2, 1, 1, 2, 2, 2, 2};
+    std::vector<int> c8{1, 1, 1, 1, 1};
+    c8.insert(c8.end(), 10, 2);
+    c8.insert(c8.end(), {1, 2, 1, 2, 2});
+    std::vector<int> b6(8, 2);
+    b6.insert(b6.end(), {1, 1, 1});
     return {
         {"C5", 0xC5, 10, impianto::CodiceLettura, c5, [] { return impianto::DatiBloccoC5(true); },
          [](Bytes b) {
@@ -79,6 +111,51 @@ std::vector<BloccoScritto> Blocchi()
              b.insert(b.end(), 6, 0);
              return b;
          }},
+        {"C9", 0xC9, CodiceDi(Pagina::TranRil), codicetr::SecondaLettura, c9, [] { return DatiBloccoC9(true); },
+         [](Bytes b) {
+             // The three configuration bytes are the ECU's: the write starts after them.
+             b.erase(b.begin(), b.begin() + 3);
+             return b;
+         }},
+        {"D8", 0xD8, CodiceDi(Pagina::TranRil), codicetr::SecondaLettura, {2, 2, 2, 2, 2, 2, 1, 2}, [] { return DatiBloccoD8(true); },
+         [](Bytes b) {
+             // The cold-start flag is 1 or 0, and a limit of 0 is read as 8000.
+             b[12] = b[12] == 1 ? 1 : 0;
+             if (b[13] == 0 && b[14] == 0) {
+                 b[13] = 0x40;
+                 b[14] = 0x1F;
+             }
+             // D7's fields 4 and 5 follow.
+             b.insert(b.end(), D7Letto.begin() + 8, D7Letto.begin() + 12);
+             return b;
+         },
+         [](Bytes&) {}, {D7Letto}},
+        {"C3", 0xC3, 0, codicecommutazione::Lettura, std::vector<int>(26, 2), [] { return DatiBloccoC3(Valori::Letti); }},
+        {"C8", 0xC8, CodiceDi(Pagina::T_Giri), codicegiri::Lettura, c8, [] { return DatiBloccoC8(true); },
+         [](Bytes b) { return b; },
+         [](Bytes& b) {
+             // The open-window share is a list of 13 (0 to 12), the safety share an index of 6.
+             b[7] = std::uint8_t(b[7] % 13);
+             b[8] = 0;
+             b[15] = std::uint8_t(b[15] % 6);
+             b[16] = 0;
+         }},
+        {"BA", 0xBA, 10, impianto::CodiceLettura, {1, 1, 1, 1, 1, 2, 2, 2, 2}, [] { return DatiBloccoLambda(ImmagineParametri.SondeComuni[0].Valore == 1, true); },
+         [](Bytes b) { return b; }, [](Bytes& b) { b[0] &= 1; }},
+        {"B6", 0xB6, 0, codiceserbatoio::Lettura, b6, [] { return DatiBloccoB6(false); },
+         [](Bytes b) {
+             // The builder writes ten fields: the sensor state byte stays the ECU's.
+             b.pop_back();
+             return b;
+         }},
+        // Map rows of block B5: the sub-identifier, then the row's cells.
+        {"B5 deformation row", 0xB5, CodiceDi(Pagina::Deformazione), codicedeformazione::Lettura, b5(16),
+         [] { return senzaId(RigaB5Deformazione(1, false, 3, true)); }, [](Bytes b) { return b; },
+         [](Bytes& b) { b[0] = 0x53; }},
+        {"B5 VSR row", 0xB5, CodiceDi(Pagina::PagVSR), codicevsr::Lettura, b5(8),
+         [] { return senzaId(RigaB5VSR(2, Valori::Correnti)); }, [](Bytes b) { return b; }, [](Bytes& b) { b[0] = 0x72; }},
+        {"B5 advance row", 0xB5, CodiceDi(Pagina::TranRil), codicetr::SecondaLettura, b5(16),
+         [] { return DatiRigaAnticipi(true, 5); }, [](Bytes b) { return b; }, [](Bytes& b) { b[0] = 0x65; }},
     };
 }
 
@@ -108,6 +185,8 @@ std::vector<Bytes> Risposte(const BloccoScritto& b)
             r.push_back(std::uint8_t(byte(caso)));
         v.push_back(r);
     }
+    for (Bytes& r : v)
+        b.dominio(r);
     return v;
 }
 
@@ -116,11 +195,17 @@ std::vector<Bytes> Risposte(const BloccoScritto& b)
 TEST(RoundTrip, EveryBlockWrittenFromItsValuesAsReadGivesBackItsBytes)
 {
     BancoParametri banco;
+    for (auto& p : banco.pagine.pagine)
+        p->vociPercSafTON = VociPercSafTON();
     ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
     for (const BloccoScritto& b : Blocchi())
         for (const Bytes& dati : Risposte(b)) {
             SCOPED_TRACE(::testing::Message() << b.nome << " " << ::testing::PrintToString(dati));
             CodicePagina = std::uint8_t(b.pagina);
+            for (const Bytes& p : b.prima) {
+                banco.lista(ListaLettura, {{0x21, p[1]}}, b.codice);
+                InterpretoBloccoParametri(p);
+            }
             Bytes r{0x61, b.lid};
             r.insert(r.end(), dati.begin(), dati.end());
             banco.lista(ListaLettura, {{0x21, b.lid}}, b.codice);

@@ -70,7 +70,8 @@ Bytes DatiBloccoC3(Valori valori)
     const int ultima = std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1);
     for (int i = 0; i <= ultima; ++i) {
         const Parametro& p = riga(i);
-        double g = ConvertoInGrezzoCommutazione(valori == Valori::Correnti ? p.Valore : p.ValoreLetto, i);
+        const double v = valori == Valori::Correnti ? p.Valore : p.ValoreLetto;
+        double g = GrezzoDelValore(p, v).value_or(ConvertoInGrezzoCommutazione(v, i));
         // The 16-bit word: a value beyond it (a refused entry) must not wrap into another.
         g = std::clamp(Arrotondo(g, 0), -32768.0, 65535.0);
         const Bytes b = CodificoInByte(ConvertoInSenzaSegno16(g), p.Larghezza);

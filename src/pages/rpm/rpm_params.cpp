@@ -141,7 +141,8 @@ Bytes DatiBloccoC8(bool letti)
     Bytes d;
     auto campo = [&](int f) {
         const Parametro& p = CampoGiri(f);
-        aggiungo(d, grezzo(f, scelgo(p, letti), flag), p.Larghezza);
+        const double v = scelgo(p, letti);
+        aggiungo(d, GrezzoDelValore(p, v).value_or(grezzo(f, v, flag)), p.Larghezza);
     };
     for (int f = 1; f <= 16; ++f)
         campo(f);
