@@ -103,6 +103,7 @@ bool CaricoCommutazioneDaFile(const std::filesystem::path& file)
         if (i == RigaOpzioniLed)
             g = ConvertoInSenzaSegno16(g);
         tutteLeCopie(riga(i), ValoreCommutazioneDaGrezzo(g, i));
+        RicordoGrezzo(riga(i), g, riga(i).Valore);
     }
     return true;
 }
@@ -130,9 +131,10 @@ bool SalvoCommutazioneSuFile(const std::filesystem::path& file, bool vsr, QStrin
         return false;
     const int ultima = std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1);
     for (int i = 0; i <= ultima; ++i) {
-        double g = Arrotondo(ConvertoInGrezzoCommutazione(riga(i).Valore, i), 0);
-        // The LED word's records hold the signed word, as the map read stores it.
-        if (i == RigaOpzioniLed && g > 32767)
+        const double v = riga(i).Valore;
+        double g = GrezzoDelValore(riga(i), v).value_or(Arrotondo(ConvertoInGrezzoCommutazione(v, i), 0));
+        // The records hold the signed word, as the map read stores it.
+        if (g > 32767)
             g -= 65536;
         if (!im->scrivo(RecordCommutazione(i), g))
             return false;
