@@ -88,8 +88,8 @@ void bloccoC8(const Bytes& r)
             break;
         }
         memorizzo(p, v, VLC);
-        // The times, the share and the speed limit are rounded for the page: their words go back as read.
-        if (f == 8 || f == 9 || f == 10 || f == 12)
+        // The shares, times and speed limit are limited or rounded for the page: their words go back as read.
+        if (f >= 7 && f <= 12)
             RicordoGrezzo(p, letto, v);
     }
     if (l.presenti(c8[17].Larghezza + c8[18].Larghezza)) {
