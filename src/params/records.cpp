@@ -85,6 +85,12 @@ double CodificoCampo(const Parametro& p, double valore)
     return GrezzoDelValore(p, valore).value_or(params::Codifico(p.Codifica, valore));
 }
 
+double RecordDelValore(const Parametro& p, double convertito)
+{
+    const std::optional<double> g = GrezzoDelValore(p, p.Valore);
+    return g ? (p.Larghezza == 2 ? ConvertoInConSegno16(*g) : *g) : convertito;
+}
+
 double LeggoGrezzoCampo(Parametro& p, double grezzo, bool arrotondo)
 {
     const double v = DecodificoCampo(p, grezzo);

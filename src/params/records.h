@@ -55,6 +55,9 @@ std::optional<double> GrezzoDelValore(const Parametro& p, double valore);
 // The wire value for this value: the bytes read while the value is the one they
 // read as, the codec's conversion otherwise.
 double CodificoCampo(const Parametro& p, double valore);
+// A map record's number for a field: the wire value read while the field holds
+// what it read as (an ECU word as the record's signed one), else `convertito`.
+double RecordDelValore(const Parametro& p, double convertito);
 // The field read from a wire value: converted by its codec, rounded to its
 // format when `arrotondo`, the wire value kept (RicordoGrezzo).
 double LeggoGrezzoCampo(Parametro& p, double grezzo, bool arrotondo = true);

@@ -153,14 +153,6 @@ void tutteConGrezzo(Caricatore& c, Parametro& p, int n, Conv conv, std::optional
         RicordoGrezzo(p, *x, *v);
 }
 
-// The record's number for a rounded field: the one read while the value is unedited.
-double recordDelValore(const Parametro& p, double convertito)
-{
-    const std::optional<double> g = GrezzoDelValore(p, p.Valore);
-    // the ECU's unsigned word as the record's signed one
-    return g ? (*g > 32767 ? *g - 65536 : *g) : convertito;
-}
-
 // Map-image records of the page's fields.
 constexpr int RecordC9[10] = {225, 226, 227, 330, 331, 179, 178, 177, 180, 181};
 constexpr int RecordD7[6] = {320, 321, 322, 318, 319, 317};
@@ -643,11 +635,11 @@ bool SalvoParametriTranRilSuFile(const std::filesystem::path& file, QString* err
         flag |= 2;
     scrivo(RecordFlagOL, flag, nullptr);
     for (int p = 0; p < 16; ++p)
-        scrivo(RecordCurvaOL + p, recordDelValore(m.CurvaOL[p], m.CurvaOL[p].Valore * 1024 / 100), &m.CurvaOL[p]);
-    scrivo(RecordPercentualeOL, recordDelValore(m.PercentualeOL, m.PercentualeOL.Valore * 1024 / 100), &m.PercentualeOL);
-    scrivo(RecordD7[0], recordDelValore(d7(1), ConvertoPercentualeInGrezzo(d7(1).Valore)), &d7(1));
-    scrivo(RecordD7[1], recordDelValore(d7(2), ConvertoGradiInGrezzo(d7(2).Valore)), &d7(2));
-    scrivo(RecordD7[2], recordDelValore(d7(3), ConvertoGradiInGrezzo(d7(3).Valore)), &d7(3));
+        scrivo(RecordCurvaOL + p, RecordDelValore(m.CurvaOL[p], m.CurvaOL[p].Valore * 1024 / 100), &m.CurvaOL[p]);
+    scrivo(RecordPercentualeOL, RecordDelValore(m.PercentualeOL, m.PercentualeOL.Valore * 1024 / 100), &m.PercentualeOL);
+    scrivo(RecordD7[0], RecordDelValore(d7(1), ConvertoPercentualeInGrezzo(d7(1).Valore)), &d7(1));
+    scrivo(RecordD7[1], RecordDelValore(d7(2), ConvertoGradiInGrezzo(d7(2).Valore)), &d7(2));
+    scrivo(RecordD7[2], RecordDelValore(d7(3), ConvertoGradiInGrezzo(d7(3).Valore)), &d7(3));
     for (int k = 3; k < 6; ++k)
         scrivo(RecordD7[k], d7(k + 1).Valore, &d7(k + 1));
     for (int k = 0; k < 10; ++k)
