@@ -24,10 +24,10 @@ INSERT INTO BOBINE (ID, Descrizione_interfaccia, Valore, IN_4K7, IN_1K2, IN_470,
   (3, 'Coil with 470 ohm load', 2, 0, 0, -1, 1, 1, -1, 0, 0),
   (4, 'Open collector output', 3, 0, 0, 0, 0, 2, 0, 0, -1);
 
--- Open-loop defaults per fuel, in percent.
+-- Per fuel: the default of C2 (in the units of block CC) and the open-loop corrections in percent.
 INSERT INTO C2_DEFAULT (Carburante, Valore, CorrOL_1, CorrOL_2, CorrOL_3, CorrOL_4, CorrOL_5, CorrOL_6, CorrOL_7, CorrOL_8, CorrOL_9, CorrOL_10, CorrOL_11, CorrOL_12, CorrOL_13, CorrOL_14, CorrOL_15, CorrOL_16) VALUES
-  ('LPG', 100, 100, 99.5, 99, 98.5, 98, 97.5, 97, 96.5, 96, 95.5, 95, 94.5, 94, 93.5, 93, 92.5),
-  ('CNG', 102, 101, 100.75, 100.5, 100.25, 100, 99.75, 99.5, 99.25, 99, 98.75, 98.5, 98.25, 98, 97.75, 97.5, 97.25);
+  ('LPG', -0.5, 100, 99.5, 99, 98.5, 98, 97.5, 97, 96.5, 96, 95.5, 95, 94.5, 94, 93.5, 93, 92.5),
+  ('CNG', -0.5, 101, 100.75, 100.5, 100.25, 100, 99.75, 99.5, 99.25, 99, 98.75, 98.5, 98.25, 98, 97.75, 97.5, 97.25);
 
 -- Changeover-switch types.
 INSERT INTO COMMUTATORI (NOME, Tipo_Commutatore) VALUES

@@ -190,7 +190,7 @@ Bytes MessaggioTipoComOBD(Valori valori)
     else
         for (std::uint8_t b : CodificoInByte(tipo, 1))
             d.push_back(b);
-    for (std::uint8_t b : CodificoInByte(opzione, 1))
+    for (std::uint8_t b : CodificoInByte(CodificoCampo(OpzioneOBD, opzione), 1))
         d.push_back(b);
     return RichiestaScrittura(idlocale::ComunicazioneOBD, d);
 }

@@ -550,6 +550,8 @@ void RispostaE0(const Bytes& r)
     TipoComOBD.Valore = TipoComOBD.ValoreLetto = TipoComNormalizzato(t);
     TipoComOBDGrezzo = t;
     OpzioneOBD.Valore = OpzioneOBD.ValoreLetto = o == 0 || o == 1 || o == 17 ? o : 0;
+    // An option outside those shown goes back as the byte the ECU sent.
+    RicordoGrezzo(OpzioneOBD, o, OpzioneOBD.Valore);
     PausaP3();
     if (InvioProssimaRichiesta(ListaLettura))
         return;

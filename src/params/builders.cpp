@@ -86,10 +86,8 @@ Bytes DatiBloccoDB(bool v)
     auto& im = ImmagineParametri;
     Bytes d;
     auto percento = [&](const Parametro& p) {
-        // What was read goes back as the ECU held it, while the value as read is still the one it gave.
-        const double letto = p.GrezzoLetto;
-        const bool grezzo = !v && !std::isnan(letto) && Arrotondo(letto * 100 / 1024, 0) == p.ValoreLetto;
-        aggiungo(d, ConvertoInSenzaSegno16(grezzo ? letto : scelgo(p, v) * 1024 / 100), p.Larghezza);
+        const double x = scelgo(p, v);
+        aggiungo(d, ConvertoInSenzaSegno16(GrezzoDelValore(p, x).value_or(x * 1024 / 100)), p.Larghezza);
     };
     for (const auto& p : im.CurvaOL)
         percento(p);

@@ -11,7 +11,9 @@ bool ConSegno(Codec c)
 {
     switch (c) {
     case Codec::ConSegno16:
-    case Codec::TickConSegno:
+    case Codec::Gradi:
+    case Codec::Percentuale:
+    case Codec::Tick:
     case Codec::Frazione1024:
     case Codec::PressioneBenzina:
         return true;
@@ -33,7 +35,6 @@ double Decodifico(Codec c, double x, bool decimi)
     case Codec::Percentuale:
         return ConvertoGrezzoInPercentuale(x);
     case Codec::Tick:
-    case Codec::TickConSegno:
         return ConvertoTickInMillisecondi(x);
     case Codec::Frazione1024:
         return x / 1024;
@@ -67,7 +68,6 @@ double Codifico(Codec c, double v, bool decimi)
         x = ConvertoPercentualeInGrezzo(v);
         break;
     case Codec::Tick:
-    case Codec::TickConSegno:
         x = ConvertoMillisecondiInTick(v);
         break;
     case Codec::Frazione1024:

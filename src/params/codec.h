@@ -14,10 +14,12 @@ namespace gasecu::params {
 enum class Codec : std::uint8_t {
     Grezzo,           // the number as read, unsigned
     ConSegno16,       // 16-bit two's complement
-    Gradi,            // raw temperature (unsigned) -> degrees Celsius
-    Percentuale,      // (raw - 1024) / 1024 x 100, raw unsigned
-    Tick,             // ECU ticks (unsigned) -> ms
-    TickConSegno,     // signed ECU ticks -> ms
+    // A temperature, an offset-coded percentage and a time read their 16-bit
+    // raw value as signed: 0xFFFF, which no sensor gives, shows -273.0, -100
+    // and -0.01 instead of a value far above every range.
+    Gradi,            // raw temperature -> degrees Celsius
+    Percentuale,      // (raw - 1024) / 1024 x 100
+    Tick,             // ECU ticks -> ms
     Frazione1024,     // signed, in 1024ths
     Alimentazione,    // sensor supply: raw x 5000 / 1024
     Quanti,           // petrol quantity: raw / 32

@@ -88,9 +88,10 @@ void DecodificoDB(const Bytes& r, params::Copie c)
     Lettore l{r};
     auto percento = [&](Parametro& p) {
         const double grezzo = ConvertoInConSegno16(l.prendo(p));
-        memorizzo(p, Arrotondo(grezzo * 100 / 1024, 0), c);
+        const double v = Arrotondo(grezzo * 100 / 1024, 0);
+        memorizzo(p, v, c);
         if (c != VC)
-            p.GrezzoLetto = grezzo;
+            RicordoGrezzo(p, grezzo, v);
     };
     for (auto& p : im.CurvaOL)
         percento(p);
@@ -107,7 +108,7 @@ void DecodificoD3(const Bytes& r)
     Lettore l{r};
     // Rounded to the digits of the field's format.
     for (int f = 1; f <= 16; ++f)
-        memorizzo(b[f], Arrotondo(DecodificoCampo(b[f], l.prendo(b[f])), DecimaliFormato(b[f].Formato)), VLC);
+        memorizzo(b[f], LeggoGrezzoCampo(b[f], l.prendo(b[f])), VLC);
 }
 
 void DecodificoB4(const Bytes& r)
@@ -152,7 +153,7 @@ void DecodificoC6(const Bytes& r)
     auto& b = im.ParametriC6;
     Lettore l{r};
     // Stored as the page shows it: the times to the digits of their format.
-    auto campo = [&](Parametro& p) { return ArrotondoFormato(DecodificoCampo(p, l.prendo(p)), p.Formato); };
+    auto campo = [&](Parametro& p) { return LeggoGrezzoCampo(p, l.prendo(p)); };
     for (int f = 1; f <= 21; ++f)
         memorizzo(b[f], campo(b[f]), VL);
     if (l.presenti(2)) {
@@ -161,6 +162,7 @@ void DecodificoC6(const Bytes& r)
     } else {
         im.PresenzaPhi = false;
         b[22].Valore = 0;
+        RicordoGrezzo(b[22], 0, 0);
     }
     b[22].ValoreLetto = b[22].Valore;
 }
@@ -170,7 +172,7 @@ void DecodificoCC(const Bytes& r)
     auto& b = ImmagineParametri.ParametriCC;
     Lettore l{r};
     for (int f = 1; f <= 7; ++f)
-        memorizzo(b[f], DecodificoCampo(b[f], l.prendo(b[f])), VL);
+        memorizzo(b[f], LeggoGrezzoCampo(b[f], l.prendo(b[f]), false), VL);
 }
 
 int DecodificoBA(const Bytes& r)

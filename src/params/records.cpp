@@ -1,5 +1,8 @@
 #include "params/records.h"
 #include "params/reread.h"
+#include "shell/conversions.h"
+
+#include <cmath>
 
 #include <unordered_set>
 
@@ -61,6 +64,39 @@ ImmagineParametriT::ImmagineParametriT()
     ParametriD9.campi[1] = &C5[12];
     ParametriD9.campi[2] = &C5[13];
     collego(ParametriDA, DA);
+}
+
+void RicordoGrezzo(Parametro& p, double grezzo, double valore)
+{
+    // A signed field's wire bytes as the signed number a map record holds too.
+    p.GrezzoLetto = params::ConSegno(p.Codifica) && p.Larghezza == 2 ? ConvertoInConSegno16(grezzo) : grezzo;
+    p.ValoreDelGrezzo = valore;
+}
+
+std::optional<double> GrezzoDelValore(const Parametro& p, double valore)
+{
+    if (std::isnan(p.GrezzoLetto) || valore != p.ValoreDelGrezzo)
+        return std::nullopt;
+    return p.GrezzoLetto;
+}
+
+double CodificoCampo(const Parametro& p, double valore)
+{
+    return GrezzoDelValore(p, valore).value_or(params::Codifico(p.Codifica, valore));
+}
+
+double RecordDelValore(const Parametro& p, double convertito)
+{
+    const std::optional<double> g = GrezzoDelValore(p, p.Valore);
+    return g ? (p.Larghezza == 2 ? ConvertoInConSegno16(*g) : *g) : convertito;
+}
+
+double LeggoGrezzoCampo(Parametro& p, double grezzo, bool arrotondo)
+{
+    const double v = DecodificoCampo(p, grezzo);
+    const double letto = arrotondo ? params::ArrotondoFormato(v, p.Formato) : v;
+    RicordoGrezzo(p, grezzo, letto);
+    return letto;
 }
 
 void AzzeroValoriParametri()
@@ -128,7 +164,7 @@ constexpr RigaDescrittore Descrittori[] = {
     {[](I& m, int i) -> P& { return m.CC[i]; }, 3, "#0", 1},
     {[](I& m, int i) -> P& { return m.CC[3 + i]; }, 2, "#0.000", 2, 0, 0, params::Codec::Frazione1024},
     {[](I& m, int) -> P& { return m.CC[5]; }, 1, "#0", 2, 0, 0, Segno},
-    {[](I& m, int) -> P& { return m.CC[6]; }, 1, "#0.00", 2, 0, 0, params::Codec::TickConSegno},
+    {[](I& m, int) -> P& { return m.CC[6]; }, 1, "#0.00", 2, 0, 0, Tick},
     // D0
     {[](I& m, int i) -> P& { return m.D0[i]; }, 2, "#0.000", 4},
     {[](I& m, int) -> P& { return m.D0[2]; }, 1, "#0.00", 2},
@@ -223,7 +259,7 @@ constexpr RigaDescrittore Descrittori[] = {
     {[](I& m, int i) -> P& { return m.D3[1 + i]; }, 8, "0", 2, 0, 8000},
     {[](I& m, int) -> P& { return m.D3[9]; }, 1, "#0", 2, 0, 100, params::Codec::Percento128},
     {[](I& m, int i) -> P& { return m.D3[10 + i]; }, 4, "0", 2, 0, 2500},
-    {[](I& m, int) -> P& { return m.D3[14]; }, 1, "#0.000", 2, 0, 10, params::Codec::TickConSegno},
+    {[](I& m, int) -> P& { return m.D3[14]; }, 1, "#0.000", 2, 0, 10, Tick},
     {[](I& m, int) -> P& { return m.D3[15]; }, 1, "#0", 2, 0, 8000},
     // B6: the tank points and the block's further fields
     {[](I& m, int i) -> P& { return m.TabellaSerbatoio[i].Percentuale; }, 7, "#0", 2},

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace gasecu {
 
@@ -24,9 +25,11 @@ struct Parametro {
     double ValoreLetto = 0;
     double ValoreCopia = 0;
     double ValoreMemorizzato = 0; // snapshot of a page's memorise command
-    // The wire value ValoreLetto was read from, where reading it rounds (NaN:
-    // none): giving the ECU back what it held sends that, not the rounded value.
+    // The wire value last read (as its codec reads it: signed for a signed
+    // codec) and the value it reads as (NaN: none). While the field holds that
+    // value it goes back as those bytes, never through its display rounding.
     double GrezzoLetto = std::numeric_limits<double>::quiet_NaN();
+    double ValoreDelGrezzo = std::numeric_limits<double>::quiet_NaN();
     QString Formato;
     std::int16_t Larghezza = 0;
     double Minimo = 0;
@@ -45,7 +48,19 @@ struct Parametro {
 };
 // A field's wire value as the record holds it, and back (see Codifica).
 inline double DecodificoCampo(const Parametro& p, double grezzo) { return params::Decodifico(p.Codifica, grezzo); }
-inline double CodificoCampo(const Parametro& p, double valore) { return params::Codifico(p.Codifica, valore); }
+// The wire value read for this field, kept beside the value it reads as.
+void RicordoGrezzo(Parametro& p, double grezzo, double valore);
+// The wire value read, while the field's value is still the one it read as.
+std::optional<double> GrezzoDelValore(const Parametro& p, double valore);
+// The wire value for this value: the bytes read while the value is the one they
+// read as, the codec's conversion otherwise.
+double CodificoCampo(const Parametro& p, double valore);
+// A map record's number for a field: the wire value read while the field holds
+// what it read as (an ECU word as the record's signed one), else `convertito`.
+double RecordDelValore(const Parametro& p, double convertito);
+// The field read from a wire value: converted by its codec, rounded to its
+// format when `arrotondo`, the wire value kept (RicordoGrezzo).
+double LeggoGrezzoCampo(Parametro& p, double grezzo, bool arrotondo = true);
 
 using ParametroBreve = Parametro;
 using ParametroCentralina = Parametro;

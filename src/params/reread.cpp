@@ -13,6 +13,7 @@ struct Copia {
     Parametro* record;
     double letto;
     double grezzo;
+    double valoreDelGrezzo;
     double memorizzato;
 };
 
@@ -40,7 +41,7 @@ void TengoCopieLette()
         return;
     tenute.pagina = r.pagina;
     for (Parametro* p : OgniParametro())
-        tenute.copie.push_back({p, p->ValoreLetto, p->GrezzoLetto, p->ValoreMemorizzato});
+        tenute.copie.push_back({p, p->ValoreLetto, p->GrezzoLetto, p->ValoreDelGrezzo, p->ValoreMemorizzato});
 }
 
 void RimettoCopieLette(Pagina p)
@@ -51,6 +52,7 @@ void RimettoCopieLette(Pagina p)
         for (const Copia& c : tenute.copie) {
             c.record->ValoreLetto = c.letto;
             c.record->GrezzoLetto = c.grezzo;
+            c.record->ValoreDelGrezzo = c.valoreDelGrezzo;
             c.record->ValoreMemorizzato = c.memorizzato;
         }
     ScartoCopieLette();

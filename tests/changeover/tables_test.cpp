@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <vector>
 
 namespace gasecu::test {
@@ -175,6 +177,26 @@ TEST_F(Tabelle, CommutazioneDallImmagineEDiNuovoNellImmagine)
     // every row saved, the last one too, reads as saved
     for (int r = 0; r <= 25; ++r)
         EXPECT_EQ(tab()[std::size_t(r)].ValoreLetto, tab()[std::size_t(r)].Valore) << "row " << r;
+}
+
+// Loaded and saved with nothing edited, every changeover record comes back as it
+// was, the rows shown rounded (temperatures, fifths, ticks, percentages) too.
+TEST_F(Tabelle, IRecordDellaCommutazioneTornanoComeErano)
+{
+    std::mt19937 caso(0xC3);
+    std::uniform_int_distribution<int> parola(-32768, 32767);
+    for (int k = 0; k < 30; ++k) {
+        std::map<int, std::int16_t> valori;
+        for (int i = 0; i < RigheCommutazione; ++i)
+            valori[RecordCommutazione(i)] = std::int16_t(k < 3 ? std::array{0, -1, 32767}[std::size_t(k)] : parola(caso));
+        immagine(valori);
+        const auto prima = LeggoFileImmagineMappa(file);
+        ASSERT_TRUE(CaricoCommutazioneDaFile(file));
+        ImmagineParametri.IndiceMassimoCommutazione = RigheCommutazione - 1;
+        ASSERT_TRUE(SalvoCommutazioneSuFile(file, false));
+        for (const auto& [r, v] : valori)
+            EXPECT_EQ(record(r), prima->mid((r - 1) * 8, 8)) << "record " << r << ", case " << k;
+    }
 }
 
 TEST_F(Tabelle, UnaTabellaCortaSalvaSoloLeSueRigheESenzaVSRNienteD3)

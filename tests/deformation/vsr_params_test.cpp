@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <random>
+
 namespace gasecu::test {
 namespace {
 
@@ -77,6 +81,24 @@ TEST_F(ParametriVSR, FileAssenteOCortoNonCambiaNulla)
     EXPECT_FALSE(SalvoParametriVSRFileMappa(file(), false));
     EXPECT_EQ(VSR.Flag().ValoreLetto, 0);
     EXPECT_FALSE(StatoMenu.MappeDaSalvare);
+}
+
+// Loaded and saved with nothing edited, every VSR record comes back as it was.
+TEST_F(ParametriVSR, IRecordTornanoComeErano)
+{
+    std::mt19937 caso(0xB5);
+    std::uniform_int_distribution<int> parola(-32768, 32767);
+    for (int k = 0; k < 30; ++k) {
+        std::map<int, int> valori;
+        for (int r = recordvsr::Semplificato; r <= recordvsr::Ultimo; ++r)
+            valori[r] = k < 3 ? std::array{0, -1, 32767}[std::size_t(k)] : parola(caso);
+        scrivoImmagine(valori);
+        const auto prima = LeggoFileImmagineMappa(file());
+        ASSERT_TRUE(LeggoParametriVSRDaFile(file()));
+        ASSERT_TRUE(SalvoParametriVSRFileMappa(file(), false));
+        for (const auto& [r, v] : valori)
+            EXPECT_EQ(record(r), prima->mid((r - 1) * 8, 6)) << "record " << r << ", case " << k;
+    }
 }
 
 TEST_F(ParametriVSR, SalvoNeiRecordConLeConversioni)

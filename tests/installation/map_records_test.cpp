@@ -4,7 +4,9 @@
 #include "pages/installation/installation_map.h"
 #include "ident/identification.h"
 #include "pages/installation/installation_params.h"
+#include "params/builders.h"
 #include "platform/files.h"
+#include "shell/conversions.h"
 #include "sensordb/sensor_database.h"
 #include "shell/editions.h"
 #include "shell/menu_state.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 
 namespace gasecu::impianto {
@@ -209,6 +212,90 @@ TEST_F(RecordMappa, IlTipoSenzaSensoreAcquaInMappaNonLoTocca)
     ASSERT_TRUE(SalvoDatiImpianto(file, false, false).ok);
     EXPECT_EQ(record(316), 3);
     EXPECT_EQ(record(65), 7);
+}
+
+// The demo's save with the displacement 1600 -> 1800, worked by hand: Kd 8.4
+// (D0 field 10), 4 cylinders, C2 from the fuel's default. With the default 1.0:
+// C1 = 1e-5 x 8.4 x 1800 / 4 - 1 / 950 = 0.0378 - 0.0010526 = 0.0367474,
+// 37.63 in 1024ths -> 38. A default of 100 gives C1 = 0.0378 - 0.1052632 =
+// -0.0674632 (-69.08 -> -69, 0xFFBB) and 102400 for C2, which no signed word
+// holds: it was sent as 0x9000 (-28). C2 stops at 32767 / 1024 instead.
+TEST_F(RecordMappa, IlC2DelDatabaseStaNellaParolaDelBloccoCC)
+{
+    struct Caso {
+        double predefinito;
+        double c2;
+        long long r305, r304;
+        double c1;
+    } casi[] = {
+        {1.0, 1.0, 1024, 38, 0.0378 - 1.0 / 950},
+        {100, 32767.0 / 1024, 32767, 4, 0.0378 - 32767.0 / 1024 / 950},
+        {-100, -32.0, -32768, 73, 0.0378 + 32.0 / 950},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.predefinito);
+        ASSERT_TRUE(AproDatabaseSensori(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori));
+        ASSERT_TRUE(DatabaseSensori->exec(QStringLiteral("DELETE FROM C2_DEFAULT")));
+        ASSERT_TRUE(DatabaseSensori->exec(
+            QStringLiteral("INSERT INTO C2_DEFAULT (Carburante, Valore) VALUES ('LPG', %1)").arg(c.predefinito)));
+        ChiudoDatabaseSensori();
+        scrivo({});
+        ImmagineMappaInMemoria r(*LeggoFileImmagineMappa(file));
+        DatoCalTPS0().Valore = 8.4;
+        CilindrataMotore().Valore = 1800;
+        NumeroCilindri().Valore = 4;
+        ASSERT_TRUE(RicalcoloValoriDerivati(r, false));
+        EXPECT_DOUBLE_EQ(CoefficienteC2().Valore, c.c2);
+        EXPECT_NEAR(CoefficienteC1().Valore, c.c1, 1e-9);
+        EXPECT_EQ(r.leggo(305), c.r305);
+        EXPECT_EQ(r.leggo(304), c.r304);
+        // what block CC carries of them
+        const Bytes cc = DatiBloccoCC(true);
+        EXPECT_EQ(ConvertoInConSegno16(cc[5] + 256.0 * cc[6]), c.r305);
+        EXPECT_EQ(ConvertoInConSegno16(cc[3] + 256.0 * cc[4]), c.r304);
+    }
+}
+
+// The injector records and Phi come back from a load and a save as they were,
+// the times in ticks included (313 ticks show as 2.50 ms), with edge and
+// seeded random values.
+TEST_F(RecordMappa, IRecordDegliIniettoriTornanoComeErano)
+{
+    std::mt19937 caso(230);
+    std::uniform_int_distribution<int> parola(-32768, 32767);
+    std::vector<std::map<int, long long>> casi;
+    for (long long bordo : {0LL, 313LL, 32767LL, -32768LL, -1LL}) {
+        std::map<int, long long> c;
+        for (int rec = 229; rec <= 250; ++rec)
+            c[rec] = bordo;
+        c[308] = bordo;
+        casi.push_back(c);
+    }
+    for (int k = 0; k < 20; ++k) {
+        std::map<int, long long> c;
+        for (int rec = 229; rec <= 250; ++rec)
+            c[rec] = parola(caso);
+        c[229] = std::abs(c[229]) % 61; // WarmUpInjector is a whole number 0 to 60
+        c[308] = parola(caso);
+        casi.push_back(c);
+    }
+    for (const auto& c : casi) {
+        std::map<int, QByteArray> testi;
+        for (const auto& [rec, v] : c)
+            testi[rec] = Testo(v);
+        scrivo(testi);
+        ASSERT_TRUE(LeggoParametriImpiantoDaFile(file));
+        ASSERT_TRUE(SalvoDatiImpianto(file, false, false).ok);
+        for (const auto& [rec, v] : c)
+            EXPECT_EQ(record(rec), v) << "record " << rec;
+    }
+    // Phi read from the ECU in ticks goes to record 308 in ticks.
+    scrivo({});
+    ASSERT_TRUE(LeggoParametriImpiantoDaFile(file));
+    Phi().Valore = Phi().ValoreLetto = 8; // 1000 ticks, as block C6 reads them
+    RicordoGrezzo(Phi(), 1001, 8);
+    ASSERT_TRUE(SalvoDatiImpianto(file, false, false).ok);
+    EXPECT_EQ(record(308), 1001);
 }
 
 TEST_F(RecordMappa, IlRicalcoloDaC1C2EDalleCorrezioni)

@@ -119,5 +119,21 @@ TEST_F(Tabella, DjxPressureFormatUntilTheNextRebuild)
     EXPECT_EQ(UnitaCanale(can::PRESSBENZSTIMATA), QStringLiteral("mbar"));
 }
 
+// Raw 0xFFFF, which no sensor sends, reads as a signed word for every
+// channel of a converting kind, so each page that shows the channel shows -100,
+// -0.01 or -273.0, not a value far above the channel's range.
+TEST_F(Tabella, AllOnesShowTheSignedReadingOfTheChannelKind)
+{
+    const std::pair<int, const char*> casi[] = {
+        {can::CORREZPERC, "-100"},     {can::DELTAQBRPMSTIMA, "-100"}, {can::DELTAPORTATA, "-100"},
+        {can::TONINJB, "-0.01"},       {can::TONINJG, "-0.01"},        {can::TONVSR, "-0.01"},
+        {can::TEMPERATURAH2O, "-273.0"}, {can::TEMPGAS, "-273.0"},
+    };
+    for (const auto& [id, testo] : casi) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(TestoSlot(DecodificoCanale(id, 0xFFFF), FormatoCanale(id)).trimmed(), QString::fromLatin1(testo));
+    }
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -9,6 +9,8 @@
 #include "shell/editions.h"
 #include "shell/settings.h"
 
+#include <random>
+
 using namespace gasecu;
 using namespace gasecu::test;
 
@@ -250,6 +252,49 @@ TEST(RisposteOBD, TipoEOpzioneLettiConIValoriAmmessi)
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(b.viste.chiamate.contains("abilito"));
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    }
+}
+
+// What E0 and DE carried goes back byte for byte when nothing was edited:
+// every type and option byte, and seeded random lists of up to 16 PIDs (a list
+// of special PIDs only is replaced by the default one: it is not the fitter's).
+TEST(RisposteOBD, TipoOpzioneEdElencoTornanoComeLetti)
+{
+    std::mt19937 caso(0xE0);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int k = 0; k < 260; ++k) {
+        const auto t = std::uint8_t(k < 256 ? k : byte(caso)), o = std::uint8_t(k < 256 ? 255 - k : byte(caso));
+        SCOPED_TRACE(::testing::Message() << "E0 " << int(t) << " " << int(o));
+        BancoSilenzioso b;
+        ListaLettura = ListaRichieste{};
+        ListaLettura.Codice[0] = 1201;
+        ListaLettura.Indice = 0;
+        b.inVolo(22, 1201);
+        GestiscoRispostaOBD({0x61, 0xE0, t, o});
+        EXPECT_EQ(MessaggioTipoComOBD(Valori::Letti), (Bytes{0x3B, 0xE0, t, o}));
+        EXPECT_EQ(MessaggioTipoComOBD(Valori::Correnti), (Bytes{0x3B, 0xE0, t, o}));
+    }
+    for (int k = 0; k < 40; ++k) {
+        Bytes r{0x61, 0xDE, 0};
+        const int n = 1 + k % 16;
+        while (int(r.size()) < 3 + n) {
+            const auto p = std::uint8_t(byte(caso));
+            if (p != 0x4F && p != 0x50 && p != 0x13 && p != 0x1D)
+                r.push_back(p);
+        }
+        r[2] = std::uint8_t(n);
+        SCOPED_TRACE(::testing::PrintToString(r));
+        BancoSilenzioso b;
+        ListaLettura = ListaRichieste{};
+        ListaLettura.Codice[0] = codiceobd::ParIngresso;
+        ListaLettura.Indice = 0;
+        b.inVolo(18, codiceobd::ParIngresso);
+        GestiscoRispostaOBD(r);
+        Bytes atteso{0x3B, 0xDE};
+        atteso.insert(atteso.end(), r.begin() + 2, r.end());
+        atteso.resize(19, 0);
+        // the list in use is the page's, rebuilt from the PIDs it handles
+        EXPECT_EQ(MessaggioElencoPIDOBD(Valori::Letti), atteso);
     }
 }
 

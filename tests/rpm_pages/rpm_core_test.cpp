@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <random>
+
 namespace gasecu::test {
 namespace {
 
@@ -185,6 +189,25 @@ TEST_F(BloccoGiri, RecordDellImmagineMappa)
     scrivoRecord(11, 0);
     ASSERT_TRUE(SalvoParametriGiriSuFile(file, "ABC", false).salvato);
     EXPECT_EQ(record(11), 0);
+}
+
+// The RPM-signal records come back from a load and a save as they were, the
+// ones the page limits or rounds (shares, times, speed limit) too.
+TEST_F(BloccoGiri, IRecordDelSegnaleGiriTornanoComeErano)
+{
+    std::mt19937 caso(0xC8);
+    std::uniform_int_distribution<int> parola(-32768, 32767);
+    for (int k = 0; k < 30; ++k) {
+        std::map<int, int> valori;
+        for (int rec = 370; rec <= 381; ++rec)
+            valori[rec] = k < 3 ? std::array{0, -1, 32767}[std::size_t(k)] : parola(caso);
+        for (const auto& [rec, v] : valori)
+            scrivoRecord(rec, v);
+        ASSERT_TRUE(LeggoParametriGiriDaFile(file));
+        ASSERT_TRUE(SalvoParametriGiriSuFile(file, QString(), false).salvato);
+        for (const auto& [rec, v] : valori)
+            EXPECT_EQ(record(rec), v) << "record " << rec << ", case " << k;
+    }
 }
 
 TEST_F(BloccoGiri, UnFileRifiutatoNonCambiaNulla)

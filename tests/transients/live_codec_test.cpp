@@ -33,9 +33,10 @@ const Tipo Tipi[] = {
     {"signed", can::MAP, {32767, -32768, -1}},
     {"signed petrol pressure", can::PRESSBENZINA, {32767, -32768, -1}},
     {"raw", can::GIRI, {32767, 32768, 65535}},
-    {"temperature", can::TEMPERATURAH2O, {gradi(0x7FFF), gradi(0x8000), gradi(0xFFFF)}},
-    {"percentage", can::CORREZPERC, {percento(0x7FFF), percento(0x8000), percento(0xFFFF)}},
-    {"ticks", can::TONINJB, {ms(0x7FFF), ms(0x8000), ms(0xFFFF)}},
+    // a temperature, a percentage and a time read their word as signed
+    {"temperature", can::TEMPERATURAH2O, {gradi(0x7FFF), gradi(-32768), gradi(-1)}},
+    {"percentage", can::CORREZPERC, {percento(0x7FFF), percento(-32768), percento(-1)}},
+    {"ticks", can::TONINJB, {ms(0x7FFF), ms(-32768), ms(-1)}},
 };
 
 // Every kind's channel, 2 bytes each, all holding the same raw value.

@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <random>
 
 namespace gasecu {
 namespace {
@@ -384,7 +386,7 @@ TEST_F(ImmagineMappaTransitori, RecordsLoadIntoEveryCopyAndSaveBack)
     ASSERT_TRUE(SalvoParametriTranRilSuFile(file, &errore)) << errore.toStdString();
     EXPECT_EQ(testoRecord(184), "008000");
     EXPECT_EQ(record(190), 7);
-    EXPECT_EQ(record(320), 1096);
+    EXPECT_EQ(record(320), 1100) << "unedited: as it was, not through its rounding to 7 %";
     EXPECT_EQ(record(321), 600);
     EXPECT_EQ(record(418), 614);
     EXPECT_EQ(testoRecord(419), "-00010");
@@ -394,6 +396,31 @@ TEST_F(ImmagineMappaTransitori, RecordsLoadIntoEveryCopyAndSaveBack)
     EXPECT_EQ(im.CurvaOL[1].ValoreLetto, 60);
     EXPECT_NE(im.D1[1].ValoreLetto, 1500) << "a record not written keeps its copies";
     EXPECT_TRUE(StatoMenu.MappeDaSalvare);
+}
+
+// Loaded and saved with nothing edited, the transients records come back as
+// they were, the percentages and temperatures shown rounded too.
+TEST_F(ImmagineMappaTransitori, UneditedRecordsComeBackAsTheyWere)
+{
+    std::vector<int> records{320, 321, 322, 318, 319, 317, 191, 225, 226, 227, 330, 331, 179, 178, 177, 180, 181,
+                             188, 189, 185, 186, 372, 250};
+    for (int p = 0; p < 16; ++p)
+        records.push_back(417 + p);
+    std::mt19937 caso(0xD7);
+    std::uniform_int_distribution<int> parola(-32768, 32767);
+    for (int k = 0; k < 30; ++k) {
+        std::map<int, int> valori;
+        for (int r : records)
+            valori[r] = k < 3 ? std::array{0, -1, 32767}[std::size_t(k)] : parola(caso);
+        for (const auto& [r, v] : valori)
+            scrivo(r, v);
+        creo();
+        ASSERT_TRUE(LeggoParametriTranRilDaFile(file));
+        QString errore;
+        ASSERT_TRUE(SalvoParametriTranRilSuFile(file, &errore)) << errore.toStdString();
+        for (const auto& [r, v] : valori)
+            EXPECT_EQ(record(r), v) << "record " << r << ", case " << k;
+    }
 }
 
 TEST_F(ImmagineMappaTransitori, NotNumericTextsAndShortOrMissingFiles)

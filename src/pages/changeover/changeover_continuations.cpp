@@ -135,8 +135,10 @@ void bloccoC3(const Bytes& r)
         if (pos <= int(r.size())) {
             // The LED option word (row 23) is a set of bits: read unsigned, so bit 15 survives.
             const double grezzo = LeggoCampo(r, pos, p.Larghezza);
-            const double v = ConvertoInUnitaCommutazione(riga == 23 ? grezzo : ConvertoInConSegno16(grezzo), riga);
-            memorizzo(p, Arrotondo(v, DecimaliFormato(p.Formato)), VLCM);
+            const double v = Arrotondo(ConvertoInUnitaCommutazione(riga == 23 ? grezzo : ConvertoInConSegno16(grezzo), riga),
+                                       DecimaliFormato(p.Formato));
+            memorizzo(p, v, VLCM);
+            RicordoGrezzo(p, grezzo, v);
             im.IndiceMassimoCommutazione = riga;
         } else {
             memorizzo(p, 0, VLCM);

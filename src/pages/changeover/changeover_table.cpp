@@ -70,7 +70,8 @@ Bytes DatiBloccoC3(Valori valori)
     const int ultima = std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1);
     for (int i = 0; i <= ultima; ++i) {
         const Parametro& p = riga(i);
-        double g = ConvertoInGrezzoCommutazione(valori == Valori::Correnti ? p.Valore : p.ValoreLetto, i);
+        const double v = valori == Valori::Correnti ? p.Valore : p.ValoreLetto;
+        double g = GrezzoDelValore(p, v).value_or(ConvertoInGrezzoCommutazione(v, i));
         // The 16-bit word: a value beyond it (a refused entry) must not wrap into another.
         g = std::clamp(Arrotondo(g, 0), -32768.0, 65535.0);
         const Bytes b = CodificoInByte(ConvertoInSenzaSegno16(g), p.Larghezza);
@@ -102,6 +103,7 @@ bool CaricoCommutazioneDaFile(const std::filesystem::path& file)
         if (i == RigaOpzioniLed)
             g = ConvertoInSenzaSegno16(g);
         tutteLeCopie(riga(i), ValoreCommutazioneDaGrezzo(g, i));
+        RicordoGrezzo(riga(i), g, riga(i).Valore);
     }
     return true;
 }
@@ -129,9 +131,10 @@ bool SalvoCommutazioneSuFile(const std::filesystem::path& file, bool vsr, QStrin
         return false;
     const int ultima = std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1);
     for (int i = 0; i <= ultima; ++i) {
-        double g = Arrotondo(ConvertoInGrezzoCommutazione(riga(i).Valore, i), 0);
-        // The LED word's records hold the signed word, as the map read stores it.
-        if (i == RigaOpzioniLed && g > 32767)
+        const double v = riga(i).Valore;
+        double g = GrezzoDelValore(riga(i), v).value_or(Arrotondo(ConvertoInGrezzoCommutazione(v, i), 0));
+        // The records hold the signed word, as the map read stores it.
+        if (g > 32767)
             g -= 65536;
         if (!im->scrivo(RecordCommutazione(i), g))
             return false;

@@ -69,9 +69,8 @@ Bytes DatiBloccoC6(bool letti)
         const Parametro& p = ParametroIniettore(i);
         aggiungo(d, CodificoCampo(p, scelgo(p, letti)), 2);
     }
-    // Phi goes back as the record holds it, without the tick conversion of its reading.
     if (PresenzaPhi())
-        aggiungo(d, scelgo(Phi(), letti), 2);
+        aggiungo(d, CodificoCampo(Phi(), scelgo(Phi(), letti)), 2);
     return d;
 }
 

@@ -110,13 +110,14 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     carico(OffsetCIngresso3(), r.leggo(140));
     carico(AmplificazioneIngresso3(), r.leggo(141));
     carico(OffsetFIngresso3(), r.leggo(142));
+    // Phi is held in ECU ticks like the injector times beside it.
     for (int i = 0; i <= 20; ++i) {
         Parametro& p = ParametroIniettore(i);
-        carico(p, ArrotondoFormato(DecodificoCampo(p, r.leggo(230 + i)), p.Formato));
+        carico(p, LeggoGrezzoCampo(p, r.leggo(230 + i)));
     }
     carico(WarmUpInjector(), ArrotondoFormato(r.leggo(229), WarmUpInjector().Formato));
     PresenzaPhi() = true;
-    carico(Phi(), ArrotondoFormato(r.leggo(308), Phi().Formato));
+    carico(Phi(), LeggoGrezzoCampo(Phi(), r.leggo(308)));
 
     carico(CopiaConfigurazioneImpianto(), ConfigurazioneImpianto().Valore);
     carico(CopiaConfigurazioneDispositivi(), ConfigurazioneDispositivi().Valore);
@@ -147,8 +148,10 @@ bool RicalcoloValoriDerivati(ImmagineMappaInMemoria& r, bool ricalcolo)
     x = std::clamp<std::int64_t>(x, -32768, 32767);
     double c2 = double(x) / 1024;
     if (const auto d = LeggoDefaultCarburante(Bit(ConfigurazioneImpianto().Valore, 1) == 1)) {
+        // Limited like the map's offset: C2 travels in a signed word of 1024ths,
+        // where a larger default would wrap round to another sign.
         if (d->c2)
-            c2 = *d->c2;
+            c2 = std::clamp(*d->c2, -32768.0 / 1024, 32767.0 / 1024);
         for (std::size_t i = 0; i < 16; ++i)
             if (d->correzioni[i]) {
                 CorrezioniOL()[i].Valore = *d->correzioni[i];
@@ -263,7 +266,7 @@ EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bo
         s.parametro(230 + i, p, CodificoCampo(p, p.Valore));
     }
     s.parametro(229, WarmUpInjector());
-    s.parametro(308, Phi());
+    s.parametro(308, Phi(), CodificoCampo(Phi(), Phi().Valore));
     if (azzeroDiagnosi)
         for (int rec = 481; rec <= 483; ++rec)
             s.valore(rec, 0);

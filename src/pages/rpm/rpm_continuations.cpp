@@ -40,7 +40,8 @@ void bloccoC8(const Bytes& r)
     Lettore l{r};
     for (int f = 1; f <= 16; ++f) {
         Parametro& p = c8[f];
-        double v = l.prendo(p);
+        const double letto = l.prendo(p);
+        double v = letto;
         switch (f) {
         case 2:
             if (guidata())
@@ -87,6 +88,9 @@ void bloccoC8(const Bytes& r)
             break;
         }
         memorizzo(p, v, VLC);
+        // The shares, times and speed limit are limited or rounded for the page: their words go back as read.
+        if (f >= 7 && f <= 12)
+            RicordoGrezzo(p, letto, v);
     }
     if (l.presenti(c8[17].Larghezza + c8[18].Larghezza)) {
         memorizzo(c8[17], l.prendo(c8[17]), VLC);

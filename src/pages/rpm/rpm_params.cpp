@@ -93,6 +93,28 @@ double grezzo(int campo, double v, double flagIniezione)
     }
 }
 
+// The fields whose value the page limits or rounds: their raw value is kept.
+bool RicordaGrezzo(int campo)
+{
+    switch (campo) {
+    case c8::PercWinDP:
+    case c8::TOnMinCutOff:
+    case c8::PercWinTON:
+    case c8::GiriMaxAttendibilita:
+    case c8::PercSafetyTOn:
+    case c8::TOnMaxExtraInj:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The raw value read while the field holds what it read as, else its conversion.
+double CodificoGiri(int campo, double v, double flagIniezione)
+{
+    return GrezzoDelValore(CampoGiri(campo), v).value_or(grezzo(campo, v, flagIniezione));
+}
+
 constexpr int CampiConfrontati[] = {
     c8::FlagIniezione, c8::SorgenteGiri, c8::FlagGiri1, c8::FlagGiri2, c8::ImpulsiRPM, c8::TOut_Safety,
     c8::PercWinDP, c8::TOnMinCutOff, c8::TOnMaxExtraInj, c8::PercWinTON, c8::GiriMaxAttendibilita,
@@ -141,7 +163,7 @@ Bytes DatiBloccoC8(bool letti)
     Bytes d;
     auto campo = [&](int f) {
         const Parametro& p = CampoGiri(f);
-        aggiungo(d, grezzo(f, scelgo(p, letti), flag), p.Larghezza);
+        aggiungo(d, CodificoGiri(f, scelgo(p, letti), flag), p.Larghezza);
     };
     for (int f = 1; f <= 16; ++f)
         campo(f);
@@ -224,7 +246,11 @@ bool LeggoParametriGiriDaFile(const std::filesystem::path& file, bool* anticipo)
         if (!im.ha(r.record))
             return false;
     for (const RecordGiri& r : RecordCaricati) {
-        imposto(r.campo, daFile(r.campo, im.leggo(r.record)));
+        const double x = im.leggo(r.record);
+        imposto(r.campo, daFile(r.campo, x));
+        // What the page shows limited or rounded goes back as the record held it.
+        if (RicordaGrezzo(r.campo))
+            RicordoGrezzo(CampoGiri(r.campo), x, CampoGiri(r.campo).Valore);
         if (r.campo == c8::OrdineIniettori4 && anticipo)
             *anticipo = AnticipoDaOrdine();
     }
@@ -260,7 +286,7 @@ EsitoSalvataggioGiri SalvoParametriGiriSuFile(const std::filesystem::path& file,
             continue;
         const std::optional<double> salvato = im.valore(r.record);
         const double v = RecordConfigurazione::daSalvare(PaginaConfigurazione::Giri, r.record, salvato,
-                                                         grezzo(r.campo, CampoGiri(r.campo).Valore, flag),
+                                                         CodificoGiri(r.campo, CampoGiri(r.campo).Valore, flag),
                                                          ModoFile ? std::optional(CampoGiri(r.campo).ValoreLetto)
                                                                   : std::nullopt);
         ok = ok && im.scrivo(r.record, v);

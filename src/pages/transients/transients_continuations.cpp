@@ -98,9 +98,16 @@ void bloccoTransitori(const Bytes& r)
         break;
     case 0xD7: {
         auto& b = im.ParametriD7;
-        memorizzo(b[1], Arrotondo(ConvertoGrezzoInPercentuale(ConvertoInConSegno16(l.prendo(b[1]))), 1), c);
-        memorizzo(b[2], Arrotondo(ConvertoGrezzoInGradi(l.prendo(b[2])), 0), c);
-        memorizzo(b[3], Arrotondo(ConvertoGrezzoInGradi(l.prendo(b[3])), 1), c);
+        // The rounded percentage and temperatures keep their wire words, to go back as read.
+        auto campo = [&](Parametro& p, double (*converto)(double), int cifre) {
+            const double grezzo = l.prendo(p);
+            const double v = Arrotondo(converto(grezzo), cifre);
+            memorizzo(p, v, c);
+            RicordoGrezzo(p, grezzo, v);
+        };
+        campo(b[1], [](double x) { return ConvertoGrezzoInPercentuale(ConvertoInConSegno16(x)); }, 1);
+        campo(b[2], ConvertoGrezzoInGradi, 0);
+        campo(b[3], ConvertoGrezzoInGradi, 1);
         memorizzo(b[4], Arrotondo(ConvertoInConSegno16(l.prendo(b[4])), 0), c);
         memorizzo(b[5], Arrotondo(ConvertoInConSegno16(l.prendo(b[5])), 0), c);
         memorizzo(b[6], Arrotondo(l.prendo(b[6]), 0), c);

@@ -143,6 +143,16 @@ void dueCopie(Parametro& p, std::optional<double> v)
 
 double percentoDaFile(double x) { return Arrotondo(x * 100 / 1024, 0); }
 
+// A field the page shows rounded: the record's number is kept, to go back as it was.
+template <class Conv>
+void tutteConGrezzo(Caricatore& c, Parametro& p, int n, Conv conv, std::optional<double> assente = std::nullopt)
+{
+    const std::optional<double> v = c.leggo(n, conv, assente);
+    tutte(p, v);
+    if (const std::optional<double> x = c.f.numero(n); v && x)
+        RicordoGrezzo(p, *x, *v);
+}
+
 // Map-image records of the page's fields.
 constexpr int RecordC9[10] = {225, 226, 227, 330, 331, 179, 178, 177, 180, 181};
 constexpr int RecordD7[6] = {320, 321, 322, 318, 319, 317};
@@ -208,9 +218,13 @@ Bytes DatiBloccoC9(bool letti)
 Bytes DatiBloccoD7(bool letti)
 {
     Bytes d;
-    aggiungo(d, ConvertoPercentualeInGrezzo(scelgo(d7(1), letti)), d7(1).Larghezza);
-    aggiungo(d, ConvertoGradiInGrezzo(scelgo(d7(2), letti)), d7(2).Larghezza);
-    aggiungo(d, ConvertoGradiInGrezzo(scelgo(d7(3), letti)), d7(3).Larghezza);
+    auto campo = [&](const Parametro& p, double (*converto)(double)) {
+        const double v = scelgo(p, letti);
+        aggiungo(d, GrezzoDelValore(p, v).value_or(converto(v)), p.Larghezza);
+    };
+    campo(d7(1), ConvertoPercentualeInGrezzo);
+    campo(d7(2), ConvertoGradiInGrezzo);
+    campo(d7(3), ConvertoGradiInGrezzo);
     for (int f = 4; f <= 6; ++f)
         aggiungo(d, scelgo(d7(f), letti), d7(f).Larghezza);
     return d;
@@ -540,14 +554,14 @@ bool LeggoParametriTranRilDaFile(const std::filesystem::path& file)
         tutte(d8(f), v);
     }
     for (int p = 0; p < 16; ++p)
-        tutte(m.CurvaOL[p], c.leggo(RecordCurvaOL + p, percentoDaFile, -1));
+        tutteConGrezzo(c, m.CurvaOL[p], RecordCurvaOL + p, percentoDaFile, -1);
     if (const auto n = c.intero(RecordFlagOL)) {
         const int v = int(*n);
         m.FlagOL.Valore = (v & 0xFF) & ~0x08;
         tutte(m.StrategiaOL, v & 1);
         tutte(m.TempAriaOL, (v >> 1) & 1);
     }
-    tutte(m.PercentualeOL, c.leggo(RecordPercentualeOL, percentoDaFile));
+    tutteConGrezzo(c, m.PercentualeOL, RecordPercentualeOL, percentoDaFile);
 
     dueCopie(m.SondeComuni[0], 0);
     for (int i = 0; i < 5; ++i)
@@ -562,9 +576,9 @@ bool LeggoParametriTranRilDaFile(const std::filesystem::path& file)
             tutte(c9(f), c.intero(RecordC9[f - 1]));
     }
 
-    tutte(d7(1), c.leggo(RecordD7[0], [](double x) { return Arrotondo(ConvertoGrezzoInPercentuale(x), 0); }, 0));
+    tutteConGrezzo(c, d7(1), RecordD7[0], [](double x) { return Arrotondo(ConvertoGrezzoInPercentuale(x), 0); }, 0);
     for (int f = 2; f <= 3; ++f)
-        tutte(d7(f), c.leggo(RecordD7[f - 1], [](double x) { return Arrotondo(ConvertoGrezzoInGradi(x), 0); }, -40));
+        tutteConGrezzo(c, d7(f), RecordD7[f - 1], [](double x) { return Arrotondo(ConvertoGrezzoInGradi(x), 0); }, -40);
     for (int f = 4; f <= 6; ++f)
         tutte(d7(f), c.intero(RecordD7[f - 1]));
 
@@ -621,11 +635,11 @@ bool SalvoParametriTranRilSuFile(const std::filesystem::path& file, QString* err
         flag |= 2;
     scrivo(RecordFlagOL, flag, nullptr);
     for (int p = 0; p < 16; ++p)
-        scrivo(RecordCurvaOL + p, m.CurvaOL[p].Valore * 1024 / 100, &m.CurvaOL[p]);
-    scrivo(RecordPercentualeOL, m.PercentualeOL.Valore * 1024 / 100, &m.PercentualeOL);
-    scrivo(RecordD7[0], ConvertoPercentualeInGrezzo(d7(1).Valore), &d7(1));
-    scrivo(RecordD7[1], ConvertoGradiInGrezzo(d7(2).Valore), &d7(2));
-    scrivo(RecordD7[2], ConvertoGradiInGrezzo(d7(3).Valore), &d7(3));
+        scrivo(RecordCurvaOL + p, RecordDelValore(m.CurvaOL[p], m.CurvaOL[p].Valore * 1024 / 100), &m.CurvaOL[p]);
+    scrivo(RecordPercentualeOL, RecordDelValore(m.PercentualeOL, m.PercentualeOL.Valore * 1024 / 100), &m.PercentualeOL);
+    scrivo(RecordD7[0], RecordDelValore(d7(1), ConvertoPercentualeInGrezzo(d7(1).Valore)), &d7(1));
+    scrivo(RecordD7[1], RecordDelValore(d7(2), ConvertoGradiInGrezzo(d7(2).Valore)), &d7(2));
+    scrivo(RecordD7[2], RecordDelValore(d7(3), ConvertoGradiInGrezzo(d7(3).Valore)), &d7(3));
     for (int k = 3; k < 6; ++k)
         scrivo(RecordD7[k], d7(k + 1).Valore, &d7(k + 1));
     for (int k = 0; k < 10; ++k)
