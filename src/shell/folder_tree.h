@@ -25,6 +25,10 @@ protected:
 
 private:
     void inVista();
+    // A folder of the first levels shown: on the way to the fitter's home,
+    // the data folder or the folder chosen, or a place disks are mounted.
+    bool inVistaDiPassaggio(const QString& cartella) const;
+    void rivedoRighe(const QModelIndex& genitore);
     void apro(const QString& cartella);
     QFileSystemModel* cartelle_;
     QString atteso_;
