@@ -265,6 +265,8 @@ protected:
                           .arg(vista->width())
                           .arg(vista->height());
         centrata(dove, pagina);
+        for (const QString& d : DifettiRigaInBasso(pagina))
+            difetti << dove + d;
         esamino(dove, pagina);
         // each card of its card sets, as the fitter would click its tab
         for (QTabWidget* t : pagina->findChildren<QTabWidget*>()) {
