@@ -55,20 +55,18 @@ bool AlberoCartelle::inVistaDiPassaggio(const QString& cartella) const
     const QString c = QDir(cartella).absolutePath();
     if (QDir(c).isRoot())
         return true;
-    const QString genitore = QFileInfo(c).absolutePath();
-    if (QDir(genitore) != QDir::root() && QDir(genitore) != QDir(QFileInfo(QDir::homePath()).absolutePath()))
-        return true; // below the first levels everything shows
-    // the way down to a folder the fitter uses, and the places disks are mounted
-    QStringList mete{QDir::homePath(), atteso_};
+    // the fitter's places and all below them, and the way down to each
+    QStringList mete{QDir::homePath(), atteso_, QStringLiteral("/media"), QStringLiteral("/mnt"), QStringLiteral("/run/media")};
     if (!CartellaProgramma.empty())
         mete << QString::fromStdString(CartellaProgramma.string());
     for (const QString& m : std::as_const(mete)) {
+        if (m.isEmpty())
+            continue;
         const QString a = QDir(m).absolutePath();
-        if (!m.isEmpty() && (a == c || a.startsWith(c + QLatin1Char('/')) || c.startsWith(a + QLatin1Char('/'))))
+        if (a == c || a.startsWith(c + QLatin1Char('/')) || c.startsWith(a + QLatin1Char('/')))
             return true;
     }
-    return QDir(genitore) == QDir::root()
-        && (QFileInfo(c).fileName() == QLatin1String("media") || QFileInfo(c).fileName() == QLatin1String("mnt"));
+    return false;
 }
 
 void AlberoCartelle::rivedoRighe(const QModelIndex& genitore)

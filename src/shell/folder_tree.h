@@ -25,8 +25,8 @@ protected:
 
 private:
     void inVista();
-    // A folder of the first levels shown: on the way to the fitter's home,
-    // the data folder or the folder chosen, or a place disks are mounted.
+    // A folder shown: the fitter's home, the data folder, the folder chosen
+    // and the places disks are mounted, all below them and the way to them.
     bool inVistaDiPassaggio(const QString& cartella) const;
     void rivedoRighe(const QModelIndex& genitore);
     void apro(const QString& cartella);

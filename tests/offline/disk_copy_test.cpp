@@ -104,6 +104,11 @@ TEST_F(CopiaSuDisco, LAlberoDelleCartelleSiApreNellaCasaDelTecnico)
     QList<QModelIndex> sistema;
     for (const char* c : {"/proc", "/sys", "/usr", "/var", "/etc"})
         sistema << cartelle->index(QString::fromLatin1(c));
+    // a folder of someone else's beside the way to the data folder (the disk's, a temporary one)
+    const QString dati = QString::fromStdString(programma().string()), altro = disco.path();
+    if (!altro.startsWith(QDir::homePath() + QLatin1Char('/')) && !dati.startsWith(altro + QLatin1Char('/'))
+        && !altro.startsWith(dati + QLatin1Char('/')))
+        sistema << cartelle->index(altro);
     ASSERT_TRUE(casa.isValid() && sistema[0].isValid() && sistema[1].isValid() && sistema[2].isValid());
     const auto inVista = [&] {
         return albero->viewport()->rect().intersects(albero->visualRect(cartelle->index(AlberoCartelle::CartellaIniziale())));
