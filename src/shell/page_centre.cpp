@@ -32,12 +32,12 @@ void CentroControlliPagina(QWidget* pagina, std::initializer_list<const QWidget*
     for (const QWidget* w : fuori)
         if (w && !w->isHidden() && w->y() > pagina->height() / 2)
             cimaBassa = std::min(cimaBassa, w->y());
+    const bool rigaInBasso = cimaBassa < pagina->height();
     const QVariant disegno = pagina->property("cimaDisegno");
     const int cima = disegno.isValid() ? disegno.toInt() : blocco.top();
-    if (!disegno.isValid())
+    if (!disegno.isValid() && rigaInBasso)
         pagina->setProperty("cimaDisegno", cima);
     const int mezzo = (cimaBassa - blocco.height()) / 2;
-    const bool rigaInBasso = cimaBassa < pagina->height();
     const int cimaVoluta = rigaInBasso && mezzo - cima > pagina->height() / 10 ? mezzo : cima;
     const int passoGiu = cimaVoluta - blocco.top();
     if (passo == 0 && passoGiu == 0)

@@ -4,7 +4,6 @@
 
 #include "link/link_settings.h"
 #include "platform/ini_profile.h"
-#include "shell/focus_order.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
@@ -507,8 +506,8 @@ void Par5Baud::resizeEvent(QResizeEvent* e)
     Salva->setEnabled(!avanzate);
     Segnalazione->setGeometry(Segnalazione->x(), alto - Segnalazione->height() - int(0.2 * Salva->height()),
                               width() - 3 * Segnalazione->x(), Segnalazione->height());
-    // Tab along the controls as they now stand, the bottom row left to right
-    TabInOrdineDelloSchermo(this);
+    // Tab along the bottom row as it is drawn: Exit, then Save
+    QWidget::setTabOrder(Esci, Salva);
 }
 
 void Par5Baud::closeEvent(QCloseEvent* e)
