@@ -177,8 +177,7 @@ void segnaloErrore(const QString& motivo)
 ComandiRegistrazione ComandiDiStato(int stato)
 {
     using C = ComandiRegistrazione::Comando;
-    constexpr C nascosto{false, false, false}, attivo{true, true, false}, premuto{true, true, true},
-        spento{true, false, false};
+    constexpr C nascosto{false, false, false}, attivo{true, true, false}, spento{true, false, false};
     ComandiRegistrazione c;
     switch (stato) {
     case RegistrazioneInCorso:
@@ -196,8 +195,8 @@ ComandiRegistrazione ComandiDiStato(int stato)
     default:
         c.Inizio = c.MenuInizio = attivo;
         c.Pausa = c.MenuPausa = nascosto;
-        c.Fine = premuto;
-        c.MenuFine = spento;
+        // nothing to end: the button stands off, as its menu item does, not pressed
+        c.Fine = c.MenuFine = spento;
         c.Memorizza = true;
         break;
     }

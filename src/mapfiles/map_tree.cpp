@@ -194,6 +194,16 @@ QString TestoNodoMostrato(const NodoAlbero& nodo)
         if (!t.isEmpty())
             return t;
     }
+    // a fuel folder under a root is named in the language shown; the disk keeps its own name
+    if (nodo.livello() == 1) {
+        const bool gpl = nodo.Testo.compare(QLatin1String("LPG"), Qt::CaseInsensitive) == 0;
+        if (gpl || nodo.Testo.compare(QLatin1String("CNG"), Qt::CaseInsensitive) == 0) {
+            const QString t = LeggoTestoLingua(QStringLiteral("ALBEROMAPPE"),
+                                               gpl ? QStringLiteral("CARBURANTE.LPG") : QStringLiteral("CARBURANTE.CNG"));
+            if (!t.isEmpty())
+                return t;
+        }
+    }
     return nodo.Testo;
 }
 

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QEvent>
@@ -386,7 +388,36 @@ bool ControlloDistruttivo(const QWidget* controllo)
     return controllo && controllo->property(ProprietaDistruttivo).toBool();
 }
 
+namespace {
+void OrdinoPerPosto(const std::vector<QWidget*>& controlli);
+}
+
 void TabInOrdineDelloSchermo(std::initializer_list<QWidget*> controlli)
+{
+    OrdinoPerPosto(std::vector<QWidget*>(controlli.begin(), controlli.end()));
+}
+
+void TabInOrdineDelloSchermo(QWidget* pagina)
+{
+    if (!pagina)
+        return;
+    std::vector<QWidget*> controlli;
+    for (QWidget* w : pagina->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->isWindow())
+            continue;
+        // the parts of a control that orders its own (a grid's view, a list's box)
+        bool parte = false;
+        for (const QWidget* p = w->parentWidget(); p && p != pagina && !parte; p = p->parentWidget())
+            parte = qobject_cast<const QAbstractScrollArea*>(p) || qobject_cast<const QComboBox*>(p)
+                || qobject_cast<const QAbstractSpinBox*>(p) || p->isWindow();
+        if (!parte)
+            controlli.push_back(w);
+    }
+    OrdinoPerPosto(controlli);
+}
+
+namespace {
+void OrdinoPerPosto(const std::vector<QWidget*>& controlli)
 {
     struct Posto {
         QWidget* w;
@@ -409,6 +440,7 @@ void TabInOrdineDelloSchermo(std::initializer_list<QWidget*> controlli)
     for (std::size_t i = 1; i < posti.size(); ++i)
         QWidget::setTabOrder(posti[i - 1].w, posti[i].w);
 }
+} // namespace
 
 void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)
 {

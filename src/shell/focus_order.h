@@ -17,5 +17,8 @@ bool ControlloDistruttivo(const QWidget* controllo);
 // each row left to right, whatever order they were made in; controls whose
 // heights overlap stand in one row. Called once they are laid out.
 void TabInOrdineDelloSchermo(std::initializer_list<QWidget*> controlli);
+// The same over every control of the page, its bottom row of buttons
+// included (a grid's or a list's own parts keep their order).
+void TabInOrdineDelloSchermo(QWidget* pagina);
 
 } // namespace gasecu

@@ -1,5 +1,7 @@
 #include "shell/folder_tree.h"
 
+#include "shell/program.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -30,17 +32,12 @@ AlberoCartelle::AlberoCartelle(QWidget* genitore, const QString& nome) : QTreeVi
             });
     };
     connect(cartelle_, &QFileSystemModel::directoryLoaded, this, segui);
-    // The kernel's own folders hold nothing a fitter copies to or from: hidden
-    // as their rows arrive.
+    // A fitter copies to or from his own folders, the data folder and the
+    // disks he plugs in: the system's folders (and the other users' homes
+    // beside his) stay out of sight as their rows arrive.
     connect(cartelle_, &QFileSystemModel::rowsInserted, this, [this](const QModelIndex& genitore, int primo, int ultimo) {
-        if (cartelle_->filePath(genitore) != QDir::rootPath())
-            return;
-        for (int r = primo; r <= ultimo; ++r) {
-            const QString nome = cartelle_->fileName(cartelle_->index(r, 0, genitore));
-            for (const char* n : {"proc", "sys", "dev", "run"})
-                if (nome == QLatin1String(n))
-                    setRowHidden(r, genitore, true);
-        }
+        for (int r = primo; r <= ultimo; ++r)
+            setRowHidden(r, genitore, !inVistaDiPassaggio(cartelle_->filePath(cartelle_->index(r, 0, genitore))));
     });
     connect(cartelle_, &QFileSystemModel::layoutChanged, this, segui);
     connect(cartelle_, &QFileSystemModel::rowsInserted, this, segui);
@@ -52,6 +49,31 @@ AlberoCartelle::AlberoCartelle(QWidget* genitore, const QString& nome) : QTreeVi
 }
 
 QString AlberoCartelle::CartellaIniziale() { return QDir::homePath(); }
+
+bool AlberoCartelle::inVistaDiPassaggio(const QString& cartella) const
+{
+    const QString c = QDir(cartella).absolutePath();
+    if (QDir(c).isRoot())
+        return true;
+    // the fitter's places and all below them, and the way down to each
+    QStringList mete{QDir::homePath(), atteso_, QStringLiteral("/media"), QStringLiteral("/mnt"), QStringLiteral("/run/media")};
+    if (!CartellaProgramma.empty())
+        mete << QString::fromStdString(CartellaProgramma.string());
+    for (const QString& m : std::as_const(mete)) {
+        if (m.isEmpty())
+            continue;
+        const QString a = QDir(m).absolutePath();
+        if (a == c || a.startsWith(c + QLatin1Char('/')) || c.startsWith(a + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+void AlberoCartelle::rivedoRighe(const QModelIndex& genitore)
+{
+    for (int r = 0; r < cartelle_->rowCount(genitore); ++r)
+        setRowHidden(r, genitore, !inVistaDiPassaggio(cartelle_->filePath(cartelle_->index(r, 0, genitore))));
+}
 
 void AlberoCartelle::showEvent(QShowEvent* e)
 {
@@ -76,8 +98,10 @@ void AlberoCartelle::apro(const QString& cartella)
     const QModelIndex i = cartelle_->index(atteso_);
     if (!i.isValid())
         return;
-    for (QModelIndex p = i; p.isValid(); p = p.parent())
+    for (QModelIndex p = i; p.isValid(); p = p.parent()) {
+        rivedoRighe(p.parent());
         expand(p);
+    }
     scrollTo(i, PositionAtCenter);
 }
 
@@ -93,8 +117,11 @@ void AlberoCartelle::mostro(const QString& cartella)
         return;
     }
     atteso_ = assoluta;
-    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) {
+        rivedoRighe(p.parent());
         expand(p);
+    }
+    rivedoRighe(i.parent());
     setCurrentIndex(i);
     scrollTo(i);
 }

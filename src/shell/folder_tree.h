@@ -25,6 +25,10 @@ protected:
 
 private:
     void inVista();
+    // A folder shown: the fitter's home, the data folder, the folder chosen
+    // and the places disks are mounted, all below them and the way to them.
+    bool inVistaDiPassaggio(const QString& cartella) const;
+    void rivedoRighe(const QModelIndex& genitore);
     void apro(const QString& cartella);
     QFileSystemModel* cartelle_;
     QString atteso_;

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "shell/focus_order.h"
 #include "shell/file_utils.h"
 #include "shell/language.h"
 #include "shell/look.h"
@@ -157,6 +158,8 @@ void SceltaLingua::resizeEvent(QResizeEvent* e)
     scegli_->show();
     // the caption and the list as one block in the middle, the buttons kept under the list
     CentroControlliPagina(this);
+    // Tab along the controls as they now stand, the bottom row left to right
+    TabInOrdineDelloSchermo(this);
 }
 
 void SceltaLingua::closeEvent(QCloseEvent* e)

@@ -186,6 +186,16 @@ QPushButton* CreoTastoPagina(QWidget* genitore, const char* nome, const char* ch
     return b;
 }
 
+void CaratterePulsantePagina(QPushButton* pulsante)
+{
+    if (!pulsante)
+        return;
+    QFont f = pulsante->font();
+    f.setBold(true);
+    f.setPointSizeF(9.75);
+    pulsante->setFont(f);
+}
+
 bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata)
 {
     if (modificatori & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))

@@ -107,6 +107,8 @@ void TastiGuidatiPrimaDeiControlli(QWidget* pagina, BottoniGuidati b, std::funct
 // key named in the tooltip, the page's bold font at 9.75 pt, hidden until placed.
 QPushButton* CreoTastoPagina(QWidget* genitore, const char* nome, const char* chiave, const char* suggerimento,
                              QFont carattere);
+// The type of those buttons, for a page button made another way: bold, 9.75 pt.
+void CaratterePulsantePagina(QPushButton* pulsante);
 
 // Sets the computer's date (the time stays); false with a reason when the
 // system refuses. Without one installed (Porta<ImpostatoreData>) the date page

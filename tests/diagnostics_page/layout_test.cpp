@@ -11,7 +11,8 @@ TEST(DisposizioneDiagnostica, MisureDellaPaginaDiProgetto)
     ASSERT_TRUE(DispongoDiagnostica(14010, 8595, d));
     struct { const char* nome; double valore, atteso; } casi[] = {
         {"Esci top", d.Esci.top(), 8001},
-        {"Esci left", d.Esci.left(), 14010 / 2.0 - 1815 / 2.0},
+        // the row of seven, centred: Exit first
+        {"Esci left", d.Esci.left(), 14010 / 2.0 - (7 * 1815 + 6 * 0.2 * 1815) / 2.0},
         {"Segnalazione1 top", d.Segnalazione1.top(), 6898.5},
         {"grid height", d.MappaErrori.height(), 2508},
         {"grid top", d.MappaErrori.top(), 840},
@@ -27,11 +28,11 @@ TEST(DisposizioneDiagnostica, MisureDellaPaginaDiProgetto)
         {"Segnalazione1 width", d.Segnalazione1.width(), d.MappaErrori.width()},
         {"ContestoAss right", d.ContestoAss.right(), d.MappaErrori.right()},
         {"DuePunti left", d.DuePunti.left(), d.LabDia0.right()},
-        // the row: Cancella, Rileggi, Esci, Calibrazione, MemErrori, CSV; the lock left of Cancella
-        {"Rileggi left", d.Rileggi.left(), d.Esci.left() - 1.2 * 1815},
-        {"Cancella left", d.Cancella.left(), d.Esci.left() - 2.4 * 1815},
-        {"lock left", d.BloccoDiagnosi.left(), d.Esci.left() - 3.6 * 1815},
-        {"CSV left", d.EsportaCSV.left(), d.Esci.left() + 3.6 * 1815},
+        // the row: Esci, Rileggi, Cancella, the lock, Calibrazione, MemErrori, CSV
+        {"Rileggi left", d.Rileggi.left(), d.Esci.left() + 1.2 * 1815},
+        {"Cancella left", d.Cancella.left(), d.Esci.left() + 2.4 * 1815},
+        {"lock left", d.BloccoDiagnosi.left(), d.Esci.left() + 3.6 * 1815},
+        {"CSV left", d.EsportaCSV.left(), d.Esci.left() + 7.2 * 1815},
         {"CSV top", d.EsportaCSV.top(), 8001},
         // the calibration frame: the list down to the value frame, four buttons across its width
         {"CalibraErrori left", d.CalibraErrori.left(), 240},

@@ -124,5 +124,24 @@ TEST(TestiLingua, OgniDatabaseDanneggiatoDiceCosaFare)
     }
 }
 
+// A window's title names what the page does, never a code: not the map
+// files' type (the "Fxx" the program fills with the ECU's extension), nor a
+// name of the program's own in capitals joined by "_".
+TEST(TestiLingua, NessunTitoloMostraUnCodice)
+{
+    const QString dati = qEnvironmentVariable("GASECU_DATA_DIR");
+    ASSERT_FALSE(dati.isEmpty());
+    static const QRegularExpression codice(QStringLiteral(R"(\bFxx\b|\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\b)"));
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        QStringList codici;
+        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG")))
+            if ((v.chiave == QLatin1String("CAPTION") || v.chiave.startsWith(QLatin1String("CAPTION.")))
+                && v.testo.contains(codice))
+                codici << QStringLiteral("[%1] %2=%3").arg(v.sezione, v.chiave, v.testo);
+        EXPECT_TRUE(codici.isEmpty()) << codici.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 } // namespace
 } // namespace gasecu::test

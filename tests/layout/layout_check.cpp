@@ -641,6 +641,76 @@ QStringList DifettiOrdineTab(QWidget* pagina)
     return d;
 }
 
+namespace {
+
+// The control Tab gives the keys to after w, as Qt walks the focus chain.
+QWidget* ProssimoConTab(QWidget* w)
+{
+    for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain())
+        if (n->window() == w->window() && n->isVisible() && n->isEnabled() && (n->focusPolicy() & Qt::TabFocus)
+            && !n->focusProxy())
+            return n;
+    return nullptr;
+}
+
+} // namespace
+
+QStringList DifettiRigaInBasso(QWidget* pagina)
+{
+    QStringList d;
+    // the names a page's way out goes by: its Exit, and Exit or Cancel of a step
+    QPushButton* esci = nullptr;
+    for (QPushButton* b : pagina->findChildren<QPushButton*>())
+        for (const char* n : {"Esci", "EsciTar", "EsciF", "AnnullaNF"})
+            if (b->objectName() == QLatin1String(n) && b->isVisible()
+                && (!esci || NellaFinestra(b).top() > NellaFinestra(esci).top()))
+                esci = b;
+    if (!esci)
+        return d;
+    const QRect re = NellaFinestra(esci);
+    QList<QPushButton*> riga;
+    for (QPushButton* b : pagina->findChildren<QPushButton*>()) {
+        const QRect r = NellaFinestra(b);
+        if (b->isVisible() && b->parentWidget() == esci->parentWidget() && r.top() <= re.bottom() && re.top() <= r.bottom())
+            riga << b;
+    }
+    std::sort(riga.begin(), riga.end(), [](const QWidget* a, const QWidget* b) { return NellaFinestra(a).left() < NellaFinestra(b).left(); });
+    if (!QFontInfo(esci->font()).bold())
+        d << QStringLiteral("%1 \"%2\" is not bold").arg(Nome(esci), TestoMostrato(esci));
+    // a step of the guided set-up reads Back, Exit, Next as its arrows point;
+    // a question's row Save, No, Cancel
+    const bool passo = std::any_of(riga.begin(), riga.end(), [](const QWidget* b) {
+        return b->objectName() == QLatin1String("IndietroTar") || b->objectName() == QLatin1String("NoF")
+            || b->objectName() == QLatin1String("AvantiTar");
+    });
+    if (!passo && riga.front() != esci)
+        d << QStringLiteral("%1 \"%2\" is not at the left end of its row: %3 \"%4\" stands left of it")
+                 .arg(Nome(esci), TestoMostrato(esci), Nome(riga.front()), TestoMostrato(riga.front()));
+    for (QPushButton* b : riga) {
+        if (b->height() != esci->height())
+            d << QStringLiteral("%1 \"%2\" is %3 px tall beside %4 \"%5\", %6 px")
+                     .arg(Nome(b), TestoMostrato(b))
+                     .arg(b->height())
+                     .arg(Nome(esci), TestoMostrato(esci))
+                     .arg(esci->height());
+        if (b != esci && QFontInfo(b->font()).bold() != QFontInfo(esci->font()).bold())
+            d << QStringLiteral("%1 \"%2\" is not drawn in the weight of %3 \"%4\"")
+                     .arg(Nome(b), TestoMostrato(b), Nome(esci), TestoMostrato(esci));
+    }
+    // Tab along the row, over the buttons that take it
+    QList<QPushButton*> attivi;
+    for (QPushButton* b : riga)
+        if (b->isEnabled() && (b->focusPolicy() & Qt::TabFocus))
+            attivi << b;
+    for (qsizetype i = 1; i < attivi.size(); ++i)
+        if (QWidget* dopo = ProssimoConTab(attivi[i - 1]); dopo != attivi[i])
+            d << QStringLiteral("Tab goes from %1 \"%2\" to %3, not to %4 \"%5\" on its right")
+                     .arg(Nome(attivi[i - 1]), TestoMostrato(attivi[i - 1]),
+                          dopo ? Nome(dopo) + QStringLiteral(" \"") + TestoMostrato(dopo) + QLatin1Char('"') : QStringLiteral("nothing"),
+                          Nome(attivi[i]), TestoMostrato(attivi[i]));
+    return d;
+}
+
 bool FissoCarattere()
 {
     QFont f(QStringLiteral("DejaVu Sans"), 9);

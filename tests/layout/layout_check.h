@@ -26,6 +26,13 @@ QStringList DifettiOrdineTab(QWidget* pagina);
 // The page's controls that Tab may stop at, in the order they stand on it.
 QList<QWidget*> ControlliInOrdineDiLettura(QWidget* pagina);
 
+// The page's bottom row, as every page draws it: the buttons standing level
+// with its Exit button, each as tall as Exit and bold as Exit is, Exit at
+// the left end (a guided step's row: Back, Exit, Next), Tab going along
+// them left to right. One line per fault; none
+// for a page without an Exit button in sight.
+QStringList DifettiRigaInBasso(QWidget* pagina);
+
 // Makes DejaVu Sans 9 the application's font, so that the widths measured are
 // the same on every machine; false when the font is not installed.
 bool FissoCarattere();

@@ -267,6 +267,8 @@ protected:
                           .arg(vista->width())
                           .arg(vista->height());
         centrata(dove, pagina);
+        for (const QString& d : DifettiRigaInBasso(pagina))
+            difetti << dove + d;
         esamino(dove, pagina);
         // each card of its card sets, as the fitter would click its tab
         for (QTabWidget* t : pagina->findChildren<QTabWidget*>()) {
@@ -415,6 +417,21 @@ protected:
         }
         if (blocco.isEmpty())
             return;
+        // nor at the top with the bottom row far below it
+        int riga = pagina->height();
+        for (const QWidget* w : pagina->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && w->objectName() != QLatin1String("SfondoFinestre") && qobject_cast<const QAbstractButton*>(w)
+                && w->y() > pagina->height() * 85 / 100)
+                riga = std::min(riga, w->y());
+        const int vuoto = riga - 1 - blocco.bottom();
+        // (on the pages that centre their block; the others are drawn for one height)
+        if (pagina->property("cimaDisegno").isValid() && pagina->height() >= 900 && riga < pagina->height()
+            && vuoto > pagina->height() / 4 && blocco.top() < vuoto / 2)
+            difetti << dove
+                    + QStringLiteral("the controls end at %1 px and the bottom row stands at %2 px: %3 px empty between")
+                          .arg(blocco.bottom())
+                          .arg(riga)
+                          .arg(vuoto);
         const int sinistra = blocco.left(), destra = pagina->width() - 1 - blocco.right();
         // a caption beside a centred column may tip the block by its own width
         if (std::abs(sinistra - destra) > std::max(40, pagina->width() / 12))

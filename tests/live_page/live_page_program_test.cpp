@@ -24,6 +24,7 @@
 #include "shell/program.h"
 #include "shell/ui.h"
 
+#include <QActionGroup>
 #include <QGroupBox>
 #include <QToolBar>
 
@@ -327,6 +328,11 @@ TEST_F(PaginaVivo, IMenuDeiGraficiScrivonoLeTracceCheTornanoAllaRiapertura)
     EXPECT_EQ(tracce(2), (std::vector<int>{can::TONINJB, can::TONINJG, can::GIRI}));
     EXPECT_EQ(tracce(3), (std::vector<int>{can::MAP}));
     EXPECT_TRUE(pagina->MenuG[2]->isChecked());
+    // the chart counts exclude each other: the menu draws them as options, one always chosen
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(pagina->MenuG[std::size_t(i)]->actionGroup(), nullptr) << i;
+        EXPECT_EQ(pagina->MenuG[std::size_t(i)]->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+    }
 
     // back to one chart: every trace on chart 1
     pagina->MenuG[0]->trigger();
@@ -781,7 +787,12 @@ TEST_F(PaginaVivo, F1RegistraNelFileSceltoEF2LaFinisce)
     EXPECT_EQ(pagina->LabRegistro->text().isEmpty(), false);
     EXPECT_TRUE(pagina->tasto(TastoVivo::Inizio)->isEnabled());
     EXPECT_TRUE(pagina->tasto(TastoVivo::Start_Mem)->isEnabled());
+    // nothing records: End is neither drawn pressed nor to be pressed
+    EXPECT_FALSE(pagina->tasto(TastoVivo::Fine)->isChecked());
+    EXPECT_FALSE(pagina->tasto(TastoVivo::Fine)->isEnabled());
     QTest::keyClick(pagina, Qt::Key_F1);
+    EXPECT_TRUE(pagina->tasto(TastoVivo::Fine)->isEnabled());
+    EXPECT_FALSE(pagina->tasto(TastoVivo::Fine)->isChecked());
     EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, RegistrazioneInCorso);
     EXPECT_FALSE(pagina->tasto(TastoVivo::Inizio)->isVisible());
     EXPECT_TRUE(pagina->tasto(TastoVivo::Pausa)->isVisible());
@@ -790,6 +801,7 @@ TEST_F(PaginaVivo, F1RegistraNelFileSceltoEF2LaFinisce)
     QTest::keyClick(pagina, Qt::Key_F2);
     EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, RegistrazioneFerma);
     EXPECT_TRUE(pagina->tasto(TastoVivo::Start_Mem)->isEnabled());
+    EXPECT_FALSE(pagina->tasto(TastoVivo::Fine)->isChecked());
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> righe = f.readAll().split('\n');

@@ -1,6 +1,7 @@
 #include "mapfiles/map_tree.h"
 #include "platform/files.h"
 #include "shell/editions.h"
+#include "shell/language.h"
 #include "shell/program.h"
 
 #include <QTemporaryDir>
@@ -195,4 +196,35 @@ TEST(MapTree, WhatEachPageWalks)
         EXPECT_FALSE(r.ConLIQUID);
     }
     LeggoEdizione(QString());
+}
+
+// The fuel folders are named in the language shown, as the pages name the
+// fuel; the folders on disk keep their names, and a brand called like a
+// fuel deeper down is shown as it is.
+TEST(MapTree, FuelFoldersShowTheLanguagesName)
+{
+    CartellaTemporanea t;
+    t.creo({"USER_MAPS/LPG/CNG", "USER_MAPS/cng"});
+    for (const char* l : {"ENGLISH.LFG", "ITALIANO.LFG", "ESPANOL.LFG"})
+        ASSERT_TRUE(fs::exists(fs::path(std::getenv("GASECU_DATA_DIR")) / l)) << l;
+    struct Caso {
+        const char* lingua;
+        const char* lpg;
+        const char* cng;
+    };
+    for (const Caso& c : {Caso{"ENGLISH", "LPG", "CNG"}, Caso{"ITALIANO", "GPL", "Metano"}, Caso{"ESPANOL", "GLP", "GNC"}}) {
+        SCOPED_TRACE(c.lingua);
+        fs::copy_file(fs::path(std::getenv("GASECU_DATA_DIR")) / (std::string(c.lingua) + ".LFG"),
+                      t.radice / (std::string(c.lingua) + ".LFG"), fs::copy_options::overwrite_existing);
+        LinguaCorrente = QString::fromLatin1(c.lingua);
+        const AlberoMappe a = CreoElencoFile({"USER_MAPS", "", true, true, false, ""}, {});
+        QStringList mostrati, suDisco;
+        for (const NodoAlbero& n : a.Nodi) {
+            mostrati << TestoNodoMostrato(n);
+            suDisco << n.percorsoCompleto();
+        }
+        EXPECT_EQ(mostrati.mid(1), QStringList({QString::fromUtf8(c.cng), QString::fromUtf8(c.lpg), "CNG"}));
+        EXPECT_EQ(suDisco, QStringList({"USER_MAPS", "USER_MAPS\\cng", "USER_MAPS\\LPG", "USER_MAPS\\LPG\\CNG"}));
+    }
+    LinguaCorrente.clear();
 }

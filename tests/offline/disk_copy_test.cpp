@@ -90,7 +90,7 @@ TEST_F(CopiaSuDisco, CopiaIFileSceltiNelleStesseCartelleRelative)
 }
 
 // The folder tree opens at the fitter's home, in sight and not chosen, and
-// does not offer the kernel's own folders.
+// does not offer the kernel's or the system's own folders.
 TEST_F(CopiaSuDisco, LAlberoDelleCartelleSiApreNellaCasaDelTecnico)
 {
     AlberoCartelle* albero = pagina->Treefolder1;
@@ -100,14 +100,24 @@ TEST_F(CopiaSuDisco, LAlberoDelleCartelleSiApreNellaCasaDelTecnico)
     auto* cartelle = qobject_cast<QFileSystemModel*>(albero->model());
     ASSERT_NE(cartelle, nullptr);
     const QModelIndex casa = cartelle->index(AlberoCartelle::CartellaIniziale());
-    const QModelIndex proc = cartelle->index(QStringLiteral("/proc"));
-    const QModelIndex sys = cartelle->index(QStringLiteral("/sys"));
-    ASSERT_TRUE(casa.isValid() && proc.isValid() && sys.isValid());
+    // the kernel's and the system's own folders
+    QList<QModelIndex> sistema;
+    for (const char* c : {"/proc", "/sys", "/usr", "/var", "/etc"})
+        sistema << cartelle->index(QString::fromLatin1(c));
+    // a folder of someone else's beside the way to the data folder (the disk's, a temporary one)
+    const QString dati = QString::fromStdString(programma().string()), altro = disco.path();
+    if (!altro.startsWith(QDir::homePath() + QLatin1Char('/')) && !dati.startsWith(altro + QLatin1Char('/'))
+        && !altro.startsWith(dati + QLatin1Char('/')))
+        sistema << cartelle->index(altro);
+    ASSERT_TRUE(casa.isValid() && sistema[0].isValid() && sistema[1].isValid() && sistema[2].isValid());
     const auto inVista = [&] {
         return albero->viewport()->rect().intersects(albero->visualRect(cartelle->index(AlberoCartelle::CartellaIniziale())));
     };
     const auto nascoste = [&] {
-        return albero->isRowHidden(proc.row(), proc.parent()) && albero->isRowHidden(sys.row(), sys.parent());
+        for (const QModelIndex& i : sistema)
+            if (i.isValid() && !albero->isRowHidden(i.row(), i.parent()))
+                return false;
+        return true;
     };
     for (QDeadlineTimer t(60000); !(inVista() && nascoste()) && !t.hasExpired();)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -115,6 +125,8 @@ TEST_F(CopiaSuDisco, LAlberoDelleCartelleSiApreNellaCasaDelTecnico)
     EXPECT_TRUE(inVista());
     for (QModelIndex p = casa.parent(); p.isValid(); p = p.parent())
         EXPECT_TRUE(albero->isExpanded(p));
+    for (QModelIndex p = casa; p.isValid(); p = p.parent())
+        EXPECT_FALSE(albero->isRowHidden(p.row(), p.parent())) << cartelle->filePath(p).toStdString();
     EXPECT_FALSE(albero->currentIndex().isValid());
     EXPECT_TRUE(pagina->Destinazione->text().isEmpty());
 }

@@ -506,6 +506,8 @@ void Par5Baud::resizeEvent(QResizeEvent* e)
     Salva->setEnabled(!avanzate);
     Segnalazione->setGeometry(Segnalazione->x(), alto - Segnalazione->height() - int(0.2 * Salva->height()),
                               width() - 3 * Segnalazione->x(), Segnalazione->height());
+    // Tab along the bottom row as it is drawn: Exit, then Save
+    QWidget::setTabOrder(Esci, Salva);
 }
 
 void Par5Baud::closeEvent(QCloseEvent* e)

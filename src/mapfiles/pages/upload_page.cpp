@@ -2,6 +2,7 @@
 #include "mapfiles/pages/map_pages_recovery.h"
 #include "mapfiles/pages/map_pages_continuations.h"
 
+#include "shell/focus_order.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/questions.h"
@@ -126,6 +127,8 @@ void UpLoad::dispongo()
     }
     LabEste->setGeometry(NomeOwlMod->x() + casW + Twip(60), NomeOwlMod->y(), esteW, rh);
     ListaBLN1->setGeometry(x + alberoW - listaW, LMappe->y() + alberoH + Twip(120), listaW, righe - Twip(85));
+    // Tab along the controls as they now stand, the bottom row left to right
+    TabInOrdineDelloSchermo(this);
 }
 
 void UpLoad::resizeEvent(QResizeEvent* e)

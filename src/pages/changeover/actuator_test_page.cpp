@@ -15,6 +15,7 @@
 #include "params/records.h"
 #include "params/write_queue.h"
 #include "platform/services.h"
+#include "shell/focus_order.h"
 #include "shell/editions.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
@@ -502,6 +503,8 @@ void TestAttuatori::resizeEvent(QResizeEvent* e)
     BoxAttuatori[1]->move(BoxAttuatori[0]->x(), BoxAttuatori[0]->geometry().bottom() + Twip(50));
     Segnalazione->setGeometry(BoxAttuatori[0]->x(), BoxAttuatori[1]->geometry().bottom() + Twip(50),
                               BoxAttuatori[0]->width(), Segnalazione->height());
+    // Tab along the controls as they now stand, Exit at the bottom last
+    TabInOrdineDelloSchermo(this);
 }
 
 void TestAttuatori::closeEvent(QCloseEvent* e)

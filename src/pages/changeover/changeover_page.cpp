@@ -243,6 +243,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
         return b;
     };
     Esci = pulsante(this, "Esci", "ESCI", "ESC");
+    CaratterePulsantePagina(Esci);
     Avanzate = pulsante(this, "Avanzate", "AVANZATE", nullptr);
     TastoOKR = pulsante(BoxCom[1], "TastoOKR", "OK", nullptr);
     TastoAnnullaR = pulsante(BoxCom[1], "TastoAnnullaR", "ANNULLA1", nullptr);
@@ -808,6 +809,8 @@ void Commutazione::resizeEvent(QResizeEvent* e)
     BoxCom[1]->move(std::max(0, W / 2 - BoxCom[1]->width() / 2), int(0.03 * H));
     const QWidget* sopra = BoxCom[2]->isHidden() ? BoxCom[0] : BoxCom[2];
     Avanzate->move(Esci->x(), sopra->y() + sopra->height() + int(0.1 * Avanzate->height()));
+    // Exit, at the bottom, is reached after what stands above it
+    QWidget::setTabOrder(Avanzate, Esci);
 }
 
 void Commutazione::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }

@@ -154,6 +154,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     for (int k = 0; k < 2; ++k) {
         UniTar[k] = new QPushButton(this);
         UniTar[k]->setObjectName(QStringLiteral("UniTar_%1").arg(k));
+        CaratterePulsantePagina(UniTar[k]);
         UniTar[k]->setText(testo(QStringLiteral("UNITAR.%1").arg(k)));
         UniTar[k]->resize(Twip(1695), Twip(495));
         connect(UniTar[k], &QPushButton::clicked, this, [this, k] { clickUniTar(k); });
@@ -548,8 +549,11 @@ void Serbatoio::resizeEvent(QResizeEvent* e)
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     Esci->setVisible(!guidata);
     Esci->setEnabled(!guidata);
-    UniTar[0]->move(int(0.1 * UniTar[0]->width()), Esci->y());
+    // the unit switch stands after Exit in the bottom row, at its right end
+    UniTar[0]->move(W - int(1.1 * UniTar[0]->width()), Esci->y());
     UniTar[1]->move(UniTar[0]->pos());
+    QWidget::setTabOrder(Esci, UniTar[0]);
+    QWidget::setTabOrder(UniTar[0], UniTar[1]);
 }
 
 void Serbatoio::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }

@@ -363,6 +363,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     Esci->setText(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")));
     Esci->setToolTip(QStringLiteral("ESC"));
     Esci->setGeometry(Twip(5100), Twip(8300), Twip(1695), Twip(495));
+    CaratterePulsantePagina(Esci);
     connect(Esci, &QPushButton::clicked, this, [this] { esci(); });
 
     GraficoLambda = new QCustomPlot(this);

@@ -9,16 +9,18 @@ void alto(QRectF& r, double y) { r.moveTop(y); }
 
 bool DispongoDiagnostica(double W, double H, DisposizioneDiagnostica& d)
 {
-    // The button row, centred on Esci.
-    sinistra(d.Esci, W / 2 - d.Esci.width() / 2);
+    // The button row, centred: Exit first, then the page's actions, as on every page.
     alto(d.Esci, H - 1.2 * d.Esci.height());
     const double riga = d.Esci.top();
-    sinistra(d.Rileggi, d.Esci.left() - 1.2 * d.Rileggi.width());
-    sinistra(d.Cancella, d.Rileggi.left() - 1.2 * d.Cancella.width());
-    sinistra(d.Calibrazione, d.Esci.left() + 1.2 * d.Esci.width());
-    sinistra(d.MemErrori, d.Calibrazione.left() + 1.2 * d.Calibrazione.width());
-    sinistra(d.EsportaCSV, d.MemErrori.left() + 1.2 * d.MemErrori.width());
-    sinistra(d.BloccoDiagnosi, d.Cancella.left() - 1.2 * d.Cancella.width());
+    QRectF* fila[] = {&d.Esci, &d.Rileggi, &d.Cancella, &d.BloccoDiagnosi, &d.Calibrazione, &d.MemErrori, &d.EsportaCSV};
+    double larga = 0;
+    for (const QRectF* r : fila)
+        larga += r->width() + (r == fila[0] ? 0 : 0.2 * d.Esci.width());
+    double x = W / 2 - larga / 2;
+    for (QRectF* r : fila) {
+        sinistra(*r, x);
+        x += r->width() + 0.2 * d.Esci.width();
+    }
     for (QRectF* r : {&d.Rileggi, &d.Cancella, &d.Calibrazione, &d.MemErrori, &d.EsportaCSV, &d.BloccoDiagnosi})
         alto(*r, riga);
 

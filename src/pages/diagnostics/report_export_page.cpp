@@ -2,6 +2,7 @@
 
 #include "diagnostics/fault_report.h"
 #include "link/status.h"
+#include "shell/focus_order.h"
 #include "shell/page_centre.h"
 #include "shell/program.h"
 #include "shell/host.h"
@@ -166,6 +167,8 @@ void EsportaReport::resizeEvent(QResizeEvent* e)
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
     CentroControlliPagina(this, {AnnullaNF, Esporta, Segnalazione});
+    // Tab along the controls as they now stand, the bottom row left to right
+    TabInOrdineDelloSchermo(this);
 }
 
 void RegistroPaginaEsportaReport()

@@ -1476,6 +1476,9 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
     Segnalazione->setGeometry(BoxImpianto->x(), Segnalazione->y(), BoxImpianto->width(), Segnalazione->height());
     EsciTar->move(Esci->pos());
     IndietroTar->move(Esci->x() - int(1.2 * wEsci), Esci->y());
+    // a step's row reads Back, Exit, Next: Tab the same way
+    QWidget::setTabOrder(IndietroTar, EsciTar);
+    QWidget::setTabOrder(EsciTar, AvantiTar);
     AvantiTar->move(Esci->x() + int(1.2 * wEsci), Esci->y());
     Esci->setVisible(!guidata);
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})

@@ -26,6 +26,7 @@
 #include "shell/language.h"
 #include "shell/ui.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -285,10 +286,14 @@ void VisualDati::creoMenu()
         addAction(MenuReg[std::size_t(i)]);
     }
     MenuReg[1]->setVisible(false);
+    // one, two or three charts: one excludes the others, so the menu draws them as options
+    auto* numeroGrafici = new QActionGroup(this);
+    numeroGrafici->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (int i = 0; i < 3; ++i) {
         MenuG[std::size_t(i)] =
             voce(MenuP[2], QStringLiteral("MenuG_%1").arg(i), [this, i] { clickNumeroGrafici(i + 1); });
         MenuG[std::size_t(i)]->setCheckable(true);
+        numeroGrafici->addAction(MenuG[std::size_t(i)]);
     }
     MenuG[3] = MenuP[2]->addSeparator();
     MenuG[4] = voce(MenuP[2], QStringLiteral("MenuG_4"), [this] { clickTasto(TastoVivo::Blocca); });

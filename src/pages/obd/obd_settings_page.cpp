@@ -221,6 +221,9 @@ void T_ParOBD::resizeEvent(QResizeEvent* e)
     Esci->setEnabled(!guidata);
     EsciTar->move(Esci->pos());
     IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), Esci->y());
+    // a step's row reads Back, Exit, Next: Tab the same way
+    QWidget::setTabOrder(IndietroTar, EsciTar);
+    QWidget::setTabOrder(EsciTar, AvantiTar);
     AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar}) {
         b->setVisible(guidata);

@@ -4,6 +4,7 @@
 #include "pages/offline/offline_files.h"
 #include "platform/files.h"
 #include "shell/disk_fault.h"
+#include "shell/focus_order.h"
 #include "shell/file_utils.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -777,6 +778,8 @@ void ArchMappe::dispongo()
     const int alberoH = std::max(Twip(1000), riga - int(0.2 * bh) - Twip(240));
     LMappe->setGeometry(Twip(120), Twip(240), int(0.61 * w), alberoH);
     ListaFile->setGeometry(int(0.65 * w), Twip(240), int(0.33 * w), alberoH);
+    // Tab along the controls as they now stand, the bottom row left to right
+    TabInOrdineDelloSchermo(this);
 }
 
 void RegistroPaginaArchMappe()

@@ -38,6 +38,8 @@ VidInfor::VidInfor(QWidget* genitore) : PaginaOffline(Pagina::VidInfor, genitore
     ElencoSW->setObjectName(QStringLiteral("ElencoSW"));
     ElencoSW->setColumnCount(4);
     ElencoSW->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for Exit; the arrows go along its rows
+    ElencoSW->setTabKeyNavigation(false);
     ElencoSW->horizontalHeader()->hide();
     ElencoSW->verticalHeader()->hide();
     ImpostoColoreSfondo(ElencoSW);

@@ -14,6 +14,7 @@
 #include "platform/services.h"
 #include "reprogram/download_files.h"
 #include "reprogram/software_id.h"
+#include "shell/focus_order.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
@@ -908,6 +909,8 @@ void TaraturaA::dispongo()
     chkSwVariatore->setGeometry(cmbSWVariatore->x() + cmbSWVariatore->width() + Twip(100), cmbSWVariatore->y(),
                                 Twip(300), rh);
     BoxProg0->show();
+    // Tab along the controls as they now stand, the bottom row left to right
+    TabInOrdineDelloSchermo(this);
 }
 
 void RegistroPaginaTaraturaA()

@@ -17,6 +17,7 @@
 #include "platform/ini_profile.h"
 #include "reprogram/download_files.h"
 #include "reprogram/software_id.h"
+#include "shell/focus_order.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/host.h"
@@ -589,6 +590,8 @@ void InizioTunnel::dispongo()
     Segnalazione2->setGeometry(Twip(100), ListaSW->y() + ListaSW->height() + Twip(60), swW - Twip(200), Twip(500));
     TastoOK->setGeometry((swW - Twip(1215)) / 2, BoxSW->height() - bh - Twip(120), Twip(1215), bh);
     mostroId(idMostrato_);
+    // Tab along the controls as they now stand, the bottom row left to right
+    TabInOrdineDelloSchermo(this);
 }
 
 // ---- FineTunnel --------------------------------------------------------------------------------

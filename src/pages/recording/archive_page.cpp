@@ -83,10 +83,13 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
     BarraCancellazione->setFormat(QStringLiteral("%v / %m"));
     BarraCancellazione->hide();
 
-    auto tasto = [this](const char* nome, const char* chiave, const char* suggerimento) {
-        auto* b = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QLatin1String(chiave)), this);
-        b->setObjectName(QLatin1String(nome));
-        b->setToolTip(QLatin1String(suggerimento));
+    // the page buttons every page has: bold, of one size
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    auto tasto = [this, grassetto](const char* nome, const char* chiave, const char* suggerimento) {
+        QPushButton* b = CreoTastoPagina(this, nome, chiave, suggerimento, grassetto);
+        b->setFixedSize(b->size());
+        b->show();
         return b;
     };
     Esporta = tasto("Esporta", "ESPORTA", "F1");
@@ -109,6 +112,9 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
     tasti->addWidget(Cancella);
     tasti->addStretch();
     colonna->addLayout(tasti);
+    // Tab as they are drawn: Exit, then the actions
+    QWidget::setTabOrder(Esci, Esporta);
+    QWidget::setTabOrder(Esporta, Cancella);
 
     // the page's keys wherever the focus is, also in the search boxes
     for (QWidget* w : findChildren<QWidget*>())

@@ -101,8 +101,10 @@ ImpReg::ImpReg(QWidget* genitore) : QWidget(genitore)
     Esci = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")), this);
     Esci->setObjectName(QStringLiteral("Esci"));
     Esci->setToolTip(QStringLiteral("ESC"));
+    CaratterePulsantePagina(Esci);
     Salva = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("SALVA")), this);
     Salva->setObjectName(QStringLiteral("Salva"));
+    CaratterePulsantePagina(Salva);
     connect(Esci, &QPushButton::clicked, this, &ImpReg::esco);
     connect(Salva, &QPushButton::clicked, this, &ImpReg::salvo);
 

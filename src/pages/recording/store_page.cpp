@@ -73,8 +73,10 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
     Esci = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")), this);
     Esci->setObjectName(QStringLiteral("Esci"));
     Esci->setToolTip(QStringLiteral("ESC"));
+    CaratterePulsantePagina(Esci);
     Memorizza = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("MEMORIZZA")), this);
     Memorizza->setObjectName(QStringLiteral("Memorizza"));
+    CaratterePulsantePagina(Memorizza);
     connect(Esci, &QPushButton::clicked, this, &Memorf::esco);
     connect(Memorizza, &QPushButton::clicked, this, &Memorf::memorizzo);
 

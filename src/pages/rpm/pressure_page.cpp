@@ -398,6 +398,9 @@ void PaginaTaraturaSensore::resizeEvent(QResizeEvent* e)
     Esci->setVisible(!g);
     EsciTar->move(Esci->pos());
     IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), Esci->y());
+    // a step's row reads Back, Exit, Next: Tab the same way
+    QWidget::setTabOrder(IndietroTar, EsciTar);
+    QWidget::setTabOrder(EsciTar, AvantiTar);
     AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
         b->setVisible(g);

@@ -530,6 +530,9 @@ void T_Giri::resizeEvent(QResizeEvent* e)
     Esci->move(W / 2 - Esci->width() / 2, top);
     EsciTar->move(Esci->pos());
     IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), top);
+    // a step's row reads Back, Exit, Next: Tab the same way
+    QWidget::setTabOrder(IndietroTar, EsciTar);
+    QWidget::setTabOrder(EsciTar, AvantiTar);
     AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), top);
     // Visibility only: the enabled states belong to the dialogue.
     Esci->setVisible(!g);

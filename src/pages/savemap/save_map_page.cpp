@@ -176,6 +176,9 @@ void SalvaOWL::dispongo()
     if (guidata) {
         SalvaF->setGeometry(Esci->x() + int(bw * 1.2), y, bw, bh);
         EsciF->setGeometry(Esci->geometry());
+        // a step's row reads Back, Exit, Save: Tab the same way
+        QWidget::setTabOrder(IndietroTar, EsciF);
+        QWidget::setTabOrder(EsciF, SalvaF);
     } else {
         SalvaF->setGeometry(Esci->x() - int(bw * 1.2), y, bw, bh);
         EsciF->setGeometry(Esci->x() + int(bw * 1.2), y, bw, bh);

@@ -185,14 +185,16 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
         auto* b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setText(testoDi("TASTI", chiave));
+        CaratterePulsantePagina(b);
         tasti->addWidget(b);
         return b;
     };
-    SalvaConf = tasto("SalvaConf", "MEMORIZZA");
-    Ripristina = tasto("Ripristina", "RIPRISTINA");
-    tasti->addStretch();
+    // Exit first, then the page's actions, as on every page
     Esci = tasto("Esci", "ESCI");
     Esci->setToolTip(QStringLiteral("ESC"));
+    tasti->addStretch();
+    SalvaConf = tasto("SalvaConf", "MEMORIZZA");
+    Ripristina = tasto("Ripristina", "RIPRISTINA");
     principale->addLayout(tasti);
     connect(Esci, &QPushButton::clicked, this, &TranRil::esci);
     connect(SalvaConf, &QPushButton::clicked, this, [this] { SalvaCondizione(Cartelle->currentIndex()); });
