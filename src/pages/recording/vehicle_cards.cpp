@@ -351,9 +351,11 @@ void risolvoCestino(const fs::path& cestino)
             if (fs::exists(fs::symlink_status(spostato, ec)))
                 spostoIndietro(spostato, originale);
         } else {
-            // its card is gone for good: so is its recording, wherever the stop left it
+            // its card is gone for good: so is its recording, wherever the stop
+            // left it; a card stored anew may already have its own recording there
             fs::remove(spostato, ec);
-            CancelloFileRegistrazione(originale);
+            if (!o.contains(QStringLiteral("before")))
+                CancelloFileRegistrazione(originale);
         }
     }
     diskStep();
