@@ -4,6 +4,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/leftovers.h"
+#include "shell/disk_fault.h"
 #include "shell/editions.h"
 #include "shell/file_utils.h"
 #include "shell/host.h"
@@ -18,6 +19,12 @@
 #include <QFile>
 #include <QLocale>
 #include <QLockFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,7 +39,8 @@ void eseguo(const std::function<void()>& f)
 
 // The unusable data folder may hold no language file yet: the shipped ones
 // give the text then. The folder's path follows, so the user knows which one.
-void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave, const QString& argomento = {})
+void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave, const QString& argomento = {},
+                                   int causa = 0)
 {
     LeggoEdizione(o.commentoBuild);
     const fs::path prima = CartellaProgramma;
@@ -44,7 +52,9 @@ void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave,
         ScelgoLingua();
         testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), chiave);
         if (!testo.isEmpty()) {
-            if (!argomento.isEmpty())
+            if (causa)
+                testo = testo.arg(TestoCausaDisco(causa)); // in the language of the text
+            else if (!argomento.isEmpty())
                 testo = testo.arg(argomento);
             break;
         }
@@ -54,6 +64,38 @@ void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave,
     MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), 16, titolo, 0);
     CartellaProgramma = prima;
 }
+// Whether the lock was left by a copy on this computer that is no longer running.
+bool BloccoDiCopiaFinita(const QLockFile& blocco)
+{
+    qint64 pid = 0;
+    QString computer, programma;
+    if (!blocco.getLockInfo(&pid, &computer, &programma) || pid <= 0)
+        return false;
+    if (!computer.isEmpty() && computer != QSysInfo::machineHostName())
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Why no file can be written in folder: the errno of a small file made, written
+// and synced there as the lock is (0 when it can).
+int CausaScritturaIn(const fs::path& cartella)
+{
+    std::string nome = temporaryTemplate(cartella, "gasecu.lock");
+    const int fd = ::mkstemp(nome.data());
+    if (fd < 0)
+        return errno;
+    const char dati[64] = {};
+    int causa = 0;
+    errno = 0;
+    if (::write(fd, dati, sizeof dati) != ssize_t(sizeof dati))
+        causa = errno ? errno : ENOSPC;
+    else if (::fsync(fd) != 0)
+        causa = errno;
+    ::close(fd);
+    ::unlink(nome.c_str());
+    return causa;
+}
+
 // The nearest entry on the way to the folder that stands there but is not a
 // folder: the cause when the folder cannot be made. Empty when there is none.
 fs::path FileAlPostoDiCartella(const fs::path& cartella)
@@ -143,14 +185,24 @@ Avvio Main(const OpzioniAvvio& o)
     auto blocco = std::make_shared<QLockFile>(QString::fromStdString((o.cartellaDati / "gasecu.lock").string()));
     // no age limit: a long session keeps its lock; a crashed copy's lock is freed by its dead pid
     blocco->setStaleLockTime(0);
-    if (!blocco->tryLock(0)) {
+    bool preso = blocco->tryLock(0);
+    // A lock a stopped copy left is taken over here: Qt's own take-over needs
+    // room for a second file, which a full disk has not, and would read as
+    // another copy running.
+    if (!preso && blocco->error() == QLockFile::LockFailedError && BloccoDiCopiaFinita(*blocco)
+        && blocco->removeStaleLockFile())
+        preso = blocco->tryLock(0);
+    if (!preso) {
         // Only a lock held by a live copy means another copy runs; any other
-        // failure is a folder the program cannot write in.
+        // failure is a folder the program cannot write in, told with its cause.
         if (blocco->error() == QLockFile::LockFailedError) {
             avvio.esito = EsitoAvvio::GiaInEsecuzione;
         } else {
             avvio.esito = EsitoAvvio::BloccoNonDisponibile;
-            SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO"));
+            if (const int causa = CausaScritturaIn(o.cartellaDati))
+                SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO_CAUSA"), {}, causa);
+            else
+                SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO"));
         }
         return avvio;
     }

@@ -2,6 +2,7 @@
 
 #include "diagnostics/fault_report.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
 #include "platform/text_codec.h"
 #include "../platform/temp_folder.h"
 #include "../support/interruptions.h"
@@ -177,6 +178,54 @@ TEST(CsvErrori, DuePressioniDueRighe)
     EXPECT_EQ(letto(PercorsoCSV()), atteso("report_qks.csv"));
     EXPECT_EQ(b.vista.segnalazione1,
               b.dfg("Diagnostica", "SEGNALAZIONE1.6").trimmed() + QLatin1Char(' ') + TestoPercorso(PercorsoCSV()));
+}
+
+// The report and then its CSV line, stopped by kill -9 at every step of their
+// disk work and at random moments, then the start's clearing: each file is the
+// one before or the whole new one, the CSV never ahead of its report, and
+// nothing else left in their folders.
+TEST(CsvErrori, UnReportEIlSuoCsvInterrottiLascianoFileInteri)
+{
+    ConTreGuasti b("QKS", QStringLiteral("RVM"));
+    const QByteArray reportPrima = "15/12/2026\r\nthe report before\r\n";
+    const QByteArray csvPrima = "\xEF\xBB\xBF 1;line before;\r\n";
+    auto prepara = [&] {
+        fs::remove_all(CartellaProgramma / "ARCHIVI");
+        fs::create_directories(CartellaReport());
+        fs::create_directories(PercorsoCSV().parent_path());
+        ASSERT_TRUE(writeFileWhole(PercorsoReport(), reportPrima));
+        ASSERT_TRUE(writeFileWhole(PercorsoCSV(), csvPrima));
+    };
+    auto lavoro = [&] {
+        Diagnostica().report();
+        if (!b.fine())
+            ::_exit(3);
+        Diagnostica().esportoCSV();
+    };
+    prepara();
+    lavoro();
+    const QByteArray reportNuovo = letto(PercorsoReport()), csvNuovo = letto(PercorsoCSV());
+    ASSERT_NE(reportNuovo, reportPrima);
+    ASSERT_TRUE(csvNuovo.startsWith(csvPrima) && csvNuovo.size() > csvPrima.size());
+    bool visti[3] = {false, false, false};
+    auto controlla = [&](const Interruzione& i) {
+        removeLeftovers(CartellaProgramma);
+        const QByteArray report = letto(PercorsoReport()), csv = letto(PercorsoCSV());
+        EXPECT_TRUE(report == reportPrima || report == reportNuovo) << report.toStdString();
+        EXPECT_TRUE(csv == csvPrima || csv == csvNuovo) << csv.toStdString();
+        EXPECT_FALSE(csv == csvNuovo && report == reportPrima) << "a CSV line for a report never written";
+        visti[(report == reportNuovo) + (csv == csvNuovo)] = true;
+        if (i.finita) {
+            EXPECT_EQ(csv, csvNuovo);
+        }
+        for (const fs::path& cartella : {CartellaReport(), PercorsoCSV().parent_path()})
+            for (const auto& e : fs::directory_iterator(cartella))
+                EXPECT_TRUE(e.path() == PercorsoReport() || e.path() == PercorsoCSV()) << e.path() << " left behind";
+    };
+    Interruzioni prova(prepara, lavoro, controlla);
+    EXPECT_GE(prova.aOgniPasso(), 2);
+    EXPECT_TRUE(visti[0] && visti[1] && visti[2]);
+    prova.aCaso(3);
 }
 
 // A CSV an older version wrote in Windows-1252 goes on as UTF-8, its old

@@ -243,6 +243,72 @@ TEST_F(Schede, AnInterruptedDeleteLeavesEachCardWithItsRecording)
     prova.aCaso(3);
 }
 
+// A card stored to be recorded anew takes the old recording at its path away
+// with the card it replaces: after a stop at any moment the key holds the old
+// card with its recording, or the new card with none.
+TEST_F(Schede, AnInterruptedStoreLeavesTheCardWithItsOwnRecording)
+{
+    const fs::path sostituita = CartellaDatiArchivio() / "Fiat" / "Punto" / "A1.ACQ";
+    const fs::path orfana = CartellaDatiArchivio() / "Fiat" / "Punto" / "S1.ACQ";
+    auto prepara = [&] {
+        ChiudoSchede();
+        fs::remove_all(cartella / "ARCHIVI");
+        ASSERT_TRUE(AproSchede());
+        registrata("Fiat", "Punto", "A1", "old A1");
+        ASSERT_TRUE(SalvoScheda(scheda("Fiat", "Punto", "A1", "old")));
+        std::ofstream(orfana, std::ios::binary) << "stray S1"; // a recording no card names
+        ChiudoSchede();
+    };
+    auto lavora = [&] {
+        if (!AproSchede() || !SalvoSchedaNuova(scheda("FIAT", "punto", "a1", "new"))
+            || !SalvoSchedaNuova(scheda("Fiat", "Punto", "S1", "new")))
+            ::_exit(3);
+        ChiudoSchede();
+    };
+    bool nuove[2] = {false, false};
+    auto controlla = [&](const Interruzione& i) {
+        ASSERT_TRUE(AproSchede());
+        const auto a1 = CercoScheda("Fiat", "Punto", "A1");
+        ASSERT_TRUE(a1);
+        if ((*a1)[7] == "old") {
+            EXPECT_EQ(leggo(sostituita), "old A1") << "the old card lost its recording";
+        } else {
+            EXPECT_EQ((*a1)[7], "new");
+            EXPECT_FALSE(fs::exists(sostituita)) << "the new card shows the old card's recording";
+            nuove[0] = true;
+        }
+        if (CercoScheda("Fiat", "Punto", "S1")) {
+            EXPECT_FALSE(fs::exists(orfana)) << "the new card shows a recording it never made";
+            nuove[1] = true;
+        } else {
+            EXPECT_EQ(leggo(orfana), "stray S1") << "a file no card took was lost";
+        }
+        if (i.finita) {
+            EXPECT_EQ((*a1)[7], "new");
+            EXPECT_EQ(FiltroSchede("", "").size(), 2u);
+        }
+        for (const auto& e : fs::directory_iterator(cartella / "ARCHIVI"))
+            EXPECT_TRUE(e.path().filename() == "DIR_DATI" || e.path().filename().string().rfind("ARCHDATI", 0) == 0)
+                << e.path() << " left by the store";
+        ChiudoSchede();
+    };
+    Interruzioni prova(prepara, lavora, controlla);
+    EXPECT_GT(prova.aOgniPasso(), 4);
+    EXPECT_TRUE(nuove[0] && nuove[1]);
+    prova.aCaso(3);
+
+    // a folder standing at the recording's path: nothing is stored
+    prepara();
+    ASSERT_TRUE(AproSchede());
+    fs::remove(orfana);
+    fs::create_directories(orfana / "inside");
+    bool bloccato = false;
+    EXPECT_FALSE(SalvoSchedaNuova(scheda("Fiat", "Punto", "S1"), nullptr, &bloccato));
+    EXPECT_TRUE(bloccato);
+    EXPECT_FALSE(CercoScheda("Fiat", "Punto", "S1"));
+    EXPECT_TRUE(fs::exists(orfana / "inside"));
+}
+
 TEST_F(Schede, CardsDifferingOnlyInTrailingBlanksAndCaseAreOneKey)
 {
     // a card written by another program, with its key blank-filled

@@ -5,8 +5,16 @@
 #include "shell_fixture.h"
 
 #include <QLocale>
+#include <QLockFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace gasecu::test {
 namespace {
@@ -98,6 +106,90 @@ TEST_F(AvvioFallito, SecondCopyEndsSilentlyWithoutAFailure)
     EXPECT_EQ(seconda.esito, EsitoAvvio::GiaInEsecuzione);
     EXPECT_EQ(CodiceUscita(seconda.esito), 0);
     EXPECT_TRUE(messaggi.isEmpty());
+}
+
+// A small disk of its own (a tmpfs) for the data folder, filled to the last
+// byte on demand; the test is skipped where no disk may be mounted.
+struct DiscoPiccolo {
+    fs::path punto;
+    bool montato = false;
+    explicit DiscoPiccolo(const fs::path& p) : punto(p)
+    {
+        fs::create_directories(punto);
+        montato = ::mount("tmpfs", punto.c_str(), "tmpfs", 0, "size=64m") == 0;
+    }
+    ~DiscoPiccolo()
+    {
+        if (montato)
+            ::umount2(punto.c_str(), MNT_DETACH);
+    }
+    // Written until the disk takes no more, the last page too.
+    void riempio()
+    {
+        const int fd = ::open((punto / "riempimento").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> blocco(1 << 20, 'x');
+        for (std::size_t n = blocco.size(); n > 0; n /= 2)
+            while (::write(fd, blocco.data(), n) == ssize_t(n)) {
+            }
+        ::close(fd);
+        errno = 0;
+        const int prova = ::open((punto / "prova").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(prova, 0);
+        EXPECT_EQ(::write(prova, "x", 1), -1);
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(prova);
+        fs::remove(punto / "prova");
+    }
+};
+
+// On a full disk: the lock a stopped copy left is taken over and the start
+// goes on, and a lock that cannot be written is told with its cause, never
+// taken for another copy running.
+TEST_F(AvvioFallito, AFullDiskIsToldAtTheLockAndAStoppedCopysLockIsTakenOver)
+{
+    DiscoPiccolo disco(cartella / "disco");
+    if (!disco.montato)
+        GTEST_SKIP() << "no tmpfs may be mounted here";
+    OpzioniAvvio o;
+    o.cartellaDati = disco.punto / "dati";
+    o.cartellaSpedita = cartellaDatiSorgente();
+    ASSERT_EQ(Main(o).esito, EsitoAvvio::Avviato);
+    const QString lock = QString::fromStdString((o.cartellaDati / "gasecu.lock").string());
+    // a copy stopped by a kill: its lock stays, with its pid
+    const pid_t copia = ::fork();
+    if (copia == 0) {
+        QLockFile l(lock);
+        ::_exit(l.tryLock(0) ? 0 : 3);
+    }
+    int stato = 0;
+    ASSERT_EQ(::waitpid(copia, &stato, 0), copia);
+    ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+    ASSERT_TRUE(fs::exists(o.cartellaDati / "gasecu.lock"));
+    disco.riempio();
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    {
+        bool finestra = false;
+        o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+        const Avvio a = Main(o);
+        EXPECT_EQ(a.esito, EsitoAvvio::Avviato) << messaggi.join('\n').toStdString();
+        EXPECT_TRUE(finestra);
+    }
+    // no room left for a lock at all
+    fs::remove(o.cartellaDati / "gasecu.lock");
+    disco.riempio();
+    messaggi.clear();
+    bool finestra = false;
+    o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+    const Avvio a = Main(o);
+    EXPECT_EQ(a.esito, EsitoAvvio::BloccoNonDisponibile);
+    EXPECT_NE(CodiceUscita(a.esito), 0);
+    EXPECT_FALSE(finestra);
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith("Attenzione|Il programma non può scrivere nella sua cartella dei dati"))
+        << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].contains("Il disco è pieno.")) << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].endsWith(QString::fromStdString(o.cartellaDati.string()))) << messaggi[0].toStdString();
 }
 
 // A FIFO in place of the settings file is not read (it would wait for a

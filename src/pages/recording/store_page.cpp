@@ -156,12 +156,12 @@ void Memorf::memorizzo()
         return;
     }
     QString errore;
-    if (!SalvoScheda(s, &errore)) {
-        MostroMessaggio(testo("ERRORE_SCHEDA") + QLatin1Char('\n') + errore, 48, titolo());
-        return;
-    }
-    if (!CancelloFileRegistrazione(*percorso)) {
-        MostroMessaggio(testo("ERRORE_FILE").arg(testoPercorso(*percorso)), 48, titolo());
+    bool fileBloccato = false;
+    if (!SalvoSchedaNuova(s, &errore, &fileBloccato)) {
+        if (fileBloccato)
+            MostroMessaggio(testo("ERRORE_FILE").arg(testoPercorso(*percorso)), 48, titolo());
+        else
+            MostroMessaggio(testo("ERRORE_SCHEDA") + QLatin1Char('\n') + errore, 48, titolo());
         return;
     }
     if (ScrivoImpostazione(FileImpostazioni(), QStringLiteral("MEMORIZZAZIONE"), QStringLiteral("FileMemor"),

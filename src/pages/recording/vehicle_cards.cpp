@@ -222,6 +222,7 @@ bool SalvoScheda(const SchedaVeicolo& scheda, QString* errore)
         ok = ok && db.exec(QStringLiteral("INSERT INTO DATI (MARCA, MODELLO, ANNO, SIGLA_MOTORE, TIPO_CENTR, RIDUTTORE, "
                                           "MISCELATORE, NOTE, FILE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            valori, &e);
+        diskStep();
         if (ok && db.handle().commit())
             return true;
         db.handle().rollback();
@@ -291,6 +292,33 @@ struct VoceCestino {
 QString base64(const fs::path& p) { return QString::fromLatin1(QByteArray::fromStdString(p.native()).toBase64()); }
 fs::path daBase64(const QJsonValue& v) { return fs::path(QByteArray::fromBase64(v.toString().toLatin1()).toStdString()); }
 
+// A card's values as a list keeps them (null for no card).
+QJsonValue valoriScheda(const std::optional<SchedaVeicolo>& s)
+{
+    if (!s)
+        return QJsonValue();
+    QJsonArray a;
+    for (const QString& v : *s)
+        a.append(v);
+    return a;
+}
+
+// A new hidden folder beside the archive's folder holding the list of what is
+// to be moved into it; empty when it cannot be made whole.
+fs::path aproCestino(const QJsonArray& lista)
+{
+    std::string modello = temporaryTemplate(CartellaDatiArchivio().parent_path(), "DIR_DATI.delete");
+    if (!::mkdtemp(modello.data()))
+        return {};
+    const fs::path cestino(modello);
+    if (!writeFileWhole(cestino / percorsoDi(ListaCestino), QJsonDocument(lista).toJson(QJsonDocument::Compact))) {
+        std::error_code ec;
+        fs::remove_all(cestino, ec);
+        return {};
+    }
+    return cestino;
+}
+
 bool spostoIndietro(const fs::path& da, const fs::path& a)
 {
     std::error_code ec;
@@ -313,14 +341,21 @@ void risolvoCestino(const fs::path& cestino)
         if (originale.empty() || !isSafeFileName(o.value(QStringLiteral("name")).toString()))
             continue;
         diskStep();
-        if (CercoScheda(o.value(QStringLiteral("brand")).toString(), o.value(QStringLiteral("model")).toString(),
-                        o.value(QStringLiteral("file")).toString())) {
+        const auto scheda = CercoScheda(o.value(QStringLiteral("brand")).toString(),
+                                        o.value(QStringLiteral("model")).toString(), o.value(QStringLiteral("file")).toString());
+        // a card stored anew: the recording goes back only while the key holds
+        // the card it belonged to (or still none, for one left without a card)
+        const bool indietro = o.contains(QStringLiteral("before")) ? valoriScheda(scheda) == o.value(QStringLiteral("before"))
+                                                                     : scheda.has_value();
+        if (indietro) {
             if (fs::exists(fs::symlink_status(spostato, ec)))
                 spostoIndietro(spostato, originale);
         } else {
-            // its card is gone for good: so is its recording, wherever the stop left it
+            // its card is gone for good: so is its recording, wherever the stop
+            // left it; a card stored anew may already have its own recording there
             fs::remove(spostato, ec);
-            CancelloFileRegistrazione(originale);
+            if (!o.contains(QStringLiteral("before")))
+                CancelloFileRegistrazione(originale);
         }
     }
     diskStep();
@@ -339,6 +374,52 @@ void risolvoCestini()
 }
 
 } // namespace
+
+bool SalvoSchedaNuova(const SchedaVeicolo& scheda, QString* errore, bool* fileBloccato)
+{
+    if (fileBloccato)
+        *fileBloccato = false;
+    const auto file = PercorsoRegistrazioneScheda(scheda[CampoMarca], scheda[CampoModello], scheda[CampoFile]);
+    std::error_code ec;
+    const fs::file_status st = file ? fs::symlink_status(*file, ec) : fs::file_status();
+    if (!ArchivioAcquisizioni || !file || !fs::exists(st))
+        return SalvoScheda(scheda, errore);
+    const auto bloccato = [&] {
+        if (fileBloccato)
+            *fileBloccato = true;
+        return false;
+    };
+    if (!fs::is_regular_file(st))
+        return bloccato();
+    // The old recording leaves its place, listed with the card it belonged
+    // to, before the new card commits, and goes once it has.
+    const QJsonArray lista{QJsonObject{{QStringLiteral("name"), QStringLiteral("0")},
+                                       {QStringLiteral("path"), base64(*file)},
+                                       {QStringLiteral("brand"), scheda[CampoMarca]},
+                                       {QStringLiteral("model"), scheda[CampoModello]},
+                                       {QStringLiteral("file"), scheda[CampoFile]},
+                                       {QStringLiteral("before"),
+                                        valoriScheda(CercoScheda(scheda[CampoMarca], scheda[CampoModello], scheda[CampoFile]))}}};
+    const fs::path cestino = aproCestino(lista);
+    if (cestino.empty())
+        return bloccato();
+    const fs::path spostato = cestino / "0";
+    diskStep();
+    if (::rename(file->c_str(), spostato.c_str()) != 0) {
+        fs::remove_all(cestino, ec);
+        return bloccato();
+    }
+    syncDiskOf(cestino);
+    if (!SalvoScheda(scheda, errore)) {
+        diskStep();
+        if (spostoIndietro(spostato, *file))
+            fs::remove_all(cestino, ec);
+        return false;
+    }
+    diskStep();
+    fs::remove_all(cestino, ec);
+    return true;
+}
 
 QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::function<void(int)>& avanzamento)
 {
@@ -368,13 +449,9 @@ QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::func
             voci.push_back({i, *file, {}});
         }
         if (!voci.empty()) {
-            std::string modello = temporaryTemplate(CartellaDatiArchivio().parent_path(), "DIR_DATI.delete");
-            if (::mkdtemp(modello.data()))
-                cestino = fs::path(modello);
             QJsonArray lista;
             for (std::size_t n = 0; n < voci.size(); ++n) {
-                VoceCestino& v = voci[n];
-                v.spostato = cestino / std::to_string(n);
+                const VoceCestino& v = voci[n];
                 const RigaSchede& r = righe[v.riga];
                 lista.append(QJsonObject{{QStringLiteral("name"), QString::number(n)},
                                          {QStringLiteral("path"), base64(v.originale)},
@@ -383,14 +460,14 @@ QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::func
                                          {QStringLiteral("file"), r.file}});
             }
             // the list is on the disk before any recording leaves its place
-            if (cestino.empty()
-                || !writeFileWhole(cestino / percorsoDi(ListaCestino), QJsonDocument(lista).toJson(QJsonDocument::Compact))) {
-                if (!cestino.empty())
-                    fs::remove_all(cestino, ec);
+            cestino = aproCestino(lista);
+            if (cestino.empty()) {
                 for (const RigaSchede& r : righe)
                     falliti << nome(r);
                 return falliti;
             }
+            for (std::size_t n = 0; n < voci.size(); ++n)
+                voci[n].spostato = cestino / std::to_string(n);
             for (VoceCestino& v : voci) {
                 diskStep();
                 v.dentro = ::rename(v.originale.c_str(), v.spostato.c_str()) == 0;

@@ -60,6 +60,12 @@ std::optional<SchedaVeicolo> CercoScheda(const QString& marca, const QString& mo
 // upper-cased; a field longer than its column, a blank key or a name that is
 // not valid is refused. False with the reason.
 bool SalvoScheda(const SchedaVeicolo& scheda, QString* errore = nullptr);
+// A card stored to be recorded anew: as SalvoScheda, with the recording at its
+// path (the replaced card's, or one no card names) gone with the old card, so
+// that a stop leaves the old card with its recording or the new one with none.
+// fileBloccato is set when that recording could not be taken away (nothing is
+// stored then).
+bool SalvoSchedaNuova(const SchedaVeicolo& scheda, QString* errore = nullptr, bool* fileBloccato = nullptr);
 // A 10-character identifier for a new card: two letters of the brand and four
 // of the model (X-filled, upper case), then the number after the highest
 // identifier of that prefix, 0001 for the first (9999 wraps to 0000).
