@@ -194,6 +194,36 @@ TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
     EXPECT_EQ(StatoCollegamento.Tentativi, 0);
 }
 
+// Closed by the fitter, the advice stays closed while the link stays down on
+// the function he is on; it opens again once a session has been up and the
+// link falls again.
+TEST(OutAgganciPagina, ClosedItOpensAgainOnlyAfterASession)
+{
+    WidgetApp();
+    BancoRecupero b;
+    b.programma.paginaPersa = [] { MostroOutAgganci(); };
+    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    b.ecu->setMute(true);
+    b.avvio();
+    auto aperto = [] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); };
+    auto chiudo = [&] {
+        auto* p = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(p->Esci, Qt::LeftButton);
+        ASSERT_TRUE(b.loop.runUntil([&] { return !aperto(); }, 1000));
+    };
+    ASSERT_TRUE(b.loop.runUntil(aperto, 10000));
+    chiudo();
+    if (HasFatalFailure())
+        return;
+    b.loop.advance(60000);
+    EXPECT_FALSE(aperto()) << "the advice the fitter closed opens again at once";
+    b.ecu->setMute(false);
+    ASSERT_TRUE(b.connesso(20000));
+    b.ecu->setMute(true);
+    EXPECT_TRUE(b.loop.runUntil(aperto, 60000)) << "the link fell again after a session: no advice";
+}
+
 TEST(Par5BaudControllo, FirstRefusedValueInCheckOrder)
 {
     ValoriPar5Baud base;
