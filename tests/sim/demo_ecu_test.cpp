@@ -434,10 +434,10 @@ TEST(ProgrammaSimulatore, ScriveLaFlashQuandoRiceveSigterm)
     }
     ::close(uscita[1]);
     // The first line is the terminal's path: the simulator is serving.
-    const auto riga = LeggoRiga(uscita[0], std::chrono::seconds(60));
+    const auto riga = test::LeggoRiga(uscita[0], std::chrono::seconds(60));
     EXPECT_TRUE(riga && riga->rfind("/dev/", 0) == 0) << "the simulator's first line: " << riga.value_or("<none within 60 s>");
     ::kill(pid, SIGTERM);
-    const auto stato = AttendoFiglio(pid, std::chrono::seconds(60));
+    const auto stato = test::AttendoFiglio(pid, std::chrono::seconds(60));
     ::close(uscita[0]);
     ASSERT_TRUE(stato) << "the simulator did not end within 60 s of SIGTERM";
     ASSERT_TRUE(WIFEXITED(*stato));
