@@ -173,15 +173,23 @@ TEST(OutAgganciPagina, APortsFaultIsSaidInTheLanguageChosen)
     LinguaCorrente.clear();
 }
 
+// The link started on a silent ECU, the advice shown at the idle limit (3).
+static void AvvioMutoFinoAllAvviso(BancoRecupero& b)
+{
+    b.programma.paginaPersa = [] { MostroOutAgganci(); };
+    Parametri5Baud.Distanza_TP = 5000;
+    b.ecu->setMute(true);
+    b.avvio();
+    ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 10000));
+}
+
 TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
 {
     WidgetApp();
     BancoRecupero b;
-    b.programma.paginaPersa = [] { MostroOutAgganci(); };
-    Parametri5Baud.Distanza_TP = 5000; // limit 3
-    b.ecu->setMute(true);
-    b.avvio();
-    ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 10000));
+    AvvioMutoFinoAllAvviso(b);
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(b.finestra.abilitata());
     // while the advice waits, the count stands still
     const int tentativi = StatoCollegamento.Tentativi;
@@ -201,10 +209,9 @@ TEST(OutAgganciPagina, ClosedItOpensAgainOnlyAfterASession)
 {
     WidgetApp();
     BancoRecupero b;
-    b.programma.paginaPersa = [] { MostroOutAgganci(); };
-    Parametri5Baud.Distanza_TP = 5000; // limit 3
-    b.ecu->setMute(true);
-    b.avvio();
+    AvvioMutoFinoAllAvviso(b);
+    if (HasFatalFailure())
+        return;
     auto aperto = [] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); };
     auto chiudo = [&] {
         auto* p = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
@@ -212,7 +219,6 @@ TEST(OutAgganciPagina, ClosedItOpensAgainOnlyAfterASession)
         QTest::mouseClick(p->Esci, Qt::LeftButton);
         ASSERT_TRUE(b.loop.runUntil([&] { return !aperto(); }, 1000));
     };
-    ASSERT_TRUE(b.loop.runUntil(aperto, 10000));
     chiudo();
     if (HasFatalFailure())
         return;

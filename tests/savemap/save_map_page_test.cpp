@@ -127,6 +127,15 @@ protected:
         EXPECT_FALSE(pagina->CancellaErrori->isVisible()) << "only the RVM edition offers it";
         EXPECT_TRUE(pagina->CancellaErrori->isChecked());
     }
+    // The page loaded as the guided set-up's save step (step 7 of 8).
+    static QWidget* caricoNelPassoGuidato()
+    {
+        StatoProceduraGuidata.ProceduraGuidata = true;
+        StatoProceduraGuidata.PassoCorrente = 6;
+        StatoProceduraGuidata.NumeroPassi = 8;
+        StatoProceduraGuidata.PaginaPasso = 8;
+        return RegistroPagine::istanza().carico(Pagina::SalvaOWL);
+    }
     QTreeWidgetItem* nodo(const QString& testo) const
     {
         for (QTreeWidgetItemIterator it(pagina->LMappe); *it; ++it)
@@ -522,11 +531,7 @@ TEST_F(PaginaSalvaOWL, SecondoSalvataggioGuidato)
     const QByteArray vecchia = "S00600004844521B\r\nS804000000FB\r\n";
     ASSERT_TRUE(writeFileWhole(fileMappa("prima"), vecchia));
     UltimaMappaSalvata = QString::fromStdString((cartella() / "prima").string());
-    StatoProceduraGuidata.ProceduraGuidata = true;
-    StatoProceduraGuidata.PassoCorrente = 6;
-    StatoProceduraGuidata.NumeroPassi = 8;
-    StatoProceduraGuidata.PaginaPasso = 8;
-    QWidget* w = RegistroPagine::istanza().carico(Pagina::SalvaOWL);
+    QWidget* w = caricoNelPassoGuidato();
     ASSERT_NE(w, nullptr);
     Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(w);
     RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
@@ -782,11 +787,7 @@ TEST_P(FileDelCarburante, LAlberoGuidatoEQuelloDelCarburanteDellImpianto)
     ImmagineParametri.ParametriC5[1].Valore = parola;
     ASSERT_TRUE(createFolders(CartellaProgramma / "USER_MAPS" / "LPG"));
     ASSERT_TRUE(createFolders(CartellaProgramma / "USER_MAPS" / "CNG"));
-    StatoProceduraGuidata.ProceduraGuidata = true;
-    StatoProceduraGuidata.PassoCorrente = 6;
-    StatoProceduraGuidata.NumeroPassi = 8;
-    StatoProceduraGuidata.PaginaPasso = 8;
-    QWidget* w = RegistroPagine::istanza().carico(Pagina::SalvaOWL);
+    QWidget* w = caricoNelPassoGuidato();
     ASSERT_NE(w, nullptr);
     RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
     pagina = dynamic_cast<SalvaOWL*>(w);
