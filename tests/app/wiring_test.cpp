@@ -8,6 +8,8 @@
 #include "obd/channels.h"
 #include "params/map_read.h"
 #include "params/ports.h"
+#include "params/reread.h"
+#include "link/relink.h"
 #include "platform/port.h"
 #include "sensordb/sensor_database.h"
 #include "shell/editions.h"
@@ -193,6 +195,30 @@ TEST_F(Programma, UnaPaginaScaricataNonRestaInNessunoSlot)
     const std::set<std::string> senzaPagine{"ContinuazionePagina"};
     for (const PortaProgramma& s : PorteDellaPagina(Pagina::SeqFasato, nullptr))
         EXPECT_TRUE(tenuti.count(s.nome) || senzaPagine.count(s.nome)) << "no page is ever put in " << s.nome;
+}
+
+// The copies "as read" a page kept across a lost link go when it is unloaded:
+// the same page opened again and re-read after another fall would otherwise
+// get the first visit's values back as what it read.
+TEST_F(Programma, LeCopieLetteVannoConLaPaginaScaricata)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_NE(RegistroPagine::istanza().carico(Pagina::TranRil), nullptr);
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
+    Parametro& p = *OgniParametro().front();
+    p.ValoreLetto = 10;
+    ++RiletturaDopoCaduta.conto;
+    RiletturaDopoCaduta.pagina = CodicePagina;
+    TengoCopieLette();
+    p.ValoreLetto = 15;
+    RegistroPagine::istanza().scarico(Pagina::TranRil);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
+    RimettoCopieLette(Pagina::TranRil);
+    EXPECT_EQ(p.ValoreLetto, 15) << "the unloaded page's copies come back";
+    CodicePagina = 0;
 }
 
 TEST_F(Programma, IlResetGlobaleAzzeraOgniProprietario)

@@ -193,6 +193,22 @@ TEST(PaginaErrori, BloccoDiagnosiInOrdineConP3)
     EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{Lista}));
 }
 
+// Read again, once and twice: each asks for the list once (C5 is read at
+// entry only), then the first code's context.
+TEST(PaginaErrori, RileggiChiedeLaListaUnaVolta)
+{
+    PaginaAperta b;
+    for (int volta = 1; volta <= 2; ++volta) {
+        SCOPED_TRACE(volta);
+        b.line.clearRecords();
+        Diagnostica().rileggo();
+        ASSERT_TRUE(b.fine());
+        b.loop.advance(2000);
+        EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{Lista, contestoDi(0x0123)}));
+        EXPECT_EQ(b.vista.righe.size(), 3u);
+    }
+}
+
 TEST(PaginaErrori, AccessoRifiutatoFermaIlBlocco)
 {
     PaginaAperta b;

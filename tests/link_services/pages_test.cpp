@@ -173,15 +173,23 @@ TEST(OutAgganciPagina, APortsFaultIsSaidInTheLanguageChosen)
     LinguaCorrente.clear();
 }
 
+// The link started on a silent ECU, the advice shown at the idle limit (3).
+static void AvvioMutoFinoAllAvviso(BancoRecupero& b)
+{
+    b.programma.paginaPersa = [] { MostroOutAgganci(); };
+    Parametri5Baud.Distanza_TP = 5000;
+    b.ecu->setMute(true);
+    b.avvio();
+    ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 10000));
+}
+
 TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
 {
     WidgetApp();
     BancoRecupero b;
-    b.programma.paginaPersa = [] { MostroOutAgganci(); };
-    Parametri5Baud.Distanza_TP = 5000; // limit 3
-    b.ecu->setMute(true);
-    b.avvio();
-    ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 10000));
+    AvvioMutoFinoAllAvviso(b);
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(b.finestra.abilitata());
     // while the advice waits, the count stands still
     const int tentativi = StatoCollegamento.Tentativi;
@@ -192,6 +200,34 @@ TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
     EXPECT_TRUE(b.finestra.abilitata());
     EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+}
+
+// Closed by the fitter, the advice stays closed while the link stays down on
+// the function he is on; it opens again once a session has been up and the
+// link falls again.
+TEST(OutAgganciPagina, ClosedItOpensAgainOnlyAfterASession)
+{
+    WidgetApp();
+    BancoRecupero b;
+    AvvioMutoFinoAllAvviso(b);
+    if (HasFatalFailure())
+        return;
+    auto aperto = [] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); };
+    auto chiudo = [&] {
+        auto* p = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(p->Esci, Qt::LeftButton);
+        ASSERT_TRUE(b.loop.runUntil([&] { return !aperto(); }, 1000));
+    };
+    chiudo();
+    if (HasFatalFailure())
+        return;
+    b.loop.advance(60000);
+    EXPECT_FALSE(aperto()) << "the advice the fitter closed opens again at once";
+    b.ecu->setMute(false);
+    ASSERT_TRUE(b.connesso(20000));
+    b.ecu->setMute(true);
+    EXPECT_TRUE(b.loop.runUntil(aperto, 60000)) << "the link fell again after a session: no advice";
 }
 
 TEST(Par5BaudControllo, FirstRefusedValueInCheckOrder)

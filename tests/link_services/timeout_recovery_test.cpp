@@ -75,3 +75,30 @@ TEST(RecuperoTimeout, OnlyTheMapReadCodesGiveTheReadUp)
         EXPECT_EQ(b.programma.letturaMappaAbbandonata, c.abbandonata ? 1 : 0);
     }
 }
+
+// A time-out of any request, a page's among them, leaves no blue "Connected
+// (...)" on the status line: the link is down.
+TEST(RecuperoTimeout, LaRigaDiStatoNonDiceCollegatoDopoUnTimeout)
+{
+    const struct {
+        const char* nome;
+        int pagina;
+        int codice;
+    } casi[] = {{"idle", 0, -1}, {"a page's read", 2, 20}, {"a page's write", 3, 31}, {"a map read", 0, 240}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRecupero b;
+        const QString collegato = BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_6");
+        ASSERT_FALSE(collegato.isEmpty());
+        b.finestra.scrivoStato(Campo::Segnalazione, collegato + " (QKS)");
+        b.finestra.coloroStato(Campo::Segnalazione, ColoreBlu, ColoreBianco);
+        CodicePagina = std::uint8_t(c.pagina);
+        CodiceRichiesta = c.codice;
+        TimeOutRisposta();
+        EXPECT_FALSE(b.finestra.testoStato(Campo::Segnalazione).startsWith(collegato))
+            << b.finestra.testoStato(Campo::Segnalazione).toStdString();
+        EXPECT_NE(b.finestra.coloriStato[Campo::Segnalazione].testo, ColoreBlu);
+        CodicePagina = 0;
+        CodiceRichiesta = -1;
+    }
+}

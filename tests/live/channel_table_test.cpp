@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <vector>
 
 namespace gasecu::test {
 namespace {
@@ -47,6 +48,49 @@ TEST_F(Tabella, NamesAreTwentyCharactersCutOrPadded)
     // a key the file lacks: a blank name, no unit
     EXPECT_EQ(NomeCanale(can::P1), QString());
     EXPECT_EQ(UnitaCanale(can::P1), QString());
+}
+
+// Every channel id the pages and decoders name reads the row of that channel:
+// an id given to the wrong constant shows and charts another channel's value.
+TEST_F(Tabella, EveryChannelIdNamesItsOwnRow)
+{
+    const std::vector<std::pair<int, const char*>> canali = {
+        {can::P1, "P1"}, {can::MAP, "MAP"}, {can::TEMPGAS, "TEMPGAS"}, {can::LIVELLOGAS, "LIVELLOGAS"},
+        {can::Lambda1, "Lambda1"}, {can::Lambda2, "Lambda2"}, {can::GIRI, "GIRI"}, {can::TONINJB, "TONINJB"},
+        {can::TONINJG, "TONINJG"}, {can::VBATT, "VBATT"}, {can::IX, "IX"}, {can::IY, "IY"},
+        {can::ALIMSENS, "ALIMSENS"}, {can::ABILSENS, "ABILSENS"}, {can::QB, "QB"},
+        {can::DELTAQBRPMSTIMA, "DELTAQBRPMSTIMA"}, {can::CORREZPERC, "CORREZPERC"}, {can::QIST, "QIST"},
+        {can::LAMBDAIN, "LAMBDAIN"}, {can::LAMBDAOUT, "LAMBDAOUT"}, {can::PRESSBENZSTIMATA, "PRESSBENZSTIMATA"},
+        {can::STATOCOM, "STATOCOM"}, {can::STATOALIM, "STATOALIM"}, {can::TEMPERATURAH2O, "TEMPERATURAH2O"},
+        {can::STATOAUTOMAPPA, "STATOAUTOMAPPA"}, {can::DELTAP, "DELTAP"}, {can::DELTAPTOT, "DELTAPTOT"},
+        {can::PRESSBENZINA, "PRESSBENZINA"}, {can::DCINJB, "DCINJB"}, {can::DCINJG, "DCINJG"},
+        {can::ANTICIPIATT, "ANTICIPIATT"}, {can::DELTAPORTATA, "DELTAPORTATA"}, {can::TIPO_IMP, "TIPO_IMP"},
+        {can::STATOTRANSITORI, "STATOTRANSITORI"}, {can::NUMEROCILINDRI, "NUMEROCILINDRI"},
+        {can::STATOMODULAR, "STATOMODULAR"}, {can::DELTAPRESSIONE, "DELTAPRESSIONE"},
+        {can::STATOINIETTORI, "STATOINIETTORI"}, {can::LIBERO2BYTES, "LIBERO2BYTES"},
+        {can::LIBERO1BYTE, "LIBERO1BYTE"}, {can::CAMPIONI, "CAMPIONI"}, {can::TONVSR, "TONVSR"},
+        {can::NUMQUANTI, "NUMQUANTI"}, {can::BENZINAACCUMULATA, "BENZINAACCUMULATA"}};
+    QTemporaryDir cartella;
+    QFile f(cartella.filePath(QStringLiteral("PROVA.LFG")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[PAR_CANALI]\r\n");
+    for (const auto& [id, chiave] : canali)
+        f.write(QByteArray(chiave) + ".NOME=" + QByteArray(chiave).left(16) + "\r\n");
+    f.close();
+    CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
+    LinguaCorrente = QStringLiteral("PROVA");
+    CaricoTabellaCanali();
+    for (const auto& [id, chiave] : canali)
+        EXPECT_EQ(NomeCanale(id), QString::fromLatin1(chiave).left(16)) << "id " << id;
+}
+
+// The cylinder count as the live block gives it: 1 to 8 are engines, anything
+// else is no count.
+TEST_F(Tabella, CylinderCountFromOneToEight)
+{
+    const std::pair<double, double> casi[] = {{0, 0}, {1, 1}, {4, 4}, {6, 6}, {8, 8}, {9, 0}, {255, 0}};
+    for (const auto& [grezzo, cilindri] : casi)
+        EXPECT_EQ(DecodificoCanale(can::NUMEROCILINDRI, grezzo), cilindri) << "raw " << grezzo;
 }
 
 // Each channel the live page offers, in each language and edition: a name of

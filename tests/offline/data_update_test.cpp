@@ -266,9 +266,35 @@ TEST_F(AggiornamentoDalMenu, UnDatabaseDanneggiatoNonVieneInstallato)
     EXPECT_EQ(leggo(programma() / "SENSORI" / "SENSORIQKD.MDB"), installato);
 }
 
+// The update's copy alone, on folders of its own: the page (and the threads
+// its folder view starts) is not there, so the copy can run in a forked child.
+class AggiornamentoInterrotto : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cartella.isValid());
+        ASSERT_TRUE(cartellaProgramma.isValid());
+        primaCartella_ = CartellaProgramma;
+        CartellaProgramma = fs::path(cartellaProgramma.path().toStdString());
+        ImpostoNomiFileEdizione();
+    }
+    void TearDown() override { CartellaProgramma = primaCartella_; }
+    fs::path sorgente() const { return fs::path(cartella.path().toStdString()); }
+    static fs::path programma() { return CartellaProgramma; }
+    static void scrivo(const fs::path& f, const QByteArray& dati)
+    {
+        ASSERT_TRUE(createFolders(f.parent_path()));
+        ASSERT_TRUE(writeFileWhole(f, dati));
+    }
+    static QByteArray leggo(const fs::path& f) { return readFileWhole(f).value_or("<none>"); }
+
+    QTemporaryDir cartella, cartellaProgramma;
+    fs::path primaCartella_;
+};
+
 // An update stopped by kill -9 at every step and at random moments: after the
 // next start the program folder holds every old file or every new one.
-TEST_F(AggiornamentoDalMenu, UnAggiornamentoInterrottoNonMescolaVecchiENuovi)
+TEST_F(AggiornamentoInterrotto, UnAggiornamentoInterrottoNonMescolaVecchiENuovi)
 {
     // a file of a folder, one of a subfolder, one of a tree
     const char* nomi[] = {"PROVA.LFG", "SOFTWARE/QKS.S19", "USER_MAPS/LPG/A/B/C/m.FFG"};

@@ -270,6 +270,13 @@ TEST(FileScaricoMappa, CasiDellaConversione)
     EXPECT_FALSE(ConvertoS19InAppoggio(c.percorso("MANCA.FFG"), "", c.percorso("X.ULP"), "", false, {}));
     EXPECT_FALSE(ConvertoS19InAppoggio(c.percorso("SRC.FFG"), "", c.percorso("X.ULP"), "", true, c.percorso("MANCA.S19")));
     EXPECT_FALSE(fs::exists(c.percorso("X.ULP")));
+    // a damaged S1 line of the additional file refuses the whole download
+    QString guasta = record('1', 0x4000, 4, QByteArray::fromHex("0102"));
+    guasta.replace(9, 1, guasta[9] == QLatin1Char('7') ? QStringLiteral("8") : QStringLiteral("7"));
+    const fs::path aggiuntivoGuasto = c.scrivo("VARG.S19", {record('0', 0, 4, "V"), guasta});
+    EXPECT_FALSE(ConvertoS19InAppoggio(c.scrivo("SRC.FFG", {alta}), "", c.percorso("X.ULP"), "", true, aggiuntivoGuasto))
+        << "a damaged line of the additional file would reach the flash";
+    EXPECT_FALSE(fs::exists(c.percorso("X.ULP")));
 }
 
 // Every line whole and short enough for a frame, only the record types of the

@@ -839,3 +839,41 @@ TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
         }
     }
 }
+
+// What an erase left stays told until a check passes: a second attempt
+// stopped before its own erase, or one whose erase the ECU refuses, still
+// finds the map erased by the first; only a whole programming clears it.
+TEST(ProcessoProgrammazione, LaMemoriaCancellataRestaDettaFinoAUnaVerifica)
+{
+    BancoProgrammazione b;
+    ASSERT_TRUE(b.connesso());
+    EXPECT_TRUE(Programmazione.memoriaLasciata().isEmpty()) << "nothing erased yet";
+    // the first attempt erases, then the ECU falls silent during the transfer
+    b.flash->overrides.push_back({{0x36}, 3, std::nullopt});
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000)) << "the stop";
+    const QString erasa = Programmazione.memoriaLasciata();
+    ASSERT_FALSE(erasa.isEmpty()) << "a stop past the erase says what the ECU holds";
+
+    // stopped before its own erase
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_EQ(b.conta({0x31, 0x02}), 0);
+    Programmazione.interrotto();
+    EXPECT_EQ(Programmazione.memoriaLasciata(), erasa) << "a later attempt forgets the first erase";
+    ASSERT_TRUE(b.loop.runUntil([&] { return CodiceRichiesta == -1 && !Programmazione.inCorso(); }, 60000));
+
+    // its erase refused, as a process page tells the refusal
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x31, 0x02}) == 1; }, 300000)) << "its erase request";
+    Programmazione.rifiutata(CodiceRichiesta);
+    Programmazione.interrotto();
+    EXPECT_EQ(Programmazione.memoriaLasciata(), erasa) << "a refused erase of a retry says the ECU is intact";
+    ASSERT_TRUE(b.loop.runUntil([&] { return CodiceRichiesta == -1 && !Programmazione.inCorso(); }, 60000));
+
+    // a whole run, its check passed
+    b.pagina.esiti.clear();
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_TRUE(b.finito());
+    EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+    EXPECT_TRUE(Programmazione.memoriaLasciata().isEmpty());
+}

@@ -11,6 +11,7 @@
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "mapfiles/map_image.h"
+#include "params/records.h"
 #include "pages/savemap/save_map_page.h"
 #include "mapfiles/srecord.h"
 #include "platform/files.h"
@@ -125,6 +126,15 @@ protected:
         EXPECT_TRUE(pagina->NoF->isEnabled());
         EXPECT_FALSE(pagina->CancellaErrori->isVisible()) << "only the RVM edition offers it";
         EXPECT_TRUE(pagina->CancellaErrori->isChecked());
+    }
+    // The page loaded as the guided set-up's save step (step 7 of 8).
+    static QWidget* caricoNelPassoGuidato()
+    {
+        StatoProceduraGuidata.ProceduraGuidata = true;
+        StatoProceduraGuidata.PassoCorrente = 6;
+        StatoProceduraGuidata.NumeroPassi = 8;
+        StatoProceduraGuidata.PaginaPasso = 8;
+        return RegistroPagine::istanza().carico(Pagina::SalvaOWL);
     }
     QTreeWidgetItem* nodo(const QString& testo) const
     {
@@ -521,11 +531,7 @@ TEST_F(PaginaSalvaOWL, SecondoSalvataggioGuidato)
     const QByteArray vecchia = "S00600004844521B\r\nS804000000FB\r\n";
     ASSERT_TRUE(writeFileWhole(fileMappa("prima"), vecchia));
     UltimaMappaSalvata = QString::fromStdString((cartella() / "prima").string());
-    StatoProceduraGuidata.ProceduraGuidata = true;
-    StatoProceduraGuidata.PassoCorrente = 6;
-    StatoProceduraGuidata.NumeroPassi = 8;
-    StatoProceduraGuidata.PaginaPasso = 8;
-    QWidget* w = RegistroPagine::istanza().carico(Pagina::SalvaOWL);
+    QWidget* w = caricoNelPassoGuidato();
     ASSERT_NE(w, nullptr);
     Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(w);
     RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
@@ -765,3 +771,29 @@ TEST_F(PaginaSalvaOWL, PassareTraINomiNonLiSvuota)
 }
 
 } // namespace
+
+// In the guided set-up the tree offers the installation's own fuel, told by
+// bit 1 of the installation's configuration word; its other bits say nothing
+// of the fuel.
+class FileDelCarburante : public PaginaSalvaOWL, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FileDelCarburante, LAlberoGuidatoEQuelloDelCarburanteDellImpianto)
+{
+    collego();
+    if (HasFatalFailure())
+        return;
+    const int parola = GetParam();
+    const bool metano = (parola & 2) != 0;
+    ImmagineParametri.ParametriC5[1].Valore = parola;
+    ASSERT_TRUE(createFolders(CartellaProgramma / "USER_MAPS" / "LPG"));
+    ASSERT_TRUE(createFolders(CartellaProgramma / "USER_MAPS" / "CNG"));
+    QWidget* w = caricoNelPassoGuidato();
+    ASSERT_NE(w, nullptr);
+    RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
+    pagina = dynamic_cast<SalvaOWL*>(w);
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(nodo("CNG") != nullptr, metano) << "word " << parola;
+    EXPECT_EQ(nodo("LPG") != nullptr, !metano) << "word " << parola;
+}
+
+INSTANTIATE_TEST_SUITE_P(SalvaOWL, FileDelCarburante, ::testing::Values(0, 1, 2, 3, 0xFD, 0xFE));

@@ -1,5 +1,6 @@
 // A window or page disabled while a request is in flight gives the keyboard
 // back to the control that had it once enabled again.
+#include "shell/focus_order.h"
 #include "shell/ui.h"
 #include "tests/support/message_answers.h"
 #include "tests/support/qt_events.h"
@@ -362,6 +363,39 @@ TEST(FuocoTastiera, InvioPremeIlPulsanteDellaPaginaCheHaIlFuoco)
         QApplication::sendEvent(esci, &giu);
         EXPECT_EQ(premuto, c.premuto);
     }
+}
+
+// A page whose first control destroys at a Return (a counter reset) never has
+// the keys land on it by themselves: enabled once read, or given the keys
+// again, the next control takes them.
+TEST(FuocoTastiera, ITastiNonCadonoDaSoliSuUnPulsanteDistruttivo)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    finestra.resize(800, 600);
+    finestra.show();
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    auto* pagina = new QWidget;
+    pagina->resize(400, 300);
+    auto* azzera = new QPushButton(QStringLiteral("Reset"), pagina);
+    azzera->setGeometry(10, 10, 100, 30);
+    auto* esci = new QPushButton(QStringLiteral("Exit"), pagina);
+    esci->setGeometry(10, 50, 100, 30);
+    SegnoControlloDistruttivo(azzera);
+    // shown disabled, as a page waits for its first reads, then enabled
+    pagina->setEnabled(false);
+    finestra.inserisco(pagina);
+    EventiSmaltiti();
+    pagina->setEnabled(true);
+    EventiSmaltiti();
+    EXPECT_EQ(QApplication::focusWidget(), esci) << "the page opens with the keys on the reset";
+    // the keys given back to the page from outside it
+    finestra.setFocus();
+    DoFuocoAllaPagina(pagina);
+    EXPECT_EQ(QApplication::focusWidget(), esci) << "the keys come back onto the reset";
+    finestra.tolgo(pagina);
+    delete pagina;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "shell/look.h"
 #include "shell/settings.h"
 #include "shell_fixture.h"
+#include "../support/interruptions.h"
 
 #include <QLocale>
 #include <QLockFile>
@@ -279,8 +280,7 @@ TEST_F(Avvio_, UnaCoppiaDiFileInterrottaVieneCompletataAllAvvio)
     scrivo("dati/USER_MAPS/LPG/A/M/E/m.FFG", "old map");
     scrivo("dati/USER_MAPS/LPG/A/M/E/m.MFG", "old copy");
     const fs::path lavoro = workFolderOf(dati);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const pid_t pid = FiglioSenzaFili([&] {
         // stopped at the first step after the journal is there
         setDiskStepWatcher([lavoro] {
             std::error_code ec;
@@ -292,11 +292,11 @@ TEST_F(Avvio_, UnaCoppiaDiFileInterrottaVieneCompletataAllAvvio)
         coppia.write(ecu / "m.FFG", "new map");
         coppia.write(ecu / "m.MFG", "new copy");
         coppia.commit();
-        ::_exit(0);
-    }
-    int stato = 0;
-    ASSERT_EQ(::waitpid(pid, &stato, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(stato));
+    });
+    ASSERT_GT(pid, 0);
+    const auto stato = AttendoFiglio(pid, std::chrono::seconds(60));
+    ASSERT_TRUE(stato) << "the interrupted write did not end within 60 s";
+    ASSERT_TRUE(WIFSIGNALED(*stato));
     ASSERT_EQ(readFileWhole(ecu / "m.FFG"), "old map") << "stopped before the moves";
 
     ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);

@@ -3,6 +3,7 @@
 #include "link_services/key_functions.h"
 #include "sim/demo_ecu.h"
 
+#include "../support/children.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -441,17 +442,14 @@ TEST(ProgrammaSimulatore, ScriveLaFlashQuandoRiceveSigterm)
     }
     ::close(uscita[1]);
     // The first line is the terminal's path: the simulator is serving.
-    std::string riga;
-    char c = 0;
-    while (::read(uscita[0], &c, 1) == 1 && c != '\n')
-        riga += c;
-    EXPECT_EQ(riga.rfind("/dev/", 0), 0u) << riga;
+    const auto riga = test::LeggoRiga(uscita[0], std::chrono::seconds(60));
+    EXPECT_TRUE(riga && riga->rfind("/dev/", 0) == 0) << "the simulator's first line: " << riga.value_or("<none within 60 s>");
     ::kill(pid, SIGTERM);
-    int stato = 0;
-    ASSERT_EQ(::waitpid(pid, &stato, 0), pid);
+    const auto stato = test::AttendoFiglio(pid, std::chrono::seconds(60));
     ::close(uscita[0]);
-    ASSERT_TRUE(WIFEXITED(stato));
-    EXPECT_EQ(WEXITSTATUS(stato), 0);
+    ASSERT_TRUE(stato) << "the simulator did not end within 60 s of SIGTERM";
+    ASSERT_TRUE(WIFEXITED(*stato));
+    EXPECT_EQ(WEXITSTATUS(*stato), 0);
     std::ifstream bin(dump, std::ios::binary);
     ASSERT_TRUE(bin);
     const Bytes immagine((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());

@@ -281,6 +281,37 @@ TEST_F(PaginaTransitori, UnaSogliaCheTrascinaLAltraChiedePrimaENoNonScriveNulla)
         EXPECT_EQ(ImmagineParametri.C9[3].Valore, valori[0]);
         EXPECT_EQ(ImmagineParametri.C9[4].Valore, valori[1]);
     }
+    // Return as the box opens: the button that holds the keys is No
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string("Return on ") + c.scritto);
+        InvioSullaDomanda invio;
+        scrivo(pagina->DatoRComm[c.casella], QString::fromLatin1(c.scritto));
+        loop.advance(1000);
+        ASSERT_EQ(invio.testi.size(), 1);
+        EXPECT_TRUE(memoria.scritture.empty()) << "Return drags the other threshold";
+        EXPECT_EQ(pagina->DatoRComm[0]->text(), prima[0]);
+        EXPECT_EQ(pagina->DatoRComm[1]->text(), prima[1]);
+        EXPECT_EQ(ImmagineParametri.C9[3].Valore, valori[0]);
+        EXPECT_EQ(ImmagineParametri.C9[4].Valore, valori[1]);
+    }
+}
+
+// Thresholds made equal pull nothing along: no question, the value written.
+TEST_F(PaginaTransitori, DueSoglieUgualiNonChiedonoNulla)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    const QString altra = pagina->DatoRComm[1]->text();
+    ASSERT_NE(pagina->DatoRComm[0]->text(), altra);
+    rispondo(No);
+    scrivo(pagina->DatoRComm[0], altra);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000)) << "the value is written";
+    EXPECT_TRUE(domande.isEmpty()) << domande.join(" / ").toStdString();
+    EXPECT_EQ(pagina->DatoRComm[0]->text(), altra);
+    EXPECT_EQ(pagina->DatoRComm[1]->text(), altra);
+    risposte.clear();
 }
 
 TEST_F(PaginaTransitori, EsciNoRiscriveIValoriLettiEChiudeDopoLUltimaConferma)

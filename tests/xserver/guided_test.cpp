@@ -186,8 +186,9 @@ protected:
             auto* lista = p->findChild<QComboBox*>(QStringLiteral("ListaSensMAP"));
             ASSERT_TRUE(lista && tabFino(p, QStringLiteral("ListaSensMAP"))) << stato();
             for (int i = 0; i < 4 && lista->currentIndex() != 2; ++i) {
-                premo(lista->currentIndex() < 2 ? QStringLiteral("Down") : QStringLiteral("Up"));
-                attendoGuardando([] { return false; }, 200);
+                const int prima = lista->currentIndex();
+                premo(prima < 2 ? QStringLiteral("Down") : QStringLiteral("Up"));
+                attendoGuardando([&] { return lista->currentIndex() != prima; }, 5000);
             }
             ASSERT_EQ(lista->currentIndex(), 2);
         }

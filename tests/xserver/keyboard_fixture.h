@@ -124,6 +124,19 @@ public:
         return true;
     }
 
+    // The program run for virtuale ms of its virtual time, however slowly the
+    // machine goes: what its timers would do in that time is done. "Nothing
+    // happened" is shown this way, never by a wait in real time.
+    void lascioPassare(double virtuale)
+    {
+        for (double v = 0; v < virtuale; v += 20) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            loop.advance(20);
+        }
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     // Maximised (or put back) by the window manager, as the server has it:
     // the window's state says so and its frame has stood still since. (Qt
     // reports the state asked for as soon as it is asked, before the window
@@ -156,6 +169,8 @@ public:
     {
         risposte_.push_back(esito);
     }
+    // Every answer given has been pressed.
+    bool risposto() const { return risposte_.empty(); }
 
     // What is on screen, for a failure's message.
     std::string stato() const

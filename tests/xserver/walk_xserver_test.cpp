@@ -69,7 +69,7 @@ protected:
             return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
                 && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1 && ListaLettura.Indice == -1;
         }, 90000)) << "the page is not shown with the keys; " << stato();
-        attendo([] { return false; }, 500, 500);
+        lascioPassare(500);
         return p;
     }
 
@@ -118,7 +118,7 @@ protected:
     bool quieto(std::uint8_t lid)
     {
         const int prima = scritture(lid);
-        attendo([] { return false; }, 3000, 3000);
+        lascioPassare(3000);
         return scritture(lid) == prima;
     }
 
@@ -189,7 +189,7 @@ TEST_F(GiroSulServer, SerbatoioRifiutoChiusoColMouse)
     premo(QStringLiteral("Tab"));
     ASSERT_TRUE(attendo([&] { return !aperti.isEmpty() && !MsgBox1::aperta(); }, 5000))
         << "the refusal is not shown and closed; " << stato();
-    attendo([] { return false; }, 2000, 2000);
+    lascioPassare(2000);
     EXPECT_EQ(aperti.size(), 1) << "shown: " << aperti.join(" / ").toStdString();
     EXPECT_TRUE(quieto(0xB6));
     MsgBox1::chiudoTutte();
@@ -213,7 +213,7 @@ TEST_F(GiroSulServer, VSRColMouseEITasti)
     std::set<QWidget*> raggiunti;
     for (int i = 0; i < 40; ++i) {
         premo(QStringLiteral("Tab"));
-        attendo([] { return false; }, 60, 60);
+        lascioPassare(60);
         raggiunti.insert(QApplication::focusWidget());
     }
     for (QWidget* w : {static_cast<QWidget*>(p->ModifMAP), static_cast<QWidget*>(p->ModifVSR),
@@ -300,7 +300,7 @@ TEST_F(GiroSulServer, TransitoriValorePresoPoiRifiutatoEsciNo)
     premo(QStringLiteral("Return"));
     ASSERT_TRUE(attendo([&] { return !aperti.isEmpty() && !MsgBox1::aperta(); }, 5000))
         << "the refusal is not shown and closed; " << stato();
-    attendo([] { return false; }, 2000, 2000);
+    lascioPassare(2000);
     EXPECT_EQ(aperti.size(), 1) << "shown: " << aperti.join(" / ").toStdString();
     EXPECT_TRUE(quieto(0xC9)) << "a refused value writes";
 
@@ -313,7 +313,7 @@ TEST_F(GiroSulServer, TransitoriValorePresoPoiRifiutatoEsciNo)
     EXPECT_EQ(aperti.size(), 1) << "one question, no second message: " << aperti.join(" / ").toStdString();
     EXPECT_EQ(blocco(0xC9), c9) << "No gives the ECU back what it held";
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
-    attendo([] { return false; }, 3000, 3000);
+    lascioPassare(3000);
     EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << "the link stays up";
 }
 
@@ -383,7 +383,9 @@ TEST_F(GiroSulServer, PressioneBenzinaIncollataEDecimale)
     aperti.clear();
     rispondo(EsitoSi);
     premo(QStringLiteral("Escape"));
-    attendo([] { return false; }, 3000, 3000);
+    ASSERT_TRUE(attendo([&] { return aperti.size() == 1 && risposto() && !MsgBox1::aperta(); }, 30000))
+        << "the question is not asked and answered; " << stato();
+    lascioPassare(500);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_PressBenz)) << "Yes cannot keep text that is no number";
     EXPECT_EQ(p->Segnalazione_Minimo->text(), perche);
     EXPECT_EQ(blocco(0xDA), da) << "nothing is written as 0";
