@@ -216,9 +216,10 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     // Each axis named with its unit; the engine-speed row and the table move
     // right as far as its caption needs, short of the simplified box.
     const int largoA0 = std::max(Twip(900), LabA[0]->sizeHint().width());
-    LabA[0]->setGeometry(Twip(240), Twip(1800), largoA0, Twip(285));
+    LabA[0]->setGeometry(Twip(120), Twip(1800), largoA0, Twip(285));
     LabA[1]->setGeometry(Twip(240), Twip(3360), std::max(Twip(900), LabA[1]->sizeHint().width()), Twip(285));
-    const int xTabella = std::clamp(Twip(240) + largoA0 + Twip(60), Twip(1200), Twip(1500));
+    const int xTabella =
+        std::clamp(Twip(120) + largoA0 + Twip(45), Twip(1200), Twip(7400) - TabPercPetrol->width() - Twip(15));
     VettoreGiri->move(xTabella, Twip(1800));
     TabPercPetrol->move(xTabella, Twip(2160));
     auto box = [&](const char* nome, int lunghezza) {
@@ -1246,7 +1247,7 @@ void PagVSR::resizeEvent(QResizeEvent* e)
     BoxVSR->move(std::max(0, (W - BoxVSR->width()) / 2), BoxVSR->y());
     // The live values in four columns across the page: caption, value, unit.
     const int passo = (W - 2 * m) / 4;
-    const int largoDato = Twip(900);
+    const int largoDato = Twip(840);
     int largoUnita = Twip(540); // room for the widest unit in this language
     for (QLabel* u : MisDatoVSR)
         if (u && u->parentWidget() == this)
