@@ -265,7 +265,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         DatoVSRSempl[i] = new QLineEdit(BoxVSRSempl);
         DatoVSRSempl[i]->setObjectName(QStringLiteral("DatoVSRSempl_%1").arg(i));
         DatoVSRSempl[i]->setAlignment(Qt::AlignRight);
-        DatoVSRSempl[i]->setGeometry(Twip(2250), Twip(60 + 360 * i), Twip(900), Twip(285));
+        DatoVSRSempl[i]->setGeometry(Twip(2250), Twip(60 + 360 * i), Twip(780), Twip(285));
         DatoVSRSempl[i]->setMaxLength(8);
         DatoVSRSempl[i]->installEventFilter(this);
         LabVSR[7 + i]->setParent(BoxVSRSempl);
@@ -286,10 +286,10 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     }
     // Units beside their values; a language without its own text keeps the usual one.
     const char* unita[16] = {"rpm",   "mbar", "mg/inj", "%",    "ms",    "ms", "bar", "%",
-                             "%",     "ms",   "%",      "%",    "mbar", nullptr, nullptr, "%"};
+                             "%",     "ms",   "%",      "%",    "mbar", "rpm",   "rpm",   "%"};
     QLineEdit* const campoUnita[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, DatoVSR[2], nullptr, DatoVSRSempl[0], nullptr, nullptr,
-                                       DatoVSRSempl[3]};
+                                       nullptr, nullptr, DatoVSR[2], nullptr, DatoVSRSempl[0], DatoVSRSempl[1],
+                                       DatoVSRSempl[2], DatoVSRSempl[3]};
     for (int i = 0; i < 16; ++i) {
         if (!unita[i])
             continue;
