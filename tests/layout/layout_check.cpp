@@ -742,4 +742,48 @@ QStringList DifettiImpaginazione(const QWidget* radice)
     return d;
 }
 
+QString UnitaNonMostrata(const QWidget* box, const QString& unita)
+{
+    const QString u = unita.trimmed();
+    if (u.isEmpty() || !box->isVisible())
+        return {};
+    const QString segno = QLatin1Char('[') + u + QLatin1Char(']');
+    if (TestoMostrato(box).contains(segno))
+        return {};
+    const QWidget* finestra = box->window();
+    const QRect b = NellaFinestra(box);
+    // the nearest label on each side: a caption far along the row or down
+    // the page names something else
+    const int lontano = std::max(finestra->width() / 4, 1);
+    const QLabel* vicino[4] = {};
+    int distanza[4] = {lontano, 3 * b.height() + 4, 3 * b.height() + 4, 3 * b.height() + 4};
+    for (const QLabel* l : finestra->findChildren<QLabel*>()) {
+        if (l == box || !l->isVisible() || TestoMostrato(l).trimmed().isEmpty())
+            continue;
+        const QRect r = NellaFinestra(l);
+        const bool riga = r.top() <= b.bottom() && r.bottom() >= b.top();
+        const bool colonna = r.left() <= b.right() && r.right() >= b.left();
+        constexpr int fuori = -100; // not on that side
+        const int d[4] = {riga && r.right() <= b.left() + 2 ? b.left() - r.right() : fuori,
+                          riga && r.left() >= b.right() - 2 ? r.left() - b.right() : fuori,
+                          colonna && r.bottom() <= b.top() + 2 ? b.top() - r.bottom() : fuori,
+                          colonna && r.top() >= b.bottom() - 2 ? r.top() - b.bottom() : fuori};
+        for (int k = 0; k < 4; ++k)
+            if (d[k] >= -2 && d[k] < distanza[k]) {
+                distanza[k] = d[k];
+                vicino[k] = l;
+            }
+    }
+    QStringList visti;
+    for (const QLabel* l : vicino) {
+        if (!l)
+            continue;
+        if (TestoMostrato(l).contains(segno))
+            return {};
+        visti << QLatin1Char('"') + TestoMostrato(l).simplified() + QLatin1Char('"');
+    }
+    return QStringLiteral("%1 shows its value without %2 (beside it: %3)")
+        .arg(box->objectName(), segno, visti.isEmpty() ? QStringLiteral("nothing") : visti.join(QStringLiteral(", ")));
+}
+
 } // namespace gasecu::test

@@ -44,4 +44,10 @@ int SegnoTraccia(QCustomPlot* grafico, QCPGraph* traccia);
 // The text a widget shows, with access-letter marks taken out.
 QString TestoMostrato(const QWidget* w);
 
+// A value box whose value has a unit shows it: the box itself, the caption
+// on its left, the label on its right or the caption over or under it
+// carries "[unit]". Empty when it does (or the box is not shown), else the
+// fault in one line.
+QString UnitaNonMostrata(const QWidget* box, const QString& unita);
+
 } // namespace gasecu::test

@@ -338,6 +338,108 @@ INSTANTIATE_TEST_SUITE_P(Casi, ControlloPagina, ::testing::ValuesIn(Casi),
                              return n;
                          });
 
+// A value box beside the labels of a small page, and whether the check finds
+// its unit ("" when it must) or says it is missing.
+struct CasoUnita {
+    const char* nome;
+    const char* unita; // the value's
+    const char* trovo;
+    std::function<QWidget*(QWidget*)> costruisco; // gives the value box
+};
+
+QLabel* Valore(QWidget* p, QRect g)
+{
+    auto* v = new QLabel(QStringLiteral("1800"), p);
+    v->setObjectName(QStringLiteral("Valore"));
+    v->setFrameShape(QFrame::Box);
+    v->setGeometry(g);
+    return v;
+}
+
+const CasoUnita CasiUnita[] = {
+    {"caption on the left carries the unit", "rpm", "",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed [rpm]"), {10, 10, 150, 24});
+         return Valore(p, {170, 10, 80, 24});
+     }},
+    {"unit label on the right", "rpm", "",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed"), {10, 10, 150, 24});
+         Etichetta(p, QStringLiteral("[rpm]"), {255, 10, 50, 24});
+         return Valore(p, {170, 10, 80, 24});
+     }},
+    {"caption over the box", "mV", "",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Signal [mV]"), {10, 10, 150, 20});
+         return Valore(p, {10, 34, 80, 24});
+     }},
+    {"caption under an axis column", "mbar", "",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("M.A.P. [mbar]"), {10, 130, 150, 20});
+         auto* t = new QTableWidget(4, 1, p);
+         t->setObjectName(QStringLiteral("Asse"));
+         t->setGeometry(10, 10, 60, 116);
+         return t;
+     }},
+    {"caption without the unit", "rpm", "Valore shows its value without [rpm] (beside it: \"Engine speed\")",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed"), {10, 10, 150, 24});
+         return Valore(p, {170, 10, 80, 24});
+     }},
+    {"a bare unit beside the box", "rpm", "without [rpm]",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed"), {10, 10, 150, 24});
+         Etichetta(p, QStringLiteral("rpm"), {255, 10, 50, 24});
+         return Valore(p, {170, 10, 80, 24});
+     }},
+    {"another unit in the caption", "rpm", "without [rpm]",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine-speed descent [%]"), {10, 10, 150, 24});
+         return Valore(p, {170, 10, 80, 24});
+     }},
+    {"the unit of another row does not count", "rpm", "without [rpm]",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed"), {10, 10, 150, 24});
+         Etichetta(p, QStringLiteral("Pressure [mbar]"), {10, 130, 150, 24});
+         Etichetta(p, QStringLiteral("[rpm]"), {255, 130, 50, 24});
+         return Valore(p, {170, 10, 80, 24});
+     }},
+    {"the unit of a caption far along the row does not count", "rpm", "without [rpm]",
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed"), {10, 10, 150, 24});
+         Etichetta(p, QStringLiteral("Other speed [rpm]"), {340, 10, 55, 24});
+         return Valore(p, {170, 10, 80, 24});
+     }},
+};
+
+class UnitaValore : public ::testing::TestWithParam<CasoUnita> {};
+
+TEST_P(UnitaValore, TrovaLUnitaAccantoAlValore)
+{
+    WidgetApp();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    auto pagina = std::make_unique<QWidget>();
+    pagina->resize(400, 280);
+    QWidget* box = GetParam().costruisco(pagina.get());
+    pagina->show();
+    QApplication::processEvents();
+    const QString d = UnitaNonMostrata(box, QString::fromUtf8(GetParam().unita));
+    const QString atteso = QString::fromUtf8(GetParam().trovo);
+    if (atteso.isEmpty())
+        EXPECT_TRUE(d.isEmpty()) << d.toStdString();
+    else
+        EXPECT_TRUE(d.contains(atteso)) << d.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, UnitaValore, ::testing::ValuesIn(CasiUnita),
+                         [](const ::testing::TestParamInfo<CasoUnita>& i) {
+                             std::string n = i.param.nome;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
+
 TEST(ControlloPagina, TogliELaLetteraDiAccessoDalTestoMostrato)
 {
     WidgetApp();

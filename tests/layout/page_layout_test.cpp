@@ -6,7 +6,9 @@
 #include "tests/layout/layout_check.h"
 
 #include "app/reset.h"
+#include "live/channel_table.h"
 #include "mapfiles/map_image.h"
+#include "params/channels.h"
 #include "platform/files.h"
 #include "platform/port.h"
 #include "home/home_page.h"
@@ -54,6 +56,41 @@ bool PassoGuidato(Pagina p)
             return true;
     return false;
 }
+
+// Value boxes whose value has a unit, by the page that shows them, with
+// the live channel whose unit it is: each shows it beside the value.
+struct ValoreConUnita {
+    const char* pagina;
+    const char* box;
+    int canale;
+};
+const ValoreConUnita ValoriConUnita[] = {
+    {"T_TPS", "DatiTPS_0", can::GIRI},
+    {"T_TPS", "DatiTPS_1", can::MAP},
+    {"T_TPS", "DatiTPS_2", can::TONINJB},
+    {"T_TPS", "DatiTPS_3", can::MAP},
+    {"T_TPS", "DatiTPS_4", can::TONINJB},
+    {"T_TPS", "DatiTPS_5", can::TONINJG},
+    {"T_Lambda", "DatiTarLambda_0", can::GIRI},
+    {"T_Lambda", "DatiTarLambda_1", can::Lambda1},
+    {"T_Lambda", "SogliaLH", can::Lambda1},
+    {"T_Lambda", "SogliaLL", can::Lambda1},
+    {"T_Lambda", "LambdaM_0", can::Lambda1},
+    {"T_Lambda", "LambdaM_1", can::Lambda1},
+    {"PagVSR", "DatoVisVSR_0", can::GIRI},
+    {"PagVSR", "DatoVisVSR_1", can::MAP},
+    {"PagVSR", "DatoVisVSR_4", can::TONINJB},
+    {"PagVSR", "DatoVisVSR_5", can::TONINJG},
+    {"PagVSR", "VettoreGiri", can::GIRI},
+    {"PagVSR", "VettoreMAP", can::MAP},
+    {"PagVSR", "DatoVSRSempl_0", can::MAP},
+    {"PagVSR", "DatoVSRSempl_1", can::GIRI},
+    {"PagVSR", "DatoVSRSempl_2", can::GIRI},
+    {"Deformazione", "DatoAnt_0", can::GIRI},
+    {"Deformazione", "DatoAnt_2", can::MAP},
+    {"Deformazione", "DatoAnt_4", can::TONINJB},
+    {"TranRil", "DatoA5_6", can::DELTAQBRPMSTIMA},
+};
 
 // Panels a page shows only as the fitter opens them: opened from the keys,
 // as he would (a button taken with Tab and pressed with Space, a row of a
@@ -452,6 +489,18 @@ protected:
             difetti << dove + d;
         inglese(dove, pagina);
         nomiDiCodice(dove, pagina);
+        unita(dove, pagina);
+    }
+    // Each value box of the page with a unit shows it, in this language's words.
+    void unita(const QString& dove, QWidget* pagina)
+    {
+        for (const ValoreConUnita& v : ValoriConUnita) {
+            if (pagina->objectName() != QLatin1String(v.pagina))
+                continue;
+            for (const QWidget* box : pagina->findChildren<QWidget*>(QLatin1String(v.box)))
+                if (const QString d = UnitaNonMostrata(box, UnitaCanale(v.canale)); !d.isEmpty())
+                    difetti << dove + d;
+        }
     }
     // A caption that is a name of the code or of a file: capitals joined by
     // an underscore ("USER_MAPS"), a file name with its extension ("ENGLISH.LFG").

@@ -391,8 +391,14 @@ void T_TPS::costruiscoControlli()
         LabDati[std::size_t(i)]->setText(testo(QStringLiteral("LABDATI.%1").arg(i)));
         ColoreTesto(LabDati[std::size_t(i)], BluScuro);
     }
+    // The readouts' captions as wide as the widest of them in this language, units and all.
+    int largoDati = Twip(2160);
+    for (int i = 0; i < 6; ++i)
+        largoDati = std::max(largoDati, LabDati[std::size_t(i)]->sizeHint().width());
+    for (int i = 0; i < 6; ++i)
+        LabDati[std::size_t(i)]->resize(largoDati, LabDati[std::size_t(i)]->height());
     for (int i = 0; i < 2; ++i) {
-        MisAuto[std::size_t(i)]->setText(UnitaCanale(i == 0 ? can::TONINJB : can::TONINJG));
+        MisAuto[std::size_t(i)]->setText(QStringLiteral("[%1]").arg(UnitaCanale(i == 0 ? can::TONINJB : can::TONINJG)));
         ColoreTesto(MisAuto[std::size_t(i)], BluScuro);
     }
     ColoreTesto(Msg_TPS, Qt::black);

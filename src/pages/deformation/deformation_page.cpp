@@ -198,7 +198,8 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
 
     for (int n = 0; n < 3; ++n) {
         LabAnt[n] = CreoEtichetta(this, QStringLiteral("LabAnt_%1").arg(n));
-        LabAnt[n]->setText(testo(QStringLiteral("LABANT.%1").arg(n)));
+        LabAnt[n]->setText(TitoloConUnita(testo(QStringLiteral("LABANT.%1").arg(n)),
+                                          UnitaCanale(std::array<int, 3>{can::GIRI, can::MAP, can::TONINJB}[std::size_t(n)])));
         LabAnt[n]->setFont(grassetto);
         LabAnt[n]->setGeometry(Twip(120 + 4000 * n), Twip(120), Twip(1200), Twip(285));
         ColoreTesto(LabAnt[n], BluScuro);

@@ -194,9 +194,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     VettoreGiri = Griglia(BoxVSR, "VettoreGiri", 1, 8);
     VettoreMAP = Griglia(BoxVSR, "VettoreMAP", 4, 1);
     TabPercPetrol = Griglia(BoxVSR, "TabPercPetrol", 4, 8);
-    VettoreGiri->move(Twip(1200), Twip(1800));
     VettoreMAP->move(Twip(240), Twip(2160));
-    TabPercPetrol->move(Twip(1200), Twip(2160));
     VettoreGiri->setToolTip(Intervallo(VSR.Giri(0), VSR.Giri(0).Massimo));
     VettoreMAP->setToolTip(Intervallo(VSR.MAP(0), VSR.MAP(0).Massimo));
     for (QTableWidget* g : {VettoreGiri, VettoreMAP, TabPercPetrol}) {
@@ -210,13 +208,20 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     TabPercPetrol->setSelectionMode(QAbstractItemView::ContiguousSelection);
     for (int n = 0; n < 2; ++n) {
         LabA[n] = CreoEtichetta(BoxVSR, QStringLiteral("LabA_%1").arg(n));
-        LabA[n]->setText(testo(QStringLiteral("LABA.%1").arg(n)));
+        LabA[n]->setText(TitoloConUnita(testo(QStringLiteral("LABA.%1").arg(n)), UnitaCanale(n == 0 ? can::GIRI : can::MAP)));
         QPalette p = LabA[n]->palette();
         p.setColor(QPalette::WindowText, BluScuro);
         LabA[n]->setPalette(p);
     }
-    LabA[0]->setGeometry(Twip(240), Twip(1800), Twip(900), Twip(285));
-    LabA[1]->setGeometry(Twip(240), Twip(3360), Twip(900), Twip(285));
+    // Each axis named with its unit; the engine-speed row and the table move
+    // right as far as its caption needs, short of the simplified box.
+    const int largoA0 = std::max(Twip(900), LabA[0]->sizeHint().width());
+    LabA[0]->setGeometry(Twip(120), Twip(1800), largoA0, Twip(285));
+    LabA[1]->setGeometry(Twip(240), Twip(3360), std::max(Twip(900), LabA[1]->sizeHint().width()), Twip(285));
+    const int xTabella =
+        std::clamp(Twip(120) + largoA0 + Twip(45), Twip(1200), Twip(7400) - TabPercPetrol->width() - Twip(15));
+    VettoreGiri->move(xTabella, Twip(1800));
+    TabPercPetrol->move(xTabella, Twip(2160));
     auto box = [&](const char* nome, int lunghezza) {
         auto* b = new QLineEdit(BoxVSR);
         b->setObjectName(QString::fromLatin1(nome));
@@ -260,11 +265,11 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         DatoVSRSempl[i] = new QLineEdit(BoxVSRSempl);
         DatoVSRSempl[i]->setObjectName(QStringLiteral("DatoVSRSempl_%1").arg(i));
         DatoVSRSempl[i]->setAlignment(Qt::AlignRight);
-        DatoVSRSempl[i]->setGeometry(Twip(2400), Twip(60 + 360 * i), Twip(900), Twip(285));
+        DatoVSRSempl[i]->setGeometry(Twip(2250), Twip(60 + 360 * i), Twip(780), Twip(285));
         DatoVSRSempl[i]->setMaxLength(8);
         DatoVSRSempl[i]->installEventFilter(this);
         LabVSR[7 + i]->setParent(BoxVSRSempl);
-        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2300), Twip(285));
+        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2150), Twip(285));
     }
     const bool semplificato = !(FlagEdizione.RVM || FlagEdizione.WN);
     BoxVSRSempl->setVisible(semplificato);
@@ -280,11 +285,11 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         DatoVisVSR[i]->setGeometry(Twip(1600 + 2900 * (i % 4)), Twip(5700 + 330 * (i / 4)), Twip(900), Twip(285));
     }
     // Units beside their values; a language without its own text keeps the usual one.
-    const char* unita[16] = {nullptr, "mbar", "mg/inj", "%",    "ms",    "ms", "bar", "%",
-                             "%",     "ms",   "%",      "%",    "mbar", nullptr, nullptr, "%"};
+    const char* unita[16] = {"rpm",   "mbar", "mg/inj", "%",    "ms",    "ms", "bar", "%",
+                             "%",     "ms",   "%",      "%",    "mbar", "rpm",   "rpm",   "%"};
     QLineEdit* const campoUnita[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, DatoVSR[2], nullptr, DatoVSRSempl[0], nullptr, nullptr,
-                                       DatoVSRSempl[3]};
+                                       nullptr, nullptr, DatoVSR[2], nullptr, DatoVSRSempl[0], DatoVSRSempl[1],
+                                       DatoVSRSempl[2], DatoVSRSempl[3]};
     for (int i = 0; i < 16; ++i) {
         if (!unita[i])
             continue;
@@ -292,16 +297,18 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         QWidget* accanto = campoUnita[i] ? static_cast<QWidget*>(campoUnita[i])
                                          : static_cast<QWidget*>(DatoVisVSR[i == 11 ? 10 : i]);
         MisDatoVSR[i] = CreoEtichetta(accanto->parentWidget(), QStringLiteral("MisDatoVSR_%1").arg(i));
-        MisDatoVSR[i]->setText(t.isEmpty() ? QString::fromLatin1(unita[i]) : t);
-        MisDatoVSR[i]->setGeometry(accanto->x() + accanto->width() + Twip(45), accanto->y(), Twip(600), Twip(285));
+        MisDatoVSR[i]->setText(QStringLiteral("[%1]").arg(t.isEmpty() ? QString::fromLatin1(unita[i]) : t));
+        MisDatoVSR[i]->setGeometry(accanto->x() + accanto->width() + Twip(45), accanto->y(),
+                                   std::max(Twip(600), MisDatoVSR[i]->sizeHint().width()), Twip(285));
         MisDatoVSR[i]->setProperty("accanto", QVariant::fromValue<QObject*>(accanto)); // it follows its value
     }
     MisVSR = CreoEtichetta(BoxVSR, QStringLiteral("MisVSR_0"));
     {
         const QString t = testo(QStringLiteral("MISVSR.0")).trimmed();
-        MisVSR->setText(t.isEmpty() ? QStringLiteral("ms") : t);
+        MisVSR->setText(QStringLiteral("[%1]").arg(t.isEmpty() ? QStringLiteral("ms") : t));
     }
-    MisVSR->setGeometry(DatoVSR[0]->x() + DatoVSR[0]->width() + Twip(45), DatoVSR[0]->y(), Twip(600), Twip(285));
+    MisVSR->setGeometry(DatoVSR[0]->x() + DatoVSR[0]->width() + Twip(45), DatoVSR[0]->y(),
+                        std::max(Twip(600), MisVSR->sizeHint().width()), Twip(285));
     MisVSR->setVisible(rvm);
     for (int i : {2}) {
         DatoVisVSR[i]->hide();
@@ -1245,7 +1252,11 @@ void PagVSR::resizeEvent(QResizeEvent* e)
     BoxVSR->move(std::max(0, (W - BoxVSR->width()) / 2), BoxVSR->y());
     // The live values in four columns across the page: caption, value, unit.
     const int passo = (W - 2 * m) / 4;
-    const int largoDato = Twip(900), largoUnita = Twip(540);
+    const int largoDato = Twip(840);
+    int largoUnita = Twip(540); // room for the widest unit in this language
+    for (QLabel* u : MisDatoVSR)
+        if (u && u->parentWidget() == this)
+            largoUnita = std::max(largoUnita, u->sizeHint().width());
     const int largoLab = std::max(Twip(600), passo - largoDato - largoUnita - 3 * g);
     const int y0 = BoxVSR->y() + BoxVSR->height() + Twip(180);
     for (int i = 0; i < 12; ++i) {

@@ -194,7 +194,8 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     const std::array<CampoValore*, 4> boxes{SogliaLH, SogliaLL, LambdaM[0], LambdaM[1]};
     for (int i = 0; i < 4; ++i) {
         LTarLambda[std::size_t(i)] = EtichettaCampo(BoxInfLambda, QStringLiteral("LTarLambda_%1").arg(i),
-                                                    testo(QStringLiteral("LTARLAMBDA.%1").arg(i)));
+                                                    TitoloConUnita(testo(QStringLiteral("LTARLAMBDA.%1").arg(i)),
+                                                                   UnitaCanale(can::Lambda1)));
         LTarLambda[std::size_t(i)]->setFont(grassetto);
         ColoreTesto(LTarLambda[std::size_t(i)], BluScuro);
         LTarLambda[std::size_t(i)]->setWordWrap(true);
