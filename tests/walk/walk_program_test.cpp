@@ -598,7 +598,13 @@ const RigaGiro Righe[] = {
     {.nome = "VSR RVM C31MY07", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true, .tipo = "C31MY07", .soloApertura = true},
     {.nome = "fine tuning RVM", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .rvm = true, .soloApertura = true,
      .ripristino = {0xC0}},
-    {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true, .soloApertura = true},
+    {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true,
+     .campo = Campo<TranRil>([](TranRil* p) {
+         Scheda(p->Cartelle, 0);
+         return p->DatoRComm[0];
+     }),
+     .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
+     .scelte = Scelte<TranRil>([](TranRil* p) { return std::vector<QWidget*>{p->Cartelle->tabBar()}; })},
     {.nome = "changeover RVM", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4, .rvm = true, .soloApertura = true},
     {.nome = "tank RVM", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5, .rvm = true, .soloApertura = true},
     {.nome = "RPM signal RVM", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6, .rvm = true, .soloApertura = true},
