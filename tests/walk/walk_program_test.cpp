@@ -492,6 +492,15 @@ Pannelli PannelloTPS(QWidget* w)
     return Pannelli{{p->Avanzate, [p] { return p->AnnullaErr; }}};
 }
 
+// the return-to-petrol tab's gas-to-petrol speed
+auto CampoTransitori()
+{
+    return Campo<TranRil>([](TranRil* p) {
+        Scheda(p->Cartelle, 0);
+        return p->DatoRComm[0];
+    });
+}
+
 const RigaGiro Righe[] = {
     {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0,
      .campo = Campo<T_Impianto>([](T_Impianto* p) { return p->Cilindrata; }), .buono = QStringLiteral("1800"),
@@ -521,12 +530,7 @@ const RigaGiro Righe[] = {
      },
      .ripristino = {0xC0}},
     {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3,
-     // the return-to-petrol tab's gas-to-petrol speed
-     .campo = Campo<TranRil>([](TranRil* p) {
-         Scheda(p->Cartelle, 0);
-         return p->DatoRComm[0];
-     }),
-     .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
+     .campo = CampoTransitori(), .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
      .scelte = Scelte<TranRil>([](TranRil* p) { return std::vector<QWidget*>{p->Cartelle->tabBar()}; })},
     {.nome = "changeover", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4,
      .campo = Campo<Commutazione>([](Commutazione* p) { return p->DatoComm[0]; }), .buono = QStringLiteral("12"),
@@ -597,11 +601,7 @@ const RigaGiro Righe[] = {
     {.nome = "fine tuning RVM", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .rvm = true,
      .ripristino = {0xC0}},
     {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true,
-     .campo = Campo<TranRil>([](TranRil* p) {
-         Scheda(p->Cartelle, 0);
-         return p->DatoRComm[0];
-     }),
-     .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
+     .campo = CampoTransitori(), .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
      .scelte = Scelte<TranRil>([](TranRil* p) { return std::vector<QWidget*>{p->Cartelle->tabBar()}; })},
     {.nome = "changeover RVM", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4, .rvm = true},
     {.nome = "tank RVM", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5, .rvm = true},
