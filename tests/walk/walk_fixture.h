@@ -67,8 +67,6 @@ struct RigaGiro {
     bool rvm = false;
     // The ECU model of the demo (the program's own demo starts the first one).
     const char* tipo = "QKS";
-    // Only opened and left: the page's other paths are walked by its row in the other edition.
-    bool soloApertura = false;
     // The demo ECU as an earlier session left it, where the page's fault needs
     // it: a block written since the ECU's map was last programmed.
     std::function<void(sim::CentralinaDimostrativa&)> statoCentralina = {};

@@ -456,8 +456,6 @@ TEST_P(GiroPagina, OgniPercorso)
     const RigaGiro& r = GetParam();
     for (Percorso p : Tutti) {
         SCOPED_TRACE(NomePercorso(p));
-        if (r.soloApertura && p != Percorso::AproELascio)
-            continue;
         if (Modifica(p) && !r.campo)
             continue; // no edit of its own
         if (Fuori(p) && r.fuori.isEmpty())
@@ -494,6 +492,15 @@ Pannelli PannelloTPS(QWidget* w)
     return Pannelli{{p->Avanzate, [p] { return p->AnnullaErr; }}};
 }
 
+// the return-to-petrol tab's gas-to-petrol speed
+auto CampoTransitori()
+{
+    return Campo<TranRil>([](TranRil* p) {
+        Scheda(p->Cartelle, 0);
+        return p->DatoRComm[0];
+    });
+}
+
 const RigaGiro Righe[] = {
     {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0,
      .campo = Campo<T_Impianto>([](T_Impianto* p) { return p->Cilindrata; }), .buono = QStringLiteral("1800"),
@@ -523,12 +530,7 @@ const RigaGiro Righe[] = {
      },
      .ripristino = {0xC0}},
     {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3,
-     // the return-to-petrol tab's gas-to-petrol speed
-     .campo = Campo<TranRil>([](TranRil* p) {
-         Scheda(p->Cartelle, 0);
-         return p->DatoRComm[0];
-     }),
-     .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
+     .campo = CampoTransitori(), .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
      .scelte = Scelte<TranRil>([](TranRil* p) { return std::vector<QWidget*>{p->Cartelle->tabBar()}; })},
     {.nome = "changeover", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4,
      .campo = Campo<Commutazione>([](Commutazione* p) { return p->DatoComm[0]; }), .buono = QStringLiteral("12"),
@@ -591,20 +593,22 @@ const RigaGiro Righe[] = {
      .campo = Campo<PagVSR>([](PagVSR* p) { return p->DatoVSRSempl[0]; }), .buono = QStringLiteral("450"),
      .fuori = QStringLiteral("9999"), .invioConferma = true},
     {.nome = "VSR RVM", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true},
-    // every tuning page opened and left in the other edition too, asking and writing nothing
-    {.nome = "installation RVM", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0, .rvm = true, .soloApertura = true},
+    // every tuning page walked in the other edition too, asking and writing nothing unedited
+    {.nome = "installation RVM", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0, .rvm = true},
     {.nome = "installation RVM C31MY07", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0, .rvm = true,
-     .tipo = "C31MY07", .soloApertura = true},
-    {.nome = "VSR RVM C31MY07", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true, .tipo = "C31MY07", .soloApertura = true},
-    {.nome = "fine tuning RVM", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .rvm = true, .soloApertura = true,
+     .tipo = "C31MY07"},
+    {.nome = "VSR RVM C31MY07", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true, .tipo = "C31MY07"},
+    {.nome = "fine tuning RVM", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .rvm = true,
      .ripristino = {0xC0}},
-    {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true, .soloApertura = true},
-    {.nome = "changeover RVM", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4, .rvm = true, .soloApertura = true},
-    {.nome = "tank RVM", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5, .rvm = true, .soloApertura = true},
-    {.nome = "RPM signal RVM", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6, .rvm = true, .soloApertura = true},
-    {.nome = "MAP sensor RVM", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7, .rvm = true, .soloApertura = true},
-    {.nome = "petrol pressure RVM", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8, .rvm = true, .soloApertura = true},
-    {.nome = "OBD settings RVM", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9, .rvm = true, .soloApertura = true,
+    {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true,
+     .campo = CampoTransitori(), .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
+     .scelte = Scelte<TranRil>([](TranRil* p) { return std::vector<QWidget*>{p->Cartelle->tabBar()}; })},
+    {.nome = "changeover RVM", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4, .rvm = true},
+    {.nome = "tank RVM", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5, .rvm = true},
+    {.nome = "RPM signal RVM", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6, .rvm = true},
+    {.nome = "MAP sensor RVM", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7, .rvm = true},
+    {.nome = "petrol pressure RVM", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8, .rvm = true},
+    {.nome = "OBD settings RVM", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9, .rvm = true,
      .ripristino = {0xDE, 0xE0}},
     {.nome = "ECU information", .pagina = Pagina::VisInf, .funzione = 2, .opzione = 0, .ripristino = {0xE0}},
     {.nome = "actuator test", .pagina = Pagina::TestAttuatori, .funzione = 2, .opzione = 1, .ripristino = {0xCD}},

@@ -103,6 +103,8 @@ QTableWidget* griglia(QWidget* genitore, const char* nome, int righe, int colonn
     g->verticalHeader()->setMinimumSectionSize(1);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 2);
     g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // Tab goes on to the next control: the arrows move between cells.
+    g->setTabKeyNavigation(false);
     for (int r = 0; r < righe; ++r)
         for (int c = 0; c < colonne; ++c) {
             auto* it = new QTableWidgetItem;
