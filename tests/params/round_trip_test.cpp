@@ -13,6 +13,10 @@
 #include "pages/installation/installation_blocks.h"
 #include "pages/rpm/rpm_continuations.h"
 #include "pages/rpm/rpm_params.h"
+#include "pages/rpm/sensor_calibration.h"
+#include "pages/carburation/tps_continuations.h"
+#include "pages/finetuning/finetuning_continuations.h"
+#include "params/acknowledgements.h"
 #include "pages/transients/transients_continuations.h"
 #include "pages/transients/transients_params.h"
 #include "params/builders.h"
@@ -42,6 +46,8 @@ struct BloccoScritto {
     std::function<void(Bytes&)> dominio = [](Bytes&) {};
     // Blocks read before this one (another block's fields the write carries).
     std::vector<Bytes> prima = {};
+    // The list the page reads through.
+    ListaRichieste* coda = &ListaLettura;
 };
 
 // Block D7 as read before D8: the write of D8 carries its fields 4 and 5.
@@ -69,6 +75,24 @@ std::vector<BloccoScritto> Blocchi()
     std::vector<int> c8{1, 1, 1, 1, 1};
     c8.insert(c8.end(), 10, 2);
     c8.insert(c8.end(), {1, 2, 1, 2, 2});
+    const std::vector<int> taratura{2, 2, 2, 1, 1, 1, 2, 2, 2, 2};
+    // A point of 0 is no calibration: it is read as the sensor's default point.
+    auto puntiPredefiniti = [](int minimo, int spento) {
+        return [=](Bytes b) {
+            for (auto [pos, v] : {std::pair{11, minimo}, std::pair{15, spento}})
+                if (b[std::size_t(pos)] == 0 && b[std::size_t(pos) + 1] == 0) {
+                    b[std::size_t(pos)] = std::uint8_t(v & 0xFF);
+                    b[std::size_t(pos) + 1] = std::uint8_t(v >> 8);
+                }
+            return b;
+        };
+    };
+    // Bit 3 of the first calibration-mode byte is the mode the pages set for
+    // their stay: their exit writes it cleared.
+    auto senzaModo = [](Bytes b) {
+        b[0] &= 0xF7;
+        return b;
+    };
     std::vector<int> b6(8, 2);
     b6.insert(b6.end(), {1, 1, 1});
     return {
@@ -148,6 +172,29 @@ std::vector<BloccoScritto> Blocchi()
              b.pop_back();
              return b;
          }},
+        // The copy of the tank table into ECU memory: after the address and
+        // the count, B6's first seven words, high byte first.
+        {"B6 memory copy", 0xB6, 0, codiceserbatoio::Lettura, b6,
+         [] {
+             const Bytes d = DatiCopiaSerbatoio(false);
+             return Bytes(d.begin() + 3, d.end());
+         },
+         [](Bytes b) {
+             b.resize(14);
+             for (std::size_t i = 0; i < b.size(); i += 2)
+                 std::swap(b[i], b[i + 1]);
+             return b;
+         }},
+        {"D9", 0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
+         [] { return DatiBloccoTaratura(Sensore::MAP); }, puntiPredefiniti(350, 1000), [](Bytes&) {}, {}, &CodaScrittura},
+        {"DA", 0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
+         [] { return DatiBloccoTaratura(Sensore::PressBenz); }, puntiPredefiniti(3000, 4500), [](Bytes&) {}, {},
+         &CodaScrittura},
+        // The fine-tuning and carburation pages write the calibration mode back as read on leaving.
+        {"C0 fine tuning", 0xC0, CodiceDi(Pagina::ModiLight), codicemodilight::Lettura, {1, 1, 1},
+         [] { return senzaId(RichiestaC0(Valori::Letti)); }, senzaModo},
+        {"C0 carburation", 0xC0, CodiceDi(Pagina::T_TPS), codicetps::Lettura, {1, 1, 1},
+         [] { return senzaId(RichiestaC0(Valori::Letti)); }, senzaModo, [](Bytes&) {}, {}, &CodaScrittura},
         // Map rows of block B5: the sub-identifier, then the row's cells.
         {"B5 deformation row", 0xB5, CodiceDi(Pagina::Deformazione), codicedeformazione::Lettura, b5(16),
          [] { return senzaId(RigaB5Deformazione(1, false, 3, true)); }, [](Bytes b) { return b; },
@@ -203,12 +250,12 @@ TEST(RoundTrip, EveryBlockWrittenFromItsValuesAsReadGivesBackItsBytes)
             SCOPED_TRACE(::testing::Message() << b.nome << " " << ::testing::PrintToString(dati));
             CodicePagina = std::uint8_t(b.pagina);
             for (const Bytes& p : b.prima) {
-                banco.lista(ListaLettura, {{0x21, p[1]}}, b.codice);
+                banco.lista(*b.coda, {{0x21, p[1]}}, b.codice);
                 InterpretoBloccoParametri(p);
             }
             Bytes r{0x61, b.lid};
             r.insert(r.end(), dati.begin(), dati.end());
-            banco.lista(ListaLettura, {{0x21, b.lid}}, b.codice);
+            banco.lista(*b.coda, {{0x21, b.lid}}, b.codice);
             InterpretoBloccoParametri(r);
             const Bytes atteso = b.atteso(dati);
             const Bytes scritto = b.scrivo();

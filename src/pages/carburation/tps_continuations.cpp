@@ -32,7 +32,8 @@ void bloccoC0(const Bytes& r)
     auto& c0 = ImmagineParametri.ParametriC0;
     memorizzo(c0[1], double(int(LeggoCampo(r, 3, 1)) & ~0x08), VL);
     memorizzo(c0[2], LeggoCampo(r, 4, 1), VL);
-    memorizzo(c0[3], 0, VL);
+    // The end of the automatic mapping gives the ECU its third byte back.
+    memorizzo(c0[3], LeggoCampo(r, 5, 1), VL);
     prossimaOFine();
 }
 

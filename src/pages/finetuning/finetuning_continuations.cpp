@@ -29,7 +29,8 @@ void bloccoC0(const Bytes& r)
     const double f2 = LeggoCampo(r, 4, 1);
     memorizzo(c0[1], f1, VL);
     memorizzo(c0[2], f2, VL);
-    memorizzo(c0[3], f2, VL);
+    // The exit gives the ECU its third byte back; a reply without it keeps the second's.
+    memorizzo(c0[3], r.size() > 4 ? LeggoCampo(r, 5, 1) : f2, VL);
     c0[1].Valore = double(int(c0[1].Valore) & 0xF6);
     c0[2].Valore = 255;
     c0[3].Valore = 0;
