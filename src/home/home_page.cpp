@@ -611,6 +611,7 @@ void SeqFasato::DisegnoBarraFunzioni()
     Uscita->show();
     LabUscita->show();
     LabUscita->raise();
+    mostroFunzioneScelta();
 }
 
 void SeqFasato::CreoMenuOpzioni()
@@ -674,6 +675,19 @@ void SeqFasato::EvidenzioFunzioni(int h)
     }
     dipingoTasto(Uscita, LabUscita, true, stati.uscita);
     coloreEtichetta(LabUscita, ColoreStato(StatoMenu.ColoriUscita, stati.uscita));
+    mostroFunzioneScelta();
+}
+
+void SeqFasato::mostroFunzioneScelta()
+{
+    const int f = StatoMenu.FunzioneCorrente;
+    if (f < 0 || f > 3 || !StatoMenu.Funzioni[f].Abilitata)
+        return;
+    const QWidget* fuoco = window() ? window()->focusWidget() : nullptr;
+    const bool altrove = fuoco && fuoco != this && fuoco != Funzione[f] && isAncestorOf(fuoco);
+    const std::int16_t stato = altrove ? TastoNormale : TastoSelezionato;
+    dipingoTasto(Funzione[f], LabFunzione[f], true, stato);
+    coloreEtichetta(LabFunzione[f], ColoreStato(StatoMenu.Colori[f].Tasto, stato));
 }
 
 void SeqFasato::EvidenzioOpzioni(int h)
@@ -1068,8 +1082,12 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
     // Only keys, focus and the mouse concern the page: the many other events
     // of its controls (polish, resize, paint...) pass without a look at their
     // roles, each a search of the control's properties by name.
-    if (tipo != QEvent::KeyPress && tipo != QEvent::FocusOut && tipo != QEvent::MouseMove
+    if (tipo != QEvent::KeyPress && tipo != QEvent::FocusOut && tipo != QEvent::FocusIn && tipo != QEvent::MouseMove
         && tipo != QEvent::MouseButtonPress && tipo != QEvent::MouseButtonRelease)
+        return false;
+    if (tipo == QEvent::FocusIn || tipo == QEvent::FocusOut)
+        mostroFunzioneScelta();
+    if (tipo == QEvent::FocusIn)
         return false;
     const int ruolo = w->property("ruolo").toInt();
     const int i = w->property("indice").toInt();

@@ -96,6 +96,9 @@ private:
     void impostoCarattereEtichetta(QLabel* etichetta, bool grande);
     void coloreEtichetta(QLabel* etichetta, std::uint32_t colore);
     void dipingoTasto(ImmagineMenu* tasto, QLabel* etichetta, bool principale, std::int16_t stato);
+    // The chosen function wears its pressed picture only where no other
+    // button holds the keys: two marks would leave Return's target unclear.
+    void mostroFunzioneScelta();
     int altezzaOpzione() const;
     QWidget* controllo(QObject* oggetto, int& indice, int& tipo) const;
 

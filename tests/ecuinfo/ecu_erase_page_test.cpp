@@ -275,7 +275,8 @@ TEST_F(PaginaCancellazione, RefusedRoutineEndsTheEraseWithTheReasonOnTheStatusLi
     pagina->Cancella->click();
     ASSERT_TRUE(loop.runUntil([this] { return conta({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}) == 1; }, 60000));
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 5000));
-    EXPECT_EQ(pagina->Segnalazione->text(), "");
+    // the reason stands on the link's line, the page says the ECU is unchanged
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
     EXPECT_FALSE(Programmazione.inCorso());
     EXPECT_TRUE(Finestra()->testoStato(FinestraPrincipale::Campo::Segnalazione1).contains("12H"));
     loop.advance(3000);

@@ -206,6 +206,36 @@ TEST_F(PaginaHomeTest, ITastiStannoSulTastoSceltoDelMenu)
     EXPECT_EQ(s.pagineSopra, QStringList{"Infor"});
 }
 
+// With the keys on Exit or on an option the chosen function drops its
+// pressed frame: the page never shows two marks at once.
+TEST_F(PaginaHomeTest, LaFunzioneSceltaELeChiaviSonoUnSoloSegno)
+{
+    TuttoAbilitato();
+    StatoCollegamento.CollegamentoAttivo = true;
+    apro();
+    pagina->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina.get()));
+    tasto(Qt::Key_F4); // utilities
+    ASSERT_EQ(pagina->focusWidget(), c("Funzione_3"));
+    EXPECT_EQ(immagine("Funzione_3"), "TastoMainDown_VTR");
+    const struct {
+        const char* tasto;
+        const char* attesa;
+    } casi[] = {{"Uscita", "TastoMain_VTR"},
+                {"Opzioni_0", "TastoMain_VTR"},
+                {"Funzione_3", "TastoMainDown_VTR"},
+                {"Funzione_0", "TastoMain_VTR"}};
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.tasto);
+        c(k.tasto)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(pagina->focusWidget(), c(k.tasto));
+        EXPECT_EQ(immagine("Funzione_3").toStdString(), k.attesa);
+        // the menu drawn again keeps to the same rule
+        RidisegnoMenuHome();
+        EXPECT_EQ(immagine("Funzione_3").toStdString(), k.attesa) << "after a redraw";
+    }
+}
+
 TEST_F(PaginaHomeTest, AcceleratoreDiUnaFunzioneDisabilitataNonProvaLeOpzioni)
 {
     TuttoAbilitato();

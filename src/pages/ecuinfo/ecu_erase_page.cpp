@@ -155,7 +155,8 @@ bool CancECU::dopoRifiuto(int codice, bool)
 {
     Programmazione.rifiutata(codice);
     Programmazione.interrotto();
-    Segnalazione->setText(Programmazione.testoInterruzione(QString()));
+    // refused before its erase ran, the ECU holds what it held
+    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
     return false;
 }
 
