@@ -158,6 +158,7 @@ TEST(PaginaErrori, BloccoDiagnosiInOrdineConP3)
 {
     PaginaAperta b;
     b.line.clearRecords();
+    b.finestra.risposte = {EsitoSi}; // the lock clears the codes: it asks first
     Diagnostica().bloccoDiagnosi();
     ASSERT_TRUE(b.loop.runUntil([] { return DiagnosiBloccata && CodiceRichiesta == -1; }, 5000));
     const auto r = b.richiesteDiagnosi();
@@ -214,13 +215,15 @@ TEST(PaginaErrori, AccessoRifiutatoFermaIlBlocco)
     PaginaAperta b;
     b.line.clearRecords();
     b.sicurezza->refusals[0x27] = {0x22};
+    b.finestra.risposte = {EsitoSi};
     Diagnostica().bloccoDiagnosi();
     ASSERT_TRUE(b.fine());
     b.loop.advance(1000);
     EXPECT_EQ(b.richiesteDiagnosi(), (std::vector<Bytes>{Lista, Bytes{0x27, 0x01}}));
-    ASSERT_EQ(b.finestra.messaggi.size(), 1u);
-    EXPECT_EQ(b.finestra.messaggi[0].testo, b.lfg("SEGNALAZIONI", "SEGNALAZIONE_95"));
-    EXPECT_EQ(b.finestra.messaggi[0].stile, 48);
+    // the question, then the refusal
+    ASSERT_EQ(b.finestra.messaggi.size(), 2u);
+    EXPECT_EQ(b.finestra.messaggi[1].testo, b.lfg("SEGNALAZIONI", "SEGNALAZIONE_95"));
+    EXPECT_EQ(b.finestra.messaggi[1].stile, 48);
     EXPECT_TRUE(b.vista.pagina);
     EXPECT_FALSE(DiagnosiBloccata);
     EXPECT_EQ(b.vista.righe.size(), 3u);

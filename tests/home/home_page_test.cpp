@@ -32,6 +32,19 @@ protected:
         pagina->show();
         loop.advance(20); // the layout step
     }
+    // Connected, with every option, in an active window (only there does a
+    // hidden button hand the keys on), on the utilities function.
+    bool aproAttivaSuiServizi()
+    {
+        TuttoAbilitato();
+        StatoCollegamento.CollegamentoAttivo = true;
+        apro();
+        pagina->activateWindow();
+        if (!QTest::qWaitForWindowActive(pagina.get()))
+            return false;
+        tasto(Qt::Key_F4);
+        return true;
+    }
     template <class T = QWidget>
     T* c(const QString& nome)
     {
@@ -162,13 +175,7 @@ TEST_F(PaginaHomeTest, OpzioneDisabilitataNonSiScegliConMouseNeTastiera)
 // Return opens what was meant.
 TEST_F(PaginaHomeTest, IlMenuRidisegnatoLasciaITastiSullOpzionePremuta)
 {
-    TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
-    apro();
-    // an active window: only there does a hidden button hand the keys on
-    pagina->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina.get()));
-    tasto(Qt::Key_F4); // utilities
+    ASSERT_TRUE(aproAttivaSuiServizi());
     ASSERT_EQ(StatoMenu.FunzioneCorrente, 3);
     for (QWidget* w : {opz(0), c("Funzione_3")}) {
         SCOPED_TRACE(w->objectName().toStdString());
@@ -210,12 +217,7 @@ TEST_F(PaginaHomeTest, ITastiStannoSulTastoSceltoDelMenu)
 // pressed frame: the page never shows two marks at once.
 TEST_F(PaginaHomeTest, LaFunzioneSceltaELeChiaviSonoUnSoloSegno)
 {
-    TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
-    apro();
-    pagina->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina.get()));
-    tasto(Qt::Key_F4); // utilities
+    ASSERT_TRUE(aproAttivaSuiServizi());
     ASSERT_EQ(pagina->focusWidget(), c("Funzione_3"));
     EXPECT_EQ(immagine("Funzione_3"), "TastoMainDown_VTR");
     const struct {

@@ -12,24 +12,27 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 out="$tmp/SENSORI"
 mkdir "$out"
 # what a stopped run leaves: its write's temporary, a repair's and its journal
-printf 'half' >"$out/.EOBD.MDB.a1B2c3"
-printf 'half' >"$out/.EOBD_RVM.MDB.Zz09Aa"
-printf 'half' >"$out/.EOBD.MDB.repair.Qq11Ww"
-printf 'half' >"$out/.EOBD.MDB.repair.Qq11Ww-journal"
+printf 'half' >"$out/.EOBD.MDB.gasecu-a1B2c3"
+printf 'half' >"$out/.EOBD_RVM.MDB.gasecu-Zz09Aa"
+printf 'half' >"$out/.EOBD.MDB.gasecu-repair-Qq11Ww"
+printf 'half' >"$out/.EOBD.MDB.gasecu-repair-Qq11Ww-journal"
 # another generator's write under way in the same folder, and a file of nobody's
-printf 'busy' >"$out/.SENSORI.MDB.b2C3d4"
+printf 'busy' >"$out/.SENSORI.MDB.gasecu-b2C3d4"
 printf 'mine' >"$out/.EOBD.MDB.notes"
+# a user's hidden file shaped like an old temporary carries no mark: it stays
+printf 'mine' >"$out/.EOBD.MDB.ABC123"
 
 env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$tool" "$out/EOBD.MDB" "$out/EOBD_RVM.MDB" -- "$sql" \
   || fail "exit $?"
 [ -s "$out/EOBD.MDB" ] || fail "EOBD.MDB not written"
 [ -s "$out/EOBD_RVM.MDB" ] || fail "EOBD_RVM.MDB not written"
-for f in .EOBD.MDB.a1B2c3 .EOBD_RVM.MDB.Zz09Aa .EOBD.MDB.repair.Qq11Ww .EOBD.MDB.repair.Qq11Ww-journal; do
+for f in .EOBD.MDB.gasecu-a1B2c3 .EOBD_RVM.MDB.gasecu-Zz09Aa .EOBD.MDB.gasecu-repair-Qq11Ww .EOBD.MDB.gasecu-repair-Qq11Ww-journal; do
   [ ! -e "$out/$f" ] || fail "$f left in place"
 done
-[ -e "$out/.SENSORI.MDB.b2C3d4" ] || fail "another output's temporary was removed"
+[ -e "$out/.SENSORI.MDB.gasecu-b2C3d4" ] || fail "another output's temporary was removed"
 [ -e "$out/.EOBD.MDB.notes" ] || fail "a file that is no temporary was removed"
-leftover="$(find "$out" -name '.EOBD*' ! -name '.EOBD.MDB.notes')"
+[ -e "$out/.EOBD.MDB.ABC123" ] || fail "an unmarked hidden file was removed"
+leftover="$(find "$out" -name '.EOBD*' ! -name '.EOBD.MDB.notes' ! -name '.EOBD.MDB.ABC123')"
 [ -z "$leftover" ] || fail "temporaries after the run: $leftover"
 
 [ "$failures" -eq 0 ] && echo "generator leftovers: ok"

@@ -23,6 +23,15 @@
 namespace gasecu::test {
 namespace {
 
+// The main window shown and active: only an active window hands keys on.
+bool MostroAttiva(MDISeqF& finestra)
+{
+    finestra.resize(800, 600);
+    finestra.show();
+    finestra.activateWindow();
+    return QTest::qWaitForWindowActive(&finestra);
+}
+
 TEST(FuocoTastiera, TornaAlControlloCheLAvevaDopoLaDisabilitazione)
 {
     WidgetApp();
@@ -127,10 +136,7 @@ TEST(FuocoTastiera, UnaPaginaGiaCaricataTornaDavantiConITasti)
 {
     WidgetApp();
     MDISeqF finestra;
-    finestra.resize(800, 600);
-    finestra.show();
-    finestra.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    ASSERT_TRUE(MostroAttiva(finestra));
     auto* sotto = new QWidget;
     sotto->resize(700, 500);
     auto* campoSotto = new QLineEdit(sotto);
@@ -166,10 +172,7 @@ TEST(FuocoTastiera, UnaCasellaRifiutataSiControllaSoloQuandoLaSiLascia)
 {
     WidgetApp();
     MDISeqF finestra;
-    finestra.resize(800, 600);
-    finestra.show();
-    finestra.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    ASSERT_TRUE(MostroAttiva(finestra));
     auto* pagina = new QWidget;
     pagina->resize(300, 200);
     auto* campo = new QLineEdit(pagina);
@@ -372,10 +375,7 @@ TEST(FuocoTastiera, ITastiNonCadonoDaSoliSuUnPulsanteDistruttivo)
 {
     WidgetApp();
     MDISeqF finestra;
-    finestra.resize(800, 600);
-    finestra.show();
-    finestra.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    ASSERT_TRUE(MostroAttiva(finestra));
     auto* pagina = new QWidget;
     pagina->resize(400, 300);
     auto* azzera = new QPushButton(QStringLiteral("Reset"), pagina);
