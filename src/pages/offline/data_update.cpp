@@ -207,7 +207,9 @@ QString AggiornamentoDati::eseguo()
     const int causa = insieme_->cause();
     insieme_.reset();
     if (!messi) {
-        dettaglio_ = errore.section(QStringLiteral(": "), 0, -2) + QStringLiteral(": ") + TestoCausaDisco(causa);
+        // the file the system named, when it named one, then the cause in words
+        const QString file = errore.section(QStringLiteral(": "), 0, -2);
+        dettaglio_ = file.isEmpty() ? TestoCausaDisco(causa) : file + QStringLiteral(": ") + TestoCausaDisco(causa);
         return QStringLiteral("SEGNALAZIONE.11");
     }
     aggiornati_ = preparati;
