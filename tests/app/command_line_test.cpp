@@ -96,10 +96,11 @@ TEST(RigaComando, WhatItAnswersAndWhatItLeavesForQt)
         EXPECT_EQ(r.avvio, c.avvio);
         EXPECT_EQ(r.codice, c.codice);
         EXPECT_TRUE(r.testo.contains(QLatin1String(c.contiene))) << r.testo.toStdString();
-        if (!c.avvio)
+        if (!c.avvio) {
             EXPECT_TRUE(r.testo.endsWith(QLatin1Char('\n')));
-        if (c.avvio)
+        } else {
             EXPECT_TRUE(r.testo.isEmpty());
+        }
     }
     // what --version says, and that nothing was made in the data folder
     const QString versione = LeggoRigaComando(Argomenti({"--version"}), dati, Spedita).testo;

@@ -1,4 +1,5 @@
 #include "recovery_bench.h"
+#include "link/status.h"
 
 using namespace gasecu;
 using namespace gasecu::test;

@@ -221,8 +221,9 @@ TEST(DatabaseEOBD, UnaRigaDanneggiataVieneDettaENonTogliePIDAllElenco)
             ASSERT_TRUE(db.has_value()) << errore.toStdString();
             ASSERT_TRUE(db->exec(QStringLiteral("UPDATE SERVICE01 SET ReqDefault = 0")));
             ASSERT_TRUE(db->exec(QStringLiteral("UPDATE SERVICE01 SET ReqDefault = -1 WHERE PID IN (1, 5, 12, 13, 15)")));
-            if (c.danno)
+            if (c.danno) {
                 ASSERT_TRUE(db->exec(QString::fromLatin1(c.danno), {}, &errore)) << errore.toStdString();
+            }
         }
         RegistratoreFinestra finestra;
         AzzeroStatoOBD();

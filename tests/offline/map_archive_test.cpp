@@ -4,6 +4,7 @@
 #include "tests/support/message_answers.h"
 
 #include "pages/offline/map_archive_page.h"
+#include "pages/offline/offline_files.h"
 
 #include <QLineEdit>
 #include <QProgressDialog>
