@@ -383,7 +383,8 @@ TEST_F(GiroSulServer, PressioneBenzinaIncollataEDecimale)
     aperti.clear();
     rispondo(EsitoSi);
     premo(QStringLiteral("Escape"));
-    ASSERT_TRUE(attendo([&] { return aperti.size() == 1 && risposto() && !MsgBox1::aperta(); }, 30000))
+    // the Escape comes through the X server in real time: bound the wait there
+    ASSERT_TRUE(attendo([&] { return aperti.size() == 1 && risposto() && !MsgBox1::aperta(); }, 600000, 30000))
         << "the question is not asked and answered; " << stato();
     lascioPassare(500);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_PressBenz)) << "Yes cannot keep text that is no number";
