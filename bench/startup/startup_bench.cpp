@@ -9,7 +9,8 @@
 // its wall time is counted from just before the bench starts the process.
 // The program's first paint is its whole home page. The last paint before
 // 400 ms of quiet is shown too, as "settled". Resident memory is read from
-// /proc at a fixed 3 s after the start, when every process has settled.
+// /proc at a fixed 3 s after the start, when every process has settled (or
+// at the first paint, where a loaded machine makes it later).
 //
 // Runs are interleaved, empty window, fresh and seeded in a rotating order,
 // so that a busy machine weighs on all three alike, and each ratio is taken
@@ -63,6 +64,7 @@ struct Misura {
 
 constexpr int QuieteMs = 400;
 constexpr long long MemoriaMs = 3000;
+constexpr long long AttesaPrimoMs = 120000;
 
 Misura Avvio(const QString& programma, const QString& cartellaDati)
 {
@@ -79,15 +81,20 @@ Misura Avvio(const QString& programma, const QString& cartellaDati)
     const long long inizio = AdessoNs();
     p.start(programma, {});
     Misura m;
-    if (!p.waitForStarted(5000))
+    if (!p.waitForStarted(30000))
         return m;
     long long ultimo = -1;
     QByteArray resto;
     const long long memoria = inizio + MemoriaMs * 1'000'000LL;
+    // On a loaded machine (or a sanitizer build) the first paint can come
+    // after the memory's time: wait for it, within a bound, rather than
+    // count the run as failed.
+    const long long limite = inizio + AttesaPrimoMs * 1'000'000LL;
     while (p.state() == QProcess::Running) {
-        const long long manca = (memoria - AdessoNs()) / 1'000'000LL;
-        if (manca <= 0)
+        const long long adesso = AdessoNs();
+        if ((adesso >= memoria && m.primoMs >= 0) || adesso >= limite)
             break;
+        const long long manca = ((m.primoMs >= 0 ? memoria : limite) - adesso) / 1'000'000LL;
         p.waitForReadyRead(int(std::min<long long>(manca, 100)));
         resto += p.readAllStandardError();
         qsizetype fine;
