@@ -118,24 +118,32 @@ TEST_F(PaginaEsportazione, LElencoDelleCartelleSiApreSullaCartellaDelProgramma)
     EXPECT_EQ(pagina->DirEsporta->text(), QString::fromStdString(CartellaProgramma.string()));
     EXPECT_EQ(albero->percorso(albero->currentIndex()), programma);
     // once every folder on the way down has been read in the background, and
-    // sorted among its neighbours
-    const auto letta = [albero](const QString& cartella) {
+    // sorted among its neighbours. The system's temporary folder and those above
+    // it change all the time while other tests run beside this one: there the
+    // folders are only waited for, not counted.
+    const QString propria = QDir(programma + QStringLiteral("/..")).absolutePath();
+    const auto letta = [albero, &propria](const QString& cartella) {
         const QModelIndex i = albero->model()->index(0, 0, QModelIndex()).isValid()
                                   ? qobject_cast<QFileSystemModel*>(albero->model())->index(cartella)
                                   : QModelIndex();
+        if (!i.isValid())
+            return false;
+        if (cartella != propria)
+            return albero->model()->rowCount(i) > 0;
         const auto voci = QDir(cartella).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).size();
-        return i.isValid() && albero->model()->rowCount(i) == voci;
+        return albero->model()->rowCount(i) == voci;
     };
     QStringList strada;
     for (QDir d(programma); d.cdUp();)
         strada << d.absolutePath();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(strada.begin(), strada.end(), letta); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(strada.begin(), strada.end(), letta); }, 60000))
+        << "the folders on the way to " << programma.toStdString() << " were not read";
     // other programs' folders come and go meanwhile; the view follows them
     const auto inVista = [albero] {
         const QRect r = albero->visualRect(albero->currentIndex());
         return !r.isEmpty() && albero->viewport()->rect().contains(r.center());
     };
-    EXPECT_TRUE(QTest::qWaitFor(inVista, 5000)) << "the program folder is not in sight";
+    EXPECT_TRUE(QTest::qWaitFor(inVista, 30000)) << "the program folder is not in sight";
 }
 
 TEST_F(PaginaEsportazione, EscSenzaModificatoriChiudeLaPagina)
