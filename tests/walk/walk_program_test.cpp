@@ -583,7 +583,7 @@ const RigaGiro Righe[] = {
     {.nome = "fine tuning", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2,
      .campo = Campo<ModiLight>([](ModiLight* p) { return p->DatoTOn; }),
      .prima = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<ModiLight*>(w)->Avanzate}; },
-     .buono = QStringLiteral("3.5"), .mostrato = QStringLiteral("3.50"),
+     .buono = QStringLiteral("3.5"), .mostrato = QStringLiteral("3.50"), .scriveAlRitorno = true,
      .pannelli = [](QWidget* w) {
          auto* p = dynamic_cast<ModiLight*>(w);
          return Pannelli{{p->Avanzate, [p] { return p->OKErr; }}};
