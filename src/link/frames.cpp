@@ -39,6 +39,7 @@ void ScrivoSuPorta(const Bytes& trama)
     auto& porta = StatoCollegamento.StatoPorta;
     if (porta && porta->isOpen() && !trama.empty()) {
         StatoCollegamento.EcoAttesa = trama;
+        StatoCollegamento.UltimaTrama = trama;
         porta->write(trama);
     }
 }

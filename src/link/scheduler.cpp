@@ -115,8 +115,14 @@ void AzzeroStatoCollegamento()
 
 namespace {
 
+struct Inviata {
+    RichiestaSingolaT richiesta;
+    Bytes trama;
+};
+Inviata ultimaInviata;
+
 // Frames, traces and writes a data part; false when it cannot be framed.
-bool mandoDati(const Bytes& dati)
+bool mandoDati(const Bytes& dati, int codice, int timeoutMs)
 {
     Bytes trama;
     try {
@@ -125,6 +131,7 @@ bool mandoDati(const Bytes& dati)
         return false;
     }
     InvioTrama(trama);
+    ultimaInviata = {{dati, codice, timeoutMs}, trama};
     return true;
 }
 
@@ -174,7 +181,7 @@ void TickInvioMessaggio()
         RichiestaSingola.Codice = -1;
         inizioRichiestaPagina();
         impostoTimeout(r.Timeout);
-        if (!mandoDati(r.Messaggio)) {
+        if (!mandoDati(r.Messaggio, r.Codice, r.Timeout)) {
             // A request that cannot be framed is dropped; nothing is in flight.
             CursoreAttesa(false);
             AbilitoPaginaAttiva(true);
@@ -191,7 +198,7 @@ void TickInvioMessaggio()
         const auto i = static_cast<std::size_t>(ListaLettura.Indice);
         inizioRichiestaPagina();
         impostoTimeout(ListaLettura.Timeout[i]);
-        if (!mandoDati(ListaLettura.Messaggio[i])) {
+        if (!mandoDati(ListaLettura.Messaggio[i], ListaLettura.Codice[i], ListaLettura.Timeout[i])) {
             ListaLettura.Indice = -1;
             CursoreAttesa(false);
             AbilitoPaginaAttiva(true);
@@ -202,6 +209,13 @@ void TickInvioMessaggio()
     s.PossoInviare = false;
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);
+}
+
+RichiestaSingolaT RichiestaSenzaRisposta()
+{
+    if (ultimaInviata.trama.empty() || ultimaInviata.trama != StatoCollegamento.UltimaTrama)
+        return {};
+    return ultimaInviata.richiesta;
 }
 
 void PreparoMessaggio(const Bytes& messaggio, int codice, int timeoutMs, int intervalloMs)
@@ -240,7 +254,7 @@ bool InvioProssimaRichiesta(ListaRichieste& lista)
         return false;
     CodiceRichiesta = lista.Codice[i];
     impostoTimeout(lista.Timeout[i]);
-    if (!mandoDati(lista.Messaggio[i]))
+    if (!mandoDati(lista.Messaggio[i], lista.Codice[i], lista.Timeout[i]))
         return false;
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);

@@ -40,6 +40,8 @@ struct StatoCollegamentoT {
     Bytes BufferRicezione;
     // The frame last written, until its echo is back.
     Bytes EcoAttesa;
+    // The frame last written, echoed or not.
+    Bytes UltimaTrama;
     // Why the port last failed to open, in the system's words; empty once it opens.
     std::string ErrorePorta;
     SerialPort::Fault GuastoPorta = SerialPort::Fault::None;
@@ -72,6 +74,10 @@ struct RichiestaSingolaT {
     int Timeout = 0; // ms
 };
 inline RichiestaSingolaT RichiestaSingola;
+// The request the send tick or a request list wrote last, while it is still
+// the last frame on the line (no frame of the link's own went after it):
+// after a time-out, the request nobody answered. Empty otherwise.
+RichiestaSingolaT RichiestaSenzaRisposta();
 
 // Up to 121 messages (entries 0 to 120); one more entry so a list filled to the
 // end still has room for its -1 terminator.

@@ -233,16 +233,69 @@ bool PaginaDiTaratura(int codicePagina)
             return r.opzioneTaratura >= 0;
     return false;
 }
+
+// The writes that start or end something on the ECU (a calibration mode, the
+// injectors' mask, a memory write, a counter reset, an erase, the tester's
+// code and date) belong to the run that sent them, never to a later link.
+bool ComandoDelProcedimento(std::uint8_t idLocale)
+{
+    switch (idLocale) {
+    case 0x98: case 0x99: case 0x9B: case 0x9C: case 0x9D: case 0xB7: case 0xCD: case 0xCE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The write of a tuning page's values that the ECU never answered: the
+// fitter's edit it carries would be lost to the re-read that follows the new
+// link, so it goes out again, as it was, before the page's reads. Not when
+// the page's own recovery gave up its writes (a calibration's), closed the
+// page, or a process of its own runs.
+struct ScritturaPersa {
+    RichiestaSingolaT richiesta;
+    int pagina = -1;
+    int voceCoda = -1; // the write queue's entry it was, -1 none
+
+    static ScritturaPersa prima()
+    {
+        ScritturaPersa s;
+        s.richiesta = RichiestaSenzaRisposta();
+        const Bytes& m = s.richiesta.Messaggio;
+        if (m.size() < 3 || m[0] != 0x3B || ComandoDelProcedimento(m[1]) || s.richiesta.Codice != CodiceRichiesta
+            || CodiceDaConservare(CodiceRichiesta) || ModoCalibrazione > 0 || !PaginaDiTaratura(CodicePagina)) {
+            s.richiesta = {};
+            return s;
+        }
+        s.pagina = CodicePagina;
+        const int i = CodaScrittura.Indice;
+        if (i >= 0 && i <= UltimaVoceListaRichieste && CodaScrittura.Codice[std::size_t(i)] == s.richiesta.Codice
+            && CodaScrittura.Messaggio[std::size_t(i)] == m)
+            s.voceCoda = i;
+        return s;
+    }
+    void dopo() const
+    {
+        if (richiesta.Messaggio.empty() || CodicePagina != pagina || !RichiestaSingola.Messaggio.empty())
+            return;
+        if (voceCoda >= 0
+            && (CodaScrittura.Indice != voceCoda || CodaScrittura.Codice[std::size_t(voceCoda)] != richiesta.Codice))
+            return;
+        RichiestaSingola = richiesta;
+    }
+};
 } // namespace
 
 void RecuperoPaginaDopoTimeout(bool& contaTimeout)
 {
+    const ScritturaPersa persa = ScritturaPersa::prima();
     for (const RigaTimeout& r : righeTimeout()) {
         if (PaginaAperta(r.pagina)) {
             r.azione(CodiceRichiesta, contaTimeout);
             break;
         }
     }
+    passo([&] { persa.dopo(); });
     // Given back by its row, a tuning page still takes no edit until the link
     // is up again (the session enables it), unless the fitter closed the
     // link-lost page and so knows; a programming process keeps its own steps.

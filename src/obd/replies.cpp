@@ -13,6 +13,7 @@
 #include "obd/settings_page.h"
 #include "shell/editions.h"
 #include "params/flow.h"
+#include "params/reread.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "sensordb/sensor_database.h"
@@ -49,6 +50,11 @@ void FineSuPagina(Lista lista, Vista* VisteOBDT::*vista)
     CursoreNormale();
     Libero();
     (lista == Lista::Lettura ? ListaLettura : CodaScrittura).Indice = -1;
+    // A page whose reads end on the OBD blocks (fine tuning's end on the OBD
+    // list's write) has its reads done here: after a lost link, its copies as
+    // read on entry come back, so an edit stays an edit.
+    if (ListaLettura.Indice == -1 && CodicePagina < PrimaPaginaSenzaCodice)
+        RimettoCopieLette(static_cast<Pagina>(CodicePagina));
     if (Vista* v = VisteOBD.*vista)
         v->abilito();
     CodiceRichiesta = -1;

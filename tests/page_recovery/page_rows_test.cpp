@@ -251,3 +251,79 @@ TEST(RecuperoTimeoutPagine, EveryTuningPageTakesNoEditAfterATimeOut)
         EXPECT_EQ(attiva, std::optional<bool>(false)) << "option " << r.opzioneTaratura;
     }
 }
+
+// A write the ECU never answers: the one that carries a tuning page's values
+// is kept to go out first once the link is back, as it was; a command of a
+// run, a write during a calibration, a write a page's row gives up (the
+// calibration pages empty their queue), a read, and another page's write are not.
+TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
+{
+    struct Caso {
+        const char* nome;
+        int pagina;
+        Bytes richiesta;
+        int codice;
+        bool daCoda; // entry 0 of the write queue
+        int modo;    // ModoCalibrazione
+        bool tenuta;
+    };
+    const Caso casi[] = {
+        {"transients, a block", 2, {0x3B, 0xC9, 0x7E, 0x04}, 301, true, -1, true},
+        {"changeover, a block", 17, {0x3B, 0xC3, 0x0C, 0x00}, 402, true, -1, true},
+        {"tank, alone", 3, {0x3B, 0xB6, 0x5F, 0x00}, 311, false, -1, true},
+        {"installation, second entry kept at its place", 10, {0x3B, 0xC5, 0x01}, 422, true, -1, true},
+        {"transients, a read", 2, {0x21, 0xC9}, 300, false, -1, false},
+        {"fine tuning, the calibration mode", 19, {0x3B, 0xCE, 0x01}, 1101, true, -1, false},
+        {"lambda, during its calibration", 14, {0x3B, 0xBA, 0x01, 0x02}, 252, true, 4, false},
+        {"MAP page, its row gives the queue up", 11, {0x3B, 0xC5, 0x01}, 551, true, -1, false},
+        {"actuator test, not a tuning page", 7, {0x3B, 0xCD, 0x0F}, 502, true, -1, false},
+        {"home page", 0, {0x3B, 0xC9, 0x7E, 0x04}, 301, false, -1, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoPagine b;
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        CodicePagina = std::uint8_t(c.pagina);
+        ModoCalibrazione = c.modo;
+        const bool seconda = c.codice == 422;
+        if (c.daCoda) {
+            const int v = seconda ? 1 : 0;
+            CodaScrittura.Messaggio[0] = {0x3B, 0xB4, 0x00};
+            CodaScrittura.Codice[0] = c.codice;
+            CodaScrittura.Messaggio[std::size_t(v)] = c.richiesta;
+            CodaScrittura.Codice[std::size_t(v)] = c.codice;
+            CodaScrittura.Timeout[std::size_t(v)] = 2000;
+            CodaScrittura.Codice[std::size_t(v) + 1] = -1;
+            CodaScrittura.Indice = v;
+        }
+        // the ECU stops as the write goes out
+        b.ecu->setMute(true);
+        PreparoMessaggio(c.richiesta, c.codice, 2000, 50);
+        ASSERT_TRUE(b.loop.runUntil([&] { return !b.ecu->requests.empty() && b.ecu->requests.back() == c.richiesta; }, 3000));
+        ASSERT_TRUE(b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
+        EXPECT_EQ(RichiestaSingola.Messaggio, c.tenuta ? c.richiesta : Bytes{});
+        if (c.tenuta) {
+            EXPECT_EQ(RichiestaSingola.Codice, c.codice);
+            EXPECT_EQ(RichiestaSingola.Timeout, 2000);
+            if (c.daCoda) {
+                EXPECT_EQ(CodaScrittura.Indice, seconda ? 1 : 0) << "the queue goes on after it";
+            }
+            // once the ECU answers again it is the first request of the new session that is not the link's own
+            const std::size_t da = b.ecu->requests.size();
+            b.ecu->setMute(false);
+            ASSERT_TRUE(b.loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 20000));
+            auto dellaPagina = [&] {
+                std::vector<Bytes> v(b.ecu->requests.begin() + long(da), b.ecu->requests.end());
+                std::erase_if(v, [](const Bytes& r) {
+                    return r.empty() || r[0] == 0x81 || r[0] == 0x1A || r[0] == 0x10 || r[0] == 0x3E;
+                });
+                return v;
+            };
+            ASSERT_TRUE(b.loop.runUntil([&] { return !dellaPagina().empty(); }, 3000));
+            EXPECT_EQ(dellaPagina().front(), c.richiesta);
+        }
+        ModoCalibrazione = -1;
+        CodicePagina = 0;
+    }
+}

@@ -84,6 +84,8 @@ struct RigaGiro {
     QString buono = {}, mostrato = {}, fuori = {};
     // After the field is left the value still has to be confirmed (Return on it).
     bool invioConferma = false;
+    // Its write, lost with the link as the field is left, goes out again once the link is back.
+    bool scriveAlRitorno = false;
     // The button that takes the field's value (a panel's OK), pressed once the field is left.
     std::function<QAbstractButton*(QWidget*)> conferma = {};
     // The controls that only choose what the page shows (a probe, a tab): choosing them is no edit.

@@ -474,6 +474,66 @@ TEST_P(GiroPagina, OgniPercorso)
 }
 
 
+// The ECU stops answering between the first keys of a value and its last
+// one: the value is entered at once, its write goes out unanswered and the
+// link falls. Once the ECU answers again (20 s later) the same write goes out
+// again, byte for byte, before the page reads the ECU: the box shows the
+// value, the ECU holds it, leaving asks to keep it (No gives back what was
+// read on entry) and the keys are where the fitter left them.
+TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
+{
+    const RigaGiro& r = GetParam();
+    if (!r.campo || !r.scriveAlRitorno)
+        GTEST_SKIP() << "no field written as it is left";
+    avvioGiroInTaratura();
+    if (HasFatalFailure())
+        return;
+    QWidget* pagina = apro();
+    ASSERT_NE(pagina, nullptr);
+    QWidget* campo = raggiungo(pagina);
+    ASSERT_NE(campo, nullptr);
+    const QString mostrato = r.mostrato.isEmpty() ? r.buono : r.mostrato;
+    campo->setFocus(Qt::TabFocusReason);
+    attendo(200);
+    scrivo(campo, r.buono.left(r.buono.size() - 1));
+    // the moment the ECU has answered its last request
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 5000));
+    const std::size_t daMuta = ecu->requests.size();
+    ecu->setMute(true);
+    QTest::keyClicks(campo, r.buono.right(1));
+    QTest::keyClick(campo, r.invioConferma ? Qt::Key_Return : Qt::Key_Tab);
+    if (QAbstractButton* ok = r.conferma ? r.conferma(pagina) : nullptr; ok && utilizzabile(ok))
+        QTest::mouseClick(ok, Qt::LeftButton);
+    QWidget* dove = QApplication::focusWidget();
+    ASSERT_TRUE(dove && pagina->isAncestorOf(dove)) << "the keys left the page for " << nome(dove);
+    auto primaScrittura = [this](std::size_t da) -> std::optional<Bytes> {
+        for (std::size_t i = da; i < ecu->requests.size(); ++i)
+            if (scrittura(ecu->requests[i]))
+                return ecu->requests[i];
+        return std::nullopt;
+    };
+    ASSERT_TRUE(finoA([&] { return primaScrittura(daMuta).has_value(); }, 5000)) << "the value entered is written";
+    const Bytes scritta = *primaScrittura(daMuta);
+    ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the unanswered write drops the link";
+    attendo(20000);
+    const std::size_t daRitorno = ecu->requests.size();
+    ecu->setMute(false);
+    ASSERT_TRUE(finoA([] { return StatoCollegamento.CollegamentoAttivo; }, 60000)) << "the link comes back";
+    EXPECT_TRUE(pronta(pagina)) << "the page reads the ECU again";
+    const auto riscritta = primaScrittura(daRitorno);
+    ASSERT_TRUE(riscritta.has_value()) << "the value entered is lost: nothing written once the link is back; the box shows \""
+                                       << testoCampo(campo).toStdString() << "\"";
+    EXPECT_EQ(*riscritta, scritta) << "the write goes out again as it went the first time";
+    EXPECT_NE(cambiate(), "") << "the ECU holds the value entered";
+    EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the box shows the value entered";
+    EXPECT_EQ(QApplication::focusWidget(), dove) << "the keys are on " << nome(QApplication::focusWidget()) << ", not on "
+                                                 << nome(dove);
+    ASSERT_TRUE(esco(pagina, No)) << "the page closes" << messaggi();
+    EXPECT_TRUE(chiestoDiTenere()) << "leaving asks to keep the value entered" << messaggi();
+    quieto("the exit");
+    EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
+}
+
 // A tab of the page chosen with a click on its tab.
 void Scheda(QTabWidget* t, int i)
 {
@@ -523,21 +583,21 @@ const RigaGiro Righe[] = {
     {.nome = "fine tuning", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2,
      .campo = Campo<ModiLight>([](ModiLight* p) { return p->DatoTOn; }),
      .prima = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<ModiLight*>(w)->Avanzate}; },
-     .buono = QStringLiteral("3.5"), .mostrato = QStringLiteral("3.50"),
+     .buono = QStringLiteral("3.5"), .mostrato = QStringLiteral("3.50"), .scriveAlRitorno = true,
      .pannelli = [](QWidget* w) {
          auto* p = dynamic_cast<ModiLight*>(w);
          return Pannelli{{p->Avanzate, [p] { return p->OKErr; }}};
      },
      .ripristino = {0xC0}},
     {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3,
-     .campo = CampoTransitori(), .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
+     .campo = CampoTransitori(), .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"), .scriveAlRitorno = true,
      .scelte = Scelte<TranRil>([](TranRil* p) { return std::vector<QWidget*>{p->Cartelle->tabBar()}; })},
     {.nome = "changeover", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4,
      .campo = Campo<Commutazione>([](Commutazione* p) { return p->DatoComm[0]; }), .buono = QStringLiteral("12"),
-     .fuori = QStringLiteral("45")},
+     .fuori = QStringLiteral("45"), .scriveAlRitorno = true},
     {.nome = "tank", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5,
      .campo = Campo<Serbatoio>([](Serbatoio* p) { return p->Livello[6]; }), .buono = QStringLiteral("95"),
-     .fuori = QStringLiteral("120")},
+     .fuori = QStringLiteral("120"), .scriveAlRitorno = true},
     {.nome = "RPM signal", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6,
      .campo = Campo<T_Giri>([](T_Giri* p) { return p->DatiTarRPM[1]; }),
      .prima = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<T_Giri*>(w)->Avanzate}; },
@@ -591,7 +651,7 @@ const RigaGiro Righe[] = {
      })},
     {.nome = "VSR", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12,
      .campo = Campo<PagVSR>([](PagVSR* p) { return p->DatoVSRSempl[0]; }), .buono = QStringLiteral("450"),
-     .fuori = QStringLiteral("9999"), .invioConferma = true},
+     .fuori = QStringLiteral("9999"), .invioConferma = true, .scriveAlRitorno = true},
     {.nome = "VSR RVM", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true},
     // every tuning page walked in the other edition too, asking and writing nothing unedited
     {.nome = "installation RVM", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0, .rvm = true},
@@ -601,7 +661,7 @@ const RigaGiro Righe[] = {
     {.nome = "fine tuning RVM", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .rvm = true,
      .ripristino = {0xC0}},
     {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true,
-     .campo = CampoTransitori(), .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"),
+     .campo = CampoTransitori(), .buono = QStringLiteral("1100"), .fuori = QStringLiteral("3500"), .scriveAlRitorno = true,
      .scelte = Scelte<TranRil>([](TranRil* p) { return std::vector<QWidget*>{p->Cartelle->tabBar()}; })},
     {.nome = "changeover RVM", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4, .rvm = true},
     {.nome = "tank RVM", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5, .rvm = true},
