@@ -490,6 +490,16 @@ protected:
         inglese(dove, pagina);
         nomiDiCodice(dove, pagina);
         unita(dove, pagina);
+        // Tab through what shows, as the fitter reads it
+        QApplication::setActiveWindow(pagina->window());
+        QApplication::processEvents();
+        QWidget* fuoco = QApplication::focusWidget();
+        for (const QString& d : DifettiOrdineTab(pagina))
+            difetti << dove + d;
+        // (a stop may ask the ECU something: the page is ready again first)
+        assesto();
+        if (fuoco)
+            fuoco->setFocus(Qt::OtherFocusReason);
     }
     // Each value box of the page with a unit shows it, in this language's words.
     void unita(const QString& dove, QWidget* pagina)
@@ -644,12 +654,11 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
                 r.scarico(Pagina::SeqFasato);
             assesto();
             controllo(QLatin1String(riga.form) + (guidata ? QStringLiteral(" guided") : QString()), r.pagina(p));
-            bool primaApertura = true;
             for (const Apertura& a : Aperture) {
                 if (a.pagina != p || guidata || (a.soloRVM && !FlagEdizione.RVM))
                     continue;
-                if (!primaApertura || a.senzaMAP) {
-                    // each from the page as it opens
+                {
+                    // each from the page as it opens (the Tab round above has moved about it)
                     ChiudoPagina(p, false);
                     assesto();
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -658,7 +667,6 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
                     r.scarico(Pagina::SeqFasato);
                     assesto();
                 }
-                primaApertura = false;
                 aproConTasto(QLatin1String(riga.form), r.pagina(p), a);
                 if (a.senzaMAP)
                     automappatura->blocchiPredefiniti();
