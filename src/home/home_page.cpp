@@ -221,7 +221,8 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // a click gives the page its keys; Tab stops only at its controls, which show it
+    setFocusPolicy(Qt::ClickFocus);
     installEventFilter(this);
     resize(1024, 700);
 

@@ -247,6 +247,7 @@ protected:
         case QEvent::KeyPress: {
             if (!w->isEnabled() || w->isWindow())
                 inputSuPaginaFerma(w, e);
+            tabSullaPagina(w, static_cast<QKeyEvent*>(e));
             // Return on a page's focused button presses it, as it does in a
             // dialog; a dialog's buttons see to it themselves.
             // a tool bar's command reached by Tab the same
@@ -327,6 +328,19 @@ protected:
     }
 
 private:
+    // Tab on a page goes along its controls as they stand now, whatever
+    // order they were made or shown or moved in: the chain is laid along
+    // the screen before Qt follows it.
+    static void tabSullaPagina(QWidget* w, const QKeyEvent* k)
+    {
+        if ((k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab)
+            || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || !w->hasFocus())
+            return;
+        QWidget* pagina = PaginaDi(w);
+        if (pagina && !pagina->isWindow())
+            TabInOrdineDelloSchermo(pagina);
+    }
+
     struct Voce {
         QPointer<QWidget> finestra;
         QPointer<QWidget> fuoco;
@@ -417,28 +431,100 @@ void TabInOrdineDelloSchermo(QWidget* pagina)
 }
 
 namespace {
+QRect Posto(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// a stands before b as the fitter reads: in one row (their heights overlap)
+// left of it, else higher up
+bool PrimaDi(const QRect& a, const QRect& b)
+{
+    const bool riga = a.top() <= b.bottom() && b.top() <= a.bottom();
+    return riga ? a.left() < b.left() : a.top() < b.top();
+}
+
+// The places in reading order: each after every one that stands before it,
+// the highest and then leftmost first where nothing else decides (a tall
+// control beside a column of small ones).
+std::vector<std::size_t> InOrdineDiLettura(const std::vector<QRect>& r)
+{
+    const std::size_t n = r.size();
+    std::vector<int> davanti(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            if (i != j && PrimaDi(r[j], r[i]))
+                ++davanti[i];
+    auto piuAlto = [&r](std::size_t a, std::size_t b) {
+        return r[a].top() != r[b].top() ? r[a].top() < r[b].top() : r[a].left() < r[b].left();
+    };
+    std::vector<bool> fatto(n, false);
+    std::vector<std::size_t> ordine;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t scelto = n, riserva = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fatto[i])
+                continue;
+            if (riserva == n || piuAlto(i, riserva))
+                riserva = i;
+            if (davanti[i] == 0 && (scelto == n || piuAlto(i, scelto)))
+                scelto = i;
+        }
+        if (scelto == n)
+            scelto = riserva; // places that stand crosswise: the highest
+        fatto[scelto] = true;
+        ordine.push_back(scelto);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!fatto[i] && PrimaDi(r[scelto], r[i]))
+                --davanti[i];
+    }
+    return ordine;
+}
+
+// The controls under radice in reading order: its children that hold them
+// (a group, a panel, a card) each read whole where it stands, a control
+// before what it holds.
+void Leggo(QWidget* radice, const std::vector<QWidget*>& controlli, std::vector<QWidget*>& ordine)
+{
+    std::vector<QWidget*> parti;
+    std::vector<std::vector<QWidget*>> dentro;
+    for (QWidget* c : controlli) {
+        QWidget* parte = c;
+        while (parte->parentWidget() && parte->parentWidget() != radice)
+            parte = parte->parentWidget();
+        const auto i = std::find(parti.begin(), parti.end(), parte);
+        if (i == parti.end()) {
+            parti.push_back(parte);
+            dentro.push_back({c});
+        } else {
+            dentro[std::size_t(i - parti.begin())].push_back(c);
+        }
+    }
+    std::vector<QRect> posti;
+    for (QWidget* p : parti)
+        posti.push_back(Posto(p));
+    for (const std::size_t i : InOrdineDiLettura(posti)) {
+        QWidget* parte = parti[i];
+        std::vector<QWidget*> resto;
+        for (QWidget* c : dentro[i])
+            if (c == parte)
+                ordine.push_back(c);
+            else
+                resto.push_back(c);
+        if (!resto.empty())
+            Leggo(parte, resto, ordine);
+    }
+}
+
 void OrdinoPerPosto(const std::vector<QWidget*>& controlli)
 {
-    struct Posto {
-        QWidget* w;
-        QRect r;
-    };
-    std::vector<Posto> posti;
+    std::vector<QWidget*> validi;
     for (QWidget* w : controlli)
         if (w)
-            posti.push_back({w, QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size())});
-    std::stable_sort(posti.begin(), posti.end(), [](const Posto& a, const Posto& b) { return a.r.top() < b.r.top(); });
-    // each row from its highest control down to where that one ends, left to right
-    for (std::size_t inizio = 0; inizio < posti.size();) {
-        std::size_t fine = inizio + 1;
-        while (fine < posti.size() && posti[fine].r.top() <= posti[inizio].r.bottom())
-            ++fine;
-        std::stable_sort(posti.begin() + std::ptrdiff_t(inizio), posti.begin() + std::ptrdiff_t(fine),
-                         [](const Posto& a, const Posto& b) { return a.r.left() < b.r.left(); });
-        inizio = fine;
-    }
-    for (std::size_t i = 1; i < posti.size(); ++i)
-        QWidget::setTabOrder(posti[i - 1].w, posti[i].w);
+            validi.push_back(w);
+    if (validi.empty())
+        return;
+    std::vector<QWidget*> ordine;
+    Leggo(validi.front()->window(), validi, ordine);
+    for (std::size_t i = 1; i < ordine.size(); ++i)
+        QWidget::setTabOrder(ordine[i - 1], ordine[i]);
 }
 } // namespace
 

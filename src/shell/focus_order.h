@@ -15,10 +15,12 @@ bool ControlloDistruttivo(const QWidget* controllo);
 
 // Tab goes through the controls as they stand on the page, top to bottom and
 // each row left to right, whatever order they were made in; controls whose
-// heights overlap stand in one row. Called once they are laid out.
+// heights overlap stand in one row, and a group (a box, a panel, a card) is
+// read whole where it stands. Called once they are laid out.
 void TabInOrdineDelloSchermo(std::initializer_list<QWidget*> controlli);
 // The same over every control of the page, its bottom row of buttons
-// included (a grid's or a list's own parts keep their order).
+// included (a grid's or a list's own parts keep their order). The focus
+// guard does it again at every Tab on a page, over the page as it stands.
 void TabInOrdineDelloSchermo(QWidget* pagina);
 
 } // namespace gasecu

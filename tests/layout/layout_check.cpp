@@ -567,10 +567,20 @@ namespace {
 
 QRect NellaFinestra(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
 
-// b stands before a as the fitter reads: a row higher, or left of it in its row.
+// b stands before a as the fitter reads: a row higher, or left of it in its
+// row. A group (a box, a panel, a card) is read whole where it stands: two
+// controls are placed by what holds each under the nearest holder of both.
 bool Prima(const QWidget* b, const QWidget* a)
 {
-    const QRect rb = NellaFinestra(b), ra = NellaFinestra(a);
+    if (b->isAncestorOf(a) || a->isAncestorOf(b))
+        return b->isAncestorOf(a) && a != b;
+    const QWidget* gb = b;
+    while (gb->parentWidget() && !gb->parentWidget()->isAncestorOf(a))
+        gb = gb->parentWidget();
+    const QWidget* ga = a;
+    while (ga->parentWidget() && ga->parentWidget() != gb->parentWidget())
+        ga = ga->parentWidget();
+    const QRect rb = NellaFinestra(gb), ra = NellaFinestra(ga);
     const bool unaRiga = rb.top() <= ra.bottom() && ra.top() <= rb.bottom();
     return unaRiga ? rb.left() < ra.left() : rb.top() < ra.top();
 }
@@ -589,20 +599,27 @@ QList<QWidget*> ControlliInOrdineDiLettura(QWidget* pagina)
         if (!dentro)
             c << w;
     }
-    // by rows: each from its highest control down to where that one ends
-    std::stable_sort(c.begin(), c.end(), [](const QWidget* a, const QWidget* b) {
-        return NellaFinestra(a).top() < NellaFinestra(b).top();
-    });
-    for (qsizetype inizio = 0; inizio < c.size();) {
-        qsizetype fine = inizio + 1;
-        while (fine < c.size() && NellaFinestra(c[fine]).top() <= NellaFinestra(c[inizio]).bottom())
-            ++fine;
-        std::stable_sort(c.begin() + inizio, c.begin() + fine, [](const QWidget* a, const QWidget* b) {
-            return NellaFinestra(a).left() < NellaFinestra(b).left();
-        });
-        inizio = fine;
+    // each after all that stand before it; the highest, then leftmost, where that decides nothing
+    QList<QWidget*> ordine;
+    while (!c.isEmpty()) {
+        qsizetype scelto = -1;
+        for (qsizetype i = 0; i < c.size(); ++i) {
+            const bool libero = std::none_of(c.begin(), c.end(), [&](const QWidget* w) { return Prima(w, c[i]); });
+            const QRect r = NellaFinestra(c[i]);
+            if (libero && (scelto < 0 || r.top() < NellaFinestra(c[scelto]).top()
+                           || (r.top() == NellaFinestra(c[scelto]).top() && r.left() < NellaFinestra(c[scelto]).left())))
+                scelto = i;
+        }
+        ordine << c.takeAt(scelto < 0 ? 0 : scelto);
     }
-    return c;
+    return ordine;
+}
+
+QString TabControMano(const QWidget* da, const QWidget* a)
+{
+    if (!da || !a || !Prima(a, da))
+        return {};
+    return QStringLiteral("Tab goes from %1 \"%2\" back to %3 \"%4\"").arg(Nome(da), TestoMostrato(da), Nome(a), TestoMostrato(a));
 }
 
 QStringList DifettiOrdineTab(QWidget* pagina)
@@ -632,12 +649,17 @@ QStringList DifettiOrdineTab(QWidget* pagina)
             giro << ora;
     }
     for (qsizetype i = 1; i < giro.size(); ++i)
-        if (Prima(giro[i], giro[i - 1]))
-            d << QStringLiteral("Tab goes from %1 \"%2\" back to %3 \"%4\"")
-                     .arg(Nome(giro[i - 1]), TestoMostrato(giro[i - 1]), Nome(giro[i]), TestoMostrato(giro[i]));
-    for (QWidget* w : controlli)
-        if (!giro.contains(w))
+        if (const QString f = TabControMano(giro[i - 1], giro[i]); !f.isEmpty())
+            d << f;
+    for (QWidget* w : controlli) {
+        // a grid's cell may take the keys in a box laid over it
+        const QRect r = NellaFinestra(w);
+        const bool raggiunto = std::any_of(giro.begin(), giro.end(), [&](const QWidget* f) {
+            return f == w || w->isAncestorOf(f) || r.contains(NellaFinestra(f).center());
+        });
+        if (!raggiunto)
             d << QStringLiteral("Tab never reaches %1 \"%2\"").arg(Nome(w), TestoMostrato(w));
+    }
     return d;
 }
 

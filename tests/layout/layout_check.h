@@ -19,9 +19,14 @@ QStringList DifettiImpaginazione(const QWidget* radice);
 // Tab pressed round the page from its first control on the screen: one line
 // per fault where Tab goes back up the page, or leftwards along a row (the
 // fitter reads top to bottom, each row left to right), or never reaches a
-// control that takes it. Controls whose heights overlap stand in one row.
+// control that takes it. Controls whose heights overlap stand in one row; a
+// group (a box, a panel, a card) is read whole where it stands.
 // Needs the page's window active.
 QStringList DifettiOrdineTab(QWidget* pagina);
+
+// Empty when Tab from da on to a goes on as the fitter reads (the same
+// rule), else the fault in one line.
+QString TabControMano(const QWidget* da, const QWidget* a);
 
 // The page's controls that Tab may stop at, in the order they stand on it.
 QList<QWidget*> ControlliInOrdineDiLettura(QWidget* pagina);

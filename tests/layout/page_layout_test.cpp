@@ -490,6 +490,19 @@ protected:
         inglese(dove, pagina);
         nomiDiCodice(dove, pagina);
         unita(dove, pagina);
+        // Tab through what shows, as the fitter reads it (the order is the
+        // same on a larger screen: checked on the workshop's)
+        if (GetParam().larghezza != 1024)
+            return;
+        QApplication::setActiveWindow(pagina->window());
+        QApplication::processEvents();
+        QWidget* fuoco = QApplication::focusWidget();
+        for (const QString& d : DifettiOrdineTab(pagina))
+            difetti << dove + d;
+        // (a stop may ask the ECU something: the page is ready again first)
+        assesto();
+        if (fuoco)
+            fuoco->setFocus(Qt::OtherFocusReason);
     }
     // Each value box of the page with a unit shows it, in this language's words.
     void unita(const QString& dove, QWidget* pagina)

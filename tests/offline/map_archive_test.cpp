@@ -301,6 +301,80 @@ TEST_F(ArchivioMappe, LeFrecceScelgonoLaRigaCheMostrano)
     EXPECT_NE(r.mostrati[0], testo("SCEGLI_FILE"));
 }
 
+// Tab passes through the map list on its way to the bottom row: Delete and
+// Rename reached so act on what the fitter chose last, folder or map, the
+// buttons in sight are that one's, and the question names it.
+TEST_F(ArchivioMappe, TabVersoITastiLasciaLaSceltaComE)
+{
+    QApplication::setActiveWindow(pagina->window());
+    pagina->LMappe->expandAll();
+    auto fuoco = [] { return QApplication::focusWidget(); };
+    // Tab (or Shift+Tab) until the visible button of that caption has the keys; the stops on the way
+    auto tabFino = [&](const char* chiave, bool indietro = false) {
+        const QString testo = LeggoTestoLingua("TASTI", chiave).remove(QLatin1Char('&'));
+        QStringList fermate;
+        for (int i = 0; i < 20 && fuoco(); ++i) {
+            auto* b = qobject_cast<QPushButton*>(fuoco());
+            if (b && QString(b->text()).remove(QLatin1Char('&')) == testo)
+                break;
+            QTest::keyClick(fuoco(), Qt::Key_Tab, indietro ? Qt::ShiftModifier : Qt::NoModifier);
+            fermate << (fuoco() ? fuoco()->objectName() : QString());
+        }
+        return fermate;
+    };
+    // the ECU folder chosen by the arrows, then Tab through the list to Delete
+    scelgo(lpg() / "A" / "M1");
+    pagina->LMappe->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(pagina->LMappe, Qt::Key_Down);
+    ASSERT_EQ(pagina->LMappe->currentItem(), pagina->nodo(e1()));
+    EXPECT_TRUE(tabFino("CANCELLA").contains("ListaFile")) << "Tab passes through the map list";
+    ASSERT_EQ(fuoco(), pagina->Cancella[0]) << "Delete of the folder has the keys";
+    EXPECT_TRUE(pagina->Crea->isVisible()) << "the folder buttons stay in sight";
+    {
+        Risposte r;
+        r.aggiungo(1);
+        QTest::keyClick(fuoco(), Qt::Key_Space);
+        EXPECT_EQ(r.mostrati, QStringList{testo("CANCELLA_CARTELLA").replace("NN", "3").replace("XXX", "USER_MAPS/LPG/A/M1/E1")});
+    }
+    EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
+    QApplication::setActiveWindow(pagina->window()); // the question gave the window back
+    ASSERT_EQ(fuoco(), pagina->Cancella[0]);
+    // Rename the same way opens the folder's name, not a map's
+    tabFino("RINOMINA", true);
+    ASSERT_EQ(fuoco(), pagina->Rinomina[0]);
+    QTest::keyClick(fuoco(), Qt::Key_Space);
+    QLineEdit* editor = nullptr;
+    for (auto* e : pagina->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr) << "Rename opens a name for editing";
+    EXPECT_TRUE(pagina->LMappe->isAncestorOf(editor)) << "the name opened is not in the tree";
+    EXPECT_EQ(editor->text().toStdString(), "E1");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // a map chosen by the arrows in the list, then Shift+Tab back over the tree and on to Delete
+    pagina->ListaFile->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(pagina->ListaFile->currentItem(), nullptr) << "Tab into the list makes no map current, so chooses none";
+    QTest::keyClick(pagina->ListaFile, Qt::Key_Down);
+    ASSERT_EQ(pagina->ListaFile->currentItem(), pagina->ListaFile->topLevelItem(0));
+    QTest::keyClick(pagina->ListaFile, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(fuoco(), pagina->LMappe);
+    tabFino("CANCELLA");
+    ASSERT_EQ(fuoco(), pagina->Cancella[1]) << "Delete of the map has the keys";
+    EXPECT_FALSE(pagina->Crea->isVisible()) << "the map buttons stay in sight";
+    Risposte r;
+    r.aggiungo(1);
+    QTest::keyClick(fuoco(), Qt::Key_Space);
+    ASSERT_EQ(r.mostrati.size(), 1);
+    EXPECT_TRUE(r.mostrati[0].startsWith(testo("CANCELLA_FILE").left(testo("CANCELLA_FILE").indexOf("XXX"))))
+        << r.mostrati[0].toStdString();
+    EXPECT_TRUE(r.mostrati[0].contains("x.FFG")) << r.mostrati[0].toStdString();
+    EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
+}
+
 // A folder with one map is asked about in the singular, one with none or
 // many in the plural with the count.
 TEST_F(ArchivioMappe, LaDomandaContaLeMappeAlSingolareEAlPlurale)

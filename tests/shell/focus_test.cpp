@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -394,6 +396,51 @@ TEST(FuocoTastiera, ITastiNonCadonoDaSoliSuUnPulsanteDistruttivo)
     finestra.setFocus();
     DoFuocoAllaPagina(pagina);
     EXPECT_EQ(QApplication::focusWidget(), esci) << "the keys come back onto the reset";
+    finestra.tolgo(pagina);
+    delete pagina;
+}
+
+// Tab on a page goes along its controls as they stand, whatever order they
+// were made in: each box read whole, a tall list after the column beside it,
+// the bottom row left to right, a hidden control passed by.
+TEST(FuocoTastiera, TabSegueLaPaginaComeSiLegge)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    ASSERT_TRUE(MostroAttiva(finestra));
+    auto* pagina = new QWidget;
+    pagina->resize(500, 320);
+    auto nuovo = [](QWidget* w, const char* nome, QRect r) {
+        w->setObjectName(QLatin1String(nome));
+        w->setGeometry(r);
+        return w;
+    };
+    // made bottom first, right before left, the tall list between its neighbours
+    nuovo(new QPushButton(QStringLiteral("Save"), pagina), "salva", {120, 270, 100, 30});
+    nuovo(new QPushButton(QStringLiteral("Other"), pagina), "nascosto", {230, 270, 100, 30})->hide();
+    nuovo(new QPushButton(QStringLiteral("Exit"), pagina), "esci", {10, 270, 100, 30});
+    auto* b = nuovo(new QGroupBox(pagina), "boxB", {250, 10, 200, 110});
+    nuovo(new QLineEdit(b), "b2", {10, 80, 100, 20});
+    nuovo(new QLineEdit(b), "b1", {10, 40, 100, 20});
+    auto* a = nuovo(new QGroupBox(pagina), "boxA", {10, 10, 200, 110});
+    nuovo(new QLineEdit(a), "a1", {10, 20, 100, 20});
+    nuovo(new QLineEdit(a), "a2", {10, 60, 100, 20});
+    nuovo(new QLineEdit(pagina), "s1", {10, 140, 100, 20});
+    nuovo(new QListWidget(pagina), "elenco", {250, 140, 200, 110});
+    nuovo(new QLineEdit(pagina), "s2", {10, 190, 100, 20});
+    finestra.inserisco(pagina);
+    EventiSmaltiti();
+    pagina->findChild<QWidget*>(QStringLiteral("a1"))->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget()->objectName().toStdString(), "a1");
+    QStringList giro{QStringLiteral("a1")};
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        giro << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(giro.join(' ').toStdString(), "a1 a2 b1 b2 s1 s2 elenco esci salva a1");
+    // and back the same way
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "salva");
     finestra.tolgo(pagina);
     delete pagina;
 }

@@ -4,6 +4,7 @@
 // and what the keys reach checked at each step. A page gets the walk by one
 // row (walk_program_test.cpp); the paths are the same for every page.
 #include "tests/app/program_fixture.h"
+#include "tests/layout/layout_check.h"
 
 #include "app/reset.h"
 #include "home/home_page.h"
@@ -488,6 +489,21 @@ protected:
             attendo(100);
             // a stop may ask the ECU something (the fault grid its context): the fitter waits for the page
             finoA([pagina] { return pagina->isEnabled() && fermoORiga(); }, 5000);
+        }
+        // the stops go as the fitter reads the page; once round, back to its first
+        for (std::size_t i = 1; i < fermate.size(); ++i) {
+            QWidget* b = fermate[i];
+            // (an option the page opened with, which Tab passes by once another is chosen, is no stop of the round)
+            const bool primoDellaLettura = std::all_of(fermate.begin(), fermate.end(), [b](const QPointer<QWidget>& x) {
+                return x == b || !x || !(x->focusPolicy() & Qt::TabFocus) || TabControMano(b, x).isEmpty();
+            });
+            if (!primoDellaLettura)
+                if (const QString f = TabControMano(fermate[i - 1], b); !f.isEmpty()) {
+                    std::string giro;
+                    for (const auto& w : fermate)
+                        giro += nome(w) + " ";
+                    ADD_FAILURE() << f.toStdString() << "; stops: " << giro;
+                }
         }
         // each stop looks different without the keys: the first too, left for the next one
         if (fermate.size() > 1 && fermate.front() && QApplication::focusWidget() == fermate.front()) {

@@ -721,9 +721,9 @@ const RigaGiro Righe[] = {
          for (int i : {0, 1}) // on the folders, then on the maps
              r.push_back({i == 0 ? "Delete, Rename, Copy with no folder chosen" : "Delete, Rename, Copy with no map chosen",
                           [p, i](QWidget*) {
-                              // the map buttons show once the map list has the keys
+                              // the map buttons show once the map list is clicked
                               if (i == 1)
-                                  p->ListaFile->setFocus(Qt::TabFocusReason);
+                                  p->ListaFile->setFocus(Qt::MouseFocusReason);
                               for (QPushButton* b : {p->Cancella[std::size_t(i)], p->Rinomina[std::size_t(i)], p->Copia[std::size_t(i)]})
                                   if (b->isVisible() && b->isEnabled())
                                       QTest::mouseClick(b, Qt::LeftButton);

@@ -346,6 +346,8 @@ void Par5Baud::aproAvanzate()
     BoxI->setEnabled(false);
     Salva->setEnabled(false);
     Esci->setEnabled(false);
+    // the keys go into the box, whatever control of the page below had them
+    DoFuocoAllaPagina(BoxAvanzate);
 }
 
 void Par5Baud::chiudoAvanzate()

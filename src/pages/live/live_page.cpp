@@ -120,7 +120,8 @@ void RileggoTempoAcqDati()
 VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
-    setFocusPolicy(Qt::StrongFocus);
+    // a click gives the page its keys; Tab stops only at its controls, which show it
+    setFocusPolicy(Qt::ClickFocus);
     ImpostoColoreSfondo(this);
 
     creoMenu();

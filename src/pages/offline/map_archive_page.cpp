@@ -19,6 +19,7 @@
 #include <QAbstractItemDelegate>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -271,6 +272,8 @@ void ArchMappe::clickCartella(QTreeWidgetItem* elemento)
     IndiceFile = nullptr;
     const int i = elemento ? elemento->data(0, RuoloIndiceNodo).toInt() : -1;
     const NodoAlbero* n = nodoDi(i);
+    // the choice is now in the tree: the folder buttons act on it
+    insiemeCartelle();
     if (!n)
         return;
     PercorsoCartella = n->Percorso;
@@ -290,6 +293,8 @@ void ArchMappe::clickFile(QTreeWidgetItem* elemento)
     modificaManuale();
     IndiceFile = elemento;
     NomeFileScelto = elemento ? elemento->data(0, RuoloNomeFile).toString() : QString();
+    if (elemento)
+        insiemeFile();
 }
 
 void ArchMappe::ElencoFile(const fs::path& cartella)
@@ -307,6 +312,9 @@ void ArchMappe::ElencoFile(const fs::path& cartella)
             it->setIcon(0, iconaFile(e + 1));
         }
     }
+    // No row is current until the fitter picks one: Tab into the list would
+    // otherwise make the first map current and so chosen.
+    ListaFile->setCurrentItem(nullptr);
 }
 
 void ArchMappe::creo()
@@ -735,10 +743,15 @@ bool ArchMappe::eventFilter(QObject* o, QEvent* e)
 {
     if (o == LMappe || o == ListaFile) {
         if (e->type() == QEvent::FocusIn) {
-            if (o == LMappe)
-                insiemeCartelle();
-            else
-                insiemeFile();
+            // Tab passing through a view chooses nothing: the buttons stay on
+            // what the fitter chose last, folder or map, and act on it.
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+            if (r != Qt::TabFocusReason && r != Qt::BacktabFocusReason && r != Qt::ActiveWindowFocusReason) {
+                if (o == LMappe)
+                    insiemeCartelle();
+                else
+                    insiemeFile();
+            }
         } else if (e->type() == QEvent::KeyPress && !inModifica_) {
             // (the keys of a label being edited are the editor's, even
             // those it passes on)
