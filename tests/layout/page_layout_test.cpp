@@ -503,20 +503,18 @@ protected:
         }
         banda(true, vista->height() / 4);
         banda(false, vista->width() / 5);
-        const int sinistra = blocco.left(), destra = vista->width() - 1 - blocco.right();
-        if (std::abs(sinistra - destra) > std::max(40, vista->width() / 12))
-            difetti << dove
-                    + QStringLiteral("the controls stand at %1..%2 of a page area %3 px wide, not in its middle")
-                          .arg(blocco.left())
-                          .arg(blocco.right())
-                          .arg(vista->width());
-        const int sopra = blocco.top(), sotto = vista->height() - 1 - blocco.bottom();
-        if (std::abs(sopra - sotto) > std::max(40, vista->height() / 12))
-            difetti << dove
-                    + QStringLiteral("the controls stand at %1..%2 of a page area %3 px high, not in its middle")
-                          .arg(blocco.top())
-                          .arg(blocco.bottom())
-                          .arg(vista->height());
+        // as far from the area's left as from its right, from its top as from its bottom
+        for (const bool giu : {false, true}) {
+            const int da = giu ? blocco.top() : blocco.left(), a = giu ? blocco.bottom() : blocco.right();
+            const int lato = giu ? vista->height() : vista->width();
+            if (std::abs(da - (lato - 1 - a)) > std::max(40, lato / 12))
+                difetti << dove
+                        + QStringLiteral("the controls stand at %1..%2 of a page area %3 px %4, not in its middle")
+                              .arg(da)
+                              .arg(a)
+                              .arg(lato)
+                              .arg(giu ? QStringLiteral("high") : QStringLiteral("wide"));
+        }
     }
     // The page's faults as laid out now, and a picture of it where asked for.
     void esamino(const QString& dove, QWidget* pagina)
