@@ -21,6 +21,7 @@ def background(dark, mid, light, txt):
     # look as a stroked line, drawn several times faster.
     h = 9 * (300 ** 2 + 800 ** 2) ** 0.5 / 800
     lines = "".join(f'<polygon points="{x - h:.2f},0 {x + h:.2f},0 {x - 300 + h:.2f},800 {x - 300 - h:.2f},800" fill="{light}" fill-opacity="0.25"/>' for x in range(0, 1600, 90))
+    # the mark's place is PostoMarchioSfondo (src/shell/look.cpp): the home page keeps it clear
     return f'''<svg xmlns="http://www.w3.org/2000/svg" width="1280" height="800" viewBox="0 0 1280 800" preserveAspectRatio="none">
 <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="{mid}"/><stop offset="1" stop-color="{dark}"/></linearGradient></defs>
 <rect width="1280" height="800" fill="url(#g)"/>{lines}

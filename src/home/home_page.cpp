@@ -41,6 +41,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -193,7 +194,8 @@ void ImmagineMenu::disegnoImmagine()
     if (file_.isEmpty())
         return;
     const qreal scala = devicePixelRatioF();
-    const QSize punti = (QSizeF(size()) * scala).toSize();
+    const int alta = postoDisegno().height();
+    const QSize punti = (QSizeF(width(), alta) * scala).toSize();
     if (punti.isEmpty())
         return;
     if (disegnataDa_ != file_ || disegnataPer_ != punti || disegnataScala_ != scala) {
@@ -213,6 +215,17 @@ void ImmagineMenu::disegnoImmagine()
         return;
     }
     p.drawPixmap(0, 0, disegnata_);
+    if (alta < height())
+        p.drawPixmap(QRectF(0, alta, width(), height() - alta), disegnata_,
+                     QRectF(0, disegnata_.height() - 1, disegnata_.width(), 1));
+}
+
+void ImmagineMenu::impostoAltezzaDisegno(int altezza)
+{
+    if (altezza == altezzaDisegno_)
+        return;
+    altezzaDisegno_ = altezza;
+    update();
 }
 
 // ---- SeqFasato ----------------------------------------------------------------
@@ -492,6 +505,9 @@ void SeqFasato::layout()
     SfondoFinestre->impostoFile(QString::fromStdString(FileSfondoEdizione().string()));
     SfondoFinestre->setGeometry(0, 0, w, height());
     DisegnoBarraFunzioni();
+    // the picture stands above the function bar, so that the edition's mark
+    // at its bottom corner is not hidden behind the bar's buttons
+    SfondoFinestre->impostoAltezzaDisegno(Funzione[0]->y());
 
     const bool nxq = FlagEdizione.NXQ;
     const double altezzaPrima = LogoFG->height();

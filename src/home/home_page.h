@@ -1,6 +1,7 @@
 #pragma once
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -22,6 +23,11 @@ public:
     void impostoImmagine(const QString& nome);
     // Any SVG picture file (the edition background).
     void impostoFile(const QString& file);
+    // The background's picture drawn over the top altezza pixels only (0: the
+    // whole), its bottom edge carried down the rest.
+    void impostoAltezzaDisegno(int altezza);
+    // Where the picture stands, in the widget.
+    QRect postoDisegno() const { return {0, 0, width(), altezzaDisegno_ > 0 ? std::min(altezzaDisegno_, height()) : height()}; }
     QString immagine() const { return nome_; }
 
 protected:
@@ -32,6 +38,7 @@ private:
 
     QString nome_;
     QString file_;         // the picture's file
+    int altezzaDisegno_ = 0;
     bool sfondo_ = false;  // an opaque background rather than a menu picture
     // The picture as last drawn: a stretched SVG costs far more to render
     // than to copy, and the page repaints it behind every caption change.

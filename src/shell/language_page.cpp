@@ -45,7 +45,7 @@ SceltaLingua::SceltaLingua(QWidget* genitore) : QWidget(genitore)
     setObjectName(sez);
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoColoreSfondo(this);
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     if (Finestra())
         Finestra()->impostoTitolo(LeggoTestoLingua(sez, QStringLiteral("CAPTION")));
 

@@ -57,6 +57,8 @@ std::filesystem::path FileImmagineProgramma(const std::filesystem::path& relativ
 
 std::filesystem::path FileIconaEdizione() { return immagine(std::string("logo_") + suffisso() + ".svg"); }
 std::filesystem::path FileSfondoEdizione() { return immagine(std::string("background_") + suffisso() + ".svg"); }
+// the text ends at 1240, 770 of the 1280 x 800 picture, 72 high, three letters at most
+QRectF PostoMarchioSfondo() { return {1060.0 / 1280, 710.0 / 800, 185.0 / 1280, 75.0 / 800}; }
 std::filesystem::path FileImmagineComm(int indice)
 {
     return immagine(std::string("switch_") + suffisso() + "_" + std::to_string(std::clamp(indice, 0, 7)) + ".svg");

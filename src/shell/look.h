@@ -1,5 +1,6 @@
 #pragma once
 // The edition look: colours and the pictures of each brand edition.
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -24,5 +25,9 @@ std::filesystem::path FileIconaEdizione();
 std::filesystem::path FileSfondoEdizione();
 std::filesystem::path FileImmagineComm(int indice); // 0..7
 std::filesystem::path FileSplashEdizione();         // VESTOL or QU picture
+// Where the edition's mark stands on its background picture (the text in its
+// bottom right corner that data/pictures/make_pictures.py writes), in
+// fractions of the picture's width and height.
+QRectF PostoMarchioSfondo();
 
 } // namespace gasecu

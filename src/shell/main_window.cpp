@@ -199,6 +199,8 @@ void MDISeqF::inserisco(QWidget* pagina)
     s->show();
     if (bordo || pagina->property("centrata").toBool())
         CentroNellAreaPagine(pagina);
+    else if (pagina->property("margineForm").isValid())
+        PosizionoForm(pagina, pagina->property("margineForm").toInt()); // in its frame: its place, its background
     s->raise();
     area_->setActiveSubWindow(s);
     // The page shown takes the keyboard (also without a window manager to

@@ -10,11 +10,11 @@ namespace gasecu {
 
 // Moves the page's direct children, all by one step, so that the block the
 // visible ones make stands in the middle of the page's width (at its left
-// edge when the page is narrower than the block) and, on a page much taller
-// than its drawing, in the middle of the room above the bottom row (the
-// controls of fuori low on the page). The background and the controls the page places by
-// its width itself (listed in fuori) stay where they are. Called at the end of
-// the page's resizeEvent, after its own placing.
+// edge when the page is narrower than the block). The background and the
+// controls the page places by its width itself (listed in fuori) stay where
+// they are. Called at the end of the page's resizeEvent, after its own
+// placing; down a tall page area the page stands in the middle as a whole
+// (PosizionoFormAlDisegno).
 void CentroControlliPagina(QWidget* pagina, std::initializer_list<const QWidget*> fuori = {});
 
 } // namespace gasecu

@@ -69,10 +69,38 @@ void DisegnoSfondo(QLabel* immagine)
 {
     if (immagine->size().isEmpty())
         return;
+    // Inside the page area the label shows the part of the area's own picture
+    // it covers: a page smaller than the area stands on it without an edge.
+    const MDISeqF* f = MDISeqF::istanza();
+    QWidget* vista = f ? f->areaPagine()->viewport() : nullptr;
+    const bool nellArea = vista && !vista->size().isEmpty() && vista->isAncestorOf(immagine);
+    const QRect posto = nellArea ? QRect(immagine->mapTo(vista, QPoint(0, 0)), immagine->size()) : QRect();
+    const QString chiave = nellArea ? QStringLiteral("%1,%2,%3,%4/%5x%6")
+                                          .arg(posto.x())
+                                          .arg(posto.y())
+                                          .arg(posto.width())
+                                          .arg(posto.height())
+                                          .arg(vista->width())
+                                          .arg(vista->height())
+                                    : QString();
     const QPixmap attuale = immagine->pixmap();
-    if (!attuale.isNull() && attuale.deviceIndependentSize().toSize() == immagine->size())
+    if (!attuale.isNull() && attuale.deviceIndependentSize().toSize() == immagine->size()
+        && immagine->property("sfondoPosto").toString() == chiave)
         return;
-    immagine->setPixmap(CaricoImmagine(FileSfondoEdizione(), immagine->size()));
+    immagine->setProperty("sfondoPosto", chiave);
+    if (!nellArea) {
+        immagine->setPixmap(CaricoImmagine(FileSfondoEdizione(), immagine->size()));
+        return;
+    }
+    const qreal scala = vista->devicePixelRatioF();
+    const QPixmap area = CaricoSfondo(FileSfondoEdizione(), (QSizeF(vista->size()) * scala).toSize(), scala);
+    if (area.isNull()) {
+        immagine->setPixmap(CaricoImmagine(FileSfondoEdizione(), immagine->size()));
+        return;
+    }
+    QPixmap parte = area.copy(QRectF(QPointF(posto.topLeft()) * scala, QSizeF(posto.size()) * scala).toRect());
+    parte.setDevicePixelRatio(scala);
+    immagine->setPixmap(parte);
 }
 
 // Draws the picture again at each new size of its label: a picture drawn once
@@ -129,11 +157,41 @@ void PosizionoForm(QWidget* pagina, int margine)
     // kept so that the page follows the page area when the window changes size
     pagina->setProperty("margineForm", margine);
     // inside the page area: its top-left is the window's, above the status panel
-    const int larghezza = f->BoxMessaggi()->width() - Twip(80);
-    const int altezza = f->areaPagine()->height() - Twip(100) - Twip(margine);
+    int larghezza = f->BoxMessaggi()->width() - Twip(80);
+    int altezza = f->areaPagine()->height() - Twip(100) - Twip(margine);
+    QPoint angolo(0, 0);
+    if (pagina->property("alDisegno").toBool()) {
+        // A page drawn by hand keeps the room the smallest window gives it, in
+        // the middle of a larger area: its controls and its bottom row together,
+        // as drawn, not spread to the area's corners.
+        const QSize minimo = DimensioneMinimaFinestra();
+        const int l = larghezza - std::max(0, f->width() - minimo.width());
+        const int a = altezza - std::max(0, f->height() - minimo.height());
+        const QSize area = f->areaPagine()->size();
+        if (l > 0 && l < larghezza) {
+            larghezza = l;
+            angolo.setX((area.width() - l) / 2);
+        }
+        if (a > 0 && a < altezza) {
+            altezza = a;
+            angolo.setY((area.height() - a) / 2);
+        }
+    }
     QWidget* cornice = pagina->parentWidget() ? pagina->parentWidget() : pagina;
-    cornice->move(0, 0);
+    cornice->move(angolo);
     cornice->resize(std::max(larghezza, 1), std::max(altezza, 1));
+    // the background shows the area's picture at the page's new place
+    for (QLabel* l : pagina->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->property("sfondoCheSegue").toBool())
+            DisegnoSfondo(l);
+}
+
+void PosizionoFormAlDisegno(QWidget* pagina)
+{
+    if (!pagina)
+        return;
+    pagina->setProperty("alDisegno", true);
+    PosizionoForm(pagina, 0);
 }
 
 void CentroNellAreaPagine(QWidget* pagina)

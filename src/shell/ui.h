@@ -64,6 +64,9 @@ void ProporzionoImmagineComm(QWidget* immagine);
 // the status panel less 80 units and as high as the room above it less 100
 // units and the margin.
 void PosizionoForm(QWidget* pagina, int margine);
+// The same for a page whose controls are drawn by hand for the smallest
+// window: at that room, centred in a larger page area, its bottom row with it.
+void PosizionoFormAlDisegno(QWidget* pagina);
 // A page shown over another (about, link lost) stands centred in the page area.
 void CentroNellAreaPagine(QWidget* pagina);
 // The keyboard is never lost inside the program: whenever a page or a window

@@ -15,6 +15,7 @@
 #include "link/pages/link_lost_page.h"
 #include "shell/editions.h"
 #include "shell/language.h"
+#include "shell/look.h"
 #include "shell/menu_state.h"
 #include "sim/map_memory_program.h"
 #include "sim/sim_actuators.h"
@@ -44,6 +45,10 @@
 #include <QTabWidget>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace gasecu::test {
 namespace {
@@ -435,48 +440,81 @@ protected:
             nomiDiCodice(dove, w);
         }
     }
-    // A page laid over the whole page area whose controls keep the size they
-    // were drawn at: on a wide screen they stand in its middle, as every
-    // such page's do, not in its left corner.
+    // On a page area far larger than the pages are drawn for, a page's
+    // controls stand as one block in its middle, its bottom row with them: a
+    // block no larger than the room the smallest window gives within that
+    // room in the middle of the area; a larger one (a page that spreads over
+    // its area) as far from the area's left as from its right, from its top
+    // as from its bottom, with no wide band of bare background across it
+    // (the controls at the top, the row far below them, a control pinned
+    // away from the others).
     void centrata(const QString& dove, QWidget* pagina)
     {
-        if (pagina->isWindow() || !pagina->property("margineForm").isValid() || pagina->width() < 1600)
+        QWidget* vista = finestra->areaPagine()->viewport();
+        if (pagina->isWindow() || !pagina->property("margineForm").isValid() || vista->width() < 1600)
             return;
+        struct Pezzo {
+            QRect r;
+            QString nome;
+        };
+        std::vector<Pezzo> pezzi;
         QRect blocco;
         for (QWidget* w : pagina->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            // the background, and the row of buttons along the bottom
             if (!w->isVisible() || w->objectName() == QLatin1String("SfondoFinestre")
-                || w->y() > pagina->height() * 85 / 100)
-                continue;
-            if (w->width() > pagina->width() * 7 / 10)
-                return; // a page that spreads its controls over its width
-            blocco |= w->geometry();
+                || (w->width() >= pagina->width() * 9 / 10 && w->height() >= pagina->height() * 9 / 10))
+                continue; // the background
+            pezzi.push_back({QRect(w->mapTo(vista, QPoint(0, 0)), w->size()), w->objectName()});
+            blocco |= pezzi.back().r;
         }
-        if (blocco.isEmpty())
+        if (pezzi.empty())
             return;
-        // nor at the top with the bottom row far below it
-        int riga = pagina->height();
-        for (const QWidget* w : pagina->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible() && w->objectName() != QLatin1String("SfondoFinestre") && qobject_cast<const QAbstractButton*>(w)
-                && w->y() > pagina->height() * 85 / 100)
-                riga = std::min(riga, w->y());
-        const int vuoto = riga - 1 - blocco.bottom();
-        // (on the pages that centre their block; the others are drawn for one height)
-        if (pagina->property("cimaDisegno").isValid() && pagina->height() >= 900 && riga < pagina->height()
-            && vuoto > pagina->height() / 4 && blocco.top() < vuoto / 2)
-            difetti << dove
-                    + QStringLiteral("the controls end at %1 px and the bottom row stands at %2 px: %3 px empty between")
-                          .arg(blocco.bottom())
-                          .arg(riga)
-                          .arg(vuoto);
-        const int sinistra = blocco.left(), destra = pagina->width() - 1 - blocco.right();
-        // a caption beside a centred column may tip the block by its own width
-        if (std::abs(sinistra - destra) > std::max(40, pagina->width() / 12))
-            difetti << dove
-                    + QStringLiteral("the controls stand at %1..%2 of a page %3 px wide, not in its middle")
-                          .arg(blocco.left())
-                          .arg(blocco.right())
-                          .arg(pagina->width());
+        // the widest band across the block that no control reaches, down the page and along it
+        auto banda = [&](bool giu, int limite) {
+            auto inizio = [giu](const QRect& r) { return giu ? r.top() : r.left(); };
+            auto fine = [giu](const QRect& r) { return giu ? r.bottom() : r.right(); };
+            std::sort(pezzi.begin(), pezzi.end(), [&](const Pezzo& x, const Pezzo& y) { return inizio(x.r) < inizio(y.r); });
+            const Pezzo* prima = &pezzi.front();
+            for (const Pezzo& q : pezzi) {
+                if (const int vuoto = inizio(q.r) - fine(prima->r) - 1; vuoto > limite) {
+                    difetti << dove
+                            + QStringLiteral("%1 px of bare background %2 %3 and %4")
+                                  .arg(vuoto)
+                                  .arg(giu ? QStringLiteral("between the bottom of") : QStringLiteral("between the right of"),
+                                       prima->nome, q.nome);
+                    return;
+                }
+                if (fine(q.r) > fine(prima->r))
+                    prima = &q;
+            }
+        };
+        const QSize stanza = vista->size() - (finestra->size() - DimensioneMinimaFinestra());
+        if (blocco.width() <= stanza.width() && blocco.height() <= stanza.height()) {
+            const QRect mezzo(QPoint((vista->width() - stanza.width()) / 2, (vista->height() - stanza.height()) / 2), stanza);
+            if (!mezzo.adjusted(-8, -8, 8, 8).contains(blocco))
+                difetti << dove
+                        + QStringLiteral("the controls stand at %1,%2..%3,%4, not within the room %5x%6 in the middle of the page area")
+                              .arg(blocco.left())
+                              .arg(blocco.top())
+                              .arg(blocco.right())
+                              .arg(blocco.bottom())
+                              .arg(stanza.width())
+                              .arg(stanza.height());
+            return;
+        }
+        banda(true, vista->height() / 4);
+        banda(false, vista->width() / 5);
+        // as far from the area's left as from its right, from its top as from its bottom
+        for (const bool giu : {false, true}) {
+            const int da = giu ? blocco.top() : blocco.left(), a = giu ? blocco.bottom() : blocco.right();
+            const int lato = giu ? vista->height() : vista->width();
+            if (std::abs(da - (lato - 1 - a)) > std::max(40, lato / 12))
+                difetti << dove
+                        + QStringLiteral("the controls stand at %1..%2 of a page area %3 px %4, not in its middle")
+                              .arg(da)
+                              .arg(a)
+                              .arg(lato)
+                              .arg(giu ? QStringLiteral("high") : QStringLiteral("wide"));
+        }
     }
     // The page's faults as laid out now, and a picture of it where asked for.
     void esamino(const QString& dove, QWidget* pagina)
@@ -702,6 +740,45 @@ TEST_F(Programma, AllAvvioIQuattroTastiFunzioneNonSembranoDisabilitati)
     }
 }
 
+// The edition's mark on the home page's background shows whole, clear of the
+// menu's buttons, at the sizes workshop screens give the window (1024 x 768,
+// 1366 x 768 and 1920 x 1080 less a title bar) and with the RVM edition's
+// options too.
+TEST_F(Programma, IlMarchioDelloSfondoSiVedeInteroSullaHome)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    struct Misura {
+        int larga, alta;
+        bool rvm;
+    };
+    for (const Misura m : {Misura{1024, 749, false}, Misura{1366, 735, false}, Misura{1920, 1047, false},
+                           Misura{1024, 749, true}, Misura{1920, 1047, true}}) {
+        SCOPED_TRACE(std::to_string(m.larga) + "x" + std::to_string(m.alta) + (m.rvm ? " RVM" : ""));
+        FlagEdizione.RVM = m.rvm;
+        finestra->resize(m.larga, m.alta);
+        QApplication::processEvents();
+        loop.advance(50); // the page lays out once the resizes are over
+        QApplication::processEvents();
+        const auto* sfondo = home->findChild<ImmagineMenu*>(QStringLiteral("SfondoFinestre"));
+        ASSERT_NE(sfondo, nullptr);
+        const auto* barra = home->findChild<QWidget*>(QStringLiteral("Funzione_0"));
+        ASSERT_NE(barra, nullptr);
+        ASSERT_GT(barra->geometry().bottom(), home->height() * 9 / 10) << "the home page is not laid out for this size";
+        const QRect disegno = sfondo->postoDisegno().translated(sfondo->pos());
+        const QRectF f = PostoMarchioSfondo();
+        const QRect marchio(disegno.x() + int(f.x() * disegno.width()), disegno.y() + int(f.y() * disegno.height()),
+                            int(std::ceil(f.width() * disegno.width())), int(std::ceil(f.height() * disegno.height())));
+        EXPECT_TRUE(home->rect().contains(marchio));
+        for (const QWidget* w : home->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != sfondo && w->isVisible())
+                EXPECT_FALSE(w->geometry().intersects(marchio))
+                    << w->objectName().toStdString() << " covers the mark at " << marchio.x() << "," << marchio.y();
+    }
+    FlagEdizione.RVM = false;
+}
+
 // A page laid over the page area follows it when the window changes size.
 TEST_F(Programma, UnaPaginaSegueLaFinestraCheCambiaDimensione)
 {
@@ -781,7 +858,7 @@ const Caso Casi[] = {
     {"ENGLISH", Larga, Alta},         {"ENGLISH", 1280, 1024},          {"ITALIANO", Larga, Alta},
     {"ITALIANO", 1280, 1024},         {"ESPANOL", Larga, Alta},         {"ESPANOL", 1280, 1024},
     {"ENGLISH", Larga, Alta, true},   {"ITALIANO", Larga, Alta, true},  {"ESPANOL", Larga, Alta, true},
-    {"ENGLISH", 1920, 1080},
+    {"ENGLISH", 1920, 1080},          {"ITALIANO", 1920, 1080},         {"ESPANOL", 1920, 1080},
 };
 INSTANTIATE_TEST_SUITE_P(Lingue, Impaginazione, ::testing::ValuesIn(Casi), NomeCaso);
 

@@ -255,7 +255,7 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(BoxI);
     ImpostoColoreSfondo(TipoAgg);
     ImpostoColoreSfondo(BoxAvanzate);
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     const char* S = "PAR5BAUD";
     if (auto* f = Finestra())
         f->impostoTitolo(testo(S, QStringLiteral("CAPTION")));

@@ -246,7 +246,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     impostando_ = false;
     CodicePagina = CodiceDi(Pagina::TestAttuatori);
     resize(Twip(12000), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     impostoTestAttuatori();
     AzionePagina = -1;
     maschera().Maschera = maschera().Ritardo = maschera().MascheraLetta = maschera().RitardoLetto = -1;

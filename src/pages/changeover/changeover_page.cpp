@@ -267,7 +267,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     // The page's state, then its requests.
     CodicePagina = CodiceDi(Pagina::Commutazione);
     resize(Twip(12000), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     BoxCom[2]->setEnabled(false);
     BoxCom[2]->hide();
     ImpostoCanaliRichiesti({{can::STATOALIM, 0}, {can::STATOCOM, 0}});

@@ -172,7 +172,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     // The page's state, then its requests.
     CodicePagina = CodiceDi(Pagina::Serbatoio);
     resize(Twip(12000), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     modo_ = 0;
     scritturaEseguita_ = false;
     passoIniziale_ = StatoProceduraGuidata.PassoCorrente;

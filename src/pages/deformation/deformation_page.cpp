@@ -311,7 +311,7 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     visualizzoParametri(-1);
 
     resize(Twip(12500), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     ImpostoIntervalloInvio(100);
 }
 

@@ -88,7 +88,7 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
     connect(AnnullaNF, &QPushButton::clicked, this, &EsportaReport::annullo);
 
     resize(Twip(10455), Twip(6240));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
 }
 
 void EsportaReport::esporto()

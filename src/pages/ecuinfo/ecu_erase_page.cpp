@@ -42,7 +42,7 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
     resize(Twip(11520), Twip(8000));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     if (Finestra())
         Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION.0")));
 

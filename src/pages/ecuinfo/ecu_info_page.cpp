@@ -78,7 +78,7 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
     resize(Twip(11520), Twip(10500));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     if (Finestra())
         Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION")));
 

@@ -204,7 +204,7 @@ ModiLight::ModiLight(QWidget* genitore) : QWidget(genitore)
     costruiscoMinimo();
     costruiscoAffinamento();
     resize(Twip(15000), Twip(10000));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
 
     // Point files of an earlier refinement run belong to that run only.
     std::error_code ec;

@@ -447,7 +447,7 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
             [this](bool spuntato) { AbilitazioneStartStop().Valore = spuntato ? 1 : 0; });
 
     resize(Twip(12240), Twip(7200));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     carico();
 }
 

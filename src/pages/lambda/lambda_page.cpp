@@ -288,7 +288,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     // The page's load.
     CodicePagina = std::uint8_t(CodiceDi(Pagina::T_Lambda));
     resize(Twip(12000), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     if (Finestra())
         Finestra()->impostoTitolo(guidata() ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
                                             : testo(QStringLiteral("CAPTION.0")));

@@ -167,7 +167,7 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
     });
 
     resize(Twip(12000), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     AvvioParOBD();
 }
 

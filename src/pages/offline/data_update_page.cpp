@@ -43,6 +43,7 @@ AggModel::AggModel(QWidget* genitore) : PaginaOffline(Pagina::AggModel, genitore
     connect(Aggiorna, &QPushButton::clicked, this, &AggModel::aggiorno);
 
     Treefolder1 = new AlberoCartelle(this, QStringLiteral("Treefolder1"));
+    PosizionoFormAlDisegno(this);
     dispongo();
 }
 

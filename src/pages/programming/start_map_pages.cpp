@@ -107,7 +107,7 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
     resize(Twip(11520), Twip(8000));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
@@ -602,7 +602,7 @@ FineTunnel::FineTunnel(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
     resize(Twip(11520), Twip(8000));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();

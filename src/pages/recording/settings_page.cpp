@@ -119,7 +119,7 @@ ImpReg::ImpReg(QWidget* genitore) : QWidget(genitore)
     tasti->addWidget(Salva);
     tasti->addStretch();
     colonna->addLayout(tasti);
-    PosizionoForm(this, 0); // within the page area, its buttons in sight
+    PosizionoFormAlDisegno(this); // within the page area, its buttons in sight
     // the lists are read-only here: the keys start on the first control in
     // use, never on Save, which stops the recording
     (DisMem->isEnabled() ? static_cast<QWidget*>(DisMem) : Esci)->setFocus(Qt::OtherFocusReason);

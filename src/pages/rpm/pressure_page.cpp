@@ -166,7 +166,7 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
     });
 
     resize(Twip(12000), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     if (Finestra())
         Finestra()->impostoTitolo(guidata() ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
                                             : testo(QStringLiteral("CAPTION.0")));

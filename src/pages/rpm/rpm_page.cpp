@@ -198,7 +198,7 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     SwVariatoreScelto.clear();
     CodicePagina = CodiceDi(Pagina::T_Giri);
     resize(Twip(12000), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormAlDisegno(this);
     if (Finestra())
         Finestra()->impostoTitolo(guidata() ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
                                             : testo(QStringLiteral("CAPTION.0")));
