@@ -103,7 +103,10 @@ TEST_F(PaginaInfo, ShowsTheEcuAndFollowsIt)
     EXPECT_EQ(riga(14), "1-01:00");
     EXPECT_EQ(riga(15), "1-13:15");
     EXPECT_EQ(riga(16), "3/4");
-    EXPECT_EQ(pagina->lblVersioneCalOEMBK->text(), "23");
+    // the red mark beside row 6 says what its number is, and shows whole
+    EXPECT_EQ(pagina->lblVersioneCalOEMBK->text(), LeggoTestoLingua("VisInf", "SEGNOCALIBRAZIONE").replace("%1", "23"));
+    EXPECT_NE(pagina->lblVersioneCalOEMBK->text(), "23");
+    EXPECT_GE(pagina->lblVersioneCalOEMBK->width(), pagina->lblVersioneCalOEMBK->sizeHint().width());
     for (int i : {0, 1, 3, 4, 8, 9, 10, 11, 14, 15, 16})
         EXPECT_FALSE(rossa(i)) << i;
     EXPECT_EQ(pagina->LabInfC[14]->text(), LeggoTestoLingua("VisInf", "LABINFC.14"));
@@ -156,7 +159,8 @@ TEST_F(PaginaInfo, TwoUnitTypeShowsTheSecondUnitUnderTheSoftware)
     ASSERT_TRUE(pagina->InfVis[18]->isVisible());
     EXPECT_EQ(riga(17), "TLD00");
     EXPECT_EQ(riga(18), "QKAT1");
-    EXPECT_EQ(pagina->lblBetaCarTap->text(), "B0001");
+    // the second unit's beta mark says it is a beta version
+    EXPECT_EQ(pagina->lblBetaCarTap->text(), LeggoTestoLingua("VisInf", "VERSIONEBETA").replace("%1", "B0001"));
     const int y4 = pagina->InfVis[4]->y();
     EXPECT_GT(pagina->InfVis[17]->y(), y4);
     EXPECT_GT(pagina->InfVis[18]->y(), pagina->InfVis[17]->y());
