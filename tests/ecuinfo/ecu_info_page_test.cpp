@@ -175,6 +175,9 @@ TEST_F(PaginaInfo, CounterResetWritesBothBlocksInOneQueue)
     ASSERT_TRUE(pagina->CancellaContatori->isVisible());
     EXPECT_TRUE(pagina->LblMicro->isVisible());
     EXPECT_EQ(pagina->LblMicro->text(), "MicroP : " + IdentificazioneCentralina.CodiceMicro);
+    // from the page's opening on, beside the row it belongs to
+    EXPECT_EQ(pagina->LblMicro->y(), pagina->InfVis[12]->y());
+    EXPECT_GT(pagina->LblMicro->x(), pagina->InfVis[12]->x() + pagina->InfVis[12]->width());
     const int da = int(ecu->requests.size());
     // both clicked (and confirmed) before the sender acts: one queue, the minute counters first
     RisposteMessaggi si;

@@ -204,11 +204,7 @@ void VisInf::aggiorno()
     const bool rvm = FlagEdizione.RVM;
     LblMicro->setText(rvm ? v.LblMicro : QString());
     LblMicro->setVisible(rvm);
-    if (rvm) {
-        const QLabel* b = InfVis[12];
-        LblMicro->adjustSize();
-        LblMicro->move(b->x() + b->width() + Twip(30), b->y());
-    }
+    dispongoSegni();
     // The ECU may change type under the page: its rows follow.
     const bool due = qka();
     if (InfVis[Riga17]->isVisibleTo(this) != due)
@@ -334,6 +330,23 @@ void VisInf::resizeEvent(QResizeEvent* e)
     dispongo();
 }
 
+void VisInf::dispongoSegni()
+{
+    const int alta = Twip(315), spazio = Twip(105);
+    // each mark as wide as its words need, its row's top
+    auto dopo = [&](const QWidget* dietro, QLabel* segno, int distanza, int almeno) {
+        segno->setGeometry(dietro->x() + dietro->width() + distanza, dietro->y(),
+                           std::max(almeno, segno->sizeHint().width()), alta);
+    };
+    dopo(NumVis[5], lblBetaCarTap, spazio, Twip(900));
+    dopo(NumVis[6], lblBetaSWTap, spazio, Twip(900));
+    dopo(InfVis[6], lblVersioneCalOEMBK, spazio, Twip(900));
+    dopo(NumVis[2], VerBeta, Twip(100), Twip(1200));
+    // beside row 12, wherever the rows now stand
+    LblMicro->adjustSize();
+    LblMicro->move(InfVis[12]->x() + InfVis[12]->width() + Twip(30), InfVis[12]->y());
+}
+
 void VisInf::dispongo()
 {
     const int w = width(), h = height();
@@ -385,13 +398,7 @@ void VisInf::dispongo()
     dopo(NumVis[3], NumVis[5], stretta);
     dopo(InfVis[Riga18], NumVis[4], stretta);
     dopo(NumVis[4], NumVis[6], stretta);
-    // each mark as wide as its words need
-    auto segnoLargo = [](QLabel* l, int almeno) { return std::max(almeno, l->sizeHint().width()); };
-    dopo(NumVis[5], lblBetaCarTap, segnoLargo(lblBetaCarTap, Twip(900)));
-    dopo(NumVis[6], lblBetaSWTap, segnoLargo(lblBetaSWTap, Twip(900)));
-    dopo(InfVis[6], lblVersioneCalOEMBK, segnoLargo(lblVersioneCalOEMBK, Twip(900)));
-    VerBeta->setGeometry(NumVis[2]->x() + NumVis[2]->width() + Twip(100), NumVis[2]->y(),
-                         segnoLargo(VerBeta, Twip(1200)), alta);
+    dispongoSegni();
 
     // as wide as the longest caption needs
     const int pw = std::max({Twip(2400), CancellaContatori->sizeHint().width(), CancellaContatoriF->sizeHint().width(),
