@@ -13,6 +13,7 @@
 #include "sim/sim_counters.h"
 #include "sim/sim_obd.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QPushButton>
@@ -175,9 +176,15 @@ TEST_F(PaginaInfo, CounterResetWritesBothBlocksInOneQueue)
     ASSERT_TRUE(pagina->CancellaContatori->isVisible());
     EXPECT_TRUE(pagina->LblMicro->isVisible());
     EXPECT_EQ(pagina->LblMicro->text(), "MicroP : " + IdentificazioneCentralina.CodiceMicro);
-    // from the page's opening on, beside the row it belongs to
-    EXPECT_EQ(pagina->LblMicro->y(), pagina->InfVis[12]->y());
-    EXPECT_GT(pagina->LblMicro->x(), pagina->InfVis[12]->x() + pagina->InfVis[12]->width());
+    // beside the row it belongs to, also as soon as the rows move
+    auto beside = [this] {
+        EXPECT_EQ(pagina->LblMicro->y(), pagina->InfVis[12]->y());
+        EXPECT_EQ(pagina->LblMicro->x(), pagina->InfVis[12]->x() + pagina->InfVis[12]->width() + Twip(30));
+    };
+    beside();
+    pagina->resize(pagina->width() + 300, pagina->height());
+    QApplication::processEvents();
+    beside();
     const int da = int(ecu->requests.size());
     // both clicked (and confirmed) before the sender acts: one queue, the minute counters first
     RisposteMessaggi si;
