@@ -279,8 +279,8 @@ void ControlloDiagnostica::esportoCSV()
         codici << r.codice;
     QString errore;
     if (AggiungoRigaCSV(RigaCSV(codici, numeroErrori_, oggi()), &errore))
-        vista_->scrivoSegnalazione1(dfg(QStringLiteral("SEGNALAZIONE1.6")).trimmed() + QLatin1Char(' ')
-                                    + TestoPercorso(PercorsoCSV()));
+        vista_->scrivoSegnalazione1(
+            dfg(QStringLiteral("CSV_SCRITTO")).replace(QStringLiteral("%1"), TestoPercorso(PercorsoCSV().parent_path())));
     else
         vista_->scrivoSegnalazione1(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_CSV_DIAGNOSI")));
 }
@@ -364,7 +364,8 @@ void ControlloDiagnostica::abilitoBlocco()
 
 QString ControlloDiagnostica::testoFineReport() const
 {
-    return dfg(QStringLiteral("SEGNALAZIONE1.6")).trimmed() + QLatin1Char(' ') + TestoPercorso(PercorsoReport());
+    // where to find it in words, and the folder: the file's own name means nothing to a fitter
+    return dfg(QStringLiteral("REPORT_SCRITTO")).replace(QStringLiteral("%1"), TestoPercorso(CartellaReport()));
 }
 
 void ControlloDiagnostica::fineCatena(bool pagina)

@@ -33,12 +33,12 @@ LetturaCella SopraSoglia(int canale, double soglia)
 
 LetturaCella LetturaStatoAutomappatura()
 {
-    return {Testo(can::STATOAUTOMAPPA), Colori{ColoroCellaStato(Numero(can::STATOAUTOMAPPA).value_or(0)), colore::Nero}};
+    return {TestoStatoAutomappatura(Testo(can::STATOAUTOMAPPA)), Colori{ColoroCellaStato(Numero(can::STATOAUTOMAPPA).value_or(0)), colore::Nero}};
 }
 
 LetturaCella LetturaStatoAlimentazione()
 {
-    LetturaCella c{Testo(can::STATOALIM), std::nullopt};
+    LetturaCella c{TestoStatoAlimentazione(Testo(can::STATOALIM)), std::nullopt};
     if (const auto v = Numero(can::STATOALIM))
         c.colori = ColoroCellaValore(*v, {colore::Nero, colore::Verde});
     return c;

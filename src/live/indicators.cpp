@@ -5,6 +5,7 @@
 #include "params/changeover_switch.h"
 #include "params/ports.h"
 #include "shell/conversions.h"
+#include "shell/language.h"
 
 #include <cmath>
 
@@ -81,6 +82,41 @@ std::uint32_t ColoroCellaStato(double v)
     if (v == 3)
         return colore::Verde;
     return colore::Giallo;
+}
+
+namespace {
+
+QString ConParole(const QString& valore, const QString& chiave)
+{
+    return chiave.isEmpty() ? valore.trimmed()
+                            : valore.trimmed() + QStringLiteral(" \u2013 ") + LeggoTestoLingua(QStringLiteral("PAR_CANALI"), chiave);
+}
+
+} // namespace
+
+QString TestoStatoAlimentazione(const QString& valore)
+{
+    if (!TestoNumerico(valore.trimmed()))
+        return valore.trimmed();
+    const double v = ConvertoTestoInNumero(valore);
+    if (v != std::floor(v))
+        return valore.trimmed();
+    const int s = int(v);
+    QString chiave;
+    // the states of the two changeovers to petrol (at idle, in cut-off) run on petrol too
+    if ((s >= 0 && s <= 21) || s == 70 || s == 71 || s == 73)
+        chiave = QStringLiteral("STATOALIM.BENZINA");
+    else if (s >= 192 && s <= 255)
+        chiave = QStringLiteral("STATOALIM.GAS");
+    return ConParole(valore, chiave);
+}
+
+QString TestoStatoAutomappatura(const QString& valore)
+{
+    if (!TestoNumerico(valore.trimmed()))
+        return valore.trimmed();
+    return ConParole(valore, ConvertoTestoInNumero(valore) == 1 ? QStringLiteral("STATOAUTOMAPPA.ATTIVA")
+                                                               : QStringLiteral("STATOAUTOMAPPA.NONATTIVA"));
 }
 
 } // namespace gasecu

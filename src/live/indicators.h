@@ -25,4 +25,11 @@ Colori ColoroCellaValore(double valore, Colori altrimenti);
 // Mapping-state background: 1 red, 3 green, any other yellow.
 std::uint32_t ColoroCellaStato(double valore);
 
+// The feed state's number with what it means beside it ("5 – petrol"): petrol
+// up to 21 and in the strategies' changeovers to petrol, gas from 192; a
+// number of no known meaning, or a text that is no number, stays as it is.
+QString TestoStatoAlimentazione(const QString& valore);
+// The mapping state's number with whether the ECU is in the automatic mapping (1).
+QString TestoStatoAutomappatura(const QString& valore);
+
 } // namespace gasecu

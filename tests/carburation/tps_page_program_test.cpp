@@ -7,6 +7,7 @@
 #include "ident/configuration.h"
 #include "link/status.h"
 #include "live/channel_table.h"
+#include "live/indicators.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "obd/obd_state.h"
@@ -601,10 +602,10 @@ TEST_F(PaginaTPS, IBlocchiViviRiempionoLeLettureEIlRiquadroAvanzato)
     EXPECT_EQ(pagina->DatiTPS[3]->text(), "350") << "the highest MAP";
     EXPECT_NEAR(ConvertoTestoInNumero(pagina->DatiTPS[4]->text()), 2.5, 0.01) << "the highest petrol time";
     EXPECT_EQ(pagina->DatiTPS[4]->text(), ValoreCanale(can::TONINJBMASSIMO)->trimmed());
-    // Mapping idle: state 0 on yellow; feed 192 on green; petrol on red.
-    EXPECT_EQ(pagina->DatoTT2[2]->text(), "0");
+    // Mapping idle: state 0 on yellow; feed 192 on green; petrol on red; each state with its words.
+    EXPECT_EQ(pagina->DatoTT2[2]->text(), TestoStatoAutomappatura("0"));
     EXPECT_EQ(Sfondo(pagina->DatoTT2[2]), QColor(Qt::yellow));
-    EXPECT_EQ(pagina->DatoTT2[4]->text(), "192");
+    EXPECT_EQ(pagina->DatoTT2[4]->text(), TestoStatoAlimentazione("192"));
     EXPECT_EQ(Sfondo(pagina->DatoTT2[4]), QColor(Qt::green));
     EXPECT_EQ(Inchiostro(pagina->DatoTT2[4]), QColor(Qt::black));
     EXPECT_EQ(pagina->DatoTT2[1]->text(), LeggoTestoLingua("COMMUTATORE", "STATO.0"));
@@ -668,10 +669,10 @@ TEST_F(PaginaTPS, DuranteLaMappaturaLoStatoEIlCommutatoreCambianoColore)
     avvioMappatura();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == "3"; }, 30000)) << int(StatoCarburazione.Passo);
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == TestoStatoAutomappatura("3"); }, 30000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(Sfondo(pagina->DatoTT2[2]), QColor(Qt::green));
     motore.statoAutomappaAttivo = 1;
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == "1"; }, 3000));
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoTT2[2]->text() == TestoStatoAutomappatura("1"); }, 3000));
     EXPECT_EQ(Sfondo(pagina->DatoTT2[2]), QColor(Qt::red));
 }
 

@@ -55,8 +55,10 @@ TEST(ReportErrori, UgualeAlFileScrittoAMano)
         const auto r = b.richiesteDiagnosi();
         ASSERT_EQ(r.size(), 8u) << c.modello;
         EXPECT_EQ(r[7], (Bytes{0x17, 0xC1, 0x00})) << c.modello;
-        EXPECT_EQ(b.vista.segnalazione1, b.dfg("Diagnostica", "SEGNALAZIONE1.6").trimmed() + QLatin1Char(' ')
-                                             + TestoPercorso(PercorsoReport()));
+        // where the report is, in words and its folder; not the file's code name
+        EXPECT_EQ(b.vista.segnalazione1,
+                  b.dfg("Diagnostica", "REPORT_SCRITTO").replace(QStringLiteral("%1"), TestoPercorso(CartellaReport())));
+        EXPECT_FALSE(b.vista.segnalazione1.contains(QStringLiteral("DIAGNOSTIC_REPORT"))) << b.vista.segnalazione1.toStdString();
         EXPECT_TRUE(b.vista.contesto.startsWith(QStringLiteral("- P0123 -\r\n"))) << c.modello;
         EXPECT_TRUE(Diagnostica().modoReport());
         // The next grid selection leaves report mode and shows its own row.
@@ -122,7 +124,7 @@ TEST(ReportErrori, SenzaCodiciSoloLaTestata)
     ASSERT_TRUE(b.fine());
     const QByteArray file = letto(PercorsoReport());
     EXPECT_TRUE(file.endsWith("\r\n\r\nFaults found = 0\r\n")) << file.toStdString();
-    EXPECT_TRUE(b.vista.segnalazione1.endsWith(TestoPercorso(PercorsoReport())));
+    EXPECT_TRUE(b.vista.segnalazione1.contains(TestoPercorso(CartellaReport()))) << b.vista.segnalazione1.toStdString();
 }
 
 TEST(ReportErrori, FileNonScrivibileLoDiceEFinisceIlReport)
@@ -176,8 +178,9 @@ TEST(CsvErrori, DuePressioniDueRighe)
     Diagnostica().esportoCSV();
     Diagnostica().esportoCSV();
     EXPECT_EQ(letto(PercorsoCSV()), atteso("report_qks.csv"));
-    EXPECT_EQ(b.vista.segnalazione1,
-              b.dfg("Diagnostica", "SEGNALAZIONE1.6").trimmed() + QLatin1Char(' ') + TestoPercorso(PercorsoCSV()));
+    EXPECT_EQ(b.vista.segnalazione1, b.dfg("Diagnostica", "CSV_SCRITTO")
+                                         .replace(QStringLiteral("%1"), TestoPercorso(PercorsoCSV().parent_path())));
+    EXPECT_FALSE(b.vista.segnalazione1.contains(QStringLiteral("DIAGNOSTIC_REPORT"))) << b.vista.segnalazione1.toStdString();
 }
 
 // The report and then its CSV line, stopped by kill -9 at every step of their

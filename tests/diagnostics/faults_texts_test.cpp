@@ -183,7 +183,7 @@ TEST(ListaErroriLetta, SoloTriplettiCompleti)
 TEST(TestiErroreSpediti, OgniChiaveInOgniLingua)
 {
     QStringList diagnostica{"CAPTION", "LABDIA.0", "SEGNALAZIONE1.3", "SEGNALAZIONE1.6", "SEGNALAZIONE1.7",
-                            "INTERVENTO.CAPTION", "CONTESTOASSOCIATO.CAPTION", "MISURA.0", "MISURA.3", "MISURA.4"};
+                            "REPORT_SCRITTO", "CSV_SCRITTO", "INTERVENTO.CAPTION", "CONTESTOASSOCIATO.CAPTION", "MISURA.0", "MISURA.3", "MISURA.4"};
     for (int i = 0; i < 4; ++i)
         diagnostica << QStringLiteral("MAPPAERRORI.%1").arg(i) << QStringLiteral("ALIMENTAZIONE.%1").arg(i);
     for (int i : {0, 1, 4, 5, 6, 7, 8, 9, 10})

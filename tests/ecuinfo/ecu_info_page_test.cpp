@@ -13,6 +13,7 @@
 #include "sim/sim_counters.h"
 #include "sim/sim_obd.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QPushButton>
@@ -103,7 +104,10 @@ TEST_F(PaginaInfo, ShowsTheEcuAndFollowsIt)
     EXPECT_EQ(riga(14), "1-01:00");
     EXPECT_EQ(riga(15), "1-13:15");
     EXPECT_EQ(riga(16), "3/4");
-    EXPECT_EQ(pagina->lblVersioneCalOEMBK->text(), "23");
+    // the red mark beside row 6 says what its number is, and shows whole
+    EXPECT_EQ(pagina->lblVersioneCalOEMBK->text(), LeggoTestoLingua("VisInf", "SEGNOCALIBRAZIONE").replace("%1", "23"));
+    EXPECT_NE(pagina->lblVersioneCalOEMBK->text(), "23");
+    EXPECT_GE(pagina->lblVersioneCalOEMBK->width(), pagina->lblVersioneCalOEMBK->sizeHint().width());
     for (int i : {0, 1, 3, 4, 8, 9, 10, 11, 14, 15, 16})
         EXPECT_FALSE(rossa(i)) << i;
     EXPECT_EQ(pagina->LabInfC[14]->text(), LeggoTestoLingua("VisInf", "LABINFC.14"));
@@ -156,7 +160,8 @@ TEST_F(PaginaInfo, TwoUnitTypeShowsTheSecondUnitUnderTheSoftware)
     ASSERT_TRUE(pagina->InfVis[18]->isVisible());
     EXPECT_EQ(riga(17), "TLD00");
     EXPECT_EQ(riga(18), "QKAT1");
-    EXPECT_EQ(pagina->lblBetaCarTap->text(), "B0001");
+    // the second unit's beta mark says it is a beta version
+    EXPECT_EQ(pagina->lblBetaCarTap->text(), LeggoTestoLingua("VisInf", "VERSIONEBETA").replace("%1", "B0001"));
     const int y4 = pagina->InfVis[4]->y();
     EXPECT_GT(pagina->InfVis[17]->y(), y4);
     EXPECT_GT(pagina->InfVis[18]->y(), pagina->InfVis[17]->y());
@@ -171,6 +176,15 @@ TEST_F(PaginaInfo, CounterResetWritesBothBlocksInOneQueue)
     ASSERT_TRUE(pagina->CancellaContatori->isVisible());
     EXPECT_TRUE(pagina->LblMicro->isVisible());
     EXPECT_EQ(pagina->LblMicro->text(), "MicroP : " + IdentificazioneCentralina.CodiceMicro);
+    // beside the row it belongs to, also as soon as the rows move
+    auto beside = [this] {
+        EXPECT_EQ(pagina->LblMicro->y(), pagina->InfVis[12]->y());
+        EXPECT_EQ(pagina->LblMicro->x(), pagina->InfVis[12]->x() + pagina->InfVis[12]->width() + Twip(30));
+    };
+    beside();
+    pagina->resize(pagina->width() + 300, pagina->height());
+    QApplication::processEvents();
+    beside();
     const int da = int(ecu->requests.size());
     // both clicked (and confirmed) before the sender acts: one queue, the minute counters first
     RisposteMessaggi si;

@@ -4,6 +4,7 @@
 #include "shell/program.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -140,6 +141,59 @@ TEST(TestiLingua, NessunTitoloMostraUnCodice)
                 && v.testo.contains(codice))
                 codici << QStringLiteral("[%1] %2=%3").arg(v.sezione, v.chiave, v.testo);
         EXPECT_TRUE(codici.isEmpty()) << codici.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A caption that names a value by the ECU's code for it (a letter of a
+// formula, a channel's short name) says in words what the value is, in each
+// language; and two values of one page are never called alike.
+TEST(TestiLingua, OgniCodiceHaLeSueParole)
+{
+    const QString dati = qEnvironmentVariable("GASECU_DATA_DIR");
+    ASSERT_FALSE(dati.isEmpty());
+    const struct {
+        const char* sezione;
+        const char* chiave;
+    } didascalie[] = {
+        {"T_TPS", "LABCAL.0"},          {"T_TPS", "LABCAL.1"},     {"T_TPS", "LABCAL.2"},
+        {"T_TPS", "LABCAL.3"},          {"ModiLight", "LABTT.7"},  {"ModiLight", "LABTT.9"},
+        {"TranRil", "LABDATIFREDDO.0"}, {"TranRil", "LABDATIFREDDO.1"}, {"TranRil", "LABOL.3"},
+        {"T_ParOBD", "BOXM6.CAPTION"},  {"T_ParOBD", "ABILM6.CAPTION"},
+    };
+    // the codes alone: a capital and a digit or two capitals, "x" before a name, a number
+    static const QRegularExpression codice(QStringLiteral(R"(\b(?:[A-Z][A-Z0-9]?|x|QB|M\.A\.P\.|mbar|ms|Memor[yi]a?|\d+)\b)"));
+    static const QRegularExpression parola(QStringLiteral(R"(\p{L}{3,})"));
+    // two words at least beside the code: "Gain M" names no more than its letter does
+    auto parole = [&](QString t) {
+        t.remove(QRegularExpression(QStringLiteral(R"(\[[^\]]*\])")));
+        t.remove(codice);
+        int n = 0;
+        for (auto m = parola.globalMatch(t); m.hasNext(); m.next())
+            ++n;
+        return n >= 2;
+    };
+    // a channel's short name where the channel has a name of its own
+    static const QRegularExpression breve(QStringLiteral(R"(\bQB\b)"));
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        QHash<QString, QString> testi;
+        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG")))
+            if (!testi.contains(v.sezione + QLatin1Char('/') + v.chiave))
+                testi.insert(v.sezione + QLatin1Char('/') + v.chiave, v.testo);
+        for (const auto& d : didascalie) {
+            const QString t = testi.value(QLatin1String(d.sezione) + QLatin1Char('/') + QLatin1String(d.chiave));
+            EXPECT_TRUE(parole(t)) << "[" << d.sezione << "] " << d.chiave << ": \"" << t.toStdString() << "\"";
+        }
+        for (auto i = testi.cbegin(); i != testi.cend(); ++i)
+            EXPECT_FALSE(breve.match(i.value()).hasMatch()) << i.key().toStdString() << ": " << i.value().toStdString();
+        // the carburation page's live highest values and the mapping's peaks beside them
+        auto nome = [&](const char* chiave) {
+            return testi.value(QStringLiteral("T_TPS/") + QLatin1String(chiave))
+                .remove(QRegularExpression(QStringLiteral(R"(\[[^\]]*\]|:)")))
+                .simplified();
+        };
+        for (const auto& [vivo, picco] : {std::pair{"LABDATI.3", "LABCAL.4"}, std::pair{"LABDATI.4", "LABCAL.5"}})
+            EXPECT_NE(nome(vivo), nome(picco)) << vivo << " and " << picco << " are both \"" << nome(vivo).toStdString() << "\"";
     }
 }
 

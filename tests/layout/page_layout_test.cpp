@@ -7,6 +7,7 @@
 
 #include "app/reset.h"
 #include "live/channel_table.h"
+#include "live/indicators.h"
 #include "mapfiles/map_image.h"
 #include "params/channels.h"
 #include "platform/files.h"
@@ -14,6 +15,7 @@
 #include "home/home_page.h"
 #include "link/pages/link_lost_page.h"
 #include "shell/editions.h"
+#include "shell/conversions.h"
 #include "shell/language.h"
 #include "shell/look.h"
 #include "shell/menu_state.h"
@@ -95,6 +97,26 @@ const ValoreConUnita ValoriConUnita[] = {
     {"Deformazione", "DatoAnt_2", can::MAP},
     {"Deformazione", "DatoAnt_4", can::TONINJB},
     {"TranRil", "DatoA5_6", can::DELTAQBRPMSTIMA},
+};
+
+// Boxes that show a state by its number: where the number has a meaning,
+// the box says it in words beside it.
+struct StatoConParole {
+    const char* pagina;
+    const char* box;
+    QString (*parole)(const QString&);
+};
+const StatoConParole StatiConParole[] = {
+    {"VisualDati", "DatiMot_22", TestoStatoAlimentazione}, {"T_TPS", "DatoTT2_4", TestoStatoAlimentazione},
+    {"T_TPS", "DatoTT2_2", TestoStatoAutomappatura},       {"ModiLight", "DatoTT2_4", TestoStatoAlimentazione},
+    {"ModiLight", "DatoTT2_2", TestoStatoAutomappatura},
+};
+// Marks beside a row of values: a mark that shows a value names it.
+const std::pair<const char*, const char*> SegniConNome[] = {
+    {"VisInf", "lblVersioneCalOEMBK"},
+    {"VisInf", "VerBeta"},
+    {"VisInf", "lblBetaCarTap"},
+    {"VisInf", "lblBetaSWTap"},
 };
 
 // Panels a page shows only as the fitter opens them: opened from the keys,
@@ -528,6 +550,7 @@ protected:
         inglese(dove, pagina);
         nomiDiCodice(dove, pagina);
         unita(dove, pagina);
+        codiciConParole(dove, pagina);
         // Tab through what shows, as the fitter reads it (the order is the
         // same on a larger screen: checked on the workshop's)
         if (GetParam().larghezza != 1024)
@@ -541,6 +564,30 @@ protected:
         assesto();
         if (fuoco)
             fuoco->setFocus(Qt::OtherFocusReason);
+    }
+    // A state's number with a meaning is shown with its words; a mark beside
+    // a row is more than a bare number.
+    void codiciConParole(const QString& dove, QWidget* pagina)
+    {
+        for (const StatoConParole& s : StatiConParole) {
+            if (pagina->objectName() != QLatin1String(s.pagina))
+                continue;
+            for (const QWidget* box : pagina->findChildren<QWidget*>(QLatin1String(s.box))) {
+                const QString t = TestoMostrato(box).trimmed();
+                if (box->isVisible() && TestoNumerico(t) && s.parole(t) != t)
+                    difetti << dove + QStringLiteral("%1 shows the bare state %2, not \"%3\"").arg(box->objectName(), t, s.parole(t));
+            }
+        }
+        static const QRegularExpression parola(QStringLiteral(R"(\p{L}{3,})"));
+        for (const auto& [p, nome] : SegniConNome) {
+            if (pagina->objectName() != QLatin1String(p))
+                continue;
+            for (const QWidget* segno : pagina->findChildren<QWidget*>(QLatin1String(nome))) {
+                const QString t = TestoMostrato(segno).trimmed();
+                if (segno->isVisible() && !t.isEmpty() && !parola.match(t).hasMatch())
+                    difetti << dove + QStringLiteral("%1 shows \"%2\" with no word of what it is").arg(segno->objectName(), t);
+            }
+        }
     }
     // Each value box of the page with a unit shows it, in this language's words.
     void unita(const QString& dove, QWidget* pagina)

@@ -93,5 +93,33 @@ TEST_F(Indicatori, Colours)
     EXPECT_EQ(ColoroCellaStato(2), colore::Giallo);
 }
 
+// A state the fitter reads keeps its number and says beside it what it means,
+// in the language of the page; a number of no known meaning stays bare.
+TEST_F(Indicatori, StatesSayWhatTheyMean)
+{
+    const struct {
+        const char* valore;
+        const char* atteso;
+    } alimentazione[] = {
+        {"0", "0 \u2013 petrol"},   {"   5", "5 \u2013 petrol"}, {"21", "21 \u2013 petrol"},
+        {"16", "16 \u2013 petrol"}, {"70", "70 \u2013 petrol"}, {"71", "71 \u2013 petrol"},
+        {"73", "73 \u2013 petrol"}, {"72", "72"},              {"192", "192 \u2013 gas"},
+        {"255", "255 \u2013 gas"},  {"22", "22"},              {"191", "191"},
+        {"256", "256"},             {"-1", "-1"},              {"12.5", "12.5"},
+        {"--------", "--------"},
+    };
+    for (const auto& c : alimentazione)
+        EXPECT_EQ(TestoStatoAlimentazione(QString::fromUtf8(c.valore)), QString::fromUtf8(c.atteso)) << c.valore;
+    EXPECT_EQ(TestoStatoAutomappatura(QStringLiteral("1")), QStringLiteral("1 \u2013 active"));
+    EXPECT_EQ(TestoStatoAutomappatura(QStringLiteral("  3")), QStringLiteral("3 \u2013 not active"));
+    EXPECT_EQ(TestoStatoAutomappatura(QStringLiteral("--------")), QStringLiteral("--------"));
+    LinguaCorrente = QStringLiteral("ITALIANO");
+    EXPECT_EQ(TestoStatoAlimentazione(QStringLiteral("192")), QStringLiteral("192 \u2013 gas"));
+    EXPECT_EQ(TestoStatoAlimentazione(QStringLiteral("5")), QStringLiteral("5 \u2013 benzina"));
+    LinguaCorrente = QStringLiteral("ESPANOL");
+    EXPECT_EQ(TestoStatoAlimentazione(QStringLiteral("16")), QStringLiteral("16 \u2013 gasolina"));
+    EXPECT_EQ(TestoStatoAutomappatura(QStringLiteral("1")), QStringLiteral("1 \u2013 activo"));
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -8,6 +8,7 @@
 #include "shell/editions.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -56,16 +57,22 @@ TEST_F(PagineOffline, LaPaginaDelleVersioniMostraIDatiEIlSoftwareDellElencoProdo
     EXPECT_EQ(p->VerDati[0]->text(), "SAMPLE 1.00") << "the sample database's version";
     EXPECT_EQ(p->VerDati[1]->text(), "12/01/2026");
     QTableWidget* g = p->ElencoSW;
-    ASSERT_EQ(g->rowCount(), 4) << "header, then one row per file found";
+    ASSERT_EQ(g->rowCount(), 5) << "header, the version's heading, then one row per file found";
     EXPECT_EQ(g->item(0, 0)->text(), testo("VidInfor", "ELENCOSW.0"));
     EXPECT_EQ(g->columnSpan(0, 1), 3) << "one header cell over the id columns";
     auto riga = [g](int r) {
         return QStringList{g->item(r, 0)->text(), g->item(r, 1)->text(), g->item(r, 2)->text(), g->item(r, 3)->text()};
     };
-    EXPECT_EQ(riga(1), (QStringList{"QKS01V10", "QKS01", "V10", "ABC"}));
+    // the red part of every id is named, in red, over its column
+    EXPECT_EQ(riga(1), (QStringList{"", "", testo("VidInfor", "ELENCOSW.2"), ""}));
+    EXPECT_FALSE(testo("VidInfor", "ELENCOSW.2").isEmpty());
     EXPECT_EQ(g->item(1, 2)->foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(riga(2), (QStringList{"SREC", "", "", ""})) << "an S-record file has no id";
-    EXPECT_EQ(riga(3), (QStringList{"A=B", "", "", ""})) << "a 10-character id is not shown";
+    EXPECT_GE(g->columnWidth(2), QFontMetrics(g->item(1, 2)->font()).horizontalAdvance(g->item(1, 2)->text()))
+        << "the heading shows whole";
+    EXPECT_EQ(riga(2), (QStringList{"QKS01V10", "QKS01", "V10", "ABC"}));
+    EXPECT_EQ(g->item(2, 2)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(riga(3), (QStringList{"SREC", "", "", ""})) << "an S-record file has no id";
+    EXPECT_EQ(riga(4), (QStringList{"A=B", "", "", ""})) << "a 10-character id is not shown";
     EXPECT_EQ(leggo(programma() / "SOFTWARE" / "ELENCOS19PROD.TXT"),
               "QKS01V10.S19\r\nqks01v10.s19\r\nSREC.S19\r\nMANCA.S19\r\n../PRODOTTI_QKD.INI\r\nA=B.S19\r\n");
 }
@@ -87,7 +94,7 @@ TEST_F(PagineOffline, SenzaElencoProdottiEDataLaPaginaMostraCampiVuoti)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->VerDati[0]->text(), "");
     EXPECT_EQ(p->VerDati[1]->text(), "");
-    EXPECT_EQ(p->ElencoSW->rowCount(), 1) << "the header alone";
+    EXPECT_EQ(p->ElencoSW->rowCount(), 2) << "the header alone";
     EXPECT_TRUE(fs::is_directory(programma() / "SOFTWARE"));
 }
 

@@ -35,6 +35,11 @@ const QString Sezione = QStringLiteral("VisInf");
 
 QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
 QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
+// A mark beside a row names what its value is; no value, no mark.
+QString conNome(const QString& chiave, const QString& valore)
+{
+    return valore.isEmpty() ? QString() : testo(chiave).replace(QStringLiteral("%1"), valore);
+}
 
 void coloro(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
 {
@@ -150,8 +155,8 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     DisabCOMOBD->hide();
     DisabCOMOBD->setEnabled(false);
 
-    // Read once: the mark of the maps read at this visit.
-    lblVersioneCalOEMBK->setText(LeggoTipoDaFileMappa(PercorsoImmagineMappa()));
+    // Read once: the mark of the maps read at this visit, said for what it is.
+    lblVersioneCalOEMBK->setText(conNome(QStringLiteral("SEGNOCALIBRAZIONE"), LeggoTipoDaFileMappa(PercorsoImmagineMappa())));
 
     // The OBD settings first, so that leaving can write them back as they were.
     ListaLettura = ListaRichieste{};
@@ -193,17 +198,13 @@ void VisInf::aggiorno()
         mostro(InfVis[std::size_t(i)], v.InfVis[std::size_t(i)]);
     for (int i = 0; i < CaselleNumeri; ++i)
         mostro(NumVis[std::size_t(i)], v.NumVis[std::size_t(i)]);
-    VerBeta->setText(v.VerBeta);
-    lblBetaCarTap->setText(v.lblBetaCarTap);
-    lblBetaSWTap->setText(v.lblBetaSWTap);
+    VerBeta->setText(conNome(QStringLiteral("VERSIONEBETA"), v.VerBeta.trimmed()));
+    lblBetaCarTap->setText(conNome(QStringLiteral("VERSIONEBETA"), v.lblBetaCarTap));
+    lblBetaSWTap->setText(conNome(QStringLiteral("VERSIONEBETA"), v.lblBetaSWTap));
     const bool rvm = FlagEdizione.RVM;
     LblMicro->setText(rvm ? v.LblMicro : QString());
     LblMicro->setVisible(rvm);
-    if (rvm) {
-        const QLabel* b = InfVis[12];
-        LblMicro->adjustSize();
-        LblMicro->move(b->x() + b->width() + Twip(30), b->y());
-    }
+    dispongoSegni();
     // The ECU may change type under the page: its rows follow.
     const bool due = qka();
     if (InfVis[Riga17]->isVisibleTo(this) != due)
@@ -329,6 +330,23 @@ void VisInf::resizeEvent(QResizeEvent* e)
     dispongo();
 }
 
+void VisInf::dispongoSegni()
+{
+    const int alta = Twip(315), spazio = Twip(105);
+    // each mark as wide as its words need, its row's top
+    auto dopo = [&](const QWidget* dietro, QLabel* segno, int distanza, int almeno) {
+        segno->setGeometry(dietro->x() + dietro->width() + distanza, dietro->y(),
+                           std::max(almeno, segno->sizeHint().width()), alta);
+    };
+    dopo(NumVis[5], lblBetaCarTap, spazio, Twip(900));
+    dopo(NumVis[6], lblBetaSWTap, spazio, Twip(900));
+    dopo(InfVis[6], lblVersioneCalOEMBK, spazio, Twip(900));
+    dopo(NumVis[2], VerBeta, Twip(100), Twip(1200));
+    // beside row 12, wherever the rows now stand
+    LblMicro->adjustSize();
+    LblMicro->move(InfVis[12]->x() + InfVis[12]->width() + Twip(30), InfVis[12]->y());
+}
+
 void VisInf::dispongo()
 {
     const int w = width(), h = height();
@@ -380,10 +398,7 @@ void VisInf::dispongo()
     dopo(NumVis[3], NumVis[5], stretta);
     dopo(InfVis[Riga18], NumVis[4], stretta);
     dopo(NumVis[4], NumVis[6], stretta);
-    dopo(NumVis[5], lblBetaCarTap, Twip(900));
-    dopo(NumVis[6], lblBetaSWTap, Twip(900));
-    dopo(InfVis[6], lblVersioneCalOEMBK, Twip(900));
-    VerBeta->setGeometry(NumVis[2]->x() + NumVis[2]->width() + Twip(100), NumVis[2]->y(), Twip(1200), alta);
+    dispongoSegni();
 
     // as wide as the longest caption needs
     const int pw = std::max({Twip(2400), CancellaContatori->sizeHint().width(), CancellaContatoriF->sizeHint().width(),

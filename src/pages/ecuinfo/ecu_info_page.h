@@ -74,6 +74,7 @@ private:
     void esco();
     void ripristinoOBD(int codice);
     void dispongo();
+    void dispongoSegni(); // the marks beside the rows, as wide as their words
     bool qka() const;
 
     std::unique_ptr<Timer> aggInfC_, cancelloContatori_;

@@ -1098,11 +1098,11 @@ void ModiLight::mostroStati()
 {
     double v = 0;
     const bool automappa = Numero(can::STATOAUTOMAPPA, &v);
-    DatoTT2[2]->setText(ValoreCanale(can::STATOAUTOMAPPA).value_or(QString()).trimmed());
+    DatoTT2[2]->setText(TestoStatoAutomappatura(ValoreCanale(can::STATOAUTOMAPPA).value_or(QString())));
     Coloro(DatoTT2[2], ColoreQt(automappa ? ColoroCellaStato(v) : colore::Bianco), Qt::black);
     double alim = 0;
     const bool alimNumero = Numero(can::STATOALIM, &alim);
-    DatoTT2[4]->setText(ValoreCanale(can::STATOALIM).value_or(QString()).trimmed());
+    DatoTT2[4]->setText(TestoStatoAlimentazione(ValoreCanale(can::STATOALIM).value_or(QString())));
     if (alimNumero)
         Coloro(DatoTT2[4], ColoroCellaValore(alim, {colore::Bianco, colore::Nero}));
     double com = 0;

@@ -741,7 +741,7 @@ void VisualDati::aggiornoValori()
                 box->setText(TestoMancante);
                 Coloro(box, Normale);
             } else {
-                box->setText(valore);
+                box->setText(id == can::STATOALIM ? TestoStatoAlimentazione(valore) : valore);
                 switch (id) {
                 case can::TEMPGAS: Coloro(box, v < 0 ? Allarme : Normale); break;
                 case can::TONINJB: Coloro(box, AlMassimo(can::DCINJB) ? Allarme : Normale); break;
