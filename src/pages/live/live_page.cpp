@@ -122,6 +122,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     setObjectName(Sezione);
     setFocusPolicy(Qt::StrongFocus);
     ImpostoColoreSfondo(this);
+    SfondoPagina(this);
 
     creoMenu();
     creoTasti();

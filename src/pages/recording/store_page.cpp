@@ -59,6 +59,7 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     ImpostoColoreSfondo(this);
+    SfondoPagina(this); // the edition's picture behind the page, as on every page
     CodicePagina = std::uint8_t(CodiceDi(Pagina::Memorf));
     setWindowTitle(testo("CAPTION"));
     titoloVivo_ = TitoloPaginaVivo();
