@@ -427,6 +427,10 @@ TEST_F(PaginaImpianto, NelSetUpGuidatoUnaCasellaVuotaSiDiceConIlSuoNome)
     EXPECT_FALSE(chiusa());
     loop.advance(500);
     EXPECT_TRUE(memoria.scritture.empty());
+    // a choice made in the box with the keys answers the request, which goes
+    QTest::keyClick(pagina->TurboAsp, Qt::Key_Down);
+    ASSERT_GE(pagina->TurboAsp->currentIndex(), 0);
+    EXPECT_EQ(pagina->Segnalazione->text(), "") << "the engine is chosen";
 }
 
 // In the guided set-up the page's keys are the page's whichever control has
