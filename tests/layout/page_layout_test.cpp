@@ -309,11 +309,8 @@ protected:
         QWidget* cornice = pagina->isWindow() ? pagina : pagina->parentWidget();
         if (cornice && cornice->parentWidget() == vista && !vista->rect().contains(cornice->geometry()))
             difetti << dove
-                    + QStringLiteral("the page at %1,%2 %3x%4 lies outside the page area (%5x%6)")
-                          .arg(cornice->x())
-                          .arg(cornice->y())
-                          .arg(cornice->width())
-                          .arg(cornice->height())
+                    + QStringLiteral("the page at %1 lies outside the page area (%2x%3)")
+                          .arg(Rettangolo(cornice->geometry()))
                           .arg(vista->width())
                           .arg(vista->height());
         centrata(dove, pagina);
@@ -535,11 +532,8 @@ protected:
         }
         if (sfondo->geometry() != pagina->rect())
             difetti << dove
-                    + QStringLiteral("the background covers %1,%2 %3x%4 of a page %5x%6")
-                          .arg(sfondo->x())
-                          .arg(sfondo->y())
-                          .arg(sfondo->width())
-                          .arg(sfondo->height())
+                    + QStringLiteral("the background covers %1 of a page %2x%3")
+                          .arg(Rettangolo(sfondo->geometry()))
                           .arg(pagina->width())
                           .arg(pagina->height());
         if (const auto* l = qobject_cast<const QLabel*>(sfondo); l && l->pixmap().isNull())
@@ -561,9 +555,12 @@ protected:
             for (const QPushButton* b : pagina->findChildren<QPushButton*>(QLatin1String(nome)))
                 if (b->isVisible()) {
                     const QRect r(b->mapTo(vista, QPoint(0, 0)), b->size());
-                    posizioniGuidate_[QLatin1String(nome)][QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())]
-                        << cosa;
+                    posizioniGuidate_[QLatin1String(nome)][Rettangolo(r)] << cosa;
                 }
+    }
+    static QString Rettangolo(const QRect& r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     static Pagina PaginaDi(const QWidget* w)
     {
