@@ -78,6 +78,9 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
     Memorizza = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("MEMORIZZA")), this);
     Memorizza->setObjectName(QStringLiteral("Memorizza"));
     CaratterePulsantePagina(Memorizza);
+    // of the page buttons' size, as on the archive page
+    for (QPushButton* b : {Esci, Memorizza})
+        b->setFixedSize(Twip(1695), Twip(495));
     connect(Esci, &QPushButton::clicked, this, &Memorf::esco);
     connect(Memorizza, &QPushButton::clicked, this, &Memorf::memorizzo);
 
