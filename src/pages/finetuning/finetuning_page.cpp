@@ -405,7 +405,7 @@ void ModiLight::costruiscoPannelli()
     DatoTOn->setGeometry(Twip(7320), Twip(1440), Twip(1200), Twip(300));
     DatoTOn->installEventFilter(this);
     LabTT[17] = Etichetta(BoxMolt, QStringLiteral("LabTT_17"), testo(QStringLiteral("LABTT.17")),
-                          QRect(Twip(8580), Twip(1440), Twip(400), Twip(300)));
+                          QRect(Twip(8550), Twip(1440), Twip(420), Twip(300)));
     OKErr = Pulsante(BoxMolt, QStringLiteral("OKErr"), tasto("OK"), QRect(Twip(6000), Twip(2640), Twip(1800), Twip(495)));
     connect(OKErr, &QPushButton::clicked, this, &ModiLight::okErr);
     BoxMolt->hide();
