@@ -328,40 +328,38 @@ double bit(double parola, int n, std::optional<bool> valore)
     return p;
 }
 
-bool avanti() { return StatoProceduraGuidata.ProceduraGuidata && StatoProceduraGuidata.AvantiGuidato; }
+bool avantiGuidato() { return StatoProceduraGuidata.ProceduraGuidata && StatoProceduraGuidata.AvantiGuidato; }
 
 // Capability false: bit cleared; forward in the guided set-up: the guided value; else unchanged.
-std::optional<bool> regola(bool capacita, std::int16_t guidato)
+std::optional<bool> regola(bool capacita, std::int16_t guidato, bool avanti)
 {
     if (!capacita)
         return false;
-    if (avanti())
+    if (avanti)
         return guidato != 0;
     return std::nullopt;
 }
 
-} // namespace
-
-void ApplicoSondeLambda(ParoleInstallazione& p)
+void sondeLambda(ParoleInstallazione& p, bool avanti)
 {
     const auto& c = ConfigurazioneCentralina;
-    p.Opzioni1 = bit(p.Opzioni1, 4, regola(c.Lambda1, c.Lambda1Guidato));
-    p.Opzioni1 = bit(p.Opzioni1, 5, regola(c.Lambda2, c.Lambda2Guidato));
+    p.Opzioni1 = bit(p.Opzioni1, 4, regola(c.Lambda1, c.Lambda1Guidato, avanti));
+    p.Opzioni1 = bit(p.Opzioni1, 5, regola(c.Lambda2, c.Lambda2Guidato, avanti));
 }
 
-void ApplicoProceduraGuidata(ParoleInstallazione& p, const std::function<double(double)>& predefinitoP1TGAS)
+void applicoGuidata(ParoleInstallazione& p, const std::function<double(double)>& predefinitoP1TGAS, bool avanti)
 {
     const auto& c = ConfigurazioneCentralina;
-    ApplicoSondeLambda(p);
-    p.Opzioni1 = bit(p.Opzioni1, 3, regola(c.PetrolPress, c.PetrolPressGuidato));
-    p.Opzioni1 = bit(p.Opzioni1, 2, regola(c.PWMPompa, c.PWMPompaGuidato));
+    sondeLambda(p, avanti);
+    p.Opzioni1 = bit(p.Opzioni1, 3, regola(c.PetrolPress, c.PetrolPressGuidato, avanti));
+    p.Opzioni1 = bit(p.Opzioni1, 2, regola(c.PWMPompa, c.PWMPompaGuidato, avanti));
     if (!c.Debimetro)
         p.SceltaDebimetro = 1;
-    else if (avanti() && p.HaDebimetro)
+    else if (avanti && p.HaDebimetro)
         p.SceltaDebimetro = c.DebimetroGuidato;
     if (!c.EOBD)
         p.ComunicazioneOBD = 0;
-    if (!avanti())
+    if (!avanti)
         return;
     if (c.EOBD)
         p.ComunicazioneOBD = c.EOBDGuidato == 1 ? 16 : c.EOBDGuidato == 2 ? 15 : 0;
@@ -389,6 +387,23 @@ void ApplicoProceduraGuidata(ParoleInstallazione& p, const std::function<double(
         p.Opzioni2 = bit(p.Opzioni2, 1, false);
         p.Opzioni2 = bit(p.Opzioni2, 5, false);
     }
+}
+
+} // namespace
+
+void ApplicoSondeLambda(ParoleInstallazione& p) { sondeLambda(p, avantiGuidato()); }
+
+void ApplicoProceduraGuidata(ParoleInstallazione& p, const std::function<double(double)>& predefinitoP1TGAS)
+{
+    applicoGuidata(p, predefinitoP1TGAS, avantiGuidato());
+}
+
+int NumeroPassiGuidati()
+{
+    // the words the installation step opens with, moving forward
+    ParoleInstallazione p;
+    applicoGuidata(p, {}, true);
+    return NumeroPassiTunnel(p.SceltaGiri, p.Opzioni2, p.Opzioni1);
 }
 
 } // namespace gasecu

@@ -75,5 +75,9 @@ struct ParoleInstallazione {
 // default sensor code for the fuel and aspiration word (-1 none).
 void ApplicoProceduraGuidata(ParoleInstallazione& p, const std::function<double(double)>& predefinitoP1TGAS = {});
 void ApplicoSondeLambda(ParoleInstallazione& p);
+// The steps of the guided set-up on the identified ECU: the installation step
+// opens with the family's guided choices, which decide the optional steps, so
+// the count holds from the first step unless the fitter changes one of them.
+int NumeroPassiGuidati();
 
 } // namespace gasecu

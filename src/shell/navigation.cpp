@@ -207,6 +207,11 @@ std::vector<int> ElencoPassiTunnel(int passo, double sorgenteGiri, double parola
     return l;
 }
 
+int NumeroPassiTunnel(double sorgenteGiri, double parolaSensori, double parolaOpzioni)
+{
+    return int(ElencoPassiTunnel(2, sorgenteGiri, parolaSensori, parolaOpzioni).size());
+}
+
 void MostroPaginaSuccessivaTunnel()
 {
     StatoProceduraGuidataT& g = StatoProceduraGuidata;

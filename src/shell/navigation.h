@@ -138,6 +138,8 @@ inline bool PaginaAperta(Pagina p) { return CodicePagina == CodiceDi(p); }
 
 // Page ids of the guided set-up for one installation (0 InizioTunnel ... 9 FineTunnel).
 std::vector<int> ElencoPassiTunnel(int passo, double sorgenteGiri, double parolaSensori, double parolaOpzioni);
+// How many steps the set-up has for that installation: the length of its list.
+int NumeroPassiTunnel(double sorgenteGiri, double parolaSensori, double parolaOpzioni);
 // Shows the page of PassoCorrente and unloads the home page.
 void MostroPaginaSuccessivaTunnel();
 

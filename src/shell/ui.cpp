@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QProcess>
+
+#include <utility>
 #include <QTime>
 
 #include <vector>
@@ -117,7 +119,34 @@ public:
     }
 };
 
+// Keeps a page's background label over the whole page, under the rest.
+class SfondoSottoLaPagina : public QObject {
+public:
+    SfondoSottoLaPagina(QWidget* pagina, QLabel* sfondo) : QObject(pagina), sfondo_(sfondo) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+            sfondo_->setGeometry(0, 0, static_cast<QWidget*>(parent())->width(), static_cast<QWidget*>(parent())->height());
+            sfondo_->lower();
+        }
+        return false;
+    }
+
+private:
+    QLabel* sfondo_;
+};
+
 } // namespace
+
+QLabel* SfondoPagina(QWidget* pagina)
+{
+    QLabel* sfondo = CreoEtichetta(pagina, QStringLiteral("SfondoFinestre"));
+    ImpostoSfondoFinestra(sfondo);
+    sfondo->setGeometry(pagina->rect());
+    sfondo->lower();
+    pagina->installEventFilter(new SfondoSottoLaPagina(pagina, sfondo));
+    return sfondo;
+}
 
 void ImpostoSfondoFinestra(QLabel* immagine)
 {
@@ -252,6 +281,23 @@ void CaratterePulsantePagina(QPushButton* pulsante)
     f.setBold(true);
     f.setPointSizeF(9.75);
     pulsante->setFont(f);
+}
+
+void DispongoTastiGuidati(QWidget* pagina, QPushButton* esci, QPushButton* indietro, QPushButton* esciTar,
+                          QPushButton* avanti)
+{
+    const int bw = Twip(1695), bh = Twip(495);
+    const int x = pagina->width() / 2 - bw / 2, y = pagina->height() - int(1.2 * bh), passo = int(1.2 * bw);
+    const std::pair<QPushButton*, int> posti[] = {{esci, x}, {esciTar, x}, {indietro, x - passo}, {avanti, x + passo}};
+    for (const auto& [b, sinistra] : posti)
+        if (b)
+            b->setGeometry(sinistra, y, bw, bh);
+}
+
+void MisuraTastoAvanzate(QPushButton* pulsante)
+{
+    if (pulsante)
+        pulsante->setFixedSize(Twip(1695), Twip(495));
 }
 
 bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata)

@@ -58,6 +58,9 @@ void ImpostoColoreSfondo(QWidget* w);
 // The edition's background on a page's full-page label, drawn again whenever
 // the label changes size.
 void ImpostoSfondoFinestra(QLabel* immagine);
+// For a page laid out by layouts: its background label SfondoFinestre with
+// that picture, over the whole page and under its controls at every size.
+QLabel* SfondoPagina(QWidget* pagina);
 void MostroImmagineComm(QLabel* immagine, int indice);
 void ProporzionoImmagineComm(QWidget* immagine);
 // Places a page at the top left of the main window's page area, as wide as
@@ -112,6 +115,15 @@ QPushButton* CreoTastoPagina(QWidget* genitore, const char* nome, const char* ch
                              QFont carattere);
 // The type of those buttons, for a page button made another way: bold, 9.75 pt.
 void CaratterePulsantePagina(QPushButton* pulsante);
+// The row of a page of the guided set-up, at one place on every step: Exit
+// (the page's own, esci, and the step's, esciTar) in the middle of the page's
+// width, Back on its left and Next on its right 1.2 widths apart, all in the
+// page buttons' size, their top 1.2 heights above the page's bottom. A button
+// may be null. Called last in the page's layout.
+void DispongoTastiGuidati(QWidget* pagina, QPushButton* esci, QPushButton* indietro, QPushButton* esciTar,
+                          QPushButton* avanti);
+// An "Advanced" button: one size on every page, that of the page buttons.
+void MisuraTastoAvanzate(QPushButton* pulsante);
 
 // Sets the computer's date (the time stays); false with a reason when the
 // system refuses. Without one installed (Porta<ImpostatoreData>) the date page

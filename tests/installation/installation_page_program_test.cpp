@@ -427,6 +427,14 @@ TEST_F(PaginaImpianto, NelSetUpGuidatoUnaCasellaVuotaSiDiceConIlSuoNome)
     EXPECT_FALSE(chiusa());
     loop.advance(500);
     EXPECT_TRUE(memoria.scritture.empty());
+    // asked again with the page's blocks coming: the request stays until the
+    // box is filled, and a choice made there with the keys answers it
+    pagina->AvantiTar->click();
+    loop.advance(1000);
+    ASSERT_EQ(pagina->Segnalazione->text(), LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.15").arg(motore));
+    QTest::keyClick(pagina->TurboAsp, Qt::Key_Down);
+    ASSERT_GE(pagina->TurboAsp->currentIndex(), 0);
+    EXPECT_EQ(pagina->Segnalazione->text().toStdString(), "") << "the engine is chosen";
 }
 
 // In the guided set-up the page's keys are the page's whichever control has

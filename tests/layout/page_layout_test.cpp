@@ -39,6 +39,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMap>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,6 +71,7 @@ struct ValoreConUnita {
     const char* pagina;
     const char* box;
     int canale;
+    const char* unita = nullptr; // else a unit of the language's UNITA_MISURA
 };
 const ValoreConUnita ValoriConUnita[] = {
     {"T_TPS", "DatiTPS_0", can::GIRI},
@@ -97,6 +99,17 @@ const ValoreConUnita ValoriConUnita[] = {
     {"Deformazione", "DatoAnt_2", can::MAP},
     {"Deformazione", "DatoAnt_4", can::TONINJB},
     {"TranRil", "DatoA5_6", can::DELTAQBRPMSTIMA},
+    {"ModiLight", "DatoM_0", can::GIRI},
+    {"ModiLight", "DatoM_1", can::TONINJB},
+    {"ModiLight", "DatoM_2", can::TONINJG},
+    {"ModiLight", "DatoM_3", can::MAP},
+    {"ModiLight", "DatoM_4", can::DCINJB},
+    {"ModiLight", "DatoM_5", can::DCINJG},
+    {"ModiLight", "DatoTT2_0", can::DELTAPRESSIONE},
+    {"ModiLight", "DatoTT2_3", can::TEMPGAS},
+    {"T_TPS", "DatoTT2_0", can::DELTAPRESSIONE},
+    {"T_TPS", "DatoTT2_3", can::TEMPGAS},
+    {"T_Impianto", "Cilindrata", -1, "UNITA_CM3"},
 };
 
 // Boxes that show a state by its number: where the number has a meaning,
@@ -323,16 +336,15 @@ protected:
         QWidget* cornice = pagina->isWindow() ? pagina : pagina->parentWidget();
         if (cornice && cornice->parentWidget() == vista && !vista->rect().contains(cornice->geometry()))
             difetti << dove
-                    + QStringLiteral("the page at %1,%2 %3x%4 lies outside the page area (%5x%6)")
-                          .arg(cornice->x())
-                          .arg(cornice->y())
-                          .arg(cornice->width())
-                          .arg(cornice->height())
+                    + QStringLiteral("the page at %1 lies outside the page area (%2x%3)")
+                          .arg(Rettangolo(cornice->geometry()))
                           .arg(vista->width())
                           .arg(vista->height());
         centrata(dove, pagina);
         for (const QString& d : DifettiRigaInBasso(pagina))
             difetti << dove + d;
+        sfondo(dove, pagina);
+        tastiGuidati(cosa, pagina);
         esamino(dove, pagina);
         // each card of its card sets, as the fitter would click its tab
         for (QTabWidget* t : pagina->findChildren<QTabWidget*>()) {
@@ -551,6 +563,7 @@ protected:
         nomiDiCodice(dove, pagina);
         unita(dove, pagina);
         codiciConParole(dove, pagina);
+        avanzate(dove, pagina);
         // Tab through what shows, as the fitter reads it (the order is the
         // same on a larger screen: checked on the workshop's)
         if (GetParam().larghezza != 1024)
@@ -589,6 +602,88 @@ protected:
             }
         }
     }
+    // Every "Advanced" button of every page, by its size: one size everywhere.
+    void avanzate(const QString& dove, QWidget* pagina)
+    {
+        const QString testo = LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("AVANZATE")).remove(QLatin1Char('&')).trimmed();
+        for (const QPushButton* b : pagina->findChildren<QPushButton*>())
+            if (b->isVisible() && TestoMostrato(b).trimmed() == testo) {
+                QStringList& dove_ = misureAvanzate_[QStringLiteral("%1x%2").arg(b->width()).arg(b->height())];
+                if (const QString d = dove + Nome(b); !dove_.contains(d))
+                    dove_ << d;
+            }
+    }
+    // The page lies on the edition's picture, as every page does: its
+    // background label over the whole page, under everything else.
+    void sfondo(const QString& dove, QWidget* pagina)
+    {
+        // the boxes shown over a page (the link-lost advice) have a frame of
+        // their own; the status panel is no page
+        if (pagina->isWindow() || PaginaDi(pagina) == Pagina::OutAgganci || PaginaDi(pagina) == Pagina::MsgBox1)
+            return;
+        QWidget* sfondo = nullptr;
+        for (QWidget* w : pagina->findChildren<QWidget*>(QStringLiteral("SfondoFinestre"), Qt::FindDirectChildrenOnly))
+            sfondo = w;
+        if (!sfondo || !sfondo->isVisible()) {
+            difetti << dove + QStringLiteral("the page has no background picture");
+            return;
+        }
+        if (sfondo->geometry() != pagina->rect())
+            difetti << dove
+                    + QStringLiteral("the background covers %1 of a page %2x%3")
+                          .arg(Rettangolo(sfondo->geometry()))
+                          .arg(pagina->width())
+                          .arg(pagina->height());
+        if (const auto* l = qobject_cast<const QLabel*>(sfondo); l && l->pixmap().isNull())
+            difetti << dove + QStringLiteral("the background shows no picture");
+        for (const QObject* o : pagina->children())
+            if (const auto* w = qobject_cast<const QWidget*>(o); w && w != sfondo && w->isVisible()) {
+                if (pagina->children().indexOf(o) < pagina->children().indexOf(sfondo))
+                    difetti << dove + QStringLiteral("%1 lies under the background").arg(w->objectName());
+                break;
+            }
+    }
+    // Where the guided set-up's buttons stand on each step, in the page area.
+    void tastiGuidati(const QString& cosa, QWidget* pagina)
+    {
+        if (!StatoProceduraGuidata.ProceduraGuidata || pagina->isWindow())
+            return;
+        QWidget* vista = finestra->areaPagine()->viewport();
+        for (const char* nome : {"IndietroTar", "EsciTar", "AvantiTar"})
+            for (const QPushButton* b : pagina->findChildren<QPushButton*>(QLatin1String(nome)))
+                if (b->isVisible()) {
+                    const QRect r(b->mapTo(vista, QPoint(0, 0)), b->size());
+                    posizioniGuidate_[QLatin1String(nome)][Rettangolo(r)] << cosa;
+                }
+    }
+    static QString Rettangolo(const QRect& r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    static Pagina PaginaDi(const QWidget* w)
+    {
+        for (const RigaPagina& r : TabellaPagine())
+            if (w->objectName() == QLatin1String(r.form))
+                return r.pagina;
+        return Pagina::MsgBox1;
+    }
+    // One place for each of the guided buttons, one size for "Advanced".
+    void lookUnico()
+    {
+        const QString caso = QStringLiteral("[%1%2 %3x%4]: ")
+                                 .arg(LinguaCorrente, FlagEdizione.RVM ? QStringLiteral(" RVM") : QString())
+                                 .arg(GetParam().larghezza)
+                                 .arg(GetParam().altezza);
+        if (misureAvanzate_.size() > 1)
+            for (auto i = misureAvanzate_.cbegin(); i != misureAvanzate_.cend(); ++i)
+                difetti << caso + QStringLiteral("\"Advanced\" is %1 on %2").arg(i.key(), i.value().join(QStringLiteral(", ")));
+        for (auto n = posizioniGuidate_.cbegin(); n != posizioniGuidate_.cend(); ++n)
+            if (n.value().size() > 1)
+                for (auto i = n.value().cbegin(); i != n.value().cend(); ++i)
+                    difetti << caso
+                            + QStringLiteral("the guided step's %1 stands at %2 on %3")
+                                  .arg(n.key(), i.key(), i.value().join(QStringLiteral(", ")));
+    }
     // Each value box of the page with a unit shows it, in this language's words.
     void unita(const QString& dove, QWidget* pagina)
     {
@@ -596,7 +691,9 @@ protected:
             if (pagina->objectName() != QLatin1String(v.pagina))
                 continue;
             for (const QWidget* box : pagina->findChildren<QWidget*>(QLatin1String(v.box)))
-                if (const QString d = UnitaNonMostrata(box, UnitaCanale(v.canale)); !d.isEmpty())
+                if (const QString d = UnitaNonMostrata(box, v.unita ? LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QLatin1String(v.unita))
+                                                                     : UnitaCanale(v.canale));
+                    !d.isEmpty())
                     difetti << dove + d;
         }
     }
@@ -698,6 +795,8 @@ protected:
     QString paginaInEsame_;
     QSet<QString> testiInglesi_, testiLingua_;
     QSet<QWidget*> viste_;
+    QMap<QString, QStringList> misureAvanzate_;                  // "Advanced" buttons by their size
+    QMap<QString, QMap<QString, QStringList>> posizioniGuidate_; // a guided button's places, with the steps
     bool forzoPannelli_ = true; // the page's hidden panels are shown by force
 };
 
@@ -770,6 +869,7 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
+    lookUnico();
     EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
 }
 

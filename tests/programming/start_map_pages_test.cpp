@@ -8,6 +8,8 @@
 #include "pages/programming/start_map_pages.h"
 #include "mapfiles/srecord.h"
 #include "params/map_read.h"
+#include "platform/port.h"
+#include "shell/navigation.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -103,6 +105,27 @@ TEST_F(PagineTunnel, LaMappaDiPartenzaSolaPerIlSoftwareCheLaCentralinaHa)
 TEST_F(PagineTunnel, LaMappaDiPartenzaConIlSoftwareDiUnAltraVersione)
 {
     invioMappaAvvio(true, 0xFBFF0, 2);
+}
+
+// The count the first step's caption gives is the one the installation step
+// opens with, the guided choices of the ECU's family: the caption keeps it
+// when the set-up moves on, and so does the installation once confirmed
+// as it opened.
+TEST_F(PagineTunnel, IlPrimoPassoContaGiaIPassiCheLImpiantoPorta)
+{
+    invioMappaAvvio(false, 0xE3FF0, 1);
+    if (HasFatalFailure())
+        return;
+    const int passi = StatoProceduraGuidata.NumeroPassi;
+    QWidget* impianto = RegistroPagine::istanza().pagina(Pagina::T_Impianto);
+    ASSERT_NE(impianto, nullptr) << "the installation is the second step";
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && ListaLettura.Indice == -1; }, 20000));
+    const PortaNavigazione* n = Porta<PortaNavigazione>::attiva();
+    ASSERT_NE(n, nullptr);
+    const int portati = NumeroPassiTunnel(n->sorgenteGiri(), n->parolaSensoriImpianto(), n->parolaOpzioniImpianto());
+    EXPECT_GT(portati, 6) << "the family's guided choices bring optional steps in";
+    EXPECT_EQ(passi, portati) << "the first step counted " << passi << " steps";
+    EXPECT_EQ(finestra->windowTitle(), SostituiscoNumeroPasso(LeggoTestoLingua("T_Impianto", "CAPTION.1")));
 }
 
 TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "shell/editions.h"
 #include "shell/language.h"
+#include "shell/ui.h"
 #include "sim/ecu_memory.h"
 #include "sim/sim_rpm.h"
 
@@ -416,6 +417,11 @@ TEST_P(GuidaGiri, TastiDellaProceduraGuidata)
     if (HasFatalFailure())
         return;
     EXPECT_FALSE(pagina->AbilSensGiri[0]->isVisibleTo(pagina));
+    // the two signals left stand where the first two rows are, and the frame
+    // ends under them: no empty row where the hidden choice was
+    EXPECT_EQ(pagina->AbilSensGiri[1]->y(), pagina->AbilSensGiri[0]->y());
+    EXPECT_EQ(pagina->AbilSensGiri[2]->y() - pagina->AbilSensGiri[1]->y(), Twip(450));
+    EXPECT_LE(pagina->BoxAbil->height(), pagina->AbilSensGiri[2]->geometry().bottom() + 2 * pagina->AbilSensGiri[1]->y());
     EXPECT_TRUE(pagina->EsciTar->isVisibleTo(pagina));
     EXPECT_FALSE(pagina->Esci->isVisibleTo(pagina));
     const auto s = scritture();

@@ -43,6 +43,9 @@ struct Edizione {
     const char* centralina; // the ECU model
     std::vector<Passo> passi; // the steps of the set-up, in order
     bool senzaMAP = false; // the installation without a MAP sensor
+    // the count the first two steps show, from the family's guided choices,
+    // when the installation step changes one of them (0: the steps gone through)
+    int passiIniziali = 0;
 };
 void PrintTo(const Edizione& e, std::ostream* o) { *o << e.nome << " edition on " << e.centralina; }
 
@@ -128,7 +131,9 @@ protected:
             return;
         // the step shown, or the next one once its page is up
         const int passo = p == paginaAttuale_ ? passoAttuale_ : passoAttuale_ + 1;
-        const QString atteso = titoloAtteso(p, passo, passo >= 2 ? int(GetParam().passi.size()) : 6);
+        // one count from the first step: the steps the set-up goes through
+        const int passi = int(GetParam().passi.size());
+        const QString atteso = titoloAtteso(p, passo, passo < 2 && GetParam().passiIniziali ? GetParam().passiIniziali : passi);
         if (finestra->windowTitle() != atteso && titoliSbagliati.size() < 5)
             titoliSbagliati.push_back(p->objectName() + QStringLiteral(" shows \"") + finestra->windowTitle()
                                       + QStringLiteral("\" for \"") + atteso + QLatin1Char('"'));
@@ -451,7 +456,7 @@ const std::vector<Passo> PassiConPressioneBenzina{
 INSTANTIATE_TEST_SUITE_P(Edizioni, Guidata,
                          ::testing::Values(Edizione{"Predefinita", "", "C31MY07", PassiCentralina},
                                            Edizione{"RVM", "RVM", "QKS", PassiCentralina},
-                                           Edizione{"SenzaMAP", "", "C31MY07", PassiSenzaMAP, true},
+                                           Edizione{"SenzaMAP", "", "C31MY07", PassiSenzaMAP, true, int(PassiCentralina.size())},
                                            Edizione{"PressioneBenzina", "", "QKN", PassiConPressioneBenzina}),
                          [](const auto& i) { return std::string(i.param.nome); });
 

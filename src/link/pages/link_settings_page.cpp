@@ -210,6 +210,7 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
     TipoAgg->setGeometry(Twip(4320), Twip(1200), Twip(2200), Twip(285));
     TipoAgg->installEventFilter(this);
     Avanzate = tasto(BoxI, QStringLiteral("Avanzate"), 6720, 1080);
+    MisuraTastoAvanzate(Avanzate);
 
     for (int i = 0; i < BoxPar5Baud; ++i) {
         QWidget* dove = i <= 10 ? static_cast<QWidget*>(BoxAvanzate) : BoxI;

@@ -34,6 +34,7 @@ LeggoOwl::LeggoOwl(QWidget* genitore)
     setProperty("conBordo", true);
     setFixedSize(Twip(7170), Twip(2565));
     ImpostoColoreSfondo(this);
+    SfondoPagina(this);
     setWindowIcon(IconaEdizione());
     setWindowTitle(LeggoTestoLingua(Sezione, QStringLiteral("CAPTION")));
 

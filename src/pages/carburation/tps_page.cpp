@@ -238,6 +238,7 @@ void T_TPS::costruiscoControlli()
     Informo->hide();
 
     Avanzate = pulsante(BoxCal, "Avanzate", tasto("AVANZATE"), &T_TPS::avanzate);
+    MisuraTastoAvanzate(Avanzate);
     IniTarTPS = pulsante(BoxCal, "IniTarTPS", testo(QStringLiteral("INITARTPS")), &T_TPS::iniTarTPS);
     IniTarTPS->setGeometry(0, 0, Twip(2400), Twip(495));
     OkProseguo = pulsante(BoxCal, "OkProseguo", tasto("OK"), &T_TPS::okProseguo);
@@ -326,13 +327,16 @@ void T_TPS::costruiscoControlli()
         DatoCal[std::size_t(i)] = e;
     }
     // The live conditions, in a second column: captions LABTT.3 to LABTT.9.
+    // (the pressure difference and the gas temperature with their channels' units)
+    const int unitaRiga[7] = {can::DELTAPRESSIONE, -1, -1, can::TEMPGAS, -1, -1, -1};
     for (int i = 0; i < 7; ++i) {
         const int riga = 120 + 360 * i;
-        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(3 + i), 5400, riga, 2520, 285);
-        l->setText(testo(QStringLiteral("LABTT.%1").arg(3 + i)));
+        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(3 + i), 5160, riga, 2820, 285);
+        l->setText(TitoloConUnita(testo(QStringLiteral("LABTT.%1").arg(3 + i)),
+                                  unitaRiga[i] < 0 ? QString() : UnitaCanale(unitaRiga[i])));
         ColoreTesto(l, BluScuro);
         if (i < 5) {
-            DatoTT2[std::size_t(i)] = Lettura(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i), 7980, riga, 1620);
+            DatoTT2[std::size_t(i)] = Lettura(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i), 8040, riga, 1560);
             continue;
         }
         const std::size_t k = std::size_t(i - 5);
@@ -340,9 +344,9 @@ void T_TPS::costruiscoControlli()
         b->setObjectName(QStringLiteral("BarraTT2_%1").arg(k));
         b->setRange(0, 100);
         b->setTextVisible(false);
-        b->setGeometry(Twip(7980), Twip(riga), Twip(1620), Twip(285));
+        b->setGeometry(Twip(8040), Twip(riga), Twip(1560), Twip(285));
         BarraTT2[k] = b;
-        TT2Color[k] = Lettura(BoxMolt, QStringLiteral("TT2Color_%1").arg(k), 7980, riga, 1620);
+        TT2Color[k] = Lettura(BoxMolt, QStringLiteral("TT2Color_%1").arg(k), 8040, riga, 1560);
         Sfondo(TT2Color[k], Qt::green);
         TT2Color[k]->hide();
     }
@@ -434,14 +438,11 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     const int W = width(), H = height();
     const bool g = guidata();
     const bool inCorso = StatoCarburazione.Passo != PassoAutomappatura::Nessuno;
-    Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
+    DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar); // where every step has them
     Esci->setVisible(!g);
-    EsciTar->move(Esci->pos());
-    IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), Esci->y());
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);
-    AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
         b->setVisible(g);
     // Enabled states are the mapping's: a resize leaves them as they are

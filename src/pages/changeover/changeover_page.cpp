@@ -245,6 +245,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     Esci = pulsante(this, "Esci", "ESCI", "ESC");
     CaratterePulsantePagina(Esci);
     Avanzate = pulsante(this, "Avanzate", "AVANZATE", nullptr);
+    MisuraTastoAvanzate(Avanzate);
     TastoOKR = pulsante(BoxCom[1], "TastoOKR", "OK", nullptr);
     TastoAnnullaR = pulsante(BoxCom[1], "TastoAnnullaR", "ANNULLA1", nullptr);
     g1->addWidget(TastoOKR, 3, 0);

@@ -139,6 +139,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     ImpostoColoreSfondo(this);
+    SfondoPagina(this);
     CodicePagina = std::uint8_t(CodiceDi(Pagina::PagVSR));
     if (Finestra())
         Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION")));

@@ -49,6 +49,7 @@ RiquadroCalibrazione::RiquadroCalibrazione(QWidget* genitore) : QGroupBox(genito
                                  &RiquadroCalibrazione::disabilitoTutti);
     Avanzate = tasto(QStringLiteral("Avanzate"), LeggoTestoLingua(tasti, QStringLiteral("AVANZATE")),
                      &RiquadroCalibrazione::aproAvanzate);
+    MisuraTastoAvanzate(Avanzate);
     PAggiuntivi = tasto(QStringLiteral("PAggiuntivi"), LeggoTestoLingua(tasti, QStringLiteral("AGGIUNTIVI")),
                         &RiquadroCalibrazione::aproAggiuntivi);
     TastoOK1 = tasto(QStringLiteral("TastoOK1"), LeggoTestoLingua(tasti, QStringLiteral("OK")), &RiquadroCalibrazione::esco);

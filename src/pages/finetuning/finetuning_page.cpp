@@ -328,6 +328,7 @@ void ModiLight::costruiscoPannelli()
     }
     Avanzate = Pulsante(this, QStringLiteral("Avanzate"), tasto("AVANZATE"),
                         QRect(Twip(6600), Twip(3150), Twip(1800), Twip(495)));
+    MisuraTastoAvanzate(Avanzate);
     connect(Avanzate, &QPushButton::clicked, this, &ModiLight::avanzate);
 
     // Live values in two columns: name, value, unit.
@@ -341,7 +342,7 @@ void ModiLight::costruiscoPannelli()
                                        QRect(x + Twip(3000), y, Twip(1200), Twip(300)));
         LabTT[std::size_t(j + 11)] = Etichetta(this, QStringLiteral("LabTT_%1").arg(j + 11),
                                                testo(QStringLiteral("LABTT.%1").arg(j + 11)),
-                                               QRect(x + Twip(4300), y, Twip(900), Twip(300)));
+                                               QRect(x + Twip(4300), y, Twip(1100), Twip(300)));
         if (riga == 2)
             for (QWidget* w : std::initializer_list<QWidget*>{Labdc[std::size_t(j)], DatoM[std::size_t(j)],
                                                               LabTT[std::size_t(j + 11)]})
@@ -362,10 +363,13 @@ void ModiLight::costruiscoPannelli()
     BoxMolt = Riquadro(this, QStringLiteral("BoxMolt"), testo(QStringLiteral("BOXMOLT.0")),
                        QRect(Twip(3000), Twip(2880), Twip(9000), Twip(3300)));
     const int righe[5] = {0, 1, 2, 3, 4};
+    // the pressure difference and the gas temperature with their channels' units
+    const int unitaRiga[5] = {can::DELTAPRESSIONE, -1, -1, can::TEMPGAS, -1};
     for (int i : righe) {
         LabTT[std::size_t(i)] = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(i),
-                                          testo(QStringLiteral("LABTT.%1").arg(i)),
-                                          QRect(Twip(120), Twip(360 + 360 * i), Twip(2700), Twip(300)));
+                                          TitoloConUnita(testo(QStringLiteral("LABTT.%1").arg(i)),
+                                                         unitaRiga[i] < 0 ? QString() : UnitaCanale(unitaRiga[i])),
+                                          QRect(Twip(120), Twip(360 + 360 * i), Twip(2760), Twip(300)));
         DatoTT2[std::size_t(i)] = Valore(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i),
                                          QRect(Twip(2880), Twip(360 + 360 * i), Twip(1500), Twip(300)));
     }
@@ -401,7 +405,7 @@ void ModiLight::costruiscoPannelli()
     DatoTOn->setGeometry(Twip(7320), Twip(1440), Twip(1200), Twip(300));
     DatoTOn->installEventFilter(this);
     LabTT[17] = Etichetta(BoxMolt, QStringLiteral("LabTT_17"), testo(QStringLiteral("LABTT.17")),
-                          QRect(Twip(8580), Twip(1440), Twip(400), Twip(300)));
+                          QRect(Twip(8550), Twip(1440), Twip(420), Twip(300)));
     OKErr = Pulsante(BoxMolt, QStringLiteral("OKErr"), tasto("OK"), QRect(Twip(6000), Twip(2640), Twip(1800), Twip(495)));
     connect(OKErr, &QPushButton::clicked, this, &ModiLight::okErr);
     BoxMolt->hide();

@@ -280,11 +280,13 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     piazzo(ChkStartStop, 22, 400);
     AvanzateImpianto = new QPushButton(BoxImpianto);
     AvanzateImpianto->setObjectName(QStringLiteral("AvanzateImpianto"));
+    MisuraTastoAvanzate(AvanzateImpianto);
     // the two buttons against the box's right edge, inside its frame
-    AvanzateImpianto->setGeometry(Twip(11760 - 120 - 1500 - 60 - 1500), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
+    // (the pair in the size of an "Advanced" button)
+    AvanzateImpianto->setGeometry(Twip(11760 - 120 - 1695 - 60 - 1695), Twip(420 + 11 * 405 - 60), Twip(1695), Twip(495));
     TastoTarature = new QPushButton(BoxImpianto);
     TastoTarature->setObjectName(QStringLiteral("TastoTarature"));
-    TastoTarature->setGeometry(Twip(11760 - 120 - 1500), Twip(420 + 11 * 405 + 60), Twip(1500), Twip(375));
+    TastoTarature->setGeometry(Twip(11760 - 120 - 1695), Twip(420 + 11 * 405 - 60), Twip(1695), Twip(495));
 
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setAlignment(Qt::AlignCenter);
@@ -442,7 +444,13 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         connect(c, &QComboBox::activated, this, [this, c](int i) {
             if (!impostando_)
                 sceltaLista(c, i);
+            if (i >= 0)
+                sceltaFatta(c);
         });
+    connect(Cilindrata, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (TestoNumerico(t))
+            sceltaFatta(Cilindrata);
+    });
     connect(ChkStartStop, &QCheckBox::clicked, this,
             [this](bool spuntato) { AbilitazioneStartStop().Valore = spuntato ? 1 : 0; });
 
@@ -490,7 +498,7 @@ void T_Impianto::carico()
             TestoSeNonVuoto(LTarImpianto[n], testo(QStringLiteral("LTARIMPIANTO.%1").arg(n)));
         ColoreTesto(LTarImpianto[n], BluScuro);
     }
-    UMis[0]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_CM3")));
+    UMis[0]->setText(QStringLiteral("[%1]").arg(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_CM3"))));
     for (QLabel* l : {UMis[0], UMis[1], EspInj})
         ColoreTesto(l, BluScuro);
     RiempioTesti(TurboAsp, QStringLiteral("TURBOASP."), 2);
@@ -858,6 +866,16 @@ void T_Impianto::sceltaIniettore(int i)
 }
 
 // ---- number boxes -----------------------------------------------------------------
+
+void T_Impianto::sceltaFatta(QWidget* w)
+{
+    if (w != sceltaChiesta_)
+        return;
+    sceltaChiesta_ = nullptr;
+    // only the request for this box: a message said since stays
+    if (Segnalazione->text() == testoSceltaChiesta_)
+        Segnalazione->clear();
+}
 
 void T_Impianto::segnaloErrore(QWidget* w, bool rosso)
 {
@@ -1269,6 +1287,8 @@ bool T_Impianto::ControlloDati_ProcGuidata()
         if (nome.endsWith(QLatin1Char(':')))
             nome = nome.chopped(1).trimmed();
         Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.15")).arg(nome));
+        sceltaChiesta_ = w;
+        testoSceltaChiesta_ = Segnalazione->text();
     };
     for (const Voce& v : voci) {
         if (!v.manca)
@@ -1369,8 +1389,7 @@ void T_Impianto::esci()
         if (!controlliCoerenza(true))
             return;
         const double d = ConfigurazioneDispositivi().Valore, s = ConfigurazioneSensori().Valore;
-        StatoProceduraGuidata.NumeroPassi =
-            6 + Bit(d, 3) + (Bit(s, 1) && Bit(s, 5) ? 1 : 0) + (Intero(TipoSegnaleGiri().Valore) != 0 ? 1 : 0);
+        StatoProceduraGuidata.NumeroPassi = NumeroPassiTunnel(TipoSegnaleGiri().Valore, s, d);
         salvoEScrivo(true, true, false);
         return;
     }
@@ -1459,27 +1478,22 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
     dispongoColonne();
-    const int wEsci = Esci->width();
-    Esci->move(W / 2 - wEsci / 2, Esci->y());
-    if (BoxImpianto->y() + BoxImpianto->height() + Segnalazione->height() + Esci->height() <= H) {
-        Esci->move(Esci->x(), H - int(1.2 * Esci->height()));
+    // the bottom row where every step has it, the page above it
+    DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar);
+    if (BoxImpianto->y() + BoxImpianto->height() + Segnalazione->height() <= Esci->y()) {
         int ySegn = Esci->y() - Twip(545) - Segnalazione->height() - Twip(200);
         if (BoxImpianto->y() + BoxImpianto->height() > ySegn)
             ySegn = BoxImpianto->y() + BoxImpianto->height() + Twip(100);
         Segnalazione->move(Segnalazione->x(), ySegn);
     } else {
-        BoxImpianto->resize(BoxImpianto->width(), std::max(0, H - BoxImpianto->y() - Segnalazione->height() - Esci->height()));
-        Esci->move(Esci->x(), H - Esci->height());
+        BoxImpianto->resize(BoxImpianto->width(), std::max(0, Esci->y() - BoxImpianto->y() - Segnalazione->height()));
         Segnalazione->move(Segnalazione->x(), Esci->y() - Segnalazione->height());
     }
     BoxImpianto->move(std::max(0, W / 2 - BoxImpianto->width() / 2), BoxImpianto->y());
     Segnalazione->setGeometry(BoxImpianto->x(), Segnalazione->y(), BoxImpianto->width(), Segnalazione->height());
-    EsciTar->move(Esci->pos());
-    IndietroTar->move(Esci->x() - int(1.2 * wEsci), Esci->y());
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);
-    AvantiTar->move(Esci->x() + int(1.2 * wEsci), Esci->y());
     Esci->setVisible(!guidata);
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
         b->setVisible(guidata);

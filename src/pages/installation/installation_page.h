@@ -148,6 +148,10 @@ private:
     bool iniettoreAccettato_ = false;
     bool impostando_ = false;
     QString testoRifiutoIniettore_; // the range message, cleared with the box
+    // the box the guided set-up asked to fill, and what it said: gone once filled
+    QWidget* sceltaChiesta_ = nullptr;
+    QString testoSceltaChiesta_;
+    void sceltaFatta(QWidget* w);
     void applicoBlocco(bool bloccata);
 };
 

@@ -1006,15 +1006,12 @@ void T_Lambda::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const int W = width(), H = height();
     const bool guida = guidata();
-    Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
+    DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar); // where every step has them
     Esci->setVisible(!guida);
     Esci->setEnabled(!guida && ModoCalibrazione == -1);
-    EsciTar->move(Esci->pos());
-    IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), Esci->y());
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);
-    AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar}) {
         b->setVisible(guida);
         b->setEnabled(guida && ModoCalibrazione == -1);

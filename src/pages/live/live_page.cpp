@@ -123,6 +123,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     // a click gives the page its keys; Tab stops only at its controls, which show it
     setFocusPolicy(Qt::ClickFocus);
     ImpostoColoreSfondo(this);
+    SfondoPagina(this);
 
     creoMenu();
     creoTasti();

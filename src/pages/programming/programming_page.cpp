@@ -159,6 +159,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     });
     connect(ElencoSw, &QListWidget::itemDoubleClicked, this, [this] { sceltaSoftware(); });
     Avanzate = bottone(BoxProg0, "Avanzate", tasto("AVANZATE"));
+    MisuraTastoAvanzate(Avanzate);
     connect(Avanzate, &QPushButton::clicked, this, [this] {
         Avanzate->hide();
         Avanzate->setEnabled(false);
@@ -900,9 +901,9 @@ void TaraturaA::dispongo()
     y = ListaBLN->y() + listaH + Twip(120);
     ProgCentralina->setGeometry(x2, y, colW, rh);
     NomeBLNSw->setGeometry(x2, y + Twip(330), colW, rh);
-    const int avW = std::max(Twip(1200), Avanzate->sizeHint().width() + Twip(60));
     ElencoSw->setGeometry(x2, NomeBLNSw->y() + Twip(700), colW, std::max(Twip(600), listaH - Twip(300)));
-    Avanzate->setGeometry(x2 + colW - avW, NomeBLNSw->y() + Twip(360), avW, rh);
+    // (the list shows in its place once it is pressed)
+    Avanzate->move(x2 + colW - Avanzate->width(), NomeBLNSw->y() + Twip(360));
     dispongoVersione();
     cmbSWVariatore->clear();
     cmbSWVariatore->setGeometry(x2, ElencoSw->y() + ElencoSw->height() + Twip(150), colW - Twip(400), rh);

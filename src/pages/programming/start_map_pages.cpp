@@ -113,7 +113,8 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     sfondo_->lower();
 
     CodicePagina = CodicePaginaInizioTunnel;
-    StatoProceduraGuidata.NumeroPassi = 6;
+    // the count of the steps this ECU's installation step will bring, from the first step on
+    StatoProceduraGuidata.NumeroPassi = NumeroPassiGuidati();
     StatoProceduraGuidata.AvantiGuidato = false;
     // the main window's caption says the step shown
     didascaliaPasso(this, SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION"))));
@@ -163,6 +164,7 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     BoxSW->hide();
     BoxSW->setEnabled(false);
     Avanzate = bottone(this, "Avanzate", tasto("AVANZATE"), QString());
+    MisuraTastoAvanzate(Avanzate);
     connect(Avanzate, &QPushButton::clicked, this, [this] { clickAvanzate(); });
 
     Segnalazione1 = etichetta(this, QStringLiteral("Segnalazione1"));
@@ -567,9 +569,9 @@ void InizioTunnel::dispongo()
 {
     const int w = width(), h = height();
     sfondo_->setGeometry(0, 0, w, h);
-    const int bw = std::max(Twip(1215), InviaTar->sizeHint().width() + Twip(120)), bh = Twip(495);
-    EsciTar->setGeometry((w - bw) / 2 - int(bw * 0.6), h - int(bh * 1.2), bw, bh);
-    InviaTar->setGeometry(EsciTar->x() + int(bw * 1.2), EsciTar->y(), bw, bh);
+    // Exit and Send where every step has Exit and Next
+    DispongoTastiGuidati(this, nullptr, nullptr, EsciTar, InviaTar);
+    const int bh = EsciTar->height();
     BarraLettura->setGeometry(Twip(600), EsciTar->y() - int(bh * 1.1) - Twip(100), w - Twip(1200), bh);
     const int segnH = Twip(700);
     Segnalazione->setGeometry(Twip(100), BarraLettura->y() - Twip(200) - segnH, w - Twip(200), segnH);
@@ -579,8 +581,7 @@ void InizioTunnel::dispongo()
     BoxTipo->setGeometry((w - tipoW) / 2, Twip(300), tipoW, tipoH);
     GPLMetano[0]->setGeometry(Twip(300), Twip(350), tipoW - Twip(600), Twip(300));
     GPLMetano[1]->setGeometry(Twip(300), Twip(700), tipoW - Twip(600), Twip(300));
-    const int avW = std::max(Twip(1500), Avanzate->sizeHint().width() + Twip(120));
-    Avanzate->setGeometry((w - avW) / 2, BoxTipo->y() + tipoH + Twip(450), avW, bh);
+    Avanzate->move((w - Avanzate->width()) / 2, BoxTipo->y() + tipoH + Twip(450));
     const int swW = Twip(4200);
     BoxSW->setGeometry(std::max(Twip(100), BoxTipo->x() - swW - Twip(200)), BoxTipo->y() + tipoH + Twip(50), swW,
                        std::max(Twip(3000), Segnalazione1->y() - BoxTipo->y() - tipoH - Twip(100)));
@@ -655,8 +656,7 @@ void FineTunnel::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const int w = width(), h = height();
     sfondo_->setGeometry(0, 0, w, h);
-    const int bw = Twip(1215), bh = Twip(495);
-    EsciTar->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
+    DispongoTastiGuidati(this, nullptr, nullptr, EsciTar, nullptr); // where every step has Exit
     const int sh = Twip(900);
     Segnalazione->setGeometry(Twip(100), h / 2 - sh, w - Twip(200), sh);
 }

@@ -68,6 +68,7 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     ImpostoColoreSfondo(this);
+    SfondoPagina(this); // the edition's picture behind the page, as on every page
     if (Finestra())
         Finestra()->impostoTitolo(testo(Sezione, "CAPTION"));
     cornice = new CorniceScheda(this, Sezione, true);

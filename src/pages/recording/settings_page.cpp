@@ -47,6 +47,7 @@ ImpReg::ImpReg(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     ImpostoColoreSfondo(this);
+    SfondoPagina(this);
     CodicePagina = std::uint8_t(CodiceDi(Pagina::ImpReg));
     setWindowTitle(LeggoTestoLingua(Sezione, QStringLiteral("CAPTION")));
     titoloVivo_ = TitoloPaginaVivo();

@@ -59,6 +59,7 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     ImpostoColoreSfondo(this);
+    SfondoPagina(this); // the edition's picture behind the page, as on every page
     CodicePagina = std::uint8_t(CodiceDi(Pagina::Memorf));
     setWindowTitle(testo("CAPTION"));
     titoloVivo_ = TitoloPaginaVivo();
@@ -77,6 +78,9 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
     Memorizza = new QPushButton(LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("MEMORIZZA")), this);
     Memorizza->setObjectName(QStringLiteral("Memorizza"));
     CaratterePulsantePagina(Memorizza);
+    // of the page buttons' size, as on the archive page
+    for (QPushButton* b : {Esci, Memorizza})
+        b->setFixedSize(Twip(1695), Twip(495));
     connect(Esci, &QPushButton::clicked, this, &Memorf::esco);
     connect(Memorizza, &QPushButton::clicked, this, &Memorf::memorizzo);
 

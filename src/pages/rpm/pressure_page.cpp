@@ -394,14 +394,11 @@ void PaginaTaraturaSensore::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const int W = width(), H = height();
     const bool g = guidata();
-    Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
+    DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar); // where every step has them
     Esci->setVisible(!g);
-    EsciTar->move(Esci->pos());
-    IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), Esci->y());
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);
-    AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), Esci->y());
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
         b->setVisible(g);
     Titolo->setGeometry(Twip(120), Titolo->y(), W - Twip(240), Titolo->height());

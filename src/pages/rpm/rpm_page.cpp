@@ -141,6 +141,7 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
             sceltaAnticipo();
     });
     Avanzate = pulsante(BoxGiri, QStringLiteral("Avanzate"), tasto("AVANZATE"), 9120, 480, 2040);
+    MisuraTastoAvanzate(Avanzate);
     connect(Avanzate, &QPushButton::clicked, this, [this] {
         for (QRadioButton* r : AbilSensGiri)
             if (r->isChecked()) {
@@ -239,6 +240,11 @@ void T_Giri::nascondoNessunSegnale()
 {
     AbilSensGiri[0]->setEnabled(false);
     AbilSensGiri[0]->hide();
+    // the two signals left close up under the frame's top, and the frame
+    // ends under them, as the injection frame beside it does: no empty row
+    for (int i = 1; i < 3; ++i)
+        AbilSensGiri[i]->move(AbilSensGiri[i]->x(), Twip(120 + 450 * (i - 1)));
+    BoxAbil->resize(BoxAbil->width(), BoxIniezione->height());
 }
 
 // ---- silent setting ------------------------------------------------------------
@@ -521,19 +527,13 @@ void T_Giri::resizeEvent(QResizeEvent* e)
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})
         b->resize(Esci->size());
     BoxGiri->move((W - BoxGiri->width()) / 2, BoxGiri->y());
-    const int bh = Esci->height();
-    int top = H - int(1.2 * bh);
-    if (BoxGiri->y() + BoxGiri->height() + bh > H) {
-        BoxGiri->resize(BoxGiri->width(), std::max(bh, H - bh - BoxGiri->y()));
-        top = H - bh;
-    }
-    Esci->move(W / 2 - Esci->width() / 2, top);
-    EsciTar->move(Esci->pos());
-    IndietroTar->move(Esci->x() - int(1.2 * Esci->width()), top);
+    DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar); // where every step has them
+    // the frame ends above the row
+    if (BoxGiri->y() + BoxGiri->height() > Esci->y())
+        BoxGiri->resize(BoxGiri->width(), std::max(Esci->height(), Esci->y() - BoxGiri->y()));
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);
-    AvantiTar->move(Esci->x() + int(1.2 * Esci->width()), top);
     // Visibility only: the enabled states belong to the dialogue.
     Esci->setVisible(!g);
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar})

@@ -168,14 +168,14 @@ void SalvaOWL::dispongo()
     const int w = width(), h = height();
     sfondo_->setGeometry(0, 0, w, h);
     const bool guidata = controllore_.guidata();
-    const int bw = Twip(1215), bh = Twip(495);
-    Esci->setGeometry((w - bw) / 2, h - int(bh * 1.2) - Twip(60), bw, bh);
+    // the row where every page of the guided set-up has it
+    DispongoTastiGuidati(this, Esci, IndietroTar, EsciF, AvantiTar);
+    const int bw = Esci->width(), bh = Esci->height();
     const int y = Esci->y();
     NoF->setGeometry(Esci->geometry());
     TastoOK->setGeometry(Esci->geometry());
     if (guidata) {
         SalvaF->setGeometry(Esci->x() + int(bw * 1.2), y, bw, bh);
-        EsciF->setGeometry(Esci->geometry());
         // a step's row reads Back, Exit, Save: Tab the same way
         QWidget::setTabOrder(IndietroTar, EsciF);
         QWidget::setTabOrder(EsciF, SalvaF);
@@ -183,8 +183,6 @@ void SalvaOWL::dispongo()
         SalvaF->setGeometry(Esci->x() - int(bw * 1.2), y, bw, bh);
         EsciF->setGeometry(Esci->x() + int(bw * 1.2), y, bw, bh);
     }
-    IndietroTar->setGeometry(Esci->x() - int(bw * 1.2), y, bw, bh);
-    AvantiTar->setGeometry(Esci->x() + int(bw * 1.2), y, bw, bh);
 
     // From the bottom up: progress bar, the two message lines, the fields.
     const int riga = Twip(500), rh = Twip(315);

@@ -156,6 +156,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     ImpostoColoreSfondo(this);
+    SfondoPagina(this);
     if (Finestra())
         Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION")));
 
@@ -323,6 +324,7 @@ void TranRil::costruiscoRitorno(QWidget* scheda)
     forme[2]->addRow(AnnullaAltroCo);
     AvanzateCO = new QPushButton(testoDi("TASTI", "AVANZATE"), BoxSmag);
     AvanzateCO->setObjectName(QStringLiteral("AvanzateCO"));
+    MisuraTastoAvanzate(AvanzateCO);
     smag->addWidget(AvanzateCO);
     smag->addWidget(AltroCO);
     connect(AvanzateCO, &QPushButton::clicked, this, [this] { apriAltroCO(true); });
@@ -391,6 +393,7 @@ void TranRil::costruiscoTransitori(QWidget* scheda)
     altro->addRow(AnnullaAltro);
     AvanzateTra = new QPushButton(testoDi("TASTI", "AVANZATE"), scheda);
     AvanzateTra->setObjectName(QStringLiteral("AvanzateTra"));
+    MisuraTastoAvanzate(AvanzateTra);
     v->addLayout(base);
     v->addWidget(AvanzateTra);
     v->addWidget(TransAltro);
@@ -432,6 +435,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     auto* basso = new QHBoxLayout;
     VisParametri = new QPushButton(testoDi("TASTI", "AVANZATE"), scheda);
     VisParametri->setObjectName(QStringLiteral("VisParametri"));
+    MisuraTastoAvanzate(VisParametri);
     HideParametri = new QPushButton(testoDi("TASTI", "NASCONDI"), scheda);
     HideParametri->setObjectName(QStringLiteral("HideParametri"));
     basso->addWidget(VisParametri);
