@@ -221,7 +221,8 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The page's keys come through its filter; the bare page is no Tab stop, as it shows no mark.
+    setFocusPolicy(Qt::NoFocus);
     installEventFilter(this);
     resize(1024, 700);
 
