@@ -234,8 +234,8 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(Sezione);
     setMouseTracking(true);
-    // a click gives the page its keys; Tab stops only at its controls, which show it
-    setFocusPolicy(Qt::ClickFocus);
+    // The page's keys come through its filter; the bare page is no Tab stop, as it shows no mark.
+    setFocusPolicy(Qt::NoFocus);
     installEventFilter(this);
     resize(1024, 700);
 

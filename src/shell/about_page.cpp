@@ -5,9 +5,11 @@
 #include "shell/program.h"
 #include "shell/ui.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QMdiArea>
 
 namespace gasecu {
@@ -38,6 +40,8 @@ Infor::Infor(QWidget* genitore) : QWidget(genitore)
 {
     const QString sez = QStringLiteral("Infor");
     setObjectName(sez);
+    // made as it opens: what has the keys now is what opened it
+    apritore_ = QApplication::focusWidget();
     setFixedSize(Twip(6480), Twip(3975));
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     sfondo_->lower();
@@ -111,7 +115,11 @@ void Infor::chiudo()
     chiusa_ = true;
     if (QWidget* home = RegistroPagine::istanza().pagina(Pagina::SeqFasato)) {
         AbilitoConservandoFuoco(home, true);
-        home->setFocus();
+        // never the bare page, which shows no mark
+        if (apritore_ && home->isAncestorOf(apritore_) && apritore_->isVisible() && apritore_->isEnabled())
+            apritore_->setFocus(Qt::OtherFocusReason);
+        else
+            DoFuocoAllaPagina(home);
     }
     if (RegistroPagine::istanza().pagina(Pagina::Infor) == this)
         RegistroPagine::istanza().scarico(Pagina::Infor);
@@ -136,6 +144,14 @@ void Infor::resizeEvent(QResizeEvent* e)
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
     CentroNellAreaPagine(this);
+}
+
+void Infor::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    QWidget* f = window() ? window()->focusWidget() : nullptr;
+    if (!apritore_ && f && !isAncestorOf(f))
+        apritore_ = f;
 }
 
 void Infor::closeEvent(QCloseEvent* e)

@@ -199,10 +199,13 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     QLabel* sfondo_;
     bool chiusa_ = false;
+    // the control that had the keys when the page opened (the logo), given them back
+    QPointer<QWidget> apritore_;
 };
 
 // The language page.

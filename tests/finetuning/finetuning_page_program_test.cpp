@@ -303,6 +303,36 @@ TEST_F(PaginaModiLight, IlPannelloAvanzatoLeggeIlBloccoDelleCondizioni)
     EXPECT_TRUE(pagina->Avanzate->isEnabled());
 }
 
+// Each calibration panel over the page takes the keys on its Start, and
+// Escape closes the panel alone, the keys back on the button that opened it.
+TEST_F(PaginaModiLight, IPannelliDiTaraturaTengonoITastiEdEscapeChiudeSoloIlPannello)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    struct Caso {
+        const char* nome;
+        QPushButton* apre;
+        QWidget* pannello;
+        QPushButton* primo;
+    };
+    for (const Caso& c : {Caso{"idle calibration", pagina->Aff_Minimo, pagina->BoxMinimo, pagina->TastoStartM},
+                          Caso{"assisted refinement", pagina->Aff_Facile, pagina->BoxAffi, pagina->StartAcq}}) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(c.apre->isEnabled());
+        c.apre->setFocus();
+        QTest::keyClick(c.apre, Qt::Key_Space);
+        ASSERT_TRUE(c.pannello->isVisible());
+        QWidget* f = pagina->window()->focusWidget();
+        EXPECT_EQ(f, c.primo) << "keys on " << (f ? f->objectName().toStdString() : "nothing");
+        EXPECT_FALSE(pagina->Avanzate->isEnabled()) << "Advanced lies under the panel";
+        QTest::keyClick(f ? f : pagina, Qt::Key_Escape);
+        EXPECT_FALSE(c.pannello->isVisible()) << "Escape closes the panel";
+        EXPECT_FALSE(chiusa()) << "and only the panel";
+        EXPECT_EQ(pagina->window()->focusWidget(), c.apre);
+    }
+}
+
 TEST_F(PaginaModiLight, IlPuntoDiMinimoDigitatoVieneLimitatoEScritto)
 {
     apro();

@@ -225,6 +225,33 @@ TEST_F(PaginaGiri, NoRiscriveIValoriLettiEChiude)
 namespace gasecu::test {
 namespace {
 
+// Escape in the parameters box closes the box alone, as its Cancel does:
+// the page stays, nothing is written, the keys go back to Advanced.
+TEST_F(PaginaGiri, EscNelRiquadroParametriChiudeSoloIlRiquadro)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->setFocus();
+    QTest::keyClick(pagina->Avanzate, Qt::Key_Space);
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    ecu->requests.clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{pagina->TipoSegnaleGiri, pagina->DatiTarRPM[1], pagina->TastoOKGiri[2]}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        loop.advance(500);
+        EXPECT_FALSE(pagina->BoxTGiri[2]->isVisible()) << "Escape closes the box";
+        EXPECT_FALSE(chiusa()) << "and only the box";
+        EXPECT_EQ(pagina->focusWidget(), pagina->Avanzate);
+        if (chiusa())
+            return;
+        pagina->Avanzate->click();
+        ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    }
+    EXPECT_TRUE(scritture().empty());
+}
+
 TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
 {
     apro();

@@ -81,6 +81,47 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
     }
 }
 
+// The home page through the server's keys: Tab goes round its buttons and
+// the logo and never stops on the bare page, which shows no mark; About,
+// opened from the logo by Return, gives the keys back to the logo as
+// Escape closes it.
+TEST_F(Tastiera, LaHomeTieneITastiSuUnControlloAncheDopoLInformazione)
+{
+    avvioSulServer("QKS");
+    if (HasFatalFailure())
+        return;
+    QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
+    QWidget* logo = casa->findChild<QWidget*>(QStringLiteral("LogoFG"));
+    ASSERT_TRUE(logo && logo->isVisible());
+    bool logoRaggiunto = false;
+    for (int i = 0; i < 8 && !logoRaggiunto; ++i) {
+        premo(QStringLiteral("Tab"));
+        lascioPassare(100);
+        QWidget* f = QApplication::focusWidget();
+        EXPECT_NE(f, casa) << "Tab " << i + 1 << " stopped on the bare page";
+        EXPECT_TRUE(f && casa->isAncestorOf(f)) << "Tab " << i + 1 << "; " << stato();
+        logoRaggiunto = f == logo;
+    }
+    ASSERT_TRUE(logoRaggiunto) << stato();
+    // round once more: from the logo Tab goes on to a button, not to the page
+    premo(QStringLiteral("Tab"));
+    lascioPassare(100);
+    EXPECT_NE(QApplication::focusWidget(), casa) << "Tab after the logo stopped on the bare page";
+    premo(QStringLiteral("shift+Tab"));
+    ASSERT_TRUE(attendo([logo] { return QApplication::focusWidget() == logo; }, 2000)) << stato();
+
+    premo(QStringLiteral("Return"));
+    ASSERT_TRUE(attendo([] {
+        QWidget* i = RegistroPagine::istanza().pagina(Pagina::Infor);
+        return i && i->isVisible() && haITasti(i);
+    }, 5000)) << "Return on the logo opens About with the keys; " << stato();
+    premo(QStringLiteral("Escape"));
+    ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::Infor); }, 5000)) << stato();
+    lascioPassare(300);
+    EXPECT_EQ(QApplication::focusWidget(), logo) << "after About; " << stato();
+}
+
 // The fault codes on the simulator program's own ECU, which has some stored.
 class TastieraGuasti : public Tastiera {
 protected:

@@ -666,7 +666,10 @@ void ModiLight::aproMinimo()
     BoxMinimo->raise();
     Aff_Facile->setEnabled(false);
     Aff_Minimo->setEnabled(false);
+    // the panel covers Advanced: the keys stay in the panel, on its first button
+    Avanzate->setEnabled(false);
     Esci->setEnabled(false);
+    TastoStartM->setFocus(Qt::OtherFocusReason);
 }
 
 void ModiLight::chiudoMinimo()
@@ -677,12 +680,12 @@ void ModiLight::chiudoMinimo()
     const bool c = consentoCalibrazioni();
     Aff_Minimo->setEnabled(c);
     Aff_Facile->setEnabled(c);
-    if (c)
-        Aff_Minimo->setFocus();
     Esci->setEnabled(true);
     Avanzate->setEnabled(true);
     BoxMinimo->setEnabled(false);
     BoxMinimo->hide();
+    // the keys go back to the button that opened the panel
+    (c ? static_cast<QWidget*>(Aff_Minimo) : Avanzate)->setFocus(Qt::OtherFocusReason);
 }
 
 void ModiLight::segnalazioneMinimo(const QString& chiave) { SegnalazioneMinimo->setText(testo(chiave)); }
@@ -851,6 +854,7 @@ void ModiLight::aproAffinamento()
     BoxAffi->raise();
     for (QWidget* w : std::initializer_list<QWidget*>{Aff_Facile, Aff_Minimo, Avanzate, Esci})
         w->setEnabled(false);
+    StartAcq->setFocus(Qt::OtherFocusReason);
 }
 
 void ModiLight::startAcq()
@@ -1373,8 +1377,16 @@ void ModiLight::keyPressEvent(QKeyEvent* e)
             clickCommutatore();
         return;
     case Qt::Key_Escape:
-        if (Esci->isEnabled())
+        // an open panel closes first, as its own Close does; a run in it keeps it open
+        if (BoxMinimo->isVisible()) {
+            if (TastoChiudiM->isEnabled())
+                chiudoMinimo();
+        } else if (BoxAffi->isVisible()) {
+            if (Chiudi->isEnabled())
+                chiudiAffinamento();
+        } else if (Esci->isEnabled()) {
             esci();
+        }
         return;
     case Qt::Key_F1:
         if (FlagEdizione.RVM)

@@ -498,6 +498,8 @@ void T_Giri::annulloRiquadro()
         Avanzate->setEnabled(false);
     } else {
         Avanzate->setEnabled(true);
+        // the keys go back to the button that opened the box
+        Avanzate->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -186,6 +186,14 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     IndietroTar = tastoUscita("IndietroTar", "INDIETRO", "PgDn", &T_Giri::indietro);
     // Page Up, Page Down and Escape are the page's, whichever control has the focus.
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        // an open calibration box closes first, as its own Cancel does; a running one stays
+        if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            for (int p = 0; p < 3; ++p)
+                if (BoxTGiri[p]->isVisible()) {
+                    if (TastoEsciGiri[p]->isVisible() && TastoEsciGiri[p]->isEnabled())
+                        TastoEsciGiri[p]->click();
+                    return true;
+                }
         return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
     });
 
