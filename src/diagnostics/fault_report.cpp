@@ -6,6 +6,7 @@
 #include "platform/leftovers.h"
 #include "platform/text_codec.h"
 #include "shell/conversions.h"
+#include "shell/disk_fault.h"
 #include "shell/file_utils.h"
 #include "shell/language.h"
 #include "shell/program.h"
@@ -253,6 +254,16 @@ QString EsitoEsportazione::chiave() const
     return QStringLiteral("SEGNALAZIONE.3");
 }
 
+QString EsitoEsportazione::testo() const
+{
+    if (tipo == Nulla)
+        return {};
+    const QString t = LeggoTestoLingua(sezione(), chiave());
+    if (tipo != AltroErrore || causa == 0)
+        return t;
+    return t.trimmed() + QLatin1Char(' ') + TestoCausaDisco(causa);
+}
+
 QString TestoInizioEsportazione()
 {
     const QString t = LeggoTestoLingua(QStringLiteral("EsportaReport"), QStringLiteral("SEGNALAZIONE.2"));
@@ -288,37 +299,12 @@ bool stessaCartella(const fs::path& a, const fs::path& b)
     return QString::fromStdString(forma(a).string()).compare(QString::fromStdString(forma(b).string()), Qt::CaseInsensitive) == 0;
 }
 
-EsitoEsportazione erroreDa(const std::error_code& ec)
+EsitoEsportazione erroreDa(int causa)
 {
     EsitoEsportazione e;
-    e.tipo = EsitoEsportazione::ErroreFile;
-    switch (ec.value()) {
-    case ENOSPC:
-    case EDQUOT:
-        e.numeroErrore = 61;
-        break;
-    case EMFILE:
-    case ENFILE:
-        e.numeroErrore = 67;
-        break;
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-        e.numeroErrore = 71;
-        break;
-    case EISDIR:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        e.numeroErrore = 75;
-        break;
-    case ENOENT:
-        e.numeroErrore = 76;
-        break;
-    default:
-        e.tipo = EsitoEsportazione::AltroErrore;
-        break;
-    }
+    e.causa = causa ? causa : EIO;
+    e.numeroErrore = NumeroErroreDisco(e.causa);
+    e.tipo = e.numeroErrore ? EsitoEsportazione::ErroreFile : EsitoEsportazione::AltroErrore;
     return e;
 }
 
@@ -351,17 +337,12 @@ EsitoEsportazione EsportoReport(const QString& destinazione)
         esito.tipo = EsitoEsportazione::CartellaNonValida;
         return esito;
     }
-    const fs::path temporaneo = cartella / ".DIAGNOSTIC_REPORT.TXT.tmp";
-    fs::remove(temporaneo, ec);
-    ec.clear();
-    fs::copy_file(sorgente, temporaneo, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(temporaneo, destino, ec);
-    if (ec) {
-        std::error_code ignorato;
-        fs::remove(temporaneo, ignorato);
-        return erroreDa(ec);
-    }
+    // what an interrupted export left beside the copy goes first
+    removeLeftoversOf(destino);
+    errno = 0;
+    const auto contenuto = readFileWhole(sorgente);
+    if (!contenuto || !writeFileWhole(destino, *contenuto))
+        return erroreDa(errno);
     esito.tipo = EsitoEsportazione::Fatto;
     return esito;
 }

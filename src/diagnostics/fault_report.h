@@ -62,12 +62,17 @@ struct EsitoEsportazione {
     enum Tipo { Nulla, Fatto, CartellaNonValida, NessunReport, ErroreFile, AltroErrore };
     Tipo tipo = Nulla;
     int numeroErrore = 0; // ErroreFile: 61 disk full, 67 too many files, 71 not ready, 75 access, 76 path
+    int causa = 0;        // ErroreFile, AltroErrore: the errno of the call that failed
     // Section and key of the language text to show ("" for Nulla).
     QString sezione() const;
     QString chiave() const;
+    // The text to show: that key's, with the cause after it for AltroErrore.
+    QString testo() const;
 };
 // The status text shown while the copy runs, the source path in place of "XXX".
 QString TestoInizioEsportazione();
+// The copy is written whole, as every other file: a kill or a full disk leaves
+// the earlier copy or none, never half a file.
 EsitoEsportazione EsportoReport(const QString& destinazione);
 
 } // namespace gasecu

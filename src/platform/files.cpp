@@ -228,7 +228,10 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
         ok = false;
     }
     if (!ok) {
+        // the caller tells the cause from errno
+        const int causa = errno;
         ::unlink(tmp.c_str());
+        errno = causa;
         return false;
     }
     // The rename itself must reach the disk too.

@@ -7,44 +7,38 @@
 
 namespace gasecu {
 
-QString TestoCausaDisco(int e)
+int NumeroErroreDisco(int e)
 {
-    int numero = 0;
-    const char* chiave = nullptr;
     switch (e) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG: // a file that may grow no more: no room, for the fitter
-        numero = 61;
-        break;
+        return 61;
     case EMFILE:
     case ENFILE:
-        numero = 67;
-        break;
+        return 67;
     case EIO:
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-        numero = 71;
-        break;
-    case EROFS:
-        chiave = "ERRORE.SOLA_LETTURA";
-        break;
-    case EACCES:
-    case EPERM:
-        chiave = "ERRORE.PERMESSO";
-        break;
+        return 71;
     case EISDIR:
     case ENOTDIR:
     case ENAMETOOLONG:
-        numero = 75;
-        break;
+        return 75;
     case ENOENT:
-        numero = 76;
-        break;
+        return 76;
     default:
-        break;
+        return 0;
     }
+}
+
+QString TestoCausaDisco(int e)
+{
+    const int numero = NumeroErroreDisco(e);
+    const char* chiave = e == EROFS                ? "ERRORE.SOLA_LETTURA"
+        : e == EACCES || e == EPERM                ? "ERRORE.PERMESSO"
+                                                   : nullptr;
     const QString testo = chiave ? LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QString::fromLatin1(chiave))
         : numero                 ? LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.%1").arg(numero))
                                  : QString();

@@ -8,5 +8,8 @@ namespace gasecu {
 // read-only disk, no permission, a path that cannot be reached or is not
 // there; the system's own words for any other cause.
 QString TestoCausaDisco(int numeroErrore);
+// The number of the generic file-error text ("ERRORE.n" of ERRORI_GENERICI)
+// that tells that errno: 61, 67, 71, 75 or 76; 0 for a cause without one.
+int NumeroErroreDisco(int numeroErrore);
 
 } // namespace gasecu

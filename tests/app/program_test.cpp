@@ -1,5 +1,7 @@
 // The whole program from start-up to a live link with the simulated ECU.
 #include "program_fixture.h"
+#include "home/home_page.h"
+#include "shell/menu_state.h"
 #include "shell/look.h"
 
 #include "link/link_settings.h"
@@ -39,6 +41,41 @@ TEST_F(Programma, DallAvvioAlCollegamentoConLaCentralina)
     // the parameter decoders see the identified ECU
     EXPECT_EQ(ConfigurazioneCentralina.TipoCentralina, "QKS");
     EXPECT_EQ(IdentificazioneCentralina.CodiceCentralina.left(8), "41260001");
+}
+
+// The home page is drawn before start-up sets the menu's flags: the first
+// menu the fitter sees already shows them (each function button's picture,
+// caption colour and keys, each option shown), as a later redraw would.
+TEST_F(Programma, IlPrimoMenuDellaPaginaInizialeMostraIFlagDelMenu)
+{
+    StatoMenu = {}; // as in a program just started
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    auto disegno = [this] {
+        std::vector<std::string> d;
+        auto aggiungo = [&](const QString& immagine, const QString& etichetta) {
+            auto* i = home->findChild<ImmagineMenu*>(immagine);
+            auto* l = home->findChild<QLabel*>(etichetta);
+            if (!i || !l) {
+                ADD_FAILURE() << "no " << immagine.toStdString() << " or " << etichetta.toStdString();
+                return;
+            }
+            d.push_back(QStringLiteral("%1: %2 %3 %4 %5 %6")
+                            .arg(immagine, i->immagine(), l->text(), l->palette().color(QPalette::WindowText).name())
+                            .arg(i->isEnabled())
+                            .arg(l->isVisible())
+                            .toStdString());
+        };
+        for (int f = 0; f < 4; ++f)
+            aggiungo(QStringLiteral("Funzione_%1").arg(f), QStringLiteral("LabFunzione_%1").arg(f));
+        for (int o = 0; o < 14; ++o)
+            aggiungo(QStringLiteral("Opzioni_%1").arg(o), QStringLiteral("LabOpzioni_%1").arg(o));
+        return d;
+    };
+    const std::vector<std::string> primo = disegno();
+    RidisegnoMenuHome();
+    EXPECT_EQ(primo, disegno());
 }
 
 TEST_F(Programma, UnaCentralinaDiUnAltroMarchioChiudeLaPaginaSenzaSessione)

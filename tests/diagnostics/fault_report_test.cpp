@@ -3,7 +3,9 @@
 #include "diagnostics/fault_report.h"
 #include "platform/files.h"
 #include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 #include "platform/text_codec.h"
+#include "shell/language.h"
 #include "../platform/temp_folder.h"
 #include "../support/interruptions.h"
 
@@ -351,6 +353,111 @@ TEST_F(Esportazione, SenzaReportOCartellaImpossibile)
     EXPECT_EQ(EsportoReport(testo(radice / "file" / "sub")).tipo, EsitoEsportazione::CartellaNonValida);
     EXPECT_EQ(EsportoReport(QStringLiteral("   ")).tipo, EsitoEsportazione::Nulla);
     EXPECT_EQ(letto(radice / "file"), QByteArray("not a folder"));
+}
+
+// Everything in folder but the copy itself.
+std::vector<std::string> altriFile(const fs::path& cartella)
+{
+    std::vector<std::string> altri;
+    for (const auto& voce : fs::directory_iterator(cartella))
+        if (voce.path().filename() != "DIAGNOSTIC_REPORT.TXT")
+            altri.push_back(voce.path().filename().string());
+    return altri;
+}
+
+// The export stopped by kill -9 at every step of its disk work and at random
+// moments: the fitter's folder holds the earlier copy or the whole new one,
+// anything else there is a marked temporary, and the next export clears it.
+TEST_F(Esportazione, UnaCopiaInterrottaLasciaQuellaDiPrimaOQuellaNuova)
+{
+    const fs::path usb = radice / "usb";
+    const QByteArray prima = "earlier export";
+    bool visti[2] = {false, false};
+    auto prepara = [&] {
+        fs::remove_all(usb);
+        fs::create_directories(usb);
+        ASSERT_TRUE(writeFileWhole(usb / "DIAGNOSTIC_REPORT.TXT", prima));
+    };
+    auto copia = [&] {
+        if (EsportoReport(testo(usb)).tipo != EsitoEsportazione::Fatto)
+            ::_exit(3);
+    };
+    auto controlla = [&](const Interruzione& i) {
+        const QByteArray file = letto(usb / "DIAGNOSTIC_REPORT.TXT");
+        EXPECT_TRUE(file == prima || file == report) << file.toStdString();
+        visti[file == report] = true;
+        for (const std::string& altro : altriFile(usb))
+            EXPECT_TRUE(isLeftoverName(altro)) << "an unmarked temporary: " << altro;
+        if (i.finita) {
+            EXPECT_EQ(file, report);
+        }
+        EXPECT_EQ(EsportoReport(testo(usb)).tipo, EsitoEsportazione::Fatto);
+        EXPECT_EQ(letto(usb / "DIAGNOSTIC_REPORT.TXT"), report);
+        EXPECT_EQ(altriFile(usb), std::vector<std::string>{}) << "the next export leaves only the copy";
+    };
+    Interruzioni prova(prepara, copia, controlla);
+    EXPECT_GE(prova.aOgniPasso(), 2) << "the copy is written through the program's whole-file write";
+    EXPECT_TRUE(visti[0] && visti[1]);
+    prova.aCaso(3);
+    EXPECT_EQ(letto(PercorsoReport()), report);
+}
+
+// The copy counts as made only once it is on the disk: the temporary's data is
+// synced before the rename, the folder after it.
+TEST_F(Esportazione, LaCopiaEsulDiscoPrimaDiEssereFatta)
+{
+    const fs::path usb = radice / "usb";
+    fs::create_directories(usb);
+    std::vector<std::pair<SyncKind, fs::path>> sync;
+    const bool prima = writesSynced();
+    setWritesSynced(true);
+    setSyncWatcher([&](SyncKind k, const fs::path& p) {
+        sync.push_back({k, p});
+        if (k == SyncKind::Folder) {
+            EXPECT_EQ(letto(usb / "DIAGNOSTIC_REPORT.TXT"), report) << "the folder is synced after the rename";
+        }
+    });
+    const EsitoEsportazione e = EsportoReport(testo(usb));
+    setSyncWatcher({});
+    setWritesSynced(prima);
+    EXPECT_EQ(e.tipo, EsitoEsportazione::Fatto);
+    ASSERT_EQ(sync.size(), 2u);
+    EXPECT_EQ(sync[0].first, SyncKind::File);
+    EXPECT_EQ(sync[0].second.parent_path(), usb);
+    EXPECT_TRUE(isLeftoverName(sync[0].second.filename().string())) << sync[0].second;
+    EXPECT_EQ(sync[1], std::make_pair(SyncKind::Folder, usb));
+}
+
+// A disk that cannot take the copy: the earlier copy stays whole, no temporary
+// is left, and the fitter is told why in the language's words.
+TEST_F(Esportazione, UnDiscoPienoLasciaLaCopiaDiPrimaELoDice)
+{
+    LinguaCorrente = QStringLiteral("ENGLISH");
+    fs::copy_file(fs::path(std::getenv("GASECU_DATA_DIR")) / "ENGLISH.LFG", CartellaProgramma / "ENGLISH.LFG");
+    const fs::path usb = radice / "usb";
+    fs::create_directories(usb);
+    ASSERT_TRUE(writeFileWhole(usb / "DIAGNOSTIC_REPORT.TXT", "earlier"));
+    EsitoEsportazione e;
+    {
+        FileSizeLimit disco{rlim_t(report.size() - 1)};
+        e = EsportoReport(testo(usb));
+    }
+    EXPECT_EQ(e.tipo, EsitoEsportazione::ErroreFile);
+    EXPECT_EQ(e.numeroErrore, 61);
+    const QString pieno = LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.61");
+    ASSERT_FALSE(pieno.isEmpty());
+    EXPECT_EQ(e.testo(), pieno);
+    EXPECT_EQ(letto(usb / "DIAGNOSTIC_REPORT.TXT"), QByteArray("earlier"));
+    EXPECT_EQ(altriFile(usb), std::vector<std::string>{});
+    EXPECT_EQ(letto(PercorsoReport()), report);
+
+    // A cause without a numbered text follows the page's own words.
+    EsitoEsportazione solaLettura;
+    solaLettura.tipo = EsitoEsportazione::AltroErrore;
+    solaLettura.causa = EROFS;
+    EXPECT_EQ(solaLettura.testo(), LeggoTestoLingua("EsportaReport", "SEGNALAZIONE.3") + QStringLiteral(" ")
+                                       + LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.SOLA_LETTURA"));
+    LinguaCorrente.clear();
 }
 
 TEST(EsportazioneTesti, InizioCopiaConIlPercorso)

@@ -3,6 +3,7 @@
 #include "home_fixture.h"
 #include "platform/ini_profile.h"
 #include "home/home_page.h"
+#include "link/status.h"
 #include "shell/look.h"
 
 #include <QLabel>
@@ -98,6 +99,40 @@ TEST_F(PaginaHomeTest, IlCaricamentoPreparaTitoloVersioneETesterPresent)
     clic(c("LogoFG")); // the about page over the disabled home page
     EXPECT_EQ(s.pagineSopra, QStringList{"Infor"});
     EXPECT_FALSE(pagina->isEnabled());
+}
+
+// The home page shown after a time-out or a stop: the red time-out text in
+// the status line gives way to "Not connected" in black; with a session still
+// up the line is cleared for the next answer to say "Connected" again.
+TEST_F(PaginaHomeTest, LaRigaDiStatoNonTieneIlTestoDelTimeout)
+{
+    const QString timeout = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_7");
+    const QString nonCollegato = LeggoTestoLingua("SEGNALAZIONI", "NON_COLLEGATO");
+    ASSERT_FALSE(timeout.isEmpty());
+    ASSERT_FALSE(nonCollegato.isEmpty());
+    const struct {
+        const char* nome;
+        bool attivo, attesaSessione;
+        QString testo;
+    } casi[] = {
+        {"the link down", false, false, nonCollegato},
+        {"an attempt short of its session", true, true, nonCollegato},
+        {"a session up", true, false, QString()},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        pagina.reset();
+        ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreRosso);
+        finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione, timeout);
+        StatoCollegamento.CollegamentoAttivo = c.attivo;
+        StatoCollegamento.AttesaSessione = c.attesaSessione;
+        apro();
+        EXPECT_EQ(finestra->testoStato(FinestraPrincipale::Campo::Segnalazione), c.testo);
+        if (!c.testo.isEmpty()) {
+            EXPECT_EQ(finestra->coloriStato[FinestraPrincipale::Campo::Segnalazione].testo, ColoreNero);
+        }
+    }
+    StatoCollegamento.AttesaSessione = false;
 }
 
 // Laid out before it is first seen (no second paint of the whole window at

@@ -1,6 +1,9 @@
 #include "line_bench.h"
 
+#include "link/baud.h"
 #include "link/init.h"
+#include "link/receiver.h"
+#include "link/status.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -155,4 +158,42 @@ TEST(Scheduler, ElapsedTimeRunsOnOverMidnight)
         EXPECT_EQ(ControlloTempoTrascorso(inizio, c.secondi), c.trascorso);
         servizi().loop = nullptr;
     }
+}
+
+// A poll answered while an attempt waits for its session, or after the link
+// fell, says nothing of the link; once the session is up the answer shows the
+// connection, in blue.
+TEST(Scheduler, AnAnswerShowsTheConnectionOnlyWithASessionUp)
+{
+    BancoScheduler b;
+    const struct {
+        const char* nome;
+        bool attivo, attesaSessione, collegato;
+    } casi[] = {
+        {"an identified ECU before its session", true, true, false},
+        {"the link down", false, false, false},
+        {"an attempt under way", false, true, false},
+        {"a session up", true, false, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString prima = QStringLiteral("before the answer");
+        ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreRosso);
+        b.finestra.scrivoStato(FinestraPrincipale::Campo::Segnalazione, prima);
+        StatoCollegamento.CollegamentoAttivo = c.attivo;
+        StatoCollegamento.AttesaSessione = c.attesaSessione;
+        StatoCollegamento.IdentificazioneInAttesa = false;
+        StatoCollegamento.IdentificazioneRicevuta = false;
+        GestiscoRispostaTesterPresent({0x7E});
+        const QString dopo = b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
+        const auto colore = b.finestra.coloriStato[FinestraPrincipale::Campo::Segnalazione].testo;
+        if (c.collegato) {
+            EXPECT_EQ(dopo, CreoTestoConnessione());
+            EXPECT_EQ(colore, ColoreBlu);
+        } else {
+            EXPECT_EQ(dopo, prima);
+            EXPECT_EQ(colore, ColoreRosso);
+        }
+    }
+    StatoCollegamento.AttesaSessione = false;
 }

@@ -429,6 +429,7 @@ TEST(Connection, AttemptsThatNeverReachAnIdentifiedSessionOpenTheLinkLostPage)
         {"identification pending, no later reply", 0x1A, 0x80, {0x7F, 0x1A, 0x78}},
         {"identification cut short", 0x1A, 0x80, corta},
         {"session answered with another mode", 0x10, -1, {0x50, 0x87}},
+        {"session refused", 0x10, -1, {0x7F, 0x10, 0x12}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -443,7 +444,7 @@ TEST(Connection, AttemptsThatNeverReachAnIdentifiedSessionOpenTheLinkLostPage)
         EXPECT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 120000));
         EXPECT_EQ(b.aperturePaginaPersa, 1);
         EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
-        EXPECT_GE(b.conta({0x81}), TentativiPerCollegamentoPerso);
+        EXPECT_EQ(b.conta({0x81}), TentativiPerCollegamentoPerso) << "attempts made when the page opens";
     }
 }
 

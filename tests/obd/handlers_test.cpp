@@ -585,3 +585,34 @@ TEST(RisposteOBD, LaListaDelTecnicoSopravviveAIRiavviiEAUnaNuovaListaTemporanea)
     ASSERT_EQ(ElencoPIDLetti.Numero, 1);
     EXPECT_EQ(ElencoPIDLetti.PID[0], 0x0C);
 }
+
+// A list of special PIDs only, left in the ECU by an earlier run that kept no
+// note of it, is none the fitter chose: the default list stands in for it. A
+// list with any other PID is the fitter's and is taken as read.
+TEST(RisposteOBD, UnaListaDiSoliPIDSpecialiNonEQuellaDelTecnico)
+{
+    BancoSilenzioso b;
+    const std::vector<std::uint8_t> predefinito{0x0C, 0x0F};
+    const struct {
+        std::vector<std::uint8_t> letti, attesi;
+    } casi[] = {
+        {{0x4F}, predefinito},
+        {{0x50}, predefinito},
+        {{0x13}, predefinito},
+        {{0x1D}, predefinito},
+        {{0x50, 0x1D}, predefinito},
+        {{0x0C}, {0x0C}},
+        {{0x1D, 0x0C}, {0x1D, 0x0C}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(::testing::PrintToString(c.letti));
+        ElencoSospeso = {};
+        ElencoPIDLetti.azzero();
+        Bytes risposta{0x61, 0xDE, std::uint8_t(c.letti.size())};
+        risposta.insert(risposta.end(), c.letti.begin(), c.letti.end());
+        b.inVolo(18, 1400);
+        GestiscoRispostaOBD(risposta);
+        const std::vector<std::uint8_t> letti(ElencoPIDLetti.PID.begin(), ElencoPIDLetti.PID.begin() + ElencoPIDLetti.usati());
+        EXPECT_EQ(letti, c.attesi);
+    }
+}

@@ -447,6 +447,41 @@ TEST_F(PaginaProgrammazione, ProgrammaSenzaCollegamentoLoDice)
     EXPECT_EQ(richieste({0x27}) + richieste({0x31}) + richieste({0x3B}), 0);
 }
 
+// The ECU resets after a programming and the cable is pulled before the link
+// comes back: the ECU is still identified, the link is down, the page is the
+// fitter's again. A click on Program says so and sends nothing, then or later.
+TEST_F(PaginaProgrammazione, ProgrammaConLaCentralinaAncoraIdentificataMaSenzaCollegamentoLoDice)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+    programmo();
+    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 126 && !StatoCollegamento.CollegamentoAttivo; }, 900000))
+        << "the reset that ends the programming";
+    line.setOpenFails(true);
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            return !StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && pagina->isEnabled()
+                && pagina->Programma->isEnabled() && !IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty();
+        },
+        5000))
+        << "link " << StatoCollegamento.CollegamentoAttivo << ", free " << StatoCollegamento.PossoInviare
+        << ", page enabled " << pagina->isEnabled() << ", ECU code '"
+        << IdentificazioneCentralina.CodiceCentralina.toStdString() << "'";
+    const std::size_t cancellazioni = flash->erases.size();
+    programmo();
+    ASSERT_TRUE(loop.runUntil([&] { return pagina->azioneRichiesta() == TaraturaA::Nessuna; }, 5000));
+    EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
+    // the cable back: the link returns and nothing of a programming follows
+    line.setOpenFails(false);
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && !IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty(); },
+                              60000));
+    loop.advance(3000);
+    EXPECT_EQ(richieste({0x27}) + richieste({0x31}) + richieste({0x34}) + richieste({0x36}), 0);
+    EXPECT_EQ(flash->erases.size(), cancellazioni);
+}
+
 // A software file that cannot be read, is empty or is of another kind keeps
 // its place in the offer and is refused by its name: no other version is put
 // in its place, and nothing reaches the ECU.
@@ -532,6 +567,16 @@ TEST_F(PaginaProgrammazione, UnClicOLeFrecceScelgonoEIlFuocoSegueIlRiquadro)
     EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna) << "Escape on the list does not leave the page";
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::TaraturaA));
     EXPECT_EQ(pagina->window()->focusWidget(), pagina->Avanzate);
+    // a software chosen from the list with the keys: the keys go back to its button
+    QTest::keyClick(pagina->Avanzate, Qt::Key_Space);
+    ASSERT_TRUE(pagina->ElencoSw->isVisible());
+    ASSERT_EQ(pagina->window()->focusWidget(), pagina->ElencoSw);
+    pagina->ElencoSw->setCurrentRow(1);
+    QTest::keyClick(pagina->ElencoSw, Qt::Key_Return);
+    EXPECT_EQ(pagina->NomeBLNSw->text(), pagina->ElencoSw->item(1)->text());
+    EXPECT_FALSE(pagina->ElencoSw->isVisible());
+    EXPECT_TRUE(pagina->Avanzate->isVisible());
+    EXPECT_EQ(pagina->window()->focusWidget(), pagina->Avanzate) << "the keys are back on Advanced";
 
     pagina->AggCaricatore->click();
     ASSERT_TRUE(pagina->BoxProg1->isVisible());

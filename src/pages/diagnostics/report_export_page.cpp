@@ -107,12 +107,12 @@ void EsportaReport::esporto()
     // The red line is for what went wrong; a copy made is told in a notice.
     const bool fatto = e.tipo == EsitoEsportazione::Fatto;
     if (e.tipo != EsitoEsportazione::Nulla)
-        Segnalazione->setText(fatto ? QString() : LeggoTestoLingua(e.sezione(), e.chiave()));
+        Segnalazione->setText(fatto ? QString() : e.testo());
     CursoreAttesa(false);
     AbilitoConservandoFuoco(this, true);
     if (fatto) {
         constexpr int OkInformazione = 64;
-        MostroMessaggio(LeggoTestoLingua(e.sezione(), e.chiave()), OkInformazione,
+        MostroMessaggio(e.testo(), OkInformazione,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
     }
 }
