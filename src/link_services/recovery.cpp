@@ -9,6 +9,7 @@
 #include "shell/navigation.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace gasecu {
 
@@ -251,33 +252,45 @@ bool ComandoDelProcedimento(std::uint8_t idLocale)
 // fitter's edit it carries would be lost to the re-read that follows the new
 // link, so it goes out again, as it was, before the page's reads. Not when
 // the page's own recovery gave up its writes (a calibration's), closed the
-// page, or a process of its own runs.
+// page, or a process of its own runs. A page whose row empties the queue for
+// its calibrations still keeps a write of values alone, with the rest of its
+// queue (the mode command it starts with included).
 struct ScritturaPersa {
     RichiestaSingolaT richiesta;
     int pagina = -1;
     int voceCoda = -1; // the write queue's entry it was, -1 none
+    std::optional<ListaRichieste> coda; // the queue as it stood, for a write of values alone
 
     static ScritturaPersa prima()
     {
         ScritturaPersa s;
         s.richiesta = RichiestaSenzaRisposta();
         const Bytes& m = s.richiesta.Messaggio;
-        if (m.size() < 3 || m[0] != 0x3B || ComandoDelProcedimento(m[1]) || s.richiesta.Codice != CodiceRichiesta
-            || CodiceDaConservare(CodiceRichiesta) || ModoCalibrazione > 0 || !PaginaDiTaratura(CodicePagina)) {
+        const RecuperoPagina* p = RegistroRecuperi.perCodice(CodicePagina);
+        const bool valori = p && m.size() >= 3 && s.richiesta.Codice == CodiceRichiesta
+                            && p->scritturaDiValori(CodiceRichiesta);
+        if (m.size() < 3 || m[0] != 0x3B || (ComandoDelProcedimento(m[1]) && !valori)
+            || s.richiesta.Codice != CodiceRichiesta || CodiceDaConservare(CodiceRichiesta) || ModoCalibrazione > 0
+            || !PaginaDiTaratura(CodicePagina)) {
             s.richiesta = {};
             return s;
         }
         s.pagina = CodicePagina;
         const int i = CodaScrittura.Indice;
         if (i >= 0 && i <= UltimaVoceListaRichieste && CodaScrittura.Codice[std::size_t(i)] == s.richiesta.Codice
-            && CodaScrittura.Messaggio[std::size_t(i)] == m)
+            && CodaScrittura.Messaggio[std::size_t(i)] == m) {
             s.voceCoda = i;
+            if (valori)
+                s.coda = CodaScrittura;
+        }
         return s;
     }
     void dopo() const
     {
         if (richiesta.Messaggio.empty() || CodicePagina != pagina || !RichiestaSingola.Messaggio.empty())
             return;
+        if (coda && CodaScrittura.Indice == -1)
+            CodaScrittura = *coda;
         if (voceCoda >= 0
             && (CodaScrittura.Indice != voceCoda || CodaScrittura.Codice[std::size_t(voceCoda)] != richiesta.Codice))
             return;

@@ -33,6 +33,14 @@ public:
         (void)senzaReset;
         return false;
     }
+    // The lost request wrote only the fitter's values, no calibration or run of
+    // the page in flight: its write goes out again with the next link, with the
+    // rest of its write queue, even where the page's row empties that queue.
+    virtual bool scritturaDiValori(int codiceRichiesta) const
+    {
+        (void)codiceRichiesta;
+        return false;
+    }
     // The ECU confirmed a reset for this request code (before the restart wait).
     virtual void dopoReset(int codiceRichiesta) { (void)codiceRichiesta; }
     // The home-menu code that opened the page (the save-map page's LabMenu); -1 none.

@@ -601,7 +601,7 @@ const RigaGiro Righe[] = {
     {.nome = "RPM signal", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6,
      .campo = Campo<T_Giri>([](T_Giri* p) { return p->DatiTarRPM[1]; }),
      .prima = [](QWidget* w) { return std::vector<QAbstractButton*>{dynamic_cast<T_Giri*>(w)->Avanzate}; },
-     .buono = QStringLiteral("150"), .fuori = QStringLiteral("99999"),
+     .buono = QStringLiteral("150"), .fuori = QStringLiteral("99999"), .scriveAlRitorno = true,
      .conferma = [](QWidget* w) -> QAbstractButton* { return dynamic_cast<T_Giri*>(w)->TastoOKGiri[2]; },
      .pannelli = [](QWidget* w) {
          auto* p = dynamic_cast<T_Giri*>(w);
@@ -645,7 +645,7 @@ const RigaGiro Righe[] = {
          auto* p = dynamic_cast<Deformazione*>(w);
          return std::vector<QAbstractButton*>{p->SondaInMem[0], p->AbilDef};
      },
-     .buono = QStringLiteral("1234"), .fuori = QStringLiteral("6000"), .invioConferma = true,
+     .buono = QStringLiteral("1234"), .fuori = QStringLiteral("6000"), .invioConferma = true, .scriveAlRitorno = true,
      .scelte = Scelte<Deformazione>([](Deformazione* p) {
          return std::vector<QWidget*>{p->SondaInMem[0], p->SondaInMem[1], p->SondaInMem[0]};
      })},

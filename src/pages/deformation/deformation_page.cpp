@@ -797,6 +797,13 @@ bool Deformazione::dopoTimeout(int)
     return false;
 }
 
+// The maps' rows and the probes' settings the fitter changed; the leaving
+// write closes the page and goes with it.
+bool Deformazione::scritturaDiValori(int codiceRichiesta) const
+{
+    return codiceRichiesta == codicedeformazione::Mappe || codiceRichiesta == codicedeformazione::Sonde;
+}
+
 bool Deformazione::dopoRifiuto(int codiceRichiesta, bool)
 {
     Cartelle->setEnabled(false);

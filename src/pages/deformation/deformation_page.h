@@ -81,6 +81,7 @@ public:
     // RecuperoPagina
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
+    bool scritturaDiValori(int codiceRichiesta) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -663,4 +663,8 @@ bool T_Giri::dopoRifiuto(int codice, bool)
     return false;
 }
 
+// The plain write of the page's values, no signal count or automatic
+// calibration waiting on it.
+bool T_Giri::scritturaDiValori(int codice) const { return codice == codicegiri::Scrittura && ModoTaratura == -1; }
+
 } // namespace gasecu

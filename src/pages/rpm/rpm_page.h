@@ -107,6 +107,7 @@ public:
     // RecuperoPagina
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
+    bool scritturaDiValori(int codiceRichiesta) const override;
     // PortaBlocchiVivi: block A4
     FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
