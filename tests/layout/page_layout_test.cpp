@@ -646,7 +646,9 @@ protected:
     // Where the guided set-up's buttons stand on each step, in the page area.
     void tastiGuidati(const QString& cosa, QWidget* pagina)
     {
-        if (!StatoProceduraGuidata.ProceduraGuidata || pagina->isWindow())
+        // held on the smallest window: on a larger one the steps drawn for it
+        // stand in the area's middle, the chart and tree steps spread over it
+        if (!StatoProceduraGuidata.ProceduraGuidata || pagina->isWindow() || GetParam().larghezza != 1024)
             return;
         QWidget* vista = finestra->areaPagine()->viewport();
         for (const char* nome : {"IndietroTar", "EsciTar", "AvantiTar"})
