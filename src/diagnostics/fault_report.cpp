@@ -259,9 +259,7 @@ QString EsitoEsportazione::testo() const
     if (tipo == Nulla)
         return {};
     const QString t = LeggoTestoLingua(sezione(), chiave());
-    if (tipo != AltroErrore || causa == 0)
-        return t;
-    return t.trimmed() + QLatin1Char(' ') + TestoCausaDisco(causa);
+    return tipo == AltroErrore ? TestoConCausaDisco(t, causa) : t;
 }
 
 QString TestoInizioEsportazione()

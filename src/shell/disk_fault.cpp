@@ -47,4 +47,9 @@ QString TestoCausaDisco(int e)
     return QString::fromLocal8Bit(std::strerror(e));
 }
 
+QString TestoConCausaDisco(const QString& testo, int e)
+{
+    return e ? testo.trimmed() + QLatin1Char(' ') + TestoCausaDisco(e) : testo;
+}
+
 } // namespace gasecu

@@ -11,5 +11,8 @@ QString TestoCausaDisco(int numeroErrore);
 // The number of the generic file-error text ("ERRORE.n" of ERRORI_GENERICI)
 // that tells that errno: 61, 67, 71, 75 or 76; 0 for a cause without one.
 int NumeroErroreDisco(int numeroErrore);
+// A failure's text with the words for its cause after it (as it stands when
+// there is no cause).
+QString TestoConCausaDisco(const QString& testo, int numeroErrore);
 
 } // namespace gasecu

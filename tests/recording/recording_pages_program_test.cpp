@@ -2,6 +2,7 @@
 // whole program, on the real disk and archive file.
 #include "tests/app/program_fixture.h"
 #include "tests/support/message_answers.h"
+#include "tests/platform/temp_folder.h"
 
 #include "live/recording.h"
 #include "live/requested_channels.h"
@@ -12,6 +13,7 @@
 #include "pages/recording/store_page.h"
 #include "pages/recording/vehicle_cards.h"
 #include "platform/database.h"
+#include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "shell/editions.h"
 #include "shell/language.h"
@@ -314,6 +316,19 @@ TEST_F(PagineRegistrazione, ArchiveExportsThroughThePickerAndRefusesItsOwnFolder
     p->Esporta->click();
     EXPECT_EQ(offerta, QString::fromStdString(fuori.string()));
     EXPECT_TRUE(PercorsoEsportazione.isEmpty());
+    // a disk that cannot take the copy: the earlier one stays and the cause is told
+    ASSERT_TRUE(writeFileWhole(fuori / "P1.ACQ", "earlier"));
+    ScelgoCartella(QString::fromStdString(fuori.string()));
+    {
+        FileSizeLimit disco{6};
+        p->Esporta->click();
+    }
+    const QString pieno = LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.61");
+    ASSERT_FALSE(pieno.isEmpty());
+    EXPECT_EQ(p->Segnalazione->text(), pieno);
+    EXPECT_EQ(leggo(fuori / "P1.ACQ"), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(fuori), fs::directory_iterator()), 1) << "no temporary left";
+    EXPECT_TRUE(p->isEnabled());
 }
 
 TEST_F(PagineRegistrazione, StoreFilesTheCardAndChoosesTheNextRecordingFile)

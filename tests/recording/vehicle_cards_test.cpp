@@ -2,17 +2,22 @@
 // under them, on a real archive file and a real disk.
 #include "pages/recording/vehicle_cards.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 
 #include "sensordb/sensor_database.h"
+#include "shell/disk_fault.h"
 #include "shell/language.h"
 #include "shell/program.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "../platform/temp_folder.h"
 #include "../support/interruptions.h"
 
 #include <fstream>
+#include <set>
 
 namespace gasecu::test {
 namespace {
@@ -371,6 +376,124 @@ TEST_F(Schede, ExportFailuresNameTheirCause)
     EXPECT_EQ(e.tipo, EsitoEsportazioneSchede::ErroreFile);
     EXPECT_NE(e.numeroErrore, 0);
     EXPECT_TRUE(fs::exists(cartella / "dest" / "A1.ACQ" / "inside"));
+}
+
+// The names in folder other than the copies.
+std::vector<std::string> altriFile(const fs::path& cartella, const std::set<std::string>& copie)
+{
+    std::vector<std::string> altri;
+    for (const auto& voce : fs::directory_iterator(cartella))
+        if (!copie.count(voce.path().filename().string()))
+            altri.push_back(voce.path().filename().string());
+    return altri;
+}
+
+// The export stopped by kill -9 at every step of its disk work and at random
+// moments: each copy in the fitter's folder is the earlier one or the whole
+// new one, anything else there is a marked temporary, and the next export
+// clears it.
+TEST_F(Schede, AnInterruptedExportLeavesTheEarlierCopyOrTheWholeNewOne)
+{
+    const std::string a1(40000, 'a'), o1 = "astra\r\n";
+    registrata("Fiat", "Punto", "A1", a1);
+    registrata("Opel", "Astra", "O1", o1);
+    const std::vector<RigaSchede> righe{{"FIAT", "Punto", "A1"}, {"OPEL", "Astra", "O1"}};
+    const std::set<std::string> copie{"A1.ACQ", "O1.ACQ"};
+    const fs::path usb = cartella / "usb";
+    const QString destinazione = QString::fromStdString(usb.string());
+    bool visti[2] = {false, false};
+    auto prepara = [&] {
+        fs::remove_all(usb);
+        fs::create_directories(usb);
+        ASSERT_TRUE(writeFileWhole(usb / "A1.ACQ", "earlier a1"));
+        ASSERT_TRUE(writeFileWhole(usb / "O1.ACQ", "earlier o1"));
+    };
+    auto copia = [&] {
+        if (EsportoSchede(righe, destinazione).tipo != EsitoEsportazioneSchede::Fatto)
+            ::_exit(3);
+    };
+    auto controlla = [&](const Interruzione& i) {
+        const std::string primo = leggo(usb / "A1.ACQ"), secondo = leggo(usb / "O1.ACQ");
+        EXPECT_TRUE(primo == "earlier a1" || primo == a1) << primo.size() << " bytes";
+        EXPECT_TRUE(secondo == "earlier o1" || secondo == o1) << secondo;
+        visti[primo == a1] = true;
+        for (const std::string& altro : altriFile(usb, copie))
+            EXPECT_TRUE(isLeftoverName(altro)) << "an unmarked temporary: " << altro;
+        if (i.finita) {
+            EXPECT_EQ(primo, a1);
+            EXPECT_EQ(secondo, o1);
+        }
+        EXPECT_EQ(EsportoSchede(righe, destinazione).tipo, EsitoEsportazioneSchede::Fatto);
+        EXPECT_EQ(leggo(usb / "A1.ACQ"), a1);
+        EXPECT_EQ(leggo(usb / "O1.ACQ"), o1);
+        EXPECT_EQ(altriFile(usb, copie), std::vector<std::string>{}) << "the next export leaves only the copies";
+    };
+    Interruzioni prova(prepara, copia, controlla);
+    EXPECT_GE(prova.aOgniPasso(), 4) << "each copy is written through the program's whole-file write";
+    EXPECT_TRUE(visti[0] && visti[1]);
+    prova.aCaso(3);
+    EXPECT_EQ(leggo(CartellaDatiArchivio() / "Fiat" / "Punto" / "A1.ACQ"), a1) << "the archive's own copy is untouched";
+}
+
+// A copy counts as made only once it is on the disk: each temporary's data is
+// synced before its rename, the folder after it, before the next copy starts.
+TEST_F(Schede, EachCopyIsOnTheDiskBeforeTheNext)
+{
+    registrata("Fiat", "Punto", "A1", "punto");
+    registrata("Opel", "Astra", "O1", "astra");
+    const fs::path usb = cartella / "usb";
+    std::vector<std::pair<SyncKind, fs::path>> sync;
+    const bool prima = writesSynced();
+    setWritesSynced(true);
+    setSyncWatcher([&](SyncKind k, const fs::path& p) {
+        if (k == SyncKind::Folder && p == usb) {
+            const std::string copia = sync.size() < 2 ? "A1.ACQ" : "O1.ACQ";
+            EXPECT_TRUE(fs::exists(usb / copia)) << "the folder is synced after the rename of " << copia;
+        }
+        sync.push_back({k, p});
+    });
+    const auto e = EsportoSchede({{"FIAT", "Punto", "A1"}, {"OPEL", "Astra", "O1"}}, QString::fromStdString(usb.string()));
+    setSyncWatcher({});
+    setWritesSynced(prima);
+    EXPECT_EQ(e.tipo, EsitoEsportazioneSchede::Fatto);
+    // the folder's own creation may be synced first; the copies' syncs come last
+    ASSERT_GE(sync.size(), 4u);
+    const std::vector<std::pair<SyncKind, fs::path>> copie(sync.end() - 4, sync.end());
+    for (std::size_t n : {0u, 2u}) {
+        EXPECT_EQ(copie[n].first, SyncKind::File);
+        EXPECT_EQ(copie[n].second.parent_path(), usb);
+        EXPECT_TRUE(isLeftoverName(copie[n].second.filename().string())) << copie[n].second;
+        EXPECT_EQ(copie[n + 1], std::make_pair(SyncKind::Folder, usb));
+    }
+}
+
+// A disk that cannot take a copy: the earlier copy stays whole, no temporary
+// is left, the export stops there, and the cause is told in the language's
+// words.
+TEST_F(Schede, AFullDiskLeavesTheEarlierCopyAndTellsWhy)
+{
+    const char* dati = std::getenv("GASECU_DATA_DIR");
+    fs::copy_file(fs::path(dati ? dati : "data") / "ENGLISH.LFG", cartella / "ENGLISH.LFG");
+    LinguaCorrente = QStringLiteral("ENGLISH");
+    const std::string a1(4096, 'a');
+    registrata("Fiat", "Punto", "A1", a1);
+    registrata("Opel", "Astra", "O1", "astra");
+    const fs::path usb = cartella / "usb";
+    fs::create_directories(usb);
+    ASSERT_TRUE(writeFileWhole(usb / "A1.ACQ", "earlier"));
+    EsitoEsportazioneSchede e;
+    {
+        FileSizeLimit disco{rlim_t(a1.size() - 1)};
+        e = EsportoSchede({{"FIAT", "Punto", "A1"}, {"OPEL", "Astra", "O1"}}, QString::fromStdString(usb.string()));
+    }
+    EXPECT_EQ(e.tipo, EsitoEsportazioneSchede::ErroreFile);
+    EXPECT_EQ(e.numeroErrore, 61);
+    const QString pieno = LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.61");
+    ASSERT_FALSE(pieno.isEmpty());
+    EXPECT_EQ(TestoCausaDisco(e.causa), pieno);
+    EXPECT_EQ(leggo(usb / "A1.ACQ"), "earlier");
+    EXPECT_EQ(altriFile(usb, {"A1.ACQ"}), std::vector<std::string>{}) << "no temporary left, nothing copied after";
+    LinguaCorrente.clear();
 }
 
 // An archive emptied to 0 bytes is not made into an empty archive (its cards

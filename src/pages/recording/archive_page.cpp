@@ -3,6 +3,7 @@
 #include "pages/recording/card_frame.h"
 #include "pages/recording/export_picker.h"
 #include "link/status.h"
+#include "shell/disk_fault.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
@@ -202,7 +203,9 @@ void ArchAcq::esporto()
     case EsitoEsportazioneSchede::ErroreFile:
         stato = LeggoTestoLingua(QStringLiteral("ERRORI_GENERICI"), QStringLiteral("ERRORE.%1").arg(e.numeroErrore));
         break;
-    case EsitoEsportazioneSchede::AltroErrore: stato = testo(SezioneEsporta, "SEGNALAZIONE.3"); break;
+    case EsitoEsportazioneSchede::AltroErrore:
+        stato = TestoConCausaDisco(testo(SezioneEsporta, "SEGNALAZIONE.3"), e.causa);
+        break;
     }
     for (const QString& d : e.doppioni)
         stato += QLatin1Char('\n') + testo(SezioneEsporta, "DOPPIONE").arg(d);

@@ -5,6 +5,7 @@
 #include "platform/leftovers.h"
 #include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
+#include "shell/disk_fault.h"
 #include "shell/file_utils.h"
 #include "shell/host.h"
 #include "shell/language.h"
@@ -74,20 +75,6 @@ bool rimuovoSeVuota(const fs::path& cartella)
     if (ec || !fs::is_directory(st) || !fs::is_empty(cartella, ec) || ec)
         return false;
     return fs::remove(cartella, ec);
-}
-
-int numeroErrore(int e)
-{
-    struct Voce {
-        int errno_, numero;
-    };
-    static constexpr Voce tabella[] = {{ENOSPC, 61}, {EDQUOT, 61}, {EMFILE, 67},      {ENFILE, 67},
-                                       {EIO, 71},    {ENXIO, 71},  {ENOMEDIUM, 71},   {EISDIR, 75},
-                                       {ENOTDIR, 75}, {EACCES, 75}, {ENAMETOOLONG, 75}, {ENOENT, 76}};
-    for (const Voce& v : tabella)
-        if (v.errno_ == e)
-            return v.numero;
-    return 0;
 }
 
 } // namespace
@@ -584,16 +571,13 @@ EsitoEsportazioneSchede EsportoSchede(const std::vector<RigaSchede>& righe, cons
         if (avanzamento)
             avanzamento(*sorgente);
         const fs::path destino = cartella / percorsoDi(nome + QStringLiteral(".ACQ"));
-        const fs::path temporaneo = cartella / percorsoDi(QStringLiteral(".") + nome + QStringLiteral(".ACQ.tmp"));
-        fs::remove(temporaneo, ec);
-        ec.clear();
-        fs::copy_file(*sorgente, temporaneo, fs::copy_options::overwrite_existing, ec);
-        if (!ec)
-            fs::rename(temporaneo, destino, ec);
-        if (ec) {
-            std::error_code ignorato;
-            fs::remove(temporaneo, ignorato);
-            esito.numeroErrore = numeroErrore(ec.value());
+        // what an interrupted export left beside the copy goes first
+        removeLeftoversOf(destino);
+        errno = 0;
+        const auto contenuto = readFileWhole(*sorgente);
+        if (!contenuto || !writeFileWhole(destino, *contenuto)) {
+            esito.causa = errno ? errno : EIO;
+            esito.numeroErrore = NumeroErroreDisco(esito.causa);
             esito.tipo = esito.numeroErrore ? EsitoEsportazioneSchede::ErroreFile : EsitoEsportazioneSchede::AltroErrore;
             return esito;
         }

@@ -83,13 +83,15 @@ QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::func
 struct EsitoEsportazioneSchede {
     enum Tipo { Fatto, CartellaArchivio, CartellaNonCreata, ErroreFile, AltroErrore } tipo = Fatto;
     int numeroErrore = 0;   // ERRORI_GENERICI number of ErroreFile
+    int causa = 0;          // ErroreFile, AltroErrore: the errno of the call that failed
     QStringList doppioni;   // identifiers ticked twice: only the first was copied
 };
 // Whether a folder lies in DIR_DATI or is DIR_DATI itself, under any spelling.
 bool DentroCartellaDati(const std::filesystem::path& cartella);
 // Copies the recordings of the rows into the folder (created when missing),
-// each through a temporary file renamed over the destination; a card without
-// a recording is passed over. avanzamento is told each source before its copy.
+// each written whole as every other file: a kill or a full disk leaves the
+// earlier copy or the new one, never half; a card without a recording is
+// passed over. avanzamento is told each source before its copy.
 EsitoEsportazioneSchede EsportoSchede(const std::vector<RigaSchede>& righe, const QString& destinazione,
                                       const std::function<void(const std::filesystem::path&)>& avanzamento = {});
 
