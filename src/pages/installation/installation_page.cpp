@@ -1121,8 +1121,8 @@ void T_Impianto::chiudoIniettore()
     if (!testoRifiutoIniettore_.isEmpty() && Segnalazione->text() == testoRifiutoIniettore_)
         Segnalazione->clear();
     testoRifiutoIniettore_.clear();
+    // the keys go back to Basic, which opened the box
     StatoAbilVideata(true, 1);
-    ListaIniettori->setFocus();
 }
 
 T_Impianto::LimitiBox T_Impianto::limitiIniettore(int k) const
