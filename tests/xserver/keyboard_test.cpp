@@ -144,6 +144,24 @@ protected:
         EXPECT_TRUE(p && attendo([p] { return haITasti(p); }, 5000)) << "the fault page does not have the keyboard; " << stato();
         return p;
     }
+    // The simulator's ECU answering, the changeover page shown in front with the keys.
+    QWidget* aproCommutazione()
+    {
+        avvioConCentralina("QKS");
+        if (HasFatalFailure())
+            return nullptr;
+        EXPECT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
+        QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        EXPECT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
+        premo(QStringLiteral("shift+F5"));
+        QWidget* p = nullptr;
+        EXPECT_TRUE(attendo([&] {
+            p = RegistroPagine::istanza().pagina(Pagina::Commutazione);
+            return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
+                && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1;
+        })) << "the changeover page is not shown with the keys; " << stato();
+        return p;
+    }
     void escoConEscape(const char* quando)
     {
         premo(QStringLiteral("Escape"));
@@ -204,19 +222,8 @@ class OffertaDaTastiera : public TastieraGuasti, public ::testing::WithParamInte
 
 TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
 {
-    avvioConCentralina("QKS");
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
-    QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
-    ASSERT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
-    premo(QStringLiteral("shift+F5"));
-    QWidget* p = nullptr;
-    ASSERT_TRUE(attendo([&] {
-        p = RegistroPagine::istanza().pagina(Pagina::Commutazione);
-        return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1;
-    })) << "the changeover page is not shown with the keys; " << stato();
+    QWidget* p = aproCommutazione();
+    ASSERT_TRUE(p && !HasFailure());
     auto suImpulsi = [] {
         QWidget* f = QApplication::focusWidget();
         return f && f->objectName() == QStringLiteral("DatoComm_0");
@@ -252,7 +259,7 @@ TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
     premo(QStringLiteral("Escape"));
     ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::Commutazione); }, 20000)) << stato();
     ASSERT_TRUE(StatoMenu.MappeDaSalvare);
-    casa = nullptr;
+    QWidget* casa = nullptr;
     ASSERT_TRUE(attendo([&] {
         casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         return casa && casa->isEnabled() && haITasti(casa) && CodiceRichiesta == -1;
@@ -470,19 +477,8 @@ TEST_F(Tastiera, UnAvvisoSullaPaginaEUnSoloSegnoEIlPulsanteRiavraITasti)
 // them to as the view goes.
 TEST_F(TastieraGuasti, LaVistaAvanzataChiusaRidaITastiAlPulsante)
 {
-    avvioConCentralina("QKS");
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
-    QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
-    ASSERT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
-    premo(QStringLiteral("shift+F5"));
-    QWidget* p = nullptr;
-    ASSERT_TRUE(attendo([&] {
-        p = RegistroPagine::istanza().pagina(Pagina::Commutazione);
-        return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1;
-    })) << "the changeover page is not shown with the keys; " << stato();
+    QWidget* p = aproCommutazione();
+    ASSERT_TRUE(p && !HasFailure());
     ASSERT_TRUE(TabFinoA([](QWidget* f) { return f->objectName() == QStringLiteral("Avanzate"); })) << stato();
     QWidget* avanzate = QApplication::focusWidget();
     premo(QStringLiteral("space"));
