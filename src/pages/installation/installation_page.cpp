@@ -1121,8 +1121,10 @@ void T_Impianto::chiudoIniettore()
     if (!testoRifiutoIniettore_.isEmpty() && Segnalazione->text() == testoRifiutoIniettore_)
         Segnalazione->clear();
     testoRifiutoIniettore_.clear();
-    // the keys go back to Basic, which opened the box
     StatoAbilVideata(true, 1);
+    // the keys go back to Basic, which opened the box
+    if (AvanzateIniettore->isEnabled() && AvanzateIniettore->isVisible())
+        AvanzateIniettore->setFocus();
 }
 
 T_Impianto::LimitiBox T_Impianto::limitiIniettore(int k) const
