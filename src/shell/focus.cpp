@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -76,9 +77,17 @@ class GuardiaFuoco : public QObject {
 public:
     GuardiaFuoco()
     {
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* prima, QWidget* ora) {
             if (ora)
                 ricordo(ora);
+            lasciatoDaSolo(prima, ora);
+            if (ora) {
+                std::erase_if(storia_, [ora](const Passo& p) { return !p.fuoco || p.fuoco == ora; });
+                // keys Qt passed on from a control that went are no one's choice
+                storia_.push_back({ora, prima && !Utilizzabile(prima)});
+                if (storia_.size() > 16)
+                    storia_.erase(storia_.begin());
+            }
         });
         qApp->installEventFilter(this);
     }
@@ -133,6 +142,47 @@ public:
             return false;
         pagina->setFocus(Qt::OtherFocusReason);
         return true;
+    }
+
+    // A panel or box on a page closing (hidden or disabled) with the keys
+    // inside it: Qt hands them along the chain to whatever comes next. They
+    // go back instead to the control that had them before they entered it,
+    // the one that opened it, once the page has finished closing it; unless
+    // the page has put them somewhere on purpose by then.
+    void lasciatoDaSolo(QWidget* prima, QWidget* ora)
+    {
+        if (!prima || Utilizzabile(prima) || prima->isWindow())
+            return;
+        QWidget* pagina = PaginaDi(prima);
+        if (!pagina || pagina->isWindow() || !Utilizzabile(pagina) || (ora && PaginaDi(ora) != pagina))
+            return;
+        // the outermost part of the page that went, below the page
+        QWidget* andato = nullptr;
+        for (QWidget* p = prima; p && p != pagina; p = p->parentWidget())
+            if (!p->isVisible() || !p->isEnabled())
+                andato = p;
+        // a control that went by itself leaves Qt's choice as it is
+        if (!andato || andato == prima)
+            return;
+        QPointer<QWidget> apritore;
+        for (auto i = storia_.rbegin(); i != storia_.rend() && !apritore; ++i) {
+            QWidget* w = i->fuoco;
+            if (w && !i->passato && w != prima && w != andato && !andato->isAncestorOf(w) && pagina->isAncestorOf(w))
+                apritore = w;
+        }
+        if (!apritore)
+            return;
+        QPointer<QWidget> scelto(ora);
+        const bool nessuno = !ora;
+        QPointer<QWidget> dove(pagina);
+        QTimer::singleShot(0, this, [apritore, scelto, nessuno, dove] {
+            if (!dove || !Utilizzabile(apritore) || !Utilizzabile(dove) || QApplication::activePopupWidget())
+                return;
+            QWidget* f = dove->window()->focusWidget();
+            const bool daQt = nessuno ? (!f || !Utilizzabile(f)) : (scelto && f == scelto);
+            if (daQt || (f && !Utilizzabile(f)))
+                apritore->setFocus(Qt::OtherFocusReason);
+        });
     }
 
     // Typing that reached a page while it waited, disabled, for the ECU: it
@@ -294,6 +344,7 @@ protected:
             if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason && davanti
                 && davanti != w->window() && qobject_cast<QDialog*>(davanti)) {
                 sospeso_ = w;
+                ridisegno(w); // its focus frame goes: one mark, the dialog's
                 return true;
             }
             break;
@@ -304,8 +355,10 @@ protected:
                 break;
             QPointer<QWidget> lasciato = sospeso_;
             sospeso_ = nullptr;
-            if (lasciato == w)
+            if (lasciato == w) {
+                ridisegno(w);
                 return true;
+            }
             // another control takes the keys: the one below the dialog is left now
             if (lasciato && !SuPaginaNascosta(lasciato)) {
                 QFocusEvent fuori(QEvent::FocusOut, Qt::OtherFocusReason);
@@ -340,6 +393,21 @@ private:
         if (pagina && !pagina->isWindow())
             TabInOrdineDelloSchermo(pagina);
     }
+
+    // A control told of no focus change still shows whether it has the keys.
+    static void ridisegno(QWidget* w)
+    {
+        w->update();
+        if (QWidget* p = w->parentWidget(); p && p->focusProxy() == w)
+            p->update();
+    }
+
+    // the controls that last had the keys, the latest last
+    struct Passo {
+        QPointer<QWidget> fuoco;
+        bool passato; // handed on by Qt, not chosen
+    };
+    std::vector<Passo> storia_;
 
     struct Voce {
         QPointer<QWidget> finestra;
@@ -527,6 +595,38 @@ void OrdinoPerPosto(const std::vector<QWidget*>& controlli)
         QWidget::setTabOrder(ordine[i - 1], ordine[i]);
 }
 } // namespace
+
+bool TabDentroIlRiquadro(QWidget* riquadro, const QKeyEvent* e)
+{
+    if (!Utilizzabile(riquadro) || (e->key() != Qt::Key_Tab && e->key() != Qt::Key_Backtab)
+        || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    QWidget* f = riquadro->window()->focusWidget();
+    if (!f || !riquadro->isAncestorOf(f))
+        return false;
+    const bool indietro = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+    if (QWidget* pagina = PaginaDi(riquadro); pagina && !pagina->isWindow())
+        TabInOrdineDelloSchermo(pagina);
+    auto fermata = [riquadro](QWidget* w) {
+        if (!riquadro->isAncestorOf(w) || !Utilizzabile(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            return false;
+        // of a set of choices only the chosen one is a stop, as Qt has it
+        auto* r = qobject_cast<QAbstractButton*>(w);
+        if (!r || !r->autoExclusive() || r->isChecked())
+            return true;
+        for (QAbstractButton* altro : r->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            if (altro != r && altro->autoExclusive() && altro->isChecked() && Utilizzabile(altro))
+                return false;
+        return true;
+    };
+    QWidget* w = f;
+    do
+        w = indietro ? w->previousInFocusChain() : w->nextInFocusChain();
+    while (w && w != f && !fermata(w));
+    if (w && w != f)
+        w->setFocus(indietro ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
+}
 
 void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)
 {

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+class QKeyEvent;
+
 namespace gasecu {
 
 // A button that clears, erases or switches something off in the ECU as it is
@@ -22,5 +24,9 @@ void TabInOrdineDelloSchermo(std::initializer_list<QWidget*> controlli);
 // included (a grid's or a list's own parts keep their order). The focus
 // guard does it again at every Tab on a page, over the page as it stands.
 void TabInOrdineDelloSchermo(QWidget* pagina);
+
+// Tab or Shift+Tab in a box open over a page goes round the box's own
+// controls; true when the key was one of them and has been used.
+bool TabDentroIlRiquadro(QWidget* riquadro, const QKeyEvent* e);
 
 } // namespace gasecu

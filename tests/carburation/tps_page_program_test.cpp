@@ -801,6 +801,7 @@ TEST_F(PaginaTPS, ConIlMAPSpentoLaMappaturaLoAccendeELoSpegneConDueDomande)
     pagina->TastoOKMAP->click();
     ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 20000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
+    EXPECT_EQ(tasti(), "IniTarTPS") << "the run over, the keys are back on the button that started it";
     s = scritture();
     ASSERT_GE(s.size(), dopo + 2);
     EXPECT_EQ(s[dopo][1], 0xC0);

@@ -198,6 +198,15 @@ TEST_F(PagineTunnel, IlRiquadroAvanzatoPrendeERendeIlFuoco)
         ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
         QWidget* fuoco = inizioTunnel->window()->focusWidget();
         ASSERT_TRUE(fuoco && inizioTunnel->BoxSW->isAncestorOf(fuoco) && fuoco->isEnabled());
+        // Tab and Shift+Tab go round the open box, never to what lies under it
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(inizioTunnel->window()->focusWidget(), Qt::Key_Tab, i % 2 ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::keyClick(inizioTunnel->window()->focusWidget(), Qt::Key_Tab);
+            QWidget* f = inizioTunnel->window()->focusWidget();
+            EXPECT_TRUE(f && inizioTunnel->BoxSW->isAncestorOf(f)) << "Tab " << i << " leaves the box for "
+                                                                   << (f ? f->objectName().toStdString() : "nothing");
+        }
+        fuoco = inizioTunnel->window()->focusWidget();
         InvioSullaDomanda nessuna; // a question to leave the set-up would be one level too many
         if (escape)
             QTest::keyClick(fuoco, Qt::Key_Escape);

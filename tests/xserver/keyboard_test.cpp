@@ -144,6 +144,24 @@ protected:
         EXPECT_TRUE(p && attendo([p] { return haITasti(p); }, 5000)) << "the fault page does not have the keyboard; " << stato();
         return p;
     }
+    // The simulator's ECU answering, the changeover page shown in front with the keys.
+    QWidget* aproCommutazione()
+    {
+        avvioConCentralina("QKS");
+        if (HasFatalFailure())
+            return nullptr;
+        EXPECT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
+        QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        EXPECT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
+        premo(QStringLiteral("shift+F5"));
+        QWidget* p = nullptr;
+        EXPECT_TRUE(attendo([&] {
+            p = RegistroPagine::istanza().pagina(Pagina::Commutazione);
+            return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
+                && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1;
+        })) << "the changeover page is not shown with the keys; " << stato();
+        return p;
+    }
     void escoConEscape(const char* quando)
     {
         premo(QStringLiteral("Escape"));
@@ -204,19 +222,8 @@ class OffertaDaTastiera : public TastieraGuasti, public ::testing::WithParamInte
 
 TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
 {
-    avvioConCentralina("QKS");
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
-    QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
-    ASSERT_TRUE(attendo([casa] { return casa->isEnabled() && haITasti(casa); }, 10000)) << stato();
-    premo(QStringLiteral("shift+F5"));
-    QWidget* p = nullptr;
-    ASSERT_TRUE(attendo([&] {
-        p = RegistroPagine::istanza().pagina(Pagina::Commutazione);
-        return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1;
-    })) << "the changeover page is not shown with the keys; " << stato();
+    QWidget* p = aproCommutazione();
+    ASSERT_TRUE(p && !HasFailure());
     auto suImpulsi = [] {
         QWidget* f = QApplication::focusWidget();
         return f && f->objectName() == QStringLiteral("DatoComm_0");
@@ -252,7 +259,7 @@ TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
     premo(QStringLiteral("Escape"));
     ASSERT_TRUE(attendo([] { return !RegistroPagine::istanza().caricata(Pagina::Commutazione); }, 20000)) << stato();
     ASSERT_TRUE(StatoMenu.MappeDaSalvare);
-    casa = nullptr;
+    QWidget* casa = nullptr;
     ASSERT_TRUE(attendo([&] {
         casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         return casa && casa->isEnabled() && haITasti(casa) && CodiceRichiesta == -1;
@@ -379,6 +386,109 @@ TEST_F(TastieraGuasti, TabSegnaOgniControlloCheRaggiunge)
             ASSERT_TRUE(attendo([p] { return !RegistroPagine::istanza().caricata(p); }, 20000)) << stato();
         }
     }
+}
+
+// Tab on a page until the keys are on the control the test names; false when
+// a whole round does not reach it.
+bool TabFinoA(const std::function<bool(QWidget*)>& voluto)
+{
+    auto su = [&voluto] {
+        QWidget* f = QApplication::focusWidget();
+        return f && voluto(f);
+    };
+    for (int i = 0; i < 30 && !su(); ++i)
+        Tastiera::premo(QStringLiteral("Tab"));
+    return su();
+}
+
+// A notice over the map archive, opened by Delete with nothing chosen: while
+// it is up the only mark is its own, Delete's focus frame gone from the
+// screen; as it closes the keys are back on Delete, not in a list.
+TEST_F(Tastiera, UnAvvisoSullaPaginaEUnSoloSegnoEIlPulsanteRiavraITasti)
+{
+    avvioSulServer("QKS");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(attendo([] { return RegistroPagine::istanza().caricata(Pagina::SeqFasato); }));
+    premo(QStringLiteral("F4"));
+    ASSERT_TRUE(attendo([] { return StatoMenu.FunzioneCorrente == 3; }, 10000));
+    premo(QStringLiteral("shift+F9"));
+    QWidget* p = nullptr;
+    ASSERT_TRUE(attendo([&] {
+        p = RegistroPagine::istanza().pagina(Pagina::ArchMappe);
+        return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p);
+    })) << stato();
+    auto cancella = [](QWidget* f) { return f->objectName().startsWith(QStringLiteral("Cancella_")); };
+    ASSERT_TRUE(TabFinoA(cancella)) << stato();
+    QWidget* del = QApplication::focusWidget();
+    // Delete seen without its mark, then with it
+    premo(QStringLiteral("shift+Tab"));
+    ASSERT_NE(QApplication::focusWidget(), del) << stato();
+    QImage senza = SchermataControllo(del);
+    ASSERT_TRUE(attendo([&] {
+        const QImage ora = SchermataControllo(del);
+        const bool fermo = ora == senza;
+        senza = ora;
+        return fermo;
+    }, 5000));
+    premo(QStringLiteral("Tab"));
+    ASSERT_EQ(QApplication::focusWidget(), del) << stato();
+    QImage con;
+    ASSERT_TRUE(attendo([&] {
+        con = SchermataControllo(del);
+        return SegnoVisibile(con, senza, del);
+    }, 5000)) << "Delete shows no mark with the keys";
+
+    // read while the notice's own loop runs, then answered with Return
+    bool visto = false, unSegno = false, coperto = false;
+    QElapsedTimer aperto;
+    QTimer guardo;
+    guardo.setInterval(20);
+    QObject::connect(&guardo, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<MsgBox1*>(QApplication::activeModalWidget());
+        if (visto || !box || QApplication::activeWindow() != box || box->tasti.empty()
+            || QApplication::focusWidget() != box->tasti.front())
+            return;
+        if (!aperto.isValid())
+            aperto.start();
+        coperto = box->frameGeometry().intersects(QRect(del->mapToGlobal(QPoint(0, 0)), del->size()));
+        unSegno = SegnoVisibile(con, SchermataControllo(del), del);
+        // the repaint is on its way: bounded well inside the time a notice is left open
+        if (!unSegno && aperto.elapsed() < 1000)
+            return;
+        visto = true;
+        premo(QStringLiteral("Return"));
+    });
+    guardo.start();
+    premo(QStringLiteral("space"));
+    ASSERT_TRUE(attendo([&] { return visto && !MsgBox1::aperta(); }, 20000)) << "no notice; " << stato();
+    guardo.stop();
+    ASSERT_FALSE(coperto) << "the notice covers Delete: the screen cannot show its mark";
+    EXPECT_TRUE(unSegno) << "Delete keeps its focus frame under the notice: two marks";
+    EXPECT_TRUE(attendo([del] { return QApplication::focusWidget() == del; }, 3000))
+        << "the keys are not back on Delete; " << stato();
+    EXPECT_TRUE(attendo([&] { return SegnoVisibile(SchermataControllo(del), senza, del); }, 5000))
+        << "Delete has the keys again but shows no mark";
+    EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
+}
+
+// The changeover's advanced view, opened from Advanced and closed with
+// Escape: the keys are back on Advanced, not on the first field Qt passes
+// them to as the view goes.
+TEST_F(TastieraGuasti, LaVistaAvanzataChiusaRidaITastiAlPulsante)
+{
+    QWidget* p = aproCommutazione();
+    ASSERT_TRUE(p && !HasFailure());
+    ASSERT_TRUE(TabFinoA([](QWidget* f) { return f->objectName() == QStringLiteral("Avanzate"); })) << stato();
+    QWidget* avanzate = QApplication::focusWidget();
+    premo(QStringLiteral("space"));
+    ASSERT_TRUE(attendo([avanzate, p] { return !avanzate->isVisible() && haITasti(p); }, 5000))
+        << "the advanced view does not open with the keys; " << stato();
+    premo(QStringLiteral("Escape"));
+    ASSERT_TRUE(attendo([avanzate] { return avanzate->isVisible(); }, 5000)) << "Escape does not close the view; " << stato();
+    EXPECT_TRUE(attendo([avanzate] { return QApplication::focusWidget() == avanzate; }, 3000))
+        << "the keys are not back on Advanced; " << stato();
+    EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
 }
 
 } // namespace

@@ -168,6 +168,9 @@ void T_TPS::TerminoAutomappatura(bool ripristino)
         AnnullaTPS->hide();
         OkProseguo->setEnabled(false);
         OkProseguo->hide();
+        // the run held the keys on Advanced: they go back to the button that started it
+        if (!g)
+            DoFuocoAlPasso(IniTarTPS, {Avanzate, AnnullaTPS, OkProseguo});
     }
     StatoCarburazione.Passo = P::Nessuno;
 }
@@ -198,6 +201,8 @@ void T_TPS::statoFinale()
     // in the guided set-up the step is done: the keys move on to forward
     if (g)
         DoFuocoAlPasso(AvantiTar, {Avanzate, IniTarTPS});
+    else
+        DoFuocoAlPasso(IniTarTPS, {Avanzate, AnnullaTPS, OkProseguo});
 }
 
 // ---- every pass ------------------------------------------------------------------

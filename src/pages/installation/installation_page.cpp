@@ -1122,7 +1122,9 @@ void T_Impianto::chiudoIniettore()
         Segnalazione->clear();
     testoRifiutoIniettore_.clear();
     StatoAbilVideata(true, 1);
-    ListaIniettori->setFocus();
+    // the keys go back to Basic, which opened the box
+    if (AvanzateIniettore->isEnabled() && AvanzateIniettore->isVisible())
+        AvanzateIniettore->setFocus();
 }
 
 T_Impianto::LimitiBox T_Impianto::limitiIniettore(int k) const

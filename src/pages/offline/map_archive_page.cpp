@@ -356,8 +356,8 @@ void ArchMappe::rinomino(int i)
 // A button pressed with nothing to act on says what to choose first.
 void ArchMappe::nienteScelto(int i)
 {
+    // the keys stay on the button pressed: moving them into a list would swap the button set
     messaggio(i == 0 ? QStringLiteral("SCEGLI_CARTELLA") : QStringLiteral("SCEGLI_FILE"));
-    (i == 0 ? LMappe : ListaFile)->setFocus();
 }
 
 void ArchMappe::fineModificaCartella(bool annulla, const QString& nuovo)

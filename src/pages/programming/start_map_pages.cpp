@@ -528,6 +528,9 @@ void InizioTunnel::progresso(int valore, int massimo)
 
 bool InizioTunnel::tastoPagina(QKeyEvent* e)
 {
+    // the open box keeps Tab: what lies under it waits until it closes
+    if (BoxSW->isVisible() && TabDentroIlRiquadro(BoxSW, e))
+        return true;
     const auto m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (m == Qt::NoModifier && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
         // Escape closes the innermost level: the Advanced box through its
