@@ -636,7 +636,8 @@ void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)
     QWidget* f = controllo->window() ? controllo->window()->focusWidget() : nullptr;
     if (f == controllo)
         return;
-    const bool altro = f && pagina && pagina->isAncestorOf(f) && Utilizzabile(f)
+    // the page itself holding the keys shows no mark: that is no control of the fitter's
+    const bool altro = f && pagina && f != pagina && pagina->isAncestorOf(f) && Utilizzabile(f)
         && std::find(oltre.begin(), oltre.end(), f) == oltre.end();
     if (!altro)
         controllo->setFocus(Qt::OtherFocusReason);

@@ -317,7 +317,8 @@ TEST_F(PaginaModiLight, IPannelliDiTaraturaTengonoITastiEdEscapeChiudeSoloIlPann
         QPushButton* primo;
     };
     for (const Caso& c : {Caso{"idle calibration", pagina->Aff_Minimo, pagina->BoxMinimo, pagina->TastoStartM},
-                          Caso{"assisted refinement", pagina->Aff_Facile, pagina->BoxAffi, pagina->StartAcq}}) {
+                          Caso{"assisted refinement", pagina->Aff_Facile, pagina->BoxAffi, pagina->StartAcq},
+                          Caso{"advanced", pagina->Avanzate, pagina->BoxMolt, pagina->OKErr}}) {
         SCOPED_TRACE(c.nome);
         ASSERT_TRUE(c.apre->isEnabled());
         c.apre->setFocus();

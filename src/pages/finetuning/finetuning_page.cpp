@@ -1262,6 +1262,8 @@ void ModiLight::avanzate()
     BoxMolt->setEnabled(true);
     BoxMolt->show();
     BoxMolt->raise();
+    // the keys go into the panel, not to the page's Exit beside the disabled Advanced
+    OKErr->setFocus(Qt::OtherFocusReason);
 }
 
 void ModiLight::okErr()
@@ -1271,6 +1273,7 @@ void ModiLight::okErr()
     BoxMolt->hide();
     BoxMolt->setEnabled(false);
     Avanzate->setEnabled(true);
+    Avanzate->setFocus(Qt::OtherFocusReason);
 }
 
 void ModiLight::esci()
@@ -1384,6 +1387,8 @@ void ModiLight::keyPressEvent(QKeyEvent* e)
         } else if (BoxAffi->isVisible()) {
             if (Chiudi->isEnabled())
                 chiudiAffinamento();
+        } else if (BoxMolt->isVisible()) {
+            okErr();
         } else if (Esci->isEnabled()) {
             esci();
         }
