@@ -282,11 +282,6 @@ struct ScritturaPersa {
             s.voceCoda = i;
             if (valori)
                 s.coda = CodaScrittura;
-            // a write with others queued after it (a page's closing writes) is
-            // one step of a sequence: the page is given back open for the fitter
-            // to start it again, never half of it sent on its own
-            else if (i < UltimaVoceListaRichieste && CodaScrittura.Codice[std::size_t(i) + 1] != -1)
-                s.richiesta = {};
         }
         return s;
     }

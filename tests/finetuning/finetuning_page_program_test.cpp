@@ -317,8 +317,7 @@ TEST_F(PaginaModiLight, IPannelliDiTaraturaTengonoITastiEdEscapeChiudeSoloIlPann
         QPushButton* primo;
     };
     for (const Caso& c : {Caso{"idle calibration", pagina->Aff_Minimo, pagina->BoxMinimo, pagina->TastoStartM},
-                          Caso{"assisted refinement", pagina->Aff_Facile, pagina->BoxAffi, pagina->StartAcq},
-                          Caso{"advanced", pagina->Avanzate, pagina->BoxMolt, pagina->OKErr}}) {
+                          Caso{"assisted refinement", pagina->Aff_Facile, pagina->BoxAffi, pagina->StartAcq}}) {
         SCOPED_TRACE(c.nome);
         ASSERT_TRUE(c.apre->isEnabled());
         c.apre->setFocus();

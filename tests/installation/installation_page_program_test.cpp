@@ -243,10 +243,10 @@ TEST_F(PaginaImpianto, IPuntiDelleLimitiNonToccateTornanoComeLetti)
     }
 }
 
-// A closing write the ECU does not answer leaves the page open: the link
-// comes up again, the page reads its blocks afresh and is given back with
-// its exit enabled; the rest of the writes are not sent.
-TEST_F(PaginaImpianto, UnaScritturaSenzaRispostaRidaLaPaginaAperta)
+// A closing write the ECU does not answer is not lost with the link: once the
+// link is up again the same write goes out first, byte for byte, the rest of
+// the fitter's saved changes follow, and the page closes as asked.
+TEST_F(PaginaImpianto, UnaScritturaSenzaRispostaVaInCentralinaAlRitorno)
 {
     apro();
     if (HasFatalFailure())
@@ -258,13 +258,11 @@ TEST_F(PaginaImpianto, UnaScritturaSenzaRispostaRidaLaPaginaAperta)
     pagina->Esci->click();
     ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000)) << "the time-out drops the link";
     EXPECT_FALSE(chiusa());
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && ListaLettura.Indice == -1 && pagina->isEnabled(); }, 8000))
-        << "the link comes up again and the page reads its blocks again";
-    EXPECT_FALSE(chiusa());
-    EXPECT_TRUE(pagina->Esci->isEnabled());
-    loop.advance(3000);
-    EXPECT_FALSE(chiusa());
-    EXPECT_EQ(memoria.scritture.size(), 1u) << "only the lost write: the queue does not go on by itself";
+    ASSERT_EQ(memoria.scritture.size(), 1u) << "the write the ECU did not answer";
+    const Bytes persa = memoria.scritture[0];
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 20000)) << "the saved changes go out and the page closes";
+    ASSERT_GT(memoria.scritture.size(), 1u);
+    EXPECT_EQ(memoria.scritture[1], persa) << "the lost write goes out again first, as it was";
 }
 
 TEST_F(PaginaImpianto, NoChiudeSenzaScrivereEAnnullaResta)

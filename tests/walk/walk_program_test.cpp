@@ -528,7 +528,9 @@ TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
     EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the box shows the value entered";
     EXPECT_EQ(QApplication::focusWidget(), dove) << "the keys are on " << nome(QApplication::focusWidget()) << ", not on "
                                                  << nome(dove);
-    ASSERT_TRUE(esco(pagina, No)) << "the page closes" << messaggi();
+    // a panel the field lies in closes on the first Escape, the page on the next
+    const bool chiusaSubito = esco(pagina, No);
+    ASSERT_TRUE(chiusaSubito || (domande.isEmpty() && esco(pagina, No))) << "the page closes" << messaggi();
     EXPECT_TRUE(chiestoDiTenere()) << "leaving asks to keep the value entered" << messaggi();
     quieto("the exit");
     EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";

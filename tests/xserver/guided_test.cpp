@@ -352,6 +352,9 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
             if (RegistroPagine::istanza().pagina(x) == p)
                 pagina = x;
         visti.push_back({pagina, ""});
+        // a step that opens on a wait (the RPM signal's) holds the keys itself
+        // until the wait ends; then its first working control takes them
+        attendoGuardando([&] { return fuoco() != p; }, 60000);
         primi.push_back(nomeFuoco());
         estensione_ = ConfigurazioneCentralina.EstensioneMappa;
         paginaAttuale_ = p;

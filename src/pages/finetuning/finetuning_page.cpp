@@ -1387,8 +1387,6 @@ void ModiLight::keyPressEvent(QKeyEvent* e)
         } else if (BoxAffi->isVisible()) {
             if (Chiudi->isEnabled())
                 chiudiAffinamento();
-        } else if (BoxMolt->isVisible()) {
-            okErr();
         } else if (Esci->isEnabled()) {
             esci();
         }
