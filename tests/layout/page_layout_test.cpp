@@ -920,10 +920,12 @@ TEST_F(Programma, IlMarchioDelloSfondoSiVedeInteroSullaHome)
         const QRect marchio(disegno.x() + int(f.x() * disegno.width()), disegno.y() + int(f.y() * disegno.height()),
                             int(std::ceil(f.width() * disegno.width())), int(std::ceil(f.height() * disegno.height())));
         EXPECT_TRUE(home->rect().contains(marchio));
-        for (const QWidget* w : home->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w != sfondo && w->isVisible())
+        for (const QWidget* w : home->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w != sfondo && w->isVisible()) {
                 EXPECT_FALSE(w->geometry().intersects(marchio))
                     << w->objectName().toStdString() << " covers the mark at " << marchio.x() << "," << marchio.y();
+            }
+        }
     }
     FlagEdizione.RVM = false;
 }
