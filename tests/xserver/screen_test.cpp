@@ -64,10 +64,11 @@ class FinestraRipristinataSulloSchermo : public Tastiera {};
 
 TEST_F(FinestraRipristinataSulloSchermo, IlTitoloResta)
 {
-    ASSERT_TRUE(GestoreFinestreX()) << "runs under a window manager";
     avvioSulServer("QKS");
     if (HasFatalFailure())
         return;
+    // asked once the program is on the server: the first test of a run has no connection before
+    ASSERT_TRUE(GestoreFinestreX()) << "runs under a window manager";
     finestra->mostroMassimizzata();
     ASSERT_TRUE(attendoMassimizzata()) << "not maximised by the window manager";
     finestra->showNormal();
