@@ -15,10 +15,15 @@
 
 namespace gasecu {
 
+// How a page's edits reach the ECU: each as its field is left, or all on the
+// page's way out (until then they are held in the parameter image alone).
+enum class ScritturaModifiche { AlCampo, AllUscita };
+
 // Every page that reads or writes parameter blocks.
 class PortaParametri {
 public:
     virtual ~PortaParametri() = default;
+    virtual ScritturaModifiche scritturaModifiche() const { return ScritturaModifiche::AlCampo; }
     // The form enabled or disabled while its requests are in flight.
     virtual void abilito(bool abilitata) = 0;
     // A block the page shows has been stored in the parameter image (by local

@@ -1,6 +1,7 @@
 #include "params/reread.h"
 
 #include "link/relink.h"
+#include "params/steps.h"
 #include "shell/navigation.h"
 
 #include <unordered_set>
@@ -11,6 +12,7 @@ namespace {
 
 struct Copia {
     Parametro* record;
+    double valore;
     double letto;
     double grezzo;
     double valoreDelGrezzo;
@@ -41,19 +43,36 @@ void TengoCopieLette()
         return;
     tenute.pagina = r.pagina;
     for (Parametro* p : OgniParametro())
-        tenute.copie.push_back({p, p->ValoreLetto, p->GrezzoLetto, p->ValoreDelGrezzo, p->ValoreMemorizzato});
+        tenute.copie.push_back({p, p->Valore, p->ValoreLetto, p->GrezzoLetto, p->ValoreDelGrezzo, p->ValoreMemorizzato});
 }
 
 void RimettoCopieLette(Pagina p)
+{
+    const PortaParametri* x = params::pagina(p);
+    RimettoCopieLette(p, x ? x->scritturaModifiche() : ScritturaModifiche::AlCampo);
+}
+
+void RimettoCopieLette(Pagina p, ScritturaModifiche modifiche)
 {
     if (tenute.copie.empty())
         return;
     if (CodiceDi(p) == tenute.pagina)
         for (const Copia& c : tenute.copie) {
-            c.record->ValoreLetto = c.letto;
-            c.record->GrezzoLetto = c.grezzo;
-            c.record->ValoreDelGrezzo = c.valoreDelGrezzo;
-            c.record->ValoreMemorizzato = c.memorizzato;
+            Parametro& r = *c.record;
+            if (c.valore == c.letto) {
+                // untouched by the fitter: what the ECU holds now is what was
+                // read; a value memorised apart from it stays the fitter's
+                r.ValoreLetto = r.Valore;
+                if (c.memorizzato != c.letto)
+                    r.ValoreMemorizzato = c.memorizzato;
+                continue;
+            }
+            r.ValoreLetto = c.letto;
+            r.GrezzoLetto = c.grezzo;
+            r.ValoreDelGrezzo = c.valoreDelGrezzo;
+            r.ValoreMemorizzato = c.memorizzato;
+            if (modifiche == ScritturaModifiche::AllUscita)
+                r.Valore = c.valore;
         }
     ScartoCopieLette();
 }

@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -264,6 +265,87 @@ TEST_F(PaginaImpianto, UnaScritturaSenzaRispostaVaInCentralinaAlRitorno)
     ASSERT_GT(memoria.scritture.size(), 1u);
     EXPECT_EQ(memoria.scritture[1], persa) << "the lost write goes out again first, as it was";
 }
+
+// The page's edits wait for its closing write; a lost link in between and
+// the page's re-read of the ECU once it is back lose none of them: the box
+// still shows the fitter's displacement, leaving asks, Yes writes exactly it
+// and No writes nothing. A value only the ECU changed meanwhile is shown as
+// the ECU now holds it and is no edit: leaving asks nothing.
+struct CasoCaduta {
+    const char* nome;
+    const char* scritto; // typed and entered before the fall (null: nothing)
+    int cambiataInCentralina; // the displacement the ECU holds once back (0: as read)
+    int risposta;             // to the question on leaving: 0 Yes, 1 No (the fixture's Si, No)
+};
+
+class CadutaImpianto : public PaginaImpianto, public ::testing::WithParamInterface<CasoCaduta> {};
+
+TEST_P(CadutaImpianto, LaModificaInMemoriaSopravviveAllaRilettura)
+{
+    const CasoCaduta& c = GetParam();
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    if (c.scritto) {
+        pagina->Cilindrata->setFocus();
+        QTest::keyClick(pagina->Cilindrata, Qt::Key_End);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(pagina->Cilindrata, Qt::Key_Backspace);
+        QTest::keyClicks(pagina->Cilindrata, QString::fromLatin1(c.scritto));
+        QTest::keyClick(pagina->Cilindrata, Qt::Key_Return);
+        ASSERT_EQ(CilindrataMotore().Valore, 1800) << "Return enters the displacement";
+    }
+    ecu->setMute(true);
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the time-out drops the link";
+    Bytes ora = c5;
+    if (c.cambiataInCentralina) {
+        Parola(ora, 5, c.cambiataInCentralina);
+        memoria.impostoBlocco(0xC5, ora);
+    }
+    const std::size_t daRitorno = ecu->requests.size();
+    ecu->setMute(false);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 30000))
+        << "the link comes back and the page reads the ECU again";
+    const bool rilettoC5 = std::any_of(ecu->requests.begin() + std::ptrdiff_t(daRitorno), ecu->requests.end(),
+                                       [](const Bytes& q) { return q.size() >= 2 && q[0] == 0x21 && q[1] == 0xC5; });
+    ASSERT_TRUE(rilettoC5) << "the page reads its blocks again";
+    ASSERT_TRUE(memoria.scritture.empty()) << "nothing written before leaving";
+    const int mostrata = c.scritto ? 1800 : c.cambiataInCentralina ? c.cambiataInCentralina : 1600;
+    EXPECT_EQ(pagina->Cilindrata->text().trimmed(), QString::number(mostrata));
+    EXPECT_EQ(VerificoVariazioniImpianto(), c.scritto != nullptr) << "an edit is what the fitter changed, nothing else";
+
+    rispondo({c.risposta});
+    QWidget* chiave = QApplication::focusWidget();
+    QTest::keyClick(chiave && pagina->isAncestorOf(chiave) ? chiave : pagina, Qt::Key_Escape);
+    ASSERT_TRUE(loop.runUntil([this] { return chiusa() && fermo(); }, 20000)) << "Escape leaves the page";
+    if (!c.scritto) {
+        EXPECT_TRUE(domande.isEmpty()) << "asked: " << domande.join(QStringLiteral(" / ")).toStdString();
+        loop.advance(2000);
+        EXPECT_TRUE(memoria.scritture.empty()) << "the ECU's own value is not written back";
+        return;
+    }
+    EXPECT_EQ(domande, QStringList{domanda("SEGNALAZIONE_DATI_MOTORE")}) << "leaving asks to keep the displacement";
+    if (c.risposta == No) {
+        loop.advance(2000);
+        EXPECT_TRUE(memoria.scritture.empty()) << "No writes nothing: the ECU still holds what was read";
+        return;
+    }
+    auto scrittoC5 = std::find_if(memoria.scritture.begin(), memoria.scritture.end(),
+                                  [](const Bytes& w) { return w.size() >= 2 && w[1] == 0xC5; });
+    ASSERT_NE(scrittoC5, memoria.scritture.end()) << "Yes writes the installation block";
+    Bytes atteso = c5;
+    Parola(atteso, 5, 1800);
+    EXPECT_EQ(Bytes(scrittoC5->begin() + 2, scrittoC5->end()), atteso)
+        << "the fitter's displacement, every other byte as the ECU sent it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rilettura, CadutaImpianto,
+                         ::testing::Values(CasoCaduta{"EditKeptYesWritesIt", "1800", 0, 0},
+                                           CasoCaduta{"EditKeptNoWritesNothing", "1800", 0, 1},
+                                           CasoCaduta{"OnlyTheEcuChangedAsksNothing", nullptr, 2000, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(PaginaImpianto, NoChiudeSenzaScrivereEAnnullaResta)
 {

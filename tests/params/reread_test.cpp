@@ -75,5 +75,62 @@ INSTANTIATE_TEST_SUITE_P(Rilettura, CopieLette,
                                            Caso{"PageUnloaded", Pagina::TranRil, true, false}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+// Each record at the end of the re-read: one the fitter left as read takes
+// what the ECU holds now as its value and as what was read (leaving asks
+// nothing for it); one he changed keeps its entry copies, and on a page that
+// writes its edits only on the way out, the value he gave it, since the ECU
+// never had it.
+struct CasoRecord {
+    const char* nome;
+    ScritturaModifiche modifiche;
+    double allaCaduta;  // the value at the fall (read on entry: 1600)
+    double inCentralina; // what the re-read stores
+    double valore, letto; // afterwards
+    double grezzo;
+};
+
+class RecordRiletto : public ::testing::TestWithParam<CasoRecord> {
+protected:
+    void SetUp() override
+    {
+        ScartoCopieLette();
+        CodicePagina = CodiceDi(Pagina::T_Impianto);
+    }
+    void TearDown() override
+    {
+        ScartoCopieLette();
+        CodicePagina = 0;
+        AzzeroValoriParametri();
+    }
+};
+
+TEST_P(RecordRiletto, ValoreELettoDopoLaRilettura)
+{
+    const CasoRecord& c = GetParam();
+    Parametro& p = *OgniParametro().front();
+    p.ValoreLetto = 1600;
+    p.GrezzoLetto = 1600;
+    p.ValoreDelGrezzo = 1600;
+    p.Valore = c.allaCaduta;
+    ++RiletturaDopoCaduta.conto;
+    RiletturaDopoCaduta.pagina = CodicePagina;
+    TengoCopieLette();
+    p.Valore = p.ValoreLetto = p.GrezzoLetto = p.ValoreDelGrezzo = c.inCentralina;
+    RimettoCopieLette(Pagina::T_Impianto, c.modifiche);
+    EXPECT_EQ(p.Valore, c.valore);
+    EXPECT_EQ(p.ValoreLetto, c.letto);
+    EXPECT_EQ(p.GrezzoLetto, c.grezzo);
+    EXPECT_EQ(p.cambiato(), c.valore != c.letto);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rilettura, RecordRiletto,
+    ::testing::Values(
+        CasoRecord{"UntouchedTakesTheEcusNewValue", ScritturaModifiche::AllUscita, 1600, 2000, 2000, 2000, 2000},
+        CasoRecord{"UntouchedTakesTheEcusNewValueOnAFieldPage", ScritturaModifiche::AlCampo, 1600, 2000, 2000, 2000, 2000},
+        CasoRecord{"AnEditKeptForTheWayOutStays", ScritturaModifiche::AllUscita, 1800, 1600, 1800, 1600, 1600},
+        CasoRecord{"AnEditWrittenShowsWhatTheEcuHolds", ScritturaModifiche::AlCampo, 1800, 1800, 1800, 1600, 1600}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 } // namespace
 } // namespace gasecu

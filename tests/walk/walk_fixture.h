@@ -87,6 +87,8 @@ struct RigaGiro {
     bool invioConferma = false;
     // Its write, lost with the link as the field is left, goes out again once the link is back.
     bool scriveAlRitorno = false;
+    // The value entered stays in the parameter image until the page's closing write.
+    bool scriveAllUscita = false;
     // The button that takes the field's value (a panel's OK), pressed once the field is left.
     std::function<QAbstractButton*(QWidget*)> conferma = {};
     // The controls that only choose what the page shows (a probe, a tab): choosing them is no edit.

@@ -536,6 +536,72 @@ TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
     EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
 }
 
+// A value entered on a page that writes its edits only on the way out is
+// still the fitter's edit after a fall of the link: once the ECU answers again
+// and the page has read it, the box shows the value, nothing has been written
+// and leaving asks. No writes nothing; the same edit kept by Yes after another
+// fall reaches the ECU: the page opened again shows it as read.
+TEST_P(GiroPagina, UnValoreInMemoriaSopravviveAllaCadutaEVaInCentralinaAllUscita)
+{
+    const RigaGiro& r = GetParam();
+    if (!r.campo || !r.scriveAllUscita)
+        GTEST_SKIP() << "no edit kept for the way out";
+    avvioGiroInTaratura();
+    if (HasFatalFailure())
+        return;
+    // The link at rest with the reads and writes done. A page with no read list
+    // to start again keeps the identification's request code after the fall,
+    // so the code is not waited for.
+    auto aRiposo = [] {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && ListaLettura.Indice == -1
+            && codaFinita();
+    };
+    auto esceCon = [&](QWidget* pagina, int risposta) {
+        rispostaTenere = risposta;
+        tasto(pagina, Qt::Key_Escape);
+        const Pagina p = r.pagina;
+        return finoA([&] { return !RegistroPagine::istanza().caricata(p) && aRiposo(); }, 20000);
+    };
+    const QString mostrato = r.mostrato.isEmpty() ? r.buono : r.mostrato;
+    for (const int risposta : {No, Si}) {
+        SCOPED_TRACE(risposta == Si ? "Yes" : "No");
+        QWidget* pagina = apro();
+        ASSERT_NE(pagina, nullptr);
+        QWidget* campo = raggiungo(pagina);
+        ASSERT_NE(campo, nullptr);
+        ASSERT_NE(testoCampo(campo), mostrato) << "the value entered is the one read";
+        campo->setFocus(Qt::TabFocusReason);
+        attendo(200);
+        scrivo(campo, r.buono);
+        QTest::keyClick(campo, Qt::Key_Return);
+        ASSERT_TRUE(finoA([] { return fermo(); }, 5000));
+        ecu->setMute(true);
+        ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the silent ECU drops the link";
+        attendo(5000);
+        ecu->setMute(false);
+        ASSERT_TRUE(finoAStabile([&] { return pagina->isEnabled() && aRiposo(); }, 500, 60000))
+            << "the link comes back and the page has read the ECU";
+        EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the box shows the value entered";
+        EXPECT_EQ(cambiate(), "") << "the ECU gets nothing before the page is left";
+        // a panel the field lies in closes on the first Escape, the page on the next
+        const bool chiusaSubito = esceCon(pagina, risposta);
+        ASSERT_TRUE(chiusaSubito || (domande.isEmpty() && esceCon(pagina, risposta))) << "the page closes" << messaggi();
+        EXPECT_TRUE(chiestoDiTenere()) << "leaving asks to keep the value entered" << messaggi();
+        quieto("the exit");
+        if (risposta == No)
+            EXPECT_EQ(cambiate(), "") << "No writes nothing";
+        else
+            EXPECT_NE(cambiate(), "") << "Yes writes the value entered";
+    }
+    QWidget* pagina = apro();
+    ASSERT_NE(pagina, nullptr);
+    QWidget* campo = raggiungo(pagina);
+    ASSERT_NE(campo, nullptr);
+    EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the ECU holds the value entered";
+    ASSERT_TRUE(esceCon(pagina, No) || (domande.isEmpty() && esceCon(pagina, No))) << "the page closes" << messaggi();
+    EXPECT_FALSE(chiestoDiTenere()) << "the value as read is no edit" << messaggi();
+}
+
 // A tab of the page chosen with a click on its tab.
 void Scheda(QTabWidget* t, int i)
 {
@@ -566,7 +632,7 @@ auto CampoTransitori()
 const RigaGiro Righe[] = {
     {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0,
      .campo = Campo<T_Impianto>([](T_Impianto* p) { return p->Cilindrata; }), .buono = QStringLiteral("1800"),
-     .fuori = QStringLiteral("20000"),
+     .fuori = QStringLiteral("20000"), .scriveAllUscita = true,
      // the limits box closed by its Cancel and by Escape, the injector box by Escape
      .pannelli = [](QWidget* w) {
          auto* p = dynamic_cast<T_Impianto*>(w);
@@ -616,17 +682,18 @@ const RigaGiro Righe[] = {
      }},
     // the idle point's physical value
     {.nome = "MAP sensor", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7,
-     .campo = Campo<T_MAP>([](T_MAP* p) { return p->DatoFis[0]; }), .buono = QStringLiteral("400")},
+     .campo = Campo<T_MAP>([](T_MAP* p) { return p->DatoFis[0]; }), .buono = QStringLiteral("400"),
+     .scriveAllUscita = true},
     {.nome = "petrol pressure", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8,
      .campo = Campo<T_PressBenz>([](T_PressBenz* p) { return p->DatoFis[0]; }), .buono = QStringLiteral("3013.4"),
-     .mostrato = QStringLiteral("3013")},
+     .mostrato = QStringLiteral("3013"), .scriveAllUscita = true},
     {.nome = "OBD settings", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9, .ripristino = {0xDE, 0xE0}},
     {.nome = "lambda", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10,
      .scelte = Scelte<T_Lambda>([](T_Lambda* p) { return std::vector<QWidget*>{p->Sonda[1], p->Sonda[0]}; })},
     // the probe's limits and thresholds are typed only in this edition
     {.nome = "lambda RVM", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10, .rvm = true,
      .campo = Campo<T_Lambda>([](T_Lambda* p) { return p->SogliaLH; }), .buono = QStringLiteral("500"),
-     .fuori = QStringLiteral("40000")},
+     .fuori = QStringLiteral("40000"), .scriveAllUscita = true},
     // a cell of the advance map of LAMBDA1
     // LAMBDA1's deformation switched off in the ECU after its map was last
     // programmed with it on: the map read holds it on, the ECU's block off

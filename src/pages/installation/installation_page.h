@@ -106,6 +106,8 @@ public:
     void bloccoMemorizzato(std::uint8_t idLocale) override;
     void lettureFinite() override;
     void scritturaFinita(int) override {}
+    // every edit goes to the ECU with the page's closing write
+    ScritturaModifiche scritturaModifiche() const override { return ScritturaModifiche::AllUscita; }
     // PortaBlocchiVivi: block A6
     FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 

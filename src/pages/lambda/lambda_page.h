@@ -95,6 +95,8 @@ public:
     void bloccoMemorizzato(std::uint8_t) override {}
     void lettureFinite() override;
     void scritturaFinita(int) override {}
+    // a typed limit or threshold goes to the ECU on the way out
+    ScritturaModifiche scritturaModifiche() const override { return ScritturaModifiche::AllUscita; }
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
 

@@ -57,6 +57,8 @@ public:
     void bloccoMemorizzato(std::uint8_t) override {}
     void lettureFinite() override;
     void scritturaFinita(int) override {}
+    // the points go to the ECU as one calibration on the way out
+    ScritturaModifiche scritturaModifiche() const override { return ScritturaModifiche::AllUscita; }
     // RecuperoPagina
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
