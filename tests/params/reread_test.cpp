@@ -20,12 +20,14 @@ struct Caso {
     bool tornano;
 };
 
-class CopieLette : public ::testing::TestWithParam<Caso> {
+// The parameter image on an open page, clean before and after.
+template <class C, Pagina P>
+class SullaPagina : public ::testing::TestWithParam<C> {
 protected:
     void SetUp() override
     {
         ScartoCopieLette();
-        CodicePagina = CodiceDi(Pagina::TranRil);
+        CodicePagina = CodiceDi(P);
     }
     void TearDown() override
     {
@@ -33,7 +35,16 @@ protected:
         CodicePagina = 0;
         AzzeroValoriParametri();
     }
+    // the link falls on the page: its first block after the fall keeps the copies
+    static void cade()
+    {
+        ++RiletturaDopoCaduta.conto;
+        RiletturaDopoCaduta.pagina = CodicePagina;
+        TengoCopieLette();
+    }
 };
+
+class CopieLette : public SullaPagina<Caso, Pagina::TranRil> {};
 
 TEST_P(CopieLette, TornanoSoloAllaPaginaCheLeHaLette)
 {
@@ -43,10 +54,7 @@ TEST_P(CopieLette, TornanoSoloAllaPaginaCheLeHaLette)
     p.ValoreLetto = 10;
     p.GrezzoLetto = 100;
     p.ValoreMemorizzato = 12;
-    // the link falls on the page: its first block after the fall keeps them
-    ++RiletturaDopoCaduta.conto;
-    RiletturaDopoCaduta.pagina = CodicePagina;
-    TengoCopieLette();
+    cade();
     // the re-read stores what the ECU holds now
     p.ValoreLetto = p.ValoreMemorizzato = 15;
     p.GrezzoLetto = 150;
@@ -89,20 +97,7 @@ struct CasoRecord {
     double grezzo;
 };
 
-class RecordRiletto : public ::testing::TestWithParam<CasoRecord> {
-protected:
-    void SetUp() override
-    {
-        ScartoCopieLette();
-        CodicePagina = CodiceDi(Pagina::T_Impianto);
-    }
-    void TearDown() override
-    {
-        ScartoCopieLette();
-        CodicePagina = 0;
-        AzzeroValoriParametri();
-    }
-};
+class RecordRiletto : public SullaPagina<CasoRecord, Pagina::T_Impianto> {};
 
 TEST_P(RecordRiletto, ValoreELettoDopoLaRilettura)
 {
@@ -112,9 +107,7 @@ TEST_P(RecordRiletto, ValoreELettoDopoLaRilettura)
     p.GrezzoLetto = 1600;
     p.ValoreDelGrezzo = 1600;
     p.Valore = c.allaCaduta;
-    ++RiletturaDopoCaduta.conto;
-    RiletturaDopoCaduta.pagina = CodicePagina;
-    TengoCopieLette();
+    cade();
     p.Valore = p.ValoreLetto = p.GrezzoLetto = p.ValoreDelGrezzo = c.inCentralina;
     RimettoCopieLette(Pagina::T_Impianto, c.modifiche);
     EXPECT_EQ(p.Valore, c.valore);
