@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -107,16 +108,24 @@ public:
         conto->inAttesa = false;
     }
 
-    // Runs the program in virtual time until the condition holds.
+    // Runs the program in virtual time until the condition holds. Once the
+    // program's own time is spent, the clock stands and the world outside (the
+    // simulated ECU, the X server) keeps as much real time again, so a loaded
+    // machine slows the wait instead of failing it. A short probe (under a
+    // second of program time, as a Tab round's) stays short.
     bool attendo(const std::function<bool()>& condizione, double virtuale = 120000, qint64 reale = 60000)
     {
         QElapsedTimer t;
         t.start();
-        for (double v = 0; !condizione(); v += 20) {
-            if (v > virtuale || t.elapsed() > reale)
+        const qint64 fuori = virtuale < 1000 ? 0 : std::min<qint64>(qint64(virtuale), reale);
+        for (double v = 0; !condizione();) {
+            if (t.elapsed() > reale || (v > virtuale && t.elapsed() > fuori))
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            loop.advance(20);
+            if (v <= virtuale) {
+                loop.advance(20);
+                v += 20;
+            }
         }
         // the keys already on their way arrive
         for (int i = 0; i < 5; ++i)
