@@ -104,6 +104,7 @@ void ControlloDiagnostica::azzero()
     selezioneInCorso_ = false;
     grigliaAbilitata_ = true;
     esciAbilitato_ = true;
+    fuocoAllaGriglia_ = true;
     righe_.clear();
     numeroErrori_.clear();
     ListaErrori.fill({});
@@ -120,6 +121,7 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
     modoReport_ = false;
     report_.abbandono();
     grigliaAbilitata_ = true;
+    fuocoAllaGriglia_ = true;
     righe_.clear();
     numeroErrori_.clear();
 
@@ -211,6 +213,7 @@ void ControlloDiagnostica::chiudoCalibrazione()
     for (ControlloErrori c : {ControlloErrori::Rileggi, ControlloErrori::MemErrori, ControlloErrori::Esci})
         abilitoControllo(c, true);
     abilitoControllo(ControlloErrori::Calibrazione, calibrazioneAbilitata());
+    fuocoAllaGriglia_ = false;
     rileggo();
 }
 
@@ -370,6 +373,7 @@ QString ControlloDiagnostica::testoFineReport() const
 
 void ControlloDiagnostica::fineCatena(bool pagina)
 {
+    fuocoAllaGriglia_ = true;
     CodiceRichiesta = -1;
     ListaLettura.Indice = -1;
     if (pagina)
@@ -522,8 +526,9 @@ void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
     CursoreAttesa(false);
     if (modoReport_)
         chiudoReport();
-    if (!righe_.empty())
+    if (!righe_.empty() && fuocoAllaGriglia_)
         vista_->focoGriglia();
+    fuocoAllaGriglia_ = true;
     StatoCollegamento.PossoInviare = true;
 }
 

@@ -125,6 +125,9 @@ private:
     bool selezioneInCorso_ = false;
     bool grigliaAbilitata_ = true;
     bool esciAbilitato_ = true;
+    // The grid takes the keys when the read ends; not after the calibration
+    // panel, whose keys go back to Calibrate.
+    bool fuocoAllaGriglia_ = true;
     std::vector<RigaErrore> righe_;
     QString numeroErrori_;
 };

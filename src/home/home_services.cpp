@@ -103,11 +103,12 @@ void ServiziHome::terminoProgramma()
         QCoreApplication::exit(0);
 }
 
-// The program's own box, like every other question and notice.
+// The program's own box, like every other question and notice. No holds the
+// keys: Return there keeps the program running.
 bool ServiziHome::domandaSiNo(const QString& testo, const QString& titolo)
 {
-    constexpr int SiNoDomanda = 4 + 32;
-    return MostroMessaggio(testo, SiNoDomanda, titolo, 0) == EsitoSi;
+    constexpr int SiNoDomanda = 4 + 32, TastoNo = 1;
+    return MostroMessaggio(testo, SiNoDomanda, titolo, TastoNo) == EsitoSi;
 }
 
 void ServiziHome::informazione(const QString& testo, const QString& titolo)

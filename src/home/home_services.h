@@ -54,7 +54,7 @@ public:
     // Program end: trace closed, home page and main window unloaded.
     virtual void terminoProgramma();
 
-    // Standard system message boxes with Yes/No and OK.
+    // Standard system message boxes with Yes/No (No holding the keys) and OK.
     virtual bool domandaSiNo(const QString& testo, const QString& titolo);
     virtual void informazione(const QString& testo, const QString& titolo);
 

@@ -2,6 +2,7 @@
 #include "program_fixture.h"
 #include "home/home_page.h"
 #include "shell/menu_state.h"
+#include "shell/language.h"
 #include "shell/look.h"
 
 #include "link/link_settings.h"
@@ -187,4 +188,48 @@ TEST_F(Programma, UnFileDiImpostazioniDanneggiatoTieneLeChiaviLeggibiliEDiceDove
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "SERIALE", "PORTA", "missing"), "/dev/ttyUSB0");
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "GRAFICI", "CanaleP1", "missing"), "4");
     EXPECT_EQ(LeggoProfilo(FileImpostazioni(), "GRAFICI", "NGrafici", "missing"), "missing");
+}
+
+// The exit question holds the keys on No, however the fitter asks it (Escape
+// on the home page, Return on Exit, Exit's letter with Alt): Return there
+// keeps the program running, the home page shown with the keys where they were.
+TEST_F(Programma, InvioSullaDomandaDiUscitaNonChiudeIlProgramma)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    QApplication::setActiveWindow(finestra.get());
+    auto* uscita = home->findChild<QWidget*>(QStringLiteral("Uscita"));
+    auto* programmazione = home->findChild<QWidget*>(QStringLiteral("Funzione_0"));
+    auto* etichetta = home->findChild<QLabel*>(QStringLiteral("LabUscita"));
+    ASSERT_TRUE(uscita && programmazione && etichetta);
+    const QString lettera = etichetta->property("Tag").toString();
+    ASSERT_EQ(lettera.size(), 1);
+    const Qt::Key accelera = Qt::Key(Qt::Key_A + (lettera.at(0).toUpper().unicode() - u'A'));
+    struct Caso {
+        const char* nome;
+        QWidget* dove; // the control with the keys (none: as they stand)
+        Qt::Key tasto;
+        Qt::KeyboardModifiers modificatori;
+    };
+    for (const Caso& c : {Caso{"Escape", programmazione, Qt::Key_Escape, Qt::NoModifier},
+                          Caso{"Return on Exit", uscita, Qt::Key_Return, Qt::NoModifier},
+                          Caso{"Exit's letter", nullptr, accelera, Qt::AltModifier}}) {
+        SCOPED_TRACE(c.nome);
+        if (c.dove)
+            c.dove->setFocus(Qt::TabFocusReason);
+        QWidget* prima = home->window()->focusWidget();
+        ASSERT_TRUE(prima && prima != home && home->isAncestorOf(prima));
+        {
+            gasecu::test::InvioSullaDomanda invio;
+            QTest::keyClick(prima, c.tasto, c.modificatori);
+            EXPECT_EQ(invio.testi, QStringList{LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_50"))});
+        }
+        EXPECT_TRUE(finestra->isVisible()) << "Return on the exit question ends the program";
+        ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
+        EXPECT_EQ(RegistroPagine::istanza().pagina(Pagina::SeqFasato), home);
+        EXPECT_EQ(home->window()->focusWidget(), prima)
+            << "the keys go back to " << prima->objectName().toStdString() << ", not to "
+            << (home->window()->focusWidget() ? home->window()->focusWidget()->objectName().toStdString() : "nothing");
+    }
 }

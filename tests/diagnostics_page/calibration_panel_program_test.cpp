@@ -745,5 +745,54 @@ TEST_F(PannelloCalibrazione, IlTabNonEsceDalPannello)
     giro(pannello->BoxDati);
 }
 
+// The panel from the keys alone: Calibrate by Space gives the keys into the
+// panel, and Escape closes one level at a time, the advanced view of a code
+// first, then the panel, whose keys go back to Calibrate.
+TEST_F(PannelloCalibrazione, ITastiEntranoNelPannelloEdEscapeChiudeUnLivelloAllaVolta)
+{
+    apro({});
+    if (HasFatalFailure())
+        return;
+    // the fitter comes to it from the page
+    pannello->TastoAnnulla1->click();
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && pagina->Calibrazione->isEnabled(); }, 8000));
+    const auto fuoco = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName().toStdString() : std::string("nothing");
+    };
+    pagina->Calibrazione->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pagina->Calibrazione, Qt::Key_Space);
+    ASSERT_TRUE(pannello->isVisible());
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_TRUE(f && pannello->isAncestorOf(f) && f->isVisible() && f->isEnabled()) << "the keys are on " << fuoco();
+
+    // a code's advanced view, then the additional parameters: each opened by
+    // Return on its button, each closed alone by Escape
+    seleziono(P1105);
+    for (auto [apre, vista] : {std::pair<QPushButton*, QWidget*>{pannello->Avanzate, pannello->BoxDati},
+                               std::pair<QPushButton*, QWidget*>{pannello->PAggiuntivi, pannello->BoxAggiuntivi}}) {
+        SCOPED_TRACE(apre->objectName().toStdString());
+        apre->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(apre, Qt::Key_Return);
+        ASSERT_TRUE(vista->isVisible());
+        f = QApplication::focusWidget();
+        EXPECT_TRUE(f && vista->isAncestorOf(f)) << "the view opens with the keys on " << fuoco();
+        QTest::keyClick(f ? f : vista, Qt::Key_Escape);
+        EXPECT_FALSE(vista->isVisible()) << "Escape closes the view";
+        ASSERT_TRUE(pannello->isVisible()) << "and only the view";
+        f = QApplication::focusWidget();
+        EXPECT_TRUE(f && pannello->isAncestorOf(f) && f->isVisible() && f->isEnabled()) << "the keys are on " << fuoco();
+    }
+
+    QTest::keyClick(f ? f : static_cast<QWidget*>(pannello), Qt::Key_Escape);
+    EXPECT_FALSE(pannello->isVisible()) << "Escape closes the panel";
+    ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::Diagnostica)) << "and only the panel";
+    EXPECT_EQ(QApplication::focusWidget(), pagina->Calibrazione) << "the keys are on " << fuoco();
+    // and stay there once the codes are read again
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    loop.advance(1000);
+    EXPECT_EQ(QApplication::focusWidget(), pagina->Calibrazione) << "the keys are on " << fuoco();
+}
+
 } // namespace
 } // namespace gasecu::test

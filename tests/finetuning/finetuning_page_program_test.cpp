@@ -315,9 +315,12 @@ TEST_F(PaginaModiLight, IPannelliDiTaraturaTengonoITastiEdEscapeChiudeSoloIlPann
         QPushButton* apre;
         QWidget* pannello;
         QPushButton* primo;
+        QWidget* escape = nullptr; // where the fitter is when he presses Escape (none: where the keys went)
     };
     for (const Caso& c : {Caso{"idle calibration", pagina->Aff_Minimo, pagina->BoxMinimo, pagina->TastoStartM},
-                          Caso{"assisted refinement", pagina->Aff_Facile, pagina->BoxAffi, pagina->StartAcq}}) {
+                          Caso{"assisted refinement", pagina->Aff_Facile, pagina->BoxAffi, pagina->StartAcq},
+                          Caso{"advanced", pagina->Avanzate, pagina->BoxMolt, pagina->OKErr},
+                          Caso{"advanced, from its box", pagina->Avanzate, pagina->BoxMolt, pagina->OKErr, pagina->DatoTOn}}) {
         SCOPED_TRACE(c.nome);
         ASSERT_TRUE(c.apre->isEnabled());
         c.apre->setFocus();
@@ -326,6 +329,10 @@ TEST_F(PaginaModiLight, IPannelliDiTaraturaTengonoITastiEdEscapeChiudeSoloIlPann
         QWidget* f = pagina->window()->focusWidget();
         EXPECT_EQ(f, c.primo) << "keys on " << (f ? f->objectName().toStdString() : "nothing");
         EXPECT_FALSE(pagina->Avanzate->isEnabled()) << "Advanced lies under the panel";
+        if (c.escape) {
+            c.escape->setFocus(Qt::TabFocusReason);
+            f = c.escape;
+        }
         QTest::keyClick(f ? f : pagina, Qt::Key_Escape);
         EXPECT_FALSE(c.pannello->isVisible()) << "Escape closes the panel";
         EXPECT_FALSE(chiusa()) << "and only the panel";

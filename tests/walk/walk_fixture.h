@@ -371,13 +371,46 @@ protected:
         attendo(200);
     }
 
-    // Escape, the question answered as given, and the page gone.
+    // Escape, the question answered as given, and the page gone. A panel the
+    // fitter opened on the way to the field (its button greyed under it) is
+    // the innermost level: the first Escape closes it alone, asking nothing,
+    // and gives the keys back to its button; the next one leaves the page.
     bool esco(QWidget* pagina, int risposta)
     {
         rispostaTenere = risposta;
         const Pagina p = GetParam().pagina;
+        if (!chiudoPannelliConEscape(pagina))
+            return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermoORiga(); }, 20000);
         tasto(pagina, Qt::Key_Escape);
         return finoA([p] { return !RegistroPagine::istanza().caricata(p) && fermoORiga(); }, 20000);
+    }
+    // The panels the row's way to its field left open, closed by Escape, the
+    // last opened first. False when an Escape left the page instead.
+    bool chiudoPannelliConEscape(QWidget* pagina)
+    {
+        const RigaGiro& r = GetParam();
+        std::vector<QPointer<QAbstractButton>> aperti;
+        for (QAbstractButton* b : r.prima ? r.prima(pagina) : std::vector<QAbstractButton*>{})
+            if (!b->isCheckable() && b->isVisible() && !b->isEnabledTo(pagina))
+                aperti.emplace_back(b);
+        const Pagina p = r.pagina;
+        for (auto i = aperti.rbegin(); i != aperti.rend(); ++i) {
+            const QPointer<QAbstractButton> b = *i;
+            const std::string chi = nome(b);
+            const int chiesto = int(domande.size());
+            tasto(pagina, Qt::Key_Escape);
+            finoA([&] { return !RegistroPagine::istanza().caricata(p) || (b && utilizzabile(b)) || int(domande.size()) > chiesto; },
+                  5000);
+            EXPECT_EQ(int(domande.size()), chiesto) << "Escape with the panel of " << chi << " open asks" << messaggi();
+            if (!RegistroPagine::istanza().caricata(p) || !b) {
+                ADD_FAILURE() << "Escape with the panel of " << chi << " open leaves the page";
+                return false;
+            }
+            EXPECT_TRUE(utilizzabile(b)) << "Escape leaves the panel of " << chi << " open";
+            EXPECT_EQ(QApplication::focusWidget(), b.data())
+                << "closing the panel of " << chi << " leaves the keys on " << nome(QApplication::focusWidget());
+        }
+        return true;
     }
     // The same with a click on the page's Exit, where it has one in sight.
     bool escoColClick(QWidget* pagina, int risposta)

@@ -528,9 +528,7 @@ TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
     EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the box shows the value entered";
     EXPECT_EQ(QApplication::focusWidget(), dove) << "the keys are on " << nome(QApplication::focusWidget()) << ", not on "
                                                  << nome(dove);
-    // a panel the field lies in closes on the first Escape, the page on the next
-    const bool chiusaSubito = esco(pagina, No);
-    ASSERT_TRUE(chiusaSubito || (domande.isEmpty() && esco(pagina, No))) << "the page closes" << messaggi();
+    ASSERT_TRUE(esco(pagina, No)) << "the page closes" << messaggi();
     EXPECT_TRUE(chiestoDiTenere()) << "leaving asks to keep the value entered" << messaggi();
     quieto("the exit");
     EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
@@ -654,7 +652,7 @@ const RigaGiro Righe[] = {
      .buono = QStringLiteral("3.5"), .mostrato = QStringLiteral("3.50"), .scriveAlRitorno = true,
      .pannelli = [](QWidget* w) {
          auto* p = dynamic_cast<ModiLight*>(w);
-         return Pannelli{{p->Avanzate, [p] { return p->OKErr; }}};
+         return Pannelli{{p->Avanzate, [p] { return p->OKErr; }}, {p->Avanzate, nullptr}};
      },
      .ripristino = {0xC0}},
     {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3,

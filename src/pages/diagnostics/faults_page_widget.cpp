@@ -163,6 +163,11 @@ void PaginaDiagnostica::abilitoControllo(ControlloErrori c, bool abilitato)
 {
     if (QWidget* w = controllo(c))
         w->setEnabled(abilitato);
+    if (c == ControlloErrori::Calibrazione && tastiACalibrazione_) {
+        tastiACalibrazione_ = false;
+        if (abilitato && Calibrazione->isVisible())
+            Calibrazione->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void PaginaDiagnostica::mostroControllo(ControlloErrori c, bool visibile)
@@ -222,6 +227,9 @@ void PaginaDiagnostica::adattoSegnalazione1()
 
 void PaginaDiagnostica::chiudoRiquadriCalibrazione()
 {
+    // Qt would pass the keys along the chain, to the page's frame
+    const QWidget* f = window() ? window()->focusWidget() : nullptr;
+    tastiACalibrazione_ = BoxCal->isVisible() && f && BoxCal->isAncestorOf(f);
     BoxCal->chiudoTutto();
     testiSottoIlPannello(true);
 }
@@ -273,13 +281,20 @@ bool PaginaDiagnostica::tasto(QKeyEvent* e)
     if (e->key() != Qt::Key_Escape)
         return false;
     const bool modificatori = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    // the calibration panel over the page: Escape is its view's Cancel, or the panel's own
+    // the calibration panel over the page: Escape closes its open view by the
+    // view's Cancel, or by its OK where that is the view's only button (a view
+    // that only shows), and then the panel by its own Cancel
     if (!modificatori && BoxCal->isVisible()) {
-        for (QPushButton* b : {BoxCal->BoxDati->TastoAnnulla, BoxCal->BoxAggiuntivi->TastoAnnullaA, BoxCal->TastoAnnulla1})
-            if (b->isVisible() && b->isEnabled()) {
-                b->click();
-                break;
-            }
+        auto chiusura = [](QWidget* vista, QPushButton* annulla, QPushButton* ok) -> QPushButton* {
+            return vista->isVisible() ? (annulla->isVisible() ? annulla : ok) : nullptr;
+        };
+        QPushButton* b = chiusura(BoxCal->BoxDati, BoxCal->BoxDati->TastoAnnulla, BoxCal->BoxDati->TastoOK);
+        if (!b)
+            b = chiusura(BoxCal->BoxAggiuntivi, BoxCal->BoxAggiuntivi->TastoAnnullaA, BoxCal->BoxAggiuntivi->TastoOKA);
+        if (!b)
+            b = BoxCal->TastoAnnulla1;
+        if (b->isVisible() && b->isEnabled())
+            b->click();
         return true;
     }
     Diagnostica().tasto(27, modificatori);

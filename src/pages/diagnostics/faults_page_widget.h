@@ -79,6 +79,9 @@ private:
     QLabel* sfondo_;
     DisposizioneDiagnostica disposizione_;
     bool scaricando_ = false;
+    // The calibration panel closed with the keys in it: they go back to
+    // Calibrate as soon as it is enabled again.
+    bool tastiACalibrazione_ = false;
 };
 
 // Registers the page with the page registry.

@@ -1345,9 +1345,10 @@ bool ModiLight::eventFilter(QObject* o, QEvent* e)
                 focusNextChild();
                 return true;
             }
+            // Escape goes on to the page, which closes the panel
             if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
                 k->key() == Qt::Key_Left || k->key() == Qt::Key_Right || k->key() == Qt::Key_Delete ||
-                k->key() == Qt::Key_Home || k->key() == Qt::Key_End)
+                k->key() == Qt::Key_Home || k->key() == Qt::Key_End || k->key() == Qt::Key_Escape)
                 return false;
             if (t == QLatin1String(" ")) {
                 if (!DatoTOn->isReadOnly())
@@ -1387,6 +1388,9 @@ void ModiLight::keyPressEvent(QKeyEvent* e)
         } else if (BoxAffi->isVisible()) {
             if (Chiudi->isEnabled())
                 chiudiAffinamento();
+        } else if (BoxMolt->isVisible()) {
+            if (OKErr->isEnabled())
+                okErr();
         } else if (Esci->isEnabled()) {
             esci();
         }
