@@ -643,12 +643,11 @@ protected:
                 break;
             }
     }
-    // Where the guided set-up's buttons stand on each step, in the page area.
+    // Where the guided set-up's buttons stand on each step, in the page area:
+    // at every size, the steps that spread over a larger area too.
     void tastiGuidati(const QString& cosa, QWidget* pagina)
     {
-        // held on the smallest window: on a larger one the steps drawn for it
-        // stand in the area's middle, the chart and tree steps spread over it
-        if (!StatoProceduraGuidata.ProceduraGuidata || pagina->isWindow() || GetParam().larghezza != 1024)
+        if (!StatoProceduraGuidata.ProceduraGuidata || pagina->isWindow())
             return;
         QWidget* vista = finestra->areaPagine()->viewport();
         for (const char* nome : {"IndietroTar", "EsciTar", "AvantiTar"})
