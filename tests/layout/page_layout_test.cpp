@@ -112,6 +112,11 @@ const ValoreConUnita ValoriConUnita[] = {
     {"T_Impianto", "Cilindrata", -1, "UNITA_CM3"},
 };
 
+// Pages still drawn with their controls under the top and their own place
+// for the row: not yet held to the controls' place above the row.
+const char* const ControlliAncoraInAlto[] = {"T_Impianto", "T_MAP",    "T_PressBenz",   "ImpReg", "T_ParOBD",
+                                             "InizioTunnel", "AggModel", "EsportaReport", "PagVSR"};
+
 // Boxes that show a state by its number: where the number has a meaning,
 // the box says it in words beside it.
 struct StatoConParole {
@@ -343,6 +348,10 @@ protected:
         centrata(dove, pagina);
         for (const QString& d : DifettiRigaInBasso(pagina))
             difetti << dove + d;
+        if (std::none_of(std::begin(ControlliAncoraInAlto), std::end(ControlliAncoraInAlto),
+                         [pagina](const char* p) { return pagina->objectName() == QLatin1String(p); }))
+            for (const QString& d : DifettiControlliSopraLaRiga(pagina))
+                difetti << dove + d;
         sfondo(dove, pagina);
         tastiGuidati(cosa, pagina);
         esamino(dove, pagina);
