@@ -770,13 +770,15 @@ QStringList DifettiControlliSopraLaRiga(QWidget* pagina)
     for (const QWidget* w : fondo->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!w->isVisible() || w->objectName() == QLatin1String("SfondoFinestre")
             || (w->width() >= fondo->width() * 9 / 10 && w->height() >= fondo->height() * 9 / 10)
-            || w->geometry().bottom() >= riga)
+            || w->y() >= riga)
             continue;
         if (const auto* l = qobject_cast<const QLabel*>(w); l && TestoMostrato(l).trimmed().isEmpty() && l->pixmap().isNull())
             continue;
-        pezzi.push_back(w->geometry());
+        // a chart beside the row reaches down to it
+        const QRect r = w->geometry().intersected(QRect(0, 0, fondo->width(), riga));
+        pezzi.push_back(r);
         nomi.push_back(Nome(w));
-        blocco |= w->geometry();
+        blocco |= r;
     }
     if (pezzi.empty() || riga < 1)
         return d;

@@ -112,10 +112,9 @@ const ValoreConUnita ValoriConUnita[] = {
     {"T_Impianto", "Cilindrata", -1, "UNITA_CM3"},
 };
 
-// Pages still drawn with their controls under the top and their own place
-// for the row: not yet held to the controls' place above the row.
-const char* const ControlliAncoraInAlto[] = {"T_Impianto", "T_MAP",    "T_PressBenz",   "ImpReg", "T_ParOBD",
-                                             "InizioTunnel", "AggModel", "EsportaReport", "PagVSR"};
+// The start map's messages and progress bar stand over its row, where the
+// sending is told: the controls' place above the row is not held there.
+const char* const ControlliAncoraInAlto[] = {"InizioTunnel"};
 
 // Boxes that show a state by its number: where the number has a meaning,
 // the box says it in words beside it.
