@@ -152,12 +152,13 @@ void SceltaLingua::resizeEvent(QResizeEvent* e)
     sfondo_->lower();
     elenco_->move(width() / 2 - elenco_->width() / 2, elenco_->y());
     etichetta_->move(elenco_->x() - etichetta_->width() - Twip(60), elenco_->y());
-    esci_->move(width() / 2 - esci_->width() / 2, height() - 2 * esci_->height() - Twip(250));
+    esci_->move(width() / 2 - esci_->width() / 2, height() - int(1.2 * esci_->height()));
     scegli_->move(esci_->x() + int(1.2 * esci_->width()), esci_->y());
     esci_->show();
     scegli_->show();
-    // the caption and the list as one block in the middle, the buttons kept under the list
-    CentroControlliPagina(this);
+    // the caption and the list as one block in the middle of the room above the row
+    CentroControlliPagina(this, {esci_, scegli_});
+    CentroInAltezza({etichetta_, elenco_}, esci_->y());
     // Tab along the controls as they now stand, the bottom row left to right
     TabInOrdineDelloSchermo(this);
 }

@@ -31,4 +31,20 @@ void CentroControlliPagina(QWidget* pagina, std::initializer_list<const QWidget*
             w->move(w->x() + passo, w->y());
 }
 
+void CentroInAltezza(std::initializer_list<QWidget*> blocco, int basso)
+{
+    QRect r;
+    for (const QWidget* w : blocco)
+        if (w && !w->isHidden())
+            r |= w->geometry();
+    if (r.isEmpty())
+        return;
+    const int passo = std::max(0, (basso - r.height()) / 2) - r.top();
+    if (passo == 0)
+        return;
+    for (QWidget* w : blocco)
+        if (w)
+            w->move(w->x(), w->y() + passo);
+}
+
 } // namespace gasecu

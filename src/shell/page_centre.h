@@ -17,4 +17,11 @@ namespace gasecu {
 // (PosizionoFormAlDisegno).
 void CentroControlliPagina(QWidget* pagina, std::initializer_list<const QWidget*> fuori = {});
 
+// Moves the widgets of a block, all by one step, so that those of them not
+// hidden stand in the middle of the height from the page's top to basso (the
+// top of its bottom row), at the top when taller: the page's controls as one
+// block above the row, not bunched under the top. Called after the page has
+// placed them.
+void CentroInAltezza(std::initializer_list<QWidget*> blocco, int basso);
+
 } // namespace gasecu

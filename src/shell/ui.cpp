@@ -223,6 +223,14 @@ void PosizionoFormAlDisegno(QWidget* pagina)
     PosizionoForm(pagina, 0);
 }
 
+void PosizionoFormPasso(QWidget* pagina, bool passoGuidato)
+{
+    if (!pagina)
+        return;
+    pagina->setProperty("alDisegno", passoGuidato);
+    PosizionoForm(pagina, 0);
+}
+
 void CentroNellAreaPagine(QWidget* pagina)
 {
     MDISeqF* f = MDISeqF::istanza();

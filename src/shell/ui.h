@@ -70,6 +70,10 @@ void PosizionoForm(QWidget* pagina, int margine);
 // The same for a page whose controls are drawn by hand for the smallest
 // window: at that room, centred in a larger page area, its bottom row with it.
 void PosizionoFormAlDisegno(QWidget* pagina);
+// A page that spreads over its area (PosizionoForm) except as a step of the
+// guided set-up, where it takes the room of the steps drawn by hand
+// (PosizionoFormAlDisegno), so that the step's row stands where every step has it.
+void PosizionoFormPasso(QWidget* pagina, bool passoGuidato);
 // A page shown over another (about, link lost) stands centred in the page area.
 void CentroNellAreaPagine(QWidget* pagina);
 // The keyboard is never lost inside the program: whenever a page or a window

@@ -1,5 +1,7 @@
 #include "tests/layout/layout_check.h"
 
+#include "shell/ui.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
@@ -677,16 +679,23 @@ QWidget* ProssimoConTab(QWidget* w)
 
 } // namespace
 
-QStringList DifettiRigaInBasso(QWidget* pagina)
+// The page's way out in sight, by the names it goes by: its Exit, and Exit
+// or Cancel of a step; the lowest when there are several.
+QPushButton* EsciInVista(QWidget* pagina)
 {
-    QStringList d;
-    // the names a page's way out goes by: its Exit, and Exit or Cancel of a step
     QPushButton* esci = nullptr;
     for (QPushButton* b : pagina->findChildren<QPushButton*>())
         for (const char* n : {"Esci", "EsciTar", "EsciF", "AnnullaNF"})
             if (b->objectName() == QLatin1String(n) && b->isVisible()
                 && (!esci || NellaFinestra(b).top() > NellaFinestra(esci).top()))
                 esci = b;
+    return esci;
+}
+
+QStringList DifettiRigaInBasso(QWidget* pagina)
+{
+    QStringList d;
+    QPushButton* esci = EsciInVista(pagina);
     if (!esci)
         return d;
     const QRect re = NellaFinestra(esci);
@@ -730,6 +739,71 @@ QStringList DifettiRigaInBasso(QWidget* pagina)
                      .arg(Nome(attivi[i - 1]), TestoMostrato(attivi[i - 1]),
                           dopo ? Nome(dopo) + QStringLiteral(" \"") + TestoMostrato(dopo) + QLatin1Char('"') : QStringLiteral("nothing"),
                           Nome(attivi[i]), TestoMostrato(attivi[i]));
+    return d;
+}
+
+QStringList DifettiControlliSopraLaRiga(QWidget* pagina)
+{
+    QStringList d;
+    const QPushButton* esci = EsciInVista(pagina);
+    if (!esci)
+        return d;
+    QWidget* fondo = esci->parentWidget();
+    const int riga = esci->y();
+    // a page drawn by hand has its row where every such page has it
+    if (pagina->property("alDisegno").toBool() && fondo == pagina
+        && std::abs(pagina->height() - int(1.2 * esci->height()) - riga) > 2)
+        d << QStringLiteral("the bottom row stands %1 px above the page's bottom, not %2 px as on every page")
+                 .arg(pagina->height() - esci->geometry().bottom() - 1)
+                 .arg(int(1.2 * esci->height()) - esci->height());
+    if (pagina->property("alDisegno").toBool() && esci->size() != QSize(Twip(1695), Twip(495)))
+        d << QStringLiteral("%1 \"%2\" is %3x%4 px, not the page buttons' %5x%6")
+                 .arg(Nome(esci), TestoMostrato(esci))
+                 .arg(esci->width())
+                 .arg(esci->height())
+                 .arg(Twip(1695))
+                 .arg(Twip(495));
+    // what shows above the row: the background, the row and empty captions show nothing
+    std::vector<QRect> pezzi;
+    std::vector<QString> nomi;
+    QRect blocco;
+    for (const QWidget* w : fondo->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible() || w->objectName() == QLatin1String("SfondoFinestre")
+            || (w->width() >= fondo->width() * 9 / 10 && w->height() >= fondo->height() * 9 / 10)
+            || w->y() >= riga)
+            continue;
+        if (const auto* l = qobject_cast<const QLabel*>(w); l && TestoMostrato(l).trimmed().isEmpty() && l->pixmap().isNull())
+            continue;
+        // a chart beside the row reaches down to it
+        const QRect r = w->geometry().intersected(QRect(0, 0, fondo->width(), riga));
+        pezzi.push_back(r);
+        nomi.push_back(Nome(w));
+        blocco |= r;
+    }
+    if (pezzi.empty() || riga < 1)
+        return d;
+    // one block: no wide band of bare background across it
+    std::vector<std::size_t> ordine(pezzi.size());
+    for (std::size_t i = 0; i < ordine.size(); ++i)
+        ordine[i] = i;
+    std::sort(ordine.begin(), ordine.end(), [&](std::size_t a, std::size_t b) { return pezzi[a].top() < pezzi[b].top(); });
+    std::size_t sopra = ordine.front();
+    for (const std::size_t i : ordine) {
+        if (const int vuoto = pezzi[i].top() - pezzi[sopra].bottom() - 1; vuoto > riga / 4) {
+            d << QStringLiteral("%1 px of bare background between the bottom of %2 and %3, above the bottom row")
+                     .arg(vuoto)
+                     .arg(nomi[sopra], nomi[i]);
+            return d;
+        }
+        if (pezzi[i].bottom() > pezzi[sopra].bottom())
+            sopra = i;
+    }
+    // in the middle of the room above the row, not bunched under the page's top
+    const int alto = blocco.top(), basso = riga - blocco.bottom() - 1;
+    if (std::abs(alto - basso) > riga / 5)
+        d << QStringLiteral("the controls stand %1 px under the page's top and %2 px above its bottom row, not in the middle")
+                 .arg(alto)
+                 .arg(basso);
     return d;
 }
 

@@ -38,6 +38,15 @@ QList<QWidget*> ControlliInOrdineDiLettura(QWidget* pagina);
 // for a page without an Exit button in sight.
 QStringList DifettiRigaInBasso(QWidget* pagina);
 
+// Above that row the page's controls stand as one block in the middle of the
+// room between the page's top and the row, not bunched under its top with a
+// wide band of bare background down to the row; on a page drawn by hand for
+// the smallest window (PosizionoFormAlDisegno) the row stands where every
+// such page has it, 0.2 of its height above the page's bottom, and Exit has
+// the page buttons' size. One line per
+// fault; none for a page without an Exit button in sight.
+QStringList DifettiControlliSopraLaRiga(QWidget* pagina);
+
 // Makes DejaVu Sans 9 the application's font, so that the widths measured are
 // the same on every machine; false when the font is not installed.
 bool FissoCarattere();

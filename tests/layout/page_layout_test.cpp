@@ -112,6 +112,10 @@ const ValoreConUnita ValoriConUnita[] = {
     {"T_Impianto", "Cilindrata", -1, "UNITA_CM3"},
 };
 
+// The start map's messages and progress bar stand over its row, where the
+// sending is told: the controls' place above the row is not held there.
+const char* const ControlliAncoraInAlto[] = {"InizioTunnel"};
+
 // Boxes that show a state by its number: where the number has a meaning,
 // the box says it in words beside it.
 struct StatoConParole {
@@ -343,6 +347,10 @@ protected:
         centrata(dove, pagina);
         for (const QString& d : DifettiRigaInBasso(pagina))
             difetti << dove + d;
+        if (std::none_of(std::begin(ControlliAncoraInAlto), std::end(ControlliAncoraInAlto),
+                         [pagina](const char* p) { return pagina->objectName() == QLatin1String(p); }))
+            for (const QString& d : DifettiControlliSopraLaRiga(pagina))
+                difetti << dove + d;
         sfondo(dove, pagina);
         tastiGuidati(cosa, pagina);
         esamino(dove, pagina);
@@ -643,12 +651,11 @@ protected:
                 break;
             }
     }
-    // Where the guided set-up's buttons stand on each step, in the page area.
+    // Where the guided set-up's buttons stand on each step, in the page area:
+    // at every size, the steps that spread over a larger area too.
     void tastiGuidati(const QString& cosa, QWidget* pagina)
     {
-        // held on the smallest window: on a larger one the steps drawn for it
-        // stand in the area's middle, the chart and tree steps spread over it
-        if (!StatoProceduraGuidata.ProceduraGuidata || pagina->isWindow() || GetParam().larghezza != 1024)
+        if (!StatoProceduraGuidata.ProceduraGuidata || pagina->isWindow())
             return;
         QWidget* vista = finestra->areaPagine()->viewport();
         for (const char* nome : {"IndietroTar", "EsciTar", "AvantiTar"})

@@ -6,6 +6,7 @@
 #include "platform/ini_profile.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/page_centre.h"
 #include "shell/navigation.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
@@ -340,9 +341,9 @@ ValoriPar5Baud Par5Baud::valori() const
 
 void Par5Baud::aproAvanzate()
 {
-    BoxAvanzate->move(width() / 2 - BoxAvanzate->width() / 2, BoxAvanzate->y());
     BoxAvanzate->setEnabled(true);
     BoxAvanzate->show();
+    dispongo();
     Avanzate->setEnabled(false);
     BoxI->setEnabled(false);
     Salva->setEnabled(false);
@@ -355,6 +356,7 @@ void Par5Baud::chiudoAvanzate()
 {
     BoxAvanzate->setEnabled(false);
     BoxAvanzate->hide();
+    dispongo();
     BoxI->setEnabled(true);
     Avanzate->setEnabled(true);
     Salva->setEnabled(true);
@@ -498,8 +500,13 @@ void Par5Baud::resizeEvent(QResizeEvent* e)
     ImpostoSfondoFinestra(SfondoFinestre);
     SfondoFinestre->setGeometry(0, 0, width(), height());
     SfondoFinestre->lower();
+    dispongo();
+}
+
+void Par5Baud::dispongo()
+{
     BoxI->move(width() / 2 - BoxI->width() / 2, BoxI->y());
-    const int alto = height() - 2 * Esci->height() - Twip(250);
+    const int alto = height() - int(1.2 * Esci->height());
     Esci->move(width() / 2 - Esci->width() / 2, alto);
     Salva->move(Esci->x() + int(1.2 * Esci->width()), alto);
     const bool avanzate = BoxAvanzate->isVisible();
@@ -507,8 +514,12 @@ void Par5Baud::resizeEvent(QResizeEvent* e)
     Salva->setVisible(true);
     Esci->setEnabled(!avanzate);
     Salva->setEnabled(!avanzate);
-    Segnalazione->setGeometry(Segnalazione->x(), alto - Segnalazione->height() - int(0.2 * Salva->height()),
+    // the advanced values open under the values, the note under what shows
+    BoxAvanzate->move(width() / 2 - BoxAvanzate->width() / 2, BoxI->y() + BoxI->height() + Twip(105));
+    const QWidget* sopra = avanzate ? static_cast<QWidget*>(BoxAvanzate) : BoxI;
+    Segnalazione->setGeometry(Segnalazione->x(), sopra->y() + sopra->height() + int(0.2 * Salva->height()),
                               width() - 3 * Segnalazione->x(), Segnalazione->height());
+    CentroInAltezza({BoxI, BoxAvanzate, Segnalazione}, alto);
     // Tab along the bottom row as it is drawn: Exit, then Save
     QWidget::setTabOrder(Esci, Salva);
 }

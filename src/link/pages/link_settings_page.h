@@ -92,6 +92,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // places the controls for the page's size and the box open
+    void dispongo();
     void closeEvent(QCloseEvent* e) override;
 
 private:

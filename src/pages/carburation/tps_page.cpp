@@ -112,7 +112,7 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     ImmagineParametri.TabellaIniettoriAutomappatura.fill(0);
     InizializzoGraficoTPS();
     resize(Twip(12000), Twip(9630));
-    PosizionoForm(this, 0);
+    PosizionoFormPasso(this, guidata());
     if (Finestra())
         Finestra()->impostoTitolo(guidata() ? SostituiscoNumeroPasso(testo(QStringLiteral("CAPTION.1")))
                                             : testo(QStringLiteral("CAPTION.0")));

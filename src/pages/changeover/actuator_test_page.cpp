@@ -18,6 +18,7 @@
 #include "shell/focus_order.h"
 #include "shell/editions.h"
 #include "shell/language.h"
+#include "shell/page_centre.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
 
@@ -503,6 +504,7 @@ void TestAttuatori::resizeEvent(QResizeEvent* e)
     BoxAttuatori[1]->move(BoxAttuatori[0]->x(), BoxAttuatori[0]->geometry().bottom() + Twip(50));
     Segnalazione->setGeometry(BoxAttuatori[0]->x(), BoxAttuatori[1]->geometry().bottom() + Twip(50),
                               BoxAttuatori[0]->width(), Segnalazione->height());
+    CentroInAltezza({BoxAttuatori[0], BoxAttuatori[1], Segnalazione}, Esci->y());
     // Tab along the controls as they now stand, Exit at the bottom last
     TabInOrdineDelloSchermo(this);
 }

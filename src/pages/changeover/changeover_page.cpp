@@ -19,6 +19,7 @@
 #include "shell/editions.h"
 #include "shell/field_write.h"
 #include "shell/language.h"
+#include "shell/page_centre.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
@@ -802,7 +803,6 @@ void Commutazione::resizeEvent(QResizeEvent* e)
     sfondo_->lower();
     Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
     Esci->setVisible(true);
-    Commutatore->move(W / 2 - Commutatore->width() / 2, Esci->y() - Twip(80) - Commutatore->height());
     for (QGroupBox* b : BoxCom)
         b->adjustSize();
     BoxCom[0]->move(W / 2 - BoxCom[0]->width() / 2, int(0.03 * H));
@@ -810,6 +810,10 @@ void Commutazione::resizeEvent(QResizeEvent* e)
     BoxCom[1]->move(std::max(0, W / 2 - BoxCom[1]->width() / 2), int(0.03 * H));
     const QWidget* sopra = BoxCom[2]->isHidden() ? BoxCom[0] : BoxCom[2];
     Avanzate->move(Esci->x(), sopra->y() + sopra->height() + int(0.1 * Avanzate->height()));
+    Commutatore->move(W / 2 - Commutatore->width() / 2, Avanzate->y() + Avanzate->height() + Twip(80));
+    // the values, Advanced and the switch as one block above the row; the advanced values, shown alone, the same
+    CentroInAltezza({BoxCom[0], BoxCom[2], Avanzate, Commutatore}, Esci->y());
+    BoxCom[1]->move(BoxCom[1]->x(), std::max(0, (Esci->y() - BoxCom[1]->height()) / 2));
     // Exit, at the bottom, is reached after what stands above it
     QWidget::setTabOrder(Avanzate, Esci);
 }

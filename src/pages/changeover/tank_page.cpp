@@ -18,6 +18,7 @@
 #include "shell/editions.h"
 #include "shell/field_write.h"
 #include "shell/language.h"
+#include "shell/page_centre.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
@@ -546,6 +547,7 @@ void Serbatoio::resizeEvent(QResizeEvent* e)
     sfondo_->lower();
     Esci->move(W / 2 - Esci->width() / 2, H - int(1.2 * Esci->height()));
     BoxSerbatoio->move(W / 2 - BoxSerbatoio->width() / 2, Twip(120));
+    CentroInAltezza({BoxSerbatoio}, Esci->y());
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     Esci->setVisible(!guidata);
     Esci->setEnabled(!guidata);

@@ -157,12 +157,14 @@ void EsportaReport::resizeEvent(QResizeEvent* e)
     LabSF0->move(DirEsporta->x() - int(1.05 * LabSF0->width()), LabSF0->y());
     DirectoryOrigine->move(DirEsporta->x(), DirectoryOrigine->y());
     // Exit first and the action after it, as on every page
-    AnnullaNF->move(W / 2 - int(1.2 * AnnullaNF->width()), H - 2 * AnnullaNF->height() - Twip(250));
+    AnnullaNF->move(W / 2 - int(1.2 * AnnullaNF->width()), H - int(1.2 * AnnullaNF->height()));
     AnnullaNF->setVisible(true);
     AnnullaNF->setEnabled(true);
     Esporta->move(W / 2 + int(0.2 * Esporta->width()), AnnullaNF->y());
-    Segnalazione->setGeometry(int(0.1 * W), AnnullaNF->y() - int(1.5 * Segnalazione->height()), int(0.8 * W),
+    // the message under the folders, all as one block above the row
+    Segnalazione->setGeometry(int(0.1 * W), DirectoryOrigine->y() + DirectoryOrigine->height() + Twip(100), int(0.8 * W),
                               Segnalazione->height());
+    CentroInAltezza({LabSF0, DirEsporta, DirectoryOrigine, Segnalazione}, AnnullaNF->y());
     sfondo_->setGeometry(0, 0, W, H);
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();

@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/page_centre.h"
 #include "shell/ui.h"
 
 #include <QCloseEvent>
@@ -255,7 +256,7 @@ void CancECU::dispongo()
 {
     const int w = width(), h = height();
     sfondo_->setGeometry(0, 0, w, h);
-    const int bw = Twip(1215), bh = Twip(495);
+    const int bw = Twip(1695), bh = Twip(495);
     Esci->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
     Esci->show();
     Esci->setEnabled(true);
@@ -264,6 +265,7 @@ void CancECU::dispongo()
     Segnalazione1->setGeometry(Twip(240), Twip(360), boxW - Twip(480), boxH - Twip(360) - bh - Twip(360));
     Cancella->setGeometry((boxW - bw) / 2, boxH - bh - Twip(200), bw, bh);
     Segnalazione->setGeometry(BoxCancella->x(), BoxCancella->y() + boxH + Twip(480), boxW, Twip(1200));
+    CentroInAltezza({BoxCancella, Segnalazione}, Esci->y());
     sfondo_->lower();
 }
 

@@ -355,7 +355,7 @@ void ModiLight::costruiscoPannelli()
     ImpostoProfilo(GRAFICOTON, can::TONINJB, QStringLiteral("#0"));
     ImpostoProfilo(GraficoLambda, can::Lambda1, FormatoCanale(can::Lambda1));
 
-    Esci = Pulsante(this, QStringLiteral("Esci"), tasto("ESCI"), QRect(Twip(6600), Twip(9000), Twip(1800), Twip(495)));
+    Esci = Pulsante(this, QStringLiteral("Esci"), tasto("ESCI"), QRect(Twip(6600), Twip(9000), Twip(1695), Twip(495)));
     Esci->setToolTip(QStringLiteral("ESC"));
     connect(Esci, &QPushButton::clicked, this, &ModiLight::esci);
 

@@ -24,6 +24,7 @@
 #include "shell/engine_units.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/page_centre.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
@@ -1482,17 +1483,17 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
     dispongoColonne();
     // the bottom row where every step has it, the page above it
     DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar);
-    if (BoxImpianto->y() + BoxImpianto->height() + Segnalazione->height() <= Esci->y()) {
-        int ySegn = Esci->y() - Twip(545) - Segnalazione->height() - Twip(200);
-        if (BoxImpianto->y() + BoxImpianto->height() > ySegn)
-            ySegn = BoxImpianto->y() + BoxImpianto->height() + Twip(100);
-        Segnalazione->move(Segnalazione->x(), ySegn);
+    BoxImpianto->move(BoxImpianto->x(), Twip(120));
+    if (BoxImpianto->y() + BoxImpianto->height() + Twip(100) + Segnalazione->height() <= Esci->y()) {
+        // the message under the box, the two as one block above the row
+        Segnalazione->move(Segnalazione->x(), BoxImpianto->y() + BoxImpianto->height() + Twip(100));
     } else {
         BoxImpianto->resize(BoxImpianto->width(), std::max(0, Esci->y() - BoxImpianto->y() - Segnalazione->height()));
         Segnalazione->move(Segnalazione->x(), Esci->y() - Segnalazione->height());
     }
     BoxImpianto->move(std::max(0, W / 2 - BoxImpianto->width() / 2), BoxImpianto->y());
     Segnalazione->setGeometry(BoxImpianto->x(), Segnalazione->y(), BoxImpianto->width(), Segnalazione->height());
+    CentroInAltezza({BoxImpianto, Segnalazione}, Esci->y());
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);

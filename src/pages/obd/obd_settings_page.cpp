@@ -4,6 +4,7 @@
 #include "obd/settings_page.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/page_centre.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
 
@@ -13,6 +14,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace gasecu {
 
@@ -234,8 +237,10 @@ void T_ParOBD::resizeEvent(QResizeEvent* e)
     for (QFrame* box : {BoxParOBD, BoxM6})
         if (auto* t = box->findChild<QLabel*>(box->objectName() + QStringLiteral("_Caption"), Qt::FindDirectChildrenOnly))
             t->resize(box->width() - 2 * t->x(), t->height()); // the title within its box
-    Segnalazione->setGeometry(int(0.05 * W), Esci->y() - Twip(545) - Segnalazione->height() - Twip(200), int(0.9 * W),
-                              Segnalazione->height());
+    // the message under the boxes, all as one block above the row
+    Segnalazione->setGeometry(int(0.05 * W), BoxParOBD->y() + std::max(BoxParOBD->height(), BoxM6->height()) + Twip(100),
+                              int(0.9 * W), Segnalazione->height());
+    CentroInAltezza({BoxParOBD, BoxM6, Segnalazione}, Esci->y());
     sfondo_->setGeometry(0, 0, W, H);
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();

@@ -75,14 +75,14 @@ QPushButton* PaginaOffline::tasto(const char* nome, const char* chiave)
     f.setBold(true);
     b->setFont(f);
     // Wide enough for the caption in any language.
-    b->resize(std::max(Twip(1215), b->sizeHint().width() + Twip(120)), Twip(495));
+    b->resize(std::max(Twip(1695), b->sizeHint().width() + Twip(120)), Twip(495));
     return b;
 }
 
 int PaginaOffline::dispongoTasti(QPushButton* secondo)
 {
     const int bw = Esci->width(), bh = Esci->height();
-    const int alto = std::max(0, height() - 2 * bh - Twip(250));
+    const int alto = std::max(0, height() - int(1.2 * bh));
     Esci->move((width() - bw) / 2, alto);
     Esci->setVisible(true);
     if (secondo) {

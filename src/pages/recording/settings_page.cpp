@@ -109,11 +109,20 @@ ImpReg::ImpReg(QWidget* genitore) : QWidget(genitore)
     connect(Esci, &QPushButton::clicked, this, &ImpReg::esco);
     connect(Salva, &QPushButton::clicked, this, &ImpReg::salvo);
 
+    // the lists and their note as one block in the middle of the room above
+    // the row; the row at the bottom in the page buttons' size, as on every page
+    for (QPushButton* b : {Esci, Salva})
+        b->setFixedSize(Twip(1695), Twip(495));
     auto* colonna = new QVBoxLayout(this);
+    {
+        const QMargins m = colonna->contentsMargins();
+        colonna->setContentsMargins(m.left(), m.top(), m.right(), int(1.2 * Twip(495)) - Twip(495));
+    }
+    colonna->addStretch();
     colonna->addLayout(griglia);
     colonna->addWidget(DisMem);
-    colonna->addStretch();
     colonna->addWidget(Segnalazione);
+    colonna->addStretch();
     auto* tasti = new QHBoxLayout;
     tasti->addStretch();
     tasti->addWidget(Esci);

@@ -16,6 +16,7 @@
 #include "shell/field_write.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/page_centre.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
@@ -406,8 +407,10 @@ void PaginaTaraturaSensore::resizeEvent(QResizeEvent* e)
     DatiTar->move(LabTar->x() + LabTar->width(), LabTar->y());
     BoxMinimo->move((W - BoxMinimo->width()) / 2, BoxMinimo->y());
     BoxSpento->move((W - BoxSpento->width()) / 2, BoxSpento->y());
-    Segnalazione->setGeometry(int(0.05 * W), Esci->y() - Twip(545) - Segnalazione->height() - Twip(200), int(0.9 * W),
+    // the message under the two boxes, all as one block above the row
+    Segnalazione->setGeometry(int(0.05 * W), BoxSpento->y() + BoxSpento->height() + Twip(100), int(0.9 * W),
                               Segnalazione->height());
+    CentroInAltezza({Titolo, LabTar, DatiTar, BoxMinimo, BoxSpento, Segnalazione}, Esci->y());
     sfondo_->setGeometry(0, 0, W, H);
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();

@@ -41,7 +41,7 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     ImpostoColoreSfondo(this);
     setWindowIcon(IconaEdizione());
     resize(Twip(11520), Twip(8000));
-    PosizionoForm(this, 0);
+    PosizionoFormPasso(this, StatoProceduraGuidata.ProceduraGuidata);
 
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoSfondoFinestra(sfondo_);
