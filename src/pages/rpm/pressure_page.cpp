@@ -85,8 +85,9 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
     LabTar->setText(QStringLiteral("%1 [%2]").arg(testo(map ? QStringLiteral("LABTARMAP.0") : QStringLiteral("LABTARPBENZ.0")),
                                                   UnitaCanale(can::GIRI)));
     LabTar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabTar->setContentsMargins(0, 0, Twip(90), 0); // a gap before the box it names
     LabTar->setGeometry(Twip(3000), sotto + Twip(360),
-                        std::max(Twip(1500), LabTar->fontMetrics().horizontalAdvance(LabTar->text()) + Twip(120)), Twip(315));
+                        std::max(Twip(1500), LabTar->fontMetrics().horizontalAdvance(LabTar->text()) + Twip(210)), Twip(315));
     DatiTar = CreoEtichetta(this, map ? QStringLiteral("DatiTarMAP_0") : QStringLiteral("DatiTarPressBenz_0"));
     DatiTar->setFrameShape(QFrame::Box);
     DatiTar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
