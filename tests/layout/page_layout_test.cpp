@@ -110,6 +110,21 @@ const ValoreConUnita ValoriConUnita[] = {
     {"T_TPS", "DatoTT2_0", can::DELTAPRESSIONE},
     {"T_TPS", "DatoTT2_3", can::TEMPGAS},
     {"T_Impianto", "Cilindrata", -1, "UNITA_CM3"},
+    {"T_Impianto", "DatoTar_0", -1, "UNITA_AD"},
+    {"T_Impianto", "DatoTar_1", -1, "UNITA_AD"},
+    {"T_Impianto", "DatoTar_2", -1, "UNITA_AD"},
+    {"T_Impianto", "DatoTar_3", -1, "UNITA_AD"},
+    {"T_Impianto", "DatoTar_4", -1, "UNITA_AD"},
+    {"T_MAP", "DatiTarMAP_0", can::GIRI},
+    {"T_MAP", "DatoEl_0", -1, "UNITA_AD"},
+    {"T_MAP", "DatoEl_1", -1, "UNITA_AD"},
+    {"T_MAP", "DatoFis_0", can::MAP},
+    {"T_MAP", "DatoFis_1", can::MAP},
+    {"T_PressBenz", "DatiTarPressBenz_0", can::GIRI},
+    {"T_PressBenz", "DatoEl_0", -1, "UNITA_AD"},
+    {"T_PressBenz", "DatoEl_1", -1, "UNITA_AD"},
+    {"T_PressBenz", "DatoFis_0", can::PRESSBENZINA},
+    {"T_PressBenz", "DatoFis_1", can::PRESSBENZINA},
 };
 
 // The start map's messages and progress bar stand over its row, where the
@@ -699,10 +714,13 @@ protected:
         for (const ValoreConUnita& v : ValoriConUnita) {
             if (pagina->objectName() != QLatin1String(v.pagina))
                 continue;
+            const QString u = v.unita ? LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QLatin1String(v.unita)) : UnitaCanale(v.canale);
+            if (u.trimmed().isEmpty()) {
+                difetti << dove + QStringLiteral("%1 has no unit text to show").arg(QLatin1String(v.box));
+                continue;
+            }
             for (const QWidget* box : pagina->findChildren<QWidget*>(QLatin1String(v.box)))
-                if (const QString d = UnitaNonMostrata(box, v.unita ? LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QLatin1String(v.unita))
-                                                                     : UnitaCanale(v.canale));
-                    !d.isEmpty())
+                if (const QString d = UnitaNonMostrata(box, u); !d.isEmpty())
                     difetti << dove + d;
         }
     }

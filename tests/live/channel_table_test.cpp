@@ -150,7 +150,7 @@ TEST_F(Tabella, DjxPressureFormatUntilTheNextRebuild)
     ImpostoFormatoPressioneBenzina(true);
     for (int id : {can::PRESSBENZINA, can::PRESSBENZSTIMATA}) {
         EXPECT_EQ(TabellaCanali[std::size_t(id)].Formato, QStringLiteral("#0.0"));
-        EXPECT_EQ(UnitaCanale(id), QStringLiteral("kPa"));
+        EXPECT_EQ(UnitaCanale(id), QStringLiteral("bar")) << "tenths of a bar, shown with one decimal";
     }
     // a language change gives the defaults back, in the new language
     LinguaCorrente = QStringLiteral("ITALIANO");

@@ -24,7 +24,7 @@ class PaginaPressione : public Programma, public RisposteMessaggi {
 protected:
     void apro(Pagina p)
     {
-        avvio(modello("QKS"));
+        avvio(modello(tipo));
         if (HasFatalFailure())
             return;
         memoria.installo(*ecu);
@@ -39,7 +39,10 @@ protected:
         home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
         ASSERT_NE(home, nullptr);
         // Options 7 and 8 of the tuning function.
-        QTest::keyClick(home, p == Pagina::T_MAP ? Qt::Key_F8 : Qt::Key_F9, Qt::ShiftModifier);
+        if (dalMenu)
+            QTest::keyClick(home, p == Pagina::T_MAP ? Qt::Key_F8 : Qt::Key_F9, Qt::ShiftModifier);
+        else
+            RegistroPagine::istanza().mostro(p);
         pagina = qobject_cast<PaginaTaraturaSensore*>(RegistroPagine::istanza().pagina(p));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the page";
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 8000));
@@ -73,6 +76,8 @@ protected:
     sim::SensoriGiri sensori;
     PaginaTaraturaSensore* pagina = nullptr;
     std::function<void()> primaDiAprire; // the program runs, the page is not open yet
+    const char* tipo = "QKS";             // the ECU on the line
+    bool dalMenu = true;                  // else opened as the guided set-up opens it
     static constexpr int Si = 0, No = 1;
 };
 
@@ -153,7 +158,7 @@ TEST_F(PaginaPressione, PressioneBenzinaLeggeDAERifiutaPuntiUguali)
     EXPECT_EQ(CodicePagina, 12);
     EXPECT_EQ(ecu->requests.front(), (Bytes{0x21, 0xDA}));
     EXPECT_EQ(pagina->DatoFis[0]->text(), "3000");
-    EXPECT_EQ(pagina->Mis[0]->text(), "mbar");
+    EXPECT_EQ(pagina->Mis[0]->text(), "[mbar]");
     pagina->acquisisco(0); // 610
     pagina->acquisisco(1);
     EXPECT_EQ(pagina->DatoEl[1]->text(), "900") << "equal points would give a gain of 0";
@@ -342,6 +347,44 @@ TEST_P(PaginaPressioneNonNumerica, NonSiScriveComeZero)
     EXPECT_EQ(CampoTaratura(s, tar::FisMinimo).Valore, 2500);
 }
 
+// Every value of the page says its unit the one way, "[unit]": the engine
+// speed, the converter's counts of the captures and the pressures typed, in
+// bar where the ECU carries the petrol pressure in tenths of a bar.
+struct CasoUnita {
+    const char* tipo;
+    Pagina pagina;
+    const char* fisica;
+    bool dalMenu; // the sample DJX software has no tuning menu: its guided set-up opens the page
+};
+class PaginaPressioneUnita : public PaginaPressione, public ::testing::WithParamInterface<CasoUnita> {};
+
+TEST_P(PaginaPressioneUnita, OgniValoreDiceLaSuaUnita)
+{
+    tipo = GetParam().tipo;
+    dalMenu = GetParam().dalMenu;
+    apro(GetParam().pagina);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(pagina->LabTar->text(), "Engine speed [rpm]");
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(pagina->Mis[2 + k]->text(), "[A/D units]") << "beside the captured count";
+        EXPECT_EQ(pagina->Mis[k]->text(), GetParam().fisica) << "beside the pressure";
+        EXPECT_EQ(pagina->Legenda[k]->isVisibleTo(pagina), QLatin1String(GetParam().fisica) == QLatin1String("[mbar]"));
+    }
+    // the caption stands whole beside the speed it names
+    EXPECT_GE(pagina->LabTar->width(), pagina->LabTar->fontMetrics().horizontalAdvance(pagina->LabTar->text()));
+    EXPECT_EQ(pagina->LabTar->geometry().right() + 1, pagina->DatiTar->x());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensori, PaginaPressioneUnita,
+                         ::testing::Values(CasoUnita{"QKS", Pagina::T_MAP, "[mbar]", true},
+                                           CasoUnita{"QKS", Pagina::T_PressBenz, "[mbar]", true},
+                                           CasoUnita{"DJX", Pagina::T_PressBenz, "[bar]", false}),
+                         [](const auto& i) {
+                             return std::string(i.param.tipo) + (i.param.pagina == Pagina::T_MAP ? "_MAP" : "_PressioneBenzina");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Caselle, PaginaPressioneNonNumerica,
                          ::testing::Values(CasoNonNumerico{Pagina::T_MAP, "T_MAP", ""},
                                            CasoNonNumerico{Pagina::T_MAP, "T_MAP", "abc"},
@@ -355,7 +398,7 @@ TEST_F(PaginaPressione, PressioneBenzinaLeggeIDecimaliComeNumero)
     apro(Pagina::T_PressBenz);
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(pagina->Mis[0]->text(), "mbar");
+    ASSERT_EQ(pagina->Mis[0]->text(), "[mbar]");
     CasellaNumerica* f = pagina->DatoFis[0];
     QTest::keyClick(f, Qt::Key_Space);
     QTest::keyClicks(f, QStringLiteral("3013%14").arg(QChar::fromLatin1(SeparatoreDecimale)));

@@ -414,23 +414,33 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     // The electrical values box.
     BoxTarature = Riquadro(this, "BoxTarature", testo(QStringLiteral("BOXTARATURE.CAPTION")),
                            QRect(0, 0, Twip(4200), Twip(2900)));
+    // the readings are the converter's counts, as the calibration pages capture them
+    const QString conteggi = LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_AD"));
     for (int n = 0; n < 5; ++n) {
         LTarature[n] = CreoEtichetta(BoxTarature, QStringLiteral("LTarature_%1").arg(n));
-        LTarature[n]->setText(testo(QStringLiteral("LTARATURE.%1").arg(n)));
+        LTarature[n]->setText(QStringLiteral("%1 [%2]").arg(testo(QStringLiteral("LTARATURE.%1").arg(n)), conteggi));
         ColoreTesto(LTarature[n], BluScuro);
         LTarature[n]->setGeometry(Twip(120), Twip(420 + n * 375), Twip(2400), Twip(315));
         DatoTar[n] = CreoEtichetta(BoxTarature, QStringLiteral("DatoTar_%1").arg(n));
         DatoTar[n]->setFrameShape(QFrame::Box);
         DatoTar[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        DatoTar[n]->setGeometry(Twip(2580), Twip(420 + n * 375), Twip(1400), Twip(315));
     }
+    // the value column stands after the longest caption, the box grows with it
+    int nomi = Twip(2400);
+    for (QLabel* l : LTarature)
+        nomi = std::max(nomi, l->fontMetrics().horizontalAdvance(l->text()) + Twip(60));
+    for (int n = 0; n < 5; ++n) {
+        LTarature[n]->resize(nomi, LTarature[n]->height());
+        DatoTar[n]->setGeometry(Twip(180) + nomi, Twip(420 + n * 375), Twip(1400), Twip(315));
+    }
+    BoxTarature->resize(DatoTar[0]->geometry().right() + 1 + Twip(220), BoxTarature->height());
     TastoOKTar = tasto(BoxTarature, "TastoOKTar", testoTasto("OK"), nullptr);
     disconnect(TastoOKTar, nullptr, this, nullptr);
     connect(TastoOKTar, &QPushButton::clicked, this, [this] {
         StatoAbilVideata(true, 2);
         TastoTarature->setFocus();
     });
-    TastoOKTar->setGeometry(Twip(1500), Twip(2340), Twip(1200), Twip(450));
+    TastoOKTar->setGeometry((BoxTarature->width() - Twip(1200)) / 2, Twip(2340), Twip(1200), Twip(450));
     BoxTarature->hide();
     BoxTarature->setEnabled(false);
 

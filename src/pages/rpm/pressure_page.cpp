@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace gasecu {
@@ -82,13 +83,22 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
     const int sotto = Twip(600); // the rest under the title
 
     LabTar = CreoEtichetta(this, map ? QStringLiteral("LabTarMAP_0") : QStringLiteral("LabTarPBenz_0"));
-    LabTar->setText(testo(map ? QStringLiteral("LABTARMAP.0") : QStringLiteral("LABTARPBENZ.0")));
-    LabTar->setGeometry(Twip(3000), sotto + Twip(360), Twip(1500), Twip(315));
+    LabTar->setText(QStringLiteral("%1 [%2]").arg(testo(map ? QStringLiteral("LABTARMAP.0") : QStringLiteral("LABTARPBENZ.0")),
+                                                  UnitaCanale(can::GIRI)));
+    LabTar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabTar->setContentsMargins(0, 0, Twip(90), 0); // a gap before the box it names
+    LabTar->setGeometry(Twip(3000), sotto + Twip(360),
+                        std::max(Twip(1500), LabTar->fontMetrics().horizontalAdvance(LabTar->text()) + Twip(210)), Twip(315));
     DatiTar = CreoEtichetta(this, map ? QStringLiteral("DatiTarMAP_0") : QStringLiteral("DatiTarPressBenz_0"));
     DatiTar->setFrameShape(QFrame::Box);
     DatiTar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     DatiTar->setGeometry(Twip(4560), sotto + Twip(360), Twip(1400), Twip(315));
 
+    // The electrical values are the converter's counts. A petrol pressure
+    // carried in tenths is in bar, whatever unit the live channel has now.
+    const QString unitaElettrica = LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_AD"));
+    const QString unitaFisica = TaraturaInDecimi(s) ? LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_8"))
+                                                    : UnitaCanale(map ? can::MAP : can::PRESSBENZINA);
     const QString prefLab = map ? QStringLiteral("LabMAP_%1") : QStringLiteral("LabPBenz_%1");
     const QString chiaveLab = map ? QStringLiteral("LABMAP.%1") : QStringLiteral("LABPBENZ.%1");
     for (int k = 0; k < 2; ++k) {
@@ -118,11 +128,11 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
         DatoFis[k]->setGeometry(Twip(3360), Twip(840), Twip(1500), Twip(315));
         connect(DatoFis[k], &CasellaNumerica::lasciato, this, [this, k] { lascioFisico(k); });
         Mis[2 + k] = CreoEtichetta(box, QStringLiteral("Mis_%1").arg(2 + k));
-        Mis[2 + k]->setText(testo(QStringLiteral("MIS.2")));
-        Mis[2 + k]->setGeometry(Twip(1920), Twip(840), Twip(900), Twip(315));
+        Mis[2 + k]->setText(QStringLiteral("[%1]").arg(unitaElettrica));
+        Mis[2 + k]->setGeometry(Twip(1920), Twip(840), Twip(1400), Twip(315));
         Mis[k] = CreoEtichetta(box, QStringLiteral("Mis_%1").arg(k));
-        Mis[k]->setText(TaraturaInDecimi(s) ? testo(QStringLiteral("MIS.BAR")) : testo(QStringLiteral("MIS.0")));
-        Mis[k]->setGeometry(Twip(4920), Twip(840), Twip(900), Twip(315));
+        Mis[k]->setText(QStringLiteral("[%1]").arg(unitaFisica));
+        Mis[k]->setGeometry(Twip(4920), Twip(840), Twip(1400), Twip(315));
         Legenda[k] = CreoEtichetta(box, QStringLiteral("Legenda_%1").arg(k));
         Legenda[k]->setText(testo(QStringLiteral("LEGENDA.0")));
         Legenda[k]->setGeometry(Twip(3360), Twip(1200), Twip(2600), Twip(285));
