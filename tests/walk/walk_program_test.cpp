@@ -538,9 +538,9 @@ TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
 
 // The ECU stops answering while the fitter types a value, before Return or
 // Tab: the link falls, the page greys and, once the ECU answers again (20 s
-// later), reads what the ECU holds. The typing is the fitter's: the box still
-// shows it as an edit, nothing of it went to the ECU, and the keys are back on
-// the box. On a page that writes its fields as they are left, entering it then
+// later), reads what the ECU holds. The typing is the fitter's: the box (or
+// the grid's cell) still shows it as an edit, nothing of it went to the ECU,
+// and the keys are back on it. On a page that writes its fields as they are left, entering it then
 // writes it like any edit, leaving asks to keep it and Yes leaves it in the ECU.
 TEST_P(GiroPagina, UnValoreScrittoSenzaInvioMentreLaCentralinaTaceRestaNelCampo)
 {
@@ -554,8 +554,6 @@ TEST_P(GiroPagina, UnValoreScrittoSenzaInvioMentreLaCentralinaTaceRestaNelCampo)
     ASSERT_NE(pagina, nullptr);
     QWidget* campo = raggiungo(pagina);
     ASSERT_NE(campo, nullptr);
-    if (!qobject_cast<QLineEdit*>(campo))
-        GTEST_SKIP() << "a grid's cells take the keys as the page's own typing, not a box's";
     const QString mostrato = r.mostrato.isEmpty() ? r.buono : r.mostrato;
     campo->setFocus(Qt::TabFocusReason);
     attendo(200);
