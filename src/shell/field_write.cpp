@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 
 namespace gasecu {
 
@@ -24,21 +25,18 @@ namespace {
 // Held by the box (its child) from the greying until the fitter enters or
 // leaves it.
 class CampoInCorso : public QObject {
-    static constexpr const char* Nome = "campoInCorso";
+    static constexpr const char* Proprieta = "campoInCorso";
 
 public:
     explicit CampoInCorso(QLineEdit* campo) : QObject(campo), campo_(campo)
     {
-        setObjectName(Nome);
+        campo->setProperty(Proprieta, true);
         ricordo();
         campo->installEventFilter(this);
         connect(campo, &QLineEdit::textChanged, this, [this] { cambiato(); });
     }
 
-    static bool tenuto(QLineEdit* campo)
-    {
-        return campo->findChild<QObject*>(QString::fromLatin1(Nome), Qt::FindDirectChildrenOnly) != nullptr;
-    }
+    static bool tenuto(const QLineEdit* campo) { return campo->property(Proprieta).toBool(); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -114,7 +112,7 @@ private:
         lasciato_ = true;
         campo_->removeEventFilter(this);
         disconnect(campo_, nullptr, this, nullptr);
-        setObjectName(QString());
+        campo_->setProperty(Proprieta, false);
         deleteLater();
     }
 
