@@ -15,18 +15,33 @@
 namespace gasecu::test {
 namespace {
 
+// A page of two boxes, shown in an active window.
+struct PaginaDueCampi {
+    QWidget pagina;
+    QLineEdit* campo = new QLineEdit(&pagina);
+    QLineEdit* altro = new QLineEdit(&pagina);
+    PaginaDueCampi()
+    {
+        auto* l = new QVBoxLayout(&pagina);
+        l->addWidget(campo);
+        l->addWidget(altro);
+    }
+    bool mostrata()
+    {
+        pagina.show();
+        pagina.activateWindow();
+        return QTest::qWaitForWindowActive(&pagina);
+    }
+};
+
 TEST(ScritturaCampo, SoloLaModificaDelTecnicoScrive)
 {
     WidgetApp();
-    QWidget pagina;
-    auto* campo = new QLineEdit(&pagina);
-    auto* altro = new QLineEdit(&pagina);
-    auto* l = new QVBoxLayout(&pagina);
-    l->addWidget(campo);
-    l->addWidget(altro);
-    pagina.show();
-    pagina.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&pagina));
+    PaginaDueCampi p;
+    ASSERT_TRUE(p.mostrata());
+    QWidget& pagina = p.pagina;
+    QLineEdit* campo = p.campo;
+    QLineEdit* altro = p.altro;
 
     campo->setText(QStringLiteral("1200"));
     EXPECT_FALSE(CampoDaScrivere(campo)) << "a value shown";
@@ -85,12 +100,10 @@ TEST(ScritturaCampo, UnCampoNonEntratoResisteAllaPaginaGrigiaEAllaRilettura)
     };
     for (const Uscita& u : uscite) {
         SCOPED_TRACE(u.nome);
-        QWidget pagina;
-        auto* campo = new QLineEdit(&pagina);
-        auto* altro = new QLineEdit(&pagina);
-        auto* l = new QVBoxLayout(&pagina);
-        l->addWidget(campo);
-        l->addWidget(altro);
+        PaginaDueCampi p;
+        QWidget& pagina = p.pagina;
+        QLineEdit* campo = p.campo;
+        QLineEdit* altro = p.altro;
         // the page's own check as a field is left: it would write the edit
         int scritture = 0;
         struct Filtro : QObject {
@@ -103,9 +116,7 @@ TEST(ScritturaCampo, UnCampoNonEntratoResisteAllaPaginaGrigiaEAllaRilettura)
             return false;
         };
         campo->installEventFilter(&filtro);
-        pagina.show();
-        pagina.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&pagina));
+        ASSERT_TRUE(p.mostrata());
         campo->setText(QStringLiteral("1000"));
         campo->setFocus();
         campo->selectAll();

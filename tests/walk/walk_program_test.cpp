@@ -116,6 +116,31 @@ bool Fuori(Percorso p) { return p == Percorso::FuoriLimiti || p == Percorso::Buo
 
 class GiroPagina : public Giro {
 protected:
+    // The row's page opened, its field reached and the row's value typed but
+    // for its last key, at the moment the ECU has answered its last request.
+    // Null (the failure given) when any step fails.
+    QWidget* tuttoMenoLUltimoTasto(QWidget*& pagina)
+    {
+        const RigaGiro& r = GetParam();
+        avvioGiroInTaratura();
+        if (HasFatalFailure())
+            return nullptr;
+        pagina = apro();
+        QWidget* campo = pagina ? raggiungo(pagina) : nullptr;
+        if (!campo) {
+            ADD_FAILURE() << "the page or its field is not reached";
+            return nullptr;
+        }
+        campo->setFocus(Qt::TabFocusReason);
+        attendo(200);
+        scrivo(campo, r.buono.left(r.buono.size() - 1));
+        if (!loop.runUntil([] { return fermo(); }, 5000)) {
+            ADD_FAILURE() << "the ECU is still busy with the page";
+            return nullptr;
+        }
+        return campo;
+    }
+
     // Escape after a path with no edit: no question, no write, the ECU as it was.
     void escoSenzaModifiche(QWidget* pagina)
     {
@@ -485,19 +510,11 @@ TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
     const RigaGiro& r = GetParam();
     if (!r.campo || !r.scriveAlRitorno)
         GTEST_SKIP() << "no field written as it is left";
-    avvioGiroInTaratura();
-    if (HasFatalFailure())
+    QWidget* pagina = nullptr;
+    QWidget* campo = tuttoMenoLUltimoTasto(pagina);
+    if (!campo)
         return;
-    QWidget* pagina = apro();
-    ASSERT_NE(pagina, nullptr);
-    QWidget* campo = raggiungo(pagina);
-    ASSERT_NE(campo, nullptr);
     const QString mostrato = r.mostrato.isEmpty() ? r.buono : r.mostrato;
-    campo->setFocus(Qt::TabFocusReason);
-    attendo(200);
-    scrivo(campo, r.buono.left(r.buono.size() - 1));
-    // the moment the ECU has answered its last request
-    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 5000));
     const std::size_t daMuta = ecu->requests.size();
     ecu->setMute(true);
     QTest::keyClicks(campo, r.buono.right(1));
@@ -540,25 +557,19 @@ TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
 // Tab: the link falls, the page greys and, once the ECU answers again (20 s
 // later), reads what the ECU holds. The typing is the fitter's: the box (or
 // the grid's cell) still shows it as an edit, nothing of it went to the ECU,
-// and the keys are back on it. On a page that writes its fields as they are left, entering it then
-// writes it like any edit, leaving asks to keep it and Yes leaves it in the ECU.
+// and the keys are back on it. On a page that writes its fields as they are
+// left, entering it then writes it like any edit, leaving asks to keep it and
+// Yes leaves it in the ECU.
 TEST_P(GiroPagina, UnValoreScrittoSenzaInvioMentreLaCentralinaTaceRestaNelCampo)
 {
     const RigaGiro& r = GetParam();
     if (!r.campo)
         GTEST_SKIP() << "no field of its own";
-    avvioGiroInTaratura();
-    if (HasFatalFailure())
+    QWidget* pagina = nullptr;
+    QWidget* campo = tuttoMenoLUltimoTasto(pagina);
+    if (!campo)
         return;
-    QWidget* pagina = apro();
-    ASSERT_NE(pagina, nullptr);
-    QWidget* campo = raggiungo(pagina);
-    ASSERT_NE(campo, nullptr);
     const QString mostrato = r.mostrato.isEmpty() ? r.buono : r.mostrato;
-    campo->setFocus(Qt::TabFocusReason);
-    attendo(200);
-    scrivo(campo, r.buono.left(r.buono.size() - 1));
-    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 5000));
     const auto primaDelSilenzio = memoria();
     ecu->setMute(true);
     QTest::keyClicks(campo, r.buono.right(1));
