@@ -5,6 +5,7 @@
 // disabling, enabling or hiding the page, or a reply refreshing the field,
 // changes nothing. Typing, a paste, a cut or a cleared field is an edit.
 class QLineEdit;
+class QWidget;
 
 namespace gasecu {
 
@@ -13,5 +14,12 @@ bool CampoDaScrivere(const QLineEdit* campo);
 // The field's text is what the ECU holds now (written, or read back): a later
 // loss of the keys writes nothing until the fitter edits it again.
 void CampoScritto(QLineEdit* campo);
+
+// The page is about to be greyed as a whole (waiting for the ECU, a lost
+// link): the box with the keys, typed into and not yet entered, is not left
+// by the fitter. It writes nothing as the page greys, and what the page shows
+// in it meanwhile (the re-read once the link is back) gives way to the
+// fitter's text, still an edit, until the fitter enters or leaves the box.
+void TengoCampoInCorso(QWidget* pagina);
 
 } // namespace gasecu

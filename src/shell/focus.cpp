@@ -1,5 +1,6 @@
 #include "shell/ui.h"
 #include "shell/focus_order.h"
+#include "shell/field_write.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -444,6 +445,7 @@ void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
             f = w->window()->focusWidget();
         if (f && (f == w || w->isAncestorOf(f)))
             guardia->ricordo(f);
+        TengoCampoInCorso(w);
     }
     w->setEnabled(abilitata);
 }

@@ -1165,5 +1165,37 @@ TEST_F(PaginaTransitori, UnaCasellaSenzaNumeroMostraDiNuovoIlValoreTenuto)
     EXPECT_TRUE(memoria.scritture.empty());
 }
 
+// The open-loop box is the page's last stop before Exit: Return or Tab on it
+// takes the keys on to Exit and writes the value typed, as on any other box.
+// Only Exit clicked leaves the typing to the exit's own question.
+TEST_F(PaginaTransitori, LUltimaCasellaPrimaDiEsciScriveIlValoreConInvioOTab)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    pagina->Cartelle->setCurrentIndex(3);
+    QLineEdit* c = pagina->DatoOL[0];
+    struct Caso {
+        const char* come;
+        Qt::FocusReason perche;
+        bool scrive;
+    } casi[] = {{"Tab or Return", Qt::TabFocusReason, true}, {"Exit clicked", Qt::MouseFocusReason, false}};
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.come);
+        memoria.scritture.clear();
+        c->setFocus(Qt::MouseFocusReason);
+        c->selectAll();
+        QTest::keyClicks(c, k.scrive ? QStringLiteral("60") : QStringLiteral("70"));
+        pagina->Esci->setFocus(k.perche);
+        loop.advance(1000);
+        ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 5000));
+        EXPECT_EQ(!memoria.scritture.empty(), k.scrive) << "written: " << memoria.scritture.size();
+        if (k.scrive)
+            EXPECT_EQ(ImmagineParametri.PercentualeOL.Valore, 60);
+    }
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -116,6 +116,31 @@ bool Fuori(Percorso p) { return p == Percorso::FuoriLimiti || p == Percorso::Buo
 
 class GiroPagina : public Giro {
 protected:
+    // The row's page opened, its field reached and the row's value typed but
+    // for its last key, at the moment the ECU has answered its last request.
+    // Null (the failure given) when any step fails.
+    QWidget* tuttoMenoLUltimoTasto(QWidget*& pagina)
+    {
+        const RigaGiro& r = GetParam();
+        avvioGiroInTaratura();
+        if (HasFatalFailure())
+            return nullptr;
+        pagina = apro();
+        QWidget* campo = pagina ? raggiungo(pagina) : nullptr;
+        if (!campo) {
+            ADD_FAILURE() << "the page or its field is not reached";
+            return nullptr;
+        }
+        campo->setFocus(Qt::TabFocusReason);
+        attendo(200);
+        scrivo(campo, r.buono.left(r.buono.size() - 1));
+        if (!loop.runUntil([] { return fermo(); }, 5000)) {
+            ADD_FAILURE() << "the ECU is still busy with the page";
+            return nullptr;
+        }
+        return campo;
+    }
+
     // Escape after a path with no edit: no question, no write, the ECU as it was.
     void escoSenzaModifiche(QWidget* pagina)
     {
@@ -485,19 +510,11 @@ TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
     const RigaGiro& r = GetParam();
     if (!r.campo || !r.scriveAlRitorno)
         GTEST_SKIP() << "no field written as it is left";
-    avvioGiroInTaratura();
-    if (HasFatalFailure())
+    QWidget* pagina = nullptr;
+    QWidget* campo = tuttoMenoLUltimoTasto(pagina);
+    if (!campo)
         return;
-    QWidget* pagina = apro();
-    ASSERT_NE(pagina, nullptr);
-    QWidget* campo = raggiungo(pagina);
-    ASSERT_NE(campo, nullptr);
     const QString mostrato = r.mostrato.isEmpty() ? r.buono : r.mostrato;
-    campo->setFocus(Qt::TabFocusReason);
-    attendo(200);
-    scrivo(campo, r.buono.left(r.buono.size() - 1));
-    // the moment the ECU has answered its last request
-    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 5000));
     const std::size_t daMuta = ecu->requests.size();
     ecu->setMute(true);
     QTest::keyClicks(campo, r.buono.right(1));
@@ -598,6 +615,62 @@ TEST_P(GiroPagina, UnValoreInMemoriaSopravviveAllaCadutaEVaInCentralinaAllUscita
     EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the ECU holds the value entered";
     ASSERT_TRUE(esceCon(pagina, No) || (domande.isEmpty() && esceCon(pagina, No))) << "the page closes" << messaggi();
     EXPECT_FALSE(chiestoDiTenere()) << "the value as read is no edit" << messaggi();
+}
+
+// The ECU stops answering while the fitter types a value, before Return or
+// Tab: the link falls, the page greys and, once the ECU answers again (20 s
+// later), reads what the ECU holds. The typing is the fitter's: the box (or
+// the grid's cell) still shows it as an edit, nothing of it went to the ECU,
+// and the keys are back on it. On a page that writes its fields as they are
+// left, entering it then writes it like any edit, leaving asks to keep it and
+// Yes leaves it in the ECU.
+TEST_P(GiroPagina, UnValoreScrittoSenzaInvioMentreLaCentralinaTaceRestaNelCampo)
+{
+    const RigaGiro& r = GetParam();
+    if (!r.campo)
+        GTEST_SKIP() << "no field of its own";
+    QWidget* pagina = nullptr;
+    QWidget* campo = tuttoMenoLUltimoTasto(pagina);
+    if (!campo)
+        return;
+    const QString mostrato = r.mostrato.isEmpty() ? r.buono : r.mostrato;
+    const auto primaDelSilenzio = memoria();
+    ecu->setMute(true);
+    QTest::keyClicks(campo, r.buono.right(1));
+    ASSERT_EQ(QApplication::focusWidget(), campo) << "the keys are on " << nome(QApplication::focusWidget());
+    ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 30000)) << "the silent ECU drops the link";
+    EXPECT_FALSE(pagina->isEnabled()) << "the page waits for the ECU, greyed";
+    attendo(20000);
+    ecu->setMute(false);
+    ASSERT_TRUE(finoA([] { return StatoCollegamento.CollegamentoAttivo; }, 60000)) << "the link comes back";
+    // (the request code of the reconnection may stay set on a page with nothing to resume)
+    auto finita = [pagina] {
+        return pagina->isEnabled() && StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty()
+            && ListaLettura.Indice == -1 && codaFinita();
+    };
+    EXPECT_TRUE(finoAStabile(finita, 500, 20000)) << "the page reads the ECU again";
+    // the blocks a page puts back as read on its way in are no edit's write
+    std::set<std::pair<int, int>> ripristinati;
+    for (const auto& k : diverse(primaDelSilenzio, memoria()))
+        if (std::find(r.ripristino.begin(), r.ripristino.end(), k.first) != r.ripristino.end())
+            ripristinati.insert(k);
+    EXPECT_EQ(cambiate(primaDelSilenzio, ripristinati), "") << "a value never entered reaches the ECU";
+    EXPECT_EQ(QApplication::focusWidget(), campo) << "the keys are on " << nome(QApplication::focusWidget());
+    ASSERT_EQ(testoCampo(campo).toStdString(), r.buono.toStdString()) << "the re-read replaces the value typed";
+    // an edit still: the box is entered as any edit is
+    if (!r.scriveAlRitorno)
+        return; // (a page whose fields go to the ECU only on its way out)
+    QTest::keyClick(campo, r.invioConferma ? Qt::Key_Return : Qt::Key_Tab);
+    if (QAbstractButton* ok = r.conferma ? r.conferma(pagina) : nullptr; ok && utilizzabile(ok))
+        QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(finoA([] { return fermo() && codaFinita(); }, 10000)) << "the value entered is written";
+    EXPECT_NE(cambiate(primaDelSilenzio, ripristinati), "") << "the value entered reaches the ECU";
+    EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the box shows the value entered";
+    const bool chiusaSubito = esco(pagina, Si);
+    ASSERT_TRUE(chiusaSubito || (domande.isEmpty() && esco(pagina, Si))) << "the page closes" << messaggi();
+    EXPECT_TRUE(chiestoDiTenere()) << "leaving asks to keep the value entered" << messaggi();
+    quieto("the exit");
+    EXPECT_NE(cambiate(), "") << "Yes leaves the value entered in the ECU";
 }
 
 // A tab of the page chosen with a click on its tab.

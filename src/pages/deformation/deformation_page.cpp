@@ -336,6 +336,10 @@ void Deformazione::visualizzoParametri(int sonda)
 {
     impostando_ = true;
     auto& im = ImmagineParametri;
+    // typing belongs to the probe it was typed for
+    if (sonda != sondaMostrata_ || sonda < 0)
+        digitato_[0] = digitato_[1] = {};
+    sondaMostrata_ = sonda;
     AbilDef->setEnabled(false);
     if (sonda < 0) {
         for (int n = 0; n < 3; ++n) {
@@ -371,6 +375,11 @@ void Deformazione::visualizzoParametri(int sonda)
                 ScrivoCella(MappaRit, r, c,
                             TestoFormato(im.Banchi[sonda].MappaRit[r][c].Valore, im.DescrittoreMappaRit.Formato));
             }
+        for (int i = 0; i < 2; ++i)
+            if (const Digitato& d = digitato_[i]; d.attivo)
+                for (int r : Passi(d.blocco.riga, d.blocco.rigaFine))
+                    for (int c : Passi(d.blocco.colonna, d.blocco.colonnaFine))
+                        ScrivoCella(i == 0 ? MappaAnt : MappaRit, r, c, d.testo);
     }
     for (int i = 0; i < 16; ++i) {
         const Parametro& m = im.AsseMAPDeformazione[i];
@@ -585,6 +594,8 @@ void Deformazione::lascioCella(QTableWidget* g, const Blocco& b)
     const auto& m = ant(g) ? ImmagineParametri.Banchi[p].MappaAnt : ImmagineParametri.Banchi[p].MappaRit;
     if (ConvertoTestoInNumero(t) != m[b.riga][b.colonna].Valore || t.trimmed().isEmpty())
         confermoBlocco(g, b);
+    else
+        digitato_[ant(g) ? 0 : 1] = {};
 }
 
 bool Deformazione::tastoMappa(QTableWidget* g, QKeyEvent* e)
@@ -597,6 +608,7 @@ bool Deformazione::tastoMappa(QTableWidget* g, QKeyEvent* e)
         for (int r : Passi(b.riga, b.rigaFine))
             for (int c : Passi(b.colonna, b.colonnaFine))
                 ScrivoCella(g, r, c, t);
+        digitato_[ant(g) ? 0 : 1] = {true, b, t};
     };
     const QString t = e->text();
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -632,6 +644,7 @@ void Deformazione::confermoBlocco(QTableWidget* g, const Blocco& b)
     if (!StatoCollegamento.CollegamentoAttivo || p < 0 || p > 1 || !b.valido())
         return;
     const bool a = ant(g);
+    digitato_[a ? 0 : 1] = {};
     auto& im = ImmagineParametri;
     auto& mappa = a ? im.Banchi[p].MappaAnt : im.Banchi[p].MappaRit;
     const QString& formato = a ? im.DescrittoreMappaAnt.Formato : im.DescrittoreMappaRit.Formato;

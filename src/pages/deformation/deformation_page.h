@@ -102,6 +102,15 @@ private:
     // False while a mark moves the grid's current cell elsewhere.
     bool evidenziazioneFatta_[2] = {true, true};
     Blocco ultimoBlocco_[2];
+    // The block of each map grid typed into and not yet confirmed: the maps
+    // shown again (the re-read once a lost link is back) leave it as typed.
+    struct Digitato {
+        bool attivo = false;
+        Blocco blocco;
+        QString testo;
+    };
+    Digitato digitato_[2];
+    int sondaMostrata_ = -1;
     bool impostando_ = false;
     // Set by a confirmed edit and by the exit's change check.
     bool cambiata_ = false;

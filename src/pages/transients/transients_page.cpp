@@ -828,7 +828,7 @@ bool TranRil::eventFilter(QObject* o, QEvent* e)
         dentroCasella(c);
         break;
     case QEvent::FocusOut:
-        fuoriCasella(c);
+        fuoriCasella(c, static_cast<QFocusEvent*>(e)->reason());
         break;
     case QEvent::KeyPress:
         return tastoCasella(c, static_cast<QKeyEvent*>(e));
@@ -898,14 +898,17 @@ const Parametro* TranRil::parametroDi(const QLineEdit* c) const
     return nullptr;
 }
 
-void TranRil::fuoriCasella(QLineEdit* c)
+void TranRil::fuoriCasella(QLineEdit* c, Qt::FocusReason perche)
 {
     if (mostrando_ || chiusa_ || uscendo_)
         return;
     // Only a box the fitter edited since it was last written, refused or shown
     // is taken: never because the page was disabled or a reply refreshed it.
-    // Exit takes the focus for its own question, which checks the boxes itself.
-    if (!c->isEnabled() || !CampoDaScrivere(c) || QApplication::focusWidget() == Esci)
+    // Exit clicked takes the focus for its own question, which checks the
+    // boxes itself; Exit reached by Tab or Return, as the next stop after the
+    // page's last box, leaves the box entered like any other stop.
+    const bool esciCliccato = perche == Qt::MouseFocusReason || perche == Qt::ShortcutFocusReason;
+    if (!c->isEnabled() || !CampoDaScrivere(c) || (QApplication::focusWidget() == Esci && esciCliccato))
         return;
     CampoScritto(c);
     // An emptied box or pasted text is no number: it is refused, never taken

@@ -169,7 +169,7 @@ private:
     QLineEdit* casella(QWidget* genitore, const QString& nome, QLineEdit** traccia = nullptr);
 
     // Text boxes: the value at focus and what their focus-out does.
-    void fuoriCasella(QLineEdit* c);
+    void fuoriCasella(QLineEdit* c, Qt::FocusReason perche);
     // The record a box shows, where it has one of its own (not a slider's).
     const Parametro* parametroDi(const QLineEdit* c) const;
     void dentroCasella(QLineEdit* c);
