@@ -997,7 +997,7 @@ void T_Impianto::posizionoRiquadro(QFrame* box)
     box->raise();
 }
 
-void T_Impianto::StatoAbilVideata(bool a, int riquadro)
+void T_Impianto::abilitoSottoRiquadro(bool a)
 {
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     for (QWidget* w : std::initializer_list<QWidget*>{TurboAsp, CorvaneSemi, NCilindri, SensoriP1TGAS, ComunicOBD, Cilindrata,
@@ -1019,6 +1019,11 @@ void T_Impianto::StatoAbilVideata(bool a, int riquadro)
     PressBenzina->setEnabled(a && FlagEdizione.RVM);
     PWMPompa->setEnabled(a && FlagEdizione.RVM);
     AvanzateIniettore->setEnabled(a);
+}
+
+void T_Impianto::StatoAbilVideata(bool a, int riquadro)
+{
+    abilitoSottoRiquadro(a);
     QFrame* box = riquadro == 0 ? BoxLimiti : riquadro == 1 ? BoxPInj : riquadro == 2 ? BoxTarature : nullptr;
     if (box) {
         box->setEnabled(!a);
@@ -1543,6 +1548,12 @@ void T_Impianto::lettureFinite()
 {
     applicoProceduraGuidata();
     VisualizzoParametriImpianto();
+    // The redraw enables every row it shows. After a re-read the ECU's lock
+    // and an open box grey again what they greyed before it.
+    if (const int blocco = Campione[0].StatoCentralina[1]; blocco != -1)
+        applicoBlocco(blocco == 1);
+    if (BoxLimiti->isVisible() || BoxPInj->isVisible() || BoxTarature->isVisible())
+        abilitoSottoRiquadro(false);
 }
 
 void T_Impianto::applicoBlocco(bool b)
