@@ -403,6 +403,7 @@ TEST_P(AspettoDopoCaduta, LaRiletturaLasciaIControlliComePrima)
         ASSERT_TRUE(pagina->BoxLimiti->isVisible());
     }
     const auto prima = abilitati();
+    const QString segnalazione = pagina->Segnalazione->text();
     EXPECT_EQ(prima.at(pagina->PressBenzina), c.blocco == 0 && !c.riquadro && FlagEdizione.RVM)
         << "the petrol pressure sensor is the RVM's to choose";
 
@@ -416,6 +417,7 @@ TEST_P(AspettoDopoCaduta, LaRiletturaLasciaIControlliComePrima)
                             [](const Bytes& q) { return q == Bytes{0x21, 0xC5}; }))
         << "the page reads its blocks again";
     EXPECT_EQ(diversi(prima, abilitati()), "") << "right after the re-read";
+    EXPECT_EQ(pagina->Segnalazione->text(), segnalazione);
     ASSERT_TRUE(bloccoMotore());
     EXPECT_EQ(diversi(prima, abilitati()), "") << "with the next engine block";
     sim::StatoImpianto = {};

@@ -1551,7 +1551,7 @@ void T_Impianto::lettureFinite()
     // The redraw enables every row it shows. After a re-read the ECU's lock
     // and an open box grey again what they greyed before it.
     if (const int blocco = Campione[0].StatoCentralina[1]; blocco != -1)
-        applicoBlocco(blocco == 1);
+        abilitoPerBlocco(blocco == 1);
     if (BoxLimiti->isVisible() || BoxPInj->isVisible() || BoxTarature->isVisible())
         abilitoSottoRiquadro(false);
 }
@@ -1559,6 +1559,11 @@ void T_Impianto::lettureFinite()
 void T_Impianto::applicoBlocco(bool b)
 {
     Segnalazione->setText(b ? testoSegnalazioni("SEGNALAZIONE_79") : QString());
+    abilitoPerBlocco(b);
+}
+
+void T_Impianto::abilitoPerBlocco(bool b)
+{
     for (int n = 0; n < 23; ++n)
         if (!b || (n != 8 && n != 12))
             LTarImpianto[n]->setEnabled(!b);

@@ -157,6 +157,8 @@ private:
     QString testoSceltaChiesta_;
     void sceltaFatta(QWidget* w);
     void applicoBlocco(bool bloccata);
+    // What the lock greys, or gives back once the engine stops.
+    void abilitoPerBlocco(bool bloccata);
 };
 
 // Registers the page.
