@@ -3,11 +3,26 @@
 #include "ident/ports.h"
 #include "platform/port.h"
 #include "link/frames.h"
+#include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 
 namespace gasecu {
+
+namespace {
+
+// The identification that brought the link back was the link's own request:
+// with the session up nothing is in flight, and the page is back to its own
+// requests. Left standing, it would keep the next silence from counting as
+// an attempt. A process's kept code is its own and stays.
+void fineRichiestaCollegamento()
+{
+    if (CodiceRichiesta == codicecollegamento::Identificazione || CodiceRichiesta == codicecollegamento::Riservato)
+        CodiceRichiesta = -1;
+}
+
+} // namespace
 
 void ProseguoLavoroPagina()
 {
@@ -19,8 +34,11 @@ void ProseguoLavoroPagina()
             p->ridisegnoMenu();
         return;
     }
-    if (auto* p = Porta<ContinuazioneProcesso>::attiva(); p && p->proseguo(CodicePagina))
+    if (auto* p = Porta<ContinuazioneProcesso>::attiva(); p && p->proseguo(CodicePagina)) {
+        fineRichiestaCollegamento();
         return;
+    }
+    fineRichiestaCollegamento();
     if (auto* c = PortePagina<ContinuazionePagina>::aperta(CodicePagina))
         c->proseguoLavoro();
 }

@@ -116,13 +116,14 @@ struct BancoErrori : BancoCollegamento {
         line.clearRecords();
         Diagnostica().apro(vista);
     }
-    // Runs until the page's chain is over (nothing waiting or in flight, sending allowed).
+    // Runs until the page's chain is over (nothing waiting or in flight, no read
+    // left to start again, sending allowed).
     bool fine(double ms = 5000)
     {
         return loop.runUntil(
             [] {
-                return RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1 && StatoCollegamento.PossoInviare
-                    && StatoCollegamento.CollegamentoAttivo;
+                return RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
+                    && StatoCollegamento.PossoInviare && StatoCollegamento.CollegamentoAttivo;
             },
             ms);
     }

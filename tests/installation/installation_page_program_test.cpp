@@ -347,6 +347,88 @@ INSTANTIATE_TEST_SUITE_P(Rilettura, CadutaImpianto,
                                            CasoCaduta{"OnlyTheEcuChangedAsksNothing", nullptr, 2000, 0}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+// The re-read after a lost link redraws the page; what greys a control apart
+// from the redraw (the edition, the ECU's engine lock, an open box) greys it
+// again: each control is enabled or greyed as it was before the fall, right
+// after the re-read and once the next engine block is in.
+struct CasoAspetto {
+    const char* nome;
+    const char* edizione;
+    int blocco;   // the ECU's lock bit during the whole run
+    bool riquadro; // the limits box open at the fall
+};
+
+class AspettoDopoCaduta : public PaginaImpianto, public ::testing::WithParamInterface<CasoAspetto> {
+protected:
+    std::map<QWidget*, bool> abilitati() const
+    {
+        std::map<QWidget*, bool> m;
+        for (QWidget* w : pagina->findChildren<QWidget*>())
+            m[w] = w->isEnabled();
+        return m;
+    }
+    static std::string diversi(const std::map<QWidget*, bool>& prima, const std::map<QWidget*, bool>& ora)
+    {
+        std::string s;
+        for (const auto& [w, a] : prima) {
+            auto i = ora.find(w);
+            if (i != ora.end() && i->second != a)
+                s += ' ' + (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString())
+                    + (a ? " greyed" : " enabled");
+        }
+        return s;
+    }
+    bool bloccoMotore()
+    {
+        const std::size_t da = ecu->requests.size();
+        return loop.runUntil([this, da] {
+            return StatoCollegamento.PossoInviare && CodiceRichiesta == -1
+                && std::any_of(ecu->requests.begin() + std::ptrdiff_t(std::min(da, ecu->requests.size())), ecu->requests.end(),
+                               [](const Bytes& q) { return q == Bytes{0x21, 0xA6}; });
+        }, 5000);
+    }
+};
+
+TEST_P(AspettoDopoCaduta, LaRiletturaLasciaIControlliComePrima)
+{
+    const CasoAspetto& c = GetParam();
+    apro(c.edizione);
+    if (HasFatalFailure())
+        return;
+    sim::StatoImpianto.blocco = c.blocco;
+    ASSERT_TRUE(loop.runUntil([&] { return Campione[0].StatoCentralina[1] == c.blocco; }, 5000)) << "the engine block is in";
+    ASSERT_TRUE(bloccoMotore());
+    if (c.riquadro) {
+        pagina->AvanzateImpianto->click();
+        ASSERT_TRUE(pagina->BoxLimiti->isVisible());
+    }
+    const auto prima = abilitati();
+    const QString segnalazione = pagina->Segnalazione->text();
+    EXPECT_EQ(prima.at(pagina->PressBenzina), c.blocco == 0 && !c.riquadro && FlagEdizione.RVM)
+        << "the petrol pressure sensor is the RVM's to choose";
+
+    ecu->setMute(true);
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the time-out drops the link";
+    const std::size_t daRitorno = ecu->requests.size();
+    ecu->setMute(false);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 30000))
+        << "the link comes back and the page reads the ECU again";
+    ASSERT_TRUE(std::any_of(ecu->requests.begin() + std::ptrdiff_t(daRitorno), ecu->requests.end(),
+                            [](const Bytes& q) { return q == Bytes{0x21, 0xC5}; }))
+        << "the page reads its blocks again";
+    EXPECT_EQ(diversi(prima, abilitati()), "") << "right after the re-read";
+    EXPECT_EQ(pagina->Segnalazione->text(), segnalazione);
+    ASSERT_TRUE(bloccoMotore());
+    EXPECT_EQ(diversi(prima, abilitati()), "") << "with the next engine block";
+    sim::StatoImpianto = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Rilettura, AspettoDopoCaduta,
+                         ::testing::Values(CasoAspetto{"Std", "", 0, false}, CasoAspetto{"StdEngineLocked", "", 1, false},
+                                           CasoAspetto{"StdLimitsBoxOpen", "", 0, true},
+                                           CasoAspetto{"Rvm", "RVM", 0, false}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
 TEST_F(PaginaImpianto, NoChiudeSenzaScrivereEAnnullaResta)
 {
     apro();

@@ -286,6 +286,61 @@ TEST(Connection, KeptProcessCodeSurvivesTheReconnection)
     EXPECT_EQ(codiceAllaRipresa, 1500);
 }
 
+// The identification's request is the link's own: once the session is up the
+// open page is back to its own requests, so a page with nothing to go on with
+// counts a second fall's silence like the first and the link-lost page opens
+// after as many attempts.
+TEST(Connection, ASecondFallOnAPageCountsLikeTheFirst)
+{
+    BancoCollegamento b("QKS");
+    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    std::vector<int> tentativiAllApertura;
+    b.programma.paginaPersa = [&, apro = b.programma.paginaPersa] {
+        tentativiAllApertura.push_back(StatoCollegamento.Tentativi);
+        apro();
+    };
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    CodicePagina = CodiceDi(Pagina::T_MAP); // opened from the home page, polling its own list
+    std::vector<int> aggancio;
+    for (int caduta = 1; caduta <= 2; ++caduta) {
+        EXPECT_EQ(CodiceRichiesta, -1) << "before fall " << caduta << ": nothing in flight but the page's own";
+        const int prima = b.conta({0x81});
+        b.ecu->setMute(true);
+        ASSERT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa == caduta; }, 60000))
+            << "fall " << caduta << " opens the link-lost page";
+        aggancio.push_back(b.conta({0x81}) - prima);
+        b.ecu->setMute(false);
+        ASSERT_TRUE(b.connesso(10000)) << "the link comes back after fall " << caduta;
+        ASSERT_FALSE(b.finestra.formAperte.contains(Pagina::OutAgganci)) << "the session closes the link-lost page";
+    }
+    EXPECT_EQ(aggancio[1], aggancio[0]) << "attempts made before the link-lost page opens";
+    EXPECT_EQ(tentativiAllApertura, (std::vector<int>{3, 3}));
+    EXPECT_EQ(CodicePagina, CodiceDi(Pagina::T_MAP));
+}
+
+// A page that has work to go on with still gets it, with the link's own
+// request over.
+TEST(Connection, ThePagesOwnContinuationFindsNothingInFlight)
+{
+    BancoCollegamento b("QKS");
+    b.avvio();
+    ASSERT_TRUE(b.connesso());
+    CodicePagina = CodiceDi(Pagina::T_MAP);
+    int codiceAllaRipresa = 0;
+    int riprese = 0;
+    b.continuazione(CodicePagina, [&] {
+        codiceAllaRipresa = CodiceRichiesta;
+        ++riprese;
+    });
+    b.ecu->setMute(true);
+    ASSERT_TRUE(b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000));
+    b.ecu->setMute(false);
+    ASSERT_TRUE(b.connesso(10000));
+    EXPECT_EQ(riprese, 1);
+    EXPECT_EQ(codiceAllaRipresa, -1);
+}
+
 TEST(Connection, TraceOfTheRvmEditionHoldsEveryFrameInOrder)
 {
     BancoCollegamento b("QKS", "RVM");

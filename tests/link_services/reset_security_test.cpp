@@ -15,14 +15,14 @@ TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
         int attesaMs;
         int codiceDopo;   // right after the handler
         bool riconnessione;
-        int codiceSessione; // after the new session (none when no reconnection)
+        int codiceSessione; // after the new session (none when no reconnection; -1: nothing in flight)
     };
     const Caso casi[] = {
         {100, 20, 3000, 100, true, 100},   {160, 20, 3000, 160, true, 160},  {168, 20, 3000, 168, true, 168},
         {600, 21, 3000, 600, true, 600},   {800, 24, 3000, 800, true, 800},  {125, 20, 2000, 126, true, 126},
         {135, 20, 2000, -1, false, -1},    {625, 21, 3000, 626, true, 626},  {825, 24, 3000, 826, true, 826},
-        {890, 24, 3000, 891, true, 1},     {1500, 8, 5000, 1500, true, 1500}, {1510, 8, 5000, 1511, true, 1511},
-        {9999, 20, 3000, 9999, true, 1},
+        {890, 24, 3000, 891, true, -1},    {1500, 8, 5000, 1500, true, 1500}, {1510, 8, 5000, 1511, true, 1511},
+        {9999, 20, 3000, 9999, true, -1},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.codice);

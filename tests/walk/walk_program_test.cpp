@@ -564,9 +564,7 @@ TEST_P(GiroPagina, UnValoreInMemoriaSopravviveAllaCadutaEVaInCentralinaAllUscita
     avvioGiroInTaratura();
     if (HasFatalFailure())
         return;
-    // The link at rest with the reads and writes done. A page with no read list
-    // to start again keeps the identification's request code after the fall,
-    // so the code is not waited for.
+    // The link at rest with the reads and writes done.
     auto aRiposo = [] {
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && ListaLettura.Indice == -1
             && codaFinita();
@@ -596,6 +594,7 @@ TEST_P(GiroPagina, UnValoreInMemoriaSopravviveAllaCadutaEVaInCentralinaAllUscita
         ecu->setMute(false);
         ASSERT_TRUE(finoAStabile([&] { return pagina->isEnabled() && aRiposo(); }, 500, 60000))
             << "the link comes back and the page has read the ECU";
+        EXPECT_EQ(CodiceRichiesta, -1) << "the page is back to its own requests: the next silence counts as an attempt";
         EXPECT_EQ(testoCampo(campo).toStdString(), mostrato.toStdString()) << "the box shows the value entered";
         EXPECT_EQ(cambiate(), "") << "the ECU gets nothing before the page is left";
         // a panel the field lies in closes on the first Escape, the page on the next

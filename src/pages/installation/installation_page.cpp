@@ -1008,7 +1008,7 @@ void T_Impianto::posizionoRiquadro(QFrame* box)
     box->raise();
 }
 
-void T_Impianto::StatoAbilVideata(bool a, int riquadro)
+void T_Impianto::abilitoSottoRiquadro(bool a)
 {
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     for (QWidget* w : std::initializer_list<QWidget*>{TurboAsp, CorvaneSemi, NCilindri, SensoriP1TGAS, ComunicOBD, Cilindrata,
@@ -1030,6 +1030,11 @@ void T_Impianto::StatoAbilVideata(bool a, int riquadro)
     PressBenzina->setEnabled(a && FlagEdizione.RVM);
     PWMPompa->setEnabled(a && FlagEdizione.RVM);
     AvanzateIniettore->setEnabled(a);
+}
+
+void T_Impianto::StatoAbilVideata(bool a, int riquadro)
+{
+    abilitoSottoRiquadro(a);
     QFrame* box = riquadro == 0 ? BoxLimiti : riquadro == 1 ? BoxPInj : riquadro == 2 ? BoxTarature : nullptr;
     if (box) {
         box->setEnabled(!a);
@@ -1554,11 +1559,22 @@ void T_Impianto::lettureFinite()
 {
     applicoProceduraGuidata();
     VisualizzoParametriImpianto();
+    // The redraw enables every row it shows. After a re-read the ECU's lock
+    // and an open box grey again what they greyed before it.
+    if (const int blocco = Campione[0].StatoCentralina[1]; blocco != -1)
+        abilitoPerBlocco(blocco == 1);
+    if (BoxLimiti->isVisible() || BoxPInj->isVisible() || BoxTarature->isVisible())
+        abilitoSottoRiquadro(false);
 }
 
 void T_Impianto::applicoBlocco(bool b)
 {
     Segnalazione->setText(b ? testoSegnalazioni("SEGNALAZIONE_79") : QString());
+    abilitoPerBlocco(b);
+}
+
+void T_Impianto::abilitoPerBlocco(bool b)
+{
     for (int n = 0; n < 23; ++n)
         if (!b || (n != 8 && n != 12))
             LTarImpianto[n]->setEnabled(!b);

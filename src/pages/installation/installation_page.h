@@ -93,6 +93,8 @@ public:
     void CalcoloLimMAP();
     // Page mode (true) or box mode with box 0 limits, 1 injector, 2 electrical values.
     void StatoAbilVideata(bool abilita, int riquadro);
+    // The page's controls under an open box (false) or back with it closed.
+    void abilitoSottoRiquadro(bool abilita);
     bool ControlloDati();
     bool ControlloDati_ProcGuidata();
 
@@ -155,6 +157,8 @@ private:
     QString testoSceltaChiesta_;
     void sceltaFatta(QWidget* w);
     void applicoBlocco(bool bloccata);
+    // What the lock greys, or gives back once the engine stops.
+    void abilitoPerBlocco(bool bloccata);
 };
 
 // Registers the page.
