@@ -384,6 +384,10 @@ TEST_F(PaginaTPS, EscDuranteLaMappaturaLAnnullaComeAnnulla)
         ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible() && pagina->Esci->isEnabled(); }, 5000));
         EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_TPS)) << "Escape closes the run, not the page";
         EXPECT_EQ(ModoCalibrazione, -1);
+        loop.advance(500);
+        QWidget* dopo = pagina->window()->focusWidget();
+        EXPECT_EQ(dopo, pagina->IniTarTPS) << "after the run the keys are on "
+                                           << (dopo ? dopo->objectName().toStdString() : std::string("nothing"));
     }
 }
 
