@@ -51,6 +51,12 @@ namespace {
 
 const QString Sezione = QStringLiteral("SeqFasato");
 SeqFasato* paginaCaricata = nullptr;
+// The option last pressed, for the keys when the menu comes back from what
+// it opened (a page closing makes the menu anew).
+struct {
+    int funzione = -1;
+    int opzione = -1;
+} opzionePremuta;
 
 // Design sizes in pixels (the form's twips / 15).
 constexpr int AltezzaTastoMain = 70;
@@ -459,10 +465,31 @@ void SeqFasato::showEvent(QShowEvent* evento)
     QTimer::singleShot(0, this, [this] { fuocoSulMenu(); });
 }
 
+void SeqFasato::changeEvent(QEvent* evento)
+{
+    QWidget::changeEvent(evento);
+    // enabled again under an offer it opened: the keys once the guard has placed them
+    if (evento->type() == QEvent::EnabledChange && isEnabled())
+        QTimer::singleShot(0, this, [this] { fuocoSulMenu(); });
+}
+
 void SeqFasato::fuocoSulMenu()
 {
     QWidget* f = window() ? window()->focusWidget() : nullptr;
-    if (!isVisible() || !isEnabled() || (f && f != this && isAncestorOf(f)))
+    if (!isVisible() || !isEnabled())
+        return;
+    // Back from what an option opened, Qt has handed the keys to the first
+    // button in the chain: they go to the option the fitter used, so Return
+    // opens it again.
+    if (const int n = opzionePremuta.opzione; opzionePremuta.funzione >= 0
+        && opzionePremuta.funzione == StatoMenu.FunzioneCorrente && n >= 0 && n < int(Opzioni.size())
+        && Opzioni[std::size_t(n)]->isVisible() && Opzioni[std::size_t(n)]->isEnabled()
+        && (!f || f == this || isAncestorOf(f) || !f->isVisible() || !f->isEnabled())) {
+        opzionePremuta = {};
+        Opzioni[std::size_t(n)]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (f && f != this && isAncestorOf(f))
         return;
     if (f && f != this)
         return; // another window's control
@@ -789,6 +816,7 @@ void SeqFasato::clickFunzione(int f)
 {
     if (f < 0 || f > 3 || !StatoMenu.Funzioni[f].Abilitata)
         return;
+    opzionePremuta = {};
     ServiziHome& s = Servizi();
     if (s.modoFile()) {
         PreparoOpzioniFunzione(f);
@@ -852,6 +880,7 @@ void SeqFasato::clickOpzione(int n)
     const int f = StatoMenu.FunzioneCorrente;
     if (f < 0 || f > 3 || n < 0 || n > 13 || !StatoMenu.Funzioni[f].Opzioni[n].Abilitata)
         return;
+    opzionePremuta = {f, n};
     ServiziHome& s = Servizi();
     if (!s.swVariatoreScelto().isEmpty()) {
         clickFunzione(0);
@@ -938,6 +967,7 @@ void SeqFasato::clickOpzione(int n)
 
 void SeqFasato::senzaCollegamento()
 {
+    opzionePremuta = {}; // nothing opened: the keys stay where they are
     MostroMessaggio(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("OPZIONE_SENZA_COLLEGAMENTO")), 48,
                     TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
@@ -964,6 +994,7 @@ void SeqFasato::uscitaDaTastiera()
 
 void SeqFasato::aproInformazioni()
 {
+    opzionePremuta = {}; // About gives the keys back to the logo
     if (Servizi().mostroPaginaSopra(Pagina::Infor))
         AbilitoConservandoFuoco(this, false);
 }

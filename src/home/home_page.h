@@ -61,7 +61,8 @@ public:
     // Exit reached by a key asks first, as Escape does: a Return meant for
     // another control never ends the program.
     void uscitaDaTastiera();
-    // Gives the keys to a menu button when the bare page holds them.
+    // Gives the keys to a menu button when the bare page holds them; back
+    // from what an option opened, to that option.
     void fuocoSulMenu();
     // About, over the home page: the logo clicked or pressed by keys.
     void aproInformazioni();
@@ -83,6 +84,7 @@ protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
     void paintEvent(QPaintEvent*) override;
 
 private:

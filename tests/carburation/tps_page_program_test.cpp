@@ -355,6 +355,42 @@ TEST_F(PaginaTPS, AnnullataNelleAccelerateRipristinaValoriEModi)
     EXPECT_FALSE(pagina->AnnullaTPS->isVisible());
 }
 
+// While the mapping runs the page's Exit is greyed: Escape cancels the run as
+// its Cancel does, at the first step's OK and in the accelerations, and the
+// page stays open with the keys on the button that starts a run.
+TEST_F(PaginaTPS, EscDuranteLaMappaturaLAnnullaComeAnnulla)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    motore.secondiAccelerata = 1000;
+    pagina->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina->window()));
+    for (bool accelerate : {false, true}) {
+        SCOPED_TRACE(accelerate ? "in the accelerations" : "at the first OK");
+        pagina->IniTarTPS->click();
+        ASSERT_TRUE(loop.runUntil([this] { return pagina->OkProseguo->isVisible(); }, 20000));
+        if (accelerate) {
+            pagina->OkProseguo->click();
+            ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Accelerate; }, 30000))
+                << int(StatoCarburazione.Passo);
+        }
+        ASSERT_FALSE(pagina->Esci->isEnabled()) << "the page's Exit is greyed while the run goes on";
+        QWidget* f = pagina->window()->focusWidget();
+        ASSERT_TRUE(f && pagina->isAncestorOf(f));
+        QTest::keyClick(f, Qt::Key_Escape);
+        EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno) << "Escape leaves the run going";
+        EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
+        ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible() && pagina->Esci->isEnabled(); }, 5000));
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_TPS)) << "Escape closes the run, not the page";
+        EXPECT_EQ(ModoCalibrazione, -1);
+        loop.advance(500);
+        QWidget* dopo = pagina->window()->focusWidget();
+        EXPECT_EQ(dopo, pagina->IniTarTPS) << "after the run the keys are on "
+                                           << (dopo ? dopo->objectName().toStdString() : std::string("nothing"));
+    }
+}
+
 TEST_F(PaginaTPS, AlimentazioneAZeroInterrompeConIlMessaggioDelMotore)
 {
     apro();

@@ -329,10 +329,16 @@ TEST_F(PaginaModiLight, IPannelliDiTaraturaTengonoITastiEdEscapeChiudeSoloIlPann
         QWidget* f = pagina->window()->focusWidget();
         EXPECT_EQ(f, c.primo) << "keys on " << (f ? f->objectName().toStdString() : "nothing");
         EXPECT_FALSE(pagina->Avanzate->isEnabled()) << "Advanced lies under the panel";
-        if (c.escape) {
-            c.escape->setFocus(Qt::TabFocusReason);
-            f = c.escape;
-        }
+        // Tab and Shift+Tab go round the panel's own controls, not to the bars beside it
+        for (Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(pagina->window()->focusWidget(), Qt::Key_Tab, m);
+                QWidget* g = pagina->window()->focusWidget();
+                EXPECT_TRUE(g && c.pannello->isAncestorOf(g)) << "Tab " << i + 1 << " leaves the panel for "
+                                                              << (g ? g->objectName().toStdString() : "nothing");
+            }
+        f = c.escape ? c.escape : static_cast<QWidget*>(c.primo);
+        f->setFocus(Qt::TabFocusReason);
         QTest::keyClick(f ? f : pagina, Qt::Key_Escape);
         EXPECT_FALSE(c.pannello->isVisible()) << "Escape closes the panel";
         EXPECT_FALSE(chiusa()) << "and only the panel";

@@ -594,7 +594,12 @@ protected:
         QApplication::setActiveWindow(pagina->window());
         QApplication::processEvents();
         QWidget* fuoco = QApplication::focusWidget();
-        for (const QString& d : DifettiOrdineTab(pagina))
+        // fine tuning's calibration panels keep Tab inside them while open: their round is their own
+        QWidget* giro = pagina;
+        for (const char* n : {"BoxMinimo", "BoxAffi"})
+            if (auto* p = pagina->findChild<QWidget*>(QLatin1String(n)); p && p->isVisible())
+                giro = p;
+        for (const QString& d : DifettiOrdineTab(giro))
             difetti << dove + d;
         // (a stop may ask the ECU something: the page is ready again first)
         assesto();

@@ -550,6 +550,19 @@ TEST_F(PaginaProgrammazione, UnClicOLeFrecceScelgonoEIlFuocoSegueIlRiquadro)
     EXPECT_EQ(pagina->percorsoMappe(), CartellaUtente) << "moving in the tree shows the folder's maps";
     ASSERT_EQ(pagina->ListaBLN->count(), 2);
     EXPECT_TRUE(pagina->NomeBLN->text().isEmpty()) << "showing the maps chooses none";
+    // Tab passing through the list chooses none either; the first arrow chooses the first map
+    pagina->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina->window()));
+    pagina->NomeBLN->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pagina->NomeBLN, Qt::Key_Tab);
+    ASSERT_EQ(pagina->window()->focusWidget(), pagina->ListaBLN);
+    EXPECT_TRUE(pagina->NomeBLN->text().isEmpty()) << "Tab into the list chooses " << pagina->NomeBLN->text().toStdString();
+    QTest::keyClick(pagina->ListaBLN, Qt::Key_Tab);
+    EXPECT_TRUE(pagina->NomeBLN->text().isEmpty()) << "Tab through the list chooses " << pagina->NomeBLN->text().toStdString();
+    pagina->ListaBLN->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClick(pagina->ListaBLN, Qt::Key_Down);
+    EXPECT_EQ(pagina->NomeBLN->text().toStdString(), pagina->ListaBLN->item(0)->text().toStdString())
+        << "the first arrow chooses the first map";
     QListWidgetItem* prima = pagina->ListaBLN->item(0);
     QTest::mouseClick(pagina->ListaBLN->viewport(), Qt::LeftButton, {},
                       pagina->ListaBLN->visualItemRect(prima).center());

@@ -148,6 +148,23 @@ protected:
         EXPECT_FALSE(chiestoDiTenere()) << "asked to keep changes never made" << messaggi();
         EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
         EXPECT_EQ(cambiate(), "") << "the ECU changed with no edit";
+        tornoAlMenu();
+    }
+
+    // Back on the home menu the keys are on the option that opened the page,
+    // so Return opens it again rather than the first option of the column.
+    void tornoAlMenu()
+    {
+        const RigaGiro& r = GetParam();
+        if (r.aproDa)
+            return; // opened from another page, which is still open
+        auto* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(casa, nullptr) << "the home menu is back";
+        QWidget* opzione = casa->findChild<QWidget*>(QStringLiteral("Opzioni_%1").arg(r.opzione));
+        ASSERT_NE(opzione, nullptr);
+        EXPECT_TRUE(finoA([opzione] { return QApplication::focusWidget() == opzione; }, 1000))
+            << "back on the menu the keys are on " << nome(QApplication::focusWidget()) << ", not on "
+            << nome(opzione);
     }
 
     // The row's field, reached as the fitter reaches it: each step (a panel

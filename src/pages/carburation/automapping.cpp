@@ -168,9 +168,10 @@ void T_TPS::TerminoAutomappatura(bool ripristino)
         AnnullaTPS->hide();
         OkProseguo->setEnabled(false);
         OkProseguo->hide();
-        // the run held the keys on Advanced: they go back to the button that started it
+        // the run held the keys on Advanced or Cancel: they go back to the button
+        // that started it (Exit, greyed through the run, only had them handed on)
         if (!g)
-            DoFuocoAlPasso(IniTarTPS, {Avanzate, AnnullaTPS, OkProseguo});
+            DoFuocoAlPasso(IniTarTPS, {Avanzate, AnnullaTPS, OkProseguo, Esci});
     }
     StatoCarburazione.Passo = P::Nessuno;
 }

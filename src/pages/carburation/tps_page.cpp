@@ -378,9 +378,12 @@ void T_TPS::costruiscoControlli()
     // Page Up, Page Down and Escape are the page's, whichever control has the focus.
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
         // a panel's Cancel answers Escape while the panel is up: the advanced
-        // values, the mapping's MAP question
+        // values, the mapping's MAP question; then the run's own Cancel, while
+        // the run greys the page's Exit
         if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
-            for (auto [pannello, annulla] : {std::pair<QWidget*, QPushButton*>{BoxMolt, AnnullaErr}, {BoxMAP, TastoAnnullaMAP}})
+            for (auto [pannello, annulla] : {std::pair<QWidget*, QPushButton*>{BoxMolt, AnnullaErr},
+                                             {BoxMAP, TastoAnnullaMAP},
+                                             {BoxCal, AnnullaTPS}})
                 if (pannello->isVisible() && annulla->isVisible() && annulla->isEnabled()) {
                     annulla->click();
                     return true;

@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "shell/page_centre.h"
 #include "shell/field_write.h"
+#include "shell/focus_order.h"
 #include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
@@ -530,6 +531,13 @@ void ModiLight::costruiscoAffinamento()
     ColoreTesto(MAFPresente, BluScuro);
     BoxAffi->hide();
     BoxAffi->setEnabled(false);
+    // Tab goes round an open panel: the bars beside it stay enabled
+    TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
+        for (QWidget* p : {static_cast<QWidget*>(BoxMinimo), static_cast<QWidget*>(BoxAffi), static_cast<QWidget*>(BoxMolt)})
+            if (p->isVisible() && TabDentroIlRiquadro(p, e))
+                return true;
+        return false;
+    });
 }
 
 // ---- opening ------------------------------------------------------------------

@@ -316,6 +316,9 @@ void TaraturaA::elencoMappe(const fs::path& c)
     const QSignalBlocker blocco(ListaBLN);
     ListaBLN->clear();
     ListaBLN->addItems(ElencoFile(c, QLatin1Char('*') + ConfigurazioneCentralina.EstensioneMappa));
+    // and no row is current: Tab into the list would make the first map current, so
+    // chosen (the view's own call, which also tells it a current row was set on purpose)
+    ListaBLN->setCurrentIndex(QModelIndex());
 }
 
 void TaraturaA::impostoQuieto(QCheckBox* c, bool valore)
