@@ -316,11 +316,12 @@ TEST_F(PaginaModiLight, IPannelliDiTaraturaTengonoITastiEdEscapeChiudeSoloIlPann
         QWidget* pannello;
         QPushButton* primo;
         QWidget* escape = nullptr; // where the fitter is when he presses Escape (none: where the keys went)
+        bool tabDentro = true; // Tab goes round the panel alone (the Advanced panel's round is the page's)
     };
     for (const Caso& c : {Caso{"idle calibration", pagina->Aff_Minimo, pagina->BoxMinimo, pagina->TastoStartM},
                           Caso{"assisted refinement", pagina->Aff_Facile, pagina->BoxAffi, pagina->StartAcq},
-                          Caso{"advanced", pagina->Avanzate, pagina->BoxMolt, pagina->OKErr},
-                          Caso{"advanced, from its box", pagina->Avanzate, pagina->BoxMolt, pagina->OKErr, pagina->DatoTOn}}) {
+                          Caso{"advanced", pagina->Avanzate, pagina->BoxMolt, pagina->OKErr, nullptr, false},
+                          Caso{"advanced, from its box", pagina->Avanzate, pagina->BoxMolt, pagina->OKErr, pagina->DatoTOn, false}}) {
         SCOPED_TRACE(c.nome);
         ASSERT_TRUE(c.apre->isEnabled());
         c.apre->setFocus();
@@ -331,7 +332,7 @@ TEST_F(PaginaModiLight, IPannelliDiTaraturaTengonoITastiEdEscapeChiudeSoloIlPann
         EXPECT_FALSE(pagina->Avanzate->isEnabled()) << "Advanced lies under the panel";
         // Tab and Shift+Tab go round the panel's own controls, not to the bars beside it
         for (Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
-            for (int i = 0; i < 6; ++i) {
+            for (int i = 0; c.tabDentro && i < 6; ++i) {
                 QTest::keyClick(pagina->window()->focusWidget(), Qt::Key_Tab, m);
                 QWidget* g = pagina->window()->focusWidget();
                 EXPECT_TRUE(g && c.pannello->isAncestorOf(g)) << "Tab " << i + 1 << " leaves the panel for "

@@ -594,9 +594,9 @@ protected:
         QApplication::setActiveWindow(pagina->window());
         QApplication::processEvents();
         QWidget* fuoco = QApplication::focusWidget();
-        // fine tuning's panels keep Tab inside them while open: their round is their own
+        // fine tuning's calibration panels keep Tab inside them while open: their round is their own
         QWidget* giro = pagina;
-        for (const char* n : {"BoxMinimo", "BoxAffi", "BoxMolt"})
+        for (const char* n : {"BoxMinimo", "BoxAffi"})
             if (auto* p = pagina->findChild<QWidget*>(QLatin1String(n)); p && p->isVisible())
                 giro = p;
         for (const QString& d : DifettiOrdineTab(giro))

@@ -531,9 +531,9 @@ void ModiLight::costruiscoAffinamento()
     ColoreTesto(MAFPresente, BluScuro);
     BoxAffi->hide();
     BoxAffi->setEnabled(false);
-    // Tab goes round an open panel: the bars beside it stay enabled
+    // Tab goes round an open calibration panel: the bars beside it stay enabled
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) {
-        for (QWidget* p : {static_cast<QWidget*>(BoxMinimo), static_cast<QWidget*>(BoxAffi), static_cast<QWidget*>(BoxMolt)})
+        for (QWidget* p : {static_cast<QWidget*>(BoxMinimo), static_cast<QWidget*>(BoxAffi)})
             if (p->isVisible() && TabDentroIlRiquadro(p, e))
                 return true;
         return false;
