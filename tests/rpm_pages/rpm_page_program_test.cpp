@@ -252,13 +252,15 @@ TEST_F(PaginaGiri, EscNelRiquadroParametriChiudeSoloIlRiquadro)
     EXPECT_TRUE(scritture().empty());
 }
 
-// A calibration started from an option by keys: while it waits for the engine
-// a control in sight holds the keys, and when it is cancelled (its button or
-// Escape) they go back to the option used, also the one already ticked.
+// A calibration started by keys: while it waits for the engine a control in
+// sight holds the keys, and when it is cancelled (its button or Escape) they
+// go back to the control used, also an option already ticked, or Advanced
+// when the calibration was started from the box it opened.
 struct AvvioDaTasti {
     const char* nome;
-    std::function<QRadioButton*(T_Giri*)> opzione;
+    std::function<QAbstractButton*(T_Giri*)> opzione;
     bool esc;
+    std::function<QAbstractButton*(T_Giri*)> poi = nullptr; // pressed in the box that opened
 };
 void PrintTo(const AvvioDaTasti& a, std::ostream* os) { *os << a.nome; }
 
@@ -269,9 +271,15 @@ TEST_P(TastiDellaTaratura, TornanoAllOpzioneUsata)
     apro();
     if (HasFatalFailure())
         return;
-    QRadioButton* opzione = GetParam().opzione(pagina);
+    QAbstractButton* opzione = GetParam().opzione(pagina);
     opzione->setFocus();
     QTest::keyClick(opzione, Qt::Key_Space);
+    if (GetParam().poi) {
+        QAbstractButton* b = GetParam().poi(pagina);
+        ASSERT_TRUE(loop.runUntil([b] { return b->isVisible() && b->isEnabled(); }, 3000));
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+    }
     ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxTGiri[0]->isVisible() && fermo(); }, 3000))
         << "the calibration waits for the engine";
     auto tasti = [this] { return pagina->window()->focusWidget(); };
@@ -298,7 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AvvioDaTasti{"SequenzialeGiaScelto_Esc", [](T_Giri* p) { return p->CorvaneSemi[0]; }, true},
                       AvvioDaTasti{"SequenzialeGiaScelto_Annulla", [](T_Giri* p) { return p->CorvaneSemi[0]; }, false},
                       AvvioDaTasti{"SemiSequenziale_Esc", [](T_Giri* p) { return p->CorvaneSemi[1]; }, true},
-                      AvvioDaTasti{"Bobina_Annulla", [](T_Giri* p) { return p->AbilSensGiri[2]; }, false}),
+                      AvvioDaTasti{"Bobina_Annulla", [](T_Giri* p) { return p->AbilSensGiri[2]; }, false},
+                      AvvioDaTasti{"AvanzateTaratura_Esc", [](T_Giri* p) { return p->Avanzate; }, true,
+                                   [](T_Giri* p) { return p->TastoTarGiri; }}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
