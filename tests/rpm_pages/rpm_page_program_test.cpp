@@ -252,6 +252,65 @@ TEST_F(PaginaGiri, EscNelRiquadroParametriChiudeSoloIlRiquadro)
     EXPECT_TRUE(scritture().empty());
 }
 
+// A calibration started by keys: while it waits for the engine a control in
+// sight holds the keys, and when it is cancelled (its button or Escape) they
+// go back to the control used, also an option already ticked, or Advanced
+// when the calibration was started from the box it opened.
+struct AvvioDaTasti {
+    const char* nome;
+    std::function<QAbstractButton*(T_Giri*)> opzione;
+    bool esc;
+    std::function<QAbstractButton*(T_Giri*)> poi = nullptr; // pressed in the box that opened
+};
+void PrintTo(const AvvioDaTasti& a, std::ostream* os) { *os << a.nome; }
+
+class TastiDellaTaratura : public PaginaGiri, public ::testing::WithParamInterface<AvvioDaTasti> {};
+
+TEST_P(TastiDellaTaratura, TornanoAllOpzioneUsata)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    QAbstractButton* opzione = GetParam().opzione(pagina);
+    opzione->setFocus();
+    QTest::keyClick(opzione, Qt::Key_Space);
+    if (GetParam().poi) {
+        QAbstractButton* b = GetParam().poi(pagina);
+        ASSERT_TRUE(loop.runUntil([b] { return b->isVisible() && b->isEnabled(); }, 3000));
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+    }
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxTGiri[0]->isVisible() && fermo(); }, 3000))
+        << "the calibration waits for the engine";
+    auto tasti = [this] { return pagina->window()->focusWidget(); };
+    QWidget* f = tasti();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(f, pagina) << "the bare page holds the keys";
+    EXPECT_TRUE(pagina->isAncestorOf(f) && f->isVisible() && f->isEnabled())
+        << "the keys are on " << f->objectName().toStdString();
+    if (GetParam().esc) {
+        QTest::keyClick(f, Qt::Key_Escape);
+    } else {
+        ASSERT_TRUE(loop.runUntil([this] { return pagina->TastoEsciGiri[0]->isEnabled(); }, 6000));
+        QTest::keyClick(pagina->TastoEsciGiri[0], Qt::Key_Space);
+    }
+    ASSERT_TRUE(loop.runUntil([this] { return !pagina->BoxTaratura->isVisible() && fermo() && pagina->isEnabled(); }, 3000))
+        << "the calibration is cancelled";
+    loop.advance(300);
+    EXPECT_FALSE(chiusa()) << "only the calibration closes";
+    EXPECT_EQ(tasti(), opzione) << "the keys are on " << (tasti() ? tasti()->objectName().toStdString() : "nothing");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opzioni, TastiDellaTaratura,
+    ::testing::Values(AvvioDaTasti{"SequenzialeGiaScelto_Esc", [](T_Giri* p) { return p->CorvaneSemi[0]; }, true},
+                      AvvioDaTasti{"SequenzialeGiaScelto_Annulla", [](T_Giri* p) { return p->CorvaneSemi[0]; }, false},
+                      AvvioDaTasti{"SemiSequenziale_Esc", [](T_Giri* p) { return p->CorvaneSemi[1]; }, true},
+                      AvvioDaTasti{"Bobina_Annulla", [](T_Giri* p) { return p->AbilSensGiri[2]; }, false},
+                      AvvioDaTasti{"AvanzateTaratura_Esc", [](T_Giri* p) { return p->Avanzate; }, true,
+                                   [](T_Giri* p) { return p->TastoTarGiri; }}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
 {
     apro();

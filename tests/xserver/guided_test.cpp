@@ -352,8 +352,8 @@ TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
             if (RegistroPagine::istanza().pagina(x) == p)
                 pagina = x;
         visti.push_back({pagina, ""});
-        // a step that opens on a wait (the RPM signal's) holds the keys itself
-        // until the wait ends; then its first working control takes them
+        // a step that opens on a wait (the RPM signal's) has the keys on the
+        // wait's Cancel; a page holding them itself shows no mark
         attendoGuardando([&] { return fuoco() != p; }, 60000);
         primi.push_back(nomeFuoco());
         estensione_ = ConfigurazioneCentralina.EstensioneMappa;
@@ -438,12 +438,12 @@ TEST_F(GuidataTaraturaGiri, ConfermaRiabilitataRiprendeITasti)
 // in the RVM edition; the C31MY07 chosen without a MAP sensor has no MAP step.
 const std::vector<Passo> PassiCentralina{
     {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_MAP, "DatoFis_0"},
-    {Pagina::T_Giri, "TastoOKGiri_0"},     {Pagina::SalvaOWL, "LMappe"},     {Pagina::T_TPS, "Avanzate"},
+    {Pagina::T_Giri, "TastoEsciGiri_0"},     {Pagina::SalvaOWL, "LMappe"},     {Pagina::T_TPS, "Avanzate"},
     {Pagina::SalvaOWL, "SalvaF"},          {Pagina::FineTunnel, "EsciTar"},
 };
 
 const std::vector<Passo> PassiSenzaMAP{
-    {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_Giri, "TastoOKGiri_0"},
+    {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_Giri, "TastoEsciGiri_0"},
     {Pagina::SalvaOWL, "LMappe"},          {Pagina::T_TPS, "Avanzate"},      {Pagina::SalvaOWL, "SalvaF"},
     {Pagina::FineTunnel, "EsciTar"},
 };
@@ -452,7 +452,7 @@ const std::vector<Passo> PassiSenzaMAP{
 // follows the RPM signal's.
 const std::vector<Passo> PassiConPressioneBenzina{
     {Pagina::InizioTunnel, "GPLMetano_0"}, {Pagina::T_Impianto, "TurboAsp"}, {Pagina::T_MAP, "DatoFis_0"},
-    {Pagina::T_Giri, "TastoOKGiri_0"},     {Pagina::T_PressBenz, "DatoFis_0"}, {Pagina::SalvaOWL, "LMappe"},
+    {Pagina::T_Giri, "TastoEsciGiri_0"},     {Pagina::T_PressBenz, "DatoFis_0"}, {Pagina::SalvaOWL, "LMappe"},
     {Pagina::T_TPS, "Avanzate"},           {Pagina::SalvaOWL, "SalvaF"},      {Pagina::FineTunnel, "EsciTar"},
 };
 

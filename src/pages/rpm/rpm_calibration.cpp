@@ -219,7 +219,9 @@ void T_Giri::GestiscoTaraturaGiri(int modo)
         bloccoComandi();
         AttesaCalGiri->restart(5000);
         TastoOKGiri[0]->setEnabled(false);
-        TastoEsciGiri[0]->setEnabled(false);
+        // Cancel is the one control left while the page waits: it holds the keys
+        TastoEsciGiri[0]->setEnabled(true);
+        TastoEsciGiri[0]->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (modo != 1)
@@ -267,8 +269,14 @@ void T_Giri::TerminoTaraturaGiri()
         b->setEnabled(guidata());
     BoxTaratura->setEnabled(false);
     BoxTaratura->hide();
-    if (!guidata())
-        Esci->setFocus();
+    ridoTasti(guidata() ? nullptr : Esci);
+}
+
+void T_Giri::ridoTasti(QWidget* altrimenti)
+{
+    QWidget* w = avvio_ && avvio_->isVisible() && avvio_->isEnabled() ? avvio_.data() : altrimenti;
+    if (w)
+        w->setFocus(Qt::OtherFocusReason);
 }
 
 void T_Giri::VisualizzoDatiTarGiri()
@@ -465,6 +473,8 @@ void T_Giri::annulloTaratura()
         Avanzate->setEnabled(true);
     }
     impostoIniezione(IniezioneSemiSequenziale(valore(c8::FlagIniezione)) ? 1 : 0);
+    // Advanced, enabled again only now, may be what started it
+    ridoTasti(nullptr);
     PreparoScritturaGiri(Valori::Letti, codicegiri::Scrittura);
 }
 
@@ -498,8 +508,8 @@ void T_Giri::annulloRiquadro()
         Avanzate->setEnabled(false);
     } else {
         Avanzate->setEnabled(true);
-        // the keys go back to the button that opened the box
-        Avanzate->setFocus(Qt::OtherFocusReason);
+        // the keys go back to the control that opened the box
+        ridoTasti(Avanzate);
     }
 }
 

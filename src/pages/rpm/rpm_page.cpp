@@ -114,8 +114,10 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
         AbilSensGiri[i]->setGeometry(Twip(120), Twip(120 + 450 * i), Twip(4500), Twip(315));
         ImpostoColoreSfondo(AbilSensGiri[i]);
         connect(AbilSensGiri[i], &QRadioButton::clicked, this, [this, i] {
-            if (!impostando_ && AbilSensGiri[i]->isEnabled() && AbilSensGiri[i]->isChecked())
+            if (!impostando_ && AbilSensGiri[i]->isEnabled() && AbilSensGiri[i]->isChecked()) {
+                avvio_ = AbilSensGiri[i];
                 AbilitoSegnaleGiri(i);
+            }
         });
     }
     BoxIniezione = riquadro(BoxGiri, QStringLiteral("BoxIniezione"));
@@ -127,8 +129,10 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
         CorvaneSemi[i]->setGeometry(Twip(120), Twip(120 + 450 * i), Twip(3300), Twip(315));
         ImpostoColoreSfondo(CorvaneSemi[i]);
         connect(CorvaneSemi[i], &QRadioButton::clicked, this, [this, i] {
-            if (!impostando_ && CorvaneSemi[i]->isEnabled() && CorvaneSemi[i]->isChecked())
+            if (!impostando_ && CorvaneSemi[i]->isEnabled() && CorvaneSemi[i]->isChecked()) {
+                avvio_ = CorvaneSemi[i];
                 sceltaIniezione(i);
+            }
         });
     }
     IncrocioInj = new QCheckBox(BoxGiri);
@@ -145,6 +149,7 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     connect(Avanzate, &QPushButton::clicked, this, [this] {
         for (QRadioButton* r : AbilSensGiri)
             if (r->isChecked()) {
+                avvio_ = Avanzate;
                 GestiscoTaraturaGiri(1);
                 return;
             }

@@ -8,6 +8,7 @@
 #include "params/ports.h"
 #include "platform/serial_port.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -134,6 +135,7 @@ private:
     void okRiquadro();
     void annulloRiquadro();
     void riempioTipi();
+    void ridoTasti(QWidget* altrimenti);
     void ripristinoDopoErrore(int codice);
     QComboBox* lista(ListaGiri l) const;
 
@@ -147,6 +149,8 @@ private:
     QString swVariatore_;
     QString conteggio_; // value 1 of the current sample: the impulse count
     bool impostando_ = false;
+    // the control that started the calibration or opened the box: it has the keys back
+    QPointer<QWidget> avvio_;
 };
 
 // Registers the page, its live block and its recovery rows.
