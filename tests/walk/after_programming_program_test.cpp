@@ -80,13 +80,7 @@ const RigaGiro PagineDopoProgrammazione[] = {
     {.nome = "lambda RVM", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10, .rvm = true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pagine, DopoProgrammazione, ::testing::ValuesIn(PagineDopoProgrammazione),
-                         [](const ::testing::TestParamInfo<RigaGiro>& i) {
-                             std::string s;
-                             for (char c : std::string(i.param.nome))
-                                 s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pagine, DopoProgrammazione, ::testing::ValuesIn(PagineDopoProgrammazione), NomeTestRiga);
 
 } // namespace
 } // namespace gasecu::test
