@@ -1012,15 +1012,17 @@ TEST_F(PaginaImpianto, UnCodiceP1SconosciutoNonEUnaModifica)
     EXPECT_TRUE(memoria.scritture.empty());
 }
 
-// The C5 read from the ECU brings in the sensor database's data of its P1-TGAS
-// sensor as current values: what differs from the ECU (or from the curve its
-// map keeps) is a change, asked about at the exit and then written and saved
-// with the database's values.
+// The P1-TGAS sensor data of the C5 read from the ECU, and the curve its map
+// keeps, stay as read where the sensor database holds others: leaving
+// untouched asks nothing and writes nothing. The sensor picked again in its
+// list brings the database's data in: where they differ, a change, asked
+// about at the exit and then written and saved with the database's values.
 struct CasoSensoreLetto {
     const char* nome;
     std::function<void(Bytes&)> bloccoC5;
     std::map<int, int> mappa;
-    bool cambiato;
+    bool cambiato; // the database's data differ from those read
+    bool scelto;   // the sensor picked again in its list
 };
 void PrintTo(const CasoSensoreLetto& c, std::ostream* os) { *os << c.nome; }
 
@@ -1034,18 +1036,28 @@ TEST_P(SensoreLetto, IValoriDelDatabaseSonoUnaModificaSoloDoveDifferiscono)
     apro();
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(AmplificazioneP1().Valore, 1331) << "the TAP table's element, for a QKS";
-    EXPECT_EQ(OffsetCP1().Valore, 520);
-    EXPECT_EQ(Bit(ConfigurazioneDispositivi().Valore, 7), 0) << "sensor 1 is not differential";
-    EXPECT_EQ(VTTGAS(0).Valore, 250);
-    EXPECT_EQ(VOffsetTGAS(15).Valore, 755);
-    EXPECT_EQ(VerificoVariazioniImpianto(), c.cambiato);
+    Bytes letto(35, 0);
+    Parola(letto, 12, 1331);
+    if (c.bloccoC5)
+        c.bloccoC5(letto);
+    EXPECT_EQ(AmplificazioneP1().Valore, letto[12] | (letto[13] << 8)) << "as read";
+    EXPECT_EQ(VTTGAS(0).Valore, c.mappa.count(17) ? c.mappa.at(17) : 250) << "the map's curve as read";
+    if (c.scelto) {
+        scelgo(pagina->SensoriP1TGAS, pagina->SensoriP1TGAS->currentIndex());
+        EXPECT_EQ(AmplificazioneP1().Valore, 1331) << "the TAP table's element, for a QKS";
+        EXPECT_EQ(OffsetCP1().Valore, 520);
+        EXPECT_EQ(Bit(ConfigurazioneDispositivi().Valore, 7), 0) << "sensor 1 is not differential";
+        EXPECT_EQ(VTTGAS(0).Valore, 250);
+        EXPECT_EQ(VOffsetTGAS(15).Valore, 755);
+    }
+    const bool cambiato = c.scelto && c.cambiato;
+    EXPECT_EQ(VerificoVariazioniImpianto(), cambiato);
 
     // A question where none is due is answered No, so the test does not wait on it.
-    rispondo({c.cambiato ? Si : No});
+    rispondo({cambiato ? Si : No});
     pagina->Esci->click();
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 8000)) << pagina->Segnalazione->text().toStdString();
-    if (!c.cambiato) {
+    if (!cambiato) {
         EXPECT_TRUE(domande.isEmpty());
         loop.advance(1000);
         EXPECT_TRUE(memoria.scritture.empty());
@@ -1066,10 +1078,14 @@ TEST_P(SensoreLetto, IValoriDelDatabaseSonoUnaModificaSoloDoveDifferiscono)
 
 INSTANTIATE_TEST_SUITE_P(
     Casi, SensoreLetto,
-    ::testing::Values(CasoSensoreLetto{"UgualeAlDatabase", nullptr, {}, false},
-                      CasoSensoreLetto{"AltraAmplificazione", [](Bytes& b) { Parola(b, 12, 1300); }, {}, true},
-                      CasoSensoreLetto{"BitDifferenziale", [](Bytes& b) { b[2] = 0x80; }, {}, true},
-                      CasoSensoreLetto{"AltraCurvaNellaMappa", nullptr, {{17, 300}, {64, 700}}, true}),
+    ::testing::Values(CasoSensoreLetto{"UgualeAlDatabase", nullptr, {}, false, false},
+                      CasoSensoreLetto{"AltraAmplificazione", [](Bytes& b) { Parola(b, 12, 1300); }, {}, true, false},
+                      CasoSensoreLetto{"BitDifferenziale", [](Bytes& b) { b[2] = 0x80; }, {}, true, false},
+                      CasoSensoreLetto{"AltraCurvaNellaMappa", nullptr, {{17, 300}, {64, 700}}, true, false},
+                      CasoSensoreLetto{"UgualeAlDatabaseScelto", nullptr, {}, false, true},
+                      CasoSensoreLetto{"AltraAmplificazioneScelta", [](Bytes& b) { Parola(b, 12, 1300); }, {}, true, true},
+                      CasoSensoreLetto{"BitDifferenzialeScelto", [](Bytes& b) { b[2] = 0x80; }, {}, true, true},
+                      CasoSensoreLetto{"AltraCurvaNellaMappaScelta", nullptr, {{17, 300}, {64, 700}}, true, true}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
 // A value the injector box refuses is marked and its range is told, in the

@@ -203,13 +203,7 @@ TEST_P(LunghezzeBlocco, OgniLunghezzaLettaSenzaPerdereIlCollegamento)
     ASSERT_TRUE(esco(pagina, No));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pagine, LunghezzeBlocco, ::testing::ValuesIn(Pagine),
-                         [](const ::testing::TestParamInfo<RigaGiro>& i) {
-                             std::string s;
-                             for (char c : std::string(i.param.nome))
-                                 s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pagine, LunghezzeBlocco, ::testing::ValuesIn(Pagine), NomeTestRiga);
 
 } // namespace
 } // namespace gasecu::test

@@ -33,6 +33,7 @@
 #include <QAbstractSlider>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <iomanip>
 #include <map>
@@ -111,6 +112,14 @@ struct RigaGiro {
 };
 
 inline std::ostream& operator<<(std::ostream& o, const RigaGiro& r) { return o << r.nome; }
+// A row's name as a test name: letters and digits, the rest '_'.
+inline std::string NomeTestRiga(const ::testing::TestParamInfo<RigaGiro>& i)
+{
+    std::string s;
+    for (char c : std::string(i.param.nome))
+        s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return s;
+}
 
 class Giro : public Programma, public ::testing::WithParamInterface<RigaGiro> {
 protected:

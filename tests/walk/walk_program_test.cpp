@@ -912,12 +912,6 @@ const RigaGiro Righe[] = {
      .aproDa = [](QWidget* w) { dynamic_cast<VisualDati*>(w)->clickTasto(TastoVivo::Impostazioni); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pagine, GiroPagina, ::testing::ValuesIn(Righe),
-                         [](const ::testing::TestParamInfo<RigaGiro>& i) {
-                             std::string s;
-                             for (char c : std::string(i.param.nome))
-                                 s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pagine, GiroPagina, ::testing::ValuesIn(Righe), NomeTestRiga);
 
 } // namespace gasecu::test

@@ -102,7 +102,10 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     carico(OffsetCP1(), r.leggo(113));
     carico(AmplificazioneP1(), r.leggo(114));
     carico(OffsetFP1(), r.leggo(115));
-    ApplicoSensoreP1TGAS();
+    // The curve and the P1 data read stay as read: only the guided set-up
+    // takes the sensor's data from the database here.
+    if (guidata())
+        ApplicoSensoreP1TGAS();
 
     carico(OffsetCMAP(), r.leggo(119));
     carico(AmplificazioneMAP(), r.leggo(120));

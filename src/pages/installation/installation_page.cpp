@@ -1551,7 +1551,9 @@ void T_Impianto::abilito(bool abilitata)
 
 void T_Impianto::bloccoMemorizzato(std::uint8_t idLocale)
 {
-    if (idLocale == 0xC5)
+    // The sensor data read stay as the ECU sent them: the database's go in
+    // when the fitter picks a sensor, or in the guided set-up.
+    if (idLocale == 0xC5 && StatoProceduraGuidata.ProceduraGuidata)
         ApplicoSensoreP1TGAS();
 }
 

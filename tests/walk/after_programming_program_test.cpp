@@ -1,0 +1,86 @@
+// A map programmed into the demo ECU from the programming page, then a page
+// that asks on leaving opened and left at once with nothing touched: it asks
+// nothing and writes nothing.
+#include "tests/walk/walk_fixture.h"
+
+#include "pages/programming/programming_page.h"
+
+#include <QListWidget>
+#include <QTreeWidget>
+
+namespace gasecu::test {
+namespace {
+
+const QString CartellaMappaCampione = QStringLiteral("VTR_MAPS\\LPG\\SAMPLE_BRAND\\SAMPLE_MODEL\\41260001");
+
+class DopoProgrammazione : public Giro {
+protected:
+    // The sample map programmed from the tree, the programming page left by Escape.
+    void programmoMappa()
+    {
+        auto* casa = dynamic_cast<SeqFasato*>(RegistroPagine::istanza().pagina(Pagina::SeqFasato));
+        ASSERT_NE(casa, nullptr);
+        QTest::keyClick(casa, Qt::Key_F1);
+        ASSERT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 20000));
+        casa->clickOpzione(0);
+        ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::TaraturaA); }, 20000));
+        auto* p = dynamic_cast<TaraturaA*>(RegistroPagine::istanza().pagina(Pagina::TaraturaA));
+        ASSERT_NE(p, nullptr);
+        QTreeWidgetItem* cartella = nullptr;
+        const auto& nodi = p->albero().Nodi;
+        for (QTreeWidgetItemIterator it(p->LMappe); *it && !cartella; ++it) {
+            const int i = (*it)->data(0, Qt::UserRole).toInt();
+            if (i >= 0 && std::size_t(i) < nodi.size()
+                && nodi[std::size_t(i)].percorsoCompleto().compare(CartellaMappaCampione, Qt::CaseInsensitive) == 0)
+                cartella = *it;
+        }
+        ASSERT_NE(cartella, nullptr) << "the sample folder in the tree";
+        p->LMappe->setCurrentItem(cartella);
+        QTest::keyClick(p->LMappe, Qt::Key_Return);
+        const auto trovati = p->ListaBLN->findItems(QStringLiteral("SAMPLE_QKS.FFG"), Qt::MatchFixedString);
+        ASSERT_EQ(trovati.size(), 1);
+        p->ListaBLN->setCurrentItem(trovati.front());
+        QTest::keyClick(p->ListaBLN, Qt::Key_Return);
+        const std::size_t prima = ecu->requests.size();
+        p->Programma->click();
+        const QString fatto = SostituiscoSegnaposto(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_70")),
+                                                    QStringLiteral("Fxx"), QStringLiteral(".FFG"));
+        ASSERT_TRUE(finoA([&] { return ecu->requests.size() > prima + 20 && fermo() && p->Segnalazione1->text() == fatto; },
+                          900000))
+            << "the map is programmed; the page says: " << p->Segnalazione1->text().toStdString() << messaggi();
+        ASSERT_TRUE(pronta(p));
+        tasto(p, Qt::Key_Escape);
+        ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::SeqFasato) && fermo(); }, 20000));
+    }
+};
+
+TEST_P(DopoProgrammazione, UnaPaginaLasciataSenzaToccareNonChiedeNulla)
+{
+    avvioGiro();
+    if (HasFatalFailure())
+        return;
+    programmoMappa();
+    if (HasFatalFailure())
+        return;
+    QWidget* pagina = apro();
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(esco(pagina, Annulla)) << "Escape leaves the page" << messaggi();
+    EXPECT_FALSE(chiestoDiTenere()) << "an untouched page asks to keep changes" << messaggi();
+    EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
+    EXPECT_EQ(cambiate(), "");
+}
+
+const RigaGiro PagineDopoProgrammazione[] = {
+    {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0},
+    {.nome = "installation RVM", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0, .rvm = true},
+    {.nome = "fine tuning RVM", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .rvm = true, .ripristino = {0xC0}},
+    {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true},
+    {.nome = "MAP sensor RVM", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7, .rvm = true},
+    {.nome = "petrol pressure RVM", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8, .rvm = true},
+    {.nome = "lambda RVM", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10, .rvm = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pagine, DopoProgrammazione, ::testing::ValuesIn(PagineDopoProgrammazione), NomeTestRiga);
+
+} // namespace
+} // namespace gasecu::test
