@@ -306,6 +306,16 @@ QImage SchermataControllo(QWidget* w)
     return QGuiApplication::primaryScreen()->grabWindow(0, o.x(), o.y(), w->width(), w->height()).toImage();
 }
 
+// What the control paints as it stands now, as the server has it. Qt sends a
+// repaint on its own timer, late on a loaded machine: two equal screenshots
+// can both be from before it.
+QImage DipintoOra(QWidget* w)
+{
+    w->repaint();
+    QGuiApplication::sync();
+    return SchermataControllo(w);
+}
+
 // The control with the keys is told from itself without them at a glance:
 // a line at least two pixels wide all round it changes, not a pixel here and there.
 bool SegnoVisibile(const QImage& con, const QImage& senza, const QWidget* w)
@@ -367,12 +377,14 @@ TEST_F(TastieraGuasti, TabSegnaOgniControlloCheRaggiunge)
             if (segnati.count(nome))
                 break; // round done
             giro += nome + " ";
-            const QImage con = SchermataControllo(f);
+            const QImage con = DipintoOra(f);
             premo(QStringLiteral("Tab"));
             attendo([pagina] { return pagina->isEnabled() && CodiceRichiesta == -1; }, 5000);
             if (QApplication::focusWidget() == f)
                 continue;
-            EXPECT_TRUE(SegnoVisibile(con, SchermataControllo(f), f)) << "Tab reaches " << nome << " without a mark the screen shows";
+            // the mark goes with the keys, by the repaint Qt sends itself
+            EXPECT_TRUE(attendo([&] { return SegnoVisibile(con, SchermataControllo(f), f); }, 5000))
+                << "Tab reaches " << nome << " without a mark the screen shows";
             segnati.insert(nome);
             premo(QStringLiteral("shift+Tab"));
             attendo([pagina] { return pagina->isEnabled() && CodiceRichiesta == -1; }, 5000);
@@ -424,13 +436,7 @@ TEST_F(Tastiera, UnAvvisoSullaPaginaEUnSoloSegnoEIlPulsanteRiavraITasti)
     // Delete seen without its mark, then with it
     premo(QStringLiteral("shift+Tab"));
     ASSERT_NE(QApplication::focusWidget(), del) << stato();
-    QImage senza = SchermataControllo(del);
-    ASSERT_TRUE(attendo([&] {
-        const QImage ora = SchermataControllo(del);
-        const bool fermo = ora == senza;
-        senza = ora;
-        return fermo;
-    }, 5000));
+    const QImage senza = DipintoOra(del);
     premo(QStringLiteral("Tab"));
     ASSERT_EQ(QApplication::focusWidget(), del) << stato();
     QImage con;
@@ -453,8 +459,8 @@ TEST_F(Tastiera, UnAvvisoSullaPaginaEUnSoloSegnoEIlPulsanteRiavraITasti)
             aperto.start();
         coperto = box->frameGeometry().intersects(QRect(del->mapToGlobal(QPoint(0, 0)), del->size()));
         unSegno = SegnoVisibile(con, SchermataControllo(del), del);
-        // the repaint is on its way: bounded well inside the time a notice is left open
-        if (!unSegno && aperto.elapsed() < 1000)
+        // the repaint is on its way; the notice stays open until answered
+        if (!unSegno && aperto.elapsed() < 20000)
             return;
         visto = true;
         premo(QStringLiteral("Return"));
