@@ -429,6 +429,66 @@ INSTANTIATE_TEST_SUITE_P(Rilettura, AspettoDopoCaduta,
                                            CasoAspetto{"Rvm", "RVM", 0, false}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+// What greys a control apart from the page's redraw stays: the pump PWM
+// wants a petrol pressure sensor however the engine block comes, and a box
+// closed while the ECU locks the installation leaves the lock's controls
+// greyed, then and with the next engine block.
+struct CasoGrigio {
+    const char* nome;
+    const char* edizione;
+    int dispositivi;       // C5 byte 2: bit 3 the petrol pressure sensor
+    bool bloccoConRiquadro; // the ECU locks while the limits box is open
+    bool pwm;              // the pump PWM enabled
+};
+
+class GrigioCheResta : public PaginaImpianto, public ::testing::WithParamInterface<CasoGrigio> {};
+
+TEST_P(GrigioCheResta, DopoIlBloccoMotoreEIlRiquadroChiuso)
+{
+    const CasoGrigio& c = GetParam();
+    bloccoC5 = [d = c.dispositivi](Bytes& b) { b[2] = std::uint8_t(d); };
+    apro(c.edizione);
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(pagina->PWMPompa->isHidden()) << "the unit has a pump PWM";
+    auto bloccoMotore = [this] {
+        const std::size_t da = ecu->requests.size();
+        return loop.runUntil([this, da] {
+            return CodiceRichiesta == -1
+                && std::count(ecu->requests.begin() + std::ptrdiff_t(std::min(da, ecu->requests.size())), ecu->requests.end(),
+                              Bytes{0x21, 0xA6}) >= 2;
+        }, 5000);
+    };
+    ASSERT_TRUE(bloccoMotore());
+    EXPECT_EQ(pagina->PWMPompa->isEnabled(), c.pwm) << "with the engine block";
+
+    pagina->AvanzateImpianto->click();
+    ASSERT_TRUE(pagina->BoxLimiti->isVisible());
+    if (c.bloccoConRiquadro) {
+        sim::StatoImpianto.blocco = 1;
+        ASSERT_TRUE(loop.runUntil([] { return Campione[0].StatoCentralina[1] == 1; }, 5000)) << "the lock is in";
+    }
+    pagina->AnnullaLimiti->click();
+    ASSERT_FALSE(pagina->BoxLimiti->isVisible());
+    const bool bloccata = c.bloccoConRiquadro;
+    for (const char* quando : {"as the box closes", "with the next engine block"}) {
+        SCOPED_TRACE(quando);
+        EXPECT_EQ(pagina->PWMPompa->isEnabled(), c.pwm && !bloccata);
+        for (QWidget* w : std::initializer_list<QWidget*>{pagina->NCilindri, pagina->Cilindrata, pagina->ListaIniettori,
+                                                          pagina->TurboAsp, pagina->AvanzateImpianto, pagina->TastoTarature})
+            EXPECT_EQ(w->isEnabled(), !bloccata) << w->objectName().toStdString();
+        ASSERT_TRUE(bloccoMotore());
+    }
+    sim::StatoImpianto = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Impianto, GrigioCheResta,
+                         ::testing::Values(CasoGrigio{"RvmNoPetrolPressureSensor", "RVM", 0x00, false, false},
+                                           CasoGrigio{"RvmPetrolPressureSensor", "RVM", 0x08, false, true},
+                                           CasoGrigio{"StdLockedWhileTheBoxIsOpen", "", 0x00, true, false},
+                                           CasoGrigio{"RvmLockedWhileTheBoxIsOpen", "RVM", 0x08, true, true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
 TEST_F(PaginaImpianto, NoChiudeSenzaScrivereEAnnullaResta)
 {
     apro();

@@ -749,7 +749,7 @@ void T_Impianto::VisualizzoParametriImpianto()
     mostroRiga(13, PressBenzina, cc.PetrolPress);
     impostoQuieto(PWMPompa, Bit(dispositivi, 2));
     mostroRiga(14, PWMPompa, cc.PWMPompa);
-    PWMPompa->setEnabled(Bit(dispositivi, 3) && cc.PWMPompa);
+    PWMPompa->setEnabled(cc.PWMPompa && pwmPompaUsabile());
 
     if (!ChkStartStop->isHidden()) {
         ChkStartStop->setChecked(AbilitazioneStartStop().Valore == 1);
@@ -785,7 +785,7 @@ void T_Impianto::sceltaLista(QComboBox* c, int i)
             ImpostoBit(ConfigurazioneDispositivi(), 2, false);
             PWMPompa->setEnabled(false);
         } else {
-            PWMPompa->setEnabled(!PWMPompa->isHidden());
+            PWMPompa->setEnabled(pwmPompaUsabile());
         }
     } else if (c == cmbSCam)
         ImpostoBit(ConfigurazioneFonicaBobine(), 6, i == 1);
@@ -1028,13 +1028,16 @@ void T_Impianto::abilitoSottoRiquadro(bool a)
     for (QPushButton* b : {EsciTar, AvantiTar, IndietroTar})
         b->setEnabled(a && guidata);
     PressBenzina->setEnabled(a && FlagEdizione.RVM);
-    PWMPompa->setEnabled(a && FlagEdizione.RVM);
+    PWMPompa->setEnabled(a && pwmPompaUsabile());
     AvanzateIniettore->setEnabled(a);
 }
 
 void T_Impianto::StatoAbilVideata(bool a, int riquadro)
 {
     abilitoSottoRiquadro(a);
+    // a box closed while the ECU locks the installation leaves the lock's greying
+    if (a && Campione[0].StatoCentralina[1] == 1)
+        abilitoPerBlocco(true);
     QFrame* box = riquadro == 0 ? BoxLimiti : riquadro == 1 ? BoxPInj : riquadro == 2 ? BoxTarature : nullptr;
     if (box) {
         box->setEnabled(!a);
@@ -1588,8 +1591,14 @@ void T_Impianto::abilitoPerBlocco(bool b)
         ListaCommutatori->setEnabled(true);
     Pressostato->setEnabled(!b && !Pressostato->isHidden());
     PressBenzina->setEnabled(!b && FlagEdizione.RVM);
-    PWMPompa->setEnabled(!b && FlagEdizione.RVM);
+    PWMPompa->setEnabled(!b && pwmPompaUsabile());
     AvantiTar->setEnabled(!b && StatoProceduraGuidata.ProceduraGuidata);
+}
+
+// The pump PWM is the RVM's, and only with a petrol pressure sensor.
+bool T_Impianto::pwmPompaUsabile() const
+{
+    return FlagEdizione.RVM && !PWMPompa->isHidden() && Bit(ConfigurazioneDispositivi().Valore, 3);
 }
 
 FineBlocco T_Impianto::bloccoVivo(std::uint8_t localId, const Bytes& r)

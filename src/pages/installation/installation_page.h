@@ -159,6 +159,7 @@ private:
     void applicoBlocco(bool bloccata);
     // What the lock greys, or gives back once the engine stops.
     void abilitoPerBlocco(bool bloccata);
+    bool pwmPompaUsabile() const;
 };
 
 // Registers the page.
