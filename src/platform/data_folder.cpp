@@ -27,6 +27,7 @@
 namespace gasecu {
 
 namespace fs = std::filesystem;
+using Parte = std::function<bool(const fs::path&)>;
 
 namespace {
 
@@ -178,7 +179,6 @@ bool scrivoTemporaneo(const fs::path& finale, const QByteArray& bytes, std::vect
     return true;
 }
 
-using Parte = std::function<bool(const fs::path&)>;
 
 // What the shipped data hold only for the build (a source tree's data/ folder
 // does): the SQL the databases are made from and the pictures' script. The
@@ -348,24 +348,39 @@ bool sincronizzo(const std::vector<Copia>& copie)
 
 } // namespace
 
-bool seedDataFolder(const fs::path& target, const fs::path& shipped)
+struct DataFolderSeeding::Stato {
+    fs::path target, shipped;
+    Semina semina;
+    QByteArray prima; // the list as read
+    bool letto = false;
+};
+
+DataFolderSeeding::DataFolderSeeding(fs::path target, fs::path shipped) : stato_(std::make_unique<Stato>())
 {
-    return seedDataFolder(target, shipped, Parte{});
+    stato_->target = std::move(target);
+    stato_->shipped = std::move(shipped);
 }
 
-bool seedDataFolder(const fs::path& target, const fs::path& shipped, const Parte& parte)
+DataFolderSeeding::~DataFolderSeeding() = default;
+
+bool DataFolderSeeding::step(const Parte& parte)
 {
+    const fs::path& target = stato_->target;
+    const fs::path& shipped = stato_->shipped;
+    Semina& s = stato_->semina;
     if (!createFolders(target))
         return false;
     std::error_code ec;
     if (shipped.empty() || !fs::is_directory(shipped, ec))
         return true; // nothing to seed from
-    const fs::path fileElenco = target / NomeElenco;
-    Semina s;
-    s.elenco = leggoElenco(fileElenco);
-    const QByteArray prima = testoElenco(s.elenco);
+    if (!stato_->letto) {
+        s.elenco = leggoElenco(target / NomeElenco);
+        stato_->prima = testoElenco(s.elenco);
+        stato_->letto = true;
+    }
     // Copies cut short must never pass for the user's own files: every copy
     // is on disk under a temporary name before the first one takes its name.
+    s.copie.clear();
     bool ok = seedInto(target, shipped, std::string(), s, parte ? &parte : nullptr);
     // The lines of this part of the shipped data that it no longer holds.
     for (auto it = s.elenco.begin(); it != s.elenco.end();) {
@@ -399,12 +414,35 @@ bool seedDataFolder(const fs::path& target, const fs::path& shipped, const Parte
             ::close(fd);
         }
     }
+    s.copie.clear();
+    return ok;
+}
+
+bool DataFolderSeeding::finish()
+{
     // Written once the copies it names have their names: a stop before leaves
     // copies that the next start finds holding the shipped bytes.
-    const QByteArray dopo = testoElenco(s.elenco);
-    if (dopo != prima)
-        ok = writeFileWhole(fileElenco, dopo) && ok;
-    return ok;
+    if (!stato_->letto)
+        return true;
+    const QByteArray dopo = testoElenco(stato_->semina.elenco);
+    if (dopo == stato_->prima)
+        return true;
+    if (!writeFileWhole(stato_->target / NomeElenco, dopo))
+        return false;
+    stato_->prima = dopo;
+    return true;
+}
+
+bool seedDataFolder(const fs::path& target, const fs::path& shipped)
+{
+    return seedDataFolder(target, shipped, Parte{});
+}
+
+bool seedDataFolder(const fs::path& target, const fs::path& shipped, const Parte& parte)
+{
+    DataFolderSeeding semina(target, shipped);
+    const bool ok = semina.step(parte);
+    return semina.finish() && ok;
 }
 
 } // namespace gasecu

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace gasecu {
 
@@ -32,5 +33,21 @@ bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::
 // rest once its window is up.
 bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped,
                     const std::function<bool(const std::filesystem::path& voce)>& parte);
+
+// One start's seeding in steps (what the start reads before its window, the
+// rest once it is drawn): each step copies its part of the shipped data as
+// seedDataFolder does, and finish() writes the list once, when it changed.
+class DataFolderSeeding {
+public:
+    DataFolderSeeding(std::filesystem::path target, std::filesystem::path shipped);
+    ~DataFolderSeeding();
+    // parte as above; empty: the whole shipped data.
+    bool step(const std::function<bool(const std::filesystem::path& voce)>& parte = {});
+    bool finish();
+
+private:
+    struct Stato;
+    std::unique_ptr<Stato> stato_;
+};
 
 } // namespace gasecu

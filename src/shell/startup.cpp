@@ -216,13 +216,16 @@ Avvio Main(const OpzioniAvvio& o)
     // databases, maps and programs once the window is up. The temporaries an
     // interrupted write left go then too, before those copies: only under the
     // lock, as a running copy's own are no leftovers, and none is read before.
+    auto seme = std::make_shared<DataFolderSeeding>(o.cartellaDati, o.cartellaSpedita);
     if (!o.cartellaSpedita.empty())
-        seedDataFolder(o.cartellaDati, o.cartellaSpedita, LettoAllAvvio);
-    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro] {
+        seme->step(LettoAllAvvio);
+    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro, seme] {
         ClearWorkFolder(lavoro);
         removeLeftovers(dati);
-        if (!spedita.empty())
-            seedDataFolder(dati, spedita, [](const std::filesystem::path& v) { return !LettoAllAvvio(v); });
+        if (!spedita.empty()) {
+            seme->step([](const std::filesystem::path& v) { return !LettoAllAvvio(v); });
+            seme->finish();
+        }
     };
 
     CartellaProgramma = o.cartellaDati;
