@@ -160,6 +160,8 @@ bool LettoAllAvvio(const std::filesystem::path& voce)
 
 } // namespace
 
+void FineProgramma() { TolgoFileDiLavoroMappe(); }
+
 bool DataDaControllare(const QDateTime& adesso, const QDate& dataBuild)
 {
     if (!dataBuild.isValid())

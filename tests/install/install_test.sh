@@ -36,7 +36,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { ca
 for f in bin/gasecu bin/gasecu-sim; do
   [ -x "$prefix/$f" ] || fail "$f is not installed"
 done
-[ -f "$prefix/lib/gasecu/libgasecu_svg.so" ] || fail "the pictures' drawing module is not installed"
+[ -f "$prefix/lib/gasecu/modules/libgasecu_svg.so" ] || fail "the pictures' drawing module is not installed"
 share="$prefix/share/gasecu"
 for f in ENGLISH.LFG ITALIANO.LFG ESPANOL.LFG ENGLISH.DFG MARK SOFTWARE CARICATORE START_MAPS VTR_MAPS pictures \
          SENSORI/SENSORIQKD.MDB SENSORI/EOBD.MDB SENSORI/DIAGNOSTICAQKD.MDB; do
@@ -90,7 +90,7 @@ dpkg -x "$deb" "$root"
 # each call reads the whole package database.
 qt_plugins="$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
 declare -A wanted=() # file -> what needs it
-for program in "$root/usr/bin/gasecu" "$root/usr/bin/gasecu-sim" "$root/usr/lib/gasecu/libgasecu_svg.so"; do
+for program in "$root/usr/bin/gasecu" "$root/usr/bin/gasecu-sim" "$root/usr/lib/gasecu/modules/libgasecu_svg.so"; do
   resolved="$(ldd "$program")"
   while read -r needed; do
     lib="$(awk -v n="$needed" '$1 == n && $2 == "=>" { print $3 }' <<<"$resolved")"

@@ -137,6 +137,22 @@ TEST_F(Avvio_, FileDiLavoroCancellatiImpostazioniEsistentiIntatte)
     EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith("[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n"));
 }
 
+// The run's end takes the map work files, however spelt; the trace and every
+// other file stay.
+TEST_F(Avvio_, LaFineTogliIFileDiLavoroDelleMappeENullAltro)
+{
+    ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+    const std::pair<const char*, bool> file[] = {
+        {"dati/OWLMAPPA.TMP", false},      {"dati/owldiagnosi.tmp", false}, {"dati/MAP_VAR.tmp", false},
+        {"dati/MESSAGGI.TXT", true},       {"dati/OWLMAPPA.TMP.bak", true}, {"dati/USER_MAPS/LPG/OWLMAPPA.TMP", true},
+    };
+    for (const auto& [nome, tenuto] : file)
+        scrivo(nome, "000001\r\n");
+    FineProgramma();
+    for (const auto& [nome, tenuto] : file)
+        EXPECT_EQ(esiste(nome), tenuto) << nome;
+}
+
 // A whole shipped language file with the first title of its messages changed.
 QByteArray conTitoloMio(QByteArray file)
 {
