@@ -253,23 +253,33 @@ bool seguoSpedito(const fs::path& spedito, const fs::path& esistente, const std:
 }
 
 // parte, when given, picks among shipped's own entries; below them all is copied.
+// Of the entries rinnovo picks instead, only the copies already there follow
+// their shipped files (soloEsistenti below them).
 bool seedInto(const fs::path& target, const fs::path& shipped, const std::string& prefisso, Semina& s,
-              const Parte* parte = nullptr)
+              const Parte* parte = nullptr, const Parte* rinnovo = nullptr, bool soloEsistenti = false)
 {
     if (!createFolders(target))
         return false;
     std::error_code ec;
     bool ok = true;
     for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec)) {
-        if ((parte && !(*parte)(it->path())) || soloPerLaCostruzione(*it, prefisso.empty()))
+        bool soloCopie = soloEsistenti;
+        if (parte && !(*parte)(it->path())) {
+            if (!rinnovo || !*rinnovo || !(*rinnovo)(it->path()))
+                continue;
+            soloCopie = true;
+        }
+        if (soloPerLaCostruzione(*it, prefisso.empty()))
             continue;
         const std::string nome = it->path().filename().string();
         const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().native()));
         // The user's copy may be spelled in another case: it is still theirs.
         const auto existing = findEntryNoCase(target, name);
         if (it->is_directory(ec)) {
-            ok = seedInto(existing ? *existing : target / it->path().filename(), it->path(), prefisso + nome + '/', s)
-                && ok;
+            if (existing || !soloCopie)
+                ok = seedInto(existing ? *existing : target / it->path().filename(), it->path(), prefisso + nome + '/',
+                              s, nullptr, nullptr, soloCopie)
+                    && ok;
             continue;
         }
         // a temporary an interrupted write left in the shipped data is no data
@@ -287,6 +297,8 @@ bool seedInto(const fs::path& target, const fs::path& shipped, const std::string
             }
             continue;
         }
+        if (soloCopie)
+            continue;
         auto bytes = readFileWhole(it->path());
         const auto impronta = improntaDi(it->path());
         ok = bytes && impronta
@@ -363,7 +375,7 @@ DataFolderSeeding::DataFolderSeeding(fs::path target, fs::path shipped) : stato_
 
 DataFolderSeeding::~DataFolderSeeding() = default;
 
-bool DataFolderSeeding::step(const Parte& parte)
+bool DataFolderSeeding::step(const Parte& parte, const Parte& rinnovo)
 {
     const fs::path& target = stato_->target;
     const fs::path& shipped = stato_->shipped;
@@ -381,7 +393,7 @@ bool DataFolderSeeding::step(const Parte& parte)
     // Copies cut short must never pass for the user's own files: every copy
     // is on disk under a temporary name before the first one takes its name.
     s.copie.clear();
-    bool ok = seedInto(target, shipped, std::string(), s, parte ? &parte : nullptr);
+    bool ok = seedInto(target, shipped, std::string(), s, parte ? &parte : nullptr, &rinnovo);
     // The lines of this part of the shipped data that it no longer holds.
     for (auto it = s.elenco.begin(); it != s.elenco.end();) {
         const std::string cima = it->first.substr(0, it->first.find('/'));

@@ -41,8 +41,12 @@ class DataFolderSeeding {
 public:
     DataFolderSeeding(std::filesystem::path target, std::filesystem::path shipped);
     ~DataFolderSeeding();
-    // parte as above; empty: the whole shipped data.
-    bool step(const std::function<bool(const std::filesystem::path& voce)>& parte = {});
+    // parte as above; empty: the whole shipped data. Of the entries rinnovo
+    // accepts besides, only the copies already there follow a newer shipped
+    // file, so that a start reads the new version of what its window shows
+    // (the pictures) without copying them all before it.
+    bool step(const std::function<bool(const std::filesystem::path& voce)>& parte = {},
+              const std::function<bool(const std::filesystem::path& voce)>& rinnovo = {});
     bool finish();
 
 private:

@@ -158,6 +158,13 @@ bool LettoAllAvvio(const std::filesystem::path& voce)
     return QString::fromStdString(voce.filename().string()).compare(QLatin1String("MARK"), Qt::CaseInsensitive) == 0;
 }
 
+// The pictures the first window shows from their copies once made: those a
+// newer version changed are renewed before it, the rest copied after.
+bool ImmaginiDellaFinestra(const std::filesystem::path& voce)
+{
+    return QString::fromStdString(voce.filename().string()).compare(QLatin1String("pictures"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 void FineProgramma() { TolgoFileDiLavoroMappe(); }
@@ -220,7 +227,7 @@ Avvio Main(const OpzioniAvvio& o)
     // lock, as a running copy's own are no leftovers, and none is read before.
     auto seme = std::make_shared<DataFolderSeeding>(o.cartellaDati, o.cartellaSpedita);
     if (!o.cartellaSpedita.empty())
-        seme->step(LettoAllAvvio);
+        seme->step(LettoAllAvvio, ImmaginiDellaFinestra);
     std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro, seme] {
         ClearWorkFolder(lavoro);
         removeLeftovers(dati);

@@ -293,3 +293,31 @@ TEST(DataFolder, ACopyFromBeforeTheListFollowsOnlyWhenItHoldsTheShippedBytes)
     EXPECT_EQ(TempFolder::get(user / "ENGLISH.LFG"), "texts 2");
     EXPECT_EQ(TempFolder::get(user / "ITALIANO.LFG"), "testi di un'officina");
 }
+
+// The step before the window renews the copies of what it shows that a newer
+// version changed, and makes none that are missing: those come with the rest.
+TEST(DataFolder, AStepOnlyRenewingLeavesTheMissingCopiesForTheNext)
+{
+    TempFolder t;
+    const fs::path shipped = t / "share";
+    const fs::path user = t / "user" / "gasecu";
+    ship(shipped / "ENGLISH.LFG", "texts");
+    ship(shipped / "pictures" / "background.svg", "<svg 1/>");
+    ship(shipped / "pictures" / "menu" / "button.svg", "<svg button/>");
+    ASSERT_TRUE(seedDataFolder(user, shipped));
+    ship(shipped / "pictures" / "background.svg", "<svg 2/>");
+    ship(shipped / "pictures" / "menu" / "button.svg", "<svg button 2/>");
+    ship(shipped / "pictures" / "menu" / "new.svg", "<svg new/>");
+    fs::remove(user / "pictures" / "menu" / "button.svg");
+
+    DataFolderSeeding semina(user, shipped);
+    const auto prima = [](const fs::path& p) { return !fs::is_directory(p); };
+    ASSERT_TRUE(semina.step(prima, [](const fs::path& p) { return p.filename() == "pictures"; }));
+    EXPECT_EQ(TempFolder::get(user / "pictures" / "background.svg"), "<svg 2/>");
+    EXPECT_FALSE(fs::exists(user / "pictures" / "menu" / "button.svg"));
+    EXPECT_FALSE(fs::exists(user / "pictures" / "menu" / "new.svg"));
+    ASSERT_TRUE(semina.step([&](const fs::path& p) { return !prima(p); }));
+    ASSERT_TRUE(semina.finish());
+    EXPECT_EQ(TempFolder::get(user / "pictures" / "menu" / "button.svg"), "<svg button 2/>");
+    EXPECT_EQ(TempFolder::get(user / "pictures" / "menu" / "new.svg"), "<svg new/>");
+}
