@@ -21,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # one line a failure, from this shell and from the package's, which runs beside it
-fail() { echo "FAIL: $*" >&2; echo "$*" >>"$scratch/failures"; }
+fail() { echo "FAIL: $*" >&2; echo "${*//$'\n'/ }" >>"$scratch/failures"; }
 app_id=invalid.example.gasecu
 
 # The build's inputs and nothing else that the program does not read.
