@@ -32,7 +32,7 @@ void InizializzoVariabiliGlobali()
     AzzeroCopiePrecedenti();     // previous identification
     AzzeroStatoCollegamento();   // link state and request tables
     ModoCalibrazione = -1;
-    CodicePagina = 0;
+    CodicePagina = CodiceDi(Pagina::SeqFasato);
     ConfigurazioneCentralina.Supportata = true;
     AzzeroStatoMenu();           // no function or option chosen, no page changed
     ColoreSfondo = PrendoColoreSfondo();

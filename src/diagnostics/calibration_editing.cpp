@@ -310,7 +310,8 @@ EsitoChiusuraPannello ChiudoPannelloCalibrazione(TipoAlimentazione alimentazione
     if (!ControlloCambiamenti())
         return EsitoChiusuraPannello::Chiuso;
     const int risposta = MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")),
-                                         35, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+                                         stile::SiNoAnnulla | stile::Domanda,
+                                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
     if (risposta == EsitoNo) {
         RipristinoValoriLetti();
         return EsitoChiusuraPannello::Chiuso;

@@ -5,6 +5,7 @@
 #include "diagnostics/diagnosis_table.h"
 #include "ident/configuration.h"
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_records.h"
 #include "params/records.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
@@ -174,27 +175,28 @@ EsitoCalibrazione PrendoDatiFile()
     const ImmagineMappaInMemoria m(*mappa), r(*riferimento);
 
     auto& c5 = ImmagineParametri.C5;
-    memorizzoImpianto(c5[2], m.leggo(163));
-    memorizzoImpianto(c5[3], m.leggo(164));
+    memorizzoImpianto(c5[2], m.leggo(recordmappa::ConfigurazioneDispositivi));
+    memorizzoImpianto(c5[3], m.leggo(recordmappa::ConfigurazioneSensori));
     // Without a fitted standard water sensor the water-temperature code does not exist.
-    if (!(bit(m.leggo(164), 0) == 1 && bit(m.leggo(164), 6) == 0)) {
+    if (!(bit(m.leggo(recordmappa::ConfigurazioneSensori), 0) == 1 && bit(m.leggo(recordmappa::ConfigurazioneSensori), 6) == 0)) {
         TabellaDiagnosi[1].Previsto = false;
         TabellaDiagnosi[1].Disponibile = false;
     }
-    memorizzoImpianto(c5[0], m.leggo(161));
-    memorizzoImpianto(c5[1], m.leggo(162));
-    memorizzoImpianto(c5[6], m.leggo(167));
+    memorizzoImpianto(c5[0], m.leggo(recordmappa::ConfigurazioneImpianto));
+    memorizzoImpianto(c5[1], m.leggo(recordmappa::TipoSegnaleGiri));
+    memorizzoImpianto(c5[6], m.leggo(recordmappa::NumeroCilindri));
     for (int i = 0; i < 3; ++i)
-        memorizzoImpianto(ImmagineParametri.SensorePressione[i], m.leggo(113 + i));
-    memorizzoImpianto(c5[11], m.leggo(119));
-    memorizzoImpianto(c5[12], m.leggo(120));
-    memorizzoImpianto(c5[13], m.leggo(121));
+        memorizzoImpianto(ImmagineParametri.SensorePressione[i], m.leggo(recordmappa::OffsetCP1 + i));
+    memorizzoImpianto(c5[11], m.leggo(recordmappa::OffsetCMAP));
+    memorizzoImpianto(c5[12], m.leggo(recordmappa::AmplificazioneMAP));
+    memorizzoImpianto(c5[13], m.leggo(recordmappa::OffsetFMAP));
     const bool fg = ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaRecord316);
-    memorizzoImpianto(ImmagineParametri.SensoreTemperaturaAcqua, m.leggo(fg ? 316 : 209));
+    memorizzoImpianto(ImmagineParametri.SensoreTemperaturaAcqua, m.leggo(fg ? recordmappa::SensoreAcqua316 : recordmappa::SensoreAcqua));
 
     AggiornoDiagnosiDaImpianto();
 
-    CaratteristicaP1608 = {m.leggo(125), m.leggo(126), m.leggo(127)};
+    CaratteristicaP1608 = {m.leggo(recordmappa::CaratteristicaP1608), m.leggo(recordmappa::CaratteristicaP1608 + 1),
+                           m.leggo(recordmappa::CaratteristicaP1608 + 2)};
     for (int k = 0; k < NumeroCodiciDiagnosi; ++k) {
         VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];
         const int rec = RecordAbilitazione + k / 16, b = k % 16;
@@ -232,7 +234,8 @@ EsitoCalibrazione SalvoTarature()
     // Records to write and, beside them, what each value becomes once saved.
     std::array<std::array<double, NumeroTarature>, NumeroCodiciDiagnosi> grezzi{};
     std::array<double, NumeroParametriAggiuntivi + 1> grezziAggiuntivi{};
-    CaratteristicaP1608 = {m.leggo(125), m.leggo(126), m.leggo(127)};
+    CaratteristicaP1608 = {m.leggo(recordmappa::CaratteristicaP1608), m.leggo(recordmappa::CaratteristicaP1608 + 1),
+                           m.leggo(recordmappa::CaratteristicaP1608 + 2)};
     bool scritto = true;
     for (int k = 0; k < NumeroCodiciDiagnosi && scritto; ++k) {
         const VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];

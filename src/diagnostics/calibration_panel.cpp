@@ -42,7 +42,7 @@ QString TestoVersioneInsufficiente(int versioneMinima)
 
 void MostroVersioneInsufficiente(int versioneMinima)
 {
-    MostroMessaggio(TestoVersioneInsufficiente(versioneMinima), 64,
+    MostroMessaggio(TestoVersioneInsufficiente(versioneMinima), stile::Informazione,
                     LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 

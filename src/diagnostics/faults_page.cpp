@@ -13,6 +13,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
@@ -34,10 +35,10 @@ namespace cd = codice_diagnostica;
 
 namespace {
 
-const Bytes RichiestaC5{0x21, 0xC5};
-const Bytes RichiestaLista{0x18, 0x00, 0xFF, 0x00};
-const Bytes RichiestaCancellazione{0x14, 0xFF, 0x00};
-const Bytes RichiestaSeme{0x27, 0x01};
+const Bytes RichiestaC5 = RichiestaLettura(idlocale::BloccoC5);
+const Bytes RichiestaLista{sid::ReadDiagnosticTroubleCodesByStatus, 0x00, 0xFF, 0x00};
+const Bytes RichiestaCancellazione{sid::ClearDiagnosticInformation, 0xFF, 0x00};
+const Bytes RichiestaSeme{sid::SecurityAccess, opzione::RichiestaSeme};
 
 QString dfg(const QString& chiave)
 {
@@ -160,7 +161,7 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
 
     CodaScrittura = ListaRichieste{};
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
+    ListaCiclica.Messaggio[0] = CreoTrama({sid::TesterPresent});
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 300;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
@@ -173,7 +174,7 @@ void ControlloDiagnostica::esco()
     if (!aperta())
         return;
     VistaErrori* v = vista_;
-    CodicePagina = 0;
+    CodicePagina = CodiceDi(Pagina::SeqFasato);
     AzzeroCodaMessaggi();
     RegistroRecuperi.rimuovo(this);
     vista_ = nullptr;
@@ -301,7 +302,7 @@ void ControlloDiagnostica::cambioCella(int riga)
     const int numero = CodificoCodiceErrore(ListaErrori[std::size_t(riga - 1)].Codice);
     if (numero < 0)
         return;
-    PreparoMessaggio({0x17, std::uint8_t(numero >> 8), std::uint8_t(numero & 0xFF)}, cd::Contesto, 2000, 100);
+    PreparoMessaggio({sid::ReadStatusOfDiagnosticTroubleCodes, std::uint8_t(numero >> 8), std::uint8_t(numero & 0xFF)}, cd::Contesto, 2000, 100);
 }
 
 void ControlloDiagnostica::focoGriglia(int riga)
@@ -321,7 +322,7 @@ void ControlloDiagnostica::abilito(bool abilitata)
 bool ControlloDiagnostica::dopoTimeout(int codiceRichiesta)
 {
     reportInterrotto();
-    if (aperta() && codiceRichiesta >= 700 && codiceRichiesta <= 709) {
+    if (aperta() && CodiceDellaPagina(Pagina::Diagnostica, codiceRichiesta)) {
         abilitoControllo(ControlloErrori::Cancella, false);
         abilitoControllo(ControlloErrori::Esci, true);
     }
@@ -411,13 +412,13 @@ void ControlloDiagnostica::erroreReport()
     const qsizetype y = testo.indexOf(QStringLiteral("YYY"), x >= 0 ? x + percorso.size() : 0);
     const QString causa = TestoCausaDisco(report_.causa());
     testo = y >= 0 ? testo.left(y) + causa + testo.mid(y + 3) : testo + QLatin1Char(' ') + causa;
-    MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    MostroMessaggio(testo, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
 }
 
 void ControlloDiagnostica::chiedoContesto(int indice, int codice, int timeoutMs)
 {
     const int numero = CodificoCodiceErrore(ListaErrori[std::size_t(indice)].Codice);
-    const Bytes trama = CreoTrama({0x17, std::uint8_t((numero >> 8) & 0xFF), std::uint8_t(numero & 0xFF)});
+    const Bytes trama = CreoTrama({sid::ReadStatusOfDiagnosticTroubleCodes, std::uint8_t((numero >> 8) & 0xFF), std::uint8_t(numero & 0xFF)});
     CodiceRichiesta = codice;
     InvioTrama(trama);
     if (TimeOutReq)
@@ -588,9 +589,9 @@ void InterpretoCancellazioneErrori(const Bytes& dati)
 
 void RegistroGestoriErrori()
 {
-    RegistroRisposte.registro(0x58, GestiscoRispostaLetturaErrori);
-    RegistroRisposte.registro(0x57, InterpretoContestoErrore);
-    RegistroRisposte.registro(0x54, InterpretoCancellazioneErrori);
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDiagnosticTroubleCodesByStatus), GestiscoRispostaLetturaErrori);
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadStatusOfDiagnosticTroubleCodes), InterpretoContestoErrore);
+    RegistroRisposte.registro(RispostaPositiva(sid::ClearDiagnosticInformation), InterpretoCancellazioneErrori);
 }
 
 } // namespace gasecu

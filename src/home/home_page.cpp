@@ -16,6 +16,7 @@
 #include "home/menu_enabling.h"
 #include "shell/menu_state.h"
 #include "home/nxq_selector.h"
+#include "link/wire.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/look.h"
@@ -346,7 +347,7 @@ void SeqFasato::carico()
     if (FinestraPrincipale* f = Finestra())
         f->impostoTitolo(TestoLingua(QStringLiteral("MDISEQF"), ChiaveTitoloEdizione(s.modoFile())));
     StatoMenu.OpzioneCorrente = -1;
-    CodicePagina = 0;
+    CodicePagina = CodiceDi(Pagina::SeqFasato);
 
     // The program's file description is empty, hence the trailing blank.
     Versione->setText(TestoLingua(Sezione, QStringLiteral("VERSIONE")).trimmed() + u' '
@@ -357,7 +358,7 @@ void SeqFasato::carico()
     SvuotoLista(ListaLettura);
 
     // TesterPresent keeps the link alive while the home page is shown.
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{sid::TesterPresent});
     ListaCiclica.Messaggio[1].clear();
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
@@ -792,7 +793,7 @@ void SeqFasato::PreparoOpzioniFunzione(int f)
 void SeqFasato::avvioCollegamento(int intervallo, bool azzeroMappe)
 {
     ListaLettura.Indice = -1;
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{sid::TesterPresent});
     ListaCiclica.Messaggio[1].clear();
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = intervallo;
@@ -968,7 +969,7 @@ void SeqFasato::clickOpzione(int n)
 void SeqFasato::senzaCollegamento()
 {
     opzionePremuta = {}; // nothing opened: the keys stay where they are
-    MostroMessaggio(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("OPZIONE_SENZA_COLLEGAMENTO")), 48,
+    MostroMessaggio(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("OPZIONE_SENZA_COLLEGAMENTO")), stile::Avviso,
                     TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 

@@ -86,7 +86,7 @@ void ServiziHome::leggoParametriCinqueBaud()
     static QString detto;
     const QString danno = DannoFileCollegamento();
     if (!danno.isEmpty() && danno != detto)
-        MostroMessaggio(danno, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        MostroMessaggio(danno, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
     detto = danno;
 }
 
@@ -107,14 +107,13 @@ void ServiziHome::terminoProgramma()
 // keys: Return there keeps the program running.
 bool ServiziHome::domandaSiNo(const QString& testo, const QString& titolo)
 {
-    constexpr int SiNoDomanda = 4 + 32, TastoNo = 1;
-    return MostroMessaggio(testo, SiNoDomanda, titolo, TastoNo) == EsitoSi;
+    constexpr int TastoNo = 1;
+    return MostroMessaggio(testo, stile::SiNo | stile::Domanda, titolo, TastoNo) == EsitoSi;
 }
 
 void ServiziHome::informazione(const QString& testo, const QString& titolo)
 {
-    constexpr int OkInformazione = 64;
-    MostroMessaggio(testo, OkInformazione, titolo, 0);
+    MostroMessaggio(testo, stile::Informazione, titolo, 0);
 }
 
 void ServiziHome::chiudoPorta()

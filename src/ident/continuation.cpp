@@ -5,6 +5,7 @@
 #include "link/frames.h"
 #include "link/request_codes.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
 
@@ -27,7 +28,7 @@ void fineRichiestaCollegamento()
 void ProseguoLavoroPagina()
 {
     StatoCollegamento.PossoInviare = true;
-    if (CodicePagina == 0) {
+    if (CodicePagina == CodiceDi(Pagina::SeqFasato)) {
         CodiceRichiesta = -1;
         StatoMenu.OpzioneCorrente = -1;
         if (auto* p = Porta<PortaIdentificazione>::attiva())
@@ -45,7 +46,7 @@ void ProseguoLavoroPagina()
 
 void AvvioAccessoSicurezza()
 {
-    const Bytes trama = CreoTrama({0x27, 0x01});
+    const Bytes trama = CreoTrama({sid::SecurityAccess, opzione::RichiestaSeme});
     InvioTrama(trama);
     if (TimeOutReq)
         TimeOutReq->setEnabled(true);

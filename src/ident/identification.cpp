@@ -9,6 +9,7 @@
 #include "link/link_settings.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/menu_state.h"
@@ -114,13 +115,15 @@ void DecodificoIdentificazioneEstesa(const Bytes& d, IdentificazioneCentralinaT&
 Bytes DatiRichiestaSessione()
 {
     const int velocita = VelocitaLavoroImpostata(false);
-    const std::uint8_t codiceBaud = velocita == 10400 ? 0x01 : velocita == 19200 ? 0x02 : 0x03;
-    std::uint8_t modo = 0x86;
+    const std::uint8_t codiceBaud = velocita == 10400   ? opzione::Velocita10400
+                                    : velocita == 19200 ? opzione::Velocita19200
+                                                        : opzione::VelocitaAlta;
+    std::uint8_t modo = opzione::SessioneVeloce;
     if (FlagEdizione.B10400)
-        modo = 0x81;
+        modo = opzione::Sessione10400;
     else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::Sessione85))
-        modo = 0x85;
-    return {0x10, modo, codiceBaud};
+        modo = opzione::Sessione85;
+    return {sid::StartDiagnosticSession, modo, codiceBaud};
 }
 
 void InvioRichiestaSessione()
@@ -181,7 +184,7 @@ void centralinaNonServita()
     StatoMenu.FunzioneCorrente = -1;
     StatoMenu.OpzioneCorrente = -1;
     if (auto* p = Porta<PortaIdentificazione>::attiva()) {
-        if (CodicePagina == 0)
+        if (CodicePagina == CodiceDi(Pagina::SeqFasato))
             p->ridisegnoMenu();
         else
             p->tornoAllaPaginaIniziale();
@@ -190,7 +193,7 @@ void centralinaNonServita()
     // A damaged database says so itself: "not supported" would blame the ECU.
     const QString& db = ConfigurazioneCentralina.ErroreDatabase;
     if (!db.isEmpty() || !chiave.isEmpty())
-        MostroMessaggio(db.isEmpty() ? TestoSegnalazione(chiave) : db, 16, TestoSegnalazione(QStringLiteral("TITOLO_1")));
+        MostroMessaggio(db.isEmpty() ? TestoSegnalazione(chiave) : db, stile::Errore, TestoSegnalazione(QStringLiteral("TITOLO_1")));
     StatoProceduraGuidata.ProceduraGuidata = false;
     CodiceRichiesta = -1;
 }
@@ -248,7 +251,7 @@ void LeggoIdentificazioneCentralina(const Bytes& dati)
             StatoCollegamento.PossoInviare = false;
             id.IdentificazioneCompleta = false;
             AbilitoPaginaAttiva(false);
-            const Bytes trama = CreoTrama({0x1A, 0x81});
+            const Bytes trama = CreoTrama({sid::ReadEcuIdentification, opzione::IdentificazioneEstesa});
             InvioTrama(trama);
             if (TimeOutReq)
                 TimeOutReq->restart(2000);

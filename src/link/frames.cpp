@@ -1,6 +1,7 @@
 #include "link/frames.h"
 
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/program.h"
@@ -58,7 +59,7 @@ bool byteChiave(const Bytes& trama, std::size_t i)
     if (trama.size() < 6 || (trama[0] & 0x80) == 0)
         return false;
     const std::size_t n = trama[0] & 0x7F;
-    return n >= 2 && trama[3] == 0x27 && trama[4] == 0x02 && i >= 5 && i < 3 + n;
+    return n >= 2 && trama[3] == sid::SecurityAccess && trama[4] == opzione::InvioChiave && i >= 5 && i < 3 + n;
 }
 
 } // namespace

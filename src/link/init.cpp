@@ -6,6 +6,7 @@
 #include "link/receiver.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "platform/services.h"
 #include "shell/editions.h"
 
@@ -113,7 +114,7 @@ bool AggancioVeloce()
         Parametri5Baud.MsgSuccessivi = *v;
     Parametri5Baud.MsgSuccessivi = std::max(Parametri5Baud.MsgSuccessivi, 0.15f);
 
-    const Bytes trama = CreoTrama({0x81});
+    const Bytes trama = CreoTrama({sid::StartCommunication});
     ScrivoSuPorta(trama);
     RegistroMessaggio(trama);
     if (TimeOutReq)
@@ -323,8 +324,8 @@ void sessioneDopoCinqueBaud()
     CodiceRichiesta = -1;
     s.FaseCollegamento = 0;
     AbilitoPaginaAttiva(false);
-    const std::uint8_t modo = FlagEdizione.B10400 ? 0x81 : 0x86;
-    const Bytes trama = CreoTrama({0x10, modo, 0x02});
+    const std::uint8_t modo = FlagEdizione.B10400 ? opzione::Sessione10400 : opzione::SessioneVeloce;
+    const Bytes trama = CreoTrama({sid::StartDiagnosticSession, modo, opzione::Velocita19200});
     if (TimeOutReq)
         TimeOutReq->setInterval(2000);
     InvioTrama(trama);
@@ -370,12 +371,12 @@ void TentativoAggancio()
 
 void GestiscoRispostaComunicazione(const Bytes& dati)
 {
-    if (dati.empty() || dati[0] != 0xC1)
+    if (dati.empty() || dati[0] != RispostaPositiva(sid::StartCommunication))
         return; // C2: the tester never stops the communication
     if (TimeOutReq)
         TimeOutReq->setEnabled(false);
     Attendo(Parametri5Baud.MsgSuccessivi);
-    const Bytes trama = CreoTrama({0x3E});
+    const Bytes trama = CreoTrama({sid::TesterPresent});
     InvioTrama(trama);
     if (TimeOutReq) {
         TimeOutReq->setInterval(Parametri5Baud.Tempo_TP);

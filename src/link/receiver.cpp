@@ -5,6 +5,7 @@
 #include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 
 #include <algorithm>
 
@@ -112,7 +113,7 @@ void SmistoRisposta(const Bytes& dati)
 {
     if (dati.empty())
         return;
-    if (dati[0] == 0x58 || dati[0] == 0x51)
+    if (dati[0] == RispostaPositiva(sid::ReadDiagnosticTroubleCodesByStatus) || dati[0] == RispostaPositiva(sid::EcuReset))
         if (auto* p = Porta<PortaCollegamento>::attiva())
             p->azzeroIndicatoreDiagnosi();
     if (const GestoreRisposta* g = RegistroRisposte.trovo(dati))
@@ -141,7 +142,7 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
         p->azzeroIdentificazioneCentralina();
     if (!CodiceDaConservare(CodiceRichiesta))
         CodiceRichiesta = codicecollegamento::Identificazione;
-    const Bytes trama = CreoTrama({0x1A, 0x80});
+    const Bytes trama = CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione});
     if (TimeOutReq)
         TimeOutReq->setInterval(2000);
     InvioTrama(trama);
@@ -151,9 +152,9 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
 
 void RegistroGestoriCollegamento()
 {
-    RegistroRisposte.registro(0x7E, GestiscoRispostaTesterPresent);
-    RegistroRisposte.registro(0xC1, GestiscoRispostaComunicazione);
-    RegistroRisposte.registro(0xC2, GestiscoRispostaComunicazione);
+    RegistroRisposte.registro(RispostaPositiva(sid::TesterPresent), GestiscoRispostaTesterPresent);
+    RegistroRisposte.registro(RispostaPositiva(sid::StartCommunication), GestiscoRispostaComunicazione);
+    RegistroRisposte.registro(RispostaPositiva(sid::StopCommunication), GestiscoRispostaComunicazione);
 }
 
 } // namespace gasecu

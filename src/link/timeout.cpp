@@ -108,7 +108,7 @@ void TimeOutRisposta()
     if (!CodiceDaConservare(CodiceRichiesta) && CodiceRichiesta != -1)
         CodiceRichiesta = -1;
     s.CollegamentoAttivo = false;
-    if (ListaLettura.Indice == -1 && ListaLettura.Codice[0] != -1 && CodicePagina != 0) {
+    if (ListaLettura.Indice == -1 && ListaLettura.Codice[0] != -1 && CodicePagina != CodiceDi(Pagina::SeqFasato)) {
         ++RiletturaDopoCaduta.conto;
         RiletturaDopoCaduta.pagina = CodicePagina;
     }

@@ -7,6 +7,7 @@
 #include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 
@@ -84,7 +85,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
     // The identification is still being worked on: its reply is to come, so
     // the link waits for it instead of starting again. The long time-out still
     // recovers an ECU that then falls silent.
-    if (servizio == 0x1A && codice == 0x78) {
+    if (servizio == sid::ReadEcuIdentification && codice == nrc::RequestCorrectlyReceivedResponsePending) {
         if (IdentificazioneCentralina.IdentificazioneCompleta) {
             if (DurataNeg)
                 DurataNeg->setEnabled(false);
@@ -99,24 +100,24 @@ void GestiscoRispostaNegativa(const Bytes& dati)
 
     if (in(CodiciInformativi, codice)) {
         testo = TestoCodiceNegativo(codice);
-    } else if (codice == 0x80) {
+    } else if (codice == nrc::ServiceNotSupportedInActiveSession) {
         testo = TestoCodiceNegativo(codice);
         senzaReset = true;
-    } else if (codice == 0x22) {
-        if (servizio == 0x27 && CodiceRichiesta == codicecollegamento::UpLoad) {
+    } else if (codice == nrc::ConditionsNotCorrect) {
+        if (servizio == sid::SecurityAccess && CodiceRichiesta == codicecollegamento::UpLoad) {
             // the diagnosis lock's security access: the chain stops with a notice
             SvuotoCodaScrittura();
             StatoCollegamento.PossoInviare = true;
             if (auto* p = RegistroRecuperi.per(Pagina::Diagnostica))
                 p->abilito(true);
             testo = TestoStato(Campo::Segnalazione1);
-            MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_95")), 48,
+            MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_95")), stile::Avviso,
                             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
-        } else if (servizio == 0x27) {
+        } else if (servizio == sid::SecurityAccess) {
             // the ECU is reset so that the process can ask for a new seed
             if (TimeOutReq)
                 TimeOutReq->setInterval(2000);
-            const Bytes trama = CreoTrama({0x11, 0x01});
+            const Bytes trama = CreoTrama({sid::EcuReset, opzione::ResetAccensione});
             InvioTrama(trama);
             if (TimeOutReq)
                 TimeOutReq->setEnabled(true);
@@ -124,26 +125,29 @@ void GestiscoRispostaNegativa(const Bytes& dati)
         } else {
             testo = TestoCodiceNegativo(codice);
         }
-    } else if (codice == 0x21 || codice == 0x78) {
+    } else if (codice == nrc::BusyRepeatRequest || codice == nrc::RequestCorrectlyReceivedResponsePending) {
         const bool verifica = in(CodiciRisultatiVerifica, CodiceRichiesta);
         const bool cancellazione = in(CodiciRisultatiCancellazione, CodiceRichiesta);
-        if (servizio == 0x33 && codice == 0x21 && verifica) {
-            if (ripeto({LimiteRipetizioniOccupato, {0x33, 0x01}, 2000, false, true}))
+        if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::BusyRepeatRequest && verifica) {
+            if (ripeto({LimiteRipetizioniOccupato, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, 2000, false, true}))
                 return;
-        } else if (servizio == 0x33 && codice == 0x78 && cancellazione) {
-            if (ripeto({LimiteRipetizioniAttesaCancellazione, {0x33, 0x02}, 4000, true, false}))
+        } else if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::RequestCorrectlyReceivedResponsePending && cancellazione) {
+            if (ripeto({LimiteRipetizioniAttesaCancellazione,
+                        {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione}, 4000, true, false}))
                 return;
-        } else if (servizio == 0x33 && codice == 0x78 && verifica) {
-            if (ripeto({LimiteRipetizioniAttesaVerifica, {0x33, 0x01}, 2000, true, false}))
+        } else if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::RequestCorrectlyReceivedResponsePending && verifica) {
+            if (ripeto({LimiteRipetizioniAttesaVerifica, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, 2000, true, false}))
                 return;
         }
-        testo = codice == 0x78 && servizio != 0x33 ? testoErrore(QStringLiteral("ERR.1")) : TestoCodiceNegativo(codice);
+        testo = codice == nrc::RequestCorrectlyReceivedResponsePending && servizio != sid::RequestRoutineResultsByLocalIdentifier
+                  ? testoErrore(QStringLiteral("ERR.1"))
+                  : TestoCodiceNegativo(codice);
     } else {
         testo = testoErrore(QStringLiteral("ERR.0"));
     }
 
     // A refused session: the link is up at the initialisation rate.
-    if (servizio == 0x10) {
+    if (servizio == sid::StartDiagnosticSession) {
         CursoreAttesa(false);
         AbilitoPaginaAttiva(true);
         CodiceRichiesta = -1;

@@ -5,6 +5,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 
@@ -59,7 +60,7 @@ void SvuotoCodaScrittura()
 
 void ResettoCentralina(int codice)
 {
-    const Bytes trama = CreoTrama({0x11, 0x01});
+    const Bytes trama = CreoTrama({sid::EcuReset, opzione::ResetAccensione});
     InvioTrama(trama);
     CodiceRichiesta = codice;
     if (TimeOutReq)
@@ -68,7 +69,7 @@ void ResettoCentralina(int codice)
 
 void RipristinoCicloVivo(bool alpha)
 {
-    ListaCiclica.Messaggio[1] = alpha ? CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}) : Bytes{};
+    ListaCiclica.Messaggio[1] = alpha ? CreoTrama(RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04})) : Bytes{};
     ListaCiclica.Messaggio[2] = {};
     ListaCiclica.Indice = 0;
 }
@@ -269,7 +270,7 @@ struct ScritturaPersa {
         const RecuperoPagina* p = RegistroRecuperi.perCodice(CodicePagina);
         const bool valori = p && m.size() >= 3 && s.richiesta.Codice == CodiceRichiesta
                             && p->scritturaDiValori(CodiceRichiesta);
-        if (m.size() < 3 || m[0] != 0x3B || (ComandoDelProcedimento(m[1]) && !valori)
+        if (m.size() < 3 || m[0] != sid::WriteDataByLocalIdentifier || (ComandoDelProcedimento(m[1]) && !valori)
             || s.richiesta.Codice != CodiceRichiesta || CodiceDaConservare(CodiceRichiesta) || ModoCalibrazione > 0
             || !PaginaDiTaratura(CodicePagina)) {
             s.richiesta = {};
@@ -341,9 +342,9 @@ namespace gasecu {
 
 void InstalloRecuperoCollegamento()
 {
-    RegistroRisposte.registro(0x7F, GestiscoRispostaNegativa);
-    RegistroRisposte.registro(0x51, GestiscoRispostaResetCentralina);
-    RegistroRisposte.registro(0x67, GestiscoRispostaAccessoSicurezza);
+    RegistroRisposte.registro(sid::NegativeResponse, GestiscoRispostaNegativa);
+    RegistroRisposte.registro(RispostaPositiva(sid::EcuReset), GestiscoRispostaResetCentralina);
+    RegistroRisposte.registro(RispostaPositiva(sid::SecurityAccess), GestiscoRispostaAccessoSicurezza);
 }
 
 } // namespace gasecu

@@ -6,6 +6,7 @@
 #include "link_services/key_functions.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "shell/editions.h"
 #include "shell/program.h"
 
@@ -65,13 +66,13 @@ void GestiscoRispostaAccessoSicurezza(const Bytes& dati)
             Attendo(Parametri5Baud.MsgSuccessivi);
             const Chiave k = CalcoloChiave(seme, ConfigurazioneCentralina.TipoCentralina);
             CodiceRichiesta = codice + 1;
-            mando({0x27, 0x02, k[0], k[1], k[2], k[3]});
+            mando({sid::SecurityAccess, opzione::InvioChiave, k[0], k[1], k[2], k[3]});
         } else if (modo == 0x02 && tra(codice, {101, 161, 601, 801, 1501})) {
             if (TimeOutReq)
                 TimeOutReq->setEnabled(false);
             Attendo(Parametri5Baud.MsgSuccessivi);
             IdentificazioneCentralina.CodiceTester = CampoFisso(CodiceTesterProgramma(), 10);
-            Bytes richiesta{0x3B, 0x98};
+            Bytes richiesta = RichiestaScrittura(idlocale::CodiceTester);
             const QByteArray testo = IdentificazioneCentralina.CodiceTester.toLatin1();
             richiesta.insert(richiesta.end(), testo.begin(), testo.end());
             CodiceRichiesta = codice + 1;

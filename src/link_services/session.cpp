@@ -8,6 +8,7 @@
 #include "link/receiver.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "shell/navigation.h"
 
 namespace gasecu {
@@ -41,9 +42,9 @@ void GestiscoRispostaAvvioSessione(const Bytes& dati)
 
 void RegistroGestoriSessione()
 {
-    RegistroRisposte.registro(0x50, GestiscoRispostaAvvioSessione);
-    RegistroRisposte.registro(0x5A, LeggoIdentificazioneCentralina);
-    RegistroRisposte.registro(0x5A, 0x81, LeggoIdentificazioneEstesa);
+    RegistroRisposte.registro(RispostaPositiva(sid::StartDiagnosticSession), GestiscoRispostaAvvioSessione);
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), LeggoIdentificazioneCentralina);
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), opzione::IdentificazioneEstesa, LeggoIdentificazioneEstesa);
 }
 
 } // namespace gasecu

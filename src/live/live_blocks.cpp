@@ -3,6 +3,7 @@
 #include "link/baud.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
@@ -23,20 +24,20 @@ namespace {
 
 struct Instradamento {
     std::uint8_t localId;
-    std::initializer_list<int> pagine;
+    std::initializer_list<Pagina> pagine;
 };
 
-// Which pages own each live block (page codes as the pages' loads set them).
+// Which pages own each live block.
 const Instradamento Instradamenti[] = {
-    {lid::Alpha, {1, 6, 16}},
-    {lid::Serbatoio, {3}},
-    {lid::DatiVivo, {1, 6, 16, 14}},
-    {lid::Transitori, {2}},
-    {lid::Giri, {13}},
-    {lid::Impianto, {10}},
-    {lid::Acquisizione, {15, 19}},
-    {lid::Temperature, {15, 19}},
-    {lid::TaraturaSensori, {11, 12}},
+    {idlocale::Alpha, {Pagina::VisualDati, Pagina::Memorf, Pagina::ImpReg}},
+    {idlocale::Serbatoio, {Pagina::Serbatoio}},
+    {idlocale::DatiVivo, {Pagina::VisualDati, Pagina::Memorf, Pagina::ImpReg, Pagina::T_Lambda}},
+    {idlocale::Transitori, {Pagina::TranRil}},
+    {idlocale::Giri, {Pagina::T_Giri}},
+    {idlocale::Impianto, {Pagina::T_Impianto}},
+    {idlocale::Acquisizione, {Pagina::T_TPS, Pagina::ModiLight}},
+    {idlocale::Temperature, {Pagina::T_TPS, Pagina::ModiLight}},
+    {idlocale::TaraturaSensori, {Pagina::T_MAP, Pagina::T_PressBenz}},
 };
 
 const Instradamento* instradamento(std::uint8_t localId)
@@ -47,7 +48,11 @@ const Instradamento* instradamento(std::uint8_t localId)
     return nullptr;
 }
 
-bool paginaVivo(int codice) { return codice == 1 || codice == 6 || codice == 16; }
+bool paginaVivo(int codice)
+{
+    return codice == CodiceDi(Pagina::VisualDati) || codice == CodiceDi(Pagina::Memorf)
+        || codice == CodiceDi(Pagina::ImpReg);
+}
 
 void mostroConnessione()
 {
@@ -115,8 +120,8 @@ bool PaginaPossiedeBlocco(std::uint8_t localId, int codicePagina)
     const Instradamento* i = instradamento(localId);
     if (!i)
         return false;
-    for (int p : i->pagine)
-        if (p == codicePagina)
+    for (Pagina p : i->pagine)
+        if (CodiceDi(p) == codicePagina)
             return true;
     return false;
 }
@@ -164,13 +169,13 @@ void InterpretoBloccoDatiPagina(const Bytes& r)
         }
         mostroConnessione();
         switch (localId) {
-        case lid::Alpha:
+        case idlocale::Alpha:
             bloccoAlpha(r);
             break;
-        case lid::Serbatoio:
+        case idlocale::Serbatoio:
             bloccoSerbatoio(r);
             break;
-        case lid::DatiVivo:
+        case idlocale::DatiVivo:
             if (paginaVivo(CodicePagina)) {
                 BloccoDatiPaginaVivo(r);
                 return; // the changeover step ends it
@@ -196,7 +201,7 @@ void InterpretoBloccoDatiPagina(const Bytes& r)
 void RegistroGestoriLive()
 {
     for (const auto& i : Instradamenti)
-        RegistroRisposte.registro(0x61, i.localId, [](const Bytes& d) { InterpretoBloccoDatiPagina(d); });
+        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), i.localId, [](const Bytes& d) { InterpretoBloccoDatiPagina(d); });
 }
 
 } // namespace gasecu

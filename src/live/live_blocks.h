@@ -1,6 +1,7 @@
 #pragma once
 // The live blocks: every 0x61 reply of a live local id, routed by the open
 // page, decoded, and the polling kept going.
+#include "link/wire.h"
 #include "live/views.h"
 #include "params/changeover_switch.h" // the command the changeover step sends
 #include "platform/serial_port.h"
@@ -10,12 +11,6 @@
 #include <cstdint>
 
 namespace gasecu {
-
-// Local ids of the live blocks.
-namespace lid {
-inline constexpr std::uint8_t Alpha = 0x20, Serbatoio = 0x37, DatiVivo = 0xA1, Transitori = 0xA3, Giri = 0xA4,
-                              Impianto = 0xA6, Acquisizione = 0xA8, Temperature = 0xA9, TaraturaSensori = 0xC7;
-}
 
 // True when the open page (CodicePagina) owns the block of a local id; false
 // also for an id that is no live block.
@@ -51,7 +46,7 @@ struct TestoAlpha {
 TestoAlpha CalcoloAlpha(std::uint16_t w1, std::uint16_t w2);
 
 // The live page's path of the live data block: decoded sample, numbered and
-// timed, chart buffer, recording ring, new-sample flag, changeover (1300).
+// timed, chart buffer, recording ring, new-sample flag, changeover.
 void BloccoDatiPaginaVivo(const Bytes& risposta);
 
 // Registers the live blocks' handler for the nine live local ids.

@@ -113,7 +113,7 @@ void BloccoDatiPaginaVivo(const Bytes& r)
         TempoCampioni += d / 1000.0;
     }
     ++ContatoreCampioni;
-    EseguoRichiestaCommutazione(1300);
+    EseguoRichiestaCommutazione(CodiceCommutazioneVivo);
 }
 
 } // namespace gasecu

@@ -163,7 +163,7 @@ void segnaloErrore(const QString& motivo)
     const QString testo =
         LeggoTestoLingua(Sezione, QStringLiteral("ERRORE_REGISTRAZIONE")).arg(nomePath(PercorsoRegistrazione), motivo);
     const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
-    auto mostro = [testo, titolo] { MostroMessaggio(testo, 48, titolo); };
+    auto mostro = [testo, titolo] { MostroMessaggio(testo, stile::Avviso, titolo); };
     // The flush may run inside the live block's reply handler: the box waits
     // until that handler is over rather than run the link's events inside it.
     if (EventLoop* loop = servizi().loop)
@@ -285,7 +285,7 @@ void InizioRegistrazione()
         else
             SalvoCampioniRegistrati();
     } else if (PercorsoRegistrazione.trimmed().isEmpty()) {
-        MostroMessaggio(LeggoTestoLingua(Sezione, QStringLiteral("SEGNALAZIONE.0")), 64,
+        MostroMessaggio(LeggoTestoLingua(Sezione, QStringLiteral("SEGNALAZIONE.0")), stile::Informazione,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
     }
     VisualizzoStatoRegistrazione(reg.StatoRegistrazione);

@@ -4,6 +4,7 @@
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/srecord.h"
 #include "mapfiles/user_maps.h"
@@ -55,7 +56,7 @@ void ControlloreUpLoad::apro()
     // While idle the ECU's status block is polled; nothing here reads it.
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(my ? Bytes{0x21, 0xCE} : Bytes{0x21, 0xA7});
+    ListaCiclica.Messaggio[0] = CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
@@ -191,7 +192,7 @@ void ControlloreUpLoad::salvo()
         // and its copy is told now, once, before anything is read or written.
         if (const QString manca = spazioMancante(b.parent_path()); !manca.isEmpty()) {
             vista_.beep();
-            MostroMessaggio(manca, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+            MostroMessaggio(manca, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
             vista_.fuoco(VistaUpLoad::Fuoco::NomeOwlMod);
             return;
         }
@@ -285,7 +286,7 @@ void ControlloreUpLoad::abilito(bool abilitata) { vista_.abilito(abilitata); }
 
 bool ControlloreUpLoad::dopoTimeout(int codice)
 {
-    if (codice >= 900 && codice <= 949) {
+    if (CodiceDellaPagina(Pagina::UpLoad, codice)) {
         base_.clear();
         vista_.segnalazione(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.3")));
         barra(false, false, 0, 80);
@@ -296,7 +297,7 @@ bool ControlloreUpLoad::dopoTimeout(int codice)
 
 bool ControlloreUpLoad::dopoRifiuto(int codice, bool)
 {
-    if (codice >= 900 && codice <= 949) {
+    if (CodiceDellaPagina(Pagina::UpLoad, codice)) {
         base_.clear();
         vista_.segnalazione(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.3")));
         // Disabled and back to 0; shown or hidden as it was.

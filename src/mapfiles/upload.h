@@ -16,7 +16,7 @@
 
 namespace gasecu {
 
-inline constexpr int CodicePaginaUpLoad = 30;
+inline constexpr int CodicePaginaUpLoad = CodiceDi(Pagina::UpLoad);
 inline constexpr int CodiceRichiestaUpLoad = codicecollegamento::UpLoad;
 
 using CampiUpLoad = CampiMappa;

@@ -2,6 +2,7 @@
 
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "obd/channels.h"
 #include "obd/obd_settings.h"
 #include "obd/replies.h"
@@ -18,7 +19,7 @@ namespace gasecu {
 
 namespace {
 std::unique_ptr<Timer> RichiestaOBD;
-const Bytes RichiestaAlpha{0x21, 0x20, 0x70, 0x09, 0x04};
+const Bytes RichiestaAlpha = RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04});
 bool Vuota(int voce) { return ListaCiclica.Messaggio[std::size_t(voce)].empty(); }
 void Ciclica(int voce, const Bytes& m) { ListaCiclica.Messaggio[std::size_t(voce)] = m.empty() ? Bytes{} : CreoTrama(m); }
 
@@ -58,11 +59,11 @@ void TickRichiestaOBD()
     // by an earlier tick is simply put again, never pushed behind an Alpha request
     // the user did not ask for.
     if (ListaCiclica.Messaggio[1] != CreoTrama(RichiestaAlpha)) {
-        Ciclica(1, {0x21, 0xDC});
+        Ciclica(1, RichiestaLettura(idlocale::StatoOBD));
         Ciclica(2, {});
     } else {
         Ciclica(1, RichiestaAlpha);
-        Ciclica(2, {0x21, 0xDC});
+        Ciclica(2, RichiestaLettura(idlocale::StatoOBD));
         Ciclica(3, {});
     }
     RichiestaDCInCiclo = 1;
@@ -77,11 +78,11 @@ int AvvioOBDLive(int voce)
     if (voce < 0 || voce + 2 > UltimaVoceListaRichieste)
         return voce;
     CodaRichieste letture(ListaLettura, voce);
-    for (const Bytes& m : {Bytes{0x21, 0xDE}, Bytes{0x21, 0xDC}})
+    for (const Bytes& m : {RichiestaLettura(idlocale::ElencoPIDOBD), RichiestaLettura(idlocale::StatoOBD)})
         letture.metto(m, codiceobd::LiveIngresso);
     letture.chiudo();
     voce = letture.voce();
-    Ciclica(0, {0x21, 0xA1});
+    Ciclica(0, RichiestaLettura(idlocale::DatiVivo));
     StatoOBD = -1;
     RichiestaDCInCiclo = -1;
     return voce;
@@ -131,10 +132,10 @@ bool CommutoBloccoOBD()
     } else {
         BloccoOBD = false;
         if (Vuota(1)) {
-            Ciclica(1, {0x21, 0xDF});
+            Ciclica(1, RichiestaLettura(idlocale::ValoriPIDOBD));
             Ciclica(2, {});
         } else {
-            Ciclica(2, {0x21, 0xDF});
+            Ciclica(2, RichiestaLettura(idlocale::ValoriPIDOBD));
             Ciclica(3, {});
         }
     }

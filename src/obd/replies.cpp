@@ -4,6 +4,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "obd/channels.h"
 #include "obd/live_panel.h"
 #include "obd/obd_settings.h"
@@ -26,7 +27,10 @@ namespace gasecu {
 
 namespace {
 
-bool PaginaLive(int p) { return p == 1 || p == 6 || p == 16; }
+bool PaginaLive(int p)
+{
+    return p == CodiceDi(Pagina::VisualDati) || p == CodiceDi(Pagina::Memorf) || p == CodiceDi(Pagina::ImpReg);
+}
 
 // ---- The steps the handlers share --------------------------------------
 
@@ -40,7 +44,7 @@ void Ciclica(int voce, const Bytes& messaggio)
 {
     ListaCiclica.Messaggio[std::size_t(voce)] = messaggio.empty() ? Bytes{} : CreoTrama(messaggio);
 }
-const Bytes RichiestaAlpha{0x21, 0x20, 0x70, 0x09, 0x04};
+const Bytes RichiestaAlpha = RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04});
 
 enum class Lista { Lettura, Scrittura };
 // The list is over: the page is enabled again through its view, when loaded.
@@ -301,7 +305,7 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
     if (v)
         v->mostroComunicazione(IndiceComunicazioneImpostata(ByteRisposta(r, 3)), TestoComunicazioneTrovata(trovato));
     if (trovato == 0) {
-        Ciclica(0, {0x3E});
+        Ciclica(0, {sid::TesterPresent});
         ListaCiclica.Indice = 0;
         if (v) {
             v->abilitoTipo(true);
@@ -317,7 +321,7 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
     }
     if (!usabile) {
         AggiornoVideataParOBD();
-        Ciclica(0, {0x21, 0xDC}); // the status is asked again every cycle
+        Ciclica(0, RichiestaLettura(idlocale::StatoOBD)); // the status is asked again every cycle
         Libero();
         CursoreNormale();
         ListaLettura.Indice = -1;
@@ -342,7 +346,7 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
         return;
     }
     AggiornoVideataParOBD();
-    Ciclica(0, {0x3E});
+    Ciclica(0, {sid::TesterPresent});
     CursoreNormale();
     Libero();
     CodiceRichiesta = -1;
@@ -355,7 +359,7 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
 void StatoModiLight(const Bytes& r, int trovato, bool usabile)
 {
     if (trovato == 0) {
-        Ciclica(0, {0x21, 0xA8});
+        Ciclica(0, RichiestaLettura(idlocale::Acquisizione));
         Ciclica(1, {});
         Ciclica(2, {});
         ListaCiclica.Indice = 0;
@@ -373,7 +377,7 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         return;
     }
     if (!usabile) {
-        Ciclica(1, {0x21, 0xDC});
+        Ciclica(1, RichiestaLettura(idlocale::StatoOBD));
         Ciclica(2, {});
         Libero();
         CursoreNormale();
@@ -384,7 +388,7 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         return;
     }
     ApplicoBitmapSupporto(r);
-    Ciclica(0, {0x21, 0xA8});
+    Ciclica(0, RichiestaLettura(idlocale::Acquisizione));
     Ciclica(1, {});
     Ciclica(2, {});
     ListaCiclica.Indice = 0;
@@ -420,10 +424,11 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
 void RispostaDC(const Bytes& r)
 {
     const int pagina = CodicePagina;
-    if (!PaginaLive(pagina) && pagina != 2 && pagina != 15 && pagina != 18 && pagina != 19)
+    if (!PaginaLive(pagina) && pagina != CodiceDi(Pagina::TranRil) && pagina != CodiceDi(Pagina::T_TPS)
+        && pagina != CodiceDi(Pagina::T_ParOBD) && pagina != CodiceDi(Pagina::ModiLight))
         return;
     FermoTimeout();
-    if (pagina != 2)
+    if (pagina != CodiceDi(Pagina::TranRil))
         ListaLettura.Indice = -1;
     const std::uint8_t impostato = ByteRisposta(r, 3);
     const std::uint8_t trovato = ByteRisposta(r, 4);
@@ -434,11 +439,11 @@ void RispostaDC(const Bytes& r)
     const bool usabile = trovato != 0 && ComunicazioneUsabile(trovato) && ByteRisposta(r, 5) == 0xFF;
     if (PaginaLive(pagina))
         StatoLive(r, trovato, usabile);
-    else if (pagina == 2)
+    else if (pagina == CodiceDi(Pagina::TranRil))
         StatoTransitori(r, trovato, usabile);
-    else if (pagina == 15)
+    else if (pagina == CodiceDi(Pagina::T_TPS))
         StatoAutomappatura(r, usabile);
-    else if (pagina == 18)
+    else if (pagina == CodiceDi(Pagina::T_ParOBD))
         StatoParOBD(r, trovato, usabile);
     else
         StatoModiLight(r, trovato, usabile);
@@ -489,7 +494,7 @@ void RispostaDE(const Bytes& r)
 {
     const int pagina = CodicePagina;
     const int codice = CodiceRichiesta;
-    if (pagina == 19 && codice == codiceobd::ModiLight) {
+    if (pagina == CodiceDi(Pagina::ModiLight) && codice == codiceobd::ModiLight) {
         MemorizzoElenco(r);
         TrimInElenco = 0;
         for (int i = 0; i < ElencoPIDLetti.usati(); ++i)
@@ -499,7 +504,7 @@ void RispostaDE(const Bytes& r)
                     break;
                 }
         if (TrimInElenco == 0x0F) {
-            Ciclica(0, {0x21, 0xA8});
+            Ciclica(0, RichiestaLettura(idlocale::Acquisizione));
             Ciclica(1, {});
             Ciclica(2, {});
             ListaCiclica.Indice = 0;
@@ -509,14 +514,14 @@ void RispostaDE(const Bytes& r)
             return;
         }
         PausaP3();
-        InvioOra({0x21, 0xDC});
+        InvioOra(RichiestaLettura(idlocale::StatoOBD));
         return;
     }
-    if (pagina == 18 && (codice == codiceobd::ParIngresso || codice == codiceobd::ParTipo)) {
+    if (pagina == CodiceDi(Pagina::T_ParOBD) && (codice == codiceobd::ParIngresso || codice == codiceobd::ParTipo)) {
         MemorizzoElenco(r);
         PausaP3();
         if (codice == codiceobd::ParTipo) {
-            InvioOra({0x21, 0xDC}, Parametri5Baud.Tempo_TP);
+            InvioOra(RichiestaLettura(idlocale::StatoOBD), Parametri5Baud.Tempo_TP);
             return;
         }
         if (InvioProssimaRichiesta(ListaLettura))
@@ -546,8 +551,8 @@ void RispostaDE(const Bytes& r)
 void RispostaE0(const Bytes& r)
 {
     const int pagina = CodicePagina;
-    const bool visInf = pagina == 22 && CodiceRichiesta == codiceobd::IdentificazioneLettura;
-    const bool parOBD = pagina == 18 && CodiceRichiesta == codiceobd::ParIngresso;
+    const bool visInf = pagina == CodiceDi(Pagina::VisInf) && CodiceRichiesta == codiceobd::IdentificazioneLettura;
+    const bool parOBD = pagina == CodiceDi(Pagina::T_ParOBD) && CodiceRichiesta == codiceobd::ParIngresso;
     if (!visInf && !parOBD)
         return;
     FermoTimeout();
@@ -634,23 +639,23 @@ void ValoriLive(const Bytes& r)
 void RispostaDF(const Bytes& r)
 {
     const int pagina = CodicePagina;
-    if (!PaginaLive(pagina) && pagina != 15 && pagina != 18)
+    if (!PaginaLive(pagina) && pagina != CodiceDi(Pagina::T_TPS) && pagina != CodiceDi(Pagina::T_ParOBD))
         return;
     FermoTimeout();
     MostroConnessione();
-    if (pagina == 18) {
+    if (pagina == CodiceDi(Pagina::T_ParOBD)) {
         if (!LeggoSpeciali(r)) {
             Libero(); // 21 DF stays in the cycle
             return;
         }
-        Ciclica(0, {0x3E});
+        Ciclica(0, {sid::TesterPresent});
         ListaCiclica.Indice = 0;
         CodiceRichiesta = codiceobd::ParTipo;
         // The ECU gets back the list it had before the special PIDs.
         InvioOra(MessaggioElencoPID(ElencoPIDLetti));
         return;
     }
-    if (pagina == 15) {
+    if (pagina == CodiceDi(Pagina::T_TPS)) {
         if (LeggoSpeciali(r)) {
             Ciclica(2, {});
             ListaCiclica.Indice = 0;
@@ -728,7 +733,7 @@ void ScritturaDE()
         FermoTimeout();
         StatoOBD = 2;
         RichiestaDCInCiclo = -1;
-        Ciclica(1, {0x21, 0xDF});
+        Ciclica(1, RichiestaLettura(idlocale::ValoriPIDOBD));
         Ciclica(2, {});
         AggiuntaAlpha();
         FineSuPagina(Lista::Lettura, &VisteOBDT::live);
@@ -743,7 +748,7 @@ void ScritturaDE()
             if (codice == codiceobd::LiveScelta)
                 v->configuroMenuGraficabili(true, true);
         }
-        Ciclica(1, {0x21, 0xDF});
+        Ciclica(1, RichiestaLettura(idlocale::ValoriPIDOBD));
         AggiuntaAlpha();
         StatoOBD = 10;
         RichiestaDCInCiclo = -1;
@@ -751,20 +756,20 @@ void ScritturaDE()
         if (v)
             v->abilitoPannello(true);
         FineSuPagina(Lista::Scrittura, &VisteOBDT::live);
-    } else if (pagina == 15 && codice == codiceobd::Automappatura) {
+    } else if (pagina == CodiceDi(Pagina::T_TPS) && codice == codiceobd::Automappatura) {
         FermoTimeout();
-        Ciclica(2, {0x21, 0xDF});
+        Ciclica(2, RichiestaLettura(idlocale::ValoriPIDOBD));
         FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
-    } else if (pagina == 19 && codice == codiceobd::ModiLight) {
+    } else if (pagina == CodiceDi(Pagina::ModiLight) && codice == codiceobd::ModiLight) {
         FermoTimeout();
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilitoCorrettori();
         FineSuPagina(Lista::Scrittura, &VisteOBDT::correttori);
-    } else if (pagina == 18 && codice == codiceobd::ParSpeciali) {
+    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParSpeciali) {
         FermoTimeout();
-        Ciclica(0, {0x21, 0xDF});
+        Ciclica(0, RichiestaLettura(idlocale::ValoriPIDOBD));
         FineSuPagina(Lista::Lettura, &VisteOBDT::parametri);
-    } else if (pagina == 18 && codice == codiceobd::ParTipo) {
+    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo) {
         FermoTimeout();
         ElencoPIDInUso.PID = ElencoPIDLetti.PID;
         AggiornoVideataParOBD();
@@ -775,7 +780,7 @@ void ScritturaDE()
             VisteOBD.parametri->abilitoParametri(true);
         if (VisteOBD.parametri)
             VisteOBD.parametri->abilito();
-    } else if (pagina == 18 && codice == codiceobd::ParUscita) {
+    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParUscita) {
         ChiusuraParOBD();
     }
 }
@@ -784,7 +789,7 @@ void ScritturaE0()
 {
     const int pagina = CodicePagina;
     const int codice = CodiceRichiesta;
-    if (pagina == 22) {
+    if (pagina == CodiceDi(Pagina::VisInf)) {
         FermoTimeout();
         if (codice != codiceobd::IdentificazioneUscita && codice != codiceobd::IdentificazioneAnnullo) {
             Libero(); // the cyclic switch-off write
@@ -800,12 +805,12 @@ void ScritturaE0()
         if (codice == codiceobd::IdentificazioneUscita && VisteOBD.identificazione)
             VisteOBD.identificazione->chiudo();
         CodiceRichiesta = -1;
-    } else if (pagina == 18 && codice == codiceobd::ParTipo) {
+    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo) {
         FermoTimeout();
         if (InvioProssimaRichiesta(CodaScrittura))
             return;
-        InvioOra({0x21, 0xDE}, Parametri5Baud.Tempo_TP);
-    } else if (pagina == 18 && codice == codiceobd::ParUscita) {
+        InvioOra(RichiestaLettura(idlocale::ElencoPIDOBD), Parametri5Baud.Tempo_TP);
+    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParUscita) {
         ChiusuraParOBD();
     }
 }
@@ -951,10 +956,10 @@ void GestiscoRispostaScritturaOBD(const Bytes& r)
 void RegistroGestoriOBD()
 {
     CreoTimerRichiestaOBD();
-    for (std::uint8_t lid : {0xDC, 0xDE, 0xDF, 0xE0})
-        RegistroRisposte.registro(0x61, lid, GestiscoRispostaOBD);
-    for (std::uint8_t lid : {0xDE, 0xE0})
-        RegistroRisposte.registro(0x7B, lid, GestiscoRispostaScritturaOBD);
+    for (std::uint8_t lid : {idlocale::StatoOBD, idlocale::ElencoPIDOBD, idlocale::ValoriPIDOBD, idlocale::ComunicazioneOBD})
+        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), lid, GestiscoRispostaOBD);
+    for (std::uint8_t lid : {idlocale::ElencoPIDOBD, idlocale::ComunicazioneOBD})
+        RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, GestiscoRispostaScritturaOBD);
 }
 
 } // namespace gasecu

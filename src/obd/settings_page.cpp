@@ -2,6 +2,7 @@
 
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "mapfiles/map_image.h"
 #include "obd/channels.h"
 #include "obd/obd_settings.h"
@@ -37,20 +38,20 @@ QString TestoPID(std::uint8_t pid)
 
 void AvvioParOBD()
 {
-    CodicePagina = 18;
+    CodicePagina = CodiceDi(Pagina::T_ParOBD);
     CaricoTestiCanaliOBD();
     PassoIngressoParOBD = StatoProceduraGuidata.PassoCorrente;
     DefaultApplicato = false;
     TipoComOBD.Valore = TipoComOBD.ValoreLetto = 0;
     TipoComTrovato = 0;
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
+    ListaCiclica.Messaggio[0] = CreoTrama({sid::TesterPresent});
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 300;
     ListaCiclica.Timeout = 2000;
     ListaLettura = ListaRichieste{};
     CodaRichieste letture(ListaLettura);
-    for (const Bytes& m : {Bytes{0x21, 0xE0}, Bytes{0x21, 0xDE}, Bytes{0x21, 0xDC}})
+    for (const Bytes& m : {RichiestaLettura(idlocale::ComunicazioneOBD), RichiestaLettura(idlocale::ElencoPIDOBD), RichiestaLettura(idlocale::StatoOBD)})
         letture.metto(m, codiceobd::ParIngresso);
     letture.chiudo();
     ListaLettura.Indice = 0;
@@ -110,7 +111,7 @@ void AggiornoVideataParOBD()
 void SceltaTipoComOBD(int indice)
 {
     TipoComOBD.Valore = indice == 1 ? 16 : indice == 2 ? 15 : 0;
-    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
+    ListaCiclica.Messaggio[0] = CreoTrama({sid::TesterPresent});
     ListaCiclica.Indice = 0;
     if (VistaParOBD* v = VisteOBD.parametri) {
         v->abilitoTipo(false);
@@ -196,16 +197,17 @@ EsitoUscitaOBD EsciParOBD(EsitoControlloOBD* controllo)
         const QString titolo = TestoSegnalazioni(QStringLiteral("TITOLO_1"));
         int risposta;
         if (FlagEdizione.RVM) {
-            risposta = MostroMessaggio(TestoSegnalazioni(QStringLiteral("SEGNALAZIONE_55")), 35, titolo);
+            risposta = MostroMessaggio(TestoSegnalazioni(QStringLiteral("SEGNALAZIONE_55")), stile::SiNoAnnulla | stile::Domanda, titolo);
             if (risposta == EsitoSi && offerta) {
-                const int seconda = MostroMessaggio(TestoSegnalazioni(QStringLiteral("SEGNALAZIONE_94")), 35, titolo);
+                const int seconda = MostroMessaggio(TestoSegnalazioni(QStringLiteral("SEGNALAZIONE_94")), stile::SiNoAnnulla | stile::Domanda, titolo);
                 if (seconda == EsitoNo)
                     offerta = false;
                 else if (seconda != EsitoSi)
                     risposta = EsitoAnnulla;
             }
         } else {
-            risposta = MostroMessaggio(TestoSegnalazioni(offerta ? QStringLiteral("SEGNALAZIONE_92") : QStringLiteral("SEGNALAZIONE_55")), 35, titolo);
+            risposta = MostroMessaggio(TestoSegnalazioni(offerta ? QStringLiteral("SEGNALAZIONE_92") : QStringLiteral("SEGNALAZIONE_55")),
+                                       stile::SiNoAnnulla | stile::Domanda, titolo);
         }
         if (risposta == EsitoSi) {
             AggiungoPID01();
@@ -245,7 +247,7 @@ void IndietroParOBD()
 
 bool EsciGuidataParOBD()
 {
-    if (MostroMessaggio(TestoSegnalazioni(QStringLiteral("SEGNALAZIONE_54")), 36, TestoSegnalazioni(QStringLiteral("TITOLO_1")))
+    if (MostroMessaggio(TestoSegnalazioni(QStringLiteral("SEGNALAZIONE_54")), stile::SiNo | stile::Domanda, TestoSegnalazioni(QStringLiteral("TITOLO_1")))
         != EsitoSi)
         return false;
     StatoProceduraGuidata.ProceduraGuidata = false;

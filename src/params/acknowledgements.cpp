@@ -7,6 +7,7 @@
 #include "params/records.h"
 #include "params/write_queue.h"
 #include "ident/configuration.h"
+#include "link/wire.h"
 #include "shell/conversions.h"
 
 namespace gasecu {
@@ -72,8 +73,8 @@ Bytes RecordDataProgrammazione(const QString& data)
 
 void RegistroGestoriParametri()
 {
-    RegistroRisposte.registro(0x61, [](const Bytes& d) { InterpretoBloccoParametri(d); });
-    RegistroRisposte.registro(0x7B, [](const Bytes& d) { GestiscoRispostaScritturaParametri(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), [](const Bytes& d) { InterpretoBloccoParametri(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), [](const Bytes& d) { GestiscoRispostaScritturaParametri(d); });
 }
 
 } // namespace gasecu

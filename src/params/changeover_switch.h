@@ -9,6 +9,8 @@ namespace gasecu {
 // live or status block (3B CE), cleared by its acknowledgement, a page's load
 // or close, or a recovery.
 enum class ComandoCommutazione { Nessuno = -1, Chiesto = 0, Inviato = 1 };
+// The request code of the command the live data block sends for the live pages.
+inline constexpr int CodiceCommutazioneVivo = 1300;
 
 ComandoCommutazione StatoComandoCommutazione();
 // A page's switch was clicked: the next live block sends the command (ignored

@@ -4,6 +4,7 @@
 // rest to the rows the pages register from their registration functions (a
 // table filled at start-up, like the recovery rows): the first row of the
 // reply's (service, local id) that takes the reply runs.
+#include "link/wire.h"
 #include "platform/serial_port.h"
 
 #include <cstdint>
@@ -16,7 +17,8 @@ namespace gasecu {
 // Seguito: what follows the decoding on the page.
 enum class Tappa { Lettura, Seguito };
 
-inline constexpr std::uint8_t RispostaBlocco = 0x61, RispostaScrittura = 0x7B;
+inline constexpr std::uint8_t RispostaBlocco = RispostaPositiva(sid::ReadDataByLocalIdentifier),
+                              RispostaScrittura = RispostaPositiva(sid::WriteDataByLocalIdentifier);
 
 struct SeguitoPagina {
     std::uint8_t servizio; // RispostaBlocco or RispostaScrittura

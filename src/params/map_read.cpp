@@ -1,4 +1,5 @@
 #include "params/map_read.h"
+#include "link/wire.h"
 
 #include "mapfiles/map_image.h"
 #include "params/codec.h"
@@ -16,7 +17,7 @@ using namespace params;
 namespace {
 Bytes richiesta(std::uint32_t indirizzo, int parole)
 {
-    Bytes m{0x21, 0xF0};
+    Bytes m = RichiestaLettura(idlocale::LetturaMemoria);
     const Bytes a = CodificoInByte(indirizzo, 3);
     m.insert(m.end(), a.begin(), a.end());
     m.push_back(std::uint8_t(parole));

@@ -1,22 +1,11 @@
 #include "params/write_queue.h"
+#include "link/wire.h"
 
 #include "shell/conversions.h"
 
 #include <stdexcept>
 
 namespace gasecu {
-
-Bytes RichiestaScrittura(std::uint8_t idLocale, const Bytes& dati)
-{
-    Bytes m{0x3B, idLocale};
-    m.insert(m.end(), dati.begin(), dati.end());
-    return m;
-}
-
-Bytes RichiestaScrittura(std::uint8_t idLocale, std::initializer_list<std::uint8_t> dati)
-{
-    return RichiestaScrittura(idLocale, Bytes(dati));
-}
 
 CodaRichieste::CodaRichieste(ListaRichieste& lista, int primaVoce) : lista_(lista), voce_(primaVoce)
 {

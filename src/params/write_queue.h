@@ -4,6 +4,7 @@
 // and the first handed to the send tick. Pages never fill ListaRichieste
 // entries or spell a 0x3B frame themselves.
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "platform/serial_port.h"
 
 #include <cstdint>
@@ -16,20 +17,6 @@ namespace gasecu {
 enum class Valori { Correnti, Letti };
 // Whether a builder starts the queue after its entries or only fills them.
 enum class Invio { Avvio, SoloCoda };
-
-// Local ids written with 0x3B (the parameter blocks keep their ids as names).
-namespace idlocale {
-inline constexpr std::uint8_t CodiceTester = 0x98, DataProgrammazione = 0x99, AzzeroContatore2 = 0x9B,
-                              AzzeroContatore1 = 0x9C, CancelloAutoadattivita = 0x9D,
-                              MappaDeformazione = 0xB5, BloccoB6 = 0xB6, ScritturaMemoria = 0xB7,
-                              SondaLambda = 0xBA, BloccoC0 = 0xC0, BloccoC3 = 0xC3, BloccoC8 = 0xC8,
-                              BloccoCC = 0xCC, MascheraIniettori = 0xCD, ModoCalibrazione = 0xCE,
-                              BloccoD0 = 0xD0, BloccoD3 = 0xD3, BloccoDB = 0xDB, SoglieAutomappatura = 0xDC;
-}
-
-// The 0x3B write of local id `idLocale` followed by its data bytes.
-Bytes RichiestaScrittura(std::uint8_t idLocale, const Bytes& dati = {});
-Bytes RichiestaScrittura(std::uint8_t idLocale, std::initializer_list<std::uint8_t> dati);
 
 // Fills a request list from entry `primaVoce` on, up to UltimaVoceListaRichieste
 // (the list keeps one more entry for the end mark); putting past it throws
@@ -79,14 +66,5 @@ void AvvioListaDa(ListaRichieste& lista, int voce, int intervalloMs = 100);
 // table) chosen by its sub-id: each cell a 16-bit word, low byte first, a
 // negative one in two's complement.
 Bytes RichiestaRigaMappa(std::uint8_t sottoId, const std::vector<double>& celle);
-
-namespace idlocale {
-// The installation blocks.
-inline constexpr std::uint8_t BloccoB4 = 0xB4, BloccoC5 = 0xC5, BloccoC6 = 0xC6;
-// The transients blocks.
-inline constexpr std::uint8_t BloccoC9 = 0xC9, BloccoD1 = 0xD1, BloccoD2 = 0xD2, BloccoD7 = 0xD7, BloccoD8 = 0xD8;
-// The OBD relay: the list of PIDs the ECU reads, and the communication type with its option.
-inline constexpr std::uint8_t ElencoPIDOBD = 0xDE, ComunicazioneOBD = 0xE0;
-}
 
 } // namespace gasecu

@@ -7,6 +7,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
 #include "params/write_queue.h"
@@ -75,11 +76,11 @@ constexpr bool righeInOrdine()
 static_assert(righeInOrdine(), "one row per step, in the order of Fase");
 
 constexpr DefinizioneProcesso Processi[NumeroProcessi] = {
-    {TipoProcesso::Mappa, 100, 20, 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Informazioni, FineProcesso::ResetECU},
-    {TipoProcesso::Caricatore, 160, 20, 0xE4000, 0xE8000, 0xE8000, false, Fase::Seme, FineProcesso::SenzaReset},
-    {TipoProcesso::SalvaMappa, 600, 21, 0xE0000, 0xE3FF0, 0xE3FF0, true, Fase::Informazioni, FineProcesso::ResetECU},
-    {TipoProcesso::MappaAvvio, 800, 24, 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Modo, FineProcesso::ResetECU},
-    {TipoProcesso::Cancellazione, 1500, 8, 0xE0000, 0xFBFF0, 0xFBFF0, false, Fase::Informazioni, FineProcesso::ResetECU},
+    {TipoProcesso::Mappa, 100, CodiceDi(Pagina::TaraturaA), 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Informazioni, FineProcesso::ResetECU},
+    {TipoProcesso::Caricatore, 160, CodiceDi(Pagina::TaraturaA), 0xE4000, 0xE8000, 0xE8000, false, Fase::Seme, FineProcesso::SenzaReset},
+    {TipoProcesso::SalvaMappa, 600, CodiceDi(Pagina::SalvaOWL), 0xE0000, 0xE3FF0, 0xE3FF0, true, Fase::Informazioni, FineProcesso::ResetECU},
+    {TipoProcesso::MappaAvvio, 800, CodiceDi(Pagina::InizioTunnel), 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Modo, FineProcesso::ResetECU},
+    {TipoProcesso::Cancellazione, 1500, CodiceDi(Pagina::CancECU), 0xE0000, 0xFBFF0, 0xFBFF0, false, Fase::Informazioni, FineProcesso::ResetECU},
 };
 
 int indice(TipoProcesso t) { return static_cast<int>(t); }
@@ -280,12 +281,12 @@ void ControlloreProgrammazione::mandoCancellazione(int codice)
         lasciata_ = Lasciata::Caricatore;
     else
         lasciata_ = fine > Definizione(TipoProcesso::Mappa).fine ? Lasciata::MappaESoftware : Lasciata::Mappa;
-    mando(conIndirizzi({0x31, 0x02}, inizio, fine), timeoutFase(tipo_, Fase::Cancellazione));
+    mando(conIndirizzi({sid::StartRoutineByLocalIdentifier, opzione::RoutineCancellazione}, inizio, fine), timeoutFase(tipo_, Fase::Cancellazione));
 }
 
 Bytes ControlloreProgrammazione::richiestaDownload(std::uint8_t formato) const
 {
-    Bytes m{0x34};
+    Bytes m{sid::RequestDownload};
     const Bytes s = CodificoInByte(StatoScaricamento.IndirizzoInizio, 3, true);
     const Bytes e = CodificoInByte(StatoScaricamento.IndirizzoFine, 3, true);
     m.insert(m.end(), s.begin(), s.end());
@@ -411,7 +412,7 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
         prima = recordInformazioni();
         break;
     default:
-        prima = {0x27, 0x01};
+        prima = {sid::SecurityAccess, opzione::RichiestaSeme};
         break;
     }
     if (r.tipo == TipoProcesso::MappaAvvio)
@@ -486,7 +487,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
         } else if (t == TipoProcesso::SalvaMappa && InFase(t, Fase::Informazioni, codice)) {
             // the saved map asks for the seed under the same code
             pausa();
-            mando({0x27, 0x01}, timeoutFase(t, Fase::Seme));
+            mando({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
         } else if (InFase(t, Fase::Informazioni, codice)) {
             pausa();
             CodiceRichiesta = CodiceFase(t, Fase::Riempimento);
@@ -499,7 +500,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
                 mandoRiempimento();
             } else {
                 CodiceRichiesta = CodiceFase(t, Fase::Seme);
-                mando({0x27, 0x01}, timeoutFase(t, Fase::Seme));
+                mando({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
             }
         } else if (InFase(t, Fase::Azzeramento, codice)) {
             fermoTimeout();
@@ -531,13 +532,13 @@ void ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
             pausa();
             StatoCollegamento.PossoInviare = true;
             StatoCollegamento.RipetizioniRisultati = 0;
-            PreparoMessaggio({0x33, 0x01}, codice + 1, timeoutFase(t, Fase::Verifica), 1000);
+            PreparoMessaggio({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, codice + 1, timeoutFase(t, Fase::Verifica), 1000);
             CodiceRichiesta = -1; // the send timer sets the posted code
         } else if (routine == 0x02 && ByteRisposta(dati, 3) == 0x00 && InFase(t, Fase::Cancellazione, codice)) {
             pausa();
             StatoCollegamento.RipetizioniRisultati = 0;
             CodiceRichiesta = CodiceFase(t, Fase::RisultatoCancellazione);
-            mando({0x33, 0x02}, timeoutFase(t, Fase::RisultatoCancellazione));
+            mando({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione}, timeoutFase(t, Fase::RisultatoCancellazione));
         }
     } catch (...) {
         riarmo(codice);
@@ -584,14 +585,14 @@ void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
                 stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
             }
             CodiceRichiesta = CodiceFase(t, Fase::Reset);
-            mando({0x11, 0x01}, timeoutFase(t, Fase::Reset));
+            mando({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
         } else if (routine == 0x02 && ByteRisposta(dati, 3) == 0x00
                    && InFase(t, Fase::RisultatoCancellazione, codice)) {
             pausa();
             if (t == TipoProcesso::Cancellazione) {
                 stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
                 CodiceRichiesta = CodiceFase(t, Fase::Reset);
-                mando({0x11, 0x01}, timeoutFase(t, Fase::Reset));
+                mando({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
                 return;
             }
             CodiceRichiesta = CodiceFase(t, Fase::RichiestaDownload);
@@ -638,7 +639,7 @@ void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
             stato(StatoScaricamento.ConSoftware ? S78 : RigaDi(Fase::Trasferimento).stato[std::size_t(indice(t))]);
             progresso(true);
             CodiceRichiesta = CodiceFase(t, Fase::Trasferimento);
-            Bytes m{0x36};
+            Bytes m{sid::TransferData};
             const Bytes b = ConvertoRigaInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
             mando(m);
@@ -660,7 +661,7 @@ void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
             progresso(true);
             CodiceRichiesta = t == TipoProcesso::Caricatore ? CodiceFase(t, Fase::Trasferimento)
                                                             : CodiceFase(t, Fase::SecondoTrasferimento);
-            Bytes m{0x36};
+            Bytes m{sid::TransferData};
             const Bytes b = ConvertoHexInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
             mando(m);
@@ -687,7 +688,7 @@ void ControlloreProgrammazione::rispostaTrasferimentoDati(const Bytes&)
         if (leggoRiga(riga)) {
             progresso(true);
             const bool esadecimale = secondo || t == TipoProcesso::Caricatore;
-            Bytes m{0x36};
+            Bytes m{sid::TransferData};
             const Bytes b = esadecimale ? ConvertoHexInByte(riga) : ConvertoRigaInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
             mando(m);
@@ -701,7 +702,7 @@ void ControlloreProgrammazione::rispostaTrasferimentoDati(const Bytes&)
         }
         progresso(false);
         CodiceRichiesta = codice + 1;
-        mando({0x37});
+        mando({sid::RequestTransferExit});
     } catch (...) {
         chiudoFile();
         riarmo(codice);
@@ -719,7 +720,7 @@ void ControlloreProgrammazione::rispostaFineTrasferimento(const Bytes&)
     try {
         pausa();
         stato(S21);
-        Bytes m = conIndirizzi({0x31, 0x01}, std::uint32_t(StatoScaricamento.IndirizzoInizio),
+        Bytes m = conIndirizzi({sid::StartRoutineByLocalIdentifier, opzione::RoutineVerifica}, std::uint32_t(StatoScaricamento.IndirizzoInizio),
                                std::uint32_t(StatoScaricamento.IndirizzoFine));
         m.push_back(0x00);
         m.push_back(0x00);
@@ -773,14 +774,16 @@ void ControlloreProgrammazione::interrotto()
 
 void RegistroGestoriRiprogrammazione()
 {
-    RegistroRisposte.registro(0x71, [](const Bytes& d) { Programmazione.rispostaAvvioRoutine(d); });
-    RegistroRisposte.registro(0x73, [](const Bytes& d) { Programmazione.rispostaRisultatiRoutine(d); });
-    RegistroRisposte.registro(0x74, [](const Bytes& d) { Programmazione.rispostaRichiestaDownload(d); });
-    RegistroRisposte.registro(0x76, [](const Bytes& d) { Programmazione.rispostaTrasferimentoDati(d); });
-    RegistroRisposte.registro(0x77, [](const Bytes& d) { Programmazione.rispostaFineTrasferimento(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::StartRoutineByLocalIdentifier), [](const Bytes& d) { Programmazione.rispostaAvvioRoutine(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::RequestRoutineResultsByLocalIdentifier),
+                              [](const Bytes& d) { Programmazione.rispostaRisultatiRoutine(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::RequestDownload), [](const Bytes& d) { Programmazione.rispostaRichiestaDownload(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::TransferData), [](const Bytes& d) { Programmazione.rispostaTrasferimentoDati(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::RequestTransferExit), [](const Bytes& d) { Programmazione.rispostaFineTrasferimento(d); });
     // The chain's acknowledgements; every other code goes on to the parameter image.
-    for (std::uint8_t lid : {std::uint8_t(0x98), std::uint8_t(0x99), std::uint8_t(0xB7), std::uint8_t(0xCE)}) {
-        RegistroRisposte.registro(0x7B, lid, [](const Bytes& d) {
+    for (std::uint8_t lid : {idlocale::CodiceTester, idlocale::DataProgrammazione, idlocale::ScritturaMemoria,
+                              idlocale::ModoCalibrazione}) {
+        RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, [](const Bytes& d) {
             if (!Programmazione.rispostaScrittura(d))
                 GestiscoRispostaScritturaParametri(d);
         });

@@ -392,7 +392,7 @@ bool aproConSchema(std::optional<Database>& handle, const fs::path& cartella, co
         case StatoApertura::Riparato: {
             const QString perdite = TestoPerditeRiparazione(file, esito);
             if (!perdite.isEmpty())
-                MostroMessaggio(perdite, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+                MostroMessaggio(perdite, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
             break;
         }
         case StatoApertura::Aperto:
@@ -557,7 +557,7 @@ StatoApertura AproORiparo(const fs::path& file, std::optional<Database>& db, QSt
 void SegnaloDatabase(const QString& testo)
 {
     auto mostro = [testo] {
-        MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+        MostroMessaggio(testo, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
     };
     if (EventLoop* loop = servizi().loop)
         loop->post(mostro);

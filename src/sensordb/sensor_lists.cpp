@@ -27,7 +27,7 @@ public:
             ultimoMostrato.clear();
         } else if (!errore.isEmpty() && errore != ultimoMostrato) {
             ultimoMostrato = errore;
-            MostroMessaggio(errore, 16, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+            MostroMessaggio(errore, stile::Errore, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
         }
     }
     ~SessioneSensori() { ChiudoDatabaseSensori(); }
@@ -154,7 +154,7 @@ std::vector<VoceLista> PrendoP1TGAS(double selettore, const QString& tipoCentral
         return lista;
     const std::optional<FamigliaSensori> famiglia = FamigliaPerTipo(tipoCentralina);
     if (!famiglia) {
-        MostroMessaggio(LeggoTestoLingua(SezioneLinguaDatabase, "TIPO_NON_DEFINITO"), 0,
+        MostroMessaggio(LeggoTestoLingua(SezioneLinguaDatabase, "TIPO_NON_DEFINITO"), stile::OK,
                         LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"));
         return lista;
     }

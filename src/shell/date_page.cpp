@@ -140,7 +140,7 @@ void Calendario::conferma()
         // start-up goes on with the clock as it is; the fitter is told why
         MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_DATA_SISTEMA"))
                             + (errore.isEmpty() ? QString() : QStringLiteral("\n") + errore),
-                        48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+                        stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
     }
     Tasto_Premuto = 1;
     done(1);

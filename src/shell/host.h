@@ -46,6 +46,12 @@ public:
 // start-up box; 99 when there is neither.
 int MostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito = 0);
 
+// The message box styles: a set of buttons, plus the icon.
+namespace stile {
+inline constexpr int OK = 0, OKAnnulla = 1, InterrompiRiprovaIgnora = 2, SiNoAnnulla = 3, SiNo = 4, RiprovaAnnulla = 5;
+inline constexpr int Errore = 16, Domanda = 32, Avviso = 48, Informazione = 64;
+} // namespace stile
+
 // The message box results.
 constexpr int EsitoOK = 1, EsitoAnnulla = 2, EsitoInterrompi = 3, EsitoRiprova = 4, EsitoIgnora = 5, EsitoSi = 6,
               EsitoNo = 7, EsitoNessuno = 99;

@@ -229,7 +229,7 @@ void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
     QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("FILE_LINGUA_RIFIUTATO"));
     if (testo.isEmpty())
         testo = QStringLiteral("%1"); // nothing readable at all: the name still tells the user
-    MostroMessaggio(testo.arg(QFile::decodeName(QByteArray::fromStdString(propria->native()))), 48,
+    MostroMessaggio(testo.arg(QFile::decodeName(QByteArray::fromStdString(propria->native()))), stile::Avviso,
                     LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 

@@ -150,7 +150,7 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     ImpostoColoreSfondo(this);
     // The icon is drawn from its picture once the window has been drawn
     // (main() sets it then): it is not seen before, and the picture costs.
-    CodicePagina = 0;
+    CodicePagina = CodiceDi(Pagina::SeqFasato);
 
     // The window is the page container and the main-window interface for as long as it exists.
     Porta<ContenitorePagine>::installo(this);

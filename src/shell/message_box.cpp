@@ -153,7 +153,7 @@ MsgBox1::MsgBox1(const QString& testo, int stile, const QString& titolo, int tas
 
 void MsgBox1::closeEvent(QCloseEvent* e)
 {
-    EsitoMessaggio = 99;
+    EsitoMessaggio = EsitoNessuno;
     QDialog::closeEvent(e);
 }
 
@@ -176,7 +176,7 @@ void MsgBox1::chiudoTutte()
 {
     for (auto& b : aperte()) {
         if (b) {
-            b->EsitoMessaggio = 99;
+            b->EsitoMessaggio = EsitoNessuno;
             b->done(99);
         }
     }

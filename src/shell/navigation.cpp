@@ -181,7 +181,7 @@ void ChiudoPagina(Pagina pagina, bool paginaSuccessiva)
     if (auto* n = Porta<PortaNavigazione>::attiva())
         n->allaChiusuraPagina();
     StatoProceduraGuidata.AvantiGuidato = false;
-    CodicePagina = 0;
+    CodicePagina = CodiceDi(Pagina::SeqFasato);
     RegistroPagine::istanza().scarico(pagina);
     if (paginaSuccessiva)
         MostroPaginaSuccessivaTunnel();

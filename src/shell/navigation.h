@@ -14,7 +14,7 @@ class QWidget;
 namespace gasecu {
 
 // Code of the open page (0 home, 1 live data, 2 transients, ... 31 diagnostics).
-inline std::uint8_t CodicePagina = 0;
+inline std::uint8_t CodicePagina = CodiceDi(Pagina::SeqFasato);
 
 struct StatoProceduraGuidataT {
     bool ProceduraGuidata = false;

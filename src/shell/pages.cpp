@@ -67,6 +67,12 @@ const RigaPagina& RigaDi(Pagina p)
 
 QString NomeForm(Pagina p) { return QLatin1String(RigaDi(p).form); }
 
+bool CodiceDellaPagina(Pagina p, int codice)
+{
+    const RigaPagina& r = RigaDi(p);
+    return r.codiceDa >= 0 && codice >= r.codiceDa && codice <= r.codiceA;
+}
+
 std::optional<Pagina> PaginaDiForm(const QString& nome)
 {
     const QString n = nome.trimmed();

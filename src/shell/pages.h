@@ -70,6 +70,8 @@ struct RigaPagina {
 std::span<const RigaPagina> TabellaPagine();
 const RigaPagina& RigaDi(Pagina p);
 QString NomeForm(Pagina p);
+// The request code is one of the page's own, within its range of the table.
+bool CodiceDellaPagina(Pagina p, int codice);
 // The page of a form name, without regard to case.
 std::optional<Pagina> PaginaDiForm(const QString& nome);
 // The page code CodicePagina holds while the page is open; -1 for a form without one.

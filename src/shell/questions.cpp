@@ -8,13 +8,13 @@ namespace gasecu {
 IconaMessaggio IconaDiStile(int stile)
 {
     switch (stile & 0x70) {
-    case 16:
+    case stile::Errore:
         return IconaMessaggio::Errore;
-    case 32:
+    case stile::Domanda:
         return IconaMessaggio::Domanda;
-    case 48:
+    case stile::Avviso:
         return IconaMessaggio::Avviso;
-    case 64:
+    case stile::Informazione:
         return IconaMessaggio::Informazione;
     default:
         return IconaMessaggio::Nessuna;
@@ -24,15 +24,15 @@ IconaMessaggio IconaDiStile(int stile)
 std::vector<int> EsitiTasti(int stile)
 {
     switch (stile & 0x0F) {
-    case 1:
+    case stile::OKAnnulla:
         return {EsitoOK, EsitoAnnulla};
-    case 2:
+    case stile::InterrompiRiprovaIgnora:
         return {EsitoInterrompi, EsitoRiprova, EsitoIgnora};
-    case 3:
+    case stile::SiNoAnnulla:
         return {EsitoSi, EsitoNo, EsitoAnnulla};
-    case 4:
+    case stile::SiNo:
         return {EsitoSi, EsitoNo};
-    case 5:
+    case stile::RiprovaAnnulla:
         return {EsitoRiprova, EsitoAnnulla};
     default:
         return {EsitoOK};
@@ -50,7 +50,7 @@ int EsitoInvio(int stile, int tastoPredefinito)
 bool DomandaDiStile(int stile)
 {
     const int insieme = stile & 0x0F;
-    return insieme == 3 || insieme == 4 || IconaDiStile(stile) == IconaMessaggio::Domanda;
+    return insieme == stile::SiNoAnnulla || insieme == stile::SiNo || IconaDiStile(stile) == IconaMessaggio::Domanda;
 }
 
 QString TestoConNome(QString testo, const QString& nome, int numero)
@@ -64,8 +64,8 @@ QString TestoConNome(QString testo, const QString& nome, int numero)
 
 bool ConfermoDistruzione(const QString& testo)
 {
-    constexpr int SiNoDomanda = 4 + 32, TastoNo = 1;
-    return MostroMessaggio(testo, SiNoDomanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")),
+    constexpr int TastoNo = 1;
+    return MostroMessaggio(testo, stile::SiNo | stile::Domanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")),
                            TastoNo)
            == EsitoSi;
 }

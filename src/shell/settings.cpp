@@ -48,7 +48,7 @@ void AvvisoImpostazioni(const QString& testo)
     if (inAttesa.contains(testo))
         return;
     inAttesa << testo;
-    MostroMessaggio(testo, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    MostroMessaggio(testo, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
     inAttesa.removeOne(testo);
 }
 

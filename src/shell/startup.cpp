@@ -61,7 +61,7 @@ void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave,
     }
     // The box reads its buttons and picture from the same folder as the text.
     const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
-    MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), 16, titolo, 0);
+    MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), stile::Errore, titolo, 0);
     CartellaProgramma = prima;
 }
 // Whether the lock was left by a copy on this computer that is no longer running.

@@ -144,7 +144,7 @@ class MsgBox1 : public QDialog {
     Q_OBJECT
 public:
     MsgBox1(const QString& testo, int stile, const QString& titolo, int tastoPredefinito, QWidget* genitore = nullptr);
-    int EsitoMessaggio = 99;
+    int EsitoMessaggio = EsitoNessuno;
     // Shows a fresh box modally and returns its result.
     static int mostro(const QString& testo, int stile, const QString& titolo, int tastoPredefinito);
     // Closes every open box (the callers get 99).

@@ -588,10 +588,10 @@ TEST(VivoSuLinea, CalibrationBlocksFromTheEngineState)
         return FineBlocco::Libero;
     });
     PaginaConBlocchi pagina(Pagina::ModiLight, [&](std::uint8_t id, const Bytes& r) {
-        if (id == lid::Acquisizione) {
+        if (id == idlocale::Acquisizione) {
             InterpretoBloccoAcquisizione(r);
             ++a8;
-        } else if (id == lid::Temperature) {
+        } else if (id == idlocale::Temperature) {
             InterpretoBloccoAcquisizioneTemperature(r);
             ++a9;
         }

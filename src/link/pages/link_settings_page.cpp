@@ -411,13 +411,13 @@ void Par5Baud::salvo()
     }
     // A port name the settings cannot hold whole would be read back as another.
     if (const QString porta = PortaDaSalvare(v); !ValoreProfiloAccettato(porta)) {
-        MostroMessaggio(TestoValoreTroppoLungo(QStringLiteral("PORTA"), porta), 48,
+        MostroMessaggio(TestoValoreTroppoLungo(QStringLiteral("PORTA"), porta), stile::Avviso,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
         return;
     }
     if (!SalvoPar5Baud(v)) {
         // Stay with the edits: the user can free space or fix the permissions and save again.
-        MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SCRITTURA_INI")), 48,
+        MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SCRITTURA_INI")), stile::Avviso,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
         return;
     }
@@ -427,7 +427,7 @@ void Par5Baud::salvo()
     const QString porta = v.porta.trimmed();
     std::error_code ec;
     if (PortaDispositivo(porta) && !std::filesystem::exists(std::filesystem::path(porta.toStdString()), ec))
-        MostroMessaggio(testo("PAR5BAUD", QStringLiteral("SEGNALAZIONE.2")).arg(porta), 48,
+        MostroMessaggio(testo("PAR5BAUD", QStringLiteral("SEGNALAZIONE.2")).arg(porta), stile::Avviso,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
     esco();
 }

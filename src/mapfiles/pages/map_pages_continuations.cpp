@@ -4,6 +4,7 @@
 
 #include "link/request_codes.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "mapfiles/map_image.h"
 #include "params/continuations.h"
 #include "params/map_read.h"
@@ -67,12 +68,12 @@ void letturaUpLoad(const Bytes& r)
 }
 
 const SeguitoPagina SeguitiLeggoOwl[] = {
-    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == codicecollegamento::LetturaMappa; }, letturaOwl},
+    {RispostaBlocco, idlocale::LetturaMemoria, [] { return CodiceRichiesta == codicecollegamento::LetturaMappa; }, letturaOwl},
 };
 
 const SeguitoPagina SeguitiUpLoad[] = {
-    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == codicecollegamento::UpLoad; }, letturaUpLoad},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicecollegamento::UpLoad; },
+    {RispostaBlocco, idlocale::LetturaMemoria, [] { return CodiceRichiesta == codicecollegamento::UpLoad; }, letturaUpLoad},
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecollegamento::UpLoad; },
      [](const Bytes&) {
          FermoTimeout();
          PausaP3();

@@ -28,7 +28,7 @@ const RigaTimeout TimeoutUpLoad[] = {
     {Pagina::UpLoad,
      [](int c, bool&) {
          abilito(Pagina::UpLoad);
-         if (tra(c, 900, 949)) {
+         if (CodiceDellaPagina(Pagina::UpLoad, c)) {
              SvuotoCodaScrittura();
              dopoTimeout(Pagina::UpLoad, c);
          }

@@ -5,6 +5,7 @@
 
 #include "ident/configuration.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
@@ -808,7 +809,7 @@ void T_TPS::passiFine()
     if (s == P::LetturaOBD) {
         AzzeroCanaliOBD();
         ElencoPIDInUso.Numero = -1;
-        voce(0, {0x21, 0xDC}, A::StatoOBD);
+        voce(0, RichiestaLettura(idlocale::StatoOBD), A::StatoOBD);
         s = P::AttesaOBD;
         avvioCoda(1, 50);
     }

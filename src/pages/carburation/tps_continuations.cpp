@@ -1,6 +1,7 @@
 // The carburation page reads CC, C0, CD and D0 in its write queue; the
 // end of the queue starts the guided automatic mapping when the set-up asks.
 #include "pages/carburation/tps_continuations.h"
+#include "link/wire.h"
 
 #include "pages/carburation/automapping_step.h"
 #include "params/continuations.h"
@@ -56,19 +57,19 @@ void bloccoD0(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xCC, lettura, [](const Bytes&) { prossimaOFine(); }},
-    {RispostaBlocco, 0xC0, lettura, bloccoC0},
-    {RispostaBlocco, 0xCD, lettura, bloccoCD},
-    {RispostaBlocco, 0xD0, lettura, bloccoD0},
+    {RispostaBlocco, idlocale::BloccoCC, lettura, [](const Bytes&) { prossimaOFine(); }},
+    {RispostaBlocco, idlocale::BloccoC0, lettura, bloccoC0},
+    {RispostaBlocco, idlocale::MascheraIniettori, lettura, bloccoCD},
+    {RispostaBlocco, idlocale::BloccoD0, lettura, bloccoD0},
 };
 
 bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::T_TPS) && CodiceTra(codici); }
 void passoSuccessivo() { StatoCarburazione.Passo = Successivo(StatoCarburazione.Passo); }
 
-// 295 moves the mapping on, 297 ends the page's write.
+// The mapping's write moves it on, the restore ends the page's write.
 void passoOFine(int c)
 {
-    if (c == 295)
+    if (c == codicetps::Scrittura)
         passoSuccessivo();
     else
         scritturaFinita(Pagina::T_TPS, c);
@@ -81,9 +82,9 @@ void scrittaPassoOFine(const Bytes&)
 }
 
 const SeguitoPagina ScrittureT_TPS[] = {
-    {RispostaScrittura, 0xC0, [] { return scrittura({295, 297}); }, scrittaPassoOFine},
-    {RispostaScrittura, 0xCD, [] { return scrittura({295, 297}); }, scrittaPassoOFine},
-    {RispostaScrittura, 0xCC, [] { return scrittura({codicetps::Uscita, 294, 299}); },
+    {RispostaScrittura, idlocale::BloccoC0, [] { return scrittura({codicetps::Scrittura, codicetps::Ripristino}); }, scrittaPassoOFine},
+    {RispostaScrittura, idlocale::MascheraIniettori, [] { return scrittura({codicetps::Scrittura, codicetps::Ripristino}); }, scrittaPassoOFine},
+    {RispostaScrittura, idlocale::BloccoCC, [] { return scrittura({codicetps::Uscita, codicetps::Offset, codicetps::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::T_TPS))
@@ -93,27 +94,27 @@ const SeguitoPagina ScrittureT_TPS[] = {
          else
              passoSuccessivo();
      }},
-    {RispostaScrittura, 0xD0, [] { return scrittura({codicetps::Uscita, 294, 297, 299}); },
+    {RispostaScrittura, idlocale::BloccoD0, [] { return scrittura({codicetps::Uscita, codicetps::Offset, codicetps::Ripristino, codicetps::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::T_TPS))
              return;
-         if (c == 294 || c == 299)
+         if (c == codicetps::Offset || c == codicetps::Modello)
              passoSuccessivo();
-         else if (c == 297)
+         else if (c == codicetps::Ripristino)
              scritturaFinita(Pagina::T_TPS, c);
          else
              chiudo(Pagina::T_TPS, guidata());
      }},
-    {RispostaScrittura, 0xDC, [] { return scrittura({295, 296}); },
+    {RispostaScrittura, idlocale::SoglieAutomappatura, [] { return scrittura({codicetps::Scrittura, codicetps::Riarmo}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::T_TPS))
              return;
          // a re-armed threshold waits for the next acceleration again
-         StatoCarburazione.Passo = c == 295 ? Successivo(StatoCarburazione.Passo) : Precedente(StatoCarburazione.Passo);
+         StatoCarburazione.Passo = c == codicetps::Scrittura ? Successivo(StatoCarburazione.Passo) : Precedente(StatoCarburazione.Passo);
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceTra({295, 297}); },
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceTra({codicetps::Scrittura, codicetps::Ripristino}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::T_TPS, CodaScrittura, true))

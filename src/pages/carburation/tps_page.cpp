@@ -4,6 +4,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "live/acquisition_blocks.h"
 #include "live/calibration_readouts.h"
 #include "live/channel_table.h"
@@ -140,8 +141,8 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     ModoCalibrazione = -1;
 
     // Cyclic: the two live blocks.
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, lid::Acquisizione});
-    ListaCiclica.Messaggio[1] = CreoTrama({0x21, lid::Temperature});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Acquisizione));
+    ListaCiclica.Messaggio[1] = CreoTrama(RichiestaLettura(idlocale::Temperature));
     ListaCiclica.Messaggio[2] = {};
     ListaCiclica.Messaggio[3] = {};
     ListaCiclica.Indice = 0;
@@ -152,7 +153,7 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     // The entry reads go through the write queue.
     CodaRichieste letture;
     for (std::uint8_t lid : {0xCC, 0xD0, 0xCD, 0xC0})
-        letture.metto({0x21, lid}, codicetps::Lettura);
+        letture.metto(RichiestaLettura(lid), codicetps::Lettura);
     letture.chiudo();
     CodaScrittura.Indice = 0;
 
@@ -518,7 +519,7 @@ void T_TPS::esci()
         if (SalvoParametriTPSSuFile(PercorsoImmagineMappa()))
             return true;
         // The values stay on the page, unsaved: nothing goes to the ECU either.
-        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.2")), 64,
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.2")), stile::Informazione,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
         StatoProceduraGuidata.PassoCorrente = passoIngresso_;
         return false;
@@ -532,7 +533,7 @@ void T_TPS::esci()
         ChiudoPagina(Pagina::T_TPS, guidata());
         return;
     }
-    switch (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")), 35,
+    switch (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")), stile::SiNoAnnulla | stile::Domanda,
                             titolo)) {
     case EsitoSi:
         SegnoPaginaModificata();
@@ -573,11 +574,11 @@ void T_TPS::indietro()
 void T_TPS::esciGuidata()
 {
     const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
-    if (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_54")), 36,
+    if (MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_54")), stile::SiNo | stile::Domanda,
                         titolo) != EsitoSi)
         return;
     if (ConfigurazioneCentralina.EOBD)
-        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), 64, titolo);
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), stile::Informazione, titolo);
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;
     if (StatoCollegamento.CollegamentoAttivo)
@@ -670,7 +671,7 @@ void T_TPS::okErr()
                                                .arg(nome, formato(i == 0 ? 4 : 0, QStringLiteral("#0")),
                                                     i == 0 ? formato(14, QStringLiteral("#0"))
                                                            : formato(1.4, QStringLiteral("#0.0")));
-                MostroMessaggio(t, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+                MostroMessaggio(t, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
                 e->setFocus();
                 return;
             }
@@ -833,9 +834,9 @@ void T_TPS::mostroCondizioniGas()
 FineBlocco T_TPS::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     switch (localId) {
-    case lid::Acquisizione:
+    case idlocale::Acquisizione:
         return bloccoAcquisizione(r);
-    case lid::Temperature:
+    case idlocale::Temperature:
         return bloccoTemperature(r);
     default:
         return FineBlocco::Libero;

@@ -6,6 +6,7 @@
 #include "live/live_blocks.h"
 #include "obd/ports.h"
 #include "pages/carburation/automapping_log.h"
+#include "pages/carburation/tps_continuations.h"
 #include "params/ports.h"
 #include "params/write_queue.h"
 #include "platform/serial_port.h"
@@ -29,8 +30,9 @@ namespace gasecu {
 // The automatic mapping's state between passes.
 struct StatoAutomappatura {
     // Request codes of the mapping.
-    static constexpr int Offset = 294, Scrittura = 295, Riarmo = 296, Ripristino = 297, StatoOBD = 298,
-                         Modello = 299;
+    static constexpr int Offset = codicetps::Offset, Scrittura = codicetps::Scrittura, Riarmo = codicetps::Riarmo,
+                         Ripristino = codicetps::Ripristino, StatoOBD = codicetps::StatoOBD,
+                         Modello = codicetps::Modello;
     double inizioPasso = -1, inizioAvviso = -1, inizioFase = -1, inizioTolleranza = -1;
     double sogliaMAPBassa = -1, sogliaMAPAlta = -1, sogliaTempoBassa = -1, sogliaTempoAlta = -1;
     int contoPicchiMAP = 0, contoPicchiTempo = 0;

@@ -2,6 +2,7 @@
 
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
+#include "mapfiles/map_records.h"
 #include "obd/obd_settings.h"
 #include "obd/obd_state.h"
 #include "pages/carburation/automapping_step.h"
@@ -67,25 +68,25 @@ bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
     using namespace carburazione;
     auto parola = [&](int r) { return std::int16_t(std::clamp(im->leggo(r), -32768.0, 32767.0)); };
     const double tick = NomiFileEdizione.DurataTick;
-    const int c161 = int(im->leggo(161));
+    const int c161 = int(im->leggo(recordmappa::ConfigurazioneImpianto));
     carico(Config161(), c161);
     StatoCarburazione.CorrezioneInizialeAutomappatura = CorrezioneInizialeDaConfig(c161);
-    carico(C1(), im->leggo(304) / 1024);
-    carico(C2(), im->leggo(305) / 1024);
-    carico(MAPMax(), im->leggo(192));
-    carico(TONMax(), ConvertoTickInMillisecondi(im->leggo(193)));
-    carico(M(), GuadagnoDaParole({parola(281), parola(282)}, tick));
-    carico(Q(), OffsetDaParole({parola(283), parola(284)}));
-    carico(Config163(), im->leggo(163));
-    carico(Config164(), im->leggo(164));
-    carico(TOnMinGas(), im->leggo(285));
-    carico(Parametro166(), im->leggo(166));
-    carico(NumeroCilindri(), im->leggo(167));
-    carico(Kd(), im->leggo(311) / 1000);
-    carico(Tb0(), ConvertoTickInMillisecondi(im->leggo(312)));
-    carico(MAP0(), im->leggo(313));
-    carico(Config317(), std::clamp(im->leggo(317), 0.0, 255.0));
-    carico(TOnMinCutOff(), params::ArrotondoFormato(ConvertoTickInMillisecondi(im->leggo(381)),
+    carico(C1(), im->leggo(recordmappa::CoefficienteC1) / 1024);
+    carico(C2(), im->leggo(recordmappa::CoefficienteC2) / 1024);
+    carico(MAPMax(), im->leggo(recordmappa::MAPMassimaTPS));
+    carico(TONMax(), ConvertoTickInMillisecondi(im->leggo(recordmappa::TONMassimoTPS)));
+    carico(M(), GuadagnoDaParole({parola(recordmappa::GuadagnoAlto), parola(recordmappa::GuadagnoBasso)}, tick));
+    carico(Q(), OffsetDaParole({parola(recordmappa::OffsetAlto), parola(recordmappa::OffsetBasso)}));
+    carico(Config163(), im->leggo(recordmappa::ConfigurazioneDispositivi));
+    carico(Config164(), im->leggo(recordmappa::ConfigurazioneSensori));
+    carico(TOnMinGas(), im->leggo(recordmappa::TONMinGas));
+    carico(Parametro166(), im->leggo(recordmappa::CilindrataMotore));
+    carico(NumeroCilindri(), im->leggo(recordmappa::NumeroCilindri));
+    carico(Kd(), im->leggo(recordmappa::DatoCalTPS0) / 1000);
+    carico(Tb0(), ConvertoTickInMillisecondi(im->leggo(recordmappa::Tb0)));
+    carico(MAP0(), im->leggo(recordmappa::MAP0));
+    carico(Config317(), std::clamp(im->leggo(recordmappa::ParolaDebimetro), 0.0, 255.0));
+    carico(TOnMinCutOff(), params::ArrotondoFormato(ConvertoTickInMillisecondi(im->leggo(recordmappa::TOnMinCutOff)),
                                                     TOnMinCutOff().Formato));
     carico(ModoC0(1), double(int(im->leggo(RecordModo)) & ~8));
     const int tipo = int(std::clamp(im->leggo(recordobd::TipoCom), -32768.0, 32767.0));
@@ -110,13 +111,15 @@ bool SalvoParametriTPSSuFile(const std::filesystem::path& file)
     std::vector<Parametro*> salvati{&C1(), &C2(), &MAPMax(), &TONMax(), &M(), &Q(), &TOnMinGas(), &TOnMinCutOff()};
     const Parole m = ParoleGuadagno(M().Valore, tick);
     const Parole q = ParoleOffset(Q().Valore);
-    bool ok = im->scrivo(304, C1().Valore * 1024) && im->scrivo(305, C2().Valore * 1024)
-           && im->scrivo(192, MAPMax().Valore) && im->scrivo(193, ConvertoMillisecondiInTick(TONMax().Valore))
-           && im->scrivo(282, m.bassa) && im->scrivo(281, m.alta) && im->scrivo(284, q.bassa) && im->scrivo(283, q.alta)
-           && im->scrivo(285, TOnMinGas().Valore) && im->scrivo(381, ConvertoMillisecondiInTick(TOnMinCutOff().Valore));
+    bool ok = im->scrivo(recordmappa::CoefficienteC1, C1().Valore * 1024) && im->scrivo(recordmappa::CoefficienteC2, C2().Valore * 1024)
+           && im->scrivo(recordmappa::MAPMassimaTPS, MAPMax().Valore) && im->scrivo(recordmappa::TONMassimoTPS, ConvertoMillisecondiInTick(TONMax().Valore))
+           && im->scrivo(recordmappa::GuadagnoBasso, m.bassa) && im->scrivo(recordmappa::GuadagnoAlto, m.alta)
+           && im->scrivo(recordmappa::OffsetBasso, q.bassa) && im->scrivo(recordmappa::OffsetAlto, q.alta)
+           && im->scrivo(recordmappa::TONMinGas, TOnMinGas().Valore)
+           && im->scrivo(recordmappa::TOnMinCutOff, ConvertoMillisecondiInTick(TOnMinCutOff().Valore));
     if (ok && FlagEdizione.RVM) {
-        ok = im->scrivo(311, Kd().Valore * 1000) && im->scrivo(312, ConvertoMillisecondiInTick(Tb0().Valore))
-          && im->scrivo(313, MAP0().Valore);
+        ok = im->scrivo(recordmappa::DatoCalTPS0, Kd().Valore * 1000) && im->scrivo(recordmappa::Tb0, ConvertoMillisecondiInTick(Tb0().Valore))
+          && im->scrivo(recordmappa::MAP0, MAP0().Valore);
         salvati.insert(salvati.end(), {&Kd(), &Tb0(), &MAP0()});
     }
     double modo = 0;

@@ -24,7 +24,7 @@ const RigaTimeout Timeout[] = {
          ListaCiclica.Indice = 0;
          // An automatic mapping ended here queues its restore writes: they are kept.
          const bool calibrazione = dopoTimeout(Pagina::T_TPS, c);
-         if (tra(c, 290, 299) && !calibrazione)
+         if (CodiceDellaPagina(Pagina::T_TPS, c) && !calibrazione)
              SvuotoCodaScrittura();
          if (c == Uscita)
              chiudoFineGuidata(Pagina::T_TPS);

@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "live/sample.h"
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/injector_mask.h"
@@ -256,7 +257,7 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     Campione[1].StatoCentralina[0] = Campione[1].StatoCentralina[1] = -1;
     AzzeroRichiestaCommutazione();
     SvuotoLista();
-    CodaRichieste(ListaLettura).metto({0x21, 0xCD}, codicetest::Lettura).chiudo();
+    CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::MascheraIniettori), codicetest::Lettura).chiudo();
     ListaLettura.Indice = 0;
     ListaCiclica.Messaggio = {};
     ListaCiclica.Messaggio[0] = TramaStato();
@@ -321,7 +322,7 @@ void TestAttuatori::clickTest(int i)
 void TestAttuatori::mettoTest(CodaRichieste& coda, bool avvio, int codice)
 {
     ttInviato_ = maschera().TestScelto + 1;
-    coda.metto({0x30, std::uint8_t(ttInviato_), std::uint8_t(avvio ? 0x07 : 0x00)}, codice);
+    coda.metto({sid::InputOutputControlByLocalIdentifier, std::uint8_t(ttInviato_), std::uint8_t(avvio ? 0x07 : 0x00)}, codice);
 }
 
 void TestAttuatori::clickStartStop(int j)
@@ -389,7 +390,7 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
         BoxAttuatori[0]->setEnabled(false);
         PausaP3();
         ListaCiclica.Indice = 0;
-        ListaCiclica.Messaggio[1] = CreoTrama(Bytes{0x30, std::uint8_t(ttInviato_), 0x01});
+        ListaCiclica.Messaggio[1] = CreoTrama(Bytes{sid::InputOutputControlByLocalIdentifier, std::uint8_t(ttInviato_), 0x01});
         ListaCiclica.Messaggio[2].clear();
         Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.1")));
     } else {

@@ -6,6 +6,7 @@
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
 #include "params/changeover_switch.h"
@@ -185,23 +186,23 @@ void bloccoB6(const Bytes& r)
 }
 
 const SeguitoPagina SeguitiCommutazione[] = {
-    {RispostaBlocco, 0xA7, commutazioneAperta, canaliStato, Tappa::Lettura},
-    {RispostaBlocco, 0xA7, commutazioneDavanti, statoCommutazione},
-    {RispostaBlocco, 0xCE, commutazioneDavanti, statoCommutazione},
-    {RispostaBlocco, 0xC3, letturaCommutazione, bloccoC3},
-    {RispostaBlocco, 0xD3, letturaD3, bloccoD3},
+    {RispostaBlocco, idlocale::StatoA7, commutazioneAperta, canaliStato, Tappa::Lettura},
+    {RispostaBlocco, idlocale::StatoA7, commutazioneDavanti, statoCommutazione},
+    {RispostaBlocco, idlocale::StatoCE, commutazioneDavanti, statoCommutazione},
+    {RispostaBlocco, idlocale::BloccoC3, letturaCommutazione, bloccoC3},
+    {RispostaBlocco, idlocale::BloccoD3, letturaD3, bloccoD3},
 };
 
 const SeguitoPagina SeguitiTest[] = {
-    {RispostaBlocco, 0xA7, testDavanti, statoTest},
-    {RispostaBlocco, 0xCE, testDavanti, statoTest},
-    {RispostaBlocco, 0xCD, letturaTest, bloccoCD},
+    {RispostaBlocco, idlocale::StatoA7, testDavanti, statoTest},
+    {RispostaBlocco, idlocale::StatoCE, testDavanti, statoTest},
+    {RispostaBlocco, idlocale::MascheraIniettori, letturaTest, bloccoCD},
 };
 
 const SeguitoPagina SeguitiSerbatoio[] = {
-    {RispostaBlocco, 0xA7, serbatoioDavanti, statoSerbatoio},
-    {RispostaBlocco, 0xCE, serbatoioDavanti, statoSerbatoio},
-    {RispostaBlocco, 0xB6, letturaSerbatoio, bloccoB6},
+    {RispostaBlocco, idlocale::StatoA7, serbatoioDavanti, statoSerbatoio},
+    {RispostaBlocco, idlocale::StatoCE, serbatoioDavanti, statoSerbatoio},
+    {RispostaBlocco, idlocale::BloccoB6, letturaSerbatoio, bloccoB6},
 };
 
 // The restore writes of the table, then the page closes.
@@ -260,29 +261,29 @@ void copiaSerbatoio(const Bytes&)
 }
 
 const SeguitoPagina ScrittureCommutazione[] = {
-    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
-    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
-    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
-    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { fineComando(std::nullopt); }},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { fineComando(std::nullopt); }},
 };
 
 const SeguitoPagina ScrittureTestAttuatori[] = {
-    {RispostaScrittura, 0xCD,
+    {RispostaScrittura, idlocale::MascheraIniettori,
      [] { return aperta(Pagina::TestAttuatori) && (CodiceRichiesta == codicetest::Scrittura || CodiceRichiesta == codicetest::Chiusura); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::TestAttuatori) && c == codicetest::Chiusura)
              chiudo(Pagina::TestAttuatori, false);
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicetest::Comando; },
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicetest::Comando; },
      [](const Bytes&) { fineComando(Pagina::TestAttuatori); }},
 };
 
 const SeguitoPagina ScrittureSerbatoio[] = {
-    {RispostaScrittura, 0xB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, scrittaSerbatoio},
+    {RispostaScrittura, idlocale::BloccoB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, scrittaSerbatoio},
     // The memory-write loops go on only on their own acknowledgement.
-    {RispostaScrittura, 0xB7, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, copiaSerbatoio},
+    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, copiaSerbatoio},
 };
 
 } // namespace

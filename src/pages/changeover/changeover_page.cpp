@@ -4,6 +4,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "live/indicators.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
@@ -282,13 +283,13 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     AzzeroRichiestaCommutazione();
     SvuotoLista();
     CodaRichieste letture(ListaLettura);
-    letture.metto({0x21, 0xC3}, codicecommutazione::Lettura);
+    letture.metto(RichiestaLettura(idlocale::BloccoC3), codicecommutazione::Lettura);
     if (vsr_)
-        letture.metto({0x21, 0xD3}, codicecommutazione::Lettura);
+        letture.metto(RichiestaLettura(idlocale::BloccoD3), codicecommutazione::Lettura);
     letture.chiudo();
     ListaLettura.Indice = 0;
     ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0xA7});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::StatoA7));
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
     ListaCiclica.Indice = 0;
@@ -686,7 +687,7 @@ void Commutazione::avviso(const QString& perche)
     if (avvisando_)
         return;
     avvisando_ = true;
-    MostroMessaggio(perche, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+    MostroMessaggio(perche, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
     avvisando_ = false;
 }
 
@@ -741,7 +742,7 @@ void Commutazione::clickEsci()
         return;
     }
     const int r = MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")),
-                                  35, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")));
+                                  stile::SiNoAnnulla | stile::Domanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")));
     uscitaInCorso_ = false;
     if (r == EsitoSi) {
         if (!controlloDati(true))
@@ -751,7 +752,7 @@ void Commutazione::clickEsci()
         const bool esiste = std::filesystem::exists(PercorsoImmagineMappa(), ec);
         if (!SalvoCommutazioneSuFile(PercorsoImmagineMappa(), vsr_, &errore)) {
             // The page stays: the changes are still in it and can be saved again.
-            MostroMessaggio(LeggoTestoLingua(Sezione, QStringLiteral("ERRORE_SALVATAGGIO")).arg(errore), 0,
+            MostroMessaggio(LeggoTestoLingua(Sezione, QStringLiteral("ERRORE_SALVATAGGIO")).arg(errore), stile::OK,
                             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
             return;
         }

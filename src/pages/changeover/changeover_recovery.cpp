@@ -6,6 +6,7 @@
 #include "link/scheduler.h"
 #include "link_services/recovery.h"
 #include "shell/navigation.h"
+#include "pages/changeover/changeover_codes.h"
 
 namespace gasecu {
 
@@ -31,7 +32,7 @@ const RigaRifiuto RifiutiAttuatori[] = {
          abilito(Pagina::TestAttuatori);
          annulloCommutatore();
          dopoRifiuto(Pagina::TestAttuatori, c, s);
-         if (c == 502)
+         if (c == codicetest::Chiusura)
              chiudo(Pagina::TestAttuatori);
          return false;
      }},
@@ -60,7 +61,7 @@ const RigaTimeout TimeoutSerbatoio[] = {
      [](int c, bool&) {
          abilito(Pagina::Serbatoio);
          dopoTimeout(Pagina::Serbatoio, c);
-         if (c == 312)
+         if (c == codiceserbatoio::Chiusura)
              chiudoFineGuidata(Pagina::Serbatoio);
      }},
 };

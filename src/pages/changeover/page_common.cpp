@@ -2,6 +2,7 @@
 
 #include "ident/identification.h"
 #include "link/frames.h"
+#include "link/wire.h"
 #include "shell/program.h"
 
 #include <QMouseEvent>
@@ -20,7 +21,7 @@ void ColoreTesto(QWidget* w, const QColor& c)
 Bytes TramaStato()
 {
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).trimmed().toUpper() == QLatin1String("MY");
-    return CreoTrama(Bytes{0x21, std::uint8_t(my ? 0xCE : 0xA7)});
+    return CreoTrama(RichiestaLettura(my ? idlocale::StatoCE : idlocale::StatoA7));
 }
 
 void ColoreLampada(QLabel* lampada, bool acceso)

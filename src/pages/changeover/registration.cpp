@@ -1,5 +1,6 @@
 // The three pages' registrations, each with its rows of the recovery.
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "pages/changeover/actuator_test_page.h"
 #include "pages/changeover/changeover_page.h"
 #include "pages/changeover/changeover_recovery.h"
@@ -15,7 +16,7 @@ void RegistroPaginaTestAttuatori()
     RegistroPagine::istanza().registro(Pagina::TestAttuatori, [] { return new TestAttuatori; });
     RegistroRecuperoTestAttuatori();
     RegistroSeguitiTestAttuatori();
-    RegistroRisposte.registro(0x70, [](const Bytes& r) { InterpretoRispostaAttuatori(r); });
+    RegistroRisposte.registro(RispostaPositiva(sid::InputOutputControlByLocalIdentifier), [](const Bytes& r) { InterpretoRispostaAttuatori(r); });
 }
 
 void RegistroPaginaCommutazione()

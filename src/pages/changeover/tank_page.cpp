@@ -2,6 +2,7 @@
 
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
@@ -179,7 +180,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     passoIniziale_ = StatoProceduraGuidata.PassoCorrente;
     SvuotoLista();
     ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0x37});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Serbatoio));
     ListaCiclica.Messaggio[1] = TramaStato();
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
@@ -188,7 +189,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     // The tank reading lands in slot 0: until the first reply nothing is there
     // to acquire (an earlier page may have left a value in it).
     Campione[0].ValoreCanale[0] = QStringLiteral("********");
-    CodaRichieste(ListaLettura).metto({0x21, 0xB6}, codiceserbatoio::Lettura).chiudo();
+    CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::BloccoB6), codiceserbatoio::Lettura).chiudo();
     ListaLettura.Indice = 0;
     LeggoParametriSerbatoioDaFile(PercorsoImmagineMappa(), ModoFile);
     visualizzo();
@@ -215,7 +216,7 @@ void Serbatoio::marco(QWidget* campo, const char* perche)
     if (avvisando_)
         return;
     avvisando_ = true;
-    MostroMessaggio(testo(QString::fromLatin1(perche)), 48,
+    MostroMessaggio(testo(QString::fromLatin1(perche)), stile::Avviso,
                     LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
     avvisando_ = false;
 }
@@ -307,7 +308,7 @@ bool Serbatoio::eventFilter(QObject* o, QEvent* e)
             if (!avvisando_ && !muto_) {
                 QApplication::beep();
                 avvisando_ = true;
-                MostroMessaggio(testo(QStringLiteral("NON_NUMERO")), 48,
+                MostroMessaggio(testo(QStringLiteral("NON_NUMERO")), stile::Avviso,
                                 LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
                 avvisando_ = false;
             }
@@ -455,7 +456,7 @@ bool Serbatoio::controlloDati(bool avviso)
             return false;
         QApplication::beep();
         SceltaSens[0]->setFocus();
-        MostroMessaggio(testo(QStringLiteral("CONTROLLO_SENSORE")), 48,
+        MostroMessaggio(testo(QStringLiteral("CONTROLLO_SENSORE")), stile::Avviso,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
         return false;
     }
@@ -492,7 +493,7 @@ void Serbatoio::clickEsci()
         return;
     }
     const int r = MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")),
-                                  35, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")));
+                                  stile::SiNoAnnulla | stile::Domanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")));
     if (r == EsitoSi) {
         if (!validi) {
             controlloDati();
@@ -503,7 +504,7 @@ void Serbatoio::clickEsci()
         std::error_code ec;
         const bool esiste = std::filesystem::exists(PercorsoImmagineMappa(), ec);
         if (!SalvoParametriSerbatoioSuFile(PercorsoImmagineMappa(), &errore)) {
-            MostroMessaggio(testo(QStringLiteral("ERRORE_SALVATAGGIO")).arg(errore), 0,
+            MostroMessaggio(testo(QStringLiteral("ERRORE_SALVATAGGIO")).arg(errore), stile::OK,
                             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
             StatoProceduraGuidata.PassoCorrente = passoIniziale_;
             return;

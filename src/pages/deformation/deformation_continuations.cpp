@@ -5,6 +5,7 @@
 #include "ident/diagnosis.h"
 #include "link/baud.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "params/changeover_switch.h"
 #include "params/channels.h"
 #include "params/continuations.h"
@@ -211,16 +212,16 @@ void bloccoBA(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xA5, aperto, bloccoA5},
-    {RispostaBlocco, 0xB5, lettura, bloccoB5},
-    {RispostaBlocco, 0xB8, assi, bloccoAssi},
-    {RispostaBlocco, 0xB9, assi, bloccoAssi},
-    {RispostaBlocco, 0xBA, lettura, bloccoBA},
+    {RispostaBlocco, idlocale::DeformazioneVivo, aperto, bloccoA5},
+    {RispostaBlocco, idlocale::MappaDeformazione, lettura, bloccoB5},
+    {RispostaBlocco, idlocale::AsseDeformazioneB8, assi, bloccoAssi},
+    {RispostaBlocco, idlocale::AsseDeformazioneB9, assi, bloccoAssi},
+    {RispostaBlocco, idlocale::SondaLambda, lettura, bloccoBA},
 };
 
 const SeguitoPagina SeguitiVSR[] = {
-    {RispostaBlocco, 0xB5, letturaVSR, bloccoB5VSR},
-    {RispostaBlocco, 0xD3, letturaVSR,
+    {RispostaBlocco, idlocale::MappaDeformazione, letturaVSR, bloccoB5VSR},
+    {RispostaBlocco, idlocale::BloccoD3, letturaVSR,
      [](const Bytes& r) {
          FermoTimeout();
          DecodificoD3(r);
@@ -235,7 +236,7 @@ void copio(Parametro* p, int n)
 }
 
 const SeguitoPagina ScrittureDeformazione[] = {
-    {RispostaScrittura, 0xB5, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Mappe, codicedeformazione::Chiusura}); },
+    {RispostaScrittura, idlocale::MappaDeformazione, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Mappe, codicedeformazione::Chiusura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::Deformazione)) {
@@ -244,13 +245,13 @@ const SeguitoPagina ScrittureDeformazione[] = {
                  chiudo(Pagina::Deformazione, false);
          }
      }},
-    {RispostaScrittura, 0xBA, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Sonde, codicedeformazione::Chiusura}); },
+    {RispostaScrittura, idlocale::SondaLambda, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Sonde, codicedeformazione::Chiusura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::Deformazione) && c == codicedeformazione::Chiusura)
              chiudo(Pagina::Deformazione, false);
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicedeformazione::Commutazione; },
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicedeformazione::Commutazione; },
      [](const Bytes&) { fineComando(Pagina::Deformazione); }},
 };
 
@@ -268,20 +269,20 @@ void scrittaVSR(void (*copia)())
 bool scritturaVSR() { return aperta(Pagina::PagVSR) && CodiceTra({codicevsr::Scrittura, codicevsr::Chiusura}); }
 
 const SeguitoPagina ScrittureVSR[] = {
-    {RispostaScrittura, 0x9D, [] { return aperta(Pagina::PagVSR); },
+    {RispostaScrittura, idlocale::CancelloAutoadattivita, [] { return aperta(Pagina::PagVSR); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (avanzo(Pagina::PagVSR))
              scritturaFinita(Pagina::PagVSR, c);
      }},
-    {RispostaScrittura, 0xB5, scritturaVSR,
+    {RispostaScrittura, idlocale::MappaDeformazione, scritturaVSR,
      [](const Bytes&) {
          scrittaVSR([] {
              for (auto& riga : ImmagineParametri.TabellaVSR)
                  copio(riga, 8);
          });
      }},
-    {RispostaScrittura, 0xD3, scritturaVSR,
+    {RispostaScrittura, idlocale::BloccoD3, scritturaVSR,
      [](const Bytes&) {
          scrittaVSR([] {
              auto& b = ImmagineParametri.ParametriD3;
@@ -289,7 +290,7 @@ const SeguitoPagina ScrittureVSR[] = {
                  b[f].ValoreCopia = b[f].Valore;
          });
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicevsr::Commutazione; },
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicevsr::Commutazione; },
      [](const Bytes&) { comandoAccettato(Pagina::PagVSR); }},
 };
 

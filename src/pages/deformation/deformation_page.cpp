@@ -2,6 +2,7 @@
 
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "live/channel_table.h"
 #include "live/indicators.h"
 #include "live/requested_channels.h"
@@ -289,20 +290,20 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
 
     SvuotoLista();
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA5, 0x00});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DeformazioneVivo, {0x00}));
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
     ListaCiclica.Indice = 0;
 
     ListaLettura = ListaRichieste{};
     CodaRichieste letture(ListaLettura);
-    letture.metto({0x21, 0xB8}, codicedeformazione::Assi);
-    letture.metto({0x21, 0xB9}, codicedeformazione::Assi);
+    letture.metto(RichiestaLettura(idlocale::AsseDeformazioneB8), codicedeformazione::Assi);
+    letture.metto(RichiestaLettura(idlocale::AsseDeformazioneB9), codicedeformazione::Assi);
     for (int p = 0; p < 2; ++p) {
-        letture.metto({0x21, 0xBA, std::uint8_t(p)}, codicedeformazione::Lettura);
+        letture.metto(RichiestaLettura(idlocale::SondaLambda, {std::uint8_t(p)}), codicedeformazione::Lettura);
         for (bool a : {true, false})
             for (int r = 0; r < 16; ++r)
-                letture.metto({0x21, 0xB5, std::uint8_t(SottoIdDeformazione(p, a, r))}, codicedeformazione::Lettura);
+                letture.metto(RichiestaLettura(idlocale::MappaDeformazione, {std::uint8_t(SottoIdDeformazione(p, a, r))}), codicedeformazione::Lettura);
     }
     letture.chiudo();
     ListaLettura.Indice = 0;
@@ -399,7 +400,7 @@ void Deformazione::sceltaSonda(int n)
     if (impostando_ || !SondaInMem[n]->isEnabled() || n > 1)
         return;
     StatoDeformazione.SondaSelezionata = n;
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA5, std::uint8_t(n)});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DeformazioneVivo, {std::uint8_t(n)}));
     TimeoutSospeso sospeso;
     visualizzoParametri(n);
 }
@@ -430,20 +431,20 @@ void Deformazione::esci()
         return;
     }
     const QString s = QStringLiteral("SEGNALAZIONI");
-    const int r = MostroMessaggio(LeggoTestoLingua(s, QStringLiteral("SEGNALAZIONE_55")), 35,
+    const int r = MostroMessaggio(LeggoTestoLingua(s, QStringLiteral("SEGNALAZIONE_55")), stile::SiNoAnnulla | stile::Domanda,
                                   LeggoTestoLingua(s, QStringLiteral("TITOLO_2")));
-    if (r == 6) {
+    if (r == EsitoSi) {
         QString errore;
         if (SalvoMappeDeformazione(PercorsoImmagineMappa(), ModoFile, &errore) == EsitoSalvataggioMappe::Errore) {
             // The maps stay as edited and the page open: nothing is lost.
             qWarning().noquote() << "map image:" << errore;
-            MostroMessaggio(testo(QStringLiteral("ERRORE_SALVATAGGIO")), 16,
+            MostroMessaggio(testo(QStringLiteral("ERRORE_SALVATAGGIO")), stile::Errore,
                             LeggoTestoLingua(s, QStringLiteral("TITOLO_1")));
             return;
         }
         SegnoPaginaModificata();
         ChiudoPagina(Pagina::Deformazione, false);
-    } else if (r == 7) {
+    } else if (r == EsitoNo) {
         if (!StatoCollegamento.CollegamentoAttivo) {
             ChiudoPagina(Pagina::Deformazione, false);
             return;

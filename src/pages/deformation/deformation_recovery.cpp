@@ -5,6 +5,7 @@
 
 #include "link_services/recovery.h"
 #include "shell/navigation.h"
+#include "pages/deformation/deformation_codes.h"
 
 namespace gasecu {
 
@@ -18,9 +19,10 @@ const RigaTimeout TimeoutDeformazione[] = {
          abilito(Pagina::Deformazione);
          annulloCommutatore();
          dopoTimeout(Pagina::Deformazione, c);
-         if (tra(c, 235, 239))
+         // the writes
+         if (c >= codicedeformazione::Mappe && CodiceDellaPagina(Pagina::Deformazione, c))
              SvuotoCodaScrittura();
-         if (c == 237)
+         if (c == codicedeformazione::Chiusura)
              chiudo(Pagina::Deformazione);
      }},
 };
@@ -31,7 +33,7 @@ const RigaRifiuto RifiutiDeformazione[] = {
          abilito(Pagina::Deformazione);
          annulloCommutatore();
          dopoRifiuto(Pagina::Deformazione, c, s);
-         if (c == 237)
+         if (c == codicedeformazione::Chiusura)
              chiudo(Pagina::Deformazione);
          return false;
      }},

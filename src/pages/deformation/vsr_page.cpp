@@ -10,6 +10,7 @@
 #include "live/indicators.h"
 #include "live/live_blocks.h"
 #include "ident/diagnosis.h"
+#include "link/wire.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
@@ -404,14 +405,14 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
 
     ListaLettura = ListaRichieste{};
     CodaRichieste letture(ListaLettura);
-    letture.metto({0x21, 0xD3}, codicevsr::Lettura);
+    letture.metto(RichiestaLettura(idlocale::BloccoD3), codicevsr::Lettura);
     for (int r = 0; r < 4; ++r)
-        letture.metto({0x21, 0xB5, std::uint8_t(0x70 + r)}, codicevsr::Lettura);
+        letture.metto(RichiestaLettura(idlocale::MappaDeformazione, {std::uint8_t(0x70 + r)}), codicevsr::Lettura);
     letture.chiudo();
     ListaLettura.Indice = 0;
     SvuotoLista();
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xAA});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DatiVSR));
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
     ListaCiclica.Indice = 0;
@@ -696,7 +697,7 @@ void PagVSR::modificoAsse(bool giri)
     cella->setText(box->text());
     p.Valore = v;
     if (rifiutato)
-        MostroMessaggio(testo(QStringLiteral("ASSE_NON_CRESCENTE")), 48,
+        MostroMessaggio(testo(QStringLiteral("ASSE_NON_CRESCENTE")), stile::Avviso,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 
@@ -832,7 +833,7 @@ bool PagVSR::ImpostoVSRSemplificato()
     const bool giri = x[2] >= x[1] + 4 && x[2] <= 8198;
     if (!map || !giri) {
         QApplication::beep();
-        MostroMessaggio(testo(QStringLiteral("SEMPL_NON_VALIDO")), 48,
+        MostroMessaggio(testo(QStringLiteral("SEMPL_NON_VALIDO")), stile::Avviso,
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
         // Marked once the box has gone: leaving a field for the box repaints it white.
         if (!map)
@@ -1018,9 +1019,9 @@ void PagVSR::esci()
         return;
     }
     const QString s = QStringLiteral("SEGNALAZIONI");
-    const int r = MostroMessaggio(LeggoTestoLingua(s, QStringLiteral("SEGNALAZIONE_55")), 35,
+    const int r = MostroMessaggio(LeggoTestoLingua(s, QStringLiteral("SEGNALAZIONE_55")), stile::SiNoAnnulla | stile::Domanda,
                                   LeggoTestoLingua(s, QStringLiteral("TITOLO_2")));
-    if (r == 6) {
+    if (r == EsitoSi) {
         if (!controlloDati(true, true) || !controlloSemplificato())
             return;
         QString errore;
@@ -1029,13 +1030,13 @@ void PagVSR::esci()
             && !SalvoParametriVSRFileMappa(PercorsoImmagineMappa(), ModoFile, &errore)) {
             // Nothing is lost: the values stay on the page, which stays open.
             qWarning().noquote() << "map image:" << errore;
-            MostroMessaggio(testo(QStringLiteral("ERRORE_SALVATAGGIO")), 16,
+            MostroMessaggio(testo(QStringLiteral("ERRORE_SALVATAGGIO")), stile::Errore,
                             LeggoTestoLingua(s, QStringLiteral("TITOLO_1")));
             return;
         }
         SegnoPaginaModificata();
         ChiudoPagina(Pagina::PagVSR, false);
-    } else if (r == 7) {
+    } else if (r == EsitoNo) {
         if (!StatoCollegamento.CollegamentoAttivo) {
             ChiudoPagina(Pagina::PagVSR, false);
             return;
@@ -1333,7 +1334,7 @@ void DecodificoDatiVSR(const Bytes& r)
         params::RiarmoTimeout();
         return;
     }
-    EseguoRichiestaCommutazione(399);
+    EseguoRichiestaCommutazione(codicevsr::Commutazione);
 }
 
 void RegistroPaginaPagVSR()
@@ -1341,7 +1342,7 @@ void RegistroPaginaPagVSR()
     RegistroRecuperoPagVSR();
     RegistroSeguitiPagVSR();
     RegistroPagine::istanza().registro(Pagina::PagVSR, [] { return new PagVSR; });
-    RegistroRisposte.registro(0x61, 0xAA, [](const Bytes& d) { DecodificoDatiVSR(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), idlocale::DatiVSR, [](const Bytes& d) { DecodificoDatiVSR(d); });
 }
 
 } // namespace gasecu

@@ -1,6 +1,7 @@
 // The fault-code page shows C5 whenever it comes while the page is open and
 // reads its own list.
 #include "pages/diagnostics/faults_continuations.h"
+#include "link/wire.h"
 
 #include "params/continuations.h"
 #include "params/steps.h"
@@ -26,7 +27,7 @@ void bloccoC5(const Bytes&)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xC5, aperto, bloccoC5},
+    {RispostaBlocco, idlocale::BloccoC5, aperto, bloccoC5},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "params/write_queue.h"
 #include "platform/services.h"
 #include "shell/host.h"
@@ -87,7 +88,7 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
 
     // Idle: TesterPresent keeps the session; nothing else is pending.
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
+    ListaCiclica.Messaggio[0] = CreoTrama({sid::TesterPresent});
     ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
     ListaCiclica.Indice = 0;

@@ -1,5 +1,6 @@
 // The ECU information page writes its records 9B and 9C.
 #include "pages/ecuinfo/ecu_info_continuations.h"
+#include "link/wire.h"
 
 #include "params/continuations.h"
 #include "params/steps.h"
@@ -11,9 +12,9 @@ using namespace params;
 namespace {
 
 const SeguitoPagina Scritture[] = {
-    {RispostaScrittura, 0x9B, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
+    {RispostaScrittura, idlocale::AzzeroContatore2, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
      [](const Bytes&) { avanzo(Pagina::VisInf); }},
-    {RispostaScrittura, 0x9C, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
+    {RispostaScrittura, idlocale::AzzeroContatore1, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
      [](const Bytes&) { avanzo(Pagina::VisInf); }},
 };
 

@@ -7,6 +7,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "mapfiles/map_image.h"
 #include "obd/obd_settings.h"
 #include "obd/obd_state.h"
@@ -160,10 +161,10 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
 
     // The OBD settings first, so that leaving can write them back as they were.
     ListaLettura = ListaRichieste{};
-    CodaRichieste(ListaLettura).metto({0x21, 0xE0}, codiceobd::IdentificazioneLettura).chiudo();
+    CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::ComunicazioneOBD), codiceobd::IdentificazioneLettura).chiudo();
     ListaLettura.Indice = 0;
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x1A, 0x80});
+    ListaCiclica.Messaggio[0] = CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione});
     ListaCiclica.Intervallo = 300;
     ListaCiclica.Timeout = 2000;
     ListaCiclica.Indice = 0;
@@ -284,7 +285,7 @@ void VisInf::chiudoPannello()
     TastoCOMOBD->setEnabled(true);
     DisabCOMOBD->setEnabled(false);
     DisabCOMOBD->hide();
-    ListaCiclica.Messaggio[0] = CreoTrama({0x1A, 0x80});
+    ListaCiclica.Messaggio[0] = CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione});
     ripristinoOBD(codiceobd::IdentificazioneAnnullo);
 }
 

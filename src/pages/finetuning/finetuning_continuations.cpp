@@ -1,6 +1,7 @@
 // The fine-tuning page reads C0, CD and D0; C0 sets the entry that
 // follows it in the list (the write of its working copy).
 #include "pages/finetuning/finetuning_continuations.h"
+#include "link/wire.h"
 
 #include "mapfiles/model_corrections.h"
 #include "params/changeover_switch.h"
@@ -72,15 +73,15 @@ void bloccoD0(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xC0, lettura, bloccoC0},
-    {RispostaBlocco, 0xCD, lettura, bloccoCD},
-    {RispostaBlocco, 0xD0, lettura, bloccoD0},
+    {RispostaBlocco, idlocale::BloccoC0, lettura, bloccoC0},
+    {RispostaBlocco, idlocale::MascheraIniettori, lettura, bloccoCD},
+    {RispostaBlocco, idlocale::BloccoD0, lettura, bloccoD0},
 };
 
 bool scrittura(std::initializer_list<int> codici) { return aperta(Pagina::ModiLight) && CodiceTra(codici); }
 
 const SeguitoPagina ScrittureModiLight[] = {
-    {RispostaScrittura, 0xC0, [] { return scrittura({codicemodilight::Chiusura, codicemodilight::Lettura}); },
+    {RispostaScrittura, idlocale::BloccoC0, [] { return scrittura({codicemodilight::Chiusura, codicemodilight::Lettura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (c == codicemodilight::Chiusura) {
@@ -90,7 +91,7 @@ const SeguitoPagina ScrittureModiLight[] = {
              scritturaFinita(Pagina::ModiLight, c);
          }
      }},
-    {RispostaScrittura, 0xCD, [] { return scrittura({codiceminimo::Modo, codiceminimo::Arresto}); },
+    {RispostaScrittura, idlocale::MascheraIniettori, [] { return scrittura({codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::ModiLight))
@@ -100,7 +101,7 @@ const SeguitoPagina ScrittureModiLight[] = {
          else
              scritturaFinita(Pagina::ModiLight, c);
      }},
-    {RispostaScrittura, 0xD0, [] { return scrittura({codicemodilight::Scrittura, codicemodilight::Chiusura, codiceminimo::Finestra, codiceminimo::Modello}); },
+    {RispostaScrittura, idlocale::BloccoD0, [] { return scrittura({codicemodilight::Scrittura, codicemodilight::Chiusura, codiceminimo::Finestra, codiceminimo::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
@@ -110,12 +111,12 @@ const SeguitoPagina ScrittureModiLight[] = {
          else if (c == codiceminimo::Finestra || c == codiceminimo::Modello)
              StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicemodilight::Scrittura; },
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicemodilight::Scrittura; },
      [](const Bytes&) {
          fineComando(Pagina::ModiLight);
          scritturaFinita(Pagina::ModiLight, codicemodilight::Scrittura);
      }},
-    {RispostaScrittura, 0xCE, [] { return CodiceTra({codicemodilight::Chiusura, codiceminimo::Modo, codiceminimo::Arresto}); },
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceTra({codicemodilight::Chiusura, codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          FermoTimeout();

@@ -4,6 +4,7 @@
 #include "ident/configuration.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "live/acquisition_blocks.h"
 #include "live/channel_table.h"
 #include "live/indicators.h"
@@ -198,7 +199,7 @@ ModiLight::ModiLight(QWidget* genitore) : QWidget(genitore)
     setObjectName(Sezione);
     sfondo_ = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));
     ImpostoColoreSfondo(this);
-    CodicePagina = 19;
+    CodicePagina = CodiceDi(Pagina::ModiLight);
     if (Finestra())
         Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION.0")));
     costruiscoPannelli();
@@ -565,14 +566,14 @@ void ModiLight::caricoDaFile()
 void ModiLight::avvioLetture()
 {
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, lid::Acquisizione});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Acquisizione));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
     ListaLettura = ListaRichieste{};
     // C0's read sets the data of the write after it (its working copy).
-    const Bytes letture[] = {{0x21, 0xD0}, {0x21, 0xCD}, {0x21, 0xC0},
-                             RichiestaScrittura(idlocale::BloccoC0, {0x00, 0xFF, 0x00}), {0x21, 0xDE}};
+    const Bytes letture[] = {RichiestaLettura(idlocale::BloccoD0), RichiestaLettura(idlocale::MascheraIniettori), RichiestaLettura(idlocale::BloccoC0),
+                             RichiestaScrittura(idlocale::BloccoC0, {0x00, 0xFF, 0x00}), RichiestaLettura(idlocale::ElencoPIDOBD)};
     CodaRichieste coda(ListaLettura);
     for (const Bytes& m : letture)
         coda.metto(m, codicemodilight::Lettura);
@@ -1134,16 +1135,16 @@ void ModiLight::mostroStati()
 FineBlocco ModiLight::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     switch (localId) {
-    case lid::Acquisizione:
+    case idlocale::Acquisizione:
         bloccoAcquisizione(r);
         break;
-    case lid::Temperature:
+    case idlocale::Temperature:
         bloccoTemperature(r);
         break;
     default:
         return FineBlocco::Libero;
     }
-    EseguoRichiestaCommutazione(281);
+    EseguoRichiestaCommutazione(codicemodilight::Scrittura);
     return FineBlocco::Gestito;
 }
 
@@ -1256,7 +1257,7 @@ void ModiLight::clickCommutatore()
 
 void ModiLight::avanzate()
 {
-    ListaCiclica.Messaggio[1] = CreoTrama({0x21, lid::Temperature});
+    ListaCiclica.Messaggio[1] = CreoTrama(RichiestaLettura(idlocale::Temperature));
     Avanzate->setEnabled(false);
     DatoTOn->setReadOnly(TaraturaMinimoInCorso);
     const int h = BoxMolt->height();
@@ -1292,9 +1293,9 @@ void ModiLight::esci()
     auto& c0 = ImmagineParametri.ParametriC0;
     if (ControlloCambiamentiModello()) {
         const int esito = MostroMessaggio(
-            LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")), 35,
+            LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_55")), stile::SiNoAnnulla | stile::Domanda,
             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")), 0);
-        if (esito == 6) {
+        if (esito == EsitoSi) {
             QString errore;
             const EsitoSalvataggioAff s = [&errore] {
                 const TimeoutSospeso sospeso;
@@ -1307,7 +1308,7 @@ void ModiLight::esci()
                 return;
             }
             StatoMenu.PagineModificate[OpzioneMenu] = true;
-        } else if (esito == 7) {
+        } else if (esito == EsitoNo) {
             MandoGuadagnoOffsetIniezione(Valori::Letti, 0, Invio::SoloCoda, codicemodilight::Chiusura);
             CodaScrittura.Indice = 0;
             c0[1].ValoreLetto = double(int(c0[1].ValoreLetto) & ~0x08);

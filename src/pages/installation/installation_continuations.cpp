@@ -1,6 +1,7 @@
 // The installation page reads B4, C5, C6, CC, D0 and DB under its read code
 // and ends its list on the last one.
 #include "pages/installation/installation_continuations.h"
+#include "link/wire.h"
 
 #include "params/continuations.h"
 #include "params/decoder.h"
@@ -31,29 +32,29 @@ void prossimaOFine(bool azzeroCampione)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xB4, lettura,
+    {RispostaBlocco, idlocale::BloccoB4, lettura,
      [](const Bytes&) {
          auto& im = ImmagineParametri;
          CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, false);
          CalcoloPuntiMedi(std::span<Parametro>(im.AsseMAP), std::span<Parametro>(im.PuntiMediMAP), true, false);
          prossimaOFine(true);
      }},
-    {RispostaBlocco, 0xC5, lettura,
+    {RispostaBlocco, idlocale::BloccoC5, lettura,
      [](const Bytes&) {
          // The page loads the sensor data of the code just read.
          if (auto* x = pagina(Pagina::T_Impianto))
              x->bloccoMemorizzato(0xC5);
          prossimaOFine(false);
      }},
-    {RispostaBlocco, 0xC6, lettura, [](const Bytes&) { prossimaOFine(false); }},
-    {RispostaBlocco, 0xCC, lettura, [](const Bytes&) { prossimaOFine(true); }},
-    {RispostaBlocco, 0xD0, lettura,
+    {RispostaBlocco, idlocale::BloccoC6, lettura, [](const Bytes&) { prossimaOFine(false); }},
+    {RispostaBlocco, idlocale::BloccoCC, lettura, [](const Bytes&) { prossimaOFine(true); }},
+    {RispostaBlocco, idlocale::BloccoD0, lettura,
      [](const Bytes& r) {
          FermoTimeout();
          DecodificoGuadagnoOffsetIniezione(r, true);
          prossimaOFine(true);
      }},
-    {RispostaBlocco, 0xDB, lettura,
+    {RispostaBlocco, idlocale::BloccoDB, lettura,
      [](const Bytes& r) {
          FermoTimeout();
          DecodificoDB(r, VL);
@@ -82,12 +83,12 @@ void comandoLettura(const Bytes&)
 }
 
 const SeguitoPagina ScrittureT_Impianto[] = {
-    {RispostaScrittura, 0xB4, scrittura, scritta},
-    {RispostaScrittura, 0xC5, scrittura, scritta},
-    {RispostaScrittura, 0xC6, scrittura, scritta},
-    {RispostaScrittura, 0xCC, scrittura, scritta},
-    {RispostaScrittura, 0xDB, scrittura, scritta},
-    {RispostaScrittura, 0xCE, rilettura, comandoLettura},
+    {RispostaScrittura, idlocale::BloccoB4, scrittura, scritta},
+    {RispostaScrittura, idlocale::BloccoC5, scrittura, scritta},
+    {RispostaScrittura, idlocale::BloccoC6, scrittura, scritta},
+    {RispostaScrittura, idlocale::BloccoCC, scrittura, scritta},
+    {RispostaScrittura, idlocale::BloccoDB, scrittura, scritta},
+    {RispostaScrittura, idlocale::ModoCalibrazione, rilettura, comandoLettura},
 };
 
 } // namespace

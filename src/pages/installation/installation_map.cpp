@@ -1,6 +1,7 @@
 #include "pages/installation/installation_map.h"
 
 #include "mapfiles/map_image.h"
+#include "mapfiles/map_records.h"
 #include "pages/installation/installation_lookups.h"
 #include "pages/installation/installation_params.h"
 #include "params/codec.h"
@@ -27,7 +28,7 @@ namespace {
 
 bool guidata() { return StatoProceduraGuidata.ProceduraGuidata; }
 bool inAvanti() { return !ModoFile && guidata() && StatoProceduraGuidata.AvantiGuidato; }
-int recordAcqua() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaRecord316) ? 316 : 209; }
+int recordAcqua() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaRecord316) ? recordmappa::SensoreAcqua316 : recordmappa::SensoreAcqua; }
 
 void carico(Parametro& p, double v) { p.Valore = p.ValoreLetto = v; }
 
@@ -61,84 +62,84 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
         return false;
     const ImmagineMappaInMemoria r(*dati);
     for (std::size_t i = 0; i < 17; ++i) {
-        carico(PuntiGiri()[i], r.numero(3124 + int(i)).value_or(0));
-        carico(PuntiMAP()[i], r.numero(3141 + int(i)).value_or(0));
+        carico(PuntiGiri()[i], r.numero(recordmappa::PuntiGiri + int(i)).value_or(0));
+        carico(PuntiMAP()[i], r.numero(recordmappa::PuntiMAP + int(i)).value_or(0));
     }
     CalcoloPuntiMedi(PuntiGiri(), LimitiGiri(), true, false);
     CalcoloPuntiMedi(PuntiMAP(), LimitiMAP(), true, false);
 
-    carico(ConfigurazioneImpianto(), r.leggo(161));
-    const double giri = r.leggo(162);
+    carico(ConfigurazioneImpianto(), r.leggo(recordmappa::ConfigurazioneImpianto));
+    const double giri = r.leggo(recordmappa::TipoSegnaleGiri);
     carico(TipoSegnaleGiri(), giri < 0 || giri > 2 ? 0 : giri);
-    const long long disp = Intero(r.leggo(163));
+    const long long disp = Intero(r.leggo(recordmappa::ConfigurazioneDispositivi));
     ConfigurazioneDispositivi().ValoreLetto = double(disp);
     ConfigurazioneDispositivi().Valore = double(disp & ~(inAvanti() ? 0x4CLL : 0x40LL));
-    carico(ConfigurazioneSensori(), r.leggo(164));
-    carico(TipoCommutatore(), r.leggo(165));
-    carico(CilindrataMotore(), r.leggo(166));
-    carico(NumeroCilindri(), r.leggo(167));
-    carico(TipoComunicazioneOBD(), r.leggo(3075));
-    carico(SensoreP1TGAS(), r.leggo(169));
-    carico(ConfigurazioneFonicaBobine(), r.leggo(170));
-    carico(ConfigurazioneBobine(), r.leggo(171));
+    carico(ConfigurazioneSensori(), r.leggo(recordmappa::ConfigurazioneSensori));
+    carico(TipoCommutatore(), r.leggo(recordmappa::TipoCommutatore));
+    carico(CilindrataMotore(), r.leggo(recordmappa::CilindrataMotore));
+    carico(NumeroCilindri(), r.leggo(recordmappa::NumeroCilindri));
+    carico(TipoComunicazioneOBD(), r.leggo(recordmappa::TipoComunicazioneOBD));
+    carico(SensoreP1TGAS(), r.leggo(recordmappa::SensoreP1TGAS));
+    carico(ConfigurazioneFonicaBobine(), r.leggo(recordmappa::ConfigurazioneFonicaBobine));
+    carico(ConfigurazioneBobine(), r.leggo(recordmappa::ConfigurazioneBobine));
     carico(IndiceSensoreAcqua(), r.leggo(recordAcqua()));
     for (int i = 0; i < 16; ++i) {
-        carico(VTAcqua(i), r.leggo(65 + i));
-        carico(SlopeAcqua(i), r.leggo(81 + i));
-        carico(VOffsetAcqua(i), r.leggo(97 + i));
+        carico(VTAcqua(i), r.leggo(recordmappa::VTAcqua + i));
+        carico(SlopeAcqua(i), r.leggo(recordmappa::SlopeAcqua + i));
+        carico(VOffsetAcqua(i), r.leggo(recordmappa::VOffsetAcqua + i));
     }
-    carico(DatoCalTPS0(), r.leggo(311) / 1000);
-    const long long deb = Intero(r.leggo(317));
+    carico(DatoCalTPS0(), r.leggo(recordmappa::DatoCalTPS0) / 1000);
+    const long long deb = Intero(r.leggo(recordmappa::ParolaDebimetro));
     BitDebimetro() = int(deb & 0x3F);
     const long long tipoDeb = (deb >> 6) & 3;
     carico(TipoDebimetro(), tipoDeb == 3 ? 0 : double(tipoDeb));
-    carico(AbilitazioneStartStop(), Bit(r.leggo(309), 1));
+    carico(AbilitazioneStartStop(), Bit(r.leggo(recordmappa::ParolaStartStop), 1));
     for (int i = 0; i < 16; ++i) {
-        carico(VTTGAS(i), r.leggo(17 + i));
-        carico(SlopeTGAS(i), r.leggo(33 + i));
-        carico(VOffsetTGAS(i), r.leggo(49 + i));
+        carico(VTTGAS(i), r.leggo(recordmappa::VTTGAS + i));
+        carico(SlopeTGAS(i), r.leggo(recordmappa::SlopeTGAS + i));
+        carico(VOffsetTGAS(i), r.leggo(recordmappa::VOffsetTGAS + i));
     }
-    carico(P1Saturazione(), r.leggo(251));
-    carico(OffsetCP1(), r.leggo(113));
-    carico(AmplificazioneP1(), r.leggo(114));
-    carico(OffsetFP1(), r.leggo(115));
+    carico(P1Saturazione(), r.leggo(recordmappa::P1Saturazione));
+    carico(OffsetCP1(), r.leggo(recordmappa::OffsetCP1));
+    carico(AmplificazioneP1(), r.leggo(recordmappa::AmplificazioneP1));
+    carico(OffsetFP1(), r.leggo(recordmappa::OffsetFP1));
     // The curve and the P1 data read stay as read: only the guided set-up
     // takes the sensor's data from the database here.
     if (guidata())
         ApplicoSensoreP1TGAS();
 
-    carico(OffsetCMAP(), r.leggo(119));
-    carico(AmplificazioneMAP(), r.leggo(120));
-    carico(OffsetFMAP(), r.leggo(121));
-    carico(OffsetCIngresso3(), r.leggo(140));
-    carico(AmplificazioneIngresso3(), r.leggo(141));
-    carico(OffsetFIngresso3(), r.leggo(142));
+    carico(OffsetCMAP(), r.leggo(recordmappa::OffsetCMAP));
+    carico(AmplificazioneMAP(), r.leggo(recordmappa::AmplificazioneMAP));
+    carico(OffsetFMAP(), r.leggo(recordmappa::OffsetFMAP));
+    carico(OffsetCIngresso3(), r.leggo(recordmappa::OffsetCIngresso3));
+    carico(AmplificazioneIngresso3(), r.leggo(recordmappa::AmplificazioneIngresso3));
+    carico(OffsetFIngresso3(), r.leggo(recordmappa::OffsetFIngresso3));
     // Phi is held in ECU ticks like the injector times beside it.
     for (int i = 0; i <= 20; ++i) {
         Parametro& p = ParametroIniettore(i);
-        carico(p, LeggoGrezzoCampo(p, r.leggo(230 + i)));
+        carico(p, LeggoGrezzoCampo(p, r.leggo(recordmappa::ParametriIniettore + i)));
     }
-    carico(WarmUpInjector(), ArrotondoFormato(r.leggo(229), WarmUpInjector().Formato));
+    carico(WarmUpInjector(), ArrotondoFormato(r.leggo(recordmappa::WarmUpInjector), WarmUpInjector().Formato));
     PresenzaPhi() = true;
-    carico(Phi(), LeggoGrezzoCampo(Phi(), r.leggo(308)));
+    carico(Phi(), LeggoGrezzoCampo(Phi(), r.leggo(recordmappa::Phi)));
 
     carico(CopiaConfigurazioneImpianto(), ConfigurazioneImpianto().Valore);
     carico(CopiaConfigurazioneDispositivi(), ConfigurazioneDispositivi().Valore);
     carico(CopiaConfigurazioneSensori(), ConfigurazioneSensori().Valore);
 
-    carico(CoefficienteC1(), r.leggo(304) / 1024);
-    carico(CoefficienteC2(), r.leggo(305) / 1024);
-    carico(MAPMassimaTPS(), r.leggo(192));
-    carico(TONMassimoTPS(), ConvertoTickInMillisecondi(r.leggo(193)));
+    carico(CoefficienteC1(), r.leggo(recordmappa::CoefficienteC1) / 1024);
+    carico(CoefficienteC2(), r.leggo(recordmappa::CoefficienteC2) / 1024);
+    carico(MAPMassimaTPS(), r.leggo(recordmappa::MAPMassimaTPS));
+    carico(TONMassimoTPS(), ConvertoTickInMillisecondi(r.leggo(recordmappa::TONMassimoTPS)));
     for (std::size_t i = 0; i < 16; ++i) {
-        const std::optional<double> v = r.numero(417 + int(i));
+        const std::optional<double> v = r.numero(recordmappa::CorrezioniOL + int(i));
         carico(CorrezioniOL()[i], v ? Arrotondo(*v * 100 / 1024) : -1);
     }
-    const long long ol = Intero(r.leggo(190)) & 0xFF;
+    const long long ol = Intero(r.leggo(recordmappa::ParolaOL)) & 0xFF;
     ParolaOL().Valore = double(ol & ~8LL);
     carico(AbilitaStrategiaOL(), double(ol & 1));
     carico(AbilitaTempAria(), double((ol >> 1) & 1));
-    carico(ValoreOL(), Arrotondo(r.leggo(191) * 100 / 1024));
+    carico(ValoreOL(), Arrotondo(r.leggo(recordmappa::ValoreOL) * 100 / 1024));
     return true;
 }
 
@@ -146,7 +147,7 @@ bool RicalcoloValoriDerivati(ImmagineMappaInMemoria& r, bool ricalcolo)
 {
     bool ok = true;
     // The gas map's injection offset, a 32-bit number in 1/1024, limited to a word.
-    const auto alta = std::int64_t(r.leggo(283)), bassa = std::int64_t(r.leggo(284));
+    const auto alta = std::int64_t(r.leggo(recordmappa::OffsetAlto)), bassa = std::int64_t(r.leggo(recordmappa::OffsetBasso));
     std::int64_t x = std::int64_t(std::int32_t(std::uint32_t(alta * 65536) | std::uint32_t(std::int32_t(bassa))));
     x = std::clamp<std::int64_t>(x, -32768, 32767);
     double c2 = double(x) / 1024;
@@ -158,21 +159,21 @@ bool RicalcoloValoriDerivati(ImmagineMappaInMemoria& r, bool ricalcolo)
         for (std::size_t i = 0; i < 16; ++i)
             if (d->correzioni[i]) {
                 CorrezioniOL()[i].Valore = *d->correzioni[i];
-                ok = r.scrivo(417 + int(i), *d->correzioni[i] * 1024 / 100) && ok;
+                ok = r.scrivo(recordmappa::CorrezioniOL + int(i), *d->correzioni[i] * 1024 / 100) && ok;
             }
     }
     if (ricalcolo) {
-        ok = r.scrivo(190, double((Intero(r.leggo(190)) & 0xFF) & ~9LL)) && ok;
+        ok = r.scrivo(recordmappa::ParolaOL, double((Intero(r.leggo(recordmappa::ParolaOL)) & 0xFF) & ~9LL)) && ok;
         AbilitaStrategiaOL().Valore = 0;
         CaricoGiriPredefiniti();
     }
     CoefficienteC2().Valore = c2;
-    ok = r.scrivo(305, c2 * 1024) && ok;
+    ok = r.scrivo(recordmappa::CoefficienteC2, c2 * 1024) && ok;
     // No cylinders, no displacement per cylinder: C1 stays as it is.
     if (NumeroCilindri().Valore != 0) {
         const double c1 = 1e-5 * DatoCalTPS0().Valore * CilindrataMotore().Valore / NumeroCilindri().Valore - c2 / 950;
         CoefficienteC1().Valore = c1;
-        ok = r.scrivo(304, c1 * 1024) && ok;
+        ok = r.scrivo(recordmappa::CoefficienteC1, c1 * 1024) && ok;
     }
     return ok;
 }
@@ -180,8 +181,8 @@ bool RicalcoloValoriDerivati(ImmagineMappaInMemoria& r, bool ricalcolo)
 bool ScrivoRecord313(ImmagineMappaInMemoria& r)
 {
     const Parametro& c = ConfigurazioneImpianto();
-    if (r.leggo(313) == 0 || guidata() || Bit(c.Valore, 0) != Bit(c.ValoreLetto, 0))
-        return r.scrivo(313, Bit(c.Valore, 0) ? 100 : 67);
+    if (r.leggo(recordmappa::MAP0) == 0 || guidata() || Bit(c.Valore, 0) != Bit(c.ValoreLetto, 0))
+        return r.scrivo(recordmappa::MAP0, Bit(c.Valore, 0) ? 100 : 67);
     return true;
 }
 
@@ -214,68 +215,68 @@ EsitoSalvataggioImpianto SalvoDatiImpianto(const std::filesystem::path& file, bo
     PuntiDaLimiti(PuntiGiri(), LimitiGiri());
     PuntiDaLimiti(PuntiMAP(), LimitiMAP());
     for (std::size_t i = 0; i < 17; ++i) {
-        s.parametro(3124 + int(i), PuntiGiri()[i]);
-        s.parametro(3141 + int(i), PuntiMAP()[i]);
+        s.parametro(recordmappa::PuntiGiri + int(i), PuntiGiri()[i]);
+        s.parametro(recordmappa::PuntiMAP + int(i), PuntiMAP()[i]);
     }
     for (std::size_t i = 0; i < 16; ++i) {
         s.conferma.push_back(&LimitiGiri()[i]);
         s.conferma.push_back(&LimitiMAP()[i]);
     }
     s.ok = ScrivoRecord313(r) && s.ok;
-    s.configurazione(161, ConfigurazioneImpianto());
+    s.configurazione(recordmappa::ConfigurazioneImpianto, ConfigurazioneImpianto());
     if (guidata())
-        s.parametro(162, TipoSegnaleGiri());
-    s.configurazione(163, ConfigurazioneDispositivi());
-    s.configurazione(164, ConfigurazioneSensori());
-    s.parametro(165, TipoCommutatore(), double(Intero(TipoCommutatore().Valore) & 0xFE));
-    s.parametro(166, CilindrataMotore());
-    s.parametro(167, NumeroCilindri());
-    s.parametro(3075, TipoComunicazioneOBD());
+        s.parametro(recordmappa::TipoSegnaleGiri, TipoSegnaleGiri());
+    s.configurazione(recordmappa::ConfigurazioneDispositivi, ConfigurazioneDispositivi());
+    s.configurazione(recordmappa::ConfigurazioneSensori, ConfigurazioneSensori());
+    s.parametro(recordmappa::TipoCommutatore, TipoCommutatore(), double(Intero(TipoCommutatore().Valore) & 0xFE));
+    s.parametro(recordmappa::CilindrataMotore, CilindrataMotore());
+    s.parametro(recordmappa::NumeroCilindri, NumeroCilindri());
+    s.parametro(recordmappa::TipoComunicazioneOBD, TipoComunicazioneOBD());
     if (PresenzaDebimetro()) {
-        s.valore(317, double(Intero(TipoDebimetro().Valore * 64) | BitDebimetro()));
-        const long long ss = Intero(r.leggo(309));
-        s.valore(309, double(AbilitazioneStartStop().Valore != 0 ? (ss | 2) : (ss & 0xFD)));
+        s.valore(recordmappa::ParolaDebimetro, double(Intero(TipoDebimetro().Valore * 64) | BitDebimetro()));
+        const long long ss = Intero(r.leggo(recordmappa::ParolaStartStop));
+        s.valore(recordmappa::ParolaStartStop, double(AbilitazioneStartStop().Valore != 0 ? (ss | 2) : (ss & 0xFD)));
     }
     s.conferma.push_back(&TipoDebimetro());
     s.conferma.push_back(&AbilitazioneStartStop());
-    s.parametro(169, SensoreP1TGAS());
-    s.parametro(170, ConfigurazioneFonicaBobine());
-    s.parametro(171, ConfigurazioneBobine());
+    s.parametro(recordmappa::SensoreP1TGAS, SensoreP1TGAS());
+    s.parametro(recordmappa::ConfigurazioneFonicaBobine, ConfigurazioneFonicaBobine());
+    s.parametro(recordmappa::ConfigurazioneBobine, ConfigurazioneBobine());
     if (TipoConSensoreAcquaInMappa()) {
         s.parametro(recordAcqua(), IndiceSensoreAcqua());
         for (int i = 0; i < 16; ++i) {
-            s.parametro(65 + i, VTAcqua(i));
-            s.parametro(81 + i, SlopeAcqua(i));
-            s.parametro(97 + i, VOffsetAcqua(i));
+            s.parametro(recordmappa::VTAcqua + i, VTAcqua(i));
+            s.parametro(recordmappa::SlopeAcqua + i, SlopeAcqua(i));
+            s.parametro(recordmappa::VOffsetAcqua + i, VOffsetAcqua(i));
         }
     }
     for (int i = 0; i < 16; ++i) {
-        s.parametro(17 + i, VTTGAS(i));
-        s.parametro(33 + i, SlopeTGAS(i));
-        s.parametro(49 + i, VOffsetTGAS(i));
+        s.parametro(recordmappa::VTTGAS + i, VTTGAS(i));
+        s.parametro(recordmappa::SlopeTGAS + i, SlopeTGAS(i));
+        s.parametro(recordmappa::VOffsetTGAS + i, VOffsetTGAS(i));
     }
-    s.parametro(251, P1Saturazione());
-    s.parametro(113, OffsetCP1());
-    s.parametro(114, AmplificazioneP1());
-    s.parametro(115, OffsetFP1());
-    s.parametro(119, OffsetCMAP());
-    s.parametro(120, AmplificazioneMAP());
-    s.parametro(121, OffsetFMAP());
-    s.parametro(140, OffsetCIngresso3());
-    s.parametro(141, AmplificazioneIngresso3());
-    s.parametro(142, OffsetFIngresso3());
+    s.parametro(recordmappa::P1Saturazione, P1Saturazione());
+    s.parametro(recordmappa::OffsetCP1, OffsetCP1());
+    s.parametro(recordmappa::AmplificazioneP1, AmplificazioneP1());
+    s.parametro(recordmappa::OffsetFP1, OffsetFP1());
+    s.parametro(recordmappa::OffsetCMAP, OffsetCMAP());
+    s.parametro(recordmappa::AmplificazioneMAP, AmplificazioneMAP());
+    s.parametro(recordmappa::OffsetFMAP, OffsetFMAP());
+    s.parametro(recordmappa::OffsetCIngresso3, OffsetCIngresso3());
+    s.parametro(recordmappa::AmplificazioneIngresso3, AmplificazioneIngresso3());
+    s.parametro(recordmappa::OffsetFIngresso3, OffsetFIngresso3());
     for (int i = 0; i <= 20; ++i) {
         Parametro& p = ParametroIniettore(i);
-        s.parametro(230 + i, p, CodificoCampo(p, p.Valore));
+        s.parametro(recordmappa::ParametriIniettore + i, p, CodificoCampo(p, p.Valore));
     }
-    s.parametro(229, WarmUpInjector());
-    s.parametro(308, Phi(), CodificoCampo(Phi(), Phi().Valore));
+    s.parametro(recordmappa::WarmUpInjector, WarmUpInjector());
+    s.parametro(recordmappa::Phi, Phi(), CodificoCampo(Phi(), Phi().Valore));
     if (azzeroDiagnosi)
-        for (int rec = 481; rec <= 483; ++rec)
+        for (int rec = recordmappa::PrimoDiagnosi; rec <= recordmappa::UltimoDiagnosi; ++rec)
             s.valore(rec, 0);
     if (guidata() && !ModoFile)
         for (int i = 0; i < 17; ++i)
-            s.valore(1010 + i, PuntiMAP()[std::size_t(i)].Valore);
+            s.valore(recordmappa::CopiaPuntiMAP + i, PuntiMAP()[std::size_t(i)].Valore);
     if (!s.ok || !writeFileWhole(file, r.dati()))
         return errore();
     for (Parametro* p : s.conferma)

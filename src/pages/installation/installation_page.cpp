@@ -5,6 +5,7 @@
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "live/channel_table.h"
 #include "live/live_blocks.h"
 #include "live/sample.h"
@@ -592,13 +593,15 @@ void T_Impianto::carico()
     Campione[1].StatoCentralina[0] = -1;
     Campione[1].StatoCentralina[1] = -1;
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA6});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Impianto));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
     SvuotoLista();
     ListaLettura = ListaRichieste{};
-    const Bytes letture[] = {{0x21, 0xC5}, {0x21, 0xB4}, {0x21, 0xC6}, {0x21, 0xD0}, {0x21, 0xDB}, {0x21, 0xCC},
+    const Bytes letture[] = {RichiestaLettura(idlocale::BloccoC5), RichiestaLettura(idlocale::BloccoB4),
+                             RichiestaLettura(idlocale::BloccoC6), RichiestaLettura(idlocale::BloccoD0),
+                             RichiestaLettura(idlocale::BloccoDB), RichiestaLettura(idlocale::BloccoCC),
                              RichiestaScrittura(idlocale::ModoCalibrazione, {0x00})};
     CodaRichieste coda(ListaLettura);
     for (const Bytes& m : letture)
@@ -1375,7 +1378,7 @@ void T_Impianto::salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo)
     if (!esito.ok) {
         // Nothing was saved and nothing is sent: the page stays as it was.
         StatoProceduraGuidata.PassoCorrente = passoIngresso_;
-        MostroMessaggio(esito.messaggio, 16, testoSegnalazioni("TITOLO_1"));
+        MostroMessaggio(esito.messaggio, stile::Errore, testoSegnalazioni("TITOLO_1"));
         return;
     }
     if (!guidata) {
@@ -1423,17 +1426,17 @@ void T_Impianto::esci()
     const QString titolo = testoSegnalazioni("TITOLO_1");
     int risposta;
     if (FlagEdizione.RVM) {
-        risposta = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_55"), 35, titolo);
+        risposta = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_55"), stile::SiNoAnnulla | stile::Domanda, titolo);
         // Cancel at any of the questions keeps the page open.
         if (risposta == EsitoSi && diagnosi) {
-            const int r = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_89"), 35, titolo, 1);
+            const int r = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_89"), stile::SiNoAnnulla | stile::Domanda, titolo, 1);
             if (r == EsitoSi || r == EsitoNo)
                 diagnosi = r == EsitoSi;
             else
                 risposta = EsitoAnnulla;
         }
         if (risposta == EsitoSi && modificato) {
-            const int r = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_RICALCOLO"), 35, titolo);
+            const int r = MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_RICALCOLO"), stile::SiNoAnnulla | stile::Domanda, titolo);
             if (r == EsitoSi || r == EsitoNo)
                 modificato = r == EsitoSi;
             else
@@ -1446,7 +1449,7 @@ void T_Impianto::esci()
                              : diagnosi             ? "SEGNALAZIONE_85"
                              : modificato           ? "SEGNALAZIONE_DATI_MOTORE"
                                                     : "SEGNALAZIONE_55";
-        risposta = MostroMessaggio(testoSegnalazioni(chiave), 35, titolo);
+        risposta = MostroMessaggio(testoSegnalazioni(chiave), stile::SiNoAnnulla | stile::Domanda, titolo);
     }
     if (risposta == EsitoNo) {
         ChiudoPagina(Pagina::T_Impianto, false);
@@ -1461,7 +1464,7 @@ void T_Impianto::esci()
 
 void T_Impianto::esciGuidata()
 {
-    if (MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_54"), 36, testoSegnalazioni("TITOLO_1")) != EsitoSi)
+    if (MostroMessaggio(testoSegnalazioni("SEGNALAZIONE_54"), stile::SiNo | stile::Domanda, testoSegnalazioni("TITOLO_1")) != EsitoSi)
         return;
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;
@@ -1603,7 +1606,7 @@ bool T_Impianto::pwmPompaUsabile() const
 
 FineBlocco T_Impianto::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
-    if (localId == lid::Impianto)
+    if (localId == idlocale::Impianto)
         bloccoImpianto(r);
     return FineBlocco::Libero;
 }

@@ -4,6 +4,7 @@
 
 #include "link_services/recovery.h"
 #include "shell/navigation.h"
+#include "pages/installation/installation_codes.h"
 
 namespace gasecu {
 
@@ -20,7 +21,7 @@ const RigaRifiuto Rifiuti[] = {
      [](int c, bool s) -> bool {
          dopoRifiuto(Pagina::T_Impianto, c, s);
          abilito(Pagina::T_Impianto);
-         if (c == 421)
+         if (c == codiceimpianto::Chiusura)
              chiudoFineGuidata(Pagina::T_Impianto);
          return false;
      }},

@@ -2,6 +2,7 @@
 #include "pages/lambda/lambda_continuations.h"
 
 #include "ident/configuration.h"
+#include "link/wire.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/records.h"
@@ -31,11 +32,11 @@ void bloccoBA(const Bytes&)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xBA, lettura, bloccoBA},
+    {RispostaBlocco, idlocale::SondaLambda, lettura, bloccoBA},
 };
 
 const SeguitoPagina ScrittureT_Lambda[] = {
-    {RispostaScrittura, 0xBA,
+    {RispostaScrittura, idlocale::SondaLambda,
      [] { return aperta(Pagina::T_Lambda) && (CodiceRichiesta == codicelambda::Scrittura || CodiceRichiesta == codicelambda::Chiusura); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;

@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "live/channel_table.h"
 #include "live/requested_channels.h"
 #include "live/sample.h"
@@ -301,8 +302,8 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
 
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0xA1});
-    ListaCiclica.Messaggio[1] = CreoTrama(my ? Bytes{0x21, 0xCE} : Bytes{0x21, 0xA7});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DatiVivo));
+    ListaCiclica.Messaggio[1] = CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
@@ -311,7 +312,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     CodaRichieste letture;
     for (int p = 0; p < 2; ++p)
         if (Capacita(p))
-            letture.metto(Bytes{0x21, 0xBA, std::uint8_t(p)}, codicelambda::Lettura);
+            letture.metto(RichiestaLettura(idlocale::SondaLambda, {std::uint8_t(p)}), codicelambda::Lettura);
     letture.chiudo();
     const int voci = letture.voce();
 
@@ -632,7 +633,7 @@ void T_Lambda::valoreLasciato(CampoValore* box)
         box->setText(TestoValore(r));
         box->coloreNormale();
         const int i = box == SogliaLH ? 0 : box == SogliaLL ? 1 : box == LambdaM[0] ? 2 : 3;
-        MostroMessaggio(testo(QStringLiteral("VALORE_NON_VALIDO")).arg(LTarLambda[std::size_t(i)]->text().trimmed()), 48,
+        MostroMessaggio(testo(QStringLiteral("VALORE_NON_VALIDO")).arg(LTarLambda[std::size_t(i)]->text().trimmed()), stile::Avviso,
                         segnalazione(QStringLiteral("TITOLO_1")));
         return;
     }
@@ -667,7 +668,7 @@ void T_Lambda::esci()
         if (SalvoParametriLambdaSuFile(mappa, c0, c1, &errore))
             return true;
         qWarning().noquote() << "map image:" << errore;
-        MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), 64, titolo);
+        MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), stile::Informazione, titolo);
         StatoProceduraGuidata.PassoCorrente = passoIngresso_;
         return false;
     };
@@ -696,16 +697,16 @@ void T_Lambda::esci()
     int risposta;
     bool spengo = false;
     if (!d) {
-        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_55")), 35, titolo);
+        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_55")), stile::SiNoAnnulla | stile::Domanda, titolo);
     } else if (!rvm) {
-        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_85")), 35, titolo);
+        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_85")), stile::SiNoAnnulla | stile::Domanda, titolo);
         spengo = true;
     } else {
         const bool usata = (c0 && Abilitata(0)) || (c1 && Abilitata(1));
-        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_55")), 35, titolo);
+        risposta = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_55")), stile::SiNoAnnulla | stile::Domanda, titolo);
         spengo = !usata;
         if (usata && risposta == EsitoSi) {
-            const int seconda = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_90")), 35, titolo);
+            const int seconda = MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_90")), stile::SiNoAnnulla | stile::Domanda, titolo);
             if (seconda == EsitoAnnulla)
                 risposta = EsitoAnnulla;
             else
@@ -731,7 +732,7 @@ void T_Lambda::esciGuidata()
 {
     if (!guidata())
         return;
-    if (MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_54")), 36, segnalazione(QStringLiteral("TITOLO_1")))
+    if (MostroMessaggio(segnalazione(QStringLiteral("SEGNALAZIONE_54")), stile::SiNo | stile::Domanda, segnalazione(QStringLiteral("TITOLO_1")))
         != EsitoSi)
         return;
     StatoProceduraGuidata.ProceduraGuidata = false;

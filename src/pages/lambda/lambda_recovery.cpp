@@ -18,7 +18,7 @@ const RigaTimeout Timeout[] = {
     {Pagina::T_Lambda,
      [](int c, bool&) {
          abilito(Pagina::T_Lambda);
-         if (!tra(c, 250, 259))
+         if (!CodiceDellaPagina(Pagina::T_Lambda, c))
              return;
          SvuotoCodaScrittura();
          dopoTimeout(Pagina::T_Lambda, c);

@@ -1,5 +1,6 @@
 // The live data page's changeover command gives its form back.
 #include "pages/live/live_continuations.h"
+#include "link/wire.h"
 
 #include "params/continuations.h"
 #include "params/steps.h"
@@ -11,7 +12,7 @@ using namespace params;
 namespace {
 
 const SeguitoPagina Scritture[] = {
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicevivo::Commutazione; },
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicevivo::Commutazione; },
      [](const Bytes&) { comandoAccettato(Pagina::VisualDati); }},
 };
 

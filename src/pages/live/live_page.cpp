@@ -6,6 +6,7 @@
 #include "link/link_settings.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "live/indicators.h"
 #include "live/live_blocks.h"
 #include "live/requested_channels.h"
@@ -211,7 +212,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     // not never (the relay then finds nothing to show).
     AssicuroTabellaPID();
     mostroAvvisoOBD();
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA1});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DatiVivo));
     for (int i = 1; i <= 3; ++i)
         ListaCiclica.Messaggio[std::size_t(i)] = {};
     ListaCiclica.Indice = 0;
@@ -839,7 +840,7 @@ void VisualDati::commutoAlpha(bool premuto)
     if (premuto) {
         if (voce)
             voce->setVisible(true);
-        const Bytes alpha = CreoTrama({0x21, lid::Alpha, 0x70, 0x09, 0x04});
+        const Bytes alpha = CreoTrama(RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04}));
         if (m[1].empty()) {
             m[1] = alpha;
             m[2] = {};

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 const QColor BluScuro(0, 0, 128);
-constexpr int StileSiNoAnnulla = 35;
 } // namespace
 
 AggModel::AggModel(QWidget* genitore) : PaginaOffline(Pagina::AggModel, genitore)
@@ -113,7 +112,7 @@ VistaAggiornamento::Risposta AggModel::sostituiscoPiuRecente(const QString& file
     attesa(false);
     // names the file; No holds the focus, so Return keeps the newer one
     constexpr int TastoNo = 1;
-    const int r = MostroMessaggio(TestoConNome(testo(QStringLiteral("SOSTITUISCO_FILE")), file), StileSiNoAnnulla,
+    const int r = MostroMessaggio(TestoConNome(testo(QStringLiteral("SOSTITUISCO_FILE")), file), stile::SiNoAnnulla | stile::Domanda,
                                   LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")), TastoNo);
     attesa(true);
     return r == EsitoSi ? Risposta::Si : r == EsitoNo ? Risposta::No : Risposta::Annulla;

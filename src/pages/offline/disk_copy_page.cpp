@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 const QColor BluScuro(0, 0, 128);
 QString titolo() { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")); }
-constexpr int StileInformazione = 64;
 } // namespace
 
 CreaDisco::CreaDisco(QWidget* genitore) : PaginaOffline(Pagina::CreaDisco, genitore)
@@ -101,7 +100,7 @@ void CreaDisco::scelgoNodo(QTreeWidgetItem* elemento)
 void CreaDisco::salvo()
 {
     if (ListaFile->count() == 0) {
-        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.0")), StileInformazione, titolo());
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.0")), stile::Informazione, titolo());
         return;
     }
     const QString d = Destinazione->text().trimmed();
@@ -112,7 +111,7 @@ void CreaDisco::salvo()
         if (ListaFile->item(r)->isSelected())
             c.file << ListaFile->item(r)->text();
     if (c.file.isEmpty()) {
-        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), StileInformazione, titolo());
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), stile::Informazione, titolo());
         return;
     }
     if (scelto_ < 0)
@@ -150,7 +149,7 @@ void CreaDisco::salvo()
     else
         // The files the fitter chose to keep on the destination are left as they were.
         detto = testo(QStringLiteral("SEGNALAZIONE.8")).arg(e.copiati).arg(scelti);
-    MostroMessaggio(detto, StileInformazione, titolo());
+    MostroMessaggio(detto, stile::Informazione, titolo());
 }
 
 bool CreaDisco::eventFilter(QObject* o, QEvent* e)

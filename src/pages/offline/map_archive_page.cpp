@@ -215,7 +215,7 @@ int ArchMappe::messaggio(const QString& chiave, int stile)
 
 void ArchMappe::erroreDisco(const fs::path& file, int causa)
 {
-    MostroMessaggio(testo(QStringLiteral("ERRORE_DISCO")).arg(TestoDaPercorso(file), TestoCausaDisco(causa)), 48, titolo(), 0);
+    MostroMessaggio(testo(QStringLiteral("ERRORE_DISCO")).arg(TestoDaPercorso(file), TestoCausaDisco(causa)), stile::Avviso, titolo(), 0);
 }
 
 void ArchMappe::insiemeCartelle()
@@ -632,7 +632,7 @@ void ArchMappe::incolloCartella()
     IndiceNodo = IndiceCartella = -1;
     EscoIncolla(0);
     // Told once the tree shows the new folder.
-    MostroMessaggio(conNome(testo(QStringLiteral("INCOLLA_FATTO")), nome, ContoFile(bersaglio, EstensioniArchivio)), 64,
+    MostroMessaggio(conNome(testo(QStringLiteral("INCOLLA_FATTO")), nome, ContoFile(bersaglio, EstensioniArchivio)), stile::Informazione,
                     titolo(), 0);
 }
 

@@ -3,8 +3,10 @@
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
+#include "mapfiles/map_records.h"
 #include "mapfiles/map_tree.h"
 #include "mapfiles/srecord.h"
 #include "platform/file_set.h"
@@ -167,12 +169,12 @@ bool CorreggoBLNMPN(const fs::path& mappa, const QString& nome, const QString& e
         if (!dati)
             return false;
         immagine.emplace(*dati);
-        if (!immagine->ha(8))
+        if (!immagine->ha(recordmappa::UltimoIdentificazioneSalvataggio))
             return false;
-        for (int i = 1; i <= 6; ++i) {
+        for (int i = 0; i < 6; ++i) {
             bool ok = false;
-            const int parola = esadecimale.mid(4 * i - 4, 4).toInt(&ok, 16);
-            if (!ok || !immagine->scrivo(2 + i, parola))
+            const int parola = esadecimale.mid(4 * i, 4).toInt(&ok, 16);
+            if (!ok || !immagine->scrivo(recordmappa::IdentificazioneSalvataggio + i, parola))
                 return false;
         }
     }
@@ -285,7 +287,7 @@ void CicloStatoCentralina()
 {
     const bool my = IdentificazioneCentralina.CodiceSoftware.trimmed().toUpper().mid(1, 2) == QLatin1String("MY");
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(my ? Bytes{0x21, 0xCE} : Bytes{0x21, 0xA7});
+    ListaCiclica.Messaggio[0] = CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;

@@ -395,10 +395,9 @@ void InizioTunnel::esco()
 {
     if (!EsciTar->isEnabled())
         return;
-    constexpr int SiNoDomanda = 36, Si = 6;
     const QString t = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_54"));
-    if (MostroMessaggio(t, SiNoDomanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))
-        != Si)
+    if (MostroMessaggio(t, stile::SiNo | stile::Domanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))
+        != EsitoSi)
         return;
     CodiceRichiesta = -1;
     StatoProceduraGuidata.ProceduraGuidata = false;

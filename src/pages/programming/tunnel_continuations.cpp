@@ -5,6 +5,7 @@
 
 #include "link/baud.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "params/continuations.h"
 #include "params/map_read.h"
 #include "params/steps.h"
@@ -30,7 +31,7 @@ void letturaMappa(const Bytes& r)
     RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
     SvuotoLista(ListaLettura);
     ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{sid::TesterPresent});
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
@@ -45,9 +46,9 @@ void letturaMappa(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xF0, [] { return CodiceRichiesta == codicetunnel::LetturaMappa; }, letturaMappa},
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
-    {RispostaScrittura, 0xB7, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
+    {RispostaBlocco, idlocale::LetturaMemoria, [] { return CodiceRichiesta == codicetunnel::LetturaMappa; }, letturaMappa},
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
+    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
 };
 
 } // namespace

@@ -141,12 +141,12 @@ ArchAcq::~ArchAcq()
 void ArchAcq::cancello()
 {
     if (cornice->righe.empty()) {
-        MostroMessaggio(testo(Sezione, "NESSUNA_SCHEDA"), 64, titolo());
+        MostroMessaggio(testo(Sezione, "NESSUNA_SCHEDA"), stile::Informazione, titolo());
         return;
     }
     const auto righe = cornice->spuntate();
     if (righe.empty()) {
-        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.0"), 64, titolo());
+        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.0"), stile::Informazione, titolo());
         return;
     }
     if (!ConfermoDistruzione(domandaCancellazione(righe)))
@@ -171,9 +171,9 @@ void ArchAcq::cancello()
     cornice->filtro();
     QApplication::beep();
     if (falliti.isEmpty())
-        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.1"), 64, titolo());
+        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.1"), stile::Informazione, titolo());
     else
-        MostroMessaggio(testo(Sezione, "ERRORE_CANCELLAZIONE") + QLatin1Char('\n') + falliti.join(QLatin1Char('\n')), 48,
+        MostroMessaggio(testo(Sezione, "ERRORE_CANCELLAZIONE") + QLatin1Char('\n') + falliti.join(QLatin1Char('\n')), stile::Avviso,
                         titolo());
 }
 
@@ -181,7 +181,7 @@ void ArchAcq::esporto()
 {
     const auto righe = cornice->spuntate();
     if (righe.empty()) {
-        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.0"), 64, titolo());
+        MostroMessaggio(testo(Sezione, "SEGNALAZIONE.0"), stile::Informazione, titolo());
         return;
     }
     Segnalazione->clear();

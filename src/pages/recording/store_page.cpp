@@ -120,7 +120,7 @@ void Memorf::memorizzo()
     for (int i : {CampoMarca, CampoModello, CampoFile}) {
         if (box[std::size_t(i)]->text().trimmed().isEmpty()) {
             const QString campo = LeggoTestoLingua(Sezione, QStringLiteral("LABSCHEDA.%1").arg(i));
-            MostroMessaggio(testo("CAMPO_VUOTO").arg(campo), 48, titolo());
+            MostroMessaggio(testo("CAMPO_VUOTO").arg(campo), stile::Avviso, titolo());
             box[std::size_t(i)]->setFocus();
             return;
         }
@@ -130,13 +130,13 @@ void Memorf::memorizzo()
                   file = s[CampoFile].trimmed().toUpper();
     const auto percorso = PercorsoRegistrazioneScheda(marca, modello, file);
     if (!percorso) {
-        MostroMessaggio(testo("NOME_NON_VALIDO"), 48, titolo());
+        MostroMessaggio(testo("NOME_NON_VALIDO"), stile::Avviso, titolo());
         return;
     }
     // The settings keep the recording's path: one they cannot hold whole would
     // be read back as another file. Refused before anything is written.
     if (!ValoreProfiloAccettato(testoPercorso(*percorso))) {
-        MostroMessaggio(TestoValoreTroppoLungo(QStringLiteral("FileMemor"), testoPercorso(*percorso)), 48, titolo());
+        MostroMessaggio(TestoValoreTroppoLungo(QStringLiteral("FileMemor"), testoPercorso(*percorso)), stile::Avviso, titolo());
         box[CampoFile]->setFocus();
         return;
     }
@@ -156,16 +156,16 @@ void Memorf::memorizzo()
     }
     const std::filesystem::path cartella = percorso->parent_path();
     if (!CreoCartella(cartella)) {
-        MostroMessaggio(testo("ERRORE_CARTELLA").arg(testoPercorso(cartella)), 48, titolo());
+        MostroMessaggio(testo("ERRORE_CARTELLA").arg(testoPercorso(cartella)), stile::Avviso, titolo());
         return;
     }
     QString errore;
     bool fileBloccato = false;
     if (!SalvoSchedaNuova(s, &errore, &fileBloccato)) {
         if (fileBloccato)
-            MostroMessaggio(testo("ERRORE_FILE").arg(testoPercorso(*percorso)), 48, titolo());
+            MostroMessaggio(testo("ERRORE_FILE").arg(testoPercorso(*percorso)), stile::Avviso, titolo());
         else
-            MostroMessaggio(testo("ERRORE_SCHEDA") + QLatin1Char('\n') + errore, 48, titolo());
+            MostroMessaggio(testo("ERRORE_SCHEDA") + QLatin1Char('\n') + errore, stile::Avviso, titolo());
         return;
     }
     if (ScrivoImpostazione(FileImpostazioni(), QStringLiteral("MEMORIZZAZIONE"), QStringLiteral("FileMemor"),

@@ -101,7 +101,7 @@ bool AproSchedePerPagina(QObject* pagina)
         return true;
     if (!errore.isEmpty())
         QTimer::singleShot(0, pagina, [errore] {
-            MostroMessaggio(errore, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+            MostroMessaggio(errore, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
         });
     return false;
 }

@@ -4,6 +4,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "live/channel_table.h"
 #include "live/live_blocks.h"
 #include "live/sample.h"
@@ -186,11 +187,11 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
 
     SvuotoLista(ListaLettura);
     ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0xC7});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::TaraturaSensori));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 300;
     ListaCiclica.Timeout = 2000;
-    CodaRichieste().metto({0x21, d.idLocale}, d.codiceLettura).chiudo();
+    CodaRichieste().metto(RichiestaLettura(d.idLocale), d.codiceLettura).chiudo();
     CaricoTaraturaDaFile(s, PercorsoImmagineMappa(), &tipoComOBD_);
     if (TaraturaInDecimi(s)) {
         GiriMinimo.ValoreLetto = GiriMinimo.Valore;
@@ -217,7 +218,7 @@ void PaginaTaraturaSensore::VisualizzoTaratura()
 
 FineBlocco PaginaTaraturaSensore::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
-    if (localId == lid::TaraturaSensori)
+    if (localId == idlocale::TaraturaSensori)
         bloccoTaratura(r);
     return FineBlocco::Libero;
 }
@@ -329,7 +330,7 @@ void PaginaTaraturaSensore::esci()
             ChiudoPagina(d.pagina, false);
             return;
         }
-        const int r = MostroMessaggio(segnalazione("SEGNALAZIONE_55"), 35, segnalazione("TITOLO_2"), 0);
+        const int r = MostroMessaggio(segnalazione("SEGNALAZIONE_55"), stile::SiNoAnnulla | stile::Domanda, segnalazione("TITOLO_2"), 0);
         if (r == EsitoNo) {
             ChiudoPagina(d.pagina, false);
             return;
@@ -357,7 +358,7 @@ void PaginaTaraturaSensore::esci()
     std::error_code ec;
     if (!SalvoTaraturaSuFile(s_, mappa, &errore) && std::filesystem::exists(mappa, ec)) {
         qWarning().noquote() << "map image:" << errore;
-        MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), 64, segnalazione("TITOLO_1"));
+        MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), stile::Informazione, segnalazione("TITOLO_1"));
         if (g)
             StatoProceduraGuidata.PassoCorrente = passoIngresso_;
         return;
@@ -373,7 +374,7 @@ void PaginaTaraturaSensore::esci()
 void PaginaTaraturaSensore::avanti()
 {
     if (s_ == Sensore::MAP && tipoComOBD_ == 16)
-        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.2")), 64, segnalazione("TITOLO_1"));
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.2")), stile::Informazione, segnalazione("TITOLO_1"));
     StatoProceduraGuidata.AvantiGuidato = true;
     StatoProceduraGuidata.PassoCorrente = passoIngresso_ + 1;
     esci();
@@ -388,7 +389,7 @@ void PaginaTaraturaSensore::indietro()
 
 void PaginaTaraturaSensore::esciGuidata()
 {
-    if (MostroMessaggio(segnalazione("SEGNALAZIONE_54"), 36, segnalazione("TITOLO_1")) != EsitoSi)
+    if (MostroMessaggio(segnalazione("SEGNALAZIONE_54"), stile::SiNo | stile::Domanda, segnalazione("TITOLO_1")) != EsitoSi)
         return;
     StatoProceduraGuidata.ProceduraGuidata = false;
     ChiudoPagina(Descrizione(s_).pagina, false);

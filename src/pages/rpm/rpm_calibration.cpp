@@ -4,6 +4,7 @@
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "live/sample.h"
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/rpm_params.h"
@@ -321,7 +322,7 @@ bool T_Giri::ControlloDati_Giri()
         if (ok) {
             // The rpm field is never shown: its refusal names its range.
             const QString t = DatiTarRPM[k]->isVisible() ? perche : testo(QStringLiteral("SEGNALAZIONEGIRI.2"));
-            MostroMessaggio(t, 48, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+            MostroMessaggio(t, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
         }
         ok = false;
     };
@@ -515,7 +516,7 @@ void T_Giri::annulloRiquadro()
 
 FineBlocco T_Giri::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
-    if (localId == lid::Giri)
+    if (localId == idlocale::Giri)
         bloccoGiri(r);
     return FineBlocco::Libero;
 }

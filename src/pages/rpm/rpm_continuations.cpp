@@ -4,6 +4,7 @@
 #include "pages/rpm/rpm_continuations.h"
 
 #include "ident/configuration.h"
+#include "link/wire.h"
 #include "params/changeover_switch.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
@@ -147,12 +148,12 @@ void bloccoTaratura(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xC8, sempre, bloccoC8},
+    {RispostaBlocco, idlocale::BloccoC8, sempre, bloccoC8},
 };
 
 const SeguitoPagina SeguitiTaratura[] = {
-    {RispostaBlocco, 0xD9, taraturaMAP, bloccoTaratura},
-    {RispostaBlocco, 0xDA, taraturaPressione, bloccoTaratura},
+    {RispostaBlocco, idlocale::BloccoD9, taraturaMAP, bloccoTaratura},
+    {RispostaBlocco, idlocale::BloccoDA, taraturaPressione, bloccoTaratura},
 };
 
 bool scrittura() { return CodiceRichiesta >= codicegiri::Scrittura && CodiceRichiesta <= codicegiri::Riquadro; }
@@ -169,8 +170,8 @@ void scritta(int c)
 }
 
 const SeguitoPagina ScrittureT_Giri[] = {
-    {RispostaScrittura, 0xC8, scrittura, [](const Bytes&) { scritta(CodiceRichiesta); }},
-    {RispostaScrittura, 0xCE, scrittura,
+    {RispostaScrittura, idlocale::BloccoC8, scrittura, [](const Bytes&) { scritta(CodiceRichiesta); }},
+    {RispostaScrittura, idlocale::ModoCalibrazione, scrittura,
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          FermoTimeout();
@@ -181,12 +182,12 @@ const SeguitoPagina ScrittureT_Giri[] = {
 };
 
 const SeguitoPagina ScrittureTaraturaSensori[] = {
-    {RispostaScrittura, 0xD9, [] { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Chiusura; },
+    {RispostaScrittura, idlocale::BloccoD9, [] { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Chiusura; },
      [](const Bytes&) {
          if (avanzo(Pagina::T_MAP))
              chiudo(Pagina::T_MAP, guidata());
      }},
-    {RispostaScrittura, 0xDA, [] { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Chiusura; },
+    {RispostaScrittura, idlocale::BloccoDA, [] { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Chiusura; },
      [](const Bytes&) {
          if (avanzo(Pagina::T_PressBenz))
              chiudo(Pagina::T_PressBenz, guidata());

@@ -5,6 +5,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_options.h"
@@ -225,13 +226,13 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
 
     const QString sw = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed();
     ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x21, 0xA4});
-    ListaCiclica.Messaggio[1] = CreoTrama(Bytes{0x21, std::uint8_t(sw == QLatin1String("MY") ? 0xCE : 0xA7)});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Giri));
+    ListaCiclica.Messaggio[1] = CreoTrama(RichiestaLettura(sw == QLatin1String("MY") ? idlocale::StatoCE : idlocale::StatoA7));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
     SvuotoLista();
-    CodaRichieste(ListaLettura).metto({0x21, 0xC8}, codicegiri::Lettura).chiudo();
+    CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::BloccoC8), codicegiri::Lettura).chiudo();
     ListaLettura.Indice = 0;
 
     bool anticipo = false;
@@ -336,7 +337,7 @@ bool T_Giri::ControlloDati()
 void T_Giri::AbilitoSegnaleGiri(int s)
 {
     if (s == 0 && !(int(valore(c8::FlagGiri2)) & 0x02)) {
-        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), 0, segnalazione("TITOLO_1"));
+        MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), stile::OK, segnalazione("TITOLO_1"));
         impostoSorgente(sorgente());
         return;
     }
@@ -422,7 +423,7 @@ void T_Giri::esci()
         const EsitoSalvataggioGiri esito = SalvoParametriGiriSuFile(immagine(), swVariatore_, correzione);
         if (!esito.salvato && !esito.errore.isEmpty()) {
             qWarning().noquote() << "map image:" << esito.errore;
-            MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), 64, segnalazione("TITOLO_1"));
+            MostroMessaggio(testo(QStringLiteral("ERRORE_MAPPA")), stile::Informazione, segnalazione("TITOLO_1"));
             StatoProceduraGuidata.PassoCorrente = passoIngresso_;
             return false;
         }
@@ -462,16 +463,16 @@ void T_Giri::esci()
     bool correzione = true;
     int risposta;
     if (sorgente() != 1 || !d) {
-        risposta = MostroMessaggio(segnalazione("SEGNALAZIONE_55"), 35, titolo, 0);
+        risposta = MostroMessaggio(segnalazione("SEGNALAZIONE_55"), stile::SiNoAnnulla | stile::Domanda, titolo, 0);
     } else if (rvm()) {
-        risposta = MostroMessaggio(segnalazione("SEGNALAZIONE_55"), 35, titolo, 0);
+        risposta = MostroMessaggio(segnalazione("SEGNALAZIONE_55"), stile::SiNoAnnulla | stile::Domanda, titolo, 0);
         if (risposta == EsitoSi) {
-            const int seconda = MostroMessaggio(segnalazione("SEGNALAZIONE_90"), 35, titolo, 1);
+            const int seconda = MostroMessaggio(segnalazione("SEGNALAZIONE_90"), stile::SiNoAnnulla | stile::Domanda, titolo, 1);
             correzione = seconda == EsitoSi;
             risposta = seconda == EsitoSi || seconda == EsitoNo ? EsitoSi : EsitoAnnulla;
         }
     } else {
-        risposta = MostroMessaggio(segnalazione("SEGNALAZIONE_85"), 35, titolo, 0);
+        risposta = MostroMessaggio(segnalazione("SEGNALAZIONE_85"), stile::SiNoAnnulla | stile::Domanda, titolo, 0);
     }
     if (risposta == EsitoSi) {
         SegnoPaginaModificata();
@@ -510,7 +511,7 @@ void T_Giri::indietro()
 
 void T_Giri::esciGuidata()
 {
-    if (MostroMessaggio(segnalazione("SEGNALAZIONE_54"), 36, segnalazione("TITOLO_1"), 0) != EsitoSi)
+    if (MostroMessaggio(segnalazione("SEGNALAZIONE_54"), stile::SiNo | stile::Domanda, segnalazione("TITOLO_1"), 0) != EsitoSi)
         return;
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;

@@ -5,6 +5,7 @@
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
+#include "mapfiles/map_records.h"
 #include "params/codec.h"
 #include "params/config_records.h"
 #include "params/write_queue.h"
@@ -272,9 +273,9 @@ EsitoSalvataggioGiri SalvoParametriGiriSuFile(const std::filesystem::path& file,
     if (!sw.isEmpty() && id.size() == 11) {
         const QByteArray c = id.toLatin1();
         for (int i = 0; i < 5; ++i)
-            ok = ok && im.scrivo(11 + i, std::uint8_t(c[2 * i]) * 256 + std::uint8_t(c[2 * i + 1]));
-        if (ok && im.ha(16))
-            ok = im.scrivo(16, std::uint8_t(c[10]) * 256 + (int(im.leggo(16)) & 0xFF));
+            ok = ok && im.scrivo(recordmappa::CodiceSoftware + i, std::uint8_t(c[2 * i]) * 256 + std::uint8_t(c[2 * i + 1]));
+        if (ok && im.ha(recordmappa::UltimoCarattereSoftware))
+            ok = im.scrivo(recordmappa::UltimoCarattereSoftware, std::uint8_t(c[10]) * 256 + (int(im.leggo(recordmappa::UltimoCarattereSoftware)) & 0xFF));
     }
     const double flag = CampoGiri(c8::FlagIniezione).Valore;
     std::vector<int> scritti;

@@ -19,7 +19,7 @@ const RigaTimeout Timeout[] = {
     {Pagina::T_Giri,
      [](int c, bool&) {
          abilito(Pagina::T_Giri);
-         if (!tra(c, 520, 559))
+         if (!CodiceDellaPagina(Pagina::T_Giri, c))
              return;
          SvuotoCodaScrittura();
          dopoTimeout(Pagina::T_Giri, c);

@@ -4,6 +4,7 @@
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
+#include "mapfiles/map_records.h"
 #include "pages/rpm/rpm_continuations.h"
 #include "params/write_queue.h"
 #include "platform/files.h"
@@ -124,15 +125,15 @@ bool CaricoTaraturaDaFile(Sensore s, const std::filesystem::path& file, int* tip
         return false;
     const ImmagineMappaInMemoria im(*dati);
     const DescrizioneSensore& d = Descrizione(s);
-    const int ultimo = s == Sensore::MAP ? 3075 : d.recordElettrico + 3;
+    const int ultimo = s == Sensore::MAP ? recordmappa::TipoComunicazioneOBD : d.recordElettrico + 3;
     if (!im.ha(ultimo) || !im.ha(d.recordOffsetC + 2))
         return false;
-    imposto(CampoTaratura(s, tar::Config161), int(Arrotondo(im.leggo(161))) & 0xFF);
-    imposto(CampoTaratura(s, tar::Config163), int(Arrotondo(im.leggo(163))) & 0xFF);
-    imposto(CampoTaratura(s, tar::Config164), int(Arrotondo(im.leggo(164))) & 0xFF);
+    imposto(CampoTaratura(s, tar::Config161), int(Arrotondo(im.leggo(recordmappa::ConfigurazioneImpianto))) & 0xFF);
+    imposto(CampoTaratura(s, tar::Config163), int(Arrotondo(im.leggo(recordmappa::ConfigurazioneDispositivi))) & 0xFF);
+    imposto(CampoTaratura(s, tar::Config164), int(Arrotondo(im.leggo(recordmappa::ConfigurazioneSensori))) & 0xFF);
     if (TaraturaInDecimi(s)) {
-        imposto(GiriMinimo, im.leggo(406));
-        imposto(GiriSpento, im.leggo(407));
+        imposto(GiriMinimo, im.leggo(recordmappa::GiriMinimo));
+        imposto(GiriSpento, im.leggo(recordmappa::GiriSpento));
     }
     const double k = scala(s);
     auto fisico = [&](int r, bool minimo) {
@@ -146,7 +147,7 @@ bool CaricoTaraturaDaFile(Sensore s, const std::filesystem::path& file, int* tip
     for (int i = 0; i < 3; ++i)
         imposto(CampoTaratura(s, tar::OffsetC + i), im.leggo(d.recordOffsetC + i));
     if (s == Sensore::MAP && tipoComOBD)
-        *tipoComOBD = int(std::int16_t(int(im.leggo(3075))));
+        *tipoComOBD = int(std::int16_t(int(im.leggo(recordmappa::TipoComunicazioneOBD))));
     return true;
 }
 

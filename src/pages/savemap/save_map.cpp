@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
+#include "link/wire.h"
 #include "link_services/ecu_reset.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/model_corrections.h"
@@ -140,7 +141,7 @@ void ControlloreSalvaOWL::apro()
     // Until the ECU answers the status poll nothing can be chosen but leaving.
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(my ? Bytes{0x21, 0xCE} : Bytes{0x21, 0xA7});
+    ListaCiclica.Messaggio[0] = CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
@@ -197,7 +198,7 @@ void ControlloreSalvaOWL::chiudo()
     if (!guidata_ && !azioneFatta_)
         abilitoHome(true);
     if (CodicePagina == CodicePaginaSalvaOWL)
-        CodicePagina = 0;
+        CodicePagina = CodiceDi(Pagina::SeqFasato);
 }
 
 void ControlloreSalvaOWL::compiloNomi(const QString& base)
@@ -469,7 +470,7 @@ void ControlloreSalvaOWL::rifiuto()
 
 void ControlloreSalvaOWL::listaHome()
 {
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{0x3E});
+    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{sid::TesterPresent});
     ListaCiclica.Messaggio[1].clear();
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
@@ -518,7 +519,7 @@ void ControlloreSalvaOWL::esciF()
     abilitoHome(true);
     ridisegnoHome();
     r.scarico(Pagina::SalvaOWL);
-    CodicePagina = 0;
+    CodicePagina = CodiceDi(Pagina::SeqFasato);
 }
 
 void ControlloreSalvaOWL::esci()
@@ -539,7 +540,7 @@ void ControlloreSalvaOWL::esci()
         possoProg_->setEnabled(false);
     listaHome();
     RegistroPagine::istanza().scarico(Pagina::SalvaOWL);
-    CodicePagina = 0;
+    CodicePagina = CodiceDi(Pagina::SeqFasato);
 }
 
 void ControlloreSalvaOWL::avanti()

@@ -1,5 +1,6 @@
 // The save-map page is told of each status block while it is the page in front.
 #include "pages/savemap/save_map_continuations.h"
+#include "link/wire.h"
 
 #include "params/continuations.h"
 #include "params/steps.h"
@@ -20,17 +21,17 @@ void bloccoStato(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xA7, davanti, bloccoStato},
-    {RispostaBlocco, 0xCE, davanti, bloccoStato},
+    {RispostaBlocco, idlocale::StatoA7, davanti, bloccoStato},
+    {RispostaBlocco, idlocale::StatoCE, davanti, bloccoStato},
 };
 
 const SeguitoPagina ScrittureSalvaOWL[] = {
     // leaving the page without saving: the ECU is reset
-    {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicesalvaowl::Reset; },
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicesalvaowl::Reset; },
      [](const Bytes&) {
          FermoTimeout();
          PausaP3();
-         InvioDiretto(Bytes{0x11, 0x01});
+         InvioDiretto(Bytes{sid::EcuReset, opzione::ResetAccensione});
      }},
 };
 

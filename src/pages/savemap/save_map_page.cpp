@@ -276,14 +276,12 @@ bool SalvaOWL::confermoSostituzione(const QString& t) { return ConfermoDistruzio
 
 bool SalvaOWL::confermo(const QString& t, const QString& titolo)
 {
-    constexpr int SiNoDomanda = 36;
-    return MostroMessaggio(t, SiNoDomanda, titolo) == EsitoSi;
+    return MostroMessaggio(t, stile::SiNo | stile::Domanda, titolo) == EsitoSi;
 }
 
 void SalvaOWL::informo(const QString& t, const QString& titolo)
 {
-    constexpr int OkInformazione = 64;
-    MostroMessaggio(t, OkInformazione, titolo);
+    MostroMessaggio(t, stile::Informazione, titolo);
 }
 
 void SalvaOWL::didascalia(const QString& t, bool finestraPrincipale)

@@ -4,6 +4,7 @@
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
+#include "link/wire.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
@@ -133,9 +134,9 @@ void bloccoTransitori(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, 0xB5, lettura, bloccoB5},
-    {RispostaBlocco, 0xBA, valori, [](const Bytes&) { prossimaOFine(false); }},
-    {RispostaBlocco, 0xB4, valori,
+    {RispostaBlocco, idlocale::MappaDeformazione, lettura, bloccoB5},
+    {RispostaBlocco, idlocale::SondaLambda, valori, [](const Bytes&) { prossimaOFine(false); }},
+    {RispostaBlocco, idlocale::BloccoB4, valori,
      [](const Bytes&) {
          auto& im = ImmagineParametri;
          CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, true);
@@ -143,12 +144,12 @@ const SeguitoPagina Seguiti[] = {
          prossimaOFine(false);
      }},
     // C9 is taken under the page's codes even when another page is open.
-    {RispostaBlocco, 0xC9, codice, bloccoTransitori},
-    {RispostaBlocco, 0xD1, lettura, bloccoTransitori},
-    {RispostaBlocco, 0xD2, lettura, bloccoTransitori},
-    {RispostaBlocco, 0xD7, lettura, bloccoTransitori},
-    {RispostaBlocco, 0xD8, lettura, bloccoTransitori},
-    {RispostaBlocco, 0xDB, lettura,
+    {RispostaBlocco, idlocale::BloccoC9, codice, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoD1, lettura, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoD2, lettura, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoD7, lettura, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoD8, lettura, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoDB, lettura,
      [](const Bytes& r) {
          FermoTimeout();
          DecodificoDB(r, copia());
@@ -185,7 +186,7 @@ void scritta(F copia)
 }
 
 const SeguitoPagina ScrittureTranRil[] = {
-    {RispostaScrittura, 0xB5, scrittura,
+    {RispostaScrittura, idlocale::MappaDeformazione, scrittura,
      [](const Bytes&) {
          scritta([] {
              for (auto& riga : ImmagineParametri.MappaAnticipo)
@@ -193,14 +194,14 @@ const SeguitoPagina ScrittureTranRil[] = {
          });
      }},
     // C9 is acknowledged under the page's codes even when another page is open.
-    {RispostaScrittura, 0xC9, codiceScrittura,
+    {RispostaScrittura, idlocale::BloccoC9, codiceScrittura,
      [](const Bytes&) { scritta([] { copio(ImmagineParametri.ParametriC9, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); }); }},
-    {RispostaScrittura, 0xD1, scrittura,
+    {RispostaScrittura, idlocale::BloccoD1, scrittura,
      [](const Bytes&) { scritta([] { copio(ImmagineParametri.ParametriD1, {1, 2, 3, 5}); }); }},
-    {RispostaScrittura, 0xD2, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D2, 24); }); }},
-    {RispostaScrittura, 0xD7, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D7, 6); }); }},
-    {RispostaScrittura, 0xD8, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D8, 8); }); }},
-    {RispostaScrittura, 0xDB, scrittura,
+    {RispostaScrittura, idlocale::BloccoD2, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D2, 24); }); }},
+    {RispostaScrittura, idlocale::BloccoD7, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D7, 6); }); }},
+    {RispostaScrittura, idlocale::BloccoD8, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D8, 8); }); }},
+    {RispostaScrittura, idlocale::BloccoDB, scrittura,
      [](const Bytes&) {
          scritta([] {
              auto& im = ImmagineParametri;
@@ -211,7 +212,7 @@ const SeguitoPagina ScrittureTranRil[] = {
          });
      }},
     // The changeover command of the page: its form back.
-    {RispostaScrittura, 0xCE, comando,
+    {RispostaScrittura, idlocale::ModoCalibrazione, comando,
      [](const Bytes&) { comandoAccettato(Pagina::TranRil); }},
 };
 

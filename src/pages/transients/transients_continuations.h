@@ -1,12 +1,7 @@
 #pragma once
+#include "pages/transients/transients_codes.h"
 
 namespace gasecu {
-
-// Request codes of the transients page: the values read, the writes, the
-// values read on entry put back, the ECU's stored copies, the changeover command.
-namespace codicetr {
-inline constexpr int Lettura = 300, Scrittura = 301, Ripristino = 302, SecondaLettura = 303, Commutazione = 309;
-}
 
 // What follows the transients page's blocks and writes.
 void RegistroSeguitiTranRil();

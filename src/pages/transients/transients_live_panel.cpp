@@ -7,6 +7,7 @@
 
 #include "ident/configuration.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "live/channel_table.h"
 #include "live/indicators.h"
 #include "live/live_blocks.h"
@@ -294,7 +295,7 @@ void TranRil::puntoTempo(QCustomPlot* g, int traccia, double t, double y)
 
 FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
-    if (localId != lid::Transitori)
+    if (localId != idlocale::Transitori)
         return FineBlocco::Libero;
     auto& m = im();
     ContestoVivoTransitori c;

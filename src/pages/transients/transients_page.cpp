@@ -5,6 +5,7 @@
 #include "ident/configuration.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "live/live_blocks.h"
 #include "live/channel_table.h"
 #include "live/requested_channels.h"
@@ -270,8 +271,8 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     AbilTAria->setEnabled(false);
     LabOL[2]->setEnabled(false);
     ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, lid::Transitori});
-    ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xDC});
+    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Transitori));
+    ListaCiclica.Messaggio[1] = CreoTrama(RichiestaLettura(idlocale::StatoOBD));
     ListaCiclica.Indice = 0;
     ListaCiclica.Intervallo = 250;
     ListaCiclica.Timeout = 2000;
@@ -511,7 +512,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
             mostrando_ = true;
             AbilStrOL->setChecked(false);
             mostrando_ = false;
-            MostroMessaggio(testoDi("SEGNALAZIONI", "SEGNALAZIONE_91"), 0, testoDi("SEGNALAZIONI", "TITOLO_2"));
+            MostroMessaggio(testoDi("SEGNALAZIONI", "SEGNALAZIONE_91"), stile::OK, testoDi("SEGNALAZIONI", "TITOLO_2"));
             return;
         }
         im().StrategiaOL.Valore = spuntato ? 1 : 0;
@@ -924,7 +925,7 @@ void TranRil::fuoriCasella(QLineEdit* c, Qt::FocusReason perche)
         }
         CampoScritto(c);
         avvisando_ = true;
-        MostroMessaggio(testo(QStringLiteral("NON_NUMERO")), 48, testoDi("SEGNALAZIONI", "TITOLO_1"));
+        MostroMessaggio(testo(QStringLiteral("NON_NUMERO")), stile::Avviso, testoDi("SEGNALAZIONI", "TITOLO_1"));
         avvisando_ = false;
         return;
     }
@@ -946,7 +947,7 @@ void TranRil::fuoriCasella(QLineEdit* c, Qt::FocusReason perche)
             MostroMessaggio(testo(QStringLiteral("FUORI_LIMITI"))
                                 .arg(t, formato(std::min(p.Minimo, p.Massimo), p.Formato),
                                      formato(std::max(p.Minimo, p.Massimo), p.Formato)),
-                            48, testoDi("SEGNALAZIONI", "TITOLO_1"));
+                            stile::Avviso, testoDi("SEGNALAZIONI", "TITOLO_1"));
             avvisando_ = false;
             return;
         }
@@ -965,7 +966,7 @@ void TranRil::fuoriCasella(QLineEdit* c, Qt::FocusReason perche)
                 avvisando_ = true;
                 si = MostroMessaggio(testo(QStringLiteral("TRASCINO_RITORNO.") + QString::number(i))
                                          .arg(formato(altra.Valore, altra.Formato), formato(p.Valore, altra.Formato)),
-                                     36, testoDi("SEGNALAZIONI", "TITOLO_2"), 1)
+                                     stile::SiNo | stile::Domanda, testoDi("SEGNALAZIONI", "TITOLO_2"), 1)
                     == EsitoSi;
                 avvisando_ = false;
             }
@@ -1318,7 +1319,7 @@ void TranRil::esci()
     const QString titolo = testoDi("SEGNALAZIONI", "TITOLO_2");
     // The question's box takes the focus: a box left for it is not checked now.
     uscendo_ = true;
-    const int r = MostroMessaggio(testoDi("SEGNALAZIONI", "SEGNALAZIONE_55"), 35, titolo);
+    const int r = MostroMessaggio(testoDi("SEGNALAZIONI", "SEGNALAZIONE_55"), stile::SiNoAnnulla | stile::Domanda, titolo);
     uscendo_ = false;
     if (r == EsitoSi) {
         if (!ControlloDatiTransitori() || !ControlloDatiOL() || !ControlloDatiRitorno() || !ControlloDatiFreddo())
@@ -1333,7 +1334,7 @@ void TranRil::esci()
         }
         if (!salvato) {
             // The page stays, with its changes, so the user can try again or write them back.
-            MostroMessaggio(testo(QStringLiteral("SALVATAGGIOFALLITO")), 0, titolo);
+            MostroMessaggio(testo(QStringLiteral("SALVATAGGIOFALLITO")), stile::OK, titolo);
             return;
         }
         SegnoPaginaModificata();
@@ -1344,7 +1345,7 @@ void TranRil::esci()
         uscendo_ = true;
         if (!PreparoRipristinoUscita()) {
             // The edits were written as they were made: the ECU keeps them.
-            MostroMessaggio(testo(QStringLiteral("RIPRISTINOFALLITO")), 0, titolo);
+            MostroMessaggio(testo(QStringLiteral("RIPRISTINOFALLITO")), stile::OK, titolo);
             chiusa_ = true;
             ChiudoPagina(Pagina::TranRil, false);
         }
@@ -1383,7 +1384,7 @@ bool TranRil::dopoTimeout(int codiceRichiesta)
 {
     if (codiceRichiesta == codicetr::Ripristino && !chiusa_) {
         chiusa_ = true;
-        MostroMessaggio(testo(QStringLiteral("RIPRISTINOFALLITO")), 0, testoDi("SEGNALAZIONI", "TITOLO_2"));
+        MostroMessaggio(testo(QStringLiteral("RIPRISTINOFALLITO")), stile::OK, testoDi("SEGNALAZIONI", "TITOLO_2"));
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
 #include "params/builders.h"
@@ -179,26 +180,26 @@ void PreparoListaLetturaTransitori()
     const bool variatore = v9 && VariatoreInterno();
     auto righe = [&](int codice) {
         for (int r = 0; r < 8; ++r)
-            voce({0x21, 0xB5, std::uint8_t(0x60 + r)}, codice);
+            voce(RichiestaLettura(idlocale::MappaDeformazione, {std::uint8_t(0x60 + r)}), codice);
     };
     using namespace codicetr;
     for (std::uint8_t lid : {0xB4, 0xD8, 0xC9, 0xD7, 0xDB})
-        voce({0x21, lid}, Lettura);
-    voce({0x21, 0xBA, 0x00}, Lettura);
+        voce(RichiestaLettura(lid), Lettura);
+    voce(RichiestaLettura(idlocale::SondaLambda, {0x00}), Lettura);
     if (v9)
-        voce({0x21, 0xD1}, Lettura);
+        voce(RichiestaLettura(idlocale::BloccoD1), Lettura);
     if (variatore) {
-        voce({0x21, 0xD2}, Lettura);
+        voce(RichiestaLettura(idlocale::BloccoD2), Lettura);
         righe(Lettura);
     }
     if (v9)
-        voce({0x21, 0xD1}, SecondaLettura);
+        voce(RichiestaLettura(idlocale::BloccoD1), SecondaLettura);
     if (variatore) {
-        voce({0x21, 0xD2}, SecondaLettura);
+        voce(RichiestaLettura(idlocale::BloccoD2), SecondaLettura);
         righe(SecondaLettura);
     }
     for (std::uint8_t lid : {0xD8, 0xC9, 0xD7, 0xDB})
-        voce({0x21, lid}, SecondaLettura);
+        voce(RichiestaLettura(lid), SecondaLettura);
     lista.chiudo();
     ListaLettura.Indice = 0;
 }

@@ -4,6 +4,7 @@
 
 #include "link_services/recovery.h"
 #include "shell/navigation.h"
+#include "pages/transients/transients_codes.h"
 
 namespace gasecu {
 
@@ -17,7 +18,7 @@ const RigaTimeout Timeout[] = {
          abilito(Pagina::TranRil);
          annulloCommutatore();
          dopoTimeout(Pagina::TranRil, c);
-         if (c == 302)
+         if (c == codicetr::Ripristino)
              chiudo(Pagina::TranRil);
      }},
 };
@@ -28,7 +29,7 @@ const RigaRifiuto Rifiuti[] = {
          abilito(Pagina::TranRil);
          annulloCommutatore();
          dopoRifiuto(Pagina::TranRil, c, s);
-         if (c == 302)
+         if (c == codicetr::Ripristino)
              chiudoFineGuidata(Pagina::TranRil);
          return false;
      }},
