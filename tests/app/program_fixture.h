@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -87,6 +88,26 @@ protected:
         ScollegoSottosistemi();
         servizi().loop = nullptr;
         peer.reset();
+    }
+    // Virtual time with Qt's own events between, as the program runs them.
+    void attendo(double ms)
+    {
+        for (double t = 0; t < ms; t += 20) {
+            QCoreApplication::processEvents();
+            loop.advance(20);
+        }
+        QCoreApplication::processEvents();
+    }
+    bool finoA(const std::function<bool()>& c, double ms)
+    {
+        for (double t = 0; !c(); t += 20) {
+            if (t > ms)
+                return false;
+            QCoreApplication::processEvents();
+            loop.advance(20);
+        }
+        QCoreApplication::processEvents();
+        return true;
     }
     // The last frames the ECU got, one a line, for a failure's message.
     std::string ultimeTrame() const
