@@ -24,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iomanip>
@@ -108,6 +109,18 @@ protected:
         }
         QCoreApplication::processEvents();
         return true;
+    }
+    // The ECU stops answering from the given request on (the volta-th that
+    // starts with these bytes, itself unanswered), until the test lets it go.
+    void silenzioDa(const Bytes& prefisso, int volta = 1)
+    {
+        ecu->requestWatcher = [this, prima = ecu->requestWatcher, prefisso, volta, visti = 0](const Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            if (d.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), d.begin())
+                && ++visti == volta)
+                ecu->setMute(true);
+        };
     }
     // The last frames the ECU got, one a line, for a failure's message.
     std::string ultimeTrame() const

@@ -25,11 +25,6 @@ struct Rifiuti {
     bool completa;
 };
 
-bool Inizia(const Bytes& q, const Bytes& prefisso)
-{
-    return q.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), q.begin());
-}
-
 class PaginaCancellazione : public ProgrammaPagina {
 protected:
     void sequenza(const Disposizione& c);
@@ -82,19 +77,6 @@ protected:
         return r;
     }
 
-    // The ECU stops answering from the first request that starts with these
-    // bytes on, until the test lets it go.
-    void silenzioDa(const Bytes& prefisso)
-    {
-        ecu->requestWatcher = [this, prima = ecu->requestWatcher, prefisso, visto = false](const Bytes& d) mutable {
-            if (prima)
-                prima(d);
-            if (!visto && Inizia(d, prefisso))
-                ecu->setMute(true);
-            visto = visto || Inizia(d, prefisso);
-        };
-    }
-
     std::shared_ptr<sim::FlashState> flash;
     CancECU* pagina = nullptr;
 };
@@ -104,6 +86,11 @@ Bytes Blocco(int indirizzo, std::size_t n, std::uint8_t v)
     Bytes b{0x3B, 0xB7, std::uint8_t(indirizzo & 0xFF), std::uint8_t(indirizzo >> 8), std::uint8_t(n)};
     b.insert(b.end(), n, v);
     return b;
+}
+
+bool Inizia(const Bytes& q, const Bytes& prefisso)
+{
+    return q.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), q.begin());
 }
 
 // The whole erase of one ECU type, request by request.
