@@ -357,21 +357,14 @@ TEST_F(PaginaCancellazione, AnEraseStoppedByASilenceStaysStoppedOverTheNewLink)
             << "the link-lost page opens";
         EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
         const std::size_t fermata = ecu->requests.size();
-        ecu->setMute(false);
-        ASSERT_TRUE(finoA([] { return !RegistroPagine::istanza().caricata(Pagina::OutAgganci) && fermo(); }, 30000))
-            << "the link is back and the box closes by itself";
-        attendo(300);
+        ASSERT_TRUE(lasciatoAndare(30000)) << "the link is back and the box closes by itself";
         QWidget* f = QApplication::focusWidget();
         ASSERT_NE(f, nullptr);
         EXPECT_NE(f, pagina->Cancella) << "the keys are back on Delete";
         EXPECT_TRUE(f->isVisible() && f->isEnabled()) << f->objectName().toStdString();
         QTest::keyClick(f, Qt::Key_Return); // meant for the box that has gone
         attendo(15000);
-        for (std::size_t i = fermata; i < ecu->requests.size(); ++i) {
-            const Bytes& q = ecu->requests[i];
-            EXPECT_FALSE(q[0] == 0x27 || q[0] == 0x31 || q[0] == 0x33 || q[0] == 0x11 || q[0] == 0x3B)
-                << "request " << i << " of the stopped erase: " << int(q[0]);
-        }
+        EXPECT_EQ(richiesteDi(fermata, {0x27, 0x31, 0x33, 0x11, 0x3B}), "") << "requests of the stopped erase";
         EXPECT_TRUE(flash->erases.empty()) << "the ECU is as it was";
         EXPECT_EQ(flash->flash.size(), 258u);
         TearDown();

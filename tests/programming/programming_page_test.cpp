@@ -458,21 +458,14 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneTagliataRestaFermaSulNuovoCollegam
             << "the link-lost page opens";
         EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.messaggio, false));
         const std::size_t fermata = ecu->requests.size();
-        ecu->setMute(false);
-        ASSERT_TRUE(finoA([] { return !RegistroPagine::istanza().caricata(Pagina::OutAgganci) && fermo(); }, 60000))
-            << "the link is back and the box closes by itself";
-        attendo(300);
+        ASSERT_TRUE(lasciatoAndare(60000)) << "the link is back and the box closes by itself";
         QWidget* f = QApplication::focusWidget();
         ASSERT_NE(f, nullptr);
         EXPECT_NE(f, pagina->Programma) << "the keys are back on Program";
         QTest::keyClick(f, Qt::Key_Return); // meant for the box that has gone
         attendo(15000);
-        for (std::size_t i = fermata; i < ecu->requests.size(); ++i) {
-            const std::uint8_t sid = ecu->requests[i][0];
-            EXPECT_TRUE(sid != 0x27 && sid != 0x31 && sid != 0x33 && sid != 0x34 && sid != 0x36 && sid != 0x37
-                        && sid != 0x11)
-                << "request " << i << " of the stopped programming: " << int(sid);
-        }
+        EXPECT_EQ(richiesteDi(fermata, {0x27, 0x31, 0x33, 0x34, 0x36, 0x37, 0x11}), "")
+            << "requests of the stopped programming";
         EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.messaggio, false)) << "the text stays once the link is back";
     }
 }
