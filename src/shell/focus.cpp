@@ -248,10 +248,21 @@ public:
         QWidget* f = ricordato(finestra);
         const bool dentro = f && (f == abilitato || abilitato->isAncestorOf(f));
         if (dentro && Utilizzabile(f)) {
-            if (Ridabile(f))
+            if (Ridabile(f)) {
                 f->setFocus(Qt::OtherFocusReason);
-            else if (QWidget* p = PaginaDi(f); Utilizzabile(p))
-                PrimoControllo(p);
+                return;
+            }
+            // Never back to what destroys at a Return: the page's first
+            // harmless control instead, once the whole page is enabled (the
+            // controls after this one have their own change later).
+            QPointer<QWidget> p(PaginaDi(f));
+            QTimer::singleShot(0, this, [p] {
+                if (!p || !Utilizzabile(p) || QApplication::activePopupWidget())
+                    return;
+                QWidget* finestra = p->window();
+                if (FuocoPerso(finestra) || finestra->focusWidget() == p)
+                    PrimoControllo(p);
+            });
             return;
         }
         // Every child has had its own change by the time a page or a window

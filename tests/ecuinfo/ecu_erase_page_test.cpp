@@ -360,8 +360,8 @@ TEST_F(PaginaCancellazione, AnEraseStoppedByASilenceStaysStoppedOverTheNewLink)
         ASSERT_TRUE(lasciatoAndare(30000)) << "the link is back and the box closes by itself";
         QWidget* f = QApplication::focusWidget();
         ASSERT_NE(f, nullptr);
-        EXPECT_NE(f, pagina->Cancella) << "the keys are back on Delete";
-        EXPECT_TRUE(f->isVisible() && f->isEnabled()) << f->objectName().toStdString();
+        EXPECT_EQ(f, pagina->Esci) << "the keys go to the first harmless control, not "
+                                   << f->objectName().toStdString();
         QTest::keyClick(f, Qt::Key_Return); // meant for the box that has gone
         attendo(15000);
         EXPECT_EQ(richiesteDi(fermata, {0x27, 0x31, 0x33, 0x11, 0x3B}), "") << "requests of the stopped erase";

@@ -462,6 +462,7 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneTagliataRestaFermaSulNuovoCollegam
         QWidget* f = QApplication::focusWidget();
         ASSERT_NE(f, nullptr);
         EXPECT_NE(f, pagina->Programma) << "the keys are back on Program";
+        EXPECT_NE(f, pagina) << "the bare page holds the keys";
         QTest::keyClick(f, Qt::Key_Return); // meant for the box that has gone
         attendo(15000);
         EXPECT_EQ(richiesteDi(fermata, {0x27, 0x31, 0x33, 0x34, 0x36, 0x37, 0x11}), "")
