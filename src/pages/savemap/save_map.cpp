@@ -309,21 +309,16 @@ void ControlloreSalvaOWL::salvo()
     bool programmo = false;
     try {
         PausaTimeout pausa;
-        if (carburante_.isEmpty()) {
-            vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.0"));
+        // What is missing is named, and the keys go where it is filled.
+        const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
+        if (carburante_.isEmpty() || vuoto) {
+            vista_.beep();
+            vista_.fuocoScelta(carburante_.isEmpty() ? std::nullopt : vuoto);
+            vista_.segnalazione(Riga::Segnalazione1,
+                                carburante_.isEmpty() ? testo("SEGNALAZIONE1.0") : LeggoTestoLingua(Sezione, ChiaveCampoVuoto(*vuoto)));
             return;
         }
         const NomiMappaUtente nomi = NomiDaCampi(carburante_, campi_);
-        const std::pair<const QString*, const char*> richiesti[] = {{&nomi.Marca, "SEGNALAZIONE1.6"},
-                                                                   {&nomi.Modello, "SEGNALAZIONE1.7"},
-                                                                   {&nomi.Centralina, "SEGNALAZIONE1.8"},
-                                                                   {&nomi.NomeFile, "SEGNALAZIONE1.9"}};
-        for (const auto& [campo, chiave] : richiesti) {
-            if (campo->isEmpty()) {
-                vista_.segnalazione(Riga::Segnalazione1, testo(chiave));
-                return;
-            }
-        }
         // A pasted name is checked here as typed keys are: one folder or file
         // name each, and the folder under USER_MAPS.
         const auto base = BaseMappaUtente(nomi);
