@@ -2,6 +2,7 @@
 // link is up, it lists the user-map tree and saves the simulated ECU's maps.
 #include "../app/program_fixture.h"
 #include "../mapfiles/srec_reader.h"
+#include "tests/support/empty_map_names.h"
 #include "tests/support/message_answers.h"
 
 #include "home/home_page.h"
@@ -220,9 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Casi, UpLoadInterrotto,
 
 namespace {
 
-// Save with a name missing, pressed by the keys, names what is missing and
-// hands the keys to it: the tree without a fuel folder, else the first empty
-// box; the text stays once the box has the keys, and nothing is read.
+// Save with a name missing, pressed by the keys, names it and hands the keys to
+// it; nothing is read.
 TEST_F(PaginaUpLoad, SalvaConUnNomeVuotoDiceQualeScrivereEViPortaITasti)
 {
     apro();
@@ -230,44 +230,16 @@ TEST_F(PaginaUpLoad, SalvaConUnNomeVuotoDiceQualeScrivereEViPortaITasti)
         return;
     finestra->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
-    const struct {
-        const char* nome;
-        bool carburante; // LPG chosen, else the tree's root
-        const char* nomi[4];
-        const char* chiave;
-        QLineEdit* UpLoad::*casella; // null: the tree
-    } casi[] = {
-        {"all four empty", true, {"", "", "", ""}, "SEGNALAZIONE1.6", &UpLoad::NomeMarca},
-        {"the model empty", true, {"A", "", "", ""}, "SEGNALAZIONE1.7", &UpLoad::NomeModello},
-        {"the ECU empty", true, {"A", "B", "", "x"}, "SEGNALAZIONE1.8", &UpLoad::NomeCentralina},
-        {"the file name empty", true, {"A", "B", "C", ""}, "SEGNALAZIONE1.9", &UpLoad::NomeOwlMod},
-        {"no fuel folder", false, {"", "", "", ""}, "SEGNALAZIONE1.0", nullptr},
-    };
-    for (const auto& c : casi) {
-        SCOPED_TRACE(c.nome);
-        QTreeWidgetItem* n = c.carburante ? nodo(CartellaProgramma / "USER_MAPS" / "LPG") : pagina->LMappe->topLevelItem(0);
-        ASSERT_NE(n, nullptr);
-        clicco(n);
-        QLineEdit* caselle[] = {pagina->NomeMarca, pagina->NomeModello, pagina->NomeCentralina, pagina->NomeOwlMod};
-        for (int i = 0; i < 4; ++i) {
-            caselle[i]->setFocus();
-            caselle[i]->selectAll();
-            QTest::keyClick(caselle[i], Qt::Key_Backspace);
-            QTest::keyClicks(caselle[i], c.nomi[i]);
-        }
-        pagina->Salva->setFocus();
-        const std::size_t inizio = ecu->requests.size();
-        QTest::keyClick(pagina->Salva, Qt::Key_Space);
-        QCoreApplication::processEvents();
-        ASSERT_FALSE(testo(c.chiave).isEmpty());
-        EXPECT_EQ(pagina->Segnalazione1->text().toStdString(), testo(c.chiave).toStdString());
-        QWidget* atteso = c.casella ? static_cast<QWidget*>(pagina->*c.casella) : pagina->LMappe;
-        EXPECT_EQ(QApplication::focusWidget(), atteso)
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
-        loop.advance(1000);
+    const std::size_t inizio = ecu->requests.size();
+    auto scritture = [this, inizio] {
+        int n = 0;
         for (std::size_t i = inizio; i < ecu->requests.size(); ++i)
-            EXPECT_NE(ecu->requests[i].front(), 0x3B) << "nothing is written to the ECU";
-    }
+            n += !ecu->requests[i].empty() && ecu->requests[i].front() == 0x3B;
+        return n;
+    };
+    test::ProvoNomiVuoti({*pagina, pagina->Salva, pagina->Segnalazione1, nodo(CartellaProgramma / "USER_MAPS" / "LPG"),
+                          [this](QTreeWidgetItem* e) { clicco(e); }, [](const char* k) { return testo(k); }, scritture,
+                          [this] { loop.advance(1000); }});
 }
 
 // Passing through the names filled from the tree empties none of them; a

@@ -4,6 +4,7 @@
 // refuses and resets the ECU, then carries out the action it interrupted.
 #include "../app/program_fixture.h"
 #include "../mapfiles/srec_reader.h"
+#include "tests/support/empty_map_names.h"
 
 #include "home/home_page.h"
 #include "ident/configuration.h"
@@ -355,9 +356,7 @@ TEST_F(PaginaSalvaOWL, UnNomeFuoriRegolaERifiutato)
     EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.7"));
 }
 
-// Save with a name missing, pressed by the keys, names what is missing and
-// hands the keys to it: the tree without a fuel folder, else the first empty
-// box; the text stays once the box has the keys.
+// Save with a name missing, pressed by the keys, names it and hands the keys to it.
 TEST_F(PaginaSalvaOWL, SalvaConUnNomeVuotoDiceQualeScrivereEViPortaITasti)
 {
     apro();
@@ -365,43 +364,10 @@ TEST_F(PaginaSalvaOWL, SalvaConUnNomeVuotoDiceQualeScrivereEViPortaITasti)
         return;
     finestra->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
-    const struct {
-        const char* nome;
-        bool carburante; // LPG chosen, else the tree's root
-        const char* nomi[4];
-        const char* chiave;
-        QLineEdit* SalvaOWL::*casella; // null: the tree
-    } casi[] = {
-        {"all four empty", true, {"", "", "", ""}, "SEGNALAZIONE1.6", &SalvaOWL::NomeMarca},
-        {"the model empty", true, {"A", "", "", ""}, "SEGNALAZIONE1.7", &SalvaOWL::NomeModello},
-        {"the ECU empty", true, {"A", "B", "", "x"}, "SEGNALAZIONE1.8", &SalvaOWL::NomeCentralina},
-        {"the file name empty", true, {"A", "B", "C", ""}, "SEGNALAZIONE1.9", &SalvaOWL::NomeOwlMod},
-        {"no fuel folder", false, {"", "", "", ""}, "SEGNALAZIONE1.0", nullptr},
-    };
-    for (const auto& c : casi) {
-        SCOPED_TRACE(c.nome);
-        QTreeWidgetItem* n = c.carburante ? nodo("LPG") : pagina->LMappe->topLevelItem(0);
-        ASSERT_NE(n, nullptr);
-        clicco(n);
-        QLineEdit* caselle[] = {pagina->NomeMarca, pagina->NomeModello, pagina->NomeCentralina, pagina->NomeOwlMod};
-        for (int i = 0; i < 4; ++i) {
-            caselle[i]->setFocus();
-            caselle[i]->selectAll();
-            QTest::keyClick(caselle[i], Qt::Key_Backspace);
-            QTest::keyClicks(caselle[i], c.nomi[i]);
-        }
-        pagina->SalvaF->setFocus();
-        const std::size_t inizio = ecu->requests.size();
-        QTest::keyClick(pagina->SalvaF, Qt::Key_Space);
-        QCoreApplication::processEvents();
-        ASSERT_FALSE(testo(c.chiave).isEmpty());
-        EXPECT_EQ(pagina->Segnalazione1->text().toStdString(), testo(c.chiave).toStdString());
-        QWidget* atteso = c.casella ? static_cast<QWidget*>(pagina->*c.casella) : pagina->LMappe;
-        EXPECT_EQ(QApplication::focusWidget(), atteso)
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
-        loop.advance(1000);
-        EXPECT_EQ(conta(inizio, {0x3B}), 0) << "nothing is written to the ECU";
-    }
+    const std::size_t inizio = ecu->requests.size();
+    test::ProvoNomiVuoti({*pagina, pagina->SalvaF, pagina->Segnalazione1, nodo("LPG"), [this](QTreeWidgetItem* e) { clicco(e); },
+                          [](const char* k) { return testo(k); }, [this, inizio] { return conta(inizio, {0x3B}); },
+                          [this] { loop.advance(1000); }});
 }
 
 TEST_F(PaginaSalvaOWL, UnSalvataggioFallitoLasciaLaVecchiaCoppiaENonProgramma)
