@@ -117,7 +117,9 @@ bool LeggoCompensazioneDaFile(const std::filesystem::path& file)
     if (!flag || !dc)
         return false;
     FlagVSR().Valore = FlagVSR().ValoreLetto = *flag;
+    RicordoGrezzo(FlagVSR(), *flag, *flag);
     DCInjGMax().Valore = DCInjGMax().ValoreLetto = Arrotondo(ConvertoInPercento(*dc), 3);
+    RicordoGrezzo(DCInjGMax(), *dc, DCInjGMax().Valore);
     return true;
 }
 
@@ -139,8 +141,9 @@ bool SalvoCommutazioneSuFile(const std::filesystem::path& file, bool vsr, QStrin
         if (!im->scrivo(RecordCommutazione(i), g))
             return false;
     }
-    if (vsr && (!im->scrivo(RecordFlagVSR, FlagVSR().Valore)
-                || !im->scrivo(RecordDCInjGMax, Arrotondo(ConvertoDaPercento(DCInjGMax().Valore), 0))))
+    if (vsr && (!im->scrivo(RecordFlagVSR, RecordDelValore(FlagVSR(), FlagVSR().Valore))
+                || !im->scrivo(RecordDCInjGMax,
+                               RecordDelValore(DCInjGMax(), Arrotondo(ConvertoDaPercento(DCInjGMax().Valore), 0)))))
         return false;
     if (!writeFileWhole(file, im->dati(), errore))
         return false;

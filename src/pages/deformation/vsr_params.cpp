@@ -70,8 +70,11 @@ bool LeggoParametriVSRDaFile(const std::filesystem::path& file)
     ConfigImpiantoVSR = im.leggo(recordvsr::ConfigImpianto);
     ConfigSensoreVSR = std::int32_t(im.leggo(recordvsr::ConfigSensore));
     for (const VoceVSR& v : Voci()) {
-        v.p->Valore = v.daRecord(im.leggo(v.record));
+        const double x = im.leggo(v.record);
+        v.p->Valore = v.daRecord(x);
         v.p->ValoreLetto = v.p->Valore;
+        // a value the page rounds goes back as the record held it
+        RicordoGrezzo(*v.p, x, v.p->Valore);
     }
     return true;
 }
@@ -87,7 +90,7 @@ bool SalvoParametriVSRFileMappa(const std::filesystem::path& file, bool modoFile
     ImmagineMappaInMemoria im(*dati);
     const std::vector<VoceVSR> voci = Voci();
     for (const VoceVSR& v : voci)
-        if (!im.scrivo(v.record, Arrotondo(v.inRecord(v.p->Valore), 0))) {
+        if (!im.scrivo(v.record, RecordDelValore(*v.p, Arrotondo(v.inRecord(v.p->Valore), 0)))) {
             if (errore)
                 *errore = QStringLiteral("the map image is too short or a value does not fit a record");
             return false;
