@@ -156,7 +156,6 @@ protected:
     void TearDown() override
     {
         Programma::TearDown();
-        MappeLette = false;
         Diagnostica().azzero();
         LeggoEdizione(QString());
         StatoMenu.DiagnosiModificata = false;

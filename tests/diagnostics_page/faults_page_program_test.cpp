@@ -77,7 +77,6 @@ protected:
     void TearDown() override
     {
         Programma::TearDown();
-        MappeLette = false;
         Diagnostica().azzero();
     }
     bool chiesto(const Bytes& richiesta) const

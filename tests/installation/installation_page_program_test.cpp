@@ -140,14 +140,6 @@ protected:
         c->setCurrentIndex(i);
         emit c->activated(i);
     }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        MappeLette = false;
-        StatoProceduraGuidata = {};
-    }
     static QString domanda(const char* chiave) { return LeggoTestoLingua("SEGNALAZIONI", chiave); }
 
     sim::MemoriaEcu memoria;

@@ -379,7 +379,7 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
         SCOPED_TRACE(k.nome);
         BancoParametri b;
         ConfigurazioneCentralina.TipoCentralina = k.tipo;
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         AzzeroStatoDeformazione();
         AzzeroStatoLambda();
         AzzeroIndicatoreDiagnosi();

@@ -72,9 +72,6 @@ protected:
     }
     void TearDown() override
     {
-        // pages unloaded here go now, while the loop their timers use is still there
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
         PercorsoEsportazione.clear();
         PercorsoRegistrazione.clear();
