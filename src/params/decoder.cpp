@@ -191,7 +191,7 @@ void CompiloTabellaIniettoriAutomappatura(int c, const QString& tipo)
 {
     using R = std::array<std::uint8_t, 10>;
     R t{};
-    if (tipo == QLatin1String("C31MY07"))
+    if (HaCapacita(tipo, CapacitaFamiglia::IniettoriAutomappaturaMY07))
         t = c <= 3 ? R{1, 2, 0, 0, 0, 0, 3, 0, 0, 0} : R{1, 2, 0, 0, 0, 4, 3, 0, 0, 0};
     else if (c <= 3)
         t = R{1, 2, 3, 0, 0, 0, 0, 0, 0, 0};

@@ -425,7 +425,7 @@ TEST_F(Demo, UnaMappaProgrammataSiRileggeDallImmagineDellaFlash)
 
     const Bytes seme = ask({0x27, 0x01});
     ASSERT_EQ(seme.size(), 6u);
-    const Chiave k = CalcoloChiave({seme[2], seme[3], seme[4], seme[5]}, QStringLiteral("QKS"));
+    const Chiave k = CalcoloChiave({seme[2], seme[3], seme[4], seme[5]}, false);
     ASSERT_EQ(ask({0x27, 0x02, k[0], k[1], k[2], k[3]}), (Bytes{0x67, 0x02}));
     ASSERT_EQ(ask({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0E, 0x3F, 0xF0}), (Bytes{0x71, 0x02, 0x00}));
     ASSERT_EQ(ask({0x34, 0x0E, 0x00, 0x00, 0x00, 0x0E, 0x3F, 0xF0}), (Bytes{0x74, 0xFF}));
