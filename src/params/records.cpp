@@ -91,6 +91,10 @@ double RecordDelValore(const Parametro& p, double convertito)
     return g ? (p.Larghezza == 2 ? ConvertoInConSegno16(*g) : *g) : convertito;
 }
 
+double TONMinGasInMillisecondi(const Parametro& ton) { return ConvertoTickInMillisecondi(ton.Valore); }
+
+double TONMinGasInTick(double ms) { return ConvertoMillisecondiInTick(ms); }
+
 double LeggoGrezzoCampo(Parametro& p, double grezzo, bool arrotondo)
 {
     const double v = DecodificoCampo(p, grezzo);

@@ -85,7 +85,7 @@ std::optional<double> LimitoTONMinGas(const QString& testo, bool djx)
 
 void ImpostoTONMinGas(double ms, int posizioneModiQD)
 {
-    CampoD0(campod0::TONMinGas).Valore = ConvertoMillisecondiInTick(ms);
+    CampoD0(campod0::TONMinGas).Valore = TONMinGasInTick(ms);
     CalcoloPuntoMinimo(posizioneModiQD);
     AggiornoSogliaTON();
 }
