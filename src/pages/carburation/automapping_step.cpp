@@ -1,15 +1,14 @@
 #include "pages/carburation/automapping_step.h"
 
+#include "shell/step_table.h"
+
 namespace gasecu {
 
 namespace {
-struct Transizione {
-    PassoAutomappatura da, a;
-};
 using enum PassoAutomappatura;
 // Each step and the one its acknowledgement (or its end) leads to; a re-armed
 // threshold goes back along the same row.
-constexpr Transizione Transizioni[] = {
+constexpr Transizione<PassoAutomappatura> Transizioni[] = {
     {Avvio, AttesaAvvio}, {AttesaAvvio, AzzeroSoglie}, {AzzeroSoglie, AttesaAzzeroSoglie},
     {AttesaAzzeroSoglie, ControlloCompensazioneMAP}, {ControlloCompensazioneMAP, AttesaOKCompensazioneMAP},
     {AttesaOKCompensazioneMAP, ScrivoCompensazioneMAP}, {ScrivoCompensazioneMAP, AttesaCompensazioneMAP},
@@ -35,21 +34,9 @@ constexpr Transizione Transizioni[] = {
 };
 } // namespace
 
-PassoAutomappatura Successivo(PassoAutomappatura p)
-{
-    for (const Transizione& t : Transizioni)
-        if (t.da == p)
-            return t.a;
-    return p; // a step no acknowledgement ends stays
-}
+PassoAutomappatura Successivo(PassoAutomappatura p) { return PassoDopo(Transizioni, p); }
 
-PassoAutomappatura Precedente(PassoAutomappatura p)
-{
-    for (const Transizione& t : Transizioni)
-        if (t.a == p)
-            return t.da;
-    return p;
-}
+PassoAutomappatura Precedente(PassoAutomappatura p) { return PassoPrima(Transizioni, p); }
 
 bool OffsetDaCorreggere(PassoAutomappatura p)
 {

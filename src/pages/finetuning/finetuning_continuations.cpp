@@ -10,6 +10,7 @@
 #include "shell/engine_units.h"
 #include "shell/menu_state.h"
 #include "shell/pages.h"
+#include "shell/step_table.h"
 
 namespace gasecu {
 
@@ -135,11 +136,8 @@ const SeguitoPagina ScrittureModiLight[] = {
 } // namespace
 
 namespace {
-struct TransizioneMinimo {
-    PassoTaraturaMinimo da, a;
-};
 // Each step and the one its acknowledgement (or its end) leads to.
-constexpr TransizioneMinimo TransizioniMinimo[] = {
+constexpr Transizione<PassoTaraturaMinimo> TransizioniMinimo[] = {
     {PassoTaraturaMinimo::Avvio, PassoTaraturaMinimo::AttesaModoMinimo},
     {PassoTaraturaMinimo::AttesaModoMinimo, PassoTaraturaMinimo::MediaBenzina},
     {PassoTaraturaMinimo::MediaBenzina, PassoTaraturaMinimo::AttesaModelloMedia},
@@ -163,13 +161,7 @@ constexpr TransizioneMinimo TransizioniMinimo[] = {
 };
 } // namespace
 
-PassoTaraturaMinimo Successivo(PassoTaraturaMinimo p)
-{
-    for (const TransizioneMinimo& t : TransizioniMinimo)
-        if (t.da == p)
-            return t.a;
-    return p; // a step no acknowledgement ends stays
-}
+PassoTaraturaMinimo Successivo(PassoTaraturaMinimo p) { return PassoDopo(TransizioniMinimo, p); }
 
 void AzzeroStatoAffinamento() { StatoAffinamento = {}; }
 
