@@ -1,5 +1,7 @@
 #include "app/reset.h"
 
+#include "diagnostics/diagnosis_table.h"
+#include "diagnostics/faults_page.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
@@ -70,6 +72,8 @@ void AzzeroProgramma()
     AzzeroSensoreSerbatoio();     // no tank sensor chosen
     AzzeroLetturaMappa();         // no map read under way
     AzzeroVideataParOBD();        // the OBD settings page shows nothing yet
+    AzzeroTabellaDiagnosi();      // no diagnosis table loaded
+    Diagnostica().azzero();       // the fault-code page's controller without a page
 }
 
 } // namespace gasecu

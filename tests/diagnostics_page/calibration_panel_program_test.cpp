@@ -156,9 +156,7 @@ protected:
     void TearDown() override
     {
         Programma::TearDown();
-        Diagnostica().azzero();
         LeggoEdizione(QString());
-        StatoMenu.DiagnosiModificata = false;
     }
     QListWidgetItem* riga(int k) const
     {

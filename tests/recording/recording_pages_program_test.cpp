@@ -70,12 +70,6 @@ protected:
             ASSERT_TRUE(SalvoScheda(carta(b, m, f)));
         ChiudoSchede();
     }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        PercorsoEsportazione.clear();
-        PercorsoRegistrazione.clear();
-    }
     static SchedaVeicolo carta(const QString& b, const QString& m, const QString& f)
     {
         SchedaVeicolo s;
