@@ -1,6 +1,7 @@
 #include "params/records.h"
 #include "params/reread.h"
 #include "shell/conversions.h"
+#include "shell/engine_units.h"
 
 #include <cmath>
 
