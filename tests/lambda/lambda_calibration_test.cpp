@@ -150,7 +150,7 @@ TEST_F(TaraturaSonda, ITastiPassanoDaUnTastoAllAltroFinoAllaFine)
         EXPECT_EQ(tasti(), pagina->AvantiLambda) << "keys on " << nome();
         loop.advance(600);
         QTest::keyClick(tasti() ? tasti() : pagina, Qt::Key_Return);
-        ASSERT_EQ(pagina->taratura().stato().Passo, 2) << "Return takes the step";
+        ASSERT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Media) << "Return takes the step";
         EXPECT_EQ(tasti(), pagina->AnnullaLambda) << "keys on " << nome();
         if (annullo)
             QTest::keyClick(tasti() ? tasti() : pagina, Qt::Key_Return);
