@@ -53,7 +53,7 @@ bool RichiestaOBDAttiva() { return RichiestaOBD && RichiestaOBD->isEnabled(); }
 
 void TickRichiestaOBD()
 {
-    if (StatoComandoCommutazione() != ComandoCommutazione::Nessuno || StatoOBD != 1 || RichiestaDCInCiclo != -1)
+    if (StatoComandoCommutazione() != ComandoCommutazione::Nessuno || StatoOBD != FaseOBD::AttesaStato || RichiestaDCInCiclo != -1)
         return;
     // Entry 1 holds the Alpha request or nothing of its own: a 21 DC left there
     // by an earlier tick is simply put again, never pushed behind an Alpha request
@@ -83,7 +83,7 @@ int AvvioOBDLive(int voce)
     letture.chiudo();
     voce = letture.voce();
     Ciclica(0, RichiestaLettura(idlocale::DatiVivo));
-    StatoOBD = -1;
+    StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
     return voce;
 }
@@ -91,7 +91,7 @@ int AvvioOBDLive(int voce)
 void FermoOBDLive()
 {
     AttivoRichiestaOBD(false);
-    StatoOBD = -1;
+    StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
     BloccoOBD = false;
 }

@@ -528,17 +528,21 @@ void ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
     const TipoProcesso t = tipo_;
     try {
         const std::uint8_t routine = ByteRisposta(dati, 2);
-        if (routine == 0x01 && (InFase(t, Fase::FineTrasferimento, codice) || InFase(t, Fase::SecondaFine, codice))) {
+        if (routine == opzione::RoutineVerifica && (InFase(t, Fase::FineTrasferimento, codice) || InFase(t, Fase::SecondaFine, codice))) {
             pausa();
             StatoCollegamento.PossoInviare = true;
             StatoCollegamento.RipetizioniRisultati = 0;
             PreparoMessaggio({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, codice + 1, timeoutFase(t, Fase::Verifica), 1000);
             CodiceRichiesta = -1; // the send timer sets the posted code
-        } else if (routine == 0x02 && ByteRisposta(dati, 3) == 0x00 && InFase(t, Fase::Cancellazione, codice)) {
+        } else if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00 && InFase(t, Fase::Cancellazione, codice)) {
             pausa();
             StatoCollegamento.RipetizioniRisultati = 0;
             CodiceRichiesta = CodiceFase(t, Fase::RisultatoCancellazione);
             mando({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione}, timeoutFase(t, Fase::RisultatoCancellazione));
+        } else if (routine == opzione::RoutineCancellazione && InFase(t, Fase::Cancellazione, codice)) {
+            // The ECU did not carry the erase out: its memory is as it was. The
+            // time-out still ends the chain.
+            rifiutata(codice);
         }
     } catch (...) {
         riarmo(codice);
@@ -553,7 +557,7 @@ void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
     const TipoProcesso t = tipo_;
     try {
         const std::uint8_t routine = ByteRisposta(dati, 2);
-        if (routine == 0x01 && (InFase(t, Fase::Verifica, codice) || InFase(t, Fase::SecondaVerifica, codice))) {
+        if (routine == opzione::RoutineVerifica && (InFase(t, Fase::Verifica, codice) || InFase(t, Fase::SecondaVerifica, codice))) {
             // whatever follows the routine number, the check has passed
             fermoTimeout();
             chiudoFile();
@@ -586,7 +590,7 @@ void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
             }
             CodiceRichiesta = CodiceFase(t, Fase::Reset);
             mando({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
-        } else if (routine == 0x02 && ByteRisposta(dati, 3) == 0x00
+        } else if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00
                    && InFase(t, Fase::RisultatoCancellazione, codice)) {
             pausa();
             if (t == TipoProcesso::Cancellazione) {
@@ -764,10 +768,12 @@ void ControlloreProgrammazione::proseguo(int codicePagina)
     ogni([&](OsservatoreProgrammazione& o) { o.proseguoPagina(codicePagina); });
 }
 
-void ControlloreProgrammazione::interrotto()
+bool ControlloreProgrammazione::interrotto()
 {
-    if (attivo_)
-        termino(EsitoProcesso::Interrotto);
+    if (!attivo_)
+        return false;
+    termino(EsitoProcesso::Interrotto);
+    return true;
 }
 
 // ---- registration --------------------------------------------------------------------

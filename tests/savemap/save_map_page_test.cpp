@@ -4,6 +4,7 @@
 // refuses and resets the ECU, then carries out the action it interrupted.
 #include "../app/program_fixture.h"
 #include "../mapfiles/srec_reader.h"
+#include "tests/support/empty_map_names.h"
 
 #include "home/home_page.h"
 #include "ident/configuration.h"
@@ -13,6 +14,7 @@
 #include "mapfiles/map_image.h"
 #include "params/records.h"
 #include "pages/savemap/save_map_page.h"
+#include "reprogram/programming.h"
 #include "mapfiles/srecord.h"
 #include "platform/files.h"
 #include "platform/port.h"
@@ -32,6 +34,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
+#include <vector>
 
 using namespace gasecu;
 namespace fs = std::filesystem;
@@ -162,12 +167,6 @@ protected:
             QTest::keyClicks(c, t);
         }
         pagina->SalvaF->setFocus(); // the last field is left
-    }
-    void TearDown() override
-    {
-        StatoProceduraGuidata = {};
-        SwVariatoreScelto.clear();
-        test::Programma::TearDown();
     }
     fs::path cartella() const { return CartellaProgramma / "USER_MAPS" / "LPG" / "A" / "B" / "C"; }
     fs::path fileMappa(const char* nome) const
@@ -352,6 +351,20 @@ TEST_F(PaginaSalvaOWL, UnNomeFuoriRegolaERifiutato)
     EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.7"));
 }
 
+// Save with a name missing, pressed by the keys, names it and hands the keys to it.
+TEST_F(PaginaSalvaOWL, SalvaConUnNomeVuotoDiceQualeScrivereEViPortaITasti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    const std::size_t inizio = ecu->requests.size();
+    test::ProvoNomiVuoti({*pagina, pagina->SalvaF, pagina->Segnalazione1, nodo("LPG"), [this](QTreeWidgetItem* e) { clicco(e); },
+                          [](const char* k) { return testo(k); }, [this, inizio] { return conta(inizio, {0x3B}); },
+                          [this] { loop.advance(1000); }});
+}
+
 TEST_F(PaginaSalvaOWL, UnSalvataggioFallitoLasciaLaVecchiaCoppiaENonProgramma)
 {
     apro();
@@ -475,23 +488,39 @@ TEST_F(PaginaSalvaOWL, ChiusaDuranteLaProgrammazioneLaLasciaAlMotore)
         ASSERT_EQ(flash->flash.at(0xE0000 + std::uint32_t(2 * i) + 1), parole[i] & 0xFF) << i;
 }
 
-TEST_F(PaginaSalvaOWL, SenzaRispostaAlSemeRiparteDaCapo)
+// The ECU falls silent at the seed: the save and program stops with the
+// ECU's map unchanged and nothing more of it goes on the new link; the keys
+// are not on Save, and a Return programs nothing.
+TEST_F(PaginaSalvaOWL, SenzaRispostaAlSemeSiFermaENonRiparte)
 {
     apro();
     if (HasFatalFailure())
         return;
+    QApplication::setActiveWindow(finestra.get());
     flash->overrides.push_back({{0x27, 0x01}, 1, std::nullopt});
     scrivoNomi("A", "B", "C", "test");
     const std::size_t inizio = ecu->requests.size();
     QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
-    ASSERT_TRUE(finito());
-    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.9"));
-    EXPECT_EQ(conta(inizio, {0x27, 0x01}), 2);
-    const auto r = richieste(inizio);
-    ASSERT_FALSE(r.empty());
-    EXPECT_EQ(r.front()[1], 0xB7);
-    EXPECT_EQ(std::count(r.begin(), r.end(), r.front()), 1) << "the information record goes once";
-    EXPECT_EQ(flash->checks, 1);
+    ASSERT_TRUE(finoA([&] { return conta(inizio, {0x27, 0x01}) == 1; }, 60000));
+    ASSERT_TRUE(finoA([] { return !Programmazione.inCorso(); }, 60000));
+    ASSERT_TRUE(finoA(
+        [this] {
+            return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && CodiceRichiesta == -1
+                && pagina->isEnabled() && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
+        },
+        60000));
+    attendo(300);
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE.11"));
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(f, pagina->SalvaF) << "the keys are back on Save";
+    QTest::keyClick(f, Qt::Key_Return);
+    attendo(15000);
+    EXPECT_EQ(conta(inizio, {0x27, 0x01}), 1);
+    for (const Bytes& b : {Bytes{0x31}, Bytes{0x34}, Bytes{0x36}})
+        EXPECT_EQ(conta(inizio, b), 0) << int(b[0]);
+    EXPECT_TRUE(flash->erases.empty());
+    EXPECT_EQ(flash->checks, 0);
 }
 
 // Stopped past its erase, the save and program says that the ECU's map is
@@ -797,3 +826,69 @@ TEST_P(FileDelCarburante, LAlberoGuidatoEQuelloDelCarburanteDellImpianto)
 }
 
 INSTANTIATE_TEST_SUITE_P(SalvaOWL, FileDelCarburante, ::testing::Values(0, 1, 2, 3, 0xFD, 0xFE));
+
+namespace {
+
+// The offer opened by the home page in place of what the fitter chose says
+// why, naming what was chosen and what comes after; opened by the fault-code
+// page for its own save it adds nothing.
+struct OffertaChiesta {
+    const char* nome;
+    int funzionePrima;                    // the home page's function before the choice
+    std::vector<std::size_t> modificate; // the changed tuning pages
+    std::function<void(SeqFasato&)> scelta;
+    const char* chiave;  // SalvaOWL text, "" none
+    const char* sezione; // SeqFasato key of the name in it
+};
+
+class OffertaInveceDi : public PaginaSalvaOWL, public ::testing::WithParamInterface<OffertaChiesta> {};
+
+TEST_P(OffertaInveceDi, DicePercheSiEApertaAlPostoDellaPaginaScelta)
+{
+    const OffertaChiesta& c = GetParam();
+    collego();
+    if (HasFatalFailure())
+        return;
+    StatoMenu.PagineModificate.fill(false);
+    for (std::size_t m : c.modificate)
+        StatoMenu.PagineModificate[m] = true;
+    auto* seq = dynamic_cast<SeqFasato*>(home);
+    ASSERT_NE(seq, nullptr);
+    seq->clickFunzione(c.funzionePrima);
+    ASSERT_EQ(StatoMenu.FunzioneCorrente, c.funzionePrima);
+    c.scelta(*seq);
+    pagina = dynamic_cast<SalvaOWL*>(RegistroPagine::istanza().pagina(Pagina::SalvaOWL));
+    ASSERT_NE(pagina, nullptr) << "the offer opened";
+    ASSERT_TRUE(pagina->isVisible());
+    QString atteso;
+    if (*c.chiave)
+        atteso = testo(c.chiave);
+    if (*c.sezione) {
+        const QString nome = LeggoTestoLingua("SeqFasato", c.sezione).remove('&');
+        ASSERT_FALSE(nome.isEmpty());
+        atteso = atteso.arg(nome);
+    }
+    ASSERT_EQ(atteso.isEmpty(), !*c.chiave) << "the shipped text is there";
+    EXPECT_EQ(pagina->Segnalazione1->text().toStdString(), atteso.toStdString());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0")) << "the page's own instruction stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SalvaOWL, OffertaInveceDi,
+    ::testing::Values(
+        OffertaChiesta{"AutoCalibration", 1, {3}, [](SeqFasato& s) { s.clickOpzione(1); }, "PERCHE.OPZIONE", "MESSAPUNTO.1"},
+        OffertaChiesta{"Transients", 1, {1}, [](SeqFasato& s) { s.clickOpzione(3); }, "PERCHE.OPZIONE", "MESSAPUNTO.3"},
+        OffertaChiesta{"ProgrammingMenu", 1, {3}, [](SeqFasato& s) { s.clickFunzione(0); }, "PERCHE.FUNZIONE", "FUNZIONE.0"},
+        OffertaChiesta{"UtilitiesMenu", 1, {3}, [](SeqFasato& s) { s.clickFunzione(3); }, "PERCHE.FUNZIONE", "FUNZIONE.3"},
+        OffertaChiesta{"ActuatorTest", 2, {3}, [](SeqFasato& s) { s.clickOpzione(1); }, "PERCHE.OPZIONE", "DIAGNOSTICA.1"},
+        OffertaChiesta{"FaultCodes", 2, {3}, [](SeqFasato& s) { s.clickOpzione(3); }, "PERCHE.DIAGNOSI", "DIAGNOSTICA.3"},
+        OffertaChiesta{"Exit", 1, {3}, [](SeqFasato& s) { s.clickUscita(); }, "PERCHE.USCITA", ""},
+        OffertaChiesta{"FaultPageOwnSave", 2, {3},
+                       [](SeqFasato&) {
+                           StatoMenu.OpzioneCorrente = 3;
+                           MostroSalvaMappa(QStringLiteral("2"), QStringLiteral("3"));
+                       },
+                       "", ""}),
+    [](const ::testing::TestParamInfo<OffertaChiesta>& i) { return std::string(i.param.nome); });
+
+} // namespace

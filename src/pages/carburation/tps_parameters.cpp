@@ -28,6 +28,9 @@ namespace {
 
 constexpr int RecordModo = 190;
 
+// A field's map record by its codec.
+double inRecord(const Parametro& p) { return params::Codifico(p.Codifica, p.Valore); }
+
 void carico(Parametro& p, double v)
 {
     p.Valore = v;
@@ -71,10 +74,10 @@ bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
     const int c161 = int(im->leggo(recordmappa::ConfigurazioneImpianto));
     carico(Config161(), c161);
     StatoCarburazione.CorrezioneInizialeAutomappatura = CorrezioneInizialeDaConfig(c161);
-    carico(C1(), im->leggo(recordmappa::CoefficienteC1) / 1024);
-    carico(C2(), im->leggo(recordmappa::CoefficienteC2) / 1024);
+    carico(C1(), DecodificoCampo(C1(), im->leggo(recordmappa::CoefficienteC1)));
+    carico(C2(), DecodificoCampo(C2(), im->leggo(recordmappa::CoefficienteC2)));
     carico(MAPMax(), im->leggo(recordmappa::MAPMassimaTPS));
-    carico(TONMax(), ConvertoTickInMillisecondi(im->leggo(recordmappa::TONMassimoTPS)));
+    carico(TONMax(), DecodificoCampo(TONMax(), im->leggo(recordmappa::TONMassimoTPS)));
     carico(M(), GuadagnoDaParole({parola(recordmappa::GuadagnoAlto), parola(recordmappa::GuadagnoBasso)}, tick));
     carico(Q(), OffsetDaParole({parola(recordmappa::OffsetAlto), parola(recordmappa::OffsetBasso)}));
     carico(Config163(), im->leggo(recordmappa::ConfigurazioneDispositivi));
@@ -82,11 +85,11 @@ bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
     carico(TOnMinGas(), im->leggo(recordmappa::TONMinGas));
     carico(Parametro166(), im->leggo(recordmappa::CilindrataMotore));
     carico(NumeroCilindri(), im->leggo(recordmappa::NumeroCilindri));
-    carico(Kd(), im->leggo(recordmappa::DatoCalTPS0) / 1000);
-    carico(Tb0(), ConvertoTickInMillisecondi(im->leggo(recordmappa::Tb0)));
+    carico(Kd(), DecodificoCampo(Kd(), im->leggo(recordmappa::DatoCalTPS0)));
+    carico(Tb0(), DecodificoCampo(Tb0(), im->leggo(recordmappa::Tb0)));
     carico(MAP0(), im->leggo(recordmappa::MAP0));
     carico(Config317(), std::clamp(im->leggo(recordmappa::ParolaDebimetro), 0.0, 255.0));
-    carico(TOnMinCutOff(), params::ArrotondoFormato(ConvertoTickInMillisecondi(im->leggo(recordmappa::TOnMinCutOff)),
+    carico(TOnMinCutOff(), params::ArrotondoFormato(DecodificoCampo(TOnMinCutOff(), im->leggo(recordmappa::TOnMinCutOff)),
                                                     TOnMinCutOff().Formato));
     carico(ModoC0(1), double(int(im->leggo(RecordModo)) & ~8));
     const int tipo = int(std::clamp(im->leggo(recordobd::TipoCom), -32768.0, 32767.0));
@@ -111,14 +114,13 @@ bool SalvoParametriTPSSuFile(const std::filesystem::path& file)
     std::vector<Parametro*> salvati{&C1(), &C2(), &MAPMax(), &TONMax(), &M(), &Q(), &TOnMinGas(), &TOnMinCutOff()};
     const Parole m = ParoleGuadagno(M().Valore, tick);
     const Parole q = ParoleOffset(Q().Valore);
-    bool ok = im->scrivo(recordmappa::CoefficienteC1, C1().Valore * 1024) && im->scrivo(recordmappa::CoefficienteC2, C2().Valore * 1024)
-           && im->scrivo(recordmappa::MAPMassimaTPS, MAPMax().Valore) && im->scrivo(recordmappa::TONMassimoTPS, ConvertoMillisecondiInTick(TONMax().Valore))
+    bool ok = im->scrivo(recordmappa::CoefficienteC1, inRecord(C1())) && im->scrivo(recordmappa::CoefficienteC2, inRecord(C2()))
+           && im->scrivo(recordmappa::MAPMassimaTPS, MAPMax().Valore) && im->scrivo(recordmappa::TONMassimoTPS, inRecord(TONMax()))
            && im->scrivo(recordmappa::GuadagnoBasso, m.bassa) && im->scrivo(recordmappa::GuadagnoAlto, m.alta)
            && im->scrivo(recordmappa::OffsetBasso, q.bassa) && im->scrivo(recordmappa::OffsetAlto, q.alta)
-           && im->scrivo(recordmappa::TONMinGas, TOnMinGas().Valore)
-           && im->scrivo(recordmappa::TOnMinCutOff, ConvertoMillisecondiInTick(TOnMinCutOff().Valore));
+           && im->scrivo(recordmappa::TONMinGas, TOnMinGas().Valore) && im->scrivo(recordmappa::TOnMinCutOff, inRecord(TOnMinCutOff()));
     if (ok && FlagEdizione.RVM) {
-        ok = im->scrivo(recordmappa::DatoCalTPS0, Kd().Valore * 1000) && im->scrivo(recordmappa::Tb0, ConvertoMillisecondiInTick(Tb0().Valore))
+        ok = im->scrivo(recordmappa::DatoCalTPS0, inRecord(Kd())) && im->scrivo(recordmappa::Tb0, inRecord(Tb0()))
           && im->scrivo(recordmappa::MAP0, MAP0().Valore);
         salvati.insert(salvati.end(), {&Kd(), &Tb0(), &MAP0()});
     }

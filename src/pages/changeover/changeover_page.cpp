@@ -468,11 +468,10 @@ void Commutazione::lascioCampo(int r)
     p.Valore = ConvertoTestoInNumero(campo->text());
     if (!controlloDati(false)) {
         // the edit just made is not sent: say why (the red box keeps it in its tooltip)
-        if (!rifiuto_.isEmpty())
-            avviso(rifiuto_);
+        avvisoRifiuto();
         return;
     }
-    if (!controlloModifiche(0))
+    if (!controlloModifiche(0) || soloValore_)
         return;
     scrivo(codicecommutazione::Tabella, Valori::Correnti);
     p.ValoreCopia = p.Valore;
@@ -526,11 +525,12 @@ void Commutazione::lascioCompensazione()
     }
     const double n = ConvertoTestoInNumero(campo->text());
     if (n < p.Minimo || n > p.Massimo) {
-        const QString perche = fuoriLimiti(campo, p);
+        rifiuto_ = fuoriLimiti(campo, p);
+        marcato_ = campo;
         QApplication::beep();
         rosso(campo, true);
-        campo->setToolTip(perche);
-        avviso(perche);
+        campo->setToolTip(rifiuto_);
+        avvisoRifiuto();
         return;
     }
     campo->setText(formato(n, p));
@@ -539,11 +539,11 @@ void Commutazione::lascioCompensazione()
     campo->setToolTip(limiti(p));
     // The block travels whole: a refused row must not go out with it.
     if (!controlloDati(false)) {
-        if (!rifiuto_.isEmpty())
-            avviso(rifiuto_);
+        avvisoRifiuto();
         return;
     }
-    scrivo(codicecommutazione::Tabella, Valori::Correnti);
+    if (!soloValore_)
+        scrivo(codicecommutazione::Tabella, Valori::Correnti);
 }
 
 void Commutazione::scrivo(int codice, Valori valori)
@@ -570,14 +570,16 @@ bool Commutazione::controlloDati(bool mostra)
         rosso(DatoComm[r], true);
         DatoComm[r]->setToolTip(perche);
         rifiuto_ = perche;
+        marcato_ = DatoComm[r];
         if (mostra)
-            avviso(perche);
+            avvisoRifiuto();
     };
     auto porto = [this, mostra](bool avanzataServe) {
         if (mostra && avanzata_ != avanzataServe)
             visualizzoAvanzate(avanzataServe);
     };
     rifiuto_.clear();
+    marcato_ = nullptr;
     for (int r = 0; r <= ultima(); ++r) {
         const Parametro& p = riga(r);
         const double n = ConvertoTestoInNumero(DatoComm[r]->text());
@@ -608,6 +610,7 @@ bool Commutazione::controlloDati(bool mostra)
         const double n = ConvertoTestoInNumero(DatoVSR[0]->text());
         if (n < DCInjGMax().Minimo || n > DCInjGMax().Massimo) {
             rifiuto_ = fuoriLimiti(DatoVSR[0], DCInjGMax());
+            marcato_ = DatoVSR[0];
             return false;
         }
     }
@@ -680,6 +683,16 @@ void Commutazione::rifiutoOK(QLineEdit* campo, const QString& perche)
     avviso(perche);
 }
 
+void Commutazione::avvisoRifiuto()
+{
+    if (rifiuto_.isEmpty())
+        return;
+    // "correct the box marked in red": the keys are there, not where Tab was going
+    if (marcato_ && marcato_->isVisibleTo(this) && marcato_->isEnabled())
+        marcato_->setFocus(Qt::OtherFocusReason);
+    avviso(rifiuto_);
+}
+
 void Commutazione::avviso(const QString& perche)
 {
     // The message takes the focus from the field being left, whose leaving
@@ -734,8 +747,39 @@ void Commutazione::clickCommutatore()
         ChiedoCommutazione();
 }
 
+void Commutazione::entroCampoInCorso()
+{
+    auto* campo = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!campo || !CampoDaScrivere(campo) || !isAncestorOf(campo))
+        return;
+    soloValore_ = true;
+    if (campo == DatoVSR[0])
+        lascioCompensazione();
+    for (int r = 0; r < RigheCommutazione; ++r)
+        if (DatoComm[r] == campo)
+            lascioCampo(r);
+    soloValore_ = false;
+}
+
+// What the table holds and the ECU does not yet (a box taken on the way out) is written.
+bool Commutazione::scrivoIlNonScritto(int codice)
+{
+    if (!collegato() || !controlloModifiche(0) || !controlloDati(false))
+        return false;
+    scrivo(codice, Valori::Correnti);
+    for (int r = 0; r <= ultima(); ++r)
+        riga(r).ValoreCopia = riga(r).Valore;
+    FlagVSR().ValoreCopia = FlagVSR().Valore;
+    DCInjGMax().ValoreCopia = DCInjGMax().Valore;
+    return true;
+}
+
 void Commutazione::clickEsci()
 {
+    // Escape in a box typed into and not yet entered (held over a lost link,
+    // say): its value is a change like any other, which the question offers;
+    // it is never closed away without a word.
+    entroCampoInCorso();
     uscitaInCorso_ = true;
     if (!controlloModifiche(1)) {
         ChiudoPagina(Pagina::Commutazione, false);
@@ -759,6 +803,9 @@ void Commutazione::clickEsci()
         SegnoPaginaModificata();
         if (!ModoFile && esiste)
             StatoMenu.MappeDaSalvare = !StatoProceduraGuidata.ProceduraGuidata;
+        // a value taken on the way out reaches the ECU first: the page closes on its answer
+        if (scrivoIlNonScritto(codicecommutazione::Chiusura))
+            return;
         ChiudoPagina(Pagina::Commutazione, false);
     } else if (r == EsitoNo) {
         // Without the ECU there is nothing to write back: the page goes at once.
@@ -767,6 +814,9 @@ void Commutazione::clickEsci()
             return;
         }
         scrivo(codicecommutazione::Ripristino, Valori::Letti);
+    } else {
+        // the page stays: what was taken on the way out is written as any entry is
+        scrivoIlNonScritto(codicecommutazione::Tabella);
     }
 }
 

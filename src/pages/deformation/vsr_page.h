@@ -87,8 +87,6 @@ public:
     void entroAsse(QTableWidget* asse);
     // Enter in the boxes: the typed value goes to the range, resp. the point.
     void ModificoParametriVSR();
-    void ModificoParametriGiri();
-    void ModificoParametriMAP();
     // Leaving a box closes it; an axis point changed is then written with D3.
     void lascioModifVSR();
     void lascioModifAsse(QLineEdit* box);
@@ -126,6 +124,8 @@ private:
     void lascioCampoSemplificato(int i);
     bool controlloSemplificato();
     void fuoriIntervallo(const QString& valore, const Parametro& p, double massimo);
+    // A box's value out of its range: marked red and told, the keys on it.
+    void rifiutoIntervallo(QLineEdit* campo, const Parametro& p, double massimo);
     // A box left holding no number: what it held comes back, with the reason.
     void rifiutoNonNumero(QLineEdit* campo, const Parametro& p);
     void modificoAsse(bool giri);

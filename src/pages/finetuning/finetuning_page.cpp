@@ -718,11 +718,13 @@ void ModiLight::mostroModello()
     posizionoBarre(CorrezioneQD, CorrezioneM);
     DatoDC[5]->setText(Formato(campod0::M, CampoD0(campod0::M).Valore));
     DatoDC[4]->setText(params::TestoFormato(QDMinGas / 1024, QStringLiteral("#0.00")));
-    DatoTOn->setText(Formato(campod0::TONMinGas, ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).Valore)));
+    DatoTOn->setText(Formato(campod0::TONMinGas, TONMinGasInMillisecondi(CampoD0(campod0::TONMinGas))));
 }
 
 void ModiLight::statoTasti(bool stopOfferto)
 {
+    // Start and Stop stand in one place: the keys on the one that goes pass to the other
+    const bool passo = TieneITasti(stopOfferto ? TastoStartM : TastoStopM);
     TastoStopM->setEnabled(stopOfferto);
     TastoStopM->setVisible(stopOfferto);
     TastoStartM->setEnabled(!stopOfferto);
@@ -733,6 +735,8 @@ void ModiLight::statoTasti(bool stopOfferto)
     DatoTOn->setReadOnly(stopOfferto);
     if (stopOfferto)
         TastoStopM->setFocus();
+    else if (passo)
+        TastoStartM->setFocus(Qt::OtherFocusReason);
 }
 
 void ModiLight::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice); }
@@ -757,7 +761,7 @@ void ModiLight::visualizzoModello()
     DatoDC[4]->setText(params::TestoFormato(QDMinGas / 1024, QStringLiteral("#0.00")));
     DatoDC[5]->setText(Formato(campod0::M, CampoD0(campod0::M).Valore));
     DatoDC[1]->setText(Formato(campod0::Q, CampoD0(campod0::Q).Valore));
-    DatoTOn->setText(Formato(campod0::TONMinGas, ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).Valore)));
+    DatoTOn->setText(Formato(campod0::TONMinGas, TONMinGasInMillisecondi(CampoD0(campod0::TONMinGas))));
     GraficoAffinamento->xAxis->setRange(GraficoAffinamento->xAxis->range().lower, massimoGraficoAff_);
 }
 

@@ -130,7 +130,7 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     carico(CoefficienteC1(), r.leggo(recordmappa::CoefficienteC1) / 1024);
     carico(CoefficienteC2(), r.leggo(recordmappa::CoefficienteC2) / 1024);
     carico(MAPMassimaTPS(), r.leggo(recordmappa::MAPMassimaTPS));
-    carico(TONMassimoTPS(), ConvertoTickInMillisecondi(r.leggo(recordmappa::TONMassimoTPS)));
+    carico(TONMassimoTPS(), DecodificoCampo(TONMassimoTPS(), r.leggo(recordmappa::TONMassimoTPS)));
     for (std::size_t i = 0; i < 16; ++i) {
         const std::optional<double> v = r.numero(recordmappa::CorrezioniOL + int(i));
         carico(CorrezioniOL()[i], v ? Arrotondo(*v * 100 / 1024) : -1);

@@ -148,6 +148,12 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     ListaSW = new QListWidget(BoxSW);
     ListaSW->setObjectName(QStringLiteral("ListaSW"));
     connect(ListaSW, &QListWidget::itemClicked, this, [this] { clickListaSW(); });
+    // the row the arrows move to shows selected, so it is the one chosen, as
+    // a click chooses it; Tab passing through the list chooses nothing
+    connect(ListaSW, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!ListaSW->selectedItems().isEmpty())
+            clickListaSW();
+    });
     ListaLab = new QListWidget(BoxSW);
     ListaLab->setObjectName(QStringLiteral("ListaLab"));
     ListaLab->hide();
@@ -175,6 +181,8 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     BarraLettura->hide();
     InviaTar = bottone(this, "InviaTar", tasto("INVIA"), QStringLiteral("PgUp"));
     connect(InviaTar, &QPushButton::clicked, this, [this] { invio(); });
+    // one Return on it programs the ECU: the keys never land on it by themselves
+    SegnoControlloDistruttivo(InviaTar);
     EsciTar = bottone(this, "EsciTar", tasto("ESCI"), QStringLiteral("ESC"));
     connect(EsciTar, &QPushButton::clicked, this, [this] { esco(); });
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) { return tastoPagina(e); });
@@ -186,13 +194,12 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     SvuotoLista(ListaLettura);
     SvuotoLista(CodaScrittura);
 
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
     if (tipoConDueCarburanti()) {
         for (QRadioButton* o : GPLMetano) {
             o->setEnabled(true);
             o->show();
         }
-    } else if (tipo == QLatin1String("C31MY07") || tipo == QLatin1String("HLK")) {
+    } else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::SoloGPL)) {
         GPLMetano[0]->setEnabled(true);
         GPLMetano[0]->show();
         GPLMetano[0]->setChecked(true);
@@ -280,7 +287,9 @@ void InizioTunnel::sceltaTipoSW(int indice)
     } else {
         nomeSoftware_.clear();
         chiaveVersione_.clear();
-        ListaSW->setCurrentRow(-1);
+        // no row current as well as none chosen: Tab into the list makes none
+        // current unchosen, so the first Down chooses the first row, also of a list of one
+        ListaSW->setCurrentIndex(QModelIndex());
         ListaSW->setEnabled(true);
         ListaSW->show();
         mostroId(QString());
@@ -289,7 +298,8 @@ void InizioTunnel::sceltaTipoSW(int indice)
 
 void InizioTunnel::clickListaSW()
 {
-    const int i = ListaSW->currentRow();
+    const QList<QListWidgetItem*> scelte = ListaSW->selectedItems();
+    const int i = scelte.isEmpty() ? -1 : ListaSW->row(scelte.front());
     const auto f = i >= 0 ? FileInCartella(CartellaFileSoftware(), ListaSW->item(i)->text()) : std::nullopt;
     // a damaged file stays chosen, so that sending refuses it by its name
     const auto guasto = f ? SoftwareGuasto(*f) : std::nullopt;
@@ -319,7 +329,7 @@ void InizioTunnel::clickAvanzate()
 void InizioTunnel::clickOK()
 {
     Segnalazione2->clear();
-    if (TipoSW[1]->isChecked() && ListaSW->currentRow() < 0) {
+    if (TipoSW[1]->isChecked() && ListaSW->selectedItems().isEmpty()) {
         Segnalazione2->setText(testo(QStringLiteral("SEGNALAZIONE.13")));
         return;
     }
@@ -484,20 +494,25 @@ void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abili
 
 bool InizioTunnel::dopoTimeout(int c)
 {
-    if (c == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione)) {
+    const bool riavvio = c == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione);
+    if (riavvio) {
         Segnalazione->clear();
         Segnalazione1->clear();
         barraSpenta();
         EsciTar->setEnabled(true);
-    } else if (c >= 800 && c <= 899) {
-        if (!CodiceDaConservare(c))
-            Programmazione.interrotto();
-        Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.5"))));
-        Segnalazione1->clear();
-        barraSpenta();
-        EsciTar->setEnabled(true);
-        InviaTar->setEnabled(true);
     }
+    // The ECU restarting at the start map's own request: the sending goes on from it.
+    if (RiaggancioInCorso())
+        return false;
+    // Any other silence stops it: nothing more of it reaches the ECU.
+    const bool fermato = Programmazione.tipo() == TipoProcesso::MappaAvvio && Programmazione.interrotto();
+    if (riavvio || (!fermato && (c < 800 || c > 899)))
+        return false;
+    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.5"))));
+    Segnalazione1->clear();
+    barraSpenta();
+    EsciTar->setEnabled(true);
+    InviaTar->setEnabled(true);
     return false;
 }
 
