@@ -4,6 +4,7 @@
 // 58, 57 and 54, and the exit. The page implements VistaErrori and hands its
 // events to ControlloDiagnostica; the handlers reach the page only while it is open.
 #include "diagnostics/fault_report.h"
+#include "link/request_codes.h"
 #include "link_services/recovery.h"
 #include "platform/serial_port.h"
 
@@ -21,8 +22,8 @@ inline constexpr int Contesto = 701;       // 17 of one code, shown
 inline constexpr int Cancellazione = 702;  // 14 FF 00
 inline constexpr int ContestoReport = 703; // 17 of one code, in the report
 inline constexpr int Blocco = 704;         // 18 and 14 of the diagnosis lock
-inline constexpr int Seme = 900;           // 27 01 of the diagnosis lock
-inline constexpr int Chiave = 901;         // 27 02
+inline constexpr int Seme = codicecollegamento::UpLoad;                 // 27 01 of the diagnosis lock
+inline constexpr int Chiave = codicecollegamento::ChiaveBloccoDiagnosi; // 27 02
 } // namespace codice_diagnostica
 
 enum class ControlloErrori { Griglia, Rileggi, MemErrori, Cancella, Esci, Calibrazione, BloccoDiagnosi, EsportaCSV };

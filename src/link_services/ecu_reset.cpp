@@ -62,11 +62,11 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
         // A process that resets the ECU itself waits for it over the new link
         // (RiaggancioVoluto); a reset after a refusal only brings the link back.
         switch (codice) {
-        case 100:
-        case 160:
-        case 168:
-        case 600:
-        case 800:
+        case codiceprocesso::SemeMappa:
+        case codiceprocesso::SemeCaricatore:
+        case codiceprocesso::RiservatoCaricatore:
+        case codiceprocesso::SemeSalvaMappa:
+        case codiceprocesso::SemeMappaAvvio:
             // the seed refused: a new one is asked once the ECU is back
             fermoTimeout();
             Attendo(3);
@@ -77,16 +77,16 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             Attendo(3);
             riconnetto();
             break;
-        case 125:
+        case codiceprocesso::ResetMappa:
             fermoTimeout();
             Attendo(2);
             CursoreAttesa(false);
             dopoReset(Pagina::TaraturaA, codice);
             StatoMenu.PagineModificate.fill(false);
             abilito(Pagina::TaraturaA);
-            RiaggancioVoluto(126);
+            RiaggancioVoluto(codiceprocesso::RiconnessioneMappa);
             break;
-        case 135:
+        case codiceprocesso::InformazioniMappa:
             fermoTimeout();
             Attendo(2);
             CursoreAttesa(false);
@@ -95,7 +95,7 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             CodiceRichiesta = -1;
             StatoCollegamento.PossoInviare = true;
             break;
-        case 625: {
+        case codiceprocesso::ResetSalvaMappa: {
             // The save-map page opened by the program's exit: the program ends now.
             auto* salva = RegistroRecuperi.per(Pagina::SalvaOWL);
             if (salva && salva->codiceMenu() == 99) {
@@ -105,13 +105,13 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             fermoTimeout();
             dopoReset(Pagina::SalvaOWL, codice);
             Attendo(3);
-            RiaggancioVoluto(626);
+            RiaggancioVoluto(codiceprocesso::RiconnessioneSalvaMappa);
             break;
         }
-        case 825:
+        case codiceprocesso::ResetMappaAvvio:
             fermoTimeout();
             Attendo(3);
-            RiaggancioVoluto(826);
+            RiaggancioVoluto(codiceprocesso::RiconnessioneMappaAvvio);
             break;
         case codicecollegamento::ResetDopoRifiutoAvvio:
             CodiceRichiesta = codice + 1; // becomes -1 at the initialisation
@@ -119,13 +119,13 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             Attendo(3);
             riconnetto();
             break;
-        case 1500:
-        case 1510:
+        case codiceprocesso::SemeCancellazione:
+        case codiceprocesso::ResetCancellazione:
             fermoTimeout();
             dopoReset(Pagina::CancECU, codice);
             Attendo(5);
-            if (codice == 1510)
-                RiaggancioVoluto(1511);
+            if (codice == codiceprocesso::ResetCancellazione)
+                RiaggancioVoluto(codiceprocesso::RiconnessioneCancellazione);
             else if (CodiceRichiesta == codice)
                 RiaggancioVoluto(codice);
             else

@@ -202,6 +202,12 @@ std::vector<RigaRifiuto>& righeRifiuto()
 }
 } // namespace
 
+RigaRifiuto RifiutoDellaPagina(Pagina p, bool (*azione)(int, bool), int codicePagina)
+{
+    const RigaPagina& r = RigaDi(p);
+    return {r.codiceDa, r.codiceA, codicePagina, azione};
+}
+
 void RegistroRecuperoPagine(std::span<const RigaTimeout> timeout, std::span<const RigaRifiuto> rifiuti)
 {
     auto& t = righeTimeout();

@@ -97,6 +97,8 @@ struct RigaRifiuto {
     int codicePagina;
     bool (*azione)(int codice, bool senzaReset);
 };
+// The row of the page's own request codes, its range as the page table holds it.
+RigaRifiuto RifiutoDellaPagina(Pagina p, bool (*azione)(int codice, bool senzaReset), int codicePagina = -1);
 // Rows are kept in the order registered; a page's time-out row replaces an earlier one.
 void RegistroRecuperoPagine(std::span<const RigaTimeout> timeout, std::span<const RigaRifiuto> rifiuti);
 void AzzeroRecuperoPagine();

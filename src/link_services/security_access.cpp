@@ -3,6 +3,7 @@
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
+#include "link/request_codes.h"
 #include "link_services/key_functions.h"
 #include "link/scheduler.h"
 #include "link/status.h"
@@ -13,6 +14,8 @@
 namespace gasecu {
 
 namespace {
+
+namespace cp = codiceprocesso;
 
 bool tra(int c, std::initializer_list<int> codici)
 {
@@ -59,7 +62,9 @@ void GestiscoRispostaAccessoSicurezza(const Bytes& dati)
     const int codice = CodiceRichiesta;
     try {
         const std::uint8_t modo = ByteRisposta(dati, 2);
-        if (modo == 0x01 && tra(codice, {100, 160, 600, 800, 900, 1500})) {
+        if (modo == opzione::RichiestaSeme
+            && tra(codice, {cp::SemeMappa, cp::SemeCaricatore, cp::SemeSalvaMappa, cp::SemeMappaAvvio, codicecollegamento::UpLoad,
+                            cp::SemeCancellazione})) {
             const Seme seme{ByteRisposta(dati, 3), ByteRisposta(dati, 4), ByteRisposta(dati, 5), ByteRisposta(dati, 6)};
             if (TimeOutReq)
                 TimeOutReq->setEnabled(false);
@@ -67,7 +72,9 @@ void GestiscoRispostaAccessoSicurezza(const Bytes& dati)
             const Chiave k = CalcoloChiave(seme, ConfigurazioneCentralina.ha(CapacitaFamiglia::ChiaveMY07));
             CodiceRichiesta = codice + 1;
             mando({sid::SecurityAccess, opzione::InvioChiave, k[0], k[1], k[2], k[3]});
-        } else if (modo == 0x02 && tra(codice, {101, 161, 601, 801, 1501})) {
+        } else if (modo == opzione::InvioChiave
+                   && tra(codice, {cp::Chiave(cp::SemeMappa), cp::Chiave(cp::SemeCaricatore), cp::Chiave(cp::SemeSalvaMappa),
+                                   cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)})) {
             if (TimeOutReq)
                 TimeOutReq->setEnabled(false);
             Attendo(Parametri5Baud.MsgSuccessivi);
@@ -77,7 +84,7 @@ void GestiscoRispostaAccessoSicurezza(const Bytes& dati)
             richiesta.insert(richiesta.end(), testo.begin(), testo.end());
             CodiceRichiesta = codice + 1;
             mando(richiesta);
-        } else if (modo == 0x02 && codice == 901) {
+        } else if (modo == opzione::InvioChiave && codice == codicecollegamento::ChiaveBloccoDiagnosi) {
             if (TimeOutReq)
                 TimeOutReq->setEnabled(false);
             Attendo(Parametri5Baud.MsgSuccessivi);

@@ -5,6 +5,7 @@
 #include "ident/continuation.h"
 #include "ident/identification.h"
 #include "link/frames.h"
+#include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "link/wire.h"
@@ -74,6 +75,17 @@ constexpr bool righeInOrdine()
     return true;
 }
 static_assert(righeInOrdine(), "one row per step, in the order of Fase");
+
+// The steps the link services tell apart by name are these cells of the table.
+namespace cp = codiceprocesso;
+constexpr const std::array<int, NumeroProcessi>& codiciDi(Fase f) { return Tabella[static_cast<int>(f)].codici; }
+static_assert(codiciDi(Fase::Seme) == std::array{cp::SemeMappa, cp::SemeCaricatore, cp::SemeSalvaMappa, cp::SemeMappaAvvio, cp::SemeCancellazione});
+static_assert(codiciDi(Fase::Chiave) == std::array{cp::Chiave(cp::SemeMappa), cp::Chiave(cp::SemeCaricatore), cp::Chiave(cp::SemeSalvaMappa),
+                                                 cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)});
+static_assert(codiciDi(Fase::Informazioni)[0] == cp::InformazioniMappa);
+static_assert(codiciDi(Fase::Reset) == std::array{cp::ResetMappa, -1, cp::ResetSalvaMappa, cp::ResetMappaAvvio, cp::ResetCancellazione});
+static_assert(codiciDi(Fase::Riconnessione)
+              == std::array{cp::RiconnessioneMappa, -1, cp::RiconnessioneSalvaMappa, cp::RiconnessioneMappaAvvio, cp::RiconnessioneCancellazione});
 
 constexpr DefinizioneProcesso Processi[NumeroProcessi] = {
     {TipoProcesso::Mappa, 100, CodiceDi(Pagina::TaraturaA), 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Informazioni, FineProcesso::ResetECU},

@@ -138,6 +138,11 @@ const Espressione Espressioni[] = {
     {Nome::Trama, "ByteRisposta", R"(\bByteRisposta\s*\(\s*\w+\s*,\s*1\s*\)\s*(==|!=)\s*0x)"},
     {Nome::Trama, "Risposta", R"(\{\s*(RispostaBlocco|RispostaScrittura)\s*,\s*0x)"},
     {Nome::Trama, "Richiesta", R"(\bRichiesta(Lettura|Scrittura)\s*\(\s*0x)"},
+    // request codes
+    {Nome::CodiceRichiesta, "CodiceRichiesta", R"(\bCodiceRichiesta\s*(==|!=|<=|>=|<|>|=)\s*\d)"},
+    {Nome::CodiceRichiesta, "codice|cod |c ==|c !=|c <|c >", R"(\b(codice\w*|c|cod)\s*(==|!=|<=|>=|<|>)\s*[1-9]\d{2,3}\b)"},
+    {Nome::CodiceRichiesta, "case", R"(\bcase\s+[1-9]\d{2,3}\s*:)"},
+    {Nome::CodiceRichiesta, "CodiceTra|tra(|scrittura(|lettura(", R"(\b(CodiceTra|tra|scrittura|lettura)\s*\([^;]*?[{,]\s*[1-9]\d{2,3}\s*[,})])"},
     // page codes
     {Nome::CodicePagina, "CodicePagina", R"(\bCodicePagina\s*(==|!=|<=|>=|<|>|=)\s*\d)"},
     {Nome::CodicePagina, "agina", R"(\b(pagina|codicePagina)\s*(==|!=)\s*\d)"},
@@ -158,6 +163,14 @@ struct Argomento {
 const Argomento Argomenti[] = {
     {Nome::StileMessaggio, "MostroMessaggio", 1},
     {Nome::StileMessaggio, "mostroMessaggio", 1},
+    {Nome::CodiceRichiesta, "PreparoMessaggio", 1},
+    {Nome::CodiceRichiesta, "metto", 1},
+    {Nome::CodiceRichiesta, "scrivo", 2},
+    {Nome::CodiceRichiesta, "EseguoRichiestaCommutazione", 0},
+    {Nome::CodiceRichiesta, "PreparoBloccoDB", 0},
+    {Nome::CodiceRichiesta, "PreparoBloccoD3", 0},
+    {Nome::CodiceRichiesta, "PreparoScritturaBloccoCC", 3},
+    {Nome::CodiceRichiesta, "MandoGuadagnoOffsetIniezione", 3},
 };
 
 struct Trovato {
@@ -361,6 +374,13 @@ const NumeroPiantato NumeriPiantati[] = {
     {"a number in a comment", "pages/p.cpp", "// sends {0x21, 0xA1} and CodiceRichiesta = 126", false},
     {"a number in a text", "pages/p.cpp", "f(\"CreoTrama({0x21, 0xA1})\");", false},
     {"a PID table row", "obd/t.h", "{0x22, 7},  {0x23, 7},  {0x21, 29},", false},
+    {"a request code set", "pages/p.cpp", "CodiceRichiesta = 126;", true, Nome::CodiceRichiesta},
+    {"a request code compared", "pages/p.cpp", "if (c == 237)", true, Nome::CodiceRichiesta},
+    {"a request code range", "pages/p.cpp", "if (codice >= 900 && codice <= 949)", true, Nome::CodiceRichiesta},
+    {"a request code case", "pages/p.cpp", "case 625:", true, Nome::CodiceRichiesta},
+    {"request codes in a set", "pages/p.cpp", "return CodiceTra({295, 297});", true, Nome::CodiceRichiesta},
+    {"a request code queued", "pages/p.cpp", "coda.metto(m, 420);", true, Nome::CodiceRichiesta},
+    {"a request code sent", "pages/p.cpp", "PreparoMessaggio(m,\n  126, 2000, 100);", true, Nome::CodiceRichiesta},
     {"a request code by name", "pages/p.cpp", "if (c == codicedeformazione::Chiusura) coda.metto(m, codicetr::Lettura);",
      false},
     {"idle is no code", "pages/p.cpp", "CodiceRichiesta = -1;", false},

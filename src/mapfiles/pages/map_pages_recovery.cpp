@@ -15,13 +15,12 @@ using namespace recupero;
 namespace {
 
 const RigaRifiuto RifiutiLettura[] = {
-    {240, 249, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::LeggoOwl);
-         dopoRifiuto(Pagina::LeggoOwl, c, s);
-         ScaricoForm(Pagina::LeggoOwl);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::LeggoOwl, [](int c, bool s) -> bool {
+        abilito(Pagina::LeggoOwl);
+        dopoRifiuto(Pagina::LeggoOwl, c, s);
+        ScaricoForm(Pagina::LeggoOwl);
+        return false;
+    }),
 };
 
 const RigaTimeout TimeoutUpLoad[] = {
@@ -36,16 +35,15 @@ const RigaTimeout TimeoutUpLoad[] = {
 };
 
 const RigaRifiuto RifiutiUpLoad[] = {
-    {900, 949, -1,
-     [](int c, bool s) -> bool {
-         if (PaginaAperta(Pagina::UpLoad)) {
-             dopoRifiuto(Pagina::UpLoad, c, s);
-             abilito(Pagina::UpLoad);
-         } else if (PaginaAperta(Pagina::Diagnostica)) {
-             abilito(Pagina::Diagnostica);
-         }
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::UpLoad, [](int c, bool s) -> bool {
+        if (PaginaAperta(Pagina::UpLoad)) {
+            dopoRifiuto(Pagina::UpLoad, c, s);
+            abilito(Pagina::UpLoad);
+        } else if (PaginaAperta(Pagina::Diagnostica)) {
+            abilito(Pagina::Diagnostica);
+        }
+        return false;
+    }),
 };
 
 } // namespace

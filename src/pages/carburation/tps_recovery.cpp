@@ -32,15 +32,14 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
-    {290, 299, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::T_TPS);
-         SvuotoCodaScrittura();
-         const bool calibrazione = dopoRifiuto(Pagina::T_TPS, c, s);
-         if (!calibrazione && c == Uscita)
-             chiudoFineGuidata(Pagina::T_TPS);
-         return calibrazione;
-     }},
+    RifiutoDellaPagina(Pagina::T_TPS, [](int c, bool s) -> bool {
+        abilito(Pagina::T_TPS);
+        SvuotoCodaScrittura();
+        const bool calibrazione = dopoRifiuto(Pagina::T_TPS, c, s);
+        if (!calibrazione && c == Uscita)
+            chiudoFineGuidata(Pagina::T_TPS);
+        return calibrazione;
+    }),
 };
 
 } // namespace

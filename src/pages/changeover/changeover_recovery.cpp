@@ -27,15 +27,14 @@ const RigaTimeout TimeoutAttuatori[] = {
 };
 
 const RigaRifiuto RifiutiAttuatori[] = {
-    {500, 510, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::TestAttuatori);
-         annulloCommutatore();
-         dopoRifiuto(Pagina::TestAttuatori, c, s);
-         if (c == codicetest::Chiusura)
-             chiudo(Pagina::TestAttuatori);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::TestAttuatori, [](int c, bool s) -> bool {
+        abilito(Pagina::TestAttuatori);
+        annulloCommutatore();
+        dopoRifiuto(Pagina::TestAttuatori, c, s);
+        if (c == codicetest::Chiusura)
+            chiudo(Pagina::TestAttuatori);
+        return false;
+    }),
 };
 
 const RigaTimeout TimeoutCommutazione[] = {
@@ -43,7 +42,7 @@ const RigaTimeout TimeoutCommutazione[] = {
 };
 
 const RigaRifiuto RifiutiCommutazione[] = {
-    {400, 409, -1, rifiutoPagina<Pagina::Commutazione, true>},
+    RifiutoDellaPagina(Pagina::Commutazione, rifiutoPagina<Pagina::Commutazione, true>),
 };
 
 // The tank page leaves through 312 or 412, depending on the table it edits.
@@ -67,8 +66,8 @@ const RigaTimeout TimeoutSerbatoio[] = {
 };
 
 const RigaRifiuto RifiutiSerbatoio[] = {
-    {310, 319, -1, [](int c, bool s) -> bool { return rifiutoSerbatoio(c, s, 312); }},
-    {410, 419, -1, [](int c, bool s) -> bool { return rifiutoSerbatoio(c, s, 412); }},
+    RifiutoDellaPagina(Pagina::Serbatoio, [](int c, bool s) -> bool { return rifiutoSerbatoio(c, s, codiceserbatoio::Chiusura); }),
+    {410, 419, -1, [](int c, bool s) -> bool { return rifiutoSerbatoio(c, s, codiceserbatoio::CopiaChiusura); }},
 };
 
 } // namespace

@@ -28,19 +28,18 @@ const RigaTimeout TimeoutDeformazione[] = {
 };
 
 const RigaRifiuto RifiutiDeformazione[] = {
-    {230, 239, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::Deformazione);
-         annulloCommutatore();
-         dopoRifiuto(Pagina::Deformazione, c, s);
-         if (c == codicedeformazione::Chiusura)
-             chiudo(Pagina::Deformazione);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::Deformazione, [](int c, bool s) -> bool {
+        abilito(Pagina::Deformazione);
+        annulloCommutatore();
+        dopoRifiuto(Pagina::Deformazione, c, s);
+        if (c == codicedeformazione::Chiusura)
+            chiudo(Pagina::Deformazione);
+        return false;
+    }),
 };
 
 const RigaTimeout TimeoutVSR[] = {{Pagina::PagVSR, timeoutPagina<Pagina::PagVSR, true>}};
-const RigaRifiuto RifiutiVSR[] = {{350, 399, -1, rifiutoPagina<Pagina::PagVSR, true>}};
+const RigaRifiuto RifiutiVSR[] = {RifiutoDellaPagina(Pagina::PagVSR, rifiutoPagina<Pagina::PagVSR, true>)};
 
 } // namespace
 

@@ -15,7 +15,7 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
-    {700, 709, -1, rifiutoPagina<Pagina::Diagnostica>},
+    RifiutoDellaPagina(Pagina::Diagnostica, rifiutoPagina<Pagina::Diagnostica>),
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/page_centre.h"
+#include "shell/pages.h"
 #include "shell/ui.h"
 
 #include <QCloseEvent>
@@ -165,7 +166,7 @@ bool CancECU::dopoTimeout(int codiceRichiesta)
         return false;
     // Any other silence stops the erase: nothing more of it reaches the ECU.
     const bool fermata = Programmazione.tipo() == TipoProcesso::Cancellazione && Programmazione.interrotto();
-    if (fermata || chiesta || (codiceRichiesta >= 1500 && codiceRichiesta <= 1599))
+    if (fermata || chiesta || CodiceDellaPagina(Pagina::CancECU, codiceRichiesta))
         Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
     return false;
 }
@@ -304,12 +305,11 @@ const RigaTimeout TimeoutCancECU[] = {
 };
 
 const RigaRifiuto RifiutiCancECU[] = {
-    {1500, 1599, -1,
-     [](int c, bool s) -> bool {
-         dopoRifiuto(Pagina::CancECU, c, s);
-         abilito(Pagina::CancECU);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::CancECU, [](int c, bool s) -> bool {
+        dopoRifiuto(Pagina::CancECU, c, s);
+        abilito(Pagina::CancECU);
+        return false;
+    }),
 };
 
 } // namespace

@@ -441,14 +441,13 @@ const RigaTimeout TimeoutVisInf[] = {
 };
 
 const RigaRifiuto RifiutiVisInf[] = {
-    {1200, 1250, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::VisInf);
-         dopoRifiuto(Pagina::VisInf, c, s);
-         if (c == codiceobd::IdentificazioneUscita)
-             chiudo(Pagina::VisInf);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::VisInf, [](int c, bool s) -> bool {
+        abilito(Pagina::VisInf);
+        dopoRifiuto(Pagina::VisInf, c, s);
+        if (c == codiceobd::IdentificazioneUscita)
+            chiudo(Pagina::VisInf);
+        return false;
+    }),
 };
 
 } // namespace

@@ -26,17 +26,16 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
-    {280, 289, -1,
-     [](int c, bool s) -> bool {
-         SvuotoCodaScrittura();
-         abilito(Pagina::ModiLight);
-         // a refused write of the idle calibration ends it with its restore writes
-         const bool calibrazione = dopoRifiuto(Pagina::ModiLight, c, s);
-         if (c == Uscita)
-             chiudo(Pagina::ModiLight);
-         annulloCommutatore();
-         return calibrazione;
-     }},
+    RifiutoDellaPagina(Pagina::ModiLight, [](int c, bool s) -> bool {
+        SvuotoCodaScrittura();
+        abilito(Pagina::ModiLight);
+        // a refused write of the idle calibration ends it with its restore writes
+        const bool calibrazione = dopoRifiuto(Pagina::ModiLight, c, s);
+        if (c == Uscita)
+            chiudo(Pagina::ModiLight);
+        annulloCommutatore();
+        return calibrazione;
+    }),
 };
 
 } // namespace

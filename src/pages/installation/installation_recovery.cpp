@@ -17,14 +17,13 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
-    {420, 459, -1,
-     [](int c, bool s) -> bool {
-         dopoRifiuto(Pagina::T_Impianto, c, s);
-         abilito(Pagina::T_Impianto);
-         if (c == codiceimpianto::Chiusura)
-             chiudoFineGuidata(Pagina::T_Impianto);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::T_Impianto, [](int c, bool s) -> bool {
+        dopoRifiuto(Pagina::T_Impianto, c, s);
+        abilito(Pagina::T_Impianto);
+        if (c == codiceimpianto::Chiusura)
+            chiudoFineGuidata(Pagina::T_Impianto);
+        return false;
+    }),
 };
 
 } // namespace

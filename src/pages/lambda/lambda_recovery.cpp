@@ -28,14 +28,13 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
-    {250, 259, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::T_Lambda);
-         dopoRifiuto(Pagina::T_Lambda, c, s);
-         if (c == Uscita)
-             chiudoFineGuidata(Pagina::T_Lambda);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::T_Lambda, [](int c, bool s) -> bool {
+        abilito(Pagina::T_Lambda);
+        dopoRifiuto(Pagina::T_Lambda, c, s);
+        if (c == Uscita)
+            chiudoFineGuidata(Pagina::T_Lambda);
+        return false;
+    }),
 };
 
 } // namespace

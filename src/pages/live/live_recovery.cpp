@@ -31,14 +31,13 @@ const RigaRifiuto Rifiuti[] = {
          abilitoPaginaVivaAperta();
          return false;
      }},
-    {1300, 1350, -1,
-     [](int c, bool s) -> bool {
-         abilitoPaginaVivaAperta();
-         // the live page stops its OBD requests
-         dopoRifiuto(Pagina::VisualDati, c, s);
-         annulloCommutatore();
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::VisualDati, [](int c, bool s) -> bool {
+        abilitoPaginaVivaAperta();
+        // the live page stops its OBD requests
+        dopoRifiuto(Pagina::VisualDati, c, s);
+        annulloCommutatore();
+        return false;
+    }),
 };
 
 } // namespace

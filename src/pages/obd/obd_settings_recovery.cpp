@@ -29,13 +29,12 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
-    {1400, 1499, -1,
-     [](int c, bool s) -> bool {
-         dopoRifiuto(Pagina::T_ParOBD, c, s);
-         abilito(Pagina::T_ParOBD);
-         ChiudoSeUscita(c);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::T_ParOBD, [](int c, bool s) -> bool {
+        dopoRifiuto(Pagina::T_ParOBD, c, s);
+        abilito(Pagina::T_ParOBD);
+        ChiudoSeUscita(c);
+        return false;
+    }),
 };
 
 } // namespace

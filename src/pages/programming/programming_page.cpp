@@ -20,6 +20,7 @@
 #include "shell/file_utils.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
+#include "shell/pages.h"
 #include "shell/program.h"
 #include "shell/questions.h"
 #include "shell/settings.h"
@@ -784,7 +785,7 @@ bool TaraturaA::dopoTimeout(int c)
     const TipoProcesso t = Programmazione.tipo();
     const bool mio = t == TipoProcesso::Mappa || t == TipoProcesso::Caricatore;
     const bool fermato = mio && Programmazione.interrotto();
-    if (!fermato && (c < 100 || c > 199))
+    if (!fermato && !CodiceDellaPagina(Pagina::TaraturaA, c))
         return false;
     barraSpenta();
     // the wait for the restart that ends a map programming, given up: the map was checked

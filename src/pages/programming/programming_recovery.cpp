@@ -10,6 +10,7 @@
 #include "link_services/recovery.h"
 #include "link/status.h"
 #include "shell/navigation.h"
+#include "shell/pages.h"
 
 namespace gasecu {
 
@@ -21,7 +22,7 @@ const RigaTimeout TimeoutTaratura[] = {
     {Pagina::TaraturaA,
      [](int c, bool&) {
          abilito(Pagina::TaraturaA);
-         if (tra(c, 100, 199))
+         if (CodiceDellaPagina(Pagina::TaraturaA, c))
              SvuotoCodaScrittura();
          dopoTimeout(Pagina::TaraturaA, c);
      },
@@ -29,27 +30,26 @@ const RigaTimeout TimeoutTaratura[] = {
 };
 
 const RigaRifiuto RifiutiTaratura[] = {
-    {100, 199, -1,
-     [](int c, bool senzaReset) -> bool {
-         dopoRifiuto(Pagina::TaraturaA, c, senzaReset);
-         abilito(Pagina::TaraturaA);
-         if (senzaReset)
-             CodiceRichiesta = -1;
-         else
-             ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::TaraturaA, [](int c, bool senzaReset) -> bool {
+        dopoRifiuto(Pagina::TaraturaA, c, senzaReset);
+        abilito(Pagina::TaraturaA);
+        if (senzaReset)
+            CodiceRichiesta = -1;
+        else
+            ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
+        return false;
+    }),
 };
 
 const RigaTimeout TimeoutTunnel[] = {
     {Pagina::InizioTunnel,
      [](int c, bool&) {
          abilito(Pagina::InizioTunnel);
-         if (c == 826) {
+         if (c == codiceprocesso::RiconnessioneMappaAvvio) {
              SvuotoCodaScrittura();
-         } else if (tra(c, 800, 899)) {
+         } else if (CodiceDellaPagina(Pagina::InizioTunnel, c)) {
              CodaScrittura.Indice = -1;
-             if (c != 800)
+             if (c != codiceprocesso::SemeMappaAvvio)
                  CodaScrittura.Codice[0] = -1;
          }
          dopoTimeout(Pagina::InizioTunnel, c);
@@ -59,18 +59,17 @@ const RigaTimeout TimeoutTunnel[] = {
 };
 
 const RigaRifiuto RifiutiTunnel[] = {
-    {800, 899, -1,
-     [](int c, bool senzaReset) -> bool {
-         SvuotoCodaScrittura();
-         dopoRifiuto(Pagina::InizioTunnel, c, senzaReset);
-         abilito(Pagina::InizioTunnel);
-         if (senzaReset)
-             CodiceRichiesta = -1;
-         else
-             ResettoCentralina(codicecollegamento::ResetDopoRifiutoAvvio);
-         return false;
-     }},
-    {1600, 1699, -1, rifiutoPagina<Pagina::FineTunnel>},
+    RifiutoDellaPagina(Pagina::InizioTunnel, [](int c, bool senzaReset) -> bool {
+        SvuotoCodaScrittura();
+        dopoRifiuto(Pagina::InizioTunnel, c, senzaReset);
+        abilito(Pagina::InizioTunnel);
+        if (senzaReset)
+            CodiceRichiesta = -1;
+        else
+            ResettoCentralina(codicecollegamento::ResetDopoRifiutoAvvio);
+        return false;
+    }),
+    RifiutoDellaPagina(Pagina::FineTunnel, rifiutoPagina<Pagina::FineTunnel>),
 };
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "shell/editions.h"
 #include "shell/host.h"
 #include "shell/language.h"
+#include "shell/pages.h"
 #include "shell/program.h"
 #include "shell/ui.h"
 
@@ -506,7 +507,7 @@ bool InizioTunnel::dopoTimeout(int c)
         return false;
     // Any other silence stops it: nothing more of it reaches the ECU.
     const bool fermato = Programmazione.tipo() == TipoProcesso::MappaAvvio && Programmazione.interrotto();
-    if (riavvio || (!fermato && (c < 800 || c > 899)))
+    if (riavvio || (!fermato && !CodiceDellaPagina(Pagina::InizioTunnel, c)))
         return false;
     Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.5"))));
     Segnalazione1->clear();

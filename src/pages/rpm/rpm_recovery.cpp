@@ -34,17 +34,16 @@ const RigaTimeout Timeout[] = {
 
 const RigaRifiuto Rifiuti[] = {
     // By page code too: the MAP page's 550/551 lie in this range.
-    {520, 559, CodiceDi(Pagina::T_Giri),
-     [](int c, bool s) -> bool {
-         abilito(Pagina::T_Giri);
-         SvuotoCodaScrittura();
-         dopoRifiuto(Pagina::T_Giri, c, s);
-         if (c == ChiusuraGiri)
-             chiudoFineGuidata(Pagina::T_Giri);
-         return false;
-     }},
-    {550, 551, -1, rifiutoPagina<Pagina::T_MAP>},
-    {750, 751, -1, rifiutoPagina<Pagina::T_PressBenz>},
+    RifiutoDellaPagina(Pagina::T_Giri, [](int c, bool s) -> bool {
+        abilito(Pagina::T_Giri);
+        SvuotoCodaScrittura();
+        dopoRifiuto(Pagina::T_Giri, c, s);
+        if (c == ChiusuraGiri)
+            chiudoFineGuidata(Pagina::T_Giri);
+        return false;
+    }, CodiceDi(Pagina::T_Giri)),
+    RifiutoDellaPagina(Pagina::T_MAP, rifiutoPagina<Pagina::T_MAP>),
+    RifiutoDellaPagina(Pagina::T_PressBenz, rifiutoPagina<Pagina::T_PressBenz>),
 };
 
 } // namespace

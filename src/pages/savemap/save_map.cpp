@@ -24,6 +24,7 @@
 #include "shell/language.h"
 #include "shell/menu_state.h"
 #include "shell/navigation.h"
+#include "shell/pages.h"
 #include "shell/program.h"
 #include "shell/questions.h"
 #include "shell/settings.h"
@@ -624,7 +625,7 @@ bool ControlloreSalvaOWL::dopoTimeout(int codice)
         return false;
     // Any other silence stops the run: nothing more of it reaches the ECU.
     const bool fermato = Programmazione.tipo() == TipoProcesso::SalvaMappa && Programmazione.interrotto();
-    if (!fermato && (codice < 600 || codice > 699))
+    if (!fermato && !CodiceDellaPagina(Pagina::SalvaOWL, codice))
         return false;
     vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.0"));
     vista_.segnalazione(Riga::Segnalazione1, Programmazione.testoInterruzione(testo("SEGNALAZIONE.11")));
@@ -641,7 +642,7 @@ bool ControlloreSalvaOWL::dopoTimeout(int codice)
 
 bool ControlloreSalvaOWL::dopoRifiuto(int codice, bool)
 {
-    if (codice < 600 || codice > 699)
+    if (!CodiceDellaPagina(Pagina::SalvaOWL, codice))
         return false;
     Programmazione.rifiutata(codice);
     Programmazione.interrotto();

@@ -6,6 +6,7 @@
 #include "link/request_codes.h"
 #include "link_services/recovery.h"
 #include "shell/navigation.h"
+#include "shell/pages.h"
 
 namespace gasecu {
 
@@ -16,12 +17,12 @@ namespace {
 const RigaTimeout Timeout[] = {
     {Pagina::SalvaOWL,
      [](int c, bool&) {
-         if (c == 626) {
+         if (c == codiceprocesso::RiconnessioneSalvaMappa) {
              SvuotoCodaScrittura();
              dopoTimeout(Pagina::SalvaOWL, c);
          } else {
              dopoTimeout(Pagina::SalvaOWL, c);
-             if (tra(c, 600, 699))
+             if (CodiceDellaPagina(Pagina::SalvaOWL, c))
                  abilito(Pagina::SalvaOWL);
          }
      },
@@ -36,14 +37,13 @@ const RigaRifiuto Rifiuti[] = {
              abilito(Pagina::SalvaOWL);
          return false;
      }},
-    {600, 699, -1,
-     [](int c, bool senzaReset) -> bool {
-         dopoRifiuto(Pagina::SalvaOWL, c, senzaReset);
-         if (!senzaReset)
-             ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
-         abilito(Pagina::SalvaOWL);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::SalvaOWL, [](int c, bool senzaReset) -> bool {
+        dopoRifiuto(Pagina::SalvaOWL, c, senzaReset);
+        if (!senzaReset)
+            ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
+        abilito(Pagina::SalvaOWL);
+        return false;
+    }),
 };
 
 } // namespace

@@ -24,15 +24,14 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
-    {300, 309, -1,
-     [](int c, bool s) -> bool {
-         abilito(Pagina::TranRil);
-         annulloCommutatore();
-         dopoRifiuto(Pagina::TranRil, c, s);
-         if (c == codicetr::Ripristino)
-             chiudoFineGuidata(Pagina::TranRil);
-         return false;
-     }},
+    RifiutoDellaPagina(Pagina::TranRil, [](int c, bool s) -> bool {
+        abilito(Pagina::TranRil);
+        annulloCommutatore();
+        dopoRifiuto(Pagina::TranRil, c, s);
+        if (c == codicetr::Ripristino)
+            chiudoFineGuidata(Pagina::TranRil);
+        return false;
+    }),
 };
 
 } // namespace
