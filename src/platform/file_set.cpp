@@ -98,10 +98,9 @@ void syncFolder(const fs::path& folder, bool wholeDisk = false)
 {
     if (!writesSynced())
         return;
-    tellSync(wholeDisk ? SyncKind::Disk : SyncKind::Folder, folder);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        wholeDisk ? ::syncfs(fd) : ::fsync(fd);
+        wholeDisk ? syncDiskUnder(fd) : syncOpen(fd);
         ::close(fd);
     }
 }
