@@ -2,6 +2,7 @@
 // against the simulated ECU in virtual time.
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "diagnostics/diagnosis_table.h"
 #include "live/sample.h"
@@ -124,50 +125,28 @@ TEST_F(PaginaGiri, IlBloccoA4AOgniLunghezzaMostraQuelloCheContiene)
         sensori.stato.tempi[std::size_t(i)] = 125 * (i + 1); // i+1 ms
     sensori.stato.impulsi = 30; // its high byte stands before the cylinder count
     sensori.stato.modo = 1;
-    auto lunghezza = std::make_shared<std::size_t>(32);
-    auto risposte = std::make_shared<int>(0);
-    primaDiAprire = [this, lunghezza, risposte] {
-        ecu->setService(0x21, 0xA4, [this, lunghezza, risposte](sim::SimEcu& e, const Bytes&) -> std::optional<Bytes> {
-            if (!e.awake)
-                return std::nullopt;
-            Bytes b = sensori.bloccoA4();
-            b.resize(std::min(b.size(), *lunghezza));
-            ++*risposte;
-            return b;
-        });
-    };
+    std::unique_ptr<BloccoAccorciato> a4;
+    primaDiAprire = [&] { a4 = std::make_unique<BloccoAccorciato>(*ecu, 0xA4); };
     apro();
     if (HasFatalFailure())
         return;
-    const Bytes intero = sensori.bloccoA4();
-    ASSERT_EQ(intero.size(), 32u);
-    // what bytes from..from+n-1 (1-based) of a reply of n bytes read as
-    auto campo = [&](std::size_t l, std::size_t da, int n) {
-        double v = 0;
-        for (int k = n - 1; k >= 0; --k)
-            v = v * 256 + (da + std::size_t(k) <= l ? intero[da + std::size_t(k) - 1] : 0);
-        return v;
-    };
-    for (std::size_t l = 2; l <= intero.size(); ++l) {
-        SCOPED_TRACE(::testing::Message() << "A4 of " << l << " bytes");
-        *lunghezza = l;
-        const int prima = *risposte;
-        ASSERT_TRUE(loop.runUntil([&] { return *risposte >= prima + 2 && fermo(); }, 4000))
-            << "the block is asked no more after a reply of this length";
+    OgniLunghezza(*a4, loop, [] { return fermo(); }, [&](const Bytes& r, const Bytes& intero) {
+        ASSERT_EQ(intero.size(), 32u);
+        const std::size_t l = r.size();
         EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
-        EXPECT_EQ(pagina->DatiTarGiri[0]->text(), QString::number(campo(l, 3, 2)));
-        const int cilindri = int(campo(l, 7, 1));
+        EXPECT_EQ(pagina->DatiTarGiri[0]->text(), QString::number(CampoPresente(r, 3, 2)));
+        const int cilindri = int(CampoPresente(r, 7, 1));
         for (int i = 0; i < 8; ++i) {
             EXPECT_EQ(pagina->DatiTarGiri[2 + i]->isVisible(), i < cilindri) << "injector " << i + 1;
             EXPECT_EQ(pagina->DatiTarGiri[2 + i]->text(),
-                      QString::number(campo(l, 8 + 2 * std::size_t(i), 2) * 0.008, 'f', 2))
+                      QString::number(CampoPresente(r, 8 + 2 * std::size_t(i), 2) * 0.008, 'f', 2))
                 << "injector " << i + 1;
         }
         const QString ordine = QStringLiteral("1-3-4-2");
         EXPECT_EQ(pagina->Sequenza->text(), l >= 32 ? ordine + " " + pagina->CorvaneSemi[1]->text()
                                             : l == 31 ? ordine
                                                       : QString());
-    }
+    });
 }
 
 // The caption over the firing order names the injection the ECU runs, which
