@@ -2,8 +2,10 @@
 // against the simulated gas ECU.
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "live/sample.h"
+#include "params/channels.h"
 #include "mapfiles/map_image.h"
 #include "pages/installation/installation_blocks.h"
 #include "pages/installation/installation_page.h"
@@ -185,6 +187,33 @@ TEST_F(PaginaImpianto, IlMenuApreLaPaginaCheLeggeIBlocchiELiMostra)
     EXPECT_TRUE(chiusa());
     loop.advance(1000);
     EXPECT_TRUE(memoria.scritture.empty());
+}
+
+// Block A6 at every length the ECU may send it, through the program's link
+// and the page's decoder: each reading shows the bytes present, the petrol
+// pressure and the pump only when the reply holds them whole; the polling goes
+// on and nothing is read past the end.
+TEST_F(PaginaImpianto, IlBloccoA6AOgniLunghezzaMostraQuelloCheContiene)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    BloccoAccorciato a6(*ecu, 0xA6);
+    const int larghezze[] = {LarghezzaCanale(can::P1), LarghezzaCanale(can::MAP), LarghezzaCanale(can::TEMPERATURAH2O), 2, 2};
+    OgniLunghezza(a6, loop, [] { return fermo(); }, [&](const Bytes& r, const Bytes& intero) {
+        std::size_t p = 5, fine = 4;
+        for (int w : larghezze)
+            fine += std::size_t(w);
+        ASSERT_EQ(intero.size(), fine);
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_Impianto));
+        for (int k = 0; k < 5; ++k) {
+            const int w = larghezze[k];
+            const QString atteso = k >= 3 && p + std::size_t(w) - 1 > r.size() ? TestoMancante
+                                                                                : QString::number(CampoPresente(r, p, w));
+            EXPECT_EQ(pagina->DatoTar[k]->text(), atteso) << "reading " << k;
+            p += std::size_t(w);
+        }
+    });
 }
 
 TEST_F(PaginaImpianto, CilindriCambiatiSiSalvaEScriveICinqueBlocchi)
