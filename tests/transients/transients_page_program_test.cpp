@@ -3,6 +3,7 @@
 #include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "mapfiles/map_image.h"
 #include "live/channel_table.h"
@@ -189,6 +190,21 @@ TEST_F(PaginaTransitori, IlMenuApreLaPaginaCheLeggeDuePassateEMostraLaCentralina
     QTest::keyClick(pagina, Qt::Key_Escape);
     EXPECT_TRUE(chiusa());
     EXPECT_TRUE(domande.isEmpty());
+}
+
+// Block A3 at every length the ECU may send it, through the program's link
+// and the page's decoder: the polling goes on past a short reply, the page
+// stays, and nothing is read past the end.
+TEST_F(PaginaTransitori, IlBloccoA3AOgniLunghezzaSiLeggeFinDoveArriva)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    BloccoAccorciato a3(*ecu, 0xA3);
+    OgniLunghezza(a3, loop, [] { return fermo(); }, [&](const Bytes&, const Bytes&) {
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_FALSE(chiusa());
+    });
 }
 
 TEST_F(PaginaTransitori, F5ChiedeLaCommutazioneCheParteColBloccoVivo)
