@@ -215,5 +215,37 @@ TEST_F(Decodifica, TankBlockReadsTheBytesThatArePresent)
     CodicePagina = 0;
 }
 
+// The live page's block, the alpha block and the tank block at every length
+// from their service and local id to their whole, each cut reply a buffer of
+// its own size, through the dispatcher: read as far as they go (the sanitizers
+// see any byte more), the may-send flag given back.
+TEST_F(Decodifica, EveryLiveBlockAtEveryLength)
+{
+    const struct {
+        const char* nome;
+        int pagina;
+        Bytes intero;
+    } blocchi[] = {
+        {"A1 on the live page", 14, BloccoPaginaVivo()},
+        {"alpha", 1, {0x61, 0x20, 0x00, 0x00, 0xE8, 0x03}},
+        {"tank", 3, {0x61, 0x37, 0xE8, 0x03}},
+    };
+    for (const auto& b : blocchi) {
+        CodicePagina = b.pagina;
+        if (b.pagina == 14)
+            ImpostoListaPaginaVivo(false);
+        else
+            ImpostoCanaliRichiesti({{can::LIVELLOGAS, 0}});
+        for (std::size_t l = 2; l <= b.intero.size(); ++l) {
+            SCOPED_TRACE(::testing::Message() << b.nome << " of " << l << " bytes");
+            const Bytes r(b.intero.begin(), b.intero.begin() + std::ptrdiff_t(l));
+            StatoCollegamento.PossoInviare = false;
+            InterpretoBloccoDatiPagina(r);
+            EXPECT_TRUE(StatoCollegamento.PossoInviare || b.pagina == 14) << "the polling goes on";
+        }
+    }
+    CodicePagina = 0;
+}
+
 } // namespace
 } // namespace gasecu::test
