@@ -832,6 +832,64 @@ TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
     ConfigurazioneCentralina = {};
 }
 
+// A map file opened off-line, no ECU and no engine block to redraw the page:
+// the page as the load leaves it. The pump PWM is usable only with a petrol
+// pressure sensor; the P1 sensor's data are the file's, not the database's
+// element for that sensor (only the guided set-up takes those).
+struct CasoFuoriLinea {
+    const char* nome;
+    int dispositivi; // record 163: bit 3 petrol pressure sensor, bit 2 pump PWM
+    bool pwm;
+};
+
+class FuoriLinea : public PaginaImpianto, public ::testing::WithParamInterface<CasoFuoriLinea> {};
+
+TEST_P(FuoriLinea, LaPaginaComeLaLasciaIlCaricamento)
+{
+    const CasoFuoriLinea& c = GetParam();
+    // P1 sensor 1, with data of its own unlike its database element (2500, 520, 1331, 96)
+    mappa = {{161, 0}, {163, c.dispositivi}, {166, 1800}, {167, 4}, {169, 1},
+             {251, 2200}, {113, 500}, {114, 1200}, {115, 90}, {230, 120}, {231, 350}};
+    for (int i = 0; i < 17; ++i) {
+        mappa[3124 + i] = 600 + 400 * i;
+        mappa[3141 + i] = 150 + 50 * i;
+    }
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    LeggoEdizione(QStringLiteral("RVM"));
+    std::vector<std::uint16_t> parole(4000, 0);
+    for (const auto& [r, v] : mappa)
+        parole[std::size_t(r - 1)] = std::uint16_t(v);
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    ModoFile = true;
+    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+    ConfigurazioneCentralina.PWMPompa = ConfigurazioneCentralina.PetrolPress = true;
+    RegistroPagine::istanza().mostro(Pagina::T_Impianto);
+    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+    pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+    ASSERT_NE(pagina, nullptr);
+    loop.advance(1000);
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
+    ASSERT_FALSE(pagina->PWMPompa->isHidden());
+    EXPECT_EQ(pagina->PWMPompa->isEnabled(), c.pwm);
+    EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
+    EXPECT_EQ(P1Saturazione().Valore, 2200) << "the file's P1 data";
+    EXPECT_EQ(OffsetCP1().Valore, 500);
+    EXPECT_EQ(AmplificazioneP1().Valore, 1200);
+    EXPECT_EQ(OffsetFP1().Valore, 90);
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa()) << "nothing changed: no question";
+    EXPECT_EQ(record(251), 2200);
+    ModoFile = false;
+    ConfigurazioneCentralina = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Impianto, FuoriLinea,
+                         ::testing::Values(CasoFuoriLinea{"PumpWithoutPetrolPressureSensor", 0x04, false},
+                                           CasoFuoriLinea{"PumpWithPetrolPressureSensor", 0x0C, true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
 TEST_F(PaginaImpianto, RVMAnnullaAllaDomandaDelleDiagnosiLasciaLaPaginaAperta)
 {
     mappa = {{481, 1}};
