@@ -312,22 +312,37 @@ TEST_F(PaginaTransitori, UnaSogliaCheTrascinaLAltraChiedePrimaENoNonScriveNulla)
     }
 }
 
-// Thresholds made equal pull nothing along: no question, the value written.
+// Thresholds made equal pull nothing along, from either box: no question, the
+// value written.
 TEST_F(PaginaTransitori, DueSoglieUgualiNonChiedonoNulla)
 {
     apro();
     if (HasFatalFailure())
         return;
     pagina->Cartelle->setCurrentIndex(0);
-    const QString altra = pagina->DatoRComm[1]->text();
-    ASSERT_NE(pagina->DatoRComm[0]->text(), altra);
-    rispondo(No);
-    scrivo(pagina->DatoRComm[0], altra);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000)) << "the value is written";
-    EXPECT_TRUE(domande.isEmpty()) << domande.join(" / ").toStdString();
-    EXPECT_EQ(pagina->DatoRComm[0]->text(), altra);
-    EXPECT_EQ(pagina->DatoRComm[1]->text(), altra);
-    risposte.clear();
+    const QString lette[2] = {pagina->DatoRComm[0]->text(), pagina->DatoRComm[1]->text()};
+    ASSERT_NE(lette[0], lette[1]);
+    for (const int casella : {0, 1}) {
+        SCOPED_TRACE(casella);
+        const QString altra = lette[1 - casella];
+        domande.clear();
+        memoria.scritture.clear();
+        rispondo(No);
+        scrivo(pagina->DatoRComm[casella], altra);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000)) << "the value is written";
+        EXPECT_TRUE(domande.isEmpty()) << domande.join(" / ").toStdString();
+        EXPECT_EQ(pagina->DatoRComm[0]->text(), altra);
+        EXPECT_EQ(pagina->DatoRComm[1]->text(), altra);
+        EXPECT_EQ(ImmagineParametri.C9[3].Valore, altra.toDouble());
+        EXPECT_EQ(ImmagineParametri.C9[4].Valore, altra.toDouble());
+        risposte.clear();
+        // back as read: the other threshold is left where it was, no question
+        memoria.scritture.clear();
+        scrivo(pagina->DatoRComm[casella], lette[casella]);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+        EXPECT_TRUE(domande.isEmpty()) << domande.join(" / ").toStdString();
+        EXPECT_EQ(pagina->DatoRComm[1 - casella]->text(), altra);
+    }
 }
 
 TEST_F(PaginaTransitori, EsciNoRiscriveIValoriLettiEChiudeDopoLUltimaConferma)
