@@ -9,6 +9,8 @@
 #include "params/lambda_write.h"
 #include "shell/conversions.h"
 
+#include <cmath>
+
 using namespace gasecu;
 using namespace gasecu::test;
 
@@ -80,4 +82,44 @@ TEST(RoundTrip, AnEditedTimeGoesOutConvertedAndAnUneditedOneAsRead)
     EXPECT_EQ(campo(impianto::DatiBloccoC6(true), 16), 313);
     speedUp.Valore = 2.5;
     EXPECT_EQ(campo(impianto::DatiBloccoC6(false), 16), 313);
+}
+
+// A map record holds a field's wire value read while the field still holds
+// what it read as, an ECU word as the record's signed one; an edited field or
+// one never read holds the value converted.
+TEST(RoundTrip, AMapRecordHoldsTheWireValueOfAnUneditedField)
+{
+    using params::Codec;
+    const double convertito = 12345;
+    const struct {
+        const char* nome;
+        Codec codifica;
+        int larghezza;
+        double grezzo; // NaN: never read
+        bool modificato;
+        double grezzoLetto, record;
+    } casi[] = {
+        {"an unsigned word above the sign", Codec::Grezzo, 2, 65520, false, 65520, -16},
+        {"an unsigned word below the sign", Codec::Grezzo, 2, 100, false, 100, 100},
+        {"a signed word", Codec::ConSegno16, 2, 65520, false, -16, -16},
+        {"a signed codec on four bytes", Codec::ConSegno16, 4, 70000, false, 70000, 70000},
+        {"a byte", Codec::Grezzo, 1, 240, false, 240, 240},
+        {"an edited word", Codec::Grezzo, 2, 65520, true, 65520, convertito},
+        {"a field never read", Codec::Grezzo, 2, std::nan(""), false, std::nan(""), convertito},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Parametro p;
+        p.impostoDescrittore(QString(), c.larghezza);
+        p.Codifica = c.codifica;
+        if (!std::isnan(c.grezzo))
+            p.Valore = LeggoGrezzoCampo(p, c.grezzo, false);
+        if (c.modificato)
+            p.Valore += 1;
+        if (std::isnan(c.grezzoLetto))
+            EXPECT_TRUE(std::isnan(p.GrezzoLetto));
+        else
+            EXPECT_EQ(p.GrezzoLetto, c.grezzoLetto);
+        EXPECT_EQ(RecordDelValore(p, convertito), c.record);
+    }
 }
