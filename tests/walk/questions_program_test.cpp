@@ -3,8 +3,8 @@
 // demo ECU, ended every way a box can end: a button, Return, Escape, the
 // frame's close box, the program closing every box. Only Yes does what the
 // question asks; every other ending leaves the ECU, the page and the program
-// as they were. Each question wears the question's icon, and No holds the
-// keys as it opens, so that Return does nothing either.
+// as they were (Return answers as the button that holds the keys: No, but on
+// the guided set-up's exit). Each question wears the question's icon.
 #include "tests/walk/walk_fixture.h"
 #include "tests/support/question_endings.h"
 
@@ -28,6 +28,10 @@ struct Domanda {
     std::function<bool(OgniDomanda&)> fatto = {};
     // Asked on the home menu, not on a page.
     bool suCasa = false;
+    // Done before the page opens (the step of the guided set-up it stands for).
+    std::function<void()> primaDiAprire = {};
+    // No holds the keys as the box opens (else Return answers as the button that does).
+    bool noAlFuoco = true;
 };
 
 const Domanda& DomandaDellaRiga(const std::string& riga);
@@ -67,6 +71,8 @@ TEST_P(OgniDomanda, FinisceInOgniModo)
         if (d.suCasa) {
             pagina = home;
         } else if (!pagina || !RegistroPagine::istanza().caricata(r.pagina)) {
+            if (d.primaDiAprire)
+                d.primaDiAprire();
             rispostaAutomatica(true);
             pagina = apro();
             rispostaAutomatica(false);
@@ -82,11 +88,14 @@ TEST_P(OgniDomanda, FinisceInOgniModo)
         ASSERT_TRUE(vista.vista) << "the question was not asked";
         EXPECT_EQ(vista.icona, IconaMessaggio::Domanda) << "a question wears the question's icon";
         EXPECT_EQ(vista.esiti, (std::vector<int>{EsitoSi, EsitoNo}));
-        EXPECT_EQ(vista.esitoDelFuoco, EsitoNo) << "No holds the keys as the box opens";
+        if (d.noAlFuoco)
+            EXPECT_EQ(vista.esitoDelFuoco, EsitoNo) << "No holds the keys as the box opens";
         auto fatto = [&] { return d.fatto ? d.fatto(*this) : scritture() > scrittePrima; };
-        if (fine == FineDomanda::Si) {
+        if (fine == FineDomanda::Si || (fine == FineDomanda::Invio && vista.esitoDelFuoco == EsitoSi)) {
             EXPECT_TRUE(finoA(fatto, 20000)) << "Yes does not do what it asked" << messaggi();
-            return;
+            if (fine == FineDomanda::Si)
+                return;
+            continue;
         }
         attendo(2000);
         ASSERT_TRUE(programmaAperto()) << "the program ended without a Yes";
@@ -105,9 +114,28 @@ void Clicco(QAbstractButton* b)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// The guided set-up left from its step's page: the page closes and the set-up ends.
+Domanda LascioLaGuida(Pagina p)
+{
+    return {.chiedo = [](OgniDomanda&, QWidget* w) { Clicco(w->findChild<QPushButton*>(QStringLiteral("EsciTar"))); },
+            .fatto = [p](OgniDomanda&) {
+                return !RegistroPagine::istanza().caricata(p) && !StatoProceduraGuidata.ProceduraGuidata;
+            },
+            .primaDiAprire = [] {
+                StatoProceduraGuidata.ProceduraGuidata = true;
+                StatoProceduraGuidata.PassoCorrente = 2;
+                StatoProceduraGuidata.NumeroPassi = 10;
+            },
+            .noAlFuoco = false};
+}
+
 const std::map<std::string, Domanda>& Domande()
 {
     static const std::map<std::string, Domanda> d = {
+        {"leaving the guided set-up on the installation", LascioLaGuida(Pagina::T_Impianto)},
+        {"leaving the guided set-up on the petrol pressure", LascioLaGuida(Pagina::T_PressBenz)},
+        {"leaving the guided set-up on the OBD settings", LascioLaGuida(Pagina::T_ParOBD)},
+        {"leaving the guided set-up on the lambda", LascioLaGuida(Pagina::T_Lambda)},
         {"the program's exit",
          {.chiedo =
               [](OgniDomanda& t, QWidget* casa) {
@@ -151,6 +179,12 @@ const std::map<std::string, Domanda>& Domande()
 const Domanda& DomandaDellaRiga(const std::string& riga) { return Domande().at(riga); }
 
 const RigaGiro Righe[] = {
+    {.nome = "leaving the guided set-up on the installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0},
+    {.nome = "leaving the guided set-up on the petrol pressure", .pagina = Pagina::T_PressBenz, .funzione = 1,
+     .opzione = 8},
+    {.nome = "leaving the guided set-up on the OBD settings", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9,
+     .ripristino = {0xDE, 0xE0}},
+    {.nome = "leaving the guided set-up on the lambda", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10},
     {.nome = "the program's exit", .pagina = Pagina::SeqFasato, .funzione = 1, .opzione = 0},
     {.nome = "clearing the fault codes", .pagina = Pagina::Diagnostica, .funzione = 2, .opzione = 3},
     {.nome = "locking the diagnosis", .pagina = Pagina::Diagnostica, .funzione = 2, .opzione = 3},
