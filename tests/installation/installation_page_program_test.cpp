@@ -123,6 +123,32 @@ protected:
         ASSERT_NE(pagina, nullptr) << "the home menu opens the installation page";
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
     }
+    // The map held in `mappa`, with the page's break points, opened as a file
+    // off-line: no ECU behind the page. `primaDellaPagina` sets what the page
+    // finds as it opens.
+    void aproMappaFuoriLinea(const char* edizione = "", const std::function<void()>& primaDellaPagina = {})
+    {
+        for (int i = 0; i < 17; ++i) {
+            mappa[3124 + i] = 600 + 400 * i;
+            mappa[3141 + i] = 150 + 50 * i;
+        }
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        LeggoEdizione(QString::fromLatin1(edizione));
+        std::vector<std::uint16_t> parole(4000, 0);
+        for (const auto& [r, v] : mappa)
+            parole[std::size_t(r - 1)] = std::uint16_t(v);
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+        ModoFile = true;
+        ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+        if (primaDellaPagina)
+            primaDellaPagina();
+        RegistroPagine::istanza().mostro(Pagina::T_Impianto);
+        RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+        pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+        ASSERT_NE(pagina, nullptr);
+    }
     bool guidata = false;
     const char* lingua = nullptr;
     bool blocchiVuoti = false; // the simulated ECU's own blocks, all 0
@@ -801,23 +827,9 @@ TEST_F(PaginaImpianto, EsciTarAbbandonaIlSetUpSoloSeConfermato)
 TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
 {
     mappa = {{161, 0}, {164, 2}, {166, 1800}, {167, 4}, {169, 1}, {230, 120}, {231, 350}};
-    for (int i = 0; i < 17; ++i) {
-        mappa[3124 + i] = 600 + 400 * i;
-        mappa[3141 + i] = 150 + 50 * i;
-    }
-    avvio(modello("QKS"));
+    aproMappaFuoriLinea();
     if (HasFatalFailure())
         return;
-    std::vector<std::uint16_t> parole(4000, 0);
-    for (const auto& [r, v] : mappa)
-        parole[std::size_t(r - 1)] = std::uint16_t(v);
-    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
-    ModoFile = true;
-    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
-    RegistroPagine::istanza().mostro(Pagina::T_Impianto);
-    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
-    pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
-    ASSERT_NE(pagina, nullptr);
     EXPECT_TRUE(pagina->isEnabled());
     EXPECT_EQ(pagina->Cilindrata->text(), "1800") << "the page shows the map image";
     EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
@@ -850,25 +862,9 @@ TEST_P(FuoriLinea, LaPaginaComeLaLasciaIlCaricamento)
     // P1 sensor 1, with data of its own unlike its database element (2500, 520, 1331, 96)
     mappa = {{161, 0}, {163, c.dispositivi}, {166, 1800}, {167, 4}, {169, 1},
              {251, 2200}, {113, 500}, {114, 1200}, {115, 90}, {230, 120}, {231, 350}};
-    for (int i = 0; i < 17; ++i) {
-        mappa[3124 + i] = 600 + 400 * i;
-        mappa[3141 + i] = 150 + 50 * i;
-    }
-    avvio(modello("QKS"));
+    aproMappaFuoriLinea("RVM", [] { ConfigurazioneCentralina.PWMPompa = ConfigurazioneCentralina.PetrolPress = true; });
     if (HasFatalFailure())
         return;
-    LeggoEdizione(QStringLiteral("RVM"));
-    std::vector<std::uint16_t> parole(4000, 0);
-    for (const auto& [r, v] : mappa)
-        parole[std::size_t(r - 1)] = std::uint16_t(v);
-    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
-    ModoFile = true;
-    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
-    ConfigurazioneCentralina.PWMPompa = ConfigurazioneCentralina.PetrolPress = true;
-    RegistroPagine::istanza().mostro(Pagina::T_Impianto);
-    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
-    pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
-    ASSERT_NE(pagina, nullptr);
     loop.advance(1000);
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
     ASSERT_FALSE(pagina->PWMPompa->isHidden());

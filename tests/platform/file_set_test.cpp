@@ -179,15 +179,6 @@ struct SyncVisto {
     bool giornale, inPosto;
 };
 
-bool giornaleIn(const fs::path& lavoro)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(lavoro, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".set")
-            return true;
-    return false;
-}
-
 // Data, folders, journal, moves, folders, journal removed: a power cut at any
 // moment finds the journal only once what it names is on the disk, and the
 // journal gone only once the moves are.
@@ -203,7 +194,7 @@ TEST(Insieme, SincronizzatoInOrdine)
     const bool prima = writesSynced();
     setWritesSynced(true);
     setSyncWatcher([&](SyncKind k, const fs::path& p) {
-        visti.push_back({k, p, giornaleIn(lavoro), TempFolder::get(utente / "LPG" / "M.FFG") == "new"
+        visti.push_back({k, p, JournalIn(lavoro), TempFolder::get(utente / "LPG" / "M.FFG") == "new"
                                                        && fs::exists(nuovo) && !fs::exists(utente / "X.INI")});
     });
     {
@@ -215,7 +206,7 @@ TEST(Insieme, SincronizzatoInOrdine)
     }
     setSyncWatcher({});
     setWritesSynced(prima);
-    EXPECT_FALSE(giornaleIn(lavoro));
+    EXPECT_FALSE(JournalIn(lavoro));
 
     // the staged data: their disk synced before the journal is written
     auto primoGiornale = std::find_if(visti.begin(), visti.end(), [](const SyncVisto& v) { return v.giornale; });
@@ -261,7 +252,7 @@ TEST(Insieme, UnaDestinazioneSuUnAltroDiscoVaAlSuoPosto)
     std::vector<SyncVisto> visti;
     const bool prima = writesSynced();
     setWritesSynced(true);
-    setSyncWatcher([&](SyncKind k, const fs::path& p) { visti.push_back({k, p, giornaleIn(lavoro), false}); });
+    setSyncWatcher([&](SyncKind k, const fs::path& p) { visti.push_back({k, p, JournalIn(lavoro), false}); });
     {
         FileSet s(lavoro);
         ASSERT_TRUE(s.write(chiavetta / "LPG" / "M.FFG", "new"));

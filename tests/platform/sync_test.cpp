@@ -146,15 +146,6 @@ struct Scrittura {
 
 fs::path su(const std::vector<Visto>& v, std::size_t i) { return i < v.size() ? v[i].su : fs::path(); }
 
-bool giornaleIn(const fs::path& lavoro)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(lavoro, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".set")
-            return true;
-    return false;
-}
-
 const Scrittura Scritture[] = {
     {"WholeFile", "a whole-file write: the data before the rename, then the rename",
      [](const fs::path& d) {
@@ -209,7 +200,7 @@ const Scrittura Scritture[] = {
              const fs::path u = d / "dati";
              const bool posto = TempFolder::get(u / "LPG" / "M.FFG") == "new" && fs::exists(u / "SW" / "R" / "S.S19")
                  && !fs::exists(u / "X.INI") && fs::is_directory(u / "VUOTA");
-             return std::string(giornaleIn(workFolderOf(u)) ? "journal" : "no journal") + (posto ? ", in place" : "");
+             return std::string(JournalIn(workFolderOf(u)) ? "journal" : "no journal") + (posto ? ", in place" : "");
          });
      },
      [](const fs::path& d) {

@@ -125,6 +125,14 @@ struct DiscoPiccolo {
         if (montato)
             ::umount2(punto.c_str(), MNT_DETACH);
     }
+    // A start with its data folder on this disk.
+    OpzioniAvvio opzioni() const
+    {
+        OpzioniAvvio o;
+        o.cartellaDati = punto / "dati";
+        o.cartellaSpedita = cartellaDatiSorgente();
+        return o;
+    }
     // Written until the disk takes no more, the last page too.
     void riempio()
     {
@@ -153,9 +161,7 @@ TEST_F(AvvioFallito, AFullDiskIsToldAtTheLockAndAStoppedCopysLockIsTakenOver)
     DiscoPiccolo disco(cartella / "disco");
     if (!disco.montato)
         GTEST_SKIP() << "no tmpfs may be mounted here";
-    OpzioniAvvio o;
-    o.cartellaDati = disco.punto / "dati";
-    o.cartellaSpedita = cartellaDatiSorgente();
+    OpzioniAvvio o = disco.opzioni();
     ASSERT_EQ(Main(o).esito, EsitoAvvio::Avviato);
     const QString lock = QString::fromStdString((o.cartellaDati / "gasecu.lock").string());
     // a copy stopped by a kill: its lock stays, with its pid
@@ -203,9 +209,7 @@ TEST_F(AvvioFallito, TheLockOfAnotherUsersRunningCopyIsNotTakenOver)
     DiscoPiccolo disco(cartella / "disco");
     if (!disco.montato)
         GTEST_SKIP() << "no tmpfs may be mounted here";
-    OpzioniAvvio o;
-    o.cartellaDati = disco.punto / "dati";
-    o.cartellaSpedita = cartellaDatiSorgente();
+    OpzioniAvvio o = disco.opzioni();
     fs::create_directories(o.cartellaDati);
     // held by process 1, which runs as root and no other user may signal
     const QByteArray blocco = "1\ngasecu\n" + QSysInfo::machineHostName().toUtf8() + "\n";
