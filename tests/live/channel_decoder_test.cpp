@@ -189,6 +189,7 @@ TEST_F(Decodifica, ListEndsAndForeignIds)
 #include "link/scheduler.h"
 #include "live/live_blocks.h"
 #include "shell/navigation.h"
+#include "shell/pages.h"
 
 namespace gasecu::test {
 namespace {
@@ -229,11 +230,16 @@ TEST_F(Decodifica, EveryLiveBlockAtEveryLength)
         {"A1 on the live page", 14, BloccoPaginaVivo()},
         {"alpha", 1, {0x61, 0x20, 0x00, 0x00, 0xE8, 0x03}},
         {"tank", 3, {0x61, 0x37, 0xE8, 0x03}},
+        // the lambda page's probes and engine speed, through the channel list
+        {"A1 on the lambda page", CodiceDi(Pagina::T_Lambda), BloccoPaginaVivo()},
     };
     for (const auto& b : blocchi) {
         CodicePagina = b.pagina;
+        ASSERT_TRUE(PaginaPossiedeBlocco(b.intero[1], b.pagina)) << b.nome;
         if (b.pagina == 14)
             ImpostoListaPaginaVivo(false);
+        else if (b.intero[1] == 0xA1)
+            ImpostoCanaliRichiesti({{can::GIRI, 0}, {can::Lambda1, 0}, {can::Lambda2, 0}});
         else
             ImpostoCanaliRichiesti({{can::LIVELLOGAS, 0}});
         for (std::size_t l = 2; l <= b.intero.size(); ++l) {
