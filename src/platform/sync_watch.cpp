@@ -53,6 +53,15 @@ bool syncOpen(int fd)
     return ok;
 }
 
+bool syncDataOf(int fd)
+{
+    const bool ok = ::fdatasync(fd) == 0;
+    const int cause = errno;
+    tell(SyncKind::File, fd);
+    errno = cause;
+    return ok;
+}
+
 bool syncDiskUnder(int fd)
 {
     const bool ok = ::syncfs(fd) == 0;

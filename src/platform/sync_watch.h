@@ -11,9 +11,12 @@ enum class SyncKind { File, Folder, Disk };
 // Every sync the program makes for a write to count goes through these two, so
 // that what a test sees is the call itself. syncOpen: fsync of an open file
 // (its data) or folder (its entries). syncDiskUnder: syncfs of the disk the
-// open file or folder lies on. True when the system says it is done.
+// open file or folder lies on. syncDataOf: fdatasync of an open file (its
+// data, not its times), told as a file's sync. True when the system says it
+// is done.
 bool syncOpen(int fd);
 bool syncDiskUnder(int fd);
+bool syncDataOf(int fd);
 
 // Told of each sync once made, with its kind as made (a folder's fsync is a
 // folder sync whatever the caller meant) and the path of what it was made on.

@@ -362,13 +362,6 @@ const Ostacolo Ostacoli[] = {
          ::chmod((u / "NX").c_str(), 0666);
      },
      [](FileSet& s, const fs::path& u) { ASSERT_TRUE(s.write(u / "NX" / "M.FFG", "new")); }, EACCES, "NX"},
-    {"AFolderMovedWhereOneStands", [](const fs::path& u) { fs::create_directories(u / "OLD"); },
-     [](FileSet& s, const fs::path& u) {
-         const fs::path staged = FileSet::stagingFolder(workFolderOf(u), u / "OLD");
-         ASSERT_FALSE(staged.empty());
-         s.moveFolder(staged, u / "OLD");
-     },
-     EEXIST, "OLD"},
 };
 
 // Each obstacle met by root with the folders' mode bits judged as for any

@@ -1,6 +1,7 @@
 // The syncs a write waits for, seen as the system is asked for them: this
-// executable stands in for fsync and syncfs (and passes each on), so a sync
-// that goes, changes kind or is made on something else shows here.
+// executable stands in for fsync, fdatasync and syncfs (and passes each on), so
+// a sync that goes, changes kind or is made on something else shows here.
+#include "platform/data_folder.h"
 #include "platform/database.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
@@ -13,6 +14,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,22 +25,24 @@ namespace {
 
 // What reached the system, as it reached it.
 struct Chiamata {
-    bool disco; // syncfs; otherwise fsync
+    bool disco; // syncfs; otherwise fsync or fdatasync
     fs::path su;
+    bool soloDati = false; // fdatasync
     bool operator==(const Chiamata&) const = default;
+    auto operator<=>(const Chiamata&) const = default;
 };
 
 std::mutex chiamateLock;
 bool registro = false;
 std::vector<Chiamata> chiamate;
 
-void annoto(bool disco, int fd)
+void annoto(bool disco, int fd, bool soloDati = false)
 {
     std::error_code ec;
     const fs::path su = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
     const std::lock_guard<std::mutex> l(chiamateLock);
     if (registro)
-        chiamate.push_back({disco, su});
+        chiamate.push_back({disco, su, soloDati});
 }
 
 } // namespace
@@ -47,6 +51,12 @@ extern "C" int fsync(int fd)
 {
     annoto(false, fd);
     return int(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd)
+{
+    annoto(false, fd, true);
+    return int(::syscall(SYS_fdatasync, fd));
 }
 
 extern "C" int syncfs(int fd)
@@ -74,6 +84,7 @@ std::ostream& operator<<(std::ostream& o, const Visto& v)
 // Both records on for one piece of work, synced writes on.
 struct Sorveglio {
     std::vector<Visto> visti;
+    std::mutex vistiLock;
     std::function<std::string()> sonda;
     bool prima = writesSynced();
     explicit Sorveglio(std::function<std::string()> s) : sonda(std::move(s))
@@ -84,7 +95,12 @@ struct Sorveglio {
             chiamate.clear();
             registro = true;
         }
-        setSyncWatcher([this](SyncKind k, const fs::path& p) { visti.push_back({k, p, sonda ? sonda() : ""}); });
+        // a write may sync on several threads at once
+        setSyncWatcher([this](SyncKind k, const fs::path& p) {
+            const std::string stato = sonda ? sonda() : "";
+            const std::lock_guard<std::mutex> l(vistiLock);
+            visti.push_back({k, p, stato});
+        });
     }
     ~Sorveglio()
     {
@@ -110,21 +126,23 @@ TEST(Sync, OgniSincronizzazioneEQuellaDelSistema)
         const char* nome;
         fs::path su;
         int flag;
+        bool (*sincronizzo)(int);
         bool disco;
         SyncKind tipo;
     } casi[] = {
-        {"a file's data", t / "F", O_RDWR, false, SyncKind::File},
-        {"a folder's entries", t.path(), O_RDONLY | O_DIRECTORY, false, SyncKind::Folder},
-        {"a whole disk", t.path(), O_RDONLY | O_DIRECTORY, true, SyncKind::Disk},
+        {"a file's data", t / "F", O_RDWR, syncOpen, false, SyncKind::File},
+        {"a file's data alone", t / "F", O_RDWR, syncDataOf, false, SyncKind::File},
+        {"a folder's entries", t.path(), O_RDONLY | O_DIRECTORY, syncOpen, false, SyncKind::Folder},
+        {"a whole disk", t.path(), O_RDONLY | O_DIRECTORY, syncDiskUnder, true, SyncKind::Disk},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         const int fd = ::open(c.su.c_str(), c.flag | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         Sorveglio s({});
-        EXPECT_TRUE(c.disco ? syncDiskUnder(fd) : syncOpen(fd));
+        EXPECT_TRUE(c.sincronizzo(fd));
         ::close(fd);
-        EXPECT_EQ(s.fatte(), (std::vector<Chiamata>{{c.disco, c.su}}));
+        EXPECT_EQ(s.fatte(), (std::vector<Chiamata>{{c.disco, c.su, c.sincronizzo == syncDataOf}}));
         EXPECT_EQ(s.visti, (std::vector<Visto>{{c.tipo, c.su, ""}}));
     }
 }
@@ -225,6 +243,30 @@ const Scrittura Scritture[] = {
              {SyncKind::Folder, u / "SW" / "R", "journal, in place"},
          };
      }},
+    {"Seeding", "the seeding: every copy's data before any takes its name, then each folder of the copies, then the list",
+     [](const fs::path& d) {
+         fs::create_directories(d / "spedita" / "SUB");
+         TempFolder::put(d / "spedita" / "A.INI", "a");
+         TempFolder::put(d / "spedita" / "SUB" / "B.INI", "b");
+         return std::function<std::string()>([d] {
+             const fs::path u = d / "dati";
+             return std::to_string(int(fs::exists(u / "A.INI")) + int(fs::exists(u / "SUB" / "B.INI"))) + " named";
+         });
+     },
+     [](const fs::path& d) { ASSERT_TRUE(seedDataFolder(d / "dati", d / "spedita")); },
+     [](const fs::path& d, const std::vector<Visto>& v) {
+         const fs::path u = d / "dati";
+         // the copies' data are synced side by side, in no set order
+         std::vector<fs::path> copie{su(v, 0).parent_path(), su(v, 1).parent_path()};
+         std::sort(copie.begin(), copie.end());
+         EXPECT_EQ(copie, (std::vector<fs::path>{u, u / "SUB"})) << "each copy's temporary beside its name";
+         EXPECT_EQ(su(v, 4).parent_path(), u) << "the list's temporary in the folder";
+         return std::vector<Visto>{
+             {SyncKind::File, su(v, 0), "0 named"}, {SyncKind::File, su(v, 1), "0 named"},
+             {SyncKind::Folder, u, "2 named"},      {SyncKind::Folder, u / "SUB", "2 named"},
+             {SyncKind::File, su(v, 4), "2 named"}, {SyncKind::Folder, u, "2 named"},
+         };
+     }},
 };
 
 void PrintTo(const Scrittura& s, std::ostream* o) { *o << s.nome; }
@@ -248,14 +290,22 @@ TEST_P(ScrittureSincronizzate, OgniSincronizzazioneAlSuoPosto)
     const std::vector<Visto> attesi = r.attesi(d, visti);
     const std::vector<Visto> ultimi(visti.end() - std::ptrdiff_t(std::min(visti.size(), attesi.size())), visti.end());
     EXPECT_EQ(r.primaAltre ? ultimi : visti, attesi);
-    // what was told is what the system got, and nothing else reached it
+    // what was told is what the system got, and nothing else reached it (in
+    // any order: several threads may sync at once)
     std::vector<Chiamata> dette;
     for (const Visto& v : visti)
         dette.push_back({v.tipo == SyncKind::Disk, v.su});
-    if (!r.primaAltre)
-        EXPECT_EQ(fatte, dette);
+    if (!r.primaAltre) {
+        std::vector<Chiamata> a, b = dette;
+        for (const Chiamata& c : fatte)
+            a.push_back({c.disco, c.su});
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b);
+    }
     for (const Chiamata& c : dette)
-        EXPECT_NE(std::find(fatte.begin(), fatte.end(), c), fatte.end()) << c.su << " told, never made";
+        EXPECT_TRUE(std::any_of(fatte.begin(), fatte.end(), [&](const Chiamata& f) { return f.disco == c.disco && f.su == c.su; }))
+            << c.su << " told, never made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Piattaforma, ScrittureSincronizzate, ::testing::ValuesIn(Scritture),
