@@ -1,6 +1,6 @@
 // What a time-out does to the link, by the request it met: the attempts count,
-// the link-lost advice, the code kept for the next link, the map read dropped
-// and a page's finished reads asked again.
+// the link-lost advice, the code of a relink the process asked for kept for
+// the next link, the map read dropped and a page's finished reads asked again.
 #include "line_bench.h"
 
 #include "link/init.h"
@@ -25,6 +25,7 @@ struct CasoTimeout {
     int codice = -1;             // the request that met the time-out
     bool avvisoAperto = false;   // the link-lost advice already open
     bool taciuto = false;        // the advice silenced
+    bool riaggancio = false;     // the request's process asked for the relink itself
     bool letturePagina = false;  // a page with reads
     bool lettureInCorso = false; // ... not all ended yet
     // after
@@ -46,6 +47,7 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
     StatoCollegamento.AttesaSessione = c.attesaSessione;
     StatoCollegamento.CollegamentoAttivo = true;
     CodiceRichiesta = c.codice;
+    StatoCollegamento.CodiceRiaggancio = c.riaggancio ? c.codice : -1;
     if (c.avvisoAperto)
         b.finestra.formAperte.insert(Pagina::OutAgganci);
     if (c.taciuto)
@@ -78,6 +80,7 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
         << "a message box open goes before the advice";
     EXPECT_FALSE(StatoCollegamento.AttesaSessione) << "the next attempt starts afresh";
     EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
+    EXPECT_EQ(StatoCollegamento.CodiceRiaggancio, c.riaggancio ? c.codice : -1) << "the relink waited for";
     EXPECT_EQ(b.programma.letturaMappaAbbandonata, c.mappaAbbandonata ? 1 : 0);
     EXPECT_EQ(CodaScrittura.Indice, c.mappaAbbandonata ? -1 : 2) << "a map read's writes are dropped with it";
     EXPECT_EQ(b.finestra.coloriStato[Campo::Segnalazione].testo == ColoreRosso, c.statoRosso);
@@ -123,8 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         Riga("AnIdentification", {.tentativi = 3, .codice = codicecollegamento::Identificazione, .tentativiDopo = 3}),
         Riga("TheLinksOtherCode", {.tentativi = 3, .codice = codicecollegamento::Riservato, .tentativiDopo = 3}),
         Riga("APageRequest", {.tentativi = 7, .codice = 500, .tentativiDopo = 7, .statoRosso = false}),
-        Riga("AKeptCode", {.tentativi = 7, .codice = 600, .tentativiDopo = 7, .codiceDopo = 600, .statoRosso = false}),
-        Riga("TheLastKeptCode", {.codice = 1511, .codiceDopo = 1511, .statoRosso = false}),
+        Riga("AProcessCodeWithoutARelink", {.tentativi = 7, .codice = 600, .tentativiDopo = 7, .statoRosso = false}),
+        // a relink the process asked for: each failed attempt a step of its wait, no advice
+        Riga("ARelinkWaitedFor",
+             {.tentativi = 2, .codice = 600, .riaggancio = true, .tentativiDopo = 3, .codiceDopo = 600, .statoRosso = false}),
         Riga("TheFirstMapRead", {.codice = codicecollegamento::LetturaMappa, .mappaAbbandonata = true, .statoRosso = false}),
         Riga("TheLastMapRead",
              {.codice = codicecollegamento::UltimoLetturaMappa, .mappaAbbandonata = true, .statoRosso = false}),
