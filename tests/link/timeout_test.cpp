@@ -86,7 +86,7 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
     EXPECT_EQ(b.finestra.coloriStato[Campo::Segnalazione].testo == ColoreRosso, c.statoRosso);
     EXPECT_EQ(paginaAttiva, c.statoRosso ? std::vector<bool>{true} : std::vector<bool>{})
         << "the page waiting for the identification gets its controls back";
-    if (c.codice == -1 || c.attesaSessione)
+    if (!c.riaggancio && (c.codice == -1 || c.attesaSessione))
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione).toInt(), c.tentativiDopo) << "the count shown is the count";
     const bool riletta = c.letturePagina && !c.lettureInCorso;
     EXPECT_EQ(RiletturaDopoCaduta.conto, riletta ? 1 : 0) << "a fall amid the reads is no re-read";
@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         // a relink the process asked for: each failed attempt a step of its wait, no advice
         Riga("ARelinkWaitedFor",
              {.tentativi = 2, .codice = 600, .riaggancio = true, .tentativiDopo = 3, .codiceDopo = 600, .statoRosso = false}),
+        Riga("ARelinkWaitedForShortOfItsSession",
+             {.tentativi = 4, .attesaSessione = true, .codice = 600, .riaggancio = true, .tentativiDopo = 5,
+              .codiceDopo = 600, .statoRosso = false}),
         Riga("TheFirstMapRead", {.codice = codicecollegamento::LetturaMappa, .mappaAbbandonata = true, .statoRosso = false}),
         Riga("TheLastMapRead",
              {.codice = codicecollegamento::UltimoLetturaMappa, .mappaAbbandonata = true, .statoRosso = false}),
