@@ -39,37 +39,30 @@ void tell(SyncKind kind, int fd)
         w(kind, pathOfOpen(fd));
 }
 
+// The sync's result, once the watcher was told; the caller reads the sync's own errno.
+bool told(bool ok, SyncKind kind, int fd)
+{
+    const int cause = errno;
+    tell(kind, fd);
+    errno = cause;
+    return ok;
+}
+
 } // namespace
 
-// The caller reads the sync's own errno.
 bool syncOpen(int fd)
 {
     const bool ok = ::fsync(fd) == 0;
     const int cause = errno;
     struct stat st {};
     const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    tell(folder ? SyncKind::Folder : SyncKind::File, fd);
     errno = cause;
-    return ok;
+    return told(ok, folder ? SyncKind::Folder : SyncKind::File, fd);
 }
 
-bool syncDataOf(int fd)
-{
-    const bool ok = ::fdatasync(fd) == 0;
-    const int cause = errno;
-    tell(SyncKind::File, fd);
-    errno = cause;
-    return ok;
-}
+bool syncDataOf(int fd) { return told(::fdatasync(fd) == 0, SyncKind::File, fd); }
 
-bool syncDiskUnder(int fd)
-{
-    const bool ok = ::syncfs(fd) == 0;
-    const int cause = errno;
-    tell(SyncKind::Disk, fd);
-    errno = cause;
-    return ok;
-}
+bool syncDiskUnder(int fd) { return told(::syncfs(fd) == 0, SyncKind::Disk, fd); }
 
 void setSyncWatcher(std::function<void(SyncKind, const fs::path&)> w)
 {
