@@ -38,7 +38,7 @@ class VistaSalvaOWL {
 public:
     enum class Tasto { SalvaF, NoF, EsciF, Esci, TastoOK, AvantiTar, IndietroTar };
     enum class Riga { Segnalazione, Segnalazione1 };
-    enum class Fuoco { NomeOwlMod, AvantiTar, TastoOK, EsciF, SalvaF };
+    enum class Fuoco { NomeOwlMod, AvantiTar, TastoOK, EsciF, SalvaF, Esci };
     virtual ~VistaSalvaOWL() = default;
     virtual void mostroAlbero(const AlberoMappe& albero) = 0;
     virtual void selezionoNodo(int indice) = 0;
@@ -163,6 +163,7 @@ private:
     bool bloccati_ = false;
     bool offerta_ = false; // the first status reply came
     bool rifiutato_ = false;
+    bool chiestoCarburante_ = false; // the line asks for a fuel folder
     bool azioneFatta_ = false; // the page handed on: the home page stays as it is
     bool registrato_ = false;
     bool chiusa_ = false;
