@@ -168,27 +168,6 @@ protected:
             && StatoCollegamento.PossoInviare;
     }
 
-    // Virtual time with Qt's own events between.
-    void attendo(double ms)
-    {
-        for (double t = 0; t < ms; t += 20) {
-            QCoreApplication::processEvents();
-            loop.advance(20);
-        }
-        QCoreApplication::processEvents();
-    }
-    bool finoA(const std::function<bool()>& c, double ms)
-    {
-        for (double t = 0; !c(); t += 20) {
-            if (t > ms)
-                return false;
-            QCoreApplication::processEvents();
-            loop.advance(20);
-        }
-        QCoreApplication::processEvents();
-        return true;
-    }
-
     // The condition holds for a whole stretch of time.
     bool finoAStabile(const std::function<bool()>& c, double per, double ms)
     {

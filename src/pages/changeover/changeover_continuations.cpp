@@ -205,7 +205,8 @@ const SeguitoPagina SeguitiSerbatoio[] = {
 };
 
 // The restore writes of the table, then the page closes.
-void ripristino(const Bytes&)
+// The page's leaving writes, C3 then D3: the page closes on the last answer.
+void scrittaUscita(bool successiva)
 {
     FermoTimeout();
     if (CodaScrittura.Indice >= 0) {
@@ -216,8 +217,10 @@ void ripristino(const Bytes&)
     cursoreNormale();
     CodiceRichiesta = -1;
     Libero();
-    chiudo(Pagina::Commutazione, guidata());
+    chiudo(Pagina::Commutazione, successiva);
 }
+void ripristino(const Bytes&) { scrittaUscita(guidata()); }
+void chiusura(const Bytes&) { scrittaUscita(false); }
 void scrittaTabella(const Bytes&) { avanzo(Pagina::Commutazione, CodaScrittura, true); }
 
 // The tank table's write; on the newer ECU types the copy into ECU memory follows.
@@ -264,6 +267,8 @@ const SeguitoPagina ScrittureCommutazione[] = {
     {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
     {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
     {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
+    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == codicecommutazione::Chiusura; }, chiusura},
+    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Chiusura; }, chiusura},
     {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { fineComando(std::nullopt); }},
 };
 
