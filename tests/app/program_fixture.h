@@ -2,6 +2,7 @@
 // The whole program, wired as main() wires it, started on an empty data folder
 // in virtual time against the simulated ECU on the simulated line.
 #include "tests/support/widget_app.h"
+#include "app/reset.h"
 #include "app/wiring.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
@@ -90,6 +91,7 @@ protected:
         ScollegoSottosistemi();
         servizi().loop = nullptr;
         peer.reset();
+        AzzeroProgramma(); // the next test starts from a clean program
     }
     // Virtual time with Qt's own events between, as the program runs them.
     void attendo(double ms)

@@ -168,12 +168,6 @@ protected:
         }
         pagina->SalvaF->setFocus(); // the last field is left
     }
-    void TearDown() override
-    {
-        StatoProceduraGuidata = {};
-        SwVariatoreScelto.clear();
-        test::Programma::TearDown();
-    }
     fs::path cartella() const { return CartellaProgramma / "USER_MAPS" / "LPG" / "A" / "B" / "C"; }
     fs::path fileMappa(const char* nome) const
     {

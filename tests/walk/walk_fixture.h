@@ -128,12 +128,8 @@ protected:
     void TearDown() override
     {
         risponditore_.reset();
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
         centralina.reset();
-        AzzeroProgramma(); // the next test starts from a clean program
-        StatoMenu.MappeDaSalvare = false;
     }
 
     // The program on the demo ECU, connected, the window active.

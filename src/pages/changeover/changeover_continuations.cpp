@@ -133,10 +133,9 @@ void bloccoC3(const Bytes& r)
     for (int riga = 0; riga < 26; ++riga) {
         Parametro& p = im.TabellaCommutazione[riga];
         if (pos <= int(r.size())) {
-            // The LED option word (row 23) is a set of bits: read unsigned, so bit 15 survives.
+            // each row converts by its codec (the LED option word, row 23, is a set of bits, read unsigned)
             const double grezzo = LeggoCampo(r, pos, p.Larghezza);
-            const double v = Arrotondo(ConvertoInUnitaCommutazione(riga == 23 ? grezzo : ConvertoInConSegno16(grezzo), riga),
-                                       DecimaliFormato(p.Formato));
+            const double v = Arrotondo(DecodificoCampo(p, grezzo), DecimaliFormato(p.Formato));
             memorizzo(p, v, VLCM);
             RicordoGrezzo(p, grezzo, v);
             im.IndiceMassimoCommutazione = riga;

@@ -194,13 +194,12 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     SvuotoLista(ListaLettura);
     SvuotoLista(CodaScrittura);
 
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
     if (tipoConDueCarburanti()) {
         for (QRadioButton* o : GPLMetano) {
             o->setEnabled(true);
             o->show();
         }
-    } else if (tipo == QLatin1String("C31MY07") || tipo == QLatin1String("HLK")) {
+    } else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::SoloGPL)) {
         GPLMetano[0]->setEnabled(true);
         GPLMetano[0]->show();
         GPLMetano[0]->setChecked(true);
