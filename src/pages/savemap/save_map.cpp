@@ -676,6 +676,7 @@ void ControlloreSalvaOWL::dopoReset(int codice)
     vista_.tasto(Tasto::EsciF, false, true);
     vista_.abilito(true);
     vista_.fuoco(VistaSalvaOWL::Fuoco::Esci);
+    vista_.ridisegnoOra();
 }
 
 void ControlloreSalvaOWL::testoStato(TipoProcesso tipo, const QString& t)

@@ -62,6 +62,9 @@ public:
     // The caption: the main window's in the guided set-up, the page's own otherwise.
     virtual void didascalia(const QString& testo, bool finestraPrincipale) = 0;
     virtual void mostroCancellaErrori(bool visibile) = 0;
+    // The page drawn at once: the pause for the ECU's restart that follows
+    // holds the event loop for seconds.
+    virtual void ridisegnoOra() = 0;
     virtual bool cancellaErrori() const = 0;
 };
 
