@@ -52,8 +52,7 @@ QDate oggi()
 
 void fermoTimeout()
 {
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
 }
 
 // A reply for a page that has gone: the exchange ends, nothing is shown.
@@ -61,10 +60,10 @@ void liberoRichiesta()
 {
     fermoTimeout();
     CursoreAttesa(false);
-    CodiceRichiesta = -1;
+    FineRichiesta();
     ListaLettura.Indice = -1;
     CodaScrittura.Indice = -1;
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
 }
 
 // Handlers run under the request code at entry; an unexpected failure gives it
@@ -76,9 +75,7 @@ void protetto(F&& f)
     try {
         f();
     } catch (...) {
-        CodiceRichiesta = codice;
-        if (TimeOutReq)
-            TimeOutReq->restart(200);
+        RiarmoRichiesta(codice);
     }
 }
 
@@ -160,11 +157,7 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
     abilitoControllo(ControlloErrori::Calibrazione, calibrazioneAbilitata());
 
     CodaScrittura = ListaRichieste{};
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({sid::TesterPresent});
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 300;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ImpostoListaCiclica({CreoTrama({sid::TesterPresent})}, TipoRichiesta::Diagnosi);
     ListaLettura = ListaRichieste{};
     CodaRichieste(ListaLettura).metto(RichiestaC5, cd::Lettura).metto(RichiestaLista, cd::Lettura).avvio();
 }
@@ -253,7 +246,7 @@ void ControlloDiagnostica::cancello()
             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("CANCELLO_ERRORI_CENTRALINA")),
             NomeMostratoCentralina())))
         return;
-    PreparoMessaggio(RichiestaCancellazione, cd::Cancellazione, 2000, 100);
+    PreparoMessaggio(RichiestaCancellazione, cd::Cancellazione);
 }
 
 void ControlloDiagnostica::bloccoDiagnosi()
@@ -304,7 +297,7 @@ void ControlloDiagnostica::cambioCella(int riga)
     const int numero = CodificoCodiceErrore(ListaErrori[std::size_t(riga - 1)].Codice);
     if (numero < 0)
         return;
-    PreparoMessaggio({sid::ReadStatusOfDiagnosticTroubleCodes, std::uint8_t(numero >> 8), std::uint8_t(numero & 0xFF)}, cd::Contesto, 2000, 100);
+    PreparoMessaggio({sid::ReadStatusOfDiagnosticTroubleCodes, std::uint8_t(numero >> 8), std::uint8_t(numero & 0xFF)}, cd::Contesto);
 }
 
 void ControlloDiagnostica::focoGriglia(int riga)
@@ -377,12 +370,12 @@ QString ControlloDiagnostica::testoFineReport() const
 void ControlloDiagnostica::fineCatena(bool pagina)
 {
     fuocoAllaGriglia_ = true;
-    CodiceRichiesta = -1;
+    FineRichiesta();
     ListaLettura.Indice = -1;
     if (pagina)
         vista_->abilitoPagina(true);
     CursoreAttesa(false);
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
 }
 
 // The whole report goes to disk once its last section is in.
@@ -421,10 +414,9 @@ void ControlloDiagnostica::chiedoContesto(int indice, int codice, int timeoutMs)
 {
     const int numero = CodificoCodiceErrore(ListaErrori[std::size_t(indice)].Codice);
     const Bytes trama = CreoTrama({sid::ReadStatusOfDiagnosticTroubleCodes, std::uint8_t((numero >> 8) & 0xFF), std::uint8_t(numero & 0xFF)});
-    CodiceRichiesta = codice;
+    InizioRichiesta(codice);
     InvioTrama(trama);
-    if (TimeOutReq)
-        TimeOutReq->restart(timeoutMs);
+    RiavvioTimeout(timeoutMs);
 }
 
 // ---- reply handlers ------------------------------------------------------------
@@ -443,10 +435,10 @@ void ControlloDiagnostica::rispostaLista(const Bytes& dati)
         Attendo(Parametri5Baud.MsgSuccessivi);
         if (!InvioProssimaRichiesta(CodaScrittura)) {
             CursoreAttesa(false);
-            CodiceRichiesta = -1;
+            FineRichiesta();
             CodaScrittura.Indice = -1;
             vista_->abilitoPagina(true);
-            StatoCollegamento.PossoInviare = true;
+            LiberoInvio();
         }
         return;
     }
@@ -523,7 +515,7 @@ void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
         chiedoContesto(indiceReport_, cd::ContestoReport, Parametri5Baud.Tempo_TP);
         return;
     }
-    CodiceRichiesta = -1;
+    FineRichiesta();
     ListaLettura.Indice = -1;
     vista_->abilitoPagina(true);
     CursoreAttesa(false);
@@ -532,7 +524,7 @@ void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
     if (!righe_.empty() && fuocoAllaGriglia_)
         vista_->focoGriglia();
     fuocoAllaGriglia_ = true;
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
 }
 
 void ControlloDiagnostica::rispostaCancellazione(const Bytes& dati)
@@ -563,9 +555,9 @@ void ControlloDiagnostica::rispostaCancellazione(const Bytes& dati)
     if (InvioProssimaRichiesta(CodaScrittura))
         return;
     CursoreAttesa(false);
-    CodiceRichiesta = -1;
+    FineRichiesta();
     CodaScrittura.Indice = -1;
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
     vista_->abilitoPagina(true);
     ScrivoStato(Campo::SegnalazioneDiagnosi,
                 LeggoTestoLingua(QStringLiteral("MDISEQF"), QStringLiteral("SEGNALAZIONEDIAGNOSI.3")));

@@ -354,15 +354,11 @@ void SeqFasato::carico()
                       + VersioneProgramma() + u' ');
 
     s.leggoParametriCinqueBaud();
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
     SvuotoLista(ListaLettura);
 
     // TesterPresent keeps the link alive while the home page is shown.
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{sid::TesterPresent});
-    ListaCiclica.Messaggio[1].clear();
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
 
     if (FinestraPrincipale* f = Finestra()) {
         // a session still up says so again at its next answer
@@ -790,21 +786,16 @@ void SeqFasato::PreparoOpzioniFunzione(int f)
 
 // ---- Actions ------------------------------------------------------------------
 
-void SeqFasato::avvioCollegamento(int intervallo, bool azzeroMappe)
+void SeqFasato::avvioCollegamento(TipoRichiesta presenza, bool azzeroMappe)
 {
     ListaLettura.Indice = -1;
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{sid::TesterPresent});
-    ListaCiclica.Messaggio[1].clear();
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = intervallo;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, presenza);
     StatoCollegamento.Tentativi = 0;
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
     if (azzeroMappe)
         Servizi().impostoMappeLette(false);
     // The next tick initialises the link.
-    if (InvioMessaggio)
-        InvioMessaggio->restart(50);
+    ProssimoTick();
 }
 
 void SeqFasato::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)
@@ -843,7 +834,7 @@ void SeqFasato::clickFunzione(int f)
     if (QWidget* w = window() ? window()->focusWidget() : nullptr; w && (w == this || isAncestorOf(w)))
         Funzione[f]->setFocus(Qt::OtherFocusReason);
     if (f <= 2 && !StatoCollegamento.CollegamentoAttivo && !s.modoFile())
-        avvioCollegamento(100, true);
+        avvioCollegamento(TipoRichiesta::Aggancio, true);
 }
 
 void SeqFasato::opzioneTaratura(int n)
@@ -958,7 +949,7 @@ void SeqFasato::clickOpzione(int n)
             s.mostroPagina(*pagina);
         } else {
             CodaRichieste(ListaLettura).chiudo();
-            avvioCollegamento(Parametri5Baud.Distanza_TP, false);
+            avvioCollegamento(TipoRichiesta::Presenza, false);
         }
         break;
     }

@@ -1,4 +1,6 @@
 #pragma once
+#include "link/request.h"
+
 #include <QPixmap>
 #include <QWidget>
 #include <algorithm>
@@ -93,7 +95,7 @@ private:
     bool tastoPremuto(int tasto, Qt::KeyboardModifiers modificatori);
     void cercoAcceleratore(const QString& lettera);
     void lascioModoFile();
-    void avvioCollegamento(int intervallo, bool azzeroMappe);
+    void avvioCollegamento(TipoRichiesta presenza, bool azzeroMappe);
     void opzioneTaratura(int n);
     // A click that needs the ECU while the link is down is told so.
     void senzaCollegamento();

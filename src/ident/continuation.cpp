@@ -20,19 +20,19 @@ namespace {
 void fineRichiestaCollegamento()
 {
     if (CodiceRichiesta == codicecollegamento::Identificazione || CodiceRichiesta == codicecollegamento::Riservato)
-        CodiceRichiesta = -1;
+        FineRichiesta();
 }
 
 } // namespace
 
 void ProseguoLavoroPagina()
 {
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
     // a relink the process asked for is over: its code is the process's own
     // again, and a later silence on it stops it like any other
     FineRiaggancio();
     if (CodicePagina == CodiceDi(Pagina::SeqFasato)) {
-        CodiceRichiesta = -1;
+        FineRichiesta();
         StatoMenu.OpzioneCorrente = -1;
         if (auto* p = Porta<PortaIdentificazione>::attiva())
             p->ridisegnoMenu();
@@ -51,8 +51,7 @@ void AvvioAccessoSicurezza()
 {
     const Bytes trama = CreoTrama({sid::SecurityAccess, opzione::RichiestaSeme});
     InvioTrama(trama);
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    AvvioTimeout();
 }
 
 } // namespace gasecu

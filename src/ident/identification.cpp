@@ -130,12 +130,11 @@ void InvioRichiestaSessione()
 {
     const Bytes dati = DatiRichiestaSessione();
     Attendo(Parametri5Baud.MsgSuccessivi);
-    StatoCollegamento.PossoInviare = false;
+    TrattengoInvio();
     const Bytes trama = CreoTrama(dati);
     AbilitoPaginaAttiva(false);
     InvioTrama(trama);
-    if (TimeOutReq)
-        TimeOutReq->restart(2000);
+    RiavvioTimeout(TimeoutDi(TipoRichiesta::Identificazione));
 }
 
 namespace {
@@ -144,7 +143,7 @@ void collegamentoSuPagina()
 {
     StatoCollegamento.CollegamentoAttivo = true;
     AbilitoPaginaAttiva(true);
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
     if (!PaginaAperta(Pagina::VisInf))
         ProseguoLavoroPagina();
 }
@@ -169,7 +168,7 @@ void centralinaNonServita()
     const QString chiave = messaggioNonServita();
     StatoCollegamento.CollegamentoAttivo = true;
     AbilitoPaginaAttiva(true);
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
     auto& f = StatoMenu.Funzioni;
     f[0].Abilitata = false;
     f[1].Abilitata = false;
@@ -193,7 +192,7 @@ void centralinaNonServita()
     if (!db.isEmpty() || !chiave.isEmpty())
         MostroMessaggio(db.isEmpty() ? TestoSegnalazione(chiave) : db, stile::Errore, TestoSegnalazione(QStringLiteral("TITOLO_1")));
     StatoProceduraGuidata.ProceduraGuidata = false;
-    CodiceRichiesta = -1;
+    FineRichiesta();
 }
 
 } // namespace
@@ -207,8 +206,7 @@ void LeggoIdentificazioneCentralina(const Bytes& dati)
     try {
         if (dati.size() < MinimoIdentificazione)
             throw RispostaCorta(); // nothing is changed by a cut reply
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(false);
+        FermoTimeout();
         AzzeroConteggiDiagnosi();
         id.CodiceCentralinaPrecedente = id.CodiceCentralina;
         id.NumeroSeriePrecedente = id.NumeroSerie;
@@ -247,20 +245,17 @@ void LeggoIdentificazioneCentralina(const Bytes& dati)
         }
         if (attesa && veloce) {
             Attendo(Parametri5Baud.MsgSuccessivi);
-            StatoCollegamento.PossoInviare = false;
+            TrattengoInvio();
             id.IdentificazioneCompleta = false;
             AbilitoPaginaAttiva(false);
             const Bytes trama = CreoTrama({sid::ReadEcuIdentification, opzione::IdentificazioneEstesa});
             InvioTrama(trama);
-            if (TimeOutReq)
-                TimeOutReq->restart(2000);
+            RiavvioTimeout(TimeoutDi(TipoRichiesta::Identificazione));
             return;
         }
         collegamentoSuPagina();
     } catch (...) {
-        CodiceRichiesta = codice;
-        if (TimeOutReq)
-            TimeOutReq->restart(200);
+        RiarmoRichiesta(codice);
     }
 }
 
@@ -274,8 +269,7 @@ void LeggoIdentificazioneEstesa(const Bytes& dati)
     try {
         DecodificoIdentificazioneEstesa(dati, id);
         if (!id.IdentificazioneCompleta) {
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(false);
+            FermoTimeout();
             if (StatoCollegamento.FaseCollegamento == 1)
                 InvioRichiestaSessione();
             else
@@ -283,9 +277,7 @@ void LeggoIdentificazioneEstesa(const Bytes& dati)
         }
         id.IdentificazioneCompleta = true;
     } catch (...) {
-        CodiceRichiesta = codice;
-        if (TimeOutReq)
-            TimeOutReq->restart(200);
+        RiarmoRichiesta(codice);
     }
 }
 

@@ -21,10 +21,7 @@ void RiaggancioVoluto(int codice)
     auto& s = StatoCollegamento;
     CodiceRichiesta = codice;
     s.CodiceRiaggancio = codice;
-    s.PossoInviare = true;
-    s.CollegamentoAttivo = false;
-    if (InvioMessaggio)
-        InvioMessaggio->restart(50);
+    NuovoCollegamento();
 }
 
 bool RiaggancioInCorso()
@@ -245,6 +242,14 @@ void PreparoMessaggio(const Bytes& messaggio, int codice, int timeoutMs, int int
         InvioMessaggio->setEnabled(attivo);
     }
 }
+
+void PreparoMessaggio(const Bytes& messaggio, int codice, TipoRichiesta tipo)
+{
+    const TempiRichiesta t = TempiDi(tipo);
+    PreparoMessaggio(messaggio, codice, t.timeoutMs, t.intervalloMs);
+}
+
+void ImpostoIntervalloInvio(TipoRichiesta tipo) { ImpostoIntervalloInvio(IntervalloDi(tipo)); }
 
 void ImpostoIntervalloInvio(int intervalloMs)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/clock.h"
+#include "link/request.h"
 #include "platform/serial_port.h"
 
 #include <array>
@@ -63,9 +64,6 @@ struct StatoCollegamentoT {
 };
 inline StatoCollegamentoT StatoCollegamento;
 
-// What the request in flight is for; -1 idle.
-inline int CodiceRichiesta = -1;
-
 // A relink the process in flight asks for itself: it has reset the ECU on
 // purpose and waits for it to come back. CodiceRichiesta := codice and the
 // link goes down; the code goes over the new link (the initialisation, the
@@ -107,7 +105,7 @@ inline ListaRichieste CodaScrittura;
 
 // Polling list: entries already framed with CreoTrama; an empty one ends the cycle.
 struct ListaCiclicaT {
-    std::array<Bytes, 6> Messaggio{};
+    std::array<Bytes, VociListaCiclica> Messaggio{};
     int Intervallo = 0; // ms
     int Timeout = 0;    // ms
     int Indice = -1;
@@ -196,7 +194,10 @@ public:
 // Stores the one-shot request and sets the send interval (the timer keeps its
 // enabled state; a running one restarts a full interval).
 void PreparoMessaggio(const Bytes& messaggio, int codice, int timeoutMs, int intervalloMs);
+// The same at the time-out and interval of a kind of request.
+void PreparoMessaggio(const Bytes& messaggio, int codice, TipoRichiesta tipo = TipoRichiesta::Richiesta);
 void ImpostoIntervalloInvio(int intervalloMs);
+void ImpostoIntervalloInvio(TipoRichiesta tipo);
 // Sends the next entry of a list; false when the list is idle or finished.
 bool InvioProssimaRichiesta(ListaRichieste& lista);
 void AzzeroCodaMessaggi();

@@ -13,21 +13,6 @@ namespace gasecu {
 
 namespace {
 
-void fermoTimeout()
-{
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
-}
-
-// Link down: the next tick initialises a new link.
-void riconnetto()
-{
-    StatoCollegamento.PossoInviare = true;
-    StatoCollegamento.CollegamentoAttivo = false;
-    if (InvioMessaggio)
-        InvioMessaggio->restart(50);
-}
-
 void dopoReset(Pagina form, int codice)
 {
     if (auto* p = RegistroRecuperi.per(form))
@@ -68,17 +53,17 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
         case codiceprocesso::SemeSalvaMappa:
         case codiceprocesso::SemeMappaAvvio:
             // the seed refused: a new one is asked once the ECU is back
-            fermoTimeout();
+            FermoTimeout();
             Attendo(3);
             RiaggancioVoluto(codice);
             break;
         case codicecollegamento::ResetDopoRifiuto: // becomes -1 at the initialisation
-            fermoTimeout();
+            FermoTimeout();
             Attendo(3);
-            riconnetto();
+            NuovoCollegamento();
             break;
         case codiceprocesso::ResetMappa:
-            fermoTimeout();
+            FermoTimeout();
             Attendo(2);
             CursoreAttesa(false);
             dopoReset(Pagina::TaraturaA, codice);
@@ -87,13 +72,13 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             RiaggancioVoluto(codiceprocesso::RiconnessioneMappa);
             break;
         case codiceprocesso::InformazioniMappa:
-            fermoTimeout();
+            FermoTimeout();
             Attendo(2);
             CursoreAttesa(false);
             dopoReset(Pagina::TaraturaA, codice);
             abilito(Pagina::TaraturaA);
-            CodiceRichiesta = -1;
-            StatoCollegamento.PossoInviare = true;
+            FineRichiesta();
+            LiberoInvio();
             break;
         case codiceprocesso::ResetSalvaMappa: {
             // The save-map page opened by the program's exit: the program ends now.
@@ -102,26 +87,26 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
                 TerminoProgramma();
                 return;
             }
-            fermoTimeout();
+            FermoTimeout();
             dopoReset(Pagina::SalvaOWL, codice);
             Attendo(3);
             RiaggancioVoluto(codiceprocesso::RiconnessioneSalvaMappa);
             break;
         }
         case codiceprocesso::ResetMappaAvvio:
-            fermoTimeout();
+            FermoTimeout();
             Attendo(3);
             RiaggancioVoluto(codiceprocesso::RiconnessioneMappaAvvio);
             break;
         case codicecollegamento::ResetDopoRifiutoAvvio:
-            CodiceRichiesta = codice + 1; // becomes -1 at the initialisation
-            fermoTimeout();
+            InizioRichiesta(codice + 1); // becomes -1 at the initialisation
+            FermoTimeout();
             Attendo(3);
-            riconnetto();
+            NuovoCollegamento();
             break;
         case codiceprocesso::SemeCancellazione:
         case codiceprocesso::ResetCancellazione:
-            fermoTimeout();
+            FermoTimeout();
             dopoReset(Pagina::CancECU, codice);
             Attendo(5);
             if (codice == codiceprocesso::ResetCancellazione)
@@ -129,15 +114,13 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             else if (CodiceRichiesta == codice)
                 RiaggancioVoluto(codice);
             else
-                riconnetto(); // the page has stopped the erase after its rounds
+                NuovoCollegamento(); // the page has stopped the erase after its rounds
             break;
         default:
             break; // the running time-out recovers
         }
     } catch (...) {
-        CodiceRichiesta = codice;
-        if (TimeOutReq)
-            TimeOutReq->restart(200);
+        RiarmoRichiesta(codice);
     }
 }
 

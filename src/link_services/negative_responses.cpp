@@ -32,33 +32,28 @@ bool in(const T (&elenco)[N], V v)
 
 QString testoErrore(const QString& chiave) { return LeggoTestoLingua(QStringLiteral("ERRORI"), chiave); }
 
-// The longest an ECU may keep answering "response pending" (ISO 14230's P2* maximum).
-constexpr int AttesaMassimaRisposta = 5000;
-
 struct Ripetizione {
     int limite;
     Bytes richiesta;
-    int timeout;
-    bool primaLunga; // the first retry waits 2500 ms
-    bool codiceLibero; // CodiceRichiesta -1 until the send timer sends it
+    TipoRichiesta tipo; // its time-out, and the interval of the retries after the first
+    bool primaLunga;    // the first retry waits longer (TipoRichiesta::PrimaRipetizione)
+    bool codiceLibero;  // CodiceRichiesta -1 until the send timer sends it
 };
 
 // True when the retry was stored (the handling ends there).
 bool ripeto(const Ripetizione& r)
 {
-    if (TimeOutReq) {
-        TimeOutReq->setEnabled(false);
-        TimeOutReq->setInterval(5000);
-    }
+    FermoTimeout();
+    ImpostoTimeout(TimeoutDi(TipoRichiesta::RispostaInSospeso));
     auto& n = StatoCollegamento.RipetizioniRisultati;
     if (n >= r.limite)
         return false;
     ++n;
-    StatoCollegamento.PossoInviare = true;
-    const int intervallo = r.primaLunga && n < 2 ? 2500 : 1000;
-    PreparoMessaggio(r.richiesta, CodiceRichiesta, r.timeout, intervallo);
+    LiberoInvio();
+    const int intervallo = IntervalloDi(r.primaLunga && n < 2 ? TipoRichiesta::PrimaRipetizione : r.tipo);
+    PreparoMessaggio(r.richiesta, CodiceRichiesta, TimeoutDi(r.tipo), intervallo);
     if (r.codiceLibero)
-        CodiceRichiesta = -1;
+        FineRichiesta();
     return true;
 }
 
@@ -74,8 +69,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
 {
     if (dati.size() < 3)
         return;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
     CursoreAttesa(false);
     const std::uint8_t servizio = dati[1];
     const std::uint8_t codice = dati[2];
@@ -93,8 +87,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
             if (DurataNeg)
                 DurataNeg->setEnabled(true);
         }
-        if (TimeOutReq)
-            TimeOutReq->restart(AttesaMassimaRisposta);
+        RiavvioTimeout(TimeoutDi(TipoRichiesta::RispostaInSospeso));
         return;
     }
 
@@ -107,7 +100,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
         if (servizio == sid::SecurityAccess && CodiceRichiesta == codicecollegamento::UpLoad) {
             // the diagnosis lock's security access: the chain stops with a notice
             SvuotoCodaScrittura();
-            StatoCollegamento.PossoInviare = true;
+            LiberoInvio();
             if (auto* p = RegistroRecuperi.per(Pagina::Diagnostica))
                 p->abilito(true);
             testo = TestoStato(Campo::Segnalazione1);
@@ -115,12 +108,10 @@ void GestiscoRispostaNegativa(const Bytes& dati)
                             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
         } else if (servizio == sid::SecurityAccess) {
             // the ECU is reset so that the process can ask for a new seed
-            if (TimeOutReq)
-                TimeOutReq->setInterval(2000);
+            ImpostoTimeout(TimeoutDi(TipoRichiesta::Richiesta));
             const Bytes trama = CreoTrama({sid::EcuReset, opzione::ResetAccensione});
             InvioTrama(trama);
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(true);
+            AvvioTimeout();
             return;
         } else {
             testo = TestoCodiceNegativo(codice);
@@ -129,14 +120,17 @@ void GestiscoRispostaNegativa(const Bytes& dati)
         const bool verifica = in(CodiciRisultatiVerifica, CodiceRichiesta);
         const bool cancellazione = in(CodiciRisultatiCancellazione, CodiceRichiesta);
         if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::BusyRepeatRequest && verifica) {
-            if (ripeto({LimiteRipetizioniOccupato, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, 2000, false, true}))
+            if (ripeto({LimiteRipetizioniOccupato, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica},
+                        TipoRichiesta::RipetizioneOccupata, false, true}))
                 return;
         } else if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::RequestCorrectlyReceivedResponsePending && cancellazione) {
             if (ripeto({LimiteRipetizioniAttesaCancellazione,
-                        {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione}, 4000, true, false}))
+                        {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione},
+                        TipoRichiesta::RipetizioneCancellazione, true, false}))
                 return;
         } else if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::RequestCorrectlyReceivedResponsePending && verifica) {
-            if (ripeto({LimiteRipetizioniAttesaVerifica, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, 2000, true, false}))
+            if (ripeto({LimiteRipetizioniAttesaVerifica, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica},
+                        TipoRichiesta::RipetizioneVerifica, true, false}))
                 return;
         }
         testo = codice == nrc::RequestCorrectlyReceivedResponsePending && servizio != sid::RequestRoutineResultsByLocalIdentifier
@@ -150,9 +144,9 @@ void GestiscoRispostaNegativa(const Bytes& dati)
     if (servizio == sid::StartDiagnosticSession) {
         CursoreAttesa(false);
         AbilitoPaginaAttiva(true);
-        CodiceRichiesta = -1;
+        FineRichiesta();
         StatoCollegamento.CollegamentoAttivo = true;
-        StatoCollegamento.PossoInviare = true;
+        LiberoInvio();
         SessioneIdentificata();
         if (!PaginaAperta(Pagina::VisInf))
             ProseguoLavoroPagina();
@@ -179,13 +173,13 @@ void GestiscoRispostaNegativa(const Bytes& dati)
     const bool tiene = CodiceRichiesta == codicecollegamento::ResetDopoRifiuto ||
                        CodiceRichiesta == codicecollegamento::ResetDopoRifiutoAvvio ||
                        CodiceRichiesta == codicecollegamento::Identificazione;
-    StatoCollegamento.PossoInviare = !tiene;
+    ImpostoInvio(!tiene);
     if (!tiene)
-        CodiceRichiesta = -1;
+        FineRichiesta();
     // A refused identification has no later reply to wait for: the time-out's
     // recovery brings the link down and the next tick tries again.
-    if (CodiceRichiesta == codicecollegamento::Identificazione && TimeOutReq)
-        TimeOutReq->restart(200);
+    if (CodiceRichiesta == codicecollegamento::Identificazione)
+        RiarmoTimeout();
     if (!restauro)
         CodaScrittura.Indice = -1;
     ListaLettura.Indice = -1;

@@ -62,16 +62,15 @@ void ResettoCentralina(int codice)
 {
     const Bytes trama = CreoTrama({sid::EcuReset, opzione::ResetAccensione});
     InvioTrama(trama);
-    CodiceRichiesta = codice;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    InizioRichiesta(codice);
+    AvvioTimeout();
 }
 
 void RipristinoCicloVivo(bool alpha)
 {
-    ListaCiclica.Messaggio[1] = alpha ? CreoTrama(RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04})) : Bytes{};
-    ListaCiclica.Messaggio[2] = {};
-    ListaCiclica.Indice = 0;
+    ImpostoVoceCiclica(1, alpha ? CreoTrama(RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04})) : Bytes{});
+    ImpostoVoceCiclica(2, {});
+    RiavvioCiclo();
 }
 
 QString TestoIdentificazione()
@@ -174,7 +173,7 @@ void recuperoVivo(Pagina form, bool rosso)
     abilito(form);
     dopoTimeout(Pagina::VisualDati, CodiceRichiesta);
     annulloCommutatore();
-    CodiceRichiesta = -1;
+    FineRichiesta();
     if (rosso)
         statoRosso();
 }

@@ -29,8 +29,7 @@ void mando(const Bytes& dati)
 {
     const Bytes trama = CreoTrama(dati);
     InvioTrama(trama);
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    AvvioTimeout();
 }
 
 } // namespace
@@ -66,40 +65,35 @@ void GestiscoRispostaAccessoSicurezza(const Bytes& dati)
             && tra(codice, {cp::SemeMappa, cp::SemeCaricatore, cp::SemeSalvaMappa, cp::SemeMappaAvvio, codicecollegamento::UpLoad,
                             cp::SemeCancellazione})) {
             const Seme seme{ByteRisposta(dati, 3), ByteRisposta(dati, 4), ByteRisposta(dati, 5), ByteRisposta(dati, 6)};
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(false);
+            FermoTimeout();
             Attendo(Parametri5Baud.MsgSuccessivi);
             const Chiave k = CalcoloChiave(seme, ConfigurazioneCentralina.ha(CapacitaFamiglia::ChiaveMY07));
-            CodiceRichiesta = codice + 1;
+            InizioRichiesta(codice + 1);
             mando({sid::SecurityAccess, opzione::InvioChiave, k[0], k[1], k[2], k[3]});
         } else if (modo == opzione::InvioChiave
                    && tra(codice, {cp::Chiave(cp::SemeMappa), cp::Chiave(cp::SemeCaricatore), cp::Chiave(cp::SemeSalvaMappa),
                                    cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)})) {
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(false);
+            FermoTimeout();
             Attendo(Parametri5Baud.MsgSuccessivi);
             IdentificazioneCentralina.CodiceTester = CampoFisso(CodiceTesterProgramma(), 10);
             Bytes richiesta = RichiestaScrittura(idlocale::CodiceTester);
             const QByteArray testo = IdentificazioneCentralina.CodiceTester.toLatin1();
             richiesta.insert(richiesta.end(), testo.begin(), testo.end());
-            CodiceRichiesta = codice + 1;
+            InizioRichiesta(codice + 1);
             mando(richiesta);
         } else if (modo == opzione::InvioChiave && codice == codicecollegamento::ChiaveBloccoDiagnosi) {
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(false);
+            FermoTimeout();
             Attendo(Parametri5Baud.MsgSuccessivi);
             if (!InvioProssimaRichiesta(CodaScrittura)) {
                 CursoreAttesa(false);
-                CodiceRichiesta = -1;
+                FineRichiesta();
                 CodaScrittura.Indice = -1;
-                StatoCollegamento.PossoInviare = true;
+                LiberoInvio();
             }
         }
         // anything else: the running time-out recovers
     } catch (...) {
-        CodiceRichiesta = codice;
-        if (TimeOutReq)
-            TimeOutReq->restart(200);
+        RiarmoRichiesta(codice);
     }
 }
 

@@ -20,12 +20,11 @@ void GestiscoRispostaAvvioSessione(const Bytes& dati)
         const std::uint8_t modo = ByteRisposta(dati, 2);
         if (modo != 0x81 && modo != 0x85 && modo != 0x86)
             return; // the armed time-out recovers
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(false);
+        FermoTimeout();
         if (StatoCollegamento.StatoPorta)
             StatoCollegamento.StatoPorta->close();
         AbilitoPaginaAttiva(true);
-        StatoCollegamento.PossoInviare = true;
+        LiberoInvio();
         StatoCollegamento.FaseCollegamento = -1;
         Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
         ImpostoVelocitaSeriale(VelocitaLavoroImpostata(true));
@@ -34,9 +33,7 @@ void GestiscoRispostaAvvioSessione(const Bytes& dati)
         if (!PaginaAperta(Pagina::VisInf))
             ProseguoLavoroPagina();
     } catch (...) {
-        CodiceRichiesta = codice;
-        if (TimeOutReq)
-            TimeOutReq->restart(200);
+        RiarmoRichiesta(codice);
     }
 }
 

@@ -105,10 +105,10 @@ void bloccoSondaLambda(const Bytes& r)
                 v->impostoScalaTempo(minimo + 25, massimo + 25);
             v->aggiungoPunto(TempoCampioni, valore);
             v->ridisegno();
-            TempoCampioni += 2.0 * ListaCiclica.Intervallo / 1000.0;
+            TempoCampioni += 2.0 * IntervalloCiclico() / 1000.0;
         }
     }
-    params::Libero();
+    LiberoInvio();
 }
 
 } // namespace
@@ -145,14 +145,14 @@ TestoAlpha CalcoloAlpha(std::uint16_t w1, std::uint16_t w2)
 void EseguoRichiestaCommutazione(int codice)
 {
     if (!PrendoCommutazioneChiesta()) {
-        params::Libero();
+        LiberoInvio();
         return;
     }
     const auto stato = std::int64_t(NumeroCanale(can::STATOCOM));
     const std::uint8_t comando = (stato & 1) == 0 ? 0x01 : 0x00;
-    CodiceRichiesta = codice;
+    InizioRichiesta(codice);
     // Written at once: the may-send flag stays cleared until 7B CE or the time-out.
-    params::InvioDiretto(RichiestaScrittura(idlocale::ModoCalibrazione, {comando}));
+    InvioDiretto(RichiestaScrittura(idlocale::ModoCalibrazione, {comando}));
 }
 
 void InterpretoBloccoDatiPagina(const Bytes& r)
@@ -162,9 +162,9 @@ void InterpretoBloccoDatiPagina(const Bytes& r)
         if (r.size() < 2 || !BloccoVivo(r[1]))
             return;
         const std::uint8_t localId = r[1];
-        params::FermoTimeout();
+        FermoTimeout();
         if (!PaginaPossiedeBlocco(localId, CodicePagina)) {
-            params::Libero();
+            LiberoInvio();
             return;
         }
         mostroConnessione();
@@ -190,11 +190,11 @@ void InterpretoBloccoDatiPagina(const Bytes& r)
             }
             break;
         }
-        params::Libero();
+        LiberoInvio();
     } catch (const std::exception&) {
         // The time-out handler recovers the page by its codes.
-        CodiceRichiesta = codiceArrivo;
-        params::RiarmoTimeout();
+        InizioRichiesta(codiceArrivo);
+        RiarmoTimeout();
     }
 }
 

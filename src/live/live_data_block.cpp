@@ -108,7 +108,7 @@ void BloccoDatiPaginaVivo(const Bytes& r)
     registroCampione(vista);
     if (!conTimbro) {
         double d = PeriodoAcquisizione(Parametri5Baud.TempoAcqDati);
-        if (!ListaCiclica.Messaggio[1].empty())
+        if (!VoceCiclica(1).empty())
             d *= 2; // the alpha or an OBD request shares the cycle
         TempoCampioni += d / 1000.0;
     }

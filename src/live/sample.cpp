@@ -22,8 +22,6 @@ void SvuotoBufferGrafico()
     BufferGrafico.IndicePunto = -1;
 }
 
-int PeriodoAcquisizione(int tempoAcqDatiMs) { return tempoAcqDatiMs > 0 ? tempoAcqDatiMs : 150; }
-
 int PuntiPerInvioDaPeriodo(int tempoAcqDatiMs)
 {
     const int n = 1000 / PeriodoAcquisizione(tempoAcqDatiMs);

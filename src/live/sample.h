@@ -1,6 +1,7 @@
 #pragma once
 // The current live sample, the sample clock and counter, the chart buffer and
 // the recording ring every live block works on.
+#include "link/request.h"
 #include "live/channel_table.h"
 
 #include <QString>
@@ -82,8 +83,7 @@ void SvuotoBufferGrafico();
 // Points per hand-over for a polling period: the samples per second, 1..10.
 // A period of 0 or less is the default 150 ms.
 int PuntiPerInvioDaPeriodo(int tempoAcqDatiMs);
-// The polling period the live clock steps by: 150 ms when the setting is 0 or less.
-int PeriodoAcquisizione(int tempoAcqDatiMs);
+// The polling period the live clock steps by, PeriodoAcquisizione (link/request.h).
 
 // A slot text: the value formatted, right-aligned in 8 characters, its last
 // 8 kept when longer.

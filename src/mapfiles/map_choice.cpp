@@ -182,16 +182,15 @@ int SalvoCoppiaMappa(const fs::path& base)
     return ConversioneRiuscita;
 }
 
-PausaTimeout::PausaTimeout() : attivo_(TimeOutReq && TimeOutReq->isEnabled())
+PausaTimeout::PausaTimeout() : attivo_(TimeoutAttivo())
 {
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
 }
 
 PausaTimeout::~PausaTimeout()
 {
-    if (TimeOutReq && attivo_)
-        TimeOutReq->setEnabled(true);
+    if (attivo_)
+        AvvioTimeout();
 }
 
 } // namespace gasecu

@@ -55,11 +55,7 @@ void ControlloreUpLoad::apro()
     SvuotoLista(CodaScrittura);
     // While idle the ECU's status block is polled; nothing here reads it.
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
     SvuotoLista(ListaLettura);
 }
 

@@ -20,8 +20,8 @@ namespace gasecu {
 namespace {
 std::unique_ptr<Timer> RichiestaOBD;
 const Bytes RichiestaAlpha = RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04});
-bool Vuota(int voce) { return ListaCiclica.Messaggio[std::size_t(voce)].empty(); }
-void Ciclica(int voce, const Bytes& m) { ListaCiclica.Messaggio[std::size_t(voce)] = m.empty() ? Bytes{} : CreoTrama(m); }
+bool Vuota(int voce) { return VoceCiclica(voce).empty(); }
+void Ciclica(int voce, const Bytes& m) { ImpostoVoceCiclica(voce, m.empty() ? Bytes{} : CreoTrama(m)); }
 
 bool Numerico(const QString& t, double& v)
 {
@@ -58,7 +58,7 @@ void TickRichiestaOBD()
     // Entry 1 holds the Alpha request or nothing of its own: a 21 DC left there
     // by an earlier tick is simply put again, never pushed behind an Alpha request
     // the user did not ask for.
-    if (ListaCiclica.Messaggio[1] != CreoTrama(RichiestaAlpha)) {
+    if (VoceCiclica(1) != CreoTrama(RichiestaAlpha)) {
         Ciclica(1, RichiestaLettura(idlocale::StatoOBD));
         Ciclica(2, {});
     } else {
@@ -115,7 +115,7 @@ bool SceltaCanaleOBD(int canale)
         --scelti;
     }
     PreparoElencoPIDRichiesti(-1);
-    PreparoMessaggio(MessaggioElencoPID(ElencoPIDNuovo), codiceobd::LiveScelta, 2000, 10);
+    PreparoMessaggio(MessaggioElencoPID(ElencoPIDNuovo), codiceobd::LiveScelta, TipoRichiesta::SceltaPID);
     return true;
 }
 
@@ -139,7 +139,7 @@ bool CommutoBloccoOBD()
             Ciclica(3, {});
         }
     }
-    ListaCiclica.Indice = 0;
+    RiavvioCiclo();
     return BloccoOBD;
 }
 

@@ -34,15 +34,13 @@ bool PaginaLive(int p)
 
 // ---- The steps the handlers share --------------------------------------
 
-using params::FermoTimeout;
-using params::Libero;
 using params::PausaP3;
 void CursoreNormale() { CursoreAttesa(false); }
-void InvioOra(const Bytes& messaggio, int timeoutMs = -1) { params::InvioDiretto(messaggio, timeoutMs); }
+void InvioOra(const Bytes& messaggio, int timeoutMs = -1) { InvioDiretto(messaggio, timeoutMs); }
 // Entry k of the cycle: a framed request, or empty (the end of the cycle).
 void Ciclica(int voce, const Bytes& messaggio)
 {
-    ListaCiclica.Messaggio[std::size_t(voce)] = messaggio.empty() ? Bytes{} : CreoTrama(messaggio);
+    ImpostoVoceCiclica(voce, messaggio.empty() ? Bytes{} : CreoTrama(messaggio));
 }
 const Bytes RichiestaAlpha = RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04});
 
@@ -52,7 +50,7 @@ template <class Vista>
 void FineSuPagina(Lista lista, Vista* VisteOBDT::*vista)
 {
     CursoreNormale();
-    Libero();
+    LiberoInvio();
     (lista == Lista::Lettura ? ListaLettura : CodaScrittura).Indice = -1;
     // A page whose reads end on the OBD blocks (fine tuning's end on the OBD
     // list's write) has its reads done here: after a lost link, its copies as
@@ -61,7 +59,7 @@ void FineSuPagina(Lista lista, Vista* VisteOBDT::*vista)
         RimettoCopieLette(static_cast<Pagina>(CodicePagina));
     if (Vista* v = VisteOBD.*vista)
         v->abilito();
-    CodiceRichiesta = -1;
+    FineRichiesta();
 }
 
 void SvuotoValori()
@@ -207,27 +205,27 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
             v->abilitoPannello(false);
         StatoOBD = FaseOBD::Ferma;
         RichiestaDCInCiclo = -1;
-        Libero();
+        LiberoInvio();
         if (CodiceRichiesta == -1)
             return; // the reply of the cycle: the page was never held
         CursoreNormale();
         if (VisteOBD.live)
             VisteOBD.live->abilito();
-        CodiceRichiesta = -1;
+        FineRichiesta();
         return;
     }
     if (!usabile) {
         StatoOBD = FaseOBD::AttesaStato;
         RichiestaDCInCiclo = -1;
         AttivoRichiestaOBD(true);
-        Libero();
+        LiberoInvio();
         ListaLettura.Indice = -1;
         if (CodiceRichiesta != -1) {
             CursoreNormale();
             if (VisteOBD.live)
                 VisteOBD.live->abilito();
         }
-        CodiceRichiesta = -1;
+        FineRichiesta();
         return;
     }
     StatoOBD = FaseOBD::Ferma;
@@ -236,7 +234,7 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
     const bool speciali = PIDSpecialeSupportato();
     if (speciali) {
         PreparoElencoPIDSpeciali();
-        CodiceRichiesta = codiceobd::LiveSpeciali;
+        InizioRichiesta(codiceobd::LiveSpeciali);
     } else {
         CaricoTestiCanaliOBD();
         SegnoCanaliOBDUsati();
@@ -245,7 +243,7 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
             v->configuroMenuGraficabili(true, true);
         }
         PreparoElencoPIDRichiesti(0);
-        CodiceRichiesta = codiceobd::LiveCanali;
+        InizioRichiesta(codiceobd::LiveCanali);
     }
     if (ElencoPIDInUso.Numero > 0) {
         if (speciali)
@@ -265,15 +263,15 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
 void StatoTransitori(const Bytes& r, int trovato, bool usabile)
 {
     if (trovato != 0 && !usabile) {
-        Libero(); // 21 DC stays in the cycle
+        LiberoInvio(); // 21 DC stays in the cycle
         return;
     }
     const int aria = trovato == 0 ? 0 : ControlloPIDSupportato(r, 11);
     if (VisteOBD.transitori)
         VisteOBD.transitori->ariaDaOBD(aria, aria == 1 && FlagEdizione.RVM);
     Ciclica(1, {});
-    ListaCiclica.Indice = 0;
-    Libero();
+    RiavvioCiclo();
+    LiberoInvio();
 }
 
 void StatoAutomappatura(const Bytes& r, bool usabile)
@@ -289,7 +287,7 @@ void StatoAutomappatura(const Bytes& r, bool usabile)
     ApplicoBitmapSupporto(r);
     if (PIDSpecialeSupportato()) {
         PreparoElencoPIDSpeciali();
-        CodiceRichiesta = codiceobd::Automappatura;
+        InizioRichiesta(codiceobd::Automappatura);
         InvioElencoTemporaneo();
         return;
     }
@@ -306,23 +304,23 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
         v->mostroComunicazione(IndiceComunicazioneImpostata(ByteRisposta(r, 3)), TestoComunicazioneTrovata(trovato));
     if (trovato == 0) {
         Ciclica(0, {sid::TesterPresent});
-        ListaCiclica.Indice = 0;
+        RiavvioCiclo();
         if (v) {
             v->abilitoTipo(true);
             v->scrivoSegnalazione(QString());
         }
         CursoreNormale();
-        Libero();
+        LiberoInvio();
         if (VisteOBD.parametri)
             VisteOBD.parametri->abilito();
         AggiornoVideataParOBD();
-        CodiceRichiesta = -1;
+        FineRichiesta();
         return;
     }
     if (!usabile) {
         AggiornoVideataParOBD();
         Ciclica(0, RichiestaLettura(idlocale::StatoOBD)); // the status is asked again every cycle
-        Libero();
+        LiberoInvio();
         CursoreNormale();
         ListaLettura.Indice = -1;
         if (v) {
@@ -331,7 +329,7 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
         }
         if (VisteOBD.parametri)
             VisteOBD.parametri->abilito();
-        CodiceRichiesta = -1;
+        FineRichiesta();
         return;
     }
     if (v) {
@@ -341,15 +339,15 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
     ApplicoBitmapSupporto(r);
     if (PIDSpecialeSupportato()) {
         PreparoElencoPIDSpeciali();
-        CodiceRichiesta = codiceobd::ParSpeciali;
+        InizioRichiesta(codiceobd::ParSpeciali);
         InvioElencoTemporaneo();
         return;
     }
     AggiornoVideataParOBD();
     Ciclica(0, {sid::TesterPresent});
     CursoreNormale();
-    Libero();
-    CodiceRichiesta = -1;
+    LiberoInvio();
+    FineRichiesta();
     if (v)
         v->abilitoParametri(true);
     if (VisteOBD.parametri)
@@ -362,7 +360,7 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         Ciclica(0, RichiestaLettura(idlocale::Acquisizione));
         Ciclica(1, {});
         Ciclica(2, {});
-        ListaCiclica.Indice = 0;
+        RiavvioCiclo();
         ElencoPIDInUso.azzero();
         ElencoPIDInUso.Numero = -1; // OBD not available on this page
         TrimInElenco = 0;
@@ -372,26 +370,26 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         CursoreNormale();
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilito();
-        CodiceRichiesta = -1;
-        Libero();
+        FineRichiesta();
+        LiberoInvio();
         return;
     }
     if (!usabile) {
         Ciclica(1, RichiestaLettura(idlocale::StatoOBD));
         Ciclica(2, {});
-        Libero();
+        LiberoInvio();
         CursoreNormale();
         CodaScrittura.Indice = -1;
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilito();
-        CodiceRichiesta = -1;
+        FineRichiesta();
         return;
     }
     ApplicoBitmapSupporto(r);
     Ciclica(0, RichiestaLettura(idlocale::Acquisizione));
     Ciclica(1, {});
     Ciclica(2, {});
-    ListaCiclica.Indice = 0;
+    RiavvioCiclo();
     bool presenti = false;
     for (int c = 3; c <= 6; ++c)
         presenti = presenti || TabellaCanaliOBD[std::size_t(c)].Presente != 0;
@@ -417,7 +415,7 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
     // The fuel trims stand in the ECU's list only for this page: the list
     // the fitter chose is kept to be given back, so that the live page shows
     // what he asked for whichever pages came before it.
-    CodiceRichiesta = codiceobd::ModiLight;
+    InizioRichiesta(codiceobd::ModiLight);
     InvioElencoTemporaneo();
 }
 
@@ -507,7 +505,7 @@ void RispostaDE(const Bytes& r)
             Ciclica(0, RichiestaLettura(idlocale::Acquisizione));
             Ciclica(1, {});
             Ciclica(2, {});
-            ListaCiclica.Indice = 0;
+            RiavvioCiclo();
             if (VisteOBD.correttori)
                 VisteOBD.correttori->abilitoCorrettori();
             FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
@@ -526,13 +524,13 @@ void RispostaDE(const Bytes& r)
         }
         if (InvioProssimaRichiesta(ListaLettura))
             return;
-        Libero();
+        LiberoInvio();
         CursoreNormale();
         ListaLettura.Indice = -1;
         if (VisteOBD.parametri)
             VisteOBD.parametri->abilito();
         AggiornoVideataParOBD();
-        CodiceRichiesta = -1;
+        FineRichiesta();
         return;
     }
     if (PaginaLive(pagina) && codice == codiceobd::LiveIngresso) {
@@ -568,20 +566,20 @@ void RispostaE0(const Bytes& r)
         return;
     if (visInf) {
         CursoreNormale();
-        CodiceRichiesta = -1;
+        FineRichiesta();
         ListaLettura.Indice = -1;
         if (VisteOBD.identificazione)
             VisteOBD.identificazione->abilito();
-        Libero();
+        LiberoInvio();
         return;
     }
-    Libero();
+    LiberoInvio();
     CursoreNormale();
     ListaLettura.Indice = -1;
     if (VisteOBD.parametri)
         VisteOBD.parametri->abilito();
     AggiornoVideataParOBD();
-    CodiceRichiesta = -1;
+    FineRichiesta();
 }
 
 // ---- 61 DF ------------------------------------------------------------
@@ -632,7 +630,7 @@ void ValoriLive(const Bytes& r)
     }
     if (VisteOBD.live)
         VisteOBD.live->visualizzoValori();
-    Libero();
+    LiberoInvio();
     RichiestaDCInCiclo = -1;
 }
 
@@ -645,12 +643,12 @@ void RispostaDF(const Bytes& r)
     MostroConnessione();
     if (pagina == CodiceDi(Pagina::T_ParOBD)) {
         if (!LeggoSpeciali(r)) {
-            Libero(); // 21 DF stays in the cycle
+            LiberoInvio(); // 21 DF stays in the cycle
             return;
         }
         Ciclica(0, {sid::TesterPresent});
-        ListaCiclica.Indice = 0;
-        CodiceRichiesta = codiceobd::ParTipo;
+        RiavvioCiclo();
+        InizioRichiesta(codiceobd::ParTipo);
         // The ECU gets back the list it had before the special PIDs.
         InvioOra(MessaggioElencoPID(ElencoPIDLetti));
         return;
@@ -658,20 +656,20 @@ void RispostaDF(const Bytes& r)
     if (pagina == CodiceDi(Pagina::T_TPS)) {
         if (LeggoSpeciali(r)) {
             Ciclica(2, {});
-            ListaCiclica.Indice = 0;
+            RiavvioCiclo();
             PreparoElencoPIDDefault();
             if (VisteOBD.automappatura)
                 VisteOBD.automappatura->fineFaseOBD();
         }
-        CodiceRichiesta = -1;
-        Libero();
+        FineRichiesta();
+        LiberoInvio();
         return;
     }
     if (StatoOBD == FaseOBD::PIDSpeciali) {
-        Libero();
+        LiberoInvio();
         if (LeggoSpeciali(r)) {
             Ciclica(1, {});
-            ListaCiclica.Indice = 0;
+            RiavvioCiclo();
             StatoOBD = FaseOBD::Ferma;
             RichiestaDCInCiclo = -1;
             CaricoTestiCanaliOBD();
@@ -681,8 +679,8 @@ void RispostaDF(const Bytes& r)
                 VisteOBD.live->configuroMenuGraficabili(true, true);
             }
             PreparoElencoPIDRichiesti(0);
-            StatoCollegamento.PossoInviare = false;
-            CodiceRichiesta = codiceobd::LiveCanali;
+            TrattengoInvio();
+            InizioRichiesta(codiceobd::LiveCanali);
             InvioOra(MessaggioElencoPID(ElencoPIDInUso));
         }
         RichiestaDCInCiclo = -1;
@@ -693,7 +691,7 @@ void RispostaDF(const Bytes& r)
         return;
     }
     RichiestaDCInCiclo = -1;
-    Libero();
+    LiberoInvio();
 }
 
 // ---- 7B DE, 7B E0 -----------------------------------------------------
@@ -703,8 +701,8 @@ void ChiusuraParOBD()
     FermoTimeout();
     if (InvioProssimaRichiesta(CodaScrittura))
         return;
-    CodiceRichiesta = -1;
-    Libero();
+    FineRichiesta();
+    LiberoInvio();
     CursoreNormale();
     CodaScrittura.Indice = -1;
     if (VisteOBD.parametri)
@@ -774,8 +772,8 @@ void ScritturaDE()
         ElencoPIDInUso.PID = ElencoPIDLetti.PID;
         AggiornoVideataParOBD();
         CursoreNormale();
-        CodiceRichiesta = -1;
-        Libero();
+        FineRichiesta();
+        LiberoInvio();
         if (VisteOBD.parametri)
             VisteOBD.parametri->abilitoParametri(true);
         if (VisteOBD.parametri)
@@ -792,19 +790,19 @@ void ScritturaE0()
     if (pagina == CodiceDi(Pagina::VisInf)) {
         FermoTimeout();
         if (codice != codiceobd::IdentificazioneUscita && codice != codiceobd::IdentificazioneAnnullo) {
-            Libero(); // the cyclic switch-off write
+            LiberoInvio(); // the cyclic switch-off write
             return;
         }
         if (InvioProssimaRichiesta(CodaScrittura))
             return;
-        Libero();
+        LiberoInvio();
         CursoreNormale();
         CodaScrittura.Indice = -1;
         if (VisteOBD.identificazione)
             VisteOBD.identificazione->abilito();
         if (codice == codiceobd::IdentificazioneUscita && VisteOBD.identificazione)
             VisteOBD.identificazione->chiudo();
-        CodiceRichiesta = -1;
+        FineRichiesta();
     } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo) {
         FermoTimeout();
         if (InvioProssimaRichiesta(CodaScrittura))
@@ -823,9 +821,7 @@ void ConRecupero(F&& gestore)
     try {
         gestore();
     } catch (const std::exception&) {
-        CodiceRichiesta = codiceArrivo;
-        if (TimeOutReq)
-            TimeOutReq->restart(200);
+        RiarmoRichiesta(codiceArrivo);
     }
 }
 

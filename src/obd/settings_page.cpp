@@ -44,11 +44,7 @@ void AvvioParOBD()
     DefaultApplicato = false;
     TipoComOBD.Valore = TipoComOBD.ValoreLetto = 0;
     TipoComTrovato = 0;
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({sid::TesterPresent});
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 300;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama({sid::TesterPresent})}, TipoRichiesta::InterrogazioneLenta);
     ListaLettura = ListaRichieste{};
     CodaRichieste letture(ListaLettura);
     for (const Bytes& m : {RichiestaLettura(idlocale::ComunicazioneOBD), RichiestaLettura(idlocale::ElencoPIDOBD), RichiestaLettura(idlocale::StatoOBD)})
@@ -111,8 +107,8 @@ void AggiornoVideataParOBD()
 void SceltaTipoComOBD(int indice)
 {
     TipoComOBD.Valore = indice == 1 ? 16 : indice == 2 ? 15 : 0;
-    ListaCiclica.Messaggio[0] = CreoTrama({sid::TesterPresent});
-    ListaCiclica.Indice = 0;
+    ImpostoVoceCiclica(0, CreoTrama({sid::TesterPresent}));
+    RiavvioCiclo();
     if (VistaParOBD* v = VisteOBD.parametri) {
         v->abilitoTipo(false);
         v->scrivoSegnalazione(TestoPagina(QStringLiteral("SEGNALAZIONE.0")));
@@ -213,12 +209,10 @@ EsitoUscitaOBD EsciParOBD(EsitoControlloOBD* controllo)
             AggiungoPID01();
             if (StatoMenu.OpzioneCorrente >= 0 && StatoMenu.OpzioneCorrente < int(StatoMenu.PagineModificate.size()))
                 StatoMenu.PagineModificate[std::size_t(StatoMenu.OpzioneCorrente)] = true;
-            const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(false);
+            const bool attivo = TimeoutAttivo();
+            FermoTimeout();
             SalvoParametriOBDMappa(PercorsoImmagineMappa(), offerta);
-            if (TimeOutReq)
-                TimeOutReq->setEnabled(attivo);
+            AbilitoTimeout(attivo);
             ripristino = false;
         } else if (risposta != EsitoNo) {
             return EsitoUscitaOBD::Resta;

@@ -38,8 +38,7 @@ void GestiscoRispostaScritturaParametri(const Bytes& r)
             throw RispostaNonValida("write acknowledgement without a local id");
         SeguoPagina(RispostaScrittura, r);
     } catch (const std::exception&) {
-        CodiceRichiesta = codiceArrivo;
-        RiarmoTimeout();
+        RiarmoRichiesta(codiceArrivo);
     }
 }
 

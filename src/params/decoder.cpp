@@ -60,7 +60,7 @@ void bloccoStato(const Bytes& r, std::uint8_t lid)
         AggiornoSegnalazioneDiagnosi(Bytes{0x00, std::uint8_t(parole[6])});
     std::copy(std::begin(parole), std::end(parole), ParoleStatoBlocco.begin());
     if (!seguo(r))
-        Libero();
+        LiberoInvio();
 }
 
 } // namespace
@@ -303,7 +303,7 @@ void InterpretoBloccoParametri(const Bytes& r)
         case 0xA5:
             FermoTimeout();
             if (!seguo(r))
-                Libero();
+                LiberoInvio();
             break;
         case 0xC8:
             FermoTimeout();
@@ -315,8 +315,7 @@ void InterpretoBloccoParametri(const Bytes& r)
             break;
         }
     } catch (const std::exception&) {
-        CodiceRichiesta = codiceArrivo;
-        RiarmoTimeout();
+        RiarmoRichiesta(codiceArrivo);
     }
 }
 

@@ -89,15 +89,15 @@ void statoCommutatore(Pagina p)
 void finePagina(Pagina p, ListaRichieste& lista)
 {
     cursoreNormale();
-    CodiceRichiesta = -1;
+    FineRichiesta();
     lista.Indice = -1;
-    Libero();
+    LiberoInvio();
     lettureFinite(p);
 }
 
 void invioCommutazione(bool bit0, int codice)
 {
-    CodiceRichiesta = codice;
+    InizioRichiesta(codice);
     InvioDiretto(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(bit0 ? 0x00 : 0x01)}));
 }
 
@@ -106,12 +106,12 @@ bool avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto)
     FermoTimeout();
     if (Prossima(coda))
         return false;
-    Libero();
+    LiberoInvio();
     cursoreNormale();
     if (!indiceTenuto)
         coda.Indice = -1;
     abilito(form, true);
-    CodiceRichiesta = -1;
+    FineRichiesta();
     return true;
 }
 
@@ -123,16 +123,16 @@ void fineComando(std::optional<Pagina> form)
     if (form)
         abilito(*form, true);
     cursoreNormale();
-    Libero();
-    CodiceRichiesta = -1;
+    LiberoInvio();
+    FineRichiesta();
 }
 
 void comandoAccettato(Pagina form)
 {
     FermoTimeout();
     abilito(form, true);
-    CodiceRichiesta = -1;
-    Libero();
+    FineRichiesta();
+    LiberoInvio();
     AzzeroRichiestaCommutazione();
 }
 

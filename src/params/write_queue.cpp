@@ -50,18 +50,6 @@ void AvvioLista(ListaRichieste& lista, int intervalloMs)
     PreparoMessaggio(lista.Messaggio[0], lista.Codice[0], lista.Timeout[0], intervalloMs);
 }
 
-TimeoutSospeso::TimeoutSospeso() : era_(TimeOutReq && TimeOutReq->isEnabled())
-{
-    if (era_)
-        TimeOutReq->setEnabled(false);
-}
-
-TimeoutSospeso::~TimeoutSospeso()
-{
-    if (era_)
-        TimeOutReq->setEnabled(true);
-}
-
 void SvuotoLista(ListaRichieste& lista)
 {
     lista.Indice = -1;

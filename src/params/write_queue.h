@@ -26,15 +26,16 @@ public:
     explicit CodaRichieste(ListaRichieste& lista = CodaScrittura, int primaVoce = 0);
 
     // The message at the next entry, with its request code and time-out.
-    CodaRichieste& metto(const Bytes& messaggio, int codice, int timeoutMs = 2000);
+    CodaRichieste& metto(const Bytes& messaggio, int codice, int timeoutMs = TimeoutDi(TipoRichiesta::Richiesta));
     // A 0x3B write at the next entry.
-    CodaRichieste& scrivo(std::uint8_t idLocale, const Bytes& dati, int codice, int timeoutMs = 2000);
+    CodaRichieste& scrivo(std::uint8_t idLocale, const Bytes& dati, int codice,
+                          int timeoutMs = TimeoutDi(TipoRichiesta::Richiesta));
     // The entry the next message goes to.
     int voce() const { return voce_; }
     // Puts the end mark after the last entry put (nothing is sent).
     CodaRichieste& chiudo();
     // Puts the end mark and hands entry 0 of the list to the send tick, at the given interval.
-    void avvio(int intervalloMs = 100);
+    void avvio(int intervalloMs = IntervalloDi(TipoRichiesta::Richiesta));
 
 private:
     ListaRichieste& lista_;
@@ -42,25 +43,12 @@ private:
 };
 
 // Hands entry 0 of a list already filled to the send tick (its code and time-out).
-void AvvioLista(ListaRichieste& lista = CodaScrittura, int intervalloMs = 100);
-
-// The response time-out held while a queue is rebuilt during a pending request,
-// then enabled again (restarting its count) if it was running.
-class TimeoutSospeso {
-public:
-    TimeoutSospeso();
-    ~TimeoutSospeso();
-    TimeoutSospeso(const TimeoutSospeso&) = delete;
-    TimeoutSospeso& operator=(const TimeoutSospeso&) = delete;
-
-private:
-    bool era_;
-};
+void AvvioLista(ListaRichieste& lista = CodaScrittura, int intervalloMs = IntervalloDi(TipoRichiesta::Richiesta));
 
 // Empties a list: its index and its first entry's code -1, so nothing of it is sent.
 void SvuotoLista(ListaRichieste& lista = CodaScrittura);
 // Hands entry `voce` of a list already filled to the send tick: the list goes on from there.
-void AvvioListaDa(ListaRichieste& lista, int voce, int intervalloMs = 100);
+void AvvioListaDa(ListaRichieste& lista, int voce, int intervalloMs = IntervalloDi(TipoRichiesta::Richiesta));
 
 // 3B B5, one row of an ECU table (a deformation map, the advance map, the VSR
 // table) chosen by its sub-id: each cell a 16-bit word, low byte first, a

@@ -107,16 +107,10 @@ QString testo(const char* chiave)
                                  QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
 }
 
-void fermoTimeout()
-{
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
-}
-
 // Common step: the time-out held, the pause P3 between messages.
 void pausa()
 {
-    fermoTimeout();
+    FermoTimeout();
     Attendo(Parametri5Baud.MsgSuccessivi);
 }
 
@@ -126,12 +120,10 @@ void mando(const Bytes& richiesta, int timeoutMs = -1)
 {
     const Bytes trama = CreoTrama(richiesta);
     InvioTrama(trama);
-    if (TimeOutReq) {
-        TimeOutReq->setEnabled(false);
-        if (timeoutMs > 0)
-            TimeOutReq->setInterval(timeoutMs);
-        TimeOutReq->setEnabled(true);
-    }
+    FermoTimeout();
+    if (timeoutMs > 0)
+        ImpostoTimeout(timeoutMs);
+    AvvioTimeout();
 }
 
 Bytes conIndirizzi(Bytes m, std::uint32_t inizio, std::uint32_t fine)
@@ -158,17 +150,6 @@ QString oggi()
 {
     const QDate d = servizi().loop ? servizi().loop->clock().now().date() : QDate::currentDate();
     return d.toString(QStringLiteral("dd/MM/yyyy"));
-}
-
-// Handler errors: the code found at entry comes back and the time-out recovers the page.
-void riarmo(int codice)
-{
-    CodiceRichiesta = codice;
-    if (TimeOutReq) {
-        TimeOutReq->setEnabled(false);
-        TimeOutReq->setInterval(200);
-        TimeOutReq->setEnabled(true);
-    }
 }
 
 } // namespace
@@ -280,7 +261,7 @@ void ControlloreProgrammazione::mandoRiempimento()
 void ControlloreProgrammazione::mandoCancellazione(int codice)
 {
     stato(RigaDi(Fase::Cancellazione).stato[std::size_t(indice(tipo_))]);
-    CodiceRichiesta = codice;
+    InizioRichiesta(codice);
     const DefinizioneProcesso& d = Definizione(tipo_);
     // the erase page always clears the whole map and software range
     const std::uint32_t inizio = tipo_ == TipoProcesso::Cancellazione ? d.inizio : std::uint32_t(StatoScaricamento.IndirizzoInizio);
@@ -430,7 +411,7 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
     if (r.tipo == TipoProcesso::MappaAvvio)
         secondario(QString());
     stato(RigaDi(d.primaFase).stato[std::size_t(indice(tipo_))]);
-    PreparoMessaggio(prima, CodiceFase(tipo_, d.primaFase), 2000, 100);
+    PreparoMessaggio(prima, CodiceFase(tipo_, d.primaFase));
     esito.avviato = true;
     return esito;
 }
@@ -468,7 +449,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             const Bytes m = RecordDataProgrammazione(b);
             if (m.empty())
                 throw RispostaCorta();
-            CodiceRichiesta = CodiceFase(t, Fase::Data);
+            InizioRichiesta(CodiceFase(t, Fase::Data));
             mando(m);
             return true;
         }
@@ -478,7 +459,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             if (azzero) {
                 stato(RigaDi(Fase::Azzeramento).stato[std::size_t(indice(t))]);
                 StatoScaricamento.IndirizzoInfo = indirizzoTipo(1);
-                CodiceRichiesta = CodiceFase(t, Fase::Azzeramento);
+                InizioRichiesta(CodiceFase(t, Fase::Azzeramento));
                 mandoAzzeramento();
             } else {
                 mandoCancellazione(CodiceFase(t, Fase::Cancellazione));
@@ -494,7 +475,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             return diProcesso;
         if (InFase(t, Fase::Modo, codice)) {
             pausa();
-            CodiceRichiesta = CodiceFase(t, Fase::Informazioni);
+            InizioRichiesta(CodiceFase(t, Fase::Informazioni));
             mandoInformazioni();
         } else if (t == TipoProcesso::SalvaMappa && InFase(t, Fase::Informazioni, codice)) {
             // the saved map asks for the seed under the same code
@@ -502,7 +483,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             mando({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
         } else if (InFase(t, Fase::Informazioni, codice)) {
             pausa();
-            CodiceRichiesta = CodiceFase(t, Fase::Riempimento);
+            InizioRichiesta(CodiceFase(t, Fase::Riempimento));
             StatoScaricamento.IndirizzoInfo = indirizzoTipo(3);
             mandoRiempimento();
         } else if (InFase(t, Fase::Riempimento, codice)) {
@@ -511,11 +492,11 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             if (StatoScaricamento.IndirizzoInfo <= indirizzoTipo(4)) {
                 mandoRiempimento();
             } else {
-                CodiceRichiesta = CodiceFase(t, Fase::Seme);
+                InizioRichiesta(CodiceFase(t, Fase::Seme));
                 mando({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
             }
         } else if (InFase(t, Fase::Azzeramento, codice)) {
-            fermoTimeout();
+            FermoTimeout();
             Attendo(0.02);
             StatoScaricamento.IndirizzoInfo += 8;
             if (StatoScaricamento.IndirizzoInfo <= indirizzoTipo(2))
@@ -527,7 +508,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
         }
         return true;
     } catch (...) {
-        riarmo(codice);
+        RiarmoRichiesta(codice);
         return true;
     }
 }
@@ -542,14 +523,15 @@ void ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
         const std::uint8_t routine = ByteRisposta(dati, 2);
         if (routine == opzione::RoutineVerifica && (InFase(t, Fase::FineTrasferimento, codice) || InFase(t, Fase::SecondaFine, codice))) {
             pausa();
-            StatoCollegamento.PossoInviare = true;
+            LiberoInvio();
             StatoCollegamento.RipetizioniRisultati = 0;
-            PreparoMessaggio({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, codice + 1, timeoutFase(t, Fase::Verifica), 1000);
-            CodiceRichiesta = -1; // the send timer sets the posted code
+            PreparoMessaggio({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, codice + 1, timeoutFase(t, Fase::Verifica),
+                             IntervalloDi(TipoRichiesta::Verifica));
+            FineRichiesta(); // the send timer sets the posted code
         } else if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00 && InFase(t, Fase::Cancellazione, codice)) {
             pausa();
             StatoCollegamento.RipetizioniRisultati = 0;
-            CodiceRichiesta = CodiceFase(t, Fase::RisultatoCancellazione);
+            InizioRichiesta(CodiceFase(t, Fase::RisultatoCancellazione));
             mando({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione}, timeoutFase(t, Fase::RisultatoCancellazione));
         } else if (routine == opzione::RoutineCancellazione && InFase(t, Fase::Cancellazione, codice)) {
             // The ECU did not carry the erase out: its memory is as it was. The
@@ -557,7 +539,7 @@ void ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
             rifiutata(codice);
         }
     } catch (...) {
-        riarmo(codice);
+        RiarmoRichiesta(codice);
     }
 }
 
@@ -571,15 +553,15 @@ void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
         const std::uint8_t routine = ByteRisposta(dati, 2);
         if (routine == opzione::RoutineVerifica && (InFase(t, Fase::Verifica, codice) || InFase(t, Fase::SecondaVerifica, codice))) {
             // whatever follows the routine number, the check has passed
-            fermoTimeout();
+            FermoTimeout();
             chiudoFile();
             lasciata_ = Lasciata::Nulla;
             if (Definizione(t).termine == FineProcesso::SenzaReset) {
                 Attendo(5);
-                StatoCollegamento.PossoInviare = true;
+                LiberoInvio();
                 CursoreAttesa(false);
                 progresso(false);
-                CodiceRichiesta = -1;
+                FineRichiesta();
                 StatoMenu.PagineModificate.fill(false);
                 stato(S70);
                 termino(EsitoProcesso::Completato);
@@ -600,23 +582,23 @@ void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
                 }
                 stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
             }
-            CodiceRichiesta = CodiceFase(t, Fase::Reset);
+            InizioRichiesta(CodiceFase(t, Fase::Reset));
             mando({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
         } else if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00
                    && InFase(t, Fase::RisultatoCancellazione, codice)) {
             pausa();
             if (t == TipoProcesso::Cancellazione) {
                 stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
-                CodiceRichiesta = CodiceFase(t, Fase::Reset);
+                InizioRichiesta(CodiceFase(t, Fase::Reset));
                 mando({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
                 return;
             }
-            CodiceRichiesta = CodiceFase(t, Fase::RichiestaDownload);
+            InizioRichiesta(CodiceFase(t, Fase::RichiestaDownload));
             mando(richiestaDownload(t == TipoProcesso::Caricatore ? 0x05 : 0x00),
                   timeoutFase(t, Fase::RichiestaDownload));
         }
     } catch (...) {
-        riarmo(codice);
+        RiarmoRichiesta(codice);
     }
 }
 
@@ -632,8 +614,8 @@ void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
         stato(S20);
         if (t == TipoProcesso::MappaAvvio)
             secondario(QString());
-        StatoCollegamento.PossoInviare = true;
-        CodiceRichiesta = -1;
+        LiberoInvio();
+        FineRichiesta();
         termino(EsitoProcesso::FileVuoto);
     };
     try {
@@ -654,7 +636,7 @@ void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
             }
             stato(StatoScaricamento.ConSoftware ? S78 : RigaDi(Fase::Trasferimento).stato[std::size_t(indice(t))]);
             progresso(true);
-            CodiceRichiesta = CodiceFase(t, Fase::Trasferimento);
+            InizioRichiesta(CodiceFase(t, Fase::Trasferimento));
             Bytes m{sid::TransferData};
             const Bytes b = ConvertoRigaInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
@@ -675,8 +657,7 @@ void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
             else
                 stato(StatoScaricamento.ConSoftware ? S78 : S5);
             progresso(true);
-            CodiceRichiesta = t == TipoProcesso::Caricatore ? CodiceFase(t, Fase::Trasferimento)
-                                                            : CodiceFase(t, Fase::SecondoTrasferimento);
+            InizioRichiesta(t == TipoProcesso::Caricatore ? CodiceFase(t, Fase::Trasferimento) : CodiceFase(t, Fase::SecondoTrasferimento));
             Bytes m{sid::TransferData};
             const Bytes b = ConvertoHexInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
@@ -684,7 +665,7 @@ void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
         }
     } catch (...) {
         chiudoFile();
-        riarmo(codice);
+        RiarmoRichiesta(codice);
     }
 }
 
@@ -712,16 +693,16 @@ void ControlloreProgrammazione::rispostaTrasferimentoDati(const Bytes&)
         }
         chiudoFile();
         if (primo && conSecondo_ && CodiceFase(t, Fase::SecondaRichiesta) >= 0) {
-            CodiceRichiesta = CodiceFase(t, Fase::SecondaRichiesta);
+            InizioRichiesta(CodiceFase(t, Fase::SecondaRichiesta));
             mando(richiestaDownload(0x05), timeoutFase(t, Fase::SecondaRichiesta));
             return;
         }
         progresso(false);
-        CodiceRichiesta = codice + 1;
+        InizioRichiesta(codice + 1);
         mando({sid::RequestTransferExit});
     } catch (...) {
         chiudoFile();
-        riarmo(codice);
+        RiarmoRichiesta(codice);
     }
 }
 
@@ -742,7 +723,7 @@ void ControlloreProgrammazione::rispostaFineTrasferimento(const Bytes&)
         m.push_back(0x00);
         mando(m);
     } catch (...) {
-        riarmo(codice);
+        RiarmoRichiesta(codice);
     }
 }
 
@@ -755,7 +736,7 @@ void ControlloreProgrammazione::proseguo(int codicePagina)
     const bool mio = attivo_ && Definizione(t).codicePagina == codicePagina;
     if (mio && InFase(t, Fase::Seme, codice)) {
         // a process kept over the reconnection asks for a new seed
-        StatoCollegamento.PossoInviare = false;
+        TrattengoInvio();
         if (t == TipoProcesso::MappaAvvio)
             secondario(QString());
         stato(RigaDi(Fase::Seme).stato[std::size_t(indice(t))]);
@@ -770,7 +751,7 @@ void ControlloreProgrammazione::proseguo(int codicePagina)
             stato(S70);
         }
         if (t == TipoProcesso::Mappa || t == TipoProcesso::Cancellazione || osservatori_.empty())
-            CodiceRichiesta = -1;
+            FineRichiesta();
         // the save-map and start-map pages go on from their code
         termino(EsitoProcesso::Completato);
         if (t == TipoProcesso::SalvaMappa || t == TipoProcesso::MappaAvvio)

@@ -50,17 +50,15 @@ std::optional<QString> rigaE0000(const fs::path& file, qsizetype piuLungaDi = -1
 
 QString LeggoNomeSWDaIntestazione(const fs::path& file)
 {
-    const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    const bool attivo = TimeoutAttivo();
+    FermoTimeout();
     QString id;
     if (const auto righe = LeggoRighe(file); righe && !righe->isEmpty()) {
         const QString prima = righe->front();
         if (!prima.startsWith(QLatin1Char('S')))
             id = decodifico(prima.left(22));
     }
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(attivo);
+    AbilitoTimeout(attivo);
     return id;
 }
 

@@ -2,6 +2,8 @@
 // #include under src/ goes to the including file's own library or down the
 // table, never up, never from a page to another page, never from a library
 // without widgets to one with them.
+#include "sources.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -131,14 +133,6 @@ const Libreria* Cerco(const std::string& nome)
 bool ConFinestre(Genere g) { return g == Genere::Finestre || g == Genere::Pagina; }
 bool DiPagina(Genere g) { return g == Genere::Pagina || g == Genere::RighePagina; }
 
-std::string Leggo(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> Parole(const std::string& testo)
 {
     std::istringstream s(testo);
@@ -169,7 +163,7 @@ std::map<std::string, Proprieta> FileDelleLibrerie(const fs::path& src,
     for (const auto& e : fs::recursive_directory_iterator(src)) {
         if (e.path().filename() != "CMakeLists.txt")
             continue;
-        const std::string testo = std::regex_replace(Leggo(e.path()), commento, "");
+        const std::string testo = std::regex_replace(LeggoSorgente(e.path()), commento, "");
         std::map<std::string, std::vector<std::string>> variabili;
         for (std::sregex_iterator m(testo.begin(), testo.end(), variabile), fine; m != fine; ++m)
             for (const std::string& w : Parole((*m)[2]))
@@ -220,12 +214,7 @@ std::vector<std::string> FuoriStrato(const fs::path& src)
         }
     }
     const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<fs::path> sorgenti;
-    for (const auto& e : fs::recursive_directory_iterator(src))
-        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
-            sorgenti.push_back(e.path());
-    std::sort(sorgenti.begin(), sorgenti.end());
-    for (const fs::path& p : sorgenti) {
+    for (const fs::path& p : SorgentiSotto(src)) {
         const std::string rel = fs::relative(p, src).generic_string();
         const auto da = file.find(rel);
         if (da == file.end()) {
@@ -235,7 +224,7 @@ std::vector<std::string> FuoriStrato(const fs::path& src)
         const Libreria* a = Cerco(da->second.libreria);
         if (!a)
             continue;
-        std::istringstream righe(Leggo(p));
+        std::istringstream righe(LeggoSorgente(p));
         int n = 0;
         for (std::string riga; std::getline(righe, riga);) {
             ++n;
@@ -264,14 +253,6 @@ std::vector<std::string> FuoriStrato(const fs::path& src)
     return errori;
 }
 
-std::string Elenco(const std::vector<std::string>& v)
-{
-    std::string s;
-    for (const std::string& e : v)
-        s += e + "\n";
-    return s;
-}
-
 TEST(Strati, OgniIncludeDiSrcScendeLaTabella)
 {
     const auto errori = FuoriStrato(fs::path(GASECU_SOURCE_DIR) / "src");
@@ -291,7 +272,7 @@ TEST(Strati, SottoLePagineNessunControlloSiCercaPerNome)
         const Libreria* l = Cerco(proprieta.libreria);
         if (!l || l->strato >= 9)
             continue;
-        std::istringstream righe(Leggo(src / rel));
+        std::istringstream righe(LeggoSorgente(src / rel));
         int n = 0;
         for (std::string riga; std::getline(righe, riga);)
             if (++n, riga.find("findChild") != std::string::npos && std::regex_search(riga, perNome))
@@ -303,7 +284,7 @@ TEST(Strati, SottoLePagineNessunControlloSiCercaPerNome)
 // The rows of the architecture note's layer table: layer | kind | libraries | ...
 TEST(Strati, LaTabellaDellArchitetturaEQuellaDelTest)
 {
-    const std::string nota = Leggo(fs::path(GASECU_SOURCE_DIR) / "docs" / "ARCHITECTURE.md");
+    const std::string nota = LeggoSorgente(fs::path(GASECU_SOURCE_DIR) / "docs" / "ARCHITECTURE.md");
     ASSERT_FALSE(nota.empty());
     const std::regex riga(R"(^\|\s*(\d+)\s*\|\s*([a-z ]+?)\s*\|([^|]*)\|)");
     const std::regex nome(R"(`(gasecu[\w-]*)`)");

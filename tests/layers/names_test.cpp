@@ -4,6 +4,8 @@
 // record is addressed by its number, and no message box gets a bare style or
 // has its answer compared with one. The headers that name them are the only
 // places the numbers stand.
+#include "sources.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,59 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string LeggoSorgente(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// The text with comments and the insides of string and character literals
-// blanked, line ends kept, so that a number in a comment or a text is no use.
-std::string SenzaCommentiNeTesti(const std::string& t)
-{
-    std::string s = t;
-    enum { Codice, Riga, Blocco, Testo, Carattere } stato = Codice;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i], d = i + 1 < s.size() ? s[i + 1] : '\0';
-        switch (stato) {
-        case Codice:
-            if (c == '/' && d == '/')
-                stato = Riga, s[i] = s[i + 1] = ' ', ++i;
-            else if (c == '/' && d == '*')
-                stato = Blocco, s[i] = s[i + 1] = ' ', ++i;
-            else if (c == '"')
-                stato = Testo;
-            else if (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(s[i - 1]))))
-                stato = Carattere; // not a digit separator
-            break;
-        case Riga:
-            if (c == '\n')
-                stato = Codice;
-            else
-                s[i] = ' ';
-            break;
-        case Blocco:
-            if (c == '*' && d == '/')
-                stato = Codice, s[i] = s[i + 1] = ' ', ++i;
-            else if (c != '\n')
-                s[i] = ' ';
-            break;
-        case Testo:
-        case Carattere:
-            if (c == '\\' && d != '\n')
-                s[i] = s[i + 1] = ' ', ++i;
-            else if (c == (stato == Testo ? '"' : '\''))
-                stato = Codice;
-            else if (c != '\n')
-                s[i] = ' ';
-            break;
-        }
-    }
-    return s;
-}
 
 enum class Nome { Trama, CodiceRichiesta, CodicePagina, RecordMappa, StileMessaggio, EsitoMessaggio };
 
@@ -320,13 +269,8 @@ std::vector<Trovato> NumeriDi(const std::string& rel, const std::string& testo)
 
 std::vector<Trovato> NumeriSottoSrc(const fs::path& src)
 {
-    std::vector<fs::path> sorgenti;
-    for (const auto& e : fs::recursive_directory_iterator(src))
-        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
-            sorgenti.push_back(e.path());
-    std::sort(sorgenti.begin(), sorgenti.end());
     std::vector<Trovato> v;
-    for (const fs::path& p : sorgenti) {
+    for (const fs::path& p : SorgentiSotto(src)) {
         const auto f = NumeriDi(fs::relative(p, src).generic_string(), LeggoSorgente(p));
         v.insert(v.end(), f.begin(), f.end());
     }

@@ -29,17 +29,16 @@ void letturaOwl(const Bytes& r)
     FermoTimeout();
     if (!RicevoParteMappa(r)) {
         progresso(Pagina::LeggoOwl);
-        CodiceRichiesta = CodaScrittura.Codice[0];
-        if (TimeOutReq)
-            TimeOutReq->setInterval(CodaScrittura.Timeout[0]);
+        InizioRichiesta(CodaScrittura.Codice[0]);
+        ImpostoTimeout(CodaScrittura.Timeout[0]);
         ChiedoParteSuccessivaMappa();
         return;
     }
     CursoreAttesa(false);
-    CodiceRichiesta = -1;
+    FineRichiesta();
     SvuotoLista();
     RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
-    Libero();
+    LiberoInvio();
     MappeLette = true;
     // The map read started from the home menu goes on to the page that asked for it.
     if (StatoMenu.FunzioneCorrente == 1) {
@@ -61,8 +60,8 @@ void letturaUpLoad(const Bytes& r)
     ListaLettura.Indice = -1;
     ListaLettura.Codice[0] = -1;
     CursoreAttesa(false);
-    Libero();
-    CodiceRichiesta = -1;
+    LiberoInvio();
+    FineRichiesta();
     if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad))
         p->mappaLetta();
 }

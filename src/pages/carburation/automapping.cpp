@@ -60,7 +60,7 @@ std::filesystem::path fileLog()
 
 void voce(int i, const Bytes& m, int codice) { CodaRichieste(CodaScrittura, i).metto(m, codice); }
 void avvioCoda(int fine, int intervallo) { CodaRichieste(CodaScrittura, fine).avvio(intervallo); }
-void unoSolo(const Bytes& m, int codice) { PreparoMessaggio(m, codice, 2000, 50); }
+void unoSolo(const Bytes& m, int codice) { PreparoMessaggio(m, codice, TipoRichiesta::Rapida); }
 
 std::uint8_t byte(double v) { return std::uint8_t(int(v) & 0xFF); }
 
@@ -226,9 +226,8 @@ void T_TPS::EseguoAutomappatura()
         CodaRichieste().chiudo();
         CodaRichieste(CodaScrittura, 1).chiudo();
         SvuotoLista();
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(false);
-        CodiceRichiesta = -1;
+        FermoTimeout();
+        FineRichiesta();
         TerminoAutomappatura(true);
         return;
     }

@@ -141,13 +141,7 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     ModoCalibrazione = -1;
 
     // Cyclic: the two live blocks.
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Acquisizione));
-    ListaCiclica.Messaggio[1] = CreoTrama(RichiestaLettura(idlocale::Temperature));
-    ListaCiclica.Messaggio[2] = {};
-    ListaCiclica.Messaggio[3] = {};
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Acquisizione)), CreoTrama(RichiestaLettura(idlocale::Temperature))}, TipoRichiesta::Interrogazione);
     SvuotoLista(ListaLettura);
 
     // The entry reads go through the write queue.
@@ -950,7 +944,7 @@ void T_TPS::aggiungoPuntiGrafico()
     QCustomPlot* g = GraficoTPS;
     if (g->graphCount() < 10)
         return;
-    TempoGrafico = TempoGrafico < 0 ? 0 : TempoGrafico + 2.0 * ListaCiclica.Intervallo / 1000.0;
+    TempoGrafico = TempoGrafico < 0 ? 0 : TempoGrafico + 2.0 * IntervalloCiclico() / 1000.0;
     const QCPRange tempo = g->graph(0)->keyAxis()->range();
     if (TempoGrafico > tempo.upper) {
         // Both graphs share the time scale: moved once, by 20 s.

@@ -20,8 +20,8 @@ const RigaTimeout Timeout[] = {
      [](int c, bool&) {
          abilito(Pagina::T_TPS);
          SvuotoCodaScrittura();
-         ListaCiclica.Messaggio[2] = {};
-         ListaCiclica.Indice = 0;
+         ImpostoVoceCiclica(2, {});
+         RiavvioCiclo();
          // An automatic mapping ended here queues its restore writes: they are kept.
          const bool calibrazione = dopoTimeout(Pagina::T_TPS, c);
          if (CodiceDellaPagina(Pagina::T_TPS, c) && !calibrazione)

@@ -259,12 +259,8 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     SvuotoLista();
     CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::MascheraIniettori), codicetest::Lettura).chiudo();
     ListaLettura.Indice = 0;
-    ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = TramaStato();
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
-    ListaCiclica.Indice = 0;
-    ImpostoIntervalloInvio(100);
+    ImpostoListaCiclica({TramaStato()}, TipoRichiesta::InterrogazioneAlTP);
+    ImpostoIntervalloInvio(TipoRichiesta::Richiesta);
     if (servizi().loop) {
         cosaFaccio_ = servizi().loop->createTimer();
         cosaFaccio_->setInterval(150);
@@ -350,7 +346,7 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
     const int codice = CodiceRichiesta;
     auto fine = [this] {
         FermoTimeout();
-        Libero();
+        LiberoInvio();
         CursoreAttesa(false);
         CodaScrittura.Indice = -1;
         abilito(true);
@@ -363,7 +359,7 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
             if (InvioProssimaRichiesta(CodaScrittura))
                 return;
             fine();
-            CodiceRichiesta = -1;
+            FineRichiesta();
             ChiudoPagina(Pagina::TestAttuatori, false);
             return;
         }
@@ -378,9 +374,9 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
         BoxAttuatori[0]->setEnabled(true);
         StatoComm->clear();
         PausaP3();
-        ListaCiclica.Messaggio[1].clear();
-        ListaCiclica.Indice = 0;
-        CodiceRichiesta = -1;
+        ImpostoVoceCiclica(1, {});
+        RiavvioCiclo();
+        FineRichiesta();
         return;
     }
     fine();
@@ -389,9 +385,9 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
         StartStop[1]->setEnabled(true);
         BoxAttuatori[0]->setEnabled(false);
         PausaP3();
-        ListaCiclica.Indice = 0;
-        ListaCiclica.Messaggio[1] = CreoTrama(Bytes{sid::InputOutputControlByLocalIdentifier, std::uint8_t(ttInviato_), 0x01});
-        ListaCiclica.Messaggio[2].clear();
+        RiavvioCiclo();
+        ImpostoVoceCiclica(1, CreoTrama(Bytes{sid::InputOutputControlByLocalIdentifier, std::uint8_t(ttInviato_), 0x01}));
+        ImpostoVoceCiclica(2, {});
         Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.1")));
     } else {
         MostroConnessione();
@@ -401,7 +397,7 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
         else
             StatoComm->clear();
     }
-    CodiceRichiesta = -1;
+    FineRichiesta();
 }
 
 // ---- mask and delay -----------------------------------------------------------------
@@ -439,7 +435,7 @@ void TestAttuatori::clickCommutatore()
 
 void TestAttuatori::cosaFaccio()
 {
-    if (AzionePagina != 99 || !StatoCollegamento.PossoInviare || !window()->isEnabled())
+    if (AzionePagina != 99 || !PossoInviare() || !window()->isEnabled())
         return;
     AzionePagina = -1;
     const bool inCorso = !StartStop[0]->isEnabled();

@@ -62,7 +62,7 @@ void statoCommutazione(const Bytes&)
     if (PrendoCommutazioneChiesta()) {
         invioCommutazione(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicecommutazione::Comando);
     } else {
-        Libero();
+        LiberoInvio();
     }
 }
 
@@ -97,13 +97,13 @@ void statoTest(const Bytes&)
         abilito(Pagina::TestAttuatori, false);
         invioCommutazione(parole[1] & 1, codicetest::Comando);
     } else {
-        Libero();
+        LiberoInvio();
     }
 }
 
 void statoSerbatoio(const Bytes& r)
 {
-    Libero();
+    LiberoInvio();
     if (auto* x = pagina(Pagina::Serbatoio))
         x->bloccoMemorizzato(r[1]);
 }
@@ -215,8 +215,8 @@ void scrittaUscita(bool successiva)
             return;
     }
     cursoreNormale();
-    CodiceRichiesta = -1;
-    Libero();
+    FineRichiesta();
+    LiberoInvio();
     chiudo(Pagina::Commutazione, successiva);
 }
 void ripristino(const Bytes&) { scrittaUscita(guidata()); }
@@ -237,17 +237,16 @@ void scrittaSerbatoio(const Bytes&)
         FermoTimeout();
         abilito(Pagina::Serbatoio, true);
         cursoreNormale();
-        Libero();
+        LiberoInvio();
         if (c == codiceserbatoio::Chiusura)
             chiudo(Pagina::Serbatoio, guidata());
-        CodiceRichiesta = -1;
+        FineRichiesta();
         return;
     }
     const bool valore = CopiaSerbatoioInviata;
-    CodiceRichiesta = c == codiceserbatoio::Chiusura ? codiceserbatoio::CopiaChiusura : codiceserbatoio::Copia;
+    InizioRichiesta(c == codiceserbatoio::Chiusura ? codiceserbatoio::CopiaChiusura : codiceserbatoio::Copia);
     InvioTrama(CreoTrama(RichiestaScrittura(idlocale::ScritturaMemoria, DatiCopiaSerbatoio(valore))));
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    AvvioTimeout();
 }
 // The copy into ECU memory acknowledged: the page back (and closed after the closing one).
 void copiaSerbatoio(const Bytes&)
@@ -256,10 +255,10 @@ void copiaSerbatoio(const Bytes&)
     FermoTimeout();
     abilito(Pagina::Serbatoio, true);
     cursoreNormale();
-    Libero();
+    LiberoInvio();
     if (c == codiceserbatoio::CopiaChiusura)
         chiudo(Pagina::Serbatoio, guidata());
-    CodiceRichiesta = -1;
+    FineRichiesta();
 }
 
 const SeguitoPagina ScrittureCommutazione[] = {

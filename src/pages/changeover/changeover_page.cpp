@@ -288,11 +288,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
         letture.metto(RichiestaLettura(idlocale::BloccoD3), codicecommutazione::Lettura);
     letture.chiudo();
     ListaLettura.Indice = 0;
-    ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::StatoA7));
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
-    ListaCiclica.Indice = 0;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
     // The map image's values stand until the ECU's arrive.
     CaricoCommutazioneDaFile(PercorsoImmagineMappa());
     if (vsr_)

@@ -20,8 +20,8 @@ const RigaTimeout TimeoutAttuatori[] = {
          annulloCommutatore();
          dopoTimeout(Pagina::TestAttuatori, c);
          // the test's own cyclic request goes with it
-         ListaCiclica.Messaggio[1] = {};
-         ListaCiclica.Indice = 0;
+         ImpostoVoceCiclica(1, {});
+         RiavvioCiclo();
          abilito(Pagina::TestAttuatori);
      }},
 };

@@ -179,12 +179,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     scritturaEseguita_ = false;
     passoIniziale_ = StatoProceduraGuidata.PassoCorrente;
     SvuotoLista();
-    ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Serbatoio));
-    ListaCiclica.Messaggio[1] = TramaStato();
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
-    ListaCiclica.Indice = 0;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Serbatoio)), TramaStato()}, TipoRichiesta::Interrogazione);
     ImpostoCanaliRichiesti({{can::LIVELLOGAS, 1}});
     // The tank reading lands in slot 0: until the first reply nothing is there
     // to acquire (an earlier page may have left a value in it).
@@ -193,7 +188,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     ListaLettura.Indice = 0;
     LeggoParametriSerbatoioDaFile(PercorsoImmagineMappa(), ModoFile);
     visualizzo();
-    ImpostoIntervalloInvio(100);
+    ImpostoIntervalloInvio(TipoRichiesta::Richiesta);
 }
 
 // ---- display ---------------------------------------------------------------------
@@ -478,7 +473,7 @@ void Serbatoio::mando(Valori valori, int codice)
         return;
     CopiaSerbatoioInviata = correnti;
     scritturaEseguita_ = true;
-    PreparoMessaggio(RichiestaScrittura(idlocale::BloccoB6, DatiBloccoB6(correnti)), codice, 2000, 100);
+    PreparoMessaggio(RichiestaScrittura(idlocale::BloccoB6, DatiBloccoB6(correnti)), codice);
 }
 
 // ---- exit, keys, layout -------------------------------------------------------------

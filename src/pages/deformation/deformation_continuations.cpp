@@ -121,7 +121,7 @@ void bloccoA5(const Bytes& r)
         def->evidenzioCella(int(iy), int(ix));
 
     double& tempo = StatoDeformazione.TempoGrafico;
-    tempo = tempo == -1 ? 0 : tempo + ListaCiclica.Intervallo / 1000.0;
+    tempo = tempo == -1 ? 0 : tempo + IntervalloCiclico() / 1000.0;
     constexpr double nascosto = 1.79e308;
     const bool def0 = int(ImmagineParametri.ParametriBA[0][5].Valore) & 4;
     const bool def1 = int(ImmagineParametri.ParametriBA[1][5].Valore) & 4;
@@ -135,7 +135,7 @@ void bloccoA5(const Bytes& r)
     }
 
     if (!PrendoCommutazioneChiesta()) {
-        Libero();
+        LiberoInvio();
         return;
     }
     invioCommutazione(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicedeformazione::Commutazione);

@@ -150,9 +150,8 @@ Bytes RigaB5Deformazione(int sonda, bool ant, int riga, bool valoriLetti)
 void MandoParametriDeformazione(int modo, int& posizione, Invio invio, int codice)
 {
     CodaRichieste coda(CodaScrittura, posizione);
-    const bool era = TimeOutReq && TimeOutReq->isEnabled();
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    const bool era = TimeoutAttivo();
+    FermoTimeout();
     if (modo == mododeformazione::Correnti || modo == mododeformazione::Letti) {
         for (int p = 0; p < 2; ++p)
             for (bool ant : {true, false})
@@ -162,8 +161,8 @@ void MandoParametriDeformazione(int modo, int& posizione, Invio invio, int codic
     coda.chiudo();
     posizione = coda.voce();
     if (invio == Invio::SoloCoda) {
-        if (era && TimeOutReq)
-            TimeOutReq->setEnabled(true);
+        if (era)
+            AvvioTimeout();
         CodaScrittura.Indice = posizione;
         return;
     }

@@ -289,11 +289,7 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     StatoDeformazione.TempoGrafico = -1;
 
     SvuotoLista();
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DeformazioneVivo, {0x00}));
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
-    ListaCiclica.Indice = 0;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DeformazioneVivo, {0x00}))}, TipoRichiesta::Interrogazione);
 
     ListaLettura = ListaRichieste{};
     CodaRichieste letture(ListaLettura);
@@ -313,7 +309,7 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
 
     resize(Twip(12500), Twip(9630));
     PosizionoFormAlDisegno(this);
-    ImpostoIntervalloInvio(100);
+    ImpostoIntervalloInvio(TipoRichiesta::Richiesta);
 }
 
 // ---- filling ----------------------------------------------------------------
@@ -400,7 +396,7 @@ void Deformazione::sceltaSonda(int n)
     if (impostando_ || !SondaInMem[n]->isEnabled() || n > 1)
         return;
     StatoDeformazione.SondaSelezionata = n;
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DeformazioneVivo, {std::uint8_t(n)}));
+    ImpostoVoceCiclica(0, CreoTrama(RichiestaLettura(idlocale::DeformazioneVivo, {std::uint8_t(n)})));
     TimeoutSospeso sospeso;
     visualizzoParametri(n);
 }

@@ -411,18 +411,14 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     letture.chiudo();
     ListaLettura.Indice = 0;
     SvuotoLista();
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DatiVSR));
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
-    ListaCiclica.Indice = 0;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DatiVSR))}, TipoRichiesta::Interrogazione);
 
     LeggoParametriVSRDaFile(PercorsoImmagineMappa());
     visualizzoParametri();
 
     resize(Twip(11800), Twip(9000));
     PosizionoForm(this, 0);
-    ImpostoIntervalloInvio(100);
+    ImpostoIntervalloInvio(TipoRichiesta::Richiesta);
 }
 
 // ---- display -----------------------------------------------------------------
@@ -1320,17 +1316,17 @@ void DecodificoDatiVSR(const Bytes& r)
     const int codice = CodiceRichiesta;
     if (r.size() < 2 || r[1] != 0xAA)
         return;
-    params::FermoTimeout();
+    FermoTimeout();
     PortaBlocchiVivi* pagina = PortePagina<PortaBlocchiVivi>::di(Pagina::PagVSR);
     if (!PaginaAperta(Pagina::PagVSR) || !pagina) {
-        params::Libero();
+        LiberoInvio();
         return;
     }
     try {
         pagina->bloccoVivo(0xAA, r);
     } catch (const std::exception&) {
-        CodiceRichiesta = codice;
-        params::RiarmoTimeout();
+        InizioRichiesta(codice);
+        RiarmoTimeout();
         return;
     }
     EseguoRichiestaCommutazione(codicevsr::Commutazione);

@@ -17,7 +17,7 @@ bool aperto() { return aperta(Pagina::Diagnostica); }
 void bloccoC5(const Bytes&)
 {
     if (CodiceRichiesta != codicediagnostica::Lettura) {
-        Libero();
+        LiberoInvio();
         return;
     }
     if (auto* x = pagina(Pagina::Diagnostica))

@@ -91,14 +91,10 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
     QWidget::setTabOrder(Esci, Cancella);
 
     // Idle: TesterPresent keeps the session; nothing else is pending.
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({sid::TesterPresent});
-    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
-    ListaCiclica.Indice = 0;
+    ImpostoListaCiclica({CreoTrama({sid::TesterPresent})}, TipoRichiesta::Presenza);
     SvuotoLista(ListaLettura);
     SvuotoLista(CodaScrittura);
-    ImpostoIntervalloInvio(100);
+    ImpostoIntervalloInvio(TipoRichiesta::Richiesta);
 
     cosaFaccio_ = servizi().loop->createTimer();
     cosaFaccio_->setInterval(150);
@@ -119,7 +115,7 @@ void CancECU::chiedo(Azione a)
 
 void CancECU::cosaFaccio()
 {
-    if (!StatoCollegamento.PossoInviare || (Finestra() && !Finestra()->abilitata()))
+    if (!PossoInviare() || (Finestra() && !Finestra()->abilitata()))
         return;
     if (azione_ == Azione::Uscita) {
         azione_ = Azione::Nessuna;
@@ -189,7 +185,7 @@ void CancECU::dopoReset(int codiceRichiesta)
     if (++giriRifiuto_ < MassimoGiriRifiuto)
         return;
     fermata_ = true;
-    CodiceRichiesta = -1;
+    FineRichiesta();
     Programmazione.interrotto();
     CursoreAttesa(false);
     Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
@@ -222,7 +218,7 @@ void CancECU::proseguoPagina(int codicePagina)
         return;
     // Back to idle: the identification's code of the new link is done with.
     if (!Programmazione.inCorso())
-        CodiceRichiesta = -1;
+        FineRichiesta();
     CursoreAttesa(false);
     abilito(true);
     if (fermata_)

@@ -163,11 +163,7 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     ListaLettura = ListaRichieste{};
     CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::ComunicazioneOBD), codiceobd::IdentificazioneLettura).chiudo();
     ListaLettura.Indice = 0;
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione});
-    ListaCiclica.Intervallo = 300;
-    ListaCiclica.Timeout = 2000;
-    ListaCiclica.Indice = 0;
+    ImpostoListaCiclica({CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione})}, TipoRichiesta::InterrogazioneLenta);
     richiestaCancellazione_ = 0;
 
     aggInfC_ = servizi().loop->createTimer();
@@ -178,7 +174,7 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     cancelloContatori_->setHandler([this] { mandoAzzeramenti(); });
     aggiorno();
     aggInfC_->setEnabled(true);
-    ImpostoIntervalloInvio(100);
+    ImpostoIntervalloInvio(TipoRichiesta::Richiesta);
     dispongo();
     // the page opens on the first control that destroys nothing: the exit
     for (QWidget* b : {CancellaContatori, CancellaContatoriF, TastoCOMOBD, TastoOK})
@@ -246,7 +242,7 @@ void VisInf::chiedoAzzeramento(std::uint8_t bit)
 void VisInf::mandoAzzeramenti()
 {
     // Pending until the link is up and free.
-    if (!StatoCollegamento.PossoInviare || !StatoCollegamento.CollegamentoAttivo)
+    if (!PossoInviare() || !StatoCollegamento.CollegamentoAttivo)
         return;
     cancelloContatori_->setEnabled(false);
     const std::uint8_t r = richiestaCancellazione_;
@@ -274,7 +270,7 @@ void VisInf::spengoOBD()
     TastoCOMOBD->setEnabled(false);
     // The copy read at entry stays: it is what goes back.
     TipoComOBD.Valore = 0;
-    ListaCiclica.Messaggio[0] = CreoTrama(MessaggioTipoComOBD(Valori::Correnti));
+    ImpostoVoceCiclica(0, CreoTrama(MessaggioTipoComOBD(Valori::Correnti)));
     TastoAnnulla->setFocus();
 }
 
@@ -285,7 +281,7 @@ void VisInf::chiudoPannello()
     TastoCOMOBD->setEnabled(true);
     DisabCOMOBD->setEnabled(false);
     DisabCOMOBD->hide();
-    ListaCiclica.Messaggio[0] = CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione});
+    ImpostoVoceCiclica(0, CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione}));
     ripristinoOBD(codiceobd::IdentificazioneAnnullo);
 }
 
@@ -436,7 +432,7 @@ const RigaTimeout TimeoutVisInf[] = {
          abilito(Pagina::VisInf);
          if (c == codiceobd::IdentificazioneUscita)
              chiudo(Pagina::VisInf);
-         CodiceRichiesta = -1;
+         FineRichiesta();
      }},
 };
 

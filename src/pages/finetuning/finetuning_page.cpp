@@ -565,11 +565,7 @@ void ModiLight::caricoDaFile()
 
 void ModiLight::avvioLetture()
 {
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Acquisizione));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Acquisizione))}, TipoRichiesta::Interrogazione);
     ListaLettura = ListaRichieste{};
     // C0's read sets the data of the write after it (its working copy).
     const Bytes letture[] = {RichiestaLettura(idlocale::BloccoD0), RichiestaLettura(idlocale::MascheraIniettori), RichiestaLettura(idlocale::BloccoC0),
@@ -900,7 +896,7 @@ void ModiLight::startAcq()
 void ModiLight::raccolgoPunto()
 {
     if (int(CampoD0(campod0::ParolaOpzioni1).Valore) & 0x10) {
-        const double passo = ListaCiclica.Intervallo / 1000.0 * (ListaCiclica.Messaggio[1].empty() ? 1 : 2);
+        const double passo = IntervalloCiclico() / 1000.0 * (VoceCiclica(1).empty() ? 1 : 2);
         orologioLambda_ = orologioLambda_ < 0 ? 0 : orologioLambda_ + passo;
         const auto l = Letto(can::Lambda1);
         QCPAxis* x = GraficoLambdaAff->xAxis;
@@ -1192,7 +1188,7 @@ void ModiLight::bloccoAcquisizione(const Bytes& r)
 
 void ModiLight::puntoGraficiVivi()
 {
-    const double passo = ListaCiclica.Intervallo / 1000.0 * (ListaCiclica.Messaggio[1].empty() ? 1 : 2);
+    const double passo = IntervalloCiclico() / 1000.0 * (VoceCiclica(1).empty() ? 1 : 2);
     const bool primo = tempoGrafici_ < 0;
     tempoGrafici_ = primo ? 0 : tempoGrafici_ + passo;
     auto punto = [&](QCustomPlot* c, int canale) {
@@ -1261,7 +1257,7 @@ void ModiLight::clickCommutatore()
 
 void ModiLight::avanzate()
 {
-    ListaCiclica.Messaggio[1] = CreoTrama(RichiestaLettura(idlocale::Temperature));
+    ImpostoVoceCiclica(1, CreoTrama(RichiestaLettura(idlocale::Temperature)));
     Avanzate->setEnabled(false);
     DatoTOn->setReadOnly(TaraturaMinimoInCorso);
     const int h = BoxMolt->height();
@@ -1281,8 +1277,8 @@ void ModiLight::avanzate()
 
 void ModiLight::okErr()
 {
-    ListaCiclica.Messaggio[1] = {};
-    ListaCiclica.Indice = 0;
+    ImpostoVoceCiclica(1, {});
+    RiavvioCiclo();
     BoxMolt->hide();
     BoxMolt->setEnabled(false);
     Avanzate->setEnabled(true);

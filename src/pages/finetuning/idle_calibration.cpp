@@ -96,7 +96,7 @@ void MotoreTaraturaMinimo::avvio()
 
 void MotoreTaraturaMinimo::scritturaBreve(const Bytes& messaggio)
 {
-    CodaRichieste().metto(messaggio, codiceminimo::Modo).avvio(50);
+    CodaRichieste().metto(messaggio, codiceminimo::Modo).avvio(IntervalloDi(TipoRichiesta::Rapida));
     PassoSuccessivo();
 }
 
@@ -117,9 +117,8 @@ void MotoreTaraturaMinimo::eseguo()
     const double tq = Numerico(can::QB) && m != 0 ? (NumeroCanale(can::QB) - Valore(campod0::Q)) / m : tb;
     if (NumeroCanale(can::STATOALIM) == 0) {
         SvuotoLista();
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(false);
-        CodiceRichiesta = -1;
+        FermoTimeout();
+        FineRichiesta();
         termino(true);
         return;
     }

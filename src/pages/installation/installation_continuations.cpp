@@ -76,9 +76,9 @@ void comandoLettura(const Bytes&)
     if (Prossima(ListaLettura))
         return;
     cursoreNormale();
-    CodiceRichiesta = -1;
+    FineRichiesta();
     ListaLettura.Indice = -1;
-    Libero();
+    LiberoInvio();
     lettureFinite(Pagina::T_Impianto);
 }
 

@@ -592,11 +592,7 @@ void T_Impianto::carico()
     Campione[0].StatoCentralina[1] = -1;
     Campione[1].StatoCentralina[0] = -1;
     Campione[1].StatoCentralina[1] = -1;
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Impianto));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Impianto))}, TipoRichiesta::Interrogazione);
     SvuotoLista();
     ListaLettura = ListaRichieste{};
     const Bytes letture[] = {RichiestaLettura(idlocale::BloccoC5), RichiestaLettura(idlocale::BloccoB4),
@@ -1369,12 +1365,10 @@ bool T_Impianto::controlliCoerenza(bool guidata)
 
 void T_Impianto::salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo)
 {
-    const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    const bool attivo = TimeoutAttivo();
+    FermoTimeout();
     const EsitoSalvataggioImpianto esito = SalvoDatiImpianto(PercorsoImmagineMappa(), azzeroDiagnosi, ricalcolo);
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(attivo);
+    AbilitoTimeout(attivo);
     if (!esito.ok) {
         // Nothing was saved and nothing is sent: the page stays as it was.
         StatoProceduraGuidata.PassoCorrente = passoIngresso_;

@@ -301,12 +301,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     preparoGrafico();
 
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DatiVivo));
-    ListaCiclica.Messaggio[1] = CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DatiVivo)), CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
     SvuotoLista(ListaLettura);
 
     CodaRichieste letture;

@@ -212,12 +212,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     // not never (the relay then finds nothing to show).
     AssicuroTabellaPID();
     mostroAvvisoOBD();
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::DatiVivo));
-    for (int i = 1; i <= 3; ++i)
-        ListaCiclica.Messaggio[std::size_t(i)] = {};
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = PeriodoAcquisizione(Parametri5Baud.TempoAcqDati);
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DatiVivo))}, TipoRichiesta::Vivo);
 
     AzzeroRegistrazione();
     BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(Parametri5Baud.TempoAcqDati));
@@ -248,7 +243,8 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     dispongo();
 
     if (ListaLettura.Indice != -1 && !ListaLettura.Messaggio[0].empty())
-        PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0], 100);
+        PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0],
+                         IntervalloDi(TipoRichiesta::Richiesta));
 }
 
 VisualDati::~VisualDati()
@@ -831,7 +827,6 @@ void VisualDati::clickTasto(TastoVivo t)
 
 void VisualDati::commutoAlpha(bool premuto)
 {
-    auto& m = ListaCiclica.Messaggio;
     QAction* voce = nullptr;
     for (QAction* a : MenuPrinc->actions())
         if (a->objectName() == QLatin1String("txtAlphaVoce"))
@@ -840,27 +835,29 @@ void VisualDati::commutoAlpha(bool premuto)
         if (voce)
             voce->setVisible(true);
         const Bytes alpha = CreoTrama(RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04}));
-        if (m[1].empty()) {
-            m[1] = alpha;
-            m[2] = {};
+        if (VoceCiclica(1).empty()) {
+            ImpostoVoceCiclica(1, alpha);
+            ImpostoVoceCiclica(2, {});
         } else {
-            m[2] = alpha;
+            ImpostoVoceCiclica(2, alpha);
         }
-        m[3] = {};
+        ImpostoVoceCiclica(3, {});
     } else {
         if (voce)
             voce->setVisible(false);
-        if (m[2].empty())
-            m[1] = {};
-        else if (m[2].size() > 4 && (m[2][4] == 0xDF || m[2][4] == 0xDC))
-            m[1] = m[2]; // an OBD request moves up over the alpha request
-        m[2] = {};
-        m[3] = {};
+        const Bytes seconda = VoceCiclica(2);
+        if (seconda.empty())
+            ImpostoVoceCiclica(1, {});
+        else if (seconda.size() > 4 && (seconda[4] == 0xDF || seconda[4] == 0xDC))
+            ImpostoVoceCiclica(1, seconda); // an OBD request moves up over the alpha request
+        ImpostoVoceCiclica(2, {});
+        ImpostoVoceCiclica(3, {});
     }
     // the cycle must not stand on the entry just emptied: it would send nothing
     // and wait for the time-out
-    if (ListaCiclica.Indice < 0 || std::size_t(ListaCiclica.Indice) >= m.size() || m[std::size_t(ListaCiclica.Indice)].empty())
-        ListaCiclica.Indice = 0;
+    const int i = IndiceCiclico();
+    if (i < 0 || i >= VociListaCiclica || VoceCiclica(i).empty())
+        RiavvioCiclo();
 }
 
 void VisualDati::mostroAlpha(const QString& t, Colori c)
@@ -874,7 +871,7 @@ void VisualDati::mostroAlpha(const QString& t, Colori c)
 
 void VisualDati::eseguoAzionePendente()
 {
-    if ((Finestra() && !Finestra()->abilitata()) || !StatoCollegamento.PossoInviare)
+    if ((Finestra() && !Finestra()->abilitata()) || !PossoInviare())
         return;
     const QString azione = azionePendente_.trimmed().toUpper();
     azionePendente_.clear();

@@ -278,11 +278,7 @@ bool OrigineMappaValida(const QString& r, bool cartellaMappe)
 void CicloStatoCentralina()
 {
     const bool my = IdentificazioneCentralina.CodiceSoftware.trimmed().toUpper().mid(1, 2) == QLatin1String("MY");
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ImpostoListaCiclica({CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::Presenza);
 }
 
 } // namespace gasecu

@@ -278,9 +278,8 @@ void TaraturaA::alloScaricamento()
 
 void TaraturaA::caricoAlbero()
 {
-    const bool attivo = TimeOutReq && TimeOutReq->isEnabled();
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    const bool attivo = TimeoutAttivo();
+    FermoTimeout();
     RichiestaAlbero r = AlberoProgrammazione(ConfigurazioneCentralina.LockHard);
     r.CartellaDaTrovare = UltimiPercorsi.SalvaOnline;
     albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
@@ -288,8 +287,7 @@ void TaraturaA::caricoAlbero()
     percorsoMappe_.clear();
     cartellaRadice_.clear();
     azione_ = Nessuna;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(attivo);
+    AbilitoTimeout(attivo);
 }
 
 void TaraturaA::mostroAlbero()
@@ -479,7 +477,7 @@ void TaraturaA::barraSpenta()
 
 void TaraturaA::cosaFaccio()
 {
-    if (!StatoCollegamento.PossoInviare || !isEnabled())
+    if (!PossoInviare() || !isEnabled())
         return;
     if (IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty() && azione_ != EsciPagina) {
         // asked while no ECU is identified (the link has just dropped): not kept, but told
@@ -751,7 +749,7 @@ void TaraturaA::proseguoPagina(int codicePagina)
 {
     if (codicePagina != CodicePaginaTaraturaA)
         return;
-    CodiceRichiesta = -1; // the session is up: nothing of the page is in flight
+    FineRichiesta(); // the session is up: nothing of the page is in flight
     abilito(true);
     BoxProg0->setEnabled(!BoxProg1->isVisible());
     const auto& id = IdentificazioneCentralina;

@@ -410,7 +410,7 @@ void InizioTunnel::esco()
     if (MostroMessaggio(t, stile::SiNo | stile::Domanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))
         != EsitoSi)
         return;
-    CodiceRichiesta = -1;
+    FineRichiesta();
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;
     CursoreAttesa(false);
@@ -427,7 +427,7 @@ void InizioTunnel::barraSpenta()
 // The new map is read back into the map image, 50 words a request.
 void InizioTunnel::leggoMappaNuova()
 {
-    CodiceRichiesta = -1;
+    FineRichiesta();
     cancelloImmagineMappa();
     params::PausaP3();
     auto& s = StatoScaricamento;
@@ -442,8 +442,8 @@ void InizioTunnel::leggoMappaNuova()
     BarraLettura->setEnabled(true);
     BarraLettura->show();
     InviaTar->setEnabled(false);
-    StatoCollegamento.PossoInviare = true;
-    PreparoMessaggio(prima, codicetunnel::LetturaMappa, 2000, 100);
+    LiberoInvio();
+    PreparoMessaggio(prima, codicetunnel::LetturaMappa);
 }
 
 void InizioTunnel::testoStato(TipoProcesso tipo, const QString& t)
@@ -488,7 +488,7 @@ void InizioTunnel::proseguoPagina(int codicePagina)
     if (CodiceRichiesta == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione))
         leggoMappaNuova();
     else
-        CodiceRichiesta = -1; // the session is up: nothing of the page is in flight
+        FineRichiesta(); // the session is up: nothing of the page is in flight
 }
 
 void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }

@@ -27,20 +27,13 @@ void letturaMappa(const Bytes& r)
         return;
     }
     CursoreAttesa(false);
-    CodiceRichiesta = -1;
+    FineRichiesta();
     RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
     SvuotoLista(ListaLettura);
-    ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{sid::TesterPresent});
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
     StatoCollegamento.Tentativi = 0;
-    Libero();
-    if (InvioMessaggio) {
-        InvioMessaggio->setInterval(50);
-        InvioMessaggio->setEnabled(true);
-    }
+    LiberoInvio();
+    AvvioTick();
     StatoProceduraGuidata.PassoCorrente += 1;
     MostroPaginaSuccessivaTunnel();
 }

@@ -186,11 +186,7 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
     statoAlimentazione_ = 0;
 
     SvuotoLista(ListaLettura);
-    ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::TaraturaSensori));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 300;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::TaraturaSensori))}, TipoRichiesta::InterrogazioneLenta);
     CodaRichieste().metto(RichiestaLettura(d.idLocale), d.codiceLettura).chiudo();
     CaricoTaraturaDaFile(s, PercorsoImmagineMappa(), &tipoComOBD_);
     if (TaraturaInDecimi(s)) {

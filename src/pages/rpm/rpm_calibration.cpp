@@ -484,8 +484,7 @@ void T_Giri::okRiquadro()
 {
     if (!ControlloDati_Giri())
         return;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
     auto numero = [&](int k) { return ConvertoTestoInNumero(DatiTarRPM[k]->text()); };
     CampoGiri(c8::ImpulsiRPM).Valore = numero(0);
     CampoGiri(c8::TOut_Safety).Valore = numero(1);

@@ -229,12 +229,7 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     ModoTaratura = -1;
 
     const QString sw = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed();
-    ListaCiclica.Messaggio = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Giri));
-    ListaCiclica.Messaggio[1] = CreoTrama(RichiestaLettura(sw == QLatin1String("MY") ? idlocale::StatoCE : idlocale::StatoA7));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Giri)), CreoTrama(RichiestaLettura(sw == QLatin1String("MY") ? idlocale::StatoCE : idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
     SvuotoLista();
     CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::BloccoC8), codicegiri::Lettura).chiudo();
     ListaLettura.Indice = 0;

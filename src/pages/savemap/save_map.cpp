@@ -168,11 +168,7 @@ void ControlloreSalvaOWL::apro()
 
     // Until the ECU answers the status poll nothing can be chosen but leaving.
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ImpostoListaCiclica({CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::InterrogazioneAlTP);
     SvuotoLista(ListaLettura);
     SvuotoLista(CodaScrittura);
 
@@ -313,7 +309,7 @@ void ControlloreSalvaOWL::rispostaStato()
     // Save is all there is to do.
     if (bloccati_)
         vista_.fuoco(VistaSalvaOWL::Fuoco::SalvaF);
-    StatoCollegamento.PossoInviare = true;
+    LiberoInvio();
 }
 
 fs::path ControlloreSalvaOWL::fileMappa() const
@@ -495,16 +491,12 @@ void ControlloreSalvaOWL::rifiuto()
     SvuotoLista(ListaLettura);
     vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.4"));
     // calibration mode 00, then the ECU reset; the reconnection ends the refusal
-    PreparoMessaggio(RichiestaScrittura(idlocale::ModoCalibrazione, {0x00}), CodiceRifiutoSalvaOWL, 2000, 100);
+    PreparoMessaggio(RichiestaScrittura(idlocale::ModoCalibrazione, {0x00}), CodiceRifiutoSalvaOWL);
 }
 
 void ControlloreSalvaOWL::listaHome()
 {
-    ListaCiclica.Messaggio[0] = CreoTrama(Bytes{sid::TesterPresent});
-    ListaCiclica.Messaggio[1].clear();
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
+    ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
     SvuotoLista(ListaLettura);
 }
 
@@ -710,7 +702,7 @@ void ControlloreSalvaOWL::proseguoPagina(int codicePagina)
         return;
     if (CodiceRichiesta == CodiceFineSalvaOWL) {
         fineCorsa();
-        CodiceRichiesta = -1;
+        FineRichiesta();
         return;
     }
     if (CodiceRichiesta == -1 && !guidata_ && !bloccati_)

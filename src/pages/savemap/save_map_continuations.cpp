@@ -15,7 +15,7 @@ bool davanti() { return CodicePagina == CodiceDi(Pagina::SalvaOWL); }
 
 void bloccoStato(const Bytes& r)
 {
-    Libero();
+    LiberoInvio();
     if (auto* x = pagina(Pagina::SalvaOWL))
         x->bloccoMemorizzato(r[1]);
 }

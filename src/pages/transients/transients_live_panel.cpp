@@ -381,7 +381,7 @@ FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
     GraficoLambda->giri(giri);
 
     // The charts' time: one polling interval per block.
-    TempoCampioni = TempoCampioni == -1 ? 0 : TempoCampioni + ListaCiclica.Intervallo / 1000.0;
+    TempoCampioni = TempoCampioni == -1 ? 0 : TempoCampioni + IntervalloCiclico() / 1000.0;
     const double t = TempoCampioni;
     {
         QCustomPlot* g = GraficoTON;
@@ -477,7 +477,7 @@ void TranRil::mostroFrecciaOL(double giri)
 
 void TranRil::passoOL(int passo)
 {
-    if (!StatoCollegamento.PossoInviare)
+    if (!PossoInviare())
         return;
     auto& m = im();
     // The selected cells of the value row, or all sixteen.

@@ -270,12 +270,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     statoAria_ = 0;
     AbilTAria->setEnabled(false);
     LabOL[2]->setEnabled(false);
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama(RichiestaLettura(idlocale::Transitori));
-    ListaCiclica.Messaggio[1] = CreoTrama(RichiestaLettura(idlocale::StatoOBD));
-    ListaCiclica.Indice = 0;
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
+    ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Transitori)), CreoTrama(RichiestaLettura(idlocale::StatoOBD))}, TipoRichiesta::Interrogazione);
     LeggoParametriTranRilDaFile(PercorsoImmagineMappa());
     VisualizzoParametriTranRil();
     AvvioLista(ListaLettura);
