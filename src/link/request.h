@@ -28,7 +28,9 @@ enum class TipoRichiesta {
     RipetizioneCancellazione, // 33 02 asked again while the ECU still erases
     RipetizioneVerifica,      // 33 01 asked again while the ECU still checks
     PrimaRipetizione,         // the pause before the first of those of the erase and the check
-    Verifica,                 // the pause before the check that ends a transfer
+    Verifica,                 // the check that ends a transfer, and the pause before it
+    PassoLento,               // a programming step the ECU takes long over: the seed, the erase, its result
+    RichiestaDownload,        // a programming's request of a download
     TickImmediato,            // the send tick soon (a new link, the first step of a chain)
     Interrogazione,           // a page's polling list
     InterrogazioneLenta,      // a slower polling list (ECU information, OBD settings, pressure)

@@ -41,30 +41,37 @@ constexpr const char* S20 = "SEGNALAZIONE_20";
 constexpr const char* S70 = "SEGNALAZIONE_70";
 constexpr const char* no = nullptr;
 
+// The steps' time-outs, by kind of request.
+constexpr TimeoutFase Nt{}; // none of its own
+constexpr TimeoutFase Rq{true, TipoRichiesta::Richiesta};
+constexpr TimeoutFase Ln{true, TipoRichiesta::PassoLento};
+constexpr TimeoutFase Dl{true, TipoRichiesta::RichiestaDownload};
+constexpr TimeoutFase Vf{true, TipoRichiesta::Verifica};
+
 // The chains, one row per step. Columns: map, loader, saved map, start map, erase.
 constexpr RigaFase Tabella[NumeroFasi] = {
-    {Fase::Modo, {-1, -1, -1, 870, -1}, {-1, -1, -1, 2000, -1}, {no, no, no, S82, no}},
-    {Fase::Informazioni, {135, -1, 600, 835, 1535}, {2000, -1, 2000, 2000, 2000}, {S82, no, S82, S82, S84}},
-    {Fase::Riempimento, {136, -1, -1, 836, 1536}, {-1, -1, -1, -1, -1}, {no, no, no, no, no}},
-    {Fase::Seme, {100, 160, 600, 800, 1500}, {10000, 10000, 10000, 10000, 10000}, {S82, S82, S82, S82, S84}},
-    {Fase::Chiave, {101, 161, 601, 801, 1501}, {-1, -1, -1, -1, -1}, {no, no, no, no, no}},
-    {Fase::Tester, {102, 162, 602, 802, 1502}, {-1, -1, -1, -1, -1}, {no, no, no, no, no}},
-    {Fase::Data, {103, 163, 603, 803, 1503}, {-1, -1, -1, -1, -1}, {no, no, no, no, no}},
-    {Fase::Azzeramento, {130, -1, 660, 845, 1504}, {-1, -1, -1, -1, -1}, {S66, no, S66, S66, S66}},
-    {Fase::Cancellazione, {104, 164, 604, 804, 1505}, {10000, 10000, 10000, 10000, 10000}, {S23, S23, S23, S23, S69}},
-    {Fase::RisultatoCancellazione, {105, 165, 605, 805, 1506}, {10000, 10000, 10000, 10000, 10000}, {no, no, no, no, no}},
-    {Fase::RichiestaDownload, {110, 170, 610, 810, -1}, {5000, 5000, 5000, 5000, -1}, {no, no, no, no, no}},
+    {Fase::Modo, {-1, -1, -1, 870, -1}, {Nt, Nt, Nt, Rq, Nt}, {no, no, no, S82, no}},
+    {Fase::Informazioni, {135, -1, 600, 835, 1535}, {Rq, Nt, Rq, Rq, Rq}, {S82, no, S82, S82, S84}},
+    {Fase::Riempimento, {136, -1, -1, 836, 1536}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}},
+    {Fase::Seme, {100, 160, 600, 800, 1500}, {Ln, Ln, Ln, Ln, Ln}, {S82, S82, S82, S82, S84}},
+    {Fase::Chiave, {101, 161, 601, 801, 1501}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}},
+    {Fase::Tester, {102, 162, 602, 802, 1502}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}},
+    {Fase::Data, {103, 163, 603, 803, 1503}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}},
+    {Fase::Azzeramento, {130, -1, 660, 845, 1504}, {Nt, Nt, Nt, Nt, Nt}, {S66, no, S66, S66, S66}},
+    {Fase::Cancellazione, {104, 164, 604, 804, 1505}, {Ln, Ln, Ln, Ln, Ln}, {S23, S23, S23, S23, S69}},
+    {Fase::RisultatoCancellazione, {105, 165, 605, 805, 1506}, {Ln, Ln, Ln, Ln, Ln}, {no, no, no, no, no}},
+    {Fase::RichiestaDownload, {110, 170, 610, 810, -1}, {Dl, Dl, Dl, Dl, Nt}, {no, no, no, no, no}},
     // with software the map's lines show SEGNALAZIONE_78
-    {Fase::Trasferimento, {120, 180, 620, 820, -1}, {-1, -1, -1, -1, -1}, {S5, S75, S5, S5, no}},
-    {Fase::FineTrasferimento, {121, 181, 621, 821, -1}, {-1, -1, -1, -1, -1}, {S21, S21, S21, S21, no}},
-    {Fase::Verifica, {122, 182, 622, 822, -1}, {4000, 4000, 4000, 4000, -1}, {no, no, no, no, no}},
-    {Fase::SecondaRichiesta, {140, -1, -1, 840, -1}, {5000, -1, -1, 5000, -1}, {no, no, no, no, no}},
-    {Fase::SecondoTrasferimento, {150, -1, -1, 850, -1}, {-1, -1, -1, -1, -1}, {S5, no, no, S5, no}},
-    {Fase::SecondaFine, {151, -1, -1, 851, -1}, {-1, -1, -1, -1, -1}, {S21, no, no, S21, no}},
-    {Fase::SecondaVerifica, {152, -1, -1, 852, -1}, {4000, -1, -1, 4000, -1}, {no, no, no, no, no}},
+    {Fase::Trasferimento, {120, 180, 620, 820, -1}, {Nt, Nt, Nt, Nt, Nt}, {S5, S75, S5, S5, no}},
+    {Fase::FineTrasferimento, {121, 181, 621, 821, -1}, {Nt, Nt, Nt, Nt, Nt}, {S21, S21, S21, S21, no}},
+    {Fase::Verifica, {122, 182, 622, 822, -1}, {Vf, Vf, Vf, Vf, Nt}, {no, no, no, no, no}},
+    {Fase::SecondaRichiesta, {140, -1, -1, 840, -1}, {Dl, Nt, Nt, Dl, Nt}, {no, no, no, no, no}},
+    {Fase::SecondoTrasferimento, {150, -1, -1, 850, -1}, {Nt, Nt, Nt, Nt, Nt}, {S5, no, no, S5, no}},
+    {Fase::SecondaFine, {151, -1, -1, 851, -1}, {Nt, Nt, Nt, Nt, Nt}, {S21, no, no, S21, no}},
+    {Fase::SecondaVerifica, {152, -1, -1, 852, -1}, {Vf, Nt, Nt, Vf, Nt}, {no, no, no, no, no}},
     // the start map's reset text is the page's own (key SEGNALAZIONE.14 of its section)
-    {Fase::Reset, {125, -1, 625, 825, 1510}, {-1, -1, -1, -1, 2000}, {S76, no, S76, no, S76}},
-    {Fase::Riconnessione, {126, -1, 626, 826, 1511}, {-1, -1, -1, -1, -1}, {S70, no, no, no, no}},
+    {Fase::Reset, {125, -1, 625, 825, 1510}, {Nt, Nt, Nt, Nt, Rq}, {S76, no, S76, no, S76}},
+    {Fase::Riconnessione, {126, -1, 626, 826, 1511}, {Nt, Nt, Nt, Nt, Nt}, {S70, no, no, no, no}},
 };
 
 constexpr bool righeInOrdine()
@@ -99,7 +106,11 @@ int indice(TipoProcesso t) { return static_cast<int>(t); }
 
 const RigaFase& rigaTabella(Fase f) { return Tabella[static_cast<int>(f)]; }
 
-int timeoutFase(TipoProcesso t, Fase f) { return rigaTabella(f).timeout[std::size_t(indice(t))]; }
+int timeoutFase(TipoProcesso t, Fase f)
+{
+    const TimeoutFase c = rigaTabella(f).timeout[std::size_t(indice(t))];
+    return c.proprio ? TimeoutDi(c.tipo) : -1;
+}
 
 QString testo(const char* chiave)
 {
@@ -112,18 +123,6 @@ void pausa()
 {
     FermoTimeout();
     Attendo(Parametri5Baud.MsgSuccessivi);
-}
-
-// Frames, traces and writes a request of the chain; the time-out restarts
-// with timeoutMs, or with the interval it holds.
-void mando(const Bytes& richiesta, int timeoutMs = -1)
-{
-    const Bytes trama = CreoTrama(richiesta);
-    InvioTrama(trama);
-    FermoTimeout();
-    if (timeoutMs > 0)
-        ImpostoTimeout(timeoutMs);
-    AvvioTimeout();
 }
 
 Bytes conIndirizzi(Bytes m, std::uint32_t inizio, std::uint32_t fine)
@@ -242,12 +241,12 @@ bool ControlloreProgrammazione::leggoRiga(QString& riga)
     return true;
 }
 
-void ControlloreProgrammazione::mandoInformazioni() { mando(recordInformazioni(), timeoutFase(tipo_, Fase::Informazioni)); }
+void ControlloreProgrammazione::mandoInformazioni() { InvioDiretto(recordInformazioni(), timeoutFase(tipo_, Fase::Informazioni)); }
 
 void ControlloreProgrammazione::mandoAzzeramento()
 {
     const double a = StatoScaricamento.IndirizzoInfo;
-    mando(RichiestaScritturaMemoria(a, Bytes(8, a >= 1280 ? 0x00 : 0xFF)));
+    InvioDiretto(RichiestaScritturaMemoria(a, Bytes(8, a >= 1280 ? 0x00 : 0xFF)));
 }
 
 void ControlloreProgrammazione::mandoRiempimento()
@@ -255,7 +254,7 @@ void ControlloreProgrammazione::mandoRiempimento()
     const double a = StatoScaricamento.IndirizzoInfo;
     const double resto = indirizzoTipo(4) - a + 1;
     const int n = int(std::clamp(resto, 0.0, 8.0));
-    mando(RichiestaScritturaMemoria(a, Bytes(std::size_t(n), 0xFF)));
+    InvioDiretto(RichiestaScritturaMemoria(a, Bytes(std::size_t(n), 0xFF)));
 }
 
 void ControlloreProgrammazione::mandoCancellazione(int codice)
@@ -274,7 +273,7 @@ void ControlloreProgrammazione::mandoCancellazione(int codice)
         lasciata_ = Lasciata::Caricatore;
     else
         lasciata_ = fine > Definizione(TipoProcesso::Mappa).fine ? Lasciata::MappaESoftware : Lasciata::Mappa;
-    mando(conIndirizzi({sid::StartRoutineByLocalIdentifier, opzione::RoutineCancellazione}, inizio, fine), timeoutFase(tipo_, Fase::Cancellazione));
+    InvioDiretto(conIndirizzi({sid::StartRoutineByLocalIdentifier, opzione::RoutineCancellazione}, inizio, fine), timeoutFase(tipo_, Fase::Cancellazione));
 }
 
 Bytes ControlloreProgrammazione::richiestaDownload(std::uint8_t formato) const
@@ -450,7 +449,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             if (m.empty())
                 throw RispostaCorta();
             InizioRichiesta(CodiceFase(t, Fase::Data));
-            mando(m);
+            InvioDiretto(m);
             return true;
         }
         if (lid == 0x99 && InFase(t, Fase::Data, codice)) {
@@ -468,7 +467,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
         }
         if (lid == 0xCE && InFase(t, Fase::Modo, codice)) {
             pausa();
-            mando(RichiestaScritturaMemoria(indirizzoTipo(5), Bytes{0x00, 0x00}), 10000);
+            InvioDiretto(RichiestaScritturaMemoria(indirizzoTipo(5), Bytes{0x00, 0x00}), 10000);
             return true;
         }
         if (lid != 0xB7)
@@ -480,7 +479,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
         } else if (t == TipoProcesso::SalvaMappa && InFase(t, Fase::Informazioni, codice)) {
             // the saved map asks for the seed under the same code
             pausa();
-            mando({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
+            InvioDiretto({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
         } else if (InFase(t, Fase::Informazioni, codice)) {
             pausa();
             InizioRichiesta(CodiceFase(t, Fase::Riempimento));
@@ -493,7 +492,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
                 mandoRiempimento();
             } else {
                 InizioRichiesta(CodiceFase(t, Fase::Seme));
-                mando({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
+                InvioDiretto({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
             }
         } else if (InFase(t, Fase::Azzeramento, codice)) {
             FermoTimeout();
@@ -532,7 +531,7 @@ void ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
             pausa();
             StatoCollegamento.RipetizioniRisultati = 0;
             InizioRichiesta(CodiceFase(t, Fase::RisultatoCancellazione));
-            mando({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione}, timeoutFase(t, Fase::RisultatoCancellazione));
+            InvioDiretto({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione}, timeoutFase(t, Fase::RisultatoCancellazione));
         } else if (routine == opzione::RoutineCancellazione && InFase(t, Fase::Cancellazione, codice)) {
             // The ECU did not carry the erase out: its memory is as it was. The
             // time-out still ends the chain.
@@ -583,18 +582,18 @@ void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
                 stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
             }
             InizioRichiesta(CodiceFase(t, Fase::Reset));
-            mando({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
+            InvioDiretto({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
         } else if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00
                    && InFase(t, Fase::RisultatoCancellazione, codice)) {
             pausa();
             if (t == TipoProcesso::Cancellazione) {
                 stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
                 InizioRichiesta(CodiceFase(t, Fase::Reset));
-                mando({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
+                InvioDiretto({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
                 return;
             }
             InizioRichiesta(CodiceFase(t, Fase::RichiestaDownload));
-            mando(richiestaDownload(t == TipoProcesso::Caricatore ? 0x05 : 0x00),
+            InvioDiretto(richiestaDownload(t == TipoProcesso::Caricatore ? 0x05 : 0x00),
                   timeoutFase(t, Fase::RichiestaDownload));
         }
     } catch (...) {
@@ -640,7 +639,7 @@ void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
             Bytes m{sid::TransferData};
             const Bytes b = ConvertoRigaInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
-            mando(m);
+            InvioDiretto(m);
         } else if (secondoFile) {
             pausa();
             aperto_ = &secondo_;
@@ -661,7 +660,7 @@ void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
             Bytes m{sid::TransferData};
             const Bytes b = ConvertoHexInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
-            mando(m);
+            InvioDiretto(m);
         }
     } catch (...) {
         chiudoFile();
@@ -688,18 +687,18 @@ void ControlloreProgrammazione::rispostaTrasferimentoDati(const Bytes&)
             Bytes m{sid::TransferData};
             const Bytes b = esadecimale ? ConvertoHexInByte(riga) : ConvertoRigaInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
-            mando(m);
+            InvioDiretto(m);
             return;
         }
         chiudoFile();
         if (primo && conSecondo_ && CodiceFase(t, Fase::SecondaRichiesta) >= 0) {
             InizioRichiesta(CodiceFase(t, Fase::SecondaRichiesta));
-            mando(richiestaDownload(0x05), timeoutFase(t, Fase::SecondaRichiesta));
+            InvioDiretto(richiestaDownload(0x05), timeoutFase(t, Fase::SecondaRichiesta));
             return;
         }
         progresso(false);
         InizioRichiesta(codice + 1);
-        mando({sid::RequestTransferExit});
+        InvioDiretto({sid::RequestTransferExit});
     } catch (...) {
         chiudoFile();
         RiarmoRichiesta(codice);
@@ -721,7 +720,7 @@ void ControlloreProgrammazione::rispostaFineTrasferimento(const Bytes&)
                                std::uint32_t(StatoScaricamento.IndirizzoFine));
         m.push_back(0x00);
         m.push_back(0x00);
-        mando(m);
+        InvioDiretto(m);
     } catch (...) {
         RiarmoRichiesta(codice);
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "ident/continuation.h"
+#include "link/request.h"
 // The programming processes: one chain of single requests per process, each
 // step a request code (process base + step), advanced by the reply handlers.
 // The controller lives for the whole run; pages start a process and observe it.
@@ -48,14 +49,21 @@ enum class Fase {
 };
 inline constexpr int NumeroFasi = 20;
 
+// The time-out a step's request sets: the row of its kind of request, or
+// none (the one running is kept).
+struct TimeoutFase {
+    bool proprio = false;
+    TipoRichiesta tipo = TipoRichiesta::Richiesta;
+};
+
 // One row per step, a column per process (Mappa, Caricatore, SalvaMappa,
 // MappaAvvio, Cancellazione): its code (-1: the process has no such step), the
-// time-out its request sets (-1 keeps the one running) and the status text
-// (a key of SEGNALAZIONI; nullptr leaves the text).
+// time-out its request sets and the status text (a key of SEGNALAZIONI;
+// nullptr leaves the text).
 struct RigaFase {
     Fase fase;
     std::array<int, NumeroProcessi> codici;
-    std::array<int, NumeroProcessi> timeout;
+    std::array<TimeoutFase, NumeroProcessi> timeout;
     std::array<const char*, NumeroProcessi> stato;
 };
 
