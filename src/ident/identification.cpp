@@ -199,7 +199,7 @@ void centralinaNonServita()
 
 void LeggoIdentificazioneCentralina(const Bytes& dati)
 {
-    if (dati.size() < 2 || dati[1] != 0x80)
+    if (dati.size() < 2 || dati[1] != opzione::Identificazione)
         return;
     const int codice = CodiceRichiesta;
     auto& id = IdentificazioneCentralina;

@@ -247,7 +247,14 @@ bool PaginaDiTaratura(int codicePagina)
 bool ComandoDelProcedimento(std::uint8_t idLocale)
 {
     switch (idLocale) {
-    case 0x98: case 0x99: case 0x9B: case 0x9C: case 0x9D: case 0xB7: case 0xCD: case 0xCE:
+    case idlocale::CodiceTester:
+    case idlocale::DataProgrammazione:
+    case idlocale::AzzeroContatore2:
+    case idlocale::AzzeroContatore1:
+    case idlocale::CancelloAutoadattivita:
+    case idlocale::ScritturaMemoria:
+    case idlocale::MascheraIniettori:
+    case idlocale::ModoCalibrazione:
         return true;
     default:
         return false;

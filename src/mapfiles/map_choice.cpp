@@ -1,7 +1,6 @@
 #include "mapfiles/map_choice.h"
 
 #include "ident/configuration.h"
-#include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/srecord.h"
 #include "platform/file_set.h"
@@ -180,17 +179,6 @@ int SalvoCoppiaMappa(const fs::path& base)
         return ConversioneErrore;
     CancelloFileLavoro(base);
     return ConversioneRiuscita;
-}
-
-PausaTimeout::PausaTimeout() : attivo_(TimeoutAttivo())
-{
-    FermoTimeout();
-}
-
-PausaTimeout::~PausaTimeout()
-{
-    if (attivo_)
-        AvvioTimeout();
 }
 
 } // namespace gasecu

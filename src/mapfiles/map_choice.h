@@ -54,17 +54,4 @@ QDate OggiProgramma();
 // copy could not be written).
 int SalvoCoppiaMappa(const std::filesystem::path& base);
 
-// The response time-out held off while the disk is walked or written; it gets
-// its enabled state back afterwards.
-class PausaTimeout {
-public:
-    PausaTimeout();
-    ~PausaTimeout();
-    PausaTimeout(const PausaTimeout&) = delete;
-    PausaTimeout& operator=(const PausaTimeout&) = delete;
-
-private:
-    bool attivo_;
-};
-
 } // namespace gasecu

@@ -71,7 +71,7 @@ void ControlloreUpLoad::chiudo()
 
 void ControlloreUpLoad::riempioAlbero(const QString& daTrovare)
 {
-    PausaTimeout pausa;
+    TimeoutSospeso pausa; // held while the disk is walked or written
     CreoCartelleMappeUtente();
     RichiestaAlbero r = AlberoMappeUtente();
     r.CartellaDaTrovare = daTrovare;
@@ -263,7 +263,7 @@ void ControlloreUpLoad::converto()
     // Only a read this page asked for has a map to write.
     bool errore = base_.empty();
     if (!errore) {
-        PausaTimeout pausa;
+        TimeoutSospeso pausa; // held while the disk is walked or written
         try {
             errore = SalvoCoppiaMappa(base_) != ConversioneRiuscita;
             std::error_code ec;

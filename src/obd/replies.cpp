@@ -913,16 +913,16 @@ void GestiscoRispostaOBD(const Bytes& r)
 {
     ConRecupero([&] {
         switch (ByteRisposta(r, 2)) {
-        case 0xDC:
+        case idlocale::StatoOBD:
             RispostaDC(r);
             break;
-        case 0xDE:
+        case idlocale::ElencoPIDOBD:
             RispostaDE(r);
             break;
-        case 0xDF:
+        case idlocale::ValoriPIDOBD:
             RispostaDF(r);
             break;
-        case 0xE0:
+        case idlocale::ComunicazioneOBD:
             RispostaE0(r);
             break;
         default:
@@ -935,12 +935,12 @@ void GestiscoRispostaScritturaOBD(const Bytes& r)
 {
     ConRecupero([&] {
         switch (ByteRisposta(r, 2)) {
-        case 0xDE:
+        case idlocale::ElencoPIDOBD:
             if (CodiceRichiesta != -1 && !CodiceTemporaneo(CodiceRichiesta))
                 ChiudoElencoSospeso();
             ScritturaDE();
             break;
-        case 0xE0:
+        case idlocale::ComunicazioneOBD:
             ScritturaE0();
             break;
         default:

@@ -40,7 +40,7 @@ void bloccoStato(const Bytes& r, std::uint8_t lid)
     MostroConnessione();
     int parole[7] = {999, 999, 999, 999, 999, 999, 999};
     auto byte = [&](int pos) { return int(LeggoCampo(r, pos, 1)); };
-    if (lid == 0xCE) {
+    if (lid == idlocale::StatoCE) {
         parole[0] = byte(3);
         parole[1] = byte(4);
         parole[2] = 5;
@@ -254,42 +254,42 @@ void InterpretoBloccoParametri(const Bytes& r)
         TengoCopieLette();
         const std::uint8_t lid = r[1];
         switch (lid) {
-        case 0xA7:
-        case 0xCE:
+        case idlocale::StatoA7:
+        case idlocale::StatoCE:
             bloccoStato(r, lid);
             break;
         // Blocks every reader decodes alike: the common decoding, then the reader's row.
-        case 0xBA:
+        case idlocale::SondaLambda:
             FermoTimeout();
             DecodificoBA(r);
             if (!seguo(r))
                 RiarmoTimeout();
             break;
-        case 0xB4:
+        case idlocale::BloccoB4:
             FermoTimeout();
             DecodificoB4(r);
             if (!seguo(r))
                 RiarmoTimeout();
             break;
-        case 0xC5:
+        case idlocale::BloccoC5:
             FermoTimeout();
             DecodificoC5(r);
             if (!seguo(r))
                 RiarmoTimeout();
             break;
-        case 0xC6:
+        case idlocale::BloccoC6:
             FermoTimeout();
             DecodificoC6(r);
             if (!seguo(r))
                 RiarmoTimeout();
             break;
-        case 0xCC:
+        case idlocale::BloccoCC:
             FermoTimeout();
             DecodificoCC(r);
             if (!seguo(r))
                 RiarmoTimeout();
             break;
-        case 0xCD:
+        case idlocale::MascheraIniettori:
             // Checked before the count is read: a count nobody waits for is not stored.
             FermoTimeout();
             if (!SeguitoPer(RispostaBlocco, lid)) {
@@ -300,12 +300,12 @@ void InterpretoBloccoParametri(const Bytes& r)
             seguo(r);
             break;
         // Blocks whose reader decodes them itself, under its page and request.
-        case 0xA5:
+        case idlocale::DeformazioneVivo:
             FermoTimeout();
             if (!seguo(r))
                 LiberoInvio();
             break;
-        case 0xC8:
+        case idlocale::BloccoC8:
             FermoTimeout();
             if (!seguo(r))
                 RiarmoTimeout();

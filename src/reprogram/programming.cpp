@@ -427,13 +427,13 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
         // The save-map page's refusal leaves calibration mode and resets the
         // ECU without a process: the parameter image's handler sends the reset.
         const bool rifiuto = codice == CodiceFase(TipoProcesso::SalvaMappa, Fase::Reset) && dati.size() > 1
-            && dati[1] == 0xCE;
+            && dati[1] == idlocale::ModoCalibrazione;
         return diProcesso && !rifiuto;
     }
     const TipoProcesso t = tipo_;
     try {
         const std::uint8_t lid = ByteRisposta(dati, 2);
-        if (lid == 0x98 && InFase(t, Fase::Tester, codice)) {
+        if (lid == idlocale::CodiceTester && InFase(t, Fase::Tester, codice)) {
             pausa();
             // the later of today and the date the ECU holds
             const QString data = oggi();
@@ -452,7 +452,7 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             InvioDiretto(m);
             return true;
         }
-        if (lid == 0x99 && InFase(t, Fase::Data, codice)) {
+        if (lid == idlocale::DataProgrammazione && InFase(t, Fase::Data, codice)) {
             pausa();
             const bool azzero = t != TipoProcesso::Caricatore && (t != TipoProcesso::SalvaMappa || cancellaErrori_);
             if (azzero) {
@@ -465,12 +465,12 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
             }
             return true;
         }
-        if (lid == 0xCE && InFase(t, Fase::Modo, codice)) {
+        if (lid == idlocale::ModoCalibrazione && InFase(t, Fase::Modo, codice)) {
             pausa();
-            InvioDiretto(RichiestaScritturaMemoria(indirizzoTipo(5), Bytes{0x00, 0x00}), 10000);
+            InvioDiretto(RichiestaScritturaMemoria(indirizzoTipo(5), Bytes{0x00, 0x00}), TimeoutDi(TipoRichiesta::PassoLento));
             return true;
         }
-        if (lid != 0xB7)
+        if (lid != idlocale::ScritturaMemoria)
             return diProcesso;
         if (InFase(t, Fase::Modo, codice)) {
             pausa();

@@ -66,6 +66,9 @@ bool NominaI(Nome n, const std::string& rel)
 // The service ids the program sends, as hex digits.
 #define SERVIZI "(10|11|14|17|18|1[Aa]|21|27|30|31|33|34|36|37|3[Bb]|3[Ee]|81|82)"
 
+// The ECU's local ids (and the identification's options), as hex digits: not the OBD PIDs a switch also takes.
+#define IDLOCALI "(20|37|8[01]|9[89BCDbcd]|[A-Ea-e][0-9A-Fa-f]|[Ff]0)"
+
 struct Espressione {
     Nome nome;
     const char* indizi; // a line with none of these ('|' between them) cannot match: the rules are slow
@@ -85,6 +88,10 @@ const Espressione Espressioni[] = {
     {Nome::Trama, "registro", R"(\bregistro\s*\([^;]*?,\s*0x[0-9A-Fa-f]{2}\s*,)"},
     {Nome::Trama, "[0]", R"(\b(dati|d|r|risposta|trama|m)\s*\[\s*0\s*\]\s*(==|!=)\s*0x)"},
     {Nome::Trama, "ByteRisposta", R"(\bByteRisposta\s*\(\s*\w+\s*,\s*1\s*\)\s*(==|!=)\s*0x)"},
+    // a reply's local id told by its number
+    {Nome::Trama, "0x", R"(\b(lid|idLocale)\s*(==|!=)\s*0x)"},
+    {Nome::Trama, "case", R"(\bcase\s+0x)" IDLOCALI R"(\s*:)"},
+    {Nome::Trama, "0x", R"(\b(dati|d|r|risposta|trama|m)\s*\[\s*[12]\s*\]\s*(==|!=)\s*0x)" IDLOCALI R"(\b)"},
     {Nome::Trama, "Risposta", R"(\{\s*(RispostaBlocco|RispostaScrittura)\s*,\s*0x)"},
     {Nome::Trama, "Richiesta", R"(\bRichiesta(Lettura|Scrittura)\s*\(\s*0x)"},
     // request codes
@@ -314,6 +321,12 @@ const NumeroPiantato NumeriPiantati[] = {
     {"a reply told by its number", "link/r.cpp", "if (dati[0] == 0x58)", true},
     {"a continuation by its block's number", "pages/p.cpp", "{RispostaBlocco, 0xBA, lettura, bloccoBA},", true},
     {"a write of a literal id", "pages/p.cpp", "RichiestaScrittura(0xCE, {0x00});", true},
+    {"a block told by its number", "params/d.cpp", "if (lid == 0xCE) {", true},
+    {"a block told by name", "params/d.cpp", "if (lid == idlocale::StatoCE) {", false},
+    {"a block's case by its number", "params/d.cpp", "case 0xC5:", true},
+    {"an OBD PID's case", "obd/p.cpp", "case 0x4F: {", false},
+    {"a reply's id byte by its number", "pages/p.cpp", "if (r.size() < 2 || r[1] != 0xAA)", true},
+    {"a reply's data byte", "pages/p.cpp", "if (r[2] == 0x00) {", false},
     {"the wire header spells the bytes", "link/wire.h", "inline constexpr std::uint8_t TesterPresent = 0x3E; Bytes m{0x21, idLocale};", false},
     {"a number in a comment", "pages/p.cpp", "// sends {0x21, 0xA1} and CodiceRichiesta = 126", false},
     {"a number in a text", "pages/p.cpp", "f(\"CreoTrama({0x21, 0xA1})\");", false},

@@ -190,11 +190,11 @@ void bloccoAssi(const Bytes& r)
     const std::uint8_t lid = r[1];
     auto& im = ImmagineParametri;
     Lettore l{r};
-    const std::span<Parametro> bp(lid == 0xB8 ? im.BreakpointMAPDeformazione : im.BreakpointGiriDeformazione);
-    const int n = lid == 0xB8 ? 16 : 17;
+    const std::span<Parametro> bp(lid == idlocale::AsseDeformazioneB8 ? im.BreakpointMAPDeformazione : im.BreakpointGiriDeformazione);
+    const int n = lid == idlocale::AsseDeformazioneB8 ? 16 : 17;
     for (int k = 0; k < n; ++k)
         memorizzo(bp[k], ConvertoInConSegno16(l.prendo(bp[k])), VL);
-    const std::span<Parametro> asse(lid == 0xB8 ? im.AsseMAPDeformazione : im.AsseGiriDeformazione);
+    const std::span<Parametro> asse(lid == idlocale::AsseDeformazioneB8 ? im.AsseMAPDeformazione : im.AsseGiriDeformazione);
     CalcoloPuntiMedi(bp, asse, true, false);
     prossimaOFine();
 }

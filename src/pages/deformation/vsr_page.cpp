@@ -1314,7 +1314,7 @@ void PagVSR::evidenzioCellaLavoro()
 void DecodificoDatiVSR(const Bytes& r)
 {
     const int codice = CodiceRichiesta;
-    if (r.size() < 2 || r[1] != 0xAA)
+    if (r.size() < 2 || r[1] != idlocale::DatiVSR)
         return;
     FermoTimeout();
     PortaBlocchiVivi* pagina = PortePagina<PortaBlocchiVivi>::di(Pagina::PagVSR);

@@ -1,6 +1,7 @@
 #include "pages/diagnostics/faults_page_widget.h"
 #include "pages/diagnostics/faults_recovery.h"
 #include "pages/diagnostics/faults_continuations.h"
+#include "link/wire.h"
 
 #include "diagnostics/calibration_availability.h"
 #include "shell/editions.h"
@@ -260,7 +261,7 @@ void PaginaDiagnostica::abilito(bool abilitata) { setEnabled(abilitata); }
 void PaginaDiagnostica::bloccoMemorizzato(std::uint8_t idLocale)
 {
     // The codes the installation can diagnose follow the configuration just read.
-    if (idLocale == 0xC5)
+    if (idLocale == idlocale::BloccoC5)
         AggiornoDiagnosiDaImpianto();
 }
 

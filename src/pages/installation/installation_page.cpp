@@ -1553,7 +1553,7 @@ void T_Impianto::bloccoMemorizzato(std::uint8_t idLocale)
 {
     // The sensor data read stay as the ECU sent them: the database's go in
     // when the fitter picks a sensor, or in the guided set-up.
-    if (idLocale == 0xC5 && StatoProceduraGuidata.ProceduraGuidata)
+    if (idLocale == idlocale::BloccoC5 && StatoProceduraGuidata.ProceduraGuidata)
         ApplicoSensoreP1TGAS();
 }
 

@@ -102,7 +102,7 @@ void bloccoC8(const Bytes& r)
 
 void bloccoTaratura(const Bytes& r)
 {
-    const bool map = r[1] == 0xD9;
+    const bool map = r[1] == idlocale::BloccoD9;
     FermoTimeout();
     auto& b = map ? ImmagineParametri.ParametriD9 : ImmagineParametri.ParametriDA;
     static const int pos[10] = {3, 5, 7, 9, 10, 11, 12, 14, 16, 18};

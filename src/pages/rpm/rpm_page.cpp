@@ -574,7 +574,7 @@ void T_Giri::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata);
 
 void T_Giri::bloccoMemorizzato(std::uint8_t idLocale)
 {
-    if (idLocale != 0xC8)
+    if (idLocale != idlocale::BloccoC8)
         return;
     ImmagineParametri.AnticipoIniezioneAttivo = AnticipoDaOrdine() ? 1 : 0;
     CopioIngressoGiri();

@@ -197,7 +197,7 @@ void ControlloreSalvaOWL::apro()
 
 void ControlloreSalvaOWL::riempioAlbero()
 {
-    PausaTimeout pausa;
+    TimeoutSospeso pausa; // held while the disk is walked or written
     RichiestaAlbero r = AlberoSalvaMappa(guidata_, ImpiantoMetano());
     r.CartellaDaTrovare = UltimiPercorsi.SalvaOnline;
     albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
@@ -339,7 +339,7 @@ void ControlloreSalvaOWL::salvo()
     };
     bool programmo = false;
     try {
-        PausaTimeout pausa;
+        TimeoutSospeso pausa; // held while the disk is walked or written
         // What is missing is named, and the keys go where it is filled.
         const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
         if (carburante_.isEmpty() || vuoto) {

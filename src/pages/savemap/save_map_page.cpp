@@ -1,6 +1,7 @@
 #include "pages/savemap/save_map_page.h"
 #include "pages/savemap/save_map_recovery.h"
 #include "pages/savemap/save_map_continuations.h"
+#include "link/wire.h"
 
 #include "shell/host.h"
 #include "shell/language.h"
@@ -308,7 +309,7 @@ bool SalvaOWL::cancellaErrori() const { return CancellaErrori->isChecked(); }
 
 void SalvaOWL::bloccoMemorizzato(std::uint8_t idLocale)
 {
-    if (idLocale == 0xA7 || idLocale == 0xCE)
+    if (idLocale == idlocale::StatoA7 || idLocale == idlocale::StatoCE)
         controllore_.rispostaStato();
 }
 

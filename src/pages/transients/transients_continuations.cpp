@@ -71,7 +71,7 @@ void bloccoTransitori(const Bytes& r)
     const Copie c = copia();
     Lettore l{r};
     switch (r[1]) {
-    case 0xC9: {
+    case idlocale::BloccoC9: {
         auto& b = im.ParametriC9;
         for (int f = 1; f <= 3; ++f)
             memorizzo(b[f], l.prendo(b[f]), VL);
@@ -84,7 +84,7 @@ void bloccoTransitori(const Bytes& r)
         }
         break;
     }
-    case 0xD1: {
+    case idlocale::BloccoD1: {
         auto& b = im.ParametriD1;
         memorizzo(b[1], l.prendo(b[1]), c);
         memorizzo(b[2], l.prendo(b[2]), c);
@@ -93,11 +93,11 @@ void bloccoTransitori(const Bytes& r)
         memorizzo(b[5], l.prendo(b[5]), c);
         break;
     }
-    case 0xD2:
+    case idlocale::BloccoD2:
         for (int f = 1; f <= 24; ++f)
             memorizzo(im.ParametriD2[f], Arrotondo(l.prendo(im.ParametriD2[f]), 0), c);
         break;
-    case 0xD7: {
+    case idlocale::BloccoD7: {
         auto& b = im.ParametriD7;
         // The rounded percentage and temperatures keep their wire words, to go back as read.
         auto campo = [&](Parametro& p, int cifre) {
@@ -114,7 +114,7 @@ void bloccoTransitori(const Bytes& r)
         memorizzo(b[6], Arrotondo(l.prendo(b[6]), 0), c);
         break;
     }
-    case 0xD8: {
+    case idlocale::BloccoD8: {
         auto& b = im.ParametriD8;
         static const int pos[8] = {3, 5, 7, 9, 11, 13, 15, 16};
         for (int f = 1; f <= 8; ++f) {
