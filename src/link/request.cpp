@@ -46,6 +46,7 @@ constexpr RigaTempi Tempi[] = {
     {TipoRichiesta::Presenza, TempoTP, DistanzaTP},
     {TipoRichiesta::Aggancio, TempoTP, 100},
     {TipoRichiesta::Vivo, 2000, Acquisizione},
+    {TipoRichiesta::InterrogazioneOBD, NonUsato, 500},
 };
 
 constexpr bool righeInOrdine()
@@ -56,7 +57,7 @@ constexpr bool righeInOrdine()
     return true;
 }
 static_assert(righeInOrdine(), "one row per kind, in the order of TipoRichiesta");
-static_assert(std::size(Tempi) == static_cast<std::size_t>(TipoRichiesta::Vivo) + 1, "a row for every kind");
+static_assert(std::size(Tempi) == static_cast<std::size_t>(TipoRichiesta::InterrogazioneOBD) + 1, "a row for every kind");
 
 int valore(int v)
 {

@@ -39,6 +39,7 @@ enum class TipoRichiesta {
     Presenza,                 // TesterPresent alone, at its distance of the link settings
     Aggancio,                 // TesterPresent alone while the home page brings a link up
     Vivo,                     // the live page's polling, at the acquisition period of the link settings
+    InterrogazioneOBD,        // the OBD relay's status read put into the polling list while its live panel runs
 };
 struct TempiRichiesta {
     int timeoutMs;

@@ -37,7 +37,7 @@ void CreoTimerRichiestaOBD()
     if (!servizi().loop)
         return;
     RichiestaOBD = servizi().loop->createTimer();
-    RichiestaOBD->setInterval(500);
+    RichiestaOBD->setInterval(IntervalloDi(TipoRichiesta::InterrogazioneOBD));
     RichiestaOBD->setHandler(TickRichiestaOBD);
 }
 
