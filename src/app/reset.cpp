@@ -17,7 +17,7 @@
 #include "pages/changeover/tank_table.h"
 #include "pages/deformation/vsr_params.h"
 #include "pages/finetuning/idle_calibration.h"
-#include "pages/rpm/rpm_page.h"
+#include "pages/rpm/rpm_calibration.h"
 #include "params/map_read.h"
 #include "pages/deformation/deformation_continuations.h"
 #include "pages/finetuning/finetuning_continuations.h"

@@ -1,4 +1,6 @@
-// The automatic RPM calibration and the RPM parameter box of T_Giri.
+// The calibration frame of T_Giri: the panels of the automatic RPM
+// calibration (its engine is rpm_calibration.h), the RPM parameter box, and
+// the live block A4.
 #include "pages/rpm/rpm_page.h"
 
 #include "ident/configuration.h"
@@ -10,7 +12,6 @@
 #include "params/channels.h"
 #include "params/codec.h"
 #include "params/ports.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "reprogram/software_id.h"
 #include "shell/program.h"
@@ -177,20 +178,15 @@ void T_Giri::costruiscoTaratura()
     TastoTarGiri->setText(testo(QStringLiteral("TASTOTARGIRI.0")));
     TastoTarGiri->setGeometry(Twip(1200), Twip(3060), Twip(2250), Twip(435));
 
-    connect(TastoOKGiri[0], &QPushButton::clicked, this, [this] { okAttesa(); });
-    connect(TastoOKGiri[1], &QPushButton::clicked, this, [this] { confermaConteggio(); });
+    connect(TastoOKGiri[0], &QPushButton::clicked, this, [this] { taratura_.ok(); });
+    connect(TastoOKGiri[1], &QPushButton::clicked, this, [this] { taratura_.conferma(); });
     connect(TastoOKGiri[2], &QPushButton::clicked, this, [this] { okRiquadro(); });
-    connect(TastoEsciGiri[0], &QPushButton::clicked, this, [this] { annulloTaratura(); });
-    connect(TastoEsciGiri[1], &QPushButton::clicked, this, [this] { annulloTaratura(); });
+    connect(TastoEsciGiri[0], &QPushButton::clicked, this, [this] { taratura_.annullo(); });
+    connect(TastoEsciGiri[1], &QPushButton::clicked, this, [this] { taratura_.annullo(); });
     connect(TastoEsciGiri[2], &QPushButton::clicked, this, [this] { annulloRiquadro(); });
     connect(TastoTarGiri, &QPushButton::clicked, this, [this] { GestiscoTaraturaGiri(0); });
     BoxTaratura->setEnabled(false);
     BoxTaratura->hide();
-}
-
-void T_Giri::riempioTipi()
-{
-    tipi_ = CaricoTipiSegnaleGiri(valore(c8::FlagIniezione));
 }
 
 void T_Giri::mostroPannello(int p)
@@ -213,15 +209,7 @@ void T_Giri::bloccoComandi()
 void T_Giri::GestiscoTaraturaGiri(int modo)
 {
     if (modo == 0) {
-        MsgGiri->setText(testo(QStringLiteral("MSGGIRI.0")));
-        SegnalazioneGiri[0]->clear();
-        mostroPannello(0);
-        bloccoComandi();
-        AttesaCalGiri->restart(5000);
-        TastoOKGiri[0]->setEnabled(false);
-        // Cancel is the one control left while the page waits: it holds the keys
-        TastoEsciGiri[0]->setEnabled(true);
-        TastoEsciGiri[0]->setFocus(Qt::OtherFocusReason);
+        taratura_.avvio();
         return;
     }
     if (modo != 1)
@@ -238,8 +226,8 @@ void T_Giri::GestiscoTaraturaGiri(int modo)
         TipoSegnaleGiri->setEnabled(false);
         TipoSegnaleGiri->setCurrentIndex(0);
     } else {
-        riempioTipi();
-        for (const TipoSegnale& t : tipi_)
+        taratura_.caricoTipi();
+        for (const TipoSegnale& t : taratura_.tipi())
             TipoSegnaleGiri->addItem(t.nome, t.impulsi);
         TipoSegnaleGiri->setEnabled(false);
         TipoSegnaleGiri->setCurrentIndex(TipoSegnaleGiri->count() > 0 ? 0 : -1);
@@ -257,10 +245,86 @@ void T_Giri::GestiscoTaraturaGiri(int modo)
     DoFuocoAllaPagina(BoxTGiri[2]);
 }
 
-void T_Giri::TerminoTaraturaGiri()
+// ---- what the calibration shows ----------------------------------------------------
+
+void T_Giri::attesa()
 {
-    AttesaCalGiri->setEnabled(false);
-    ModoTaratura = -1;
+    MsgGiri->setText(testo(QStringLiteral("MSGGIRI.0")));
+    SegnalazioneGiri[0]->clear();
+    mostroPannello(0);
+    bloccoComandi();
+    TastoOKGiri[0]->setEnabled(false);
+    // Cancel is the one control left while the page waits: it holds the keys
+    TastoEsciGiri[0]->setEnabled(true);
+    TastoEsciGiri[0]->setFocus(Qt::OtherFocusReason);
+}
+
+void T_Giri::motore(bool avviato)
+{
+    TastoEsciGiri[0]->setEnabled(true);
+    // OK comes on beside Cancel, which keeps the keys: a Return meant for
+    // Cancel never presses OK. Only keys that had gone come to it.
+    if (avviato) {
+        TastoOKGiri[0]->setEnabled(true);
+        DoFuocoAlPasso(TastoOKGiri[0]);
+        return;
+    }
+    if (guidata())
+        EsciTar->setEnabled(true);
+    else
+        Esci->setEnabled(true);
+    DoFuocoAlPasso(TastoEsciGiri[0]);
+}
+
+void T_Giri::conteggioAvviato()
+{
+    SegnalazioneGiri[0]->clear();
+    mostroPannello(1);
+    // a count left from before already allows confirming
+    DoFuocoAlPasso(TastoOKGiri[1], {TastoEsciGiri[1]});
+}
+
+void T_Giri::conteggioLetto(const QString& conteggio)
+{
+    GiriUC->setText(conteggio);
+    TipoSRPM->clear();
+}
+
+void T_Giri::tipoTrovato(const QString& nome, bool confermabile)
+{
+    Msg_Giri->clear();
+    TipoSRPM->setText(nome);
+    // Confirm is enabled in place of OK, whose panel went with the keys.
+    const bool prima = TastoOKGiri[1]->isEnabled();
+    TastoOKGiri[1]->setEnabled(confermabile);
+    if (!prima && confermabile)
+        DoFuocoAlPasso(TastoOKGiri[1], {TastoEsciGiri[1]});
+}
+
+void T_Giri::rifiuto(int pannello, const QString& chiave)
+{
+    QApplication::beep();
+    SegnalazioneGiri[std::clamp(pannello, 0, 1)]->setText(testo(chiave));
+}
+
+void T_Giri::annullata()
+{
+    if (guidata()) {
+        azzeroSorgenti();
+        Avanzate->setEnabled(false);
+        if (!FlagEdizione.RVM)
+            nascondoNessunSegnale();
+    } else {
+        impostoSorgente(sorgente());
+        Avanzate->setEnabled(true);
+    }
+    impostoIniezione(IniezioneSemiSequenziale(valore(c8::FlagIniezione)) ? 1 : 0);
+    // Advanced, enabled again only now, may be what started it
+    ridoTasti(nullptr);
+}
+
+void T_Giri::chiusa()
+{
     BoxAbil->setEnabled(true);
     BoxIniezione->setEnabled(true);
     IncrocioInj->setEnabled(IncrocioInj->isVisible());
@@ -359,8 +423,9 @@ void T_Giri::SelezionaSwVariatore()
     bool mostrato = false;
     cmbSWVariatore->blockSignals(true);
     cmbSWVariatore->clear();
-    if (t >= 0 && c >= 0 && sorgente() == 1 && t < int(tipi_.size())) {
-        const QString nome = NomeSwVariatore(tipi_[std::size_t(t)].codiceSw, c, IdentificazioneCentralina.CodiceCentralina);
+    const std::vector<TipoSegnale>& tipi = taratura_.tipi();
+    if (t >= 0 && c >= 0 && sorgente() == 1 && t < int(tipi.size())) {
+        const QString nome = NomeSwVariatore(tipi[std::size_t(t)].codiceSw, c, IdentificazioneCentralina.CodiceCentralina);
         if (!nome.isEmpty()) {
             QStringList elenco;
             const QString prodotti = NomiFileEdizione.NomeFileProdotti;
@@ -402,83 +467,6 @@ void T_Giri::sceltaTipoSegnale(int i)
     SelezionaSwVariatore();
 }
 
-void T_Giri::attesaScaduta()
-{
-    AttesaCalGiri->setEnabled(false);
-    TastoEsciGiri[0]->setEnabled(true);
-    // OK comes on beside Cancel, which keeps the keys: a Return meant for
-    // Cancel never presses OK. Only keys that had gone come to it.
-    if (Campione[0].StatoCentralina[0] != 0) {
-        TastoOKGiri[0]->setEnabled(true);
-        DoFuocoAlPasso(TastoOKGiri[0]);
-        return;
-    }
-    AttesaCalGiri->setEnabled(true);
-    if (guidata())
-        EsciTar->setEnabled(true);
-    else
-        Esci->setEnabled(true);
-    DoFuocoAlPasso(TastoEsciGiri[0]);
-}
-
-void T_Giri::okAttesa()
-{
-    const double v = ConvertoTestoInNumero(conteggio_);
-    if (v < 0) {
-        QApplication::beep();
-        SegnalazioneGiri[0]->setText(testo(QStringLiteral("SEGNALAZIONEGIRI.0")));
-        return;
-    }
-    SegnalazioneGiri[0]->clear();
-    mostroPannello(1);
-    ModoTaratura = 6;
-    // a count left from before already allows confirming
-    DoFuocoAlPasso(TastoOKGiri[1], {TastoEsciGiri[1]});
-}
-
-void T_Giri::confermaConteggio()
-{
-    ModoTaratura = -1;
-    const double flag = valore(c8::FlagIniezione);
-    bool ok = ControlloImpulsiGiri(flag, tipoRilevato_, limiti_[0], limiti_[1]);
-    if (ok && tipoRilevato_ == 0 && TestoNumerico(conteggio_)) {
-        double n = ConvertoTestoInNumero(conteggio_) / 30;
-        if (IniezioneSemiSequenziale(flag))
-            n *= 2;
-        // A count beyond what one byte carries is no signal type.
-        if (Arrotondo(n) > 255)
-            ok = false;
-        else if (n > 0)
-            CampoGiri(c8::ImpulsiRPM).Valore = n;
-    }
-    if (!ok) {
-        QApplication::beep();
-        SegnalazioneGiri[1]->setText(testo(QStringLiteral("SEGNALAZIONEGIRI.1")));
-        return;
-    }
-    PreparoScritturaGiri(Valori::Correnti, codicegiri::Riquadro);
-    TerminoTaraturaGiri();
-}
-
-void T_Giri::annulloTaratura()
-{
-    TerminoTaraturaGiri();
-    RipristinoIngressoGiri();
-    if (guidata()) {
-        azzeroSorgenti();
-        Avanzate->setEnabled(false);
-        if (!FlagEdizione.RVM)
-            nascondoNessunSegnale();
-    } else {
-        impostoSorgente(sorgente());
-        Avanzate->setEnabled(true);
-    }
-    impostoIniezione(IniezioneSemiSequenziale(valore(c8::FlagIniezione)) ? 1 : 0);
-    // Advanced, enabled again only now, may be what started it
-    ridoTasti(nullptr);
-    PreparoScritturaGiri(Valori::Letti, codicegiri::Scrittura);
-}
-
 void T_Giri::okRiquadro()
 {
     if (!ControlloDati_Giri())
@@ -495,7 +483,7 @@ void T_Giri::okRiquadro()
     CampoGiri(c8::PercWinTON).Valore = ConvertoTestoInNumero(PercWinTON->currentText());
     CampoGiri(c8::TOnMaxExtraInj).Valore = numero(7);
     PreparoScritturaGiri(Valori::Correnti, codicegiri::Scrittura);
-    TerminoTaraturaGiri();
+    taratura_.termino();
     Avanzate->setEnabled(true);
     if (guidata())
         AvantiTar->setFocus();
@@ -503,7 +491,7 @@ void T_Giri::okRiquadro()
 
 void T_Giri::annulloRiquadro()
 {
-    TerminoTaraturaGiri();
+    taratura_.termino();
     if (guidata()) {
         azzeroSorgenti();
         Avanzate->setEnabled(false);
@@ -532,8 +520,8 @@ void T_Giri::bloccoGiri(const Bytes& r)
     int conteggio = int(numero(5, 2));
     if (conteggio == 65535)
         conteggio = 0;
-    conteggio_ = TestoSlot(conteggio, QStringLiteral("#0"));
-    Campione[0].ValoreCanale[1] = conteggio_;
+    const QString testoConteggio = TestoSlot(conteggio, QStringLiteral("#0"));
+    Campione[0].ValoreCanale[1] = testoConteggio;
     Campione[0].ValoreCanale[2] = TestoSlot(numero(7, 1), QStringLiteral("#0"));
     const int cilindri = std::clamp(int(numero(7, 1)), 0, 8);
     for (int i = 0; i < 8; ++i) {
@@ -561,25 +549,7 @@ void T_Giri::bloccoGiri(const Bytes& r)
             sequenza += QLatin1Char(' ') + testo(QStringLiteral("FULLGROUP"));
     }
     Sequenza->setText(sequenza);
-    if (ModoTaratura != 6)
-        return;
-    GiriUC->setText(conteggio_.trimmed());
-    TipoSRPM->clear();
-    if (!TestoNumerico(conteggio_))
-        return;
-    Msg_Giri->clear();
-    tipoRilevato_ = TipoRilevato(tipi_, conteggio);
-    if (tipoRilevato_ > 0) {
-        limiti_[0] = tipi_[std::size_t(tipoRilevato_)].minimo;
-        limiti_[1] = tipi_[std::size_t(tipoRilevato_)].massimo;
-    }
-    if (tipoRilevato_ < int(tipi_.size()))
-        TipoSRPM->setText(tipi_[std::size_t(tipoRilevato_)].nome);
-    // Confirm is enabled in place of OK, whose panel went with the keys.
-    const bool prima = TastoOKGiri[1]->isEnabled();
-    TastoOKGiri[1]->setEnabled(conteggio != 0);
-    if (!prima && conteggio != 0)
-        DoFuocoAlPasso(TastoOKGiri[1], {TastoEsciGiri[1]});
+    taratura_.conteggio(conteggio, testoConteggio);
 }
 
 } // namespace gasecu

@@ -206,11 +206,6 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
         return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
     });
 
-    AttesaCalGiri = servizi().loop->createTimer();
-    AttesaCalGiri->setInterval(5000);
-    AttesaCalGiri->setEnabled(false);
-    AttesaCalGiri->setHandler([this] { attesaScaduta(); });
-
     // The load.
     swVariatore_.clear();
     SwVariatoreScelto.clear();
@@ -225,7 +220,6 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
         nascondoNessunSegnale();
     ordine_.fill(-1);
     Campione[0].StatoCentralina[0] = 0;
-    ModoTaratura = -1;
 
     const QString sw = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed();
     ListaCiclica.Messaggio = {};
@@ -247,11 +241,7 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
         AvvioLista(ListaLettura);
 }
 
-T_Giri::~T_Giri()
-{
-    ModoTaratura = -1;
-    ChiudoDatabaseSensori();
-}
+T_Giri::~T_Giri() { ChiudoDatabaseSensori(); }
 
 void T_Giri::nascondoNessunSegnale()
 {
@@ -349,7 +339,7 @@ void T_Giri::AbilitoSegnaleGiri(int s)
     if (!PrendoParametriGiri(valore(c8::FlagIniezione), s))
         return;
     if (s == 1)
-        riempioTipi();
+        taratura_.caricoTipi();
     if (s == 1 || s == 2) {
         PreparoScritturaGiri(Valori::Correnti, codicegiri::Calibrazione);
     } else {
@@ -385,7 +375,7 @@ void T_Giri::sceltaIniezione(int i)
     if (!PrendoParametriGiri(f.Valore, sorgente()))
         return;
     if (sorgente() == 1)
-        riempioTipi();
+        taratura_.caricoTipi();
     PreparoScritturaGiri(Valori::Correnti, sorgente() == 1 || sorgente() == 2 ? codicegiri::Calibrazione : codicegiri::Scrittura);
 }
 
@@ -584,7 +574,7 @@ void T_Giri::bloccoMemorizzato(std::uint8_t idLocale)
     CopioIngressoGiri();
     CheckRPMSignal();
     if (sorgente() == 1)
-        riempioTipi();
+        taratura_.caricoTipi();
     VisualizzoParametriGiri();
 }
 
@@ -651,8 +641,7 @@ void T_Giri::selezionoVoce(ListaGiri l, int indice)
 void T_Giri::ripristinoDopoErrore(int codice)
 {
     (void)codice;
-    ModoTaratura = -1;
-    AttesaCalGiri->setEnabled(false);
+    taratura_.sospendo();
     AbilitoConservandoFuoco(this, true);
     Esci->setEnabled(!guidata());
     AbilSensGiri[0]->setEnabled(true);
@@ -674,6 +663,6 @@ bool T_Giri::dopoRifiuto(int codice, bool)
 
 // The plain write of the page's values, no signal count or automatic
 // calibration waiting on it.
-bool T_Giri::scritturaDiValori(int codice) const { return codice == codicegiri::Scrittura && ModoTaratura == -1; }
+bool T_Giri::scritturaDiValori(int codice) const { return codice == codicegiri::Scrittura && !taratura_.conta(); }
 
 } // namespace gasecu
