@@ -27,6 +27,9 @@
 namespace gasecu::test {
 namespace {
 
+// A list as one line, for a failure's message.
+std::string Righe(const QStringList& l) { return l.join(QStringLiteral(" | ")).toStdString(); }
+
 using P = PassoAutomappatura;
 using A = StatoAutomappatura;
 
@@ -204,7 +207,7 @@ TEST_F(Automappatura, UnaMappaturaPassaPerIPassiDellaTabellaFinoAllaFine)
     for (P p : visti)
         v << ' ' << Nome(p);
     EXPECT_EQ(visti, attesi) << "the steps:" << v.str();
-    EXPECT_TRUE(vista.righe.contains(QStringLiteral("conclusa 0"))) << vista.righe.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(vista.righe.contains(QStringLiteral("conclusa 0"))) << Righe(vista.righe);
     EXPECT_EQ(ModoCalibrazione, -1);
 }
 
@@ -232,8 +235,8 @@ TEST_F(Automappatura, UnPassoCheAttendeNonSiMuoveENonScrive)
             banco.loop.advance(500);
         }
         EXPECT_EQ(StatoCarburazione.Passo, p);
-        EXPECT_EQ(richieste(), QStringList{});
-        EXPECT_EQ(vista.righe.filter(QStringLiteral("messaggio")), QStringList{});
+        EXPECT_EQ(Righe(richieste()), "");
+        EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("messaggio"))), "");
     }
 }
 
@@ -272,7 +275,7 @@ TEST_F(Automappatura, UnaRichiestaPersaChiudeLaMappaturaSecondoIlSuoCodice)
         EXPECT_EQ(motore.recupero(c.codice), c.gestita);
         EXPECT_EQ(StatoCarburazione.Passo, c.passo);
         ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 10000));
-        EXPECT_EQ(richieste(), c.scritture);
+        EXPECT_EQ(Righe(richieste()), Righe(c.scritture));
         EXPECT_EQ(vista.righe.contains(QStringLiteral("chiusa")), c.gestita && c.codice != A::StatoOBD);
         if (c.codice == A::Ripristino)
             EXPECT_TRUE(vista.righe.contains(QStringLiteral("ripristinata"))) << "the page's buttons back";
