@@ -110,6 +110,7 @@ protected:
         CodicePagina = 0;
         ModoCalibrazione = 0;
         AzzeroStatoCarburazione();
+        AzzeroValoriParametri(); // the raw values read would stand for the next test's
     }
     static void canale(int c, double v) { ScrivoValoreCanale(c, QString::number(v)); }
     static bool fermo()

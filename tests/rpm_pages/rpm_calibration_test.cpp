@@ -48,18 +48,7 @@ struct VistaGiriNotata : VistaTaraturaGiri {
 // The lists of the page's parameter box that C8 is read against, with the
 // page closed.
 struct ListeGiri : PortaGiri {
-    QStringList voci(ListaGiri l) const override
-    {
-        switch (l) {
-        case ListaGiri::PercWinDP:
-            return VociPercWinDP();
-        case ListaGiri::PercWinTON:
-            return VociPercWinTON();
-        case ListaGiri::PercSafTON:
-            return VociPercSafTON();
-        }
-        return {};
-    }
+    QStringList voci(ListaGiri l) const override { return VociListaGiri(l); }
     void selezionoVoce(ListaGiri, int) override {}
 };
 
@@ -94,6 +83,7 @@ public:
         PortePagina<PortaGiri>::azzero();
         CodicePagina = 0;
         Campione[0].StatoCentralina[0] = 0;
+        AzzeroValoriParametri(); // the raw values read of C8 would stand for the next test's
     }
     static bool fermo()
     {

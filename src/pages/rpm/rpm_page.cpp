@@ -618,18 +618,7 @@ QComboBox* T_Giri::lista(ListaGiri l) const
     return PercWinDP;
 }
 
-QStringList T_Giri::voci(ListaGiri l) const
-{
-    switch (l) {
-    case ListaGiri::PercWinDP:
-        return VociPercWinDP();
-    case ListaGiri::PercWinTON:
-        return VociPercWinTON();
-    case ListaGiri::PercSafTON:
-        return VociPercSafTON();
-    }
-    return {};
-}
+QStringList T_Giri::voci(ListaGiri l) const { return VociListaGiri(l); }
 
 void T_Giri::selezionoVoce(ListaGiri l, int indice)
 {
