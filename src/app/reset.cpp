@@ -17,7 +17,6 @@
 #include "pages/changeover/tank_table.h"
 #include "pages/deformation/vsr_params.h"
 #include "pages/finetuning/idle_calibration.h"
-#include "pages/rpm/rpm_calibration.h"
 #include "params/map_read.h"
 #include "pages/deformation/deformation_continuations.h"
 #include "pages/finetuning/finetuning_continuations.h"
@@ -66,7 +65,6 @@ void AzzeroProgramma()
     // What a fresh program holds from its start and the start itself leaves
     // alone (a guided set-up is entered before the start in the tests).
     AzzeroProceduraGuidata();     // no guided set-up under way
-    AzzeroModoTaratura();         // no RPM calibration served
     AzzeroTaraturaMinimoInCorso(); // the idle calibration's engine not running
     AzzeroConfigurazioneVSR();    // no VSR configuration words loaded
     AzzeroSensoreSerbatoio();     // no tank sensor chosen

@@ -175,7 +175,7 @@ TEST_F(TaraturaGiri, OgniEventoPortaLaTaraturaAlPassoDellaSuaRiga)
         vista.righe.clear();
         c.evento(*this);
         EXPECT_EQ(taratura.passo(), c.passo);
-        EXPECT_EQ(ModoTaratura, c.passo == G::Conteggio ? 6 : -1) << "the live blocks are counted in that step only";
+        EXPECT_EQ(taratura.conta(), c.passo == G::Conteggio) << "the live blocks are counted in that step only";
         EXPECT_EQ(Righe(vista.righe), Righe(c.mostra));
         ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
         EXPECT_EQ(Righe(scritture()), Righe(c.scritte));

@@ -208,7 +208,7 @@ TEST_F(PaginaGiri, LaBobinaScriveIDefaultEAvviaLaTaraturaDopoLaConferma)
     loop.advance(5200);
     EXPECT_TRUE(pagina->TastoOKGiri[0]->isEnabled()) << "the engine runs";
     pagina->TastoOKGiri[0]->click();
-    EXPECT_EQ(ModoTaratura, 6);
+    EXPECT_TRUE(pagina->taratura().conta());
     sensori.stato.impulsi = 0;
     loop.advance(600);
     EXPECT_FALSE(pagina->TastoOKGiri[1]->isEnabled()) << "a count of 0";
@@ -217,7 +217,7 @@ TEST_F(PaginaGiri, LaBobinaScriveIDefaultEAvviaLaTaraturaDopoLaConferma)
     EXPECT_EQ(pagina->GiriUC->text(), "120");
     ASSERT_TRUE(pagina->TastoOKGiri[1]->isEnabled());
     pagina->TastoOKGiri[1]->click();
-    EXPECT_EQ(ModoTaratura, -1);
+    EXPECT_FALSE(pagina->taratura().conta());
     ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxTGiri[2]->isVisible(); }, 3000))
         << "the parameter box opens on the acknowledgement";
     EXPECT_EQ(CampoGiri(c8::ImpulsiRPM).Valore, 4) << "120 impulses in 30 injections, cycle-timed";
@@ -374,7 +374,7 @@ TEST_F(PaginaGiri, ITastiRestanoSuAnnullaEGiranoNelRiquadro)
     QTest::keyClick(tasti(), Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(tasti(), pagina->TastoOKGiri[0]) << "keys on " << nome();
     QTest::keyClick(tasti(), Qt::Key_Return);
-    EXPECT_EQ(ModoTaratura, 6) << "Return on OK counts the impulses";
+    EXPECT_TRUE(pagina->taratura().conta()) << "Return on OK counts the impulses";
 }
 
 TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)

@@ -114,7 +114,11 @@ public:
     // A request of the run was lost or refused: false when no run was on.
     bool recupero(int codiceRichiesta);
 
+    // The ECU in its mapping mode; a run under way from its start to its end.
     bool inCorso() const;
+    bool avviato() const { return StatoCarburazione.Passo != PassoAutomappatura::Nessuno; }
+    // The initial correction holds (and can change) until the first window has corrected the offset.
+    bool correzioneInizialeAperta() const { return OffsetDaCorreggere(StatoCarburazione.Passo); }
     const StatoAutomappatura& stato() const { return am_; }
 
 private:

@@ -430,7 +430,7 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const int W = width(), H = height();
     const bool g = guidata();
-    const bool inCorso = StatoCarburazione.Passo != PassoAutomappatura::Nessuno;
+    const bool inCorso = automappatura_.avviato();
     DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar); // where every step has them
     Esci->setVisible(!g);
     // a step's row reads Back, Exit, Next: Tab the same way
@@ -598,8 +598,7 @@ void T_TPS::avanzate()
     impostoTarget(CorrezIniziale, CorrezioneIniziale);
     impostoTarget(PercErr, PercentualeErrore);
     impostando_ = false;
-    // the initial correction holds until the first window has corrected the offset
-    CorrezIniziale->setEnabled(OffsetDaCorreggere(StatoCarburazione.Passo));
+    CorrezIniziale->setEnabled(automappatura_.correzioneInizialeAperta());
     VisualizzoParametriTPS();
     const bool rvm = FlagEdizione.RVM;
     for (QLineEdit* e : DatoCal) {

@@ -18,16 +18,11 @@ TaraturaGiri::TaraturaGiri(VistaTaraturaGiri& vista) : vista_(vista)
     attesa_->setInterval(5000);
     attesa_->setEnabled(false);
     attesa_->setHandler([this] { attesaScaduta(); });
-    ModoTaratura = -1;
 }
 
-TaraturaGiri::~TaraturaGiri() { ModoTaratura = -1; }
+TaraturaGiri::~TaraturaGiri() = default;
 
-void TaraturaGiri::vado(PassoTaraturaGiri p)
-{
-    passo_ = p;
-    ModoTaratura = p == PassoTaraturaGiri::Conteggio ? 6 : -1;
-}
+void TaraturaGiri::vado(PassoTaraturaGiri p) { passo_ = p; }
 
 void TaraturaGiri::caricoTipi() { tipi_ = CaricoTipiSegnaleGiri(valore(c8::FlagIniezione)); }
 

@@ -15,11 +15,6 @@ namespace gasecu {
 
 class Timer;
 
-// The calibration the live decoders serve (-1 none, 6 the RPM impulse count).
-inline int ModoTaratura = -1;
-// The RPM page's part of the global reset: no calibration served.
-inline void AzzeroModoTaratura() { ModoTaratura = -1; }
-
 // The calibration's steps, each named for what it waits for.
 enum class PassoTaraturaGiri {
     Nessuno,      // no calibration
@@ -78,7 +73,7 @@ public:
     int tipoRilevato() const { return tipoRilevato_; }
     PassoTaraturaGiri passo() const { return passo_; }
     // Whether the live blocks are counted.
-    bool conta() const { return ModoTaratura == 6; }
+    bool conta() const { return passo_ == PassoTaraturaGiri::Conteggio; }
 
 private:
     void vado(PassoTaraturaGiri p);

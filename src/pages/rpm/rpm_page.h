@@ -92,6 +92,7 @@ public:
 
     // Live block 61 A4.
     void bloccoGiri(const Bytes& risposta);
+    const TaraturaGiri& taratura() const { return taratura_; }
     const std::vector<TipoSegnale>& tipi() const { return taratura_.tipi(); }
     int tipoRilevato() const { return taratura_.tipoRilevato(); }
     QString swVariatore() const { return swVariatore_; }
