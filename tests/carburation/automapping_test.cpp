@@ -113,21 +113,14 @@ protected:
         AzzeroValoriParametri(); // the raw values read would stand for the next test's
     }
     static void canale(int c, double v) { ScrivoValoreCanale(c, QString::number(v)); }
-    static bool fermo()
-    {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
-    }
+    static bool fermo() { return BancoCollegamento::inattivo(); }
     // The writes and reads of blocks the ECU got since the last look, as "3B CE", "21 DC".
     QStringList richieste()
     {
         QStringList r;
-        for (std::size_t i = viste; i < banco.ecu->requests.size(); ++i) {
-            const Bytes& q = banco.ecu->requests[i];
+        for (const Bytes& q : banco.nuoveRichieste(viste))
             if (q.size() >= 2 && (q[0] == 0x3B || (q[0] == 0x21 && q[1] == 0xDC)))
                 r << QStringLiteral("%1 %2").arg(q[0], 2, 16, QLatin1Char('0')).arg(q[1], 2, 16, QLatin1Char('0')).toUpper();
-        }
-        viste = banco.ecu->requests.size();
         return r;
     }
 

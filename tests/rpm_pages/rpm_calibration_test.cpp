@@ -85,21 +85,14 @@ public:
         Campione[0].StatoCentralina[0] = 0;
         AzzeroValoriParametri(); // the raw values read of C8 would stand for the next test's
     }
-    static bool fermo()
-    {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
-    }
+    static bool fermo() { return BancoCollegamento::inattivo(); }
     // The local ids the ECU was written since the last look.
     QStringList scritture()
     {
         QStringList r;
-        for (std::size_t i = viste; i < banco.ecu->requests.size(); ++i) {
-            const Bytes& q = banco.ecu->requests[i];
+        for (const Bytes& q : banco.nuoveRichieste(viste))
             if (q.size() >= 2 && q[0] == 0x3B)
                 r << QStringLiteral("%1").arg(q[1], 2, 16, QLatin1Char('0')).toUpper();
-        }
-        viste = banco.ecu->requests.size();
         return r;
     }
     void conto(int impulsi) { taratura.conteggio(impulsi, TestoSlot(impulsi, QStringLiteral("#0"))); }
