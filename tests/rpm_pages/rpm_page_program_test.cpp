@@ -105,6 +105,25 @@ TEST_F(PaginaGiri, IlMenuApreLaPaginaCheLeggeC8EPoiInterrogaA4EA7)
     EXPECT_TRUE(scritture().empty()) << "showing the block writes nothing";
 }
 
+// The page opens with the keys on the source the ECU sent, as Tab into the
+// choice would: on another option Space would choose that one (a disabled
+// signal) without the fitter meaning to.
+TEST_F(PaginaGiri, ITastiApronoSullaSorgenteLetta)
+{
+    primaDiAprire = [this] {
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    loop.advance(600);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pagina->AbilSensGiri[1]->isChecked());
+    QWidget* tasti = QApplication::focusWidget();
+    EXPECT_EQ(tasti, pagina->AbilSensGiri[1]) << "keys on " << (tasti ? tasti->objectName().toStdString() : "nothing");
+}
+
 // Block A4 at every length the ECU may send it, through the program's link
 // and the page's decoder: a short reply shows what it holds (a field past its
 // end reads 0; the injectors shown are the cylinder count of byte 7), the

@@ -266,6 +266,7 @@ void T_Giri::impostoSorgente(int s)
     for (int i = 0; i < 3; ++i)
         AbilSensGiri[i]->setAutoExclusive(true);
     impostando_ = false;
+    TastiSullaScelta({AbilSensGiri[0], AbilSensGiri[1], AbilSensGiri[2]});
 }
 
 void T_Giri::azzeroSorgenti() { impostoSorgente(-1); }
@@ -276,6 +277,7 @@ void T_Giri::impostoIniezione(int i)
     CorvaneSemi[0]->setChecked(i == 0);
     CorvaneSemi[1]->setChecked(i == 1);
     impostando_ = false;
+    TastiSullaScelta({CorvaneSemi[0], CorvaneSemi[1]});
 }
 
 // ---- display -------------------------------------------------------------------
