@@ -26,6 +26,14 @@ QColor ColoreQt(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0
 
 QIcon IconaEdizione() { return QIcon(CaricoImmagine(FileIconaEdizione(), QSize(64, 64))); }
 
+QString UnitaMostrata(const QString& unita)
+{
+    QString u = unita.trimmed();
+    if (u.startsWith(QLatin1Char('[')) && u.endsWith(QLatin1Char(']')))
+        return u;
+    return u.isEmpty() ? QString() : QLatin1Char('[') + u + QLatin1Char(']');
+}
+
 QString TestoConParentesiUnite(const QString& testo)
 {
     QString r;

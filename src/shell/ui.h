@@ -53,6 +53,8 @@ QLabel* CreoEtichetta(QWidget* genitore, const QString& nome);
 // The text with what stands in brackets held on one line when it wraps: a
 // unit ("[giri/min]") or a "(type 3)" goes to the next line whole, never split.
 QString TestoConParentesiUnite(const QString& testo);
+// A unit as a label beside a value box shows it: "[ms]"; nothing for no unit.
+QString UnitaMostrata(const QString& unita);
 // Back colour ColoreSfondo on a page or frame.
 void ImpostoColoreSfondo(QWidget* w);
 // The edition's background on a page's full-page label, drawn again whenever

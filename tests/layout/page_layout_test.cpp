@@ -230,6 +230,39 @@ QSet<QString> TestiLingua(const QString& lingua)
     return t;
 }
 
+// The unit texts of a language: its units' section, the live and OBD
+// channels' units and the unit labels of the changeover page, with the
+// symbols every language writes alike.
+QSet<QString> UnitaLingua(const QString& lingua)
+{
+    QSet<QString> u{QStringLiteral("ms"), QStringLiteral("s"), QStringLiteral("%"), QStringLiteral("°C"),
+                    QStringLiteral("mV"), QStringLiteral("mbar"), QStringLiteral("V"), QStringLiteral("hex"),
+                    QStringLiteral("kPa")};
+    QFile f(qEnvironmentVariable("GASECU_DATA_DIR") + QLatin1Char('/') + lingua + QStringLiteral(".LFG"));
+    if (!f.open(QIODevice::ReadOnly))
+        return u;
+    QString sezione;
+    for (QString riga : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        riga = riga.trimmed();
+        if (riga.startsWith(QLatin1Char('[')) && riga.endsWith(QLatin1Char(']'))) {
+            sezione = riga.mid(1, riga.size() - 2).trimmed().toUpper();
+            continue;
+        }
+        const qsizetype uguale = riga.indexOf(QLatin1Char('='));
+        if (uguale <= 0 || riga.startsWith(QLatin1Char(';')))
+            continue;
+        const QString chiave = riga.left(uguale).trimmed().toUpper();
+        QString v = riga.mid(uguale + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            v = v.mid(1, v.size() - 2).trimmed();
+        v.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        if (!v.isEmpty() && (sezione == QLatin1String("UNITA_MISURA") || chiave.endsWith(QLatin1String(".UM"))
+                             || chiave.startsWith(QLatin1String("MISCOMM."))))
+            u.insert(v.trimmed());
+    }
+    return u;
+}
+
 // Tab to the chosen option of the group, then the arrows until the option is
 // chosen, as the keys do; false when the keys never get there.
 bool scelgoConLeFrecce(QRadioButton* opzione)
@@ -495,6 +528,10 @@ protected:
                 difetti << dove + d;
             inglese(dove, w);
             nomiDiCodice(dove, w);
+            if (unitaLingua_.isEmpty())
+                unitaLingua_ = UnitaLingua(LinguaCorrente);
+            for (const QString& d : DifettiUnita(w, unitaLingua_))
+                difetti << dove + d;
         }
     }
     // On a page area far larger than the pages are drawn for, a page's
@@ -585,6 +622,15 @@ protected:
         inglese(dove, pagina);
         nomiDiCodice(dove, pagina);
         unita(dove, pagina);
+        if (unitaLingua_.isEmpty())
+            unitaLingua_ = UnitaLingua(LinguaCorrente);
+        for (const QString& d : DifettiUnita(pagina, unitaLingua_))
+            difetti << dove + d;
+        // (the home menu's buttons and the live page's readouts have a look of their own)
+        if (pagina->objectName() != QLatin1String("SeqFasato") && pagina->objectName() != QLatin1String("VisualDati")
+            && pagina->objectName() != QLatin1String("Infor"))
+            for (const QString& d : DifettiGrassetto(pagina))
+                difetti << dove + d;
         codiciConParole(dove, pagina);
         avanzate(dove, pagina);
         // Tab through what shows, as the fitter reads it (the order is the
@@ -825,7 +871,7 @@ protected:
     QTimer chiudiMessaggi;
     QStringList difetti;
     QString paginaInEsame_;
-    QSet<QString> testiInglesi_, testiLingua_;
+    QSet<QString> testiInglesi_, testiLingua_, unitaLingua_;
     QSet<QWidget*> viste_;
     QMap<QString, QStringList> misureAvanzate_;                  // "Advanced" buttons by their size
     QMap<QString, QMap<QString, QStringList>> posizioniGuidate_; // a guided button's places, with the steps

@@ -47,6 +47,8 @@ QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave);
 QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
 
 const QColor BluScuro(0, 0, 128);
+// The 0 to 1 V of a narrow-band probe, the scale a probe's signal starts on.
+constexpr double ScalaSondaMv = 1000;
 
 void ColoreTesto(QWidget* w, const QColor& c)
 {
@@ -286,7 +288,7 @@ void T_TPS::costruiscoControlli()
     int y = 2040;
     for (int i = 0; i < 3; ++i) {
         const Barra& b = barre[i];
-        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(i), 120, y, 2400, 285);
+        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(i), 120, y, 2500, 285);
         l->setText(testo(QStringLiteral("LABTT.%1").arg(i)));
         ColoreTesto(l, BluScuro);
         auto* s = new QScrollBar(Qt::Horizontal, BoxMolt);
@@ -328,12 +330,15 @@ void T_TPS::costruiscoControlli()
     }
     // The live conditions, in a second column: captions LABTT.3 to LABTT.9.
     // (the pressure difference and the gas temperature with their channels' units)
-    const int unitaRiga[7] = {can::DELTAPRESSIONE, -1, -1, can::TEMPGAS, -1, -1, -1};
+    // (the wait after ignition as the share of it gone, the coolant as its temperature)
+    const int unitaRiga[7] = {can::DELTAPRESSIONE, -1, -1, can::TEMPGAS, -1, -1, can::TEMPERATURAH2O};
     for (int i = 0; i < 7; ++i) {
         const int riga = 120 + 360 * i;
         auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(3 + i), 5160, riga, 2820, 285);
         l->setText(TitoloConUnita(testo(QStringLiteral("LABTT.%1").arg(3 + i)),
-                                  unitaRiga[i] < 0 ? QString() : UnitaCanale(unitaRiga[i])));
+                                  i == 5              ? LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_1"))
+                                  : unitaRiga[i] < 0 ? QString()
+                                                      : UnitaCanale(unitaRiga[i])));
         ColoreTesto(l, BluScuro);
         if (i < 5) {
             DatoTT2[std::size_t(i)] = Lettura(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i), 8040, riga, 1560);
@@ -343,7 +348,8 @@ void T_TPS::costruiscoControlli()
         auto* b = new QProgressBar(BoxMolt);
         b->setObjectName(QStringLiteral("BarraTT2_%1").arg(k));
         b->setRange(0, 100);
-        b->setTextVisible(false);
+        b->setAlignment(Qt::AlignCenter);
+        b->setFormat(QStringLiteral("%p"));
         b->setGeometry(Twip(8040), Twip(riga), Twip(1560), Twip(285));
         BarraTT2[k] = b;
         TT2Color[k] = Lettura(BoxMolt, QStringLiteral("TT2Color_%1").arg(k), 8040, riga, 1560);
@@ -823,8 +829,12 @@ void T_TPS::mostroCondizioniGas()
         BarraTT2[k]->setVisible(!q.piena);
         TT2Color[k]->setVisible(q.piena);
     }
+    // the wait's share reads as its number, the coolant as its temperature
+    TT2Color[0]->setText(formato(100, "#0"));
     const QString acqua = ValoreCanale(can::TEMPERATURAH2O).value_or(QString()).trimmed();
+    BarraTT2[1]->setFormat(acqua);
     BarraTT2[1]->setToolTip(acqua);
+    TT2Color[1]->setText(acqua);
     TT2Color[1]->setToolTip(acqua);
     Mostro(DatoTT2[0], LetturaDeltaPressione());
     Mostro(DatoTT2[3], LetturaTemperaturaGas());
@@ -879,11 +889,10 @@ void T_TPS::InizializzoGraficoTPS()
         a->axis(QCPAxis::atRight)->setVisible(true);
         a->axis(QCPAxis::atBottom)->setRange(0, 100);
     }
-    sotto->axis(QCPAxis::atBottom)->setLabel(NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
-                                             + QLatin1Char(']'));
+    sotto->axis(QCPAxis::atBottom)->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
     auto colore = [](int canale) {
         const auto c = std::uint32_t(TabellaCanali[std::size_t(canale)].Colore);
-        return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+        return ColoreSuBianco(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     };
     struct Scala {
         QCPAxis* asse;
@@ -901,19 +910,20 @@ void T_TPS::InizializzoGraficoTPS()
         if (s.canale == can::TONINJG)
             continue;
         const bool tempi = s.canale == can::TONINJB;
-        // the manifold pressure by the page's own short name, which its short axis holds
-        const QString nome = s.canale == can::MAP ? testo(QStringLiteral("LABDATI.1")) : NomeCanale(s.canale);
+        // each scale by the name its trace has in the legend
         s.asse->setLabel(tempi ? TitoloScala({NomeCanale(can::TONINJB), NomeCanale(can::TONINJG)}, UnitaCanale(can::TONINJB))
-                               : TitoloConUnita(nome, UnitaCanale(s.canale)));
+                               : TitoloConUnita(NomeCanale(s.canale), UnitaCanale(s.canale)));
         s.asse->setLabelColor(tempi ? QColor(Qt::black) : colore(s.canale));
         if (s.fissa) {
             s.asse->setRange(0, 25);
             s.asse->ticker()->setTickCount(5);
         } else {
-            // The channel's own range, so that its trace is in view from the start.
+            // The channel's own range, so that its trace is in view from the start;
+            // a probe's signal on the 0 to 1 V a narrow-band probe gives, widened
+            // as a higher value comes, so that it does not lie along the pressure
             const Canale& c = TabellaCanali[std::size_t(s.canale)];
             if (c.Massimo > c.Minimo)
-                s.asse->setRange(c.Minimo, c.Massimo);
+                s.asse->setRange(c.Minimo, s.canale == can::Lambda1 ? std::min(c.Massimo, ScalaSondaMv) : c.Massimo);
         }
     }
     // Traces 1..10: channel, scale, pen.
@@ -921,10 +931,15 @@ void T_TPS::InizializzoGraficoTPS()
                                    can::TONINJB, can::TONINJB, can::TONINJB, can::TONINJB, can::TONINJG};
     const int scalaTraccia[10] = {0, 0, 0, 0, 1, 2, 2, 2, 2, 3};
     QList<QCPAbstractPlottable*> legenda[2];
+    // the mapping's reference lines and peaks lie under the live traces, which they may meet
+    if (!g->layer(QStringLiteral("riferimenti")))
+        g->addLayer(QStringLiteral("riferimenti"), g->layer(QStringLiteral("main")), QCustomPlot::limBelow);
     for (int t = 0; t < 10; ++t) {
         QCPAxisRect* rett = scalaTraccia[t] < 2 ? sopra : sotto;
         QCPGraph* gr = g->addGraph(rett->axis(QCPAxis::atBottom), scale[scalaTraccia[t]].asse);
         gr->setPen(QPen(colore(canaleTraccia[t])));
+        if (t != 0 && t != 4 && t != 5 && t != 9)
+            gr->setLayer(QStringLiteral("riferimenti"));
         if (t == 3 || t == 8) {
             gr->setLineStyle(QCPGraph::lsNone);
             gr->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colore(canaleTraccia[t]), 7));
@@ -941,6 +956,16 @@ void T_TPS::InizializzoGraficoTPS()
     }
     LegendaSopra(g, sopra, legenda[0]);
     LegendaSopra(g, sotto, legenda[1]);
+    // the pressure's scale takes the room its title needs, the times' short one less
+    for (int r = 0; r < g->plotLayout()->rowCount(); ++r) {
+        if (g->plotLayout()->element(r, 0) == sopra)
+            g->plotLayout()->setRowStretchFactor(r, 1.15);
+        if (g->plotLayout()->element(r, 0) == sotto)
+            g->plotLayout()->setRowStretchFactor(r, 0.85);
+    }
+    // the traces are drawn while the automatic mapping runs
+    for (QCPAxisRect* a : {sopra, sotto})
+        MotivoSenzaTracce(g, a, testo(QStringLiteral("GRAFICO_VUOTO")));
     g->replot();
 }
 
@@ -965,8 +990,14 @@ void T_TPS::aggiungoPuntiGrafico()
         asseG->setRangeUpper(std::floor(massimo) + 1);
     }
     g->graph(0)->addData(TempoGrafico, NumeroCanale(can::MAP));
-    if (int(Config163().Valore) & 16)
-        g->graph(4)->addData(TempoGrafico, NumeroCanale(can::Lambda1));
+    if (int(Config163().Valore) & 16) {
+        const double sonda = NumeroCanale(can::Lambda1);
+        QCPAxis* asseL = g->graph(4)->valueAxis();
+        const double alto = TabellaCanali[can::Lambda1].Massimo;
+        if (sonda > asseL->range().upper && asseL->range().upper < alto)
+            asseL->setRangeUpper(std::min(alto, (std::floor(sonda / ScalaSondaMv) + 1) * ScalaSondaMv));
+        g->graph(4)->addData(TempoGrafico, sonda);
+    }
     g->graph(5)->addData(TempoGrafico, b);
     g->graph(9)->addData(TempoGrafico, gas);
     for (int i : {0, 4, 5, 9})

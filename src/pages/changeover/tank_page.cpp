@@ -85,14 +85,14 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     }
     for (int n = 0; n < 9; ++n) {
         LabS[n] = CreoEtichetta(BoxSerbatoio, QStringLiteral("LabS_%1").arg(n));
-        LabS[n]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), n < 2 ? QStringLiteral("UNITA_2")
-                                                                               : QStringLiteral("UNITA_1")));
+        LabS[n]->setText(UnitaMostrata(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"),
+                                                        n < 2 ? QStringLiteral("UNITA_2") : QStringLiteral("UNITA_1"))));
         ColoreTesto(LabS[n], BluScuro);
         if (n < 7)
-            LabS[n]->setGeometry(Livello[n]->geometry().right() + Twip(60), Livello[n]->y(), Twip(360), Twip(300));
+            LabS[n]->setGeometry(Livello[n]->geometry().right() + Twip(60), Livello[n]->y(), Twip(n < 2 ? 540 : 420), Twip(300));
     }
-    LabS[7]->setGeometry(Zero->geometry().right() + Twip(60), Zero->y(), Twip(400), Twip(300));
-    LabS[8]->setGeometry(Cento->geometry().right() + Twip(60), Cento->y(), Twip(400), Twip(300));
+    LabS[7]->setGeometry(Zero->geometry().right() + Twip(60), Zero->y(), Twip(540), Twip(300));
+    LabS[8]->setGeometry(Cento->geometry().right() + Twip(60), Cento->y(), Twip(540), Twip(300));
     for (int n = 0; n < 6; ++n) {
         LabS1[n] = CreoEtichetta(BoxSerbatoio, QStringLiteral("LabS1_%1").arg(n));
         LabS1[n]->setText(testo(QStringLiteral("LABS1.%1").arg(n)));

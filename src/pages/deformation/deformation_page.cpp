@@ -127,14 +127,14 @@ bool Presente(int sonda)
 void ImpostoGrafico(QCustomPlot* g, int canaleIngresso)
 {
     g->setBackground(Qt::white);
-    g->axisRect()->setBackground(QColor(0xC0, 0xC0, 0xC0));
+    g->axisRect()->setBackground(Qt::white);
     g->xAxis->setRange(0, 60);
     g->xAxis->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
     std::vector<TracciaGrafico> tracce;
     for (int id : {canaleIngresso, int(can::LAMBDAOUT)}) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
-                          c.Minimo, c.Massimo, c.SecondoTitolo == 1});
+                          c.Minimo, c.Massimo});
     }
     ImpostoTracceGrafico(g, tracce);
 }

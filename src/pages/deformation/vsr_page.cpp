@@ -121,7 +121,7 @@ void ImpostoGrafico(QCustomPlot* g, std::initializer_list<int> canali)
     for (int id : canali) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
-                          c.Minimo, c.Massimo, false});
+                          c.Minimo, c.Massimo});
     }
     ImpostoTracceGrafico(g, tracce);
 }

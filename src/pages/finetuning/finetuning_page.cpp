@@ -374,14 +374,18 @@ void ModiLight::costruiscoPannelli()
         DatoTT2[std::size_t(i)] = Valore(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i),
                                          QRect(Twip(2880), Twip(360 + 360 * i), Twip(1500), Twip(300)));
     }
+    // the wait after ignition as the share of it gone, the coolant as its temperature
+    const QString unitaBarra[2] = {LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_1")),
+                                   UnitaCanale(can::TEMPERATURAH2O)};
     for (int i = 0; i < 2; ++i) {
         LabTT[std::size_t(5 + i)] = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(5 + i),
-                                              testo(QStringLiteral("LABTT.%1").arg(5 + i)),
+                                              TitoloConUnita(testo(QStringLiteral("LABTT.%1").arg(5 + i)), unitaBarra[i]),
                                               QRect(Twip(120), Twip(2160 + 360 * i), Twip(2700), Twip(300)));
         BarraTT2[std::size_t(i)] = new QProgressBar(BoxMolt);
         BarraTT2[std::size_t(i)]->setObjectName(QStringLiteral("BarraTT2_%1").arg(i));
         BarraTT2[std::size_t(i)]->setRange(0, 100);
-        BarraTT2[std::size_t(i)]->setTextVisible(false);
+        BarraTT2[std::size_t(i)]->setAlignment(Qt::AlignCenter);
+        BarraTT2[std::size_t(i)]->setFormat(QStringLiteral("%p"));
         BarraTT2[std::size_t(i)]->setGeometry(Twip(2880), Twip(2160 + 360 * i), Twip(1500), Twip(300));
         TT2Color[std::size_t(i)] = Valore(BoxMolt, QStringLiteral("TT2Color_%1").arg(i),
                                           QRect(Twip(2880), Twip(2160 + 360 * i), Twip(1500), Twip(300)));
@@ -462,7 +466,7 @@ void ModiLight::costruiscoAffinamento()
                                QRect(Twip(8490), Twip(480), Twip(4800), Twip(2400)));
     ImpostoProfilo(GraficoLambdaAff, can::Lambda1, FormatoCanale(can::Lambda1));
     // the inset's short scale: its unit titles it, the legend names the probe
-    GraficoLambdaAff->yAxis->setLabel(UnitaCanale(can::Lambda1));
+    GraficoLambdaAff->yAxis->setLabel(UnitaMostrata(UnitaCanale(can::Lambda1)));
     GraficoLambdaAff->xAxis->setRange(0, 60);
     GraficoAffinamento->clearGraphs();
     const Canale& ton = TabellaCanali[std::size_t(can::TONINJB)];
@@ -486,6 +490,9 @@ void ModiLight::costruiscoAffinamento()
         GraficoAffinamento->graph(p)->removeFromLegend();
     QCPLegend* legenda = LegendaSopra(GraficoAffinamento, GraficoAffinamento->axisRect(),
                                       {GraficoAffinamento->graph(0), GraficoAffinamento->graph(1)});
+    // both charts draw while the refinement acquires
+    MotivoSenzaTracce(GraficoAffinamento, GraficoAffinamento->axisRect(), testo(QStringLiteral("GRAFICO_VUOTO_AFF")));
+    MotivoSenzaTracce(GraficoLambdaAff, GraficoLambdaAff->axisRect(), testo(QStringLiteral("GRAFICO_VUOTO_AFF")));
     // the inset stands under the main chart's legend, never over it, however
     // many rows the legend takes
     if (legenda)
@@ -1225,13 +1232,17 @@ void ModiLight::bloccoTemperature(const Bytes& r)
         TT2Color[std::size_t(i)]->setVisible(pieno);
         BarraTT2[std::size_t(i)]->setValue(std::clamp(int(v), 0, 100));
         if (testoCanale >= 0) {
+            // the coolant reads as its temperature, the bar or the box
             const QString t = ValoreCanale(testoCanale).value_or(QString()).trimmed();
+            BarraTT2[std::size_t(i)]->setFormat(t);
             if (pieno) {
                 TT2Color[std::size_t(i)]->setText(t);
                 TT2Color[std::size_t(i)]->setToolTip(t);
             } else {
                 BarraTT2[std::size_t(i)]->setToolTip(t);
             }
+        } else {
+            TT2Color[std::size_t(i)]->setText(Intero(100));
         }
     };
     barra(0, 44, -1);

@@ -378,8 +378,9 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         ParInj[k]->setAlignment(Qt::AlignRight);
         ParInj[k]->installEventFilter(this);
         MisInj[k] = CreoEtichetta(BoxPInj, QStringLiteral("MisInj_%1").arg(k));
-        MisInj[k]->setText(QString::fromLatin1(UnitaIniettore[k]));
-        TestoSeNonVuoto(MisInj[k], testo(QStringLiteral("MISINJ.%1").arg(k)));
+        MisInj[k]->setText(UnitaMostrata(QString::fromLatin1(UnitaIniettore[k])));
+        if (const QString u = testo(QStringLiteral("MISINJ.%1").arg(k)); !u.trimmed().isEmpty())
+            MisInj[k]->setText(UnitaMostrata(u));
         ColoreTesto(MisInj[k], BluScuro);
     }
     int nome = Twip(1900);

@@ -348,7 +348,7 @@ void T_Lambda::preparoGrafico()
     QCustomPlot* g = GraficoLambda;
     g->clearGraphs();
     g->setBackground(Qt::white);
-    g->axisRect()->setBackground(Grigio);
+    g->axisRect()->setBackground(Qt::white);
     g->xAxis->setLabel(NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
                        + QStringLiteral("]"));
     g->xAxis->setRange(0, 25);
@@ -370,6 +370,7 @@ void T_Lambda::preparoGrafico()
     }
     // the probe's signal, then the calibration's thresholds while they show
     legendaLambda_ = LegendaSopra(g, g->axisRect(), {g->graph(0)});
+    MotivoSenzaTracce(g, g->axisRect(), testo(QStringLiteral("GRAFICO_VUOTO")));
     tracciaSonda(can::Lambda1, false);
 }
 

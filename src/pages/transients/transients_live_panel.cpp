@@ -68,24 +68,20 @@ void coloro(QWidget* w, std::uint32_t sfondo, std::uint32_t primoPiano = colore:
     w->setPalette(p);
 }
 
-QString didascalia(int canale)
-{
-    const QString unita = UnitaCanale(canale).trimmed();
-    return NomeCanale(canale).trimmed() + (unita.isEmpty() ? QString() : QStringLiteral(" [") + unita + QLatin1Char(']'));
-}
+QString didascalia(int canale) { return TitoloConUnita(NomeCanale(canale), UnitaCanale(canale)); }
 
 // A chart against the live time: styled from its channels, X in seconds.
 void graficoTempo(QCustomPlot* g, std::initializer_list<int> canali)
 {
     g->setBackground(Qt::white);
-    g->axisRect()->setBackground(QColor(192, 192, 192));
+    g->axisRect()->setBackground(Qt::white);
     g->xAxis->setRange(0, 60);
     g->xAxis->setLabel(didascalia(can::CAMPIONI));
     std::vector<TracciaGrafico> tracce;
     for (int id : canali) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
-                          c.Minimo, c.Massimo, false});
+                          c.Minimo, c.Massimo});
     }
     ImpostoTracceGrafico(g, tracce);
     // tall enough for the lambda title along its axis
@@ -228,8 +224,8 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     const Canale& l1 = TabellaCanali[can::Lambda1];
     Grafico->yAxis->setRange(l1.Minimo, l1.Massimo > l1.Minimo ? l1.Massimo : l1.Minimo + 1);
     // a short scale: its unit titles it, the legend names the probe
-    Grafico->yAxis->setLabel(UnitaCanale(can::Lambda1));
-    Grafico->yAxis->setLabelColor(ColoreQt(std::uint32_t(l1.Colore)));
+    Grafico->yAxis->setLabel(UnitaMostrata(UnitaCanale(can::Lambda1)));
+    Grafico->yAxis->setLabelColor(Grafico->graph(0)->pen().color());
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
     Commutatore->setFixedSize(Twip(1500), Twip(1000));
