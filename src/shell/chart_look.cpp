@@ -129,7 +129,9 @@ bool ColoriDistinti(const QColor& a, const QColor& b)
     double angolo = std::abs(std::atan2(x.b, x.a) - std::atan2(y.b, y.a)) * 180 / std::numbers::pi;
     if (angolo > 180)
         angolo = 360 - angolo;
-    return angolo >= 40 || std::abs(x.l - y.l) >= 40;
+    // two hues near each other read as one colour, dark or light: a navy
+    // line under a magenta one looks like a single purple trace
+    return angolo >= 40;
 }
 
 std::vector<QColor> ColoriDiUnaScala(const std::vector<QColor>& voluti)

@@ -9,10 +9,12 @@ TEST(DisposizioneDiagnostica, MisureDellaPaginaDiProgetto)
 {
     DisposizioneDiagnostica d;
     ASSERT_TRUE(DispongoDiagnostica(14010, 8595, d));
+    // Exit in the page buttons' size, the page's actions wider, a fifth of Exit between them
+    constexpr double Uscita = 1695, Tasto = 1815, Spazio = 0.2 * Uscita;
     struct { const char* nome; double valore, atteso; } casi[] = {
         {"Esci top", d.Esci.top(), 8001},
         // the row of seven, centred: Exit first
-        {"Esci left", d.Esci.left(), 14010 / 2.0 - (7 * 1815 + 6 * 0.2 * 1815) / 2.0},
+        {"Esci left", d.Esci.left(), 14010 / 2.0 - (Uscita + 6 * Tasto + 6 * Spazio) / 2.0},
         {"Segnalazione1 top", d.Segnalazione1.top(), 6898.5},
         {"grid height", d.MappaErrori.height(), 2508},
         {"grid top", d.MappaErrori.top(), 840},
@@ -29,10 +31,10 @@ TEST(DisposizioneDiagnostica, MisureDellaPaginaDiProgetto)
         {"ContestoAss right", d.ContestoAss.right(), d.MappaErrori.right()},
         {"DuePunti left", d.DuePunti.left(), d.LabDia0.right()},
         // the row: Esci, Rileggi, Cancella, the lock, Calibrazione, MemErrori, CSV
-        {"Rileggi left", d.Rileggi.left(), d.Esci.left() + 1.2 * 1815},
-        {"Cancella left", d.Cancella.left(), d.Esci.left() + 2.4 * 1815},
-        {"lock left", d.BloccoDiagnosi.left(), d.Esci.left() + 3.6 * 1815},
-        {"CSV left", d.EsportaCSV.left(), d.Esci.left() + 7.2 * 1815},
+        {"Rileggi left", d.Rileggi.left(), d.Esci.left() + Uscita + Spazio},
+        {"Cancella left", d.Cancella.left(), d.Esci.left() + Uscita + Tasto + 2 * Spazio},
+        {"lock left", d.BloccoDiagnosi.left(), d.Esci.left() + Uscita + 2 * Tasto + 3 * Spazio},
+        {"CSV left", d.EsportaCSV.left(), d.Esci.left() + Uscita + 5 * Tasto + 6 * Spazio},
         {"CSV top", d.EsportaCSV.top(), 8001},
         // the calibration frame: the list down to the value frame, four buttons across its width
         {"CalibraErrori left", d.CalibraErrori.left(), 240},

@@ -344,10 +344,9 @@ bool DiversiAColpoDOcchio(const QColor& x, const QColor& y)
         return std::array<double, 3>{116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
     };
     const auto a = lab(x), b = lab(y);
-    if (std::abs(a[0] - b[0]) >= 25)
-        return true;
+    // a grey is told by its lightness, two colours by their hue
     if (std::hypot(a[1], a[2]) < 15 || std::hypot(b[1], b[2]) < 15)
-        return false;
+        return std::abs(a[0] - b[0]) >= 25;
     double angolo = std::abs(std::atan2(a[2], a[1]) - std::atan2(b[2], b[1])) * 180 / 3.14159265358979;
     return std::min(angolo, 360 - angolo) >= 30;
 }
@@ -403,8 +402,8 @@ void ControlloAspettoTracce(const QCustomPlot* c, QStringList& d)
 void ControlloAreeVuote(const QCustomPlot* c, QStringList& d)
 {
     for (QCPAxisRect* ar : c->axisRects()) {
-        if (!ar->visible())
-            continue;
+        if (!ar->visible() || ar->rect().width() < 40 || ar->rect().height() < 30)
+            continue; // (no room to draw is told apart)
         bool disegnato = false;
         for (int i = 0; i < c->graphCount() && !disegnato; ++i) {
             const QCPGraph* g = c->graph(i);

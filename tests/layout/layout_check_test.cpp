@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <qcustomplot.h>
@@ -62,6 +63,8 @@ QCustomPlot* GraficoTracce(QWidget* p, bool dueScale, bool legenda, const QStrin
     QCPGraph* map = c->addGraph(c->xAxis, dueScale ? c->yAxis2 : c->yAxis);
     map->setName(QStringLiteral("MAP [mbar]"));
     map->setData({0, 60}, {540, 560});
+    p1->setPen(QPen(QColor(0, 0, 200)));
+    map->setPen(PennaTraccia(QColor(210, 0, 0), 1, 1));
     if (dueScale) {
         c->yAxis2->setVisible(true);
         c->yAxis2->setLabel(QStringLiteral("MAP [mbar]"));
@@ -84,7 +87,7 @@ int LarghezzaFinoA(const QWidget* p, const char* inizio)
 // over P1 with the pen given.
 QCustomPlot* GraficoCoincidenti(QWidget* p, const QPen& penMAP)
 {
-    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("mbar"));
+    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("[mbar]"));
     QCPGraph* p1 = c->addGraph(c->xAxis, c->yAxis);
     p1->setName(QStringLiteral("P1 [mbar]"));
     p1->setPen(PennaTraccia(Qt::blue, 1, 0));
@@ -108,7 +111,8 @@ const Caso Casi[] = {
          cornice->setFrameShape(QFrame::Box);
          cornice->setGeometry(220, 10, 150, 60);
          Etichetta(p, QStringLiteral("Box"), {230, 20, 100, 24});
-         Grafico(p, {10, 90, 380, 180}, QStringLiteral("Lambda 1 [mV]"));
+         QCustomPlot* c = Grafico(p, {10, 90, 380, 180}, QStringLiteral("Lambda 1 [mV]"));
+         MotivoSenzaTracce(c, c->axisRect(), QStringLiteral("Drawn while the probe is calibrated"));
      }},
     {"label narrower than its text", "\"Coolant temperature [°C]\" needs",
      [](QWidget* p) { Etichetta(p, QStringLiteral("Coolant temperature [°C]"), {10, 10, 60, 24}); }},
@@ -146,6 +150,7 @@ const Caso Casi[] = {
          inset->yAxis->setRange(0, 1000);
          inset->xAxis->setTickLabels(false);
          inset->yAxis->setTickLabels(false);
+         MotivoSenzaTracce(inset, inset->axisRect(), QStringLiteral("Acquiring"));
      }},
     {"trace on the axis line", "trace \"Gas inj. time [ms]\" lies on the edge of its plot",
      [](QWidget* p) {
@@ -193,21 +198,75 @@ const Caso Casi[] = {
          c->setGeometry(10, 10, 70, 24);
      }},
     {"chart axis title longer than its axis", "axis title \"Lambda probe 1 signal [mV]\" needs",
-     [](QWidget* p) { Grafico(p, {10, 10, 380, 130}, QStringLiteral("Lambda probe 1 signal [mV]")); }},
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 130}, QStringLiteral("Lambda probe 1 signal [mV]"));
+         MotivoSenzaTracce(c, c->axisRect(), QStringLiteral("Drawn while calibrating"));
+     }},
     {"chart tick labels on each other", "tick labels",
      [](QWidget* p) {
-         QCustomPlot* c = Grafico(p, {10, 10, 380, 200}, QStringLiteral("mV"));
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 200}, QStringLiteral("[mV]"));
+         MotivoSenzaTracce(c, c->axisRect(), QStringLiteral("Drawn while calibrating"));
          auto passo = QSharedPointer<QCPAxisTickerFixed>::create();
          passo->setTickStep(250);
          passo->setScaleStrategy(QCPAxisTickerFixed::ssNone);
          c->yAxis->setTicker(passo);
      }},
     {"chart traces of one unit on one titled scale, in a legend", "",
+     [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("[mbar]")); }},
+    {"chart scale titled with a bare unit", "is a bare unit, not [mbar]",
      [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("mbar")); }},
+    {"chart scale giving its unit twice", "axis title \"M.A.P. [mbar] [mbar]\" gives its unit twice",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("M.A.P. [mbar] [mbar]"));
+         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+         g->setName(QStringLiteral("M.A.P. [mbar]"));
+         g->setData({0, 60}, {1000, 4000});
+         LegendaSopra(c, c->axisRect(), {g});
+     }},
+    {"chart scale titled in bold", "is bold",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas level [mV]"));
+         QFont f = c->yAxis->labelFont();
+         f.setBold(true);
+         c->yAxis->setLabelFont(f);
+         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+         g->setName(QStringLiteral("Gas level [mV]"));
+         g->setData({0, 60}, {1000, 4000});
+         LegendaSopra(c, c->axisRect(), {g});
+     }},
+    {"chart trace too pale on white", "contrast 1.37:1",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas level [mV]"));
+         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+         g->setName(QStringLiteral("Gas level [mV]"));
+         g->setPen(QPen(QColor(0, 255, 0)));
+         g->setData({0, 60}, {1000, 4000});
+         LegendaSopra(c, c->axisRect(), {g});
+     }},
+    {"chart traces of one scale in colours alike", "share a scale in colours alike",
+     [](QWidget* p) {
+         QCustomPlot* c = GraficoTracce(p, false, true, QStringLiteral("[mbar]"));
+         c->graph(0)->setPen(QPen(QColor(0, 0, 128)));
+         c->graph(1)->setPen(PennaTraccia(QColor(255, 0, 255), 1, 1));
+     }},
+    {"chart traces of one scale in the colours the program gives them", "",
+     [](QWidget* p) {
+         QCustomPlot* c = GraficoTracce(p, false, true, QStringLiteral("[mbar]"));
+         const auto colori = ColoriDiUnaScala({QColor(0, 0, 128), QColor(255, 0, 255)});
+         c->graph(0)->setPen(PennaTraccia(colori[0], 1, 0));
+         c->graph(1)->setPen(PennaTraccia(colori[1], 1, 1));
+     }},
+    {"chart with nothing drawn and no word why", "draws nothing and says nothing of why",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]"));
+         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+         g->setName(QStringLiteral("Lambda probe 1 [mV]"));
+         LegendaSopra(c, c->axisRect(), {g});
+     }},
     {"chart traces of one unit on two scales", "are both in mbar but drawn to two scales",
      [](QWidget* p) { GraficoTracce(p, true, true, QStringLiteral("P1 [mbar]")); }},
     {"chart traces without a legend", "no legend names \"P1 [mbar]\", \"MAP [mbar]\"",
-     [](QWidget* p) { GraficoTracce(p, false, false, QStringLiteral("mbar")); }},
+     [](QWidget* p) { GraficoTracce(p, false, false, QStringLiteral("[mbar]")); }},
     {"chart scale titled without its unit", "has no unit mbar",
      [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("Pressure")); }},
     {"chart scale without a title", "has no title",
@@ -433,6 +492,99 @@ TEST_P(UnitaValore, TrovaLUnitaAccantoAlValore)
 
 INSTANTIATE_TEST_SUITE_P(Casi, UnitaValore, ::testing::ValuesIn(CasiUnita),
                          [](const ::testing::TestParamInfo<CasoUnita>& i) {
+                             std::string n = i.param.nome;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
+
+// What the fitter reads of units and weights on a small page: the check of
+// each finds the fault the page has, and leaves a page without it alone.
+struct CasoLettura {
+    const char* nome;
+    const char* trovo; // "" when the page has no fault
+    bool grassetto;    // the weights' check, else the units'
+    std::function<void(QWidget*)> costruisco;
+};
+const CasoLettura CasiLettura[] = {
+    {"unit in brackets", "", false,
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed [rpm]"), {10, 10, 150, 24});
+         Etichetta(p, QStringLiteral("[%]"), {200, 10, 50, 24});
+     }},
+    {"bare unit beside a box", "\"°C\" is a bare unit", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("°C"), {10, 10, 50, 24}); }},
+    {"bare word unit beside a box", "\"pulses\" is a bare unit", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("pulses"), {10, 10, 80, 24}); }},
+    {"unit after the name", "\"Inj. 1 ms\" ends in the bare unit ms", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Inj. 1 ms"), {10, 10, 150, 24}); }},
+    {"unit before the colon", "ends in the bare unit %", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Maximum error % :"), {10, 10, 150, 24}); }},
+    {"a word that ends like a unit", "", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Injector pulses"), {10, 10, 150, 24}); }},
+    {"unit twice", "gives its unit twice", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("M.A.P. [mbar] [mbar]"), {10, 10, 200, 24}); }},
+    {"a grid's header with a bare unit", "\"rpm\" is a bare unit", false,
+     [](QWidget* p) {
+         auto* t = new QTableWidget(2, 2, p);
+         t->setGeometry(10, 10, 300, 120);
+         t->setVerticalHeaderLabels({QStringLiteral("rpm"), QStringLiteral("[%]")});
+     }},
+    {"captions in the normal weight", "", true,
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("ECU code"), {10, 10, 150, 24});
+         new QCheckBox(QStringLiteral("Sensor enabled"), p);
+     }},
+    {"a bold caption", "\"ECU code\" is bold", true,
+     [](QWidget* p) {
+         QLabel* l = Etichetta(p, QStringLiteral("ECU code"), {10, 10, 150, 24});
+         QFont f = l->font();
+         f.setBold(true);
+         l->setFont(f);
+     }},
+    {"a bold option", "\"Sensor enabled\" is bold", true,
+     [](QWidget* p) {
+         auto* o = new QRadioButton(QStringLiteral("Sensor enabled"), p);
+         QFont f = o->font();
+         f.setBold(true);
+         o->setFont(f);
+     }},
+    {"a frame's title label in bold", "", true,
+     [](QWidget* p) {
+         QLabel* l = Etichetta(p, QStringLiteral("LIMITS"), {10, 10, 150, 24});
+         l->setObjectName(QStringLiteral("BoxLimiti_Caption"));
+         QFont f = l->font();
+         f.setBold(true);
+         l->setFont(f);
+     }},
+};
+
+class LetturaPagina : public ::testing::TestWithParam<CasoLettura> {};
+
+TEST_P(LetturaPagina, TrovaIlDifettoDiUnitaOPeso)
+{
+    WidgetApp();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    auto pagina = std::make_unique<QWidget>();
+    pagina->resize(400, 280);
+    GetParam().costruisco(pagina.get());
+    pagina->show();
+    QApplication::processEvents();
+    const QSet<QString> unita{QStringLiteral("°C"), QStringLiteral("ms"), QStringLiteral("%"), QStringLiteral("rpm"),
+                              QStringLiteral("mbar"), QStringLiteral("pulses")};
+    const QStringList d = GetParam().grassetto ? DifettiGrassetto(pagina.get()) : DifettiUnita(pagina.get(), unita);
+    const QString atteso = QString::fromUtf8(GetParam().trovo);
+    if (atteso.isEmpty()) {
+        EXPECT_TRUE(d.isEmpty()) << d.join(QLatin1Char('\n')).toStdString();
+    } else {
+        ASSERT_EQ(d.size(), 1) << d.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(d.front().contains(atteso)) << d.front().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, LetturaPagina, ::testing::ValuesIn(CasiLettura),
+                         [](const ::testing::TestParamInfo<CasoLettura>& i) {
                              std::string n = i.param.nome;
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))

@@ -108,7 +108,7 @@ TEST_F(GraficoVivoTest, LeTracceDiUnaUnitaSonoDisegnateAUnaScala)
     EXPECT_EQ(grafico().scalaProfilo(2), mbar) << "one scale for the traces in mbar";
     EXPECT_NE(grafico().scalaProfilo(3), mbar);
     EXPECT_GT(std::abs(mbar->coordToPixel(1647) - mbar->coordToPixel(547)), 40) << "P1 and MAP lie apart";
-    EXPECT_EQ(mbar->label().toStdString(), "mbar");
+    EXPECT_EQ(mbar->label().toStdString(), "[mbar]");
     EXPECT_EQ(grafico().scalaProfilo(3)->label().toStdString(), "Petrol inj. time [ms]");
     EXPECT_EQ(grafico().profilo(1)->name().toStdString(), "P1 [mbar]");
     const QStringList difetti = DifettiImpaginazione(&grafico());

@@ -401,6 +401,14 @@ protected:
                 difetti << dove + d;
         sfondo(dove, pagina);
         tastiGuidati(cosa, pagina);
+        // the page's Exit, by its size: one size on every page
+        const QString esci = LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")).remove(QLatin1Char('&')).trimmed();
+        for (const QPushButton* b : pagina->findChildren<QPushButton*>())
+            if (b->isVisible() && TestoMostrato(b).trimmed() == esci) {
+                QStringList& dove_ = misureEsci_[QStringLiteral("%1x%2").arg(b->width()).arg(b->height())];
+                if (!dove_.contains(cosa))
+                    dove_ << cosa;
+            }
         esamino(dove, pagina);
         // each card of its card sets, as the fitter would click its tab
         for (QTabWidget* t : pagina->findChildren<QTabWidget*>()) {
@@ -749,6 +757,9 @@ protected:
                                  .arg(LinguaCorrente, FlagEdizione.RVM ? QStringLiteral(" RVM") : QString())
                                  .arg(GetParam().larghezza)
                                  .arg(GetParam().altezza);
+        if (misureEsci_.size() > 1)
+            for (auto i = misureEsci_.cbegin(); i != misureEsci_.cend(); ++i)
+                difetti << caso + QStringLiteral("Exit is %1 on %2").arg(i.key(), i.value().join(QStringLiteral(", ")));
         if (misureAvanzate_.size() > 1)
             for (auto i = misureAvanzate_.cbegin(); i != misureAvanzate_.cend(); ++i)
                 difetti << caso + QStringLiteral("\"Advanced\" is %1 on %2").arg(i.key(), i.value().join(QStringLiteral(", ")));
@@ -874,6 +885,7 @@ protected:
     QSet<QString> testiInglesi_, testiLingua_, unitaLingua_;
     QSet<QWidget*> viste_;
     QMap<QString, QStringList> misureAvanzate_;                  // "Advanced" buttons by their size
+    QMap<QString, QStringList> misureEsci_;                      // the pages' Exit buttons by their size
     QMap<QString, QMap<QString, QStringList>> posizioniGuidate_; // a guided button's places, with the steps
     bool forzoPannelli_ = true; // the page's hidden panels are shown by force
 };

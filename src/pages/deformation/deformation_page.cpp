@@ -200,7 +200,6 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
         LabAnt[n] = CreoEtichetta(this, QStringLiteral("LabAnt_%1").arg(n));
         LabAnt[n]->setText(TitoloConUnita(testo(QStringLiteral("LABANT.%1").arg(n)),
                                           UnitaCanale(std::array<int, 3>{can::GIRI, can::MAP, can::TONINJB}[std::size_t(n)])));
-        LabAnt[n]->setFont(grassetto);
         LabAnt[n]->setGeometry(Twip(120 + 4000 * n), Twip(120), Twip(1200), Twip(285));
         ColoreTesto(LabAnt[n], BluScuro);
     }
@@ -235,7 +234,6 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     AbilDef = new QCheckBox(this);
     AbilDef->setObjectName(QStringLiteral("AbilDef"));
     AbilDef->setText(testo(QStringLiteral("ABILDEF.CAPTION")));
-    AbilDef->setFont(grassetto);
     AbilDef->resize(Twip(3400), Twip(315));
     ColoreTesto(AbilDef, BluScuro);
     AbilDef->setEnabled(false);
@@ -244,7 +242,6 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
         SondaInMem[n] = new QRadioButton(this);
         SondaInMem[n]->setObjectName(QStringLiteral("SondaInMem_%1").arg(n));
         SondaInMem[n]->setText(testo(QStringLiteral("SONDAINMEM.%1").arg(n)));
-        SondaInMem[n]->setFont(grassetto);
         SondaInMem[n]->resize(Twip(3400), Twip(315));
         ColoreTesto(SondaInMem[n], BluScuro);
         connect(SondaInMem[n], &QRadioButton::clicked, this, [this, n] { sceltaSonda(n); });

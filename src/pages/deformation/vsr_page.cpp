@@ -156,7 +156,6 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     for (int n = 0; n < 11; ++n) {
         LabVSR[n] = CreoEtichetta(BoxVSR, QStringLiteral("LabVSR_%1").arg(n));
         LabVSR[n]->setText(testo(QStringLiteral("LABVSR.%1").arg(n)));
-        LabVSR[n]->setFont(grassetto);
         QPalette p = LabVSR[n]->palette();
         p.setColor(QPalette::WindowText, BluScuro);
         LabVSR[n]->setPalette(p);

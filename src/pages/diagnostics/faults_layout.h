@@ -8,7 +8,7 @@
 namespace gasecu {
 
 struct DisposizioneDiagnostica {
-    QRectF Esci{0, 7800, 1815, 495};
+    QRectF Esci{0, 7800, 1695, 495};
     QRectF Rileggi{0, 7800, 1815, 495};
     QRectF Cancella{0, 7800, 1815, 495};
     QRectF Calibrazione{0, 7800, 1815, 495};

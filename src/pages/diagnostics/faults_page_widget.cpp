@@ -77,7 +77,6 @@ PaginaDiagnostica::PaginaDiagnostica(QWidget* genitore) : QWidget(genitore)
     auto etichetta = [&](const char* nome, const QString& testo, const QColor& colore) {
         QLabel* l = CreoEtichetta(this, QString::fromLatin1(nome));
         l->setText(testo);
-        l->setFont(grassetto);
         Colore(l, QPalette::WindowText, colore);
         return l;
     };

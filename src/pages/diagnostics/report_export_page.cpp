@@ -40,7 +40,6 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
     LabSF0 = CreoEtichetta(this, QStringLiteral("LabSF_0"));
     LabSF0->setText(testo(QStringLiteral("LABSF.0")));
     LabSF0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabSF0->setFont(grassetto);
     // Wide enough for the caption in any language; the pass keeps it right of the box.
     LabSF0->setGeometry(Twip(240), Twip(240), std::max(Twip(1575), LabSF0->sizeHint().width()), Twip(255));
     QPalette p = LabSF0->palette();
@@ -49,7 +48,6 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
 
     DirEsporta = new QLineEdit(this);
     DirEsporta->setObjectName(QStringLiteral("DirEsporta"));
-    DirEsporta->setFont(grassetto);
     DirEsporta->setGeometry(Twip(1920), Twip(240), Twip(8295), Twip(285));
     DirEsporta->setText(programma);
     DirEsporta->installEventFilter(this);

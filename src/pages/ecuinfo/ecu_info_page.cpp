@@ -98,7 +98,6 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
         QLabel* l = CreoEtichetta(this, QStringLiteral("LabInfC_%1").arg(i));
         l->setText(testo(QStringLiteral("LABINFC.") + QString::number(i)));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFont(grassetto);
         coloro(l, QPalette::WindowText, bluScuro);
         LabInfC[std::size_t(i)] = l;
         InfVis[std::size_t(i)] = casella(this, QStringLiteral("InfVis_%1").arg(i));
@@ -351,7 +350,7 @@ void VisInf::dispongo()
 {
     const int w = width(), h = height();
     sfondo_->setGeometry(0, 0, w, h);
-    const int bw = Twip(1215), bh = Twip(495);
+    const int bw = Twip(1695), bh = Twip(495); // the page buttons' size
     TastoOK->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
     TastoOK->show();
 

@@ -122,7 +122,6 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
 
     BoxSonda = new QGroupBox(this);
     BoxSonda->setObjectName(QStringLiteral("BoxSonda"));
-    BoxSonda->setFont(grassetto);
     ImpostoColoreSfondo(BoxSonda);
     BoxSonda->setGeometry(0, Twip(720), Twip(11400), Twip(7200));
 
@@ -144,7 +143,6 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
             auto* r = new QRadioButton(a);
             r->setObjectName(QStringLiteral("AbilSensPrecat%1_%2").arg(p + 1).arg(i));
             r->setText(testo(QStringLiteral("ABILSENSPRECAT%1.%2").arg(p + 1).arg(i)));
-            r->setFont(grassetto);
             ColoreTesto(r, BluScuro);
             r->setGeometry(Twip(60 + 2700 * i), Twip(60), Twip(2600), Twip(255));
             connect(r, &QRadioButton::clicked, this, [this, p, i] { abilitazioneClick(p, i); });
@@ -171,8 +169,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
                 auto* r = new QRadioButton(f);
                 r->setObjectName(QStringLiteral("%1%2_%3").arg(QLatin1String(NomiForm[k])).arg(p + 1).arg(i));
                 r->setText(testo(QStringLiteral("%1%2.%3").arg(QLatin1String(NomiOpzioni[k])).arg(p + 1).arg(i)));
-                r->setFont(grassetto);
-                if (k != Differenziale)
+                    if (k != Differenziale)
                     ColoreTesto(r, BluScuro);
                 r->setGeometry(Twip(120), Twip(180 + 330 * i), Twip(3160), Twip(285));
                 connect(r, &QRadioButton::clicked, this, [this, p, k, i] { opzioneClick(p, k, i); });
@@ -196,7 +193,6 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
         LTarLambda[std::size_t(i)] = EtichettaCampo(BoxInfLambda, QStringLiteral("LTarLambda_%1").arg(i),
                                                     TitoloConUnita(testo(QStringLiteral("LTARLAMBDA.%1").arg(i)),
                                                                    UnitaCanale(can::Lambda1)));
-        LTarLambda[std::size_t(i)]->setFont(grassetto);
         ColoreTesto(LTarLambda[std::size_t(i)], BluScuro);
         LTarLambda[std::size_t(i)]->setWordWrap(true);
     }
@@ -219,7 +215,6 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(BoxLambda);
     BoxLambda->setGeometry(Twip(3360), Twip(1860), Twip(7800), Twip(4700));
     NomeLambda = CreoEtichetta(BoxLambda, QStringLiteral("NomeLambda"));
-    NomeLambda->setFont(grassetto);
     NomeLambda->setAlignment(Qt::AlignCenter);
     NomeLambda->setGeometry(0, 0, Twip(7800), Twip(255));
     GraficoLambda = new QCustomPlot(BoxLambda);
@@ -228,7 +223,6 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 2; ++i) {
         LabTarLambda[std::size_t(i)] = EtichettaCampo(BoxLambda, QStringLiteral("LabTarLambda_%1").arg(i),
                                                       testo(QStringLiteral("LABTARLAMBDA.%1").arg(i)));
-        LabTarLambda[std::size_t(i)]->setFont(grassetto);
         ColoreTesto(LabTarLambda[std::size_t(i)], BluScuro);
         LabTarLambda[std::size_t(i)]->setGeometry(Twip(5580), Twip(300 + 900 * i), Twip(2100), Twip(255));
         DatiTarLambda[std::size_t(i)] = CreoEtichetta(BoxLambda, QStringLiteral("DatiTarLambda_%1").arg(i));
@@ -377,13 +371,9 @@ void T_Lambda::preparoGrafico()
 void T_Lambda::tracciaSonda(int canale, bool formatoCanale)
 {
     const Canale& c = TabellaCanali[std::size_t(canale)];
-    const QColor colore = ColoreQt(std::uint32_t(c.Colore));
+    const QColor colore = ColoreSuBianco(ColoreQt(std::uint32_t(c.Colore)));
     GraficoLambda->graph(0)->setPen(QPen(colore, std::max<int>(1, c.SpessoreTraccia)));
     QCPAxis* y = GraficoLambda->yAxis;
-    QFont f = y->labelFont();
-    f.setBold(c.StileTraccia == 1);
-    y->setLabelFont(f);
-    y->setTickLabelFont(f);
     y->setLabel(TitoloConUnita(NomeCanale(canale), UnitaCanale(canale)));
     y->setLabelColor(colore);
     y->setTickLabelColor(Qt::black);

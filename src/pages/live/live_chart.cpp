@@ -26,10 +26,6 @@ void impostoTempo(QCPAxis* asse, std::pair<double, double> r, double passo, cons
     asse->setTicker(ticker);
     asse->setNumberFormat(QStringLiteral("f"));
     asse->setNumberPrecision(0);
-    QFont f = asse->labelFont();
-    f.setBold(true);
-    asse->setLabelFont(f);
-    asse->setTickLabelFont(f);
     asse->setLabel(titolo);
     asse->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
 }

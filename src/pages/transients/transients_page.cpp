@@ -189,6 +189,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
         b->setObjectName(QString::fromLatin1(nome));
         b->setText(testoDi("TASTI", chiave));
         CaratterePulsantePagina(b);
+        b->setMinimumSize(Twip(1695), Twip(495)); // the page buttons' size
         tasti->addWidget(b);
         return b;
     };
