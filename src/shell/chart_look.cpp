@@ -158,8 +158,8 @@ namespace {
 // area has a point in sight, at each replot.
 class MotivoVuoto : public QObject {
 public:
-    MotivoVuoto(QCustomPlot* grafico, QCPAxisRect* area, const QString& motivo)
-        : QObject(grafico), grafico_(grafico), area_(area)
+    MotivoVuoto(QCustomPlot* grafico, QCPAxisRect* area, const QString& motivo, QCPGraph* traccia = nullptr)
+        : QObject(grafico), grafico_(grafico), area_(area), traccia_(traccia)
     {
         setObjectName(QStringLiteral("MotivoSenzaTracce"));
         testo_ = new QCPItemText(grafico);
@@ -167,8 +167,9 @@ public:
         testo_->setClipAxisRect(area);
         testo_->position->setType(QCPItemPosition::ptAxisRectRatio);
         testo_->position->setAxisRect(area);
-        testo_->position->setCoords(0.5, 0.5);
-        testo_->setPositionAlignment(Qt::AlignCenter);
+        // one trace's reason keeps to a corner, clear of the traces drawn
+        testo_->position->setCoords(traccia ? 0.02 : 0.5, traccia ? 0.03 : 0.5);
+        testo_->setPositionAlignment(traccia ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
         testo_->setTextAlignment(Qt::AlignCenter);
         testo_->setColor(Qt::black);
         testo_->setBrush(QBrush(Qt::white));
@@ -177,6 +178,7 @@ public:
         connect(grafico, &QCustomPlot::beforeReplot, this, &MotivoVuoto::aggiorno);
     }
     QCPAxisRect* area() const { return area_; }
+    QCPGraph* traccia() const { return traccia_; }
     void imposto(const QString& motivo)
     {
         motivo_ = motivo;
@@ -200,7 +202,7 @@ private:
         bool disegnato = false;
         for (int i = 0; i < grafico_->graphCount() && !disegnato; ++i) {
             const QCPGraph* g = grafico_->graph(i);
-            if (!g->visible() || g->keyAxis()->axisRect() != area_)
+            if (!g->visible() || g->keyAxis()->axisRect() != area_ || (traccia_ && g != traccia_))
                 continue;
             const QCPRange tempo = g->keyAxis()->range();
             for (const QCPGraphData& p : *g->data())
@@ -211,7 +213,7 @@ private:
         }
         testo_->setVisible(!disegnato && !motivo_.trimmed().isEmpty());
         if (testo_->visible())
-            testo_->setText(Avvolto(motivo_, area_->width() - 16));
+            testo_->setText(Avvolto(motivo_, traccia_ ? area_->width() / 2 : area_->width() - 16));
     }
     // in lines as wide as the area holds
     QString Avvolto(const QString& t, int larghezza) const
@@ -235,6 +237,7 @@ private:
     }
     QCustomPlot* grafico_;
     QPointer<QCPAxisRect> area_;
+    QPointer<QCPGraph> traccia_; // null: any trace of the area
     QCPItemText* testo_ = nullptr;
     QString motivo_;
 };
@@ -246,11 +249,24 @@ void MotivoSenzaTracce(QCustomPlot* grafico, QCPAxisRect* area, const QString& m
     if (!grafico || !area)
         return;
     for (QObject* o : grafico->findChildren<QObject*>(QStringLiteral("MotivoSenzaTracce"), Qt::FindDirectChildrenOnly))
-        if (auto* m = dynamic_cast<MotivoVuoto*>(o); m && m->area() == area) {
+        if (auto* m = dynamic_cast<MotivoVuoto*>(o); m && m->area() == area && !m->traccia()) {
             m->imposto(motivo);
             return;
         }
     new MotivoVuoto(grafico, area, motivo);
+}
+
+void MotivoSenzaPunti(QCPGraph* traccia, const QString& motivo)
+{
+    if (!traccia || !traccia->keyAxis())
+        return;
+    QCustomPlot* grafico = traccia->parentPlot();
+    for (QObject* o : grafico->findChildren<QObject*>(QStringLiteral("MotivoSenzaTracce"), Qt::FindDirectChildrenOnly))
+        if (auto* m = dynamic_cast<MotivoVuoto*>(o); m && m->traccia() == traccia) {
+            m->imposto(motivo);
+            return;
+        }
+    new MotivoVuoto(grafico, traccia->keyAxis()->axisRect(), motivo, traccia);
 }
 
 double TacchetteTonde::passoTondo(const QCPRange& r) const

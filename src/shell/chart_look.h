@@ -34,6 +34,9 @@ std::vector<QColor> ColoriDiUnaScala(const std::vector<QColor>& voluti);
 // sight, motivo stands in its middle (why nothing is drawn, what draws it).
 // An empty text says nothing.
 void MotivoSenzaTracce(QCustomPlot* grafico, QCPAxisRect* area, const QString& motivo);
+// The same for one trace among others drawn (a scale of its own that would
+// stand empty): the text keeps to the area's top left corner.
+void MotivoSenzaPunti(QCPGraph* traccia, const QString& motivo);
 
 // Marks on 1, 2 or 5 times a power of ten, the one nearest to the step asked
 // (0: about five marks over the range), never so close that their labels run

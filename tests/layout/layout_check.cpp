@@ -398,38 +398,49 @@ void ControlloAspettoTracce(const QCustomPlot* c, QStringList& d)
 }
 
 // A plot area with nothing drawn says why: a trace with a point in sight,
-// or a text over it.
+// or a text over it. So does a scale whose traces draw nothing beside
+// others that do.
 void ControlloAreeVuote(const QCustomPlot* c, QStringList& d)
 {
+    auto disegna = [](const QCPGraph* g) {
+        for (const QCPGraphData& p : *g->data())
+            if (std::isfinite(p.value) && g->keyAxis()->range().contains(p.key) && g->valueAxis()->range().contains(p.value))
+                return true;
+        return false;
+    };
     for (QCPAxisRect* ar : c->axisRects()) {
         if (!ar->visible() || ar->rect().width() < 40 || ar->rect().height() < 30)
             continue; // (no room to draw is told apart)
-        bool disegnato = false;
-        for (int i = 0; i < c->graphCount() && !disegnato; ++i) {
-            const QCPGraph* g = c->graph(i);
-            if (!g->realVisibility() || g->keyAxis()->axisRect() != ar)
-                continue;
-            for (const QCPGraphData& p : *g->data())
-                if (std::isfinite(p.value) && g->keyAxis()->range().contains(p.key) && g->valueAxis()->range().contains(p.value)) {
-                    disegnato = true;
-                    break;
-                }
-        }
-        if (disegnato)
-            continue;
         bool detto = false;
         for (int i = 0; i < c->itemCount() && !detto; ++i)
             if (const auto* t = qobject_cast<const QCPItemText*>(c->item(i)))
                 detto = t->realVisibility() && !t->text().trimmed().isEmpty()
                     && (t->clipAxisRect() == ar || t->position->axisRect() == ar);
-        if (!detto) {
-            QStringList nomi;
-            for (int i = 0; i < c->graphCount(); ++i)
-                if (c->graph(i)->realVisibility() && c->graph(i)->keyAxis()->axisRect() == ar && !c->graph(i)->name().isEmpty())
-                    nomi << QLatin1Char('"') + c->graph(i)->name() + QLatin1Char('"');
+        bool disegnato = false;
+        QStringList nomi, scaleVuote;
+        for (QCPAxis* a : ar->axes(QCPAxis::atLeft | QCPAxis::atRight)) {
+            bool tracce = false, segnate = false;
+            for (int i = 0; i < c->graphCount(); ++i) {
+                const QCPGraph* g = c->graph(i);
+                if (!g->realVisibility() || g->keyAxis()->axisRect() != ar || g->valueAxis() != a)
+                    continue;
+                tracce = true;
+                segnate = segnate || disegna(g);
+                if (!g->name().isEmpty())
+                    nomi << QLatin1Char('"') + g->name() + QLatin1Char('"');
+            }
+            disegnato = disegnato || segnate;
+            if (tracce && !segnate && a->visible())
+                scaleVuote << QLatin1Char('"') + a->label() + QLatin1Char('"');
+        }
+        if (detto)
+            continue;
+        if (!disegnato)
             d << QStringLiteral("%1: a plot area draws nothing and says nothing of why (traces: %2)")
                      .arg(Nome(c), nomi.isEmpty() ? QStringLiteral("none") : nomi.join(QStringLiteral(", ")));
-        }
+        else if (!scaleVuote.isEmpty())
+            d << QStringLiteral("%1: scale %2 draws nothing beside the traces drawn and says nothing of why")
+                     .arg(Nome(c), scaleVuote.join(QStringLiteral(", ")));
     }
 }
 

@@ -263,6 +263,32 @@ const Caso Casi[] = {
          g->setName(QStringLiteral("Lambda probe 1 [mV]"));
          LegendaSopra(c, c->axisRect(), {g});
      }},
+    {"chart scale drawing nothing beside one that draws, and no word why", "draws nothing beside the traces drawn",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]"));
+         c->yAxis2->setVisible(true);
+         c->yAxis2->setLabel(QStringLiteral("Open-loop corr. [%]"));
+         QCPGraph* vuota = c->addGraph(c->xAxis, c->yAxis);
+         vuota->setName(QStringLiteral("Lambda probe 1 [mV]"));
+         QCPGraph* curva = c->addGraph(c->xAxis, c->yAxis2);
+         curva->setName(QStringLiteral("Open-loop corr. [%]"));
+         curva->setData({0, 60}, {0.5, 0.5});
+         LegendaSopra(c, c->axisRect(), {vuota, curva});
+     }},
+    {"chart scale drawing nothing says why in its corner", "",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]"));
+         c->yAxis2->setVisible(true);
+         c->yAxis2->setLabel(QStringLiteral("Open-loop corr. [%]"));
+         QCPGraph* vuota = c->addGraph(c->xAxis, c->yAxis);
+         vuota->setName(QStringLiteral("Lambda probe 1 [mV]"));
+         QCPGraph* curva = c->addGraph(c->xAxis, c->yAxis2);
+         curva->setName(QStringLiteral("Open-loop corr. [%]"));
+         curva->setData({0, 60}, {0.5, 0.5});
+         LegendaSopra(c, c->axisRect(), {vuota, curva});
+         MotivoSenzaPunti(vuota, QStringLiteral("Drawn under load."));
+         c->replot();
+     }},
     {"chart traces of one unit on two scales", "are both in mbar but drawn to two scales",
      [](QWidget* p) { GraficoTracce(p, true, true, QStringLiteral("P1 [mbar]")); }},
     {"chart traces without a legend", "no legend names \"P1 [mbar]\", \"MAP [mbar]\"",

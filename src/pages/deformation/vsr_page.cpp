@@ -381,6 +381,9 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     GraficoDC->setObjectName(QStringLiteral("GraficoDC"));
     GraficoDC->setGeometry(Twip(120), Twip(7400), Twip(4400), Twip(1500));
     ImpostoGrafico(GraficoDC, {can::DELTAPORTATA});
+    MotivoSenzaTracce(GraficoDC, GraficoDC->axisRect(), LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO")));
+    sondeMostrate_ = -1;
+    mostroSondeUsate();
 
     // Live channels in the order the block carries them.
     const int canali[] = {can::GIRI,          can::MAP,         can::IX,        can::IY,
@@ -1201,6 +1204,7 @@ FineBlocco PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
     cmdEraseQBVSR->setEnabled(accumulatoPresente);
     // One point per block on each chart, 0.25 s apart; a probe not fitted draws nothing.
     tempoGrafico_ = tempoGrafico_ < 0 ? 0 : tempoGrafico_ + 0.25;
+    mostroSondeUsate();
     for (int id : {can::Lambda1, can::Lambda2})
         if (ConfigSensoreVSR & (id == can::Lambda1 ? 0x10 : 0x20))
             puntoGrafico(GraficoLambda, id - can::Lambda1, ConvertoTestoInNumero(ValoreCanale(id).value_or(QString())));
@@ -1209,6 +1213,28 @@ FineBlocco PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
     mostroIniettori();
     AggiornoCommutatore(*this);
     return FineBlocco::Libero;
+}
+
+// A probe the strategy does not use draws nothing: its legend says so, and
+// with neither in use the chart says why it stays empty.
+void PagVSR::mostroSondeUsate()
+{
+    const int usate = ConfigSensoreVSR & 0x30;
+    if (usate == sondeMostrate_ || GraficoLambda->graphCount() < 2)
+        return;
+    sondeMostrate_ = usate;
+    for (int id : {can::Lambda1, can::Lambda2}) {
+        QCPGraph* serie = GraficoLambda->graph(id - can::Lambda1);
+        const bool usata = usate & (id == can::Lambda1 ? 0x10 : 0x20);
+        const QString nome = TitoloConUnita(NomeCanale(id), UnitaCanale(id));
+        serie->setName(usata ? nome : testo(QStringLiteral("SONDA_NON_USATA")).arg(NomeCanale(id)));
+        if (!usata)
+            serie->data()->clear();
+    }
+    MotivoSenzaTracce(GraficoLambda, GraficoLambda->axisRect(),
+                      usate ? LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO"))
+                            : testo(QStringLiteral("GRAFICO_SENZA_SONDE")));
+    GraficoLambda->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void PagVSR::puntoGrafico(QCustomPlot* g, int profilo, double y)

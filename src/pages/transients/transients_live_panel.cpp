@@ -218,6 +218,8 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     GraficoTON->setObjectName(QStringLiteral("GraficoTON"));
     graficoTempo(GraficoTON, {can::TONINJB, can::TONINJG});
     GraficoTON->yAxis->setRange(0, 25);
+    MotivoSenzaTracce(GraficoTON, GraficoTON->axisRect(),
+                      LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO")));
     Grafico = new QCustomPlot(this);
     Grafico->setObjectName(QStringLiteral("Grafico"));
     graficoTempo(Grafico, {can::Lambda1});
@@ -226,6 +228,7 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     // a short scale: its unit titles it, the legend names the probe
     Grafico->yAxis->setLabel(UnitaMostrata(UnitaCanale(can::Lambda1)));
     Grafico->yAxis->setLabelColor(Grafico->graph(0)->pen().color());
+    mostroMotiviSonda(int(im().C9[1].Valore) & 0x10);
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
     Commutatore->setFixedSize(Twip(1500), Twip(1000));
@@ -391,6 +394,7 @@ FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
         g->replot(QCustomPlot::rpQueuedReplot);
     }
     const bool sonda1 = int(m.C9[1].Valore) & 0x10;
+    mostroMotiviSonda(sonda1);
     if (sonda1) {
         QCustomPlot* g = Grafico;
         if (t > g->xAxis->range().upper)
@@ -414,6 +418,17 @@ FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
     // A changeover asked with F5 goes with this block.
     EseguoRichiestaCommutazione(codicetr::Commutazione);
     return FineBlocco::Gestito;
+}
+
+// What the lambda scales stand empty for: the probe not fitted, or (on the
+// open-loop chart) an engine not under load.
+void TranRil::mostroMotiviSonda(bool sonda1)
+{
+    const QString nome = NomeCanale(can::Lambda1);
+    const QString assente = testo(QStringLiteral("SONDA_ASSENTE")).arg(nome);
+    MotivoSenzaTracce(Grafico, Grafico->axisRect(),
+                      sonda1 ? LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO")) : assente);
+    MotivoSenzaPunti(GraficoLambda->vivo(), sonda1 ? testo(QStringLiteral("SONDA_SOTTO_CARICO")).arg(nome) : assente);
 }
 
 void TranRil::mostroCursoreAnticipi(int primaRiga, int ultimaRiga, int primaColonna, int ultimaColonna)
