@@ -944,3 +944,39 @@ TEST_F(PaginaTPS, IlRiquadroAvanzatoCopreIControlliSottoDiLui)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// The RVM edition's mapping readouts: out of sight while they hold nothing,
+// shown with their values once a mapping runs; never in the other editions.
+class PaginaTPSRiquadroMappatura : public PaginaTPS, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PaginaTPSRiquadroMappatura, IValoriDellaMappaturaSiVedonoSoloQuandoCiSono)
+{
+    const bool rvm = GetParam();
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    if (rvm)
+        LeggoEdizione(QStringLiteral("RVM"));
+    ASSERT_EQ(FlagEdizione.RVM, rvm);
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(pagina->Boxdebug->isVisible()) << "no values yet";
+    motore.secondiAccelerata = 1000;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(pagina->Boxdebug->isVisible(), rvm);
+    if (rvm) {
+        EXPECT_FALSE(pagina->DatoDebug[5]->text().isEmpty()) << "the pressure correction is shown";
+        EXPECT_LE(pagina->GraficoTPS->geometry().right(), pagina->Boxdebug->x()) << "the chart leaves the box its column";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edizioni, PaginaTPSRiquadroMappatura, ::testing::Bool());
+
+} // namespace
+} // namespace gasecu::test

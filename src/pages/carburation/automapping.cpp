@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -94,6 +95,11 @@ void T_TPS::AvvioAutomappatura()
     StatoCarburazione.AvvioAutomappaturaGuidata = false;
     for (QLabel* d : DatoDebug)
         d->setText(QString());
+    if (FlagEdizione.RVM && Boxdebug->isHidden()) {
+        Boxdebug->show();
+        QResizeEvent e(size(), size());
+        resizeEvent(&e); // the chart leaves it its column
+    }
     am_ = StatoAutomappatura{};
     am_.correzionePressione = CalcoloCorrezionePressione(int(Config317().Valore), int(Config161().Valore));
     DatoDebug[5]->setText(formato(am_.correzionePressione, "#0.000"));

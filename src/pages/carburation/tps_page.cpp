@@ -251,14 +251,23 @@ void T_TPS::costruiscoControlli()
     }
 
     Boxdebug = Riquadro(BoxCal, "Boxdebug");
-    Boxdebug->setGeometry(0, 0, Twip(3000), Twip(2700));
+    std::array<QLabel*, 10> capDebug{};
+    int largoCap = Twip(1500);
     for (int i = 0; i < 10; ++i) {
-        auto* cap = Etichetta(Boxdebug, QStringLiteral("LabDebug_%1").arg(i), 60, 60 + 255 * i, 1500, 255);
-        cap->setText(testo(QStringLiteral("LABDEBUG.%1").arg(i)));
+        capDebug[std::size_t(i)] = Etichetta(Boxdebug, QStringLiteral("LabDebug_%1").arg(i), 60, 60 + 255 * i, 1500, 255);
+        capDebug[std::size_t(i)]->setText(testo(QStringLiteral("LABDEBUG.%1").arg(i)));
+        largoCap = std::max(largoCap, capDebug[std::size_t(i)]->sizeHint().width());
         DatoDebug[std::size_t(i)] = Etichetta(Boxdebug, QStringLiteral("DatoDebug_%1").arg(i), 1560, 60 + 255 * i, 1380, 255);
         DatoDebug[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    Boxdebug->setVisible(FlagEdizione.RVM);
+    // the captions as wide as the longest, the values right of them
+    for (int i = 0; i < 10; ++i) {
+        capDebug[std::size_t(i)]->resize(largoCap, capDebug[std::size_t(i)]->height());
+        DatoDebug[std::size_t(i)]->move(capDebug[std::size_t(i)]->x() + largoCap + Twip(60), DatoDebug[std::size_t(i)]->y());
+    }
+    Boxdebug->setGeometry(0, 0, DatoDebug[0]->x() + DatoDebug[0]->width() + Twip(60), Twip(2700));
+    // shown once the mapping gives it values: empty, it would only show its captions
+    Boxdebug->hide();
 
     // The advanced box: the model's values and the mapping's three settings.
     BoxMolt = Riquadro(this, "BoxMolt");
@@ -915,7 +924,7 @@ void T_TPS::InizializzoGraficoTPS()
                                : TitoloConUnita(NomeCanale(s.canale), UnitaCanale(s.canale)));
         s.asse->setLabelColor(tempi ? QColor(Qt::black) : colore(s.canale));
         if (s.fissa) {
-            s.asse->setRange(0, 25);
+            s.asse->setRange(-0.5, 25); // a time of 0 (not on gas) clear of the axis line
             s.asse->ticker()->setTickCount(5);
         } else {
             // The channel's own range, so that its trace is in view from the start;

@@ -217,7 +217,7 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     GraficoTON = new QCustomPlot(this);
     GraficoTON->setObjectName(QStringLiteral("GraficoTON"));
     graficoTempo(GraficoTON, {can::TONINJB, can::TONINJG});
-    GraficoTON->yAxis->setRange(0, 25);
+    GraficoTON->yAxis->setRange(-0.5, 25); // a time of 0 clear of the axis line
     MotivoSenzaTracce(GraficoTON, GraficoTON->axisRect(),
                       LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO")));
     Grafico = new QCustomPlot(this);
