@@ -171,6 +171,7 @@ TEST_F(PaginaDeformazione, IlMenuApreLaPaginaCheLeggeAssiSondeEMappe)
     EXPECT_TRUE(pagina->SondaInMem[0]->isEnabled());
     EXPECT_TRUE(pagina->SondaInMem[1]->isEnabled());
     EXPECT_FALSE(pagina->SondaInMem[2]->isEnabled());
+    EXPECT_FALSE(pagina->SondaInMem[2]->isVisible()) << "a choice never open is not offered";
     EXPECT_TRUE(pagina->MappaAnt->item(3, 5)->text().isEmpty());
     EXPECT_EQ(pagina->VettGiriA->item(0, 0)->text(), "250");
     EXPECT_EQ(pagina->VettMAPA->item(0, 1)->text(), "250");

@@ -222,6 +222,13 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     StatoRicCiclo->setAlignment(Qt::AlignCenter);
     StatoRicCiclo->resize(Twip(600), Twip(285));
     Sfondo(StatoRicCiclo, Qt::white);
+    // the ECU's state byte: named beside it, its colour told in the tooltip
+    LabStatoRicCiclo = CreoEtichetta(this, QStringLiteral("LabStatoRicCiclo"));
+    LabStatoRicCiclo->setText(testo(QStringLiteral("STATORICCICLO")));
+    ColoreTesto(LabStatoRicCiclo, BluScuro);
+    LabStatoRicCiclo->adjustSize();
+    for (QWidget* w : {static_cast<QWidget*>(StatoRicCiclo), static_cast<QWidget*>(LabStatoRicCiclo)})
+        w->setToolTip(testo(QStringLiteral("STATORICCICLO.TOOLTIPTEXT")));
 
     for (int g = 0; g < 2; ++g) {
         Grafico[g] = new QCustomPlot(this);
@@ -246,6 +253,8 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
         ColoreTesto(SondaInMem[n], BluScuro);
         connect(SondaInMem[n], &QRadioButton::clicked, this, [this, n] { sceltaSonda(n); });
     }
+    // the ECU keeps maps for two probes: the third choice is never open, so not shown
+    SondaInMem[2]->hide();
 
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
@@ -525,6 +534,8 @@ void Deformazione::resizeEvent(QResizeEvent* e)
     Grafico[1]->move(l + w - Grafico[1]->width(), Grafico[0]->y());
     StatoRicCiclo->move(Grafico[0]->x() + Grafico[0]->width() + Twip(45),
                         Grafico[0]->y() + Grafico[0]->height() - Twip(375));
+    LabStatoRicCiclo->move(StatoRicCiclo->x() + StatoRicCiclo->width() + Twip(60),
+                           StatoRicCiclo->y() + (StatoRicCiclo->height() - LabStatoRicCiclo->height()) / 2);
     AbilDef->move(Grafico[0]->x() + int(1.05 * Grafico[0]->width()), Grafico[0]->y());
     // between the charts; the probe choice stays left of the switch picture
     AbilDef->resize(std::max(Twip(600), Grafico[1]->x() - AbilDef->x() - Twip(60)), AbilDef->height());

@@ -97,6 +97,11 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < RigheInfo; ++i) {
         QLabel* l = CreoEtichetta(this, QStringLiteral("LabInfC_%1").arg(i));
         l->setText(testo(QStringLiteral("LABINFC.") + QString::number(i)));
+        // a code split over two or three boxes: the caption names each part
+        if (i == 3)
+            l->setText(testo(QStringLiteral("PARTI.2")).arg(l->text()));
+        else if (i == 4 || i == Riga17 || i == Riga18)
+            l->setText(testo(QStringLiteral("PARTI.3")).arg(l->text()));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         coloro(l, QPalette::WindowText, bluScuro);
         LabInfC[std::size_t(i)] = l;
@@ -201,7 +206,7 @@ void VisInf::aggiorno()
     lblBetaCarTap->setText(conNome(QStringLiteral("VERSIONEBETA"), v.lblBetaCarTap));
     lblBetaSWTap->setText(conNome(QStringLiteral("VERSIONEBETA"), v.lblBetaSWTap));
     const bool rvm = FlagEdizione.RVM;
-    LblMicro->setText(rvm ? v.LblMicro : QString());
+    LblMicro->setText(rvm ? conNome(QStringLiteral("MICROP"), v.LblMicro) : QString());
     LblMicro->setVisible(rvm);
     dispongoSegni();
     // The ECU may change type under the page: its rows follow.
