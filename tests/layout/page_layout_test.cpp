@@ -674,6 +674,26 @@ protected:
             }
         }
         static const QRegularExpression parola(QStringLiteral(R"(\p{L}{3,})"));
+        // a caption, an option or a button: words, not a lone sign nor a
+        // name out of the code ("α", "DeltaVE :", "TONB0 :", "MicroP : 0A1F")
+        static const QRegularExpression segno(QStringLiteral(R"(\p{L}{2,}|(?:\p{L}\.){2,}|^\[.+\]$|^[\d\s.,:/+-]*$)"));
+        static const QRegularExpression nomeCodice(
+            QStringLiteral(R"((?<![\w.])(?:[A-Z]?[a-z]{2,}[A-Z][A-Za-z0-9]*|[A-Z]{2}[a-z]+|[A-Z]{3,}[0-9][A-Z0-9]*)(?![\w.]))"));
+        for (const QWidget* w : pagina->findChildren<QWidget*>()) {
+            const bool didascalia = qobject_cast<const QAbstractButton*>(w)
+                || (qobject_cast<const QLabel*>(w) && w->objectName().startsWith(QLatin1String("Lab"), Qt::CaseInsensitive));
+            if (!w->isVisible() || !didascalia)
+                continue;
+            // (the diagnostic calibration's advanced view names the sensor
+            // database's calibration values as the database does: N1 .. Q2)
+            if (pagina->objectName() == QLatin1String("Diagnostica") && w->objectName().startsWith(QLatin1String("LabDati_")))
+                continue;
+            const QString t = TestoMostrato(w).trimmed();
+            if (!t.isEmpty() && !segno.match(t).hasMatch() && w->toolTip().trimmed().isEmpty())
+                difetti << dove + QStringLiteral("%1 shows the lone sign \"%2\" with no word nor tooltip").arg(w->objectName(), t);
+            if (const auto m = nomeCodice.match(t); m.hasMatch())
+                difetti << dove + QStringLiteral("%1 \"%2\" shows the code name %3").arg(w->objectName(), t, m.captured(0));
+        }
         for (const auto& [p, nome] : SegniConNome) {
             if (pagina->objectName() != QLatin1String(p))
                 continue;

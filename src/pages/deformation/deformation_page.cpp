@@ -534,8 +534,8 @@ void Deformazione::resizeEvent(QResizeEvent* e)
     Grafico[1]->move(l + w - Grafico[1]->width(), Grafico[0]->y());
     StatoRicCiclo->move(Grafico[0]->x() + Grafico[0]->width() + Twip(45),
                         Grafico[0]->y() + Grafico[0]->height() - Twip(375));
-    LabStatoRicCiclo->move(StatoRicCiclo->x() + StatoRicCiclo->width() + Twip(60),
-                           StatoRicCiclo->y() + (StatoRicCiclo->height() - LabStatoRicCiclo->height()) / 2);
+    // its name over it: beside it lies the exit button once the charts are away
+    LabStatoRicCiclo->move(StatoRicCiclo->x(), StatoRicCiclo->y() - LabStatoRicCiclo->height() - Twip(30));
     AbilDef->move(Grafico[0]->x() + int(1.05 * Grafico[0]->width()), Grafico[0]->y());
     // between the charts; the probe choice stays left of the switch picture
     AbilDef->resize(std::max(Twip(600), Grafico[1]->x() - AbilDef->x() - Twip(60)), AbilDef->height());
