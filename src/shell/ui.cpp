@@ -11,6 +11,8 @@
 #include <QMdiArea>
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <QTime>
 
@@ -237,6 +239,20 @@ void PosizionoFormPasso(QWidget* pagina, bool passoGuidato)
         return;
     pagina->setProperty("alDisegno", passoGuidato);
     PosizionoForm(pagina, 0);
+}
+
+int InizioMarchio(const QWidget* w, int alto, int basso)
+{
+    MDISeqF* f = MDISeqF::istanza();
+    QWidget* vista = f ? f->areaPagine()->viewport() : nullptr;
+    if (!w || !vista || !vista->isAncestorOf(w) || vista->size().isEmpty())
+        return w ? w->width() : 0;
+    const QRectF m = PostoMarchioSfondo();
+    const QPoint in = w->mapFrom(vista, QPoint(int(m.x() * vista->width()), int(m.y() * vista->height())));
+    const int altoMarchio = in.y(), bassoMarchio = in.y() + int(std::ceil(m.height() * vista->height()));
+    if (basso < altoMarchio || alto > bassoMarchio || in.x() >= w->width())
+        return w->width();
+    return std::max(0, in.x() - Twip(60));
 }
 
 void CentroNellAreaPagine(QWidget* pagina)

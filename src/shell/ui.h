@@ -78,6 +78,11 @@ void PosizionoFormAlDisegno(QWidget* pagina);
 void PosizionoFormPasso(QWidget* pagina, bool passoGuidato);
 // A page shown over another (about, link lost) stands centred in the page area.
 void CentroNellAreaPagine(QWidget* pagina);
+// Where the edition's mark on the page area's picture begins, as an x in w's
+// coordinates, for controls w places between alto and basso (its own y): a
+// control ending left of it leaves the mark whole. w's width when the mark
+// does not lie at that height or w is not in the page area.
+int InizioMarchio(const QWidget* w, int alto, int basso);
 // The keyboard is never lost inside the program: whenever a page or a window
 // is enabled again (by any setEnabled), the control that had the focus takes
 // it back, or the page's first enabled control when that one is disabled or

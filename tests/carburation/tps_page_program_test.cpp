@@ -523,9 +523,11 @@ TEST_F(PaginaTPS, NellEdizioneRVMIlRiquadroAvanzatoControllaICampi)
         if (!c.accettato) {
             const bool kd = ConvertoTestoInNumero(c.kd) < 4 || ConvertoTestoInNumero(c.kd) > 14;
             const bool tb0 = !kd && ConvertoTestoInNumero(c.tb0) > 1.4;
-            const QString atteso = kd    ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg("kd", "4", "14")
-                                   : tb0 ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg("tb0", "0", "1.4")
-                                         : LeggoTestoLingua("T_TPS", "CAL_POSITIVO").arg("M.A.P. 0");
+            // the box named by its caption, without the colon
+            auto nome = [](const char* chiave) { return LeggoTestoLingua("T_TPS", chiave).remove(QLatin1Char(':')).trimmed(); };
+            const QString atteso = kd    ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg(nome("LABTT.11"), "4", "14")
+                                   : tb0 ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg(nome("LABTT.13"), "0", "1.4")
+                                         : LeggoTestoLingua("T_TPS", "CAL_POSITIVO").arg(nome("LABTT.12"));
             EXPECT_EQ(domande, QStringList{atteso}) << c.kd << " " << c.tb0 << " " << c.map0;
         } else {
             EXPECT_TRUE(domande.isEmpty());

@@ -33,6 +33,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
@@ -400,6 +402,7 @@ protected:
             for (const QString& d : DifettiControlliSopraLaRiga(pagina))
                 difetti << dove + d;
         sfondo(dove, pagina);
+        marchio(dove, pagina);
         tastiGuidati(cosa, pagina);
         // the page's Exit, by its size: one size on every page
         const QString esci = LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")).remove(QLatin1Char('&')).trimmed();
@@ -744,6 +747,40 @@ protected:
                     difetti << dove + QStringLiteral("%1 lies under the background").arg(w->objectName());
                 break;
             }
+    }
+    // The edition's mark on the area's picture shows whole: no control of a
+    // page stands on it (a frame's plain background may, and a chart or list
+    // that spreads over the area covers it whole rather than standing on it).
+    void marchio(const QString& dove, QWidget* pagina)
+    {
+        if (pagina->isWindow() || PaginaDi(pagina) == Pagina::OutAgganci || PaginaDi(pagina) == Pagina::MsgBox1
+            || PaginaDi(pagina) == Pagina::SeqFasato)
+            return;
+        QWidget* vista = finestra->areaPagine()->viewport();
+        if (!vista->isAncestorOf(pagina))
+            return;
+        const QRectF f = PostoMarchioSfondo();
+        const QRect posto(int(f.x() * vista->width()), int(f.y() * vista->height()), int(std::ceil(f.width() * vista->width())),
+                          int(std::ceil(f.height() * vista->height())));
+        for (const QWidget* w : pagina->findChildren<QWidget*>()) {
+            const bool controllo = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+                || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+                || qobject_cast<const QAbstractSlider*>(w)
+                || (qobject_cast<const QLabel*>(w) && w->objectName() != QLatin1String("SfondoFinestre")
+                    && !TestoMostrato(w).trimmed().isEmpty());
+            if (!controllo || !w->isVisible() || qobject_cast<const QAbstractItemView*>(w->parentWidget())
+                || qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<const QComboBox*>(w->parentWidget()))
+                continue;
+            QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
+            // a label's words, not its box: a message line across the page
+            // leaves the mark clear when its words stand in the middle
+            if (const auto* l = qobject_cast<const QLabel*>(w))
+                r = QFontMetrics(l->font())
+                        .boundingRect(l->contentsRect(), int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), TestoMostrato(l))
+                        .translated(r.topLeft());
+            if (r.intersects(posto))
+                difetti << dove + QStringLiteral("%1 \"%2\" stands on the edition's mark").arg(Nome(w), TestoMostrato(w).simplified().left(40));
+        }
     }
     // Where the guided set-up's buttons stand on each step, in the page area:
     // at every size, the steps that spread over a larger area too.

@@ -369,6 +369,25 @@ void T_TPS::costruiscoControlli()
     OKErr->move(Twip(1200), Twip(4320));
     AnnullaErr = pulsante(BoxMolt, "AnnullaErr", tasto("ANNULLA"), &T_TPS::annullaErr);
     AnnullaErr->move(Twip(3000), Twip(4320));
+    // the left column's captions as wide as their words: what stands right of them moves along
+    {
+        int largo = Twip(2400);
+        QList<QLabel*> didascalie;
+        for (int i = 0; i < 6; ++i)
+            didascalie << BoxMolt->findChild<QLabel*>(QStringLiteral("LabCal_%1").arg(i));
+        for (int n : {0, 1, 2, 11, 12, 13})
+            didascalie << BoxMolt->findChild<QLabel*>(QStringLiteral("LabTT_%1").arg(n));
+        for (QLabel* l : didascalie)
+            largo = std::max(largo, l->sizeHint().width());
+        if (const int oltre = largo - Twip(2400); oltre > 0) {
+            for (QWidget* w : BoxMolt->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (didascalie.contains(w))
+                    w->resize(largo, w->height());
+                else if (w->x() >= Twip(2500))
+                    w->move(w->x() + oltre, w->y());
+            BoxMolt->resize(BoxMolt->width() + oltre, BoxMolt->height());
+        }
+    }
     BoxMolt->hide();
     BoxMolt->setEnabled(false);
 
@@ -477,11 +496,15 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     BoxIniettori->setGeometry(GraficoTPS->x(), int(0.78 * bh), GraficoTPS->width(), Twip(720));
     Box3A->move(GraficoTPS->x(), int(0.78 * bh));
     Informo->setGeometry(Twip(120), int(0.87 * bh), bw - Twip(2600), Informo->height());
-    // the message up to the buttons' column
-    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), bw - int(1.1 * IniTarTPS->width()) - Twip(240),
-                         std::max(Twip(285), bh - int(0.91 * bh) - Twip(60)));
-    AnnullaTPS->move(bw - int(1.1 * IniTarTPS->width()), Msg_TPS->y() + Msg_TPS->height() - AnnullaTPS->height());
-    IniTarTPS->move(bw - int(1.1 * IniTarTPS->width()), AnnullaTPS->y());
+    // the start and cancel buttons at the box's right, left of the edition's
+    // mark; the message up to their column
+    const int altoMsg = std::max(Twip(285), bh - int(0.91 * bh) - Twip(60));
+    const int yTasti = int(0.91 * bh) + altoMsg - AnnullaTPS->height();
+    const int xTasti = std::min(bw - int(1.1 * IniTarTPS->width()),
+                                InizioMarchio(BoxCal, yTasti, yTasti + AnnullaTPS->height()) - IniTarTPS->width());
+    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), xTasti - Twip(240), altoMsg);
+    AnnullaTPS->move(xTasti, yTasti);
+    IniTarTPS->move(xTasti, AnnullaTPS->y());
     OkProseguo->move(AnnullaTPS->x(), AnnullaTPS->y() - int(1.2 * AnnullaTPS->height()));
     Boxdebug->move(bw - Boxdebug->width() - Twip(60), std::max(0, OkProseguo->y() - Twip(60) - Boxdebug->height()));
     Avanzate->move(bw - int(1.1 * Avanzate->width()), Twip(240));

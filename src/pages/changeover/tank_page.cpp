@@ -157,7 +157,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
         UniTar[k]->setObjectName(QStringLiteral("UniTar_%1").arg(k));
         CaratterePulsantePagina(UniTar[k]);
         UniTar[k]->setText(testo(QStringLiteral("UNITAR.%1").arg(k)));
-        UniTar[k]->resize(Twip(1695), Twip(495));
+        UniTar[k]->resize(std::max(Twip(1695), UniTar[k]->sizeHint().width() + Twip(120)), Twip(495));
         connect(UniTar[k], &QPushButton::clicked, this, [this, k] { clickUniTar(k); });
     }
     UniTar[1]->hide();
@@ -551,8 +551,8 @@ void Serbatoio::resizeEvent(QResizeEvent* e)
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     Esci->setVisible(!guidata);
     Esci->setEnabled(!guidata);
-    // the unit switch stands after Exit in the bottom row, at its right end
-    UniTar[0]->move(W - int(1.1 * UniTar[0]->width()), Esci->y());
+    // the unit switch stands after Exit in the bottom row, clear of the edition's mark
+    UniTar[0]->move(Esci->x() + Esci->width() + Esci->width() / 5, Esci->y());
     UniTar[1]->move(UniTar[0]->pos());
     QWidget::setTabOrder(Esci, UniTar[0]);
     QWidget::setTabOrder(UniTar[0], UniTar[1]);

@@ -219,23 +219,23 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     NomeLambda->setGeometry(0, 0, Twip(7800), Twip(255));
     GraficoLambda = new QCustomPlot(BoxLambda);
     GraficoLambda->setObjectName(QStringLiteral("GraficoLambda"));
-    GraficoLambda->setGeometry(Twip(60), Twip(270), Twip(5400), Twip(3800));
+    GraficoLambda->setGeometry(Twip(60), Twip(270), Twip(5200), Twip(3800));
     for (int i = 0; i < 2; ++i) {
         LabTarLambda[std::size_t(i)] = EtichettaCampo(BoxLambda, QStringLiteral("LabTarLambda_%1").arg(i),
                                                       testo(QStringLiteral("LABTARLAMBDA.%1").arg(i)));
         ColoreTesto(LabTarLambda[std::size_t(i)], BluScuro);
-        LabTarLambda[std::size_t(i)]->setGeometry(Twip(5580), Twip(300 + 900 * i), Twip(2100), Twip(255));
+        LabTarLambda[std::size_t(i)]->setGeometry(Twip(5340), Twip(300 + 900 * i), Twip(2400), Twip(255));
         DatiTarLambda[std::size_t(i)] = CreoEtichetta(BoxLambda, QStringLiteral("DatiTarLambda_%1").arg(i));
         DatiTarLambda[std::size_t(i)]->setFrameShape(QFrame::Box);
         DatiTarLambda[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        DatiTarLambda[std::size_t(i)]->setGeometry(Twip(5580), Twip(600 + 900 * i), Twip(1500), Twip(315));
+        DatiTarLambda[std::size_t(i)]->setGeometry(Twip(5340), Twip(600 + 900 * i), Twip(1500), Twip(315));
     }
     auto tastoTaratura = [&](const char* nome, const char* chiave, int y, void (T_Lambda::*azione)()) {
         auto* b = new QPushButton(BoxLambda);
         b->setObjectName(QString::fromLatin1(nome));
         b->setText(testo(QString::fromLatin1(chiave)));
         b->setFont(grassetto);
-        b->setGeometry(Twip(5580), Twip(y), Twip(2100), Twip(435));
+        b->setGeometry(Twip(5340), Twip(y), Twip(2400), Twip(435));
         connect(b, &QPushButton::clicked, this, azione);
         return b;
     };

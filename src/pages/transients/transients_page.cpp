@@ -196,9 +196,10 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     // Exit first, then the page's actions, as on every page
     Esci = tasto("Esci", "ESCI");
     Esci->setToolTip(QStringLiteral("ESC"));
-    tasti->addStretch();
     SalvaConf = tasto("SalvaConf", "MEMORIZZA");
     Ripristina = tasto("Ripristina", "RIPRISTINA");
+    // the row from the left: the lower right corner keeps the edition's mark clear
+    tasti->addStretch();
     principale->addLayout(tasti);
     connect(Esci, &QPushButton::clicked, this, &TranRil::esci);
     connect(SalvaConf, &QPushButton::clicked, this, [this] { SalvaCondizione(Cartelle->currentIndex()); });
