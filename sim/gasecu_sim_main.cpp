@@ -24,6 +24,7 @@ namespace {
 void usage(std::FILE* to)
 {
     std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--dump-flash FILE] [--trace] [--parent PID]\n"
+               "       gasecu-sim --help | --version\n"
                "  --model CODE       the ECU model to simulate, by type or code (default: the first)\n"
                "  --engine STATE     how the engine starts: idle (default), revving, cranking or stopped,\n"
                "                     optionally followed by ,petrol ,cold ,steady (idle,petrol,cold);\n"
@@ -31,7 +32,9 @@ void usage(std::FILE* to)
                "                     over and over unless steady\n"
                "  --dump-flash FILE  write the whole flash (0xE0000-0xFFFFF) as a binary image at the end\n"
                "  --trace            hex log of what is heard (<) and said (>) on stderr\n"
-               "  --parent PID       end when that process is gone\n",
+               "  --parent PID       end when that process is gone\n"
+               "  -h, --help         this text and the models, then end\n"
+               "  -v, --version      the version, then end\n",
                to);
 }
 
@@ -87,7 +90,11 @@ int main(int argc, char** argv)
             usage(stdout);
             listModels(stdout);
             return 0;
+        } else if (a == "--version" || a == "-v") {
+            std::puts("gasecu-sim " GASECU_VERSION_TEXT);
+            return 0;
         } else {
+            std::fprintf(stderr, "gasecu-sim: unknown option %s\n", argv[i]);
             usage(stderr);
             return 2;
         }

@@ -32,6 +32,7 @@ QString testo(const char* chiave) { return LeggoTestoLingua(QStringLiteral("Riga
 void ScelgoTesti(const std::filesystem::path& dati, const std::filesystem::path& spedita)
 {
     LeggoEdizione(CommentoBuild());
+    CartellaLingueSpedite = spedita; // what the user's language files lack
     CartellaProgramma = dati;
     if (!TrovoFile(FileImpostazioni(), AttributoNormale))
         CartellaProgramma = spedita;

@@ -12,6 +12,7 @@
 
 #include "app/after_first_paint.h"
 #include "app/command_line.h"
+#include "app/end_signals.h"
 #include "app/paint_probe.h"
 #include "app/wiring.h"
 
@@ -98,7 +99,9 @@ int main(int argc, char** argv)
         finestra->ImpostoIconaMDI();
         SalvoDisegni();
     }, loop);
+    const FineSuSegnale segnali(FineProgramma);
     const int esito = app.exec();
+    FineProgramma();
     RegistroPagine::istanza().azzero();
     finestra.reset();
     ScollegoSottosistemi();

@@ -31,6 +31,8 @@ QString& CampoDi(CampiMappa& k, CampoMappa c)
     }
 }
 
+const QString& CampoDi(const CampiMappa& k, CampoMappa c) { return CampoDi(const_cast<CampiMappa&>(k), c); }
+
 QString EstensioneCopiaEdizione() { return FlagEdizione.RVM ? ConfigurazioneCentralina.EstensioneCopia : QString(); }
 
 QDate OggiProgramma()
@@ -126,6 +128,30 @@ NomiMappaUtente NomiDaCampi(const QString& carburante, const CampiMappa& k)
 {
     return {NomeCarburante(carburante), k.NomeMarca.trimmed(), k.NomeModello.trimmed(), k.NomeCentralina.trimmed(),
             k.NomeOwlMod.trimmed()};
+}
+
+std::optional<CampoMappa> PrimoCampoVuoto(const CampiMappa& k)
+{
+    for (const CampoMappa c : {CampoMappa::Marca, CampoMappa::Modello, CampoMappa::Centralina, CampoMappa::NomeFile}) {
+        if (CampoDi(k, c).trimmed().isEmpty())
+            return c;
+    }
+    return std::nullopt;
+}
+
+QString ChiaveCampoVuoto(CampoMappa c)
+{
+    switch (c) {
+    case CampoMappa::Marca:
+        return QStringLiteral("SEGNALAZIONE1.6");
+    case CampoMappa::Modello:
+        return QStringLiteral("SEGNALAZIONE1.7");
+    case CampoMappa::Centralina:
+        return QStringLiteral("SEGNALAZIONE1.8");
+    case CampoMappa::NomeFile:
+    default:
+        return QStringLiteral("SEGNALAZIONE1.9");
+    }
 }
 
 int SalvoCoppiaMappa(const fs::path& base)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 
 namespace gasecu {
 
@@ -22,6 +23,7 @@ struct CampiMappa {
 enum class CampoMappa { Marca, Modello, Centralina, NomeFile };
 
 QString& CampoDi(CampiMappa& campi, CampoMappa campo);
+const QString& CampoDi(const CampiMappa& campi, CampoMappa campo);
 
 // A folder of the tree chosen: the fuel folder ("USER_MAPS\LPG", empty above
 // a fuel node) and the fields its path fills. An ECU folder lists its maps and,
@@ -34,6 +36,11 @@ QString NomeCarburante(const QString& carburante);
 void LascioCampoMappa(CampoMappa campo, const QString& carburante, CampiMappa& campi);
 // The names of the map to save, trimmed.
 NomiMappaUtente NomiDaCampi(const QString& carburante, const CampiMappa& campi);
+// The first of brand, model, ECU and file name left empty (blanks count as
+// empty), none when all four are filled; and the key, the same in each page's
+// section, of the text that asks for it ("Type the brand.").
+std::optional<CampoMappa> PrimoCampoVuoto(const CampiMappa& campi);
+QString ChiaveCampoVuoto(CampoMappa campo);
 
 // The raw-copy extension in the edition that keeps the raw copy, else empty.
 QString EstensioneCopiaEdizione();

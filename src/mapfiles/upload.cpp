@@ -173,12 +173,16 @@ void ControlloreUpLoad::salvo()
         vista_.fuoco(VistaUpLoad::Fuoco::NomeOwlMod);
     };
     try {
-        const NomiMappaUtente nomi = NomiDaCampi(carburante_, campi_);
-        if (carburante_.isEmpty() || nomi.NomeFile.isEmpty() || nomi.Centralina.isEmpty() || nomi.Modello.isEmpty() ||
-            nomi.Marca.isEmpty()) {
-            vista_.segnalazione(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.0")));
+        // What is missing is named, and the keys go where it is filled.
+        const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
+        if (carburante_.isEmpty() || vuoto) {
+            vista_.beep();
+            vista_.fuocoScelta(carburante_.isEmpty() ? std::nullopt : vuoto);
+            vista_.segnalazione(LeggoTestoLingua(QStringLiteral("UpLoad"), carburante_.isEmpty() ? QStringLiteral("SEGNALAZIONE1.0")
+                                                                                                 : ChiaveCampoVuoto(*vuoto)));
             return;
         }
+        const NomiMappaUtente nomi = NomiDaCampi(carburante_, campi_);
         // A pasted name is checked here as typed keys are: one folder or file
         // name each, and the folder under USER_MAPS.
         const auto base = BaseMappaUtente(nomi);

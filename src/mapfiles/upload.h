@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace gasecu {
 
@@ -32,6 +33,8 @@ public:
     virtual void barra(bool visibile, bool abilitata, int valore, int massimo) = 0;
     virtual void abilito(bool abilitata) = 0;
     virtual void fuoco(Fuoco dove) = 0;
+    // The keys to what a save lacks: the tree (none) or the name box to fill.
+    virtual void fuocoScelta(std::optional<CampoMappa> campo) = 0;
     virtual void beep() = 0;
     // The yes/no question before an existing map is replaced; true for yes.
     virtual bool confermo(const QString& testo, const QString& titolo) = 0;

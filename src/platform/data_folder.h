@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace gasecu {
 
@@ -17,14 +18,40 @@ std::filesystem::path userCacheFolder();
 // <executable dir>/../share/gasecu, else the source tree's data/ folder.
 std::filesystem::path shippedDataFolder();
 
-// Creates target when missing and copies into it every shipped file it lacks;
-// never overwrites what is there (a name that differs only in case counts as
-// there). False when the folder cannot be made or a file could not be copied.
+// Creates target when missing and copies into it every shipped file it lacks
+// (a name that differs only in case counts as there). As dpkg treats a
+// conffile, a copy that still holds what was seeded follows a newer shipped
+// file, and one that the user or the program changed is kept as it is and
+// never replaced; a copy that still holds what was seeded of a file no longer
+// shipped goes. What was seeded is listed in the folder's ".gasecu-shipped"
+// (each copy's hash and the print of its shipped file), so a start
+// whose shipped data did not change reads no file's bytes. False when the
+// folder cannot be made or a file could not be copied.
 bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped);
 // The same for only the entries directly in shipped (files and folders)
 // that parte accepts, so that a start can copy what it reads first and the
 // rest once its window is up.
 bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped,
                     const std::function<bool(const std::filesystem::path& voce)>& parte);
+
+// One start's seeding in steps (what the start reads before its window, the
+// rest once it is drawn): each step copies its part of the shipped data as
+// seedDataFolder does, and finish() writes the list once, when it changed.
+class DataFolderSeeding {
+public:
+    DataFolderSeeding(std::filesystem::path target, std::filesystem::path shipped);
+    ~DataFolderSeeding();
+    // parte as above; empty: the whole shipped data. Of the entries rinnovo
+    // accepts besides, only the copies already there follow a newer shipped
+    // file, so that a start reads the new version of what its window shows
+    // (the pictures) without copying them all before it.
+    bool step(const std::function<bool(const std::filesystem::path& voce)>& parte = {},
+              const std::function<bool(const std::filesystem::path& voce)>& rinnovo = {});
+    bool finish();
+
+private:
+    struct Stato;
+    std::unique_ptr<Stato> stato_;
+};
 
 } // namespace gasecu

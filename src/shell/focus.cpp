@@ -630,6 +630,11 @@ bool TabDentroIlRiquadro(QWidget* riquadro, const QKeyEvent* e)
     return true;
 }
 
+bool TieneITasti(const QWidget* controllo)
+{
+    return controllo && controllo->window() && controllo->window()->focusWidget() == controllo;
+}
+
 void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)
 {
     if (!Utilizzabile(controllo))

@@ -99,6 +99,34 @@ FileLinguaLetto* leggo(const std::filesystem::path& file)
     return voce.get();
 }
 
+// The text of an upper-case section and key; null when the file lacks it.
+const QString* testoIn(FileLinguaLetto& f, const QString& sezione, const QString& chiave)
+{
+    const QHash<QString, QString>* s = sezioneLingua(f, sezione);
+    if (!s)
+        return nullptr;
+    const auto k = s->constFind(chiave);
+    return k == s->constEnd() ? nullptr : &*k;
+}
+
+// Where a key the language file lacks comes from: the shipped copy of the
+// language, else the shipped English one (which holds every key the program
+// asks). Null when there is none, or when it is the file itself.
+FileLinguaLetto* complemento(const QString& lingua, const QString& estensione, const FileLinguaLetto* proprio)
+{
+    if (CartellaLingueSpedite.empty())
+        return nullptr;
+    for (const QString& nome : {lingua + estensione, QStringLiteral("ENGLISH") + estensione}) {
+        const auto f = findEntryNoCase(CartellaLingueSpedite, nome);
+        if (!f)
+            continue;
+        FileLinguaLetto* l = leggo(*f);
+        if (l && l->usabile)
+            return l == proprio ? nullptr : l;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QString& estensione)
@@ -124,13 +152,13 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
     }
     if (!letto)
         return {};
-    const QHash<QString, QString>* s = sezioneLingua(*letto, sezione.toUpper());
-    if (!s)
-        return {};
-    auto k = s->constFind(chiave.toUpper());
-    if (k == s->constEnd())
-        return {};
-    return *k; // whole: a language text is no setting with a buffer behind it
+    const QString s = sezione.toUpper(), k = chiave.toUpper();
+    if (const QString* t = testoIn(*letto, s, k))
+        return *t; // whole: a language text is no setting with a buffer behind it
+    if (FileLinguaLetto* spedito = complemento(LinguaCorrente.trimmed(), estensione, letto))
+        if (const QString* t = testoIn(*spedito, s, k))
+            return *t;
+    return {};
 }
 
 QString LinguaPredefinitaSistema()
@@ -171,44 +199,19 @@ bool fileLinguaUsabile(const std::filesystem::path& file)
     return letto && letto->usabile;
 }
 
-// The first "SECTION.KEY" of the shipped copy that the file lacks; empty when
-// it has them all. A cut file keeps its first sections and loses the rest.
-QString primaChiaveMancante(const std::filesystem::path& file, const std::filesystem::path& spedita)
-{
-    FileLinguaLetto* riferimento = leggo(spedita);
-    if (!riferimento)
-        return {};
-    FileLinguaLetto* letto = leggo(file);
-    if (!letto)
-        return QStringLiteral("*");
-    for (auto s = riferimento->indice.constBegin(); s != riferimento->indice.constEnd(); ++s) {
-        const QHash<QString, QString>& attese = chiaviSezione(*riferimento, s.value());
-        const QHash<QString, QString>* presente = sezioneLingua(*letto, s.key());
-        for (auto k = attese.constBegin(); k != attese.constEnd(); ++k)
-            if (!presente || !presente->contains(k.key()))
-                return s.key() + QLatin1Char('.') + k.key();
-    }
-    return {};
-}
-
 } // namespace
 
 void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
 {
     FileLinguaRiserva = {};
+    CartellaLingueSpedite = cartellaSpedita;
     if (!nomeLinguaValido(LinguaCorrente))
         return;
     const QString lingua = LinguaCorrente.trimmed();
     const auto propria = findEntryNoCase(CartellaProgramma, lingua + QStringLiteral(".LFG"));
-    if (!propria)
+    // A file that holds keys is used; what it lacks comes from the shipped copy.
+    if (!propria || fileLinguaUsabile(*propria))
         return;
-    // A copy that is the shipped file byte for byte holds all its keys: the
-    // start need not read the shipped one as well.
-    if (!cartellaSpedita.empty() && fileLinguaUsabile(*propria))
-        if (const auto s = findEntryNoCase(cartellaSpedita, lingua + QStringLiteral(".LFG"))) {
-            if (sameFileBytes(*propria, *s))
-                return;
-        }
     // The shipped copy of the language, or the English one for a language not
     // shipped: it holds every key the program asks.
     std::optional<std::filesystem::path> spedita;
@@ -219,15 +222,6 @@ void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
                 break;
             spedita.reset();
         }
-    if (fileLinguaUsabile(*propria)) {
-        std::error_code ec;
-        if (!spedita || std::filesystem::equivalent(*propria, *spedita, ec))
-            return;
-        const QString mancante = primaChiaveMancante(*propria, *spedita);
-        if (mancante.isEmpty())
-            return;
-        qWarning("language file %s lacks %s", propria->c_str(), qPrintable(mancante));
-    }
     if (spedita)
         FileLinguaRiserva = {lingua, *spedita};
     else if (cartellaSpedita.empty())

@@ -8,7 +8,9 @@ namespace gasecu {
 inline QString LinguaCorrente;
 
 // Text of key in section of the current language file (".LFG" for the user
-// interface, ".DFG" for fault texts); "" when the file, section or key is missing.
+// interface, ".DFG" for fault texts); a key the file lacks comes from the
+// shipped copy of the language (CartellaLingueSpedite), else the shipped
+// English one; "" when the file is missing or neither has the key.
 // The text whole, however long. Section and key are matched without regard to case.
 // A call with a literal section and key is checked by the shell's
 // tests against every shipped language file; keys built at run time go in a
@@ -30,10 +32,15 @@ struct FileLinguaRiservaT {
 };
 inline FileLinguaRiservaT FileLinguaRiserva;
 
+// The shipped language files, where a key missing from the program folder's
+// copy is taken from; set at start-up by ControlloFileLingua.
+inline std::filesystem::path CartellaLingueSpedite;
+
 // At start-up, after ScelgoLingua: a language file of the program folder that
-// is empty or no language file at all is refused; the texts then come from
-// the shipped copy of that language in cartellaSpedita, else from the shipped
-// English one, and the user is told which file was refused.
+// is empty or no language file at all (no section with a key) is refused; the
+// texts then come from the shipped copy of that language in cartellaSpedita,
+// else from the shipped English one, and the user is told which file was
+// refused. A file with keys is used as it is, without a word.
 void ControlloFileLingua(const std::filesystem::path& cartellaSpedita);
 
 } // namespace gasecu

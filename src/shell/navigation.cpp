@@ -262,7 +262,7 @@ QString SostituiscoNumeroPasso(const QString& testo)
     return t;
 }
 
-void CancelloFileTemporanei()
+void TolgoFileDiLavoroMappe()
 {
     for (const QString& n : {FileMappaUnita, FileImmagineMappa, FileDiagnosiMappa}) {
         const auto p = CartellaProgramma / n.toStdString();
@@ -273,6 +273,11 @@ void CancelloFileTemporanei()
             }
         }
     }
+}
+
+void CancelloFileTemporanei()
+{
+    TolgoFileDiLavoroMappe();
     if (auto* n = Porta<PortaNavigazione>::attiva())
         n->azzeroFlagMappe();
 }

@@ -147,6 +147,8 @@ void MostroPaginaSuccessivaTunnel();
 QString SostituiscoNumeroPasso(const QString& testo);
 // Deletes MAP_VAR.tmp, OWLMAPPA.TMP and OWLDIAGNOSI.TMP and clears the map flags.
 void CancelloFileTemporanei();
+// Deletes those three files of the program folder, in whatever case they are spelt.
+void TolgoFileDiLavoroMappe();
 // Index of the first entry that reads as valore, -1 when none.
 int CercoValoreInLista(double valore, const QStringList& voci);
 

@@ -158,7 +158,16 @@ bool LettoAllAvvio(const std::filesystem::path& voce)
     return QString::fromStdString(voce.filename().string()).compare(QLatin1String("MARK"), Qt::CaseInsensitive) == 0;
 }
 
+// The pictures the first window shows from their copies once made: those a
+// newer version changed are renewed before it, the rest copied after.
+bool ImmaginiDellaFinestra(const std::filesystem::path& voce)
+{
+    return QString::fromStdString(voce.filename().string()).compare(QLatin1String("pictures"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+void FineProgramma() { TolgoFileDiLavoroMappe(); }
 
 bool DataDaControllare(const QDateTime& adesso, const QDate& dataBuild)
 {
@@ -216,13 +225,16 @@ Avvio Main(const OpzioniAvvio& o)
     // databases, maps and programs once the window is up. The temporaries an
     // interrupted write left go then too, before those copies: only under the
     // lock, as a running copy's own are no leftovers, and none is read before.
+    auto seme = std::make_shared<DataFolderSeeding>(o.cartellaDati, o.cartellaSpedita);
     if (!o.cartellaSpedita.empty())
-        seedDataFolder(o.cartellaDati, o.cartellaSpedita, LettoAllAvvio);
-    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro] {
+        seme->step(LettoAllAvvio, ImmaginiDellaFinestra);
+    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro, seme] {
         ClearWorkFolder(lavoro);
         removeLeftovers(dati);
-        if (!spedita.empty())
-            seedDataFolder(dati, spedita, [](const std::filesystem::path& v) { return !LettoAllAvvio(v); });
+        if (!spedita.empty()) {
+            seme->step([](const std::filesystem::path& v) { return !LettoAllAvvio(v); });
+            seme->finish();
+        }
     };
 
     CartellaProgramma = o.cartellaDati;

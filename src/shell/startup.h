@@ -62,6 +62,12 @@ struct Avvio {
 // the per-user data folder and its pages; tests with virtual time.
 Avvio Main(const OpzioniAvvio& opzioni);
 
+// The end of a run, however it ends (the exit, the save-map page's end, a
+// stop asked by the system): the map work files go (the map image, its
+// diagnostic copy, the merged map), which nothing reads past the run; the
+// traffic trace stays for the fitter to read.
+void FineProgramma();
+
 // 44 for a locale writing 10.4 as "10,4", 46 for "10.4".
 char LeggoSeparatoreDecimale();
 // The build date "DD/MM/YYYY" as a date; invalid when it is not one.

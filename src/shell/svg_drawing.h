@@ -1,5 +1,5 @@
 #pragma once
-// The entry point of the SVG drawing module (gasecu_svg, in lib/gasecu beside the program's bin/).
+// The entry point of the SVG drawing module (gasecu_svg, in lib/gasecu/modules beside the program's bin/).
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -14,7 +14,7 @@ using NuovaImmagineSvg = QImage (*)(QSize dimensione, bool opaca);
 using DisegnoSvg = bool (*)(const QByteArray* dati, const QString* file, QSize dimensione, bool opaca,
                             NuovaImmagineSvg nuova, QImage* esito);
 // The module's path from the program's own folder (bin/).
-inline constexpr const char* ModuloSvg = "../lib/gasecu/libgasecu_svg.so";
+inline constexpr const char* ModuloSvg = "../lib/gasecu/modules/libgasecu_svg.so";
 inline constexpr const char* FunzioneDisegnoSvg = "gasecu_disegno_svg";
 
 } // namespace gasecu

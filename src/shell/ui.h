@@ -99,6 +99,11 @@ void DoFuocoAllaPagina(QWidget* pagina);
 // another usable control of its page has it, one of `oltre` (a control the
 // step has gone past, or the page's exit) excepted.
 void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre = {});
+// True when `controllo` holds its window's keys, also with no window active.
+// A page asks it before hiding or disabling a control for another that takes
+// its place (Start for Stop), and gives the keys to that one afterwards: Qt
+// would pass them along the chain to whatever comes next, or to nothing.
+bool TieneITasti(const QWidget* controllo);
 
 // The keys of a page of the guided set-up, without modifiers: Escape presses
 // the shown, enabled one of Esci and EsciTar; Page Up and Page Down press

@@ -65,6 +65,16 @@ void AlberoECampiMappa::scelgo(QTreeWidgetItem* elemento)
         nodoScelto_(elemento->data(0, RuoloIndiceNodo).toInt());
 }
 
+void AlberoECampiMappa::fuocoSceltaMappa(std::optional<CampoMappa> campo)
+{
+    QWidget* w = LMappe;
+    for (const auto& [c, suo] : caselle_) {
+        if (campo && suo == *campo)
+            w = c;
+    }
+    w->setFocus(Qt::OtherFocusReason);
+}
+
 void AlberoECampiMappa::mostroCampiMappa(const CampiMappa& campi)
 {
     CampiMappa c = campi;

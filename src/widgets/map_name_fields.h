@@ -7,6 +7,7 @@
 #include "widgets/map_tree_widget.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,8 @@ protected:
     void mostroAlberoMappe(const AlberoMappe& albero);
     void selezionoNodoAlbero(int indice);
     void mostroCampiMappa(const CampiMappa& campi);
+    // The keys to the tree (none) or to the name box of campo.
+    void fuocoSceltaMappa(std::optional<CampoMappa> campo);
     // The item's node goes to the controller; none, nothing.
     void scelgo(QTreeWidgetItem* elemento);
     // From the page's event filter: a name box taking or leaving the keys.

@@ -208,6 +208,51 @@ TEST_F(PaginaCommutazione, UnaRigaPrendeIlSuoIntervalloEstremiCompresiENullAltro
     }
 }
 
+// A box left by Tab with a value refused: once the message is read the keys
+// are on the box marked in red, not on the one Tab was going to; the box put
+// right, Tab goes on.
+TEST_F(PaginaCommutazione, UnValoreRifiutatoRiportaITastiSullaCasellaRossa)
+{
+    apro(true);
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    auto nome = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing"; };
+    // types into the box with the keys and leaves it by Tab
+    auto scrivoETab = [&](const char* t) {
+        QWidget* campo = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(campo)) << "keys on " << nome();
+        static_cast<QLineEdit*>(campo)->selectAll();
+        QTest::keyClicks(campo, QString::fromLatin1(t));
+        QTest::keyClick(campo, Qt::Key_Tab);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && risposte.empty() && !QApplication::activeModalWidget(); }, 3000));
+        QCoreApplication::processEvents(); // the window below the message takes the keys back
+    };
+    const struct {
+        const char* nome;
+        int riga;
+        const char* scritto;
+        int rossa; // the box marked, which gets the keys
+        const char* corretto; // typed there to put it right
+    } casi[] = {{"out of range", 0, "99", 0, "12"}, {"hot below cold", 2, "15", 1, "10"}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        pagina->DatoComm[c.riga]->setFocus();
+        rispondo(0);
+        scrivoETab(c.scritto);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(pagina->DatoComm[c.rossa]->property("rosso").toBool());
+        EXPECT_EQ(QApplication::focusWidget(), pagina->DatoComm[c.rossa]) << "keys on " << nome();
+        scrivoETab(c.corretto);
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(pagina->DatoComm[c.rossa]->property("rosso").toBool());
+        EXPECT_NE(QApplication::focusWidget(), pagina->DatoComm[c.rossa]) << "Tab goes on";
+    }
+}
+
 TEST_F(PaginaCommutazione, TemperatureFuoriOrdineSonoRifiutateSenzaScrivere)
 {
     apro(false);

@@ -599,6 +599,37 @@ TEST_F(PaginaVSR, LeCaselleNumericheSiCorreggonoConCancEBackspace)
 // the box is left, and not taken; keeping the changes at the exit is refused
 // while the box holds it. With the strategy off the simplified entry, which
 // rebuilds the strategy's axes and table, is off too.
+// A box left by Tab with a value out of its range keeps the keys: the
+// message line says to correct the box marked in red, and it is that one.
+// (the simplified entry shows outside the RVM edition, the D3 box in it)
+class RifiutoVSR : public PaginaVSR, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RifiutoVSR, UnValoreFuoriLimitiLasciatoConTabTieneITasti)
+{
+    rvm = GetParam();
+    passoRiga = 16;
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    QLineEdit* c = rvm ? pagina->DatoVSR[0] : pagina->DatoVSRSempl[3];
+    ASSERT_TRUE(c->isVisible() && c->isEnabled());
+    ecu->requests.clear();
+    c->setFocus();
+    c->selectAll();
+    QTest::keyClicks(c, QStringLiteral("99999"));
+    QTest::keyClick(c, Qt::Key_Tab);
+    loop.advance(300);
+    EXPECT_EQ(c->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_TRUE(pagina->Segnalazione->text().startsWith(QStringLiteral("99999"))) << pagina->Segnalazione->text().toStdString();
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_EQ(f, c) << "keys on " << (f ? f->objectName().toStdString() : "nothing");
+    EXPECT_TRUE(scritture().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Caselle, RifiutoVSR, ::testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "GuadagnoRVM" : "Semplificato"); });
+
 TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpentaNonSiUsa)
 {
     rvm = false;

@@ -594,33 +594,71 @@ TEST_F(PannelloCalibrazione, UscitaSiNoAnnulla)
     EXPECT_TRUE(StatoMenu.DiagnosiModificata);
 }
 
-// The panel's Cancel, and Escape for it: the edits of this visit are taken
-// back without a question, nothing is written and the page reads the list again.
-TEST_F(PannelloCalibrazione, AnnullaEdEscLascianoIlPannelloComeEraStatoLetto)
+// The panel's Cancel takes the edits of this visit back without a question,
+// nothing is written and the page reads the list again.
+TEST_F(PannelloCalibrazione, AnnullaLasciaIlPannelloComeEraStatoLetto)
 {
     apro({});
     if (HasFatalFailure())
         return;
     const int prima = richiesteLista();
-    for (const bool esc : {false, true}) {
-        SCOPED_TRACE(esc ? "Escape" : "Cancel");
-        if (!pannello->isVisible())
+    ASSERT_TRUE(pannello->TastoAnnulla1->isVisible() && pannello->TastoAnnulla1->isEnabled());
+    spunto(P1105, false);
+    ParametriAggiuntivi[1].Valore = ParametriAggiuntivi[1].ValoreLetto + 1;
+    pannello->TastoAnnulla1->click();
+    EXPECT_FALSE(pannello->isVisible());
+    EXPECT_EQ(voce(P1105).Abilitazione.Valore, 1);
+    EXPECT_EQ(ParametriAggiuntivi[1].Valore, ParametriAggiuntivi[1].ValoreLetto);
+    EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine);
+    EXPECT_FALSE(StatoMenu.DiagnosiModificata);
+    ASSERT_TRUE(loop.runUntil([&] { return fermo() && richiesteLista() == prima + 1; }, 8000));
+    EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+// Escape on the panel is its OK: with the fitter's ticks changed (here by
+// Default settings) it asks before it drops them; Cancel keeps the panel
+// with them, No takes them back, Yes saves them. Nothing changed, it closes
+// without a question.
+TEST_F(PannelloCalibrazione, EscapeChiedePrimaDiLasciareLeSpunteCambiate)
+{
+    apro({});
+    if (HasFatalFailure())
+        return;
+    const QString domanda = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_55");
+    const struct {
+        const char* nome;
+        bool cambio;
+        int risposta; // the button of the question, -1 none asked
+        bool resta;   // the panel stays open
+    } casi[] = {{"Cancel", true, 2, true}, {"No", true, 1, false}, {"unchanged", false, -1, false}, {"Yes", true, 0, false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (!pannello->isVisible()) {
+            ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->Calibrazione->isEnabled(); }, 8000));
             pagina->Calibrazione->click();
+        }
         ASSERT_TRUE(pannello->isVisible());
-        ASSERT_TRUE(pannello->TastoAnnulla1->isVisible() && pannello->TastoAnnulla1->isEnabled());
-        spunto(P1105, false);
-        ParametriAggiuntivi[1].Valore = ParametriAggiuntivi[1].ValoreLetto + 1;
-        if (esc)
-            QTest::keyClick(pannello->CalibraErrori, Qt::Key_Escape);
-        else
-            pannello->TastoAnnulla1->click();
-        EXPECT_FALSE(pannello->isVisible());
-        EXPECT_EQ(voce(P1105).Abilitazione.Valore, 1);
-        EXPECT_EQ(ParametriAggiuntivi[1].Valore, ParametriAggiuntivi[1].ValoreLetto);
-        EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine);
-        EXPECT_FALSE(StatoMenu.DiagnosiModificata);
-        ASSERT_TRUE(loop.runUntil([&] { return fermo() && richiesteLista() == prima + (esc ? 2 : 1); }, 8000));
-        EXPECT_TRUE(pagina->Esci->isEnabled());
+        if (c.cambio) {
+            pannello->AbilitoDisabilito[1]->click(); // all off
+            pannello->AbilitoDisabilito[0]->click(); // then the defaults
+        }
+        const bool cambiate = voce(P1105).Abilitazione.Valore != voce(P1105).Abilitazione.ValoreLetto
+                              || voce(P1201).Abilitazione.Valore != voce(P1201).Abilitazione.ValoreLetto;
+        ASSERT_EQ(cambiate, c.cambio) << "Default settings change the ticks the map image holds";
+        Risposta r;
+        if (c.risposta >= 0)
+            RispondoAlMessaggio(c.risposta, &r);
+        pannello->CalibraErrori->setFocus();
+        QTest::keyClick(pannello->CalibraErrori, Qt::Key_Escape);
+        loop.advance(100);
+        EXPECT_EQ(r.vista, c.risposta >= 0) << "the question";
+        if (r.vista)
+            EXPECT_TRUE(r.testo.contains(domanda)) << r.testo.toStdString();
+        EXPECT_EQ(pannello->isVisible(), c.resta);
+        if (c.risposta == 1)
+            EXPECT_EQ(Leggo(PercorsoImmagineMappa()), immagine) << "No writes nothing";
+        if (c.risposta == 0)
+            EXPECT_NE(Leggo(PercorsoImmagineMappa()), immagine) << "Yes saves the ticks";
     }
 }
 
@@ -747,7 +785,8 @@ TEST_F(PannelloCalibrazione, IlTabNonEsceDalPannello)
 
 // The panel from the keys alone: Calibrate by Space gives the keys into the
 // panel, and Escape closes one level at a time, the advanced view of a code
-// first, then the panel, whose keys go back to Calibrate.
+// first (the keys back on Advanced), then the panel, whose keys go back to
+// Calibrate.
 TEST_F(PannelloCalibrazione, ITastiEntranoNelPannelloEdEscapeChiudeUnLivelloAllaVolta)
 {
     apro({});
@@ -781,7 +820,7 @@ TEST_F(PannelloCalibrazione, ITastiEntranoNelPannelloEdEscapeChiudeUnLivelloAlla
         EXPECT_FALSE(vista->isVisible()) << "Escape closes the view";
         ASSERT_TRUE(pannello->isVisible()) << "and only the view";
         f = QApplication::focusWidget();
-        EXPECT_TRUE(f && pannello->isAncestorOf(f) && f->isVisible() && f->isEnabled()) << "the keys are on " << fuoco();
+        EXPECT_EQ(f, apre) << "the keys are back on the button that opened the view, not on " << fuoco();
     }
 
     QTest::keyClick(f ? f : static_cast<QWidget*>(pannello), Qt::Key_Escape);

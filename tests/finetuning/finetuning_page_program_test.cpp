@@ -517,6 +517,59 @@ TEST_F(TaraturaMinimo, UnaScritturaRifiutataTerminaConIlRipristino)
     EXPECT_FALSE(TaraturaMinimoInCorso);
 }
 
+// However the calibration ends, the keys come back to Start, which stands
+// where the Stop they were on stood: Tab goes round the panel, not onto the
+// bars beside it, and Escape closes the panel back to the button that opened it.
+struct FineTaratura {
+    const char* nome;
+    bool rvm;
+    bool fermo; // Stop pressed, or the calibration run to its end
+};
+void PrintTo(const FineTaratura& c, std::ostream* o) { *o << c.nome; }
+class TastiFineTaratura : public TaraturaMinimo, public ::testing::WithParamInterface<FineTaratura> {
+protected:
+    void TearDown() override
+    {
+        TaraturaMinimo::TearDown();
+        AzzeroProgramma(); // the edition set here goes
+    }
+};
+
+TEST_P(TastiFineTaratura, ITastiTornanoAStartENelPannello)
+{
+    const FineTaratura& c = GetParam();
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    FlagEdizione.RVM = c.rvm;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    pagina->TastoStopM->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pagina->TastoStopM);
+    if (c.fermo) {
+        ASSERT_TRUE(loop.runUntil([] { return StatoAffinamento.Passo == PassoTaraturaMinimo::MediaBenzina; }, 5000));
+        QTest::keyClick(pagina->TastoStopM, Qt::Key_Return);
+    }
+    ASSERT_TRUE(loop.runUntil([this] { return finita() && pagina->TastoStartM->isVisible() && pagina->isEnabled(); },
+                              120000));
+    loop.advance(500);
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_EQ(f, pagina->TastoStartM) << "keys on " << (f ? f->objectName().toStdString() : "nothing");
+    for (Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, m);
+        QWidget* g = QApplication::focusWidget();
+        EXPECT_TRUE(g && pagina->BoxMinimo->isAncestorOf(g)) << "Tab goes to " << (g ? g->objectName().toStdString() : "nothing");
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(pagina->BoxMinimo->isVisible()) << "Escape closes the panel";
+    EXPECT_EQ(QApplication::focusWidget(), pagina->Aff_Minimo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fine, TastiFineTaratura,
+                         ::testing::Values(FineTaratura{"completed", false, false}, FineTaratura{"completedRVM", true, false},
+                                           FineTaratura{"stopped", false, true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
 // ---- assisted refinement ---------------------------------------------------------
 
 class Affinamento : public PaginaModiLight {

@@ -128,6 +128,39 @@ TEST_F(TaraturaSonda, SegnaleFermoTraLeSoglieFinisceSoloConAnnulla)
     EXPECT_TRUE(pagina->Esci->isEnabled());
 }
 
+// A run from the keys alone: each of its buttons that goes hands the keys to
+// the one shown in its place, so Return goes on at once, without a Tab; once
+// the run ends, by its crossings or by Cancel, they are on Calibrate again.
+TEST_F(TaraturaSonda, ITastiPassanoDaUnTastoAllAltroFinoAllaFine)
+{
+    for (const bool annullo : {false, true}) {
+        SCOPED_TRACE(annullo ? "cancelled" : "to its end");
+        if (!home)
+            apro();
+        if (HasFatalFailure())
+            return;
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+        loop.advance(800);
+        auto tasti = [] { return QApplication::focusWidget(); };
+        auto nome = [&] { return tasti() ? tasti()->objectName().toStdString() : std::string("nothing"); };
+        pagina->IniTarLambda->setFocus();
+        QTest::keyClick(tasti(), Qt::Key_Return);
+        ASSERT_EQ(ModoCalibrazione, 4);
+        EXPECT_EQ(tasti(), pagina->AvantiLambda) << "keys on " << nome();
+        loop.advance(600);
+        QTest::keyClick(tasti() ? tasti() : pagina, Qt::Key_Return);
+        ASSERT_EQ(pagina->taratura().stato().Passo, 2) << "Return takes the step";
+        EXPECT_EQ(tasti(), pagina->AnnullaLambda) << "keys on " << nome();
+        if (annullo)
+            QTest::keyClick(tasti() ? tasti() : pagina, Qt::Key_Return);
+        else
+            oscillo(100, 900, 24000);
+        ASSERT_EQ(ModoCalibrazione, -1);
+        EXPECT_EQ(tasti(), pagina->IniTarLambda) << "keys on " << nome();
+    }
+}
+
 // A page closed under a run (the link lost) leaves no run behind for the next page's polling.
 TEST_F(TaraturaSonda, ChiusuraDellaPaginaFinisceLaTaratura)
 {

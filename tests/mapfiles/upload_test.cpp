@@ -44,6 +44,8 @@ struct VistaRegistrata : VistaUpLoad {
     std::vector<int> valori;
     bool abilitata = true;
     Fuoco fuocoSu = Fuoco::Esci;
+    // where fuocoScelta put the keys: the tree (none inside) or a name box
+    std::optional<std::optional<CampoMappa>> sceltaSu;
     int suoni = 0, domande = 0;
     bool risposta = true;
 
@@ -61,6 +63,7 @@ struct VistaRegistrata : VistaUpLoad {
     }
     void abilito(bool a) override { abilitata = a; }
     void fuoco(Fuoco f) override { fuocoSu = f; }
+    void fuocoScelta(std::optional<CampoMappa> c) override { sceltaSu = c; }
     void beep() override { ++suoni; }
     bool confermo(const QString&, const QString&) override
     {
@@ -463,25 +466,33 @@ TEST(UpLoad, AStoppedSaveLeavesTheOldPairOrTheNew)
     prova.aCaso(3);
 }
 
-// What the save refuses before anything is sent.
+// What the save refuses before anything is sent; what it lacks is named and
+// gets the keys.
 TEST(UpLoad, SaveRefusals)
 {
+    using C = CampoMappa;
+    using Fuoco = std::optional<std::optional<C>>;
     struct Caso {
         const char* nome;
         const char* nodo; // chosen in the tree, "" none
-        const char* marca;
-        const char* file;
+        const char* nomi[4]; // brand, model, ECU, file
         bool mappaEsistente;
         const char* chiave; // message of the page, "" none
         int domande;
+        Fuoco fuoco; // fuocoScelta's box, none for the tree; unset not called
     };
     const Caso casi[] = {
-        {"no fuel folder chosen", "", "A", "test", false, "SEGNALAZIONE1.0", 0},
-        {"an empty field", "USER_MAPS\\LPG", "", "test", false, "SEGNALAZIONE1.0", 0},
-        {"a pasted name with a point", "USER_MAPS\\LPG", "A", "te.st", false, "NOME_NON_VALIDO", 0},
-        {"a pasted folder name going up", "USER_MAPS\\LPG", "..", "test", false, "NOME_NON_VALIDO", 0},
-        {"a pasted name with a separator", "USER_MAPS\\LPG", "A/../..", "test", false, "NOME_NON_VALIDO", 0},
-        {"an existing map not to be replaced", "USER_MAPS\\LPG", "A", "test", true, "", 1},
+        {"no fuel folder chosen", "", {"A", "B", "C", "test"}, false, "SEGNALAZIONE1.0", 0, Fuoco{std::in_place}},
+        {"no fuel folder and no names", "", {"", "", "", ""}, false, "SEGNALAZIONE1.0", 0, Fuoco{std::in_place}},
+        {"all four names empty", "USER_MAPS\\LPG", {"", "", "", ""}, false, "SEGNALAZIONE1.6", 0, Fuoco{C::Marca}},
+        {"the brand empty", "USER_MAPS\\LPG", {"", "B", "C", "test"}, false, "SEGNALAZIONE1.6", 0, Fuoco{C::Marca}},
+        {"the model empty", "USER_MAPS\\LPG", {"A", "", "C", "test"}, false, "SEGNALAZIONE1.7", 0, Fuoco{C::Modello}},
+        {"the ECU only blanks", "USER_MAPS\\LPG", {"A", "B", "  ", "test"}, false, "SEGNALAZIONE1.8", 0, Fuoco{C::Centralina}},
+        {"the file name empty", "USER_MAPS\\LPG", {"A", "B", "C", ""}, false, "SEGNALAZIONE1.9", 0, Fuoco{C::NomeFile}},
+        {"a pasted name with a point", "USER_MAPS\\LPG", {"A", "B", "C", "te.st"}, false, "NOME_NON_VALIDO", 0, {}},
+        {"a pasted folder name going up", "USER_MAPS\\LPG", {"..", "B", "C", "test"}, false, "NOME_NON_VALIDO", 0, {}},
+        {"a pasted name with a separator", "USER_MAPS\\LPG", {"A/../..", "B", "C", "test"}, false, "NOME_NON_VALIDO", 0, {}},
+        {"an existing map not to be replaced", "USER_MAPS\\LPG", {"A", "B", "C", "test"}, true, "", 1, {}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -493,10 +504,12 @@ TEST(UpLoad, SaveRefusals)
         }
         if (*c.nodo)
             b.scelgo(c.nodo);
-        b.nomi(c.marca, "B", "C", c.file);
+        b.nomi(c.nomi[0], c.nomi[1], c.nomi[2], c.nomi[3]);
         b.upload.salvo();
         b.loop.advance(1000);
         EXPECT_EQ(b.vista.messaggio, *c.chiave ? BancoUpLoad::testo(c.chiave) : QString());
+        EXPECT_FALSE(b.vista.messaggio.isEmpty() && *c.chiave) << "the shipped text is there";
+        EXPECT_EQ(b.vista.sceltaSu, c.fuoco);
         EXPECT_EQ(b.vista.domande, c.domande);
         EXPECT_EQ(b.scrittureModo(), 0);
         if (c.mappaEsistente) {

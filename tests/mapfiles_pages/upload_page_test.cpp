@@ -2,6 +2,7 @@
 // link is up, it lists the user-map tree and saves the simulated ECU's maps.
 #include "../app/program_fixture.h"
 #include "../mapfiles/srec_reader.h"
+#include "tests/support/empty_map_names.h"
 #include "tests/support/message_answers.h"
 
 #include "home/home_page.h"
@@ -219,6 +220,27 @@ INSTANTIATE_TEST_SUITE_P(Casi, UpLoadInterrotto,
 } // namespace
 
 namespace {
+
+// Save with a name missing, pressed by the keys, names it and hands the keys to
+// it; nothing is read.
+TEST_F(PaginaUpLoad, SalvaConUnNomeVuotoDiceQualeScrivereEViPortaITasti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    const std::size_t inizio = ecu->requests.size();
+    auto scritture = [this, inizio] {
+        int n = 0;
+        for (std::size_t i = inizio; i < ecu->requests.size(); ++i)
+            n += !ecu->requests[i].empty() && ecu->requests[i].front() == 0x3B;
+        return n;
+    };
+    test::ProvoNomiVuoti({*pagina, pagina->Salva, pagina->Segnalazione1, nodo(CartellaProgramma / "USER_MAPS" / "LPG"),
+                          [this](QTreeWidgetItem* e) { clicco(e); }, [](const char* k) { return testo(k); }, scritture,
+                          [this] { loop.advance(1000); }});
+}
 
 // Passing through the names filled from the tree empties none of them; a
 // brand changed empties the names that hang on it.

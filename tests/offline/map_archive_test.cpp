@@ -5,6 +5,9 @@
 
 #include "pages/offline/map_archive_page.h"
 #include "pages/offline/offline_files.h"
+#include "shell/disk_fault.h"
+
+#include <cerrno>
 
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -162,6 +165,87 @@ TEST_F(ArchivioMappe, UnaRinominaRifiutataDalDiscoNeDiceLaCausa)
                                                        LeggoTestoLingua("ERRORI_GENERICI", "ERRORE.75")));
     EXPECT_EQ(pagina->nodo(lpg() / "A")->text(0), "A");
     EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
+}
+
+// A paste or a rename the disk cannot carry out names the file or folder and
+// the cause, in the fitter's words, instead of one text for every failure;
+// nothing changes in the tree.
+TEST_F(ArchivioMappe, UnIncollaOUnaRinominaFallitiNeNominanoIlFileELaCausa)
+{
+    const QString lungo(300, QLatin1Char('N'));
+    const fs::path b = lpg() / "B";
+    const struct Caso {
+        const char* nome;
+        std::function<void()> faccio;
+        fs::path nominato;
+        int causa;
+        fs::path assente; // what the failure did not make
+    } casi[] = {
+        {"a folder pasted after it was removed",
+         [&] {
+             scelgo(b / "M");
+             pagina->copio(0);
+             fs::remove_all(b / "M");
+             scelgo(lpg() / "A");
+             pagina->incollo(0);
+         },
+         b / "M", ENOENT, lpg() / "A" / "M"},
+        {"a map pasted after it was removed",
+         [&] {
+             scelgo(e1());
+             scelgoFile("z");
+             pagina->copio(1);
+             fs::remove(e1() / "z.F3K");
+             scelgo(b / "M" / "E");
+             pagina->incollo(1);
+         },
+         e1() / "z.F3K", ENOENT, b / "M" / "E" / "z.F3K"},
+        {"a map renamed to a name the disk refuses",
+         [&] {
+             scelgo(e1());
+             scelgoFile("x");
+             pagina->rinomino(1);
+             digito(pagina->ListaFile, lungo);
+         },
+         e1() / "x.FFG", ENAMETOOLONG, e1() / (lungo.toStdString() + ".FFG")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        pagina->EscoIncolla(0);
+        pagina->EscoIncolla(1);
+        Risposte r;
+        c.faccio();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(r.mostrati, QStringList{testo("ERRORE_DISCO").arg(TestoDaPercorso(c.nominato), TestoCausaDisco(c.causa))});
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(c.assente, ec));
+    }
+    EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
+}
+
+// A pasted folder, and each folder below it, has its source's mode: the
+// program's work folder, where the copy is made, is its own alone.
+TEST_F(ArchivioMappe, LaCartellaIncollataHaIPermessiDellOrigine)
+{
+    using P = fs::perms;
+    const P marca = P::owner_all | P::group_read | P::group_exec, modello = P::owner_all | P::group_all,
+            centralina = P::owner_all | P::others_read | P::others_exec;
+    fs::permissions(lpg() / "A", marca);
+    fs::permissions(lpg() / "A" / "M1", modello);
+    fs::permissions(e1(), centralina);
+    scelgo(lpg() / "A");
+    pagina->copio(0);
+    scelgo(programma() / "USER_MAPS" / "CNG");
+    Risposte r;
+    pagina->incollo(0);
+    ASSERT_EQ(r.mostrati.size(), 1);
+    const fs::path copia = programma() / "USER_MAPS" / "CNG" / "A";
+    ASSERT_TRUE(fs::exists(copia / "M1" / "E1" / "x.FFG")) << r.mostrati[0].toStdString();
+    auto modo = [](const fs::path& p) { return fs::status(p).permissions() & P::mask; };
+    EXPECT_EQ(modo(copia), marca);
+    EXPECT_EQ(modo(copia / "M1"), modello);
+    EXPECT_EQ(modo(copia / "M1" / "E1"), centralina);
 }
 
 TEST_F(ArchivioMappe, LaCartellaSiIncollaSoloUnLivelloSotto)

@@ -183,3 +183,141 @@ TEST(DataFolder, SeedingFailsWhenTheFolderCannotBeMade)
     TempFolder::put(t / "blocker", "x");
     EXPECT_FALSE(seedDataFolder(t / "blocker" / "gasecu", t.path()));
 }
+
+namespace {
+
+// A shipped file replaced as a package replaces it: a new file renamed over the old.
+void ship(const fs::path& p, const std::string& bytes)
+{
+    fs::create_directories(p.parent_path());
+    TempFolder::put(p.string() + ".new", bytes);
+    fs::rename(p.string() + ".new", p);
+}
+
+} // namespace
+
+// A newer shipped tree reaches every copy that still holds what was seeded;
+// what the user (or the program) changed stays as it is, at this upgrade and
+// the next; a file no longer shipped goes with the folders only it kept,
+// unless its copy was changed.
+TEST(DataFolder, ANewerShippedFileReplacesOnlyACopyNobodyChanged)
+{
+    struct Caso {
+        const char* file;
+        const char* v1;
+        const char* utente;  // what the user's copy holds before the upgrade; nullptr: as seeded, "": removed
+        const char* v2;      // nullptr: no longer shipped
+        const char* atteso;  // nullptr: no copy
+    };
+    const Caso casi[] = {
+        {"ENGLISH.LFG", "texts 1", nullptr, "texts 2 with a new key", "texts 2 with a new key"},
+        {"ITALIANO.LFG", "testi 1", "testi miei", "testi 2", "testi miei"},
+        {"SENSORI/SENSORIQKD.MDB", "db 1", nullptr, "db 2", "db 2"},
+        {"SENSORI/EOBD.MDB", "eobd 1", "eobd 1 with an index the program added", "eobd 2",
+         "eobd 1 with an index the program added"},
+        {"CARICATORE/KER-1.S19", "loader 1", nullptr, "loader 1", "loader 1"},
+        {"CARICATORE/KER-2.S19", "loader 2", "", "loader 2b", "loader 2b"},  // missing: seeded again
+        {"pictures/logo.svg", "<svg 1/>", nullptr, "<svg 2/>", "<svg 2/>"},
+        {"VTR_MAPS/LPG/OLD/MODEL/OLD.FFG", "old map", nullptr, nullptr, nullptr},
+        {"VTR_MAPS/LPG/KEPT/KEPT.FFG", "kept map", "kept map, tuned", nullptr, "kept map, tuned"},
+        {"START_MAPS/LPG/NEW.FFG", nullptr, nullptr, "new start map", "new start map"},
+    };
+    for (const bool aPassi : {false, true}) {
+        SCOPED_TRACE(aPassi ? "in two steps" : "whole");
+        TempFolder t;
+        const fs::path shipped = t / "share";
+        const fs::path user = t / "user" / "gasecu";
+        const auto seed = [&] {
+            if (!aPassi)
+                return seedDataFolder(user, shipped);
+            const auto primo = [](const fs::path& p) { return !fs::is_directory(p); };
+            return seedDataFolder(user, shipped, primo)
+                && seedDataFolder(user, shipped, [&](const fs::path& p) { return !primo(p); });
+        };
+        for (const Caso& c : casi)
+            if (c.v1)
+                ship(shipped / c.file, c.v1);
+        ASSERT_TRUE(seed());
+        for (const Caso& c : casi) {
+            if (!c.utente)
+                continue;
+            if (*c.utente)
+                TempFolder::put(user / c.file, c.utente);
+            else
+                fs::remove(user / c.file);
+        }
+        for (const Caso& c : casi) {
+            if (c.v2)
+                ship(shipped / c.file, c.v2);
+            else if (c.v1)
+                fs::remove(shipped / c.file);
+        }
+        ASSERT_TRUE(seed());
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(c.file);
+            if (c.atteso)
+                EXPECT_EQ(TempFolder::get(user / c.file), c.atteso);
+            else
+                EXPECT_FALSE(fs::exists(user / c.file));
+        }
+        EXPECT_FALSE(fs::exists(user / "VTR_MAPS" / "LPG" / "OLD"));
+        EXPECT_TRUE(fs::is_directory(user / "VTR_MAPS" / "LPG"));
+
+        // The next version again: a changed copy is never taken back, even
+        // once it holds bytes a version shipped.
+        ship(shipped / "ITALIANO.LFG", "testi 3");
+        TempFolder::put(user / "SENSORI" / "SENSORIQKD.MDB", "db 2");  // written by the program, same bytes
+        ship(shipped / "SENSORI" / "SENSORIQKD.MDB", "db 3");
+        ASSERT_TRUE(seed());
+        EXPECT_EQ(TempFolder::get(user / "ITALIANO.LFG"), "testi miei");
+        EXPECT_EQ(TempFolder::get(user / "SENSORI" / "SENSORIQKD.MDB"), "db 3");
+    }
+}
+
+// A folder seeded before seeding kept its list: a copy that holds the shipped
+// bytes follows the next version, any other is the user's.
+TEST(DataFolder, ACopyFromBeforeTheListFollowsOnlyWhenItHoldsTheShippedBytes)
+{
+    TempFolder t;
+    const fs::path shipped = t / "share";
+    const fs::path user = t / "user" / "gasecu";
+    ship(shipped / "ENGLISH.LFG", "texts 1");
+    ship(shipped / "ITALIANO.LFG", "testi 1");
+    fs::create_directories(user);
+    TempFolder::put(user / "ENGLISH.LFG", "texts 1");
+    TempFolder::put(user / "ITALIANO.LFG", "testi di un'officina");
+    ASSERT_TRUE(seedDataFolder(user, shipped));
+    ship(shipped / "ENGLISH.LFG", "texts 2");
+    ship(shipped / "ITALIANO.LFG", "testi 2");
+    ASSERT_TRUE(seedDataFolder(user, shipped));
+    EXPECT_EQ(TempFolder::get(user / "ENGLISH.LFG"), "texts 2");
+    EXPECT_EQ(TempFolder::get(user / "ITALIANO.LFG"), "testi di un'officina");
+}
+
+// The step before the window renews the copies of what it shows that a newer
+// version changed, and makes none that are missing: those come with the rest.
+TEST(DataFolder, AStepOnlyRenewingLeavesTheMissingCopiesForTheNext)
+{
+    TempFolder t;
+    const fs::path shipped = t / "share";
+    const fs::path user = t / "user" / "gasecu";
+    ship(shipped / "ENGLISH.LFG", "texts");
+    ship(shipped / "pictures" / "background.svg", "<svg 1/>");
+    ship(shipped / "pictures" / "menu" / "button.svg", "<svg button/>");
+    ASSERT_TRUE(seedDataFolder(user, shipped));
+    ship(shipped / "pictures" / "background.svg", "<svg 2/>");
+    ship(shipped / "pictures" / "menu" / "button.svg", "<svg button 2/>");
+    ship(shipped / "pictures" / "menu" / "new.svg", "<svg new/>");
+    fs::remove(user / "pictures" / "menu" / "button.svg");
+
+    DataFolderSeeding semina(user, shipped);
+    const auto prima = [](const fs::path& p) { return !fs::is_directory(p); };
+    ASSERT_TRUE(semina.step(prima, [](const fs::path& p) { return p.filename() == "pictures"; }));
+    EXPECT_EQ(TempFolder::get(user / "pictures" / "background.svg"), "<svg 2/>");
+    EXPECT_FALSE(fs::exists(user / "pictures" / "menu" / "button.svg"));
+    EXPECT_FALSE(fs::exists(user / "pictures" / "menu" / "new.svg"));
+    ASSERT_TRUE(semina.step([&](const fs::path& p) { return !prima(p); }));
+    ASSERT_TRUE(semina.finish());
+    EXPECT_EQ(TempFolder::get(user / "pictures" / "menu" / "button.svg"), "<svg button 2/>");
+    EXPECT_EQ(TempFolder::get(user / "pictures" / "menu" / "new.svg"), "<svg new/>");
+}

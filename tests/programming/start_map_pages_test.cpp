@@ -6,6 +6,8 @@
 
 #include "pages/programming/programming_choice.h"
 #include "pages/programming/start_map_pages.h"
+#include "platform/ini_profile.h"
+#include "reprogram/software_id.h"
 #include "mapfiles/srecord.h"
 #include "params/map_read.h"
 #include "platform/port.h"
@@ -25,9 +27,9 @@ namespace fs = std::filesystem;
 
 class PagineTunnel : public ProgrammaConFlash {
 protected:
-    void aproInizio()
+    void aproInizio(const char* tipo = "QKS")
     {
-        collego();
+        collego(tipo);
         if (HasFatalFailure())
             return;
         // the programming function's second option starts the guided set-up
@@ -40,7 +42,12 @@ protected:
                 (barra->maximum() == 80 ? lettura : scrittura).push_back(v);
         });
     }
-    void invioMappaAvvio(bool altraVersione, std::uint32_t fine, int download);
+    enum class Versione { Standard, ConUnClic, DaiTasti };
+    void invioMappaAvvio(Versione versione, std::uint32_t fine, int download, const char* tipo = "QKS");
+    // "Other version" and the list's row from the keys alone, as a fitter
+    // without a mouse does: Down to the option, Tab into the list, Down to
+    // the row, Tab to OK and Return.
+    void altraVersioneDaiTasti();
 
     InizioTunnel* inizioTunnel = nullptr;
     std::vector<int> scrittura, lettura;
@@ -48,26 +55,41 @@ protected:
 
 // The installer chooses LPG and the software, sends: the start map (and the
 // software when the ECU runs another) goes out and comes back into the map image.
-void PagineTunnel::invioMappaAvvio(bool altraVersione, std::uint32_t fine, int download)
+void PagineTunnel::invioMappaAvvio(Versione versione, std::uint32_t fine, int download, const char* tipo)
 {
-    aproInizio();
+    const bool qks = std::string(tipo) == "QKS";
+    aproInizio(tipo);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(CodicePagina, CodicePaginaInizioTunnel);
-    EXPECT_TRUE(inizioTunnel->GPLMetano[0]->isVisible() && inizioTunnel->GPLMetano[1]->isVisible());
-    inizioTunnel->GPLMetano[0]->click();
-    EXPECT_EQ(inizioTunnel->nomeSoftware(), "QKS01012001.HEX");
+    const QString prodotto = CodiceProdotto(IdentificazioneCentralina.CodiceCentralina).trimmed();
+    const QString standard = LeggoProfilo(FileElencoProdotti(), prodotto, "STANDARD", "");
+    const QString altra = LeggoProfilo(FileElencoProdotti(), prodotto, "VERSIONE_1", "");
+    if (qks) {
+        EXPECT_TRUE(inizioTunnel->GPLMetano[0]->isVisible() && inizioTunnel->GPLMetano[1]->isVisible());
+        inizioTunnel->GPLMetano[0]->click();
+    }
+    ASSERT_TRUE(inizioTunnel->GPLMetano[0]->isChecked());
+    EXPECT_EQ(inizioTunnel->nomeSoftware(), standard);
     EXPECT_EQ(inizioTunnel->Versione[1]->text(), "012 ");
-    if (altraVersione) {
+    if (versione == Versione::ConUnClic) {
         inizioTunnel->Avanzate->click();
         ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
         inizioTunnel->TipoSW[1]->click();
         ASSERT_EQ(inizioTunnel->ListaSW->count(), 1);
-        inizioTunnel->ListaSW->setCurrentRow(0);
-        inizioTunnel->clickListaSW();
-        EXPECT_EQ(inizioTunnel->chiaveVersione(), "VERSIONE_1");
+        const QRect riga = inizioTunnel->ListaSW->visualItemRect(inizioTunnel->ListaSW->item(0));
+        QTest::mouseClick(inizioTunnel->ListaSW->viewport(), Qt::LeftButton, {}, riga.center());
         inizioTunnel->TastoOK->click();
+    } else if (versione == Versione::DaiTasti) {
+        altraVersioneDaiTasti();
+        if (HasFatalFailure())
+            return;
+    }
+    if (versione != Versione::Standard) {
         EXPECT_FALSE(inizioTunnel->BoxSW->isVisible());
+        EXPECT_EQ(inizioTunnel->chiaveVersione(), "VERSIONE_1");
+        EXPECT_EQ(inizioTunnel->nomeSoftware(), altra);
+        EXPECT_EQ(inizioTunnel->Versione[1]->text(), "013 ");
     }
     const fs::path mappa = inizioTunnel->mappaAvvio();
     ASSERT_TRUE(fs::exists(mappa)) << mappa;
@@ -97,14 +119,66 @@ void PagineTunnel::invioMappaAvvio(bool altraVersione, std::uint32_t fine, int d
     barraMossa(lettura, 79);
 }
 
+void PagineTunnel::altraVersioneDaiTasti()
+{
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    auto tasti = [] { return QApplication::focusWidget(); };
+    auto nome = [&] { return tasti() ? tasti()->objectName().toStdString() : std::string("nothing"); };
+    inizioTunnel->Avanzate->setFocus();
+    QTest::keyClick(tasti(), Qt::Key_Return);
+    ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
+    ASSERT_EQ(tasti(), inizioTunnel->TipoSW[0]) << "keys on " << nome();
+    QTest::keyClick(tasti(), Qt::Key_Down);
+    ASSERT_TRUE(inizioTunnel->TipoSW[1]->isChecked());
+    QTest::keyClick(tasti(), Qt::Key_Tab);
+    ASSERT_EQ(tasti(), inizioTunnel->ListaSW) << "keys on " << nome();
+    QTest::keyClick(tasti(), Qt::Key_Down);
+    ASSERT_EQ(inizioTunnel->ListaSW->selectedItems().size(), 1) << "the row shows chosen";
+    for (int i = 0; i < 5 && tasti() != inizioTunnel->TastoOK; ++i)
+        QTest::keyClick(tasti(), Qt::Key_Tab);
+    ASSERT_EQ(tasti(), inizioTunnel->TastoOK) << "keys on " << nome();
+    QTest::keyClick(tasti(), Qt::Key_Return);
+}
+
 TEST_F(PagineTunnel, LaMappaDiPartenzaSolaPerIlSoftwareCheLaCentralinaHa)
 {
-    invioMappaAvvio(false, 0xE3FF0, 1);
+    invioMappaAvvio(Versione::Standard, 0xE3FF0, 1);
 }
 
 TEST_F(PagineTunnel, LaMappaDiPartenzaConIlSoftwareDiUnAltraVersione)
 {
-    invioMappaAvvio(true, 0xFBFF0, 2);
+    invioMappaAvvio(Versione::ConUnClic, 0xFBFF0, 2);
+}
+
+// On the demo's ECU, the other version chosen from the keys alone goes out
+// with its own start map, which the shipped data holds.
+TEST_F(PagineTunnel, LAltraVersioneSceltaDaiTastiVaConLaSuaMappaDiPartenza)
+{
+    invioMappaAvvio(Versione::DaiTasti, 0xFBFF0, 2, "C31MY07");
+}
+
+// Tab passing through the list chooses nothing: OK asks for a row rather
+// than take the version as chosen and Send then call its file missing.
+TEST_F(PagineTunnel, LaListaAttraversataConTabNonSceglieNulla)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    inizioTunnel->Avanzate->setFocus();
+    QTest::keyClick(inizioTunnel->Avanzate, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(inizioTunnel->TipoSW[1]->isChecked());
+    for (int i = 0; i < 5 && QApplication::focusWidget() != inizioTunnel->TastoOK; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), inizioTunnel->TastoOK);
+    QTest::keyClick(inizioTunnel->TastoOK, Qt::Key_Return);
+    EXPECT_TRUE(inizioTunnel->BoxSW->isVisible());
+    EXPECT_EQ(inizioTunnel->Segnalazione2->text(), LeggoTestoLingua("InizioTunnel", "SEGNALAZIONE.13"));
+    EXPECT_TRUE(inizioTunnel->nomeSoftware().isEmpty());
 }
 
 // The count the first step's caption gives is the one the installation step
@@ -113,7 +187,7 @@ TEST_F(PagineTunnel, LaMappaDiPartenzaConIlSoftwareDiUnAltraVersione)
 // as it opened.
 TEST_F(PagineTunnel, IlPrimoPassoContaGiaIPassiCheLImpiantoPorta)
 {
-    invioMappaAvvio(false, 0xE3FF0, 1);
+    invioMappaAvvio(Versione::Standard, 0xE3FF0, 1);
     if (HasFatalFailure())
         return;
     const int passi = StatoProceduraGuidata.NumeroPassi;

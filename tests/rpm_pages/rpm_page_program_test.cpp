@@ -311,6 +311,44 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](T_Giri* p) { return p->TastoTarGiri; }}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// While the calibration waits for the engine the keys stay on Cancel, where
+// it put them: OK enabled after the wait does not take them, and Tab and
+// Shift+Tab go round the box's own buttons, never onto a control outside it.
+TEST_F(PaginaGiri, ITastiRestanoSuAnnullaEGiranoNelRiquadro)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    memoria.impostoBlocco(0xA7, Bytes{1, 0, 0, 0, 0, 0, 0}); // the engine runs
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    pagina->CorvaneSemi[1]->setFocus();
+    QTest::keyClick(pagina->CorvaneSemi[1], Qt::Key_Space);
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxTGiri[0]->isVisible() && fermo(); }, 3000));
+    auto tasti = [] { return QApplication::focusWidget(); };
+    auto nome = [&] { return tasti() ? tasti()->objectName().toStdString() : std::string("nothing"); };
+    auto nelRiquadro = [&] { return tasti() && pagina->BoxTGiri[0]->isAncestorOf(tasti()) && tasti()->isEnabled(); };
+    ASSERT_EQ(tasti(), pagina->TastoEsciGiri[0]) << "keys on " << nome();
+    for (const bool motore : {false, true}) {
+        SCOPED_TRACE(motore ? "OK enabled" : "waiting");
+        if (motore) {
+            loop.advance(5200);
+            ASSERT_TRUE(pagina->TastoOKGiri[0]->isEnabled());
+            EXPECT_EQ(tasti(), pagina->TastoEsciGiri[0]) << "keys on " << nome();
+        }
+        for (Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::NoModifier)}) {
+            QTest::keyClick(tasti(), Qt::Key_Tab, m);
+            EXPECT_TRUE(nelRiquadro()) << "keys on " << nome();
+            if (!nelRiquadro())
+                pagina->TastoEsciGiri[0]->setFocus();
+        }
+    }
+    QTest::keyClick(tasti(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(tasti(), pagina->TastoOKGiri[0]) << "keys on " << nome();
+    QTest::keyClick(tasti(), Qt::Key_Return);
+    EXPECT_EQ(ModoTaratura, 6) << "Return on OK counts the impulses";
+}
+
 TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
 {
     apro();

@@ -4,6 +4,7 @@
 // refuses and resets the ECU, then carries out the action it interrupted.
 #include "../app/program_fixture.h"
 #include "../mapfiles/srec_reader.h"
+#include "tests/support/empty_map_names.h"
 
 #include "home/home_page.h"
 #include "ident/configuration.h"
@@ -32,6 +33,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
+#include <vector>
 
 using namespace gasecu;
 namespace fs = std::filesystem;
@@ -350,6 +354,20 @@ TEST_F(PaginaSalvaOWL, UnNomeFuoriRegolaERifiutato)
     pagina->controllore().scrivoCampo(CampoMappa::Modello, "");
     QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
     EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.7"));
+}
+
+// Save with a name missing, pressed by the keys, names it and hands the keys to it.
+TEST_F(PaginaSalvaOWL, SalvaConUnNomeVuotoDiceQualeScrivereEViPortaITasti)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    const std::size_t inizio = ecu->requests.size();
+    test::ProvoNomiVuoti({*pagina, pagina->SalvaF, pagina->Segnalazione1, nodo("LPG"), [this](QTreeWidgetItem* e) { clicco(e); },
+                          [](const char* k) { return testo(k); }, [this, inizio] { return conta(inizio, {0x3B}); },
+                          [this] { loop.advance(1000); }});
 }
 
 TEST_F(PaginaSalvaOWL, UnSalvataggioFallitoLasciaLaVecchiaCoppiaENonProgramma)
@@ -797,3 +815,69 @@ TEST_P(FileDelCarburante, LAlberoGuidatoEQuelloDelCarburanteDellImpianto)
 }
 
 INSTANTIATE_TEST_SUITE_P(SalvaOWL, FileDelCarburante, ::testing::Values(0, 1, 2, 3, 0xFD, 0xFE));
+
+namespace {
+
+// The offer opened by the home page in place of what the fitter chose says
+// why, naming what was chosen and what comes after; opened by the fault-code
+// page for its own save it adds nothing.
+struct OffertaChiesta {
+    const char* nome;
+    int funzionePrima;                    // the home page's function before the choice
+    std::vector<std::size_t> modificate; // the changed tuning pages
+    std::function<void(SeqFasato&)> scelta;
+    const char* chiave;  // SalvaOWL text, "" none
+    const char* sezione; // SeqFasato key of the name in it
+};
+
+class OffertaInveceDi : public PaginaSalvaOWL, public ::testing::WithParamInterface<OffertaChiesta> {};
+
+TEST_P(OffertaInveceDi, DicePercheSiEApertaAlPostoDellaPaginaScelta)
+{
+    const OffertaChiesta& c = GetParam();
+    collego();
+    if (HasFatalFailure())
+        return;
+    StatoMenu.PagineModificate.fill(false);
+    for (std::size_t m : c.modificate)
+        StatoMenu.PagineModificate[m] = true;
+    auto* seq = dynamic_cast<SeqFasato*>(home);
+    ASSERT_NE(seq, nullptr);
+    seq->clickFunzione(c.funzionePrima);
+    ASSERT_EQ(StatoMenu.FunzioneCorrente, c.funzionePrima);
+    c.scelta(*seq);
+    pagina = dynamic_cast<SalvaOWL*>(RegistroPagine::istanza().pagina(Pagina::SalvaOWL));
+    ASSERT_NE(pagina, nullptr) << "the offer opened";
+    ASSERT_TRUE(pagina->isVisible());
+    QString atteso;
+    if (*c.chiave)
+        atteso = testo(c.chiave);
+    if (*c.sezione) {
+        const QString nome = LeggoTestoLingua("SeqFasato", c.sezione).remove('&');
+        ASSERT_FALSE(nome.isEmpty());
+        atteso = atteso.arg(nome);
+    }
+    ASSERT_EQ(atteso.isEmpty(), !*c.chiave) << "the shipped text is there";
+    EXPECT_EQ(pagina->Segnalazione1->text().toStdString(), atteso.toStdString());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0")) << "the page's own instruction stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SalvaOWL, OffertaInveceDi,
+    ::testing::Values(
+        OffertaChiesta{"AutoCalibration", 1, {3}, [](SeqFasato& s) { s.clickOpzione(1); }, "PERCHE.OPZIONE", "MESSAPUNTO.1"},
+        OffertaChiesta{"Transients", 1, {1}, [](SeqFasato& s) { s.clickOpzione(3); }, "PERCHE.OPZIONE", "MESSAPUNTO.3"},
+        OffertaChiesta{"ProgrammingMenu", 1, {3}, [](SeqFasato& s) { s.clickFunzione(0); }, "PERCHE.FUNZIONE", "FUNZIONE.0"},
+        OffertaChiesta{"UtilitiesMenu", 1, {3}, [](SeqFasato& s) { s.clickFunzione(3); }, "PERCHE.FUNZIONE", "FUNZIONE.3"},
+        OffertaChiesta{"ActuatorTest", 2, {3}, [](SeqFasato& s) { s.clickOpzione(1); }, "PERCHE.OPZIONE", "DIAGNOSTICA.1"},
+        OffertaChiesta{"FaultCodes", 2, {3}, [](SeqFasato& s) { s.clickOpzione(3); }, "PERCHE.DIAGNOSI", "DIAGNOSTICA.3"},
+        OffertaChiesta{"Exit", 1, {3}, [](SeqFasato& s) { s.clickUscita(); }, "PERCHE.USCITA", ""},
+        OffertaChiesta{"FaultPageOwnSave", 2, {3},
+                       [](SeqFasato&) {
+                           StatoMenu.OpzioneCorrente = 3;
+                           MostroSalvaMappa(QStringLiteral("2"), QStringLiteral("3"));
+                       },
+                       "", ""}),
+    [](const ::testing::TestParamInfo<OffertaChiesta>& i) { return std::string(i.param.nome); });
+
+} // namespace

@@ -56,6 +56,8 @@ protected:
         RegistroPagine::istanza().azzero();
         CartellaProgramma.clear();
         LinguaCorrente.clear();
+        FileLinguaRiserva = {};
+        CartellaLingueSpedite.clear();
     }
     void scrivo(const std::filesystem::path& nome, const QByteArray& testo)
     {

@@ -137,6 +137,22 @@ TEST_F(Avvio_, FileDiLavoroCancellatiImpostazioniEsistentiIntatte)
     EXPECT_TRUE(leggo("dati/CORVANEQKD.INI").startsWith("[IMPOSTAZIONI]\r\nLingua=ITALIANO\r\n"));
 }
 
+// The run's end takes the map work files, however spelt; the trace and every
+// other file stay.
+TEST_F(Avvio_, LaFineTogliIFileDiLavoroDelleMappeENullAltro)
+{
+    ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
+    const std::pair<const char*, bool> file[] = {
+        {"dati/OWLMAPPA.TMP", false},      {"dati/owldiagnosi.tmp", false}, {"dati/MAP_VAR.tmp", false},
+        {"dati/MESSAGGI.TXT", true},       {"dati/OWLMAPPA.TMP.bak", true}, {"dati/USER_MAPS/LPG/OWLMAPPA.TMP", true},
+    };
+    for (const auto& [nome, tenuto] : file)
+        scrivo(nome, "000001\r\n");
+    FineProgramma();
+    for (const auto& [nome, tenuto] : file)
+        EXPECT_EQ(esiste(nome), tenuto) << nome;
+}
+
 // A whole shipped language file with the first title of its messages changed.
 QByteArray conTitoloMio(QByteArray file)
 {
@@ -169,25 +185,31 @@ TEST_F(Avvio_, UnFileDiImpostazioniConLeMinuscoleELoStessoFile)
     EXPECT_TRUE(f.contains("[ULTIMI_PERCORSI]")) << f.toStdString();
 }
 
-TEST_F(Avvio_, FileDellaLinguaRifiutatoSostituitoDallaCopiaSpeditaENominato)
+// A language file with no key is refused, told and stood in for by the
+// shipped copy; one that holds keys is used without a word, and each key it
+// lacks (a newer version's, or those a cut took) comes from the shipped copy.
+TEST_F(Avvio_, FileDellaLinguaRifiutatoSoloSenzaChiaviQuelleMancantiDallaCopiaSpedita)
 {
     struct Caso {
         const char* nome;
         const char* lingua;
         const char* file;
         QByteArray contenuto;
-        const char* copiaUsata; // nullptr: the file itself is used
+        const char* copiaSpedita; // refused: its texts; used: where the keys it lacks come from
+        bool rifiutato;
     };
+    const QByteArray italiano = conTitoloMio(leggo(cartellaDatiSorgente() / "ITALIANO.LFG"));
     const Caso casi[] = {
-        {"empty", "ITALIANO", "ITALIANO.LFG", "", "ITALIANO.LFG"},
-        {"binary garbage", "ITALIANO", "ITALIANO.LFG", QByteArray("\x00\x01\xFE\x07garbage\x00", 13), "ITALIANO.LFG"},
-        {"text without a section", "ESPANOL", "ESPANOL.LFG", "lorem ipsum\r\n", "ESPANOL.LFG"},
-        {"a language not shipped", "FRANCAIS", "FRANCAIS.LFG", "", "ENGLISH.LFG"},
-        {"cut to its first sections", "ENGLISH", "ENGLISH.LFG", leggo(cartellaDatiSorgente() / "ENGLISH.LFG").left(700),
-         "ENGLISH.LFG"},
-        {"one key short", "ITALIANO", "ITALIANO.LFG",
-         leggo(cartellaDatiSorgente() / "ITALIANO.LFG").replace("\nTITOLO_1=", "\nTITOLO_X="), "ITALIANO.LFG"},
-        {"a sound file", "ITALIANO", "ITALIANO.LFG", conTitoloMio(leggo(cartellaDatiSorgente() / "ITALIANO.LFG")), nullptr},
+        {"empty", "ITALIANO", "ITALIANO.LFG", "", "ITALIANO.LFG", true},
+        {"binary garbage", "ITALIANO", "ITALIANO.LFG", QByteArray("\x00\x01\xFE\x07garbage\x00", 13), "ITALIANO.LFG", true},
+        {"text without a section", "ESPANOL", "ESPANOL.LFG", "lorem ipsum\r\n", "ESPANOL.LFG", true},
+        {"a language not shipped, empty", "FRANCAIS", "FRANCAIS.LFG", "", "ENGLISH.LFG", true},
+        {"a whole file of its own", "ITALIANO", "ITALIANO.LFG", italiano, "ITALIANO.LFG", false},
+        {"a key short", "ITALIANO", "ITALIANO.LFG", QByteArray(italiano).replace("\nCAPTION=", "\nCAPTION_X="),
+         "ITALIANO.LFG", false},
+        {"cut to its first sections", "ENGLISH", "ENGLISH.LFG",
+         conTitoloMio(leggo(cartellaDatiSorgente() / "ENGLISH.LFG")).left(700), "ENGLISH.LFG", false},
+        {"a language not shipped", "FRANCAIS", "FRANCAIS.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Mio\r\n", "ENGLISH.LFG", false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -204,19 +226,21 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSostituitoDallaCopiaSpeditaENominato)
         ImpostoMessaggioSenzaFinestra({});
         EXPECT_EQ(LinguaCorrente, c.lingua);
         EXPECT_EQ(leggo(fs::path("dati") / c.file), c.contenuto);
-        if (!c.copiaUsata) {
+        const fs::path spedita = cartellaDatiSorgente() / c.copiaSpedita;
+        // a key of the home page, far past the cut and renamed in the short file
+        EXPECT_EQ(LeggoTestoLingua("PagVSR", "CAPTION"), LeggoProfilo(spedita, "PagVSR", "CAPTION", "missing"));
+        if (!c.rifiutato) {
             EXPECT_TRUE(messaggi.empty());
             EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"), "Mio");
+            EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "NO_SUCH_KEY"), "");
             continue;
         }
-        const fs::path spedita = cartellaDatiSorgente() / c.copiaUsata;
         EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"),
                   LeggoProfilo(spedita, "SEGNALAZIONI", "TITOLO_1", "missing"));
         ASSERT_EQ(messaggi.size(), 1u);
         EXPECT_TRUE(messaggi[0].contains(QString::fromStdString((dati / c.file).string()))) << messaggi[0].toStdString();
         EXPECT_FALSE(messaggi[0].contains("%1"));
     }
-    FileLinguaRiserva = {};
 }
 
 TEST_F(Avvio_, AvanziDiScrittureInterrotteTolteDopoIlBloccoSoloNellaCartellaDati)

@@ -216,8 +216,9 @@ protected:
         }
     }
 
-    // The automatic RPM calibration: OK once the engine runs, Confirm once the
-    // impulses are counted, OK on the parameter box; then forward.
+    // The automatic RPM calibration: OK once the engine runs (the keys stay on
+    // Cancel, Tab takes them to OK), Confirm once the impulses are counted, OK
+    // on the parameter box; then forward.
     void giri(QWidget* p)
     {
         auto suTasto = [&](const char* nome) {
@@ -225,7 +226,9 @@ protected:
                 return fuoco() && fuoco()->objectName() == QLatin1String(nome) && p->isAncestorOf(fuoco()) && p->isEnabled();
             };
         };
-        ASSERT_TRUE(attendoGuardando(suTasto("TastoOKGiri_0"), 60000)) << "OK does not get the keys; " << stato();
+        okDopoLAttesa(p);
+        if (HasFatalFailure())
+            return;
         schermata(QStringLiteral("giri-ok"));
         premo(QStringLiteral("Return"));
         ASSERT_TRUE(attendoGuardando(suTasto("TastoOKGiri_1"), 60000)) << "Confirm does not get the keys; " << stato();
@@ -241,6 +244,22 @@ protected:
         ASSERT_TRUE(attendoGuardando([&] { return suTasto("AvantiTar")() && libero(); }, 60000))
             << "forward does not get the keys; " << stato();
         premo(QStringLiteral("Prior"));
+    }
+
+    // The wait for the engine: Cancel holds the keys, OK coming on beside it
+    // does not take them; Tab goes to OK.
+    void okDopoLAttesa(QWidget* p)
+    {
+        ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("TastoEsciGiri_0")); }, 60000))
+            << "Cancel does not hold the keys while the calibration waits; " << stato();
+        auto* ok = p->findChild<QWidget*>(QStringLiteral("TastoOKGiri_0"));
+        ASSERT_NE(ok, nullptr);
+        ASSERT_TRUE(attendoGuardando([ok] { return ok->isEnabled(); }, 60000)) << "OK does not come on; " << stato();
+        lascioPassare(300);
+        ASSERT_TRUE(suControllo(p, QStringLiteral("TastoEsciGiri_0"))) << "the keys left Cancel by themselves; " << stato();
+        premo(QStringLiteral("Tab"));
+        ASSERT_TRUE(attendoGuardando([&] { return suControllo(p, QStringLiteral("TastoOKGiri_0")); }, 2000))
+            << "Tab from Cancel does not go to OK; " << stato();
     }
 
     bool suControllo(QWidget* p, const QString& nome) const
@@ -419,7 +438,17 @@ TEST_F(GuidataTaraturaGiri, ConfermaRiabilitataRiprendeITasti)
     premo(QStringLiteral("Return"));
     ASSERT_TRUE(tabFino(p, QStringLiteral("TastoTarGiri_0"))) << stato();
     premo(QStringLiteral("Return"));
-    ASSERT_TRUE(attendo([&] { return suControllo(p, QStringLiteral("TastoOKGiri_0")); }, 60000)) << stato();
+    // waiting for the engine, Shift+Tab from Cancel goes round the box: with
+    // OK still off, it stays on Cancel
+    ASSERT_TRUE(attendo([&] { return suControllo(p, QStringLiteral("TastoEsciGiri_0")); }, 60000)) << stato();
+    auto* ok = p->findChild<QWidget*>(QStringLiteral("TastoOKGiri_0"));
+    ASSERT_FALSE(ok->isEnabled());
+    premo(QStringLiteral("shift+Tab"));
+    lascioPassare(100);
+    EXPECT_TRUE(suControllo(p, QStringLiteral("TastoEsciGiri_0"))) << "Shift+Tab leaves the box; " << stato();
+    okDopoLAttesa(p);
+    if (HasFatalFailure())
+        return;
     premo(QStringLiteral("Return"));
     ASSERT_TRUE(attendo([&] { return suControllo(p, QStringLiteral("TastoOKGiri_1")); }, 10000)) << stato();
     auto* conferma = p->findChild<QWidget*>(QStringLiteral("TastoOKGiri_1"));

@@ -43,6 +43,7 @@ public:
     void barra(bool visibile, bool abilitata, int valore, int massimo) override;
     void abilito(bool abilitata) override;
     void fuoco(Fuoco dove) override;
+    void fuocoScelta(std::optional<CampoMappa> campo) override { fuocoSceltaMappa(campo); }
     void beep() override;
     bool confermo(const QString& testo, const QString& titolo) override;
 

@@ -482,8 +482,7 @@ void Commutazione::lascioCampo(int r)
     p.Valore = ConvertoTestoInNumero(campo->text());
     if (!controlloDati(false)) {
         // the edit just made is not sent: say why (the red box keeps it in its tooltip)
-        if (!rifiuto_.isEmpty())
-            avviso(rifiuto_);
+        avvisoRifiuto();
         return;
     }
     if (!controlloModifiche(0))
@@ -540,11 +539,12 @@ void Commutazione::lascioCompensazione()
     }
     const double n = ConvertoTestoInNumero(campo->text());
     if (n < p.Minimo || n > p.Massimo) {
-        const QString perche = fuoriLimiti(campo, p);
+        rifiuto_ = fuoriLimiti(campo, p);
+        marcato_ = campo;
         QApplication::beep();
         rosso(campo, true);
-        campo->setToolTip(perche);
-        avviso(perche);
+        campo->setToolTip(rifiuto_);
+        avvisoRifiuto();
         return;
     }
     campo->setText(formato(n, p));
@@ -553,8 +553,7 @@ void Commutazione::lascioCompensazione()
     campo->setToolTip(limiti(p));
     // The block travels whole: a refused row must not go out with it.
     if (!controlloDati(false)) {
-        if (!rifiuto_.isEmpty())
-            avviso(rifiuto_);
+        avvisoRifiuto();
         return;
     }
     scrivo(codicecommutazione::Tabella, Valori::Correnti);
@@ -584,14 +583,16 @@ bool Commutazione::controlloDati(bool mostra)
         rosso(DatoComm[r], true);
         DatoComm[r]->setToolTip(perche);
         rifiuto_ = perche;
+        marcato_ = DatoComm[r];
         if (mostra)
-            avviso(perche);
+            avvisoRifiuto();
     };
     auto porto = [this, mostra](bool avanzataServe) {
         if (mostra && avanzata_ != avanzataServe)
             visualizzoAvanzate(avanzataServe);
     };
     rifiuto_.clear();
+    marcato_ = nullptr;
     for (int r = 0; r <= ultima(); ++r) {
         const Parametro& p = riga(r);
         const double n = ConvertoTestoInNumero(DatoComm[r]->text());
@@ -622,6 +623,7 @@ bool Commutazione::controlloDati(bool mostra)
         const double n = ConvertoTestoInNumero(DatoVSR[0]->text());
         if (n < DCInjGMax().Minimo || n > DCInjGMax().Massimo) {
             rifiuto_ = fuoriLimiti(DatoVSR[0], DCInjGMax());
+            marcato_ = DatoVSR[0];
             return false;
         }
     }
@@ -692,6 +694,16 @@ void Commutazione::rifiutoOK(QLineEdit* campo, const QString& perche)
     rosso(campo, true);
     campo->setFocus();
     avviso(perche);
+}
+
+void Commutazione::avvisoRifiuto()
+{
+    if (rifiuto_.isEmpty())
+        return;
+    // "correct the box marked in red": the keys are there, not where Tab was going
+    if (marcato_ && marcato_->isVisibleTo(this) && marcato_->isEnabled())
+        marcato_->setFocus(Qt::OtherFocusReason);
+    avviso(rifiuto_);
 }
 
 void Commutazione::avviso(const QString& perche)

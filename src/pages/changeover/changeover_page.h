@@ -89,6 +89,8 @@ private:
     void rosso(QLineEdit* campo, bool r);
     void rifiutoOK(QLineEdit* campo, const QString& perche);
     void avviso(const QString& perche);
+    // The refusal of the last check told, the keys on the box it marked.
+    void avvisoRifiuto();
 
     bool vsr_ = false;
     bool avanzata_ = false;
@@ -96,6 +98,7 @@ private:
     bool impostando_ = false;
     bool avvisando_ = false;
     QString rifiuto_; // why the last check refused, for the box just left
+    QLineEdit* marcato_ = nullptr; // the box that refusal names
     QLabel* sfondo_;
 };
 

@@ -558,9 +558,7 @@ void PagVSR::lascioCampo(int i)
     }
     const double v = ConvertoTestoInNumero(DatoVSR[i]->text());
     if (v < std::min(p.Minimo, p.Massimo) || v > std::max(p.Minimo, p.Massimo)) {
-        QApplication::beep();
-        Sfondo(DatoVSR[i], Qt::red);
-        fuoriIntervallo(DatoVSR[i]->text().trimmed(), p, std::max(p.Minimo, p.Massimo));
+        rifiutoIntervallo(DatoVSR[i], p, std::max(p.Minimo, p.Massimo));
         return;
     }
     Segnalazione->clear();
@@ -767,6 +765,16 @@ void PagVSR::fuoriIntervallo(const QString& valore, const Parametro& p, double m
                               .arg(valore, TestoFormato(p.Minimo, p.Formato), TestoFormato(massimo, p.Formato)));
 }
 
+void PagVSR::rifiutoIntervallo(QLineEdit* campo, const Parametro& p, double massimo)
+{
+    QApplication::beep();
+    Sfondo(campo, Qt::red);
+    // "correct the box marked in red": the keys go there, not where Tab was going
+    if (campo->isVisibleTo(this) && campo->isEnabled())
+        campo->setFocus(Qt::OtherFocusReason);
+    fuoriIntervallo(campo->text().trimmed(), p, massimo);
+}
+
 bool PagVSR::controlloSemplificato()
 {
     if (!BoxVSRSempl->isEnabled() || BoxVSRSempl->isHidden())
@@ -780,10 +788,7 @@ bool PagVSR::controlloSemplificato()
         // text still on screen stops the save.
         if (TestoNumerico(t) && (x == p.Valore || (x >= p.Minimo && x <= p.Massimo)))
             continue;
-        QApplication::beep();
-        Sfondo(campo, Qt::red);
-        campo->setFocus();
-        fuoriIntervallo(t, p, p.Massimo);
+        rifiutoIntervallo(campo, p, p.Massimo);
         return false;
     }
     return true;
@@ -802,9 +807,7 @@ void PagVSR::lascioCampoSemplificato(int i)
     }
     const double x = ConvertoTestoInNumero(DatoVSRSempl[i]->text());
     if (x < p.Minimo || x > p.Massimo) {
-        QApplication::beep();
-        Sfondo(DatoVSRSempl[i], Qt::red);
-        fuoriIntervallo(DatoVSRSempl[i]->text().trimmed(), p, p.Massimo);
+        rifiutoIntervallo(DatoVSRSempl[i], p, p.Massimo);
         return;
     }
     DatoVSRSempl[i]->setText(TestoFormato(x, p.Formato));

@@ -126,6 +126,8 @@ private:
     void lascioCampoSemplificato(int i);
     bool controlloSemplificato();
     void fuoriIntervallo(const QString& valore, const Parametro& p, double massimo);
+    // A box's value out of its range: marked red and told, the keys on it.
+    void rifiutoIntervallo(QLineEdit* campo, const Parametro& p, double massimo);
     // A box left holding no number: what it held comes back, with the reason.
     void rifiutoNonNumero(QLineEdit* campo, const Parametro& p);
     void modificoAsse(bool giri);

@@ -182,12 +182,14 @@ void RiquadroCalibrazione::aproAvanzate()
     const int k = codiceRiga(riga);
     if (k < 0 || !BoxDati->apro(k, riga->text()))
         return;
+    apritore_ = Avanzate;
     bloccoLista();
 }
 
 void RiquadroCalibrazione::aproAggiuntivi()
 {
     BoxAggiuntivi->apro();
+    apritore_ = PAggiuntivi;
     bloccoLista();
 }
 
@@ -204,7 +206,9 @@ void RiquadroCalibrazione::tornoAllaLista()
         w->setEnabled(true);
     TastoOK1->show();
     TastoAnnulla1->show();
-    CalibraErrori->setFocus(Qt::OtherFocusReason);
+    // the keys go back to the button that opened the view
+    (apritore_ && apritore_->isEnabled() ? apritore_ : static_cast<QWidget*>(CalibraErrori))->setFocus(Qt::OtherFocusReason);
+    apritore_ = nullptr;
 }
 
 void RiquadroCalibrazione::esco()

@@ -51,6 +51,7 @@ private:
     void annullo();
 
     bool silenzioso_ = false; // marks the panel sets itself run no rules
+    QPushButton* apritore_ = nullptr; // the button that opened the view shown
 };
 
 } // namespace gasecu

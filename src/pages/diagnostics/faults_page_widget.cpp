@@ -319,7 +319,8 @@ bool PaginaDiagnostica::tasto(QKeyEvent* e)
     const bool modificatori = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     // the calibration panel over the page: Escape closes its open view by the
     // view's Cancel, or by its OK where that is the view's only button (a view
-    // that only shows), and then the panel by its own Cancel
+    // that only shows), and then the panel by its OK, which asks before it
+    // drops what the fitter changed
     if (!modificatori && BoxCal->isVisible()) {
         auto chiusura = [](QWidget* vista, QPushButton* annulla, QPushButton* ok) -> QPushButton* {
             return vista->isVisible() ? (annulla->isVisible() ? annulla : ok) : nullptr;
@@ -328,7 +329,7 @@ bool PaginaDiagnostica::tasto(QKeyEvent* e)
         if (!b)
             b = chiusura(BoxCal->BoxAggiuntivi, BoxCal->BoxAggiuntivi->TastoAnnullaA, BoxCal->BoxAggiuntivi->TastoOKA);
         if (!b)
-            b = BoxCal->TastoAnnulla1;
+            b = BoxCal->TastoOK1;
         if (b->isVisible() && b->isEnabled())
             b->click();
         return true;

@@ -729,6 +729,8 @@ void ModiLight::mostroModello()
 
 void ModiLight::statoTasti(bool stopOfferto)
 {
+    // Start and Stop stand in one place: the keys on the one that goes pass to the other
+    const bool passo = TieneITasti(stopOfferto ? TastoStartM : TastoStopM);
     TastoStopM->setEnabled(stopOfferto);
     TastoStopM->setVisible(stopOfferto);
     TastoStartM->setEnabled(!stopOfferto);
@@ -739,6 +741,8 @@ void ModiLight::statoTasti(bool stopOfferto)
     DatoTOn->setReadOnly(stopOfferto);
     if (stopOfferto)
         TastoStopM->setFocus();
+    else if (passo)
+        TastoStartM->setFocus(Qt::OtherFocusReason);
 }
 
 void ModiLight::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice); }

@@ -769,8 +769,25 @@ void T_Lambda::bottoniUscita(bool abilitati)
         b->setEnabled(abilitati && guidata());
 }
 
+bool T_Lambda::tastiSullaTaratura() const
+{
+    return TieneITasti(IniTarLambda) || TieneITasti(AvantiLambda) || TieneITasti(AnnullaLambda);
+}
+
+void T_Lambda::tastiA(bool passo, std::initializer_list<QWidget*> dopo)
+{
+    if (!passo)
+        return;
+    for (QWidget* w : dopo)
+        if (w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
 void T_Lambda::iniTaratura()
 {
+    const bool passo = tastiSullaTaratura();
     Msg_Lambda->clear();
     const int p = SondaPaginaLambda;
     if (Campione[0].StatoCentralina[0] != 1 || (p != 0 && p != 1)) {
@@ -797,6 +814,7 @@ void T_Lambda::iniTaratura()
     ModoCalibrazione = p == 0 ? 4 : 5;
     tracciaSonda(p == 0 ? can::Lambda1 : can::Lambda2, true);
     Msg_Lambda->setText(segnalazione(QStringLiteral("SEGNALAZIONE_37")));
+    tastiA(passo, {AvantiLambda, AnnullaLambda});
 }
 
 void T_Lambda::avantiTaratura()
@@ -808,13 +826,16 @@ void T_Lambda::avantiTaratura()
         return;
     }
     // the request to bring the engine into the range has been met
+    const bool passo = tastiSullaTaratura();
     avviso(QString());
     Msg_Lambda->clear();
     Mostro(AvantiLambda, false);
+    tastiA(passo, {AnnullaLambda});
 }
 
 void T_Lambda::sbloccoDopoTaratura(int p)
 {
+    const bool passo = tastiSullaTaratura();
     Mostro(IniTarLambda, true);
     Mostro(AnnullaLambda, false);
     Mostro(AvantiLambda, false);
@@ -827,10 +848,12 @@ void T_Lambda::sbloccoDopoTaratura(int p)
     BoxS[std::size_t(4 * p + 2)]->setEnabled(FlagEdizione.RVM);
     BoxInfLambda->setEnabled(true);
     bottoniUscita(true);
+    tastiA(passo, {IniTarLambda});
 }
 
 void T_Lambda::annulloTaratura()
 {
+    const bool passo = tastiSullaTaratura();
     const int p = taratura_.sonda();
     avviso(QString());
     Msg_Lambda->setText(segnalazione(QStringLiteral("SEGNALAZIONE_36")));
@@ -871,6 +894,7 @@ void T_Lambda::annulloTaratura()
     Mostro(AnnullaLambda, false);
     Mostro(AvantiLambda, false);
     bottoniUscita(true);
+    tastiA(passo, {IniTarLambda});
 }
 
 void T_Lambda::avviso(const QString& chiave)

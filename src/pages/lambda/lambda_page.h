@@ -130,6 +130,10 @@ private:
     void valoreLasciato(CampoValore* box);
     void abilitazione(int p, int indice, bool scrivi);
     void bottoniUscita(bool abilitati);
+    // The run's buttons stand in each other's place: the keys on the one that
+    // goes pass to the first shown of `dopo`.
+    bool tastiSullaTaratura() const;
+    void tastiA(bool passo, std::initializer_list<QWidget*> dopo);
     void preparoGrafico();
     void tracciaSonda(int canale, bool formatoCanale);
     void sbloccoDopoTaratura(int p);

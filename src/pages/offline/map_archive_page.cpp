@@ -447,7 +447,7 @@ void ArchMappe::fineModificaFile(bool annulla, const QString& nuovo)
     std::error_code ec;
     fs::rename(vecchio, *destinazione, ec);
     if (ec) {
-        messaggio(QStringLiteral("SEGNALAZIONE1.10"));
+        erroreDisco(vecchio, ec.value());
         ripristino();
         return;
     }
@@ -641,8 +641,13 @@ void ArchMappe::incolloFile()
     if (PercorsoCopia.empty() || NomeFileCopia.trimmed().isEmpty() || PercorsoCartella.empty())
         return;
     const fs::path sorgente = PercorsoCopia / PercorsoDaTesto(NomeFileCopia);
-    if (!FileRegolare(sorgente))
+    if (!FileRegolare(sorgente)) {
+        // gone (or no longer a map file) since it was copied: told, with why
+        std::error_code ec;
+        const auto tipo = fs::symlink_status(sorgente, ec).type();
+        erroreDisco(sorgente, ec ? ec.value() : tipo == fs::file_type::not_found ? ENOENT : EINVAL);
         return;
+    }
     const QString base = NomeFileCopia.left(NomeFileCopia.size() - 4);
     const QString estensione = NomeFileCopia.right(4);
     std::error_code ec;

@@ -134,7 +134,7 @@ bool CopioAlberoCartelle(const fs::path& sorgente, const fs::path& destinazione,
 namespace {
 
 // The regular files and folders below radice, parents before children (links
-// and other entries left out); nullopt when a folder cannot be listed.
+// and other entries left out); nullopt, errno set, when a folder cannot be listed.
 struct VociAlbero {
     std::vector<fs::path> cartelle, file; // relative to radice
 };
@@ -148,10 +148,10 @@ std::optional<VociAlbero> vociDi(const fs::path& radice)
         std::error_code ec;
         for (fs::directory_iterator it(radice / rel, ec), fine; it != fine; it.increment(ec)) {
             if (ec)
-                return std::nullopt;
+                return (errno = ec.value(), std::nullopt);
             const auto tipo = it->symlink_status(ec).type();
             if (ec)
-                return std::nullopt;
+                return (errno = ec.value(), std::nullopt);
             const fs::path figlio = rel / it->path().filename();
             if (tipo == fs::file_type::directory) {
                 v.cartelle.push_back(figlio);
@@ -161,7 +161,7 @@ std::optional<VociAlbero> vociDi(const fs::path& radice)
             }
         }
         if (ec)
-            return std::nullopt;
+            return (errno = ec.value(), std::nullopt);
     }
     return v;
 }
@@ -229,12 +229,20 @@ EsitoCopiaCartella CopioCartellaIntera(const fs::path& sorgente, const fs::path&
         if (causa)
             *causa = e ? e : EIO;
     };
-    if (fs::symlink_status(sorgente, ec).type() != fs::file_type::directory || DentroAlbero(bersaglio, sorgente)
-        || fs::symlink_status(bersaglio, ec).type() != fs::file_type::not_found)
+    // a source gone since it was copied (or no longer a folder) is told with its cause
+    const auto tipoSorgente = fs::symlink_status(sorgente, ec).type();
+    if (tipoSorgente != fs::file_type::directory) {
+        fallito(sorgente, ec ? ec.value() : tipoSorgente == fs::file_type::not_found ? ENOENT : ENOTDIR);
         return EsitoCopiaCartella::Errore;
+    }
+    if (DentroAlbero(bersaglio, sorgente) || fs::symlink_status(bersaglio, ec).type() != fs::file_type::not_found)
+        return EsitoCopiaCartella::Errore;
+    errno = 0;
     const auto voci = vociDi(sorgente);
-    if (!voci)
+    if (!voci) {
+        fallito(sorgente, errno);
         return EsitoCopiaCartella::Errore;
+    }
     const fs::path copia = FileSet::stagingFolder(lavoro, bersaglio, errore);
     if (copia.empty()) {
         fallito(lavoro, errno);
@@ -262,6 +270,12 @@ EsitoCopiaCartella CopioCartellaIntera(const fs::path& sorgente, const fs::path&
         if (avanzamento && !avanzamento(i + 1, totale))
             return esito(EsitoCopiaCartella::Annullata);
     }
+    // Each folder with its source's mode (the work folder's is the program's
+    // own 0700): the deepest first, so that a folder closed to writing or
+    // listing does not stop the ones below it.
+    for (auto c = voci->cartelle.rbegin(); c != voci->cartelle.rend(); ++c)
+        fs::permissions(copia / *c, fs::status(sorgente / *c, ec).permissions(), ec);
+    fs::permissions(copia, fs::status(sorgente, ec).permissions(), ec);
     syncDiskOf(copia);
     // Whole: into place in one step, never over a folder made meanwhile.
     if (!createFolders(bersaglio.parent_path())

@@ -148,6 +148,12 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     ListaSW = new QListWidget(BoxSW);
     ListaSW->setObjectName(QStringLiteral("ListaSW"));
     connect(ListaSW, &QListWidget::itemClicked, this, [this] { clickListaSW(); });
+    // the row the arrows move to shows selected, so it is the one chosen, as
+    // a click chooses it; Tab passing through the list chooses nothing
+    connect(ListaSW, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!ListaSW->selectedItems().isEmpty())
+            clickListaSW();
+    });
     ListaLab = new QListWidget(BoxSW);
     ListaLab->setObjectName(QStringLiteral("ListaLab"));
     ListaLab->hide();
@@ -296,7 +302,9 @@ void InizioTunnel::sceltaTipoSW(int indice)
     } else {
         nomeSoftware_.clear();
         chiaveVersione_.clear();
-        ListaSW->setCurrentRow(-1);
+        // no row current as well as none chosen: Tab into the list makes none
+        // current unchosen, so the first Down chooses the first row, also of a list of one
+        ListaSW->setCurrentIndex(QModelIndex());
         ListaSW->setEnabled(true);
         ListaSW->show();
         mostroId(QString());
@@ -305,7 +313,8 @@ void InizioTunnel::sceltaTipoSW(int indice)
 
 void InizioTunnel::clickListaSW()
 {
-    const int i = ListaSW->currentRow();
+    const QList<QListWidgetItem*> scelte = ListaSW->selectedItems();
+    const int i = scelte.isEmpty() ? -1 : ListaSW->row(scelte.front());
     const auto f = i >= 0 ? FileInCartella(CartellaFileSoftware(), ListaSW->item(i)->text()) : std::nullopt;
     // a damaged file stays chosen, so that sending refuses it by its name
     const auto guasto = f ? SoftwareGuasto(*f) : std::nullopt;
@@ -335,7 +344,7 @@ void InizioTunnel::clickAvanzate()
 void InizioTunnel::clickOK()
 {
     Segnalazione2->clear();
-    if (TipoSW[1]->isChecked() && ListaSW->currentRow() < 0) {
+    if (TipoSW[1]->isChecked() && ListaSW->selectedItems().isEmpty()) {
         Segnalazione2->setText(testo(QStringLiteral("SEGNALAZIONE.13")));
         return;
     }

@@ -406,10 +406,11 @@ void T_Giri::attesaScaduta()
 {
     AttesaCalGiri->setEnabled(false);
     TastoEsciGiri[0]->setEnabled(true);
-    // The panel's buttons were disabled while it waited: the keys had gone.
+    // OK comes on beside Cancel, which keeps the keys: a Return meant for
+    // Cancel never presses OK. Only keys that had gone come to it.
     if (Campione[0].StatoCentralina[0] != 0) {
         TastoOKGiri[0]->setEnabled(true);
-        DoFuocoAlPasso(TastoOKGiri[0], {TastoEsciGiri[0]});
+        DoFuocoAlPasso(TastoOKGiri[0]);
         return;
     }
     AttesaCalGiri->setEnabled(true);

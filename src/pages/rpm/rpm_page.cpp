@@ -18,6 +18,7 @@
 #include "shell/page_centre.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
+#include "shell/focus_order.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"
@@ -201,6 +202,9 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
                         TastoEsciGiri[p]->click();
                     return true;
                 }
+        // Tab goes round the open box's own controls, not onto what stands outside it
+        if (BoxTaratura->isVisible() && TabDentroIlRiquadro(BoxTaratura, e))
+            return true;
         return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
     });
 

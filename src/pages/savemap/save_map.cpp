@@ -104,6 +104,33 @@ void ControlloreSalvaOWL::azioneInterrotta(const QString& funzione, const QStrin
 {
     funzione_ = funzione;
     opzione_ = opzione;
+    if (!guidata_)
+        vista_.segnalazione(Riga::Segnalazione1, perche());
+}
+
+QString ControlloreSalvaOWL::perche() const
+{
+    // The home page's name of what was chosen, without its key letter.
+    auto nome = [](const QString& chiave) {
+        QString t = LeggoTestoLingua(QStringLiteral("SeqFasato"), chiave);
+        return t.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+            .remove(QLatin1Char('&'))
+            .replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    };
+    const int f = numeroFunzione();
+    const std::optional<int> n = numeroOpzione();
+    if (f == FunzioneUscita)
+        return testo("PERCHE.USCITA");
+    if (f == 2 && n == 3)
+        return {}; // the fault-code page asked for the save itself, and comes back after it
+    if (funzione_.trimmed().isEmpty())
+        return {};
+    // Fault codes chosen on the home page, which opens them only once chosen again.
+    if (f == 2 && !n && StatoMenu.FunzioneCorrente == 2 && StatoMenu.OpzioneCorrente == 3)
+        return testo("PERCHE.DIAGNOSI").arg(nome(ChiaveOpzione(2, 3)));
+    if (!n)
+        return testo("PERCHE.FUNZIONE").arg(nome(ChiaveFunzione(f)));
+    return testo("PERCHE.OPZIONE").arg(nome(ChiaveOpzione(f, *n)));
 }
 
 int ControlloreSalvaOWL::numeroFunzione() const { return numero(funzione_).value_or(0); }
@@ -309,21 +336,16 @@ void ControlloreSalvaOWL::salvo()
     bool programmo = false;
     try {
         PausaTimeout pausa;
-        if (carburante_.isEmpty()) {
-            vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.0"));
+        // What is missing is named, and the keys go where it is filled.
+        const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
+        if (carburante_.isEmpty() || vuoto) {
+            vista_.beep();
+            vista_.fuocoScelta(carburante_.isEmpty() ? std::nullopt : vuoto);
+            vista_.segnalazione(Riga::Segnalazione1,
+                                carburante_.isEmpty() ? testo("SEGNALAZIONE1.0") : LeggoTestoLingua(Sezione, ChiaveCampoVuoto(*vuoto)));
             return;
         }
         const NomiMappaUtente nomi = NomiDaCampi(carburante_, campi_);
-        const std::pair<const QString*, const char*> richiesti[] = {{&nomi.Marca, "SEGNALAZIONE1.6"},
-                                                                   {&nomi.Modello, "SEGNALAZIONE1.7"},
-                                                                   {&nomi.Centralina, "SEGNALAZIONE1.8"},
-                                                                   {&nomi.NomeFile, "SEGNALAZIONE1.9"}};
-        for (const auto& [campo, chiave] : richiesti) {
-            if (campo->isEmpty()) {
-                vista_.segnalazione(Riga::Segnalazione1, testo(chiave));
-                return;
-            }
-        }
         // A pasted name is checked here as typed keys are: one folder or file
         // name each, and the folder under USER_MAPS.
         const auto base = BaseMappaUtente(nomi);

@@ -51,6 +51,8 @@ public:
     virtual void barra(bool visibile, bool abilitata, int valore) = 0;
     virtual void abilito(bool abilitata) = 0;
     virtual void fuoco(Fuoco dove) = 0;
+    // The keys to what a save lacks: the tree (none) or the name box to fill.
+    virtual void fuocoScelta(std::optional<CampoMappa> campo) = 0;
     virtual void beep() = 0;
     // Yes/no question; true for yes.
     virtual bool confermo(const QString& testo, const QString& titolo) = 0;
@@ -79,7 +81,8 @@ public:
     // page has handed on to the program's end or the option's page.
     void chiudo();
 
-    // The home-page action to carry out afterwards (LabMenu, OpzMenu).
+    // The home-page action to carry out afterwards (LabMenu, OpzMenu); outside
+    // the guided set-up the page says why it opened instead of it.
     void azioneInterrotta(const QString& funzione, const QString& opzione);
     // The second guided save: the names of the map saved by the first, locked.
     void compiloNomi(const QString& base);
@@ -144,6 +147,9 @@ private:
     void lockHardSenzaProgrammazione();
     std::optional<int> numeroOpzione() const;
     int numeroFunzione() const;
+    // Why the page opened in place of the action asked for; empty when it was
+    // not in place of one (the fault-code page's own save).
+    QString perche() const;
 
     VistaSalvaOWL& vista_;
     CampiMappa campi_;

@@ -55,6 +55,7 @@ public:
     void barra(bool visibile, bool abilitata, int valore) override;
     void abilito(bool abilitata) override; // also PortaParametri and RecuperoPagina
     void fuoco(Fuoco dove) override;
+    void fuocoScelta(std::optional<CampoMappa> campo) override { fuocoSceltaMappa(campo); }
     void beep() override;
     bool confermo(const QString& testo, const QString& titolo) override;
     bool confermoSostituzione(const QString& testo) override;
