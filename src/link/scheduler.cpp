@@ -325,7 +325,9 @@ void VisualizzoTentativi(int tipo)
 {
     if (tipo != 0)
         return;
-    QString testo = QString::number(StatoCollegamento.Tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3"));
+    // the state first, then how many attempts have failed and the port's reason
+    QString testo = TestoSegnalazione(QStringLiteral("NON_COLLEGATO")) + QStringLiteral(" - ")
+                  + QString::number(StatoCollegamento.Tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3"));
     if (const QString perche = TestoErrorePorta(); !perche.isEmpty())
         testo += QStringLiteral(" - ") + perche;
     ScrivoStato(Campo::Segnalazione, testo);

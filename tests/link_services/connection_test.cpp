@@ -213,7 +213,8 @@ TEST(Connection, FiveBaudSendsTheAddressBitsAndFiveSilentAttemptsOpenTheLinkLost
         b.loop.runUntil([&] { return StatoCollegamento.Tentativi > i; }, 5000);
         conteggi << b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
     }
-    EXPECT_EQ(conteggi, (QStringList{"1", "2", "3", "4", "5"}));
+    const QString non = TestoSegnalazione(QStringLiteral("NON_COLLEGATO")) + QStringLiteral(" - ");
+    EXPECT_EQ(conteggi, (QStringList{non + "1", non + "2", non + "3", non + "4", non + "5"}));
     EXPECT_EQ(b.aperturePaginaPersa, 1);
     EXPECT_FALSE(b.finestra.abilitata());
 }
@@ -622,7 +623,7 @@ TEST(Connection, NoisyLineRecoversAtOnePercentAndReportsTheLossAtFive)
         }
         if (c.paginaPersa) {
             EXPECT_GE(b.aperturePaginaPersa, 1);
-            EXPECT_TRUE(statoAllApertura.contains(QRegularExpression(QStringLiteral("^\\d+"))))
+            EXPECT_TRUE(statoAllApertura.contains(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(TestoSegnalazione(QStringLiteral("NON_COLLEGATO"))) + QStringLiteral(" - \\d+"))))
                 << statoAllApertura.toStdString();
         } else {
             EXPECT_GE(cadute, 3);
