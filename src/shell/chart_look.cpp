@@ -248,7 +248,7 @@ void MotivoSenzaTracce(QCustomPlot* grafico, QCPAxisRect* area, const QString& m
 {
     if (!grafico || !area)
         return;
-    for (QObject* o : grafico->findChildren<QObject*>(QStringLiteral("MotivoSenzaTracce"), Qt::FindDirectChildrenOnly))
+    for (QObject* o : grafico->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
         if (auto* m = dynamic_cast<MotivoVuoto*>(o); m && m->area() == area && !m->traccia()) {
             m->imposto(motivo);
             return;
@@ -261,7 +261,7 @@ void MotivoSenzaPunti(QCPGraph* traccia, const QString& motivo)
     if (!traccia || !traccia->keyAxis())
         return;
     QCustomPlot* grafico = traccia->parentPlot();
-    for (QObject* o : grafico->findChildren<QObject*>(QStringLiteral("MotivoSenzaTracce"), Qt::FindDirectChildrenOnly))
+    for (QObject* o : grafico->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
         if (auto* m = dynamic_cast<MotivoVuoto*>(o); m && m->traccia() == traccia) {
             m->imposto(motivo);
             return;

@@ -537,11 +537,16 @@ void Deformazione::resizeEvent(QResizeEvent* e)
     // its name over it: beside it lies the exit button once the charts are away
     LabStatoRicCiclo->move(StatoRicCiclo->x(), StatoRicCiclo->y() - LabStatoRicCiclo->height() - Twip(30));
     AbilDef->move(Grafico[0]->x() + int(1.05 * Grafico[0]->width()), Grafico[0]->y());
-    // between the charts; the probe choice stays left of the switch picture
-    AbilDef->resize(std::max(Twip(600), Grafico[1]->x() - AbilDef->x() - Twip(60)), AbilDef->height());
+    // between the charts; the probe choice stays left of the switch picture;
+    // each as wide as its words, so that a click beside them does not count
+    AbilDef->resize(std::clamp(AbilDef->sizeHint().width(), Twip(600),
+                               std::max(Twip(600), Grafico[1]->x() - AbilDef->x() - Twip(60))),
+                    AbilDef->height());
     for (int n = 0; n < 3; ++n) {
         SondaInMem[n]->move(AbilDef->x(), AbilDef->y() + (n + 3) * AbilDef->height());
-        SondaInMem[n]->resize(std::max(Twip(600), Commutatore->x() - AbilDef->x() - Twip(60)), SondaInMem[n]->height());
+        SondaInMem[n]->resize(std::clamp(SondaInMem[n]->sizeHint().width(), Twip(600),
+                                         std::max(Twip(600), Commutatore->x() - AbilDef->x() - Twip(60))),
+                              SondaInMem[n]->height());
     }
     Segnalazione->setGeometry(Grafico[0]->x(), Grafico[0]->y() - int(1.1 * Segnalazione->height()),
                               W - 2 * Grafico[0]->x(), Segnalazione->height());

@@ -35,7 +35,6 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
         Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION")));
     QFont grassetto = font();
     grassetto.setBold(true);
-    const QString programma = QString::fromStdString(CartellaProgramma.string());
 
     LabSF0 = CreoEtichetta(this, QStringLiteral("LabSF_0"));
     LabSF0->setText(testo(QStringLiteral("LABSF.0")));
@@ -49,12 +48,14 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
     DirEsporta = new QLineEdit(this);
     DirEsporta->setObjectName(QStringLiteral("DirEsporta"));
     DirEsporta->setGeometry(Twip(1920), Twip(240), Twip(8295), Twip(285));
-    DirEsporta->setText(programma);
+    // out of the program: by default to the medium plugged in, else the home folder
+    const QString destinazione = AlberoCartelle::DestinazioneIniziale();
+    DirEsporta->setText(destinazione);
     DirEsporta->installEventFilter(this);
 
     DirectoryOrigine = new AlberoCartelle(this, QStringLiteral("DirectoryOrigine"));
     DirectoryOrigine->setGeometry(Twip(1920), Twip(720), Twip(8295), Twip(3495));
-    DirectoryOrigine->mostro(programma);
+    DirectoryOrigine->mostro(destinazione);
     connect(DirectoryOrigine->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid())
