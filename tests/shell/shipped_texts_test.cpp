@@ -79,12 +79,15 @@ TEST(TestiSpediti, OgniGrandezzaHaUnSoloNomePerLingua)
         {"ENGLISH.LFG", "Engine speed", R"(^RPM\b(?! ?(&?signal|SIGNAL))|\bRpm\b|\bRPM (?i:min|max)|(?i:(min|max)imum) RPM)"},
         {"ENGLISH.LFG", "M.A.P.", R"((?i:(?<!intake )manifold pressure)|\bMAP\b(?! sensor| SENSOR))"},
         {"ENGLISH.LFG", "Coolant temperature", R"((?i)water temperature|water-temperature)"},
+        {"ENGLISH.LFG", "Petrol inj. time", R"((?i)(petrol|gas) injection time)"},
         {"ITALIANO.LFG", "Giri motore", R"(\b[Rr]egimi?\b|\bRPM\b|\bRpm\b|^Giri\b(?! motore)|^GIRI\b)"},
         {"ITALIANO.LFG", "M.A.P.", R"((?i:pressione (del )?collettore(?! aspirazione))|(?<![Ss]ensore |SENSORE )\bMAP\b)"},
         {"ITALIANO.LFG", "Temperatura acqua", R"((?i)refrigerante)"},
+        {"ITALIANO.LFG", "Tempo iniez. benzina", R"((?i)tempo (di )?iniezione (di )?(benzina|gas))"},
         {"ESPANOL.LFG", "Régimen del motor", R"((?i:\brevoluciones\b)|Régimen motor|^Régimen(?!( del motor| de conmutación| de paso))|^RPM\b|\bRpm\b)"},
         {"ESPANOL.LFG", "M.A.P.", R"((?i:presión (del )?colector(?! de admisión))|(?<![Ss]ensor |SENSOR |[Ss]ensor &)\bMAP\b)"},
         {"ESPANOL.LFG", "Temperatura del agua", R"((?i)refrigerante|temperatura agua)"},
+        {"ESPANOL.LFG", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas))"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.grandezza);

@@ -395,22 +395,36 @@ void ModiLight::costruiscoPannelli()
     const int modello[4][2] = {{7, 1}, {8, 4}, {9, 5}, {10, -1}};
     for (int r = 0; r < 4; ++r) {
         const int lab = modello[r][0], dato = modello[r][1];
+        // the petrol time typed in its box has its unit in its caption, as the gas time above it
         LabTT[std::size_t(lab)] = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(lab),
-                                            testo(QStringLiteral("LABTT.%1").arg(lab)),
+                                            lab == 10 ? TitoloConUnita(testo(QStringLiteral("LABTT.10")),
+                                                                       UnitaCanale(can::TONINJB))
+                                                      : testo(QStringLiteral("LABTT.%1").arg(lab)),
                                             QRect(Twip(4560), Twip(360 + 360 * r), Twip(2700), Twip(300)));
-        const QRect g(Twip(7320), Twip(360 + 360 * r), Twip(1200), Twip(300));
         if (dato >= 0)
-            DatoDC[std::size_t(dato)] = Valore(BoxMolt, QStringLiteral("DatoDC_%1").arg(dato), g);
+            DatoDC[std::size_t(dato)] = Valore(BoxMolt, QStringLiteral("DatoDC_%1").arg(dato), QRect());
     }
     DatoTOn = new QLineEdit(BoxMolt);
     DatoTOn->setObjectName(QStringLiteral("DatoTOn"));
     DatoTOn->setMaxLength(5);
     DatoTOn->setAlignment(Qt::AlignRight);
     DatoTOn->setToolTip(testo(QStringLiteral("DATOTON.TOOLTIPTEXT")));
-    DatoTOn->setGeometry(Twip(7320), Twip(1440), Twip(1200), Twip(300));
     DatoTOn->installEventFilter(this);
+    // the right column's captions as wide as the longest, its values after them
+    int largoModello = Twip(2700);
+    for (const auto& m : modello)
+        largoModello = std::max(largoModello, LabTT[std::size_t(m[0])]->sizeHint().width());
+    const int xModello = Twip(4560) + largoModello + Twip(60);
+    const int largoValoreModello = std::clamp(Twip(9000) - Twip(120) - xModello, Twip(900), Twip(1200));
+    for (int r = 0; r < 4; ++r) {
+        const int lab = modello[r][0], dato = modello[r][1];
+        LabTT[std::size_t(lab)]->resize(largoModello, Twip(300));
+        QWidget* valore = dato >= 0 ? static_cast<QWidget*>(DatoDC[std::size_t(dato)]) : DatoTOn;
+        valore->setGeometry(xModello, Twip(360 + 360 * r), largoValoreModello, Twip(300));
+    }
     LabTT[17] = Etichetta(BoxMolt, QStringLiteral("LabTT_17"), testo(QStringLiteral("LABTT.17")),
                           QRect(Twip(8550), Twip(1440), Twip(420), Twip(300)));
+    LabTT[17]->hide(); // its unit stands in the caption
     OKErr = Pulsante(BoxMolt, QStringLiteral("OKErr"), tasto("OK"), QRect(Twip(6000), Twip(2640), Twip(1800), Twip(495)));
     connect(OKErr, &QPushButton::clicked, this, &ModiLight::okErr);
     BoxMolt->hide();
