@@ -1,5 +1,7 @@
 #include "sim/ecu_memory.h"
 
+#include <algorithm>
+
 namespace gasecu::sim {
 
 namespace {
@@ -9,7 +11,33 @@ const std::map<int, int> lunghezze{
     {0xC5, 35}, {0xC6, 44}, {0xC8, 33}, {0xC9, 21}, {0xCC, 11}, {0xCD, 2},  {0xD0, 28}, {0xD1, 8},
     {0xD2, 48}, {0xD3, 32}, {0xD7, 11}, {0xD8, 15}, {0xD9, 17}, {0xDA, 17}, {0xDB, 35},
 };
+
+// Bytes of one block that are bytes of another: (block, from, other block, from, count).
+struct ParoleComuni {
+    int lid;
+    std::size_t da;
+    int altro;
+    std::size_t daAltro;
+    std::size_t n;
+};
+constexpr ParoleComuni Comuni[] = {
+    {0xC5, 16, 0xD9, 0, 6},
+    {0xD9, 0, 0xC5, 16, 6},
+};
 } // namespace
+
+void MemoriaEcu::allineo(std::uint8_t lid)
+{
+    for (const ParoleComuni& c : Comuni) {
+        if (c.lid != lid)
+            continue;
+        const auto da = blocchi_.find({c.lid, -1}), a = blocchi_.find({c.altro, -1});
+        if (da == blocchi_.end() || a == blocchi_.end() || da->second.size() < c.da + c.n
+            || a->second.size() < c.daAltro + c.n)
+            continue;
+        std::copy_n(da->second.begin() + std::ptrdiff_t(c.da), c.n, a->second.begin() + std::ptrdiff_t(c.daAltro));
+    }
+}
 
 MemoriaEcu::MemoriaEcu() : mappa(ParoleMappa, 0)
 {
@@ -104,6 +132,7 @@ std::optional<Bytes> MemoriaEcu::scrivo(const Bytes& req)
         if (b.size() > dati.size())
             dati.insert(dati.end(), b.begin() + std::ptrdiff_t(dati.size()), b.end());
         b = dati;
+        allineo(lid);
     }
     return Bytes{0x7B, lid};
 }

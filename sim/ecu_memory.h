@@ -26,7 +26,11 @@ public:
     std::optional<Bytes> scrittura(const Bytes& req) { return scrivo(req); }
 
     // Block data after the local id (and after the sub-identifier for B5).
-    void impostoBlocco(std::uint8_t lid, const Bytes& dati) { blocchi_[{lid, -1}] = dati; }
+    void impostoBlocco(std::uint8_t lid, const Bytes& dati)
+    {
+        blocchi_[{lid, -1}] = dati;
+        allineo(lid);
+    }
     void impostoBlocco(std::uint8_t lid, std::uint8_t sotto, const Bytes& dati) { blocchi_[{lid, sotto}] = dati; }
     const Bytes* blocco(std::uint8_t lid, int sotto = -1) const;
     // Every block held, by (local id, sub-identifier or -1).
@@ -41,6 +45,9 @@ public:
     void guastoLetturaMappa(int n, Fault f) { guastiMappa_[n] = std::move(f); }
 
 private:
+    // The words a block shares with another (C5 fields 12 to 14 are D9 fields
+    // 1 to 3): the ECU keeps them once, so the other block takes what this one holds.
+    void allineo(std::uint8_t lid);
     std::optional<Bytes> leggo(SimEcu& ecu, const Bytes& req);
     std::optional<Bytes> scrivo(const Bytes& req);
     std::map<std::pair<int, int>, Bytes> blocchi_;

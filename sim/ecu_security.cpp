@@ -41,7 +41,7 @@ std::shared_ptr<SecurityState> InstallSecurity(SimEcu& ecu, const std::string& t
         if (req[1] == 0x02) {
             if (s->seed.size() != 4 || req.size() != 6)
                 return Bytes{0x7F, 0x27, 0x22}; // no seed asked: sequence error
-            const Chiave k = CalcoloChiave({s->seed[0], s->seed[1], s->seed[2], s->seed[3]}, QString::fromStdString(s->type));
+            const Chiave k = CalcoloChiave({s->seed[0], s->seed[1], s->seed[2], s->seed[3]}, s->type == "C31MY07");
             s->seed.clear();
             if (!std::equal(k.begin(), k.end(), req.begin() + 2))
                 return Bytes{0x7F, 0x27, 0x35}; // invalid key

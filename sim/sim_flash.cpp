@@ -117,8 +117,7 @@ std::shared_ptr<FlashState> InstallFlash(SimEcu& ecu, const std::string& type, S
         if (req[1] == 0x02) {
             if (sec.seed.size() != 4 || req.size() != 6)
                 return Bytes{0x7F, 0x27, 0x22};
-            const Chiave k = CalcoloChiave({sec.seed[0], sec.seed[1], sec.seed[2], sec.seed[3]},
-                                           QString::fromStdString(sec.type));
+            const Chiave k = CalcoloChiave({sec.seed[0], sec.seed[1], sec.seed[2], sec.seed[3]}, sec.type == "C31MY07");
             sec.seed.clear();
             if (!std::equal(k.begin(), k.end(), req.begin() + 2))
                 return Bytes{0x7F, 0x27, 0x35};

@@ -1,5 +1,7 @@
 #include "app/reset.h"
 
+#include "diagnostics/diagnosis_table.h"
+#include "diagnostics/faults_page.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
@@ -10,7 +12,13 @@
 #include "mapfiles/map_image.h"
 #include "mapfiles/model_corrections.h"
 #include "obd/obd_state.h"
+#include "obd/settings_page.h"
 #include "pages/carburation/automapping_step.h"
+#include "pages/changeover/tank_table.h"
+#include "pages/deformation/vsr_params.h"
+#include "pages/finetuning/idle_calibration.h"
+#include "pages/rpm/rpm_page.h"
+#include "params/map_read.h"
 #include "pages/deformation/deformation_continuations.h"
 #include "pages/finetuning/finetuning_continuations.h"
 #include "pages/lambda/lambda_continuations.h"
@@ -49,13 +57,23 @@ void InizializzoVariabiliGlobali()
     AzzeroStatoAffinamento();     // no idle calibration, idle points unknown
     AzzeroStatoDeformazione();    // no probe shown, charts not started
     AzzeroStatoLambda();          // the first probe
-    // Still to join here as its owner is built: the fine-tuning acquisition.
 }
 
 void AzzeroProgramma()
 {
     AzzeroEdizione();
     InizializzoVariabiliGlobali();
+    // What a fresh program holds from its start and the start itself leaves
+    // alone (a guided set-up is entered before the start in the tests).
+    AzzeroProceduraGuidata();     // no guided set-up under way
+    AzzeroModoTaratura();         // no RPM calibration served
+    AzzeroTaraturaMinimoInCorso(); // the idle calibration's engine not running
+    AzzeroConfigurazioneVSR();    // no VSR configuration words loaded
+    AzzeroSensoreSerbatoio();     // no tank sensor chosen
+    AzzeroLetturaMappa();         // no map read under way
+    AzzeroVideataParOBD();        // the OBD settings page shows nothing yet
+    AzzeroTabellaDiagnosi();      // no diagnosis table loaded
+    Diagnostica().azzero();       // the fault-code page's controller without a page
 }
 
 } // namespace gasecu

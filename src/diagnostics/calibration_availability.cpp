@@ -137,14 +137,6 @@ void disponibilita(const DatiImpianto& d)
         v->Abilitato = false;
 }
 
-bool unoDi(const QString& tipo, std::initializer_list<const char*> tipi)
-{
-    for (const char* t : tipi)
-        if (tipo == QLatin1String(t))
-            return true;
-    return false;
-}
-
 } // namespace
 
 DatiImpianto DatiImpiantoDaImmagine()
@@ -176,7 +168,7 @@ EsitoImpianto AggiornoDiagnosiDaImpianto(const DatiImpianto& d)
         return esito;
     }
     const QString& tipo = d.tipoCentralina;
-    const bool tap = unoDi(tipo, {"QKA", "QKS", "QKN", "C31MY10"});
+    const bool tap = HaCapacita(tipo, CapacitaFamiglia::SensoriMAPTap);
     const QString tabellaP1 = tap ? QStringLiteral("P1_TAP") : QStringLiteral("P1");
     const QString tabellaMap = tap ? QStringLiteral("MAP_TAP") : QStringLiteral("MAP");
     const QString colonnaImpianto = QLatin1String(bit(d.parola1, 1) ? "GNV" : "LPG")
@@ -239,7 +231,7 @@ EsitoImpianto AggiornoDiagnosiDaImpianto(const DatiImpianto& d)
     // installation and sensor kind.
     provo(esito, "TEMPERATURA_ACQUA", [&] {
         std::optional<QSqlRecord> r;
-        if (unoDi(tipo, {"QKA", "QKS", "QKN", "QKX", "HLK"})) {
+        if (HaCapacita(tipo, CapacitaFamiglia::AcquaPerTipoProdotto)) {
             r = primaRiga(QStringLiteral("SELECT %1 FROM TEMPERATURA_ACQUA WHERE TIPOPRODOTTO = ? ORDER BY rowid LIMIT 1")
                               .arg(colonne),
                           {QVariant::fromValue(intero(d.tipoProdottoAcqua))});

@@ -1,5 +1,7 @@
 #include "diagnostics/calibration_conversions.h"
 
+#include "params/codec.h"
+
 #include <cmath>
 
 namespace gasecu {
@@ -9,10 +11,10 @@ namespace {
 double finito(double x) { return std::isfinite(x) ? x : 0.0; }
 } // namespace
 
-double ConvertoSecondiInPassi(double x) { return finito(x * 1000.0 / 200.0); }
-double ConvertoPassiInSecondi(double x) { return finito(x * 200.0 / 1000.0); }
-double ConvertoMillivoltInPunti(double x) { return finito(x * 8192.0 / 5000.0); }
-double ConvertoPuntiInMillivolt(double x) { return finito(x * 5000.0 / 8192.0); }
+double ConvertoSecondiInPassi(double x) { return params::Codifico(params::Codec::PassiSecondi, x); }
+double ConvertoPassiInSecondi(double x) { return params::Decodifico(params::Codec::PassiSecondi, x); }
+double ConvertoMillivoltInPunti(double x) { return params::Codifico(params::Codec::PuntiMillivolt, x); }
+double ConvertoPuntiInMillivolt(double x) { return params::Decodifico(params::Codec::PuntiMillivolt, x); }
 
 double CalcoloFisicoDaMillivolt(double m, double o, double b, double g)
 {

@@ -1,5 +1,7 @@
 #include "diagnostics/calibration_map.h"
 
+#include "params/codec.h"
+
 #include "diagnostics/calibration_availability.h"
 #include "diagnostics/calibration_conversions.h"
 #include "diagnostics/diagnosis_table.h"
@@ -127,30 +129,36 @@ double InMemorizzatoTaratura(int k, int t, double x)
     return x;
 }
 
+namespace {
+// The additional parameters the map holds in the ECU's units, with their codec;
+// the others are stored as shown.
+struct CodecAggiuntivo {
+    int n;
+    params::Codec codec;
+};
+constexpr CodecAggiuntivo CodecAggiuntivi[] = {
+    {5, params::Codec::Gradi},         {24, params::Codec::PuntiMillivolt}, {25, params::Codec::PassiSecondi},
+    {28, params::Codec::PassiSecondi}, {31, params::Codec::Tick},           {32, params::Codec::Tick},
+};
+const CodecAggiuntivo* codecAggiuntivo(int n)
+{
+    for (const CodecAggiuntivo& c : CodecAggiuntivi)
+        if (c.n == n)
+            return &c;
+    return nullptr;
+}
+} // namespace
+
 double DaMemorizzatoAggiuntivo(int n, double x)
 {
-    switch (n) {
-    case 5: return ConvertoGrezzoInGradi(x);
-    case 24: return ConvertoPuntiInMillivolt(x);
-    case 25:
-    case 28: return ConvertoPassiInSecondi(x);
-    case 31:
-    case 32: return ConvertoTickInMillisecondi(x);
-    default: return x;
-    }
+    const CodecAggiuntivo* c = codecAggiuntivo(n);
+    return c ? params::Decodifico(c->codec, x) : x;
 }
 
 double InMemorizzatoAggiuntivo(int n, double x)
 {
-    switch (n) {
-    case 5: return ConvertoGradiInGrezzo(x);
-    case 24: return ConvertoMillivoltInPunti(x);
-    case 25:
-    case 28: return ConvertoSecondiInPassi(x);
-    case 31:
-    case 32: return ConvertoMillisecondiInTick(x);
-    default: return x;
-    }
+    const CodecAggiuntivo* c = codecAggiuntivo(n);
+    return c ? params::Codifico(c->codec, x) : x;
 }
 
 EsitoCalibrazione PrendoDatiFile()

@@ -94,6 +94,14 @@ inline std::array<ParametroAggiuntivo, NumeroParametriAggiuntivi + 1> ParametriA
 // Lowest minimum version among the codes the diagnostic database gave at the
 // last load; -1 when it gave none.
 inline std::int16_t VersioneMinimaDiagnosi = -1;
+// The diagnosis table's part of the global reset: no code, no added
+// parameter, no database loaded.
+inline void AzzeroTabellaDiagnosi()
+{
+    TabellaDiagnosi = {};
+    ParametriAggiuntivi = {};
+    VersioneMinimaDiagnosi = -1;
+}
 
 // The fixed code order: index 0 "P1105" ... index 47 "P1191".
 const char* CodiceDiagnosi(int indice);

@@ -242,16 +242,8 @@ std::optional<Database> aproDatabase(const fs::path& file, QString* errore)
 // type that has none.
 const char* colonnaPrevisto(const QString& tipo)
 {
-    if (tipo == QLatin1String("C31MY07") || tipo == QLatin1String("C31MY10"))
-        return "PrevistoMY07";
-    if (tipo == QLatin1String("DJX"))
-        return "PrevistoDJX";
-    for (const char* t : {"F&G", "QKS", "QKA", "QKN", "QKX"})
-        if (tipo == QLatin1String(t))
-            return "Previsto";
-    if (tipo == QLatin1String("HLK"))
-        return "PrevistoHLK";
-    return nullptr;
+    const FamigliaCentralina* f = FamigliaDi(tipo);
+    return f ? f->colonnaPrevisto : nullptr;
 }
 
 constexpr const char* ColonneAggiuntivo[] = {

@@ -41,7 +41,7 @@ ContestoErrore DecodificoContesto(const Bytes& dati, bool scalaAlta, const QStri
     c.Stato = std::uint8_t(d(5));
     const unsigned d10 = d(10);
     const QString alimentazione = testo(QStringLiteral("ALIMENTAZIONE.") + QString::number((d10 & 0xC0u) / 64));
-    const bool c31 = tipoCentralina.trimmed() == QLatin1String("C31MY07");
+    const bool c31 = HaCapacita(tipoCentralina.trimmed(), CapacitaFamiglia::ContestoMY07);
     const QStringList righe{
         riga("CONTESTO.0", numero(d(6) * (scalaAlta ? 128.0 : 20.0), "#0.0"), "MISURA.0"),
         riga("CONTESTO.1", numero(d(7) * 10.0, "#0"), "MISURA.0"),

@@ -94,7 +94,6 @@ public:
     // The calibration was loaded from the map image and may be edited.
     bool calibrazioneCaricata() const { return calibrazioneCaricata_; }
     bool modoReport() const { return modoReport_; }
-    int indiceReport() const { return indiceReport_; }
     const std::vector<RigaErrore>& righe() const { return righe_; }
     QString numeroErrori() const { return numeroErrori_; }
 

@@ -1,8 +1,13 @@
 #pragma once
-// What each ECU family can do, one row per family: the code asks by name
-// (ConfigurazioneCentralina.ha(CapacitaFamiglia::...)) instead of by family.
+// What each ECU family is and can do, one row per family: the code asks by
+// name (ConfigurazioneCentralina.ha(CapacitaFamiglia::...), the row's data)
+// instead of by family; no family name is compared as text outside the table.
+#include "sensordb/sensor_lists.h"
+
 #include <QString>
 
+#include <array>
+#include <optional>
 #include <cstdint>
 #include <span>
 
@@ -37,12 +42,38 @@ enum class CapacitaFamiglia : int {
     TreSensoriMAP,          // the MAP sensor list offers three sensors (two otherwise)
     ListaAcquaPropria,      // the water-sensor list puts sensor 3 first; the list index is the sensor type
     SensoriMAPTap,          // the MAP sensors come from the database's MAP_TAP table
+    ChiaveMY07,             // SecurityAccess computes its key the C31MY07 way
+    IniettoriAutomappaturaMY07, // the automatic mapping turns the injectors in the C31MY07 order
+    ContestoMY07,           // a fault's context shows its temperature with the C31MY07 caption
+    SoloGPL,                // a start map not offered for either fuel is offered for LPG alone
+    AcquaPerTipoProdotto,   // the water-temperature calibration is chosen by product type
+    AttesaDopoIdentificazione, // after a fast identification the link waits before the session
     Numero
 };
 
+// Whether this program serves the family, by edition.
+enum class AccettazioneFamiglia : std::uint8_t {
+    Mai,          // not served (its row gives the notice)
+    TranneKitHLK, // every edition but the HLK kit
+    Sempre,       // every edition
+    RVMoKitHLK,   // the RVM edition and the HLK kit
+};
+
+inline constexpr std::array<int, 6> PosizioniMappaPredefinite{2412, 3712, 3807, 2368, 2391, 2366};
+
 struct FamigliaCentralina {
     const char* tipo;       // TipoCentralina, upper case as the type tables give it
-    std::uint32_t capacita; // one bit per CapacitaFamiglia
+    std::uint64_t capacita; // one bit per CapacitaFamiglia
+    AccettazioneFamiglia accettazione = AccettazioneFamiglia::Mai;
+    const char* prodotto = nullptr;        // DescrizioneProdotto
+    const char* prodottoVESTOL = "GAS";    // DescrizioneProdotto in the VESTOL edition
+    std::array<int, 6> posizioniMappa = PosizioniMappaPredefinite; // the map image's address constants
+    const char* estensioneCopia = ".MFG";  // a map copy's file extension
+    const char* estensioneMappa = ".FFG";  // a user map's file extension
+    FamigliaSensori sensori{nullptr, "P1"}; // its sensor tables (no column: none)
+    const char* kernel = nullptr;          // the loader's identifier (KER-...) in the programming files
+    const char* colonnaPrevisto = nullptr; // the diagnostic database's column telling a code is foreseen
+    const char* segnalazione = nullptr;    // the notice of a family not served
     bool ha(CapacitaFamiglia c) const { return capacita >> static_cast<int>(c) & 1u; }
 };
 
@@ -51,5 +82,7 @@ std::span<const FamigliaCentralina> TabellaFamiglie();
 const FamigliaCentralina* FamigliaDi(const QString& tipo);
 // True when the family has the capability; false for a family not in the table.
 bool HaCapacita(const QString& tipo, CapacitaFamiglia c);
+// The sensor tables of the family; nullopt for a family without them.
+std::optional<FamigliaSensori> SensoriDi(const QString& tipo);
 
 } // namespace gasecu

@@ -173,6 +173,22 @@ void menuDaConfigurazione(const RigaDatabase& ecu)
         imposto(3, o, false, false);
 }
 
+// Whether this edition serves a family so accepted.
+bool accettata(AccettazioneFamiglia a)
+{
+    switch (a) {
+    case AccettazioneFamiglia::TranneKitHLK:
+        return !E().KITHLK;
+    case AccettazioneFamiglia::Sempre:
+        return true;
+    case AccettazioneFamiglia::RVMoKitHLK:
+        return E().RVM || E().KITHLK;
+    case AccettazioneFamiglia::Mai:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 void AzzeroConfigurazioneCentralina()
@@ -181,7 +197,7 @@ void AzzeroConfigurazioneCentralina()
     c.TipoCentralina.clear();
     if (auto* p = Porta<PortaIdentificazione>::attiva())
         p->impostoCanaliPressioneBenzina(false);
-    c.PosizioniMappa = {2412, 3712, 3807, 2368, 2391, 2366};
+    c.PosizioniMappa = PosizioniMappaPredefinite;
     c.EstensioneCopia = QStringLiteral(".MFG");
     c.EstensioneMappa = QStringLiteral(".FFG");
     c.NumeroCilindri = -1;
@@ -223,15 +239,8 @@ bool CaricoDatiTipoCentralina()
         return false;
     }
     c.TipoCentralina = ecu.valore(QStringLiteral("Tipo")).toString().trimmed().toUpper();
-    const QString t = c.TipoCentralina;
-    bool accettata = false;
-    if (t == "C31MY07" || t == "DJX" || t == "F&G" || t == "QKX")
-        accettata = !E().KITHLK;
-    else if (t == "QKS" || t == "QKA" || t == "QKN" || t == "C31MY10")
-        accettata = true;
-    else if (t == "HLK")
-        accettata = E().RVM || E().KITHLK;
-    if (!accettata)
+    const FamigliaCentralina* famiglia = FamigliaDi(c.TipoCentralina);
+    if (!famiglia || !accettata(famiglia->accettazione))
         return false;
 
     const QString tester = IdentificazioneCentralina.CodiceTester;
@@ -248,27 +257,13 @@ bool CaricoDatiTipoCentralina()
     }
     c.Supportata = true;
 
-    if (t == "QKS" || t == "QKA" || t == "QKN" || t == "C31MY10" || t == "QKX") {
-        c.PosizioniMappa = {551, 552, 1272, 513, 532, 512};
-        c.DescrizioneProdotto = QStringLiteral("Corvane Fit&Go");
-    } else if (t == "F&G") {
-        c.DescrizioneProdotto = QStringLiteral("Corvane Fit&Go");
-    } else if (t == "HLK") {
-        c.DescrizioneProdotto = QStringLiteral("LUMA Ride");
-    } else if (t == "C31MY07") {
-        c.PosizioniMappa = {2412, 3712, 3807, 2112, 2135, 2104};
-        c.EstensioneCopia = QStringLiteral(".M3K");
-        c.EstensioneMappa = QStringLiteral(".F3K");
-        c.DescrizioneProdotto = QStringLiteral("Corvane 31 MY07");
-    } else if (t == "DJX") {
-        c.EstensioneCopia = QStringLiteral(".MJX");
-        c.EstensioneMappa = QStringLiteral(".FJX");
-        c.DescrizioneProdotto = QStringLiteral("Corvane DJX");
+    c.PosizioniMappa = famiglia->posizioniMappa;
+    c.EstensioneCopia = QString::fromLatin1(famiglia->estensioneCopia);
+    c.EstensioneMappa = QString::fromLatin1(famiglia->estensioneMappa);
+    c.DescrizioneProdotto = QString::fromLatin1(E().VESTOL ? famiglia->prodottoVESTOL : famiglia->prodotto);
+    if (famiglia->ha(CapacitaFamiglia::CanaliInDecimi))
         if (auto* p = Porta<PortaIdentificazione>::attiva())
             p->impostoCanaliPressioneBenzina(true);
-    }
-    if (E().VESTOL && t != "HLK")
-        c.DescrizioneProdotto = QStringLiteral("GAS");
 
     static const char* flags[] = {"LockHard", "LockSoft", "Rpm", "Lambda1", "Lambda2",
                                   "DefLambda", "PetrolPress", "PWMPompa", "EOBD", "Debimetro"};

@@ -27,6 +27,9 @@ void fineRichiestaCollegamento()
 void ProseguoLavoroPagina()
 {
     StatoCollegamento.PossoInviare = true;
+    // a relink the process asked for is over: its code is the process's own
+    // again, and a later silence on it stops it like any other
+    FineRiaggancio();
     if (CodicePagina == 0) {
         CodiceRichiesta = -1;
         StatoMenu.OpzioneCorrente = -1;

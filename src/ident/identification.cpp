@@ -149,10 +149,8 @@ void collegamentoSuPagina()
 QString messaggioNonServita()
 {
     const QString tipo = ConfigurazioneCentralina.TipoCentralina;
-    if (tipo == QLatin1String("C31"))
-        return QStringLiteral("SEGNALAZIONE_67");
-    if (tipo == QLatin1String("C62"))
-        return QStringLiteral("SEGNALAZIONE_87");
+    if (const FamigliaCentralina* f = FamigliaDi(tipo); f && f->segnalazione)
+        return QString::fromLatin1(f->segnalazione);
     if (HaCapacita(tipo, CapacitaFamiglia::Riconosciuta))
         return {};
     const QString famiglia = IdentificazioneCentralina.CodiceCentralina.mid(1, 4);
@@ -239,11 +237,12 @@ void LeggoIdentificazioneCentralina(const Bytes& dati)
             p->inizializzoTabellaDiagnosi();
         id.IdentificazioneCompleta = true;
         const bool veloce = StatoCollegamento.FaseCollegamento == 1;
-        if (tipo != QLatin1String("QKA") && veloce) {
+        const bool attesa = HaCapacita(tipo, CapacitaFamiglia::AttesaDopoIdentificazione);
+        if (!attesa && veloce) {
             InvioRichiestaSessione();
             return;
         }
-        if (tipo == QLatin1String("QKA") && veloce) {
+        if (attesa && veloce) {
             Attendo(Parametri5Baud.MsgSuccessivi);
             StatoCollegamento.PossoInviare = false;
             id.IdentificazioneCompleta = false;

@@ -103,7 +103,7 @@ bool AggancioVeloce()
     p.setBreak(false);
     c->waitUntil(inizio + 2 * unita);
 
-    if (!CodiceDaConservare(CodiceRichiesta))
+    if (!RiaggancioInCorso())
         CodiceRichiesta = -1;
     p.setReceiveThreshold(1);
     if (InvioMessaggio)
@@ -322,7 +322,8 @@ void sessioneDopoCinqueBaud()
     s.AttesaSessione = true;
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->azzeroIdentificazioneCentralina();
-    CodiceRichiesta = -1;
+    if (!RiaggancioInCorso())
+        CodiceRichiesta = -1;
     s.FaseCollegamento = 0;
     AbilitoPaginaAttiva(false);
     const std::uint8_t modo = FlagEdizione.B10400 ? 0x81 : 0x86;

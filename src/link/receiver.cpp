@@ -139,7 +139,7 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
     ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("COLLEGAMENTO_IN_CORSO")));
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->azzeroIdentificazioneCentralina();
-    if (!CodiceDaConservare(CodiceRichiesta))
+    if (!RiaggancioInCorso())
         CodiceRichiesta = codicecollegamento::Identificazione;
     const Bytes trama = CreoTrama({0x1A, 0x80});
     if (TimeOutReq)

@@ -16,10 +16,24 @@ namespace gasecu {
 
 using Campo = FinestraPrincipale::Campo;
 
-bool CodiceDaConservare(int codice)
+void RiaggancioVoluto(int codice)
 {
-    return std::find(CodiciDaConservare.begin(), CodiciDaConservare.end(), codice) != CodiciDaConservare.end();
+    auto& s = StatoCollegamento;
+    CodiceRichiesta = codice;
+    s.CodiceRiaggancio = codice;
+    s.PossoInviare = true;
+    s.CollegamentoAttivo = false;
+    if (InvioMessaggio)
+        InvioMessaggio->restart(50);
 }
+
+bool RiaggancioInCorso()
+{
+    const int c = StatoCollegamento.CodiceRiaggancio;
+    return c != -1 && c == CodiceRichiesta;
+}
+
+void FineRiaggancio() { StatoCollegamento.CodiceRiaggancio = -1; }
 
 void RegistroRisposteT::registro(std::uint8_t servizio, GestoreRisposta gestore)
 {
@@ -351,6 +365,7 @@ void FermoComunicazione()
     s.EcoAttesa.clear();
     s.Tentativi = 0;
     s.AttesaSessione = false;
+    s.CodiceRiaggancio = -1;
     CodaScrittura.Indice = -1;
     ListaLettura.Indice = -1;
     if (TimeOutReq)

@@ -58,15 +58,27 @@ struct StatoCollegamentoT {
     // The fitter closed the link-lost page: the open page is his again, link
     // or not, until a session is up.
     bool PerditaConfermata = false;
+    // The request code of a relink a process asked for itself, -1 none (see RiaggancioVoluto).
+    int CodiceRiaggancio = -1;
 };
 inline StatoCollegamentoT StatoCollegamento;
 
 // What the request in flight is for; -1 idle.
 inline int CodiceRichiesta = -1;
 
-// Request codes of programming processes that survive a reconnection.
-inline constexpr std::array<int, 10> CodiciDaConservare{100, 126, 160, 168, 600, 626, 800, 826, 1500, 1511};
-bool CodiceDaConservare(int codice);
+// A relink the process in flight asks for itself: it has reset the ECU on
+// purpose and waits for it to come back. CodiceRichiesta := codice and the
+// link goes down; the code goes over the new link (the initialisation, the
+// identification and the session keep it), so that the process takes its next
+// step from it when the page's job goes on. Meanwhile each failed attempt is a
+// step of the wait, counted to the attempt limit without the link-lost page.
+// Any other code in flight ends with the link: what a page goes on with after
+// a relink is the page's own decision, never the link's.
+void RiaggancioVoluto(int codice);
+// The code in flight is that of such a relink, its session not yet back.
+bool RiaggancioInCorso();
+// The session is back (or the wait was given up): the code is the process's again.
+void FineRiaggancio();
 
 struct RichiestaSingolaT {
     Bytes Messaggio; // data part; empty when none

@@ -48,6 +48,20 @@ void TimeOutRisposta()
         programma->azzeroConteggiDiagnosi();
     bool contaTimeout = true;
     const int limite = LimiteTentativi(Parametri5Baud.Distanza_TP);
+    // The ECU restarting at the process's own request: this failed attempt is
+    // a step of its wait, counted to the attempt limit; at the limit the wait
+    // is given up (the page's recovery then sees no relink under way).
+    bool attesaRiaggancio = false, abbandonata = false;
+    passo([&] {
+        if (!RiaggancioInCorso())
+            return;
+        if (s.Tentativi < 32767)
+            ++s.Tentativi;
+        abbandonata = limite > 0 && s.Tentativi >= limite;
+        attesaRiaggancio = !abbandonata;
+        if (abbandonata)
+            FineRiaggancio();
+    });
 
     // 1. by request code
     passo([] {
@@ -68,8 +82,17 @@ void TimeOutRisposta()
         if (programma)
             programma->recuperoPaginaDopoTimeout(contaTimeout);
     });
+    // a wait given up ends like an idle time-out: the link-lost page may open
+    if (abbandonata)
+        CodiceRichiesta = -1;
     // 3. idle count
     passo([&] {
+        // a wait the process asked for is no lost link: the attempt is not
+        // counted again by the next one either
+        if (attesaRiaggancio) {
+            s.AttesaSessione = false;
+            return;
+        }
         // idle time-outs, and any that ends an attempt short of an identified session
         if (!contaTimeout || (CodiceRichiesta != -1 && !s.AttesaSessione))
             return;
@@ -105,8 +128,11 @@ void TimeOutRisposta()
             ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")));
         }
     });
-    if (!CodiceDaConservare(CodiceRichiesta) && CodiceRichiesta != -1)
+    // only a relink the process asked for keeps its code over the new link
+    if (!RiaggancioInCorso()) {
+        FineRiaggancio();
         CodiceRichiesta = -1;
+    }
     s.CollegamentoAttivo = false;
     if (ListaLettura.Indice == -1 && ListaLettura.Codice[0] != -1 && CodicePagina != 0) {
         ++RiletturaDopoCaduta.conto;

@@ -59,12 +59,19 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
     try {
         if (ByteRisposta(dati, 2) != 0x01)
             return;
+        // A process that resets the ECU itself waits for it over the new link
+        // (RiaggancioVoluto); a reset after a refusal only brings the link back.
         switch (codice) {
         case 100:
         case 160:
         case 168:
         case 600:
         case 800:
+            // the seed refused: a new one is asked once the ECU is back
+            fermoTimeout();
+            Attendo(3);
+            RiaggancioVoluto(codice);
+            break;
         case codicecollegamento::ResetDopoRifiuto: // becomes -1 at the initialisation
             fermoTimeout();
             Attendo(3);
@@ -77,8 +84,7 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             dopoReset(Pagina::TaraturaA, codice);
             StatoMenu.PagineModificate.fill(false);
             abilito(Pagina::TaraturaA);
-            CodiceRichiesta = 126;
-            riconnetto();
+            RiaggancioVoluto(126);
             break;
         case 135:
             fermoTimeout();
@@ -99,13 +105,16 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             fermoTimeout();
             dopoReset(Pagina::SalvaOWL, codice);
             Attendo(3);
-            CodiceRichiesta = 626;
-            riconnetto();
+            RiaggancioVoluto(626);
             break;
         }
         case 825:
+            fermoTimeout();
+            Attendo(3);
+            RiaggancioVoluto(826);
+            break;
         case codicecollegamento::ResetDopoRifiutoAvvio:
-            CodiceRichiesta = codice + 1;
+            CodiceRichiesta = codice + 1; // becomes -1 at the initialisation
             fermoTimeout();
             Attendo(3);
             riconnetto();
@@ -116,8 +125,11 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
             dopoReset(Pagina::CancECU, codice);
             Attendo(5);
             if (codice == 1510)
-                CodiceRichiesta = 1511;
-            riconnetto();
+                RiaggancioVoluto(1511);
+            else if (CodiceRichiesta == codice)
+                RiaggancioVoluto(codice);
+            else
+                riconnetto(); // the page has stopped the erase after its rounds
             break;
         default:
             break; // the running time-out recovers

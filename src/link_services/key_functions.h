@@ -44,10 +44,11 @@ inline Chiave ChiaveStandard(const Seme& seme)
     return byte(v);
 }
 
-// The variant by ECU type text.
-inline Chiave CalcoloChiave(const Seme& seme, const QString& tipoCentralina)
+// The C31MY07 variant or the standard one (the family's row says which:
+// CapacitaFamiglia::ChiaveMY07).
+inline Chiave CalcoloChiave(const Seme& seme, bool varianteMY07)
 {
-    return tipoCentralina.trimmed() == QLatin1String("C31MY07") ? ChiaveC31MY07(seme) : ChiaveStandard(seme);
+    return varianteMY07 ? ChiaveC31MY07(seme) : ChiaveStandard(seme);
 }
 
 } // namespace gasecu

@@ -270,7 +270,7 @@ struct ScritturaPersa {
         const bool valori = p && m.size() >= 3 && s.richiesta.Codice == CodiceRichiesta
                             && p->scritturaDiValori(CodiceRichiesta);
         if (m.size() < 3 || m[0] != 0x3B || (ComandoDelProcedimento(m[1]) && !valori)
-            || s.richiesta.Codice != CodiceRichiesta || CodiceDaConservare(CodiceRichiesta) || ModoCalibrazione > 0
+            || s.richiesta.Codice != CodiceRichiesta || RiaggancioInCorso() || ModoCalibrazione > 0
             || !PaginaDiTaratura(CodicePagina)) {
             s.richiesta = {};
             return s;
@@ -305,14 +305,19 @@ void RecuperoPaginaDopoTimeout(bool& contaTimeout)
     for (const RigaTimeout& r : righeTimeout()) {
         if (PaginaAperta(r.pagina)) {
             r.azione(CodiceRichiesta, contaTimeout);
+            // the run the page said stopped sends nothing more of itself
+            if (r.riaggancio == DopoRiaggancio::SoloLetture && !RiaggancioInCorso()) {
+                SvuotoCodaScrittura();
+                RichiestaSingola = {};
+            }
             break;
         }
     }
     passo([&] { persa.dopo(); });
     // Given back by its row, a tuning page still takes no edit until the link
     // is up again (the session enables it), unless the fitter closed the
-    // link-lost page and so knows; a programming process keeps its own steps.
-    if (!StatoCollegamento.PerditaConfermata && PaginaDiTaratura(CodicePagina) && !CodiceDaConservare(CodiceRichiesta))
+    // link-lost page and so knows.
+    if (!StatoCollegamento.PerditaConfermata && PaginaDiTaratura(CodicePagina) && !RiaggancioInCorso())
         passo([] { AbilitoPaginaAttiva(false); });
 }
 

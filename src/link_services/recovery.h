@@ -18,8 +18,9 @@ public:
     // The page's form enabled or disabled.
     virtual void abilito(bool abilitata) = 0;
     // Its own part of the recovery after a response time-out for the request code
-    // lost. Returns true when a calibration of the page was running and the page
-    // ended it itself (it may have queued restore writes).
+    // lost (RiaggancioInCorso() says whether it is a wait the page's own run
+    // asked for). Returns true when a calibration of the page was running and
+    // the page ended it itself (it may have queued restore writes).
     virtual bool dopoTimeout(int codiceRichiesta)
     {
         (void)codiceRichiesta;
@@ -69,12 +70,27 @@ inline RegistroRecuperiT RegistroRecuperi;
 
 
 
+// What the new link goes on with after a time-out on the page: the page's
+// own decision, in its time-out row.
+enum class DopoRiaggancio {
+    // its reads and polls start again, and what it had queued goes out (the
+    // write of a tuning page's values the ECU never answered, first)
+    Prosegue,
+    // its reads and polls only: the run it had started (an erase, a
+    // programming, a loader update, a start map, the set-up's software) stays
+    // stopped, its queued writes and posted step dropped, until the fitter
+    // starts it again. A relink the run asked for itself (its own reset) is
+    // one of its steps, not a stop, and goes on.
+    SoloLetture,
+};
+
 // A page's rows of the recovery. After a time-out, the row of the open page
 // runs; after a refusal, the first row whose request codes hold CodiceRichiesta
 // (and whose page code, when not -1, is CodicePagina).
 struct RigaTimeout {
     Pagina pagina;
     void (*azione)(int codice, bool& contaTimeout);
+    DopoRiaggancio riaggancio = DopoRiaggancio::Prosegue;
 };
 struct RigaRifiuto {
     int da, a;
@@ -122,8 +138,8 @@ bool rifiutoPagina(int c, bool senzaReset)
 }
 } // namespace recupero
 
-// The page recovery of a response time-out, by CodicePagina; contaTimeout
-// cleared while the programming page waits for the ECU to restart (code 126).
+// The page recovery of a response time-out, by CodicePagina; a row may clear
+// contaTimeout so that the time-out is not an idle one.
 void RecuperoPaginaDopoTimeout(bool& contaTimeout);
 // The page recovery of a negative response, by CodiceRichiesta; senzaReset for
 // code 0x80. May write an ECU reset (codes 9999 and 890). True when the page

@@ -63,7 +63,7 @@ void GestiscoRispostaAccessoSicurezza(const Bytes& dati)
             if (TimeOutReq)
                 TimeOutReq->setEnabled(false);
             Attendo(Parametri5Baud.MsgSuccessivi);
-            const Chiave k = CalcoloChiave(seme, ConfigurazioneCentralina.TipoCentralina);
+            const Chiave k = CalcoloChiave(seme, ConfigurazioneCentralina.ha(CapacitaFamiglia::ChiaveMY07));
             CodiceRichiesta = codice + 1;
             mando({0x27, 0x02, k[0], k[1], k[2], k[3]});
         } else if (modo == 0x02 && tra(codice, {101, 161, 601, 801, 1501})) {

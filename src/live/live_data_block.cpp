@@ -69,7 +69,7 @@ void registroCampione(VistaPaginaVivo* vista)
 {
     auto& reg = BufferRegistrazione;
     if (reg.IndiceRegistrazione >= SlotRegistrazione - 1) {
-        if (reg.StatoRegistrazione == 1 && vista)
+        if (reg.StatoRegistrazione == StatoRegistrazioneT::InCorso && vista)
             vista->salvoCampioniRegistrati();
         // written or not, the ring starts again: it never grows past its slots
         reg.IndiceRegistrazione = -1;

@@ -174,7 +174,7 @@ void segnaloErrore(const QString& motivo)
 
 } // namespace
 
-ComandiRegistrazione ComandiDiStato(int stato)
+ComandiRegistrazione ComandiDiStato(StatoRegistrazioneT stato)
 {
     using C = ComandiRegistrazione::Comando;
     constexpr C nascosto{false, false, false}, attivo{true, true, false}, spento{true, false, false};
@@ -260,17 +260,16 @@ void SalvoCampioniRegistrati()
     segnaloErrore(motivo);
 }
 
-void VisualizzoStatoRegistrazione(int stato)
+void VisualizzoStatoRegistrazione(StatoRegistrazioneT stato)
 {
     VistaRegistrazione* v = vista();
     if (!v)
         return;
     v->mostroTitoloRegistrazione(LeggoTestoLingua(Sezione, QStringLiteral("CAPTION")) + QStringLiteral(" - [") +
                                  LeggoTestoLingua(Sezione, QStringLiteral("LABREGISTRO.1")) + QLatin1Char(' ') +
-                                 LeggoTestoLingua(Sezione, QStringLiteral("STATOREG.%1").arg(stato)) +
+                                 LeggoTestoLingua(Sezione, QStringLiteral("STATOREG.%1").arg(int(stato))) +
                                  QLatin1Char(']'));
-    if (stato >= 0 && stato <= 2)
-        v->mostroComandiRegistrazione(ComandiDiStato(stato));
+    v->mostroComandiRegistrazione(ComandiDiStato(stato));
 }
 
 void InizioRegistrazione()

@@ -6,11 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "live/sample.h"
+
 #include <cstdint>
 
 namespace gasecu {
 
-inline constexpr std::int16_t RegistrazioneFerma = 0, RegistrazioneInCorso = 1, RegistrazioneInPausa = 2;
+inline constexpr StatoRegistrazioneT RegistrazioneFerma = StatoRegistrazioneT::Ferma,
+                                     RegistrazioneInCorso = StatoRegistrazioneT::InCorso,
+                                     RegistrazioneInPausa = StatoRegistrazioneT::InPausa;
 
 // Full path of the acquisition file; empty when none is chosen.
 inline QString PercorsoRegistrazione;
@@ -31,7 +35,7 @@ struct ComandiRegistrazione {
     bool operator==(const ComandiRegistrazione&) const = default;
 };
 // The commands of state 0, 1 or 2.
-ComandiRegistrazione ComandiDiStato(int stato);
+ComandiRegistrazione ComandiDiStato(StatoRegistrazioneT stato);
 
 // What the recording shows; the live data page implements it while it is
 // loaded (PortePagina<VistaRegistrazione>).
@@ -59,7 +63,7 @@ void FineRegistrazione();
 // Ring emptied, state stopped, shown.
 void FermoRegistrazione();
 // Caption and commands for the state.
-void VisualizzoStatoRegistrazione(int stato);
+void VisualizzoStatoRegistrazione(StatoRegistrazioneT stato);
 // Reads the chosen file from the settings ("MEMORIZZAZIONE"/"FileMemor") into
 // PercorsoRegistrazione and shows it on the label.
 void VisualizzoFileRegistrazione();

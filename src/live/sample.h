@@ -66,10 +66,12 @@ private:
     }
     mutable std::unique_ptr<Anello> dati_;
 };
+// Where the recording stands; the number is the language file's STATOREG index.
+enum class StatoRegistrazioneT : std::int16_t { Ferma = 0, InCorso = 1, InPausa = 2 };
 struct BufferRegistrazioneT {
     SlotRegistrazioneT Slot;
     std::int16_t IndiceRegistrazione = -1;
-    std::int16_t StatoRegistrazione = 0; // 0 stopped, 1 recording, 2 paused
+    StatoRegistrazioneT StatoRegistrazione = StatoRegistrazioneT::Ferma;
 };
 inline BufferRegistrazioneT BufferRegistrazione;
 

@@ -52,7 +52,7 @@ bool RichiestaOBDAttiva() { return RichiestaOBD && RichiestaOBD->isEnabled(); }
 
 void TickRichiestaOBD()
 {
-    if (StatoComandoCommutazione() != ComandoCommutazione::Nessuno || StatoOBD != 1 || RichiestaDCInCiclo != -1)
+    if (StatoComandoCommutazione() != ComandoCommutazione::Nessuno || StatoOBD != FaseOBD::AttesaStato || RichiestaDCInCiclo != -1)
         return;
     // Entry 1 holds the Alpha request or nothing of its own: a 21 DC left there
     // by an earlier tick is simply put again, never pushed behind an Alpha request
@@ -82,7 +82,7 @@ int AvvioOBDLive(int voce)
     letture.chiudo();
     voce = letture.voce();
     Ciclica(0, {0x21, 0xA1});
-    StatoOBD = -1;
+    StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
     return voce;
 }
@@ -90,7 +90,7 @@ int AvvioOBDLive(int voce)
 void FermoOBDLive()
 {
     AttivoRichiestaOBD(false);
-    StatoOBD = -1;
+    StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
     BloccoOBD = false;
 }

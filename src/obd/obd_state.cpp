@@ -13,7 +13,7 @@ void AzzeroStatoOBD()
     TabellaCanaliOBD.fill(RecordCanaleOBD{});
     AzzeroCanaliOBD();
     MassimoPIDSelezionabili = 0;
-    StatoOBD = -1;
+    StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
     TrimInElenco = 0;
     BloccoOBD = false;

@@ -96,8 +96,14 @@ inline double PressioneMAPMassima = 25.5;
 inline double PortataMAFMassima = 65.535;
 inline double FattorePressioneCarburante = 3.0;
 
-// Live pages: -1 idle, 1 waiting for a usable status, 2 special PIDs, 10 values.
-inline std::int16_t StatoOBD = -1;
+// Where the live pages' OBD relay stands.
+enum class FaseOBD : std::int16_t {
+    Ferma = -1,       // nothing under way
+    AttesaStato = 1,  // waiting for a usable OBD status
+    PIDSpeciali = 2,  // the special PIDs being read
+    Valori = 10,      // the chosen PIDs' values coming
+};
+inline FaseOBD StatoOBD = FaseOBD::Ferma;
 // 1 while the 21 DC the status timer put in the cycle awaits its reply.
 inline std::int16_t RichiestaDCInCiclo = -1;
 // Bits 1, 2, 4, 8: the fuel-trim PIDs of channels 3..6 are in ElencoPIDInUso.

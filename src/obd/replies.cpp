@@ -201,7 +201,7 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
     if (trovato == 0) {
         if (v)
             v->abilitoPannello(false);
-        StatoOBD = -1;
+        StatoOBD = FaseOBD::Ferma;
         RichiestaDCInCiclo = -1;
         Libero();
         if (CodiceRichiesta == -1)
@@ -213,7 +213,7 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
         return;
     }
     if (!usabile) {
-        StatoOBD = 1;
+        StatoOBD = FaseOBD::AttesaStato;
         RichiestaDCInCiclo = -1;
         AttivoRichiestaOBD(true);
         Libero();
@@ -226,7 +226,7 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
         CodiceRichiesta = -1;
         return;
     }
-    StatoOBD = -1;
+    StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
     ApplicoBitmapSupporto(r);
     const bool speciali = PIDSpecialeSupportato();
@@ -253,7 +253,7 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
     AttivoRichiestaOBD(true);
     if (v)
         v->abilitoPannello(true);
-    StatoOBD = -1;
+    StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
     FineSuPagina(Lista::Lettura, &VisteOBDT::live);
 }
@@ -662,12 +662,12 @@ void RispostaDF(const Bytes& r)
         Libero();
         return;
     }
-    if (StatoOBD == 2) {
+    if (StatoOBD == FaseOBD::PIDSpeciali) {
         Libero();
         if (LeggoSpeciali(r)) {
             Ciclica(1, {});
             ListaCiclica.Indice = 0;
-            StatoOBD = -1;
+            StatoOBD = FaseOBD::Ferma;
             RichiestaDCInCiclo = -1;
             CaricoTestiCanaliOBD();
             SegnoCanaliOBDUsati();
@@ -683,7 +683,7 @@ void RispostaDF(const Bytes& r)
         RichiestaDCInCiclo = -1;
         return;
     }
-    if (StatoOBD == 10) {
+    if (StatoOBD == FaseOBD::Valori) {
         ValoriLive(r);
         return;
     }
@@ -726,7 +726,7 @@ void ScritturaDE()
     VistaOBDLive* v = VisteOBD.live;
     if (PaginaLive(pagina) && codice == codiceobd::LiveSpeciali) {
         FermoTimeout();
-        StatoOBD = 2;
+        StatoOBD = FaseOBD::PIDSpeciali;
         RichiestaDCInCiclo = -1;
         Ciclica(1, {0x21, 0xDF});
         Ciclica(2, {});
@@ -745,7 +745,7 @@ void ScritturaDE()
         }
         Ciclica(1, {0x21, 0xDF});
         AggiuntaAlpha();
-        StatoOBD = 10;
+        StatoOBD = FaseOBD::Valori;
         RichiestaDCInCiclo = -1;
         AttivoRichiestaOBD(false);
         if (v)

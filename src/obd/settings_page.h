@@ -24,6 +24,13 @@ inline VideataParOBDT VideataParOBD;
 // Page variables: the set-up step at entry, and the default list applied.
 inline int PassoIngressoParOBD = 0;
 inline bool DefaultApplicato = false;
+// The OBD settings page's part of the global reset: nothing shown, nothing applied.
+inline void AzzeroVideataParOBD()
+{
+    VideataParOBD = {};
+    PassoIngressoParOBD = 0;
+    DefaultApplicato = false;
+}
 
 // The OBD share of the page's load: channel texts, settings cleared, the
 // TesterPresent cycle every 300 ms, the reads 21 E0, 21 DE, 21 DC (code 1400),

@@ -54,18 +54,10 @@ void PreparoScritturaBloccoCC(Valori valori, int indice, Invio invio, int codice
 Bytes DatiBloccoD0(bool v)
 {
     auto& b = ImmagineParametri.ParametriD0;
-    const double tick = NomiFileEdizione.DurataTick;
     Bytes d;
-    aggiungo(d, ConvertoInSenzaSegno32(ArrotondoPari(scelgo(b[1], v) * tick * 524288.0 / 1000)), 4);
-    aggiungo(d, ConvertoInSenzaSegno32(ArrotondoPari(scelgo(b[2], v) * 1024)), 4);
-    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[3], v)), b[3].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[4], v)), b[4].Larghezza);
-    aggiungo(d, scelgo(b[7], v), b[7].Larghezza);
-    aggiungo(d, scelgo(b[8], v), b[8].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[10], v) * 1000), b[10].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(ConvertoMillisecondiInTick(scelgo(b[11], v))), b[11].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(scelgo(b[12], v)), b[12].Larghezza);
-    aggiungo(d, ConvertoInSenzaSegno16(ConvertoMillisecondiInTick(scelgo(b[13], v))), b[13].Larghezza);
+    // the fields the ECU takes; 5, 6, 9 and 14 are its own
+    for (int f : {1, 2, 3, 4, 7, 8, 10, 11, 12, 13})
+        aggiungo(d, CodificoCampo(b[f], scelgo(b[f], v)), b[f].Larghezza);
     return d;
 }
 

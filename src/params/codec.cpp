@@ -1,11 +1,18 @@
 #include "params/codec.h"
 
 #include "shell/conversions.h"
+#include "shell/editions.h"
 #include "shell/engine_units.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gasecu::params {
+
+namespace {
+// A conversion that gives no finite number gives 0.
+double finito(double x) { return std::isfinite(x) ? x : 0.0; }
+} // namespace
 
 bool ConSegno(Codec c)
 {
@@ -16,6 +23,11 @@ bool ConSegno(Codec c)
     case Codec::Tick:
     case Codec::Frazione1024:
     case Codec::PressioneBenzina:
+    case Codec::Quinti:
+    case Codec::Frazione740:
+    case Codec::Percento1024:
+    case Codec::Millesimi:
+    case Codec::Percento128ConSegno:
         return true;
     default:
         return false;
@@ -48,6 +60,28 @@ double Decodifico(Codec c, double x, bool decimi)
         return decimi ? x / 10.0 : x;
     case Codec::Cilindri:
         return x < 1 || x > 8 ? 0 : x;
+    case Codec::Quinti:
+        return x / 5;
+    case Codec::Frazione740:
+        return x / 740;
+    case Codec::Percento1024:
+        return ConvertoGrezzoInPercentuale(x + 1024);
+    case Codec::Millesimi:
+        return x / 1000;
+    case Codec::Percento128ConSegno:
+        return x / 1.28;
+    case Codec::Guadagno: {
+        double m = ConvertoInConSegno32(x);
+        if (m == 0)
+            m = 1; // the ECU divides by it
+        return m * 1000 / NomiFileEdizione.DurataTick / 524288.0;
+    }
+    case Codec::Frazione1024Lunga:
+        return ConvertoInConSegno32(x) / 1024;
+    case Codec::PuntiMillivolt:
+        return finito(x * 5000.0 / 8192.0);
+    case Codec::PassiSecondi:
+        return finito(x * 200.0 / 1000.0);
     }
     return x;
 }
@@ -84,6 +118,34 @@ double Codifico(Codec c, double v, bool decimi)
         break;
     case Codec::PressioneBenzina:
         x = decimi ? v * 10 : v;
+        break;
+    case Codec::Quinti:
+        x = v * 5;
+        break;
+    case Codec::Frazione740:
+        x = v * 740;
+        break;
+    case Codec::Percento1024:
+        x = ConvertoPercentualeInGrezzo(v) - 1024;
+        break;
+    case Codec::Millesimi:
+        x = v * 1000;
+        break;
+    case Codec::Percento128ConSegno:
+        x = v * 1.28;
+        break;
+    // whole words, halves to even
+    case Codec::Guadagno:
+        x = ArrotondoPari(v * NomiFileEdizione.DurataTick * 524288.0 / 1000);
+        break;
+    case Codec::Frazione1024Lunga:
+        x = ArrotondoPari(v * 1024);
+        break;
+    case Codec::PuntiMillivolt:
+        x = finito(v * 8192.0 / 5000.0);
+        break;
+    case Codec::PassiSecondi:
+        x = finito(v * 1000.0 / 200.0);
         break;
     }
     return x;

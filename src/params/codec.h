@@ -26,6 +26,17 @@ enum class Codec : std::uint8_t {
     Percento128,      // a share in 128ths, as a percentage: raw x 100 / 128
     PressioneBenzina, // signed, in tenths when the ECU sends tenths
     Cilindri,         // a count from 1 to 8, anything else 0
+    Quinti,           // signed, in fifths
+    Frazione740,      // signed, in 740ths
+    Percento1024,     // signed, a share in 1024ths as a percentage: raw x 100 / 1024
+    Millesimi,        // signed, in thousandths
+    Percento128ConSegno, // signed, a share in 128ths as a percentage
+    // 32-bit words, their sign their own
+    Guadagno,         // the gas model's gain: signed, 0 read as 1, x 1000 / tick / 2^19
+    Frazione1024Lunga, // signed, in 1024ths
+    // a calibration's raw units
+    PuntiMillivolt,   // converter points -> mV
+    PassiSecondi,     // timer steps -> s
 };
 
 // True for the codecs that read their raw value as two's complement.

@@ -124,12 +124,8 @@ void DecodificoC5(const Bytes& r)
     auto& im = ImmagineParametri;
     auto& b = im.ParametriC5;
     Lettore l{r};
-    for (int f = 1; f <= 19; ++f) {
-        double v = l.prendo(b[f]);
-        if (f == 6 || (f >= 7 && f <= 19 && b[f].Larghezza == 2))
-            v = ConvertoInConSegno16(v);
-        memorizzo(b[f], v, VL);
-    }
+    for (int f = 1; f <= 19; ++f)
+        memorizzo(b[f], DecodificoCampo(b[f], l.prendo(b[f])), VL);
     im.PresenzaDebimetro = 0;
     b[20].Valore = -1;
     if (l.presenti(b[20].Larghezza)) {
@@ -195,7 +191,7 @@ void CompiloTabellaIniettoriAutomappatura(int c, const QString& tipo)
 {
     using R = std::array<std::uint8_t, 10>;
     R t{};
-    if (tipo == QLatin1String("C31MY07"))
+    if (HaCapacita(tipo, CapacitaFamiglia::IniettoriAutomappaturaMY07))
         t = c <= 3 ? R{1, 2, 0, 0, 0, 0, 3, 0, 0, 0} : R{1, 2, 0, 0, 0, 4, 3, 0, 0, 0};
     else if (c <= 3)
         t = R{1, 2, 3, 0, 0, 0, 0, 0, 0, 0};
@@ -216,45 +212,11 @@ void DecodificoGuadagnoOffsetIniezione(const Bytes& r, bool aggiornaLetti)
 {
     auto& b = ImmagineParametri.ParametriD0;
     Lettore l{r};
-    const double tick = NomiFileEdizione.DurataTick;
     for (int f = 1; f <= 14; ++f) {
         Parametro& p = b[f];
-        const double grezzo = l.prendo(p);
-        double v = 0;
-        switch (f) {
-        case 1: {
-            double m = ConvertoInConSegno32(grezzo);
-            if (m == 0)
-                m = 1;
-            v = m * 1000 / tick / 524288.0;
-            break;
-        }
-        case 2:
-            v = ConvertoInConSegno32(grezzo) / 1024;
-            break;
-        case 6:
-            v = ConvertoGrezzoInPercentuale(ConvertoInConSegno16(grezzo));
-            break;
-        case 7:
-        case 8:
-        case 9:
-            v = grezzo;
-            break;
-        case 10:
-            v = ConvertoInConSegno16(grezzo) / 1000;
-            break;
-        case 11:
-            v = ConvertoTickInMillisecondi(ConvertoInConSegno16(grezzo));
-            break;
-        case 13:
-            v = Arrotondo(ConvertoTickInMillisecondi(ConvertoInConSegno16(grezzo)), 3);
-            break;
-        default:
-            v = ConvertoInConSegno16(grezzo);
-        }
-        p.Valore = v;
+        p.Valore = DecodificoCampo(p, l.prendo(p));
         if (f == 1 || f == 2 || f == 3 || f == 13)
-            p.ValoreCopia = v;
+            p.ValoreCopia = p.Valore;
     }
     CompiloTabellaIniettoriAutomappatura(int(b[5].Valore), tipoCentralina());
     if (aggiornaLetti)
@@ -281,32 +243,6 @@ double ConvertoLivelloInGrezzo(double percentuale)
     // Halves go to the even neighbour, as the ECU's own conversion does.
     const double v = ArrotondoPari(r1 + (r2 - r1) * percentuale / (p2 - p1));
     return !std::isfinite(v) || v < -32768 || v > 32767 ? -1 : v;
-}
-
-double ConvertoInUnitaCommutazione(double x, int riga)
-{
-    switch (riga) {
-    case 1:
-    case 2:
-    case 17:
-        return ConvertoGrezzoInGradi(x);
-    case 3:
-    case 4:
-    case 8:
-    case 10:
-    case 11:
-        return x / 5;
-    case 13:
-        return x / 740;
-    case 19:
-    case 21:
-        return ConvertoTickInMillisecondi(x);
-    case 20:
-    case 22:
-        return ConvertoGrezzoInPercentuale(x + 1024);
-    default:
-        return x;
-    }
 }
 
 void InterpretoBloccoParametri(const Bytes& r)

@@ -26,8 +26,6 @@ void DecodificoD3(const Bytes& r);
 // Full-tank rule of the tank points, and a percentage as a sensor reading (-1 when it cannot be).
 void ImpostoPercentualiSerbatoio(double statoSensore, bool modoFile);
 double ConvertoLivelloInGrezzo(double percentuale);
-// C3 raw row value in display units.
-double ConvertoInUnitaCommutazione(double grezzo, int riga);
 
 // The two tables the decoder fills for the automatic mapping.
 void CompiloTabellaIniettoriAutomappatura(int cilindri, const QString& tipo);

@@ -17,6 +17,8 @@ struct LetturaMappaT {
     std::vector<std::uint16_t> Parole;
 };
 inline LetturaMappaT LetturaMappa;
+// The map read's part of the global reset: no read under way.
+inline void AzzeroLetturaMappa() { LetturaMappa = {}; }
 
 // Starts a read of start..end (inclusive): returns the first request
 // 21 F0 a0 a1 a2 n, which the caller sends under its code (240, 847 or 900).

@@ -61,6 +61,11 @@ double RecordDelValore(const Parametro& p, double convertito);
 // The field read from a wire value: converted by its codec, rounded to its
 // format when `arrotondo`, the wire value kept (RicordoGrezzo).
 double LeggoGrezzoCampo(Parametro& p, double grezzo, bool arrotondo = true);
+// D0's minimum gas injection time (field 285, also the map image's record 285)
+// holds ECU ticks, as the gas model reckons with them; the milliseconds the
+// pages show, type and average are its one conversion, here.
+double TONMinGasInMillisecondi(const Parametro& ton);
+double TONMinGasInTick(double ms);
 
 using ParametroBreve = Parametro;
 using ParametroCentralina = Parametro;

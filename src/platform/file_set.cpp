@@ -292,8 +292,6 @@ void FileSet::lastWritable()
         writable(moves_.back().from);
 }
 
-void FileSet::moveFolder(const fs::path& staged, const fs::path& target) { moves_.push_back({staged, target, true}); }
-
 void FileSet::makeFolder(const fs::path& target) { folders_.push_back(target); }
 
 void FileSet::remove(const fs::path& target) { removals_.push_back(target); }

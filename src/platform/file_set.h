@@ -37,9 +37,6 @@ public:
     bool copy(const std::filesystem::path& source, const std::filesystem::path& target, QString* error = nullptr);
     // The file staged last ends up writable, whatever the old one was.
     void lastWritable();
-    // A folder made and filled apart (see stagingFolder) that becomes target,
-    // which must not exist.
-    void moveFolder(const std::filesystem::path& staged, const std::filesystem::path& target);
     // target goes with the set (nothing when it is not there). Removals are
     // made before the moves: a file that must never stand beside another
     // set's version of its companion (a map's raw copy) is removed here and

@@ -251,21 +251,6 @@ void SimulatedLine::deliverToTester(std::uint8_t b, int baud)
     port_->deliver(port_->baudRate() == baud ? b : static_cast<std::uint8_t>(b ^ 0xA5));
 }
 
-std::vector<Bytes> SimulatedLine::testerBursts(double gapMs) const
-{
-    std::vector<Bytes> out;
-    std::int64_t last = -1;
-    for (const auto& w : wire_) {
-        if (!w.fromTester)
-            continue;
-        if (out.empty() || (w.atMicros - last) > static_cast<std::int64_t>(gapMs * 1000.0) + byteMicros(w.baud))
-            out.emplace_back();
-        out.back().push_back(w.byte);
-        last = w.atMicros;
-    }
-    return out;
-}
-
 void SimulatedLine::clearRecords()
 {
     breaks_.clear();

@@ -74,8 +74,6 @@ public:
     };
     const std::vector<BreakEvent>& breakEvents() const { return breaks_; }
     const std::vector<WireByte>& wire() const { return wire_; }
-    // The tester's bytes, grouped where the gap between two is over gapMs.
-    std::vector<Bytes> testerBursts(double gapMs = 5.0) const;
     void clearRecords();
 
     VirtualLoop& loop() { return loop_; }

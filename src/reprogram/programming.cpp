@@ -538,6 +538,10 @@ void ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
             StatoCollegamento.RipetizioniRisultati = 0;
             CodiceRichiesta = CodiceFase(t, Fase::RisultatoCancellazione);
             mando({0x33, 0x02}, timeoutFase(t, Fase::RisultatoCancellazione));
+        } else if (routine == 0x02 && InFase(t, Fase::Cancellazione, codice)) {
+            // The ECU did not carry the erase out: its memory is as it was. The
+            // time-out still ends the chain.
+            rifiutata(codice);
         }
     } catch (...) {
         riarmo(codice);
@@ -763,10 +767,12 @@ void ControlloreProgrammazione::proseguo(int codicePagina)
     ogni([&](OsservatoreProgrammazione& o) { o.proseguoPagina(codicePagina); });
 }
 
-void ControlloreProgrammazione::interrotto()
+bool ControlloreProgrammazione::interrotto()
 {
-    if (attivo_)
-        termino(EsitoProcesso::Interrotto);
+    if (!attivo_)
+        return false;
+    termino(EsitoProcesso::Interrotto);
+    return true;
 }
 
 // ---- registration --------------------------------------------------------------------

@@ -156,8 +156,9 @@ public:
     // The page's job once the session is up again (page code of a process page).
     void proseguo(int codicePagina);
     // A time-out or a refusal left the chain (the page's recovery tells it; the
-    // next reconnection finds it out when no page is there to tell).
-    void interrotto();
+    // next reconnection finds it out when no page is there to tell). True when
+    // a process was running and has ended here.
+    bool interrotto();
 
     // What the ECU holds after a process stopped past its erase request: the
     // text naming the memory now erased or incomplete, that the car must not

@@ -1,5 +1,6 @@
 #include "reprogram/software_id.h"
 
+#include "ident/capabilities.h"
 #include "link/scheduler.h"
 #include "platform/files.h"
 #include "platform/ini_profile.h"
@@ -144,7 +145,7 @@ SoftwareProdotto LeggoSoftwareProdotto(const fs::path& elencoProdotti, const QSt
 bool CaricoElencoSoftwareQKA(QStringList& elenco, const fs::path& elencoProdotti, const fs::path& cartellaSoftware,
                              const QString& tipoCentralina, const QString& idSoftware, bool soloNuovi)
 {
-    if (tipoCentralina != QLatin1String("QKA"))
+    if (!HaCapacita(tipoCentralina, CapacitaFamiglia::SoftwareVariatore))
         return false;
     elenco.clear();
     if (idSoftware.size() != 11)

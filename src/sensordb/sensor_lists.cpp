@@ -123,42 +123,18 @@ const char* ColonnaCarburanteAspirazione(double selettore)
     return colonne[intero(selettore) & 3];
 }
 
-std::optional<FamigliaSensori> FamigliaPerTipo(const QString& tipo)
-{
-    struct Voce {
-        const char* tipo;
-        FamigliaSensori famiglia;
-    };
-    static constexpr Voce tabella[] = {
-        {"C31MY07", {"C31MY07", "P1"}}, {"C31MY10", {"C31MY07", "P1_TAP"}}, {"DJX", {"DJX", "P1"}},
-        {"F&G", {"QKD", "P1"}},         {"QKX", {"QKD", "P1"}},             {"QKS", {"QKD", "P1_TAP"}},
-        {"QKA", {"QKD", "P1_TAP"}},     {"QKN", {"QKD", "P1_TAP"}},         {"HLK", {"HLK", "P1"}},
-    };
-    for (const Voce& v : tabella)
-        if (tipo == QLatin1String(v.tipo))
-            return v.famiglia;
-    return std::nullopt;
-}
-
-const char* TabellaPressionePerTipo(const QString& tipo)
-{
-    const std::optional<FamigliaSensori> f = FamigliaPerTipo(tipo);
-    return f ? f->tabellaPressione : "P1";
-}
-
-std::vector<VoceLista> PrendoP1TGAS(double selettore, const QString& tipoCentralina)
+std::vector<VoceLista> PrendoP1TGAS(double selettore, const std::optional<FamigliaSensori>& famiglia)
 {
     std::vector<VoceLista> lista;
     SessioneSensori db;
     if (!db.aperta())
         return lista;
-    const std::optional<FamigliaSensori> famiglia = FamigliaPerTipo(tipoCentralina);
-    if (!famiglia) {
+    if (!famiglia || !famiglia->colonnaP1TGAS) {
         MostroMessaggio(LeggoTestoLingua(SezioneLinguaDatabase, "TIPO_NON_DEFINITO"), 0,
                         LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"));
         return lista;
     }
-    // Both column names come from the fixed tables above, never from the type text.
+    // Both column names come from fixed tables (the family's row), never from the type text.
     QSqlQuery q = db.query(QStringLiteral("SELECT Codice_PTS, Descrizione FROM P1_TGAS WHERE %1 <> 0 AND %2 <> 0 ORDER BY Descrizione")
                                .arg(QLatin1String(ColonnaCarburanteAspirazione(selettore)), QLatin1String(famiglia->colonnaP1TGAS)));
     while (q.next()) {
@@ -186,7 +162,7 @@ int PrendoP1TGASPredefinito(double selettore, const QString& tipoCentralina)
     return static_cast<qint16>(intero(*v));
 }
 
-DatiSensoreP1TGAS PrendoDatiSensoriP1TGAS(double codiceSensore, const QString& tipoCentralina)
+DatiSensoreP1TGAS PrendoDatiSensoriP1TGAS(double codiceSensore, const std::optional<FamigliaSensori>& famiglia)
 {
     DatiSensoreP1TGAS dati;
     SessioneSensori db;
@@ -215,7 +191,7 @@ DatiSensoreP1TGAS PrendoDatiSensoriP1TGAS(double codiceSensore, const QString& t
 
     if (!sensP1.trimmed().isEmpty()) {
         QSqlQuery p = db.query(QStringLiteral("SELECT OffsetC, Amplificazione, OffsetF, P1Saturazione, Differenziale FROM %1 WHERE CodiceProdotto = ?")
-                                   .arg(QLatin1String(TabellaPressionePerTipo(tipoCentralina))),
+                                   .arg(QLatin1String(famiglia ? famiglia->tabellaPressione : "P1")),
                                {sensP1});
         if (p.next()) {
             const auto offsetC = numero(p.value(0)), ampl = numero(p.value(1)), offsetF = numero(p.value(2)), sat = numero(p.value(3));

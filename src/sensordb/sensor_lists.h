@@ -34,20 +34,17 @@ int GruppoIniettori(double configurazione);
 // and aspiration selector (bits 0 and 1 of the C5 fuel and aspiration word).
 const char* ColonnaCarburanteAspirazione(double selettore);
 
-// What an ECU type text selects among the sensor tables; nullopt for a type
-// outside the known ones.
+// The sensor tables an ECU family reads (its row in the table of families,
+// ident/capabilities.cpp): its column of P1_TGAS and its pressure table.
 struct FamigliaSensori {
     const char* colonnaP1TGAS;
     const char* tabellaPressione; // "P1" or "P1_TAP"
 };
-std::optional<FamigliaSensori> FamigliaPerTipo(const QString& tipoCentralina);
-// "P1_TAP" for QKA, QKS, QKN and C31MY10, else "P1" (any other text included).
-const char* TabellaPressionePerTipo(const QString& tipoCentralina);
 
-// The P1/TGAS sensors that fit the installation and the ECU type, in the order
-// of Descrizione; text trimmed, item value Codice_PTS. An unknown ECU type
-// shows the error message and gives an empty list.
-std::vector<VoceLista> PrendoP1TGAS(double selettore, const QString& tipoCentralina);
+// The P1/TGAS sensors that fit the installation and the ECU family, in the
+// order of Descrizione; text trimmed, item value Codice_PTS. No family (an
+// unknown ECU type) shows the error message and gives an empty list.
+std::vector<VoceLista> PrendoP1TGAS(double selettore, const std::optional<FamigliaSensori>& famiglia);
 
 // The default Codice_PTS of the ECU type for the selector; -1 when none.
 int PrendoP1TGASPredefinito(double selettore, const QString& tipoCentralina);
@@ -71,6 +68,7 @@ struct DatiSensoreP1TGAS {
     std::optional<ElementoPressione> pressione;
     std::optional<CurvaTemperaturaGas> curva;
 };
-DatiSensoreP1TGAS PrendoDatiSensoriP1TGAS(double codiceSensore, const QString& tipoCentralina);
+// The pressure element comes from the family's pressure table (P1 without a family).
+DatiSensoreP1TGAS PrendoDatiSensoriP1TGAS(double codiceSensore, const std::optional<FamigliaSensori>& famiglia);
 
 } // namespace gasecu

@@ -47,7 +47,6 @@ double ConvertoInPercento(double x) { return x * 100.0 / 128.0; }
 double ConvertoDaPercento(double x) { return x * 128.0 / 100.0; }
 double ConvertoDatoDiagnosi(double x) { return (x - 700.0) * 100.0 / 3800.0; }
 double ConvertoDatoDiagnosiInverso(double x) { return x * 3800.0 / 100.0 + 700.0; }
-double ScaloValoreDJX(double x, const QString& tipoCentralina) { return tipoCentralina == QLatin1String("DJX") ? x / 10.0 : x; }
 
 double CalcoloValoreScalato(double a, double b, double c)
 {

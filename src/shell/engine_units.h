@@ -19,8 +19,6 @@ double ConvertoInPercento(double x);
 double ConvertoDaPercento(double x);
 double ConvertoDatoDiagnosi(double x);
 double ConvertoDatoDiagnosiInverso(double x);
-// x / 10 for the ECU type "DJX" (TipoCentralina of the identified ECU).
-double ScaloValoreDJX(double x, const QString& tipoCentralina);
 double CalcoloValoreScalato(double a, double b, double c);
 // Injection duty cycle in %; parola is the injection configuration word
 // (bit 3: one injection per revolution).

@@ -126,58 +126,6 @@ void TolgoSolaLettura(const fs::path& percorso)
 
 bool CreoCartella(const fs::path& percorso) { return createFolders(percorso); }
 
-namespace {
-
-// Canonical form of a path that must lie strictly under radice, reached without
-// any symbolic link below radice.
-std::optional<fs::path> sottoRadice(const fs::path& p, const fs::path& radice, bool deveEsistere)
-{
-    std::error_code ec;
-    const fs::path r = fs::weakly_canonical(radice, ec);
-    if (ec)
-        return std::nullopt;
-    const fs::path assoluto = fs::absolute(p, ec).lexically_normal();
-    if (ec)
-        return std::nullopt;
-    fs::path relativo = assoluto.lexically_relative(r);
-    if (relativo.empty() || relativo == "." || *relativo.begin() == "..")
-        return std::nullopt;
-    fs::path attuale = r;
-    for (const auto& parte : relativo) {
-        attuale /= parte;
-        auto st = fs::symlink_status(attuale, ec);
-        if (ec || !fs::exists(st)) {
-            if (deveEsistere)
-                return std::nullopt;
-            break;
-        }
-        if (fs::is_symlink(st))
-            return std::nullopt;
-    }
-    return r / relativo;
-}
-
-} // namespace
-
-bool CancelloCartella(const fs::path& cartella, const fs::path& radice)
-{
-    auto c = sottoRadice(cartella, radice, true);
-    std::error_code ec;
-    if (!c || !fs::is_directory(*c, ec))
-        return false;
-    if (fs::remove(*c, ec))
-        return true;
-    // not empty: make everything writable, then remove the whole tree
-    for (auto it = fs::recursive_directory_iterator(*c, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_symlink(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    ec.clear();
-    fs::remove_all(*c, ec);
-    return !ec && !fs::exists(*c, ec);
-}
-
 std::vector<LogoMarchio> ElencoLoghiMarchi()
 {
     std::vector<LogoMarchio> loghi;

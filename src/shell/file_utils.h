@@ -25,10 +25,6 @@ void TolgoSolaLettura(const std::filesystem::path& percorso);
 // Creates every missing folder of percorso; true when it exists afterwards.
 bool CreoCartella(const std::filesystem::path& percorso);
 
-// Deletes a folder and all it holds (read-only files included). The folder
-// must lie strictly under radice and must not be reached through a symbolic
-// link; false otherwise and when it cannot be removed (or is missing).
-bool CancelloCartella(const std::filesystem::path& cartella, const std::filesystem::path& radice);
 
 // Logo pictures of the map trees: every MARK/*.BMP of the program folder as
 // (upper-case key without extension, full path), in directory order by name.

@@ -47,6 +47,11 @@ QWidget* PaginaDi(QWidget* w)
 
 bool Utilizzabile(const QWidget* w) { return w && w->isEnabled() && w->isVisible(); }
 
+// A control the keys may go back to by themselves (a page or a panel given
+// back, a box closed, the window active again): never one that destroys at
+// a Return, whoever had it last.
+bool Ridabile(const QWidget* w) { return Utilizzabile(w) && !ControlloDistruttivo(w); }
+
 // A control on a page that is being put away (unloaded, or hidden under
 // another) is not left by the fitter: it loses the keys unchecked.
 bool SuPaginaNascosta(QWidget* w)
@@ -181,8 +186,12 @@ public:
                 return;
             QWidget* f = dove->window()->focusWidget();
             const bool daQt = nessuno ? (!f || !Utilizzabile(f)) : (scelto && f == scelto);
-            if (daQt || (f && !Utilizzabile(f)))
+            if (!daQt && !(f && !Utilizzabile(f)))
+                return;
+            if (Ridabile(apritore))
                 apritore->setFocus(Qt::OtherFocusReason);
+            else
+                PrimoControllo(dove);
         });
     }
 
@@ -226,7 +235,7 @@ public:
                 interrotta_ = nullptr;
                 if (FuocoPerso(finestra)) {
                     QWidget* f = ricordato(finestra);
-                    if (Utilizzabile(f) && pagina->isAncestorOf(f))
+                    if (Ridabile(f) && pagina->isAncestorOf(f))
                         f->setFocus(Qt::OtherFocusReason);
                     else
                         PrimoControllo(pagina);
@@ -239,7 +248,21 @@ public:
         QWidget* f = ricordato(finestra);
         const bool dentro = f && (f == abilitato || abilitato->isAncestorOf(f));
         if (dentro && Utilizzabile(f)) {
-            f->setFocus(Qt::OtherFocusReason);
+            if (Ridabile(f)) {
+                f->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            // Never back to what destroys at a Return: the page's first
+            // harmless control instead, once the whole page is enabled (the
+            // controls after this one have their own change later).
+            QPointer<QWidget> p(PaginaDi(f));
+            QTimer::singleShot(0, this, [p] {
+                if (!p || !Utilizzabile(p) || QApplication::activePopupWidget())
+                    return;
+                QWidget* finestra = p->window();
+                if (FuocoPerso(finestra) || finestra->focusWidget() == p)
+                    PrimoControllo(p);
+            });
             return;
         }
         // Every child has had its own change by the time a page or a window
@@ -281,10 +304,10 @@ public:
                 return;
             // the control that had the keys before the dialog gets them back
             QWidget* f = ricordato(dove);
-            if (Utilizzabile(f))
+            if (Ridabile(f))
                 f->setFocus(Qt::ActiveWindowFocusReason);
             else
-                PrimoControllo(PaginaInPrimoPiano(dove));
+                PrimoControllo(Utilizzabile(f) ? PaginaDi(f) : PaginaInPrimoPiano(dove));
         }
     }
 
@@ -370,10 +393,10 @@ protected:
         case QEvent::WindowActivate:
             if (w->isWindow() && !qobject_cast<QDialog*>(w) && FuocoPerso(w) && w->isEnabled()) {
                 QWidget* f = ricordato(w);
-                if (Utilizzabile(f))
+                if (Ridabile(f))
                     f->setFocus(Qt::ActiveWindowFocusReason);
                 else
-                    PrimoControllo(PaginaInPrimoPiano(w));
+                    PrimoControllo(Utilizzabile(f) ? PaginaDi(f) : PaginaInPrimoPiano(w));
             }
             break;
         default: break;

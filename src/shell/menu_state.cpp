@@ -212,6 +212,8 @@ void AzzeroStatoMenu()
     StatoMenu.FunzioneCorrente = -1;
     StatoMenu.OpzioneCorrente = -1;
     StatoMenu.PagineModificate.fill(false);
+    StatoMenu.MappeDaSalvare = false;
+    StatoMenu.DiagnosiModificata = false;
 }
 
 } // namespace gasecu

@@ -24,6 +24,8 @@ struct StatoProceduraGuidataT {
     bool AvantiGuidato = false;
 };
 inline StatoProceduraGuidataT StatoProceduraGuidata;
+// The guided set-up's part of the global reset: no set-up under way.
+inline void AzzeroProceduraGuidata() { StatoProceduraGuidata = {}; }
 
 // A page with work of its own to do when it is unloaded (the form's Unload)
 // implements this: the registry calls it at once, before the next page loads;

@@ -71,7 +71,7 @@ protected:
         ConfigurazioneCentralina = {};
         ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
         IdentificazioneCentralina = {};
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         StatoMenu.MappeDaSalvare = false;
         ModoFile = true;
         file = CartellaProgramma / "OWLMAPPA.TMP";
@@ -79,7 +79,7 @@ protected:
     void TearDown() override
     {
         ModoFile = false;
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         ConfigurazioneCentralina = {};
         IdentificazioneCentralina = {};
         CartellaProgramma.clear();

@@ -90,12 +90,8 @@ protected:
     }
     void TearDown() override
     {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
         centralina.reset();
-        MappeLette = false;
-        ModoCalibrazione = -1;
     }
     static QString testo(const char* sezione, const char* chiave)
     {

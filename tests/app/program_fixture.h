@@ -2,6 +2,7 @@
 // The whole program, wired as main() wires it, started on an empty data folder
 // in virtual time against the simulated ECU on the simulated line.
 #include "tests/support/widget_app.h"
+#include "app/reset.h"
 #include "app/wiring.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
@@ -24,7 +25,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -87,6 +91,68 @@ protected:
         ScollegoSottosistemi();
         servizi().loop = nullptr;
         peer.reset();
+        AzzeroProgramma(); // the next test starts from a clean program
+    }
+    // Virtual time with Qt's own events between, as the program runs them.
+    void attendo(double ms)
+    {
+        for (double t = 0; t < ms; t += 20) {
+            QCoreApplication::processEvents();
+            loop.advance(20);
+        }
+        QCoreApplication::processEvents();
+    }
+    bool finoA(const std::function<bool()>& c, double ms)
+    {
+        for (double t = 0; !c(); t += 20) {
+            if (t > ms)
+                return false;
+            QCoreApplication::processEvents();
+            loop.advance(20);
+        }
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // The ECU stops answering from the given request on (the volta-th that
+    // starts with these bytes, itself unanswered), until the test lets it go.
+    void silenzioDa(const Bytes& prefisso, int volta = 1)
+    {
+        ecu->requestWatcher = [this, prima = ecu->requestWatcher, prefisso, volta, visti = 0](const Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            if (d.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), d.begin())
+                && ++visti == volta)
+                ecu->setMute(true);
+        };
+    }
+    // The ECU let go after a cut: the link comes back to idle and the
+    // link-lost page closes by itself; then the focus guard has its turn.
+    bool lasciatoAndare(double ms)
+    {
+        ecu->setMute(false);
+        const bool ripreso = finoA(
+            [] {
+                return !RegistroPagine::istanza().caricata(Pagina::OutAgganci) && StatoCollegamento.CollegamentoAttivo
+                    && StatoCollegamento.PossoInviare && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1;
+            },
+            ms);
+        attendo(300);
+        return ripreso;
+    }
+    // The requests the ECU got from index da on for these services, one a
+    // line (empty: none), for a failure's message.
+    std::string richiesteDi(std::size_t da, std::initializer_list<std::uint8_t> servizi) const
+    {
+        std::ostringstream o;
+        for (std::size_t i = da; i < ecu->requests.size(); ++i) {
+            const Bytes& q = ecu->requests[i];
+            if (q.empty() || std::find(servizi.begin(), servizi.end(), q[0]) == servizi.end())
+                continue;
+            o << "\n  " << i << ':';
+            for (std::uint8_t b : q)
+                o << ' ' << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int(b) << std::dec;
+        }
+        return o.str();
     }
     // The last frames the ECU got, one a line, for a failure's message.
     std::string ultimeTrame() const

@@ -119,14 +119,6 @@ protected:
         motore.secondiAccelerata = 1000;
         avvioMappatura();
     }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        MappeLette = false;
-        StatoProceduraGuidata = {};
-    }
 
     sim::MemoriaEcu memoria;
     sim::MotoreAutomappatura motore{memoria};

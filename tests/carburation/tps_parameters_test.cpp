@@ -27,14 +27,14 @@ protected:
         AzzeroValoriParametri();
         ImpostoDescrittori();
         LeggoEdizione(QString());
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         ModoFile = false;
         ElencoPIDInUso.azzero();
     }
     void TearDown() override
     {
         LeggoEdizione(QString());
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
     }
     // A whole image with these records set.
     void immagine(std::map<int, int> record)

@@ -45,11 +45,6 @@ protected:
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
             && StatoCollegamento.PossoInviare;
     }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        AzzeroProgramma(); // the injector lock outlives the page: the next test starts clean
-    }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::TestAttuatori); }
     // Requests of these services, in order, from the last clear.
     std::vector<Bytes> scritture() const

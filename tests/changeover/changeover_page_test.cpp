@@ -69,14 +69,6 @@ protected:
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
             && StatoCollegamento.PossoInviare;
     }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        AzzeroProgramma(); // the next test starts from a clean program
-        StatoMenu.MappeDaSalvare = false;
-    }
     std::vector<Bytes> scritture() const
     {
         std::vector<Bytes> v;
@@ -592,6 +584,71 @@ TEST_F(PaginaCommutazione, LOKDellaVistaAvanzataRifiutaIGiriMinimiSopraIMassimi)
     pagina->TastoOKR->click();
     EXPECT_FALSE(pagina->avanzata());
     EXPECT_EQ(domande.size(), 4);
+}
+
+// A value typed in the first box while the ECU falls silent: entered before
+// the page greys, the page takes it and writes it once the link is back;
+// typed and not yet entered when the page greys, the box keeps it over the
+// re-read, still an edit. Either way Escape asks, Yes keeps the value in the
+// ECU and No gives the ECU back what was read.
+TEST_F(PaginaCommutazione, UnValoreScrittoNelSilenzioNonSiPerde)
+{
+    struct Caso {
+        const char* nome;
+        bool primaDelGrigio; // "2" and Return while the page still takes keys
+        const char* casella; // what the box shows once the link is back
+        int risposta;
+        int centralina; // what the ECU holds once the page is left
+    };
+    const Caso casi[] = {
+        {"entered before the page greys, kept", true, "12", Si, 12},
+        {"entered before the page greys, given up", true, "12", No, 10},
+        {"typed as the page greys, kept", false, "1", Si, 1},
+        {"typed as the page greys, given up", false, "1", No, 10},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apro(true);
+        if (HasFatalFailure())
+            return;
+        QApplication::setActiveWindow(finestra.get());
+        QLineEdit* campo = pagina->DatoComm[0];
+        campo->setFocus(Qt::TabFocusReason);
+        attendo(100);
+        ASSERT_EQ(QApplication::focusWidget(), campo);
+        campo->selectAll(); // as a double click leaves it
+        QTest::keyClicks(campo, "1");
+        ecu->setMute(true);
+        if (c.primaDelGrigio) {
+            attendo(500);
+            ASSERT_TRUE(pagina->isEnabled());
+            QTest::keyClicks(campo, "2");
+            QTest::keyClick(campo, Qt::Key_Return);
+        }
+        ASSERT_TRUE(finoA([this] { return !pagina->isEnabled(); }, 30000)) << "the page greys while it waits";
+        ecu->setMute(false);
+        ASSERT_TRUE(finoA(
+            [this] {
+                return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1
+                    && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
+            },
+            60000));
+        attendo(1000);
+        EXPECT_EQ(campo->text().trimmed(), c.casella);
+        const Bytes* b = memoria.blocco(0xC3);
+        ASSERT_TRUE(b && !b->empty());
+        EXPECT_EQ((*b)[0], c.primaDelGrigio ? 12 : 10) << "what the ECU holds before the exit";
+        QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
+        rispondo(c.risposta);
+        QTest::keyClick(f, Qt::Key_Escape);
+        EXPECT_EQ(domande.size(), 1) << "Escape asks";
+        ASSERT_TRUE(finoA([this] { return chiusa() && fermo(); }, 10000));
+        attendo(1000);
+        EXPECT_EQ(memoria.blocco(0xC3)->at(0), c.centralina);
+        TearDown();
+        esito = {};
+        domande.clear();
+    }
 }
 
 } // namespace

@@ -62,14 +62,6 @@ protected:
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
             && StatoCollegamento.PossoInviare;
     }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        MappeLette = false;
-        StatoMenu.MappeDaSalvare = false;
-    }
     std::vector<Bytes> scritture() const
     {
         std::vector<Bytes> v;

@@ -22,7 +22,7 @@ protected:
         AzzeroValoriParametri();
         AzzeroDescrittoriParametri();
         StatoMenu = {};
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         ASSERT_TRUE(cartella.isValid());
     }
     std::filesystem::path file() const { return std::filesystem::path(cartella.path().toStdString()) / "OWLMAPPA.TMP"; }

@@ -132,14 +132,6 @@ protected:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, m, g->visualItemRect(g->item(r, c)).center());
     }
     // The next message box is answered with its button i.
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        AzzeroProgramma(); // the next test starts from a clean program
-        StatoMenu.MappeDaSalvare = false;
-    }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
 
     sim::MemoriaEcu memoria;

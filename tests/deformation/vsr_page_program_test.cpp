@@ -87,14 +87,6 @@ protected:
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
             && StatoCollegamento.PossoInviare;
     }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        AzzeroProgramma(); // the next test starts from a clean program
-        StatoMenu.MappeDaSalvare = false;
-    }
     // The bytes after 61 AA in the page's channel order.
     static Bytes Blocco(bool completo)
     {
@@ -233,7 +225,12 @@ TEST_F(PaginaVSR, UscitaSenzaConservareRiscriveLeLettureEChiude)
 {
     apro();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(ControlloModifichePagVSR()) << "the map image holds other values than the ECU";
+    ASSERT_FALSE(ControlloModifichePagVSR()) << "what the ECU sent is what was read, whatever the map image held";
+    std::vector<Bytes> righe;
+    for (int r = 0; r < 4; ++r)
+        righe.push_back(*memoria.blocco(0xB5, 0x70 + r));
+    VSR.Cella(1, 2).Valore += 1;
+    ASSERT_TRUE(ControlloModifichePagVSR());
     ecu->requests.clear();
     rispondo(1); // No
     pagina->Esci->click();
@@ -249,6 +246,9 @@ TEST_F(PaginaVSR, UscitaSenzaConservareRiscriveLeLettureEChiude)
     for (int r = 0; r < 4; ++r) {
         EXPECT_EQ(scritture[std::size_t(r + 1)][1], 0xB5);
         EXPECT_EQ(scritture[std::size_t(r + 1)][2], 0x70 + r);
+        EXPECT_EQ(Bytes(scritture[std::size_t(r + 1)].begin() + 3, scritture[std::size_t(r + 1)].end()),
+                  righe[std::size_t(r)])
+            << "row " << r << " goes back as the ECU sent it";
     }
     EXPECT_EQ(domande.size(), 1);
 }
@@ -653,6 +653,7 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
     loop.advance(500);
     EXPECT_TRUE(scritture().empty());
 
+    VSR.Cella(1, 2).Valore += 1;
     ASSERT_TRUE(ControlloModifichePagVSR());
     pagina->Segnalazione->clear();
     rispondo(0); // keep the changes

@@ -71,9 +71,7 @@ protected:
         ConfigurazioneCentralina = {};
         ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKA");
         AzzeroValoriParametri();
-        TabellaDiagnosi = {};
-        ParametriAggiuntivi = {};
-        VersioneMinimaDiagnosi = -1;
+        AzzeroTabellaDiagnosi();
         DiagnosiModificata = false;
         CaratteristicaP1608 = {};
         LinguaCorrente = QStringLiteral("ENGLISH");

@@ -9,19 +9,7 @@ namespace {
 
 class ProgrammaCalibrazione : public Programma {
 protected:
-    void SetUp() override
-    {
-        TabellaDiagnosi = {};
-        ParametriAggiuntivi = {};
-        VersioneMinimaDiagnosi = -1;
-    }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        TabellaDiagnosi = {};
-        ParametriAggiuntivi = {};
-        VersioneMinimaDiagnosi = -1;
-    }
+    void SetUp() override { AzzeroTabellaDiagnosi(); }
 };
 
 TEST_F(ProgrammaCalibrazione, LIdentificazioneCostruisceLaTabellaDalDatabaseSpedito)

@@ -156,10 +156,7 @@ protected:
     void TearDown() override
     {
         Programma::TearDown();
-        MappeLette = false;
-        Diagnostica().azzero();
         LeggoEdizione(QString());
-        StatoMenu.DiagnosiModificata = false;
     }
     QListWidgetItem* riga(int k) const
     {

@@ -74,12 +74,6 @@ protected:
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
             && StatoCollegamento.PossoInviare;
     }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        MappeLette = false;
-        Diagnostica().azzero();
-    }
     bool chiesto(const Bytes& richiesta) const
     {
         return std::find(ecu->requests.begin(), ecu->requests.end(), richiesta) != ecu->requests.end();

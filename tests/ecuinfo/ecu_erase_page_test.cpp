@@ -285,20 +285,91 @@ TEST_F(PaginaCancellazione, RefusedRoutineEndsTheEraseWithTheReasonOnTheStatusLi
     EXPECT_TRUE(flash->erases.empty());
 }
 
-
-TEST_F(PaginaCancellazione, NoAnswerToTheSeedAsksForItAgainOnTheNewLink)
+// The ECU answers the erase routine without carrying it out: the page says the
+// ECU is unchanged. Erased and then silent, it says what is erased.
+TEST_F(PaginaCancellazione, TheEraseSaysWhetherTheEcuCarriedItOut)
 {
-    apro("QKS");
-    if (HasFatalFailure())
-        return;
-    flash->overrides.push_back({Bytes{0x27, 0x01}, 1, std::nullopt});
-    pagina->Cancella->click();
-    ASSERT_TRUE(loop.runUntil([this] { return pagina->Segnalazione->text() == testo("CANCELLAZIONE_FERMATA_INTATTA"); }, 20000));
-    // the code of the seed request survives the reconnection: the erase goes on
-    ASSERT_TRUE(loop.runUntil([this] { return finita(); }, 60000));
-    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
-    EXPECT_EQ(conta({0x27, 0x01}), 2);
-    EXPECT_EQ(flash->erases.size(), 1u);
+    struct Caso {
+        const char* nome;
+        bool rifiuta; // 71 02 01 to the erase routine, nothing erased; else no answer to its result
+        std::size_t cancellazioni;
+    };
+    const Caso casi[] = {
+        {"erase refused", true, 0},
+        {"erased, then silent", false, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apro("QKS");
+        if (HasFatalFailure())
+            return;
+        if (c.rifiuta)
+            flash->overrides.push_back({Bytes{0x31, 0x02}, 1, Bytes{0x71, 0x02, 0x01}});
+        else
+            flash->overrides.push_back({Bytes{0x33, 0x02}, 1, std::nullopt});
+        pagina->Cancella->click();
+        ASSERT_TRUE(finoA([this] { return finita(); }, 120000))
+            << pagina->Segnalazione->text().toStdString() << ultimeTrame();
+        EXPECT_EQ(pagina->Segnalazione->text(), c.rifiuta ? testo("CANCELLAZIONE_FERMATA_INTATTA") : cancellata());
+        EXPECT_EQ(flash->erases.size(), c.cancellazioni);
+        EXPECT_EQ(conta({0x33, 0x02}), c.rifiuta ? 0 : 1);
+        TearDown();
+        esito = {};
+    }
+}
+
+
+// The ECU falls silent while the erase is on its way (or while a
+// TesterPresent waits and Delete is pressed): the page says the erase stopped
+// with the ECU unchanged, and the link-lost page opens. The ECU answers
+// again: the link is back and the box closes by itself, the keys are on a
+// harmless control, and the Return meant for the box erases nothing. Nothing
+// of the erase reaches the ECU after the stop.
+TEST_F(PaginaCancellazione, AnEraseStoppedByASilenceStaysStoppedOverTheNewLink)
+{
+    struct Caso {
+        const char* nome;
+        Bytes silenzioDa; // the request the ECU falls silent on; empty: a TesterPresent
+    };
+    const Caso casi[] = {
+        {"the first block write", {0x3B, 0xB7}},
+        {"the seed", {0x27, 0x01}},
+        {"a TesterPresent, Delete pressed meanwhile", {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apro("QKS");
+        if (HasFatalFailure())
+            return;
+        QApplication::setActiveWindow(finestra.get());
+        pagina->Cancella->setFocus(Qt::TabFocusReason); // Tab to Delete
+        attendo(300);
+        ASSERT_EQ(QApplication::focusWidget(), pagina->Cancella);
+        if (c.silenzioDa.empty()) {
+            ASSERT_TRUE(finoA([this] { return !StatoCollegamento.PossoInviare && ecu->requests.back() == Bytes{0x3E}; },
+                              3000));
+            ecu->setMute(true);
+        } else {
+            silenzioDa(c.silenzioDa);
+        }
+        QTest::keyClick(pagina->Cancella, Qt::Key_Space);
+        ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 30000))
+            << "the link-lost page opens";
+        EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
+        const std::size_t fermata = ecu->requests.size();
+        ASSERT_TRUE(lasciatoAndare(30000)) << "the link is back and the box closes by itself";
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f, pagina->Esci) << "the keys go to the first harmless control, not "
+                                   << f->objectName().toStdString();
+        QTest::keyClick(f, Qt::Key_Return); // meant for the box that has gone
+        attendo(15000);
+        EXPECT_EQ(richiesteDi(fermata, {0x27, 0x31, 0x33, 0x11, 0x3B}), "") << "requests of the stopped erase";
+        EXPECT_TRUE(flash->erases.empty()) << "the ECU is as it was";
+        EXPECT_EQ(flash->flash.size(), 258u);
+        TearDown();
+        esito = {};
+    }
 }
 
 TEST_F(PaginaCancellazione, RefusedKeyResetsTheEcuAndTheEraseEndsOnTheTimeOut)

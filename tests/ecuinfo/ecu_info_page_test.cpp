@@ -53,11 +53,6 @@ protected:
         ASSERT_TRUE(loop.runUntil([this] { return conta({0x21, 0xE0}) == 1 && fermo() && pagina->isEnabled(); }, 5000));
         avanzo(1100);
     }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        AzzeroProgramma(); // the next test starts from a clean program
-    }
     void avanzo(int ms)
     {
         for (int t = 0; t < ms; t += 100) {

@@ -98,10 +98,7 @@ protected:
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
     void TearDown() override
     {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
-        MappeLette = false;
         StatoMenu = {};
     }
 
@@ -264,7 +261,7 @@ TEST_F(PaginaModiLight, ICorrettoriChiestiDallaPaginaNonRestanoNellElencoDelTecn
     loop.advance(300);
     QTest::keyClick(h, Qt::Key_F3, Qt::ShiftModifier); // the live page
     ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::VisualDati));
-    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10 && !RighePannelloOBD().empty(); }, 15000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == FaseOBD::Valori && !RighePannelloOBD().empty(); }, 15000));
     EXPECT_EQ(car.elenco, (std::vector<std::uint8_t>{0x0C})) << "the ECU relays the fitter's list again";
     EXPECT_EQ(RighePannelloOBD().size(), 1u) << "the panel shows the fitter's list, without the fuel trims";
 }

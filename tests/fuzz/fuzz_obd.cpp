@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int stati[] = {-1, 1, 2, 10};
     CodicePagina = std::uint8_t(pagine[data[0] % std::size(pagine)]);
     CodiceRichiesta = codici[data[1] % std::size(codici)];
-    StatoOBD = std::int16_t(stati[data[2] % std::size(stati)]);
+    StatoOBD = FaseOBD(stati[data[2] % std::size(stati)]);
     BloccoOBD = data[2] & 0x80;
     Bytes r(data + 3, data + size);
     if (!r.empty() && (r[0] & 1))

@@ -289,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConfigurazioneCentralina = {};
     AzzeroConfigurazioneCentralina();
     StatoMenu = {};
-    StatoProceduraGuidata = {};
+    AzzeroProceduraGuidata();
     Parametri5Baud = {};
     AzzeroCodaMessaggi();
     Programmazione.azzero();

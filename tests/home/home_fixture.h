@@ -102,7 +102,7 @@ protected:
         AzzeroEdizione();
         ImpostoNomiFileEdizione();
         CodicePagina = 0;
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         StatoMenu = {};
         AzzeroStatoMappe();
         InizializzoColoriMenu();

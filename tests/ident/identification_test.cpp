@@ -169,6 +169,48 @@ TEST(Configuration, FamilySettingsOfAnAcceptedEcu)
     }
 }
 
+// What the family's row gives the configuration: its product, file
+// extensions and map positions, and the product the VESTOL edition shows.
+TEST(Configuration, EveryFamilyConfiguresFromItsRow)
+{
+    using P = std::array<int, 6>;
+    const P predefinite{2412, 3712, 3807, 2368, 2391, 2366}, qk{551, 552, 1272, 513, 532, 512};
+    struct Caso {
+        const char* edizione;
+        const char* tipo;
+        const char* prodotto;
+        const char* copia;
+        const char* mappa;
+        P posizioni;
+    };
+    const Caso casi[] = {
+        {"", "F&G", "Corvane Fit&Go", ".MFG", ".FFG", predefinite},
+        {"", "DJX", "Corvane DJX", ".MJX", ".FJX", predefinite},
+        {"", "C31MY07", "Corvane 31 MY07", ".M3K", ".F3K", {2412, 3712, 3807, 2112, 2135, 2104}},
+        {"", "QKS", "Corvane Fit&Go", ".MFG", ".FFG", qk},
+        {"", "QKA", "Corvane Fit&Go", ".MFG", ".FFG", qk},
+        {"", "QKN", "Corvane Fit&Go", ".MFG", ".FFG", qk},
+        {"", "C31MY10", "Corvane Fit&Go", ".MFG", ".FFG", qk},
+        {"", "QKX", "Corvane Fit&Go", ".MFG", ".FFG", qk},
+        {"KITHLK", "HLK", "LUMA Ride", ".MFG", ".FFG", predefinite},
+        {"VESTOL", "DJX", "GAS", ".MJX", ".FJX", predefinite},
+        {"VESTOL", "C31MY07", "GAS", ".M3K", ".F3K", {2412, 3712, 3807, 2112, 2135, 2104}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(c.edizione) + " " + c.tipo);
+        BancoCollegamento b("", QString::fromLatin1(c.edizione));
+        sim::EcuModel m = *sim::FindEcuModel(c.tipo);
+        m.tester = "";
+        ASSERT_TRUE(DecodificoIdentificazione(sim::IdentificationReply(m), IdentificazioneCentralina));
+        ASSERT_TRUE(CaricoDatiTipoCentralina());
+        const auto& k = ConfigurazioneCentralina;
+        EXPECT_EQ(k.DescrizioneProdotto, c.prodotto);
+        EXPECT_EQ(k.EstensioneCopia, c.copia);
+        EXPECT_EQ(k.EstensioneMappa, c.mappa);
+        EXPECT_EQ(k.PosizioniMappa, c.posizioni);
+    }
+}
+
 TEST(Diagnosis, IndicatorRepaintsOnlyWhenTheCountChanges)
 {
     BancoCollegamento b("");

@@ -26,11 +26,8 @@ class ImpiantoDimostrativo : public Programma, public ::testing::WithParamInterf
 protected:
     void TearDown() override
     {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
         centralina.reset();
-        MappeLette = false;
         LinguaCorrente = lingua_;
     }
     static bool fermo()

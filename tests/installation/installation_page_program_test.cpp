@@ -140,14 +140,6 @@ protected:
         c->setCurrentIndex(i);
         emit c->activated(i);
     }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        MappeLette = false;
-        StatoProceduraGuidata = {};
-    }
     static QString domanda(const char* chiave) { return LeggoTestoLingua("SEGNALAZIONI", chiave); }
 
     sim::MemoriaEcu memoria;
@@ -831,10 +823,15 @@ TEST_F(PaginaImpianto, RVMCilindriCambiatiChiedonoIlRicalcolo)
     if (HasFatalFailure())
         return;
     scelgo(pagina->NCilindri, 1);
+    memoria.scritture.clear();
     rispondo({Si, Annulla});
     pagina->Esci->click();
     EXPECT_EQ(domande, (QStringList{domanda("SEGNALAZIONE_55"), domanda("SEGNALAZIONE_RICALCOLO")}));
     EXPECT_FALSE(chiusa()) << "cancel keeps the page open";
+    // both questions come before anything is saved or sent: Cancel leaves the ECU and the map as they were
+    loop.advance(1000);
+    EXPECT_TRUE(memoria.scritture.empty());
+    EXPECT_EQ(record(167), 0);
     LeggoEdizione(QString());
 }
 

@@ -48,7 +48,7 @@ protected:
         ConfigurazioneCentralina = {};
         ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
         IdentificazioneCentralina = {};
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         StatoMenu.MappeDaSalvare = false;
         ModoFile = false;
         PresenzaDebimetro() = 0;
@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         ConfigurazioneCentralina = {};
         IdentificazioneCentralina = {};
         CartellaProgramma.clear();

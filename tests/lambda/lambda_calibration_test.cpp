@@ -63,7 +63,7 @@ protected:
         loop.advance(600);
         EXPECT_EQ(pagina->DatiTarLambda[0]->text(), QStringLiteral("3000"));
         pagina->AvantiLambda->click();
-        ASSERT_EQ(pagina->taratura().stato().Passo, 2);
+        ASSERT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Media);
     }
     // The signal swings between two values, one live reply on each (500 ms apart).
     void oscillo(int basso, int alto, int ms)
@@ -81,7 +81,7 @@ TEST_F(TaraturaSonda, SondaInTensioneSoglieDaMediaEAttraversamenti)
     if (HasFatalFailure())
         return;
     oscillo(100, 900, 6000);
-    ASSERT_EQ(pagina->taratura().stato().Passo, 3) << "5 s of averaging";
+    ASSERT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Oscillazioni) << "5 s of averaging";
     EXPECT_EQ(pagina->Msg_Lambda->text(), segnalazione("SEGNALAZIONE_38"));
     EXPECT_GT(SogliaSup(0).Valore, SogliaInf(0).Valore);
     EXPECT_EQ(pagina->GraficoLambda->yAxis->range().lower, -100);
@@ -115,10 +115,10 @@ TEST_F(TaraturaSonda, SegnaleFermoTraLeSoglieFinisceSoloConAnnulla)
     if (HasFatalFailure())
         return;
     oscillo(100, 900, 6000);
-    ASSERT_EQ(pagina->taratura().stato().Passo, 3);
+    ASSERT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Oscillazioni);
     motore.stato.lambda1 = 500;
     loop.advance(20000);
-    EXPECT_EQ(pagina->taratura().stato().Passo, 3);
+    EXPECT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Oscillazioni);
     pagina->AnnullaLambda->click();
     EXPECT_EQ(ModoCalibrazione, -1);
     EXPECT_EQ(SogliaSup(0).Valore, 500) << "cancel restores the values as read";
@@ -150,7 +150,7 @@ TEST_F(TaraturaSonda, ITastiPassanoDaUnTastoAllAltroFinoAllaFine)
         EXPECT_EQ(tasti(), pagina->AvantiLambda) << "keys on " << nome();
         loop.advance(600);
         QTest::keyClick(tasti() ? tasti() : pagina, Qt::Key_Return);
-        ASSERT_EQ(pagina->taratura().stato().Passo, 2) << "Return takes the step";
+        ASSERT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Media) << "Return takes the step";
         EXPECT_EQ(tasti(), pagina->AnnullaLambda) << "keys on " << nome();
         if (annullo)
             QTest::keyClick(tasti() ? tasti() : pagina, Qt::Key_Return);
@@ -178,7 +178,7 @@ TEST_F(TaraturaSonda, SondaInCorrenteOttoSecondi)
     if (HasFatalFailure())
         return;
     oscillo(300, 700, 6000);
-    ASSERT_EQ(pagina->taratura().stato().Passo, 3);
+    ASSERT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Oscillazioni);
     oscillo(250, 750, 7000);
     EXPECT_EQ(ModoCalibrazione, 4);
     oscillo(250, 750, 2000);
@@ -205,7 +205,7 @@ TEST_F(TaraturaSonda, MotoreFermoOFuoriGiri)
     ASSERT_EQ(ModoCalibrazione, 4);
     loop.advance(600);
     pagina->AvantiLambda->click();
-    EXPECT_EQ(pagina->taratura().stato().Passo, 1) << "Next needs the speed in the band";
+    EXPECT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::GiriInBanda) << "Next needs the speed in the band";
     EXPECT_TRUE(pagina->InformoS->isVisibleTo(pagina)) << "a refused Next is told";
     EXPECT_EQ(pagina->InformoS->text(), segnalazione("AVANTI_FUORI_GIRI").arg("1999"));
     EXPECT_EQ(pagina->Msg_Lambda->text(), segnalazione("SEGNALAZIONE_37"));
@@ -216,7 +216,7 @@ TEST_F(TaraturaSonda, MotoreFermoOFuoriGiri)
     loop.advance(600);
     EXPECT_FALSE(pagina->InformoS->isVisibleTo(pagina));
     pagina->AvantiLambda->click();
-    EXPECT_EQ(pagina->taratura().stato().Passo, 2);
+    EXPECT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Media);
     EXPECT_NE(pagina->Msg_Lambda->text(), segnalazione("SEGNALAZIONE_37")) << "the request met, its line goes";
 }
 
@@ -248,7 +248,7 @@ TEST_F(TaraturaSonda, SecondaSondaInProceduraGuidata)
     EXPECT_EQ(pagina->DatiTarLambda[1]->text(), QStringLiteral("500")) << "the second probe's signal";
     pagina->AvantiLambda->click();
     loop.advance(80000);
-    EXPECT_EQ(pagina->taratura().stato().Passo, 3) << "a steady signal never leaves the swing step";
+    EXPECT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Oscillazioni) << "a steady signal never leaves the swing step";
     EXPECT_EQ(pagina->taratura().stato().LambdaAttuale, 500);
     // the scale keeps its 75 s width and moves in steps of 25 s behind the trace
     const QCPRange x = pagina->GraficoLambda->xAxis->range();

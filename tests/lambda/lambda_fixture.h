@@ -109,14 +109,6 @@ protected:
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
     // The next message boxes are answered with these buttons; their texts are kept.
     static QString segnalazione(const char* k) { return LeggoTestoLingua("SEGNALAZIONI", QString::fromLatin1(k)); }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        StatoProceduraGuidata = {};
-        AzzeroProgramma(); // the next test starts from a clean program
-    }
 
     sim::MemoriaEcu memoria;
     sim::MotoreSimulato motore;

@@ -388,13 +388,7 @@ protected:
     void TearDown() override
     {
         chiudiMessaggi.stop();
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
-        StatoProceduraGuidata = {};
-        AzzeroProgramma(); // the next test starts from a clean program
-        StatoMenu.MappeDaSalvare = false;
-        StatoMenu.PagineModificate = {};
     }
     static bool fermo()
     {
@@ -1006,7 +1000,7 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
         for (const bool guidata : {false, true}) {
             if (guidata && !PassoGuidato(p))
                 continue;
-            StatoProceduraGuidata = {};
+            AzzeroProceduraGuidata();
             if (guidata) {
                 StatoProceduraGuidata.ProceduraGuidata = true;
                 StatoProceduraGuidata.PassoCorrente = 1;
@@ -1039,7 +1033,7 @@ TEST_P(Impaginazione, OgniPaginaStaNellAreaEMostraITestiInteri)
                 if (a.senzaMAP)
                     automappatura->blocchiPredefiniti();
             }
-            StatoProceduraGuidata = {};
+            AzzeroProceduraGuidata();
             if (r.caricata(p))
                 ChiudoPagina(p, false);
             assesto();

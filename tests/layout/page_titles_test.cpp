@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         chiudiMessaggi.stop();
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         SchermoOfficina::TearDown();
     }
     // The page in front other than the home page, if one opened.
@@ -79,7 +79,7 @@ protected:
                     continue; // a page this ECU cannot show
                 ++aperte;
                 guarda(opzione, *p, RegistroPagine::istanza().pagina(*p));
-                StatoProceduraGuidata = {};
+                AzzeroProceduraGuidata();
                 ChiudoPagina(*p, false);
                 assesto();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -56,11 +56,6 @@ protected:
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
         MappeLette = true;
     }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        MappeLette = false;
-    }
     static bool fermo()
     {
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1

@@ -197,14 +197,23 @@ TEST(Dispatcher, BufferIsCapped)
     EXPECT_LE(StatoCollegamento.BufferRicezione.size(), MassimoBufferRicezione + 100);
 }
 
-TEST(Dispatcher, TesterPresentDuringIdentificationKeepsAProcessCode)
+// Only the code of a relink the process asked for itself goes on over the
+// identification; any other code in flight is the link's loss.
+TEST(Dispatcher, TesterPresentDuringIdentificationKeepsOnlyARelinksCode)
 {
-    for (auto [prima, dopo] : {std::pair{600, 600}, std::pair{250, 1}, std::pair{-1, 1}}) {
+    struct Caso {
+        int prima;
+        bool riaggancio;
+        int dopo;
+    };
+    for (const Caso c : {Caso{600, true, 600}, Caso{600, false, 1}, Caso{250, false, 1}, Caso{-1, false, 1}}) {
         BancoLinea b("");
+        if (c.riaggancio)
+            RiaggancioVoluto(c.prima);
         StatoCollegamento.IdentificazioneInAttesa = true;
-        CodiceRichiesta = prima;
+        CodiceRichiesta = c.prima;
         SmistoRisposta({0x7E, 0x00});
-        EXPECT_EQ(CodiceRichiesta, dopo) << prima;
+        EXPECT_EQ(CodiceRichiesta, c.dopo) << c.prima << (c.riaggancio ? " after a reset of its own" : "");
         EXPECT_TRUE(TimeOutReq->isEnabled());
         EXPECT_EQ(TimeOutReq->interval(), 2000);
     }

@@ -111,7 +111,7 @@ struct BancoLineaDi {
         Parametri5Baud = {};
         CodicePagina = 0;
         StatoMenu = {};
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         ModoCalibrazione = 0;
         programma.paginaPersa = [this] {
             ++aperturePaginaPersa;

@@ -269,22 +269,45 @@ TEST(Connection, TenFourHundredEditionInitialisesAtTenFourHundred)
     EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 10400);
 }
 
-TEST(Connection, KeptProcessCodeSurvivesTheReconnection)
+// The code of a relink the process asked for itself (it reset the ECU) goes
+// over every failed attempt and the new session to the page's job; the code
+// of a request the ECU left unanswered ends with the link, whatever it is.
+TEST(Connection, OnlyARelinkTheProcessAskedForKeepsItsCodeOverTheReconnection)
 {
-    BancoCollegamento b("QKS");
-    b.avvio();
-    ASSERT_TRUE(b.connesso());
-    CodicePagina = 8; // the erase page goes on with its process
-    int codiceAllaRipresa = 0;
-    b.continuazione(8, [&] { codiceAllaRipresa = CodiceRichiesta; });
-    CodiceRichiesta = 1500;
-    b.ecu->setMute(true);
-    b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 2000); // the poll times out
-    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
-    EXPECT_EQ(CodiceRichiesta, 1500);
-    b.ecu->setMute(false);
-    ASSERT_TRUE(b.connesso());
-    EXPECT_EQ(codiceAllaRipresa, 1500);
+    struct Caso {
+        const char* nome;
+        bool riaggancio;
+        int allaRipresa;
+    };
+    const Caso casi[] = {
+        {"the ECU reset by the process", true, 1500},
+        {"the ECU silent on a request of the process", false, -1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoCollegamento b("QKS");
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        CodicePagina = 8;
+        int codiceAllaRipresa = 0;
+        b.continuazione(8, [&] { codiceAllaRipresa = CodiceRichiesta; });
+        b.ecu->setMute(true);
+        if (c.riaggancio) {
+            RiaggancioVoluto(1500);
+        } else {
+            CodiceRichiesta = 1500;
+            StatoCollegamento.PossoInviare = false;
+            TimeOutReq->restart(2000);
+        }
+        // a few attempts fail before the ECU answers again
+        ASSERT_TRUE(b.loop.runUntil([] { return StatoCollegamento.Tentativi >= 3; }, 10000));
+        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_EQ(CodiceRichiesta, c.riaggancio ? 1500 : -1);
+        b.ecu->setMute(false);
+        ASSERT_TRUE(b.connesso());
+        EXPECT_EQ(codiceAllaRipresa, c.allaRipresa);
+        EXPECT_FALSE(RiaggancioInCorso()) << "the page's job has the code back";
+    }
 }
 
 // The identification's request is the link's own: once the session is up the

@@ -154,8 +154,8 @@ TEST(AccessoSicurezza, TheTwoVariantsDifferAndDependOnEverySeedByte)
 {
     const Seme base{0x12, 0x34, 0x56, 0x78};
     EXPECT_NE(ChiaveC31MY07(base), ChiaveStandard(base));
-    EXPECT_EQ(CalcoloChiave(base, "C31MY07"), ChiaveC31MY07(base));
-    EXPECT_EQ(CalcoloChiave(base, "QKS"), ChiaveStandard(base));
+    EXPECT_EQ(CalcoloChiave(base, true), ChiaveC31MY07(base));
+    EXPECT_EQ(CalcoloChiave(base, false), ChiaveStandard(base));
     for (int i = 0; i < 4; ++i) {
         Seme s = base;
         s[std::size_t(i)] ^= 0x01;

@@ -127,7 +127,7 @@ struct BancoVivo : BancoCollegamento {
         ImpostoVistaPaginaVivo(nullptr);
         PortePagina<PortaBlocchiVivi>::azzero();
         ListaCiclica = {};
-        BufferRegistrazione.StatoRegistrazione = 0;
+        BufferRegistrazione.StatoRegistrazione = RegistrazioneFerma;
         BufferRegistrazione.IndiceRegistrazione = -1;
         LinguaCorrente.clear();
     }
@@ -142,7 +142,7 @@ struct BancoVivo : BancoCollegamento {
         AzzeroCampione();
         AzzeroRegistrazione();
         BufferRegistrazione.IndiceRegistrazione = -1;
-        BufferRegistrazione.StatoRegistrazione = 0;
+        BufferRegistrazione.StatoRegistrazione = RegistrazioneFerma;
         BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(periodo));
         SvuotoBufferGrafico();
         CampioneNuovo = false;
@@ -278,7 +278,7 @@ TEST(VivoSuLinea, RingFlushesAtThe242ndSampleWhileRecording)
         BancoVivo b;
         b.motore.stato.conTimbro = false;
         b.aproPaginaVivo();
-        BufferRegistrazione.StatoRegistrazione = std::int16_t(stato);
+        BufferRegistrazione.StatoRegistrazione = StatoRegistrazioneT(stato);
         ASSERT_TRUE(b.loop.runUntil([] { return ContatoreCampioni == 241; }, 60000));
         EXPECT_EQ(BufferRegistrazione.IndiceRegistrazione, 240);
         EXPECT_TRUE(b.pagina.salvati.empty());
@@ -700,7 +700,7 @@ TEST(VivoSuLinea, AFullDiskDuringRecordingIsToldAfterTheReplyAndTheFileStaysWhol
     }
     ASSERT_EQ(b.finestra.messaggi.size(), 1u) << "told once, after the reply handler";
     EXPECT_TRUE(b.finestra.messaggi[0].testo.contains(QString::fromStdString(file.string())));
-    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, 1);
+    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, RegistrazioneInCorso);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), prima) << "not a byte of a failed batch";
     f.close();

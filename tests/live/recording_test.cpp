@@ -70,7 +70,7 @@ struct Registrazione : StatoVivoPulito {
         FileLinguaRiserva = {};
         NomiFileEdizione = {};
         BufferRegistrazione.IndiceRegistrazione = -1;
-        BufferRegistrazione.StatoRegistrazione = 0;
+        BufferRegistrazione.StatoRegistrazione = RegistrazioneFerma;
         StatoVivoPulito::TearDown();
     }
     void scelgoFile(const std::filesystem::path& p)
@@ -85,7 +85,7 @@ struct Registrazione : StatoVivoPulito {
         auto& reg = BufferRegistrazione;
         for (int i = 0; i < n; ++i) {
             if (reg.IndiceRegistrazione >= SlotRegistrazione - 1) {
-                if (reg.StatoRegistrazione == 1)
+                if (reg.StatoRegistrazione == RegistrazioneInCorso)
                     SalvoCampioniRegistrati();
                 reg.IndiceRegistrazione = -1;
             }
@@ -166,12 +166,12 @@ TEST_F(Registrazione, PauseResumeAndEndWriteWhatTheRingHeld)
     InizioRegistrazione(); // 0..4
     campioni(95);          // 5..99
     PausaRegistrazione();
-    EXPECT_EQ(pagina.comandi, ComandiDiStato(2));
+    EXPECT_EQ(pagina.comandi, ComandiDiStato(RegistrazioneInPausa));
     campioni(300); // 100..399: the ring wraps once, keeping 341..399
     InizioRegistrazione();
     campioni(10); // 400..409
     FineRegistrazione();
-    EXPECT_EQ(pagina.comandi, ComandiDiStato(0));
+    EXPECT_EQ(pagina.comandi, ComandiDiStato(RegistrazioneFerma));
     QStringList l = righe();
     ASSERT_EQ(l.size(), 2 + 100 + 59 + 10);
     EXPECT_EQ(numero(l[2 + 99]), 99);
@@ -213,7 +213,7 @@ TEST_F(Registrazione, StartWithoutFileAsksForOneAndChangesNothing)
     InizioRegistrazione();
     ASSERT_EQ(finestra.messaggi.size(), 1u);
     EXPECT_EQ(finestra.messaggi[0].testo, LeggoTestoLingua("VisualDati", "SEGNALAZIONE.0"));
-    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, 0);
+    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, RegistrazioneFerma);
     EXPECT_EQ(BufferRegistrazione.IndiceRegistrazione, 2);
     EXPECT_EQ(pagina.titolo, LeggoTestoLingua("VisualDati", "CAPTION") + " - [" +
                                  LeggoTestoLingua("VisualDati", "LABREGISTRO.1") + " " +
@@ -255,9 +255,9 @@ TEST_F(Registrazione, EachCommandOfferedActsAndNoOther)
             fatti += std::string(fatti.empty() ? "" : ", ") + c.nome;
             SCOPED_TRACE(fatti);
             const CR mostrati = pagina.comandi;
-            const int prima = BufferRegistrazione.StatoRegistrazione;
+            const auto prima = BufferRegistrazione.StatoRegistrazione;
             c.uso();
-            const int dopo = BufferRegistrazione.StatoRegistrazione;
+            const auto dopo = BufferRegistrazione.StatoRegistrazione;
             EXPECT_EQ(offerto(mostrati.*c.bottone), dopo != prima);
             EXPECT_EQ(offerto(mostrati.*c.voce), dopo != prima);
             EXPECT_NE(pagina.comandi.Inizio.visibile, pagina.comandi.Pausa.visibile);
@@ -286,7 +286,7 @@ TEST_F(Registrazione, AFullDiskIsShownOnceAndKeepsTheFileWhole)
     ASSERT_FALSE(pieno.isEmpty());
     EXPECT_TRUE(finestra.messaggi[0].testo.contains("(" + pieno + ")")) << finestra.messaggi[0].testo.toStdString();
     EXPECT_TRUE(pagina.inErrore);
-    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, 1) << "still recording";
+    EXPECT_EQ(BufferRegistrazione.StatoRegistrazione, RegistrazioneInCorso) << "still recording";
     EXPECT_LE(BufferRegistrazione.IndiceRegistrazione, SlotRegistrazione - 1);
     // room again: the next batch is written and the label is no longer red
     FineRegistrazione();

@@ -68,11 +68,6 @@ protected:
         QTest::keyClick(pagina, Qt::Key_Escape);
         pagina = nullptr;
     }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        AzzeroProgramma(); // the next test starts from a clean program
-    }
 
     QString impostazione(const char* sezione, const QString& chiave) const
     {

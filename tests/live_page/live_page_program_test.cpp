@@ -461,7 +461,7 @@ protected:
         apro();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10 && !RighePannelloOBD().empty(); }, 10000))
+        ASSERT_TRUE(loop.runUntil([] { return StatoOBD == FaseOBD::Valori && !RighePannelloOBD().empty(); }, 10000))
             << "the relayed list is written and the panel drawn";
         loop.advance(1000);
     }
@@ -525,7 +525,7 @@ TEST_F(PannelloOBD, UnDatabaseEOBDVuotoEDettoNelPannello)
     ASSERT_TRUE(loop.runUntil([&] { return pagina->AvvisoOBD->isVisibleTo(pagina) && !risposte.domande.isEmpty(); },
                               10000))
         << pagina->AvvisoOBD->isVisibleTo(pagina) << " " << risposte.domande.size() << " " << DannoDatabaseEOBD().toStdString()
-        << " " << StatoOBD;
+        << " " << int(StatoOBD);
     EXPECT_EQ(pagina->AvvisoOBD->text(), LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("OBD_DATABASE_DANNEGGIATO")));
     EXPECT_TRUE(pagina->AvvisoOBD->geometry().bottom() < pagina->BloccoDatiOBD->y());
     ASSERT_EQ(risposte.domande.size(), 1);
@@ -549,7 +549,7 @@ TEST_F(PannelloOBD, IlMenuDelPannelloScriveLaNuovaListaAllaCentralina)
     const std::size_t scritture = car.scritture.size();
     pagina->chvisualOBD[std::size_t(c)]->trigger();
     EXPECT_FALSE(pagina->chvisualOBD[std::size_t(c)]->isChecked()) << "checked once the ECU took the list";
-    ASSERT_TRUE(loop.runUntil([&] { return mostrato(c) && StatoOBD == 10; }, 5000));
+    ASSERT_TRUE(loop.runUntil([&] { return mostrato(c) && StatoOBD == FaseOBD::Valori; }, 5000));
     ASSERT_GT(car.scritture.size(), scritture);
     const Bytes& lista = car.scritture.back();
     EXPECT_NE(std::find(lista.begin(), lista.end(), 0x04), lista.end());
@@ -596,7 +596,7 @@ TEST_F(PannelloOBD, IValoriOBDVannoNelGraficoENellaRegistrazione)
     aproPagina();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10 && !RighePannelloOBD().empty(); }, 10000));
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == FaseOBD::Valori && !RighePannelloOBD().empty(); }, 10000));
     const int giri = CanalePID(0x0C);
     ASSERT_GE(giri, 0);
     ASSERT_TRUE(mostrato(giri));
@@ -760,7 +760,7 @@ TEST_F(PaginaVivo, UnBloccoVivoPersoRipristinaIlCicloEIlRiquadroAlpha)
     EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama({0x21, 0xA1}));
     EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04})) << "the alpha request stays";
     EXPECT_TRUE(ListaCiclica.Messaggio[2].empty()) << "the OBD request leaves the cycle";
-    EXPECT_EQ(StatoOBD, -1);
+    EXPECT_EQ(StatoOBD, FaseOBD::Ferma);
     const int n = ContatoreCampioni;
     ASSERT_TRUE(loop.runUntil([n] { return ContatoreCampioni > n + 3; }, 5000)) << "the polling goes on";
     EXPECT_TRUE(pagina->isEnabled());

@@ -84,7 +84,7 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureRestituisceLaListaDelTecni
     ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
     ASSERT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), std::set<std::uint8_t>{0x13});
     // the link comes back by itself and the page starts its OBD again
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoOBD == 10; }, 30000))
+    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoOBD == FaseOBD::Valori; }, 30000))
         << testo(car.scritture);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::VisualDati));
     soloScrittureChieste(scelta);
@@ -122,7 +122,7 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureEUnRiavvioRestituisconoLaL
     aproPagina();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10; }, 15000)) << testo(car.scritture);
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == FaseOBD::Valori; }, 15000)) << testo(car.scritture);
     soloScrittureChieste(scelta);
     EXPECT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), scelta) << testo(car.scritture);
     // the real list is back: a third start has nothing left to give back
@@ -141,7 +141,7 @@ TEST_F(ElencoOBDSullaLinea, UnaListaTemporaneaLasciataDaPrimaDiventaQuellaPredef
     aproPagina();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10; }, 15000)) << testo(car.scritture);
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == FaseOBD::Valori; }, 15000)) << testo(car.scritture);
     for (const Bytes& w : car.scritture)
         EXPECT_FALSE(pid(w).empty()) << testo(car.scritture);
     ASSERT_FALSE(car.scritture.empty());
@@ -171,7 +171,7 @@ TEST_P(LineaDisturbata, NessunaScritturaCheIlTecnicoNonAbbiaChiesto)
     aproPagina();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == 10; }, 20000)) << testo(car.scritture);
+    ASSERT_TRUE(loop.runUntil([] { return StatoOBD == FaseOBD::Valori; }, 20000)) << testo(car.scritture);
     soloScrittureChieste(scelta);
     EXPECT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), scelta) << testo(car.scritture);
 }

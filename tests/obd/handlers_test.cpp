@@ -222,7 +222,7 @@ TEST(RisposteOBD, RispostaTroppoCortaPrendeLaViaDellErrore)
     for (const auto& c : casi) {
         BancoSilenzioso b;
         ElencoPIDInUso.aggiungo(c.pagina == 18 ? 0x4F : 0x0C);
-        StatoOBD = std::int16_t(c.stato);
+        StatoOBD = FaseOBD(c.stato);
         b.inVolo(c.pagina, c.codice);
         GestiscoRispostaOBD(c.risposta);
         EXPECT_EQ(CodiceRichiesta, c.codice);
@@ -305,7 +305,7 @@ TEST(RisposteOBD, ValoriDelPannelloLive)
     CaricoTestiCanaliOBD();
     for (std::uint8_t p : {0x0C, 0x01})
         ElencoPIDInUso.aggiungo(p);
-    StatoOBD = 10;
+    StatoOBD = FaseOBD::Valori;
     TipoComTrovato = 3;
     const Bytes valori{0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 3, 0x01, 0x85, 0, 0, 0, 0, 0};
 
@@ -390,7 +390,7 @@ TEST(RisposteOBD, ConfermeDellElencoSullePagineLive)
         ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xDC});
         b.inVolo(6, 1306);
         GestiscoRispostaScritturaOBD({0x7B, 0xDE});
-        EXPECT_EQ(StatoOBD, 2);
+        EXPECT_EQ(StatoOBD, FaseOBD::PIDSpeciali);
         EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0xDF}));
         EXPECT_EQ(ListaCiclica.Messaggio[2], alfa ? CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}) : Bytes{});
         EXPECT_TRUE(ListaCiclica.Messaggio[3].empty());
@@ -411,7 +411,7 @@ TEST(RisposteOBD, ConfermeDellElencoSullePagineLive)
     EXPECT_EQ(NumeroCanaliOBDUsati, 2);
     EXPECT_EQ(ElencoPIDInUso.Numero, ElencoPIDNuovo.Numero);
     EXPECT_EQ(ElencoPIDInUso.PID[1], 0x0C);
-    EXPECT_EQ(StatoOBD, 10);
+    EXPECT_EQ(StatoOBD, FaseOBD::Valori);
     EXPECT_TRUE(vista.ha("disegno"));
     EXPECT_TRUE(vista.ha("grafici 1 1"));
 }

@@ -45,7 +45,7 @@ TEST(RelayLive, GiroDeiPIDSpecialiPoiElencoDeiCanaliEValori)
     b.car.elenco = {0x0C, 0x05, 0x01};
     b.car.valori = {{0x0C, {0x1A, 0xF8}}, {0x05, {0x50}}, {0x01, {0x85}}, {0x4F, {2, 0, 0, 0}}, {0x13, {0x01}}};
     AvvioLive(b);
-    ASSERT_TRUE(b.finoA([] { return StatoOBD == 10 && TabellaCanaliOBD[9].Valore != ValoreVuotoOBD; }));
+    ASSERT_TRUE(b.finoA([] { return StatoOBD == FaseOBD::Valori && TabellaCanaliOBD[9].Valore != ValoreVuotoOBD; }));
 
     EXPECT_EQ(b.scrittureDE(), (std::vector<Bytes>{ScritturaDE({0x4F, 0x13}), ScritturaDE({0x05, 0x0C, 0x01})}));
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, QStringLiteral("    1726"));
@@ -75,7 +75,7 @@ TEST(RelayLive, StatoNonPronto_IlTimerMetteDCNelCicloFinoAlloStatoUsabile)
     b.car.valori = {{0x0C, {0x0F, 0xA0}}};
     b.car.tipoTrovato = 4;
     AvvioLive(b);
-    ASSERT_TRUE(b.finoA([] { return StatoOBD == 1 && CodiceRichiesta == -1; }));
+    ASSERT_TRUE(b.finoA([] { return StatoOBD == FaseOBD::AttesaStato && CodiceRichiesta == -1; }));
     EXPECT_TRUE(RichiestaOBDAttiva());
     EXPECT_TRUE(vista.ha(QStringLiteral("comunicazione %1|%2")
                              .arg(LeggoTestoLingua("TIPOCOMOBD", "COMUNICOBD.1"), LeggoTestoLingua("TIPOCOMOBD", "COMUNICTROVATA.4"))));
@@ -85,10 +85,10 @@ TEST(RelayLive, StatoNonPronto_IlTimerMetteDCNelCicloFinoAlloStatoUsabile)
     const int prima = b.conta({0x21, 0xDC});
     b.loop.advance(3000);
     EXPECT_GT(b.conta({0x21, 0xDC}), prima); // asked again while not ready
-    EXPECT_EQ(StatoOBD, 1);
+    EXPECT_EQ(StatoOBD, FaseOBD::AttesaStato);
 
     b.car.tipoTrovato = 3;
-    ASSERT_TRUE(b.finoA([] { return StatoOBD == 10 && TabellaCanaliOBD[9].Valore == QStringLiteral("    1000"); }));
+    ASSERT_TRUE(b.finoA([] { return StatoOBD == FaseOBD::Valori && TabellaCanaliOBD[9].Valore == QStringLiteral("    1000"); }));
     EXPECT_EQ(b.scrittureDE(), std::vector<Bytes>{ScritturaDE({0x0C})});
     EXPECT_FALSE(RichiestaOBDAttiva());
     EXPECT_TRUE(vista.ha(QStringLiteral("pannello 1")));
@@ -103,7 +103,7 @@ TEST(RelayLive, NessunaComunicazioneSpegneIlPannello)
     AvvioLive(b);
     ASSERT_TRUE(b.finoA([] { return CodiceRichiesta == -1 && ListaLettura.Indice == -1; }));
     b.loop.advance(2000);
-    EXPECT_EQ(StatoOBD, -1);
+    EXPECT_EQ(StatoOBD, FaseOBD::Ferma);
     EXPECT_FALSE(RichiestaOBDAttiva());
     EXPECT_TRUE(vista.ha(QStringLiteral("pannello 0")));
     EXPECT_EQ(b.conta({0x21, 0xDC}), 1);
@@ -119,7 +119,7 @@ TEST(RelayLive, SceltaDeiCanaliRiscriveLElencoEAllaConfermaLoAdotta)
     for (int p : {0x04, 0x05, 0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x1F, 0x21, 0x33})
         b.car.valori[std::uint8_t(p)] = {0x10, 0x20};
     AvvioLive(b);
-    ASSERT_TRUE(b.finoA([] { return StatoOBD == 10; }));
+    ASSERT_TRUE(b.finoA([] { return StatoOBD == FaseOBD::Valori; }));
 
     // Seven more channels: eight in all.
     for (int ch : {1, 2, 8, 10, 11, 12, 28}) {
@@ -136,7 +136,7 @@ TEST(RelayLive, SceltaDeiCanaliRiscriveLElencoEAllaConfermaLoAdotta)
     ASSERT_TRUE(b.finoA([&] { return b.scrittureDE().size() == 9 && CodiceRichiesta == -1; }));
     EXPECT_EQ(b.scrittureDE().back(), ScritturaDE({0x04, 0x05, 0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x1F}));
     EXPECT_EQ(TabellaCanaliOBD[29].Visualizzato, 0);
-    EXPECT_EQ(StatoOBD, 10);
+    EXPECT_EQ(StatoOBD, FaseOBD::Valori);
 
     // The intake air cannot be taken off; another channel can.
     EXPECT_FALSE(SceltaCanaleOBD(11));
@@ -165,7 +165,7 @@ TEST(CicloOBD, TimerDiStatoEBloccoDelleRichieste)
         ListaCiclica.Messaggio[0] = a1;
         if (c.alpha)
             ListaCiclica.Messaggio[1] = alpha;
-        StatoOBD = 1;
+        StatoOBD = FaseOBD::AttesaStato;
         RichiestaDCInCiclo = -1;
         ChiedoCommutazione();
         TickRichiestaOBD();
@@ -352,7 +352,7 @@ TEST(RelayParOBD, PulsantiDellaProceduraGuidata)
     EXPECT_EQ(b.car.scritture.at(0), (Bytes{0x3B, 0xE0, 16, 1}));
     EXPECT_EQ(b.car.scritture.at(1), ScritturaDE({0x0C, 0x05, 0x01})); // Memory 6 adds PID 01
     EXPECT_EQ(b.record(recordobd::Opzione), 1);
-    StatoProceduraGuidata = {};
+    AzzeroProceduraGuidata();
 }
 
 TEST(RelayParOBD, CollegamentoCadutoChiudeSenzaScrivere)
@@ -367,7 +367,7 @@ TEST(RelayParOBD, CollegamentoCadutoChiudeSenzaScrivere)
     EXPECT_EQ(b.vista.chiusure, 1);
     EXPECT_TRUE(b.car.scritture.empty());
     EXPECT_EQ(b.record(recordobd::Opzione), 0);
-    StatoProceduraGuidata = {};
+    AzzeroProceduraGuidata();
 }
 
 TEST(RelayParOBD, SensoreAcquaSenzaComunicazioneRifiutaLUscita)

@@ -92,15 +92,6 @@ protected:
     }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
     // The next message box is answered with its button i; its text is kept.
-    void TearDown() override
-    {
-        // The pages go while the loop their timers run on is still there.
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        MappeLette = false;
-        StatoProceduraGuidata = {};
-    }
 
     sim::AutoOBD car;
     T_ParOBD* pagina = nullptr;

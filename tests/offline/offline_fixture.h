@@ -79,13 +79,6 @@ protected:
         seq->clickOpzione(RigaDi(p).opzioneUtilita);
         return dynamic_cast<P*>(RegistroPagine::istanza().pagina(p));
     }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        // Pages unloaded now must go while the virtual loop their timers use
-        // still exists, not in a later test's message box.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     static std::filesystem::path programma() { return CartellaProgramma; }
     static void scrivo(const std::filesystem::path& f, const QByteArray& dati)
     {

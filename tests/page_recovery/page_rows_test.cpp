@@ -73,8 +73,8 @@ const CasoTimeout CasiTimeout[] = {
     {"fine tuning, leaving", 19, 282, "ModiLight", "ModiLight", false, true, false, 282, true},
     {"programming step", 20, 150, "TaraturaA", "TaraturaA", true, false, false, 150, false},
     {"save map, restart wait", 21, 626, "", "SalvaOWL", true, false, false, 626, false},
-    {"save map, programming", 21, 650, "SalvaOWL", "SalvaOWL", false, false, false, 650, false},
-    {"save map, other code", 21, 200, "", "", false, false, false, 200, false},
+    {"save map, programming", 21, 650, "SalvaOWL", "SalvaOWL", true, false, false, 650, false},
+    {"save map, other code", 21, 200, "", "SalvaOWL", true, false, false, 200, false},
     {"start map, restart wait", 24, 826, "InizioTunnel", "InizioTunnel", true, false, false, 826, false},
     {"start map, step", 24, 801, "InizioTunnel", "InizioTunnel", true, false, false, 801, false},
     {"end of sequence", 25, 1600, "FineTunnel", "FineTunnel", false, false, false, 1600, false},
@@ -148,26 +148,68 @@ TEST(RecuperoTimeoutPagine, EndedCalibrationKeepsItsRestoreWrites)
     }
 }
 
-TEST(RecuperoTimeoutPagine, ProgrammingPageWaitsForTheEcuToRestartUpToTheLimit)
+// The ECU restarting after the reset that ends a programming: the wait for
+// it is the link's, counted to the attempt limit with no link-lost page; at
+// the limit it is given up, counted once more as idle, and the advice opens.
+// The page is told of each time-out and sees the wait under way until then.
+TEST(RecuperoTimeoutPagine, ARestartThePageAskedForIsWaitedForUpToTheLimit)
 {
     BancoPagine b;
     Parametri5Baud.Distanza_TP = 5000; // limit 3
     CodicePagina = 20;
-    CodiceRichiesta = 126;
     StatoCollegamento.Tentativi = 0;
+    RiaggancioVoluto(126);
     std::vector<int> codici, tentativi;
+    std::vector<bool> inAttesa, avviso;
+    b.pagina("TaraturaA").inTimeout = [&] { inAttesa.push_back(RiaggancioInCorso()); };
     for (int i = 0; i < 4; ++i) {
         TimeOutRisposta();
         codici.push_back(CodiceRichiesta);
         tentativi.push_back(StatoCollegamento.Tentativi);
+        avviso.push_back(FormCaricata(Pagina::OutAgganci));
     }
     EXPECT_EQ(codici, (std::vector<int>{126, 126, -1, -1}));
-    // the given-up wait counts once more as idle; then the link-lost advice
-    // is up, and the count stands still while it waits for the fitter
+    // then the link-lost advice is up, and the count stands still while it waits for the fitter
     EXPECT_EQ(tentativi, (std::vector<int>{1, 2, 4, 4}));
-    EXPECT_TRUE(FormCaricata(Pagina::OutAgganci));
-    EXPECT_TRUE(b.pagina("TaraturaA").timeout.empty());
+    EXPECT_EQ(avviso, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(b.pagina("TaraturaA").timeout, (std::vector<int>{126, 126, 126, -1}));
+    EXPECT_EQ(inAttesa, (std::vector<bool>{true, true, false, false}));
     EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+}
+
+// What the new link goes on with is the page's row's: a process page's row
+// drops the posted step of its stopped run, unless the time-out falls in a
+// wait the run asked for; any other page's posted request stays for the link
+// that comes back.
+TEST(RecuperoTimeoutPagine, AStoppedRunSendsNothingMoreOfItselfOnTheNewLink)
+{
+    struct Caso {
+        const char* nome;
+        int pagina;
+        int codice;
+        bool riaggancio;
+        bool resta;
+    };
+    const Caso casi[] = {
+        {"programming, silent seed", 20, 100, false, false},
+        {"programming, the restart after a refused seed", 20, 100, true, true},
+        {"programming, silent transfer", 20, 120, false, false},
+        {"save map, idle poll", 21, -1, false, false},
+        {"start map, silent erase", 24, 804, false, false},
+        {"transients, silent write", 2, 300, false, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoPagine b;
+        CodicePagina = std::uint8_t(c.pagina);
+        if (c.riaggancio)
+            RiaggancioVoluto(c.codice);
+        CodiceRichiesta = c.codice;
+        PreparoMessaggio({0x27, 0x01}, c.codice, 2000, 100);
+        bool conta = true;
+        RecuperoPaginaDopoTimeout(conta);
+        EXPECT_EQ(!RichiestaSingola.Messaggio.empty(), c.resta);
+    }
 }
 
 TEST(RecuperoTimeoutPagine, TimeOutOfAPageReadThroughTheLinkGivesThePageBack)

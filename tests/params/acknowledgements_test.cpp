@@ -29,7 +29,7 @@ TEST(WriteAcknowledgements, QueueAdvancesThenClosesToTheGuidedPage)
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
-    StatoProceduraGuidata = {};
+    AzzeroProceduraGuidata();
 }
 
 TEST(WriteAcknowledgements, TransientsSaveCopiesTheLastBlockOnly)

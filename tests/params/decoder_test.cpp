@@ -161,7 +161,7 @@ std::vector<Caso> casi()
         c.push_back({"B5 VSR row", 4, 350, Bytes{0x61, 0xB5, 0x72, 64, 0, 1, 0}, false, {}, [](auto& p) {
                          EXPECT_EQ(im().TabellaVSR[2][0].Valore, 50.0);
                          EXPECT_EQ(im().TabellaVSR[2][1].ValoreCopia, 0.8);
-                         EXPECT_EQ(im().TabellaVSR[2][1].ValoreLetto, 0);
+                         EXPECT_EQ(im().TabellaVSR[2][1].ValoreLetto, 0.8) << "what the ECU sent is the value as read";
                          EXPECT_TRUE(p.contiene(QStringLiteral("abilito PagVSR 1")));
                      }, Azione::Fine});
     }
@@ -379,7 +379,7 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
         SCOPED_TRACE(k.nome);
         BancoParametri b;
         ConfigurazioneCentralina.TipoCentralina = k.tipo;
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
         AzzeroStatoDeformazione();
         AzzeroStatoLambda();
         AzzeroIndicatoreDiagnosi();

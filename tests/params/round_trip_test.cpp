@@ -21,7 +21,12 @@
 #include "pages/transients/transients_params.h"
 #include "params/builders.h"
 #include "params/lambda_write.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/map_record.h"
+#include "platform/files.h"
 #include "shell/pages.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
 #include <random>
@@ -295,4 +300,79 @@ TEST(RoundTrip, AnEditedTimeGoesOutConvertedAndAnUneditedOneAsRead)
     EXPECT_EQ(campo(impianto::DatiBloccoC6(true), 16), 313);
     speedUp.Valore = 2.5;
     EXPECT_EQ(campo(impianto::DatiBloccoC6(false), 16), 313);
+}
+
+namespace {
+
+// A block read from the ECU, then saved by a page into the map image: the
+// records it fills (by field) hold the words the ECU sent.
+struct BloccoSalvato {
+    const char* nome;
+    std::uint8_t lid;
+    int pagina, codice;
+    std::vector<int> larghezze;
+    std::vector<std::pair<int, int>> recordDelCampo; // field, record
+    std::function<bool(const std::filesystem::path&)> salvo;
+    // A field read as a whole percentage of 128ths: every word 0 to 128 tried in it as well.
+    int campoPercento = 0;
+};
+
+std::vector<BloccoSalvato> BlocchiSalvati()
+{
+    std::vector<std::pair<int, int>> d3;
+    for (int f = 1; f <= 16; ++f)
+        d3.push_back({f, 3349 + f});
+    return {
+        {"D3 into the VSR set", 0xD3, 4, codicevsr::Lettura, std::vector<int>(16, 2), d3,
+         [](const std::filesystem::path& f) { return SalvoParametriVSRFileMappa(f, false); }, 10},
+        {"D3 into the changeover set", 0xD3, 4, codicevsr::Lettura, std::vector<int>(16, 2),
+         {{1, RecordFlagVSR}, {10, RecordDCInjGMax}},
+         [](const std::filesystem::path& f) { return SalvoCommutazioneSuFile(f, true); }},
+    };
+}
+
+} // namespace
+
+TEST(RoundTrip, EveryMapImageSaverKeepsTheWordsReadFromTheEcu)
+{
+    BancoParametri banco;
+    QTemporaryDir cartella;
+    ASSERT_TRUE(cartella.isValid());
+    const std::filesystem::path file = std::filesystem::path(cartella.path().toStdString()) / "OWLMAPPA.TMP";
+    for (const BloccoSalvato& b : BlocchiSalvati()) {
+        BloccoScritto come{b.nome, b.lid, b.pagina, b.codice, b.larghezze, {}};
+        std::vector<Bytes> risposte = Risposte(come);
+        for (int x = 0; b.campoPercento > 0 && x <= 128; ++x) {
+            Bytes r;
+            for (std::size_t f = 0; f < b.larghezze.size(); ++f)
+                AggiungoLE(r, int(f) + 1 == b.campoPercento ? x : 0, b.larghezze[f]);
+            risposte.push_back(r);
+        }
+        for (const Bytes& dati : risposte) {
+            SCOPED_TRACE(::testing::Message() << b.nome << " " << ::testing::PrintToString(dati));
+            ASSERT_TRUE(writeFileWhole(file, CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+            CodicePagina = std::uint8_t(b.pagina);
+            Bytes r{0x61, b.lid};
+            r.insert(r.end(), dati.begin(), dati.end());
+            banco.lista(ListaLettura, {{0x21, b.lid}}, b.codice);
+            InterpretoBloccoParametri(r);
+            ASSERT_TRUE(b.salvo(file));
+            const auto immagine = LeggoFileImmagineMappa(file);
+            ASSERT_TRUE(immagine);
+            const ImmagineMappaInMemoria im(*immagine);
+            std::size_t pos = 0;
+            std::vector<double> campi;
+            for (int w : b.larghezze) {
+                campi.push_back(params::LeggoCampo(dati, int(pos) + 1, w));
+                pos += std::size_t(w);
+            }
+            for (auto [campo, record] : b.recordDelCampo) {
+                // a record holds the ECU's word as a signed number, as the map read stores it
+                const double x = im.leggo(record);
+                EXPECT_TRUE(x >= -32768 && x <= 32767) << "record " << record << " holds " << x;
+                EXPECT_EQ(std::int64_t(x) & 0xFFFF, std::int64_t(campi[std::size_t(campo - 1)]))
+                    << "field " << campo << ", record " << record;
+            }
+        }
+    }
 }

@@ -71,12 +71,6 @@ protected:
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
             && StatoCollegamento.PossoInviare;
     }
-    void TearDown() override
-    {
-        Programma::TearDown();
-        MappeLette = false;
-        StatoProceduraGuidata = {};
-    }
     void segno() { inizio = ecu->requests.size(); }
     int richieste(const Bytes& prefisso) const
     {

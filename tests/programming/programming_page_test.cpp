@@ -424,6 +424,112 @@ TEST_F(PaginaProgrammazione, UnaProgrammazioneFermataDiceCosaLasciaNellaCentrali
     EXPECT_TRUE(Programmazione.memoriaLasciata().isEmpty());
 }
 
+// The ECU falls silent while a programming is on its way, before its erase or
+// past it: the programming stops and the link-lost page opens. The ECU
+// answers again: the box closes by itself, the keys are not on Program, and
+// the Return meant for the box programs nothing; nothing of the stopped
+// programming reaches the ECU on the new link.
+TEST_F(PaginaProgrammazione, UnaProgrammazioneTagliataRestaFermaSulNuovoCollegamento)
+{
+    struct Caso {
+        const char* nome;
+        Bytes prefisso; // the request the ECU falls silent on
+        int volta;
+        const char* messaggio;
+    };
+    // the ECU is never programmed again between cases: the one before any erase comes first
+    const Caso casi[] = {
+        {"at the seed", {0x27, 0x01}, 1, "PROGRAMMAZIONE_FERMATA_INTATTA"},
+        {"in the middle of the transfer", {0x36}, 10, "MEMORIA_MAPPA"},
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    QApplication::setActiveWindow(finestra.get());
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+        pagina->Programma->setFocus(Qt::TabFocusReason); // Tab to Program
+        attendo(300);
+        ASSERT_EQ(QApplication::focusWidget(), pagina->Programma);
+        silenzioDa(c.prefisso, c.volta);
+        QTest::keyClick(pagina->Programma, Qt::Key_Space);
+        ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 300000))
+            << "the link-lost page opens";
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.messaggio, false));
+        const std::size_t fermata = ecu->requests.size();
+        ASSERT_TRUE(lasciatoAndare(60000)) << "the link is back and the box closes by itself";
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(f, pagina->Programma) << "the keys are back on Program";
+        EXPECT_NE(f, pagina) << "the bare page holds the keys";
+        QTest::keyClick(f, Qt::Key_Return); // meant for the box that has gone
+        attendo(15000);
+        EXPECT_EQ(richiesteDi(fermata, {0x27, 0x31, 0x33, 0x34, 0x36, 0x37, 0x11}), "")
+            << "requests of the stopped programming";
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.messaggio, false)) << "the text stays once the link is back";
+    }
+}
+
+// At its end the programming resets the ECU and waits for it to come back: a
+// restart that takes some attempts is no lost link. "Programming completed."
+// leaves the keys on Exit, and a second Return does not program again.
+TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoPerso)
+{
+    struct Caso {
+        const char* nome;
+        int tentativi; // attempts the ECU leaves unanswered after its reset
+    };
+    const Caso casi[] = {
+        {"the ECU back at once", 0},
+        {"the ECU back after some attempts", 8},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apro();
+        if (HasFatalFailure())
+            return;
+        QApplication::setActiveWindow(finestra.get());
+        scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+        pagina->Programma->setFocus(Qt::TabFocusReason);
+        attendo(300);
+        ASSERT_EQ(QApplication::focusWidget(), pagina->Programma);
+        // silent from the first request after the reset's answer
+        ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            if (reset && c.tentativi > 0)
+                ecu->setMute(true);
+            reset = d == Bytes{0x11, 0x01};
+        };
+        bool aperta = false;
+        auto persa = [&aperta] { return aperta = aperta || RegistroPagine::istanza().caricata(Pagina::OutAgganci); };
+        segno();
+        QTest::keyClick(pagina->Programma, Qt::Key_Space);
+        ASSERT_TRUE(finoA([&] { return persa(), richieste({0x11, 0x01}) == 1; }, 900000));
+        if (c.tentativi > 0) {
+            ASSERT_TRUE(finoA([&] { return persa(), StatoCollegamento.Tentativi >= c.tentativi; }, 120000));
+            ecu->setMute(false);
+        }
+        ASSERT_TRUE(
+            finoA([&] { return persa(), fermo() && pagina->Segnalazione1->text() == Avviso("SEGNALAZIONE_70", false); },
+                  120000))
+            << pagina->Segnalazione1->text().toStdString();
+        EXPECT_FALSE(aperta) << "the link-lost page opened for the restart the programming asked for";
+        attendo(300);
+        EXPECT_EQ(QApplication::focusWidget(), pagina->Esci) << "the keys go to Exit";
+        segno();
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        QTest::keyClick(f, Qt::Key_Return);
+        attendo(5000);
+        EXPECT_EQ(richieste({0x27, 0x01}) + richieste({0x31}) + richieste({0x36}), 0) << "programmed again";
+        EXPECT_EQ(flash->security.resets, 1);
+        TearDown();
+        esito = {};
+    }
+}
+
 // A click on Program while the link is down is told, not dropped.
 TEST_F(PaginaProgrammazione, ProgrammaSenzaCollegamentoLoDice)
 {

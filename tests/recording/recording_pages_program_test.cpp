@@ -70,15 +70,6 @@ protected:
             ASSERT_TRUE(SalvoScheda(carta(b, m, f)));
         ChiudoSchede();
     }
-    void TearDown() override
-    {
-        // pages unloaded here go now, while the loop their timers use is still there
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        PercorsoEsportazione.clear();
-        PercorsoRegistrazione.clear();
-    }
     static SchedaVeicolo carta(const QString& b, const QString& m, const QString& f)
     {
         SchedaVeicolo s;

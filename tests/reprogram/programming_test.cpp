@@ -624,6 +624,9 @@ TEST(ProcessoProgrammazione, SemeRifiutatoResetERipartenzaConIlCodiceTenuto)
     }
 }
 
+// Whatever step the ECU falls silent on, the process stops there: once the
+// link is back the page's job finds it stopped, and nothing more of it goes
+// to the ECU (a new seed included) until it is started again.
 TEST(ProcessoProgrammazione, SilenzioDellaCentralina)
 {
     struct Caso {
@@ -632,29 +635,23 @@ TEST(ProcessoProgrammazione, SilenzioDellaCentralina)
         int pagina;
         Bytes prefisso;
         int volta;
-        bool riprende; // the code is kept and the process goes on over the new link
     };
     const Caso casi[] = {
-        {"during the transfer (120)", TipoProcesso::Mappa, 20, {0x36}, 3, false},
-        {"at the seed of the start map (800)", TipoProcesso::MappaAvvio, 24, {0x27, 0x01}, 1, true},
-        {"at the seed of the map (100)", TipoProcesso::Mappa, 20, {0x27, 0x01}, 1, true},
+        {"during the transfer (120)", TipoProcesso::Mappa, 20, {0x36}, 3},
+        {"at the seed of the start map (800)", TipoProcesso::MappaAvvio, 24, {0x27, 0x01}, 1},
+        {"at the seed of the map (100)", TipoProcesso::Mappa, 20, {0x27, 0x01}, 1},
+        {"at the seed of the erase (1500)", TipoProcesso::Cancellazione, 8, {0x27, 0x01}, 1},
     };
     for (const auto& k : casi) {
         SCOPED_TRACE(k.nome);
         BancoProgrammazione b;
         ASSERT_TRUE(b.connesso());
         b.flash->overrides.push_back({k.prefisso, k.volta, std::nullopt});
-        ASSERT_TRUE(b.parto(k.tipo, k.pagina, "MAPPA.ULP").avviato);
-        if (k.riprende) {
-            ASSERT_TRUE(b.finito());
-            EXPECT_EQ(b.conta({0x27, 0x01}), 2);
-            EXPECT_EQ(b.conta({0x11, 0x01}), 1); // only the final reset
-            Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
-            aggiungoMappa(f, b.file("MAPPA.ULP"));
-            EXPECT_TRUE(b.flash->flash == f);
-            continue;
-        }
+        const char* primo = k.tipo == TipoProcesso::Cancellazione ? "" : "MAPPA.ULP";
+        ASSERT_TRUE(b.parto(k.tipo, k.pagina, primo).avviato);
         ASSERT_TRUE(b.loop.runUntil([&] { return b.conta(k.prefisso) == k.volta; }, 300000));
+        const auto fino = b.richiesteProcesso();
+        const auto fermata = std::count_if(fino.begin(), fino.end(), diProgrammazione);
         ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 20000));
         EXPECT_FALSE(codiceDiProcesso(CodiceRichiesta));
         EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
@@ -662,8 +659,9 @@ TEST(ProcessoProgrammazione, SilenzioDellaCentralina)
         EXPECT_EQ(b.pagina.continuazioni, std::vector<int>{k.pagina});
         EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Interrotto});
         b.loop.advance(10000);
-        EXPECT_EQ(b.conta({0x36}), k.volta);
-        EXPECT_EQ(b.conta({0x37}), 0);
+        const auto r = b.richiesteProcesso();
+        EXPECT_EQ(std::count_if(r.begin(), r.end(), diProgrammazione), fermata) << "nothing more of the process";
+        EXPECT_EQ(b.flash->security.resets, 0);
         EXPECT_EQ(StatoScaricamento.NumeroFileAperto, -1);
     }
 }

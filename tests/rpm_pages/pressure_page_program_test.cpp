@@ -63,14 +63,6 @@ protected:
         return s;
     }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        MappeLette = false;
-        StatoProceduraGuidata = {};
-    }
 
     sim::MemoriaEcu memoria;
     sim::SensoriGiri sensori;

@@ -67,15 +67,6 @@ protected:
                 s.push_back(r);
         return s;
     }
-    void TearDown() override
-    {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Programma::TearDown();
-        MappeLette = false;
-        StatoProceduraGuidata = {};
-        SwVariatoreScelto.clear();
-    }
 
     sim::MemoriaEcu memoria;
     sim::SensoriGiri sensori;

@@ -14,6 +14,7 @@
 #include "mapfiles/map_image.h"
 #include "params/records.h"
 #include "pages/savemap/save_map_page.h"
+#include "reprogram/programming.h"
 #include "mapfiles/srecord.h"
 #include "platform/files.h"
 #include "platform/port.h"
@@ -166,12 +167,6 @@ protected:
             QTest::keyClicks(c, t);
         }
         pagina->SalvaF->setFocus(); // the last field is left
-    }
-    void TearDown() override
-    {
-        StatoProceduraGuidata = {};
-        SwVariatoreScelto.clear();
-        test::Programma::TearDown();
     }
     fs::path cartella() const { return CartellaProgramma / "USER_MAPS" / "LPG" / "A" / "B" / "C"; }
     fs::path fileMappa(const char* nome) const
@@ -493,23 +488,39 @@ TEST_F(PaginaSalvaOWL, ChiusaDuranteLaProgrammazioneLaLasciaAlMotore)
         ASSERT_EQ(flash->flash.at(0xE0000 + std::uint32_t(2 * i) + 1), parole[i] & 0xFF) << i;
 }
 
-TEST_F(PaginaSalvaOWL, SenzaRispostaAlSemeRiparteDaCapo)
+// The ECU falls silent at the seed: the save and program stops with the
+// ECU's map unchanged and nothing more of it goes on the new link; the keys
+// are not on Save, and a Return programs nothing.
+TEST_F(PaginaSalvaOWL, SenzaRispostaAlSemeSiFermaENonRiparte)
 {
     apro();
     if (HasFatalFailure())
         return;
+    QApplication::setActiveWindow(finestra.get());
     flash->overrides.push_back({{0x27, 0x01}, 1, std::nullopt});
     scrivoNomi("A", "B", "C", "test");
     const std::size_t inizio = ecu->requests.size();
     QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
-    ASSERT_TRUE(finito());
-    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.9"));
-    EXPECT_EQ(conta(inizio, {0x27, 0x01}), 2);
-    const auto r = richieste(inizio);
-    ASSERT_FALSE(r.empty());
-    EXPECT_EQ(r.front()[1], 0xB7);
-    EXPECT_EQ(std::count(r.begin(), r.end(), r.front()), 1) << "the information record goes once";
-    EXPECT_EQ(flash->checks, 1);
+    ASSERT_TRUE(finoA([&] { return conta(inizio, {0x27, 0x01}) == 1; }, 60000));
+    ASSERT_TRUE(finoA([] { return !Programmazione.inCorso(); }, 60000));
+    ASSERT_TRUE(finoA(
+        [this] {
+            return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && CodiceRichiesta == -1
+                && pagina->isEnabled() && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
+        },
+        60000));
+    attendo(300);
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE.11"));
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(f, pagina->SalvaF) << "the keys are back on Save";
+    QTest::keyClick(f, Qt::Key_Return);
+    attendo(15000);
+    EXPECT_EQ(conta(inizio, {0x27, 0x01}), 1);
+    for (const Bytes& b : {Bytes{0x31}, Bytes{0x34}, Bytes{0x36}})
+        EXPECT_EQ(conta(inizio, b), 0) << int(b[0]);
+    EXPECT_TRUE(flash->erases.empty());
+    EXPECT_EQ(flash->checks, 0);
 }
 
 // Stopped past its erase, the save and program says that the ECU's map is

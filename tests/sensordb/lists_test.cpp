@@ -6,6 +6,10 @@
 namespace gasecu::test {
 namespace {
 
+// The sensor tables the families' rows name (ident/capabilities.cpp).
+constexpr FamigliaSensori MY07{"C31MY07", "P1"}, MY10{"C31MY07", "P1_TAP"}, QKD{"QKD", "P1"},
+    QKDTAP{"QKD", "P1_TAP"}, DJX{"DJX", "P1"}, HLK{"HLK", "P1"};
+
 class CampioneTest : public SensoriTest {
 protected:
     void SetUp() override
@@ -98,31 +102,31 @@ TEST_F(CampioneTest, P1TgasListBySelectorAndEcuType)
     struct Caso {
         double selettore;
         const char* tipo;
+        FamigliaSensori famiglia;
         QStringList attesi;
     };
     const Caso casi[] = {
-        {0, "C31MY07", {"pts-d differential", "PTS-A 2.5 bar", "PTS-E temperature only"}},
-        {1, "QKS", {"PTS-A 2.5 bar", "PTS-B 3.5 bar turbo", "pts-d differential", "PTS-E temperature only", "PTS-F liquid"}},
-        {0, "HLK", {"PTS-A 2.5 bar", "pts-d differential", "PTS-E temperature only"}},
-        {2, "QKX", {"PTS-A 2.5 bar", "PTS-C CNG 4 bar", "pts-d differential", "PTS-E temperature only"}},
-        {3, "DJX", {"PTS-A 2.5 bar", "PTS-B 3.5 bar turbo", "PTS-C CNG 4 bar", "pts-d differential", "PTS-E temperature only"}},
+        {0, "C31MY07", MY07, {"pts-d differential", "PTS-A 2.5 bar", "PTS-E temperature only"}},
+        {1, "QKS", QKDTAP, {"PTS-A 2.5 bar", "PTS-B 3.5 bar turbo", "pts-d differential", "PTS-E temperature only", "PTS-F liquid"}},
+        {0, "HLK", HLK, {"PTS-A 2.5 bar", "pts-d differential", "PTS-E temperature only"}},
+        {2, "QKX", QKD, {"PTS-A 2.5 bar", "PTS-C CNG 4 bar", "pts-d differential", "PTS-E temperature only"}},
+        {3, "DJX", DJX, {"PTS-A 2.5 bar", "PTS-B 3.5 bar turbo", "PTS-C CNG 4 bar", "pts-d differential", "PTS-E temperature only"}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.tipo);
-        const std::vector<VoceLista> lista = PrendoP1TGAS(c.selettore, c.tipo);
+        const std::vector<VoceLista> lista = PrendoP1TGAS(c.selettore, c.famiglia);
         QStringList attesi = c.attesi;
         std::sort(attesi.begin(), attesi.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         EXPECT_EQ(testi(lista), attesi);
         EXPECT_FALSE(DatabaseSensori);
     }
-    EXPECT_EQ(PrendoP1TGAS(0, "QKA").front().valore, 1);
+    EXPECT_EQ(PrendoP1TGAS(0, QKDTAP).front().valore, 1);
     EXPECT_TRUE(finestra.messaggi.empty());
 
-    for (const char* tipo : {"", "C31", "QKS' OR 1=1 --"}) {
-        EXPECT_TRUE(PrendoP1TGAS(0, tipo).empty());
-        EXPECT_FALSE(DatabaseSensori);
-    }
-    ASSERT_EQ(finestra.messaggi.size(), 3u);
+    // no family: an ECU type the table of families does not hold
+    EXPECT_TRUE(PrendoP1TGAS(0, std::nullopt).empty());
+    EXPECT_FALSE(DatabaseSensori);
+    ASSERT_EQ(finestra.messaggi.size(), 1u);
     // The language file keeps no blanks around a text.
     EXPECT_EQ(finestra.messaggi[0].testo, "ERROR : Undefined value in PRENDOP1TGAS");
     EXPECT_EQ(finestra.messaggi[0].titolo, "Title");
@@ -145,8 +149,8 @@ TEST_F(CampioneTest, DefaultSensorOfTheEcuType)
 TEST_F(CampioneTest, SensorCharacteristicFromTheTablesOfTheEcuType)
 {
     // Code 1: both elements; QKS reads the pressure element from P1_TAP, QKX from P1.
-    DatiSensoreP1TGAS tap = PrendoDatiSensoriP1TGAS(1, "QKS");
-    DatiSensoreP1TGAS p1 = PrendoDatiSensoriP1TGAS(1, "QKX");
+    DatiSensoreP1TGAS tap = PrendoDatiSensoriP1TGAS(1, QKDTAP);
+    DatiSensoreP1TGAS p1 = PrendoDatiSensoriP1TGAS(1, QKD);
     ASSERT_TRUE(tap.pressione && p1.pressione && tap.curva && p1.curva);
     EXPECT_DOUBLE_EQ(p1.pressione->offsetC, 512.0);
     EXPECT_DOUBLE_EQ(tap.pressione->offsetC, 520.0);
@@ -157,16 +161,16 @@ TEST_F(CampioneTest, SensorCharacteristicFromTheTablesOfTheEcuType)
     EXPECT_DOUBLE_EQ(*p1.curva->slope[15], 200.0);
     EXPECT_DOUBLE_EQ(*p1.curva->vOffset[15], 755.0);
 
-    const DatiSensoreP1TGAS soloPressione = PrendoDatiSensoriP1TGAS(4, "C31MY10");
+    const DatiSensoreP1TGAS soloPressione = PrendoDatiSensoriP1TGAS(4, MY10);
     ASSERT_TRUE(soloPressione.pressione);
     EXPECT_TRUE(soloPressione.pressione->differenziale);
     EXPECT_FALSE(soloPressione.curva);
 
-    const DatiSensoreP1TGAS soloCurva = PrendoDatiSensoriP1TGAS(5, "DJX");
+    const DatiSensoreP1TGAS soloCurva = PrendoDatiSensoriP1TGAS(5, DJX);
     EXPECT_FALSE(soloCurva.pressione);
     EXPECT_TRUE(soloCurva.curva);
 
-    const DatiSensoreP1TGAS nessuno = PrendoDatiSensoriP1TGAS(-1, "QKS");
+    const DatiSensoreP1TGAS nessuno = PrendoDatiSensoriP1TGAS(-1, QKDTAP);
     EXPECT_FALSE(nessuno.pressione || nessuno.curva);
     EXPECT_FALSE(DatabaseSensori);
 }
@@ -214,7 +218,7 @@ TEST_F(CampioneTest, IncompleteElementsChangeNothing)
         ASSERT_TRUE(db.exec("UPDATE P1 SET P1Saturazione = NULL WHERE CodiceProdotto = 'P1-A01'"));
         ASSERT_TRUE(db.exec("UPDATE TEMPERATURA_GAS SET VT_3 = NULL WHERE CodiceProdotto = 'TG-A01'"));
     }
-    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(1, "HLK");
+    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(1, HLK);
     EXPECT_FALSE(d.pressione);
     ASSERT_TRUE(d.curva);
     EXPECT_FALSE(d.curva->vt[2]);
@@ -225,9 +229,9 @@ TEST_F(SensoriTest, ListsOfANewEmptyDatabaseAreEmptyAndItIsClosed)
 {
     EXPECT_TRUE(RiempioListaBobine().empty());
     EXPECT_TRUE(RiempioListaIniettori(6).empty());
-    EXPECT_TRUE(PrendoP1TGAS(0, "QKS").empty());
+    EXPECT_TRUE(PrendoP1TGAS(0, QKDTAP).empty());
     EXPECT_EQ(PrendoP1TGASPredefinito(0, "QKS"), -1);
-    EXPECT_FALSE(PrendoDatiSensoriP1TGAS(1, "QKS").pressione);
+    EXPECT_FALSE(PrendoDatiSensoriP1TGAS(1, QKDTAP).pressione);
     EXPECT_FALSE(DatabaseSensori);
     EXPECT_TRUE(fs::exists(fileSensori()));
 }
@@ -236,7 +240,7 @@ TEST_F(SensoriTest, ListsOfAnUnusableDatabaseAreEmptyAndTheUserIsToldOnce)
 {
     scrivoFile(fileSensori(), QByteArray(3000, 'x'));
     EXPECT_TRUE(RiempioListaBobine().empty());
-    EXPECT_TRUE(PrendoP1TGAS(0, "QKS").empty());
+    EXPECT_TRUE(PrendoP1TGAS(0, QKDTAP).empty());
     ASSERT_EQ(finestra.messaggi.size(), 1u);
     EXPECT_EQ(finestra.messaggi[0].testo, "db damaged\n" + QString::fromStdString(fileSensori().string()));
     EXPECT_FALSE(DatabaseSensori);

@@ -158,9 +158,6 @@ TEST(UnitaMotore, Conversioni)
     EXPECT_EQ(ConvertoDatoDiagnosi(4500), 100);
     EXPECT_EQ(ConvertoDatoDiagnosi(700), 0);
     EXPECT_EQ(ConvertoDatoDiagnosiInverso(100), 4500);
-    EXPECT_EQ(ScaloValoreDJX(125, "DJX"), 12.5);
-    EXPECT_EQ(ScaloValoreDJX(125, "QKS"), 125);
-    EXPECT_EQ(ScaloValoreDJX(125, ""), 125);
     EXPECT_DOUBLE_EQ(CalcoloValoreScalato(2, 3, 1), 2 * 3 * 8.192 + 1024);
     EXPECT_EQ(CalcoloDutyCycle(0, 10, 3000), 25);
     EXPECT_EQ(CalcoloDutyCycle(8, 10, 3000), 50);

@@ -49,7 +49,7 @@ protected:
         LeggoEdizione(QString()); // no edition flag
         LinguaCorrente.clear();
         CodicePagina = 0;
-        StatoProceduraGuidata = {};
+        AzzeroProceduraGuidata();
     }
     void TearDown() override
     {

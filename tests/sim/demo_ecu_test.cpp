@@ -379,6 +379,33 @@ TEST_F(Demo, LaMemoriaTieneValoriDaCentralina)
     EXPECT_LT(record(3347), record(3348));
 }
 
+// A record two blocks carry is one memory: written through either block, the
+// other reads it back.
+TEST_F(Demo, UnRecordDiDueBlocchiEUnaMemoriaSola)
+{
+    avvio();
+    struct Caso {
+        std::uint8_t scritto, letto;
+        std::size_t da, a; // the words' first byte in the written and in the read block's data
+    };
+    // C5 fields 12 to 14 are D9 fields 1 to 3
+    for (const Caso& c : {Caso{0xD9, 0xC5, 0, 16}, Caso{0xC5, 0xD9, 16, 0}}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << int(c.scritto) << " written, " << int(c.letto) << " read");
+        Bytes dati = ask({0x21, c.scritto});
+        ASSERT_GE(dati.size(), c.da + 8);
+        dati.erase(dati.begin(), dati.begin() + 2);
+        for (std::size_t i = 0; i < 6; ++i)
+            dati[c.da + i] = std::uint8_t(0x31 * (i + 1) + c.scritto);
+        Bytes scrittura{0x3B, c.scritto};
+        scrittura.insert(scrittura.end(), dati.begin(), dati.end());
+        ASSERT_EQ(ask(scrittura), (Bytes{0x7B, c.scritto}));
+        const Bytes letto = ask({0x21, c.letto});
+        ASSERT_GE(letto.size(), c.a + 8);
+        EXPECT_EQ(Bytes(letto.begin() + std::ptrdiff_t(c.a + 2), letto.begin() + std::ptrdiff_t(c.a + 8)),
+                  Bytes(dati.begin() + std::ptrdiff_t(c.da), dati.begin() + std::ptrdiff_t(c.da + 6)));
+    }
+}
+
 // A map programmed through the flash services is in the flash image as its
 // S-record file says; the rest of the image is erased or the old content.
 TEST_F(Demo, UnaMappaProgrammataSiRileggeDallImmagineDellaFlash)
@@ -398,7 +425,7 @@ TEST_F(Demo, UnaMappaProgrammataSiRileggeDallImmagineDellaFlash)
 
     const Bytes seme = ask({0x27, 0x01});
     ASSERT_EQ(seme.size(), 6u);
-    const Chiave k = CalcoloChiave({seme[2], seme[3], seme[4], seme[5]}, QStringLiteral("QKS"));
+    const Chiave k = CalcoloChiave({seme[2], seme[3], seme[4], seme[5]}, false);
     ASSERT_EQ(ask({0x27, 0x02, k[0], k[1], k[2], k[3]}), (Bytes{0x67, 0x02}));
     ASSERT_EQ(ask({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0E, 0x3F, 0xF0}), (Bytes{0x71, 0x02, 0x00}));
     ASSERT_EQ(ask({0x34, 0x0E, 0x00, 0x00, 0x00, 0x0E, 0x3F, 0xF0}), (Bytes{0x74, 0xFF}));

@@ -113,10 +113,7 @@ protected:
     }
     void TearDown() override
     {
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
-        MappeLette = false;
         StatoMenu = {};
     }
     static QString testo(const char* sezione, const char* chiave)

@@ -70,14 +70,34 @@ TEST_P(DopoProgrammazione, UnaPaginaLasciataSenzaToccareNonChiedeNulla)
     EXPECT_EQ(cambiate(), "");
 }
 
+// Every tuning page, in both editions.
 const RigaGiro PagineDopoProgrammazione[] = {
     {.nome = "installation", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0},
+    {.nome = "carburation", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1},
+    {.nome = "fine tuning", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .ripristino = {0xC0}},
+    {.nome = "transients", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3},
+    {.nome = "changeover", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4},
+    {.nome = "tank", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5},
+    {.nome = "RPM signal", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6},
+    {.nome = "MAP sensor", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7},
+    {.nome = "petrol pressure", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8},
+    {.nome = "OBD settings", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9, .ripristino = {0xDE, 0xE0}},
+    {.nome = "lambda", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10},
+    {.nome = "VSR", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12},
     {.nome = "installation RVM", .pagina = Pagina::T_Impianto, .funzione = 1, .opzione = 0, .rvm = true},
+    {.nome = "carburation RVM", .pagina = Pagina::T_TPS, .funzione = 1, .opzione = 1, .rvm = true},
     {.nome = "fine tuning RVM", .pagina = Pagina::ModiLight, .funzione = 1, .opzione = 2, .rvm = true, .ripristino = {0xC0}},
     {.nome = "transients RVM", .pagina = Pagina::TranRil, .funzione = 1, .opzione = 3, .rvm = true},
+    {.nome = "changeover RVM", .pagina = Pagina::Commutazione, .funzione = 1, .opzione = 4, .rvm = true},
+    {.nome = "tank RVM", .pagina = Pagina::Serbatoio, .funzione = 1, .opzione = 5, .rvm = true},
+    {.nome = "RPM signal RVM", .pagina = Pagina::T_Giri, .funzione = 1, .opzione = 6, .rvm = true},
     {.nome = "MAP sensor RVM", .pagina = Pagina::T_MAP, .funzione = 1, .opzione = 7, .rvm = true},
     {.nome = "petrol pressure RVM", .pagina = Pagina::T_PressBenz, .funzione = 1, .opzione = 8, .rvm = true},
+    {.nome = "OBD settings RVM", .pagina = Pagina::T_ParOBD, .funzione = 1, .opzione = 9, .rvm = true,
+     .ripristino = {0xDE, 0xE0}},
     {.nome = "lambda RVM", .pagina = Pagina::T_Lambda, .funzione = 1, .opzione = 10, .rvm = true},
+    {.nome = "deformation maps RVM", .pagina = Pagina::Deformazione, .funzione = 1, .opzione = 11, .rvm = true},
+    {.nome = "VSR RVM", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pagine, DopoProgrammazione, ::testing::ValuesIn(PagineDopoProgrammazione), NomeTestRiga);

@@ -128,12 +128,8 @@ protected:
     void TearDown() override
     {
         risponditore_.reset();
-        RegistroPagine::istanza().azzero();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Programma::TearDown();
         centralina.reset();
-        AzzeroProgramma(); // the next test starts from a clean program
-        StatoMenu.MappeDaSalvare = false;
     }
 
     // The program on the demo ECU, connected, the window active.
@@ -166,27 +162,6 @@ protected:
     {
         return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
             && StatoCollegamento.PossoInviare;
-    }
-
-    // Virtual time with Qt's own events between.
-    void attendo(double ms)
-    {
-        for (double t = 0; t < ms; t += 20) {
-            QCoreApplication::processEvents();
-            loop.advance(20);
-        }
-        QCoreApplication::processEvents();
-    }
-    bool finoA(const std::function<bool()>& c, double ms)
-    {
-        for (double t = 0; !c(); t += 20) {
-            if (t > ms)
-                return false;
-            QCoreApplication::processEvents();
-            loop.advance(20);
-        }
-        QCoreApplication::processEvents();
-        return true;
     }
 
     // The condition holds for a whole stretch of time.

@@ -51,7 +51,6 @@ public:
             guardiano_->stop();
         Programma::TearDown();
         centralina.reset();
-        MappeLette = false;
     }
 
     void avvioSulServer(const char* tipo)

@@ -586,7 +586,7 @@ bool T_TPS::fineTurno(double limite)
 void T_TPS::risultatoFase()
 {
     if (am_.contoFase > 0)
-        TOnMinGas().Valore = ConvertoMillisecondiInTick(am_.sommaFase / am_.contoFase);
+        TOnMinGas().Valore = TONMinGasInTick(am_.sommaFase / am_.contoFase);
     if (!bit(Config317().Valore, 1) && M().Valore != 0) {
         const double x = std::max(0.0, -Q().Valore / M().Valore);
         TOnMinCutOff().Valore = Arrotondo(x, 3);
@@ -609,7 +609,7 @@ void T_TPS::controlloIntercetta()
     }
     const double xp = x < 0.35 ? 0.35 : 1.1;
     DatoDebug[3]->setText(formato(xp, "#0.000"));
-    const double T = ConvertoTickInMillisecondi(TOnMinGas().Valore);
+    const double T = TONMinGasInMillisecondi(TOnMinGas());
     const auto ruotato = RuotoModello({M().Valore, Q().Valore}, T, xp);
     if (!ruotato) {
         StatoCarburazione.Passo = P::Ripristino;

@@ -47,6 +47,9 @@ enum class PassoAutomappatura : int {
 // The step after p, and the one before (a re-armed threshold waits again).
 PassoAutomappatura Successivo(PassoAutomappatura p);
 PassoAutomappatura Precedente(PassoAutomappatura p);
+// Whether the mapping has not yet reached the first group's offset correction
+// (until then the initial correction holds and can be changed).
+bool OffsetDaCorreggere(PassoAutomappatura p);
 
 struct StatoCarburazioneT {
     PassoAutomappatura Passo = PassoAutomappatura::Nessuno;

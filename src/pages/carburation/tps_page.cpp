@@ -647,7 +647,7 @@ void T_TPS::avanzate()
     impostoTarget(PercErr, PercentualeErrore);
     impostando_ = false;
     // the initial correction holds until the first window has corrected the offset
-    CorrezIniziale->setEnabled(StatoCarburazione.Passo < PassoAutomappatura::AttesaOffsetGruppo);
+    CorrezIniziale->setEnabled(OffsetDaCorreggere(StatoCarburazione.Passo));
     VisualizzoParametriTPS();
     const bool rvm = FlagEdizione.RVM;
     for (QLineEdit* e : DatoCal) {

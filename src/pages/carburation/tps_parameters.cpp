@@ -27,6 +27,9 @@ namespace {
 
 constexpr int RecordModo = 190;
 
+// A field's map record by its codec.
+double inRecord(const Parametro& p) { return params::Codifico(p.Codifica, p.Valore); }
+
 void carico(Parametro& p, double v)
 {
     p.Valore = v;
@@ -70,10 +73,10 @@ bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
     const int c161 = int(im->leggo(161));
     carico(Config161(), c161);
     StatoCarburazione.CorrezioneInizialeAutomappatura = CorrezioneInizialeDaConfig(c161);
-    carico(C1(), im->leggo(304) / 1024);
-    carico(C2(), im->leggo(305) / 1024);
+    carico(C1(), DecodificoCampo(C1(), im->leggo(304)));
+    carico(C2(), DecodificoCampo(C2(), im->leggo(305)));
     carico(MAPMax(), im->leggo(192));
-    carico(TONMax(), ConvertoTickInMillisecondi(im->leggo(193)));
+    carico(TONMax(), DecodificoCampo(TONMax(), im->leggo(193)));
     carico(M(), GuadagnoDaParole({parola(281), parola(282)}, tick));
     carico(Q(), OffsetDaParole({parola(283), parola(284)}));
     carico(Config163(), im->leggo(163));
@@ -81,12 +84,11 @@ bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
     carico(TOnMinGas(), im->leggo(285));
     carico(Parametro166(), im->leggo(166));
     carico(NumeroCilindri(), im->leggo(167));
-    carico(Kd(), im->leggo(311) / 1000);
-    carico(Tb0(), ConvertoTickInMillisecondi(im->leggo(312)));
+    carico(Kd(), DecodificoCampo(Kd(), im->leggo(311)));
+    carico(Tb0(), DecodificoCampo(Tb0(), im->leggo(312)));
     carico(MAP0(), im->leggo(313));
     carico(Config317(), std::clamp(im->leggo(317), 0.0, 255.0));
-    carico(TOnMinCutOff(), params::ArrotondoFormato(ConvertoTickInMillisecondi(im->leggo(381)),
-                                                    TOnMinCutOff().Formato));
+    carico(TOnMinCutOff(), params::ArrotondoFormato(DecodificoCampo(TOnMinCutOff(), im->leggo(381)), TOnMinCutOff().Formato));
     carico(ModoC0(1), double(int(im->leggo(RecordModo)) & ~8));
     const int tipo = int(std::clamp(im->leggo(recordobd::TipoCom), -32768.0, 32767.0));
     carico(TipoComOBD, TipoComNormalizzato(tipo));
@@ -110,12 +112,12 @@ bool SalvoParametriTPSSuFile(const std::filesystem::path& file)
     std::vector<Parametro*> salvati{&C1(), &C2(), &MAPMax(), &TONMax(), &M(), &Q(), &TOnMinGas(), &TOnMinCutOff()};
     const Parole m = ParoleGuadagno(M().Valore, tick);
     const Parole q = ParoleOffset(Q().Valore);
-    bool ok = im->scrivo(304, C1().Valore * 1024) && im->scrivo(305, C2().Valore * 1024)
-           && im->scrivo(192, MAPMax().Valore) && im->scrivo(193, ConvertoMillisecondiInTick(TONMax().Valore))
+    bool ok = im->scrivo(304, inRecord(C1())) && im->scrivo(305, inRecord(C2()))
+           && im->scrivo(192, MAPMax().Valore) && im->scrivo(193, inRecord(TONMax()))
            && im->scrivo(282, m.bassa) && im->scrivo(281, m.alta) && im->scrivo(284, q.bassa) && im->scrivo(283, q.alta)
-           && im->scrivo(285, TOnMinGas().Valore) && im->scrivo(381, ConvertoMillisecondiInTick(TOnMinCutOff().Valore));
+           && im->scrivo(285, TOnMinGas().Valore) && im->scrivo(381, inRecord(TOnMinCutOff()));
     if (ok && FlagEdizione.RVM) {
-        ok = im->scrivo(311, Kd().Valore * 1000) && im->scrivo(312, ConvertoMillisecondiInTick(Tb0().Valore))
+        ok = im->scrivo(311, inRecord(Kd())) && im->scrivo(312, inRecord(Tb0()))
           && im->scrivo(313, MAP0().Valore);
         salvati.insert(salvati.end(), {&Kd(), &Tb0(), &MAP0()});
     }

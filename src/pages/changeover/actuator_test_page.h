@@ -59,7 +59,6 @@ public:
 
     // Reply 0x70 of a test request.
     void rispostaAttuatori(const Bytes& r);
-    int azionePagina() const { return AzionePagina; }
 
     // PortaParametri
     void abilito(bool abilitata) override;

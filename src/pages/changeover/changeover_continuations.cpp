@@ -133,10 +133,9 @@ void bloccoC3(const Bytes& r)
     for (int riga = 0; riga < 26; ++riga) {
         Parametro& p = im.TabellaCommutazione[riga];
         if (pos <= int(r.size())) {
-            // The LED option word (row 23) is a set of bits: read unsigned, so bit 15 survives.
+            // each row converts by its codec (the LED option word, row 23, is a set of bits, read unsigned)
             const double grezzo = LeggoCampo(r, pos, p.Larghezza);
-            const double v = Arrotondo(ConvertoInUnitaCommutazione(riga == 23 ? grezzo : ConvertoInConSegno16(grezzo), riga),
-                                       DecimaliFormato(p.Formato));
+            const double v = Arrotondo(DecodificoCampo(p, grezzo), DecimaliFormato(p.Formato));
             memorizzo(p, v, VLCM);
             RicordoGrezzo(p, grezzo, v);
             im.IndiceMassimoCommutazione = riga;
@@ -205,7 +204,8 @@ const SeguitoPagina SeguitiSerbatoio[] = {
 };
 
 // The restore writes of the table, then the page closes.
-void ripristino(const Bytes&)
+// The page's leaving writes, C3 then D3: the page closes on the last answer.
+void scrittaUscita(bool successiva)
 {
     FermoTimeout();
     if (CodaScrittura.Indice >= 0) {
@@ -216,8 +216,10 @@ void ripristino(const Bytes&)
     cursoreNormale();
     CodiceRichiesta = -1;
     Libero();
-    chiudo(Pagina::Commutazione, guidata());
+    chiudo(Pagina::Commutazione, successiva);
 }
+void ripristino(const Bytes&) { scrittaUscita(guidata()); }
+void chiusura(const Bytes&) { scrittaUscita(false); }
 void scrittaTabella(const Bytes&) { avanzo(Pagina::Commutazione, CodaScrittura, true); }
 
 // The tank table's write; on the newer ECU types the copy into ECU memory follows.
@@ -264,6 +266,8 @@ const SeguitoPagina ScrittureCommutazione[] = {
     {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
     {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
     {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
+    {RispostaScrittura, 0xC3, [] { return CodiceRichiesta == codicecommutazione::Chiusura; }, chiusura},
+    {RispostaScrittura, 0xD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Chiusura; }, chiusura},
     {RispostaScrittura, 0xCE, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { fineComando(std::nullopt); }},
 };
 

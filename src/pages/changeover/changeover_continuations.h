@@ -8,6 +8,7 @@ inline constexpr int Lettura = 400;    // C3 and D3
 inline constexpr int Ripristino = 401; // the values read put back, then the page closes
 inline constexpr int Tabella = 402;    // 3B C3 / 3B D3 of the table
 inline constexpr int Comando = 403;    // the changeover command 3B CE
+inline constexpr int Chiusura = 404;   // the values kept on the way out written, then the page closes
 } // namespace codicecommutazione
 
 // Request codes of the actuator test page.

@@ -485,7 +485,7 @@ void Commutazione::lascioCampo(int r)
         avvisoRifiuto();
         return;
     }
-    if (!controlloModifiche(0))
+    if (!controlloModifiche(0) || soloValore_)
         return;
     scrivo(codicecommutazione::Tabella, Valori::Correnti);
     p.ValoreCopia = p.Valore;
@@ -556,7 +556,8 @@ void Commutazione::lascioCompensazione()
         avvisoRifiuto();
         return;
     }
-    scrivo(codicecommutazione::Tabella, Valori::Correnti);
+    if (!soloValore_)
+        scrivo(codicecommutazione::Tabella, Valori::Correnti);
 }
 
 void Commutazione::scrivo(int codice, Valori valori)
@@ -760,8 +761,39 @@ void Commutazione::clickCommutatore()
         ChiedoCommutazione();
 }
 
+void Commutazione::entroCampoInCorso()
+{
+    auto* campo = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!campo || !CampoDaScrivere(campo) || !isAncestorOf(campo))
+        return;
+    soloValore_ = true;
+    if (campo == DatoVSR[0])
+        lascioCompensazione();
+    for (int r = 0; r < RigheCommutazione; ++r)
+        if (DatoComm[r] == campo)
+            lascioCampo(r);
+    soloValore_ = false;
+}
+
+// What the table holds and the ECU does not yet (a box taken on the way out) is written.
+bool Commutazione::scrivoIlNonScritto(int codice)
+{
+    if (!collegato() || !controlloModifiche(0) || !controlloDati(false))
+        return false;
+    scrivo(codice, Valori::Correnti);
+    for (int r = 0; r <= ultima(); ++r)
+        riga(r).ValoreCopia = riga(r).Valore;
+    FlagVSR().ValoreCopia = FlagVSR().Valore;
+    DCInjGMax().ValoreCopia = DCInjGMax().Valore;
+    return true;
+}
+
 void Commutazione::clickEsci()
 {
+    // Escape in a box typed into and not yet entered (held over a lost link,
+    // say): its value is a change like any other, which the question offers;
+    // it is never closed away without a word.
+    entroCampoInCorso();
     uscitaInCorso_ = true;
     if (!controlloModifiche(1)) {
         ChiudoPagina(Pagina::Commutazione, false);
@@ -785,6 +817,9 @@ void Commutazione::clickEsci()
         SegnoPaginaModificata();
         if (!ModoFile && esiste)
             StatoMenu.MappeDaSalvare = !StatoProceduraGuidata.ProceduraGuidata;
+        // a value taken on the way out reaches the ECU first: the page closes on its answer
+        if (scrivoIlNonScritto(codicecommutazione::Chiusura))
+            return;
         ChiudoPagina(Pagina::Commutazione, false);
     } else if (r == EsitoNo) {
         // Without the ECU there is nothing to write back: the page goes at once.
@@ -793,6 +828,9 @@ void Commutazione::clickEsci()
             return;
         }
         scrivo(codicecommutazione::Ripristino, Valori::Letti);
+    } else {
+        // the page stays: what was taken on the way out is written as any entry is
+        scrivoIlNonScritto(codicecommutazione::Tabella);
     }
 }
 

@@ -80,6 +80,10 @@ private:
     void regolaSovrapposizione();
     void lascioCampo(int riga);
     void lascioCompensazione();
+    // The box with the keys, typed into and not yet entered, taken into the
+    // table now, not written: the exit's answer decides what goes to the ECU.
+    void entroCampoInCorso();
+    bool scrivoIlNonScritto(int codice);
     void slider(int riga, int valore);
     void led(int bit, bool spuntata);
     void compensazione(bool spuntata);
@@ -95,6 +99,7 @@ private:
     bool vsr_ = false;
     bool avanzata_ = false;
     bool uscitaInCorso_ = false;
+    bool soloValore_ = false; // a box left takes its value into the table and writes nothing
     bool impostando_ = false;
     bool avvisando_ = false;
     QString rifiuto_; // why the last check refused, for the box just left

@@ -33,35 +33,11 @@ Parametro& DCInjGMax() { return ImmagineParametri.D3[9]; }
 
 int RecordCommutazione(int i) { return OffsetRecord[i] + 160; }
 
-double ConvertoInGrezzoCommutazione(double x, int i)
-{
-    switch (i) {
-    case 1:
-    case 2:
-    case 17:
-        return ConvertoGradiInGrezzo(x);
-    case 3:
-    case 4:
-    case 8:
-    case 10:
-    case 11:
-        return x * 5;
-    case 13:
-        return x * 740;
-    case 19:
-    case 21:
-        return ConvertoMillisecondiInTick(x);
-    case 20:
-    case 22:
-        return ConvertoPercentualeInGrezzo(x) - 1024;
-    default:
-        return x;
-    }
-}
+double ConvertoInGrezzoCommutazione(double x, int i) { return params::Codifico(riga(i).Codifica, x); }
 
 double ValoreCommutazioneDaGrezzo(double grezzo, int i)
 {
-    return Arrotondo(ConvertoInUnitaCommutazione(grezzo, i), params::DecimaliFormato(riga(i).Formato));
+    return Arrotondo(DecodificoCampo(riga(i), grezzo), params::DecimaliFormato(riga(i).Formato));
 }
 
 Bytes DatiBloccoC3(Valori valori)
@@ -117,7 +93,9 @@ bool LeggoCompensazioneDaFile(const std::filesystem::path& file)
     if (!flag || !dc)
         return false;
     FlagVSR().Valore = FlagVSR().ValoreLetto = *flag;
-    DCInjGMax().Valore = DCInjGMax().ValoreLetto = Arrotondo(ConvertoInPercento(*dc), 3);
+    RicordoGrezzo(FlagVSR(), *flag, *flag);
+    DCInjGMax().Valore = DCInjGMax().ValoreLetto = Arrotondo(DecodificoCampo(DCInjGMax(), *dc), 3);
+    RicordoGrezzo(DCInjGMax(), *dc, DCInjGMax().Valore);
     return true;
 }
 
@@ -139,8 +117,9 @@ bool SalvoCommutazioneSuFile(const std::filesystem::path& file, bool vsr, QStrin
         if (!im->scrivo(RecordCommutazione(i), g))
             return false;
     }
-    if (vsr && (!im->scrivo(RecordFlagVSR, FlagVSR().Valore)
-                || !im->scrivo(RecordDCInjGMax, Arrotondo(ConvertoDaPercento(DCInjGMax().Valore), 0))))
+    if (vsr && (!im->scrivo(RecordFlagVSR, RecordDelValore(FlagVSR(), FlagVSR().Valore))
+                || !im->scrivo(RecordDCInjGMax,
+                               RecordDelValore(DCInjGMax(), Arrotondo(params::Codifico(DCInjGMax().Codifica, DCInjGMax().Valore), 0)))))
         return false;
     if (!writeFileWhole(file, im->dati(), errore))
         return false;

@@ -23,6 +23,8 @@ struct SensoreSerbatoioT {
     Parametro CoeffB;
 };
 inline SensoreSerbatoioT SensoreSerbatoio;
+// The tank page's part of the global reset: no sensor chosen.
+inline void AzzeroSensoreSerbatoio() { SensoreSerbatoio = {}; }
 
 // Percent level of a sensor value along the line; 0 when it cannot be.
 double ConvertoLivelloInPercentuale(double elettrico);

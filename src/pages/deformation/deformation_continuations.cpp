@@ -178,7 +178,7 @@ void bloccoB5VSR(const Bytes& r)
         if (riga > 3)
             throw RispostaNonValida("B5 VSR row");
         for (auto& cella : ImmagineParametri.TabellaVSR[riga])
-            memorizzo(cella, Arrotondo(ConvertoInPercento(l.prendo(cella)), 1), VC);
+            memorizzo(cella, Arrotondo(DecodificoCampo(cella, l.prendo(cella)), 1), VLC);
     }
     prossimaOFineVSR();
 }

@@ -712,10 +712,6 @@ void PagVSR::modificoAsse(bool giri)
                         LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 
-void PagVSR::ModificoParametriGiri() { modificoAsse(true); }
-
-void PagVSR::ModificoParametriMAP() { modificoAsse(false); }
-
 void PagVSR::lascioModifVSR()
 {
     if (!ModifVSR->isEnabled() || chiudendoBox_ || SelezioneTabella.riga < 0 || SelezioneTabella.colonna < 0)

@@ -87,8 +87,6 @@ public:
     void entroAsse(QTableWidget* asse);
     // Enter in the boxes: the typed value goes to the range, resp. the point.
     void ModificoParametriVSR();
-    void ModificoParametriGiri();
-    void ModificoParametriMAP();
     // Leaving a box closes it; an axis point changed is then written with D3.
     void lascioModifVSR();
     void lascioModifAsse(QLineEdit* box);

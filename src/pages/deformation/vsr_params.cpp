@@ -3,6 +3,7 @@
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
+#include "params/codec.h"
 #include "params/write_queue.h"
 #include "platform/files.h"
 #include "shell/conversions.h"
@@ -31,25 +32,30 @@ struct VoceVSR {
 std::vector<VoceVSR> Voci()
 {
     const auto uguale = [](double x) { return x; };
-    const auto percento = [](double x) { return Arrotondo(ConvertoInPercento(x), 3); };
+    // by the field's codec, to the decimals the page keeps
+    const auto codec = [](Parametro& p, int cifre) {
+        return std::pair<std::function<double(double)>, std::function<double(double)>>{
+            [&p, cifre](double x) { return Arrotondo(DecodificoCampo(p, x), cifre); },
+            [&p](double x) { return params::Codifico(p.Codifica, x); }};
+    };
+    auto voce = [&](int record, Parametro& p, int cifre) {
+        const auto [da, in] = codec(p, cifre);
+        return VoceVSR{record, &p, da, in};
+    };
     std::vector<VoceVSR> v;
     for (int i = 0; i < 4; ++i)
         v.push_back({recordvsr::Semplificato + i, &VSR.Semplificato(i), uguale, uguale});
     v.push_back({recordvsr::Flag, &VSR.Flag(), uguale, uguale});
     for (int i = 0; i < 8; ++i)
         v.push_back({recordvsr::Giri + i, &VSR.Giri(i), uguale, uguale});
-    v.push_back({recordvsr::DCInjGMax, &VSR.DCInjGMax(), percento, [](double x) { return ConvertoDaPercento(x); }});
+    v.push_back(voce(recordvsr::DCInjGMax, VSR.DCInjGMax(), 3));
     for (int i = 0; i < 4; ++i)
         v.push_back({recordvsr::MAP + i, &VSR.MAP(i), uguale, uguale});
-    v.push_back({recordvsr::TonMinimo, &VSR.TonMinimo(),
-                 [](double x) { return Arrotondo(ConvertoTickInMillisecondi(x), 3); },
-                 [](double x) { return double(ConvertoMillisecondiInTick(x)); }});
+    v.push_back(voce(recordvsr::TonMinimo, VSR.TonMinimo(), 3));
     v.push_back({recordvsr::GiriMinimi, &VSR.GiriMinimi(), uguale, uguale});
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 8; ++c)
-            v.push_back({recordvsr::Tabella + 8 * r + c, &VSR.Cella(r, c),
-                         [](double x) { return Arrotondo(ConvertoInPercento(x), 1); },
-                         [](double x) { return ConvertoDaPercento(x); }});
+            v.push_back(voce(recordvsr::Tabella + 8 * r + c, VSR.Cella(r, c), 1));
     return v;
 }
 
@@ -70,8 +76,11 @@ bool LeggoParametriVSRDaFile(const std::filesystem::path& file)
     ConfigImpiantoVSR = im.leggo(recordvsr::ConfigImpianto);
     ConfigSensoreVSR = std::int32_t(im.leggo(recordvsr::ConfigSensore));
     for (const VoceVSR& v : Voci()) {
-        v.p->Valore = v.daRecord(im.leggo(v.record));
+        const double x = im.leggo(v.record);
+        v.p->Valore = v.daRecord(x);
         v.p->ValoreLetto = v.p->Valore;
+        // a value the page rounds goes back as the record held it
+        RicordoGrezzo(*v.p, x, v.p->Valore);
     }
     return true;
 }
@@ -87,7 +96,7 @@ bool SalvoParametriVSRFileMappa(const std::filesystem::path& file, bool modoFile
     ImmagineMappaInMemoria im(*dati);
     const std::vector<VoceVSR> voci = Voci();
     for (const VoceVSR& v : voci)
-        if (!im.scrivo(v.record, Arrotondo(v.inRecord(v.p->Valore), 0))) {
+        if (!im.scrivo(v.record, RecordDelValore(*v.p, Arrotondo(v.inRecord(v.p->Valore), 0)))) {
             if (errore)
                 *errore = QStringLiteral("the map image is too short or a value does not fit a record");
             return false;
@@ -125,7 +134,7 @@ Bytes RigaB5VSR(int riga, Valori valori)
     std::vector<double> celle;
     for (int c = 0; c < 8; ++c) {
         const Parametro& p = VSR.Cella(riga, c);
-        celle.push_back(Arrotondo(ConvertoDaPercento(valori == Valori::Letti ? p.ValoreLetto : p.Valore), 0));
+        celle.push_back(Arrotondo(params::Codifico(p.Codifica, valori == Valori::Letti ? p.ValoreLetto : p.Valore), 0));
     }
     return RichiestaRigaMappa(std::uint8_t(0x70 + riga), celle);
 }

@@ -38,6 +38,12 @@ inline constexpr int Semplificato = 3346, Flag = 3350, Giri = 3351, DCInjGMax = 
 // which lambda probes are shown.
 inline double ConfigImpiantoVSR = 0;
 inline std::int32_t ConfigSensoreVSR = 0;
+// The VSR page's part of the global reset: no configuration words loaded.
+inline void AzzeroConfigurazioneVSR()
+{
+    ConfigImpiantoVSR = 0;
+    ConfigSensoreVSR = 0;
+}
 
 // Loads records 161, 163 and 3346..3397 into the set, value and value as
 // read. False, with nothing changed, when the file is missing, unreadable or

@@ -5,6 +5,7 @@
 #include "link/status.h"
 #include "params/write_queue.h"
 #include "platform/services.h"
+#include "shell/focus_order.h"
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/page_centre.h"
@@ -69,6 +70,8 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
     Cancella->setObjectName(QStringLiteral("Cancella"));
     Cancella->setToolTip(QStringLiteral("DEL/CANC"));
     connect(Cancella, &QPushButton::clicked, this, [this] { chiedo(Azione::Cancellazione); });
+    // one Return on it erases: the keys never land on it by themselves
+    SegnoControlloDistruttivo(Cancella);
 
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setAlignment(Qt::AlignCenter);
@@ -121,9 +124,15 @@ void CancECU::cosaFaccio()
         ChiudoPagina(Pagina::CancECU, false);
         return;
     }
-    // The erase needs the link up: it waits for it.
-    if (azione_ == Azione::Cancellazione && StatoCollegamento.CollegamentoAttivo)
-        avvioCancellazione();
+    if (azione_ != Azione::Cancellazione)
+        return;
+    // Without the link the erase is not kept for a later one: the fitter is told.
+    if (!StatoCollegamento.CollegamentoAttivo) {
+        azione_ = Azione::Nessuna;
+        Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PROGRAMMA_SENZA_COLLEGAMENTO")));
+        return;
+    }
+    avvioCancellazione();
 }
 
 void CancECU::avvioCancellazione()
@@ -145,10 +154,18 @@ void CancECU::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata)
 
 bool CancECU::dopoTimeout(int codiceRichiesta)
 {
-    // A new seed or the completion follows the reconnection; any other step ends here.
-    if (!CodiceDaConservare(codiceRichiesta))
-        Programmazione.interrotto();
-    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
+    // Delete pressed while the ECU had an answer to give is not carried out by
+    // the next link.
+    const bool chiesta = azione_ == Azione::Cancellazione;
+    if (chiesta)
+        azione_ = Azione::Nessuna;
+    // The ECU restarting at the erase's own request: the erase goes on from it.
+    if (RiaggancioInCorso())
+        return false;
+    // Any other silence stops the erase: nothing more of it reaches the ECU.
+    const bool fermata = Programmazione.tipo() == TipoProcesso::Cancellazione && Programmazione.interrotto();
+    if (fermata || chiesta || (codiceRichiesta >= 1500 && codiceRichiesta <= 1599))
+        Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
     return false;
 }
 
@@ -281,7 +298,8 @@ const RigaTimeout TimeoutCancECU[] = {
          abilito(Pagina::CancECU);
          SvuotoCodaScrittura();
          dopoTimeout(Pagina::CancECU, c);
-     }},
+     },
+     DopoRiaggancio::SoloLetture},
 };
 
 const RigaRifiuto RifiutiCancECU[] = {

@@ -10,6 +10,7 @@
 #include "shell/engine_units.h"
 #include "shell/menu_state.h"
 #include "shell/pages.h"
+#include "shell/step_table.h"
 
 namespace gasecu {
 
@@ -134,7 +135,33 @@ const SeguitoPagina ScrittureModiLight[] = {
 
 } // namespace
 
-PassoTaraturaMinimo Successivo(PassoTaraturaMinimo p) { return PassoTaraturaMinimo(int(p) + 1); }
+namespace {
+// Each step and the one its acknowledgement (or its end) leads to.
+constexpr Transizione<PassoTaraturaMinimo> TransizioniMinimo[] = {
+    {PassoTaraturaMinimo::Avvio, PassoTaraturaMinimo::AttesaModoMinimo},
+    {PassoTaraturaMinimo::AttesaModoMinimo, PassoTaraturaMinimo::MediaBenzina},
+    {PassoTaraturaMinimo::MediaBenzina, PassoTaraturaMinimo::AttesaModelloMedia},
+    {PassoTaraturaMinimo::AttesaModelloMedia, PassoTaraturaMinimo::RitardoIniettori},
+    {PassoTaraturaMinimo::RitardoIniettori, PassoTaraturaMinimo::AttesaRitardoIniettori},
+    {PassoTaraturaMinimo::AttesaRitardoIniettori, PassoTaraturaMinimo::PassoAGas},
+    {PassoTaraturaMinimo::PassoAGas, PassoTaraturaMinimo::AttesaGas},
+    {PassoTaraturaMinimo::AttesaGas, PassoTaraturaMinimo::InizioFinestre},
+    {PassoTaraturaMinimo::InizioFinestre, PassoTaraturaMinimo::Finestra},
+    {PassoTaraturaMinimo::Finestra, PassoTaraturaMinimo::AttesaOffset},
+    {PassoTaraturaMinimo::AttesaOffset, PassoTaraturaMinimo::Tolleranza},
+    {PassoTaraturaMinimo::AttesaPuntoMinimo, PassoTaraturaMinimo::ControlloZero},
+    {PassoTaraturaMinimo::AttesaModelloRuotato, PassoTaraturaMinimo::PausaRuotato},
+    {PassoTaraturaMinimo::SecondaFinestra, PassoTaraturaMinimo::AttesaSecondoOffset},
+    {PassoTaraturaMinimo::AttesaSecondoOffset, PassoTaraturaMinimo::SecondaTolleranza},
+    {PassoTaraturaMinimo::AttesaSecondoPuntoMinimo, PassoTaraturaMinimo::SecondoPuntoMinimoScritto},
+    {PassoTaraturaMinimo::RitardoLetto, PassoTaraturaMinimo::AttesaRitardoLetto},
+    {PassoTaraturaMinimo::AttesaRitardoLetto, PassoTaraturaMinimo::RitornoBenzina},
+    {PassoTaraturaMinimo::RitornoBenzina, PassoTaraturaMinimo::AttesaBenzina},
+    {PassoTaraturaMinimo::AttesaBenzina, PassoTaraturaMinimo::BenzinaScritta},
+};
+} // namespace
+
+PassoTaraturaMinimo Successivo(PassoTaraturaMinimo p) { return PassoDopo(TransizioniMinimo, p); }
 
 void AzzeroStatoAffinamento() { StatoAffinamento = {}; }
 

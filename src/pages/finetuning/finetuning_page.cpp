@@ -738,7 +738,7 @@ void ModiLight::mostroModello()
     posizionoBarre(CorrezioneQD, CorrezioneM);
     DatoDC[5]->setText(Formato(campod0::M, CampoD0(campod0::M).Valore));
     DatoDC[4]->setText(params::TestoFormato(QDMinGas / 1024, QStringLiteral("#0.00")));
-    DatoTOn->setText(Formato(campod0::TONMinGas, ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).Valore)));
+    DatoTOn->setText(Formato(campod0::TONMinGas, TONMinGasInMillisecondi(CampoD0(campod0::TONMinGas))));
 }
 
 void ModiLight::statoTasti(bool stopOfferto)
@@ -781,7 +781,7 @@ void ModiLight::visualizzoModello()
     DatoDC[4]->setText(params::TestoFormato(QDMinGas / 1024, QStringLiteral("#0.00")));
     DatoDC[5]->setText(Formato(campod0::M, CampoD0(campod0::M).Valore));
     DatoDC[1]->setText(Formato(campod0::Q, CampoD0(campod0::Q).Valore));
-    DatoTOn->setText(Formato(campod0::TONMinGas, ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).Valore)));
+    DatoTOn->setText(Formato(campod0::TONMinGas, TONMinGasInMillisecondi(CampoD0(campod0::TONMinGas))));
     GraficoAffinamento->xAxis->setRange(GraficoAffinamento->xAxis->range().lower, massimoGraficoAff_);
 }
 

@@ -126,7 +126,6 @@ public:
     // The idle calibration frame opened and closed.
     void aproMinimo();
     void chiudoMinimo();
-    MotoreTaraturaMinimo& motoreMinimo() { return minimo_; }
     // The refinement frame's buttons and keys.
     void aproAffinamento();
     void startAcq();
@@ -138,7 +137,6 @@ public:
     // The gas points replotted through the current model; the petrol points from their file.
     void ridisegnoPuntiGas();
     void RidisegnoPuntiBenz();
-    bool acquisizione() const { return acquisizione_; }
     bool ridisegnoInAttesa() const;
 
     // The model's values in the panel and the bars on the corrections.
@@ -171,7 +169,6 @@ private:
     void fuocoTONMin();
     void lasciatoTONMin();
     void richiestaRidisegno();
-    void abilitoTastiCalibrazione();
     bool consentoCalibrazioni() const;
 
     QLabel* sfondo_;

@@ -75,8 +75,7 @@ std::optional<double> CaricoModiLightDaFile(const std::filesystem::path& file, b
     po4.ValoreLetto = po4.Valore;
     Parametro& soglia = CampoD0(SogliaTON);
     // the ms value keeps the decimals it is shown with
-    soglia.Valore = ConvertoTestoInNumero(
-        params::TestoFormato(ConvertoTickInMillisecondi(v[recordaff::SogliaTON]), soglia.Formato));
+    soglia.Valore = params::ArrotondoFormato(DecodificoCampo(soglia, v[recordaff::SogliaTON]), soglia.Formato);
     soglia.ValoreLetto = soglia.ValoreCopia = soglia.Valore;
     if (aggiornoLetti) {
         for (int f : {M, Q, TONMinGas, NumeroCilindri, ParolaOpzioni2, ParolaOpzioni3})
@@ -108,7 +107,7 @@ EsitoSalvataggioAff SalvoParametriModiLightSuFile(const std::filesystem::path& f
         {recordaff::OffsetBasso, q.bassa},
         {recordaff::OffsetAlto, q.alta},
         {recordaff::TONMinGas, CampoD0(TONMinGas).Valore},
-        {recordaff::SogliaTON, ConvertoMillisecondiInTick(CampoD0(SogliaTON).Valore)},
+        {recordaff::SogliaTON, params::Codifico(CampoD0(SogliaTON).Codifica, CampoD0(SogliaTON).Valore)},
     };
     for (const auto& [r, x] : scritti)
         if (!im.scrivo(r, x)) {

@@ -1,6 +1,7 @@
 #include "pages/finetuning/gas_model.h"
 
 #include "shell/conversions.h"
+#include "shell/editions.h"
 #include "shell/engine_units.h"
 
 #include <algorithm>
@@ -11,6 +12,14 @@ namespace gasecu {
 namespace {
 // 2^22 / 10^3 / 2^9: ticks times gain to 1/1024 ms (8-us ticks).
 double TempoScalato(double tonTick, double m) { return tonTick * m * 4194304.0 / 1000 / 512; }
+
+// A model value that gives the ECU the word it sent is the value read: bars
+// moved back write what the ECU holds and leave nothing to keep.
+void RiprendoLetto(Parametro& p, double scala)
+{
+    if (ArrotondoPari(p.Valore * scala) == ArrotondoPari(p.ValoreLetto * scala))
+        p.Valore = p.ValoreLetto;
+}
 } // namespace
 
 Parametro& CampoD0(int campo) { return ImmagineParametri.ParametriD0[campo]; }
@@ -29,9 +38,18 @@ void CalcoloPuntoMinimo(int posizioneModiQD)
 
 void AggiornoSogliaTON()
 {
+    Parametro& m0 = CampoD0(campod0::M);
+    Parametro& q0 = CampoD0(campod0::Q);
+    RiprendoLetto(m0, NomiFileEdizione.DurataTick * 524288.0 / 1000);
+    RiprendoLetto(q0, 1024);
     if (int(CampoD0(campod0::ParolaOpzioni4).Valore) & 0x02)
         return;
     Parametro& soglia = CampoD0(campod0::SogliaTON);
+    // the model the ECU sent keeps the threshold it sent with it
+    if (!m0.cambiato() && !q0.cambiato()) {
+        soglia.Valore = soglia.ValoreLetto;
+        return;
+    }
     const double m = CampoD0(campod0::M).Valore;
     double x = m != 0 ? -CampoD0(campod0::Q).Valore / m : 0;
     x = std::clamp(x, soglia.Minimo, soglia.Massimo);
@@ -67,7 +85,7 @@ std::optional<double> LimitoTONMinGas(const QString& testo, bool djx)
 
 void ImpostoTONMinGas(double ms, int posizioneModiQD)
 {
-    CampoD0(campod0::TONMinGas).Valore = ConvertoMillisecondiInTick(ms);
+    CampoD0(campod0::TONMinGas).Valore = TONMinGasInTick(ms);
     CalcoloPuntoMinimo(posizioneModiQD);
     AggiornoSogliaTON();
 }

@@ -277,7 +277,7 @@ void MotoreTaraturaMinimo::passoTolleranza()
         passo = seconda ? P::SecondaFinestra : P::Finestra;
         return;
     }
-    const double ton = ConvertoMillisecondiInTick(sommaTONMin_ / numeroTONMin_);
+    const double ton = TONMinGasInTick(sommaTONMin_ / numeroTONMin_);
     if (!scrivibile(Valore(campod0::M), Valore(campod0::Q), ton))
         return;
     CampoD0(campod0::TONMinGas).Valore = ton;
@@ -307,7 +307,7 @@ void MotoreTaraturaMinimo::passoZero()
         return;
     }
     const double verso = *z < 0.35 ? 0.35 : 1.1;
-    const double t = ConvertoTickInMillisecondi(Valore(campod0::TONMinGas));
+    const double t = TONMinGasInMillisecondi(CampoD0(campod0::TONMinGas));
     const auto ruotato = carburazione::RuotoModello({m, q}, t, verso);
     // a line with no gas at the idle point cannot be turned into a usable one
     if (!ruotato || q + m * t <= 0) {

@@ -15,6 +15,8 @@ namespace gasecu {
 
 // The engine runs: the live block steps it and the correction bars are inert.
 inline bool TaraturaMinimoInCorso = false;
+// The idle calibration's part of the global reset: the engine not running.
+inline void AzzeroTaraturaMinimoInCorso() { TaraturaMinimoInCorso = false; }
 
 // What the engine shows on the page.
 class VistaTaraturaMinimo {
@@ -52,7 +54,6 @@ public:
 
     // QDMinGas and both corrections from the model.
     static void CalcoloObiettivoMinimo();
-    double tolleranza() const { return erroreMassimoPerc_; }
 
 private:
     void scritturaBreve(const Bytes& messaggio);

@@ -304,7 +304,7 @@ int CaricoListaIniettori(double configurazione, double alpha, double q, const QS
 
 void ApplicoSensoreP1TGAS()
 {
-    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(SensoreP1TGAS().Valore, TipoCentralina());
+    const DatiSensoreP1TGAS d = PrendoDatiSensoriP1TGAS(SensoreP1TGAS().Valore, SensoriDi(TipoCentralina()));
     if (d.pressione) {
         OffsetCP1().Valore = d.pressione->offsetC;
         AmplificazioneP1().Valore = d.pressione->amplificazione;

@@ -129,7 +129,7 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     carico(CoefficienteC1(), r.leggo(304) / 1024);
     carico(CoefficienteC2(), r.leggo(305) / 1024);
     carico(MAPMassimaTPS(), r.leggo(192));
-    carico(TONMassimoTPS(), ConvertoTickInMillisecondi(r.leggo(193)));
+    carico(TONMassimoTPS(), DecodificoCampo(TONMassimoTPS(), r.leggo(193)));
     for (std::size_t i = 0; i < 16; ++i) {
         const std::optional<double> v = r.numero(417 + int(i));
         carico(CorrezioniOL()[i], v ? Arrotondo(*v * 100 / 1024) : -1);

@@ -706,7 +706,7 @@ void T_Impianto::VisualizzoParametriImpianto()
         impostando_ = true;
         SensoriP1TGAS->clear();
         if (!avanti)
-            for (const VoceLista& v : PrendoP1TGAS(impianto, TipoCentralina()))
+            for (const VoceLista& v : PrendoP1TGAS(impianto, SensoriDi(TipoCentralina())))
                 SensoriP1TGAS->addItem(v.testo, v.valore);
         impostando_ = false;
     }
@@ -838,7 +838,7 @@ void T_Impianto::sceltaTurbo(int i)
     const double impianto = ConfigurazioneImpianto().Valore;
     impostando_ = true;
     SensoriP1TGAS->clear();
-    for (const VoceLista& v : PrendoP1TGAS(impianto, TipoCentralina()))
+    for (const VoceLista& v : PrendoP1TGAS(impianto, SensoriDi(TipoCentralina())))
         SensoriP1TGAS->addItem(v.testo, v.valore);
     SensoriP1TGAS->setCurrentIndex(-1);
     impostando_ = false;

@@ -46,14 +46,14 @@ void TaraturaLambda::avvio(int p)
     LambdaMin(sonda_).Valore = -1;
     LambdaMax(sonda_).Valore = -1;
     s_ = {};
-    s_.Passo = 1;
+    s_.Passo = PassoTaraturaLambda::GiriInBanda;
 }
 
 bool TaraturaLambda::avanti(const QString& giri)
 {
     if (!TestoNumerico(giri) || !InBanda(ConvertoTestoInNumero(giri)))
         return false;
-    s_.Passo = 2;
+    s_.Passo = PassoTaraturaLambda::Media;
     s_.InizioFase = -1;
     azzeroStatistiche();
     return true;
@@ -102,7 +102,7 @@ double TaraturaLambda::passo(const QString& testoGiri, const QString& testoSegna
     const bool banda = InBanda(giri);
     const int p = sonda_;
     switch (s_.Passo) {
-    case 1:
+    case PassoTaraturaLambda::GiriInBanda:
         s_.LambdaAttuale = segnale;
         if (!banda) {
             fuoriGiri();
@@ -111,7 +111,7 @@ double TaraturaLambda::passo(const QString& testoGiri, const QString& testoSegna
             s_.InizioFuoriGiri = -1;
         }
         break;
-    case 2:
+    case PassoTaraturaLambda::Media:
         s_.LambdaAttuale = segnale;
         if (!banda) {
             fuoriGiri();
@@ -131,11 +131,11 @@ double TaraturaLambda::passo(const QString& testoGiri, const QString& testoSegna
             vista_.soglie(g.inferiore, g.superiore);
             azzeroStatistiche();
             vista_.messaggio(QStringLiteral("SEGNALAZIONE_38"));
-            s_.Passo = 3;
+            s_.Passo = PassoTaraturaLambda::Oscillazioni;
             s_.InizioFase = -1;
         }
         break;
-    case 3: {
+    case PassoTaraturaLambda::Oscillazioni: {
         s_.LambdaAttuale = segnale;
         if (!banda) {
             fuoriGiri();
@@ -166,7 +166,7 @@ double TaraturaLambda::passo(const QString& testoGiri, const QString& testoSegna
                 s_.InizioFase = adesso();
             if (trascorso(s_.InizioFase, 8)) {
                 s_.InizioFase = -1;
-                s_.Passo = 4;
+                s_.Passo = PassoTaraturaLambda::Fine;
             }
         } else {
             if (segnale > SogliaSup(p).Valore) {
@@ -184,10 +184,10 @@ double TaraturaLambda::passo(const QString& testoGiri, const QString& testoSegna
             }
             if (s_.AttraversamentiSopra >= 10 && s_.AttraversamentiSotto >= 10) {
                 s_.InizioFase = -1;
-                s_.Passo = 4;
+                s_.Passo = PassoTaraturaLambda::Fine;
             }
         }
-        if (s_.Passo == 4) {
+        if (s_.Passo == PassoTaraturaLambda::Fine) {
             const Soglie g = CalcoloSoglie(s_);
             SogliaInf(p).Valore = g.inferiore;
             SogliaSup(p).Valore = g.superiore;

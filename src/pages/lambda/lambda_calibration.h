@@ -25,8 +25,17 @@ public:
     virtual void fine() = 0;
 };
 
+// The probe calibration's steps, each named for what it waits for.
+enum class PassoTaraturaLambda {
+    Nessuno,         // not started
+    GiriInBanda,     // the engine speed brought into the band, then Next
+    Media,           // 5 s of the signal averaged for the first thresholds
+    Oscillazioni,    // the signal's swings counted (or a current probe's 8 s of extremes)
+    Fine,            // thresholds and extremes found
+};
+
 struct StatoTaraturaLambda {
-    int Passo = 0;
+    PassoTaraturaLambda Passo = PassoTaraturaLambda::Nessuno;
     double InizioFase = -1;      // seconds since midnight, -1 not begun
     double InizioFuoriGiri = -1; // first reply seen out of the band, -1 none
     double LambdaAttuale = 0;

@@ -220,7 +220,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
 
     AzzeroRegistrazione();
     BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(Parametri5Baud.TempoAcqDati));
-    BufferRegistrazione.StatoRegistrazione = 0;
+    BufferRegistrazione.StatoRegistrazione = RegistrazioneFerma;
     BufferRegistrazione.IndiceRegistrazione = -1;
 
     AzzeroRichiestaCommutazione();
@@ -544,7 +544,6 @@ QLabel* VisualDati::casellaValore(QWidget* riquadro, const QString& nome)
 void VisualDati::salvoCampioniRegistrati()
 {
     SalvoCampioniRegistrati();
-    emit salvoCampioni();
 }
 
 // ---- recording ----------------------------------------------------------------------------
@@ -879,19 +878,11 @@ void VisualDati::eseguoAzionePendente()
         return;
     const QString azione = azionePendente_.trimmed().toUpper();
     azionePendente_.clear();
-    if (azione != QLatin1String("IMPOSTAZIONI") || BufferRegistrazione.StatoRegistrazione != 0)
+    if (azione != QLatin1String("IMPOSTAZIONI") || BufferRegistrazione.StatoRegistrazione != RegistrazioneFerma)
         return;
     // the settings dialog opens over this page
     if (RegistroPagine::istanza().mostro(Pagina::ImpReg))
         setEnabled(false);
-}
-
-void VisualDati::AbilitoRegistrazione(bool abilitata)
-{
-    for (TastoVivo t : {TastoVivo::Inizio, TastoVivo::Pausa, TastoVivo::Fine})
-        tasto(t)->setEnabled(abilitata);
-    for (QAction* a : MenuReg)
-        a->setEnabled(abilitata);
 }
 
 void VisualDati::AbilitoMemorizzazione(bool abilitata)
@@ -929,15 +920,15 @@ bool VisualDati::dopoTimeout(int)
     mostroAlpha(QString(), {colore::Bianco, colore::Nero});
     RipristinoCicloVivo(tasto(TastoVivo::Alpha)->isChecked());
     RichiestaDCInCiclo = -1;
-    StatoOBD = -1;
+    StatoOBD = FaseOBD::Ferma;
     return false;
 }
 
 bool VisualDati::dopoRifiuto(int, bool)
 {
     RichiestaDCInCiclo = -1;
-    if (StatoOBD != 10 && StatoOBD != 2)
-        StatoOBD = -1;
+    if (StatoOBD != FaseOBD::Valori && StatoOBD != FaseOBD::PIDSpeciali)
+        StatoOBD = FaseOBD::Ferma;
     return false;
 }
 
@@ -953,7 +944,7 @@ void VisualDati::alloScaricamento()
     cosaFaccio_.reset();
     ridimensiono_.reset();
     RileggoTempoAcqDati();
-    if (BufferRegistrazione.StatoRegistrazione == 1)
+    if (BufferRegistrazione.StatoRegistrazione == RegistrazioneInCorso)
         salvoCampioniRegistrati();
     FermoOBDLive();
     DistruggoTimerRichiestaOBD();

@@ -102,7 +102,6 @@ public:
     int numeroImmagineCommutatore() const { return immagine_; }
 
     // Each enables the recording's buttons and menu items.
-    void AbilitoRegistrazione(bool abilitata);   // Inizio, Pausa, Fine
     void AbilitoMemorizzazione(bool abilitata);  // Start_Mem
     void AbilitoImpostazioni(bool abilitata);    // Impostazioni (the RVM edition only)
 
@@ -145,9 +144,6 @@ public:
 signals:
     // A recording button was clicked (Start_Mem, Inizio, Pausa, Fine).
     void comandoRegistrazione(gasecu::TastoVivo tasto);
-    // The buffered samples are to be written (the ring is full while recording,
-    // or the page closes).
-    void salvoCampioni();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -1,5 +1,6 @@
 #include "pages/programming/programming_choice.h"
 
+#include "ident/capabilities.h"
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
@@ -195,17 +196,8 @@ PartiVersione DividoVersione(const QString& id)
 
 QString IdKernel(const QString& tipo)
 {
-    struct Voce {
-        const char* tipo;
-        const char* id;
-    };
-    static constexpr Voce tabella[] = {{"C31MY07", "KERMY07"}, {"DJX", "KER-DJX"}, {"F&G", "KER-QKD"},
-                                       {"HLK", "KER-QKD"},     {"QKS", "KER-QKS"}, {"QKA", "KER-QKA"},
-                                       {"QKN", "KER-QKN"},     {"C31MY10", "KER-Y10"}, {"QKX", "KER-QKX"}};
-    for (const Voce& v : tabella)
-        if (tipo == QLatin1String(v.tipo))
-            return QString::fromLatin1(v.id);
-    return {};
+    const FamigliaCentralina* f = FamigliaDi(tipo);
+    return f && f->kernel ? QString::fromLatin1(f->kernel) : QString();
 }
 
 std::optional<KernelCaricatore> CercoKernel(const fs::path& cartella, const QString& tipo)

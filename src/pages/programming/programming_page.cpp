@@ -176,6 +176,8 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     cmbSWVariatore->setObjectName(QStringLiteral("cmbSWVariatore"));
     Programma = bottone(BoxProg0, "Programma", tasto("PROGRAMMA"));
     connect(Programma, &QPushButton::clicked, this, [this] { chiedo(ProgrammoMappa); });
+    // one Return on it programs: the keys never land on it by themselves
+    SegnoControlloDistruttivo(Programma);
 
     // in the programming box, beside the button it goes with
     AggCaricatore = bottone(BoxProg0, "AggCaricatore", testo(QStringLiteral("AGGCARICATORE")));
@@ -190,6 +192,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     ColoroTesto(SegnalazioneCar, Qt::black);
     ProgrammaC = bottone(BoxProg1, "ProgrammaC", tasto("PROGRAMMAC"));
     connect(ProgrammaC, &QPushButton::clicked, this, [this] { chiedo(ProgrammoCaricatore); });
+    SegnoControlloDistruttivo(ProgrammaC);
     AnnullaCar = bottone(BoxProg1, "AnnullaCar", tasto("ESCI"));
     connect(AnnullaCar, &QPushButton::clicked, this, [this] { annulloCaricatore(); });
     CosaProgrammo = new QListWidget(BoxProg1);
@@ -738,6 +741,8 @@ void TaraturaA::fine(TipoProcesso tipo, EsitoProcesso esito)
         AnnullaCar->setFocus();
     } else if (tipo == TipoProcesso::Mappa && esito == EsitoProcesso::Completato) {
         BoxProg0->setEnabled(true);
+        // the map is in: a second Return leaves, it never programs again
+        Esci->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -769,15 +774,23 @@ void TaraturaA::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitat
 
 bool TaraturaA::dopoTimeout(int c)
 {
-    if (c >= 100 && c <= 199 && c != 126) {
-        barraSpenta();
-        // a code kept over the reconnection goes on from its seed request
-        const bool continua = CodiceDaConservare(c);
-        if (!continua)
-            Programmazione.interrotto();
-        Segnalazione1->setText(Programmazione.testoInterruzione(
-            continua ? avviso("SEGNALAZIONE_22", false) : avviso("PROGRAMMAZIONE_FERMATA_INTATTA", false)));
-    }
+    // Program pressed while the ECU had an answer to give is not carried out by the next link.
+    if (azione_ == ProgrammoMappa || azione_ == ProgrammoCaricatore)
+        azione_ = Nessuna;
+    // The ECU restarting at the process's own request: the process goes on from it.
+    if (RiaggancioInCorso())
+        return false;
+    // Any other silence stops it: nothing more of it reaches the ECU.
+    const TipoProcesso t = Programmazione.tipo();
+    const bool mio = t == TipoProcesso::Mappa || t == TipoProcesso::Caricatore;
+    const bool fermato = mio && Programmazione.interrotto();
+    if (!fermato && (c < 100 || c > 199))
+        return false;
+    barraSpenta();
+    // the wait for the restart that ends a map programming, given up: the map was checked
+    if (c == CodiceFase(TipoProcesso::Mappa, Fase::Riconnessione))
+        return false;
+    Segnalazione1->setText(Programmazione.testoInterruzione(avviso("PROGRAMMAZIONE_FERMATA_INTATTA", false)));
     return false;
 }
 

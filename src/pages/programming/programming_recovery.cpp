@@ -1,7 +1,8 @@
 // A lost or refused programming step gives the page back with an empty write
-// queue; a refusal resets the ECU unless it came with code 0x80. The ECU's
-// silence while it restarts after the programming's reset (126) counts as an
-// idle wait up to the connection's attempt limit.
+// queue and the process stopped; a refusal resets the ECU unless it came with
+// code 0x80. The ECU's silence while it restarts at the process's own request
+// is the link's wait, not a stop. Nothing of a stopped process goes out again
+// on the new link.
 #include "pages/programming/programming_recovery.h"
 
 #include "link/scheduler.h"
@@ -16,27 +17,15 @@ using namespace recupero;
 
 namespace {
 
-constexpr int AttesaRiavvio = 126;
-
 const RigaTimeout TimeoutTaratura[] = {
     {Pagina::TaraturaA,
-     [](int c, bool& conta) {
+     [](int c, bool&) {
          abilito(Pagina::TaraturaA);
-         if (c == AttesaRiavvio) {
-             auto& t = StatoCollegamento.Tentativi;
-             if (t < 32767)
-                 ++t;
-             if (t >= LimiteTentativi(Parametri5Baud.Distanza_TP))
-                 CodiceRichiesta = -1;
-             else
-                 conta = false;
-             return;
-         }
-         if (tra(c, 100, 199)) {
+         if (tra(c, 100, 199))
              SvuotoCodaScrittura();
-             dopoTimeout(Pagina::TaraturaA, c);
-         }
-     }},
+         dopoTimeout(Pagina::TaraturaA, c);
+     },
+     DopoRiaggancio::SoloLetture},
 };
 
 const RigaRifiuto RifiutiTaratura[] = {
@@ -58,14 +47,14 @@ const RigaTimeout TimeoutTunnel[] = {
          abilito(Pagina::InizioTunnel);
          if (c == 826) {
              SvuotoCodaScrittura();
-             dopoTimeout(Pagina::InizioTunnel, c);
          } else if (tra(c, 800, 899)) {
              CodaScrittura.Indice = -1;
              if (c != 800)
                  CodaScrittura.Codice[0] = -1;
-             dopoTimeout(Pagina::InizioTunnel, c);
          }
-     }},
+         dopoTimeout(Pagina::InizioTunnel, c);
+     },
+     DopoRiaggancio::SoloLetture},
     {Pagina::FineTunnel, timeoutPagina<Pagina::FineTunnel>},
 };
 

@@ -186,6 +186,8 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     BarraLettura->hide();
     InviaTar = bottone(this, "InviaTar", tasto("INVIA"), QStringLiteral("PgUp"));
     connect(InviaTar, &QPushButton::clicked, this, [this] { invio(); });
+    // one Return on it programs the ECU: the keys never land on it by themselves
+    SegnoControlloDistruttivo(InviaTar);
     EsciTar = bottone(this, "EsciTar", tasto("ESCI"), QStringLiteral("ESC"));
     connect(EsciTar, &QPushButton::clicked, this, [this] { esco(); });
     TastiPrimaDeiControlli(this, [this](QKeyEvent* e) { return tastoPagina(e); });
@@ -197,13 +199,12 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     SvuotoLista(ListaLettura);
     SvuotoLista(CodaScrittura);
 
-    const QString& tipo = ConfigurazioneCentralina.TipoCentralina;
     if (tipoConDueCarburanti()) {
         for (QRadioButton* o : GPLMetano) {
             o->setEnabled(true);
             o->show();
         }
-    } else if (tipo == QLatin1String("C31MY07") || tipo == QLatin1String("HLK")) {
+    } else if (ConfigurazioneCentralina.ha(CapacitaFamiglia::SoloGPL)) {
         GPLMetano[0]->setEnabled(true);
         GPLMetano[0]->show();
         GPLMetano[0]->setChecked(true);
@@ -510,20 +511,25 @@ void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abili
 
 bool InizioTunnel::dopoTimeout(int c)
 {
-    if (c == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione)) {
+    const bool riavvio = c == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione);
+    if (riavvio) {
         Segnalazione->clear();
         Segnalazione1->clear();
         barraSpenta();
         EsciTar->setEnabled(true);
-    } else if (c >= 800 && c <= 899) {
-        if (!CodiceDaConservare(c))
-            Programmazione.interrotto();
-        Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.5"))));
-        Segnalazione1->clear();
-        barraSpenta();
-        EsciTar->setEnabled(true);
-        InviaTar->setEnabled(true);
     }
+    // The ECU restarting at the start map's own request: the sending goes on from it.
+    if (RiaggancioInCorso())
+        return false;
+    // Any other silence stops it: nothing more of it reaches the ECU.
+    const bool fermato = Programmazione.tipo() == TipoProcesso::MappaAvvio && Programmazione.interrotto();
+    if (riavvio || (!fermato && (c < 800 || c > 899)))
+        return false;
+    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("SEGNALAZIONE.5"))));
+    Segnalazione1->clear();
+    barraSpenta();
+    EsciTar->setEnabled(true);
+    InviaTar->setEnabled(true);
     return false;
 }
 

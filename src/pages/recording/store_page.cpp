@@ -174,11 +174,6 @@ void Memorf::memorizzo()
     chiudo();
 }
 
-QString Memorf::CreoNomeFile() const
-{
-    return PropostaNomeFile(cornice->Inf_Scheda[CampoMarca]->text(), cornice->Inf_Scheda[CampoModello]->text());
-}
-
 void Memorf::esco()
 {
     if (Finestra() && !Finestra()->abilitata())

@@ -23,8 +23,6 @@ public:
 
     void memorizzo();
     void esco();
-    // A proposal for the identifier from boxes 0 and 1 (the page does not use it itself).
-    QString CreoNomeFile() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -41,52 +41,32 @@ void bloccoC8(const Bytes& r)
     for (int f = 1; f <= 16; ++f) {
         Parametro& p = c8[f];
         const double letto = l.prendo(p);
-        double v = letto;
-        switch (f) {
-        case 2:
-            if (guidata())
-                v = p.Valore;
-            break;
-        case 5:
-        case 16:
-            v = ConvertoInConSegno16(v);
-            break;
-        case 6:
-            v = ConvertoInConSegno16(v);
-            break;
-        case 7:
-            v = std::clamp(ConvertoInConSegno16(v), 0.0, 12.0);
+        // each field converts by its codec; what follows is the page's: its lists and its rounding
+        double v = DecodificoCampo(p, letto);
+        if (f == 2 && guidata())
+            v = p.Valore;
+        if (f == 7) {
+            v = std::clamp(v, 0.0, 12.0);
             scelgo(ListaGiri::PercWinDP, int(v));
-            break;
-        case 8:
-        case 12:
-            v = ArrotondoFormato(ConvertoTickInMillisecondi(ConvertoInConSegno16(v)), p.Formato);
-            break;
-        case 9: {
-            const double q = ConvertoInConSegno16(v) / 1.28;
+        } else if (f == 9) {
             const QStringList elenco = voci(ListaGiri::PercWinTON);
             scelgo(ListaGiri::PercWinTON, 0);
             for (int i = 0; i < elenco.size(); ++i)
-                if (ConvertoTestoInNumero(elenco[i]) == q)
+                if (ConvertoTestoInNumero(elenco[i]) == v)
                     scelgo(ListaGiri::PercWinTON, i);
-            v = ArrotondoFormato(q, p.Formato);
-            break;
-        }
-        case 10:
-            v = ArrotondoFormato(ConvertoGiriInPeriodoLettura(ConvertoInConSegno16(v), c8[1].Valore), p.Formato);
-            break;
-        case 11: {
-            const int i = int(ConvertoInConSegno16(v));
+        } else if (f == 10) {
+            // the speed limit's period reads as rpm by the injection timing of field 1
+            v = ConvertoGiriInPeriodoLettura(v, c8[1].Valore);
+        } else if (f == 11) {
+            const int i = int(v);
             const QStringList elenco = voci(ListaGiri::PercSafTON);
             if (i < 0 || i >= elenco.size())
                 throw RispostaNonValida("C8 PercSafTON index");
             scelgo(ListaGiri::PercSafTON, i);
             v = ConvertoTestoInNumero(elenco[i]);
-            break;
         }
-        default:
-            break;
-        }
+        if (f >= 8 && f <= 12 && f != 11)
+            v = ArrotondoFormato(v, p.Formato);
         memorizzo(p, v, VLC);
         // The shares, times and speed limit are limited or rounded for the page: their words go back as read.
         if (f >= 7 && f <= 12)

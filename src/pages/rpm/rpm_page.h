@@ -29,6 +29,8 @@ class Timer;
 
 // The calibration the live decoders serve (-1 none, 6 the RPM impulse count).
 inline int ModoTaratura = -1;
+// The RPM page's part of the global reset: no calibration served.
+inline void AzzeroModoTaratura() { ModoTaratura = -1; }
 
 class T_Giri : public QWidget, public PortaParametri, public PortaGiri, public RecuperoPagina, public PortaBlocchiVivi {
     Q_OBJECT

@@ -53,25 +53,22 @@ constexpr RecordGiri RecordCaricati[] = {
     {317, c8::FlagGiri3},      {373, c8::TOnMaxExtraInj},
 };
 
+// A record's number as the page holds it: by the field's codec, but for the
+// two the page reads its own way (the speed limit's period, the share's exponent).
 double daFile(int campo, double v)
 {
-    const QString& f = CampoGiri(campo).Formato;
+    const Parametro& p = CampoGiri(campo);
     switch (campo) {
     case c8::PercWinDP:
         return std::clamp(v, 0.0, 12.0);
-    case c8::TOnMinCutOff:
-    case c8::TOnMaxExtraInj:
-        return ArrotondoFormato(ConvertoTickInMillisecondi(v), f);
-    case c8::PercWinTON:
-        return ArrotondoFormato(v / 1.28, f);
     case c8::GiriMaxAttendibilita:
-        return ArrotondoFormato(ConvertoGiriInPeriodoLettura(v, CampoGiri(c8::FlagIniezione).Valore), f);
+        return ArrotondoFormato(ConvertoGiriInPeriodoLettura(v, CampoGiri(c8::FlagIniezione).Valore), p.Formato);
     case c8::PercSafetyTOn:
         return PercSafetyDaRecord(v);
     case c8::FlagGiri3:
         return Arrotondo(v);
     default:
-        return v;
+        return ArrotondoFormato(DecodificoCampo(p, v), p.Formato);
     }
 }
 
@@ -79,17 +76,12 @@ double daFile(int campo, double v)
 double grezzo(int campo, double v, double flagIniezione)
 {
     switch (campo) {
-    case c8::TOnMinCutOff:
-    case c8::TOnMaxExtraInj:
-        return ConvertoMillisecondiInTick(v);
-    case c8::PercWinTON:
-        return v * 1.28;
     case c8::GiriMaxAttendibilita:
         return ConvertoGiriInPeriodoScrittura(v, flagIniezione);
     case c8::PercSafetyTOn:
         return RecordDaPercSafety(v);
     default:
-        return v;
+        return params::Codifico(CampoGiri(campo).Codifica, v);
     }
 }
 

@@ -618,16 +618,16 @@ bool ControlloreSalvaOWL::dopoTimeout(int codice)
         vista_.tasto(Tasto::Esci, true, true);
         return false;
     }
-    if (codice < 600 || codice > 699)
+    // The ECU restarting at the run's own request (a seed refused): it goes on from there.
+    if (RiaggancioInCorso())
+        return false;
+    // Any other silence stops the run: nothing more of it reaches the ECU.
+    const bool fermato = Programmazione.tipo() == TipoProcesso::SalvaMappa && Programmazione.interrotto();
+    if (!fermato && (codice < 600 || codice > 699))
         return false;
     vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.0"));
     vista_.segnalazione(Riga::Segnalazione1, Programmazione.testoInterruzione(testo("SEGNALAZIONE.11")));
     vista_.barra(false, false, 0);
-    if (codice == 600 && Programmazione.inCorso()) {
-        // kept over the reconnection: the run goes on from the seed
-        return false;
-    }
-    Programmazione.interrotto();
     vista_.abilito(true);
     if (guidata_) {
         tasti({Tasto::EsciF, Tasto::IndietroTar, Tasto::SalvaF}, {Tasto::Esci, Tasto::NoF, Tasto::AvantiTar, Tasto::TastoOK});

@@ -5,6 +5,7 @@
 #include "shell/host.h"
 #include "shell/language.h"
 #include "shell/questions.h"
+#include "shell/focus_order.h"
 #include "shell/ui.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     SalvaF = pulsante(QStringLiteral("SalvaF"), tasti("SALVA"));
     connect(SalvaF, &QPushButton::clicked, this, [this] { controllore_.salvo(); });
+    // it programs the ECU with the map saved: the keys never land on it by themselves
+    SegnoControlloDistruttivo(SalvaF);
     NoF = pulsante(QStringLiteral("NoF"), tasti("NO"));
     connect(NoF, &QPushButton::clicked, this, [this] { controllore_.rifiuto(); });
     EsciF = pulsante(QStringLiteral("EsciF"), guidata ? tasti("ESCI") : tasti("ANNULLA"));

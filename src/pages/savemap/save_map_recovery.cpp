@@ -19,11 +19,13 @@ const RigaTimeout Timeout[] = {
          if (c == 626) {
              SvuotoCodaScrittura();
              dopoTimeout(Pagina::SalvaOWL, c);
-         } else if (tra(c, 600, 699)) {
+         } else {
              dopoTimeout(Pagina::SalvaOWL, c);
-             abilito(Pagina::SalvaOWL);
+             if (tra(c, 600, 699))
+                 abilito(Pagina::SalvaOWL);
          }
-     }},
+     },
+     DopoRiaggancio::SoloLetture},
 };
 
 const RigaRifiuto Rifiuti[] = {

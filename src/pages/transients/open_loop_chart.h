@@ -35,7 +35,6 @@ public:
     int puntoVicino(const QPoint& p) const;
     QPointF pixelDiPunto(int punto) const;
     QCPGraph* curva() const { return curva_; }
-    QCPGraph* curvaLetta() const { return letta_; }
     QCPGraph* cursore() const { return cursore_; }
     QCPGraph* vivo() const { return vivo_; }
     QCPGraph* cursoreGiri() const { return giri_; }

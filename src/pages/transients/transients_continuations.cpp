@@ -99,17 +99,17 @@ void bloccoTransitori(const Bytes& r)
     case 0xD7: {
         auto& b = im.ParametriD7;
         // The rounded percentage and temperatures keep their wire words, to go back as read.
-        auto campo = [&](Parametro& p, double (*converto)(double), int cifre) {
+        auto campo = [&](Parametro& p, int cifre) {
             const double grezzo = l.prendo(p);
-            const double v = Arrotondo(converto(grezzo), cifre);
+            const double v = Arrotondo(DecodificoCampo(p, grezzo), cifre);
             memorizzo(p, v, c);
             RicordoGrezzo(p, grezzo, v);
         };
-        campo(b[1], [](double x) { return ConvertoGrezzoInPercentuale(ConvertoInConSegno16(x)); }, 1);
-        campo(b[2], ConvertoGrezzoInGradi, 0);
-        campo(b[3], ConvertoGrezzoInGradi, 1);
-        memorizzo(b[4], Arrotondo(ConvertoInConSegno16(l.prendo(b[4])), 0), c);
-        memorizzo(b[5], Arrotondo(ConvertoInConSegno16(l.prendo(b[5])), 0), c);
+        campo(b[1], 1);
+        campo(b[2], 0);
+        campo(b[3], 1);
+        memorizzo(b[4], Arrotondo(DecodificoCampo(b[4], l.prendo(b[4])), 0), c);
+        memorizzo(b[5], Arrotondo(DecodificoCampo(b[5], l.prendo(b[5])), 0), c);
         memorizzo(b[6], Arrotondo(l.prendo(b[6]), 0), c);
         break;
     }

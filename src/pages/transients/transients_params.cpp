@@ -218,13 +218,8 @@ Bytes DatiBloccoC9(bool letti)
 Bytes DatiBloccoD7(bool letti)
 {
     Bytes d;
-    auto campo = [&](const Parametro& p, double (*converto)(double)) {
-        const double v = scelgo(p, letti);
-        aggiungo(d, GrezzoDelValore(p, v).value_or(converto(v)), p.Larghezza);
-    };
-    campo(d7(1), ConvertoPercentualeInGrezzo);
-    campo(d7(2), ConvertoGradiInGrezzo);
-    campo(d7(3), ConvertoGradiInGrezzo);
+    for (int f = 1; f <= 3; ++f)
+        aggiungo(d, CodificoCampo(d7(f), scelgo(d7(f), letti)), d7(f).Larghezza);
     for (int f = 4; f <= 6; ++f)
         aggiungo(d, scelgo(d7(f), letti), d7(f).Larghezza);
     return d;
@@ -576,9 +571,9 @@ bool LeggoParametriTranRilDaFile(const std::filesystem::path& file)
             tutte(c9(f), c.intero(RecordC9[f - 1]));
     }
 
-    tutteConGrezzo(c, d7(1), RecordD7[0], [](double x) { return Arrotondo(ConvertoGrezzoInPercentuale(x), 0); }, 0);
+    tutteConGrezzo(c, d7(1), RecordD7[0], [](double x) { return Arrotondo(DecodificoCampo(d7(1), x), 0); }, 0);
     for (int f = 2; f <= 3; ++f)
-        tutteConGrezzo(c, d7(f), RecordD7[f - 1], [](double x) { return Arrotondo(ConvertoGrezzoInGradi(x), 0); }, -40);
+        tutteConGrezzo(c, d7(f), RecordD7[f - 1], [](double x) { return Arrotondo(DecodificoCampo(d7(2), x), 0); }, -40);
     for (int f = 4; f <= 6; ++f)
         tutte(d7(f), c.intero(RecordD7[f - 1]));
 
@@ -637,9 +632,8 @@ bool SalvoParametriTranRilSuFile(const std::filesystem::path& file, QString* err
     for (int p = 0; p < 16; ++p)
         scrivo(RecordCurvaOL + p, RecordDelValore(m.CurvaOL[p], m.CurvaOL[p].Valore * 1024 / 100), &m.CurvaOL[p]);
     scrivo(RecordPercentualeOL, RecordDelValore(m.PercentualeOL, m.PercentualeOL.Valore * 1024 / 100), &m.PercentualeOL);
-    scrivo(RecordD7[0], RecordDelValore(d7(1), ConvertoPercentualeInGrezzo(d7(1).Valore)), &d7(1));
-    scrivo(RecordD7[1], RecordDelValore(d7(2), ConvertoGradiInGrezzo(d7(2).Valore)), &d7(2));
-    scrivo(RecordD7[2], RecordDelValore(d7(3), ConvertoGradiInGrezzo(d7(3).Valore)), &d7(3));
+    for (int f = 1; f <= 3; ++f)
+        scrivo(RecordD7[f - 1], RecordDelValore(d7(f), params::Codifico(d7(f).Codifica, d7(f).Valore)), &d7(f));
     for (int k = 3; k < 6; ++k)
         scrivo(RecordD7[k], d7(k + 1).Valore, &d7(k + 1));
     for (int k = 0; k < 10; ++k)
