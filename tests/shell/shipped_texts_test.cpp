@@ -80,14 +80,17 @@ TEST(TestiSpediti, OgniGrandezzaHaUnSoloNomePerLingua)
         {"ENGLISH.LFG", "M.A.P.", R"((?i:(?<!intake )manifold pressure)|\bMAP\b(?! sensor| SENSOR))"},
         {"ENGLISH.LFG", "Coolant temperature", R"((?i)water temperature|water-temperature)"},
         {"ENGLISH.LFG", "Petrol inj. time", R"((?i)(petrol|gas) injection time)"},
+        {"ENGLISH.LFG", "Petrol duty cycle", R"(\b(Petrol|Gas) DC\b)"},
         {"ITALIANO.LFG", "Giri motore", R"(\b[Rr]egimi?\b|\bRPM\b|\bRpm\b|^Giri\b(?! motore)|^GIRI\b)"},
         {"ITALIANO.LFG", "M.A.P.", R"((?i:pressione (del )?collettore(?! aspirazione))|(?<![Ss]ensore |SENSORE )\bMAP\b)"},
         {"ITALIANO.LFG", "Temperatura acqua", R"((?i)refrigerante)"},
         {"ITALIANO.LFG", "Tempo iniez. benzina", R"((?i)tempo (di )?iniezione (di )?(benzina|gas))"},
+        {"ITALIANO.LFG", "Ciclo di lavoro benzina", R"(\bDC (benzina|gas)\b)"},
         {"ESPANOL.LFG", "Régimen del motor", R"((?i:\brevoluciones\b)|Régimen motor|^Régimen(?!( del motor| de conmutación| de paso))|^RPM\b|\bRpm\b)"},
         {"ESPANOL.LFG", "M.A.P.", R"((?i:presión (del )?colector(?! de admisión))|(?<![Ss]ensor |SENSOR |[Ss]ensor &)\bMAP\b)"},
         {"ESPANOL.LFG", "Temperatura del agua", R"((?i)refrigerante|temperatura agua)"},
         {"ESPANOL.LFG", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas))"},
+        {"ESPANOL.LFG", "Ciclo útil gasolina", R"(\bDC (gasolina|gas)\b)"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.grandezza);
