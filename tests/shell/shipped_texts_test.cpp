@@ -84,12 +84,12 @@ TEST(TestiSpediti, OgniGrandezzaHaUnSoloNomePerLingua)
         {"ITALIANO.LFG", "Giri motore", R"(\b[Rr]egimi?\b|\bRPM\b|\bRpm\b|^Giri\b(?! motore)|^GIRI\b)"},
         {"ITALIANO.LFG", "M.A.P.", R"((?i:pressione (del )?collettore(?! aspirazione))|(?<![Ss]ensore |SENSORE )\bMAP\b)"},
         {"ITALIANO.LFG", "Temperatura acqua", R"((?i)refrigerante)"},
-        {"ITALIANO.LFG", "Tempo iniez. benzina", R"((?i)tempo (di )?iniezione (di )?(benzina|gas))"},
+        {"ITALIANO.LFG", "Tempo iniez. benzina", R"((?i)tempo (di )?iniezione (di )?(benzina|gas)|\bT\. iniez\.)"},
         {"ITALIANO.LFG", "Ciclo di lavoro benzina", R"(\bDC (benzina|gas)\b)"},
         {"ESPANOL.LFG", "Régimen del motor", R"((?i:\brevoluciones\b)|Régimen motor|^Régimen(?!( del motor| de conmutación| de paso))|^RPM\b|\bRpm\b)"},
         {"ESPANOL.LFG", "M.A.P.", R"((?i:presión (del )?colector(?! de admisión))|(?<![Ss]ensor |SENSOR |[Ss]ensor &)\bMAP\b)"},
         {"ESPANOL.LFG", "Temperatura del agua", R"((?i)refrigerante|temperatura agua)"},
-        {"ESPANOL.LFG", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas))"},
+        {"ESPANOL.LFG", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas)|\bT\. iny\.)"},
         {"ESPANOL.LFG", "Ciclo útil gasolina", R"(\bDC (gasolina|gas)\b)"},
     };
     for (const auto& c : casi) {

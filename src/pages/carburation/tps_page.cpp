@@ -432,6 +432,9 @@ void T_TPS::costruiscoControlli()
         LabDati[std::size_t(i)]->setText(testo(QStringLiteral("LABDATI.%1").arg(i)));
         ColoreTesto(LabDati[std::size_t(i)], BluScuro);
     }
+    // the injection times' units in their captions, as the other readouts have theirs
+    LabDati[2]->setText(TitoloConUnita(testo(QStringLiteral("LABDATI.2")), UnitaCanale(can::TONINJB)));
+    LabDati[5]->setText(TitoloConUnita(testo(QStringLiteral("LABDATI.5")), UnitaCanale(can::TONINJG)));
     // The readouts' captions as wide as the widest of them in this language, units and all.
     int largoDati = Twip(2160);
     for (int i = 0; i < 6; ++i)
@@ -441,6 +444,7 @@ void T_TPS::costruiscoControlli()
     for (int i = 0; i < 2; ++i) {
         MisAuto[std::size_t(i)]->setText(QStringLiteral("[%1]").arg(UnitaCanale(i == 0 ? can::TONINJB : can::TONINJG)));
         ColoreTesto(MisAuto[std::size_t(i)], BluScuro);
+        MisAuto[std::size_t(i)]->hide(); // the unit stands in the caption
     }
     ColoreTesto(Msg_TPS, Qt::black);
     auto* titolo = Etichetta(BoxCal, QStringLiteral("BoxCal_Caption"), 120, 60, 6000, 285);
@@ -511,7 +515,7 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     BoxMAP->move(W / 2 - BoxMAP->width() / 2, H / 2 - BoxMAP->height() / 2);
 
     // Readouts in two columns.
-    const int F = DatiTPS[2]->width() + LabDati[2]->width() + MisAuto[0]->width() + Twip(210);
+    const int F = DatiTPS[2]->width() + LabDati[2]->width() + Twip(105);
     const int x = std::max(0, (W - 2 * F) / 3);
     const int righe[3] = {Twip(240), Twip(600), Twip(960)};
     for (int i = 0; i < 6; ++i) {
