@@ -159,6 +159,8 @@ const ValoreConUnita ValoriConUnita[] = {
     {"Serbatoio", "Cento", -1, "UNITA_1"},
     {"T_Impianto", "LimGiri_0", can::GIRI},
     {"T_Impianto", "LimMAP_0", can::MAP},
+    {"TranRil", "ParamOL", can::GIRI}, // its upper row, the engine speeds
+    {"TranRil", "DatoOL_0", -1, "UNITA_1"},
 };
 
 // The start map's messages and progress bar stand over its row, where the

@@ -18,6 +18,7 @@
 #include "params/codec.h"
 #include "params/records.h"
 #include "params/write_queue.h"
+#include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/field_write.h"
@@ -432,6 +433,9 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     ParamOL->setMaximumHeight(ParamOL->minimumHeight());
     for (int c = 0; c < 16; ++c)
         ParamOL->item(0, c)->setFlags(Qt::ItemIsEnabled);
+    // the caption names both rows: the engine speeds over the corrections
+    LabOL[1]->setText(testo(QStringLiteral("RIGHEOL"))
+                          .arg(TitoloConUnita(NomeCanale(can::GIRI), UnitaCanale(can::GIRI)), testo(QStringLiteral("LABOL.1"))));
     v->addWidget(LabOL[1]);
     v->addWidget(ParamOL);
     auto* basso = new QHBoxLayout;
