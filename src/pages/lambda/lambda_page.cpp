@@ -33,6 +33,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -401,8 +402,15 @@ void T_Lambda::mostroValori(int p)
 void T_Lambda::testiSonda(int i)
 {
     BoxSonda->setTitle(testo(QStringLiteral("BOXSONDA.%1").arg(i)));
-    NomeLambda->setText(QLatin1Char(' ') + LabTarLambda[1]->text().trimmed() + QLatin1Char(' ')
-                        + BoxSonda->title().trimmed() + QLatin1Char(' '));
+    // the signal's name, the probe's, then the signal's unit once at the end
+    static const QRegularExpression unita(QStringLiteral(R"(\s*\[([^\]]*)\])"));
+    QString segnale = LabTarLambda[1]->text().trimmed();
+    const QRegularExpressionMatch m = unita.match(segnale);
+    segnale.remove(unita);
+    NomeLambda->setText(QLatin1Char(' ')
+                        + TitoloConUnita(segnale + QLatin1Char(' ') + BoxSonda->title().trimmed(),
+                                         m.hasMatch() ? m.captured(1) : QString())
+                        + QLatin1Char(' '));
     // the chart is the shown probe's
     if (i == 0 || i == 1)
         tracciaSonda(i == 0 ? can::Lambda1 : can::Lambda2, false);
