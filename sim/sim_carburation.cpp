@@ -58,7 +58,7 @@ void MotoreAutomappatura::blocchiPredefiniti(int cilindri, bool mapAbilitata)
     Bytes d0;
     aggiungo(d0, std::lround(1.2 * Tick * 524288 / 1000), 4); // M 1.2
     aggiungo(d0, std::lround(-1.2 * 1024), 4);                // Q -1.2
-    aggiungo(d0, 100, 2);                                     // TOnMinGas
+    aggiungo(d0, 312, 2);                                     // TOnMinGas 2.5 ms, the idle's petrol time
     aggiungo(d0, 400, 2);                                     // P166
     aggiungo(d0, cilindri, 2);
     aggiungo(d0, 1024, 2);                                    // percentage

@@ -234,6 +234,8 @@ void ControlloDiagnostica::report()
     if (!aperta())
         return;
     modoReport_ = true;
+    // the keys stay on Report, the button the fitter used
+    fuocoAllaGriglia_ = false;
     // The report before stays until the new one is whole.
     report_.abbandono();
     CreoCartella(CartellaReport());

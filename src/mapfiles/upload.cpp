@@ -95,6 +95,11 @@ void ControlloreUpLoad::scelgoNodo(int indice)
         return;
     CampiDaNodo(albero_, indice, carburante_, campi_);
     mostro();
+    // the fuel folder asked for is chosen: its request goes
+    if (chiestoCarburante_ && !carburante_.isEmpty()) {
+        chiestoCarburante_ = false;
+        vista_.segnalazione(QString());
+    }
 }
 
 void ControlloreUpLoad::entroAlbero() { vista_.segnalazione(QString()); }
@@ -167,6 +172,7 @@ QString spazioMancante(const fs::path& cartellaMappa)
 void ControlloreUpLoad::salvo()
 {
     vista_.segnalazione(QString());
+    chiestoCarburante_ = false;
     auto rifiuto = [this](const QString& testo) {
         vista_.beep();
         vista_.segnalazione(testo);
@@ -177,6 +183,7 @@ void ControlloreUpLoad::salvo()
         const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
         if (carburante_.isEmpty() || vuoto) {
             vista_.beep();
+            chiestoCarburante_ = carburante_.isEmpty();
             vista_.fuocoScelta(carburante_.isEmpty() ? std::nullopt : vuoto);
             vista_.segnalazione(LeggoTestoLingua(QStringLiteral("UpLoad"), carburante_.isEmpty() ? QStringLiteral("SEGNALAZIONE1.0")
                                                                                                  : ChiaveCampoVuoto(*vuoto)));

@@ -106,6 +106,7 @@ private:
     std::filesystem::path base_;
     std::unique_ptr<Timer> converto_;
     bool registrato_ = false;
+    bool chiestoCarburante_ = false; // the line asks for a fuel folder
     bool barraVisibile_ = false;
 };
 

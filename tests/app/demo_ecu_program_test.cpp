@@ -21,6 +21,7 @@
 #include "pages/finetuning/gas_model.h"
 #include "pages/finetuning/refinement.h"
 #include "shell/program.h"
+#include "shell/engine_units.h"
 #include "pages/lambda/lambda_page.h"
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/pressure_page.h"
@@ -422,6 +423,18 @@ TEST_F(TaraturaMinimoDemo, ArrivaAllaFineEIlModelloDaIlGasCheServe)
     EXPECT_EQ(ultimaModo(), (Bytes{0x3B, 0xCE, 0x01})) << "gas without the held idle";
     EXPECT_TRUE(ModelloEntroLimiti(CampoD0(campod0::M).Valore, CampoD0(campod0::Q).Valore,
                                    CampoD0(campod0::TONMinGas).Valore));
+    // The corrections shown measure the model against the one the ECU sent,
+    // whose idle point gives the idling engine gas: the idle gas time grew by
+    // the share it lacked, and the line, its zero plausible, kept its gain.
+    EXPECT_GT(QDMinBase, 0) << "the model as read gives gas at its idle point";
+    const double prima = CampoD0(campod0::M).ValoreLetto * ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).ValoreLetto)
+        + CampoD0(campod0::Q).ValoreLetto;
+    const double dopo = a.guadagno() * ConvertoTickInMillisecondi(CampoD0(campod0::TONMinGas).Valore) + a.offset();
+    EXPECT_NEAR(CorrezioneQD, (dopo / prima - 1) * 100, 1);
+    EXPECT_EQ(pagina->DatoDC[3]->text().trimmed(), QString::number(CorrezioneQD));
+    EXPECT_EQ(pagina->ModiQD->value(), CorrezioneQD) << "the bar stands on it, not at its end";
+    EXPECT_EQ(CorrezioneM, 0);
+    EXPECT_EQ(pagina->DatoDC[0]->text().trimmed(), QStringLiteral("0"));
 }
 
 // A runaway: the gas never reaches the engine, so the petrol ECU stays at its

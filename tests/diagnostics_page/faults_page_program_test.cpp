@@ -2,6 +2,9 @@
 // the simulated ECU with three stored fault codes.
 #include "tests/app/program_fixture.h"
 
+#include "app/reset.h"
+#include "shell/editions.h"
+
 #include "diagnostics/faults_page.h"
 #include "diagnostics/faults_texts.h"
 #include "ident/identification.h"
@@ -254,6 +257,38 @@ TEST_F(PaginaErrori, EscSenzaModificatoriRiportaAlMenu)
     EXPECT_EQ(CodicePagina, 0);
     EXPECT_FALSE(Diagnostica().aperta());
 }
+
+// Report reads every code and its context again and writes them out: the keys
+// stay on Report, the button the fitter used, not on the code list, in both
+// editions.
+class TastiDopoIlReport : public PaginaErrori, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        PaginaErrori::TearDown();
+        AzzeroProgramma(); // the edition set here goes
+    }
+};
+
+TEST_P(TastiDopoIlReport, RestanoSulTastoReport)
+{
+    FlagEdizione.RVM = GetParam();
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    pagina->MemErrori->setFocus();
+    const std::size_t prima = ecu->requests.size();
+    QTest::keyClick(pagina->MemErrori, Qt::Key_Space);
+    ASSERT_TRUE(loop.runUntil([&] { return ecu->requests.size() > prima + 3 && fermo() && pagina->isEnabled(); }, 8000));
+    loop.advance(300);
+    EXPECT_FALSE(pagina->Segnalazione1->text().isEmpty()) << "the report is written and told";
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_EQ(f, pagina->MemErrori) << "keys on " << (f ? f->objectName().toStdString() : "nothing");
+}
+INSTANTIATE_TEST_SUITE_P(Edizioni, TastiDopoIlReport, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "RVM" : "Standard"; });
 
 } // namespace
 } // namespace gasecu::test

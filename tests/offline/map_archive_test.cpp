@@ -180,6 +180,7 @@ TEST_F(ArchivioMappe, UnIncollaOUnaRinominaFallitiNeNominanoIlFileELaCausa)
         fs::path nominato;
         int causa;
         fs::path assente; // what the failure did not make
+        fs::path scelta;  // chosen in the tree afterwards, which shows the disk as it is
     } casi[] = {
         {"a folder pasted after it was removed",
          [&] {
@@ -189,17 +190,17 @@ TEST_F(ArchivioMappe, UnIncollaOUnaRinominaFallitiNeNominanoIlFileELaCausa)
              scelgo(lpg() / "A");
              pagina->incollo(0);
          },
-         b / "M", ENOENT, lpg() / "A" / "M"},
+         b / "M", ENOENT, lpg() / "A" / "M", lpg() / "A"},
         {"a map pasted after it was removed",
          [&] {
              scelgo(e1());
              scelgoFile("z");
              pagina->copio(1);
              fs::remove(e1() / "z.F3K");
-             scelgo(b / "M" / "E");
+             scelgo(b / "M1");
              pagina->incollo(1);
          },
-         e1() / "z.F3K", ENOENT, b / "M" / "E" / "z.F3K"},
+         e1() / "z.F3K", ENOENT, b / "M1" / "z.F3K", b / "M1"},
         {"a map renamed to a name the disk refuses",
          [&] {
              scelgo(e1());
@@ -207,7 +208,7 @@ TEST_F(ArchivioMappe, UnIncollaOUnaRinominaFallitiNeNominanoIlFileELaCausa)
              pagina->rinomino(1);
              digito(pagina->ListaFile, lungo);
          },
-         e1() / "x.FFG", ENAMETOOLONG, e1() / (lungo.toStdString() + ".FFG")},
+         e1() / "x.FFG", ENAMETOOLONG, e1() / (lungo.toStdString() + ".FFG"), e1()},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -220,7 +221,11 @@ TEST_F(ArchivioMappe, UnIncollaOUnaRinominaFallitiNeNominanoIlFileELaCausa)
         EXPECT_EQ(r.mostrati, QStringList{testo("ERRORE_DISCO").arg(TestoDaPercorso(c.nominato), TestoCausaDisco(c.causa))});
         std::error_code ec;
         EXPECT_FALSE(fs::exists(c.assente, ec));
+        EXPECT_EQ(pagina->percorsoCartella(), c.scelta);
+        EXPECT_EQ(pagina->LMappe->currentItem(), pagina->nodo(c.scelta));
     }
+    EXPECT_EQ(pagina->nodo(lpg() / "B" / "M"), nullptr) << "the folder removed is gone from the tree";
+    EXPECT_TRUE(pagina->Incolla[0]->isHidden()) << "with its source gone, nothing is left to paste";
     EXPECT_TRUE(fs::exists(e1() / "x.FFG"));
 }
 
@@ -281,8 +286,11 @@ TEST_F(ArchivioMappe, LaCartellaSiIncollaSoloUnLivelloSotto)
         EXPECT_EQ(r.mostrati, *c.chiave ? QStringList{testo(c.chiave)} : QStringList{fatto});
         EXPECT_EQ(!pagina->Incolla[0]->isHidden(), c.restaIncolla);
         if (!*c.chiave) {
-            EXPECT_TRUE(pagina->nodo(dove)) << "the tree is read again";
-            EXPECT_TRUE(pagina->percorsoCartella().empty()) << "nothing is selected";
+            ASSERT_TRUE(pagina->nodo(dove)) << "the tree is read again";
+            // the pasted folder is the one chosen, and the keys are on it
+            EXPECT_EQ(pagina->percorsoCartella(), dove);
+            EXPECT_EQ(pagina->LMappe->currentItem(), pagina->nodo(dove));
+            EXPECT_EQ(pagina->window()->focusWidget(), pagina->LMappe);
         }
     }
     EXPECT_EQ(leggo(lpg() / "B" / "M1" / "E1" / "x.FFG"), "map x.FFG");

@@ -892,3 +892,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OffertaChiesta>& i) { return std::string(i.param.nome); });
 
 } // namespace
+
+// After No the ECU takes seconds to restart and come back: meanwhile Exit,
+// the one thing left to press, holds the keys (Cancel has nothing left to
+// cancel); left alone the page ends on OK, and Exit pressed during the wait
+// leaves the home page usable once the link is back.
+class AttesaDopoNo : public PaginaSalvaOWL, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AttesaDopoNo, ITastiSonoSullEsciMentreLaCentralinaRiparte)
+{
+    const bool esco = GetParam();
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina->window()));
+    pagina->NoF->setFocus();
+    QTest::keyClick(pagina->NoF, Qt::Key_Space);
+    ASSERT_TRUE(loop.runUntil([this] { return QApplication::focusWidget() == pagina->Esci; }, 5000))
+        << "keys on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    EXPECT_EQ(CodiceRichiesta, 626) << "while the ECU restarts";
+    EXPECT_FALSE(pagina->EsciF->isEnabled());
+    EXPECT_FALSE(pagina->SalvaF->isEnabled());
+    if (!esco) {
+        ASSERT_TRUE(finito());
+        EXPECT_EQ(QApplication::focusWidget(), pagina->TastoOK);
+        EXPECT_FALSE(pagina->Esci->isVisible());
+        return;
+    }
+    QTest::keyClick(pagina->Esci, Qt::Key_Return);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
+    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1; }, 15000));
+    EXPECT_TRUE(home->isEnabled());
+}
+INSTANTIATE_TEST_SUITE_P(SalvaOWL, AttesaDopoNo, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "ExitDuringTheWait" : "LeftAlone"; });

@@ -2,7 +2,8 @@
 // The pages that save the ECU's maps as a user map, Save pressed by the keys
 // with a name missing: the page names what is missing and hands the keys to
 // it, the tree without a fuel folder, else the first empty box; the text stays
-// once that box has the keys, and nothing is written to the ECU.
+// once that box has the keys and goes once the fuel folder is chosen, and
+// nothing is written to the ECU.
 #include "widgets/map_name_fields.h"
 
 #include <QApplication>
@@ -69,6 +70,11 @@ inline void ProvoNomiVuoti(const SalvataggioNomi& p)
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
         p.lascioPassare();
         EXPECT_EQ(p.scritture(), prima) << "nothing is written to the ECU";
+        if (!c.carburante) {
+            // the fuel folder asked for chosen, its request goes from the line
+            p.clicco(p.carburante);
+            EXPECT_NE(p.messaggio->text().toStdString(), p.testo(c.chiave).toStdString());
+        }
     }
 }
 

@@ -187,6 +187,21 @@ void ArchMappe::riempioAlbero()
     inModifica_ = nullptr;
 }
 
+void ArchMappe::rileggoAlbero(fs::path scelta)
+{
+    riempioAlbero();
+    ListaFile->clear();
+    IndiceFile = nullptr;
+    NomeFileScelto.clear();
+    PercorsoCartella.clear();
+    IndiceNodo = IndiceCartella = -1;
+    if (QTreeWidgetItem* n = scelta.empty() ? nullptr : nodo(scelta)) {
+        LMappe->setCurrentItem(n);
+        LMappe->scrollToItem(n);
+        clickCartella(n);
+    }
+}
+
 const NodoAlbero* ArchMappe::nodoDi(int indice) const
 {
     return indice >= 0 && std::size_t(indice) < albero_.Nodi.size() ? &albero_.Nodi[std::size_t(indice)] : nullptr;
@@ -618,18 +633,24 @@ void ArchMappe::incolloCartella()
         return;
     }
     if (esito == EsitoCopiaCartella::Errore) {
+        // The tree shows the disk as it is now; with its source gone there is
+        // nothing left to paste.
+        std::error_code ec;
+        const bool origine = fs::is_directory(PercorsoCopia, ec);
+        rileggoAlbero(PercorsoCartella);
+        if (!origine) {
+            PercorsoCopia.clear();
+            EscoIncolla(0);
+        }
         if (causa)
             erroreDisco(fileErrore, causa);
         else
             messaggio(QStringLiteral("SEGNALAZIONE1.10"));
         return;
     }
-    riempioAlbero();
-    ListaFile->clear();
-    IndiceFile = nullptr;
-    PercorsoCartella.clear();
+    // the pasted folder chosen, with the keys on it
+    rileggoAlbero(bersaglio);
     PercorsoCopia.clear();
-    IndiceNodo = IndiceCartella = -1;
     EscoIncolla(0);
     // Told once the tree shows the new folder.
     MostroMessaggio(conNome(testo(QStringLiteral("INCOLLA_FATTO")), nome, ContoFile(bersaglio, EstensioniArchivio)), 64,

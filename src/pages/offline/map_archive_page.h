@@ -52,6 +52,9 @@ protected:
 
 private:
     void riempioAlbero();
+    // The tree read again from the disk, `scelta` (a copy: the choice is
+    // cleared first) chosen and current when it is there.
+    void rileggoAlbero(std::filesystem::path scelta);
     void insiemeCartelle();
     void insiemeFile();
     void mostro(QPushButton* b, bool visibile);

@@ -252,6 +252,11 @@ void ControlloreSalvaOWL::scelgoNodo(int indice)
         return;
     CampiDaNodo(albero_, indice, carburante_, campi_);
     mostro();
+    // The fuel folder asked for is chosen: the line says again what it said before.
+    if (chiestoCarburante_ && !carburante_.isEmpty()) {
+        chiestoCarburante_ = false;
+        vista_.segnalazione(Riga::Segnalazione1, guidata_ ? testo("SEGNALAZIONE1.2") : perche());
+    }
 }
 
 void ControlloreSalvaOWL::scelgoMappa(const QString& nome)
@@ -328,6 +333,7 @@ void ControlloreSalvaOWL::fineScelta()
 void ControlloreSalvaOWL::salvo()
 {
     vista_.segnalazione(Riga::Segnalazione1, QString());
+    chiestoCarburante_ = false;
     auto errore = [this](const char* chiave) {
         vista_.beep();
         vista_.segnalazione(Riga::Segnalazione1, testo(chiave));
@@ -340,6 +346,7 @@ void ControlloreSalvaOWL::salvo()
         const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
         if (carburante_.isEmpty() || vuoto) {
             vista_.beep();
+            chiestoCarburante_ = carburante_.isEmpty();
             vista_.fuocoScelta(carburante_.isEmpty() ? std::nullopt : vuoto);
             vista_.segnalazione(Riga::Segnalazione1,
                                 carburante_.isEmpty() ? testo("SEGNALAZIONE1.0") : LeggoTestoLingua(Sezione, ChiaveCampoVuoto(*vuoto)));
@@ -658,8 +665,18 @@ bool ControlloreSalvaOWL::dopoRifiuto(int codice, bool)
 
 void ControlloreSalvaOWL::dopoReset(int codice)
 {
-    if (codice == CodiceRifiutoSalvaOWL)
-        vista_.tasto(Tasto::Esci, true, true);
+    if (codice != CodiceRifiutoSalvaOWL)
+        return;
+    vista_.tasto(Tasto::Esci, true, true);
+    if (!rifiutato_)
+        return;
+    // After No the ECU restarts for seconds: the page stays usable meanwhile,
+    // Exit, the one thing left to press, holding the keys; Cancel has nothing
+    // left to cancel.
+    vista_.tasto(Tasto::EsciF, false, true);
+    vista_.abilito(true);
+    vista_.fuoco(VistaSalvaOWL::Fuoco::Esci);
+    vista_.ridisegnoOra();
 }
 
 void ControlloreSalvaOWL::testoStato(TipoProcesso tipo, const QString& t)

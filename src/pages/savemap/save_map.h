@@ -38,7 +38,7 @@ class VistaSalvaOWL {
 public:
     enum class Tasto { SalvaF, NoF, EsciF, Esci, TastoOK, AvantiTar, IndietroTar };
     enum class Riga { Segnalazione, Segnalazione1 };
-    enum class Fuoco { NomeOwlMod, AvantiTar, TastoOK, EsciF, SalvaF };
+    enum class Fuoco { NomeOwlMod, AvantiTar, TastoOK, EsciF, SalvaF, Esci };
     virtual ~VistaSalvaOWL() = default;
     virtual void mostroAlbero(const AlberoMappe& albero) = 0;
     virtual void selezionoNodo(int indice) = 0;
@@ -62,6 +62,9 @@ public:
     // The caption: the main window's in the guided set-up, the page's own otherwise.
     virtual void didascalia(const QString& testo, bool finestraPrincipale) = 0;
     virtual void mostroCancellaErrori(bool visibile) = 0;
+    // The page drawn at once: the pause for the ECU's restart that follows
+    // holds the event loop for seconds.
+    virtual void ridisegnoOra() = 0;
     virtual bool cancellaErrori() const = 0;
 };
 
@@ -163,6 +166,7 @@ private:
     bool bloccati_ = false;
     bool offerta_ = false; // the first status reply came
     bool rifiutato_ = false;
+    bool chiestoCarburante_ = false; // the line asks for a fuel folder
     bool azioneFatta_ = false; // the page handed on: the home page stays as it is
     bool registrato_ = false;
     bool chiusa_ = false;

@@ -269,6 +269,7 @@ void SalvaOWL::fuoco(Fuoco dove)
         : dove == Fuoco::AvantiTar         ? AvantiTar
         : dove == Fuoco::TastoOK           ? TastoOK
         : dove == Fuoco::SalvaF            ? SalvaF
+        : dove == Fuoco::Esci              ? Esci
                                            : EsciF;
     w->setFocus();
 }

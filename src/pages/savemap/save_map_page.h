@@ -63,6 +63,7 @@ public:
     void didascalia(const QString& testo, bool finestraPrincipale) override;
     void mostroCancellaErrori(bool visibile) override;
     bool cancellaErrori() const override;
+    void ridisegnoOra() override { repaint(); }
 
     // PortaParametri
     void bloccoMemorizzato(std::uint8_t idLocale) override;
