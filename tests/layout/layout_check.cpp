@@ -3,6 +3,7 @@
 #include "shell/ui.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QApplication>
 #include <QFontInfo>
 #include <QAbstractScrollArea>
@@ -1073,6 +1074,30 @@ QString UnitaNonMostrata(const QWidget* box, const QString& unita)
     }
     return QStringLiteral("%1 shows its value without %2 (beside it: %3)")
         .arg(box->objectName(), segno, visti.isEmpty() ? QStringLiteral("nothing") : visti.join(QStringLiteral(", ")));
+}
+
+std::vector<VoceLingua> VociFile(const QString& percorso)
+{
+    std::vector<VoceLingua> voci;
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return voci;
+    QString sezione;
+    for (QString riga : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        riga = riga.trimmed();
+        if (riga.startsWith(QLatin1Char('[')) && riga.endsWith(QLatin1Char(']'))) {
+            sezione = riga.mid(1, riga.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype uguale = riga.indexOf(QLatin1Char('='));
+        if (uguale <= 0 || riga.startsWith(QLatin1Char(';')) || sezione.isEmpty())
+            continue;
+        QString v = riga.mid(uguale + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            v = v.mid(1, v.size() - 2);
+        voci.push_back({sezione, riga.left(uguale).trimmed(), v});
+    }
+    return voci;
 }
 
 } // namespace gasecu::test

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <vector>
+
 class QCustomPlot;
 class QCPGraph;
 class QWidget;
@@ -75,5 +77,13 @@ QStringList DifettiUnita(const QWidget* radice, const QSet<QString>& unita);
 // them in the normal weight; only its buttons' row and frames' titles are
 // bold.
 QStringList DifettiGrassetto(const QWidget* radice);
+
+// One "key=text" of a language file, its section as written.
+struct VoceLingua {
+    QString sezione, chiave, testo;
+};
+// Every "key=text" of a language file, read line by line, apart from the
+// program's reader; a text in double quotes without them.
+std::vector<VoceLingua> VociFile(const QString& percorso);
 
 } // namespace gasecu::test

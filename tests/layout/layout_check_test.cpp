@@ -100,6 +100,26 @@ QCustomPlot* GraficoCoincidenti(QWidget* p, const QPen& penMAP)
     return c;
 }
 
+// Lambda probe 1 on the left scale with no point, the open-loop correction
+// drawn on the right one; the empty trace's reason given when there is one.
+QCustomPlot* GraficoScalaVuota(QWidget* p, const QString& motivo)
+{
+    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]"));
+    c->yAxis2->setVisible(true);
+    c->yAxis2->setLabel(QStringLiteral("Open-loop corr. [%]"));
+    QCPGraph* vuota = c->addGraph(c->xAxis, c->yAxis);
+    vuota->setName(QStringLiteral("Lambda probe 1 [mV]"));
+    QCPGraph* curva = c->addGraph(c->xAxis, c->yAxis2);
+    curva->setName(QStringLiteral("Open-loop corr. [%]"));
+    curva->setData({0, 60}, {0.5, 0.5});
+    LegendaSopra(c, c->axisRect(), {vuota, curva});
+    if (!motivo.isEmpty()) {
+        MotivoSenzaPunti(vuota, motivo);
+        c->replot();
+    }
+    return c;
+}
+
 const Caso Casi[] = {
     {"everything fits", "",
      [](QWidget* p) {
@@ -264,31 +284,9 @@ const Caso Casi[] = {
          LegendaSopra(c, c->axisRect(), {g});
      }},
     {"chart scale drawing nothing beside one that draws, and no word why", "draws nothing beside the traces drawn",
-     [](QWidget* p) {
-         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]"));
-         c->yAxis2->setVisible(true);
-         c->yAxis2->setLabel(QStringLiteral("Open-loop corr. [%]"));
-         QCPGraph* vuota = c->addGraph(c->xAxis, c->yAxis);
-         vuota->setName(QStringLiteral("Lambda probe 1 [mV]"));
-         QCPGraph* curva = c->addGraph(c->xAxis, c->yAxis2);
-         curva->setName(QStringLiteral("Open-loop corr. [%]"));
-         curva->setData({0, 60}, {0.5, 0.5});
-         LegendaSopra(c, c->axisRect(), {vuota, curva});
-     }},
+     [](QWidget* p) { GraficoScalaVuota(p, QString()); }},
     {"chart scale drawing nothing says why in its corner", "",
-     [](QWidget* p) {
-         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]"));
-         c->yAxis2->setVisible(true);
-         c->yAxis2->setLabel(QStringLiteral("Open-loop corr. [%]"));
-         QCPGraph* vuota = c->addGraph(c->xAxis, c->yAxis);
-         vuota->setName(QStringLiteral("Lambda probe 1 [mV]"));
-         QCPGraph* curva = c->addGraph(c->xAxis, c->yAxis2);
-         curva->setName(QStringLiteral("Open-loop corr. [%]"));
-         curva->setData({0, 60}, {0.5, 0.5});
-         LegendaSopra(c, c->axisRect(), {vuota, curva});
-         MotivoSenzaPunti(vuota, QStringLiteral("Drawn under load."));
-         c->replot();
-     }},
+     [](QWidget* p) { GraficoScalaVuota(p, QStringLiteral("Drawn under load.")); }},
     {"chart traces of one unit on two scales", "are both in mbar but drawn to two scales",
      [](QWidget* p) { GraficoTracce(p, true, true, QStringLiteral("P1 [mbar]")); }},
     {"chart traces without a legend", "no legend names \"P1 [mbar]\", \"MAP [mbar]\"",
@@ -392,20 +390,24 @@ const Caso Casi[] = {
      }},
 };
 
-class ControlloPagina : public ::testing::TestWithParam<Caso> {};
-
-TEST_P(ControlloPagina, TrovaIlDifettoCheLaPaginaHa)
+// The small page of a case: built, shown and laid out in the tests' font.
+std::unique_ptr<QWidget> PaginaProva(const std::function<void(QWidget*)>& costruisco)
 {
     WidgetApp();
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     auto pagina = std::make_unique<QWidget>();
     pagina->setObjectName(QStringLiteral("Pagina"));
     pagina->resize(400, 280);
-    GetParam().costruisco(pagina.get());
+    costruisco(pagina.get());
     pagina->show();
     QApplication::processEvents();
-    const QStringList d = DifettiImpaginazione(pagina.get());
-    const QString atteso = QString::fromUtf8(GetParam().trovo);
+    return pagina;
+}
+
+// No fault where none is expected, else the one fault, saying what it should.
+void UnDifettoAtteso(const QStringList& d, const char* trovo)
+{
+    const QString atteso = QString::fromUtf8(trovo);
     if (atteso.isEmpty()) {
         EXPECT_TRUE(d.isEmpty()) << d.join(QLatin1Char('\n')).toStdString();
     } else {
@@ -414,14 +416,26 @@ TEST_P(ControlloPagina, TrovaIlDifettoCheLaPaginaHa)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casi, ControlloPagina, ::testing::ValuesIn(Casi),
-                         [](const ::testing::TestParamInfo<Caso>& i) {
-                             std::string n = i.param.nome;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+// A case's name as a test name: its words joined by underscores.
+template <class C>
+std::string NomeCaso(const ::testing::TestParamInfo<C>& i)
+{
+    std::string n = i.param.nome;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+class ControlloPagina : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(ControlloPagina, TrovaIlDifettoCheLaPaginaHa)
+{
+    const auto pagina = PaginaProva(GetParam().costruisco);
+    UnDifettoAtteso(DifettiImpaginazione(pagina.get()), GetParam().trovo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, ControlloPagina, ::testing::ValuesIn(Casi), NomeCaso<Caso>);
 
 // A value box beside the labels of a small page, and whether the check finds
 // its unit ("" when it must) or says it is missing.
@@ -501,29 +515,13 @@ class UnitaValore : public ::testing::TestWithParam<CasoUnita> {};
 
 TEST_P(UnitaValore, TrovaLUnitaAccantoAlValore)
 {
-    WidgetApp();
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    auto pagina = std::make_unique<QWidget>();
-    pagina->resize(400, 280);
-    QWidget* box = GetParam().costruisco(pagina.get());
-    pagina->show();
-    QApplication::processEvents();
+    QWidget* box = nullptr;
+    const auto pagina = PaginaProva([&box, this](QWidget* p) { box = GetParam().costruisco(p); });
     const QString d = UnitaNonMostrata(box, QString::fromUtf8(GetParam().unita));
-    const QString atteso = QString::fromUtf8(GetParam().trovo);
-    if (atteso.isEmpty())
-        EXPECT_TRUE(d.isEmpty()) << d.toStdString();
-    else
-        EXPECT_TRUE(d.contains(atteso)) << d.toStdString();
+    UnDifettoAtteso(d.isEmpty() ? QStringList{} : QStringList{d}, GetParam().trovo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casi, UnitaValore, ::testing::ValuesIn(CasiUnita),
-                         [](const ::testing::TestParamInfo<CasoUnita>& i) {
-                             std::string n = i.param.nome;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Casi, UnitaValore, ::testing::ValuesIn(CasiUnita), NomeCaso<CasoUnita>);
 
 // What the fitter reads of units and weights on a small page: the check of
 // each finds the fault the page has, and leaves a page without it alone.
@@ -590,33 +588,14 @@ class LetturaPagina : public ::testing::TestWithParam<CasoLettura> {};
 
 TEST_P(LetturaPagina, TrovaIlDifettoDiUnitaOPeso)
 {
-    WidgetApp();
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    auto pagina = std::make_unique<QWidget>();
-    pagina->resize(400, 280);
-    GetParam().costruisco(pagina.get());
-    pagina->show();
-    QApplication::processEvents();
+    const auto pagina = PaginaProva(GetParam().costruisco);
     const QSet<QString> unita{QStringLiteral("°C"), QStringLiteral("ms"), QStringLiteral("%"), QStringLiteral("rpm"),
                               QStringLiteral("mbar"), QStringLiteral("pulses")};
-    const QStringList d = GetParam().grassetto ? DifettiGrassetto(pagina.get()) : DifettiUnita(pagina.get(), unita);
-    const QString atteso = QString::fromUtf8(GetParam().trovo);
-    if (atteso.isEmpty()) {
-        EXPECT_TRUE(d.isEmpty()) << d.join(QLatin1Char('\n')).toStdString();
-    } else {
-        ASSERT_EQ(d.size(), 1) << d.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(d.front().contains(atteso)) << d.front().toStdString();
-    }
+    UnDifettoAtteso(GetParam().grassetto ? DifettiGrassetto(pagina.get()) : DifettiUnita(pagina.get(), unita),
+                    GetParam().trovo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casi, LetturaPagina, ::testing::ValuesIn(CasiLettura),
-                         [](const ::testing::TestParamInfo<CasoLettura>& i) {
-                             std::string n = i.param.nome;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Casi, LetturaPagina, ::testing::ValuesIn(CasiLettura), NomeCaso<CasoLettura>);
 
 TEST(ControlloPagina, TogliELaLetteraDiAccessoDalTestoMostrato)
 {

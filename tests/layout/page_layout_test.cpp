@@ -274,27 +274,12 @@ QSet<QString> UnitaLingua(const QString& lingua)
     QSet<QString> u{QStringLiteral("ms"), QStringLiteral("s"), QStringLiteral("%"), QStringLiteral("°C"),
                     QStringLiteral("mV"), QStringLiteral("mbar"), QStringLiteral("V"), QStringLiteral("hex"),
                     QStringLiteral("kPa")};
-    QFile f(qEnvironmentVariable("GASECU_DATA_DIR") + QLatin1Char('/') + lingua + QStringLiteral(".LFG"));
-    if (!f.open(QIODevice::ReadOnly))
-        return u;
-    QString sezione;
-    for (QString riga : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        riga = riga.trimmed();
-        if (riga.startsWith(QLatin1Char('[')) && riga.endsWith(QLatin1Char(']'))) {
-            sezione = riga.mid(1, riga.size() - 2).trimmed().toUpper();
-            continue;
-        }
-        const qsizetype uguale = riga.indexOf(QLatin1Char('='));
-        if (uguale <= 0 || riga.startsWith(QLatin1Char(';')))
-            continue;
-        const QString chiave = riga.left(uguale).trimmed().toUpper();
-        QString v = riga.mid(uguale + 1).trimmed();
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-            v = v.mid(1, v.size() - 2).trimmed();
-        v.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-        if (!v.isEmpty() && (sezione == QLatin1String("UNITA_MISURA") || chiave.endsWith(QLatin1String(".UM"))
+    for (const VoceLingua& v : VociFile(qEnvironmentVariable("GASECU_DATA_DIR") + QLatin1Char('/') + lingua + QStringLiteral(".LFG"))) {
+        const QString t = QString(v.testo).remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed();
+        const QString chiave = v.chiave.toUpper();
+        if (!t.isEmpty() && (v.sezione.toUpper() == QLatin1String("UNITA_MISURA") || chiave.endsWith(QLatin1String(".UM"))
                              || chiave.startsWith(QLatin1String("MISCOMM."))))
-            u.insert(v.trimmed());
+            u.insert(t);
     }
     return u;
 }
