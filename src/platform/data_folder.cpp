@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -342,7 +343,7 @@ bool sincronizzo(const std::vector<Copia>& copie)
     const auto lavoro = [&] {
         for (std::size_t i; (i = prossima++) < copie.size();) {
             const int fd = ::open(copie[i].temporaneo.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || ::fdatasync(fd) != 0)
+            if (fd < 0 || !syncDataOf(fd))
                 ok = false;
             if (fd >= 0)
                 ::close(fd);
@@ -422,7 +423,7 @@ bool DataFolderSeeding::step(const Parte& parte, const Parte& rinnovo)
     for (const fs::path& d : cartelle) {
         const int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
-            ::fsync(fd);
+            syncOpen(fd);
             ::close(fd);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 
 #include <QAtomicInteger>
 #include <QFile>
@@ -56,7 +57,7 @@ bool fsyncFile(const fs::path& p)
     const int fd = ::open(p.c_str(), O_RDONLY);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = syncOpen(fd);
     ::close(fd);
     return ok;
 }

@@ -60,6 +60,20 @@ fs::path existingFolder(fs::path p)
     return p.empty() ? fs::path(".") : p;
 }
 
+// The nearest entry on the way to p that stands but is no folder: what keeps
+// p's folders from being made (empty when nothing does).
+fs::path notAFolderOnTheWay(fs::path p)
+{
+    std::error_code ec;
+    while (p.has_parent_path() && p != p.parent_path()) {
+        p = p.parent_path();
+        const fs::file_status st = fs::status(p, ec);
+        if (fs::exists(st))
+            return fs::is_directory(st) ? fs::path() : p;
+    }
+    return {};
+}
+
 bool sameDisk(const fs::path& a, const fs::path& b)
 {
     struct stat sa {}, sb {};
@@ -98,10 +112,9 @@ void syncFolder(const fs::path& folder, bool wholeDisk = false)
 {
     if (!writesSynced())
         return;
-    tellSync(wholeDisk ? SyncKind::Disk : SyncKind::Folder, folder);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        wholeDisk ? ::syncfs(fd) : ::fsync(fd);
+        wholeDisk ? syncDiskUnder(fd) : syncOpen(fd);
         ::close(fd);
     }
 }
@@ -326,6 +339,10 @@ bool FileSet::commitWhole(QString* error)
             setError(error, m.to, EEXIST);
             return false;
         }
+        if (const fs::path file = notAFolderOnTheWay(m.to); !file.empty()) {
+            setError(error, file, ENOTDIR);
+            return false;
+        }
         // its folder is made with the moves, after the journal
         const fs::path folder = existingFolder(m.to.parent_path());
         if (!canWriteIn(folder)) {
@@ -343,6 +360,10 @@ bool FileSet::commitWhole(QString* error)
         const auto type = fs::symlink_status(f, ec).type();
         if (type != fs::file_type::not_found && type != fs::file_type::directory) {
             setError(error, f, EEXIST);
+            return false;
+        }
+        if (const fs::path file = notAFolderOnTheWay(f); !file.empty()) {
+            setError(error, file, ENOTDIR);
             return false;
         }
         const fs::path folder = existingFolder(f);

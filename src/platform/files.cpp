@@ -132,29 +132,7 @@ bool sincronizzo = true;
 
 bool permissionsAsUser = false;
 
-std::function<void(SyncKind, const fs::path&)>& syncWatcher()
-{
-    static std::function<void(SyncKind, const fs::path&)> w;
-    return w;
-}
-
-bool syncTo(int fd, SyncKind kind, const fs::path& of)
-{
-    tellSync(kind, of);
-    return ::fsync(fd) == 0;
-}
 } // namespace
-
-void setSyncWatcher(std::function<void(SyncKind, const fs::path&)> watcher)
-{
-    syncWatcher() = std::move(watcher);
-}
-
-void tellSync(SyncKind kind, const fs::path& what)
-{
-    if (const auto& w = syncWatcher())
-        w(kind, what);
-}
 
 void setPermissionsCheckedAsUser(bool on) { permissionsAsUser = on; }
 
@@ -214,7 +192,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     const fs::path tmp(buf.data());
     const mode_t mode = modeForFile(file);
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents.constData(), contents.size())
-        && (!sincronizzo || syncTo(fd, SyncKind::File, tmp));
+        && (!sincronizzo || syncOpen(fd));
     if (!ok)
         setError(error, errnoText(file));
     if (::close(fd) != 0 && ok) {
@@ -237,7 +215,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     // The rename itself must reach the disk too.
     const int dfd = sincronizzo ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     if (dfd >= 0) {
-        syncTo(dfd, SyncKind::Folder, folder);
+        syncOpen(dfd);
         ::close(dfd);
     }
     if (const auto& w = fileWriteWatcher())

@@ -1,6 +1,7 @@
 #include "platform/kept_copy.h"
 #include "platform/files.h"
 #include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 
 #include <QFile>
 
@@ -44,7 +45,7 @@ std::optional<fs::path> keepCopy(const fs::path& original, const QByteArray& byt
         ok = n > 0;
         done += n > 0 ? n : 0;
     }
-    ok = (!writesSynced() || ::fsync(fd) == 0) && ok;
+    ok = (!writesSynced() || syncOpen(fd)) && ok;
     ok = ::close(fd) == 0 && ok;
     std::optional<fs::path> kept;
     for (int n = 1; ok && !kept && n < 10000; ++n) {

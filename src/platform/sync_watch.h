@@ -4,17 +4,24 @@
 
 namespace gasecu {
 
-// What a sync waits for: one file's data, one folder's entries (fsync of the
+// What a sync waited for: one file's data, one folder's entries (fsync of the
 // folder), or everything written on a disk (syncfs).
 enum class SyncKind { File, Folder, Disk };
 
-// Told of each sync a synced write makes, before it, with what it syncs: a
-// whole-file write's temporary file (its data, before the rename) and its
-// folder (the rename); a file set's disks, journal and folders. Tests watch
-// the order through it; an empty function stops it.
+// Every sync the program makes for a write to count goes through these two, so
+// that what a test sees is the call itself. syncOpen: fsync of an open file
+// (its data) or folder (its entries). syncDiskUnder: syncfs of the disk the
+// open file or folder lies on. syncDataOf: fdatasync of an open file (its
+// data, not its times), told as a file's sync. True when the system says it
+// is done.
+bool syncOpen(int fd);
+bool syncDiskUnder(int fd);
+bool syncDataOf(int fd);
+
+// Told of each sync once made, with its kind as made (a folder's fsync is a
+// folder sync whatever the caller meant) and the path of what it was made on.
+// Called on the thread that syncs; an empty function stops it.
 void setSyncWatcher(std::function<void(SyncKind, const std::filesystem::path&)> watcher);
-// The watcher told (from the platform's own syncs).
-void tellSync(SyncKind kind, const std::filesystem::path& what);
 
 // Tests running as root: a folder's write permission judged from its mode
 // bits as for any other user (root may write anywhere), so that a test sees

@@ -3,6 +3,7 @@
 #include "pages/carburation/automapping_step.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "ident/configuration.h"
 #include "link/status.h"
@@ -126,6 +127,23 @@ protected:
     std::size_t inizio = 0;
     static constexpr int Si = 0, No = 1, Annulla = 2;
 };
+
+// Blocks A8 and A9 at every length the ECU may send them, through the
+// program's link and the page: the polling goes on past a short reply, the
+// page stays, and nothing is read past the end.
+TEST_F(PaginaTPS, IBlocchiA8EA9AOgniLunghezzaSiLeggonoFinDoveArrivano)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    for (const std::uint8_t lid : {std::uint8_t(0xA8), std::uint8_t(0xA9)}) {
+        SCOPED_TRACE(::testing::Message() << "block " << std::hex << int(lid));
+        BloccoAccorciato b(*ecu, lid);
+        OgniLunghezza(b, loop, [] { return StatoCollegamento.CollegamentoAttivo; }, [&](const Bytes&, const Bytes&) {
+            EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_TPS));
+        });
+    }
+}
 
 TEST_F(PaginaTPS, IlMenuApreLaPaginaCheLeggeIQuattroBlocchiEMostraIlModello)
 {

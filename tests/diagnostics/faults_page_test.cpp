@@ -384,4 +384,42 @@ TEST(PaginaErrori, CancellazioneRifiutataOMalRisposta)
     }
 }
 
+// The grid takes the focus at the end of each read that fills it, but not of
+// the read that follows the calibration panel's close (the focus stays where
+// the panel left it); a read that finds nothing gives the next one the focus
+// back.
+TEST(PaginaErrori, LaGrigliaPrendeIlFuocoDopoOgniLetturaTranneQuellaDellaCalibrazione)
+{
+    enum Passo { Rileggi, ChiudoCalibrazione, Guasti, NessunGuasto };
+    const struct {
+        const char* nome;
+        std::vector<Passo> passi;
+        std::vector<int> fuochi; // after each step, counting the first read's
+    } casi[] = {
+        {"read again", {Rileggi, Rileggi}, {2, 3}},
+        {"the calibration closed", {ChiudoCalibrazione}, {1}},
+        {"read again after the calibration", {ChiudoCalibrazione, Rileggi}, {1, 2}},
+        {"the calibration closed on no fault", {NessunGuasto, ChiudoCalibrazione, Guasti, Rileggi}, {1, 1, 1, 2}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        PaginaAperta b;
+        ASSERT_EQ(b.vista.fuochi, 1);
+        for (std::size_t i = 0; i < c.passi.size(); ++i) {
+            SCOPED_TRACE(i);
+            switch (c.passi[i]) {
+            case Rileggi: Diagnostica().rileggo(); break;
+            case ChiudoCalibrazione:
+                Diagnostica().aproCalibrazione();
+                Diagnostica().chiudoCalibrazione();
+                break;
+            case Guasti: b.guasti.set(TreGuasti()); break;
+            case NessunGuasto: b.guasti.set({}); break;
+            }
+            ASSERT_TRUE(b.fine());
+            EXPECT_EQ(b.vista.fuochi, c.fuochi[i]);
+        }
+    }
+}
+
 } // namespace

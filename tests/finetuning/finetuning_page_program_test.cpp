@@ -5,6 +5,7 @@
 #include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "mapfiles/map_image.h"
 #include "obd/live_panel.h"
@@ -109,6 +110,20 @@ protected:
     ModiLight* pagina = nullptr;
     static constexpr int Si = 0, No = 1;
 };
+
+// Block A8, the one the page polls, at every length the ECU may send it,
+// through the program's link and the page: the polling goes on past a short
+// reply, the page stays, and nothing is read past the end.
+TEST_F(PaginaModiLight, IlBloccoA8AOgniLunghezzaSiLeggeFinDoveArriva)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    BloccoAccorciato a8(*ecu, 0xA8);
+    OgniLunghezza(a8, loop, [] { return StatoCollegamento.CollegamentoAttivo; }, [&](const Bytes&, const Bytes&) {
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::ModiLight));
+    });
+}
 
 TEST_F(PaginaModiLight, LIngressoLeggeIlModelloMetteLaCentralinaInTaraturaEChiedeICorrettori)
 {

@@ -2,8 +2,10 @@
 // against the simulated gas ECU.
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "live/sample.h"
+#include "params/channels.h"
 #include "mapfiles/map_image.h"
 #include "pages/installation/installation_blocks.h"
 #include "pages/installation/installation_page.h"
@@ -121,6 +123,32 @@ protected:
         ASSERT_NE(pagina, nullptr) << "the home menu opens the installation page";
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
     }
+    // The map held in `mappa`, with the page's break points, opened as a file
+    // off-line: no ECU behind the page. `primaDellaPagina` sets what the page
+    // finds as it opens.
+    void aproMappaFuoriLinea(const char* edizione = "", const std::function<void()>& primaDellaPagina = {})
+    {
+        for (int i = 0; i < 17; ++i) {
+            mappa[3124 + i] = 600 + 400 * i;
+            mappa[3141 + i] = 150 + 50 * i;
+        }
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        LeggoEdizione(QString::fromLatin1(edizione));
+        std::vector<std::uint16_t> parole(4000, 0);
+        for (const auto& [r, v] : mappa)
+            parole[std::size_t(r - 1)] = std::uint16_t(v);
+        ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+        ModoFile = true;
+        ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
+        if (primaDellaPagina)
+            primaDellaPagina();
+        RegistroPagine::istanza().mostro(Pagina::T_Impianto);
+        RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+        pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+        ASSERT_NE(pagina, nullptr);
+    }
     bool guidata = false;
     const char* lingua = nullptr;
     bool blocchiVuoti = false; // the simulated ECU's own blocks, all 0
@@ -177,6 +205,33 @@ TEST_F(PaginaImpianto, IlMenuApreLaPaginaCheLeggeIBlocchiELiMostra)
     EXPECT_TRUE(chiusa());
     loop.advance(1000);
     EXPECT_TRUE(memoria.scritture.empty());
+}
+
+// Block A6 at every length the ECU may send it, through the program's link
+// and the page's decoder: each reading shows the bytes present, the petrol
+// pressure and the pump only when the reply holds them whole; the polling goes
+// on and nothing is read past the end.
+TEST_F(PaginaImpianto, IlBloccoA6AOgniLunghezzaMostraQuelloCheContiene)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    BloccoAccorciato a6(*ecu, 0xA6);
+    const int larghezze[] = {LarghezzaCanale(can::P1), LarghezzaCanale(can::MAP), LarghezzaCanale(can::TEMPERATURAH2O), 2, 2};
+    OgniLunghezza(a6, loop, [] { return fermo(); }, [&](const Bytes& r, const Bytes& intero) {
+        std::size_t p = 5, fine = 4;
+        for (int w : larghezze)
+            fine += std::size_t(w);
+        ASSERT_EQ(intero.size(), fine);
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_Impianto));
+        for (int k = 0; k < 5; ++k) {
+            const int w = larghezze[k];
+            const QString atteso = k >= 3 && p + std::size_t(w) - 1 > r.size() ? TestoMancante
+                                                                                : QString::number(CampoPresente(r, p, w));
+            EXPECT_EQ(pagina->DatoTar[k]->text(), atteso) << "reading " << k;
+            p += std::size_t(w);
+        }
+    });
 }
 
 TEST_F(PaginaImpianto, CilindriCambiatiSiSalvaEScriveICinqueBlocchi)
@@ -764,23 +819,9 @@ TEST_F(PaginaImpianto, EsciTarAbbandonaIlSetUpSoloSeConfermato)
 TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
 {
     mappa = {{161, 0}, {164, 2}, {166, 1800}, {167, 4}, {169, 1}, {230, 120}, {231, 350}};
-    for (int i = 0; i < 17; ++i) {
-        mappa[3124 + i] = 600 + 400 * i;
-        mappa[3141 + i] = 150 + 50 * i;
-    }
-    avvio(modello("QKS"));
+    aproMappaFuoriLinea();
     if (HasFatalFailure())
         return;
-    std::vector<std::uint16_t> parole(4000, 0);
-    for (const auto& [r, v] : mappa)
-        parole[std::size_t(r - 1)] = std::uint16_t(v);
-    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
-    ModoFile = true;
-    ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
-    RegistroPagine::istanza().mostro(Pagina::T_Impianto);
-    RegistroPagine::istanza().scarico(Pagina::SeqFasato);
-    pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
-    ASSERT_NE(pagina, nullptr);
     EXPECT_TRUE(pagina->isEnabled());
     EXPECT_EQ(pagina->Cilindrata->text(), "1800") << "the page shows the map image";
     EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
@@ -794,6 +835,48 @@ TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
     ModoFile = false;
     ConfigurazioneCentralina = {};
 }
+
+// A map file opened off-line, no ECU and no engine block to redraw the page:
+// the page as the load leaves it. The pump PWM is usable only with a petrol
+// pressure sensor; the P1 sensor's data are the file's, not the database's
+// element for that sensor (only the guided set-up takes those).
+struct CasoFuoriLinea {
+    const char* nome;
+    int dispositivi; // record 163: bit 3 petrol pressure sensor, bit 2 pump PWM
+    bool pwm;
+};
+
+class FuoriLinea : public PaginaImpianto, public ::testing::WithParamInterface<CasoFuoriLinea> {};
+
+TEST_P(FuoriLinea, LaPaginaComeLaLasciaIlCaricamento)
+{
+    const CasoFuoriLinea& c = GetParam();
+    // P1 sensor 1, with data of its own unlike its database element (2500, 520, 1331, 96)
+    mappa = {{161, 0}, {163, c.dispositivi}, {166, 1800}, {167, 4}, {169, 1},
+             {251, 2200}, {113, 500}, {114, 1200}, {115, 90}, {230, 120}, {231, 350}};
+    aproMappaFuoriLinea("RVM", [] { ConfigurazioneCentralina.PWMPompa = ConfigurazioneCentralina.PetrolPress = true; });
+    if (HasFatalFailure())
+        return;
+    loop.advance(1000);
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
+    ASSERT_FALSE(pagina->PWMPompa->isHidden());
+    EXPECT_EQ(pagina->PWMPompa->isEnabled(), c.pwm);
+    EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
+    EXPECT_EQ(P1Saturazione().Valore, 2200) << "the file's P1 data";
+    EXPECT_EQ(OffsetCP1().Valore, 500);
+    EXPECT_EQ(AmplificazioneP1().Valore, 1200);
+    EXPECT_EQ(OffsetFP1().Valore, 90);
+    pagina->Esci->click();
+    EXPECT_TRUE(chiusa()) << "nothing changed: no question";
+    EXPECT_EQ(record(251), 2200);
+    ModoFile = false;
+    ConfigurazioneCentralina = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Impianto, FuoriLinea,
+                         ::testing::Values(CasoFuoriLinea{"PumpWithoutPetrolPressureSensor", 0x04, false},
+                                           CasoFuoriLinea{"PumpWithPetrolPressureSensor", 0x0C, true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(PaginaImpianto, RVMAnnullaAllaDomandaDelleDiagnosiLasciaLaPaginaAperta)
 {

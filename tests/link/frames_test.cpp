@@ -189,6 +189,24 @@ TEST(Dispatcher, RoutesBySecondByteWhereAHandlerAsksForIt)
     EXPECT_EQ(b.r.chi, (std::vector<std::string>{"vsr", "generale", "obd", "generale", "generale"}));
 }
 
+// A second-byte handler left empty or taken away leaves the reply to its
+// service's handler; an empty service handler is none.
+TEST(Dispatcher, AnEmptyOrRemovedHandlerLeavesTheReplyToItsService)
+{
+    BancoRicezione b;
+    RegistroRisposte.registro(0x61, 0xAA, GestoreRisposta{});
+    RegistroRisposte.rimuovo(0x7B, 0xDE);
+    RegistroRisposte.registro(0x50, GestoreRisposta{});
+    b.evento(risposta({0x61, 0xAA, 0x01}));
+    b.evento(risposta({0x7B, 0xDE}));
+    b.evento(risposta({0x50, 0x86}));
+    EXPECT_EQ(b.r.chi, (std::vector<std::string>{"generale", "generale"}));
+    EXPECT_EQ(RegistroRisposte.trovo({0x50, 0x86}), nullptr);
+    RegistroRisposte.rimuovo(0x61);
+    EXPECT_EQ(RegistroRisposte.trovo({0x61, 0xAA}), nullptr);
+    EXPECT_EQ(RegistroRisposte.trovo({}), nullptr);
+}
+
 TEST(Dispatcher, BufferIsCapped)
 {
     BancoRicezione b;

@@ -2,8 +2,14 @@
 
 #include "link/baud.h"
 #include "link/init.h"
+#include "link/link_settings.h"
+#include "link/lost_notice.h"
 #include "link/receiver.h"
+#include "link/relink.h"
 #include "link/status.h"
+#include "platform/files.h"
+#include "shell/language.h"
+#include "shell/settings.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -196,4 +202,197 @@ TEST(Scheduler, AnAnswerShowsTheConnectionOnlyWithASessionUp)
         }
     }
     StatoCollegamento.AttesaSessione = false;
+}
+
+// A port that did not open is told in the fitter's words, the system's own
+// following as detail, after the count of attempts.
+TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
+{
+    using Guasto = SerialPort::Fault;
+    const struct {
+        const char* nome;
+        Guasto guasto;
+        const char* chiave; // nullptr: the system's words alone
+        bool impostazioneLunga = false;
+    } casi[] = {
+        {"no such port", Guasto::NotFound, "PORTA_NON_TROVATA"},
+        {"no permission", Guasto::NoPermission, "PORTA_PERMESSO"},
+        {"another program's", Guasto::Busy, "PORTA_OCCUPATA"},
+        {"unplugged", Guasto::Removed, "PORTA_RIMOSSA"},
+        {"another fault", Guasto::Other, nullptr},
+        {"a setting too long", Guasto::None, nullptr, true},
+    };
+    BancoLinea b;
+    const char* dati = std::getenv("GASECU_DATA_DIR");
+    std::filesystem::copy_file(std::filesystem::path(dati ? dati : "data") / "ENGLISH.LFG", CartellaProgramma / "ENGLISH.LFG");
+    LinguaCorrente = QStringLiteral("ENGLISH");
+    const QString sistema = QStringLiteral("the system's words");
+    const QString porta = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA"));
+    ASSERT_FALSE(porta.isEmpty());
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(writeFileWhole(FileImpostazioni(), c.impostazioneLunga
+                                                           ? "[SERIALE]\r\nPORTA=/dev/" + QByteArray(300, 'k') + "\r\n"
+                                                           : QByteArray("[SERIALE]\r\nPORTA=/dev/ttyS0\r\n")));
+        StatoCollegamento.ErrorePorta = sistema.toStdString();
+        StatoCollegamento.GuastoPorta = c.guasto;
+        QString atteso = porta;
+        if (c.impostazioneLunga)
+            atteso += TestoPortaTroppoLunga();
+        else if (c.chiave)
+            atteso += TestoSegnalazione(QLatin1String(c.chiave)) + QStringLiteral(" (") + sistema + QLatin1Char(')');
+        else
+            atteso += sistema;
+        EXPECT_EQ(TestoErrorePorta(), atteso);
+        StatoCollegamento.Tentativi = 7;
+        b.finestra.scrivoStato(FinestraPrincipale::Campo::Segnalazione, QStringLiteral("before"));
+        VisualizzoTentativi(1);
+        EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione), QStringLiteral("before"))
+            << "only the count of attempts is shown";
+        VisualizzoTentativi(0);
+        EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione),
+                  QStringLiteral("7") + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")) + QStringLiteral(" - ") + atteso);
+    }
+    StatoCollegamento.ErrorePorta.clear();
+    StatoCollegamento.GuastoPorta = Guasto::None;
+    EXPECT_TRUE(TestoErrorePorta().isEmpty()) << "a port that opened says nothing";
+    LinguaCorrente.clear();
+}
+
+// What a link reset leaves: nothing of the link before.
+TEST(Scheduler, AResetLeavesNothingOfTheLinkBefore)
+{
+    BancoScheduler b;
+    TacioAvvisoPerdita();
+    RiletturaDopoCaduta = {3, 40};
+    CodiceRichiesta = 600;
+    PreparoMessaggio({0x21, 0x01}, 300, 2000, 100);
+    ListaLettura.Codice[0] = 410;
+    ListaLettura.Indice = 0;
+    CodaScrittura.Codice[0] = 300;
+    CodaScrittura.Indice = 0;
+    ListaCiclica.Indice = 1;
+    StatoCollegamento.Tentativi = 9;
+    AzzeroStatoCollegamento();
+    EXPECT_FALSE(AvvisoPerditaTaciuto());
+    EXPECT_EQ(RiletturaDopoCaduta.conto, 0);
+    EXPECT_EQ(RiletturaDopoCaduta.pagina, -1);
+    EXPECT_EQ(CodiceRichiesta, -1);
+    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_EQ(ListaLettura.Codice[0], -1);
+    EXPECT_EQ(ListaLettura.Indice, -1);
+    EXPECT_EQ(CodaScrittura.Codice[0], -1);
+    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(ListaCiclica.Indice, -1);
+    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+    EXPECT_FALSE(InvioMessaggio->isEnabled());
+    EXPECT_FALSE(TimeOutReq->isEnabled());
+}
+
+// Emptying the queues empties the read list, the write list and the one-shot
+// request alike.
+TEST(Scheduler, EmptyingTheQueuesLeavesOnlyThePolling)
+{
+    BancoScheduler b;
+    PreparoMessaggio({0x21, 0x01}, 300, 2000, 100);
+    for (ListaRichieste* l : {&ListaLettura, &CodaScrittura}) {
+        l->Messaggio[0] = {0x21, 0xC5};
+        l->Codice[0] = 420;
+        l->Timeout[0] = 2000;
+        l->Indice = 0;
+    }
+    AzzeroCodaMessaggi();
+    for (const ListaRichieste* l : {&ListaLettura, &CodaScrittura}) {
+        EXPECT_EQ(l->Indice, -1);
+        EXPECT_EQ(l->Codice[0], -1);
+    }
+    EXPECT_EQ(RichiestaSingola.Codice, -1);
+    EXPECT_EQ(b.tick(), Bytes{0x3E});
+    ListaLettura.Indice = 0;
+    EXPECT_EQ(b.tick(), Bytes{0x3E}) << "a list restarted after emptying has nothing to send";
+}
+
+// A request that cannot be framed gives the page back its controls at once,
+// whether it came alone or from the read list; the read list stops there.
+TEST(Scheduler, AnUnframedRequestGivesThePageBack)
+{
+    for (const bool dallaLista : {false, true}) {
+        SCOPED_TRACE(dallaLista ? "from the read list" : "a one-shot request");
+        BancoScheduler b;
+        std::vector<bool> pagina;
+        b.programma.paginaAttiva = [&](bool a) { pagina.push_back(a); };
+        CodiceRichiesta = 77;
+        if (dallaLista) {
+            ListaLettura.Messaggio[0] = Bytes(128, 0x21);
+            ListaLettura.Codice[0] = 420;
+            ListaLettura.Timeout[0] = 2000;
+            ListaLettura.Indice = 0;
+        } else {
+            PreparoMessaggio(Bytes(128, 0x3B), 300, 2000, 100);
+        }
+        b.line.clearRecords();
+        TickInvioMessaggio();
+        EXPECT_TRUE(b.richieste().empty());
+        EXPECT_EQ(pagina, (std::vector<bool>{false, true}));
+        EXPECT_FALSE(b.finestra.inAttesa());
+        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_EQ(CodiceRichiesta, 77) << "nothing is in flight";
+        EXPECT_EQ(ListaLettura.Indice, -1);
+    }
+}
+
+// The next request of a list goes under its own code, and a polling index gone
+// out of its list starts again from the first entry.
+TEST(Scheduler, TheNextRequestGoesUnderItsCodeAndPollingStartsAgainInRange)
+{
+    BancoScheduler b;
+    ListaRichieste l;
+    l.Messaggio[0] = {0x21, 0xC5};
+    l.Codice[0] = 430;
+    l.Messaggio[1] = {0x21, 0xC6};
+    l.Codice[1] = 431;
+    l.Timeout[1] = 2000;
+    l.Indice = 0;
+    CodiceRichiesta = 430;
+    b.line.clearRecords();
+    EXPECT_TRUE(InvioProssimaRichiesta(l));
+    EXPECT_EQ(CodiceRichiesta, 431);
+    b.loop.advance(20);
+    EXPECT_EQ(b.richieste(), (std::vector<Bytes>{{0x21, 0xC6}}));
+    EXPECT_TRUE(TimeOutReq->isEnabled());
+
+    TimeOutReq->setEnabled(false);
+    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0x20});
+    ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0x37});
+    ListaCiclica.Indice = 9;
+    EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
+    EXPECT_EQ(b.tick(), (Bytes{0x21, 0x37}));
+}
+
+// Both calibration modes that hold the polling on its first entry hold it.
+TEST(Scheduler, BothLambdaCalibrationModesHoldThePolling)
+{
+    for (const int modo : {4, 5}) {
+        SCOPED_TRACE(modo);
+        BancoScheduler b;
+        ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0x20});
+        ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0x37});
+        ModoCalibrazione = modo;
+        EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
+        EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
+        ModoCalibrazione = 0;
+    }
+}
+
+// A late answer once the link was declared down frees the link for the next
+// tick.
+TEST(Scheduler, PollingTakenUpAgainFreesTheLink)
+{
+    BancoScheduler b;
+    StatoCollegamento.PossoInviare = false;
+    TimeOutReq->setEnabled(true);
+    RiprendoInterrogazione();
+    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    EXPECT_FALSE(TimeOutReq->isEnabled());
+    EXPECT_TRUE(InvioMessaggio->isEnabled());
 }

@@ -3,6 +3,7 @@
 
 #include "link/pages/link_lost_page.h"
 #include "link/link_settings.h"
+#include "link/lost_notice.h"
 #include "link/pages/link_settings_page.h"
 #include "platform/files.h"
 #include "platform/ini_profile.h"
@@ -338,6 +339,36 @@ TEST_F(Par5BaudPagina, LoadShowsBothFilesAndSaveWritesThemBack)
     EXPECT_EQ(chiave("Tipo_Agg"), "0");
     EXPECT_EQ(chiave("MsgSuccessivi"), "20");
     EXPECT_EQ(chiave("Code_adresse"), "91");
+}
+
+// The link-lost advice the fitter closed opens again once he saves new link
+// settings (they may mend the link); leaving them as they were, or a save the
+// page refuses, keeps it closed.
+TEST_F(Par5BaudPagina, SavedSettingsLetTheLinkLostAdviceOpenAgain)
+{
+    const struct {
+        const char* nome;
+        std::function<void(Par5Baud*)> faccio;
+        bool taciuto;
+    } casi[] = {
+        {"saved", [](Par5Baud* p) { p->Salva->click(); }, false},
+        {"left unsaved", [](Par5Baud* p) { p->Esci->click(); }, true},
+        {"a save refused", [](Par5Baud* p) {
+             p->Parametri5B[0]->setText("");
+             p->Salva->click();
+             RegistroPagine::istanza().scarico(Pagina::Par5Baud);
+         }, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TacioAvvisoPerdita();
+        Par5Baud* p = apro();
+        ASSERT_NE(p, nullptr);
+        c.faccio(p);
+        EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
+        EXPECT_EQ(AvvisoPerditaTaciuto(), c.taciuto);
+    }
+    RiprendoAvvisoPerdita();
 }
 
 TEST_F(Par5BaudPagina, ADevicePathIsShownAndKept)

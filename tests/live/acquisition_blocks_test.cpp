@@ -173,5 +173,27 @@ TEST_F(BlocchiAcquisizione, ConditionsBlockSharesAndThresholds)
     EXPECT_NEAR(SoglieGas.SogliaTemperaturaGas.Valore, 584.0 * 584 / 1024 - 273, 1e-9);
 }
 
+// Both blocks at every length from their service and local id to their whole,
+// each cut reply a buffer of its own size: the decoders read the bytes there
+// and nothing past them (the sanitizers see any byte more).
+TEST_F(BlocchiAcquisizione, EveryLengthReadsOnlyTheBytesThere)
+{
+    const struct {
+        const char* nome;
+        Bytes intero;
+        void (*decodifico)(const Bytes&);
+    } blocchi[] = {
+        {"A8", BloccoA8(), InterpretoBloccoAcquisizione},
+        {"A9", Blocco(0xA9, {{601, 2}, {584, 2}, {30, 2}, {20, 2}, {0xFF9C, 2}, {800, 2}, {558, 2}, {584, 2}}),
+         InterpretoBloccoAcquisizioneTemperature},
+    };
+    for (const auto& b : blocchi)
+        for (std::size_t l = 2; l <= b.intero.size(); ++l) {
+            SCOPED_TRACE(::testing::Message() << b.nome << " of " << l << " bytes");
+            const Bytes r(b.intero.begin(), b.intero.begin() + std::ptrdiff_t(l));
+            EXPECT_NO_THROW(b.decodifico(r));
+        }
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -189,6 +189,7 @@ TEST_F(Decodifica, ListEndsAndForeignIds)
 #include "link/scheduler.h"
 #include "live/live_blocks.h"
 #include "shell/navigation.h"
+#include "shell/pages.h"
 
 namespace gasecu::test {
 namespace {
@@ -211,6 +212,43 @@ TEST_F(Decodifica, TankBlockReadsTheBytesThatArePresent)
         InterpretoBloccoDatiPagina(c.risposta);
         EXPECT_EQ(Slot(can::LIVELLOGAS), QString::fromLatin1(c.atteso));
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    }
+    CodicePagina = 0;
+}
+
+// The live page's block, the alpha block and the tank block at every length
+// from their service and local id to their whole, each cut reply a buffer of
+// its own size, through the dispatcher: read as far as they go (the sanitizers
+// see any byte more), the may-send flag given back.
+TEST_F(Decodifica, EveryLiveBlockAtEveryLength)
+{
+    const struct {
+        const char* nome;
+        int pagina;
+        Bytes intero;
+    } blocchi[] = {
+        {"A1 on the live page", 14, BloccoPaginaVivo()},
+        {"alpha", 1, {0x61, 0x20, 0x00, 0x00, 0xE8, 0x03}},
+        {"tank", 3, {0x61, 0x37, 0xE8, 0x03}},
+        // the lambda page's probes and engine speed, through the channel list
+        {"A1 on the lambda page", CodiceDi(Pagina::T_Lambda), BloccoPaginaVivo()},
+    };
+    for (const auto& b : blocchi) {
+        CodicePagina = b.pagina;
+        ASSERT_TRUE(PaginaPossiedeBlocco(b.intero[1], b.pagina)) << b.nome;
+        if (b.pagina == 14)
+            ImpostoListaPaginaVivo(false);
+        else if (b.intero[1] == 0xA1)
+            ImpostoCanaliRichiesti({{can::GIRI, 0}, {can::Lambda1, 0}, {can::Lambda2, 0}});
+        else
+            ImpostoCanaliRichiesti({{can::LIVELLOGAS, 0}});
+        for (std::size_t l = 2; l <= b.intero.size(); ++l) {
+            SCOPED_TRACE(::testing::Message() << b.nome << " of " << l << " bytes");
+            const Bytes r(b.intero.begin(), b.intero.begin() + std::ptrdiff_t(l));
+            StatoCollegamento.PossoInviare = false;
+            InterpretoBloccoDatiPagina(r);
+            EXPECT_TRUE(StatoCollegamento.PossoInviare || b.pagina == 14) << "the polling goes on";
+        }
     }
     CodicePagina = 0;
 }

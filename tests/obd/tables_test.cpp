@@ -210,6 +210,8 @@ TEST(DatabaseEOBD, UnaRigaDanneggiataVieneDettaENonTogliePIDAllElenco)
         {"empty default flag", "UPDATE SERVICE01 SET ReqDefault = NULL WHERE PID = 13", "row PID = 13, column ReqDefault",
          13},
         {"PID not a number", "UPDATE SERVICE01 SET PID = 'x' WHERE PID = 15", "row PID_Hex = f, column PID", 15},
+        {"PID not a number, two hex digits", "UPDATE SERVICE01 SET PID = 'x' WHERE PID = 16",
+         "row PID_Hex = 10, column PID", 16},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -220,7 +222,7 @@ TEST(DatabaseEOBD, UnaRigaDanneggiataVieneDettaENonTogliePIDAllElenco)
             auto db = AproDatabaseEOBD(file.parent_path().parent_path(), QStringLiteral("EOBD.MDB"), &errore);
             ASSERT_TRUE(db.has_value()) << errore.toStdString();
             ASSERT_TRUE(db->exec(QStringLiteral("UPDATE SERVICE01 SET ReqDefault = 0")));
-            ASSERT_TRUE(db->exec(QStringLiteral("UPDATE SERVICE01 SET ReqDefault = -1 WHERE PID IN (1, 5, 12, 13, 15)")));
+            ASSERT_TRUE(db->exec(QStringLiteral("UPDATE SERVICE01 SET ReqDefault = -1 WHERE PID IN (1, 5, 12, 13, 15, 16)")));
             if (c.danno) {
                 ASSERT_TRUE(db->exec(QString::fromLatin1(c.danno), {}, &errore)) << errore.toStdString();
             }
@@ -228,8 +230,8 @@ TEST(DatabaseEOBD, UnaRigaDanneggiataVieneDettaENonTogliePIDAllElenco)
         RegistratoreFinestra finestra;
         AzzeroStatoOBD();
         PreparoTabellaPID();
-        LeggoPIDSupportati(RispostaDC({1, 5, 12, 13, 15}));
-        LeggoPIDSupportati(RispostaDC({1, 5, 12, 13, 15}));
+        LeggoPIDSupportati(RispostaDC({1, 5, 12, 13, 15, 16}));
+        LeggoPIDSupportati(RispostaDC({1, 5, 12, 13, 15, 16}));
         ASSERT_EQ(finestra.messaggi.size(), c.danno ? 1u : 0u) << "told once";
         if (c.danno) {
             const QString t = finestra.messaggi[0].testo;
@@ -245,7 +247,7 @@ TEST(DatabaseEOBD, UnaRigaDanneggiataVieneDettaENonTogliePIDAllElenco)
         static std::vector<int> pulito;
         if (!c.danno)
             pulito = elenco;
-        EXPECT_EQ(elenco.size(), 5u);
+        EXPECT_EQ(elenco.size(), 6u);
         EXPECT_EQ(elenco, pulito) << "the list a sound file gives";
         EXPECT_TRUE(DannoDatabaseEOBD().isEmpty()) << "the panel still shows values";
     }

@@ -105,6 +105,28 @@ TEST(WriteBuilders, QueueEntriesAndStart)
     EXPECT_EQ(CodaScrittura.Indice, -1);
 }
 
+// A list started part-way goes on from the entry given: that entry is the one
+// sent, with its own code and time-out, and the list's index stands on it.
+TEST(WriteQueue, StartedFromAnEntryGoesOnFromIt)
+{
+    BancoParametri b;
+    CodaScrittura = ListaRichieste{};
+    CodaRichieste coda;
+    for (int i = 0; i < 4; ++i)
+        coda.metto(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(i)}), 500 + i, 1000 + 100 * i);
+    coda.chiudo();
+    for (int da : {2, 0, 3}) {
+        SCOPED_TRACE(da);
+        AvvioListaDa(CodaScrittura, da, 150);
+        EXPECT_EQ(CodaScrittura.Indice, da);
+        EXPECT_EQ(RichiestaSingola.Messaggio, (Bytes{0x3B, idlocale::ModoCalibrazione, std::uint8_t(da)}));
+        EXPECT_EQ(RichiestaSingola.Codice, 500 + da);
+        EXPECT_EQ(RichiestaSingola.Timeout, 1000 + 100 * da);
+        EXPECT_EQ(InvioMessaggio->interval(), 150);
+    }
+    EXPECT_THROW(AvvioListaDa(CodaScrittura, UltimaVoceListaRichieste + 1), std::out_of_range);
+}
+
 // A short queue put where a longer one stood must end where it ends: an entry
 // left from before is never sent after it.
 TEST(WriteQueue, EndsAfterItsOwnEntriesAndKeepsTheListOnOverflow)

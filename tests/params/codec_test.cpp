@@ -79,6 +79,40 @@ TEST(Codecs, WhatIsReadGoesBackAsTheSameBytes)
         }
 }
 
+// Each codec reads its raw value as its kind: the cylinder count is 1 to 8
+// and nothing else.
+TEST(Codecs, EachReadsItsRawValueAsItsKind)
+{
+    const struct {
+        Codec codec;
+        bool decimi;
+        double grezzo, valore;
+    } casi[] = {
+        {Codec::Grezzo, false, 0xFFFF, 65535},
+        {Codec::ConSegno16, false, 0xFFFF, -1},
+        {Codec::ConSegno16, false, 0x7FFF, 32767},
+        {Codec::Percentuale, false, 2048, 100},
+        {Codec::Percentuale, false, 0, -100},
+        {Codec::Frazione1024, false, 512, 0.5},
+        {Codec::Frazione1024, false, 0x8000, -32},
+        {Codec::Alimentazione, false, 512, 2500},
+        {Codec::Quanti, false, 64, 2},
+        {Codec::Percento128, false, 64, 50},
+        {Codec::PressioneBenzina, false, 35, 35},
+        {Codec::PressioneBenzina, true, 35, 3.5},
+        {Codec::PressioneBenzina, false, 0xFFFF, -1},
+        {Codec::Cilindri, false, 0, 0},
+        {Codec::Cilindri, false, 1, 1},
+        {Codec::Cilindri, false, 8, 8},
+        {Codec::Cilindri, false, 9, 0},
+        {Codec::Cilindri, false, 0xFFFF, 0},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(::testing::Message() << "codec " << int(c.codec) << (c.decimi ? " in tenths" : "") << ", raw " << c.grezzo);
+        EXPECT_EQ(Decodifico(c.codec, c.grezzo, c.decimi), c.valore);
+    }
+}
+
 // Raw 0xFFFF, which no sensor sends, reads inside reach of every range of its
 // kind, alike for a parameter and for each live channel of that kind.
 TEST(Codecs, AllOnesReadAsTheSignedValueOfTheirKind)

@@ -4,6 +4,7 @@
 #include "params/reread.h"
 
 #include "link/relink.h"
+#include "params/ports.h"
 #include "shell/navigation.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,13 @@ TEST_P(CopieLette, TornanoSoloAllaPaginaCheLeHaLette)
         EXPECT_EQ(p.GrezzoLetto, 150);
         EXPECT_EQ(p.ValoreMemorizzato, 15);
     }
-    // once given back, a later end of reads gives nothing again
+    // once given back, a later end of reads gives nothing again, nor takes
+    // copies a block read with no new fall
+    p.ValoreLetto = 20;
+    TengoCopieLette();
+    p.ValoreLetto = 25;
+    RimettoCopieLette(c.rimessaPer);
+    EXPECT_EQ(p.ValoreLetto, 25);
     p.ValoreLetto = 20;
     RimettoCopieLette(c.rimessaPer);
     EXPECT_EQ(p.ValoreLetto, 20);
@@ -124,6 +131,82 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRecord{"AnEditKeptForTheWayOutStays", ScritturaModifiche::AllUscita, 1800, 1600, 1800, 1600, 1600},
         CasoRecord{"AnEditWrittenShowsWhatTheEcuHolds", ScritturaModifiche::AlCampo, 1800, 1800, 1800, 1600, 1600}),
     [](const auto& i) { return std::string(i.param.nome); });
+
+// A record across a re-read that a second fall cuts short, and one the
+// fitter memorised apart from what was read: the copies are those of the
+// entry, not what the first re-read stored, and the memorised value stays his.
+struct CasoCadute {
+    const char* nome;
+    double valore, letto, memorizzato; // at the first fall (read on entry: letto)
+    double inCentralina;               // what each re-read stores
+    int cadute;
+    double lettoDopo, memorizzatoDopo;
+};
+
+class DueCadute : public SullaPagina<CasoCadute, Pagina::T_Impianto> {};
+
+TEST_P(DueCadute, LeCopieSonoQuelleDellIngresso)
+{
+    const CasoCadute& c = GetParam();
+    Parametro& p = *OgniParametro().front();
+    p.Valore = c.valore;
+    p.ValoreLetto = p.GrezzoLetto = p.ValoreDelGrezzo = c.letto;
+    p.ValoreMemorizzato = c.memorizzato;
+    for (int n = 0; n < c.cadute; ++n) {
+        cade();
+        // the re-read's first block stored, then the link falls again
+        p.Valore = p.ValoreLetto = p.GrezzoLetto = p.ValoreDelGrezzo = p.ValoreMemorizzato = c.inCentralina;
+    }
+    RimettoCopieLette(Pagina::T_Impianto, ScritturaModifiche::AlCampo);
+    EXPECT_EQ(p.Valore, c.inCentralina);
+    EXPECT_EQ(p.ValoreLetto, c.lettoDopo);
+    EXPECT_EQ(p.ValoreMemorizzato, c.memorizzatoDopo);
+    EXPECT_EQ(p.cambiato(), c.lettoDopo != c.inCentralina) << "leaving asks for an edit, and only for one";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rilettura, DueCadute,
+    ::testing::Values(
+        // written as its field was left: the ECU holds it, it is still an edit
+        CasoCadute{"AnEditAcrossTwoFalls", 1800, 1600, 1600, 1800, 2, 1600, 1600},
+        CasoCadute{"AnEditAcrossOneFall", 1800, 1600, 1600, 1800, 1, 1600, 1600},
+        // as read, with a value memorised apart from it: the ECU's new value, his memorised one
+        CasoCadute{"UntouchedKeepsTheMemorisedValue", 1600, 1600, 1700, 2000, 1, 2000, 1700},
+        CasoCadute{"UntouchedKeepsTheMemorisedValueAcrossTwoFalls", 1600, 1600, 1700, 2000, 2, 2000, 1700},
+        CasoCadute{"UntouchedAndMemorisedAsRead", 1600, 1600, 1600, 2000, 1, 2000, 2000}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// The page's way of writing its edits comes from the loaded page itself: an
+// edit held for the way out gets its value back, one written at its field
+// shows what the ECU holds; a page not loaded counts as the second.
+struct PaginaAllUscita : PortaParametri {
+    ScritturaModifiche scritturaModifiche() const override { return ScritturaModifiche::AllUscita; }
+    void abilito(bool) override {}
+    void bloccoMemorizzato(std::uint8_t) override {}
+    void lettureFinite() override {}
+    void scritturaFinita(int) override {}
+};
+
+class ModoDellaPagina : public SullaPagina<bool, Pagina::T_Impianto> {};
+
+TEST_P(ModoDellaPagina, LaPaginaCaricataDiceComeScrive)
+{
+    const bool caricata = GetParam();
+    PaginaAllUscita porta;
+    PortePagina<PortaParametri>::installo(Pagina::T_Impianto, caricata ? &porta : nullptr);
+    Parametro& p = *OgniParametro().front();
+    p.ValoreLetto = p.GrezzoLetto = p.ValoreDelGrezzo = 1600;
+    p.Valore = 1800;
+    cade();
+    p.Valore = p.ValoreLetto = p.GrezzoLetto = p.ValoreDelGrezzo = 1600; // the ECU never had the edit
+    RimettoCopieLette(Pagina::T_Impianto);
+    PortePagina<PortaParametri>::rimuovo(Pagina::T_Impianto);
+    EXPECT_EQ(p.Valore, caricata ? 1800 : 1600);
+    EXPECT_EQ(p.ValoreLetto, 1600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rilettura, ModoDellaPagina, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "EditsOnTheWayOut" : "NotLoaded"; });
 
 } // namespace
 } // namespace gasecu

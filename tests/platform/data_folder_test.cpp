@@ -148,6 +148,7 @@ TEST(DataFolder, SeedingLeavesTheBuildsInputsBehind)
         TempFolder::put(shipped / "SENSORI" / "stray.sql", "insert");
         TempFolder::put(shipped / "pictures" / "logo.svg", "logo");
         TempFolder::put(shipped / "pictures" / "make_pictures.py", "print()");
+        TempFolder::put(shipped / "pictures" / "draw.py", "print()");
         // a folder of that name below the top is data
         fs::create_directories(shipped / "START_MAPS" / "eobd");
         TempFolder::put(shipped / "START_MAPS" / "eobd" / "MAP.FFG", "map");
@@ -174,6 +175,7 @@ TEST(DataFolder, SeedingLeavesTheBuildsInputsBehind)
         EXPECT_FALSE(fs::exists(user / "diagdb" / "10_codes.sql"));
         EXPECT_EQ(TempFolder::get(user / "diagdb" / "00_schema.sql"), "the user's");
         EXPECT_EQ(TempFolder::get(user / "pictures" / "make_pictures.py"), "the user's");
+        EXPECT_FALSE(fs::exists(user / "pictures" / "draw.py")) << "a script the user has no copy of";
     }
 }
 

@@ -7,10 +7,15 @@
 #include "platform/sync_watch.h"
 #include "temp_folder.h"
 #include "../support/interruptions.h"
+#include "../support/other_user.h"
 
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <sys/stat.h>
 
 using namespace gasecu;
@@ -140,6 +145,8 @@ TEST(Insieme, UnFileCheNonEntraNonFaPartedellInsieme)
         FileSizeLimit disco(64);
         EXPECT_FALSE(s.write(utente / "B.MDB", QByteArray(1000, 'b')));
     }
+    EXPECT_EQ(s.cause(), EFBIG);
+    EXPECT_EQ(s.targets(), std::vector<fs::path>{utente / "A.LFG"}) << "only what was staged counts";
     ASSERT_TRUE(s.commit());
     EXPECT_EQ(TempFolder::get(utente / "A.LFG"), "new a");
     EXPECT_EQ(TempFolder::get(utente / "B.MDB"), "old b");
@@ -159,6 +166,7 @@ TEST(Insieme, UnaCartellaAlPostoDiUnFileNonCambiaNulla)
     QString errore;
     EXPECT_FALSE(s.commit(&errore));
     EXPECT_FALSE(errore.isEmpty());
+    EXPECT_EQ(s.cause(), EEXIST);
     EXPECT_EQ(TempFolder::get(utente / "A.FFG"), "old");
 }
 
@@ -170,15 +178,6 @@ struct SyncVisto {
     fs::path cosa;
     bool giornale, inPosto;
 };
-
-bool giornaleIn(const fs::path& lavoro)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(lavoro, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".set")
-            return true;
-    return false;
-}
 
 // Data, folders, journal, moves, folders, journal removed: a power cut at any
 // moment finds the journal only once what it names is on the disk, and the
@@ -195,7 +194,7 @@ TEST(Insieme, SincronizzatoInOrdine)
     const bool prima = writesSynced();
     setWritesSynced(true);
     setSyncWatcher([&](SyncKind k, const fs::path& p) {
-        visti.push_back({k, p, giornaleIn(lavoro), TempFolder::get(utente / "LPG" / "M.FFG") == "new"
+        visti.push_back({k, p, JournalIn(lavoro), TempFolder::get(utente / "LPG" / "M.FFG") == "new"
                                                        && fs::exists(nuovo) && !fs::exists(utente / "X.INI")});
     });
     {
@@ -207,7 +206,7 @@ TEST(Insieme, SincronizzatoInOrdine)
     }
     setSyncWatcher({});
     setWritesSynced(prima);
-    EXPECT_FALSE(giornaleIn(lavoro));
+    EXPECT_FALSE(JournalIn(lavoro));
 
     // the staged data: their disk synced before the journal is written
     auto primoGiornale = std::find_if(visti.begin(), visti.end(), [](const SyncVisto& v) { return v.giornale; });
@@ -253,7 +252,7 @@ TEST(Insieme, UnaDestinazioneSuUnAltroDiscoVaAlSuoPosto)
     std::vector<SyncVisto> visti;
     const bool prima = writesSynced();
     setWritesSynced(true);
-    setSyncWatcher([&](SyncKind k, const fs::path& p) { visti.push_back({k, p, giornaleIn(lavoro), false}); });
+    setSyncWatcher([&](SyncKind k, const fs::path& p) { visti.push_back({k, p, JournalIn(lavoro), false}); });
     {
         FileSet s(lavoro);
         ASSERT_TRUE(s.write(chiavetta / "LPG" / "M.FFG", "new"));
@@ -322,6 +321,7 @@ TEST(Insieme, UnaCartellaSenzaPermessoNonCambiaNulla)
         ASSERT_TRUE(s.write(utente / "LPG" / "M.FFG", "new"));
         ASSERT_TRUE(s.write(utente / "CNG" / "M.FFG", "new"));
         EXPECT_FALSE(s.commit(&errore));
+        EXPECT_EQ(s.cause(), EACCES);
     }
     setPermissionsCheckedAsUser(false);
     ::chmod((utente / "CNG").c_str(), 0755);
@@ -331,6 +331,93 @@ TEST(Insieme, UnaCartellaSenzaPermessoNonCambiaNulla)
     EXPECT_EQ(FinishInterruptedSets(workFolderOf(utente)), 0);
     EXPECT_TRUE(fs::is_empty(workFolderOf(utente)));
 }
+
+// What stands in a set's way is told before the journal, with its cause:
+// nothing of the set changes, no journal is left to half replay.
+struct Ostacolo {
+    const char* nome;
+    std::function<void(const fs::path& utente)> metto; // makes the obstacle
+    std::function<void(FileSet&, const fs::path& utente)> chiedo; // the set's part that meets it
+    int causa;
+    std::string nominato; // the entry the error names, under the user's folder
+};
+
+const Ostacolo Ostacoli[] = {
+    {"AFileWhereAFolderIsToBeMade", [](const fs::path& u) { TempFolder::put(u / "MAPS", "a file"); },
+     [](FileSet& s, const fs::path& u) { s.makeFolder(u / "MAPS"); }, EEXIST, "MAPS"},
+    {"AFileOnTheWayToAFolderToBeMade", [](const fs::path& u) { TempFolder::put(u / "MAPS", "a file"); },
+     [](FileSet& s, const fs::path& u) { s.makeFolder(u / "MAPS" / "LPG"); }, ENOTDIR, "MAPS"},
+    {"AFileOnTheWayToAFileOfTheSet", [](const fs::path& u) { TempFolder::put(u / "MAPS", "a file"); },
+     [](FileSet& s, const fs::path& u) { ASSERT_TRUE(s.write(u / "MAPS" / "LPG" / "M.FFG", "new")); }, ENOTDIR,
+     "MAPS"},
+    {"AFolderToBeMadeInAReadOnlyFolder",
+     [](const fs::path& u) {
+         fs::create_directories(u / "RO");
+         ::chmod((u / "RO").c_str(), 0555);
+     },
+     [](FileSet& s, const fs::path& u) { s.makeFolder(u / "RO" / "NEW"); }, EACCES, "RO"},
+    {"AFolderWritableButNotSearchable",
+     [](const fs::path& u) {
+         fs::create_directories(u / "NX");
+         ::chmod((u / "NX").c_str(), 0666);
+     },
+     [](FileSet& s, const fs::path& u) { ASSERT_TRUE(s.write(u / "NX" / "M.FFG", "new")); }, EACCES, "NX"},
+};
+
+// Each obstacle met by root with the folders' mode bits judged as for any
+// user, and by another user, as the system judges them.
+class InsiemeFermato : public ::testing::TestWithParam<std::tuple<Ostacolo, bool>> {};
+
+TEST_P(InsiemeFermato, DettoPrimaDelGiornaleConLaSuaCausa)
+{
+    const auto& [o, altroUtente] = GetParam();
+    TempFolder t;
+    const fs::path utente = t / "dati";
+    fs::create_directories(utente);
+    TempFolder::put(utente / "A.FFG", "old");
+    o.metto(utente);
+    const Disco prima = leggo(utente);
+    if (altroUtente) {
+        ::chmod(t.path().c_str(), 0755);
+        for (const fs::path& p : {t.path(), utente, utente / "A.FFG"})
+            ASSERT_EQ(::chown(p.c_str(), AltroUtente, AltroUtente), 0);
+        for (const auto& e : fs::directory_iterator(utente))
+            ASSERT_EQ(::lchown(e.path().c_str(), AltroUtente, AltroUtente), 0);
+    }
+    setPermissionsCheckedAsUser(!altroUtente);
+    QString errore;
+    int causa = 0;
+    bool fatto = true;
+    {
+        std::optional<ComeAltroUtente> come;
+        if (altroUtente && !come.emplace().riuscito())
+            GTEST_SKIP() << "cannot run as another user here";
+        FileSet s(workFolderOf(utente));
+        ASSERT_TRUE(s.write(utente / "A.FFG", "new"));
+        o.chiedo(s, utente);
+        fatto = s.commit(&errore);
+        causa = s.cause();
+    }
+    setPermissionsCheckedAsUser(false);
+    for (const auto& e : fs::recursive_directory_iterator(utente))
+        if (e.is_directory())
+            ::chmod(e.path().c_str(), 0755);
+    EXPECT_FALSE(fatto);
+    EXPECT_EQ(causa, o.causa) << std::strerror(causa);
+    if (!o.nominato.empty())
+        EXPECT_TRUE(errore.startsWith(QString::fromStdString((utente / o.nominato).string()) + ": "))
+            << errore.toStdString();
+    Disco dopo = leggo(utente);
+    dopo.erase(".work");
+    EXPECT_EQ(dopo, prima) << "the set changed something";
+    EXPECT_EQ(FinishInterruptedSets(workFolderOf(utente)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostacoli, InsiemeFermato, ::testing::Combine(::testing::ValuesIn(Ostacoli), ::testing::Bool()),
+                         [](const auto& i) {
+                             return std::string(std::get<0>(i.param).nome)
+                                 + (std::get<1>(i.param) ? "AsAnotherUser" : "ByModeBits");
+                         });
 
 // The room check writes all it is asked for: room for part is no room.
 TEST(SpazioSulDisco, ChiedeTuttoQuelloCheServe)

@@ -210,6 +210,7 @@ TEST(Leftovers, OnlyTheProgramsOwnTemporariesAreLeftovers)
         {".SETTINGS.INI.gasecu-a1B2c3d", false},
         {".SETTINGS.INI.gasecu-a1-2c3", false},
         {".EOBD.MDB.gasecu-repair-Zz9y8X-log", false},
+        {".EOBD.MDB.gasecu-repair-Zz9y8X-wal-journal", false},
         {".EOBD.MDB.gasecu-repair-", false},
         {"..gasecu-seed", false},
         {".gasecu-seed", false},
@@ -247,6 +248,60 @@ TEST(Leftovers, OnlyTheProgramsOwnTemporariesAreLeftovers)
     EXPECT_TRUE(isLeftoverName(fs::path(rep).filename().string()) && isLeftoverName(fs::path(rep + "-wal").filename().string())) << rep;
     EXPECT_TRUE(isLeftoverName(seedName(f).filename().string()));
     EXPECT_EQ(seedName(f).parent_path(), t.path());
+}
+
+// What each clearing takes from a folder tree: the start's (every leftover at
+// any depth) and a copy's into a fitter's folder (only that file's, beside
+// it). Folders and links are never taken, nor what they lead to.
+TEST(Leftovers, EachClearingTakesOnlyItsOwn)
+{
+    enum Tipo { File, Cartella, Collegamento };
+    const struct Voce {
+        const char* nome;
+        Tipo tipo;
+        bool dallAvvio, dallaCopia; // removed by removeLeftovers, by removeLeftoversOf(M.FFG)
+    } voci[] = {
+        {".M.FFG.gasecu-a1B2c3", File, true, true},
+        {".M.FFG.gasecu-seed", File, true, true},
+        {".M.FFG.gasecu-repair-a1B2c3-journal", File, true, true},
+        {".XM.FFG.gasecu-a1B2c3", File, true, false},   // another file's
+        {".N.FFG.gasecu-a1B2c3", File, true, false},
+        {".M.FFGXgasecu-a1B2c3", File, false, false},
+        {".M.FFGX.gasecu-a1B2c3", File, true, false},
+        {".M.FFG.gasecu-a1B2c", File, false, false},
+        {".M.FFG.a1B2c3", File, false, false},
+        {"M.FFG", File, false, false},
+        {"SUB/.M.FFG.gasecu-a1B2c3", File, true, false}, // below: the start's only
+        {"SUB/DEEP/.N.INI.gasecu-Zz9yX8", File, true, false},
+        {".D.gasecu-abcdef", Cartella, false, false},
+        {".L.gasecu-abcdef", Collegamento, false, false},
+        {".M.FFG.gasecu-zzzzzz", Collegamento, false, false},
+    };
+    for (const bool copia : {false, true}) {
+        SCOPED_TRACE(copia ? "a copy's clearing" : "the start's clearing");
+        TempFolder t;
+        TempFolder fuori;
+        TempFolder::put(fuori / ".O.INI.gasecu-a1B2c3", "outside");
+        const fs::path d = t / "maps";
+        fs::create_directories(d / "SUB" / "DEEP");
+        fs::create_directory_symlink(fuori.path(), d / "LINKED");
+        for (const Voce& v : voci) {
+            if (v.tipo == File)
+                TempFolder::put(d / v.nome, "x");
+            else if (v.tipo == Cartella)
+                fs::create_directories(d / v.nome);
+            else
+                fs::create_symlink(fuori / ".O.INI.gasecu-a1B2c3", d / v.nome);
+        }
+        int attesi = 0;
+        for (const Voce& v : voci)
+            attesi += copia ? v.dallaCopia : v.dallAvvio;
+        EXPECT_EQ(copia ? removeLeftoversOf(d / "M.FFG") : removeLeftovers(d), attesi);
+        for (const Voce& v : voci)
+            EXPECT_EQ(fs::symlink_status(d / v.nome).type() == fs::file_type::not_found, copia ? v.dallaCopia : v.dallAvvio)
+                << v.nome;
+        EXPECT_EQ(TempFolder::get(fuori / ".O.INI.gasecu-a1B2c3"), "outside") << "a link was followed";
+    }
 }
 
 // A copy kept beside a damaged file leaves the folder holding the file and

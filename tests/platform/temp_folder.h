@@ -24,6 +24,16 @@ struct TempFolder {
     }
 };
 
+// A file set's journal stands in its work folder (a commit under way, or one cut short).
+inline bool JournalIn(const std::filesystem::path& work)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".set")
+            return true;
+    return false;
+}
+
 // While alive, no file may grow past `bytes`: a write fails as on a full disk
 // (for root too, unlike a read-only folder).
 struct FileSizeLimit {

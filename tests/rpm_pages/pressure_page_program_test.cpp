@@ -2,6 +2,7 @@
 // from the home menu, against the simulated ECU in virtual time.
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "mapfiles/map_image.h"
 #include "pages/rpm/numeric_box.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace gasecu::test {
 namespace {
@@ -72,6 +74,30 @@ protected:
     bool dalMenu = true;                  // else opened as the guided set-up opens it
     static constexpr int Si = 0, No = 1;
 };
+
+// Block C7 at every length the ECU may send it, through the program's link
+// and each page's decoder: a short reply shows the bytes it holds and the
+// page goes on polling; nothing is read past the end.
+class C7Accorciato : public PaginaPressione, public ::testing::WithParamInterface<Pagina> {};
+
+TEST_P(C7Accorciato, OgniLunghezzaMostraQuelloCheContiene)
+{
+    std::unique_ptr<BloccoAccorciato> c7;
+    primaDiAprire = [&] { c7 = std::make_unique<BloccoAccorciato>(*ecu, 0xC7); };
+    apro(GetParam());
+    if (HasFatalFailure())
+        return;
+    OgniLunghezza(*c7, loop, [] { return fermo(); }, [&](const Bytes& r, const Bytes& intero) {
+        ASSERT_EQ(intero.size(), 11u);
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_EQ(Campione[0].ValoreCanale[0].trimmed(), QString::number(CampoPresente(r, 3, 2))) << "MAP";
+        EXPECT_EQ(Campione[0].ValoreCanale[1].trimmed(), QString::number(CampoPresente(r, 5, 2))) << "petrol pressure";
+        EXPECT_EQ(pagina->DatiTar->text().trimmed(), QString::number(CampoPresente(r, 7, 2))) << "engine speed";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Pagine, C7Accorciato, ::testing::Values(Pagina::T_MAP, Pagina::T_PressBenz),
+                         [](const auto& i) { return std::string(NomeForm(i.param).toStdString()); });
 
 TEST_F(PaginaPressione, MAPLeggeD9MostraIPuntiEInterrogaC7)
 {

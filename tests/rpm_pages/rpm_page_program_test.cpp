@@ -2,6 +2,7 @@
 // against the simulated ECU in virtual time.
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "diagnostics/diagnosis_table.h"
 #include "live/sample.h"
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace gasecu::test {
@@ -101,6 +103,41 @@ TEST_F(PaginaGiri, IlMenuApreLaPaginaCheLeggeC8EPoiInterrogaA4EA7)
     EXPECT_EQ(pagina->ordineAccensione()[1], 3);
     EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, 300);
     EXPECT_TRUE(scritture().empty()) << "showing the block writes nothing";
+}
+
+// Block A4 at every length the ECU may send it, through the program's link
+// and the page's decoder: a short reply shows what it holds (a field past its
+// end reads 0; the injectors shown are the cylinder count of byte 7), the
+// order only with its 8 bytes, the mode only with its own; nothing is read
+// past the end.
+TEST_F(PaginaGiri, IlBloccoA4AOgniLunghezzaMostraQuelloCheContiene)
+{
+    for (int i = 0; i < 8; ++i)
+        sensori.stato.tempi[std::size_t(i)] = 125 * (i + 1); // i+1 ms
+    sensori.stato.impulsi = 30; // its high byte stands before the cylinder count
+    sensori.stato.modo = 1;
+    std::unique_ptr<BloccoAccorciato> a4;
+    primaDiAprire = [&] { a4 = std::make_unique<BloccoAccorciato>(*ecu, 0xA4); };
+    apro();
+    if (HasFatalFailure())
+        return;
+    OgniLunghezza(*a4, loop, [] { return fermo(); }, [&](const Bytes& r, const Bytes& intero) {
+        ASSERT_EQ(intero.size(), 32u);
+        const std::size_t l = r.size();
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_EQ(pagina->DatiTarGiri[0]->text(), QString::number(CampoPresente(r, 3, 2)));
+        const int cilindri = int(CampoPresente(r, 7, 1));
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(pagina->DatiTarGiri[2 + i]->isVisible(), i < cilindri) << "injector " << i + 1;
+            EXPECT_EQ(pagina->DatiTarGiri[2 + i]->text(),
+                      QString::number(CampoPresente(r, 8 + 2 * std::size_t(i), 2) * 0.008, 'f', 2))
+                << "injector " << i + 1;
+        }
+        const QString ordine = QStringLiteral("1-3-4-2");
+        EXPECT_EQ(pagina->Sequenza->text(), l >= 32 ? ordine + " " + pagina->CorvaneSemi[1]->text()
+                                            : l == 31 ? ordine
+                                                      : QString());
+    });
 }
 
 // The caption over the firing order names the injection the ECU runs, which

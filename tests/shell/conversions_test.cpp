@@ -60,6 +60,22 @@ TEST(Conversioni, NumeriInByteEIndietro)
         EXPECT_EQ(CalcoloPercentuale(c.p, c.t), c.atteso) << c.p << "/" << c.t;
 }
 
+// A field of a reply, 1-based, first byte least significant: a short reply's
+// bytes are read as far as they go, its last one too, and nothing past it.
+TEST(Conversioni, CampoDiUnaRisposta)
+{
+    const Bytes r = B({0x61, 0xA4, 0x20, 0x03, 0x07});
+    struct { std::size_t inizio; int n; double atteso; } casi[] = {
+        {1, 1, 0x61},     {3, 2, 800},  {5, 1, 7},   // the last byte alone
+        {4, 2, 0x0703},   {5, 2, 7},    {6, 1, 0},   // past the end: 0
+        {4, 4, 0x0703},   {1, 0, 0},    {0, 2, 0x61 * 256.0}, // position 0 stands before the reply
+        {3, 3, 0x070320},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(ConvertoByteRisposta(r, c.inizio, c.n), c.atteso) << "from " << c.inizio << ", " << c.n << " bytes";
+    EXPECT_EQ(ConvertoByteRisposta({}, 1, 2), 0);
+}
+
 TEST(Conversioni, TestoInNumero)
 {
     struct { const char* t; double atteso; } casi[] = {

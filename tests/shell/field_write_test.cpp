@@ -83,67 +83,104 @@ TEST(ScritturaCampo, SoloLaModificaDelTecnicoScrive)
     EXPECT_FALSE(CampoDaScrivere(nullptr));
 }
 
-// A box typed into, not yet entered, as the page greys (a lost link): the
-// greying enters nothing, and what the page shows in the box while it waits
-// and reads again gives way to the fitter's text, still an edit; once the
-// fitter enters or leaves the box, what the page shows stands.
+// A box typed into, not yet entered, as the page greys (a lost link, once or
+// again before the fitter comes back to it): the greying enters nothing, and
+// what the page shows in the box while it waits and reads again gives way to
+// the fitter's text, still an edit; once the fitter enters, leaves or escapes
+// the box, what the page shows stands.
 TEST(ScritturaCampo, UnCampoNonEntratoResisteAllaPaginaGrigiaEAllaRilettura)
 {
     WidgetApp();
     struct Uscita {
         const char* nome;
         std::function<void(QLineEdit* campo, QLineEdit* altro)> fai;
+        int scritture; // the page's check as the box is left
     } uscite[] = {
-        {"Return", [](QLineEdit* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Return); }},
-        {"Tab", [](QLineEdit* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Tab); }},
-        {"another box clicked", [](QLineEdit*, QLineEdit* a) { QTest::mouseClick(a, Qt::LeftButton); }},
+        {"Return", [](QLineEdit* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Return); }, 0},
+        {"Enter", [](QLineEdit* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Enter); }, 0},
+        {"Escape", [](QLineEdit* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Escape); }, 0},
+        {"Tab", [](QLineEdit* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Tab); }, 1},
+        {"Shift+Tab", [](QLineEdit* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Backtab, Qt::ShiftModifier); }, 1},
+        {"another box clicked", [](QLineEdit*, QLineEdit* a) { QTest::mouseClick(a, Qt::LeftButton); }, 1},
     };
+    // What the box holds besides the page's own children.
+    auto figli = [](QLineEdit* c) { return c->findChildren<QObject*>(Qt::FindDirectChildrenOnly).size(); };
     for (const Uscita& u : uscite) {
-        SCOPED_TRACE(u.nome);
-        PaginaDueCampi p;
-        QWidget& pagina = p.pagina;
-        QLineEdit* campo = p.campo;
-        QLineEdit* altro = p.altro;
-        // the page's own check as a field is left: it would write the edit
-        int scritture = 0;
-        struct Filtro : QObject {
-            std::function<bool(QObject*, QEvent*)> f;
-            bool eventFilter(QObject* o, QEvent* e) override { return f(o, e); }
-        } filtro;
-        filtro.f = [&](QObject*, QEvent* e) {
-            if (e->type() == QEvent::FocusOut && CampoDaScrivere(campo))
-                ++scritture;
-            return false;
-        };
-        campo->installEventFilter(&filtro);
-        ASSERT_TRUE(p.mostrata());
-        campo->setText(QStringLiteral("1000"));
-        campo->setFocus();
-        campo->selectAll();
-        QTest::keyClicks(campo, QStringLiteral("11"));
+        for (const int volte : {1, 3}) {
+            SCOPED_TRACE(::testing::Message() << u.nome << ", greyed " << volte << " times");
+            PaginaDueCampi p;
+            QWidget& pagina = p.pagina;
+            QLineEdit* campo = p.campo;
+            QLineEdit* altro = p.altro;
+            // the page's own check as a field is left: it would write the edit
+            int scritture = 0;
+            struct Filtro : QObject {
+                std::function<bool(QObject*, QEvent*)> f;
+                bool eventFilter(QObject* o, QEvent* e) override { return f(o, e); }
+            } filtro;
+            filtro.f = [&](QObject*, QEvent* e) {
+                if (e->type() == QEvent::FocusOut && CampoDaScrivere(campo))
+                    ++scritture;
+                return false;
+            };
+            campo->installEventFilter(&filtro);
+            ASSERT_TRUE(p.mostrata());
+            campo->setText(QStringLiteral("1000"));
+            campo->setFocus();
+            campo->selectAll();
+            QTest::keyClicks(campo, QStringLiteral("11"));
+            const auto propri = figli(campo);
 
-        AbilitoConservandoFuoco(&pagina, false);
-        EXPECT_EQ(scritture, 0) << "the greying enters the value";
-        campo->setText(QStringLiteral("1000")); // the re-read
-        QCoreApplication::processEvents();
-        EXPECT_EQ(campo->text().toStdString(), "11") << "the re-read replaces the typing";
-        EXPECT_TRUE(CampoDaScrivere(campo)) << "the typing is no edit any more";
-        AbilitoConservandoFuoco(&pagina, true);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), campo) << "the keys are not back on the box";
-        QTest::keyClicks(campo, QStringLiteral("50"));
-        campo->setText(QStringLiteral("1000")); // a later refresh
-        QCoreApplication::processEvents();
-        EXPECT_EQ(campo->text().toStdString(), "1150");
+            for (int volta = 0; volta < volte; ++volta) {
+                AbilitoConservandoFuoco(&pagina, false);
+                EXPECT_EQ(scritture, 0) << "the greying enters the value";
+                campo->setText(QStringLiteral("1000")); // the re-read
+                QCoreApplication::processEvents();
+                EXPECT_EQ(campo->text().toStdString(), "11") << "the re-read replaces the typing";
+                EXPECT_TRUE(CampoDaScrivere(campo)) << "the typing is no edit any more";
+                AbilitoConservandoFuoco(&pagina, true);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(QApplication::focusWidget(), campo) << "the keys are not back on the box";
+                EXPECT_EQ(figli(campo), propri + 1) << "one holder for the box, however often it greys";
+            }
+            // a dialog or a popup over the page takes the keys for a while: the box is not left
+            // (what the page's own check does then is not the box's part)
+            const int scrittePrima = scritture;
+            for (const Qt::FocusReason perche : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+                QFocusEvent fuori(QEvent::FocusOut, perche);
+                QApplication::sendEvent(campo, &fuori);
+                QFocusEvent dentro(QEvent::FocusIn, perche);
+                QApplication::sendEvent(campo, &dentro);
+                campo->setText(QStringLiteral("1000"));
+                QCoreApplication::processEvents();
+                EXPECT_EQ(campo->text().toStdString(), "11") << "held no more after focus reason " << int(perche);
+            }
+            scritture = scrittePrima;
+            QTest::keyClicks(campo, QStringLiteral("50"));
+            campo->setText(QStringLiteral("1000")); // a later refresh
+            QCoreApplication::processEvents();
+            EXPECT_EQ(campo->text().toStdString(), "1150");
 
-        u.fai(campo, altro);
-        EXPECT_EQ(scritture, u.nome[0] == 'R' ? 0 : 1) << "the page's check sees the box left as always";
-        campo->setText(QStringLiteral("1150.0")); // the page shows what it wrote
-        CampoScritto(campo);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(campo->text().toStdString(), "1150.0");
-        EXPECT_FALSE(CampoDaScrivere(campo)) << "entered, the box is the page's again";
-        campo->removeEventFilter(&filtro);
+            u.fai(campo, altro);
+            EXPECT_EQ(scritture, u.scritture) << "the page's check sees the box left as always";
+            campo->setText(QStringLiteral("1150.0")); // the page shows what it wrote
+            CampoScritto(campo);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(campo->text().toStdString(), "1150.0");
+            EXPECT_FALSE(CampoDaScrivere(campo)) << "entered, the box is the page's again";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(figli(campo), propri) << "the holder goes with the hold";
+            // typed into again and greyed again: held again
+            campo->setFocus();
+            campo->selectAll();
+            QTest::keyClicks(campo, QStringLiteral("12"));
+            AbilitoConservandoFuoco(&pagina, false);
+            campo->setText(QStringLiteral("1000"));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(campo->text().toStdString(), "12") << "a box held once is never held again";
+            AbilitoConservandoFuoco(&pagina, true);
+            campo->removeEventFilter(&filtro);
+        }
     }
 }
 

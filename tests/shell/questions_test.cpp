@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +43,8 @@ TEST_P(DomandaDistruttiva, SoloSiDistrugge)
     bool vista = false;
     QWidget* fuocoAllApertura = nullptr;
     QWidget* tastoNo = nullptr;
+    int icona = -1;
+    QString titolo;
     ImpostoMessaggioSenzaFinestra([&](const QString& t, int s, const QString& ti, int d) {
         if (!f.chiudo)
             return f.esito;
@@ -58,6 +61,9 @@ TEST_P(DomandaDistruttiva, SoloSiDistrugge)
                 vista = true;
                 fuocoAllApertura = box->focusWidget();
                 tastoNo = tastoDi(*box, EsitoNo);
+                if (auto* i = box->findChild<QLabel*>(QStringLiteral("Icona")))
+                    icona = i->property("icona").toInt();
+                titolo = box->windowTitle();
                 f.chiudo(*box);
                 return;
             }
@@ -77,6 +83,8 @@ TEST_P(DomandaDistruttiva, SoloSiDistrugge)
         ASSERT_TRUE(vista);
         ASSERT_NE(tastoNo, nullptr) << "the question has a No";
         EXPECT_EQ(fuocoAllApertura, tastoNo) << "No holds the keys as the box opens";
+        EXPECT_EQ(icona, int(IconaMessaggio::Domanda)) << "a question wears the question's icon, not a warning";
+        EXPECT_EQ(titolo, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")));
     }
 }
 

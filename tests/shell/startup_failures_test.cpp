@@ -3,9 +3,11 @@
 #include "shell/host.h"
 #include "shell/startup.h"
 #include "shell_fixture.h"
+#include "tests/support/other_user.h"
 
 #include <QLocale>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -123,6 +125,14 @@ struct DiscoPiccolo {
         if (montato)
             ::umount2(punto.c_str(), MNT_DETACH);
     }
+    // A start with its data folder on this disk.
+    OpzioniAvvio opzioni() const
+    {
+        OpzioniAvvio o;
+        o.cartellaDati = punto / "dati";
+        o.cartellaSpedita = cartellaDatiSorgente();
+        return o;
+    }
     // Written until the disk takes no more, the last page too.
     void riempio()
     {
@@ -151,9 +161,7 @@ TEST_F(AvvioFallito, AFullDiskIsToldAtTheLockAndAStoppedCopysLockIsTakenOver)
     DiscoPiccolo disco(cartella / "disco");
     if (!disco.montato)
         GTEST_SKIP() << "no tmpfs may be mounted here";
-    OpzioniAvvio o;
-    o.cartellaDati = disco.punto / "dati";
-    o.cartellaSpedita = cartellaDatiSorgente();
+    OpzioniAvvio o = disco.opzioni();
     ASSERT_EQ(Main(o).esito, EsitoAvvio::Avviato);
     const QString lock = QString::fromStdString((o.cartellaDati / "gasecu.lock").string());
     // a copy stopped by a kill: its lock stays, with its pid
@@ -190,6 +198,41 @@ TEST_F(AvvioFallito, AFullDiskIsToldAtTheLockAndAStoppedCopysLockIsTakenOver)
         << messaggi[0].toStdString();
     EXPECT_TRUE(messaggi[0].contains("Il disco è pieno.")) << messaggi[0].toStdString();
     EXPECT_TRUE(messaggi[0].endsWith(QString::fromStdString(o.cartellaDati.string()))) << messaggi[0].toStdString();
+}
+
+// A lock whose copy still runs under another user (the system says the
+// process is there but may not be signalled) is that copy's: the start stays
+// out of the folder and takes nothing over. On a full disk, where Qt's own
+// take-over cannot make its second file, the start alone judges the copy.
+TEST_F(AvvioFallito, TheLockOfAnotherUsersRunningCopyIsNotTakenOver)
+{
+    DiscoPiccolo disco(cartella / "disco");
+    if (!disco.montato)
+        GTEST_SKIP() << "no tmpfs may be mounted here";
+    OpzioniAvvio o = disco.opzioni();
+    fs::create_directories(o.cartellaDati);
+    // held by process 1, which runs as root and no other user may signal
+    const QByteArray blocco = "1\ngasecu\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    scrivo("disco/dati/gasecu.lock", blocco);
+    // the folder is the other user's to write in: only the lock keeps him out
+    ::chmod(cartella.c_str(), 0755);
+    ASSERT_EQ(::chown(o.cartellaDati.c_str(), AltroUtente, AltroUtente), 0);
+    ASSERT_EQ(::chown((o.cartellaDati / "gasecu.lock").c_str(), AltroUtente, AltroUtente), 0);
+    disco.riempio();
+    bool finestra = false;
+    o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+    EsitoAvvio esito{};
+    {
+        ComeAltroUtente altro;
+        if (!altro.riuscito())
+            GTEST_SKIP() << "cannot run as another user here";
+        ASSERT_NE(::kill(1, 0), 0);
+        ASSERT_EQ(errno, EPERM);
+        esito = Main(o).esito;
+    }
+    EXPECT_EQ(esito, EsitoAvvio::GiaInEsecuzione) << messaggi.join('\n').toStdString();
+    EXPECT_FALSE(finestra);
+    EXPECT_EQ(leggo("disco/dati/gasecu.lock"), blocco) << "the running copy's lock was taken over";
 }
 
 // A FIFO in place of the settings file is not read (it would wait for a

@@ -3,6 +3,7 @@
 #include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/short_blocks.h"
 
 #include "mapfiles/map_image.h"
 #include "live/channel_table.h"
@@ -188,6 +189,21 @@ TEST_F(PaginaTransitori, IlMenuApreLaPaginaCheLeggeDuePassateEMostraLaCentralina
     EXPECT_TRUE(domande.isEmpty());
 }
 
+// Block A3 at every length the ECU may send it, through the program's link
+// and the page's decoder: the polling goes on past a short reply, the page
+// stays, and nothing is read past the end.
+TEST_F(PaginaTransitori, IlBloccoA3AOgniLunghezzaSiLeggeFinDoveArriva)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    BloccoAccorciato a3(*ecu, 0xA3);
+    OgniLunghezza(a3, loop, [] { return fermo(); }, [&](const Bytes&, const Bytes&) {
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_FALSE(chiusa());
+    });
+}
+
 TEST_F(PaginaTransitori, F5ChiedeLaCommutazioneCheParteColBloccoVivo)
 {
     apro();
@@ -293,22 +309,37 @@ TEST_F(PaginaTransitori, UnaSogliaCheTrascinaLAltraChiedePrimaENoNonScriveNulla)
     }
 }
 
-// Thresholds made equal pull nothing along: no question, the value written.
+// Thresholds made equal pull nothing along, from either box: no question, the
+// value written.
 TEST_F(PaginaTransitori, DueSoglieUgualiNonChiedonoNulla)
 {
     apro();
     if (HasFatalFailure())
         return;
     pagina->Cartelle->setCurrentIndex(0);
-    const QString altra = pagina->DatoRComm[1]->text();
-    ASSERT_NE(pagina->DatoRComm[0]->text(), altra);
-    rispondo(No);
-    scrivo(pagina->DatoRComm[0], altra);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000)) << "the value is written";
-    EXPECT_TRUE(domande.isEmpty()) << domande.join(" / ").toStdString();
-    EXPECT_EQ(pagina->DatoRComm[0]->text(), altra);
-    EXPECT_EQ(pagina->DatoRComm[1]->text(), altra);
-    risposte.clear();
+    const QString lette[2] = {pagina->DatoRComm[0]->text(), pagina->DatoRComm[1]->text()};
+    ASSERT_NE(lette[0], lette[1]);
+    for (const int casella : {0, 1}) {
+        SCOPED_TRACE(casella);
+        const QString altra = lette[1 - casella];
+        domande.clear();
+        memoria.scritture.clear();
+        rispondo(No);
+        scrivo(pagina->DatoRComm[casella], altra);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000)) << "the value is written";
+        EXPECT_TRUE(domande.isEmpty()) << domande.join(" / ").toStdString();
+        EXPECT_EQ(pagina->DatoRComm[0]->text(), altra);
+        EXPECT_EQ(pagina->DatoRComm[1]->text(), altra);
+        EXPECT_EQ(ImmagineParametri.C9[3].Valore, altra.toDouble());
+        EXPECT_EQ(ImmagineParametri.C9[4].Valore, altra.toDouble());
+        risposte.clear();
+        // back as read: the other threshold is left where it was, no question
+        memoria.scritture.clear();
+        scrivo(pagina->DatoRComm[casella], lette[casella]);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000));
+        EXPECT_TRUE(domande.isEmpty()) << domande.join(" / ").toStdString();
+        EXPECT_EQ(pagina->DatoRComm[1 - casella]->text(), altra);
+    }
 }
 
 TEST_F(PaginaTransitori, EsciNoRiscriveIValoriLettiEChiudeDopoLUltimaConferma)

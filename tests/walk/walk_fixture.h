@@ -5,6 +5,7 @@
 // row (walk_program_test.cpp); the paths are the same for every page.
 #include "tests/app/program_fixture.h"
 #include "tests/layout/layout_check.h"
+#include "tests/support/question_endings.h"
 
 #include "app/reset.h"
 #include "home/home_page.h"
@@ -654,15 +655,24 @@ protected:
         return false;
     }
 
+    // The questions are ended by the test itself while it says so (the
+    // answerer leaves every box alone).
+    void rispostaAutomatica(bool si) { rispostaAutomatica_ = si; }
+
     std::unique_ptr<sim::CentralinaDimostrativa> centralina;
     QStringList domande; // the questions with more than one answer
     QStringList tenere;  // of them, those asking whether to keep the changes
     QStringList avvisi;  // the notices with OK alone
     int rispostaTenere = No;
+    // The question to keep the changes ended so instead (a key, the close box,
+    // the program closing every box).
+    std::optional<FineDomanda> fineTenere;
 
 private:
     void rispondo()
     {
+        if (!rispostaAutomatica_)
+            return;
         auto* box = qobject_cast<MsgBox1*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
@@ -676,6 +686,20 @@ private:
             const bool tenuta = domandaTenere(box);
             if (tenuta)
                 tenere << t;
+            if (tenuta && fineTenere) {
+                switch (*fineTenere) {
+                case FineDomanda::Escape:
+                case FineDomanda::Invio: {
+                    QKeyEvent giu(QEvent::KeyPress, *fineTenere == FineDomanda::Escape ? Qt::Key_Escape : Qt::Key_Return,
+                                  Qt::NoModifier);
+                    QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &giu);
+                    return;
+                }
+                case FineDomanda::Chiusura: box->close(); return;
+                case FineDomanda::DalProgramma: MsgBox1::chiudoTutte(); return;
+                default: break;
+                }
+            }
             for (QPushButton* k : box->tasti)
                 if (k->property("esito").toInt() == (tenuta ? rispostaTenere : No))
                     b = k;
@@ -686,6 +710,7 @@ private:
     }
 
     std::unique_ptr<QTimer> risponditore_;
+    bool rispostaAutomatica_ = true;
     std::map<std::pair<int, int>, Bytes> entrata_;
     int scrittureAllEntrata_ = 0;
 };

@@ -53,7 +53,7 @@ const char* NomePercorso(Percorso p)
     case Percorso::ClickPoiScrivo: return "click, then type, then No";
     case Percorso::ModificoSi: return "edit, leave with Yes";
     case Percorso::ModificoNo: return "edit, leave with No";
-    case Percorso::ModificoAnnulla: return "edit, Cancel, then No";
+    case Percorso::ModificoAnnulla: return "edit, Cancel, Escape, the close box, the program closing it, then No";
     case Percorso::FuoriLimiti: return "out of range, Exit, No";
     case Percorso::BuonoPoiFuori: return "a value taken, one out of range, Escape, No";
     case Percorso::VuotoEIncollato: return "empty and pasted text";
@@ -403,6 +403,23 @@ protected:
                 quieto("Cancel");
                 domande.clear();
                 tenere.clear();
+                // the question ended without a button keeps the page as Cancel does
+                for (const FineDomanda fine : {FineDomanda::Escape, FineDomanda::Chiusura, FineDomanda::DalProgramma}) {
+                    SCOPED_TRACE(NomeFine(fine));
+                    fineTenere = fine;
+                    const int prima = scritture();
+                    tasto(pagina, Qt::Key_Escape);
+                    EXPECT_TRUE(finoA([this] { return chiestoDiTenere() && !MsgBox1::aperta(); }, 5000))
+                        << "Escape on the page asks to keep the changes" << messaggi();
+                    attendo(1000);
+                    fineTenere.reset();
+                    ASSERT_TRUE(RegistroPagine::istanza().caricata(r.pagina)) << "the page is left" << messaggi();
+                    EXPECT_EQ(scritture(), prima) << "written: " << ultimeScritture(6);
+                    QWidget* f = QApplication::focusWidget();
+                    EXPECT_TRUE(f && pagina->isAncestorOf(f) && utilizzabile(f)) << "the keys are on " << nome(f);
+                    domande.clear();
+                    tenere.clear();
+                }
             }
             const bool si = percorso == Percorso::ModificoSi;
             ASSERT_TRUE(esco(pagina, si ? Si : No)) << "the page closes" << messaggi();

@@ -1,0 +1,56 @@
+// The transients page's blocks and advance rows give the ECU the bytes it sent
+// when nothing was edited.
+#include "../support/round_trip.h"
+
+#include "pages/transients/transients_continuations.h"
+#include "pages/transients/transients_params.h"
+#include "shell/pages.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+
+// Block D7 as read before D8: the write of D8 carries its fields 4 and 5.
+const Bytes D7Letto{0x61, 0xD7, 0x00, 0x04, 0x30, 0x02, 0x40, 0x02, 0x9C, 0xFF, 0x64, 0x00, 0x07};
+
+} // namespace
+
+// The page's second read stores the values as read.
+TEST(RoundTrip, EveryTransientsBlockWrittenFromItsValuesAsReadGivesBackItsBytes)
+{
+    const int pagina = CodiceDi(Pagina::TranRil);
+    const int codice = codicetr::SecondaLettura;
+    OgniBloccoScrittoComeLetto({
+        {"D7", 0xD7, pagina, codice, {2, 2, 2, 2, 2, 1}, [] { return DatiBloccoD7(true); }},
+        {"D2", 0xD2, pagina, codice, std::vector<int>(24, 2), [] { return DatiBloccoD2(true); }},
+        {"D1", 0xD1, pagina, codice, {1, 2, 2, 2, 1}, [] { return DatiBloccoD1(true); },
+         [](Bytes b) {
+             // Field 4 is not stored: the write carries 0 there, and six bytes 0 after field 5.
+             b[5] = b[6] = 0;
+             b.insert(b.end(), 6, 0);
+             return b;
+         }},
+        {"C9", 0xC9, pagina, codice, {1, 1, 1, 2, 2, 2, 2, 1, 1, 2, 2, 2, 2}, [] { return DatiBloccoC9(true); },
+         [](Bytes b) {
+             // The three configuration bytes are the ECU's: the write starts after them.
+             b.erase(b.begin(), b.begin() + 3);
+             return b;
+         }},
+        {"D8", 0xD8, pagina, codice, {2, 2, 2, 2, 2, 2, 1, 2}, [] { return DatiBloccoD8(true); },
+         [](Bytes b) {
+             // The cold-start flag is 1 or 0, and a limit of 0 is read as 8000.
+             b[12] = b[12] == 1 ? 1 : 0;
+             if (b[13] == 0 && b[14] == 0) {
+                 b[13] = 0x40;
+                 b[14] = 0x1F;
+             }
+             // D7's fields 4 and 5 follow.
+             b.insert(b.end(), D7Letto.begin() + 8, D7Letto.begin() + 12);
+             return b;
+         },
+         [](Bytes&) {}, {D7Letto}},
+        {"B5 advance row", 0xB5, pagina, codice, LarghezzeRigaB5(16), [] { return DatiRigaAnticipi(true, 5); },
+         [](Bytes b) { return b; }, [](Bytes& b) { b[0] = 0x65; }},
+    });
+}
