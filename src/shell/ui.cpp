@@ -328,8 +328,10 @@ void DispongoTastiGuidati(QWidget* pagina, QPushButton* esci, QPushButton* indie
 
 void MisuraTastoAvanzate(QPushButton* pulsante)
 {
-    if (pulsante)
-        pulsante->setFixedSize(Twip(1695), Twip(495));
+    if (!pulsante)
+        return;
+    CaratterePulsantePagina(pulsante);
+    pulsante->setFixedSize(Twip(1695), Twip(495));
 }
 
 bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata)

@@ -138,7 +138,7 @@ void CaratterePulsantePagina(QPushButton* pulsante);
 // may be null. Called last in the page's layout.
 void DispongoTastiGuidati(QWidget* pagina, QPushButton* esci, QPushButton* indietro, QPushButton* esciTar,
                           QPushButton* avanti);
-// An "Advanced" button: one size on every page, that of the page buttons.
+// An "Advanced" button: one size and type on every page, those of the page buttons.
 void MisuraTastoAvanzate(QPushButton* pulsante);
 
 // Sets the computer's date (the time stays); false with a reason when the
