@@ -91,6 +91,9 @@ TEST(TestiSpediti, OgniGrandezzaHaUnSoloNomePerLingua)
         {"ESPANOL.LFG", "Temperatura del agua", R"((?i)refrigerante|temperatura agua)"},
         {"ESPANOL.LFG", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas)|\bT\. iny\.)"},
         {"ESPANOL.LFG", "Ciclo útil gasolina", R"(\bDC (gasolina|gas)\b)"},
+        // the program's user maps: the caption above the tree and the tree's root
+        {"ITALIANO.LFG", "Mappe utente", R"((?i)mappe dell'utente)"},
+        {"ESPANOL.LFG", "Mapas de usuario", R"((?i)mapas del usuario)"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.grandezza);
