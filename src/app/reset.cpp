@@ -1,34 +1,45 @@
 #include "app/reset.h"
 
+#include "diagnostics/calibration_map.h"
 #include "diagnostics/diagnosis_table.h"
 #include "diagnostics/faults_page.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
+#include "live/acquisition_blocks.h"
 #include "live/channel_table.h"
 #include "live/recording.h"
 #include "live/requested_channels.h"
+#include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/model_corrections.h"
+#include "mapfiles/user_maps.h"
 #include "obd/obd_state.h"
 #include "obd/settings_page.h"
 #include "pages/carburation/automapping_step.h"
 #include "pages/changeover/tank_table.h"
-#include "pages/deformation/vsr_params.h"
-#include "pages/finetuning/idle_calibration.h"
-#include "pages/rpm/rpm_page.h"
-#include "params/map_read.h"
 #include "pages/deformation/deformation_continuations.h"
+#include "pages/deformation/vsr_params.h"
 #include "pages/finetuning/finetuning_continuations.h"
+#include "pages/finetuning/idle_calibration.h"
+#include "pages/installation/installation_lookups.h"
 #include "pages/lambda/lambda_continuations.h"
+#include "pages/live/chart_traces.h"
+#include "pages/live/displayed_channels.h"
 #include "pages/recording/export_picker.h"
+#include "pages/rpm/rpm_page.h"
+#include "pages/rpm/sensor_calibration.h"
+#include "pages/transients/transients_params.h"
+#include "params/acknowledgements.h"
 #include "params/changeover_switch.h"
+#include "params/map_read.h"
 #include "params/records.h"
+#include "params/steps.h"
 #include "reprogram/programming.h"
 #include "shell/editions.h"
-#include "shell/menu_state.h"
 #include "shell/look.h"
+#include "shell/menu_state.h"
 #include "shell/navigation.h"
 
 namespace gasecu {
@@ -74,6 +85,20 @@ void AzzeroProgramma()
     AzzeroVideataParOBD();        // the OBD settings page shows nothing yet
     AzzeroTabellaDiagnosi();      // no diagnosis table loaded
     Diagnostica().azzero();       // the fault-code page's controller without a page
+    AzzeroCampioni();             // no live sample, chart point or recording slot
+    AzzeroSoglieGas();            // no gas thresholds read
+    params::AzzeroParoleStatoBlocco(); // no status words read
+    AzzeroMascheraIniettori();    // no injector count read
+    AzzeroMediaMinimo();          // no idle averages taken
+    AzzeroGiriSensore();          // no sensor-calibration engine speeds read
+    AzzeroParolaImpiantoTranRil(); // no transients installation word read
+    impianto::AzzeroTipiAcqua();  // no water sensor or product looked up
+    AzzeroCopiaSerbatoioInviata(); // no tank copy waiting
+    AzzeroNodoUltimoPercorso();   // no map folder chosen before
+    AzzeroTracceVivo();           // the live charts' traces not loaded
+    AzzeroVisualizzati();         // no live channel shown
+    AzzeroTastiFunzione();        // every function button usable
+    AzzeroCaratteristicaP1608();  // no pressure-sensor curve read from the map
 }
 
 } // namespace gasecu

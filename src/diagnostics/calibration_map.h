@@ -64,6 +64,7 @@ struct CaratteristicaSensore {
     double offset = 0, guadagno = 0, base = 0;
 };
 inline CaratteristicaSensore CaratteristicaP1608;
+inline void AzzeroCaratteristicaP1608() { CaratteristicaP1608 = {}; }
 
 // For the savers of the lambda-probe and RPM-signal pages: switch a probe's
 // (selector 0 first, else second) or the RPM signal's diagnosis off in a map

@@ -4,6 +4,9 @@
 #include "link/status.h"
 #include "shell/language.h"
 
+#include <optional>
+#include <utility>
+
 namespace gasecu {
 
 using Campo = FinestraPrincipale::Campo;
@@ -18,10 +21,19 @@ void mostro(const QString& t, std::uint32_t colore, std::uint32_t sfondo)
     ColoroStato(Campo::SegnalazioneDiagnosi, colore, sfondo);
     ScrivoStato(Campo::SegnalazioneDiagnosi, t);
 }
+// A keep-alive answered before the ECU is identified: whether its count can be
+// read depends on the software, so it waits for the identification.
+std::optional<Bytes> RispostaInAttesa;
 } // namespace
 
 void AggiornoSegnalazioneDiagnosi(const Bytes& dati)
 {
+    const auto& id = IdentificazioneCentralina;
+    if (id.VersioneSoftware == 0 && id.CodiceSoftware.trimmed().isEmpty()) {
+        RispostaInAttesa = dati;
+        return;
+    }
+    RispostaInAttesa.reset();
     ConteggioErroriPrecedente = ConteggioErrori;
     if (IdentificazioneCentralina.VersioneSoftware <= 4 || dati.size() < 2) {
         mostro(testo(0), ColoreNero, ColoreBianco);
@@ -56,8 +68,15 @@ void AzzeroConteggiDiagnosi()
     ConteggioErroriPrecedente = -1;
 }
 
+void RivedoSegnalazioneDiagnosi()
+{
+    if (const std::optional<Bytes> r = std::exchange(RispostaInAttesa, std::nullopt))
+        AggiornoSegnalazioneDiagnosi(*r);
+}
+
 void AzzeroIndicatoreDiagnosi()
 {
+    RispostaInAttesa.reset();
     // Both counts, so an unchanged count still repaints once the block is gone.
     AzzeroConteggiDiagnosi();
     DiagnosiBloccata = false;

@@ -229,6 +229,7 @@ void LeggoIdentificazioneCentralina(const Bytes& dati)
         if (!id.CodiceSoftware.trimmed().isEmpty())
             riga += QStringLiteral(" - ") + id.CodiceSoftware.trimmed();
         ScrivoStato(Campo::Segnalazione1, riga);
+        RivedoSegnalazioneDiagnosi();
         if (!servita) {
             centralinaNonServita();
             return;

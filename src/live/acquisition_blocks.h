@@ -15,6 +15,7 @@ struct SoglieGasT {
     SoglieGasT();
 };
 inline SoglieGasT SoglieGas;
+inline void AzzeroSoglieGas() { SoglieGas = {}; }
 
 // Decode a 0x61 0xA8 / 0x61 0xA9 reply into sample 0; a channel the list
 // does not carry is skipped, a field past the reply's end reads the bytes present.

@@ -101,4 +101,14 @@ void AzzeroCampione()
     CampioneNuovo = false;
 }
 
+void AzzeroCampioni()
+{
+    AzzeroCampione();
+    ContatoreCampioni = 0;
+    TempoCampioni = 0;
+    StatoCampione = -1;
+    BufferGrafico = {};
+    BufferRegistrazione = BufferRegistrazioneT{};
+}
+
 } // namespace gasecu

@@ -107,5 +107,7 @@ void AzzeroStatoMotorePrecedente();
 void AzzeroStatoCampione();
 // Both samples cleared, no new sample.
 void AzzeroCampione();
+// The live session as a fresh program holds it: no sample, no points, no ring.
+void AzzeroCampioni();
 
 } // namespace gasecu

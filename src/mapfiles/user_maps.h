@@ -12,6 +12,7 @@ namespace gasecu {
 
 // Index of the folder node that the last fill of a map tree found again, -1 none.
 inline int NodoUltimoPercorso = -1;
+inline void AzzeroNodoUltimoPercorso() { NodoUltimoPercorso = -1; }
 
 // The characters a brand, model, ECU or file name of a user map may hold:
 // # $ % & ( ) + - digits, letters A to Z and a to z, and _.

@@ -18,6 +18,7 @@ Bytes RecordDataProgrammazione(const QString& data);
 // Which copy the tank page's last 3B B6 carried (true: Valore); the copy of the
 // tank table into ECU memory that follows it on the newer ECU types carries the same.
 inline bool CopiaSerbatoioInviata = true;
+inline void AzzeroCopiaSerbatoioInviata() { CopiaSerbatoioInviata = true; }
 // The data of that copy: address (constant 4 + 4), 14, the seven level points.
 Bytes DatiCopiaSerbatoio(bool valore);
 

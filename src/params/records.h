@@ -217,6 +217,7 @@ struct ImmagineParametriT {
 inline ImmagineParametriT ImmagineParametri;
 
 inline MascheraIniettoriT MascheraIniettori;
+inline void AzzeroMascheraIniettori() { MascheraIniettori = {}; }
 
 // Gives every record its format, width and range (part of the start-up reset).
 void ImpostoDescrittori();

@@ -72,6 +72,7 @@ void invioCommutazione(bool bit0, int codice);
 
 // The status words of the last status block (A7/CE), 999 where not carried.
 inline std::array<int, 7> ParoleStatoBlocco{999, 999, 999, 999, 999, 999, 999};
+inline void AzzeroParoleStatoBlocco() { ParoleStatoBlocco.fill(999); }
 
 // Write acknowledgements: the next entry after P3, else the end steps (the
 // form enabled). Returns true when the queue has ended.

@@ -58,6 +58,7 @@ inline StatoMenuT StatoMenu;
 // The enabled property of the four function button images (not the Abilitata
 // flags): a disabled image raises no events of its own. Set by AbilitoFunzioniMenu.
 inline std::array<bool, 4> TastiFunzioneAttivi{true, true, true, true};
+inline void AzzeroTastiFunzione() { TastiFunzioneAttivi.fill(true); }
 
 // The tuning page of the current option was left with its changes kept (or
 // not); nothing when no option is current.

@@ -562,6 +562,28 @@ TEST_F(CentralinaDelProgramma, LaSegnalazioneGuastiEUgualeSullaPaginaDeiDatiVivi
     EXPECT_EQ(TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi), tre);
 }
 
+// After a lost link the indicator tells the ECU's count again, also on a page
+// whose blocks carry none: the keep-alive answered before the new
+// identification counts once the ECU is known.
+TEST_F(CentralinaDelProgramma, LaSegnalazioneGuastiTornaDopoUnCollegamentoPerso)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    QString tre = testo("MDISEQF", "SEGNALAZIONEDIAGNOSI.2");
+    tre.replace(QStringLiteral("XXX"), QStringLiteral("3"), Qt::CaseInsensitive);
+    const auto stato = [] { return TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi); };
+    ASSERT_TRUE(loop.runUntil([&] { return stato() == tre; }, 3000));
+    auto* pagina = aproOpzione<Commutazione>(Qt::Key_F5, Pagina::Commutazione);
+    ASSERT_NE(pagina, nullptr);
+    ecu->setMute(true);
+    ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 30000)) << "the link goes";
+    ASSERT_TRUE(lasciatoAndare(30000)) << "and comes back";
+    ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::Commutazione));
+    attendo(3000);
+    EXPECT_EQ(stato().toStdString(), tre.toStdString());
+}
+
 // The map offer and the pages it leads to, as the fitter reaches them: the
 // changeover's first value changed and sent, the page left keeping the change.
 class OffertaMappa : public CentralinaDelProgramma {

@@ -88,5 +88,6 @@ struct MediaMinimoT {
     double MediaMAP = 0, MediaTempoBenzina = 0, Pendenza = 0;
 };
 inline MediaMinimoT MediaMinimo;
+inline void AzzeroMediaMinimo() { MediaMinimo = {}; }
 
 } // namespace gasecu

@@ -43,6 +43,11 @@ void ImpostoTipoSensoreAcqua(int tipo);
 void PrendoCurvaSensoreAcqua(int tipoProdotto);
 inline int TipoSensoreAcqua = 0;
 inline int TipoProdottoAcqua = 0;
+inline void AzzeroTipiAcqua()
+{
+    TipoSensoreAcqua = 0;
+    TipoProdottoAcqua = 0;
+}
 
 // The P1-TGAS sensor of SensoreP1TGAS from the sensor database: its pressure
 // element, its gas-temperature curve and the differential bit go into the

@@ -31,6 +31,7 @@ struct TracceVivoT {
     std::int16_t NumeroProfili = 0;
 };
 inline TracceVivoT TracceVivo;
+inline void AzzeroTracceVivo() { TracceVivo = {}; }
 
 // A live channel the chart menu may add: in the live block, chartable, not drawn yet.
 bool CanaleGraficabileLibero(int canale);

@@ -18,6 +18,7 @@ struct CanaliVisualizzatiT {
     bool mostrato(int c) const { return c >= 0 && c < NumeroCanali && CanaliVisualizzati[std::size_t(c)] != -1; }
 };
 inline CanaliVisualizzatiT Visualizzati;
+inline void AzzeroVisualizzati() { Visualizzati = {}; }
 
 // A stored value that shows its channel.
 bool SegnoVisualizzazione(const QString& valore, bool djx);

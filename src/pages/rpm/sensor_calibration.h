@@ -31,6 +31,11 @@ const DescrizioneSensore& Descrizione(Sensore s);
 Parametro& CampoTaratura(Sensore s, int campo);
 // The engine speeds of the two captures (petrol pressure on DJX ECUs, map image only).
 inline Parametro GiriMinimo, GiriSpento;
+inline void AzzeroGiriSensore()
+{
+    GiriMinimo = {};
+    GiriSpento = {};
+}
 
 // The petrol pressure of a DJX ECU is shown in bar with one decimal and carried in tenths.
 bool TaraturaInDecimi(Sensore s);

@@ -76,6 +76,7 @@ bool PreparoScrittureCondizione(int scheda);
 // Configuration word 161 of the map image (bit 3: injection on every
 // revolution), for the gas duty cycle of the live block.
 inline Parametro ParolaImpiantoTranRil;
+inline void AzzeroParolaImpiantoTranRil() { ParolaImpiantoTranRil = {}; }
 
 // The map image: loads every page parameter (all copies) and the read-only
 // inputs. False when the file is missing or refused, or lacks some records
