@@ -52,6 +52,20 @@ QCustomPlot* Grafico(QWidget* p, QRect g, const QString& titoloY)
     return c;
 }
 
+// One trace on the chart's left scale, its points from 0 to 60 s (none when
+// empty), in the pen given or the chart's own, with its legend above.
+QCPGraph* UnaTraccia(QCustomPlot* c, const QString& nome, const QVector<double>& y, const QPen& penna = QPen())
+{
+    QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+    g->setName(nome);
+    if (penna != QPen())
+        g->setPen(penna);
+    if (!y.isEmpty())
+        g->setData({0, 60}, y);
+    LegendaSopra(c, c->axisRect(), {g});
+    return g;
+}
+
 // Two traces in mbar, P1 and MAP, drawn to one scale or two, with or
 // without a legend, under the title given.
 QCustomPlot* GraficoTracce(QWidget* p, bool dueScale, bool legenda, const QString& titolo)
@@ -156,10 +170,7 @@ const Caso Casi[] = {
     {"inset chart over the main chart's legend", "Inset covers the legend of Chart",
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 260}, QStringLiteral("Petrol inj. time [ms]"));
-         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
-         g->setName(QStringLiteral("Petrol inj. time [ms]"));
-         g->setData({0, 60}, {1000, 4000});
-         LegendaSopra(c, c->axisRect(), {g});
+         UnaTraccia(c, QStringLiteral("Petrol inj. time [ms]"), {1000, 4000});
          c->replot(QCustomPlot::rpImmediateRefresh);
          auto* inset = new QCustomPlot(p);
          inset->setObjectName(QStringLiteral("Inset"));
@@ -176,11 +187,7 @@ const Caso Casi[] = {
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas inj. time [ms]"));
          c->yAxis->setRange(0, 24);
-         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
-         g->setName(QStringLiteral("Gas inj. time [ms]"));
-         g->setPen(QPen(QColor(0, 160, 0)));
-         g->setData({0, 60}, {0, 0});
-         LegendaSopra(c, c->axisRect(), {g});
+         UnaTraccia(c, QStringLiteral("Gas inj. time [ms]"), {0, 0}, QPen(QColor(0, 160, 0)));
      }},
     {"label lower than its text", "needs",
      [](QWidget* p) { Etichetta(p, QStringLiteral("MAP"), {10, 10, 100, 6}); }},
@@ -238,10 +245,7 @@ const Caso Casi[] = {
     {"chart scale giving its unit twice", "axis title \"M.A.P. [mbar] [mbar]\" gives its unit twice",
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("M.A.P. [mbar] [mbar]"));
-         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
-         g->setName(QStringLiteral("M.A.P. [mbar]"));
-         g->setData({0, 60}, {1000, 4000});
-         LegendaSopra(c, c->axisRect(), {g});
+         UnaTraccia(c, QStringLiteral("M.A.P. [mbar]"), {1000, 4000});
      }},
     {"chart scale titled in bold", "is bold",
      [](QWidget* p) {
@@ -249,19 +253,12 @@ const Caso Casi[] = {
          QFont f = c->yAxis->labelFont();
          f.setBold(true);
          c->yAxis->setLabelFont(f);
-         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
-         g->setName(QStringLiteral("Gas level [mV]"));
-         g->setData({0, 60}, {1000, 4000});
-         LegendaSopra(c, c->axisRect(), {g});
+         UnaTraccia(c, QStringLiteral("Gas level [mV]"), {1000, 4000});
      }},
     {"chart trace too pale on white", "contrast 1.37:1",
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas level [mV]"));
-         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
-         g->setName(QStringLiteral("Gas level [mV]"));
-         g->setPen(QPen(QColor(0, 255, 0)));
-         g->setData({0, 60}, {1000, 4000});
-         LegendaSopra(c, c->axisRect(), {g});
+         UnaTraccia(c, QStringLiteral("Gas level [mV]"), {1000, 4000}, QPen(QColor(0, 255, 0)));
      }},
     {"chart traces of one scale in colours alike", "share a scale in colours alike",
      [](QWidget* p) {
@@ -278,10 +275,7 @@ const Caso Casi[] = {
      }},
     {"chart with nothing drawn and no word why", "draws nothing and says nothing of why",
      [](QWidget* p) {
-         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]"));
-         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
-         g->setName(QStringLiteral("Lambda probe 1 [mV]"));
-         LegendaSopra(c, c->axisRect(), {g});
+         UnaTraccia(Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]")), QStringLiteral("Lambda probe 1 [mV]"), {});
      }},
     {"chart scale drawing nothing beside one that draws, and no word why", "draws nothing beside the traces drawn",
      [](QWidget* p) { GraficoScalaVuota(p, QString()); }},

@@ -255,6 +255,22 @@ void GraficoVivo::ridisegno()
         double margine = std::max(0.05 * r.size(), 0.025 * campo);
         if (margine <= 0)
             margine = 1;
+        // Steady values on the scales of one chart would each sit in the
+        // middle and draw one line over the other: the k-th of the chart's n
+        // automatic scales holds its steady value at (k + 1) / (n + 1) of
+        // the height.
+        int k = 0, n = 0;
+        for (const Asse& altro : assi)
+            if (altro.asse->axisRect() == asse->axisRect()) {
+                k += altro.asse == asse ? n : 0;
+                ++n;
+            }
+        if (n > 1 && r.size() < margine) {
+            const double campoAsse = r.size() + 2 * margine;
+            const double sotto = r.center() - campoAsse * double(k + 1) / double(n + 1);
+            asse->setRange(sotto, sotto + campoAsse);
+            continue;
+        }
         asse->setRange(r.lower - margine, r.upper + margine);
     }
     replot(QCustomPlot::rpQueuedReplot);
