@@ -28,7 +28,6 @@
 #include "pages/live/chart_traces.h"
 #include "pages/live/displayed_channels.h"
 #include "pages/recording/export_picker.h"
-#include "pages/rpm/rpm_page.h"
 #include "pages/rpm/sensor_calibration.h"
 #include "pages/transients/transients_params.h"
 #include "params/acknowledgements.h"
@@ -77,7 +76,6 @@ void AzzeroProgramma()
     // What a fresh program holds from its start and the start itself leaves
     // alone (a guided set-up is entered before the start in the tests).
     AzzeroProceduraGuidata();     // no guided set-up under way
-    AzzeroModoTaratura();         // no RPM calibration served
     AzzeroTaraturaMinimoInCorso(); // the idle calibration's engine not running
     AzzeroConfigurazioneVSR();    // no VSR configuration words loaded
     AzzeroSensoreSerbatoio();     // no tank sensor chosen

@@ -254,7 +254,7 @@ const SlotPagina SlotPagine[] = {
     VistaOBD<VistaOBDLive, &VisteOBDT::live>("VisteOBD.live"),
     VistaOBD<VistaParOBD, &VisteOBDT::parametri>("VisteOBD.parametri"),
     VistaOBD<VistaTransitori, &VisteOBDT::transitori>("VisteOBD.transitori"),
-    VistaOBD<VistaAutomappatura, &VisteOBDT::automappatura>("VisteOBD.automappatura"),
+    VistaOBD<VistaOBDAutomappatura, &VisteOBDT::automappatura>("VisteOBD.automappatura"),
     VistaOBD<VistaCorrettori, &VisteOBDT::correttori>("VisteOBD.correttori"),
     VistaOBD<VistaIdentificazioneOBD, &VisteOBDT::identificazione>("VisteOBD.identificazione"),
     {"RecuperoPagina",

@@ -60,9 +60,9 @@ public:
 };
 
 // The carburation page (15): the OBD step of the automatic mapping.
-class VistaAutomappatura {
+class VistaOBDAutomappatura {
 public:
-    virtual ~VistaAutomappatura() = default;
+    virtual ~VistaOBDAutomappatura() = default;
     virtual void abilito() {}
     // The OBD step is over: the mapping goes to its closing steps.
     virtual void fineFaseOBD() {}
@@ -91,7 +91,7 @@ struct VisteOBDT {
     VistaOBDLive* live = nullptr;
     VistaParOBD* parametri = nullptr;
     VistaTransitori* transitori = nullptr;
-    VistaAutomappatura* automappatura = nullptr;
+    VistaOBDAutomappatura* automappatura = nullptr;
     VistaCorrettori* correttori = nullptr;
     VistaIdentificazioneOBD* identificazione = nullptr;
 };

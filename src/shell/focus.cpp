@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRect>
 #include <QToolButton>
+#include <QRadioButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QVariant>
 
@@ -109,6 +111,14 @@ public:
         ultimi_.push_back({finestra, f});
     }
 
+    // The control to give back, when it is one of these, becomes that one.
+    void sostituiscoRicordato(std::initializer_list<QAbstractButton*> da, QWidget* a)
+    {
+        for (Voce& v : ultimi_)
+            if (v.fuoco && v.fuoco != a && std::find(da.begin(), da.end(), v.fuoco.data()) != da.end())
+                v.fuoco = a;
+    }
+
     QWidget* ricordato(QWidget* finestra) const
     {
         for (const Voce& v : ultimi_)
@@ -128,6 +138,17 @@ public:
                || qobject_cast<QMdiArea*>(f->parentWidget());
     }
 
+    static QWidget* OpzioneScelta(QWidget* w)
+    {
+        auto* r = qobject_cast<QRadioButton*>(w);
+        if (!r || r->isChecked() || !r->autoExclusive() || !r->parentWidget())
+            return w;
+        for (QRadioButton* altro : r->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (altro->isChecked() && altro->autoExclusive() && Utilizzabile(altro))
+                return altro;
+        return w;
+    }
+
     static bool PrimoControllo(QWidget* pagina)
     {
         if (!Utilizzabile(pagina))
@@ -140,6 +161,8 @@ public:
             // the keys never land by themselves on what destroys at a Return
             if (ControlloDistruttivo(w))
                 continue;
+            // as Tab does, an exclusive choice takes them on its chosen option
+            w = OpzioneScelta(w);
             w->setFocus(Qt::OtherFocusReason);
             return true;
         }
@@ -656,6 +679,24 @@ bool TabDentroIlRiquadro(QWidget* riquadro, const QKeyEvent* e)
 bool TieneITasti(const QWidget* controllo)
 {
     return controllo && controllo->window() && controllo->window()->focusWidget() == controllo;
+}
+
+void TastiSullaScelta(std::initializer_list<QAbstractButton*> opzioni)
+{
+    QAbstractButton* scelta = nullptr;
+    bool tiene = false;
+    for (QAbstractButton* b : opzioni) {
+        if (b && b->isChecked() && !b->isHidden())
+            scelta = b;
+        tiene = tiene || TieneITasti(b);
+    }
+    if (!scelta)
+        return;
+    if (tiene && !TieneITasti(scelta) && Utilizzabile(scelta))
+        scelta->setFocus(Qt::OtherFocusReason);
+    // a page greyed for its read gives the keys back later to what it had
+    if (guardia)
+        guardia->sostituiscoRicordato(opzioni, scelta);
 }
 
 void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre)

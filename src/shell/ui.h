@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <vector>
 
+class QAbstractButton;
 class QKeyEvent;
 class QLineEdit;
 class QListWidget;
@@ -104,6 +105,10 @@ void DoFuocoAlPasso(QWidget* controllo, std::initializer_list<QWidget*> oltre = 
 // its place (Start for Stop), and gives the keys to that one afterwards: Qt
 // would pass them along the chain to whatever comes next, or to nothing.
 bool TieneITasti(const QWidget* controllo);
+
+// One option of a choice set silently from what the ECU sent: keys resting on
+// another option of it go to the one chosen, where Space changes nothing.
+void TastiSullaScelta(std::initializer_list<QAbstractButton*> opzioni);
 
 // The keys of a page of the guided set-up, without modifiers: Escape presses
 // the shown, enabled one of Esci and EsciTar; Page Up and Page Down press

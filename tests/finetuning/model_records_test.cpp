@@ -220,5 +220,31 @@ TEST_F(Record, InModoFileISalvatiDiventanoLetti)
     EXPECT_FALSE(StatoMenu.MappeDaSalvare);
 }
 
+// The idle calibration's run state goes with its engine, and a new page's
+// engine starts from none: the page's rows find no step of a page that went.
+TEST_F(Modello, IlMotoreDelMinimoNonLasciaIlSuoPassoAllaPaginaDopo)
+{
+    struct Vista : VistaTaraturaMinimo {
+        void segnalazioneMinimo(const QString&) override {}
+        void erroreMinimo(std::optional<double>, bool) override {}
+        void mostroModello() override {}
+        void statoTasti(bool) override {}
+    } vista;
+    {
+        MotoreTaraturaMinimo motore(vista);
+        motore.avvio();
+        ASSERT_TRUE(motore.inCorso());
+        ASSERT_EQ(StatoAffinamento.Passo, PassoTaraturaMinimo::Avvio);
+    }
+    EXPECT_FALSE(TaraturaMinimoInCorso);
+    EXPECT_EQ(StatoAffinamento.Passo, PassoTaraturaMinimo::Nessuno);
+
+    TaraturaMinimoInCorso = true;
+    StatoAffinamento.Passo = PassoTaraturaMinimo::Finestra;
+    MotoreTaraturaMinimo nuovo(vista);
+    EXPECT_FALSE(nuovo.inCorso());
+    EXPECT_EQ(StatoAffinamento.Passo, PassoTaraturaMinimo::Nessuno);
+}
+
 } // namespace
 } // namespace gasecu

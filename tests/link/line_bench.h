@@ -18,6 +18,8 @@
 #include "sim/sim_line.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -161,6 +163,20 @@ struct BancoLineaDi {
         return loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare; }, maxMs);
     }
     std::vector<Bytes> richieste() const { return RichiesteSulFilo(line); }
+    // The link up with nothing asked or awaited, free to send.
+    static bool inattivo()
+    {
+        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
+            && StatoCollegamento.PossoInviare;
+    }
+    // What the simulated ECU got since the last look (visti), which moves on.
+    std::vector<Bytes> nuoveRichieste(std::size_t& visti) const
+    {
+        const auto& tutte = ecu->requests;
+        std::vector<Bytes> r(tutte.begin() + std::ptrdiff_t(std::min(visti, tutte.size())), tutte.end());
+        visti = tutte.size();
+        return r;
+    }
     int conta(const Bytes& dati) const
     {
         const auto r = richieste();

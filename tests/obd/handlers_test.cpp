@@ -16,7 +16,7 @@ using namespace gasecu::test;
 
 namespace {
 
-struct Viste : VistaTransitori, VistaAutomappatura, VistaCorrettori, VistaIdentificazioneOBD {
+struct Viste : VistaTransitori, VistaOBDAutomappatura, VistaCorrettori, VistaIdentificazioneOBD {
     QStringList chiamate;
     Viste()
     {

@@ -105,6 +105,25 @@ TEST_F(PaginaGiri, IlMenuApreLaPaginaCheLeggeC8EPoiInterrogaA4EA7)
     EXPECT_TRUE(scritture().empty()) << "showing the block writes nothing";
 }
 
+// The page opens with the keys on the source the ECU sent, as Tab into the
+// choice would: on another option Space would choose that one (a disabled
+// signal) without the fitter meaning to.
+TEST_F(PaginaGiri, ITastiApronoSullaSorgenteLetta)
+{
+    primaDiAprire = [this] {
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    loop.advance(600);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pagina->AbilSensGiri[1]->isChecked());
+    QWidget* tasti = QApplication::focusWidget();
+    EXPECT_EQ(tasti, pagina->AbilSensGiri[1]) << "keys on " << (tasti ? tasti->objectName().toStdString() : "nothing");
+}
+
 // Block A4 at every length the ECU may send it, through the program's link
 // and the page's decoder: a short reply shows what it holds (a field past its
 // end reads 0; the injectors shown are the cylinder count of byte 7), the
@@ -208,7 +227,7 @@ TEST_F(PaginaGiri, LaBobinaScriveIDefaultEAvviaLaTaraturaDopoLaConferma)
     loop.advance(5200);
     EXPECT_TRUE(pagina->TastoOKGiri[0]->isEnabled()) << "the engine runs";
     pagina->TastoOKGiri[0]->click();
-    EXPECT_EQ(ModoTaratura, 6);
+    EXPECT_TRUE(pagina->taratura().conta());
     sensori.stato.impulsi = 0;
     loop.advance(600);
     EXPECT_FALSE(pagina->TastoOKGiri[1]->isEnabled()) << "a count of 0";
@@ -217,7 +236,7 @@ TEST_F(PaginaGiri, LaBobinaScriveIDefaultEAvviaLaTaraturaDopoLaConferma)
     EXPECT_EQ(pagina->GiriUC->text(), "120");
     ASSERT_TRUE(pagina->TastoOKGiri[1]->isEnabled());
     pagina->TastoOKGiri[1]->click();
-    EXPECT_EQ(ModoTaratura, -1);
+    EXPECT_FALSE(pagina->taratura().conta());
     ASSERT_TRUE(loop.runUntil([this] { return pagina->BoxTGiri[2]->isVisible(); }, 3000))
         << "the parameter box opens on the acknowledgement";
     EXPECT_EQ(CampoGiri(c8::ImpulsiRPM).Valore, 4) << "120 impulses in 30 injections, cycle-timed";
@@ -374,7 +393,7 @@ TEST_F(PaginaGiri, ITastiRestanoSuAnnullaEGiranoNelRiquadro)
     QTest::keyClick(tasti(), Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(tasti(), pagina->TastoOKGiri[0]) << "keys on " << nome();
     QTest::keyClick(tasti(), Qt::Key_Return);
-    EXPECT_EQ(ModoTaratura, 6) << "Return on OK counts the impulses";
+    EXPECT_TRUE(pagina->taratura().conta()) << "Return on OK counts the impulses";
 }
 
 TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)

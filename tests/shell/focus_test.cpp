@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <functional>
@@ -396,6 +397,45 @@ TEST(FuocoTastiera, ITastiNonCadonoDaSoliSuUnPulsanteDistruttivo)
     finestra.setFocus();
     DoFuocoAllaPagina(pagina);
     EXPECT_EQ(QApplication::focusWidget(), esci) << "the keys come back onto the reset";
+    finestra.tolgo(pagina);
+    delete pagina;
+}
+
+// A choice takes the keys on its chosen option, as Tab into it does: given
+// to the page, and after the page's own read sets the option silently while
+// the page is greyed.
+TEST(FuocoTastiera, UnaSceltaPrendeITastiSullOpzioneScelta)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    ASSERT_TRUE(MostroAttiva(finestra));
+    auto* pagina = new QWidget;
+    pagina->resize(400, 300);
+    QRadioButton* opzioni[3];
+    for (int i = 0; i < 3; ++i) {
+        opzioni[i] = new QRadioButton(QStringLiteral("Option %1").arg(i), pagina);
+        opzioni[i]->setObjectName(QStringLiteral("opzione%1").arg(i));
+        opzioni[i]->setGeometry(10, 10 + 30 * i, 150, 25);
+    }
+    auto* esci = new QPushButton(QStringLiteral("Exit"), pagina);
+    esci->setGeometry(10, 120, 100, 30);
+    finestra.inserisco(pagina);
+    EventiSmaltiti();
+    const auto nome = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing"; };
+    ASSERT_EQ(QApplication::focusWidget(), opzioni[0]) << nome();
+    // greyed for its read, the page sets what the ECU sent, then comes back
+    pagina->setEnabled(false);
+    EventiSmaltiti();
+    opzioni[2]->setChecked(true);
+    TastiSullaScelta({opzioni[0], opzioni[1], opzioni[2]});
+    pagina->setEnabled(true);
+    EventiSmaltiti();
+    EXPECT_EQ(QApplication::focusWidget(), opzioni[2]) << nome();
+    // the keys given to the page from outside it
+    finestra.setFocus();
+    EventiSmaltiti();
+    DoFuocoAllaPagina(pagina);
+    EXPECT_EQ(QApplication::focusWidget(), opzioni[2]) << nome();
     finestra.tolgo(pagina);
     delete pagina;
 }

@@ -1,7 +1,7 @@
 // The automatic mapping's step machine: one pass per idle-group live block
 // while the mapping runs. A step that queues writes waits for their
 // acknowledgement, which moves the step on.
-#include "pages/carburation/tps_page.h"
+#include "pages/carburation/automapping.h"
 
 #include "ident/configuration.h"
 #include "link/scheduler.h"
@@ -10,7 +10,6 @@
 #include "live/sample.h"
 #include "obd/channels.h"
 #include "obd/obd_state.h"
-#include "pages/carburation/automapping_step.h"
 #include "pages/carburation/tps_parameters.h"
 #include "params/builders.h"
 #include "params/carburation_model.h"
@@ -22,16 +21,6 @@
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/program.h"
-#include "shell/ui.h"
-
-#include <QDir>
-#include <QFrame>
-#include <QLabel>
-#include <QResizeEvent>
-#include <QPushButton>
-#include <QScrollBar>
-
-#include <qcustomplot.h>
 
 #include <cmath>
 
@@ -90,29 +79,30 @@ bool bit(double parola, int n) { return (int(parola) >> n) & 1; }
 
 // ---- start and end ---------------------------------------------------------------
 
-void T_TPS::AvvioAutomappatura()
+Automappatura::Automappatura(VistaAutomappatura& vista) : vista_(vista)
+{
+    StatoCarburazione.Passo = P::Nessuno;
+    StatoCarburazione.AvvioAutomappaturaGuidata = false;
+    // The calibration-mode bytes of C0 until the page's read brings the ECU's.
+    for (int b = 1; b <= 3; ++b) {
+        const double v = b == 2 ? 255 : 0;
+        ModoC0(b).Valore = ModoC0(b).ValoreLetto = v;
+    }
+    ModoCalibrazione = -1;
+}
+
+Automappatura::~Automappatura() { StatoCarburazione.Passo = P::Nessuno; }
+
+bool Automappatura::inCorso() const { return ModoCalibrazione == 100; }
+
+void Automappatura::avvio()
 {
     StatoCarburazione.AvvioAutomappaturaGuidata = false;
-    for (QLabel* d : DatoDebug)
-        d->setText(QString());
-    if (FlagEdizione.RVM && Boxdebug->isHidden()) {
-        Boxdebug->show();
-        QResizeEvent e(size(), size());
-        resizeEvent(&e); // the chart leaves it its column
-    }
     am_ = StatoAutomappatura{};
     am_.correzionePressione = CalcoloCorrezionePressione(int(Config317().Valore), int(Config161().Valore));
-    DatoDebug[5]->setText(formato(am_.correzionePressione, "#0.000"));
-    InizializzoGraficoTPS();
-    TempoGrafico = -1;
     StatoCarburazione.Passo = P::Avvio;
-    for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar, IniTarTPS})
-        b->setEnabled(false);
-    IniTarTPS->hide();
-    AnnullaTPS->show();
-    AnnullaTPS->setEnabled(true);
-    if (Avanzate->isEnabled())
-        Avanzate->setFocus();
+    vista_.avviata();
+    vista_.datoDebug(5, formato(am_.correzionePressione, "#0.000"));
     am_.copiaM = M().Valore;
     am_.copiaQ = Q().Valore;
     am_.copiaTOnMinGas = TOnMinGas().Valore;
@@ -120,34 +110,21 @@ void T_TPS::AvvioAutomappatura()
     ModoCalibrazione = 100;
 }
 
-void T_TPS::iniTarTPS()
+void Automappatura::termino(bool ripristino)
 {
-    // A button hidden, or covered by the advanced panel, starts nothing.
-    if (!IniTarTPS->isVisible() || !IniTarTPS->isEnabled() || BoxMolt->isVisible())
-        return;
-    AvvioAutomappatura();
-}
-
-void T_TPS::TerminoAutomappatura(bool ripristino)
-{
-    Informo->setText(QString());
-    Informo->hide();
-    Box3A->hide();
-    Lab3Accelerate->setText(QString());
-    BoxMAP->setEnabled(false);
-    BoxMAP->hide();
+    const bool avviata = StatoCarburazione.Passo == P::Avvio;
+    vista_.chiusa();
     ModoCalibrazione = -1;
-    VisualizzoIniettoriTPS(false);
     M().Valore = am_.copiaM;
     Q().Valore = am_.copiaQ;
     TOnMinGas().Valore = am_.copiaTOnMinGas;
     TOnMinCutOff().Valore = am_.copiaTOnMinCutOff;
-    VisualizzoParametriTPS();
+    vista_.mostroParametri();
     if (ripristino) {
         QString t = msg(6);
-        if (int(NumeroCanale(can::STATOALIM)) == 0 && StatoCarburazione.Passo != P::Avvio)
+        if (int(NumeroCanale(can::STATOALIM)) == 0 && !avviata)
             t += QStringLiteral("\r\n") + msg(16);
-        messaggio(t);
+        vista_.messaggio(t);
         Parametro& w6 = Config164();
         if (bit(w6.Valore, 1) != bit(w6.ValoreLetto, 1))
             w6.Valore = double(int(w6.Valore) & ~2 & ~0x20);
@@ -162,59 +139,59 @@ void T_TPS::TerminoAutomappatura(bool ripristino)
              A::Ripristino);
         avvioCoda(4, 100);
     } else {
-        const bool g = StatoProceduraGuidata.ProceduraGuidata;
-        Esci->setEnabled(!g);
-        EsciTar->setEnabled(g);
-        AvantiTar->setEnabled(!avantiBloccato_);
-        IndietroTar->setEnabled(g);
         SvuotoLista();
-        IniTarTPS->setEnabled(true);
-        IniTarTPS->show();
-        AnnullaTPS->setEnabled(false);
-        AnnullaTPS->hide();
-        OkProseguo->setEnabled(false);
-        OkProseguo->hide();
-        // the run held the keys on Advanced or Cancel: they go back to the button
-        // that started it (Exit, greyed through the run, only had them handed on)
-        if (!g)
-            DoFuocoAlPasso(IniTarTPS, {Avanzate, AnnullaTPS, OkProseguo, Esci});
+        vista_.ripristinata();
     }
     StatoCarburazione.Passo = P::Nessuno;
 }
 
-// A zero gain or cylinder count would send a broken model to the ECU.
-void T_TPS::interrompoPerDivisione()
+void Automappatura::proseguo() { StatoCarburazione.Passo = P::Proseguo; }
+
+void Automappatura::rispostaMAP() { StatoCarburazione.Passo = Successivo(StatoCarburazione.Passo); }
+
+void Automappatura::fineFaseOBD()
 {
-    TerminoAutomappatura(true);
-    messaggio(msg(6) + QStringLiteral("\r\n") + msg(17));
+    if (LetturaStatoOBD(StatoCarburazione.Passo))
+        StatoCarburazione.Passo = P::Esito;
 }
 
-void T_TPS::statoFinale()
+bool Automappatura::recupero(int codice)
 {
-    const bool g = StatoProceduraGuidata.ProceduraGuidata;
-    avantiBloccato_ = false;
-    ModoCalibrazione = -1;
-    IniTarTPS->show();
-    IniTarTPS->setEnabled(true);
-    AnnullaTPS->setEnabled(false);
-    AnnullaTPS->hide();
-    OkProseguo->setEnabled(false);
-    OkProseguo->hide();
-    Esci->setEnabled(!g);
-    EsciTar->setEnabled(g && StatoCarburazione.Passo == P::FineInterrotta);
-    AvantiTar->setEnabled(true);
-    IndietroTar->setEnabled(g);
-    StatoCarburazione.Passo = P::Nessuno;
-    // in the guided set-up the step is done: the keys move on to forward
-    if (g)
-        DoFuocoAlPasso(AvantiTar, {Avanzate, IniTarTPS});
+    if (ModoCalibrazione == -1 && StatoCarburazione.Passo == P::Nessuno)
+        return false;
+    if (codice == A::StatoOBD)
+        StatoCarburazione.Passo = P::Esito;
     else
-        DoFuocoAlPasso(IniTarTPS, {Avanzate, AnnullaTPS, OkProseguo});
+        termino(codice != A::Ripristino);
+    return true;
+}
+
+// A zero gain or cylinder count would send a broken model to the ECU.
+void Automappatura::interrompoPerDivisione()
+{
+    termino(true);
+    vista_.messaggio(msg(6) + QStringLiteral("\r\n") + msg(17));
+}
+
+void Automappatura::statoFinale()
+{
+    const bool interrotta = StatoCarburazione.Passo == P::FineInterrotta;
+    ModoCalibrazione = -1;
+    StatoCarburazione.Passo = P::Nessuno;
+    vista_.conclusa(interrotta);
 }
 
 // ---- every pass ------------------------------------------------------------------
 
-void T_TPS::EseguoAutomappatura()
+void Automappatura::bloccoMinimo()
+{
+    if (ModoCalibrazione == -1 && StatoCarburazione.AvvioAutomappaturaGuidata && StatoProceduraGuidata.ProceduraGuidata)
+        avvio();
+    else if (inCorso())
+        passo();
+}
+
+void Automappatura::passo()
 {
     const double n = NumeroCanale(can::GIRI);
     const double t = NumeroCanale(can::TONINJB);
@@ -234,7 +211,7 @@ void T_TPS::EseguoAutomappatura()
         if (TimeOutReq)
             TimeOutReq->setEnabled(false);
         CodiceRichiesta = -1;
-        TerminoAutomappatura(true);
+        termino(true);
         return;
     }
     passiPreparazione(n, p, t, c38, c39, c40, sMap);
@@ -244,22 +221,19 @@ void T_TPS::EseguoAutomappatura()
 
 // ---- preparation, idle and the first estimate ------------------------------------
 
-void T_TPS::avvisoNonMinimo()
+void Automappatura::avvisoNonMinimo()
 {
     if (am_.inizioAvviso == -1)
         am_.inizioAvviso = adesso();
-    if (trascorso(am_.inizioAvviso, 5)) {
-        Informo->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_31")));
-        Informo->show();
-    }
+    if (trascorso(am_.inizioAvviso, 5))
+        vista_.avviso(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_31")));
     am_.inizioPasso = -1;
 }
 
-bool T_TPS::attesaMinimo(double finestra, bool primo, double n)
+bool Automappatura::attesaMinimo(double finestra, bool primo, double n)
 {
     if (n > 0 && n < 1300) {
-        Informo->hide();
-        Informo->setText(QString());
+        vista_.avviso(QString());
         if (am_.inizioPasso == -1) {
             am_.inizioPasso = adesso();
             if (primo)
@@ -271,7 +245,7 @@ bool T_TPS::attesaMinimo(double finestra, bool primo, double n)
     return false;
 }
 
-void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c39, double c40, int sMap)
+void Automappatura::passiPreparazione(double n, double p, double t, double c38, double c39, double c40, int sMap)
 {
     PassoAutomappatura& s = StatoCarburazione.Passo;
     if (s == P::Avvio) {
@@ -295,13 +269,8 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
         if (bit(Config164().Valore, 1)) {
             s = P::ChiedoProseguo;
         } else {
-            SegnalazioneMAP->setText(testo(QStringLiteral("SEGNALAZIONEMAP.0")));
-            BoxMAP->setEnabled(true);
-            BoxMAP->show();
-            BoxMAP->raise();
-            // the question takes the keys: Return answers it, not the button left under it
-            DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS, IniTarTPS});
             s = P::AttesaOKCompensazioneMAP;
+            vista_.domandaMAP(true);
         }
     }
     if (s == P::ScrivoCompensazioneMAP) {
@@ -312,19 +281,16 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
     if (s == P::CompensazioneMAPScritta)
         s = P::ChiedoProseguo;
     if (s == P::ChiedoProseguo) {
-        messaggio(msg(0));
-        OkProseguo->setEnabled(true);
-        OkProseguo->show();
-        // the mapping waits for this OK: it takes the keys from the panel's other buttons
-        DoFuocoAlPasso(OkProseguo, {Avanzate, AnnullaTPS});
+        vista_.messaggio(msg(0));
         s = P::AttesaProseguo;
+        vista_.chiedoProseguo();
     }
     if (s == P::Proseguo) {
-        messaggio(msg(1));
+        vista_.messaggio(msg(1));
         s = P::AttesaStatoMappatura;
     }
     if (s == P::AttesaStatoMappatura && sMap == 1) {
-        messaggio(msg(2));
+        vista_.messaggio(msg(2));
         am_.inizioPasso = am_.inizioAvviso = -1;
         s = P::PrimoMinimo;
     }
@@ -346,7 +312,7 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
             am_.sogliaMAPAlta = std::max(p * 1.7, 750.0);
             if (c40 - 100 < am_.sogliaMAPAlta && c40 - 200 > am_.sogliaMAPBassa)
                 am_.sogliaMAPAlta = c40 - 100;
-            disegnoSoglie();
+            vista_.soglie(am_.sogliaMAPBassa, am_.sogliaMAPAlta, am_.sogliaTempoBassa, am_.sogliaTempoAlta);
             s = P::AttesaSoglie;
             unoSolo(soglie(am_), A::Scrittura);
         }
@@ -354,12 +320,8 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
     if (s == P::ChiedoAccelerate) {
         am_.contoPicchiMAP = am_.contoPicchiTempo = 0;
         am_.inizioPasso = am_.inizioAvviso = -1;
-        messaggio(msg(3));
-        QPalette pal = TreAccelerate->palette();
-        pal.setColor(QPalette::Window, QColor(255, 255, 128));
-        TreAccelerate->setPalette(pal);
-        Box3A->show();
-        Lab3Accelerate->setText(QString());
+        vista_.messaggio(msg(3));
+        vista_.accelerateChieste();
         s = P::Accelerate;
     }
     if (s == P::Accelerate) {
@@ -369,22 +331,21 @@ void T_TPS::passiPreparazione(double n, double p, double t, double c38, double c
             primaStima();
     }
     if (s == P::PrimaStimaScritta) {
-        Lab3Accelerate->setText(QString());
-        Box3A->hide();
-        messaggio(msg(4).trimmed() + QStringLiteral(": \r\n") + msg(5).trimmed());
-        VisualizzoIniettoriTPS(true);
+        vista_.fineAccelerate();
+        vista_.messaggio(msg(4).trimmed() + QStringLiteral(": \r\n") + msg(5).trimmed());
+        vista_.iniettori(true);
         am_.inizioPasso = -1;
         s = P::AttesaRiferimento;
     }
 }
 
-void T_TPS::rilevoAccelerata(double n, double p, double t, double c38, double c39)
+void Automappatura::rilevoAccelerata(double n, double p, double t, double c38, double c39)
 {
     if (n <= 0) {
         avvisoNonMinimo();
         return;
     }
-    Informo->hide();
+    vista_.avviso(QString());
     const int a = c39 > am_.sogliaMAPAlta ? (p < am_.sogliaMAPBassa ? 2 : 1) : 0;
     const int b = c38 > am_.sogliaTempoAlta ? (t < am_.sogliaTempoBassa ? 2 : 1) : 0;
     if (a == 2 && b == 2) {
@@ -392,13 +353,9 @@ void T_TPS::rilevoAccelerata(double n, double p, double t, double c38, double c3
             ++am_.contoPicchiMAP;
         if (am_.contoPicchiTempo < 3)
             ++am_.contoPicchiTempo;
-        Lab3Accelerate->setText(formato(am_.contoPicchiMAP, "#0"));
         am_.picchiTempo[std::size_t(am_.contoPicchiTempo - 1)] = c38;
         am_.picchiMAP[std::size_t(am_.contoPicchiMAP - 1)] = c39;
-        if (GraficoTPS->graphCount() >= 10) {
-            GraficoTPS->graph(3)->addData(TempoGrafico, c39);
-            GraficoTPS->graph(8)->addData(TempoGrafico, c38);
-        }
+        vista_.accelerata(am_.contoPicchiMAP, c39, c38);
     }
     if ((a == 2 && b == 2) || (a == 2 && b == 0) || (a == 0 && b == 2)) {
         StatoCarburazione.Passo = P::AttesaRiarmo;
@@ -406,15 +363,13 @@ void T_TPS::rilevoAccelerata(double n, double p, double t, double c38, double c3
     }
 }
 
-void T_TPS::primaStima()
+void Automappatura::primaStima()
 {
-    QPalette pal = TreAccelerate->palette();
-    pal.setColor(QPalette::Window, QColor(128, 255, 128));
-    TreAccelerate->setPalette(pal);
+    vista_.accelerateFatte();
     const double t0 = Tb0().Valore;
     const double tPicco = (am_.picchiTempo[0] + am_.picchiTempo[1] + am_.picchiTempo[2]) / 3;
     if (2 * t0 >= tPicco) {
-        messaggio(msg(10));
+        vista_.messaggio(msg(10));
         StatoCarburazione.Passo = P::StimaImpossibile;
         return;
     }
@@ -436,7 +391,7 @@ void T_TPS::primaStima()
         C2().Valore = Q().Valore;
         C1().Valore = tPicco * M().Valore / pPicco;
     }
-    VisualizzoParametriTPS();
+    vista_.mostroParametri();
     StatoCarburazione.Passo = P::AttesaPrimaStima;
     PreparoScritturaBloccoCC(Valori::Correnti, 0, Invio::SoloCoda, A::Modello);
     MandoGuadagnoOffsetIniezione(Valori::Correnti, 1, Invio::Avvio, A::Modello);
@@ -445,7 +400,7 @@ void T_TPS::primaStima()
 
 // ---- reference, correction windows and the ECU's modes given back ----------------
 
-bool T_TPS::finestraRiferimento(double p, double tQB, int sMap)
+bool Automappatura::finestraRiferimento(double p, double tQB, int sMap)
 {
     if (sMap != 1) {
         am_.inizioPasso = -1;
@@ -462,26 +417,26 @@ bool T_TPS::finestraRiferimento(double p, double tQB, int sMap)
         return false;
     am_.mappaRif /= am_.contoMappaRif;
     am_.tempoRif /= am_.contoTempoRif;
-    DatoDebug[4]->setText(formato(am_.mappaRif, "#0"));
-    DatoDebug[1]->setText(formato(am_.tempoRif, "#0.000"));
+    vista_.datoDebug(4, formato(am_.mappaRif, "#0"));
+    vista_.datoDebug(1, formato(am_.tempoRif, "#0.000"));
     const auto s = CalcoloPendenza(am_.mappaRif, am_.tempoRif, MAP0().Valore, Tb0().Valore);
     am_.pendenza = s.value_or(0);
-    DatoDebug[0]->setText(formato(am_.pendenza, "#0.00000"));
+    vista_.datoDebug(0, formato(am_.pendenza, "#0.00000"));
     am_.inizioPasso = -1;
     if (!s) {
-        messaggio(msg(9));
+        vista_.messaggio(msg(9));
         StatoCarburazione.Passo = P::StimaImpossibile;
         return false;
     }
     return true;
 }
 
-void T_TPS::accodoRiga(double tQB)
+void Automappatura::accodoRiga(double tQB)
 {
     auto canale = [](int c) { return ValoreCanale(c).value_or(TestoMancante); };
     const QString fB = FormatoCanale(can::TONINJB);
     CampiRigaAutomappatura c;
-    c.tempo = formato(TempoGrafico, "#0.00");
+    c.tempo = formato(vista_.tempoGrafico(), "#0.00");
     c.statoIniettori = formato(MascheraIniettori.Maschera, "#0");
     c.tonInjB = canale(can::TONINJB);
     c.tonInjG = canale(can::TONINJG);
@@ -500,7 +455,7 @@ void T_TPS::accodoRiga(double tQB)
     am_.righe.accodo(RigaAutomappatura(c));
 }
 
-void T_TPS::finestraCorrezione(int fase, double p, double tQB, int sAlim)
+void Automappatura::finestraCorrezione(int fase, double p, double tQB, int sAlim)
 {
     if (sAlim != 192) {
         am_.inizioPasso = am_.inizioFase = am_.inizioTolleranza = -1;
@@ -511,7 +466,7 @@ void T_TPS::finestraCorrezione(int fase, double p, double tQB, int sAlim)
     double trascorsi = adesso() - am_.inizioFase;
     if (trascorsi < 0)
         trascorsi += 86400;
-    DatoDebug[9]->setText(formato(trascorsi, "#0.00"));
+    vista_.datoDebug(9, formato(trascorsi, "#0.00"));
     if (am_.inizioPasso == -1) {
         am_.inizioPasso = adesso();
         am_.sommaErrore = am_.contoErrore = am_.sommaModello = 0;
@@ -526,7 +481,7 @@ void T_TPS::finestraCorrezione(int fase, double p, double tQB, int sAlim)
     flush();
     const RiferimentoBenzina rif{am_.mappaRif, am_.tempoRif, am_.pendenza};
     const double m = CalcoloMiscelaModello(rif, Tb0().Valore, p, am_.correzionePressione);
-    DatoDebug[2]->setText(formato(m, "#0.000"));
+    vista_.datoDebug(2, formato(m, "#0.000"));
     am_.sommaModello += m;
     if (fase > 1) {
         am_.sommaFase += m;
@@ -539,39 +494,35 @@ void T_TPS::finestraCorrezione(int fase, double p, double tQB, int sAlim)
     am_.sommaModello /= am_.contoErrore;
     const double media = am_.sommaModello;
     const BandaOffset banda = CalcoloBandaAutomappatura(am_.copiaQ, am_.copiaM, M().Valore, media);
-    DatoDebug[7]->setText(formato(banda.alta, Q().Formato));
-    DatoDebug[8]->setText(formato(banda.bassa, Q().Formato));
+    vista_.datoDebug(7, formato(banda.alta, Q().Formato));
+    vista_.datoDebug(8, formato(banda.bassa, Q().Formato));
     const auto r = ErroreRelativo(am_.sommaErrore / am_.contoErrore, media, M().Valore, Q().Valore);
     if (!r) {
         interrompoPerDivisione();
         return;
     }
-    DatiTPS[6]->setText(formato(*r * 100, "#0.0"));
-    QPalette pal = DatiTPS[6]->palette();
-    if (std::abs(*r * 100) > ErroreMassimo) {
-        pal.setColor(QPalette::Window, Qt::red);
+    const ImpostazioniAutomappatura imp = vista_.impostazioni();
+    const bool entro = !(std::abs(*r * 100) > imp.erroreMassimo);
+    vista_.errore(*r * 100, entro);
+    if (!entro)
         am_.inizioTolleranza = -1;
-    } else {
-        pal.setColor(QPalette::Window, Qt::green);
-        if (am_.inizioTolleranza == -1)
-            am_.inizioTolleranza = adesso();
-    }
-    DatiTPS[6]->setPalette(pal);
+    else if (am_.inizioTolleranza == -1)
+        am_.inizioTolleranza = adesso();
     const double ra = ErroreApplicato(*r);
-    DatoDebug[6]->setText(formato(ra * 100, "#0.0"));
+    vista_.datoDebug(6, formato(ra * 100, "#0.0"));
     accodoRiga(tQB);
     // The closing row carries the window's errors in place of its last column.
     am_.righe.sostituiscoUltima(RigaChiusura(am_.righe.ultima(), *r, ra));
     flush();
-    Q().Valore += CalcoloTempoGasObiettivo(PercentualeErrore, M().Valore, Q().Valore, ra, media);
-    DatoCalMappa[1]->setText(formato(Q().Valore, Q().Formato));
-    DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
+    Q().Valore += CalcoloTempoGasObiettivo(imp.percentualeErrore, M().Valore, Q().Valore, ra, media);
+    vista_.mostroValore(ValoreModello::Q);
+    vista_.datoDebug(3, TestoRapportoOffsetGuadagno());
     StatoCarburazione.Passo = Successivo(StatoCarburazione.Passo);
     am_.inizioPasso = -1;
     MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Offset);
 }
 
-bool T_TPS::fineTurno(double limite)
+bool Automappatura::fineTurno(double limite)
 {
     if (am_.inizioTolleranza == -1)
         am_.inizioTolleranza = adesso();
@@ -583,7 +534,7 @@ bool T_TPS::fineTurno(double limite)
     return true;
 }
 
-void T_TPS::risultatoFase()
+void Automappatura::risultatoFase()
 {
     if (am_.contoFase > 0)
         TOnMinGas().Valore = TONMinGasInTick(am_.sommaFase / am_.contoFase);
@@ -593,10 +544,10 @@ void T_TPS::risultatoFase()
     }
 }
 
-void T_TPS::controlloIntercetta()
+void Automappatura::controlloIntercetta()
 {
-    VisualizzoIniettoriTPS(false);
-    DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
+    vista_.iniettori(false);
+    vista_.datoDebug(3, TestoRapportoOffsetGuadagno());
     const auto z = ZeroModello(M().Valore, Q().Valore);
     if (!z) {
         interrompoPerDivisione();
@@ -608,7 +559,7 @@ void T_TPS::controlloIntercetta()
         return;
     }
     const double xp = x < 0.35 ? 0.35 : 1.1;
-    DatoDebug[3]->setText(formato(xp, "#0.000"));
+    vista_.datoDebug(3, formato(xp, "#0.000"));
     const double T = TONMinGasInMillisecondi(TOnMinGas());
     const auto ruotato = RuotoModello({M().Valore, Q().Valore}, T, xp);
     if (!ruotato) {
@@ -621,14 +572,14 @@ void T_TPS::controlloIntercetta()
     }
     M().Valore = ruotato->m;
     Q().Valore = ruotato->q;
-    VisualizzoParametriTPS();
-    DatoDebug[3]->setText(FormattoRapportoOffsetGuadagno());
+    vista_.mostroParametri();
+    vista_.datoDebug(3, TestoRapportoOffsetGuadagno());
     StatoCarburazione.Passo = P::AttesaModelloRuotato;
     MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
     am_.inizioPasso = -1;
 }
 
-void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
+void Automappatura::passiCorrezione(double p, double tQB, int sMap, int sAlim)
 {
     PassoAutomappatura& s = StatoCarburazione.Passo;
     const auto& tabella = ImmagineParametri.TabellaIniettoriAutomappatura;
@@ -637,7 +588,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
             am_.inizioPasso = -1;
             return;
         }
-        Informo->hide();
+        vista_.avviso(QString());
         if (am_.inizioPasso == -1)
             am_.inizioPasso = adesso();
         if (trascorso(am_.inizioPasso, secondi)) {
@@ -653,7 +604,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
         am_.sommaErrore = am_.contoErrore = am_.sommaModello = 0;
         if (fase)
             am_.sommaFase = am_.contoFase = 0;
-        VisualizzoIniettoriTPS(true);
+        vista_.iniettori(true);
     };
     if (s == P::AttesaRiferimento)
         attesaRiferimento(15, P::Riferimento);
@@ -664,9 +615,9 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
         avvioCoda(1, 100);
     }
     if (s == P::CorrezioneIniziale) {
-        Q().Valore += CalcoloTempoGasObiettivo(PercentualeErrore, M().Valore, Q().Valore, CorrezioneIniziale / 100,
-                                               am_.tempoRif);
-        DatoCalMappa[1]->setText(formato(Q().Valore, Q().Formato));
+        Q().Valore += CalcoloTempoGasObiettivo(vista_.impostazioni().percentualeErrore, M().Valore, Q().Valore,
+                                               vista_.impostazioni().correzioneIniziale / 100, am_.tempoRif);
+        vista_.mostroValore(ValoreModello::Q);
         s = P::AttesaCorrezioneIniziale;
         am_.inizioPasso = -1;
         MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, A::Modello);
@@ -692,10 +643,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
             s = P::AttesaGruppo;
             avvioCoda(1, 100);
         } else {
-            QPalette pal = DatiTPS[6]->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            DatiTPS[6]->setPalette(pal);
-            DatiTPS[6]->setText(QString());
+            vista_.errore(std::nullopt, true);
             // No turn ran at all (i = 0): nothing timed out.
             if (i > 0 && am_.timeoutPosizione[std::size_t(i - 1)]) {
                 MascheraIniettori.Ritardo = 30;
@@ -789,12 +737,8 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
         if (bit(Config164().ValoreLetto, 1)) {
             s = P::LetturaOBD;
         } else {
-            SegnalazioneMAP->setText(testo(QStringLiteral("SEGNALAZIONEMAP.1")));
-            BoxMAP->setEnabled(true);
-            BoxMAP->show();
-            BoxMAP->raise();
-            DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS, OkProseguo});
             s = P::AttesaOKFineCompensazioneMAP;
+            vista_.domandaMAP(false);
         }
     }
     if (s == P::ScrivoFineCompensazioneMAP) {
@@ -808,7 +752,7 @@ void T_TPS::passiCorrezione(double p, double tQB, int sMap, int sAlim)
 
 // ---- the OBD state and the result ------------------------------------------------
 
-void T_TPS::passiFine()
+void Automappatura::passiFine()
 {
     PassoAutomappatura& s = StatoCarburazione.Passo;
     if (s == P::LetturaOBD) {
@@ -818,24 +762,24 @@ void T_TPS::passiFine()
         s = P::AttesaOBD;
         avvioCoda(1, 50);
     }
-    if (s >= P::Esito)
-        VisualizzoIniettoriTPS(false);
+    if (DopoLEsito(s))
+        vista_.iniettori(false);
     if (s == P::Esito) {
         const bool g = StatoProceduraGuidata.ProceduraGuidata;
         bool scrivo = true;
         if (am_.timeoutFase) {
-            messaggio(g ? msg(14) + QStringLiteral("\r\n") + msg(15) : msg(14));
+            vista_.messaggio(g ? msg(14) + QStringLiteral("\r\n") + msg(15) : msg(14));
         } else if (!g) {
-            messaggio(msg(7));
+            vista_.messaggio(msg(7));
             scrivo = false;
             s = P::Fine;
         } else {
-            messaggio(msg(12));
+            vista_.messaggio(msg(12));
             C2().Valore = Q().Valore;
             if (MAPMax().Valore != 0)
                 C1().Valore = (am_.tempoGasPicco - Q().Valore) / MAPMax().Valore;
-            DatoCalMappa[3]->setText(formato(C2().Valore, C2().Formato));
-            DatoCalMappa[2]->setText(formato(C1().Valore, C1().Formato));
+            vista_.mostroValore(ValoreModello::C2);
+            vista_.mostroValore(ValoreModello::C1);
         }
         if (scrivo) {
             s = P::AttesaModelloFinale;
@@ -845,11 +789,17 @@ void T_TPS::passiFine()
     if (s == P::ModelloFinaleScritto)
         s = P::Fine;
     if (s == P::MappaturaInterrotta) {
-        messaggio(msg(8));
+        vista_.messaggio(msg(8));
         s = P::FineInterrotta;
     }
     if (s == P::Fine || s == P::FineInterrotta)
         statoFinale();
+}
+
+QString TestoRapportoOffsetGuadagno()
+{
+    const auto z = ZeroModello(M().Valore, Q().Valore);
+    return z ? formato(*z, "#0.000") : TestoMancante;
 }
 
 } // namespace gasecu

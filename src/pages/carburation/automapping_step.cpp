@@ -2,6 +2,8 @@
 
 #include "shell/step_table.h"
 
+#include <cstddef>
+
 namespace gasecu {
 
 namespace {
@@ -32,6 +34,16 @@ constexpr Transizione<PassoAutomappatura> Transizioni[] = {
     {Esito, AttesaModelloFinale}, {AttesaModelloFinale, ModelloFinaleScritto},
     {MappaturaInterrotta, StimaImpossibile}, {Fine, FineInterrotta},
 };
+
+template <std::size_t N>
+bool Tra(PassoAutomappatura p, const PassoAutomappatura (&passi)[N])
+{
+    for (PassoAutomappatura q : passi)
+        if (q == p)
+            return true;
+    return false;
+}
+
 } // namespace
 
 PassoAutomappatura Successivo(PassoAutomappatura p) { return PassoDopo(Transizioni, p); }
@@ -49,10 +61,17 @@ bool OffsetDaCorreggere(PassoAutomappatura p)
         Riferimento, AttesaIniettoriSpenti, CorrezioneIniziale, AttesaCorrezioneIniziale, PassoAGas, AttesaGas,
         InizioGruppi, ProssimoGruppo, AttesaGruppo, PausaGruppo, FinestraGruppo,
     };
-    for (PassoAutomappatura q : Prima)
-        if (q == p)
-            return true;
-    return false;
+    return Tra(p, Prima);
+}
+
+bool LetturaStatoOBD(PassoAutomappatura p) { return p == LetturaOBD || p == AttesaOBD; }
+
+bool DopoLEsito(PassoAutomappatura p)
+{
+    constexpr PassoAutomappatura Dopo[] = {
+        Esito, AttesaModelloFinale, ModelloFinaleScritto, MappaturaInterrotta, StimaImpossibile, Fine, FineInterrotta,
+    };
+    return Tra(p, Dopo);
 }
 
 void AzzeroStatoCarburazione() { StatoCarburazione = {}; }

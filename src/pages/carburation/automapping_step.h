@@ -50,6 +50,11 @@ PassoAutomappatura Precedente(PassoAutomappatura p);
 // Whether the mapping has not yet reached the first group's offset correction
 // (until then the initial correction holds and can be changed).
 bool OffsetDaCorreggere(PassoAutomappatura p);
+// Whether the mapping is reading the OBD relay's state (queued or awaited).
+bool LetturaStatoOBD(PassoAutomappatura p);
+// Whether the mapping has reached its result, or its end without one (the
+// injectors are no longer shown).
+bool DopoLEsito(PassoAutomappatura p);
 
 struct StatoCarburazioneT {
     PassoAutomappatura Passo = PassoAutomappatura::Nessuno;

@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <qcustomplot.h>
 
@@ -127,19 +128,12 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     ScrivoValoreCanale(can::STATOCOM, QStringLiteral("-1"), 1);
     ScrivoValoreCanale(can::STATOALIM, QStringLiteral("-1"), 1);
 
-    StatoCarburazione.Passo = PassoAutomappatura::Nessuno;
     CorrezioneIniziale = 0;
     ErroreMassimo = carburazione::ErroreMassimoPercIniziale;
     PercentualeErrore = 0;
     TempoGrafico = -1;
     passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
-    StatoCarburazione.AvvioAutomappaturaGuidata = false;
-    for (int b = 1; b <= 3; ++b) {
-        const double v = b == 2 ? 255 : 0;
-        ModoC0(b).Valore = ModoC0(b).ValoreLetto = v;
-    }
     avantiBloccato_ = true;
-    ModoCalibrazione = -1;
 
     // Cyclic: the two live blocks.
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, lid::Acquisizione});
@@ -168,10 +162,7 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     }
 }
 
-T_TPS::~T_TPS()
-{
-    StatoCarburazione.Passo = PassoAutomappatura::Nessuno;
-}
+T_TPS::~T_TPS() = default;
 
 // ---- controls ---------------------------------------------------------------------
 
@@ -244,7 +235,7 @@ void T_TPS::costruiscoControlli()
     IniTarTPS = pulsante(BoxCal, "IniTarTPS", testo(QStringLiteral("INITARTPS")), &T_TPS::iniTarTPS);
     IniTarTPS->setGeometry(0, 0, Twip(2400), Twip(495));
     OkProseguo = pulsante(BoxCal, "OkProseguo", tasto("OK"), &T_TPS::okProseguo);
-    AnnullaTPS = pulsante(BoxCal, "AnnullaTPS", tasto("ANNULLA"), [this] { TerminoAutomappatura(true); });
+    AnnullaTPS = pulsante(BoxCal, "AnnullaTPS", tasto("ANNULLA"), [this] { automappatura_.termino(true); });
     for (QPushButton* b : {OkProseguo, AnnullaTPS}) {
         b->hide();
         b->setEnabled(false);
@@ -400,7 +391,7 @@ void T_TPS::costruiscoControlli()
     ColoreTesto(SegnalazioneMAP, BluScuro);
     TastoOKMAP = pulsante(BoxMAP, "TastoOKMAP", tasto("OK"), &T_TPS::tastoOKMAP);
     TastoOKMAP->move(Twip(1200), Twip(1140));
-    TastoAnnullaMAP = pulsante(BoxMAP, "TastoAnnullaMAP", tasto("ANNULLA"), [this] { TerminoAutomappatura(true); });
+    TastoAnnullaMAP = pulsante(BoxMAP, "TastoAnnullaMAP", tasto("ANNULLA"), [this] { automappatura_.termino(true); });
     TastoAnnullaMAP->move(Twip(3120), Twip(1140));
     BoxMAP->hide();
     BoxMAP->setEnabled(false);
@@ -478,7 +469,7 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const int W = width(), H = height();
     const bool g = guidata();
-    const bool inCorso = StatoCarburazione.Passo != PassoAutomappatura::Nessuno;
+    const bool inCorso = automappatura_.avviato();
     DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar); // where every step has them
     Esci->setVisible(!g);
     // a step's row reads Back, Exit, Next: Tab the same way
@@ -650,8 +641,7 @@ void T_TPS::avanzate()
     impostoTarget(CorrezIniziale, CorrezioneIniziale);
     impostoTarget(PercErr, PercentualeErrore);
     impostando_ = false;
-    // the initial correction holds until the first window has corrected the offset
-    CorrezIniziale->setEnabled(OffsetDaCorreggere(StatoCarburazione.Passo));
+    CorrezIniziale->setEnabled(automappatura_.correzioneInizialeAperta());
     VisualizzoParametriTPS();
     const bool rvm = FlagEdizione.RVM;
     for (QLineEdit* e : DatoCal) {
@@ -751,9 +741,17 @@ void T_TPS::chiudoAvanzate()
     Avanzate->setFocus(Qt::OtherFocusReason);
 }
 
+void T_TPS::iniTarTPS()
+{
+    // A button hidden, or covered by the advanced panel, starts nothing.
+    if (!IniTarTPS->isVisible() || !IniTarTPS->isEnabled() || BoxMolt->isVisible())
+        return;
+    automappatura_.avvio();
+}
+
 void T_TPS::okProseguo()
 {
-    StatoCarburazione.Passo = PassoAutomappatura::Proseguo;
+    automappatura_.proseguo();
     OkProseguo->hide();
     OkProseguo->setEnabled(false);
 }
@@ -762,7 +760,7 @@ void T_TPS::tastoOKMAP()
 {
     BoxMAP->hide();
     BoxMAP->setEnabled(false);
-    StatoCarburazione.Passo = Successivo(StatoCarburazione.Passo);
+    automappatura_.rispostaMAP();
 }
 
 // ---- display ----------------------------------------------------------------------
@@ -814,13 +812,7 @@ void T_TPS::VisualizzoIniettoriTPS(bool mostra)
     }
 }
 
-QString T_TPS::FormattoRapportoOffsetGuadagno()
-{
-    const auto z = carburazione::ZeroModello(M().Valore, Q().Valore);
-    return z ? formato(*z, QStringLiteral("#0.000")) : TestoMancante;
-}
-
-void T_TPS::messaggio(const QString& t) { Msg_TPS->setText(t); }
+QString T_TPS::FormattoRapportoOffsetGuadagno() { return TestoRapportoOffsetGuadagno(); }
 
 // ---- live blocks ------------------------------------------------------------------
 
@@ -892,7 +884,7 @@ FineBlocco T_TPS::bloccoAcquisizione(const Bytes& r)
 {
     InterpretoBloccoAcquisizione(r);
     mostroLettureVive();
-    if (ModoCalibrazione == 100)
+    if (automappatura_.inCorso())
         aggiungoPuntiGrafico();
     return FineBlocco::Libero;
 }
@@ -901,10 +893,7 @@ FineBlocco T_TPS::bloccoTemperature(const Bytes& r)
 {
     InterpretoBloccoAcquisizioneTemperature(r);
     mostroCondizioniGas();
-    if (ModoCalibrazione == -1 && StatoCarburazione.AvvioAutomappaturaGuidata && guidata())
-        AvvioAutomappatura();
-    else if (ModoCalibrazione == 100)
-        EseguoAutomappatura();
+    automappatura_.bloccoMinimo();
     return FineBlocco::Libero;
 }
 
@@ -1042,7 +1031,7 @@ void T_TPS::aggiungoPuntiGrafico()
     g->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void T_TPS::disegnoSoglie()
+void T_TPS::disegnoSoglie(double mapBassa, double mapAlta, double tempoBassa, double tempoAlta)
 {
     QCustomPlot* g = GraficoTPS;
     if (g->graphCount() < 10)
@@ -1051,14 +1040,14 @@ void T_TPS::disegnoSoglie()
         const QCPRange r = g->graph(traccia)->keyAxis()->range();
         g->graph(traccia)->setData({r.lower, r.upper + 1000}, {valore, valore});
     };
-    linea(1, am_.sogliaMAPBassa);
-    linea(2, am_.sogliaMAPAlta);
-    linea(6, am_.sogliaTempoBassa);
-    linea(7, am_.sogliaTempoAlta);
+    linea(1, mapBassa);
+    linea(2, mapAlta);
+    linea(6, tempoBassa);
+    linea(7, tempoAlta);
     QCPAxis* asseB = g->graph(5)->valueAxis();
-    if (am_.sogliaTempoAlta > asseB->range().upper) {
-        asseB->setRangeUpper(std::floor(am_.sogliaTempoAlta) + 1);
-        g->graph(9)->valueAxis()->setRangeUpper(std::floor(am_.sogliaTempoAlta) + 1);
+    if (tempoAlta > asseB->range().upper) {
+        asseB->setRangeUpper(std::floor(tempoAlta) + 1);
+        g->graph(9)->valueAxis()->setRangeUpper(std::floor(tempoAlta) + 1);
     }
     g->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -1078,37 +1067,192 @@ void T_TPS::lettureFinite()
 void T_TPS::scritturaFinita(int codice)
 {
     if (codice == StatoAutomappatura::Ripristino)
-        TerminoAutomappatura(false);
+        automappatura_.ripristinoConcluso();
 }
 
-void T_TPS::fineFaseOBD()
-{
-    using P = PassoAutomappatura;
-    if (StatoCarburazione.Passo >= P::LetturaOBD && StatoCarburazione.Passo < P::Esito)
-        StatoCarburazione.Passo = P::Esito;
-}
-
-bool T_TPS::recuperoMappatura(int codice)
-{
-    if (ModoCalibrazione == -1 && StatoCarburazione.Passo == PassoAutomappatura::Nessuno)
-        return false;
-    if (codice == StatoAutomappatura::StatoOBD)
-        StatoCarburazione.Passo = PassoAutomappatura::Esito;
-    else
-        TerminoAutomappatura(codice != StatoAutomappatura::Ripristino);
-    return true;
-}
+void T_TPS::fineFaseOBD() { automappatura_.fineFaseOBD(); }
 
 bool T_TPS::dopoTimeout(int codice)
 {
     Esci->setEnabled(!guidata());
-    return recuperoMappatura(codice);
+    return automappatura_.recupero(codice);
 }
 
 bool T_TPS::dopoRifiuto(int codice, bool)
 {
     Esci->setEnabled(!guidata());
-    return recuperoMappatura(codice);
+    return automappatura_.recupero(codice);
+}
+
+// ---- what the mapping shows -------------------------------------------------------
+
+ImpostazioniAutomappatura T_TPS::impostazioni() const
+{
+    return {ErroreMassimo, CorrezioneIniziale, PercentualeErrore};
+}
+
+void T_TPS::avviata()
+{
+    for (QLabel* d : DatoDebug)
+        d->setText(QString());
+    // the RVM edition's mapping readouts show once a mapping runs
+    if (FlagEdizione.RVM && Boxdebug->isHidden()) {
+        Boxdebug->show();
+        QResizeEvent e(size(), size());
+        resizeEvent(&e); // the chart leaves it its column
+    }
+    InizializzoGraficoTPS();
+    TempoGrafico = -1;
+    for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar, IniTarTPS})
+        b->setEnabled(false);
+    IniTarTPS->hide();
+    AnnullaTPS->show();
+    AnnullaTPS->setEnabled(true);
+    if (Avanzate->isEnabled())
+        Avanzate->setFocus();
+}
+
+void T_TPS::chiusa()
+{
+    Informo->setText(QString());
+    Informo->hide();
+    Box3A->hide();
+    Lab3Accelerate->setText(QString());
+    BoxMAP->setEnabled(false);
+    BoxMAP->hide();
+    VisualizzoIniettoriTPS(false);
+}
+
+void T_TPS::ripristinata()
+{
+    const bool g = guidata();
+    Esci->setEnabled(!g);
+    EsciTar->setEnabled(g);
+    AvantiTar->setEnabled(!avantiBloccato_);
+    IndietroTar->setEnabled(g);
+    IniTarTPS->setEnabled(true);
+    IniTarTPS->show();
+    AnnullaTPS->setEnabled(false);
+    AnnullaTPS->hide();
+    OkProseguo->setEnabled(false);
+    OkProseguo->hide();
+    // the run held the keys on Advanced or Cancel: they go back to the button
+    // that started it (Exit, greyed through the run, only had them handed on)
+    if (!g)
+        DoFuocoAlPasso(IniTarTPS, {Avanzate, AnnullaTPS, OkProseguo, Esci});
+}
+
+void T_TPS::conclusa(bool interrotta)
+{
+    const bool g = guidata();
+    avantiBloccato_ = false;
+    IniTarTPS->show();
+    IniTarTPS->setEnabled(true);
+    AnnullaTPS->setEnabled(false);
+    AnnullaTPS->hide();
+    OkProseguo->setEnabled(false);
+    OkProseguo->hide();
+    Esci->setEnabled(!g);
+    EsciTar->setEnabled(g && interrotta);
+    AvantiTar->setEnabled(true);
+    IndietroTar->setEnabled(g);
+    // in the guided set-up the step is done: the keys move on to forward
+    if (g)
+        DoFuocoAlPasso(AvantiTar, {Avanzate, IniTarTPS});
+    else
+        DoFuocoAlPasso(IniTarTPS, {Avanzate, AnnullaTPS, OkProseguo});
+}
+
+void T_TPS::messaggio(const QString& t) { Msg_TPS->setText(t); }
+
+void T_TPS::avviso(const QString& t)
+{
+    Informo->setText(t);
+    Informo->setVisible(!t.isEmpty());
+}
+
+void T_TPS::datoDebug(int riga, const QString& t)
+{
+    if (riga >= 0 && riga < int(DatoDebug.size()))
+        DatoDebug[std::size_t(riga)]->setText(t);
+}
+
+void T_TPS::mostroValore(ValoreModello v)
+{
+    switch (v) {
+    case ValoreModello::M:
+        DatoCalMappa[0]->setText(formato(M()));
+        break;
+    case ValoreModello::Q:
+        DatoCalMappa[1]->setText(formato(Q()));
+        break;
+    case ValoreModello::C1:
+        DatoCalMappa[2]->setText(formato(C1()));
+        break;
+    case ValoreModello::C2:
+        DatoCalMappa[3]->setText(formato(C2()));
+        break;
+    }
+}
+
+void T_TPS::errore(std::optional<double> percento, bool entro)
+{
+    QPalette pal = DatiTPS[6]->palette();
+    pal.setColor(QPalette::Window, !percento ? QColor(Qt::white) : entro ? QColor(Qt::green) : QColor(Qt::red));
+    DatiTPS[6]->setPalette(pal);
+    DatiTPS[6]->setText(percento ? formato(*percento, QStringLiteral("#0.0")) : QString());
+}
+
+void T_TPS::accelerateChieste()
+{
+    QPalette pal = TreAccelerate->palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 128));
+    TreAccelerate->setPalette(pal);
+    Box3A->show();
+    Lab3Accelerate->setText(QString());
+}
+
+void T_TPS::accelerata(int conteggio, double piccoMAP, double piccoTempo)
+{
+    Lab3Accelerate->setText(formato(conteggio, QStringLiteral("#0")));
+    if (GraficoTPS->graphCount() >= 10) {
+        GraficoTPS->graph(3)->addData(TempoGrafico, piccoMAP);
+        GraficoTPS->graph(8)->addData(TempoGrafico, piccoTempo);
+    }
+}
+
+void T_TPS::accelerateFatte()
+{
+    QPalette pal = TreAccelerate->palette();
+    pal.setColor(QPalette::Window, QColor(128, 255, 128));
+    TreAccelerate->setPalette(pal);
+}
+
+void T_TPS::fineAccelerate()
+{
+    Lab3Accelerate->setText(QString());
+    Box3A->hide();
+}
+
+void T_TPS::domandaMAP(bool accensione)
+{
+    SegnalazioneMAP->setText(testo(accensione ? QStringLiteral("SEGNALAZIONEMAP.0") : QStringLiteral("SEGNALAZIONEMAP.1")));
+    BoxMAP->setEnabled(true);
+    BoxMAP->show();
+    BoxMAP->raise();
+    // the question takes the keys: Return answers it, not the button left under it
+    if (accensione)
+        DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS, IniTarTPS});
+    else
+        DoFuocoAlPasso(TastoOKMAP, {Avanzate, AnnullaTPS, OkProseguo});
+}
+
+void T_TPS::chiedoProseguo()
+{
+    OkProseguo->setEnabled(true);
+    OkProseguo->show();
+    // the mapping waits for this OK: it takes the keys from the panel's other buttons
+    DoFuocoAlPasso(OkProseguo, {Avanzate, AnnullaTPS});
 }
 
 } // namespace gasecu

@@ -1,11 +1,11 @@
 #pragma once
 // The carburation calibration page T_TPS: the gas model's parameters, the
-// three settings of the automatic mapping, and the mapping itself (its step
-// machine runs once per live block, automapping.cpp).
+// three settings of the automatic mapping, and what the mapping shows (its
+// engine runs once per live block, automapping.h).
 #include "link_services/recovery.h"
 #include "live/live_blocks.h"
 #include "obd/ports.h"
-#include "pages/carburation/automapping_log.h"
+#include "pages/carburation/automapping.h"
 #include "params/ports.h"
 #include "params/write_queue.h"
 #include "platform/serial_port.h"
@@ -26,34 +26,12 @@ class QScrollBar;
 
 namespace gasecu {
 
-// The automatic mapping's state between passes.
-struct StatoAutomappatura {
-    // Request codes of the mapping.
-    static constexpr int Offset = 294, Scrittura = 295, Riarmo = 296, Ripristino = 297, StatoOBD = 298,
-                         Modello = 299;
-    double inizioPasso = -1, inizioAvviso = -1, inizioFase = -1, inizioTolleranza = -1;
-    double sogliaMAPBassa = -1, sogliaMAPAlta = -1, sogliaTempoBassa = -1, sogliaTempoAlta = -1;
-    int contoPicchiMAP = 0, contoPicchiTempo = 0;
-    std::array<double, 3> picchiMAP{}, picchiTempo{};
-    double correzionePressione = 1;
-    double tempoGasPicco = 0;
-    // Reference window: sums, then means.
-    double mappaRif = 0, contoMappaRif = 0, tempoRif = 0, contoTempoRif = 0;
-    double pendenza = 0;
-    double sommaModello = 0, sommaErrore = 0, contoErrore = 0, sommaFase = 0, contoFase = 0;
-    bool timeoutFase = false;
-    int indicePosizione = 0;
-    std::array<bool, 5> timeoutPosizione{};
-    // Values when the mapping started (M and Q: of the first estimate once made).
-    double copiaM = 0, copiaQ = 0, copiaTOnMinGas = 0, copiaTOnMinCutOff = 0;
-    RigheAutomappatura righe;
-};
-
 class T_TPS : public QWidget,
               public PortaParametri,
               public RecuperoPagina,
-              public VistaAutomappatura,
-              public PortaBlocchiVivi {
+              public VistaOBDAutomappatura,
+              public PortaBlocchiVivi,
+              private VistaAutomappatura {
     Q_OBJECT
 public:
     explicit T_TPS(QWidget* genitore = nullptr);
@@ -124,11 +102,7 @@ public:
     void okProseguo();
     void tastoOKMAP();
 
-    // The mapping (automapping.cpp).
-    void AvvioAutomappatura();
-    void EseguoAutomappatura();
-    void TerminoAutomappatura(bool ripristino);
-    const StatoAutomappatura& statoAutomappatura() const { return am_; }
+    const StatoAutomappatura& statoAutomappatura() const { return automappatura_.stato(); }
 
     // The page's parameters shown; the injector shapes placed.
     void VisualizzoParametriTPS();
@@ -146,7 +120,7 @@ public:
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
 
-    // VistaAutomappatura (the OBD step of the mapping)
+    // VistaOBDAutomappatura (the OBD step of the mapping)
     void abilito() override;
     void fineFaseOBD() override;
 
@@ -162,44 +136,50 @@ private:
     void costruiscoControlli();
     void InizializzoGraficoTPS();
     void aggiungoPuntiGrafico();
-    void disegnoSoglie();
+    void disegnoSoglie(double mapBassa, double mapAlta, double tempoBassa, double tempoAlta);
     FineBlocco bloccoAcquisizione(const Bytes& r);
     FineBlocco bloccoTemperature(const Bytes& r);
     void mostroLettureVive();
     void mostroCondizioniGas();
     void scrivoUscita(Valori valori);
-    void messaggio(const QString& testo);
     void impostoTarget(QScrollBar* barra, double valore);
-    bool recuperoMappatura(int codice);
     // The advanced panel covers the page: what lies under it is disabled, then given back.
     void coproSottoAvanzate(bool coperti);
     // Closes the advanced panel, the page as it was under it.
     void chiudoAvanzate();
 
-    // Steps of the machine (automapping.cpp).
-    void passiPreparazione(double n, double p, double t, double c38, double c39, double c40, int sMap);
-    void passiCorrezione(double p, double tQB, int sMap, int sAlim);
-    void passiFine();
-    bool attesaMinimo(double finestra, bool primo, double n);
-    void avvisoNonMinimo();
-    void rilevoAccelerata(double n, double p, double t, double c38, double c39);
-    void primaStima();
-    bool finestraRiferimento(double p, double tQB, int sMap);
-    void finestraCorrezione(int fase, double p, double tQB, int sAlim);
-    bool fineTurno(double limite);
-    void risultatoFase();
-    void controlloIntercetta();
-    void accodoRiga(double tQB);
-    void interrompoPerDivisione();
-    void statoFinale();
+    // VistaAutomappatura
+    ImpostazioniAutomappatura impostazioni() const override;
+    double tempoGrafico() const override { return TempoGrafico; }
+    void avviata() override;
+    void chiusa() override;
+    void ripristinata() override;
+    void conclusa(bool interrotta) override;
+    void messaggio(const QString& testo) override;
+    void avviso(const QString& testo) override;
+    void datoDebug(int riga, const QString& testo) override;
+    void mostroParametri() override { VisualizzoParametriTPS(); }
+    void mostroValore(ValoreModello valore) override;
+    void iniettori(bool mostrati) override { VisualizzoIniettoriTPS(mostrati); }
+    void errore(std::optional<double> percento, bool entro) override;
+    void soglie(double mapBassa, double mapAlta, double tempoBassa, double tempoAlta) override
+    {
+        disegnoSoglie(mapBassa, mapAlta, tempoBassa, tempoAlta);
+    }
+    void accelerateChieste() override;
+    void accelerata(int conteggio, double piccoMAP, double piccoTempo) override;
+    void accelerateFatte() override;
+    void fineAccelerate() override;
+    void domandaMAP(bool accensione) override;
+    void chiedoProseguo() override;
 
     QLabel* sfondo_;
-    StatoAutomappatura am_;
     std::array<double, 3> copiaImpostazioni_{};
     std::vector<QPointer<QWidget>> coperti_;
     int passoIngresso_ = 0;
     bool avantiBloccato_ = true;
     bool impostando_ = false;
+    Automappatura automappatura_{*this};
 };
 
 // Registers the page (its live blocks register while it is loaded).

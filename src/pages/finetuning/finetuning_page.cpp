@@ -218,8 +218,6 @@ ModiLight::ModiLight(QWidget* genitore) : QWidget(genitore)
     barreAttive_ = true;
     tempoGrafici_ = -1;
     AzzeroRichiestaCommutazione();
-    TaraturaMinimoInCorso = false;
-    StatoAffinamento.Passo = PassoTaraturaMinimo::Nessuno;
     const bool calibrazioni = consentoCalibrazioni();
     Aff_Minimo->setEnabled(calibrazioni);
     Aff_Facile->setEnabled(calibrazioni);
@@ -246,13 +244,7 @@ ModiLight::ModiLight(QWidget* genitore) : QWidget(genitore)
     BoxTar[1]->setEnabled(false);
 }
 
-ModiLight::~ModiLight()
-{
-    // the step cell is shared with the other calibration pages' engines
-    if (TaraturaMinimoInCorso)
-        StatoAffinamento.Passo = PassoTaraturaMinimo::Nessuno;
-    TaraturaMinimoInCorso = false;
-}
+ModiLight::~ModiLight() = default;
 
 bool ModiLight::consentoCalibrazioni() const { return !soloRVM() || FlagEdizione.RVM; }
 
@@ -605,7 +597,7 @@ void ModiLight::fineIngresso(bool bloccoParametri)
 {
     visualizzoModello();
     AbilitoConservandoFuoco(this, true);
-    if (!TaraturaMinimoInCorso && !BoxAffi->isEnabled()) {
+    if (!minimo_.inCorso() && !BoxAffi->isEnabled()) {
         BoxTar[0]->setEnabled(true);
         BoxTar[1]->setEnabled(true);
     }
@@ -644,7 +636,7 @@ void ModiLight::scritturaFinita(int c)
         minimo_.arrestoConcluso();
     } else if (c == codicemodilight::Lettura) {
         fineIngresso(true);
-    } else if (c == codicemodilight::Scrittura && !TaraturaMinimoInCorso && !BoxAffi->isEnabled()) {
+    } else if (c == codicemodilight::Scrittura && !minimo_.inCorso() && !BoxAffi->isEnabled()) {
         BoxTar[0]->setEnabled(true);
         BoxTar[1]->setEnabled(true);
     }
@@ -654,7 +646,7 @@ bool ModiLight::dopoTimeout(int)
 {
     CorrezioneQD = 0;
     CorrezioneM = 0;
-    if (!TaraturaMinimoInCorso)
+    if (!minimo_.inCorso())
         return false;
     minimo_.termino(true);
     return true;
@@ -688,7 +680,6 @@ void ModiLight::aproMinimo()
         Cilindro[std::size_t(i)]->setVisible(i < n);
         LabCil[std::size_t(i)]->setVisible(i < n);
     }
-    TaraturaMinimoInCorso = false;
     erroreMinimo(std::nullopt, true);
     BoxMinimo->setEnabled(true);
     BoxMinimo->show();
@@ -703,7 +694,6 @@ void ModiLight::aproMinimo()
 
 void ModiLight::chiudoMinimo()
 {
-    TaraturaMinimoInCorso = false;
     BoxTar[0]->setEnabled(true);
     BoxTar[1]->setEnabled(true);
     const bool c = consentoCalibrazioni();
@@ -793,7 +783,7 @@ void ModiLight::scrivoModello()
 void ModiLight::cambioModiM(int v)
 {
     if (impostoBarre_ || !ModiM->isEnabled() || !StatoCollegamento.CollegamentoAttivo || !barreAttive_ ||
-        TaraturaMinimoInCorso)
+        minimo_.inCorso())
         return;
     DatoDC[0]->setText(Intero(v));
     CorreggoGuadagno(v, ModiQD->value());
@@ -806,7 +796,7 @@ void ModiLight::cambioModiM(int v)
 void ModiLight::cambioModiQD(int v)
 {
     if (impostoBarre_ || !ModiQD->isEnabled() || !StatoCollegamento.CollegamentoAttivo || !barreAttive_ ||
-        TaraturaMinimoInCorso)
+        minimo_.inCorso())
         return;
     DatoDC[3]->setText(Intero(v));
     CorreggoMinimo(v);
@@ -1202,7 +1192,7 @@ void ModiLight::bloccoAcquisizione(const Bytes& r)
         Aff_Facile->setEnabled(c);
         Aff_Minimo->setEnabled(c);
     }
-    if (TaraturaMinimoInCorso)
+    if (minimo_.inCorso())
         minimo_.eseguo();
     else if (acquisizione_)
         raccolgoPunto();
@@ -1287,7 +1277,7 @@ void ModiLight::avanzate()
 {
     ListaCiclica.Messaggio[1] = CreoTrama({0x21, lid::Temperature});
     Avanzate->setEnabled(false);
-    DatoTOn->setReadOnly(TaraturaMinimoInCorso);
+    DatoTOn->setReadOnly(minimo_.inCorso());
     const int h = BoxMolt->height();
     if (Correttori[0]->y() + h < height())
         BoxMolt->move(BoxMolt->x(), Correttori[0]->y());

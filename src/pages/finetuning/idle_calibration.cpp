@@ -80,6 +80,19 @@ void MotoreTaraturaMinimo::mostroModello()
     vista_.mostroModello();
 }
 
+MotoreTaraturaMinimo::MotoreTaraturaMinimo(VistaTaraturaMinimo& vista) : vista_(vista)
+{
+    TaraturaMinimoInCorso = false;
+    Passo() = P::Nessuno;
+}
+
+MotoreTaraturaMinimo::~MotoreTaraturaMinimo()
+{
+    if (TaraturaMinimoInCorso)
+        Passo() = P::Nessuno;
+    TaraturaMinimoInCorso = false;
+}
+
 void MotoreTaraturaMinimo::avvio()
 {
     erroreMassimoPerc_ = carburazione::ErroreMassimoPercIniziale;

@@ -36,7 +36,9 @@ public:
 
 class MotoreTaraturaMinimo {
 public:
-    explicit MotoreTaraturaMinimo(VistaTaraturaMinimo& vista) : vista_(vista) {}
+    // A new page's engine does not run; one that goes leaves no step behind.
+    explicit MotoreTaraturaMinimo(VistaTaraturaMinimo& vista);
+    ~MotoreTaraturaMinimo();
 
     // START.
     void avvio();
@@ -51,6 +53,9 @@ public:
     void arrestoConcluso();
     // A refused write of the engine: it ends with the stop sequence.
     bool rifiuto();
+
+    // Whether the live blocks step it.
+    bool inCorso() const { return TaraturaMinimoInCorso; }
 
     // QDMinGas and both corrections from the model.
     static void CalcoloObiettivoMinimo();

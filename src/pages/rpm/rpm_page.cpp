@@ -208,11 +208,6 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
         return TastoPaginaGuidata(e->key(), e->modifiers(), {Esci, EsciTar, AvantiTar, IndietroTar}, guidata());
     });
 
-    AttesaCalGiri = servizi().loop->createTimer();
-    AttesaCalGiri->setInterval(5000);
-    AttesaCalGiri->setEnabled(false);
-    AttesaCalGiri->setHandler([this] { attesaScaduta(); });
-
     // The load.
     swVariatore_.clear();
     SwVariatoreScelto.clear();
@@ -227,7 +222,6 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
         nascondoNessunSegnale();
     ordine_.fill(-1);
     Campione[0].StatoCentralina[0] = 0;
-    ModoTaratura = -1;
 
     const QString sw = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed();
     ListaCiclica.Messaggio = {};
@@ -249,11 +243,7 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
         AvvioLista(ListaLettura);
 }
 
-T_Giri::~T_Giri()
-{
-    ModoTaratura = -1;
-    ChiudoDatabaseSensori();
-}
+T_Giri::~T_Giri() { ChiudoDatabaseSensori(); }
 
 void T_Giri::nascondoNessunSegnale()
 {
@@ -278,6 +268,7 @@ void T_Giri::impostoSorgente(int s)
     for (int i = 0; i < 3; ++i)
         AbilSensGiri[i]->setAutoExclusive(true);
     impostando_ = false;
+    TastiSullaScelta({AbilSensGiri[0], AbilSensGiri[1], AbilSensGiri[2]});
 }
 
 void T_Giri::azzeroSorgenti() { impostoSorgente(-1); }
@@ -288,6 +279,7 @@ void T_Giri::impostoIniezione(int i)
     CorvaneSemi[0]->setChecked(i == 0);
     CorvaneSemi[1]->setChecked(i == 1);
     impostando_ = false;
+    TastiSullaScelta({CorvaneSemi[0], CorvaneSemi[1]});
 }
 
 // ---- display -------------------------------------------------------------------
@@ -351,7 +343,7 @@ void T_Giri::AbilitoSegnaleGiri(int s)
     if (!PrendoParametriGiri(valore(c8::FlagIniezione), s))
         return;
     if (s == 1)
-        riempioTipi();
+        taratura_.caricoTipi();
     if (s == 1 || s == 2) {
         PreparoScritturaGiri(Valori::Correnti, codicegiri::Calibrazione);
     } else {
@@ -387,7 +379,7 @@ void T_Giri::sceltaIniezione(int i)
     if (!PrendoParametriGiri(f.Valore, sorgente()))
         return;
     if (sorgente() == 1)
-        riempioTipi();
+        taratura_.caricoTipi();
     PreparoScritturaGiri(Valori::Correnti, sorgente() == 1 || sorgente() == 2 ? codicegiri::Calibrazione : codicegiri::Scrittura);
 }
 
@@ -586,7 +578,7 @@ void T_Giri::bloccoMemorizzato(std::uint8_t idLocale)
     CopioIngressoGiri();
     CheckRPMSignal();
     if (sorgente() == 1)
-        riempioTipi();
+        taratura_.caricoTipi();
     VisualizzoParametriGiri();
 }
 
@@ -630,18 +622,7 @@ QComboBox* T_Giri::lista(ListaGiri l) const
     return PercWinDP;
 }
 
-QStringList T_Giri::voci(ListaGiri l) const
-{
-    switch (l) {
-    case ListaGiri::PercWinDP:
-        return VociPercWinDP();
-    case ListaGiri::PercWinTON:
-        return VociPercWinTON();
-    case ListaGiri::PercSafTON:
-        return VociPercSafTON();
-    }
-    return {};
-}
+QStringList T_Giri::voci(ListaGiri l) const { return VociListaGiri(l); }
 
 void T_Giri::selezionoVoce(ListaGiri l, int indice)
 {
@@ -653,8 +634,7 @@ void T_Giri::selezionoVoce(ListaGiri l, int indice)
 void T_Giri::ripristinoDopoErrore(int codice)
 {
     (void)codice;
-    ModoTaratura = -1;
-    AttesaCalGiri->setEnabled(false);
+    taratura_.sospendo();
     AbilitoConservandoFuoco(this, true);
     Esci->setEnabled(!guidata());
     AbilSensGiri[0]->setEnabled(true);
@@ -676,6 +656,6 @@ bool T_Giri::dopoRifiuto(int codice, bool)
 
 // The plain write of the page's values, no signal count or automatic
 // calibration waiting on it.
-bool T_Giri::scritturaDiValori(int codice) const { return codice == codicegiri::Scrittura && ModoTaratura == -1; }
+bool T_Giri::scritturaDiValori(int codice) const { return codice == codicegiri::Scrittura && !taratura_.conta(); }
 
 } // namespace gasecu

@@ -4,6 +4,7 @@
 // calibration and the RPM parameter box.
 #include "link_services/recovery.h"
 #include "live/live_blocks.h"
+#include "pages/rpm/rpm_calibration.h"
 #include "pages/rpm/rpm_types.h"
 #include "params/ports.h"
 #include "platform/serial_port.h"
@@ -12,7 +13,6 @@
 #include <QWidget>
 
 #include <array>
-#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -25,14 +25,13 @@ class QRadioButton;
 namespace gasecu {
 
 class CasellaNumerica;
-class Timer;
 
-// The calibration the live decoders serve (-1 none, 6 the RPM impulse count).
-inline int ModoTaratura = -1;
-// The RPM page's part of the global reset: no calibration served.
-inline void AzzeroModoTaratura() { ModoTaratura = -1; }
-
-class T_Giri : public QWidget, public PortaParametri, public PortaGiri, public RecuperoPagina, public PortaBlocchiVivi {
+class T_Giri : public QWidget,
+               public PortaParametri,
+               public PortaGiri,
+               public RecuperoPagina,
+               public PortaBlocchiVivi,
+               private VistaTaraturaGiri {
     Q_OBJECT
 public:
     explicit T_Giri(QWidget* genitore = nullptr);
@@ -87,15 +86,15 @@ public:
     void AbilitoSegnaleGiri(int sorgente);
     // mode 0 starts the automatic calibration, 1 opens the parameter box.
     void GestiscoTaraturaGiri(int modo);
-    void TerminoTaraturaGiri();
     void VisualizzoDatiTarGiri();
     bool ControlloDati_Giri();
     void SelezionaSwVariatore();
 
     // Live block 61 A4.
     void bloccoGiri(const Bytes& risposta);
-    const std::vector<TipoSegnale>& tipi() const { return tipi_; }
-    int tipoRilevato() const { return tipoRilevato_; }
+    const TaraturaGiri& taratura() const { return taratura_; }
+    const std::vector<TipoSegnale>& tipi() const { return taratura_.tipi(); }
+    int tipoRilevato() const { return taratura_.tipoRilevato(); }
     QString swVariatore() const { return swVariatore_; }
     const std::array<int, 8>& ordineAccensione() const { return ordine_; }
 
@@ -130,29 +129,30 @@ private:
     void sceltaTipoSegnale(int i);
     void mostroPannello(int pannello);
     void bloccoComandi();
-    void attesaScaduta();
-    void okAttesa();
-    void confermaConteggio();
-    void annulloTaratura();
     void okRiquadro();
     void annulloRiquadro();
-    void riempioTipi();
     void ridoTasti(QWidget* altrimenti);
     void ripristinoDopoErrore(int codice);
     QComboBox* lista(ListaGiri l) const;
 
+    // VistaTaraturaGiri
+    void attesa() override;
+    void motore(bool avviato) override;
+    void conteggioAvviato() override;
+    void conteggioLetto(const QString& conteggio) override;
+    void tipoTrovato(const QString& nome, bool confermabile) override;
+    void rifiuto(int pannello, const QString& chiave) override;
+    void chiusa() override;
+    void annullata() override;
+
     QLabel* sfondo_;
-    std::unique_ptr<Timer> AttesaCalGiri;
     int passoIngresso_ = 0;
     std::array<int, 8> ordine_{-1, -1, -1, -1, -1, -1, -1, -1};
-    std::vector<TipoSegnale> tipi_;
-    int tipoRilevato_ = 0;
-    double limiti_[2] = {0, 0};
     QString swVariatore_;
-    QString conteggio_; // value 1 of the current sample: the impulse count
     bool impostando_ = false;
     // the control that started the calibration or opened the box: it has the keys back
     QPointer<QWidget> avvio_;
+    TaraturaGiri taratura_{*this};
 };
 
 // Registers the page, its live block and its recovery rows.

@@ -135,6 +135,18 @@ const QStringList& VociPercWinDP()
     static const QStringList v{"0", "6", "13", "19", "25", "31", "38", "44", "50", "56", "63", "69", "75"};
     return v;
 }
+const QStringList& VociListaGiri(ListaGiri l)
+{
+    switch (l) {
+    case ListaGiri::PercWinTON:
+        return VociPercWinTON();
+    case ListaGiri::PercSafTON:
+        return VociPercSafTON();
+    case ListaGiri::PercWinDP:
+        break;
+    }
+    return VociPercWinDP();
+}
 
 double PercSafetyDaRecord(double k)
 {

@@ -2,6 +2,7 @@
 // The RPM-signal block C8: its fields, the write pair 3B CE 00 + 3B C8, the
 // injection-order words and the block's records in the map image.
 #include "pages/rpm/rpm_continuations.h"
+#include "params/ports.h"
 #include "params/records.h"
 #include "params/write_queue.h"
 #include "platform/serial_port.h"
@@ -51,6 +52,7 @@ inline constexpr int OrdineNeutro1 = 4352, OrdineNeutro2 = 13090;
 const QStringList& VociPercWinTON();
 const QStringList& VociPercSafTON();
 const QStringList& VociPercWinDP();
+const QStringList& VociListaGiri(ListaGiri lista);
 
 // Data of 3B C8 (after the local id): fields 1-16, 17-18 when OrdineIniettori4
 // is not -1, 19-20 after a long block read.

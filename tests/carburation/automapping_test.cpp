@@ -1,0 +1,283 @@
+// The automatic mapping's engine without its page: the program's link on the
+// simulated ECU with an idling engine, the parameter image read as the page
+// reads it, the live sample holding what the idle-group blocks bring, and a
+// view that notes what the engine shows.
+#include "../link_services/link_bench.h"
+
+#include "live/requested_channels.h"
+#include "live/sample.h"
+#include "obd/obd_state.h"
+#include "obd/ports.h"
+#include "obd/replies.h"
+#include "pages/carburation/automapping.h"
+#include "pages/carburation/tps_continuations.h"
+#include "pages/carburation/tps_parameters.h"
+#include "params/acknowledgements.h"
+#include "params/carburation_model.h"
+#include "params/records.h"
+#include "params/write_queue.h"
+#include "sim/ecu_memory.h"
+#include "sim/sim_carburation.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <sstream>
+
+namespace gasecu::test {
+namespace {
+
+// A list as one line, for a failure's message.
+std::string Righe(const QStringList& l) { return l.join(QStringLiteral(" | ")).toStdString(); }
+
+using P = PassoAutomappatura;
+using A = StatoAutomappatura;
+
+// What the engine shows, one line a call; the settings it asks for.
+struct VistaNotata : VistaAutomappatura {
+    QStringList righe;
+    ImpostazioniAutomappatura imp;
+    ImpostazioniAutomappatura impostazioni() const override { return imp; }
+    double tempoGrafico() const override { return 0; }
+    void avviata() override { righe << QStringLiteral("avviata"); }
+    void chiusa() override { righe << QStringLiteral("chiusa"); }
+    void ripristinata() override { righe << QStringLiteral("ripristinata"); }
+    void conclusa(bool interrotta) override { righe << QStringLiteral("conclusa %1").arg(interrotta); }
+    void messaggio(const QString& t) override { righe << QStringLiteral("messaggio ") + t; }
+    void avviso(const QString&) override {}
+    void datoDebug(int, const QString&) override {}
+    void mostroParametri() override {}
+    void mostroValore(ValoreModello) override {}
+    void iniettori(bool) override {}
+    void errore(std::optional<double>, bool) override {}
+    void soglie(double, double, double, double) override {}
+    void accelerateChieste() override {}
+    void accelerata(int n, double, double) override { righe << QStringLiteral("accelerata %1").arg(n); }
+    void accelerateFatte() override {}
+    void fineAccelerate() override {}
+    void domandaMAP(bool accensione) override { righe << QStringLiteral("domandaMAP %1").arg(accensione); }
+    void chiedoProseguo() override { righe << QStringLiteral("chiedoProseguo"); }
+};
+
+// The OBD relay tells the page's engine when it has read its state.
+struct FaseOBD : VistaOBDAutomappatura {
+    gasecu::Automappatura* motore = nullptr;
+    void fineFaseOBD() override { motore->fineFaseOBD(); }
+};
+
+class Automappatura : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memoria.installo(*banco.ecu);
+        ecu.installo(*banco.ecu);
+        ecu.blocchiPredefiniti(4, true);
+        banco.avvio();
+        ASSERT_TRUE(banco.connesso());
+        AzzeroValoriParametri();
+        ImpostoDescrittori();
+        MascheraIniettori = {};
+        AzzeroStatoCarburazione();
+        AzzeroProceduraGuidata();
+        RegistroGestoriParametri();
+        RegistroGestoriOBD();
+        RegistroSeguitiT_TPS();
+        fase.motore = &motore;
+        VisteOBD.automappatura = &fase;
+        // The page's entry reads, as the page queues them.
+        CodicePagina = CodiceDi(Pagina::T_TPS);
+        CodaRichieste letture;
+        for (std::uint8_t lid : {0xCC, 0xD0, 0xCD, 0xC0})
+            letture.metto({0x21, lid}, codicetps::Lettura);
+        letture.chiudo();
+        AvvioLista();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && CodaScrittura.Indice == -1; }, 5000));
+        ASSERT_NE(tps::M().Valore, 0) << "D0 was read";
+        // The live sample as the idle-group blocks fill it: an idling engine,
+        // the ECU in its mapping state, on gas feed.
+        carburazione::ImpostoCanaliAutomappatura(ListaCanaliRichiesti, 0);
+        carburazione::ImpostoCanaliMinimo(ListaCanaliRichiesti, 23);
+        PreparoIndiciCanali();
+        for (auto [c, v] : std::initializer_list<std::pair<int, double>>{
+                 {can::GIRI, 800}, {can::MAP, 350}, {can::TONINJB, 2.5}, {can::PRESSIONEBAROMETRICA, 1013},
+                 {can::STATOAUTOMAPPA, 1}, {can::STATOALIM, 192}, {can::MAPMASSIMA, 350}, {can::TONINJBMASSIMO, 2.5}})
+            canale(c, v);
+        ScrivoValoreCanale(can::QB, TestoMancante);
+    }
+    void TearDown() override
+    {
+        VisteOBD.automappatura = nullptr;
+        CodicePagina = 0;
+        ModoCalibrazione = 0;
+        AzzeroStatoCarburazione();
+        AzzeroValoriParametri(); // the raw values read would stand for the next test's
+    }
+    static void canale(int c, double v) { ScrivoValoreCanale(c, QString::number(v)); }
+    static bool fermo() { return BancoCollegamento::inattivo(); }
+    // The writes and reads of blocks the ECU got since the last look, as "3B CE", "21 DC".
+    QStringList richieste()
+    {
+        QStringList r;
+        for (const Bytes& q : banco.nuoveRichieste(viste))
+            if (q.size() >= 2 && (q[0] == 0x3B || (q[0] == 0x21 && q[1] == 0xDC)))
+                r << QStringLiteral("%1 %2").arg(q[0], 2, 16, QLatin1Char('0')).arg(q[1], 2, 16, QLatin1Char('0')).toUpper();
+        return r;
+    }
+
+    BancoCollegamento banco{"QKS"};
+    sim::MemoriaEcu memoria;
+    sim::MotoreAutomappatura ecu{memoria};
+    VistaNotata vista;
+    gasecu::Automappatura motore{vista};
+    FaseOBD fase;
+    std::size_t viste = 0;
+};
+
+std::string Nome(P p)
+{
+    std::ostringstream o;
+    o << int(p);
+    return o.str();
+}
+
+// A whole mapping on an engine that answers every write: each step the run
+// rests in, in order, from the start button to the end. A step whose
+// acknowledgement leads nowhere, or a pass that skips or repeats a step,
+// shows as the first place the two lists part.
+TEST_F(Automappatura, UnaMappaturaPassaPerIPassiDellaTabellaFinoAllaFine)
+{
+    motore.avvio();
+    std::vector<P> visti{StatoCarburazione.Passo};
+    const auto noto = [&] {
+        if (StatoCarburazione.Passo != visti.back())
+            visti.push_back(StatoCarburazione.Passo);
+    };
+    for (double t = 0; StatoCarburazione.Passo != P::Nessuno && t < 900000; t += 500) {
+        // the fitter's OK when the run asks for it, and three accelerations
+        if (StatoCarburazione.Passo == P::AttesaProseguo)
+            motore.proseguo();
+        const bool accelerata = StatoCarburazione.Passo == P::Accelerate;
+        canale(can::MAPMASSIMA, accelerata ? 1000 : 350);
+        canale(can::TONINJBMASSIMO, accelerata ? 8 : 2.5);
+        motore.bloccoMinimo();
+        noto();
+        for (int k = 0; k < 25; ++k) {
+            banco.loop.advance(20);
+            noto();
+        }
+    }
+    // A correction window and its end test repeat until the turn holds: one stands for them all.
+    for (std::size_t i = 3; i + 3 <= visti.size();) {
+        if (std::equal(visti.begin() + long(i), visti.begin() + long(i) + 3, visti.begin() + long(i) - 3))
+            visti.erase(visti.begin() + long(i), visti.begin() + long(i) + 3);
+        else
+            ++i;
+    }
+    std::vector<P> attesi = {
+        P::Avvio, P::AttesaAvvio, P::AzzeroSoglie, P::AttesaAzzeroSoglie, P::ControlloCompensazioneMAP,
+        P::AttesaProseguo, P::PrimoMinimo, P::MinimoSoglie, P::AttesaSoglie, P::ChiedoAccelerate, P::Accelerate,
+        // three accelerations, each re-arming the thresholds, then the first estimate
+        P::AttesaRiarmo, P::Accelerate, P::AttesaRiarmo, P::Accelerate, P::AttesaRiarmo, P::Accelerate,
+        P::AttesaPrimaStima, P::PrimaStimaScritta, P::AttesaRiferimento, P::Riferimento, P::AttesaIniettoriSpenti,
+        P::CorrezioneIniziale, P::AttesaCorrezioneIniziale, P::PassoAGas, P::AttesaGas, P::InizioGruppi,
+    };
+    // a turn for each of the four injectors
+    for (int gruppo = 0; gruppo < 4; ++gruppo) {
+        if (gruppo > 0)
+            attesi.push_back(P::ProssimoGruppo);
+        attesi.insert(attesi.end(), {P::AttesaGruppo, P::PausaGruppo, P::FinestraGruppo, P::AttesaOffsetGruppo,
+                                     P::FineTurnoGruppo});
+    }
+    // back to petrol for the second reference, phase 2 on gas, the line turned
+    // about its idle point and phase 3, the ECU's modes back, the OBD state, the result
+    attesi.insert(attesi.end(), {
+        P::ProssimoGruppo, P::AttesaBenzina, P::AttesaSecondoRiferimento, P::SecondoRiferimento, P::AttesaSecondoGas,
+        P::PausaFase2, P::FinestraFase2, P::AttesaOffsetFase2, P::FineFase2, P::AttesaModelloFase2,
+        P::ControlloIntercetta, P::AttesaModelloRuotato, P::PausaFase3, P::FinestraFase3, P::AttesaOffsetFase3,
+        P::FineFase3, P::AttesaModelloFase3, P::ModelloFase3Scritto, P::AttesaRipristino,
+        P::ControlloFineCompensazioneMAP, P::AttesaOBD, P::Esito, P::Nessuno,
+    });
+    std::ostringstream v;
+    for (P p : visti)
+        v << ' ' << Nome(p);
+    EXPECT_EQ(visti, attesi) << "the steps:" << v.str();
+    EXPECT_TRUE(vista.righe.contains(QStringLiteral("conclusa 0"))) << Righe(vista.righe);
+    EXPECT_EQ(ModoCalibrazione, -1);
+}
+
+// A step that waits for an acknowledgement or for the fitter stays where it
+// is through a pass, whatever the engine does, and sends nothing.
+TEST_F(Automappatura, UnPassoCheAttendeNonSiMuoveENonScrive)
+{
+    const P attese[] = {
+        P::AttesaAvvio, P::AttesaAzzeroSoglie, P::AttesaOKCompensazioneMAP, P::AttesaCompensazioneMAP,
+        P::AttesaProseguo, P::AttesaSoglie, P::AttesaRiarmo, P::AttesaPrimaStima, P::AttesaIniettoriSpenti,
+        P::AttesaCorrezioneIniziale, P::AttesaGas, P::AttesaGruppo, P::AttesaOffsetGruppo, P::AttesaRitardo,
+        P::AttesaBenzina, P::AttesaSecondoGas, P::AttesaOffsetFase2, P::AttesaModelloFase2, P::AttesaModelloRuotato,
+        P::AttesaOffsetFase3, P::AttesaModelloFase3, P::AttesaRipristino, P::AttesaOKFineCompensazioneMAP,
+        P::AttesaFineCompensazioneMAP, P::AttesaOBD, P::AttesaModelloFinale, P::StimaImpossibile,
+    };
+    motore.avvio();
+    banco.loop.advance(20);
+    richieste();
+    for (P p : attese) {
+        SCOPED_TRACE(Nome(p));
+        StatoCarburazione.Passo = p;
+        vista.righe.clear();
+        for (int i = 0; i < 3; ++i) {
+            motore.bloccoMinimo();
+            banco.loop.advance(500);
+        }
+        EXPECT_EQ(StatoCarburazione.Passo, p);
+        EXPECT_EQ(Righe(richieste()), "");
+        EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("messaggio"))), "");
+    }
+}
+
+// A request of the run lost or refused ends it by the request's code: the
+// OBD state read goes on to the result, a lost restore ends with nothing more
+// to send, any other gives the ECU its modes back; with no run nothing is done.
+TEST_F(Automappatura, UnaRichiestaPersaChiudeLaMappaturaSecondoIlSuoCodice)
+{
+    struct Caso {
+        int codice;
+        bool inCorso;
+        bool gestita;
+        P passo;
+        QStringList scritture;
+    };
+    const QStringList ripristino{"3B D0", "3B CE", "3B CD", "3B C0"};
+    const Caso casi[] = {
+        {A::StatoOBD, true, true, P::Esito, {}},
+        {A::Ripristino, true, true, P::Nessuno, {}},
+        {A::Offset, true, true, P::Nessuno, ripristino},
+        {A::Scrittura, true, true, P::Nessuno, ripristino},
+        {A::Riarmo, true, true, P::Nessuno, ripristino},
+        {A::Modello, true, true, P::Nessuno, ripristino},
+        {A::Scrittura, false, false, P::Nessuno, {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.codice);
+        SCOPED_TRACE(c.inCorso);
+        if (c.inCorso) {
+            motore.avvio();
+            StatoCarburazione.Passo = P::AttesaOffsetFase2;
+        }
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        richieste();
+        vista.righe.clear();
+        EXPECT_EQ(motore.recupero(c.codice), c.gestita);
+        EXPECT_EQ(StatoCarburazione.Passo, c.passo);
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 10000));
+        EXPECT_EQ(Righe(richieste()), Righe(c.scritture));
+        EXPECT_EQ(vista.righe.contains(QStringLiteral("chiusa")), c.gestita && c.codice != A::StatoOBD);
+        if (c.codice == A::Ripristino)
+            EXPECT_TRUE(vista.righe.contains(QStringLiteral("ripristinata"))) << "the page's buttons back";
+        // the run's end leaves nothing behind for the next case
+        StatoCarburazione.Passo = P::Nessuno;
+        ModoCalibrazione = -1;
+    }
+}
+
+} // namespace
+} // namespace gasecu::test
