@@ -320,6 +320,9 @@ void CentralinaDimostrativa::aggiorno(SimEcu& ecu)
 
     deformazione.giri = g.giri;
     deformazione.map = int(std::lround(m.map));
+    // the working cell the engine is in: the speed's interval, the nearest pressure point
+    deformazione.ix = std::clamp((g.giri - PuntoGiri(0)) / (PuntoGiri(1) - PuntoGiri(0)), 0, 15);
+    deformazione.iy = std::clamp(int(std::lround((m.map - PuntoMAP(0)) / (PuntoMAP(1) - PuntoMAP(0)))), 0, 15);
     deformazione.ingresso[0] = lambda1;
     deformazione.ingresso[1] = lambda2;
     deformazione.uscita[0] = lambda1;

@@ -56,9 +56,11 @@ TestiErrore PrendoTestiErrore(const ErroreRilevato& e)
         chiave = QStringLiteral("STATO_2");
     } else if (b7) {
         chiave = QStringLiteral("STATO_3");
+    } else {
+        // the ECU gave no state bit: said so, not a blank cell
+        chiave = QStringLiteral("STATO_NESSUNO");
     }
-    if (!chiave.isEmpty())
-        t.TestoStato = testoDispositivo(chiave);
+    t.TestoStato = testoDispositivo(chiave);
     return t;
 }
 

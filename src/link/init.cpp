@@ -89,7 +89,9 @@ bool AggancioVeloce()
     s.BufferRicezione.clear();
     if (TimeOutReq)
         TimeOutReq->setEnabled(false);
-    ScrivoStato(Campo::Segnalazione, QString());
+    // after a failed attempt the line keeps saying "not connected" and the count
+    if (s.Tentativi == 0)
+        ScrivoStato(Campo::Segnalazione, QString());
     ScrivoStato(Campo::Segnalazione1, QString());
     if (!AproPortaCollegamento(VelocitaAggancioVeloce()))
         return false;

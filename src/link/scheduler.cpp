@@ -9,6 +9,8 @@
 #include "link/status.h"
 #include "platform/services.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -344,10 +346,12 @@ void VisualizzoTentativi(int tipo)
 {
     if (tipo != 0)
         return;
-    QString testo = QString::number(StatoCollegamento.Tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3"));
-    if (const QString perche = TestoErrorePorta(); !perche.isEmpty())
-        testo += QStringLiteral(" - ") + perche;
-    ScrivoStato(Campo::Segnalazione, testo);
+    // the state first, then how many attempts have failed and the port's reason
+    QStringList parti{TestoSegnalazione(QStringLiteral("NON_COLLEGATO")),
+                      QString::number(StatoCollegamento.Tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")),
+                      TestoErrorePorta()};
+    parti.removeAll(QString());
+    ScrivoStato(Campo::Segnalazione, parti.join(QStringLiteral(" - ")));
 }
 
 void FermoComunicazione()

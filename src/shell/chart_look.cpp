@@ -1,11 +1,13 @@
 #include "shell/chart_look.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QFontMetrics>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace gasecu {
 
@@ -69,7 +71,202 @@ QString TitoloScala(const QStringList& nomi, const QString& unita)
 {
     if (nomi.size() == 1 || unita.trimmed().isEmpty())
         return TitoloConUnita(nomi.join(QStringLiteral(", ")), unita);
-    return unita.trimmed();
+    return QLatin1Char('[') + unita.trimmed() + QLatin1Char(']');
+}
+
+namespace {
+
+double Lineare(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+double Luminanza(const QColor& c)
+{
+    return 0.2126 * Lineare(c.redF()) + 0.7152 * Lineare(c.greenF()) + 0.0722 * Lineare(c.blueF());
+}
+
+// CIE L*a*b* of an sRGB colour (D65): lightness, and the hue and chroma the eye sorts lines by.
+struct Lab {
+    double l, a, b;
+};
+Lab InLab(const QColor& c)
+{
+    const double r = Lineare(c.redF()), g = Lineare(c.greenF()), b = Lineare(c.blueF());
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+// The program's trace colours, each readable on white, their hues spread.
+const QColor ColoriTracce[] = {QColor(0, 0, 200),   QColor(210, 0, 0),   QColor(0, 130, 0),
+                               QColor(0, 0, 0),     QColor(0, 120, 140), QColor(200, 0, 120),
+                               QColor(120, 120, 0), QColor(180, 90, 0),  QColor(140, 0, 180)};
+
+} // namespace
+
+double Contrasto(const QColor& a, const QColor& b)
+{
+    const double x = Luminanza(a), y = Luminanza(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor ColoreSuBianco(const QColor& colore)
+{
+    QColor c = colore.toRgb();
+    c.setAlpha(255);
+    for (int i = 0; i < 40 && Contrasto(c, Qt::white) < 3.0; ++i)
+        c = QColor::fromRgbF(float(c.redF() * 0.92), float(c.greenF() * 0.92), float(c.blueF() * 0.92));
+    return c;
+}
+
+bool ColoriDistinti(const QColor& a, const QColor& b)
+{
+    const Lab x = InLab(a), y = InLab(b);
+    const double cx = std::hypot(x.a, x.b), cy = std::hypot(y.a, y.b);
+    // a grey, black or a pale colour is told by its lightness
+    if (cx < 20 || cy < 20)
+        return std::abs(x.l - y.l) >= 30;
+    double angolo = std::abs(std::atan2(x.b, x.a) - std::atan2(y.b, y.a)) * 180 / std::numbers::pi;
+    if (angolo > 180)
+        angolo = 360 - angolo;
+    // two hues near each other read as one colour, dark or light: a navy
+    // line under a magenta one looks like a single purple trace
+    return angolo >= 40;
+}
+
+std::vector<QColor> ColoriDiUnaScala(const std::vector<QColor>& voluti)
+{
+    std::vector<QColor> scelti;
+    auto libero = [&scelti](const QColor& c) {
+        return std::all_of(scelti.begin(), scelti.end(), [&c](const QColor& s) { return ColoriDistinti(c, s); });
+    };
+    for (const QColor& v : voluti) {
+        QColor c = ColoreSuBianco(v);
+        if (!libero(c)) {
+            const auto altro = std::find_if(std::begin(ColoriTracce), std::end(ColoriTracce), libero);
+            // more traces than colours: the dashes tell the rest
+            c = altro != std::end(ColoriTracce) ? *altro : ColoriTracce[scelti.size() % std::size(ColoriTracce)];
+        }
+        scelti.push_back(c);
+    }
+    return scelti;
+}
+
+namespace {
+
+// Shows the reason over an empty plot area and hides it once a trace of the
+// area has a point in sight, at each replot.
+class MotivoVuoto : public QObject {
+public:
+    MotivoVuoto(QCustomPlot* grafico, QCPAxisRect* area, const QString& motivo, QCPGraph* traccia = nullptr)
+        : QObject(grafico), grafico_(grafico), area_(area), traccia_(traccia)
+    {
+        setObjectName(QStringLiteral("MotivoSenzaTracce"));
+        testo_ = new QCPItemText(grafico);
+        testo_->setClipToAxisRect(true);
+        testo_->setClipAxisRect(area);
+        testo_->position->setType(QCPItemPosition::ptAxisRectRatio);
+        testo_->position->setAxisRect(area);
+        // one trace's reason keeps to a corner, clear of the traces drawn
+        testo_->position->setCoords(traccia ? 0.02 : 0.5, traccia ? 0.03 : 0.5);
+        testo_->setPositionAlignment(traccia ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
+        testo_->setTextAlignment(Qt::AlignCenter);
+        testo_->setColor(Qt::black);
+        testo_->setBrush(QBrush(Qt::white));
+        testo_->setPadding(QMargins(6, 3, 6, 3));
+        imposto(motivo);
+        connect(grafico, &QCustomPlot::beforeReplot, this, &MotivoVuoto::aggiorno);
+    }
+    QCPAxisRect* area() const { return area_; }
+    QCPGraph* traccia() const { return traccia_; }
+    void imposto(const QString& motivo)
+    {
+        motivo_ = motivo;
+        if (testo_)
+            testo_->setText(motivo);
+        aggiorno();
+    }
+
+private:
+    void aggiorno()
+    {
+        if (!area_) {
+            // its plot area is gone (the chart laid out anew): so is the text
+            if (testo_)
+                grafico_->removeItem(testo_);
+            testo_ = nullptr;
+            disconnect(grafico_, nullptr, this, nullptr);
+            deleteLater();
+            return;
+        }
+        bool disegnato = false;
+        for (int i = 0; i < grafico_->graphCount() && !disegnato; ++i) {
+            const QCPGraph* g = grafico_->graph(i);
+            if (!g->visible() || g->keyAxis()->axisRect() != area_ || (traccia_ && g != traccia_))
+                continue;
+            const QCPRange tempo = g->keyAxis()->range();
+            for (const QCPGraphData& p : *g->data())
+                if (std::isfinite(p.value) && tempo.contains(p.key)) {
+                    disegnato = true;
+                    break;
+                }
+        }
+        testo_->setVisible(!disegnato && !motivo_.trimmed().isEmpty());
+        if (testo_->visible())
+            testo_->setText(Avvolto(motivo_, traccia_ ? area_->width() / 2 : area_->width() - 16));
+    }
+    // in lines as wide as the area holds
+    QString Avvolto(const QString& t, int larghezza) const
+    {
+        const QFontMetrics fm(testo_->font());
+        if (larghezza < 40 || fm.horizontalAdvance(t) <= larghezza)
+            return t;
+        QStringList righe;
+        QString riga;
+        for (const QString& parola : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString prova = riga.isEmpty() ? parola : riga + QLatin1Char(' ') + parola;
+            if (!riga.isEmpty() && fm.horizontalAdvance(prova) > larghezza) {
+                righe << riga;
+                riga = parola;
+            } else {
+                riga = prova;
+            }
+        }
+        righe << riga;
+        return righe.join(QLatin1Char('\n'));
+    }
+    QCustomPlot* grafico_;
+    QPointer<QCPAxisRect> area_;
+    QPointer<QCPGraph> traccia_; // null: any trace of the area
+    QCPItemText* testo_ = nullptr;
+    QString motivo_;
+};
+
+} // namespace
+
+void MotivoSenzaTracce(QCustomPlot* grafico, QCPAxisRect* area, const QString& motivo)
+{
+    if (!grafico || !area)
+        return;
+    for (QObject* o : grafico->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+        if (auto* m = dynamic_cast<MotivoVuoto*>(o); m && m->area() == area && !m->traccia()) {
+            m->imposto(motivo);
+            return;
+        }
+    new MotivoVuoto(grafico, area, motivo);
+}
+
+void MotivoSenzaPunti(QCPGraph* traccia, const QString& motivo)
+{
+    if (!traccia || !traccia->keyAxis())
+        return;
+    QCustomPlot* grafico = traccia->parentPlot();
+    for (QObject* o : grafico->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+        if (auto* m = dynamic_cast<MotivoVuoto*>(o); m && m->traccia() == traccia) {
+            m->imposto(motivo);
+            return;
+        }
+    new MotivoVuoto(grafico, traccia->keyAxis()->axisRect(), motivo, traccia);
 }
 
 double TacchetteTonde::passoTondo(const QCPRange& r) const
@@ -194,7 +391,20 @@ void ImpostoTracceGrafico(QCustomPlot* g, const std::vector<TracciaGrafico>& tra
         asseTraccia.push_back(a);
         QCPGraph* serie = g->addGraph(g->xAxis, assi[a]);
         serie->setName(TitoloConUnita(t.nome, t.unita));
-        serie->setPen(PennaTraccia(t.colore, t.spessore, std::size_t(nomi[a].size() - 1)));
+    }
+    // the traces of one scale in colours told apart
+    for (int a = 0; a < usati; ++a) {
+        std::vector<QColor> voluti;
+        for (std::size_t i = 0; i < tracce.size(); ++i)
+            if (asseTraccia[i] == a)
+                voluti.push_back(tracce[i].colore);
+        const std::vector<QColor> colori = ColoriDiUnaScala(voluti);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < tracce.size(); ++i)
+            if (asseTraccia[i] == a) {
+                g->graph(int(i))->setPen(PennaTraccia(colori[k], tracce[i].spessore, k));
+                ++k;
+            }
     }
     for (int a = 0; a < 2; ++a) {
         QCPAxis* y = assi[a];
@@ -204,19 +414,11 @@ void ImpostoTracceGrafico(QCustomPlot* g, const std::vector<TracciaGrafico>& tra
         y->setLabel(TitoloScala(nomi[a], unita[a]));
         // one trace: its colour names it; several: the legend does
         QColor colore = Qt::black;
-        bool grassetto = false;
         for (std::size_t i = 0; i < tracce.size(); ++i)
-            if (asseTraccia[i] == a) {
-                grassetto = grassetto || tracce[i].grassetto;
-                if (nomi[a].size() == 1)
-                    colore = tracce[i].colore;
-            }
+            if (asseTraccia[i] == a && nomi[a].size() == 1)
+                colore = g->graph(int(i))->pen().color();
         y->setLabelColor(colore);
         y->setTickLabelColor(colore);
-        QFont f = y->labelFont();
-        f.setBold(grassetto);
-        y->setLabelFont(f);
-        y->setTickLabelFont(f);
         ImpostoTacchetteTonde(y);
     }
     ImpostoTacchetteTonde(g->xAxis);

@@ -14,9 +14,29 @@ namespace gasecu {
 // "Name [unit]", or the name alone when it has no unit.
 QString TitoloConUnita(const QString& nome, const QString& unita);
 
-// The title of a value scale: "Name [unit]" for one trace; the unit alone
-// for several of one unit, which the legend names.
+// The title of a value scale: "Name [unit]" for one trace; the unit alone,
+// "[unit]", for several of one unit, which the legend names.
 QString TitoloScala(const QStringList& nomi, const QString& unita);
+
+// The contrast of two colours, from 1 (the same) to 21 (black on white).
+double Contrasto(const QColor& a, const QColor& b);
+// The colour darkened, its hue kept, until a line of it stands out on a
+// white plot at 3:1 at least.
+QColor ColoreSuBianco(const QColor& colore);
+// Two lines a glance tells apart: hues well apart, or light against dark.
+bool ColoriDistinti(const QColor& a, const QColor& b);
+// The colours of traces drawn to one scale, in order: each keeps its own,
+// readable on white, when it is told apart from those before it; else it
+// takes the first of the program's trace colours that is.
+std::vector<QColor> ColoriDiUnaScala(const std::vector<QColor>& voluti);
+
+// What an empty plot area says: while none of its traces holds a point in
+// sight, motivo stands in its middle (why nothing is drawn, what draws it).
+// An empty text says nothing.
+void MotivoSenzaTracce(QCustomPlot* grafico, QCPAxisRect* area, const QString& motivo);
+// The same for one trace among others drawn (a scale of its own that would
+// stand empty): the text keeps to the area's top left corner.
+void MotivoSenzaPunti(QCPGraph* traccia, const QString& motivo);
 
 // Marks on 1, 2 or 5 times a power of ten, the one nearest to the step asked
 // (0: about five marks over the range), never so close that their labels run
@@ -43,7 +63,8 @@ void ImpostoTacchetteTonde(QCPAxis* asse, double passo = 0);
 // The pen of a trace, the ordine-th (from 0) drawn to its scale: traces of
 // one scale may coincide (P1 and MAP at rest), so each one drawn over another
 // is dashed, the colour under it shows between the dashes, and the legend's
-// sample says which line is which.
+// sample says which line is which; the colour is told apart by
+// ColoriDiUnaScala.
 QPen PennaTraccia(const QColor& colore, int spessore, std::size_t ordine);
 
 // A legend in a row of its own above the plot area (the plot's layout holds
@@ -57,7 +78,6 @@ struct TracciaGrafico {
     QColor colore;
     int spessore = 1;
     double minimo = 0, massimo = 1; // its fixed range
-    bool grassetto = false;
 };
 // Sets up a chart of one plot area: a graph per trace, in order (graph(i) is
 // trace i); the traces of one unit share one value axis, the first unit on

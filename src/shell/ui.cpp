@@ -11,6 +11,8 @@
 #include <QMdiArea>
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <QTime>
 
@@ -25,6 +27,14 @@ QSize DimensioneMinimaFinestra() { return {1024, 749}; }
 QColor ColoreQt(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QIcon IconaEdizione() { return QIcon(CaricoImmagine(FileIconaEdizione(), QSize(64, 64))); }
+
+QString UnitaMostrata(const QString& unita)
+{
+    QString u = unita.trimmed();
+    if (u.startsWith(QLatin1Char('[')) && u.endsWith(QLatin1Char(']')))
+        return u;
+    return u.isEmpty() ? QString() : QLatin1Char('[') + u + QLatin1Char(']');
+}
 
 QString TestoConParentesiUnite(const QString& testo)
 {
@@ -231,6 +241,20 @@ void PosizionoFormPasso(QWidget* pagina, bool passoGuidato)
     PosizionoForm(pagina, 0);
 }
 
+int InizioMarchio(const QWidget* w, int alto, int basso)
+{
+    MDISeqF* f = MDISeqF::istanza();
+    QWidget* vista = f ? f->areaPagine()->viewport() : nullptr;
+    if (!w || !vista || !vista->isAncestorOf(w) || vista->size().isEmpty())
+        return w ? w->width() : 0;
+    const QRectF m = PostoMarchioSfondo();
+    const QPoint in = w->mapFrom(vista, QPoint(int(m.x() * vista->width()), int(m.y() * vista->height())));
+    const int altoMarchio = in.y(), bassoMarchio = in.y() + int(std::ceil(m.height() * vista->height()));
+    if (basso < altoMarchio || alto > bassoMarchio || in.x() >= w->width())
+        return w->width();
+    return std::max(0, in.x() - Twip(60));
+}
+
 void CentroNellAreaPagine(QWidget* pagina)
 {
     MDISeqF* f = MDISeqF::istanza();
@@ -304,8 +328,10 @@ void DispongoTastiGuidati(QWidget* pagina, QPushButton* esci, QPushButton* indie
 
 void MisuraTastoAvanzate(QPushButton* pulsante)
 {
-    if (pulsante)
-        pulsante->setFixedSize(Twip(1695), Twip(495));
+    if (!pulsante)
+        return;
+    CaratterePulsantePagina(pulsante);
+    pulsante->setFixedSize(Twip(1695), Twip(495));
 }
 
 bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const BottoniGuidati& b, bool guidata)

@@ -54,6 +54,8 @@ QLabel* CreoEtichetta(QWidget* genitore, const QString& nome);
 // The text with what stands in brackets held on one line when it wraps: a
 // unit ("[giri/min]") or a "(type 3)" goes to the next line whole, never split.
 QString TestoConParentesiUnite(const QString& testo);
+// A unit as a label beside a value box shows it: "[ms]"; nothing for no unit.
+QString UnitaMostrata(const QString& unita);
 // Back colour ColoreSfondo on a page or frame.
 void ImpostoColoreSfondo(QWidget* w);
 // The edition's background on a page's full-page label, drawn again whenever
@@ -77,6 +79,11 @@ void PosizionoFormAlDisegno(QWidget* pagina);
 void PosizionoFormPasso(QWidget* pagina, bool passoGuidato);
 // A page shown over another (about, link lost) stands centred in the page area.
 void CentroNellAreaPagine(QWidget* pagina);
+// Where the edition's mark on the page area's picture begins, as an x in w's
+// coordinates, for controls w places between alto and basso (its own y): a
+// control ending left of it leaves the mark whole. w's width when the mark
+// does not lie at that height or w is not in the page area.
+int InizioMarchio(const QWidget* w, int alto, int basso);
 // The keyboard is never lost inside the program: whenever a page or a window
 // is enabled again (by any setEnabled), the control that had the focus takes
 // it back, or the page's first enabled control when that one is disabled or
@@ -136,7 +143,7 @@ void CaratterePulsantePagina(QPushButton* pulsante);
 // may be null. Called last in the page's layout.
 void DispongoTastiGuidati(QWidget* pagina, QPushButton* esci, QPushButton* indietro, QPushButton* esciTar,
                           QPushButton* avanti);
-// An "Advanced" button: one size on every page, that of the page buttons.
+// An "Advanced" button: one size and type on every page, those of the page buttons.
 void MisuraTastoAvanzate(QPushButton* pulsante);
 
 // Sets the computer's date (the time stays); false with a reason when the

@@ -105,7 +105,8 @@ TEST_F(StatoDelCollegamento, UnaSceltaCheVuoleLaCentralinaSenzaCollegamentoLoDic
     }
 }
 
-// After its OK the advice stays closed while the fitter keeps his function,
+// While the advice shows, the status line says "Not connected". After its OK
+// the advice stays closed while the fitter keeps his function,
 // however long the ECU stays silent; choosing a function asks again.
 TEST_F(StatoDelCollegamento, DopoLOkLAvvisoNonTornaFinchéNonSiSceglieDiNuovo)
 {
@@ -117,6 +118,11 @@ TEST_F(StatoDelCollegamento, DopoLOkLAvvisoNonTornaFinchéNonSiSceglieDiNuovo)
     ASSERT_TRUE(loop.runUntil(AvvisoAperto, 30000));
     auto* avviso = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
     ASSERT_NE(avviso, nullptr);
+    // while the advice shows, the status line says the program is not connected
+    for (int i = 0; i < 10; ++i) {
+        loop.advance(500);
+        EXPECT_TRUE(stato().startsWith(Testo("NON_COLLEGATO"))) << stato().toStdString();
+    }
     avviso->Esci->click();
     ASSERT_TRUE(loop.runUntil([] { return !AvvisoAperto(); }, 1000));
     const int tentativi = ecu->fastWakeups;

@@ -533,9 +533,11 @@ TEST_F(PaginaTPS, NellEdizioneRVMIlRiquadroAvanzatoControllaICampi)
         if (!c.accettato) {
             const bool kd = ConvertoTestoInNumero(c.kd) < 4 || ConvertoTestoInNumero(c.kd) > 14;
             const bool tb0 = !kd && ConvertoTestoInNumero(c.tb0) > 1.4;
-            const QString atteso = kd    ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg("kd", "4", "14")
-                                   : tb0 ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg("tb0", "0", "1.4")
-                                         : LeggoTestoLingua("T_TPS", "CAL_POSITIVO").arg("M.A.P. 0");
+            // the box named by its caption, without the colon
+            auto nome = [](const char* chiave) { return LeggoTestoLingua("T_TPS", chiave).remove(QLatin1Char(':')).trimmed(); };
+            const QString atteso = kd    ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg(nome("LABTT.11"), "4", "14")
+                                   : tb0 ? LeggoTestoLingua("T_TPS", "CAL_FUORI").arg(nome("LABTT.13"), "0", "1.4")
+                                         : LeggoTestoLingua("T_TPS", "CAL_POSITIVO").arg(nome("LABTT.12"));
             EXPECT_EQ(domande, QStringList{atteso}) << c.kd << " " << c.tb0 << " " << c.map0;
         } else {
             EXPECT_TRUE(domande.isEmpty());
@@ -951,6 +953,42 @@ TEST_F(PaginaTPS, IlRiquadroAvanzatoCopreIControlliSottoDiLui)
         EXPECT_NE(std::find(v.begin(), v.end(), pagina->Esci), v.end());
     }
 }
+
+} // namespace
+} // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// The RVM edition's mapping readouts: out of sight while they hold nothing,
+// shown with their values once a mapping runs; never in the other editions.
+class PaginaTPSRiquadroMappatura : public PaginaTPS, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PaginaTPSRiquadroMappatura, IValoriDellaMappaturaSiVedonoSoloQuandoCiSono)
+{
+    const bool rvm = GetParam();
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    if (rvm)
+        LeggoEdizione(QStringLiteral("RVM"));
+    ASSERT_EQ(FlagEdizione.RVM, rvm);
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(pagina->Boxdebug->isVisible()) << "no values yet";
+    motore.secondiAccelerata = 1000;
+    avvioMappatura();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(pagina->Boxdebug->isVisible(), rvm);
+    if (rvm) {
+        EXPECT_FALSE(pagina->DatoDebug[5]->text().isEmpty()) << "the pressure correction is shown";
+        EXPECT_LE(pagina->GraficoTPS->geometry().right(), pagina->Boxdebug->x()) << "the chart leaves the box its column";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edizioni, PaginaTPSRiquadroMappatura, ::testing::Bool());
 
 } // namespace
 } // namespace gasecu::test

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <qcustomplot.h>
+
 namespace gasecu::test {
 namespace {
 
@@ -69,7 +71,7 @@ protected:
         QTest::keyClick(home, Qt::Key_F2);
         ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
         std::vector<std::uint16_t> parole(4000, 0);
-        parole[162] = 0x30; // both probes fitted
+        parole[162] = std::uint16_t(sonde);
         ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
         MappeLette = true;
         ecu->requests.clear();
@@ -129,7 +131,46 @@ protected:
     int passoRiga = 32; // raw step between table rows; 32 puts the last cells above 100 %
     bool rvm = true;    // the RVM edition; the simplified entry is shown outside it
     int tonGrezzo = 250; // minimum TON in 8 us ticks: 2 ms
+    int sonde = 0x30;    // the probes the strategy uses: both
 };
+
+// The lambda chart draws the probes the strategy uses; one left out says so
+// in the legend, and with none the chart says why it stays empty.
+struct SondeVSR {
+    int sonde;
+    bool disegna[2];  // each probe's trace has points
+    bool nonUsata[2]; // its legend says it is not used
+    bool motivo;      // the chart says why it is empty
+};
+class GraficoSondeVSR : public PaginaVSR, public ::testing::WithParamInterface<SondeVSR> {};
+
+TEST_P(GraficoSondeVSR, IlGraficoLambdaDiceQualiSondeIlVSRNonUsa)
+{
+    const SondeVSR& caso = GetParam();
+    sonde = caso.sonde;
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoVisVSR[0]->text().trimmed() == "2500"; }, 3000));
+    QCustomPlot* g = pagina->GraficoLambda;
+    g->replot();
+    ASSERT_EQ(g->graphCount(), 2);
+    const QString nonUsata = LeggoTestoLingua(QStringLiteral("PagVSR"), QStringLiteral("SONDA_NON_USATA")).arg(QString());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(!g->graph(i)->data()->isEmpty(), caso.disegna[i]) << "probe " << i + 1;
+        EXPECT_EQ(g->graph(i)->name().contains(nonUsata), caso.nonUsata[i]) << g->graph(i)->name().toStdString();
+    }
+    bool motivo = false;
+    for (int i = 0; i < g->itemCount(); ++i)
+        if (auto* t = qobject_cast<QCPItemText*>(g->item(i)); t && t->visible() && !t->text().isEmpty())
+            motivo = true;
+    EXPECT_EQ(motivo, caso.motivo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sonde, GraficoSondeVSR,
+                         ::testing::Values(SondeVSR{0x30, {true, true}, {false, false}, false},
+                                           SondeVSR{0x10, {true, false}, {false, true}, false},
+                                           SondeVSR{0x00, {false, false}, {true, true}, true}));
 
 TEST_F(PaginaVSR, IlMenuApreLaPaginaCheLeggeD3ELaTabellaEMostraIlVivo)
 {

@@ -38,7 +38,7 @@ TEST(PaginaErrori, TreCodiciConNomeTipoStatoColoreEIlPrimoContesto)
         std::uint32_t colore;
     } attese[] = {
         {"P0123", "Throttle position sensor signal high", "ERRORE_2", "STATO_1", giallo},
-        {"P1700", "Gas level sensor out of range", "ERRORE_2", nullptr, bianco},
+        {"P1700", "Gas level sensor out of range", "ERRORE_2", "STATO_NESSUNO", bianco}, // no state bit: said in words
         {"U0100", "No communication with the petrol ECU", "ERRORE_0", "STATO_9", rosso},
     };
     ASSERT_EQ(b.vista.righe.size(), 3u);
@@ -48,7 +48,8 @@ TEST(PaginaErrori, TreCodiciConNomeTipoStatoColoreEIlPrimoContesto)
         EXPECT_EQ(r.codice, QString::fromLatin1(a.codice));
         EXPECT_EQ(r.nome, QString::fromLatin1(a.nome));
         EXPECT_EQ(r.tipo, b.dfg("ERRORE_DISPOSITIVO", a.tipo));
-        EXPECT_EQ(r.stato, a.stato ? b.dfg("ERRORE_DISPOSITIVO", a.stato) : QString());
+        EXPECT_EQ(r.stato, b.dfg("ERRORE_DISPOSITIVO", a.stato));
+        EXPECT_FALSE(r.stato.isEmpty()) << a.codice;
         EXPECT_EQ(r.sfondoStato, a.colore) << a.codice;
         EXPECT_EQ(r.testoStato, 0x000000u);
     }

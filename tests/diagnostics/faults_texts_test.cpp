@@ -23,7 +23,7 @@ struct TestiProva : ::testing::Test {
         QFile f(cartella.filePath(QStringLiteral("PROVA.DFG")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[ERRORE_DISPOSITIVO]\nERRORE_0=E0\nERRORE_1=E1\nERRORE_2=E2\nERRORE_3=E3\n"
-                "STATO_0=S0\nSTATO_1=S1\nSTATO_2=S2\nSTATO_3=S3\nSTATO_9=S9\n"
+                "STATO_0=S0\nSTATO_1=S1\nSTATO_2=S2\nSTATO_3=S3\nSTATO_9=S9\nSTATO_NESSUNO=SN\n"
                 "[Diagnostica]\nCONTESTO.0=C0\nCONTESTO.1=C1\nCONTESTO.4=C4\nCONTESTO.5=C5\nCONTESTO.6=C6\n"
                 "CONTESTO.7=C7\nCONTESTO.8=C8\nCONTESTO.9=C9\nCONTESTO.10=C10\n"
                 "MISURA.0=rpm\nMISURA.3=gradi\nMISURA.4=ms\nMISURA.5=s\n"
@@ -72,8 +72,8 @@ TEST_F(TestiProva, StatoDaTipoStatoEColore)
         std::uint32_t colore;
     } casi[] = {
         {0x24, "E2", "S1", giallo}, {0x60, "E0", "S9", rosso}, {0x30, "E0", "S0", bianco},
-        {0x08, "E3", "", bianco},   {0x40, "E0", "S2", bianco}, {0x80, "E0", "S3", bianco},
-        {0x03, "E0", "", bianco},   {0x02, "E1", "", bianco},   {0xF6, "E1", "S0", bianco},
+        {0x08, "E3", "SN", bianco}, {0x40, "E0", "S2", bianco}, {0x80, "E0", "S3", bianco},
+        {0x03, "E0", "SN", bianco}, {0x02, "E1", "SN", bianco}, {0xF6, "E1", "S0", bianco},
     };
     for (const auto& c : casi) {
         const TestiErrore t = PrendoTestiErrore({QStringLiteral("P1700"), c.stato});

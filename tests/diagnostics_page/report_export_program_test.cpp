@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,44 +105,24 @@ TEST_F(PaginaEsportazione, CopiaIlReportORifiutaUnaDestinazioneSbagliata)
     }
 }
 
-// The folder list opens on the program folder, in sight, as the destination box
-// does: the fitter starts from where the box says.
-TEST_F(PaginaEsportazione, LElencoDelleCartelleSiApreSullaCartellaDelProgramma)
+// The destination starts outside the program's hidden data folder: on the
+// medium plugged in, else the fitter's home, chosen and in sight in the list.
+TEST_F(PaginaEsportazione, LaDestinazioneSiApreFuoriDallaCartellaDelProgramma)
 {
     apro();
     if (HasFatalFailure())
         return;
     const QString programma = QDir(QString::fromStdString(CartellaProgramma.string())).absolutePath();
     AlberoCartelle* albero = pagina->DirectoryOrigine;
-    EXPECT_EQ(pagina->DirEsporta->text(), QString::fromStdString(CartellaProgramma.string()));
-    EXPECT_EQ(albero->percorso(albero->currentIndex()), programma);
-    // once every folder on the way down has been read in the background, and
-    // sorted among its neighbours. The system's temporary folder and those above
-    // it change all the time while other tests run beside this one: there the
-    // folders are only waited for, not counted.
-    const QString propria = QDir(programma + QStringLiteral("/..")).absolutePath();
-    const auto letta = [albero, &propria](const QString& cartella) {
-        const QModelIndex i = albero->model()->index(0, 0, QModelIndex()).isValid()
-                                  ? qobject_cast<QFileSystemModel*>(albero->model())->index(cartella)
-                                  : QModelIndex();
-        if (!i.isValid())
-            return false;
-        if (cartella != propria)
-            return albero->model()->rowCount(i) > 0;
-        const auto voci = QDir(cartella).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).size();
-        return albero->model()->rowCount(i) == voci;
-    };
-    QStringList strada;
-    for (QDir d(programma); d.cdUp();)
-        strada << d.absolutePath();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(strada.begin(), strada.end(), letta); }, 60000))
-        << "the folders on the way to " << programma.toStdString() << " were not read";
-    // other programs' folders come and go meanwhile; the view follows them
+    const QString d = pagina->DirEsporta->text();
+    EXPECT_EQ(d, AlberoCartelle::DestinazioneIniziale());
+    EXPECT_FALSE(d == programma || d.startsWith(programma + QLatin1Char('/'))) << d.toStdString();
+    EXPECT_EQ(albero->percorso(albero->currentIndex()), d);
     const auto inVista = [albero] {
         const QRect r = albero->visualRect(albero->currentIndex());
         return !r.isEmpty() && albero->viewport()->rect().contains(r.center());
     };
-    EXPECT_TRUE(QTest::qWaitFor(inVista, 30000)) << "the program folder is not in sight";
+    EXPECT_TRUE(QTest::qWaitFor(inVista, 5000)) << "the destination is not in sight";
 }
 
 TEST_F(PaginaEsportazione, EscSenzaModificatoriChiudeLaPagina)

@@ -170,7 +170,8 @@ TEST_F(PaginaInfo, CounterResetWritesBothBlocksInOneQueue)
         return;
     ASSERT_TRUE(pagina->CancellaContatori->isVisible());
     EXPECT_TRUE(pagina->LblMicro->isVisible());
-    EXPECT_EQ(pagina->LblMicro->text(), "MicroP : " + IdentificazioneCentralina.CodiceMicro);
+    EXPECT_EQ(pagina->LblMicro->text(), LeggoTestoLingua(QStringLiteral("VisInf"), QStringLiteral("MICROP")).arg(IdentificazioneCentralina.CodiceMicro))
+        << "the code after its caption in words";
     // beside the row it belongs to, also as soon as the rows move
     auto beside = [this] {
         EXPECT_EQ(pagina->LblMicro->y(), pagina->InfVis[12]->y());

@@ -66,7 +66,7 @@ TEST(RigheInfo, AFullIdentificationFillsEveryBoxInWhite)
     EXPECT_EQ(v.VerBeta, "B1    ");
     EXPECT_EQ(v.lblBetaCarTap, "B0001");
     EXPECT_EQ(v.lblBetaSWTap, "B02");
-    EXPECT_EQ(v.LblMicro, "MicroP : 0A1F");
+    EXPECT_EQ(v.LblMicro, "0A1F");
 }
 
 TEST(RigheInfo, MissingValuesAreEmptyAndRed)

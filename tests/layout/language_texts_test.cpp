@@ -2,6 +2,7 @@
 // the reader gives back each text whole, however long.
 #include "shell/language.h"
 #include "shell/program.h"
+#include "tests/layout/layout_check.h"
 
 #include <QFile>
 #include <QHash>
@@ -13,35 +14,6 @@
 
 namespace gasecu::test {
 namespace {
-
-struct Voce {
-    QString sezione, chiave, testo;
-};
-
-// Every "key=text" of a language file, read line by line, apart from the reader.
-std::vector<Voce> VociFile(const QString& percorso)
-{
-    std::vector<Voce> voci;
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return voci;
-    QString sezione;
-    for (QString riga : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        riga = riga.trimmed();
-        if (riga.startsWith(QLatin1Char('[')) && riga.endsWith(QLatin1Char(']'))) {
-            sezione = riga.mid(1, riga.size() - 2).trimmed();
-            continue;
-        }
-        const qsizetype uguale = riga.indexOf(QLatin1Char('='));
-        if (uguale <= 0 || riga.startsWith(QLatin1Char(';')) || sezione.isEmpty())
-            continue;
-        QString v = riga.mid(uguale + 1).trimmed();
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-            v = v.mid(1, v.size() - 2);
-        voci.push_back({sezione, riga.left(uguale).trimmed(), v});
-    }
-    return voci;
-}
 
 TEST(TestiLingua, NessunTestoTagliatoDalLettore)
 {
@@ -55,7 +27,7 @@ TEST(TestiLingua, NessunTestoTagliatoDalLettore)
         ASSERT_FALSE(voci.empty());
         QStringList tagliati;
         QSet<QString> viste;
-        for (const Voce& v : voci) {
+        for (const VoceLingua& v : voci) {
             // the first of two equal keys is the one shown
             if (viste.contains((v.sezione + QLatin1Char('.') + v.chiave).toUpper()))
                 continue;
@@ -83,7 +55,7 @@ TEST(TestiLingua, LeUnitaStannoTraParentesiQuadre)
     static const QRegularExpression rpm(QStringLiteral("\\brpm\\b"));
     for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         SCOPED_TRACE(lingua);
-        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG"))) {
+        for (const VoceLingua& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG"))) {
             // a sensor kind named by what it gives, not a value's unit
             if (v.chiave.startsWith(QLatin1String("SCELTASENS.")))
                 continue;
@@ -111,7 +83,7 @@ TEST(TestiLingua, OgniDatabaseDanneggiatoDiceCosaFare)
     for (const auto& [lingua, passo] : passi) {
         SCOPED_TRACE(lingua);
         QSet<QString> trovate;
-        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG"))) {
+        for (const VoceLingua& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG"))) {
             if (v.sezione != QLatin1String("DATABASE_SENSORI"))
                 continue;
             for (const char* chiave : {"ERRORE_DANNEGGIATO", "ERRORE_STRUTTURA", "ERRORE_NESSUNA_CENTRALINA", "ERRORE_FILE_VUOTO",
@@ -136,7 +108,7 @@ TEST(TestiLingua, NessunTitoloMostraUnCodice)
     for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         SCOPED_TRACE(lingua);
         QStringList codici;
-        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG")))
+        for (const VoceLingua& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG")))
             if ((v.chiave == QLatin1String("CAPTION") || v.chiave.startsWith(QLatin1String("CAPTION.")))
                 && v.testo.contains(codice))
                 codici << QStringLiteral("[%1] %2=%3").arg(v.sezione, v.chiave, v.testo);
@@ -177,7 +149,7 @@ TEST(TestiLingua, OgniCodiceHaLeSueParole)
     for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         SCOPED_TRACE(lingua);
         QHash<QString, QString> testi;
-        for (const Voce& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG")))
+        for (const VoceLingua& v : VociFile(dati + QLatin1Char('/') + QLatin1String(lingua) + QStringLiteral(".LFG")))
             if (!testi.contains(v.sezione + QLatin1Char('/') + v.chiave))
                 testi.insert(v.sezione + QLatin1Char('/') + v.chiave, v.testo);
         for (const auto& d : didascalie) {

@@ -3,6 +3,7 @@
 #include "shell/ui.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QApplication>
 #include <QFontInfo>
 #include <QAbstractScrollArea>
@@ -33,6 +34,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace gasecu::test {
@@ -300,8 +302,10 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
             }
             if (!detto && y->label().trimmed().isEmpty())
                 d << QStringLiteral("%1: the scale of \"%2\" has no title").arg(Nome(c), nome);
-            else if (!detto && !unita.isEmpty()
-                     && !(y->label().contains(QLatin1Char('[') + unita + QLatin1Char(']')) || y->label().trimmed() == unita))
+            else if (!detto && !unita.isEmpty() && y->label().trimmed() == unita)
+                d << QStringLiteral("%1: the scale title \"%2\" of \"%3\" is a bare unit, not [%4]")
+                         .arg(Nome(c), y->label(), nome, unita);
+            else if (!detto && !unita.isEmpty() && !y->label().contains(QLatin1Char('[') + unita + QLatin1Char(']')))
                 d << QStringLiteral("%1: the scale title \"%2\" of \"%3\" has no unit %4")
                          .arg(Nome(c), y->label(), nome, unita);
             if (unita.isEmpty())
@@ -316,6 +320,128 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
         }
         if (!senzaLegenda.isEmpty())
             d << QStringLiteral("%1: no legend names %2").arg(Nome(c), senzaLegenda.join(QStringLiteral(", ")));
+    }
+}
+
+// A unit written twice: "M.A.P. [mbar] [mbar]".
+bool UnitaDoppia(const QString& t)
+{
+    static const QRegularExpression due(QStringLiteral(R"(\[([^\]]+)\].*\[\1\]|\]\s*\[)"));
+    return due.match(t).hasMatch();
+}
+
+double Luminanza(const QColor& c);
+
+// Lines of one scale a glance tells apart: hues well apart (in CIE L*a*b*),
+// or light against dark; a dash alone does not do it.
+bool DiversiAColpoDOcchio(const QColor& x, const QColor& y)
+{
+    auto lab = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const double r = lin(c.redF()), g = lin(c.greenF()), b = lin(c.blueF());
+        auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        const double fx = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047), fy = f(0.2126 * r + 0.7152 * g + 0.0722 * b),
+                     fz = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+        return std::array<double, 3>{116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+    };
+    const auto a = lab(x), b = lab(y);
+    // a grey is told by its lightness, two colours by their hue
+    if (std::hypot(a[1], a[2]) < 15 || std::hypot(b[1], b[2]) < 15)
+        return std::abs(a[0] - b[0]) >= 25;
+    double angolo = std::abs(std::atan2(a[2], a[1]) - std::atan2(b[2], b[1])) * 180 / 3.14159265358979;
+    return std::min(angolo, 360 - angolo) >= 30;
+}
+
+// What the traces look like: each readable on its plot (3:1 at least, as
+// lines on a chart need), those of one scale in colours told apart, the
+// scales' titles in the normal weight and with their unit once.
+void ControlloAspettoTracce(const QCustomPlot* c, QStringList& d)
+{
+    static const QRegularExpression senzaNome(QStringLiteral("^Graph \\d+$"));
+    for (QCPAxisRect* ar : c->axisRects()) {
+        if (!ar->visible())
+            continue;
+        // the plot area's own colour; a chart without one is white
+        const QColor fondo = ar->backgroundBrush().style() != Qt::NoBrush ? ar->backgroundBrush().color() : QColor(Qt::white);
+        std::vector<const QCPGraph*> tracce;
+        for (int i = 0; i < c->graphCount(); ++i) {
+            const QCPGraph* g = c->graph(i);
+            const QString nome = g->name().trimmed();
+            if (!g->realVisibility() || g->keyAxis()->axisRect() != ar || nome.isEmpty() || senzaNome.match(nome).hasMatch())
+                continue;
+            tracce.push_back(g);
+            const QColor colore = g->lineStyle() == QCPGraph::lsNone ? g->scatterStyle().pen().color() : g->pen().color();
+            const double a = Luminanza(colore), b = Luminanza(fondo);
+            const double contrasto = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            if (contrasto < 3.0)
+                d << QStringLiteral("%1: trace \"%2\" is drawn %3 on %4: contrast %5:1")
+                         .arg(Nome(c), nome, colore.name(), fondo.name())
+                         .arg(contrasto, 0, 'f', 2);
+            if (UnitaDoppia(nome))
+                d << QStringLiteral("%1: trace \"%2\" gives its unit twice").arg(Nome(c), nome);
+        }
+        for (std::size_t i = 0; i < tracce.size(); ++i)
+            for (std::size_t j = i + 1; j < tracce.size(); ++j)
+                if (tracce[i]->valueAxis() == tracce[j]->valueAxis()
+                    && !DiversiAColpoDOcchio(tracce[i]->pen().color(), tracce[j]->pen().color()))
+                    d << QStringLiteral("%1: traces \"%2\" (%3) and \"%4\" (%5) share a scale in colours alike")
+                             .arg(Nome(c), tracce[i]->name(), tracce[i]->pen().color().name(), tracce[j]->name(),
+                                  tracce[j]->pen().color().name());
+        for (QCPAxis* a : ar->axes()) {
+            if (!a->visible() || a->label().trimmed().isEmpty())
+                continue;
+            if (UnitaDoppia(a->label()))
+                d << QStringLiteral("%1 axis title \"%2\" gives its unit twice").arg(Nome(c), a->label());
+            if (QFontInfo(a->labelFont()).bold())
+                d << QStringLiteral("%1 axis title \"%2\" is bold, where every other is not").arg(Nome(c), a->label());
+        }
+    }
+}
+
+// A plot area with nothing drawn says why: a trace with a point in sight,
+// or a text over it. So does a scale whose traces draw nothing beside
+// others that do.
+void ControlloAreeVuote(const QCustomPlot* c, QStringList& d)
+{
+    auto disegna = [](const QCPGraph* g) {
+        for (const QCPGraphData& p : *g->data())
+            if (std::isfinite(p.value) && g->keyAxis()->range().contains(p.key) && g->valueAxis()->range().contains(p.value))
+                return true;
+        return false;
+    };
+    for (QCPAxisRect* ar : c->axisRects()) {
+        if (!ar->visible() || ar->rect().width() < 40 || ar->rect().height() < 30)
+            continue; // (no room to draw is told apart)
+        bool detto = false;
+        for (int i = 0; i < c->itemCount() && !detto; ++i)
+            if (const auto* t = qobject_cast<const QCPItemText*>(c->item(i)))
+                detto = t->realVisibility() && !t->text().trimmed().isEmpty()
+                    && (t->clipAxisRect() == ar || t->position->axisRect() == ar);
+        bool disegnato = false;
+        QStringList nomi, scaleVuote;
+        for (QCPAxis* a : ar->axes(QCPAxis::atLeft | QCPAxis::atRight)) {
+            bool tracce = false, segnate = false;
+            for (int i = 0; i < c->graphCount(); ++i) {
+                const QCPGraph* g = c->graph(i);
+                if (!g->realVisibility() || g->keyAxis()->axisRect() != ar || g->valueAxis() != a)
+                    continue;
+                tracce = true;
+                segnate = segnate || disegna(g);
+                if (!g->name().isEmpty())
+                    nomi << QLatin1Char('"') + g->name() + QLatin1Char('"');
+            }
+            disegnato = disegnato || segnate;
+            if (tracce && !segnate && a->visible())
+                scaleVuote << QLatin1Char('"') + a->label() + QLatin1Char('"');
+        }
+        if (detto)
+            continue;
+        if (!disegnato)
+            d << QStringLiteral("%1: a plot area draws nothing and says nothing of why (traces: %2)")
+                     .arg(Nome(c), nomi.isEmpty() ? QStringLiteral("none") : nomi.join(QStringLiteral(", ")));
+        else if (!scaleVuote.isEmpty())
+            d << QStringLiteral("%1: scale %2 draws nothing beside the traces drawn and says nothing of why")
+                     .arg(Nome(c), scaleVuote.join(QStringLiteral(", ")));
     }
 }
 
@@ -521,6 +647,8 @@ void Visito(const QWidget* w, QStringList& d)
         ControlloGrafico(c, d);
         ControlloTracce(c, d);
         ControlloSegniTracce(c, d);
+        ControlloAspettoTracce(c, d);
+        ControlloAreeVuote(c, d);
     }
     if (Composto(w))
         return;
@@ -830,6 +958,72 @@ QString TestoMostrato(const QWidget* w)
     return {};
 }
 
+QStringList DifettiUnita(const QWidget* radice, const QSet<QString>& unita)
+{
+    QStringList d;
+    if (!radice || !radice->isVisible())
+        return d;
+    // a symbol after the name, with or without the colon: "Inj. 1 ms", "Maximum error % :"
+    auto finale = [&unita](const QString& t) -> QString {
+        for (const QString& u : unita) {
+            if (u.isEmpty() || u.contains(QRegularExpression(QStringLiteral("^\\p{L}{3,}$"))))
+                continue; // a word ("pulses") is a unit only alone
+            const QRegularExpression e(QStringLiteral("\\s%1\\s*:?$").arg(QRegularExpression::escape(u)));
+            if (t.contains(e))
+                return u;
+        }
+        return {};
+    };
+    QList<const QWidget*> tutti;
+    tutti << radice;
+    for (const QWidget* w : radice->findChildren<QWidget*>())
+        tutti << w;
+    for (const QWidget* w : tutti) {
+        if (!w->isVisible() || qobject_cast<const QPushButton*>(w))
+            continue;
+        QStringList testi{TestoMostrato(w)};
+        if (const auto* t = qobject_cast<const QTableView*>(w); t && t->model())
+            for (const Qt::Orientation o : {Qt::Horizontal, Qt::Vertical})
+                for (int i = 0; i < (o == Qt::Horizontal ? t->model()->columnCount() : t->model()->rowCount()); ++i)
+                    testi << t->model()->headerData(i, o).toString();
+        for (QString t : testi) {
+            t = t.simplified();
+            if (t.isEmpty() || t.size() > 60)
+                continue;
+            QString senzaDuePunti = t;
+            senzaDuePunti.remove(QRegularExpression(QStringLiteral("\\s*:$")));
+            if (UnitaDoppia(t))
+                d << QStringLiteral("%1 \"%2\" gives its unit twice").arg(Nome(w), t);
+            else if (unita.contains(senzaDuePunti))
+                d << QStringLiteral("%1 \"%2\" is a bare unit, not [%2]").arg(Nome(w), senzaDuePunti);
+            else if (const QString u = finale(t); !u.isEmpty() && !t.endsWith(QLatin1Char('.')))
+                d << QStringLiteral("%1 \"%2\" ends in the bare unit %3, not [%3]").arg(Nome(w), t, u);
+        }
+    }
+    return d;
+}
+
+QStringList DifettiGrassetto(const QWidget* radice)
+{
+    QStringList d;
+    if (!radice || !radice->isVisible())
+        return d;
+    for (const QWidget* w : radice->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !(qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w)
+                                 || qobject_cast<const QRadioButton*>(w)))
+            continue;
+        const QString t = TestoMostrato(w).simplified();
+        if (t.isEmpty() || !QFontInfo(w->font()).bold())
+            continue;
+        // a frame's or the page's title, a message line: each its own
+        static const QRegularExpression suo(QStringLiteral("_Caption$|^Titolo|^lblTitle$|^Segnalazione|^Msg|^SegnaloDisab$"));
+        if (suo.match(w->objectName()).hasMatch())
+            continue;
+        d << QStringLiteral("%1 \"%2\" is bold").arg(Nome(w), t);
+    }
+    return d;
+}
+
 QStringList DifettiImpaginazione(const QWidget* radice)
 {
     QStringList d;
@@ -880,6 +1074,30 @@ QString UnitaNonMostrata(const QWidget* box, const QString& unita)
     }
     return QStringLiteral("%1 shows its value without %2 (beside it: %3)")
         .arg(box->objectName(), segno, visti.isEmpty() ? QStringLiteral("nothing") : visti.join(QStringLiteral(", ")));
+}
+
+std::vector<VoceLingua> VociFile(const QString& percorso)
+{
+    std::vector<VoceLingua> voci;
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return voci;
+    QString sezione;
+    for (QString riga : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        riga = riga.trimmed();
+        if (riga.startsWith(QLatin1Char('[')) && riga.endsWith(QLatin1Char(']'))) {
+            sezione = riga.mid(1, riga.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype uguale = riga.indexOf(QLatin1Char('='));
+        if (uguale <= 0 || riga.startsWith(QLatin1Char(';')) || sezione.isEmpty())
+            continue;
+        QString v = riga.mid(uguale + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            v = v.mid(1, v.size() - 2);
+        voci.push_back({sezione, riga.left(uguale).trimmed(), v});
+    }
+    return voci;
 }
 
 } // namespace gasecu::test

@@ -5,7 +5,10 @@
 // siblings on top of each other.
 #include <QString>
 #include <QList>
+#include <QSet>
 #include <QStringList>
+
+#include <vector>
 
 class QCustomPlot;
 class QCPGraph;
@@ -63,5 +66,24 @@ QString TestoMostrato(const QWidget* w);
 // carries "[unit]". Empty when it does (or the box is not shown), else the
 // fault in one line.
 QString UnitaNonMostrata(const QWidget* box, const QString& unita);
+
+// The units of what a page shows (captions, a grid's headers): each once
+// and in brackets, "[ms]": no "[mbar] [mbar]", no bare unit ("°C" beside a
+// box), none after the name ("Inj. 1 ms", "Maximum error % :"). unita are
+// the language's unit texts. One line per fault.
+QStringList DifettiUnita(const QWidget* radice, const QSet<QString>& unita);
+
+// Captions, options and values in bold: one line each. Every page draws
+// them in the normal weight; only its buttons' row and frames' titles are
+// bold.
+QStringList DifettiGrassetto(const QWidget* radice);
+
+// One "key=text" of a language file, its section as written.
+struct VoceLingua {
+    QString sezione, chiave, testo;
+};
+// Every "key=text" of a language file, read line by line, apart from the
+// program's reader; a text in double quotes without them.
+std::vector<VoceLingua> VociFile(const QString& percorso);
 
 } // namespace gasecu::test

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <qcustomplot.h>
@@ -51,6 +52,20 @@ QCustomPlot* Grafico(QWidget* p, QRect g, const QString& titoloY)
     return c;
 }
 
+// One trace on the chart's left scale, its points from 0 to 60 s (none when
+// empty), in the pen given or the chart's own, with its legend above.
+QCPGraph* UnaTraccia(QCustomPlot* c, const QString& nome, const QVector<double>& y, const QPen& penna = QPen())
+{
+    QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
+    g->setName(nome);
+    if (penna != QPen())
+        g->setPen(penna);
+    if (!y.isEmpty())
+        g->setData({0, 60}, y);
+    LegendaSopra(c, c->axisRect(), {g});
+    return g;
+}
+
 // Two traces in mbar, P1 and MAP, drawn to one scale or two, with or
 // without a legend, under the title given.
 QCustomPlot* GraficoTracce(QWidget* p, bool dueScale, bool legenda, const QString& titolo)
@@ -62,6 +77,8 @@ QCustomPlot* GraficoTracce(QWidget* p, bool dueScale, bool legenda, const QStrin
     QCPGraph* map = c->addGraph(c->xAxis, dueScale ? c->yAxis2 : c->yAxis);
     map->setName(QStringLiteral("MAP [mbar]"));
     map->setData({0, 60}, {540, 560});
+    p1->setPen(QPen(QColor(0, 0, 200)));
+    map->setPen(PennaTraccia(QColor(210, 0, 0), 1, 1));
     if (dueScale) {
         c->yAxis2->setVisible(true);
         c->yAxis2->setLabel(QStringLiteral("MAP [mbar]"));
@@ -84,7 +101,7 @@ int LarghezzaFinoA(const QWidget* p, const char* inizio)
 // over P1 with the pen given.
 QCustomPlot* GraficoCoincidenti(QWidget* p, const QPen& penMAP)
 {
-    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("mbar"));
+    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("[mbar]"));
     QCPGraph* p1 = c->addGraph(c->xAxis, c->yAxis);
     p1->setName(QStringLiteral("P1 [mbar]"));
     p1->setPen(PennaTraccia(Qt::blue, 1, 0));
@@ -94,6 +111,26 @@ QCustomPlot* GraficoCoincidenti(QWidget* p, const QPen& penMAP)
     map->setPen(penMAP);
     map->setData({0, 60}, {1013, 1013});
     LegendaSopra(c, c->axisRect(), {p1, map});
+    return c;
+}
+
+// Lambda probe 1 on the left scale with no point, the open-loop correction
+// drawn on the right one; the empty trace's reason given when there is one.
+QCustomPlot* GraficoScalaVuota(QWidget* p, const QString& motivo)
+{
+    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]"));
+    c->yAxis2->setVisible(true);
+    c->yAxis2->setLabel(QStringLiteral("Open-loop corr. [%]"));
+    QCPGraph* vuota = c->addGraph(c->xAxis, c->yAxis);
+    vuota->setName(QStringLiteral("Lambda probe 1 [mV]"));
+    QCPGraph* curva = c->addGraph(c->xAxis, c->yAxis2);
+    curva->setName(QStringLiteral("Open-loop corr. [%]"));
+    curva->setData({0, 60}, {0.5, 0.5});
+    LegendaSopra(c, c->axisRect(), {vuota, curva});
+    if (!motivo.isEmpty()) {
+        MotivoSenzaPunti(vuota, motivo);
+        c->replot();
+    }
     return c;
 }
 
@@ -108,7 +145,8 @@ const Caso Casi[] = {
          cornice->setFrameShape(QFrame::Box);
          cornice->setGeometry(220, 10, 150, 60);
          Etichetta(p, QStringLiteral("Box"), {230, 20, 100, 24});
-         Grafico(p, {10, 90, 380, 180}, QStringLiteral("Lambda 1 [mV]"));
+         QCustomPlot* c = Grafico(p, {10, 90, 380, 180}, QStringLiteral("Lambda 1 [mV]"));
+         MotivoSenzaTracce(c, c->axisRect(), QStringLiteral("Drawn while the probe is calibrated"));
      }},
     {"label narrower than its text", "\"Coolant temperature [°C]\" needs",
      [](QWidget* p) { Etichetta(p, QStringLiteral("Coolant temperature [°C]"), {10, 10, 60, 24}); }},
@@ -132,10 +170,7 @@ const Caso Casi[] = {
     {"inset chart over the main chart's legend", "Inset covers the legend of Chart",
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 260}, QStringLiteral("Petrol inj. time [ms]"));
-         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
-         g->setName(QStringLiteral("Petrol inj. time [ms]"));
-         g->setData({0, 60}, {1000, 4000});
-         LegendaSopra(c, c->axisRect(), {g});
+         UnaTraccia(c, QStringLiteral("Petrol inj. time [ms]"), {1000, 4000});
          c->replot(QCustomPlot::rpImmediateRefresh);
          auto* inset = new QCustomPlot(p);
          inset->setObjectName(QStringLiteral("Inset"));
@@ -146,16 +181,13 @@ const Caso Casi[] = {
          inset->yAxis->setRange(0, 1000);
          inset->xAxis->setTickLabels(false);
          inset->yAxis->setTickLabels(false);
+         MotivoSenzaTracce(inset, inset->axisRect(), QStringLiteral("Acquiring"));
      }},
     {"trace on the axis line", "trace \"Gas inj. time [ms]\" lies on the edge of its plot",
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas inj. time [ms]"));
          c->yAxis->setRange(0, 24);
-         QCPGraph* g = c->addGraph(c->xAxis, c->yAxis);
-         g->setName(QStringLiteral("Gas inj. time [ms]"));
-         g->setPen(QPen(QColor(0, 160, 0)));
-         g->setData({0, 60}, {0, 0});
-         LegendaSopra(c, c->axisRect(), {g});
+         UnaTraccia(c, QStringLiteral("Gas inj. time [ms]"), {0, 0}, QPen(QColor(0, 160, 0)));
      }},
     {"label lower than its text", "needs",
      [](QWidget* p) { Etichetta(p, QStringLiteral("MAP"), {10, 10, 100, 6}); }},
@@ -193,21 +225,66 @@ const Caso Casi[] = {
          c->setGeometry(10, 10, 70, 24);
      }},
     {"chart axis title longer than its axis", "axis title \"Lambda probe 1 signal [mV]\" needs",
-     [](QWidget* p) { Grafico(p, {10, 10, 380, 130}, QStringLiteral("Lambda probe 1 signal [mV]")); }},
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 130}, QStringLiteral("Lambda probe 1 signal [mV]"));
+         MotivoSenzaTracce(c, c->axisRect(), QStringLiteral("Drawn while calibrating"));
+     }},
     {"chart tick labels on each other", "tick labels",
      [](QWidget* p) {
-         QCustomPlot* c = Grafico(p, {10, 10, 380, 200}, QStringLiteral("mV"));
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 200}, QStringLiteral("[mV]"));
+         MotivoSenzaTracce(c, c->axisRect(), QStringLiteral("Drawn while calibrating"));
          auto passo = QSharedPointer<QCPAxisTickerFixed>::create();
          passo->setTickStep(250);
          passo->setScaleStrategy(QCPAxisTickerFixed::ssNone);
          c->yAxis->setTicker(passo);
      }},
     {"chart traces of one unit on one titled scale, in a legend", "",
+     [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("[mbar]")); }},
+    {"chart scale titled with a bare unit", "is a bare unit, not [mbar]",
      [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("mbar")); }},
+    {"chart scale giving its unit twice", "axis title \"M.A.P. [mbar] [mbar]\" gives its unit twice",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("M.A.P. [mbar] [mbar]"));
+         UnaTraccia(c, QStringLiteral("M.A.P. [mbar]"), {1000, 4000});
+     }},
+    {"chart scale titled in bold", "is bold",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas level [mV]"));
+         QFont f = c->yAxis->labelFont();
+         f.setBold(true);
+         c->yAxis->setLabelFont(f);
+         UnaTraccia(c, QStringLiteral("Gas level [mV]"), {1000, 4000});
+     }},
+    {"chart trace too pale on white", "contrast 1.37:1",
+     [](QWidget* p) {
+         QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("Gas level [mV]"));
+         UnaTraccia(c, QStringLiteral("Gas level [mV]"), {1000, 4000}, QPen(QColor(0, 255, 0)));
+     }},
+    {"chart traces of one scale in colours alike", "share a scale in colours alike",
+     [](QWidget* p) {
+         QCustomPlot* c = GraficoTracce(p, false, true, QStringLiteral("[mbar]"));
+         c->graph(0)->setPen(QPen(QColor(0, 0, 128)));
+         c->graph(1)->setPen(PennaTraccia(QColor(255, 0, 255), 1, 1));
+     }},
+    {"chart traces of one scale in the colours the program gives them", "",
+     [](QWidget* p) {
+         QCustomPlot* c = GraficoTracce(p, false, true, QStringLiteral("[mbar]"));
+         const auto colori = ColoriDiUnaScala({QColor(0, 0, 128), QColor(255, 0, 255)});
+         c->graph(0)->setPen(PennaTraccia(colori[0], 1, 0));
+         c->graph(1)->setPen(PennaTraccia(colori[1], 1, 1));
+     }},
+    {"chart with nothing drawn and no word why", "draws nothing and says nothing of why",
+     [](QWidget* p) {
+         UnaTraccia(Grafico(p, {10, 10, 380, 230}, QStringLiteral("Lambda probe 1 [mV]")), QStringLiteral("Lambda probe 1 [mV]"), {});
+     }},
+    {"chart scale drawing nothing beside one that draws, and no word why", "draws nothing beside the traces drawn",
+     [](QWidget* p) { GraficoScalaVuota(p, QString()); }},
+    {"chart scale drawing nothing says why in its corner", "",
+     [](QWidget* p) { GraficoScalaVuota(p, QStringLiteral("Drawn under load.")); }},
     {"chart traces of one unit on two scales", "are both in mbar but drawn to two scales",
      [](QWidget* p) { GraficoTracce(p, true, true, QStringLiteral("P1 [mbar]")); }},
     {"chart traces without a legend", "no legend names \"P1 [mbar]\", \"MAP [mbar]\"",
-     [](QWidget* p) { GraficoTracce(p, false, false, QStringLiteral("mbar")); }},
+     [](QWidget* p) { GraficoTracce(p, false, false, QStringLiteral("[mbar]")); }},
     {"chart scale titled without its unit", "has no unit mbar",
      [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("Pressure")); }},
     {"chart scale without a title", "has no title",
@@ -307,20 +384,24 @@ const Caso Casi[] = {
      }},
 };
 
-class ControlloPagina : public ::testing::TestWithParam<Caso> {};
-
-TEST_P(ControlloPagina, TrovaIlDifettoCheLaPaginaHa)
+// The small page of a case: built, shown and laid out in the tests' font.
+std::unique_ptr<QWidget> PaginaProva(const std::function<void(QWidget*)>& costruisco)
 {
     WidgetApp();
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     auto pagina = std::make_unique<QWidget>();
     pagina->setObjectName(QStringLiteral("Pagina"));
     pagina->resize(400, 280);
-    GetParam().costruisco(pagina.get());
+    costruisco(pagina.get());
     pagina->show();
     QApplication::processEvents();
-    const QStringList d = DifettiImpaginazione(pagina.get());
-    const QString atteso = QString::fromUtf8(GetParam().trovo);
+    return pagina;
+}
+
+// No fault where none is expected, else the one fault, saying what it should.
+void UnDifettoAtteso(const QStringList& d, const char* trovo)
+{
+    const QString atteso = QString::fromUtf8(trovo);
     if (atteso.isEmpty()) {
         EXPECT_TRUE(d.isEmpty()) << d.join(QLatin1Char('\n')).toStdString();
     } else {
@@ -329,14 +410,26 @@ TEST_P(ControlloPagina, TrovaIlDifettoCheLaPaginaHa)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casi, ControlloPagina, ::testing::ValuesIn(Casi),
-                         [](const ::testing::TestParamInfo<Caso>& i) {
-                             std::string n = i.param.nome;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+// A case's name as a test name: its words joined by underscores.
+template <class C>
+std::string NomeCaso(const ::testing::TestParamInfo<C>& i)
+{
+    std::string n = i.param.nome;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+class ControlloPagina : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(ControlloPagina, TrovaIlDifettoCheLaPaginaHa)
+{
+    const auto pagina = PaginaProva(GetParam().costruisco);
+    UnDifettoAtteso(DifettiImpaginazione(pagina.get()), GetParam().trovo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, ControlloPagina, ::testing::ValuesIn(Casi), NomeCaso<Caso>);
 
 // A value box beside the labels of a small page, and whether the check finds
 // its unit ("" when it must) or says it is missing.
@@ -416,29 +509,87 @@ class UnitaValore : public ::testing::TestWithParam<CasoUnita> {};
 
 TEST_P(UnitaValore, TrovaLUnitaAccantoAlValore)
 {
-    WidgetApp();
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    auto pagina = std::make_unique<QWidget>();
-    pagina->resize(400, 280);
-    QWidget* box = GetParam().costruisco(pagina.get());
-    pagina->show();
-    QApplication::processEvents();
+    QWidget* box = nullptr;
+    const auto pagina = PaginaProva([&box, this](QWidget* p) { box = GetParam().costruisco(p); });
     const QString d = UnitaNonMostrata(box, QString::fromUtf8(GetParam().unita));
-    const QString atteso = QString::fromUtf8(GetParam().trovo);
-    if (atteso.isEmpty())
-        EXPECT_TRUE(d.isEmpty()) << d.toStdString();
-    else
-        EXPECT_TRUE(d.contains(atteso)) << d.toStdString();
+    UnDifettoAtteso(d.isEmpty() ? QStringList{} : QStringList{d}, GetParam().trovo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casi, UnitaValore, ::testing::ValuesIn(CasiUnita),
-                         [](const ::testing::TestParamInfo<CasoUnita>& i) {
-                             std::string n = i.param.nome;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Casi, UnitaValore, ::testing::ValuesIn(CasiUnita), NomeCaso<CasoUnita>);
+
+// What the fitter reads of units and weights on a small page: the check of
+// each finds the fault the page has, and leaves a page without it alone.
+struct CasoLettura {
+    const char* nome;
+    const char* trovo; // "" when the page has no fault
+    bool grassetto;    // the weights' check, else the units'
+    std::function<void(QWidget*)> costruisco;
+};
+const CasoLettura CasiLettura[] = {
+    {"unit in brackets", "", false,
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("Engine speed [rpm]"), {10, 10, 150, 24});
+         Etichetta(p, QStringLiteral("[%]"), {200, 10, 50, 24});
+     }},
+    {"bare unit beside a box", "\"°C\" is a bare unit", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("°C"), {10, 10, 50, 24}); }},
+    {"bare word unit beside a box", "\"pulses\" is a bare unit", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("pulses"), {10, 10, 80, 24}); }},
+    {"unit after the name", "\"Inj. 1 ms\" ends in the bare unit ms", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Inj. 1 ms"), {10, 10, 150, 24}); }},
+    {"unit before the colon", "ends in the bare unit %", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Maximum error % :"), {10, 10, 150, 24}); }},
+    {"a word that ends like a unit", "", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("Injector pulses"), {10, 10, 150, 24}); }},
+    {"unit twice", "gives its unit twice", false,
+     [](QWidget* p) { Etichetta(p, QStringLiteral("M.A.P. [mbar] [mbar]"), {10, 10, 200, 24}); }},
+    {"a grid's header with a bare unit", "\"rpm\" is a bare unit", false,
+     [](QWidget* p) {
+         auto* t = new QTableWidget(2, 2, p);
+         t->setGeometry(10, 10, 300, 120);
+         t->setVerticalHeaderLabels({QStringLiteral("rpm"), QStringLiteral("[%]")});
+     }},
+    {"captions in the normal weight", "", true,
+     [](QWidget* p) {
+         Etichetta(p, QStringLiteral("ECU code"), {10, 10, 150, 24});
+         new QCheckBox(QStringLiteral("Sensor enabled"), p);
+     }},
+    {"a bold caption", "\"ECU code\" is bold", true,
+     [](QWidget* p) {
+         QLabel* l = Etichetta(p, QStringLiteral("ECU code"), {10, 10, 150, 24});
+         QFont f = l->font();
+         f.setBold(true);
+         l->setFont(f);
+     }},
+    {"a bold option", "\"Sensor enabled\" is bold", true,
+     [](QWidget* p) {
+         auto* o = new QRadioButton(QStringLiteral("Sensor enabled"), p);
+         QFont f = o->font();
+         f.setBold(true);
+         o->setFont(f);
+     }},
+    {"a frame's title label in bold", "", true,
+     [](QWidget* p) {
+         QLabel* l = Etichetta(p, QStringLiteral("LIMITS"), {10, 10, 150, 24});
+         l->setObjectName(QStringLiteral("BoxLimiti_Caption"));
+         QFont f = l->font();
+         f.setBold(true);
+         l->setFont(f);
+     }},
+};
+
+class LetturaPagina : public ::testing::TestWithParam<CasoLettura> {};
+
+TEST_P(LetturaPagina, TrovaIlDifettoDiUnitaOPeso)
+{
+    const auto pagina = PaginaProva(GetParam().costruisco);
+    const QSet<QString> unita{QStringLiteral("°C"), QStringLiteral("ms"), QStringLiteral("%"), QStringLiteral("rpm"),
+                              QStringLiteral("mbar"), QStringLiteral("pulses")};
+    UnDifettoAtteso(GetParam().grassetto ? DifettiGrassetto(pagina.get()) : DifettiUnita(pagina.get(), unita),
+                    GetParam().trovo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, LetturaPagina, ::testing::ValuesIn(CasiLettura), NomeCaso<CasoLettura>);
 
 TEST(ControlloPagina, TogliELaLetteraDiAccessoDalTestoMostrato)
 {

@@ -108,7 +108,7 @@ TEST_F(GraficoVivoTest, LeTracceDiUnaUnitaSonoDisegnateAUnaScala)
     EXPECT_EQ(grafico().scalaProfilo(2), mbar) << "one scale for the traces in mbar";
     EXPECT_NE(grafico().scalaProfilo(3), mbar);
     EXPECT_GT(std::abs(mbar->coordToPixel(1647) - mbar->coordToPixel(547)), 40) << "P1 and MAP lie apart";
-    EXPECT_EQ(mbar->label().toStdString(), "mbar");
+    EXPECT_EQ(mbar->label().toStdString(), "[mbar]");
     EXPECT_EQ(grafico().scalaProfilo(3)->label().toStdString(), "Petrol inj. time [ms]");
     EXPECT_EQ(grafico().profilo(1)->name().toStdString(), "P1 [mbar]");
     const QStringList difetti = DifettiImpaginazione(&grafico());
@@ -154,6 +154,27 @@ TEST_F(GraficoVivoTest, UnValoreFermoHaUnaScalaCheSiLegge)
     EXPECT_TRUE(y->range().contains(500));
     for (const QString& m : y->tickVectorLabels())
         EXPECT_FALSE(m.contains(QLatin1Char('.'))) << "a mark of " << m.toStdString();
+}
+
+// Gas temperature at 30 °C and gas level at 500 mV, both steady on one chart,
+// each on its own scale: they lie on two rows, not one over the other.
+TEST_F(GraficoVivoTest, DueValoriFermiDiUnGraficoNonSiCoprono)
+{
+    TracciaImpostata temperatura = Traccia(0, 1, "Gas temperature", "°C");
+    temperatura.massimo = 120;
+    TracciaImpostata livello = Traccia(1, 2, "Gas level", "mV");
+    livello.massimo = 1000;
+    disegno({temperatura, livello}, {30, 500}, 40);
+    const QCPAxis* gradi = grafico().scalaProfilo(1);
+    const QCPAxis* mV = grafico().scalaProfilo(2);
+    ASSERT_NE(gradi, nullptr);
+    ASSERT_NE(mV, nullptr);
+    ASSERT_NE(gradi, mV);
+    EXPECT_GT(std::abs(gradi->coordToPixel(30) - mV->coordToPixel(500)), 20) << "the two lines on one row";
+    EXPECT_TRUE(gradi->range().contains(30));
+    EXPECT_TRUE(mV->range().contains(500));
+    const QStringList difetti = DifettiImpaginazione(&grafico());
+    EXPECT_TRUE(difetti.isEmpty()) << difetti.join(QLatin1Char('\n')).toStdString();
 }
 
 // A fixed scale's marks fall on round values, written with the decimals

@@ -33,6 +33,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
@@ -125,6 +127,40 @@ const ValoreConUnita ValoriConUnita[] = {
     {"T_PressBenz", "DatoEl_1", -1, "UNITA_AD"},
     {"T_PressBenz", "DatoFis_0", can::PRESSBENZINA},
     {"T_PressBenz", "DatoFis_1", can::PRESSBENZINA},
+    {"T_Giri", "DatiTarGiri_0", can::GIRI},
+    {"T_Giri", "DatiTarGiri_2", can::TONINJB},
+    {"T_Giri", "DatiTarGiri_3", can::TONINJB},
+    {"Commutazione", "DatoComm_1", can::TEMPERATURAH2O},
+    {"Commutazione", "DatoComm_2", can::TEMPERATURAH2O},
+    {"Commutazione", "DatoComm_3", can::CAMPIONI},
+    {"Commutazione", "DatoComm_4", can::CAMPIONI},
+    {"Commutazione", "DatoComm_5", can::GIRI},
+    {"Commutazione", "DatoComm_6", can::GIRI},
+    {"Commutazione", "DatoComm_7", can::MAP},
+    {"Commutazione", "DatoComm_8", can::CAMPIONI},
+    {"Commutazione", "DatoComm_9", -1, "UNITA_1"},
+    {"Commutazione", "DatoComm_12", can::DELTAP},
+    {"Commutazione", "DatoComm_14", can::GIRI},
+    {"Commutazione", "DatoComm_15", can::MAP},
+    {"Commutazione", "DatoComm_17", can::TEMPERATURAH2O},
+    {"Commutazione", "DatoComm_19", can::TONINJG},
+    {"Commutazione", "DatoComm_24", can::GIRI},
+    {"Commutazione", "DatoComm_25", can::MAP},
+    {"ModiLight", "DatoTOn", can::TONINJB},
+    {"ModiLight", "DatoDC_1", can::TONINJG},
+    {"ModiLight", "DatoDC_4", can::TONINJG},
+    {"ModiLight", "BarraTT2_0", -1, "UNITA_1"},
+    {"ModiLight", "BarraTT2_1", can::TEMPERATURAH2O},
+    {"ModiLight", "TT2Color_1", can::TEMPERATURAH2O},
+    {"Serbatoio", "Livello_0", can::LIVELLOGAS},
+    {"Serbatoio", "Livello_1", can::LIVELLOGAS},
+    {"Serbatoio", "Livello_2", -1, "UNITA_1"},
+    {"Serbatoio", "Zero", -1, "UNITA_1"},
+    {"Serbatoio", "Cento", -1, "UNITA_1"},
+    {"T_Impianto", "LimGiri_0", can::GIRI},
+    {"T_Impianto", "LimMAP_0", can::MAP},
+    {"TranRil", "ParamOL", can::GIRI}, // its upper row, the engine speeds
+    {"TranRil", "DatoOL_0", -1, "UNITA_1"},
 };
 
 // The start map's messages and progress bar stand over its row, where the
@@ -228,6 +264,24 @@ QSet<QString> TestiLingua(const QString& lingua)
         }
     }
     return t;
+}
+
+// The unit texts of a language: its units' section, the live and OBD
+// channels' units and the unit labels of the changeover page, with the
+// symbols every language writes alike.
+QSet<QString> UnitaLingua(const QString& lingua)
+{
+    QSet<QString> u{QStringLiteral("ms"), QStringLiteral("s"), QStringLiteral("%"), QStringLiteral("°C"),
+                    QStringLiteral("mV"), QStringLiteral("mbar"), QStringLiteral("V"), QStringLiteral("hex"),
+                    QStringLiteral("kPa")};
+    for (const VoceLingua& v : VociFile(qEnvironmentVariable("GASECU_DATA_DIR") + QLatin1Char('/') + lingua + QStringLiteral(".LFG"))) {
+        const QString t = QString(v.testo).remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed();
+        const QString chiave = v.chiave.toUpper();
+        if (!t.isEmpty() && (v.sezione.toUpper() == QLatin1String("UNITA_MISURA") || chiave.endsWith(QLatin1String(".UM"))
+                             || chiave.startsWith(QLatin1String("MISCOMM."))))
+            u.insert(t);
+    }
+    return u;
 }
 
 // Tab to the chosen option of the group, then the arrows until the option is
@@ -361,7 +415,16 @@ protected:
             for (const QString& d : DifettiControlliSopraLaRiga(pagina))
                 difetti << dove + d;
         sfondo(dove, pagina);
+        marchio(dove, pagina);
         tastiGuidati(cosa, pagina);
+        // the page's Exit, by its size: one size on every page
+        const QString esci = LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")).remove(QLatin1Char('&')).trimmed();
+        for (const QPushButton* b : pagina->findChildren<QPushButton*>())
+            if (b->isVisible() && TestoMostrato(b).trimmed() == esci) {
+                QStringList& dove_ = misureEsci_[QStringLiteral("%1x%2").arg(b->width()).arg(b->height())];
+                if (!dove_.contains(cosa))
+                    dove_ << cosa;
+            }
         esamino(dove, pagina);
         // each card of its card sets, as the fitter would click its tab
         for (QTabWidget* t : pagina->findChildren<QTabWidget*>()) {
@@ -489,6 +552,10 @@ protected:
                 difetti << dove + d;
             inglese(dove, w);
             nomiDiCodice(dove, w);
+            if (unitaLingua_.isEmpty())
+                unitaLingua_ = UnitaLingua(LinguaCorrente);
+            for (const QString& d : DifettiUnita(w, unitaLingua_))
+                difetti << dove + d;
         }
     }
     // On a page area far larger than the pages are drawn for, a page's
@@ -579,6 +646,15 @@ protected:
         inglese(dove, pagina);
         nomiDiCodice(dove, pagina);
         unita(dove, pagina);
+        if (unitaLingua_.isEmpty())
+            unitaLingua_ = UnitaLingua(LinguaCorrente);
+        for (const QString& d : DifettiUnita(pagina, unitaLingua_))
+            difetti << dove + d;
+        // (the home menu's buttons and the live page's readouts have a look of their own)
+        if (pagina->objectName() != QLatin1String("SeqFasato") && pagina->objectName() != QLatin1String("VisualDati")
+            && pagina->objectName() != QLatin1String("Infor"))
+            for (const QString& d : DifettiGrassetto(pagina))
+                difetti << dove + d;
         codiciConParole(dove, pagina);
         avanzate(dove, pagina);
         // Tab through what shows, as the fitter reads it (the order is the
@@ -614,6 +690,26 @@ protected:
             }
         }
         static const QRegularExpression parola(QStringLiteral(R"(\p{L}{3,})"));
+        // a caption, an option or a button: words, not a lone sign nor a
+        // name out of the code ("α", "DeltaVE :", "TONB0 :", "MicroP : 0A1F")
+        static const QRegularExpression segno(QStringLiteral(R"(\p{L}{2,}|(?:\p{L}\.){2,}|^\[.+\]$|^[\d\s.,:/+-]*$)"));
+        static const QRegularExpression nomeCodice(
+            QStringLiteral(R"((?<![\w.])(?:[A-Z]?[a-z]{2,}[A-Z][A-Za-z0-9]*|[A-Z]{2}[a-z]+|[A-Z]{3,}[0-9][A-Z0-9]*)(?![\w.]))"));
+        for (const QWidget* w : pagina->findChildren<QWidget*>()) {
+            const bool didascalia = qobject_cast<const QAbstractButton*>(w)
+                || (qobject_cast<const QLabel*>(w) && w->objectName().startsWith(QLatin1String("Lab"), Qt::CaseInsensitive));
+            if (!w->isVisible() || !didascalia)
+                continue;
+            // (the diagnostic calibration's advanced view names the sensor
+            // database's calibration values as the database does: N1 .. Q2)
+            if (pagina->objectName() == QLatin1String("Diagnostica") && w->objectName().startsWith(QLatin1String("LabDati_")))
+                continue;
+            const QString t = TestoMostrato(w).trimmed();
+            if (!t.isEmpty() && !segno.match(t).hasMatch() && w->toolTip().trimmed().isEmpty())
+                difetti << dove + QStringLiteral("%1 shows the lone sign \"%2\" with no word nor tooltip").arg(w->objectName(), t);
+            if (const auto m = nomeCodice.match(t); m.hasMatch())
+                difetti << dove + QStringLiteral("%1 \"%2\" shows the code name %3").arg(w->objectName(), t, m.captured(0));
+        }
         for (const auto& [p, nome] : SegniConNome) {
             if (pagina->objectName() != QLatin1String(p))
                 continue;
@@ -665,6 +761,40 @@ protected:
                 break;
             }
     }
+    // The edition's mark on the area's picture shows whole: no control of a
+    // page stands on it (a frame's plain background may, and a chart or list
+    // that spreads over the area covers it whole rather than standing on it).
+    void marchio(const QString& dove, QWidget* pagina)
+    {
+        if (pagina->isWindow() || PaginaDi(pagina) == Pagina::OutAgganci || PaginaDi(pagina) == Pagina::MsgBox1
+            || PaginaDi(pagina) == Pagina::SeqFasato)
+            return;
+        QWidget* vista = finestra->areaPagine()->viewport();
+        if (!vista->isAncestorOf(pagina))
+            return;
+        const QRectF f = PostoMarchioSfondo();
+        const QRect posto(int(f.x() * vista->width()), int(f.y() * vista->height()), int(std::ceil(f.width() * vista->width())),
+                          int(std::ceil(f.height() * vista->height())));
+        for (const QWidget* w : pagina->findChildren<QWidget*>()) {
+            const bool controllo = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+                || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+                || qobject_cast<const QAbstractSlider*>(w)
+                || (qobject_cast<const QLabel*>(w) && w->objectName() != QLatin1String("SfondoFinestre")
+                    && !TestoMostrato(w).trimmed().isEmpty());
+            if (!controllo || !w->isVisible() || qobject_cast<const QAbstractItemView*>(w->parentWidget())
+                || qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<const QComboBox*>(w->parentWidget()))
+                continue;
+            QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
+            // a label's words, not its box: a message line across the page
+            // leaves the mark clear when its words stand in the middle
+            if (const auto* l = qobject_cast<const QLabel*>(w))
+                r = QFontMetrics(l->font())
+                        .boundingRect(l->contentsRect(), int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), TestoMostrato(l))
+                        .translated(r.topLeft());
+            if (r.intersects(posto))
+                difetti << dove + QStringLiteral("%1 \"%2\" stands on the edition's mark").arg(Nome(w), TestoMostrato(w).simplified().left(40));
+        }
+    }
     // Where the guided set-up's buttons stand on each step, in the page area:
     // at every size, the steps that spread over a larger area too.
     void tastiGuidati(const QString& cosa, QWidget* pagina)
@@ -697,6 +827,9 @@ protected:
                                  .arg(LinguaCorrente, FlagEdizione.RVM ? QStringLiteral(" RVM") : QString())
                                  .arg(GetParam().larghezza)
                                  .arg(GetParam().altezza);
+        if (misureEsci_.size() > 1)
+            for (auto i = misureEsci_.cbegin(); i != misureEsci_.cend(); ++i)
+                difetti << caso + QStringLiteral("Exit is %1 on %2").arg(i.key(), i.value().join(QStringLiteral(", ")));
         if (misureAvanzate_.size() > 1)
             for (auto i = misureAvanzate_.cbegin(); i != misureAvanzate_.cend(); ++i)
                 difetti << caso + QStringLiteral("\"Advanced\" is %1 on %2").arg(i.key(), i.value().join(QStringLiteral(", ")));
@@ -819,9 +952,10 @@ protected:
     QTimer chiudiMessaggi;
     QStringList difetti;
     QString paginaInEsame_;
-    QSet<QString> testiInglesi_, testiLingua_;
+    QSet<QString> testiInglesi_, testiLingua_, unitaLingua_;
     QSet<QWidget*> viste_;
     QMap<QString, QStringList> misureAvanzate_;                  // "Advanced" buttons by their size
+    QMap<QString, QStringList> misureEsci_;                      // the pages' Exit buttons by their size
     QMap<QString, QMap<QString, QStringList>> posizioniGuidate_; // a guided button's places, with the steps
     bool forzoPannelli_ = true; // the page's hidden panels are shown by force
 };

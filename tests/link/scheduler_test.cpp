@@ -251,7 +251,8 @@ TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
             << "only the count of attempts is shown";
         VisualizzoTentativi(0);
         EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione),
-                  QStringLiteral("7") + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")) + QStringLiteral(" - ") + atteso);
+                  TestoSegnalazione(QStringLiteral("NON_COLLEGATO")) + QStringLiteral(" - 7")
+                      + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")) + QStringLiteral(" - ") + atteso);
     }
     StatoCollegamento.ErrorePorta.clear();
     StatoCollegamento.GuastoPorta = Guasto::None;

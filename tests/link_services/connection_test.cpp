@@ -15,6 +15,14 @@ using namespace gasecu::test;
 
 namespace {
 
+// What the status line says before the count of failed attempts: "Not
+// connected - " when the language gives the words, nothing without them.
+QString NonCollegatoPrima()
+{
+    const QString non = TestoSegnalazione(QStringLiteral("NON_COLLEGATO"));
+    return non.isEmpty() ? QString() : non + QStringLiteral(" - ");
+}
+
 // Time from the break's start to its end, and from its end to the first tester byte.
 struct Sveglia {
     double bassoMs = -1;
@@ -213,7 +221,8 @@ TEST(Connection, FiveBaudSendsTheAddressBitsAndFiveSilentAttemptsOpenTheLinkLost
         b.loop.runUntil([&] { return StatoCollegamento.Tentativi > i; }, 5000);
         conteggi << b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
     }
-    EXPECT_EQ(conteggi, (QStringList{"1", "2", "3", "4", "5"}));
+    const QString non = NonCollegatoPrima();
+    EXPECT_EQ(conteggi, (QStringList{non + "1", non + "2", non + "3", non + "4", non + "5"}));
     EXPECT_EQ(b.aperturePaginaPersa, 1);
     EXPECT_FALSE(b.finestra.abilitata());
 }
@@ -645,7 +654,7 @@ TEST(Connection, NoisyLineRecoversAtOnePercentAndReportsTheLossAtFive)
         }
         if (c.paginaPersa) {
             EXPECT_GE(b.aperturePaginaPersa, 1);
-            EXPECT_TRUE(statoAllApertura.contains(QRegularExpression(QStringLiteral("^\\d+"))))
+            EXPECT_TRUE(statoAllApertura.contains(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(NonCollegatoPrima()) + QStringLiteral("\\d+"))))
                 << statoAllApertura.toStdString();
         } else {
             EXPECT_GE(cadute, 3);

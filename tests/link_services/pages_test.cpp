@@ -137,6 +137,10 @@ TEST(OutAgganciPagina, AdviceFitsItsLabelInEveryShippedLanguage)
         EXPECT_GE(p.Segnalazione->height(), p.Segnalazione->heightForWidth(p.Segnalazione->width()));
         EXPECT_GT(p.Esci->y(), p.Segnalazione->geometry().bottom());
         EXPECT_LE(p.Esci->geometry().bottom(), p.height());
+        // a list: every line from the left, so that the numbers line up, in the usual weight
+        EXPECT_TRUE(p.Segnalazione->alignment() & Qt::AlignLeft);
+        EXPECT_FALSE(p.Segnalazione->alignment() & Qt::AlignHCenter);
+        EXPECT_FALSE(p.Segnalazione->font().bold());
     }
     StatoCollegamento.ErrorePorta.clear();
     LinguaCorrente.clear();

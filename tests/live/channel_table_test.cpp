@@ -24,7 +24,7 @@ TEST_F(Tabella, LanguageChangeRebuildsNamesAndUnits)
     EXPECT_EQ(UnitaCanale(can::GIRI), QStringLiteral("giri/min"));
     LinguaCorrente = QStringLiteral("ESPANOL");
     CaricoTabellaCanali();
-    EXPECT_EQ(NomeCanale(can::GIRI), QStringLiteral("Régimen motor"));
+    EXPECT_EQ(NomeCanale(can::GIRI), QStringLiteral("Régimen del motor"));
     EXPECT_EQ(UnitaCanale(can::TEMPGAS), QStringLiteral("°C"));
     // every named channel in the language, blank rows stay blank
     EXPECT_EQ(NomeCanale(can::STATOINIETTORI), QStringLiteral("Estado inyectores"));

@@ -654,10 +654,10 @@ TEST(VivoSuLinea, RecordingTenSecondsWithAPauseWritesTheGoldenFile)
     // written by hand from the English language file and the live page's list
     const QString obdVuoti = QString(53, ';');
     EXPECT_EQ(righe[0], "N.sample;Time;Sensors fitted;Installation type;Changeover switch;Feed state;Pressure P1;"
-                        "Manifold pressure;Coolant temperature;Gas temperature;Spare channel;Gas level;"
+                        "M.A.P.;Coolant temperature;Gas temperature;Spare channel;Gas level;"
                         "Petrol inj. time;Gas inj. time;Engine speed;Lambda probe 1;Lambda probe 2;Petrol pressure;"
                         "Battery voltage;Sensor supply;Correction;Spare 1-byte channel;Petrol quantity;Petrol duty cycle;"
-                        "Gas duty cycle;P1 - MAP;Flow difference;" + obdVuoti);
+                        "Gas duty cycle;P1 - M.A.P.;Flow difference;" + obdVuoti);
     EXPECT_EQ(righe[1], "n;s;[-];[-];[-];[-];mbar;mbar;°C;°C;[-];mV;ms;ms;rpm;mV;mV;mbar;mV;mV;%;[-];[-];%;%;mbar;%;" +
                             obdVuoti);
     ASSERT_EQ(righe.size(), 2 + 77 + 59 + 250);

@@ -334,11 +334,19 @@ TEST_F(PaginaVivo, IMenuDeiGraficiScrivonoLeTracceCheTornanoAllaRiapertura)
         EXPECT_EQ(pagina->MenuG[std::size_t(i)]->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
     }
 
-    // back to one chart: every trace on chart 1
+    // one chart shows the first chart's traces; the others keep their chart
     pagina->MenuG[0]->trigger();
-    EXPECT_EQ(tracce(1).size(), 5u);
-    EXPECT_EQ(impostazione("GRAFICI", "GraficoP5"), "1");
+    EXPECT_EQ(tracce(1), (std::vector<int>{can::P1}));
+    EXPECT_EQ(impostazione("GRAFICI", "GraficoP5"), "2");
     EXPECT_EQ(pagina->GraficoDati->areeVisibili(), 1);
+    // two charts, reached from one after three, are the two charts of before
+    pagina->MenuG[1]->trigger();
+    EXPECT_EQ(pagina->GraficoDati->areeVisibili(), 2);
+    EXPECT_EQ(tracce(1), (std::vector<int>{can::P1}));
+    EXPECT_EQ(tracce(2), (std::vector<int>{can::TONINJB, can::TONINJG, can::GIRI}));
+    pagina->MenuG[2]->trigger();
+    EXPECT_EQ(tracce(3), (std::vector<int>{can::MAP})) << "the third chart comes back as it was, no channel added";
+    EXPECT_EQ(TracceVivo.NumeroProfili, 5);
 }
 
 TEST_F(PaginaVivo, AlphaEntraNelCicloERaddoppiaIlPasso)

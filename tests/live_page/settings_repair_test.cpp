@@ -177,16 +177,42 @@ TEST_F(Impostazioni, NumeroDeiGrafici)
     EXPECT_EQ(TracceVivo.ProfiliGrafico[9].NumeroGrafico, 3);
     EXPECT_EQ(letto("GRAFICI", "GraficoP10"), "3");
     EXPECT_EQ(letto("GRAFICI", "NGrafici"), "3");
-    // from 3 to 1: every trace on chart 1
+    // from 3 to 1: chart 1 drawn, the traces of 2 and 3 kept on their charts
     ASSERT_TRUE(CambioNumeroGrafici(1, cancello));
     EXPECT_FALSE(cancello);
-    EXPECT_EQ(TracceVivo.TracceGrafico, (std::array<std::int16_t, 3>{10, 0, 0}));
+    EXPECT_EQ(TracceVivo.TracceGrafico, (std::array<std::int16_t, 3>{5, 4, 1}));
     for (int k = 1; k <= 10; ++k)
-        EXPECT_EQ(letto("GRAFICI", QStringLiteral("GraficoP%1").arg(k)), "1") << k;
-    ImpostoTracce();
-    EXPECT_FALSE(CambioNumeroGrafici(2, cancello)) << "ten traces: no room for a new chart";
-    EXPECT_EQ(TracceVivo.NGrafici, 1);
+        EXPECT_EQ(letto("GRAFICI", QStringLiteral("GraficoP%1").arg(k)), k <= 5 ? "1" : k <= 9 ? "2" : "3") << k;
+    auto disegnate = [] {
+        std::vector<std::pair<int, int>> v;
+        for (const TracciaImpostata& t : ImpostoTracce().tracce)
+            v.emplace_back(t.grafico, t.canale);
+        return v;
+    };
+    const auto suUno = disegnate();
+    EXPECT_EQ(suUno.size(), 5u);
+    const int terzo = TracceVivo.ProfiliGrafico[9].Canale; // the channel chart 3 was given
+    ASSERT_GE(terzo, 0);
+    EXPECT_EQ(ProfiloCanale[std::size_t(terzo)], 10) << "a trace out of sight keeps its channel";
     EXPECT_FALSE(AggiungoTraccia(1, 12)) << "an eleventh trace";
+    // each count gives its charts whichever way it was reached
+    ASSERT_TRUE(CambioNumeroGrafici(2, cancello));
+    const auto dueDaUno = disegnate();
+    ASSERT_TRUE(CambioNumeroGrafici(3, cancello));
+    const auto treDaDue = disegnate();
+    ASSERT_TRUE(CambioNumeroGrafici(2, cancello));
+    EXPECT_EQ(disegnate(), dueDaUno) << "2 after 3 is 2 after 1";
+    ASSERT_TRUE(CambioNumeroGrafici(1, cancello));
+    EXPECT_EQ(disegnate(), suUno);
+    ASSERT_TRUE(CambioNumeroGrafici(3, cancello));
+    EXPECT_EQ(disegnate(), treDaDue) << "3 after 1 is 3 after 2";
+    EXPECT_EQ(TracceVivo.NumeroProfili, 10) << "no channel added for a chart that has its traces";
+    // a channel out of sight on chart 3, asked for on chart 1, moves there
+    ASSERT_TRUE(CambioNumeroGrafici(1, cancello));
+    ASSERT_TRUE(AggiungoTraccia(1, terzo));
+    EXPECT_EQ(TracceVivo.ProfiliGrafico[9].NumeroGrafico, 1);
+    EXPECT_EQ(letto("GRAFICI", "GraficoP10"), "1");
+    EXPECT_EQ(TracceVivo.TracceGrafico, (std::array<std::int16_t, 3>{6, 4, 0}));
 }
 
 TEST_F(Impostazioni, TogliereLUnicaTracciaDelSecondoDiTreGrafici)

@@ -4,15 +4,16 @@
 #include "pages/offline/disk_copy_page.h"
 #include "shell/folder_tree.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFileSystemModel>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace gasecu::test {
 namespace {
@@ -73,9 +74,7 @@ TEST_F(CopiaSuDisco, CopiaIFileSceltiNelleStesseCartelleRelative)
     EXPECT_EQ(elenco, (QStringList{"due.FFG", "uno.FFG", "uno.MFG"})) << "map files only";
     seleziono({"uno.FFG", "uno.MFG"});
     // The folder picked in the folder tree becomes the destination.
-    auto* cartelle = qobject_cast<QFileSystemModel*>(pagina->Treefolder1->model());
-    ASSERT_NE(cartelle, nullptr);
-    pagina->Treefolder1->setCurrentIndex(cartelle->index(QString::fromStdString(destinazione().string())));
+    pagina->Treefolder1->mostro(QString::fromStdString(destinazione().string()));
     EXPECT_EQ(fs::path(pagina->Destinazione->text().toStdString()), destinazione());
     // A trailing separator makes no difference.
     pagina->Destinazione->setText(pagina->Destinazione->text() + "/");
@@ -89,46 +88,59 @@ TEST_F(CopiaSuDisco, CopiaIFileSceltiNelleStesseCartelleRelative)
     EXPECT_TRUE(pagina->isEnabled());
 }
 
-// The folder tree opens at the fitter's home, in sight and not chosen, and
-// does not offer the kernel's or the system's own folders.
-TEST_F(CopiaSuDisco, LAlberoDelleCartelleSiApreNellaCasaDelTecnico)
+// The folder tree shows the fitter's places by their names, the home first,
+// never the file system's root, a hidden folder nor the data folder; the
+// destination starts at the medium plugged in, else the home, chosen in the tree.
+TEST_F(CopiaSuDisco, LAlberoDelleCartelleMostraILuoghiDelTecnicoPerNome)
 {
     AlberoCartelle* albero = pagina->Treefolder1;
     if (!albero->isVisible())
         pagina->show();
     ASSERT_TRUE(albero->isVisible());
-    auto* cartelle = qobject_cast<QFileSystemModel*>(albero->model());
-    ASSERT_NE(cartelle, nullptr);
-    const QModelIndex casa = cartelle->index(AlberoCartelle::CartellaIniziale());
-    // the kernel's and the system's own folders
-    QList<QModelIndex> sistema;
-    for (const char* c : {"/proc", "/sys", "/usr", "/var", "/etc"})
-        sistema << cartelle->index(QString::fromLatin1(c));
-    // a folder of someone else's beside the way to the data folder (the disk's, a temporary one)
-    const QString dati = QString::fromStdString(programma().string()), altro = disco.path();
-    if (!altro.startsWith(QDir::homePath() + QLatin1Char('/')) && !dati.startsWith(altro + QLatin1Char('/'))
-        && !altro.startsWith(dati + QLatin1Char('/')))
-        sistema << cartelle->index(altro);
-    ASSERT_TRUE(casa.isValid() && sistema[0].isValid() && sistema[1].isValid() && sistema[2].isValid());
-    const auto inVista = [&] {
-        return albero->viewport()->rect().intersects(albero->visualRect(cartelle->index(AlberoCartelle::CartellaIniziale())));
+    const QAbstractItemModel* m = albero->model();
+    ASSERT_GE(m->rowCount(), 1);
+    EXPECT_EQ(m->index(0, 0).data().toString(), LeggoTestoLingua("AlberoCartelle", "CASA"));
+    EXPECT_EQ(albero->percorso(m->index(0, 0)), AlberoCartelle::CartellaIniziale());
+    EXPECT_TRUE(albero->isExpanded(m->index(0, 0)) || m->rowCount(m->index(0, 0)) == 0);
+    const QString dati = QDir(QString::fromStdString(programma().string())).absolutePath();
+    // every row read so far: a name, not a path; no hidden folder; not the data folder
+    std::function<void(const QModelIndex&)> righe = [&](const QModelIndex& genitore) {
+        for (int r = 0; r < m->rowCount(genitore); ++r) {
+            const QModelIndex i = m->index(r, 0, genitore);
+            const QString c = albero->percorso(i);
+            if (c.isEmpty())
+                continue; // a row not read yet
+            SCOPED_TRACE(c.toStdString());
+            EXPECT_FALSE(i.data().toString().contains(QLatin1Char('/')));
+            EXPECT_FALSE(QFileInfo(c).fileName().startsWith(QLatin1Char('.')));
+            EXPECT_NE(QDir(c).absolutePath(), dati);
+            EXPECT_FALSE(QDir(c).isRoot());
+            righe(i);
+        }
     };
-    const auto nascoste = [&] {
-        for (const QModelIndex& i : sistema)
-            if (i.isValid() && !albero->isRowHidden(i.row(), i.parent()))
-                return false;
-        return true;
-    };
-    for (QDeadlineTimer t(60000); !(inVista() && nascoste()) && !t.hasExpired();)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(nascoste());
-    EXPECT_TRUE(inVista());
-    for (QModelIndex p = casa.parent(); p.isValid(); p = p.parent())
-        EXPECT_TRUE(albero->isExpanded(p));
-    for (QModelIndex p = casa; p.isValid(); p = p.parent())
-        EXPECT_FALSE(albero->isRowHidden(p.row(), p.parent())) << cartelle->filePath(p).toStdString();
-    EXPECT_FALSE(albero->currentIndex().isValid());
-    EXPECT_TRUE(pagina->Destinazione->text().isEmpty());
+    righe(QModelIndex());
+    EXPECT_FALSE(pagina->Destinazione->text().isEmpty());
+    EXPECT_EQ(pagina->Destinazione->text(), AlberoCartelle::DestinazioneIniziale());
+    EXPECT_EQ(albero->percorso(albero->currentIndex()), pagina->Destinazione->text());
+}
+
+// A folder chosen outside the fitter's places is shown as a place of its own,
+// by its path, and becomes the destination.
+TEST_F(CopiaSuDisco, UnaCartellaFuoriDaiLuoghiDelTecnicoSiMostraComeLuogo)
+{
+    AlberoCartelle* albero = pagina->Treefolder1;
+    const QString fuori = QString::fromStdString((destinazione() / "dentro").string());
+    ASSERT_TRUE(QDir().mkpath(fuori));
+    if (fuori.startsWith(AlberoCartelle::CartellaIniziale() + QLatin1Char('/')))
+        GTEST_SKIP() << "the temporary folder lies in the home";
+    albero->mostro(fuori);
+    EXPECT_EQ(albero->percorso(albero->currentIndex()), fuori);
+    EXPECT_EQ(pagina->Destinazione->text(), fuori);
+    QModelIndex cima = albero->currentIndex();
+    while (cima.parent().isValid())
+        cima = cima.parent();
+    EXPECT_EQ(cima.data().toString(), QDir::toNativeSeparators(albero->percorso(cima)));
+    EXPECT_TRUE(fuori.startsWith(albero->percorso(cima)));
 }
 
 TEST_F(CopiaSuDisco, UnFileGiaSullaDestinazioneSiCopiaSoloSeLUtenteVuole)

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <map>
+#include <vector>
+
 namespace gasecu::test {
 namespace {
 
@@ -31,6 +34,148 @@ TEST(TestiSpediti, OgniLinguaConISuoiAccenti)
             const QString valore = r.mid(r.indexOf(QLatin1Char('=')) + 1);
             const auto m = parola.match(valore);
             EXPECT_FALSE(m.hasMatch()) << "line " << riga << ": " << r.toStdString();
+        }
+    }
+}
+
+// One language file's texts: section, key and value of each line.
+struct Voce {
+    QString sezione, chiave, valore;
+    int riga;
+};
+std::vector<Voce> Voci(const char* file)
+{
+    std::vector<Voce> v;
+    QFile f(QString::fromStdString((cartellaDatiSorgente() / file).string()));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+    QString sezione;
+    int riga = 0;
+    for (QString r : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        ++riga;
+        r = r.trimmed();
+        if (r.startsWith(QLatin1Char(';')) || r.isEmpty())
+            continue;
+        if (r.startsWith(QLatin1Char('[')) && r.endsWith(QLatin1Char(']'))) {
+            sezione = r.mid(1, r.size() - 2);
+            continue;
+        }
+        const qsizetype u = r.indexOf(QLatin1Char('='));
+        if (u > 0)
+            v.push_back({sezione, r.left(u).trimmed(), r.mid(u + 1), riga});
+    }
+    return v;
+}
+
+// One quantity, one name in each language: the names it once had beside
+// its own are not used again (a signal or a sensor named after it is not
+// the quantity).
+TEST(TestiSpediti, OgniGrandezzaHaUnSoloNomePerLingua)
+{
+    const struct {
+        const char* file;
+        const char* grandezza; // its one name
+        const char* altri;     // the names it must not have
+    } casi[] = {
+        {"ENGLISH.LFG", "Engine speed", R"(^RPM\b(?! ?(&?signal|SIGNAL))|\bRpm\b|\bRPM (?i:min|max)|(?i:(min|max)imum) RPM)"},
+        {"ENGLISH.LFG", "M.A.P.", R"((?i:(?<!intake )manifold pressure)|\bMAP\b(?! sensor| SENSOR))"},
+        {"ENGLISH.LFG", "Coolant temperature", R"((?i)water temperature|water-temperature)"},
+        {"ENGLISH.LFG", "Petrol inj. time", R"((?i)(petrol|gas) injection time)"},
+        {"ENGLISH.LFG", "Petrol duty cycle", R"(\b(Petrol|Gas) DC\b)"},
+        {"ITALIANO.LFG", "Giri motore", R"(\b[Rr]egimi?\b|\bRPM\b|\bRpm\b|^Giri\b(?! motore)|^GIRI\b)"},
+        {"ITALIANO.LFG", "M.A.P.", R"((?i:pressione (del )?collettore(?! aspirazione))|(?<![Ss]ensore |SENSORE )\bMAP\b)"},
+        {"ITALIANO.LFG", "Temperatura acqua", R"((?i)refrigerante)"},
+        {"ITALIANO.LFG", "Tempo iniez. benzina", R"((?i)tempo (di )?iniezione (di )?(benzina|gas)|\bT\. iniez\.)"},
+        {"ITALIANO.LFG", "Ciclo di lavoro benzina", R"(\bDC (benzina|gas)\b)"},
+        {"ESPANOL.LFG", "Régimen del motor", R"((?i:\brevoluciones\b)|Régimen motor|^Régimen(?!( del motor| de conmutación| de paso))|^RPM\b|\bRpm\b)"},
+        {"ESPANOL.LFG", "M.A.P.", R"((?i:presión (del )?colector(?! de admisión))|(?<![Ss]ensor |SENSOR |[Ss]ensor &)\bMAP\b)"},
+        {"ESPANOL.LFG", "Temperatura del agua", R"((?i)refrigerante|temperatura agua)"},
+        {"ESPANOL.LFG", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas)|\bT\. iny\.)"},
+        {"ESPANOL.LFG", "Ciclo útil gasolina", R"(\bDC (gasolina|gas)\b)"},
+        // the program's user maps: the caption above the tree and the tree's root
+        {"ITALIANO.LFG", "Mappe utente", R"((?i)mappe dell'utente)"},
+        {"ESPANOL.LFG", "Mapas de usuario", R"((?i)mapas del usuario)"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.grandezza);
+        const QRegularExpression altro(QString::fromUtf8(c.altri));
+        ASSERT_TRUE(altro.isValid()) << altro.errorString().toStdString();
+        bool usato = false;
+        for (const Voce& v : Voci(c.file)) {
+            usato = usato || v.valore.contains(QString::fromUtf8(c.grandezza));
+            const auto m = altro.match(v.valore.trimmed());
+            EXPECT_FALSE(m.hasMatch()) << "line " << v.riga << " [" << v.sezione.toStdString() << "] " << v.chiave.toStdString()
+                                       << ": \"" << m.captured(0).toStdString() << "\" in " << v.valore.toStdString();
+        }
+        EXPECT_TRUE(usato) << "the name itself is used";
+    }
+}
+
+// A unit in the texts: in square brackets once, never bare after a caption
+// ("Inj. 1 ms", "M.A.P. [mbar] [mbar]"). The units are the language's own:
+// its channels' and its UNITA_MISURA section's.
+TEST(TestiSpediti, UnaUnitaStaTraParentesiUnaVolta)
+{
+    for (const char* file : {"ENGLISH.LFG", "ITALIANO.LFG", "ESPANOL.LFG"}) {
+        SCOPED_TRACE(file);
+        const std::vector<Voce> voci = Voci(file);
+        QStringList unita;
+        for (const Voce& v : voci)
+            if ((v.sezione == QLatin1String("PAR_CANALI") && v.chiave.endsWith(QLatin1String(".UM")))
+                || v.sezione == QLatin1String("UNITA_MISURA"))
+                if (const QString u = v.valore.trimmed(); !u.isEmpty() && !unita.contains(u))
+                    unita << QRegularExpression::escape(u);
+        ASSERT_GT(unita.size(), 5);
+        const QString u = QStringLiteral("(?:%1)").arg(unita.join(QLatin1Char('|')));
+        // two brackets of one unit, and a caption (no sentence) ending in a bare unit
+        const QRegularExpression doppia(QStringLiteral(R"(\[(%1)\].*\[\1\])").arg(u));
+        // (a sentence and a tooltip tell their values as prose: "pause %1 ms",
+        // "1 to 20 ms"; the signal named after its unit is a name: "señal de rpm")
+        const QRegularExpression nuda(
+            QStringLiteral(R"(^(?!.*[.!?]$)(?=[^\[]*\p{L})[^\[]*(?<!%\d|[Ss]eñal de)\s+%1\s*:?\s*$)").arg(u));
+        for (const Voce& v : voci) {
+            const QString t = v.valore.trimmed();
+            EXPECT_FALSE(doppia.match(t).hasMatch()) << "line " << v.riga << " " << v.chiave.toStdString() << ": " << t.toStdString();
+            EXPECT_FALSE(!v.chiave.endsWith(QLatin1String("TOOLTIPTEXT")) && nuda.match(t).hasMatch()) << "line " << v.riga << " " << v.chiave.toStdString() << ": " << t.toStdString();
+        }
+    }
+}
+
+// A text of another language that equals the English one is a text not
+// translated, unless every word of it is the same in that language: a unit,
+// a number, a name in capitals (EOBD, CAN BUS), an abbreviation with its
+// dots (M.A.P.), or one of the few words the language takes from English.
+TEST(TestiSpediti, OgniTestoTradottoNonEIngleseRimasto)
+{
+    std::map<std::pair<QString, QString>, QString> inglese;
+    for (const Voce& v : Voci("ENGLISH.LFG"))
+        inglese[{v.sezione, v.chiave}] = v.valore;
+    const struct {
+        const char* file;
+        QStringList proprie; // words the language writes as English does
+    } casi[] = {
+        {"ITALIANO.LFG", {QStringLiteral("Software"), QStringLiteral("Standard"), QStringLiteral("File"), QStringLiteral("gas"), QStringLiteral("No")}},
+        {"ESPANOL.LFG", {QStringLiteral("Software"), QStringLiteral("gas"), QStringLiteral("Error"), QStringLiteral("No")}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.file);
+        const std::vector<Voce> voci = Voci(c.file);
+        QStringList unita{QStringLiteral("baud")};
+        for (const Voce& v : voci)
+            if (v.chiave.endsWith(QLatin1String(".UM")) || v.sezione == QLatin1String("UNITA_MISURA")
+                || v.chiave.startsWith(QLatin1String("MIS")) || v.chiave.startsWith(QLatin1String("UMI")))
+                unita << v.valore.trimmed().remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        static const QRegularExpression uguale(QStringLiteral(R"(^(?:[^\p{L}]*|[\p{Lu}\d&/-]+|(?:\p{L}\.)+|%\d)$)"));
+        for (const Voce& v : voci) {
+            const auto e = inglese.find({v.sezione, v.chiave});
+            if (e == inglese.end() || e->second != v.valore)
+                continue;
+            bool suo = true;
+            for (QString parola : QString(v.valore).remove(QLatin1Char('&')).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString nuda = QString(parola).remove(QRegularExpression(QStringLiteral(R"([\[\]:,;()]+)")));
+                suo = suo && (uguale.match(nuda).hasMatch() || unita.contains(nuda) || c.proprie.contains(nuda));
+            }
+            EXPECT_TRUE(suo) << "line " << v.riga << " [" << v.sezione.toStdString() << "] " << v.chiave.toStdString()
+                             << " is the English text: " << v.valore.toStdString();
         }
     }
 }

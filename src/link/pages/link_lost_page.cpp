@@ -102,16 +102,17 @@ OutAgganci::OutAgganci(QWidget* genitore) : QDialog(genitore, FinestraRiquadro)
     Esci->setDefault(true);
     connect(Esci, &QPushButton::clicked, this, [this] { chiedoChiusura(); });
 
+    // The advice reads as a list: each line from the left edge, so that its
+    // numbers stand one under the other, in the weight of every caption.
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setGeometry(Twip(240), Twip(240), Twip(5895), Twip(1935));
-    Segnalazione->setAlignment(Qt::AlignCenter);
+    Segnalazione->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Segnalazione->setWordWrap(true);
-    Segnalazione->setFont(grassetto);
     QPalette p = Segnalazione->palette();
     p.setColor(QPalette::WindowText, Qt::black);
     Segnalazione->setPalette(p);
     const QString avviso = TestoOutAgganci();
-    Segnalazione->setText(TestoACapo(avviso, QFontMetrics(grassetto), Twip(5895)));
+    Segnalazione->setText(TestoACapo(avviso, QFontMetrics(Segnalazione->font()), Twip(5895)));
     // the port's path can be copied whole, and read whole in the tip
     Segnalazione->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Segnalazione->setToolTip(avviso.trimmed());

@@ -153,10 +153,10 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
 {
     setObjectName(QStringLiteral("Par5Baud"));
     resize(Twip(11910), Twip(7650));
-    QFont piccolo = font();
-    piccolo.setBold(true);
-    piccolo.setPointSizeF(8.25);
-    QFont grande = piccolo;
+    // captions and values as on every page; the buttons in the page buttons' type
+    const QFont piccolo = font();
+    QFont grande = font();
+    grande.setBold(true);
     grande.setPointSizeF(9.75);
 
     SfondoFinestre = CreoEtichetta(this, QStringLiteral("SfondoFinestre"));

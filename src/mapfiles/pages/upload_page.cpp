@@ -99,7 +99,7 @@ void UpLoad::dispongo()
 {
     const int w = width(), h = height();
     sfondo_->setGeometry(0, 0, w, h);
-    const int bw = Twip(1215), bh = Twip(495);
+    const int bw = Twip(1695), bh = Twip(495); // the page buttons' size
     Esci->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
     Salva->setGeometry(Esci->x() + int(bw * 1.2), Esci->y(), bw, bh);
     const int barraH = Twip(300);

@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <qcustomplot.h>
 
@@ -48,6 +49,8 @@ QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave);
 QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
 
 const QColor BluScuro(0, 0, 128);
+// The 0 to 1 V of a narrow-band probe, the scale a probe's signal starts on.
+constexpr double ScalaSondaMv = 1000;
 
 void ColoreTesto(QWidget* w, const QColor& c)
 {
@@ -234,14 +237,23 @@ void T_TPS::costruiscoControlli()
     }
 
     Boxdebug = Riquadro(BoxCal, "Boxdebug");
-    Boxdebug->setGeometry(0, 0, Twip(3000), Twip(2700));
+    std::array<QLabel*, 10> capDebug{};
+    int largoCap = Twip(1500);
     for (int i = 0; i < 10; ++i) {
-        auto* cap = Etichetta(Boxdebug, QStringLiteral("LabDebug_%1").arg(i), 60, 60 + 255 * i, 1500, 255);
-        cap->setText(testo(QStringLiteral("LABDEBUG.%1").arg(i)));
+        capDebug[std::size_t(i)] = Etichetta(Boxdebug, QStringLiteral("LabDebug_%1").arg(i), 60, 60 + 255 * i, 1500, 255);
+        capDebug[std::size_t(i)]->setText(testo(QStringLiteral("LABDEBUG.%1").arg(i)));
+        largoCap = std::max(largoCap, capDebug[std::size_t(i)]->sizeHint().width());
         DatoDebug[std::size_t(i)] = Etichetta(Boxdebug, QStringLiteral("DatoDebug_%1").arg(i), 1560, 60 + 255 * i, 1380, 255);
         DatoDebug[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    Boxdebug->setVisible(FlagEdizione.RVM);
+    // the captions as wide as the longest, the values right of them
+    for (int i = 0; i < 10; ++i) {
+        capDebug[std::size_t(i)]->resize(largoCap, capDebug[std::size_t(i)]->height());
+        DatoDebug[std::size_t(i)]->move(capDebug[std::size_t(i)]->x() + largoCap + Twip(60), DatoDebug[std::size_t(i)]->y());
+    }
+    Boxdebug->setGeometry(0, 0, DatoDebug[0]->x() + DatoDebug[0]->width() + Twip(60), Twip(2700));
+    // shown once the mapping gives it values: empty, it would only show its captions
+    Boxdebug->hide();
 
     // The advanced box: the model's values and the mapping's three settings.
     BoxMolt = Riquadro(this, "BoxMolt");
@@ -271,7 +283,7 @@ void T_TPS::costruiscoControlli()
     int y = 2040;
     for (int i = 0; i < 3; ++i) {
         const Barra& b = barre[i];
-        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(i), 120, y, 2400, 285);
+        auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(i), 120, y, 2500, 285);
         l->setText(testo(QStringLiteral("LABTT.%1").arg(i)));
         ColoreTesto(l, BluScuro);
         auto* s = new QScrollBar(Qt::Horizontal, BoxMolt);
@@ -313,12 +325,15 @@ void T_TPS::costruiscoControlli()
     }
     // The live conditions, in a second column: captions LABTT.3 to LABTT.9.
     // (the pressure difference and the gas temperature with their channels' units)
-    const int unitaRiga[7] = {can::DELTAPRESSIONE, -1, -1, can::TEMPGAS, -1, -1, -1};
+    // (the wait after ignition as the share of it gone, the coolant as its temperature)
+    const int unitaRiga[7] = {can::DELTAPRESSIONE, -1, -1, can::TEMPGAS, -1, -1, can::TEMPERATURAH2O};
     for (int i = 0; i < 7; ++i) {
         const int riga = 120 + 360 * i;
         auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(3 + i), 5160, riga, 2820, 285);
         l->setText(TitoloConUnita(testo(QStringLiteral("LABTT.%1").arg(3 + i)),
-                                  unitaRiga[i] < 0 ? QString() : UnitaCanale(unitaRiga[i])));
+                                  i == 5              ? LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_1"))
+                                  : unitaRiga[i] < 0 ? QString()
+                                                      : UnitaCanale(unitaRiga[i])));
         ColoreTesto(l, BluScuro);
         if (i < 5) {
             DatoTT2[std::size_t(i)] = Lettura(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i), 8040, riga, 1560);
@@ -328,7 +343,8 @@ void T_TPS::costruiscoControlli()
         auto* b = new QProgressBar(BoxMolt);
         b->setObjectName(QStringLiteral("BarraTT2_%1").arg(k));
         b->setRange(0, 100);
-        b->setTextVisible(false);
+        b->setAlignment(Qt::AlignCenter);
+        b->setFormat(QStringLiteral("%p"));
         b->setGeometry(Twip(8040), Twip(riga), Twip(1560), Twip(285));
         BarraTT2[k] = b;
         TT2Color[k] = Lettura(BoxMolt, QStringLiteral("TT2Color_%1").arg(k), 8040, riga, 1560);
@@ -339,6 +355,25 @@ void T_TPS::costruiscoControlli()
     OKErr->move(Twip(1200), Twip(4320));
     AnnullaErr = pulsante(BoxMolt, "AnnullaErr", tasto("ANNULLA"), &T_TPS::annullaErr);
     AnnullaErr->move(Twip(3000), Twip(4320));
+    // the left column's captions as wide as their words: what stands right of them moves along
+    {
+        int largo = Twip(2400);
+        QList<QLabel*> didascalie;
+        for (int i = 0; i < 6; ++i)
+            didascalie << BoxMolt->findChild<QLabel*>(QStringLiteral("LabCal_%1").arg(i));
+        for (int n : {0, 1, 2, 11, 12, 13})
+            didascalie << BoxMolt->findChild<QLabel*>(QStringLiteral("LabTT_%1").arg(n));
+        for (QLabel* l : didascalie)
+            largo = std::max(largo, l->sizeHint().width());
+        if (const int oltre = largo - Twip(2400); oltre > 0) {
+            for (QWidget* w : BoxMolt->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (didascalie.contains(w))
+                    w->resize(largo, w->height());
+                else if (w->x() >= Twip(2500))
+                    w->move(w->x() + oltre, w->y());
+            BoxMolt->resize(BoxMolt->width() + oltre, BoxMolt->height());
+        }
+    }
     BoxMolt->hide();
     BoxMolt->setEnabled(false);
 
@@ -383,6 +418,9 @@ void T_TPS::costruiscoControlli()
         LabDati[std::size_t(i)]->setText(testo(QStringLiteral("LABDATI.%1").arg(i)));
         ColoreTesto(LabDati[std::size_t(i)], BluScuro);
     }
+    // the injection times' units in their captions, as the other readouts have theirs
+    LabDati[2]->setText(TitoloConUnita(testo(QStringLiteral("LABDATI.2")), UnitaCanale(can::TONINJB)));
+    LabDati[5]->setText(TitoloConUnita(testo(QStringLiteral("LABDATI.5")), UnitaCanale(can::TONINJG)));
     // The readouts' captions as wide as the widest of them in this language, units and all.
     int largoDati = Twip(2160);
     for (int i = 0; i < 6; ++i)
@@ -392,6 +430,7 @@ void T_TPS::costruiscoControlli()
     for (int i = 0; i < 2; ++i) {
         MisAuto[std::size_t(i)]->setText(QStringLiteral("[%1]").arg(UnitaCanale(i == 0 ? can::TONINJB : can::TONINJG)));
         ColoreTesto(MisAuto[std::size_t(i)], BluScuro);
+        MisAuto[std::size_t(i)]->hide(); // the unit stands in the caption
     }
     ColoreTesto(Msg_TPS, Qt::black);
     auto* titolo = Etichetta(BoxCal, QStringLiteral("BoxCal_Caption"), 120, 60, 6000, 285);
@@ -447,18 +486,22 @@ void T_TPS::resizeEvent(QResizeEvent* e)
     BoxIniettori->setGeometry(GraficoTPS->x(), int(0.78 * bh), GraficoTPS->width(), Twip(720));
     Box3A->move(GraficoTPS->x(), int(0.78 * bh));
     Informo->setGeometry(Twip(120), int(0.87 * bh), bw - Twip(2600), Informo->height());
-    // the message up to the buttons' column
-    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), bw - int(1.1 * IniTarTPS->width()) - Twip(240),
-                         std::max(Twip(285), bh - int(0.91 * bh) - Twip(60)));
-    AnnullaTPS->move(bw - int(1.1 * IniTarTPS->width()), Msg_TPS->y() + Msg_TPS->height() - AnnullaTPS->height());
-    IniTarTPS->move(bw - int(1.1 * IniTarTPS->width()), AnnullaTPS->y());
+    // the start and cancel buttons at the box's right, left of the edition's
+    // mark; the message up to their column
+    const int altoMsg = std::max(Twip(285), bh - int(0.91 * bh) - Twip(60));
+    const int yTasti = int(0.91 * bh) + altoMsg - AnnullaTPS->height();
+    const int xTasti = std::min(bw - int(1.1 * IniTarTPS->width()),
+                                InizioMarchio(BoxCal, yTasti, yTasti + AnnullaTPS->height()) - IniTarTPS->width());
+    Msg_TPS->setGeometry(Twip(120), int(0.91 * bh), xTasti - Twip(240), altoMsg);
+    AnnullaTPS->move(xTasti, yTasti);
+    IniTarTPS->move(xTasti, AnnullaTPS->y());
     OkProseguo->move(AnnullaTPS->x(), AnnullaTPS->y() - int(1.2 * AnnullaTPS->height()));
     Boxdebug->move(bw - Boxdebug->width() - Twip(60), std::max(0, OkProseguo->y() - Twip(60) - Boxdebug->height()));
     Avanzate->move(bw - int(1.1 * Avanzate->width()), Twip(240));
     BoxMAP->move(W / 2 - BoxMAP->width() / 2, H / 2 - BoxMAP->height() / 2);
 
     // Readouts in two columns.
-    const int F = DatiTPS[2]->width() + LabDati[2]->width() + MisAuto[0]->width() + Twip(210);
+    const int F = DatiTPS[2]->width() + LabDati[2]->width() + Twip(105);
     const int x = std::max(0, (W - 2 * F) / 3);
     const int righe[3] = {Twip(240), Twip(600), Twip(960)};
     for (int i = 0; i < 6; ++i) {
@@ -809,8 +852,12 @@ void T_TPS::mostroCondizioniGas()
         BarraTT2[k]->setVisible(!q.piena);
         TT2Color[k]->setVisible(q.piena);
     }
+    // the wait's share reads as its number, the coolant as its temperature
+    TT2Color[0]->setText(formato(100, "#0"));
     const QString acqua = ValoreCanale(can::TEMPERATURAH2O).value_or(QString()).trimmed();
+    BarraTT2[1]->setFormat(acqua);
     BarraTT2[1]->setToolTip(acqua);
+    TT2Color[1]->setText(acqua);
     TT2Color[1]->setToolTip(acqua);
     Mostro(DatoTT2[0], LetturaDeltaPressione());
     Mostro(DatoTT2[3], LetturaTemperaturaGas());
@@ -862,11 +909,10 @@ void T_TPS::InizializzoGraficoTPS()
         a->axis(QCPAxis::atRight)->setVisible(true);
         a->axis(QCPAxis::atBottom)->setRange(0, 100);
     }
-    sotto->axis(QCPAxis::atBottom)->setLabel(NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
-                                             + QLatin1Char(']'));
+    sotto->axis(QCPAxis::atBottom)->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
     auto colore = [](int canale) {
         const auto c = std::uint32_t(TabellaCanali[std::size_t(canale)].Colore);
-        return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+        return ColoreSuBianco(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     };
     struct Scala {
         QCPAxis* asse;
@@ -884,19 +930,20 @@ void T_TPS::InizializzoGraficoTPS()
         if (s.canale == can::TONINJG)
             continue;
         const bool tempi = s.canale == can::TONINJB;
-        // the manifold pressure by the page's own short name, which its short axis holds
-        const QString nome = s.canale == can::MAP ? testo(QStringLiteral("LABDATI.1")) : NomeCanale(s.canale);
+        // each scale by the name its trace has in the legend
         s.asse->setLabel(tempi ? TitoloScala({NomeCanale(can::TONINJB), NomeCanale(can::TONINJG)}, UnitaCanale(can::TONINJB))
-                               : TitoloConUnita(nome, UnitaCanale(s.canale)));
+                               : TitoloConUnita(NomeCanale(s.canale), UnitaCanale(s.canale)));
         s.asse->setLabelColor(tempi ? QColor(Qt::black) : colore(s.canale));
         if (s.fissa) {
-            s.asse->setRange(0, 25);
+            s.asse->setRange(-0.5, 25); // a time of 0 (not on gas) clear of the axis line
             s.asse->ticker()->setTickCount(5);
         } else {
-            // The channel's own range, so that its trace is in view from the start.
+            // The channel's own range, so that its trace is in view from the start;
+            // a probe's signal on the 0 to 1 V a narrow-band probe gives, widened
+            // as a higher value comes, so that it does not lie along the pressure
             const Canale& c = TabellaCanali[std::size_t(s.canale)];
             if (c.Massimo > c.Minimo)
-                s.asse->setRange(c.Minimo, c.Massimo);
+                s.asse->setRange(c.Minimo, s.canale == can::Lambda1 ? std::min(c.Massimo, ScalaSondaMv) : c.Massimo);
         }
     }
     // Traces 1..10: channel, scale, pen.
@@ -904,10 +951,15 @@ void T_TPS::InizializzoGraficoTPS()
                                    can::TONINJB, can::TONINJB, can::TONINJB, can::TONINJB, can::TONINJG};
     const int scalaTraccia[10] = {0, 0, 0, 0, 1, 2, 2, 2, 2, 3};
     QList<QCPAbstractPlottable*> legenda[2];
+    // the mapping's reference lines and peaks lie under the live traces, which they may meet
+    if (!g->layer(QStringLiteral("riferimenti")))
+        g->addLayer(QStringLiteral("riferimenti"), g->layer(QStringLiteral("main")), QCustomPlot::limBelow);
     for (int t = 0; t < 10; ++t) {
         QCPAxisRect* rett = scalaTraccia[t] < 2 ? sopra : sotto;
         QCPGraph* gr = g->addGraph(rett->axis(QCPAxis::atBottom), scale[scalaTraccia[t]].asse);
         gr->setPen(QPen(colore(canaleTraccia[t])));
+        if (t != 0 && t != 4 && t != 5 && t != 9)
+            gr->setLayer(QStringLiteral("riferimenti"));
         if (t == 3 || t == 8) {
             gr->setLineStyle(QCPGraph::lsNone);
             gr->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colore(canaleTraccia[t]), 7));
@@ -924,6 +976,16 @@ void T_TPS::InizializzoGraficoTPS()
     }
     LegendaSopra(g, sopra, legenda[0]);
     LegendaSopra(g, sotto, legenda[1]);
+    // the pressure's scale takes the room its title needs, the times' short one less
+    for (int r = 0; r < g->plotLayout()->rowCount(); ++r) {
+        if (g->plotLayout()->element(r, 0) == sopra)
+            g->plotLayout()->setRowStretchFactor(r, 1.15);
+        if (g->plotLayout()->element(r, 0) == sotto)
+            g->plotLayout()->setRowStretchFactor(r, 0.85);
+    }
+    // the traces are drawn while the automatic mapping runs
+    for (QCPAxisRect* a : {sopra, sotto})
+        MotivoSenzaTracce(g, a, testo(QStringLiteral("GRAFICO_VUOTO")));
     g->replot();
 }
 
@@ -948,8 +1010,14 @@ void T_TPS::aggiungoPuntiGrafico()
         asseG->setRangeUpper(std::floor(massimo) + 1);
     }
     g->graph(0)->addData(TempoGrafico, NumeroCanale(can::MAP));
-    if (int(Config163().Valore) & 16)
-        g->graph(4)->addData(TempoGrafico, NumeroCanale(can::Lambda1));
+    if (int(Config163().Valore) & 16) {
+        const double sonda = NumeroCanale(can::Lambda1);
+        QCPAxis* asseL = g->graph(4)->valueAxis();
+        const double alto = TabellaCanali[can::Lambda1].Massimo;
+        if (sonda > asseL->range().upper && asseL->range().upper < alto)
+            asseL->setRangeUpper(std::min(alto, (std::floor(sonda / ScalaSondaMv) + 1) * ScalaSondaMv));
+        g->graph(4)->addData(TempoGrafico, sonda);
+    }
     g->graph(5)->addData(TempoGrafico, b);
     g->graph(9)->addData(TempoGrafico, gas);
     for (int i : {0, 4, 5, 9})
@@ -1022,6 +1090,12 @@ void T_TPS::avviata()
 {
     for (QLabel* d : DatoDebug)
         d->setText(QString());
+    // the RVM edition's mapping readouts show once a mapping runs
+    if (FlagEdizione.RVM && Boxdebug->isHidden()) {
+        Boxdebug->show();
+        QResizeEvent e(size(), size());
+        resizeEvent(&e); // the chart leaves it its column
+    }
     InizializzoGraficoTPS();
     TempoGrafico = -1;
     for (QPushButton* b : {Esci, EsciTar, AvantiTar, IndietroTar, IniTarTPS})

@@ -104,7 +104,6 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
         BoxAttuatori[n] = new QGroupBox(this);
         BoxAttuatori[n]->setObjectName(QStringLiteral("BoxAttuatori_%1").arg(n));
         BoxAttuatori[n]->setTitle(testo(QStringLiteral("BOXATTUATORI.%1").arg(n)));
-        BoxAttuatori[n]->setFont(grassetto);
         ImpostoColoreSfondo(BoxAttuatori[n]);
     }
     BoxAttuatori[0]->resize(Twip(12600), Twip(2700));
@@ -225,7 +224,6 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     StartStop[1]->setEnabled(false);
     StatoComm = CreoEtichetta(BoxAttuatori[1], QStringLiteral("StatoComm"));
     StatoComm->setGeometry(Twip(10800), Twip(2000), Twip(1700), Twip(255));
-    StatoComm->setFont(grassetto);
 
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setAlignment(Qt::AlignCenter);

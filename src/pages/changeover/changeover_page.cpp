@@ -157,8 +157,13 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
         DatoComm[r]->installEventFilter(this);
         QLabel* lab = r <= 22 ? LabComm[r] : (r == 24 ? LabComm[24] : r == 25 ? LabComm[23] : nullptr);
         QLabel* mis = r <= 22 ? MisComm[r] : (r == 25 ? MisComm[23] : nullptr);
-        if (r == 24)
-            mis = nullptr;
+        if (r == 24) {
+            // the high-power return's engine speed: in the unit of the others
+            MisGiriPotenza = CreoEtichetta(this, QStringLiteral("MisGiriPotenza"));
+            MisGiriPotenza->setText(UnitaMostrata(testo(QStringLiteral("MISCOMM.5"))));
+            ColoreTesto(MisGiriPotenza, BluScuro);
+            mis = MisGiriPotenza;
+        }
         if (r == 16 || r == 23) {
             DatoComm[r]->setParent(frameDi(r));
             DatoComm[r]->hide();
@@ -208,10 +213,16 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     chkLedRedSempre = new QCheckBox(BoxCommPotenza);
     chkLedRedSempre->setObjectName(QStringLiteral("chkLedRedSempre"));
     auto* gp = static_cast<QGridLayout*>(BoxCommPotenza->layout());
-    gp->addWidget(chkLedRedMezzoLitro, 3, 0);
-    gp->addWidget(LabComm[25], 3, 1, 1, 2);
-    gp->addWidget(chkLedRedSempre, 4, 0);
-    gp->addWidget(LabComm[26], 4, 1, 1, 2);
+    // a check box right beside its caption, as an option reads
+    auto accanto = [](QWidget* scelta, QWidget* didascalia) {
+        auto* riga = new QHBoxLayout;
+        riga->setContentsMargins(0, 0, 0, 0);
+        riga->addWidget(scelta);
+        riga->addWidget(didascalia, 1);
+        return riga;
+    };
+    gp->addLayout(accanto(chkLedRedMezzoLitro, LabComm[25]), 3, 0, 1, 3);
+    gp->addLayout(accanto(chkLedRedSempre, LabComm[26]), 4, 0, 1, 3);
     connect(chkLedRedMezzoLitro, &QCheckBox::clicked, this, [this](bool s) { led(2, s); });
     connect(chkLedRedSempre, &QCheckBox::clicked, this, [this](bool s) { led(5, s); });
     for (QWidget* w : {static_cast<QWidget*>(chkLedRedMezzoLitro), static_cast<QWidget*>(chkLedRedSempre),
@@ -227,8 +238,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     DatoVSR[0]->setFixedWidth(Twip(900));
     DatoVSR[0]->installEventFilter(this);
     auto* gc = static_cast<QGridLayout*>(fraCompensazione->layout());
-    gc->addWidget(chkCompGas, 0, 0);
-    gc->addWidget(LabComm[27], 0, 1, 1, 2);
+    gc->addLayout(accanto(chkCompGas, LabComm[27]), 0, 0, 1, 3);
     gc->addWidget(LabComm[28], 1, 0);
     gc->addWidget(DatoVSR[0], 1, 1);
     gc->addWidget(MisComm[24], 1, 2);
@@ -250,8 +260,13 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     MisuraTastoAvanzate(Avanzate);
     TastoOKR = pulsante(BoxCom[1], "TastoOKR", "OK", nullptr);
     TastoAnnullaR = pulsante(BoxCom[1], "TastoAnnullaR", "ANNULLA1", nullptr);
-    g1->addWidget(TastoOKR, 3, 0);
-    g1->addWidget(TastoAnnullaR, 3, 1);
+    // the panel's buttons as every panel has them: the page buttons' size and type
+    for (QPushButton* b : {TastoOKR, TastoAnnullaR}) {
+        CaratterePulsantePagina(b);
+        b->setFixedSize(Twip(1695), Twip(495));
+    }
+    g1->addWidget(TastoOKR, 3, 0, Qt::AlignCenter);
+    g1->addWidget(TastoAnnullaR, 3, 1, Qt::AlignCenter);
     connect(Esci, &QPushButton::clicked, this, &Commutazione::clickEsci);
     connect(Avanzate, &QPushButton::clicked, this, &Commutazione::clickAvanzate);
     connect(TastoOKR, &QPushButton::clicked, this, &Commutazione::clickOK);

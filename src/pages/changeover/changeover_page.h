@@ -38,6 +38,7 @@ public:
     QLineEdit* DatoComm[RigheCommutazione];
     QLabel* LabComm[29];
     QLabel* MisComm[25];
+    QLabel* MisGiriPotenza = nullptr; // the unit of the high-power return's minimum engine speed
     QSlider *sldTempoBG, *sldPercBG, *sldTempoGB, *sldPercGB;
     QLabel* EstremiSlider[8]; // lblSvpMin/MaxTmp/PercBG/GB
     QCheckBox *chkLedRedMezzoLitro, *chkLedRedSempre, *chkCompGas;

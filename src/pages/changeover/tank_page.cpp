@@ -86,14 +86,14 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     }
     for (int n = 0; n < 9; ++n) {
         LabS[n] = CreoEtichetta(BoxSerbatoio, QStringLiteral("LabS_%1").arg(n));
-        LabS[n]->setText(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), n < 2 ? QStringLiteral("UNITA_2")
-                                                                               : QStringLiteral("UNITA_1")));
+        LabS[n]->setText(UnitaMostrata(LeggoTestoLingua(QStringLiteral("UNITA_MISURA"),
+                                                        n < 2 ? QStringLiteral("UNITA_2") : QStringLiteral("UNITA_1"))));
         ColoreTesto(LabS[n], BluScuro);
         if (n < 7)
-            LabS[n]->setGeometry(Livello[n]->geometry().right() + Twip(60), Livello[n]->y(), Twip(360), Twip(300));
+            LabS[n]->setGeometry(Livello[n]->geometry().right() + Twip(60), Livello[n]->y(), Twip(n < 2 ? 540 : 420), Twip(300));
     }
-    LabS[7]->setGeometry(Zero->geometry().right() + Twip(60), Zero->y(), Twip(400), Twip(300));
-    LabS[8]->setGeometry(Cento->geometry().right() + Twip(60), Cento->y(), Twip(400), Twip(300));
+    LabS[7]->setGeometry(Zero->geometry().right() + Twip(60), Zero->y(), Twip(540), Twip(300));
+    LabS[8]->setGeometry(Cento->geometry().right() + Twip(60), Cento->y(), Twip(540), Twip(300));
     for (int n = 0; n < 6; ++n) {
         LabS1[n] = CreoEtichetta(BoxSerbatoio, QStringLiteral("LabS1_%1").arg(n));
         LabS1[n]->setText(testo(QStringLiteral("LABS1.%1").arg(n)));
@@ -158,7 +158,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
         UniTar[k]->setObjectName(QStringLiteral("UniTar_%1").arg(k));
         CaratterePulsantePagina(UniTar[k]);
         UniTar[k]->setText(testo(QStringLiteral("UNITAR.%1").arg(k)));
-        UniTar[k]->resize(Twip(1695), Twip(495));
+        UniTar[k]->resize(std::max(Twip(1695), UniTar[k]->sizeHint().width() + Twip(120)), Twip(495));
         connect(UniTar[k], &QPushButton::clicked, this, [this, k] { clickUniTar(k); });
     }
     UniTar[1]->hide();
@@ -547,8 +547,8 @@ void Serbatoio::resizeEvent(QResizeEvent* e)
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     Esci->setVisible(!guidata);
     Esci->setEnabled(!guidata);
-    // the unit switch stands after Exit in the bottom row, at its right end
-    UniTar[0]->move(W - int(1.1 * UniTar[0]->width()), Esci->y());
+    // the unit switch stands after Exit in the bottom row, clear of the edition's mark
+    UniTar[0]->move(Esci->x() + Esci->width() + Esci->width() / 5, Esci->y());
     UniTar[1]->move(UniTar[0]->pos());
     QWidget::setTabOrder(Esci, UniTar[0]);
     QWidget::setTabOrder(UniTar[0], UniTar[1]);

@@ -128,14 +128,14 @@ bool Presente(int sonda)
 void ImpostoGrafico(QCustomPlot* g, int canaleIngresso)
 {
     g->setBackground(Qt::white);
-    g->axisRect()->setBackground(QColor(0xC0, 0xC0, 0xC0));
+    g->axisRect()->setBackground(Qt::white);
     g->xAxis->setRange(0, 60);
     g->xAxis->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
     std::vector<TracciaGrafico> tracce;
     for (int id : {canaleIngresso, int(can::LAMBDAOUT)}) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
-                          c.Minimo, c.Massimo, c.SecondoTitolo == 1});
+                          c.Minimo, c.Massimo});
     }
     ImpostoTracceGrafico(g, tracce);
 }
@@ -201,7 +201,6 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
         LabAnt[n] = CreoEtichetta(this, QStringLiteral("LabAnt_%1").arg(n));
         LabAnt[n]->setText(TitoloConUnita(testo(QStringLiteral("LABANT.%1").arg(n)),
                                           UnitaCanale(std::array<int, 3>{can::GIRI, can::MAP, can::TONINJB}[std::size_t(n)])));
-        LabAnt[n]->setFont(grassetto);
         LabAnt[n]->setGeometry(Twip(120 + 4000 * n), Twip(120), Twip(1200), Twip(285));
         ColoreTesto(LabAnt[n], BluScuro);
     }
@@ -224,6 +223,13 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     StatoRicCiclo->setAlignment(Qt::AlignCenter);
     StatoRicCiclo->resize(Twip(600), Twip(285));
     Sfondo(StatoRicCiclo, Qt::white);
+    // the ECU's state byte: named beside it, its colour told in the tooltip
+    LabStatoRicCiclo = CreoEtichetta(this, QStringLiteral("LabStatoRicCiclo"));
+    LabStatoRicCiclo->setText(testo(QStringLiteral("STATORICCICLO")));
+    ColoreTesto(LabStatoRicCiclo, BluScuro);
+    LabStatoRicCiclo->adjustSize();
+    for (QWidget* w : {static_cast<QWidget*>(StatoRicCiclo), static_cast<QWidget*>(LabStatoRicCiclo)})
+        w->setToolTip(testo(QStringLiteral("STATORICCICLO.TOOLTIPTEXT")));
 
     for (int g = 0; g < 2; ++g) {
         Grafico[g] = new QCustomPlot(this);
@@ -236,7 +242,6 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     AbilDef = new QCheckBox(this);
     AbilDef->setObjectName(QStringLiteral("AbilDef"));
     AbilDef->setText(testo(QStringLiteral("ABILDEF.CAPTION")));
-    AbilDef->setFont(grassetto);
     AbilDef->resize(Twip(3400), Twip(315));
     ColoreTesto(AbilDef, BluScuro);
     AbilDef->setEnabled(false);
@@ -245,11 +250,12 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
         SondaInMem[n] = new QRadioButton(this);
         SondaInMem[n]->setObjectName(QStringLiteral("SondaInMem_%1").arg(n));
         SondaInMem[n]->setText(testo(QStringLiteral("SONDAINMEM.%1").arg(n)));
-        SondaInMem[n]->setFont(grassetto);
         SondaInMem[n]->resize(Twip(3400), Twip(315));
         ColoreTesto(SondaInMem[n], BluScuro);
         connect(SondaInMem[n], &QRadioButton::clicked, this, [this, n] { sceltaSonda(n); });
     }
+    // the ECU keeps maps for two probes: the third choice is never open, so not shown
+    SondaInMem[2]->hide();
 
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
@@ -525,12 +531,19 @@ void Deformazione::resizeEvent(QResizeEvent* e)
     Grafico[1]->move(l + w - Grafico[1]->width(), Grafico[0]->y());
     StatoRicCiclo->move(Grafico[0]->x() + Grafico[0]->width() + Twip(45),
                         Grafico[0]->y() + Grafico[0]->height() - Twip(375));
+    // its name over it: beside it lies the exit button once the charts are away
+    LabStatoRicCiclo->move(StatoRicCiclo->x(), StatoRicCiclo->y() - LabStatoRicCiclo->height() - Twip(30));
     AbilDef->move(Grafico[0]->x() + int(1.05 * Grafico[0]->width()), Grafico[0]->y());
-    // between the charts; the probe choice stays left of the switch picture
-    AbilDef->resize(std::max(Twip(600), Grafico[1]->x() - AbilDef->x() - Twip(60)), AbilDef->height());
+    // between the charts; the probe choice stays left of the switch picture;
+    // each as wide as its words, so that a click beside them does not count
+    AbilDef->resize(std::clamp(AbilDef->sizeHint().width(), Twip(600),
+                               std::max(Twip(600), Grafico[1]->x() - AbilDef->x() - Twip(60))),
+                    AbilDef->height());
     for (int n = 0; n < 3; ++n) {
         SondaInMem[n]->move(AbilDef->x(), AbilDef->y() + (n + 3) * AbilDef->height());
-        SondaInMem[n]->resize(std::max(Twip(600), Commutatore->x() - AbilDef->x() - Twip(60)), SondaInMem[n]->height());
+        SondaInMem[n]->resize(std::clamp(SondaInMem[n]->sizeHint().width(), Twip(600),
+                                         std::max(Twip(600), Commutatore->x() - AbilDef->x() - Twip(60))),
+                              SondaInMem[n]->height());
     }
     Segnalazione->setGeometry(Grafico[0]->x(), Grafico[0]->y() - int(1.1 * Segnalazione->height()),
                               W - 2 * Grafico[0]->x(), Segnalazione->height());

@@ -39,6 +39,7 @@ public:
     QLabel* DatoAnt[5] = {};
     QLabel* Etichetta[4]; // Label1..Label4: lambda in/out of both probes
     QLabel* StatoRicCiclo = nullptr;
+    QLabel* LabStatoRicCiclo = nullptr;
     QCustomPlot* Grafico[2] = {};
     QRadioButton* SondaInMem[3] = {};
     QCheckBox* AbilDef = nullptr;

@@ -44,7 +44,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace gasecu {
@@ -122,7 +124,7 @@ void ImpostoGrafico(QCustomPlot* g, std::initializer_list<int> canali)
     for (int id : canali) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
-                          c.Minimo, c.Massimo, false});
+                          c.Minimo, c.Massimo});
     }
     ImpostoTracceGrafico(g, tracce);
 }
@@ -157,7 +159,6 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     for (int n = 0; n < 11; ++n) {
         LabVSR[n] = CreoEtichetta(BoxVSR, QStringLiteral("LabVSR_%1").arg(n));
         LabVSR[n]->setText(testo(QStringLiteral("LABVSR.%1").arg(n)));
-        LabVSR[n]->setFont(grassetto);
         QPalette p = LabVSR[n]->palette();
         p.setColor(QPalette::WindowText, BluScuro);
         LabVSR[n]->setPalette(p);
@@ -215,15 +216,20 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         p.setColor(QPalette::WindowText, BluScuro);
         LabA[n]->setPalette(p);
     }
-    // Each axis named with its unit; the engine-speed row and the table move
-    // right as far as its caption needs, short of the simplified box.
-    const int largoA0 = std::max(Twip(900), LabA[0]->sizeHint().width());
-    LabA[0]->setGeometry(Twip(120), Twip(1800), largoA0, Twip(285));
-    LabA[1]->setGeometry(Twip(240), Twip(3360), std::max(Twip(900), LabA[1]->sizeHint().width()), Twip(285));
-    const int xTabella =
-        std::clamp(Twip(120) + largoA0 + Twip(45), Twip(1200), Twip(7400) - TabPercPetrol->width() - Twip(15));
-    VettoreGiri->move(xTabella, Twip(1800));
-    TabPercPetrol->move(xTabella, Twip(2160));
+    // Each axis named with its unit: the engine speed left of its row, on as
+    // many lines as its words need, the pressure under its column.
+    const int xTabella = std::min(Twip(1200), Twip(7400) - TabPercPetrol->width() - Twip(15));
+    LabA[0]->setWordWrap(true);
+    LabA[0]->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    const int largoA0 = xTabella - Twip(45) - Twip(60);
+    const int altoA0 = std::max(Twip(285), LabA[0]->heightForWidth(largoA0));
+    // The grids go down as far as that caption needs to clear the last option shown.
+    const int giu = std::max(0, Twip(rvm ? 1320 : 240) + Twip(285) + Twip(45) - (Twip(1800) + Twip(285) - altoA0));
+    LabA[0]->setGeometry(Twip(60), Twip(1800) + giu + Twip(285) - altoA0, largoA0, altoA0);
+    LabA[1]->setGeometry(Twip(240), Twip(3360) + giu, std::max(Twip(900), LabA[1]->sizeHint().width()), Twip(285));
+    VettoreGiri->move(xTabella, Twip(1800) + giu);
+    TabPercPetrol->move(xTabella, Twip(2160) + giu);
+    VettoreMAP->move(Twip(240), Twip(2160) + giu);
     auto box = [&](const char* nome, int lunghezza) {
         auto* b = new QLineEdit(BoxVSR);
         b->setObjectName(QString::fromLatin1(nome));
@@ -263,15 +269,20 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     BoxVSRSempl = new QFrame(BoxVSR);
     BoxVSRSempl->setObjectName(QStringLiteral("BoxVSRSempl"));
     BoxVSRSempl->setGeometry(Twip(7400), Twip(1800), Twip(4000), Twip(1600));
+    // The captions as wide as the longest, the values right after them.
+    int largoSempl = Twip(2150);
+    for (int i = 0; i < 4; ++i)
+        largoSempl = std::max(largoSempl, LabVSR[7 + i]->sizeHint().width());
+    BoxVSRSempl->resize(Twip(4100), BoxVSRSempl->height());
     for (int i = 0; i < 4; ++i) {
         DatoVSRSempl[i] = new QLineEdit(BoxVSRSempl);
         DatoVSRSempl[i]->setObjectName(QStringLiteral("DatoVSRSempl_%1").arg(i));
         DatoVSRSempl[i]->setAlignment(Qt::AlignRight);
-        DatoVSRSempl[i]->setGeometry(Twip(2250), Twip(60 + 360 * i), Twip(780), Twip(285));
+        DatoVSRSempl[i]->setGeometry(Twip(60) + largoSempl + Twip(45), Twip(60 + 360 * i), Twip(700), Twip(285));
         DatoVSRSempl[i]->setMaxLength(8);
         DatoVSRSempl[i]->installEventFilter(this);
         LabVSR[7 + i]->setParent(BoxVSRSempl);
-        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), Twip(2150), Twip(285));
+        LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), largoSempl, Twip(285));
     }
     const bool semplificato = !(FlagEdizione.RVM || FlagEdizione.WN);
     BoxVSRSempl->setVisible(semplificato);
@@ -383,6 +394,9 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     GraficoDC->setObjectName(QStringLiteral("GraficoDC"));
     GraficoDC->setGeometry(Twip(120), Twip(7400), Twip(4400), Twip(1500));
     ImpostoGrafico(GraficoDC, {can::DELTAPORTATA});
+    MotivoSenzaTracce(GraficoDC, GraficoDC->axisRect(), LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO")));
+    sondeMostrate_ = -1;
+    mostroSondeUsate();
 
     // Live channels in the order the block carries them.
     const int canali[] = {can::GIRI,          can::MAP,         can::IX,        can::IY,
@@ -1198,6 +1212,7 @@ FineBlocco PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
     cmdEraseQBVSR->setEnabled(accumulatoPresente);
     // One point per block on each chart, 0.25 s apart; a probe not fitted draws nothing.
     tempoGrafico_ = tempoGrafico_ < 0 ? 0 : tempoGrafico_ + 0.25;
+    mostroSondeUsate();
     for (int id : {can::Lambda1, can::Lambda2})
         if (ConfigSensoreVSR & (id == can::Lambda1 ? 0x10 : 0x20))
             puntoGrafico(GraficoLambda, id - can::Lambda1, ConvertoTestoInNumero(ValoreCanale(id).value_or(QString())));
@@ -1206,6 +1221,28 @@ FineBlocco PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
     mostroIniettori();
     AggiornoCommutatore(*this);
     return FineBlocco::Libero;
+}
+
+// A probe the strategy does not use draws nothing: its legend says so, and
+// with neither in use the chart says why it stays empty.
+void PagVSR::mostroSondeUsate()
+{
+    const int usate = ConfigSensoreVSR & 0x30;
+    if (usate == sondeMostrate_ || GraficoLambda->graphCount() < 2)
+        return;
+    sondeMostrate_ = usate;
+    for (int id : {can::Lambda1, can::Lambda2}) {
+        QCPGraph* serie = GraficoLambda->graph(id - can::Lambda1);
+        const bool usata = usate & (id == can::Lambda1 ? 0x10 : 0x20);
+        const QString nome = TitoloConUnita(NomeCanale(id), UnitaCanale(id));
+        serie->setName(usata ? nome : testo(QStringLiteral("SONDA_NON_USATA")).arg(NomeCanale(id)));
+        if (!usata)
+            serie->data()->clear();
+    }
+    MotivoSenzaTracce(GraficoLambda, GraficoLambda->axisRect(),
+                      usate ? LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO"))
+                            : testo(QStringLiteral("GRAFICO_SENZA_SONDE")));
+    GraficoLambda->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void PagVSR::puntoGrafico(QCustomPlot* g, int profilo, double y)
@@ -1247,24 +1284,42 @@ void PagVSR::resizeEvent(QResizeEvent* e)
     const int m = Twip(120), g = Twip(45), riga = Twip(285);
     Esci->move((W - Esci->width()) / 2, H - int(1.2 * Esci->height()));
     BoxVSR->move(std::max(0, (W - BoxVSR->width()) / 2), BoxVSR->y());
-    // The live values in four columns across the page: caption, value, unit.
-    const int passo = (W - 2 * m) / 4;
+    // The live values in four columns, each as wide as its captions and units
+    // need, side by side about the middle of the page: caption, value, unit.
     const int largoDato = Twip(840);
-    int largoUnita = Twip(540); // room for the widest unit in this language
+    int largoLab[4], largoUnita[4];
+    std::fill(std::begin(largoLab), std::end(largoLab), Twip(600));
+    std::fill(std::begin(largoUnita), std::end(largoUnita), Twip(540));
+    for (int i = 0; i < 12; ++i)
+        if (!LabDatoVSR[i]->isHidden())
+            largoLab[i % 4] = std::max(largoLab[i % 4], LabDatoVSR[i]->sizeHint().width());
     for (QLabel* u : MisDatoVSR)
-        if (u && u->parentWidget() == this)
-            largoUnita = std::max(largoUnita, u->sizeHint().width());
-    const int largoLab = std::max(Twip(600), passo - largoDato - largoUnita - 3 * g);
+        if (auto* d = u ? qobject_cast<QWidget*>(u->property("accanto").value<QObject*>()) : nullptr;
+            d && d->parentWidget() == this && !u->isHidden())
+            for (int i = 0; i < 12; ++i)
+                if (d == DatoVisVSR[i])
+                    largoUnita[i % 4] = std::max(largoUnita[i % 4], u->sizeHint().width());
+    // a column with nothing shown in this edition takes no room
+    bool colonna[4] = {false, false, false, false};
+    for (int i = 0; i < 12; ++i)
+        colonna[i % 4] = colonna[i % 4] || !LabDatoVSR[i]->isHidden();
+    int x0[4], largo = -Twip(240);
+    for (int c = 0; c < 4; ++c) {
+        x0[c] = largo + Twip(240);
+        if (colonna[c])
+            largo = x0[c] + largoLab[c] + g + largoDato + g + largoUnita[c];
+    }
+    const int sinistra = std::max(m, (W - largo) / 2);
     const int y0 = BoxVSR->y() + BoxVSR->height() + Twip(180);
     for (int i = 0; i < 12; ++i) {
-        const int x = m + passo * (i % 4), y = y0 + Twip(330) * (i / 4);
-        LabDatoVSR[i]->setGeometry(x, y, largoLab, riga);
-        DatoVisVSR[i]->setGeometry(x + largoLab + g, y, largoDato, riga);
+        const int x = sinistra + x0[i % 4], y = y0 + Twip(330) * (i / 4);
+        LabDatoVSR[i]->setGeometry(x, y, largoLab[i % 4], riga);
+        DatoVisVSR[i]->setGeometry(x + largoLab[i % 4] + g, y, largoDato, riga);
     }
     for (QLabel* u : MisDatoVSR)
         if (auto* d = u ? qobject_cast<QWidget*>(u->property("accanto").value<QObject*>()) : nullptr;
             d && d->parentWidget() == this)
-            u->setGeometry(d->x() + d->width() + g, d->y(), largoUnita, riga);
+            u->setGeometry(d->x() + d->width() + g, d->y(), std::max(Twip(540), u->sizeHint().width()), riga);
     const int fondoDati = y0 + 3 * Twip(330);
     // Under them, the erase and its outcome on the left, the lamps on the right;
     // then the two charts down to the bottom, the switch and Exit between them.

@@ -130,10 +130,12 @@ private:
     void rifiutoNonNumero(QLineEdit* campo, const Parametro& p);
     void modificoAsse(bool giri);
     void puntoGrafico(QCustomPlot* g, int profilo, double y);
+    void mostroSondeUsate();
     // The control Tab (or Shift+Tab) reaches from a grid, its edit boxes left out.
     QWidget* fermataAccanto(QWidget* griglia, bool avanti) const;
 
     double tempoGrafico_ = -1; // the charts' time, s; -1: the next block starts it at 0
+    int sondeMostrate_ = -1; // the probes the lambda chart was last set up for
     bool impostando_ = false;
     bool chiudendoBox_ = false; // a box being closed hands the focus on: no box opens then
     bool cancellazione_ = false; // the erase is in flight

@@ -95,7 +95,7 @@ void RiquadroAggiuntivi::apro()
         const CellaGriglia cella = CellaParametroLibero(int(pos));
         const int base = cella.colonna * ColonneGriglia;
         LabAggiuntivi[i]->setText(p.Nome);
-        UmiAgg[i]->setText(p.UnitaMisura);
+        UmiAgg[i]->setText(UnitaMostrata(p.UnitaMisura));
         CampoValore* box = DatoAgg[i];
         box->setText(FormattoNumero(p.Valore, "#0"));
         box->coloreNormale();

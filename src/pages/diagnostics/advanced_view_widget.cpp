@@ -197,7 +197,7 @@ bool RiquadroDatiDiagnosi::apro(int k, const QString& titolo)
         }
     }
 
-    UmiT0->setText(v.UnitaTempo);
+    UmiT0->setText(UnitaMostrata(v.UnitaTempo));
     const bool tempo = vista->tipoTempo != TipoTempoRilevamento::Nessuno;
     const bool a800 = vista->tipoTempo == TipoTempoRilevamento::A800Giri;
     TempoRicErrore->setText(vista->testoTempo);

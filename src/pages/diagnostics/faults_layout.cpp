@@ -1,5 +1,10 @@
 #include "pages/diagnostics/faults_layout.h"
 
+#include <cstddef>
+#include <iterator>
+#include <tuple>
+#include <utility>
+
 namespace gasecu {
 
 namespace {
@@ -13,13 +18,29 @@ bool DispongoDiagnostica(double W, double H, DisposizioneDiagnostica& d)
     alto(d.Esci, H - 1.2 * d.Esci.height());
     const double riga = d.Esci.top();
     QRectF* fila[] = {&d.Esci, &d.Rileggi, &d.Cancella, &d.BloccoDiagnosi, &d.Calibrazione, &d.MemErrori, &d.EsportaCSV};
-    double larga = 0;
-    for (const QRectF* r : fila)
-        larga += r->width() + (r == fila[0] ? 0 : 0.2 * d.Esci.width());
-    double x = W / 2 - larga / 2;
-    for (QRectF* r : fila) {
-        sinistra(*r, x);
-        x += r->width() + 0.2 * d.Esci.width();
+    auto nellaRiga = [&d](std::size_t i) { return i == 0 || d.NellaRiga[i - 1]; };
+    auto larghezza = [&](double spazio) {
+        double l = -spazio;
+        for (std::size_t i = 0; i < std::size(fila); ++i)
+            if (nellaRiga(i))
+                l += fila[i]->width() + spazio;
+        return l;
+    };
+    // a fifth of Exit between the buttons, a tenth where that keeps the row
+    // left of the mark; centred in the room left of it, else on the page
+    const double fine = d.FineRiga > 0 && d.FineRiga < W ? d.FineRiga : W;
+    const double largo = 0.2 * d.Esci.width(), stretto = 0.1 * d.Esci.width();
+    double spazio = largo, stanza = fine;
+    if (larghezza(largo) > fine)
+        std::tie(spazio, stanza) = larghezza(stretto) <= fine ? std::pair{stretto, fine}
+                                 : larghezza(largo) <= W    ? std::pair{largo, W}
+                                                            : std::pair{stretto, W};
+    const double larga = larghezza(spazio);
+    double x = stanza / 2 - larga / 2;
+    for (std::size_t i = 0; i < std::size(fila); ++i) {
+        sinistra(*fila[i], x);
+        if (nellaRiga(i))
+            x += fila[i]->width() + spazio;
     }
     for (QRectF* r : {&d.Rileggi, &d.Cancella, &d.Calibrazione, &d.MemErrori, &d.EsportaCSV, &d.BloccoDiagnosi})
         alto(*r, riga);

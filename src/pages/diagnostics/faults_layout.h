@@ -8,7 +8,7 @@
 namespace gasecu {
 
 struct DisposizioneDiagnostica {
-    QRectF Esci{0, 7800, 1815, 495};
+    QRectF Esci{0, 7800, 1695, 495};
     QRectF Rileggi{0, 7800, 1815, 495};
     QRectF Cancella{0, 7800, 1815, 495};
     QRectF Calibrazione{0, 7800, 1815, 495};
@@ -23,6 +23,11 @@ struct DisposizioneDiagnostica {
     QRectF DuePunti{3000, 3840, 255, 255};
     QRectF NErrori{3360, 3840, 855, 255};
     QRectF BoxCal{960, 360, 11295, 6015};
+    // The row: which of Rileggi .. EsportaCSV (in the row's order: Rileggi,
+    // Cancella, BloccoDiagnosi, Calibrazione, MemErrori, EsportaCSV) it holds,
+    // and where it must end (the edition's mark beyond; 0: the page's width).
+    bool NellaRiga[6] = {true, true, true, true, true, true};
+    double FineRiga = 0;
     // Inside BoxCal.
     QRectF TastoOK1{4920, 5160, 1455, 495};
     QRectF TastoAnnulla1{4920, 5160, 1455, 495};

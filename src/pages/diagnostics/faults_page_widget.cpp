@@ -78,7 +78,6 @@ PaginaDiagnostica::PaginaDiagnostica(QWidget* genitore) : QWidget(genitore)
     auto etichetta = [&](const char* nome, const QString& testo, const QColor& colore) {
         QLabel* l = CreoEtichetta(this, QString::fromLatin1(nome));
         l->setText(testo);
-        l->setFont(grassetto);
         Colore(l, QPalette::WindowText, colore);
         return l;
     };
@@ -173,8 +172,45 @@ void PaginaDiagnostica::abilitoControllo(ControlloErrori c, bool abilitato)
 
 void PaginaDiagnostica::mostroControllo(ControlloErrori c, bool visibile)
 {
-    if (QWidget* w = controllo(c))
-        w->setVisible(visibile);
+    QWidget* w = controllo(c);
+    if (!w || w->isHidden() != visibile)
+        return;
+    w->setVisible(visibile);
+    if (w->y() < height() - Twip(495) * 2)
+        return;
+    // a button of the row shown or hidden: the row closes up about its middle again
+    DisposizioneDiagnostica& d = disposizione_;
+    preparoRiga();
+    DispongoDiagnostica(width() * 15.0, height() * 15.0, d);
+    for (const auto& [b, r] : std::initializer_list<std::pair<QWidget*, const QRectF*>>{
+             {Esci, &d.Esci}, {Rileggi, &d.Rileggi}, {Cancella, &d.Cancella}, {BloccoDiagnosi, &d.BloccoDiagnosi},
+             {Calibrazione, &d.Calibrazione}, {MemErrori, &d.MemErrori}, {EsportaCSV, &d.EsportaCSV}})
+        b->setGeometry(Pixel(*r));
+}
+
+// The row: the buttons shown, each as wide as its words need, and its end
+// left of the edition's mark.
+void PaginaDiagnostica::preparoRiga()
+{
+    DisposizioneDiagnostica& d = disposizione_;
+    const std::pair<QPushButton*, QRectF*> riga[] = {{Rileggi, &d.Rileggi},           {Cancella, &d.Cancella},
+                                                      {BloccoDiagnosi, &d.BloccoDiagnosi}, {Calibrazione, &d.Calibrazione},
+                                                      {MemErrori, &d.MemErrori},       {EsportaCSV, &d.EsportaCSV}};
+    const int altoRiga = height() - int(1.2 * Twip(495));
+    d.FineRiga = 15.0 * InizioMarchio(this, altoRiga, altoRiga + Twip(495));
+    // a smaller margin about the words where the usual one would take the row onto the mark
+    for (double margine : {240.0, 120.0}) {
+        double larga = d.Esci.width();
+        for (std::size_t i = 0; i < std::size(riga); ++i) {
+            auto [b, r] = riga[i];
+            d.NellaRiga[i] = !b->isHidden();
+            r->setWidth(std::max(1200.0, 15.0 * b->sizeHint().width() + margine));
+            if (d.NellaRiga[i])
+                larga += r->width() + 0.1 * d.Esci.width();
+        }
+        if (larga <= d.FineRiga)
+            break;
+    }
 }
 
 void PaginaDiagnostica::svuotoGriglia() { MappaErrori->setRowCount(0); }
@@ -337,6 +373,7 @@ void PaginaDiagnostica::dispongo()
     ImpostoSfondoFinestra(sfondo_);
     sfondo_->lower();
     DisposizioneDiagnostica& d = disposizione_;
+    preparoRiga();
     DispongoDiagnostica(width() * 15.0, height() * 15.0, d);
     const std::pair<QWidget*, const QRectF*> posti[] = {
         {Esci, &d.Esci},

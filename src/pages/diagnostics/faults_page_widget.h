@@ -72,6 +72,7 @@ private:
     void testiSottoIlPannello(bool abilitati);
     QWidget* controllo(ControlloErrori c) const;
     void dispongo();
+    void preparoRiga();
     void adattoSegnalazione1();
     void larghezzeColonne();
     bool tasto(QKeyEvent* e);

@@ -35,12 +35,10 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
         Finestra()->impostoTitolo(testo(QStringLiteral("CAPTION")));
     QFont grassetto = font();
     grassetto.setBold(true);
-    const QString programma = QString::fromStdString(CartellaProgramma.string());
 
     LabSF0 = CreoEtichetta(this, QStringLiteral("LabSF_0"));
     LabSF0->setText(testo(QStringLiteral("LABSF.0")));
     LabSF0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabSF0->setFont(grassetto);
     // Wide enough for the caption in any language; the pass keeps it right of the box.
     LabSF0->setGeometry(Twip(240), Twip(240), std::max(Twip(1575), LabSF0->sizeHint().width()), Twip(255));
     QPalette p = LabSF0->palette();
@@ -49,14 +47,15 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
 
     DirEsporta = new QLineEdit(this);
     DirEsporta->setObjectName(QStringLiteral("DirEsporta"));
-    DirEsporta->setFont(grassetto);
     DirEsporta->setGeometry(Twip(1920), Twip(240), Twip(8295), Twip(285));
-    DirEsporta->setText(programma);
+    // out of the program: by default to the medium plugged in, else the home folder
+    const QString destinazione = AlberoCartelle::DestinazioneIniziale();
+    DirEsporta->setText(destinazione);
     DirEsporta->installEventFilter(this);
 
     DirectoryOrigine = new AlberoCartelle(this, QStringLiteral("DirectoryOrigine"));
     DirectoryOrigine->setGeometry(Twip(1920), Twip(720), Twip(8295), Twip(3495));
-    DirectoryOrigine->mostro(programma);
+    DirectoryOrigine->mostro(destinazione);
     connect(DirectoryOrigine->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid())

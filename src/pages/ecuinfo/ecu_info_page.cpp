@@ -98,8 +98,12 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < RigheInfo; ++i) {
         QLabel* l = CreoEtichetta(this, QStringLiteral("LabInfC_%1").arg(i));
         l->setText(testo(QStringLiteral("LABINFC.") + QString::number(i)));
+        // a code split over two or three boxes: the caption names each part
+        if (i == 3)
+            l->setText(testo(QStringLiteral("PARTI.2")).arg(l->text()));
+        else if (i == 4 || i == Riga17 || i == Riga18)
+            l->setText(testo(QStringLiteral("PARTI.3")).arg(l->text()));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFont(grassetto);
         coloro(l, QPalette::WindowText, bluScuro);
         LabInfC[std::size_t(i)] = l;
         InfVis[std::size_t(i)] = casella(this, QStringLiteral("InfVis_%1").arg(i));
@@ -199,7 +203,7 @@ void VisInf::aggiorno()
     lblBetaCarTap->setText(conNome(QStringLiteral("VERSIONEBETA"), v.lblBetaCarTap));
     lblBetaSWTap->setText(conNome(QStringLiteral("VERSIONEBETA"), v.lblBetaSWTap));
     const bool rvm = FlagEdizione.RVM;
-    LblMicro->setText(rvm ? v.LblMicro : QString());
+    LblMicro->setText(rvm ? conNome(QStringLiteral("MICROP"), v.LblMicro) : QString());
     LblMicro->setVisible(rvm);
     dispongoSegni();
     // The ECU may change type under the page: its rows follow.
@@ -348,7 +352,7 @@ void VisInf::dispongo()
 {
     const int w = width(), h = height();
     sfondo_->setGeometry(0, 0, w, h);
-    const int bw = Twip(1215), bh = Twip(495);
+    const int bw = Twip(1695), bh = Twip(495); // the page buttons' size
     TastoOK->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
     TastoOK->show();
 

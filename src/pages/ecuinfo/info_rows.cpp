@@ -55,7 +55,7 @@ VideataInfo CalcoloVideataInfo(const IdentificazioneCentralinaT& id, const Confi
     r[10] = {id.CodiceTester, vuoto(id.CodiceTester)};
     r[11] = {id.NumeroSerie, mancante(id.NumeroSerie)};
     r[12] = {id.SuffissoSerie, mancante(id.SuffissoSerie)};
-    v.LblMicro = QStringLiteral("MicroP : ") + id.CodiceMicro;
+    v.LblMicro = id.CodiceMicro;
     r[13] = {id.CodiceAggiuntivo, vuoto(id.CodiceAggiuntivo)};
     r[14] = {minuti(id.ContatoreMinuti1), id.ContatoreMinuti1 == -1};
     r[15] = {minuti(id.ContatoreMinuti2), id.ContatoreMinuti2 == -1};

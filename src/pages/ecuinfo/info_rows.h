@@ -22,7 +22,7 @@ struct VideataInfo {
     std::array<CasellaInfo, RigheInfo> InfVis;
     std::array<CasellaInfo, CaselleNumeri> NumVis; // rows 3, 4, 4, 17, 18, 17, 18
     QString VerBeta, lblBetaCarTap, lblBetaSWTap;
-    QString LblMicro; // "MicroP : " and the micro code
+    QString LblMicro; // the microprocessor code, shown after its caption
 };
 
 VideataInfo CalcoloVideataInfo(const IdentificazioneCentralinaT& id, const ConfigurazioneCentralinaT& cfg);

@@ -367,14 +367,18 @@ void ModiLight::costruiscoPannelli()
         DatoTT2[std::size_t(i)] = Valore(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i),
                                          QRect(Twip(2880), Twip(360 + 360 * i), Twip(1500), Twip(300)));
     }
+    // the wait after ignition as the share of it gone, the coolant as its temperature
+    const QString unitaBarra[2] = {LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_1")),
+                                   UnitaCanale(can::TEMPERATURAH2O)};
     for (int i = 0; i < 2; ++i) {
         LabTT[std::size_t(5 + i)] = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(5 + i),
-                                              testo(QStringLiteral("LABTT.%1").arg(5 + i)),
+                                              TitoloConUnita(testo(QStringLiteral("LABTT.%1").arg(5 + i)), unitaBarra[i]),
                                               QRect(Twip(120), Twip(2160 + 360 * i), Twip(2700), Twip(300)));
         BarraTT2[std::size_t(i)] = new QProgressBar(BoxMolt);
         BarraTT2[std::size_t(i)]->setObjectName(QStringLiteral("BarraTT2_%1").arg(i));
         BarraTT2[std::size_t(i)]->setRange(0, 100);
-        BarraTT2[std::size_t(i)]->setTextVisible(false);
+        BarraTT2[std::size_t(i)]->setAlignment(Qt::AlignCenter);
+        BarraTT2[std::size_t(i)]->setFormat(QStringLiteral("%p"));
         BarraTT2[std::size_t(i)]->setGeometry(Twip(2880), Twip(2160 + 360 * i), Twip(1500), Twip(300));
         TT2Color[std::size_t(i)] = Valore(BoxMolt, QStringLiteral("TT2Color_%1").arg(i),
                                           QRect(Twip(2880), Twip(2160 + 360 * i), Twip(1500), Twip(300)));
@@ -384,22 +388,36 @@ void ModiLight::costruiscoPannelli()
     const int modello[4][2] = {{7, 1}, {8, 4}, {9, 5}, {10, -1}};
     for (int r = 0; r < 4; ++r) {
         const int lab = modello[r][0], dato = modello[r][1];
+        // the petrol time typed in its box has its unit in its caption, as the gas time above it
         LabTT[std::size_t(lab)] = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(lab),
-                                            testo(QStringLiteral("LABTT.%1").arg(lab)),
+                                            lab == 10 ? TitoloConUnita(testo(QStringLiteral("LABTT.10")),
+                                                                       UnitaCanale(can::TONINJB))
+                                                      : testo(QStringLiteral("LABTT.%1").arg(lab)),
                                             QRect(Twip(4560), Twip(360 + 360 * r), Twip(2700), Twip(300)));
-        const QRect g(Twip(7320), Twip(360 + 360 * r), Twip(1200), Twip(300));
         if (dato >= 0)
-            DatoDC[std::size_t(dato)] = Valore(BoxMolt, QStringLiteral("DatoDC_%1").arg(dato), g);
+            DatoDC[std::size_t(dato)] = Valore(BoxMolt, QStringLiteral("DatoDC_%1").arg(dato), QRect());
     }
     DatoTOn = new QLineEdit(BoxMolt);
     DatoTOn->setObjectName(QStringLiteral("DatoTOn"));
     DatoTOn->setMaxLength(5);
     DatoTOn->setAlignment(Qt::AlignRight);
     DatoTOn->setToolTip(testo(QStringLiteral("DATOTON.TOOLTIPTEXT")));
-    DatoTOn->setGeometry(Twip(7320), Twip(1440), Twip(1200), Twip(300));
     DatoTOn->installEventFilter(this);
+    // the right column's captions as wide as the longest, its values after them
+    int largoModello = Twip(2700);
+    for (const auto& m : modello)
+        largoModello = std::max(largoModello, LabTT[std::size_t(m[0])]->sizeHint().width());
+    const int xModello = Twip(4560) + largoModello + Twip(60);
+    const int largoValoreModello = std::clamp(Twip(9000) - Twip(120) - xModello, Twip(900), Twip(1200));
+    for (int r = 0; r < 4; ++r) {
+        const int lab = modello[r][0], dato = modello[r][1];
+        LabTT[std::size_t(lab)]->resize(largoModello, Twip(300));
+        QWidget* valore = dato >= 0 ? static_cast<QWidget*>(DatoDC[std::size_t(dato)]) : DatoTOn;
+        valore->setGeometry(xModello, Twip(360 + 360 * r), largoValoreModello, Twip(300));
+    }
     LabTT[17] = Etichetta(BoxMolt, QStringLiteral("LabTT_17"), testo(QStringLiteral("LABTT.17")),
                           QRect(Twip(8550), Twip(1440), Twip(420), Twip(300)));
+    LabTT[17]->hide(); // its unit stands in the caption
     OKErr = Pulsante(BoxMolt, QStringLiteral("OKErr"), tasto("OK"), QRect(Twip(6000), Twip(2640), Twip(1800), Twip(495)));
     connect(OKErr, &QPushButton::clicked, this, &ModiLight::okErr);
     BoxMolt->hide();
@@ -455,7 +473,7 @@ void ModiLight::costruiscoAffinamento()
                                QRect(Twip(8490), Twip(480), Twip(4800), Twip(2400)));
     ImpostoProfilo(GraficoLambdaAff, can::Lambda1, FormatoCanale(can::Lambda1));
     // the inset's short scale: its unit titles it, the legend names the probe
-    GraficoLambdaAff->yAxis->setLabel(UnitaCanale(can::Lambda1));
+    GraficoLambdaAff->yAxis->setLabel(UnitaMostrata(UnitaCanale(can::Lambda1)));
     GraficoLambdaAff->xAxis->setRange(0, 60);
     GraficoAffinamento->clearGraphs();
     const Canale& ton = TabellaCanali[std::size_t(can::TONINJB)];
@@ -479,6 +497,9 @@ void ModiLight::costruiscoAffinamento()
         GraficoAffinamento->graph(p)->removeFromLegend();
     QCPLegend* legenda = LegendaSopra(GraficoAffinamento, GraficoAffinamento->axisRect(),
                                       {GraficoAffinamento->graph(0), GraficoAffinamento->graph(1)});
+    // both charts draw while the refinement acquires
+    MotivoSenzaTracce(GraficoAffinamento, GraficoAffinamento->axisRect(), testo(QStringLiteral("GRAFICO_VUOTO_AFF")));
+    MotivoSenzaTracce(GraficoLambdaAff, GraficoLambdaAff->axisRect(), testo(QStringLiteral("GRAFICO_VUOTO_AFF")));
     // the inset stands under the main chart's legend, never over it, however
     // many rows the legend takes
     if (legenda)
@@ -1216,13 +1237,17 @@ void ModiLight::bloccoTemperature(const Bytes& r)
         TT2Color[std::size_t(i)]->setVisible(pieno);
         BarraTT2[std::size_t(i)]->setValue(std::clamp(int(v), 0, 100));
         if (testoCanale >= 0) {
+            // the coolant reads as its temperature, the bar or the box
             const QString t = ValoreCanale(testoCanale).value_or(QString()).trimmed();
+            BarraTT2[std::size_t(i)]->setFormat(t);
             if (pieno) {
                 TT2Color[std::size_t(i)]->setText(t);
                 TT2Color[std::size_t(i)]->setToolTip(t);
             } else {
                 BarraTT2[std::size_t(i)]->setToolTip(t);
             }
+        } else {
+            TT2Color[std::size_t(i)]->setText(Intero(100));
         }
     };
     barra(0, 44, -1);

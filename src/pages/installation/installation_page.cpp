@@ -207,7 +207,6 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     for (int n = 0; n < 23; ++n) {
         LTarImpianto[n] = CreoEtichetta(BoxImpianto, QStringLiteral("LTarImpianto_%1").arg(n));
         LTarImpianto[n]->setText(QString::fromLatin1(Didascalie[n]));
-        LTarImpianto[n]->setFont(grassetto);
         const QPoint p = posizione(n);
         LTarImpianto[n]->setGeometry(p.x(), p.y(), Twip(ColonnaControllo - 60), Twip(315));
         LTarImpianto[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -217,7 +216,6 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         w->setGeometry(p.x() + Twip(ColonnaControllo), p.y(), Twip(larghezza), Twip(315));
     };
     GPLMetano = CreoEtichetta(BoxImpianto, QStringLiteral("GPLMetano"));
-    GPLMetano->setFont(grassetto);
     piazzo(GPLMetano, 0);
     TurboAsp = Lista(BoxImpianto, QStringLiteral("TurboAsp"));
     piazzo(TurboAsp, 1);
@@ -337,28 +335,36 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     // The limits box.
     BoxLimiti = Riquadro(this, "BoxLimiti", testo(QStringLiteral("BOXLIMITI.CAPTION")),
                          QRect(0, 0, Twip(2700), Twip(7500)));
+    // each column headed by its quantity and unit, over as many lines as the words take
+    int altoTitoli = Twip(255);
     for (int n = 0; n < 2; ++n) {
         LabLM[n] = CreoEtichetta(BoxLimiti, QStringLiteral("LabLM_%1").arg(n));
-        LabLM[n]->setText(testo(QStringLiteral("LABLM.%1").arg(n)));
-        LabLM[n]->setFont(grassetto);
+        LabLM[n]->setText(testo(QStringLiteral("LABLM.%1").arg(n)) + QLatin1Char(' ')
+                          + UnitaMostrata(UnitaCanale(n == 0 ? can::GIRI : can::MAP)));
+        LabLM[n]->setWordWrap(true);
+        LabLM[n]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         ColoreTesto(LabLM[n], BluScuro);
-        LabLM[n]->setGeometry(Twip(240 + n * 1200), Twip(360), Twip(1100), Twip(255));
+        altoTitoli = std::max(altoTitoli, LabLM[n]->heightForWidth(Twip(1100)));
     }
+    for (int n = 0; n < 2; ++n)
+        LabLM[n]->setGeometry(Twip(240 + n * 1200), Twip(360), Twip(1100), altoTitoli);
+    const int giu = altoTitoli - Twip(255);
+    BoxLimiti->resize(BoxLimiti->width(), BoxLimiti->height() + giu);
     for (int i = 0; i < 16; ++i) {
         for (int asse = 0; asse < 2; ++asse) {
             auto* b = new QLineEdit(BoxLimiti);
             b->setObjectName(QStringLiteral("%1_%2").arg(asse == 0 ? QStringLiteral("LimGiri") : QStringLiteral("LimMAP")).arg(i));
             b->setMaxLength(4);
             b->setAlignment(Qt::AlignRight);
-            b->setGeometry(Twip(240 + asse * 1200), Twip(660 + i * 375), Twip(1000), Twip(315));
+            b->setGeometry(Twip(240 + asse * 1200), Twip(660 + i * 375) + giu, Twip(1000), Twip(315));
             b->installEventFilter(this);
             (asse == 0 ? LimGiri : LimMAP)[i] = b;
         }
     }
     OKLimiti = tasto(BoxLimiti, "OKLimiti", testoTasto("OK"), &T_Impianto::confermoLimiti);
-    OKLimiti->setGeometry(Twip(240), Twip(6780), Twip(1000), Twip(450));
+    OKLimiti->setGeometry(Twip(240), Twip(6780) + giu, Twip(1000), Twip(450));
     AnnullaLimiti = tasto(BoxLimiti, "AnnullaLimiti", testoTasto("ANNULLA"), &T_Impianto::chiudoLimiti);
-    AnnullaLimiti->setGeometry(Twip(1440), Twip(6780), Twip(1000), Twip(450));
+    AnnullaLimiti->setGeometry(Twip(1440), Twip(6780) + giu, Twip(1000), Twip(450));
     BoxLimiti->hide();
     BoxLimiti->setEnabled(false);
 
@@ -379,7 +385,7 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         ParInj[k]->setAlignment(Qt::AlignRight);
         ParInj[k]->installEventFilter(this);
         MisInj[k] = CreoEtichetta(BoxPInj, QStringLiteral("MisInj_%1").arg(k));
-        MisInj[k]->setText(QString::fromLatin1(UnitaIniettore[k]));
+        MisInj[k]->setText(UnitaMostrata(QString::fromLatin1(UnitaIniettore[k])));
         TestoSeNonVuoto(MisInj[k], testo(QStringLiteral("MISINJ.%1").arg(k)));
         ColoreTesto(MisInj[k], BluScuro);
     }
@@ -1167,8 +1173,12 @@ void T_Impianto::rifiutoIniettore(int k)
     if (nome.endsWith(QLatin1Char(':')))
         nome = nome.chopped(1).trimmed();
     QString massimo = TestoFormato(l.massimo, l.formato);
-    if (const QString unita = MisInj[k]->text().trimmed(); !unita.isEmpty())
+    // in the sentence the unit follows the number as it is written, without its brackets
+    if (QString unita = MisInj[k]->text().trimmed(); !unita.isEmpty()) {
+        if (unita.startsWith(QLatin1Char('[')) && unita.endsWith(QLatin1Char(']')))
+            unita = unita.mid(1, unita.size() - 2);
         massimo += QLatin1Char(' ') + unita;
+    }
     testoRifiutoIniettore_ = testo(QStringLiteral("SEGNALAZIONE.14")).arg(nome, TestoFormato(l.minimo, l.formato), massimo);
     Segnalazione->setText(testoRifiutoIniettore_);
     if (box->isEnabled() && box->isVisible())

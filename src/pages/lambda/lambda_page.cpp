@@ -34,6 +34,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -123,7 +124,6 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
 
     BoxSonda = new QGroupBox(this);
     BoxSonda->setObjectName(QStringLiteral("BoxSonda"));
-    BoxSonda->setFont(grassetto);
     ImpostoColoreSfondo(BoxSonda);
     BoxSonda->setGeometry(0, Twip(720), Twip(11400), Twip(7200));
 
@@ -145,7 +145,6 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
             auto* r = new QRadioButton(a);
             r->setObjectName(QStringLiteral("AbilSensPrecat%1_%2").arg(p + 1).arg(i));
             r->setText(testo(QStringLiteral("ABILSENSPRECAT%1.%2").arg(p + 1).arg(i)));
-            r->setFont(grassetto);
             ColoreTesto(r, BluScuro);
             r->setGeometry(Twip(60 + 2700 * i), Twip(60), Twip(2600), Twip(255));
             connect(r, &QRadioButton::clicked, this, [this, p, i] { abilitazioneClick(p, i); });
@@ -172,8 +171,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
                 auto* r = new QRadioButton(f);
                 r->setObjectName(QStringLiteral("%1%2_%3").arg(QLatin1String(NomiForm[k])).arg(p + 1).arg(i));
                 r->setText(testo(QStringLiteral("%1%2.%3").arg(QLatin1String(NomiOpzioni[k])).arg(p + 1).arg(i)));
-                r->setFont(grassetto);
-                if (k != Differenziale)
+                    if (k != Differenziale)
                     ColoreTesto(r, BluScuro);
                 r->setGeometry(Twip(120), Twip(180 + 330 * i), Twip(3160), Twip(285));
                 connect(r, &QRadioButton::clicked, this, [this, p, k, i] { opzioneClick(p, k, i); });
@@ -197,7 +195,6 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
         LTarLambda[std::size_t(i)] = EtichettaCampo(BoxInfLambda, QStringLiteral("LTarLambda_%1").arg(i),
                                                     TitoloConUnita(testo(QStringLiteral("LTARLAMBDA.%1").arg(i)),
                                                                    UnitaCanale(can::Lambda1)));
-        LTarLambda[std::size_t(i)]->setFont(grassetto);
         ColoreTesto(LTarLambda[std::size_t(i)], BluScuro);
         LTarLambda[std::size_t(i)]->setWordWrap(true);
     }
@@ -220,29 +217,27 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     ImpostoColoreSfondo(BoxLambda);
     BoxLambda->setGeometry(Twip(3360), Twip(1860), Twip(7800), Twip(4700));
     NomeLambda = CreoEtichetta(BoxLambda, QStringLiteral("NomeLambda"));
-    NomeLambda->setFont(grassetto);
     NomeLambda->setAlignment(Qt::AlignCenter);
     NomeLambda->setGeometry(0, 0, Twip(7800), Twip(255));
     GraficoLambda = new QCustomPlot(BoxLambda);
     GraficoLambda->setObjectName(QStringLiteral("GraficoLambda"));
-    GraficoLambda->setGeometry(Twip(60), Twip(270), Twip(5400), Twip(3800));
+    GraficoLambda->setGeometry(Twip(60), Twip(270), Twip(5200), Twip(3800));
     for (int i = 0; i < 2; ++i) {
         LabTarLambda[std::size_t(i)] = EtichettaCampo(BoxLambda, QStringLiteral("LabTarLambda_%1").arg(i),
                                                       testo(QStringLiteral("LABTARLAMBDA.%1").arg(i)));
-        LabTarLambda[std::size_t(i)]->setFont(grassetto);
         ColoreTesto(LabTarLambda[std::size_t(i)], BluScuro);
-        LabTarLambda[std::size_t(i)]->setGeometry(Twip(5580), Twip(300 + 900 * i), Twip(2100), Twip(255));
+        LabTarLambda[std::size_t(i)]->setGeometry(Twip(5340), Twip(300 + 900 * i), Twip(2400), Twip(255));
         DatiTarLambda[std::size_t(i)] = CreoEtichetta(BoxLambda, QStringLiteral("DatiTarLambda_%1").arg(i));
         DatiTarLambda[std::size_t(i)]->setFrameShape(QFrame::Box);
         DatiTarLambda[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        DatiTarLambda[std::size_t(i)]->setGeometry(Twip(5580), Twip(600 + 900 * i), Twip(1500), Twip(315));
+        DatiTarLambda[std::size_t(i)]->setGeometry(Twip(5340), Twip(600 + 900 * i), Twip(1500), Twip(315));
     }
     auto tastoTaratura = [&](const char* nome, const char* chiave, int y, void (T_Lambda::*azione)()) {
         auto* b = new QPushButton(BoxLambda);
         b->setObjectName(QString::fromLatin1(nome));
         b->setText(testo(QString::fromLatin1(chiave)));
         b->setFont(grassetto);
-        b->setGeometry(Twip(5580), Twip(y), Twip(2100), Twip(435));
+        b->setGeometry(Twip(5340), Twip(y), Twip(2400), Twip(435));
         connect(b, &QPushButton::clicked, this, azione);
         return b;
     };
@@ -344,7 +339,7 @@ void T_Lambda::preparoGrafico()
     QCustomPlot* g = GraficoLambda;
     g->clearGraphs();
     g->setBackground(Qt::white);
-    g->axisRect()->setBackground(Grigio);
+    g->axisRect()->setBackground(Qt::white);
     g->xAxis->setLabel(NomeCanale(can::CAMPIONI) + QStringLiteral(" [") + UnitaCanale(can::CAMPIONI)
                        + QStringLiteral("]"));
     g->xAxis->setRange(0, 25);
@@ -366,19 +361,16 @@ void T_Lambda::preparoGrafico()
     }
     // the probe's signal, then the calibration's thresholds while they show
     legendaLambda_ = LegendaSopra(g, g->axisRect(), {g->graph(0)});
+    MotivoSenzaTracce(g, g->axisRect(), testo(QStringLiteral("GRAFICO_VUOTO")));
     tracciaSonda(can::Lambda1, false);
 }
 
 void T_Lambda::tracciaSonda(int canale, bool formatoCanale)
 {
     const Canale& c = TabellaCanali[std::size_t(canale)];
-    const QColor colore = ColoreQt(std::uint32_t(c.Colore));
+    const QColor colore = ColoreSuBianco(ColoreQt(std::uint32_t(c.Colore)));
     GraficoLambda->graph(0)->setPen(QPen(colore, std::max<int>(1, c.SpessoreTraccia)));
     QCPAxis* y = GraficoLambda->yAxis;
-    QFont f = y->labelFont();
-    f.setBold(c.StileTraccia == 1);
-    y->setLabelFont(f);
-    y->setTickLabelFont(f);
     y->setLabel(TitoloConUnita(NomeCanale(canale), UnitaCanale(canale)));
     y->setLabelColor(colore);
     y->setTickLabelColor(Qt::black);
@@ -406,8 +398,15 @@ void T_Lambda::mostroValori(int p)
 void T_Lambda::testiSonda(int i)
 {
     BoxSonda->setTitle(testo(QStringLiteral("BOXSONDA.%1").arg(i)));
-    NomeLambda->setText(QLatin1Char(' ') + LabTarLambda[1]->text().trimmed() + QLatin1Char(' ')
-                        + BoxSonda->title().trimmed() + QLatin1Char(' '));
+    // the signal's name, the probe's, then the signal's unit once at the end
+    static const QRegularExpression unita(QStringLiteral(R"(\s*\[([^\]]*)\])"));
+    QString segnale = LabTarLambda[1]->text().trimmed();
+    const QRegularExpressionMatch m = unita.match(segnale);
+    segnale.remove(unita);
+    NomeLambda->setText(QLatin1Char(' ')
+                        + TitoloConUnita(segnale + QLatin1Char(' ') + BoxSonda->title().trimmed(),
+                                         m.hasMatch() ? m.captured(1) : QString())
+                        + QLatin1Char(' '));
     // the chart is the shown probe's
     if (i == 0 || i == 1)
         tracciaSonda(i == 0 ? can::Lambda1 : can::Lambda2, false);

@@ -166,32 +166,30 @@ void LeggoImpostazioniGrafici(bool djx)
             scritture.grafico(0, 1);
         }
     }
-    // A trace on a chart beyond the count goes to the last chart, as the chart
-    // count menu moves it: it would be drawn nowhere.
+    // A trace on a chart beyond the count keeps its chart: it is drawn again
+    // when the count reaches it. Charts without a trace close up, the later
+    // ones moving down with their traces, and the count shows no empty chart.
     bool cambiato = false;
-    for (auto& p : g.ProfiliGrafico)
-        if (p.Canale != -1 && p.NumeroGrafico > g.NGrafici) {
-            --g.TracceGrafico[std::size_t(p.NumeroGrafico - 1)];
-            p.NumeroGrafico = g.NGrafici;
-            ++g.TracceGrafico[std::size_t(g.NGrafici - 1)];
-            cambiato = true;
-        }
-    for (;;) {
-        int vuoto = -1;
-        for (int c = 1; c <= g.NGrafici; ++c)
-            if (g.TracceGrafico[std::size_t(c - 1)] == 0) {
-                vuoto = c;
-                break;
-            }
-        if (vuoto < 0 || g.NGrafici <= 1)
+    for (int vuoto = 1; vuoto < MassimoGrafici; ++vuoto) {
+        if (g.TracceGrafico[std::size_t(vuoto - 1)] != 0)
+            continue;
+        int dopo = vuoto + 1;
+        while (dopo <= MassimoGrafici && g.TracceGrafico[std::size_t(dopo - 1)] == 0)
+            ++dopo;
+        if (dopo > MassimoGrafici)
             break;
         for (auto& p : g.ProfiliGrafico)
-            if (p.Canale != -1 && p.NumeroGrafico > vuoto)
-                --p.NumeroGrafico;
-        for (int j = vuoto - 1; j < MassimoGrafici - 1; ++j)
-            g.TracceGrafico[std::size_t(j)] = g.TracceGrafico[std::size_t(j + 1)];
-        g.TracceGrafico[MassimoGrafici - 1] = 0;
-        --g.NGrafici;
+            if (p.Canale != -1 && p.NumeroGrafico == dopo)
+                p.NumeroGrafico = std::int16_t(vuoto);
+        g.TracceGrafico[std::size_t(vuoto - 1)] = g.TracceGrafico[std::size_t(dopo - 1)];
+        g.TracceGrafico[std::size_t(dopo - 1)] = 0;
+        cambiato = true;
+    }
+    int pieni = 0;
+    for (const auto n : g.TracceGrafico)
+        pieni += n > 0 ? 1 : 0;
+    if (const int n = std::clamp<int>(g.NGrafici, 1, std::max(pieni, 1)); n != g.NGrafici) {
+        g.NGrafici = std::int16_t(n);
         cambiato = true;
     }
     if (cambiato) {
@@ -211,8 +209,15 @@ ImpostazioneGrafici ImpostoTracce()
     ProfiloCanaleOBD.fill(-1);
     for (auto& p : g.ProfiliGrafico)
         p.Scala = -1;
+    // a trace on a chart beyond the count is not drawn, but its channel stays
+    // its own: no other chart takes it as a free one
+    for (int t = 0; t < MassimoProfili; ++t) {
+        const ProfiloGrafico& p = g.ProfiliGrafico[std::size_t(t)];
+        if (p.Canale != -1 && p.NumeroGrafico > g.NGrafici)
+            profiloDi(p.Canale) = std::int16_t(t + 1);
+    }
     int s = 1;
-    for (int c = 1; c <= MassimoGrafici; ++c) {
+    for (int c = 1; c <= g.NGrafici; ++c) {
         bool griglia = true;
         std::vector<std::pair<QString, int>> scalaUnita;
         for (int t = 0; t < MassimoProfili; ++t) {
@@ -258,26 +263,23 @@ bool CambioNumeroGrafici(int n, bool& cancello)
     cancello = false;
     if (n < 1 || n > MassimoGrafici)
         return false;
+    // Each trace keeps its chart whatever the count: fewer charts leave the
+    // later ones out of sight with their traces, more charts show them again,
+    // so a count gives the same charts whichever way it was reached. Only a
+    // chart that has no trace of its own gets the first free channel.
     if (n > g.NGrafici) {
         cancello = true;
-        const int nuovi = n - g.NGrafici;
+        int nuovi = 0;
+        for (int j = g.NGrafici; j < n; ++j)
+            nuovi += g.TracceGrafico[std::size_t(j)] == 0 ? 1 : 0;
         if (MassimoProfili < nuovi + g.NumeroProfili || canaliLiberi() < nuovi)
             return false;
     }
     Scritture scritture;
     g.NGrafici = std::int16_t(n);
     scritture.numeroGrafici(n);
-    for (int k = 0; k < MassimoProfili; ++k) {
-        ProfiloGrafico& p = g.ProfiliGrafico[std::size_t(k)];
-        if (p.Canale != -1 && p.NumeroGrafico > n) {
-            p.NumeroGrafico = std::int16_t(n);
-            ++g.TracceGrafico[std::size_t(n - 1)];
-            scritture.grafico(k, n);
-        }
-    }
     for (int j = 0; j < MassimoGrafici; ++j) {
         if (j > n - 1) {
-            g.TracceGrafico[std::size_t(j)] = 0;
             g.DivisioniGrafico[std::size_t(j)] = 0;
             continue;
         }
@@ -301,8 +303,21 @@ bool CambioNumeroGrafici(int n, bool& cancello)
 bool AggiungoTraccia(int grafico, int canale, bool memorizzo)
 {
     TracceVivoT& g = TracceVivo;
-    if (grafico < 1 || grafico > g.NGrafici || g.NumeroProfili >= MassimoProfili || profiloDi(canale) != -1
-        || !(canaleOBD(canale) || (canale >= 0 && canale < NumeroCanali)))
+    if (grafico < 1 || grafico > g.NGrafici || !(canaleOBD(canale) || (canale >= 0 && canale < NumeroCanali)))
+        return false;
+    // a channel drawn on a chart beyond the count moves to the chart asked for
+    for (int i = 0; i < MassimoProfili; ++i) {
+        ProfiloGrafico& p = g.ProfiliGrafico[std::size_t(i)];
+        if (p.Canale != canale || p.NumeroGrafico <= g.NGrafici)
+            continue;
+        --g.TracceGrafico[std::size_t(p.NumeroGrafico - 1)];
+        p.NumeroGrafico = std::int16_t(grafico);
+        ++g.TracceGrafico[std::size_t(grafico - 1)];
+        Scritture scritture(memorizzo);
+        scritture.grafico(i, grafico);
+        return true;
+    }
+    if (g.NumeroProfili >= MassimoProfili || profiloDi(canale) != -1)
         return false;
     const int i = primoRecordLibero();
     if (i < 0)

@@ -69,8 +69,11 @@ struct ImpostazioneGrafici {
 // fixed-range scales.
 ImpostazioneGrafici ImpostoTracce();
 
-// The chart count menu: false when refused (no room for a new trace per
-// added chart); cancello tells whether the buffer must be cleared.
+// The chart count menu: false when refused (no room for a new trace on each
+// added chart that has none); cancello tells whether the buffer must be
+// cleared. A trace keeps its chart: a chart beyond the count is out of sight,
+// not folded into the last one, so a count gives the same charts whichever
+// way it was reached.
 bool CambioNumeroGrafici(int n, bool& cancello);
 // Adds a channel to a chart (false when refused: full, already charted).
 // OBD traces are not kept in the settings (memorizzo false).

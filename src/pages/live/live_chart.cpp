@@ -2,6 +2,7 @@
 
 #include "live/sample.h"
 #include "shell/chart_look.h"
+#include "shell/language.h"
 #include "shell/ui.h"
 
 #include <algorithm>
@@ -25,10 +26,6 @@ void impostoTempo(QCPAxis* asse, std::pair<double, double> r, double passo, cons
     asse->setTicker(ticker);
     asse->setNumberFormat(QStringLiteral("f"));
     asse->setNumberPrecision(0);
-    QFont f = asse->labelFont();
-    f.setBold(true);
-    asse->setLabelFont(f);
-    asse->setTickLabelFont(f);
     asse->setLabel(titolo);
     asse->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
 }
@@ -133,7 +130,6 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
         auto* g = new QCPGraph(r->axis(QCPAxis::atBottom), y);
         g->setData(dati_[std::size_t(t.record)]);
         g->setName(TitoloConUnita(t.nome, t.unita));
-        g->setPen(PennaTraccia(ColoreQt(std::uint32_t(t.colore)), t.spessore, s->tracce.size() - 1));
         if (t.punti)
             g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
         g->setAdaptiveSampling(true);
@@ -143,25 +139,27 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
         const TracciaImpostata& primo = *s.tracce.front();
         QCPAxis* y = s.asse;
         QStringList nomi;
-        bool fissa = true, grassetto = false;
+        bool fissa = true;
         double minimo = primo.minimo, massimo = primo.massimo, passo = 0;
+        std::vector<QColor> voluti;
         for (const TracciaImpostata* t : s.tracce) {
             nomi << t->nome;
             fissa = fissa && t->fissa;
-            grassetto = grassetto || t->stile == 1;
             minimo = std::min(minimo, t->minimo);
             massimo = std::max(massimo, t->massimo);
             if (passo <= 0)
                 passo = t->passo;
+            voluti.push_back(ColoreQt(std::uint32_t(t->colore)));
         }
+        // the traces of one scale in colours told apart, dashed over each other
+        const std::vector<QColor> colori = ColoriDiUnaScala(voluti);
+        for (std::size_t k = 0; k < s.tracce.size(); ++k)
+            if (QCPGraph* g = profili_[std::size_t(s.tracce[k]->record)])
+                g->setPen(PennaTraccia(colori[k], s.tracce[k]->spessore, k));
         y->setLabel(TitoloScala(nomi, primo.unita));
-        QFont f = y->labelFont();
-        f.setBold(grassetto);
-        y->setLabelFont(f);
         // one trace: its colour names it; several: the legend does
-        y->setLabelColor(s.tracce.size() == 1 ? ColoreQt(std::uint32_t(primo.colore)) : QColor(Qt::black));
+        y->setLabelColor(s.tracce.size() == 1 ? colori.front() : QColor(Qt::black));
         y->setTickLabelColor(Qt::black);
-        y->setTickLabelFont(f);
         y->grid()->setVisible(primo.griglia);
         y->grid()->setPen(QPen(Griglia, 0, Qt::DotLine));
         // a value at either end of a fixed range (an injection time of 0 ms)
@@ -185,8 +183,11 @@ void GraficoVivo::imposto(const ImpostazioneGrafici& imp, bool cancello, int pro
         if (!tracce.isEmpty())
             LegendaSopra(this, a.rettangolo, tracce);
     }
-    for (const Area& a : aree_)
+    for (const Area& a : aree_) {
         a.rettangolo->setRangeDragAxes(a.rettangolo->axes(QCPAxis::atBottom), a.rettangolo->axes(QCPAxis::atLeft));
+        // until the samples come (a new page, a link lost)
+        MotivoSenzaTracce(this, a.rettangolo, LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO")));
+    }
     blocco(bloccato_);
     ridisegno();
 }
@@ -254,6 +255,22 @@ void GraficoVivo::ridisegno()
         double margine = std::max(0.05 * r.size(), 0.025 * campo);
         if (margine <= 0)
             margine = 1;
+        // Steady values on the scales of one chart would each sit in the
+        // middle and draw one line over the other: the k-th of the chart's n
+        // automatic scales holds its steady value at (k + 1) / (n + 1) of
+        // the height.
+        int k = 0, n = 0;
+        for (const Asse& altro : assi)
+            if (altro.asse->axisRect() == asse->axisRect()) {
+                k += altro.asse == asse ? n : 0;
+                ++n;
+            }
+        if (n > 1 && r.size() < margine) {
+            const double campoAsse = r.size() + 2 * margine;
+            const double sotto = r.center() - campoAsse * double(k + 1) / double(n + 1);
+            asse->setRange(sotto, sotto + campoAsse);
+            continue;
+        }
         asse->setRange(r.lower - margine, r.upper + margine);
     }
     replot(QCustomPlot::rpQueuedReplot);

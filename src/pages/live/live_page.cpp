@@ -409,7 +409,8 @@ void VisualDati::caricoTesti()
     suggerimento(TastoVivo::Sblocca, f3, MenuG[5]);
     suggerimento(TastoVivo::Impostazioni, QString(), MenuP[3]->menuAction());
     suggerimento(TastoVivo::Esci, QString(), MenuFile[2]);
-    tasto(TastoVivo::Alpha)->setText(QStringLiteral("α"));
+    tasto(TastoVivo::Alpha)->setText(testo("ALPHA.CAPTION"));
+    tasto(TastoVivo::Alpha)->setToolTip(testo("ALPHA.TOOLTIPTEXT"));
 
     BoxDati->setTitle(testo("BOXDATI.CAPTION"));
     BoxDati->setToolTip(testo("BOXDATI.TOOLTIPTEXT"));

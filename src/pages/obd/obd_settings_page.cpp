@@ -74,7 +74,6 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
     for (int n = 0; n < 4; ++n) {
         LabOBD[n] = CreoEtichetta(BoxParOBD, QStringLiteral("LabOBD_%1").arg(n));
         LabOBD[n]->setText(testo(QStringLiteral("LABOBD.%1").arg(n)));
-        LabOBD[n]->setFont(grassetto);
         LabOBD[n]->setGeometry(Twip(posLab[n][0]), Twip(posLab[n][1]), Twip(3255), Twip(255));
         ColoreTesto(LabOBD[n], BluScuro);
     }
@@ -108,7 +107,6 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
     AbilDefault = new QPushButton(BoxParOBD);
     AbilDefault->setObjectName(QStringLiteral("AbilDefault"));
     AbilDefault->setText(testo(QStringLiteral("ABILDEFAULT.CAPTION")));
-    AbilDefault->setFont(grassetto);
     AbilDefault->setGeometry(Twip(3720), Twip(5655), Twip(3255), Twip(495));
     connect(AbilDefault, &QPushButton::clicked, this, [this] {
         ApplicoElencoDefault();
@@ -119,7 +117,6 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
     AbilM6 = new QCheckBox(BoxM6);
     AbilM6->setObjectName(QStringLiteral("AbilM6"));
     AbilM6->setText(testo(QStringLiteral("ABILM6.CAPTION")));
-    AbilM6->setFont(grassetto);
     AbilM6->setGeometry(Twip(240), Twip(480), Twip(3495), Twip(315));
     ColoreTesto(AbilM6, BluScuro);
     connect(AbilM6, &QCheckBox::clicked, this, [this](bool spuntato) {
@@ -139,7 +136,6 @@ T_ParOBD::T_ParOBD(QWidget* genitore) : QWidget(genitore)
         QuandoAbil[n] = new QRadioButton(BoxAbil);
         QuandoAbil[n]->setObjectName(QStringLiteral("QuandoAbil_%1").arg(n));
         QuandoAbil[n]->setText(testo(QStringLiteral("QUANDOABIL.%1").arg(n)));
-        QuandoAbil[n]->setFont(grassetto);
         QuandoAbil[n]->setGeometry(Twip(120), Twip(120 + 480 * n), Twip(3255), Twip(315));
         ColoreTesto(QuandoAbil[n], BluScuro);
         connect(QuandoAbil[n], &QRadioButton::clicked, this, [this, n] {

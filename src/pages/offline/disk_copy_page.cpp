@@ -61,6 +61,8 @@ CreaDisco::CreaDisco(QWidget* genitore) : PaginaOffline(Pagina::CreaDisco, genit
         if (i.isValid())
             Destinazione->setText(Treefolder1->percorso(i));
     });
+    // the copy goes by default to the medium plugged in, else the home folder
+    Treefolder1->mostro(AlberoCartelle::DestinazioneIniziale());
 
     albero_ = CreoElencoFile(AlberoMappeUtente(), ElencoLoghiMarchi());
     elementi_ = MostroAlberoMappe(LMappe, albero_);

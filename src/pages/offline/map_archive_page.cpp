@@ -803,20 +803,21 @@ void ArchMappe::dispongo()
     Esci->setEnabled(true);
     const int bw = Esci->width(), bh = Esci->height();
     const int riga = alto - int(1.2 * bh);
+    const int alberoH = std::max(Twip(1000), riga - int(0.2 * bh) - Twip(240));
+    LMappe->setGeometry(Twip(120), Twip(240), int(0.61 * w), alberoH);
+    ListaFile->setGeometry(int(0.65 * w), Twip(240), int(0.33 * w), alberoH);
+    // the tree's buttons across the tree, the list's under its left edge:
+    // the lower right corner keeps the edition's mark clear
     const int sinistra = Twip(600);
-    const int destra = w - sinistra - bw;
-    const int passo = (destra - sinistra) / 3;
+    const int passo = std::max(bw, (LMappe->geometry().right() - sinistra - bw) / 2);
     for (int i = 0; i < 2; ++i) {
         const std::size_t k = std::size_t(i);
         Rinomina[k]->move(sinistra, riga);
         Cancella[k]->move(sinistra + passo, riga);
-        Copia[k]->move(w - sinistra - Copia[k]->width(), riga);
-        Incolla[k]->move(w - sinistra - Incolla[k]->width(), riga);
+        Copia[k]->move(ListaFile->x(), riga);
+        Incolla[k]->move(ListaFile->x(), riga);
     }
     Crea->move(sinistra + 2 * passo, riga);
-    const int alberoH = std::max(Twip(1000), riga - int(0.2 * bh) - Twip(240));
-    LMappe->setGeometry(Twip(120), Twip(240), int(0.61 * w), alberoH);
-    ListaFile->setGeometry(int(0.65 * w), Twip(240), int(0.33 * w), alberoH);
     // Tab along the controls as they now stand, the bottom row left to right
     TabInOrdineDelloSchermo(this);
 }

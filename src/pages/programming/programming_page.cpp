@@ -880,7 +880,7 @@ void TaraturaA::dispongo()
 {
     const int w = width(), h = height();
     sfondo_->setGeometry(0, 0, w, h);
-    const int bw = Twip(1215), bh = Twip(495);
+    const int bw = Twip(1695), bh = Twip(495); // the page buttons' size
     Esci->setGeometry((w - bw) / 2, h - int(bh * 1.2), bw, bh);
     const int barraH = Twip(300);
     BarraPercentuale->setGeometry(Twip(600), Esci->y() - int(barraH * 1.5), w - Twip(1200), barraH);

@@ -165,6 +165,11 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
         ColoroTesto(VersioneS[std::size_t(i)], c);
         ColoroTesto(Versione[std::size_t(i)], c);
     }
+    // the code's three parts follow a caption that names them
+    LabVersioneS = CreoEtichetta(BoxSW, QStringLiteral("LabVersioneS"));
+    LabVersione = CreoEtichetta(this, QStringLiteral("LabVersione"));
+    for (QLabel* l : {LabVersioneS, LabVersione})
+        l->setText(testo(QStringLiteral("LABVERSIONE")));
     Segnalazione2 = etichetta(BoxSW, QStringLiteral("Segnalazione2"));
     TastoOK = bottone(BoxSW, "TastoOK", tasto("OK"), QString());
     connect(TastoOK, &QPushButton::clicked, this, [this] { clickOK(); });
@@ -256,6 +261,17 @@ void InizioTunnel::mostroId(const QString& id)
     const PartiVersione v = DividoVersione(id);
     const QString parti[3] = {v.famiglia, v.versione, v.suffisso};
     int x = BoxTipo->x(), xs = TipoSW[0]->x();
+    const bool mostrato = !id.trimmed().isEmpty();
+    LabVersione->setVisible(mostrato);
+    LabVersioneS->setVisible(mostrato);
+    if (mostrato) {
+        LabVersione->adjustSize();
+        LabVersioneS->adjustSize();
+        LabVersione->move(x, BoxTipo->y() + BoxTipo->height() + Twip(60));
+        LabVersioneS->move(xs, TipoSW[1]->y() + TipoSW[1]->height() + Twip(60));
+        x += LabVersione->width() + Twip(60);
+        xs += LabVersioneS->width() + Twip(60);
+    }
     for (int i = 0; i < 3; ++i) {
         QLabel* l = Versione[std::size_t(i)];
         QLabel* s = VersioneS[std::size_t(i)];

@@ -45,6 +45,8 @@ public:
     QPushButton* TastoOK;
     QPushButton* Avanzate;
     std::array<QLabel*, 3> Versione{};
+    QLabel* LabVersione = nullptr;
+    QLabel* LabVersioneS = nullptr;
     QLabel *Segnalazione1, *Segnalazione;
     QProgressBar* BarraLettura;
     QPushButton *InviaTar, *EsciTar;

@@ -157,7 +157,6 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
             }
     });
     Sequenza = etichetta(BoxGiri, QStringLiteral("Sequenza"), QString(), 240, 2040, 10900);
-    Sequenza->setFont(grassetto);
     coloreTesto(Sequenza, BluScuro);
     Segnalazione = etichetta(this, QStringLiteral("Segnalazione"), QString(), 600, 7900, 10800, 495);
     Segnalazione->setAlignment(Qt::AlignCenter);
@@ -176,6 +175,9 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     }
     for (QLabel* l : {LabTarGiri[0], DatiTarGiri[1]})
         l->hide();
+    // each caption as wide as its words, unit and all
+    for (QLabel* l : LabTarGiri)
+        l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
 
     costruiscoTaratura();
 

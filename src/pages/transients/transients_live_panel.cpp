@@ -69,24 +69,20 @@ void coloro(QWidget* w, std::uint32_t sfondo, std::uint32_t primoPiano = colore:
     w->setPalette(p);
 }
 
-QString didascalia(int canale)
-{
-    const QString unita = UnitaCanale(canale).trimmed();
-    return NomeCanale(canale).trimmed() + (unita.isEmpty() ? QString() : QStringLiteral(" [") + unita + QLatin1Char(']'));
-}
+QString didascalia(int canale) { return TitoloConUnita(NomeCanale(canale), UnitaCanale(canale)); }
 
 // A chart against the live time: styled from its channels, X in seconds.
 void graficoTempo(QCustomPlot* g, std::initializer_list<int> canali)
 {
     g->setBackground(Qt::white);
-    g->axisRect()->setBackground(QColor(192, 192, 192));
+    g->axisRect()->setBackground(Qt::white);
     g->xAxis->setRange(0, 60);
     g->xAxis->setLabel(didascalia(can::CAMPIONI));
     std::vector<TracciaGrafico> tracce;
     for (int id : canali) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
-                          c.Minimo, c.Massimo, false});
+                          c.Minimo, c.Massimo});
     }
     ImpostoTracceGrafico(g, tracce);
     // tall enough for the lambda title along its axis
@@ -222,15 +218,18 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     GraficoTON = new QCustomPlot(this);
     GraficoTON->setObjectName(QStringLiteral("GraficoTON"));
     graficoTempo(GraficoTON, {can::TONINJB, can::TONINJG});
-    GraficoTON->yAxis->setRange(0, 25);
+    GraficoTON->yAxis->setRange(-0.5, 25); // a time of 0 clear of the axis line
+    MotivoSenzaTracce(GraficoTON, GraficoTON->axisRect(),
+                      LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO")));
     Grafico = new QCustomPlot(this);
     Grafico->setObjectName(QStringLiteral("Grafico"));
     graficoTempo(Grafico, {can::Lambda1});
     const Canale& l1 = TabellaCanali[can::Lambda1];
     Grafico->yAxis->setRange(l1.Minimo, l1.Massimo > l1.Minimo ? l1.Massimo : l1.Minimo + 1);
     // a short scale: its unit titles it, the legend names the probe
-    Grafico->yAxis->setLabel(UnitaCanale(can::Lambda1));
-    Grafico->yAxis->setLabelColor(ColoreQt(std::uint32_t(l1.Colore)));
+    Grafico->yAxis->setLabel(UnitaMostrata(UnitaCanale(can::Lambda1)));
+    Grafico->yAxis->setLabelColor(Grafico->graph(0)->pen().color());
+    mostroMotiviSonda(int(im().C9[1].Valore) & 0x10);
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));
     Commutatore->setFixedSize(Twip(1500), Twip(1000));
@@ -396,6 +395,7 @@ FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
         g->replot(QCustomPlot::rpQueuedReplot);
     }
     const bool sonda1 = int(m.C9[1].Valore) & 0x10;
+    mostroMotiviSonda(sonda1);
     if (sonda1) {
         QCustomPlot* g = Grafico;
         if (t > g->xAxis->range().upper)
@@ -419,6 +419,17 @@ FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
     // A changeover asked with F5 goes with this block.
     EseguoRichiestaCommutazione(codicetr::Commutazione);
     return FineBlocco::Gestito;
+}
+
+// What the lambda scales stand empty for: the probe not fitted, or (on the
+// open-loop chart) an engine not under load.
+void TranRil::mostroMotiviSonda(bool sonda1)
+{
+    const QString nome = NomeCanale(can::Lambda1);
+    const QString assente = testo(QStringLiteral("SONDA_ASSENTE")).arg(nome);
+    MotivoSenzaTracce(Grafico, Grafico->axisRect(),
+                      sonda1 ? LeggoTestoLingua(QStringLiteral("VisualDati"), QStringLiteral("GRAFICO_VUOTO")) : assente);
+    MotivoSenzaPunti(GraficoLambda->vivo(), sonda1 ? testo(QStringLiteral("SONDA_SOTTO_CARICO")).arg(nome) : assente);
 }
 
 void TranRil::mostroCursoreAnticipi(int primaRiga, int ultimaRiga, int primaColonna, int ultimaColonna)

@@ -19,6 +19,7 @@
 #include "params/codec.h"
 #include "params/records.h"
 #include "params/write_queue.h"
+#include "shell/chart_look.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/field_write.h"
@@ -190,15 +191,17 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
         b->setObjectName(QString::fromLatin1(nome));
         b->setText(testoDi("TASTI", chiave));
         CaratterePulsantePagina(b);
+        b->setMinimumSize(Twip(1695), Twip(495)); // the page buttons' size
         tasti->addWidget(b);
         return b;
     };
     // Exit first, then the page's actions, as on every page
     Esci = tasto("Esci", "ESCI");
     Esci->setToolTip(QStringLiteral("ESC"));
-    tasti->addStretch();
     SalvaConf = tasto("SalvaConf", "MEMORIZZA");
     Ripristina = tasto("Ripristina", "RIPRISTINA");
+    // the row from the left: the lower right corner keeps the edition's mark clear
+    tasti->addStretch();
     principale->addLayout(tasti);
     connect(Esci, &QPushButton::clicked, this, &TranRil::esci);
     connect(SalvaConf, &QPushButton::clicked, this, [this] { SalvaCondizione(Cartelle->currentIndex()); });
@@ -426,6 +429,9 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     ParamOL->setMaximumHeight(ParamOL->minimumHeight());
     for (int c = 0; c < 16; ++c)
         ParamOL->item(0, c)->setFlags(Qt::ItemIsEnabled);
+    // the caption names both rows: the engine speeds over the corrections
+    LabOL[1]->setText(testo(QStringLiteral("RIGHEOL"))
+                          .arg(TitoloConUnita(NomeCanale(can::GIRI), UnitaCanale(can::GIRI)), testo(QStringLiteral("LABOL.1"))));
     v->addWidget(LabOL[1]);
     v->addWidget(ParamOL);
     auto* basso = new QHBoxLayout;

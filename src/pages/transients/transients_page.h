@@ -181,6 +181,7 @@ private:
     void mostroPercentualiFreddo();
     void costruiscoVivi(QWidget* const* schede, QBoxLayout* principale);
     void mostroCursoreAnticipi(int primaRiga, int ultimaRiga, int primaColonna, int ultimaColonna);
+    void mostroMotiviSonda(bool sonda1);
     void mostroFrecciaOL(double giri);
     void puntoTempo(QCustomPlot* g, int traccia, double t, double y);
     void passoOL(int passo);
