@@ -29,6 +29,7 @@
 #include "shell/program.h"
 #include "shell/ui.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -262,6 +263,7 @@ void T_TPS::costruiscoControlli()
         auto* l = Etichetta(BoxMolt, QStringLiteral("LabCal_%1").arg(i), 120, 120 + 300 * i, 2400, 285);
         l->setText(testo(QStringLiteral("LABCAL.%1").arg(i)));
         ColoreTesto(l, BluScuro);
+        didascalieSinistra_.push_back(l);
     }
     for (int i = 0; i < 4; ++i)
         DatoCalMappa[std::size_t(i)] = Lettura(BoxMolt, QStringLiteral("DatoCalMappa_%1").arg(i), 2640, 120 + 300 * i, 1095);
@@ -286,6 +288,7 @@ void T_TPS::costruiscoControlli()
         auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(i), 120, y, 2500, 285);
         l->setText(testo(QStringLiteral("LABTT.%1").arg(i)));
         ColoreTesto(l, BluScuro);
+        didascalieSinistra_.push_back(l);
         auto* s = new QScrollBar(Qt::Horizontal, BoxMolt);
         s->setObjectName(QString::fromLatin1(b.nome));
         s->setRange(b.minimo, b.massimo);
@@ -308,6 +311,8 @@ void T_TPS::costruiscoControlli()
         auto* l = Etichetta(BoxMolt, QStringLiteral("LabTT_%1").arg(idTT[i]), 120, y + 330 * i, 2400, 285);
         l->setText(testo(QStringLiteral("LABTT.%1").arg(idTT[i])));
         ColoreTesto(l, BluScuro);
+        didascalieSinistra_.push_back(l);
+        didascalieModello_.push_back(l);
         auto* e = new QLineEdit(BoxMolt);
         e->setObjectName(QStringLiteral("DatoCal_%1").arg(i));
         e->setAlignment(Qt::AlignRight);
@@ -358,16 +363,12 @@ void T_TPS::costruiscoControlli()
     // the left column's captions as wide as their words: what stands right of them moves along
     {
         int largo = Twip(2400);
-        QList<QLabel*> didascalie;
-        for (int i = 0; i < 6; ++i)
-            didascalie << BoxMolt->findChild<QLabel*>(QStringLiteral("LabCal_%1").arg(i));
-        for (int n : {0, 1, 2, 11, 12, 13})
-            didascalie << BoxMolt->findChild<QLabel*>(QStringLiteral("LabTT_%1").arg(n));
+        const std::vector<QLabel*>& didascalie = didascalieSinistra_;
         for (QLabel* l : didascalie)
             largo = std::max(largo, l->sizeHint().width());
         if (const int oltre = largo - Twip(2400); oltre > 0) {
             for (QWidget* w : BoxMolt->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (didascalie.contains(w))
+                if (std::find(didascalie.begin(), didascalie.end(), w) != didascalie.end())
                     w->resize(largo, w->height());
                 else if (w->x() >= Twip(2500))
                     w->move(w->x() + oltre, w->y());
@@ -644,9 +645,8 @@ void T_TPS::avanzate()
         e->setEnabled(rvm);
         e->setReadOnly(!rvm);
     }
-    for (int n : {11, 12, 13})
-        if (auto* l = BoxMolt->findChild<QLabel*>(QStringLiteral("LabTT_%1").arg(n)))
-            l->setVisible(rvm);
+    for (QLabel* l : didascalieModello_)
+        l->setVisible(rvm);
     const int x = rvm ? 0 : BoxCal->x() + BoxCal->width() - BoxMolt->width();
     BoxMolt->move(x, Esci->y() + Esci->height() - BoxMolt->height());
     BoxMolt->show();

@@ -179,6 +179,10 @@ private:
     int passoIngresso_ = 0;
     bool avantiBloccato_ = true;
     bool impostando_ = false;
+    // The Advanced box's left-column captions, widened together to their words.
+    std::vector<QLabel*> didascalieSinistra_;
+    // Those of the RVM edition's three model boxes (M, Q, M.A.P. 0).
+    std::vector<QLabel*> didascalieModello_;
     Automappatura automappatura_{*this};
 };
 

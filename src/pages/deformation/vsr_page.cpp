@@ -313,7 +313,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         MisDatoVSR[i]->setText(QStringLiteral("[%1]").arg(t.isEmpty() ? QString::fromLatin1(unita[i]) : t));
         MisDatoVSR[i]->setGeometry(accanto->x() + accanto->width() + Twip(45), accanto->y(),
                                    std::max(Twip(600), MisDatoVSR[i]->sizeHint().width()), Twip(285));
-        MisDatoVSR[i]->setProperty("accanto", QVariant::fromValue<QObject*>(accanto)); // it follows its value
+        AccantoMisDatoVSR[i] = accanto; // it follows its value
     }
     MisVSR = CreoEtichetta(BoxVSR, QStringLiteral("MisVSR_0"));
     {
@@ -1293,11 +1293,10 @@ void PagVSR::resizeEvent(QResizeEvent* e)
     for (int i = 0; i < 12; ++i)
         if (!LabDatoVSR[i]->isHidden())
             largoLab[i % 4] = std::max(largoLab[i % 4], LabDatoVSR[i]->sizeHint().width());
-    for (QLabel* u : MisDatoVSR)
-        if (auto* d = u ? qobject_cast<QWidget*>(u->property("accanto").value<QObject*>()) : nullptr;
-            d && d->parentWidget() == this && !u->isHidden())
+    for (int k = 0; k < 16; ++k)
+        if (QLabel* u = MisDatoVSR[k]; u && AccantoMisDatoVSR[k] && AccantoMisDatoVSR[k]->parentWidget() == this && !u->isHidden())
             for (int i = 0; i < 12; ++i)
-                if (d == DatoVisVSR[i])
+                if (AccantoMisDatoVSR[k] == DatoVisVSR[i])
                     largoUnita[i % 4] = std::max(largoUnita[i % 4], u->sizeHint().width());
     // a column with nothing shown in this edition takes no room
     bool colonna[4] = {false, false, false, false};
@@ -1316,10 +1315,10 @@ void PagVSR::resizeEvent(QResizeEvent* e)
         LabDatoVSR[i]->setGeometry(x, y, largoLab[i % 4], riga);
         DatoVisVSR[i]->setGeometry(x + largoLab[i % 4] + g, y, largoDato, riga);
     }
-    for (QLabel* u : MisDatoVSR)
-        if (auto* d = u ? qobject_cast<QWidget*>(u->property("accanto").value<QObject*>()) : nullptr;
-            d && d->parentWidget() == this)
-            u->setGeometry(d->x() + d->width() + g, d->y(), std::max(Twip(540), u->sizeHint().width()), riga);
+    for (int k = 0; k < 16; ++k)
+        if (QLabel* u = MisDatoVSR[k]; QWidget* d = u ? AccantoMisDatoVSR[k] : nullptr)
+            if (d->parentWidget() == this)
+                u->setGeometry(d->x() + d->width() + g, d->y(), std::max(Twip(540), u->sizeHint().width()), riga);
     const int fondoDati = y0 + 3 * Twip(330);
     // Under them, the erase and its outcome on the left, the lamps on the right;
     // then the two charts down to the bottom, the switch and Exit between them.

@@ -54,6 +54,7 @@ public:
     QLabel* LabDatoVSR[12] = {};
     QLabel* MisVSR;          // unit of the minimum TON
     QLabel* MisDatoVSR[16]{}; // units: live values 0..9, DCInjGMax (10), petrol added (11), simplified fields (12..15); none where there is no unit
+    QWidget* AccantoMisDatoVSR[16]{}; // the box each unit follows
     QLabel* Cilindro[8]; // injector lamps
     QLabel* LabCil[8] = {};
     QLabel* LabInj = nullptr;
