@@ -1,9 +1,9 @@
 #pragma once
 // The live blocks: every 0x61 reply of a live local id, routed by the open
 // page, decoded, and the polling kept going.
+#include "link/request.h"
 #include "link/wire.h"
 #include "live/views.h"
-#include "link/request.h"
 #include "params/changeover_switch.h" // the command the changeover step sends
 #include "platform/serial_port.h"
 
