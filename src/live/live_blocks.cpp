@@ -108,7 +108,6 @@ void bloccoSondaLambda(const Bytes& r)
             TempoCampioni += 2.0 * IntervalloCiclico() / 1000.0;
         }
     }
-    LiberoInvio();
 }
 
 } // namespace
@@ -142,31 +141,27 @@ TestoAlpha CalcoloAlpha(std::uint16_t w1, std::uint16_t w2)
     return {t + QLatin1Char('%'), c};
 }
 
-void EseguoRichiestaCommutazione(int codice)
+Seguito PassoCommutazione(int codice)
 {
-    if (!PrendoCommutazioneChiesta()) {
-        LiberoInvio();
-        return;
-    }
+    if (!PrendoCommutazioneChiesta())
+        return Seguito::Libero();
     const auto stato = std::int64_t(NumeroCanale(can::STATOCOM));
     const std::uint8_t comando = (stato & 1) == 0 ? 0x01 : 0x00;
-    InizioRichiesta(codice);
     // Written at once: the may-send flag stays cleared until 7B CE or the time-out.
-    InvioDiretto(RichiestaScrittura(idlocale::ModoCalibrazione, {comando}));
+    return Seguito::Invio(RichiestaScrittura(idlocale::ModoCalibrazione, {comando}), codice);
 }
 
-void InterpretoBloccoDatiPagina(const Bytes& r)
+void EseguoRichiestaCommutazione(int codice) { EseguoSeguito(PassoCommutazione(codice)); }
+
+Seguito InterpretoBloccoDatiPagina(const Bytes& r)
 {
     const int codiceArrivo = CodiceRichiesta;
     try {
         if (r.size() < 2 || !BloccoVivo(r[1]))
-            return;
+            return Seguito::Nessuno();
         const std::uint8_t localId = r[1];
-        FermoTimeout();
-        if (!PaginaPossiedeBlocco(localId, CodicePagina)) {
-            LiberoInvio();
-            return;
-        }
+        if (!PaginaPossiedeBlocco(localId, CodicePagina))
+            return Seguito::Libero();
         mostroConnessione();
         switch (localId) {
         case idlocale::Alpha:
@@ -176,32 +171,30 @@ void InterpretoBloccoDatiPagina(const Bytes& r)
             bloccoSerbatoio(r);
             break;
         case idlocale::DatiVivo:
-            if (paginaVivo(CodicePagina)) {
-                BloccoDatiPaginaVivo(r);
-                return; // the changeover step ends it
-            }
+            if (paginaVivo(CodicePagina))
+                return BloccoDatiPaginaVivo(r); // the changeover step ends it
             bloccoSondaLambda(r);
-            return;
+            break;
         default:
-            // A page block: decoded by the open page while it is loaded.
+            // A page block: decoded by the open page while it is loaded. One
+            // that ends on its changeover step has handed the link what follows.
             if (PortaBlocchiVivi* p = PortePagina<PortaBlocchiVivi>::aperta(CodicePagina)) {
                 if (p->bloccoVivo(localId, r) == FineBlocco::Gestito)
-                    return;
+                    return Seguito::Nessuno();
             }
             break;
         }
-        LiberoInvio();
+        return Seguito::Libero();
     } catch (const std::exception&) {
         // The time-out handler recovers the page by its codes.
-        InizioRichiesta(codiceArrivo);
-        RiarmoTimeout();
+        return Seguito::Recupero(codiceArrivo);
     }
 }
 
 void RegistroGestoriLive()
 {
     for (const auto& i : Instradamenti)
-        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), i.localId, [](const Bytes& d) { InterpretoBloccoDatiPagina(d); return Seguito::Nessuno(); });
+        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), i.localId, InterpretoBloccoDatiPagina);
 }
 
 } // namespace gasecu

@@ -1,6 +1,7 @@
 #pragma once
 // The live blocks: every 0x61 reply of a live local id, routed by the open
 // page, decoded, and the polling kept going.
+#include "link/request.h"
 #include "link/wire.h"
 #include "live/views.h"
 #include "params/changeover_switch.h" // the command the changeover step sends
@@ -17,8 +18,8 @@ namespace gasecu {
 bool PaginaPossiedeBlocco(std::uint8_t localId, int codicePagina);
 bool BloccoVivo(std::uint8_t localId);
 
-// How a page's block handler ends: the dispatcher sets the may-send flag, or
-// the block did (the changeover step).
+// How a page's block handler ends: the dispatcher frees the send tick, or the
+// block handed the link its changeover step (EseguoRichiestaCommutazione).
 enum class FineBlocco { Libero, Gestito };
 // A page that decodes a live block of its own (transients, RPM, installation,
 // calibration and sensor calibration pages) implements this; it is a page port
@@ -30,12 +31,14 @@ public:
 };
 
 // The handler of every live block (byte 1 0x61, byte 2 the local id).
-void InterpretoBloccoDatiPagina(const Bytes& risposta);
+Seguito InterpretoBloccoDatiPagina(const Bytes& risposta);
 
-// The changeover step at the end of a live block: sends 3B CE with the inverse
-// of bit 0 of STATOCOM under request code `codice` when a page's switch asked
-// for it, and holds the may-send flag until its acknowledgement or time-out;
-// otherwise sets the may-send flag.
+// The changeover step at the end of a live block: 3B CE with the inverse of
+// bit 0 of STATOCOM, sent under request code `codice` when a page's switch
+// asked for it, the send tick held until its acknowledgement or time-out;
+// otherwise the reply is taken and the send tick free.
+Seguito PassoCommutazione(int codice);
+// The same handed to the link, for a page's block that ends on it.
 void EseguoRichiestaCommutazione(int codice);
 
 // The alpha-ratio box of two 16-bit words: its text and colours.
@@ -47,7 +50,7 @@ TestoAlpha CalcoloAlpha(std::uint16_t w1, std::uint16_t w2);
 
 // The live page's path of the live data block: decoded sample, numbered and
 // timed, chart buffer, recording ring, new-sample flag, changeover.
-void BloccoDatiPaginaVivo(const Bytes& risposta);
+Seguito BloccoDatiPaginaVivo(const Bytes& risposta);
 
 // Registers the live blocks' handler for the nine live local ids.
 void RegistroGestoriLive();

@@ -92,7 +92,7 @@ void registroCampione(VistaPaginaVivo* vista)
 
 } // namespace
 
-void BloccoDatiPaginaVivo(const Bytes& r)
+Seguito BloccoDatiPaginaVivo(const Bytes& r)
 {
     VistaPaginaVivo* vista = VistaVivo();
     InterpretoListaCanali(r);
@@ -113,7 +113,7 @@ void BloccoDatiPaginaVivo(const Bytes& r)
         TempoCampioni += d / 1000.0;
     }
     ++ContatoreCampioni;
-    EseguoRichiestaCommutazione(CodiceCommutazioneVivo);
+    return PassoCommutazione(CodiceCommutazioneVivo);
 }
 
 } // namespace gasecu

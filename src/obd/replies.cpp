@@ -13,7 +13,6 @@
 #include "obd/ports.h"
 #include "obd/settings_page.h"
 #include "shell/editions.h"
-#include "params/flow.h"
 #include "params/reread.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
@@ -22,6 +21,7 @@
 
 #include <QStringList>
 #include <exception>
+#include <functional>
 
 namespace gasecu {
 
@@ -34,9 +34,21 @@ bool PaginaLive(int p)
 
 // ---- The steps the handlers share --------------------------------------
 
-using params::PausaP3;
 void CursoreNormale() { CursoreAttesa(false); }
-void InvioOra(const Bytes& messaggio, int timeoutMs = -1) { InvioDiretto(messaggio, timeoutMs); }
+
+// The pause P3, then the rest of the chain; what fails in it is recovered as in
+// the handler itself: the code as found, the time-out re-armed at 200 ms.
+Seguito DopoPausaP3(std::function<Seguito()> dopo)
+{
+    const int codiceArrivo = CodiceRichiesta;
+    return Seguito::DopoP3([codiceArrivo, dopo = std::move(dopo)] {
+        try {
+            return dopo();
+        } catch (const std::exception&) {
+            return Seguito::Recupero(codiceArrivo);
+        }
+    });
+}
 // Entry k of the cycle: a framed request, or empty (the end of the cycle).
 void Ciclica(int voce, const Bytes& messaggio)
 {
@@ -45,21 +57,22 @@ void Ciclica(int voce, const Bytes& messaggio)
 const Bytes RichiestaAlpha = RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04});
 
 enum class Lista { Lettura, Scrittura };
-// The list is over: the page is enabled again through its view, when loaded.
+// The list is over: the request ends, then the page is enabled again through
+// its view, when loaded.
 template <class Vista>
-void FineSuPagina(Lista lista, Vista* VisteOBDT::*vista)
+Seguito FineSuPagina(Lista lista, Vista* VisteOBDT::*vista)
 {
-    CursoreNormale();
-    LiberoInvio();
-    (lista == Lista::Lettura ? ListaLettura : CodaScrittura).Indice = -1;
-    // A page whose reads end on the OBD blocks (fine tuning's end on the OBD
-    // list's write) has its reads done here: after a lost link, its copies as
-    // read on entry come back, so an edit stays an edit.
-    if (ListaLettura.Indice == -1 && CodicePagina < PrimaPaginaSenzaCodice)
-        RimettoCopieLette(static_cast<Pagina>(CodicePagina));
-    if (Vista* v = VisteOBD.*vista)
-        v->abilito();
-    FineRichiesta();
+    return Seguito::Fine().poi([lista, vista] {
+        CursoreNormale();
+        (lista == Lista::Lettura ? ListaLettura : CodaScrittura).Indice = -1;
+        // A page whose reads end on the OBD blocks (fine tuning's end on the OBD
+        // list's write) has its reads done here: after a lost link, its copies as
+        // read on entry come back, so an edit stays an edit.
+        if (ListaLettura.Indice == -1 && CodicePagina < PrimaPaginaSenzaCodice)
+            RimettoCopieLette(static_cast<Pagina>(CodicePagina));
+        if (Vista* v = VisteOBD.*vista)
+            v->abilito();
+    });
 }
 
 void SvuotoValori()
@@ -172,8 +185,8 @@ void ChiudoElencoSospeso()
 
 // A list of the relay's own (the special PIDs, or the fitter's list with the
 // fuel trims of the fine-tuning page) written in place of the ECU's
-// (ElencoPIDLetti), which is kept to be given back.
-void InvioElencoTemporaneo()
+// (ElencoPIDLetti), which is kept to be given back; sent under codice.
+Seguito InvioElencoTemporaneo(int codice)
 {
     RiprendoElencoSospeso();
     if (!ElencoSospeso.attivo) {
@@ -182,7 +195,7 @@ void InvioElencoTemporaneo()
     }
     ElencoSospeso.temporaneo = ElencoPIDInUso;
     SalvoElencoSospeso();
-    InvioOra(MessaggioElencoPID(ElencoPIDInUso));
+    return Seguito::Invio(MessaggioElencoPID(ElencoPIDInUso), codice);
 }
 
 // The relay's own writes of a temporary list.
@@ -194,7 +207,7 @@ bool CodiceTemporaneo(int codice)
 
 // ---- 61 DC ------------------------------------------------------------
 
-void StatoLive(const Bytes& r, int trovato, bool usabile)
+Seguito StatoLive(const Bytes& r, int trovato, bool usabile)
 {
     AttivoRichiestaOBD(false);
     VistaOBDLive* v = VisteOBD.live;
@@ -205,28 +218,24 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
             v->abilitoPannello(false);
         StatoOBD = FaseOBD::Ferma;
         RichiestaDCInCiclo = -1;
-        LiberoInvio();
         if (CodiceRichiesta == -1)
-            return; // the reply of the cycle: the page was never held
+            return Seguito::Libero(); // the reply of the cycle: the page was never held
         CursoreNormale();
         if (VisteOBD.live)
             VisteOBD.live->abilito();
-        FineRichiesta();
-        return;
+        return Seguito::Fine();
     }
     if (!usabile) {
         StatoOBD = FaseOBD::AttesaStato;
         RichiestaDCInCiclo = -1;
         AttivoRichiestaOBD(true);
-        LiberoInvio();
         ListaLettura.Indice = -1;
         if (CodiceRichiesta != -1) {
             CursoreNormale();
             if (VisteOBD.live)
                 VisteOBD.live->abilito();
         }
-        FineRichiesta();
-        return;
+        return Seguito::Fine();
     }
     StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
@@ -234,7 +243,6 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
     const bool speciali = PIDSpecialeSupportato();
     if (speciali) {
         PreparoElencoPIDSpeciali();
-        InizioRichiesta(codiceobd::LiveSpeciali);
     } else {
         CaricoTestiCanaliOBD();
         SegnoCanaliOBDUsati();
@@ -243,61 +251,53 @@ void StatoLive(const Bytes& r, int trovato, bool usabile)
             v->configuroMenuGraficabili(true, true);
         }
         PreparoElencoPIDRichiesti(0);
-        InizioRichiesta(codiceobd::LiveCanali);
     }
     if (ElencoPIDInUso.Numero > 0) {
         if (speciali)
-            InvioElencoTemporaneo();
-        else
-            InvioOra(MessaggioElencoPID(ElencoPIDInUso));
-        return;
+            return InvioElencoTemporaneo(codiceobd::LiveSpeciali);
+        return Seguito::Invio(MessaggioElencoPID(ElencoPIDInUso), codiceobd::LiveCanali);
     }
     AttivoRichiestaOBD(true);
     if (v)
         v->abilitoPannello(true);
     StatoOBD = FaseOBD::Ferma;
     RichiestaDCInCiclo = -1;
-    FineSuPagina(Lista::Lettura, &VisteOBDT::live);
+    return FineSuPagina(Lista::Lettura, &VisteOBDT::live);
 }
 
-void StatoTransitori(const Bytes& r, int trovato, bool usabile)
+Seguito StatoTransitori(const Bytes& r, int trovato, bool usabile)
 {
-    if (trovato != 0 && !usabile) {
-        LiberoInvio(); // 21 DC stays in the cycle
-        return;
-    }
+    if (trovato != 0 && !usabile)
+        return Seguito::Libero(); // 21 DC stays in the cycle
     const int aria = trovato == 0 ? 0 : ControlloPIDSupportato(r, 11);
     if (VisteOBD.transitori)
         VisteOBD.transitori->ariaDaOBD(aria, aria == 1 && FlagEdizione.RVM);
     Ciclica(1, {});
     RiavvioCiclo();
-    LiberoInvio();
+    return Seguito::Libero();
 }
 
-void StatoAutomappatura(const Bytes& r, bool usabile)
+Seguito StatoAutomappatura(const Bytes& r, bool usabile)
 {
     if (!usabile) {
         Parametro& flag = FlagOBDMappa();
         flag.Valore = double(int(flag.Valore) & ~(8 | 2));
         if (VisteOBD.automappatura)
             VisteOBD.automappatura->fineFaseOBD();
-        FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
-        return;
+        return FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
     }
     ApplicoBitmapSupporto(r);
     if (PIDSpecialeSupportato()) {
         PreparoElencoPIDSpeciali();
-        InizioRichiesta(codiceobd::Automappatura);
-        InvioElencoTemporaneo();
-        return;
+        return InvioElencoTemporaneo(codiceobd::Automappatura);
     }
     PreparoElencoPIDDefault();
     if (VisteOBD.automappatura)
         VisteOBD.automappatura->fineFaseOBD();
-    FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
+    return FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
 }
 
-void StatoParOBD(const Bytes& r, int trovato, bool usabile)
+Seguito StatoParOBD(const Bytes& r, int trovato, bool usabile)
 {
     VistaParOBD* v = VisteOBD.parametri;
     if (v)
@@ -310,17 +310,14 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
             v->scrivoSegnalazione(QString());
         }
         CursoreNormale();
-        LiberoInvio();
         if (VisteOBD.parametri)
             VisteOBD.parametri->abilito();
         AggiornoVideataParOBD();
-        FineRichiesta();
-        return;
+        return Seguito::Fine();
     }
     if (!usabile) {
         AggiornoVideataParOBD();
         Ciclica(0, RichiestaLettura(idlocale::StatoOBD)); // the status is asked again every cycle
-        LiberoInvio();
         CursoreNormale();
         ListaLettura.Indice = -1;
         if (v) {
@@ -329,8 +326,7 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
         }
         if (VisteOBD.parametri)
             VisteOBD.parametri->abilito();
-        FineRichiesta();
-        return;
+        return Seguito::Fine();
     }
     if (v) {
         v->abilitoTipo(true);
@@ -339,22 +335,20 @@ void StatoParOBD(const Bytes& r, int trovato, bool usabile)
     ApplicoBitmapSupporto(r);
     if (PIDSpecialeSupportato()) {
         PreparoElencoPIDSpeciali();
-        InizioRichiesta(codiceobd::ParSpeciali);
-        InvioElencoTemporaneo();
-        return;
+        return InvioElencoTemporaneo(codiceobd::ParSpeciali);
     }
     AggiornoVideataParOBD();
     Ciclica(0, {sid::TesterPresent});
     CursoreNormale();
-    LiberoInvio();
-    FineRichiesta();
-    if (v)
-        v->abilitoParametri(true);
-    if (VisteOBD.parametri)
-        VisteOBD.parametri->abilito();
+    return Seguito::Fine().poi([] {
+        if (VisteOBD.parametri) {
+            VisteOBD.parametri->abilitoParametri(true);
+            VisteOBD.parametri->abilito();
+        }
+    });
 }
 
-void StatoModiLight(const Bytes& r, int trovato, bool usabile)
+Seguito StatoModiLight(const Bytes& r, int trovato, bool usabile)
 {
     if (trovato == 0) {
         Ciclica(0, RichiestaLettura(idlocale::Acquisizione));
@@ -370,20 +364,16 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
         CursoreNormale();
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilito();
-        FineRichiesta();
-        LiberoInvio();
-        return;
+        return Seguito::Fine();
     }
     if (!usabile) {
         Ciclica(1, RichiestaLettura(idlocale::StatoOBD));
         Ciclica(2, {});
-        LiberoInvio();
         CursoreNormale();
         CodaScrittura.Indice = -1;
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilito();
-        FineRichiesta();
-        return;
+        return Seguito::Fine();
     }
     ApplicoBitmapSupporto(r);
     Ciclica(0, RichiestaLettura(idlocale::Acquisizione));
@@ -396,8 +386,7 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
     if (!presenti) {
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilitoCorrettori();
-        FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
-        return;
+        return FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
     }
     for (int c = 3; c <= 6; ++c) {
         const int bit = 1 << (c - 3);
@@ -409,23 +398,20 @@ void StatoModiLight(const Bytes& r, int trovato, bool usabile)
     if (ElencoPIDInUso.Numero == ElencoPIDLetti.Numero) {
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilitoCorrettori();
-        FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
-        return;
+        return FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
     }
     // The fuel trims stand in the ECU's list only for this page: the list
     // the fitter chose is kept to be given back, so that the live page shows
     // what he asked for whichever pages came before it.
-    InizioRichiesta(codiceobd::ModiLight);
-    InvioElencoTemporaneo();
+    return InvioElencoTemporaneo(codiceobd::ModiLight);
 }
 
-void RispostaDC(const Bytes& r)
+Seguito RispostaDC(const Bytes& r)
 {
     const int pagina = CodicePagina;
     if (!PaginaLive(pagina) && pagina != CodiceDi(Pagina::TranRil) && pagina != CodiceDi(Pagina::T_TPS)
         && pagina != CodiceDi(Pagina::T_ParOBD) && pagina != CodiceDi(Pagina::ModiLight))
-        return;
-    FermoTimeout();
+        return Seguito::Nessuno();
     if (pagina != CodiceDi(Pagina::TranRil))
         ListaLettura.Indice = -1;
     const std::uint8_t impostato = ByteRisposta(r, 3);
@@ -436,15 +422,14 @@ void RispostaDC(const Bytes& r)
     TipoComTrovato = trovato;
     const bool usabile = trovato != 0 && ComunicazioneUsabile(trovato) && ByteRisposta(r, 5) == 0xFF;
     if (PaginaLive(pagina))
-        StatoLive(r, trovato, usabile);
-    else if (pagina == CodiceDi(Pagina::TranRil))
-        StatoTransitori(r, trovato, usabile);
-    else if (pagina == CodiceDi(Pagina::T_TPS))
-        StatoAutomappatura(r, usabile);
-    else if (pagina == CodiceDi(Pagina::T_ParOBD))
-        StatoParOBD(r, trovato, usabile);
-    else
-        StatoModiLight(r, trovato, usabile);
+        return StatoLive(r, trovato, usabile);
+    if (pagina == CodiceDi(Pagina::TranRil))
+        return StatoTransitori(r, trovato, usabile);
+    if (pagina == CodiceDi(Pagina::T_TPS))
+        return StatoAutomappatura(r, usabile);
+    if (pagina == CodiceDi(Pagina::T_ParOBD))
+        return StatoParOBD(r, trovato, usabile);
+    return StatoModiLight(r, trovato, usabile);
 }
 
 // ---- 61 DE ------------------------------------------------------------
@@ -464,7 +449,6 @@ ElencoPIDT ElencoPIDPredefinito()
 
 void MemorizzoElenco(const Bytes& r)
 {
-    FermoTimeout();
     ElencoPIDLetti.azzero();
     ElencoPIDInUso.azzero();
     // At most 16, and no more than the reply carries.
@@ -488,7 +472,7 @@ void MemorizzoElenco(const Bytes& r)
     ElencoPIDInUso = ElencoPIDLetti;
 }
 
-void RispostaDE(const Bytes& r)
+Seguito RispostaDE(const Bytes& r)
 {
     const int pagina = CodicePagina;
     const int codice = CodiceRichiesta;
@@ -508,52 +492,44 @@ void RispostaDE(const Bytes& r)
             RiavvioCiclo();
             if (VisteOBD.correttori)
                 VisteOBD.correttori->abilitoCorrettori();
-            FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
-            return;
+            return FineSuPagina(Lista::Lettura, &VisteOBDT::correttori);
         }
-        PausaP3();
-        InvioOra(RichiestaLettura(idlocale::StatoOBD));
-        return;
+        return DopoPausaP3([codice] { return Seguito::Invio(RichiestaLettura(idlocale::StatoOBD), codice); });
     }
     if (pagina == CodiceDi(Pagina::T_ParOBD) && (codice == codiceobd::ParIngresso || codice == codiceobd::ParTipo)) {
         MemorizzoElenco(r);
-        PausaP3();
-        if (codice == codiceobd::ParTipo) {
-            InvioOra(RichiestaLettura(idlocale::StatoOBD), Parametri5Baud.Tempo_TP);
-            return;
-        }
-        if (InvioProssimaRichiesta(ListaLettura))
-            return;
-        LiberoInvio();
-        CursoreNormale();
-        ListaLettura.Indice = -1;
-        if (VisteOBD.parametri)
-            VisteOBD.parametri->abilito();
-        AggiornoVideataParOBD();
-        FineRichiesta();
-        return;
+        if (codice == codiceobd::ParTipo)
+            return DopoPausaP3([codice] {
+                return Seguito::Invio(RichiestaLettura(idlocale::StatoOBD), codice, Parametri5Baud.Tempo_TP);
+            });
+        return DopoPausaP3([] {
+            return Seguito::Prossima(ListaLettura, Seguito::Fine().poi([] {
+                CursoreNormale();
+                ListaLettura.Indice = -1;
+                if (VisteOBD.parametri)
+                    VisteOBD.parametri->abilito();
+                AggiornoVideataParOBD();
+            }));
+        });
     }
     if (PaginaLive(pagina) && codice == codiceobd::LiveIngresso) {
         if (VisteOBD.live)
             VisteOBD.live->configuroMenuGraficabili(false, true);
         MemorizzoElenco(r);
-        PausaP3();
-        if (InvioProssimaRichiesta(ListaLettura))
-            return;
-        FineSuPagina(Lista::Lettura, &VisteOBDT::live);
+        return DopoPausaP3([] { return Seguito::Prossima(ListaLettura, FineSuPagina(Lista::Lettura, &VisteOBDT::live)); });
     }
+    return Seguito::Nessuno();
 }
 
 // ---- 61 E0 ------------------------------------------------------------
 
-void RispostaE0(const Bytes& r)
+Seguito RispostaE0(const Bytes& r)
 {
     const int pagina = CodicePagina;
     const bool visInf = pagina == CodiceDi(Pagina::VisInf) && CodiceRichiesta == codiceobd::IdentificazioneLettura;
     const bool parOBD = pagina == CodiceDi(Pagina::T_ParOBD) && CodiceRichiesta == codiceobd::ParIngresso;
     if (!visInf && !parOBD)
-        return;
-    FermoTimeout();
+        return Seguito::Nessuno();
     const std::uint8_t t = ByteRisposta(r, 3);
     const std::uint8_t o = ByteRisposta(r, 4);
     TipoComOBD.Valore = TipoComOBD.ValoreLetto = TipoComNormalizzato(t);
@@ -561,25 +537,20 @@ void RispostaE0(const Bytes& r)
     OpzioneOBD.Valore = OpzioneOBD.ValoreLetto = o == 0 || o == 1 || o == 17 ? o : 0;
     // An option outside those shown goes back as the byte the ECU sent.
     RicordoGrezzo(OpzioneOBD, o, OpzioneOBD.Valore);
-    PausaP3();
-    if (InvioProssimaRichiesta(ListaLettura))
-        return;
-    if (visInf) {
-        CursoreNormale();
-        FineRichiesta();
-        ListaLettura.Indice = -1;
-        if (VisteOBD.identificazione)
-            VisteOBD.identificazione->abilito();
-        LiberoInvio();
-        return;
-    }
-    LiberoInvio();
-    CursoreNormale();
-    ListaLettura.Indice = -1;
-    if (VisteOBD.parametri)
-        VisteOBD.parametri->abilito();
-    AggiornoVideataParOBD();
-    FineRichiesta();
+    return DopoPausaP3([visInf] {
+        return Seguito::Prossima(ListaLettura, Seguito::Fine().poi([visInf] {
+            CursoreNormale();
+            ListaLettura.Indice = -1;
+            if (visInf) {
+                if (VisteOBD.identificazione)
+                    VisteOBD.identificazione->abilito();
+                return;
+            }
+            if (VisteOBD.parametri)
+                VisteOBD.parametri->abilito();
+            AggiornoVideataParOBD();
+        }));
+    });
 }
 
 // ---- 61 DF ------------------------------------------------------------
@@ -603,7 +574,7 @@ bool LeggoSpeciali(const Bytes& r)
     return completa;
 }
 
-void ValoriLive(const Bytes& r)
+Seguito ValoriLive(const Bytes& r)
 {
     const int n = ElencoPIDInUso.usati();
     if (BloccoOBD) {
@@ -630,28 +601,23 @@ void ValoriLive(const Bytes& r)
     }
     if (VisteOBD.live)
         VisteOBD.live->visualizzoValori();
-    LiberoInvio();
     RichiestaDCInCiclo = -1;
+    return Seguito::Libero();
 }
 
-void RispostaDF(const Bytes& r)
+Seguito RispostaDF(const Bytes& r)
 {
     const int pagina = CodicePagina;
     if (!PaginaLive(pagina) && pagina != CodiceDi(Pagina::T_TPS) && pagina != CodiceDi(Pagina::T_ParOBD))
-        return;
-    FermoTimeout();
+        return Seguito::Nessuno();
     MostroConnessione();
     if (pagina == CodiceDi(Pagina::T_ParOBD)) {
-        if (!LeggoSpeciali(r)) {
-            LiberoInvio(); // 21 DF stays in the cycle
-            return;
-        }
+        if (!LeggoSpeciali(r))
+            return Seguito::Libero(); // 21 DF stays in the cycle
         Ciclica(0, {sid::TesterPresent});
         RiavvioCiclo();
-        InizioRichiesta(codiceobd::ParTipo);
         // The ECU gets back the list it had before the special PIDs.
-        InvioOra(MessaggioElencoPID(ElencoPIDLetti));
-        return;
+        return Seguito::Invio(MessaggioElencoPID(ElencoPIDLetti), codiceobd::ParTipo);
     }
     if (pagina == CodiceDi(Pagina::T_TPS)) {
         if (LeggoSpeciali(r)) {
@@ -661,54 +627,47 @@ void RispostaDF(const Bytes& r)
             if (VisteOBD.automappatura)
                 VisteOBD.automappatura->fineFaseOBD();
         }
-        FineRichiesta();
-        LiberoInvio();
-        return;
+        return Seguito::Fine();
     }
     if (StatoOBD == FaseOBD::PIDSpeciali) {
-        LiberoInvio();
-        if (LeggoSpeciali(r)) {
-            Ciclica(1, {});
-            RiavvioCiclo();
-            StatoOBD = FaseOBD::Ferma;
-            RichiestaDCInCiclo = -1;
-            CaricoTestiCanaliOBD();
-            SegnoCanaliOBDUsati();
-            if (VisteOBD.live) {
-                VisteOBD.live->configuroMenuVisualizzabili();
-                VisteOBD.live->configuroMenuGraficabili(true, true);
-            }
-            PreparoElencoPIDRichiesti(0);
-            TrattengoInvio();
-            InizioRichiesta(codiceobd::LiveCanali);
-            InvioOra(MessaggioElencoPID(ElencoPIDInUso));
-        }
+        const bool letti = LeggoSpeciali(r);
         RichiestaDCInCiclo = -1;
-        return;
+        if (!letti)
+            return Seguito::Libero();
+        Ciclica(1, {});
+        RiavvioCiclo();
+        StatoOBD = FaseOBD::Ferma;
+        CaricoTestiCanaliOBD();
+        SegnoCanaliOBDUsati();
+        if (VisteOBD.live) {
+            VisteOBD.live->configuroMenuVisualizzabili();
+            VisteOBD.live->configuroMenuGraficabili(true, true);
+        }
+        PreparoElencoPIDRichiesti(0);
+        // The send tick stays held until the list's acknowledgement, however
+        // this reply found it.
+        return Seguito::Fermo().poi([elenco = MessaggioElencoPID(ElencoPIDInUso)] {
+            EseguoSeguito(Seguito::Invio(elenco, codiceobd::LiveCanali));
+        });
     }
-    if (StatoOBD == FaseOBD::Valori) {
-        ValoriLive(r);
-        return;
-    }
+    if (StatoOBD == FaseOBD::Valori)
+        return ValoriLive(r);
     RichiestaDCInCiclo = -1;
-    LiberoInvio();
+    return Seguito::Libero();
 }
 
 // ---- 7B DE, 7B E0 -----------------------------------------------------
 
-void ChiusuraParOBD()
+Seguito ChiusuraParOBD()
 {
-    FermoTimeout();
-    if (InvioProssimaRichiesta(CodaScrittura))
-        return;
-    FineRichiesta();
-    LiberoInvio();
-    CursoreNormale();
-    CodaScrittura.Indice = -1;
-    if (VisteOBD.parametri)
-        VisteOBD.parametri->abilito();
-    if (VisteOBD.parametri)
-        VisteOBD.parametri->chiudo(StatoProceduraGuidata.ProceduraGuidata);
+    return Seguito::Prossima(CodaScrittura, Seguito::Fine().poi([] {
+        CursoreNormale();
+        CodaScrittura.Indice = -1;
+        if (VisteOBD.parametri) {
+            VisteOBD.parametri->abilito();
+            VisteOBD.parametri->chiudo(StatoProceduraGuidata.ProceduraGuidata);
+        }
+    }));
 }
 
 void ScelgoCanaliAccettata()
@@ -722,21 +681,20 @@ void ScelgoCanaliAccettata()
     ElencoPIDInUso = ElencoPIDNuovo;
 }
 
-void ScritturaDE()
+Seguito ScritturaDE()
 {
     const int pagina = CodicePagina;
     const int codice = CodiceRichiesta;
     VistaOBDLive* v = VisteOBD.live;
     if (PaginaLive(pagina) && codice == codiceobd::LiveSpeciali) {
-        FermoTimeout();
         StatoOBD = FaseOBD::PIDSpeciali;
         RichiestaDCInCiclo = -1;
         Ciclica(1, RichiestaLettura(idlocale::ValoriPIDOBD));
         Ciclica(2, {});
         AggiuntaAlpha();
-        FineSuPagina(Lista::Lettura, &VisteOBDT::live);
-    } else if (PaginaLive(pagina) && (codice == codiceobd::LiveCanali || codice == codiceobd::LiveScelta)) {
-        FermoTimeout();
+        return FineSuPagina(Lista::Lettura, &VisteOBDT::live);
+    }
+    if (PaginaLive(pagina) && (codice == codiceobd::LiveCanali || codice == codiceobd::LiveScelta)) {
         if (codice == codiceobd::LiveScelta) {
             AttivoRichiestaOBD(false);
             ScelgoCanaliAccettata();
@@ -753,75 +711,71 @@ void ScritturaDE()
         AttivoRichiestaOBD(false);
         if (v)
             v->abilitoPannello(true);
-        FineSuPagina(Lista::Scrittura, &VisteOBDT::live);
-    } else if (pagina == CodiceDi(Pagina::T_TPS) && codice == codiceobd::Automappatura) {
-        FermoTimeout();
+        return FineSuPagina(Lista::Scrittura, &VisteOBDT::live);
+    }
+    if (pagina == CodiceDi(Pagina::T_TPS) && codice == codiceobd::Automappatura) {
         Ciclica(2, RichiestaLettura(idlocale::ValoriPIDOBD));
-        FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
-    } else if (pagina == CodiceDi(Pagina::ModiLight) && codice == codiceobd::ModiLight) {
-        FermoTimeout();
+        return FineSuPagina(Lista::Lettura, &VisteOBDT::automappatura);
+    }
+    if (pagina == CodiceDi(Pagina::ModiLight) && codice == codiceobd::ModiLight) {
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilitoCorrettori();
-        FineSuPagina(Lista::Scrittura, &VisteOBDT::correttori);
-    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParSpeciali) {
-        FermoTimeout();
+        return FineSuPagina(Lista::Scrittura, &VisteOBDT::correttori);
+    }
+    if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParSpeciali) {
         Ciclica(0, RichiestaLettura(idlocale::ValoriPIDOBD));
-        FineSuPagina(Lista::Lettura, &VisteOBDT::parametri);
-    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo) {
-        FermoTimeout();
+        return FineSuPagina(Lista::Lettura, &VisteOBDT::parametri);
+    }
+    if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo) {
         ElencoPIDInUso.PID = ElencoPIDLetti.PID;
         AggiornoVideataParOBD();
         CursoreNormale();
-        FineRichiesta();
-        LiberoInvio();
-        if (VisteOBD.parametri)
-            VisteOBD.parametri->abilitoParametri(true);
-        if (VisteOBD.parametri)
-            VisteOBD.parametri->abilito();
-    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParUscita) {
-        ChiusuraParOBD();
+        return Seguito::Fine().poi([] {
+            if (VisteOBD.parametri) {
+                VisteOBD.parametri->abilitoParametri(true);
+                VisteOBD.parametri->abilito();
+            }
+        });
     }
+    if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParUscita)
+        return ChiusuraParOBD();
+    return Seguito::Nessuno();
 }
 
-void ScritturaE0()
+Seguito ScritturaE0()
 {
     const int pagina = CodicePagina;
     const int codice = CodiceRichiesta;
     if (pagina == CodiceDi(Pagina::VisInf)) {
-        FermoTimeout();
-        if (codice != codiceobd::IdentificazioneUscita && codice != codiceobd::IdentificazioneAnnullo) {
-            LiberoInvio(); // the cyclic switch-off write
-            return;
-        }
-        if (InvioProssimaRichiesta(CodaScrittura))
-            return;
-        LiberoInvio();
-        CursoreNormale();
-        CodaScrittura.Indice = -1;
-        if (VisteOBD.identificazione)
-            VisteOBD.identificazione->abilito();
-        if (codice == codiceobd::IdentificazioneUscita && VisteOBD.identificazione)
-            VisteOBD.identificazione->chiudo();
-        FineRichiesta();
-    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo) {
-        FermoTimeout();
-        if (InvioProssimaRichiesta(CodaScrittura))
-            return;
-        InvioOra(RichiestaLettura(idlocale::ElencoPIDOBD), Parametri5Baud.Tempo_TP);
-    } else if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParUscita) {
-        ChiusuraParOBD();
+        if (codice != codiceobd::IdentificazioneUscita && codice != codiceobd::IdentificazioneAnnullo)
+            return Seguito::Libero(); // the cyclic switch-off write
+        return Seguito::Prossima(CodaScrittura, Seguito::Fine().poi([codice] {
+            CursoreNormale();
+            CodaScrittura.Indice = -1;
+            if (VisteOBD.identificazione) {
+                VisteOBD.identificazione->abilito();
+                if (codice == codiceobd::IdentificazioneUscita)
+                    VisteOBD.identificazione->chiudo();
+            }
+        }));
     }
+    if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo)
+        return Seguito::Prossima(CodaScrittura, Seguito::InvioStesso(RichiestaLettura(idlocale::ElencoPIDOBD),
+                                                                     Parametri5Baud.Tempo_TP));
+    if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParUscita)
+        return ChiusuraParOBD();
+    return Seguito::Nessuno();
 }
 
 // A run-time error: the code as found, the time-out re-armed at 200 ms.
 template <typename F>
-void ConRecupero(F&& gestore)
+Seguito ConRecupero(F&& gestore)
 {
     const int codiceArrivo = CodiceRichiesta;
     try {
-        gestore();
+        return gestore();
     } catch (const std::exception&) {
-        RiarmoRichiesta(codiceArrivo);
+        return Seguito::Recupero(codiceArrivo);
     }
 }
 
@@ -909,42 +863,36 @@ SlotOBD LeggoSlotOBD(const Bytes& r, int k)
     return s;
 }
 
-void GestiscoRispostaOBD(const Bytes& r)
+Seguito GestiscoRispostaOBD(const Bytes& r)
 {
-    ConRecupero([&] {
+    return ConRecupero([&] {
         switch (ByteRisposta(r, 2)) {
         case idlocale::StatoOBD:
-            RispostaDC(r);
-            break;
+            return RispostaDC(r);
         case idlocale::ElencoPIDOBD:
-            RispostaDE(r);
-            break;
+            return RispostaDE(r);
         case idlocale::ValoriPIDOBD:
-            RispostaDF(r);
-            break;
+            return RispostaDF(r);
         case idlocale::ComunicazioneOBD:
-            RispostaE0(r);
-            break;
+            return RispostaE0(r);
         default:
-            break;
+            return Seguito::Nessuno();
         }
     });
 }
 
-void GestiscoRispostaScritturaOBD(const Bytes& r)
+Seguito GestiscoRispostaScritturaOBD(const Bytes& r)
 {
-    ConRecupero([&] {
+    return ConRecupero([&] {
         switch (ByteRisposta(r, 2)) {
         case idlocale::ElencoPIDOBD:
             if (CodiceRichiesta != -1 && !CodiceTemporaneo(CodiceRichiesta))
                 ChiudoElencoSospeso();
-            ScritturaDE();
-            break;
+            return ScritturaDE();
         case idlocale::ComunicazioneOBD:
-            ScritturaE0();
-            break;
+            return ScritturaE0();
         default:
-            break;
+            return Seguito::Nessuno();
         }
     });
 }
@@ -953,9 +901,9 @@ void RegistroGestoriOBD()
 {
     CreoTimerRichiestaOBD();
     for (std::uint8_t lid : {idlocale::StatoOBD, idlocale::ElencoPIDOBD, idlocale::ValoriPIDOBD, idlocale::ComunicazioneOBD})
-        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), lid, [](const Bytes& d) { GestiscoRispostaOBD(d); return Seguito::Nessuno(); });
+        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), lid, GestiscoRispostaOBD);
     for (std::uint8_t lid : {idlocale::ElencoPIDOBD, idlocale::ComunicazioneOBD})
-        RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, [](const Bytes& d) { GestiscoRispostaScritturaOBD(d); return Seguito::Nessuno(); });
+        RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, GestiscoRispostaScritturaOBD);
 }
 
 } // namespace gasecu

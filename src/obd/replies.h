@@ -1,6 +1,7 @@
 #pragma once
 // The replies of the OBD blocks (61 DC, DE, DF, E0) and the acknowledgements
 // of their writes (7B DE, E0), per page and request code.
+#include "link/request.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -15,10 +16,10 @@ inline constexpr int LiveIngresso = 1305, LiveSpeciali = 1306, LiveCanali = 1310
 inline constexpr int ParIngresso = 1400, ParSpeciali = 1401, ParTipo = 1405, ParUscita = 1410;
 } // namespace codiceobd
 
-// 0x61 replies with local identifier DC, DE, DF or E0.
-void GestiscoRispostaOBD(const Bytes& risposta);
+// 0x61 replies with local identifier DC, DE, DF or E0: what the link does next.
+Seguito GestiscoRispostaOBD(const Bytes& risposta);
 // 0x7B acknowledgements of DE and E0.
-void GestiscoRispostaScritturaOBD(const Bytes& risposta);
+Seguito GestiscoRispostaScritturaOBD(const Bytes& risposta);
 // Registers both with the link (idempotent).
 void RegistroGestoriOBD();
 

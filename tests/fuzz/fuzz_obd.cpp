@@ -1,6 +1,8 @@
 // OBD replies and acknowledgements of any length, on any page, under any
-// request code and relay state, straight into the handlers: nothing may crash,
+// request code and relay state, through the link's dispatcher into the
+// handlers and what they hand the link: nothing may crash,
 // read outside the reply or leave a list count outside 0..16.
+#include "link/receiver.h"
 #include "link/scheduler.h"
 #include "obd/obd_state.h"
 #include "obd/replies.h"
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r[0] = 0x7B;
     else if (!r.empty())
         r[0] = 0x61;
-    (r.empty() || r[0] == 0x61 ? GestiscoRispostaOBD : GestiscoRispostaScritturaOBD)(r);
+    SmistoRisposta(r);
     for (const ElencoPIDT* e : {&ElencoPIDLetti, &ElencoPIDInUso, &ElencoPIDNuovo})
         if (e->Numero < -1 || e->Numero > VociElencoPID)
             std::abort();

@@ -186,6 +186,7 @@ TEST_F(Decodifica, ListEndsAndForeignIds)
 } // namespace
 } // namespace gasecu::test
 
+#include "link/receiver.h"
 #include "link/scheduler.h"
 #include "live/live_blocks.h"
 #include "shell/navigation.h"
@@ -205,11 +206,12 @@ TEST_F(Decodifica, TankBlockReadsTheBytesThatArePresent)
         {{0x61, 0x37, 0x05}, "       5"},
         {{0x61, 0x37}, "       0"},
     };
+    RegistroGestoriLive();
     CodicePagina = 3;
     ImpostoCanaliRichiesti({{can::LIVELLOGAS, 0}});
     for (const auto& c : casi) {
         StatoCollegamento.PossoInviare = false;
-        InterpretoBloccoDatiPagina(c.risposta);
+        SmistoRisposta(c.risposta);
         EXPECT_EQ(Slot(can::LIVELLOGAS), QString::fromLatin1(c.atteso));
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
     }
@@ -233,6 +235,7 @@ TEST_F(Decodifica, EveryLiveBlockAtEveryLength)
         // the lambda page's probes and engine speed, through the channel list
         {"A1 on the lambda page", CodiceDi(Pagina::T_Lambda), BloccoPaginaVivo()},
     };
+    RegistroGestoriLive();
     for (const auto& b : blocchi) {
         CodicePagina = b.pagina;
         ASSERT_TRUE(PaginaPossiedeBlocco(b.intero[1], b.pagina)) << b.nome;
@@ -246,7 +249,7 @@ TEST_F(Decodifica, EveryLiveBlockAtEveryLength)
             SCOPED_TRACE(::testing::Message() << b.nome << " of " << l << " bytes");
             const Bytes r(b.intero.begin(), b.intero.begin() + std::ptrdiff_t(l));
             StatoCollegamento.PossoInviare = false;
-            InterpretoBloccoDatiPagina(r);
+            SmistoRisposta(r);
             EXPECT_TRUE(StatoCollegamento.PossoInviare || b.pagina == 14) << "the polling goes on";
         }
     }

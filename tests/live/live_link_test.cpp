@@ -438,7 +438,7 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
     });
     CodiceRichiesta = 42;
     StatoCollegamento.PossoInviare = false;
-    InterpretoBloccoDatiPagina(Blocco(0xA3, {{0, 1}}));
+    SmistoRisposta(Blocco(0xA3, {{0, 1}}));
     EXPECT_TRUE(eseguito);
     EXPECT_EQ(CodiceRichiesta, 42);
     EXPECT_FALSE(StatoCollegamento.PossoInviare);
@@ -447,7 +447,7 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
 
     // no page decodes it: the block is only acknowledged
     pagina.reset();
-    InterpretoBloccoDatiPagina(Blocco(0xA3, {{0, 1}}));
+    SmistoRisposta(Blocco(0xA3, {{0, 1}}));
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
     EXPECT_FALSE(TimeOutReq->isEnabled());
 }

@@ -3,6 +3,7 @@
 #include "obd_bench.h"
 
 #include "link/init.h"
+#include "link/receiver.h"
 #include "obd/obd_settings.h"
 #include "obd/settings_page.h"
 #include "params/records.h"
@@ -86,7 +87,7 @@ TEST(RisposteOBD, StatoSullaPaginaDeiTransitori)
         FlagEdizione.RVM = c.rvm;
         ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xDC});
         b.inVolo(2, -1);
-        GestiscoRispostaOBD(c.risposta);
+        SmistoRisposta(c.risposta);
         EXPECT_EQ(b.viste.chiamate, c.aria ? QStringList{QString::fromLatin1(c.aria)} : QStringList{});
         EXPECT_EQ(ListaCiclica.Messaggio[1].empty(), c.tolgoDC);
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
@@ -99,29 +100,29 @@ TEST(RisposteOBD, StatoNellaFaseOBDDellaMappaturaAutomatica)
     BancoSilenzioso b;
     FlagOBDMappa().Valore = 0xFF;
     b.inVolo(15, 298);
-    GestiscoRispostaOBD(RispostaDC({0x0C}, 4));
+    SmistoRisposta(RispostaDC({0x0C}, 4));
     EXPECT_EQ(FlagOBDMappa().Valore, 0xF5);
     EXPECT_TRUE(b.viste.chiamate.contains("fine fase"));
     EXPECT_EQ(CodiceRichiesta, -1);
 
     b.viste.chiamate.clear();
     b.inVolo(15, 298);
-    GestiscoRispostaOBD(RispostaDC({0x0C, 0x0F}));
+    SmistoRisposta(RispostaDC({0x0C, 0x0F}));
     EXPECT_EQ(ElencoPIDNuovo.Numero, 2);
     EXPECT_EQ(int(FlagOBDMappa().Valore) & 2, 2);
     EXPECT_TRUE(b.viste.chiamate.contains("fine fase"));
 
     b.viste.chiamate.clear();
     b.inVolo(15, 298);
-    GestiscoRispostaOBD(RispostaDC({0x0C, 0x50, 0x1D}));
+    SmistoRisposta(RispostaDC({0x0C, 0x50, 0x1D}));
     EXPECT_EQ(CodiceRichiesta, 298);
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
     EXPECT_FALSE(b.viste.chiamate.contains("fine fase"));
-    GestiscoRispostaScritturaOBD({0x7B, 0xDE});
+    SmistoRisposta({0x7B, 0xDE});
     EXPECT_EQ(ListaCiclica.Messaggio[2], CreoTrama({0x21, 0xDF}));
     // The special PIDs arrive: the default list, then the mapping goes on.
     ElencoPIDNuovo = {};
-    GestiscoRispostaOBD({0x61, 0xDF, 3, 0x50, 7, 0, 0, 0, 0, 0, 3, 0x1D, 0x01, 0, 0, 0, 0, 0});
+    SmistoRisposta({0x61, 0xDF, 3, 0x50, 7, 0, 0, 0, 0, 0, 3, 0x1D, 0x01, 0, 0, 0, 0, 0});
     EXPECT_EQ(PortataMAFMassima, 7.0);
     EXPECT_TRUE(ListaCiclica.Messaggio[2].empty());
     EXPECT_TRUE(b.viste.chiamate.contains("fine fase"));
@@ -147,7 +148,7 @@ TEST(RisposteOBD, CorrettoriDellaPaginaLambda)
         Bytes r{0x61, 0xDE, std::uint8_t(c.elenco.size())};
         for (int p : c.elenco)
             r.push_back(std::uint8_t(p));
-        GestiscoRispostaOBD(r);
+        SmistoRisposta(r);
         EXPECT_EQ(TrimInElenco, c.trim);
         EXPECT_EQ(b.viste.chiamate.contains("correttori"), !c.chiedoDC);
         EXPECT_EQ(b.inviate(), (c.chiedoDC ? std::vector<Bytes>{{0x21, 0xDC}} : std::vector<Bytes>{}));
@@ -155,18 +156,18 @@ TEST(RisposteOBD, CorrettoriDellaPaginaLambda)
     // The status adds the missing trims and writes the list.
     BancoSilenzioso b;
     b.inVolo(19, 280);
-    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x06, 0x0C});
+    SmistoRisposta({0x61, 0xDE, 2, 0x06, 0x0C});
     b.inviate();
     b.line.clearRecords();
-    GestiscoRispostaOBD(RispostaDC({0x06, 0x07, 0x0C}));
+    SmistoRisposta(RispostaDC({0x06, 0x07, 0x0C}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x06, 0x0C, 0x07})});
     EXPECT_EQ(TrimInElenco, 0x03);
-    GestiscoRispostaScritturaOBD({0x7B, 0xDE});
+    SmistoRisposta({0x7B, 0xDE});
     EXPECT_TRUE(b.viste.chiamate.contains("correttori"));
     EXPECT_EQ(CodiceRichiesta, -1);
     // No OBD on the car: the page marks it unavailable.
     b.inVolo(19, 280);
-    GestiscoRispostaOBD(RispostaDC({}, 0));
+    SmistoRisposta(RispostaDC({}, 0));
     EXPECT_EQ(ElencoPIDInUso.Numero, -1);
     EXPECT_EQ(TrimInElenco, 0);
     EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama({0x21, 0xA8}));
@@ -193,9 +194,9 @@ TEST(RisposteOBD, RispostaPerUnAltraPaginaOUnAltroCodiceLasciaCorrereIlTimeout)
         ElencoPIDLetti.aggiungo(0x05);
         b.inVolo(c.pagina, c.codice);
         if (c.risposta[0] == 0x61)
-            GestiscoRispostaOBD(c.risposta);
+            SmistoRisposta(c.risposta);
         else
-            GestiscoRispostaScritturaOBD(c.risposta);
+            SmistoRisposta(c.risposta);
         EXPECT_TRUE(TimeOutReq->isEnabled());
         EXPECT_EQ(TimeOutReq->interval(), 2000);
         EXPECT_EQ(CodiceRichiesta, c.codice);
@@ -224,7 +225,9 @@ TEST(RisposteOBD, RispostaTroppoCortaPrendeLaViaDellErrore)
         ElencoPIDInUso.aggiungo(c.pagina == 18 ? 0x4F : 0x0C);
         StatoOBD = FaseOBD(c.stato);
         b.inVolo(c.pagina, c.codice);
-        GestiscoRispostaOBD(c.risposta);
+        // straight into the handler: the dispatcher would not route a reply
+        // without its local id; the link then does what the handler returns
+        EseguoSeguito(GestiscoRispostaOBD(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_TRUE(TimeOutReq->isEnabled());
         EXPECT_EQ(TimeOutReq->interval(), 200);
@@ -244,7 +247,7 @@ TEST(RisposteOBD, TipoEOpzioneLettiConIValoriAmmessi)
         ListaLettura.Codice[0] = 1201;
         ListaLettura.Indice = 0;
         b.inVolo(22, 1201);
-        GestiscoRispostaOBD({0x61, 0xE0, std::uint8_t(c.tipo), std::uint8_t(c.opzione)});
+        SmistoRisposta({0x61, 0xE0, std::uint8_t(c.tipo), std::uint8_t(c.opzione)});
         EXPECT_EQ(TipoComOBD.Valore, c.tipoAtteso);
         EXPECT_EQ(TipoComOBD.ValoreLetto, c.tipoAtteso);
         EXPECT_EQ(OpzioneOBD.ValoreLetto, c.opzioneAttesa);
@@ -270,7 +273,7 @@ TEST(RisposteOBD, TipoOpzioneEdElencoTornanoComeLetti)
         ListaLettura.Codice[0] = 1201;
         ListaLettura.Indice = 0;
         b.inVolo(22, 1201);
-        GestiscoRispostaOBD({0x61, 0xE0, t, o});
+        SmistoRisposta({0x61, 0xE0, t, o});
         EXPECT_EQ(MessaggioTipoComOBD(Valori::Letti), (Bytes{0x3B, 0xE0, t, o}));
         EXPECT_EQ(MessaggioTipoComOBD(Valori::Correnti), (Bytes{0x3B, 0xE0, t, o}));
     }
@@ -289,7 +292,7 @@ TEST(RisposteOBD, TipoOpzioneEdElencoTornanoComeLetti)
         ListaLettura.Codice[0] = codiceobd::ParIngresso;
         ListaLettura.Indice = 0;
         b.inVolo(18, codiceobd::ParIngresso);
-        GestiscoRispostaOBD(r);
+        SmistoRisposta(r);
         Bytes atteso{0x3B, 0xDE};
         atteso.insert(atteso.end(), r.begin() + 2, r.end());
         atteso.resize(19, 0);
@@ -310,7 +313,7 @@ TEST(RisposteOBD, ValoriDelPannelloLive)
     const Bytes valori{0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 3, 0x01, 0x85, 0, 0, 0, 0, 0};
 
     b.inVolo(1, -1);
-    GestiscoRispostaOBD(valori); // exactly the slots: the type found stays
+    SmistoRisposta(valori); // exactly the slots: the type found stays
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, QStringLiteral("    1726"));
     EXPECT_EQ(TabellaCanaliOBD[53].Valore, QStringLiteral("     133"));
     EXPECT_EQ(TipoComTrovato, 3);
@@ -320,27 +323,27 @@ TEST(RisposteOBD, ValoriDelPannelloLive)
     Bytes conTipo = valori;
     conTipo.push_back(0);
     b.inVolo(1, -1);
-    GestiscoRispostaOBD(conTipo);
+    SmistoRisposta(conTipo);
     EXPECT_EQ(TipoComTrovato, 0);
     EXPECT_TRUE(vista.ha(QStringLiteral("trovata ") + LeggoTestoLingua("TIPOCOMOBD", "COMUNICTROVATA.0")));
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, ValoreVuotoOBD);
 
     conTipo.back() = 3;
-    GestiscoRispostaOBD(conTipo);
+    SmistoRisposta(conTipo);
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, QStringLiteral("    1726"));
     // An empty slot blanks its channel, the fault lamp's too; L 1 counts as empty.
-    GestiscoRispostaOBD({0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0});
+    SmistoRisposta({0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(TabellaCanaliOBD[53].Valore, ValoreVuotoOBD);
-    GestiscoRispostaOBD({0x61, 0xDF, 1, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 3, 0x01, 0x85, 0, 0, 0, 0, 0});
+    SmistoRisposta({0x61, 0xDF, 1, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 3, 0x01, 0x85, 0, 0, 0, 0, 0});
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, ValoreVuotoOBD);
     EXPECT_EQ(TabellaCanaliOBD[53].Valore, QStringLiteral("     133"));
     // A reply cut short: the missing slot reads as empty, of no PID, so no channel changes.
-    GestiscoRispostaOBD({0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0});
+    SmistoRisposta({0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0});
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, QStringLiteral("    1726"));
     EXPECT_EQ(TabellaCanaliOBD[53].Valore, QStringLiteral("     133"));
 
     BloccoOBD = true;
-    GestiscoRispostaOBD(valori);
+    SmistoRisposta(valori);
     for (const auto& k : TabellaCanaliOBD)
         EXPECT_EQ(k.Valore, ValoreVuotoOBD);
     BloccoOBD = false;
@@ -365,7 +368,7 @@ TEST(RisposteOBD, PIDSpecialiCompletiInQualunqueOrdine)
         ElencoPIDLetti.aggiungo(0x0C);
         ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xDF});
         b.inVolo(18, -1);
-        GestiscoRispostaOBD(c.risposta);
+        SmistoRisposta(c.risposta);
         EXPECT_EQ(PortataMAFMassima, 9.0);
         if (c.completa) {
             EXPECT_EQ(CodiceRichiesta, 1405);
@@ -389,7 +392,7 @@ TEST(RisposteOBD, ConfermeDellElencoSullePagineLive)
         ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA1});
         ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xDC});
         b.inVolo(6, 1306);
-        GestiscoRispostaScritturaOBD({0x7B, 0xDE});
+        SmistoRisposta({0x7B, 0xDE});
         EXPECT_EQ(StatoOBD, FaseOBD::PIDSpeciali);
         EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0xDF}));
         EXPECT_EQ(ListaCiclica.Messaggio[2], alfa ? CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}) : Bytes{});
@@ -406,7 +409,7 @@ TEST(RisposteOBD, ConfermeDellElencoSullePagineLive)
     MassimoPIDSelezionabili = 8;
     PreparoElencoPIDRichiesti(-1);
     b.inVolo(16, 1320);
-    GestiscoRispostaScritturaOBD({0x7B, 0xDE});
+    SmistoRisposta({0x7B, 0xDE});
     EXPECT_EQ(TabellaCanaliOBD[2].Visualizzato, -1);
     EXPECT_EQ(NumeroCanaliOBDUsati, 2);
     EXPECT_EQ(ElencoPIDInUso.Numero, ElencoPIDNuovo.Numero);
@@ -430,7 +433,7 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
         CodaScrittura.Codice[0] = c.codice;
         CodaScrittura.Indice = 0;
         b.inVolo(22, c.codice);
-        GestiscoRispostaScritturaOBD({0x7B, 0xE0});
+        SmistoRisposta({0x7B, 0xE0});
         EXPECT_EQ(b.viste.chiamate.contains("chiudo"), c.chiusa);
         EXPECT_EQ(b.viste.chiamate.contains("abilito"), c.abilitata);
         EXPECT_EQ(CodiceRichiesta, -1);
@@ -443,7 +446,7 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
     MandoTipoComOBD(Valori::Letti, 1, 1202, Invio::SoloCoda);
     CodaScrittura.Indice = 0;
     b.inVolo(22, 1202);
-    GestiscoRispostaScritturaOBD({0x7B, 0xE0});
+    SmistoRisposta({0x7B, 0xE0});
     EXPECT_FALSE(b.viste.chiamate.contains("chiudo"));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xE0, 0, 0}}));
 }
@@ -470,7 +473,7 @@ TEST(RisposteOBD, NessunaComunicazioneDalCicloNonRiabilitaLaPagina)
         BancoSilenzioso b;
         VistaLiveRegistrata vista;
         b.inVolo(1, codice);
-        GestiscoRispostaOBD(RispostaDC({}, 0));
+        SmistoRisposta(RispostaDC({}, 0));
         EXPECT_EQ(vista.ha("abilito"), codice != -1);
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(vista.ha("pannello 0"));
@@ -485,7 +488,7 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
         MandoTipoComOBD(Valori::Correnti, 0, 1405, Invio::SoloCoda);
         CodaScrittura.Indice = 0;
         b.inVolo(18, 1405);
-        GestiscoRispostaScritturaOBD({0x7B, 0xE0});
+        SmistoRisposta({0x7B, 0xE0});
         EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
         EXPECT_EQ(CodiceRichiesta, 1405);
         EXPECT_EQ(TimeOutReq->interval(), Parametri5Baud.Tempo_TP);
@@ -496,10 +499,10 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
     MandoTipoComOBD(Valori::Correnti, 1, 1405, Invio::SoloCoda);
     CodaScrittura.Indice = 0;
     b.inVolo(18, 1405);
-    GestiscoRispostaScritturaOBD({0x7B, 0xE0});
+    SmistoRisposta({0x7B, 0xE0});
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xE0, 15, 0}}));
     b.line.clearRecords();
-    GestiscoRispostaScritturaOBD({0x7B, 0xE0});
+    SmistoRisposta({0x7B, 0xE0});
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
 }
 
@@ -512,14 +515,14 @@ TEST(RisposteOBD, UnElencoDiPiuDiSediciPIDNeTieneSedici)
     Bytes r{0x61, 0xDE, 20};
     for (int p = 1; p <= 20; ++p)
         r.push_back(std::uint8_t(p));
-    GestiscoRispostaOBD(r);
+    SmistoRisposta(r);
     EXPECT_EQ(ElencoPIDLetti.Numero, 16);
     EXPECT_EQ(ElencoPIDInUso.Numero, 16);
     EXPECT_EQ(ElencoPIDLetti.PID[15], 16);
     EXPECT_EQ(ElencoPIDInUso.PID[15], 16);
 
     b.inVolo(1, 1305);
-    GestiscoRispostaOBD({0x61, 0xDE, 0});
+    SmistoRisposta({0x61, 0xDE, 0});
     EXPECT_EQ(ElencoPIDLetti.Numero, 0);
     EXPECT_EQ(ElencoPIDInUso.Numero, 0);
     EXPECT_EQ(ElencoPIDLetti.PID, (std::array<std::uint8_t, VociElencoPID>{}));
@@ -534,9 +537,9 @@ TEST(RisposteOBD, UnaListaTemporaneaCheNonSiPuoAnnotareVieneDetta)
     ASSERT_FALSE(file.filename().empty());
     std::filesystem::create_directories(file); // a folder where the settings file should be
     b.inVolo(18, 1400);
-    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x05, 0x0C});
+    SmistoRisposta({0x61, 0xDE, 2, 0x05, 0x0C});
     b.inVolo(18, 1400);
-    GestiscoRispostaOBD(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
     ASSERT_EQ(b.finestra.messaggi.size(), 1u);
     const QString& testo = b.finestra.messaggi[0].testo;
@@ -559,29 +562,29 @@ TEST(RisposteOBD, LaListaDelTecnicoSopravviveAIRiavviiEAUnaNuovaListaTemporanea)
         ElencoPIDInUso.azzero();
     };
     b.inVolo(18, 1400);
-    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x05, 0x0C}); // not the default list
+    SmistoRisposta({0x61, 0xDE, 2, 0x05, 0x0C}); // not the default list
     b.inVolo(18, 1400);
-    GestiscoRispostaOBD(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
 
     riavvio(); // the link was lost there, and the program closed
     b.inVolo(15, 298);
-    GestiscoRispostaOBD(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
 
     riavvio(); // and again
     b.inVolo(18, 1400);
-    GestiscoRispostaOBD({0x61, 0xDE, 2, 0x50, 0x1D});
+    SmistoRisposta({0x61, 0xDE, 2, 0x50, 0x1D});
     ASSERT_EQ(ElencoPIDLetti.Numero, 2);
     EXPECT_EQ(ElencoPIDLetti.PID[0], 0x05);
     EXPECT_EQ(ElencoPIDLetti.PID[1], 0x0C);
 
     // Once a real list is written back, nothing is left to give back.
     b.inVolo(18, 1405);
-    GestiscoRispostaScritturaOBD({0x7B, 0xDE});
+    SmistoRisposta({0x7B, 0xDE});
     riavvio();
     b.inVolo(18, 1400);
-    GestiscoRispostaOBD({0x61, 0xDE, 1, 0x0C});
+    SmistoRisposta({0x61, 0xDE, 1, 0x0C});
     ASSERT_EQ(ElencoPIDLetti.Numero, 1);
     EXPECT_EQ(ElencoPIDLetti.PID[0], 0x0C);
 }
@@ -611,7 +614,7 @@ TEST(RisposteOBD, UnaListaDiSoliPIDSpecialiNonEQuellaDelTecnico)
         Bytes risposta{0x61, 0xDE, std::uint8_t(c.letti.size())};
         risposta.insert(risposta.end(), c.letti.begin(), c.letti.end());
         b.inVolo(18, 1400);
-        GestiscoRispostaOBD(risposta);
+        SmistoRisposta(risposta);
         const std::vector<std::uint8_t> letti(ElencoPIDLetti.PID.begin(), ElencoPIDLetti.PID.begin() + ElencoPIDLetti.usati());
         EXPECT_EQ(letti, c.attesi);
     }

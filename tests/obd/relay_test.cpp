@@ -382,6 +382,88 @@ TEST(RelayParOBD, SensoreAcquaSenzaComunicazioneRifiutaLUscita)
     EXPECT_TRUE(b.finestra.messaggi.empty());
 }
 
+namespace {
+
+// A 5 ms timer of the loop: the longest it went without running is the
+// longest the loop stood still (a wait inside a handler).
+struct SondaDelCiclo {
+    VirtualLoop& loop;
+    std::unique_ptr<Timer> timer = loop.createTimer();
+    std::int64_t ultimo = loop.monotonicMicros();
+    std::int64_t massimo = 0;
+    explicit SondaDelCiclo(VirtualLoop& l) : loop(l)
+    {
+        timer->setInterval(5);
+        timer->setHandler([this] {
+            const std::int64_t ora = loop.monotonicMicros();
+            massimo = std::max(massimo, ora - ultimo);
+            ultimo = ora;
+        });
+        timer->setEnabled(true);
+    }
+};
+
+// The gaps, in microseconds, between the end of the ECU's reply and the first
+// byte of the tester's next frame, for the frames whose data begin with dati.
+std::vector<std::int64_t> PauseDavantiA(const SimulatedLine& line, const Bytes& dati)
+{
+    std::vector<std::int64_t> pause;
+    const auto& w = line.wire();
+    for (std::size_t i = 1; i + 4 < w.size(); ++i) {
+        if (!w[i].fromTester || w[i - 1].fromTester)
+            continue;
+        Bytes inizio;
+        for (std::size_t k = i + 3; k < i + 3 + dati.size() && k < w.size() && w[k].fromTester; ++k)
+            inizio.push_back(w[k].byte);
+        if (inizio == dati)
+            pause.push_back(w[i].atMicros - w[i - 1].atMicros);
+    }
+    return pause;
+}
+
+} // namespace
+
+// The pause P3 between the entries of a page's reads is a step of the loop:
+// the loop turns through it, and the next request still goes after it.
+TEST(RelayOBD, IlP3FraLeLettureNonFermaIlCiclo)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(BancoOBD&)> avvio;
+        std::function<bool()> finito;
+        Bytes dopoP3; // a request that follows a reply by P3
+    };
+    const Caso casi[] = {
+        {"OBD settings", [](BancoOBD& b) { AvvioParOBD(); b.avvioLettura(); },
+         [] { return VideataParOBD.elenchiAbilitati && CodiceRichiesta == -1 && ListaLettura.Indice == -1; }, {0x21, 0xDE}},
+        {"live page", [](BancoOBD& b) { AvvioLive(b); }, [] { return StatoOBD == FaseOBD::Valori; }, {0x21, 0xDC}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoOBD b;
+        VistaLiveRegistrata vista;
+        b.car.tipoImpostato = 16;
+        b.car.supporto({0x05, 0x0C, 0x0F});
+        b.car.elenco = {0x0C, 0x05};
+        b.car.valori = {{0x0C, {0x1A, 0xF8}}, {0x05, {0x50}}};
+        Parametri5Baud.MsgSuccessivi = 0.05f;
+        SondaDelCiclo sonda(b.loop);
+        bool inPausa = false;
+        c.avvio(b);
+        ASSERT_TRUE(b.finoA([&] {
+            inPausa = inPausa || PausaInCorso();
+            return c.finito();
+        }));
+        EXPECT_TRUE(inPausa);
+        EXPECT_LE(sonda.massimo, 6000) << "the loop stood still";
+        const auto pause = PauseDavantiA(b.line, c.dopoP3);
+        ASSERT_FALSE(pause.empty());
+        // P3, and the one byte time of the frame's first byte
+        EXPECT_GE(pause.front(), 50000);
+        EXPECT_LE(pause.front(), 50000 + SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro)) + 100);
+    }
+}
+
 TEST(PannelloOBD, MenuERigheDaiCanaliPresentiEInUso)
 {
     CartellaOBD c;
