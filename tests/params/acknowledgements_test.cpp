@@ -91,3 +91,56 @@ TEST(WriteAcknowledgements, TankCopyCarriesWhatTheTankWriteSent)
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_TRUE(b.pagine.contiene(QStringLiteral("abilito Serbatoio 1")));
 }
+
+// The carburation and fine-tuning pages' acknowledgements: the next entry, or
+// the end of the write and what the page does after it, comes only once P3 has
+// passed as a step on the loop (the loop's own timers run meanwhile), and
+// nothing is sent during it.
+TEST(WriteAcknowledgements, TheNextStepWaitsP3OnTheLoop)
+{
+    struct Caso {
+        const char* nome;
+        Pagina pagina;
+        int codice;
+        std::vector<Bytes> coda;
+        Bytes conferma;
+        const char* finita; // what the page is told at the end
+    };
+    const Caso casi[] = {
+        {"carburation restore", Pagina::T_TPS, codicetps::Ripristino, {{0x3B, 0xC0, 1}, {0x3B, 0xCD, 2}}, {0x7B, 0xC0}, "scrittura T_TPS 297"},
+        {"fine-tuning command", Pagina::ModiLight, codicemodilight::Scrittura, {{0x3B, 0xCE, 0}}, {0x7B, 0xCE}, "scrittura ModiLight 281"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoParametri b;
+        Parametri5Baud.MsgSuccessivi = 0.06f;
+        CodicePagina = CodiceDi(k.pagina);
+        b.lista(CodaScrittura, k.coda, k.codice);
+        int battiti = 0;
+        auto battito = b.loop.createTimer();
+        battito->setInterval(10);
+        battito->setHandler([&] { ++battiti; });
+        battito->setEnabled(true);
+        for (std::size_t i = 0; i < k.coda.size(); ++i) {
+            Bytes conferma = i == 0 ? k.conferma : Bytes{0x7B, k.coda[i][1]};
+            EseguoSeguito(GestiscoRispostaScritturaParametri(conferma));
+            EXPECT_TRUE(PausaInCorso());
+            battiti = 0;
+            b.loop.advance(50);
+            EXPECT_GE(battiti, 4);
+            EXPECT_TRUE(b.line.wire().empty());
+            EXPECT_FALSE(b.pagine.contiene(QString::fromLatin1(k.finita)));
+            b.loop.advance(20);
+            EXPECT_FALSE(PausaInCorso());
+            if (i + 1 < k.coda.size()) {
+                EXPECT_EQ(b.inviate(), (std::vector<Bytes>{k.coda[i + 1]}));
+                b.line.clearRecords();
+            }
+        }
+        EXPECT_TRUE(b.pagine.contiene(QString::fromLatin1(k.finita)));
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_FALSE(TimeOutReq->isEnabled());
+        Parametri5Baud.MsgSuccessivi = 0;
+    }
+}
