@@ -197,6 +197,16 @@ void EseguoSeguito(Seguito s)
         FermoTimeout();
         NuovoCollegamento();
         break;
+    case T::Attesa:
+        if (s.timeoutMs_ > 0)
+            RiavvioTimeout(s.timeoutMs_);
+        else
+            FermoTimeout();
+        break;
+    case T::Dimentico:
+        // only the code: a poll may still be in flight
+        FineRichiesta();
+        break;
     }
     for (auto& f : s.poi_)
         f();

@@ -30,15 +30,16 @@ Bytes DatiCopiaSerbatoio(bool valore)
     return d;
 }
 
-void GestiscoRispostaScritturaParametri(const Bytes& r)
+Seguito GestiscoRispostaScritturaParametri(const Bytes& r)
 {
     const int codiceArrivo = CodiceRichiesta;
     try {
         if (r.size() < 2)
             throw RispostaNonValida("write acknowledgement without a local id");
         SeguoPagina(RispostaScrittura, r);
+        return Seguito::Nessuno();
     } catch (const std::exception&) {
-        RiarmoRichiesta(codiceArrivo);
+        return Seguito::Recupero(codiceArrivo);
     }
 }
 
@@ -72,8 +73,8 @@ Bytes RecordDataProgrammazione(const QString& data)
 
 void RegistroGestoriParametri()
 {
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), [](const Bytes& d) { InterpretoBloccoParametri(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), [](const Bytes& d) { GestiscoRispostaScritturaParametri(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), InterpretoBloccoParametri);
+    RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), GestiscoRispostaScritturaParametri);
 }
 
 } // namespace gasecu

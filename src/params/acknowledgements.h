@@ -1,4 +1,5 @@
 #pragma once
+#include "link/request.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -7,8 +8,9 @@ namespace gasecu {
 
 // The 0x7B handler: hands the acknowledgement to the page row that takes it
 // (params/continuations.h); the programming processes' own acknowledgements
-// are the reprogramming engine's.
-void GestiscoRispostaScritturaParametri(const Bytes& risposta);
+// are the reprogramming engine's. Returns what the link does next when no row
+// hands it that itself.
+Seguito GestiscoRispostaScritturaParametri(const Bytes& risposta);
 
 // True when date a is the same day as b or later, and when b is no valid month/day.
 bool ConfrontoDate(const QString& a, const QString& b);

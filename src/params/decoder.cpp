@@ -34,9 +34,25 @@ bool seguo(const Bytes& r) { return SeguoPagina(RispostaBlocco, r); }
 
 // ---- A7 / CE -------------------------------------------------------------
 
-void bloccoStato(const Bytes& r, std::uint8_t lid)
+// The reply is taken: its time-out stops before the page's row runs, so the
+// row goes on from a stopped count, whatever it hands the link next.
+void preso() { EseguoSeguito(Seguito::Attesa(0)); }
+
+// The reply could not be taken by any row: the time-out recovers the page.
+Seguito nonPreso() { return Seguito::Recupero(CodiceRichiesta); }
+
+// A block every reader decodes alike: the common decoding, then the reader's row.
+template <class F>
+Seguito comune(const Bytes& r, F decodifico)
 {
-    FermoTimeout();
+    preso();
+    decodifico(r);
+    return seguo(r) ? Seguito::Nessuno() : nonPreso();
+}
+
+Seguito bloccoStato(const Bytes& r, std::uint8_t lid)
+{
+    preso();
     MostroConnessione();
     int parole[7] = {999, 999, 999, 999, 999, 999, 999};
     auto byte = [&](int pos) { return int(LeggoCampo(r, pos, 1)); };
@@ -59,8 +75,7 @@ void bloccoStato(const Bytes& r, std::uint8_t lid)
     if (parole[6] != 999)
         AggiornoSegnalazioneDiagnosi(Bytes{0x00, std::uint8_t(parole[6])});
     std::copy(std::begin(parole), std::end(parole), ParoleStatoBlocco.begin());
-    if (!seguo(r))
-        LiberoInvio();
+    return seguo(r) ? Seguito::Nessuno() : Seguito::Libero();
 }
 
 } // namespace
@@ -245,77 +260,49 @@ double ConvertoLivelloInGrezzo(double percentuale)
     return !std::isfinite(v) || v < -32768 || v > 32767 ? -1 : v;
 }
 
-void InterpretoBloccoParametri(const Bytes& r)
+Seguito InterpretoBloccoParametri(const Bytes& r)
 {
     const int codiceArrivo = CodiceRichiesta;
     try {
         if (r.size() < 2)
-            return;
+            return Seguito::Nessuno();
         TengoCopieLette();
         const std::uint8_t lid = r[1];
         switch (lid) {
         case idlocale::StatoA7:
         case idlocale::StatoCE:
-            bloccoStato(r, lid);
-            break;
-        // Blocks every reader decodes alike: the common decoding, then the reader's row.
+            return bloccoStato(r, lid);
         case idlocale::SondaLambda:
-            FermoTimeout();
-            DecodificoBA(r);
-            if (!seguo(r))
-                RiarmoTimeout();
-            break;
+            return comune(r, [](const Bytes& b) { DecodificoBA(b); });
         case idlocale::BloccoB4:
-            FermoTimeout();
-            DecodificoB4(r);
-            if (!seguo(r))
-                RiarmoTimeout();
-            break;
+            return comune(r, DecodificoB4);
         case idlocale::BloccoC5:
-            FermoTimeout();
-            DecodificoC5(r);
-            if (!seguo(r))
-                RiarmoTimeout();
-            break;
+            return comune(r, DecodificoC5);
         case idlocale::BloccoC6:
-            FermoTimeout();
-            DecodificoC6(r);
-            if (!seguo(r))
-                RiarmoTimeout();
-            break;
+            return comune(r, DecodificoC6);
         case idlocale::BloccoCC:
-            FermoTimeout();
-            DecodificoCC(r);
-            if (!seguo(r))
-                RiarmoTimeout();
-            break;
+            return comune(r, DecodificoCC);
         case idlocale::MascheraIniettori:
             // Checked before the count is read: a count nobody waits for is not stored.
-            FermoTimeout();
-            if (!SeguitoPer(RispostaBlocco, lid)) {
-                RiarmoTimeout();
-                break;
-            }
+            preso();
+            if (!SeguitoPer(RispostaBlocco, lid))
+                return nonPreso();
             DecodificoIniettoriCD(r);
             seguo(r);
-            break;
+            return Seguito::Nessuno();
         // Blocks whose reader decodes them itself, under its page and request.
         case idlocale::DeformazioneVivo:
-            FermoTimeout();
-            if (!seguo(r))
-                LiberoInvio();
-            break;
+            preso();
+            return seguo(r) ? Seguito::Nessuno() : Seguito::Libero();
         case idlocale::BloccoC8:
-            FermoTimeout();
-            if (!seguo(r))
-                RiarmoTimeout();
-            break;
+            preso();
+            return seguo(r) ? Seguito::Nessuno() : nonPreso();
         default:
             seguo(r);
-            break;
+            return Seguito::Nessuno();
         }
     } catch (const std::exception&) {
-        RiarmoRichiesta(codiceArrivo);
+        return Seguito::Recupero(codiceArrivo);
     }
 }
 

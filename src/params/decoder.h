@@ -1,4 +1,5 @@
 #pragma once
+#include "link/request.h"
 #include "params/steps.h"
 #include "platform/serial_port.h"
 
@@ -7,8 +8,9 @@
 namespace gasecu {
 
 // The default 0x61 handler: decodes parameter blocks into ImmagineParametri and
-// hands each block to the page row that takes it (params/continuations.h).
-void InterpretoBloccoParametri(const Bytes& risposta);
+// hands each block to the page row that takes it (params/continuations.h);
+// returns what the link does next when no row hands it that itself.
+Seguito InterpretoBloccoParametri(const Bytes& risposta);
 
 // Pure decodings (no timer, no page), for the block cases and their tests.
 void DecodificoB4(const Bytes& r);

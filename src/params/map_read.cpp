@@ -82,12 +82,17 @@ int AvanzamentoLetturaMappa()
     return int(ArrotondoPari((double(LetturaMappa.Corrente) - LetturaMappa.Inizio) / 100));
 }
 
-void ChiedoParteSuccessivaMappa()
+Seguito ParteSuccessivaMappa(int codice, int timeoutMs)
 {
-    auto& lm = LetturaMappa;
-    PausaP3();
-    lm.ParoleRichieste = paroleDa(lm.Corrente, lm.Fine);
-    InvioDiretto(richiesta(lm.Corrente, lm.ParoleRichieste));
+    return Seguito::DopoP3([codice, timeoutMs] {
+        auto& lm = LetturaMappa;
+        lm.ParoleRichieste = paroleDa(lm.Corrente, lm.Fine);
+        return Seguito::Invio(richiesta(lm.Corrente, lm.ParoleRichieste), codice, timeoutMs);
+    });
 }
+
+Seguito ParteSuccessivaMappa() { return ParteSuccessivaMappa(CodiceRichiesta); }
+
+void ChiedoParteSuccessivaMappa() { EseguoSeguito(ParteSuccessivaMappa()); }
 
 } // namespace gasecu

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/request.h"
 #include "platform/serial_port.h"
 
 #include <cstdint>
@@ -32,6 +33,11 @@ int RichiesteLetturaMappa();
 bool RicevoParteMappa(const Bytes& risposta);
 // Parts read so far, against RichiesteLetturaMappa().
 int AvanzamentoLetturaMappa();
+// The next part after P3, under codice with its time-out (the one set already
+// when not given), or under the code in flight.
+Seguito ParteSuccessivaMappa(int codice, int timeoutMs = -1);
+Seguito ParteSuccessivaMappa();
+// The same, handed to the link at once.
 void ChiedoParteSuccessivaMappa();
 
 } // namespace gasecu

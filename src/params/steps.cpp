@@ -86,55 +86,82 @@ void statoCommutatore(Pagina p)
         x->visualizzoStatoCommutatore();
 }
 
-void finePagina(Pagina p, ListaRichieste& lista)
+Seguito FinePagina(Pagina p, ListaRichieste& lista, std::function<void()> prima)
 {
-    cursoreNormale();
-    FineRichiesta();
-    lista.Indice = -1;
-    LiberoInvio();
-    lettureFinite(p);
+    return Seguito::Fine().poi([p, &lista, prima] {
+        if (prima)
+            prima();
+        cursoreNormale();
+        lista.Indice = -1;
+        lettureFinite(p);
+    });
 }
 
-void invioCommutazione(bool bit0, int codice)
+Seguito InvioCommutazione(bool bit0, int codice)
 {
-    InizioRichiesta(codice);
-    InvioDiretto(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(bit0 ? 0x00 : 0x01)}));
+    return Seguito::Invio(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(bit0 ? 0x00 : 0x01)}), codice);
 }
+
+Seguito Avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto, std::function<void()> finita)
+{
+    return ProssimaVoce(coda, Seguito::Fine().poi([form, &coda, indiceTenuto, finita] {
+        cursoreNormale();
+        if (!indiceTenuto)
+            coda.Indice = -1;
+        abilito(form, true);
+        if (finita)
+            finita();
+    }));
+}
+
+Seguito FineComando(std::optional<Pagina> form, std::function<void()> dopo)
+{
+    AzzeroRichiestaCommutazione();
+    return Seguito::DopoP3([form, dopo] {
+        if (form)
+            abilito(*form, true);
+        cursoreNormale();
+        return Seguito::Fine().poi(dopo);
+    });
+}
+
+Seguito ComandoAccettato(Pagina form)
+{
+    return Seguito::Fine().poi([form] {
+        abilito(form, true);
+        AzzeroRichiestaCommutazione();
+    });
+}
+
+void finePagina(Pagina p, ListaRichieste& lista) { EseguoSeguito(FinePagina(p, lista)); }
+
+void invioCommutazione(bool bit0, int codice) { EseguoSeguito(InvioCommutazione(bit0, codice)); }
 
 bool avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto)
 {
-    FermoTimeout();
+    EseguoSeguito(Seguito::Attesa(0));
     if (Prossima(coda))
         return false;
-    LiberoInvio();
+    EseguoSeguito(Seguito::Fine());
     cursoreNormale();
     if (!indiceTenuto)
         coda.Indice = -1;
     abilito(form, true);
-    FineRichiesta();
     return true;
 }
 
 void fineComando(std::optional<Pagina> form)
 {
-    FermoTimeout();
+    EseguoSeguito(Seguito::Attesa(0));
     AzzeroRichiestaCommutazione();
     PausaP3();
     if (form)
         abilito(*form, true);
     cursoreNormale();
-    LiberoInvio();
-    FineRichiesta();
+    EseguoSeguito(Seguito::Fine());
 }
 
-void comandoAccettato(Pagina form)
-{
-    FermoTimeout();
-    abilito(form, true);
-    FineRichiesta();
-    LiberoInvio();
-    AzzeroRichiestaCommutazione();
-}
+void comandoAccettato(Pagina form) { EseguoSeguito(ComandoAccettato(form)); }
 
 bool CodiceTra(std::initializer_list<int> codici)
 {

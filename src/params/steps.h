@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace gasecu::params {
@@ -65,24 +66,36 @@ void abilito(Pagina p, bool on);
 // is idle, so the page may queue requests of its own.
 void lettureFinite(Pagina p);
 void statoCommutatore(Pagina p);
-// The usual end of a page's reads.
-void finePagina(Pagina p, ListaRichieste& lista);
+// The usual end of a page's reads: the request over, then (after prima) the
+// list's index reset and the page told.
+Seguito FinePagina(Pagina p, ListaRichieste& lista, std::function<void()> prima = {});
 // The changeover command 3B CE under this request code.
-void invioCommutazione(bool bit0, int codice);
+Seguito InvioCommutazione(bool bit0, int codice);
 
 // The status words of the last status block (A7/CE), 999 where not carried.
 inline std::array<int, 7> ParoleStatoBlocco{999, 999, 999, 999, 999, 999, 999};
 inline void AzzeroParoleStatoBlocco() { ParoleStatoBlocco.fill(999); }
 
 // Write acknowledgements: the next entry after P3, else the end steps (the
-// form enabled). Returns true when the queue has ended.
-bool avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto = false);
+// form enabled), then finita.
+Seguito Avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto = false,
+               std::function<void()> finita = {});
 // The page's write of this code ended: the page does what follows on it.
 void scritturaFinita(Pagina p, int codice);
 inline void chiudo(Pagina p, bool successiva) { ChiudoPagina(p, successiva); }
-// The acknowledged changeover command of a page: after P3 the form (when given) back.
-void fineComando(std::optional<Pagina> form);
+// The acknowledged changeover command of a page: the command's request is
+// cleared now; after P3 the form (when given) back, the request over, then dopo.
+Seguito FineComando(std::optional<Pagina> form, std::function<void()> dopo = {});
 // The acknowledged changeover command of a page that takes it back at once, with no P3 pause.
+Seguito ComandoAccettato(Pagina form);
+
+// The same, done at once, for the rows that do not yet hand the link what
+// follows. avanzo and fineComando still wait P3 where they stand; avanzo
+// returns true when the queue has ended.
+void finePagina(Pagina p, ListaRichieste& lista);
+void invioCommutazione(bool bit0, int codice);
+bool avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto = false);
+void fineComando(std::optional<Pagina> form);
 void comandoAccettato(Pagina form);
 // Whether the request code waiting is one of these.
 bool CodiceTra(std::initializer_list<int> codici);

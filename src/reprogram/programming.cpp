@@ -783,7 +783,7 @@ void RegistroGestoriRiprogrammazione()
                               idlocale::ModoCalibrazione}) {
         RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, [](const Bytes& d) {
             if (!Programmazione.rispostaScrittura(d))
-                GestiscoRispostaScritturaParametri(d);
+                return GestiscoRispostaScritturaParametri(d);
             return Seguito::Nessuno();
         });
     }

@@ -107,7 +107,7 @@ TEST_F(Tabelle, UnaRispostaDiDicianoveRigheAccorciaIlBloccoScritto)
     for (auto& p : tab())
         p.Valore = p.ValoreLetto = p.ValoreCopia = p.ValoreMemorizzato = 7;
     CodiceRichiesta = 400;
-    InterpretoBloccoParametri(RispostaC3(19, {{0, 12}, {18, 150}}));
+    EseguoSeguito(InterpretoBloccoParametri(RispostaC3(19, {{0, 12}, {18, 150}})));
     EXPECT_EQ(ImmagineParametri.IndiceMassimoCommutazione, 18);
     EXPECT_EQ(tab()[0].Valore, 12);
     EXPECT_EQ(tab()[18].ValoreLetto, 150);
@@ -128,10 +128,10 @@ TEST_F(Tabelle, UnaRispostaDiDicianoveRigheAccorciaIlBloccoScritto)
 TEST_F(Tabelle, LaParolaDeiLedSiLeggeSenzaSegnoEIlBit15Resta)
 {
     CodiceRichiesta = 400;
-    InterpretoBloccoParametri(RispostaC3(26, {{23, 40000}}));
+    EseguoSeguito(InterpretoBloccoParametri(RispostaC3(26, {{23, 40000}})));
     EXPECT_EQ(tab()[23].Valore, 40000);
     CodiceRichiesta = 400;
-    InterpretoBloccoParametri(RispostaC3(26, {{23, 32768}, {1, 600}}));
+    EseguoSeguito(InterpretoBloccoParametri(RispostaC3(26, {{23, 32768}, {1, 600}})));
     EXPECT_EQ(tab()[23].Valore, 32768);
     EXPECT_EQ(tab()[1].Valore, 78.6);
     const Bytes d = DatiBloccoC3(Valori::Correnti);

@@ -11,18 +11,18 @@ TEST(WriteAcknowledgements, QueueAdvancesThenClosesToTheGuidedPage)
     CodicePagina = 10;
     StatoProceduraGuidata.ProceduraGuidata = true;
     b.lista(CodaScrittura, {{0x3B, 0xC5, 1}, {0x3B, 0xB4, 2}, {0x3B, 0xDB, 3}}, 421);
-    GestiscoRispostaScritturaParametri({0x7B, 0xC5});
+    EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xC5}));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xB4, 2}}));
     b.line.clearRecords();
     // an acknowledgement of another request is ignored: the time-out keeps running
     CodiceRichiesta = 420;
-    GestiscoRispostaScritturaParametri({0x7B, 0xC5});
+    EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xC5}));
     EXPECT_TRUE(b.inviate().empty());
     CodiceRichiesta = 421;
-    GestiscoRispostaScritturaParametri({0x7B, 0xB4});
+    EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xB4}));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xDB, 3}}));
     EXPECT_FALSE(b.pagine.contiene(QStringLiteral("abilito T_Impianto 1")));
-    GestiscoRispostaScritturaParametri({0x7B, 0xDB});
+    EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xDB}));
     EXPECT_TRUE(b.pagine.contiene(QStringLiteral("abilito T_Impianto 1")));
     EXPECT_TRUE(b.pagine.chiusa(true)); // to the guided set-up's next step
     EXPECT_EQ(CodicePagina, 0);
@@ -39,8 +39,8 @@ TEST(WriteAcknowledgements, TransientsSaveCopiesTheLastBlockOnly)
     ImmagineParametri.ParametriC9[4].Valore = 11;
     ImmagineParametri.D7[0].Valore = 22;
     b.lista(CodaScrittura, {{0x3B, 0xD7}, {0x3B, 0xC9}}, 301);
-    GestiscoRispostaScritturaParametri({0x7B, 0xD7});
-    GestiscoRispostaScritturaParametri({0x7B, 0xC9});
+    EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xD7}));
+    EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xC9}));
     EXPECT_EQ(ImmagineParametri.ParametriC9[4].ValoreCopia, 11);
     EXPECT_EQ(ImmagineParametri.D7[0].ValoreCopia, 0);
 }
@@ -50,7 +50,7 @@ TEST(WriteAcknowledgements, ShortReplyTakesTheErrorPath)
     BancoParametri b;
     CodiceRichiesta = 421;
     TimeOutReq->setEnabled(false);
-    GestiscoRispostaScritturaParametri({0x7B});
+    EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B}));
     EXPECT_EQ(CodiceRichiesta, 421);
     EXPECT_TRUE(TimeOutReq->isEnabled());
     EXPECT_EQ(TimeOutReq->interval(), 200);
@@ -78,7 +78,7 @@ TEST(WriteAcknowledgements, TankCopyCarriesWhatTheTankWriteSent)
         b.line.clearRecords();
         CopiaSerbatoioInviata = corrente;
         CodiceRichiesta = 311;
-        GestiscoRispostaScritturaParametri({0x7B, 0xB6});
+        EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xB6}));
         const auto r = b.inviate();
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(CodiceRichiesta, 411);
@@ -87,7 +87,60 @@ TEST(WriteAcknowledgements, TankCopyCarriesWhatTheTankWriteSent)
         EXPECT_EQ(r[0][9], corrente ? 0xFF : 0x00);
     }
     CopiaSerbatoioInviata = true;
-    GestiscoRispostaScritturaParametri({0x7B, 0xB7});
+    EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xB7}));
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_TRUE(b.pagine.contiene(QStringLiteral("abilito Serbatoio 1")));
+}
+
+// The carburation and fine-tuning pages' acknowledgements: the next entry, or
+// the end of the write and what the page does after it, comes only once P3 has
+// passed as a step on the loop (the loop's own timers run meanwhile), and
+// nothing is sent during it.
+TEST(WriteAcknowledgements, TheNextStepWaitsP3OnTheLoop)
+{
+    struct Caso {
+        const char* nome;
+        Pagina pagina;
+        int codice;
+        std::vector<Bytes> coda;
+        Bytes conferma;
+        const char* finita; // what the page is told at the end
+    };
+    const Caso casi[] = {
+        {"carburation restore", Pagina::T_TPS, codicetps::Ripristino, {{0x3B, 0xC0, 1}, {0x3B, 0xCD, 2}}, {0x7B, 0xC0}, "scrittura T_TPS 297"},
+        {"fine-tuning command", Pagina::ModiLight, codicemodilight::Scrittura, {{0x3B, 0xCE, 0}}, {0x7B, 0xCE}, "scrittura ModiLight 281"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoParametri b;
+        Parametri5Baud.MsgSuccessivi = 0.06f;
+        CodicePagina = CodiceDi(k.pagina);
+        b.lista(CodaScrittura, k.coda, k.codice);
+        int battiti = 0;
+        auto battito = b.loop.createTimer();
+        battito->setInterval(10);
+        battito->setHandler([&] { ++battiti; });
+        battito->setEnabled(true);
+        for (std::size_t i = 0; i < k.coda.size(); ++i) {
+            Bytes conferma = i == 0 ? k.conferma : Bytes{0x7B, k.coda[i][1]};
+            EseguoSeguito(GestiscoRispostaScritturaParametri(conferma));
+            EXPECT_TRUE(PausaInCorso());
+            battiti = 0;
+            b.loop.advance(50);
+            EXPECT_GE(battiti, 4);
+            EXPECT_TRUE(b.line.wire().empty());
+            EXPECT_FALSE(b.pagine.contiene(QString::fromLatin1(k.finita)));
+            b.loop.advance(20);
+            EXPECT_FALSE(PausaInCorso());
+            if (i + 1 < k.coda.size()) {
+                EXPECT_EQ(b.inviate(), (std::vector<Bytes>{k.coda[i + 1]}));
+                b.line.clearRecords();
+            }
+        }
+        EXPECT_TRUE(b.pagine.contiene(QString::fromLatin1(k.finita)));
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_FALSE(TimeOutReq->isEnabled());
+        Parametri5Baud.MsgSuccessivi = 0;
+    }
 }

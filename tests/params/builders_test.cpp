@@ -53,7 +53,7 @@ TEST(WriteBuilders, RoundTripsAndVectors)
         r[1] = std::uint8_t(std::string(k.nome) == "CC" ? 0xCC : std::string(k.nome) == "D0" ? 0xD0 : std::string(k.nome) == "DB" ? 0xDB : 0xD3);
         r.insert(r.end(), k.dati.begin(), k.dati.end());
         b.lista(ListaLettura, {{0x21, r[1]}}, k.codice);
-        InterpretoBloccoParametri(r);
+        EseguoSeguito(InterpretoBloccoParametri(r));
         Bytes atteso = k.dati;
         if (r[1] == 0xD0) {
             // fields 5, 6, 9 and 14 are read only; the write carries the other ten

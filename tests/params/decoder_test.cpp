@@ -390,7 +390,7 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
         b.lista(k.lista2 ? CodaScrittura : ListaLettura, voci, k.codice);
         if (k.prima)
             k.prima(b.pagine);
-        InterpretoBloccoParametri(k.risposta);
+        EseguoSeguito(InterpretoBloccoParametri(k.risposta));
         const auto inviate = b.inviate();
         k.verifico(b.pagine);
         switch (k.azione) {
@@ -457,18 +457,18 @@ TEST(BlockDecoder, ChangeoverPageStatusSendsTheCommandOnce)
     ChiedoCommutazione();
     b.lista(ListaLettura, {}, -1);
     ListaLettura.Indice = -1;
-    InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 3});
+    EseguoSeguito(InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 3}));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xCE, 0x00}}));
     EXPECT_EQ(CodiceRichiesta, 403);
     EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Inviato);
     b.line.clearRecords();
-    InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2});
+    EseguoSeguito(InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2}));
     EXPECT_TRUE(b.inviate().empty());
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
     // a changeover reply whose channels are not requested takes the error path
     b.pagine.canali.clear();
     CodiceRichiesta = 77;
-    InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2});
+    EseguoSeguito(InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2}));
     EXPECT_EQ(CodiceRichiesta, 77);
     EXPECT_EQ(TimeOutReq->interval(), 200);
 }
@@ -496,12 +496,12 @@ TEST(BlockDecoder, ActuatorTestStatusDrivesTheChangeoverCommand)
         ASSERT_NE(test, nullptr);
         test->attuatori = true;
         ChiedoCommutazione();
-        InterpretoBloccoParametri(k.blocco);
+        EseguoSeguito(InterpretoBloccoParametri(k.blocco));
         EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xCE, k.comando}}));
         EXPECT_EQ(CodiceRichiesta, 505);
         // once sent, the next status leaves the command alone
         b.line.clearRecords();
-        InterpretoBloccoParametri(k.blocco);
+        EseguoSeguito(InterpretoBloccoParametri(k.blocco));
         EXPECT_TRUE(b.inviate().empty());
     }
 }
@@ -520,7 +520,7 @@ TEST(BlockDecoder, InjectionGainBlockFillsOnlyItsFourCopies)
     Bytes r{0x61, 0xD0};
     for (int i = 0; i < 40; ++i)
         r.push_back(std::uint8_t(3 + i));
-    InterpretoBloccoParametri(r);
+    EseguoSeguito(InterpretoBloccoParametri(r));
     for (int f = 1; f <= 14; ++f) {
         SCOPED_TRACE(f);
         if (f == 1 || f == 2 || f == 3 || f == 13)
@@ -554,7 +554,7 @@ TEST(BlockDecoder, InjectionGainBlockGivesTheMappingsInitialCorrection)
         r.push_back(std::uint8_t(c161));
         for (int i = 0; i < 9; ++i)
             r.push_back(0);
-        InterpretoBloccoParametri(r);
+        EseguoSeguito(InterpretoBloccoParametri(r));
         EXPECT_EQ(im().ParametriD0[9].Valore, c161);
         EXPECT_EQ(StatoCarburazione.CorrezioneInizialeAutomappatura, atteso);
     }
@@ -569,11 +569,11 @@ TEST(BlockDecoder, TransientsPassesFillTheirCopies)
         AggiungoLE(riga, k, 2);
     b.lista(ListaLettura, {{0x21, 0xB5, 0x61}, {0x21, 0xB5, 0x61}}, 300);
     ListaLettura.Codice[1] = 303;
-    InterpretoBloccoParametri(riga);
+    EseguoSeguito(InterpretoBloccoParametri(riga));
     EXPECT_EQ(ImmagineParametri.MappaAnticipo[1][5].Valore, 5);
     EXPECT_EQ(ImmagineParametri.MappaAnticipo[1][5].ValoreLetto, 0);
     EXPECT_EQ(CodiceRichiesta, 303);
-    InterpretoBloccoParametri(riga);
+    EseguoSeguito(InterpretoBloccoParametri(riga));
     const auto& cella = ImmagineParametri.MappaAnticipo[1][5];
     EXPECT_EQ(cella.Valore, 5);
     EXPECT_EQ(cella.ValoreCopia, 5);

@@ -47,7 +47,48 @@ struct BancoEcu : BancoParametri {
     }
 };
 
+// A 10 ms timer of the loop: the longest it went without turning, and whether
+// a pause of a chain was under way at one of its ticks.
+struct Battito {
+    VirtualLoop& loop;
+    std::unique_ptr<Timer> timer;
+    std::int64_t ultimo;
+    std::int64_t massimo = 0;
+    int tickInPausa = 0;
+    explicit Battito(VirtualLoop& l) : loop(l), timer(l.createTimer()), ultimo(l.monotonicMicros())
+    {
+        timer->setInterval(10);
+        timer->setHandler([this] {
+            const std::int64_t ora = loop.monotonicMicros();
+            massimo = std::max(massimo, ora - ultimo);
+            ultimo = ora;
+            if (PausaInCorso())
+                ++tickInPausa;
+        });
+        timer->setEnabled(true);
+    }
+};
+
 } // namespace
+
+TEST(EcuExchange, MapReadPausesBetweenPartsOnTheLoop)
+{
+    BancoEcu b;
+    Battito battito(b.loop);
+    CodicePagina = 21;
+    PreparoMessaggio({0x3B, 0xCE, 0x00}, 900, 2000, 100);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("mappa UpLoad")); }, 60000));
+    // 80 parts, each after P3 (60 ms): the loop turned all through them
+    EXPECT_LE(battito.massimo, 15'000);
+    EXPECT_GE(battito.tickInPausa, 80 * 4);
+    int letture = 0;
+    for (const auto& f : b.frameTester())
+        if (f.second.size() == 6 && f.second[0] == 0x21 && f.second[1] == 0xF0)
+            ++letture;
+    EXPECT_EQ(letture, 80);
+    EXPECT_EQ(CodiceRichiesta, -1);
+    EXPECT_FALSE(PausaInCorso());
+}
 
 TEST(EcuExchange, WriteQueueGoesOutEntryByEntryAndReadsBack)
 {

@@ -80,7 +80,7 @@ TEST(RoundTrip, AnEditedTimeGoesOutConvertedAndAnUneditedOneAsRead)
     for (int f = 1; f <= 22; ++f)
         AggiungoLE(r, f == 16 ? 313 : f == 22 ? 1000 : f, 2);
     banco.lista(ListaLettura, {{0x21, 0xC6}}, impianto::CodiceLettura);
-    InterpretoBloccoParametri(r);
+    EseguoSeguito(InterpretoBloccoParametri(r));
     Parametro& speedUp = ImmagineParametri.C6[15];
     ASSERT_EQ(speedUp.Valore, 2.5);
     auto campo = [](const Bytes& d, int f) { return int(d[std::size_t(2 * (f - 1))]) + 256 * d[std::size_t(2 * f - 1)]; };
@@ -186,7 +186,7 @@ TEST(RoundTrip, EveryMapImageSaverKeepsTheWordsReadFromTheEcu)
             Bytes r{0x61, b.lid};
             r.insert(r.end(), dati.begin(), dati.end());
             banco.lista(ListaLettura, {{0x21, b.lid}}, b.codice);
-            InterpretoBloccoParametri(r);
+            EseguoSeguito(InterpretoBloccoParametri(r));
             ASSERT_TRUE(b.salvo(file));
             const auto immagine = LeggoFileImmagineMappa(file);
             ASSERT_TRUE(immagine);

@@ -98,12 +98,12 @@ inline void OgniBloccoScrittoComeLetto(const std::vector<BloccoScritto>& blocchi
             CodicePagina = std::uint8_t(b.pagina);
             for (const Bytes& p : b.prima) {
                 banco.lista(*b.coda, {{0x21, p[1]}}, b.codice);
-                InterpretoBloccoParametri(p);
+                EseguoSeguito(InterpretoBloccoParametri(p));
             }
             Bytes r{0x61, b.lid};
             r.insert(r.end(), dati.begin(), dati.end());
             banco.lista(*b.coda, {{0x21, b.lid}}, b.codice);
-            InterpretoBloccoParametri(r);
+            EseguoSeguito(InterpretoBloccoParametri(r));
             const Bytes atteso = b.atteso(dati);
             const Bytes scritto = b.scrivo();
             ASSERT_EQ(scritto.size(), atteso.size());

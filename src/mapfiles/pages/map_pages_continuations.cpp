@@ -26,44 +26,40 @@ void progresso(Pagina pagina)
 
 void letturaOwl(const Bytes& r)
 {
-    FermoTimeout();
     if (!RicevoParteMappa(r)) {
         progresso(Pagina::LeggoOwl);
-        InizioRichiesta(CodaScrittura.Codice[0]);
-        ImpostoTimeout(CodaScrittura.Timeout[0]);
-        ChiedoParteSuccessivaMappa();
+        EseguoSeguito(ParteSuccessivaMappa(CodaScrittura.Codice[0], CodaScrittura.Timeout[0]));
         return;
     }
     CursoreAttesa(false);
-    FineRichiesta();
-    SvuotoLista();
-    RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
-    LiberoInvio();
-    MappeLette = true;
-    // The map read started from the home menu goes on to the page that asked for it.
-    if (StatoMenu.FunzioneCorrente == 1) {
-        AproPaginaTaratura(StatoMenu.OpzioneCorrente);
-    } else if (StatoMenu.FunzioneCorrente == 2) {
-        if (RegistroPagine::istanza().mostro(Pagina::Diagnostica))
-            RegistroPagine::istanza().scarico(Pagina::SeqFasato);
-    }
+    EseguoSeguito(Seguito::Fine().poi([] {
+        SvuotoLista();
+        RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
+        MappeLette = true;
+        // The map read started from the home menu goes on to the page that asked for it.
+        if (StatoMenu.FunzioneCorrente == 1) {
+            AproPaginaTaratura(StatoMenu.OpzioneCorrente);
+        } else if (StatoMenu.FunzioneCorrente == 2) {
+            if (RegistroPagine::istanza().mostro(Pagina::Diagnostica))
+                RegistroPagine::istanza().scarico(Pagina::SeqFasato);
+        }
+    }));
 }
 
 void letturaUpLoad(const Bytes& r)
 {
-    FermoTimeout();
     if (!RicevoParteMappa(r)) {
         progresso(Pagina::UpLoad);
-        ChiedoParteSuccessivaMappa();
+        EseguoSeguito(ParteSuccessivaMappa());
         return;
     }
     ListaLettura.Indice = -1;
     ListaLettura.Codice[0] = -1;
     CursoreAttesa(false);
-    LiberoInvio();
-    FineRichiesta();
-    if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad))
-        p->mappaLetta();
+    EseguoSeguito(Seguito::Fine().poi([] {
+        if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad))
+            p->mappaLetta();
+    }));
 }
 
 const SeguitoPagina SeguitiLeggoOwl[] = {
@@ -74,15 +70,15 @@ const SeguitoPagina SeguitiUpLoad[] = {
     {RispostaBlocco, idlocale::LetturaMemoria, [] { return CodiceRichiesta == codicecollegamento::UpLoad; }, letturaUpLoad},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecollegamento::UpLoad; },
      [](const Bytes&) {
-         FermoTimeout();
-         PausaP3();
-         // The earlier map image stays until the new one is complete.
-         const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
-         if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad)) {
-             p->progresso(0, RichiesteLetturaMappa());
-             p->segnalazione(CampoPagina::Segnalazione1, QStringLiteral("SEGNALAZIONE1.5"));
-         }
-         InvioDiretto(prima);
+         EseguoSeguito(Seguito::DopoP3([] {
+             // The earlier map image stays until the new one is complete.
+             const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
+             if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad)) {
+                 p->progresso(0, RichiesteLetturaMappa());
+                 p->segnalazione(CampoPagina::Segnalazione1, QStringLiteral("SEGNALAZIONE1.5"));
+             }
+             return Seguito::InvioStesso(prima);
+         }));
      }},
 };
 

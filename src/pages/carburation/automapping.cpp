@@ -209,8 +209,8 @@ void Automappatura::passo()
         CodaRichieste().chiudo();
         CodaRichieste(CodaScrittura, 1).chiudo();
         SvuotoLista();
-        FermoTimeout();
-        FineRichiesta();
+        // the live block's handler has stopped the time-out and frees the send tick
+        EseguoSeguito(Seguito::Dimentico());
         termino(true);
         return;
     }

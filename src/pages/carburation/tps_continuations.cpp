@@ -1,6 +1,7 @@
 // The carburation page reads CC, C0, CD and D0 in its write queue; the
 // end of the queue starts the guided automatic mapping when the set-up asks.
 #include "pages/carburation/tps_continuations.h"
+#include "link/request.h"
 #include "link/wire.h"
 
 #include "pages/carburation/automapping_step.h"
@@ -16,20 +17,14 @@ namespace {
 
 bool lettura() { return aperta(Pagina::T_TPS) && CodiceRichiesta == codicetps::Lettura; }
 
-void fine()
+Seguito fine()
 {
-    StatoCarburazione.AvvioAutomappaturaGuidata = guidata();
-    finePagina(Pagina::T_TPS, CodaScrittura);
+    return FinePagina(Pagina::T_TPS, CodaScrittura, [] { StatoCarburazione.AvvioAutomappaturaGuidata = guidata(); });
 }
-void prossimaOFine(bool pausa = true)
-{
-    if (!Prossima(CodaScrittura, pausa))
-        fine();
-}
+void prossimaOFine(bool pausa = true) { EseguoSeguito(ProssimaVoce(CodaScrittura, fine(), pausa)); }
 
 void bloccoC0(const Bytes& r)
 {
-    FermoTimeout();
     auto& c0 = ImmagineParametri.ParametriC0;
     memorizzo(c0[1], double(int(LeggoCampo(r, 3, 1)) & ~0x08), VL);
     memorizzo(c0[2], LeggoCampo(r, 4, 1), VL);
@@ -49,7 +44,6 @@ void bloccoCD(const Bytes& r)
 
 void bloccoD0(const Bytes& r)
 {
-    FermoTimeout();
     DecodificoGuadagnoOffsetIniezione(r, true);
     const int f9 = int(ImmagineParametri.ParametriD0[9].Valore);
     StatoCarburazione.CorrezioneInizialeAutomappatura = (!(f9 & 4) && (f9 & 2)) ? -20 : 0;
@@ -77,8 +71,7 @@ void passoOFine(int c)
 void scrittaPassoOFine(const Bytes&)
 {
     const int c = CodiceRichiesta;
-    if (avanzo(Pagina::T_TPS))
-        passoOFine(c);
+    EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] { passoOFine(c); }));
 }
 
 const SeguitoPagina ScrittureT_TPS[] = {
@@ -87,38 +80,37 @@ const SeguitoPagina ScrittureT_TPS[] = {
     {RispostaScrittura, idlocale::BloccoCC, [] { return scrittura({codicetps::Uscita, codicetps::Offset, codicetps::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (!avanzo(Pagina::T_TPS))
-             return;
-         if (c == codicetps::Uscita)
-             chiudo(Pagina::T_TPS, guidata());
-         else
-             passoSuccessivo();
+         EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+             if (c == codicetps::Uscita)
+                 chiudo(Pagina::T_TPS, guidata());
+             else
+                 passoSuccessivo();
+         }));
      }},
     {RispostaScrittura, idlocale::BloccoD0, [] { return scrittura({codicetps::Uscita, codicetps::Offset, codicetps::Ripristino, codicetps::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (!avanzo(Pagina::T_TPS))
-             return;
-         if (c == codicetps::Offset || c == codicetps::Modello)
-             passoSuccessivo();
-         else if (c == codicetps::Ripristino)
-             scritturaFinita(Pagina::T_TPS, c);
-         else
-             chiudo(Pagina::T_TPS, guidata());
+         EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+             if (c == codicetps::Offset || c == codicetps::Modello)
+                 passoSuccessivo();
+             else if (c == codicetps::Ripristino)
+                 scritturaFinita(Pagina::T_TPS, c);
+             else
+                 chiudo(Pagina::T_TPS, guidata());
+         }));
      }},
     {RispostaScrittura, idlocale::SoglieAutomappatura, [] { return scrittura({codicetps::Scrittura, codicetps::Riarmo}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (!avanzo(Pagina::T_TPS))
-             return;
-         // a re-armed threshold waits for the next acceleration again
-         StatoCarburazione.Passo = c == codicetps::Scrittura ? Successivo(StatoCarburazione.Passo) : Precedente(StatoCarburazione.Passo);
+         EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+             // a re-armed threshold waits for the next acceleration again
+             StatoCarburazione.Passo = c == codicetps::Scrittura ? Successivo(StatoCarburazione.Passo) : Precedente(StatoCarburazione.Passo);
+         }));
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceTra({codicetps::Scrittura, codicetps::Ripristino}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::T_TPS, CodaScrittura, true))
-             passoOFine(c);
+         EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, true, [c] { passoOFine(c); }));
      }},
 };
 

@@ -1,6 +1,7 @@
 // The fine-tuning page reads C0, CD and D0; C0 sets the entry that
 // follows it in the list (the write of its working copy).
 #include "pages/finetuning/finetuning_continuations.h"
+#include "link/request.h"
 #include "link/wire.h"
 
 #include "mapfiles/model_corrections.h"
@@ -21,11 +22,11 @@ namespace {
 
 bool lettura() { return aperta(Pagina::ModiLight) && CodiceRichiesta == codicemodilight::Lettura; }
 
-void fine() { finePagina(Pagina::ModiLight, ListaLettura); }
+Seguito fine() { return FinePagina(Pagina::ModiLight, ListaLettura); }
+void prossimaOFine(bool pausa = true) { EseguoSeguito(ProssimaVoce(ListaLettura, fine(), pausa)); }
 
 void bloccoC0(const Bytes& r)
 {
-    FermoTimeout();
     auto& c0 = ImmagineParametri.ParametriC0;
     const double f1 = double(int(LeggoCampo(r, 3, 1)) & ~0x08);
     const double f2 = LeggoCampo(r, 4, 1);
@@ -43,8 +44,7 @@ void bloccoC0(const Bytes& r)
     const auto v = std::size_t(voce);
     CodaRichieste(ListaLettura, voce)
         .metto(RichiestaC0(Valori::Correnti), ListaLettura.Codice[v], ListaLettura.Timeout[v]);
-    if (!Prossima(ListaLettura))
-        fine();
+    prossimaOFine();
 }
 
 void bloccoCD(const Bytes& r)
@@ -53,13 +53,11 @@ void bloccoCD(const Bytes& r)
     if (d < 3 || d > 30)
         d = 3;
     MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
-    if (!Prossima(ListaLettura, false))
-        fine();
+    prossimaOFine(false);
 }
 
 void bloccoD0(const Bytes& r)
 {
-    FermoTimeout();
     auto& d0 = ImmagineParametri.ParametriD0;
     // The model read on entry is what No gives back and what a change is
     // measured against, on every visit: changes kept on an earlier visit are
@@ -69,8 +67,7 @@ void bloccoD0(const Bytes& r)
     a.QDMinModello = CalcoloValoreScalato(d0[3].Valore, d0[1].Valore, d0[2].Valore);
     const int modiQD = CorrezioniModello[0];
     a.QDMinCorretto = modiQD + 100 != 0 ? a.QDMinModello * 100 / (modiQD + 100) : 0;
-    if (!Prossima(ListaLettura))
-        fine();
+    prossimaOFine();
 }
 
 const SeguitoPagina Seguiti[] = {
@@ -85,52 +82,48 @@ const SeguitoPagina ScrittureModiLight[] = {
     {RispostaScrittura, idlocale::BloccoC0, [] { return scrittura({codicemodilight::Chiusura, codicemodilight::Lettura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (c == codicemodilight::Chiusura) {
-             if (avanzo(Pagina::ModiLight))
-                 chiudo(Pagina::ModiLight, false);
-         } else if (avanzo(Pagina::ModiLight, ListaLettura)) {
-             scritturaFinita(Pagina::ModiLight, c);
-         }
+         if (c == codicemodilight::Chiusura)
+             EseguoSeguito(Avanzo(Pagina::ModiLight, CodaScrittura, false, [] { chiudo(Pagina::ModiLight, false); }));
+         else
+             EseguoSeguito(Avanzo(Pagina::ModiLight, ListaLettura, false, [c] { scritturaFinita(Pagina::ModiLight, c); }));
      }},
     {RispostaScrittura, idlocale::MascheraIniettori, [] { return scrittura({codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (!avanzo(Pagina::ModiLight))
-             return;
-         if (c == codiceminimo::Modo)
-             StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
-         else
-             scritturaFinita(Pagina::ModiLight, c);
+         EseguoSeguito(Avanzo(Pagina::ModiLight, CodaScrittura, false, [c] {
+             if (c == codiceminimo::Modo)
+                 StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
+             else
+                 scritturaFinita(Pagina::ModiLight, c);
+         }));
      }},
     {RispostaScrittura, idlocale::BloccoD0, [] { return scrittura({codicemodilight::Scrittura, codicemodilight::Chiusura, codiceminimo::Finestra, codiceminimo::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
-             return;
-         if (c == codicemodilight::Scrittura)
-             scritturaFinita(Pagina::ModiLight, c);
-         else if (c == codiceminimo::Finestra || c == codiceminimo::Modello)
-             StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
+         EseguoSeguito(Avanzo(Pagina::ModiLight, CodaScrittura, true, [c] {
+             if (c == codicemodilight::Scrittura)
+                 scritturaFinita(Pagina::ModiLight, c);
+             else if (c == codiceminimo::Finestra || c == codiceminimo::Modello)
+                 StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
+         }));
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicemodilight::Scrittura; },
      [](const Bytes&) {
-         fineComando(Pagina::ModiLight);
-         scritturaFinita(Pagina::ModiLight, codicemodilight::Scrittura);
+         EseguoSeguito(FineComando(Pagina::ModiLight, [] { scritturaFinita(Pagina::ModiLight, codicemodilight::Scrittura); }));
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceTra({codicemodilight::Chiusura, codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         FermoTimeout();
          AzzeroRichiestaCommutazione();
-         if (!avanzo(Pagina::ModiLight, CodaScrittura, true))
-             return;
-         if (c == codiceminimo::Modo) {
-             StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
-         } else {
-             scritturaFinita(Pagina::ModiLight, c);
-             if (c == codicemodilight::Chiusura)
-                 chiudo(Pagina::ModiLight, false);
-         }
+         EseguoSeguito(Avanzo(Pagina::ModiLight, CodaScrittura, true, [c] {
+             if (c == codiceminimo::Modo) {
+                 StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
+             } else {
+                 scritturaFinita(Pagina::ModiLight, c);
+                 if (c == codicemodilight::Chiusura)
+                     chiudo(Pagina::ModiLight, false);
+             }
+         }));
      }},
 };
 

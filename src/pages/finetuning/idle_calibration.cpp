@@ -130,8 +130,8 @@ void MotoreTaraturaMinimo::eseguo()
     const double tq = Numerico(can::QB) && m != 0 ? (NumeroCanale(can::QB) - Valore(campod0::Q)) / m : tb;
     if (NumeroCanale(can::STATOALIM) == 0) {
         SvuotoLista();
-        FermoTimeout();
-        FineRichiesta();
+        // the live block's handler has stopped the time-out and frees the send tick
+        EseguoSeguito(Seguito::Dimentico());
         termino(true);
         return;
     }

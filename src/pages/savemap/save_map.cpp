@@ -309,7 +309,6 @@ void ControlloreSalvaOWL::rispostaStato()
     // Save is all there is to do.
     if (bloccati_)
         vista_.fuoco(VistaSalvaOWL::Fuoco::SalvaF);
-    LiberoInvio();
 }
 
 fs::path ControlloreSalvaOWL::fileMappa() const
@@ -702,7 +701,7 @@ void ControlloreSalvaOWL::proseguoPagina(int codicePagina)
         return;
     if (CodiceRichiesta == CodiceFineSalvaOWL) {
         fineCorsa();
-        FineRichiesta();
+        EseguoSeguito(Seguito::Fine());
         return;
     }
     if (CodiceRichiesta == -1 && !guidata_ && !bloccati_)

@@ -1,5 +1,6 @@
 // The save-map page is told of each status block while it is the page in front.
 #include "pages/savemap/save_map_continuations.h"
+#include "link/request.h"
 #include "link/wire.h"
 
 #include "params/continuations.h"
@@ -15,7 +16,7 @@ bool davanti() { return CodicePagina == CodiceDi(Pagina::SalvaOWL); }
 
 void bloccoStato(const Bytes& r)
 {
-    LiberoInvio();
+    EseguoSeguito(Seguito::Libero());
     if (auto* x = pagina(Pagina::SalvaOWL))
         x->bloccoMemorizzato(r[1]);
 }
@@ -29,9 +30,7 @@ const SeguitoPagina ScrittureSalvaOWL[] = {
     // leaving the page without saving: the ECU is reset
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicesalvaowl::Reset; },
      [](const Bytes&) {
-         FermoTimeout();
-         PausaP3();
-         InvioDiretto(Bytes{sid::EcuReset, opzione::ResetAccensione});
+         EseguoSeguito(Seguito::DopoP3([] { return Seguito::InvioStesso(Bytes{sid::EcuReset, opzione::ResetAccensione}); }));
      }},
 };
 
