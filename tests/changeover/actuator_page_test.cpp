@@ -2,6 +2,8 @@
 // diagnosis function, against the simulated ECU and its actuator tests.
 #include "tests/app/program_fixture.h"
 #include "app/reset.h"
+#include "link/request.h"
+#include "link/scheduler.h"
 #include "params/changeover_switch.h"
 
 #include "live/sample.h"
@@ -134,6 +136,45 @@ TEST_F(PaginaTestAttuatori, UnTestSiAvviaSiInterrogaESiFerma)
     loop.advance(1500);
     EXPECT_EQ(conta(Bytes{0x30, 0x0A, 0x01}), 0) << "the report left the cycle";
     EXPECT_GE(conta(Bytes{0x21, 0xA7}), 3);
+}
+
+// With a pause between messages, the test's answer shows on the page at once and
+// the cycle takes the test's report after the pause, which runs on the loop with
+// nothing sent in it; so does the stop.
+TEST_F(PaginaTestAttuatori, LaPausaDopoAvvioEArrestoCorreSulCiclo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    struct P3 {
+        P3() { Parametri5Baud.MsgSuccessivi = 0.03f; }
+        ~P3() { Parametri5Baud.MsgSuccessivi = 0; }
+    } p3;
+    const struct {
+        int tasto;
+        Bytes comando;
+        bool inCorso;
+    } casi[] = {{0, {0x30, 0x0A, 0x07}, true}, {1, {0x30, 0x0A, 0x00}, false}};
+    pagina->TestAttua[9]->click();
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.tasto);
+        ecu->requests.clear();
+        pagina->StartStop[c.tasto]->click();
+        ASSERT_TRUE(loop.runUntil([] { return PausaInCorso(); }, 3000));
+        const std::int64_t inizio = loop.monotonicMicros();
+        const std::size_t inviate = ecu->requests.size();
+        ASSERT_FALSE(scritture().empty());
+        EXPECT_EQ(scritture().back(), c.comando);
+        EXPECT_EQ(pagina->StartStop[1]->isEnabled(), c.inCorso) << "the page shows the answer while it waits";
+        ASSERT_TRUE(loop.runUntil([] { return !PausaInCorso(); }, 1000));
+        EXPECT_EQ(loop.monotonicMicros() - inizio, 30000);
+        EXPECT_EQ(ecu->requests.size(), inviate) << "nothing was sent during the pause";
+        EXPECT_EQ(pagina->Segnalazione->text(), c.inCorso ? LeggoTestoLingua("TestAttuatori", "SEGNALAZIONE.1") : QString());
+        ecu->requests.clear();
+        loop.advance(1000);
+        EXPECT_EQ(conta(Bytes{0x30, 0x0A, 0x01}) > 0, c.inCorso) << "the report is polled only while the test runs";
+        EXPECT_GE(conta(Bytes{0x21, 0xA7}), 1);
+    }
 }
 
 TEST_F(PaginaTestAttuatori, LaCentralinaCheFinisceIlTestRiportaLaPaginaAlRiposo)

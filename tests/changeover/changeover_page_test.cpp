@@ -5,6 +5,8 @@
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 
+#include "link/request.h"
+#include "link/scheduler.h"
 #include "live/requested_channels.h"
 #include "mapfiles/map_image.h"
 #include "pages/changeover/changeover_page.h"
@@ -122,6 +124,43 @@ TEST_F(PaginaCommutazione, SiApreLeggendoC3ED3EMostraIValori)
     EXPECT_TRUE(pagina->BoxCommPotenza->isEnabledTo(pagina->BoxCom[1]));
     EXPECT_EQ(pagina->LabComm[0]->text(), "Injector pulses before changeover");
     EXPECT_TRUE(scritture().empty()) << "opening writes nothing";
+}
+
+// The pause between C3's answer and the request of D3 is a step of the loop:
+// the handler returns at once, nothing goes out during it, and D3 follows
+// when it ends, P3 after the answer as before.
+TEST_F(PaginaCommutazione, LaPausaTraC3ED3CorreSulCicloENonNelGestore)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    memoria.impostoBlocco(0xC3, Blocco(RigheGrezze));
+    memoria.installo(*ecu);
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    ConfigurazioneCentralina.VSR = true;
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+    MappeLette = true;
+    // P3 of a link settings file that asks for one (the default is none)
+    struct P3 {
+        P3() { Parametri5Baud.MsgSuccessivi = 0.03f; }
+        ~P3() { Parametri5Baud.MsgSuccessivi = 0; }
+    } p3;
+    ecu->requests.clear();
+    QTest::keyClick(home, Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_TRUE(loop.runUntil([] { return PausaInCorso(); }, 8000)) << "C3's answer starts a pause on the loop";
+    const std::int64_t inizio = loop.monotonicMicros();
+    ASSERT_EQ(ecu->requests.size(), 1u);
+    EXPECT_EQ(ecu->requests[0], (Bytes{0x21, 0xC3}));
+    ASSERT_TRUE(loop.runUntil([] { return !PausaInCorso(); }, 2000));
+    EXPECT_EQ(loop.monotonicMicros() - inizio, std::llround(Parametri5Baud.MsgSuccessivi * 1e6));
+    EXPECT_EQ(ecu->requests.size(), 1u) << "nothing was sent during the pause";
+    ASSERT_TRUE(loop.runUntil([this] { return ecu->requests.size() >= 2; }, 2000));
+    EXPECT_EQ(ecu->requests[1], (Bytes{0x21, 0xD3}));
+    pagina = dynamic_cast<Commutazione*>(RegistroPagine::istanza().pagina(Pagina::Commutazione));
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    EXPECT_EQ(pagina->DatoComm[1]->text(), "20.3");
 }
 
 TEST_F(PaginaCommutazione, UnaModificaAccettataScriveC3EPoiD3)

@@ -5,6 +5,7 @@
 #include "tests/support/short_blocks.h"
 
 #include "mapfiles/map_image.h"
+#include "live/sample.h"
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/pressure_page.h"
 #include "platform/files.h"

@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -336,30 +337,28 @@ void TestAttuatori::clickStartStop(int j)
     coda.avvio();
 }
 
-void TestAttuatori::rispostaAttuatori(const Bytes& r)
+Seguito TestAttuatori::rispostaAttuatori(const Bytes& r)
 {
     // A reply for another test, or cut short, changes nothing: the time-out recovers.
     if (r.size() < 4 || r[1] != ttInviato_ || (r[2] != 0x00 && r[2] != 0x07))
-        return;
+        return Seguito::Nessuno();
     const int codice = CodiceRichiesta;
-    auto fine = [this] {
-        FermoTimeout();
-        LiberoInvio();
+    QPointer<TestAttuatori> io(this);
+    auto fine = [io] {
         CursoreAttesa(false);
         CodaScrittura.Indice = -1;
-        abilito(true);
+        if (io)
+            io->abilito(true);
     };
     if (r[2] == 0x00) {
         AzzeroIndicatoreDiagnosi();
         if (codice == codicetest::Chiusura) {
-            FermoTimeout();
-            PausaP3();
-            if (InvioProssimaRichiesta(CodaScrittura))
-                return;
-            fine();
-            FineRichiesta();
-            ChiudoPagina(Pagina::TestAttuatori, false);
-            return;
+            return Seguito::DopoP3([fine] {
+                return Seguito::Prossima(CodaScrittura, Seguito::Fine().poi([fine] {
+                    fine();
+                    ChiudoPagina(Pagina::TestAttuatori, false);
+                }));
+            });
         }
         fine();
         maschera().TestScelto = -1;
@@ -371,31 +370,33 @@ void TestAttuatori::rispostaAttuatori(const Bytes& r)
         StartStop[1]->setEnabled(false);
         BoxAttuatori[0]->setEnabled(true);
         StatoComm->clear();
-        PausaP3();
-        ImpostoVoceCiclica(1, {});
-        RiavvioCiclo();
-        FineRichiesta();
-        return;
+        return Seguito::DopoP3([] {
+            ImpostoVoceCiclica(1, {});
+            RiavvioCiclo();
+            return Seguito::Fine();
+        });
     }
     fine();
     if (codice == codicetest::Avvio) {
         StartStop[0]->setEnabled(false);
         StartStop[1]->setEnabled(true);
         BoxAttuatori[0]->setEnabled(false);
-        PausaP3();
-        RiavvioCiclo();
-        ImpostoVoceCiclica(1, CreoTrama(Bytes{sid::InputOutputControlByLocalIdentifier, std::uint8_t(ttInviato_), 0x01}));
-        ImpostoVoceCiclica(2, {});
-        Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.1")));
-    } else {
-        MostroConnessione();
-        if (maschera().TestScelto == 26)
-            StatoComm->setText(
-                LeggoTestoLingua(QStringLiteral("COMMUTATORE"), QStringLiteral("STATO.%1").arg(r[3] & 1)));
-        else
-            StatoComm->clear();
+        const auto test = std::uint8_t(ttInviato_);
+        return Seguito::DopoP3([io, test] {
+            RiavvioCiclo();
+            ImpostoVoceCiclica(1, CreoTrama(Bytes{sid::InputOutputControlByLocalIdentifier, test, 0x01}));
+            ImpostoVoceCiclica(2, {});
+            if (io)
+                io->Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.1")));
+            return Seguito::Fine();
+        });
     }
-    FineRichiesta();
+    MostroConnessione();
+    if (maschera().TestScelto == 26)
+        StatoComm->setText(LeggoTestoLingua(QStringLiteral("COMMUTATORE"), QStringLiteral("STATO.%1").arg(r[3] & 1)));
+    else
+        StatoComm->clear();
+    return Seguito::Fine();
 }
 
 // ---- mask and delay -----------------------------------------------------------------
@@ -592,12 +593,12 @@ bool TestAttuatori::dopoTimeout(int)
     return false;
 }
 
-void InterpretoRispostaAttuatori(const Bytes& r)
+Seguito InterpretoRispostaAttuatori(const Bytes& r)
 {
     auto* p = dynamic_cast<TestAttuatori*>(RegistroPagine::istanza().pagina(Pagina::TestAttuatori));
     if (!p || !PaginaAperta(Pagina::TestAttuatori))
-        return;
-    p->rispostaAttuatori(r);
+        return Seguito::Nessuno();
+    return p->rispostaAttuatori(r);
 }
 
 } // namespace gasecu

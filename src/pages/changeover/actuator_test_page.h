@@ -2,6 +2,7 @@
 // The actuator test page TestAttuatori: one ECU output at a time through
 // InputOutputControlByLocalIdentifier (0x30 / 0x70), the injector mask and the
 // changeover delay of block CD, and the petrol/gas toggle.
+#include "link/request.h"
 #include "link_services/recovery.h"
 #include "params/ports.h"
 #include "params/write_queue.h"
@@ -58,7 +59,7 @@ public:
     void clickCommutatore();
 
     // Reply 0x70 of a test request.
-    void rispostaAttuatori(const Bytes& r);
+    Seguito rispostaAttuatori(const Bytes& r);
 
     // PortaParametri
     void abilito(bool abilitata) override;
@@ -103,7 +104,7 @@ private:
 };
 
 // 0x70, handled only while the actuator test page is open.
-void InterpretoRispostaAttuatori(const Bytes& r);
+Seguito InterpretoRispostaAttuatori(const Bytes& r);
 // Registers the page, its 0x70 handler and its recovery rows.
 void RegistroPaginaTestAttuatori();
 

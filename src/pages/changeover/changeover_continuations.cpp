@@ -38,7 +38,62 @@ bool letturaD3() { return aperta(Pagina::Commutazione) && CodiceRichiesta == cod
 bool letturaTest() { return aperta(Pagina::TestAttuatori) && CodiceRichiesta == codicetest::Lettura; }
 bool letturaSerbatoio() { return CodiceRichiesta == codiceserbatoio::Lettura; }
 
-void fine() { finePagina(Pagina::Commutazione, ListaLettura); }
+// The link does what a row returns.
+template <Seguito (*F)(const Bytes&)>
+void segue(const Bytes& r)
+{
+    EseguoSeguito(F(r));
+}
+
+// After P3 the list's next entry; when it has none, what finita says.
+Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
+{
+    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
+}
+
+// The page's reads are over: the request ends, then the page is told.
+Seguito fineLetture(Pagina p)
+{
+    return Seguito::Fine().poi([p] {
+        cursoreNormale();
+        ListaLettura.Indice = -1;
+        lettureFinite(p);
+    });
+}
+Seguito fine() { return fineLetture(Pagina::Commutazione); }
+
+// A write acknowledged: after P3 the queue's next entry; at its end the request
+// ends and the form is back, then dopo.
+Seguito avanti(Pagina form, bool indiceTenuto = false, std::function<void()> dopo = {})
+{
+    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([form, indiceTenuto, dopo] {
+        cursoreNormale();
+        if (!indiceTenuto)
+            CodaScrittura.Indice = -1;
+        abilito(form, true);
+        if (dopo)
+            dopo();
+    }));
+}
+
+// The changeover command 3B CE under this request code.
+Seguito comando(bool bit0, int codice)
+{
+    return Seguito::Invio(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(bit0 ? 0x00 : 0x01)}), codice);
+}
+
+// The changeover command acknowledged: after P3 the form (when given) back.
+Seguito comandoFinito(std::optional<Pagina> form)
+{
+    AzzeroRichiestaCommutazione();
+    return Seguito::DopoP3([form] {
+        return Seguito::Fine().poi([form] {
+            if (form)
+                abilito(*form, true);
+            cursoreNormale();
+        });
+    });
+}
 
 // The state channels of A7, read by the page instead of the status words.
 void canaliStato(const Bytes& r)
@@ -57,16 +112,14 @@ void canaliStato(const Bytes& r)
     }
 }
 
-void statoCommutazione(const Bytes&)
+Seguito statoCommutazione(const Bytes&)
 {
-    if (PrendoCommutazioneChiesta()) {
-        invioCommutazione(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicecommutazione::Comando);
-    } else {
-        LiberoInvio();
-    }
+    if (PrendoCommutazioneChiesta())
+        return comando(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicecommutazione::Comando);
+    return Seguito::Libero();
 }
 
-void statoTest(const Bytes&)
+Seguito statoTest(const Bytes&)
 {
     const auto& parole = ParoleStatoBlocco;
     auto precedente = [](int i) { return vivi() ? vivi()->parolaStatoPrecedente(i) : 999; };
@@ -95,20 +148,21 @@ void statoTest(const Bytes&)
     }
     if (test && test->attuatoriAttivi() && PrendoCommutazioneChiesta()) {
         abilito(Pagina::TestAttuatori, false);
-        invioCommutazione(parole[1] & 1, codicetest::Comando);
-    } else {
-        LiberoInvio();
+        return comando(parole[1] & 1, codicetest::Comando);
     }
+    return Seguito::Libero();
 }
 
-void statoSerbatoio(const Bytes& r)
+Seguito statoSerbatoio(const Bytes& r)
 {
-    LiberoInvio();
-    if (auto* x = pagina(Pagina::Serbatoio))
-        x->bloccoMemorizzato(r[1]);
+    const std::uint8_t lid = r[1];
+    return Seguito::Libero().poi([lid] {
+        if (auto* x = pagina(Pagina::Serbatoio))
+            x->bloccoMemorizzato(lid);
+    });
 }
 
-void bloccoCD(const Bytes& r)
+Seguito bloccoCD(const Bytes& r)
 {
     const int n = MascheraIniettori.NumeroIniettori;
     int d = int(LeggoCampo(r, 4, 1));
@@ -121,14 +175,11 @@ void bloccoCD(const Bytes& r)
     MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
     if (test)
         test->mostroRitardo(d);
-    if (Prossima(ListaLettura, false))
-        return;
-    finePagina(Pagina::TestAttuatori, ListaLettura);
+    return Seguito::Prossima(ListaLettura, fineLetture(Pagina::TestAttuatori));
 }
 
-void bloccoC3(const Bytes& r)
+Seguito bloccoC3(const Bytes& r)
 {
-    FermoTimeout();
     auto& im = ImmagineParametri;
     int pos = 3;
     for (int riga = 0; riga < 26; ++riga) {
@@ -145,22 +196,17 @@ void bloccoC3(const Bytes& r)
         }
         pos += p.Larghezza;
     }
-    if (Prossima(ListaLettura))
-        return;
-    fine();
+    return ProssimaVoce(ListaLettura, fine());
 }
 
-void bloccoD3(const Bytes& r)
+Seguito bloccoD3(const Bytes& r)
 {
-    FermoTimeout();
     DecodificoD3(r);
-    if (!Prossima(ListaLettura))
-        fine();
+    return ProssimaVoce(ListaLettura, fine());
 }
 
-void bloccoB6(const Bytes& r)
+Seguito bloccoB6(const Bytes& r)
 {
-    FermoTimeout();
     auto& im = ImmagineParametri;
     auto& t = im.TabellaSerbatoio;
     Lettore l{r};
@@ -179,52 +225,58 @@ void bloccoB6(const Bytes& r)
         punto.Grezzo.ValoreLetto = punto.Grezzo.Valore;
         punto.Percentuale.ValoreLetto = punto.Percentuale.Valore;
     }
-    if (Prossima(ListaLettura))
-        return;
-    finePagina(Pagina::Serbatoio, ListaLettura);
+    return ProssimaVoce(ListaLettura, fineLetture(Pagina::Serbatoio));
 }
 
 const SeguitoPagina SeguitiCommutazione[] = {
     {RispostaBlocco, idlocale::StatoA7, commutazioneAperta, canaliStato, Tappa::Lettura},
-    {RispostaBlocco, idlocale::StatoA7, commutazioneDavanti, statoCommutazione},
-    {RispostaBlocco, idlocale::StatoCE, commutazioneDavanti, statoCommutazione},
-    {RispostaBlocco, idlocale::BloccoC3, letturaCommutazione, bloccoC3},
-    {RispostaBlocco, idlocale::BloccoD3, letturaD3, bloccoD3},
+    {RispostaBlocco, idlocale::StatoA7, commutazioneDavanti, segue<statoCommutazione>},
+    {RispostaBlocco, idlocale::StatoCE, commutazioneDavanti, segue<statoCommutazione>},
+    {RispostaBlocco, idlocale::BloccoC3, letturaCommutazione, segue<bloccoC3>},
+    {RispostaBlocco, idlocale::BloccoD3, letturaD3, segue<bloccoD3>},
 };
 
 const SeguitoPagina SeguitiTest[] = {
-    {RispostaBlocco, idlocale::StatoA7, testDavanti, statoTest},
-    {RispostaBlocco, idlocale::StatoCE, testDavanti, statoTest},
-    {RispostaBlocco, idlocale::MascheraIniettori, letturaTest, bloccoCD},
+    {RispostaBlocco, idlocale::StatoA7, testDavanti, segue<statoTest>},
+    {RispostaBlocco, idlocale::StatoCE, testDavanti, segue<statoTest>},
+    {RispostaBlocco, idlocale::MascheraIniettori, letturaTest, segue<bloccoCD>},
 };
 
 const SeguitoPagina SeguitiSerbatoio[] = {
-    {RispostaBlocco, idlocale::StatoA7, serbatoioDavanti, statoSerbatoio},
-    {RispostaBlocco, idlocale::StatoCE, serbatoioDavanti, statoSerbatoio},
-    {RispostaBlocco, idlocale::BloccoB6, letturaSerbatoio, bloccoB6},
+    {RispostaBlocco, idlocale::StatoA7, serbatoioDavanti, segue<statoSerbatoio>},
+    {RispostaBlocco, idlocale::StatoCE, serbatoioDavanti, segue<statoSerbatoio>},
+    {RispostaBlocco, idlocale::BloccoB6, letturaSerbatoio, segue<bloccoB6>},
 };
 
 // The restore writes of the table, then the page closes.
 // The page's leaving writes, C3 then D3: the page closes on the last answer.
-void scrittaUscita(bool successiva)
+Seguito scrittaUscita(bool successiva)
 {
-    FermoTimeout();
-    if (CodaScrittura.Indice >= 0) {
-        PausaP3();
-        if (InvioProssimaRichiesta(CodaScrittura))
-            return;
-    }
-    cursoreNormale();
-    FineRichiesta();
-    LiberoInvio();
-    chiudo(Pagina::Commutazione, successiva);
+    Seguito chiusa = Seguito::Fine().poi([successiva] {
+        cursoreNormale();
+        chiudo(Pagina::Commutazione, successiva);
+    });
+    if (CodaScrittura.Indice < 0)
+        return chiusa;
+    return ProssimaVoce(CodaScrittura, chiusa);
 }
-void ripristino(const Bytes&) { scrittaUscita(guidata()); }
-void chiusura(const Bytes&) { scrittaUscita(false); }
-void scrittaTabella(const Bytes&) { avanzo(Pagina::Commutazione, CodaScrittura, true); }
+Seguito ripristino(const Bytes&) { return scrittaUscita(guidata()); }
+Seguito chiusura(const Bytes&) { return scrittaUscita(false); }
+Seguito scrittaTabella(const Bytes&) { return avanti(Pagina::Commutazione, true); }
+
+// The tank page back, and closed after the closing write.
+Seguito serbatoioScritto(bool chiudendo)
+{
+    return Seguito::Fine().poi([chiudendo] {
+        abilito(Pagina::Serbatoio, true);
+        cursoreNormale();
+        if (chiudendo)
+            chiudo(Pagina::Serbatoio, guidata());
+    });
+}
 
 // The tank table's write; on the newer ECU types the copy into ECU memory follows.
-void scrittaSerbatoio(const Bytes&)
+Seguito scrittaSerbatoio(const Bytes&)
 {
     const int c = CodiceRichiesta;
     // The copy writes ECU memory at the fourth address constant + 4: without
@@ -233,60 +285,43 @@ void scrittaSerbatoio(const Bytes&)
     const bool copia = recente && CostanteIndirizzo(4) > 0;
     if (recente && !copia)
         qWarning("tank table: no memory address for the copy (address constant 4 unset), copy not sent");
-    if (!copia) {
-        FermoTimeout();
-        abilito(Pagina::Serbatoio, true);
-        cursoreNormale();
-        LiberoInvio();
-        if (c == codiceserbatoio::Chiusura)
-            chiudo(Pagina::Serbatoio, guidata());
-        FineRichiesta();
-        return;
-    }
+    if (!copia)
+        return serbatoioScritto(c == codiceserbatoio::Chiusura);
     const bool valore = CopiaSerbatoioInviata;
-    InizioRichiesta(c == codiceserbatoio::Chiusura ? codiceserbatoio::CopiaChiusura : codiceserbatoio::Copia);
-    InvioTrama(CreoTrama(RichiestaScrittura(idlocale::ScritturaMemoria, DatiCopiaSerbatoio(valore))));
-    AvvioTimeout();
+    return Seguito::Invio(RichiestaScrittura(idlocale::ScritturaMemoria, DatiCopiaSerbatoio(valore)),
+                          c == codiceserbatoio::Chiusura ? codiceserbatoio::CopiaChiusura : codiceserbatoio::Copia);
 }
 // The copy into ECU memory acknowledged: the page back (and closed after the closing one).
-void copiaSerbatoio(const Bytes&)
-{
-    const int c = CodiceRichiesta;
-    FermoTimeout();
-    abilito(Pagina::Serbatoio, true);
-    cursoreNormale();
-    LiberoInvio();
-    if (c == codiceserbatoio::CopiaChiusura)
-        chiudo(Pagina::Serbatoio, guidata());
-    FineRichiesta();
-}
+Seguito copiaSerbatoio(const Bytes&) { return serbatoioScritto(CodiceRichiesta == codiceserbatoio::CopiaChiusura); }
 
 const SeguitoPagina ScrittureCommutazione[] = {
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Chiusura; }, chiusura},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Chiusura; }, chiusura},
-    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { fineComando(std::nullopt); }},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, segue<scrittaTabella>},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, segue<ripristino>},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, segue<scrittaTabella>},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, segue<ripristino>},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Chiusura; }, segue<chiusura>},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Chiusura; }, segue<chiusura>},
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { EseguoSeguito(comandoFinito(std::nullopt)); }},
 };
 
 const SeguitoPagina ScrittureTestAttuatori[] = {
     {RispostaScrittura, idlocale::MascheraIniettori,
      [] { return aperta(Pagina::TestAttuatori) && (CodiceRichiesta == codicetest::Scrittura || CodiceRichiesta == codicetest::Chiusura); },
      [](const Bytes&) {
-         const int c = CodiceRichiesta;
-         if (avanzo(Pagina::TestAttuatori) && c == codicetest::Chiusura)
-             chiudo(Pagina::TestAttuatori, false);
+         const bool chiudendo = CodiceRichiesta == codicetest::Chiusura;
+         EseguoSeguito(avanti(Pagina::TestAttuatori, false, [chiudendo] {
+             if (chiudendo)
+                 chiudo(Pagina::TestAttuatori, false);
+         }));
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicetest::Comando; },
-     [](const Bytes&) { fineComando(Pagina::TestAttuatori); }},
+     [](const Bytes&) { EseguoSeguito(comandoFinito(Pagina::TestAttuatori)); }},
 };
 
 const SeguitoPagina ScrittureSerbatoio[] = {
-    {RispostaScrittura, idlocale::BloccoB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, scrittaSerbatoio},
+    {RispostaScrittura, idlocale::BloccoB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, segue<scrittaSerbatoio>},
     // The memory-write loops go on only on their own acknowledgement.
-    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, copiaSerbatoio},
+    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, segue<copiaSerbatoio>},
 };
 
 } // namespace

@@ -27,19 +27,46 @@ bool assi() { return CodiceRichiesta == codicedeformazione::Assi; }
 bool aperto() { return aperta(Pagina::Deformazione); }
 bool letturaVSR() { return aperta(Pagina::PagVSR) && CodiceRichiesta == codicevsr::Lettura; }
 
-void fine() { finePagina(Pagina::Deformazione, ListaLettura); }
-void prossimaOFine()
+// The link does what a row returns.
+template <Seguito (*F)(const Bytes&)>
+void segue(const Bytes& r)
 {
-    if (!Prossima(ListaLettura))
-        fine();
-}
-void prossimaOFineVSR()
-{
-    if (!Prossima(ListaLettura))
-        finePagina(Pagina::PagVSR, ListaLettura);
+    EseguoSeguito(F(r));
 }
 
-void bloccoA5(const Bytes& r)
+// After P3 the list's next entry; when it has none, what finita says.
+Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
+{
+    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
+}
+
+// The page's reads are over: the request ends, then the page is told.
+Seguito fineLetture(Pagina p)
+{
+    return Seguito::Fine().poi([p] {
+        cursoreNormale();
+        ListaLettura.Indice = -1;
+        lettureFinite(p);
+    });
+}
+
+// A write acknowledged: after P3 the queue's next entry; at its end the request
+// ends and the form is back, then dopo.
+Seguito avanti(Pagina form, std::function<void()> dopo = {})
+{
+    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([form, dopo] {
+        cursoreNormale();
+        CodaScrittura.Indice = -1;
+        abilito(form, true);
+        if (dopo)
+            dopo();
+    }));
+}
+
+Seguito prossimaOFine() { return ProssimaVoce(ListaLettura, fineLetture(Pagina::Deformazione)); }
+Seguito prossimaOFineVSR() { return ProssimaVoce(ListaLettura, fineLetture(Pagina::PagVSR)); }
+
+Seguito bloccoA5(const Bytes& r)
 {
     MostroConnessione();
     auto* def = porta<PortaDeformazione>(Pagina::Deformazione);
@@ -134,16 +161,15 @@ void bloccoA5(const Bytes& r)
             def->puntoGrafico(1, 2, tempo, def1 ? out1 : nascosto);
     }
 
-    if (!PrendoCommutazioneChiesta()) {
-        LiberoInvio();
-        return;
-    }
-    invioCommutazione(std::int64_t(numeroCanale(can::STATOCOM)) & 1, codicedeformazione::Commutazione);
+    if (!PrendoCommutazioneChiesta())
+        return Seguito::Libero();
+    const std::uint8_t bit0 = std::int64_t(numeroCanale(can::STATOCOM)) & 1;
+    return Seguito::Invio(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(bit0 ? 0x00 : 0x01)}),
+                          codicedeformazione::Commutazione);
 }
 
-void bloccoB5(const Bytes& r)
+Seguito bloccoB5(const Bytes& r)
 {
-    FermoTimeout();
     if (r.size() < 3)
         throw RispostaNonValida("B5 without sub-identifier");
     const int ss = r[2];
@@ -164,12 +190,11 @@ void bloccoB5(const Bytes& r)
     } else if (tabella == 0x80 || tabella == 0x90) {
         throw RispostaNonValida("B5 probe without a bank");
     }
-    prossimaOFine();
+    return prossimaOFine();
 }
 
-void bloccoB5VSR(const Bytes& r)
+Seguito bloccoB5VSR(const Bytes& r)
 {
-    FermoTimeout();
     if (r.size() < 3)
         throw RispostaNonValida("B5 without sub-identifier");
     const int ss = r[2];
@@ -181,12 +206,11 @@ void bloccoB5VSR(const Bytes& r)
         for (auto& cella : ImmagineParametri.TabellaVSR[riga])
             memorizzo(cella, Arrotondo(DecodificoCampo(cella, l.prendo(cella)), 1), VLC);
     }
-    prossimaOFineVSR();
+    return prossimaOFineVSR();
 }
 
-void bloccoAssi(const Bytes& r)
+Seguito bloccoAssi(const Bytes& r)
 {
-    FermoTimeout();
     const std::uint8_t lid = r[1];
     auto& im = ImmagineParametri;
     Lettore l{r};
@@ -196,36 +220,35 @@ void bloccoAssi(const Bytes& r)
         memorizzo(bp[k], ConvertoInConSegno16(l.prendo(bp[k])), VL);
     const std::span<Parametro> asse(lid == idlocale::AsseDeformazioneB8 ? im.AsseMAPDeformazione : im.AsseGiriDeformazione);
     CalcoloPuntiMedi(bp, asse, true, false);
-    prossimaOFine();
+    return prossimaOFine();
 }
 
 // The ECU's deformation flag is what the page read: the live block's flag
 // that follows it is no change of the fitter's, whatever the map image held.
-void bloccoBA(const Bytes& r)
+Seguito bloccoBA(const Bytes& r)
 {
     const int p = r.size() > 2 ? r[2] : -1;
     if (p == 0 || p == 1) {
         Parametro& f = ImmagineParametri.Banchi[p].Flag;
         f.Valore = f.ValoreLetto = f.ValoreCopia = ImmagineParametri.ParametriBA[p][5].Valore;
     }
-    prossimaOFine();
+    return prossimaOFine();
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::DeformazioneVivo, aperto, bloccoA5},
-    {RispostaBlocco, idlocale::MappaDeformazione, lettura, bloccoB5},
-    {RispostaBlocco, idlocale::AsseDeformazioneB8, assi, bloccoAssi},
-    {RispostaBlocco, idlocale::AsseDeformazioneB9, assi, bloccoAssi},
-    {RispostaBlocco, idlocale::SondaLambda, lettura, bloccoBA},
+    {RispostaBlocco, idlocale::DeformazioneVivo, aperto, segue<bloccoA5>},
+    {RispostaBlocco, idlocale::MappaDeformazione, lettura, segue<bloccoB5>},
+    {RispostaBlocco, idlocale::AsseDeformazioneB8, assi, segue<bloccoAssi>},
+    {RispostaBlocco, idlocale::AsseDeformazioneB9, assi, segue<bloccoAssi>},
+    {RispostaBlocco, idlocale::SondaLambda, lettura, segue<bloccoBA>},
 };
 
 const SeguitoPagina SeguitiVSR[] = {
-    {RispostaBlocco, idlocale::MappaDeformazione, letturaVSR, bloccoB5VSR},
+    {RispostaBlocco, idlocale::MappaDeformazione, letturaVSR, segue<bloccoB5VSR>},
     {RispostaBlocco, idlocale::BloccoD3, letturaVSR,
      [](const Bytes& r) {
-         FermoTimeout();
          DecodificoD3(r);
-         prossimaOFineVSR();
+         EseguoSeguito(prossimaOFineVSR());
      }},
 };
 
@@ -239,32 +262,43 @@ const SeguitoPagina ScrittureDeformazione[] = {
     {RispostaScrittura, idlocale::MappaDeformazione, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Mappe, codicedeformazione::Chiusura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::Deformazione)) {
+         EseguoSeguito(avanti(Pagina::Deformazione, [c] {
              ListaLettura.Indice = -1;
              if (c == codicedeformazione::Chiusura)
                  chiudo(Pagina::Deformazione, false);
-         }
+         }));
      }},
     {RispostaScrittura, idlocale::SondaLambda, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Sonde, codicedeformazione::Chiusura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::Deformazione) && c == codicedeformazione::Chiusura)
-             chiudo(Pagina::Deformazione, false);
+         EseguoSeguito(avanti(Pagina::Deformazione, [c] {
+             if (c == codicedeformazione::Chiusura)
+                 chiudo(Pagina::Deformazione, false);
+         }));
      }},
+    // The changeover command acknowledged: after P3 the page back.
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicedeformazione::Commutazione; },
-     [](const Bytes&) { fineComando(Pagina::Deformazione); }},
+     [](const Bytes&) {
+         AzzeroRichiestaCommutazione();
+         EseguoSeguito(Seguito::DopoP3([] {
+             return Seguito::Fine().poi([] {
+                 abilito(Pagina::Deformazione, true);
+                 cursoreNormale();
+             });
+         }));
+     }},
 };
 
 // A write keeps what was written as the copy; the closing one closes.
 void scrittaVSR(void (*copia)())
 {
     const int c = CodiceRichiesta;
-    if (!avanzo(Pagina::PagVSR))
-        return;
-    if (c == codicevsr::Scrittura)
-        copia();
-    else
-        chiudo(Pagina::PagVSR, false);
+    EseguoSeguito(avanti(Pagina::PagVSR, [c, copia] {
+        if (c == codicevsr::Scrittura)
+            copia();
+        else
+            chiudo(Pagina::PagVSR, false);
+    }));
 }
 bool scritturaVSR() { return aperta(Pagina::PagVSR) && CodiceTra({codicevsr::Scrittura, codicevsr::Chiusura}); }
 
@@ -272,8 +306,7 @@ const SeguitoPagina ScrittureVSR[] = {
     {RispostaScrittura, idlocale::CancelloAutoadattivita, [] { return aperta(Pagina::PagVSR); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::PagVSR))
-             scritturaFinita(Pagina::PagVSR, c);
+         EseguoSeguito(avanti(Pagina::PagVSR, [c] { scritturaFinita(Pagina::PagVSR, c); }));
      }},
     {RispostaScrittura, idlocale::MappaDeformazione, scritturaVSR,
      [](const Bytes&) {
@@ -291,7 +324,12 @@ const SeguitoPagina ScrittureVSR[] = {
          });
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicevsr::Commutazione; },
-     [](const Bytes&) { comandoAccettato(Pagina::PagVSR); }},
+     [](const Bytes&) {
+         EseguoSeguito(Seguito::Fine().poi([] {
+             abilito(Pagina::PagVSR, true);
+             AzzeroRichiestaCommutazione();
+         }));
+     }},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pages/deformation/deformation_maps.h"
 
+#include "link/request.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
@@ -149,24 +150,24 @@ Bytes RigaB5Deformazione(int sonda, bool ant, int riga, bool valoriLetti)
 
 void MandoParametriDeformazione(int modo, int& posizione, Invio invio, int codice)
 {
-    CodaRichieste coda(CodaScrittura, posizione);
-    const bool era = TimeoutAttivo();
-    FermoTimeout();
-    if (modo == mododeformazione::Correnti || modo == mododeformazione::Letti) {
-        for (int p = 0; p < 2; ++p)
-            for (bool ant : {true, false})
-                for (int r = 0; r < 16 && coda.voce() <= UltimaVoceListaRichieste; ++r)
-                    coda.metto(RigaB5Deformazione(p, ant, r, modo == mododeformazione::Letti), codice);
+    {
+        // A request in flight keeps its time-out, counted again once the queue is built.
+        const TimeoutSospeso sospeso;
+        CodaRichieste coda(CodaScrittura, posizione);
+        if (modo == mododeformazione::Correnti || modo == mododeformazione::Letti) {
+            for (int p = 0; p < 2; ++p)
+                for (bool ant : {true, false})
+                    for (int r = 0; r < 16 && coda.voce() <= UltimaVoceListaRichieste; ++r)
+                        coda.metto(RigaB5Deformazione(p, ant, r, modo == mododeformazione::Letti), codice);
+        }
+        coda.chiudo();
+        posizione = coda.voce();
     }
-    coda.chiudo();
-    posizione = coda.voce();
     if (invio == Invio::SoloCoda) {
-        if (era)
-            AvvioTimeout();
         CodaScrittura.Indice = posizione;
         return;
     }
-    // The time-out stays off until the send tick arms it for the first row.
+    // The send tick sends the first row and arms its time-out.
     AvvioLista();
 }
 

@@ -1365,25 +1365,24 @@ void PagVSR::evidenzioCellaLavoro()
     ScrivoValoreCanale(can::IY, *iy, 1);
 }
 
-void DecodificoDatiVSR(const Bytes& r)
+Seguito DecodificoDatiVSR(const Bytes& r)
 {
     const int codice = CodiceRichiesta;
     if (r.size() < 2 || r[1] != idlocale::DatiVSR)
-        return;
-    FermoTimeout();
+        return Seguito::Nessuno();
     PortaBlocchiVivi* pagina = PortePagina<PortaBlocchiVivi>::di(Pagina::PagVSR);
-    if (!PaginaAperta(Pagina::PagVSR) || !pagina) {
-        LiberoInvio();
-        return;
-    }
+    if (!PaginaAperta(Pagina::PagVSR) || !pagina)
+        return Seguito::Libero();
     try {
         pagina->bloccoVivo(0xAA, r);
     } catch (const std::exception&) {
-        InizioRichiesta(codice);
-        RiarmoTimeout();
-        return;
+        return Seguito::Recupero(codice);
     }
-    EseguoRichiestaCommutazione(codicevsr::Commutazione);
+    if (!PrendoCommutazioneChiesta())
+        return Seguito::Libero();
+    // Written at once: the send tick stays held until 7B CE or the time-out.
+    const std::uint8_t comando = (std::int64_t(NumeroCanale(can::STATOCOM)) & 1) == 0 ? 0x01 : 0x00;
+    return Seguito::Invio(RichiestaScrittura(idlocale::ModoCalibrazione, {comando}), codicevsr::Commutazione);
 }
 
 void RegistroPaginaPagVSR()
@@ -1391,7 +1390,7 @@ void RegistroPaginaPagVSR()
     RegistroRecuperoPagVSR();
     RegistroSeguitiPagVSR();
     RegistroPagine::istanza().registro(Pagina::PagVSR, [] { return new PagVSR; });
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), idlocale::DatiVSR, [](const Bytes& d) { DecodificoDatiVSR(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), idlocale::DatiVSR, DecodificoDatiVSR);
 }
 
 } // namespace gasecu

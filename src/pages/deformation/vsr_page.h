@@ -1,6 +1,7 @@
 #pragma once
 // The VSR strategy page: the strategy's switches, thresholds, axes and
 // petrol-share table, its live block and the changeover switch.
+#include "link/request.h"
 #include "link_services/recovery.h"
 #include "live/live_blocks.h"
 #include "live/views.h"
@@ -144,7 +145,7 @@ private:
 
 // The reply 61 AA: given to the VSR page while it is open; otherwise it only
 // lets the next request go.
-void DecodificoDatiVSR(const Bytes& r);
+Seguito DecodificoDatiVSR(const Bytes& r);
 
 // Registers the VSR page and its live-block handler.
 void RegistroPaginaPagVSR();

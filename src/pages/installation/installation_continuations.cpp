@@ -19,17 +19,24 @@ namespace {
 
 bool lettura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == codiceimpianto::Lettura; }
 
-void fine(bool azzeroCampione)
+// After P3 the list's next entry; when it has none, what finita says.
+Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
 {
-    if (azzeroCampione && vivi())
-        vivi()->azzeroStatoMotorePrecedente();
-    finePagina(Pagina::T_Impianto, ListaLettura);
+    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
 }
-void prossimaOFine(bool azzeroCampione)
+
+// The reads are over: the request ends, then the page is told.
+Seguito fine(bool azzeroCampione)
 {
-    if (!Prossima(ListaLettura))
-        fine(azzeroCampione);
+    return Seguito::Fine().poi([azzeroCampione] {
+        if (azzeroCampione && vivi())
+            vivi()->azzeroStatoMotorePrecedente();
+        cursoreNormale();
+        ListaLettura.Indice = -1;
+        lettureFinite(Pagina::T_Impianto);
+    });
 }
+void prossimaOFine(bool azzeroCampione) { EseguoSeguito(ProssimaVoce(ListaLettura, fine(azzeroCampione))); }
 
 const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, idlocale::BloccoB4, lettura,
@@ -50,13 +57,11 @@ const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, idlocale::BloccoCC, lettura, [](const Bytes&) { prossimaOFine(true); }},
     {RispostaBlocco, idlocale::BloccoD0, lettura,
      [](const Bytes& r) {
-         FermoTimeout();
          DecodificoGuadagnoOffsetIniezione(r, true);
          prossimaOFine(true);
      }},
     {RispostaBlocco, idlocale::BloccoDB, lettura,
      [](const Bytes& r) {
-         FermoTimeout();
          DecodificoDB(r, VL);
          prossimaOFine(true);
      }},
@@ -64,23 +69,18 @@ const SeguitoPagina Seguiti[] = {
 
 bool scrittura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == codiceimpianto::Chiusura; }
 bool rilettura() { return CodiceRichiesta == codiceimpianto::Lettura; }
+// After P3 the queue's next write; at its end the page back, and closed.
 void scritta(const Bytes&)
 {
-    if (avanzo(Pagina::T_Impianto))
+    EseguoSeguito(ProssimaVoce(CodaScrittura, Seguito::Fine().poi([] {
+        cursoreNormale();
+        CodaScrittura.Indice = -1;
+        abilito(Pagina::T_Impianto, true);
         chiudo(Pagina::T_Impianto, guidata());
+    })));
 }
 // The changeover command of the page's read list: its next entry, else its end.
-void comandoLettura(const Bytes&)
-{
-    FermoTimeout();
-    if (Prossima(ListaLettura))
-        return;
-    cursoreNormale();
-    FineRichiesta();
-    ListaLettura.Indice = -1;
-    LiberoInvio();
-    lettureFinite(Pagina::T_Impianto);
-}
+void comandoLettura(const Bytes&) { EseguoSeguito(ProssimaVoce(ListaLettura, fine(false))); }
 
 const SeguitoPagina ScrittureT_Impianto[] = {
     {RispostaScrittura, idlocale::BloccoB4, scrittura, scritta},

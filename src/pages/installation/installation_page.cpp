@@ -1375,10 +1375,10 @@ bool T_Impianto::controlliCoerenza(bool guidata)
 
 void T_Impianto::salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo)
 {
-    const bool attivo = TimeoutAttivo();
-    FermoTimeout();
-    const EsitoSalvataggioImpianto esito = SalvoDatiImpianto(PercorsoImmagineMappa(), azzeroDiagnosi, ricalcolo);
-    AbilitoTimeout(attivo);
+    const EsitoSalvataggioImpianto esito = [&] {
+        const TimeoutSospeso sospeso; // held while the disk is written
+        return SalvoDatiImpianto(PercorsoImmagineMappa(), azzeroDiagnosi, ricalcolo);
+    }();
     if (!esito.ok) {
         // Nothing was saved and nothing is sent: the page stays as it was.
         StatoProceduraGuidata.PassoCorrente = passoIngresso_;

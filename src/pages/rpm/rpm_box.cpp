@@ -472,7 +472,6 @@ void T_Giri::okRiquadro()
 {
     if (!ControlloDati_Giri())
         return;
-    FermoTimeout();
     auto numero = [&](int k) { return ConvertoTestoInNumero(DatiTarRPM[k]->text()); };
     CampoGiri(c8::ImpulsiRPM).Valore = numero(0);
     CampoGiri(c8::TOut_Safety).Valore = numero(1);

@@ -24,10 +24,45 @@ using namespace params;
 namespace {
 
 bool sempre() { return true; }
+
+// The link does what a row returns.
+template <Seguito (*F)(const Bytes&)>
+void segue(const Bytes& r)
+{
+    EseguoSeguito(F(r));
+}
+
+// After P3 the list's next entry; when it has none, what finita says.
+Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
+{
+    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
+}
+
+// The page's reads (or its write queue) are over: the request ends, then the page is told.
+Seguito fineLetture(Pagina p, ListaRichieste& lista)
+{
+    return Seguito::Fine().poi([p, &lista] {
+        cursoreNormale();
+        lista.Indice = -1;
+        lettureFinite(p);
+    });
+}
+
+// A write acknowledged: after P3 the queue's next entry; at its end the request
+// ends and the form is back, then dopo.
+Seguito avanti(Pagina form, std::function<void()> dopo)
+{
+    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([form, dopo] {
+        cursoreNormale();
+        CodaScrittura.Indice = -1;
+        abilito(form, true);
+        dopo();
+    }));
+}
 bool taraturaMAP() { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Lettura; }
 bool taraturaPressione() { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Lettura; }
 
-void bloccoC8(const Bytes& r)
+Seguito bloccoC8(const Bytes& r)
 {
     auto& im = ImmagineParametri;
     auto& c8 = im.ParametriC8;
@@ -90,20 +125,18 @@ void bloccoC8(const Bytes& r)
     // The RPM-signal page checks the signal whenever the block comes, open or not.
     if (auto* x = pagina(Pagina::T_Giri))
         x->bloccoMemorizzato(0xC8);
-    if (!aperta(Pagina::T_Giri) || CodiceRichiesta != codicegiri::Lettura) {
-        RiarmoTimeout();
-        return;
-    }
-    if (Prossima(ListaLettura))
-        return;
-    SvuotoLista(ListaLettura);
-    finePagina(Pagina::T_Giri, ListaLettura);
+    if (!aperta(Pagina::T_Giri) || CodiceRichiesta != codicegiri::Lettura)
+        return Seguito::Recupero(CodiceRichiesta);
+    return ProssimaVoce(ListaLettura, Seguito::Fine().poi([] {
+        SvuotoLista(ListaLettura);
+        cursoreNormale();
+        lettureFinite(Pagina::T_Giri);
+    }));
 }
 
-void bloccoTaratura(const Bytes& r)
+Seguito bloccoTaratura(const Bytes& r)
 {
     const bool map = r[1] == idlocale::BloccoD9;
-    FermoTimeout();
     auto& b = map ? ImmagineParametri.ParametriD9 : ImmagineParametri.ParametriDA;
     static const int pos[10] = {3, 5, 7, 9, 10, 11, 12, 14, 16, 18};
     const bool decimi = ConfigurazioneCentralina.ha(CapacitaFamiglia::PressioneInDecimi);
@@ -122,56 +155,54 @@ void bloccoTaratura(const Bytes& r)
         }
         memorizzo(b[f], v, VL);
     }
-    if (Prossima(CodaScrittura, false))
-        return;
-    finePagina(map ? Pagina::T_MAP : Pagina::T_PressBenz, CodaScrittura);
+    return Seguito::Prossima(CodaScrittura, fineLetture(map ? Pagina::T_MAP : Pagina::T_PressBenz, CodaScrittura));
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::BloccoC8, sempre, bloccoC8},
+    {RispostaBlocco, idlocale::BloccoC8, sempre, segue<bloccoC8>},
 };
 
 const SeguitoPagina SeguitiTaratura[] = {
-    {RispostaBlocco, idlocale::BloccoD9, taraturaMAP, bloccoTaratura},
-    {RispostaBlocco, idlocale::BloccoDA, taraturaPressione, bloccoTaratura},
+    {RispostaBlocco, idlocale::BloccoD9, taraturaMAP, segue<bloccoTaratura>},
+    {RispostaBlocco, idlocale::BloccoDA, taraturaPressione, segue<bloccoTaratura>},
 };
 
 bool scrittura() { return CodiceRichiesta >= codicegiri::Scrittura && CodiceRichiesta <= codicegiri::Riquadro; }
-void scritta(int c)
+// The page open: the next write, else the page back and what follows the code.
+Seguito scritta(int c)
 {
-    if (!aperta(Pagina::T_Giri))
-        return;
-    if (!avanzo(Pagina::T_Giri))
-        return;
-    if (c == codicegiri::Chiusura)
-        chiudo(Pagina::T_Giri, guidata());
-    else
-        scritturaFinita(Pagina::T_Giri, c);
+    return avanti(Pagina::T_Giri, [c] {
+        if (c == codicegiri::Chiusura)
+            chiudo(Pagina::T_Giri, guidata());
+        else
+            scritturaFinita(Pagina::T_Giri, c);
+    });
 }
 
 const SeguitoPagina ScrittureT_Giri[] = {
-    {RispostaScrittura, idlocale::BloccoC8, scrittura, [](const Bytes&) { scritta(CodiceRichiesta); }},
+    {RispostaScrittura, idlocale::BloccoC8, scrittura,
+     [](const Bytes&) {
+         if (aperta(Pagina::T_Giri))
+             EseguoSeguito(scritta(CodiceRichiesta));
+     }},
+    // The changeover command: after P3 the page's queue goes on (with the page closed, it stands).
     {RispostaScrittura, idlocale::ModoCalibrazione, scrittura,
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         FermoTimeout();
-         PausaP3();
-         AzzeroRichiestaCommutazione();
-         scritta(c);
+         EseguoSeguito(Seguito::DopoP3([c] {
+             AzzeroRichiestaCommutazione();
+             if (!aperta(Pagina::T_Giri))
+                 return Seguito::Fermo();
+             return scritta(c);
+         }));
      }},
 };
 
 const SeguitoPagina ScrittureTaraturaSensori[] = {
     {RispostaScrittura, idlocale::BloccoD9, [] { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Chiusura; },
-     [](const Bytes&) {
-         if (avanzo(Pagina::T_MAP))
-             chiudo(Pagina::T_MAP, guidata());
-     }},
+     [](const Bytes&) { EseguoSeguito(avanti(Pagina::T_MAP, [] { chiudo(Pagina::T_MAP, guidata()); })); }},
     {RispostaScrittura, idlocale::BloccoDA, [] { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Chiusura; },
-     [](const Bytes&) {
-         if (avanzo(Pagina::T_PressBenz))
-             chiudo(Pagina::T_PressBenz, guidata());
-     }},
+     [](const Bytes&) { EseguoSeguito(avanti(Pagina::T_PressBenz, [] { chiudo(Pagina::T_PressBenz, guidata()); })); }},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/wire.h"
+#include "params/changeover_switch.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
 #include "params/steps.h"
@@ -35,21 +36,34 @@ void accorcioLista()
     CodaRichieste(ListaLettura, voce).chiudo();
 }
 
-void fine(bool accorcio)
+// The link does what a row returns.
+template <Seguito (*F)(const Bytes&)>
+void segue(const Bytes& r)
 {
-    if (accorcio)
-        accorcioLista();
-    finePagina(Pagina::TranRil, ListaLettura);
-}
-void prossimaOFine(bool accorcio)
-{
-    if (!Prossima(ListaLettura))
-        fine(accorcio);
+    EseguoSeguito(F(r));
 }
 
-void bloccoB5(const Bytes& r)
+// After P3 the list's next entry; when it has none, what finita says.
+Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
 {
-    FermoTimeout();
+    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
+}
+
+// The reads are over: the request ends, then the page is told.
+Seguito fine(bool accorcio)
+{
+    return Seguito::Fine().poi([accorcio] {
+        if (accorcio)
+            accorcioLista();
+        cursoreNormale();
+        ListaLettura.Indice = -1;
+        lettureFinite(Pagina::TranRil);
+    });
+}
+Seguito prossimaOFine(bool accorcio) { return ProssimaVoce(ListaLettura, fine(accorcio)); }
+
+Seguito bloccoB5(const Bytes& r)
+{
     if (r.size() < 3)
         throw RispostaNonValida("B5 without sub-identifier");
     const int ss = r[2];
@@ -61,12 +75,11 @@ void bloccoB5(const Bytes& r)
         for (auto& cella : ImmagineParametri.MappaAnticipo[riga])
             memorizzo(cella, Arrotondo(l.prendo(cella), 0), copia());
     }
-    prossimaOFine(true);
+    return prossimaOFine(true);
 }
 
-void bloccoTransitori(const Bytes& r)
+Seguito bloccoTransitori(const Bytes& r)
 {
-    FermoTimeout();
     auto& im = ImmagineParametri;
     const Copie c = copia();
     Lettore l{r};
@@ -130,30 +143,29 @@ void bloccoTransitori(const Bytes& r)
         break;
     }
     }
-    prossimaOFine(true);
+    return prossimaOFine(true);
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::MappaDeformazione, lettura, bloccoB5},
-    {RispostaBlocco, idlocale::SondaLambda, valori, [](const Bytes&) { prossimaOFine(false); }},
+    {RispostaBlocco, idlocale::MappaDeformazione, lettura, segue<bloccoB5>},
+    {RispostaBlocco, idlocale::SondaLambda, valori, [](const Bytes&) { EseguoSeguito(prossimaOFine(false)); }},
     {RispostaBlocco, idlocale::BloccoB4, valori,
      [](const Bytes&) {
          auto& im = ImmagineParametri;
          CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, true);
          ControlloCurvaCrescente(std::span<Parametro>(im.AsseGiri));
-         prossimaOFine(false);
+         EseguoSeguito(prossimaOFine(false));
      }},
     // C9 is taken under the page's codes even when another page is open.
-    {RispostaBlocco, idlocale::BloccoC9, codice, bloccoTransitori},
-    {RispostaBlocco, idlocale::BloccoD1, lettura, bloccoTransitori},
-    {RispostaBlocco, idlocale::BloccoD2, lettura, bloccoTransitori},
-    {RispostaBlocco, idlocale::BloccoD7, lettura, bloccoTransitori},
-    {RispostaBlocco, idlocale::BloccoD8, lettura, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoC9, codice, segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoD1, lettura, segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoD2, lettura, segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoD7, lettura, segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoD8, lettura, segue<bloccoTransitori>},
     {RispostaBlocco, idlocale::BloccoDB, lettura,
      [](const Bytes& r) {
-         FermoTimeout();
          DecodificoDB(r, copia());
-         prossimaOFine(true);
+         EseguoSeguito(prossimaOFine(true));
      }},
 };
 
@@ -173,16 +185,20 @@ void copio(const Blocco<N>& b, std::initializer_list<int> campi)
         b[f].ValoreCopia = b[f].Valore;
 }
 // A write copies the block acknowledged last; putting back closes.
+// After P3 the queue's next entry; at its end the request ends and the form is back.
 template <class F>
 void scritta(F copia)
 {
     const int c = CodiceRichiesta;
-    if (!avanzo(Pagina::TranRil))
-        return;
-    if (c == codicetr::Scrittura)
-        copia();
-    else
-        chiudo(Pagina::TranRil, false);
+    EseguoSeguito(ProssimaVoce(CodaScrittura, Seguito::Fine().poi([c, copia] {
+        cursoreNormale();
+        CodaScrittura.Indice = -1;
+        abilito(Pagina::TranRil, true);
+        if (c == codicetr::Scrittura)
+            copia();
+        else
+            chiudo(Pagina::TranRil, false);
+    })));
 }
 
 const SeguitoPagina ScrittureTranRil[] = {
@@ -213,7 +229,12 @@ const SeguitoPagina ScrittureTranRil[] = {
      }},
     // The changeover command of the page: its form back.
     {RispostaScrittura, idlocale::ModoCalibrazione, comando,
-     [](const Bytes&) { comandoAccettato(Pagina::TranRil); }},
+     [](const Bytes&) {
+         EseguoSeguito(Seguito::Fine().poi([] {
+             abilito(Pagina::TranRil, true);
+             AzzeroRichiestaCommutazione();
+         }));
+     }},
 };
 
 
