@@ -197,6 +197,10 @@ void EseguoSeguito(Seguito s)
         FermoTimeout();
         NuovoCollegamento();
         break;
+    case T::Dimentico:
+        // only the code: a poll may still be in flight
+        FineRichiesta();
+        break;
     }
     for (auto& f : s.poi_)
         f();

@@ -153,6 +153,8 @@ Seguito Seguito::Riaggancio(int codice)
 
 Seguito Seguito::Ricollego() { return Seguito(Tipo::Ricollego); }
 
+Seguito Seguito::Dimentico() { return Seguito(Tipo::Dimentico); }
+
 Seguito Seguito::poi(std::function<void()> f) &&
 {
     if (f)

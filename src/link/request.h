@@ -104,12 +104,16 @@ public:
     static Seguito Riaggancio(int codice);
     // The link goes down on purpose; the next tick brings up a new one.
     static Seguito Ricollego();
+    // The code in flight is dropped and nothing else changes: a page that
+    // leaves clears what it left, while a poll's time-out and the held send
+    // tick go on.
+    static Seguito Dimentico();
 
     // The page's part, run once the link has done its own.
     Seguito poi(std::function<void()> f) &&;
     Seguito& poi(std::function<void()> f) &;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Pausa, Riaggancio, Ricollego };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Pausa, Riaggancio, Ricollego, Dimentico };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }

@@ -278,8 +278,8 @@ void TaraturaA::alloScaricamento()
 
 void TaraturaA::caricoAlbero()
 {
-    const bool attivo = TimeoutAttivo();
-    FermoTimeout();
+    // a slow folder walk does not eat the reply's time-out
+    const TimeoutSospeso sospeso;
     RichiestaAlbero r = AlberoProgrammazione(ConfigurazioneCentralina.LockHard);
     r.CartellaDaTrovare = UltimiPercorsi.SalvaOnline;
     albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
@@ -287,7 +287,6 @@ void TaraturaA::caricoAlbero()
     percorsoMappe_.clear();
     cartellaRadice_.clear();
     azione_ = Nessuna;
-    AbilitoTimeout(attivo);
 }
 
 void TaraturaA::mostroAlbero()
@@ -749,7 +748,7 @@ void TaraturaA::proseguoPagina(int codicePagina)
 {
     if (codicePagina != CodicePaginaTaraturaA)
         return;
-    FineRichiesta(); // the session is up: nothing of the page is in flight
+    EseguoSeguito(Seguito::Fine()); // the session is up: nothing of the page is in flight
     abilito(true);
     BoxProg0->setEnabled(!BoxProg1->isVisible());
     const auto& id = IdentificazioneCentralina;
