@@ -343,9 +343,22 @@ void ControlloreProgrammazione::rifiutata(int codice)
         lasciata_ = primaDellaCancellazione_;
 }
 
+bool ControlloreProgrammazione::riavvioFinale() const
+{
+    if (!attivo_)
+        return false;
+    if (InFase(tipo_, Fase::Reset, CodiceRichiesta))
+        return true;
+    // the new link after the reset, until it comes or its attempts run out
+    const int limite = LimiteTentativi(Parametri5Baud.Distanza_TP);
+    return InFase(tipo_, Fase::Riconnessione, CodiceRichiesta) && RiaggancioInCorso()
+        && (limite <= 0 || StatoCollegamento.Tentativi < limite);
+}
+
 void ControlloreProgrammazione::azzero()
 {
     attivo_ = false;
+    cancellazioneRifiutata_ = false;
     lasciata_ = primaDellaCancellazione_ = Lasciata::Nulla;
     chiudoFile();
     primo_ = {};
@@ -553,8 +566,9 @@ Seguito ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
         }
         if (routine == opzione::RoutineCancellazione && InFase(t, Fase::Cancellazione, codice)) {
             // The ECU did not carry the erase out: its memory is as it was. The
-            // time-out still ends the chain.
+            // time-out still ends the chain, and the page tells a refusal.
             rifiutata(codice);
+            cancellazioneRifiutata_ = true;
         }
         return Seguito::Nessuno();
     } catch (...) {

@@ -179,6 +179,11 @@ public:
     QString testoInterruzione(const QString& testoPagina) const;
     // The ECU refused the request of this code: a refused erase erased nothing.
     void rifiutata(int codice);
+    // The ECU answered the erase of the process running (or of the last one) with a refusal.
+    bool cancellazioneRifiutata() const { return cancellazioneRifiutata_; }
+    // The ECU's own restart that ends the process is under way: its reset or
+    // the new link after it, until that is answered or given up.
+    bool riavvioFinale() const;
 
     // Start-up reset.
     void azzero();
@@ -202,6 +207,7 @@ private:
     TipoProcesso tipo_ = TipoProcesso::Mappa;
     bool attivo_ = false;
     bool cancellaErrori_ = false;
+    bool cancellazioneRifiutata_ = false;
     FileScarico primo_, secondo_;
     bool conSecondo_ = false;
     const FileScarico* aperto_ = nullptr;
