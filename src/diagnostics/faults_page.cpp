@@ -50,33 +50,40 @@ QDate oggi()
     return servizi().loop ? servizi().loop->clock().now().date() : QDate::currentDate();
 }
 
-void fermoTimeout()
-{
-    FermoTimeout();
-}
-
 // A reply for a page that has gone: the exchange ends, nothing is shown.
-void liberoRichiesta()
+Seguito liberoRichiesta()
 {
-    fermoTimeout();
-    CursoreAttesa(false);
-    FineRichiesta();
-    ListaLettura.Indice = -1;
-    CodaScrittura.Indice = -1;
-    LiberoInvio();
+    return Seguito::Fine().poi([] {
+        CursoreAttesa(false);
+        ListaLettura.Indice = -1;
+        CodaScrittura.Indice = -1;
+    });
 }
 
 // Handlers run under the request code at entry; an unexpected failure gives it
 // back and lets the time-out recover the page.
 template <typename F>
-void protetto(F&& f)
+Seguito protetto(F&& f)
 {
     const int codice = CodiceRichiesta;
     try {
-        f();
+        return f();
     } catch (...) {
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
+}
+
+// The rest of a chain after its pause, under the same protection.
+template <typename F>
+std::function<Seguito()> dopoPausa(int codice, F f)
+{
+    return [codice, f = std::move(f)]() mutable -> Seguito {
+        try {
+            return f();
+        } catch (...) {
+            return Seguito::Recupero(codice);
+        }
+    };
 }
 
 } // namespace
@@ -367,15 +374,26 @@ QString ControlloDiagnostica::testoFineReport() const
     return dfg(QStringLiteral("REPORT_SCRITTO")).replace(QStringLiteral("%1"), TestoPercorso(CartellaReport()));
 }
 
-void ControlloDiagnostica::fineCatena(bool pagina)
+Seguito ControlloDiagnostica::fineCatena(bool pagina)
 {
-    fuocoAllaGriglia_ = true;
-    FineRichiesta();
-    ListaLettura.Indice = -1;
-    if (pagina)
-        vista_->abilitoPagina(true);
-    CursoreAttesa(false);
-    LiberoInvio();
+    return Seguito::Fine().poi([this, pagina] {
+        fuocoAllaGriglia_ = true;
+        ListaLettura.Indice = -1;
+        if (pagina && vista_)
+            vista_->abilitoPagina(true);
+        CursoreAttesa(false);
+    });
+}
+
+// The lock's chain has no next request: the page is given back.
+Seguito ControlloDiagnostica::fineBlocco()
+{
+    return Seguito::Fine().poi([this] {
+        CursoreAttesa(false);
+        CodaScrittura.Indice = -1;
+        if (vista_)
+            vista_->abilitoPagina(true);
+    });
 }
 
 // The whole report goes to disk once its last section is in.
@@ -410,43 +428,33 @@ void ControlloDiagnostica::erroreReport()
     MostroMessaggio(testo, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
 }
 
-void ControlloDiagnostica::chiedoContesto(int indice, int codice, int timeoutMs)
+Seguito ControlloDiagnostica::chiedoContesto(int indice, int codice, int timeoutMs)
 {
     const int numero = CodificoCodiceErrore(ListaErrori[std::size_t(indice)].Codice);
-    const Bytes trama = CreoTrama({sid::ReadStatusOfDiagnosticTroubleCodes, std::uint8_t((numero >> 8) & 0xFF), std::uint8_t(numero & 0xFF)});
-    InizioRichiesta(codice);
-    InvioTrama(trama);
-    RiavvioTimeout(timeoutMs);
+    return Seguito::Invio({sid::ReadStatusOfDiagnosticTroubleCodes, std::uint8_t((numero >> 8) & 0xFF), std::uint8_t(numero & 0xFF)},
+                          codice, timeoutMs);
 }
 
 // ---- reply handlers ------------------------------------------------------------
 
-void ControlloDiagnostica::rispostaLista(const Bytes& dati)
+Seguito ControlloDiagnostica::rispostaLista(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     if (codice != cd::Lettura && codice != cd::Blocco)
-        return; // not ours: the request's time-out runs on
-    if (!aperta()) {
-        liberoRichiesta();
-        return;
-    }
+        return Seguito::Nessuno(); // not ours: the request's time-out runs on
+    if (!aperta())
+        return liberoRichiesta();
     if (codice == cd::Blocco) {
-        fermoTimeout();
-        Attendo(Parametri5Baud.MsgSuccessivi);
-        if (!InvioProssimaRichiesta(CodaScrittura)) {
-            CursoreAttesa(false);
-            FineRichiesta();
-            CodaScrittura.Indice = -1;
-            vista_->abilitoPagina(true);
-            LiberoInvio();
-        }
-        return;
+        return Seguito::DopoP3(dopoPausa(codice, [this] {
+            if (!aperta())
+                return liberoRichiesta();
+            return Seguito::Prossima(CodaScrittura, fineBlocco());
+        }));
     }
 
-    fermoTimeout();
     const ListaLetta lista = DecodificoListaErrori(dati);
-    if (modoReport_ && !report_.ScrivoTestataReport(TestataReport(lista.annunciati, oggi())))
-        erroreReport();
+    // its message waits until the request's time-out is held
+    const bool testataScritta = !modoReport_ || report_.ScrivoTestataReport(TestataReport(lista.annunciati, oggi()));
     numeroErrori_ = FormattoNumero(lista.annunciati, "#0");
     vista_->scrivoNumeroErrori(numeroErrori_);
     abilitoControllo(ControlloErrori::Griglia, false);
@@ -470,31 +478,35 @@ void ControlloDiagnostica::rispostaLista(const Bytes& dati)
                               ControlloErrori::Esci})
         abilitoControllo(c, true);
     abilitoControllo(ControlloErrori::Calibrazione, calibrazioneAbilitata());
-    Attendo(Parametri5Baud.MsgSuccessivi);
-    if (!righe_.empty()) {
-        selezioneInCorso_ = true;
-        vista_->selezionoRiga(1);
-        selezioneInCorso_ = false;
-        indiceReport_ = 0;
-        chiedoContesto(0, modoReport_ ? cd::ContestoReport : cd::Contesto, 2000);
-    } else {
-        if (modoReport_)
-            chiudoReport();
-        fineCatena();
-    }
-    abilitoBlocco();
+    return Seguito::DopoP3(dopoPausa(codice, [this] {
+        if (!aperta())
+            return liberoRichiesta();
+        Seguito dopo = Seguito::Nessuno();
+        if (!righe_.empty()) {
+            selezioneInCorso_ = true;
+            vista_->selezionoRiga(1);
+            selezioneInCorso_ = false;
+            indiceReport_ = 0;
+            dopo = chiedoContesto(0, modoReport_ ? cd::ContestoReport : cd::Contesto, 2000);
+        } else {
+            dopo = fineCatena();
+            if (modoReport_)
+                dopo.poi([this] { chiudoReport(); });
+        }
+        return std::move(dopo).poi([this] { abilitoBlocco(); });
+    })).poi([this, testataScritta] {
+        if (!testataScritta)
+            erroreReport();
+    });
 }
 
-void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
+Seguito ControlloDiagnostica::rispostaContesto(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     if (codice != cd::Contesto && codice != cd::ContestoReport)
-        return;
-    if (!aperta()) {
-        liberoRichiesta();
-        return;
-    }
-    fermoTimeout();
+        return Seguito::Nessuno();
+    if (!aperta())
+        return liberoRichiesta();
     const ContestoErrore c = DecodificoContesto(dati);
     const QString descrizione = PrendoDescrizioneErrore(c.Codice, c.Stato);
     if (codice == cd::Contesto || indiceReport_ == 0) {
@@ -511,34 +523,29 @@ void ControlloDiagnostica::rispostaContesto(const Bytes& dati)
             fine = ListaErrori[std::size_t(indiceReport_)].vuoto();
         }
     }
-    if (!fine) {
-        chiedoContesto(indiceReport_, cd::ContestoReport, Parametri5Baud.Tempo_TP);
-        return;
-    }
-    FineRichiesta();
-    ListaLettura.Indice = -1;
-    vista_->abilitoPagina(true);
-    CursoreAttesa(false);
-    if (modoReport_)
-        chiudoReport();
-    if (!righe_.empty() && fuocoAllaGriglia_)
-        vista_->focoGriglia();
-    fuocoAllaGriglia_ = true;
-    LiberoInvio();
+    if (!fine)
+        return chiedoContesto(indiceReport_, cd::ContestoReport, Parametri5Baud.Tempo_TP);
+    return Seguito::Fine().poi([this] {
+        ListaLettura.Indice = -1;
+        vista_->abilitoPagina(true);
+        CursoreAttesa(false);
+        if (modoReport_)
+            chiudoReport();
+        if (!righe_.empty() && fuocoAllaGriglia_)
+            vista_->focoGriglia();
+        fuocoAllaGriglia_ = true;
+    });
 }
 
-void ControlloDiagnostica::rispostaCancellazione(const Bytes& dati)
+Seguito ControlloDiagnostica::rispostaCancellazione(const Bytes& dati)
 {
     if (dati.size() < 3 || dati[1] != 0xFF || dati[2] != 0x00)
-        return; // another answer: the time-out recovers
+        return Seguito::Nessuno(); // another answer: the time-out recovers
     const int codice = CodiceRichiesta;
     if (codice != cd::Cancellazione && codice != cd::Blocco)
-        return;
-    if (!aperta()) {
-        liberoRichiesta();
-        return;
-    }
-    fermoTimeout();
+        return Seguito::Nessuno();
+    if (!aperta())
+        return liberoRichiesta();
     if (codice == cd::Cancellazione)
         abilitoControllo(ControlloErrori::Cancella, false);
     svuotoGriglia();
@@ -547,45 +554,41 @@ void ControlloDiagnostica::rispostaCancellazione(const Bytes& dati)
     // the ECU took the clear: it holds no fault now
     numeroErrori_ = FormattoNumero(0, "#0");
     vista_->scrivoNumeroErrori(numeroErrori_);
-    if (codice == cd::Cancellazione) {
-        fineCatena();
-        return;
-    }
-    Attendo(Parametri5Baud.MsgSuccessivi);
-    if (InvioProssimaRichiesta(CodaScrittura))
-        return;
-    CursoreAttesa(false);
-    FineRichiesta();
-    CodaScrittura.Indice = -1;
-    LiberoInvio();
-    vista_->abilitoPagina(true);
-    ScrivoStato(Campo::SegnalazioneDiagnosi,
-                LeggoTestoLingua(QStringLiteral("MDISEQF"), QStringLiteral("SEGNALAZIONEDIAGNOSI.3")));
-    ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreGiallo);
-    DiagnosiBloccata = true;
-    abilitoControllo(ControlloErrori::BloccoDiagnosi, false);
+    if (codice == cd::Cancellazione)
+        return fineCatena();
+    return Seguito::DopoP3(dopoPausa(codice, [this] {
+        if (!aperta())
+            return liberoRichiesta();
+        return Seguito::Prossima(CodaScrittura, fineBlocco().poi([this] {
+            ScrivoStato(Campo::SegnalazioneDiagnosi,
+                        LeggoTestoLingua(QStringLiteral("MDISEQF"), QStringLiteral("SEGNALAZIONEDIAGNOSI.3")));
+            ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreGiallo);
+            DiagnosiBloccata = true;
+            abilitoControllo(ControlloErrori::BloccoDiagnosi, false);
+        }));
+    }));
 }
 
 // ---- registration --------------------------------------------------------------
 
-void GestiscoRispostaLetturaErrori(const Bytes& dati)
+Seguito GestiscoRispostaLetturaErrori(const Bytes& dati)
 {
-    protetto([&] { Diagnostica().rispostaLista(dati); });
+    return protetto([&] { return Diagnostica().rispostaLista(dati); });
 }
-void InterpretoContestoErrore(const Bytes& dati)
+Seguito InterpretoContestoErrore(const Bytes& dati)
 {
-    protetto([&] { Diagnostica().rispostaContesto(dati); });
+    return protetto([&] { return Diagnostica().rispostaContesto(dati); });
 }
-void InterpretoCancellazioneErrori(const Bytes& dati)
+Seguito InterpretoCancellazioneErrori(const Bytes& dati)
 {
-    protetto([&] { Diagnostica().rispostaCancellazione(dati); });
+    return protetto([&] { return Diagnostica().rispostaCancellazione(dati); });
 }
 
 void RegistroGestoriErrori()
 {
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadDiagnosticTroubleCodesByStatus), [](const Bytes& d) { GestiscoRispostaLetturaErrori(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadStatusOfDiagnosticTroubleCodes), [](const Bytes& d) { InterpretoContestoErrore(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::ClearDiagnosticInformation), [](const Bytes& d) { InterpretoCancellazioneErrori(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDiagnosticTroubleCodesByStatus), GestiscoRispostaLetturaErrori);
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadStatusOfDiagnosticTroubleCodes), InterpretoContestoErrore);
+    RegistroRisposte.registro(RispostaPositiva(sid::ClearDiagnosticInformation), InterpretoCancellazioneErrori);
 }
 
 } // namespace gasecu

@@ -4,6 +4,7 @@
 // 58, 57 and 54, and the exit. The page implements VistaErrori and hands its
 // events to ControlloDiagnostica; the handlers reach the page only while it is open.
 #include "diagnostics/fault_report.h"
+#include "link/request.h"
 #include "link/request_codes.h"
 #include "link_services/recovery.h"
 #include "platform/serial_port.h"
@@ -79,10 +80,10 @@ public:
     void aproCalibrazione();
     void chiudoCalibrazione();
 
-    // Reply handlers (data from the service id on).
-    void rispostaLista(const Bytes& dati);
-    void rispostaContesto(const Bytes& dati);
-    void rispostaCancellazione(const Bytes& dati);
+    // Reply handlers (data from the service id on): what follows for the request.
+    Seguito rispostaLista(const Bytes& dati);
+    Seguito rispostaContesto(const Bytes& dati);
+    Seguito rispostaCancellazione(const Bytes& dati);
 
     // The link's page recovery.
     void abilito(bool abilitata) override;
@@ -104,8 +105,9 @@ public:
 private:
     void abilitoControllo(ControlloErrori c, bool a);
     void svuotoGriglia();
-    void fineCatena(bool pagina = true);
-    void chiedoContesto(int indice, int codice, int timeoutMs);
+    Seguito fineCatena(bool pagina = true);
+    Seguito chiedoContesto(int indice, int codice, int timeoutMs);
+    Seguito fineBlocco();
     void abilitoBlocco();
     bool calibrazioneAbilitata() const;
     QString testoFineReport() const;
@@ -136,9 +138,9 @@ private:
 ControlloDiagnostica& Diagnostica();
 
 // Reply handlers as the dispatcher calls them.
-void GestiscoRispostaLetturaErrori(const Bytes& dati);
-void InterpretoContestoErrore(const Bytes& dati);
-void InterpretoCancellazioneErrori(const Bytes& dati);
+Seguito GestiscoRispostaLetturaErrori(const Bytes& dati);
+Seguito InterpretoContestoErrore(const Bytes& dati);
+Seguito InterpretoCancellazioneErrori(const Bytes& dati);
 // Registers the three with the link's reply registry. Idempotent.
 void RegistroGestoriErrori();
 

@@ -118,11 +118,25 @@ QString testo(const char* chiave)
                                  QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
 }
 
-// Common step: the time-out held, the pause P3 between messages.
-void pausa()
+// The rest of a step, run after its pause; an unexpected failure gives the
+// request back to the time-out, as one in the reply handler does.
+template <typename F>
+std::function<Seguito()> poiPausa(int codice, F f)
 {
-    FermoTimeout();
-    Attendo(Parametri5Baud.MsgSuccessivi);
+    return [codice, f = std::move(f)]() mutable -> Seguito {
+        try {
+            return f();
+        } catch (...) {
+            return Seguito::Recupero(codice);
+        }
+    };
+}
+
+// Common step: the pause P3 between messages, then the rest.
+template <typename F>
+Seguito dopoP3(int codice, F f)
+{
+    return Seguito::DopoP3(poiPausa(codice, std::move(f)));
 }
 
 Bytes conIndirizzi(Bytes m, std::uint32_t inizio, std::uint32_t fine)
@@ -241,26 +255,23 @@ bool ControlloreProgrammazione::leggoRiga(QString& riga)
     return true;
 }
 
-void ControlloreProgrammazione::mandoInformazioni() { InvioDiretto(recordInformazioni(), timeoutFase(tipo_, Fase::Informazioni)); }
-
-void ControlloreProgrammazione::mandoAzzeramento()
+Bytes ControlloreProgrammazione::richiestaAzzeramento() const
 {
     const double a = StatoScaricamento.IndirizzoInfo;
-    InvioDiretto(RichiestaScritturaMemoria(a, Bytes(8, a >= 1280 ? 0x00 : 0xFF)));
+    return RichiestaScritturaMemoria(a, Bytes(8, a >= 1280 ? 0x00 : 0xFF));
 }
 
-void ControlloreProgrammazione::mandoRiempimento()
+Bytes ControlloreProgrammazione::richiestaRiempimento() const
 {
     const double a = StatoScaricamento.IndirizzoInfo;
     const double resto = indirizzoTipo(4) - a + 1;
     const int n = int(std::clamp(resto, 0.0, 8.0));
-    InvioDiretto(RichiestaScritturaMemoria(a, Bytes(std::size_t(n), 0xFF)));
+    return RichiestaScritturaMemoria(a, Bytes(std::size_t(n), 0xFF));
 }
 
-void ControlloreProgrammazione::mandoCancellazione(int codice)
+Seguito ControlloreProgrammazione::cancellazione(int codice)
 {
     stato(RigaDi(Fase::Cancellazione).stato[std::size_t(indice(tipo_))]);
-    InizioRichiesta(codice);
     const DefinizioneProcesso& d = Definizione(tipo_);
     // the erase page always clears the whole map and software range
     const std::uint32_t inizio = tipo_ == TipoProcesso::Cancellazione ? d.inizio : std::uint32_t(StatoScaricamento.IndirizzoInizio);
@@ -273,7 +284,8 @@ void ControlloreProgrammazione::mandoCancellazione(int codice)
         lasciata_ = Lasciata::Caricatore;
     else
         lasciata_ = fine > Definizione(TipoProcesso::Mappa).fine ? Lasciata::MappaESoftware : Lasciata::Mappa;
-    InvioDiretto(conIndirizzi({sid::StartRoutineByLocalIdentifier, opzione::RoutineCancellazione}, inizio, fine), timeoutFase(tipo_, Fase::Cancellazione));
+    return Seguito::Invio(conIndirizzi({sid::StartRoutineByLocalIdentifier, opzione::RoutineCancellazione}, inizio, fine), codice,
+                          timeoutFase(tipo_, Fase::Cancellazione));
 }
 
 Bytes ControlloreProgrammazione::richiestaDownload(std::uint8_t formato) const
@@ -331,9 +343,22 @@ void ControlloreProgrammazione::rifiutata(int codice)
         lasciata_ = primaDellaCancellazione_;
 }
 
+bool ControlloreProgrammazione::riavvioFinale() const
+{
+    if (!attivo_)
+        return false;
+    if (InFase(tipo_, Fase::Reset, CodiceRichiesta))
+        return true;
+    // the new link after the reset, until it comes or its attempts run out
+    const int limite = LimiteTentativi(Parametri5Baud.Distanza_TP);
+    return InFase(tipo_, Fase::Riconnessione, CodiceRichiesta) && RiaggancioInCorso()
+        && (limite <= 0 || StatoCollegamento.Tentativi < limite);
+}
+
 void ControlloreProgrammazione::azzero()
 {
     attivo_ = false;
+    cancellazioneRifiutata_ = false;
     lasciata_ = primaDellaCancellazione_ = Lasciata::Nulla;
     chiudoFile();
     primo_ = {};
@@ -415,7 +440,7 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
     return esito;
 }
 
-bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
+std::optional<Seguito> ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     // a code of a chain is never handed on, so no second chain can start from it
@@ -423,148 +448,157 @@ bool ControlloreProgrammazione::rispostaScrittura(const Bytes& dati)
     for (const RigaFase& r : Tabella)
         for (int c : r.codici)
             diProcesso = diProcesso || (c >= 0 && c == codice);
+    const auto miaSeProcesso = [&]() -> std::optional<Seguito> {
+        if (diProcesso)
+            return Seguito::Nessuno();
+        return std::nullopt;
+    };
     if (!attivo_) {
         // The save-map page's refusal leaves calibration mode and resets the
         // ECU without a process: the parameter image's handler sends the reset.
         const bool rifiuto = codice == CodiceFase(TipoProcesso::SalvaMappa, Fase::Reset) && dati.size() > 1
             && dati[1] == idlocale::ModoCalibrazione;
-        return diProcesso && !rifiuto;
+        if (rifiuto)
+            return std::nullopt;
+        return miaSeProcesso();
     }
     const TipoProcesso t = tipo_;
     try {
         const std::uint8_t lid = ByteRisposta(dati, 2);
         if (lid == idlocale::CodiceTester && InFase(t, Fase::Tester, codice)) {
-            pausa();
-            // the later of today and the date the ECU holds
-            const QString data = oggi();
-            QString a = IdentificazioneCentralina.DataProgrammazione.trimmed();
-            QString b;
-            if (a.isEmpty())
-                a = b = data;
-            else
-                b = ConfrontoDate(data, a) ? data : a;
-            IdentificazioneCentralina.DataProgrammazione = a;
-            IdentificazioneCentralina.SecondaData = b;
-            const Bytes m = RecordDataProgrammazione(b);
-            if (m.empty())
-                throw RispostaCorta();
-            InizioRichiesta(CodiceFase(t, Fase::Data));
-            InvioDiretto(m);
-            return true;
+            return dopoP3(codice, [t] {
+                // the later of today and the date the ECU holds
+                const QString data = oggi();
+                QString a = IdentificazioneCentralina.DataProgrammazione.trimmed();
+                QString b;
+                if (a.isEmpty())
+                    a = b = data;
+                else
+                    b = ConfrontoDate(data, a) ? data : a;
+                IdentificazioneCentralina.DataProgrammazione = a;
+                IdentificazioneCentralina.SecondaData = b;
+                const Bytes m = RecordDataProgrammazione(b);
+                if (m.empty())
+                    throw RispostaCorta();
+                return Seguito::Invio(m, CodiceFase(t, Fase::Data));
+            });
         }
         if (lid == idlocale::DataProgrammazione && InFase(t, Fase::Data, codice)) {
-            pausa();
-            const bool azzero = t != TipoProcesso::Caricatore && (t != TipoProcesso::SalvaMappa || cancellaErrori_);
-            if (azzero) {
+            return dopoP3(codice, [this, t] {
+                const bool azzero = t != TipoProcesso::Caricatore && (t != TipoProcesso::SalvaMappa || cancellaErrori_);
+                if (!azzero)
+                    return cancellazione(CodiceFase(t, Fase::Cancellazione));
                 stato(RigaDi(Fase::Azzeramento).stato[std::size_t(indice(t))]);
                 StatoScaricamento.IndirizzoInfo = indirizzoTipo(1);
-                InizioRichiesta(CodiceFase(t, Fase::Azzeramento));
-                mandoAzzeramento();
-            } else {
-                mandoCancellazione(CodiceFase(t, Fase::Cancellazione));
-            }
-            return true;
+                return Seguito::Invio(richiestaAzzeramento(), CodiceFase(t, Fase::Azzeramento));
+            });
         }
         if (lid == idlocale::ModoCalibrazione && InFase(t, Fase::Modo, codice)) {
-            pausa();
-            InvioDiretto(RichiestaScritturaMemoria(indirizzoTipo(5), Bytes{0x00, 0x00}), TimeoutDi(TipoRichiesta::PassoLento));
-            return true;
+            return dopoP3(codice, [codice] {
+                return Seguito::Invio(RichiestaScritturaMemoria(indirizzoTipo(5), Bytes{0x00, 0x00}), codice,
+                                      TimeoutDi(TipoRichiesta::PassoLento));
+            });
         }
         if (lid != idlocale::ScritturaMemoria)
-            return diProcesso;
+            return miaSeProcesso();
         if (InFase(t, Fase::Modo, codice)) {
-            pausa();
-            InizioRichiesta(CodiceFase(t, Fase::Informazioni));
-            mandoInformazioni();
-        } else if (t == TipoProcesso::SalvaMappa && InFase(t, Fase::Informazioni, codice)) {
-            // the saved map asks for the seed under the same code
-            pausa();
-            InvioDiretto({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
-        } else if (InFase(t, Fase::Informazioni, codice)) {
-            pausa();
-            InizioRichiesta(CodiceFase(t, Fase::Riempimento));
-            StatoScaricamento.IndirizzoInfo = indirizzoTipo(3);
-            mandoRiempimento();
-        } else if (InFase(t, Fase::Riempimento, codice)) {
-            pausa();
-            StatoScaricamento.IndirizzoInfo += 8;
-            if (StatoScaricamento.IndirizzoInfo <= indirizzoTipo(4)) {
-                mandoRiempimento();
-            } else {
-                InizioRichiesta(CodiceFase(t, Fase::Seme));
-                InvioDiretto({sid::SecurityAccess, opzione::RichiestaSeme}, timeoutFase(t, Fase::Seme));
-            }
-        } else if (InFase(t, Fase::Azzeramento, codice)) {
-            FermoTimeout();
-            Attendo(0.02);
-            StatoScaricamento.IndirizzoInfo += 8;
-            if (StatoScaricamento.IndirizzoInfo <= indirizzoTipo(2))
-                mandoAzzeramento();
-            else
-                mandoCancellazione(CodiceFase(t, Fase::Cancellazione));
-        } else {
-            return diProcesso;
+            return dopoP3(codice, [t] {
+                return Seguito::Invio(recordInformazioni(), CodiceFase(t, Fase::Informazioni), timeoutFase(t, Fase::Informazioni));
+            });
         }
-        return true;
+        if (t == TipoProcesso::SalvaMappa && InFase(t, Fase::Informazioni, codice)) {
+            // the saved map asks for the seed under the same code
+            return dopoP3(codice, [t, codice] {
+                return Seguito::Invio({sid::SecurityAccess, opzione::RichiestaSeme}, codice, timeoutFase(t, Fase::Seme));
+            });
+        }
+        if (InFase(t, Fase::Informazioni, codice)) {
+            return dopoP3(codice, [this, t] {
+                StatoScaricamento.IndirizzoInfo = indirizzoTipo(3);
+                return Seguito::Invio(richiestaRiempimento(), CodiceFase(t, Fase::Riempimento));
+            });
+        }
+        if (InFase(t, Fase::Riempimento, codice)) {
+            return dopoP3(codice, [this, t, codice] {
+                StatoScaricamento.IndirizzoInfo += 8;
+                if (StatoScaricamento.IndirizzoInfo <= indirizzoTipo(4))
+                    return Seguito::Invio(richiestaRiempimento(), codice);
+                return Seguito::Invio({sid::SecurityAccess, opzione::RichiestaSeme}, CodiceFase(t, Fase::Seme), timeoutFase(t, Fase::Seme));
+            });
+        }
+        if (InFase(t, Fase::Azzeramento, codice)) {
+            // the ECU takes a little longer over each of these writes
+            return Seguito::Pausa(0.02, poiPausa(codice, [this, t, codice] {
+                StatoScaricamento.IndirizzoInfo += 8;
+                if (StatoScaricamento.IndirizzoInfo <= indirizzoTipo(2))
+                    return Seguito::Invio(richiestaAzzeramento(), codice);
+                return cancellazione(CodiceFase(t, Fase::Cancellazione));
+            }));
+        }
+        return miaSeProcesso();
     } catch (...) {
-        RiarmoRichiesta(codice);
-        return true;
+        return Seguito::Recupero(codice);
     }
 }
 
-void ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
+Seguito ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     if (!attivo_)
-        return;
+        return Seguito::Nessuno();
     const TipoProcesso t = tipo_;
     try {
         const std::uint8_t routine = ByteRisposta(dati, 2);
         if (routine == opzione::RoutineVerifica && (InFase(t, Fase::FineTrasferimento, codice) || InFase(t, Fase::SecondaFine, codice))) {
-            pausa();
-            LiberoInvio();
-            StatoCollegamento.RipetizioniRisultati = 0;
-            PreparoMessaggio({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, codice + 1, timeoutFase(t, Fase::Verifica),
-                             IntervalloDi(TipoRichiesta::Verifica));
-            FineRichiesta(); // the send timer sets the posted code
-        } else if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00 && InFase(t, Fase::Cancellazione, codice)) {
-            pausa();
-            StatoCollegamento.RipetizioniRisultati = 0;
-            InizioRichiesta(CodiceFase(t, Fase::RisultatoCancellazione));
-            InvioDiretto({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione}, timeoutFase(t, Fase::RisultatoCancellazione));
-        } else if (routine == opzione::RoutineCancellazione && InFase(t, Fase::Cancellazione, codice)) {
-            // The ECU did not carry the erase out: its memory is as it was. The
-            // time-out still ends the chain.
-            rifiutata(codice);
+            // the check's result is asked for by the send tick, under the next code
+            return dopoP3(codice, [t, codice] {
+                StatoCollegamento.RipetizioniRisultati = 0;
+                return Seguito::Accodo({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, codice + 1,
+                                       timeoutFase(t, Fase::Verifica), IntervalloDi(TipoRichiesta::Verifica));
+            });
         }
+        if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00 && InFase(t, Fase::Cancellazione, codice)) {
+            return dopoP3(codice, [t] {
+                StatoCollegamento.RipetizioniRisultati = 0;
+                return Seguito::Invio({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione},
+                                      CodiceFase(t, Fase::RisultatoCancellazione), timeoutFase(t, Fase::RisultatoCancellazione));
+            });
+        }
+        if (routine == opzione::RoutineCancellazione && InFase(t, Fase::Cancellazione, codice)) {
+            // The ECU did not carry the erase out: its memory is as it was. The
+            // time-out still ends the chain, and the page tells a refusal.
+            rifiutata(codice);
+            cancellazioneRifiutata_ = true;
+        }
+        return Seguito::Nessuno();
     } catch (...) {
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
 }
 
-void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
+Seguito ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     if (!attivo_)
-        return;
+        return Seguito::Nessuno();
     const TipoProcesso t = tipo_;
     try {
         const std::uint8_t routine = ByteRisposta(dati, 2);
         if (routine == opzione::RoutineVerifica && (InFase(t, Fase::Verifica, codice) || InFase(t, Fase::SecondaVerifica, codice))) {
             // whatever follows the routine number, the check has passed
-            FermoTimeout();
             chiudoFile();
             lasciata_ = Lasciata::Nulla;
             if (Definizione(t).termine == FineProcesso::SenzaReset) {
-                Attendo(5);
-                LiberoInvio();
-                CursoreAttesa(false);
-                progresso(false);
-                FineRichiesta();
-                StatoMenu.PagineModificate.fill(false);
-                stato(S70);
-                termino(EsitoProcesso::Completato);
-                return;
+                // the ECU restarts on its new loader by itself
+                return Seguito::Pausa(5, [this] {
+                    return Seguito::Fine().poi([this] {
+                        CursoreAttesa(false);
+                        progresso(false);
+                        StatoMenu.PagineModificate.fill(false);
+                        stato(S70);
+                        termino(EsitoProcesso::Completato);
+                    });
+                });
             }
             progresso(false);
             if (t == TipoProcesso::MappaAvvio) {
@@ -581,149 +615,133 @@ void ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
                 }
                 stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
             }
-            InizioRichiesta(CodiceFase(t, Fase::Reset));
-            InvioDiretto({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
-        } else if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00
-                   && InFase(t, Fase::RisultatoCancellazione, codice)) {
-            pausa();
-            if (t == TipoProcesso::Cancellazione) {
-                stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
-                InizioRichiesta(CodiceFase(t, Fase::Reset));
-                InvioDiretto({sid::EcuReset, opzione::ResetAccensione}, timeoutFase(t, Fase::Reset));
-                return;
-            }
-            InizioRichiesta(CodiceFase(t, Fase::RichiestaDownload));
-            InvioDiretto(richiestaDownload(t == TipoProcesso::Caricatore ? 0x05 : 0x00),
-                  timeoutFase(t, Fase::RichiestaDownload));
+            return Seguito::Invio({sid::EcuReset, opzione::ResetAccensione}, CodiceFase(t, Fase::Reset), timeoutFase(t, Fase::Reset));
         }
+        if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00
+            && InFase(t, Fase::RisultatoCancellazione, codice)) {
+            return dopoP3(codice, [this, t] {
+                if (t == TipoProcesso::Cancellazione) {
+                    stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
+                    return Seguito::Invio({sid::EcuReset, opzione::ResetAccensione}, CodiceFase(t, Fase::Reset), timeoutFase(t, Fase::Reset));
+                }
+                return Seguito::Invio(richiestaDownload(t == TipoProcesso::Caricatore ? 0x05 : 0x00), CodiceFase(t, Fase::RichiestaDownload),
+                                      timeoutFase(t, Fase::RichiestaDownload));
+            });
+        }
+        return Seguito::Nessuno();
     } catch (...) {
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
 }
 
-void ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
+Seguito ControlloreProgrammazione::rispostaRichiestaDownload(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     if (!attivo_)
-        return;
+        return Seguito::Nessuno();
     const TipoProcesso t = tipo_;
-    auto fileVuoto = [&] {
+    auto fileVuoto = [this, t] {
         chiudoFile();
         progresso(false);
         stato(S20);
         if (t == TipoProcesso::MappaAvvio)
             secondario(QString());
-        LiberoInvio();
-        FineRichiesta();
-        termino(EsitoProcesso::FileVuoto);
+        return Seguito::Fine().poi([this] { termino(EsitoProcesso::FileVuoto); });
     };
-    try {
-        if (ByteRisposta(dati, 2) != 0xFF)
-            return;
-        const bool primoFile = t != TipoProcesso::Caricatore && InFase(t, Fase::RichiestaDownload, codice);
-        const bool secondoFile = InFase(t, Fase::SecondaRichiesta, codice)
-            || (t == TipoProcesso::Caricatore && InFase(t, Fase::RichiestaDownload, codice));
-        if (primoFile) {
-            pausa();
-            aperto_ = &primo_;
+    // the first line of the file opened, sent under its transfer code
+    auto primaRiga = [this, t, codice, fileVuoto](bool secondoFile) -> Seguito {
+        try {
+            aperto_ = secondoFile ? &secondo_ : &primo_;
             rigaSuccessiva_ = 0;
             StatoScaricamento.NumeroFileAperto = 1;
             QString riga;
-            if (!leggoRiga(riga)) {
-                fileVuoto();
-                return;
-            }
-            stato(StatoScaricamento.ConSoftware ? S78 : RigaDi(Fase::Trasferimento).stato[std::size_t(indice(t))]);
-            progresso(true);
-            InizioRichiesta(CodiceFase(t, Fase::Trasferimento));
-            Bytes m{sid::TransferData};
-            const Bytes b = ConvertoRigaInByte(riga);
-            m.insert(m.end(), b.begin(), b.end());
-            InvioDiretto(m);
-        } else if (secondoFile) {
-            pausa();
-            aperto_ = &secondo_;
-            rigaSuccessiva_ = 0;
-            StatoScaricamento.NumeroFileAperto = 1;
-            QString riga;
-            leggoRiga(riga); // the header line is counted, never sent
-            if (!leggoRiga(riga)) {
-                fileVuoto();
-                return;
-            }
-            if (t == TipoProcesso::Caricatore)
+            if (secondoFile)
+                leggoRiga(riga); // the header line is counted, never sent
+            if (!leggoRiga(riga))
+                return fileVuoto();
+            if (!secondoFile)
+                stato(StatoScaricamento.ConSoftware ? S78 : RigaDi(Fase::Trasferimento).stato[std::size_t(indice(t))]);
+            else if (t == TipoProcesso::Caricatore)
                 stato(S75);
             else
                 stato(StatoScaricamento.ConSoftware ? S78 : S5);
             progresso(true);
-            InizioRichiesta(t == TipoProcesso::Caricatore ? CodiceFase(t, Fase::Trasferimento) : CodiceFase(t, Fase::SecondoTrasferimento));
+            const int codiceRiga = !secondoFile || t == TipoProcesso::Caricatore ? CodiceFase(t, Fase::Trasferimento)
+                                                                                   : CodiceFase(t, Fase::SecondoTrasferimento);
             Bytes m{sid::TransferData};
-            const Bytes b = ConvertoHexInByte(riga);
+            const Bytes b = secondoFile ? ConvertoHexInByte(riga) : ConvertoRigaInByte(riga);
             m.insert(m.end(), b.begin(), b.end());
-            InvioDiretto(m);
+            return Seguito::Invio(m, codiceRiga);
+        } catch (...) {
+            chiudoFile();
+            return Seguito::Recupero(codice);
         }
+    };
+    try {
+        if (ByteRisposta(dati, 2) != 0xFF)
+            return Seguito::Nessuno();
+        const bool primoFile = t != TipoProcesso::Caricatore && InFase(t, Fase::RichiestaDownload, codice);
+        const bool secondoFile = InFase(t, Fase::SecondaRichiesta, codice)
+            || (t == TipoProcesso::Caricatore && InFase(t, Fase::RichiestaDownload, codice));
+        if (primoFile || secondoFile)
+            return Seguito::DopoP3([primaRiga, secondoFile] { return primaRiga(secondoFile); });
+        return Seguito::Nessuno();
     } catch (...) {
         chiudoFile();
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
 }
 
-void ControlloreProgrammazione::rispostaTrasferimentoDati(const Bytes&)
+Seguito ControlloreProgrammazione::rispostaTrasferimentoDati(const Bytes&)
 {
     const int codice = CodiceRichiesta;
     if (!attivo_)
-        return;
+        return Seguito::Nessuno();
     const TipoProcesso t = tipo_;
     const bool primo = InFase(t, Fase::Trasferimento, codice);
     const bool secondo = InFase(t, Fase::SecondoTrasferimento, codice);
     if (!primo && !secondo)
-        return;
-    try {
-        pausa();
-        QString riga;
-        if (leggoRiga(riga)) {
-            progresso(true);
-            const bool esadecimale = secondo || t == TipoProcesso::Caricatore;
-            Bytes m{sid::TransferData};
-            const Bytes b = esadecimale ? ConvertoHexInByte(riga) : ConvertoRigaInByte(riga);
-            m.insert(m.end(), b.begin(), b.end());
-            InvioDiretto(m);
-            return;
+        return Seguito::Nessuno();
+    return Seguito::DopoP3([this, t, codice, primo, secondo]() -> Seguito {
+        try {
+            QString riga;
+            if (leggoRiga(riga)) {
+                progresso(true);
+                const bool esadecimale = secondo || t == TipoProcesso::Caricatore;
+                Bytes m{sid::TransferData};
+                const Bytes b = esadecimale ? ConvertoHexInByte(riga) : ConvertoRigaInByte(riga);
+                m.insert(m.end(), b.begin(), b.end());
+                return Seguito::Invio(m, codice);
+            }
+            chiudoFile();
+            if (primo && conSecondo_ && CodiceFase(t, Fase::SecondaRichiesta) >= 0)
+                return Seguito::Invio(richiestaDownload(0x05), CodiceFase(t, Fase::SecondaRichiesta), timeoutFase(t, Fase::SecondaRichiesta));
+            progresso(false);
+            return Seguito::Invio({sid::RequestTransferExit}, codice + 1);
+        } catch (...) {
+            chiudoFile();
+            return Seguito::Recupero(codice);
         }
-        chiudoFile();
-        if (primo && conSecondo_ && CodiceFase(t, Fase::SecondaRichiesta) >= 0) {
-            InizioRichiesta(CodiceFase(t, Fase::SecondaRichiesta));
-            InvioDiretto(richiestaDownload(0x05), timeoutFase(t, Fase::SecondaRichiesta));
-            return;
-        }
-        progresso(false);
-        InizioRichiesta(codice + 1);
-        InvioDiretto({sid::RequestTransferExit});
-    } catch (...) {
-        chiudoFile();
-        RiarmoRichiesta(codice);
-    }
+    });
 }
 
-void ControlloreProgrammazione::rispostaFineTrasferimento(const Bytes&)
+Seguito ControlloreProgrammazione::rispostaFineTrasferimento(const Bytes&)
 {
     const int codice = CodiceRichiesta;
     if (!attivo_)
-        return;
+        return Seguito::Nessuno();
     const TipoProcesso t = tipo_;
     if (!InFase(t, Fase::FineTrasferimento, codice) && !InFase(t, Fase::SecondaFine, codice))
-        return;
-    try {
-        pausa();
+        return Seguito::Nessuno();
+    return dopoP3(codice, [this, codice] {
         stato(S21);
         Bytes m = conIndirizzi({sid::StartRoutineByLocalIdentifier, opzione::RoutineVerifica}, std::uint32_t(StatoScaricamento.IndirizzoInizio),
                                std::uint32_t(StatoScaricamento.IndirizzoFine));
         m.push_back(0x00);
         m.push_back(0x00);
-        InvioDiretto(m);
-    } catch (...) {
-        RiarmoRichiesta(codice);
-    }
+        // the check under the code of the transfer's end
+        return Seguito::Invio(m, codice);
+    });
 }
 
 void ControlloreProgrammazione::proseguo(int codicePagina)
@@ -735,7 +753,7 @@ void ControlloreProgrammazione::proseguo(int codicePagina)
     const bool mio = attivo_ && Definizione(t).codicePagina == codicePagina;
     if (mio && InFase(t, Fase::Seme, codice)) {
         // a process kept over the reconnection asks for a new seed
-        TrattengoInvio();
+        EseguoSeguito(Seguito::Fermo());
         if (t == TipoProcesso::MappaAvvio)
             secondario(QString());
         stato(RigaDi(Fase::Seme).stato[std::size_t(indice(t))]);
@@ -750,7 +768,7 @@ void ControlloreProgrammazione::proseguo(int codicePagina)
             stato(S70);
         }
         if (t == TipoProcesso::Mappa || t == TipoProcesso::Cancellazione || osservatori_.empty())
-            FineRichiesta();
+            EseguoSeguito(Seguito::Fine());
         // the save-map and start-map pages go on from their code
         termino(EsitoProcesso::Completato);
         if (t == TipoProcesso::SalvaMappa || t == TipoProcesso::MappaAvvio)
@@ -772,18 +790,19 @@ bool ControlloreProgrammazione::interrotto()
 
 void RegistroGestoriRiprogrammazione()
 {
-    RegistroRisposte.registro(RispostaPositiva(sid::StartRoutineByLocalIdentifier), [](const Bytes& d) { Programmazione.rispostaAvvioRoutine(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::StartRoutineByLocalIdentifier), [](const Bytes& d) { return Programmazione.rispostaAvvioRoutine(d); });
     RegistroRisposte.registro(RispostaPositiva(sid::RequestRoutineResultsByLocalIdentifier),
-                              [](const Bytes& d) { Programmazione.rispostaRisultatiRoutine(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::RequestDownload), [](const Bytes& d) { Programmazione.rispostaRichiestaDownload(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::TransferData), [](const Bytes& d) { Programmazione.rispostaTrasferimentoDati(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::RequestTransferExit), [](const Bytes& d) { Programmazione.rispostaFineTrasferimento(d); return Seguito::Nessuno(); });
+                              [](const Bytes& d) { return Programmazione.rispostaRisultatiRoutine(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::RequestDownload), [](const Bytes& d) { return Programmazione.rispostaRichiestaDownload(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::TransferData), [](const Bytes& d) { return Programmazione.rispostaTrasferimentoDati(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::RequestTransferExit), [](const Bytes& d) { return Programmazione.rispostaFineTrasferimento(d); });
     // The chain's acknowledgements; every other code goes on to the parameter image.
     for (std::uint8_t lid : {idlocale::CodiceTester, idlocale::DataProgrammazione, idlocale::ScritturaMemoria,
                               idlocale::ModoCalibrazione}) {
         RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, [](const Bytes& d) {
-            if (!Programmazione.rispostaScrittura(d))
-                return GestiscoRispostaScritturaParametri(d);
+            if (auto s = Programmazione.rispostaScrittura(d))
+                return std::move(*s);
+            return GestiscoRispostaScritturaParametri(d);
             return Seguito::Nessuno();
         });
     }

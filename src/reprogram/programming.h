@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace gasecu {
@@ -152,15 +153,16 @@ public:
     bool inCorso() const;
     TipoProcesso tipo() const { return tipo_; }
 
-    // The five download replies and the chain's write acknowledgements.
-    void rispostaAvvioRoutine(const Bytes& dati);       // 71
-    void rispostaRisultatiRoutine(const Bytes& dati);   // 73
-    void rispostaRichiestaDownload(const Bytes& dati);  // 74
-    void rispostaTrasferimentoDati(const Bytes& dati);  // 76
-    void rispostaFineTrasferimento(const Bytes& dati);  // 77
-    // 7B 98, 7B 99, 7B B7 and 7B CE; false when the code is none of a process
+    // The five download replies and the chain's write acknowledgements: what
+    // follows for the request in flight.
+    Seguito rispostaAvvioRoutine(const Bytes& dati);       // 71
+    Seguito rispostaRisultatiRoutine(const Bytes& dati);   // 73
+    Seguito rispostaRichiestaDownload(const Bytes& dati);  // 74
+    Seguito rispostaTrasferimentoDati(const Bytes& dati);  // 76
+    Seguito rispostaFineTrasferimento(const Bytes& dati);  // 77
+    // 7B 98, 7B 99, 7B B7 and 7B CE; none when the code is none of a process
     // (the parameter image's handler then takes the reply).
-    bool rispostaScrittura(const Bytes& dati);
+    std::optional<Seguito> rispostaScrittura(const Bytes& dati);
     // The page's job once the session is up again (page code of a process page).
     void proseguo(int codicePagina);
     // A time-out or a refusal left the chain (the page's recovery tells it; the
@@ -177,6 +179,11 @@ public:
     QString testoInterruzione(const QString& testoPagina) const;
     // The ECU refused the request of this code: a refused erase erased nothing.
     void rifiutata(int codice);
+    // The ECU answered the erase of the process running (or of the last one) with a refusal.
+    bool cancellazioneRifiutata() const { return cancellazioneRifiutata_; }
+    // The ECU's own restart that ends the process is under way: its reset or
+    // the new link after it, until that is answered or given up.
+    bool riavvioFinale() const;
 
     // Start-up reset.
     void azzero();
@@ -191,16 +198,16 @@ private:
     void termino(EsitoProcesso esito);
     void chiudoFile();
     bool leggoRiga(QString& riga);
-    void mandoInformazioni();
-    void mandoAzzeramento();
-    void mandoRiempimento();
-    void mandoCancellazione(int codice);
+    Bytes richiestaAzzeramento() const;
+    Bytes richiestaRiempimento() const;
+    Seguito cancellazione(int codice);
     Bytes richiestaDownload(std::uint8_t formato) const;
 
     std::vector<OsservatoreProgrammazione*> osservatori_;
     TipoProcesso tipo_ = TipoProcesso::Mappa;
     bool attivo_ = false;
     bool cancellaErrori_ = false;
+    bool cancellazioneRifiutata_ = false;
     FileScarico primo_, secondo_;
     bool conSecondo_ = false;
     const FileScarico* aperto_ = nullptr;

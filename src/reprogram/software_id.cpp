@@ -50,15 +50,14 @@ std::optional<QString> rigaE0000(const fs::path& file, qsizetype piuLungaDi = -1
 
 QString LeggoNomeSWDaIntestazione(const fs::path& file)
 {
-    const bool attivo = TimeoutAttivo();
-    FermoTimeout();
+    // a slow read does not eat the reply's time-out
+    const TimeoutSospeso sospeso;
     QString id;
     if (const auto righe = LeggoRighe(file); righe && !righe->isEmpty()) {
         const QString prima = righe->front();
         if (!prima.startsWith(QLatin1Char('S')))
             id = decodifico(prima.left(22));
     }
-    AbilitoTimeout(attivo);
     return id;
 }
 

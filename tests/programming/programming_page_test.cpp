@@ -502,8 +502,13 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
                 ecu->setMute(true);
             reset = d == Bytes{0x11, 0x01};
         };
-        bool aperta = false;
-        auto persa = [&aperta] { return aperta = aperta || RegistroPagine::istanza().caricata(Pagina::OutAgganci); };
+        bool aperta = false, resaNelRiavvio = false;
+        auto persa = [&] {
+            // the page given back while it still says the ECU restarts
+            resaNelRiavvio = resaNelRiavvio
+                || (pagina->isEnabled() && pagina->Segnalazione1->text() == Avviso("SEGNALAZIONE_76", false));
+            return aperta = aperta || RegistroPagine::istanza().caricata(Pagina::OutAgganci);
+        };
         segno();
         QTest::keyClick(pagina->Programma, Qt::Key_Space);
         ASSERT_TRUE(finoA([&] { return persa(), richieste({0x11, 0x01}) == 1; }, 900000));
@@ -516,6 +521,7 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
                   120000))
             << pagina->Segnalazione1->text().toStdString();
         EXPECT_FALSE(aperta) << "the link-lost page opened for the restart the programming asked for";
+        EXPECT_FALSE(resaNelRiavvio) << "the page was given back before the ECU's restart was over";
         attendo(300);
         EXPECT_EQ(QApplication::focusWidget(), pagina->Esci) << "the keys go to Exit";
         segno();
@@ -528,6 +534,62 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
         TearDown();
         esito = {};
     }
+}
+
+// The ECU refuses the erase, answering it 71 02 01 or 7F 31 22: the page says
+// the ECU refused it, not that it was silent, and once the reset after a
+// refusal is over, what the ECU holds instead of the reset under way.
+TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
+{
+    struct Caso {
+        const char* nome;
+        Bytes risposta;         // the ECU's answer to the erase
+        const char* mentre;     // the text once the process has stopped
+        const char* poi;        // the text once the link is back
+    };
+    const Caso casi[] = {
+        {"refused by the routine's result", {0x71, 0x02, 0x01}, "CANCELLAZIONE_RIFIUTATA_INTATTA", "CANCELLAZIONE_RIFIUTATA_INTATTA"},
+        {"conditions not correct, the ECU reset", {0x7F, 0x31, 0x22}, "SEGNALAZIONE_22", "PROGRAMMAZIONE_RIFIUTATA_INTATTA"},
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        flash->overrides = {{{0x31, 0x02}, 1, c.risposta}};
+        scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+        programmo();
+        ASSERT_TRUE(loop.runUntil([&] { return richieste({0x31, 0x02}) == 1; }, 300000));
+        ASSERT_TRUE(loop.runUntil([&] { return !Programmazione.inCorso() && pagina->isEnabled(); }, 120000))
+            << "request code " << CodiceRichiesta;
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.mentre, false));
+        ASSERT_TRUE(loop.runUntil([&] { return fermo() && richieste({0x11, 0x01}) <= 1; }, 120000));
+        loop.advance(5000);
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.poi, false));
+        EXPECT_TRUE(flash->flash.empty()) << "nothing was erased or written";
+        EXPECT_EQ(richieste({0x33}) + richieste({0x34}) + richieste({0x36}), 0);
+    }
+}
+
+// Program pressed while a reply is awaited, and the ECU falls silent: the
+// press is not carried out by the next link, and the page says so.
+TEST_F(PaginaProgrammazione, ProgrammaPersoConIlCollegamentoLoDice)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+    ecu->setMute(true);
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.PossoInviare; }, 5000)) << "a poll in flight";
+    programmo();
+    ASSERT_EQ(pagina->azioneRichiesta(), TaraturaA::ProgrammoMappa) << "the press waits for the reply";
+    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 60000));
+    EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
+    EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("PROGRAMMA_PERSO_COLLEGAMENTO", false));
+    ecu->setMute(false);
+    ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 60000));
+    loop.advance(3000);
+    EXPECT_EQ(richieste({0x27}) + richieste({0x31}) + richieste({0x3B}), 0);
 }
 
 // A click on Program while the link is down is told, not dropped.
@@ -554,8 +616,9 @@ TEST_F(PaginaProgrammazione, ProgrammaSenzaCollegamentoLoDice)
 }
 
 // The ECU resets after a programming and the cable is pulled before the link
-// comes back: the ECU is still identified, the link is down, the page is the
-// fitter's again. A click on Program says so and sends nothing, then or later.
+// comes back: the ECU is still identified, the link is down, and once the
+// wait for the restart is given up the page is the fitter's again. A click on
+// Program says so and sends nothing, then or later.
 TEST_F(PaginaProgrammazione, ProgrammaConLaCentralinaAncoraIdentificataMaSenzaCollegamentoLoDice)
 {
     apro();
@@ -571,7 +634,7 @@ TEST_F(PaginaProgrammazione, ProgrammaConLaCentralinaAncoraIdentificataMaSenzaCo
             return !StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && pagina->isEnabled()
                 && pagina->Programma->isEnabled() && !IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty();
         },
-        5000))
+        60000))
         << "link " << StatoCollegamento.CollegamentoAttivo << ", free " << StatoCollegamento.PossoInviare
         << ", page enabled " << pagina->isEnabled() << ", ECU code '"
         << IdentificazioneCentralina.CodiceCentralina.toStdString() << "'";

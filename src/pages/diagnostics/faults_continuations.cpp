@@ -1,6 +1,7 @@
 // The fault-code page shows C5 whenever it comes while the page is open and
 // reads its own list.
 #include "pages/diagnostics/faults_continuations.h"
+#include "link/request.h"
 #include "link/wire.h"
 
 #include "params/continuations.h"
@@ -17,13 +18,19 @@ bool aperto() { return aperta(Pagina::Diagnostica); }
 void bloccoC5(const Bytes&)
 {
     if (CodiceRichiesta != codicediagnostica::Lettura) {
-        LiberoInvio();
+        EseguoSeguito(Seguito::Libero());
         return;
     }
     if (auto* x = pagina(Pagina::Diagnostica))
         x->bloccoMemorizzato(0xC5);
-    if (!Prossima(ListaLettura))
-        finePagina(Pagina::Diagnostica, ListaLettura);
+    // the fault list follows after the pause between messages
+    EseguoSeguito(Seguito::DopoP3([] {
+        return Seguito::Prossima(ListaLettura, Seguito::Fine().poi([] {
+            cursoreNormale();
+            ListaLettura.Indice = -1;
+            lettureFinite(Pagina::Diagnostica);
+        }));
+    }));
 }
 
 const SeguitoPagina Seguiti[] = {

@@ -39,6 +39,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <utility>
 
 namespace gasecu {
 
@@ -278,8 +279,8 @@ void TaraturaA::alloScaricamento()
 
 void TaraturaA::caricoAlbero()
 {
-    const bool attivo = TimeoutAttivo();
-    FermoTimeout();
+    // a slow folder walk does not eat the reply's time-out
+    const TimeoutSospeso sospeso;
     RichiestaAlbero r = AlberoProgrammazione(ConfigurazioneCentralina.LockHard);
     r.CartellaDaTrovare = UltimiPercorsi.SalvaOnline;
     albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
@@ -287,7 +288,6 @@ void TaraturaA::caricoAlbero()
     percorsoMappe_.clear();
     cartellaRadice_.clear();
     azione_ = Nessuna;
-    AbilitoTimeout(attivo);
 }
 
 void TaraturaA::mostroAlbero()
@@ -477,6 +477,9 @@ void TaraturaA::barraSpenta()
 
 void TaraturaA::cosaFaccio()
 {
+    // the restart's wait given up with no time-out to tell (the port does not open)
+    if (trattenuta_ && !inRiavvio())
+        abilito(true);
     if (!PossoInviare() || !isEnabled())
         return;
     if (IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty() && azione_ != EsciPagina) {
@@ -510,6 +513,7 @@ void TaraturaA::esco()
 void TaraturaA::programmoMappa()
 {
     azione_ = Nessuna;
+    resetDopoRifiuto_ = false;
     CursoreAttesa(true);
     Segnalazione1->clear();
     struct Cursore {
@@ -687,6 +691,7 @@ void TaraturaA::annulloCaricatore()
 void TaraturaA::programmoCaricatore()
 {
     azione_ = Nessuna;
+    resetDopoRifiuto_ = false;
     Segnalazione1->clear();
     if (!StatoCollegamento.CollegamentoAttivo)
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
@@ -749,8 +754,10 @@ void TaraturaA::proseguoPagina(int codicePagina)
 {
     if (codicePagina != CodicePaginaTaraturaA)
         return;
-    FineRichiesta(); // the session is up: nothing of the page is in flight
+    EseguoSeguito(Seguito::Fine()); // the session is up: nothing of the page is in flight
     abilito(true);
+    if (std::exchange(resetDopoRifiuto_, false))
+        Segnalazione1->setText(Programmazione.testoInterruzione(avviso("PROGRAMMAZIONE_RIFIUTATA_INTATTA", false)));
     BoxProg0->setEnabled(!BoxProg1->isVisible());
     const auto& id = IdentificazioneCentralina;
     if (identificazione_ == std::array<QString, 3>{id.CodiceCentralina, id.NumeroSerie, id.SuffissoSerie})
@@ -769,13 +776,30 @@ void TaraturaA::proseguoPagina(int codicePagina)
     MappeLette = false;
 }
 
-void TaraturaA::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
+// The wait ends when the ECU is back or the wait is given up: its attempts
+// run out, or the link-lost page tells the fitter (a port that does not open).
+bool TaraturaA::inRiavvio() const
+{
+    return Programmazione.riavvioFinale() && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
+}
+
+void TaraturaA::abilito(bool abilitata)
+{
+    // the ECU's restart that ends a programming is still the programming's:
+    // the page stays held, saying so, until the ECU is back or given up
+    trattenuta_ = abilitata && inRiavvio();
+    if (trattenuta_)
+        abilitata = false;
+    AbilitoConservandoFuoco(this, abilitata);
+}
 
 bool TaraturaA::dopoTimeout(int c)
 {
-    // Program pressed while the ECU had an answer to give is not carried out by the next link.
-    if (azione_ == ProgrammoMappa || azione_ == ProgrammoCaricatore)
+    // Program pressed while the ECU had an answer to give is not carried out by the next link, and the page says so.
+    if (azione_ == ProgrammoMappa || azione_ == ProgrammoCaricatore) {
         azione_ = Nessuna;
+        segnalo(avviso("PROGRAMMA_PERSO_COLLEGAMENTO", false));
+    }
     // The ECU restarting at the process's own request: the process goes on from it.
     if (RiaggancioInCorso())
         return false;
@@ -789,7 +813,10 @@ bool TaraturaA::dopoTimeout(int c)
     // the wait for the restart that ends a map programming, given up: the map was checked
     if (c == CodiceFase(TipoProcesso::Mappa, Fase::Riconnessione))
         return false;
-    Segnalazione1->setText(Programmazione.testoInterruzione(avviso("PROGRAMMAZIONE_FERMATA_INTATTA", false)));
+    const char* fermata = Programmazione.cancellazioneRifiutata() && InFase(t, Fase::Cancellazione, c)
+        ? "CANCELLAZIONE_RIFIUTATA_INTATTA"
+        : "PROGRAMMAZIONE_FERMATA_INTATTA";
+    Segnalazione1->setText(Programmazione.testoInterruzione(avviso(fermata, false)));
     return false;
 }
 
@@ -800,6 +827,7 @@ bool TaraturaA::dopoRifiuto(int codice, bool senzaReset)
     barraSpenta();
     Segnalazione1->setText(
         Programmazione.testoInterruzione(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false)));
+    resetDopoRifiuto_ = !senzaReset;
     return false;
 }
 

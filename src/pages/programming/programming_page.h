@@ -115,6 +115,7 @@ private:
     void impostoQuieto(QCheckBox* c, bool valore);
     void segnalo(const QString& testo, bool beep = true);
     void barraSpenta();
+    bool inRiavvio() const;
     void programmoMappa();
     void programmoCaricatore();
     void esco();
@@ -123,6 +124,10 @@ private:
 
     std::unique_ptr<Timer> timer_;
     int azione_ = Nessuna;
+    // a refusal reset the ECU: once it is back, the page says what it holds
+    bool resetDopoRifiuto_ = false;
+    // held for the ECU's restart at the end of a programming: given back once it is over
+    bool trattenuta_ = false;
     QString percorsoMappe_, cartellaRadice_;
     std::filesystem::path cartellaLista_;
     AlberoMappe albero_;

@@ -34,7 +34,7 @@ const RigaRifiuto RifiutiTaratura[] = {
         dopoRifiuto(Pagina::TaraturaA, c, senzaReset);
         abilito(Pagina::TaraturaA);
         if (senzaReset)
-            FineRichiesta();
+            EseguoSeguito(Seguito::Fine());
         else
             ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
         return false;
@@ -64,7 +64,7 @@ const RigaRifiuto RifiutiTunnel[] = {
         dopoRifiuto(Pagina::InizioTunnel, c, senzaReset);
         abilito(Pagina::InizioTunnel);
         if (senzaReset)
-            FineRichiesta();
+            EseguoSeguito(Seguito::Fine());
         else
             ResettoCentralina(codicecollegamento::ResetDopoRifiutoAvvio);
         return false;

@@ -426,7 +426,7 @@ void InizioTunnel::esco()
     if (MostroMessaggio(t, stile::SiNo | stile::Domanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))
         != EsitoSi)
         return;
-    FineRichiesta();
+    EseguoSeguito(Seguito::Dimentico());
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;
     CursoreAttesa(false);
@@ -443,14 +443,7 @@ void InizioTunnel::barraSpenta()
 // The new map is read back into the map image, 50 words a request.
 void InizioTunnel::leggoMappaNuova()
 {
-    FineRichiesta();
     cancelloImmagineMappa();
-    params::PausaP3();
-    auto& s = StatoScaricamento;
-    s.IndirizzoInizio = 0xE0000;
-    s.IndirizzoFine = 0xE1F3F;
-    s.IndirizzoLettura = 0xE0000;
-    const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
     Segnalazione1->clear();
     Segnalazione->setText(conEstensione(testo(QStringLiteral("SEGNALAZIONE.7"))));
     BarraLettura->setValue(0);
@@ -458,8 +451,16 @@ void InizioTunnel::leggoMappaNuova()
     BarraLettura->setEnabled(true);
     BarraLettura->show();
     InviaTar->setEnabled(false);
-    LiberoInvio();
-    PreparoMessaggio(prima, codicetunnel::LetturaMappa);
+    // the first read goes to the send tick after the pause between messages
+    EseguoSeguito(Seguito::DopoP3([] {
+        auto& s = StatoScaricamento;
+        s.IndirizzoInizio = 0xE0000;
+        s.IndirizzoFine = 0xE1F3F;
+        s.IndirizzoLettura = 0xE0000;
+        const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
+        return Seguito::Accodo(prima, codicetunnel::LetturaMappa, TimeoutDi(TipoRichiesta::Richiesta),
+                               IntervalloDi(TipoRichiesta::Richiesta));
+    }));
 }
 
 void InizioTunnel::testoStato(TipoProcesso tipo, const QString& t)
@@ -504,7 +505,7 @@ void InizioTunnel::proseguoPagina(int codicePagina)
     if (CodiceRichiesta == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione))
         leggoMappaNuova();
     else
-        FineRichiesta(); // the session is up: nothing of the page is in flight
+        EseguoSeguito(Seguito::Fine()); // the session is up: nothing of the page is in flight
 }
 
 void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }

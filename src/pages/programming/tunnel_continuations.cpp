@@ -19,7 +19,6 @@ namespace {
 
 void letturaMappa(const Bytes& r)
 {
-    FermoTimeout();
     if (!RicevoParteMappa(r)) {
         if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::InizioTunnel))
             p->progresso(AvanzamentoLetturaMappa(), RichiesteLetturaMappa());
@@ -27,12 +26,11 @@ void letturaMappa(const Bytes& r)
         return;
     }
     CursoreAttesa(false);
-    FineRichiesta();
+    EseguoSeguito(Seguito::Fine());
     RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
     SvuotoLista(ListaLettura);
     ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
     StatoCollegamento.Tentativi = 0;
-    LiberoInvio();
     AvvioTick();
     StatoProceduraGuidata.PassoCorrente += 1;
     MostroPaginaSuccessivaTunnel();
