@@ -197,6 +197,12 @@ void EseguoSeguito(Seguito s)
         FermoTimeout();
         NuovoCollegamento();
         break;
+    case T::Attesa:
+        if (s.timeoutMs_ > 0)
+            RiavvioTimeout(s.timeoutMs_);
+        else
+            FermoTimeout();
+        break;
     }
     for (auto& f : s.poi_)
         f();

@@ -153,6 +153,13 @@ Seguito Seguito::Riaggancio(int codice)
 
 Seguito Seguito::Ricollego() { return Seguito(Tipo::Ricollego); }
 
+Seguito Seguito::Attesa(int timeoutMs)
+{
+    Seguito s(Tipo::Attesa);
+    s.timeoutMs_ = timeoutMs;
+    return s;
+}
+
 Seguito Seguito::poi(std::function<void()> f) &&
 {
     if (f)

@@ -104,12 +104,16 @@ public:
     static Seguito Riaggancio(int codice);
     // The link goes down on purpose; the next tick brings up a new one.
     static Seguito Ricollego();
+    // The reply is still to come (the ECU answered "response pending"), or is
+    // being worked on: only the time-out changes, counting again over
+    // timeoutMs, stopped when 0; the code and the send tick as they stand.
+    static Seguito Attesa(int timeoutMs);
 
     // The page's part, run once the link has done its own.
     Seguito poi(std::function<void()> f) &&;
     Seguito& poi(std::function<void()> f) &;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Pausa, Riaggancio, Ricollego };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Pausa, Riaggancio, Ricollego, Attesa };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }

@@ -74,7 +74,7 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
         for (int i = 0; i < c.limite; ++i) {
             CodiceRichiesta = c.richiesta;
             StatoCollegamento.PossoInviare = false;
-            GestiscoRispostaNegativa({0x7F, 0x33, c.codice});
+            EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
             ASSERT_EQ(RichiestaSingola.Messaggio, c.ripetuta);
             EXPECT_EQ(RichiestaSingola.Codice, c.richiesta);
             EXPECT_EQ(RichiestaSingola.Timeout, c.timeout);
@@ -91,7 +91,7 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
         EXPECT_EQ(intervalli, attesi);
         // past the limit: the refusal is shown and nothing is stored
         CodiceRichiesta = c.richiesta;
-        GestiscoRispostaNegativa({0x7F, 0x33, c.codice});
+        EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
         EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice(c.codice == 0x78 ? "78" : "21"));
     }
@@ -119,7 +119,7 @@ TEST(RispostaNegativa, StatusTextByCode)
         CodaScrittura.Indice = 2;
         StatoCollegamento.PossoInviare = false;
         b.finestra.scrivoStato(Campo::Segnalazione, "connected");
-        GestiscoRispostaNegativa(c.risposta);
+        EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         EXPECT_FALSE(c.atteso.isEmpty());
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), c.atteso);
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), "connected");
@@ -138,7 +138,7 @@ TEST(RispostaNegativa, AReplyWithoutCodeIsDroppedAndTheTimeOutRecovers)
     BancoRecupero b;
     CodiceRichiesta = 420;
     TimeOutReq->restart(2000);
-    GestiscoRispostaNegativa({0x7F, 0x21});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x21}));
     EXPECT_EQ(CodiceRichiesta, 420);
     EXPECT_TRUE(TimeOutReq->isEnabled());
     EXPECT_TRUE(b.pagina("T_Impianto").rifiuti.empty());
@@ -202,7 +202,7 @@ TEST(RispostaNegativa, ProgrammingPageIdleShowsTheRefusalInTheLeftField)
     CodicePagina = 20;
     CodiceRichiesta = -1;
     b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
-    GestiscoRispostaNegativa({0x7F, 0x3E, 0x12});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x3E, 0x12}));
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_51"));
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "");
 }
@@ -229,9 +229,9 @@ TEST(RispostaNegativa, TheIdentificationLineComesBackFiveSecondsAfterTheLastRefu
     const QString id = b.finestra.testoStato(Campo::Segnalazione1);
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(id, TestoIdentificazione());
-    GestiscoRispostaNegativa({0x7F, 0x21, 0x31});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x21, 0x31}));
     b.loop.advance(2000);
-    GestiscoRispostaNegativa({0x7F, 0x21, 0x12});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x21, 0x12}));
     b.loop.advance(4900);
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice("12"));
     b.loop.advance(200);
