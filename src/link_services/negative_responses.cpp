@@ -74,10 +74,14 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
     QString testo;
     bool senzaReset = false;
 
-    // The identification is still being worked on: its reply is to come, so
-    // the link waits for it instead of starting again. The long time-out still
-    // recovers an ECU that then falls silent.
-    if (servizio == sid::ReadEcuIdentification && codice == nrc::RequestCorrectlyReceivedResponsePending) {
+    // "Response pending": the ECU works on the request and answers it itself
+    // (ISO 14230), so the link waits for that answer, the send tick held, each
+    // pending stretching the time-out; the final answer is taken as it comes,
+    // and a long silence still recovers. The erase's and the check's results
+    // alone are asked again, as the ECU expects of them (below).
+    const bool risultatoRipetuto = servizio == sid::RequestRoutineResultsByLocalIdentifier
+                                   && (in(CodiciRisultatiVerifica, CodiceRichiesta) || in(CodiciRisultatiCancellazione, CodiceRichiesta));
+    if (codice == nrc::RequestCorrectlyReceivedResponsePending && !risultatoRipetuto) {
         if (IdentificazioneCentralina.IdentificazioneCompleta) {
             if (DurataNeg)
                 DurataNeg->setEnabled(false);
@@ -85,7 +89,7 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
             if (DurataNeg)
                 DurataNeg->setEnabled(true);
         }
-        return Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso));
+        return Seguito::Fermo().poi([] { EseguoSeguito(Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso))); });
     }
 
     if (in(CodiciInformativi, codice)) {
@@ -126,9 +130,7 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
                                  TipoRichiesta::RipetizioneVerifica, true, false}))
                 return std::move(*r);
         }
-        testo = codice == nrc::RequestCorrectlyReceivedResponsePending && servizio != sid::RequestRoutineResultsByLocalIdentifier
-                  ? testoErrore(QStringLiteral("ERR.1"))
-                  : TestoCodiceNegativo(codice);
+        testo = TestoCodiceNegativo(codice);
     } else {
         testo = testoErrore(QStringLiteral("ERR.0"));
     }
