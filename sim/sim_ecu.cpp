@@ -242,6 +242,14 @@ void SimEcu::reply(const Bytes& data)
         case Fault::Replace:
             payload = f.bytes;
             break;
+        case Fault::Pending: {
+            const Bytes attesa = makeFrame(tester, address, {0x7F, requestSid_, 0x78});
+            for (int i = 0; i < std::max(1, f.count); ++i) {
+                sender_(attesa, answerBaud(), delay);
+                delay += f.delayMs;
+            }
+            break;
+        }
         }
     }
     if (!payload.empty() && payload[0] == 0x7F)

@@ -27,6 +27,7 @@ struct Fault {
         Late,        // reply after delayMs
         Short,       // reply with its last `count` data bytes cut
         Replace,     // this data instead of the reply
+        Pending,     // 7F sid 78 ("response pending") count times (once at least), delayMs apart, then the reply
     };
     Fault(Kind k = Silence, std::uint8_t c = 0, double d = 0, Bytes b = {}, int n = 0)
         : kind(k), code(c), delayMs(d), bytes(std::move(b)), count(n)

@@ -362,7 +362,7 @@ void SeqFasato::carico()
                       + VersioneProgramma() + u' ');
 
     s.leggoParametriCinqueBaud();
-    LiberoInvio();
+    EseguoSeguito(Seguito::Libero());
     SvuotoLista(ListaLettura);
 
     // TesterPresent keeps the link alive while the home page is shown.
@@ -800,11 +800,10 @@ void SeqFasato::avvioCollegamento(TipoRichiesta presenza, bool azzeroMappe)
     ListaLettura.Indice = -1;
     ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, presenza);
     StatoCollegamento.Tentativi = 0;
-    LiberoInvio();
     if (azzeroMappe)
         Servizi().impostoMappeLette(false);
-    // The next tick initialises the link.
-    ProssimoTick();
+    // The next tick, soon, initialises the link.
+    EseguoSeguito(Seguito::Ricollego());
 }
 
 void SeqFasato::mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione)

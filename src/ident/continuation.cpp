@@ -3,6 +3,7 @@
 #include "ident/ports.h"
 #include "platform/port.h"
 #include "link/frames.h"
+#include "link/request.h"
 #include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "link/wire.h"
@@ -20,19 +21,18 @@ namespace {
 void fineRichiestaCollegamento()
 {
     if (CodiceRichiesta == codicecollegamento::Identificazione || CodiceRichiesta == codicecollegamento::Riservato)
-        FineRichiesta();
+        EseguoSeguito(Seguito::Fine());
 }
 
 } // namespace
 
 void ProseguoLavoroPagina()
 {
-    LiberoInvio();
     // a relink the process asked for is over: its code is the process's own
     // again, and a later silence on it stops it like any other
     FineRiaggancio();
     if (CodicePagina == CodiceDi(Pagina::SeqFasato)) {
-        FineRichiesta();
+        EseguoSeguito(Seguito::Fine());
         StatoMenu.OpzioneCorrente = -1;
         if (auto* p = Porta<PortaIdentificazione>::attiva())
             p->ridisegnoMenu();
@@ -47,11 +47,6 @@ void ProseguoLavoroPagina()
         c->proseguoLavoro();
 }
 
-void AvvioAccessoSicurezza()
-{
-    const Bytes trama = CreoTrama({sid::SecurityAccess, opzione::RichiestaSeme});
-    InvioTrama(trama);
-    AvvioTimeout();
-}
+void AvvioAccessoSicurezza() { EseguoSeguito(Seguito::InvioStesso({sid::SecurityAccess, opzione::RichiestaSeme})); }
 
 } // namespace gasecu

@@ -21,9 +21,12 @@ public:
     virtual bool proseguo(int codicePagina) = 0;
 };
 
+// The open page, or the process that owns it, goes on once the link is up
+// again; the reply that brought it up is taken (its time-out stopped, the
+// send tick free).
 void ProseguoLavoroPagina();
-// SecurityAccess 27 01 of a process kept over the reconnection; the time-out
-// keeps its interval.
+// SecurityAccess 27 01 of a process kept over the reconnection, under the code
+// in flight; the time-out keeps its interval.
 void AvvioAccessoSicurezza();
 
 } // namespace gasecu

@@ -126,26 +126,36 @@ Bytes DatiRichiestaSessione()
     return {sid::StartDiagnosticSession, modo, codiceBaud};
 }
 
-void InvioRichiestaSessione()
+namespace {
+
+// A request of the link's own while it comes up: the send tick stays held
+// until the session is up.
+Seguito richiestaDelCollegamento(Bytes dati)
 {
-    const Bytes dati = DatiRichiestaSessione();
-    Attendo(Parametri5Baud.MsgSuccessivi);
-    TrattengoInvio();
-    const Bytes trama = CreoTrama(dati);
-    AbilitoPaginaAttiva(false);
-    InvioTrama(trama);
-    RiavvioTimeout(TimeoutDi(TipoRichiesta::Identificazione));
+    return Seguito::Fermo().poi([dati = std::move(dati)] {
+        EseguoSeguito(Seguito::InvioStesso(dati, TimeoutDi(TipoRichiesta::Identificazione)));
+    });
+}
+
+} // namespace
+
+Seguito InvioRichiestaSessione()
+{
+    return Seguito::DopoP3([dati = DatiRichiestaSessione()] {
+        AbilitoPaginaAttiva(false);
+        return richiestaDelCollegamento(dati);
+    });
 }
 
 namespace {
 
-void collegamentoSuPagina()
+Seguito collegamentoSuPagina()
 {
     StatoCollegamento.CollegamentoAttivo = true;
     AbilitoPaginaAttiva(true);
-    LiberoInvio();
-    if (!PaginaAperta(Pagina::VisInf))
-        ProseguoLavoroPagina();
+    if (PaginaAperta(Pagina::VisInf))
+        return Seguito::Libero();
+    return Seguito::Libero().poi([] { ProseguoLavoroPagina(); });
 }
 
 QString messaggioNonServita()
@@ -163,12 +173,13 @@ QString messaggioNonServita()
     return QStringLiteral("SEGNALAZIONE_65");
 }
 
-void centralinaNonServita()
+// The link is up, with the menu of an ECU the program does not serve.
+Seguito centralinaNonServita()
 {
     const QString chiave = messaggioNonServita();
     StatoCollegamento.CollegamentoAttivo = true;
     AbilitoPaginaAttiva(true);
-    LiberoInvio();
+    EseguoSeguito(Seguito::Libero());
     auto& f = StatoMenu.Funzioni;
     f[0].Abilitata = false;
     f[1].Abilitata = false;
@@ -177,7 +188,7 @@ void centralinaNonServita()
         f[2].Opzioni[o].Abilitata = (o == 0);
     f[3].Abilitata = false;
     if (PaginaAperta(Pagina::VisInf))
-        return;
+        return Seguito::Nessuno();
     StatoMenu.FunzioneCorrente = -1;
     StatoMenu.OpzioneCorrente = -1;
     if (auto* p = Porta<PortaIdentificazione>::attiva()) {
@@ -187,26 +198,30 @@ void centralinaNonServita()
             p->tornoAllaPaginaIniziale();
         p->mostroLogo();
     }
-    // A damaged database says so itself: "not supported" would blame the ECU.
-    const QString& db = ConfigurazioneCentralina.ErroreDatabase;
-    if (!db.isEmpty() || !chiave.isEmpty())
-        MostroMessaggio(db.isEmpty() ? TestoSegnalazione(chiave) : db, stile::Errore, TestoSegnalazione(QStringLiteral("TITOLO_1")));
-    StatoProceduraGuidata.ProceduraGuidata = false;
-    FineRichiesta();
+    // the request is over before the message holds the window
+    return Seguito::Fine().poi([chiave] {
+        // A damaged database says so itself: "not supported" would blame the ECU.
+        const QString& db = ConfigurazioneCentralina.ErroreDatabase;
+        if (!db.isEmpty() || !chiave.isEmpty())
+            MostroMessaggio(db.isEmpty() ? TestoSegnalazione(chiave) : db, stile::Errore,
+                            TestoSegnalazione(QStringLiteral("TITOLO_1")));
+        StatoProceduraGuidata.ProceduraGuidata = false;
+    });
 }
 
 } // namespace
 
-void LeggoIdentificazioneCentralina(const Bytes& dati)
+Seguito LeggoIdentificazioneCentralina(const Bytes& dati)
 {
     if (dati.size() < 2 || dati[1] != opzione::Identificazione)
-        return;
+        return Seguito::Nessuno();
     const int codice = CodiceRichiesta;
     auto& id = IdentificazioneCentralina;
     try {
         if (dati.size() < MinimoIdentificazione)
             throw RispostaCorta(); // nothing is changed by a cut reply
-        FermoTimeout();
+        // the reply is worked on: its time-out stays off meanwhile
+        EseguoSeguito(Seguito::Attesa(0));
         AzzeroConteggiDiagnosi();
         id.CodiceCentralinaPrecedente = id.CodiceCentralina;
         id.NumeroSeriePrecedente = id.NumeroSerie;
@@ -231,54 +246,44 @@ void LeggoIdentificazioneCentralina(const Bytes& dati)
             riga += QStringLiteral(" - ") + id.CodiceSoftware.trimmed();
         ScrivoStato(Campo::Segnalazione1, riga);
         RivedoSegnalazioneDiagnosi();
-        if (!servita) {
-            centralinaNonServita();
-            return;
-        }
+        if (!servita)
+            return centralinaNonServita();
         if (auto* p = Porta<PortaIdentificazione>::attiva())
             p->inizializzoTabellaDiagnosi();
         id.IdentificazioneCompleta = true;
         const bool veloce = StatoCollegamento.FaseCollegamento == 1;
         const bool attesa = HaCapacita(tipo, CapacitaFamiglia::AttesaDopoIdentificazione);
-        if (!attesa && veloce) {
-            InvioRichiestaSessione();
-            return;
-        }
-        if (attesa && veloce) {
-            Attendo(Parametri5Baud.MsgSuccessivi);
-            TrattengoInvio();
-            id.IdentificazioneCompleta = false;
-            AbilitoPaginaAttiva(false);
-            const Bytes trama = CreoTrama({sid::ReadEcuIdentification, opzione::IdentificazioneEstesa});
-            InvioTrama(trama);
-            RiavvioTimeout(TimeoutDi(TipoRichiesta::Identificazione));
-            return;
-        }
-        collegamentoSuPagina();
+        if (!attesa && veloce)
+            return InvioRichiestaSessione();
+        if (attesa && veloce)
+            return Seguito::DopoP3([] {
+                IdentificazioneCentralina.IdentificazioneCompleta = false;
+                AbilitoPaginaAttiva(false);
+                return richiestaDelCollegamento({sid::ReadEcuIdentification, opzione::IdentificazioneEstesa});
+            });
+        return collegamentoSuPagina();
     } catch (...) {
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
 }
 
-void LeggoIdentificazioneEstesa(const Bytes& dati)
+Seguito LeggoIdentificazioneEstesa(const Bytes& dati)
 {
     // A reply cut short is abandoned; the armed time-out recovers.
     if (!dati.empty() && dati.size() < MinimoIdentificazioneEstesa)
-        return;
+        return Seguito::Nessuno();
     const int codice = CodiceRichiesta;
     auto& id = IdentificazioneCentralina;
     try {
         DecodificoIdentificazioneEstesa(dati, id);
-        if (!id.IdentificazioneCompleta) {
-            FermoTimeout();
-            if (StatoCollegamento.FaseCollegamento == 1)
-                InvioRichiestaSessione();
-            else
-                collegamentoSuPagina();
-        }
+        if (id.IdentificazioneCompleta)
+            return Seguito::Nessuno();
         id.IdentificazioneCompleta = true;
+        if (StatoCollegamento.FaseCollegamento == 1)
+            return InvioRichiestaSessione();
+        return collegamentoSuPagina();
     } catch (...) {
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/request.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -54,13 +55,13 @@ bool DecodificoIdentificazione(const Bytes& dati, IdentificazioneCentralinaT& id
 void DecodificoIdentificazioneEstesa(const Bytes& dati, IdentificazioneCentralinaT& id);
 
 // Reply handlers of 5A 80 and 5A 81 (also called with an empty reply when the ECU refuses 1A 81).
-void LeggoIdentificazioneCentralina(const Bytes& dati);
-void LeggoIdentificazioneEstesa(const Bytes& dati);
+Seguito LeggoIdentificazioneCentralina(const Bytes& dati);
+Seguito LeggoIdentificazioneEstesa(const Bytes& dati);
 
 // StartDiagnosticSession data: 10, mode, baud code, from the edition, the ECU type and BAUDRATE.
 Bytes DatiRichiestaSessione();
-// After P3: frames and sends the session request with 2000 ms.
-void InvioRichiestaSessione();
+// After P3, the session request with the identification's time-out, the send tick held.
+Seguito InvioRichiestaSessione();
 
 // Empties the three previous copies (start-up reset).
 void AzzeroCopiePrecedenti();

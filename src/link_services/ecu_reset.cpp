@@ -38,14 +38,15 @@ void TerminoProgramma()
         QCoreApplication::exit(0);
 }
 
-void GestiscoRispostaResetCentralina(const Bytes& dati)
+Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     try {
         if (ByteRisposta(dati, 2) != 0x01)
-            return;
+            return Seguito::Nessuno();
         // A process that resets the ECU itself waits for it over the new link
         // (RiaggancioVoluto); a reset after a refusal only brings the link back.
+        // The restart is a pause of the chain: the window goes on painting.
         switch (codice) {
         case codiceprocesso::SemeMappa:
         case codiceprocesso::SemeCaricatore:
@@ -53,74 +54,55 @@ void GestiscoRispostaResetCentralina(const Bytes& dati)
         case codiceprocesso::SemeSalvaMappa:
         case codiceprocesso::SemeMappaAvvio:
             // the seed refused: a new one is asked once the ECU is back
-            FermoTimeout();
-            Attendo(3);
-            RiaggancioVoluto(codice);
-            break;
+            return Seguito::Pausa(3, [codice] { return Seguito::Riaggancio(codice); });
         case codicecollegamento::ResetDopoRifiuto: // becomes -1 at the initialisation
-            FermoTimeout();
-            Attendo(3);
-            NuovoCollegamento();
-            break;
+            return Seguito::Pausa(3, [] { return Seguito::Ricollego(); });
         case codiceprocesso::ResetMappa:
-            FermoTimeout();
-            Attendo(2);
-            CursoreAttesa(false);
-            dopoReset(Pagina::TaraturaA, codice);
-            StatoMenu.PagineModificate.fill(false);
-            abilito(Pagina::TaraturaA);
-            RiaggancioVoluto(codiceprocesso::RiconnessioneMappa);
-            break;
+            return Seguito::Pausa(2, [codice] {
+                CursoreAttesa(false);
+                dopoReset(Pagina::TaraturaA, codice);
+                StatoMenu.PagineModificate.fill(false);
+                abilito(Pagina::TaraturaA);
+                return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappa);
+            });
         case codiceprocesso::InformazioniMappa:
-            FermoTimeout();
-            Attendo(2);
-            CursoreAttesa(false);
-            dopoReset(Pagina::TaraturaA, codice);
-            abilito(Pagina::TaraturaA);
-            FineRichiesta();
-            LiberoInvio();
-            break;
+            return Seguito::Pausa(2, [codice] {
+                CursoreAttesa(false);
+                dopoReset(Pagina::TaraturaA, codice);
+                abilito(Pagina::TaraturaA);
+                return Seguito::Fine();
+            });
         case codiceprocesso::ResetSalvaMappa: {
             // The save-map page opened by the program's exit: the program ends now.
             auto* salva = RegistroRecuperi.per(Pagina::SalvaOWL);
             if (salva && salva->codiceMenu() == 99) {
                 TerminoProgramma();
-                return;
+                return Seguito::Nessuno();
             }
-            FermoTimeout();
             dopoReset(Pagina::SalvaOWL, codice);
-            Attendo(3);
-            RiaggancioVoluto(codiceprocesso::RiconnessioneSalvaMappa);
-            break;
+            return Seguito::Pausa(3, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneSalvaMappa); });
         }
         case codiceprocesso::ResetMappaAvvio:
-            FermoTimeout();
-            Attendo(3);
-            RiaggancioVoluto(codiceprocesso::RiconnessioneMappaAvvio);
-            break;
+            return Seguito::Pausa(3, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappaAvvio); });
         case codicecollegamento::ResetDopoRifiutoAvvio:
             InizioRichiesta(codice + 1); // becomes -1 at the initialisation
-            FermoTimeout();
-            Attendo(3);
-            NuovoCollegamento();
-            break;
+            return Seguito::Pausa(3, [] { return Seguito::Ricollego(); });
         case codiceprocesso::SemeCancellazione:
         case codiceprocesso::ResetCancellazione:
-            FermoTimeout();
+            // the page may stop the erase here, after its rounds of refused seeds
             dopoReset(Pagina::CancECU, codice);
-            Attendo(5);
-            if (codice == codiceprocesso::ResetCancellazione)
-                RiaggancioVoluto(codiceprocesso::RiconnessioneCancellazione);
-            else if (CodiceRichiesta == codice)
-                RiaggancioVoluto(codice);
-            else
-                NuovoCollegamento(); // the page has stopped the erase after its rounds
-            break;
+            return Seguito::Pausa(5, [codice] {
+                if (codice == codiceprocesso::ResetCancellazione)
+                    return Seguito::Riaggancio(codiceprocesso::RiconnessioneCancellazione);
+                if (CodiceRichiesta == codice)
+                    return Seguito::Riaggancio(codice);
+                return Seguito::Ricollego(); // the page has stopped the erase after its rounds
+            });
         default:
-            break; // the running time-out recovers
+            return Seguito::Nessuno(); // the running time-out recovers
         }
     } catch (...) {
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
 }
 

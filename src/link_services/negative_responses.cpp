@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace gasecu {
 
@@ -40,21 +41,15 @@ struct Ripetizione {
     bool codiceLibero;  // CodiceRichiesta -1 until the send timer sends it
 };
 
-// True when the retry was stored (the handling ends there).
-bool ripeto(const Ripetizione& r)
+// The retry, left to the send tick; none once the limit is reached.
+std::optional<Seguito> ripeto(const Ripetizione& r)
 {
-    FermoTimeout();
-    ImpostoTimeout(TimeoutDi(TipoRichiesta::RispostaInSospeso));
     auto& n = StatoCollegamento.RipetizioniRisultati;
     if (n >= r.limite)
-        return false;
+        return std::nullopt;
     ++n;
-    LiberoInvio();
     const int intervallo = IntervalloDi(r.primaLunga && n < 2 ? TipoRichiesta::PrimaRipetizione : r.tipo);
-    PreparoMessaggio(r.richiesta, CodiceRichiesta, TimeoutDi(r.tipo), intervallo);
-    if (r.codiceLibero)
-        FineRichiesta();
-    return true;
+    return Seguito::Accodo(r.richiesta, CodiceRichiesta, TimeoutDi(r.tipo), intervallo, !r.codiceLibero);
 }
 
 } // namespace
@@ -65,21 +60,28 @@ QString TestoCodiceNegativo(std::uint8_t codice)
     return testoErrore(cifre) + QStringLiteral(" (cod. ") + cifre + QStringLiteral("H )");
 }
 
-void GestiscoRispostaNegativa(const Bytes& dati)
+Seguito GestiscoRispostaNegativa(const Bytes& dati)
 {
     if (dati.size() < 3)
-        return;
-    FermoTimeout();
+        return Seguito::Nessuno();
+    // Its time-out stops before a page's recovery below runs (it may show a
+    // message, or reset the ECU under a time-out of its own); the send tick
+    // stays as it stands.
+    EseguoSeguito(Seguito::Attesa(0));
     CursoreAttesa(false);
     const std::uint8_t servizio = dati[1];
     const std::uint8_t codice = dati[2];
     QString testo;
     bool senzaReset = false;
 
-    // The identification is still being worked on: its reply is to come, so
-    // the link waits for it instead of starting again. The long time-out still
-    // recovers an ECU that then falls silent.
-    if (servizio == sid::ReadEcuIdentification && codice == nrc::RequestCorrectlyReceivedResponsePending) {
+    // "Response pending": the ECU works on the request and answers it itself
+    // (ISO 14230), so the link waits for that answer, the send tick held, each
+    // pending stretching the time-out; the final answer is taken as it comes,
+    // and a long silence still recovers. The erase's and the check's results
+    // alone are asked again, as the ECU expects of them (below).
+    const bool risultatoRipetuto = servizio == sid::RequestRoutineResultsByLocalIdentifier
+                                   && (in(CodiciRisultatiVerifica, CodiceRichiesta) || in(CodiciRisultatiCancellazione, CodiceRichiesta));
+    if (codice == nrc::RequestCorrectlyReceivedResponsePending && !risultatoRipetuto) {
         if (IdentificazioneCentralina.IdentificazioneCompleta) {
             if (DurataNeg)
                 DurataNeg->setEnabled(false);
@@ -87,8 +89,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
             if (DurataNeg)
                 DurataNeg->setEnabled(true);
         }
-        RiavvioTimeout(TimeoutDi(TipoRichiesta::RispostaInSospeso));
-        return;
+        return Seguito::Fermo().poi([] { EseguoSeguito(Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso))); });
     }
 
     if (in(CodiciInformativi, codice)) {
@@ -100,7 +101,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
         if (servizio == sid::SecurityAccess && CodiceRichiesta == codicecollegamento::UpLoad) {
             // the diagnosis lock's security access: the chain stops with a notice
             SvuotoCodaScrittura();
-            LiberoInvio();
+            EseguoSeguito(Seguito::Libero());
             if (auto* p = RegistroRecuperi.per(Pagina::Diagnostica))
                 p->abilito(true);
             testo = TestoStato(Campo::Segnalazione1);
@@ -108,11 +109,7 @@ void GestiscoRispostaNegativa(const Bytes& dati)
                             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
         } else if (servizio == sid::SecurityAccess) {
             // the ECU is reset so that the process can ask for a new seed
-            ImpostoTimeout(TimeoutDi(TipoRichiesta::Richiesta));
-            const Bytes trama = CreoTrama({sid::EcuReset, opzione::ResetAccensione});
-            InvioTrama(trama);
-            AvvioTimeout();
-            return;
+            return Seguito::InvioStesso({sid::EcuReset, opzione::ResetAccensione}, TimeoutDi(TipoRichiesta::Richiesta));
         } else {
             testo = TestoCodiceNegativo(codice);
         }
@@ -120,22 +117,20 @@ void GestiscoRispostaNegativa(const Bytes& dati)
         const bool verifica = in(CodiciRisultatiVerifica, CodiceRichiesta);
         const bool cancellazione = in(CodiciRisultatiCancellazione, CodiceRichiesta);
         if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::BusyRepeatRequest && verifica) {
-            if (ripeto({LimiteRipetizioniOccupato, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica},
-                        TipoRichiesta::RipetizioneOccupata, false, true}))
-                return;
+            if (auto r = ripeto({LimiteRipetizioniOccupato, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica},
+                                 TipoRichiesta::RipetizioneOccupata, false, true}))
+                return std::move(*r);
         } else if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::RequestCorrectlyReceivedResponsePending && cancellazione) {
-            if (ripeto({LimiteRipetizioniAttesaCancellazione,
-                        {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione},
-                        TipoRichiesta::RipetizioneCancellazione, true, false}))
-                return;
+            if (auto r = ripeto({LimiteRipetizioniAttesaCancellazione,
+                                 {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione},
+                                 TipoRichiesta::RipetizioneCancellazione, true, false}))
+                return std::move(*r);
         } else if (servizio == sid::RequestRoutineResultsByLocalIdentifier && codice == nrc::RequestCorrectlyReceivedResponsePending && verifica) {
-            if (ripeto({LimiteRipetizioniAttesaVerifica, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica},
-                        TipoRichiesta::RipetizioneVerifica, true, false}))
-                return;
+            if (auto r = ripeto({LimiteRipetizioniAttesaVerifica, {sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica},
+                                 TipoRichiesta::RipetizioneVerifica, true, false}))
+                return std::move(*r);
         }
-        testo = codice == nrc::RequestCorrectlyReceivedResponsePending && servizio != sid::RequestRoutineResultsByLocalIdentifier
-                  ? testoErrore(QStringLiteral("ERR.1"))
-                  : TestoCodiceNegativo(codice);
+        testo = TestoCodiceNegativo(codice);
     } else {
         testo = testoErrore(QStringLiteral("ERR.0"));
     }
@@ -144,13 +139,12 @@ void GestiscoRispostaNegativa(const Bytes& dati)
     if (servizio == sid::StartDiagnosticSession) {
         CursoreAttesa(false);
         AbilitoPaginaAttiva(true);
-        FineRichiesta();
-        StatoCollegamento.CollegamentoAttivo = true;
-        LiberoInvio();
-        SessioneIdentificata();
-        if (!PaginaAperta(Pagina::VisInf))
-            ProseguoLavoroPagina();
-        return;
+        return Seguito::Fine().poi([] {
+            StatoCollegamento.CollegamentoAttivo = true;
+            SessioneIdentificata();
+            if (!PaginaAperta(Pagina::VisInf))
+                ProseguoLavoroPagina();
+        });
     }
 
     QString ricordato = TestoStato(Campo::Segnalazione);
@@ -170,19 +164,18 @@ void GestiscoRispostaNegativa(const Bytes& dati)
     // A calibration ended by its page may have queued the writes that restore the ECU.
     const bool restauro = RecuperoPaginaDopoRifiuto(senzaReset);
 
-    const bool tiene = CodiceRichiesta == codicecollegamento::ResetDopoRifiuto ||
-                       CodiceRichiesta == codicecollegamento::ResetDopoRifiutoAvvio ||
-                       CodiceRichiesta == codicecollegamento::Identificazione;
-    ImpostoInvio(!tiene);
-    if (!tiene)
-        FineRichiesta();
-    // A refused identification has no later reply to wait for: the time-out's
-    // recovery brings the link down and the next tick tries again.
-    if (CodiceRichiesta == codicecollegamento::Identificazione)
-        RiarmoTimeout();
     if (!restauro)
         CodaScrittura.Indice = -1;
     ListaLettura.Indice = -1;
+    // A refused identification has no later reply to wait for: the time-out's
+    // recovery brings the link down and the next tick tries again.
+    if (CodiceRichiesta == codicecollegamento::Identificazione)
+        return Seguito::Fermo().poi([] { EseguoSeguito(Seguito::Recupero(codicecollegamento::Identificazione)); });
+    // The ECU's reset after a refusal holds the send tick until it is back;
+    // the one a page's recovery sent just now runs under its own time-out.
+    if (CodiceRichiesta == codicecollegamento::ResetDopoRifiuto || CodiceRichiesta == codicecollegamento::ResetDopoRifiutoAvvio)
+        return TimeoutAttivo() ? Seguito::Nessuno() : Seguito::Fermo();
+    return Seguito::Fine();
 }
 
 } // namespace gasecu

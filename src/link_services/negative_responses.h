@@ -1,4 +1,5 @@
 #pragma once
+#include "link/request.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -18,6 +19,6 @@ QString TestoCodiceNegativo(std::uint8_t codice);
 
 // Reply handler of 7F sid code: texts, retries, the refused session and the page recovery.
 // A reply without a response code is dropped; the armed time-out recovers.
-void GestiscoRispostaNegativa(const Bytes& dati);
+Seguito GestiscoRispostaNegativa(const Bytes& dati);
 
 } // namespace gasecu

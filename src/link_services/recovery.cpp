@@ -60,10 +60,9 @@ void SvuotoCodaScrittura()
 
 void ResettoCentralina(int codice)
 {
-    const Bytes trama = CreoTrama({sid::EcuReset, opzione::ResetAccensione});
-    InvioTrama(trama);
-    InizioRichiesta(codice);
-    AvvioTimeout();
+    // the send tick stays held until the ECU is back
+    EseguoSeguito(Seguito::Fermo().poi(
+        [codice] { EseguoSeguito(Seguito::Invio({sid::EcuReset, opzione::ResetAccensione}, codice)); }));
 }
 
 void RipristinoCicloVivo(bool alpha)
@@ -173,7 +172,7 @@ void recuperoVivo(Pagina form, bool rosso)
     abilito(form);
     dopoTimeout(Pagina::VisualDati, CodiceRichiesta);
     annulloCommutatore();
-    FineRichiesta();
+    EseguoSeguito(Seguito::Fine());
     if (rosso)
         statoRosso();
 }
@@ -345,7 +344,7 @@ bool RecuperoPaginaDopoRifiuto(bool senzaReset)
     // the link's own requests: a refused extended identification lets the connection go on;
     // a refusal before the identity arrived (StartCommunication, 1A 80) does not
     if (!IdentificazioneCentralina.IdentificazioneCompleta && !StatoCollegamento.IdentificazioneInAttesa)
-        passo([] { LeggoIdentificazioneEstesa({}); });
+        passo([] { EseguoSeguito(LeggoIdentificazioneEstesa({})); });
     return false;
 }
 
@@ -359,9 +358,9 @@ namespace gasecu {
 
 void InstalloRecuperoCollegamento()
 {
-    RegistroRisposte.registro(sid::NegativeResponse, [](const Bytes& d) { GestiscoRispostaNegativa(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::EcuReset), [](const Bytes& d) { GestiscoRispostaResetCentralina(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::SecurityAccess), [](const Bytes& d) { GestiscoRispostaAccessoSicurezza(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(sid::NegativeResponse, GestiscoRispostaNegativa);
+    RegistroRisposte.registro(RispostaPositiva(sid::EcuReset), GestiscoRispostaResetCentralina);
+    RegistroRisposte.registro(RispostaPositiva(sid::SecurityAccess), GestiscoRispostaAccessoSicurezza);
 }
 
 } // namespace gasecu

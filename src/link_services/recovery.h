@@ -158,8 +158,8 @@ void RipristinoSegnalazione1();
 
 // Empties the write queue (index and code of entry 0 to -1).
 void SvuotoCodaScrittura();
-// Frames, traces and writes 11 01, then the request is codice's and the
-// time-out starts with the interval it holds.
+// Sends 11 01 as codice's request, its time-out at the interval it holds; the
+// send tick stays held until the ECU is back.
 void ResettoCentralina(int codice);
 
 // Registers the handlers of 7F, 51 and 67.

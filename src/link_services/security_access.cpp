@@ -25,13 +25,6 @@ bool tra(int c, std::initializer_list<int> codici)
     return false;
 }
 
-void mando(const Bytes& dati)
-{
-    const Bytes trama = CreoTrama(dati);
-    InvioTrama(trama);
-    AvvioTimeout();
-}
-
 } // namespace
 
 QString CodiceTesterProgramma()
@@ -56,7 +49,7 @@ QString CodiceTesterProgramma()
     return (marca + edizione + VersioneProgramma()).left(10);
 }
 
-void GestiscoRispostaAccessoSicurezza(const Bytes& dati)
+Seguito GestiscoRispostaAccessoSicurezza(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     try {
@@ -65,35 +58,34 @@ void GestiscoRispostaAccessoSicurezza(const Bytes& dati)
             && tra(codice, {cp::SemeMappa, cp::SemeCaricatore, cp::SemeSalvaMappa, cp::SemeMappaAvvio, codicecollegamento::UpLoad,
                             cp::SemeCancellazione})) {
             const Seme seme{ByteRisposta(dati, 3), ByteRisposta(dati, 4), ByteRisposta(dati, 5), ByteRisposta(dati, 6)};
-            FermoTimeout();
-            Attendo(Parametri5Baud.MsgSuccessivi);
-            const Chiave k = CalcoloChiave(seme, ConfigurazioneCentralina.ha(CapacitaFamiglia::ChiaveMY07));
-            InizioRichiesta(codice + 1);
-            mando({sid::SecurityAccess, opzione::InvioChiave, k[0], k[1], k[2], k[3]});
-        } else if (modo == opzione::InvioChiave
-                   && tra(codice, {cp::Chiave(cp::SemeMappa), cp::Chiave(cp::SemeCaricatore), cp::Chiave(cp::SemeSalvaMappa),
-                                   cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)})) {
-            FermoTimeout();
-            Attendo(Parametri5Baud.MsgSuccessivi);
-            IdentificazioneCentralina.CodiceTester = CampoFisso(CodiceTesterProgramma(), 10);
-            Bytes richiesta = RichiestaScrittura(idlocale::CodiceTester);
-            const QByteArray testo = IdentificazioneCentralina.CodiceTester.toLatin1();
-            richiesta.insert(richiesta.end(), testo.begin(), testo.end());
-            InizioRichiesta(codice + 1);
-            mando(richiesta);
-        } else if (modo == opzione::InvioChiave && codice == codicecollegamento::ChiaveBloccoDiagnosi) {
-            FermoTimeout();
-            Attendo(Parametri5Baud.MsgSuccessivi);
-            if (!InvioProssimaRichiesta(CodaScrittura)) {
-                CursoreAttesa(false);
-                FineRichiesta();
-                CodaScrittura.Indice = -1;
-                LiberoInvio();
-            }
+            return Seguito::DopoP3([seme, codice] {
+                const Chiave k = CalcoloChiave(seme, ConfigurazioneCentralina.ha(CapacitaFamiglia::ChiaveMY07));
+                return Seguito::Invio({sid::SecurityAccess, opzione::InvioChiave, k[0], k[1], k[2], k[3]}, codice + 1);
+            });
         }
-        // anything else: the running time-out recovers
+        if (modo == opzione::InvioChiave
+            && tra(codice, {cp::Chiave(cp::SemeMappa), cp::Chiave(cp::SemeCaricatore), cp::Chiave(cp::SemeSalvaMappa),
+                            cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)})) {
+            return Seguito::DopoP3([codice] {
+                IdentificazioneCentralina.CodiceTester = CampoFisso(CodiceTesterProgramma(), 10);
+                Bytes richiesta = RichiestaScrittura(idlocale::CodiceTester);
+                const QByteArray testo = IdentificazioneCentralina.CodiceTester.toLatin1();
+                richiesta.insert(richiesta.end(), testo.begin(), testo.end());
+                return Seguito::Invio(std::move(richiesta), codice + 1);
+            });
+        }
+        if (modo == opzione::InvioChiave && codice == codicecollegamento::ChiaveBloccoDiagnosi) {
+            // the diagnosis lock is open: the queued requests go on, or the chain ends
+            return Seguito::DopoP3([] {
+                return Seguito::Prossima(CodaScrittura, Seguito::Fine().poi([] {
+                    CursoreAttesa(false);
+                    CodaScrittura.Indice = -1;
+                }));
+            });
+        }
+        return Seguito::Nessuno(); // the running time-out recovers
     } catch (...) {
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
 }
 

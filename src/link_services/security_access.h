@@ -1,4 +1,5 @@
 #pragma once
+#include "link/request.h"
 #include "platform/serial_port.h"
 
 #include <QString>
@@ -10,6 +11,6 @@ QString CodiceTesterProgramma();
 
 // Reply handler of 67: the seed is answered with the key (27 02), the acceptance
 // with the tester identifier (3B 98) or, in the diagnosis lock, the next queued request.
-void GestiscoRispostaAccessoSicurezza(const Bytes& dati);
+Seguito GestiscoRispostaAccessoSicurezza(const Bytes& dati);
 
 } // namespace gasecu

@@ -13,35 +13,41 @@
 
 namespace gasecu {
 
-void GestiscoRispostaAvvioSessione(const Bytes& dati)
+Seguito GestiscoRispostaAvvioSessione(const Bytes& dati)
 {
     const int codice = CodiceRichiesta;
     try {
         const std::uint8_t modo = ByteRisposta(dati, 2);
         if (modo != 0x81 && modo != 0x85 && modo != 0x86)
-            return; // the armed time-out recovers
-        FermoTimeout();
+            return Seguito::Nessuno(); // the armed time-out recovers
         if (StatoCollegamento.StatoPorta)
             StatoCollegamento.StatoPorta->close();
         AbilitoPaginaAttiva(true);
-        LiberoInvio();
         StatoCollegamento.FaseCollegamento = -1;
         Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
         ImpostoVelocitaSeriale(VelocitaLavoroImpostata(true));
         StatoCollegamento.CollegamentoAttivo = true;
         SessioneIdentificata();
-        if (!PaginaAperta(Pagina::VisInf))
-            ProseguoLavoroPagina();
+        if (PaginaAperta(Pagina::VisInf))
+            return Seguito::Libero();
+        // the page's work starts once the reply is taken
+        return Seguito::Libero().poi([codice] {
+            try {
+                ProseguoLavoroPagina();
+            } catch (...) {
+                EseguoSeguito(Seguito::Recupero(codice));
+            }
+        });
     } catch (...) {
-        RiarmoRichiesta(codice);
+        return Seguito::Recupero(codice);
     }
 }
 
 void RegistroGestoriSessione()
 {
-    RegistroRisposte.registro(RispostaPositiva(sid::StartDiagnosticSession), [](const Bytes& d) { GestiscoRispostaAvvioSessione(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), [](const Bytes& d) { LeggoIdentificazioneCentralina(d); return Seguito::Nessuno(); });
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), opzione::IdentificazioneEstesa, [](const Bytes& d) { LeggoIdentificazioneEstesa(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::StartDiagnosticSession), GestiscoRispostaAvvioSessione);
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), LeggoIdentificazioneCentralina);
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), opzione::IdentificazioneEstesa, LeggoIdentificazioneEstesa);
 }
 
 } // namespace gasecu

@@ -79,7 +79,7 @@ TEST(RecuperoPagineInfo, RefusalByRequestCode)
         CodicePagina = std::uint8_t(c.pagina);
         CodiceRichiesta = c.richiesta;
         StatoCollegamento.PossoInviare = false;
-        GestiscoRispostaNegativa(c.risposta);
+        EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         for (auto& [nome, p] : b.pagine) {
             const bool questa = nome == QLatin1String(c.form);
             EXPECT_EQ(!p->rifiuti.empty() || p->abilitata(), questa) << nome.toStdString();

@@ -110,7 +110,7 @@ TEST(Identification, ACutReplyChangesNothingAndTheTimeOutRecovers)
         BancoCollegamento b("");
         IdentificazioneCentralina.CodiceCentralina = CampoFisso("41260001", 14);
         CodiceRichiesta = 1;
-        LeggoIdentificazioneCentralina(Risposta(lunghezza, {}));
+        EseguoSeguito(LeggoIdentificazioneCentralina(Risposta(lunghezza, {})));
         EXPECT_EQ(IdentificazioneCentralina.CodiceCentralina.trimmed(), "41260001");
         EXPECT_EQ(IdentificazioneCentralina.CodiceCentralinaPrecedente, "");
         EXPECT_FALSE(StatoCollegamento.IdentificazioneRicevuta);

@@ -62,7 +62,6 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
         {0x78, 122, {0x33, 0x01}, 2000, 10, 122},
         {0x21, 182, {0x33, 0x01}, 2000, 20, -1},
         {0x21, 105, {}, 0, 0, -1}, // busy on an erase result: a plain refusal
-        {0x78, 420, {}, 0, 0, -1},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.richiesta);
@@ -74,7 +73,7 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
         for (int i = 0; i < c.limite; ++i) {
             CodiceRichiesta = c.richiesta;
             StatoCollegamento.PossoInviare = false;
-            GestiscoRispostaNegativa({0x7F, 0x33, c.codice});
+            EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
             ASSERT_EQ(RichiestaSingola.Messaggio, c.ripetuta);
             EXPECT_EQ(RichiestaSingola.Codice, c.richiesta);
             EXPECT_EQ(RichiestaSingola.Timeout, c.timeout);
@@ -91,9 +90,56 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
         EXPECT_EQ(intervalli, attesi);
         // past the limit: the refusal is shown and nothing is stored
         CodiceRichiesta = c.richiesta;
-        GestiscoRispostaNegativa({0x7F, 0x33, c.codice});
+        EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
         EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice(c.codice == 0x78 ? "78" : "21"));
+    }
+}
+
+// "Response pending" to any request but the erase's and the check's results:
+// the request stays in flight, the send tick held, and every pending gives the
+// ECU the pending time again; nothing is refused, reset or recovered.
+TEST(RispostaNegativa, APendingRequestWaitsForItsAnswer)
+{
+    struct Caso {
+        Bytes risposta;
+        int codice;
+    };
+    const Caso casi[] = {
+        {{0x7F, 0x21, 0x78}, 420},  // a page's read
+        {{0x7F, 0x31, 0x78}, 104},  // the first erase of a programming
+        {{0x7F, 0x33, 0x78}, 420},  // a result outside the erase and the check
+        {{0x7F, 0x1A, 0x78}, 1},    // the identification
+        {{0x7F, 0x11, 0x78}, 9999}, // the reset after a refusal
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        BancoRecupero b;
+        RegistroRigheDiProva();
+        CodicePagina = 10;
+        CodiceRichiesta = c.codice;
+        ListaLettura.Indice = 3;
+        CodaScrittura.Indice = 2;
+        StatoCollegamento.PossoInviare = true;
+        TimeOutReq->restart(2000);
+        EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
+        EXPECT_EQ(CodiceRichiesta, c.codice);
+        EXPECT_FALSE(StatoCollegamento.PossoInviare);
+        EXPECT_EQ(ListaLettura.Indice, 3);
+        EXPECT_EQ(CodaScrittura.Indice, 2);
+        EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+        EXPECT_TRUE(TimeOutReq->isEnabled());
+        EXPECT_EQ(TimeOutReq->interval(), 5000);
+        EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), BancoRecupero::testo("ERRORI", "ERR.1"));
+        for (const auto& [codice, nome] : PagineFinte())
+            EXPECT_TRUE(b.pagina(nome).rifiuti.empty()) << nome;
+        // a second pending 4 s on counts the pending time again
+        b.loop.advance(4000);
+        EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
+        b.loop.advance(4000);
+        EXPECT_TRUE(TimeOutReq->isEnabled());
+        EXPECT_EQ(CodiceRichiesta, c.codice);
+        EXPECT_EQ(b.ecu->requests.size(), 0u);
     }
 }
 
@@ -111,7 +157,6 @@ TEST(RispostaNegativa, StatusTextByCode)
         {{0x7F, 0x31, 0x22}, TestoCodice("22")},
         {{0x7F, 0x21, 0x05}, BancoRecupero::testo("ERRORI", "ERR.0")},
         {{0x7F, 0x21, 0xFE}, BancoRecupero::testo("ERRORI", "ERR.0")},
-        {{0x7F, 0x21, 0x78}, BancoRecupero::testo("ERRORI", "ERR.1")},
     };
     for (const auto& c : casi) {
         CodiceRichiesta = 420;
@@ -119,7 +164,7 @@ TEST(RispostaNegativa, StatusTextByCode)
         CodaScrittura.Indice = 2;
         StatoCollegamento.PossoInviare = false;
         b.finestra.scrivoStato(Campo::Segnalazione, "connected");
-        GestiscoRispostaNegativa(c.risposta);
+        EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         EXPECT_FALSE(c.atteso.isEmpty());
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), c.atteso);
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), "connected");
@@ -138,7 +183,7 @@ TEST(RispostaNegativa, AReplyWithoutCodeIsDroppedAndTheTimeOutRecovers)
     BancoRecupero b;
     CodiceRichiesta = 420;
     TimeOutReq->restart(2000);
-    GestiscoRispostaNegativa({0x7F, 0x21});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x21}));
     EXPECT_EQ(CodiceRichiesta, 420);
     EXPECT_TRUE(TimeOutReq->isEnabled());
     EXPECT_TRUE(b.pagina("T_Impianto").rifiuti.empty());
@@ -202,7 +247,7 @@ TEST(RispostaNegativa, ProgrammingPageIdleShowsTheRefusalInTheLeftField)
     CodicePagina = 20;
     CodiceRichiesta = -1;
     b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
-    GestiscoRispostaNegativa({0x7F, 0x3E, 0x12});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x3E, 0x12}));
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_51"));
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "");
 }
@@ -229,9 +274,9 @@ TEST(RispostaNegativa, TheIdentificationLineComesBackFiveSecondsAfterTheLastRefu
     const QString id = b.finestra.testoStato(Campo::Segnalazione1);
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(id, TestoIdentificazione());
-    GestiscoRispostaNegativa({0x7F, 0x21, 0x31});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x21, 0x31}));
     b.loop.advance(2000);
-    GestiscoRispostaNegativa({0x7F, 0x21, 0x12});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x21, 0x12}));
     b.loop.advance(4900);
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice("12"));
     b.loop.advance(200);

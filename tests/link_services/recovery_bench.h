@@ -198,7 +198,7 @@ void VerificoRifiuto(const CasoRifiuto& c)
     CodiceRichiesta = c.richiesta;
     StatoCollegamento.PossoInviare = false;
     const int resetPrima = b.conta({0x11, 0x01});
-    GestiscoRispostaNegativa(c.risposta);
+    EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
     b.loop.advance(10); // the reset's bytes on the wire, before the ECU answers
     for (auto& [nome, p] : b.pagine) {
         const bool questa = nome == QLatin1String(c.form);

@@ -34,8 +34,14 @@ TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
         StatoCollegamento.PossoInviare = false;
         CodiceRichiesta = c.codice;
         TimeOutReq->restart(2000);
+        // the send tick stands still over the wait, so that what follows it is seen before the next tick
+        InvioMessaggio->setEnabled(false);
         const std::int64_t t0 = b.loop.monotonicMicros();
-        GestiscoRispostaResetCentralina({0x51, 0x01});
+        EseguoSeguito(GestiscoRispostaResetCentralina({0x51, 0x01}));
+        // the restart is waited for on the loop, not in the handler
+        EXPECT_EQ(b.loop.monotonicMicros(), t0);
+        EXPECT_TRUE(PausaInCorso());
+        ASSERT_TRUE(b.loop.runUntil([] { return !PausaInCorso(); }, 10000));
         EXPECT_NEAR((b.loop.monotonicMicros() - t0) / 1000.0, c.attesaMs, 1.0);
         EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
         EXPECT_FALSE(TimeOutReq->isEnabled());
@@ -71,7 +77,7 @@ TEST(ResetCentralina, OtherModesAndCodesLeaveTheTimeOutToRecover)
         CodiceRichiesta = c.codice;
         TimeOutReq->restart(2000);
         const std::int64_t t0 = b.loop.monotonicMicros();
-        GestiscoRispostaResetCentralina(c.risposta);
+        EseguoSeguito(GestiscoRispostaResetCentralina(c.risposta));
         EXPECT_EQ(b.loop.monotonicMicros(), t0);
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
@@ -89,7 +95,7 @@ TEST(ResetCentralina, EndOfASaveOpenedByTheProgramsExitEndsTheProgramAfterClosin
     CodicePagina = 21;
     CodiceRichiesta = 625;
     const std::int64_t t0 = b.loop.monotonicMicros();
-    GestiscoRispostaResetCentralina({0x51, 0x01});
+    EseguoSeguito(GestiscoRispostaResetCentralina({0x51, 0x01}));
     EXPECT_EQ(b.fineProgramma, 1);
     EXPECT_FALSE(StatoCollegamento.StatoPorta->isOpen());
     EXPECT_EQ(b.loop.monotonicMicros(), t0);
@@ -217,7 +223,7 @@ TEST(AccessoSicurezza, DiagnosisLockGoesOnWithTheQueueOrResumesPolling)
     CodaScrittura.Codice[1] = -1;
     CodiceRichiesta = 901;
     StatoCollegamento.PossoInviare = false;
-    GestiscoRispostaAccessoSicurezza({0x67, 0x02});
+    EseguoSeguito(GestiscoRispostaAccessoSicurezza({0x67, 0x02}));
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
@@ -237,7 +243,7 @@ TEST(AccessoSicurezza, RepliesThatDoNotMatchTheStepAreIgnored)
         BancoRecupero b;
         CodiceRichiesta = c.codice;
         TimeOutReq->restart(2000);
-        GestiscoRispostaAccessoSicurezza(c.risposta);
+        EseguoSeguito(GestiscoRispostaAccessoSicurezza(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_TRUE(TimeOutReq->isEnabled());
         EXPECT_EQ(TimeOutReq->interval(), c.risposta.size() == 4 ? 200 : 2000);

@@ -263,7 +263,7 @@ TEST(RifiutoPagine, DiagnosisLockRefusedShowsItsNoticeOnly)
     CodaScrittura.Indice = 1;
     CodaScrittura.Codice[0] = 910;
     b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
-    GestiscoRispostaNegativa({0x7F, 0x27, 0x22});
+    EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x27, 0x22}));
     ASSERT_EQ(b.finestra.messaggi.size(), 1u);
     EXPECT_EQ(b.finestra.messaggi[0].testo, BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_95"));
     EXPECT_EQ(b.finestra.messaggi[0].stile, 48);

@@ -626,9 +626,11 @@ TEST_F(PaginaProgrammazione, ProgrammaConLaCentralinaAncoraIdentificataMaSenzaCo
         return;
     scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
     programmo();
-    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 126 && !StatoCollegamento.CollegamentoAttivo; }, 900000))
+    // the line fails while the ECU restarts, before the new link is tried
+    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 125 && PausaInCorso(); }, 900000))
         << "the reset that ends the programming";
     line.setOpenFails(true);
+    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 126 && !StatoCollegamento.CollegamentoAttivo; }, 5000));
     ASSERT_TRUE(loop.runUntil(
         [&] {
             return !StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && pagina->isEnabled()

@@ -875,3 +875,73 @@ TEST(ProcessoProgrammazione, LaMemoriaCancellataRestaDettaFinoAUnaVerifica)
     EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
     EXPECT_TRUE(Programmazione.memoriaLasciata().isEmpty());
 }
+
+namespace {
+
+void ProvoRisposteInSospeso(TipoProcesso tipo, int pagina, const char* file)
+{
+    SCOPED_TRACE(Definizione(tipo).base);
+    std::vector<Bytes> riferimento;
+    {
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        ASSERT_TRUE(b.parto(tipo, pagina, file).avviato);
+        ASSERT_TRUE(b.finito());
+        riferimento = b.richiesteProcesso();
+    }
+    // up to the final reset: what follows is the new link's
+    const auto ultimo = std::find_if(riferimento.rbegin(), riferimento.rend(), diProgrammazione);
+    ASSERT_NE(ultimo, riferimento.rend());
+    riferimento.erase(ultimo.base(), riferimento.end());
+    // the first request of each step: service and subfunction (the transfer by its service)
+    std::vector<std::size_t> passi;
+    std::vector<Bytes> visti;
+    for (std::size_t i = 0; i < riferimento.size(); ++i) {
+        const Bytes& r = riferimento[i];
+        if (!diProgrammazione(r) || r[0] == 0x33)
+            continue;
+        const Bytes genere(r.begin(), r.begin() + long(std::min<std::size_t>(r[0] == 0x36 ? 1 : 2, r.size())));
+        if (std::find(visti.begin(), visti.end(), genere) != visti.end())
+            continue;
+        visti.push_back(genere);
+        passi.push_back(i);
+    }
+    ASSERT_GE(passi.size(), 5u);
+    for (const std::size_t passo : passi) {
+        const Bytes& r = riferimento[passo];
+        SCOPED_TRACE(QByteArray(reinterpret_cast<const char*>(r.data()), int(std::min<std::size_t>(r.size(), 2)))
+                         .toHex(' ')
+                         .toStdString());
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        std::size_t visto = 0;
+        b.ecu->requestWatcher = [&](const Bytes&) {
+            if (b.ecu->requests.size() - b.inizio == passo + 1 && visto++ == 0)
+                b.ecu->queueFault(sim::Fault(sim::Fault::Pending, 0, 400, {}, 2));
+        };
+        ASSERT_TRUE(b.parto(tipo, pagina, file).avviato);
+        ASSERT_TRUE(b.finito());
+        b.ecu->requestWatcher = nullptr;
+        EXPECT_EQ(visto, 1u);
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+        confronto(b.richiesteProcesso(), riferimento);
+        EXPECT_EQ(b.conta({0x11, 0x01}), 1) << "the final reset only";
+    }
+}
+
+} // namespace
+
+// "Response pending" before any step's answer is waited for: the ECU answers
+// 7F xx 78 twice, then its reply; the programming goes on with the same
+// requests as without, the ECU never reset in the middle. (33 01 and 33 02
+// are asked again instead, as RispostePendentiEOccupatoRipetute shows.)
+TEST(ProcessoProgrammazione, OgniPassoAttendeLaRispostaInSospeso)
+{
+    struct Caso {
+        TipoProcesso tipo;
+        int pagina;
+        const char* file;
+    };
+    for (const Caso& k : {Caso{TipoProcesso::Mappa, 20, "MAPPA.ULP"}, Caso{TipoProcesso::Cancellazione, 8, ""}})
+        ProvoRisposteInSospeso(k.tipo, k.pagina, k.file);
+}

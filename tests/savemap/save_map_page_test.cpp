@@ -911,9 +911,13 @@ TEST_P(AttesaDopoNo, ITastiSonoSullEsciMentreLaCentralinaRiparte)
     QTest::keyClick(pagina->NoF, Qt::Key_Space);
     ASSERT_TRUE(loop.runUntil([this] { return QApplication::focusWidget() == pagina->Esci; }, 5000))
         << "keys on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
-    EXPECT_EQ(CodiceRichiesta, 626) << "while the ECU restarts";
+    EXPECT_TRUE(PausaInCorso()) << "while the ECU restarts";
     EXPECT_FALSE(pagina->EsciF->isEnabled());
     EXPECT_FALSE(pagina->SalvaF->isEnabled());
+    if (!esco) {
+        ASSERT_TRUE(loop.runUntil([] { return !PausaInCorso(); }, 5000));
+        EXPECT_EQ(CodiceRichiesta, 626) << "the new link, once the ECU is back";
+    }
     if (!esco) {
         ASSERT_TRUE(finito());
         EXPECT_EQ(QApplication::focusWidget(), pagina->TastoOK);

@@ -185,7 +185,7 @@ void CancECU::dopoReset(int codiceRichiesta)
     if (++giriRifiuto_ < MassimoGiriRifiuto)
         return;
     fermata_ = true;
-    FineRichiesta();
+    EseguoSeguito(Seguito::Fine());
     Programmazione.interrotto();
     CursoreAttesa(false);
     Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
@@ -218,7 +218,7 @@ void CancECU::proseguoPagina(int codicePagina)
         return;
     // Back to idle: the identification's code of the new link is done with.
     if (!Programmazione.inCorso())
-        FineRichiesta();
+        EseguoSeguito(Seguito::Fine());
     CursoreAttesa(false);
     abilito(true);
     if (fermata_)

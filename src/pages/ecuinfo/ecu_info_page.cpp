@@ -436,7 +436,7 @@ const RigaTimeout TimeoutVisInf[] = {
          abilito(Pagina::VisInf);
          if (c == codiceobd::IdentificazioneUscita)
              chiudo(Pagina::VisInf);
-         FineRichiesta();
+         EseguoSeguito(Seguito::Fine());
      }},
 };
 
