@@ -31,6 +31,31 @@ PausaCatena& pausa()
     return p;
 }
 
+// Each time the send tick is set anew (its interval, stopped or started).
+unsigned riarmiTick = 0;
+
+class TickContato final : public Timer {
+public:
+    explicit TickContato(std::unique_ptr<Timer> t) : t_(std::move(t)) {}
+    void setInterval(int ms) override
+    {
+        ++riarmiTick;
+        t_->setInterval(ms);
+    }
+    int interval() const override { return t_->interval(); }
+    void setEnabled(bool on) override
+    {
+        if (on != t_->isEnabled())
+            ++riarmiTick;
+        t_->setEnabled(on);
+    }
+    bool isEnabled() const override { return t_->isEnabled(); }
+    void setHandler(std::function<void()> h) override { t_->setHandler(std::move(h)); }
+
+private:
+    std::unique_ptr<Timer> t_;
+};
+
 void tastiTrattenuti(bool si)
 {
     if (FinestraPrincipale* f = Finestra())
@@ -50,8 +75,13 @@ void finePausa()
     auto dopo = std::exchange(p.dopo, nullptr);
     if (p.timeoutEra)
         AvvioTimeout();
-    if (dopo)
-        EseguoSeguito(dopo());
+    const unsigned riarmi = riarmiTick;
+    // as in a reply handler, an unexpected error ends the step and the time-out recovers
+    try {
+        if (dopo)
+            EseguoSeguito(dopo());
+    } catch (...) {
+    }
     if (p.attiva)
         return; // the chain pauses again
     if (!p.inCoda.empty()) {
@@ -64,7 +94,7 @@ void finePausa()
     // What the pause held comes now, in the order a busy wait would have left it.
     if (std::exchange(p.ricezioneMancata, false))
         RicevoDallaPorta();
-    if (std::exchange(p.tickMancato, false) && !p.attiva)
+    if (std::exchange(p.tickMancato, false) && !p.attiva && riarmi == riarmiTick)
         TickInvioMessaggio();
 }
 
@@ -122,6 +152,11 @@ void AnnulloPausa()
 }
 
 bool PausaInCorso() { return pausa().attiva; }
+
+std::unique_ptr<Timer> TimerTickContato(std::unique_ptr<Timer> timer)
+{
+    return std::make_unique<TickContato>(std::move(timer));
+}
 
 bool TickTrattenuto()
 {

@@ -78,7 +78,7 @@ void CreoTimerCollegamento()
     EventLoop* loop = servizi().loop;
     if (!loop)
         return;
-    InvioMessaggio = loop->createTimer();
+    InvioMessaggio = TimerTickContato(loop->createTimer());
     InvioMessaggio->setInterval(50);
     InvioMessaggio->setEnabled(false);
     InvioMessaggio->setHandler([] { TickInvioMessaggio(); });
@@ -384,14 +384,6 @@ void FermoComunicazione()
     ListaLettura.Indice = -1;
     if (TimeOutReq)
         TimeOutReq->setEnabled(false);
-}
-
-void Attendo(double secondi)
-{
-    if (!(secondi > 0) || !servizi().loop)
-        return;
-    // On the monotonic clock: a wall-clock change or midnight cannot stretch the pause.
-    servizi().loop->clock().waitMillis(secondi * 1000.0);
 }
 
 bool ControlloTempoTrascorso(double inizio, double secondi)

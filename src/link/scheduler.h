@@ -208,8 +208,6 @@ void VisualizzoTentativi(int tipo);
 // The attempt reached an identified session: the failed-attempt count starts again.
 void SessioneIdentificata();
 void FermoComunicazione();
-// Busy wait of P3 and other pauses; nothing else runs meanwhile.
-void Attendo(double secondi);
 bool ControlloTempoTrascorso(double inizio, double secondi);
 
 // The send timer's tick and the response time-out handler.

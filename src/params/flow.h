@@ -18,14 +18,4 @@ inline Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita, bool pausa = 
     return Seguito::DopoP3([&lista, finita = std::move(finita)] { return Seguito::Prossima(lista, finita); });
 }
 
-// The forms that wait where they stand, for the rows that do not yet hand the
-// link what follows: they go once the last of them does.
-inline void PausaP3() { Attendo(Parametri5Baud.MsgSuccessivi); }
-inline bool Prossima(ListaRichieste& lista, bool pausa = true)
-{
-    if (pausa)
-        PausaP3();
-    return InvioProssimaRichiesta(lista);
-}
-
 } // namespace gasecu::params

@@ -133,36 +133,6 @@ Seguito ComandoAccettato(Pagina form)
     });
 }
 
-void finePagina(Pagina p, ListaRichieste& lista) { EseguoSeguito(FinePagina(p, lista)); }
-
-void invioCommutazione(bool bit0, int codice) { EseguoSeguito(InvioCommutazione(bit0, codice)); }
-
-bool avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto)
-{
-    EseguoSeguito(Seguito::Attesa(0));
-    if (Prossima(coda))
-        return false;
-    EseguoSeguito(Seguito::Fine());
-    cursoreNormale();
-    if (!indiceTenuto)
-        coda.Indice = -1;
-    abilito(form, true);
-    return true;
-}
-
-void fineComando(std::optional<Pagina> form)
-{
-    EseguoSeguito(Seguito::Attesa(0));
-    AzzeroRichiestaCommutazione();
-    PausaP3();
-    if (form)
-        abilito(*form, true);
-    cursoreNormale();
-    EseguoSeguito(Seguito::Fine());
-}
-
-void comandoAccettato(Pagina form) { EseguoSeguito(ComandoAccettato(form)); }
-
 bool CodiceTra(std::initializer_list<int> codici)
 {
     for (int x : codici)

@@ -89,14 +89,6 @@ Seguito FineComando(std::optional<Pagina> form, std::function<void()> dopo = {})
 // The acknowledged changeover command of a page that takes it back at once, with no P3 pause.
 Seguito ComandoAccettato(Pagina form);
 
-// The same, done at once, for the rows that do not yet hand the link what
-// follows. avanzo and fineComando still wait P3 where they stand; avanzo
-// returns true when the queue has ended.
-void finePagina(Pagina p, ListaRichieste& lista);
-void invioCommutazione(bool bit0, int codice);
-bool avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto = false);
-void fineComando(std::optional<Pagina> form);
-void comandoAccettato(Pagina form);
 // Whether the request code waiting is one of these.
 bool CodiceTra(std::initializer_list<int> codici);
 

@@ -1,14 +1,19 @@
-// The link's request state held on the sources: outside src/link nothing
-// writes the request code, nothing touches the response time-out, the send
-// tick, may-send or the polling list but through the functions of
-// link/request.h. An include of the scheduler goes downward and the layer
-// check cannot see these writes; this one does.
+// The link owns the request in flight from its start to its end: outside the
+// link core (the files right under src/link; its pages are held like any
+// page) nothing writes the request code, touches the response time-out, the
+// send tick, may-send or the polling list, and nothing takes a step of a
+// request the link takes itself (ending it, re-arming it, its time-out,
+// freeing or holding the send tick, waiting on the clock): a page hands the
+// link what follows (a Seguito) and the link does it. The check reads
+// statements, not lines: a write split over lines, a macro that hides one,
+// std::exchange or a call that takes the code by reference are seen too.
 #include "sources.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Regola {
-    const char* indizio; // a line without it cannot match
+    const char* indizio; // a statement without it cannot match
     const char* regola;
     const char* cosa;
 };
@@ -27,21 +32,82 @@ struct Regola {
 #define LEGO R"((&|\*)\s*\w+\s*(=|\{|\()\s*&?\s*)"
 
 const Regola Regole[] = {
-    {"CodiceRichiesta", R"(\bCodiceRichiesta\s*)" SCRIVO, "the request code written (InizioRichiesta, FineRichiesta)"},
-    {"CodiceRichiesta", R"((\+\+|--)\s*CodiceRichiesta\b)", "the request code written (InizioRichiesta, FineRichiesta)"},
+    {"CodiceRichiesta", R"(\bCodiceRichiesta\s*)" SCRIVO, "the request code written"},
+    {"CodiceRichiesta", R"((\+\+|--)\s*CodiceRichiesta\b)", "the request code written"},
     {"CodiceRichiesta", R"(((^|[^&])&\s*CodiceRichiesta\b)|)" LEGO R"(CodiceRichiesta\b)",
      "the request code bound for writing"},
-    {"TimeOutReq", R"(\bTimeOutReq\b)", "the response time-out's timer (AvvioTimeout, RiavvioTimeout, ...)"},
-    {"InvioMessaggio", R"(\bInvioMessaggio\b)", "the send tick's timer (AvvioTick, ProssimoTick, ...)"},
-    {"PossoInviare", R"(\.\s*PossoInviare\b)", "may-send as a field (PossoInviare(), LiberoInvio, TrattengoInvio)"},
+    {"CodiceRichiesta", R"(\b(exchange|swap)\s*(<[^>]*>)?\s*\(\s*CodiceRichiesta\b)", "the request code written"},
+    {"TimeOutReq", R"(\bTimeOutReq\b)", "the response time-out's timer"},
+    {"InvioMessaggio", R"(\bInvioMessaggio\b)", "the send tick's timer"},
+    {"PossoInviare", R"(\.\s*PossoInviare\b)", "may-send as a field (PossoInviare())"},
     {"ListaCiclica", R"(\bListaCiclica\b)", "the polling list itself (ImpostoListaCiclica, ImpostoVoceCiclica, ...)"},
+    {"*", R"(\b(FineRichiesta|RiarmoRichiesta|FermoTimeout|AvvioTimeout|RiarmoTimeout|RiavvioTimeout|AbilitoTimeout|ImpostoTimeout|LiberoInvio|TrattengoInvio|ImpostoInvio|Attendo)\b)",
+     "a step of the request the link takes itself (return or hand it a Seguito)"},
 };
 
-// Every use of the request state that only src/link may make, as "file:line: what".
-std::vector<std::string> ScrittureDi(const std::string& rel, const std::string& testo)
+// A file's text without comments and strings, its object-like macros
+// expanded (the code has a few; a write hidden in one counts as written).
+std::string Espanso(const std::string& testo)
+{
+    std::string t = SenzaCommentiNeTesti(testo);
+    static const std::regex definizione(R"(#\s*define\s+(\w+)[ \t]+([^\n]*))");
+    std::map<std::string, std::string> macro;
+    for (std::sregex_iterator i(t.begin(), t.end(), definizione), e; i != e; ++i)
+        macro[(*i)[1]] = (*i)[2];
+    for (const auto& [nome, corpo] : macro) {
+        std::string fuori;
+        const std::regex parola("\\b" + nome + "\\b");
+        std::size_t da = 0;
+        for (std::sregex_iterator i(t.begin(), t.end(), parola), e; i != e; ++i) {
+            // the definition itself stays as it is
+            const std::size_t riga = t.rfind('\n', std::size_t(i->position())) + 1;
+            const bool nellaDefinizione = t.compare(riga, 1, "#") == 0;
+            fuori += t.substr(da, std::size_t(i->position()) - da);
+            fuori += nellaDefinizione ? nome : corpo;
+            da = std::size_t(i->position() + i->length());
+        }
+        t = fuori + t.substr(da);
+    }
+    return t;
+}
+
+// The functions of the sources that take an int by reference: the request code
+// handed to one can be written there.
+std::set<std::string> PerRiferimento(const std::string& testo)
+{
+    std::set<std::string> v;
+    static const std::regex firma(R"(\b(\w+)\s*\(([^;{}()]*,\s*)?(const\s+)?int\s*&(?!&))");
+    static const std::set<std::string> parole{"for", "if", "while", "switch", "catch", "return", "sizeof", "decltype"};
+    for (std::sregex_iterator i(testo.begin(), testo.end(), firma), e; i != e; ++i)
+        if (!(*i)[3].matched && !parole.count((*i)[1]))
+            v.insert((*i)[1]);
+    return v;
+}
+
+// Every use of the request state that only the link core may make, as
+// "file:line: what", one a statement.
+// The calls that hand the request code to one of those functions.
+std::regex ChiamatePerRiferimento(const std::set<std::string>& funzioni)
+{
+    std::string alternative;
+    for (const std::string& f : funzioni)
+        alternative += (alternative.empty() ? "" : "|") + f;
+    return std::regex(R"(\b()" + alternative + R"()\s*\([^;]*\bCodiceRichiesta\b)");
+}
+
+bool IndizioPasso(const std::string& frase)
+{
+    for (const char* n : {"Richiesta", "Timeout", "Invio", "Attendo"})
+        if (frase.find(n) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<std::string> ScrittureDi(const std::string& rel, const std::string& testo,
+                                     const std::regex* perRiferimento = nullptr)
 {
     std::vector<std::string> v;
-    if (rel.rfind("link/", 0) == 0)
+    if (rel.rfind("link/", 0) == 0 && rel.find('/', 5) == std::string::npos)
         return v;
     static const std::vector<std::regex> compilate = [] {
         std::vector<std::regex> c;
@@ -49,25 +115,57 @@ std::vector<std::string> ScrittureDi(const std::string& rel, const std::string& 
             c.emplace_back(r.regola);
         return c;
     }();
-    std::istringstream righe(SenzaCommentiNeTesti(testo));
-    int n = 0;
-    for (std::string riga; std::getline(righe, riga);) {
-        ++n;
+    const std::string t = Espanso(testo);
+    std::string frase;
+    int riga = 1, inizio = 1;
+    auto guardo = [&] {
         for (std::size_t i = 0; i < std::size(Regole); ++i)
-            if (riga.find(Regole[i].indizio) != std::string::npos && std::regex_search(riga, compilate[i])) {
-                v.push_back(rel + ":" + std::to_string(n) + ": " + Regole[i].cosa);
-                break;
+            if ((*Regole[i].indizio == '*' ? IndizioPasso(frase) : frase.find(Regole[i].indizio) != std::string::npos)
+                && std::regex_search(frase, compilate[i])) {
+                v.push_back(rel + ":" + std::to_string(inizio) + ": " + Regole[i].cosa);
+                return;
             }
+        if (!perRiferimento || frase.find("CodiceRichiesta") == std::string::npos)
+            return;
+        if (std::smatch m; std::regex_search(frase, m, *perRiferimento))
+            v.push_back(rel + ":" + std::to_string(inizio) + ": the request code handed by reference to " + m[1].str());
+    };
+    for (char c : t) {
+        if (c == '\n') {
+            ++riga;
+            frase += ' ';
+            if (frase.find_first_not_of(' ') == std::string::npos)
+                inizio = riga;
+            continue;
+        }
+        if (frase.find_first_not_of(' ') == std::string::npos)
+            inizio = riga;
+        if (c == ';' || c == '{' || c == '}') {
+            guardo();
+            frase.clear();
+            inizio = riga;
+            continue;
+        }
+        frase += c;
     }
+    guardo();
     return v;
 }
 
 TEST(StatoRichiesta, FuoriDalCollegamentoNessunoLoScrive)
 {
     const fs::path src = fs::path(GASECU_SOURCE_DIR) / "src";
-    std::vector<std::string> v;
+    std::set<std::string> perRiferimento;
+    std::vector<std::pair<std::string, std::string>> file;
     for (const fs::path& p : SorgentiSotto(src)) {
-        const auto f = ScrittureDi(fs::relative(p, src).generic_string(), LeggoSorgente(p));
+        file.emplace_back(fs::relative(p, src).generic_string(), LeggoSorgente(p));
+        const auto r = PerRiferimento(SenzaCommentiNeTesti(file.back().second));
+        perRiferimento.insert(r.begin(), r.end());
+    }
+    const std::regex chiamate = ChiamatePerRiferimento(perRiferimento);
+    std::vector<std::string> v;
+    for (const auto& [rel, testo] : file) {
+        const auto f = ScrittureDi(rel, testo, &chiamate);
         v.insert(v.end(), f.begin(), f.end());
     }
     EXPECT_TRUE(v.empty()) << Elenco(v);
@@ -87,23 +185,38 @@ const Piantata Piantate[] = {
     {"a code added to", "pages/p.cpp", "CodiceRichiesta += 1;", true},
     {"a code bound by reference", "pages/p.cpp", "int& c = CodiceRichiesta;", true},
     {"a code's address taken", "pages/p.cpp", "f(&CodiceRichiesta);", true},
+    {"a write split over two lines", "pages/p.cpp", "CodiceRichiesta\n    = 5;", true},
+    {"the code exchanged", "pages/p.cpp", "const int prima = std::exchange(CodiceRichiesta, -1);", true},
+    {"the code swapped", "pages/p.cpp", "std::swap(CodiceRichiesta, altro);", true},
+    {"a macro that writes it", "pages/p.cpp", "#define FINE CodiceRichiesta = -1\nvoid f() { FINE; }", true},
     {"the code compared", "pages/p.cpp", "if (CodiceRichiesta == codicetps::Lettura && CodiceRichiesta != 3)", false},
+    {"the code compared over two lines", "pages/p.cpp", "if (CodiceRichiesta\n    == 5) f();", false},
     {"the code read after a test", "pages/p.cpp", "if (a && CodiceRichiesta >= 0) f(CodiceRichiesta);", false},
     {"the code kept", "pages/p.cpp", "const int codice = CodiceRichiesta;", false},
-    {"the request started by its function", "pages/p.cpp", "InizioRichiesta(codicetps::Lettura);", false},
     {"the time-out restarted by hand", "pages/p.cpp", "TimeOutReq->restart(200);", true},
     {"the time-out tested by hand", "obd/o.cpp", "if (TimeOutReq && TimeOutReq->isEnabled())", true},
-    {"the time-out by its function", "pages/p.cpp", "RiarmoTimeout();", false},
     {"the send tick by hand", "home/h.cpp", "InvioMessaggio->restart(50);", true},
     {"may-send set", "pages/p.cpp", "StatoCollegamento.PossoInviare = true;", true},
     {"may-send read as a field", "pages/p.cpp", "if (!StatoCollegamento.PossoInviare)", true},
-    {"may-send by its functions", "pages/p.cpp", "if (!PossoInviare()) LiberoInvio();", false},
+    {"may-send asked", "pages/p.cpp", "if (!PossoInviare()) return;", false},
     {"a polling entry written", "pages/p.cpp", "ListaCiclica.Messaggio[1] = CreoTrama(m);", true},
-    {"a polling entry emptied", "pages/p.cpp", "ListaCiclica.Messaggio[2].clear();", true},
     {"the polling list reset", "pages/p.cpp", "ListaCiclica = {};", true},
     {"the polling list by its functions", "pages/p.cpp", "ImpostoVoceCiclica(1, t); RiavvioCiclo();", false},
-    {"a comment naming them", "pages/p.cpp", "// CodiceRichiesta = -1 and TimeOutReq restarted", false},
-    {"the link core itself", "link/scheduler.cpp", "CodiceRichiesta = codice; ListaCiclica.Indice = 0;", false},
+    {"a page ends its request", "pages/p.cpp", "FermoTimeout(); FineRichiesta(); LiberoInvio();", true},
+    {"a service re-arms one", "link_services/s.cpp", "RiarmoRichiesta(codice);", true},
+    {"a page restarts the time-out", "pages/p.cpp", "RiavvioTimeout(2000);", true},
+    {"a page frees the send tick", "obd/o.cpp", "LiberoInvio();", true},
+    {"a step split over lines", "pages/p.cpp", "FineRichiesta\n    ();", true},
+    {"a step taken by its address", "pages/p.cpp", "auto f = &FineRichiesta;", true},
+    {"a handler waits on the clock", "diagnostics/d.cpp", "Attendo(2.0);", true},
+    {"a link page ends a request", "link/pages/link_lost_page.cpp", "FineRichiesta();", true},
+    {"a link page writes the code", "link/pages/link_settings_page.cpp", "CodiceRichiesta = -1;", true},
+    {"a page hands the link what follows", "pages/p.cpp", "return Seguito::Fine();", false},
+    {"a page starts a chain", "pages/p.cpp", "EseguoSeguito(Seguito::Invio(m, codice, 2000));", false},
+    {"a comment naming them", "pages/p.cpp", "// CodiceRichiesta = -1, FineRichiesta() and TimeOutReq restarted", false},
+    {"a text naming them", "pages/p.cpp", "log(\"FineRichiesta(); CodiceRichiesta = 3\");", false},
+    {"the link core itself", "link/scheduler.cpp", "CodiceRichiesta = codice; ListaCiclica.Indice = 0; FineRichiesta();",
+     false},
 };
 
 TEST(StatoRichiesta, UnaScritturaPiantataSiVede)
@@ -111,7 +224,31 @@ TEST(StatoRichiesta, UnaScritturaPiantataSiVede)
     for (const Piantata& c : Piantate) {
         SCOPED_TRACE(c.caso);
         const auto v = ScrittureDi(c.file, c.testo);
-        EXPECT_EQ(v.size(), c.trovata ? 1u : 0u) << Elenco(v);
+        EXPECT_EQ(!v.empty(), c.trovata) << Elenco(v);
+    }
+}
+
+// A call that takes an int by reference can write the code handed to it.
+TEST(StatoRichiesta, IlCodicePassatoPerRiferimentoSiVede)
+{
+    const std::string dichiarazioni = "void Prendo(int& c);\nvoid Leggo(const int& c);\nvoid Copio(int c);\n"
+                                      "bool Due(double x, int& codice, bool y);\nfor (int& x : v) {}";
+    const auto perRiferimento = PerRiferimento(dichiarazioni);
+    EXPECT_EQ(perRiferimento, (std::set<std::string>{"Prendo", "Due"}));
+    const std::regex chiamate = ChiamatePerRiferimento(perRiferimento);
+    const struct {
+        const char* testo;
+        bool trovata;
+    } casi[] = {
+        {"Prendo(CodiceRichiesta);", true},
+        {"Due(1.0,\n    CodiceRichiesta, true);", true},
+        {"Leggo(CodiceRichiesta);", false},
+        {"Copio(CodiceRichiesta);", false},
+        {"Prendo(altro); f(CodiceRichiesta);", false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        EXPECT_EQ(ScrittureDi("pages/p.cpp", c.testo, &chiamate).size(), c.trovata ? 1u : 0u);
     }
 }
 

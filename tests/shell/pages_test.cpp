@@ -433,13 +433,16 @@ TEST_F(Pagine, FinestraDisabilitataTrattieneITastiSenzaRidisegnare)
     EXPECT_FALSE(f.abilitata());
     QTest::keyClicks(campo, "12");
     QTest::mouseClick(campo, Qt::LeftButton);
-    f.abilito(true);
     EventiSmaltiti();
     EXPECT_EQ(campo->text(), "");
     EXPECT_EQ(pitture.n, 0);
+    // the keys typed meanwhile come once the input is back, in their order
+    f.abilito(true);
+    EventiSmaltiti();
+    EXPECT_EQ(campo->text(), "12");
     EXPECT_TRUE(f.abilitata());
     QTest::keyClicks(campo, "34");
-    EXPECT_EQ(campo->text(), "34");
+    EXPECT_EQ(campo->text(), "1234");
 }
 
 // The about page opens over the maximised home page at its own size, centred.

@@ -13,9 +13,15 @@ namespace {
 
 const SeguitoPagina Scritture[] = {
     {RispostaScrittura, idlocale::AzzeroContatore2, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
-     [](const Bytes&) { avanzo(Pagina::VisInf); }},
+     [](const Bytes&) {
+         EseguoSeguito(Seguito::Attesa(0));
+         EseguoSeguito(Avanzo(Pagina::VisInf));
+     }},
     {RispostaScrittura, idlocale::AzzeroContatore1, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
-     [](const Bytes&) { avanzo(Pagina::VisInf); }},
+     [](const Bytes&) {
+         EseguoSeguito(Seguito::Attesa(0));
+         EseguoSeguito(Avanzo(Pagina::VisInf));
+     }},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "link/wire.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
+#include "params/flow.h"
 #include "params/records.h"
 #include "params/steps.h"
 
@@ -18,17 +19,17 @@ bool lettura() { return aperta(Pagina::T_Lambda) && CodiceRichiesta == codicelam
 
 void bloccoBA(const Bytes&)
 {
-    if (Prossima(CodaScrittura))
-        return;
-    // option word 1 (field 3) brought in line with the ECU type's probes
-    Parametro& opzioni = ImmagineParametri.ParametriC5[3];
-    ParoleInstallazione parole;
-    parole.Opzioni1 = opzioni.Valore;
-    ApplicoSondeLambda(parole);
-    opzioni.Valore = parole.Opzioni1;
-    const int cfg = int(opzioni.Valore);
-    SondaPaginaLambda = guidata() && !(cfg & 0x10) && (cfg & 0x20) ? 1 : 0;
-    finePagina(Pagina::T_Lambda, CodaScrittura);
+    // P3, then the queue's next read; once it has none, the page's reads are over
+    EseguoSeguito(ProssimaVoce(CodaScrittura, FinePagina(Pagina::T_Lambda, CodaScrittura, [] {
+        // option word 1 (field 3) brought in line with the ECU type's probes
+        Parametro& opzioni = ImmagineParametri.ParametriC5[3];
+        ParoleInstallazione parole;
+        parole.Opzioni1 = opzioni.Valore;
+        ApplicoSondeLambda(parole);
+        opzioni.Valore = parole.Opzioni1;
+        const int cfg = int(opzioni.Valore);
+        SondaPaginaLambda = guidata() && !(cfg & 0x10) && (cfg & 0x20) ? 1 : 0;
+    })));
 }
 
 const SeguitoPagina Seguiti[] = {
@@ -40,8 +41,11 @@ const SeguitoPagina ScrittureT_Lambda[] = {
      [] { return aperta(Pagina::T_Lambda) && (CodiceRichiesta == codicelambda::Scrittura || CodiceRichiesta == codicelambda::Chiusura); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         if (avanzo(Pagina::T_Lambda) && c == codicelambda::Chiusura)
-             chiudo(Pagina::T_Lambda, guidata());
+         EseguoSeguito(Seguito::Attesa(0));
+         EseguoSeguito(Avanzo(Pagina::T_Lambda, CodaScrittura, false, [c] {
+             if (c == codicelambda::Chiusura)
+                 chiudo(Pagina::T_Lambda, guidata());
+         }));
      }},
 };
 

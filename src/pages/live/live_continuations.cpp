@@ -13,7 +13,7 @@ namespace {
 
 const SeguitoPagina Scritture[] = {
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicevivo::Commutazione; },
-     [](const Bytes&) { comandoAccettato(Pagina::VisualDati); }},
+     [](const Bytes&) { EseguoSeguito(ComandoAccettato(Pagina::VisualDati)); }},
 };
 
 } // namespace

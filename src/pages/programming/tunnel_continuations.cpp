@@ -38,8 +38,14 @@ void letturaMappa(const Bytes& r)
 
 const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, idlocale::LetturaMemoria, [] { return CodiceRichiesta == codicetunnel::LetturaMappa; }, letturaMappa},
-    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
-    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) { avanzo(Pagina::FineTunnel); }},
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) {
+         EseguoSeguito(Seguito::Attesa(0));
+         EseguoSeguito(Avanzo(Pagina::FineTunnel));
+     }},
+    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) {
+         EseguoSeguito(Seguito::Attesa(0));
+         EseguoSeguito(Avanzo(Pagina::FineTunnel));
+     }},
 };
 
 } // namespace
