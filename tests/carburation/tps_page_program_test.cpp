@@ -465,8 +465,11 @@ TEST_F(PaginaTPS, UnaRispostaPersaDuranteLaMappaturaRipristinaLaCentralina)
 
 TEST_F(PaginaTPS, NellaProceduraGuidataLaMappaturaPartedaSolaEAvantiScriveIlRisultato)
 {
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
     StatoProceduraGuidata.ProceduraGuidata = true;
-    apro();
+    aproPagina();
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(pagina->AvantiTar->isVisible());
@@ -737,8 +740,11 @@ class PaginaTPSUscitaGuidata : public PaginaTPS, public ::testing::WithParamInte
 TEST_P(PaginaTPSUscitaGuidata, LasciareLaProceduraGuidataRiscriveIValoriLetti)
 {
     const bool eobd = GetParam();
-    StatoProceduraGuidata.ProceduraGuidata = true;
-    apro();
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = true; // the start ends any set-up: it begins after
+    aproPagina();
     if (HasFatalFailure())
         return;
     ConfigurazioneCentralina.EOBD = eobd;
