@@ -47,7 +47,8 @@ inline constexpr int CoefficienteC1 = 304, CoefficienteC2 = 305, Phi = 308, Paro
 // The engine speeds of the sensors' calibration.
 inline constexpr int GiriMinimo = 406, GiriSpento = 407;
 
-// The diagnosis records cleared with the installation.
+// The diagnosis records cleared with the installation: the enable bits of the
+// diagnosis codes, sixteen a record.
 inline constexpr int PrimoDiagnosi = 481, UltimoDiagnosi = 483;
 
 // The MAP points kept by the guided set-up, 17 records.
