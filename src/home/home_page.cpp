@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 namespace gasecu {
 
@@ -58,6 +59,13 @@ struct {
     int funzione = -1;
     int opzione = -1;
 } opzionePremuta;
+// An option chosen while the link its column asked for comes up: it opens
+// once the ECU is connected.
+struct {
+    int funzione = -1;
+    int opzione = -1;
+} opzioneInAttesa;
+bool collegamentoChiesto = false;
 
 // Design sizes in pixels (the form's twips / 15).
 constexpr int AltezzaTastoMain = 70;
@@ -788,6 +796,7 @@ void SeqFasato::PreparoOpzioniFunzione(int f)
 
 void SeqFasato::avvioCollegamento(TipoRichiesta presenza, bool azzeroMappe)
 {
+    collegamentoChiesto = true;
     ListaLettura.Indice = -1;
     ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, presenza);
     StatoCollegamento.Tentativi = 0;
@@ -809,6 +818,7 @@ void SeqFasato::clickFunzione(int f)
     if (f < 0 || f > 3 || !StatoMenu.Funzioni[f].Abilitata)
         return;
     opzionePremuta = {};
+    opzioneInAttesa = {};
     ServiziHome& s = Servizi();
     if (s.modoFile()) {
         PreparoOpzioniFunzione(f);
@@ -873,6 +883,7 @@ void SeqFasato::clickOpzione(int n)
     if (f < 0 || f > 3 || n < 0 || n > 13 || !StatoMenu.Funzioni[f].Opzioni[n].Abilitata)
         return;
     opzionePremuta = {f, n};
+    opzioneInAttesa = {};
     ServiziHome& s = Servizi();
     if (!s.swVariatoreScelto().isEmpty()) {
         clickFunzione(0);
@@ -959,6 +970,16 @@ void SeqFasato::clickOpzione(int n)
 
 void SeqFasato::senzaCollegamento()
 {
+    // The link this column asked for is coming up: the option waits for it
+    // and the status line says so, instead of a refusal the fitter did not cause.
+    if (collegamentoChiesto && !Servizi().modoFile() && opzionePremuta.funzione == StatoMenu.FunzioneCorrente
+        && opzionePremuta.funzione >= 0 && opzionePremuta.funzione <= 2) {
+        opzioneInAttesa = {opzionePremuta.funzione, opzionePremuta.opzione};
+        if (FinestraPrincipale* f = Finestra())
+            f->scrivoStato(FinestraPrincipale::Campo::Segnalazione1,
+                           TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("OPZIONE_IN_ATTESA")));
+        return;
+    }
     opzionePremuta = {}; // nothing opened: the keys stay where they are
     MostroMessaggio(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("OPZIONE_SENZA_COLLEGAMENTO")), stile::Avviso,
                     TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
@@ -1227,6 +1248,13 @@ void RidisegnoMenuHome()
         p->EvidenzioFunzioni(StatoMenu.FunzioneCorrente);
         p->CreoMenuOpzioni();
         p->EvidenzioOpzioni(StatoMenu.OpzioneCorrente);
+        if (StatoCollegamento.CollegamentoAttivo) {
+            collegamentoChiesto = false;
+            const auto scelta = std::exchange(opzioneInAttesa, {});
+            // opened as the fitter's own choice, once the menu the link drew is in place
+            if (scelta.funzione >= 0 && scelta.funzione == StatoMenu.FunzioneCorrente)
+                QTimer::singleShot(0, p, [p, n = scelta.opzione] { p->clickOpzione(n); });
+        }
     }
 }
 

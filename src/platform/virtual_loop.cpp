@@ -1,5 +1,7 @@
 #include "platform/virtual_loop.h"
 
+#include <utility>
+
 #include <cmath>
 
 namespace gasecu {
@@ -146,14 +148,39 @@ bool VirtualLoop::runOne(std::int64_t limit, bool linesOnly)
         queue_.erase(it);
         if (at > now_)
             now_ = at;
+        struct Dentro {
+            int& d;
+            explicit Dentro(int& x) : d(x) { ++d; }
+            ~Dentro() { --d; }
+        } dentro(depth_);
         fn();
         return true;
     }
     return false;
 }
 
+namespace {
+std::function<void(std::int64_t)>& handlerWaitWatcher()
+{
+    static std::function<void(std::int64_t)> w;
+    return w;
+}
+} // namespace
+
+std::function<void(std::int64_t)> VirtualLoop::setHandlerWaitWatcher(std::function<void(std::int64_t micros)> watcher)
+{
+    return std::exchange(handlerWaitWatcher(), std::move(watcher));
+}
+
 void VirtualLoop::waitUntil(std::int64_t deadline)
 {
+    if (depth_ > 0 && deadline > now_) {
+        const std::int64_t wait = deadline - now_;
+        if (wait > longestHandlerWait_)
+            longestHandlerWait_ = wait;
+        if (handlerWaitWatcher())
+            handlerWaitWatcher()(wait);
+    }
     while (runOne(deadline, true)) {
     }
     if (deadline > now_)

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/clock.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -33,6 +34,13 @@ public:
     // Runs posted calls and anything due now.
     void runPending();
 
+    // Waits made inside an event this loop runs (a handler that blocks the loop
+    // where it stands): the longest since the loop began, and a watcher told
+    // of each, for every loop (tests hold the loop's stalls with it).
+    std::int64_t longestHandlerWaitMicros() const { return longestHandlerWait_; }
+    // Returns the watcher it replaces.
+    static std::function<void(std::int64_t)> setHandlerWaitWatcher(std::function<void(std::int64_t micros)> watcher);
+
     // Line events: run in busy waits too. Returns an id for cancel().
     std::uint64_t scheduleLine(std::int64_t atMicros, std::function<void()> fn);
     void cancel(std::uint64_t id);
@@ -50,6 +58,8 @@ private:
     bool runOne(std::int64_t limit, bool linesOnly);
 
     std::int64_t now_ = 0;
+    int depth_ = 0; // events running, one inside another in busy waits
+    std::int64_t longestHandlerWait_ = 0;
     QDateTime wallStart_;
     std::int64_t wallStartMicros_ = 0;
     std::uint64_t nextId_ = 1;

@@ -1,6 +1,7 @@
 #include "shell/language.h"
 #include "shell/look.h"
 #include "shell/navigation.h"
+#include "shell/focus_order.h"
 #include "shell/ui.h"
 #include "platform/port.h"
 
@@ -8,6 +9,8 @@
 #include <QSessionManager>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,6 +20,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+// Qt's own step for a key from the keyboard: offers it to the shortcuts and
+// access keys of the focus window; true when one took it (QtGui exports it for
+// its test library).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
 
 namespace gasecu {
 
@@ -402,19 +412,78 @@ bool EventoDiInput(QEvent::Type t)
 } // namespace
 
 // The window is disabled around every link attempt, twice a second while the
-// ECU is silent: its input is held back instead of greying and repainting the
-// whole window each time, and the keyboard focus stays where it was.
+// ECU is silent, and while the link pauses a chain: its input is held back
+// instead of greying and repainting the whole window each time, and the
+// keyboard focus stays where it was. The keys typed meanwhile are kept and
+// given in their order once the input is back, as if typed then.
 bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
 {
-    if (!attivo || !o->isWidgetType() || !EventoDiInput(e->type()))
+    if (!trattiene() || !o->isWidgetType() || !EventoDiInput(e->type()))
         return false;
-    for (const QWidget* w = static_cast<QWidget*>(o); w; w = w->parentWidget())
-        if (w == finestra)
-            return true;
-    return false;
+    const QWidget* dentro = static_cast<QWidget*>(o);
+    while (dentro && dentro != finestra)
+        dentro = dentro->parentWidget();
+    if (!dentro)
+        return false;
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        // a key held down repeats by itself: one press is what was meant
+        constexpr std::size_t Massimo = 32;
+        if (!k->isAutoRepeat() && tasti.size() < Massimo)
+            tasti.push_back({k->key(), k->modifiers(), k->text()});
+        else if (!k->isAutoRepeat())
+            QApplication::beep(); // too many to keep: refused aloud, not dropped unseen
+    }
+    return true;
 }
 
-void MDISeqF::abilito(bool abilitata) { blocco_.attivo = !abilitata; }
+void MDISeqF::abilito(bool abilitata)
+{
+    blocco_.attivo = !abilitata;
+    restituiscoTasti();
+}
+
+void MDISeqF::attesaCollegamento(bool inAttesa)
+{
+    blocco_.attesa = inAttesa;
+    restituiscoTasti();
+}
+
+void MDISeqF::restituiscoTasti()
+{
+    if (blocco_.trattiene() || blocco_.tasti.empty() || restituzioneInCoda_)
+        return;
+    // after what gave the input back has finished (a page it opens takes the keys first)
+    restituzioneInCoda_ = true;
+    QTimer::singleShot(0, this, [this] {
+        restituzioneInCoda_ = false;
+        while (!blocco_.trattiene() && !blocco_.tasti.empty()) {
+            const TastoTrattenuto t = blocco_.tasti.front();
+            blocco_.tasti.pop_front();
+            QWidget* a = QApplication::focusWidget();
+            if (!a || a->window() != this)
+                a = this;
+            // Return or Space typed during a wait never presses a destructive button
+            // that has the keys now: it was meant for what had them then.
+            const bool premo = t.tasto == Qt::Key_Return || t.tasto == Qt::Key_Enter || t.tasto == Qt::Key_Space;
+            if (premo && t.modificatori == Qt::NoModifier && ControlloDistruttivo(a)) {
+                QApplication::beep();
+                continue;
+            }
+            // as a key from the keyboard: shortcuts and access keys first, then the control
+            if (qt_sendShortcutOverrideEvent(a, 0, t.tasto, t.modificatori, t.testo))
+                continue;
+            QKeyEvent premuto(QEvent::KeyPress, t.tasto, t.modificatori, t.testo);
+            QCoreApplication::sendEvent(a, &premuto);
+            QPointer<QWidget> ancora(a);
+            if (ancora) {
+                QKeyEvent rilasciato(QEvent::KeyRelease, t.tasto, t.modificatori, t.testo);
+                QCoreApplication::sendEvent(a, &rilasciato);
+            }
+        }
+    });
+}
+
 bool MDISeqF::abilitata() const { return !blocco_.attivo && isEnabled(); }
 void MDISeqF::impostoTitolo(const QString& titolo) { setWindowTitle(titolo); }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <deque>
 #include <vector>
 
 class QAbstractButton;
@@ -296,6 +297,7 @@ public:
     int mostroMessaggio(const QString& testo, int stile, const QString& titolo, int tastoPredefinito) override;
     void scaricoForm(Pagina pagina) override;
     bool formCaricata(Pagina pagina) const override;
+    void attesaCollegamento(bool inAttesa) override;
     void inserisco(QWidget* pagina) override;
     void tolgo(QWidget* pagina) override;
 
@@ -321,11 +323,22 @@ private:
     bool attesa_ = false;
     // the page frames in the order they were last shown
     std::vector<QPointer<QMdiSubWindow>> mostrate_;
+    // The keys typed while the window's input is held, for when it is given back.
+    struct TastoTrattenuto {
+        int tasto;
+        Qt::KeyboardModifiers modificatori;
+        QString testo;
+    };
     struct BloccoInput : QObject {
         QWidget* finestra = nullptr;
-        bool attivo = false;
+        bool attivo = false; // around a link attempt
+        bool attesa = false; // a pause of the link's chain
+        std::deque<TastoTrattenuto> tasti;
+        bool trattiene() const { return attivo || attesa; }
         bool eventFilter(QObject* o, QEvent* e) override;
     } blocco_;
+    void restituiscoTasti();
+    bool restituzioneInCoda_ = false;
 };
 
 // Registers the shell's own pages (Infor, SceltaLingua) with the page registry.

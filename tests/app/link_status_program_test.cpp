@@ -4,6 +4,7 @@
 #include "program_fixture.h"
 
 #include "link/pages/link_lost_page.h"
+#include "shell/focus_order.h"
 #include "shell/language.h"
 #include "tests/support/message_answers.h"
 
@@ -103,6 +104,104 @@ TEST_F(StatoDelCollegamento, UnaSceltaCheVuoleLaCentralinaSenzaCollegamentoLoDic
             qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci))->Esci->click();
         loop.advance(300);
     }
+}
+
+// After Refresh data has dropped the link, a column and its option typed in
+// quick succession: the option waits for the link its column brings up and
+// opens then; no key is lost while the window's input is held around the
+// link attempts.
+class OpzioneMentreSiCollega : public StatoDelCollegamento {
+protected:
+    void provo(Qt::Key funzione, Qt::Key opzione, Pagina pagina, int ritardo = 700)
+    {
+        avvio(modello("QKS"));
+        if (HasFatalFailure())
+            return;
+        QTest::keyClick(home, Qt::Key_F2);
+        ASSERT_TRUE(loop.runUntil([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+        QTest::keyClick(home, Qt::Key_F4);
+        QTest::keyClick(home, Qt::Key_F3, Qt::ShiftModifier);
+        ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::AggModel));
+        ChiudoPagina(Pagina::AggModel, false);
+        ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 3000));
+        attendo(500);
+        domande.clear();
+        rispondo(0); // a box that comes is answered, and kept
+        QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+        ASSERT_NE(casa, nullptr);
+        QTest::keyClick(casa, funzione);
+        attendo(ritardo);
+        const bool ancoraGiu = !StatoCollegamento.CollegamentoAttivo;
+        QWidget* fuoco = QApplication::focusWidget();
+        QTest::keyClick(fuoco ? fuoco : casa, opzione, Qt::ShiftModifier);
+        bool detto = false;
+        EXPECT_TRUE(finoA(
+            [&] {
+                detto = detto
+                    || finestra->testoStato(FinestraPrincipale::Campo::Segnalazione1) == Testo("OPZIONE_IN_ATTESA");
+                return RegistroPagine::istanza().caricata(pagina);
+            },
+            60000))
+            << "pages: " << [] {
+                   std::string n;
+                   for (int p = 0; p < 200; ++p)
+                       if (RegistroPagine::istanza().caricata(Pagina(p)))
+                           n += std::to_string(p) + " ";
+                   return n;
+               }() << " status: " << finestra->testoStato(FinestraPrincipale::Campo::Segnalazione).toStdString()
+            << " / " << finestra->testoStato(FinestraPrincipale::Campo::Segnalazione1).toStdString()
+            << " questions: " << domande.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(domande.contains(Testo("OPZIONE_SENZA_COLLEGAMENTO")));
+        if (ancoraGiu)
+            EXPECT_TRUE(detto) << "the status line says the option waits for the link";
+    }
+};
+
+// the option typed while the link is still coming up, and once it is
+TEST_F(OpzioneMentreSiCollega, DatiDalVivoSubito) { provo(Qt::Key_F3, Qt::Key_F3, Pagina::VisualDati, 100); }
+TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaSubito) { provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 100); }
+TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaDopo) { provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 700); }
+
+// The keys typed while the window's input is held (a link attempt, a pause
+// of the link's chain) are given in their order once it is back; Return held
+// back never presses a destructive button that has the keys by then.
+TEST_F(OpzioneMentreSiCollega, ITastiTrattenutiArrivanoDopo)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(finoA([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+    attendo(300);
+    for (const bool pausa : {false, true}) {
+        SCOPED_TRACE(pausa ? "a pause of the chain" : "a link attempt");
+        if (pausa)
+            finestra->attesaCollegamento(true);
+        else
+            finestra->abilito(false);
+        QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), Qt::Key_F1, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::VisInf)) << "held while the input is held";
+        if (pausa)
+            finestra->attesaCollegamento(false);
+        else
+            finestra->abilito(true);
+        EXPECT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::VisInf); }, 5000));
+        ChiudoPagina(Pagina::VisInf, false);
+        attendo(500);
+    }
+    // a destructive control with the keys when they come: Return does not press it
+    QPushButton distruttivo(finestra.get());
+    int premuto = 0;
+    QObject::connect(&distruttivo, &QPushButton::clicked, [&] { ++premuto; });
+    SegnoControlloDistruttivo(&distruttivo);
+    distruttivo.show();
+    finestra->abilito(false);
+    QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), Qt::Key_Return);
+    distruttivo.setFocus();
+    finestra->abilito(true);
+    attendo(100);
+    EXPECT_EQ(premuto, 0);
 }
 
 // While the advice shows, the status line says "Not connected". After its OK

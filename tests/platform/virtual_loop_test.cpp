@@ -189,3 +189,25 @@ TEST(SimulatedLine, PeerBytesArePacedAndFaultsApplyToTheNextOnes)
     port->clearInput();
     EXPECT_EQ(port->bytesAvailable(), 0u);
 }
+
+// A busy wait inside an event the loop runs is a stall of the loop and is
+// told; the test's own waits from outside any event are not.
+TEST(VirtualLoop, WaitsInsideItsEventsAreRecorded)
+{
+    VirtualLoop loop;
+    std::vector<std::int64_t> told;
+    auto before = VirtualLoop::setHandlerWaitWatcher([&](std::int64_t us) { told.push_back(us); });
+    auto t = loop.createTimer();
+    t->setHandler([&] {
+        t->setEnabled(false);
+        loop.waitMillis(30);
+        loop.post([&] { loop.waitMillis(12); });
+    });
+    t->restart(10);
+    loop.waitMillis(40); // outside: not a handler's
+    loop.advance(100);
+    std::vector<std::int64_t> want{30'000, 12'000};
+    EXPECT_EQ(told, want);
+    EXPECT_EQ(loop.longestHandlerWaitMicros(), 30'000);
+    VirtualLoop::setHandlerWaitWatcher(std::move(before));
+}
