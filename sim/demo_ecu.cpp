@@ -41,6 +41,10 @@ ElementoP1 SensoreP1(const EcuModel& modello)
     const bool tap = modello.type == "QKA" || modello.type == "QKS" || modello.type == "QKN" || modello.type == "C31MY10";
     return tap ? ElementoP1{2500, 520, 1331, 96} : ElementoP1{2500, 512, 1280, 96};
 }
+// The installation's device and sensor words (records 163 and 164): both
+// upstream lambda probes (bits 4 and 5); the MAP sensor (bit 1) and bit 4 of
+// the water sensor's index.
+constexpr std::uint8_t Dispositivi = 0x30, Sensori = 0x12;
 int CurvaVT(int i) { return 250 + 280 * i; }
 int CurvaSlope(int i) { return 380 - 12 * i; }
 int CurvaVOffset(int i) { return 1280 - 35 * i; }
@@ -58,9 +62,11 @@ std::vector<std::uint16_t> MappaCampione(const EcuModel& modello)
         const auto c = [&](std::size_t k) { return k < modello.software.size() ? std::uint8_t(modello.software[k]) : 0; };
         r(3 + int(i), (c(2 * i) << 8) | c(2 * i + 1));
     }
-    // Installation: aspirated LPG, 1600 cm3, four cylinders, P1 sensor 1.
+    // Installation: aspirated LPG, both upstream lambda probes, the MAP sensor,
+    // 1600 cm3, four cylinders, P1 sensor 1 (block C5's words).
     r(161, 0);
-    r(164, 0x12);
+    r(163, Dispositivi);
+    r(164, Sensori);
     r(166, 1600);
     r(167, 4);
     r(169, 1);
@@ -114,13 +120,14 @@ void ImpostoBlocchiImpianto(MemoriaEcu& memoria, const EcuModel& modello)
         parola(b4, std::size_t(34 + 2 * i), PuntoMAP(i));
     }
     memoria.impostoBlocco(0xB4, b4);
-    // C5: aspirated LPG, RPM signal, lambda 1 and the MAP sensor, 1600 cm3,
-    // four cylinders, P1 sensor 1's element, OBD on the K-line (16, the type
-    // the car's OBD status reports as set), P1 sensor 1, no flow meter,
-    // standard coils.
+    // C5: aspirated LPG, RPM signal, both upstream lambda probes (the probe
+    // blocks BA say the same), the MAP sensor, 1600 cm3, four cylinders, P1
+    // sensor 1's element, OBD on the K-line (16, the type the car's OBD status
+    // reports as set), P1 sensor 1, no flow meter, standard coils.
     Bytes c5(35, 0);
     c5[1] = 1;
-    c5[3] = 0x12;
+    c5[2] = Dispositivi;
+    c5[3] = Sensori;
     parola(c5, 5, 1600);
     c5[7] = 4;
     const ElementoP1 p1 = SensoreP1(modello);
@@ -151,7 +158,7 @@ void ImpostoBlocchiImpianto(MemoriaEcu& memoria, const EcuModel& modello)
     memoria.impostoBlocco(0xB8, b8);
     // Both upstream probes fitted, voltage probes: minimum, maximum and the two thresholds (mV).
     for (int p = 0; p < 2; ++p) {
-        Bytes ba{std::uint8_t(p), 0x30, 0, 0, 0};
+        Bytes ba{std::uint8_t(p), Dispositivi, 0, 0, 0};
         for (int v : {100, 800, 420, 480}) {
             ba.push_back(std::uint8_t(v & 0xFF));
             ba.push_back(std::uint8_t(v >> 8));
@@ -171,6 +178,13 @@ CentralinaDimostrativa::CentralinaDimostrativa(SimEcu& ecu, const EcuModel& mode
     // The carburation page's mapping answers ahead of the engine while it runs.
     automappatura.liveSoloInMappatura = true;
     automappatura.blocchiPredefiniti();
+    // CC and D0 carry copies of the installation's words: the same installation
+    for (const auto& [lid, pos] : {std::pair{std::uint8_t(0xCC), std::size_t(1)}, {std::uint8_t(0xD0), std::size_t(16)}}) {
+        Bytes b = *memoria.blocco(lid);
+        b.at(pos) = Dispositivi;
+        b.at(pos + 1) = Sensori;
+        memoria.impostoBlocco(lid, b);
+    }
     automappatura.installo(ecu);
     giri.installo(ecu, memoria);
     PreparoAutoCampione(car);

@@ -67,14 +67,6 @@ void InizializzoVariabiliGlobali()
     AzzeroStatoAffinamento();     // no idle calibration, idle points unknown
     AzzeroStatoDeformazione();    // no probe shown, charts not started
     AzzeroStatoLambda();          // the first probe
-}
-
-void AzzeroProgramma()
-{
-    AzzeroEdizione();
-    InizializzoVariabiliGlobali();
-    // What a fresh program holds from its start and the start itself leaves
-    // alone (a guided set-up is entered before the start in the tests).
     AzzeroProceduraGuidata();     // no guided set-up under way
     AzzeroTaraturaMinimoInCorso(); // the idle calibration's engine not running
     AzzeroConfigurazioneVSR();    // no VSR configuration words loaded

@@ -2,14 +2,11 @@
 
 namespace gasecu {
 
-// The program's global reset (start-up and edition switch): each owner resets
-// its own state, in this order. Tests reset through it too. Values of the
-// parameter records are not touched.
+// The program's one reset, at the start and at an edition switch: each owner
+// resets its own state, in this order, and a test resets through it too.
+// The edition flags are read before it (the start reads the build comment,
+// the NXQ selector sets the version), so they stay; values of the parameter
+// records are not touched.
 void InizializzoVariabiliGlobali();
-
-// The program as before its edition is read: no edition flag, then the global
-// reset. The start reads the edition before the global reset (and the NXQ
-// selector sets it before calling it again), so only a test starts from here.
-void AzzeroProgramma();
 
 } // namespace gasecu

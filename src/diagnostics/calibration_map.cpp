@@ -23,7 +23,6 @@ namespace gasecu {
 namespace {
 
 constexpr int UltimoRecordCalibrazione = 930;
-constexpr int RecordAbilitazione = 481;
 
 std::int64_t parola(double v) { return std::isfinite(v) ? static_cast<std::int64_t>(ArrotondoPari(v)) : 0; }
 int bit(double v, int b) { return int((parola(v) >> b) & 1); }
@@ -207,7 +206,7 @@ EsitoCalibrazione PrendoDatiFile()
                            m.leggo(recordmappa::CaratteristicaP1608 + 2)};
     for (int k = 0; k < NumeroCodiciDiagnosi; ++k) {
         VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];
-        const int rec = RecordAbilitazione + k / 16, b = k % 16;
+        const int rec = recordmappa::PrimoDiagnosi + k / 16, b = k % 16;
         v.Abilitazione.Valore = v.Abilitazione.ValoreLetto = std::uint8_t(bit(m.leggo(rec), b));
         v.Abilitazione.ValoreRiferimento = std::uint8_t(bit(r.leggo(rec), b));
         for (int t = 0; t < NumeroTarature; ++t) {
@@ -247,7 +246,7 @@ EsitoCalibrazione SalvoTarature()
     bool scritto = true;
     for (int k = 0; k < NumeroCodiciDiagnosi && scritto; ++k) {
         const VoceDiagnosi& v = TabellaDiagnosi[std::size_t(k)];
-        const int rec = RecordAbilitazione + k / 16;
+        const int rec = recordmappa::PrimoDiagnosi + k / 16;
         scritto = ScrivoParolaRecord(m, rec, conBit(m.leggo(rec), k % 16, v.Abilitazione.Valore == 1));
         for (int t = 0; t < NumeroTarature && scritto; ++t) {
             const TaraturaDiagnosi& c = v.Tarature[std::size_t(t)];

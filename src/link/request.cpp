@@ -225,8 +225,6 @@ void ImpostoTimeout(int ms)
 
 bool TimeoutAttivo() { return TimeOutReq && TimeOutReq->isEnabled(); }
 
-int DurataTimeout() { return TimeOutReq ? TimeOutReq->interval() : 0; }
-
 TimeoutSospeso::TimeoutSospeso() : era_(TimeoutAttivo())
 {
     if (era_)

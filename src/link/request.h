@@ -168,7 +168,6 @@ void RiavvioTimeout(int ms);
 // The interval of the next count; a running one keeps counting.
 void ImpostoTimeout(int ms);
 bool TimeoutAttivo();
-int DurataTimeout();
 
 // The response time-out held while a queue is rebuilt during a pending
 // request, then enabled again (restarting its count) if it was running.

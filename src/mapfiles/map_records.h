@@ -29,7 +29,8 @@ inline constexpr int ConfigurazioneImpianto = 161, TipoSegnaleGiri = 162, Config
 // The water sensor's index: record 316 on the families that have it there, 209 on the others.
 inline constexpr int SensoreAcqua = 209, SensoreAcqua316 = 316;
 
-// The open loop's word and value, the carburation's MAP and TON limits.
+// The open loop's word and value, the carburation's MAP and TON limits. The
+// word is block C0's first byte; its bit 1 takes the intake air from OBD.
 inline constexpr int ParolaOL = 190, ValoreOL = 191, MAPMassimaTPS = 192, TONMassimoTPS = 193;
 inline constexpr int CorrezioniOL = 417; // 16 records
 
@@ -46,14 +47,16 @@ inline constexpr int CoefficienteC1 = 304, CoefficienteC2 = 305, Phi = 308, Paro
 // The engine speeds of the sensors' calibration.
 inline constexpr int GiriMinimo = 406, GiriSpento = 407;
 
-// The diagnosis records cleared with the installation.
+// The diagnosis records cleared with the installation: the enable bits of the
+// diagnosis codes, sixteen a record.
 inline constexpr int PrimoDiagnosi = 481, UltimoDiagnosi = 483;
 
 // The MAP points kept by the guided set-up, 17 records.
 inline constexpr int CopiaPuntiMAP = 1010;
 
-// The OBD relay's communication type.
-inline constexpr int TipoComunicazioneOBD = 3075;
+// The OBD relay's communication type, its PID list (a count, then 16 PIDs) and
+// the Memory 6 option word.
+inline constexpr int TipoComunicazioneOBD = 3075, NumeroPIDOBD = 3076, PIDOBD = 3077, OpzioneOBD = 3093;
 
 // The map's axes: engine speeds and MAP points, 17 records each.
 inline constexpr int PuntiGiri = 3124, PuntiMAP = 3141;

@@ -1,4 +1,5 @@
 #include "obd/obd_settings.h"
+#include "mapfiles/map_records.h"
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
@@ -45,7 +46,7 @@ void PuntiGiriDaDatabase(ImmagineMappaInMemoria& im)
     CalcoloPuntiMediSemplice(std::span<Parametro>(p.AsseGiri), std::span<Parametro>(p.PuntiMediGiri),
                              IdentificazioneCentralina.VersioneSoftware);
     for (int i = 0; i < 17; ++i)
-        im.scrivo(recordobd::PrimoPuntoGiri + i, p.AsseGiri[i].Valore);
+        im.scrivo(recordmappa::PuntiGiri + i, p.AsseGiri[i].Valore);
 }
 
 void CorrezioniOLDaDatabase(ImmagineMappaInMemoria& im)
@@ -55,7 +56,7 @@ void CorrezioniOLDaDatabase(ImmagineMappaInMemoria& im)
         return;
     }
     PuntiGiriDaDatabase(im);
-    const bool metano = im.ha(recordobd::ConfigurazioneImpianto) && (int(im.leggo(recordobd::ConfigurazioneImpianto)) & 2);
+    const bool metano = im.ha(recordmappa::ConfigurazioneImpianto) && (int(im.leggo(recordmappa::ConfigurazioneImpianto)) & 2);
     QSqlQuery q = DatabaseSensori->query(QStringLiteral("SELECT * FROM C2_DEFAULT WHERE Carburante = ? COLLATE NOCASE"),
                                          {metano ? QStringLiteral("CNG") : QStringLiteral("LPG")});
     if (q.isActive() && q.next()) {
@@ -64,7 +65,7 @@ void CorrezioniOLDaDatabase(ImmagineMappaInMemoria& im)
             bool ok = false;
             const double x = v.toDouble(&ok);
             if (!v.isNull() && ok)
-                im.scrivo(recordobd::PrimaCorrezioneOL + k - 1, x * 1024 / 100);
+                im.scrivo(recordmappa::CorrezioniOL + k - 1, x * 1024 / 100);
         }
     }
     ChiudoDatabaseSensori();
@@ -91,19 +92,19 @@ void LeggoParametriOBDMappa(const std::filesystem::path& file)
     }
     const ImmagineMappaInMemoria im{*dati};
     // A record the file lacks, or a value its field cannot hold, ends the reading.
-    if (!im.ha(recordobd::ConfigurazioneSensori))
+    if (!im.ha(recordmappa::ConfigurazioneSensori))
         return;
-    Imposto(ConfigurazioneSensoriOBD(), im.leggo(recordobd::ConfigurazioneSensori));
-    if (!im.ha(recordobd::TipoCom))
+    Imposto(ConfigurazioneSensoriOBD(), im.leggo(recordmappa::ConfigurazioneSensori));
+    if (!im.ha(recordmappa::TipoComunicazioneOBD))
         return;
-    const double tipo = im.leggo(recordobd::TipoCom);
+    const double tipo = im.leggo(recordmappa::TipoComunicazioneOBD);
     Imposto(TipoComOBD, TipoComNormalizzato(int(tipo)));
     TipoComOBDGrezzo = std::uint8_t(int(tipo) & 0xFF);
-    if (!im.ha(recordobd::NumeroPID))
+    if (!im.ha(recordmappa::NumeroPIDOBD))
         return;
-    ElencoPIDLetti.Numero = std::int16_t(std::clamp(im.leggo(recordobd::NumeroPID), 0.0, double(VociElencoPID)));
+    ElencoPIDLetti.Numero = std::int16_t(std::clamp(im.leggo(recordmappa::NumeroPIDOBD), 0.0, double(VociElencoPID)));
     for (int i = 0; i < VociElencoPID; ++i) {
-        const int r = recordobd::PrimoPID + i;
+        const int r = recordmappa::PIDOBD + i;
         if (!im.ha(r))
             return;
         const double pid = im.leggo(r);
@@ -111,13 +112,13 @@ void LeggoParametriOBDMappa(const std::filesystem::path& file)
             return;
         ElencoPIDLetti.PID[std::size_t(i)] = std::uint8_t(pid);
     }
-    if (!im.ha(recordobd::Opzione))
+    if (!im.ha(recordmappa::OpzioneOBD))
         return;
-    const int opzione = int(im.leggo(recordobd::Opzione));
+    const int opzione = int(im.leggo(recordmappa::OpzioneOBD));
     Imposto(OpzioneOBD, opzione == 1 || opzione == 17 ? opzione : 0);
-    if (!im.ha(recordobd::FlagOBD))
+    if (!im.ha(recordmappa::ParolaOL))
         return;
-    FlagOBDFile = std::int16_t(std::clamp(im.leggo(recordobd::FlagOBD), -32768.0, 32767.0));
+    FlagOBDFile = std::int16_t(std::clamp(im.leggo(recordmappa::ParolaOL), -32768.0, 32767.0));
 }
 
 bool SalvoParametriOBDMappa(const std::filesystem::path& file, bool abilitoAriaOBD, bool modalitaFile)
@@ -134,22 +135,22 @@ bool SalvoParametriOBDMappa(const std::filesystem::path& file, bool abilitoAriaO
     ImmagineMappaInMemoria im{*dati};
     // Records up to the first that cannot be written, as a failed write stops the saving.
     [&] {
-        if (!im.scrivo(recordobd::TipoCom, TipoComOBD.Valore))
+        if (!im.scrivo(recordmappa::TipoComunicazioneOBD, TipoComOBD.Valore))
             return;
         TipoComOBD.ValoreLetto = TipoComOBD.Valore;
-        if (!im.scrivo(recordobd::NumeroPID, ElencoPIDInUso.usati()))
+        if (!im.scrivo(recordmappa::NumeroPIDOBD, ElencoPIDInUso.usati()))
             return;
         for (int i = 0; i < VociElencoPID; ++i)
-            if (!im.scrivo(recordobd::PrimoPID + i, ElencoPIDInUso.PID[std::size_t(i)]))
+            if (!im.scrivo(recordmappa::PIDOBD + i, ElencoPIDInUso.PID[std::size_t(i)]))
                 return;
-        if (!im.scrivo(recordobd::Opzione, OpzioneOBD.Valore))
+        if (!im.scrivo(recordmappa::OpzioneOBD, OpzioneOBD.Valore))
             return;
         OpzioneOBD.ValoreLetto = OpzioneOBD.Valore;
         if (!modalitaFile)
             StatoMenu.MappeDaSalvare = !StatoProceduraGuidata.ProceduraGuidata;
-        if (abilitoAriaOBD && im.ha(recordobd::FlagOBD)) {
-            const int flag = int(im.leggo(recordobd::FlagOBD)) & 0xFF;
-            if (!im.scrivo(recordobd::FlagOBD, (flag & 0xF6) | 0x02))
+        if (abilitoAriaOBD && im.ha(recordmappa::ParolaOL)) {
+            const int flag = int(im.leggo(recordmappa::ParolaOL)) & 0xFF;
+            if (!im.scrivo(recordmappa::ParolaOL, (flag & 0xF6) | 0x02))
                 return;
             CorrezioniOLDaDatabase(im);
         }

@@ -10,14 +10,6 @@
 
 namespace gasecu {
 
-// Map image records of the relay.
-namespace recordobd {
-inline constexpr int ConfigurazioneImpianto = 161, ConfigurazioneSensori = 164, FlagOBD = 190;
-inline constexpr int PrimaCorrezioneOL = 417; // 16 records
-inline constexpr int PrimoPuntoGiri = 3124;   // 17 records
-inline constexpr int TipoCom = 3075, NumeroPID = 3076, PrimoPID = 3077, Opzione = 3093;
-} // namespace recordobd
-
 // TipoComOBD as the program holds it: 0, 15 or 16, else -1.
 inline int TipoComNormalizzato(int t) { return t == 0 || t == 15 || t == 16 ? t : -1; }
 

@@ -8,7 +8,9 @@
 
 namespace gasecu {
 
-// Request codes of the relay.
+// Request codes of the relay. It takes over two pages' requests with their own
+// codes, named here once: the fine-tuning page's read and the automatic
+// mapping's OBD status.
 namespace codiceobd {
 inline constexpr int ModiLight = 280, Automappatura = 298;
 inline constexpr int IdentificazioneLettura = 1201, IdentificazioneUscita = 1202, IdentificazioneAnnullo = 1203;

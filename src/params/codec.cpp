@@ -43,6 +43,9 @@ double Decodifico(Codec c, double x, bool decimi)
     case Codec::ConSegno16:
         return x;
     case Codec::Gradi:
+        // x^2 alone would fold a negative raw onto a positive one (FDA3 -> 84)
+        return x < 0 ? -x * x / 1024.0 - 273.0 : ConvertoGrezzoInGradi(x);
+    case Codec::GradiSenzaSegno:
         return ConvertoGrezzoInGradi(x);
     case Codec::Percentuale:
         return ConvertoGrezzoInPercentuale(x);
@@ -96,6 +99,10 @@ double Codifico(Codec c, double v, bool decimi)
     case Codec::Cilindri:
         break;
     case Codec::Gradi:
+        // below -273 only a negative raw reads: it goes back as that raw
+        x = v < -273.0 ? -std::sqrt((-273.0 - v) * 1024.0) : ConvertoGradiInGrezzo(v);
+        break;
+    case Codec::GradiSenzaSegno:
         x = ConvertoGradiInGrezzo(v);
         break;
     case Codec::Percentuale:

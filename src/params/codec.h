@@ -16,8 +16,11 @@ enum class Codec : std::uint8_t {
     ConSegno16,       // 16-bit two's complement
     // A temperature, an offset-coded percentage and a time read their 16-bit
     // raw value as signed: 0xFFFF, which no sensor gives, shows -273.0, -100
-    // and -0.01 instead of a value far above every range.
+    // and -0.01 instead of a value far above every range. The temperature's
+    // square keeps the raw's sign, so a negative raw reads below -273 and
+    // never as a temperature some range holds.
     Gradi,            // raw temperature -> degrees Celsius
+    GradiSenzaSegno,  // the same, its raw read unsigned
     Percentuale,      // (raw - 1024) / 1024 x 100
     Tick,             // ECU ticks -> ms
     Frazione1024,     // signed, in 1024ths

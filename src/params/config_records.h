@@ -3,6 +3,8 @@
 // the installation, RPM-signal, tank-level and lambda-probe pages. Every save of
 // one of them goes through here: a page changes only the bits it sets and keeps
 // the others as the image holds them, so no page undoes what another one saved.
+#include "mapfiles/map_records.h"
+
 #include <optional>
 
 namespace gasecu {
@@ -11,7 +13,8 @@ enum class PaginaConfigurazione { Impianto, Giri, Serbatoio, Lambda };
 
 class RecordConfigurazione {
 public:
-    static constexpr int Impianto = 161, Dispositivi = 163, Sensori = 164;
+    static constexpr int Impianto = recordmappa::ConfigurazioneImpianto, Dispositivi = recordmappa::ConfigurazioneDispositivi,
+                         Sensori = recordmappa::ConfigurazioneSensori;
 
     // True for the three shared records.
     static bool condiviso(int record);

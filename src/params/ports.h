@@ -48,8 +48,6 @@ public:
     virtual void progresso(int valore, int massimo) = 0;
     // The map image is complete (the page converts or moves on).
     virtual void mappaLetta() = 0;
-    // The save page's "clear the fault codes too" box.
-    virtual bool cancelloErrori() const = 0;
 };
 
 // The RPM-signal page's three lists.

@@ -218,7 +218,7 @@ constexpr RigaDescrittore Descrittori[] = {
     {[](I& m, int i) -> P& { return m.D2[16 + i]; }, 8, "#0", 2, Grezzo, 0, 2000},
     // D7, D8
     {[](I& m, int) -> P& { return m.D7[0]; }, 1, "#0.0", 2, Percentuale, -100, 100},
-    {[](I& m, int i) -> P& { return m.D7[1 + i]; }, 2, "#0", 2, Gradi, -40, 125},
+    {[](I& m, int i) -> P& { return m.D7[1 + i]; }, 2, "#0", 2, GradiSenzaSegno, -40, 125},
     {[](I& m, int) -> P& { return m.D7[3]; }, 1, "#0", 2, Segno, 900, -900},
     {[](I& m, int) -> P& { return m.D7[4]; }, 1, "#0", 2, Segno, -900, 900},
     {[](I& m, int) -> P& { return m.D7[5]; }, 1, "#0", 1, Grezzo, 0, 255},

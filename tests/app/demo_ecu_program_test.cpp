@@ -9,6 +9,7 @@
 #include "link/status.h"
 #include "live/sample.h"
 #include "mapfiles/map_image.h"
+#include "pages/lambda/lambda_probes.h"
 #include "widgets/value_field.h"
 #include "pages/installation/installation_blocks.h"
 #include "pages/installation/installation_page.h"
@@ -333,6 +334,31 @@ INSTANTIATE_TEST_SUITE_P(Sensori, TaraturaSensore,
 
 // The automatic carburation mapping, on the engine as scripts/run starts it,
 // runs to its end message.
+// The installation page and the lambda-probe page read one installation from
+// the demonstration ECU: its C5 and its probe blocks BA say the same probes.
+TEST_F(CentralinaDelProgramma, ImpiantoESondeLambdaDiconoLeStesseSonde)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    auto* impianto = aproOpzione<T_Impianto>(Qt::Key_F1, Pagina::T_Impianto);
+    ASSERT_NE(impianto, nullptr);
+    const QString collegata = testo("T_Impianto", "LAMBDA.1");
+    EXPECT_EQ(impianto->SegnaleLambda1->currentText(), collegata);
+    EXPECT_EQ(impianto->SegnaleLambda2->currentText(), collegata);
+    impianto->Esci->click();
+    ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::T_Impianto) && fermo(); }, 15000));
+
+    auto* sonde = aproOpzione<T_Lambda>(Qt::Key_F11, Pagina::T_Lambda);
+    ASSERT_NE(sonde, nullptr);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(::testing::Message() << "probe " << p + 1);
+        EXPECT_TRUE(lambda::Abilitata(p));
+        sonde->Sonda[std::size_t(p)]->click();
+        EXPECT_TRUE(sonde->AbilSensPrecat[std::size_t(p)][1]->isChecked()) << "sensor enabled";
+    }
+}
+
 TEST_F(CentralinaDelProgramma, LaMappaturaDellaCarburazioneArrivaAllaFine)
 {
     avvioSu(sim::AvvioMotore{});

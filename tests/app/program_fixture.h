@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "platform/simulated_line.h"
 #include "platform/virtual_loop.h"
+#include "shell/editions.h"
 #include "shell/navigation.h"
 #include "shell/startup.h"
 #include "shell/style.h"
@@ -91,7 +92,10 @@ protected:
         ScollegoSottosistemi();
         servizi().loop = nullptr;
         peer.reset();
-        AzzeroProgramma(); // the next test starts from a clean program
+        // the next test starts from a clean program: the program's own reset,
+        // and no edition until its start reads one
+        InizializzoVariabiliGlobali();
+        AzzeroEdizione();
     }
     // Virtual time with Qt's own events between, as the program runs them.
     void attendo(double ms)

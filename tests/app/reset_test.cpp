@@ -13,6 +13,16 @@
 #include "platform/virtual_loop.h"
 #include "platform/services.h"
 
+#include "tests/app/program_fixture.h"
+#include "mapfiles/user_maps.h"
+#include "pages/changeover/tank_table.h"
+#include "pages/deformation/vsr_params.h"
+#include "params/acknowledgements.h"
+#include "params/map_read.h"
+#include "shell/menu_state.h"
+
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,6 +30,7 @@
 #include "platform/ini_profile.h"
 
 using namespace gasecu;
+using gasecu::test::Programma;
 
 TEST(StartupReset, DescriptorsIdleLinkAndEmptySavePaths)
 {
@@ -87,8 +98,58 @@ TEST(StartupReset, EveryOwnerClearsItsPageStateAndTheEditionReadStays)
     EXPECT_EQ(SondaPaginaLambda, 0);
     // the start and the NXQ selector set the edition before this reset
     EXPECT_TRUE(FlagEdizione.RVM);
-
-    AzzeroProgramma();
-    EXPECT_FALSE(FlagEdizione.RVM);
+    AzzeroEdizione();
     CartellaProgramma.clear();
+}
+
+namespace {
+// What a session leaves in the owners that neither a page nor the link clears.
+void LascioUnaSessione()
+{
+    StatoProceduraGuidata.ProceduraGuidata = true; // the guided set-up part done
+    StatoProceduraGuidata.PassoCorrente = 3;
+    StatoProceduraGuidata.NumeroPassi = 10;
+    ConfigImpiantoVSR = 5;
+    ConfigSensoreVSR = 0x30;
+    SensoreSerbatoio.Tipo.Valore = 2;
+    CopiaSerbatoioInviata = false;
+    NodoUltimoPercorso = 4;
+    TastiFunzioneAttivi.fill(false);
+    LetturaMappa.Corrente = 0xE0100;
+}
+void NullaDellaSessione(const char* dopo)
+{
+    SCOPED_TRACE(dopo);
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 0);
+    EXPECT_EQ(StatoProceduraGuidata.NumeroPassi, 0);
+    EXPECT_EQ(ConfigImpiantoVSR, 0);
+    EXPECT_EQ(ConfigSensoreVSR, 0);
+    EXPECT_EQ(SensoreSerbatoio.Tipo.Valore, SensoreSerbatoioT{}.Tipo.Valore);
+    EXPECT_TRUE(CopiaSerbatoioInviata);
+    EXPECT_EQ(NodoUltimoPercorso, -1);
+    EXPECT_EQ(TastiFunzioneAttivi, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ(LetturaMappa.Corrente, LetturaMappaT{}.Corrente);
+}
+} // namespace
+
+// The program resets itself at its start and when the fitter changes the NXQ
+// version on the home page, with the reset the tests use: every owner's.
+TEST_F(Programma, LAvvioEIlCambioNXQAzzeranoOgniProprietario)
+{
+    LascioUnaSessione();
+    commentoBuild = QStringLiteral("NXQ");
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    NullaDellaSessione("the start");
+
+    LascioUnaSessione();
+    auto* versione = home->findChild<QRadioButton*>(QStringLiteral("optVer_1"));
+    auto* applico = home->findChild<QPushButton*>(QStringLiteral("cmdApplicaNXQ"));
+    ASSERT_TRUE(versione && applico);
+    versione->setChecked(true);
+    applico->click();
+    EXPECT_TRUE(FlagEdizione.NXQ && FlagEdizione.RVM) << "the version chosen is the edition now";
+    NullaDellaSessione("an NXQ change");
 }

@@ -465,8 +465,11 @@ TEST_F(PaginaTPS, UnaRispostaPersaDuranteLaMappaturaRipristinaLaCentralina)
 
 TEST_F(PaginaTPS, NellaProceduraGuidataLaMappaturaPartedaSolaEAvantiScriveIlRisultato)
 {
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
     StatoProceduraGuidata.ProceduraGuidata = true;
-    apro();
+    aproPagina();
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(pagina->AvantiTar->isVisible());
@@ -737,8 +740,11 @@ class PaginaTPSUscitaGuidata : public PaginaTPS, public ::testing::WithParamInte
 TEST_P(PaginaTPSUscitaGuidata, LasciareLaProceduraGuidataRiscriveIValoriLetti)
 {
     const bool eobd = GetParam();
-    StatoProceduraGuidata.ProceduraGuidata = true;
-    apro();
+    avvioProgramma();
+    if (HasFatalFailure())
+        return;
+    StatoProceduraGuidata.ProceduraGuidata = true; // the start ends any set-up: it begins after
+    aproPagina();
     if (HasFatalFailure())
         return;
     ConfigurazioneCentralina.EOBD = eobd;
@@ -992,3 +998,65 @@ INSTANTIATE_TEST_SUITE_P(Edizioni, PaginaTPSRiquadroMappatura, ::testing::Bool()
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// The automatic mapping's initial correction is the ECU's: its configuration
+// byte, read with D0 (CNG, not turbo: -20 %), and not record 161 of a map
+// image that says otherwise, in either edition.
+struct CasoCorrezione {
+    const char* edizione;
+    int record161, byteD0;
+    bool corretto;
+};
+void PrintTo(const CasoCorrezione& c, std::ostream* o)
+{
+    *o << (*c.edizione ? c.edizione : "standard") << ", record 161 " << c.record161 << ", D0 byte " << c.byteD0;
+}
+class CorrezioneIniziale : public PaginaTPS, public ::testing::WithParamInterface<CasoCorrezione> {};
+
+TEST_P(CorrezioneIniziale, VieneDalByteDellaCentralina)
+{
+    const CasoCorrezione& c = GetParam();
+    commentoBuild = QString::fromLatin1(c.edizione);
+    avvio(modello("QKN"));
+    if (HasFatalFailure())
+        return;
+    memoria.installo(*ecu);
+    motore.installo(*ecu);
+    motore.blocchiPredefiniti(4, true);
+    Bytes d0 = *memoria.blocco(0xD0);
+    d0.at(18) = std::uint8_t(c.byteD0); // field 9, after M, Q, four words and two bytes
+    memoria.impostoBlocco(0xD0, d0);
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    std::vector<std::uint16_t> parole(4000, 0);
+    parole[161 - 1] = std::uint16_t(c.record161);
+    ASSERT_TRUE(writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(parole)));
+    MappeLette = true;
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(FlagEdizione.RVM, *c.edizione != 0);
+    // what the fitter sees in the advanced box
+    pagina->Avanzate->click();
+    EXPECT_EQ(pagina->PortataIni->text(), c.corretto ? "-20" : "0");
+    pagina->AnnullaErr->click();
+    avvioMappatura();
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::AttesaIniettoriSpenti; }, 60000));
+    const double prima = tps::Q().Valore;
+    ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::AttesaCorrezioneIniziale; }, 60000));
+    if (c.corretto)
+        EXPECT_LT(tps::Q().Valore, prima) << "the offset lowered by the correction";
+    else
+        EXPECT_EQ(tps::Q().Valore, prima) << "no correction";
+}
+INSTANTIATE_TEST_SUITE_P(Edizioni, CorrezioneIniziale,
+                         ::testing::Values(CasoCorrezione{"", 2, 0, false}, CasoCorrezione{"RVM", 2, 0, false},
+                                           CasoCorrezione{"", 0, 2, true}, CasoCorrezione{"RVM", 0, 2, true},
+                                           CasoCorrezione{"RVM", 0, 6, false}));
+
+} // namespace
+} // namespace gasecu::test
+

@@ -266,7 +266,6 @@ protected:
     void TearDown() override
     {
         PaginaErrori::TearDown();
-        AzzeroProgramma(); // the edition set here goes
     }
 };
 

@@ -543,7 +543,6 @@ protected:
     void TearDown() override
     {
         TaraturaMinimo::TearDown();
-        AzzeroProgramma(); // the edition set here goes
     }
 };
 
@@ -589,7 +588,6 @@ protected:
     void TearDown() override
     {
         PaginaModiLight::TearDown();
-        AzzeroProgramma(); // the next test starts from a clean program
     }
     static std::filesystem::path file(const char* nome) { return CartellaProgramma / nome; }
     static int righe(const char* nome)

@@ -115,6 +115,36 @@ TEST_F(PaginaLambda, OpzioneScriveEntrambiIBlocchi)
     EXPECT_TRUE(Abilitata(1));
 }
 
+// A click on the radio button already chosen changes nothing and writes
+// nothing: an option, the enabling; the other choice of each still writes.
+TEST_F(PaginaLambda, UnClicSullaSceltaGiaFattaNonScrive)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(::testing::Message() << "probe " << p + 1);
+        pagina->Sonda[std::size_t(p)]->click();
+        memoria.scritture.clear();
+        const int opzioni = int(OpzioniSonda(p).Valore);
+        ASSERT_TRUE(pagina->AbilSensPrecat[std::size_t(p)][1]->isChecked());
+        pagina->AbilSensPrecat[std::size_t(p)][1]->click();
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 2; ++i) {
+                QRadioButton* r = pagina->OpzioniPre[std::size_t(p)][std::size_t(k)][std::size_t(i)];
+                if (r->isChecked() && r->isEnabled())
+                    r->click();
+            }
+        loop.advance(1000);
+        EXPECT_TRUE(scrittureBA().empty()) << richiesteDi(0, {0x3B});
+        EXPECT_EQ(int(OpzioniSonda(p).Valore), opzioni);
+        EXPECT_TRUE(Abilitata(p));
+    }
+    // the other choice is a change: both blocks go
+    pagina->OpzioniPre[1][T_Lambda::DirInv][1]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return scrittureBA().size() == 2 && fermo(); }, 4000));
+}
+
 TEST_F(PaginaLambda, CaselleValoriFiltranoERifiutanoCioCheNonEntraInDueByte)
 {
     avvioProgramma();

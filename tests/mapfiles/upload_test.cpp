@@ -100,7 +100,6 @@ struct Ponte : PortaProgrammazione {
         if (dopoLettura)
             dopoLettura();
     }
-    bool cancelloErrori() const override { return false; }
 };
 
 struct BancoUpLoad : BancoCollegamento {

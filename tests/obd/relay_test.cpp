@@ -1,4 +1,5 @@
 #include "obd_bench.h"
+#include "mapfiles/map_records.h"
 
 #include "mapfiles/map_image.h"
 #include "obd/live_panel.h"
@@ -241,10 +242,10 @@ TEST(RelayParOBD, LetturaCambioDiTipoESalvataggio)
     ASSERT_GE(s.size(), 3u);
     EXPECT_EQ(s[s.size() - 2], (Bytes{0x3B, 0xE0, 15, 0}));
     EXPECT_EQ(s.back(), ScritturaDE({0x0C, 0x05}));
-    EXPECT_EQ(b.record(recordobd::TipoCom), 15);
-    EXPECT_EQ(b.record(recordobd::NumeroPID), 2);
-    EXPECT_EQ(b.record(recordobd::PrimoPID), 0x0C);
-    EXPECT_EQ(b.record(recordobd::Opzione), 0);
+    EXPECT_EQ(b.record(recordmappa::TipoComunicazioneOBD), 15);
+    EXPECT_EQ(b.record(recordmappa::NumeroPIDOBD), 2);
+    EXPECT_EQ(b.record(recordmappa::PIDOBD), 0x0C);
+    EXPECT_EQ(b.record(recordmappa::OpzioneOBD), 0);
     EXPECT_EQ(CodiceRichiesta, -1);
 }
 
@@ -261,8 +262,8 @@ TEST(RelayParOBD, UscitaConNoRiscriveIValoriLetti)
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0], (Bytes{0x3B, 0xE0, 16, 0}));
     EXPECT_EQ(s[1], ScritturaDE({0x0C, 0x05}));
-    EXPECT_EQ(b.record(recordobd::Opzione), 0);
-    EXPECT_EQ(b.record(recordobd::TipoCom), 0);
+    EXPECT_EQ(b.record(recordmappa::OpzioneOBD), 0);
+    EXPECT_EQ(b.record(recordmappa::TipoComunicazioneOBD), 0);
 }
 
 TEST(RelayParOBD, UscitaSenzaModificheNonChiedeENonSalva)
@@ -351,7 +352,7 @@ TEST(RelayParOBD, PulsantiDellaProceduraGuidata)
     ASSERT_TRUE(b.finoA([&] { return b.vista.chiusure == 3; }));
     EXPECT_EQ(b.car.scritture.at(0), (Bytes{0x3B, 0xE0, 16, 1}));
     EXPECT_EQ(b.car.scritture.at(1), ScritturaDE({0x0C, 0x05, 0x01})); // Memory 6 adds PID 01
-    EXPECT_EQ(b.record(recordobd::Opzione), 1);
+    EXPECT_EQ(b.record(recordmappa::OpzioneOBD), 1);
     AzzeroProceduraGuidata();
 }
 
@@ -366,7 +367,7 @@ TEST(RelayParOBD, CollegamentoCadutoChiudeSenzaScrivere)
     EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
     EXPECT_EQ(b.vista.chiusure, 1);
     EXPECT_TRUE(b.car.scritture.empty());
-    EXPECT_EQ(b.record(recordobd::Opzione), 0);
+    EXPECT_EQ(b.record(recordmappa::OpzioneOBD), 0);
     AzzeroProceduraGuidata();
 }
 
@@ -374,7 +375,7 @@ TEST(RelayParOBD, SensoreAcquaSenzaComunicazioneRifiutaLUscita)
 {
     BancoParOBD b;
     b.car.tipoImpostato = 0;
-    EXPECT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), recordobd::ConfigurazioneSensori, TestoRecordMappa(0x41)));
+    EXPECT_TRUE(ScrivoRecordMappa(PercorsoImmagineMappa(), recordmappa::ConfigurazioneSensori, TestoRecordMappa(0x41)));
     b.apro();
     ImpostoMemory6(true);
     EXPECT_EQ(EsciParOBD(), EsitoUscitaOBD::Resta);

@@ -1,4 +1,5 @@
 #include "obd_bench.h"
+#include "mapfiles/map_records.h"
 
 #include "mapfiles/map_image.h"
 #include "obd/obd_settings.h"
@@ -36,12 +37,12 @@ TEST_F(ImmagineOBD, LetturaDeiRecordConTipoEOpzioneNormalizzati)
         {0, -3, 2, 0, 0, 0},
     };
     for (const auto& c : casi) {
-        record(recordobd::TipoCom, c.tipo);
-        record(recordobd::NumeroPID, c.numero);
-        record(recordobd::PrimoPID, 0x0C);
-        record(recordobd::PrimoPID + 15, 0x05);
-        record(recordobd::Opzione, c.opzione);
-        record(recordobd::FlagOBD, 9);
+        record(recordmappa::TipoComunicazioneOBD, c.tipo);
+        record(recordmappa::NumeroPIDOBD, c.numero);
+        record(recordmappa::PIDOBD, 0x0C);
+        record(recordmappa::PIDOBD + 15, 0x05);
+        record(recordmappa::OpzioneOBD, c.opzione);
+        record(recordmappa::ParolaOL, 9);
         LeggoParametriOBDMappa(file);
         EXPECT_EQ(TipoComOBD.Valore, c.tipoAtteso);
         EXPECT_EQ(TipoComOBD.ValoreLetto, c.tipoAtteso);
@@ -56,9 +57,9 @@ TEST_F(ImmagineOBD, LetturaDeiRecordConTipoEOpzioneNormalizzati)
 
 TEST_F(ImmagineOBD, UnPIDChenonStaInUnByteFermaLaLettura)
 {
-    record(recordobd::TipoCom, 16);
-    record(recordobd::PrimoPID + 1, 300);
-    record(recordobd::Opzione, 1);
+    record(recordmappa::TipoComunicazioneOBD, 16);
+    record(recordmappa::PIDOBD + 1, 300);
+    record(recordmappa::OpzioneOBD, 1);
     LeggoParametriOBDMappa(file);
     EXPECT_EQ(TipoComOBD.Valore, 16);
     EXPECT_EQ(OpzioneOBD.Valore, 0);
@@ -86,30 +87,30 @@ TEST_F(ImmagineOBD, SalvataggioDeiRecordDaTremilaSettantacinque)
     ElencoPIDInUso = {};
     for (std::uint8_t p : {0x0C, 0x05, 0x01})
         ElencoPIDInUso.aggiungo(p);
-    record(recordobd::FlagOBD, 9);
+    record(recordmappa::ParolaOL, 9);
     ASSERT_TRUE(SalvoParametriOBDMappa(file, false));
-    EXPECT_EQ(letto(recordobd::TipoCom), 15);
-    EXPECT_EQ(letto(recordobd::NumeroPID), 3);
-    EXPECT_EQ(letto(recordobd::PrimoPID), 12);
-    EXPECT_EQ(letto(recordobd::PrimoPID + 2), 1);
-    EXPECT_EQ(letto(recordobd::PrimoPID + 3), 0);
-    EXPECT_EQ(letto(recordobd::Opzione), 17);
-    EXPECT_EQ(letto(recordobd::FlagOBD), 9);
+    EXPECT_EQ(letto(recordmappa::TipoComunicazioneOBD), 15);
+    EXPECT_EQ(letto(recordmappa::NumeroPIDOBD), 3);
+    EXPECT_EQ(letto(recordmappa::PIDOBD), 12);
+    EXPECT_EQ(letto(recordmappa::PIDOBD + 2), 1);
+    EXPECT_EQ(letto(recordmappa::PIDOBD + 3), 0);
+    EXPECT_EQ(letto(recordmappa::OpzioneOBD), 17);
+    EXPECT_EQ(letto(recordmappa::ParolaOL), 9);
     EXPECT_EQ(TipoComOBD.ValoreLetto, 15);
     EXPECT_EQ(OpzioneOBD.ValoreLetto, 17);
     EXPECT_EQ(ElencoPIDLetti.Numero, 0); // the list as read stays
     const auto dati = readFileWhole(file);
     ASSERT_TRUE(dati);
     EXPECT_EQ(dati->size(), 32000);
-    EXPECT_EQ(dati->mid((recordobd::TipoCom - 1) * 8, 8), QByteArray("000015\r\n"));
+    EXPECT_EQ(dati->mid((recordmappa::TipoComunicazioneOBD - 1) * 8, 8), QByteArray("000015\r\n"));
 }
 
 TEST_F(ImmagineOBD, PassaggioDellAriaAspirataAllOBD)
 {
     for (auto [prima, dopo] : {std::pair{9, 2}, std::pair{255, 246}, std::pair{0x1F2, 0xF2}}) {
-        record(recordobd::FlagOBD, prima);
+        record(recordmappa::ParolaOL, prima);
         ASSERT_TRUE(SalvoParametriOBDMappa(file, true));
-        EXPECT_EQ(letto(recordobd::FlagOBD), dopo) << prima;
+        EXPECT_EQ(letto(recordmappa::ParolaOL), dopo) << prima;
     }
 }
 
@@ -267,19 +268,19 @@ TEST_F(ImmagineOBD, ConLAriaDallOBDPuntiGiriECorrezioniDalDatabaseSensori)
         ASSERT_TRUE(db->exec(QStringLiteral("UPDATE C2_DEFAULT SET CorrOL_1 = 50 WHERE Carburante = 'CNG'")));
     }
     IdentificazioneCentralina.VersioneSoftware = 6;
-    record(recordobd::PrimaCorrezioneOL + 2, 777);
+    record(recordmappa::CorrezioniOL + 2, 777);
     ASSERT_TRUE(SalvoParametriOBDMappa(file, true));
-    EXPECT_EQ(readFileWhole(file)->mid((recordobd::PrimaCorrezioneOL - 1) * 8, 16), QByteArray("000128\r\n-00031\r\n"));
-    EXPECT_EQ(letto(recordobd::PrimaCorrezioneOL + 2), 777); // no number in the database: left as it was
-    EXPECT_EQ(letto(recordobd::PrimaCorrezioneOL + 3), std::round(98.5 * 1024 / 100));
-    EXPECT_EQ(letto(recordobd::PrimoPuntoGiri), 9999);
-    EXPECT_EQ(letto(recordobd::PrimoPuntoGiri + 1), 688);
-    EXPECT_EQ(letto(recordobd::PrimoPuntoGiri + 16), 6313);
+    EXPECT_EQ(readFileWhole(file)->mid((recordmappa::CorrezioniOL - 1) * 8, 16), QByteArray("000128\r\n-00031\r\n"));
+    EXPECT_EQ(letto(recordmappa::CorrezioniOL + 2), 777); // no number in the database: left as it was
+    EXPECT_EQ(letto(recordmappa::CorrezioniOL + 3), std::round(98.5 * 1024 / 100));
+    EXPECT_EQ(letto(recordmappa::PuntiGiri), 9999);
+    EXPECT_EQ(letto(recordmappa::PuntiGiri + 1), 688);
+    EXPECT_EQ(letto(recordmappa::PuntiGiri + 16), 6313);
     EXPECT_EQ(ImmagineParametri.PuntiMediGiri[0].Valore, 688);
 
-    record(recordobd::ConfigurazioneImpianto, 2); // CNG
+    record(recordmappa::ConfigurazioneImpianto, 2); // CNG
     ASSERT_TRUE(SalvoParametriOBDMappa(file, true));
-    EXPECT_EQ(letto(recordobd::PrimaCorrezioneOL), 512);
+    EXPECT_EQ(letto(recordmappa::CorrezioniOL), 512);
     IdentificazioneCentralina = {};
 }
 

@@ -1,6 +1,7 @@
 // The OBD settings page in the whole program, opened from the home menu,
 // against the simulated gas ECU with a simulated car behind it.
 #include "tests/support/message_answers.h"
+#include "mapfiles/map_records.h"
 #include "tests/app/program_fixture.h"
 
 #include "mapfiles/map_image.h"
@@ -178,13 +179,13 @@ TEST_F(PaginaParOBD, DefaultEsciSiSalvaIRecordEScriveLaCentralina)
     EXPECT_EQ(domande, QStringList{LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_92")});
     EXPECT_EQ(car.scritture, (std::vector<Bytes>{{0x3B, 0xE0, 16, 0}, ScritturaElenco({0x04, 0x05, 0x0C, 0x0D, 0x0F})}));
     EXPECT_EQ(car.elenco, (std::vector<std::uint8_t>{0x04, 0x05, 0x0C, 0x0D, 0x0F}));
-    EXPECT_EQ(record(recordobd::TipoCom), 16);
-    EXPECT_EQ(record(recordobd::NumeroPID), 5);
+    EXPECT_EQ(record(recordmappa::TipoComunicazioneOBD), 16);
+    EXPECT_EQ(record(recordmappa::NumeroPIDOBD), 5);
     const int attesi[16] = {0x04, 0x05, 0x0C, 0x0D, 0x0F};
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(record(recordobd::PrimoPID + i), attesi[i]) << i;
-    EXPECT_EQ(record(recordobd::Opzione), 0);
-    EXPECT_EQ(int(record(recordobd::FlagOBD)) & 2, 2) << "intake air taken from OBD";
+        EXPECT_EQ(record(recordmappa::PIDOBD + i), attesi[i]) << i;
+    EXPECT_EQ(record(recordmappa::OpzioneOBD), 0);
+    EXPECT_EQ(int(record(recordmappa::ParolaOL)) & 2, 2) << "intake air taken from OBD";
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato)) << "the home page comes back";
     EXPECT_EQ(VisteOBD.parametri, nullptr) << "the unloaded page's view is taken out";
     EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
@@ -203,9 +204,9 @@ TEST_F(PaginaParOBD, EsciNoRiscriveIValoriLettiENonSalva)
     EXPECT_EQ(domande.size(), 1);
     // The ECU ends as it was found, the list with its unanswered PID too.
     EXPECT_EQ(car.scritture, (std::vector<Bytes>{{0x3B, 0xE0, 16, 0}, ScritturaElenco({0x0C, 0x05, 0x0B})}));
-    for (int r = recordobd::TipoCom; r <= recordobd::Opzione; ++r)
+    for (int r = recordmappa::TipoComunicazioneOBD; r <= recordmappa::OpzioneOBD; ++r)
         EXPECT_EQ(record(r), 0) << r;
-    EXPECT_EQ(record(recordobd::FlagOBD), 0);
+    EXPECT_EQ(record(recordmappa::ParolaOL), 0);
 }
 
 TEST_F(PaginaParOBD, TipoLettoFuoriValoriSenzaSceltaBloccaLUscitaModificata)
@@ -320,7 +321,7 @@ TEST_F(PaginaParOBD, ProceduraGuidata_IndietroChiudeSenzaScrivere)
     loop.advance(1000);
     EXPECT_TRUE(chiusa());
     EXPECT_TRUE(car.scritture.empty());
-    EXPECT_EQ(record(recordobd::Opzione), 0);
+    EXPECT_EQ(record(recordmappa::OpzioneOBD), 0);
 }
 
 // Every text of the page in the three shipped languages.

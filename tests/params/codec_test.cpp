@@ -1,6 +1,7 @@
 #include "params/codec.h"
 
 #include "shell/conversions.h"
+#include "shell/engine_units.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,8 @@ TEST(Codecs, WhatIsReadGoesBackAsTheSameBytes)
     };
     const Caso casi[] = {
         {Codec::Grezzo, false, "raw"},           {Codec::ConSegno16, false, "signed"},
-        {Codec::Gradi, false, "temperature"},    {Codec::Percentuale, false, "percentage"},
+        {Codec::Gradi, false, "temperature"},    {Codec::GradiSenzaSegno, false, "unsigned temperature"},
+        {Codec::Percentuale, false, "percentage"},
         {Codec::Tick, false, "ticks"},
         {Codec::Frazione1024, false, "1024ths"}, {Codec::Alimentazione, false, "sensor supply"},
         {Codec::Quanti, false, "petrol quantity"}, {Codec::PressioneBenzina, false, "pressure"},
@@ -66,10 +68,6 @@ TEST(Codecs, WhatIsReadGoesBackAsTheSameBytes)
     for (const Caso& c : casi)
         for (int grezzo : {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF}) {
             SCOPED_TRACE(::testing::Message() << c.nome << ", raw " << grezzo);
-            // A temperature is a square: a negative raw reads as the temperature of
-            // its magnitude. Only live channels use it, and they are never written.
-            if (c.codec == Codec::Gradi && grezzo >= 0x8000)
-                continue;
             const double valore = Decodifico(c.codec, grezzo, c.decimi);
             if (grezzo == 0x8000) {
                 EXPECT_EQ(ConSegno(c.codec), valore < 0);
@@ -130,5 +128,35 @@ TEST(Codecs, AllOnesReadAsTheSignedValueOfTheirKind)
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.testo);
         EXPECT_EQ(TestoFormato(Decodifico(c.codec, 0xFFFF), QString::fromLatin1(c.formato)), QString::fromLatin1(c.testo));
+    }
+}
+
+// A temperature is a square of its raw: a reading that threw the raw's sign
+// away would show a raw no temperature gives (FDA3) as one inside the range.
+// Inside -40..125 reads exactly the raws the encoder gives for that range.
+TEST(Codecs, OnlyATemperaturesOwnRawReadsInsideItsRange)
+{
+    const double basso = ConvertoGradiInGrezzo(-40.0), alto = ConvertoGradiInGrezzo(125.0);
+    for (Codec c : {Codec::Gradi, Codec::GradiSenzaSegno})
+        for (int grezzo = 0; grezzo <= 0xFFFF; ++grezzo) {
+            const double v = Decodifico(c, grezzo);
+            const double suo = c == Codec::Gradi ? ConvertoInConSegno16(grezzo) : grezzo;
+            ASSERT_EQ(v >= -40.0 && v <= 125.0, suo >= basso && suo <= alto)
+                << "codec " << int(c) << ", raw " << grezzo << " reads " << v;
+        }
+    const struct {
+        Codec codec;
+        double grezzo;
+        const char* testo;
+    } casi[] = {
+        {Codec::GradiSenzaSegno, 0, "-273"},       {Codec::GradiSenzaSegno, 488, "-40"},
+        {Codec::GradiSenzaSegno, 638, "125"},      {Codec::GradiSenzaSegno, 0x8000, "1048303"},
+        {Codec::GradiSenzaSegno, 0xFDA3, "4116948"}, {Codec::GradiSenzaSegno, 0xFFFF, "4193903"},
+        {Codec::Gradi, 0xFDA3, "-630"},            {Codec::Gradi, 0x8000, "-1048849"},
+        {Codec::Gradi, 0xFFFF, "-273"},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(::testing::Message() << "codec " << int(k.codec) << ", raw " << k.grezzo);
+        EXPECT_EQ(TestoFormato(Decodifico(k.codec, k.grezzo), QStringLiteral("#0")), QString::fromLatin1(k.testo));
     }
 }

@@ -45,7 +45,6 @@ struct PaginaRegistrata : PortaParametri, PortaProgrammazione, PortaGiri, PortaT
     }
     void progresso(int v, int m) override { scrivo(QStringLiteral("progresso %1 %2/%3").arg(QStringLiteral("%1")).arg(v).arg(m)); }
     void mappaLetta() override { scrivo(QStringLiteral("mappa %1")); }
-    bool cancelloErrori() const override { return false; }
     QStringList voci(ListaGiri l) const override { return l == ListaGiri::PercSafTON ? vociPercSafTON : QStringList{}; }
     void selezionoVoce(ListaGiri, int) override {}
     void mostroCilindro(int, bool, bool) override {}

@@ -25,7 +25,8 @@ struct Tipo {
     std::array<double, 3> atteso;
 };
 
-double gradi(double x) { return x * x / 1024 - 273; }
+// a negative raw keeps its sign through the square
+double gradi(double x) { return (x < 0 ? -x * x : x * x) / 1024 - 273; }
 double percento(double x) { return (x - 1024) / 1024 * 100; }
 double ms(double x) { return x * 8 / 1000; }
 
@@ -34,6 +35,7 @@ const Tipo Tipi[] = {
     {"signed petrol pressure", can::PRESSBENZINA, {32767, -32768, -1}},
     {"raw", can::GIRI, {32767, 32768, 65535}},
     // a temperature, a percentage and a time read their word as signed
+    // (a negative temperature raw reads below -273, outside every range)
     {"temperature", can::TEMPERATURAH2O, {gradi(0x7FFF), gradi(-32768), gradi(-1)}},
     {"percentage", can::CORREZPERC, {percento(0x7FFF), percento(-32768), percento(-1)}},
     {"ticks", can::TONINJB, {ms(0x7FFF), ms(-32768), ms(-1)}},

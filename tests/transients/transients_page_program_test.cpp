@@ -509,6 +509,44 @@ TEST_F(PaginaTransitori, FreddoScriveLeSoglieEIlTipInFissaIlSuoBit)
     EXPECT_EQ(pagina->DatoFreddo[1]->palette().color(QPalette::Base), QColor(255, 0, 0));
 }
 
+// The cold-start thresholds are a square of an unsigned raw: a raw no
+// temperature of the range gives shows far out of it, in red, never inside.
+TEST_F(PaginaTransitori, LeSoglieDelFreddoLeggonoIlGrezzoSenzaSegno)
+{
+    avvioProgramma(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    const QColor rosso(255, 0, 0), bianco(255, 255, 255);
+    const struct {
+        int grezzo;
+        const char* testo;
+        bool fuori;
+    } casi[] = {
+        {0, "-273", true},         {488, "-40", false},      {638, "125", false},
+        {0x8000, "1048303", true}, {0xFDA3, "4116948", true}, {0xFFFF, "4193903", true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(::testing::Message() << "raw " << std::hex << c.grezzo);
+        Bytes d7;
+        for (int v : {1126, c.grezzo, 584, -300, 300}) {
+            d7.push_back(std::uint8_t(v & 0xFF));
+            d7.push_back(std::uint8_t((v >> 8) & 0xFF));
+        }
+        d7.push_back(0);
+        memoria.impostoBlocco(0xD7, d7);
+        QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
+        pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
+        ASSERT_NE(pagina, nullptr);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+        EXPECT_EQ(pagina->DatoFreddo[1]->text(), QString::fromLatin1(c.testo));
+        EXPECT_EQ(pagina->DatoFreddo[1]->palette().color(QPalette::Base), c.fuori ? rosso : bianco);
+        EXPECT_EQ(pagina->DatoFreddo[2]->text(), "60") << "the upper threshold beside it";
+        QTest::keyClick(pagina, Qt::Key_Escape);
+        ASSERT_TRUE(loop.runUntil([this] { return chiusa() && fermo(); }, 5000));
+        EXPECT_TRUE(memoria.scritture.empty()) << "a threshold only shown is not written";
+    }
+}
+
 TEST_F(PaginaTransitori, TransitorioTrascinaIlTipInFinchéIlFreddoNonHaIlSuo)
 {
     apro();

@@ -3,9 +3,13 @@
 // nothing and writes nothing.
 #include "tests/walk/walk_fixture.h"
 
+#include "pages/deformation/vsr_page.h"
 #include "pages/programming/programming_page.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace gasecu::test {
@@ -69,6 +73,52 @@ TEST_P(DopoProgrammazione, UnaPaginaLasciataSenzaToccareNonChiedeNulla)
     EXPECT_EQ(scrittureDallEntrata(), 0) << ultimeScritture(6);
     EXPECT_EQ(cambiate(), "");
 }
+
+// What the VSR page shows on its first visit after a programming, and on a
+// second: the values of the D3 and B5 replies it read each time, the same.
+std::vector<QString> VistaVSR(const PagVSR& p)
+{
+    std::vector<QString> v{p.AttivaVSR->isChecked() ? QStringLiteral("on") : QStringLiteral("off"),
+                           p.TabPercPetrol->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("greyed")};
+    for (const QLineEdit* e : p.DatoVSR)
+        if (e)
+            v.push_back(e->text());
+    for (const QTableWidget* t : {p.VettoreGiri, p.VettoreMAP, p.TabPercPetrol})
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                v.push_back(t->item(r, c) ? t->item(r, c)->text() : QString());
+    return v;
+}
+
+class VSRDopoProgrammazione : public DopoProgrammazione {};
+
+TEST_P(VSRDopoProgrammazione, LaPrimaVisitaMostraLeRisposteLette)
+{
+    avvioGiro();
+    if (HasFatalFailure())
+        return;
+    programmoMappa();
+    if (HasFatalFailure())
+        return;
+    auto* prima = dynamic_cast<PagVSR*>(apro());
+    ASSERT_NE(prima, nullptr);
+    const std::vector<QString> primaVista = VistaVSR(*prima);
+    // the programmed map's VSR word (record 3350) has the strategy off; the ECU's D3 has it on
+    ASSERT_EQ(int(LeggoRecordMappa(PercorsoImmagineMappa(), 3350).value_or(-1)) & 1, 0);
+    EXPECT_EQ(primaVista[0], QStringLiteral("on")) << "the strategy of the D3 reply";
+    EXPECT_EQ(primaVista[1], QStringLiteral("enabled"));
+    ASSERT_TRUE(esco(prima, Annulla)) << messaggi();
+    auto* seconda = dynamic_cast<PagVSR*>(apro());
+    ASSERT_NE(seconda, nullptr);
+    EXPECT_EQ(primaVista, VistaVSR(*seconda)) << "both visits read the same replies";
+    ASSERT_TRUE(esco(seconda, Annulla)) << messaggi();
+}
+
+const RigaGiro VSRDopo[] = {
+    {.nome = "VSR", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12},
+    {.nome = "VSR RVM", .pagina = Pagina::PagVSR, .funzione = 1, .opzione = 12, .rvm = true},
+};
+INSTANTIATE_TEST_SUITE_P(Edizioni, VSRDopoProgrammazione, ::testing::ValuesIn(VSRDopo), NomeTestRiga);
 
 // Every tuning page, in both editions.
 const RigaGiro PagineDopoProgrammazione[] = {

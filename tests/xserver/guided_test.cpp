@@ -56,7 +56,6 @@ protected:
         if (HasFailure())
             schermata(QStringLiteral("errore"));
         Tastiera::TearDown();
-        AzzeroProgramma(); // the next test starts from a clean program
     }
 
     // The settings file of a first start, in the language asked for.

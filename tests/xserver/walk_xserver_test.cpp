@@ -35,7 +35,6 @@ protected:
         if (osservatore_)
             osservatore_->stop();
         Tastiera::TearDown();
-        AzzeroProgramma(); // the next test starts from a clean program
         StatoMenu.MappeDaSalvare = false;
     }
 

@@ -24,7 +24,6 @@ public:
     void segnalazione(CampoPagina campo, const QString& chiave) override;
     void progresso(int valore, int massimo) override;
     void mappaLetta() override {}
-    bool cancelloErrori() const override { return false; }
 
     // The home page is given back.
     void alloScaricamento() override;

@@ -51,7 +51,6 @@ public:
     void segnalazione(CampoPagina campo, const QString& chiave) override;
     void progresso(int valore, int massimo) override;
     void mappaLetta() override;
-    bool cancelloErrori() const override { return false; }
 
     void alloScaricamento() override;
 

@@ -1055,6 +1055,9 @@ void T_TPS::abilito() { AbilitoConservandoFuoco(this, true); }
 
 void T_TPS::lettureFinite()
 {
+    // The ECU's own configuration byte, read with D0, decides, not the map
+    // image's record 161 taken on entry (a programmed map may say otherwise).
+    CorrezioneIniziale = StatoCarburazione.CorrezioneInizialeAutomappatura;
     VisualizzoParametriTPS();
     AbilitoConservandoFuoco(this, true);
 }

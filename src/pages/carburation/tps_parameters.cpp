@@ -26,7 +26,6 @@ namespace gasecu::tps {
 
 namespace {
 
-constexpr int RecordModo = 190;
 
 // A field's map record by its codec.
 double inRecord(const Parametro& p) { return params::Codifico(p.Codifica, p.Valore); }
@@ -66,7 +65,7 @@ double CorrezioneInizialeDaConfig(int config161) { return (!(config161 & 4) && (
 bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
 {
     const auto im = apro(file);
-    if (!im || !im->ha(recordobd::TipoCom))
+    if (!im || !im->ha(recordmappa::TipoComunicazioneOBD))
         return false;
     using namespace carburazione;
     auto parola = [&](int r) { return std::int16_t(std::clamp(im->leggo(r), -32768.0, 32767.0)); };
@@ -91,8 +90,8 @@ bool LeggoParametriTPSDaFile(const std::filesystem::path& file)
     carico(Config317(), std::clamp(im->leggo(recordmappa::ParolaDebimetro), 0.0, 255.0));
     carico(TOnMinCutOff(), params::ArrotondoFormato(DecodificoCampo(TOnMinCutOff(), im->leggo(recordmappa::TOnMinCutOff)),
                                                     TOnMinCutOff().Formato));
-    carico(ModoC0(1), double(int(im->leggo(RecordModo)) & ~8));
-    const int tipo = int(std::clamp(im->leggo(recordobd::TipoCom), -32768.0, 32767.0));
+    carico(ModoC0(1), double(int(im->leggo(recordmappa::ParolaOL)) & ~8));
+    const int tipo = int(std::clamp(im->leggo(recordmappa::TipoComunicazioneOBD), -32768.0, 32767.0));
     carico(TipoComOBD, TipoComNormalizzato(tipo));
     TipoComOBDGrezzo = std::uint8_t(tipo & 0xFF);
     return true;
@@ -127,11 +126,11 @@ bool SalvoParametriTPSSuFile(const std::filesystem::path& file)
     double modo = 0;
     if (ok && guidata) {
         modo = double((int(ModoC0(1).ValoreLetto) & ~8 & ~2) | (int(ModoC0(1).Valore) & 2));
-        ok = im->scrivo(RecordModo, modo);
+        ok = im->scrivo(recordmappa::ParolaOL, modo);
         if (ok && ElencoPIDInUso.Numero != -1) {
-            ok = im->scrivo(recordobd::NumeroPID, ElencoPIDInUso.usati());
+            ok = im->scrivo(recordmappa::NumeroPIDOBD, ElencoPIDInUso.usati());
             for (int i = 0; ok && i < VociElencoPID; ++i)
-                ok = im->scrivo(recordobd::PrimoPID + i, ElencoPIDInUso.PID[std::size_t(i)]);
+                ok = im->scrivo(recordmappa::PIDOBD + i, ElencoPIDInUso.PID[std::size_t(i)]);
         }
     }
     QString errore;

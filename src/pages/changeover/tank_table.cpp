@@ -1,4 +1,5 @@
 #include "pages/changeover/tank_table.h"
+#include "mapfiles/map_records.h"
 
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_record.h"
@@ -44,9 +45,9 @@ const RecordCampo Records[] = {
     {364, [] () -> Parametro& { return punti()[4].Percentuale; }},
     {365, [] () -> Parametro& { return punti()[5].Percentuale; }},
     {360, TempoSerbatoio},
-    {163, ConfigSensoreSerbatoio},
-    {164, ConfigAggiuntivaSerbatoio},
-    {161, ConfigImpiantoSerbatoio},
+    {recordmappa::ConfigurazioneDispositivi, ConfigSensoreSerbatoio},
+    {recordmappa::ConfigurazioneSensori, ConfigAggiuntivaSerbatoio},
+    {recordmappa::ConfigurazioneImpianto, ConfigImpiantoSerbatoio},
     {361, [] () -> Parametro& { return SensoreSerbatoio.Tipo; }},
     {356, [] () -> Parametro& { return SensoreSerbatoio.CoeffA; }},
     {357, [] () -> Parametro& { return SensoreSerbatoio.CoeffB; }},

@@ -1,4 +1,5 @@
 #include "pages/deformation/vsr_params.h"
+#include "mapfiles/map_records.h"
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
@@ -73,8 +74,8 @@ bool LeggoParametriVSRDaFile(const std::filesystem::path& file)
         qWarning().noquote() << "map image: VSR set not loaded" << errore;
         return false;
     }
-    ConfigImpiantoVSR = im.leggo(recordvsr::ConfigImpianto);
-    ConfigSensoreVSR = std::int32_t(im.leggo(recordvsr::ConfigSensore));
+    ConfigImpiantoVSR = im.leggo(recordmappa::ConfigurazioneImpianto);
+    ConfigSensoreVSR = std::int32_t(im.leggo(recordmappa::ConfigurazioneDispositivi));
     for (const VoceVSR& v : Voci()) {
         const double x = im.leggo(v.record);
         v.p->Valore = v.daRecord(x);

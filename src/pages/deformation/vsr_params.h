@@ -28,7 +28,6 @@ inline constexpr int Attiva = 0x01, TonFisso = 0x02, SmoothOff = 0x10, CompGas =
 }
 
 namespace recordvsr {
-inline constexpr int ConfigImpianto = 161, ConfigSensore = 163;
 inline constexpr int Semplificato = 3346, Flag = 3350, Giri = 3351, DCInjGMax = 3359, MAP = 3360, TonMinimo = 3364,
                      GiriMinimi = 3365, Tabella = 3366, Ultimo = 3397;
 } // namespace recordvsr

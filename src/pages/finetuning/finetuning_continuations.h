@@ -1,4 +1,5 @@
 #pragma once
+#include "obd/replies.h"
 #include "params/write_queue.h"
 #include "platform/serial_port.h"
 
@@ -6,7 +7,7 @@ namespace gasecu {
 
 // Request codes of the fine-tuning page.
 namespace codicemodilight {
-inline constexpr int Lettura = 280;   // C0, CD and D0, and the write of C0's working copy
+inline constexpr int Lettura = codiceobd::ModiLight; // C0, CD and D0, and the write of C0's working copy
 inline constexpr int Scrittura = 281;
 inline constexpr int Chiusura = 282;  // write, then the page closes
 } // namespace codicemodilight

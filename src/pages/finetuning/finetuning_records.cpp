@@ -1,4 +1,5 @@
 #include "pages/finetuning/finetuning_records.h"
+#include "mapfiles/map_records.h"
 
 #include "live/acquisition_blocks.h"
 #include "mapfiles/map_image.h"
@@ -22,12 +23,12 @@ namespace gasecu {
 
 namespace {
 
-const int RecordLetti[] = {recordaff::GuadagnoAlto,     recordaff::GuadagnoBasso,  recordaff::OffsetAlto,
-                           recordaff::OffsetBasso,      recordaff::TONMinGas,      recordaff::Valore4,
-                           recordaff::NumeroCilindri,   recordaff::ParolaOpzioni1, recordaff::ParolaOpzioni2,
-                           recordaff::ParolaOpzioni3,   recordaff::SogliaAcqua,    recordaff::SogliaAccensione,
-                           recordaff::SogliaDeltaPressione, recordaff::SogliaGas,  recordaff::ParolaOpzioni4,
-                           recordaff::SogliaTON,        recordaff::MassimoGrafico};
+const int RecordLetti[] = {recordmappa::GuadagnoAlto,     recordmappa::GuadagnoBasso,  recordmappa::OffsetAlto,
+                           recordmappa::OffsetBasso,      recordmappa::TONMinGas,      recordmappa::CilindrataMotore,
+                           recordmappa::NumeroCilindri,   recordmappa::ConfigurazioneDispositivi, recordmappa::ConfigurazioneSensori,
+                           recordmappa::ConfigurazioneImpianto,   recordaff::SogliaAcqua,    recordaff::SogliaAccensione,
+                           recordaff::SogliaDeltaPressione, recordaff::SogliaGas,  recordmappa::ParolaDebimetro,
+                           recordmappa::TOnMinCutOff,        recordaff::MassimoGrafico};
 
 // A record's whole number as the 16-bit word it holds.
 std::int16_t Parola(double x) { return std::int16_t(std::uint16_t(std::int64_t(x) & 0xFFFF)); }
@@ -57,25 +58,25 @@ std::optional<double> CaricoModiLightDaFile(const std::filesystem::path& file, b
         return p;
     };
     const double tick = NomiFileEdizione.DurataTick;
-    corrente(M, carburazione::GuadagnoDaParole(Parole(v[recordaff::GuadagnoAlto], v[recordaff::GuadagnoBasso]), tick));
-    corrente(Q, carburazione::OffsetDaParole(Parole(v[recordaff::OffsetAlto], v[recordaff::OffsetBasso])));
-    corrente(TONMinGas, v[recordaff::TONMinGas]);
+    corrente(M, carburazione::GuadagnoDaParole(Parole(v[recordmappa::GuadagnoAlto], v[recordmappa::GuadagnoBasso]), tick));
+    corrente(Q, carburazione::OffsetDaParole(Parole(v[recordmappa::OffsetAlto], v[recordmappa::OffsetBasso])));
+    corrente(TONMinGas, v[recordmappa::TONMinGas]);
     for (int f : {M, Q, TONMinGas})
         CampoD0(f).ValoreCopia = CampoD0(f).Valore;
-    corrente(Valore4, v[recordaff::Valore4]);
-    corrente(NumeroCilindri, v[recordaff::NumeroCilindri]);
-    corrente(ParolaOpzioni1, v[recordaff::ParolaOpzioni1]);
-    corrente(ParolaOpzioni2, v[recordaff::ParolaOpzioni2]);
-    corrente(ParolaOpzioni3, v[recordaff::ParolaOpzioni3]);
+    corrente(Valore4, v[recordmappa::CilindrataMotore]);
+    corrente(NumeroCilindri, v[recordmappa::NumeroCilindri]);
+    corrente(ParolaOpzioni1, v[recordmappa::ConfigurazioneDispositivi]);
+    corrente(ParolaOpzioni2, v[recordmappa::ConfigurazioneSensori]);
+    corrente(ParolaOpzioni3, v[recordmappa::ConfigurazioneImpianto]);
     SoglieGas.SogliaTemperaturaAcqua.Valore = v[recordaff::SogliaAcqua];
     SoglieGas.SogliaTempoAccensione.Valore = v[recordaff::SogliaAccensione];
     SoglieGas.SogliaDeltaPressione.Valore = v[recordaff::SogliaDeltaPressione];
     SoglieGas.SogliaTemperaturaGas.Valore = v[recordaff::SogliaGas];
-    Parametro& po4 = corrente(ParolaOpzioni4, v[recordaff::ParolaOpzioni4]);
+    Parametro& po4 = corrente(ParolaOpzioni4, v[recordmappa::ParolaDebimetro]);
     po4.ValoreLetto = po4.Valore;
     Parametro& soglia = CampoD0(SogliaTON);
     // the ms value keeps the decimals it is shown with
-    soglia.Valore = params::ArrotondoFormato(DecodificoCampo(soglia, v[recordaff::SogliaTON]), soglia.Formato);
+    soglia.Valore = params::ArrotondoFormato(DecodificoCampo(soglia, v[recordmappa::TOnMinCutOff]), soglia.Formato);
     soglia.ValoreLetto = soglia.ValoreCopia = soglia.Valore;
     if (aggiornoLetti) {
         for (int f : {M, Q, TONMinGas, NumeroCilindri, ParolaOpzioni2, ParolaOpzioni3})
@@ -102,12 +103,12 @@ EsitoSalvataggioAff SalvoParametriModiLightSuFile(const std::filesystem::path& f
     const carburazione::Parole m = carburazione::ParoleGuadagno(CampoD0(M).Valore, NomiFileEdizione.DurataTick);
     const carburazione::Parole q = carburazione::ParoleOffset(CampoD0(Q).Valore);
     const std::pair<int, double> scritti[] = {
-        {recordaff::GuadagnoBasso, m.bassa},
-        {recordaff::GuadagnoAlto, m.alta},
-        {recordaff::OffsetBasso, q.bassa},
-        {recordaff::OffsetAlto, q.alta},
-        {recordaff::TONMinGas, CampoD0(TONMinGas).Valore},
-        {recordaff::SogliaTON, params::Codifico(CampoD0(SogliaTON).Codifica, CampoD0(SogliaTON).Valore)},
+        {recordmappa::GuadagnoBasso, m.bassa},
+        {recordmappa::GuadagnoAlto, m.alta},
+        {recordmappa::OffsetBasso, q.bassa},
+        {recordmappa::OffsetAlto, q.alta},
+        {recordmappa::TONMinGas, CampoD0(TONMinGas).Valore},
+        {recordmappa::TOnMinCutOff, params::Codifico(CampoD0(SogliaTON).Codifica, CampoD0(SogliaTON).Valore)},
     };
     for (const auto& [r, x] : scritti)
         if (!im.scrivo(r, x)) {

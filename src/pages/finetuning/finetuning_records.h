@@ -10,10 +10,7 @@
 namespace gasecu {
 
 namespace recordaff {
-inline constexpr int GuadagnoAlto = 281, GuadagnoBasso = 282, OffsetAlto = 283, OffsetBasso = 284,
-                     TONMinGas = 285, Valore4 = 166, NumeroCilindri = 167, ParolaOpzioni1 = 163,
-                     ParolaOpzioni2 = 164, ParolaOpzioni3 = 161, SogliaAcqua = 203, SogliaAccensione = 204,
-                     SogliaDeltaPressione = 217, SogliaGas = 222, ParolaOpzioni4 = 317, SogliaTON = 381,
+inline constexpr int SogliaAcqua = 203, SogliaAccensione = 204, SogliaDeltaPressione = 217, SogliaGas = 222,
                      MassimoGrafico = 3157;
 }
 

@@ -558,21 +558,24 @@ void T_Lambda::opzioneClick(int p, int opzione, int indice)
     QRadioButton* r = OpzioniPre[std::size_t(p)][std::size_t(opzione)][std::size_t(indice)];
     if (!r->isEnabled())
         return;
+    const double prima = OpzioniSonda(p).Valore;
     if (r->isChecked()) {
-        const int v = int(OpzioniSonda(p).Valore);
+        const int v = int(prima);
         OpzioniSonda(p).Valore = indice == 1 ? (v | BitOpzione[opzione]) : (v & ~BitOpzione[opzione]);
     }
-    if (BoxSonda->isEnabled())
+    // a click on the option already chosen changes nothing: nothing to write
+    if (BoxSonda->isEnabled() && OpzioniSonda(p).Valore != prima)
         scrivoBlocco(codicelambda::Scrittura);
 }
 
-void T_Lambda::abilitazioneClick(int p, int indice) { abilitazione(p, indice, true); }
+void T_Lambda::abilitazioneClick(int p, int indice) { abilitazione(p, indice, true, true); }
 
-void T_Lambda::abilitazione(int p, int indice, bool scrivi)
+void T_Lambda::abilitazione(int p, int indice, bool scrivi, bool soloCambiata)
 {
     if (SondaPaginaLambda != p)
         return;
     QRadioButton* r = AbilSensPrecat[std::size_t(p)][std::size_t(indice)];
+    const double prima = AbilitazioneSonde().Valore;
     if (indice == 0) {
         for (int k = 0; k < 3; ++k)
             Mostro(BoxS[std::size_t(4 * p + k)], false);
@@ -590,8 +593,8 @@ void T_Lambda::abilitazione(int p, int indice, bool scrivi)
         Mostro(Msg_Lambda, true);
     }
     // The button's own state: the fill selects it inside the disabled probe frame
-    // and writes as for a click.
-    if (!r->testAttribute(Qt::WA_ForceDisabled) && scrivi)
+    // and writes as for a click; a click on the choice already made writes nothing.
+    if (!r->testAttribute(Qt::WA_ForceDisabled) && scrivi && !(soloCambiata && AbilitazioneSonde().Valore == prima))
         scrivoBlocco(codicelambda::Scrittura);
 }
 

@@ -128,7 +128,8 @@ private:
     void mostroOpzioniSonda(int p, bool ok);
     void nascondoSonda(int p);
     void valoreLasciato(CampoValore* box);
-    void abilitazione(int p, int indice, bool scrivi);
+    // scrivi: the block goes out; soloCambiata: only when the enabling changed (a click)
+    void abilitazione(int p, int indice, bool scrivi, bool soloCambiata = false);
     void bottoniUscita(bool abilitati);
     // The run's buttons stand in each other's place: the keys on the one that
     // goes pass to the first shown of `dopo`.

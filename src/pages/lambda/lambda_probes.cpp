@@ -1,4 +1,5 @@
 #include "pages/lambda/lambda_probes.h"
+#include "mapfiles/map_records.h"
 
 #include "diagnostics/calibration_map.h"
 #include "diagnostics/diagnosis_table.h"
@@ -23,7 +24,6 @@ Parametro& sonda(int p, int campo)
     return ImmagineParametri.SondaProbe[p][campo];
 }
 
-constexpr int RecordAbilitazione = 163, RecordComuneA = 164, RecordComuneB = 162;
 constexpr int RecordSonda(int p, int campo) { return 260 + 6 * p + campo; }
 } // namespace
 
@@ -94,9 +94,9 @@ bool LeggoParametriLambdaDaFile(const std::filesystem::path& file)
         r.Valore = v;
         r.ValoreLetto = v;
     };
-    carico(AbilitazioneSonde(), RecordAbilitazione);
-    carico(ComuneA(), RecordComuneA);
-    carico(ComuneB(), RecordComuneB);
+    carico(AbilitazioneSonde(), recordmappa::ConfigurazioneDispositivi);
+    carico(ComuneA(), recordmappa::ConfigurazioneSensori);
+    carico(ComuneB(), recordmappa::TipoSegnaleGiri);
     for (int p = 0; p < Sonde; ++p)
         for (int c = 0; c < 5; ++c)
             carico(sonda(p, c), RecordSonda(p, c));
@@ -125,7 +125,7 @@ bool SalvoParametriLambdaSuFile(const std::filesystem::path& file, bool correggi
         }
         return true;
     };
-    if (!scrivo(AbilitazioneSonde(), RecordAbilitazione))
+    if (!scrivo(AbilitazioneSonde(), recordmappa::ConfigurazioneDispositivi))
         return false;
     for (int p = 0; p < Sonde; ++p) {
         for (int c = 0; c < 5; ++c)

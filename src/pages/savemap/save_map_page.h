@@ -74,7 +74,6 @@ public:
     void segnalazione(CampoPagina campo, const QString& chiave) override;
     void progresso(int valore, int massimo) override;
     void mappaLetta() override {}
-    bool cancelloErrori() const override { return cancellaErrori(); }
 
     // RecuperoPagina
     bool dopoTimeout(int codiceRichiesta) override { return controllore_.dopoTimeout(codiceRichiesta); }
