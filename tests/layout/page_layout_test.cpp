@@ -229,6 +229,9 @@ const Apertura Aperture[] = {
     {Pagina::Diagnostica, {{"Calibrazione"}}, "BoxCal"},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"CalibraErrori", 0}, {"Avanzate"}}},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"PAggiuntivi"}}},
+    // the link settings' advanced values; the start map's software choice, a fuel chosen
+    {Pagina::Par5Baud, {{"Avanzate"}}, "BoxAvanzate"},
+    {Pagina::InizioTunnel, {{"GPLMetano_0"}, {"Avanzate"}}, "BoxSW"},
     // each lambda probe switched on, its thresholds and chart shown
     {Pagina::T_Lambda, {{"AbilSensPrecat1_1"}}},
     {Pagina::T_Lambda, {{"Sonda_1"}, {"AbilSensPrecat2_1"}}},
@@ -666,9 +669,10 @@ protected:
         QApplication::setActiveWindow(pagina->window());
         QApplication::processEvents();
         QWidget* fuoco = QApplication::focusWidget();
-        // fine tuning's calibration panels keep Tab inside them while open: their round is their own
+        // fine tuning's calibration panels and the start map's software choice
+        // keep Tab inside them while open: their round is their own
         QWidget* giro = pagina;
-        for (const char* n : {"BoxMinimo", "BoxAffi"})
+        for (const char* n : {"BoxMinimo", "BoxAffi", "BoxSW"})
             if (auto* p = pagina->findChild<QWidget*>(QLatin1String(n)); p && p->isVisible())
                 giro = p;
         for (const QString& d : DifettiOrdineTab(giro))
