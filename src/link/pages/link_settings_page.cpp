@@ -247,7 +247,6 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
         Lab5Baud[std::size_t(n)] = l;
     }
     TastoOK = tasto(BoxAvanzate, QStringLiteral("TastoOK"), 3000, 3360);
-    TastoOK->setText(QStringLiteral("&OK"));
     Annulla = tasto(BoxAvanzate, QStringLiteral("Annulla"), 6840, 3360);
     Salva = tasto(this, QStringLiteral("Salva"), 0, 0);
     Esci = tasto(this, QStringLiteral("Esci"), 0, 0);
@@ -280,6 +279,7 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
     TipoAgg->setText(testo(S, QStringLiteral("TIPOAGG")));
     Salva->setText(testo("TASTI", QStringLiteral("SALVA")));
     Annulla->setText(testo("TASTI", QStringLiteral("ANNULLA")));
+    TastoOK->setText(testo("TASTI", QStringLiteral("OK")));
     Esci->setText(testo("TASTI", QStringLiteral("ESCI")));
     Avanzate->setText(testo("TASTI", QStringLiteral("AVANZATE")));
 

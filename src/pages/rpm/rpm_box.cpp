@@ -85,6 +85,9 @@ void T_Giri::costruiscoTaratura()
         TastoEsciGiri[p]->setObjectName(QStringLiteral("TastoEsciGiri_%1").arg(p));
         TastoEsciGiri[p]->setText(testo(QStringLiteral("TASTOESCIGIRI.%1").arg(p)));
         TastoEsciGiri[p]->setGeometry(Twip(5580), Twip(3060), Twip(1500), Twip(435));
+        // in the page buttons' type, as every panel's buttons
+        CaratterePulsantePagina(TastoOKGiri[p]);
+        CaratterePulsantePagina(TastoEsciGiri[p]);
     }
     auto lab = [](QWidget* g, const QString& nome, int x, int y, int w) {
         QLabel* l = CreoEtichetta(g, nome);
@@ -178,6 +181,7 @@ void T_Giri::costruiscoTaratura()
     TastoTarGiri->setObjectName(QStringLiteral("TastoTarGiri_0"));
     TastoTarGiri->setText(testo(QStringLiteral("TASTOTARGIRI.0")));
     TastoTarGiri->setGeometry(Twip(1200), Twip(3060), Twip(2250), Twip(435));
+    CaratterePulsantePagina(TastoTarGiri);
 
     connect(TastoOKGiri[0], &QPushButton::clicked, this, [this] { taratura_.ok(); });
     connect(TastoOKGiri[1], &QPushButton::clicked, this, [this] { taratura_.conferma(); });
