@@ -93,6 +93,7 @@ public:
 private:
     void aggiorno()
     {
+        bool cambiato = false;
         for (QCPAxisRect* area : grafico_->axisRects())
             for (QCPAxis* a : area->axes()) {
                 const QString titolo = a->label();
@@ -100,11 +101,17 @@ private:
                     continue;
                 QString intero = titolo;
                 intero.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                // the room of the plot as last laid out; none yet (hidden, not laid out): one line
                 const int lungo = a->orientation() == Qt::Vertical ? area->rect().height() : area->rect().width();
-                const QString voluto = lungo > 0 ? ACapo(intero, QFontMetrics(a->labelFont()), lungo) : intero;
-                if (voluto != titolo)
+                const QString voluto = lungo >= 40 ? ACapo(intero, QFontMetrics(a->labelFont()), lungo) : intero;
+                if (voluto != titolo) {
                     a->setLabel(voluto);
+                    cambiato = true;
+                }
             }
+        // laid out with the new titles, the plot's room is measured again
+        if (cambiato)
+            QTimer::singleShot(0, grafico_, [g = grafico_] { g->replot(QCustomPlot::rpQueuedReplot); });
     }
     QCustomPlot* grafico_;
 };

@@ -864,6 +864,18 @@ QStringList DifettiRigaInBasso(QWidget* pagina)
             d << QStringLiteral("%1 \"%2\" is not drawn in the weight of %3 \"%4\"")
                      .arg(Nome(b), TestoMostrato(b), Nome(esci), TestoMostrato(esci));
     }
+    // a second row of the page's buttons just above it, in their type and
+    // size, reads as the row split in two: it belongs in the row
+    if (riga.size() == 1)
+        for (const QPushButton* b : pagina->findChildren<QPushButton*>()) {
+            const QRect r = NellaFinestra(b);
+            if (b != esci && b->isVisible() && b->parentWidget() == esci->parentWidget() && b->size() == esci->size()
+                && QFontInfo(b->font()).bold() && r.bottom() < re.top() && re.top() - r.bottom() < esci->height()) {
+                d << QStringLiteral("%1 \"%2\" stands in a row of its own above %3 \"%4\", not in the bottom row")
+                         .arg(Nome(b), TestoMostrato(b), Nome(esci), TestoMostrato(esci));
+                break;
+            }
+        }
     // Tab along the row, over the buttons that take it
     QList<QPushButton*> attivi;
     for (QPushButton* b : riga)

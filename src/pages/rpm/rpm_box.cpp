@@ -180,7 +180,7 @@ void T_Giri::costruiscoTaratura()
     TastoTarGiri = new QPushButton(p2);
     TastoTarGiri->setObjectName(QStringLiteral("TastoTarGiri_0"));
     TastoTarGiri->setText(testo(QStringLiteral("TASTOTARGIRI.0")));
-    TastoTarGiri->setGeometry(Twip(1200), Twip(3060), Twip(2250), Twip(435));
+    TastoTarGiri->setGeometry(Twip(780), Twip(3060), Twip(2700), Twip(435)); // wide enough for its bold caption
     CaratterePulsantePagina(TastoTarGiri);
 
     connect(TastoOKGiri[0], &QPushButton::clicked, this, [this] { taratura_.ok(); });
@@ -489,8 +489,11 @@ void T_Giri::okRiquadro()
     PreparoScritturaGiri(Valori::Correnti, codicegiri::Scrittura);
     taratura_.termino();
     Avanzate->setEnabled(true);
+    // the values taken, the keys go on to leaving the page (Next in the set-up)
     if (guidata())
         AvantiTar->setFocus();
+    else
+        Esci->setFocus(Qt::OtherFocusReason);
 }
 
 void T_Giri::annulloRiquadro()

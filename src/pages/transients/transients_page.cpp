@@ -454,7 +454,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     GraficoLambda = new GraficoOpenLoop(scheda);
     GraficoLambda->xAxis->setLabel(testo(QStringLiteral("GRAFICOLAMBDA.X")));
     GraficoLambda->yAxis2->setLabel(testo(QStringLiteral("GRAFICOLAMBDA.P2")));
-    GraficoLambda->setMinimumHeight(Twip(3000));
+    GraficoLambda->setMinimumHeight(Twip(2880));
     v->addWidget(GraficoLambda, 1);
     CancellaGraf = new QPushButton(testo(QStringLiteral("CANCELLAGRAF.CAPTION")), scheda);
     CancellaGraf->setObjectName(QStringLiteral("CancellaGraf"));
