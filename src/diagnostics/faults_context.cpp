@@ -21,12 +21,13 @@ QString testo(const QString& chiave)
 
 QString numero(double v, const char* formato) { return FormattoNumero(v, formato, QLatin1Char(SeparatoreDecimale)); }
 
+// "Engine speed [rpm] : 320", as the pages caption a value and the report
+// writes its other lines
 QString riga(const char* etichetta, const QString& valore, const char* unita = nullptr)
 {
-    QString r = testo(QString::fromLatin1(etichetta)) + QLatin1Char(' ') + valore;
-    if (unita)
-        r += QLatin1Char(' ') + testo(QString::fromLatin1(unita));
-    return r;
+    const QString nome = testo(QString::fromLatin1(etichetta)).trimmed();
+    const QString u = unita ? testo(QString::fromLatin1(unita)).trimmed() : QString();
+    return (u.isEmpty() ? nome : nome + QStringLiteral(" [") + u + QLatin1Char(']')) + QStringLiteral(" : ") + valore;
 }
 
 } // namespace
@@ -43,7 +44,7 @@ ContestoErrore DecodificoContesto(const Bytes& dati, bool scalaAlta, const QStri
     const QString alimentazione = testo(QStringLiteral("ALIMENTAZIONE.") + QString::number((d10 & 0xC0u) / 64));
     const bool c31 = HaCapacita(tipoCentralina.trimmed(), CapacitaFamiglia::ContestoMY07);
     const QStringList righe{
-        riga("CONTESTO.0", numero(d(6) * (scalaAlta ? 128.0 : 20.0), "#0.0"), "MISURA.0"),
+        riga("CONTESTO.0", numero(d(6) * (scalaAlta ? 128.0 : 20.0), "#0"), "MISURA.0"),
         riga("CONTESTO.1", numero(d(7) * 10.0, "#0"), "MISURA.0"),
         riga(c31 ? "CONTESTO.10" : "CONTESTO.7", numero(double(d10 & 0x3Fu) * 3 - 50, "#0"), "MISURA.3"),
         riga("CONTESTO.4", numero(d(11) * 30.0, "#0"), "MISURA.5"), // kept in steps of 30 s

@@ -370,8 +370,9 @@ void ControlloDiagnostica::abilitoBlocco()
 
 QString ControlloDiagnostica::testoFineReport() const
 {
-    // where to find it in words, and the folder: the file's own name means nothing to a fitter
-    return dfg(QStringLiteral("REPORT_SCRITTO")).replace(QStringLiteral("%1"), TestoPercorso(CartellaReport()));
+    // what was written and where the fitter takes it from: the program's own
+    // folder is no place of his
+    return dfg(QStringLiteral("REPORT_SCRITTO"));
 }
 
 Seguito ControlloDiagnostica::fineCatena(bool pagina)

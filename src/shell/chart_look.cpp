@@ -1,8 +1,11 @@
 #include "shell/chart_look.h"
 
+#include "shell/language.h"
+
 #include <QEvent>
 #include <QPointer>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,10 +56,72 @@ private:
     QCustomPlot* grafico_;
 };
 
+// The title in lines no longer than lungo: the name over its unit, else its
+// words in as many lines as they need, the unit never split from the last.
+QString ACapo(const QString& titolo, const QFontMetrics& fm, int lungo)
+{
+    if (fm.horizontalAdvance(titolo) <= lungo)
+        return titolo;
+    const qsizetype u = titolo.lastIndexOf(QStringLiteral(" ["));
+    const QString nome = u > 0 ? titolo.left(u) : titolo, unita = u > 0 ? titolo.mid(u + 1) : QString();
+    if (!unita.isEmpty() && fm.horizontalAdvance(nome) <= lungo)
+        return nome + QLatin1Char('\n') + unita;
+    QStringList parole = nome.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!unita.isEmpty() && !parole.isEmpty())
+        parole.last() += QLatin1Char(' ') + unita;
+    QStringList righe;
+    for (const QString& p : parole) {
+        if (!righe.isEmpty() && fm.horizontalAdvance(righe.last() + QLatin1Char(' ') + p) <= lungo)
+            righe.last() += QLatin1Char(' ') + p;
+        else
+            righe << p;
+    }
+    return righe.join(QLatin1Char('\n'));
+}
+
+// A scale's title longer than its axis goes on more lines, its name over its
+// unit, rather than run past the plot: a short inset's scale is named too.
+class TitoliACapo : public QObject {
+public:
+    explicit TitoliACapo(QCustomPlot* grafico) : QObject(grafico), grafico_(grafico)
+    {
+        setObjectName(Nome);
+        connect(grafico, &QCustomPlot::beforeReplot, this, &TitoliACapo::aggiorno);
+    }
+    static inline const QString Nome = QStringLiteral("TitoliACapo");
+
+private:
+    void aggiorno()
+    {
+        bool cambiato = false;
+        for (QCPAxisRect* area : grafico_->axisRects())
+            for (QCPAxis* a : area->axes()) {
+                const QString titolo = a->label();
+                if (!a->visible() || titolo.isEmpty())
+                    continue;
+                QString intero = titolo;
+                intero.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                // the room of the plot as last laid out; none yet (hidden, not laid out): one line
+                const int lungo = a->orientation() == Qt::Vertical ? area->rect().height() : area->rect().width();
+                const QString voluto = lungo >= 40 ? ACapo(intero, QFontMetrics(a->labelFont()), lungo) : intero;
+                if (voluto != titolo) {
+                    a->setLabel(voluto);
+                    cambiato = true;
+                }
+            }
+        // laid out with the new titles, the plot's room is measured again
+        if (cambiato)
+            QTimer::singleShot(0, grafico_, [g = grafico_] { g->replot(QCustomPlot::rpQueuedReplot); });
+    }
+    QCustomPlot* grafico_;
+};
+
 void SeguoDimensione(QCustomPlot* grafico)
 {
     if (grafico && !grafico->findChild<QObject*>(Riavvolgo::Nome, Qt::FindDirectChildrenOnly))
         grafico->installEventFilter(new Riavvolgo(grafico));
+    if (grafico && !grafico->findChild<QObject*>(TitoliACapo::Nome, Qt::FindDirectChildrenOnly))
+        new TitoliACapo(grafico);
 }
 
 } // namespace
@@ -67,11 +132,60 @@ QString TitoloConUnita(const QString& nome, const QString& unita)
     return u.isEmpty() ? nome.trimmed() : nome.trimmed() + QStringLiteral(" [") + u + QLatin1Char(']');
 }
 
+namespace {
+
+// The words every name begins with, or else those every name ends with
+// ("Petrol inj. time", "Gas inj. time": "inj. time"); empty when none.
+QString ParoleComuni(const QStringList& nomi)
+{
+    std::vector<QStringList> parole;
+    for (const QString& n : nomi)
+        parole.push_back(n.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    auto comuni = [&parole](bool dallaFine) {
+        QStringList c;
+        for (qsizetype i = 0;; ++i) {
+            QString p;
+            for (const QStringList& n : parole) {
+                if (i >= n.size())
+                    return c;
+                const QString q = dallaFine ? n[n.size() - 1 - i] : n[i];
+                if (!p.isEmpty() && q.compare(p, Qt::CaseInsensitive) != 0)
+                    return c;
+                p = q;
+            }
+            dallaFine ? c.prepend(p) : c.append(p);
+        }
+    };
+    static const QRegularExpression parola(QStringLiteral("\\p{L}{2,}"));
+    for (const bool dallaFine : {false, true}) {
+        QStringList c = comuni(dallaFine);
+        // a name of its own ("probe 1" and "probe 2": "probe"), never a lone link word
+        while (!c.isEmpty() && !parola.match(c.join(QLatin1Char(' '))).hasMatch())
+            dallaFine ? c.removeFirst() : c.removeLast();
+        if (!c.isEmpty() && c.join(QLatin1Char(' ')).size() >= 3)
+            return c.join(QLatin1Char(' '));
+    }
+    return {};
+}
+
+} // namespace
+
 QString TitoloScala(const QStringList& nomi, const QString& unita)
 {
-    if (nomi.size() == 1 || unita.trimmed().isEmpty())
-        return TitoloConUnita(nomi.join(QStringLiteral(", ")), unita);
-    return QLatin1Char('[') + unita.trimmed() + QLatin1Char(']');
+    QStringList diversi;
+    for (const QString& n : nomi)
+        if (!n.trimmed().isEmpty() && !diversi.contains(n.trimmed()))
+            diversi << n.trimmed();
+    if (diversi.size() <= 1)
+        return TitoloConUnita(diversi.join(QString()), unita);
+    // several traces of one unit: what they have in common names the scale,
+    // else their names in turn, as the legend gives them
+    QString nome = ParoleComuni(diversi);
+    if (nome.isEmpty())
+        nome = diversi.join(QStringLiteral(", "));
+    else
+        nome[0] = nome[0].toUpper();
+    return TitoloConUnita(nome, unita);
 }
 
 namespace {
@@ -269,6 +383,181 @@ void MotivoSenzaPunti(QCPGraph* traccia, const QString& motivo)
     new MotivoVuoto(grafico, traccia->keyAxis()->axisRect(), motivo, traccia);
 }
 
+namespace {
+
+// Widens a probe's scale a volt at a time as a higher value comes in sight.
+class AllargoSonda : public QObject {
+public:
+    AllargoSonda(QCPAxis* asse, double massimo) : QObject(asse->parentPlot()), asse_(asse), massimo_(massimo)
+    {
+        connect(asse->parentPlot(), &QCustomPlot::beforeReplot, this, &AllargoSonda::aggiorno);
+    }
+    QCPAxis* asse() const { return asse_; }
+    void imposto(double massimo) { massimo_ = massimo; }
+
+private:
+    void aggiorno()
+    {
+        if (!asse_) {
+            disconnect();
+            deleteLater();
+            return;
+        }
+        const double alto = asse_->range().upper;
+        if (alto >= massimo_)
+            return;
+        double piu = alto;
+        QCustomPlot* g = asse_->parentPlot();
+        for (int i = 0; i < g->graphCount(); ++i) {
+            const QCPGraph* t = g->graph(i);
+            if (t->valueAxis() != asse_ || !t->visible())
+                continue;
+            const QCPRange tempo = t->keyAxis()->range();
+            for (auto p = t->data()->findBegin(tempo.lower, false), fine = t->data()->findEnd(tempo.upper, false); p != fine; ++p)
+                if (std::isfinite(p->value))
+                    piu = std::max(piu, p->value);
+        }
+        if (piu > alto)
+            asse_->setRangeUpper(std::min(massimo_, (std::floor(piu / ScalaSondaMv) + 1) * ScalaSondaMv));
+    }
+    QPointer<QCPAxis> asse_;
+    double massimo_;
+};
+
+QString SenzaUnita(const QString& nome)
+{
+    static const QRegularExpression unita(QStringLiteral("\\s*\\[[^\\]]*\\]\\s*$"));
+    return QString(nome).remove(unita).trimmed();
+}
+
+// Two traces of one scale on the same pixels wherever both are in sight.
+bool Sovrapposte(const QCPGraph* sotto, const QCPGraph* sopra)
+{
+    const QCPAxis* y = sopra->valueAxis();
+    const QCPRange tempo = sopra->keyAxis()->range();
+    const double vicino = tempo.size() / 200;
+    auto da = sopra->data()->findBegin(tempo.lower, false);
+    const auto a = sopra->data()->findEnd(tempo.upper, false);
+    const auto n = a - da;
+    if (n < 5)
+        return false;
+    const auto passo = std::max<decltype(n)>(1, n / 300);
+    int confrontati = 0;
+    for (; da < a; da += passo) {
+        if (!std::isfinite(da->value))
+            continue;
+        auto q = sotto->data()->findBegin(da->key, false);
+        if (q != sotto->data()->constBegin() && (q == sotto->data()->constEnd() || q->key - da->key > da->key - (q - 1)->key))
+            --q;
+        if (q == sotto->data()->constEnd() || std::abs(q->key - da->key) > vicino || !std::isfinite(q->value))
+            return false;
+        if (std::abs(y->coordToPixel(q->value) - y->coordToPixel(da->value)) > 1.5)
+            return false;
+        ++confrontati;
+    }
+    return confrontati >= 5;
+}
+
+// The line at the foot of each plot area naming the traces that lie on others.
+class SegnoSovrapposte : public QObject {
+public:
+    explicit SegnoSovrapposte(QCustomPlot* grafico) : QObject(grafico), grafico_(grafico)
+    {
+        setObjectName(Nome);
+        connect(grafico, &QCustomPlot::beforeReplot, this, &SegnoSovrapposte::aggiorno);
+    }
+    static inline const QString Nome = QStringLiteral("TracceSovrapposte");
+
+private:
+    struct Segno {
+        QPointer<QCPAxisRect> area;
+        QCPItemText* testo;
+    };
+    void aggiorno()
+    {
+        const QList<QCPAxisRect*> aree = grafico_->axisRects();
+        // the texts of plot areas gone with the chart laid out anew
+        for (auto it = segni_.begin(); it != segni_.end();) {
+            if (!it->area || !aree.contains(it->area.data())) {
+                if (grafico_->hasItem(it->testo))
+                    grafico_->removeItem(it->testo);
+                it = segni_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (QCPAxisRect* area : aree) {
+            std::vector<const QCPGraph*> tracce;
+            for (int i = 0; i < grafico_->graphCount(); ++i) {
+                const QCPGraph* t = grafico_->graph(i);
+                if (t->visible() && t->keyAxis()->axisRect() == area && !t->name().trimmed().isEmpty() && !t->data()->isEmpty())
+                    tracce.push_back(t);
+            }
+            QStringList righe;
+            for (std::size_t j = 1; j < tracce.size(); ++j)
+                for (std::size_t i = 0; i < j; ++i)
+                    if (tracce[i]->valueAxis() == tracce[j]->valueAxis() && Sovrapposte(tracce[i], tracce[j])) {
+                        righe << LeggoTestoLingua(QStringLiteral("GRAFICI"), QStringLiteral("SOVRAPPOSTE"))
+                                     .replace(QStringLiteral("%1"), SenzaUnita(tracce[j]->name()))
+                                     .replace(QStringLiteral("%2"), SenzaUnita(tracce[i]->name()));
+                        break;
+                    }
+            auto s = std::find_if(segni_.begin(), segni_.end(), [area](const Segno& x) { return x.area == area; });
+            if (s != segni_.end() && !grafico_->hasItem(s->testo)) {
+                segni_.erase(s); // the page cleared the chart's items
+                s = segni_.end();
+            }
+            if (righe.isEmpty()) {
+                if (s != segni_.end())
+                    s->testo->setVisible(false);
+                continue;
+            }
+            if (s == segni_.end()) {
+                auto* t = new QCPItemText(grafico_);
+                t->setObjectName(Nome);
+                t->setClipToAxisRect(true);
+                t->setClipAxisRect(area);
+                t->position->setType(QCPItemPosition::ptAxisRectRatio);
+                t->position->setAxisRect(area);
+                t->position->setCoords(0.98, 0.97);
+                t->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+                t->setTextAlignment(Qt::AlignRight);
+                t->setColor(Qt::black);
+                t->setBrush(QBrush(Qt::white));
+                t->setPadding(QMargins(6, 2, 6, 2));
+                segni_.push_back({area, t});
+                s = segni_.end() - 1;
+            }
+            s->testo->setText(righe.join(QLatin1Char('\n')));
+            s->testo->setVisible(true);
+        }
+    }
+    QCustomPlot* grafico_;
+    std::vector<Segno> segni_;
+};
+
+} // namespace
+
+void ScalaSonda(QCPAxis* asse, double minimo, double massimo)
+{
+    if (!asse)
+        return;
+    const double alto = std::min(massimo, ScalaSondaMv);
+    asse->setRange(minimo, alto > minimo ? alto : minimo + 1);
+    for (QObject* o : asse->parentPlot()->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+        if (auto* a = dynamic_cast<AllargoSonda*>(o); a && a->asse() == asse) {
+            a->imposto(massimo);
+            return;
+        }
+    new AllargoSonda(asse, massimo);
+}
+
+void SegnoTracceSovrapposte(QCustomPlot* grafico)
+{
+    if (grafico && !grafico->findChild<QObject*>(SegnoSovrapposte::Nome, Qt::FindDirectChildrenOnly))
+        new SegnoSovrapposte(grafico);
+}
+
 double TacchetteTonde::passoTondo(const QCPRange& r) const
 {
     const double ampiezza = r.size();
@@ -354,6 +643,7 @@ QCPLegend* LegendaSopra(QCustomPlot* grafico, QCPAxisRect* area, const QList<QCP
         t->addToLegend(legenda);
     Avvolgo(legenda, grafico->width());
     SeguoDimensione(grafico);
+    SegnoTracceSovrapposte(grafico);
     return legenda;
 }
 
@@ -412,6 +702,11 @@ void ImpostoTracceGrafico(QCustomPlot* g, const std::vector<TracciaGrafico>& tra
         if (a >= usati)
             continue;
         y->setLabel(TitoloScala(nomi[a], unita[a]));
+        bool sonda = false;
+        for (std::size_t i = 0; i < tracce.size(); ++i)
+            sonda = sonda || (asseTraccia[i] == a && tracce[i].sonda);
+        if (sonda)
+            ScalaSonda(y, y->range().lower, y->range().upper);
         // one trace: its colour names it; several: the legend does
         QColor colore = Qt::black;
         for (std::size_t i = 0; i < tracce.size(); ++i)

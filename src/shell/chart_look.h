@@ -14,9 +14,21 @@ namespace gasecu {
 // "Name [unit]", or the name alone when it has no unit.
 QString TitoloConUnita(const QString& nome, const QString& unita);
 
-// The title of a value scale: "Name [unit]" for one trace; the unit alone,
-// "[unit]", for several of one unit, which the legend names.
+// The title of a value scale: "Name [unit]" for one trace; for several of
+// one unit, the words their names share ("Inj. time [ms]" for the petrol and
+// the gas time), else their names in turn ("P1, M.A.P. [mbar]").
 QString TitoloScala(const QStringList& nomi, const QString& unita);
+
+// A lambda probe's signal is drawn on the 0 to 1 V a narrow-band probe gives
+// on every chart, so that one signal reads alike wherever it shows; a higher
+// value (a wide-band probe) widens the scale a volt at a time, up to massimo.
+inline constexpr double ScalaSondaMv = 1000;
+void ScalaSonda(QCPAxis* asse, double minimo, double massimo);
+
+// Traces of one scale lying on one another (P1 and M.A.P. at rest): a line
+// at the foot of their plot area says which lies on which while they do, so
+// that one line is not read as one trace. LegendaSopra sets it up.
+void SegnoTracceSovrapposte(QCustomPlot* grafico);
 
 // The contrast of two colours, from 1 (the same) to 21 (black on white).
 double Contrasto(const QColor& a, const QColor& b);
@@ -78,6 +90,7 @@ struct TracciaGrafico {
     QColor colore;
     int spessore = 1;
     double minimo = 0, massimo = 1; // its fixed range
+    bool sonda = false;             // a lambda probe's signal: ScalaSonda
 };
 // Sets up a chart of one plot area: a graph per trace, in order (graph(i) is
 // trace i); the traces of one unit share one value axis, the first unit on

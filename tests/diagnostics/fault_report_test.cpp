@@ -57,10 +57,12 @@ TEST(ReportErrori, UgualeAlFileScrittoAMano)
         const auto r = b.richiesteDiagnosi();
         ASSERT_EQ(r.size(), 8u) << c.modello;
         EXPECT_EQ(r[7], (Bytes{0x17, 0xC1, 0x00})) << c.modello;
-        // where the report is, in words and its folder; not the file's code name
-        EXPECT_EQ(b.vista.segnalazione1,
-                  b.dfg("Diagnostica", "REPORT_SCRITTO").replace(QStringLiteral("%1"), TestoPercorso(CartellaReport())));
-        EXPECT_FALSE(b.vista.segnalazione1.contains(QStringLiteral("DIAGNOSTIC_REPORT"))) << b.vista.segnalazione1.toStdString();
+        // what was written and where to export it from, in words: neither the
+        // program's data folder nor the file's code name
+        EXPECT_EQ(b.vista.segnalazione1, b.dfg("Diagnostica", "REPORT_SCRITTO"));
+        for (const char* interno : {"DIAGNOSTIC_REPORT", "DIR_ERRORI", "ARCHIVI", "%1"})
+            EXPECT_FALSE(b.vista.segnalazione1.contains(QLatin1String(interno))) << b.vista.segnalazione1.toStdString();
+        EXPECT_FALSE(b.vista.segnalazione1.contains(TestoPercorso(CartellaProgramma))) << b.vista.segnalazione1.toStdString();
         EXPECT_TRUE(b.vista.contesto.startsWith(QStringLiteral("- P0123 -\r\n"))) << c.modello;
         EXPECT_TRUE(Diagnostica().modoReport());
         // The next grid selection leaves report mode and shows its own row.
@@ -126,7 +128,9 @@ TEST(ReportErrori, SenzaCodiciSoloLaTestata)
     ASSERT_TRUE(b.fine());
     const QByteArray file = letto(PercorsoReport());
     EXPECT_TRUE(file.endsWith("\r\n\r\nFaults found = 0\r\n")) << file.toStdString();
-    EXPECT_TRUE(b.vista.segnalazione1.contains(TestoPercorso(CartellaReport()))) << b.vista.segnalazione1.toStdString();
+    // written, said without the program's folder
+    EXPECT_EQ(b.vista.segnalazione1, b.dfg("Diagnostica", "REPORT_SCRITTO"));
+    EXPECT_FALSE(b.vista.segnalazione1.contains(TestoPercorso(CartellaReport()))) << b.vista.segnalazione1.toStdString();
 }
 
 TEST(ReportErrori, FileNonScrivibileLoDiceEFinisceIlReport)

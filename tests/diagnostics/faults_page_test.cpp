@@ -56,17 +56,18 @@ TEST(PaginaErrori, TreCodiciConNomeTipoStatoColoreEIlPrimoContesto)
     EXPECT_EQ(b.vista.numeroErrori, QStringLiteral("3"));
     EXPECT_EQ(b.vista.rigaSelezionata, 1);
     const QString inizio = QStringLiteral("- P0123 -\r\n");
-    EXPECT_EQ(b.vista.contesto,
-              inizio + b.dfg("Diagnostica", "CONTESTO.0") + QStringLiteral(" 320.0 ") + b.dfg("Diagnostica", "MISURA.0")
-                  + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.1") + QStringLiteral(" 320 ")
-                  + b.dfg("Diagnostica", "MISURA.0") + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.7")
-                  + QStringLiteral(" -35 ") + b.dfg("Diagnostica", "MISURA.3") + QStringLiteral("\r\n")
-                  + b.dfg("Diagnostica", "CONTESTO.4") + QStringLiteral(" 1800 ") + b.dfg("Diagnostica", "MISURA.5") + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.5")
-                  + QStringLiteral(" 20.48 ") + b.dfg("Diagnostica", "MISURA.4") + QStringLiteral("\r\n")
-                  + b.dfg("Diagnostica", "CONTESTO.6") + QStringLiteral(" 25.60 ") + b.dfg("Diagnostica", "MISURA.4")
-                  + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.8") + QLatin1Char(' ')
-                  + b.dfg("Diagnostica", "ALIMENTAZIONE.1") + QStringLiteral("\r\n") + b.dfg("Diagnostica", "CONTESTO.9")
-                  + QStringLiteral(" 7"));
+    auto riga = [&b](const char* nome, const char* unita, const char* valore) {
+        return b.dfg("Diagnostica", nome) + (unita ? QStringLiteral(" [") + b.dfg("Diagnostica", unita) + QLatin1Char(']') : QString())
+            + QStringLiteral(" : ") + QLatin1String(valore);
+    };
+    const QString atteso = inizio
+                  + QStringList{riga("CONTESTO.0", "MISURA.0", "320"), riga("CONTESTO.1", "MISURA.0", "320"),
+                                riga("CONTESTO.7", "MISURA.3", "-35"), riga("CONTESTO.4", "MISURA.5", "1800"),
+                                riga("CONTESTO.5", "MISURA.4", "20.48"), riga("CONTESTO.6", "MISURA.4", "25.60"),
+                                b.dfg("Diagnostica", "CONTESTO.8") + QStringLiteral(" : ") + b.dfg("Diagnostica", "ALIMENTAZIONE.1"),
+                                riga("CONTESTO.9", nullptr, "7")}
+                        .join(QStringLiteral("\r\n"));
+    EXPECT_EQ(b.vista.contesto, atteso);
     EXPECT_EQ(b.vista.guida, inizio + b.dfg("P0123", "DESCRIZIONE2_1") + QStringLiteral("\r\n")
                                  + b.dfg("P0123", "DESCRIZIONE2_2").replace(QStringLiteral("XXX"),
                                                                             ConfigurazioneCentralina.DescrizioneProdotto)

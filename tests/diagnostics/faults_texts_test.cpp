@@ -118,17 +118,17 @@ TEST_F(TestiProva, ContestoDelleOttoRighe)
         const char* atteso;
     } casi[] = {
         {"low scale", risposta, false, "QKS",
-         "C0 320.0 rpm\r\nC1 320 rpm\r\nC7 -35 gradi\r\nC4 1800 s\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
+         "C0 [rpm] : 320\r\nC1 [rpm] : 320\r\nC7 [gradi] : -35\r\nC4 [s] : 1800\r\nC5 [ms] : 20.48\r\nC6 [ms] : 25.60\r\nC8 : A1\r\nC9 : 7"},
         {"high scale", risposta, true, "QKS",
-         "C0 2048.0 rpm\r\nC1 320 rpm\r\nC7 -35 gradi\r\nC4 1800 s\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
+         "C0 [rpm] : 2048\r\nC1 [rpm] : 320\r\nC7 [gradi] : -35\r\nC4 [s] : 1800\r\nC5 [ms] : 20.48\r\nC6 [ms] : 25.60\r\nC8 : A1\r\nC9 : 7"},
         {"C31MY07 label", risposta, false, "C31MY07",
-         "C0 320.0 rpm\r\nC1 320 rpm\r\nC10 -35 gradi\r\nC4 1800 s\r\nC5 20.48 ms\r\nC6 25.60 ms\r\nC8 A1\r\nC9 7"},
+         "C0 [rpm] : 320\r\nC1 [rpm] : 320\r\nC10 [gradi] : -35\r\nC4 [s] : 1800\r\nC5 [ms] : 20.48\r\nC6 [ms] : 25.60\r\nC8 : A1\r\nC9 : 7"},
         {"d10 all clear", {0x57, 0, 0x01, 0x23, 0x04, 0, 0, 0, 0, 0x00}, false, "QKS",
-         "C0 0.0 rpm\r\nC1 0 rpm\r\nC7 -50 gradi\r\nC4 0 s\r\nC5 0.00 ms\r\nC6 0.00 ms\r\nC8 A0\r\nC9 0"},
+         "C0 [rpm] : 0\r\nC1 [rpm] : 0\r\nC7 [gradi] : -50\r\nC4 [s] : 0\r\nC5 [ms] : 0.00\r\nC6 [ms] : 0.00\r\nC8 : A0\r\nC9 : 0"},
         {"d10 all set", {0x57, 0, 0x01, 0x23, 0x04, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false, "QKS",
-         "C0 5100.0 rpm\r\nC1 2550 rpm\r\nC7 139 gradi\r\nC4 7650 s\r\nC5 65.28 ms\r\nC6 65.28 ms\r\nC8 A3\r\nC9 255"},
+         "C0 [rpm] : 5100\r\nC1 [rpm] : 2550\r\nC7 [gradi] : 139\r\nC4 [s] : 7650\r\nC5 [ms] : 65.28\r\nC6 [ms] : 65.28\r\nC8 : A3\r\nC9 : 255"},
         {"reply cut after the status", {0x57, 0x00, 0xC1, 0x00, 0x20}, false, "QKS",
-         "C0 0.0 rpm\r\nC1 0 rpm\r\nC7 -50 gradi\r\nC4 0 s\r\nC5 0.00 ms\r\nC6 0.00 ms\r\nC8 A0\r\nC9 0"},
+         "C0 [rpm] : 0\r\nC1 [rpm] : 0\r\nC7 [gradi] : -50\r\nC4 [s] : 0\r\nC5 [ms] : 0.00\r\nC6 [ms] : 0.00\r\nC8 : A0\r\nC9 : 0"},
     };
     for (const auto& c : casi) {
         const ContestoErrore x = DecodificoContesto(c.dati, c.scalaAlta, QString::fromLatin1(c.tipo));

@@ -221,7 +221,9 @@ void ControlloGrafico(const QCustomPlot* cg, QStringList& d)
             const bool verticale = a->orientation() == Qt::Vertical;
             const int lunghezza = verticale ? r.height() : r.width();
             if (!a->label().isEmpty()) {
-                const int serve = QFontMetrics(a->labelFont()).horizontalAdvance(a->label());
+                int serve = 0;
+                for (const QString& riga : a->label().split(QLatin1Char('\n')))
+                    serve = std::max(serve, QFontMetrics(a->labelFont()).horizontalAdvance(riga));
                 if (serve > lunghezza)
                     d << QStringLiteral("%1 axis title \"%2\" needs %3 px, has %4")
                              .arg(Nome(cg), a->label())
@@ -302,8 +304,9 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
             }
             if (!detto && y->label().trimmed().isEmpty())
                 d << QStringLiteral("%1: the scale of \"%2\" has no title").arg(Nome(c), nome);
-            else if (!detto && !unita.isEmpty() && y->label().trimmed() == unita)
-                d << QStringLiteral("%1: the scale title \"%2\" of \"%3\" is a bare unit, not [%4]")
+            else if (!detto && !unita.isEmpty()
+                     && (y->label().trimmed() == unita || y->label().trimmed() == QLatin1Char('[') + unita + QLatin1Char(']')))
+                d << QStringLiteral("%1: the scale title \"%2\" of \"%3\" is its unit alone, without the name of what it measures [%4]")
                          .arg(Nome(c), y->label(), nome, unita);
             else if (!detto && !unita.isEmpty() && !y->label().contains(QLatin1Char('[') + unita + QLatin1Char(']')))
                 d << QStringLiteral("%1: the scale title \"%2\" of \"%3\" has no unit %4")
@@ -320,6 +323,11 @@ void ControlloTracce(const QCustomPlot* c, QStringList& d)
         }
         if (!senzaLegenda.isEmpty())
             d << QStringLiteral("%1: no legend names %2").arg(Nome(c), senzaLegenda.join(QStringLiteral(", ")));
+        // the time or quantity along a plot area with traces is named as its scales are
+        if (!detti.empty())
+            for (const QCPAxis* x : ar->axes(QCPAxis::atBottom))
+                if (x->visible() && x->tickLabels() && x->label().trimmed().isEmpty())
+                    d << QStringLiteral("%1: a plot area's axis along the bottom has no title").arg(Nome(c));
     }
 }
 
@@ -856,6 +864,18 @@ QStringList DifettiRigaInBasso(QWidget* pagina)
             d << QStringLiteral("%1 \"%2\" is not drawn in the weight of %3 \"%4\"")
                      .arg(Nome(b), TestoMostrato(b), Nome(esci), TestoMostrato(esci));
     }
+    // a second row of the page's buttons just above it, in their type and
+    // size, reads as the row split in two: it belongs in the row
+    if (riga.size() == 1)
+        for (const QPushButton* b : pagina->findChildren<QPushButton*>()) {
+            const QRect r = NellaFinestra(b);
+            if (b != esci && b->isVisible() && b->parentWidget() == esci->parentWidget() && b->size() == esci->size()
+                && QFontInfo(b->font()).bold() && r.bottom() < re.top() && re.top() - r.bottom() < esci->height()) {
+                d << QStringLiteral("%1 \"%2\" stands in a row of its own above %3 \"%4\", not in the bottom row")
+                         .arg(Nome(b), TestoMostrato(b), Nome(esci), TestoMostrato(esci));
+                break;
+            }
+        }
     // Tab along the row, over the buttons that take it
     QList<QPushButton*> attivi;
     for (QPushButton* b : riga)

@@ -101,7 +101,7 @@ int LarghezzaFinoA(const QWidget* p, const char* inizio)
 // over P1 with the pen given.
 QCustomPlot* GraficoCoincidenti(QWidget* p, const QPen& penMAP)
 {
-    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("[mbar]"));
+    QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("P1, MAP [mbar]"));
     QCPGraph* p1 = c->addGraph(c->xAxis, c->yAxis);
     p1->setName(QStringLiteral("P1 [mbar]"));
     p1->setPen(PennaTraccia(Qt::blue, 1, 0));
@@ -239,9 +239,13 @@ const Caso Casi[] = {
          c->yAxis->setTicker(passo);
      }},
     {"chart traces of one unit on one titled scale, in a legend", "",
-     [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("[mbar]")); }},
-    {"chart scale titled with a bare unit", "is a bare unit, not [mbar]",
+     [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("P1, MAP [mbar]")); }},
+    {"chart scale titled with a bare unit", "is its unit alone",
      [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("mbar")); }},
+    {"chart scale titled with its unit alone", "\"[mbar]\" of \"P1 [mbar]\" is its unit alone",
+     [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("[mbar]")); }},
+    {"chart time axis without a title", "axis along the bottom has no title",
+     [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("P1, MAP [mbar]"))->xAxis->setLabel(QString()); }},
     {"chart scale giving its unit twice", "axis title \"M.A.P. [mbar] [mbar]\" gives its unit twice",
      [](QWidget* p) {
          QCustomPlot* c = Grafico(p, {10, 10, 380, 230}, QStringLiteral("M.A.P. [mbar] [mbar]"));
@@ -262,13 +266,13 @@ const Caso Casi[] = {
      }},
     {"chart traces of one scale in colours alike", "share a scale in colours alike",
      [](QWidget* p) {
-         QCustomPlot* c = GraficoTracce(p, false, true, QStringLiteral("[mbar]"));
+         QCustomPlot* c = GraficoTracce(p, false, true, QStringLiteral("P1, MAP [mbar]"));
          c->graph(0)->setPen(QPen(QColor(0, 0, 128)));
          c->graph(1)->setPen(PennaTraccia(QColor(255, 0, 255), 1, 1));
      }},
     {"chart traces of one scale in the colours the program gives them", "",
      [](QWidget* p) {
-         QCustomPlot* c = GraficoTracce(p, false, true, QStringLiteral("[mbar]"));
+         QCustomPlot* c = GraficoTracce(p, false, true, QStringLiteral("P1, MAP [mbar]"));
          const auto colori = ColoriDiUnaScala({QColor(0, 0, 128), QColor(255, 0, 255)});
          c->graph(0)->setPen(PennaTraccia(colori[0], 1, 0));
          c->graph(1)->setPen(PennaTraccia(colori[1], 1, 1));
@@ -284,7 +288,7 @@ const Caso Casi[] = {
     {"chart traces of one unit on two scales", "are both in mbar but drawn to two scales",
      [](QWidget* p) { GraficoTracce(p, true, true, QStringLiteral("P1 [mbar]")); }},
     {"chart traces without a legend", "no legend names \"P1 [mbar]\", \"MAP [mbar]\"",
-     [](QWidget* p) { GraficoTracce(p, false, false, QStringLiteral("[mbar]")); }},
+     [](QWidget* p) { GraficoTracce(p, false, false, QStringLiteral("P1, MAP [mbar]")); }},
     {"chart scale titled without its unit", "has no unit mbar",
      [](QWidget* p) { GraficoTracce(p, false, true, QStringLiteral("Pressure")); }},
     {"chart scale without a title", "has no title",

@@ -2,10 +2,13 @@
 #include "tests/support/widget_app.h"
 
 #include "live/sample.h"
+#include "shell/language.h"
+#include "shell/program.h"
 #include "pages/live/live_chart.h"
 #include "tests/layout/layout_check.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QImage>
 #include <cmath>
 #include <memory>
@@ -108,7 +111,7 @@ TEST_F(GraficoVivoTest, LeTracceDiUnaUnitaSonoDisegnateAUnaScala)
     EXPECT_EQ(grafico().scalaProfilo(2), mbar) << "one scale for the traces in mbar";
     EXPECT_NE(grafico().scalaProfilo(3), mbar);
     EXPECT_GT(std::abs(mbar->coordToPixel(1647) - mbar->coordToPixel(547)), 40) << "P1 and MAP lie apart";
-    EXPECT_EQ(mbar->label().toStdString(), "[mbar]");
+    EXPECT_EQ(mbar->label().toStdString(), "P1, MAP [mbar]") << "named by its traces, as the legend names them";
     EXPECT_EQ(grafico().scalaProfilo(3)->label().toStdString(), "Petrol inj. time [ms]");
     EXPECT_EQ(grafico().profilo(1)->name().toStdString(), "P1 [mbar]");
     const QStringList difetti = DifettiImpaginazione(&grafico());
@@ -137,6 +140,39 @@ TEST_F(GraficoVivoTest, OgniTracciaLasciaUnSegnoVisibile)
     EXPECT_GT(std::abs(ms->coordToPixel(0) - ms->axisRect()->rect().bottom()), 2) << "0 ms lies on the axis line";
     EXPECT_NE(grafico().profilo(1)->pen().style(), grafico().profilo(2)->pen().style())
         << "the legend tells the coinciding lines apart";
+}
+
+// Two traces of one scale on the same pixels (the simulator's P1 equals MAP)
+// read as one line: a line at the foot of the plot says which lies on which,
+// in each language, and goes once they part.
+TEST_F(GraficoVivoTest, DueTracceSullaStessaLineaLoDicono)
+{
+    CartellaProgramma = QFile::encodeName(qEnvironmentVariable("GASECU_DATA_DIR")).toStdString();
+    const struct {
+        const char* lingua;
+        double p1, map;
+        const char* detto; // empty: nothing said
+    } casi[] = {
+        {"ENGLISH", 1013, 1013, "MAP lies on P1: one line, two traces"},
+        {"ITALIANO", 1013, 1013, "MAP coincide con P1: una linea, due tracce"},
+        {"ESPANOL", 1013, 1013, "MAP coincide con P1: una línea, dos trazas"},
+        {"ENGLISH", 1647, 547, ""},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.lingua) + " " + std::to_string(c.p1) + " " + std::to_string(c.map));
+        LinguaCorrente = QString::fromLatin1(c.lingua);
+        g = std::make_unique<GraficoVivo>();
+        g->resize(600, 400);
+        g->impostoAsseTempo(0, 30, 5, QStringLiteral("s"));
+        disegno({Traccia(0, 1, "P1", "mbar"), Traccia(1, 1, "MAP", "mbar")}, {c.p1, c.map}, 150);
+        QStringList detti;
+        for (int i = 0; i < grafico().itemCount(); ++i)
+            if (auto* t = qobject_cast<QCPItemText*>(grafico().item(i)); t && t->visible())
+                detti << t->text();
+        EXPECT_EQ(detti.join(QLatin1Char('|')).toStdString(), c.detto);
+    }
+    CartellaProgramma.clear();
+    LinguaCorrente.clear();
 }
 
 // A value that stands still (the gas level at 500 mV on its 0..1000 channel)

@@ -14,6 +14,7 @@
 #include "platform/port.h"
 #include "home/home_page.h"
 #include "link/pages/link_lost_page.h"
+#include "shell/chart_look.h"
 #include "shell/editions.h"
 #include "shell/conversions.h"
 #include "shell/language.h"
@@ -229,6 +230,9 @@ const Apertura Aperture[] = {
     {Pagina::Diagnostica, {{"Calibrazione"}}, "BoxCal"},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"CalibraErrori", 0}, {"Avanzate"}}},
     {Pagina::Diagnostica, {{"Calibrazione"}, {"PAggiuntivi"}}},
+    // the link settings' advanced values; the start map's software choice, a fuel chosen
+    {Pagina::Par5Baud, {{"Avanzate"}}, "BoxAvanzate"},
+    {Pagina::InizioTunnel, {{"GPLMetano_0"}, {"Avanzate"}}, "BoxSW"},
     // each lambda probe switched on, its thresholds and chart shown
     {Pagina::T_Lambda, {{"AbilSensPrecat1_1"}}},
     {Pagina::T_Lambda, {{"Sonda_1"}, {"AbilSensPrecat2_1"}}},
@@ -657,6 +661,7 @@ protected:
             for (const QString& d : DifettiGrassetto(pagina))
                 difetti << dove + d;
         codiciConParole(dove, pagina);
+        scalaSonda(dove, pagina);
         avanzate(dove, pagina);
         // Tab through what shows, as the fitter reads it (the order is the
         // same on a larger screen: checked on the workshop's)
@@ -665,9 +670,10 @@ protected:
         QApplication::setActiveWindow(pagina->window());
         QApplication::processEvents();
         QWidget* fuoco = QApplication::focusWidget();
-        // fine tuning's calibration panels keep Tab inside them while open: their round is their own
+        // fine tuning's calibration panels and the start map's software choice
+        // keep Tab inside them while open: their round is their own
         QWidget* giro = pagina;
-        for (const char* n : {"BoxMinimo", "BoxAffi"})
+        for (const char* n : {"BoxMinimo", "BoxAffi", "BoxSW"})
             if (auto* p = pagina->findChild<QWidget*>(QLatin1String(n)); p && p->isVisible())
                 giro = p;
         for (const QString& d : DifettiOrdineTab(giro))
@@ -718,6 +724,37 @@ protected:
                 const QString t = TestoMostrato(segno).trimmed();
                 if (segno->isVisible() && !t.isEmpty() && !parola.match(t).hasMatch())
                     difetti << dove + QStringLiteral("%1 shows \"%2\" with no word of what it is").arg(segno->objectName(), t);
+            }
+        }
+    }
+    // A lambda probe's signal on every chart on the 0..1 V a narrow-band
+    // probe gives, while nothing higher is in sight: the same signal on the
+    // same range wherever it is drawn.
+    void scalaSonda(const QString& dove, QWidget* pagina)
+    {
+        const QString sonde[] = {NomeCanale(can::Lambda1), NomeCanale(can::Lambda2)};
+        for (QCustomPlot* c : pagina->findChildren<QCustomPlot*>()) {
+            if (!c->isVisible())
+                continue;
+            for (int i = 0; i < c->graphCount(); ++i) {
+                const QCPGraph* g = c->graph(i);
+                if (!g->visible() || std::none_of(std::begin(sonde), std::end(sonde), [g](const QString& s) {
+                        return g->name().startsWith(s);
+                    }))
+                    continue;
+                double alto = 0;
+                const QCPRange tempo = g->keyAxis()->range();
+                for (const QCPGraphData& p : *g->data())
+                    if (tempo.contains(p.key) && std::isfinite(p.value))
+                        alto = std::max(alto, p.value);
+                const QCPRange r = g->valueAxis()->range();
+                if (alto <= ScalaSondaMv && (r.upper > ScalaSondaMv * 1.05 || r.upper < ScalaSondaMv * 0.95 || r.lower < -ScalaSondaMv * 0.05))
+                    difetti << dove
+                            + QStringLiteral("%1: \"%2\" is drawn on %3..%4, not on 0..%5 as on every chart")
+                                  .arg(c->objectName(), g->name())
+                                  .arg(r.lower)
+                                  .arg(r.upper)
+                                  .arg(ScalaSondaMv);
             }
         }
     }

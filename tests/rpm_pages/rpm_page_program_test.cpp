@@ -462,6 +462,7 @@ TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
     EXPECT_EQ(c8[7] + 256 * c8[8], 2000) << "the typed safety time-out";
     EXPECT_FALSE(pagina->BoxTaratura->isVisible());
     EXPECT_TRUE(pagina->Esci->isEnabled());
+    EXPECT_EQ(pagina->focusWidget(), pagina->Esci) << "the keys go on to Exit, not back to the source option";
 }
 
 TEST_F(PaginaGiri, UnRifiutoDellaScritturaDiChiusuraFinisceLaProceduraGuidata)

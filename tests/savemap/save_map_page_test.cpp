@@ -797,6 +797,10 @@ TEST_F(PaginaSalvaOWL, PassareTraINomiNonLiSvuota)
     EXPECT_TRUE(pagina->controllore().cartellaCarburante().isEmpty());
     QTest::keyClick(pagina->LMappe, Qt::Key_Return);
     EXPECT_EQ(pagina->controllore().cartellaCarburante(), "USER_MAPS\\LPG");
+    // neither the root nor the fuel folder taken empties what was typed
+    EXPECT_EQ(pagina->NomeMarca->text(), "A");
+    EXPECT_EQ(pagina->NomeModello->text(), "B2");
+    EXPECT_EQ(pagina->controllore().campi().NomeModello, "B2");
 }
 
 } // namespace

@@ -66,41 +66,66 @@ std::vector<Voce> Voci(const char* file)
     return v;
 }
 
-// One quantity, one name in each language: the names it once had beside
-// its own are not used again (a signal or a sensor named after it is not
-// the quantity).
+// A language's texts: its pages' file and its fault texts' file.
+std::vector<Voce> VociLingua(const char* lingua)
+{
+    std::vector<Voce> v;
+    for (const char* est : {".LFG", ".DFG"}) {
+        const std::string file = std::string(lingua) + est;
+        for (Voce x : Voci(file.c_str())) {
+            x.sezione = QString::fromLatin1(est + 1) + QLatin1Char(' ') + x.sezione;
+            v.push_back(std::move(x));
+        }
+    }
+    return v;
+}
+
+// One quantity, one name in each language, in the pages' file and the fault
+// texts' alike: the names it once had beside its own are not used again (a
+// signal or a sensor named after it is not the quantity).
 TEST(TestiSpediti, OgniGrandezzaHaUnSoloNomePerLingua)
 {
     const struct {
-        const char* file;
+        const char* file;      // the language
         const char* grandezza; // its one name
         const char* altri;     // the names it must not have
     } casi[] = {
-        {"ENGLISH.LFG", "Engine speed", R"(^RPM\b(?! ?(&?signal|SIGNAL))|\bRpm\b|\bRPM (?i:min|max)|(?i:(min|max)imum) RPM)"},
-        {"ENGLISH.LFG", "M.A.P.", R"((?i:(?<!intake )manifold pressure)|\bMAP\b(?! sensor| SENSOR))"},
-        {"ENGLISH.LFG", "Coolant temperature", R"((?i)water temperature|water-temperature)"},
-        {"ENGLISH.LFG", "Petrol inj. time", R"((?i)(petrol|gas) injection time)"},
-        {"ENGLISH.LFG", "Petrol duty cycle", R"(\b(Petrol|Gas) DC\b)"},
-        {"ITALIANO.LFG", "Giri motore", R"(\b[Rr]egimi?\b|\bRPM\b|\bRpm\b|^Giri\b(?! motore)|^GIRI\b)"},
-        {"ITALIANO.LFG", "M.A.P.", R"((?i:pressione (del )?collettore(?! aspirazione))|(?<![Ss]ensore |SENSORE )\bMAP\b)"},
-        {"ITALIANO.LFG", "Temperatura acqua", R"((?i)refrigerante)"},
-        {"ITALIANO.LFG", "Tempo iniez. benzina", R"((?i)tempo (di )?iniezione (di )?(benzina|gas)|\bT\. iniez\.)"},
-        {"ITALIANO.LFG", "Ciclo di lavoro benzina", R"(\bDC (benzina|gas)\b)"},
-        {"ESPANOL.LFG", "Régimen del motor", R"((?i:\brevoluciones\b)|Régimen motor|^Régimen(?!( del motor| de conmutación| de paso))|^RPM\b|\bRpm\b)"},
-        {"ESPANOL.LFG", "M.A.P.", R"((?i:presión (del )?colector(?! de admisión))|(?<![Ss]ensor |SENSOR |[Ss]ensor &)\bMAP\b)"},
-        {"ESPANOL.LFG", "Temperatura del agua", R"((?i)refrigerante|temperatura agua)"},
-        {"ESPANOL.LFG", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas)|\bT\. iny\.)"},
-        {"ESPANOL.LFG", "Ciclo útil gasolina", R"(\bDC (gasolina|gas)\b)"},
+        {"ENGLISH", "Engine speed", R"(^RPM\b(?! ?(&?signal|SIGNAL))|\bRpm\b|\bRPM (?i:min|max)|(?i:(min|max)imum) RPM)"},
+        {"ENGLISH", "M.A.P.", R"((?i:(?<!intake )manifold pressure)|\bMAP\b(?! sensor| SENSOR))"},
+        {"ENGLISH", "Coolant temperature", R"((?i)water temperature|water-temperature)"},
+        {"ENGLISH", "Petrol inj. time", R"((?i)(petrol|gas) injection time)"},
+        {"ENGLISH", "Petrol duty cycle", R"(\b(Petrol|Gas) DC\b)"},
+        {"ITALIANO", "Giri motore", R"(\b[Rr]egimi?\b|\bRPM\b|\bRpm\b|^Giri\b(?! motore)|^GIRI\b)"},
+        {"ITALIANO", "M.A.P.", R"((?i:pressione (del )?collettore(?! aspirazione))|(?<![Ss]ensore |SENSORE )\bMAP\b)"},
+        {"ITALIANO", "Temperatura acqua", R"((?i)refrigerante)"},
+        {"ITALIANO", "Tempo iniez. benzina", R"((?i)tempo (di )?iniezione (di )?(benzina|gas)|\bT\. iniez\.)"},
+        {"ITALIANO", "Ciclo di lavoro benzina", R"(\bDC (benzina|gas)\b)"},
+        {"ESPANOL", "Régimen del motor", R"((?i:\brevoluciones\b)|Régimen motor|^Régimen(?!( del motor| de conmutación| de paso))|^RPM\b|\bRpm\b)"},
+        {"ESPANOL", "M.A.P.", R"((?i:presión (del )?colector(?! de admisión))|(?<![Ss]ensor |SENSOR |[Ss]ensor &)\bMAP\b)"},
+        {"ESPANOL", "Temperatura del agua", R"((?i)refrigerante|temperatura agua)"},
+        {"ESPANOL", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas)|\bT\. iny\.)"},
+        {"ESPANOL", "Ciclo útil gasolina", R"(\bDC (gasolina|gas)\b)"},
         // the program's user maps: the caption above the tree and the tree's root
-        {"ITALIANO.LFG", "Mappe utente", R"((?i)mappe dell'utente)"},
-        {"ESPANOL.LFG", "Mapas de usuario", R"((?i)mapas del usuario)"},
+        {"ITALIANO", "Mappe utente", R"((?i)mappe dell'utente)"},
+        {"ESPANOL", "Mapas de usuario", R"((?i)mapas del usuario)"},
+        // the fuel trims: the OBD list's names on fine tuning too
+        {"ENGLISH", "Short-term fuel trim bank 1", R"((?i)\b(short|long)-term trim\b)"},
+        {"ITALIANO", "Correzione breve termine banco 1", R"((?i)\bcorrettore (breve|lungo)\b)"},
+        {"ESPANOL", "Corrección a corto plazo banco 1", R"((?i)\bcorrector (corto|largo)\b)"},
+        // the fuels by the names the map trees give them
+        {"ITALIANO", "GPL", R"(\bLPG\b|\bCNG\b)"},
+        {"ESPANOL", "GLP", R"(\bLPG\b|\bCNG\b)"},
+        // Italian words for what English says in its own
+        {"ITALIANO", "Prova attuatori", R"((?i)\btest\b)"},
+        {"ITALIANO", "predefinit", R"((?i)\bdefault\b)"},
+        {"ESPANOL", "predeterminad", R"((?i)\bpor defecto\b)"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.grandezza);
         const QRegularExpression altro(QString::fromUtf8(c.altri));
         ASSERT_TRUE(altro.isValid()) << altro.errorString().toStdString();
         bool usato = false;
-        for (const Voce& v : Voci(c.file)) {
+        for (const Voce& v : VociLingua(c.file)) {
             usato = usato || v.valore.contains(QString::fromUtf8(c.grandezza));
             const auto m = altro.match(v.valore.trimmed());
             EXPECT_FALSE(m.hasMatch()) << "line " << v.riga << " [" << v.sezione.toStdString() << "] " << v.chiave.toStdString()
@@ -176,6 +201,39 @@ TEST(TestiSpediti, OgniTestoTradottoNonEIngleseRimasto)
             }
             EXPECT_TRUE(suo) << "line " << v.riga << " [" << v.sezione.toStdString() << "] " << v.chiave.toStdString()
                              << " is the English text: " << v.valore.toStdString();
+        }
+    }
+}
+
+// A translated text in capitals where the English one is not ("NON ATTIVA"
+// beside "Not active") shouts on its page alone.
+TEST(TestiSpediti, OgniTestoTradottoHaLeMaiuscoleDellInglese)
+{
+    std::map<std::pair<QString, QString>, QString> inglese;
+    for (const Voce& v : VociLingua("ENGLISH"))
+        inglese[{v.sezione, v.chiave}] = v.valore;
+    // its words of three letters or more, every one in capitals
+    auto maiuscolo = [](const QString& t) {
+        static const QRegularExpression parola(QStringLiteral(R"(\p{L}{3,})"));
+        bool una = false;
+        for (auto m = parola.globalMatch(t); m.hasNext();) {
+            const QString p = m.next().captured(0);
+            if (p != p.toUpper())
+                return false;
+            una = true;
+        }
+        return una;
+    };
+    for (const char* lingua : {"ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        for (const Voce& v : VociLingua(lingua)) {
+            const auto e = inglese.find({v.sezione, v.chiave});
+            if (e == inglese.end())
+                continue;
+            const QString t = QString(v.valore).remove(QLatin1Char('&')).trimmed();
+            EXPECT_FALSE(maiuscolo(t) && !maiuscolo(e->second))
+                << "line " << v.riga << " [" << v.sezione.toStdString() << "] " << v.chiave.toStdString() << ": " << t.toStdString()
+                << " where English writes " << e->second.toStdString();
         }
     }
 }

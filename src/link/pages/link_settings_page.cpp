@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -226,7 +227,8 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
         t->setAlignment(Qt::AlignRight);
         Parametri5B[std::size_t(i)] = t;
         auto* u = CreoEtichetta(dove, QStringLiteral("UMi5B_%1").arg(i));
-        u->setGeometry(Twip(x + 960), Twip(y), Twip(700), Twip(285));
+        // the right column's units end inside the box
+        u->setGeometry(Twip(x + 960), Twip(y), std::min(Twip(700), Twip(11775 - 60) - Twip(x + 960)), Twip(285));
         u->setFont(piccolo);
         UMi5B[std::size_t(i)] = u;
     }
@@ -245,7 +247,6 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
         Lab5Baud[std::size_t(n)] = l;
     }
     TastoOK = tasto(BoxAvanzate, QStringLiteral("TastoOK"), 3000, 3360);
-    TastoOK->setText(QStringLiteral("&OK"));
     Annulla = tasto(BoxAvanzate, QStringLiteral("Annulla"), 6840, 3360);
     Salva = tasto(this, QStringLiteral("Salva"), 0, 0);
     Esci = tasto(this, QStringLiteral("Esci"), 0, 0);
@@ -262,14 +263,23 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
     if (auto* f = Finestra())
         f->impostoTitolo(testo(S, QStringLiteral("CAPTION")));
     BoxAvanzate->setTitle(testo(S, QStringLiteral("BOXAVANZATE.CAPTION")));
-    for (int n = 0; n < 16; ++n)
-        Lab5Baud[std::size_t(n)]->setText(testo(S, QStringLiteral("LAB5BAUD.") + QString::number(n)));
+    for (int n = 0; n < 16; ++n) {
+        QLabel* l = Lab5Baud[std::size_t(n)];
+        l->setText(testo(S, QStringLiteral("LAB5BAUD.") + QString::number(n)));
+        // a caption longer than its column goes on two lines beside its box
+        if (l->fontMetrics().horizontalAdvance(l->text()) > l->width()) {
+            const int alto = 2 * l->fontMetrics().lineSpacing() + 2;
+            l->setWordWrap(true);
+            l->setGeometry(l->x(), l->y() + l->height() / 2 - alto / 2, l->width(), alto);
+        }
+    }
     for (int n = 0; n < BoxPar5Baud; ++n)
         UMi5B[std::size_t(n)]->setText(testo(S, QStringLiteral("UMI5B.") + QString::number(n)));
     Segnalazione->setText(testo(S, QStringLiteral("SEGNALAZIONE.0")));
     TipoAgg->setText(testo(S, QStringLiteral("TIPOAGG")));
     Salva->setText(testo("TASTI", QStringLiteral("SALVA")));
     Annulla->setText(testo("TASTI", QStringLiteral("ANNULLA")));
+    TastoOK->setText(testo("TASTI", QStringLiteral("OK")));
     Esci->setText(testo("TASTI", QStringLiteral("ESCI")));
     Avanzate->setText(testo("TASTI", QStringLiteral("AVANZATE")));
 

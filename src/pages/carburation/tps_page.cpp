@@ -51,7 +51,6 @@ QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TAST
 
 const QColor BluScuro(0, 0, 128);
 // The 0 to 1 V of a narrow-band probe, the scale a probe's signal starts on.
-constexpr double ScalaSondaMv = 1000;
 
 void ColoreTesto(QWidget* w, const QColor& c)
 {
@@ -909,7 +908,8 @@ void T_TPS::InizializzoGraficoTPS()
         a->axis(QCPAxis::atRight)->setVisible(true);
         a->axis(QCPAxis::atBottom)->setRange(0, 100);
     }
-    sotto->axis(QCPAxis::atBottom)->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
+    for (QCPAxisRect* a : {sopra, sotto})
+        a->axis(QCPAxis::atBottom)->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
     auto colore = [](int canale) {
         const auto c = std::uint32_t(TabellaCanali[std::size_t(canale)].Colore);
         return ColoreSuBianco(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));

@@ -124,7 +124,7 @@ void ImpostoGrafico(QCustomPlot* g, std::initializer_list<int> canali)
     for (int id : canali) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
-                          c.Minimo, c.Massimo});
+                          c.Minimo, c.Massimo, id == can::Lambda1 || id == can::Lambda2});
     }
     ImpostoTracceGrafico(g, tracce);
 }

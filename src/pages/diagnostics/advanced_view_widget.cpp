@@ -170,7 +170,7 @@ bool RiquadroDatiDiagnosi::apro(int k, const QString& titolo)
         DuePunti[std::size_t(p.duePunti)]->setVisible(c.visibile);
         if (p.unita >= 0) {
             QLabel* u = Umi[std::size_t(p.unita)];
-            u->setText(b < 6 ? v.UnitaConversione : v.UnitaMisura);
+            u->setText(UnitaMostrata(b < 6 ? v.UnitaConversione : v.UnitaMisura));
             u->setVisible(c.visibile);
             u->setEnabled(c.visibile);
         }
@@ -189,7 +189,7 @@ bool RiquadroDatiDiagnosi::apro(int k, const QString& titolo)
         box->setVisible(pieno);
         box->setEnabled(pieno && slot.campo.abilitato);
         LabAgg[std::size_t(s)]->setText(slot.nome);
-        Umi[std::size_t(4 + s)]->setText(slot.unita);
+        Umi[std::size_t(4 + s)]->setText(UnitaMostrata(slot.unita));
         for (QWidget* w : {static_cast<QWidget*>(LabAgg[std::size_t(s)]), static_cast<QWidget*>(DuePunti[std::size_t(12 + s)]),
                            static_cast<QWidget*>(Umi[std::size_t(4 + s)])}) {
             w->setVisible(pieno);

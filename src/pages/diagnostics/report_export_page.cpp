@@ -155,11 +155,11 @@ void EsportaReport::resizeEvent(QResizeEvent* e)
     DirEsporta->move(W / 2 - DirEsporta->width() / 2, DirEsporta->y());
     LabSF0->move(DirEsporta->x() - int(1.05 * LabSF0->width()), LabSF0->y());
     DirectoryOrigine->move(DirEsporta->x(), DirectoryOrigine->y());
-    // Exit first and the action after it, as on every page
-    AnnullaNF->move(W / 2 - int(1.2 * AnnullaNF->width()), H - int(1.2 * AnnullaNF->height()));
+    // Exit first, where every page with one action has it, and the action after it
+    AnnullaNF->move((W - AnnullaNF->width()) / 2, H - int(1.2 * AnnullaNF->height()));
     AnnullaNF->setVisible(true);
     AnnullaNF->setEnabled(true);
-    Esporta->move(W / 2 + int(0.2 * Esporta->width()), AnnullaNF->y());
+    Esporta->move(AnnullaNF->x() + int(1.2 * AnnullaNF->width()), AnnullaNF->y());
     // the message under the folders, all as one block above the row
     Segnalazione->setGeometry(int(0.1 * W), DirectoryOrigine->y() + DirectoryOrigine->height() + Twip(100), int(0.8 * W),
                               Segnalazione->height());

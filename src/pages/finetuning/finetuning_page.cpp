@@ -133,8 +133,6 @@ QPushButton* Pulsante(QWidget* genitore, const QString& nome, const QString& t, 
     return b;
 }
 
-constexpr double ScalaSondaMv = 1000;
-
 QCustomPlot* Grafico(QWidget* genitore, const QString& nome, QRect g)
 {
     auto* c = new QCustomPlot(genitore);
@@ -151,14 +149,10 @@ void ImpostoProfilo(QCustomPlot* c, int canale, const QString& formatoAsse)
     (void)formatoAsse; // the marks take the decimals of their step
     const Canale& ch = TabellaCanali[std::size_t(canale)];
     c->xAxis->setLabel(TitoloConUnita(NomeCanale(can::CAMPIONI), UnitaCanale(can::CAMPIONI)));
-    ImpostoTracceGrafico(c, {{NomeCanale(canale), UnitaCanale(canale), ColoreQt(ch.Colore), 1, ch.Minimo, ch.Massimo}});
-    c->xAxis->setRange(0, 30);
-    // The channel's own scale in its unit; a probe's signal starts on the
-    // 0 to 1 V a narrow-band probe gives, and AllargoScala widens it.
+    // the channel's own scale in its unit, a probe's as on every chart
     const bool sonda = canale == can::Lambda1 || canale == can::Lambda2;
-    const double alto = sonda ? std::min(ch.Massimo, ScalaSondaMv) : ch.Massimo;
-    if (alto > ch.Minimo)
-        c->yAxis->setRange(ch.Minimo, alto);
+    ImpostoTracceGrafico(c, {{NomeCanale(canale), UnitaCanale(canale), ColoreQt(ch.Colore), 1, ch.Minimo, ch.Massimo, sonda}});
+    c->xAxis->setRange(0, 30);
 }
 
 // A value above the Y scale raises it to the next hundred, up to the channel's maximum.
@@ -472,8 +466,6 @@ void ModiLight::costruiscoAffinamento()
     GraficoLambdaAff = Grafico(BoxAffi, QStringLiteral("GraficoLambdaAff"),
                                QRect(Twip(8490), Twip(480), Twip(4800), Twip(2400)));
     ImpostoProfilo(GraficoLambdaAff, can::Lambda1, FormatoCanale(can::Lambda1));
-    // the inset's short scale: its unit titles it, the legend names the probe
-    GraficoLambdaAff->yAxis->setLabel(UnitaMostrata(UnitaCanale(can::Lambda1)));
     GraficoLambdaAff->xAxis->setRange(0, 60);
     GraficoAffinamento->clearGraphs();
     const Canale& ton = TabellaCanali[std::size_t(can::TONINJB)];

@@ -348,7 +348,7 @@ void T_Lambda::preparoGrafico()
     // the threshold lines lie on a hidden 0..1 scale, so two points span the plot
     g->xAxis2->setRange(0, 1);
     g->xAxis2->setVisible(false);
-    g->yAxis->setRange(0, 5000);
+    ScalaSonda(g->yAxis, TabellaCanali[can::Lambda1].Minimo, TabellaCanali[can::Lambda1].Massimo);
     ImpostoTacchetteTonde(g->xAxis);
     ImpostoTacchetteTonde(g->yAxis);
     for (int i = 0; i < ProfiliGrafico; ++i) {

@@ -38,7 +38,8 @@ CreaDisco::CreaDisco(QWidget* genitore) : PaginaOffline(Pagina::CreaDisco, genit
     Segnalazione->setFont(grassetto);
     coloro(Segnalazione, Qt::black);
     CreoCartelleMappeUtente();
-    Salva = tasto("Salva", "SALVA");
+    // what it does: a copy, not a save
+    Salva = tasto("Salva", "COPIA");
     connect(Salva, &QPushButton::clicked, this, &CreaDisco::salvo);
 
     LMappe = new QTreeWidget(this);

@@ -27,6 +27,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <vector>
+
 namespace gasecu {
 
 namespace fs = std::filesystem;
@@ -802,22 +804,25 @@ void ArchMappe::dispongo()
     const int alto = dispongoTasti(nullptr);
     Esci->setEnabled(true);
     const int bw = Esci->width(), bh = Esci->height();
-    const int riga = alto - int(1.2 * bh);
-    const int alberoH = std::max(Twip(1000), riga - int(0.2 * bh) - Twip(240));
+    const int alberoH = std::max(Twip(1000), alto - int(0.2 * bh) - Twip(240));
     LMappe->setGeometry(Twip(120), Twip(240), int(0.61 * w), alberoH);
     ListaFile->setGeometry(int(0.65 * w), Twip(240), int(0.33 * w), alberoH);
-    // the tree's buttons across the tree, the list's under its left edge:
-    // the lower right corner keeps the edition's mark clear
-    const int sinistra = Twip(600);
-    const int passo = std::max(bw, (LMappe->geometry().right() - sinistra - bw) / 2);
-    for (int i = 0; i < 2; ++i) {
-        const std::size_t k = std::size_t(i);
-        Rinomina[k]->move(sinistra, riga);
-        Cancella[k]->move(sinistra + passo, riga);
-        Copia[k]->move(ListaFile->x(), riga);
-        Incolla[k]->move(ListaFile->x(), riga);
+    // One row along the bottom as on every page, Exit at its left end, then
+    // the tree's and the list's buttons (each set in its own place), centred
+    // and clear of the edition's mark.
+    const int spazio = int(0.2 * bw);
+    const std::vector<std::vector<QPushButton*>> posti{{Esci},       {Rinomina[0], Rinomina[1]}, {Cancella[0], Cancella[1]},
+                                                      {Crea},       {Copia[0], Copia[1], Incolla[0], Incolla[1]}};
+    int largo = -spazio;
+    for (const auto& p : posti)
+        largo += spazio + p.front()->width();
+    const int fine = InizioMarchio(this, alto, alto + bh) - spazio;
+    int x = std::max(Twip(120), std::min((w - largo) / 2, fine - largo));
+    for (const auto& p : posti) {
+        for (QPushButton* b : p)
+            b->move(x, alto);
+        x += p.front()->width() + spazio;
     }
-    Crea->move(sinistra + 2 * passo, riga);
     // Tab along the controls as they now stand, the bottom row left to right
     TabInOrdineDelloSchermo(this);
 }

@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace gasecu {
 
 namespace fs = std::filesystem;
@@ -272,18 +274,33 @@ void InizioTunnel::mostroId(const QString& id)
         x += LabVersione->width() + Twip(60);
         xs += LabVersioneS->width() + Twip(60);
     }
+    int ys = TipoSW[1]->y() + TipoSW[1]->height() + Twip(60);
+    int largo = 0;
+    for (int i = 0; i < 3; ++i) {
+        VersioneS[std::size_t(i)]->setText(parti[i]);
+        VersioneS[std::size_t(i)]->adjustSize();
+        largo += VersioneS[std::size_t(i)]->width();
+    }
+    // in the narrow box the code goes under its caption rather than past the box's edge
+    if (mostrato && xs + largo > BoxSW->width() - Twip(100)) {
+        xs = TipoSW[0]->x() + Twip(200);
+        ys += LabVersioneS->height();
+    }
     for (int i = 0; i < 3; ++i) {
         QLabel* l = Versione[std::size_t(i)];
         QLabel* s = VersioneS[std::size_t(i)];
         l->setText(parti[i]);
-        s->setText(parti[i]);
         l->adjustSize();
-        s->adjustSize();
         l->move(x, BoxTipo->y() + BoxTipo->height() + Twip(60));
-        s->move(xs, TipoSW[1]->y() + TipoSW[1]->height() + Twip(60));
+        s->move(xs, ys);
         x += l->width();
         xs += s->width();
     }
+    // the list keeps its foot and starts below the code
+    const int fondo = ListaSW->y() + ListaSW->height();
+    const int cima = std::max(Twip(1400), mostrato ? ys + VersioneS[0]->height() + Twip(60) : 0);
+    if (fondo - cima >= Twip(600))
+        ListaSW->setGeometry(ListaSW->x(), cima, ListaSW->width(), fondo - cima);
 }
 
 void InizioTunnel::sceltaTipoSW(int indice)

@@ -85,6 +85,9 @@ void T_Giri::costruiscoTaratura()
         TastoEsciGiri[p]->setObjectName(QStringLiteral("TastoEsciGiri_%1").arg(p));
         TastoEsciGiri[p]->setText(testo(QStringLiteral("TASTOESCIGIRI.%1").arg(p)));
         TastoEsciGiri[p]->setGeometry(Twip(5580), Twip(3060), Twip(1500), Twip(435));
+        // in the page buttons' type, as every panel's buttons
+        CaratterePulsantePagina(TastoOKGiri[p]);
+        CaratterePulsantePagina(TastoEsciGiri[p]);
     }
     auto lab = [](QWidget* g, const QString& nome, int x, int y, int w) {
         QLabel* l = CreoEtichetta(g, nome);
@@ -177,7 +180,8 @@ void T_Giri::costruiscoTaratura()
     TastoTarGiri = new QPushButton(p2);
     TastoTarGiri->setObjectName(QStringLiteral("TastoTarGiri_0"));
     TastoTarGiri->setText(testo(QStringLiteral("TASTOTARGIRI.0")));
-    TastoTarGiri->setGeometry(Twip(1200), Twip(3060), Twip(2250), Twip(435));
+    TastoTarGiri->setGeometry(Twip(780), Twip(3060), Twip(2700), Twip(435)); // wide enough for its bold caption
+    CaratterePulsantePagina(TastoTarGiri);
 
     connect(TastoOKGiri[0], &QPushButton::clicked, this, [this] { taratura_.ok(); });
     connect(TastoOKGiri[1], &QPushButton::clicked, this, [this] { taratura_.conferma(); });
@@ -484,8 +488,11 @@ void T_Giri::okRiquadro()
     PreparoScritturaGiri(Valori::Correnti, codicegiri::Scrittura);
     taratura_.termino();
     Avanzate->setEnabled(true);
+    // the values taken, the keys go on to leaving the page (Next in the set-up)
     if (guidata())
         AvantiTar->setFocus();
+    else
+        Esci->setFocus(Qt::OtherFocusReason);
 }
 
 void T_Giri::annulloRiquadro()

@@ -82,7 +82,7 @@ void graficoTempo(QCustomPlot* g, std::initializer_list<int> canali)
     for (int id : canali) {
         const Canale& c = TabellaCanali[std::size_t(id)];
         tracce.push_back({NomeCanale(id), UnitaCanale(id), ColoreQt(std::uint32_t(c.Colore)), c.SpessoreTraccia,
-                          c.Minimo, c.Massimo});
+                          c.Minimo, c.Massimo, id == can::Lambda1 || id == can::Lambda2});
     }
     ImpostoTracceGrafico(g, tracce);
     // tall enough for the lambda title along its axis
@@ -224,11 +224,6 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     Grafico = new QCustomPlot(this);
     Grafico->setObjectName(QStringLiteral("Grafico"));
     graficoTempo(Grafico, {can::Lambda1});
-    const Canale& l1 = TabellaCanali[can::Lambda1];
-    Grafico->yAxis->setRange(l1.Minimo, l1.Massimo > l1.Minimo ? l1.Massimo : l1.Minimo + 1);
-    // a short scale: its unit titles it, the legend names the probe
-    Grafico->yAxis->setLabel(UnitaMostrata(UnitaCanale(can::Lambda1)));
-    Grafico->yAxis->setLabelColor(Grafico->graph(0)->pen().color());
     mostroMotiviSonda(int(im().C9[1].Valore) & 0x10);
     Commutatore = CreoEtichetta(this, QStringLiteral("Commutatore"));
     Commutatore->setToolTip(QStringLiteral("F5"));

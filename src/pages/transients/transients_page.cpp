@@ -440,6 +440,8 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     MisuraTastoAvanzate(VisParametri);
     HideParametri = new QPushButton(testoDi("TASTI", "NASCONDI"), scheda);
     HideParametri->setObjectName(QStringLiteral("HideParametri"));
+    // it stands where Advanced stood: the same button, the other way
+    MisuraTastoAvanzate(HideParametri);
     basso->addWidget(VisParametri);
     basso->addWidget(HideParametri);
     basso->addStretch();
@@ -452,10 +454,11 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
     GraficoLambda = new GraficoOpenLoop(scheda);
     GraficoLambda->xAxis->setLabel(testo(QStringLiteral("GRAFICOLAMBDA.X")));
     GraficoLambda->yAxis2->setLabel(testo(QStringLiteral("GRAFICOLAMBDA.P2")));
-    GraficoLambda->setMinimumHeight(Twip(3000));
+    GraficoLambda->setMinimumHeight(Twip(2880));
     v->addWidget(GraficoLambda, 1);
     CancellaGraf = new QPushButton(testo(QStringLiteral("CANCELLAGRAF.CAPTION")), scheda);
     CancellaGraf->setObjectName(QStringLiteral("CancellaGraf"));
+    CaratterePulsantePagina(CancellaGraf);
     CancellaGraf->setToolTip(testo(QStringLiteral("CANCELLAGRAF.TOOLTIPTEXT")));
     basso->insertWidget(0, CancellaGraf);
     connect(CancellaGraf, &QPushButton::clicked, this, [this] {
