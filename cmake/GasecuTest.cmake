@@ -41,6 +41,7 @@ function(gasecu_test name)
   endif()
   # run by hand without the variables below, a test says which is missing and stops
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/required_environment.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/wire_log.cpp
                  ${CMAKE_SOURCE_DIR}/tests/support/unsynced_writes.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gasecu_platform GTest::gtest GTest::gmock GTest::gtest_main)
   set(environment "QT_QPA_PLATFORM=offscreen;GASECU_SOURCE_DIR=${CMAKE_SOURCE_DIR};GASECU_DATA_DIR=${CMAKE_SOURCE_DIR}/data;ASAN_OPTIONS=detect_leaks=0")

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     const GestoreRisposta tp = *RegistroRisposte.trovo({0x7E, 0x00});
     RegistroRisposte.registro(0x7E, [&](const Bytes& dati) {
         ++risposte;
-        tp(dati);
+        return tp(dati);
     });
     const double cpu0 = SecondiProcessore();
     t.restart();

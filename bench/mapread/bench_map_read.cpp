@@ -52,11 +52,12 @@ int main(int argc, char** argv)
     RegistroRisposte.registro(0x61, 0xF0, [&](const Bytes& dati) {
         ++blocchi;
         const qint64 arrivo = t.nsecsElapsed();
-        decoder(dati);
+        Seguito seguito = decoder(dati);
         if (MappeLette && fine < 0) {
             fine = t.nsecsElapsed();
             ultimo = arrivo;
         }
+        return seguito;
     });
 
     const double byteMs = double(SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro))) / 1000.0;

@@ -583,9 +583,9 @@ void InterpretoCancellazioneErrori(const Bytes& dati)
 
 void RegistroGestoriErrori()
 {
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadDiagnosticTroubleCodesByStatus), GestiscoRispostaLetturaErrori);
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadStatusOfDiagnosticTroubleCodes), InterpretoContestoErrore);
-    RegistroRisposte.registro(RispostaPositiva(sid::ClearDiagnosticInformation), InterpretoCancellazioneErrori);
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDiagnosticTroubleCodesByStatus), [](const Bytes& d) { GestiscoRispostaLetturaErrori(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadStatusOfDiagnosticTroubleCodes), [](const Bytes& d) { InterpretoContestoErrore(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ClearDiagnosticInformation), [](const Bytes& d) { InterpretoCancellazioneErrori(d); return Seguito::Nessuno(); });
 }
 
 } // namespace gasecu

@@ -372,19 +372,11 @@ void TentativoAggancio()
     });
 }
 
-void GestiscoRispostaComunicazione(const Bytes& dati)
+Seguito GestiscoRispostaComunicazione(const Bytes& dati)
 {
     if (dati.empty() || dati[0] != RispostaPositiva(sid::StartCommunication))
-        return; // C2: the tester never stops the communication
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
-    Attendo(Parametri5Baud.MsgSuccessivi);
-    const Bytes trama = CreoTrama({sid::TesterPresent});
-    InvioTrama(trama);
-    if (TimeOutReq) {
-        TimeOutReq->setInterval(Parametri5Baud.Tempo_TP);
-        TimeOutReq->setEnabled(true);
-    }
+        return Seguito::Nessuno(); // C2: the tester never stops the communication
+    return Seguito::DopoP3([] { return Seguito::InvioStesso({sid::TesterPresent}, Parametri5Baud.Tempo_TP); });
 }
 
 } // namespace gasecu

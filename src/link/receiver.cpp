@@ -1,6 +1,7 @@
 #include "link/receiver.h"
 
 #include "link/baud.h"
+#include "link/chain.h"
 #include "link/frames.h"
 #include "link/request_codes.h"
 #include "link/scheduler.h"
@@ -17,6 +18,9 @@ void RicevoDallaPorta()
 {
     auto& s = StatoCollegamento;
     if (!s.StatoPorta)
+        return;
+    // during a chain's pause the bytes wait in the port, as they would in a busy wait
+    if (RicezioneTrattenuta())
         return;
     const Bytes arrivati = s.StatoPorta->readAll();
     if (arrivati.empty())
@@ -117,10 +121,10 @@ void SmistoRisposta(const Bytes& dati)
         if (auto* p = Porta<PortaCollegamento>::attiva())
             p->azzeroIndicatoreDiagnosi();
     if (const GestoreRisposta* g = RegistroRisposte.trovo(dati))
-        (*g)(dati);
+        EseguoSeguito((*g)(dati));
 }
 
-void GestiscoRispostaTesterPresent(const Bytes& dati)
+Seguito GestiscoRispostaTesterPresent(const Bytes& dati)
 {
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->segnalazioneDiagnosi(dati);
@@ -130,24 +134,18 @@ void GestiscoRispostaTesterPresent(const Bytes& dati)
         if (s.AttesaSessione && s.IdentificazioneRicevuta && s.CollegamentoAttivo)
             SessioneIdentificata();
         RiprendoInterrogazione();
-        return;
+        return Seguito::Nessuno();
     }
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
-    Attendo(Parametri5Baud.MsgSuccessivi);
-    // Not "connected" yet: that waits for the session.
-    ColoroStato(Campo::Segnalazione, ColoreBlu);
-    ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("COLLEGAMENTO_IN_CORSO")));
-    if (auto* p = Porta<PortaCollegamento>::attiva())
-        p->azzeroIdentificazioneCentralina();
-    if (!RiaggancioInCorso())
-        CodiceRichiesta = codicecollegamento::Identificazione;
-    const Bytes trama = CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione});
-    if (TimeOutReq)
-        TimeOutReq->setInterval(2000);
-    InvioTrama(trama);
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    return Seguito::DopoP3([] {
+        // Not "connected" yet: that waits for the session.
+        ColoroStato(Campo::Segnalazione, ColoreBlu);
+        ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("COLLEGAMENTO_IN_CORSO")));
+        if (auto* p = Porta<PortaCollegamento>::attiva())
+            p->azzeroIdentificazioneCentralina();
+        const int codice = RiaggancioInCorso() ? CodiceRichiesta : codicecollegamento::Identificazione;
+        return Seguito::Invio({sid::ReadEcuIdentification, opzione::Identificazione}, codice,
+                              TimeoutDi(TipoRichiesta::Identificazione));
+    });
 }
 
 void RegistroGestoriCollegamento()

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/request.h"
 #include "platform/serial_port.h"
 
 namespace gasecu {
@@ -14,7 +15,7 @@ void AnalizzoRicezione();
 void SmistoRisposta(const Bytes& dati);
 
 // The link's own reply handlers.
-void GestiscoRispostaTesterPresent(const Bytes& dati);
-void GestiscoRispostaComunicazione(const Bytes& dati);
+Seguito GestiscoRispostaTesterPresent(const Bytes& dati);
+Seguito GestiscoRispostaComunicazione(const Bytes& dati);
 
 } // namespace gasecu

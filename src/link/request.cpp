@@ -83,6 +83,90 @@ TempiRichiesta TempiDi(TipoRichiesta tipo)
 
 int PeriodoAcquisizione(int tempoAcqDatiMs) { return tempoAcqDatiMs > 0 ? tempoAcqDatiMs : 150; }
 
+Seguito Seguito::Nessuno() { return Seguito(Tipo::Nessuno); }
+Seguito Seguito::Fine() { return Seguito(Tipo::Fine); }
+Seguito Seguito::Libero() { return Seguito(Tipo::Libero); }
+Seguito Seguito::Fermo() { return Seguito(Tipo::Fermo); }
+
+Seguito Seguito::Recupero(int codice)
+{
+    Seguito s(Tipo::Recupero);
+    s.codice_ = codice;
+    return s;
+}
+
+Seguito Seguito::Invio(Bytes richiesta, int codice, int timeoutMs)
+{
+    Seguito s(Tipo::Invio);
+    s.richiesta_ = std::move(richiesta);
+    s.codice_ = codice;
+    s.timeoutMs_ = timeoutMs;
+    return s;
+}
+
+Seguito Seguito::InvioStesso(Bytes richiesta, int timeoutMs) { return Invio(std::move(richiesta), CodiceRichiesta, timeoutMs); }
+
+Seguito Seguito::InvioTramaFatta(Bytes trama, int timeoutMs)
+{
+    Seguito s(Tipo::InvioTrama);
+    s.richiesta_ = std::move(trama);
+    s.codice_ = CodiceRichiesta;
+    s.timeoutMs_ = timeoutMs;
+    return s;
+}
+
+Seguito Seguito::Prossima(ListaRichieste& lista, Seguito finita)
+{
+    Seguito s(Tipo::Prossima);
+    s.lista_ = &lista;
+    s.altrimenti_ = std::make_shared<Seguito>(std::move(finita));
+    return s;
+}
+
+Seguito Seguito::Accodo(Bytes richiesta, int codice, int timeoutMs, int intervalloMs, bool tengoCodice)
+{
+    Seguito s(Tipo::Accodo);
+    s.richiesta_ = std::move(richiesta);
+    s.codice_ = codice;
+    s.timeoutMs_ = timeoutMs;
+    s.intervalloMs_ = intervalloMs;
+    s.tengoCodice_ = tengoCodice;
+    return s;
+}
+
+Seguito Seguito::Pausa(double secondi, std::function<Seguito()> dopo)
+{
+    Seguito s(Tipo::Pausa);
+    s.pausa_ = secondi;
+    s.dopo_ = std::move(dopo);
+    return s;
+}
+
+Seguito Seguito::DopoP3(std::function<Seguito()> dopo) { return Pausa(Parametri5Baud.MsgSuccessivi, std::move(dopo)); }
+
+Seguito Seguito::Riaggancio(int codice)
+{
+    Seguito s(Tipo::Riaggancio);
+    s.codice_ = codice;
+    return s;
+}
+
+Seguito Seguito::Ricollego() { return Seguito(Tipo::Ricollego); }
+
+Seguito Seguito::poi(std::function<void()> f) &&
+{
+    if (f)
+        poi_.push_back(std::move(f));
+    return std::move(*this);
+}
+
+Seguito& Seguito::poi(std::function<void()> f) &
+{
+    if (f)
+        poi_.push_back(std::move(f));
+    return *this;
+}
+
 void InizioRichiesta(int codice) { CodiceRichiesta = codice; }
 
 void FineRichiesta() { CodiceRichiesta = -1; }

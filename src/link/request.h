@@ -7,9 +7,14 @@
 // of request stand in one table, TempiDi.
 #include "platform/serial_port.h"
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace gasecu {
+
+struct ListaRichieste;
 
 // What the request in flight is for; -1 idle. Read it; change it with
 // InizioRichiesta and FineRichiesta.
@@ -50,6 +55,85 @@ inline int TimeoutDi(TipoRichiesta tipo) { return TempiDi(tipo).timeoutMs; }
 inline int IntervalloDi(TipoRichiesta tipo) { return TempiDi(tipo).intervalloMs; }
 // The live data's sampling period: TempoAcqDati of the link settings, 150 ms when not set.
 int PeriodoAcquisizione(int tempoAcqDatiMs);
+
+// ---- What follows a reply ----
+
+// What a reply handler, a page's recovery or its job after a new session
+// returns: what becomes of the request in flight. The handler decides; the
+// link carries it out (ends the request, stops or starts its time-out, holds
+// or frees the send tick, sends the next frame, pauses the chain) and then
+// runs the page's part given with poi(). Nothing above the link changes the
+// request's state itself.
+class [[nodiscard]] Seguito {
+public:
+    // Nothing of the request changes: not its reply, or one whose running
+    // time-out is left to recover the page.
+    static Seguito Nessuno();
+    // The request is over: nothing in flight, its time-out stopped, the send tick free.
+    static Seguito Fine();
+    // The reply is taken: its time-out stopped, the send tick free, the code as
+    // it stands (a poll's reply, which has none of its own).
+    static Seguito Libero();
+    // Its time-out stopped and the send tick held, the code as it stands: what
+    // comes next starts from elsewhere (a question, the new session).
+    static Seguito Fermo();
+    // The reply could not be taken: the request stays codice's and the
+    // time-out recovers the page 200 ms later.
+    static Seguito Recupero(int codice);
+    // The chain's next frame (a data part), sent now under codice with its
+    // time-out (the one set already when timeoutMs is not given).
+    static Seguito Invio(Bytes richiesta, int codice, int timeoutMs = -1);
+    // The same under the code in flight.
+    static Seguito InvioStesso(Bytes richiesta, int timeoutMs = -1);
+    // A frame already framed, sent now under the code in flight with its time-out.
+    static Seguito InvioTramaFatta(Bytes trama, int timeoutMs = -1);
+    // The next entry of a request list, under its code and time-out; when the
+    // list has none, what finita says.
+    static Seguito Prossima(ListaRichieste& lista, Seguito finita);
+    // A request left to the send tick (PreparoMessaggio): the time-out stopped,
+    // the tick free and the request waiting for it; the code in flight ends
+    // unless tengoCodice.
+    static Seguito Accodo(Bytes richiesta, int codice, int timeoutMs, int intervalloMs, bool tengoCodice = false);
+    // A pause of the chain, as a timed step on the loop: its time-out stopped,
+    // the send tick and the reply handling held and the page's keys kept until
+    // it ends; then what dopo returns. A pause of no length goes on at once.
+    static Seguito Pausa(double secondi, std::function<Seguito()> dopo);
+    // The pause P3 between two messages (MsgSuccessivi of the link settings), then dopo.
+    static Seguito DopoP3(std::function<Seguito()> dopo);
+    // The link goes down for a relink the process asks for itself (RiaggancioVoluto).
+    static Seguito Riaggancio(int codice);
+    // The link goes down on purpose; the next tick brings up a new one.
+    static Seguito Ricollego();
+
+    // The page's part, run once the link has done its own.
+    Seguito poi(std::function<void()> f) &&;
+    Seguito& poi(std::function<void()> f) &;
+
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Pausa, Riaggancio, Ricollego };
+    Tipo tipo() const { return tipo_; }
+    int codice() const { return codice_; }
+    const Bytes& richiesta() const { return richiesta_; }
+
+private:
+    friend void EseguoSeguito(Seguito s);
+    explicit Seguito(Tipo t) : tipo_(t) {}
+    Tipo tipo_;
+    int codice_ = -1;
+    Bytes richiesta_;
+    int timeoutMs_ = -1;
+    int intervalloMs_ = -1;
+    bool tengoCodice_ = false;
+    ListaRichieste* lista_ = nullptr;
+    std::shared_ptr<Seguito> altrimenti_;
+    double pausa_ = 0;
+    std::function<Seguito()> dopo_;
+    std::vector<std::function<void()>> poi_;
+};
+
+// Carries out what follows (the link's dispatcher, time-out and pause steps).
+void EseguoSeguito(Seguito s);
+// A pause of a chain is under way: the send tick and the reply handling hold.
+bool PausaInCorso();
 
 // ---- The request in flight ----
 

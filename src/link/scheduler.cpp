@@ -3,6 +3,7 @@
 #include "link/relink.h"
 
 #include "link/baud.h"
+#include "link/chain.h"
 #include "link/frames.h"
 #include "link/init.h"
 #include "link/link_settings.h"
@@ -85,6 +86,7 @@ void CreoTimerCollegamento()
     TimeOutReq->setInterval(1000);
     TimeOutReq->setEnabled(false);
     TimeOutReq->setHandler([] { TimeOutRisposta(); });
+    CreoTimerPausa(*loop);
     DurataNeg = loop->createTimer();
     DurataNeg->setInterval(5000);
     DurataNeg->setEnabled(false);
@@ -98,6 +100,7 @@ void CreoTimerCollegamento()
 void DistruggoTimerCollegamento()
 {
     DistruggoAggancioCinqueBaud();
+    DistruggoTimerPausa();
     InvioMessaggio.reset();
     TimeOutReq.reset();
     DurataNeg.reset();
@@ -120,6 +123,7 @@ void AzzeroStatoCollegamento()
     ListaLettura = ListaRichieste{};
     CodaScrittura = ListaRichieste{};
     ListaCiclica = ListaCiclicaT{};
+    AnnulloPausa();
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
     if (TimeOutReq)
@@ -182,6 +186,8 @@ void TentativoAggancio(); // init.cpp
 void TickInvioMessaggio()
 {
     auto& s = StatoCollegamento;
+    if (TickTrattenuto())
+        return;
     if (!s.PossoInviare)
         return;
     if (!s.CollegamentoAttivo) {
@@ -358,6 +364,7 @@ void FermoComunicazione()
 {
     auto& s = StatoCollegamento;
     AnnulloAggancioCinqueBaud();
+    AnnulloPausa();
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
     s.PossoInviare = false;

@@ -132,8 +132,9 @@ void AzzeroStatoCollegamento();
 
 // Reply handlers by service id. Other subsystems register theirs at start-up;
 // a reply whose service has no handler is ignored. A handler receives the data
-// part (service id at index 0).
-using GestoreRisposta = std::function<void(const Bytes& dati)>;
+// part (service id at index 0) and returns what follows for the request in
+// flight, which the link carries out.
+using GestoreRisposta = std::function<Seguito(const Bytes& dati)>;
 class RegistroRisposteT {
 public:
     // Handler for every reply of a service.

@@ -359,9 +359,9 @@ namespace gasecu {
 
 void InstalloRecuperoCollegamento()
 {
-    RegistroRisposte.registro(sid::NegativeResponse, GestiscoRispostaNegativa);
-    RegistroRisposte.registro(RispostaPositiva(sid::EcuReset), GestiscoRispostaResetCentralina);
-    RegistroRisposte.registro(RispostaPositiva(sid::SecurityAccess), GestiscoRispostaAccessoSicurezza);
+    RegistroRisposte.registro(sid::NegativeResponse, [](const Bytes& d) { GestiscoRispostaNegativa(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::EcuReset), [](const Bytes& d) { GestiscoRispostaResetCentralina(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::SecurityAccess), [](const Bytes& d) { GestiscoRispostaAccessoSicurezza(d); return Seguito::Nessuno(); });
 }
 
 } // namespace gasecu

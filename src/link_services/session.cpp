@@ -39,9 +39,9 @@ void GestiscoRispostaAvvioSessione(const Bytes& dati)
 
 void RegistroGestoriSessione()
 {
-    RegistroRisposte.registro(RispostaPositiva(sid::StartDiagnosticSession), GestiscoRispostaAvvioSessione);
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), LeggoIdentificazioneCentralina);
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), opzione::IdentificazioneEstesa, LeggoIdentificazioneEstesa);
+    RegistroRisposte.registro(RispostaPositiva(sid::StartDiagnosticSession), [](const Bytes& d) { GestiscoRispostaAvvioSessione(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), [](const Bytes& d) { LeggoIdentificazioneCentralina(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadEcuIdentification), opzione::IdentificazioneEstesa, [](const Bytes& d) { LeggoIdentificazioneEstesa(d); return Seguito::Nessuno(); });
 }
 
 } // namespace gasecu

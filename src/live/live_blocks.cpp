@@ -201,7 +201,7 @@ void InterpretoBloccoDatiPagina(const Bytes& r)
 void RegistroGestoriLive()
 {
     for (const auto& i : Instradamenti)
-        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), i.localId, [](const Bytes& d) { InterpretoBloccoDatiPagina(d); });
+        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), i.localId, [](const Bytes& d) { InterpretoBloccoDatiPagina(d); return Seguito::Nessuno(); });
 }
 
 } // namespace gasecu

@@ -953,9 +953,9 @@ void RegistroGestoriOBD()
 {
     CreoTimerRichiestaOBD();
     for (std::uint8_t lid : {idlocale::StatoOBD, idlocale::ElencoPIDOBD, idlocale::ValoriPIDOBD, idlocale::ComunicazioneOBD})
-        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), lid, GestiscoRispostaOBD);
+        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), lid, [](const Bytes& d) { GestiscoRispostaOBD(d); return Seguito::Nessuno(); });
     for (std::uint8_t lid : {idlocale::ElencoPIDOBD, idlocale::ComunicazioneOBD})
-        RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, GestiscoRispostaScritturaOBD);
+        RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, [](const Bytes& d) { GestiscoRispostaScritturaOBD(d); return Seguito::Nessuno(); });
 }
 
 } // namespace gasecu

@@ -72,8 +72,8 @@ Bytes RecordDataProgrammazione(const QString& data)
 
 void RegistroGestoriParametri()
 {
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), [](const Bytes& d) { InterpretoBloccoParametri(d); });
-    RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), [](const Bytes& d) { GestiscoRispostaScritturaParametri(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), [](const Bytes& d) { InterpretoBloccoParametri(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), [](const Bytes& d) { GestiscoRispostaScritturaParametri(d); return Seguito::Nessuno(); });
 }
 
 } // namespace gasecu

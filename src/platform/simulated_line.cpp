@@ -2,9 +2,44 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
+#include <unistd.h>
+
 namespace gasecu {
+
+namespace {
+
+std::FILE* wireLog()
+{
+    static std::FILE* f = [] () -> std::FILE* {
+        const char* folder = std::getenv("GASECU_WIRE_LOG");
+        if (!folder || !*folder)
+            return nullptr;
+        char exe[256] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string name = n > 0 ? std::string(exe, std::size_t(n)) : std::string("test");
+        name = name.substr(name.find_last_of('/') + 1);
+        const std::string path = std::string(folder) + "/" + name + "." + std::to_string(getpid()) + ".log";
+        return std::fopen(path.c_str(), "a");
+    }();
+    return f;
+}
+
+} // namespace
+
+bool wireLogOn() { return wireLog() != nullptr; }
+
+void wireLogLine(const std::string& line)
+{
+    if (std::FILE* f = wireLog()) {
+        std::fputs(line.c_str(), f);
+        std::fputc('\n', f);
+        std::fflush(f);
+    }
+}
 
 class SimulatedPort : public SerialPort {
 public:
@@ -162,6 +197,15 @@ void SimulatedLine::testerWrite(SimulatedPort* p, const Bytes& data)
 {
     const int baud = p->baudRate();
     std::int64_t t = std::max(loop_.monotonicMicros(), testerBusyUntil_);
+    if (wireLogOn()) {
+        std::string hex;
+        static const char digits[] = "0123456789ABCDEF";
+        for (std::uint8_t b : data) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        wireLogLine(std::to_string(loop_.monotonicMicros()) + " " + std::to_string(baud) + " " + hex);
+    }
     std::int64_t late = 0; // what the noise has delayed the ECU's copy by
     for (std::uint8_t b : data) {
         t += byteMicros(baud);
@@ -202,6 +246,8 @@ void SimulatedLine::testerBreak(bool on)
         return;
     breakOn_ = on;
     const std::int64_t t = loop_.monotonicMicros();
+    if (wireLogOn())
+        wireLogLine(std::to_string(t) + (on ? " break on" : " break off"));
     breaks_.push_back({t, on});
     if (peer_)
         peer_->onTesterBreak(on, t);

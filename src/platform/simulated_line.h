@@ -7,6 +7,14 @@
 
 namespace gasecu {
 
+// A record of what the tester writes, for comparing two builds of the program
+// frame by frame: when GASECU_WIRE_LOG names a folder, every frame and break
+// the tester puts on a simulated line is appended, with its virtual time, to
+// a file of this process there. Lines of the test runner (the test's name)
+// go in between through wireLogLine.
+bool wireLogOn();
+void wireLogLine(const std::string& line);
+
 // The other end of the simulated K-line (the simulated ECU).
 class LinePeer {
 public:

@@ -772,18 +772,19 @@ bool ControlloreProgrammazione::interrotto()
 
 void RegistroGestoriRiprogrammazione()
 {
-    RegistroRisposte.registro(RispostaPositiva(sid::StartRoutineByLocalIdentifier), [](const Bytes& d) { Programmazione.rispostaAvvioRoutine(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::StartRoutineByLocalIdentifier), [](const Bytes& d) { Programmazione.rispostaAvvioRoutine(d); return Seguito::Nessuno(); });
     RegistroRisposte.registro(RispostaPositiva(sid::RequestRoutineResultsByLocalIdentifier),
-                              [](const Bytes& d) { Programmazione.rispostaRisultatiRoutine(d); });
-    RegistroRisposte.registro(RispostaPositiva(sid::RequestDownload), [](const Bytes& d) { Programmazione.rispostaRichiestaDownload(d); });
-    RegistroRisposte.registro(RispostaPositiva(sid::TransferData), [](const Bytes& d) { Programmazione.rispostaTrasferimentoDati(d); });
-    RegistroRisposte.registro(RispostaPositiva(sid::RequestTransferExit), [](const Bytes& d) { Programmazione.rispostaFineTrasferimento(d); });
+                              [](const Bytes& d) { Programmazione.rispostaRisultatiRoutine(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::RequestDownload), [](const Bytes& d) { Programmazione.rispostaRichiestaDownload(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::TransferData), [](const Bytes& d) { Programmazione.rispostaTrasferimentoDati(d); return Seguito::Nessuno(); });
+    RegistroRisposte.registro(RispostaPositiva(sid::RequestTransferExit), [](const Bytes& d) { Programmazione.rispostaFineTrasferimento(d); return Seguito::Nessuno(); });
     // The chain's acknowledgements; every other code goes on to the parameter image.
     for (std::uint8_t lid : {idlocale::CodiceTester, idlocale::DataProgrammazione, idlocale::ScritturaMemoria,
                               idlocale::ModoCalibrazione}) {
         RegistroRisposte.registro(RispostaPositiva(sid::WriteDataByLocalIdentifier), lid, [](const Bytes& d) {
             if (!Programmazione.rispostaScrittura(d))
                 GestiscoRispostaScritturaParametri(d);
+            return Seguito::Nessuno();
         });
     }
 }

@@ -27,6 +27,9 @@ public:
     // Closes a form (page or dialog), when loaded.
     virtual void scaricoForm(Pagina pagina) = 0;
     virtual bool formCaricata(Pagina pagina) const = 0;
+    // The link waits (a pause of a chain): the keys typed meanwhile are kept
+    // for when it ends, nothing else of the window's input reaches the pages.
+    virtual void attesaCollegamento(bool inAttesa) { (void)inAttesa; }
 };
 
 // The main window while it exists (Porta<FinestraPrincipale>: the window itself

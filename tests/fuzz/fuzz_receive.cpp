@@ -115,7 +115,7 @@ void ContoGestori()
         GestoreRisposta originale = *g;
         RegistroRisposte.registro(std::uint8_t(s), [s, originale](const Bytes& d) {
             ++Conteggi()[{s, -1}];
-            originale(d);
+            return originale(d);
         });
     }
     const GestoreRisposta* est = RegistroRisposte.trovo(Bytes{0x5A, 0x81});
@@ -123,7 +123,7 @@ void ContoGestori()
         GestoreRisposta originale = *est;
         RegistroRisposte.registro(0x5A, 0x81, [originale](const Bytes& d) {
             ++Conteggi()[{0x5A, 0x81}];
-            originale(d);
+            return originale(d);
         });
     }
     std::atexit(StampoConteggi);

@@ -67,14 +67,17 @@ struct BancoRicezione {
             RegistroRisposte.registro(sid, [this](const Bytes& d) {
                 r.ricevute.push_back(d);
                 r.chi.push_back("generale");
+                return Seguito::Nessuno();
             });
         RegistroRisposte.registro(0x61, 0xAA, [this](const Bytes& d) {
             r.ricevute.push_back(d);
             r.chi.push_back("vsr");
+            return Seguito::Nessuno();
         });
         RegistroRisposte.registro(0x7B, 0xDE, [this](const Bytes& d) {
             r.ricevute.push_back(d);
             r.chi.push_back("obd");
+            return Seguito::Nessuno();
         });
     }
     void evento(const Bytes& b)

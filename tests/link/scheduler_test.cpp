@@ -190,7 +190,7 @@ TEST(Scheduler, AnAnswerShowsTheConnectionOnlyWithASessionUp)
         StatoCollegamento.AttesaSessione = c.attesaSessione;
         StatoCollegamento.IdentificazioneInAttesa = false;
         StatoCollegamento.IdentificazioneRicevuta = false;
-        GestiscoRispostaTesterPresent({0x7E});
+        EseguoSeguito(GestiscoRispostaTesterPresent({0x7E}));
         const QString dopo = b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
         const auto colore = b.finestra.coloriStato[FinestraPrincipale::Campo::Segnalazione].testo;
         if (c.collegato) {

@@ -826,7 +826,7 @@ TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
         b.inizio = b.ecu->requests.size();
         const GestoreRisposta* g = RegistroRisposte.trovo(k.risposta);
         ASSERT_NE(g, nullptr);
-        (*g)(k.risposta);
+        EseguoSeguito((*g)(k.risposta));
         b.loop.advance(300);
         EXPECT_EQ(b.conta({0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00}), k.allaCoda ? 1 : 0);
         EXPECT_EQ(b.conta({0x3B}), k.allaCoda ? 1 : 0);

@@ -16,7 +16,7 @@ void RegistroPaginaTestAttuatori()
     RegistroPagine::istanza().registro(Pagina::TestAttuatori, [] { return new TestAttuatori; });
     RegistroRecuperoTestAttuatori();
     RegistroSeguitiTestAttuatori();
-    RegistroRisposte.registro(RispostaPositiva(sid::InputOutputControlByLocalIdentifier), [](const Bytes& r) { InterpretoRispostaAttuatori(r); });
+    RegistroRisposte.registro(RispostaPositiva(sid::InputOutputControlByLocalIdentifier), [](const Bytes& r) { InterpretoRispostaAttuatori(r); return Seguito::Nessuno(); });
 }
 
 void RegistroPaginaCommutazione()

@@ -1391,7 +1391,7 @@ void RegistroPaginaPagVSR()
     RegistroRecuperoPagVSR();
     RegistroSeguitiPagVSR();
     RegistroPagine::istanza().registro(Pagina::PagVSR, [] { return new PagVSR; });
-    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), idlocale::DatiVSR, [](const Bytes& d) { DecodificoDatiVSR(d); });
+    RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), idlocale::DatiVSR, [](const Bytes& d) { DecodificoDatiVSR(d); return Seguito::Nessuno(); });
 }
 
 } // namespace gasecu

@@ -1,0 +1,205 @@
+#include "link/chain.h"
+
+#include "link/frames.h"
+#include "link/receiver.h"
+#include "link/request.h"
+#include "link/scheduler.h"
+#include "shell/host.h"
+
+#include <cmath>
+#include <deque>
+#include <utility>
+
+namespace gasecu {
+
+namespace {
+
+struct PausaCatena {
+    std::unique_ptr<Timer> timer;
+    bool attiva = false;
+    bool timeoutEra = false;
+    bool tickMancato = false;
+    bool ricezioneMancata = false;
+    std::function<Seguito()> dopo;
+    // a pause asked for while one runs (nothing of the link should ask it): it follows
+    std::deque<std::pair<double, std::function<Seguito()>>> inCoda;
+};
+
+PausaCatena& pausa()
+{
+    static PausaCatena p;
+    return p;
+}
+
+void tastiTrattenuti(bool si)
+{
+    if (FinestraPrincipale* f = Finestra())
+        f->attesaCollegamento(si);
+}
+
+void avvioPausa(double secondi, std::function<Seguito()> dopo);
+
+void finePausa()
+{
+    PausaCatena& p = pausa();
+    if (p.timer)
+        p.timer->setEnabled(false);
+    if (!p.attiva)
+        return;
+    p.attiva = false;
+    auto dopo = std::exchange(p.dopo, nullptr);
+    if (p.timeoutEra)
+        AvvioTimeout();
+    if (dopo)
+        EseguoSeguito(dopo());
+    if (p.attiva)
+        return; // the chain pauses again
+    if (!p.inCoda.empty()) {
+        auto [s, d] = std::move(p.inCoda.front());
+        p.inCoda.pop_front();
+        avvioPausa(s, std::move(d));
+        return;
+    }
+    tastiTrattenuti(false);
+    // What the pause held comes now, in the order a busy wait would have left it.
+    if (std::exchange(p.ricezioneMancata, false))
+        RicevoDallaPorta();
+    if (std::exchange(p.tickMancato, false) && !p.attiva)
+        TickInvioMessaggio();
+}
+
+void avvioPausa(double secondi, std::function<Seguito()> dopo)
+{
+    PausaCatena& p = pausa();
+    const int ms = secondi > 0 ? int(std::lround(secondi * 1000.0)) : 0;
+    if (ms <= 0 || !p.timer) {
+        if (dopo)
+            EseguoSeguito(dopo());
+        return;
+    }
+    if (p.attiva) {
+        p.inCoda.emplace_back(secondi, std::move(dopo));
+        return;
+    }
+    p.attiva = true;
+    p.timeoutEra = TimeoutAttivo();
+    FermoTimeout();
+    p.dopo = std::move(dopo);
+    tastiTrattenuti(true);
+    p.timer->setInterval(ms);
+    p.timer->setEnabled(true);
+}
+
+} // namespace
+
+void CreoTimerPausa(EventLoop& loop)
+{
+    PausaCatena& p = pausa();
+    p = PausaCatena{};
+    p.timer = loop.createTimer();
+    p.timer->setEnabled(false);
+    p.timer->setHandler([] { finePausa(); });
+}
+
+void DistruggoTimerPausa()
+{
+    AnnulloPausa();
+    pausa().timer.reset();
+}
+
+void AnnulloPausa()
+{
+    PausaCatena& p = pausa();
+    const bool era = p.attiva;
+    p.attiva = false;
+    p.dopo = nullptr;
+    p.inCoda.clear();
+    p.tickMancato = p.ricezioneMancata = false;
+    if (p.timer)
+        p.timer->setEnabled(false);
+    if (era)
+        tastiTrattenuti(false);
+}
+
+bool PausaInCorso() { return pausa().attiva; }
+
+bool TickTrattenuto()
+{
+    PausaCatena& p = pausa();
+    if (p.attiva)
+        p.tickMancato = true;
+    return p.attiva;
+}
+
+bool RicezioneTrattenuta()
+{
+    PausaCatena& p = pausa();
+    if (p.attiva)
+        p.ricezioneMancata = true;
+    return p.attiva;
+}
+
+void EseguoSeguito(Seguito s)
+{
+    using T = Seguito::Tipo;
+    switch (s.tipo_) {
+    case T::Nessuno:
+        break;
+    case T::Fine:
+        FermoTimeout();
+        FineRichiesta();
+        LiberoInvio();
+        break;
+    case T::Libero:
+        FermoTimeout();
+        LiberoInvio();
+        break;
+    case T::Fermo:
+        FermoTimeout();
+        TrattengoInvio();
+        break;
+    case T::Recupero:
+        RiarmoRichiesta(s.codice_);
+        break;
+    case T::Invio:
+        InizioRichiesta(s.codice_);
+        InvioDiretto(s.richiesta_, s.timeoutMs_);
+        break;
+    case T::InvioTrama:
+        InizioRichiesta(s.codice_);
+        InvioTrama(s.richiesta_);
+        if (TimeOutReq) {
+            TimeOutReq->setEnabled(false);
+            if (s.timeoutMs_ > 0)
+                TimeOutReq->setInterval(s.timeoutMs_);
+            TimeOutReq->setEnabled(true);
+        }
+        break;
+    case T::Prossima:
+        if (!InvioProssimaRichiesta(*s.lista_) && s.altrimenti_)
+            EseguoSeguito(std::move(*s.altrimenti_));
+        break;
+    case T::Accodo:
+        FermoTimeout();
+        LiberoInvio();
+        PreparoMessaggio(s.richiesta_, s.codice_, s.timeoutMs_, s.intervalloMs_);
+        if (!s.tengoCodice_)
+            FineRichiesta();
+        break;
+    case T::Pausa:
+        avvioPausa(s.pausa_, std::move(s.dopo_));
+        break;
+    case T::Riaggancio:
+        FermoTimeout();
+        RiaggancioVoluto(s.codice_);
+        break;
+    case T::Ricollego:
+        FermoTimeout();
+        NuovoCollegamento();
+        break;
+    }
+    for (auto& f : s.poi_)
+        f();
+}
+
+} // namespace gasecu
