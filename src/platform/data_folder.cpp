@@ -605,6 +605,59 @@ bool DataFolderSeeding::finish()
     return true;
 }
 
+namespace {
+
+void hashesInto(const fs::path& cartella, const std::string& prefisso, std::set<QByteArray>& righe)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(cartella, ec), end; !ec && it != end; it.increment(ec)) {
+        if (soloPerLaCostruzione(*it, prefisso.empty()))
+            continue;
+        const std::string nome = it->path().filename().string();
+        if (prefisso.empty() && nome == ShippedHistoryName)
+            continue;
+        if (it->is_directory(ec)) {
+            hashesInto(it->path(), prefisso + nome + '/', righe);
+            continue;
+        }
+        const QByteArray chiave = QByteArray::fromStdString(prefisso + nome);
+        if (!it->is_regular_file(ec) || isLeftoverName(nome) || !chiaveSicura(chiave) || chiave.contains('\t')
+            || chiave.contains('\n'))
+            continue;
+        if (const auto bytes = readFileWhole(it->path()))
+            righe.insert(hashDi(*bytes) + '\t' + chiave);
+    }
+}
+
+} // namespace
+
+QByteArray shippedFileHashes(const fs::path& shipped)
+{
+    std::set<QByteArray> righe;
+    hashesInto(shipped, std::string(), righe);
+    QByteArray t;
+    for (const QByteArray& r : righe)
+        t += r + '\n';
+    return t;
+}
+
+bool writeShippedHistory(const fs::path& shipped, const QByteArray& earlier, QString* error)
+{
+    std::set<QByteArray> righe;
+    for (const QByteArray& riga : earlier.split('\n')) {
+        const QList<QByteArray> c = riga.split('\t');
+        if (c.size() == 2 && c[0].size() == 64 && chiaveSicura(c[1]))
+            righe.insert(riga);
+    }
+    for (const QByteArray& riga : shippedFileHashes(shipped).split('\n'))
+        if (!riga.isEmpty())
+            righe.insert(riga);
+    QByteArray t = "# the hashes of every version of each shipped file: a copy holding one follows the newer file\n";
+    for (const QByteArray& r : righe)
+        t += r + '\n';
+    return writeFileWhole(shipped / ShippedHistoryName, t, error);
+}
+
 bool seedDataFolder(const fs::path& target, const fs::path& shipped)
 {
     return seedDataFolder(target, shipped, Parte{});

@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,9 +38,17 @@ bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::
                     const std::function<bool(const std::filesystem::path& voce)>& parte);
 
 // The file in the shipped data that holds, for each shipped file, the hashes
-// of what it held in every version before (made by scripts/shipped-history):
-// a copy holding any of them counts as one nobody changed. Never seeded.
+// of what it held in every version (the build writes it from
+// packaging/earlier-shipped-hashes and the files it ships): a copy holding any
+// of them counts as one nobody changed. Never seeded.
 constexpr const char* ShippedHistoryName = "shipped-history";
+
+// One line "<hash>\t<path>" for each file of shipped that seeding copies, the
+// path spelled as the history names it.
+QByteArray shippedFileHashes(const std::filesystem::path& shipped);
+// The history file in shipped: the lines of earlier (lines that name no hash
+// and path are left out) and the files shipped now, each once.
+bool writeShippedHistory(const std::filesystem::path& shipped, const QByteArray& earlier, QString* error = nullptr);
 
 // What a seeding step could not do: the file or folder of the data folder it
 // was about, and the errno of the failure.

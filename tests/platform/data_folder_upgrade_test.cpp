@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdlib>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -347,5 +348,54 @@ TEST(DataFolderSeeding, AStepThatFailsSaysWhichFileAndWhy)
         }
         std::error_code ec;
         fs::permissions(data / "SENSORI", fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+}
+
+// The data folder the last version seeded (its shipped files as it shipped
+// them, its databases as it built them, no list), with the user's changes,
+// started with this build's shipped data: every file the user did not change
+// is this version's, with no list, a damaged one or an empty one; his stay.
+TEST(DataFolderSeeding, AFolderTheLastVersionSeededTakesThisVersionsData)
+{
+    const fs::path share = shippedDataFolder(); // the build's, beside bin/
+    ASSERT_TRUE(fs::exists(share / ShippedHistoryName)) << share;
+    TempFolder t;
+    const std::string untar = "tar -xJf '" + std::string(std::getenv("GASECU_SOURCE_DIR"))
+        + "/tests/platform/fixtures/data-previous-version.tar.xz' -C '" + t.path().string() + "'";
+    ASSERT_EQ(std::system(untar.c_str()), 0) << untar;
+    const fs::path previous = t / "previous";
+    std::vector<std::string> shippedNow;
+    for (const auto& e : fs::recursive_directory_iterator(share)) {
+        const std::string rel = fs::relative(e.path(), share).string();
+        if (e.is_regular_file() && rel != ShippedHistoryName)
+            shippedNow.push_back(rel);
+    }
+    int changed = 0;
+    for (const std::string& rel : shippedNow)
+        changed += fs::exists(previous / rel) && TempFolder::get(previous / rel) != TempFolder::get(share / rel);
+    ASSERT_GE(changed, 10) << "the fixture is no earlier version";
+    const std::map<std::string, std::string> users{{"ITALIANO.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Officina\r\n"},
+                                                   {"SENSORI/SENSORIQKD.MDB", "a database the program changed"}};
+    for (const char* list : {"", "none", "\x7f\x7f garbage\n\t\t\n", "S\tdeadbeef\t1 2 3 4\tENGLISH.LFG\n"}) {
+        SCOPED_TRACE(std::string("list: ") + list);
+        const fs::path data = t / "data" / "gasecu";
+        fs::remove_all(data);
+        fs::create_directories(data.parent_path());
+        fs::copy(previous, data, fs::copy_options::recursive);
+        for (const auto& [rel, bytes] : users)
+            TempFolder::put(data / rel, bytes);
+        TempFolder::put(data / "VTR_MAPS" / "MINE.FFG", "my map");
+        if (std::string(list) != "none")
+            TempFolder::put(data / ".gasecu-shipped", list);
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
+            ASSERT_TRUE(seedDataFolder(data, share));
+            for (const std::string& rel : shippedNow) {
+                const auto user = users.find(rel);
+                const std::string want = user != users.end() ? user->second : TempFolder::get(share / rel);
+                EXPECT_TRUE(TempFolder::get(data / rel) == want) << rel << " is not " << (user != users.end() ? "the user's" : "this version's");
+            }
+            EXPECT_EQ(TempFolder::get(data / "VTR_MAPS" / "MINE.FFG"), "my map");
+        }
     }
 }
