@@ -4,6 +4,7 @@
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
 
+#include "live/sample.h"
 #include "mapfiles/map_image.h"
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/pressure_page.h"
