@@ -41,6 +41,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMdiArea>
 #include <QPushButton>
