@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The test command's own cost: clones the repository fresh, then runs each
-# phase of `bash scripts/test` (setup, configure, build, test) pinned to the
+# phase of `bash scripts/test` (setup, configure, build, gcc, test) pinned to the
 # given cores, without ccache, and prints each phase's wall and processor time.
 #   bash bench/test_command.sh [cores, default 0,1] [commit, default HEAD]
 # GASECU_BENCH_KEEP=dir keeps the build's .ninja_log and ctest's timings there.
@@ -31,7 +31,7 @@ log="$work/log"
 total_wall=0 total_cpu=0 status=0
 printf '%s on cores %s, %s\n' "$(git -C "$work/src" log -1 --format='%h %s')" "$cores" "$(date -u)"
 printf '%-10s %10s %10s\n' phase "wall s" "cpu s"
-for phase in setup configure build test; do
+for phase in setup configure build gcc test; do
   if ! /usr/bin/time -f '%e %U %S' -o "$work/time" \
       env GASECU_TEST_PHASES="$phase" taskset -c "$cores" bash "$work/src/scripts/test" >"$log.$phase" 2>&1; then
     status=1

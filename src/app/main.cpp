@@ -16,6 +16,7 @@
 #include "app/paint_probe.h"
 #include "app/wiring.h"
 
+#include <QLockFile>
 #include <QApplication>
 #include <QScreen>
 
@@ -99,7 +100,13 @@ int main(int argc, char** argv)
         finestra->ImpostoIconaMDI();
         SalvoDisegni();
     }, loop);
-    const FineSuSegnale segnali(FineProgramma);
+    // the signal's own end runs no destructor: the lock goes here, or the next
+    // start would find it and take it over as a stopped copy's
+    const FineSuSegnale segnali([blocco = avvio.blocco] {
+        FineProgramma();
+        if (blocco)
+            blocco->unlock();
+    });
     const int esito = app.exec();
     FineProgramma();
     RegistroPagine::istanza().azzero();

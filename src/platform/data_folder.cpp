@@ -5,12 +5,14 @@
 #include "platform/sync_watch.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -100,6 +102,8 @@ struct Voce {
 
 // Keyed by the path below the shipped folder, as the shipped data spell it.
 using Elenco = std::map<std::string, Voce>;
+// The hashes of the earlier versions of each shipped file, by the same path.
+using Storia = std::map<std::string, std::set<QByteArray>>;
 
 QByteArray testoImpronta(const Impronta& i)
 {
@@ -119,23 +123,62 @@ std::optional<Impronta> leggoImpronta(const QByteArray& testo)
     return i;
 }
 
+// A path of the list or the history: names below the data folder joined by
+// "/", none of them empty, "." or "..", so that it can only name an entry
+// inside the folder.
+bool chiaveSicura(const QByteArray& chiave)
+{
+    if (chiave.isEmpty())
+        return false;
+    for (const QByteArray& parte : chiave.split('/'))
+        if (!isSafeFileName(QFile::decodeName(parte)))
+            return false;
+    return true;
+}
+
 // One line a file: state, hash, the shipped file's print and the path (last,
-// so that it may hold blanks). A line that does not read so
-// is dropped: its file counts as one seeding never saw.
-Elenco leggoElenco(const fs::path& file)
+// so that it may hold blanks). A line that does not read so, or whose path
+// could leave the data folder, is dropped (and told once, in the log): its
+// file counts as one seeding never saw.
+Elenco leggoElenco(const QByteArray& testo, const fs::path& file)
 {
     Elenco e;
+    int scartate = 0;
+    QByteArray prima;
+    for (const QByteArray& riga : testo.split('\n')) {
+        if (riga.isEmpty())
+            continue;
+        const QList<QByteArray> c = riga.split('\t');
+        const bool buona = c.size() == 4 && (c[0] == "S" || c[0] == "U") && chiaveSicura(c[3]);
+        const auto spedito = buona ? leggoImpronta(c[2]) : std::nullopt;
+        if (!spedito) {
+            if (!scartate++)
+                prima = riga.left(200);
+            continue;
+        }
+        e[c[3].toStdString()] = Voce{c[0] == "U", c[1], *spedito};
+    }
+    if (scartate)
+        qWarning().noquote() << "data folder:" << scartate << "lines of" << QFile::decodeName(QByteArray::fromStdString(file.native()))
+                             << "dropped, not naming a shipped file inside the folder; the first:" << QString::fromUtf8(prima);
+    return e;
+}
+
+// The hashes every shipped file had in each version before, by path. A line
+// that does not read as a hash and a path inside the folder is no version.
+Storia leggoStoria(const fs::path& file)
+{
+    Storia storia;
     const auto testo = readFileWhole(file);
     if (!testo)
-        return e;
+        return storia;
     for (const QByteArray& riga : testo->split('\n')) {
         const QList<QByteArray> c = riga.split('\t');
-        if (c.size() != 4 || (c[0] != "S" && c[0] != "U") || c[3].isEmpty())
+        if (c.size() != 2 || c[0].size() != 64 || !chiaveSicura(c[1]))
             continue;
-        if (const auto spedito = leggoImpronta(c[2]))
-            e[c[3].toStdString()] = Voce{c[0] == "U", c[1], *spedito};
+        storia[c[1].toStdString()].insert(c[0]);
     }
-    return e;
+    return storia;
 }
 
 QByteArray testoElenco(const Elenco& e)
@@ -153,33 +196,105 @@ struct Copia {
     Voce voce;
 };
 
+struct Semina {
+    std::vector<Copia> copie;
+    Elenco elenco;
+    Storia storia;
+    std::set<std::string> viste;   // the list's lines this seeding met in the shipped data
+    std::set<fs::path> tenute;     // the copies those lines stand for
+    std::vector<SeedingFailure> falli;
+    std::set<fs::path> falliti;
+    std::vector<fs::path> collegate;
+};
+
+// Told once a start, each file or folder with the first cause met.
+void fallo(Semina& s, const fs::path& file, int causa)
+{
+    if (!s.falliti.insert(file).second)
+        return;
+    s.falli.push_back({file, causa ? causa : EIO});
+    qWarning().noquote() << "data folder: cannot seed" << QFile::decodeName(QByteArray::fromStdString(file.native())) << ":"
+                         << QString::fromLocal8Bit(std::strerror(causa ? causa : EIO));
+}
+
+bool eCollegamento(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() == fs::file_type::symlink;
+}
+
+// The folder made where it is missing; 0, or why it cannot be.
+int creoCartella(const fs::path& cartella)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(cartella, ec);
+    if (fs::exists(st))
+        return fs::is_directory(st) ? 0 : ENOTDIR;
+    fs::create_directories(cartella, ec);
+    if (!ec && fs::is_directory(fs::symlink_status(cartella, ec)))
+        return 0;
+    return ec.value() ? ec.value() : ENOTDIR;
+}
+
+// Where the list's path chiave stands in target, each name spelled as the
+// folder has it (case aside), or nothing when a link stands on the way or at
+// its end: the seeding reads, writes and removes nothing behind a link.
+std::optional<fs::path> copiaDi(const fs::path& target, const std::string& chiave)
+{
+    fs::path p = target;
+    bool trovando = true;
+    for (const QByteArray& parte : QByteArray::fromStdString(chiave).split('/')) {
+        if (trovando) {
+            if (const auto hit = findEntryNoCase(p, QFile::decodeName(parte))) {
+                if (eCollegamento(*hit))
+                    return std::nullopt;
+                p = *hit;
+                continue;
+            }
+            trovando = false; // nothing below a missing entry exists either
+        }
+        p /= fs::path(parte.toStdString());
+    }
+    return p;
+}
+
+// Whether hash is what a version of the program shipped as chiave.
+bool versioneSpedita(const Semina& s, const std::string& chiave, const QByteArray& hash)
+{
+    const auto v = s.storia.find(chiave);
+    return v != s.storia.end() && v->second.count(hash);
+}
+
 // Writes a shipped file beside its final place under a temporary name; the
 // data reach the disk before any copy is renamed.
-bool scrivoTemporaneo(const fs::path& finale, const QByteArray& bytes, std::vector<Copia>& copie, std::string chiave = {},
-                      Voce voce = {})
+bool scrivoTemporaneo(const fs::path& finale, const QByteArray& bytes, Semina& s, std::string chiave = {}, Voce voce = {})
 {
     const fs::path tmp = seedName(finale);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        fallo(s, finale, errno);
         return false;
+    }
     qsizetype fatto = 0;
-    bool ok = true;
-    while (ok && fatto < bytes.size()) {
+    int causa = 0;
+    while (!causa && fatto < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + fatto, size_t(bytes.size() - fatto));
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
+        if (n <= 0)
+            causa = n < 0 ? errno : ENOSPC;
         fatto += n > 0 ? n : 0;
     }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
+    if (::close(fd) != 0 && !causa)
+        causa = errno;
+    if (causa) {
         ::unlink(tmp.c_str());
+        fallo(s, finale, causa);
         return false;
     }
-    copie.push_back({tmp, finale, std::move(chiave), std::move(voce)});
+    s.copie.push_back({tmp, finale, std::move(chiave), std::move(voce)});
     return true;
 }
-
 
 // What the shipped data hold only for the build (a source tree's data/ folder
 // does): the SQL the databases are made from and the pictures' script. The
@@ -196,60 +311,54 @@ bool soloPerLaCostruzione(const fs::directory_entry& voce, bool cimaSpedita)
     return estensione == ".sql" || estensione == ".py";
 }
 
-struct Semina {
-    std::vector<Copia> copie;
-    Elenco elenco;
-    std::set<std::string> viste;   // the list's lines this seeding met in the shipped data
-    std::set<fs::path> tenute;     // the copies those lines stand for
-};
-
-// Whether the copy still holds what was seeded. Its bytes are read (a write
-// within the clock's tick keeps a file's times): only after the shipped file
-// changed, once for each version.
-bool copiaIntatta(const fs::path& copia, const Voce& v)
-{
-    const auto bytes = readFileWhole(copia);
-    return bytes && hashDi(*bytes) == v.hash;
-}
-
 // One shipped file whose copy the user's folder has (existing): a copy that
-// still holds what was seeded follows a newer shipped file; any other is the
-// user's. A copy from before the list counts as seeded when it holds the
-// shipped bytes. The shipped file is read only when it is no longer the one
-// the list names.
+// holds what was seeded, or what any version shipped, follows a newer shipped
+// file; any other is the user's. Nothing is read while the shipped file is
+// the one the list names; a link in the copy's place is the user's and is
+// never followed.
 bool seguoSpedito(const fs::path& spedito, const fs::path& esistente, const std::string& chiave, Semina& s)
 {
     const auto voce = s.elenco.find(chiave);
-    if (voce != s.elenco.end() && voce->second.propria)
-        return true;
     const auto impronta = improntaDi(spedito);
     if (!impronta)
         return true;
     if (voce != s.elenco.end() && voce->second.spedito == *impronta)
         return true;
-    const auto bytes = readFileWhole(spedito);
-    if (!bytes)
-        return false;
-    const QByteArray hash = hashDi(*bytes);
-    if (!improntaDi(esistente))
+    std::error_code ec;
+    const fs::file_type tipo = fs::symlink_status(esistente, ec).type();
+    if (tipo == fs::file_type::symlink) {
+        qWarning().noquote() << "data folder:" << QFile::decodeName(QByteArray::fromStdString(esistente.native()))
+                             << "is a link: kept as it is, and not renewed";
+        s.elenco[chiave] = Voce{true, "-", *impronta};
+        return true;
+    }
+    if (tipo != fs::file_type::regular)
         return true; // a folder or a device in its place is the user's
-    if (voce == s.elenco.end()) {
-        const auto propri = readFileWhole(esistente);
-        s.elenco[chiave] = Voce{!propri || *propri != *bytes, hash, *impronta};
+    errno = 0;
+    const auto bytes = readFileWhole(spedito);
+    if (!bytes) {
+        fallo(s, spedito, errno);
+        return false;
+    }
+    const QByteArray hash = hashDi(*bytes);
+    if (voce != s.elenco.end() && !voce->second.propria && voce->second.hash == hash) {
+        voce->second.spedito = *impronta; // the same bytes shipped again
         return true;
     }
-    Voce& v = voce->second;
-    if (v.hash == hash) {
-        v.spedito = *impronta; // the same bytes shipped again
-        return true;
-    }
-    if (copiaIntatta(esistente, v))
-        return scrivoTemporaneo(esistente, *bytes, s.copie, chiave, Voce{false, hash, *impronta});
     const auto propri = readFileWhole(esistente);
-    if (propri && hashDi(*propri) == hash)
-        v = Voce{false, hash, *impronta}; // the user has the new bytes already
-    else
-        v.propria = true;
+    if (!propri) {
+        s.elenco[chiave] = Voce{true, "-", *impronta}; // one it may not read is the user's
+        return true;
+    }
+    const QByteArray mio = hashDi(*propri);
+    if (mio == hash) {
+        s.elenco[chiave] = Voce{false, hash, *impronta}; // the new bytes are there already
+        return true;
+    }
+    const bool seminata = voce != s.elenco.end() && !voce->second.propria && voce->second.hash == mio;
+    if (seminata || versioneSpedita(s, chiave, mio))
+        return scrivoTemporaneo(esistente, *bytes, s, chiave, Voce{false, hash, *impronta});
+    s.elenco[chiave] = Voce{true, mio, *impronta};
     return true;
 }
 
@@ -259,9 +368,12 @@ bool seguoSpedito(const fs::path& spedito, const fs::path& esistente, const std:
 bool seedInto(const fs::path& target, const fs::path& shipped, const std::string& prefisso, Semina& s,
               const Parte* parte = nullptr, const Parte* rinnovo = nullptr, bool soloEsistenti = false)
 {
-    if (!createFolders(target))
-        return false;
     std::error_code ec;
+    // the data folder itself may be a link the user made; a folder below it may not
+    if (const int causa = prefisso.empty() && fs::is_directory(target, ec) ? 0 : creoCartella(target)) {
+        fallo(s, target, causa);
+        return false;
+    }
     bool ok = true;
     for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec)) {
         bool soloCopie = soloEsistenti;
@@ -273,10 +385,21 @@ bool seedInto(const fs::path& target, const fs::path& shipped, const std::string
         if (soloPerLaCostruzione(*it, prefisso.empty()))
             continue;
         const std::string nome = it->path().filename().string();
+        if (prefisso.empty() && nome == ShippedHistoryName)
+            continue;
         const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().native()));
         // The user's copy may be spelled in another case: it is still theirs.
         const auto existing = findEntryNoCase(target, name);
         if (it->is_directory(ec)) {
+            if (existing && eCollegamento(*existing)) {
+                // the user's own link: nothing behind it is the seeding's
+                if (std::find(s.collegate.begin(), s.collegate.end(), *existing) == s.collegate.end()) {
+                    s.collegate.push_back(*existing);
+                    qWarning().noquote() << "data folder:" << QFile::decodeName(QByteArray::fromStdString(existing->native()))
+                                         << "is a link to another folder: its shipped files are not renewed";
+                }
+                continue;
+            }
             if (existing || !soloCopie)
                 ok = seedInto(existing ? *existing : target / it->path().filename(), it->path(), prefisso + nome + '/',
                               s, nullptr, nullptr, soloCopie)
@@ -287,7 +410,8 @@ bool seedInto(const fs::path& target, const fs::path& shipped, const std::string
         if (!it->is_regular_file(ec) || isLeftoverName(nome))
             continue;
         // a name the list's lines cannot hold is seeded, never followed
-        const bool elencabile = nome.find_first_of("\t\n") == std::string::npos;
+        const bool elencabile = nome.find_first_of("\t\n") == std::string::npos
+            && isSafeFileName(QFile::decodeName(QByteArray::fromStdString(nome)));
         const std::string chiave = elencabile ? prefisso + nome : std::string();
         if (elencabile)
             s.viste.insert(chiave);
@@ -300,33 +424,40 @@ bool seedInto(const fs::path& target, const fs::path& shipped, const std::string
         }
         if (soloCopie)
             continue;
+        errno = 0;
         auto bytes = readFileWhole(it->path());
         const auto impronta = improntaDi(it->path());
-        ok = bytes && impronta
-            && scrivoTemporaneo(target / it->path().filename(), *bytes, s.copie, chiave,
-                                Voce{false, hashDi(*bytes), *impronta})
+        if (!bytes || !impronta) {
+            fallo(s, it->path(), errno);
+            ok = false;
+            continue;
+        }
+        ok = scrivoTemporaneo(target / it->path().filename(), *bytes, s, chiave, Voce{false, hashDi(*bytes), *impronta})
             && ok;
     }
     return ok && !ec;
 }
 
-// The copy of a line whose shipped file is gone: removed when it still holds
-// what was seeded (a newer version no longer ships it), with the folders that
-// only it kept, up to the data folder's own; a changed copy is the user's.
-void tolgoNonPiuSpedito(const fs::path& target, const std::string& chiave, const Voce& v, const Semina& s)
+// A copy that holds what a version shipped of a file no longer shipped goes,
+// with the folders that only it kept, up to the data folder's own; any other
+// is the user's. Only a plain file reached without a link is removed.
+void tolgoCopiaSpedita(const fs::path& target, const std::string& chiave, const QByteArray* seminato, const Semina& s)
 {
-    if (v.propria)
-        return;
-    QStringList parti;
-    for (const auto& p : fs::path(chiave))
-        parti << QFile::decodeName(QByteArray::fromStdString(p.native()));
-    const fs::path copia = resolveNoCase(target, parti);
-    if (s.tenute.count(copia) || !copiaIntatta(copia, v))
+    const auto copia = copiaDi(target, chiave);
+    if (!copia || s.tenute.count(*copia))
         return;
     std::error_code ec;
-    if (!fs::remove(copia, ec))
+    if (fs::symlink_status(*copia, ec).type() != fs::file_type::regular)
         return;
-    for (fs::path d = copia.parent_path(); d.has_parent_path() && d.parent_path() != target && d != target;
+    const auto bytes = readFileWhole(*copia);
+    if (!bytes)
+        return;
+    const QByteArray hash = hashDi(*bytes);
+    if (!(seminato && hash == *seminato) && !versioneSpedita(s, chiave, hash))
+        return;
+    if (!fs::remove(*copia, ec))
+        return;
+    for (fs::path d = copia->parent_path(); d.has_parent_path() && d.parent_path() != target && d != target;
          d = d.parent_path())
         if (!fs::remove(d, ec)) // only an empty folder goes
             break;
@@ -335,16 +466,16 @@ void tolgoNonPiuSpedito(const fs::path& target, const std::string& chiave, const
 // Every copy's data on disk before any takes its name. Each file is synced
 // itself, not the whole file system (which would wait for every other
 // program's writes too), and several at once, so the journal commits them
-// together.
-bool sincronizzo(const std::vector<Copia>& copie)
+// together. The cause of each copy that did not reach the disk, by index.
+std::vector<int> sincronizzo(const std::vector<Copia>& copie)
 {
+    std::vector<int> cause(copie.size(), 0);
     std::atomic<std::size_t> prossima{0};
-    std::atomic<bool> ok{true};
     const auto lavoro = [&] {
         for (std::size_t i; (i = prossima++) < copie.size();) {
             const int fd = ::open(copie[i].temporaneo.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 || !syncDataOf(fd))
-                ok = false;
+                cause[i] = errno ? errno : EIO;
             if (fd >= 0)
                 ::close(fd);
         }
@@ -356,7 +487,7 @@ bool sincronizzo(const std::vector<Copia>& copie)
     lavoro();
     for (std::thread& t : aiuti)
         t.join();
-    return ok;
+    return cause;
 }
 
 } // namespace
@@ -376,50 +507,75 @@ DataFolderSeeding::DataFolderSeeding(fs::path target, fs::path shipped) : stato_
 
 DataFolderSeeding::~DataFolderSeeding() = default;
 
+const std::vector<SeedingFailure>& DataFolderSeeding::failures() const { return stato_->semina.falli; }
+
+const std::vector<fs::path>& DataFolderSeeding::linkedFolders() const { return stato_->semina.collegate; }
+
 bool DataFolderSeeding::step(const Parte& parte, const Parte& rinnovo)
 {
     const fs::path& target = stato_->target;
     const fs::path& shipped = stato_->shipped;
     Semina& s = stato_->semina;
-    if (!createFolders(target))
+    if (const int causa = creoCartella(target); causa && !fs::is_directory(target)) {
+        fallo(s, target, causa);
         return false;
+    }
     std::error_code ec;
     if (shipped.empty() || !fs::is_directory(shipped, ec))
         return true; // nothing to seed from
     if (!stato_->letto) {
-        s.elenco = leggoElenco(target / NomeElenco);
-        stato_->prima = testoElenco(s.elenco);
+        // a link in the list's place is not read (it is replaced when the list is written)
+        const fs::path elenco = target / NomeElenco;
+        const auto testo = eCollegamento(elenco) ? std::nullopt : readFileWhole(elenco);
+        s.elenco = testo ? leggoElenco(*testo, elenco) : Elenco{};
+        stato_->prima = testo ? *testo : QByteArray();
+        s.storia = leggoStoria(shipped / ShippedHistoryName);
         stato_->letto = true;
     }
     // Copies cut short must never pass for the user's own files: every copy
     // is on disk under a temporary name before the first one takes its name.
     s.copie.clear();
     bool ok = seedInto(target, shipped, std::string(), s, parte ? &parte : nullptr, &rinnovo);
+    const auto diQuestaParte = [&](const std::string& chiave) {
+        return !parte || parte(shipped / chiave.substr(0, chiave.find('/')));
+    };
     // The lines of this part of the shipped data that it no longer holds.
     for (auto it = s.elenco.begin(); it != s.elenco.end();) {
-        const std::string cima = it->first.substr(0, it->first.find('/'));
-        if (s.viste.count(it->first) || (parte && !parte(shipped / cima)) || fs::exists(shipped / it->first, ec)) {
+        if (s.viste.count(it->first) || !diQuestaParte(it->first) || fs::exists(shipped / it->first, ec)) {
             ++it;
             continue;
         }
-        tolgoNonPiuSpedito(target, it->first, it->second, s);
+        if (!it->second.propria)
+            tolgoCopiaSpedita(target, it->first, &it->second.hash, s);
         it = s.elenco.erase(it);
     }
-    const bool suDisco = s.copie.empty() || sincronizzo(s.copie);
-    for (Copia& c : s.copie) {
-        if (!suDisco || ::rename(c.temporaneo.c_str(), c.finale.c_str()) != 0) {
+    // The files an earlier version shipped and this one does not, in a
+    // folder whose list does not name them (seeded before the list, or the
+    // list lost).
+    for (const auto& [chiave, versioni] : s.storia) {
+        if (s.viste.count(chiave) || s.elenco.count(chiave) || !diQuestaParte(chiave) || fs::exists(shipped / chiave, ec))
+            continue;
+        tolgoCopiaSpedita(target, chiave, nullptr, s);
+    }
+    const std::vector<int> cause = s.copie.empty() ? std::vector<int>{} : sincronizzo(s.copie);
+    std::set<fs::path> cartelle;
+    for (std::size_t i = 0; i < s.copie.size(); ++i) {
+        Copia& c = s.copie[i];
+        int causa = cause[i];
+        if (!causa && ::rename(c.temporaneo.c_str(), c.finale.c_str()) != 0)
+            causa = errno;
+        if (causa) {
             ::unlink(c.temporaneo.c_str());
+            fallo(s, c.finale, causa);
             ok = false;
             continue;
         }
+        cartelle.insert(c.finale.parent_path());
         if (!c.chiave.empty())
             s.elenco[c.chiave] = c.voce;
     }
     // The new names are made durable folder by folder, not by another sync of
     // the whole file system.
-    std::set<fs::path> cartelle;
-    for (const Copia& c : s.copie)
-        cartelle.insert(c.finale.parent_path());
     for (const fs::path& d : cartelle) {
         const int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
@@ -440,10 +596,66 @@ bool DataFolderSeeding::finish()
     const QByteArray dopo = testoElenco(stato_->semina.elenco);
     if (dopo == stato_->prima)
         return true;
-    if (!writeFileWhole(stato_->target / NomeElenco, dopo))
+    const fs::path elenco = stato_->target / NomeElenco;
+    if (!writeFileWhole(elenco, dopo)) {
+        fallo(stato_->semina, elenco, errno);
         return false;
+    }
     stato_->prima = dopo;
     return true;
+}
+
+namespace {
+
+void hashesInto(const fs::path& cartella, const std::string& prefisso, std::set<QByteArray>& righe)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(cartella, ec), end; !ec && it != end; it.increment(ec)) {
+        if (soloPerLaCostruzione(*it, prefisso.empty()))
+            continue;
+        const std::string nome = it->path().filename().string();
+        if (prefisso.empty() && nome == ShippedHistoryName)
+            continue;
+        if (it->is_directory(ec)) {
+            hashesInto(it->path(), prefisso + nome + '/', righe);
+            continue;
+        }
+        const QByteArray chiave = QByteArray::fromStdString(prefisso + nome);
+        if (!it->is_regular_file(ec) || isLeftoverName(nome) || !chiaveSicura(chiave) || chiave.contains('\t')
+            || chiave.contains('\n'))
+            continue;
+        if (const auto bytes = readFileWhole(it->path()))
+            righe.insert(hashDi(*bytes) + '\t' + chiave);
+    }
+}
+
+} // namespace
+
+QByteArray shippedFileHashes(const fs::path& shipped)
+{
+    std::set<QByteArray> righe;
+    hashesInto(shipped, std::string(), righe);
+    QByteArray t;
+    for (const QByteArray& r : righe)
+        t += r + '\n';
+    return t;
+}
+
+bool writeShippedHistory(const fs::path& shipped, const QByteArray& earlier, QString* error)
+{
+    std::set<QByteArray> righe;
+    for (const QByteArray& riga : earlier.split('\n')) {
+        const QList<QByteArray> c = riga.split('\t');
+        if (c.size() == 2 && c[0].size() == 64 && chiaveSicura(c[1]))
+            righe.insert(riga);
+    }
+    for (const QByteArray& riga : shippedFileHashes(shipped).split('\n'))
+        if (!riga.isEmpty())
+            righe.insert(riga);
+    QByteArray t = "# the hashes of every version of each shipped file: a copy holding one follows the newer file\n";
+    for (const QByteArray& r : righe)
+        t += r + '\n';
+    return writeFileWhole(shipped / ShippedHistoryName, t, error);
 }
 
 bool seedDataFolder(const fs::path& target, const fs::path& shipped)

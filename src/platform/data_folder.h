@@ -1,7 +1,10 @@
 #pragma once
+#include <QByteArray>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace gasecu {
 
@@ -34,9 +37,33 @@ bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::
 bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped,
                     const std::function<bool(const std::filesystem::path& voce)>& parte);
 
+// The file in the shipped data that holds, for each shipped file, the hashes
+// of what it held in every version (the build writes it from
+// packaging/earlier-shipped-hashes and the files it ships): a copy holding any
+// of them counts as one nobody changed. Never seeded.
+constexpr const char* ShippedHistoryName = "shipped-history";
+
+// One line "<hash>\t<path>" for each file of shipped that seeding copies, the
+// path spelled as the history names it.
+QByteArray shippedFileHashes(const std::filesystem::path& shipped);
+// The history file in shipped: the lines of earlier (lines that name no hash
+// and path are left out) and the files shipped now, each once.
+bool writeShippedHistory(const std::filesystem::path& shipped, const QByteArray& earlier, QString* error = nullptr);
+
+// What a seeding step could not do: the file or folder of the data folder it
+// was about, and the errno of the failure.
+struct SeedingFailure {
+    std::filesystem::path file;
+    int cause = 0;
+};
+
 // One start's seeding in steps (what the start reads before its window, the
 // rest once it is drawn): each step copies its part of the shipped data as
 // seedDataFolder does, and finish() writes the list once, when it changed.
+// Nothing outside the data folder is read, written or removed: a path of the
+// list that climbs out of it, is absolute or passes a link is dropped, and a
+// link in the data folder is left as the user made it, with nothing behind it
+// touched (the shipped files below a linked folder are then not renewed).
 class DataFolderSeeding {
 public:
     DataFolderSeeding(std::filesystem::path target, std::filesystem::path shipped);
@@ -48,6 +75,11 @@ public:
     bool step(const std::function<bool(const std::filesystem::path& voce)>& parte = {},
               const std::function<bool(const std::filesystem::path& voce)>& rinnovo = {});
     bool finish();
+    // Each file or folder a step or finish() failed on, once, in order.
+    const std::vector<SeedingFailure>& failures() const;
+    // The folders of the data folder that are links where the shipped data
+    // have a folder, once each.
+    const std::vector<std::filesystem::path>& linkedFolders() const;
 
 private:
     struct Stato;

@@ -82,6 +82,9 @@ fs::path resolveNoCase(const fs::path& folder, const QStringList& components)
     fs::path p = folder;
     bool resolving = true;
     for (const QString& c : components) {
+        // ".." (found as it always exists) or a separator would climb out of folder
+        if (!isSafeFileName(c))
+            return {};
         if (resolving) {
             if (auto hit = findEntryNoCase(p, c)) {
                 p = *hit;

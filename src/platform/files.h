@@ -13,7 +13,8 @@ namespace gasecu {
 std::optional<std::filesystem::path> findEntryNoCase(const std::filesystem::path& folder, const QString& name);
 
 // folder / a / b ... with each component resolved ignoring case where it exists;
-// a missing component keeps the given spelling.
+// a missing component keeps the given spelling. Empty when a component is no
+// safe file name (see isSafeFileName): the path would not stay below folder.
 std::filesystem::path resolveNoCase(const std::filesystem::path& folder, const QStringList& components);
 
 // A name from a user, a settings file, a database or the ECU used as a file

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -64,6 +65,18 @@ void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave,
     MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), stile::Errore, titolo, 0);
     CartellaProgramma = prima;
 }
+// A copy the start could not make or renew: the first file it failed on and
+// why, once, in the user's language; the others are in the log. The program
+// goes on with what the folder holds.
+void SegnaloSeminaFallita(const fs::path& dati, const std::vector<SeedingFailure>& falli)
+{
+    const fs::path file = falli.empty() ? dati : falli.front().file;
+    const int causa = falli.empty() ? EIO : falli.front().cause;
+    const QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SEMINA"))
+                              .arg(QFile::decodeName(QByteArray::fromStdString(file.native())), TestoCausaDisco(causa));
+    MostroMessaggio(testo, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+}
+
 // Whether the lock was left by a copy on this computer that is no longer running.
 bool BloccoDiCopiaFinita(const QLockFile& blocco)
 {
@@ -226,15 +239,15 @@ Avvio Main(const OpzioniAvvio& o)
     // interrupted write left go then too, before those copies: only under the
     // lock, as a running copy's own are no leftovers, and none is read before.
     auto seme = std::make_shared<DataFolderSeeding>(o.cartellaDati, o.cartellaSpedita);
-    if (!o.cartellaSpedita.empty())
-        seme->step(LettoAllAvvio, ImmaginiDellaFinestra);
-    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro, seme] {
+    const bool primaParte = o.cartellaSpedita.empty() || seme->step(LettoAllAvvio, ImmaginiDellaFinestra);
+    std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro, seme, primaParte] {
         ClearWorkFolder(lavoro);
         removeLeftovers(dati);
-        if (!spedita.empty()) {
-            seme->step([](const std::filesystem::path& v) { return !LettoAllAvvio(v); });
-            seme->finish();
-        }
+        if (spedita.empty())
+            return;
+        const bool resto = seme->step([](const std::filesystem::path& v) { return !LettoAllAvvio(v); });
+        if (!(seme->finish() && resto && primaParte))
+            SegnaloSeminaFallita(dati, seme->failures());
     };
 
     CartellaProgramma = o.cartellaDati;

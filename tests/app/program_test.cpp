@@ -6,6 +6,7 @@
 #include "shell/look.h"
 
 #include "link/link_settings.h"
+#include "platform/data_folder.h"
 #include "platform/files.h"
 #include "shell/settings.h"
 #include "tests/support/message_answers.h"
@@ -160,7 +161,10 @@ TEST_F(Programma, UnPrimoAvvioCopiaIDatiNonLettiDopoLaFinestra)
         if (!e.is_regular_file())
             continue;
         const auto relativo = std::filesystem::relative(e.path(), spedita);
-        EXPECT_TRUE(std::filesystem::exists(cartella / relativo)) << relativo;
+        if (relativo == ShippedHistoryName) // the hashes stay with the shipped data
+            EXPECT_FALSE(std::filesystem::exists(cartella / relativo));
+        else
+            EXPECT_TRUE(std::filesystem::exists(cartella / relativo)) << relativo;
     }
 }
 

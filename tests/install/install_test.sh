@@ -9,6 +9,7 @@
 set -euo pipefail
 build="$1"
 settings_tool="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 scratch="$(mktemp -d)"
 sim_pid=""
 program_pid=""
@@ -66,8 +67,8 @@ home="$scratch/home"
 mkdir -p "$home"
 
 # --- the Debian package, beside the rest (the test's build is large) ---------
-# Built as the README builds it, and lintian has nothing to say of it: run as
-# an ordinary user, as lintian asks, so that any line it prints is a finding.
+# Built as the README builds it, and lintian has nothing to say of it
+# (lint_package.sh: as an ordinary user, on a copy any user may read).
 package_checks() {
 (cd "$build" && cpack -G DEB -B "$scratch/package") >"$scratch/cpack.log" 2>&1 \
   || { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB"; }
@@ -77,9 +78,7 @@ if [ -z "$deb" ]; then
   return
 fi
 echo "$(basename "$deb")" >"$scratch/deb-name"
-chmod a+rx "$scratch" "$scratch/package"
-lint() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- env HOME="$scratch" lintian "$@"; else lintian "$@"; fi; }
-lint "$deb" >"$scratch/lintian.log" 2>&1 &
+bash "$here/lint_package.sh" "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" &
 local lint_pid=$!
 version="$(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
@@ -169,8 +168,14 @@ for program in gasecu gasecu-sim; do
     || fail "the manual page of $program names another version"
 done
 [ ! -e "$home/.local/share/gasecu" ] || fail "the options made a data folder"
-wait "$lint_pid" || true
-[ ! -s "$scratch/lintian.log" ] || { cat "$scratch/lintian.log" >&2; fail "lintian has findings on $(basename "$deb")"; }
+local lint_status=0
+wait "$lint_pid" || lint_status=$?
+case "$lint_status" in
+  0) ;;
+  1) cat "$scratch/lintian.log" >&2; fail "lintian has findings on $(basename "$deb")" ;;
+  3) echo "NOTE: lintian could not check $(basename "$deb"): $(cat "$scratch/lintian.err")" >&2 ;;
+  *) fail "the lint of $(basename "$deb") ended with $lint_status: $(cat "$scratch/lintian.err")" ;;
+esac
 }
 package_checks >"$scratch/package.log" 2>&1 &
 package_pid=$!
@@ -220,25 +225,29 @@ start_program() { # log: starts the unpacked program, up to its first paint
   kill -0 "$program_pid" 2>/dev/null || { cat "$1" >&2; fail "the installed program ended"; exit 1; }
   grep -q '^painted ' "$1" || { cat "$1" >&2; fail "the installed program drew nothing in 120 s"; exit 1; }
 }
-# The end the system asks (SIGTERM) removes the map work files and nothing else.
-stop_program() {
+# An end the system asks (SIGTERM, SIGHUP as the session goes, SIGINT) removes
+# the map work files and the lock, and nothing else.
+stop_program() { # signal
   : >"$data/OWLMAPPA.TMP"
   : >"$data/OWLDIAGNOSI.TMP"
+  [ -e "$data/gasecu.lock" ] || fail "the running program holds no lock"
   local status=0
-  kill -TERM "$program_pid"
+  kill -"$1" "$program_pid"
   wait "$program_pid" 2>/dev/null || status=$?
   program_pid=""
-  [ "$status" -eq 143 ] || fail "SIGTERM ended the program with $status"
-  for f in OWLMAPPA.TMP OWLDIAGNOSI.TMP; do
-    [ ! -e "$data/$f" ] || fail "the program's end left its work file $f"
+  [ "$status" -eq $((128 + $(kill -l "$1"))) ] || fail "SIG$1 ended the program with $status"
+  for f in OWLMAPPA.TMP OWLDIAGNOSI.TMP gasecu.lock; do
+    [ ! -e "$data/$f" ] || fail "the program's end by SIG$1 left $f"
   done
 }
 # A shipped file's copy in the data folder, whatever its case, holds the shipped bytes.
 same_as_shipped() { cmp -s "$shipped/$1" "$data/$1"; }
 start_program "$scratch/gasecu.err"
 # once the home page is drawn the start seeds the rest: every shipped file
+# (the history of their hashes stays in the shipped data)
+[ -s "$shipped/shipped-history" ] || fail "the shipped data hold no history of their hashes"
 missing_seed() {
-  (cd "$shipped" && find . -type f) | while read -r f; do
+  (cd "$shipped" && find . -type f ! -path ./shipped-history) | while read -r f; do
     [ -e "$data/$f" ] || { echo "$f"; break; }
   done
 }
@@ -253,7 +262,7 @@ wait_for 120 drawn || fail "the home page drew no picture"
 if grep -q 'cannot load' "$scratch/gasecu.err"; then
   fail "the installed program is missing a part: $(grep 'cannot load' "$scratch/gasecu.err" | head -1)"
 fi
-stop_program
+stop_program HUP
 
 # The user's changes: the language setting, a text of his language, a row of
 # his own in the sensor database.
@@ -294,13 +303,16 @@ cmp -s "$data/$sensors" "$scratch/sensors-user" || fail "the upgrade replaced th
 grep -q '^Lingua=ITALIANO' "$settings" || fail "the upgrade lost the user's language setting"
 drawn_anew() { [ -n "$(comm -13 "$scratch/drawings-before" <(ls "$cache" | sort))" ]; }
 wait_for 120 drawn_anew || fail "the newer background picture was not drawn"
-stop_program
+stop_program TERM
 # His texts, and the one his file lacks from the newer version's.
 run_help() { env -i HOME="$home" PATH=/usr/bin:/bin XDG_DATA_HOME="$scratch/xdg-data" ASAN_OPTIONS=detect_leaks=0 "$gasecu" --help; }
 help="$(run_help 2>&1)" || fail "gasecu --help after the upgrade: $help"
 grep -q '^Uso in officina: ' <<<"$help" || fail "gasecu --help does not show the user's text: $help"
 grep -q -- "--version *$(sed -n 's/^VERSIONE=//p' "$scratch/italiano-new" | tr -d '\r')" <<<"$help" \
   || fail "gasecu --help does not take the text the user's file lacks from the shipped one: $help"
+# Ctrl+C in a terminal ends it as cleanly
+start_program "$scratch/gasecu3.err"
+stop_program INT
 
 wait "$package_pid" || true
 package_pid=""

@@ -102,6 +102,7 @@ const Libreria Strati[] = {
     {"gasecu_sensordb_build", 11, Genere::Programma},
     {"gasecu_eobd_build", 11, Genere::Programma},
     {"gasecu_diagdb_build", 11, Genere::Programma},
+    {"gasecu_shipped_history", 11, Genere::Programma},
 };
 
 // The kind as the architecture table writes it.

@@ -26,6 +26,11 @@ TEST(Resolver, FindsNamesWithoutRegardToCaseAndKeepsTheRealName)
     EXPECT_EQ(resolveNoCase(t.path(), {"SENSORI", "sub", "ENGLISH.LFG"}), t / "Sensori" / "Sub" / "English.lfg");
     // What is missing keeps the spelling it was given, below the part that exists.
     EXPECT_EQ(resolveNoCase(t.path(), {"sensori", "NEW", "File.Txt"}), t / "Sensori" / "NEW" / "File.Txt");
+    // nothing that would climb out of the folder, found or not
+    for (const QStringList& climbing : {QStringList{".."}, QStringList{"Sensori", "..", "..", "x"},
+                                        QStringList{"missing", "..", "..", "x"}, QStringList{"Sensori/../.."},
+                                        QStringList{"."}, QStringList{"a", ""}})
+        EXPECT_EQ(resolveNoCase(t.path(), climbing), fs::path()) << climbing.join('|').toStdString();
 }
 
 TEST(Resolver, ExactSpellingWinsOverOtherCases)

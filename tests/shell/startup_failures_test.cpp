@@ -3,6 +3,7 @@
 #include "shell/host.h"
 #include "shell/startup.h"
 #include "shell_fixture.h"
+#include "tests/platform/temp_folder.h"
 #include "tests/support/other_user.h"
 
 #include <QLocale>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace gasecu::test {
@@ -233,6 +235,66 @@ TEST_F(AvvioFallito, TheLockOfAnotherUsersRunningCopyIsNotTakenOver)
     EXPECT_EQ(esito, EsitoAvvio::GiaInEsecuzione) << messaggi.join('\n').toStdString();
     EXPECT_FALSE(finestra);
     EXPECT_EQ(leggo("disco/dati/gasecu.lock"), blocco) << "the running copy's lock was taken over";
+}
+
+// An upgrade's start whose seeding cannot renew a copy (no room for it, a
+// file where a shipped folder goes) says once which file and why, in the
+// user's language, and goes on; the next start with room renews it silently.
+TEST_F(AvvioFallito, ASeedingStepThatFailsIsToldOnceWithItsFileAndCause)
+{
+    struct Caso {
+        const char* nome;
+        const char* bloccato; // the copy that cannot be renewed
+        const char* causa;    // its words, in Italian
+        bool stanza;          // no room: the files may grow no more
+    };
+    const Caso casi[] = {
+        {"no room for the new language file", "ITALIANO.LFG", "Il disco è pieno.", true},
+        {"a file where the programs' folder goes", "SOFTWARE", "Impossibile accedere al percorso o al file.", false},
+    };
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const fs::path spedita = cartella / c.nome / "share", dati = cartella / c.nome / "dati";
+        fs::create_directories(spedita.parent_path());
+        fs::copy(cartellaDatiSorgente(), spedita, fs::copy_options::recursive);
+        OpzioniAvvio o;
+        o.cartellaDati = dati;
+        o.cartellaSpedita = spedita;
+        ASSERT_EQ(Main(o).esito, EsitoAvvio::Avviato);
+        ASSERT_TRUE(messaggi.isEmpty()) << messaggi.join('\n').toStdString();
+        // the newer version
+        const fs::path nuovo = spedita / "ITALIANO.LFG";
+        TempFolder::put(spedita / "ITALIANO.LFG.new", TempFolder::get(nuovo) + "; newer\n");
+        fs::rename(spedita / "ITALIANO.LFG.new", nuovo);
+        TempFolder::put(spedita / "SOFTWARE" / "NEW.HEX", "new");
+        if (!c.stanza) {
+            fs::remove_all(dati / "SOFTWARE");
+            TempFolder::put(dati / "SOFTWARE", "the user's");
+        }
+        {
+            std::optional<FileSizeLimit> pieno;
+            if (c.stanza)
+                pieno.emplace(40000);
+            EXPECT_EQ(Main(o).esito, EsitoAvvio::Avviato);
+        }
+        ASSERT_EQ(messaggi.size(), 1) << messaggi.join('\n').toStdString();
+        const QString atteso = QString("Attenzione|Il programma non ha potuto aggiornare %1 nella sua cartella dei dati: %2 ")
+                                   .arg(QString::fromStdString((dati / c.bloccato).string()), QString::fromUtf8(c.causa));
+        EXPECT_TRUE(messaggi[0].startsWith(atteso)) << messaggi[0].toStdString();
+        EXPECT_TRUE(messaggi[0].contains("versione precedente")) << messaggi[0].toStdString();
+        if (c.stanza) {
+            EXPECT_NE(TempFolder::get(dati / "ITALIANO.LFG"), TempFolder::get(nuovo)) << "nothing else changes";
+            messaggi.clear();
+            EXPECT_EQ(Main(o).esito, EsitoAvvio::Avviato);
+            EXPECT_TRUE(messaggi.isEmpty()) << messaggi.join('\n').toStdString();
+            EXPECT_EQ(TempFolder::get(dati / "ITALIANO.LFG"), TempFolder::get(nuovo));
+        } else {
+            EXPECT_EQ(TempFolder::get(dati / "ITALIANO.LFG"), TempFolder::get(nuovo)) << "the rest is renewed";
+            EXPECT_EQ(TempFolder::get(dati / "SOFTWARE"), "the user's");
+        }
+        messaggi.clear();
+    }
 }
 
 // A FIFO in place of the settings file is not read (it would wait for a
