@@ -425,14 +425,19 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
         dentro = dentro->parentWidget();
     if (!dentro)
         return false;
+    constexpr std::size_t Massimo = 32;
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         // a key held down repeats by itself: one press is what was meant
-        constexpr std::size_t Massimo = 32;
         if (!k->isAutoRepeat() && tasti.size() < Massimo)
-            tasti.push_back({k->key(), k->modifiers(), k->text()});
+            tasti.push_back({k->key(), k->modifiers(), k->text(), {}, {}});
         else if (!k->isAutoRepeat())
             QApplication::beep(); // too many to keep: refused aloud, not dropped unseen
+    } else if (attesa && !attivo
+               && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
+                   || e->type() == QEvent::MouseButtonDblClick)) {
+        if (tasti.size() < Massimo)
+            tasti.push_back({0, {}, {}, QPointer<QObject>(o), std::shared_ptr<QEvent>(e->clone())});
     }
     return true;
 }
@@ -460,6 +465,11 @@ void MDISeqF::restituiscoTasti()
         while (!blocco_.trattiene() && !blocco_.tasti.empty()) {
             const TastoTrattenuto t = blocco_.tasti.front();
             blocco_.tasti.pop_front();
+            if (t.clic) {
+                if (t.verso)
+                    QCoreApplication::sendEvent(t.verso, t.clic.get());
+                continue;
+            }
             QWidget* a = QApplication::focusWidget();
             if (!a || a->window() != this)
                 a = this;

@@ -324,10 +324,15 @@ private:
     // the page frames in the order they were last shown
     std::vector<QPointer<QMdiSubWindow>> mostrate_;
     // The keys typed while the window's input is held, for when it is given back.
+    // A key is given again as typed, to what has the keys then; a click during
+    // a pause of the link, to the control it was made on (a busy wait once
+    // left it queued the same way).
     struct TastoTrattenuto {
-        int tasto;
+        int tasto = 0;
         Qt::KeyboardModifiers modificatori;
         QString testo;
+        QPointer<QObject> verso;
+        std::shared_ptr<QEvent> clic;
     };
     struct BloccoInput : QObject {
         QWidget* finestra = nullptr;

@@ -159,6 +159,8 @@ TEST_F(Programma, LePorteDiUnaPaginaEsistonoFinoAlloScaricamento)
     ListaLettura.Codice[0] = 300;
     ListaLettura.Indice = 0;
     SmistoRisposta(Bytes{0x61, 0xD8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+    // after the pause between messages, on the loop
+    EXPECT_TRUE(finoA([&] { return pagina->letture > 0; }, 1000));
     EXPECT_EQ(pagina->letture, 1);
     EXPECT_EQ(pagina->abilitazioni, std::vector<bool>{true});
 

@@ -7,6 +7,7 @@
 
 #include "home/home_page.h"
 #include "ident/configuration.h"
+#include "link/request.h"
 #include "link/status.h"
 #include "mapfiles/map_image.h"
 #include "mapfiles/pages/upload_page.h"
@@ -207,6 +208,10 @@ TEST_P(UpLoadInterrotto, LasciaLaPaginaUsabileConIlSuoMessaggio)
     EXPECT_FALSE(fs::exists(cartellaC() / ("test" + ConfigurazioneCentralina.EstensioneMappa.toStdString())));
 
     // Leaving gives the home page back.
+    // the main window holds a click made while the link pauses its chain (the
+    // ECU's restart after the silence) until the pause ends; this test's window
+    // does not, so the click comes then
+    ASSERT_TRUE(loop.runUntil([] { return !PausaInCorso(); }, 10000));
     QTest::mouseClick(pagina->Esci, Qt::LeftButton);
     loop.advance(500);
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::UpLoad));
