@@ -66,6 +66,8 @@ struct {
     int opzione = -1;
 } opzioneInAttesa;
 bool collegamentoChiesto = false;
+// The link is up and the ECU identified: what the options need of it is known.
+bool centralinaPronta() { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.IdentificazioneRicevuta; }
 
 // Design sizes in pixels (the form's twips / 15).
 constexpr int AltezzaTastoMain = 70;
@@ -884,6 +886,12 @@ void SeqFasato::clickOpzione(int n)
     opzionePremuta = {f, n};
     opzioneInAttesa = {};
     ServiziHome& s = Servizi();
+    // chosen while the link its column asked for comes up (the session may be
+    // there before the identification): it waits for the ECU
+    if (collegamentoChiesto && f <= 2 && !s.modoFile() && !centralinaPronta() && StatoCollegamento.CollegamentoAttivo) {
+        senzaCollegamento();
+        return;
+    }
     if (!s.swVariatoreScelto().isEmpty()) {
         clickFunzione(0);
         return;
@@ -1247,7 +1255,7 @@ void RidisegnoMenuHome()
         p->EvidenzioFunzioni(StatoMenu.FunzioneCorrente);
         p->CreoMenuOpzioni();
         p->EvidenzioOpzioni(StatoMenu.OpzioneCorrente);
-        if (StatoCollegamento.CollegamentoAttivo) {
+        if (centralinaPronta()) {
             collegamentoChiesto = false;
             const auto scelta = std::exchange(opzioneInAttesa, {});
             // opened as the fitter's own choice, once the menu the link drew is in place

@@ -132,6 +132,7 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
     area_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     area_->viewport()->installEventFilter(this);
     blocco_.finestra = this;
+    blocco_.mdi = this;
     qApp->installEventFilter(&blocco_);
     InstalloGuardiaFuoco();
     // A disabled page never comes in front of the page shown over it (a
@@ -418,13 +419,34 @@ bool EventoDiInput(QEvent::Type t)
 // given in their order once the input is back, as if typed then.
 bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
 {
-    if (!trattiene() || !o->isWidgetType() || !EventoDiInput(e->type()))
+    if (!o->isWidgetType() || restituendo)
+        return false;
+    // a control of the window enabled again: what was typed while its page waited comes now
+    if (e->type() == QEvent::EnabledChange && !tasti.empty() && static_cast<QWidget*>(o)->isEnabled()
+        && static_cast<QWidget*>(o)->window() == finestra) {
+        mdi->restituiscoTasti();
+        return false;
+    }
+    if (!EventoDiInput(e->type()))
         return false;
     const QWidget* dentro = static_cast<QWidget*>(o);
     while (dentro && dentro != finestra)
         dentro = dentro->parentWidget();
     if (!dentro)
         return false;
+    // A key that reaches the window itself while the page in front waits (the
+    // link has disabled it: a session starting, a read) had nowhere to go: it
+    // is kept for when the page is back, as during a link attempt.
+    if (!trattiene()) {
+        if (e->type() != QEvent::KeyPress || !mdi->paginaInAttesa())
+            return false;
+        const QWidget* w = static_cast<QWidget*>(o);
+        const bool nessunaPagina = w == finestra || qobject_cast<const QMdiArea*>(w)
+            || qobject_cast<const QMdiSubWindow*>(w) || (w->parentWidget() && qobject_cast<const QMdiArea*>(w->parentWidget()))
+            || !w->isEnabled();
+        if (!nessunaPagina)
+            return false; // a control of a page that takes it
+    }
     constexpr std::size_t Massimo = 32;
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
@@ -454,15 +476,38 @@ void MDISeqF::attesaCollegamento(bool inAttesa)
     restituiscoTasti();
 }
 
+bool MDISeqF::paginaInAttesa() const
+{
+    // The home menu, where a column and its option are typed one after the
+    // other while the column's link comes up. A page that waits for a lost link
+    // keeps refusing what is typed into it, greyed, as before: a value typed
+    // blind must not land in a box minutes later.
+    const QWidget* casa = RegistroPagine::istanza().caricata(Pagina::SeqFasato)
+        ? RegistroPagine::istanza().pagina(Pagina::SeqFasato)
+        : nullptr;
+    const QMdiSubWindow* s = area_->currentSubWindow();
+    if (!s)
+        s = area_->activeSubWindow();
+    const QWidget* davanti = s ? s->widget() : nullptr;
+    if (!davanti && casa && casa->isVisible())
+        davanti = casa;
+    return casa && davanti == casa && !casa->isEnabled();
+}
+
 void MDISeqF::restituiscoTasti()
 {
-    if (blocco_.trattiene() || blocco_.tasti.empty() || restituzioneInCoda_)
+    if (blocco_.trattiene() || blocco_.tasti.empty() || restituzioneInCoda_ || paginaInAttesa())
         return;
     // after what gave the input back has finished (a page it opens takes the keys first)
     restituzioneInCoda_ = true;
     QTimer::singleShot(0, this, [this] {
         restituzioneInCoda_ = false;
-        while (!blocco_.trattiene() && !blocco_.tasti.empty()) {
+        blocco_.restituendo = true;
+        struct Fine {
+            bool& r;
+            ~Fine() { r = false; }
+        } fine{blocco_.restituendo};
+        while (!blocco_.trattiene() && !paginaInAttesa() && !blocco_.tasti.empty()) {
             const TastoTrattenuto t = blocco_.tasti.front();
             blocco_.tasti.pop_front();
             if (t.clic) {

@@ -338,11 +338,15 @@ private:
         QWidget* finestra = nullptr;
         bool attivo = false; // around a link attempt
         bool attesa = false; // a pause of the link's chain
+        bool restituendo = false; // the kept keys going in now
+        MDISeqF* mdi = nullptr;
         std::deque<TastoTrattenuto> tasti;
         bool trattiene() const { return attivo || attesa; }
         bool eventFilter(QObject* o, QEvent* e) override;
     } blocco_;
     void restituiscoTasti();
+    // The page in front is disabled (the link waits for it).
+    bool paginaInAttesa() const;
     bool restituzioneInCoda_ = false;
 };
 

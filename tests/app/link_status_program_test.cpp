@@ -190,6 +190,19 @@ TEST_F(OpzioneMentreSiCollega, ITastiTrattenutiArrivanoDopo)
         ChiudoPagina(Pagina::VisInf, false);
         attendo(500);
     }
+    // the page in front disabled by the link (a session starting): the key that
+    // reached the window is kept until the page is back
+    QWidget* casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(casa, nullptr);
+    casa->setEnabled(false);
+    QTest::keyClick(finestra.get(), Qt::Key_F1, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::VisInf));
+    casa->setEnabled(true);
+    casa->setFocus();
+    EXPECT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::VisInf); }, 5000));
+    ChiudoPagina(Pagina::VisInf, false);
+    attendo(500);
     // a destructive control with the keys when they come: Return does not press it
     QPushButton distruttivo(finestra.get());
     int premuto = 0;
