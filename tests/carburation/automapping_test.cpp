@@ -379,5 +379,24 @@ TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
     ModoCalibrazione = -1;
 }
 
+// The first idle is a second long: the thresholds' ten seconds start after it.
+TEST_F(Automappatura, IlPrimoMinimoDuraUnSecondo)
+{
+    motore.avvio();
+    ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+    StatoCarburazione.Passo = P::PrimoMinimo;
+    double t = 0;
+    motore.bloccoMinimo();
+    while (StatoCarburazione.Passo == P::PrimoMinimo && t < 10) {
+        banco.loop.advance(250);
+        t += 0.25;
+        motore.bloccoMinimo();
+    }
+    EXPECT_EQ(StatoCarburazione.Passo, P::MinimoSoglie);
+    EXPECT_EQ(t, 1);
+    StatoCarburazione.Passo = P::Nessuno;
+    ModoCalibrazione = -1;
+}
+
 } // namespace
 } // namespace gasecu::test
