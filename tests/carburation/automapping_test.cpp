@@ -379,23 +379,40 @@ TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
     ModoCalibrazione = -1;
 }
 
-// The first idle is a second long: the thresholds' ten seconds start after it.
-TEST_F(Automappatura, IlPrimoMinimoDuraUnSecondo)
+// Each timed step waits its own time, from its first pass: the first idle a
+// second, the pause before a group's window a second, those before phase 2's
+// and phase 3's windows five.
+TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
 {
-    motore.avvio();
-    ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
-    StatoCarburazione.Passo = P::PrimoMinimo;
-    double t = 0;
-    motore.bloccoMinimo();
-    while (StatoCarburazione.Passo == P::PrimoMinimo && t < 10) {
-        banco.loop.advance(250);
-        t += 0.25;
+    struct Caso {
+        P passo;
+        double secondi;
+        P dopo;
+    } casi[] = {
+        {P::PrimoMinimo, 1, P::MinimoSoglie},
+        {P::PausaGruppo, 1, P::FinestraGruppo},
+        {P::PausaFase2, 5, P::FinestraFase2},
+        {P::PausaFase3, 5, P::FinestraFase3},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(Nome(c.passo));
+        motore.avvio();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        StatoCarburazione.Passo = c.passo;
+        double t = 0;
         motore.bloccoMinimo();
+        while (StatoCarburazione.Passo == c.passo && t < 20) {
+            banco.loop.advance(250);
+            t += 0.25;
+            motore.bloccoMinimo();
+        }
+        EXPECT_EQ(t, c.secondi);
+        EXPECT_TRUE(StatoCarburazione.Passo == c.dopo || Precedente(StatoCarburazione.Passo) == c.dopo)
+            << Nome(StatoCarburazione.Passo);
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
+        StatoCarburazione.Passo = P::Nessuno;
+        ModoCalibrazione = -1;
     }
-    EXPECT_EQ(StatoCarburazione.Passo, P::MinimoSoglie);
-    EXPECT_EQ(t, 1);
-    StatoCarburazione.Passo = P::Nessuno;
-    ModoCalibrazione = -1;
 }
 
 } // namespace
