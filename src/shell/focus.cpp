@@ -25,6 +25,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <memory>
 #include <cstddef>
 #include <vector>
 
@@ -183,7 +184,11 @@ public:
         if (!prima || Utilizzabile(prima) || prima->isWindow())
             return;
         QWidget* pagina = PaginaDi(prima);
-        if (!pagina || pagina->isWindow() || !Utilizzabile(pagina) || (ora && PaginaDi(ora) != pagina))
+        if (!pagina || pagina->isWindow() || !Utilizzabile(pagina))
+            return;
+        // the page's own frame holds them only on their way along the chain
+        const bool diPassaggio = ora && ora == pagina->parentWidget();
+        if (ora && !diPassaggio && PaginaDi(ora) != pagina)
             return;
         // the outermost part of the page that went, below the page
         QWidget* andato = nullptr;
@@ -201,14 +206,23 @@ public:
         }
         if (!apritore)
             return;
-        QPointer<QWidget> scelto(ora);
-        const bool nessuno = !ora;
+        // Qt may first take the keys from the control that went and then
+        // hand them on along the chain, in the same call: that one is its
+        // choice too (often the page's first control, the eraser).
+        auto scelta = std::make_shared<SceltaDiQt>();
+        scelta->pagina = pagina;
+        scelta->scelto = ora;
+        scelta->nessuno = !ora || diPassaggio;
+        sceltaInCorso_ = scelta;
         QPointer<QWidget> dove(pagina);
-        QTimer::singleShot(0, this, [apritore, scelto, nessuno, dove] {
+        QTimer::singleShot(0, this, [this, apritore, scelta, dove] {
+            if (sceltaInCorso_ == scelta)
+                sceltaInCorso_.reset();
             if (!dove || !Utilizzabile(apritore) || !Utilizzabile(dove) || QApplication::activePopupWidget())
                 return;
             QWidget* f = dove->window()->focusWidget();
-            const bool daQt = nessuno ? (!f || !Utilizzabile(f)) : (scelto && f == scelto);
+            const bool daQt = scelta->nessuno ? (!f || !Utilizzabile(f) || f == dove->parentWidget())
+                                              : (scelta->scelto && f == scelta->scelto);
             if (!daQt && !(f && !Utilizzabile(f)))
                 return;
             if (Ridabile(apritore))
@@ -397,6 +411,12 @@ protected:
             break;
         }
         case QEvent::FocusIn: {
+            // the chain's next control, given the keys by Qt as a panel went
+            if (sceltaInCorso_ && sceltaInCorso_->nessuno && !w->isWindow()
+                && static_cast<QFocusEvent*>(e)->reason() == Qt::TabFocusReason && PaginaDi(w) == sceltaInCorso_->pagina) {
+                sceltaInCorso_->scelto = w;
+                sceltaInCorso_->nessuno = false;
+            }
             // the dialog's own controls taking the keys leave the one below as it is
             if (!sospeso_ || w->isWindow() || w->window() != sospeso_->window())
                 break;
@@ -461,6 +481,13 @@ private:
         QPointer<QWidget> fuoco;
     };
     std::vector<Voce> ultimi_;
+    // Where Qt put the keys as a panel went, until the guard looks again.
+    struct SceltaDiQt {
+        QPointer<QWidget> pagina;
+        QPointer<QWidget> scelto;
+        bool nessuno = false; // none yet
+    };
+    std::shared_ptr<SceltaDiQt> sceltaInCorso_;
     // the control whose keys a dialog took, not told it lost them
     QPointer<QWidget> sospeso_;
     // the page that had keys or clicks while it was disabled

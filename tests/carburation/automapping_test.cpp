@@ -50,7 +50,10 @@ struct VistaNotata : VistaAutomappatura {
     void mostroValore(ValoreModello) override {}
     void iniettori(bool) override {}
     void errore(std::optional<double>, bool) override {}
-    void soglie(double, double, double, double) override {}
+    void soglie(double mapBassa, double mapAlta, double tempoBasso, double tempoAlto) override
+    {
+        righe << QStringLiteral("soglie %1 %2 %3 %4").arg(mapBassa).arg(mapAlta).arg(tempoBasso).arg(tempoAlto);
+    }
     void accelerateChieste() override {}
     void accelerata(int n, double, double) override { righe << QStringLiteral("accelerata %1").arg(n); }
     void accelerateFatte() override {}
@@ -114,6 +117,11 @@ protected:
     }
     static void canale(int c, double v) { ScrivoValoreCanale(c, QString::number(v)); }
     static bool fermo() { return BancoCollegamento::inattivo(); }
+    // Requests the ECU received equal to this one.
+    int conta(const Bytes& richiesta, std::size_t da) const
+    {
+        return int(std::count(banco.ecu->requests.begin() + long(da), banco.ecu->requests.end(), richiesta));
+    }
     // The writes and reads of blocks the ECU got since the last look, as "3B CE", "21 DC".
     QStringList richieste()
     {
@@ -274,6 +282,134 @@ TEST_F(Automappatura, UnaRichiestaPersaChiudeLaMappaturaSecondoIlSuoCodice)
         if (c.codice == A::Ripristino)
             EXPECT_TRUE(vista.righe.contains(QStringLiteral("ripristinata"))) << "the page's buttons back";
         // the run's end leaves nothing behind for the next case
+        StatoCarburazione.Passo = P::Nessuno;
+        ModoCalibrazione = -1;
+    }
+}
+
+// The idle thresholds come from ten seconds of idle (above 0 and below 1300
+// rpm; a pass outside starts the count again): the MAP's 1.3 and 1.7 times
+// (the upper one at least 750 mbar, and 100 below the barometric pressure
+// when that lies between), the petrol time's 1.3 and 2.2 times, written in
+// one request.
+TEST_F(Automappatura, LeSoglieDelMinimoVengonoDaDieciSecondiAlMinimo)
+{
+    struct Caso {
+        const char* nome;
+        double giri, map, barometrica;
+        bool soglie;
+        double mapBassa, mapAlta, tempoBasso, tempoAlto;
+    } casi[] = {
+        {"idle", 800, 350, 1013, true, 455, 750, 3.25, 5.5},
+        {"just under 1300 rpm", 1299, 350, 1013, true, 455, 750, 3.25, 5.5},
+        {"a high idle MAP", 800, 500, 1013, true, 650, 850, 3.25, 5.5},
+        {"a low barometric pressure", 800, 350, 800, true, 455, 700, 3.25, 5.5},
+        {"barometric pressure too near the lower threshold", 800, 350, 650, true, 455, 750, 3.25, 5.5},
+        {"1300 rpm is no idle", 1300, 350, 1013, false},
+        {"the engine stopped", 0, 350, 1013, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        motore.avvio();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        canale(can::GIRI, c.giri);
+        canale(can::MAP, c.map);
+        canale(can::PRESSIONEBAROMETRICA, c.barometrica);
+        canale(can::TONINJB, 2.5);
+        StatoCarburazione.Passo = P::MinimoSoglie;
+        richieste();
+        const std::size_t da = banco.ecu->requests.size();
+        vista.righe.clear();
+        // 9.5 s of idle are not enough
+        for (int i = 0; i < 20; ++i) {
+            motore.bloccoMinimo();
+            EXPECT_EQ(StatoCarburazione.Passo, P::MinimoSoglie) << i * 0.5 << " s";
+            banco.loop.advance(500);
+        }
+        motore.bloccoMinimo();
+        EXPECT_EQ(StatoCarburazione.Passo, c.soglie ? P::AttesaSoglie : P::MinimoSoglie);
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        if (c.soglie) {
+            EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("soglie"))),
+                      Righe({QStringLiteral("soglie %1 %2 %3 %4").arg(c.mapBassa).arg(c.mapAlta).arg(c.tempoBasso).arg(c.tempoAlto)}));
+            Bytes atteso{0x3B, std::uint8_t(idlocale::SoglieAutomappatura)};
+            for (double v : {c.tempoBasso, c.tempoAlto, c.mapBassa, c.mapAlta}) {
+                const Bytes b = CodificoInByte(v, 2);
+                atteso.insert(atteso.end(), b.begin(), b.end());
+            }
+            EXPECT_EQ(conta(atteso, da), 1) << "the thresholds written";
+        } else {
+            EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("soglie"))), "");
+            EXPECT_EQ(Righe(richieste()), "");
+        }
+        StatoCarburazione.Passo = P::Nessuno;
+        ModoCalibrazione = -1;
+    }
+}
+
+// An idle interrupted (the engine revved, or stopped) starts the ten seconds
+// again.
+TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
+{
+    motore.avvio();
+    ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+    StatoCarburazione.Passo = P::MinimoSoglie;
+    for (int i = 0; i < 12; ++i) {
+        canale(can::GIRI, i == 8 ? 2500 : 800);
+        motore.bloccoMinimo();
+        banco.loop.advance(500);
+    }
+    for (int i = 0; i < 10; ++i) {
+        motore.bloccoMinimo();
+        banco.loop.advance(500);
+    }
+    // 11 s since the start, 6.5 s since the interruption
+    motore.bloccoMinimo();
+    EXPECT_EQ(StatoCarburazione.Passo, P::MinimoSoglie);
+    // the thresholds ten seconds after the idle came back, at 14.5 s
+    double t = 11;
+    while (StatoCarburazione.Passo == P::MinimoSoglie && t < 30) {
+        banco.loop.advance(500);
+        t += 0.5;
+        motore.bloccoMinimo();
+    }
+    EXPECT_EQ(StatoCarburazione.Passo, P::AttesaSoglie);
+    EXPECT_EQ(t, 14.5);
+    StatoCarburazione.Passo = P::Nessuno;
+    ModoCalibrazione = -1;
+}
+
+// Each timed step waits its own time, from its first pass: the first idle a
+// second, the pause before a group's window a second, those before phase 2's
+// and phase 3's windows five.
+TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
+{
+    struct Caso {
+        P passo;
+        double secondi;
+        P dopo;
+    } casi[] = {
+        {P::PrimoMinimo, 1, P::MinimoSoglie},
+        {P::PausaGruppo, 1, P::FinestraGruppo},
+        {P::PausaFase2, 5, P::FinestraFase2},
+        {P::PausaFase3, 5, P::FinestraFase3},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(Nome(c.passo));
+        motore.avvio();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        StatoCarburazione.Passo = c.passo;
+        double t = 0;
+        motore.bloccoMinimo();
+        while (StatoCarburazione.Passo == c.passo && t < 20) {
+            banco.loop.advance(250);
+            t += 0.25;
+            motore.bloccoMinimo();
+        }
+        EXPECT_EQ(t, c.secondi);
+        EXPECT_TRUE(StatoCarburazione.Passo == c.dopo || Precedente(StatoCarburazione.Passo) == c.dopo)
+            << Nome(StatoCarburazione.Passo);
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
         StatoCarburazione.Passo = P::Nessuno;
         ModoCalibrazione = -1;
     }

@@ -1,6 +1,7 @@
 // The fault-code page in the whole program, opened from the home menu, against
 // the simulated ECU with three stored fault codes.
 #include "tests/app/program_fixture.h"
+#include "tests/support/destructive_controls.h"
 
 #include "app/reset.h"
 #include "shell/editions.h"
@@ -288,6 +289,16 @@ TEST_P(TastiDopoIlReport, RestanoSulTastoReport)
 }
 INSTANTIATE_TEST_SUITE_P(Edizioni, TastiDopoIlReport, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "RVM" : "Standard"; });
+
+// Clear clears the ECU's codes at one Return: the keys never land on it by
+// themselves.
+TEST_F(PaginaErrori, CancellaNonPrendeMaiITastiDaSolo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ControlliDistruttiviMaiConITasti(pagina, {pagina->Cancella}, [this](int ms) { loop.advance(ms); });
+}
 
 } // namespace
 } // namespace gasecu::test

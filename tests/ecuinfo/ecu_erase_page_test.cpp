@@ -2,6 +2,7 @@
 // the simulated ECU with its flash: the requests the ECU receives, what its
 // flash holds afterwards and what the page shows.
 #include "tests/ecuinfo/page_fixture.h"
+#include "tests/support/destructive_controls.h"
 
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "shell/language.h"
@@ -384,6 +385,15 @@ TEST_F(PaginaCancellazione, RefusedKeyResetsTheEcuAndTheEraseEndsOnTheTimeOut)
     EXPECT_EQ(conta({0x11, 0x01}), 1);
     EXPECT_EQ(conta({0x27, 0x01}), 1) << "no new seed after the key was refused";
     EXPECT_TRUE(flash->erases.empty());
+}
+
+// Delete erases at one Return: the keys never land on it by themselves.
+TEST_F(PaginaCancellazione, CancellaNonPrendeMaiITastiDaSolo)
+{
+    apro("QKS");
+    if (HasFatalFailure())
+        return;
+    ControlliDistruttiviMaiConITasti(pagina, {pagina->Cancella}, [this](int ms) { loop.advance(ms); });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // home menu, against the simulated ECU with its counters and a car behind it.
 #include "tests/ecuinfo/page_fixture.h"
 #include "tests/support/message_answers.h"
+#include "tests/support/destructive_controls.h"
 
 #include "app/reset.h"
 #include "mapfiles/map_image.h"
@@ -324,6 +325,17 @@ TEST_F(PaginaInfo, LinkLostWhileEobdIsOffStillRestoresTheSettingsAsFirstRead)
     ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::VisInf); }, 5000));
     EXPECT_EQ(conta({0x3B, 0xE0, 0x10, 0x01}), 2) << "the type read when the page opened goes back, at each level";
     EXPECT_EQ(car.tipoImpostato, 16);
+}
+
+// Reset counters, Reset counters F and EOBD off act at one Return: the keys
+// never land on them by themselves.
+TEST_F(PaginaInfo, IPulsantiCheAzzeranoOSpengonoNonPrendonoMaiITastiDaSoli)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ControlliDistruttiviMaiConITasti(pagina, {pagina->CancellaContatori, pagina->CancellaContatoriF, pagina->TastoCOMOBD},
+                                     [this](int ms) { avanzo(ms); });
 }
 
 } // namespace

@@ -32,3 +32,58 @@ TEST(FamilyCapabilities, EveryCapabilityBelongsToSomeFamily)
         EXPECT_TRUE(tenuta) << "capability " << c << " is held by no family";
     }
 }
+
+namespace {
+std::string S(const char* s) { return s ? s : "(none)"; }
+} // namespace
+
+// Each family's row holds what that family is: its loader in the programming
+// files, the sensor tables the installation lists it from, the database
+// column of its foreseen codes, its files' extensions, its product name; a
+// family not served its own notice.
+TEST(FamigliaDi, OgniRigaTieneQuelloCheLaFamigliaE)
+{
+    struct Attesa {
+        const char* tipo;
+        const char* kernel;
+        const char* colonnaP1TGAS;
+        const char* tabellaPressione;
+        const char* previsto;
+        const char* copia;
+        const char* mappa;
+        const char* prodotto;
+        const char* segnalazione;
+    };
+    const Attesa attese[] = {
+        {"F&G", "KER-QKD", "QKD", "P1", "Previsto", ".MFG", ".FFG", "Corvane Fit&Go", nullptr},
+        {"DJX", "KER-DJX", "DJX", "P1", "PrevistoDJX", ".MJX", ".FJX", "Corvane DJX", nullptr},
+        {"C31MY07", "KERMY07", "C31MY07", "P1", "PrevistoMY07", ".M3K", ".F3K", "Corvane 31 MY07", nullptr},
+        {"QKS", "KER-QKS", "QKD", "P1_TAP", "Previsto", ".MFG", ".FFG", "Corvane Fit&Go", nullptr},
+        {"QKA", "KER-QKA", "QKD", "P1_TAP", "Previsto", ".MFG", ".FFG", "Corvane Fit&Go", nullptr},
+        {"QKN", "KER-QKN", "QKD", "P1_TAP", "Previsto", ".MFG", ".FFG", "Corvane Fit&Go", nullptr},
+        {"C31MY10", "KER-Y10", "C31MY07", "P1_TAP", "PrevistoMY07", ".MFG", ".FFG", "Corvane Fit&Go", nullptr},
+        {"QKX", "KER-QKX", "QKD", "P1", "Previsto", ".MFG", ".FFG", "Corvane Fit&Go", nullptr},
+        {"HLK", "KER-QKD", "HLK", "P1", "PrevistoHLK", ".MFG", ".FFG", "LUMA Ride", nullptr},
+        {"C31", nullptr, nullptr, "P1", nullptr, ".MFG", ".FFG", nullptr, "SEGNALAZIONE_67"},
+        {"C62", nullptr, nullptr, "P1", nullptr, ".MFG", ".FFG", nullptr, "SEGNALAZIONE_87"},
+    };
+    EXPECT_EQ(TabellaFamiglie().size(), std::size(attese)) << "a family without its expected row";
+    for (const Attesa& a : attese) {
+        SCOPED_TRACE(a.tipo);
+        const FamigliaCentralina* f = FamigliaDi(QString::fromLatin1(a.tipo));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(S(f->kernel), S(a.kernel));
+        EXPECT_EQ(S(f->sensori.colonnaP1TGAS), S(a.colonnaP1TGAS));
+        EXPECT_EQ(S(f->sensori.tabellaPressione), S(a.tabellaPressione));
+        EXPECT_EQ(S(f->colonnaPrevisto), S(a.previsto));
+        EXPECT_EQ(S(f->estensioneCopia), S(a.copia));
+        EXPECT_EQ(S(f->estensioneMappa), S(a.mappa));
+        EXPECT_EQ(S(f->prodotto), S(a.prodotto));
+        EXPECT_EQ(S(f->segnalazione), S(a.segnalazione));
+        // a family not served is recognised by nothing
+        EXPECT_EQ(f->ha(CapacitaFamiglia::Riconosciuta), a.segnalazione == nullptr && std::string(a.tipo) != "HLK");
+        const auto sensori = SensoriDi(QString::fromLatin1(a.tipo));
+        EXPECT_EQ(sensori.has_value(), a.colonnaP1TGAS != nullptr);
+    }
+    EXPECT_FALSE(FamigliaDi(QStringLiteral("QKZ")));
+}

@@ -253,6 +253,29 @@ TEST(DatabaseEOBD, UnaRigaDanneggiataVieneDettaENonTogliePIDAllElenco)
     }
 }
 
+// A PID cell that does not read and a hexadecimal text of three digits (no
+// PID has more than two) is a damaged row: told, and no PID is taken from it.
+TEST(DatabaseEOBD, UnPIDInEsadecimaleDiTreCifreNonSiPrende)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path file = PreparoEOBD(dir);
+    {
+        QString errore;
+        auto db = AproDatabaseEOBD(file.parent_path().parent_path(), QStringLiteral("EOBD.MDB"), &errore);
+        ASSERT_TRUE(db.has_value()) << errore.toStdString();
+        ASSERT_TRUE(db->exec(QStringLiteral("UPDATE SERVICE01 SET PID = 'x', PID_Hex = '010' WHERE PID = 16")));
+    }
+    RegistratoreFinestra finestra;
+    AzzeroStatoOBD();
+    PreparoTabellaPID();
+    LeggoPIDSupportati(RispostaDC({5, 16}));
+    ASSERT_EQ(finestra.messaggi.size(), 1u);
+    EXPECT_TRUE(finestra.messaggi[0].testo.contains(QStringLiteral("row PID_Hex = 010, column PID")))
+        << finestra.messaggi[0].testo.toStdString();
+    EXPECT_EQ(TabellaPID[16].Supportato, 0) << "PID 16 taken from a three-digit text";
+    EXPECT_EQ(TabellaPID[5].Supportato, -1) << "the other rows are read";
+}
+
 // A file of 0 bytes, or one that lost its table, would come back as an empty
 // database without a word: its bytes are kept beside it, the fitter is told
 // once with both files named, and the live panel knows why it stays blank.

@@ -1,4 +1,5 @@
 #include "params/codec.h"
+#include "params/records.h"
 
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -159,4 +160,72 @@ TEST(Codecs, OnlyATemperaturesOwnRawReadsInsideItsRange)
         SCOPED_TRACE(::testing::Message() << "codec " << int(k.codec) << ", raw " << k.grezzo);
         EXPECT_EQ(TestoFormato(Decodifico(k.codec, k.grezzo), QStringLiteral("#0")), QString::fromLatin1(k.testo));
     }
+}
+
+// Every codec past its edges: a signed one reads 0x7FFF as its top and 0x8000
+// and 0xFFFF as negatives, an unsigned one as large values; each unit's scale
+// exact at a point where one unit off shows, and the value written back as the
+// bytes it came from.
+TEST(Decodifico, OgniCodificaAiBordiDelSegno)
+{
+    const struct {
+        Codec codec;
+        double grezzo, valore;
+    } casi[] = {
+        {Codec::Quinti, 5, 1},
+        {Codec::Quinti, 0x7FFF, 6553.4},
+        {Codec::Quinti, 0x8000, -6553.6},
+        {Codec::Quinti, 0xFFFF, -0.2},
+        {Codec::Frazione740, 740, 1},
+        {Codec::Frazione740, 0xFFFF, -1.0 / 740},
+        {Codec::Frazione740, 0x8000, -32768.0 / 740},
+        {Codec::Percento1024, 1024, 100},
+        {Codec::Percento1024, 512, 50},
+        {Codec::Percento1024, 0, 0},
+        {Codec::Percento1024, 0xFFFF, -100.0 / 1024},
+        {Codec::Percento1024, 0x8000, -3200},
+        {Codec::Millesimi, 1000, 1},
+        {Codec::Millesimi, 0x7FFF, 32.767},
+        {Codec::Millesimi, 0xFF9C, -0.1},
+        {Codec::Millesimi, 0xFFFF, -0.001},
+        {Codec::Millesimi, 0x8000, -32.768},
+        {Codec::Percento128ConSegno, 128, 100},
+        {Codec::Percento128ConSegno, 0xFF80, -100},
+        {Codec::Percento128, 0xFFFF, 65535 * 100.0 / 128},
+        {Codec::Frazione1024Lunga, 1024, 1},
+        {Codec::Frazione1024Lunga, 0xFFFFFC00, -1},
+        {Codec::Frazione1024Lunga, 0x80000000, -2097152},
+        {Codec::Frazione1024Lunga, 0x8000, 32},
+        {Codec::PuntiMillivolt, 8192, 5000},
+        {Codec::PuntiMillivolt, 4096, 2500},
+        {Codec::PuntiMillivolt, 1, 5000.0 / 8192},
+        {Codec::PuntiMillivolt, 0xFFFF, 65535 * 5000.0 / 8192},
+        {Codec::PassiSecondi, 5, 1},
+        {Codec::PassiSecondi, 0xFFFF, 13107},
+        {Codec::Tick, 125, 1},
+        {Codec::Tick, 0xFFFF, -0.008},
+        {Codec::Frazione1024, 0xFC00, -1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(::testing::Message() << "codec " << int(c.codec) << ", raw 0x" << std::hex << std::uint32_t(c.grezzo));
+        const double v = Decodifico(c.codec, c.grezzo);
+        EXPECT_NEAR(v, c.valore, std::abs(c.valore) * 1e-12 + 1e-12);
+        const int larghezza = c.grezzo > 0xFFFF || c.codec == Codec::Frazione1024Lunga ? 4 : 2;
+        Bytes atteso;
+        for (int i = 0; i < larghezza; ++i)
+            atteso.push_back(std::uint8_t(std::uint32_t(c.grezzo) >> (8 * i)));
+        EXPECT_EQ(CodificoInByte(Codifico(c.codec, v), larghezza), atteso) << "written back";
+    }
+}
+
+// D0's field 9 (Kd, in thousandths) is signed: a negative Kd reads negative,
+// not as some 65 that the set-up's computations would take.
+TEST(DecodificoCampo, IlKdNegativoDiD0SiLeggeNegativo)
+{
+    ImpostoDescrittori();
+    const Parametro& kd = ImmagineParametri.D0[9];
+    EXPECT_TRUE(ConSegno(kd.Codifica));
+    EXPECT_DOUBLE_EQ(DecodificoCampo(kd, 0xFF9C), -0.1);
+    EXPECT_DOUBLE_EQ(DecodificoCampo(kd, 0x0064), 0.1);
+    EXPECT_EQ(CodificoInByte(params::Codifico(kd.Codifica, -0.1), kd.Larghezza), (Bytes{0x9C, 0xFF}));
 }

@@ -2,6 +2,7 @@
 // against the simulated ECU with its flash, on the shipped sample maps.
 #include "tests/programming/programming_fixture.h"
 #include "tests/support/message_answers.h"
+#include "tests/support/destructive_controls.h"
 
 #include "mapfiles/srecord.h"
 #include "pages/programming/programming_choice.h"
@@ -958,6 +959,17 @@ TEST_F(PaginaProgrammazione, CaricatoreESoftwareGuastiNonPartono)
     loop.advance(500);
     EXPECT_EQ(pagina->Segnalazione1->text(), Rifiuto("QKS01013001.HEX", "SCARICO_BUCO", 4));
     nienteInviato();
+}
+
+// The map's Program and the loader's Program write the ECU's flash at one
+// Return: the keys never land on them by themselves.
+TEST_F(PaginaProgrammazione, IPulsantiCheProgrammanoNonPrendonoMaiITastiDaSoli)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 5000));
+    ControlliDistruttiviMaiConITasti(pagina, {pagina->Programma, pagina->ProgrammaC}, [this](int ms) { loop.advance(ms); });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/programming/programming_fixture.h"
 #include "tests/layout/layout_check.h"
 #include "tests/support/message_answers.h"
+#include "tests/support/destructive_controls.h"
 
 #include "pages/programming/programming_choice.h"
 #include "pages/programming/start_map_pages.h"
@@ -437,6 +438,18 @@ TEST_F(PagineTunnel, LaFineScriveIlSuoSegno)
     QTest::keyClick(pagina, Qt::Key_Escape);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
     EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+}
+
+// Send programs the start map at one Return: the keys never land on it by
+// themselves.
+TEST_F(PagineTunnel, InviaNonPrendeMaiITastiDaSolo)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && inizioTunnel->InviaTar->isEnabled(); }, 5000));
+    ControlliDistruttiviMaiConITasti(inizioTunnel, {inizioTunnel->InviaTar}, [this](int ms) { loop.advance(ms); });
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "params/ports.h"
 #include "params/records.h"
 #include "params/write_queue.h"
+#include "platform/database.h"
+#include "shell/editions.h"
 #include "sim/ecu_memory.h"
 #include "sim/sim_rpm.h"
 
@@ -188,6 +190,146 @@ TEST_F(TaraturaGiri, OgniEventoPortaLaTaraturaAlPassoDellaSuaRiga)
     EXPECT_EQ(taratura.passo(), G::Nessuno);
     EXPECT_EQ(Righe(vista.righe), "");
     EXPECT_EQ(Righe(scritture()), "");
+}
+
+// What a confirmation writes into C8, with every signal type of either
+// injection timing: a count in a type's window that type's defaults; a count
+// no window holds (0 included) the default type's row with the impulses
+// counted over 30 injections, twice as many for one injection a revolution.
+// The ECU is given what the page then holds, never C8 as read.
+TEST_F(TaraturaGiri, LaConfermaScriveIDefaultDelTipoEGliImpulsiContati)
+{
+    struct Caso {
+        const char* nome;
+        bool semi;
+        int conteggio;
+        int impulsi, tout; // ImpulsiRPM and TOut_Safety written
+    } casi[] = {
+        {"SIG1", false, 30, 1, 200},
+        {"SIG2", false, 60, 2, 250},
+        {"SIG4", false, 120, 4, 300},
+        {"SIG60", false, 3500, 116, 350},
+        {"no type", false, 600, 20, 400},
+        {"no type, 23.5 rounds up", false, 705, 24, 400},
+        {"nothing counted", false, 0, 3, 400},
+        {"semi SIG1", true, 15, 1, 200},
+        {"semi SIG2", true, 30, 2, 250},
+        {"semi SIG4", true, 60, 4, 300},
+        {"semi SIG60", true, 1740, 116, 350},
+        {"semi no type", true, 600, 40, 400},
+        {"semi nothing counted", true, 0, 3, 400},
+    };
+    const double flagLetto = CampoGiri(c8::FlagIniezione).Valore;
+    std::size_t dove = 0; // ImpulsiRPM's byte in the block
+    for (int f = 1; f < c8::ImpulsiRPM; ++f)
+        dove += std::size_t(CampoGiri(f).Larghezza);
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const double flag = c.semi ? double(int(flagLetto) | 0x08) : double(int(flagLetto) & ~0x08);
+        CampoGiri(c8::FlagIniezione).Valore = CampoGiri(c8::FlagIniezione).ValoreCopia = flag;
+        taratura.caricoTipi();
+        Campione[0].StatoCentralina[0] = 1;
+        taratura.avvio();
+        banco.loop.advance(5200);
+        taratura.ok();
+        ASSERT_EQ(taratura.passo(), G::Conteggio);
+        conto(c.conteggio);
+        vista.righe.clear();
+        taratura.conferma();
+        EXPECT_EQ(taratura.passo(), G::Nessuno) << Righe(vista.righe);
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
+        EXPECT_EQ(std::lround(CampoGiri(c8::ImpulsiRPM).Valore), c.impulsi);
+        EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, c.tout);
+        const Bytes* scritto = memoria.blocco(0xC8);
+        ASSERT_TRUE(scritto);
+        ASSERT_GT(scritto->size(), dove);
+        EXPECT_EQ(int((*scritto)[dove]), c.impulsi) << "the impulses in the ECU";
+        const Bytes atteso = DatiBloccoC8(false);
+        EXPECT_TRUE(std::equal(atteso.begin(), atteso.end(), scritto->begin(), scritto->end()))
+            << "the ECU holds C8 as the page holds it now";
+        taratura.termino();
+        RipristinoIngressoGiri();
+    }
+}
+
+// Cancel gives the ECU C8 as it was read, whatever the page changed since,
+// and the page its entry values back.
+TEST_F(TaraturaGiri, AnnullataRidaAllaCentralinaIlBloccoComeLetto)
+{
+    const double tout = CampoGiri(c8::TOut_Safety).Valore;
+    Campione[0].StatoCentralina[0] = 1;
+    taratura.avvio();
+    banco.loop.advance(5200);
+    taratura.ok();
+    conto(120);
+    // what the fitter changed on the page before and during the calibration
+    CampoGiri(c8::TOut_Safety).Valore = tout + 50;
+    CampoGiri(c8::TOnMaxExtraInj).Valore = CampoGiri(c8::TOnMaxExtraInj).Valore + 1;
+    CampoGiri(c8::ImpulsiRPM).Valore = 7;
+    taratura.annullo();
+    EXPECT_EQ(taratura.passo(), G::Nessuno);
+    ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
+    EXPECT_EQ(Righe(scritture()), "CE | C8");
+    EXPECT_EQ(*memoria.blocco(0xC8), letto) << "the ECU holds C8 as it sent it";
+    EXPECT_EQ(CampoGiri(c8::TOut_Safety).Valore, tout);
+}
+
+// A signal-type table that lost its rows offers only what is left: a count is
+// never matched against a type read past the list's end; with no row at all
+// confirming writes nothing, with the default type's row alone a count is
+// that type's, its impulses the ones counted.
+TEST_F(TaraturaGiri, UnaTabellaDeiTipiDanneggiataNonSiLeggeOltreLaFine)
+{
+    struct Caso {
+        const char* nome;
+        const char* tolte; // the rows gone
+        std::size_t tipi;
+        bool scrive;
+    } casi[] = {
+        // one after the other
+        {"only the default type left", " WHERE TipoInstallazione <> 0", 1, true},
+        {"every row gone", "", 0, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        {
+            auto db = Database::open(CartellaProgramma / "SENSORI" / NomiFileEdizione.NomeDatabaseSensori.toStdString(), false);
+            ASSERT_TRUE(db);
+            for (const char* t : {"GIRI", "GIRI_SEMI"})
+                ASSERT_TRUE(db->exec(QStringLiteral("DELETE FROM %1%2").arg(QLatin1String(t), QLatin1String(c.tolte))));
+        }
+        taratura.caricoTipi();
+        ASSERT_EQ(taratura.tipi().size(), c.tipi);
+        Campione[0].StatoCentralina[0] = 1;
+        taratura.avvio();
+        banco.loop.advance(5200);
+        taratura.ok();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
+        scritture();
+        const Bytes prima = *memoria.blocco(0xC8);
+        for (int n : {0, 120, 600}) {
+            vista.righe.clear();
+            conto(n);
+            EXPECT_EQ(Righe(vista.righe),
+                      Righe({QStringLiteral("letto %1").arg(n), QStringLiteral("tipo %1").arg(n != 0)}));
+            EXPECT_EQ(taratura.tipoRilevato(), 0);
+        }
+        vista.righe.clear();
+        taratura.conferma();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
+        if (c.scrive) {
+            EXPECT_EQ(taratura.passo(), G::Nessuno);
+            EXPECT_EQ(Righe(scritture()), "CE | C8");
+            EXPECT_EQ(std::lround(CampoGiri(c8::ImpulsiRPM).Valore), 20) << "600 impulses over 30 injections";
+        } else {
+            EXPECT_EQ(taratura.passo(), G::Fermata);
+            EXPECT_EQ(Righe(vista.righe), "rifiuto 1 SEGNALAZIONEGIRI.1");
+            EXPECT_EQ(Righe(scritture()), "");
+            EXPECT_EQ(*memoria.blocco(0xC8), prima);
+        }
+        taratura.termino();
+        RipristinoIngressoGiri();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // refuses and resets the ECU, then carries out the action it interrupted.
 #include "../app/program_fixture.h"
 #include "../mapfiles/srec_reader.h"
+#include "tests/support/destructive_controls.h"
 #include "tests/support/empty_map_names.h"
 
 #include "home/home_page.h"
@@ -542,6 +543,16 @@ TEST_F(PaginaSalvaOWL, FermataDopoLaCancellazioneDiceCheLaMappaNonCePiu)
     EXPECT_EQ(flash->erases.size(), 1u);
     EXPECT_LT(flash->flash.size(), 0x4000u) << "the map in the ECU is incomplete";
     EXPECT_EQ(flash->checks, 0);
+}
+
+// Save saves the maps and programs the ECU with them at one Return: the keys
+// never land on it by themselves.
+TEST_F(PaginaSalvaOWL, SalvaNonPrendeMaiITastiDaSolo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    test::ControlliDistruttiviMaiConITasti(pagina, {pagina->SalvaF}, [this](int ms) { loop.advance(ms); });
 }
 
 } // namespace

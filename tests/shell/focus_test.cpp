@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QKeyEvent>
@@ -438,6 +439,107 @@ TEST(FuocoTastiera, UnaSceltaPrendeITastiSullOpzioneScelta)
     EXPECT_EQ(QApplication::focusWidget(), opzioni[2]) << nome();
     finestra.tolgo(pagina);
     delete pagina;
+}
+
+// Where the guard puts the keys by itself, on a page whose first control
+// erases: a panel the eraser opened closing by itself, the keys Qt left on
+// the bare page, a first control hidden or disabled, a choice of options.
+// Each time the first control that may have them takes them: never the
+// eraser, nor the page itself, nor one the fitter cannot see or use, and of
+// a choice its chosen option.
+TEST(FuocoTastiera, ITastiDatiDaSoliVannoAlPrimoControlloCheLiPuoAvere)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    ASSERT_TRUE(MostroAttiva(finestra));
+    const auto nome = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? (f->objectName().isEmpty() ? std::string(f->metaObject()->className()) : f->objectName().toStdString())
+                 : std::string("nothing");
+    };
+    struct Pagina {
+        QWidget* pagina = new QWidget;
+        QPushButton* cancella = new QPushButton(QStringLiteral("Delete"), pagina);
+        QLineEdit* nascosto = new QLineEdit(pagina);
+        QLineEdit* spento = new QLineEdit(pagina);
+        QRadioButton* opzioni[3];
+        QPushButton* esci;
+        QFrame* riquadro;
+        QLineEdit* campo;
+        explicit Pagina(bool diTasti)
+        {
+            pagina->resize(400, 400);
+            // a page of keys may take them itself
+            if (diTasti)
+                pagina->setFocusPolicy(Qt::StrongFocus);
+            cancella->setObjectName(QStringLiteral("cancella"));
+            cancella->setGeometry(10, 10, 100, 30);
+            SegnoControlloDistruttivo(cancella);
+            nascosto->setObjectName(QStringLiteral("nascosto"));
+            nascosto->setGeometry(10, 50, 100, 25);
+            nascosto->hide();
+            spento->setObjectName(QStringLiteral("spento"));
+            spento->setGeometry(10, 80, 100, 25);
+            spento->setEnabled(false);
+            for (int i = 0; i < 3; ++i) {
+                opzioni[i] = new QRadioButton(QStringLiteral("Option %1").arg(i), pagina);
+                opzioni[i]->setObjectName(QStringLiteral("opzione%1").arg(i));
+                opzioni[i]->setGeometry(10, 110 + 30 * i, 150, 25);
+            }
+            opzioni[2]->setChecked(true);
+            esci = new QPushButton(QStringLiteral("Exit"), pagina);
+            riquadro = new QFrame(pagina);
+            campo = new QLineEdit(riquadro);
+            esci->setObjectName(QStringLiteral("esci"));
+            esci->setGeometry(10, 210, 100, 30);
+            riquadro->setGeometry(10, 250, 200, 60);
+            campo->setObjectName(QStringLiteral("campo"));
+            campo->setGeometry(5, 5, 100, 25);
+            riquadro->hide();
+        }
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(Pagina&)> evento;
+    } casi[] = {
+        {"the page opens", [](Pagina&) {}},
+        {"the panel the eraser opened closes by itself",
+         [](Pagina& p) {
+             p.cancella->setFocus();
+             EventiSmaltiti();
+             p.riquadro->show();
+             p.campo->setFocus();
+             EventiSmaltiti();
+             ASSERT_EQ(QApplication::focusWidget(), p.campo);
+             p.riquadro->hide();
+         }},
+        {"enabled again with the keys left on the bare page",
+         [](Pagina& p) {
+             p.cancella->setFocus();
+             EventiSmaltiti();
+             AbilitoConservandoFuoco(p.pagina, false);
+             EventiSmaltiti();
+             AbilitoConservandoFuoco(p.pagina, true);
+             p.pagina->setFocus(); // as the page's frame hands them on
+         }},
+    };
+    for (bool diTasti : {false, true})
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SCOPED_TRACE(diTasti ? "a page of keys" : "a page of controls");
+        Pagina p(diTasti);
+        // shown disabled, as a page waits for its first reads, then enabled
+        p.pagina->setEnabled(false);
+        finestra.inserisco(p.pagina);
+        EventiSmaltiti();
+        p.pagina->setEnabled(true);
+        EventiSmaltiti();
+        c.evento(p);
+        EventiSmaltiti();
+        EXPECT_EQ(nome(), "opzione2");
+        finestra.tolgo(p.pagina);
+        delete p.pagina;
+    }
 }
 
 // Tab on a page goes along its controls as they stand, whatever order they

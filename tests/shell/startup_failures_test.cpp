@@ -297,6 +297,31 @@ TEST_F(AvvioFallito, ASeedingStepThatFailsIsToldOnceWithItsFileAndCause)
     }
 }
 
+// A lock written by a copy on another computer sharing the folder is that
+// copy's, whatever runs or not here under its process number: the start stays
+// out and takes nothing over.
+TEST_F(AvvioFallito, IlBloccoDiUnaCopiaSuUnAltroComputerNonSiPrende)
+{
+    OpzioniAvvio o;
+    o.cartellaDati = cartella / "dati";
+    o.cartellaSpedita = cartellaDatiSorgente();
+    fs::create_directories(o.cartellaDati);
+    // a process number that runs nothing here
+    const pid_t finito = ::fork();
+    if (finito == 0)
+        ::_exit(0);
+    int stato = 0;
+    ASSERT_EQ(::waitpid(finito, &stato, 0), finito);
+    ASSERT_NE(::kill(finito, 0), 0);
+    const QByteArray blocco = QByteArray::number(finito) + "\ngasecu\n" + QSysInfo::machineHostName().toUtf8() + "-other\n";
+    scrivo("dati/gasecu.lock", blocco);
+    bool finestra = false;
+    o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+    EXPECT_EQ(Main(o).esito, EsitoAvvio::GiaInEsecuzione) << messaggi.join('\n').toStdString();
+    EXPECT_FALSE(finestra);
+    EXPECT_EQ(leggo("dati/gasecu.lock"), blocco) << "the other computer's lock was taken over";
+}
+
 // A FIFO in place of the settings file is not read (it would wait for a
 // writer for good): the start goes on with the defaults.
 TEST_F(AvvioFallito, SettingsFileThatIsNoFileDoesNotHoldTheStart)
