@@ -67,7 +67,7 @@ struct {
 } opzioneInAttesa;
 bool collegamentoChiesto = false;
 // The link is up and the ECU identified: what the options need of it is known.
-bool centralinaPronta() { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.IdentificazioneRicevuta; }
+bool centralinaPronta() { return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.IdentificazioneInAttesa; }
 
 // Design sizes in pixels (the form's twips / 15).
 constexpr int AltezzaTastoMain = 70;
