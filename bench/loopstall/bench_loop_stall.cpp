@@ -21,6 +21,7 @@
 #include "sim/map_memory_program.h"
 #include "sim/pty_server.h"
 #include "sim/sim_flash.h"
+#include "tests/reprogram/whole_map.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,32 +75,6 @@ struct Esito : OsservatoreProgrammazione {
     void fine(TipoProcesso, EsitoProcesso) override { finito = true; }
 };
 
-QString riga(char tipo, std::uint32_t a, int byteIndirizzo, const QByteArray& dati)
-{
-    QByteArray corpo;
-    corpo.append(char(byteIndirizzo + dati.size() + 1));
-    for (int i = byteIndirizzo - 1; i >= 0; --i)
-        corpo.append(char((a >> (8 * i)) & 0xFF));
-    corpo += dati;
-    const QString hex = QString::fromLatin1(corpo.toHex().toUpper());
-    return QStringLiteral("S") + QLatin1Char(tipo) + hex + CalcoloChecksumS19(hex);
-}
-
-// A whole map as S-records; without its S8 when software follows.
-QByteArray mappa(bool conFine)
-{
-    QByteArray t = riga('0', 0, 2, QByteArrayLiteral("MAP")).toLatin1() + "\r\n";
-    for (std::uint32_t a = IndirizzoMappa; a < FineDatiMappa; a += 100) {
-        QByteArray d;
-        for (std::uint32_t b = a; b < FineDatiMappa && b < a + 100; ++b)
-            d.append(char((b * 7) & 0xFF));
-        t += riga('2', a, 3, d).toLatin1() + "\r\n";
-    }
-    if (conFine)
-        t += "S804000000FB\r\n";
-    return t;
-}
-
 bool scelto(int argc, char** argv, const char* nome)
 {
     if (argc < 2)
@@ -134,6 +109,8 @@ int main(int argc, char** argv)
     const fs::path dati = fs::path(GASECU_SOURCE_TREE) / "tests" / "reprogram" / "data";
     for (const char* f : {"QKS01012001.HEX", "KER-QKS0012.S19"})
         fs::copy_file(dati / f, software / f, fs::copy_options::overwrite_existing);
+    // a whole map as S-records; without its S8 where software follows
+    auto mappa = [](bool conFine) { return test::RigheMappaIntera(conFine).join(QStringLiteral("\r\n")).toLatin1() + "\r\n"; };
     writeFileWhole(software / "MAPPA.ULP", mappa(true));
     writeFileWhole(software / "MAPPA_SW.ULP", mappa(false));
 

@@ -4,6 +4,7 @@
 // rest to the rows the pages register from their registration functions (a
 // table filled at start-up, like the recovery rows): the first row of the
 // reply's (service, local id) that takes the reply runs.
+#include "link/request.h"
 #include "link/wire.h"
 #include "platform/serial_port.h"
 
@@ -28,6 +29,13 @@ struct SeguitoPagina {
     void (*seguo)(const Bytes& risposta);
     Tappa tappa = Tappa::Seguito;
 };
+
+// A row whose step returns what follows it: the link does that.
+template <Seguito (*F)(const Bytes&)>
+void Segue(const Bytes& risposta)
+{
+    EseguoSeguito(F(risposta));
+}
 
 // Rows are kept in the order registered; registering a row again changes nothing.
 void RegistroSeguitiPagine(std::span<const SeguitoPagina> righe);

@@ -13,6 +13,7 @@
 #include "params/channels.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
+#include "params/flow.h"
 #include "params/steps.h"
 #include "params/write_queue.h"
 #include "shell/conversions.h"
@@ -38,42 +39,13 @@ bool letturaD3() { return aperta(Pagina::Commutazione) && CodiceRichiesta == cod
 bool letturaTest() { return aperta(Pagina::TestAttuatori) && CodiceRichiesta == codicetest::Lettura; }
 bool letturaSerbatoio() { return CodiceRichiesta == codiceserbatoio::Lettura; }
 
-// The link does what a row returns.
-template <Seguito (*F)(const Bytes&)>
-void segue(const Bytes& r)
-{
-    EseguoSeguito(F(r));
-}
-
-// After P3 the list's next entry; when it has none, what finita says.
-Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
-{
-    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
-}
-
-// The page's reads are over: the request ends, then the page is told.
-Seguito fineLetture(Pagina p)
-{
-    return Seguito::Fine().poi([p] {
-        cursoreNormale();
-        ListaLettura.Indice = -1;
-        lettureFinite(p);
-    });
-}
-Seguito fine() { return fineLetture(Pagina::Commutazione); }
+Seguito fine() { return FinePagina(Pagina::Commutazione, ListaLettura); }
 
 // A write acknowledged: after P3 the queue's next entry; at its end the request
 // ends and the form is back, then dopo.
 Seguito avanti(Pagina form, bool indiceTenuto = false, std::function<void()> dopo = {})
 {
-    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([form, indiceTenuto, dopo] {
-        cursoreNormale();
-        if (!indiceTenuto)
-            CodaScrittura.Indice = -1;
-        abilito(form, true);
-        if (dopo)
-            dopo();
-    }));
+    return Avanzo(form, CodaScrittura, indiceTenuto, std::move(dopo));
 }
 
 // The changeover command 3B CE under this request code.
@@ -175,7 +147,7 @@ Seguito bloccoCD(const Bytes& r)
     MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
     if (test)
         test->mostroRitardo(d);
-    return Seguito::Prossima(ListaLettura, fineLetture(Pagina::TestAttuatori));
+    return Seguito::Prossima(ListaLettura, FinePagina(Pagina::TestAttuatori, ListaLettura));
 }
 
 Seguito bloccoC3(const Bytes& r)
@@ -225,27 +197,27 @@ Seguito bloccoB6(const Bytes& r)
         punto.Grezzo.ValoreLetto = punto.Grezzo.Valore;
         punto.Percentuale.ValoreLetto = punto.Percentuale.Valore;
     }
-    return ProssimaVoce(ListaLettura, fineLetture(Pagina::Serbatoio));
+    return ProssimaVoce(ListaLettura, FinePagina(Pagina::Serbatoio, ListaLettura));
 }
 
 const SeguitoPagina SeguitiCommutazione[] = {
     {RispostaBlocco, idlocale::StatoA7, commutazioneAperta, canaliStato, Tappa::Lettura},
-    {RispostaBlocco, idlocale::StatoA7, commutazioneDavanti, segue<statoCommutazione>},
-    {RispostaBlocco, idlocale::StatoCE, commutazioneDavanti, segue<statoCommutazione>},
-    {RispostaBlocco, idlocale::BloccoC3, letturaCommutazione, segue<bloccoC3>},
-    {RispostaBlocco, idlocale::BloccoD3, letturaD3, segue<bloccoD3>},
+    {RispostaBlocco, idlocale::StatoA7, commutazioneDavanti, Segue<statoCommutazione>},
+    {RispostaBlocco, idlocale::StatoCE, commutazioneDavanti, Segue<statoCommutazione>},
+    {RispostaBlocco, idlocale::BloccoC3, letturaCommutazione, Segue<bloccoC3>},
+    {RispostaBlocco, idlocale::BloccoD3, letturaD3, Segue<bloccoD3>},
 };
 
 const SeguitoPagina SeguitiTest[] = {
-    {RispostaBlocco, idlocale::StatoA7, testDavanti, segue<statoTest>},
-    {RispostaBlocco, idlocale::StatoCE, testDavanti, segue<statoTest>},
-    {RispostaBlocco, idlocale::MascheraIniettori, letturaTest, segue<bloccoCD>},
+    {RispostaBlocco, idlocale::StatoA7, testDavanti, Segue<statoTest>},
+    {RispostaBlocco, idlocale::StatoCE, testDavanti, Segue<statoTest>},
+    {RispostaBlocco, idlocale::MascheraIniettori, letturaTest, Segue<bloccoCD>},
 };
 
 const SeguitoPagina SeguitiSerbatoio[] = {
-    {RispostaBlocco, idlocale::StatoA7, serbatoioDavanti, segue<statoSerbatoio>},
-    {RispostaBlocco, idlocale::StatoCE, serbatoioDavanti, segue<statoSerbatoio>},
-    {RispostaBlocco, idlocale::BloccoB6, letturaSerbatoio, segue<bloccoB6>},
+    {RispostaBlocco, idlocale::StatoA7, serbatoioDavanti, Segue<statoSerbatoio>},
+    {RispostaBlocco, idlocale::StatoCE, serbatoioDavanti, Segue<statoSerbatoio>},
+    {RispostaBlocco, idlocale::BloccoB6, letturaSerbatoio, Segue<bloccoB6>},
 };
 
 // The restore writes of the table, then the page closes.
@@ -295,12 +267,12 @@ Seguito scrittaSerbatoio(const Bytes&)
 Seguito copiaSerbatoio(const Bytes&) { return serbatoioScritto(CodiceRichiesta == codiceserbatoio::CopiaChiusura); }
 
 const SeguitoPagina ScrittureCommutazione[] = {
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, segue<scrittaTabella>},
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, segue<ripristino>},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, segue<scrittaTabella>},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, segue<ripristino>},
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Chiusura; }, segue<chiusura>},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Chiusura; }, segue<chiusura>},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, Segue<scrittaTabella>},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, Segue<ripristino>},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, Segue<scrittaTabella>},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, Segue<ripristino>},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Chiusura; }, Segue<chiusura>},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Chiusura; }, Segue<chiusura>},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { EseguoSeguito(comandoFinito(std::nullopt)); }},
 };
 
@@ -319,9 +291,9 @@ const SeguitoPagina ScrittureTestAttuatori[] = {
 };
 
 const SeguitoPagina ScrittureSerbatoio[] = {
-    {RispostaScrittura, idlocale::BloccoB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, segue<scrittaSerbatoio>},
+    {RispostaScrittura, idlocale::BloccoB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, Segue<scrittaSerbatoio>},
     // The memory-write loops go on only on their own acknowledgement.
-    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, segue<copiaSerbatoio>},
+    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, Segue<copiaSerbatoio>},
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "params/channels.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
+#include "params/flow.h"
 #include "params/steps.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -27,44 +28,15 @@ bool assi() { return CodiceRichiesta == codicedeformazione::Assi; }
 bool aperto() { return aperta(Pagina::Deformazione); }
 bool letturaVSR() { return aperta(Pagina::PagVSR) && CodiceRichiesta == codicevsr::Lettura; }
 
-// The link does what a row returns.
-template <Seguito (*F)(const Bytes&)>
-void segue(const Bytes& r)
-{
-    EseguoSeguito(F(r));
-}
-
-// After P3 the list's next entry; when it has none, what finita says.
-Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
-{
-    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
-}
-
-// The page's reads are over: the request ends, then the page is told.
-Seguito fineLetture(Pagina p)
-{
-    return Seguito::Fine().poi([p] {
-        cursoreNormale();
-        ListaLettura.Indice = -1;
-        lettureFinite(p);
-    });
-}
-
 // A write acknowledged: after P3 the queue's next entry; at its end the request
 // ends and the form is back, then dopo.
 Seguito avanti(Pagina form, std::function<void()> dopo = {})
 {
-    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([form, dopo] {
-        cursoreNormale();
-        CodaScrittura.Indice = -1;
-        abilito(form, true);
-        if (dopo)
-            dopo();
-    }));
+    return Avanzo(form, CodaScrittura, false, std::move(dopo));
 }
 
-Seguito prossimaOFine() { return ProssimaVoce(ListaLettura, fineLetture(Pagina::Deformazione)); }
-Seguito prossimaOFineVSR() { return ProssimaVoce(ListaLettura, fineLetture(Pagina::PagVSR)); }
+Seguito prossimaOFine() { return ProssimaVoce(ListaLettura, FinePagina(Pagina::Deformazione, ListaLettura)); }
+Seguito prossimaOFineVSR() { return ProssimaVoce(ListaLettura, FinePagina(Pagina::PagVSR, ListaLettura)); }
 
 Seguito bloccoA5(const Bytes& r)
 {
@@ -236,15 +208,15 @@ Seguito bloccoBA(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::DeformazioneVivo, aperto, segue<bloccoA5>},
-    {RispostaBlocco, idlocale::MappaDeformazione, lettura, segue<bloccoB5>},
-    {RispostaBlocco, idlocale::AsseDeformazioneB8, assi, segue<bloccoAssi>},
-    {RispostaBlocco, idlocale::AsseDeformazioneB9, assi, segue<bloccoAssi>},
-    {RispostaBlocco, idlocale::SondaLambda, lettura, segue<bloccoBA>},
+    {RispostaBlocco, idlocale::DeformazioneVivo, aperto, Segue<bloccoA5>},
+    {RispostaBlocco, idlocale::MappaDeformazione, lettura, Segue<bloccoB5>},
+    {RispostaBlocco, idlocale::AsseDeformazioneB8, assi, Segue<bloccoAssi>},
+    {RispostaBlocco, idlocale::AsseDeformazioneB9, assi, Segue<bloccoAssi>},
+    {RispostaBlocco, idlocale::SondaLambda, lettura, Segue<bloccoBA>},
 };
 
 const SeguitoPagina SeguitiVSR[] = {
-    {RispostaBlocco, idlocale::MappaDeformazione, letturaVSR, segue<bloccoB5VSR>},
+    {RispostaBlocco, idlocale::MappaDeformazione, letturaVSR, Segue<bloccoB5VSR>},
     {RispostaBlocco, idlocale::BloccoD3, letturaVSR,
      [](const Bytes& r) {
          DecodificoD3(r);

@@ -5,6 +5,7 @@
 
 #include "params/continuations.h"
 #include "params/decoder.h"
+#include "params/flow.h"
 #include "params/steps.h"
 #include "shell/conversions.h"
 #include "shell/engine_units.h"
@@ -18,12 +19,6 @@ using namespace params;
 namespace {
 
 bool lettura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == codiceimpianto::Lettura; }
-
-// After P3 the list's next entry; when it has none, what finita says.
-Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
-{
-    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
-}
 
 // The reads are over: the request ends, then the page is told.
 Seguito fine(bool azzeroCampione)

@@ -8,6 +8,7 @@
 #include "params/changeover_switch.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
+#include "params/flow.h"
 #include "params/steps.h"
 #include "params/write_queue.h"
 #include "shell/conversions.h"
@@ -25,39 +26,11 @@ namespace {
 
 bool sempre() { return true; }
 
-// The link does what a row returns.
-template <Seguito (*F)(const Bytes&)>
-void segue(const Bytes& r)
-{
-    EseguoSeguito(F(r));
-}
-
-// After P3 the list's next entry; when it has none, what finita says.
-Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
-{
-    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
-}
-
-// The page's reads (or its write queue) are over: the request ends, then the page is told.
-Seguito fineLetture(Pagina p, ListaRichieste& lista)
-{
-    return Seguito::Fine().poi([p, &lista] {
-        cursoreNormale();
-        lista.Indice = -1;
-        lettureFinite(p);
-    });
-}
-
 // A write acknowledged: after P3 the queue's next entry; at its end the request
 // ends and the form is back, then dopo.
 Seguito avanti(Pagina form, std::function<void()> dopo)
 {
-    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([form, dopo] {
-        cursoreNormale();
-        CodaScrittura.Indice = -1;
-        abilito(form, true);
-        dopo();
-    }));
+    return Avanzo(form, CodaScrittura, false, std::move(dopo));
 }
 bool taraturaMAP() { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Lettura; }
 bool taraturaPressione() { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Lettura; }
@@ -155,16 +128,16 @@ Seguito bloccoTaratura(const Bytes& r)
         }
         memorizzo(b[f], v, VL);
     }
-    return Seguito::Prossima(CodaScrittura, fineLetture(map ? Pagina::T_MAP : Pagina::T_PressBenz, CodaScrittura));
+    return Seguito::Prossima(CodaScrittura, FinePagina(map ? Pagina::T_MAP : Pagina::T_PressBenz, CodaScrittura));
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::BloccoC8, sempre, segue<bloccoC8>},
+    {RispostaBlocco, idlocale::BloccoC8, sempre, Segue<bloccoC8>},
 };
 
 const SeguitoPagina SeguitiTaratura[] = {
-    {RispostaBlocco, idlocale::BloccoD9, taraturaMAP, segue<bloccoTaratura>},
-    {RispostaBlocco, idlocale::BloccoDA, taraturaPressione, segue<bloccoTaratura>},
+    {RispostaBlocco, idlocale::BloccoD9, taraturaMAP, Segue<bloccoTaratura>},
+    {RispostaBlocco, idlocale::BloccoDA, taraturaPressione, Segue<bloccoTaratura>},
 };
 
 bool scrittura() { return CodiceRichiesta >= codicegiri::Scrittura && CodiceRichiesta <= codicegiri::Riquadro; }

@@ -8,6 +8,7 @@
 #include "params/changeover_switch.h"
 #include "params/continuations.h"
 #include "params/decoder.h"
+#include "params/flow.h"
 #include "params/steps.h"
 #include "params/write_queue.h"
 #include "shell/conversions.h"
@@ -34,19 +35,6 @@ void accorcioLista()
     const int v = IdentificazioneCentralina.VersioneSoftware;
     const int voce = v < 9 ? 6 : (ConfigurazioneCentralina.SparkAdv > 0 ? 26 : 7);
     CodaRichieste(ListaLettura, voce).chiudo();
-}
-
-// The link does what a row returns.
-template <Seguito (*F)(const Bytes&)>
-void segue(const Bytes& r)
-{
-    EseguoSeguito(F(r));
-}
-
-// After P3 the list's next entry; when it has none, what finita says.
-Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita)
-{
-    return Seguito::DopoP3([&lista, finita] { return Seguito::Prossima(lista, finita); });
 }
 
 // The reads are over: the request ends, then the page is told.
@@ -147,7 +135,7 @@ Seguito bloccoTransitori(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::MappaDeformazione, lettura, segue<bloccoB5>},
+    {RispostaBlocco, idlocale::MappaDeformazione, lettura, Segue<bloccoB5>},
     {RispostaBlocco, idlocale::SondaLambda, valori, [](const Bytes&) { EseguoSeguito(prossimaOFine(false)); }},
     {RispostaBlocco, idlocale::BloccoB4, valori,
      [](const Bytes&) {
@@ -157,11 +145,11 @@ const SeguitoPagina Seguiti[] = {
          EseguoSeguito(prossimaOFine(false));
      }},
     // C9 is taken under the page's codes even when another page is open.
-    {RispostaBlocco, idlocale::BloccoC9, codice, segue<bloccoTransitori>},
-    {RispostaBlocco, idlocale::BloccoD1, lettura, segue<bloccoTransitori>},
-    {RispostaBlocco, idlocale::BloccoD2, lettura, segue<bloccoTransitori>},
-    {RispostaBlocco, idlocale::BloccoD7, lettura, segue<bloccoTransitori>},
-    {RispostaBlocco, idlocale::BloccoD8, lettura, segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoC9, codice, Segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoD1, lettura, Segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoD2, lettura, Segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoD7, lettura, Segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoD8, lettura, Segue<bloccoTransitori>},
     {RispostaBlocco, idlocale::BloccoDB, lettura,
      [](const Bytes& r) {
          DecodificoDB(r, copia());
