@@ -16,7 +16,8 @@
 #include "app/paint_probe.h"
 #include "app/wiring.h"
 
-#include <QLockFile>
+#include "platform/instance_lock.h"
+
 #include <QApplication>
 #include <QScreen>
 

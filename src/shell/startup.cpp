@@ -3,6 +3,7 @@
 #include "platform/data_folder.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/instance_lock.h"
 #include "platform/leftovers.h"
 #include "shell/disk_fault.h"
 #include "shell/editions.h"
@@ -18,8 +19,7 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QLockFile>
-#include <QSysInfo>
+#include <QDebug>
 
 #include <cerrno>
 #include <csignal>
@@ -77,16 +77,19 @@ void SegnaloSeminaFallita(const fs::path& dati, const std::vector<SeedingFailure
     MostroMessaggio(testo, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
 }
 
-// Whether the lock was left by a copy on this computer that is no longer running.
-bool BloccoDiCopiaFinita(const QLockFile& blocco)
+// The lock a copy left that no live copy holds: taken over, and said once in
+// the log with what it held, so that a start after a power cut is explained.
+void DicoBloccoRipreso(const fs::path& file, const QByteArray& testo)
 {
-    qint64 pid = 0;
-    QString computer, programma;
-    if (!blocco.getLockInfo(&pid, &computer, &programma) || pid <= 0)
-        return false;
-    if (!computer.isEmpty() && computer != QSysInfo::machineHostName())
-        return false;
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    QString come;
+    if (testo.isEmpty())
+        come = QStringLiteral("empty");
+    else if (testo.count('\0') == testo.size())
+        come = QStringLiteral("%1 NUL bytes").arg(testo.size());
+    else
+        come = QStringLiteral("\"%1\"").arg(QString::fromUtf8(testo.left(80)).simplified());
+    qWarning().noquote() << "start:" << QFile::decodeName(QByteArray::fromStdString(file.native()))
+                         << "held by no running copy, taken over; it held:" << come;
 }
 
 // Why no file can be written in folder: the errno of a small file made, written
@@ -204,30 +207,25 @@ Avvio Main(const OpzioniAvvio& o)
     }
     SeparatoreDecimale = LeggoSeparatoreDecimale();
 
-    auto blocco = std::make_shared<QLockFile>(QString::fromStdString((o.cartellaDati / "gasecu.lock").string()));
-    // no age limit: a long session keeps its lock; a crashed copy's lock is freed by its dead pid
-    blocco->setStaleLockTime(0);
-    bool preso = blocco->tryLock(0);
-    // A lock a stopped copy left is taken over here: Qt's own take-over needs
-    // room for a second file, which a full disk has not, and would read as
-    // another copy running.
-    if (!preso && blocco->error() == QLockFile::LockFailedError && BloccoDiCopiaFinita(*blocco)
-        && blocco->removeStaleLockFile())
-        preso = blocco->tryLock(0);
-    if (!preso) {
-        // Only a lock held by a live copy means another copy runs; any other
-        // failure is a folder the program cannot write in, told with its cause.
-        if (blocco->error() == QLockFile::LockFailedError) {
-            avvio.esito = EsitoAvvio::GiaInEsecuzione;
-        } else {
-            avvio.esito = EsitoAvvio::BloccoNonDisponibile;
-            if (const int causa = CausaScritturaIn(o.cartellaDati))
-                SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO_CAUSA"), {}, causa);
-            else
-                SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO"));
-        }
+    const fs::path fileBlocco = o.cartellaDati / "gasecu.lock";
+    auto blocco = std::make_shared<InstanceLock>(fileBlocco);
+    switch (blocco->tryLock()) {
+    case InstanceLock::Result::Taken:
+        break;
+    case InstanceLock::Result::HeldElsewhere:
+        avvio.esito = EsitoAvvio::GiaInEsecuzione;
+        return avvio;
+    case InstanceLock::Result::Failed:
+        // a folder the program cannot write in, told with its cause
+        avvio.esito = EsitoAvvio::BloccoNonDisponibile;
+        if (const int causa = blocco->error() ? blocco->error() : CausaScritturaIn(o.cartellaDati))
+            SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO_CAUSA"), {}, causa);
+        else
+            SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO"));
         return avvio;
     }
+    if (blocco->tookOver())
+        DicoBloccoRipreso(fileBlocco, blocco->previousText());
     avvio.blocco = blocco;
     // A set of files a stop interrupted once its journal was written is
     // finished before anything reads them; what was staged for one that never

@@ -8,9 +8,10 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
 
 namespace gasecu {
+
+class InstanceLock;
 
 // What start-up asks of the subsystems above the shell; src/app installs it
 // (Porta<PortaAvvio>).
@@ -55,7 +56,7 @@ int CodiceUscita(EsitoAvvio esito);
 
 struct Avvio {
     EsitoAvvio esito = EsitoAvvio::Avviato;
-    std::shared_ptr<QLockFile> blocco; // held while the program runs: one instance per data folder
+    std::shared_ptr<InstanceLock> blocco; // held while the program runs: one instance per data folder
 };
 
 // The program's start-up, in its order. The app calls it with the real clock,

@@ -7,6 +7,8 @@
 #include "tests/support/other_user.h"
 
 #include <QLocale>
+#include "platform/instance_lock.h"
+
 #include <QLockFile>
 #include <QSysInfo>
 
@@ -202,10 +204,9 @@ TEST_F(AvvioFallito, AFullDiskIsToldAtTheLockAndAStoppedCopysLockIsTakenOver)
     EXPECT_TRUE(messaggi[0].endsWith(QString::fromStdString(o.cartellaDati.string()))) << messaggi[0].toStdString();
 }
 
-// A lock whose copy still runs under another user (the system says the
-// process is there but may not be signalled) is that copy's: the start stays
-// out of the folder and takes nothing over. On a full disk, where Qt's own
-// take-over cannot make its second file, the start alone judges the copy.
+// A lock a live copy holds, here one running under another user on a full
+// disk, ends the start at once and is left as it is: only the system's lock
+// counts, so the start needs neither room nor a signal to that copy to judge it.
 TEST_F(AvvioFallito, TheLockOfAnotherUsersRunningCopyIsNotTakenOver)
 {
     DiscoPiccolo disco(cartella / "disco");
@@ -213,9 +214,9 @@ TEST_F(AvvioFallito, TheLockOfAnotherUsersRunningCopyIsNotTakenOver)
         GTEST_SKIP() << "no tmpfs may be mounted here";
     OpzioniAvvio o = disco.opzioni();
     fs::create_directories(o.cartellaDati);
-    // held by process 1, which runs as root and no other user may signal
-    const QByteArray blocco = "1\ngasecu\n" + QSysInfo::machineHostName().toUtf8() + "\n";
-    scrivo("disco/dati/gasecu.lock", blocco);
+    InstanceLock suo(o.cartellaDati / "gasecu.lock");
+    ASSERT_EQ(suo.tryLock(), InstanceLock::Result::Taken);
+    const QByteArray blocco = leggo("disco/dati/gasecu.lock");
     // the folder is the other user's to write in: only the lock keeps him out
     ::chmod(cartella.c_str(), 0755);
     ASSERT_EQ(::chown(o.cartellaDati.c_str(), AltroUtente, AltroUtente), 0);
@@ -228,13 +229,49 @@ TEST_F(AvvioFallito, TheLockOfAnotherUsersRunningCopyIsNotTakenOver)
         ComeAltroUtente altro;
         if (!altro.riuscito())
             GTEST_SKIP() << "cannot run as another user here";
-        ASSERT_NE(::kill(1, 0), 0);
-        ASSERT_EQ(errno, EPERM);
         esito = Main(o).esito;
     }
     EXPECT_EQ(esito, EsitoAvvio::GiaInEsecuzione) << messaggi.join('\n').toStdString();
     EXPECT_FALSE(finestra);
     EXPECT_EQ(leggo("disco/dati/gasecu.lock"), blocco) << "the running copy's lock was taken over";
+}
+
+// A lock file no running copy holds, whatever a power cut or a stopped copy
+// left in it, never stops a start: the window comes up without a word, and
+// the lock then names this copy.
+TEST_F(AvvioFallito, ALockFileNoCopyHoldsIsTakenOverAndTheStartComesUp)
+{
+    const pid_t finito = ::fork();
+    if (finito == 0)
+        ::_exit(0);
+    int stato = 0;
+    ASSERT_EQ(::waitpid(finito, &stato, 0), finito);
+    const QByteArray casi[] = {
+        QByteArray(),
+        QByteArray(64, '\0'),
+        QByteArray("not a lock at all \xff\xfe"),
+        QByteArray::number(finito) + "\ngasecu\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+    };
+    OpzioniAvvio o;
+    o.cartellaDati = cartella / "dati";
+    o.cartellaSpedita = cartellaDatiSorgente();
+    for (const QByteArray& testo : casi) {
+        SCOPED_TRACE(testo.toHex().toStdString());
+        fs::create_directories(o.cartellaDati);
+        scrivo("dati/gasecu.lock", testo);
+        bool finestra = false;
+        o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+        Avvio a = Main(o);
+        EXPECT_EQ(a.esito, EsitoAvvio::Avviato);
+        EXPECT_TRUE(finestra);
+        EXPECT_TRUE(messaggi.isEmpty()) << messaggi.join('\n').toStdString();
+        EXPECT_EQ(leggo("dati/gasecu.lock"),
+                  QByteArray::number(::getpid()) + "\ngasecu\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        // while it runs, a second copy still ends at once
+        EXPECT_EQ(Main(o).esito, EsitoAvvio::GiaInEsecuzione);
+        a.blocco.reset();
+        EXPECT_FALSE(fs::exists(o.cartellaDati / "gasecu.lock"));
+    }
 }
 
 // An upgrade's start whose seeding cannot renew a copy (no room for it, a

@@ -1,0 +1,135 @@
+#include "platform/instance_lock.h"
+#include "temp_folder.h"
+
+#include <QSysInfo>
+
+#include <cstring>
+#include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace gasecu;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string textOf(pid_t pid, const QString& computer = QSysInfo::machineHostName())
+{
+    return std::to_string(pid) + "\ngasecu\n" + computer.toStdString() + "\n";
+}
+
+// A process number that runs nothing now.
+pid_t endedPid()
+{
+    const pid_t p = ::fork();
+    if (p == 0)
+        ::_exit(0);
+    int st = 0;
+    ::waitpid(p, &st, 0);
+    return p;
+}
+
+} // namespace
+
+// Whatever a lock file holds, only a live holder of the system's lock keeps
+// a start out: what a power cut or a killed copy left is taken over, and the
+// file then names this copy. A lock naming another computer is left alone.
+TEST(InstanceLock, WhatNoLiveCopyHoldsIsTakenOver)
+{
+    struct Caso {
+        const char* nome;
+        std::optional<std::string> testo; // nothing: no file
+        InstanceLock::Result atteso;
+        bool ripreso;
+    };
+    const Caso casi[] = {
+        {"no lock file", std::nullopt, InstanceLock::Result::Taken, false},
+        {"an empty file", std::string(), InstanceLock::Result::Taken, true},
+        {"64 NUL bytes after a power cut", std::string(64, '\0'), InstanceLock::Result::Taken, true},
+        {"bytes that are no lock", "\x7f" "ELF garbage\n\n\xff", InstanceLock::Result::Taken, true},
+        {"a copy's lock whose pid ended", textOf(endedPid()), InstanceLock::Result::Taken, true},
+        {"a pid another program runs now", textOf(1), InstanceLock::Result::Taken, true},
+        {"a copy on another computer", textOf(endedPid(), QSysInfo::machineHostName() + "-other"),
+         InstanceLock::Result::HeldElsewhere, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TempFolder t;
+        const fs::path file = t / "gasecu.lock";
+        if (c.testo)
+            TempFolder::put(file, *c.testo);
+        InstanceLock l(file);
+        ASSERT_EQ(l.tryLock(), c.atteso) << std::strerror(l.error());
+        EXPECT_EQ(l.tookOver(), c.ripreso);
+        if (c.atteso == InstanceLock::Result::Taken) {
+            EXPECT_EQ(TempFolder::get(file), textOf(::getpid()));
+            if (c.testo)
+                EXPECT_EQ(l.previousText().toStdString(), *c.testo);
+            l.unlock();
+            EXPECT_FALSE(fs::exists(file)) << "the lock goes with its copy";
+        } else {
+            EXPECT_EQ(TempFolder::get(file), *c.testo) << "another computer's lock was touched";
+        }
+    }
+}
+
+// A live copy's lock ends a second copy at once and is left as it is, until
+// that copy ends, however it ends: a kill leaves its file, and the next start
+// takes it.
+TEST(InstanceLock, ALiveCopysLockKeepsOthersOutUntilItEnds)
+{
+    TempFolder t;
+    const fs::path file = t / "gasecu.lock";
+    int verso[2], ritorno[2];
+    ASSERT_EQ(::pipe(verso), 0);
+    ASSERT_EQ(::pipe(ritorno), 0);
+    const pid_t copia = ::fork();
+    if (copia == 0) {
+        InstanceLock l(file);
+        const char ok = l.tryLock() == InstanceLock::Result::Taken ? 'y' : 'n';
+        (void)!::write(ritorno[1], &ok, 1);
+        char c;
+        (void)!::read(verso[0], &c, 1);
+        ::_exit(0); // no destructor runs: the file stays, as after a kill
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ritorno[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    const std::string suo = TempFolder::get(file);
+    EXPECT_EQ(suo, textOf(copia));
+    {
+        InstanceLock seconda(file);
+        EXPECT_EQ(seconda.tryLock(), InstanceLock::Result::HeldElsewhere);
+        EXPECT_FALSE(seconda.isLocked());
+    }
+    EXPECT_EQ(TempFolder::get(file), suo) << "the running copy's lock was touched";
+    (void)!::write(verso[1], "x", 1);
+    int st = 0;
+    ASSERT_EQ(::waitpid(copia, &st, 0), copia);
+    ASSERT_TRUE(fs::exists(file));
+    InstanceLock dopo(file);
+    EXPECT_EQ(dopo.tryLock(), InstanceLock::Result::Taken);
+    EXPECT_TRUE(dopo.tookOver());
+    InstanceLock terza(file);
+    EXPECT_EQ(terza.tryLock(), InstanceLock::Result::HeldElsewhere);
+    for (int fd : {verso[0], verso[1], ritorno[0], ritorno[1]})
+        ::close(fd);
+}
+
+// A folder the lock cannot be made in is a failure with its cause, never
+// another copy running.
+TEST(InstanceLock, AFolderWithoutRoomOrRightsFailsWithItsCause)
+{
+    InstanceLock l("/proc/self/gasecu.lock");
+    EXPECT_EQ(l.tryLock(), InstanceLock::Result::Failed);
+    EXPECT_NE(l.error(), 0);
+    TempFolder t;
+    InstanceLock pieno(t / "gasecu.lock");
+    {
+        FileSizeLimit limite(0);
+        EXPECT_EQ(pieno.tryLock(), InstanceLock::Result::Failed);
+    }
+    EXPECT_EQ(pieno.error(), EFBIG);
+    EXPECT_FALSE(fs::exists(t / "gasecu.lock")) << "a lock this start made and could not write stays";
+}
