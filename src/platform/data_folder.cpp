@@ -205,7 +205,27 @@ struct Semina {
     std::vector<SeedingFailure> falli;
     std::set<fs::path> falliti;
     std::vector<fs::path> collegate;
+    std::vector<QString> aree, cartelleTenute; // the user's, upper case
 };
+
+QString maiuscolo(const std::string& chiave) { return QString::fromUtf8(chiave).toUpper(); }
+
+// Whether chiave is one of the user's areas or lies below one.
+bool dellUtente(const Semina& s, const std::string& chiave)
+{
+    const QString c = maiuscolo(chiave);
+    return std::any_of(s.aree.begin(), s.aree.end(),
+                       [&](const QString& a) { return c == a || c.startsWith(a + QLatin1Char('/')); });
+}
+
+// Whether some version shipped a file at chiave: this one, or one the history names.
+bool pathSpedito(const Semina& s, const fs::path& shipped, const std::string& chiave)
+{
+    if (s.storia.count(chiave))
+        return true;
+    std::error_code ec;
+    return chiave != ShippedHistoryName && fs::is_regular_file(shipped / chiave, ec);
+}
 
 // Told once a start, each file or folder with the first cause met.
 void fallo(Semina& s, const fs::path& file, int causa)
@@ -324,6 +344,10 @@ bool seguoSpedito(const fs::path& spedito, const fs::path& esistente, const std:
         return true;
     if (voce != s.elenco.end() && voce->second.spedito == *impronta)
         return true;
+    if (dellUtente(s, chiave)) {
+        s.elenco[chiave] = Voce{true, "-", *impronta};
+        return true;
+    }
     std::error_code ec;
     const fs::file_type tipo = fs::symlink_status(esistente, ec).type();
     if (tipo == fs::file_type::symlink) {
@@ -440,9 +464,14 @@ bool seedInto(const fs::path& target, const fs::path& shipped, const std::string
 
 // A copy that holds what a version shipped of a file no longer shipped goes,
 // with the folders that only it kept, up to the data folder's own; any other
-// is the user's. Only a plain file reached without a link is removed.
-void tolgoCopiaSpedita(const fs::path& target, const std::string& chiave, const QByteArray* seminato, const Semina& s)
+// is the user's. Only a plain file reached without a link is removed, at a
+// path an earlier version shipped and outside the user's areas; a folder goes
+// only when that removal empties it and it is not a kept folder.
+void tolgoCopiaSpedita(const fs::path& target, const std::string& chiave,
+                       const QByteArray* seminato, const Semina& s)
 {
+    if (!s.storia.count(chiave) || dellUtente(s, chiave))
+        return;
     const auto copia = copiaDi(target, chiave);
     if (!copia || s.tenute.count(*copia))
         return;
@@ -457,10 +486,17 @@ void tolgoCopiaSpedita(const fs::path& target, const std::string& chiave, const 
         return;
     if (!fs::remove(*copia, ec))
         return;
-    for (fs::path d = copia->parent_path(); d.has_parent_path() && d.parent_path() != target && d != target;
-         d = d.parent_path())
+    std::string cartella = chiave;
+    fs::path d = copia->parent_path();
+    for (std::size_t barra; (barra = cartella.rfind('/')) != std::string::npos && d.parent_path() != target && d != target;
+         d = d.parent_path()) {
+        cartella.resize(barra);
+        const QString c = maiuscolo(cartella);
+        if (std::find(s.cartelleTenute.begin(), s.cartelleTenute.end(), c) != s.cartelleTenute.end() || dellUtente(s, cartella))
+            break;
         if (!fs::remove(d, ec)) // only an empty folder goes
             break;
+    }
 }
 
 // Every copy's data on disk before any takes its name. Each file is synced
@@ -511,6 +547,15 @@ const std::vector<SeedingFailure>& DataFolderSeeding::failures() const { return 
 
 const std::vector<fs::path>& DataFolderSeeding::linkedFolders() const { return stato_->semina.collegate; }
 
+void DataFolderSeeding::keepUsers(std::vector<std::string> areas, std::vector<std::string> folders)
+{
+    Semina& s = stato_->semina;
+    for (const std::string& a : areas)
+        s.aree.push_back(maiuscolo(a));
+    for (const std::string& f : folders)
+        s.cartelleTenute.push_back(maiuscolo(f));
+}
+
 bool DataFolderSeeding::step(const Parte& parte, const Parte& rinnovo)
 {
     const fs::path& target = stato_->target;
@@ -531,6 +576,23 @@ bool DataFolderSeeding::step(const Parte& parte, const Parte& rinnovo)
         stato_->prima = testo ? *testo : QByteArray();
         s.storia = leggoStoria(shipped / ShippedHistoryName);
         stato_->letto = true;
+        // A line is the only word for a file it names: one naming a path no
+        // version shipped, or the user's, would let any list remove that file.
+        int tolte = 0;
+        std::string prima;
+        for (auto it = s.elenco.begin(); it != s.elenco.end();) {
+            if (!dellUtente(s, it->first) && pathSpedito(s, shipped, it->first)) {
+                ++it;
+                continue;
+            }
+            if (!tolte++)
+                prima = it->first;
+            it = s.elenco.erase(it);
+        }
+        if (tolte)
+            qWarning().noquote() << "data folder:" << tolte << "lines of" << QFile::decodeName(QByteArray::fromStdString(elenco.native()))
+                                 << "left out, naming no file a version of the program shipped; their files stay as they are; the first:"
+                                 << QString::fromStdString(prima);
     }
     // Copies cut short must never pass for the user's own files: every copy
     // is on disk under a temporary name before the first one takes its name.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace gasecu {
@@ -64,6 +65,10 @@ struct SeedingFailure {
 // list that climbs out of it, is absolute or passes a link is dropped, and a
 // link in the data folder is left as the user made it, with nothing behind it
 // touched (the shipped files below a linked folder are then not renewed).
+// A copy is removed or replaced only at a path that some version shipped
+// (this one's shipped data or its history) and only while it holds what was
+// shipped there: a list line naming any other path is dropped, and its file
+// is left as it is.
 class DataFolderSeeding {
 public:
     DataFolderSeeding(std::filesystem::path target, std::filesystem::path shipped);
@@ -72,6 +77,11 @@ public:
     // accepts besides, only the copies already there follow a newer shipped
     // file, so that a start reads the new version of what its window shows
     // (the pictures) without copying them all before it.
+    // The places of the data folder that are the user's whatever the list or
+    // the history say, as paths below it (case aside): nothing at or below an
+    // area is removed or replaced, and a kept folder stays when the removal
+    // of a shipped file empties it. Set before the first step.
+    void keepUsers(std::vector<std::string> areas, std::vector<std::string> folders);
     bool step(const std::function<bool(const std::filesystem::path& voce)>& parte = {},
               const std::function<bool(const std::filesystem::path& voce)>& rinnovo = {});
     bool finish();

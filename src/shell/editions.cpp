@@ -81,7 +81,28 @@ constexpr NomiLook LookQu{"SENSORIQU.MDB", "SENSORIQU_RVM.MDB", "QU_EOBD.MDB", "
 constexpr NomiLook LookStandard{"SENSORIQKD.MDB", "SENSORIQKD_RVM.MDB", "EOBD.MDB", "EOBD_RVM.MDB", "DIAGNOSTICAQKD.MDB",
                                 "PRODOTTI_QKD.INI", "VTR_MAPS", "CORVANEQKD.INI", "PARAM5B.INI"};
 
+constexpr const NomiLook* OgniLook[] = {&LookKitHlk, &LookVestol, &LookQu, &LookStandard};
+
 } // namespace
+
+std::vector<std::string> FileImpostazioniDiOgniEdizione()
+{
+    std::vector<std::string> f{"NXQPARAM.INI"};
+    for (const NomiLook* l : OgniLook) {
+        f.emplace_back(l->impostazioni);
+        f.emplace_back(l->collegamento);
+    }
+    return f;
+}
+
+std::vector<std::string> CartelleMappeDiOgniEdizione()
+{
+    std::vector<std::string> c;
+    for (const char* mappe : {LookKitHlk.mappe, LookVestol.mappe, LookQu.mappe, LookStandard.mappe, "OPV", "USER_MAPS"})
+        for (const char* gas : {"CNG", "LPG"})
+            c.push_back(std::string(mappe) + "/" + gas);
+    return c;
+}
 
 void ImpostoNomiFileEdizione()
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <vector>
 #include <QString>
 
 namespace gasecu {
@@ -44,6 +46,10 @@ QString CommentoBuild();
 // Sets the flags from a build comment, then the names.
 void LeggoEdizione(const QString& commento);
 inline void LeggoEdizione() { LeggoEdizione(CommentoBuild()); }
+// The settings files of every edition and the map folders the start makes:
+// the user's in any data folder, whatever its list of shipped files says.
+std::vector<std::string> FileImpostazioniDiOgniEdizione();
+std::vector<std::string> CartelleMappeDiOgniEdizione();
 void ImpostoNomiFileEdizione();
 
 } // namespace gasecu

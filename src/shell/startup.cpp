@@ -237,6 +237,9 @@ Avvio Main(const OpzioniAvvio& o)
     // interrupted write left go then too, before those copies: only under the
     // lock, as a running copy's own are no leftovers, and none is read before.
     auto seme = std::make_shared<DataFolderSeeding>(o.cartellaDati, o.cartellaSpedita);
+    std::vector<std::string> aree = FileImpostazioniDiOgniEdizione();
+    aree.emplace_back("USER_MAPS");
+    seme->keepUsers(std::move(aree), CartelleMappeDiOgniEdizione());
     const bool primaParte = o.cartellaSpedita.empty() || seme->step(LettoAllAvvio, ImmaginiDellaFinestra);
     std::function<void()> semina = [dati = o.cartellaDati, spedita = o.cartellaSpedita, lavoro, seme, primaParte] {
         ClearWorkFolder(lavoro);

@@ -248,12 +248,15 @@ TEST(DataFolder, ANewerShippedFileReplacesOnlyACopyNobodyChanged)
             else
                 fs::remove(user / c.file);
         }
+        // the newer build names what the first shipped in its history
+        const QByteArray prima = shippedFileHashes(shipped);
         for (const Caso& c : casi) {
             if (c.v2)
                 ship(shipped / c.file, c.v2);
             else if (c.v1)
                 fs::remove(shipped / c.file);
         }
+        ASSERT_TRUE(writeShippedHistory(shipped, prima));
         ASSERT_TRUE(seed());
         for (const Caso& c : casi) {
             SCOPED_TRACE(c.file);
