@@ -399,3 +399,99 @@ TEST(DataFolderSeeding, AFolderTheLastVersionSeededTakesThisVersionsData)
         }
     }
 }
+
+// What no list line, history or upgrade may make the seeding remove: the
+// user's map and settings named by a line with their very hash, a shipped
+// file the user changed that an upgrade stops shipping, and a file this
+// version still ships that the walk does not visit. A copy nobody changed of
+// a file no longer shipped still goes, with the folders only it kept but not
+// the map folder the start makes.
+TEST(DataFolderSeeding, WhatNoLineOrUpgradeRemoves)
+{
+    enum class Lista { Kept, Lost };
+    struct Caso {
+        const char* nome;
+        const char* path;    // the file the case is about
+        const char* bytes;   // what the data folder holds there
+        bool shippedBefore;  // version 1 and 2 shipped it with these bytes
+        bool userChanges;    // the user changes it before version 2's start
+        bool inHistory;      // the history names it with these bytes (a hand-made history when not shipped)
+        Lista lista;
+        bool stays;
+    };
+    const char* mappa = "USER_MAPS/LPG/MINE/MY.F3K";
+    const Caso casi[] = {
+        {"the user's map named by a line", mappa, "my map", false, false, false, Lista::Kept, true},
+        {"the settings named by a line", "PARAM5B.INI", "[5_BAUD]\nPausa=25\n", false, false, false, Lista::Kept, true},
+        {"the user's map named by the history too", mappa, "my map", false, false, true, Lista::Kept, true},
+        {"a changed file no longer shipped", "CARICATORE/KER-OLD.S19", "loader, tuned", true, true, true, Lista::Kept,
+         true},
+        {"a changed file no longer shipped, the list lost", "CARICATORE/KER-OLD.S19", "loader, tuned", true, true, true,
+         Lista::Lost, true},
+        {"a shipped file the walk skips", "sensordb/tables.sql", "create table t;", true, false, true, Lista::Lost, true},
+        {"an unchanged file no longer shipped", "VTR_MAPS/LPG/OLD/OLD.FFG", "old map", true, false, true, Lista::Kept,
+         false},
+        {"an unchanged file no longer shipped, the list lost", "VTR_MAPS/LPG/OLD/OLD.FFG", "old map", true, false, true,
+         Lista::Lost, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TempFolder t;
+        const fs::path share1 = t / "share1", share2 = t / "share2", data = t / "data" / "gasecu";
+        for (const fs::path& share : {share1, share2}) {
+            shipFile(share / "ENGLISH.LFG", "texts");
+            shipFile(share / "CARICATORE" / "KER-1.S19", "loader 1");
+            shipFile(share / "VTR_MAPS" / "LPG" / "SAMPLE.FFG", "sample");
+            if (c.shippedBefore)
+                shipFile(share / c.path, c.userChanges ? "loader" : c.bytes);
+        }
+        const auto start = [&](const fs::path& share) {
+            DataFolderSeeding seeding(data, share);
+            seeding.keepUsers({"USER_MAPS", "PARAM5B.INI"}, {"VTR_MAPS/LPG", "USER_MAPS/LPG"});
+            EXPECT_TRUE(seeding.step());
+            EXPECT_TRUE(seeding.finish());
+        };
+        std::error_code ec;
+        const bool skipped = std::string(c.path).find(".sql") != std::string::npos;
+        start(share1);
+        if (!c.shippedBefore || c.userChanges || skipped) { // an older version seeded the skipped one
+            fs::create_directories((data / c.path).parent_path());
+            TempFolder::put(data / c.path, c.bytes);
+        }
+        start(share2); // a changed copy is the user's from here on
+        // version 3: this file no longer shipped, unless the walk skips it
+        const fs::path share3 = t / "share3";
+        fs::copy(share2, share3, fs::copy_options::recursive);
+        if (!skipped) // as a package removes it, with the folders only it kept
+            for (fs::path p = share3 / c.path; p != share3 && fs::remove(p, ec);)
+                p = p.parent_path();
+        std::string history = blake2b("texts") + "\tENGLISH.LFG\n";
+        if (c.inHistory)
+            history += blake2b(c.userChanges ? "loader" : c.bytes) + "\t" + c.path + "\n";
+        if (c.userChanges)
+            history += blake2b(c.bytes) + "\tUSER_MAPS/NOT/THIS.F3K\n";
+        TempFolder::put(share3 / ShippedHistoryName, history);
+        const fs::path list = data / ".gasecu-shipped";
+        if (c.lista == Lista::Lost)
+            fs::remove(list);
+        else if (!c.shippedBefore) // a line with the file's present bytes, as a hand-made or foreign list has
+            TempFolder::put(list, TempFolder::get(list) + "S\t" + blake2b(c.bytes) + "\t1 2 3 4\t" + c.path + "\n");
+        LogLines log;
+        start(share3);
+        start(share3);
+        if (c.stays) {
+            EXPECT_EQ(TempFolder::get(data / c.path), c.bytes);
+        } else {
+            EXPECT_FALSE(fs::exists(data / c.path));
+            EXPECT_FALSE(fs::exists((data / c.path).parent_path())) << "a folder only that file kept stays";
+        }
+        EXPECT_TRUE(fs::is_directory(data / "VTR_MAPS" / "LPG"));
+        if (!c.shippedBefore)
+            EXPECT_TRUE(fs::is_directory(data / "USER_MAPS" / "LPG" / "MINE") || std::string(c.path) == "PARAM5B.INI");
+        if (!c.shippedBefore && c.lista == Lista::Kept) {
+            EXPECT_EQ(log.count("naming no file a version of the program shipped"), 1)
+                << log.lines().join('\n').toStdString();
+            EXPECT_EQ(TempFolder::get(list).find(c.path), std::string::npos) << "the line stays in the list";
+        }
+    }
+}
