@@ -442,8 +442,9 @@ TEST(DataFolderSeeding, WhatNoLineOrUpgradeRemoves)
             shipFile(share / "ENGLISH.LFG", "texts");
             shipFile(share / "CARICATORE" / "KER-1.S19", "loader 1");
             shipFile(share / "VTR_MAPS" / "LPG" / "SAMPLE.FFG", "sample");
+            // a changed file's newer version finds the change and makes the copy the user's
             if (c.shippedBefore)
-                shipFile(share / c.path, c.userChanges ? "loader" : c.bytes);
+                shipFile(share / c.path, !c.userChanges ? c.bytes : share == share1 ? "loader 1" : "loader 2");
         }
         const auto start = [&](const fs::path& share) {
             DataFolderSeeding seeding(data, share);
@@ -466,8 +467,9 @@ TEST(DataFolderSeeding, WhatNoLineOrUpgradeRemoves)
             for (fs::path p = share3 / c.path; p != share3 && fs::remove(p, ec);)
                 p = p.parent_path();
         std::string history = blake2b("texts") + "\tENGLISH.LFG\n";
-        if (c.inHistory)
-            history += blake2b(c.userChanges ? "loader" : c.bytes) + "\t" + c.path + "\n";
+        for (const char* v : {c.bytes, "loader 1", "loader 2"})
+            if (c.inHistory && (v == c.bytes) != c.userChanges)
+                history += blake2b(v) + "\t" + c.path + "\n";
         if (c.userChanges)
             history += blake2b(c.bytes) + "\tUSER_MAPS/NOT/THIS.F3K\n";
         TempFolder::put(share3 / ShippedHistoryName, history);
