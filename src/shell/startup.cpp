@@ -65,16 +65,29 @@ void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave,
     MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), stile::Errore, titolo, 0);
     CartellaProgramma = prima;
 }
-// A copy the start could not make or renew: the first file it failed on and
-// why, once, in the user's language; the others are in the log. The program
-// goes on with what the folder holds.
+// A copy the start could not make or renew: the first file it failed on, by
+// its place in the data folder, why, and what the fitter can do, once, in the
+// user's language; the others are in the log. The data folder's path ends the
+// box. The program goes on with what the folder holds.
 void SegnaloSeminaFallita(const fs::path& dati, const std::vector<SeedingFailure>& falli)
 {
     const fs::path file = falli.empty() ? dati : falli.front().file;
     const int causa = falli.empty() ? EIO : falli.front().cause;
-    const QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SEMINA"))
-                              .arg(QFile::decodeName(QByteArray::fromStdString(file.native())), TestoCausaDisco(causa));
-    MostroMessaggio(testo, stile::Avviso, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+    const fs::path relativo = file.lexically_relative(dati);
+    const bool dentro = !relativo.empty() && *relativo.begin() != ".." && relativo != ".";
+    const QString nome = QFile::decodeName(QByteArray::fromStdString(dentro ? relativo.native() : file.native()));
+    std::error_code ec;
+    // a file where the shipped data have a folder: no room or rights would mend it
+    const bool fileAlPosto = dentro && causa == ENOTDIR && fs::exists(fs::symlink_status(file, ec))
+        && !fs::is_directory(fs::symlink_status(file, ec));
+    const QString consiglio = fileAlPosto
+        ? LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("CONSIGLIO_SEMINA_FILE")).arg(nome)
+        : LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("CONSIGLIO_SEMINA"));
+    const QString perche = fileAlPosto ? QString() : TestoCausaDisco(causa);
+    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SEMINA")).arg(nome, perche, consiglio);
+    testo.replace(QStringLiteral("  "), QStringLiteral(" "));
+    MostroMessaggio(testo + QStringLiteral("\n\n") + QFile::decodeName(QByteArray::fromStdString(dati.native())), stile::Avviso,
+                    LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
 }
 
 // The lock a copy left that no live copy holds: taken over, and said once in

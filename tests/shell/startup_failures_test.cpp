@@ -284,10 +284,13 @@ TEST_F(AvvioFallito, ASeedingStepThatFailsIsToldOnceWithItsFileAndCause)
         const char* bloccato; // the copy that cannot be renewed
         const char* causa;    // its words, in Italian
         bool stanza;          // no room: the files may grow no more
+        const char* consiglio; // what the fitter can do
     };
     const Caso casi[] = {
-        {"no room for the new language file", "ITALIANO.LFG", "Il disco è pieno.", true},
-        {"a file where the programs' folder goes", "SOFTWARE", "Impossibile accedere al percorso o al file.", false},
+        {"no room for the new language file", "ITALIANO.LFG", "Il disco è pieno. ", true,
+         "Liberare spazio sul disco o controllare i permessi della cartella."},
+        {"a file where the programs' folder goes", "SOFTWARE", "", false,
+         "Un file chiamato SOFTWARE si trova dove il programma tiene una cartella: rinominare o spostare quel file."},
     };
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     for (const Caso& c : casi) {
@@ -316,10 +319,14 @@ TEST_F(AvvioFallito, ASeedingStepThatFailsIsToldOnceWithItsFileAndCause)
             EXPECT_EQ(Main(o).esito, EsitoAvvio::Avviato);
         }
         ASSERT_EQ(messaggi.size(), 1) << messaggi.join('\n').toStdString();
-        const QString atteso = QString("Attenzione|Il programma non ha potuto aggiornare %1 nella sua cartella dei dati: %2 ")
-                                   .arg(QString::fromStdString((dati / c.bloccato).string()), QString::fromUtf8(c.causa));
+        // the file by its place in the data folder, which the box names once, at its end
+        const QString atteso = QString("Attenzione|Il programma non ha potuto aggiornare %1 nella sua cartella dei dati. %2Finché")
+                                   .arg(QString::fromUtf8(c.bloccato), QString::fromUtf8(c.causa));
         EXPECT_TRUE(messaggi[0].startsWith(atteso)) << messaggi[0].toStdString();
         EXPECT_TRUE(messaggi[0].contains("versione precedente")) << messaggi[0].toStdString();
+        EXPECT_TRUE(messaggi[0].contains(QString::fromUtf8(c.consiglio) + " Il prossimo avvio riprova.")) << messaggi[0].toStdString();
+        EXPECT_EQ(messaggi[0].count(QString::fromStdString(dati.string())), 1) << messaggi[0].toStdString();
+        EXPECT_TRUE(messaggi[0].endsWith("\n\n" + QString::fromStdString(dati.string()))) << messaggi[0].toStdString();
         if (c.stanza) {
             EXPECT_NE(TempFolder::get(dati / "ITALIANO.LFG"), TempFolder::get(nuovo)) << "nothing else changes";
             messaggi.clear();
