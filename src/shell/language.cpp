@@ -166,6 +166,19 @@ QString LinguaPredefinitaSistema()
     return QLocale().language() == QLocale::Italian ? QStringLiteral("ITALIANO") : QStringLiteral("ENGLISH");
 }
 
+namespace {
+
+// A link whose file cannot be reached: dangling, or a loop of links.
+bool collegamentoRotto(const std::filesystem::path& p)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)))
+        return false;
+    return !std::filesystem::exists(std::filesystem::status(p, ec));
+}
+
+} // namespace
+
 void ScelgoLingua()
 {
     const QString d = LinguaPredefinitaSistema();
@@ -174,6 +187,13 @@ void ScelgoLingua()
         LinguaCorrente = l;
         return;
     }
+    // A link to nothing (or a loop) in the chosen file's place keeps the
+    // language: its texts come from the shipped copy, and the fitter is told.
+    if (nomeLinguaValido(l))
+        if (const auto f = findEntryNoCase(CartellaProgramma, l + QStringLiteral(".LFG")); f && collegamentoRotto(*f)) {
+            LinguaCorrente = l;
+            return;
+        }
     const QString riserva = FlagEdizione.QU ? QStringLiteral("ESPANOL.LFG") : QStringLiteral("ENGLISH.LFG");
     if (auto f = findEntryNoCase(CartellaProgramma, riserva); f && TrovoFile(*f, AttributoNormale)) {
         const QString n = QString::fromStdString(f->filename().string());
@@ -226,7 +246,9 @@ void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
         FileLinguaRiserva = {lingua, *spedita};
     else if (cartellaSpedita.empty())
         return;
-    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("FILE_LINGUA_RIFIUTATO"));
+    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), collegamentoRotto(*propria)
+                                         ? QStringLiteral("FILE_LINGUA_IRRAGGIUNGIBILE")
+                                         : QStringLiteral("FILE_LINGUA_RIFIUTATO"));
     if (testo.isEmpty())
         testo = QStringLiteral("%1"); // nothing readable at all: the name still tells the user
     MostroMessaggio(testo.arg(QFile::decodeName(QByteArray::fromStdString(propria->native()))), stile::Avviso,

@@ -197,6 +197,7 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSoloSenzaChiaviQuelleMancantiDallaCopiaSp
         QByteArray contenuto;
         const char* copiaSpedita; // refused: its texts; used: where the keys it lacks come from
         bool rifiutato;
+        const char* collegamento = nullptr; // the file is a link to this, which cannot be reached
     };
     const QByteArray italiano = conTitoloMio(leggo(cartellaDatiSorgente() / "ITALIANO.LFG"));
     const Caso casi[] = {
@@ -210,12 +211,17 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSoloSenzaChiaviQuelleMancantiDallaCopiaSp
         {"cut to its first sections", "ENGLISH", "ENGLISH.LFG",
          conTitoloMio(leggo(cartellaDatiSorgente() / "ENGLISH.LFG")).left(700), "ENGLISH.LFG", false},
         {"a language not shipped", "FRANCAIS", "FRANCAIS.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Mio\r\n", "ENGLISH.LFG", false},
+        {"a link to nothing", "ENGLISH", "ENGLISH.LFG", "", "ENGLISH.LFG", true, "/nowhere/ENGLISH.LFG"},
+        {"a loop of links", "ITALIANO", "ITALIANO.LFG", "", "ITALIANO.LFG", true, "ITALIANO.LFG"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         fs::remove_all(dati);
         fs::create_directories(dati);
-        scrivo(fs::path("dati") / c.file, c.contenuto);
+        if (c.collegamento)
+            fs::create_symlink(c.collegamento, dati / c.file);
+        else
+            scrivo(fs::path("dati") / c.file, c.contenuto);
         scrivo("dati/CORVANEQKD.INI", QByteArray("[IMPOSTAZIONI]\r\nLingua=") + c.lingua + "\r\n");
         std::vector<QString> messaggi;
         ImpostoMessaggioSenzaFinestra([&](const QString& t, int, const QString&, int) {
@@ -225,7 +231,10 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSoloSenzaChiaviQuelleMancantiDallaCopiaSp
         ASSERT_EQ(Main(opzioni).esito, EsitoAvvio::Avviato);
         ImpostoMessaggioSenzaFinestra({});
         EXPECT_EQ(LinguaCorrente, c.lingua);
-        EXPECT_EQ(leggo(fs::path("dati") / c.file), c.contenuto);
+        if (c.collegamento)
+            EXPECT_EQ(fs::read_symlink(dati / c.file), c.collegamento) << "the fitter's link was touched";
+        else
+            EXPECT_EQ(leggo(fs::path("dati") / c.file), c.contenuto);
         const fs::path spedita = cartellaDatiSorgente() / c.copiaSpedita;
         // a key of the home page, far past the cut and renamed in the short file
         EXPECT_EQ(LeggoTestoLingua("PagVSR", "CAPTION"), LeggoProfilo(spedita, "PagVSR", "CAPTION", "missing"));
@@ -240,6 +249,8 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSoloSenzaChiaviQuelleMancantiDallaCopiaSp
         ASSERT_EQ(messaggi.size(), 1u);
         EXPECT_TRUE(messaggi[0].contains(QString::fromStdString((dati / c.file).string()))) << messaggi[0].toStdString();
         EXPECT_FALSE(messaggi[0].contains("%1"));
+        const char* chiave = c.collegamento ? "FILE_LINGUA_IRRAGGIUNGIBILE" : "FILE_LINGUA_RIFIUTATO";
+        EXPECT_EQ(messaggi[0], LeggoProfilo(spedita, "SEGNALAZIONI", chiave, "missing").arg(QString::fromStdString((dati / c.file).string())));
     }
 }
 
