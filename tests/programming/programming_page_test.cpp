@@ -972,5 +972,31 @@ TEST_F(PaginaProgrammazione, IPulsantiCheProgrammanoNonPrendonoMaiITastiDaSoli)
     ControlliDistruttiviMaiConITasti(pagina, {pagina->Programma, pagina->ProgrammaC}, [this](int ms) { loop.advance(ms); });
 }
 
+// A loader or software folder that is a link the program cannot follow (to
+// nothing, or a loop) is said on the page, instead of lists left empty.
+TEST_F(PaginaProgrammazione, UnaCartellaCollegataIrraggiungibileSiDice)
+{
+    apro("QKS", [] {
+        for (const char* c : {"CARICATORE", "SOFTWARE"})
+            fs::remove_all(CartellaProgramma / c);
+        fs::create_directory_symlink("/nowhere/CARICATORE", CartellaProgramma / "CARICATORE");
+        fs::create_directory_symlink("SOFTWARE", CartellaProgramma / "SOFTWARE"); // a loop onto itself
+    });
+    if (HasFatalFailure())
+        return;
+    const QString caricatore = LeggoTestoLingua("TaraturaA", "NESSUN_CARICATORE_COLLEGAMENTO");
+    const QString software = LeggoTestoLingua("TaraturaA", "NESSUN_SOFTWARE_COLLEGAMENTO");
+    ASSERT_FALSE(caricatore.isEmpty());
+    ASSERT_FALSE(software.isEmpty());
+    EXPECT_EQ(pagina->Segnalazione1->text(), software) << "said when the page opens";
+    scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+    EXPECT_EQ(pagina->ElencoSw->count(), 0);
+    EXPECT_EQ(pagina->Segnalazione1->text(), software) << "said where the software list stays empty";
+    pagina->AggCaricatore->click();
+    EXPECT_FALSE(pagina->BoxProg1->isVisible());
+    EXPECT_EQ(pagina->Segnalazione1->text(), caricatore);
+    EXPECT_TRUE(fs::is_symlink(CartellaProgramma / "CARICATORE")) << "the fitter's link stays";
+}
+
 } // namespace
 } // namespace gasecu::test

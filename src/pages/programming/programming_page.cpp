@@ -66,6 +66,19 @@ bool tipoQKA() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SoftwareVa
 
 fs::path cartella(const QString& nome) { return resolveNoCase(CartellaProgramma, {nome}); }
 
+// Why the loader or software folder of the data folder holds nothing to list:
+// a link to a folder that is not there, or a loop of links. Empty otherwise.
+QString cartellaIrraggiungibile(const QString& nome, const char* chiave)
+{
+    const auto voce = findEntryNoCase(CartellaProgramma, nome);
+    std::error_code ec;
+    if (!voce || !fs::is_symlink(fs::symlink_status(*voce, ec)) || fs::is_directory(fs::status(*voce, ec)))
+        return {};
+    return LeggoTestoLingua(QStringLiteral("TaraturaA"), QString::fromLatin1(chiave));
+}
+QString caricatoriIrraggiungibili() { return cartellaIrraggiungibile(CartellaCaricatori, "NESSUN_CARICATORE_COLLEGAMENTO"); }
+QString softwareIrraggiungibile() { return cartellaIrraggiungibile(CartellaSoftware, "NESSUN_SOFTWARE_COLLEGAMENTO"); }
+
 } // namespace
 
 TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
@@ -242,6 +255,11 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     } else {
         elencoMappe(CartellaProgramma);
     }
+    // said at once, rather than lists that stay empty
+    if (const QString perche = softwareIrraggiungibile(); !perche.isEmpty())
+        Segnalazione1->setText(perche);
+    else if (const QString perche = caricatoriIrraggiungibili(); !perche.isEmpty())
+        Segnalazione1->setText(perche);
 
     CicloStatoCentralina();
     ListaLettura.Indice = -1;
@@ -410,6 +428,8 @@ void TaraturaA::sceltaMappa()
     if (const auto f = FileInCartella(CartellaFileSoftware(), proposto); f && !proposto.isEmpty())
         if (const auto guasto = SoftwareGuasto(*f))
             Segnalazione1->setText(TestoRifiutoScarico(*f, *guasto));
+    if (elenco.isEmpty())
+        Segnalazione1->setText(softwareIrraggiungibile());
     caricoListaSwVariatore();
 }
 
@@ -649,7 +669,8 @@ void TaraturaA::aggiornoCaricatore()
     const fs::path c = cartella(CartellaCaricatori);
     auto nessuno = [this] {
         QApplication::beep();
-        Segnalazione1->setText(testo(QStringLiteral("SEGNALAZIONECAR.3")));
+        const QString perche = caricatoriIrraggiungibili();
+        Segnalazione1->setText(perche.isEmpty() ? testo(QStringLiteral("SEGNALAZIONECAR.3")) : perche);
         ProgrammaC->setEnabled(false);
     };
     const auto kernel = CercoKernel(c, ConfigurazioneCentralina.TipoCentralina);
