@@ -6,6 +6,9 @@
 #include <cstring>
 #include <optional>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,38 +84,49 @@ TEST(InstanceLock, ALiveCopysLockKeepsOthersOutUntilItEnds)
 {
     TempFolder t;
     const fs::path file = t / "gasecu.lock";
+    {
+        InstanceLock prima(file);
+        ASSERT_EQ(prima.tryLock(), InstanceLock::Result::Taken);
+        const std::string suo = TempFolder::get(file);
+        InstanceLock seconda(file);
+        EXPECT_EQ(seconda.tryLock(), InstanceLock::Result::HeldElsewhere);
+        EXPECT_FALSE(seconda.isLocked());
+        EXPECT_EQ(TempFolder::get(file), suo) << "the running copy's lock was touched";
+    }
+    EXPECT_FALSE(fs::exists(file));
+
+    // another process holds the system's lock, then is killed: only system
+    // calls in the child, which forks from a process that may run threads
+    const std::string testo = textOf(endedPid());
     int verso[2], ritorno[2];
     ASSERT_EQ(::pipe(verso), 0);
     ASSERT_EQ(::pipe(ritorno), 0);
     const pid_t copia = ::fork();
     if (copia == 0) {
-        InstanceLock l(file);
-        const char ok = l.tryLock() == InstanceLock::Result::Taken ? 'y' : 'n';
-        (void)!::write(ritorno[1], &ok, 1);
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0644);
+        const bool ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::write(fd, testo.data(), testo.size()) == ssize_t(testo.size());
+        (void)!::write(ritorno[1], ok ? "y" : "n", 1);
         char c;
         (void)!::read(verso[0], &c, 1);
-        ::_exit(0); // no destructor runs: the file stays, as after a kill
+        ::_exit(0);
     }
     char ok = 0;
     ASSERT_EQ(::read(ritorno[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
-    const std::string suo = TempFolder::get(file);
-    EXPECT_EQ(suo, textOf(copia));
     {
         InstanceLock seconda(file);
         EXPECT_EQ(seconda.tryLock(), InstanceLock::Result::HeldElsewhere);
-        EXPECT_FALSE(seconda.isLocked());
     }
-    EXPECT_EQ(TempFolder::get(file), suo) << "the running copy's lock was touched";
-    (void)!::write(verso[1], "x", 1);
+    EXPECT_EQ(TempFolder::get(file), testo);
+    ::kill(copia, SIGKILL);
     int st = 0;
     ASSERT_EQ(::waitpid(copia, &st, 0), copia);
     ASSERT_TRUE(fs::exists(file));
     InstanceLock dopo(file);
     EXPECT_EQ(dopo.tryLock(), InstanceLock::Result::Taken);
     EXPECT_TRUE(dopo.tookOver());
-    InstanceLock terza(file);
-    EXPECT_EQ(terza.tryLock(), InstanceLock::Result::HeldElsewhere);
+    EXPECT_EQ(dopo.previousText().toStdString(), testo);
     for (int fd : {verso[0], verso[1], ritorno[0], ritorno[1]})
         ::close(fd);
 }
