@@ -22,10 +22,7 @@
 #include <QDebug>
 
 #include <cerrno>
-#include <csignal>
 #include <vector>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -103,26 +100,6 @@ void DicoBloccoRipreso(const fs::path& file, const QByteArray& testo)
         come = QStringLiteral("\"%1\"").arg(QString::fromUtf8(testo.left(80)).simplified());
     qWarning().noquote() << "start:" << QFile::decodeName(QByteArray::fromStdString(file.native()))
                          << "held by no running copy, taken over; it held:" << come;
-}
-
-// Why no file can be written in folder: the errno of a small file made, written
-// and synced there as the lock is (0 when it can).
-int CausaScritturaIn(const fs::path& cartella)
-{
-    std::string nome = temporaryTemplate(cartella, "gasecu.lock");
-    const int fd = ::mkstemp(nome.data());
-    if (fd < 0)
-        return errno;
-    const char dati[64] = {};
-    int causa = 0;
-    errno = 0;
-    if (::write(fd, dati, sizeof dati) != ssize_t(sizeof dati))
-        causa = errno ? errno : ENOSPC;
-    else if (::fsync(fd) != 0)
-        causa = errno;
-    ::close(fd);
-    ::unlink(nome.c_str());
-    return causa;
 }
 
 // The nearest entry on the way to the folder that stands there but is not a
@@ -231,7 +208,7 @@ Avvio Main(const OpzioniAvvio& o)
     case InstanceLock::Result::Failed:
         // a folder the program cannot write in, told with its cause
         avvio.esito = EsitoAvvio::BloccoNonDisponibile;
-        if (const int causa = blocco->error() ? blocco->error() : CausaScritturaIn(o.cartellaDati))
+        if (const int causa = blocco->error())
             SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO_CAUSA"), {}, causa);
         else
             SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO"));
