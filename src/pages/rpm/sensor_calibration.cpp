@@ -33,6 +33,7 @@ void imposto(Parametro& p, double v)
 {
     p.Valore = v;
     p.ValoreLetto = v;
+    DimenticoGrezzo(p);
 }
 
 constexpr int CampiConfrontati[] = {tar::Amplificazione, tar::OffsetC, tar::OffsetF, tar::ElMinimo,
@@ -96,9 +97,11 @@ Bytes DatiBloccoTaratura(Sensore s)
     Bytes d;
     for (int f = 1; f <= 10; ++f) {
         const bool byte = f >= tar::Config163 && f <= tar::Config161;
-        double v = CampoTaratura(s, f).Valore;
+        const Parametro& p = CampoTaratura(s, f);
+        double v = p.Valore;
         if (f == tar::FisMinimo || f == tar::FisSpento)
             v *= scala(s);
+        v = GrezzoDelValore(p, p.Valore).value_or(v);
         const Bytes b = CodificoInByte(v, byte ? 1 : 2);
         d.insert(d.end(), b.begin(), b.end());
     }

@@ -211,7 +211,7 @@ Bytes DatiBloccoC9(bool letti)
     Bytes d;
     for (int f = 1; f <= 10; ++f) {
         const Parametro& p = c9(f);
-        aggiungo(d, f == 3 ? scelgo(p, letti) * 5 : scelgo(p, letti), p.Larghezza);
+        aggiungo(d, CodificoCampo(p, scelgo(p, letti)), p.Larghezza);
     }
     return d;
 }
