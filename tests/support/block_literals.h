@@ -26,6 +26,8 @@ struct BloccoLetto {
     ListaRichieste* coda = &ListaLettura;
     // the words of the fields a case leaves alone (else 0)
     std::map<int, int> base = {};
+    // the bytes read as the write carries them (as in BloccoScritto)
+    std::function<Bytes(Bytes)> atteso = [](Bytes b) { return b; };
 };
 
 inline Bytes RispostaDalleParole(const BloccoLetto& b, const std::map<int, int>& parole)
@@ -58,7 +60,7 @@ inline void OgniLetteraleDelBlocco(const BloccoLetto& b, const std::vector<Lette
         EseguoSeguito(InterpretoBloccoParametri(r));
         EXPECT_NEAR(c.letto(), c.atteso, 1e-9);
         if (b.scrivo && c.scrittoComeLetto)
-            EXPECT_EQ(Bytes(b.scrivo()), dati) << "written back from the values as read";
+            EXPECT_EQ(Bytes(b.scrivo()), b.atteso(dati)) << "written back from the values as read";
     }
 }
 
