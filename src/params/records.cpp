@@ -76,8 +76,10 @@ double DecodificoCampo(const Parametro& p, double grezzo, bool decimi)
 
 void RicordoGrezzo(Parametro& p, double grezzo, double valore)
 {
-    // A signed field's wire bytes as the signed number a map record holds too.
-    p.GrezzoLetto = params::ConSegno(p.Codifica) && p.Larghezza == 2 ? ConvertoInConSegno16(grezzo) : grezzo;
+    // A signed field's wire bytes as the signed number a map record holds too
+    // (a record without a width is one its block cuts at 2 bytes).
+    const bool parola = p.Larghezza == 2 || p.Larghezza == 0;
+    p.GrezzoLetto = params::ConSegno(p.Codifica) && parola ? ConvertoInConSegno16(grezzo) : grezzo;
     p.ValoreDelGrezzo = valore;
 }
 

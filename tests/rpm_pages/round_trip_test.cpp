@@ -5,7 +5,11 @@
 #include "pages/rpm/rpm_continuations.h"
 #include "pages/rpm/rpm_params.h"
 #include "pages/rpm/sensor_calibration.h"
+#include "mapfiles/map_image.h"
+#include "platform/files.h"
 #include "shell/pages.h"
+
+#include <QTemporaryDir>
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -127,4 +131,24 @@ TEST(LetturaDelBlocco, D9EDAComeLeLegganoLePagineDiTaratura)
                                {"field 7 at 0x8001", {{7, 0x8001}}, campo(Sensore::PressBenz, 7), -32767},
                            },
                            tipo("QKS"));
+}
+
+// A point read as 0x8000 (shown as the default) and not edited is saved to
+// the map image as the ECU's word, not as the default.
+TEST(LetturaDelBlocco, UnPuntoA0x8000SiSalvaComeLetto)
+{
+    QTemporaryDir dir;
+    const auto file = std::filesystem::path(dir.path().toStdString()) / "OWLMAPPA.TMP";
+    ASSERT_TRUE(writeFileWhole(file, CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+    const std::vector<int> taratura{2, 2, 2, 1, 1, 1, 2, 2, 2, 2};
+    std::optional<double> salvato;
+    OgniLetteraleDelBlocco({0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
+                            [&] {
+                                EXPECT_TRUE(SalvoTaraturaSuFile(Sensore::MAP, file));
+                                salvato = LeggoRecordMappa(file, 410);
+                                return DatiBloccoTaratura(Sensore::MAP);
+                            },
+                            &CodaScrittura, {{10, 1000}}},
+                           {{"field 8 at 0x8000", {{8, 0x8000}}, [] { return CampoTaratura(Sensore::MAP, tar::FisMinimo).Valore; }, 350}});
+    EXPECT_EQ(salvato, -32768);
 }

@@ -182,7 +182,8 @@ bool SalvoTaraturaSuFile(Sensore s, const std::filesystem::path& file, QString* 
     for (int i = 0; i < 3; ++i)
         voci.push_back({d.recordOffsetC + i, &CampoTaratura(s, tar::OffsetC + i), 1});
     for (const Voce& v : voci)
-        if (!im.scrivo(v.record, v.p->Valore * v.fattore)) {
+        // a word read and not edited goes back as read (0x8000, which reads as 0 or the default)
+        if (!im.scrivo(v.record, RecordDelValore(*v.p, v.p->Valore * v.fattore))) {
             if (errore)
                 *errore = QStringLiteral("record %1 cannot hold its value").arg(v.record);
             return false;
