@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <poll.h>
 #include <string>
@@ -23,13 +24,16 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--dump-flash FILE] [--trace] [--parent PID]\n"
+    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--raw CHANNEL=WORD]... [--dump-flash FILE] [--trace]\n"
+               "                  [--parent PID]\n"
                "       gasecu-sim --help | --version\n"
                "  --model CODE       the ECU model to simulate, by type or code (default: the first)\n"
                "  --engine STATE     how the engine starts: idle (default), revving, cranking or stopped,\n"
                "                     optionally followed by ,petrol ,cold ,steady (idle,petrol,cold);\n"
                "                     a running engine idles, is held at revs, idles, stops and restarts\n"
                "                     over and over unless steady\n"
+               "  --raw CHANNEL=WORD the live block sends that channel's word as it stands, in hex\n"
+               "                     (2=8000: the gas temperature at 0x8000); channels 0 to 9, 23 and 27\n"
                "  --dump-flash FILE  write the whole flash (0xE0000-0xFFFFF) as a binary image at the end\n"
                "  --trace            hex log of what is heard (<) and said (>) on stderr\n"
                "  --parent PID       end when that process is gone\n"
@@ -63,6 +67,7 @@ int main(int argc, char** argv)
     AvvioMotore avvio;
     bool traceOn = false;
     long parent = 0;
+    std::map<int, std::uint16_t> grezzi;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--model" && i + 1 < argc) {
@@ -75,6 +80,21 @@ int main(int argc, char** argv)
                 return 2;
             }
             avvio = *v;
+        } else if (a == "--raw" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            const std::size_t uguale = v.find('=');
+            char* fine1 = nullptr;
+            char* fine2 = nullptr;
+            const long canale = uguale == std::string::npos ? -1 : std::strtol(v.c_str(), &fine1, 10);
+            const long parola = uguale == std::string::npos ? -1 : std::strtol(v.c_str() + uguale + 1, &fine2, 16);
+            const bool noto = canale == 23 || canale == 27 || (canale >= 0 && canale <= 9);
+            if (!noto || fine1 != v.c_str() + uguale || !fine2 || *fine2 || fine2 == v.c_str() + uguale + 1 || parola < 0
+                || parola > 0xFFFF) {
+                std::fprintf(stderr, "gasecu-sim: bad --raw %s\n", v.c_str());
+                usage(stderr);
+                return 2;
+            }
+            grezzi[int(canale)] = std::uint16_t(parola);
         } else if (a == "--dump-flash" && i + 1 < argc) {
             dumpFile = argv[++i];
         } else if (a == "--trace") {
@@ -111,6 +131,7 @@ int main(int argc, char** argv)
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
     ecu->requireWakeup = false;
     CentralinaDimostrativa centralina(*ecu, *tipo, avvio);
+    centralina.vivo.stato.grezziFissi = grezzi;
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -4,6 +4,7 @@
 #include "sim/sim_ecu.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace gasecu::sim {
@@ -49,6 +50,9 @@ struct StatoMotore {
     // Alpha words, tank level.
     std::uint16_t alpha1 = 0, alpha2 = 907;
     int livelloSerbatoio = 420;
+    // Words A1 sends as they stand, whatever the engine does, by channel id
+    // (a sensor word the engine would never give: 0x8000, 0xFFFF).
+    std::map<int, std::uint16_t> grezziFissi;
 };
 
 class MotoreSimulato {

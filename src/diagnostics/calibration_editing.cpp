@@ -77,9 +77,7 @@ QString TestoIngressoBox(const QString& testo) { return testo.trimmed(); }
 
 QString TestoUscitaBoxDati(const QString& testo)
 {
-    const QString t = FormattoNumero(numero(testo), "#0");
-    return t.size() > LarghezzaValoreTaratura ? t.right(LarghezzaValoreTaratura)
-                                              : t.rightJustified(LarghezzaValoreTaratura, QLatin1Char(' '));
+    return FormattoInLarghezza(numero(testo), "#0", LarghezzaValoreTaratura);
 }
 
 QString TestoUscitaBoxAggiuntivo(const QString& testo)

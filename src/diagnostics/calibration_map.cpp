@@ -34,7 +34,7 @@ double conBit(double v, int b, bool acceso)
 
 QString testoTaratura(double mostrato)
 {
-    return FormattoNumero(mostrato, "#0").rightJustified(LarghezzaValoreTaratura, QLatin1Char(' '));
+    return FormattoInLarghezza(mostrato, "#0", LarghezzaValoreTaratura);
 }
 
 QString codice(int k) { return QString::fromLatin1(CodiceDiagnosi(k)); }
@@ -100,8 +100,9 @@ double DaMemorizzatoTaratura(int k, int t, double x)
     if (t != MinPhys && t != MaxPhys)
         return x;
     const QString c = codice(k);
+    // the gas and water temperature limits read as additional parameter 5, their sign kept
     if (c == QLatin1String("P1115") || c == QLatin1String("P1180"))
-        return ConvertoGrezzoInGradi(x);
+        return params::Decodifico(params::Codec::Gradi, x);
     if (c == QLatin1String("P1120"))
         return ConvertoDatoDiagnosi(x);
     if (c == QLatin1String("P1608")) {
@@ -119,7 +120,7 @@ double InMemorizzatoTaratura(int k, int t, double x)
         return x;
     const QString c = codice(k);
     if (c == QLatin1String("P1115") || c == QLatin1String("P1180"))
-        return ConvertoGradiInGrezzo(x);
+        return params::Codifico(params::Codec::Gradi, x);
     if (c == QLatin1String("P1120"))
         return ConvertoDatoDiagnosiInverso(x);
     if (c == QLatin1String("P1608")) {

@@ -13,9 +13,7 @@ namespace {
 
 QString testoPredefinito(double predefinito)
 {
-    const QString t = FormattoNumero(predefinito, "#0");
-    return t.size() > LarghezzaValoreTaratura ? t.right(LarghezzaValoreTaratura)
-                                              : t.rightJustified(LarghezzaValoreTaratura, QLatin1Char(' '));
+    return FormattoInLarghezza(predefinito, "#0", LarghezzaValoreTaratura);
 }
 
 bool senzaTempo(const QString& codice)

@@ -38,11 +38,8 @@ VistaRegistrazione* vista() { return PortePagina<VistaRegistrazione>::di(Pagina:
 
 QString nomePath(const QString& p) { return QFileInfo(p).absoluteFilePath(); }
 
-// Right-aligned in 8 characters; a longer text widens the field rather than
-// lose its leading digits.
-QString campo8(const QString& t) { return t.rightJustified(8, QLatin1Char(' ')); }
-
-QChar separatore() { return QLatin1Char(SeparatoreDecimale); }
+// Right-aligned in 8 characters, as every value of the line.
+QString campo8(double x, const char* formato) { return FormattoInLarghezza(x, formato, 8, QLatin1Char(SeparatoreDecimale)); }
 
 // The entries the ring packs, in list order: live block order, recorded only.
 template <class F>
@@ -224,8 +221,7 @@ QString RigaCampione(int slot)
     if (slot < 0 || slot >= SlotRegistrazione)
         return {};
     const CampioneT& c = BufferRegistrazione.Slot[std::size_t(slot)];
-    QStringList campi{campo8(FormattoNumero(c.NumeroCampione, "#0", separatore())),
-                      campo8(FormattoNumero(c.Tempo, "#0.000", separatore()))};
+    QStringList campi{campo8(c.NumeroCampione, "#0"), campo8(c.Tempo, "#0.000")};
     std::size_t v = 0;
     perVoceRegistrata([&](int) {
         if (v < c.ValoreCanale.size())

@@ -31,8 +31,7 @@ int PuntiPerInvioDaPeriodo(int tempoAcqDatiMs)
 QString TestoSlot(double valore, const QString& formato)
 {
     const QByteArray f = formato.isEmpty() ? QByteArray("#0") : formato.toLatin1();
-    const QString t = QString(8, QLatin1Char(' ')) + FormattoNumero(valore, f.constData(), QLatin1Char(SeparatoreDecimale));
-    return t.right(8);
+    return FormattoInLarghezza(valore, f.constData(), 8, QLatin1Char(SeparatoreDecimale));
 }
 
 int LarghezzaCanale(int canale)

@@ -82,8 +82,7 @@ double CalcoloCorrettoreOBD(double x) { return (x - 128) * 100 / 128; }
 QString TestoValoreOBD(double valore, const QString& formato)
 {
     const QByteArray f = formato.toLatin1();
-    const QString t = QString(8, QLatin1Char(' ')) + FormattoNumero(valore, f.constData(), QLatin1Char(SeparatoreDecimale));
-    return t.right(8);
+    return FormattoInLarghezza(valore, f.constData(), 8, QLatin1Char(SeparatoreDecimale));
 }
 
 void ConvertoValorePID(int pid, const Bytes& dati)

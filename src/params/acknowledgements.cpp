@@ -24,7 +24,7 @@ Bytes DatiCopiaSerbatoio(bool valore)
     auto& b6 = ImmagineParametri.ParametriB6;
     for (int p = 1; p <= 7; ++p) {
         const Parametro& r = b6[p];
-        const Bytes v = CodificoInByte(ConvertoInSenzaSegno16(valore ? r.Valore : r.ValoreLetto), r.Larghezza, true);
+        const Bytes v = CodificoInByte(ConvertoInSenzaSegno16(CodificoCampo(r, valore ? r.Valore : r.ValoreLetto)), r.Larghezza, true);
         d.insert(d.end(), v.begin(), v.end());
     }
     return d;

@@ -64,6 +64,7 @@ double Decodifico(Codec c, double x, bool decimi)
     case Codec::Cilindri:
         return x < 1 || x > 8 ? 0 : x;
     case Codec::Quinti:
+    case Codec::QuintiSenzaSegno:
         return x / 5;
     case Codec::Frazione740:
         return x / 740;
@@ -127,6 +128,7 @@ double Codifico(Codec c, double v, bool decimi)
         x = decimi ? v * 10 : v;
         break;
     case Codec::Quinti:
+    case Codec::QuintiSenzaSegno:
         x = v * 5;
         break;
     case Codec::Frazione740:

@@ -30,6 +30,7 @@ enum class Codec : std::uint8_t {
     PressioneBenzina, // signed, in tenths when the ECU sends tenths
     Cilindri,         // a count from 1 to 8, anything else 0
     Quinti,           // signed, in fifths
+    QuintiSenzaSegno, // the same, unsigned
     Frazione740,      // signed, in 740ths
     Percento1024,     // signed, a share in 1024ths as a percentage: raw x 100 / 1024
     Millesimi,        // signed, in thousandths

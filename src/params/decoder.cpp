@@ -140,7 +140,7 @@ void DecodificoC5(const Bytes& r)
     auto& b = im.ParametriC5;
     Lettore l{r};
     for (int f = 1; f <= 19; ++f)
-        memorizzo(b[f], DecodificoCampo(b[f], l.prendo(b[f])), VL);
+        memorizzo(b[f], LeggoGrezzoCampo(b[f], l.prendo(b[f]), false), VL);
     im.PresenzaDebimetro = 0;
     b[20].Valore = -1;
     if (l.presenti(b[20].Larghezza)) {

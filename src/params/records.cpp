@@ -67,10 +67,19 @@ ImmagineParametriT::ImmagineParametriT()
     collego(ParametriDA, DA);
 }
 
+double DecodificoCampo(const Parametro& p, double grezzo, bool decimi)
+{
+    if (p.ZeroSe8000 && grezzo == 32768.0 && params::ConSegno(p.Codifica))
+        grezzo = 0;
+    return params::Decodifico(p.Codifica, grezzo, decimi);
+}
+
 void RicordoGrezzo(Parametro& p, double grezzo, double valore)
 {
-    // A signed field's wire bytes as the signed number a map record holds too.
-    p.GrezzoLetto = params::ConSegno(p.Codifica) && p.Larghezza == 2 ? ConvertoInConSegno16(grezzo) : grezzo;
+    // A signed field's wire bytes as the signed number a map record holds too
+    // (a record without a width is one its block cuts at 2 bytes).
+    const bool parola = p.Larghezza == 2 || p.Larghezza == 0;
+    p.GrezzoLetto = params::ConSegno(p.Codifica) && parola ? ConvertoInConSegno16(grezzo) : grezzo;
     p.ValoreDelGrezzo = valore;
 }
 
@@ -125,6 +134,7 @@ struct RigaDescrittore {
     int larghezza;
     params::Codec codec;
     double minimo = 0, massimo = 0;
+    bool zeroSe8000 = false; // see Parametro::ZeroSe8000
 };
 
 using enum params::Codec;
@@ -151,6 +161,8 @@ constexpr RigaDescrittore Descrittori[] = {
     {[](I& m, int) -> P& { return m.C5[5]; }, 1, "#0", 2, Segno, 200, 10000},
     {[](I& m, int) -> P& { return m.C5[6]; }, 1, "", 1, Grezzo},
     {[](I& m, int i) -> P& { return m.C5[7 + i]; }, 10, "#0", 2, Segno},
+    // fields 12 to 14 are D9's 1 to 3: that block reads 0x8000 as 0
+    {[](I& m, int i) -> P& { return m.C5[11 + i]; }, 3, "#0", 2, Segno, 0, 0, true},
     {[](I& m, int i) -> P& { return m.C5[17 + i]; }, 3, "", 1, Grezzo},
     {[](I& m, int i) -> P& { return m.C5[20 + i]; }, 2, "#0", 2, Grezzo, 0, 65535},
     // C6
@@ -181,33 +193,33 @@ constexpr RigaDescrittore Descrittori[] = {
     {[](I& m, int) -> P& { return m.D0[11]; }, 1, "#0", 2, Segno},
     {[](I& m, int) -> P& { return m.D0[12]; }, 1, "#0.000", 2, Tick, 0, 4},
     {[](I& m, int) -> P& { return m.D0[13]; }, 1, "#0", 1, Grezzo, 0, 255},
-    // C8
+    // C8: its signed words read 0x8000 as 0
     {[](I& m, int i) -> P& { return m.C8[i]; }, 4, "", 1, Grezzo},
     {[](I& m, int) -> P& { return m.C8[4]; }, 1, "#0", 1, Segno},
-    {[](I& m, int) -> P& { return m.C8[5]; }, 1, "#0", 2, Segno, 10, 2000},
-    {[](I& m, int) -> P& { return m.C8[6]; }, 1, "#0", 2, Segno, 0, 100},
-    {[](I& m, int) -> P& { return m.C8[7]; }, 1, "#0.000", 2, Tick, 0, 4},
-    {[](I& m, int) -> P& { return m.C8[8]; }, 1, "#0.000", 2, Percento128ConSegno, 0, 100},
-    {[](I& m, int) -> P& { return m.C8[9]; }, 1, "#0", 2, Segno, 3000, 15000},
-    {[](I& m, int) -> P& { return m.C8[10]; }, 1, "#0.000", 2, Segno, 0, 50},
-    {[](I& m, int) -> P& { return m.C8[11]; }, 1, "#0.000", 2, Tick, 0, 4},
+    {[](I& m, int) -> P& { return m.C8[5]; }, 1, "#0", 2, Segno, 10, 2000, true},
+    {[](I& m, int) -> P& { return m.C8[6]; }, 1, "#0", 2, Segno, 0, 100, true},
+    {[](I& m, int) -> P& { return m.C8[7]; }, 1, "#0.000", 2, Tick, 0, 4, true},
+    {[](I& m, int) -> P& { return m.C8[8]; }, 1, "#0.000", 2, Percento128ConSegno, 0, 100, true},
+    {[](I& m, int) -> P& { return m.C8[9]; }, 1, "#0", 2, Segno, 3000, 15000, true},
+    {[](I& m, int) -> P& { return m.C8[10]; }, 1, "#0.000", 2, Segno, 0, 50, true},
+    {[](I& m, int) -> P& { return m.C8[11]; }, 1, "#0.000", 2, Tick, 0, 4, true},
     {[](I& m, int i) -> P& { return m.C8[12 + i]; }, 3, "#0", 2, Grezzo},
     {[](I& m, int) -> P& { return m.C8[15]; }, 1, "#0", 1, Grezzo, 0, 255},
     {[](I& m, int) -> P& { return m.C8[16]; }, 1, "#0", 2, Grezzo},
     {[](I& m, int) -> P& { return m.C8[17]; }, 1, "#0", 1, Grezzo},
     {[](I& m, int i) -> P& { return m.C8[18 + i]; }, 2, "#0", 2, Grezzo, 0, 65535},
     {[](I& m, int i) -> P& { return m.C0[i]; }, 3, "#0", 1, Grezzo, 0, 255},
-    // C9
+    // C9: signed words but field 6 (fifths), 0x8000 read as 0
     {[](I& m, int i) -> P& { return m.C9[i]; }, 3, "", 1, Grezzo},
-    {[](I& m, int i) -> P& { return m.C9[3 + i]; }, 2, "#0", 2, Grezzo, 0, 3000},
-    {[](I& m, int) -> P& { return m.C9[5]; }, 1, "#0.0", 2, Grezzo, 2, 6500},
-    {[](I& m, int) -> P& { return m.C9[6]; }, 1, "#0", 2, Grezzo, 0, 10000},
-    {[](I& m, int) -> P& { return m.C9[7]; }, 1, "#0", 1, Grezzo, 1, 30},
-    {[](I& m, int) -> P& { return m.C9[8]; }, 1, "#0", 1, Grezzo, 0, 50},
-    {[](I& m, int) -> P& { return m.C9[9]; }, 1, "#0", 2, Grezzo, 0, 8000},
-    {[](I& m, int) -> P& { return m.C9[10]; }, 1, "#0", 2, Grezzo, 0, 2000},
-    {[](I& m, int) -> P& { return m.C9[11]; }, 1, "#0", 2, Grezzo, 900, -900},
-    {[](I& m, int) -> P& { return m.C9[12]; }, 1, "#0", 2, Grezzo, 2, 50},
+    {[](I& m, int i) -> P& { return m.C9[3 + i]; }, 2, "#0", 2, Segno, 0, 3000, true},
+    {[](I& m, int) -> P& { return m.C9[5]; }, 1, "#0.0", 2, QuintiSenzaSegno, 2, 6500},
+    {[](I& m, int) -> P& { return m.C9[6]; }, 1, "#0", 2, Segno, 0, 10000, true},
+    {[](I& m, int) -> P& { return m.C9[7]; }, 1, "#0", 1, Segno, 1, 30},
+    {[](I& m, int) -> P& { return m.C9[8]; }, 1, "#0", 1, Segno, 0, 50},
+    {[](I& m, int) -> P& { return m.C9[9]; }, 1, "#0", 2, Segno, 0, 8000, true},
+    {[](I& m, int) -> P& { return m.C9[10]; }, 1, "#0", 2, Segno, 0, 2000, true},
+    {[](I& m, int) -> P& { return m.C9[11]; }, 1, "#0", 2, Segno, 900, -900, true},
+    {[](I& m, int) -> P& { return m.C9[12]; }, 1, "#0", 2, Segno, 2, 50, true},
     // D1, D2
     {[](I& m, int) -> P& { return m.D1[0]; }, 1, "#0", 1, Grezzo, 0, 255},
     {[](I& m, int) -> P& { return m.D1[1]; }, 1, "#0", 2, Grezzo, 0, 8000},
@@ -269,16 +281,23 @@ constexpr RigaDescrittore Descrittori[] = {
     {[](I& m, int i) -> P& { return m.D3[10 + i]; }, 4, "0", 2, Grezzo, 0, 2500},
     {[](I& m, int) -> P& { return m.D3[14]; }, 1, "#0.000", 2, Tick, 0, 10},
     {[](I& m, int) -> P& { return m.D3[15]; }, 1, "#0", 2, Grezzo, 0, 8000},
-    // B6: the tank points and the block's further fields
+    // B6: the tank points and the block's further fields; its signed words
+    // (the readings of points 1 and 2, the percentages of 3 to 7, field 8) read 0x8000 as 0
     {[](I& m, int i) -> P& { return m.TabellaSerbatoio[i].Percentuale; }, 7, "#0", 2, Grezzo},
     {[](I& m, int i) -> P& { return m.TabellaSerbatoio[i].Grezzo; }, 7, "#0", 2, Grezzo},
-    {[](I& m, int) -> P& { return m.B6Extra[0]; }, 1, "#0", 2, Grezzo},
+    {[](I& m, int i) -> P& { return m.TabellaSerbatoio[2 + i].Percentuale; }, 5, "#0", 2, Segno, 0, 0, true},
+    {[](I& m, int i) -> P& { return m.TabellaSerbatoio[i].Grezzo; }, 2, "#0", 2, Segno, 0, 0, true},
+    {[](I& m, int) -> P& { return m.B6Extra[0]; }, 1, "#0", 2, Segno, 0, 0, true},
     {[](I& m, int i) -> P& { return m.B6Extra[1 + i]; }, 3, "#0", 1, Grezzo},
     // D9: its 2-byte records carry a descriptor, the status bytes and DA none;
-    // the decoder and the builders cut both at fixed widths
+    // the decoder and the builders cut both at fixed widths. Their words are
+    // signed, 0x8000 read as 0; DA's pressures come in tenths from some ECUs.
     {[](I& m, int i) -> P& { return m.D9[3 + i]; }, 3, "", 0, Grezzo},
-    {[](I& m, int i) -> P& { return m.D9[6 + i]; }, 4, "#0", 2, Grezzo},
-    {[](I& m, int i) -> P& { return m.DA[i]; }, 10, "", 0, Grezzo},
+    {[](I& m, int i) -> P& { return m.D9[6 + i]; }, 4, "#0", 2, Segno, 0, 0, true},
+    {[](I& m, int i) -> P& { return m.DA[i]; }, 3, "", 0, Segno, 0, 0, true},
+    {[](I& m, int i) -> P& { return m.DA[3 + i]; }, 3, "", 0, Grezzo},
+    {[](I& m, int i) -> P& { return m.DA[6 + 2 * i]; }, 2, "", 0, Segno, 0, 0, true},
+    {[](I& m, int i) -> P& { return m.DA[7 + 2 * i]; }, 2, "", 0, PressioneBenzina, 0, 0, true},
     // records of the map image only
     {[](I& m, int i) -> P& { return m.CurveSensori[i / 16][i % 16]; }, 3 * 16, "#0", 2, Grezzo, 0, 65535},
     {[](I& m, int) -> P& { return m.SensoreTemperaturaAcqua; }, 1, "#0", 1, Grezzo, 0, 255},
@@ -305,6 +324,7 @@ void ImpostoDescrittori()
             Parametro& p = r.record(im, i);
             p.impostoDescrittore(QString::fromLatin1(r.formato), r.larghezza, r.minimo, r.massimo);
             p.Codifica = r.codec;
+            p.ZeroSe8000 = r.zeroSe8000;
         }
     // the cells of the deformation maps share one descriptor per map
     im.DescrittoreMappaAnt = {QStringLiteral("#0"), 2, 0, 65535};

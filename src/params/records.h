@@ -36,6 +36,9 @@ struct Parametro {
     double Massimo = 0;
     // Wire value <-> Valore, for the fields whose block converts them.
     params::Codec Codifica = params::Codec::Grezzo;
+    // The block's ECU sends the signed word 0x8000 for "no value": it reads as 0
+    // (and then as the block's default), its bytes kept to go back as read.
+    bool ZeroSe8000 = false;
 
     void impostoDescrittore(const QString& formato, int larghezza, double minimo = 0, double massimo = 0)
     {
@@ -46,10 +49,13 @@ struct Parametro {
     }
     bool cambiato() const { return Valore != ValoreLetto; }
 };
-// A field's wire value as the record holds it, and back (see Codifica).
-inline double DecodificoCampo(const Parametro& p, double grezzo) { return params::Decodifico(p.Codifica, grezzo); }
+// A field's wire value (as joined from the wire, unsigned) as the record holds
+// it, and back (see Codifica and ZeroSe8000). `decimi` as for Decodifico.
+double DecodificoCampo(const Parametro& p, double grezzo, bool decimi = false);
 // The wire value read for this field, kept beside the value it reads as.
 void RicordoGrezzo(Parametro& p, double grezzo, double valore);
+// The field's value comes from elsewhere (a file, a default): no wire value is its own.
+inline void DimenticoGrezzo(Parametro& p) { p.ValoreDelGrezzo = std::numeric_limits<double>::quiet_NaN(); }
 // The wire value read, while the field's value is still the one it read as.
 std::optional<double> GrezzoDelValore(const Parametro& p, double valore);
 // The wire value for this value: the bytes read while the value is the one they

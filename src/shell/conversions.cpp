@@ -272,6 +272,22 @@ QString FormattoNumero(double x, const char* formato, QChar separatore)
     return out;
 }
 
+QString FormattoInLarghezza(double x, const char* formato, int larghezza, QChar separatore)
+{
+    std::string f = formato;
+    for (;;) {
+        const QString t = FormattoNumero(x, f.c_str(), separatore);
+        if (t.size() <= larghezza)
+            return t.rightJustified(larghezza, QLatin1Char(' '));
+        const std::size_t punto = f.find('.');
+        if (punto == std::string::npos)
+            return QString(larghezza, SegnoFuoriLarghezza);
+        f.pop_back();
+        if (f.size() == punto + 1)
+            f.pop_back();
+    }
+}
+
 std::optional<QString> FormattoValoreMappa(double x)
 {
     if (!std::isfinite(x))

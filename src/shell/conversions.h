@@ -53,6 +53,12 @@ QString PuliscoTestoIntero(const QString& testo);
 // Rounding halves away from zero on the decimal value (1.5625 "#0.000" ->
 // "1.563"). separatore replaces the point in the result.
 QString FormattoNumero(double x, const char* formato, QChar separatore = QLatin1Char('.'));
+// The number in a box or field of `larghezza` characters, right-aligned. One
+// too long for it drops decimals, the last first ("-1048849.0" in 8: "-1048849");
+// one that still does not fit fills the width with '#', which reads as no
+// number. A number is never cut: a cut one would read as another number.
+QString FormattoInLarghezza(double x, const char* formato, int larghezza, QChar separatore = QLatin1Char('.'));
+inline constexpr QChar SegnoFuoriLarghezza = QLatin1Char('#');
 
 // Six-character value text of a map-image record: 123 -> "000123",
 // -12 -> "-00012", -32768 -> "-32768". Refused (nullopt) when the whole number

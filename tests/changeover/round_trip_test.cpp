@@ -1,6 +1,6 @@
 // The changeover and tank-level tables give the ECU the bytes it sent when
 // nothing was edited.
-#include "../support/round_trip.h"
+#include "../support/block_literals.h"
 
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/changeover_table.h"
@@ -22,4 +22,32 @@ TEST(RoundTrip, EveryChangeoverBlockWrittenFromItsValuesAsReadGivesBackItsBytes)
              return b;
          }},
     });
+}
+
+// B6's words as the tank-level page reads them: signed, 0x8000 read as 0 (an
+// empty point at 0 gives a threshold between 0 and the full point), the
+// thresholds' readings computed from the two points, each word written back as read.
+TEST(LetturaDelBlocco, B6ComeLoLeggeLaPaginaDelSerbatoio)
+{
+    std::vector<int> b6(8, 2);
+    b6.insert(b6.end(), {1, 1, 1});
+    auto& t = ImmagineParametri.TabellaSerbatoio;
+    auto soglia = [&t] { return t[2].Grezzo.Valore; };
+    const BloccoLetto blocco{0xB6, 0, codiceserbatoio::Lettura, b6, [] { return DatiBloccoB6(false); }, &ListaLettura, {},
+                             [](Bytes b) {
+                                 b.pop_back();
+                                 return b;
+                             }};
+    OgniLetteraleDelBlocco(blocco, {
+                                       {"50 % of 100..900, full at 100 %", {{1, 100}, {2, 900}, {3, 50}, {11, 2}}, soglia, 500},
+                                       {"50 % of 100..900, full at 80 %", {{1, 100}, {2, 900}, {3, 50}, {11, 6}}, soglia, 600},
+                                       {"0 % is the empty point", {{1, 100}, {2, 900}, {3, 0}, {11, 2}}, soglia, 100},
+                                       {"empty point at 0x8000", {{1, 0x8000}, {2, 1000}, {3, 50}, {11, 2}}, soglia, 500},
+                                       {"empty point at 0x8000 reads 0", {{1, 0x8000}, {2, 1000}}, [&t] { return t[0].Grezzo.Valore; }, 0},
+                                       {"full point at 0xFFFF", {{2, 0xFFFF}}, [&t] { return t[1].Grezzo.Valore; }, -1},
+                                       {"threshold at 0x8000", {{1, 100}, {2, 900}, {3, 0x8000}}, [&t] { return t[2].Percentuale.Valore; }, 0},
+                                       {"threshold at 0x8001", {{7, 0x8001}}, [&t] { return t[6].Percentuale.Valore; }, -32767},
+                                       {"field 8 at 0x8000", {{8, 0x8000}}, [] { return ImmagineParametri.B6Extra[0].Valore; }, 0},
+                                       {"field 8 at 0xFFFF", {{8, 0xFFFF}}, [] { return ImmagineParametri.B6Extra[0].Valore; }, -1},
+                                   });
 }

@@ -38,7 +38,7 @@ TEST(FiltroTasti, ValoriInteri)
 TEST(TestiDeiCampi, IngressoEUscita)
 {
     const std::pair<const char*, const char*> dati[] = {
-        {"12", "      12"}, {"", "       0"}, {"123456789", "23456789"}, {"-5", "      -5"}, {"7x", "       7"},
+        {"12", "      12"}, {"", "       0"}, {"123456789", "########"}, {"-1048849", "-1048849"}, {"-5", "      -5"}, {"7x", "       7"},
     };
     for (const auto& [dentro, fuori] : dati)
         EXPECT_EQ(TestoUscitaBoxDati(QString::fromLatin1(dentro)), QString::fromLatin1(fuori)) << dentro;

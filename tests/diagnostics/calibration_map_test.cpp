@@ -2,6 +2,8 @@
 // save changes, the reference copy, the changed flag, the bit correctors.
 #include "calibration_fixture.h"
 
+#include "shell/conversions.h"
+
 #include <set>
 #include <unistd.h>
 
@@ -345,6 +347,60 @@ TEST_F(MappaTest, CorrettoriDeiBitDiAbilitazione)
         EXPECT_EQ(m.size(), prima.size()) << c.nome;
         EXPECT_EQ(m.mid(r * 8), prima.mid(r * 8)) << c.nome;
     }
+}
+
+// A temperature limit of P1115 or P1180 and additional parameter 5 are one
+// kind of word: every word reads one value under each of them and goes back as
+// itself; a negative word, which no sensor gives, reads below -273, outside
+// every range of these fields, instead of folding onto a positive one.
+TEST(TemperatureDellaMappa, OgniParolaUnaLetturaERitornaSeStessa)
+{
+    auto indice = [](const char* codice) {
+        for (int k = 0; k < NumeroCodiciDiagnosi; ++k)
+            if (QLatin1String(CodiceDiagnosi(k)) == QLatin1String(codice))
+                return k;
+        return -1;
+    };
+    struct Campo {
+        const char* nome;
+        int codice, taratura; // codice -1: additional parameter 5
+    };
+    const Campo campi[] = {
+        {"P1115 MinPhys", indice("P1115"), MinPhys}, {"P1115 MaxPhys", indice("P1115"), MaxPhys},
+        {"P1180 MinPhys", indice("P1180"), MinPhys}, {"P1180 MaxPhys", indice("P1180"), MaxPhys},
+        {"parameter 5", -1, 0},
+    };
+    for (int parola = 0; parola <= 0xFFFF; ++parola) {
+        const double record = ConvertoInConSegno16(parola); // as the map record holds it
+        const double parametro5 = DaMemorizzatoAggiuntivo(5, record);
+        for (const Campo& c : campi) {
+            const double v = c.codice < 0 ? parametro5 : DaMemorizzatoTaratura(c.codice, c.taratura, record);
+            const double indietro = c.codice < 0 ? InMemorizzatoAggiuntivo(5, v) : InMemorizzatoTaratura(c.codice, c.taratura, v);
+            ASSERT_EQ(v, parametro5) << c.nome << ", word " << parola;
+            ASSERT_EQ(ArrotondoLontanoDaZero(indietro), record) << c.nome << ", word " << parola << " reads " << v;
+            ASSERT_EQ(record < 0, v < -273.0) << c.nome << ", word " << parola << " reads " << v;
+        }
+    }
+}
+
+// FDA3 in P1115's lower limit shows as parameter 5 shows it, and a limit typed
+// below -273 is saved as the negative word it reads from, not as its positive.
+TEST_F(MappaTest, UnLimiteDiTemperaturaNegativoSiLeggeComeIlParametro5)
+{
+    preparo("", "QKA");
+    std::map<int, long long> m = MappaProva;
+    m[802] = -605; // P1115's MinFis
+    m[901] = -605; // additional parameter 5
+    scrivo(fileMappa(), immagine(m));
+    std::filesystem::remove(fileRiferimento());
+    apro();
+    EXPECT_EQ(voce("P1115").Tarature[MinPhys].Valore, "    -630");
+    EXPECT_EQ(ParametriAggiuntivi[5].Valore, -630);
+    voce("P1115").Tarature[MinPhys].Valore = "    -632";
+    const EsitoCalibrazione e = SalvoTarature();
+    ASSERT_TRUE(e.ok) << e.dettaglio.toStdString();
+    EXPECT_EQ(record(leggo(fileMappa()), 802), -606);
+    EXPECT_EQ(record(leggo(fileMappa()), 901), -605);
 }
 
 TEST(ParolaRecord, LetturaEScrittura)

@@ -30,7 +30,11 @@ TEST_F(Separatore, UnPuntoSiLeggeUgualeConEntrambiISeparatori)
         EXPECT_DOUBLE_EQ(punti->at(0).second, -0.5);
     }
     SeparatoreDecimale = '.';
-    EXPECT_EQ(RecordPuntoAff(1234567.0, 0).left(10), QByteArray("234567.000")) << "the rightmost 10 characters";
+    EXPECT_EQ(RecordPuntoAff(1234567.0, 0).left(10), QByteArray("1234567.00")) << "a decimal goes, never a digit";
+    // one too large for its field is a mark, and no point when read back
+    const QByteArray grande = RecordPuntoAff(1e12, 2);
+    EXPECT_EQ(grande.left(10), QByteArray("##########"));
+    EXPECT_EQ(LeggoPuntiAff(grande + RecordPuntoAff(3, 4))->size(), 1u);
 }
 
 TEST(FilePunti, UnRecordParzialeNonSiLeggeUnFileGuastoSiRifiuta)

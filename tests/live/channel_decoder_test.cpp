@@ -118,7 +118,7 @@ TEST_F(Decodifica, ComputedChannels)
          "    25.0"},
         {"duty cycle without the installation type", {{can::TONINJB, 1}, {can::GIRI, 1}, {can::DCINJB, 1}},
          {{625, 2}, {3000, 2}}, can::DCINJB, "--------"},
-        {"a nine-character text keeps its last eight", {{17, 1}}, {{65535, 2}}, 17, "5535.000"},
+        {"a nine-character text drops a decimal, never a digit", {{17, 1}}, {{65535, 2}}, 17, "65535.00"},
         {"signed pressure", {{can::MAP, 1}}, {{0xFF9C, 2}}, can::MAP, "    -100"},
         {"sensor supply", {{can::ALIMSENS, 1}}, {{512, 2}}, can::ALIMSENS, "    2500"},
         {"percentage", {{can::CORREZPERC, 1}}, {{512, 2}}, can::CORREZPERC, "     -50"},

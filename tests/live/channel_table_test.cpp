@@ -179,5 +179,34 @@ TEST_F(Tabella, AllOnesShowTheSignedReadingOfTheChannelKind)
     }
 }
 
+// A live slot holds 8 characters: a channel at the edge words shows its number
+// whole, or with fewer decimals, never cut at the front (the temperatures
+// reach 8 digits, the quantity 9 characters with its decimals).
+TEST_F(Tabella, EveryChannelAtItsEdgeWordsShowsItsNumberWhole)
+{
+    const struct {
+        int id, grezzo;
+        const char* testo;
+    } casi[] = {
+        {can::TEMPGAS, 0x7FFF, " 1048239"},        {can::TEMPGAS, 0x8000, "-1048849"},
+        {can::TEMPGAS, 0x8001, "-1048785"},        {can::TEMPGAS, 0xFFFF, "  -273.0"},
+        {can::TEMPERATURAH2O, 0x7FFF, " 1048239"}, {can::TEMPERATURAH2O, 0x8000, "-1048849"},
+        {can::TEMPERATURAH2O, 0x8001, "-1048785"}, {can::TEMPERATURAH2O, 0xFFFF, "  -273.0"},
+        {17, 0x7FFF, "32767.00"},                  {17, 0x8000, "32768.00"},
+        {17, 0x8001, "32769.00"},                  {17, 0xFFFF, "65535.00"},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(TestoSlot(DecodificoCanale(c.id, c.grezzo), FormatoCanale(c.id)), QString::fromLatin1(c.testo))
+            << "channel " << c.id << ", raw " << c.grezzo;
+    for (int id = 0; id < NumeroCanali; ++id)
+        for (int grezzo : {0x7FFF, 0x8000, 0x8001, 0xFFFF}) {
+            const double v = DecodificoCanale(id, grezzo);
+            const QString t = TestoSlot(v, FormatoCanale(id));
+            ASSERT_EQ(t.size(), 8) << "channel " << id << ", raw " << grezzo;
+            ASSERT_TRUE(TestoNumerico(t)) << "channel " << id << ", raw " << grezzo << ": " << t.toStdString();
+            ASSERT_NEAR(ConvertoTestoInNumero(t), v, 0.5) << "channel " << id << ", raw " << grezzo << ": " << t.toStdString();
+        }
+}
+
 } // namespace
 } // namespace gasecu::test

@@ -202,6 +202,24 @@ TEST(VivoSuLinea, PollingNumbersAndTimesSamplesByTheEcuStamp)
     EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione), CreoTestoConnessione());
 }
 
+// The ECU sends the temperatures at the edge words: the live slots and the
+// recording's fields hold the whole number in their 8 characters, its sign too.
+TEST(VivoSuLinea, TemperaturesAtTheEdgeWordsKeepTheirSignAndDigits)
+{
+    BancoVivo b;
+    b.motore.stato.grezziFissi = {{can::TEMPGAS, 0x8000}, {can::TEMPERATURAH2O, 0x7FFF}};
+    b.aproPaginaVivo();
+    b.loop.advance(2000);
+    ASSERT_GE(b.campioni(), 2);
+    EXPECT_EQ(ValoreCanale(can::TEMPGAS).value_or(QString()), QStringLiteral("-1048849"));
+    EXPECT_EQ(ValoreCanale(can::TEMPERATURAH2O).value_or(QString()), QStringLiteral(" 1048239"));
+    const QStringList campi = RigaCampione(0).split(QLatin1Char(';'));
+    EXPECT_TRUE(campi.contains(QStringLiteral("-1048849"))) << RigaCampione(0).toStdString();
+    EXPECT_TRUE(campi.contains(QStringLiteral(" 1048239"))) << RigaCampione(0).toStdString();
+    for (const QString& c : campi)
+        EXPECT_EQ(c.size(), 8) << RigaCampione(0).toStdString();
+}
+
 TEST(VivoSuLinea, WithoutStampTheClockStepsByThePollingPeriod)
 {
     struct Caso {

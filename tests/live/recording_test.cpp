@@ -144,7 +144,7 @@ TEST_F(Registrazione, TheFileHasItsHeadersThenOneLinePerSampleWithEveryField)
         EXPECT_EQ(l[i].split(';').size(), 2 + 25 + 54) << i;
 }
 
-TEST_F(Registrazione, TheDecimalSeparatorIsTheLocalesAndLongFieldsWiden)
+TEST_F(Registrazione, TheDecimalSeparatorIsTheLocalesAndLongFieldsKeepTheirWidth)
 {
     SeparatoreDecimale = ',';
     ContatoreCampioni = 7;
@@ -157,7 +157,8 @@ TEST_F(Registrazione, TheDecimalSeparatorIsTheLocalesAndLongFieldsWiden)
     const QStringList l = righe();
     ASSERT_EQ(l.size(), 4);
     EXPECT_TRUE(l[2].startsWith("       7;   1,050;       0;")) << l[2].toStdString();
-    EXPECT_TRUE(l[3].startsWith("123456789;10000,250;       0;")) << "never cut: " << l[3].toStdString();
+    // never cut: a decimal goes first, and a number that still does not fit is a mark
+    EXPECT_TRUE(l[3].startsWith("########;10000,25;       0;")) << l[3].toStdString();
 }
 
 TEST_F(Registrazione, PauseResumeAndEndWriteWhatTheRingHeld)

@@ -84,9 +84,10 @@ TEST_F(ConversioniPID, DatiPiuCortiDellaFormulaSonoUnErrore)
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, QStringLiteral("    1726"));
 }
 
-TEST_F(ConversioniPID, UnTestoPiuLungoPerdeICaratteriASinistra)
+TEST_F(ConversioniPID, UnTestoPiuLungoNonSiTaglia)
 {
-    EXPECT_EQ(TestoValoreOBD(123456789, QStringLiteral("#0")), QStringLiteral("23456789"));
+    EXPECT_EQ(TestoValoreOBD(123456789, QStringLiteral("#0")), QStringLiteral("########"));
+    EXPECT_EQ(TestoValoreOBD(-1048849, QStringLiteral("#0.0")), QStringLiteral("-1048849"));
     EXPECT_EQ(TestoValoreOBD(1.5625, QStringLiteral("#0.000")), QStringLiteral("   1.563"));
 }
 

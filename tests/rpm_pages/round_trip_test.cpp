@@ -1,11 +1,15 @@
 // The RPM page's block and the sensor calibrations give the ECU the bytes it
 // sent when nothing was edited.
-#include "../support/round_trip.h"
+#include "../support/block_literals.h"
 
 #include "pages/rpm/rpm_continuations.h"
 #include "pages/rpm/rpm_params.h"
 #include "pages/rpm/sensor_calibration.h"
+#include "mapfiles/map_image.h"
+#include "platform/files.h"
 #include "shell/pages.h"
+
+#include <QTemporaryDir>
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -43,4 +47,108 @@ TEST(RoundTrip, EveryRpmAndSensorBlockWrittenFromItsValuesAsReadGivesBackItsByte
          [] { return DatiBloccoTaratura(Sensore::PressBenz); }, puntiPredefiniti(3000, 4500), [](Bytes&) {}, {},
          &CodaScrittura},
     });
+}
+
+// C8's words as the RPM page reads them, the signed ones with 0x8000 as 0
+// (its period then 0, so the speed limit is 10000 rpm), each written back as
+// the bytes it came from.
+TEST(LetturaDelBlocco, C8ComeLoLeggeLaPaginaGiri)
+{
+    std::vector<int> c8{1, 1, 1, 1, 1};
+    c8.insert(c8.end(), 10, 2);
+    c8.insert(c8.end(), {1, 2, 1, 2, 2});
+    auto campo = [](int f) { return [f] { return CampoGiri(f).Valore; }; };
+    OgniLetteraleDelBlocco({0xC8, CodiceDi(Pagina::T_Giri), codicegiri::Lettura, c8, [] { return DatiBloccoC8(true); }},
+                           {
+                               {"field 6 at 0x8000", {{6, 0x8000}}, campo(6), 0},
+                               {"field 6 at 0x8001", {{6, 0x8001}}, campo(6), -32767},
+                               {"field 6 at 0xFFFF", {{6, 0xFFFF}}, campo(6), -1},
+                               {"field 6 at 0x7FFF", {{6, 0x7FFF}}, campo(6), 32767},
+                               {"field 7 at 20", {{7, 20}}, campo(7), 12},
+                               {"field 7 at 0xFFFF", {{7, 0xFFFF}}, campo(7), 0},
+                               {"field 7 at 0x8000", {{7, 0x8000}}, campo(7), 0},
+                               {"field 8 at 0x8000", {{8, 0x8000}}, campo(8), 0},
+                               {"field 8 at 125 ticks", {{8, 125}}, campo(8), 1},
+                               {"field 9 at 128", {{9, 128}}, campo(9), 100},
+                               {"field 9 at 0x8000", {{9, 0x8000}}, campo(9), 0},
+                               {"field 10 at 5000", {{10, 5000}}, campo(10), 3000},
+                               {"field 10 at 5000, semi-sequential", {{1, 8}, {10, 5000}}, campo(10), 1500},
+                               {"field 10 at 0", {{10, 0}}, campo(10), 10000},
+                               {"field 10 at 0x8000", {{10, 0x8000}}, campo(10), 10000},
+                               {"field 11 at 0x8000", {{11, 0x8000}}, campo(11), ConvertoTestoInNumero(VociPercSafTON()[0])},
+                               {"field 12 at 0x8000", {{12, 0x8000}}, campo(12), 0},
+                               {"field 12 at 0xFFFF", {{12, 0xFFFF}}, campo(12), -0.008},
+                           });
+}
+
+// D9 and DA as the two calibration pages read them: signed words, 0x8000 read
+// as 0 and a pressure of 0 as the sensor's default point (the DJX's petrol
+// pressure in tenths); a word read goes back as read, a point of 0 as its default.
+TEST(LetturaDelBlocco, D9EDAComeLeLegganoLePagineDiTaratura)
+{
+    const std::vector<int> taratura{2, 2, 2, 1, 1, 1, 2, 2, 2, 2};
+    auto campo = [](Sensore s, int f) { return [s, f] { return CampoTaratura(s, f).Valore; }; };
+    const BloccoLetto d9{0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
+                         [] { return DatiBloccoTaratura(Sensore::MAP); }, &CodaScrittura, {{8, 200}, {10, 1013}}};
+    OgniLetteraleDelBlocco(d9, {
+                                   {"pressures 0", {{8, 0}, {10, 0}}, campo(Sensore::MAP, 8), 350, false},
+                                   {"pressures 0, point 2", {{8, 0}, {10, 0}}, campo(Sensore::MAP, 10), 1000, false},
+                                   {"pressures 200", {{8, 200}, {10, 1013}}, campo(Sensore::MAP, 8), 200},
+                                   {"pressures 1013", {{8, 200}, {10, 1013}}, campo(Sensore::MAP, 10), 1013},
+                                   {"field 8 at 0x8000", {{8, 0x8000}}, campo(Sensore::MAP, 8), 350},
+                                   {"field 10 at 0x8000", {{10, 0x8000}}, campo(Sensore::MAP, 10), 1000},
+                                   {"field 8 at 0x8001", {{8, 0x8001}}, campo(Sensore::MAP, 8), -32767},
+                                   {"field 2 at 0xFC00", {{2, 0xFC00}}, campo(Sensore::MAP, 2), -1024},
+                                   {"field 2 at 0x8000", {{2, 0x8000}}, campo(Sensore::MAP, 2), 0},
+                                   {"field 1 at 0x8000", {{1, 0x8000}}, campo(Sensore::MAP, 1), 0},
+                                   {"field 3 at 0x8000", {{3, 0x8000}}, campo(Sensore::MAP, 3), 0},
+                                   {"field 4 at 0xFF", {{4, 0xFF}}, campo(Sensore::MAP, 4), 255},
+                                   {"field 7 at 0x8000", {{7, 0x8000}}, campo(Sensore::MAP, 7), 0},
+                                   {"field 9 at 0xFFFF", {{9, 0xFFFF}}, campo(Sensore::MAP, 9), -1},
+                               });
+    const BloccoLetto da{0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
+                         [] { return DatiBloccoTaratura(Sensore::PressBenz); }, &CodaScrittura, {{8, 35}, {10, 45}}};
+    auto tipo = [](const char* t) { return [t] { ConfigurazioneCentralina.TipoCentralina = QString::fromLatin1(t); }; };
+    OgniLetteraleDelBlocco(da,
+                           {
+                               {"DJX field 8 at 35", {{8, 35}}, campo(Sensore::PressBenz, 8), 3.5},
+                               {"DJX field 8 at 5", {{8, 5}}, campo(Sensore::PressBenz, 8), 0.5},
+                               {"DJX field 8 at 0", {{8, 0}, {10, 0}}, campo(Sensore::PressBenz, 8), 50, false},
+                               {"DJX field 10 at 0", {{8, 0}, {10, 0}}, campo(Sensore::PressBenz, 10), 100, false},
+                               {"DJX field 8 at 0x8000", {{8, 0x8000}}, campo(Sensore::PressBenz, 8), 50},
+                               {"DJX field 10 at 0x8000", {{10, 0x8000}}, campo(Sensore::PressBenz, 10), 100},
+                               {"DJX field 8 at 0xFFFF", {{8, 0xFFFF}}, campo(Sensore::PressBenz, 8), -0.1},
+                           },
+                           tipo("DJX"));
+    OgniLetteraleDelBlocco(da,
+                           {
+                               {"field 8 at 35", {{8, 35}}, campo(Sensore::PressBenz, 8), 35},
+                               {"field 8 at 0", {{8, 0}, {10, 0}}, campo(Sensore::PressBenz, 8), 3000, false},
+                               {"field 10 at 0", {{8, 0}, {10, 0}}, campo(Sensore::PressBenz, 10), 4500, false},
+                               {"field 8 at 0x8000", {{8, 0x8000}}, campo(Sensore::PressBenz, 8), 3000},
+                               {"field 10 at 0x8000", {{10, 0x8000}}, campo(Sensore::PressBenz, 10), 4500},
+                               {"field 2 at 0x8000", {{2, 0x8000}}, campo(Sensore::PressBenz, 2), 0},
+                               {"field 7 at 0x8001", {{7, 0x8001}}, campo(Sensore::PressBenz, 7), -32767},
+                           },
+                           tipo("QKS"));
+}
+
+// A point read as 0x8000 (shown as the default) and not edited is saved to
+// the map image as the ECU's word, not as the default.
+TEST(LetturaDelBlocco, UnPuntoA0x8000SiSalvaComeLetto)
+{
+    QTemporaryDir dir;
+    const auto file = std::filesystem::path(dir.path().toStdString()) / "OWLMAPPA.TMP";
+    ASSERT_TRUE(writeFileWhole(file, CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+    const std::vector<int> taratura{2, 2, 2, 1, 1, 1, 2, 2, 2, 2};
+    std::optional<double> salvato;
+    OgniLetteraleDelBlocco({0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
+                            [&] {
+                                EXPECT_TRUE(SalvoTaraturaSuFile(Sensore::MAP, file));
+                                salvato = LeggoRecordMappa(file, 410);
+                                return DatiBloccoTaratura(Sensore::MAP);
+                            },
+                            &CodaScrittura, {{10, 1000}}},
+                           {{"field 8 at 0x8000", {{8, 0x8000}}, [] { return CampoTaratura(Sensore::MAP, tar::FisMinimo).Valore; }, 350}});
+    EXPECT_EQ(salvato, -32768);
 }

@@ -106,6 +106,35 @@ TEST(Conversioni, FormatiNumerici)
     EXPECT_EQ(FormattoNumero(1.25, "#0.0", ','), "1,3");
 }
 
+// Every fixed-width place of the program (live and OBD slots and the
+// recording: 8; the diagnosis boxes: 8; the minimum gas time: 5; the
+// refinement file: 10) drops decimals before digits and shows a mark where a
+// whole number does not fit: never a number cut at the front.
+TEST(Conversioni, UnNumeroInLarghezzaFissaNonSiTaglia)
+{
+    const struct {
+        double x;
+        const char* formato;
+        int larghezza;
+        const char* testo;
+    } casi[] = {
+        {-1048849.0, "#0.0", 8, "-1048849"},   {1048239.0, "#0.0", 8, " 1048239"},
+        {-450597.9, "#0.0", 8, " -450598"},   {-1048785.0, "#0.0", 8, "-1048785"},
+        {-273.0, "#0.0", 8, "  -273.0"},       {65535.0, "#0.000", 8, "65535.00"},
+        {123456789, "#0", 8, "########"},      {-12345678, "#0", 8, "########"},
+        {12345678, "#0", 8, "12345678"},       {1048239.96, "#0.0", 8, " 1048240"},
+        {10000.25, "#0.000", 8, "10000.25"},   {99999999.5, "#0", 8, "########"},
+        {10.5, "#0.000", 5, "10.50"},          {1234.5, "#0.000", 5, " 1235"},
+        {123456, "#0.000", 5, "#####"},        {1234567.0, "#0.000", 10, "1234567.00"},
+        {-32768, "#0", 8, "  -32768"},         {0, "#0.00", 8, "    0.00"},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(FormattoInLarghezza(c.x, c.formato, c.larghezza), QString::fromLatin1(c.testo)) << c.x << " in " << c.larghezza;
+    EXPECT_FALSE(TestoNumerico(QString(8, SegnoFuoriLarghezza)));
+    EXPECT_EQ(FormattoInLarghezza(-1048849.04, "#0.00", 8, QLatin1Char(',')), QStringLiteral("-1048849"));
+    EXPECT_EQ(FormattoInLarghezza(-10484.25, "#0.00", 8, QLatin1Char(',')), QStringLiteral("-10484,3"));
+}
+
 TEST(Conversioni, RecordDellaMappa)
 {
     struct { double x; const char* testo; double letto; } casi[] = {

@@ -1,6 +1,6 @@
 // The transients page's blocks and advance rows give the ECU the bytes it sent
 // when nothing was edited.
-#include "../support/round_trip.h"
+#include "../support/block_literals.h"
 
 #include "pages/transients/transients_continuations.h"
 #include "pages/transients/transients_params.h"
@@ -53,4 +53,33 @@ TEST(RoundTrip, EveryTransientsBlockWrittenFromItsValuesAsReadGivesBackItsBytes)
         {"B5 advance row", 0xB5, pagina, codice, LarghezzeRigaB5(16), [] { return DatiRigaAnticipi(true, 5); },
          [](Bytes b) { return b; }, [](Bytes& b) { b[0] = 0x65; }},
     });
+}
+
+// C9's words as the transients page reads them: signed but the fifths of
+// field 6, 0x8000 read as 0, and each written back as the bytes it came from.
+TEST(LetturaDelBlocco, C9ComeLoLeggeLaPaginaDeiTransitori)
+{
+    auto campo = [](int f) { return [f] { return ImmagineParametri.ParametriC9[f].ValoreLetto; }; };
+    const BloccoLetto c9{0xC9, CodiceDi(Pagina::TranRil), codicetr::SecondaLettura, {1, 1, 1, 2, 2, 2, 2, 1, 1, 2, 2, 2, 2},
+                         [] { return DatiBloccoC9(true); }, &ListaLettura, {},
+                         [](Bytes b) {
+                             b.erase(b.begin(), b.begin() + 3);
+                             return b;
+                         }};
+    OgniLetteraleDelBlocco(c9, {
+                                   {"field 6 at 33", {{6, 33}}, campo(6), 6.6},
+                                   {"field 6 at 0x8000, unsigned", {{6, 0x8000}}, campo(6), 6553.6},
+                                   {"field 4 at 65535", {{4, 0xFFFF}}, campo(4), -1},
+                                   {"field 4 at 0x8000", {{4, 0x8000}}, campo(4), 0},
+                                   {"field 4 at 0x8001", {{4, 0x8001}}, campo(4), -32767},
+                                   {"field 4 at 0x7FFF", {{4, 0x7FFF}}, campo(4), 32767},
+                                   {"field 5 at 0x8000", {{5, 0x8000}}, campo(5), 0},
+                                   {"field 7 at 0x8000", {{7, 0x8000}}, campo(7), 0},
+                                   {"field 8 at 0xFF", {{8, 0xFF}}, campo(8), 255},
+                                   {"field 10 at 0x8000", {{10, 0x8000}}, campo(10), 0},
+                                   {"field 11 at 0x8000", {{11, 0x8000}}, campo(11), 0},
+                                   {"field 12 at 32768", {{12, 0x8000}}, campo(12), 0},
+                                   {"field 12 at 0xFFFF", {{12, 0xFFFF}}, campo(12), -1},
+                                   {"field 13 at 0x8000", {{13, 0x8000}}, campo(13), 0},
+                               });
 }

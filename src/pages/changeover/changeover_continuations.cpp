@@ -183,11 +183,10 @@ Seguito bloccoB6(const Bytes& r)
     auto& t = im.TabellaSerbatoio;
     Lettore l{r};
     for (int p = 0; p < 7; ++p) {
-        const double v = ConvertoInConSegno16(l.prendo(t[p].Grezzo));
         Parametro& dest = p < 2 ? t[p].Grezzo : t[p].Percentuale;
-        dest.Valore = v;
+        dest.Valore = LeggoGrezzoCampo(dest, l.prendo(t[p].Grezzo), false);
     }
-    memorizzo(im.B6Extra[0], ConvertoInConSegno16(l.prendo(im.B6Extra[0])), VL);
+    memorizzo(im.B6Extra[0], LeggoGrezzoCampo(im.B6Extra[0], l.prendo(im.B6Extra[0]), false), VL);
     for (int i = 1; i < 4; ++i)
         memorizzo(im.B6Extra[i], l.prendo(im.B6Extra[i]), VL);
     ImpostoPercentualiSerbatoio(im.B6Extra[3].Valore, ModoFile);

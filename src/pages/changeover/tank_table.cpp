@@ -20,7 +20,11 @@ namespace {
 
 auto& punti() { return ImmagineParametri.TabellaSerbatoio; }
 
-void imposto(Parametro& p, double v) { p.Valore = p.ValoreLetto = v; }
+void imposto(Parametro& p, double v)
+{
+    p.Valore = p.ValoreLetto = v;
+    DimenticoGrezzo(p);
+}
 
 struct SetPredefinito {
     double e0, p0, e1, p1, liv[5], tempo;
@@ -166,7 +170,7 @@ Bytes DatiBloccoB6(bool valore)
     auto& b6 = ImmagineParametri.ParametriB6;
     for (int f = 1; f <= 10; ++f) {
         const Parametro& p = b6[f];
-        datiDa(d, valore ? p.Valore : p.ValoreLetto, p.Larghezza);
+        datiDa(d, CodificoCampo(p, valore ? p.Valore : p.ValoreLetto), p.Larghezza);
     }
     return d;
 }

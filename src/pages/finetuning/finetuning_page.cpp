@@ -1104,7 +1104,8 @@ void ModiLight::lasciatoTONMin()
     DatoTOn->setText(formato);
     if (*v == ConvertoTestoInNumero(testoTONPrecedente_))
         return;
-    const QString nuovo = formato.rightJustified(DatoTOn->maxLength()).right(5);
+    const QByteArray f = CampoD0(campod0::TONMinGas).Formato.toLatin1();
+    const QString nuovo = FormattoInLarghezza(*v, f.isEmpty() ? "#0" : f.constData(), DatoTOn->maxLength());
     DatoTOn->setText(nuovo);
     testoTONPrecedente_ = nuovo;
     ImpostoTONMinGas(*v, ModiQD->value());

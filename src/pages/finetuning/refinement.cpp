@@ -11,8 +11,7 @@ namespace gasecu {
 namespace {
 QByteArray Campo(double v)
 {
-    const QByteArray t = FormattoNumero(v, "#0.000", QLatin1Char(SeparatoreDecimale)).toLatin1();
-    return t.size() > 10 ? t.right(10) : t.rightJustified(10, ' ');
+    return FormattoInLarghezza(v, "#0.000", 10, QLatin1Char(SeparatoreDecimale)).toLatin1();
 }
 } // namespace
 
@@ -27,6 +26,9 @@ std::optional<std::vector<PuntoAff>> LeggoPuntiAff(const QByteArray& dati)
         const QByteArray riga = dati.mid(r * LunghezzaRecordPunto, LunghezzaRecordPunto);
         if (riga.at(20) != '\r' || riga.at(21) != '\n')
             return std::nullopt;
+        // a point too large for its field was written as a mark: it is no point
+        if (riga.left(20).contains(char(SegnoFuoriLarghezza.unicode())))
+            continue;
         punti.emplace_back(ConvertoTestoInNumero(QString::fromLatin1(riga.left(10))),
                            ConvertoTestoInNumero(QString::fromLatin1(riga.mid(10, 10))));
     }

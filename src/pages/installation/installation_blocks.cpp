@@ -41,7 +41,7 @@ Bytes DatiBloccoC5(bool letti)
     const auto& b = im().ParametriC5;
     Bytes d;
     for (int f = 1; f <= 19; ++f)
-        aggiungo(d, scelgo(b[f], letti), b[f].Larghezza);
+        aggiungo(d, CodificoCampo(b[f], scelgo(b[f], letti)), b[f].Larghezza);
     if (PresenzaDebimetro())
         aggiungo(d, double(Intero(scelgo(TipoDebimetro(), letti) * 64) | BitDebimetro()), 1);
     if (TipoConBobine()) {

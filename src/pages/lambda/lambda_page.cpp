@@ -80,7 +80,7 @@ void Mostro(QWidget* w, bool si)
 QString TestoValore(const Parametro& r)
 {
     const QByteArray f = (r.Formato.isEmpty() ? QStringLiteral("#0") : r.Formato).toLatin1();
-    return FormattoNumero(r.Valore, f.constData()).rightJustified(8).right(8);
+    return FormattoInLarghezza(r.Valore, f.constData(), 8);
 }
 
 // Sets a radio pair to the index; -1 clears both. The handlers follow clicks
@@ -635,7 +635,7 @@ void T_Lambda::valoreLasciato(CampoValore* box)
         return;
     }
     r.Valore = v;
-    box->setText(FormattoNumero(v, "#0").rightJustified(8).right(8));
+    box->setText(FormattoInLarghezza(v, "#0", 8));
     box->coloreNormale();
 }
 

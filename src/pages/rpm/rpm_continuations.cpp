@@ -77,8 +77,9 @@ Seguito bloccoC8(const Bytes& r)
         if (f >= 8 && f <= 12 && f != 11)
             v = ArrotondoFormato(v, p.Formato);
         memorizzo(p, v, VLC);
-        // The shares, times and speed limit are limited or rounded for the page: their words go back as read.
-        if (f >= 7 && f <= 12)
+        // The shares, times and speed limit are limited or rounded for the page, and
+        // 0x8000 reads as 0: their words go back as read.
+        if (f >= 6 && f <= 12)
             RicordoGrezzo(p, letto, v);
     }
     if (l.presenti(c8[17].Larghezza + c8[18].Larghezza)) {
@@ -115,18 +116,23 @@ Seguito bloccoTaratura(const Bytes& r)
     const bool decimi = ConfigurazioneCentralina.ha(CapacitaFamiglia::PressioneInDecimi);
     for (int f = 1; f <= 10; ++f) {
         const bool byte = f >= 4 && f <= 6;
-        double v = LeggoCampo(r, pos[f - 1], byte ? 1 : 2);
-        if (!byte)
-            v = ConvertoInConSegno16(v);
-        if (f == 8 || f == 10) {
+        const double grezzo = LeggoCampo(r, pos[f - 1], byte ? 1 : 2);
+        double v = DecodificoCampo(b[f], grezzo, decimi);
+        // a pressure of 0 (or none) is the sensor's default
+        if ((f == 8 || f == 10) && v == 0) {
             if (map)
-                v = v == 0 ? (f == 8 ? 350 : 1000) : v;
+                v = f == 8 ? 350 : 1000;
             else if (decimi)
-                v = v / 10 == 0 ? (f == 8 ? 50 : 100) : v / 10;
+                v = f == 8 ? 50 : 100;
             else
-                v = v == 0 ? (f == 8 ? 3000 : 4500) : v;
+                v = f == 8 ? 3000 : 4500;
         }
         memorizzo(b[f], v, VL);
+        // a point of 0 is none: it goes back as the default; 0x8000 goes back as read
+        if (grezzo == 0 && (f == 8 || f == 10))
+            DimenticoGrezzo(b[f]);
+        else
+            RicordoGrezzo(b[f], grezzo, v);
     }
     return Seguito::Prossima(CodaScrittura, FinePagina(map ? Pagina::T_MAP : Pagina::T_PressBenz, CodaScrittura));
 }

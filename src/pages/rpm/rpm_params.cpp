@@ -37,6 +37,7 @@ void imposto(int campo, double v)
     Parametro& p = CampoGiri(campo);
     p.Valore = v;
     p.ValoreLetto = v;
+    DimenticoGrezzo(p);
 }
 
 struct RecordGiri {

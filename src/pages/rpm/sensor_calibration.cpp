@@ -33,6 +33,7 @@ void imposto(Parametro& p, double v)
 {
     p.Valore = v;
     p.ValoreLetto = v;
+    DimenticoGrezzo(p);
 }
 
 constexpr int CampiConfrontati[] = {tar::Amplificazione, tar::OffsetC, tar::OffsetF, tar::ElMinimo,
@@ -96,9 +97,11 @@ Bytes DatiBloccoTaratura(Sensore s)
     Bytes d;
     for (int f = 1; f <= 10; ++f) {
         const bool byte = f >= tar::Config163 && f <= tar::Config161;
-        double v = CampoTaratura(s, f).Valore;
+        const Parametro& p = CampoTaratura(s, f);
+        double v = p.Valore;
         if (f == tar::FisMinimo || f == tar::FisSpento)
             v *= scala(s);
+        v = GrezzoDelValore(p, p.Valore).value_or(v);
         const Bytes b = CodificoInByte(v, byte ? 1 : 2);
         d.insert(d.end(), b.begin(), b.end());
     }
@@ -179,7 +182,8 @@ bool SalvoTaraturaSuFile(Sensore s, const std::filesystem::path& file, QString* 
     for (int i = 0; i < 3; ++i)
         voci.push_back({d.recordOffsetC + i, &CampoTaratura(s, tar::OffsetC + i), 1});
     for (const Voce& v : voci)
-        if (!im.scrivo(v.record, v.p->Valore * v.fattore)) {
+        // a word read and not edited goes back as read (0x8000, which reads as 0 or the default)
+        if (!im.scrivo(v.record, RecordDelValore(*v.p, v.p->Valore * v.fattore))) {
             if (errore)
                 *errore = QStringLiteral("record %1 cannot hold its value").arg(v.record);
             return false;

@@ -76,13 +76,9 @@ Seguito bloccoTransitori(const Bytes& r)
         auto& b = im.ParametriC9;
         for (int f = 1; f <= 3; ++f)
             memorizzo(b[f], l.prendo(b[f]), VL);
-        for (int f = 4; f <= 13; ++f) {
-            double v = l.prendo(b[f]);
-            v = f == 6 ? v / 5 : ConvertoInConSegno16(v);
-            if (f <= 11)
-                v = ArrotondoFormato(v, b[f].Formato);
-            memorizzo(b[f], v, c);
-        }
+        // rounded to the page's digits, the words kept to go back as read
+        for (int f = 4; f <= 13; ++f)
+            memorizzo(b[f], LeggoGrezzoCampo(b[f], l.prendo(b[f]), f <= 11), c);
         break;
     }
     case idlocale::BloccoD1: {

@@ -211,7 +211,7 @@ Bytes DatiBloccoC9(bool letti)
     Bytes d;
     for (int f = 1; f <= 10; ++f) {
         const Parametro& p = c9(f);
-        aggiungo(d, f == 3 ? scelgo(p, letti) * 5 : scelgo(p, letti), p.Larghezza);
+        aggiungo(d, CodificoCampo(p, scelgo(p, letti)), p.Larghezza);
     }
     return d;
 }
@@ -638,7 +638,7 @@ bool SalvoParametriTranRilSuFile(const std::filesystem::path& file, QString* err
     for (int k = 3; k < 6; ++k)
         scrivo(RecordD7[k], d7(k + 1).Valore, &d7(k + 1));
     for (int k = 0; k < 10; ++k)
-        scrivo(RecordC9[k], k == 2 ? c9(3).Valore * 5 : c9(k + 1).Valore, &c9(k + 1));
+        scrivo(RecordC9[k], k == 2 ? c9(3).Valore * 5 : RecordDelValore(c9(k + 1), c9(k + 1).Valore), &c9(k + 1));
     if (TestAnticipi()) {
         const int campi[4] = {1, 2, 3, 5};
         for (int k = 0; k < 4; ++k)
