@@ -166,7 +166,7 @@ void AggancioVeloce(std::function<void(bool)> fine)
 
 bool AggancioVeloceInCorso() { return static_cast<bool>(aggancioVeloce().fine); }
 
-void AnnulloAggancioVeloce()
+void AnnulloAggancioVeloce(bool finestra)
 {
     auto& a = aggancioVeloce();
     if (!a.fine)
@@ -176,6 +176,9 @@ void AnnulloAggancioVeloce()
     // the port ends its pattern with the line high
     if (StatoCollegamento.StatoPorta && StatoCollegamento.StatoPorta->wakeUpRunning())
         StatoCollegamento.StatoPorta->close();
+    // the attempt that held the window's input will not give it back
+    if (finestra)
+        AbilitoFinestra(true);
 }
 
 namespace {

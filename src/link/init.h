@@ -12,8 +12,9 @@ void TentativoAggancio();
 // cannot be used (at once when it cannot be opened).
 void AggancioVeloce(std::function<void(bool)> fine);
 bool AggancioVeloceInCorso();
-// Stops a running fast initialisation without telling its end.
-void AnnulloAggancioVeloce();
+// Stops a running fast initialisation without telling its end; the window's
+// input it held comes back, unless finestra is false (the window is going).
+void AnnulloAggancioVeloce(bool finestra = true);
 // 5-baud initialisation: address, sync and key bytes, inverted key, inverted
 // address, as timed steps on the loop; fine gets the outcome (at once when the
 // port cannot be opened).

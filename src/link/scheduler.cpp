@@ -100,7 +100,7 @@ void CreoTimerCollegamento()
 void DistruggoTimerCollegamento()
 {
     DistruggoAggancioCinqueBaud();
-    AnnulloAggancioVeloce();
+    AnnulloAggancioVeloce(false);
     DistruggoTimerPausa();
     InvioMessaggio.reset();
     TimeOutReq.reset();
