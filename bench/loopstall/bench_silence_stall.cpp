@@ -97,6 +97,11 @@ int main(int argc, char** argv)
     const int primaDelSilenzio = avvii.load();
     Attendo([] { return false; }, secondi * 1000);
     const int tentativi = avvii.load() - primaDelSilenzio;
+    sonda.fermo();
+    const double nelSilenzio = sonda.peggiore();
+    const long oltreNelSilenzio = sonda.oltre(16.0);
+
+    sonda.avvio();
     silenzio = false;
     QElapsedTimer riaggancio;
     riaggancio.start();
@@ -109,11 +114,11 @@ int main(int argc, char** argv)
     sonda.fermo();
 
     std::printf("longest wait of the event loop (a 1 ms timer's lateness), goal under 16 ms\n");
-    std::printf("%-34s %8.1f ms\n", "connected and polling, 2 s", collegato);
-    std::printf("%-34s %8.1f ms  (%d StartCommunication attempts; gaps over 16 ms: %ld)\n",
-                (std::to_string(secondi) + " s silence and the relink").c_str(), sonda.peggiore(), tentativi,
-                sonda.oltre(16.0));
-    std::printf("%-34s %8.0f ms%s\n", "relink after the silence", msRiaggancio, ripreso ? "" : "  (did not relink)");
+    std::printf("%-30s %8.1f ms\n", "connected and polling, 2 s", collegato);
+    std::printf("%-30s %8.1f ms  (%d StartCommunication attempts; waits over 16 ms: %ld)\n",
+                (std::to_string(secondi) + " s silence").c_str(), nelSilenzio, tentativi, oltreNelSilenzio);
+    std::printf("%-30s %8.1f ms  (waits over 16 ms: %ld; up again after %.0f ms%s)\n", "the relink, then 1 s idle",
+                sonda.peggiore(), sonda.oltre(16.0), msRiaggancio, ripreso ? "" : ", did not relink");
     servitore.reset();
     return ripreso ? 0 : 1;
 }
