@@ -80,6 +80,11 @@ public:
     bool setBaudRate(int baud) override { return p_->setBaudRate(baud); }
     int baudRate() const override { return p_->baudRate(); }
     bool setBreak(bool on) override { return p_->setBreak(on); }
+    bool startWakeUp(std::int64_t low, std::int64_t high, std::function<void(bool)> done) override
+    {
+        return p_->startWakeUp(low, high, std::move(done));
+    }
+    bool wakeUpRunning() const override { return p_->wakeUpRunning(); }
     bool write(const Bytes& data) override
     {
         const bool ok = p_->write(data);

@@ -26,7 +26,10 @@ void ImpostoVelocitaSeriale(double baud)
     auto& s = StatoCollegamento;
     s.VelocitaLavoro = baud;
     Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
-    if (!AproPortaCollegamento(static_cast<int>(std::lround(baud))))
+    const bool aperta = AproPortaCollegamento(static_cast<int>(std::lround(baud)));
+    // the link is up: its next start reads the settings again
+    DimenticoImpostazioniAggancio();
+    if (!aperta)
         throw std::runtime_error("serial port");
     s.StatoPorta->setReceiveThreshold(1);
     if (InvioMessaggio)

@@ -32,7 +32,7 @@ int VelocitaAggancioVeloce() { return FlagEdizione.B10400 ? 10400 : 19200; }
 
 int VelocitaAggancioCinqueBaud()
 {
-    if (auto v = ValoreNumerico(LeggoBaudRateImpostato())) {
+    if (auto v = ValoreNumerico(ImpostazioniAggancioLette().baud)) {
         if (*v == 9600 || *v == 10400 || *v == 19200)
             return static_cast<int>(*v);
     }
@@ -53,13 +53,14 @@ bool AproPortaCollegamento(int baud)
     SerialPort& p = *s.StatoPorta;
     if (p.isOpen())
         p.close();
+    const ImpostazioniAggancio& impostazioni = ImpostazioniAggancioLette();
     // A port name cut or replaced by the default would open another port.
-    if (!TestoPortaTroppoLunga().isEmpty()) {
+    if (!impostazioni.portaTroppoLunga.isEmpty()) {
         s.ErrorePorta = "the PORTA setting is longer than a setting holds";
         s.GuastoPorta = SerialPort::Fault::None;
         return false;
     }
-    if (!p.open(LeggoPortaSeriale().toStdString())) {
+    if (!p.open(impostazioni.porta.toStdString())) {
         s.ErrorePorta = p.errorText();
         s.GuastoPorta = p.fault();
         return false;
@@ -74,13 +75,70 @@ bool AproPortaCollegamento(int baud)
     return true;
 }
 
-bool AggancioVeloce()
+namespace {
+
+// The fast initialisation under way: its end, told once the wake-up pattern
+// has run off the loop. Meanwhile the send tick, the time-out and the receive
+// events are off, so nothing is sent and no reply is handled.
+struct AggancioVeloceT {
+    std::function<void(bool)> fine;
+    std::uint64_t giro = 0;
+};
+AggancioVeloceT& aggancioVeloce()
+{
+    static AggancioVeloceT a;
+    return a;
+}
+
+void concludoAggancioVeloce(bool esito)
+{
+    auto& a = aggancioVeloce();
+    ++a.giro;
+    if (auto f = std::exchange(a.fine, nullptr))
+        f(esito);
+}
+
+// After the pattern: the line has been high for a whole unit.
+void dopoSveglia(bool riuscita)
 {
     auto& s = StatoCollegamento;
+    if (!riuscita || !s.StatoPorta || !s.StatoPorta->isOpen()) {
+        concludoAggancioVeloce(false);
+        return;
+    }
+    SerialPort& p = *s.StatoPorta;
+    if (!RiaggancioInCorso())
+        CodiceRichiesta = -1;
+    p.setReceiveThreshold(1);
+    if (InvioMessaggio)
+        InvioMessaggio->setInterval(Parametri5Baud.Distanza_TP);
+    if (TimeOutReq)
+        TimeOutReq->setInterval(Parametri5Baud.Tempo_TP);
+    p.clearInput();
+    if (auto v = ImpostazioniAggancioLette().pausa)
+        Parametri5Baud.MsgSuccessivi = *v;
+    Parametri5Baud.MsgSuccessivi = std::max(Parametri5Baud.MsgSuccessivi, 0.15f);
+
+    const Bytes trama = CreoTrama({sid::StartCommunication});
+    ScrivoSuPorta(trama);
+    RegistroMessaggio(trama);
+    if (TimeOutReq)
+        TimeOutReq->setEnabled(true);
+    concludoAggancioVeloce(true);
+}
+
+} // namespace
+
+void AggancioVeloce(std::function<void(bool)> fine)
+{
+    auto& s = StatoCollegamento;
+    auto& a = aggancioVeloce();
+    a.fine = std::move(fine);
     ColoroStato(Campo::Segnalazione, ColoreNero);
-    Clock* c = orologio();
-    if (!c)
-        return false;
+    if (!orologio()) {
+        concludoAggancioVeloce(false);
+        return;
+    }
     const std::int64_t unita = 1'000'000 / 37; // 27.03 ms
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
@@ -93,35 +151,34 @@ bool AggancioVeloce()
     if (s.Tentativi == 0)
         ScrivoStato(Campo::Segnalazione, QString());
     ScrivoStato(Campo::Segnalazione1, QString());
-    if (!AproPortaCollegamento(VelocitaAggancioVeloce()))
-        return false;
-    SerialPort& p = *s.StatoPorta;
+    if (!AproPortaCollegamento(VelocitaAggancioVeloce())) {
+        concludoAggancioVeloce(false);
+        return;
+    }
+    // Wake-up pattern, both edges timed from one start by the port, off the loop.
+    const std::uint64_t giro = a.giro;
+    if (!s.StatoPorta->startWakeUp(unita, unita, [giro](bool riuscita) {
+            if (giro == aggancioVeloce().giro && aggancioVeloce().fine)
+                dopoSveglia(riuscita);
+        }))
+        concludoAggancioVeloce(false);
+}
 
-    // Wake-up pattern, both edges timed from one start.
-    const std::int64_t inizio = c->monotonicMicros();
-    p.setBreak(true);
-    c->waitUntil(inizio + unita);
-    p.setBreak(false);
-    c->waitUntil(inizio + 2 * unita);
+bool AggancioVeloceInCorso() { return static_cast<bool>(aggancioVeloce().fine); }
 
-    if (!RiaggancioInCorso())
-        CodiceRichiesta = -1;
-    p.setReceiveThreshold(1);
-    if (InvioMessaggio)
-        InvioMessaggio->setInterval(Parametri5Baud.Distanza_TP);
-    if (TimeOutReq)
-        TimeOutReq->setInterval(Parametri5Baud.Tempo_TP);
-    p.clearInput();
-    if (auto v = LeggoPausaMessaggi(QStringLiteral("150")))
-        Parametri5Baud.MsgSuccessivi = *v;
-    Parametri5Baud.MsgSuccessivi = std::max(Parametri5Baud.MsgSuccessivi, 0.15f);
-
-    const Bytes trama = CreoTrama({sid::StartCommunication});
-    ScrivoSuPorta(trama);
-    RegistroMessaggio(trama);
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
-    return true;
+void AnnulloAggancioVeloce(bool finestra)
+{
+    auto& a = aggancioVeloce();
+    if (!a.fine)
+        return;
+    ++a.giro;
+    a.fine = nullptr;
+    // the port ends its pattern with the line high
+    if (StatoCollegamento.StatoPorta && StatoCollegamento.StatoPorta->wakeUpRunning())
+        StatoCollegamento.StatoPorta->close();
+    // the attempt that held the window's input will not give it back
+    if (finestra)
+        AbilitoFinestra(true);
 }
 
 namespace {
@@ -341,7 +398,7 @@ void sessioneDopoCinqueBaud()
 void TentativoAggancio()
 {
     auto& s = StatoCollegamento;
-    if (AggancioCinqueBaudInCorso())
+    if (AggancioCinqueBaudInCorso() || AggancioVeloceInCorso())
         return;
     // The attempt before ended without a session and without a time-out that counted it
     // (a refusal, an ignored reply): it counts now.
@@ -353,13 +410,15 @@ void TentativoAggancio()
         InvioMessaggio->setEnabled(false);
     AbilitoFinestra(false);
     if (Parametri5Baud.Tipo_Agg != 0) {
-        const bool riuscito = AggancioVeloce();
-        if (riuscito) {
-            s.IdentificazioneInAttesa = true;
-            s.AttesaSessione = true;
-            s.FaseCollegamento = 1;
-        }
-        concludoTentativo(riuscito, precedenteFallito);
+        AggancioVeloce([precedenteFallito](bool riuscito) {
+            if (riuscito) {
+                auto& s = StatoCollegamento;
+                s.IdentificazioneInAttesa = true;
+                s.AttesaSessione = true;
+                s.FaseCollegamento = 1;
+            }
+            concludoTentativo(riuscito, precedenteFallito);
+        });
         return;
     }
     if (TimeOutReq)

@@ -142,6 +142,7 @@ std::optional<float> pausaDaTesto(const QString& testo)
 
 void LeggoParametriCinqueBaud(Parametri5BaudT& r, bool conPausa)
 {
+    DimenticoImpostazioniAggancio();
     const auto percorso = FileCollegamento();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(percorso, ec)) {
@@ -262,6 +263,27 @@ QString LeggoBaudRateImpostato()
 {
     return LeggoProfilo(FileImpostazioni(), QStringLiteral("SERIALE"), QStringLiteral("BAUDRATE"), QStringLiteral("38400"));
 }
+
+namespace {
+std::optional<ImpostazioniAggancio>& impostazioniAggancio()
+{
+    static std::optional<ImpostazioniAggancio> i;
+    return i;
+}
+} // namespace
+
+const ImpostazioniAggancio& ImpostazioniAggancioLette()
+{
+    auto& i = impostazioniAggancio();
+    if (!i)
+        i = ImpostazioniAggancio{LeggoPortaSeriale(), TestoPortaTroppoLunga(), LeggoBaudRateImpostato(),
+                                 LeggoPausaMessaggi(QStringLiteral("150"))};
+    else if (FlagEdizione.NXQ)
+        i->porta = LeggoPortaSeriale(); // the family chosen, not a file
+    return *i;
+}
+
+void DimenticoImpostazioniAggancio() { impostazioniAggancio().reset(); }
 
 int VelocitaLavoroImpostata(bool accetto9600)
 {

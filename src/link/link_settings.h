@@ -41,4 +41,18 @@ QString LeggoBaudRateImpostato();     // BAUDRATE text, default "38400"
 // The working rate: BAUDRATE when it is one of the accepted values, else 38400.
 int VelocitaLavoroImpostata(bool accetto9600);
 
+// What the initialisation attempts take from the settings files, read by the
+// first attempt of a link start and kept: a silent ECU costs no file read per
+// attempt. A session reached, the link stopped, the link settings read anew
+// or saved by the program, and the global reset make the next attempt read
+// them again.
+struct ImpostazioniAggancio {
+    QString porta;              // LeggoPortaSeriale()
+    QString portaTroppoLunga;   // TestoPortaTroppoLunga()
+    QString baud;               // LeggoBaudRateImpostato()
+    std::optional<float> pausa; // LeggoPausaMessaggi("150")
+};
+const ImpostazioniAggancio& ImpostazioniAggancioLette();
+void DimenticoImpostazioniAggancio();
+
 } // namespace gasecu

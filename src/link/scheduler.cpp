@@ -100,6 +100,7 @@ void CreoTimerCollegamento()
 void DistruggoTimerCollegamento()
 {
     DistruggoAggancioCinqueBaud();
+    AnnulloAggancioVeloce(false);
     DistruggoTimerPausa();
     InvioMessaggio.reset();
     TimeOutReq.reset();
@@ -117,6 +118,7 @@ void AzzeroStatoCollegamento()
     StatoCollegamento = StatoCollegamentoT{};
     StatoCollegamento.StatoPorta = std::move(porta);
     RiprendoAvvisoPerdita();
+    DimenticoImpostazioniAggancio();
     RiletturaDopoCaduta = {};
     CodiceRichiesta = -1;
     RichiestaSingola = RichiestaSingolaT{};
@@ -364,6 +366,8 @@ void FermoComunicazione()
 {
     auto& s = StatoCollegamento;
     AnnulloAggancioCinqueBaud();
+    AnnulloAggancioVeloce();
+    DimenticoImpostazioniAggancio();
     AnnulloPausa();
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);

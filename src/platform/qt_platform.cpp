@@ -8,7 +8,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace gasecu {
@@ -71,6 +75,74 @@ private:
     bool enabled_ = false;
 };
 
+// The wake-up pattern runs on a short-lived thread of its own, on the port's
+// descriptor alone: QSerialPort is not touched off its thread, and the edges
+// are timed where no window event can delay them.
+class PatternThread {
+public:
+    ~PatternThread() { stop(); }
+    // Starts the pattern on fd; finished runs on the pattern's thread at its end.
+    void start(int fd, std::int64_t lowMicros, std::int64_t highMicros, std::function<void(bool)> finished)
+    {
+        stop();
+        cancel_ = false;
+        thread_ = std::thread([this, fd, lowMicros, highMicros, finished = std::move(finished)] {
+            finished(run(fd, lowMicros, highMicros));
+        });
+    }
+    // Ends a running pattern with the line high and waits for its thread.
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            cancel_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    // The thread has told its end: only its return is left.
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool run(int fd, std::int64_t lowMicros, std::int64_t highMicros)
+    {
+        const Clock::time_point start = Clock::now();
+        if (::ioctl(fd, TIOCSBRK) != 0)
+            return false;
+        const bool low = waitUntil(start + std::chrono::microseconds(lowMicros));
+        const bool released = ::ioctl(fd, TIOCCBRK) == 0;
+        return low && released && waitUntil(start + std::chrono::microseconds(lowMicros + highMicros));
+    }
+    // Sleeps to just before the deadline, then spins the last stretch: the
+    // sleep wakes late by the scheduler's latency, the spin is exact. False
+    // when the pattern is stopped meanwhile.
+    bool waitUntil(Clock::time_point deadline)
+    {
+        constexpr auto spin = std::chrono::microseconds(300);
+        {
+            std::unique_lock<std::mutex> l(m_);
+            if (cv_.wait_until(l, deadline - spin, [this] { return cancel_; }))
+                return false;
+        }
+        while (Clock::now() < deadline) {
+        }
+        std::lock_guard<std::mutex> l(m_);
+        return !cancel_;
+    }
+
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool cancel_ = false;
+};
+
 class QtSerialPort : public SerialPort {
 public:
     QtSerialPort()
@@ -84,16 +156,26 @@ public:
     ~QtSerialPort() override
     {
         *alive_ = false;
+        pattern_.stop();
         QObject::disconnect(&port_, nullptr, nullptr, nullptr);
         close();
+        release();
     }
 
     bool open(const std::string& name) override
     {
+        const std::string path = serialDevicePath(name);
+        // Closed and opened again in one pass of the loop: the device is kept,
+        // written its settings again and emptied both ways, as a fresh open
+        // leaves it, without giving up its lock (a file written to the disk).
+        if (held_ && !path.empty() && path == opened_ && reopenHeld()) {
+            name_ = name;
+            return true;
+        }
+        release();
         if (port_.isOpen())
             port_.close();
         name_ = name;
-        const std::string path = serialDevicePath(name);
         if (path.empty()) {
             error_ = "not a serial port name: " + name;
             fault_ = Fault::NotFound;
@@ -108,8 +190,7 @@ public:
                 fault_ = Fault::Removed;
             return false;
         }
-        if (!port_.setBaudRate(baud_) || !port_.setDataBits(QSerialPort::Data8) || !port_.setParity(QSerialPort::NoParity)
-            || !port_.setStopBits(QSerialPort::OneStop) || !port_.setFlowControl(QSerialPort::NoFlowControl)) {
+        if (!configure()) {
             error_ = path + ": " + port_.errorString().toStdString();
             fault_ = Fault::Other;
             port_.close();
@@ -120,18 +201,35 @@ public:
         opened_ = path;
         return true;
     }
+    // The device is given up on the next pass of the loop, unless it is opened
+    // again first; for the program it is closed at once.
     void close() override
     {
         name_.clear();
-        if (port_.isOpen())
-            port_.close();
+        endWakeUp();
+        if (!port_.isOpen() || held_)
+            return;
+        held_ = true;
+        port_.setBreakEnabled(false);
+        std::weak_ptr<bool> alive = alive_;
+        const std::uint64_t hold = ++hold_;
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                &port_,
+                [this, alive, hold] {
+                    if (!alive.expired() && held_ && hold == hold_)
+                        release();
+                },
+                Qt::QueuedConnection);
+        else
+            release();
     }
-    bool isOpen() const override { return port_.isOpen(); }
+    bool isOpen() const override { return live(); }
     bool setBaudRate(int baud) override
     {
         if (baud <= 0)
             return false;
-        if (port_.isOpen() && !port_.setBaudRate(baud)) {
+        if (live() && !port_.setBaudRate(baud)) {
             error_ = port_.errorString().toStdString();
             return false;
         }
@@ -141,15 +239,47 @@ public:
     int baudRate() const override { return baud_; }
     bool setBreak(bool on) override
     {
-        if (!port_.isOpen() || !port_.setBreakEnabled(on)) {
+        if (wakeUp_)
+            return false;
+        if (!live() || !port_.setBreakEnabled(on)) {
             error_ = port_.errorString().toStdString();
             return false;
         }
         return true;
     }
+    bool startWakeUp(std::int64_t lowMicros, std::int64_t highMicros, std::function<void(bool)> done) override
+    {
+        if (!live() || wakeUp_)
+            return false;
+        const int fd = port_.handle();
+        if (fd < 0)
+            return false;
+        pattern_.join(); // the last one has told its end
+        wakeUp_ = true;
+        done_ = std::move(done);
+        const std::uint64_t run = ++run_;
+        std::weak_ptr<bool> alive = alive_;
+        QSerialPort* port = &port_;
+        pattern_.start(fd, lowMicros, highMicros, [this, port, alive, run](bool ok) {
+            // from the pattern's thread: its end is told on the port's own
+            QMetaObject::invokeMethod(
+                port,
+                [this, alive, run, ok] {
+                    if (alive.expired() || !wakeUp_ || run != run_)
+                        return;
+                    pattern_.join();
+                    wakeUp_ = false;
+                    if (auto d = std::exchange(done_, nullptr))
+                        d(ok);
+                },
+                Qt::QueuedConnection);
+        });
+        return true;
+    }
+    bool wakeUpRunning() const override { return wakeUp_; }
     bool write(const Bytes& data) override
     {
-        if (!port_.isOpen())
+        if (!live() || wakeUp_)
             return false;
         const qint64 n = port_.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
         if (n != static_cast<qint64>(data.size())) {
@@ -163,18 +293,22 @@ public:
     }
     std::size_t bytesAvailable() override
     {
+        if (!live())
+            return 0;
         pull();
         return static_cast<std::size_t>(port_.bytesAvailable());
     }
     Bytes readAll() override
     {
+        if (!live())
+            return {};
         pull();
         const QByteArray b = port_.readAll();
         return Bytes(b.begin(), b.end());
     }
     void clearInput() override
     {
-        if (!port_.isOpen())
+        if (!live())
             return;
         pull();
         port_.clear(QSerialPort::Input);
@@ -206,13 +340,54 @@ public:
     }
 
 private:
+    bool live() const { return port_.isOpen() && !held_; }
+    bool configure()
+    {
+        return port_.setBaudRate(baud_) && port_.setDataBits(QSerialPort::Data8) && port_.setParity(QSerialPort::NoParity)
+            && port_.setStopBits(QSerialPort::OneStop) && port_.setFlowControl(QSerialPort::NoFlowControl);
+    }
+    bool reopenHeld()
+    {
+        held_ = false;
+        ++hold_;
+        if (!configure() || !port_.clear(QSerialPort::AllDirections)) {
+            held_ = true;
+            return false;
+        }
+        port_.readAll();
+        port_.setBreakEnabled(false);
+        port_.clearError();
+        error_.clear();
+        fault_ = Fault::None;
+        return true;
+    }
+    void release()
+    {
+        if (!held_)
+            return;
+        held_ = false;
+        ++hold_;
+        port_.close();
+    }
+    // Stops a running pattern, the line left high; told tells its failure from the loop.
+    void endWakeUp(bool told = false)
+    {
+        if (!wakeUp_)
+            return;
+        pattern_.stop();
+        wakeUp_ = false;
+        ++run_;
+        auto d = std::exchange(done_, nullptr);
+        if (told && d)
+            QMetaObject::invokeMethod(&port_, [d] { d(false); }, Qt::QueuedConnection);
+    }
     // During a busy wait the event loop does not run: take what the system
     // holds into the port's buffer directly. Never inside the receive event:
     // Qt's own read notice may still be pending there, and a notice that then
     // finds nothing to read switches the port's reading off.
     void pull()
     {
-        if (!port_.isOpen() || inReceiveEvent_)
+        if (!live() || inReceiveEvent_)
             return;
         while (port_.waitForReadyRead(0)) {
         }
@@ -231,7 +406,7 @@ private:
                 if (alive.expired())
                     return;
                 notifyPending_ = false;
-                if (threshold_ > 0 && handler_ && port_.isOpen() && port_.bytesAvailable() > 0) {
+                if (threshold_ > 0 && handler_ && live() && port_.bytesAvailable() > 0) {
                     auto h = handler_;
                     struct Dentro {
                         bool& b;
@@ -247,13 +422,15 @@ private:
     // be stays closed with the system's reason, so the link reports it.
     void onError(QSerialPort::SerialPortError e)
     {
-        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !port_.isOpen() || name_.empty())
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !live() || name_.empty())
             return;
         const std::string motivo = port_.errorString().toStdString();
         port_.clearError();
         if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError && e != QSerialPort::UnknownError)
             return;
         const std::string nome = name_;
+        endWakeUp(true);
+        port_.close();
         if (open(nome)) {
             scheduleNotify();
             return;
@@ -274,6 +451,13 @@ private:
     std::string error_;
     Fault fault_ = Fault::None;
     std::string opened_;
+    // Closed for the program, the device still held until the loop's next pass.
+    bool held_ = false;
+    std::uint64_t hold_ = 0;
+    PatternThread pattern_;
+    bool wakeUp_ = false;
+    std::uint64_t run_ = 0;
+    std::function<void(bool)> done_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -21,6 +21,15 @@ public:
     virtual int baudRate() const = 0;
     // Holds the line low (break) or releases it.
     virtual bool setBreak(bool on) = 0;
+    // The fast initialisation's wake-up pattern: the line low for lowMicros,
+    // then high for highMicros, both edges timed from one start where nothing
+    // else runs, while the loop goes on. done runs from the loop once the line
+    // has been high for highMicros (false when it could not be driven); until
+    // then the port writes nothing and drives no break of its own. Closing the
+    // port ends the pattern with the line high and done never runs. False, and
+    // done never runs, when the pattern cannot start.
+    virtual bool startWakeUp(std::int64_t lowMicros, std::int64_t highMicros, std::function<void(bool)> done) = 0;
+    virtual bool wakeUpRunning() const = 0;
     virtual bool write(const Bytes& data) = 0;
     // What has arrived and not been read yet, without waiting.
     virtual std::size_t bytesAvailable() = 0;

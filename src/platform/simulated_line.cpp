@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ public:
     {
         if (!open_)
             return;
+        stopWakeUp();
         open_ = false;
         input_.clear();
         line_.portClosed(this);
@@ -89,14 +91,45 @@ public:
     int baudRate() const override { return baud_; }
     bool setBreak(bool on) override
     {
-        if (!open_)
+        if (!open_ || wakeUp_.running)
             return false;
         line_.testerBreak(on);
         return true;
     }
+    // The pattern's edges are line events at their exact virtual times; its end
+    // runs from the loop as the real port's does.
+    bool startWakeUp(std::int64_t lowMicros, std::int64_t highMicros, std::function<void(bool)> done) override
+    {
+        if (!open_ || wakeUp_.running)
+            return false;
+        VirtualLoop& loop = line_.loop();
+        const std::int64_t start = loop.monotonicMicros();
+        wakeUp_.running = true;
+        wakeUp_.done = std::move(done);
+        line_.testerBreak(true);
+        wakeUp_.edge = loop.scheduleLine(start + lowMicros, [this] {
+            wakeUp_.edge = 0;
+            line_.testerBreak(false);
+        });
+        std::weak_ptr<bool> alive = alive_;
+        wakeUp_.end = loop.scheduleLine(start + lowMicros + highMicros, [this, alive] {
+            wakeUp_.end = 0;
+            const std::uint64_t run = wakeUp_.run;
+            line_.loop().post([this, alive, run] {
+                if (alive.expired() || !wakeUp_.running || run != wakeUp_.run)
+                    return;
+                wakeUp_.running = false;
+                ++wakeUp_.run;
+                if (auto d = std::exchange(wakeUp_.done, nullptr))
+                    d(true);
+            });
+        });
+        return true;
+    }
+    bool wakeUpRunning() const override { return wakeUp_.running; }
     bool write(const Bytes& data) override
     {
-        if (!open_)
+        if (!open_ || wakeUp_.running)
             return false;
         line_.testerWrite(this, data);
         return true;
@@ -131,7 +164,26 @@ public:
     }
 
 private:
+    void stopWakeUp()
+    {
+        if (!wakeUp_.running)
+            return;
+        for (std::uint64_t* id : {&wakeUp_.edge, &wakeUp_.end})
+            if (*id)
+                line_.loop().cancel(std::exchange(*id, 0));
+        wakeUp_.running = false;
+        ++wakeUp_.run;
+        wakeUp_.done = nullptr;
+        line_.testerBreak(false);
+    }
+
     SimulatedLine& line_;
+    struct {
+        bool running = false;
+        std::uint64_t edge = 0, end = 0;
+        std::uint64_t run = 0;
+        std::function<void(bool)> done;
+    } wakeUp_;
     bool open_ = false;
     int baud_ = 9600;
     int threshold_ = 0;

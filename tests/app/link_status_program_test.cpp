@@ -157,10 +157,10 @@ protected:
     }
 };
 
-// the option typed while the link is still coming up, and once it is
+// the option typed while the link is still coming up (0.1 s), and once it is up (1 s)
 TEST_F(OpzioneMentreSiCollega, DatiDalVivoSubito) { provo(Qt::Key_F3, Qt::Key_F3, Pagina::VisualDati, 100); }
 TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaSubito) { provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 100); }
-TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaDopo) { provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 700); }
+TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaDopo) { provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 1000); }
 
 // The keys typed while the window's input is held (a link attempt, a pause
 // of the link's chain) are given in their order once it is back; Return held

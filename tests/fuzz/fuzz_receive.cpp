@@ -73,6 +73,8 @@ public:
     bool setBaudRate(int b) override { baud_ = b; return true; }
     int baudRate() const override { return baud_; }
     bool setBreak(bool) override { return true; }
+    bool startWakeUp(std::int64_t, std::int64_t, std::function<void(bool)>) override { return false; }
+    bool wakeUpRunning() const override { return false; }
     bool write(const Bytes&) override { return true; }
     std::size_t bytesAvailable() override { return attesa.size(); }
     Bytes readAll() override { return std::exchange(attesa, {}); }

@@ -30,7 +30,7 @@ TEST_P(Tentativo, ContaCioCheEFallito)
     StatoCollegamento.Tentativi = 1;
     StatoCollegamento.AttesaSessione = c.sessioneRifiutata;
     TentativoAggancio();
-    ASSERT_TRUE(b.loop.runUntil([] { return !AggancioCinqueBaudInCorso(); }, 10000));
+    ASSERT_TRUE(b.loop.runUntil([] { return !AggancioCinqueBaudInCorso() && !AggancioVeloceInCorso(); }, 10000));
     EXPECT_EQ(StatoCollegamento.Tentativi, 1 + c.contati);
     EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione).toInt(), 1 + c.contati)
         << "the count shown is the count";

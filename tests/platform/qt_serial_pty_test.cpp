@@ -4,6 +4,8 @@
 #include "sim/pty_port.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
 #include <vector>
 #include <fcntl.h>
 #include <poll.h>
@@ -136,6 +138,105 @@ TEST_F(PtyPair, BreakReopenAndBadNames)
     EXPECT_FALSE(other->errorText().empty());
     EXPECT_FALSE(other->open("/dev/no-such-port"));
     EXPECT_FALSE(other->errorText().empty());
+}
+
+// The port's lock file for the pseudo-terminal, wherever Qt keeps it.
+std::string LockFile(const std::string& device)
+{
+    std::string nome = device.substr(std::string("/dev/").size());
+    std::replace(nome.begin(), nome.end(), '/', '_');
+    for (const char* cartella : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
+                                 "/var/lock/lockdev", "/run/lock"}) {
+        const std::string f = std::string(cartella) + "/LCK.." + nome;
+        if (::access(f.c_str(), F_OK) == 0)
+            return f;
+    }
+    return {};
+}
+
+// Closed and opened again in one pass of the loop, as every initialisation
+// attempt does, the port keeps its device and lock: nothing is written to the
+// disk. Once the loop turns, a closed port gives the device up.
+TEST_F(PtyPair, ReopenInOnePassKeepsTheLockAndAClosedPortGivesItUp)
+{
+    ASSERT_TRUE(port->setBaudRate(19200));
+    ASSERT_TRUE(port->open(pty.slavePath)) << port->errorText();
+    const std::string lock = LockFile(pty.slavePath);
+    ASSERT_FALSE(lock.empty()) << "no lock file for " << pty.slavePath;
+    const int avvisi = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(avvisi, 0);
+    ASSERT_GE(::inotify_add_watch(avvisi, lock.substr(0, lock.rfind('/')).c_str(), IN_CREATE | IN_DELETE | IN_CLOSE_WRITE),
+              0);
+    farWrite({0x55, 0x66}); // left waiting: a reopen drops it
+    ASSERT_TRUE(processUntil([&] { return port->bytesAvailable() >= 2; }));
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        port->close();
+        EXPECT_FALSE(port->isOpen());
+        EXPECT_FALSE(port->write({1}));
+        ASSERT_TRUE(port->setBaudRate(tentativo == 2 ? 10400 : 19200));
+        ASSERT_TRUE(port->open(pty.slavePath)) << port->errorText();
+        EXPECT_EQ(port->bytesAvailable(), 0u) << "what waited before the reopen is dropped";
+    }
+    EXPECT_EQ(sim::ptyBaudRate(pty.fd), 10400);
+    ASSERT_TRUE(port->write({0x42}));
+    EXPECT_EQ(farRead(1), Bytes{0x42});
+    std::string toccati;
+    alignas(inotify_event) char eventi[4096];
+    for (ssize_t n = ::read(avvisi, eventi, sizeof eventi); n > 0; n = ::read(avvisi, eventi, sizeof eventi))
+        for (char* p = eventi; p < eventi + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            if (e->len && lock.substr(lock.rfind('/') + 1) == e->name)
+                toccati += " " + std::to_string(e->mask);
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(avvisi);
+    EXPECT_EQ(toccati, "") << "the lock file was written or removed";
+
+    port->close();
+    EXPECT_TRUE(processUntil([&] { return ::access(lock.c_str(), F_OK) != 0; })) << "the closed port still holds "
+                                                                                  << lock;
+    auto other = createQtSerialPort();
+    EXPECT_TRUE(other->open(pty.slavePath)) << other->errorText();
+}
+
+// The wake-up pattern runs on the port's own thread: the loop goes on, the
+// port sends nothing of its own meanwhile, and its end comes from the loop.
+// Closed during the pattern, the port stops it and never tells its end.
+TEST_F(PtyPair, WakeUpPatternLeavesTheLoopRunning)
+{
+    ASSERT_TRUE(port->open(pty.slavePath)) << port->errorText();
+    std::vector<std::string> ordine;
+    bool esito = false;
+    QElapsedTimer t;
+    t.start();
+    qint64 durata = -1;
+    ASSERT_TRUE(port->startWakeUp(27027, 27027, [&](bool ok) {
+        ordine.push_back("end");
+        esito = ok;
+        durata = t.nsecsElapsed();
+    }));
+    EXPECT_TRUE(port->wakeUpRunning());
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ordine.push_back("loop"); }, Qt::QueuedConnection);
+    EXPECT_FALSE(port->write({0x01}));
+    EXPECT_FALSE(port->setBreak(true));
+    EXPECT_FALSE(port->startWakeUp(27027, 27027, [](bool) {}));
+    ASSERT_TRUE(processUntil([&] { return !ordine.empty() && ordine.back() == "end"; }));
+    EXPECT_EQ(ordine, (std::vector<std::string>{"loop", "end"}));
+    EXPECT_TRUE(esito);
+    EXPECT_GE(durata, 2 * 27027 * 1000LL) << "the line's two units, at the least";
+    EXPECT_FALSE(port->wakeUpRunning());
+    ASSERT_TRUE(port->write({0x81}));
+    EXPECT_EQ(farRead(1), Bytes{0x81});
+
+    bool detto = false;
+    ASSERT_TRUE(port->startWakeUp(27027, 27027, [&](bool) { detto = true; }));
+    port->close();
+    EXPECT_FALSE(port->wakeUpRunning());
+    processUntil([] { return false; }, 100);
+    EXPECT_FALSE(detto);
+    ASSERT_TRUE(port->open(pty.slavePath)) << port->errorText();
+    ASSERT_TRUE(port->write({0x3E}));
+    EXPECT_EQ(farRead(1), Bytes{0x3E});
 }
 
 // A reply in pieces, as from USB cables, each piece timed against the reader:

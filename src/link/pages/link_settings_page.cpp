@@ -125,6 +125,8 @@ QString PortaDaSalvare(const ValoriPar5Baud& v)
 
 bool SalvoPar5Baud(const ValoriPar5Baud& v)
 {
+    // the next attempt takes what is saved now
+    DimenticoImpostazioniAggancio();
     bool ok = true;
     const auto impostazioni = FileImpostazioni();
     ok &= ScrivoProfilo(impostazioni, QStringLiteral("SERIALE"), QStringLiteral("PORTA"), PortaDaSalvare(v));
