@@ -1,6 +1,7 @@
 #include "shell/ui.h"
 #include "shell/focus_order.h"
 #include "shell/field_write.h"
+#include "shell/navigation.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,6 +35,7 @@ namespace gasecu {
 namespace {
 
 constexpr const char* ProprietaDistruttivo = "controlloDistruttivo";
+constexpr const char* ProprietaProcesso = "processoInCorso";
 
 // A page is a widget whose frame is an MDI sub-window; a widget outside the
 // page area belongs to its window.
@@ -510,6 +512,12 @@ void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
     if (!w)
         return;
     InstalloGuardiaFuoco();
+    if (abilitata && ProcessoInCorso(w)) {
+        // the link lost, and the fitter told: the page is his again, so that he can leave it
+        if (!RegistroPagine::istanza().caricata(Pagina::OutAgganci))
+            return;
+        w->setProperty(ProprietaProcesso, QVariant());
+    }
     if (!abilitata && w->isEnabled()) {
         // Without an active window (no window manager) no focus change is
         // reported: the window's own focus widget is what the keys reach.
@@ -522,6 +530,24 @@ void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
     }
     w->setEnabled(abilitata);
 }
+
+void InizioProcessoPagina(QWidget* pagina)
+{
+    if (!pagina)
+        return;
+    AbilitoConservandoFuoco(pagina, false);
+    pagina->setProperty(ProprietaProcesso, true);
+}
+
+void FineProcessoPagina(QWidget* pagina)
+{
+    if (!pagina)
+        return;
+    pagina->setProperty(ProprietaProcesso, QVariant());
+    AbilitoConservandoFuoco(pagina, true);
+}
+
+bool ProcessoInCorso(const QWidget* pagina) { return pagina && pagina->property(ProprietaProcesso).toBool(); }
 
 void DoFuocoAllaPagina(QWidget* pagina)
 {
@@ -768,6 +794,9 @@ protected:
         auto* w = static_cast<QWidget*>(o);
         auto* pagina = static_cast<QWidget*>(parent());
         if (w != pagina && !pagina->isAncestorOf(w))
+            return false;
+        // its process running, the page takes no key (the window refuses them)
+        if (ProcessoInCorso(pagina))
             return false;
         // The key is looked at once, where it first arrives: the focused
         // control, or the page itself.
