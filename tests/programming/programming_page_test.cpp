@@ -943,15 +943,24 @@ TEST_F(PaginaProgrammazione, ITastiDuranteIlControlloDelCaricatoreNonAgisconoDop
                                        || richieste({0x33, 0x01}) > 0; },
                           900000));
         EXPECT_FALSE(pagina->isEnabled()) << "greyed while it checks";
-        // the fitter, waiting, presses what had the keys and the panel's Exit
-        for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape}) {
-            QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
-            QTest::keyClick(f, k);
-        }
-        QTest::mouseClick(pagina->AnnullaCar, Qt::LeftButton);
         const QString fine = Avviso(c.fine, false);
         auto detto = [&] { return pagina->Segnalazione1->text().startsWith(fine.left(20)); };
-        ASSERT_TRUE(finoA([&] { return detto() && pagina->isEnabled() && !Programmazione.inCorso(); }, 120000))
+        // the fitter, waiting, presses what has the keys every 0.3 s, and the panel's Exit
+        int passi = 0;
+        ASSERT_TRUE(finoA(
+            [&] {
+                if (detto())
+                    return pagina->isEnabled() && !Programmazione.inCorso();
+                if (++passi % 15 == 0) {
+                    QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
+                    if (passi % 45 == 0)
+                        QTest::mouseClick(pagina->AnnullaCar, Qt::LeftButton);
+                    else
+                        QTest::keyClick(f, passi % 30 ? Qt::Key_Space : Qt::Key_Escape);
+                }
+                return false;
+            },
+            120000))
             << pagina->Segnalazione1->text().toStdString() << " enabled " << pagina->isEnabled();
         attendo(3000);
         EXPECT_TRUE(pagina->BoxProg1->isVisible()) << "a key typed during the check closed the panel";
