@@ -7,6 +7,7 @@
 
 #include "pages/programming/programming_choice.h"
 #include "pages/programming/start_map_pages.h"
+#include "pages/installation/installation_page.h"
 #include "platform/ini_profile.h"
 #include "reprogram/software_id.h"
 #include "mapfiles/srecord.h"
@@ -16,6 +17,7 @@
 
 #include <QGroupBox>
 #include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -508,6 +510,70 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
     EXPECT_EQ(richieste({0x34}), 2) << "one map and one software, sent once";
     EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
     EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
+}
+
+// Leaving the guided set-up while its start map goes out leaves nothing of
+// it behind: Escape while the new map is read back asks nothing (or, if a
+// question opens, the set-up goes on to its next step while it is open),
+// the fitter leaves, and Installation opened from the home menu then is the
+// page itself, not the set-up's step.
+TEST_F(PagineTunnel, LInstallazioneApertaDopoAverLasciatoLaProceduraAMeta)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    QPointer<InizioTunnel> pagina(inizioTunnel);
+    segno();
+    inizioTunnel->InviaTar->click();
+    const QString lettura = SostituiscoSegnaposto(LeggoTestoLingua("InizioTunnel", "SEGNALAZIONE.7"), "Fxx",
+                                                  ConfigurazioneCentralina.EstensioneMappa);
+    int campioni = 0;
+    ASSERT_TRUE(finoA([&] { return pagina && pagina->Segnalazione->text() == lettura
+                                  && (pagina->isEnabled() || ++campioni > 20); },
+                      900000));
+    // a question that opens is answered only once the set-up has gone on to its next step
+    QStringList domande;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                finoA([] { return RegistroPagine::istanza().caricata(Pagina::T_Impianto) && fermo(); }, 60000);
+                box->tasti[0]->click(); // Yes, leave
+            }
+    });
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get(), Qt::Key_Escape);
+    EXPECT_TRUE(domande.isEmpty()) << "asked while the map was read back: " << domande.join(" / ").toStdString();
+    // the fitter leaves the set-up from where it stands now
+    ASSERT_TRUE(finoA([] { return fermo() && (RegistroPagine::istanza().caricata(Pagina::SeqFasato)
+                                              || RegistroPagine::istanza().caricata(Pagina::T_Impianto)); },
+                      60000));
+    attendo(1000);
+    if (auto* passo = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+        passo && !RegistroPagine::istanza().caricata(Pagina::SeqFasato)) {
+        ASSERT_TRUE(passo->EsciTar->isVisible()) << "the set-up's second step";
+        RisposteMessaggi si;
+        si.rispondo(0);
+        passo->EsciTar->click();
+    }
+    ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::SeqFasato) && fermo(); }, 60000));
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(home, nullptr);
+    QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::T_Impianto) && fermo(); }, 60000));
+    auto* impianto = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+    ASSERT_NE(impianto, nullptr);
+    attendo(1000);
+    EXPECT_TRUE(impianto->Esci->isVisible()) << "Installation's own Exit";
+    EXPECT_FALSE(impianto->EsciTar->isVisible()) << "the guided set-up's step opened instead of Installation";
+    EXPECT_FALSE(impianto->AvantiTar->isVisible());
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato)) << "the page shown is Installation";
 }
 
 // Send programs the start map at one Return: the keys never land on it by
