@@ -471,6 +471,9 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
                    || e->type() == QEvent::MouseButtonDblClick)) {
         if (tasti.size() < Massimo)
             tasti.push_back({0, {}, {}, QPointer<QObject>(o), std::shared_ptr<QEvent>(e->clone())});
+    } else if (e->type() == QEvent::ShortcutOverride) {
+        // a shortcut's key is kept with the others: it is tried when it is given
+        e->accept();
     }
     return true;
 }
