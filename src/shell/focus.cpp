@@ -338,16 +338,22 @@ public:
             return;
         if (!dove->isActiveWindow())
             dove->activateWindow();
-        if (FuocoPerso(dove) && dove->isEnabled()) {
-            if (qobject_cast<QDialog*>(dove))
-                return;
-            // the control that had the keys before the dialog gets them back
-            QWidget* f = ricordato(dove);
-            if (Ridabile(f))
-                f->setFocus(Qt::ActiveWindowFocusReason);
-            else
-                PrimoControllo(Utilizzabile(f) ? PaginaDi(f) : PaginaInPrimoPiano(dove));
-        }
+        if (dove->isEnabled() && !qobject_cast<QDialog*>(dove))
+            ridoAllaFinestra(dove);
+    }
+
+    // The window has the keys again (a dialog gone, the window active): back
+    // to the control that had them before, unless it went or destroys at a
+    // Return; then the page's first harmless control.
+    void ridoAllaFinestra(QWidget* finestra)
+    {
+        QWidget* f = FuocoPerso(finestra) ? ricordato(finestra) : finestra->focusWidget();
+        if (!FuocoPerso(finestra) && !ControlloDistruttivo(f))
+            return;
+        if (Ridabile(f))
+            f->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            PrimoControllo(Utilizzabile(f) ? PaginaDi(f) : PaginaInPrimoPiano(finestra));
     }
 
 protected:
@@ -436,13 +442,8 @@ protected:
             break;
         }
         case QEvent::WindowActivate:
-            if (w->isWindow() && !qobject_cast<QDialog*>(w) && FuocoPerso(w) && w->isEnabled()) {
-                QWidget* f = ricordato(w);
-                if (Ridabile(f))
-                    f->setFocus(Qt::ActiveWindowFocusReason);
-                else
-                    PrimoControllo(Utilizzabile(f) ? PaginaDi(f) : PaginaInPrimoPiano(w));
-            }
+            if (w->isWindow() && !qobject_cast<QDialog*>(w) && w->isEnabled())
+                ridoAllaFinestra(w);
             break;
         default: break;
         }
