@@ -492,8 +492,9 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
             return;
         QApplication::setActiveWindow(finestra.get());
         scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
-        pagina->Programma->setFocus(Qt::TabFocusReason);
+        // the window active first: coming back to it never puts the keys on Program
         attendo(300);
+        pagina->Programma->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), pagina->Programma);
         // silent from the first request after the reset's answer
         ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
