@@ -616,6 +616,8 @@ TEST_F(PaginaProgrammazione, ProgrammaPersoConIlCollegamentoLoDice)
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 60000));
     loop.advance(3000);
     EXPECT_EQ(richieste({0x27}) + richieste({0x31}) + richieste({0x3B}), 0);
+    // the link is back: the words that asked to wait for it are over
+    EXPECT_TRUE(pagina->Segnalazione1->text().isEmpty()) << pagina->Segnalazione1->text().toStdString();
 }
 
 // A click on Program while the link is down is told, not dropped.
