@@ -435,8 +435,9 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
     if (!dentro)
         return false;
     // A process runs on the page in front: what is typed or clicked now was
-    // meant for what the fitter saw before it, and is refused aloud.
-    if (mdi->processoDavanti()) {
+    // meant for what the fitter saw before it, and is refused aloud (a box
+    // of its own over the window keeps its keys).
+    if (static_cast<QWidget*>(o)->window() == finestra && mdi->processoDavanti()) {
         const bool premuto = (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
             || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
         if (premuto)
