@@ -1,6 +1,7 @@
 #include "shell/ui.h"
 #include "shell/focus_order.h"
 #include "shell/field_write.h"
+#include "shell/navigation.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,6 +35,7 @@ namespace gasecu {
 namespace {
 
 constexpr const char* ProprietaDistruttivo = "controlloDistruttivo";
+constexpr const char* ProprietaProcesso = "processoInCorso";
 
 // A page is a widget whose frame is an MDI sub-window; a widget outside the
 // page area belongs to its window.
@@ -336,16 +338,22 @@ public:
             return;
         if (!dove->isActiveWindow())
             dove->activateWindow();
-        if (FuocoPerso(dove) && dove->isEnabled()) {
-            if (qobject_cast<QDialog*>(dove))
-                return;
-            // the control that had the keys before the dialog gets them back
-            QWidget* f = ricordato(dove);
-            if (Ridabile(f))
-                f->setFocus(Qt::ActiveWindowFocusReason);
-            else
-                PrimoControllo(Utilizzabile(f) ? PaginaDi(f) : PaginaInPrimoPiano(dove));
-        }
+        if (dove->isEnabled() && !qobject_cast<QDialog*>(dove))
+            ridoAllaFinestra(dove);
+    }
+
+    // The window has the keys again (a dialog gone, the window active): back
+    // to the control that had them before, unless it went or destroys at a
+    // Return; then the page's first harmless control.
+    void ridoAllaFinestra(QWidget* finestra)
+    {
+        QWidget* f = FuocoPerso(finestra) ? ricordato(finestra) : finestra->focusWidget();
+        if (!FuocoPerso(finestra) && !ControlloDistruttivo(f))
+            return;
+        if (Ridabile(f))
+            f->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            PrimoControllo(Utilizzabile(f) ? PaginaDi(f) : PaginaInPrimoPiano(finestra));
     }
 
 protected:
@@ -434,13 +442,8 @@ protected:
             break;
         }
         case QEvent::WindowActivate:
-            if (w->isWindow() && !qobject_cast<QDialog*>(w) && FuocoPerso(w) && w->isEnabled()) {
-                QWidget* f = ricordato(w);
-                if (Ridabile(f))
-                    f->setFocus(Qt::ActiveWindowFocusReason);
-                else
-                    PrimoControllo(Utilizzabile(f) ? PaginaDi(f) : PaginaInPrimoPiano(w));
-            }
+            if (w->isWindow() && !qobject_cast<QDialog*>(w) && w->isEnabled())
+                ridoAllaFinestra(w);
             break;
         default: break;
         }
@@ -510,6 +513,12 @@ void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
     if (!w)
         return;
     InstalloGuardiaFuoco();
+    if (abilitata && ProcessoInCorso(w)) {
+        // the link lost, and the fitter told: the page is his again, so that he can leave it
+        if (!RegistroPagine::istanza().caricata(Pagina::OutAgganci))
+            return;
+        w->setProperty(ProprietaProcesso, QVariant());
+    }
     if (!abilitata && w->isEnabled()) {
         // Without an active window (no window manager) no focus change is
         // reported: the window's own focus widget is what the keys reach.
@@ -522,6 +531,24 @@ void AbilitoConservandoFuoco(QWidget* w, bool abilitata)
     }
     w->setEnabled(abilitata);
 }
+
+void InizioProcessoPagina(QWidget* pagina)
+{
+    if (!pagina)
+        return;
+    AbilitoConservandoFuoco(pagina, false);
+    pagina->setProperty(ProprietaProcesso, true);
+}
+
+void FineProcessoPagina(QWidget* pagina)
+{
+    if (!pagina)
+        return;
+    pagina->setProperty(ProprietaProcesso, QVariant());
+    AbilitoConservandoFuoco(pagina, true);
+}
+
+bool ProcessoInCorso(const QWidget* pagina) { return pagina && pagina->property(ProprietaProcesso).toBool(); }
 
 void DoFuocoAllaPagina(QWidget* pagina)
 {
@@ -768,6 +795,9 @@ protected:
         auto* w = static_cast<QWidget*>(o);
         auto* pagina = static_cast<QWidget*>(parent());
         if (w != pagina && !pagina->isAncestorOf(w))
+            return false;
+        // its process running, the page takes no key (the window refuses them)
+        if (ProcessoInCorso(pagina))
             return false;
         // The key is looked at once, where it first arrives: the focused
         // control, or the page itself.

@@ -434,6 +434,18 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
         dentro = dentro->parentWidget();
     if (!dentro)
         return false;
+    // A process runs on the page in front: what is typed or clicked now was
+    // meant for what the fitter saw before it, and is refused aloud (a box
+    // of its own over the window keeps its keys).
+    if (static_cast<QWidget*>(o)->window() == finestra && mdi->processoDavanti()) {
+        const bool premuto = (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+            || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+        if (premuto)
+            QApplication::beep();
+        if (e->type() == QEvent::ShortcutOverride)
+            e->accept(); // no shortcut or access key takes it either
+        return true;
+    }
     // A key that reaches the window itself while the page in front waits (the
     // link has disabled it: a session starting, a read) had nowhere to go: it
     // is kept for when the page is back, as during a link attempt.
@@ -460,6 +472,9 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
                    || e->type() == QEvent::MouseButtonDblClick)) {
         if (tasti.size() < Massimo)
             tasti.push_back({0, {}, {}, QPointer<QObject>(o), std::shared_ptr<QEvent>(e->clone())});
+    } else if (e->type() == QEvent::ShortcutOverride) {
+        // a shortcut's key is kept with the others: it is tried when it is given
+        e->accept();
     }
     return true;
 }
@@ -474,6 +489,12 @@ void MDISeqF::attesaCollegamento(bool inAttesa)
 {
     blocco_.attesa = inAttesa;
     restituiscoTasti();
+}
+
+bool MDISeqF::processoDavanti() const
+{
+    const QMdiSubWindow* s = area_->currentSubWindow() ? area_->currentSubWindow() : area_->activeSubWindow();
+    return s && ProcessoInCorso(s->widget());
 }
 
 bool MDISeqF::paginaInAttesa() const
@@ -496,6 +517,11 @@ bool MDISeqF::paginaInAttesa() const
 
 void MDISeqF::restituiscoTasti()
 {
+    // what waits from before a process began is not given to it later
+    if (processoDavanti() && !blocco_.tasti.empty()) {
+        blocco_.tasti.clear();
+        QApplication::beep();
+    }
     if (blocco_.trattiene() || blocco_.tasti.empty() || restituzioneInCoda_ || paginaInAttesa())
         return;
     // after what gave the input back has finished (a page it opens takes the keys first)
@@ -508,6 +534,12 @@ void MDISeqF::restituiscoTasti()
             ~Fine() { r = false; }
         } fine{blocco_.restituendo};
         while (!blocco_.trattiene() && !paginaInAttesa() && !blocco_.tasti.empty()) {
+            // a process started by one of them: the rest was typed before it was seen
+            if (processoDavanti()) {
+                blocco_.tasti.clear();
+                QApplication::beep();
+                break;
+            }
             const TastoTrattenuto t = blocco_.tasti.front();
             blocco_.tasti.pop_front();
             if (t.clic) {

@@ -95,6 +95,15 @@ void InstalloGuardiaFuoco();
 // Disables or enables a window or page, noting first the control that holds
 // the keyboard also when no window is active.
 void AbilitoConservandoFuoco(QWidget* w, bool abilitata);
+// A process a page runs, from the fitter's press to the words of its end:
+// the page is greyed at once and stays so through every restart and relink
+// the process asks for (no one else's enabling gives it back, only a lost
+// link the fitter has been told of), and what is typed or clicked on it
+// meanwhile is refused aloud and never given to it later.
+void InizioProcessoPagina(QWidget* pagina);
+// The end: the page enabled again, the keys where they were.
+void FineProcessoPagina(QWidget* pagina);
+bool ProcessoInCorso(const QWidget* pagina);
 // A page just shown takes the keyboard unless one of its controls has it.
 void DoFuocoAllaPagina(QWidget* pagina);
 // The step of a page has moved to `controllo`: it takes the keyboard unless
@@ -347,6 +356,8 @@ private:
     void restituiscoTasti();
     // The page in front is disabled (the link waits for it).
     bool paginaInAttesa() const;
+    // The page in front runs a process of its own.
+    bool processoDavanti() const;
     bool restituzioneInCoda_ = false;
 };
 

@@ -4,10 +4,14 @@
 #include "program_fixture.h"
 
 #include "link/pages/link_lost_page.h"
+#include "link/request.h"
 #include "shell/focus_order.h"
 #include "shell/language.h"
 #include "tests/support/message_answers.h"
 
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 using namespace gasecu;
@@ -112,7 +116,8 @@ TEST_F(StatoDelCollegamento, UnaSceltaCheVuoleLaCentralinaSenzaCollegamentoLoDic
 // link attempts.
 class OpzioneMentreSiCollega : public StatoDelCollegamento {
 protected:
-    void provo(Qt::Key funzione, Qt::Key opzione, Pagina pagina, int ritardo = 700)
+    // cornice: the option's key reaches the home page's frame, not a control of it
+    void provo(Qt::Key funzione, Qt::Key opzione, Pagina pagina, int ritardo = 700, bool cornice = false)
     {
         avvio(modello("QKS"));
         if (HasFatalFailure())
@@ -132,7 +137,10 @@ protected:
         QTest::keyClick(casa, funzione);
         attendo(ritardo);
         const bool ancoraGiu = !StatoCollegamento.CollegamentoAttivo;
-        QWidget* fuoco = QApplication::focusWidget();
+        QWidget* fuoco = cornice ? RegistroPagine::istanza().pagina(Pagina::SeqFasato)->parentWidget()
+                                 : QApplication::focusWidget();
+        if (cornice)
+            ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(fuoco));
         QTest::keyClick(fuoco ? fuoco : casa, opzione, Qt::ShiftModifier);
         bool detto = false;
         EXPECT_TRUE(finoA(
@@ -161,6 +169,11 @@ protected:
 TEST_F(OpzioneMentreSiCollega, DatiDalVivoSubito) { provo(Qt::Key_F3, Qt::Key_F3, Pagina::VisualDati, 100); }
 TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaSubito) { provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 100); }
 TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaDopo) { provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 1000); }
+// the keys on the home page's frame while the page waits for its column
+TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaDallaCornice)
+{
+    provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 100, true);
+}
 
 // The keys typed while the window's input is held (a link attempt, a pause
 // of the link's chain) are given in their order once it is back; Return held
@@ -215,6 +228,102 @@ TEST_F(OpzioneMentreSiCollega, ITastiTrattenutiArrivanoDopo)
     finestra->abilito(true);
     attendo(100);
     EXPECT_EQ(premuto, 0);
+}
+
+// The keys typed while the link's chain pauses (the P3 between two messages,
+// an ECU's restart outside a process), on a page of a box, a shortcut and a
+// destructive button: each case types during a real pause of the link and
+// looks once it is over.
+TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(finoA([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+    attendo(300);
+    // a page of the window's area: a box, a button by its access key, a destructive one
+    auto* pagina = new QWidget;
+    pagina->setObjectName("PaginaDiProva");
+    pagina->resize(400, 200);
+    auto* campo = new QLineEdit(pagina);
+    campo->setGeometry(10, 10, 200, 30);
+    // a command of the page by its shortcut, as the live page's recording menu has them
+    auto* scorciatoia = new QAction("Zeta", pagina);
+    scorciatoia->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+    scorciatoia->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    pagina->addAction(scorciatoia);
+    auto* distruttivo = new QPushButton("Delete", pagina);
+    distruttivo->setGeometry(10, 90, 100, 30);
+    SegnoControlloDistruttivo(distruttivo);
+    int zeta = 0, cancellato = 0;
+    QObject::connect(scorciatoia, &QAction::triggered, [&] { ++zeta; });
+    QObject::connect(distruttivo, &QPushButton::clicked, [&] { ++cancellato; });
+    finestra->inserisco(pagina);
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_F9, Qt::ShiftModifier);
+    ASSERT_EQ(std::exchange(zeta, 0), 1) << "the shortcut outside a pause";
+    struct Tasto {
+        Qt::Key tasto;
+        Qt::KeyboardModifiers mod = Qt::NoModifier;
+        bool ripetuto = false; // a key held down repeats by itself
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<Tasto> tasti;
+        bool distruttivoDopo; // the destructive button has the keys once the pause ends
+        QString testo;        // the box's text after
+        int zeta, cancellato;
+    };
+    auto parola = [](const char* p) {
+        std::vector<Tasto> t;
+        for (const char* c = p; *c; ++c)
+            t.push_back({Qt::Key(Qt::Key_A + (*c - 'a'))});
+        return t;
+    };
+    const Caso casi[] = {
+        {"every letter of a word, in order", parola("pressionegas"), false, "pressionegas", 0, 0},
+        {"a key held down is one press", {{Qt::Key_X}, {Qt::Key_X, {}, true}, {Qt::Key_X, {}, true}}, false, "x", 0, 0},
+        {"a shortcut, once", {{Qt::Key_F9, Qt::ShiftModifier}}, false, "", 1, 0},
+        {"Space meant for the box", {{Qt::Key_Space}}, true, "", 0, 0},
+        {"Return meant for the box", {{Qt::Key_Return}}, true, "", 0, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        campo->clear();
+        campo->setFocus();
+        zeta = cancellato = 0;
+        EseguoSeguito(Seguito::Pausa(1, [] { return Seguito::Fine(); }));
+        ASSERT_TRUE(PausaInCorso());
+        for (const Tasto& t : c.tasti) {
+            const QString testo = t.tasto == Qt::Key_Space ? QStringLiteral(" ")
+                : t.tasto >= Qt::Key_A && t.tasto <= Qt::Key_Z && !(t.mod & Qt::AltModifier)
+                ? QString(QChar('a' + (t.tasto - Qt::Key_A)))
+                : QString();
+            QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
+            if (t.ripetuto) {
+                QKeyEvent p(QEvent::KeyPress, t.tasto, t.mod, testo, true);
+                QApplication::sendEvent(f, &p);
+            } else {
+                QTest::keyClick(f, t.tasto, t.mod);
+            }
+        }
+        attendo(200);
+        EXPECT_TRUE(PausaInCorso());
+        EXPECT_TRUE(campo->text().isEmpty()) << "given during the pause: " << campo->text().toStdString();
+        EXPECT_EQ(zeta, 0) << "the shortcut acted during the pause";
+        if (c.distruttivoDopo)
+            distruttivo->setFocus();
+        ASSERT_TRUE(finoA([] { return !PausaInCorso(); }, 5000));
+        attendo(200);
+        EXPECT_EQ(campo->text(), c.testo);
+        EXPECT_EQ(zeta, c.zeta);
+        EXPECT_EQ(cancellato, c.cancellato);
+    }
+    finestra->tolgo(pagina);
+    delete pagina;
 }
 
 // While the advice shows, the status line says "Not connected". After its OK

@@ -313,6 +313,41 @@ TEST_F(PaginaImpianto, UnaScritturaSenzaRispostaVaInCentralinaAlRitorno)
     EXPECT_EQ(memoria.scritture[1], persa) << "the lost write goes out again first, as it was";
 }
 
+// The words asking for a displacement in range go once one is typed, by
+// Return or by leaving the box; a refusal stays while the box is still wrong.
+TEST_F(PaginaImpianto, LaRichiestaDellaCilindrataSparisceAUnaCilindrataValida)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    const Parametro& cil = CilindrataMotore();
+    const QString rifiuto = LeggoTestoLingua("T_Impianto", "SEGNALAZIONE.11")
+                                .arg(FormattoNumero(cil.Minimo, "#0"), FormattoNumero(cil.Massimo, "#0"));
+    struct Caso {
+        const char* nome;
+        const char* scritto;
+        Qt::Key esco;
+        bool resta;
+    };
+    const Caso casi[] = {
+        {"nothing typed", "", Qt::Key_Return, true},
+        {"a valid displacement, Return", "1600", Qt::Key_Return, false},
+        {"a valid displacement, Tab", "1400", Qt::Key_Tab, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        pagina->Segnalazione->setText(rifiuto); // as the box emptied, or a save refused, left it
+        pagina->Cilindrata->setFocus();
+        pagina->Cilindrata->selectAll();
+        QTest::keyClick(pagina->Cilindrata, Qt::Key_Backspace);
+        QTest::keyClicks(pagina->Cilindrata, QString::fromLatin1(c.scritto));
+        QTest::keyClick(pagina->Cilindrata, c.esco);
+        EXPECT_EQ(pagina->Segnalazione->text() == rifiuto, c.resta) << pagina->Segnalazione->text().toStdString();
+    }
+}
+
 // The page's edits wait for its closing write; a lost link in between and
 // the page's re-read of the ECU once it is back lose none of them: the box
 // still shows the fitter's displacement, leaving asks, Yes writes exactly it

@@ -492,8 +492,9 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
             return;
         QApplication::setActiveWindow(finestra.get());
         scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
-        pagina->Programma->setFocus(Qt::TabFocusReason);
+        // the window active first: coming back to it never puts the keys on Program
         attendo(300);
+        pagina->Programma->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), pagina->Programma);
         // silent from the first request after the reset's answer
         ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
@@ -539,7 +540,8 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
 
 // The ECU refuses the erase, answering it 71 02 01 or 7F 31 22: the page says
 // the ECU refused it, not that it was silent, and once the reset after a
-// refusal is over, what the ECU holds instead of the reset under way.
+// refusal is over, what the ECU holds instead of the reset under way; the
+// page is greyed until then.
 TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
 {
     struct Caso {
@@ -561,12 +563,35 @@ TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
         scelgo(CartellaUtente, "SAMPLE_USER.FFG");
         programmo();
         ASSERT_TRUE(loop.runUntil([&] { return richieste({0x31, 0x02}) == 1; }, 300000));
-        ASSERT_TRUE(loop.runUntil([&] { return !Programmazione.inCorso() && pagina->isEnabled(); }, 120000))
+        // Until the page says how it ended (once the ECU is back from a reset)
+        // it stays greyed: Space on Program, or a click, every 0.3 s of the
+        // wait is refused and never carried out.
+        const std::size_t refusal = ecu->requests.size();
+        bool detto = false, vivaNelReset = false;
+        int passi = 0;
+        ASSERT_TRUE(finoA(
+            [&] {
+                detto = detto || pagina->Segnalazione1->text() == Avviso(c.mentre, false);
+                if (pagina->Segnalazione1->text() == Avviso(c.poi, false))
+                    return fermo() && pagina->isEnabled();
+                vivaNelReset = vivaNelReset || pagina->isEnabled();
+                if (++passi % 15 == 0) {
+                    if (passi % 30 == 0)
+                        QTest::mouseClick(pagina->Programma, Qt::LeftButton);
+                    else
+                        QTest::keyClick(pagina->Programma, Qt::Key_Space);
+                }
+                return false;
+            },
+            120000))
             << "request code " << CodiceRichiesta;
-        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.mentre, false));
-        ASSERT_TRUE(loop.runUntil([&] { return fermo() && richieste({0x11, 0x01}) <= 1; }, 120000));
-        loop.advance(5000);
+        EXPECT_TRUE(detto) << "the refusal was told while it ran";
+        EXPECT_FALSE(vivaNelReset) << "the page was live before it said how the programming ended";
+        attendo(5000);
         EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.poi, false));
+        EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
+        EXPECT_EQ(richieste({0x27, 0x01}), 1) << "Program typed during the reset programmed again:"
+                                               << richiesteDi(refusal, {0x27, 0x31});
         EXPECT_TRUE(flash->flash.empty()) << "nothing was erased or written";
         EXPECT_EQ(richieste({0x33}) + richieste({0x34}) + richieste({0x36}), 0);
     }
@@ -591,6 +616,8 @@ TEST_F(PaginaProgrammazione, ProgrammaPersoConIlCollegamentoLoDice)
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 60000));
     loop.advance(3000);
     EXPECT_EQ(richieste({0x27}) + richieste({0x31}) + richieste({0x3B}), 0);
+    // the link is back: the words that asked to wait for it are over
+    EXPECT_TRUE(pagina->Segnalazione1->text().isEmpty()) << pagina->Segnalazione1->text().toStdString();
 }
 
 // A click on Program while the link is down is told, not dropped.
@@ -884,6 +911,73 @@ TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
     pagina->AnnullaCar->click();
     EXPECT_TRUE(pagina->BoxProg0->isEnabled());
     EXPECT_TRUE(pagina->Esci->isEnabled());
+}
+
+// Keys typed while the loader update checks what it wrote are refused, not
+// given to the panel's Exit once it ends: "Programming completed." is seen,
+// and stays on the page when the panel is closed, as a failure's words do.
+TEST_F(PaginaProgrammazione, ITastiDuranteIlControlloDelCaricatoreNonAgisconoDopo)
+{
+    struct Caso {
+        const char* nome;
+        std::optional<Bytes> risposta; // to the check, 33 01; none: the ECU's own
+        const char* fine;
+    };
+    const Caso casi[] = {
+        {"the update completed", std::nullopt, "SEGNALAZIONE_70"},
+        {"the ECU falls silent at the check", Bytes{}, "MEMORIA_CARICATORE"},
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.risposta)
+            silenzioDa({0x33, 0x01});
+        pagina->AggCaricatore->click();
+        ASSERT_TRUE(pagina->BoxProg1->isVisible());
+        RisposteMessaggi si;
+        si.rispondo(0);
+        segno();
+        pagina->ProgrammaC->click();
+        ASSERT_TRUE(finoA([&] { return pagina->Segnalazione1->text() == Avviso("SEGNALAZIONE_21", false)
+                                       || richieste({0x33, 0x01}) > 0; },
+                          900000));
+        EXPECT_FALSE(pagina->isEnabled()) << "greyed while it checks";
+        const QString fine = Avviso(c.fine, false);
+        auto detto = [&] { return pagina->Segnalazione1->text().startsWith(fine.left(20)); };
+        // the fitter, waiting, presses what has the keys every 0.3 s, and the panel's Exit
+        int passi = 0;
+        ASSERT_TRUE(finoA(
+            [&] {
+                if (detto())
+                    return pagina->isEnabled() && !Programmazione.inCorso();
+                if (++passi % 15 == 0) {
+                    QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
+                    if (passi % 45 == 0)
+                        QTest::mouseClick(pagina->AnnullaCar, Qt::LeftButton);
+                    else
+                        QTest::keyClick(f, passi % 30 ? Qt::Key_Space : Qt::Key_Escape);
+                }
+                return false;
+            },
+            120000))
+            << pagina->Segnalazione1->text().toStdString() << " enabled " << pagina->isEnabled();
+        attendo(3000);
+        EXPECT_TRUE(pagina->BoxProg1->isVisible()) << "a key typed during the check closed the panel";
+        if (!c.risposta)
+            EXPECT_EQ(pagina->SegnalazioneCar->text(), fine) << "seen on the panel";
+        // the fitter's own Exit, now: the words stay on the page
+        pagina->AnnullaCar->setFocus();
+        QTest::keyClick(pagina->AnnullaCar, Qt::Key_Return);
+        EXPECT_FALSE(pagina->BoxProg1->isVisible());
+        EXPECT_TRUE(detto()) << pagina->Segnalazione1->text().toStdString();
+        ecu->setMute(false);
+        ecu->requestWatcher = nullptr;
+        ASSERT_TRUE(lasciatoAndare(120000));
+    }
 }
 
 // The loader update asks before it writes, naming the loader; Return keeps

@@ -7,6 +7,7 @@
 
 #include "pages/programming/programming_choice.h"
 #include "pages/programming/start_map_pages.h"
+#include "pages/installation/installation_page.h"
 #include "platform/ini_profile.h"
 #include "reprogram/software_id.h"
 #include "mapfiles/srecord.h"
@@ -15,6 +16,8 @@
 #include "shell/navigation.h"
 
 #include <QGroupBox>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -438,6 +441,139 @@ TEST_F(PagineTunnel, LaFineScriveIlSuoSegno)
     QTest::keyClick(pagina, Qt::Key_Escape);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
     EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+}
+
+// From Send until the next step shows, through the software, the ECU's
+// restart and the new link after it, the page stays greyed and says what it
+// waits for; keys and clicks on it are refused aloud, and none of them acts
+// later: no question to leave the set-up opens, nothing is sent again.
+TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    inizioTunnel->Avanzate->click();
+    inizioTunnel->TipoSW[1]->click();
+    inizioTunnel->ListaSW->setCurrentRow(0);
+    inizioTunnel->clickListaSW();
+    inizioTunnel->TastoOK->click();
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    QPointer<InizioTunnel> pagina(inizioTunnel);
+    InvioSullaDomanda domande;
+    segno();
+    inizioTunnel->InviaTar->setFocus();
+    QTest::keyClick(inizioTunnel->InviaTar, Qt::Key_Return);
+    ASSERT_TRUE(Programmazione.inCorso());
+    std::vector<std::string> difetti;
+    int passi = 0, relink = 0;
+    const auto tasti = {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageUp};
+    ASSERT_TRUE(finoA(
+        [&] {
+            if (!pagina || !pagina->isVisible())
+                return true;
+            relink += RiaggancioInCorso();
+            const double t = double(loop.monotonicMicros()) / 1000.0;
+            // each stretch once: live, or saying nothing, from when to when
+            std::string d;
+            if (pagina->isEnabled())
+                d = "enabled, saying \"" + pagina->Segnalazione->text().toStdString() + "\"";
+            else if (pagina->Segnalazione->text().isEmpty())
+                d = "greyed with no wait text";
+            if (!d.empty() && (difetti.empty() || difetti.back().rfind(d, 0) != 0))
+                difetti.push_back(d + " from " + std::to_string(int(t)) + " ms");
+            // every 0.3 s a key or a click, as a fitter waiting would
+            if (++passi % 15 == 0) {
+                QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
+                const int k = passi / 15 % 6;
+                if (k == 5)
+                    QTest::mouseClick(pagina->EsciTar, Qt::LeftButton);
+                else
+                    QTest::keyClick(f, std::data(tasti)[k]);
+            }
+            return false;
+        },
+        900000));
+    EXPECT_GT(relink, 0) << "the ECU restarted and the link came back";
+    EXPECT_TRUE(difetti.empty()) << [&] {
+        std::string s;
+        for (const auto& d : difetti)
+            s += "\n  " + d;
+        return s;
+    }();
+    EXPECT_TRUE(domande.testi.isEmpty()) << domande.testi.join(" / ").toStdString();
+    ASSERT_TRUE(finoA([] { return fermo() && RegistroPagine::istanza().caricata(Pagina::T_Impianto); }, 30000));
+    attendo(2000);
+    EXPECT_TRUE(domande.testi.isEmpty()) << "a key typed during the wait acted after it: "
+                                         << domande.testi.join(" / ").toStdString();
+    EXPECT_EQ(richieste({0x34}), 2) << "one map and one software, sent once";
+    EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
+    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
+}
+
+// Leaving the guided set-up while its start map goes out leaves nothing of
+// it behind: Escape while the new map is read back asks nothing (or, if a
+// question opens, the set-up goes on to its next step while it is open),
+// the fitter leaves, and Installation opened from the home menu then is the
+// page itself, not the set-up's step.
+TEST_F(PagineTunnel, LInstallazioneApertaDopoAverLasciatoLaProceduraAMeta)
+{
+    aproInizio();
+    if (HasFatalFailure())
+        return;
+    inizioTunnel->GPLMetano[0]->click();
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    QPointer<InizioTunnel> pagina(inizioTunnel);
+    segno();
+    inizioTunnel->InviaTar->click();
+    const QString lettura = SostituiscoSegnaposto(LeggoTestoLingua("InizioTunnel", "SEGNALAZIONE.7"), "Fxx",
+                                                  ConfigurazioneCentralina.EstensioneMappa);
+    int campioni = 0;
+    ASSERT_TRUE(finoA([&] { return pagina && pagina->Segnalazione->text() == lettura
+                                  && (pagina->isEnabled() || ++campioni > 20); },
+                      900000));
+    // a question that opens is answered only once the set-up has gone on to its next step
+    QStringList domande;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MsgBox1*>(w); box && box->isVisible()) {
+                domande << box->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text();
+                finoA([] { return RegistroPagine::istanza().caricata(Pagina::T_Impianto) && fermo(); }, 60000);
+                box->tasti[0]->click(); // Yes, leave
+            }
+    });
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get(), Qt::Key_Escape);
+    EXPECT_TRUE(domande.isEmpty()) << "asked while the map was read back: " << domande.join(" / ").toStdString();
+    // the fitter leaves the set-up from where it stands now
+    ASSERT_TRUE(finoA([] { return fermo() && (RegistroPagine::istanza().caricata(Pagina::SeqFasato)
+                                              || RegistroPagine::istanza().caricata(Pagina::T_Impianto)); },
+                      60000));
+    attendo(1000);
+    if (auto* passo = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+        passo && !RegistroPagine::istanza().caricata(Pagina::SeqFasato)) {
+        ASSERT_TRUE(passo->EsciTar->isVisible()) << "the set-up's second step";
+        RisposteMessaggi si;
+        si.rispondo(0);
+        passo->EsciTar->click();
+    }
+    ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::SeqFasato) && fermo(); }, 60000));
+    EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    QTest::keyClick(home, Qt::Key_F2);
+    ASSERT_TRUE(finoA([] { return fermo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty(); }, 8000));
+    home = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
+    ASSERT_NE(home, nullptr);
+    QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::T_Impianto) && fermo(); }, 60000));
+    auto* impianto = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
+    ASSERT_NE(impianto, nullptr);
+    attendo(1000);
+    EXPECT_TRUE(impianto->Esci->isVisible()) << "Installation's own Exit";
+    EXPECT_FALSE(impianto->EsciTar->isVisible()) << "the guided set-up's step opened instead of Installation";
+    EXPECT_FALSE(impianto->AvantiTar->isVisible());
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato)) << "the page shown is Installation";
 }
 
 // Send programs the start map at one Return: the keys never land on it by

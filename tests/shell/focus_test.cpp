@@ -2,6 +2,7 @@
 // back to the control that had it once enabled again.
 #include "shell/focus_order.h"
 #include "shell/ui.h"
+#include "tests/support/destructive_controls.h"
 #include "tests/support/message_answers.h"
 #include "tests/support/qt_events.h"
 #include "tests/support/widget_app.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -400,6 +402,79 @@ TEST(FuocoTastiera, ITastiNonCadonoDaSoliSuUnPulsanteDistruttivo)
     EXPECT_EQ(QApplication::focusWidget(), esci) << "the keys come back onto the reset";
     finestra.tolgo(pagina);
     delete pagina;
+}
+
+// The keys the guard hands back by itself, after a page's greying, after a
+// dialog and as the window is active again, never go to a control that
+// destroys at a Return, nor stay on a control that went, nor on the page's
+// frame: the page's first harmless control takes them.
+TEST(FuocoTastiera, ITastiRestituitiNonVannoMaiSuCioCheDistruggeNeSuCioCheNonCE)
+{
+    WidgetApp();
+    enum class Via { Grigio, Dialogo, Attivazione };
+    struct Caso {
+        const char* nome;
+        int prima; // 0 the destructive button, 1 another button
+        std::function<void(QWidget* pagina, QWidget* prima)> durante;
+    };
+    const Caso casi[] = {
+        {"the keys were on Delete", 0, [](QWidget*, QWidget*) {}},
+        {"the control that had them was hidden", 1, [](QWidget*, QWidget* p) { p->hide(); }},
+        {"the control that had them was disabled", 1, [](QWidget*, QWidget* p) { p->setEnabled(false); }},
+        {"the page's frame took them from Delete", 0, [](QWidget* pg, QWidget*) { pg->parentWidget()->setFocus(); }},
+    };
+    for (const Via via : {Via::Grigio, Via::Dialogo, Via::Attivazione}) {
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(std::string(via == Via::Grigio ? "the page's greying over: " : via == Via::Dialogo ? "a dialog closed: " : "the window active again: ") + c.nome);
+            MDISeqF finestra;
+            ASSERT_TRUE(MostroAttiva(finestra));
+            auto* pagina = new QWidget;
+            pagina->resize(400, 300);
+            auto* primo = new QLineEdit(pagina);
+            primo->setObjectName("primo");
+            primo->setGeometry(10, 10, 100, 30);
+            auto* cancella = new QPushButton(QStringLiteral("Delete"), pagina);
+            cancella->setGeometry(10, 50, 100, 30);
+            SegnoControlloDistruttivo(cancella);
+            auto* altro = new QPushButton(QStringLiteral("Other"), pagina);
+            altro->setGeometry(10, 90, 100, 30);
+            finestra.inserisco(pagina);
+            EventiSmaltiti();
+            QWidget* prima = c.prima == 0 ? static_cast<QWidget*>(cancella) : altro;
+            prima->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), prima);
+            QWidget altra; // another program's window
+            switch (via) {
+            case Via::Grigio:
+                AbilitoConservandoFuoco(pagina, false);
+                c.durante(pagina, prima);
+                AbilitoConservandoFuoco(pagina, true);
+                break;
+            case Via::Dialogo: {
+                RisposteMessaggi risposte;
+                QTimer::singleShot(0, [&] { c.durante(pagina, prima); });
+                risposte.rispondo(0);
+                MsgBox1::mostro(QStringLiteral("?"), 0, QString(), 0);
+                break;
+            }
+            case Via::Attivazione:
+                altra.resize(100, 100);
+                altra.show();
+                altra.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
+                c.durante(pagina, prima);
+                finestra.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+                break;
+            }
+            EventiSmaltiti();
+            QTest::qWait(20);
+            EventiSmaltiti();
+            EXPECT_EQ(QApplication::focusWidget(), primo) << "the keys are on " << NomeDelFuoco();
+            finestra.tolgo(pagina);
+            delete pagina;
+        }
+    }
 }
 
 // A choice takes the keys on its chosen option, as Tab into it does: given

@@ -145,7 +145,10 @@ void CancECU::avvioCancellazione()
     if (!a.avviato) {
         CursoreAttesa(false);
         Segnalazione->setText(a.messaggio);
+        return;
     }
+    // greyed until the ECU is back after its restart, or the page says how the erase stopped
+    InizioProcessoPagina(this);
 }
 
 void CancECU::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
@@ -162,8 +165,10 @@ bool CancECU::dopoTimeout(int codiceRichiesta)
         return false;
     // Any other silence stops the erase: nothing more of it reaches the ECU.
     const bool fermata = Programmazione.tipo() == TipoProcesso::Cancellazione && Programmazione.interrotto();
-    if (fermata || chiesta || CodiceDellaPagina(Pagina::CancECU, codiceRichiesta))
+    if (fermata || chiesta || CodiceDellaPagina(Pagina::CancECU, codiceRichiesta)) {
         Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
+        FineProcessoPagina(this);
+    }
     return false;
 }
 
@@ -173,6 +178,7 @@ bool CancECU::dopoRifiuto(int codice, bool)
     Programmazione.interrotto();
     // refused before its erase ran, the ECU holds what it held
     Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
+    FineProcessoPagina(this);
     return false;
 }
 
@@ -189,7 +195,7 @@ void CancECU::dopoReset(int codiceRichiesta)
     Programmazione.interrotto();
     CursoreAttesa(false);
     Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
-    abilito(true);
+    FineProcessoPagina(this);
 }
 
 void CancECU::testoStato(TipoProcesso tipo, const QString& t)
@@ -208,7 +214,7 @@ void CancECU::fine(TipoProcesso tipo, EsitoProcesso esito)
         return;
     CursoreAttesa(false);
     Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.0")));
-    abilito(true);
+    FineProcessoPagina(this);
     Esci->setFocus();
 }
 
@@ -220,9 +226,12 @@ void CancECU::proseguoPagina(int codicePagina)
     if (!Programmazione.inCorso())
         EseguoSeguito(Seguito::Fine());
     CursoreAttesa(false);
-    abilito(true);
     if (fermata_)
         Segnalazione->setText(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA")));
+    // the link up with no erase running: whatever ran is over
+    if (!Programmazione.inCorso())
+        FineProcessoPagina(this);
+    abilito(true);
 }
 
 void CancECU::alloScaricamento()

@@ -916,6 +916,11 @@ void T_Impianto::esceCilindrata()
     const double v = ConvertoTestoInNumero(t);
     Cilindrata->setText(FormattoNumero(v, "#0"));
     CilindrataMotore().Valore = ConvertoTestoInNumero(Cilindrata->text());
+    // a displacement it takes: the words that asked for one are over
+    const QString rifiuto = testo(QStringLiteral("SEGNALAZIONE.11"))
+                                .arg(FormattoNumero(cil.Minimo, "#0"), FormattoNumero(cil.Massimo, "#0"));
+    if (cil.Valore >= cil.Minimo && cil.Valore <= cil.Massimo && Segnalazione->text() == rifiuto)
+        Segnalazione->clear();
 }
 
 void T_Impianto::esceLimite(QLineEdit* box, const QString& formato)

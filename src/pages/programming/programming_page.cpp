@@ -655,6 +655,7 @@ void TaraturaA::programmoMappa()
     if (!a.avviato)
         return segnalo(a.messaggio);
     Segnalazione1->setText(avviso("SEGNALAZIONE_82", false));
+    InizioProcessoPagina(this);
 }
 
 // ---- loader ------------------------------------------------------------------------------
@@ -665,6 +666,7 @@ void TaraturaA::aggiornoCaricatore()
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     SegnalazioneCar->clear();
     Segnalazione1->clear();
+    paroleCaricatore_ = false;
     CosaProgrammo->clear();
     const fs::path c = cartella(CartellaCaricatori);
     auto nessuno = [this] {
@@ -703,7 +705,9 @@ void TaraturaA::annulloCaricatore()
     BoxProg0->setEnabled(true);
     Esci->setEnabled(true);
     AggCaricatore->setEnabled(true);
-    Segnalazione1->clear();
+    // how an update ended under the panel stays said on the page
+    if (!std::exchange(paroleCaricatore_, false))
+        Segnalazione1->clear();
     BoxProg1->setEnabled(false);
     BoxProg1->hide();
     AggCaricatore->setFocus();
@@ -733,7 +737,9 @@ void TaraturaA::programmoCaricatore()
     MappeLette = false; // the maps read from the ECU no longer count
     const AvvioProcesso a = Programmazione.avvio({TipoProcesso::Caricatore, {}, *file});
     if (!a.avviato)
-        segnalo(a.messaggio);
+        return segnalo(a.messaggio);
+    paroleCaricatore_ = true;
+    InizioProcessoPagina(this);
 }
 
 // ---- what the process and the link report ----------------------------------------------
@@ -758,6 +764,9 @@ void TaraturaA::fine(TipoProcesso tipo, EsitoProcesso esito)
     if (tipo != TipoProcesso::Mappa && tipo != TipoProcesso::Caricatore)
         return;
     barraSpenta();
+    // a refusal the ECU is reset after: the page is greyed until it is back
+    if (!resetDopoRifiuto_)
+        FineProcessoPagina(this);
     abilito(true);
     if (tipo == TipoProcesso::Caricatore && esito == EsitoProcesso::Completato) {
         SegnalazioneCar->setText(Segnalazione1->text());
@@ -776,9 +785,14 @@ void TaraturaA::proseguoPagina(int codicePagina)
     if (codicePagina != CodicePaginaTaraturaA)
         return;
     EseguoSeguito(Seguito::Fine()); // the session is up: nothing of the page is in flight
-    abilito(true);
     if (std::exchange(resetDopoRifiuto_, false))
         Segnalazione1->setText(Programmazione.testoInterruzione(avviso("PROGRAMMAZIONE_RIFIUTATA_INTATTA", false)));
+    // the link is up: words that asked to wait for it are over
+    else if (const QString t = Segnalazione1->text();
+             t == avviso("PROGRAMMA_PERSO_COLLEGAMENTO", false) || t == avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false))
+        Segnalazione1->clear();
+    FineProcessoPagina(this);
+    abilito(true);
     BoxProg0->setEnabled(!BoxProg1->isVisible());
     const auto& id = IdentificazioneCentralina;
     if (identificazione_ == std::array<QString, 3>{id.CodiceCentralina, id.NumeroSerie, id.SuffissoSerie})
@@ -844,11 +858,13 @@ bool TaraturaA::dopoTimeout(int c)
 bool TaraturaA::dopoRifiuto(int codice, bool senzaReset)
 {
     Programmazione.rifiutata(codice);
+    resetDopoRifiuto_ = !senzaReset;
     Programmazione.interrotto();
     barraSpenta();
     Segnalazione1->setText(
         Programmazione.testoInterruzione(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false)));
-    resetDopoRifiuto_ = !senzaReset;
+    if (senzaReset)
+        FineProcessoPagina(this);
     return false;
 }
 

@@ -126,6 +126,8 @@ private:
     int azione_ = Nessuna;
     // a refusal reset the ECU: once it is back, the page says what it holds
     bool resetDopoRifiuto_ = false;
+    // a loader update ran under the open panel: its words outlive the panel
+    bool paroleCaricatore_ = false;
     // held for the ECU's restart at the end of a programming: given back once it is over
     bool trattenuta_ = false;
     QString percorsoMappe_, cartellaRadice_;

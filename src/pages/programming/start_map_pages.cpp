@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -431,15 +432,19 @@ void InizioTunnel::invio()
     const AvvioProcesso a = Programmazione.avvio({TipoProcesso::MappaAvvio, ulp, secondo});
     if (!a.avviato)
         return rifiuto(a.messaggio);
+    resetDopoRifiuto_ = false;
+    // greyed from now until the next step shows or the page says how it ended
+    InizioProcessoPagina(this);
     // only once every check has passed: a refusal keeps the map image read before
     cancelloImmagineMappa();
 }
 
 void InizioTunnel::esco()
 {
-    if (!EsciTar->isEnabled())
+    if (!EsciTar->isEnabled() || ProcessoInCorso(this))
         return;
     const QString t = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_54"));
+    const QPointer<QWidget> io(this);
     if (MostroMessaggio(t, stile::SiNo | stile::Domanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))
         != EsitoSi)
         return;
@@ -447,7 +452,10 @@ void InizioTunnel::esco()
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;
     CursoreAttesa(false);
-    ChiudoPagina(Pagina::InizioTunnel, false);
+    // the set-up went on while the question was open: the step it shows now is the one left
+    const auto passo = PaginaPassoTunnel(StatoProceduraGuidata.PaginaPasso);
+    const bool qui = io && RegistroPagine::istanza().pagina(Pagina::InizioTunnel) == io;
+    ChiudoPagina(qui || !passo ? Pagina::InizioTunnel : *passo, false);
 }
 
 void InizioTunnel::barraSpenta()
@@ -507,7 +515,9 @@ void InizioTunnel::fine(TipoProcesso tipo, EsitoProcesso esito)
     if (tipo != TipoProcesso::MappaAvvio || esito == EsitoProcesso::Completato)
         return; // the read-back follows over the new session
     barraSpenta();
-    abilito(true);
+    // a refusal the ECU is reset after: the page says so once it is back
+    if (!resetDopoRifiuto_)
+        FineProcessoPagina(this);
     if (esito == EsitoProcesso::FileVuoto)
         Segnalazione1->clear();
     EsciTar->setEnabled(true);
@@ -519,10 +529,13 @@ void InizioTunnel::proseguoPagina(int codicePagina)
     if (codicePagina != CodicePaginaInizioTunnel)
         return;
     abilito(true);
-    if (CodiceRichiesta == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione))
+    if (CodiceRichiesta == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione)) {
         leggoMappaNuova();
-    else
-        EseguoSeguito(Seguito::Fine()); // the session is up: nothing of the page is in flight
+        return;
+    }
+    EseguoSeguito(Seguito::Fine()); // the session is up: nothing of the page is in flight
+    resetDopoRifiuto_ = false;
+    FineProcessoPagina(this);
 }
 
 void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
@@ -535,6 +548,7 @@ bool InizioTunnel::dopoTimeout(int c)
         Segnalazione1->clear();
         barraSpenta();
         EsciTar->setEnabled(true);
+        FineProcessoPagina(this);
     }
     // The ECU restarting at the start map's own request: the sending goes on from it.
     if (RiaggancioInCorso())
@@ -548,13 +562,18 @@ bool InizioTunnel::dopoTimeout(int c)
     barraSpenta();
     EsciTar->setEnabled(true);
     InviaTar->setEnabled(true);
+    resetDopoRifiuto_ = false;
+    FineProcessoPagina(this);
     return false;
 }
 
 bool InizioTunnel::dopoRifiuto(int codice, bool senzaReset)
 {
     Programmazione.rifiutata(codice);
+    resetDopoRifiuto_ = !senzaReset && ProcessoInCorso(this);
     Programmazione.interrotto();
+    if (!resetDopoRifiuto_)
+        FineProcessoPagina(this);
     Segnalazione1->clear();
     barraSpenta();
     EsciTar->setEnabled(true);

@@ -97,6 +97,8 @@ private:
     QString nomeSoftware_, codiceProdotto_, chiaveVersione_, idMostrato_;
     std::filesystem::path fileProdotti_;
     int passoTunnel_ = 0;
+    // a refusal reset the ECU: the page is greyed until it is back
+    bool resetDopoRifiuto_ = false;
     QLabel* sfondo_ = nullptr;
 };
 
