@@ -24,6 +24,10 @@
 
 #include <qcustomplot.h>
 
+#include <optional>
+#include <set>
+#include <tuple>
+
 namespace gasecu::test {
 namespace {
 
@@ -697,6 +701,84 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
     EXPECT_EQ(VSR.Semplificato(3).Valore, 40);
     EXPECT_FALSE(scritture().empty());
     EXPECT_EQ(pagina->Segnalazione->text().toStdString(), "") << "the refusal stays after a good value";
+}
+
+// By the keys alone: Tab goes through every cell of the table and every point
+// of the two axes, one box at a time; the arrows move as a click on the next
+// cell does; a value typed and Return is written, as after a click.
+TEST_F(PaginaVSR, OgniCellaEOgniPuntoDAsseSiRaggiungeESiScriveConITasti)
+{
+    passoRiga = 16;
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    QApplication::setActiveWindow(finestra.get());
+    struct Posto {
+        QLineEdit* box;
+        int riga, colonna;
+        bool operator<(const Posto& o) const
+        {
+            return std::tie(box, riga, colonna) < std::tie(o.box, o.riga, o.colonna);
+        }
+    };
+    const auto qui = [this]() -> std::optional<Posto> {
+        QWidget* f = QApplication::focusWidget();
+        if (f == pagina->ModifVSR)
+            return Posto{pagina->ModifVSR, pagina->SelezioneTabella.riga, pagina->SelezioneTabella.colonna};
+        if (f == pagina->ModifGiri)
+            return Posto{pagina->ModifGiri, 0, pagina->ColonnaGiri};
+        if (f == pagina->ModifMAP)
+            return Posto{pagina->ModifMAP, pagina->RigaMAP, 0};
+        return std::nullopt;
+    };
+    pagina->AttivaVSR->setFocus(Qt::TabFocusReason);
+    std::set<Posto> visti;
+    for (int i = 0; i < 160; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (const auto p = qui()) {
+            EXPECT_TRUE(p->box->isVisible());
+            EXPECT_EQ(p->box->text(), (p->box == pagina->ModifVSR ? pagina->TabPercPetrol
+                                        : p->box == pagina->ModifGiri ? pagina->VettoreGiri
+                                                                       : pagina->VettoreMAP)
+                                          ->item(p->riga, p->colonna)
+                                          ->text())
+                << "the box shows its own cell";
+            visti.insert(*p);
+        }
+    }
+    EXPECT_EQ(visti.size(), 32u + 8u + 4u) << "every cell and every axis point by Tab";
+
+    // the arrows, from the table's first cell
+    pagina->TabPercPetrol->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), pagina->ModifVSR);
+    const std::pair<Qt::Key, std::pair<int, int>> frecce[] = {
+        {Qt::Key_Right, {0, 1}}, {Qt::Key_Down, {1, 1}}, {Qt::Key_Down, {2, 1}}, {Qt::Key_Left, {2, 0}},
+        {Qt::Key_Left, {2, 0}},  {Qt::Key_Up, {1, 0}},   {Qt::Key_Right, {1, 1}}, {Qt::Key_Right, {1, 2}},
+    };
+    for (const auto& [freccia, dove] : frecce) {
+        QTest::keyClick(QApplication::focusWidget(), freccia);
+        EXPECT_EQ(QApplication::focusWidget(), pagina->ModifVSR);
+        EXPECT_EQ(std::make_pair(pagina->SelezioneTabella.riga, pagina->SelezioneTabella.colonna), dove);
+    }
+    // typed and Return: written as a click's edit is
+    ecu->requests.clear();
+    QTest::keyClicks(pagina->ModifVSR, "33");
+    QTest::keyClick(pagina->ModifVSR, Qt::Key_Return);
+    attendoFine();
+    EXPECT_EQ(VSR.Cella(1, 2).Valore, 33);
+    EXPECT_EQ(pagina->TabPercPetrol->item(1, 2)->text(), "33");
+    EXPECT_EQ(campo(memoria.blocco(0xB5, 0x71), 2), 42) << "33 x 1.28";
+    // an axis point by the keys: Shift+Tab back into the M.A.P. axis lands on its last point
+    pagina->VettoreMAP->setFocus(Qt::BacktabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), pagina->ModifMAP);
+    EXPECT_EQ(pagina->RigaMAP, 3);
+    QTest::keyClick(pagina->ModifMAP, Qt::Key_Up);
+    ASSERT_EQ(pagina->RigaMAP, 2);
+    ecu->requests.clear();
+    QTest::keyClicks(pagina->ModifMAP, "700");
+    QTest::keyClick(pagina->ModifMAP, Qt::Key_Return);
+    attendoFine();
+    EXPECT_EQ(VSR.MAP(2).Valore, 700);
+    EXPECT_EQ(campo(memoria.blocco(0xD3), 12), 700);
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -928,8 +929,12 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
     const QEvent::Type tipo = e->type();
     if (tipo == QEvent::FocusIn && !chiudendoBox_) {
         if (auto* g = qobject_cast<QTableWidget*>(o); g && (g == TabPercPetrol || g == VettoreGiri || g == VettoreMAP)) {
-            // Reached by the keys, a grid opens its box on its first cell.
-            if (g->currentRow() < 0 || g->currentColumn() < 0)
+            // Reached by the keys, a grid opens its box on its first cell, or
+            // on its last when Shift+Tab comes back into it.
+            const Qt::FocusReason perche = static_cast<QFocusEvent*>(e)->reason();
+            if (perche == Qt::BacktabFocusReason)
+                g->setCurrentCell(g->rowCount() - 1, g->columnCount() - 1);
+            else if (perche == Qt::TabFocusReason || g->currentRow() < 0 || g->currentColumn() < 0)
                 g->setCurrentCell(0, 0);
             if (g == TabPercPetrol)
                 entroTabella();
@@ -944,12 +949,30 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
         auto* box = static_cast<QLineEdit*>(o);
         if (k && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
             && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            // A box stands in for its grid in the Tab order: on past the grid, or back before it.
+            // A box stands in for its grid in the Tab order: Tab goes cell by
+            // cell, row after row, then on past the grid, or back before it.
             QTableWidget* g = box == ModifVSR ? TabPercPetrol : box == ModifGiri ? VettoreGiri : VettoreMAP;
             const bool avanti = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+            if (spostoCella(box, avanti ? 1 : -1, 0, true))
+                return true;
             if (QWidget* dopo = fermataAccanto(g, avanti))
                 dopo->setFocus(avanti ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
+        }
+        if (k && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // The arrows move to the next cell as a click there does; left and
+            // right first move within a value being typed.
+            const int t = k->key();
+            const bool tutto = box->selectedText() == box->text();
+            if (t == Qt::Key_Up || t == Qt::Key_Down) {
+                spostoCella(box, t == Qt::Key_Down ? 1 : -1, 0, false);
+                return true;
+            }
+            if ((t == Qt::Key_Left && (tutto || box->cursorPosition() == 0))
+                || (t == Qt::Key_Right && (tutto || box->cursorPosition() == box->text().size()))) {
+                spostoCella(box, 0, t == Qt::Key_Right ? 1 : -1, false);
+                return true;
+            }
         }
         if (tipo == QEvent::FocusIn) {
             box->setText(box->text().trimmed());
@@ -1003,6 +1026,51 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+bool PagVSR::spostoCella(QLineEdit* box, int passo, int passoColonna, bool tab)
+{
+    QTableWidget* g = box == ModifVSR ? TabPercPetrol : box == ModifGiri ? VettoreGiri : VettoreMAP;
+    const int righe = g->rowCount(), colonne = g->columnCount();
+    int r = -1, c = -1;
+    if (box == ModifVSR) {
+        r = SelezioneTabella.riga;
+        c = SelezioneTabella.colonna;
+    } else if (box == ModifGiri) {
+        r = 0;
+        c = ColonnaGiri;
+    } else {
+        r = RigaMAP;
+        c = 0;
+    }
+    if (r < 0 || c < 0)
+        return false;
+    if (tab) {
+        const int i = r * colonne + c + passo;
+        if (i < 0 || i >= righe * colonne)
+            return false;
+        r = i / colonne;
+        c = i % colonne;
+    } else {
+        const int nr = r + (passoColonna == 0 ? passo : 0), nc = c + passoColonna;
+        if (nr < 0 || nr >= righe || nc < 0 || nc >= colonne)
+            return true; // the edge: the box stays where it is
+        r = nr;
+        c = nc;
+    }
+    // as a click on that cell: this box closes as when it is left, the next opens
+    if (box == ModifVSR)
+        lascioModifVSR();
+    else
+        lascioModifAsse(box);
+    chiudendoBox_ = true;
+    g->setCurrentCell(r, c);
+    chiudendoBox_ = false;
+    if (g == TabPercPetrol)
+        entroTabella();
+    else
+        entroAsse(g);
+    return true;
 }
 
 QWidget* PagVSR::fermataAccanto(QWidget* griglia, bool avanti) const

@@ -133,6 +133,10 @@ private:
     void modificoAsse(bool giri);
     void puntoGrafico(QCustomPlot* g, int profilo, double y);
     void mostroSondeUsate();
+    // The box's grid goes on to the cell passo further (by Tab: row after
+    // row; by an arrow: passo rows, passoColonna columns), its box opened
+    // there. False when Tab leaves the grid.
+    bool spostoCella(QLineEdit* box, int passo, int passoColonna, bool tab);
     // The control Tab (or Shift+Tab) reaches from a grid, its edit boxes left out.
     QWidget* fermataAccanto(QWidget* griglia, bool avanti) const;
 
