@@ -504,6 +504,18 @@ TEST_F(PaginaVSR, LIngressoSemplificatoRicostruisceAssiETabellaELiScrive)
     const char* valori[4] = {"1000", "2000", "4000", "30"};
     for (int i = 0; i < 4; ++i)
         pagina->DatoVSRSempl[i]->setText(valori[i]);
+    // told first: No keeps the axes and the table the ECU gave
+    const QString cella = pagina->TabPercPetrol->item(2, 3)->text();
+    rispondo(1);
+    QTest::keyClick(pagina->DatoVSRSempl[3], Qt::Key_Return);
+    loop.advance(500);
+    ASSERT_EQ(domande.size(), 1);
+    EXPECT_EQ(domande[0], LeggoTestoLingua("PagVSR", "RICOSTRUISCO").arg(43)) << "all but the first cell, which stays 0";
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(pagina->TabPercPetrol->item(2, 3)->text(), cella);
+    EXPECT_EQ(VSR.MAP(1).Valore, 400);
+    EXPECT_EQ(VSR.Giri(5).Valore, 3500);
+    rispondo(0);
     QTest::keyClick(pagina->DatoVSRSempl[3], Qt::Key_Return);
     attendoFine();
     const std::vector<Bytes> w = scritture();
@@ -696,6 +708,7 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
         pagina->DatoVSRSempl[std::size_t(i)]->setText(QStringList{"500", "2000", "4000"}[i]);
     scrivoEInvio(c, "150");
     EXPECT_EQ(pagina->Segnalazione->text(), perche);
+    rispondo(0); // the axes and the table built again
     scrivoEInvio(c, "40");
     attendoFine();
     EXPECT_EQ(VSR.Semplificato(3).Valore, 40);

@@ -856,6 +856,21 @@ bool PagVSR::ImpostoVSRSemplificato()
     Segnalazione->clear();
     const double puntiMAP[4] = {x[0] - 1, x[0], x[0] + 1, 2000};
     const double puntiGiri[8] = {x[1] - 1, x[1], x[1] + 1, x[1] + 2, x[1] + 3, x[2], x[2] + 1, 8200};
+    // Values the rebuild would replace are the fitter's, set by hand or read:
+    // he is told first, and No keeps them (the box alone is kept when left).
+    int sostituiti = 0;
+    for (int m = 0; m < 4; ++m)
+        sostituiti += VSR.MAP(m).Valore != puntiMAP[m] ? 1 : 0;
+    for (int r = 0; r < 8; ++r)
+        sostituiti += VSR.Giri(r).Valore != puntiGiri[r] ? 1 : 0;
+    for (int m = 0; m < 4; ++m)
+        for (int r = 0; r < 8; ++r) {
+            const Parametro& c = VSR.Cella(m, r);
+            const bool dentro = m >= 1 && puntiGiri[r] >= x[1] && puntiGiri[r] <= x[2];
+            sostituiti += c.Valore != ConvertoTestoInNumero(TestoFormato(dentro ? x[3] : 0, c.Formato)) ? 1 : 0;
+        }
+    if (sostituiti > 0 && !ConfermoDistruzione(testo(QStringLiteral("RICOSTRUISCO")).arg(sostituiti)))
+        return false;
     for (int m = 0; m < 4; ++m) {
         VSR.MAP(m).Valore = puntiMAP[m];
         VettoreMAP->item(m, 0)->setText(TestoFormato(puntiMAP[m], VSR.MAP(m).Formato));
