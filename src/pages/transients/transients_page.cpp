@@ -1363,6 +1363,18 @@ void TranRil::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_Escape) {
+        // one Escape closes the Advanced panel open on the tab in sight; the next, the page
+        QPushButton* chiudo = nullptr;
+        switch (Cartelle->currentIndex()) {
+        case 0: chiudo = AltroCO->isVisible() ? AnnullaAltroCo : nullptr; break;
+        case 2: chiudo = TransAltro->isVisible() ? AnnullaAltro : nullptr; break;
+        case 3: chiudo = ParamOL->isVisible() ? HideParametri : nullptr; break;
+        default: break;
+        }
+        if (chiudo && chiudo->isVisible() && chiudo->isEnabled()) {
+            chiudo->click();
+            return;
+        }
         if (Esci->isEnabled())
             esci();
         return;
