@@ -72,6 +72,9 @@ struct {
     int tentativi = 0;
     bool avviso = false;
 } inizioAttesa;
+// Why the option that waited did not open: kept on the status line, which each
+// link attempt clears, until the link is up or the fitter chooses again.
+QString notaNonAperta;
 bool collegamentoChiesto = false;
 // The link is up and the ECU identified: what the options need of it is known.
 bool centralinaPronta() { return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.IdentificazioneInAttesa; }
@@ -1021,6 +1024,7 @@ void SeqFasato::attendoCentralina(int f, int n)
 {
     const bool nuova = opzioneInAttesa.funzione < 0;
     opzioneInAttesa = {f, n};
+    notaNonAperta.clear();
     if (nuova)
         inizioAttesa = {StatoCollegamento.Tentativi, FormCaricata(Pagina::OutAgganci)};
     if (FinestraPrincipale* w = Finestra())
@@ -1032,16 +1036,22 @@ void SeqFasato::attendoCentralina(int f, int n)
 void SeqFasato::lascioAttesa(const QString& motivo)
 {
     const auto scelta = std::exchange(opzioneInAttesa, {});
+    FinestraPrincipale* w = Finestra();
+    const QString nota = std::exchange(notaNonAperta, {});
     if (AttesaOpzione)
         AttesaOpzione->setEnabled(false);
-    FinestraPrincipale* w = Finestra();
-    if (!w || scelta.funzione < 0)
+    if (!w)
         return;
-    if (!motivo.isEmpty()) {
+    const QString riga = w->testoStato(FinestraPrincipale::Campo::Segnalazione1);
+    if (scelta.funzione >= 0 && !motivo.isEmpty()) {
         QString nome = TestoLingua(Sezione, ChiaveOpzione(scelta.funzione, scelta.opzione)).trimmed();
         nome.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(QStringLiteral("\x01"), QStringLiteral("&"));
-        w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo));
-    } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1) == TestoSegnalazioni("OPZIONE_IN_ATTESA")) {
+        notaNonAperta = TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo);
+        w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
+        // while the link is down the words stay
+        if (AttesaOpzione && !StatoCollegamento.CollegamentoAttivo)
+            AttesaOpzione->setEnabled(true);
+    } else if ((scelta.funzione >= 0 && riga == TestoSegnalazioni("OPZIONE_IN_ATTESA")) || (!nota.isEmpty() && riga == nota)) {
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, QString());
     }
 }
@@ -1049,7 +1059,15 @@ void SeqFasato::lascioAttesa(const QString& motivo)
 void SeqFasato::controlloAttesa()
 {
     if (opzioneInAttesa.funzione < 0) {
-        lascioAttesa(QString());
+        // the words of an option that did not open, until the link is up
+        FinestraPrincipale* w = Finestra();
+        if (notaNonAperta.isEmpty() || !w || StatoCollegamento.CollegamentoAttivo) {
+            notaNonAperta.clear();
+            if (AttesaOpzione)
+                AttesaOpzione->setEnabled(false);
+        } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != notaNonAperta) {
+            w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
+        }
         return;
     }
     if (centralinaPronta()) {

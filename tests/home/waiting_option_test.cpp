@@ -167,6 +167,12 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
                                               ChiaveOpzione(StatoMenu.FunzioneCorrente, k.opzione - Qt::Key_F1))
                                  .remove(u'&');
         EXPECT_TRUE(riga1().startsWith(testo("OPZIONE_NON_APERTA").arg(nome, QString()))) << riga1().toStdString();
+        // the words stay through the link's next attempts
+        const QString detto = riga1();
+        for (int t = 0; t < 3000; t += 100) {
+            attendo(100);
+            EXPECT_EQ(riga1(), detto);
+        }
         // a late identification opens nothing the fitter has given up
         InvioMessaggio->setEnabled(false);
         identifico(TutteOfferte);
