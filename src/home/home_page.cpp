@@ -1094,7 +1094,6 @@ void SeqFasato::apriInAttesa()
     const auto scelta = opzioneInAttesa;
     if (scelta.funzione < 0 || !centralinaPronta())
         return;
-    collegamentoChiesto = false;
     const int f = StatoMenu.FunzioneCorrente;
     const bool offerta = f == scelta.funzione && f >= 0 && f <= 3 && StatoMenu.Funzioni[f].Abilitata
         && StatoMenu.Funzioni[f].Opzioni[scelta.opzione].Abilitata && StatoMenu.Funzioni[f].Opzioni[scelta.opzione].Visibile;
@@ -1102,6 +1101,12 @@ void SeqFasato::apriInAttesa()
         lascioAttesa(TestoSegnalazioni("OPZIONE_NON_APERTA_NEGATA"));
         return;
     }
+    // The session follows the identification, and its start draws the menu
+    // anew with no option current: the option opens then, or a map read it
+    // starts would end with no page to open.
+    if (StatoCollegamento.AttesaSessione)
+        return;
+    collegamentoChiesto = false;
     lascioAttesa(QString());
     // opened as the fitter's own choice, once the menu the link drew is in place
     QTimer::singleShot(0, this, [this, n = scelta.opzione, f] {
@@ -1376,7 +1381,9 @@ void RidisegnoMenuHome()
         if (centralinaPronta()) {
             if (opzioneInAttesa.funzione >= 0)
                 p->apriInAttesa();
-            collegamentoChiesto = false;
+            // the link the column asked for is there, once no option waits for its session
+            if (opzioneInAttesa.funzione < 0)
+                collegamentoChiesto = false;
         }
     }
 }
