@@ -504,8 +504,15 @@ TEST_F(PaginaVSR, LIngressoSemplificatoRicostruisceAssiETabellaELiScrive)
     const char* valori[4] = {"1000", "2000", "4000", "30"};
     for (int i = 0; i < 4; ++i)
         pagina->DatoVSRSempl[i]->setText(valori[i]);
-    // told first: No keeps the axes and the table the ECU gave
+    // a cell set by hand first: told before it goes, No keeps the axes and the table
+    pagina->TabPercPetrol->setCurrentCell(2, 3);
+    pagina->entroTabella();
+    scrivoEInvio(pagina->ModifVSR, "12");
+    attendoFine();
+    pagina->lascioModifVSR();
+    ecu->requests.clear();
     const QString cella = pagina->TabPercPetrol->item(2, 3)->text();
+    ASSERT_EQ(cella, "12");
     rispondo(1);
     QTest::keyClick(pagina->DatoVSRSempl[3], Qt::Key_Return);
     loop.advance(500);
@@ -708,7 +715,6 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
         pagina->DatoVSRSempl[std::size_t(i)]->setText(QStringList{"500", "2000", "4000"}[i]);
     scrivoEInvio(c, "150");
     EXPECT_EQ(pagina->Segnalazione->text(), perche);
-    rispondo(0); // the axes and the table built again
     scrivoEInvio(c, "40");
     attendoFine();
     EXPECT_EQ(VSR.Semplificato(3).Valore, 40);
@@ -716,9 +722,9 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
     EXPECT_EQ(pagina->Segnalazione->text().toStdString(), "") << "the refusal stays after a good value";
 }
 
-// By the keys alone: Tab goes through every cell of the table and every point
-// of the two axes, one box at a time; the arrows move as a click on the next
-// cell does; a value typed and Return is written, as after a click.
+// By the keys alone: Tab reaches the table and each axis, the arrows every
+// cell and point of them, one box at a time, as a click on the cell does; a
+// value typed and Return is written, as after a click.
 TEST_F(PaginaVSR, OgniCellaEOgniPuntoDAsseSiRaggiungeESiScriveConITasti)
 {
     passoRiga = 16;
@@ -743,22 +749,36 @@ TEST_F(PaginaVSR, OgniCellaEOgniPuntoDAsseSiRaggiungeESiScriveConITasti)
             return Posto{pagina->ModifMAP, pagina->RigaMAP, 0};
         return std::nullopt;
     };
+    const auto griglia = [this](QLineEdit* box) {
+        return box == pagina->ModifVSR ? pagina->TabPercPetrol : box == pagina->ModifGiri ? pagina->VettoreGiri : pagina->VettoreMAP;
+    };
     pagina->AttivaVSR->setFocus(Qt::TabFocusReason);
+    std::set<QLineEdit*> griglie;
     std::set<Posto> visti;
-    for (int i = 0; i < 160; ++i) {
+    for (int i = 0; i < 60 && griglie.size() < 3; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        if (const auto p = qui()) {
-            EXPECT_TRUE(p->box->isVisible());
-            EXPECT_EQ(p->box->text(), (p->box == pagina->ModifVSR ? pagina->TabPercPetrol
-                                        : p->box == pagina->ModifGiri ? pagina->VettoreGiri
-                                                                       : pagina->VettoreMAP)
-                                          ->item(p->riga, p->colonna)
-                                          ->text())
-                << "the box shows its own cell";
-            visti.insert(*p);
+        const auto p = qui();
+        if (!p || griglie.count(p->box))
+            continue;
+        griglie.insert(p->box);
+        // the grid's every cell by the arrows, row by row, as a snake
+        QTableWidget* g = griglia(p->box);
+        for (int r = 0; r < g->rowCount(); ++r) {
+            for (int c = 0; c < g->columnCount(); ++c) {
+                const auto q = qui();
+                ASSERT_TRUE(q);
+                EXPECT_TRUE(q->box->isVisible());
+                EXPECT_EQ(q->box->text(), g->item(q->riga, q->colonna)->text()) << "the box shows its own cell";
+                visti.insert(*q);
+                if (c + 1 < g->columnCount())
+                    QTest::keyClick(q->box, r % 2 == 0 ? Qt::Key_Right : Qt::Key_Left);
+            }
+            if (const auto q = qui(); q && r + 1 < g->rowCount())
+                QTest::keyClick(q->box, Qt::Key_Down);
         }
     }
-    EXPECT_EQ(visti.size(), 32u + 8u + 4u) << "every cell and every axis point by Tab";
+    EXPECT_EQ(griglie.size(), 3u) << "Tab reaches the table and both axes";
+    EXPECT_EQ(visti.size(), 32u + 8u + 4u) << "every cell and every axis point by the arrows";
 
     // the arrows, from the table's first cell
     pagina->TabPercPetrol->setFocus(Qt::TabFocusReason);

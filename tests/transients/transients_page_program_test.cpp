@@ -1284,20 +1284,23 @@ TEST_P(UnEscUnPannello, ChiudeIlPannelloPoiLaPagina)
         QPushButton* apri;
         QWidget* pannello;
         QWidget* dentro; // a control of the panel with the keys
+        QPushButton* chiudi;
     } casi[] = {
-        {"open loop", 3, pagina->VisParametri, pagina->ParamOL, pagina->ParamOL},
-        {"return to petrol", 0, pagina->AvanzateCO, pagina->AltroCO, pagina->DatoRC[1]},
-        {"transients", 2, pagina->AvanzateTra, pagina->TransAltro, pagina->PercWinDP},
+        {"open loop", 3, pagina->VisParametri, pagina->ParamOL, pagina->ParamOL, pagina->HideParametri},
+        {"return to petrol", 0, pagina->AvanzateCO, pagina->AltroCO, pagina->DatoRC[1], pagina->AnnullaAltroCo},
+        {"transients", 2, pagina->AvanzateTra, pagina->TransAltro, pagina->PercWinDP, pagina->AnnullaAltro},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         if (c.scheda == 2 && !rvm)
             continue; // the transients' panel is the RVM's
         pagina->Cartelle->setCurrentIndex(c.scheda);
-        if (!c.pannello->isVisible()) {
-            ASSERT_TRUE(c.apri->isVisible());
-            c.apri->click();
-        }
+        // a panel the edition opens with is part of the page: closed first, then opened by hand
+        if (c.pannello->isVisible())
+            c.chiudi->click();
+        ASSERT_FALSE(c.pannello->isVisible());
+        ASSERT_TRUE(c.apri->isVisible());
+        c.apri->click();
         ASSERT_TRUE(c.pannello->isVisible());
         c.dentro->setFocus();
         QTest::keyClick(c.dentro, Qt::Key_Escape);

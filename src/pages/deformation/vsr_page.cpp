@@ -657,6 +657,7 @@ void PagVSR::ModificoParametriVSR()
         } else {
             Segnalazione->clear();
             v = x;
+            aMano_ = true;
             for (int r = r1; r <= r2; ++r)
                 for (int c = c1; c <= c2; ++c) {
                     Parametro& p = VSR.Cella(r, c);
@@ -696,9 +697,10 @@ void PagVSR::modificoAsse(bool giri)
         // Each point lies strictly between its neighbours; the ends keep their own limit.
         const bool sopra = c == 0 ? x >= p.Minimo : x > punto(c - 1).Valore;
         const bool sotto = c == ultimo ? x <= p.Massimo : x < punto(c + 1).Valore;
-        if (sopra && sotto)
+        if (sopra && sotto) {
             v = x;
-        else
+            aMano_ = true;
+        } else
             rifiutato = true;
     }
     box->setText(TestoFormato(v, p.Formato));
@@ -856,8 +858,8 @@ bool PagVSR::ImpostoVSRSemplificato()
     Segnalazione->clear();
     const double puntiMAP[4] = {x[0] - 1, x[0], x[0] + 1, 2000};
     const double puntiGiri[8] = {x[1] - 1, x[1], x[1] + 1, x[1] + 2, x[1] + 3, x[2], x[2] + 1, 8200};
-    // Values the rebuild would replace are the fitter's, set by hand or read:
-    // he is told first, and No keeps them (the box alone is kept when left).
+    // Values the fitter set by hand on the page would go: he is told first,
+    // and No keeps them (the box alone is kept when left).
     int sostituiti = 0;
     for (int m = 0; m < 4; ++m)
         sostituiti += VSR.MAP(m).Valore != puntiMAP[m] ? 1 : 0;
@@ -869,8 +871,9 @@ bool PagVSR::ImpostoVSRSemplificato()
             const bool dentro = m >= 1 && puntiGiri[r] >= x[1] && puntiGiri[r] <= x[2];
             sostituiti += c.Valore != ConvertoTestoInNumero(TestoFormato(dentro ? x[3] : 0, c.Formato)) ? 1 : 0;
         }
-    if (sostituiti > 0 && !ConfermoDistruzione(testo(QStringLiteral("RICOSTRUISCO")).arg(sostituiti)))
+    if (aMano_ && sostituiti > 0 && !ConfermoDistruzione(testo(QStringLiteral("RICOSTRUISCO")).arg(sostituiti)))
         return false;
+    aMano_ = false;
     for (int m = 0; m < 4; ++m) {
         VSR.MAP(m).Valore = puntiMAP[m];
         VettoreMAP->item(m, 0)->setText(TestoFormato(puntiMAP[m], VSR.MAP(m).Formato));
@@ -964,12 +967,10 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
         auto* box = static_cast<QLineEdit*>(o);
         if (k && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
             && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            // A box stands in for its grid in the Tab order: Tab goes cell by
-            // cell, row after row, then on past the grid, or back before it.
+            // A box stands in for its grid in the Tab order: on past the grid,
+            // or back before it; the arrows go from cell to cell.
             QTableWidget* g = box == ModifVSR ? TabPercPetrol : box == ModifGiri ? VettoreGiri : VettoreMAP;
             const bool avanti = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
-            if (spostoCella(box, avanti ? 1 : -1, 0, true))
-                return true;
             if (QWidget* dopo = fermataAccanto(g, avanti))
                 dopo->setFocus(avanti ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
@@ -980,12 +981,12 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
             const int t = k->key();
             const bool tutto = box->selectedText() == box->text();
             if (t == Qt::Key_Up || t == Qt::Key_Down) {
-                spostoCella(box, t == Qt::Key_Down ? 1 : -1, 0, false);
+                spostoCella(box, t == Qt::Key_Down ? 1 : -1, 0);
                 return true;
             }
             if ((t == Qt::Key_Left && (tutto || box->cursorPosition() == 0))
                 || (t == Qt::Key_Right && (tutto || box->cursorPosition() == box->text().size()))) {
-                spostoCella(box, 0, t == Qt::Key_Right ? 1 : -1, false);
+                spostoCella(box, 0, t == Qt::Key_Right ? 1 : -1);
                 return true;
             }
         }
@@ -1043,7 +1044,7 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
     return QWidget::eventFilter(o, e);
 }
 
-bool PagVSR::spostoCella(QLineEdit* box, int passo, int passoColonna, bool tab)
+void PagVSR::spostoCella(QLineEdit* box, int righeDopo, int colonneDopo)
 {
     QTableWidget* g = box == ModifVSR ? TabPercPetrol : box == ModifGiri ? VettoreGiri : VettoreMAP;
     const int righe = g->rowCount(), colonne = g->columnCount();
@@ -1059,20 +1060,12 @@ bool PagVSR::spostoCella(QLineEdit* box, int passo, int passoColonna, bool tab)
         c = 0;
     }
     if (r < 0 || c < 0)
-        return false;
-    if (tab) {
-        const int i = r * colonne + c + passo;
-        if (i < 0 || i >= righe * colonne)
-            return false;
-        r = i / colonne;
-        c = i % colonne;
-    } else {
-        const int nr = r + (passoColonna == 0 ? passo : 0), nc = c + passoColonna;
-        if (nr < 0 || nr >= righe || nc < 0 || nc >= colonne)
-            return true; // the edge: the box stays where it is
-        r = nr;
-        c = nc;
-    }
+        return;
+    const int nr = r + righeDopo, nc = c + colonneDopo;
+    if (nr < 0 || nr >= righe || nc < 0 || nc >= colonne)
+        return; // the edge: the box stays where it is
+    r = nr;
+    c = nc;
     // as a click on that cell: this box closes as when it is left, the next opens
     if (box == ModifVSR)
         lascioModifVSR();
@@ -1085,7 +1078,6 @@ bool PagVSR::spostoCella(QLineEdit* box, int passo, int passoColonna, bool tab)
         entroTabella();
     else
         entroAsse(g);
-    return true;
 }
 
 QWidget* PagVSR::fermataAccanto(QWidget* griglia, bool avanti) const
