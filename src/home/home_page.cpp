@@ -5,6 +5,7 @@
 #include "ident/identification.h"
 #include "link/baud.h"
 #include "link/frames.h"
+#include "link/init.h"
 #include "link/lost_notice.h"
 #include "link/scheduler.h"
 #include "link/status.h"
@@ -65,9 +66,25 @@ struct {
     int funzione = -1;
     int opzione = -1;
 } opzioneInAttesa;
+// The failed attempts and the link-lost page when the option began to wait:
+// the link counts as failed from there on.
+struct {
+    int tentativi = 0;
+    bool avviso = false;
+} inizioAttesa;
+// Why the option that waited did not open: kept on the status line, which each
+// link attempt clears, until the link is up or the fitter chooses again.
+QString notaNonAperta;
 bool collegamentoChiesto = false;
 // The link is up and the ECU identified: what the options need of it is known.
 bool centralinaPronta() { return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.IdentificazioneInAttesa; }
+// The options that open nothing without the ECU: every option of the first
+// three columns, Save map and Erase ECU of the utilities.
+bool vuoleCentralina(int f, int n) { return (f >= 0 && f <= 2) || (f == 3 && (n == 0 || n == 1)); }
+QString TestoSegnalazioni(const char* chiave)
+{
+    return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave));
+}
 
 // Design sizes in pixels (the form's twips / 15).
 constexpr int AltezzaTastoMain = 70;
@@ -336,6 +353,12 @@ SeqFasato::SeqFasato(QWidget* genitore) : QWidget(genitore)
         Ridimensiono->setInterval(10);
         Ridimensiono->setEnabled(false);
         Ridimensiono->setHandler([this] { layout(); });
+        // while an option waits: its words kept on the status line, which each
+        // link attempt clears, and the link's failure seen
+        AttesaOpzione = loop->createTimer();
+        AttesaOpzione->setInterval(100);
+        AttesaOpzione->setEnabled(false);
+        AttesaOpzione->setHandler([this] { controlloAttesa(); });
     }
 
     paginaCaricata = this;
@@ -819,7 +842,7 @@ void SeqFasato::clickFunzione(int f)
     if (f < 0 || f > 3 || !StatoMenu.Funzioni[f].Abilitata)
         return;
     opzionePremuta = {};
-    opzioneInAttesa = {};
+    lascioAttesa(QString());
     ServiziHome& s = Servizi();
     if (s.modoFile()) {
         PreparoOpzioniFunzione(f);
@@ -881,17 +904,24 @@ void SeqFasato::opzioneTaratura(int n)
 void SeqFasato::clickOpzione(int n)
 {
     const int f = StatoMenu.FunzioneCorrente;
-    if (f < 0 || f > 3 || n < 0 || n > 13 || !StatoMenu.Funzioni[f].Opzioni[n].Abilitata)
+    if (f < 0 || f > 3 || n < 0 || n > 13)
         return;
-    opzionePremuta = {f, n};
-    opzioneInAttesa = {};
+    const MenuOpzione& o = StatoMenu.Funzioni[f].Opzioni[n];
     ServiziHome& s = Servizi();
-    // chosen while the link its column asked for comes up (the session may be
-    // there before the identification): it waits for the ECU
-    if (collegamentoChiesto && f <= 2 && !s.modoFile() && !centralinaPronta() && StatoCollegamento.CollegamentoAttivo) {
-        senzaCollegamento();
+    // Chosen while the link its column asked for comes up, up to the
+    // identification: greyed only because the ECU is not yet known, it waits
+    // for it and opens then, or says why not.
+    // (A utility with the link down starts the link itself, below.)
+    if (collegamentoChiesto && vuoleCentralina(f, n) && o.Visibile && !s.modoFile() && !centralinaPronta()
+        && StatoMenu.Funzioni[f].Abilitata && (f <= 2 || StatoCollegamento.CollegamentoAttivo)) {
+        opzionePremuta = {f, n};
+        attendoCentralina(f, n);
         return;
     }
+    if (!o.Abilitata)
+        return;
+    opzionePremuta = {f, n};
+    lascioAttesa(QString());
     if (!s.swVariatoreScelto().isEmpty()) {
         clickFunzione(0);
         return;
@@ -968,6 +998,7 @@ void SeqFasato::clickOpzione(int n)
         } else {
             CodaRichieste(ListaLettura).chiudo();
             avvioCollegamento(TipoRichiesta::Presenza, false);
+            attendoCentralina(f, n);
         }
         break;
     }
@@ -981,15 +1012,107 @@ void SeqFasato::senzaCollegamento()
     // and the status line says so, instead of a refusal the fitter did not cause.
     if (collegamentoChiesto && !Servizi().modoFile() && opzionePremuta.funzione == StatoMenu.FunzioneCorrente
         && opzionePremuta.funzione >= 0 && opzionePremuta.funzione <= 2) {
-        opzioneInAttesa = {opzionePremuta.funzione, opzionePremuta.opzione};
-        if (FinestraPrincipale* f = Finestra())
-            f->scrivoStato(FinestraPrincipale::Campo::Segnalazione1,
-                           TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("OPZIONE_IN_ATTESA")));
+        attendoCentralina(opzionePremuta.funzione, opzionePremuta.opzione);
         return;
     }
     opzionePremuta = {}; // nothing opened: the keys stay where they are
     MostroMessaggio(TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("OPZIONE_SENZA_COLLEGAMENTO")), stile::Avviso,
                     TestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
+}
+
+void SeqFasato::attendoCentralina(int f, int n)
+{
+    const bool nuova = opzioneInAttesa.funzione < 0;
+    opzioneInAttesa = {f, n};
+    notaNonAperta.clear();
+    if (nuova)
+        inizioAttesa = {StatoCollegamento.Tentativi, FormCaricata(Pagina::OutAgganci)};
+    if (FinestraPrincipale* w = Finestra())
+        w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, TestoSegnalazioni("OPZIONE_IN_ATTESA"));
+    if (AttesaOpzione)
+        AttesaOpzione->setEnabled(true);
+}
+
+void SeqFasato::lascioAttesa(const QString& motivo)
+{
+    const auto scelta = std::exchange(opzioneInAttesa, {});
+    FinestraPrincipale* w = Finestra();
+    const QString nota = std::exchange(notaNonAperta, {});
+    if (AttesaOpzione)
+        AttesaOpzione->setEnabled(false);
+    if (!w)
+        return;
+    const QString riga = w->testoStato(FinestraPrincipale::Campo::Segnalazione1);
+    if (scelta.funzione >= 0 && !motivo.isEmpty()) {
+        QString nome = TestoLingua(Sezione, ChiaveOpzione(scelta.funzione, scelta.opzione)).trimmed();
+        nome.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        notaNonAperta = TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo);
+        w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
+        // while the link is down the words stay
+        if (AttesaOpzione && !StatoCollegamento.CollegamentoAttivo)
+            AttesaOpzione->setEnabled(true);
+    } else if ((scelta.funzione >= 0 && riga == TestoSegnalazioni("OPZIONE_IN_ATTESA")) || (!nota.isEmpty() && riga == nota)) {
+        w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, QString());
+    }
+}
+
+void SeqFasato::controlloAttesa()
+{
+    if (opzioneInAttesa.funzione < 0) {
+        // the words of an option that did not open, until the link is up
+        FinestraPrincipale* w = Finestra();
+        if (notaNonAperta.isEmpty() || !w || StatoCollegamento.CollegamentoAttivo) {
+            notaNonAperta.clear();
+            if (AttesaOpzione)
+                AttesaOpzione->setEnabled(false);
+        } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != notaNonAperta) {
+            w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
+        }
+        return;
+    }
+    if (centralinaPronta()) {
+        apriInAttesa();
+        return;
+    }
+    // the link given up: the lost-link page opened, or as many attempts failed
+    const bool avviso = FormCaricata(Pagina::OutAgganci);
+    if ((avviso && !inizioAttesa.avviso)
+        || StatoCollegamento.Tentativi - inizioAttesa.tentativi >= TentativiPerCollegamentoPerso) {
+        const QString porta = TestoErrorePorta();
+        lascioAttesa(porta.isEmpty() ? TestoSegnalazioni("OPZIONE_NON_APERTA_SILENZIO") : porta);
+        return;
+    }
+    inizioAttesa.avviso = avviso;
+    // each attempt clears the status line's second field: the words come back
+    if (FinestraPrincipale* w = Finestra(); w
+        && w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != TestoSegnalazioni("OPZIONE_IN_ATTESA"))
+        w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, TestoSegnalazioni("OPZIONE_IN_ATTESA"));
+}
+
+void SeqFasato::apriInAttesa()
+{
+    const auto scelta = opzioneInAttesa;
+    if (scelta.funzione < 0 || !centralinaPronta())
+        return;
+    const int f = StatoMenu.FunzioneCorrente;
+    const bool offerta = f == scelta.funzione && f >= 0 && f <= 3 && StatoMenu.Funzioni[f].Abilitata
+        && StatoMenu.Funzioni[f].Opzioni[scelta.opzione].Abilitata && StatoMenu.Funzioni[f].Opzioni[scelta.opzione].Visibile;
+    if (!offerta) {
+        lascioAttesa(TestoSegnalazioni("OPZIONE_NON_APERTA_NEGATA"));
+        return;
+    }
+    // The session follows the identification, and its start draws the menu
+    // anew with no option current: the option opens then, or a map read it
+    // starts would end with no page to open.
+    if (StatoCollegamento.AttesaSessione)
+        return;
+    collegamentoChiesto = false;
+    lascioAttesa(QString());
+    // opened as the fitter's own choice, once the menu the link drew is in place
+    QTimer::singleShot(0, this, [this, n = scelta.opzione, f] {
+        if (StatoMenu.FunzioneCorrente == f)
+            clickOpzione(n);
+    });
 }
 
 void SeqFasato::clickUscita()
@@ -1256,11 +1379,11 @@ void RidisegnoMenuHome()
         p->CreoMenuOpzioni();
         p->EvidenzioOpzioni(StatoMenu.OpzioneCorrente);
         if (centralinaPronta()) {
-            collegamentoChiesto = false;
-            const auto scelta = std::exchange(opzioneInAttesa, {});
-            // opened as the fitter's own choice, once the menu the link drew is in place
-            if (scelta.funzione >= 0 && scelta.funzione == StatoMenu.FunzioneCorrente)
-                QTimer::singleShot(0, p, [p, n = scelta.opzione] { p->clickOpzione(n); });
+            if (opzioneInAttesa.funzione >= 0)
+                p->apriInAttesa();
+            // the link the column asked for is there, once no option waits for its session
+            if (opzioneInAttesa.funzione < 0)
+                collegamentoChiesto = false;
         }
     }
 }

@@ -78,6 +78,9 @@ public:
     void PreparoOpzioniFunzione(int f);
     // Starts the one-shot layout step (the edition selector after a switch).
     void avvioRidimensiono();
+    // The ECU identified: the option that waited for it opens, or the status
+    // line says why not.
+    void apriInAttesa();
 
     // Tag of a caption label (its accelerator letter).
     static QString tag(const QWidget* etichetta);
@@ -99,6 +102,11 @@ private:
     void opzioneTaratura(int n);
     // A click that needs the ECU while the link is down is told so.
     void senzaCollegamento();
+    // The option waits for the ECU its column's link brings; its words on the status line.
+    void attendoCentralina(int f, int n);
+    // The waiting option let go: with a reason, the status line says it did not open.
+    void lascioAttesa(const QString& motivo);
+    void controlloAttesa();
     void mostroSalvaOWL(const QString& codiceMenu, const QString& codiceOpzione);
     void applicoNXQ();
     void lascioCasellaCom(int famiglia);
@@ -116,6 +124,7 @@ private:
     bool ridimensiono_ = false; // resize flag
     bool dipinta_ = false;      // painted at least once
     std::unique_ptr<Timer> Ridimensiono;
+    std::unique_ptr<Timer> AttesaOpzione;
 
     ImmagineMenu* SfondoFinestre = nullptr;
     std::array<ImmagineMenu*, 4> Funzione{};

@@ -28,6 +28,24 @@ void imposto(int f, int o, bool abilitata, bool visibile)
     opz(f, o).Visibile = visibile;
 }
 
+// The tuning options this edition can offer with some ECU: each keeps its
+// place in the column, shown greyed while the ECU is not yet known, so that
+// no button moves under the fitter's hand once it is.
+bool postoTaratura(int o)
+{
+    switch (o) {
+    case 2: case 3: case 6: case 8: case 9: return !nascosta();
+    case 11: return E().RVM || E().WN;
+    case 13: return false;
+    default: return true;
+    }
+}
+void postiTaratura()
+{
+    for (int o = 0; o < 14; ++o)
+        opz(1, o).Posto = postoTaratura(o);
+}
+
 void menuAzzerato()
 {
     auto& fz = StatoMenu.Funzioni;
@@ -43,6 +61,9 @@ void menuAzzerato()
     imposto(1, 5, !nascosta(), !nascosta());
     for (int o : {6, 8, 9, 10, 11, 12, 13})
         imposto(1, o, false, false);
+    postiTaratura();
+    for (int o = 0; o < 14; ++o)
+        opz(1, o).Visibile = opz(1, o).Posto && !nascosta();
 
     fz[2].Abilitata = true;
     for (int o = 0; o < 14; ++o)
@@ -156,6 +177,7 @@ void menuDaConfigurazione(const RigaDatabase& ecu)
         const bool vsr = ConfigurazioneCentralina.VSR;
         imposto(1, 12, E().RVM ? vsr : taratura, vsr);
         imposto(1, 13, false, false);
+        postiTaratura();
     } else {
         fz[1].Abilitata = false;
     }

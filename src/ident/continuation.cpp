@@ -33,7 +33,9 @@ void ProseguoLavoroPagina()
     FineRiaggancio();
     if (CodicePagina == CodiceDi(Pagina::SeqFasato)) {
         EseguoSeguito(Seguito::Fine());
-        StatoMenu.OpzioneCorrente = -1;
+        // a map read over the home page opens its option's page when it ends
+        if (!RegistroPagine::istanza().caricata(Pagina::LeggoOwl))
+            StatoMenu.OpzioneCorrente = -1;
         if (auto* p = Porta<PortaIdentificazione>::attiva())
             p->ridisegnoMenu();
         return;

@@ -90,7 +90,15 @@ void ControlloreUpLoad::scelgoNodo(int indice)
 {
     if (indice < 0 || std::size_t(indice) >= albero_.Nodi.size())
         return;
+    const CampiMappa scritti = campi_;
     CampiDaNodo(albero_, indice, carburante_, campi_);
+    // the root or a fuel folder names none of the four: what was typed stays
+    if (albero_.Nodi[std::size_t(indice)].livello() <= 1) {
+        campi_.NomeMarca = scritti.NomeMarca;
+        campi_.NomeModello = scritti.NomeModello;
+        campi_.NomeCentralina = scritti.NomeCentralina;
+        campi_.NomeOwlMod = scritti.NomeOwlMod;
+    }
     mostro();
     // the fuel folder asked for is chosen: its request goes
     if (chiestoCarburante_ && !carburante_.isEmpty()) {

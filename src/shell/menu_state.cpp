@@ -110,14 +110,14 @@ ColonnaOpzioni CalcoloColonnaOpzioni(int funzione)
     if (funzione == 1) {
         int v = 0;
         for (int i = 0; i <= u; ++i)
-            v += opzioni[i].Visibile ? 1 : 0;
+            v += opzioni[i].Visibile || opzioni[i].Posto ? 1 : 0;
         c.s = (v % 2 == 1) ? v / 2 : v / 2 - 1;
     } else {
         c.s = u / 2;
     }
     int j = 0;
     for (int i = 0; i <= u; ++i) {
-        if (funzione == 1 && !opzioni[i].Visibile)
+        if (funzione == 1 && !opzioni[i].Visibile && !opzioni[i].Posto)
             continue;
         PostoOpzione& p = c.posti[i];
         p.posto = true;

@@ -12,6 +12,9 @@ namespace gasecu {
 struct MenuOpzione {
     bool Abilitata = false; // the option may be chosen
     bool Visibile = false;  // the option button is shown
+    // Tuning: the option keeps its place while hidden, so that the column
+    // does not move once the ECU is known.
+    bool Posto = false;
 };
 
 struct MenuFunzione {
@@ -99,7 +102,8 @@ struct ColonnaOpzioni {
     std::array<PostoOpzione, 14> posti{};
 };
 // Positions of the options of a function (0..3; another gives an empty column).
-// Tuning: only visible options take a place, the left column the larger half.
+// Tuning: only visible options and those that keep their place take one, the
+// left column the larger half.
 ColonnaOpzioni CalcoloColonnaOpzioni(int funzione);
 // Centre of row k: M + p k with A = T x 0.98, M = T x 0.01, p = A / (s + 2).
 double CentroRiga(double topBarra, int s, int riga);

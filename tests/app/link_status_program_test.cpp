@@ -8,6 +8,7 @@
 #include "shell/focus_order.h"
 #include "shell/language.h"
 #include "tests/support/message_answers.h"
+#include "sim/ecu_memory.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -174,6 +175,45 @@ TEST_F(OpzioneMentreSiCollega, InformazioniCentralinaDallaCornice)
 {
     provo(Qt::Key_F3, Qt::Key_F1, Pagina::VisInf, 100, true);
 }
+
+// A slow ECU: silent when its column is chosen and the option typed, it
+// answers some attempts later. The option waits, the status line says so, and
+// it opens once the ECU is there; a map read it needs first ends on its page.
+struct SceltaLenta {
+    const char* nome;
+    Qt::Key funzione, opzione;
+    Pagina pagina;
+};
+void PrintTo(const SceltaLenta& s, std::ostream* o) { *o << s.nome; }
+class SceltaConCentralinaLenta : public StatoDelCollegamento, public ::testing::WithParamInterface<SceltaLenta> {};
+
+TEST_P(SceltaConCentralinaLenta, SiApreQuandoLaCentralinaRisponde)
+{
+    const SceltaLenta& k = GetParam();
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    sim::MemoriaEcu memoria; // the maps a tuning or fault page reads first
+    memoria.installo(*ecu);
+    ecu->setMute(true);
+    QTest::keyClick(home, k.funzione);
+    attendo(300);
+    QWidget* fuoco = QApplication::focusWidget();
+    QTest::keyClick(fuoco ? fuoco : home, k.opzione, Qt::ShiftModifier);
+    attendo(1000);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(k.pagina));
+    EXPECT_EQ(finestra->testoStato(FinestraPrincipale::Campo::Segnalazione1), Testo("OPZIONE_IN_ATTESA"));
+    ecu->setMute(false);
+    EXPECT_TRUE(finoA([&] { return RegistroPagine::istanza().caricata(k.pagina); }, 30000))
+        << "status: " << stato().toStdString() << " / "
+        << finestra->testoStato(FinestraPrincipale::Campo::Segnalazione1).toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Colonne, SceltaConCentralinaLenta,
+                         ::testing::Values(SceltaLenta{"FineTuning", Qt::Key_F2, Qt::Key_F3, Pagina::ModiLight},
+                                           SceltaLenta{"FaultCodes", Qt::Key_F3, Qt::Key_F4, Pagina::Diagnostica},
+                                           SceltaLenta{"EraseEcu", Qt::Key_F4, Qt::Key_F2, Pagina::CancECU},
+                                           SceltaLenta{"SaveMap", Qt::Key_F4, Qt::Key_F1, Pagina::UpLoad}),
+                         [](const ::testing::TestParamInfo<SceltaLenta>& i) { return std::string(i.param.nome); });
 
 // The keys typed while the window's input is held (a link attempt, a pause
 // of the link's chain) are given in their order once it is back; Return held

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <qcustomplot.h>
@@ -1056,6 +1057,30 @@ INSTANTIATE_TEST_SUITE_P(Edizioni, CorrezioneIniziale,
                          ::testing::Values(CasoCorrezione{"", 2, 0, false}, CasoCorrezione{"RVM", 2, 0, false},
                                            CasoCorrezione{"", 0, 2, true}, CasoCorrezione{"RVM", 0, 2, true},
                                            CasoCorrezione{"RVM", 0, 6, false}));
+
+// The Advanced panel's six readouts of the model are read, not typed into:
+// no Tab stop, and drawn on the panel's own background, not the white of a
+// box one types into.
+TEST_F(PaginaTPS, LeLettureDelRiquadroAvanzatoNonSembranoCaselle)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxMolt->isVisible());
+    std::vector<QLabel*> letture(pagina->DatoCalMappa.begin(), pagina->DatoCalMappa.end());
+    letture.push_back(pagina->DatoCalMAP);
+    letture.push_back(pagina->DatoCalTON);
+    ASSERT_EQ(letture.size(), 6u);
+    const QColor sfondo = pagina->BoxMolt->palette().color(QPalette::Window);
+    ASSERT_NE(sfondo, QColor(Qt::white));
+    for (QLabel* l : letture) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        EXPECT_FALSE(l->focusPolicy() & Qt::TabFocus);
+        const QImage disegno = l->grab().toImage();
+        EXPECT_EQ(disegno.pixelColor(3, disegno.height() / 2), sfondo);
+    }
+}
 
 } // namespace
 } // namespace gasecu::test

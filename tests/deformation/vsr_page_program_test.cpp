@@ -24,6 +24,10 @@
 
 #include <qcustomplot.h>
 
+#include <optional>
+#include <set>
+#include <tuple>
+
 namespace gasecu::test {
 namespace {
 
@@ -500,6 +504,25 @@ TEST_F(PaginaVSR, LIngressoSemplificatoRicostruisceAssiETabellaELiScrive)
     const char* valori[4] = {"1000", "2000", "4000", "30"};
     for (int i = 0; i < 4; ++i)
         pagina->DatoVSRSempl[i]->setText(valori[i]);
+    // a cell set by hand first: told before it goes, No keeps the axes and the table
+    pagina->TabPercPetrol->setCurrentCell(2, 3);
+    pagina->entroTabella();
+    scrivoEInvio(pagina->ModifVSR, "12");
+    attendoFine();
+    pagina->lascioModifVSR();
+    ecu->requests.clear();
+    const QString cella = pagina->TabPercPetrol->item(2, 3)->text();
+    ASSERT_EQ(cella, "12");
+    rispondo(1);
+    QTest::keyClick(pagina->DatoVSRSempl[3], Qt::Key_Return);
+    loop.advance(500);
+    ASSERT_EQ(domande.size(), 1);
+    EXPECT_EQ(domande[0], LeggoTestoLingua("PagVSR", "RICOSTRUISCO").arg(43)) << "all but the first cell, which stays 0";
+    EXPECT_TRUE(scritture().empty());
+    EXPECT_EQ(pagina->TabPercPetrol->item(2, 3)->text(), cella);
+    EXPECT_EQ(VSR.MAP(1).Valore, 400);
+    EXPECT_EQ(VSR.Giri(5).Valore, 3500);
+    rispondo(0);
     QTest::keyClick(pagina->DatoVSRSempl[3], Qt::Key_Return);
     attendoFine();
     const std::vector<Bytes> w = scritture();
@@ -697,6 +720,98 @@ TEST_F(PaginaVSR, UnValoreSemplificatoFuoriLimitiERifiutatoEConLaStrategiaSpenta
     EXPECT_EQ(VSR.Semplificato(3).Valore, 40);
     EXPECT_FALSE(scritture().empty());
     EXPECT_EQ(pagina->Segnalazione->text().toStdString(), "") << "the refusal stays after a good value";
+}
+
+// By the keys alone: Tab reaches the table and each axis, the arrows every
+// cell and point of them, one box at a time, as a click on the cell does; a
+// value typed and Return is written, as after a click.
+TEST_F(PaginaVSR, OgniCellaEOgniPuntoDAsseSiRaggiungeESiScriveConITasti)
+{
+    passoRiga = 16;
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    QApplication::setActiveWindow(finestra.get());
+    struct Posto {
+        QLineEdit* box;
+        int riga, colonna;
+        bool operator<(const Posto& o) const
+        {
+            return std::tie(box, riga, colonna) < std::tie(o.box, o.riga, o.colonna);
+        }
+    };
+    const auto qui = [this]() -> std::optional<Posto> {
+        QWidget* f = QApplication::focusWidget();
+        if (f == pagina->ModifVSR)
+            return Posto{pagina->ModifVSR, pagina->SelezioneTabella.riga, pagina->SelezioneTabella.colonna};
+        if (f == pagina->ModifGiri)
+            return Posto{pagina->ModifGiri, 0, pagina->ColonnaGiri};
+        if (f == pagina->ModifMAP)
+            return Posto{pagina->ModifMAP, pagina->RigaMAP, 0};
+        return std::nullopt;
+    };
+    const auto griglia = [this](QLineEdit* box) {
+        return box == pagina->ModifVSR ? pagina->TabPercPetrol : box == pagina->ModifGiri ? pagina->VettoreGiri : pagina->VettoreMAP;
+    };
+    pagina->AttivaVSR->setFocus(Qt::TabFocusReason);
+    std::set<QLineEdit*> griglie;
+    std::set<Posto> visti;
+    for (int i = 0; i < 60 && griglie.size() < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const auto p = qui();
+        if (!p || griglie.count(p->box))
+            continue;
+        griglie.insert(p->box);
+        // the grid's every cell by the arrows, row by row, as a snake
+        QTableWidget* g = griglia(p->box);
+        for (int r = 0; r < g->rowCount(); ++r) {
+            for (int c = 0; c < g->columnCount(); ++c) {
+                const auto q = qui();
+                ASSERT_TRUE(q);
+                EXPECT_TRUE(q->box->isVisible());
+                EXPECT_EQ(q->box->text(), g->item(q->riga, q->colonna)->text()) << "the box shows its own cell";
+                visti.insert(*q);
+                if (c + 1 < g->columnCount())
+                    QTest::keyClick(q->box, r % 2 == 0 ? Qt::Key_Right : Qt::Key_Left);
+            }
+            if (const auto q = qui(); q && r + 1 < g->rowCount())
+                QTest::keyClick(q->box, Qt::Key_Down);
+        }
+    }
+    EXPECT_EQ(griglie.size(), 3u) << "Tab reaches the table and both axes";
+    EXPECT_EQ(visti.size(), 32u + 8u + 4u) << "every cell and every axis point by the arrows";
+
+    // the arrows, from the table's first cell
+    pagina->TabPercPetrol->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), pagina->ModifVSR);
+    const std::pair<Qt::Key, std::pair<int, int>> frecce[] = {
+        {Qt::Key_Right, {0, 1}}, {Qt::Key_Down, {1, 1}}, {Qt::Key_Down, {2, 1}}, {Qt::Key_Left, {2, 0}},
+        {Qt::Key_Left, {2, 0}},  {Qt::Key_Up, {1, 0}},   {Qt::Key_Right, {1, 1}}, {Qt::Key_Right, {1, 2}},
+    };
+    for (const auto& [freccia, dove] : frecce) {
+        QTest::keyClick(QApplication::focusWidget(), freccia);
+        EXPECT_EQ(QApplication::focusWidget(), pagina->ModifVSR);
+        EXPECT_EQ(std::make_pair(pagina->SelezioneTabella.riga, pagina->SelezioneTabella.colonna), dove);
+    }
+    // typed and Return: written as a click's edit is
+    ecu->requests.clear();
+    QTest::keyClicks(pagina->ModifVSR, "33");
+    QTest::keyClick(pagina->ModifVSR, Qt::Key_Return);
+    attendoFine();
+    EXPECT_EQ(VSR.Cella(1, 2).Valore, 33);
+    EXPECT_EQ(pagina->TabPercPetrol->item(1, 2)->text(), "33");
+    EXPECT_EQ(campo(memoria.blocco(0xB5, 0x71), 2), 42) << "33 x 1.28";
+    // an axis point by the keys: Shift+Tab back into the M.A.P. axis lands on its last point
+    pagina->VettoreMAP->setFocus(Qt::BacktabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), pagina->ModifMAP);
+    EXPECT_EQ(pagina->RigaMAP, 3);
+    QTest::keyClick(pagina->ModifMAP, Qt::Key_Up);
+    ASSERT_EQ(pagina->RigaMAP, 2);
+    ecu->requests.clear();
+    QTest::keyClicks(pagina->ModifMAP, "700");
+    QTest::keyClick(pagina->ModifMAP, Qt::Key_Return);
+    attendoFine();
+    EXPECT_EQ(VSR.MAP(2).Valore, 700);
+    EXPECT_EQ(campo(memoria.blocco(0xD3), 12), 700);
 }
 
 } // namespace

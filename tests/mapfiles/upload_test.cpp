@@ -605,8 +605,9 @@ TEST(UpLoadRules, ChoosingAFolder)
         const char* carburante;
         const char* campi; // brand|model|ECU|file|list
     } casi[] = {
-        {"USER_MAPS", "", "||||"},
-        {"USER_MAPS\\LPG", "USER_MAPS\\LPG", "||||"},
+        // the root and a fuel folder name none of the four: what was there stays
+        {"USER_MAPS", "", "Fiat|Punto|QKS|other|"},
+        {"USER_MAPS\\LPG", "USER_MAPS\\LPG", "Fiat|Punto|QKS|other|"},
         {"USER_MAPS\\LPG\\Fiat", "USER_MAPS\\LPG", "Fiat||||"},
         {"USER_MAPS\\LPG\\Fiat\\Punto", "USER_MAPS\\LPG", "Fiat|Punto|||"},
         {"USER_MAPS\\LPG\\Fiat\\Punto\\QKS", "USER_MAPS\\LPG", "Fiat|Punto|QKS|m1|m1"}, // the last map saved there

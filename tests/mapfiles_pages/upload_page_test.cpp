@@ -17,6 +17,7 @@
 #include "sim/ecu_memory.h"
 
 #include <QImage>
+#include <functional>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -273,6 +274,62 @@ TEST_F(PaginaUpLoad, PassareTraINomiNonLiSvuota)
     EXPECT_EQ(pagina->NomeMarca->text(), "AZ");
     EXPECT_TRUE(pagina->NomeModello->text().isEmpty()) << "a changed brand empties what hangs on it";
     EXPECT_TRUE(pagina->NomeCentralina->text().isEmpty());
+}
+
+// The four names typed into the boxes, then the fuel folder chosen by
+// Return, by Space or by a click: a fuel folder names none of them, so what
+// was typed stays.
+TEST_F(PaginaUpLoad, SceltaLaCartellaDelCarburanteINomiScrittiRestano)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    QTreeWidgetItem* gpl = nodo(CartellaProgramma / "USER_MAPS" / "LPG");
+    ASSERT_NE(gpl, nullptr);
+    QTreeWidgetItem* radice = gpl->parent();
+    ASSERT_NE(radice, nullptr);
+    QApplication::setActiveWindow(finestra.get());
+    const struct {
+        const char* nome;
+        std::function<void()> scelgo;
+    } modi[] = {
+        {"Return", [&] {
+             pagina->LMappe->setFocus();
+             pagina->LMappe->setCurrentItem(gpl);
+             QTest::keyClick(pagina->LMappe, Qt::Key_Return);
+         }},
+        {"Space", [&] {
+             pagina->LMappe->setFocus();
+             pagina->LMappe->setCurrentItem(gpl);
+             QTest::keyClick(pagina->LMappe, Qt::Key_Space);
+         }},
+        {"click", [&] { clicco(gpl); }},
+    };
+    int volta = 0;
+    for (const auto& m : modi) {
+        SCOPED_TRACE(m.nome);
+        ++volta;
+        clicco(radice); // no fuel folder chosen
+        QLineEdit* caselle[] = {pagina->NomeMarca, pagina->NomeModello, pagina->NomeCentralina, pagina->NomeOwlMod};
+        QStringList scritti;
+        for (QLineEdit* e : caselle) {
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+            const QString nome = e->objectName().mid(4, 3).toUpper() + QString::number(volta);
+            QTest::keyClicks(e, nome);
+            scritti << nome;
+        }
+        EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE1.0")) << "no fuel folder yet";
+        m.scelgo();
+        attendo(100);
+        QStringList visti;
+        for (QLineEdit* e : caselle)
+            visti << e->text();
+        EXPECT_EQ(visti, scritti);
+        EXPECT_EQ(pagina->LMappe->currentItem(), gpl);
+        pagina->NomeMarca->setFocus();
+        EXPECT_TRUE(pagina->Segnalazione1->text().isEmpty()) << "the fuel folder is chosen";
+    }
 }
 
 } // namespace

@@ -432,6 +432,28 @@ TEST_P(InvioSullOK, PremeIlPulsanteConIlFuoco)
     EXPECT_TRUE(home->isEnabled());
     EXPECT_EQ(StatoMenu.FunzioneCorrente, 3);
 }
+// Back on the home page after No and OK, one mark only: no option is drawn
+// pressed beside the one that holds the keys.
+TEST_F(PaginaSalvaOWL, DopoNoEOkLaHomeHaUnSoloSegno)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    QTest::mouseClick(pagina->NoF, Qt::LeftButton);
+    ASSERT_TRUE(finito());
+    QTest::keyClick(pagina->TastoOK, Qt::Key_Return);
+    loop.advance(300);
+    ASSERT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
+    auto* seq = dynamic_cast<SeqFasato*>(home);
+    ASSERT_NE(seq, nullptr);
+    for (int i = 0; i < 14; ++i) {
+        auto* o = seq->findChild<ImmagineMenu*>(QStringLiteral("Opzioni_%1").arg(i));
+        ASSERT_NE(o, nullptr);
+        if (o->isVisible() && QApplication::focusWidget() != o)
+            EXPECT_FALSE(o->immagine().contains(QStringLiteral("Down"))) << "option " << i << " drawn pressed";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SalvaOWL, InvioSullOK,
                          ::testing::Values(std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
                                            std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}));

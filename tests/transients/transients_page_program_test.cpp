@@ -1263,5 +1263,57 @@ TEST_F(PaginaTransitori, LUltimaCasellaPrimaDiEsciScriveIlValoreConInvioOTab)
     }
 }
 
+// Escape on an Advanced panel closes that panel alone, whichever of its
+// controls holds the keys; the next Escape closes the page.
+class UnEscUnPannello : public PaginaTransitori, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnEscUnPannello, ChiudeIlPannelloPoiLaPagina)
+{
+    const bool rvm = GetParam();
+    avvioProgramma(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    FlagEdizione.RVM = rvm;
+    QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
+    pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+    const struct {
+        const char* nome;
+        int scheda;
+        QPushButton* apri;
+        QWidget* pannello;
+        QWidget* dentro; // a control of the panel with the keys
+        QPushButton* chiudi;
+    } casi[] = {
+        {"open loop", 3, pagina->VisParametri, pagina->ParamOL, pagina->ParamOL, pagina->HideParametri},
+        {"return to petrol", 0, pagina->AvanzateCO, pagina->AltroCO, pagina->DatoRC[1], pagina->AnnullaAltroCo},
+        {"transients", 2, pagina->AvanzateTra, pagina->TransAltro, pagina->PercWinDP, pagina->AnnullaAltro},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.scheda == 2 && !rvm)
+            continue; // the transients' panel is the RVM's
+        pagina->Cartelle->setCurrentIndex(c.scheda);
+        // a panel the edition opens with is part of the page: closed first, then opened by hand
+        if (c.pannello->isVisible())
+            c.chiudi->click();
+        ASSERT_FALSE(c.pannello->isVisible());
+        ASSERT_TRUE(c.apri->isVisible());
+        c.apri->click();
+        ASSERT_TRUE(c.pannello->isVisible());
+        c.dentro->setFocus();
+        QTest::keyClick(c.dentro, Qt::Key_Escape);
+        loop.advance(100);
+        ASSERT_FALSE(chiusa()) << "the page stays";
+        EXPECT_FALSE(c.pannello->isVisible()) << "its panel closes";
+    }
+    QTest::keyClick(pagina, Qt::Key_Escape);
+    EXPECT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000)) << "then the page closes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edizioni, UnEscUnPannello, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "RVM" : "STD"); });
+
 } // namespace
 } // namespace gasecu::test

@@ -251,6 +251,7 @@ TEST_F(GiroSulServer, VSRColMouseEITasti)
     ASSERT_TRUE(attendo([p] { return QApplication::focusWidget() == p->DatoVSRSempl[0]; }, 5000)) << stato();
     scrivo(QStringLiteral("450"));
     const int d3Prima = scritture(0xD3), b5Prima = scritture(0xB5);
+    rispondo(EsitoSi); // it replaces the RPM point just set by hand: asked first
     premo(QStringLiteral("Return"));
     ASSERT_TRUE(attendo([&] { return scritture(0xB5) >= b5Prima + 4 && CodiceRichiesta == -1 && p->isEnabled(); }, 20000))
         << "the four table rows go out; D3 " << scritture(0xD3) - d3Prima << ", B5 " << scritture(0xB5) - b5Prima

@@ -195,7 +195,8 @@ bool UpLoad::eventFilter(QObject* o, QEvent* e)
             controllore_.entroAlbero();
         } else if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            // Space chooses the folder as Return and a click do
+            if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
                 scelgo(LMappe->currentItem());
                 return true;
             }

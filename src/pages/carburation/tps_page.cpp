@@ -77,16 +77,14 @@ QLabel* Etichetta(QWidget* genitore, const QString& nome, int x, int y, int w, i
     return l;
 }
 
-// A readout: boxed, right-aligned.
+// A readout: boxed, right-aligned, on the background of what holds it, so
+// that it does not look like a box to type into.
 QLabel* Lettura(QWidget* genitore, const QString& nome, int x, int y, int w)
 {
     QLabel* l = Etichetta(genitore, nome, x, y, w, 285);
     l->setFrameShape(QFrame::Box);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    l->setPalette(p);
     return l;
 }
 

@@ -39,6 +39,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -656,6 +657,7 @@ void PagVSR::ModificoParametriVSR()
         } else {
             Segnalazione->clear();
             v = x;
+            aMano_ = true;
             for (int r = r1; r <= r2; ++r)
                 for (int c = c1; c <= c2; ++c) {
                     Parametro& p = VSR.Cella(r, c);
@@ -695,9 +697,10 @@ void PagVSR::modificoAsse(bool giri)
         // Each point lies strictly between its neighbours; the ends keep their own limit.
         const bool sopra = c == 0 ? x >= p.Minimo : x > punto(c - 1).Valore;
         const bool sotto = c == ultimo ? x <= p.Massimo : x < punto(c + 1).Valore;
-        if (sopra && sotto)
+        if (sopra && sotto) {
             v = x;
-        else
+            aMano_ = true;
+        } else
             rifiutato = true;
     }
     box->setText(TestoFormato(v, p.Formato));
@@ -855,6 +858,22 @@ bool PagVSR::ImpostoVSRSemplificato()
     Segnalazione->clear();
     const double puntiMAP[4] = {x[0] - 1, x[0], x[0] + 1, 2000};
     const double puntiGiri[8] = {x[1] - 1, x[1], x[1] + 1, x[1] + 2, x[1] + 3, x[2], x[2] + 1, 8200};
+    // Values the fitter set by hand on the page would go: he is told first,
+    // and No keeps them (the box alone is kept when left).
+    int sostituiti = 0;
+    for (int m = 0; m < 4; ++m)
+        sostituiti += VSR.MAP(m).Valore != puntiMAP[m] ? 1 : 0;
+    for (int r = 0; r < 8; ++r)
+        sostituiti += VSR.Giri(r).Valore != puntiGiri[r] ? 1 : 0;
+    for (int m = 0; m < 4; ++m)
+        for (int r = 0; r < 8; ++r) {
+            const Parametro& c = VSR.Cella(m, r);
+            const bool dentro = m >= 1 && puntiGiri[r] >= x[1] && puntiGiri[r] <= x[2];
+            sostituiti += c.Valore != ConvertoTestoInNumero(TestoFormato(dentro ? x[3] : 0, c.Formato)) ? 1 : 0;
+        }
+    if (aMano_ && sostituiti > 0 && !ConfermoDistruzione(testo(QStringLiteral("RICOSTRUISCO")).arg(sostituiti)))
+        return false;
+    aMano_ = false;
     for (int m = 0; m < 4; ++m) {
         VSR.MAP(m).Valore = puntiMAP[m];
         VettoreMAP->item(m, 0)->setText(TestoFormato(puntiMAP[m], VSR.MAP(m).Formato));
@@ -928,8 +947,12 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
     const QEvent::Type tipo = e->type();
     if (tipo == QEvent::FocusIn && !chiudendoBox_) {
         if (auto* g = qobject_cast<QTableWidget*>(o); g && (g == TabPercPetrol || g == VettoreGiri || g == VettoreMAP)) {
-            // Reached by the keys, a grid opens its box on its first cell.
-            if (g->currentRow() < 0 || g->currentColumn() < 0)
+            // Reached by the keys, a grid opens its box on its first cell, or
+            // on its last when Shift+Tab comes back into it.
+            const Qt::FocusReason perche = static_cast<QFocusEvent*>(e)->reason();
+            if (perche == Qt::BacktabFocusReason)
+                g->setCurrentCell(g->rowCount() - 1, g->columnCount() - 1);
+            else if (perche == Qt::TabFocusReason || g->currentRow() < 0 || g->currentColumn() < 0)
                 g->setCurrentCell(0, 0);
             if (g == TabPercPetrol)
                 entroTabella();
@@ -944,12 +967,28 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
         auto* box = static_cast<QLineEdit*>(o);
         if (k && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
             && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            // A box stands in for its grid in the Tab order: on past the grid, or back before it.
+            // A box stands in for its grid in the Tab order: on past the grid,
+            // or back before it; the arrows go from cell to cell.
             QTableWidget* g = box == ModifVSR ? TabPercPetrol : box == ModifGiri ? VettoreGiri : VettoreMAP;
             const bool avanti = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
             if (QWidget* dopo = fermataAccanto(g, avanti))
                 dopo->setFocus(avanti ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
+        }
+        if (k && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // The arrows move to the next cell as a click there does; left and
+            // right first move within a value being typed.
+            const int t = k->key();
+            const bool tutto = box->selectedText() == box->text();
+            if (t == Qt::Key_Up || t == Qt::Key_Down) {
+                spostoCella(box, t == Qt::Key_Down ? 1 : -1, 0);
+                return true;
+            }
+            if ((t == Qt::Key_Left && (tutto || box->cursorPosition() == 0))
+                || (t == Qt::Key_Right && (tutto || box->cursorPosition() == box->text().size()))) {
+                spostoCella(box, 0, t == Qt::Key_Right ? 1 : -1);
+                return true;
+            }
         }
         if (tipo == QEvent::FocusIn) {
             box->setText(box->text().trimmed());
@@ -1003,6 +1042,42 @@ bool PagVSR::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+void PagVSR::spostoCella(QLineEdit* box, int righeDopo, int colonneDopo)
+{
+    QTableWidget* g = box == ModifVSR ? TabPercPetrol : box == ModifGiri ? VettoreGiri : VettoreMAP;
+    const int righe = g->rowCount(), colonne = g->columnCount();
+    int r = -1, c = -1;
+    if (box == ModifVSR) {
+        r = SelezioneTabella.riga;
+        c = SelezioneTabella.colonna;
+    } else if (box == ModifGiri) {
+        r = 0;
+        c = ColonnaGiri;
+    } else {
+        r = RigaMAP;
+        c = 0;
+    }
+    if (r < 0 || c < 0)
+        return;
+    const int nr = r + righeDopo, nc = c + colonneDopo;
+    if (nr < 0 || nr >= righe || nc < 0 || nc >= colonne)
+        return; // the edge: the box stays where it is
+    r = nr;
+    c = nc;
+    // as a click on that cell: this box closes as when it is left, the next opens
+    if (box == ModifVSR)
+        lascioModifVSR();
+    else
+        lascioModifAsse(box);
+    chiudendoBox_ = true;
+    g->setCurrentCell(r, c);
+    chiudendoBox_ = false;
+    if (g == TabPercPetrol)
+        entroTabella();
+    else
+        entroAsse(g);
 }
 
 QWidget* PagVSR::fermataAccanto(QWidget* griglia, bool avanti) const

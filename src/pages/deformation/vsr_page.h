@@ -133,6 +133,9 @@ private:
     void modificoAsse(bool giri);
     void puntoGrafico(QCustomPlot* g, int profilo, double y);
     void mostroSondeUsate();
+    // The box's grid goes on to the cell so many rows and columns further
+    // (an arrow), its box opened there as a click there opens it.
+    void spostoCella(QLineEdit* box, int righeDopo, int colonneDopo);
     // The control Tab (or Shift+Tab) reaches from a grid, its edit boxes left out.
     QWidget* fermataAccanto(QWidget* griglia, bool avanti) const;
 
@@ -141,6 +144,7 @@ private:
     bool impostando_ = false;
     bool chiudendoBox_ = false; // a box being closed hands the focus on: no box opens then
     bool cancellazione_ = false; // the erase is in flight
+    bool aMano_ = false; // a cell or an axis point set by hand since the page opened or was last rebuilt
 };
 
 // The reply 61 AA: given to the VSR page while it is open; otherwise it only

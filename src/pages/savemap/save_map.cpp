@@ -590,7 +590,8 @@ void ControlloreSalvaOWL::indietro()
 void ControlloreSalvaOWL::ok()
 {
     StatoMenu.FunzioneCorrente = std::int16_t(numeroFunzione());
-    StatoMenu.OpzioneCorrente = std::int16_t(numeroOpzione().value_or(0));
+    // no option waits for the offer: none is drawn pressed beside the one with the keys
+    StatoMenu.OpzioneCorrente = std::int16_t(numeroOpzione().value_or(-1));
     ridisegnoHome();
     StatoMenu.OpzioneCorrente = -1;
     const auto n = numeroOpzione();

@@ -372,7 +372,8 @@ bool SalvaOWL::eventFilter(QObject* o, QEvent* e)
         if (tastoPagina(k->key(), k->modifiers()))
             return true;
         const bool invio = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (o == LMappe && invio) {
+        // Space chooses the folder as Return and a click do
+        if (o == LMappe && (invio || k->key() == Qt::Key_Space)) {
             scelgo(LMappe->currentItem());
             return true;
         }

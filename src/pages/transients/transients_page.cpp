@@ -326,7 +326,10 @@ void TranRil::costruiscoRitorno(QWidget* scheda)
     MisuraTastoAvanzate(AvanzateCO);
     smag->addWidget(AvanzateCO);
     smag->addWidget(AltroCO);
-    connect(AvanzateCO, &QPushButton::clicked, this, [this] { apriAltroCO(true); });
+    connect(AvanzateCO, &QPushButton::clicked, this, [this] {
+        apertoAMano_[0] = true;
+        apriAltroCO(true);
+    });
     connect(AnnullaAltroCo, &QPushButton::clicked, this, [this] { apriAltroCO(false); });
     l->addWidget(BoxRM, 0, 0);
     l->addWidget(BOXMC, 1, 0);
@@ -397,7 +400,10 @@ void TranRil::costruiscoTransitori(QWidget* scheda)
     v->addWidget(AvanzateTra);
     v->addWidget(TransAltro);
     v->addStretch();
-    connect(AvanzateTra, &QPushButton::clicked, this, [this] { apriAltroTra(true); });
+    connect(AvanzateTra, &QPushButton::clicked, this, [this] {
+        apertoAMano_[2] = true;
+        apriAltroTra(true);
+    });
     connect(AnnullaAltro, &QPushButton::clicked, this, [this] { apriAltroTra(false); });
 }
 
@@ -492,6 +498,7 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     };
     connect(VisParametri, &QPushButton::clicked, this, [this] {
+        apertoAMano_[3] = true;
         CellaOL[0] = CellaOL[1] = -1;
         ParamOL->setVisible(true);
         LabOL[1]->show();
@@ -1363,6 +1370,20 @@ void TranRil::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_Escape) {
+        // one Escape closes the Advanced panel open on the tab in sight; the next, the page
+        QPushButton* chiudo = nullptr;
+        const int scheda = Cartelle->currentIndex();
+        switch (scheda) {
+        case 0: chiudo = AltroCO->isVisible() ? AnnullaAltroCo : nullptr; break;
+        case 2: chiudo = TransAltro->isVisible() ? AnnullaAltro : nullptr; break;
+        case 3: chiudo = ParamOL->isVisible() ? HideParametri : nullptr; break;
+        default: break;
+        }
+        if (chiudo && apertoAMano_[scheda] && chiudo->isVisible() && chiudo->isEnabled()) {
+            apertoAMano_[scheda] = false;
+            chiudo->click();
+            return;
+        }
         if (Esci->isEnabled())
             esci();
         return;

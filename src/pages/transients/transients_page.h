@@ -223,6 +223,9 @@ private:
     QString testoAlFuoco_; // what the box showed when it took the keys: a refused text gives it back
     bool mostrando_ = false;
     bool chiusa_ = false;
+    // The Advanced panels the fitter opened (tab 0, 2, 3): Escape closes those
+    // first; one the edition shows from the start is part of the page.
+    bool apertoAMano_[4] = {};
     bool avvisando_ = false; // a refusal's message is on screen
     bool uscendo_ = false;   // the exit question is open, or No is giving back the entry values
     int statoAria_ = 0;
