@@ -293,9 +293,13 @@ class StatoDiUnProprietario : public testing::TestWithParam<StatoProprietario> {
 
 TEST_P(StatoDiUnProprietario, LoAzzeraIlResetDelProgramma)
 {
+    // the reset writes the settings file of the program folder: a folder of its own
+    QTemporaryDir cartella;
+    CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
     GetParam().lascio();
     InizializzoVariabiliGlobali();
     GetParam().verifico();
+    CartellaProgramma.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(StartupReset, StatoDiUnProprietario, testing::ValuesIn(StatiProprietari),
