@@ -23,10 +23,8 @@ endfunction()
 # The first part keeps the test's name. On a machine loaded to twice its cores
 # a test takes six times its figure above: no part may come near its time limit.
 # A test of a few seconds stays whole: each part pays the program's own start.
-# test_live_page and test_app keep their parts: a case of each passes or fails
-# by what the cases run before it in the same program left.
-set(GASECU_TEST_SHARDS test_layout=5 test_walk=6 test_programming=2 test_reprogram=2 test_transients=2 test_live_page=2
-  test_savemap=2 test_installation=2 test_app=3 test_carburation=2)
+set(GASECU_TEST_SHARDS test_layout=5 test_walk=6 test_programming=2 test_reprogram=2 test_transients=2
+  test_savemap=2 test_installation=2 test_app=2 test_carburation=2)
 
 # The tests' writes do not wait for the disk (tests/support/unsynced_writes.cpp),
 # except in these, which run the synced path.
