@@ -2,14 +2,14 @@
 # the costliest first, so that on a fresh build (no figures of ctest's own yet)
 # no long test is left to run alone at the end. Tests not listed come after.
 set(GASECU_TEST_COSTS
-  test_layout=152 test_walk=120 test_diagnostics=95 test_live_page=81 test_ecuinfo=79 test_reprogram=75 test_transients=71
-  test_savemap=56 test_installation=53 test_lambda=53 test_programming=49 test_app=47 test_diagnostics_page=45
-  test_mapfiles=43 test_carburation=42 test_changeover=40 test_offline=37 test_rpm_pages=37 test_sensordb=35
-  test_deformation=34 test_obd=26 test_finetuning=21 test_live=21 test_shell=20 test_obd_page=19
-  test_xserver_guided=70 test_xserver_guided_part2=70 test_xserver_wm=19 test_xserver=16
-  test_mapfiles_pages=17 test_recording=17 test_link_services=15 bench_idle=15 bench_startup=14 test_scripts=13
-  bench_programming=12 bench_live_page=12 bench_map_read=10 test_page_recovery=7 test_platform=6 bench_link=5
-  test_ident=5 home_test=4 test_params=4 bench_platform=3 fuzz_receive_replay=2 bench_home_look=2)
+  test_walk=227 test_layout=141 test_programming=38 test_xserver_guided=36 test_xserver_guided_part2=36
+  test_installation=29 test_carburation=29 test_xserver=27 test_app=26 test_xserver_wm=26 test_savemap=25
+  test_reprogram=20 test_install=18 test_transients=17 test_changeover=16 test_rpm_pages=16 test_mapfiles=15
+  test_lambda=13 test_diagnostics_page=13 test_layers=13 test_finetuning=13 test_offline=12 test_deformation=12
+  test_live_page=11 test_platform=11 test_diagnostics=10 test_obd=10 test_shell=9 fuzz_receive_replay=9
+  test_ecuinfo=9 test_recording=7 bench_startup=6 bench_loop_stall=6 test_mapfiles_pages=5 bench_idle=5
+  test_params=5 bench_programming=5 test_link_services=4 test_live=4 test_sensordb=4 test_obd_page=4
+  bench_live_page=4 test_lint_package=3 bench_map_read=3 test_link=2)
 function(gasecu_test_cost name)
   foreach(e IN LISTS GASECU_TEST_COSTS)
     if(e MATCHES "^${name}=(.+)$")
@@ -22,9 +22,9 @@ endfunction()
 # ctest runs side by side (gtest's own sharding: each part runs every n-th test).
 # The first part keeps the test's name. On a machine loaded to twice its cores
 # a test takes six times its figure above: no part may come near its time limit.
-set(GASECU_TEST_SHARDS test_layout=5 test_walk=6 test_diagnostics=3 test_live_page=2 test_ecuinfo=2
-  test_reprogram=2 test_transients=2 test_savemap=2 test_installation=2 test_lambda=2 test_programming=2
-  test_app=3 test_diagnostics_page=2 test_mapfiles=2 test_carburation=2 test_changeover=2)
+# A test of a few seconds stays whole: each part pays the program's own start.
+set(GASECU_TEST_SHARDS test_layout=5 test_walk=6 test_programming=2 test_reprogram=2 test_transients=2
+  test_savemap=2 test_installation=2 test_app=2 test_carburation=2)
 
 # The tests' writes do not wait for the disk (tests/support/unsynced_writes.cpp),
 # except in these, which run the synced path.

@@ -43,52 +43,61 @@
 
 namespace gasecu {
 
+const std::vector<AzzeramentoProprietario>& AzzeramentiProprietari()
+{
+    static const std::vector<AzzeramentoProprietario> elenco{
+        {"AzzeroStatoMappe", AzzeroStatoMappe}, // file mode, maps read, last save paths
+        {"AzzeroIndicatoreDiagnosi", AzzeroIndicatoreDiagnosi}, // both counts -1, not blocked
+        {"AzzeroCopiePrecedenti", AzzeroCopiePrecedenti}, // previous identification
+        {"AzzeroStatoCollegamento", AzzeroStatoCollegamento}, // link state and request tables
+        {"ModoCalibrazione", [] { ModoCalibrazione = -1; }},
+        {"CodicePagina", [] { CodicePagina = CodiceDi(Pagina::SeqFasato); }},
+        {"ConfigurazioneCentralina", [] { ConfigurazioneCentralina.Supportata = true; }},
+        {"AzzeroStatoMenu", AzzeroStatoMenu}, // no function or option chosen, no page changed
+        {"ColoreSfondo", [] { ColoreSfondo = PrendoColoreSfondo(); }},
+        {"AzzeroDescrittoriParametri", AzzeroDescrittoriParametri}, // every record's format, width and range
+        {"AzzeroCanaliRichiesti", AzzeroCanaliRichiesti}, // no live channel requested
+        {"CaricoTabellaCanali", CaricoTabellaCanali}, // channel names in the present language
+        {"AzzeroStatoOBD", AzzeroStatoOBD}, // PID lists, OBD channels and live states
+        {"Programmazione", [] { Programmazione.azzero(); }}, // no programming process, its files forgotten
+        {"AzzeroStatoRegistrazione", AzzeroStatoRegistrazione}, // recording stopped, no file chosen yet
+        {"PercorsoEsportazione", [] { PercorsoEsportazione.clear(); }}, // no export made yet
+        {"AzzeroCommutatore", AzzeroCommutatore}, // no changeover command, injectors not held
+        {"AzzeroCorrezioniModello", AzzeroCorrezioniModello}, // no fine-tuning correction since the map was saved
+        {"AzzeroStatoCarburazione", AzzeroStatoCarburazione}, // no automatic mapping, no initial correction proposed
+        {"AzzeroStatoAffinamento", AzzeroStatoAffinamento}, // no idle calibration, idle points unknown
+        {"AzzeroStatoDeformazione", AzzeroStatoDeformazione}, // no probe shown, charts not started
+        {"AzzeroStatoLambda", AzzeroStatoLambda}, // the first probe
+        {"AzzeroProceduraGuidata", AzzeroProceduraGuidata}, // no guided set-up under way
+        {"AzzeroTaraturaMinimoInCorso", AzzeroTaraturaMinimoInCorso}, // the idle calibration's engine not running
+        {"AzzeroConfigurazioneVSR", AzzeroConfigurazioneVSR}, // no VSR configuration words loaded
+        {"AzzeroSensoreSerbatoio", AzzeroSensoreSerbatoio}, // no tank sensor chosen
+        {"AzzeroLetturaMappa", AzzeroLetturaMappa}, // no map read under way
+        {"AzzeroVideataParOBD", AzzeroVideataParOBD}, // the OBD settings page shows nothing yet
+        {"AzzeroTabellaDiagnosi", AzzeroTabellaDiagnosi}, // no diagnosis table loaded
+        {"Diagnostica", [] { Diagnostica().azzero(); }}, // the fault-code page's controller without a page
+        {"AzzeroCampioni", AzzeroCampioni}, // no live sample, chart point or recording slot
+        {"AzzeroSoglieGas", AzzeroSoglieGas}, // no gas thresholds read
+        {"AzzeroParoleStatoBlocco", params::AzzeroParoleStatoBlocco}, // no status words read
+        {"AzzeroMascheraIniettori", AzzeroMascheraIniettori}, // no injector count read
+        {"AzzeroMediaMinimo", AzzeroMediaMinimo}, // no idle averages taken
+        {"AzzeroGiriSensore", AzzeroGiriSensore}, // no sensor-calibration engine speeds read
+        {"AzzeroParolaImpiantoTranRil", AzzeroParolaImpiantoTranRil}, // no transients installation word read
+        {"AzzeroTipiAcqua", impianto::AzzeroTipiAcqua}, // no water sensor or product looked up
+        {"AzzeroCopiaSerbatoioInviata", AzzeroCopiaSerbatoioInviata}, // no tank copy waiting
+        {"AzzeroNodoUltimoPercorso", AzzeroNodoUltimoPercorso}, // no map folder chosen before
+        {"AzzeroTracceVivo", AzzeroTracceVivo}, // the live charts' traces not loaded
+        {"AzzeroVisualizzati", AzzeroVisualizzati}, // no live channel shown
+        {"AzzeroTastiFunzione", AzzeroTastiFunzione}, // every function button usable
+        {"AzzeroCaratteristicaP1608", AzzeroCaratteristicaP1608}, // no pressure-sensor curve read from the map
+    };
+    return elenco;
+}
+
 void InizializzoVariabiliGlobali()
 {
-    AzzeroStatoMappe();          // file mode, maps read, last save paths
-    AzzeroIndicatoreDiagnosi();  // both counts -1, not blocked
-    AzzeroCopiePrecedenti();     // previous identification
-    AzzeroStatoCollegamento();   // link state and request tables
-    ModoCalibrazione = -1;
-    CodicePagina = CodiceDi(Pagina::SeqFasato);
-    ConfigurazioneCentralina.Supportata = true;
-    AzzeroStatoMenu();           // no function or option chosen, no page changed
-    ColoreSfondo = PrendoColoreSfondo();
-    AzzeroDescrittoriParametri(); // every record's format, width and range
-    AzzeroCanaliRichiesti();      // no live channel requested
-    CaricoTabellaCanali();        // channel names in the present language
-    AzzeroStatoOBD();             // PID lists, OBD channels and live states
-    Programmazione.azzero();      // no programming process, its files forgotten
-    AzzeroStatoRegistrazione();   // recording stopped, no file chosen yet
-    PercorsoEsportazione.clear(); // no export made yet
-    AzzeroCommutatore();          // no changeover command, injectors not held
-    AzzeroCorrezioniModello();    // no fine-tuning correction since the map was saved
-    AzzeroStatoCarburazione();    // no automatic mapping, no initial correction proposed
-    AzzeroStatoAffinamento();     // no idle calibration, idle points unknown
-    AzzeroStatoDeformazione();    // no probe shown, charts not started
-    AzzeroStatoLambda();          // the first probe
-    AzzeroProceduraGuidata();     // no guided set-up under way
-    AzzeroTaraturaMinimoInCorso(); // the idle calibration's engine not running
-    AzzeroConfigurazioneVSR();    // no VSR configuration words loaded
-    AzzeroSensoreSerbatoio();     // no tank sensor chosen
-    AzzeroLetturaMappa();         // no map read under way
-    AzzeroVideataParOBD();        // the OBD settings page shows nothing yet
-    AzzeroTabellaDiagnosi();      // no diagnosis table loaded
-    Diagnostica().azzero();       // the fault-code page's controller without a page
-    AzzeroCampioni();             // no live sample, chart point or recording slot
-    AzzeroSoglieGas();            // no gas thresholds read
-    params::AzzeroParoleStatoBlocco(); // no status words read
-    AzzeroMascheraIniettori();    // no injector count read
-    AzzeroMediaMinimo();          // no idle averages taken
-    AzzeroGiriSensore();          // no sensor-calibration engine speeds read
-    AzzeroParolaImpiantoTranRil(); // no transients installation word read
-    impianto::AzzeroTipiAcqua();  // no water sensor or product looked up
-    AzzeroCopiaSerbatoioInviata(); // no tank copy waiting
-    AzzeroNodoUltimoPercorso();   // no map folder chosen before
-    AzzeroTracceVivo();           // the live charts' traces not loaded
-    AzzeroVisualizzati();         // no live channel shown
-    AzzeroTastiFunzione();        // every function button usable
-    AzzeroCaratteristicaP1608();  // no pressure-sensor curve read from the map
+    for (const AzzeramentoProprietario& a : AzzeramentiProprietari())
+        a.azzero();
 }
 
 } // namespace gasecu
