@@ -44,7 +44,9 @@ QString CreoTestoConnessione()
     QString dettagli = TestoSegnalazione(QStringLiteral("VELOCITA_COLLEGAMENTO")).arg(numero(StatoCollegamento.VelocitaLavoro));
     if (pausa > 0)
         dettagli += QStringLiteral(", ") + TestoSegnalazione(QStringLiteral("PAUSA_COLLEGAMENTO")).arg(numero(pausa));
-    return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6")) + QStringLiteral(" (") + dettagli + QLatin1Char(')');
+    const QString nota = NotaConnessione();
+    return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6")) + QStringLiteral(" (") + dettagli + QLatin1Char(')')
+        + (nota.isEmpty() ? QString() : QStringLiteral(" \u2013 ") + nota);
 }
 
 bool SessioneInCorso()

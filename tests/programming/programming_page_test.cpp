@@ -4,6 +4,7 @@
 #include "tests/support/message_answers.h"
 #include "tests/support/destructive_controls.h"
 
+#include "link/status.h"
 #include "mapfiles/srecord.h"
 #include "pages/programming/programming_choice.h"
 #include "pages/programming/programming_page.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -539,7 +541,9 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
 
 // The ECU refuses the erase, answering it 71 02 01 or 7F 31 22: the page says
 // the ECU refused it, not that it was silent, and once the reset after a
-// refusal is over, what the ECU holds instead of the reset under way.
+// refusal is over, what the ECU holds instead of the reset under way. The
+// status line says the same: the step refused and the ECU's answer, then and
+// once the link is back.
 TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
 {
     struct Caso {
@@ -547,26 +551,49 @@ TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
         Bytes risposta;         // the ECU's answer to the erase
         const char* mentre;     // the text once the process has stopped
         const char* poi;        // the text once the link is back
+        const char* stato;      // the ECU's answer on the status line: its text, or the bytes of its reply
     };
     const Caso casi[] = {
-        {"refused by the routine's result", {0x71, 0x02, 0x01}, "CANCELLAZIONE_RIFIUTATA_INTATTA", "CANCELLAZIONE_RIFIUTATA_INTATTA"},
-        {"conditions not correct, the ECU reset", {0x7F, 0x31, 0x22}, "SEGNALAZIONE_22", "PROGRAMMAZIONE_RIFIUTATA_INTATTA"},
+        {"refused by the routine's result", {0x71, 0x02, 0x01}, "CANCELLAZIONE_RIFIUTATA_INTATTA", "CANCELLAZIONE_RIFIUTATA_INTATTA", "71 02 01"},
+        {"conditions not correct, the ECU reset", {0x7F, 0x31, 0x22}, "SEGNALAZIONE_22", "PROGRAMMAZIONE_RIFIUTATA_INTATTA", "22"},
     };
     apro();
     if (HasFatalFailure())
         return;
+    using Campo = FinestraPrincipale::Campo;
+    // the erase step as the page names it while it runs
+    const QString passo = Avviso("SEGNALAZIONE_23", false).remove(QRegularExpression(QStringLiteral("[.\\x{2026}\\s]+$")));
+    const QString muta = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_7");
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
+        const QString risposta = std::string_view(c.stato).size() > 2
+            ? Avviso("CANCELLAZIONE_NON_ESEGUITA", false).arg(c.stato)
+            : LeggoTestoLingua("ERRORI", c.stato) + " (cod. " + c.stato + "H)";
+        const QString rifiuto = Avviso("RIFIUTO_PASSO", false).arg(passo, risposta);
         flash->overrides = {{{0x31, 0x02}, 1, c.risposta}};
         scelgo(CartellaUtente, "SAMPLE_USER.FFG");
         programmo();
         ASSERT_TRUE(loop.runUntil([&] { return richieste({0x31, 0x02}) == 1; }, 300000));
-        ASSERT_TRUE(loop.runUntil([&] { return !Programmazione.inCorso() && pagina->isEnabled(); }, 120000))
+        bool muto = false;
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                muto = muto || TestoStato(Campo::Segnalazione).contains(muta);
+                return !Programmazione.inCorso() && pagina->isEnabled();
+            },
+            120000))
             << "request code " << CodiceRichiesta;
         EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.mentre, false));
-        ASSERT_TRUE(loop.runUntil([&] { return fermo() && richieste({0x11, 0x01}) <= 1; }, 120000));
+        EXPECT_EQ(TestoStato(Campo::Segnalazione).toStdString(), rifiuto.toStdString());
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                muto = muto || TestoStato(Campo::Segnalazione).contains(muta);
+                return fermo() && richieste({0x11, 0x01}) <= 1;
+            },
+            120000));
         loop.advance(5000);
+        EXPECT_FALSE(muto) << "the status line said the ECU was silent";
         EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.poi, false));
+        EXPECT_TRUE(TestoStato(Campo::Segnalazione).endsWith(rifiuto)) << TestoStato(Campo::Segnalazione).toStdString();
         EXPECT_TRUE(flash->flash.empty()) << "nothing was erased or written";
         EXPECT_EQ(richieste({0x33}) + richieste({0x34}) + richieste({0x36}), 0);
     }

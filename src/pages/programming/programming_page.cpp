@@ -62,6 +62,25 @@ QString avviso(const char* chiave, bool maiuscolo = true)
 }
 
 
+// The status line after a refused step: the step and the ECU's answer.
+QString rifiutoDelPasso(QString passo, const QString& risposta)
+{
+    while (!passo.isEmpty() && (passo.endsWith(QLatin1Char('.')) || passo.endsWith(QChar(0x2026)) || passo.back().isSpace()))
+        passo.chop(1);
+    if (passo.isEmpty())
+        return risposta;
+    return avviso("RIFIUTO_PASSO", false).arg(passo, risposta);
+}
+
+// The ECU's reply written as its bytes ("71 02 01").
+QString Esadecimale(const Bytes& b)
+{
+    QStringList l;
+    for (std::uint8_t x : b)
+        l << QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
+    return l.join(QLatin1Char(' '));
+}
+
 bool tipoQKA() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SoftwareVariatore); }
 
 fs::path cartella(const QString& nome) { return resolveNoCase(CartellaProgramma, {nome}); }
@@ -260,6 +279,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
 TaraturaA::~TaraturaA()
 {
     Programmazione.rimuovo(this);
+    NotaConnessione(QString());
 }
 
 void TaraturaA::apertaDalMenu()
@@ -507,6 +527,7 @@ void TaraturaA::cosaFaccio()
 void TaraturaA::esco()
 {
     azione_ = Nessuna;
+    NotaConnessione(QString());
     ChiudoPagina(Pagina::TaraturaA, false);
 }
 
@@ -514,6 +535,8 @@ void TaraturaA::programmoMappa()
 {
     azione_ = Nessuna;
     resetDopoRifiuto_ = false;
+    passo_.clear();
+    NotaConnessione(QString());
     CursoreAttesa(true);
     Segnalazione1->clear();
     struct Cursore {
@@ -692,6 +715,8 @@ void TaraturaA::programmoCaricatore()
 {
     azione_ = Nessuna;
     resetDopoRifiuto_ = false;
+    passo_.clear();
+    NotaConnessione(QString());
     Segnalazione1->clear();
     if (!StatoCollegamento.CollegamentoAttivo)
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
@@ -719,8 +744,19 @@ void TaraturaA::programmoCaricatore()
 
 void TaraturaA::testoStato(TipoProcesso tipo, const QString& t)
 {
-    if (tipo == TipoProcesso::Mappa || tipo == TipoProcesso::Caricatore)
-        Segnalazione1->setText(t);
+    if (tipo != TipoProcesso::Mappa && tipo != TipoProcesso::Caricatore)
+        return;
+    Segnalazione1->setText(t);
+    passo_ = t;
+}
+
+void TaraturaA::scrivoRifiuto(const QString& risposta)
+{
+    const QString rifiuto = rifiutoDelPasso(passo_, risposta);
+    ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreRosso);
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, rifiuto);
+    // and it still says so once the link is back, until the fitter programs again or leaves
+    NotaConnessione(rifiuto);
 }
 
 void TaraturaA::avanzamento(TipoProcesso tipo, int percento, bool visibile)
@@ -817,6 +853,10 @@ bool TaraturaA::dopoTimeout(int c)
         ? "CANCELLAZIONE_RIFIUTATA_INTATTA"
         : "PROGRAMMAZIONE_FERMATA_INTATTA";
     Segnalazione1->setText(Programmazione.testoInterruzione(avviso(fermata, false)));
+    // the ECU answered the erase without carrying it out: the status line says
+    // so, not that the ECU is silent
+    if (Programmazione.cancellazioneRifiutata() && InFase(t, Fase::Cancellazione, c))
+        scrivoRifiuto(avviso("CANCELLAZIONE_NON_ESEGUITA", false).arg(Esadecimale(Programmazione.rispostaCancellazioneRifiutata())));
     return false;
 }
 
@@ -825,6 +865,8 @@ bool TaraturaA::dopoRifiuto(int codice, bool senzaReset)
     Programmazione.rifiutata(codice);
     Programmazione.interrotto();
     barraSpenta();
+    // the answer the link has just written beside it
+    scrivoRifiuto(TestoStato(FinestraPrincipale::Campo::Segnalazione1));
     Segnalazione1->setText(
         Programmazione.testoInterruzione(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false)));
     resetDopoRifiuto_ = !senzaReset;

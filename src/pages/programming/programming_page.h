@@ -114,6 +114,7 @@ private:
     void chiudoElencoSw();
     void impostoQuieto(QCheckBox* c, bool valore);
     void segnalo(const QString& testo, bool beep = true);
+    void scrivoRifiuto(const QString& risposta);
     void barraSpenta();
     bool inRiavvio() const;
     void programmoMappa();
@@ -126,6 +127,8 @@ private:
     int azione_ = Nessuna;
     // a refusal reset the ECU: once it is back, the page says what it holds
     bool resetDopoRifiuto_ = false;
+    // the step the process is at
+    QString passo_;
     // held for the ECU's restart at the end of a programming: given back once it is over
     bool trattenuta_ = false;
     QString percorsoMappe_, cartellaRadice_;
