@@ -349,6 +349,54 @@ TEST_F(PaginaVivo, IMenuDeiGraficiScrivonoLeTracceCheTornanoAllaRiapertura)
     EXPECT_EQ(TracceVivo.NumeroProfili, 5);
 }
 
+// P1 equal to M.A.P. (the engine on petrol, before the changeover) draws one
+// line over the other on the first chart: the line under its plot says so
+// while that stretch is in sight, in one, two and three charts, and says
+// nothing once the two have been apart over the whole time shown.
+TEST_F(PaginaVivo, P1UgualeAllaMAPLoDiceSottoIlGrafico)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const auto detti = [&] {
+        GraficoVivo* g = pagina->GraficoDati;
+        g->replot(QCustomPlot::rpImmediateRefresh);
+        QStringList l;
+        for (int i = 0; i < g->itemCount(); ++i)
+            if (auto* t = qobject_cast<QCPItemText*>(g->item(i)); t && t->visible() && t->objectName() == "TracceSovrapposte")
+                l << t->text().split(QLatin1Char('\n'));
+        return l;
+    };
+    const QString p1 = LeggoTestoLingua(QStringLiteral("PAR_CANALI"), QStringLiteral("P1.NOME"));
+    const QString map = LeggoTestoLingua(QStringLiteral("PAR_CANALI"), QStringLiteral("MAP.NOME"));
+    const QString sovrapposte = LeggoTestoLingua(QStringLiteral("GRAFICI"), QStringLiteral("SOVRAPPOSTE")).replace("%1", map).replace("%2", p1);
+    struct Tratto {
+        double p1, map, secondi;
+    };
+    const struct {
+        const char* nome;
+        std::vector<Tratto> tratti;
+        bool detto;
+    } casi[] = {
+        {"equal over the time shown", {{558, 558, 32}}, true},
+        {"equal for 11 s, then the changeover", {{558, 558, 11}, {1658, 558, 19}}, true},
+        {"apart over the time shown", {{1658, 558, 32}}, false},
+    };
+    for (int grafici = 1; grafici <= 3; ++grafici) {
+        pagina->MenuG[std::size_t(grafici - 1)]->trigger();
+        for (const auto& c : casi) {
+            SCOPED_TRACE(std::to_string(grafici) + " charts, " + c.nome);
+            for (const Tratto& t : c.tratti) {
+                motore.stato.p1 = t.p1;
+                motore.stato.map = t.map;
+                loop.advance(int(t.secondi * 1000));
+            }
+            const QStringList l = detti();
+            EXPECT_EQ(l.contains(sovrapposte), c.detto) << l.join(" | ").toStdString();
+        }
+    }
+}
+
 TEST_F(PaginaVivo, AlphaEntraNelCicloERaddoppiaIlPasso)
 {
     motore.stato.conTimbro = false; // the sample clock steps by the polling period
