@@ -271,6 +271,31 @@ TEST_F(PaginaVivo, LAsseDeiTempiScorreDopoTrentaSecondi)
     EXPECT_EQ(pagina->scalaTempo(), (std::pair<double, double>{5, 35}));
 }
 
+// Charts -> 1 -> 3 once the time axis runs: the axes keep their time and
+// every trace drawn before keeps its points, so no chart stands blank over
+// time it had read.
+TEST_F(PaginaVivo, PiuGraficiTengonoIPuntiGiaDisegnati)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return TempoCampioni > 33.0; }, 60000));
+    const std::pair<double, double> tempo = pagina->scalaTempo();
+    ASSERT_GT(tempo.first, 0) << "the time axis runs";
+    pagina->MenuG[0]->trigger();
+    pagina->MenuG[2]->trigger();
+    ASSERT_EQ(pagina->GraficoDati->areeVisibili(), 3);
+    loop.advance(1000);
+    for (int c : {can::P1, can::MAP, can::TONINJB, can::TONINJG}) {
+        SCOPED_TRACE(c);
+        const QCPGraph* g = pagina->GraficoDati->profilo(ProfiloCanale[std::size_t(c)]);
+        ASSERT_NE(g, nullptr);
+        ASSERT_FALSE(g->data()->isEmpty());
+        EXPECT_LE(g->data()->constBegin()->key, g->keyAxis()->range().lower + 1) << "the trace starts inside the time shown";
+        EXPECT_GE(g->keyAxis()->range().lower, tempo.first);
+    }
+}
+
 TEST_F(PaginaVivo, BloccoFermaIPuntiESbloccoLasciaUnBuco)
 {
     apro();
@@ -281,14 +306,19 @@ TEST_F(PaginaVivo, BloccoFermaIPuntiESbloccoLasciaUnBuco)
     const int prima = g->punti(1);
     const int buchi = g->buchi(1);
     ASSERT_GT(prima, 0);
+    // the chart menu offers what the buttons do: freeze a running chart, release a frozen one
+    const auto menu = [&] { return std::pair{pagina->MenuG[4]->isEnabled(), pagina->MenuG[5]->isEnabled()}; };
+    EXPECT_EQ(menu(), (std::pair{true, false})) << "Freeze, Release with nothing frozen";
     QTest::keyClick(pagina, Qt::Key_F3);
     EXPECT_TRUE(pagina->graficoBloccato());
     EXPECT_FALSE(pagina->tasto(TastoVivo::Blocca)->isVisible());
     EXPECT_TRUE(pagina->tasto(TastoVivo::Sblocca)->isEnabled());
+    EXPECT_EQ(menu(), (std::pair{false, true})) << "Freeze, Release with the chart frozen";
     loop.advance(3000);
     EXPECT_EQ(g->punti(1), prima) << "a frozen chart takes no points";
     QTest::keyClick(pagina, Qt::Key_F3);
     EXPECT_FALSE(pagina->graficoBloccato());
+    EXPECT_EQ(menu(), (std::pair{true, false})) << "Freeze, Release once released";
     loop.advance(2000);
     EXPECT_GT(g->punti(1), prima);
     EXPECT_EQ(g->buchi(1), buchi + 1) << "the new points start after a gap";

@@ -253,15 +253,15 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
     const QString nome = QStringLiteral("CRAFTED.FFG");
     const Caso casi[] = {
         {"a map read from an ECU moved into the maps folder", CartellaCampione, conRecord("00010000", "QKS01011001"),
-         Avviso("SEGNALAZIONE_52")},
+         Avviso("SEGNALAZIONE_52", false)},
         {"a map of the maps folder copied to the user maps", CartellaUtente, conRecord("00010002", "QKS01011001"),
-         Avviso("SEGNALAZIONE_52")},
-        {"another software family", CartellaCampione, conRecord("00010002", "QKN01011001"), Avviso("SEGNALAZIONE_58")},
+         Avviso("SEGNALAZIONE_52", false)},
+        {"another software family", CartellaCampione, conRecord("00010002", "QKN01011001"), Avviso("SEGNALAZIONE_58", false)},
         {"a newer software version than the ECU's", CartellaCampione, conRecord("00010002", "QKS01019001"),
-         Avviso("SEGNALAZIONE_58")},
+         Avviso("SEGNALAZIONE_58", false)},
         // garbage in place of a map says so, not that the map is misplaced
         {"garbage", CartellaUtente, {QStringLiteral("\x7f\x03garbage"), QStringLiteral("%&/()=?")},
-         Avviso("MAPPA_DANNEGGIATA").arg(QString::fromStdString((dati(CartellaUtente) / "CRAFTED.FFG").string()))},
+         Avviso("MAPPA_DANNEGGIATA", false).arg(QString::fromStdString((dati(CartellaUtente) / "CRAFTED.FFG").string()))},
         {"a bad checksum", CartellaCampione, guasta, Rifiuto(nome, "SCARICO_RIGA", 6)},
         {"cut at a line boundary", CartellaCampione, campione.mid(0, 61), Rifiuto(nome, "SCARICO_FINE")},
         {"cut, with its end record", CartellaCampione, campione.mid(0, 61) << fine, Rifiuto(nome, "SCARICO_INCOMPLETO")},
@@ -298,7 +298,7 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
     pagina->clickNodo(nodo(CartellaCampione));
     programmo();
     loop.advance(1000);
-    EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_24"));
+    EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_24", false));
     EXPECT_TRUE(flash->flash.empty());
 }
 

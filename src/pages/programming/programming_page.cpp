@@ -53,8 +53,9 @@ constexpr int RuoloIndice = Qt::UserRole;
 QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
 QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
 
-// A message of section SEGNALAZIONI, upper case, with the map extension for "Fxx".
-QString avviso(const char* chiave, bool maiuscolo = true)
+// A message of section SEGNALAZIONI, in the sentence case of the page's other
+// texts, with the map extension for "Fxx".
+QString avviso(const char* chiave, bool maiuscolo = false)
 {
     QString t = SostituiscoSegnaposto(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave)),
                                       QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
