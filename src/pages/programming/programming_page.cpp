@@ -138,6 +138,19 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     ColoroTesto(lblMappature, BluScuroPagine);
     P_Software = casella(BoxProg0, "P_Software", testo(QStringLiteral("P_SOFTWARE")));
     P_Software->hide();
+    // each box of the map column says what it holds
+    const auto didascalia = [this](const char* nome, const char* chiave) {
+        QLabel* l = CreoEtichetta(BoxProg0, QString::fromLatin1(nome));
+        l->setText(testo(QString::fromLatin1(chiave)));
+        ColoroTesto(l, BluScuroPagine);
+        return l;
+    };
+    lblMappaScelta = didascalia("lblMappaScelta", "MAPPA_SCELTA");
+    lblListaBLN = didascalia("lblListaBLN", "MAPPE_CARTELLA");
+    lblSoftware = didascalia("lblSoftware", "SOFTWARE_MAPPA");
+    lblElencoSw = didascalia("lblElencoSw", "SOFTWARE_COMPATIBILI");
+    lblElencoSw->setWordWrap(true);
+    lblElencoSw->hide();
     NomeBLN = new QLineEdit(BoxProg0);
     NomeBLN->setObjectName(QStringLiteral("NomeBLN"));
     NomeBLN->setReadOnly(true);
@@ -187,6 +200,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
         Avanzate->setEnabled(false);
         ElencoSw->setEnabled(true);
         ElencoSw->show();
+        lblElencoSw->show();
         ElencoSw->setFocus();
     });
     for (int i = 0; i < 3; ++i) {
@@ -452,6 +466,7 @@ void TaraturaA::chiudoElencoSw()
 {
     ElencoSw->hide();
     ElencoSw->setEnabled(false);
+    lblElencoSw->hide();
     Avanzate->show();
     Avanzate->setEnabled(true);
 }
@@ -981,13 +996,18 @@ void TaraturaA::dispongo()
     const int rh = Twip(315);
     int y = top;
     P_Software->setGeometry(x2, y, colW, rh);
+    lblMappaScelta->setGeometry(x2, y, colW, Twip(285));
     NomeBLN->setGeometry(x2, y + Twip(300), colW, rh);
-    const int listaH = std::max(Twip(900), (Programma->y() - y - Twip(2400)) / 2);
-    ListaBLN->setGeometry(x2, NomeBLN->y() + Twip(400), colW, listaH);
+    const int listaH = std::max(Twip(900), (Programma->y() - y - Twip(3000)) / 2);
+    lblListaBLN->setGeometry(x2, NomeBLN->y() + rh + Twip(60), colW, Twip(285));
+    ListaBLN->setGeometry(x2, lblListaBLN->y() + Twip(300), colW, listaH);
     y = ListaBLN->y() + listaH + Twip(120);
     ProgCentralina->setGeometry(x2, y, colW, rh);
-    NomeBLNSw->setGeometry(x2, y + Twip(330), colW, rh);
-    ElencoSw->setGeometry(x2, NomeBLNSw->y() + Twip(700), colW, std::max(Twip(600), listaH - Twip(300)));
+    lblSoftware->setGeometry(x2, y + Twip(330), colW, Twip(285));
+    NomeBLNSw->setGeometry(x2, lblSoftware->y() + Twip(300), colW, rh);
+    // under Advanced's row, which holds the software's version
+    lblElencoSw->setGeometry(x2, NomeBLNSw->y() + Twip(360) + Avanzate->height() + Twip(60), colW, Twip(285));
+    ElencoSw->setGeometry(x2, lblElencoSw->y() + Twip(300), colW, std::max(Twip(600), listaH - Twip(600)));
     // (the list shows in its place once it is pressed)
     Avanzate->move(x2 + colW - Avanzate->width(), NomeBLNSw->y() + Twip(360));
     dispongoVersione();

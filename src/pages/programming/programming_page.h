@@ -45,6 +45,8 @@ public:
     QGroupBox* BoxProg0;
     QTreeWidget* LMappe;
     QLabel* lblMappature;
+    // what the map column's boxes hold
+    QLabel *lblMappaScelta, *lblListaBLN, *lblSoftware, *lblElencoSw;
     QCheckBox* P_Software;
     QLineEdit* NomeBLN;
     QListWidget* ListaBLN;
