@@ -1006,8 +1006,10 @@ void TaraturaA::dispongo()
     lblSoftware->setGeometry(x2, y + Twip(330), colW, Twip(285));
     NomeBLNSw->setGeometry(x2, lblSoftware->y() + Twip(300), colW, rh);
     // under Advanced's row, which holds the software's version
-    lblElencoSw->setGeometry(x2, NomeBLNSw->y() + Twip(360) + Avanzate->height() + Twip(60), colW, Twip(285));
-    ElencoSw->setGeometry(x2, lblElencoSw->y() + Twip(300), colW, std::max(Twip(600), listaH - Twip(600)));
+    // (as high as its words need at the column's width)
+    lblElencoSw->setGeometry(x2, NomeBLNSw->y() + Twip(360) + Avanzate->height() + Twip(60), colW,
+                             std::max(Twip(285), lblElencoSw->heightForWidth(colW)));
+    ElencoSw->setGeometry(x2, lblElencoSw->geometry().bottom() + Twip(15), colW, std::max(Twip(600), listaH - Twip(600)));
     // (the list shows in its place once it is pressed)
     Avanzate->move(x2 + colW - Avanzate->width(), NomeBLNSw->y() + Twip(360));
     dispongoVersione();
