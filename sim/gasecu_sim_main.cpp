@@ -5,6 +5,7 @@
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,20 +13,23 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
+#include <vector>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace gasecu::sim;
+using gasecu::Bytes;
 
 namespace {
 
 void usage(std::FILE* to)
 {
-    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--raw CHANNEL=WORD]... [--dump-flash FILE] [--trace]\n"
-               "                  [--parent PID]\n"
+    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--raw CHANNEL=WORD]... [--answer REQ=REPLY]...\n"
+               "                  [--dump-flash FILE] [--trace] [--parent PID]\n"
                "       gasecu-sim --help | --version\n"
                "  --model CODE       the ECU model to simulate, by type or code (default: the first)\n"
                "  --engine STATE     how the engine starts: idle (default), revving, cranking or stopped,\n"
@@ -35,6 +39,9 @@ void usage(std::FILE* to)
                "  --raw CHANNEL=WORD the live block sends that channel's word as it stands, in hex\n"
                "                     (2=8000: the gas temperature at 0x8000); channels 0 to 9, 23 and 27\n"
                "  --dump-flash FILE  write the whole flash (0xE0000-0xFFFFF) as a binary image at the end\n"
+               "  --answer REQ=REPLY every programming request starting with the hex bytes REQ gets\n"
+               "                     the hex reply REPLY (3102=710201: the erase not carried out;\n"
+               "                     3102=7F3122: the erase refused, conditions not correct)\n"
                "  --trace            hex log of what is heard (<) and said (>) on stderr\n"
                "  --parent PID       end when that process is gone\n"
                "  -h, --help         this text and the models, then end\n"
@@ -48,6 +55,23 @@ bool stdinTiesToParent()
 {
     struct stat st {};
     return ::fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// Hex digits, two a byte ("7F3122"); nothing when they are not.
+std::optional<Bytes> hexBytes(const std::string& t)
+{
+    if (t.empty() || t.size() % 2)
+        return std::nullopt;
+    Bytes b;
+    for (std::size_t i = 0; i < t.size(); i += 2) {
+        char* end = nullptr;
+        const std::string d = t.substr(i, 2);
+        const long v = std::strtol(d.c_str(), &end, 16);
+        if (!end || *end || !std::isxdigit(static_cast<unsigned char>(d[0])))
+            return std::nullopt;
+        b.push_back(static_cast<std::uint8_t>(v));
+    }
+    return b;
 }
 
 void listModels(std::FILE* to)
@@ -66,6 +90,7 @@ int main(int argc, char** argv)
     std::string dumpFile;
     AvvioMotore avvio;
     bool traceOn = false;
+    std::vector<FlashState::Override> answers;
     long parent = 0;
     std::map<int, std::uint16_t> grezzi;
     for (int i = 1; i < argc; ++i) {
@@ -97,6 +122,17 @@ int main(int argc, char** argv)
             grezzi[int(canale)] = std::uint16_t(parola);
         } else if (a == "--dump-flash" && i + 1 < argc) {
             dumpFile = argv[++i];
+        } else if (a == "--answer" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            const auto eq = v.find('=');
+            const auto req = eq == std::string::npos ? std::nullopt : hexBytes(v.substr(0, eq));
+            const auto reply = eq == std::string::npos ? std::nullopt : hexBytes(v.substr(eq + 1));
+            if (!req || !reply) {
+                std::fprintf(stderr, "gasecu-sim: bad --answer %s\n", argv[i]);
+                usage(stderr);
+                return 2;
+            }
+            answers.push_back({*req, 0, *reply});
         } else if (a == "--trace") {
             traceOn = true;
         } else if (a == "--parent" && i + 1 < argc) {
@@ -132,6 +168,7 @@ int main(int argc, char** argv)
     ecu->requireWakeup = false;
     CentralinaDimostrativa centralina(*ecu, *tipo, avvio);
     centralina.vivo.stato.grezziFissi = grezzi;
+    centralina.flash->overrides = answers;
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -15,7 +15,8 @@ const FlashState::Override* override(FlashState& s, const Bytes& req)
     for (auto& q : s.overrides) {
         if (req.size() < q.prefix.size() || !std::equal(q.prefix.begin(), q.prefix.end(), req.begin()))
             continue;
-        if (++q.seen == q.occurrence && !due)
+        ++q.seen;
+        if ((q.occurrence == 0 || q.seen == q.occurrence) && !due)
             due = &q;
     }
     return due;

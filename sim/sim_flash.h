@@ -35,7 +35,7 @@ struct FlashState {
     int checkPending = 0;     // 7F 33 78 answers to 33 01
     int checkBusy = 0;        // 7F 33 21 answers to 33 01
     int seedRefusals = 0;     // 7F 27 22 answers to 27 01
-    // The n-th request (from 1) that starts with these bytes gets this reply
+    // The n-th request (from 1; 0: every one) that starts with these bytes gets this reply
     // instead of its own (no reply at all when it is nullopt), or with
     // ownReply its own reply after delayMs.
     struct Override {

@@ -47,6 +47,10 @@ QString CreoTestoConnessione()
     QString dettagli = TestoSegnalazione(QStringLiteral("VELOCITA_COLLEGAMENTO")).arg(numero(StatoCollegamento.VelocitaLavoro));
     if (pausa > 0)
         dettagli += QStringLiteral(", ") + TestoSegnalazione(QStringLiteral("PAUSA_COLLEGAMENTO")).arg(numero(pausa));
+    // a note takes the place of the details: the start of the field is what shows
+    const QString nota = NotaConnessione();
+    if (!nota.isEmpty())
+        return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6")) + QStringLiteral(" \u2013 ") + nota;
     return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6")) + QStringLiteral(" (") + dettagli + QLatin1Char(')');
 }
 

@@ -17,6 +17,13 @@ void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint
         f->coloroStato(campo, testo, sfondo);
 }
 
+namespace {
+QString notaConnessione;
+} // namespace
+
+void NotaConnessione(const QString& nota) { notaConnessione = nota; }
+QString NotaConnessione() { return notaConnessione; }
+
 QString TestoStato(FinestraPrincipale::Campo campo)
 {
     auto* f = Finestra();

@@ -19,6 +19,10 @@ void ScrivoStato(FinestraPrincipale::Campo campo, const QString& testo);
 // Sets its colours through the link's port.
 void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint32_t sfondo = ColoreBianco);
 QString TestoStato(FinestraPrincipale::Campo campo);
+// A note the connection's status text keeps after it (a step the ECU refused),
+// over every poll that writes it again, until it is set empty.
+void NotaConnessione(const QString& nota);
+QString NotaConnessione();
 void AbilitoPaginaAttiva(bool abilitata);
 void AbilitoFinestra(bool abilitata);
 void CursoreAttesa(bool attesa);

@@ -359,6 +359,7 @@ void ControlloreProgrammazione::azzero()
 {
     attivo_ = false;
     cancellazioneRifiutata_ = false;
+    rispostaCancellazione_.clear();
     lasciata_ = primaDellaCancellazione_ = Lasciata::Nulla;
     chiudoFile();
     primo_ = {};
@@ -569,6 +570,7 @@ Seguito ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
             // time-out still ends the chain, and the page tells a refusal.
             rifiutata(codice);
             cancellazioneRifiutata_ = true;
+            rispostaCancellazione_ = dati;
         }
         return Seguito::Nessuno();
     } catch (...) {

@@ -181,6 +181,8 @@ public:
     void rifiutata(int codice);
     // The ECU answered the erase of the process running (or of the last one) with a refusal.
     bool cancellazioneRifiutata() const { return cancellazioneRifiutata_; }
+    // That answer as the ECU gave it ("71 02 01").
+    const Bytes& rispostaCancellazioneRifiutata() const { return rispostaCancellazione_; }
     // The ECU's own restart that ends the process is under way: its reset or
     // the new link after it, until that is answered or given up.
     bool riavvioFinale() const;
@@ -208,6 +210,7 @@ private:
     bool attivo_ = false;
     bool cancellaErrori_ = false;
     bool cancellazioneRifiutata_ = false;
+    Bytes rispostaCancellazione_;
     FileScarico primo_, secondo_;
     bool conSecondo_ = false;
     const FileScarico* aperto_ = nullptr;

@@ -430,12 +430,15 @@ QString SenzaUnita(const QString& nome)
     return QString(nome).remove(unita).trimmed();
 }
 
-// Two traces of one scale on the same pixels wherever both are in sight.
+// Two traces of one scale on the same pixels over a stretch of the time in
+// sight (P1 on M.A.P. until the changeover), not where they merely cross.
 bool Sovrapposte(const QCPGraph* sotto, const QCPGraph* sopra)
 {
     const QCPAxis* y = sopra->valueAxis();
     const QCPRange tempo = sopra->keyAxis()->range();
     const double vicino = tempo.size() / 200;
+    // the shortest stretch read as one line: a twentieth of the time shown
+    const double tratto = tempo.size() / 20;
     auto da = sopra->data()->findBegin(tempo.lower, false);
     const auto a = sopra->data()->findEnd(tempo.upper, false);
     const auto n = a - da;
@@ -443,19 +446,23 @@ bool Sovrapposte(const QCPGraph* sotto, const QCPGraph* sopra)
         return false;
     const auto passo = std::max<decltype(n)>(1, n / 300);
     int confrontati = 0;
+    double inizio = 0;
     for (; da < a; da += passo) {
-        if (!std::isfinite(da->value))
-            continue;
         auto q = sotto->data()->findBegin(da->key, false);
         if (q != sotto->data()->constBegin() && (q == sotto->data()->constEnd() || q->key - da->key > da->key - (q - 1)->key))
             --q;
-        if (q == sotto->data()->constEnd() || std::abs(q->key - da->key) > vicino || !std::isfinite(q->value))
-            return false;
-        if (std::abs(y->coordToPixel(q->value) - y->coordToPixel(da->value)) > 1.5)
-            return false;
-        ++confrontati;
+        const bool insieme = std::isfinite(da->value) && q != sotto->data()->constEnd() && std::abs(q->key - da->key) <= vicino
+            && std::isfinite(q->value) && std::abs(y->coordToPixel(q->value) - y->coordToPixel(da->value)) <= 1.5;
+        if (!insieme) {
+            confrontati = 0;
+            continue;
+        }
+        if (confrontati++ == 0)
+            inizio = da->key;
+        if (confrontati >= 5 && da->key - inizio >= tratto)
+            return true;
     }
-    return confrontati >= 5;
+    return false;
 }
 
 // The line at the foot of each plot area naming the traces that lie on others.

@@ -26,7 +26,9 @@
 #include <QStyleOptionGroupBox>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QHeaderView>
 #include <QTableView>
+#include <QTreeView>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
@@ -1050,6 +1052,35 @@ QStringList DifettiImpaginazione(const QWidget* radice)
     if (radice && radice->isVisible())
         Visito(radice, d);
     return d;
+}
+
+QString DidascaliaMancante(const QWidget* box)
+{
+    if (!box || !box->isVisible())
+        return {};
+    if (const auto* t = qobject_cast<const QTreeView*>(box); t && !t->isHeaderHidden() && t->model()
+        && !t->model()->headerData(0, Qt::Horizontal).toString().trimmed().isEmpty())
+        return {};
+    if (const auto* t = qobject_cast<const QTableView*>(box); t && t->horizontalHeader()->isVisible() && t->model()
+        && !t->model()->headerData(0, Qt::Horizontal).toString().trimmed().isEmpty())
+        return {};
+    const QWidget* finestra = box->window();
+    const QRect b = NellaFinestra(box);
+    // a caption a line or so above, over the box's start, or just before it in its row
+    const int riga = std::max(QFontMetrics(box->font()).height(), 12);
+    for (const QLabel* l : finestra->findChildren<QLabel*>()) {
+        if (l == box || !l->isVisible() || TestoMostrato(l).trimmed().isEmpty())
+            continue;
+        const QRect r = NellaFinestra(l);
+        const bool sopra = r.bottom() <= b.top() + 2 && b.top() - r.bottom() <= riga && r.left() < b.right()
+            && r.right() > b.left() && std::abs(r.left() - b.left()) <= b.width() / 2;
+        const bool prima = r.right() <= b.left() + 2 && b.left() - r.right() <= 3 * riga && r.top() < b.bottom()
+            && r.bottom() > b.top();
+        if (sopra || prima)
+            return {};
+    }
+    return QStringLiteral("%1 (%2) has no caption above it or before it saying what it holds")
+        .arg(box->objectName(), QString::fromLatin1(box->metaObject()->className()));
 }
 
 QString UnitaNonMostrata(const QWidget* box, const QString& unita)

@@ -67,6 +67,11 @@ QString TestoMostrato(const QWidget* w);
 // fault in one line.
 QString UnitaNonMostrata(const QWidget* box, const QString& unita);
 
+// A box, list or tree says what it holds: a caption right above it or on its
+// left in its row, or headers naming its columns. Empty when it does (or it is
+// not shown), else the fault in one line.
+QString DidascaliaMancante(const QWidget* box);
+
 // The units of what a page shows (captions, a grid's headers): each once
 // and in brackets, "[ms]": no "[mbar] [mbar]", no bare unit ("°C" beside a
 // box), none after the name ("Inj. 1 ms", "Maximum error % :"). unita are

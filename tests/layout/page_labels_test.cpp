@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <vector>
@@ -131,6 +133,60 @@ TEST_P(NomiSulloSchermo, OgniFasciaDelSerbatoioStaNellaRigaDelSuoLivello)
             << "\"" << nome->text().toStdString() << "\" stands at " << centro << " px, its row " << righe[n] << " at "
             << centroRiga << " px";
     }
+}
+
+// Every box, list and tree of these pages says what it holds: a caption over
+// it or before it (or headers naming its columns), shown with it.
+TEST_P(NomiSulloSchermo, OgniRiquadroDiceCosaContiene)
+{
+    if (HasFatalFailure())
+        return;
+    const struct {
+        Pagina pagina;
+        const char* box;
+        const char* primaPremo; // a button that shows the box, or nothing
+    } righe[] = {
+        {Pagina::TaraturaA, "LMappe", nullptr},
+        {Pagina::TaraturaA, "NomeBLN", nullptr},
+        {Pagina::TaraturaA, "ListaBLN", nullptr},
+        {Pagina::TaraturaA, "NomeBLNSw", nullptr},
+        {Pagina::TaraturaA, "ElencoSw", "Avanzate"},
+        {Pagina::CreaDisco, "LMappe", nullptr},
+        {Pagina::CreaDisco, "ListaFile", nullptr},
+        {Pagina::CreaDisco, "Destinazione", nullptr},
+    };
+    RegistroPagine& r = RegistroPagine::istanza();
+    QStringList difetti;
+    for (const auto& riga : righe) {
+        QWidget* p = r.mostro(riga.pagina);
+        ASSERT_NE(p, nullptr);
+        assesto();
+        if (riga.primaPremo) {
+            auto* b = p->findChild<QPushButton*>(QLatin1String(riga.primaPremo));
+            ASSERT_NE(b, nullptr) << riga.primaPremo;
+            b->click();
+            QApplication::processEvents();
+        }
+        auto* box = p->findChild<QWidget*>(QLatin1String(riga.box));
+        ASSERT_NE(box, nullptr) << riga.box;
+        if (!box->isVisible())
+            difetti << p->objectName() + QStringLiteral(": ") + QLatin1String(riga.box) + QStringLiteral(" not shown");
+        else if (const QString d = DidascaliaMancante(box); !d.isEmpty())
+            difetti << p->objectName() + QStringLiteral(": ") + d;
+        ChiudoPagina(riga.pagina, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!r.caricata(Pagina::SeqFasato))
+            r.mostro(Pagina::SeqFasato);
+    }
+    EXPECT_EQ(difetti.join(QLatin1Char('\n')).toStdString(), "");
+    // the versions' table names each part of a software's identification
+    auto* versioni = r.mostro(Pagina::VidInfor);
+    ASSERT_NE(versioni, nullptr);
+    auto* t = versioni->findChild<QTableWidget*>(QStringLiteral("ElencoSW"));
+    ASSERT_NE(t, nullptr);
+    for (int c = 1; c < 4; ++c)
+        EXPECT_FALSE(t->item(1, c) == nullptr || t->item(1, c)->text().trimmed().isEmpty()) << "column " << c << " has no name";
+    ChiudoPagina(Pagina::VidInfor, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lingue, NomiSulloSchermo, ::testing::Values("ENGLISH", "ITALIANO", "ESPANOL"));

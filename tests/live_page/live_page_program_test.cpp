@@ -271,6 +271,31 @@ TEST_F(PaginaVivo, LAsseDeiTempiScorreDopoTrentaSecondi)
     EXPECT_EQ(pagina->scalaTempo(), (std::pair<double, double>{5, 35}));
 }
 
+// Charts -> 1 -> 3 once the time axis runs: the axes keep their time and
+// every trace drawn before keeps its points, so no chart stands blank over
+// time it had read.
+TEST_F(PaginaVivo, PiuGraficiTengonoIPuntiGiaDisegnati)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(loop.runUntil([] { return TempoCampioni > 33.0; }, 60000));
+    const std::pair<double, double> tempo = pagina->scalaTempo();
+    ASSERT_GT(tempo.first, 0) << "the time axis runs";
+    pagina->MenuG[0]->trigger();
+    pagina->MenuG[2]->trigger();
+    ASSERT_EQ(pagina->GraficoDati->areeVisibili(), 3);
+    loop.advance(1000);
+    for (int c : {can::P1, can::MAP, can::TONINJB, can::TONINJG}) {
+        SCOPED_TRACE(c);
+        const QCPGraph* g = pagina->GraficoDati->profilo(ProfiloCanale[std::size_t(c)]);
+        ASSERT_NE(g, nullptr);
+        ASSERT_FALSE(g->data()->isEmpty());
+        EXPECT_LE(g->data()->constBegin()->key, g->keyAxis()->range().lower + 1) << "the trace starts inside the time shown";
+        EXPECT_GE(g->keyAxis()->range().lower, tempo.first);
+    }
+}
+
 TEST_F(PaginaVivo, BloccoFermaIPuntiESbloccoLasciaUnBuco)
 {
     apro();
@@ -281,14 +306,19 @@ TEST_F(PaginaVivo, BloccoFermaIPuntiESbloccoLasciaUnBuco)
     const int prima = g->punti(1);
     const int buchi = g->buchi(1);
     ASSERT_GT(prima, 0);
+    // the chart menu offers what the buttons do: freeze a running chart, release a frozen one
+    const auto menu = [&] { return std::pair{pagina->MenuG[4]->isEnabled(), pagina->MenuG[5]->isEnabled()}; };
+    EXPECT_EQ(menu(), (std::pair{true, false})) << "Freeze, Release with nothing frozen";
     QTest::keyClick(pagina, Qt::Key_F3);
     EXPECT_TRUE(pagina->graficoBloccato());
     EXPECT_FALSE(pagina->tasto(TastoVivo::Blocca)->isVisible());
     EXPECT_TRUE(pagina->tasto(TastoVivo::Sblocca)->isEnabled());
+    EXPECT_EQ(menu(), (std::pair{false, true})) << "Freeze, Release with the chart frozen";
     loop.advance(3000);
     EXPECT_EQ(g->punti(1), prima) << "a frozen chart takes no points";
     QTest::keyClick(pagina, Qt::Key_F3);
     EXPECT_FALSE(pagina->graficoBloccato());
+    EXPECT_EQ(menu(), (std::pair{true, false})) << "Freeze, Release once released";
     loop.advance(2000);
     EXPECT_GT(g->punti(1), prima);
     EXPECT_EQ(g->buchi(1), buchi + 1) << "the new points start after a gap";
@@ -347,6 +377,54 @@ TEST_F(PaginaVivo, IMenuDeiGraficiScrivonoLeTracceCheTornanoAllaRiapertura)
     pagina->MenuG[2]->trigger();
     EXPECT_EQ(tracce(3), (std::vector<int>{can::MAP})) << "the third chart comes back as it was, no channel added";
     EXPECT_EQ(TracceVivo.NumeroProfili, 5);
+}
+
+// P1 equal to M.A.P. (the engine on petrol, before the changeover) draws one
+// line over the other on the first chart: the line under its plot says so
+// while that stretch is in sight, in one, two and three charts, and says
+// nothing once the two have been apart over the whole time shown.
+TEST_F(PaginaVivo, P1UgualeAllaMAPLoDiceSottoIlGrafico)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const auto detti = [&] {
+        GraficoVivo* g = pagina->GraficoDati;
+        g->replot(QCustomPlot::rpImmediateRefresh);
+        QStringList l;
+        for (int i = 0; i < g->itemCount(); ++i)
+            if (auto* t = qobject_cast<QCPItemText*>(g->item(i)); t && t->visible() && t->objectName() == "TracceSovrapposte")
+                l << t->text().split(QLatin1Char('\n'));
+        return l;
+    };
+    const QString p1 = LeggoTestoLingua(QStringLiteral("PAR_CANALI"), QStringLiteral("P1.NOME"));
+    const QString map = LeggoTestoLingua(QStringLiteral("PAR_CANALI"), QStringLiteral("MAP.NOME"));
+    const QString sovrapposte = LeggoTestoLingua(QStringLiteral("GRAFICI"), QStringLiteral("SOVRAPPOSTE")).replace("%1", map).replace("%2", p1);
+    struct Tratto {
+        double p1, map, secondi;
+    };
+    const struct {
+        const char* nome;
+        std::vector<Tratto> tratti;
+        bool detto;
+    } casi[] = {
+        {"equal over the time shown", {{558, 558, 32}}, true},
+        {"equal for 11 s, then the changeover", {{558, 558, 11}, {1658, 558, 19}}, true},
+        {"apart over the time shown", {{1658, 558, 32}}, false},
+    };
+    for (int grafici = 1; grafici <= 3; ++grafici) {
+        pagina->MenuG[std::size_t(grafici - 1)]->trigger();
+        for (const auto& c : casi) {
+            SCOPED_TRACE(std::to_string(grafici) + " charts, " + c.nome);
+            for (const Tratto& t : c.tratti) {
+                motore.stato.p1 = t.p1;
+                motore.stato.map = t.map;
+                loop.advance(int(t.secondi * 1000));
+            }
+            const QStringList l = detti();
+            EXPECT_EQ(l.contains(sovrapposte), c.detto) << l.join(" | ").toStdString();
+        }
+    }
 }
 
 TEST_F(PaginaVivo, AlphaEntraNelCicloERaddoppiaIlPasso)

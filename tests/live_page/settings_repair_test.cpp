@@ -172,7 +172,7 @@ TEST_F(Impostazioni, NumeroDeiGrafici)
     ImpostoTracce();
     bool cancello = false;
     ASSERT_TRUE(CambioNumeroGrafici(3, cancello));
-    EXPECT_TRUE(cancello);
+    EXPECT_FALSE(cancello) << "the traces drawn keep their points";
     EXPECT_EQ(TracceVivo.NumeroProfili, 10);
     EXPECT_EQ(TracceVivo.ProfiliGrafico[9].NumeroGrafico, 3);
     EXPECT_EQ(letto("GRAFICI", "GraficoP10"), "3");

@@ -63,12 +63,13 @@ TEST_F(PagineOffline, LaPaginaDelleVersioniMostraIDatiEIlSoftwareDellElencoProdo
     auto riga = [g](int r) {
         return QStringList{g->item(r, 0)->text(), g->item(r, 1)->text(), g->item(r, 2)->text(), g->item(r, 3)->text()};
     };
-    // the red part of every id is named, in red, over its column
-    EXPECT_EQ(riga(1), (QStringList{"", "", testo("VidInfor", "ELENCOSW.2"), ""}));
+    // each part of every id is named over its column, the red one in red
+    EXPECT_EQ(riga(1), (QStringList{"", testo("VidInfor", "ELENCOSW.3"), testo("VidInfor", "ELENCOSW.2"), testo("VidInfor", "ELENCOSW.4")}));
     EXPECT_FALSE(testo("VidInfor", "ELENCOSW.2").isEmpty());
     EXPECT_EQ(g->item(1, 2)->foreground().color(), QColor(Qt::red));
-    EXPECT_GE(g->columnWidth(2), QFontMetrics(g->item(1, 2)->font()).horizontalAdvance(g->item(1, 2)->text()))
-        << "the heading shows whole";
+    for (int c = 1; c < 4; ++c)
+        EXPECT_GE(g->columnWidth(c), QFontMetrics(g->item(1, c)->font()).horizontalAdvance(g->item(1, c)->text()))
+            << "the heading of column " << c << " shows whole";
     EXPECT_EQ(riga(2), (QStringList{"QKS01V10", "QKS01", "V10", "ABC"}));
     EXPECT_EQ(g->item(2, 2)->foreground().color(), QColor(Qt::red));
     EXPECT_EQ(riga(3), (QStringList{"SREC", "", "", ""})) << "an S-record file has no id";

@@ -4,6 +4,7 @@
 #include "tests/support/message_answers.h"
 #include "tests/support/destructive_controls.h"
 
+#include "link/status.h"
 #include "mapfiles/srecord.h"
 #include "pages/programming/programming_choice.h"
 #include "pages/programming/programming_page.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -251,15 +253,15 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
     const QString nome = QStringLiteral("CRAFTED.FFG");
     const Caso casi[] = {
         {"a map read from an ECU moved into the maps folder", CartellaCampione, conRecord("00010000", "QKS01011001"),
-         Avviso("SEGNALAZIONE_52")},
+         Avviso("SEGNALAZIONE_52", false)},
         {"a map of the maps folder copied to the user maps", CartellaUtente, conRecord("00010002", "QKS01011001"),
-         Avviso("SEGNALAZIONE_52")},
-        {"another software family", CartellaCampione, conRecord("00010002", "QKN01011001"), Avviso("SEGNALAZIONE_58")},
+         Avviso("SEGNALAZIONE_52", false)},
+        {"another software family", CartellaCampione, conRecord("00010002", "QKN01011001"), Avviso("SEGNALAZIONE_58", false)},
         {"a newer software version than the ECU's", CartellaCampione, conRecord("00010002", "QKS01019001"),
-         Avviso("SEGNALAZIONE_58")},
+         Avviso("SEGNALAZIONE_58", false)},
         // garbage in place of a map says so, not that the map is misplaced
         {"garbage", CartellaUtente, {QStringLiteral("\x7f\x03garbage"), QStringLiteral("%&/()=?")},
-         Avviso("MAPPA_DANNEGGIATA").arg(QString::fromStdString((dati(CartellaUtente) / "CRAFTED.FFG").string()))},
+         Avviso("MAPPA_DANNEGGIATA", false).arg(QString::fromStdString((dati(CartellaUtente) / "CRAFTED.FFG").string()))},
         {"a bad checksum", CartellaCampione, guasta, Rifiuto(nome, "SCARICO_RIGA", 6)},
         {"cut at a line boundary", CartellaCampione, campione.mid(0, 61), Rifiuto(nome, "SCARICO_FINE")},
         {"cut, with its end record", CartellaCampione, campione.mid(0, 61) << fine, Rifiuto(nome, "SCARICO_INCOMPLETO")},
@@ -296,7 +298,7 @@ TEST_F(PaginaProgrammazione, MappeGuasteRifiutateSenzaInviareNulla)
     pagina->clickNodo(nodo(CartellaCampione));
     programmo();
     loop.advance(1000);
-    EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_24"));
+    EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_24", false));
     EXPECT_TRUE(flash->flash.empty());
 }
 
@@ -541,7 +543,8 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
 // The ECU refuses the erase, answering it 71 02 01 or 7F 31 22: the page says
 // the ECU refused it, not that it was silent, and once the reset after a
 // refusal is over, what the ECU holds instead of the reset under way; the
-// page is greyed until then.
+// page is greyed until then. The status line says the same: the step refused
+// and the ECU's answer, then and once the link is back.
 TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
 {
     struct Caso {
@@ -549,16 +552,25 @@ TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
         Bytes risposta;         // the ECU's answer to the erase
         const char* mentre;     // the text once the process has stopped
         const char* poi;        // the text once the link is back
+        const char* stato;      // the ECU's answer on the status line: its text, or the bytes of its reply
     };
     const Caso casi[] = {
-        {"refused by the routine's result", {0x71, 0x02, 0x01}, "CANCELLAZIONE_RIFIUTATA_INTATTA", "CANCELLAZIONE_RIFIUTATA_INTATTA"},
-        {"conditions not correct, the ECU reset", {0x7F, 0x31, 0x22}, "SEGNALAZIONE_22", "PROGRAMMAZIONE_RIFIUTATA_INTATTA"},
+        {"refused by the routine's result", {0x71, 0x02, 0x01}, "CANCELLAZIONE_RIFIUTATA_INTATTA", "CANCELLAZIONE_RIFIUTATA_INTATTA", "71 02 01"},
+        {"conditions not correct, the ECU reset", {0x7F, 0x31, 0x22}, "SEGNALAZIONE_22", "PROGRAMMAZIONE_RIFIUTATA_INTATTA", "22"},
     };
     apro();
     if (HasFatalFailure())
         return;
+    using Campo = FinestraPrincipale::Campo;
+    // the erase step as the page names it while it runs
+    const QString passo = Avviso("SEGNALAZIONE_23", false).remove(QRegularExpression(QStringLiteral("[.\\x{2026}\\s]+$")));
+    const QString muta = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_7");
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
+        const QString risposta = std::string_view(c.stato).size() > 2
+            ? Avviso("CANCELLAZIONE_NON_ESEGUITA", false).arg(c.stato)
+            : LeggoTestoLingua("ERRORI", c.stato) + " (cod. " + c.stato + "H)";
+        const QString rifiuto = Avviso("RIFIUTO_PASSO", false).arg(passo, risposta);
         flash->overrides = {{{0x31, 0x02}, 1, c.risposta}};
         scelgo(CartellaUtente, "SAMPLE_USER.FFG");
         programmo();
@@ -567,11 +579,15 @@ TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
         // it stays greyed: Space on Program, or a click, every 0.3 s of the
         // wait is refused and never carried out.
         const std::size_t refusal = ecu->requests.size();
-        bool detto = false, vivaNelReset = false;
+        bool detto = false, vivaNelReset = false, muto = false;
+        QString statoAlRifiuto;
         int passi = 0;
         ASSERT_TRUE(finoA(
             [&] {
+                muto = muto || TestoStato(Campo::Segnalazione).contains(muta);
                 detto = detto || pagina->Segnalazione1->text() == Avviso(c.mentre, false);
+                if (detto && statoAlRifiuto.isEmpty() && !Programmazione.inCorso())
+                    statoAlRifiuto = TestoStato(Campo::Segnalazione);
                 if (pagina->Segnalazione1->text() == Avviso(c.poi, false))
                     return fermo() && pagina->isEnabled();
                 vivaNelReset = vivaNelReset || pagina->isEnabled();
@@ -587,8 +603,11 @@ TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
             << "request code " << CodiceRichiesta;
         EXPECT_TRUE(detto) << "the refusal was told while it ran";
         EXPECT_FALSE(vivaNelReset) << "the page was live before it said how the programming ended";
+        EXPECT_TRUE(statoAlRifiuto.endsWith(rifiuto)) << statoAlRifiuto.toStdString();
         attendo(5000);
+        EXPECT_FALSE(muto) << "the status line said the ECU was silent";
         EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.poi, false));
+        EXPECT_TRUE(TestoStato(Campo::Segnalazione).endsWith(rifiuto)) << TestoStato(Campo::Segnalazione).toStdString();
         EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
         EXPECT_EQ(richieste({0x27, 0x01}), 1) << "Program typed during the reset programmed again:"
                                                << richiesteDi(refusal, {0x27, 0x31});

@@ -396,6 +396,30 @@ TEST_F(PaginaGiri, ITastiRestanoSuAnnullaEGiranoNelRiquadro)
     EXPECT_TRUE(pagina->taratura().conta()) << "Return on OK counts the impulses";
 }
 
+// The parameters' box open under Advanced leaves the engine speed and the
+// injection times above it live: they follow the engine, in sight and enabled,
+// not a reading frozen at what it was (or 0) while the engine runs.
+TEST_F(PaginaGiri, IlRiquadroAvanzatoLasciaVivoIlRegimeEITempi)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    const QRect riquadro(pagina->BoxTaratura->mapTo(pagina, QPoint(0, 0)), pagina->BoxTaratura->size());
+    for (int giri : {800, 2500}) {
+        SCOPED_TRACE(giri);
+        sensori.stato.giri = giri;
+        loop.advance(1500);
+        EXPECT_EQ(pagina->DatiTarGiri[0]->text().toStdString(), std::to_string(giri));
+        for (int i : {0, 2, 3, 4, 5}) {
+            QLabel* l = pagina->DatiTarGiri[std::size_t(i)];
+            EXPECT_TRUE(l->isVisible() && l->isEnabled()) << i;
+            EXPECT_FALSE(riquadro.intersects(QRect(l->mapTo(pagina, QPoint(0, 0)), l->size()))) << "the box covers field " << i;
+        }
+    }
+}
+
 TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
 {
     apro();

@@ -105,6 +105,7 @@ TEST(TestiSpediti, OgniGrandezzaHaUnSoloNomePerLingua)
         {"ESPANOL", "Temperatura del agua", R"((?i)refrigerante|temperatura agua)"},
         {"ESPANOL", "Tiempo iny. gasolina", R"((?i)tiempo de inyección (de )?(gasolina|gas)|\bT\. iny\.)"},
         {"ESPANOL", "Ciclo útil gasolina", R"(\bDC (gasolina|gas)\b)"},
+        {"ESPANOL", "Ciclo útil", R"((?i)ciclo de trabajo|ciclo máx)"},
         // the program's user maps: the caption above the tree and the tree's root
         {"ITALIANO", "Mappe utente", R"((?i)mappe dell'utente)"},
         {"ESPANOL", "Mapas de usuario", R"((?i)mapas del usuario)"},

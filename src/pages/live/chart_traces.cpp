@@ -267,8 +267,9 @@ bool CambioNumeroGrafici(int n, bool& cancello)
     // later ones out of sight with their traces, more charts show them again,
     // so a count gives the same charts whichever way it was reached. Only a
     // chart that has no trace of its own gets the first free channel.
+    // The traces already drawn keep their points: a chart added draws beside
+    // them over the same time, not from the moment it came.
     if (n > g.NGrafici) {
-        cancello = true;
         int nuovi = 0;
         for (int j = g.NGrafici; j < n; ++j)
             nuovi += g.TracceGrafico[std::size_t(j)] == 0 ? 1 : 0;

@@ -368,6 +368,8 @@ void VisualDati::creoTasti()
     tasto(TastoVivo::Pausa)->setVisible(false);
     tasto(TastoVivo::Sblocca)->setVisible(false);
     tasto(TastoVivo::Sblocca)->setEnabled(false);
+    // the chart menu offers what the button row offers: release only a frozen chart
+    MenuG[5]->setEnabled(false);
     MenuImp[0]->setEnabled(false);
     for (TastoVivo t : {TastoVivo::Impostazioni, TastoVivo::Alpha}) {
         tasto(t)->setVisible(FlagEdizione.RVM);
@@ -798,6 +800,8 @@ void VisualDati::clickTasto(TastoVivo t)
         tasto(TastoVivo::Blocca)->setEnabled(false);
         tasto(TastoVivo::Sblocca)->setVisible(true);
         tasto(TastoVivo::Sblocca)->setEnabled(true);
+        MenuG[4]->setEnabled(false);
+        MenuG[5]->setEnabled(true);
         GraficoDati->blocco(true);
         bloccato_ = true;
         return;
@@ -806,6 +810,8 @@ void VisualDati::clickTasto(TastoVivo t)
         tasto(TastoVivo::Sblocca)->setEnabled(false);
         tasto(TastoVivo::Blocca)->setVisible(true);
         tasto(TastoVivo::Blocca)->setEnabled(true);
+        MenuG[4]->setEnabled(true);
+        MenuG[5]->setEnabled(false);
         GraficoDati->blocco(false);
         bloccato_ = false;
         SvuotoBufferGrafico();

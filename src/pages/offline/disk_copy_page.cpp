@@ -31,6 +31,13 @@ CreaDisco::CreaDisco(QWidget* genitore) : PaginaOffline(Pagina::CreaDisco, genit
     LabDisco0 = CreoEtichetta(this, QStringLiteral("LabDisco_0"));
     LabDisco0->setText(testo(QStringLiteral("LABDISCO.0")));
     coloro(LabDisco0, BluScuro);
+    // what the tree and the list above the destination hold
+    for (int i = 1; i <= 2; ++i) {
+        QLabel* l = CreoEtichetta(this, QStringLiteral("LabDisco_%1").arg(i));
+        l->setText(testo(QStringLiteral("LABDISCO.%1").arg(i)));
+        coloro(l, BluScuro);
+        (i == 1 ? LabDisco1 : LabDisco2) = l;
+    }
     Segnalazione = CreoEtichetta(this, QStringLiteral("Segnalazione"));
     Segnalazione->setAlignment(Qt::AlignCenter);
     QFont grassetto = font();
@@ -186,10 +193,12 @@ void CreaDisco::dispongo()
     const int x = Twip(120), rh = Twip(300);
     const int segnH = Twip(600);
     Segnalazione->setGeometry(x, alto - segnH - int(0.2 * Esci->height()), std::max(1, w - 3 * x), segnH);
-    const int alberoH = std::max(Twip(1200), int(0.45 * (Segnalazione->y() - Twip(240))));
-    LMappe->setGeometry(x, Twip(120), int(0.61 * w), alberoH);
-    ListaFile->setGeometry(int(0.65 * w), Twip(120), int(0.33 * w), alberoH);
-    int y = Twip(120) + alberoH + Twip(120);
+    const int alberoH = std::max(Twip(1200), int(0.45 * (Segnalazione->y() - Twip(240))) - rh);
+    LabDisco1->setGeometry(x, Twip(120), int(0.61 * w), rh);
+    LabDisco2->setGeometry(int(0.65 * w), Twip(120), int(0.33 * w), rh);
+    LMappe->setGeometry(x, Twip(120) + rh, int(0.61 * w), alberoH);
+    ListaFile->setGeometry(int(0.65 * w), LMappe->y(), int(0.33 * w), alberoH);
+    int y = LMappe->y() + alberoH + Twip(120);
     LabDisco0->setGeometry(x, y, LMappe->width(), rh);
     y += rh + Twip(60);
     Destinazione->setGeometry(x, y, ListaFile->geometry().right() - x, rh);

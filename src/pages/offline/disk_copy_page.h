@@ -23,6 +23,7 @@ public:
     QLineEdit* Destinazione;
     AlberoCartelle* Treefolder1;
     QLabel *LabDisco0, *Segnalazione;
+    QLabel *LabDisco1 = nullptr, *LabDisco2 = nullptr; // over the map tree and the file list
     QPushButton* Salva;
 
     QTreeWidgetItem* nodo(const std::filesystem::path& cartella) const;

@@ -70,13 +70,14 @@ void VidInfor::mostroSoftware()
         cella(0, c, testo(QStringLiteral("ELENCOSW.1")), Qt::AlignHCenter)->setFont(grassetto);
     ElencoSW->setSpan(0, 1, 1, 3);
     // the row under the header names the part in red: the software's version
+    // and each part of the identification has its name: the name, the version, the sub-version
     ElencoSW->insertRow(1);
     cella(1, 0, QString(), Qt::AlignHCenter);
-    cella(1, 1, QString(), Qt::AlignHCenter);
+    cella(1, 1, testo(QStringLiteral("ELENCOSW.3")), Qt::AlignHCenter)->setFont(grassetto);
     auto* versione = cella(1, 2, testo(QStringLiteral("ELENCOSW.2")), Qt::AlignHCenter);
     versione->setFont(grassetto);
     versione->setForeground(Qt::red);
-    cella(1, 3, QString(), Qt::AlignHCenter);
+    cella(1, 3, testo(QStringLiteral("ELENCOSW.4")), Qt::AlignHCenter)->setFont(grassetto);
     ElencoSW->setSpan(0, 0, 2, 1);
     for (const RigaSoftware& r : ListaSoftware()) {
         const int riga = ElencoSW->rowCount();
@@ -108,12 +109,14 @@ void VidInfor::dispongo()
     const int gridTop = y + Twip(120);
     const int gridW = boxW - 2 * x;
     ElencoSW->setGeometry(x, gridTop, gridW, std::max(Twip(600), boxH - gridTop - Twip(120)));
-    // the version column as wide as its heading needs
-    const QTableWidgetItem* titolo = ElencoSW->item(1, 2);
+    // the id's columns as wide as their headings need
     QFont grassetto = ElencoSW->font();
     grassetto.setBold(true);
-    const int c1 = Twip(1200), c3 = Twip(550),
-              c2 = std::max(Twip(550), titolo ? QFontMetrics(grassetto).horizontalAdvance(titolo->text()) + Twip(150) : 0);
+    const auto colonna = [&](int c, int minimo) {
+        const QTableWidgetItem* titolo = ElencoSW->item(1, c);
+        return std::max(minimo, titolo ? QFontMetrics(grassetto).horizontalAdvance(titolo->text()) + Twip(150) : 0);
+    };
+    const int c1 = colonna(1, Twip(1200)), c2 = colonna(2, Twip(550)), c3 = colonna(3, Twip(550));
     ElencoSW->setColumnWidth(0, std::max(Twip(600), int(0.93 * (gridW - c1 - c2 - c3))));
     ElencoSW->setColumnWidth(1, c1);
     ElencoSW->setColumnWidth(2, c2);

@@ -53,14 +53,34 @@ constexpr int RuoloIndice = Qt::UserRole;
 QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
 QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
 
-// A message of section SEGNALAZIONI, upper case, with the map extension for "Fxx".
-QString avviso(const char* chiave, bool maiuscolo = true)
+// A message of section SEGNALAZIONI, in the sentence case of the page's other
+// texts, with the map extension for "Fxx".
+QString avviso(const char* chiave, bool maiuscolo = false)
 {
     QString t = SostituiscoSegnaposto(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QString::fromLatin1(chiave)),
                                       QStringLiteral("Fxx"), ConfigurazioneCentralina.EstensioneMappa);
     return maiuscolo ? t.toUpper() : t;
 }
 
+
+// The status line after a refused step: the step and the ECU's answer.
+QString rifiutoDelPasso(QString passo, const QString& risposta)
+{
+    while (!passo.isEmpty() && (passo.endsWith(QLatin1Char('.')) || passo.endsWith(QChar(0x2026)) || passo.back().isSpace()))
+        passo.chop(1);
+    if (passo.isEmpty())
+        return risposta;
+    return avviso("RIFIUTO_PASSO", false).arg(passo, risposta);
+}
+
+// The ECU's reply written as its bytes ("71 02 01").
+QString Esadecimale(const Bytes& b)
+{
+    QStringList l;
+    for (std::uint8_t x : b)
+        l << QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
+    return l.join(QLatin1Char(' '));
+}
 
 bool tipoQKA() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SoftwareVariatore); }
 
@@ -131,6 +151,19 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
     ColoroTesto(lblMappature, BluScuroPagine);
     P_Software = casella(BoxProg0, "P_Software", testo(QStringLiteral("P_SOFTWARE")));
     P_Software->hide();
+    // each box of the map column says what it holds
+    const auto didascalia = [this](const char* nome, const char* chiave) {
+        QLabel* l = CreoEtichetta(BoxProg0, QString::fromLatin1(nome));
+        l->setText(testo(QString::fromLatin1(chiave)));
+        ColoroTesto(l, BluScuroPagine);
+        return l;
+    };
+    lblMappaScelta = didascalia("lblMappaScelta", "MAPPA_SCELTA");
+    lblListaBLN = didascalia("lblListaBLN", "MAPPE_CARTELLA");
+    lblSoftware = didascalia("lblSoftware", "SOFTWARE_MAPPA");
+    lblElencoSw = didascalia("lblElencoSw", "SOFTWARE_COMPATIBILI");
+    lblElencoSw->setWordWrap(true);
+    lblElencoSw->hide();
     NomeBLN = new QLineEdit(BoxProg0);
     NomeBLN->setObjectName(QStringLiteral("NomeBLN"));
     NomeBLN->setReadOnly(true);
@@ -180,6 +213,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
         Avanzate->setEnabled(false);
         ElencoSw->setEnabled(true);
         ElencoSw->show();
+        lblElencoSw->show();
         ElencoSw->setFocus();
     });
     for (int i = 0; i < 3; ++i) {
@@ -278,6 +312,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
 TaraturaA::~TaraturaA()
 {
     Programmazione.rimuovo(this);
+    NotaConnessione(QString());
 }
 
 void TaraturaA::apertaDalMenu()
@@ -451,6 +486,7 @@ void TaraturaA::chiudoElencoSw()
 {
     ElencoSw->hide();
     ElencoSw->setEnabled(false);
+    lblElencoSw->hide();
     Avanzate->show();
     Avanzate->setEnabled(true);
 }
@@ -527,6 +563,7 @@ void TaraturaA::cosaFaccio()
 void TaraturaA::esco()
 {
     azione_ = Nessuna;
+    NotaConnessione(QString());
     ChiudoPagina(Pagina::TaraturaA, false);
 }
 
@@ -534,6 +571,8 @@ void TaraturaA::programmoMappa()
 {
     azione_ = Nessuna;
     resetDopoRifiuto_ = false;
+    passo_.clear();
+    NotaConnessione(QString());
     CursoreAttesa(true);
     Segnalazione1->clear();
     struct Cursore {
@@ -717,6 +756,8 @@ void TaraturaA::programmoCaricatore()
 {
     azione_ = Nessuna;
     resetDopoRifiuto_ = false;
+    passo_.clear();
+    NotaConnessione(QString());
     Segnalazione1->clear();
     if (!StatoCollegamento.CollegamentoAttivo)
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
@@ -746,8 +787,19 @@ void TaraturaA::programmoCaricatore()
 
 void TaraturaA::testoStato(TipoProcesso tipo, const QString& t)
 {
-    if (tipo == TipoProcesso::Mappa || tipo == TipoProcesso::Caricatore)
-        Segnalazione1->setText(t);
+    if (tipo != TipoProcesso::Mappa && tipo != TipoProcesso::Caricatore)
+        return;
+    Segnalazione1->setText(t);
+    passo_ = t;
+}
+
+void TaraturaA::scrivoRifiuto(const QString& risposta)
+{
+    const QString rifiuto = rifiutoDelPasso(passo_, risposta);
+    ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreRosso);
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, rifiuto);
+    // and it still says so once the link is back, until the fitter programs again or leaves
+    NotaConnessione(rifiuto);
 }
 
 void TaraturaA::avanzamento(TipoProcesso tipo, int percento, bool visibile)
@@ -852,6 +904,10 @@ bool TaraturaA::dopoTimeout(int c)
         ? "CANCELLAZIONE_RIFIUTATA_INTATTA"
         : "PROGRAMMAZIONE_FERMATA_INTATTA";
     Segnalazione1->setText(Programmazione.testoInterruzione(avviso(fermata, false)));
+    // the ECU answered the erase without carrying it out: the status line says
+    // so, not that the ECU is silent
+    if (Programmazione.cancellazioneRifiutata() && InFase(t, Fase::Cancellazione, c))
+        scrivoRifiuto(avviso("CANCELLAZIONE_NON_ESEGUITA", false).arg(Esadecimale(Programmazione.rispostaCancellazioneRifiutata())));
     return false;
 }
 
@@ -861,6 +917,8 @@ bool TaraturaA::dopoRifiuto(int codice, bool senzaReset)
     resetDopoRifiuto_ = !senzaReset;
     Programmazione.interrotto();
     barraSpenta();
+    // the answer the link has just written beside it
+    scrivoRifiuto(TestoStato(FinestraPrincipale::Campo::Segnalazione1));
     Segnalazione1->setText(
         Programmazione.testoInterruzione(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false)));
     if (senzaReset)
@@ -975,13 +1033,20 @@ void TaraturaA::dispongo()
     const int rh = Twip(315);
     int y = top;
     P_Software->setGeometry(x2, y, colW, rh);
+    lblMappaScelta->setGeometry(x2, y, colW, Twip(285));
     NomeBLN->setGeometry(x2, y + Twip(300), colW, rh);
-    const int listaH = std::max(Twip(900), (Programma->y() - y - Twip(2400)) / 2);
-    ListaBLN->setGeometry(x2, NomeBLN->y() + Twip(400), colW, listaH);
+    const int listaH = std::max(Twip(900), (Programma->y() - y - Twip(3000)) / 2);
+    lblListaBLN->setGeometry(x2, NomeBLN->y() + rh + Twip(60), colW, Twip(285));
+    ListaBLN->setGeometry(x2, lblListaBLN->y() + Twip(300), colW, listaH);
     y = ListaBLN->y() + listaH + Twip(120);
     ProgCentralina->setGeometry(x2, y, colW, rh);
-    NomeBLNSw->setGeometry(x2, y + Twip(330), colW, rh);
-    ElencoSw->setGeometry(x2, NomeBLNSw->y() + Twip(700), colW, std::max(Twip(600), listaH - Twip(300)));
+    lblSoftware->setGeometry(x2, y + Twip(330), colW, Twip(285));
+    NomeBLNSw->setGeometry(x2, lblSoftware->y() + Twip(300), colW, rh);
+    // under Advanced's row, which holds the software's version
+    // (as high as its words need at the column's width)
+    lblElencoSw->setGeometry(x2, NomeBLNSw->y() + Twip(360) + Avanzate->height() + Twip(60), colW,
+                             std::max(Twip(285), lblElencoSw->heightForWidth(colW)));
+    ElencoSw->setGeometry(x2, lblElencoSw->geometry().bottom() + Twip(15), colW, std::max(Twip(600), listaH - Twip(600)));
     // (the list shows in its place once it is pressed)
     Avanzate->move(x2 + colW - Avanzate->width(), NomeBLNSw->y() + Twip(360));
     dispongoVersione();

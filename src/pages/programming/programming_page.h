@@ -45,6 +45,8 @@ public:
     QGroupBox* BoxProg0;
     QTreeWidget* LMappe;
     QLabel* lblMappature;
+    // what the map column's boxes hold
+    QLabel *lblMappaScelta, *lblListaBLN, *lblSoftware, *lblElencoSw;
     QCheckBox* P_Software;
     QLineEdit* NomeBLN;
     QListWidget* ListaBLN;
@@ -114,6 +116,7 @@ private:
     void chiudoElencoSw();
     void impostoQuieto(QCheckBox* c, bool valore);
     void segnalo(const QString& testo, bool beep = true);
+    void scrivoRifiuto(const QString& risposta);
     void barraSpenta();
     bool inRiavvio() const;
     void programmoMappa();
@@ -128,6 +131,8 @@ private:
     bool resetDopoRifiuto_ = false;
     // a loader update ran under the open panel: its words outlive the panel
     bool paroleCaricatore_ = false;
+    // the step the process is at
+    QString passo_;
     // held for the ECU's restart at the end of a programming: given back once it is over
     bool trattenuta_ = false;
     QString percorsoMappe_, cartellaRadice_;
