@@ -11,6 +11,7 @@
 #include "pages/installation/installation_page.h"
 #include "pages/installation/installation_params.h"
 #include "platform/files.h"
+#include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/language.h"
 #include "shell/menu_state.h"

@@ -449,6 +449,16 @@ TEST_F(PagineTunnel, LaFineScriveIlSuoSegno)
 // later: no question to leave the set-up opens, nothing is sent again.
 TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
 {
+    struct Caso {
+        const char* nome;
+        int tentativi; // attempts the ECU leaves unanswered after its reset
+    };
+    const Caso casi[] = {
+        {"the ECU back at once", 0},
+        {"the ECU back after some attempts", 4},
+    };
+    for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
     aproInizio();
     if (HasFatalFailure())
         return;
@@ -462,6 +472,14 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
     ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
     QPointer<InizioTunnel> pagina(inizioTunnel);
     InvioSullaDomanda domande;
+    // silent from the first request after the reset's answer
+    ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
+        if (prima)
+            prima(d);
+        if (reset && c.tentativi > 0)
+            ecu->setMute(true);
+        reset = d == Bytes{0x11, 0x01};
+    };
     segno();
     inizioTunnel->InviaTar->setFocus();
     QTest::keyClick(inizioTunnel->InviaTar, Qt::Key_Return);
@@ -474,6 +492,8 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
             if (!pagina || !pagina->isVisible())
                 return true;
             relink += RiaggancioInCorso();
+            if (StatoCollegamento.Tentativi >= c.tentativi && c.tentativi > 0)
+                ecu->setMute(false);
             const double t = double(loop.monotonicMicros()) / 1000.0;
             // each stretch once: live, or saying nothing, from when to when
             std::string d;
@@ -510,6 +530,9 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
     EXPECT_EQ(richieste({0x34}), 2) << "one map and one software, sent once";
     EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
     EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
+    TearDown();
+    esito = {};
+    }
 }
 
 // Leaving the guided set-up while its start map goes out leaves nothing of

@@ -543,16 +543,18 @@ void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abili
 bool InizioTunnel::dopoTimeout(int c)
 {
     const bool riavvio = c == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione);
+    // The ECU restarting at the start map's own request: the sending goes on
+    // from it, the page saying so through every attempt of the wait.
+    if (RiaggancioInCorso())
+        return false;
     if (riavvio) {
+        // the wait given up
         Segnalazione->clear();
         Segnalazione1->clear();
         barraSpenta();
         EsciTar->setEnabled(true);
         FineProcessoPagina(this);
     }
-    // The ECU restarting at the start map's own request: the sending goes on from it.
-    if (RiaggancioInCorso())
-        return false;
     // Any other silence stops it: nothing more of it reaches the ECU.
     const bool fermato = Programmazione.tipo() == TipoProcesso::MappaAvvio && Programmazione.interrotto();
     if (riavvio || (!fermato && !CodiceDellaPagina(Pagina::InizioTunnel, c)))
