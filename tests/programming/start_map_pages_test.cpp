@@ -458,80 +458,80 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
         {"the ECU back after some attempts", 4},
     };
     for (const Caso& c : casi) {
-    SCOPED_TRACE(c.nome);
-    aproInizio();
-    if (HasFatalFailure())
-        return;
-    inizioTunnel->GPLMetano[0]->click();
-    inizioTunnel->Avanzate->click();
-    inizioTunnel->TipoSW[1]->click();
-    inizioTunnel->ListaSW->setCurrentRow(0);
-    inizioTunnel->clickListaSW();
-    inizioTunnel->TastoOK->click();
-    finestra->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
-    QPointer<InizioTunnel> pagina(inizioTunnel);
-    InvioSullaDomanda domande;
-    // silent from the first request after the reset's answer
-    ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
-        if (prima)
-            prima(d);
-        if (reset && c.tentativi > 0)
-            ecu->setMute(true);
-        reset = d == Bytes{0x11, 0x01};
-    };
-    segno();
-    inizioTunnel->InviaTar->setFocus();
-    QTest::keyClick(inizioTunnel->InviaTar, Qt::Key_Return);
-    ASSERT_TRUE(Programmazione.inCorso());
-    std::vector<std::string> difetti;
-    int passi = 0, relink = 0;
-    const auto tasti = {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageUp};
-    ASSERT_TRUE(finoA(
-        [&] {
-            if (!pagina || !pagina->isVisible())
-                return true;
-            relink += RiaggancioInCorso();
-            if (StatoCollegamento.Tentativi >= c.tentativi && c.tentativi > 0)
-                ecu->setMute(false);
-            const double t = double(loop.monotonicMicros()) / 1000.0;
-            // each stretch once: live, or saying nothing, from when to when
-            std::string d;
-            if (pagina->isEnabled())
-                d = "enabled, saying \"" + pagina->Segnalazione->text().toStdString() + "\"";
-            else if (pagina->Segnalazione->text().isEmpty())
-                d = "greyed with no wait text";
-            if (!d.empty() && (difetti.empty() || difetti.back().rfind(d, 0) != 0))
-                difetti.push_back(d + " from " + std::to_string(int(t)) + " ms");
-            // every 0.3 s a key or a click, as a fitter waiting would
-            if (++passi % 15 == 0) {
-                QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
-                const int k = passi / 15 % 6;
-                if (k == 5)
-                    QTest::mouseClick(pagina->EsciTar, Qt::LeftButton);
-                else
-                    QTest::keyClick(f, std::data(tasti)[k]);
-            }
-            return false;
-        },
-        900000));
-    EXPECT_GT(relink, 0) << "the ECU restarted and the link came back";
-    EXPECT_TRUE(difetti.empty()) << [&] {
-        std::string s;
-        for (const auto& d : difetti)
-            s += "\n  " + d;
-        return s;
-    }();
-    EXPECT_TRUE(domande.testi.isEmpty()) << domande.testi.join(" / ").toStdString();
-    ASSERT_TRUE(finoA([] { return fermo() && RegistroPagine::istanza().caricata(Pagina::T_Impianto); }, 30000));
-    attendo(2000);
-    EXPECT_TRUE(domande.testi.isEmpty()) << "a key typed during the wait acted after it: "
-                                         << domande.testi.join(" / ").toStdString();
-    EXPECT_EQ(richieste({0x34}), 2) << "one map and one software, sent once";
-    EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
-    EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
-    TearDown();
-    esito = {};
+        SCOPED_TRACE(c.nome);
+        aproInizio();
+        if (HasFatalFailure())
+            return;
+        inizioTunnel->GPLMetano[0]->click();
+        inizioTunnel->Avanzate->click();
+        inizioTunnel->TipoSW[1]->click();
+        inizioTunnel->ListaSW->setCurrentRow(0);
+        inizioTunnel->clickListaSW();
+        inizioTunnel->TastoOK->click();
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+        QPointer<InizioTunnel> pagina(inizioTunnel);
+        InvioSullaDomanda domande;
+        // silent from the first request after the reset's answer
+        ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            if (reset && c.tentativi > 0)
+                ecu->setMute(true);
+            reset = d == Bytes{0x11, 0x01};
+        };
+        segno();
+        inizioTunnel->InviaTar->setFocus();
+        QTest::keyClick(inizioTunnel->InviaTar, Qt::Key_Return);
+        ASSERT_TRUE(Programmazione.inCorso());
+        std::vector<std::string> difetti;
+        int passi = 0, relink = 0;
+        const auto tasti = {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageUp};
+        ASSERT_TRUE(finoA(
+            [&] {
+                if (!pagina || !pagina->isVisible())
+                    return true;
+                relink += RiaggancioInCorso();
+                if (StatoCollegamento.Tentativi >= c.tentativi && c.tentativi > 0)
+                    ecu->setMute(false);
+                const double t = double(loop.monotonicMicros()) / 1000.0;
+                // each stretch once: live, or saying nothing, from when to when
+                std::string d;
+                if (pagina->isEnabled())
+                    d = "enabled, saying \"" + pagina->Segnalazione->text().toStdString() + "\"";
+                else if (pagina->Segnalazione->text().isEmpty())
+                    d = "greyed with no wait text";
+                if (!d.empty() && (difetti.empty() || difetti.back().rfind(d, 0) != 0))
+                    difetti.push_back(d + " from " + std::to_string(int(t)) + " ms");
+                // every 0.3 s a key or a click, as a fitter waiting would
+                if (++passi % 15 == 0) {
+                    QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
+                    const int k = passi / 15 % 6;
+                    if (k == 5)
+                        QTest::mouseClick(pagina->EsciTar, Qt::LeftButton);
+                    else
+                        QTest::keyClick(f, std::data(tasti)[k]);
+                }
+                return false;
+            },
+            900000));
+        EXPECT_GT(relink, 0) << "the ECU restarted and the link came back";
+        EXPECT_TRUE(difetti.empty()) << [&] {
+            std::string s;
+            for (const auto& d : difetti)
+                s += "\n  " + d;
+            return s;
+        }();
+        EXPECT_TRUE(domande.testi.isEmpty()) << domande.testi.join(" / ").toStdString();
+        ASSERT_TRUE(finoA([] { return fermo() && RegistroPagine::istanza().caricata(Pagina::T_Impianto); }, 30000));
+        attendo(2000);
+        EXPECT_TRUE(domande.testi.isEmpty()) << "a key typed during the wait acted after it: "
+                                             << domande.testi.join(" / ").toStdString();
+        EXPECT_EQ(richieste({0x34}), 2) << "one map and one software, sent once";
+        EXPECT_TRUE(StatoProceduraGuidata.ProceduraGuidata);
+        EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
+        TearDown();
+        esito = {};
     }
 }
 
