@@ -105,7 +105,7 @@ bool AggancioVeloce()
     c->waitUntil(inizio + 2 * unita);
 
     if (!RiaggancioInCorso())
-        CodiceRichiesta = -1;
+        FineRichiesta();
     p.setReceiveThreshold(1);
     if (InvioMessaggio)
         InvioMessaggio->setInterval(Parametri5Baud.Distanza_TP);
@@ -324,7 +324,7 @@ void sessioneDopoCinqueBaud()
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->azzeroIdentificazioneCentralina();
     if (!RiaggancioInCorso())
-        CodiceRichiesta = -1;
+        FineRichiesta();
     s.FaseCollegamento = 0;
     AbilitoPaginaAttiva(false);
     const std::uint8_t modo = FlagEdizione.B10400 ? opzione::Sessione10400 : opzione::SessioneVeloce;

@@ -2,6 +2,7 @@
 
 #include "link/baud.h"
 #include "link/chain.h"
+#include "link/core/request_state.h"
 #include "link/frames.h"
 #include "link/request_codes.h"
 #include "link/scheduler.h"
@@ -116,6 +117,9 @@ void AnalizzoRicezione()
 void SmistoRisposta(const Bytes& dati)
 {
     if (dati.empty())
+        return;
+    // a late answer of an ended request is in the trace, and no step of what runs now
+    if (!RispostaAttesa(dati))
         return;
     if (dati[0] == RispostaPositiva(sid::ReadDiagnosticTroubleCodesByStatus) || dati[0] == RispostaPositiva(sid::EcuReset))
         if (auto* p = Porta<PortaCollegamento>::attiva())

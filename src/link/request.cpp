@@ -1,7 +1,10 @@
 #include "link/request.h"
 
+#include "link/core/request_state.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
+#include "platform/services.h"
 
 #include <algorithm>
 #include <iterator>
@@ -134,6 +137,16 @@ Seguito Seguito::Accodo(Bytes richiesta, int codice, int timeoutMs, int interval
     return s;
 }
 
+Seguito Seguito::RipetoDopoAttesa(Bytes richiesta, int timeoutMs, int intervalloMs)
+{
+    Seguito s(Tipo::Ripeto);
+    s.richiesta_ = std::move(richiesta);
+    s.codice_ = CodiceRichiesta;
+    s.timeoutMs_ = timeoutMs;
+    s.intervalloMs_ = intervalloMs;
+    return s;
+}
+
 Seguito Seguito::Pausa(double secondi, std::function<Seguito()> dopo)
 {
     Seguito s(Tipo::Pausa);
@@ -176,9 +189,156 @@ Seguito& Seguito::poi(std::function<void()> f) &
     return *this;
 }
 
-void InizioRichiesta(int codice) { CodiceRichiesta = codice; }
+namespace {
 
-void FineRichiesta() { CodiceRichiesta = -1; }
+// The request in flight: its code, the service of its frame, how many times
+// it went out (its frame, then each retry after a pending) and the retry it
+// armed on the send tick.
+struct Richiesta {
+    std::uint8_t servizio = 0;
+    int trame = 0;
+    bool inSospeso = false; // the ECU answered "response pending": an answer is owed
+    bool ripetizione = false;
+    Bytes datiRipetizione;
+};
+Richiesta inCorso;
+
+// The answers still owed to a request that has ended (its retries'), awaited
+// no longer than the ECU may take after its last pending.
+struct Tardive {
+    std::uint8_t servizio = 0;
+    int attese = 0;
+    std::int64_t finoAMicros = 0;
+};
+Tardive tardive;
+int scartate = 0;
+
+std::int64_t adessoMicros() { return servizi().loop ? servizi().loop->clock().monotonicMicros() : 0; }
+
+std::int64_t attesaMassimaMicros() { return std::int64_t(TimeoutDi(TipoRichiesta::RispostaInSospeso)) * 1000; }
+
+bool diServizio(const Bytes& d, std::uint8_t servizio)
+{
+    if (d.empty() || servizio == 0)
+        return false;
+    return d[0] == RispostaPositiva(servizio) || (d[0] == sid::NegativeResponse && d.size() >= 2 && d[1] == servizio);
+}
+
+bool inSospeso(const Bytes& d)
+{
+    return d.size() >= 3 && d[0] == sid::NegativeResponse && d[2] == nrc::RequestCorrectlyReceivedResponsePending;
+}
+
+// The retry the request armed goes, unless something else took its place on the send tick.
+void tolgoRipetizione()
+{
+    if (inCorso.ripetizione && RipetizioneInAttesa()) {
+        RichiestaSingola.Messaggio.clear();
+        RichiestaSingola.Codice = -1;
+    }
+    inCorso.ripetizione = false;
+    inCorso.datiRipetizione.clear();
+}
+
+// The request ends: its retry with it; the answers owed to its retries, past
+// the one it took (risposta), are late ones.
+void chiudo(bool risposta)
+{
+    tolgoRipetizione();
+    const int dovute = inCorso.trame - (risposta ? 1 : 0);
+    if (dovute > 0 && (inCorso.trame > 1 || inCorso.inSospeso))
+        tardive = {inCorso.servizio, dovute, adessoMicros() + attesaMassimaMicros()};
+    inCorso = {};
+}
+
+} // namespace
+
+void AvvioRichiesta(int codice, const Bytes& dati)
+{
+    chiudo(false);
+    CodiceRichiesta = codice;
+    inCorso.servizio = dati.empty() ? 0 : dati[0];
+    inCorso.trame = 1;
+    // a new request of the same service: what it gets now is its own answer
+    if (inCorso.servizio == tardive.servizio)
+        tardive = {};
+}
+
+void RipetizioneInviata()
+{
+    inCorso.ripetizione = false;
+    inCorso.datiRipetizione.clear();
+    ++inCorso.trame;
+}
+
+bool RipetizioneInAttesa()
+{
+    return inCorso.ripetizione && !RichiestaSingola.Messaggio.empty() && RichiestaSingola.Messaggio == inCorso.datiRipetizione
+        && RichiestaSingola.Codice == CodiceRichiesta;
+}
+
+void ArmoRipetizione(const Bytes& richiesta, int timeoutMs, int intervalloMs)
+{
+    PreparoMessaggio(richiesta, CodiceRichiesta, timeoutMs, intervalloMs);
+    inCorso.ripetizione = true;
+    inCorso.datiRipetizione = richiesta;
+    if (inCorso.servizio == 0 && !richiesta.empty())
+        inCorso.servizio = richiesta[0];
+}
+
+void RichiestaPersaColCollegamento() { chiudo(false); }
+
+bool RispostaAttesa(const Bytes& dati)
+{
+    if (tardive.attese > 0 && diServizio(dati, tardive.servizio)) {
+        if (adessoMicros() > tardive.finoAMicros) {
+            tardive = {};
+        } else {
+            // a pending of a late answer: the ECU takes its time again
+            if (inSospeso(dati))
+                tardive.finoAMicros = adessoMicros() + attesaMassimaMicros();
+            else
+                --tardive.attese;
+            ++scartate;
+            return false;
+        }
+    }
+    if (inCorso.trame > 0 && diServizio(dati, inCorso.servizio)) {
+        if (inSospeso(dati)) {
+            inCorso.inSospeso = true;
+        } else {
+            // the first answer to the request or to any of its retries ends its retries
+            tolgoRipetizione();
+            if (inCorso.trame > 1)
+                tardive = {inCorso.servizio, inCorso.trame - 1, adessoMicros() + attesaMassimaMicros()};
+            inCorso.trame = 1;
+            inCorso.inSospeso = false;
+        }
+    }
+    return true;
+}
+
+int RisposteTardiveScartate() { return scartate; }
+
+void AzzeroRichiesta()
+{
+    inCorso = {};
+    tardive = {};
+    CodiceRichiesta = -1;
+}
+
+void InizioRichiesta(int codice)
+{
+    if (codice != CodiceRichiesta)
+        chiudo(false);
+    CodiceRichiesta = codice;
+}
+
+void FineRichiesta()
+{
+    chiudo(false);
+    CodiceRichiesta = -1;
+}
 
 void RiarmoRichiesta(int codice)
 {
@@ -247,6 +407,7 @@ bool PossoInviare() { return StatoCollegamento.PossoInviare; }
 
 void NuovoCollegamento()
 {
+    RichiestaPersaColCollegamento();
     StatoCollegamento.PossoInviare = true;
     StatoCollegamento.CollegamentoAttivo = false;
     ProssimoTick();

@@ -94,6 +94,11 @@ public:
     // the tick free and the request waiting for it; the code in flight ends
     // unless tengoCodice.
     static Seguito Accodo(Bytes richiesta, int codice, int timeoutMs, int intervalloMs, bool tengoCodice = false);
+    // The request in flight asked again after a pending, left to the send tick
+    // at intervalloMs: the same request, its time-out stopped until the retry
+    // goes. The first answer to it or to any of its retries ends them all, and
+    // so does its end: no retry of an ended request goes out.
+    static Seguito RipetoDopoAttesa(Bytes richiesta, int timeoutMs, int intervalloMs);
     // A pause of the chain, as a timed step on the loop: its time-out stopped,
     // the send tick and the reply handling held and the page's keys kept until
     // it ends; then what dopo returns. A pause of no length goes on at once.
@@ -117,7 +122,7 @@ public:
     Seguito poi(std::function<void()> f) &&;
     Seguito& poi(std::function<void()> f) &;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Pausa, Riaggancio, Ricollego, Attesa, Dimentico };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Riaggancio, Ricollego, Attesa, Dimentico };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }

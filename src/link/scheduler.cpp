@@ -4,6 +4,7 @@
 
 #include "link/baud.h"
 #include "link/chain.h"
+#include "link/core/request_state.h"
 #include "link/frames.h"
 #include "link/init.h"
 #include "link/link_settings.h"
@@ -22,6 +23,7 @@ using Campo = FinestraPrincipale::Campo;
 void RiaggancioVoluto(int codice)
 {
     auto& s = StatoCollegamento;
+    FineRichiesta();
     CodiceRichiesta = codice;
     s.CodiceRiaggancio = codice;
     NuovoCollegamento();
@@ -118,7 +120,7 @@ void AzzeroStatoCollegamento()
     StatoCollegamento.StatoPorta = std::move(porta);
     RiprendoAvvisoPerdita();
     RiletturaDopoCaduta = {};
-    CodiceRichiesta = -1;
+    AzzeroRichiesta();
     RichiestaSingola = RichiestaSingolaT{};
     ListaLettura = ListaRichieste{};
     CodaScrittura = ListaRichieste{};
@@ -196,6 +198,7 @@ void TickInvioMessaggio()
     }
     if (!RichiestaSingola.Messaggio.empty()) {
         const RichiestaSingolaT r = RichiestaSingola;
+        const bool ripetizione = RipetizioneInAttesa();
         RichiestaSingola.Messaggio.clear();
         RichiestaSingola.Codice = -1;
         inizioRichiestaPagina();
@@ -206,7 +209,10 @@ void TickInvioMessaggio()
             AbilitoPaginaAttiva(true);
             return;
         }
-        CodiceRichiesta = r.Codice;
+        if (ripetizione)
+            RipetizioneInviata();
+        else
+            AvvioRichiesta(r.Codice, r.Messaggio);
     } else if (ListaLettura.Indice == -1) {
         interrogoCiclico();
     } else if (ListaLettura.Indice < 0 || ListaLettura.Indice > UltimaVoceListaRichieste
@@ -223,7 +229,7 @@ void TickInvioMessaggio()
             AbilitoPaginaAttiva(true);
             return;
         }
-        CodiceRichiesta = ListaLettura.Codice[i];
+        AvvioRichiesta(ListaLettura.Codice[i], ListaLettura.Messaggio[i]);
     }
     s.PossoInviare = false;
     if (TimeOutReq)
@@ -279,7 +285,7 @@ bool InvioProssimaRichiesta(ListaRichieste& lista)
     const auto i = static_cast<std::size_t>(lista.Indice);
     if (lista.Codice[i] == -1)
         return false;
-    CodiceRichiesta = lista.Codice[i];
+    AvvioRichiesta(lista.Codice[i], lista.Messaggio[i]);
     impostoTimeout(lista.Timeout[i]);
     if (!mandoDati(lista.Messaggio[i], lista.Codice[i], lista.Timeout[i]))
         return false;
@@ -365,6 +371,7 @@ void FermoComunicazione()
     auto& s = StatoCollegamento;
     AnnulloAggancioCinqueBaud();
     AnnulloPausa();
+    RichiestaPersaColCollegamento();
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
     s.PossoInviare = false;

@@ -49,7 +49,10 @@ std::optional<Seguito> ripeto(const Ripetizione& r)
         return std::nullopt;
     ++n;
     const int intervallo = IntervalloDi(r.primaLunga && n < 2 ? TipoRichiesta::PrimaRipetizione : r.tipo);
-    return Seguito::Accodo(r.richiesta, CodiceRichiesta, TimeoutDi(r.tipo), intervallo, !r.codiceLibero);
+    // after a pending the retry is part of the request; a busy ECU's is a request of its own
+    if (!r.codiceLibero)
+        return Seguito::RipetoDopoAttesa(r.richiesta, TimeoutDi(r.tipo), intervallo);
+    return Seguito::Accodo(r.richiesta, CodiceRichiesta, TimeoutDi(r.tipo), intervallo, false);
 }
 
 } // namespace
