@@ -228,6 +228,11 @@ void EseguoSeguito(Seguito s)
         LiberoInvio();
         ArmoRipetizione(s.richiesta_, s.timeoutMs_, s.intervalloMs_);
         break;
+    case T::Come:
+        InizioRichiesta(s.codice_);
+        if (s.altrimenti_)
+            EseguoSeguito(std::move(*s.altrimenti_));
+        break;
     case T::Pausa:
         avvioPausa(s.pausa_, std::move(s.dopo_));
         break;

@@ -1,4 +1,6 @@
 #include "link/init.h"
+
+#include "link/core/request_state.h"
 #include "link/lost_notice.h"
 
 #include "link/frames.h"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace gasecu {
 
@@ -50,6 +51,11 @@ constexpr RigaTempi Tempi[] = {
     {TipoRichiesta::Aggancio, TempoTP, 100},
     {TipoRichiesta::Vivo, 2000, Acquisizione},
     {TipoRichiesta::InterrogazioneOBD, NonUsato, 500},
+    {TipoRichiesta::RiavvioCentralina, NonUsato, 3000},
+    {TipoRichiesta::RiavvioDopoMappa, NonUsato, 2000},
+    {TipoRichiesta::RiavvioDopoCancellazione, NonUsato, 5000},
+    {TipoRichiesta::RiavvioCaricatore, NonUsato, 5000},
+    {TipoRichiesta::DopoAzzeramento, NonUsato, 20},
 };
 
 constexpr bool righeInOrdine()
@@ -60,7 +66,7 @@ constexpr bool righeInOrdine()
     return true;
 }
 static_assert(righeInOrdine(), "one row per kind, in the order of TipoRichiesta");
-static_assert(std::size(Tempi) == static_cast<std::size_t>(TipoRichiesta::InterrogazioneOBD) + 1, "a row for every kind");
+static_assert(std::size(Tempi) == static_cast<std::size_t>(TipoRichiesta::DopoAzzeramento) + 1, "a row for every kind");
 
 int valore(int v)
 {
@@ -155,6 +161,19 @@ Seguito Seguito::Pausa(double secondi, std::function<Seguito()> dopo)
     return s;
 }
 
+Seguito Seguito::Pausa(TipoRichiesta tipo, std::function<Seguito()> dopo)
+{
+    return Pausa(IntervalloDi(tipo) / 1000.0, std::move(dopo));
+}
+
+Seguito Seguito::Come(int codice, Seguito poi)
+{
+    Seguito s(Tipo::Come);
+    s.codice_ = codice;
+    s.altrimenti_ = std::make_shared<Seguito>(std::move(poi));
+    return s;
+}
+
 Seguito Seguito::DopoP3(std::function<Seguito()> dopo) { return Pausa(Parametri5Baud.MsgSuccessivi, std::move(dopo)); }
 
 Seguito Seguito::Riaggancio(int codice)
@@ -199,6 +218,8 @@ struct Richiesta {
     int trame = 0;
     bool inSospeso = false; // the ECU answered "response pending": an answer is owed
     bool ripetizione = false;
+    bool trattenuta = false; // the retry waits for a reply under way
+    bool giaTrattenuta = false;
     Bytes datiRipetizione;
 };
 Richiesta inCorso;
@@ -237,6 +258,7 @@ void tolgoRipetizione()
         RichiestaSingola.Codice = -1;
     }
     inCorso.ripetizione = false;
+    inCorso.trattenuta = inCorso.giaTrattenuta = false;
     inCorso.datiRipetizione.clear();
 }
 
@@ -264,9 +286,20 @@ void AvvioRichiesta(int codice, const Bytes& dati)
         tardive = {};
 }
 
+bool RipetizioneTrattenuta()
+{
+    if (!RipetizioneInAttesa() || inCorso.giaTrattenuta || StatoCollegamento.BufferRicezione.empty())
+        return false;
+    inCorso.trattenuta = inCorso.giaTrattenuta = true;
+    return true;
+}
+
+bool RipetizioneDopoRisposta() { return std::exchange(inCorso.trattenuta, false) && RipetizioneInAttesa(); }
+
 void RipetizioneInviata()
 {
     inCorso.ripetizione = false;
+    inCorso.trattenuta = inCorso.giaTrattenuta = false;
     inCorso.datiRipetizione.clear();
     ++inCorso.trame;
 }
@@ -281,6 +314,7 @@ void ArmoRipetizione(const Bytes& richiesta, int timeoutMs, int intervalloMs)
 {
     PreparoMessaggio(richiesta, CodiceRichiesta, timeoutMs, intervalloMs);
     inCorso.ripetizione = true;
+    inCorso.trattenuta = inCorso.giaTrattenuta = false;
     inCorso.datiRipetizione = richiesta;
     if (inCorso.servizio == 0 && !richiesta.empty())
         inCorso.servizio = richiesta[0];
@@ -307,7 +341,11 @@ bool RispostaAttesa(const Bytes& dati)
         if (inSospeso(dati)) {
             inCorso.inSospeso = true;
         } else {
-            // the first answer to the request or to any of its retries ends its retries
+            // the first answer to the request or to any of its retries ends its
+            // retries; the send tick, freed for the retry, holds again as it did
+            // for the request: what follows is the answer's to say
+            if (inCorso.ripetizione)
+                TrattengoInvio();
             tolgoRipetizione();
             if (inCorso.trame > 1)
                 tardive = {inCorso.servizio, inCorso.trame - 1, adessoMicros() + attesaMassimaMicros()};
@@ -319,6 +357,8 @@ bool RispostaAttesa(const Bytes& dati)
 }
 
 int RisposteTardiveScartate() { return scartate; }
+
+bool RipetizioneArmata() { return RipetizioneInAttesa(); }
 
 void AzzeroRichiesta()
 {

@@ -197,6 +197,9 @@ void TickInvioMessaggio()
         return;
     }
     if (!RichiestaSingola.Messaggio.empty()) {
+        // a retry never goes out over a reply still arriving: it waits for it
+        if (RipetizioneTrattenuta())
+            return;
         const RichiestaSingolaT r = RichiestaSingola;
         const bool ripetizione = RipetizioneInAttesa();
         RichiestaSingola.Messaggio.clear();

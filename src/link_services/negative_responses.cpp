@@ -44,6 +44,9 @@ struct Ripetizione {
 // The retry, left to the send tick; none once the limit is reached.
 std::optional<Seguito> ripeto(const Ripetizione& r)
 {
+    // another pending of a request whose retry waits: the retry keeps its time
+    if (!r.codiceLibero && RipetizioneArmata())
+        return Seguito::Nessuno();
     auto& n = StatoCollegamento.RipetizioniRisultati;
     if (n >= r.limite)
         return std::nullopt;
