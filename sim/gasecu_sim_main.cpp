@@ -5,6 +5,7 @@
 #include "sim/pty_port.h"
 #include "sim/pty_server.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace gasecu::sim;
 
@@ -23,7 +25,7 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--dump-flash FILE] [--trace] [--parent PID]\n"
+    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--dump-flash FILE] [--pending HEX:N] [--trace] [--parent PID]\n"
                "       gasecu-sim --help | --version\n"
                "  --model CODE       the ECU model to simulate, by type or code (default: the first)\n"
                "  --engine STATE     how the engine starts: idle (default), revving, cranking or stopped,\n"
@@ -31,6 +33,9 @@ void usage(std::FILE* to)
                "                     a running engine idles, is held at revs, idles, stops and restarts\n"
                "                     over and over unless steady\n"
                "  --dump-flash FILE  write the whole flash (0xE0000-0xFFFFF) as a binary image at the end\n"
+               "  --pending HEX:N    the first request that starts with these bytes (3301: the check's\n"
+               "                     results) is answered \"response pending\" N times, 1 s apart, then\n"
+               "                     as usual; repeat the option for other requests\n"
                "  --trace            hex log of what is heard (<) and said (>) on stderr\n"
                "  --parent PID       end when that process is gone\n"
                "  -h, --help         this text and the models, then end\n"
@@ -63,6 +68,12 @@ int main(int argc, char** argv)
     AvvioMotore avvio;
     bool traceOn = false;
     long parent = 0;
+    struct Pendente {
+        gasecu::Bytes inizio;
+        int volte = 0;
+        bool fatto = false;
+    };
+    std::vector<Pendente> pendenti;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--model" && i + 1 < argc) {
@@ -77,6 +88,27 @@ int main(int argc, char** argv)
             avvio = *v;
         } else if (a == "--dump-flash" && i + 1 < argc) {
             dumpFile = argv[++i];
+        } else if (a == "--pending" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            const auto due = v.find(':');
+            Pendente p;
+            bool buono = due != std::string::npos && due > 0 && due % 2 == 0;
+            for (std::size_t k = 0; buono && k < due; k += 2) {
+                char* fine = nullptr;
+                const std::string cifre = v.substr(k, 2);
+                const long b = std::strtol(cifre.c_str(), &fine, 16);
+                buono = fine && !*fine;
+                p.inizio.push_back(std::uint8_t(b));
+            }
+            char* fine = nullptr;
+            if (buono)
+                p.volte = int(std::strtol(v.c_str() + due + 1, &fine, 10));
+            if (!buono || !fine || *fine || p.volte <= 0) {
+                std::fprintf(stderr, "gasecu-sim: bad --pending %s\n", v.c_str());
+                usage(stderr);
+                return 2;
+            }
+            pendenti.push_back(p);
         } else if (a == "--trace") {
             traceOn = true;
         } else if (a == "--parent" && i + 1 < argc) {
@@ -111,6 +143,17 @@ int main(int argc, char** argv)
     // No break crosses a pseudo-terminal: the ECU cannot wait for a wake-up pattern.
     ecu->requireWakeup = false;
     CentralinaDimostrativa centralina(*ecu, *tipo, avvio);
+    if (!pendenti.empty()) {
+        ecu->requestWatcher = [e = ecu.get(), prima = ecu->requestWatcher, pendenti](const gasecu::Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            for (Pendente& p : pendenti)
+                if (!p.fatto && d.size() >= p.inizio.size() && std::equal(p.inizio.begin(), p.inizio.end(), d.begin())) {
+                    p.fatto = true;
+                    e->queueFault(Fault(Fault::Pending, 0, 1000, {}, p.volte));
+                }
+        };
+    }
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -1,3 +1,5 @@
+// Carrying out what follows a reply (EseguoSeguito), and the pause of a chain
+// as a timed step on the loop.
 #include "link/chain.h"
 
 #include "link/core/request_state.h"

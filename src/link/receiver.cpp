@@ -1,3 +1,5 @@
+// The receive buffer and the dispatcher of replies; the link's own replies
+// (TesterPresent, the communication).
 #include "link/receiver.h"
 
 #include "link/baud.h"

@@ -1,3 +1,6 @@
+// The request in flight from its start to its end (what it armed ends with
+// it), the time table of every kind of request, and the Seguito a reply
+// handler returns.
 #include "link/request.h"
 
 #include "link/core/request_state.h"

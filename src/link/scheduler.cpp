@@ -1,3 +1,5 @@
+// The send tick, the one-shot request, the request lists and the polling list;
+// the link's timers and start-up reset.
 #include "link/scheduler.h"
 #include "link/lost_notice.h"
 #include "link/relink.h"

@@ -1,3 +1,5 @@
+// The response time-out: what a request no one answered does to the link, by
+// its code.
 #include "link/core/request_state.h"
 #include "link/init.h"
 #include "link/lost_notice.h"

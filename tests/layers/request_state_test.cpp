@@ -204,7 +204,7 @@ const Piantata Piantate[] = {
     {"the polling list reset", "pages/p.cpp", "ListaCiclica = {};", true},
     {"the polling list by its functions", "pages/p.cpp", "ImpostoVoceCiclica(1, t); RiavvioCiclo();", false},
     {"a handler waits on the clock", "diagnostics/d.cpp", "Attendo(2.0);", true},
-    {"a link page writes the code", "link/pages/link_settings_page.cpp", "CodiceRichiesta = -1;", true},
+    {"a link page writes the code", "pages/link/link_settings_page.cpp", "CodiceRichiesta = -1;", true},
     {"a page hands the link what follows", "pages/p.cpp", "return Seguito::Fine();", false},
     {"a page starts a chain", "pages/p.cpp", "EseguoSeguito(Seguito::Invio(m, codice, 2000));", false},
     {"a comment naming them", "pages/p.cpp", "// CodiceRichiesta = -1, FineRichiesta() and TimeOutReq restarted", false},
