@@ -6,6 +6,7 @@
 #include "sim/pty_server.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace gasecu::sim;
 using gasecu::Bytes;
@@ -29,7 +31,7 @@ namespace {
 void usage(std::FILE* to)
 {
     std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--raw CHANNEL=WORD]... [--answer REQ=REPLY]...\n"
-               "                  [--dump-flash FILE] [--trace] [--parent PID]\n"
+               "                  [--pending HEX:N]... [--dump-flash FILE] [--trace] [--parent PID]\n"
                "       gasecu-sim --help | --version\n"
                "  --model CODE       the ECU model to simulate, by type or code (default: the first)\n"
                "  --engine STATE     how the engine starts: idle (default), revving, cranking or stopped,\n"
@@ -42,6 +44,9 @@ void usage(std::FILE* to)
                "  --answer REQ=REPLY every programming request starting with the hex bytes REQ gets\n"
                "                     the hex reply REPLY (3102=710201: the erase not carried out;\n"
                "                     3102=7F3122: the erase refused, conditions not correct)\n"
+               "  --pending HEX:N    the first request that starts with these bytes (3301: the check's\n"
+               "                     results) is answered \"response pending\" N times, 1 s apart, then\n"
+               "                     as usual; repeat the option for other requests\n"
                "  --trace            hex log of what is heard (<) and said (>) on stderr\n"
                "  --parent PID       end when that process is gone\n"
                "  -h, --help         this text and the models, then end\n"
@@ -93,6 +98,12 @@ int main(int argc, char** argv)
     std::vector<FlashState::Override> answers;
     long parent = 0;
     std::map<int, std::uint16_t> grezzi;
+    struct Pendente {
+        gasecu::Bytes inizio;
+        int volte = 0;
+        bool fatto = false;
+    };
+    std::vector<Pendente> pendenti;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--model" && i + 1 < argc) {
@@ -133,6 +144,27 @@ int main(int argc, char** argv)
                 return 2;
             }
             answers.push_back({*req, 0, *reply});
+        } else if (a == "--pending" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            const auto due = v.find(':');
+            Pendente p;
+            bool buono = due != std::string::npos && due > 0 && due % 2 == 0;
+            for (std::size_t k = 0; buono && k < due; k += 2) {
+                char* fine = nullptr;
+                const std::string cifre = v.substr(k, 2);
+                const long b = std::strtol(cifre.c_str(), &fine, 16);
+                buono = fine && !*fine;
+                p.inizio.push_back(std::uint8_t(b));
+            }
+            char* fine = nullptr;
+            if (buono)
+                p.volte = int(std::strtol(v.c_str() + due + 1, &fine, 10));
+            if (!buono || !fine || *fine || p.volte <= 0) {
+                std::fprintf(stderr, "gasecu-sim: bad --pending %s\n", v.c_str());
+                usage(stderr);
+                return 2;
+            }
+            pendenti.push_back(p);
         } else if (a == "--trace") {
             traceOn = true;
         } else if (a == "--parent" && i + 1 < argc) {
@@ -169,6 +201,17 @@ int main(int argc, char** argv)
     CentralinaDimostrativa centralina(*ecu, *tipo, avvio);
     centralina.vivo.stato.grezziFissi = grezzi;
     centralina.flash->overrides = answers;
+    if (!pendenti.empty()) {
+        ecu->requestWatcher = [e = ecu.get(), prima = ecu->requestWatcher, pendenti](const gasecu::Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            for (Pendente& p : pendenti)
+                if (!p.fatto && d.size() >= p.inizio.size() && std::equal(p.inizio.begin(), p.inizio.end(), d.begin())) {
+                    p.fatto = true;
+                    e->queueFault(Fault(Fault::Pending, 0, 1000, {}, p.volte));
+                }
+        };
+    }
 
     std::string error;
     auto pty = openPtyMaster(&error);

@@ -244,6 +244,19 @@ void SimEcu::reply(const Bytes& data)
             break;
         case Fault::Pending: {
             const Bytes attesa = makeFrame(tester, address, {0x7F, requestSid_, 0x78});
+            if (scheduler_) {
+                // each frame goes when it is due, so that the answer to a request
+                // made meanwhile is not queued behind the pendings still to come
+                const int baudRisposta = answerBaud();
+                const Bytes finale = makeFrame(tester, address, payload);
+                for (int i = 0; i < std::max(1, f.count); ++i) {
+                    scheduler_(delay, [this, attesa, baudRisposta] { sender_(attesa, baudRisposta, 0); });
+                    delay += f.delayMs;
+                }
+                noteAnswerAfter(delay);
+                scheduler_(delay, [this, finale, baudRisposta] { sender_(finale, baudRisposta, 0); });
+                return;
+            }
             for (int i = 0; i < std::max(1, f.count); ++i) {
                 sender_(attesa, answerBaud(), delay);
                 delay += f.delayMs;

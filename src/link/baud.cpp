@@ -1,3 +1,4 @@
+// The 5-baud initialisation, timed on the loop.
 #include "link/baud.h"
 
 #include "link/init.h"

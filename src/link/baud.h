@@ -1,4 +1,6 @@
 #pragma once
+// The 5-baud initialisation: the address clocked out bit by bit on the loop,
+// the sync and key bytes awaited.
 #include <QString>
 
 namespace gasecu {

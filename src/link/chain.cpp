@@ -1,4 +1,8 @@
+// Carrying out what follows a reply (EseguoSeguito), and the pause of a chain
+// as a timed step on the loop.
 #include "link/chain.h"
+
+#include "link/core/request_state.h"
 
 #include "link/frames.h"
 #include "link/receiver.h"
@@ -197,11 +201,11 @@ void EseguoSeguito(Seguito s)
         RiarmoRichiesta(s.codice_);
         break;
     case T::Invio:
-        InizioRichiesta(s.codice_);
+        AvvioRichiesta(s.codice_, s.richiesta_);
         InvioDiretto(s.richiesta_, s.timeoutMs_);
         break;
     case T::InvioTrama:
-        InizioRichiesta(s.codice_);
+        AvvioRichiesta(s.codice_, s.richiesta_.size() > 3 ? Bytes{s.richiesta_[3]} : Bytes{});
         InvioTrama(s.richiesta_);
         if (TimeOutReq) {
             TimeOutReq->setEnabled(false);
@@ -220,6 +224,16 @@ void EseguoSeguito(Seguito s)
         PreparoMessaggio(s.richiesta_, s.codice_, s.timeoutMs_, s.intervalloMs_);
         if (!s.tengoCodice_)
             FineRichiesta();
+        break;
+    case T::Ripeto:
+        FermoTimeout();
+        LiberoInvio();
+        ArmoRipetizione(s.richiesta_, s.timeoutMs_, s.intervalloMs_);
+        break;
+    case T::Come:
+        InizioRichiesta(s.codice_);
+        if (s.altrimenti_)
+            EseguoSeguito(std::move(*s.altrimenti_));
         break;
     case T::Pausa:
         avvioPausa(s.pausa_, std::move(s.dopo_));

@@ -1,3 +1,4 @@
+// Frames, the checksum, the port write and the traffic trace.
 #include "link/frames.h"
 
 #include "link/scheduler.h"

@@ -1,4 +1,6 @@
 #pragma once
+// A K-line frame: its checksum, framing a data part, writing it to the port
+// and the traffic trace.
 #include "platform/serial_port.h"
 
 #include <QString>

@@ -1,4 +1,6 @@
 #include "link/init.h"
+
+#include "link/core/request_state.h"
 #include "link/lost_notice.h"
 
 #include "link/frames.h"
@@ -108,7 +110,7 @@ void dopoSveglia(bool riuscita)
     }
     SerialPort& p = *s.StatoPorta;
     if (!RiaggancioInCorso())
-        CodiceRichiesta = -1;
+        FineRichiesta();
     p.setReceiveThreshold(1);
     if (InvioMessaggio)
         InvioMessaggio->setInterval(Parametri5Baud.Distanza_TP);
@@ -381,7 +383,7 @@ void sessioneDopoCinqueBaud()
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->azzeroIdentificazioneCentralina();
     if (!RiaggancioInCorso())
-        CodiceRichiesta = -1;
+        FineRichiesta();
     s.FaseCollegamento = 0;
     AbilitoPaginaAttiva(false);
     const std::uint8_t modo = FlagEdizione.B10400 ? opzione::Sessione10400 : opzione::SessioneVeloce;

@@ -1,3 +1,4 @@
+// The link settings file, read and written.
 #include "link/link_settings.h"
 
 #include "platform/files.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The link settings file (section 5_BAUD and the serial port): read, checked
+// and written.
 #include "link/scheduler.h"
 
 #include <QString>

@@ -1,7 +1,10 @@
+// The receive buffer and the dispatcher of replies; the link's own replies
+// (TesterPresent, the communication).
 #include "link/receiver.h"
 
 #include "link/baud.h"
 #include "link/chain.h"
+#include "link/core/request_state.h"
 #include "link/frames.h"
 #include "link/request_codes.h"
 #include "link/scheduler.h"
@@ -56,17 +59,33 @@ int TolgoEco(Bytes& buf)
     return 0;
 }
 
+bool AnalizzoUnaRisposta(Bytes& buf, std::uint8_t ecu);
+bool Smisto(const Bytes& dati);
+
 } // namespace
 
 void AnalizzoRicezione()
 {
     auto& buf = StatoCollegamento.BufferRicezione;
     const std::uint8_t ecu = Parametri5Baud.Code_adresse;
+    // One reply per receive event; a late answer dropped does not count, so
+    // that a burst of them leaves no reply waiting for bytes that may never come.
+    for (std::size_t prese = 0; prese < MassimoBufferRicezione; ++prese)
+        if (!AnalizzoUnaRisposta(buf, ecu))
+            return;
+}
+
+namespace {
+
+// Takes the first whole reply in the buffer, if any; true when it was a late
+// answer, dropped, and more bytes wait.
+bool AnalizzoUnaRisposta(Bytes& buf, std::uint8_t ecu)
+{
     try {
         // the exact echo first; the pattern below still finds an echo that came back damaged or unannounced
         const int stato = TolgoEco(buf);
         if (stato < 0)
-            return;
+            return false;
         bool ecoTolta = stato > 0;
         for (;;) {
             // The earliest place where an echo (ECU, F1) or a reply (F1, ECU) could start.
@@ -82,7 +101,7 @@ void AnalizzoRicezione()
                 }
             }
             if (inizio == buf.size())
-                return;
+                return false;
             const std::uint8_t formato = buf[inizio];
             if (formato < 0x80) {
                 // no valid length: this candidate is not a frame
@@ -91,7 +110,7 @@ void AnalizzoRicezione()
             }
             const std::size_t lunghezza = (formato & 0x7Fu) + 4u;
             if (buf.size() - inizio < lunghezza)
-                return; // a partial frame waits for the next receive event
+                return false; // a partial frame waits for the next receive event
             if (CalcoloChecksum(Bytes(buf.begin() + static_cast<long>(inizio),
                                       buf.begin() + static_cast<long>(inizio + lunghezza - 1)))
                 != buf[inizio + lunghezza - 1]) {
@@ -105,24 +124,42 @@ void AnalizzoRicezione()
                 continue;
             }
             RegistroMessaggio(trama);
-            SmistoRisposta(Bytes(trama.begin() + 3, trama.end() - 1));
-            return;
+            if (Smisto(Bytes(trama.begin() + 3, trama.end() - 1)))
+                return false;
+            return !buf.empty() && !PausaInCorso();
         }
     } catch (...) {
         // a handler's unexpected error ends the call; the time-out recovers
     }
+    return false;
 }
 
-void SmistoRisposta(const Bytes& dati)
+} // namespace
+
+namespace {
+
+// false when the reply is the late answer of an ended request: it is in the
+// trace, and no step of what runs now.
+bool Smisto(const Bytes& dati)
 {
     if (dati.empty())
-        return;
+        return true;
+    if (!RispostaAttesa(dati))
+        return false;
     if (dati[0] == RispostaPositiva(sid::ReadDiagnosticTroubleCodesByStatus) || dati[0] == RispostaPositiva(sid::EcuReset))
         if (auto* p = Porta<PortaCollegamento>::attiva())
             p->azzeroIndicatoreDiagnosi();
     if (const GestoreRisposta* g = RegistroRisposte.trovo(dati))
         EseguoSeguito((*g)(dati));
+    // a retry held while this reply arrived goes now, unless the reply ended it
+    if (RipetizioneDopoRisposta())
+        TickInvioMessaggio();
+    return true;
 }
+
+} // namespace
+
+void SmistoRisposta(const Bytes& dati) { Smisto(dati); }
 
 Seguito GestiscoRispostaTesterPresent(const Bytes& dati)
 {

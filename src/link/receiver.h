@@ -1,4 +1,6 @@
 #pragma once
+// What arrives on the port: the echo cut out, one reply taken per receive
+// event, and handed to its handler.
 #include "link/request.h"
 #include "platform/serial_port.h"
 

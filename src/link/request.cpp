@@ -1,10 +1,17 @@
+// The request in flight from its start to its end (what it armed ends with
+// it), the time table of every kind of request, and the Seguito a reply
+// handler returns.
 #include "link/request.h"
 
+#include "link/core/request_state.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
+#include "link/wire.h"
+#include "platform/services.h"
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace gasecu {
 
@@ -47,6 +54,11 @@ constexpr RigaTempi Tempi[] = {
     {TipoRichiesta::Aggancio, TempoTP, 100},
     {TipoRichiesta::Vivo, 2000, Acquisizione},
     {TipoRichiesta::InterrogazioneOBD, NonUsato, 500},
+    {TipoRichiesta::RiavvioCentralina, NonUsato, 3000},
+    {TipoRichiesta::RiavvioDopoMappa, NonUsato, 2000},
+    {TipoRichiesta::RiavvioDopoCancellazione, NonUsato, 5000},
+    {TipoRichiesta::RiavvioCaricatore, NonUsato, 5000},
+    {TipoRichiesta::DopoAzzeramento, NonUsato, 20},
 };
 
 constexpr bool righeInOrdine()
@@ -57,7 +69,7 @@ constexpr bool righeInOrdine()
     return true;
 }
 static_assert(righeInOrdine(), "one row per kind, in the order of TipoRichiesta");
-static_assert(std::size(Tempi) == static_cast<std::size_t>(TipoRichiesta::InterrogazioneOBD) + 1, "a row for every kind");
+static_assert(std::size(Tempi) == static_cast<std::size_t>(TipoRichiesta::DopoAzzeramento) + 1, "a row for every kind");
 
 int valore(int v)
 {
@@ -134,11 +146,34 @@ Seguito Seguito::Accodo(Bytes richiesta, int codice, int timeoutMs, int interval
     return s;
 }
 
+Seguito Seguito::RipetoDopoAttesa(Bytes richiesta, int timeoutMs, int intervalloMs)
+{
+    Seguito s(Tipo::Ripeto);
+    s.richiesta_ = std::move(richiesta);
+    s.codice_ = CodiceRichiesta;
+    s.timeoutMs_ = timeoutMs;
+    s.intervalloMs_ = intervalloMs;
+    return s;
+}
+
 Seguito Seguito::Pausa(double secondi, std::function<Seguito()> dopo)
 {
     Seguito s(Tipo::Pausa);
     s.pausa_ = secondi;
     s.dopo_ = std::move(dopo);
+    return s;
+}
+
+Seguito Seguito::Pausa(TipoRichiesta tipo, std::function<Seguito()> dopo)
+{
+    return Pausa(IntervalloDi(tipo) / 1000.0, std::move(dopo));
+}
+
+Seguito Seguito::Come(int codice, Seguito poi)
+{
+    Seguito s(Tipo::Come);
+    s.codice_ = codice;
+    s.altrimenti_ = std::make_shared<Seguito>(std::move(poi));
     return s;
 }
 
@@ -176,9 +211,177 @@ Seguito& Seguito::poi(std::function<void()> f) &
     return *this;
 }
 
-void InizioRichiesta(int codice) { CodiceRichiesta = codice; }
+namespace {
 
-void FineRichiesta() { CodiceRichiesta = -1; }
+// The request in flight: its code, the service of its frame, how many times
+// it went out (its frame, then each retry after a pending) and the retry it
+// armed on the send tick.
+struct Richiesta {
+    std::uint8_t servizio = 0;
+    int trame = 0;
+    bool inSospeso = false; // the ECU answered "response pending": an answer is owed
+    bool ripetizione = false;
+    bool trattenuta = false; // the retry waits for a reply under way
+    bool giaTrattenuta = false;
+    Bytes datiRipetizione;
+};
+Richiesta inCorso;
+
+// The answers still owed to a request that has ended (its retries'), awaited
+// no longer than the ECU may take after its last pending.
+struct Tardive {
+    std::uint8_t servizio = 0;
+    int attese = 0;
+    std::int64_t finoAMicros = 0;
+};
+Tardive tardive;
+int scartate = 0;
+
+std::int64_t adessoMicros() { return servizi().loop ? servizi().loop->clock().monotonicMicros() : 0; }
+
+std::int64_t attesaMassimaMicros() { return std::int64_t(TimeoutDi(TipoRichiesta::RispostaInSospeso)) * 1000; }
+
+bool diServizio(const Bytes& d, std::uint8_t servizio)
+{
+    if (d.empty() || servizio == 0)
+        return false;
+    return d[0] == RispostaPositiva(servizio) || (d[0] == sid::NegativeResponse && d.size() >= 2 && d[1] == servizio);
+}
+
+bool inSospeso(const Bytes& d)
+{
+    return d.size() >= 3 && d[0] == sid::NegativeResponse && d[2] == nrc::RequestCorrectlyReceivedResponsePending;
+}
+
+// The retry the request armed goes, unless something else took its place on the send tick.
+void tolgoRipetizione()
+{
+    if (inCorso.ripetizione && RipetizioneInAttesa()) {
+        RichiestaSingola.Messaggio.clear();
+        RichiestaSingola.Codice = -1;
+    }
+    inCorso.ripetizione = false;
+    inCorso.trattenuta = inCorso.giaTrattenuta = false;
+    inCorso.datiRipetizione.clear();
+}
+
+// The request ends: its retry with it; the answers owed to its retries, past
+// the one it took (risposta), are late ones.
+void chiudo(bool risposta)
+{
+    tolgoRipetizione();
+    const int dovute = inCorso.trame - (risposta ? 1 : 0);
+    if (dovute > 0 && (inCorso.trame > 1 || inCorso.inSospeso))
+        tardive = {inCorso.servizio, dovute, adessoMicros() + attesaMassimaMicros()};
+    inCorso = {};
+}
+
+} // namespace
+
+void AvvioRichiesta(int codice, const Bytes& dati)
+{
+    chiudo(false);
+    CodiceRichiesta = codice;
+    inCorso.servizio = dati.empty() ? 0 : dati[0];
+    inCorso.trame = 1;
+    // a new request of the same service: what it gets now is its own answer
+    if (inCorso.servizio == tardive.servizio)
+        tardive = {};
+}
+
+bool RipetizioneTrattenuta()
+{
+    if (!RipetizioneInAttesa() || inCorso.giaTrattenuta || StatoCollegamento.BufferRicezione.empty())
+        return false;
+    inCorso.trattenuta = inCorso.giaTrattenuta = true;
+    return true;
+}
+
+bool RipetizioneDopoRisposta() { return std::exchange(inCorso.trattenuta, false) && RipetizioneInAttesa(); }
+
+void RipetizioneInviata()
+{
+    inCorso.ripetizione = false;
+    inCorso.trattenuta = inCorso.giaTrattenuta = false;
+    inCorso.datiRipetizione.clear();
+    ++inCorso.trame;
+}
+
+bool RipetizioneInAttesa()
+{
+    return inCorso.ripetizione && !RichiestaSingola.Messaggio.empty() && RichiestaSingola.Messaggio == inCorso.datiRipetizione
+        && RichiestaSingola.Codice == CodiceRichiesta;
+}
+
+void ArmoRipetizione(const Bytes& richiesta, int timeoutMs, int intervalloMs)
+{
+    PreparoMessaggio(richiesta, CodiceRichiesta, timeoutMs, intervalloMs);
+    inCorso.ripetizione = true;
+    inCorso.trattenuta = inCorso.giaTrattenuta = false;
+    inCorso.datiRipetizione = richiesta;
+    if (inCorso.servizio == 0 && !richiesta.empty())
+        inCorso.servizio = richiesta[0];
+}
+
+void RichiestaPersaColCollegamento() { chiudo(false); }
+
+bool RispostaAttesa(const Bytes& dati)
+{
+    if (tardive.attese > 0 && diServizio(dati, tardive.servizio)) {
+        if (adessoMicros() > tardive.finoAMicros) {
+            tardive = {};
+        } else {
+            // a pending of a late answer: the ECU takes its time again
+            if (inSospeso(dati))
+                tardive.finoAMicros = adessoMicros() + attesaMassimaMicros();
+            else
+                --tardive.attese;
+            ++scartate;
+            return false;
+        }
+    }
+    if (inCorso.trame > 0 && diServizio(dati, inCorso.servizio)) {
+        if (inSospeso(dati)) {
+            inCorso.inSospeso = true;
+        } else {
+            // the first answer to the request or to any of its retries ends its
+            // retries; the send tick, freed for the retry, holds again as it did
+            // for the request: what follows is the answer's to say
+            if (inCorso.ripetizione)
+                TrattengoInvio();
+            tolgoRipetizione();
+            if (inCorso.trame > 1)
+                tardive = {inCorso.servizio, inCorso.trame - 1, adessoMicros() + attesaMassimaMicros()};
+            inCorso.trame = 1;
+            inCorso.inSospeso = false;
+        }
+    }
+    return true;
+}
+
+int RisposteTardiveScartate() { return scartate; }
+
+bool RipetizioneArmata() { return RipetizioneInAttesa(); }
+
+void AzzeroRichiesta()
+{
+    inCorso = {};
+    tardive = {};
+    CodiceRichiesta = -1;
+}
+
+void InizioRichiesta(int codice)
+{
+    if (codice != CodiceRichiesta)
+        chiudo(false);
+    CodiceRichiesta = codice;
+}
+
+void FineRichiesta()
+{
+    chiudo(false);
+    CodiceRichiesta = -1;
+}
 
 void RiarmoRichiesta(int codice)
 {
@@ -247,6 +450,7 @@ bool PossoInviare() { return StatoCollegamento.PossoInviare; }
 
 void NuovoCollegamento()
 {
+    RichiestaPersaColCollegamento();
     StatoCollegamento.PossoInviare = true;
     StatoCollegamento.CollegamentoAttivo = false;
     ProssimoTick();

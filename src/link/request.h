@@ -1,10 +1,9 @@
 #pragma once
-// The link's request state: the code of the request in flight, its response
-// time-out, whether the send tick may send, and the polling list. Only the
-// link core (src/link) writes them; the services and the pages above read
-// them freely and change them through the functions below (tests/layers fails
-// on a write from outside src/link). The time-outs and intervals of every kind
-// of request stand in one table, TempiDi.
+// The face of the link's requests, what the services and the pages above it
+// see: the code in flight (read it), the time-outs and pauses of every kind of
+// request in one table (TempiDi), what a reply handler returns (Seguito), and
+// the page's polling list. The request's own state and its steps are the link
+// core's (link/core/request_state.h), which no other target can include.
 #include "platform/serial_port.h"
 
 #include <functional>
@@ -45,6 +44,12 @@ enum class TipoRichiesta {
     Aggancio,                 // TesterPresent alone while the home page brings a link up
     Vivo,                     // the live page's polling, at the acquisition period of the link settings
     InterrogazioneOBD,        // the OBD relay's status read put into the polling list while its live panel runs
+    // pauses of a chain (their length is the interval)
+    RiavvioCentralina,        // the ECU restarting after its reset, before the new link
+    RiavvioDopoMappa,         // the ECU restarting after a map programming's reset
+    RiavvioDopoCancellazione, // the ECU restarting after the erase's reset
+    RiavvioCaricatore,        // the ECU restarting on its new loader by itself
+    DopoAzzeramento,          // the ECU over a zeroing write of the programming
 };
 struct TempiRichiesta {
     int timeoutMs;
@@ -94,10 +99,19 @@ public:
     // the tick free and the request waiting for it; the code in flight ends
     // unless tengoCodice.
     static Seguito Accodo(Bytes richiesta, int codice, int timeoutMs, int intervalloMs, bool tengoCodice = false);
+    // The request in flight asked again after a pending, left to the send tick
+    // at intervalloMs: the same request, its time-out stopped until the retry
+    // goes. The first answer to it or to any of its retries ends them all, and
+    // so does its end: no retry of an ended request goes out.
+    static Seguito RipetoDopoAttesa(Bytes richiesta, int timeoutMs, int intervalloMs);
     // A pause of the chain, as a timed step on the loop: its time-out stopped,
     // the send tick and the reply handling held and the page's keys kept until
     // it ends; then what dopo returns. A pause of no length goes on at once.
     static Seguito Pausa(double secondi, std::function<Seguito()> dopo);
+    // A pause of a kind's length (its interval in TempiDi).
+    static Seguito Pausa(TipoRichiesta tipo, std::function<Seguito()> dopo);
+    // The code in flight becomes codice (what the request waits as), then what poi does.
+    static Seguito Come(int codice, Seguito poi);
     // The pause P3 between two messages (MsgSuccessivi of the link settings), then dopo.
     static Seguito DopoP3(std::function<Seguito()> dopo);
     // The link goes down for a relink the process asks for itself (RiaggancioVoluto).
@@ -117,7 +131,7 @@ public:
     Seguito poi(std::function<void()> f) &&;
     Seguito& poi(std::function<void()> f) &;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Pausa, Riaggancio, Ricollego, Attesa, Dimentico };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Dimentico };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }
@@ -143,31 +157,13 @@ void EseguoSeguito(Seguito s);
 // A pause of a chain is under way: the send tick and the reply handling hold.
 bool PausaInCorso();
 
-// ---- The request in flight ----
+// ---- What is in flight ----
 
-// The request about to be sent (or just sent) is codice's.
-void InizioRichiesta(int codice);
-// Nothing is in flight.
-void FineRichiesta();
-// The reply could not be taken: the request stays codice's and the time-out
-// recovers the page 200 ms later.
-void RiarmoRichiesta(int codice);
-// Frames, traces and writes a request a reply handler sends itself, then
-// starts the time-out (with timeoutMs when given, else its interval).
-void InvioDiretto(const Bytes& messaggio, int timeoutMs = -1);
-
-// ---- The response time-out ----
-
-void AvvioTimeout();
-void FermoTimeout();
-void AbilitoTimeout(bool attivo);
-// The common rejection: the time-out handler recovers the page 200 ms later.
-void RiarmoTimeout();
-// Starts the count again, over ms.
-void RiavvioTimeout(int ms);
-// The interval of the next count; a running one keeps counting.
-void ImpostoTimeout(int ms);
+// The response time-out counts.
 bool TimeoutAttivo();
+// The request in flight has asked again after a pending and its retry waits
+// for the send tick: a further pending changes nothing of it.
+bool RipetizioneArmata();
 
 // The response time-out held while a queue is rebuilt during a pending
 // request, then enabled again (restarting its count) if it was running.
@@ -184,19 +180,10 @@ private:
 
 // ---- May the send tick send ----
 
-// The send tick may send again (the reply is taken, or nothing is awaited).
-void LiberoInvio();
-// The send tick holds until LiberoInvio.
-void TrattengoInvio();
-void ImpostoInvio(bool possoInviare);
 bool PossoInviare();
 
 // ---- The send tick ----
 
-// The link goes down on purpose: the next tick, soon, initialises a new one.
-void NuovoCollegamento();
-// The next tick comes soon, its count started again.
-void ProssimoTick();
 // The tick runs, soon (a running count goes on at the new interval).
 void AvvioTick();
 

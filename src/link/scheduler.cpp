@@ -1,9 +1,12 @@
+// The send tick, the one-shot request, the request lists and the polling list;
+// the link's timers and start-up reset.
 #include "link/scheduler.h"
 #include "link/lost_notice.h"
 #include "link/relink.h"
 
 #include "link/baud.h"
 #include "link/chain.h"
+#include "link/core/request_state.h"
 #include "link/frames.h"
 #include "link/init.h"
 #include "link/link_settings.h"
@@ -22,6 +25,7 @@ using Campo = FinestraPrincipale::Campo;
 void RiaggancioVoluto(int codice)
 {
     auto& s = StatoCollegamento;
+    FineRichiesta();
     CodiceRichiesta = codice;
     s.CodiceRiaggancio = codice;
     NuovoCollegamento();
@@ -120,7 +124,7 @@ void AzzeroStatoCollegamento()
     RiprendoAvvisoPerdita();
     DimenticoImpostazioniAggancio();
     RiletturaDopoCaduta = {};
-    CodiceRichiesta = -1;
+    AzzeroRichiesta();
     RichiestaSingola = RichiestaSingolaT{};
     ListaLettura = ListaRichieste{};
     CodaScrittura = ListaRichieste{};
@@ -197,7 +201,11 @@ void TickInvioMessaggio()
         return;
     }
     if (!RichiestaSingola.Messaggio.empty()) {
+        // a retry never goes out over a reply still arriving: it waits for it
+        if (RipetizioneTrattenuta())
+            return;
         const RichiestaSingolaT r = RichiestaSingola;
+        const bool ripetizione = RipetizioneInAttesa();
         RichiestaSingola.Messaggio.clear();
         RichiestaSingola.Codice = -1;
         inizioRichiestaPagina();
@@ -208,7 +216,10 @@ void TickInvioMessaggio()
             AbilitoPaginaAttiva(true);
             return;
         }
-        CodiceRichiesta = r.Codice;
+        if (ripetizione)
+            RipetizioneInviata();
+        else
+            AvvioRichiesta(r.Codice, r.Messaggio);
     } else if (ListaLettura.Indice == -1) {
         interrogoCiclico();
     } else if (ListaLettura.Indice < 0 || ListaLettura.Indice > UltimaVoceListaRichieste
@@ -225,7 +236,7 @@ void TickInvioMessaggio()
             AbilitoPaginaAttiva(true);
             return;
         }
-        CodiceRichiesta = ListaLettura.Codice[i];
+        AvvioRichiesta(ListaLettura.Codice[i], ListaLettura.Messaggio[i]);
     }
     s.PossoInviare = false;
     if (TimeOutReq)
@@ -281,7 +292,7 @@ bool InvioProssimaRichiesta(ListaRichieste& lista)
     const auto i = static_cast<std::size_t>(lista.Indice);
     if (lista.Codice[i] == -1)
         return false;
-    CodiceRichiesta = lista.Codice[i];
+    AvvioRichiesta(lista.Codice[i], lista.Messaggio[i]);
     impostoTimeout(lista.Timeout[i]);
     if (!mandoDati(lista.Messaggio[i], lista.Codice[i], lista.Timeout[i]))
         return false;
@@ -369,6 +380,7 @@ void FermoComunicazione()
     AnnulloAggancioVeloce();
     DimenticoImpostazioniAggancio();
     AnnulloPausa();
+    RichiestaPersaColCollegamento();
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
     s.PossoInviare = false;

@@ -1,4 +1,8 @@
 #pragma once
+// The link core's state and its send tick: the link settings, the link state,
+// the one-shot request and the request lists, the polling list, the timers,
+// the reply handlers by service and what the link asks of the program above
+// it.
 #include "platform/clock.h"
 #include "link/request.h"
 #include "platform/serial_port.h"

@@ -1,3 +1,4 @@
+// The status fields through the main window.
 #include "link/status.h"
 
 #include "link/scheduler.h"

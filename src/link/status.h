@@ -1,4 +1,6 @@
 #pragma once
+// The status fields of the main window as the link writes them, and the texts
+// it shows there.
 #include "shell/host.h"
 
 #include <QString>

@@ -1,3 +1,6 @@
+// The response time-out: what a request no one answered does to the link, by
+// its code.
+#include "link/core/request_state.h"
 #include "link/init.h"
 #include "link/lost_notice.h"
 #include "link/relink.h"
@@ -84,7 +87,7 @@ void TimeOutRisposta()
     });
     // a wait given up ends like an idle time-out: the link-lost page may open
     if (abbandonata)
-        CodiceRichiesta = -1;
+        FineRichiesta();
     // 3. idle count
     passo([&] {
         // a wait the process asked for is no lost link: the attempt is not
@@ -131,8 +134,10 @@ void TimeOutRisposta()
     // only a relink the process asked for keeps its code over the new link
     if (!RiaggancioInCorso()) {
         FineRiaggancio();
-        CodiceRichiesta = -1;
+        FineRichiesta();
     }
+    // what the request armed goes with the link
+    RichiestaPersaColCollegamento();
     s.CollegamentoAttivo = false;
     if (ListaLettura.Indice == -1 && ListaLettura.Codice[0] != -1 && CodicePagina != CodiceDi(Pagina::SeqFasato)) {
         ++RiletturaDopoCaduta.conto;

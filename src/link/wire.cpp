@@ -1,3 +1,4 @@
+// The read and write requests by local id.
 #include "link/wire.h"
 
 namespace gasecu {

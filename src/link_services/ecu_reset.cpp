@@ -54,11 +54,11 @@ Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
         case codiceprocesso::SemeSalvaMappa:
         case codiceprocesso::SemeMappaAvvio:
             // the seed refused: a new one is asked once the ECU is back
-            return Seguito::Pausa(3, [codice] { return Seguito::Riaggancio(codice); });
+            return Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [codice] { return Seguito::Riaggancio(codice); });
         case codicecollegamento::ResetDopoRifiuto: // becomes -1 at the initialisation
-            return Seguito::Pausa(3, [] { return Seguito::Ricollego(); });
+            return Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Ricollego(); });
         case codiceprocesso::ResetMappa:
-            return Seguito::Pausa(2, [codice] {
+            return Seguito::Pausa(TipoRichiesta::RiavvioDopoMappa, [codice] {
                 CursoreAttesa(false);
                 dopoReset(Pagina::TaraturaA, codice);
                 StatoMenu.PagineModificate.fill(false);
@@ -66,7 +66,7 @@ Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
                 return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappa);
             });
         case codiceprocesso::InformazioniMappa:
-            return Seguito::Pausa(2, [codice] {
+            return Seguito::Pausa(TipoRichiesta::RiavvioDopoMappa, [codice] {
                 CursoreAttesa(false);
                 dopoReset(Pagina::TaraturaA, codice);
                 abilito(Pagina::TaraturaA);
@@ -80,18 +80,18 @@ Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
                 return Seguito::Nessuno();
             }
             dopoReset(Pagina::SalvaOWL, codice);
-            return Seguito::Pausa(3, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneSalvaMappa); });
+            return Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneSalvaMappa); });
         }
         case codiceprocesso::ResetMappaAvvio:
-            return Seguito::Pausa(3, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappaAvvio); });
+            return Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappaAvvio); });
         case codicecollegamento::ResetDopoRifiutoAvvio:
-            InizioRichiesta(codice + 1); // becomes -1 at the initialisation
-            return Seguito::Pausa(3, [] { return Seguito::Ricollego(); });
+            // becomes -1 at the initialisation
+            return Seguito::Come(codice + 1, Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Ricollego(); }));
         case codiceprocesso::SemeCancellazione:
         case codiceprocesso::ResetCancellazione:
             // the page may stop the erase here, after its rounds of refused seeds
             dopoReset(Pagina::CancECU, codice);
-            return Seguito::Pausa(5, [codice] {
+            return Seguito::Pausa(TipoRichiesta::RiavvioDopoCancellazione, [codice] {
                 if (codice == codiceprocesso::ResetCancellazione)
                     return Seguito::Riaggancio(codiceprocesso::RiconnessioneCancellazione);
                 if (CodiceRichiesta == codice)

@@ -44,12 +44,18 @@ struct Ripetizione {
 // The retry, left to the send tick; none once the limit is reached.
 std::optional<Seguito> ripeto(const Ripetizione& r)
 {
+    // another pending of a request whose retry waits: the retry keeps its time
+    if (!r.codiceLibero && RipetizioneArmata())
+        return Seguito::Nessuno();
     auto& n = StatoCollegamento.RipetizioniRisultati;
     if (n >= r.limite)
         return std::nullopt;
     ++n;
     const int intervallo = IntervalloDi(r.primaLunga && n < 2 ? TipoRichiesta::PrimaRipetizione : r.tipo);
-    return Seguito::Accodo(r.richiesta, CodiceRichiesta, TimeoutDi(r.tipo), intervallo, !r.codiceLibero);
+    // after a pending the retry is part of the request; a busy ECU's is a request of its own
+    if (!r.codiceLibero)
+        return Seguito::RipetoDopoAttesa(r.richiesta, TimeoutDi(r.tipo), intervallo);
+    return Seguito::Accodo(r.richiesta, CodiceRichiesta, TimeoutDi(r.tipo), intervallo, false);
 }
 
 } // namespace

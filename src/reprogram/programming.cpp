@@ -529,7 +529,7 @@ std::optional<Seguito> ControlloreProgrammazione::rispostaScrittura(const Bytes&
         }
         if (InFase(t, Fase::Azzeramento, codice)) {
             // the ECU takes a little longer over each of these writes
-            return Seguito::Pausa(0.02, poiPausa(codice, [this, t, codice] {
+            return Seguito::Pausa(TipoRichiesta::DopoAzzeramento, poiPausa(codice, [this, t, codice] {
                 StatoScaricamento.IndirizzoInfo += 8;
                 if (StatoScaricamento.IndirizzoInfo <= indirizzoTipo(2))
                     return Seguito::Invio(richiestaAzzeramento(), codice);
@@ -592,7 +592,7 @@ Seguito ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
             lasciata_ = Lasciata::Nulla;
             if (Definizione(t).termine == FineProcesso::SenzaReset) {
                 // the ECU restarts on its new loader by itself
-                return Seguito::Pausa(5, [this] {
+                return Seguito::Pausa(TipoRichiesta::RiavvioCaricatore, [this] {
                     return Seguito::Fine().poi([this] {
                         CursoreAttesa(false);
                         progresso(false);

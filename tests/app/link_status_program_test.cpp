@@ -3,7 +3,7 @@
 // while there is none, and the link-lost advice after its OK.
 #include "program_fixture.h"
 
-#include "link/pages/link_lost_page.h"
+#include "pages/link/link_lost_page.h"
 #include "link/request.h"
 #include "shell/focus_order.h"
 #include "shell/language.h"

@@ -398,3 +398,58 @@ TEST_F(PaginaCancellazione, CancellaNonPrendeMaiITastiDaSolo)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// The erase's results answered "response pending" 1, 2 or 10 times, 1 s
+// apart, before the ECU's answer, or without end: the page says what the
+// flash holds, "The ECU has been erased." once the erase is done, with one
+// restart and nothing of the erase after it.
+TEST_F(PaginaCancellazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
+{
+    // the pendings, 0 without end; the erase's results requests the ECU gets
+    const std::pair<int, long> casi[] = {{1, 1}, {2, 1}, {10, 2}, {0, 21}};
+    for (const auto& [pendenti, richiesteRisultati] : casi) {
+        SCOPED_TRACE(pendenti);
+        apro("QKS");
+        if (HasFatalFailure())
+            return;
+        if (pendenti == 0) {
+            flash->erasePending = 1000000;
+        } else {
+            ecu->requestWatcher = [this, prima = ecu->requestWatcher, n = pendenti, visto = false](const Bytes& d) mutable {
+                if (prima)
+                    prima(d);
+                if (d == Bytes{0x33, 0x02} && !visto) {
+                    visto = true;
+                    ecu->queueFault(sim::Fault(sim::Fault::Pending, 0, 1000, {}, n));
+                }
+            };
+        }
+        pagina->Cancella->click();
+        ASSERT_TRUE(finoA([this] { return conta({0x33, 0x02}) > 0; }, 300000));
+        ASSERT_TRUE(finoA([this] { return !Programmazione.inCorso() && fermo() && pagina->isEnabled(); }, 300000))
+            << pagina->Segnalazione->text().toStdString();
+        attendo(20000);
+        const auto& r = ecu->requests;
+        const auto reset = std::find(r.rbegin(), r.rend(), Bytes{0x11, 0x01});
+        int dopo = 0;
+        for (auto i = reset.base(); reset != r.rend() && i != r.end(); ++i)
+            dopo += (*i)[0] != 0x3E && (*i)[0] != 0x81 && (*i)[0] != 0x1A && (*i)[0] != 0x10 && (*i)[0] != 0x21;
+        EXPECT_EQ(dopo, 0) << "requests of the erase after its final restart";
+        // asked again 2.5 s after the first pending, then after each pending to the retry, 20 times at most
+        EXPECT_EQ(std::count(r.begin(), r.end(), Bytes{0x33, 0x02}), richiesteRisultati);
+        if (pendenti > 0) {
+            EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+            EXPECT_EQ(conta({0x11, 0x01}), 1) << "one restart";
+        }
+        std::printf("[pending] erase 33 02 x%d: \"%s\", restarts %d, erase requests after the last restart %d\n", pendenti,
+                    pagina->Segnalazione->text().toStdString().c_str(), conta({0x11, 0x01}), dopo);
+        TearDown();
+        esito = {};
+    }
+}
+
+} // namespace
+} // namespace gasecu::test

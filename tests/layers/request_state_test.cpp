@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -41,8 +42,8 @@ const Regola Regole[] = {
     {"InvioMessaggio", R"(\bInvioMessaggio\b)", "the send tick's timer"},
     {"PossoInviare", R"(\.\s*PossoInviare\b)", "may-send as a field (PossoInviare())"},
     {"ListaCiclica", R"(\bListaCiclica\b)", "the polling list itself (ImpostoListaCiclica, ImpostoVoceCiclica, ...)"},
-    {"*", R"(\b(FineRichiesta|RiarmoRichiesta|FermoTimeout|AvvioTimeout|RiarmoTimeout|RiavvioTimeout|AbilitoTimeout|ImpostoTimeout|LiberoInvio|TrattengoInvio|ImpostoInvio|Attendo)\b)",
-     "a step of the request the link takes itself (return or hand it a Seguito)"},
+    // (the request's own steps are declared in the core's header alone: the build refuses them elsewhere)
+    {"*", R"(\bAttendo\b)", "a wait on the clock (hand the link a Seguito::Pausa)"},
 };
 
 // A file's text without comments and strings, its object-like macros
@@ -107,7 +108,7 @@ std::vector<std::string> ScrittureDi(const std::string& rel, const std::string& 
                                      const std::regex* perRiferimento = nullptr)
 {
     std::vector<std::string> v;
-    if (rel.rfind("link/", 0) == 0 && rel.find('/', 5) == std::string::npos)
+    if (rel.rfind("link/", 0) == 0 && (rel.find('/', 5) == std::string::npos || rel.rfind("link/core/", 0) == 0))
         return v;
     static const std::vector<std::regex> compilate = [] {
         std::vector<std::regex> c;
@@ -202,22 +203,37 @@ const Piantata Piantate[] = {
     {"a polling entry written", "pages/p.cpp", "ListaCiclica.Messaggio[1] = CreoTrama(m);", true},
     {"the polling list reset", "pages/p.cpp", "ListaCiclica = {};", true},
     {"the polling list by its functions", "pages/p.cpp", "ImpostoVoceCiclica(1, t); RiavvioCiclo();", false},
-    {"a page ends its request", "pages/p.cpp", "FermoTimeout(); FineRichiesta(); LiberoInvio();", true},
-    {"a service re-arms one", "link_services/s.cpp", "RiarmoRichiesta(codice);", true},
-    {"a page restarts the time-out", "pages/p.cpp", "RiavvioTimeout(2000);", true},
-    {"a page frees the send tick", "obd/o.cpp", "LiberoInvio();", true},
-    {"a step split over lines", "pages/p.cpp", "FineRichiesta\n    ();", true},
-    {"a step taken by its address", "pages/p.cpp", "auto f = &FineRichiesta;", true},
     {"a handler waits on the clock", "diagnostics/d.cpp", "Attendo(2.0);", true},
-    {"a link page ends a request", "link/pages/link_lost_page.cpp", "FineRichiesta();", true},
-    {"a link page writes the code", "link/pages/link_settings_page.cpp", "CodiceRichiesta = -1;", true},
+    {"a link page writes the code", "pages/link/link_settings_page.cpp", "CodiceRichiesta = -1;", true},
     {"a page hands the link what follows", "pages/p.cpp", "return Seguito::Fine();", false},
     {"a page starts a chain", "pages/p.cpp", "EseguoSeguito(Seguito::Invio(m, codice, 2000));", false},
     {"a comment naming them", "pages/p.cpp", "// CodiceRichiesta = -1, FineRichiesta() and TimeOutReq restarted", false},
     {"a text naming them", "pages/p.cpp", "log(\"FineRichiesta(); CodiceRichiesta = 3\");", false},
     {"the link core itself", "link/scheduler.cpp", "CodiceRichiesta = codice; ListaCiclica.Indice = 0; FineRichiesta();",
      false},
+    {"the core's own header", "link/core/request_state.h", "void FineRichiesta(); CodiceRichiesta = -1;", false},
 };
+
+// The request's state is the link core's: its header refuses to build where
+// GASECU_LINK_CORE is not defined, and only the core's target (and the
+// core's own tests) define it, so the face (link/request.h) is all a page,
+// a service or the parameters can include.
+TEST(StatoRichiesta, SoloIlNucleoIncludeLoStatoDellaRichiesta)
+{
+    const fs::path radice = fs::path(GASECU_SOURCE_DIR);
+    const std::string intestazione = LeggoSorgente(radice / "src/link/core/request_state.h");
+    EXPECT_NE(intestazione.find("#ifndef GASECU_LINK_CORE\n#error"), std::string::npos);
+    std::vector<std::string> definiscono;
+    for (const char* cartella : {"src", "tests", "bench", "sim", "cmake"})
+        for (const auto& voce : fs::recursive_directory_iterator(radice / cartella))
+            if (voce.path().filename() == "CMakeLists.txt" || voce.path().extension() == ".cmake")
+                if (LeggoSorgente(voce.path()).find("GASECU_LINK_CORE") != std::string::npos)
+                    definiscono.push_back(fs::relative(voce.path(), radice).generic_string());
+    if (LeggoSorgente(radice / "CMakeLists.txt").find("GASECU_LINK_CORE") != std::string::npos)
+        definiscono.push_back("CMakeLists.txt");
+    std::sort(definiscono.begin(), definiscono.end());
+    EXPECT_EQ(definiscono, (std::vector<std::string>{"src/link/CMakeLists.txt", "tests/link/CMakeLists.txt"}));
+}
 
 TEST(StatoRichiesta, UnaScritturaPiantataSiVede)
 {

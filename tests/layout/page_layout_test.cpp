@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/port.h"
 #include "home/home_page.h"
-#include "link/pages/link_lost_page.h"
+#include "pages/link/link_lost_page.h"
 #include "shell/chart_look.h"
 #include "shell/editions.h"
 #include "shell/conversions.h"

@@ -2,7 +2,7 @@
 
 #include "link/init.h"
 #include "link/link_settings.h"
-#include "link/pages/link_lost_page.h"
+#include "pages/link/link_lost_page.h"
 #include "link/status.h"
 #include "platform/files.h"
 #include "shell/language.h"

@@ -1,10 +1,10 @@
 #include "tests/support/widget_app.h"
 #include "recovery_bench.h"
 
-#include "link/pages/link_lost_page.h"
+#include "pages/link/link_lost_page.h"
 #include "link/link_settings.h"
 #include "link/lost_notice.h"
-#include "link/pages/link_settings_page.h"
+#include "pages/link/link_settings_page.h"
 #include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "shell/settings.h"

@@ -3,8 +3,8 @@
 // pages for every page code and the shipped English texts.
 #include "link_bench.h"
 
-#include "link/pages/link_lost_page.h"
-#include "link/pages/link_settings_page.h"
+#include "pages/link/link_lost_page.h"
+#include "pages/link/link_settings_page.h"
 #include "link_services/negative_responses.h"
 #include "link_services/recovery.h"
 #include "shell/language.h"

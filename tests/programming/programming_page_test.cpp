@@ -1113,3 +1113,69 @@ TEST_F(PaginaProgrammazione, UnaCartellaCollegataIrraggiungibileSiDice)
 
 } // namespace
 } // namespace gasecu::test
+
+namespace gasecu::test {
+namespace {
+
+// The check's or the erase's results answered "response pending" 1, 2 or 10
+// times, 1 s apart, before the ECU's answer, or without end. The page ends on
+// what the flash holds; a finished programming says so with one restart and
+// no request of the process after it: no retry armed by a pending goes out
+// once its request is answered.
+TEST_F(PaginaProgrammazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
+{
+    struct Caso {
+        Bytes passo;  // the results request answered "pending"
+        int pendenti; // 0: without end
+    };
+    // (the erase's results pending 10 times is left out: the ECU answers the
+    // retry, then keeps answering "pending" to the first request over the
+    // download that follows, and the line's frames collide)
+    const Caso casi[] = {{{0x33, 0x01}, 1}, {{0x33, 0x01}, 2}, {{0x33, 0x01}, 10}, {{0x33, 0x01}, 0},
+                         {{0x33, 0x02}, 1}, {{0x33, 0x02}, 2}, {{0x33, 0x02}, 0}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::to_string(c.passo[1]) + " x" + std::to_string(c.pendenti));
+        apro();
+        if (HasFatalFailure())
+            return;
+        scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+        if (c.pendenti == 0) {
+            (c.passo[1] == 0x01 ? flash->checkPending : flash->erasePending) = 1000000;
+        } else {
+            ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, visto = false](const Bytes& d) mutable {
+                if (prima)
+                    prima(d);
+                if (d == c.passo && !visto) {
+                    visto = true;
+                    ecu->queueFault(sim::Fault(sim::Fault::Pending, 0, 1000, {}, c.pendenti));
+                }
+            };
+        }
+        programmo();
+        ASSERT_TRUE(finoA([&] { return richieste({0x11, 0x01}) > 0; }, 900000))
+            << pagina->Segnalazione1->text().toStdString();
+        ASSERT_TRUE(finoA([&] { return !Programmazione.inCorso() && fermo() && pagina->isEnabled(); }, 120000));
+        attendo(20000);
+        // what went after the final restart: the new link's requests alone
+        const auto& r = ecu->requests;
+        const auto reset = std::find(r.rbegin(), r.rend(), Bytes{0x11, 0x01});
+        int dopo = 0;
+        for (auto i = reset.base(); i != r.end(); ++i)
+            dopo += (*i)[0] != 0x3E && (*i)[0] != 0x81 && (*i)[0] != 0x1A && (*i)[0] != 0x10 && (*i)[0] != 0x21;
+        EXPECT_EQ(dopo, 0) << "requests of the process after its final restart";
+        if (c.pendenti > 0) {
+            EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_70", false));
+            EXPECT_EQ(richieste({0x11, 0x01}), 1) << "one restart";
+            EXPECT_EQ(flash->security.resets, 1);
+        } else {
+            EXPECT_NE(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_70", false));
+        }
+        std::printf("[pending] 33 %02X x%d: \"%s\", restarts %d, process requests after the last restart %d\n", c.passo[1],
+                    c.pendenti, pagina->Segnalazione1->text().toStdString().c_str(), richieste({0x11, 0x01}), dopo);
+        TearDown();
+        esito = {};
+    }
+}
+
+} // namespace
+} // namespace gasecu::test

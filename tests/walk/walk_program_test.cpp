@@ -20,7 +20,7 @@
 #include "pages/rpm/pressure_page.h"
 #include "pages/rpm/rpm_page.h"
 #include "pages/transients/transients_page.h"
-#include "link/pages/link_settings_page.h"
+#include "pages/link/link_settings_page.h"
 #include "pages/diagnostics/report_export_page.h"
 #include "pages/live/live_page.h"
 #include "pages/offline/data_update_page.h"

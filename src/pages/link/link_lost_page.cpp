@@ -1,4 +1,4 @@
-#include "link/pages/link_lost_page.h"
+#include "pages/link/link_lost_page.h"
 
 #include "link/lost_notice.h"
 #include "link/scheduler.h"

@@ -1,4 +1,4 @@
-#include "link/pages/link_settings_page.h"
+#include "pages/link/link_settings_page.h"
 
 #include "link/lost_notice.h"
 

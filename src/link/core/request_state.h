@@ -1,0 +1,85 @@
+#pragma once
+// The request in flight, as the link core alone sees it: its start, its end,
+// and what it armed (the retries after a pending, the answers still owed to
+// them). Only the files of gasecu_link include this header: the build gives
+// its folder to that target alone and refuses it anywhere else.
+#ifndef GASECU_LINK_CORE
+#error "link/core/request_state.h belongs to the link core (gasecu_link); include link/request.h instead"
+#endif
+#include "link/request.h"
+
+namespace gasecu {
+
+// ---- The request in flight ----
+
+// The request about to be sent (or just sent) is codice's.
+void InizioRichiesta(int codice);
+// Nothing is in flight.
+void FineRichiesta();
+// The reply could not be taken: the request stays codice's and the time-out
+// recovers the page 200 ms later.
+void RiarmoRichiesta(int codice);
+// Frames, traces and writes a request a reply handler sends itself, then
+// starts the time-out (with timeoutMs when given, else its interval).
+void InvioDiretto(const Bytes& messaggio, int timeoutMs = -1);
+
+// ---- The response time-out ----
+
+void AvvioTimeout();
+void FermoTimeout();
+void AbilitoTimeout(bool attivo);
+// The common rejection: the time-out handler recovers the page 200 ms later.
+void RiarmoTimeout();
+// Starts the count again, over ms.
+void RiavvioTimeout(int ms);
+// The interval of the next count; a running one keeps counting.
+void ImpostoTimeout(int ms);
+
+// ---- May the send tick send ----
+
+// The send tick may send again (the reply is taken, or nothing is awaited).
+void LiberoInvio();
+// The send tick holds until LiberoInvio.
+void TrattengoInvio();
+void ImpostoInvio(bool possoInviare);
+
+// ---- The send tick ----
+
+// The link goes down on purpose: the next tick, soon, initialises a new one.
+void NuovoCollegamento();
+// The next tick comes soon, its count started again.
+void ProssimoTick();
+
+// ---- The request's life ----
+
+// A request goes out under codice (its frame's data part dati): the one in
+// flight before it ends, and with it everything it armed.
+void AvvioRichiesta(int codice, const Bytes& dati);
+// The request in flight is asked again after a pending (the send tick writes
+// the retry the request armed): the same request, one more answer owed.
+void RipetizioneInviata();
+// The send tick's request (RichiestaSingola) is the retry the request in
+// flight armed.
+bool RipetizioneInAttesa();
+// The retry after a pending, armed on the send tick as part of the request in flight.
+void ArmoRipetizione(const Bytes& richiesta, int timeoutMs, int intervalloMs);
+// The send tick is about to write the retry while a reply is still arriving
+// (its bytes are in, not its end): true when the retry waits for that reply
+// instead, once per retry, so that it never goes out over the ECU's answer.
+bool RipetizioneTrattenuta();
+// A reply was taken: true when a retry held for it may go now.
+bool RipetizioneDopoRisposta();
+// The link went down or stops: the request ends with it, and its retry; an
+// answer still owed to it is a late one.
+void RichiestaPersaColCollegamento();
+// A reply is in: false when it is the late answer of a request already ended
+// (an answer to one of its retries, or one that came after its time-out): it
+// is dropped, never a step of what runs now. The first answer to a request or
+// to any of its retries ends its retries.
+bool RispostaAttesa(const Bytes& dati);
+// Late answers dropped since the program started (the link's own tests).
+int RisposteTardiveScartate();
+// Everything of the request back to its start-up state.
+void AzzeroRichiesta();
+
+} // namespace gasecu

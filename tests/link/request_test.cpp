@@ -1,0 +1,256 @@
+// The life of a request in the link core, in virtual time: what it arms (its
+// time-out, the retry after a pending, a pause of its chain) ends with it,
+// and an answer that comes after it ended is dropped.
+#include "line_bench.h"
+
+#include "link/chain.h"
+#include "link/init.h"
+#include "link/core/request_state.h"
+#include "link/receiver.h"
+#include "sim/sim_ecu.h"
+
+using namespace gasecu;
+using namespace gasecu::test;
+
+namespace {
+
+// The window, told when the link holds the page's keys.
+struct FinestraInAttesa : RegistratoreFinestra {
+    std::vector<bool> attese;
+    void attesaCollegamento(bool si) override { attese.push_back(si); }
+};
+
+const Bytes Risultati{0x33, 0x01};
+constexpr int Codice = 822;
+// the retry's wait after a pending, long enough that a retry goes out before a slow final answer
+constexpr int Ripetizione = 1500;
+
+// The link up to an ECU that answers the check's results 73 01 00, and
+// handlers as a process would give them: a pending asks again, an answer ends
+// the request.
+struct BancoRichiesta : BancoLinea {
+    FinestraInAttesa tasti;
+    int risposte = 0;
+    int pendenti = 0;
+    std::function<Seguito()> dopoRisposta = [] { return Seguito::Fine(); };
+
+    BancoRichiesta() : BancoLinea("QKS")
+    {
+        ecu->setService(0x33, [](sim::SimEcu&, const Bytes&) { return std::optional<Bytes>(Bytes{0x73, 0x01, 0x00}); });
+        RegistroRisposte.registro(0x73, [this](const Bytes&) {
+            ++risposte;
+            return dopoRisposta();
+        });
+        RegistroRisposte.registro(0x7F, [this](const Bytes& d) {
+            if (d.size() >= 3 && d[2] == 0x78) {
+                ++pendenti;
+                return Seguito::RipetoDopoAttesa(Risultati, TimeoutDi(TipoRichiesta::RipetizioneVerifica), Ripetizione);
+            }
+            return Seguito::Fine();
+        });
+        // a session up: no initialisation, TesterPresent alone polled
+        ecu->requireWakeup = false;
+        ecu->awake = true;
+        ecu->baud = 0;
+        ecu->sessionTimeoutMs = 1e9;
+        AproPortaCollegamento(19200);
+        StatoCollegamento.StatoPorta->setReceiveThreshold(1);
+        avvio();
+        StatoCollegamento.CollegamentoAttivo = true;
+    }
+    bool pronto()
+    {
+        return loop.runUntil([] { return inattivo(); }, 5000);
+    }
+    // A request the send tick sends, as a page's first step is sent.
+    void invio(const Bytes& dati, int codice)
+    {
+        PreparoMessaggio(dati, codice, 2000, 10);
+        ASSERT_TRUE(loop.runUntil([&] { return CodiceRichiesta == codice; }, 1000));
+    }
+    // The check's results asked.
+    void chiedo(int pendentiEcu, double distanzaMs)
+    {
+        if (pendentiEcu > 0)
+            ecu->queueFault(sim::Fault(sim::Fault::Pending, 0, distanzaMs, {}, pendentiEcu));
+        visti = ecu->requests.size();
+        invio(Risultati, Codice);
+    }
+    int chieste()
+    {
+        int n = 0;
+        for (std::size_t i = visti; i < ecu->requests.size(); ++i)
+            n += ecu->requests[i] == Risultati;
+        return n;
+    }
+    std::size_t visti = 0;
+};
+
+} // namespace
+
+// A pending, then: the final answer, a retry and its answer, the request
+// ended by its page or by a lost link. Only the first answer is a step; no
+// retry outlives its request; a later answer is dropped.
+TEST(Richiesta, LaRipetizioneDopoUnaAttesaFinisceConLaSuaRichiesta)
+{
+    struct Caso {
+        const char* nome;
+        int pendentiEcu;        // 7F 33 78 before the ECU's answer to the first request
+        double distanzaMs;      // between them, and before the answer
+        std::function<void(BancoRichiesta&)> mentre; // 1 s after the request, while its retry waits
+        int richiesteAttese;    // 33 01 the ECU gets
+        int risposteAttese;     // answers taken as a step
+        int scartateAttese;     // late answers dropped (-1: the link may drop it otherwise)
+    };
+    const Caso casi[] = {
+        {"answered before the retry", 1, 600, {}, 1, 1, 0},
+        {"the retry answered first, the first request's answer late", 1, 2500, {}, 2, 1, 1},
+        {"the request ended by its page", 1, 5000, [](BancoRichiesta&) { EseguoSeguito(Seguito::Dimentico()); }, 1, 0, -1},
+        {"the link lost", 1, 5000, [](BancoRichiesta&) { TimeOutRisposta(); }, 1, 0, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRichiesta b;
+        ASSERT_TRUE(b.pronto());
+        const int scartate = RisposteTardiveScartate();
+        b.chiedo(c.pendentiEcu, c.distanzaMs);
+        b.loop.advance(1000);
+        EXPECT_EQ(b.pendenti, 1);
+        if (c.mentre)
+            c.mentre(b);
+        b.loop.advance(12000);
+        EXPECT_EQ(b.chieste(), c.richiesteAttese);
+        EXPECT_EQ(b.risposte, c.risposteAttese);
+        if (c.scartateAttese >= 0)
+            EXPECT_EQ(RisposteTardiveScartate() - scartate, c.scartateAttese);
+        EXPECT_TRUE(RichiestaSingola.Messaggio.empty() || RichiestaSingola.Messaggio != Risultati) << "a retry still armed";
+    }
+}
+
+// The answer starts a new request of another service: the first request's
+// retry does not go out after it, over the new link either.
+TEST(Richiesta, NessunaRipetizioneDopoIlPassoSeguente)
+{
+    BancoRichiesta b;
+    ASSERT_TRUE(b.pronto());
+    b.dopoRisposta = [] { return Seguito::Invio({0x11, 0x01}, 9999, 2000); };
+    b.chiedo(1, 600);
+    b.loop.advance(20000);
+    EXPECT_EQ(b.chieste(), 1);
+    EXPECT_EQ(b.risposte, 1);
+}
+
+// A chain's pause: the request's time-out stops during it and counts again
+// after; what the ECU sends meanwhile is read when it ends; a pause asked
+// during another follows it; a pause dropped with the link gives the keys
+// back. Dimentico drops the code alone; a wanted relink stops the time-out.
+TEST(Richiesta, LaPausaELaSuaContabilita)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(BancoRichiesta&, std::vector<std::string>&)> prova;
+    };
+    const Caso casi[] = {
+        {"the time-out stopped during the pause and counting again after",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             b.ecu->setMute(true);
+             b.invio({0x21, 0xA7}, 500);
+             ASSERT_TRUE(TimeoutAttivo());
+             EseguoSeguito(Seguito::Pausa(3, [&e] {
+                 e.push_back("after");
+                 return Seguito::Nessuno();
+             }));
+             EXPECT_FALSE(TimeoutAttivo());
+             b.loop.advance(2900);
+             EXPECT_TRUE(e.empty());
+             EXPECT_EQ(CodiceRichiesta, 500) << "no time-out during the pause";
+             b.loop.advance(200);
+             EXPECT_EQ(e, std::vector<std::string>{"after"});
+             EXPECT_TRUE(TimeoutAttivo());
+             b.loop.advance(1850);
+             EXPECT_EQ(CodiceRichiesta, 500) << "the time-out counts in full after the pause";
+             b.loop.advance(100);
+             EXPECT_EQ(CodiceRichiesta, -1);
+         }},
+        {"bytes that came during the pause read when it ends",
+         [](BancoRichiesta& b, std::vector<std::string>&) {
+             b.invio(Risultati, Codice);
+             EseguoSeguito(Seguito::Pausa(1, [] { return Seguito::Nessuno(); }));
+             b.loop.advance(500);
+             EXPECT_EQ(b.risposte, 0) << "no reply handled during the pause";
+             b.loop.advance(600);
+             EXPECT_EQ(b.risposte, 1);
+         }},
+        {"a pause asked during another follows it",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             EseguoSeguito(Seguito::Pausa(1, [&e] {
+                 e.push_back("first");
+                 return Seguito::Nessuno();
+             }));
+             EseguoSeguito(Seguito::Pausa(1, [&e] {
+                 e.push_back("second");
+                 return Seguito::Nessuno();
+             }));
+             b.loop.advance(1050);
+             EXPECT_EQ(e, std::vector<std::string>{"first"});
+             b.loop.advance(1000);
+             EXPECT_EQ(e, (std::vector<std::string>{"first", "second"}));
+             ASSERT_FALSE(b.tasti.attese.empty());
+             EXPECT_FALSE(b.tasti.attese.back());
+         }},
+        {"a pause dropped with the link gives the keys back",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             EseguoSeguito(Seguito::Pausa(2, [&e] {
+                 e.push_back("after");
+                 return Seguito::Nessuno();
+             }));
+             ASSERT_FALSE(b.tasti.attese.empty());
+             EXPECT_TRUE(b.tasti.attese.back());
+             FermoComunicazione();
+             EXPECT_FALSE(b.tasti.attese.back());
+             b.loop.advance(3000);
+             EXPECT_TRUE(e.empty()) << "what followed the pause goes with it";
+         }},
+        {"Dimentico drops the code and leaves the time-out",
+         [](BancoRichiesta& b, std::vector<std::string>&) {
+             b.invio({0x21, 0xA7}, 500);
+             EseguoSeguito(Seguito::Dimentico());
+             EXPECT_EQ(CodiceRichiesta, -1);
+             EXPECT_TRUE(TimeoutAttivo());
+         }},
+        {"a wanted relink stops the time-out",
+         [](BancoRichiesta& b, std::vector<std::string>&) {
+             b.invio({0x11, 0x01}, 9999);
+             EseguoSeguito(Seguito::Riaggancio(9999));
+             EXPECT_FALSE(TimeoutAttivo());
+             EXPECT_EQ(CodiceRichiesta, 9999);
+         }},
+        {"a slow step under TimeoutSospeso takes virtual time without a time-out",
+         [](BancoRichiesta& b, std::vector<std::string>&) {
+             b.ecu->setMute(true);
+             b.invio({0x21, 0xA7}, 500);
+             {
+                 const TimeoutSospeso sospeso;
+                 EXPECT_FALSE(TimeoutAttivo());
+                 b.loop.waitUntil(b.loop.monotonicMicros() + 3'000'000); // a disk walk
+             }
+             EXPECT_TRUE(TimeoutAttivo());
+             b.loop.advance(1900);
+             EXPECT_EQ(CodiceRichiesta, 500) << "the time-out counts again in full after the step";
+             b.loop.advance(200);
+             EXPECT_EQ(CodiceRichiesta, -1);
+         }},
+        {"TimeoutSospeso starts no time-out that was not running",
+         [](BancoRichiesta&, std::vector<std::string>&) {
+             { const TimeoutSospeso sospeso; }
+             EXPECT_FALSE(TimeoutAttivo());
+         }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRichiesta b;
+        ASSERT_TRUE(b.pronto());
+        std::vector<std::string> eventi;
+        c.prova(b, eventi);
+    }
+}
