@@ -21,7 +21,6 @@
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace gasecu::sim;
 using gasecu::Bytes;

@@ -6,7 +6,7 @@
 #include "program_fixture.h"
 
 #include "link/init.h"
-#include "link/pages/link_settings_page.h"
+#include "pages/link/link_settings_page.h"
 #include "platform/ini_profile.h"
 #include "shell/settings.h"
 
