@@ -305,6 +305,8 @@ TEST_F(Automappatura, LeSoglieDelMinimoVengonoDaDieciSecondiAlMinimo)
         {"a high idle MAP", 800, 500, 1013, true, 650, 850, 3.25, 5.5},
         {"a low barometric pressure", 800, 350, 800, true, 455, 700, 3.25, 5.5},
         {"barometric pressure too near the lower threshold", 800, 350, 650, true, 455, 750, 3.25, 5.5},
+        {"barometric pressure 200 above the lower threshold", 800, 350, 655, true, 455, 750, 3.25, 5.5},
+        {"barometric pressure just past 200 above it", 800, 350, 656, true, 455, 556, 3.25, 5.5},
         {"1300 rpm is no idle", 1300, 350, 1013, false},
         {"the engine stopped", 0, 350, 1013, false},
     };
@@ -342,6 +344,55 @@ TEST_F(Automappatura, LeSoglieDelMinimoVengonoDaDieciSecondiAlMinimo)
             EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("soglie"))), "");
             EXPECT_EQ(Righe(richieste()), "");
         }
+        StatoCarburazione.Passo = P::Nessuno;
+        ModoCalibrazione = -1;
+    }
+}
+
+// An acceleration counts once its peaks pass both upper thresholds and the
+// engine is back under both lower ones; a peak past one side alone re-arms
+// without counting; a peak on its threshold, or a return only down to one, is
+// no acceleration. Thresholds of the idle above: 455/750 mbar, 3.25/5.5 ms.
+TEST_F(Automappatura, UnaAccelerataContaSoloOltreLeSoglie)
+{
+    const struct {
+        const char* nome;
+        double piccoMAP, map, piccoTempo, tempo;
+        bool contata, riarmo;
+    } casi[] = {
+        {"past every threshold", 751, 454, 5.51, 3.24, true, true},
+        {"the MAP peak on its threshold", 750, 454, 5.51, 3.24, false, true},
+        {"the MAP back only to its lower threshold", 751, 455, 5.51, 3.24, false, false},
+        {"the time peak on its threshold", 751, 454, 5.5, 3.24, false, true},
+        {"the time back only to its lower threshold", 751, 454, 5.51, 3.25, false, false},
+        {"both peaks on their thresholds", 750, 454, 5.5, 3.24, false, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        motore.avvio();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        for (auto [k, v] : std::initializer_list<std::pair<int, double>>{
+                 {can::GIRI, 800}, {can::MAP, 350}, {can::TONINJB, 2.5}, {can::PRESSIONEBAROMETRICA, 1013},
+                 {can::MAPMASSIMA, 350}, {can::TONINJBMASSIMO, 2.5}})
+            canale(k, v);
+        StatoCarburazione.Passo = P::MinimoSoglie;
+        for (int i = 0; i <= 20; ++i) {
+            motore.bloccoMinimo();
+            banco.loop.advance(500);
+        }
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && StatoCarburazione.Passo == P::ChiedoAccelerate; }, 3000));
+        motore.bloccoMinimo();
+        ASSERT_EQ(StatoCarburazione.Passo, P::Accelerate);
+        canale(can::MAPMASSIMA, c.piccoMAP);
+        canale(can::MAP, c.map);
+        canale(can::TONINJBMASSIMO, c.piccoTempo);
+        canale(can::TONINJB, c.tempo);
+        vista.righe.clear();
+        motore.bloccoMinimo();
+        EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("accelerata"))),
+                  Righe(c.contata ? QStringList{QStringLiteral("accelerata 1")} : QStringList{}));
+        EXPECT_EQ(StatoCarburazione.Passo, c.riarmo ? P::AttesaRiarmo : P::Accelerate);
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
         StatoCarburazione.Passo = P::Nessuno;
         ModoCalibrazione = -1;
     }

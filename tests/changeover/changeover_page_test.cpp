@@ -617,12 +617,23 @@ TEST_F(PaginaCommutazione, LOKDellaVistaAvanzataRifiutaIGiriMinimiSopraIMassimi)
     EXPECT_TRUE(domande[3].startsWith("99999")) << domande[3].toStdString();
     loop.advance(1000);
     EXPECT_TRUE(scritture().empty());
+    // and under it
+    rispondo(0);
+    scrivo(5, "-100");
+    rispondo(0);
+    pagina->TastoOKR->click();
+    EXPECT_TRUE(pagina->avanzata());
+    ASSERT_EQ(domande.size(), 6);
+    EXPECT_EQ(domande[4], domande[5]);
+    EXPECT_TRUE(domande[5].startsWith("-100")) << domande[5].toStdString();
+    loop.advance(1000);
+    EXPECT_TRUE(scritture().empty());
 
     scrivo(5, "3000");
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && !scritture().empty(); }, 3000));
     pagina->TastoOKR->click();
     EXPECT_FALSE(pagina->avanzata());
-    EXPECT_EQ(domande.size(), 4);
+    EXPECT_EQ(domande.size(), 6);
 }
 
 // A value typed in the first box while the ECU falls silent: entered before

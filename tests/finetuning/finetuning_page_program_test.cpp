@@ -465,6 +465,52 @@ TEST_F(TaraturaMinimo, UnoZeroImplausibileFaRuotareLaRettaAttornoAlMinimo)
     EXPECT_NEAR(CampoD0(campod0::SogliaTON).Valore, std::max(0.0, zero), 0.01);
 }
 
+// A whole calibration passes through its steps in order (PassoTaraturaMinimo's
+// numbers, as seen between two events), the turned line's pause and second
+// window only when the zero is implausible: a step skipped, repeated or taken
+// out of turn shows where the lists part.
+struct PassiTaratura {
+    const char* nome;
+    double tempoGasNecessario; // 0: the simulated engine's own
+    std::vector<int> passi;
+};
+const PassiTaratura CasiPassiTaratura[] = {
+    {"zeroPlausibile", 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 61, 62, 63, 64, -1}},
+    {"rettaRuotata",
+     3.2,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 30, 31, 41, 42, 40, 41, 42, 50, 51, 61, 62, 63, 64, -1}},
+};
+class OrdineTaratura : public TaraturaMinimo, public ::testing::WithParamInterface<PassiTaratura> {};
+
+TEST_P(OrdineTaratura, UnaTaraturaPassaPerISuoiPassiInOrdine)
+{
+    const PassiTaratura& c = GetParam();
+    if (c.tempoGasNecessario > 0)
+        minimo.tempoGasNecessario = c.tempoGasNecessario;
+    avvioTaratura();
+    if (HasFatalFailure())
+        return;
+    std::vector<int> visti{int(StatoAffinamento.Passo)};
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            if (int(StatoAffinamento.Passo) != visti.back())
+                visti.push_back(int(StatoAffinamento.Passo));
+            return finita() && pagina->TastoStartM->isVisible();
+        },
+        180000));
+    // a window tried again (offset, tolerance) folded into one
+    std::vector<int> piegati;
+    for (int x : visti) {
+        piegati.push_back(x);
+        const auto n = piegati.size();
+        if (n >= 6 && std::equal(piegati.end() - 3, piegati.end(), piegati.end() - 6))
+            piegati.resize(n - 3);
+    }
+    EXPECT_EQ(piegati, c.passi);
+}
+INSTANTIATE_TEST_SUITE_P(Taratura, OrdineTaratura, ::testing::ValuesIn(CasiPassiTaratura),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
 TEST_F(TaraturaMinimo, StopEAlimentazioneZeroRestituisconoIniettoriEModoBenzina)
 {
     avvioTaratura();

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +37,8 @@ struct Chiamata {
 std::mutex chiamateLock;
 bool registro = false;
 std::vector<Chiamata> chiamate;
+// Not 0: the next syncs fail with this cause, as a failing disk's would.
+int falloCon = 0;
 
 void annoto(bool disco, int fd, bool soloDati = false)
 {
@@ -50,18 +54,30 @@ void annoto(bool disco, int fd, bool soloDati = false)
 extern "C" int fsync(int fd)
 {
     annoto(false, fd);
+    if (falloCon != 0) {
+        errno = falloCon;
+        return -1;
+    }
     return int(::syscall(SYS_fsync, fd));
 }
 
 extern "C" int fdatasync(int fd)
 {
     annoto(false, fd, true);
+    if (falloCon != 0) {
+        errno = falloCon;
+        return -1;
+    }
     return int(::syscall(SYS_fdatasync, fd));
 }
 
 extern "C" int syncfs(int fd)
 {
     annoto(true, fd);
+    if (falloCon != 0) {
+        errno = falloCon;
+        return -1;
+    }
     return int(::syscall(SYS_syncfs, fd));
 }
 
@@ -144,6 +160,44 @@ TEST(Sync, OgniSincronizzazioneEQuellaDelSistema)
         ::close(fd);
         EXPECT_EQ(s.fatte(), (std::vector<Chiamata>{{c.disco, c.su, c.sincronizzo == syncDataOf}}));
         EXPECT_EQ(s.visti, (std::vector<Visto>{{c.tipo, c.su, ""}}));
+    }
+}
+
+// A sync the disk refuses leaves its own cause for the caller's message, though
+// the one told of it looked at the disk meanwhile (and was refused too).
+TEST(Sync, UnaSincronizzazioneRifiutataLasciaLaSuaCausa)
+{
+    TempFolder t;
+    TempFolder::put(t / "F", "x");
+    const struct {
+        const char* nome;
+        fs::path su;
+        int flag;
+        bool (*sincronizzo)(int);
+        int causa;
+    } casi[] = {
+        {"a file's data", t / "F", O_RDWR, syncOpen, EIO},
+        {"a file's data alone", t / "F", O_RDWR, syncDataOf, ENOSPC},
+        {"a folder's entries", t.path(), O_RDONLY | O_DIRECTORY, syncOpen, EIO},
+        {"a whole disk", t.path(), O_RDONLY | O_DIRECTORY, syncDiskUnder, EROFS},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const int fd = ::open(c.su.c_str(), c.flag | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        bool ok = true;
+        int dopo = 0;
+        {
+            Sorveglio s([&t] { return fs::exists(t / "assente") ? "c'è" : "manca"; });
+            falloCon = c.causa;
+            ok = c.sincronizzo(fd);
+            dopo = errno;
+            falloCon = 0;
+            EXPECT_EQ(s.visti.size(), 1u);
+        }
+        ::close(fd);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(dopo, c.causa) << std::strerror(dopo);
     }
 }
 
