@@ -1128,11 +1128,8 @@ TEST_F(PaginaProgrammazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
         Bytes passo;  // the results request answered "pending"
         int pendenti; // 0: without end
     };
-    // (the erase's results pending 10 times is left out: the ECU answers the
-    // retry, then keeps answering "pending" to the first request over the
-    // download that follows, and the line's frames collide)
     const Caso casi[] = {{{0x33, 0x01}, 1}, {{0x33, 0x01}, 2}, {{0x33, 0x01}, 10}, {{0x33, 0x01}, 0},
-                         {{0x33, 0x02}, 1}, {{0x33, 0x02}, 2}, {{0x33, 0x02}, 0}};
+                         {{0x33, 0x02}, 1}, {{0x33, 0x02}, 2}, {{0x33, 0x02}, 10}, {{0x33, 0x02}, 0}};
     for (const Caso& c : casi) {
         SCOPED_TRACE(std::to_string(c.passo[1]) + " x" + std::to_string(c.pendenti));
         apro();
