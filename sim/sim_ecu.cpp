@@ -215,6 +215,9 @@ void SimEcu::reply(const Bytes& data)
     Bytes noise;
     bool badSum = false;
     double splitMs = -1;
+    // once it answers, the ECU has done with any request it still owed an answer to
+    if (!pendingsOutliveAnswer)
+        ++pendingRun_;
     if (!faults_.empty()) {
         Fault f = faults_.front();
         faults_.pop_front();
@@ -249,12 +252,18 @@ void SimEcu::reply(const Bytes& data)
                 // made meanwhile is not queued behind the pendings still to come
                 const int baudRisposta = answerBaud();
                 const Bytes finale = makeFrame(tester, address, payload);
+                const int run = pendingRun_;
+                const std::weak_ptr<bool> alive = alive_;
+                const auto send = [this, alive, run, baudRisposta](const Bytes& b) {
+                    if (!alive.expired() && (pendingsOutliveAnswer || run == pendingRun_))
+                        sender_(b, baudRisposta, 0);
+                };
                 for (int i = 0; i < std::max(1, f.count); ++i) {
-                    scheduler_(delay, [this, attesa, baudRisposta] { sender_(attesa, baudRisposta, 0); });
+                    scheduler_(delay, [send, attesa] { send(attesa); });
                     delay += f.delayMs;
                 }
                 noteAnswerAfter(delay);
-                scheduler_(delay, [this, finale, baudRisposta] { sender_(finale, baudRisposta, 0); });
+                scheduler_(delay, [send, finale] { send(finale); });
                 return;
             }
             for (int i = 0; i < std::max(1, f.count); ++i) {

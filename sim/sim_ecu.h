@@ -119,6 +119,9 @@ public:
 
     // The rate replies go out at: the ECU's own, or the last request's.
     int answerBaud() const { return baud != 0 ? baud : lastRxBaud_; }
+    // Unreal: a request's pendings and answer go on after the ECU answered a
+    // later request (to try the link on stray answers).
+    bool pendingsOutliveAnswer = false;
 
 protected:
     virtual void onRequest(const Bytes& data);
@@ -147,6 +150,7 @@ private:
     std::int64_t lastRequestMicros_ = -1;
     void noteAnswerAfter(double delayMs);
     std::uint8_t requestSid_ = 0; // service id of the request being answered
+    int pendingRun_ = 0;          // the pending answer under way; a later reply ends it
 };
 
 } // namespace gasecu::sim

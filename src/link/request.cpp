@@ -253,6 +253,13 @@ bool inSospeso(const Bytes& d)
     return d.size() >= 3 && d[0] == sid::NegativeResponse && d[2] == nrc::RequestCorrectlyReceivedResponsePending;
 }
 
+// The service of the last frame written (after its header), 0 before any.
+std::uint8_t servizioInviato()
+{
+    const Bytes& t = StatoCollegamento.UltimaTrama;
+    return t.size() > 4 ? t[3] : 0;
+}
+
 // The retry the request armed goes, unless something else took its place on the send tick.
 void tolgoRipetizione()
 {
@@ -339,6 +346,12 @@ bool RispostaAttesa(const Bytes& dati)
             ++scartate;
             return false;
         }
+    }
+    // a pending names its request's service: one for another service than the
+    // last frame sent is owed to a request that has ended
+    if (inSospeso(dati) && dati[1] != servizioInviato()) {
+        ++scartate;
+        return false;
     }
     if (inCorso.trame > 0 && diServizio(dati, inCorso.servizio)) {
         if (inSospeso(dati)) {

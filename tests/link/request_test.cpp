@@ -101,17 +101,20 @@ TEST(Richiesta, LaRipetizioneDopoUnaAttesaFinisceConLaSuaRichiesta)
         int richiesteAttese;    // 33 01 the ECU gets
         int risposteAttese;     // answers taken as a step
         int scartateAttese;     // late answers dropped (-1: the link may drop it otherwise)
+        bool tardiva = false;   // the ECU still answers the first request after it answered a later one
     };
     const Caso casi[] = {
         {"answered before the retry", 1, 600, {}, 1, 1, 0},
-        {"the retry answered first, the first request's answer late", 1, 2500, {}, 2, 1, 1},
+        {"the retry answered first, the first request's answer late", 1, 2500, {}, 2, 1, 1, true},
+        {"the retry answered first, the ECU done with the first request", 1, 2500, {}, 2, 1, 0},
         {"the request ended by its page", 1, 5000, [](BancoRichiesta&) { EseguoSeguito(Seguito::Dimentico()); }, 1, 0, -1},
-        {"the link lost", 1, 5000, [](BancoRichiesta&) { TimeOutRisposta(); }, 1, 0, 1},
+        {"the link lost", 1, 5000, [](BancoRichiesta&) { TimeOutRisposta(); }, 1, 0, 1, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         BancoRichiesta b;
         ASSERT_TRUE(b.pronto());
+        b.ecu->pendingsOutliveAnswer = c.tardiva;
         const int scartate = RisposteTardiveScartate();
         b.chiedo(c.pendentiEcu, c.distanzaMs);
         b.loop.advance(1000);
@@ -138,6 +141,30 @@ TEST(Richiesta, NessunaRipetizioneDopoIlPassoSeguente)
     b.loop.advance(20000);
     EXPECT_EQ(b.chieste(), 1);
     EXPECT_EQ(b.risposte, 1);
+}
+
+// A "response pending" for a service other than the one in flight (owed to a
+// request that has ended) is dropped: no retry of it, and the answer of the
+// request in flight is still its step.
+TEST(Richiesta, UnaAttesaDiUnAltroServizioSiScarta)
+{
+    BancoRichiesta b;
+    ASSERT_TRUE(b.pronto());
+    int lette = 0;
+    b.ecu->setService(0x21, [](sim::SimEcu&, const Bytes&) { return std::optional<Bytes>(Bytes{0x61, 0xA7, 0x01}); });
+    RegistroRisposte.registro(0x61, [&lette](const Bytes&) {
+        ++lette;
+        return Seguito::Fine();
+    });
+    const int scartate = RisposteTardiveScartate();
+    b.visti = b.ecu->requests.size();
+    b.ecu->queueFault(sim::Fault(sim::Fault::Noise, 0, 0, sim::makeFrame(b.ecu->tester, b.ecu->address, {0x7F, 0x33, 0x78})));
+    b.invio({0x21, 0xA7}, 500);
+    b.loop.advance(8000);
+    EXPECT_EQ(b.pendenti, 0) << "taken as a step";
+    EXPECT_EQ(b.chieste(), 0) << "a retry sent for it";
+    EXPECT_EQ(lette, 1);
+    EXPECT_EQ(RisposteTardiveScartate() - scartate, 1);
 }
 
 // A chain's pause: the request's time-out stops during it and counts again

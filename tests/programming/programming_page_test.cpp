@@ -1118,27 +1118,31 @@ namespace gasecu::test {
 namespace {
 
 // The check's or the erase's results answered "response pending" 1, 2 or 10
-// times, 1 s apart, before the ECU's answer, or without end. The page ends on
-// what the flash holds; a finished programming says so with one restart and
-// no request of the process after it: no retry armed by a pending goes out
-// once its request is answered.
+// times, 1 s apart, before the ECU's answer, or without end, in each process
+// of the page. The page ends on what the flash holds; a finished process
+// says so, relinks only as it asks (the map's after its restart, the
+// loader's not at all) and sends no request of its own after its end: no
+// retry armed by a pending goes out once its request is answered.
 TEST_F(PaginaProgrammazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
 {
+    enum class Cosa { Mappa, MappaESoftware, Caricatore };
     struct Caso {
+        Cosa cosa;
         Bytes passo;  // the results request answered "pending"
         int pendenti; // 0: without end
     };
-    // (the erase's results pending 10 times is left out: the ECU answers the
-    // retry, then keeps answering "pending" to the first request over the
-    // download that follows, and the line's frames collide)
-    const Caso casi[] = {{{0x33, 0x01}, 1}, {{0x33, 0x01}, 2}, {{0x33, 0x01}, 10}, {{0x33, 0x01}, 0},
-                         {{0x33, 0x02}, 1}, {{0x33, 0x02}, 2}, {{0x33, 0x02}, 0}};
+    std::vector<Caso> casi;
+    for (Cosa cosa : {Cosa::Mappa, Cosa::MappaESoftware, Cosa::Caricatore})
+        for (std::uint8_t passo : {0x01, 0x02})
+            for (int pendenti : {1, 2, 10, 0})
+                casi.push_back({cosa, {0x33, passo}, pendenti});
+    const char* nomi[] = {"map", "map + software", "loader"};
     for (const Caso& c : casi) {
-        SCOPED_TRACE(std::to_string(c.passo[1]) + " x" + std::to_string(c.pendenti));
+        const char* nome = nomi[int(c.cosa)];
+        SCOPED_TRACE(std::string(nome) + " 33 0" + std::to_string(c.passo[1]) + " x" + std::to_string(c.pendenti));
         apro();
         if (HasFatalFailure())
             return;
-        scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
         if (c.pendenti == 0) {
             (c.passo[1] == 0x01 ? flash->checkPending : flash->erasePending) = 1000000;
         } else {
@@ -1151,27 +1155,52 @@ TEST_F(PaginaProgrammazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
                 }
             };
         }
-        programmo();
-        ASSERT_TRUE(finoA([&] { return richieste({0x11, 0x01}) > 0; }, 900000))
-            << pagina->Segnalazione1->text().toStdString();
-        ASSERT_TRUE(finoA([&] { return !Programmazione.inCorso() && fermo() && pagina->isEnabled(); }, 120000));
-        attendo(20000);
-        // what went after the final restart: the new link's requests alone
+        RisposteMessaggi si; // the loader update's question: Yes
+        QLabel* parole = pagina->Segnalazione1;
+        if (c.cosa == Cosa::Caricatore) {
+            pagina->AggCaricatore->click();
+            ASSERT_TRUE(pagina->ProgrammaC->isVisible());
+            parole = pagina->SegnalazioneCar;
+            segno();
+            si.rispondo(0);
+            pagina->ProgrammaC->click();
+        } else if (c.cosa == Cosa::MappaESoftware) {
+            scelgo(CartellaUtente, "SAMPLE_USER.FFG");
+            pagina->Avanzate->click();
+            pagina->ElencoSw->setCurrentRow(1);
+            QTest::keyClick(pagina->ElencoSw, Qt::Key_Return);
+            ASSERT_TRUE(pagina->ProgCentralina->isChecked());
+            programmo();
+        } else {
+            scelgo(CartellaCampione, "SAMPLE_QKS.FFG");
+            programmo();
+        }
+        ASSERT_TRUE(finoA([&] { return richieste(c.passo) > 0; }, 900000)) << parole->text().toStdString();
+        ASSERT_TRUE(finoA([&] { return !Programmazione.inCorso() && fermo() && pagina->isEnabled(); }, 300000));
+        // the process's end: its final restart, or the page given back where it makes none
         const auto& r = ecu->requests;
         const auto reset = std::find(r.rbegin(), r.rend(), Bytes{0x11, 0x01});
+        const std::size_t fine =
+            reset != r.rend() && std::size_t(reset.base() - r.begin()) > inizio ? std::size_t(reset.base() - r.begin()) : r.size();
+        attendo(20000);
+        // what went after it: the new link's requests alone
         int dopo = 0;
-        for (auto i = reset.base(); i != r.end(); ++i)
-            dopo += (*i)[0] != 0x3E && (*i)[0] != 0x81 && (*i)[0] != 0x1A && (*i)[0] != 0x10 && (*i)[0] != 0x21;
-        EXPECT_EQ(dopo, 0) << "requests of the process after its final restart";
+        for (std::size_t i = fine; i < r.size(); ++i)
+            dopo += r[i][0] != 0x3E && r[i][0] != 0x81 && r[i][0] != 0x1A && r[i][0] != 0x10 && r[i][0] != 0x21;
+        EXPECT_EQ(dopo, 0) << "requests of the process after its end";
+        const int riavvii = c.cosa == Cosa::Caricatore ? 0 : 1;
         if (c.pendenti > 0) {
-            EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_70", false));
-            EXPECT_EQ(richieste({0x11, 0x01}), 1) << "one restart";
-            EXPECT_EQ(flash->security.resets, 1);
+            EXPECT_EQ(parole->text(), Avviso("SEGNALAZIONE_70", false));
+            EXPECT_EQ(richieste({0x11, 0x01}), riavvii) << "restarts";
+            EXPECT_EQ(flash->security.resets, riavvii);
         } else {
-            EXPECT_NE(pagina->Segnalazione1->text(), Avviso("SEGNALAZIONE_70", false));
+            // given up: the stop's words, on the page's own line
+            parole = pagina->Segnalazione1;
+            const char* fermata[] = {"MEMORIA_MAPPA", "MEMORIA_MAPPA_SOFTWARE", "MEMORIA_CARICATORE"};
+            EXPECT_EQ(parole->text(), Avviso(fermata[int(c.cosa)], false));
         }
-        std::printf("[pending] 33 %02X x%d: \"%s\", restarts %d, process requests after the last restart %d\n", c.passo[1],
-                    c.pendenti, pagina->Segnalazione1->text().toStdString().c_str(), richieste({0x11, 0x01}), dopo);
+        std::printf("[pending] %s, 33 %02X x%d: \"%s\", restarts %d, process requests after its end %d\n", nome, c.passo[1],
+                    c.pendenti, parole->text().toStdString().c_str(), richieste({0x11, 0x01}), dopo);
         TearDown();
         esito = {};
     }

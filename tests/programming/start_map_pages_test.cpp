@@ -52,6 +52,17 @@ protected:
     // without a mouse does: Down to the option, Tab into the list, Down to
     // the row, Tab to OK and Return.
     void altraVersioneDaiTasti();
+    // "Other version" and the list's one row, with the mouse.
+    void altraVersioneConUnClic()
+    {
+        inizioTunnel->Avanzate->click();
+        ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
+        inizioTunnel->TipoSW[1]->click();
+        ASSERT_EQ(inizioTunnel->ListaSW->count(), 1);
+        const QRect riga = inizioTunnel->ListaSW->visualItemRect(inizioTunnel->ListaSW->item(0));
+        QTest::mouseClick(inizioTunnel->ListaSW->viewport(), Qt::LeftButton, {}, riga.center());
+        inizioTunnel->TastoOK->click();
+    }
 
     InizioTunnel* inizioTunnel = nullptr;
     std::vector<int> scrittura, lettura;
@@ -77,13 +88,9 @@ void PagineTunnel::invioMappaAvvio(Versione versione, std::uint32_t fine, int do
     EXPECT_EQ(inizioTunnel->nomeSoftware(), standard);
     EXPECT_EQ(inizioTunnel->Versione[1]->text(), "012 ");
     if (versione == Versione::ConUnClic) {
-        inizioTunnel->Avanzate->click();
-        ASSERT_TRUE(inizioTunnel->BoxSW->isVisible());
-        inizioTunnel->TipoSW[1]->click();
-        ASSERT_EQ(inizioTunnel->ListaSW->count(), 1);
-        const QRect riga = inizioTunnel->ListaSW->visualItemRect(inizioTunnel->ListaSW->item(0));
-        QTest::mouseClick(inizioTunnel->ListaSW->viewport(), Qt::LeftButton, {}, riga.center());
-        inizioTunnel->TastoOK->click();
+        altraVersioneConUnClic();
+        if (HasFatalFailure())
+            return;
     } else if (versione == Versione::DaiTasti) {
         altraVersioneDaiTasti();
         if (HasFatalFailure())
@@ -259,6 +266,93 @@ TEST_F(PagineTunnel, UnaMappaDiPartenzaInterrottaRendeLaPagina)
         EXPECT_EQ(richieste(c.prefisso), c.volta) << "nothing more is sent";
         EXPECT_EQ(richieste({0x21, 0xF0}), 0);
         EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::InizioTunnel));
+    }
+}
+
+// The check's or the erase's results answered "response pending" 1, 2 or 10
+// times, 1 s apart, or without end, as the start map goes out alone or with
+// the other software. A finished send restarts the ECU once and goes on to
+// the next guided page with no request of the process after the restart; a
+// given-up one says what the flash holds.
+TEST_F(PagineTunnel, DopoUnaRispostaInSospesoLeParoleDellaFlash)
+{
+    struct Caso {
+        bool software; // the start map with the other version's software
+        Bytes passo;   // the results request answered "pending"
+        int pendenti;  // 0: without end
+    };
+    std::vector<Caso> casi;
+    for (bool software : {false, true})
+        for (std::uint8_t passo : {0x01, 0x02})
+            for (int pendenti : {1, 2, 10, 0})
+                casi.push_back({software, {0x33, passo}, pendenti});
+    for (const Caso& c : casi) {
+        const char* nome = c.software ? "start map + software" : "start map";
+        SCOPED_TRACE(std::string(nome) + " 33 0" + std::to_string(c.passo[1]) + " x" + std::to_string(c.pendenti));
+        aproInizio();
+        if (HasFatalFailure())
+            return;
+        inizioTunnel->GPLMetano[0]->click();
+        if (c.software) {
+            altraVersioneConUnClic();
+            if (HasFatalFailure())
+                return;
+        }
+        if (c.pendenti == 0) {
+            (c.passo[1] == 0x01 ? flash->checkPending : flash->erasePending) = 1000000;
+        } else {
+            ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, visto = false](const Bytes& d) mutable {
+                if (prima)
+                    prima(d);
+                if (d == c.passo && !visto) {
+                    visto = true;
+                    ecu->queueFault(sim::Fault(sim::Fault::Pending, 0, 1000, {}, c.pendenti));
+                }
+            };
+        }
+        segno();
+        inizioTunnel->InviaTar->click();
+        ASSERT_TRUE(finoA([&] { return richieste(c.passo) > 0; }, 900000));
+        ASSERT_TRUE(finoA(
+            [&] {
+                return fermo() && !Programmazione.inCorso()
+                    && (!RegistroPagine::istanza().caricata(Pagina::InizioTunnel) || inizioTunnel->isEnabled());
+            },
+            300000));
+        attendo(20000);
+        // what went after the final restart: the new link's requests and the
+        // map read back (its calibration mode, then its reads) alone
+        const auto& r = ecu->requests;
+        const auto reset = std::find(r.rbegin(), r.rend(), Bytes{0x11, 0x01});
+        int dopo = 0;
+        std::string quali;
+        for (auto i = reset.base(); i != r.end(); ++i)
+            if ((*i)[0] != 0x3E && (*i)[0] != 0x81 && (*i)[0] != 0x1A && (*i)[0] != 0x10 && (*i)[0] != 0x21
+                && *i != Bytes{0x3B, 0xCE, 0x00}) {
+                ++dopo;
+                for (std::uint8_t b : *i)
+                    quali += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toStdString();
+                quali += "| ";
+            }
+        EXPECT_EQ(dopo, 0) << "requests of the process after its final restart: " << quali;
+        EXPECT_EQ(richieste({0x11, 0x01}), 1) << "restarts";
+        QString parole;
+        if (c.pendenti > 0) {
+            EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::InizioTunnel)) << "the next guided page follows";
+            EXPECT_EQ(StatoProceduraGuidata.PassoCorrente, 1);
+            EXPECT_EQ(flash->security.resets, 1);
+            EXPECT_EQ(richieste({0x21, 0xF0}), 80) << "the map read back whole";
+            parole = QStringLiteral("(next guided page)");
+        } else {
+            ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::InizioTunnel));
+            parole = inizioTunnel->Segnalazione->text();
+            EXPECT_EQ(parole, LeggoTestoLingua("SEGNALAZIONI", c.software ? "MEMORIA_MAPPA_SOFTWARE" : "MEMORIA_MAPPA"));
+            EXPECT_EQ(richieste({0x21, 0xF0}), 0);
+        }
+        std::printf("[pending] %s, 33 %02X x%d: \"%s\", restarts %d, process requests after the last restart %d\n", nome,
+                    c.passo[1], c.pendenti, parole.toStdString().c_str(), richieste({0x11, 0x01}), dopo);
+        TearDown();
+        esito = {};
     }
 }
 
