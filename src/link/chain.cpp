@@ -178,6 +178,13 @@ bool RicezioneTrattenuta()
     return p.attiva;
 }
 
+Seguito Seguito::Preso(Seguito poi)
+{
+    Seguito s(Tipo::Preso);
+    s.altrimenti_ = std::make_shared<Seguito>(std::move(poi));
+    return s;
+}
+
 void EseguoSeguito(Seguito s)
 {
     using T = Seguito::Tipo;
@@ -251,6 +258,11 @@ void EseguoSeguito(Seguito s)
             RiavvioTimeout(s.timeoutMs_);
         else
             FermoTimeout();
+        break;
+    case T::Preso:
+        FermoTimeout();
+        if (s.altrimenti_)
+            EseguoSeguito(std::move(*s.altrimenti_));
         break;
     case T::Dimentico:
         // only the code: a poll may still be in flight

@@ -122,6 +122,8 @@ public:
     // being worked on: only the time-out changes, counting again over
     // timeoutMs, stopped when 0; the code and the send tick as they stand.
     static Seguito Attesa(int timeoutMs);
+    // The reply is taken and worked on: its time-out stopped, then what poi does.
+    static Seguito Preso(Seguito poi);
     // The code in flight is dropped and nothing else changes: a page that
     // leaves clears what it left, while a poll's time-out and the held send
     // tick go on.
@@ -131,7 +133,7 @@ public:
     Seguito poi(std::function<void()> f) &&;
     Seguito& poi(std::function<void()> f) &;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Dimentico };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, Dimentico };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }

@@ -176,12 +176,10 @@ Seguito InterpretoBloccoDatiPagina(const Bytes& r)
             bloccoSondaLambda(r);
             break;
         default:
-            // A page block: decoded by the open page while it is loaded. One
-            // that ends on its changeover step has handed the link what follows.
-            if (PortaBlocchiVivi* p = PortePagina<PortaBlocchiVivi>::aperta(CodicePagina)) {
-                if (p->bloccoVivo(localId, r) == FineBlocco::Gestito)
-                    return Seguito::Nessuno();
-            }
+            // A page block: decoded by the open page while it is loaded, which
+            // decides what follows (its changeover step, or the reply taken).
+            if (PortaBlocchiVivi* p = PortePagina<PortaBlocchiVivi>::aperta(CodicePagina))
+                return p->bloccoVivo(localId, r);
             break;
         }
         return Seguito::Libero();

@@ -18,16 +18,15 @@ namespace gasecu {
 bool PaginaPossiedeBlocco(std::uint8_t localId, int codicePagina);
 bool BloccoVivo(std::uint8_t localId);
 
-// How a page's block handler ends: the dispatcher frees the send tick, or the
-// block handed the link its changeover step (EseguoRichiestaCommutazione).
-enum class FineBlocco { Libero, Gestito };
 // A page that decodes a live block of its own (transients, RPM, installation,
 // calibration and sensor calibration pages) implements this; it is a page port
 // (PortePagina<PortaBlocchiVivi>), so only the open page's block reaches it.
 class PortaBlocchiVivi {
 public:
     virtual ~PortaBlocchiVivi() = default;
-    virtual FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) = 0;
+    // What follows the block, handed to the link by the dispatcher: the reply
+    // taken and the send tick free, or the page's changeover step (PassoCommutazione).
+    virtual Seguito bloccoVivo(std::uint8_t localId, const Bytes& risposta) = 0;
 };
 
 // The handler of every live block (byte 1 0x61, byte 2 the local id).
@@ -38,7 +37,7 @@ Seguito InterpretoBloccoDatiPagina(const Bytes& risposta);
 // asked for it, the send tick held until its acknowledgement or time-out;
 // otherwise the reply is taken and the send tick free.
 Seguito PassoCommutazione(int codice);
-// The same handed to the link, for a page's block that ends on it.
+// The same handed to the link at once (a block that hands it over and then fails).
 void EseguoRichiestaCommutazione(int codice);
 
 // The alpha-ratio box of two 16-bit words: its text and colours.

@@ -36,7 +36,8 @@ Seguito GestiscoRispostaScritturaParametri(const Bytes& r)
     try {
         if (r.size() < 2)
             throw RispostaNonValida("write acknowledgement without a local id");
-        SeguoPagina(RispostaScrittura, r);
+        if (auto s = SeguoPagina(RispostaScrittura, r))
+            return std::move(*s);
         return Seguito::Nessuno();
     } catch (const std::exception&) {
         return Seguito::Recupero(codiceArrivo);

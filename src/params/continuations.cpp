@@ -34,15 +34,14 @@ const SeguitoPagina* SeguitoPer(std::uint8_t servizio, std::uint8_t idLocale, Ta
     return nullptr;
 }
 
-bool SeguoPagina(std::uint8_t servizio, const Bytes& risposta, Tappa tappa)
+std::optional<Seguito> SeguoPagina(std::uint8_t servizio, const Bytes& risposta, Tappa tappa)
 {
     if (risposta.size() < 2)
-        return false;
+        return std::nullopt;
     const SeguitoPagina* r = SeguitoPer(servizio, risposta[1], tappa);
     if (!r)
-        return false;
-    r->seguo(risposta);
-    return true;
+        return std::nullopt;
+    return r->seguo(risposta);
 }
 
 } // namespace gasecu

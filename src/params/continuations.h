@@ -9,6 +9,7 @@
 #include "platform/serial_port.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace gasecu {
@@ -26,22 +27,16 @@ struct SeguitoPagina {
     std::uint8_t idLocale;
     // The page is the one waiting for this reply (its page open, its request in flight).
     bool (*prendo)();
-    void (*seguo)(const Bytes& risposta);
+    // What follows the reply: the caller hands it to the link, once.
+    Seguito (*seguo)(const Bytes& risposta);
     Tappa tappa = Tappa::Seguito;
 };
-
-// A row whose step returns what follows it: the link does that.
-template <Seguito (*F)(const Bytes&)>
-void Segue(const Bytes& risposta)
-{
-    EseguoSeguito(F(risposta));
-}
 
 // Rows are kept in the order registered; registering a row again changes nothing.
 void RegistroSeguitiPagine(std::span<const SeguitoPagina> righe);
 // The first registered row that takes this reply now, or nullptr.
 const SeguitoPagina* SeguitoPer(std::uint8_t servizio, std::uint8_t idLocale, Tappa tappa = Tappa::Seguito);
-// Runs that row; false when no row takes the reply.
-bool SeguoPagina(std::uint8_t servizio, const Bytes& risposta, Tappa tappa = Tappa::Seguito);
+// Runs that row and gives what it decides; nothing when no row takes the reply.
+std::optional<Seguito> SeguoPagina(std::uint8_t servizio, const Bytes& risposta, Tappa tappa = Tappa::Seguito);
 
 } // namespace gasecu

@@ -29,8 +29,16 @@ using namespace params;
 
 namespace {
 
-// The page's row for the block, when one takes it.
-bool seguo(const Bytes& r) { return SeguoPagina(RispostaBlocco, r); }
+// What the page's row for the block decides, when one takes it.
+std::optional<Seguito> seguo(const Bytes& r) { return SeguoPagina(RispostaBlocco, r); }
+
+// The row's decision, or altrimenti when no row takes the block.
+Seguito seguoAltrimenti(const Bytes& r, Seguito altrimenti)
+{
+    if (auto s = seguo(r))
+        return std::move(*s);
+    return altrimenti;
+}
 
 // ---- A7 / CE -------------------------------------------------------------
 
@@ -47,7 +55,7 @@ Seguito comune(const Bytes& r, F decodifico)
 {
     preso();
     decodifico(r);
-    return seguo(r) ? Seguito::Nessuno() : nonPreso();
+    return seguoAltrimenti(r, nonPreso());
 }
 
 Seguito bloccoStato(const Bytes& r, std::uint8_t lid)
@@ -65,7 +73,10 @@ Seguito bloccoStato(const Bytes& r, std::uint8_t lid)
         parole[5] = byte(6);
         if (vivi())
             vivi()->scrivoParoleStato(parole);
-    } else if (!SeguoPagina(RispostaBlocco, r, Tappa::Lettura)) {
+    } else if (auto letto = SeguoPagina(RispostaBlocco, r, Tappa::Lettura)) {
+        // the reading row decides nothing of the request: what follows is the page's next row
+        EseguoSeguito(std::move(*letto));
+    } else {
         for (int i = 0; i < 7; ++i)
             if (int(r.size()) >= i + 3)
                 parole[i] = r[std::size_t(i + 2)];
@@ -75,7 +86,7 @@ Seguito bloccoStato(const Bytes& r, std::uint8_t lid)
     if (parole[6] != 999)
         AggiornoSegnalazioneDiagnosi(Bytes{0x00, std::uint8_t(parole[6])});
     std::copy(std::begin(parole), std::end(parole), ParoleStatoBlocco.begin());
-    return seguo(r) ? Seguito::Nessuno() : Seguito::Libero();
+    return seguoAltrimenti(r, Seguito::Libero());
 }
 
 } // namespace
@@ -288,18 +299,16 @@ Seguito InterpretoBloccoParametri(const Bytes& r)
             if (!SeguitoPer(RispostaBlocco, lid))
                 return nonPreso();
             DecodificoIniettoriCD(r);
-            seguo(r);
-            return Seguito::Nessuno();
+            return seguoAltrimenti(r, Seguito::Nessuno());
         // Blocks whose reader decodes them itself, under its page and request.
         case idlocale::DeformazioneVivo:
             preso();
-            return seguo(r) ? Seguito::Nessuno() : Seguito::Libero();
+            return seguoAltrimenti(r, Seguito::Libero());
         case idlocale::BloccoC8:
             preso();
-            return seguo(r) ? Seguito::Nessuno() : nonPreso();
+            return seguoAltrimenti(r, nonPreso());
         default:
-            seguo(r);
-            return Seguito::Nessuno();
+            return seguoAltrimenti(r, Seguito::Nessuno());
         }
     } catch (const std::exception&) {
         return Seguito::Recupero(codiceArrivo);

@@ -38,7 +38,7 @@ namespace {
 // A page that decodes live blocks of its own, under its page as the wiring
 // installs it while the page is loaded.
 struct PaginaConBlocchi : PortaBlocchiVivi {
-    using Gestore = std::function<FineBlocco(std::uint8_t, const Bytes&)>;
+    using Gestore = std::function<Seguito(std::uint8_t, const Bytes&)>;
     Pagina pagina;
     Gestore gestore;
     PaginaConBlocchi(Pagina p, Gestore g) : pagina(p), gestore(std::move(g))
@@ -48,7 +48,7 @@ struct PaginaConBlocchi : PortaBlocchiVivi {
     ~PaginaConBlocchi() override { PortePagina<PortaBlocchiVivi>::rimuovo(pagina); }
     PaginaConBlocchi(const PaginaConBlocchi&) = delete;
     PaginaConBlocchi& operator=(const PaginaConBlocchi&) = delete;
-    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& r) override { return gestore(localId, r); }
+    Seguito bloccoVivo(std::uint8_t localId, const Bytes& r) override { return gestore(localId, r); }
 };
 
 // What the live page would draw and write, as the decoders hand it over.
@@ -448,7 +448,7 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
     ImpostoCanaliRichiesti({{can::STATOCOM, 0}});
     bool eseguito = false;
     std::optional<PaginaConBlocchi> pagina;
-    pagina.emplace(Pagina::TranRil, [&](std::uint8_t, const Bytes&) -> FineBlocco {
+    pagina.emplace(Pagina::TranRil, [&](std::uint8_t, const Bytes&) -> Seguito {
         eseguito = true;
         ChiedoCommutazione();
         EseguoRichiestaCommutazione(309);
@@ -603,7 +603,7 @@ TEST(VivoSuLinea, CalibrationBlocksFromTheEngineState)
     // a page of the same blocks, loaded but not the open one
     PaginaConBlocchi tps(Pagina::T_TPS, [&](std::uint8_t, const Bytes&) {
         ++altra;
-        return FineBlocco::Libero;
+        return Seguito::Libero();
     });
     PaginaConBlocchi pagina(Pagina::ModiLight, [&](std::uint8_t id, const Bytes& r) {
         if (id == idlocale::Acquisizione) {
@@ -613,7 +613,7 @@ TEST(VivoSuLinea, CalibrationBlocksFromTheEngineState)
             InterpretoBloccoAcquisizioneTemperature(r);
             ++a9;
         }
-        return FineBlocco::Libero;
+        return Seguito::Libero();
     });
     b.motore.stato.giri = 2500;
     b.motore.stato.tempoBenzina = 4.0;

@@ -24,15 +24,14 @@ void progresso(Pagina pagina)
         p->progresso(AvanzamentoLetturaMappa(), RichiesteLetturaMappa());
 }
 
-void letturaOwl(const Bytes& r)
+Seguito letturaOwl(const Bytes& r)
 {
     if (!RicevoParteMappa(r)) {
         progresso(Pagina::LeggoOwl);
-        EseguoSeguito(ParteSuccessivaMappa(CodaScrittura.Codice[0], CodaScrittura.Timeout[0]));
-        return;
+        return ParteSuccessivaMappa(CodaScrittura.Codice[0], CodaScrittura.Timeout[0]);
     }
     CursoreAttesa(false);
-    EseguoSeguito(Seguito::Fine().poi([] {
+    return Seguito::Fine().poi([] {
         SvuotoLista();
         RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
         MappeLette = true;
@@ -43,23 +42,22 @@ void letturaOwl(const Bytes& r)
             if (RegistroPagine::istanza().mostro(Pagina::Diagnostica))
                 RegistroPagine::istanza().scarico(Pagina::SeqFasato);
         }
-    }));
+    });
 }
 
-void letturaUpLoad(const Bytes& r)
+Seguito letturaUpLoad(const Bytes& r)
 {
     if (!RicevoParteMappa(r)) {
         progresso(Pagina::UpLoad);
-        EseguoSeguito(ParteSuccessivaMappa());
-        return;
+        return ParteSuccessivaMappa();
     }
     ListaLettura.Indice = -1;
     ListaLettura.Codice[0] = -1;
     CursoreAttesa(false);
-    EseguoSeguito(Seguito::Fine().poi([] {
+    return Seguito::Fine().poi([] {
         if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad))
             p->mappaLetta();
-    }));
+    });
 }
 
 const SeguitoPagina SeguitiLeggoOwl[] = {
@@ -70,7 +68,7 @@ const SeguitoPagina SeguitiUpLoad[] = {
     {RispostaBlocco, idlocale::LetturaMemoria, [] { return CodiceRichiesta == codicecollegamento::UpLoad; }, letturaUpLoad},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecollegamento::UpLoad; },
      [](const Bytes&) {
-         EseguoSeguito(Seguito::DopoP3([] {
+         return Seguito::DopoP3([] {
              // The earlier map image stays until the new one is complete.
              const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
              if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad)) {
@@ -78,7 +76,7 @@ const SeguitoPagina SeguitiUpLoad[] = {
                  p->segnalazione(CampoPagina::Segnalazione1, QStringLiteral("SEGNALAZIONE1.5"));
              }
              return Seguito::InvioStesso(prima);
-         }));
+         });
      }},
 };
 

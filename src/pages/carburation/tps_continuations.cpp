@@ -21,37 +21,37 @@ Seguito fine()
 {
     return FinePagina(Pagina::T_TPS, CodaScrittura, [] { StatoCarburazione.AvvioAutomappaturaGuidata = guidata(); });
 }
-void prossimaOFine(bool pausa = true) { EseguoSeguito(ProssimaVoce(CodaScrittura, fine(), pausa)); }
+Seguito prossimaOFine(bool pausa = true) { return ProssimaVoce(CodaScrittura, fine(), pausa); }
 
-void bloccoC0(const Bytes& r)
+Seguito bloccoC0(const Bytes& r)
 {
     auto& c0 = ImmagineParametri.ParametriC0;
     memorizzo(c0[1], double(int(LeggoCampo(r, 3, 1)) & ~0x08), VL);
     memorizzo(c0[2], LeggoCampo(r, 4, 1), VL);
     // The end of the automatic mapping gives the ECU its third byte back.
     memorizzo(c0[3], LeggoCampo(r, 5, 1), VL);
-    prossimaOFine();
+    return prossimaOFine();
 }
 
-void bloccoCD(const Bytes& r)
+Seguito bloccoCD(const Bytes& r)
 {
     int d = int(LeggoCampo(r, 4, 1));
     if (d < 3 || d > 30)
         d = 3;
     MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
-    prossimaOFine(false);
+    return prossimaOFine(false);
 }
 
-void bloccoD0(const Bytes& r)
+Seguito bloccoD0(const Bytes& r)
 {
     DecodificoGuadagnoOffsetIniezione(r, true);
     const int f9 = int(ImmagineParametri.ParametriD0[9].Valore);
     StatoCarburazione.CorrezioneInizialeAutomappatura = (!(f9 & 4) && (f9 & 2)) ? -20 : 0;
-    prossimaOFine();
+    return prossimaOFine();
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::BloccoCC, lettura, [](const Bytes&) { prossimaOFine(); }},
+    {RispostaBlocco, idlocale::BloccoCC, lettura, [](const Bytes&) { return prossimaOFine(); }},
     {RispostaBlocco, idlocale::BloccoC0, lettura, bloccoC0},
     {RispostaBlocco, idlocale::MascheraIniettori, lettura, bloccoCD},
     {RispostaBlocco, idlocale::BloccoD0, lettura, bloccoD0},
@@ -68,10 +68,10 @@ void passoOFine(int c)
     else
         scritturaFinita(Pagina::T_TPS, c);
 }
-void scrittaPassoOFine(const Bytes&)
+Seguito scrittaPassoOFine(const Bytes&)
 {
     const int c = CodiceRichiesta;
-    EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] { passoOFine(c); }));
+    return Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] { passoOFine(c); });
 }
 
 const SeguitoPagina ScrittureT_TPS[] = {
@@ -80,37 +80,37 @@ const SeguitoPagina ScrittureT_TPS[] = {
     {RispostaScrittura, idlocale::BloccoCC, [] { return scrittura({codicetps::Uscita, codicetps::Offset, codicetps::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+         return Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
              if (c == codicetps::Uscita)
                  chiudo(Pagina::T_TPS, guidata());
              else
                  passoSuccessivo();
-         }));
+         });
      }},
     {RispostaScrittura, idlocale::BloccoD0, [] { return scrittura({codicetps::Uscita, codicetps::Offset, codicetps::Ripristino, codicetps::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+         return Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
              if (c == codicetps::Offset || c == codicetps::Modello)
                  passoSuccessivo();
              else if (c == codicetps::Ripristino)
                  scritturaFinita(Pagina::T_TPS, c);
              else
                  chiudo(Pagina::T_TPS, guidata());
-         }));
+         });
      }},
     {RispostaScrittura, idlocale::SoglieAutomappatura, [] { return scrittura({codicetps::Scrittura, codicetps::Riarmo}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+         return Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
              // a re-armed threshold waits for the next acceleration again
              StatoCarburazione.Passo = c == codicetps::Scrittura ? Successivo(StatoCarburazione.Passo) : Precedente(StatoCarburazione.Passo);
-         }));
+         });
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceTra({codicetps::Scrittura, codicetps::Ripristino}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(Avanzo(Pagina::T_TPS, CodaScrittura, true, [c] { passoOFine(c); }));
+         return Avanzo(Pagina::T_TPS, CodaScrittura, true, [c] { passoOFine(c); });
      }},
 };
 

@@ -860,7 +860,7 @@ void T_TPS::mostroCondizioniGas()
     Mostro(DatoTT2[3], LetturaTemperaturaGas());
 }
 
-FineBlocco T_TPS::bloccoVivo(std::uint8_t localId, const Bytes& r)
+Seguito T_TPS::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     switch (localId) {
     case idlocale::Acquisizione:
@@ -868,25 +868,25 @@ FineBlocco T_TPS::bloccoVivo(std::uint8_t localId, const Bytes& r)
     case idlocale::Temperature:
         return bloccoTemperature(r);
     default:
-        return FineBlocco::Libero;
+        return Seguito::Libero();
     }
 }
 
-FineBlocco T_TPS::bloccoAcquisizione(const Bytes& r)
+Seguito T_TPS::bloccoAcquisizione(const Bytes& r)
 {
     InterpretoBloccoAcquisizione(r);
     mostroLettureVive();
     if (automappatura_.inCorso())
         aggiungoPuntiGrafico();
-    return FineBlocco::Libero;
+    return Seguito::Libero();
 }
 
-FineBlocco T_TPS::bloccoTemperature(const Bytes& r)
+Seguito T_TPS::bloccoTemperature(const Bytes& r)
 {
     InterpretoBloccoAcquisizioneTemperature(r);
     mostroCondizioniGas();
     automappatura_.bloccoMinimo();
-    return FineBlocco::Libero;
+    return Seguito::Libero();
 }
 
 // ---- chart ------------------------------------------------------------------------

@@ -125,7 +125,7 @@ public:
     void fineFaseOBD() override;
 
     // PortaBlocchiVivi: blocks A8 and A9
-    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
+    Seguito bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -137,8 +137,8 @@ private:
     void InizializzoGraficoTPS();
     void aggiungoPuntiGrafico();
     void disegnoSoglie(double mapBassa, double mapAlta, double tempoBassa, double tempoAlta);
-    FineBlocco bloccoAcquisizione(const Bytes& r);
-    FineBlocco bloccoTemperature(const Bytes& r);
+    Seguito bloccoAcquisizione(const Bytes& r);
+    Seguito bloccoTemperature(const Bytes& r);
     void mostroLettureVive();
     void mostroCondizioniGas();
     void scrivoUscita(Valori valori);

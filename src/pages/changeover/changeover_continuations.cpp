@@ -67,8 +67,9 @@ Seguito comandoFinito(std::optional<Pagina> form)
     });
 }
 
-// The state channels of A7, read by the page instead of the status words.
-void canaliStato(const Bytes& r)
+// The state channels of A7, read by the page instead of the status words:
+// the request goes on from the page's next row.
+Seguito canaliStato(const Bytes& r)
 {
     const int la = larghezzaCanale(can::STATOALIM);
     const double alim = LeggoCampo(r, 3, la);
@@ -82,6 +83,7 @@ void canaliStato(const Bytes& r)
         scrivoValoreCanale(can::STATOALIM, ta, 1);
         scrivoValoreCanale(can::STATOCOM, tc, 1);
     }
+    return Seguito::Nessuno();
 }
 
 Seguito statoCommutazione(const Bytes&)
@@ -201,22 +203,22 @@ Seguito bloccoB6(const Bytes& r)
 
 const SeguitoPagina SeguitiCommutazione[] = {
     {RispostaBlocco, idlocale::StatoA7, commutazioneAperta, canaliStato, Tappa::Lettura},
-    {RispostaBlocco, idlocale::StatoA7, commutazioneDavanti, Segue<statoCommutazione>},
-    {RispostaBlocco, idlocale::StatoCE, commutazioneDavanti, Segue<statoCommutazione>},
-    {RispostaBlocco, idlocale::BloccoC3, letturaCommutazione, Segue<bloccoC3>},
-    {RispostaBlocco, idlocale::BloccoD3, letturaD3, Segue<bloccoD3>},
+    {RispostaBlocco, idlocale::StatoA7, commutazioneDavanti, statoCommutazione},
+    {RispostaBlocco, idlocale::StatoCE, commutazioneDavanti, statoCommutazione},
+    {RispostaBlocco, idlocale::BloccoC3, letturaCommutazione, bloccoC3},
+    {RispostaBlocco, idlocale::BloccoD3, letturaD3, bloccoD3},
 };
 
 const SeguitoPagina SeguitiTest[] = {
-    {RispostaBlocco, idlocale::StatoA7, testDavanti, Segue<statoTest>},
-    {RispostaBlocco, idlocale::StatoCE, testDavanti, Segue<statoTest>},
-    {RispostaBlocco, idlocale::MascheraIniettori, letturaTest, Segue<bloccoCD>},
+    {RispostaBlocco, idlocale::StatoA7, testDavanti, statoTest},
+    {RispostaBlocco, idlocale::StatoCE, testDavanti, statoTest},
+    {RispostaBlocco, idlocale::MascheraIniettori, letturaTest, bloccoCD},
 };
 
 const SeguitoPagina SeguitiSerbatoio[] = {
-    {RispostaBlocco, idlocale::StatoA7, serbatoioDavanti, Segue<statoSerbatoio>},
-    {RispostaBlocco, idlocale::StatoCE, serbatoioDavanti, Segue<statoSerbatoio>},
-    {RispostaBlocco, idlocale::BloccoB6, letturaSerbatoio, Segue<bloccoB6>},
+    {RispostaBlocco, idlocale::StatoA7, serbatoioDavanti, statoSerbatoio},
+    {RispostaBlocco, idlocale::StatoCE, serbatoioDavanti, statoSerbatoio},
+    {RispostaBlocco, idlocale::BloccoB6, letturaSerbatoio, bloccoB6},
 };
 
 // The restore writes of the table, then the page closes.
@@ -266,13 +268,13 @@ Seguito scrittaSerbatoio(const Bytes&)
 Seguito copiaSerbatoio(const Bytes&) { return serbatoioScritto(CodiceRichiesta == codiceserbatoio::CopiaChiusura); }
 
 const SeguitoPagina ScrittureCommutazione[] = {
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, Segue<scrittaTabella>},
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, Segue<ripristino>},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, Segue<scrittaTabella>},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, Segue<ripristino>},
-    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Chiusura; }, Segue<chiusura>},
-    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Chiusura; }, Segue<chiusura>},
-    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { EseguoSeguito(comandoFinito(std::nullopt)); }},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Tabella; }, scrittaTabella},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Ripristino; }, ripristino},
+    {RispostaScrittura, idlocale::BloccoC3, [] { return CodiceRichiesta == codicecommutazione::Chiusura; }, chiusura},
+    {RispostaScrittura, idlocale::BloccoD3, [] { return aperta(Pagina::Commutazione) && CodiceRichiesta == codicecommutazione::Chiusura; }, chiusura},
+    {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicecommutazione::Comando; }, [](const Bytes&) { return comandoFinito(std::nullopt); }},
 };
 
 const SeguitoPagina ScrittureTestAttuatori[] = {
@@ -280,19 +282,19 @@ const SeguitoPagina ScrittureTestAttuatori[] = {
      [] { return aperta(Pagina::TestAttuatori) && (CodiceRichiesta == codicetest::Scrittura || CodiceRichiesta == codicetest::Chiusura); },
      [](const Bytes&) {
          const bool chiudendo = CodiceRichiesta == codicetest::Chiusura;
-         EseguoSeguito(avanti(Pagina::TestAttuatori, false, [chiudendo] {
+         return avanti(Pagina::TestAttuatori, false, [chiudendo] {
              if (chiudendo)
                  chiudo(Pagina::TestAttuatori, false);
-         }));
+         });
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicetest::Comando; },
-     [](const Bytes&) { EseguoSeguito(comandoFinito(Pagina::TestAttuatori)); }},
+     [](const Bytes&) { return comandoFinito(Pagina::TestAttuatori); }},
 };
 
 const SeguitoPagina ScrittureSerbatoio[] = {
-    {RispostaScrittura, idlocale::BloccoB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, Segue<scrittaSerbatoio>},
+    {RispostaScrittura, idlocale::BloccoB6, [] { return CodiceRichiesta == codiceserbatoio::Scrittura || CodiceRichiesta == codiceserbatoio::Chiusura; }, scrittaSerbatoio},
     // The memory-write loops go on only on their own acknowledgement.
-    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, Segue<copiaSerbatoio>},
+    {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codiceserbatoio::Copia || CodiceRichiesta == codiceserbatoio::CopiaChiusura; }, copiaSerbatoio},
 };
 
 } // namespace

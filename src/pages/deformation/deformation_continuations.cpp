@@ -208,19 +208,19 @@ Seguito bloccoBA(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::DeformazioneVivo, aperto, Segue<bloccoA5>},
-    {RispostaBlocco, idlocale::MappaDeformazione, lettura, Segue<bloccoB5>},
-    {RispostaBlocco, idlocale::AsseDeformazioneB8, assi, Segue<bloccoAssi>},
-    {RispostaBlocco, idlocale::AsseDeformazioneB9, assi, Segue<bloccoAssi>},
-    {RispostaBlocco, idlocale::SondaLambda, lettura, Segue<bloccoBA>},
+    {RispostaBlocco, idlocale::DeformazioneVivo, aperto, bloccoA5},
+    {RispostaBlocco, idlocale::MappaDeformazione, lettura, bloccoB5},
+    {RispostaBlocco, idlocale::AsseDeformazioneB8, assi, bloccoAssi},
+    {RispostaBlocco, idlocale::AsseDeformazioneB9, assi, bloccoAssi},
+    {RispostaBlocco, idlocale::SondaLambda, lettura, bloccoBA},
 };
 
 const SeguitoPagina SeguitiVSR[] = {
-    {RispostaBlocco, idlocale::MappaDeformazione, letturaVSR, Segue<bloccoB5VSR>},
+    {RispostaBlocco, idlocale::MappaDeformazione, letturaVSR, bloccoB5VSR},
     {RispostaBlocco, idlocale::BloccoD3, letturaVSR,
      [](const Bytes& r) {
          DecodificoD3(r);
-         EseguoSeguito(prossimaOFineVSR());
+         return prossimaOFineVSR();
      }},
 };
 
@@ -234,43 +234,43 @@ const SeguitoPagina ScrittureDeformazione[] = {
     {RispostaScrittura, idlocale::MappaDeformazione, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Mappe, codicedeformazione::Chiusura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(avanti(Pagina::Deformazione, [c] {
+         return avanti(Pagina::Deformazione, [c] {
              ListaLettura.Indice = -1;
              if (c == codicedeformazione::Chiusura)
                  chiudo(Pagina::Deformazione, false);
-         }));
+         });
      }},
     {RispostaScrittura, idlocale::SondaLambda, [] { return aperta(Pagina::Deformazione) && CodiceTra({codicedeformazione::Sonde, codicedeformazione::Chiusura}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(avanti(Pagina::Deformazione, [c] {
+         return avanti(Pagina::Deformazione, [c] {
              if (c == codicedeformazione::Chiusura)
                  chiudo(Pagina::Deformazione, false);
-         }));
+         });
      }},
     // The changeover command acknowledged: after P3 the page back.
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicedeformazione::Commutazione; },
      [](const Bytes&) {
          AzzeroRichiestaCommutazione();
-         EseguoSeguito(Seguito::DopoP3([] {
+         return Seguito::DopoP3([] {
              return Seguito::Fine().poi([] {
                  abilito(Pagina::Deformazione, true);
                  cursoreNormale();
              });
-         }));
+         });
      }},
 };
 
 // A write keeps what was written as the copy; the closing one closes.
-void scrittaVSR(void (*copia)())
+Seguito scrittaVSR(void (*copia)())
 {
     const int c = CodiceRichiesta;
-    EseguoSeguito(avanti(Pagina::PagVSR, [c, copia] {
+    return avanti(Pagina::PagVSR, [c, copia] {
         if (c == codicevsr::Scrittura)
             copia();
         else
             chiudo(Pagina::PagVSR, false);
-    }));
+    });
 }
 bool scritturaVSR() { return aperta(Pagina::PagVSR) && CodiceTra({codicevsr::Scrittura, codicevsr::Chiusura}); }
 
@@ -278,18 +278,18 @@ const SeguitoPagina ScrittureVSR[] = {
     {RispostaScrittura, idlocale::CancelloAutoadattivita, [] { return aperta(Pagina::PagVSR); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(avanti(Pagina::PagVSR, [c] { scritturaFinita(Pagina::PagVSR, c); }));
+         return avanti(Pagina::PagVSR, [c] { scritturaFinita(Pagina::PagVSR, c); });
      }},
     {RispostaScrittura, idlocale::MappaDeformazione, scritturaVSR,
      [](const Bytes&) {
-         scrittaVSR([] {
+         return scrittaVSR([] {
              for (auto& riga : ImmagineParametri.TabellaVSR)
                  copio(riga, 8);
          });
      }},
     {RispostaScrittura, idlocale::BloccoD3, scritturaVSR,
      [](const Bytes&) {
-         scrittaVSR([] {
+         return scrittaVSR([] {
              auto& b = ImmagineParametri.ParametriD3;
              for (int f : {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16})
                  b[f].ValoreCopia = b[f].Valore;
@@ -297,10 +297,10 @@ const SeguitoPagina ScrittureVSR[] = {
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicevsr::Commutazione; },
      [](const Bytes&) {
-         EseguoSeguito(Seguito::Fine().poi([] {
+         return Seguito::Fine().poi([] {
              abilito(Pagina::PagVSR, true);
              AzzeroRichiestaCommutazione();
-         }));
+         });
      }},
 };
 

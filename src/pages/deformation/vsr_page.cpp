@@ -1161,10 +1161,10 @@ void PagVSR::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice
 
 // ---- live block ------------------------------------------------------------------------
 
-FineBlocco PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
+Seguito PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     if (localId != 0xAA)
-        return FineBlocco::Libero;
+        return Seguito::Libero();
     MostroConnessione();
     const bool decimi = ConfigurazioneCentralina.ha(CapacitaFamiglia::CanaliInDecimi);
     std::size_t p = 2; // first channel byte after 61 AA
@@ -1295,7 +1295,7 @@ FineBlocco PagVSR::bloccoVivo(std::uint8_t localId, const Bytes& r)
     evidenzioCellaLavoro();
     mostroIniettori();
     AggiornoCommutatore(*this);
-    return FineBlocco::Libero;
+    return Seguito::Libero();
 }
 
 // A probe the strategy does not use draws nothing: its legend says so, and
@@ -1449,7 +1449,8 @@ Seguito DecodificoDatiVSR(const Bytes& r)
     if (!PaginaAperta(Pagina::PagVSR) || !pagina)
         return Seguito::Libero();
     try {
-        pagina->bloccoVivo(0xAA, r);
+        // the page's decoding takes the reply; what follows is the changeover below
+        static_cast<void>(pagina->bloccoVivo(0xAA, r));
     } catch (const std::exception&) {
         return Seguito::Recupero(codice);
     }

@@ -98,7 +98,7 @@ public:
     bool ImpostoVSRSemplificato();
     // PortaBlocchiVivi: one live block 61 AA while the page is open (its
     // reply handler takes the changeover step).
-    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& r) override;
+    Seguito bloccoVivo(std::uint8_t localId, const Bytes& r) override;
 
     // PortaParametri
     void abilito(bool abilitata) override;

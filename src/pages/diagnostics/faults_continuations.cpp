@@ -15,22 +15,20 @@ namespace {
 
 bool aperto() { return aperta(Pagina::Diagnostica); }
 
-void bloccoC5(const Bytes&)
+Seguito bloccoC5(const Bytes&)
 {
-    if (CodiceRichiesta != codicediagnostica::Lettura) {
-        EseguoSeguito(Seguito::Libero());
-        return;
-    }
+    if (CodiceRichiesta != codicediagnostica::Lettura)
+        return Seguito::Libero();
     if (auto* x = pagina(Pagina::Diagnostica))
         x->bloccoMemorizzato(0xC5);
     // the fault list follows after the pause between messages
-    EseguoSeguito(Seguito::DopoP3([] {
+    return Seguito::DopoP3([] {
         return Seguito::Prossima(ListaLettura, Seguito::Fine().poi([] {
             cursoreNormale();
             ListaLettura.Indice = -1;
             lettureFinite(Pagina::Diagnostica);
         }));
-    }));
+    });
 }
 
 const SeguitoPagina Seguiti[] = {

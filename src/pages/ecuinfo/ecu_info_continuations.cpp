@@ -14,13 +14,11 @@ namespace {
 const SeguitoPagina Scritture[] = {
     {RispostaScrittura, idlocale::AzzeroContatore2, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
      [](const Bytes&) {
-         EseguoSeguito(Seguito::Attesa(0));
-         EseguoSeguito(Avanzo(Pagina::VisInf));
+         return Seguito::Preso(Avanzo(Pagina::VisInf));
      }},
     {RispostaScrittura, idlocale::AzzeroContatore1, [] { return aperta(Pagina::VisInf) && CodiceRichiesta == codicevisinf::Scrittura; },
      [](const Bytes&) {
-         EseguoSeguito(Seguito::Attesa(0));
-         EseguoSeguito(Avanzo(Pagina::VisInf));
+         return Seguito::Preso(Avanzo(Pagina::VisInf));
      }},
 };
 

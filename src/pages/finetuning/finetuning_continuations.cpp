@@ -23,9 +23,9 @@ namespace {
 bool lettura() { return aperta(Pagina::ModiLight) && CodiceRichiesta == codicemodilight::Lettura; }
 
 Seguito fine() { return FinePagina(Pagina::ModiLight, ListaLettura); }
-void prossimaOFine(bool pausa = true) { EseguoSeguito(ProssimaVoce(ListaLettura, fine(), pausa)); }
+Seguito prossimaOFine(bool pausa = true) { return ProssimaVoce(ListaLettura, fine(), pausa); }
 
-void bloccoC0(const Bytes& r)
+Seguito bloccoC0(const Bytes& r)
 {
     auto& c0 = ImmagineParametri.ParametriC0;
     const double f1 = double(int(LeggoCampo(r, 3, 1)) & ~0x08);
@@ -44,19 +44,19 @@ void bloccoC0(const Bytes& r)
     const auto v = std::size_t(voce);
     CodaRichieste(ListaLettura, voce)
         .metto(RichiestaC0(Valori::Correnti), ListaLettura.Codice[v], ListaLettura.Timeout[v]);
-    prossimaOFine();
+    return prossimaOFine();
 }
 
-void bloccoCD(const Bytes& r)
+Seguito bloccoCD(const Bytes& r)
 {
     int d = int(LeggoCampo(r, 4, 1));
     if (d < 3 || d > 30)
         d = 3;
     MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
-    prossimaOFine(false);
+    return prossimaOFine(false);
 }
 
-void bloccoD0(const Bytes& r)
+Seguito bloccoD0(const Bytes& r)
 {
     auto& d0 = ImmagineParametri.ParametriD0;
     // The model read on entry is what No gives back and what a change is
@@ -67,7 +67,7 @@ void bloccoD0(const Bytes& r)
     a.QDMinModello = CalcoloValoreScalato(d0[3].Valore, d0[1].Valore, d0[2].Valore);
     const int modiQD = CorrezioniModello[0];
     a.QDMinCorretto = modiQD + 100 != 0 ? a.QDMinModello * 100 / (modiQD + 100) : 0;
-    prossimaOFine();
+    return prossimaOFine();
 }
 
 const SeguitoPagina Seguiti[] = {
@@ -83,39 +83,39 @@ const SeguitoPagina ScrittureModiLight[] = {
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (c == codicemodilight::Chiusura)
-             EseguoSeguito(Avanzo(Pagina::ModiLight, CodaScrittura, false, [] { chiudo(Pagina::ModiLight, false); }));
+             return Avanzo(Pagina::ModiLight, CodaScrittura, false, [] { chiudo(Pagina::ModiLight, false); });
          else
-             EseguoSeguito(Avanzo(Pagina::ModiLight, ListaLettura, false, [c] { scritturaFinita(Pagina::ModiLight, c); }));
+             return Avanzo(Pagina::ModiLight, ListaLettura, false, [c] { scritturaFinita(Pagina::ModiLight, c); });
      }},
     {RispostaScrittura, idlocale::MascheraIniettori, [] { return scrittura({codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(Avanzo(Pagina::ModiLight, CodaScrittura, false, [c] {
+         return Avanzo(Pagina::ModiLight, CodaScrittura, false, [c] {
              if (c == codiceminimo::Modo)
                  StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
              else
                  scritturaFinita(Pagina::ModiLight, c);
-         }));
+         });
      }},
     {RispostaScrittura, idlocale::BloccoD0, [] { return scrittura({codicemodilight::Scrittura, codicemodilight::Chiusura, codiceminimo::Finestra, codiceminimo::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(Avanzo(Pagina::ModiLight, CodaScrittura, true, [c] {
+         return Avanzo(Pagina::ModiLight, CodaScrittura, true, [c] {
              if (c == codicemodilight::Scrittura)
                  scritturaFinita(Pagina::ModiLight, c);
              else if (c == codiceminimo::Finestra || c == codiceminimo::Modello)
                  StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
-         }));
+         });
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicemodilight::Scrittura; },
      [](const Bytes&) {
-         EseguoSeguito(FineComando(Pagina::ModiLight, [] { scritturaFinita(Pagina::ModiLight, codicemodilight::Scrittura); }));
+         return FineComando(Pagina::ModiLight, [] { scritturaFinita(Pagina::ModiLight, codicemodilight::Scrittura); });
      }},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceTra({codicemodilight::Chiusura, codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          AzzeroRichiestaCommutazione();
-         EseguoSeguito(Avanzo(Pagina::ModiLight, CodaScrittura, true, [c] {
+         return Avanzo(Pagina::ModiLight, CodaScrittura, true, [c] {
              if (c == codiceminimo::Modo) {
                  StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
              } else {
@@ -123,7 +123,7 @@ const SeguitoPagina ScrittureModiLight[] = {
                  if (c == codicemodilight::Chiusura)
                      chiudo(Pagina::ModiLight, false);
              }
-         }));
+         });
      }},
 };
 

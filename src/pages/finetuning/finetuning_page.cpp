@@ -1136,7 +1136,7 @@ void ModiLight::mostroStati()
     AggiornoCommutatore(*this);
 }
 
-FineBlocco ModiLight::bloccoVivo(std::uint8_t localId, const Bytes& r)
+Seguito ModiLight::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     switch (localId) {
     case idlocale::Acquisizione:
@@ -1146,10 +1146,9 @@ FineBlocco ModiLight::bloccoVivo(std::uint8_t localId, const Bytes& r)
         bloccoTemperature(r);
         break;
     default:
-        return FineBlocco::Libero;
+        return Seguito::Libero();
     }
-    EseguoRichiestaCommutazione(codicemodilight::Scrittura);
-    return FineBlocco::Gestito;
+    return PassoCommutazione(codicemodilight::Scrittura);
 }
 
 void ModiLight::bloccoAcquisizione(const Bytes& r)

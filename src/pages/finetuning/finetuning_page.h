@@ -122,7 +122,7 @@ public:
     void mostroModello() override;
     void statoTasti(bool stopOfferto) override;
     // PortaBlocchiVivi: blocks A8 and A9, then the changeover step
-    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
+    Seguito bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
     // The idle calibration frame opened and closed.
     void aproMinimo();
     void chiudoMinimo();

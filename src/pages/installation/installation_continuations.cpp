@@ -31,7 +31,7 @@ Seguito fine(bool azzeroCampione)
         lettureFinite(Pagina::T_Impianto);
     });
 }
-void prossimaOFine(bool azzeroCampione) { EseguoSeguito(ProssimaVoce(ListaLettura, fine(azzeroCampione))); }
+Seguito prossimaOFine(bool azzeroCampione) { return ProssimaVoce(ListaLettura, fine(azzeroCampione)); }
 
 const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, idlocale::BloccoB4, lettura,
@@ -39,43 +39,43 @@ const SeguitoPagina Seguiti[] = {
          auto& im = ImmagineParametri;
          CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, false);
          CalcoloPuntiMedi(std::span<Parametro>(im.AsseMAP), std::span<Parametro>(im.PuntiMediMAP), true, false);
-         prossimaOFine(true);
+         return prossimaOFine(true);
      }},
     {RispostaBlocco, idlocale::BloccoC5, lettura,
      [](const Bytes&) {
          // The page loads the sensor data of the code just read.
          if (auto* x = pagina(Pagina::T_Impianto))
              x->bloccoMemorizzato(0xC5);
-         prossimaOFine(false);
+         return prossimaOFine(false);
      }},
-    {RispostaBlocco, idlocale::BloccoC6, lettura, [](const Bytes&) { prossimaOFine(false); }},
-    {RispostaBlocco, idlocale::BloccoCC, lettura, [](const Bytes&) { prossimaOFine(true); }},
+    {RispostaBlocco, idlocale::BloccoC6, lettura, [](const Bytes&) { return prossimaOFine(false); }},
+    {RispostaBlocco, idlocale::BloccoCC, lettura, [](const Bytes&) { return prossimaOFine(true); }},
     {RispostaBlocco, idlocale::BloccoD0, lettura,
      [](const Bytes& r) {
          DecodificoGuadagnoOffsetIniezione(r, true);
-         prossimaOFine(true);
+         return prossimaOFine(true);
      }},
     {RispostaBlocco, idlocale::BloccoDB, lettura,
      [](const Bytes& r) {
          DecodificoDB(r, VL);
-         prossimaOFine(true);
+         return prossimaOFine(true);
      }},
 };
 
 bool scrittura() { return aperta(Pagina::T_Impianto) && CodiceRichiesta == codiceimpianto::Chiusura; }
 bool rilettura() { return CodiceRichiesta == codiceimpianto::Lettura; }
 // After P3 the queue's next write; at its end the page back, and closed.
-void scritta(const Bytes&)
+Seguito scritta(const Bytes&)
 {
-    EseguoSeguito(ProssimaVoce(CodaScrittura, Seguito::Fine().poi([] {
+    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([] {
         cursoreNormale();
         CodaScrittura.Indice = -1;
         abilito(Pagina::T_Impianto, true);
         chiudo(Pagina::T_Impianto, guidata());
-    })));
+    }));
 }
 // The changeover command of the page's read list: its next entry, else its end.
-void comandoLettura(const Bytes&) { EseguoSeguito(ProssimaVoce(ListaLettura, fine(false))); }
+Seguito comandoLettura(const Bytes&) { return ProssimaVoce(ListaLettura, fine(false)); }
 
 const SeguitoPagina ScrittureT_Impianto[] = {
     {RispostaScrittura, idlocale::BloccoB4, scrittura, scritta},

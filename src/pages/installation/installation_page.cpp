@@ -1613,11 +1613,11 @@ bool T_Impianto::pwmPompaUsabile() const
     return FlagEdizione.RVM && !PWMPompa->isHidden() && Bit(ConfigurazioneDispositivi().Valore, 3);
 }
 
-FineBlocco T_Impianto::bloccoVivo(std::uint8_t localId, const Bytes& r)
+Seguito T_Impianto::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     if (localId == idlocale::Impianto)
         bloccoImpianto(r);
-    return FineBlocco::Libero;
+    return Seguito::Libero();
 }
 
 void T_Impianto::bloccoImpianto(const Bytes& r)

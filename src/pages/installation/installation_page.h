@@ -111,7 +111,7 @@ public:
     // every edit goes to the ECU with the page's closing write
     ScritturaModifiche scritturaModifiche() const override { return ScritturaModifiche::AllUscita; }
     // PortaBlocchiVivi: block A6
-    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
+    Seguito bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

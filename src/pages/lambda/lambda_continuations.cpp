@@ -17,10 +17,10 @@ namespace {
 
 bool lettura() { return aperta(Pagina::T_Lambda) && CodiceRichiesta == codicelambda::Lettura; }
 
-void bloccoBA(const Bytes&)
+Seguito bloccoBA(const Bytes&)
 {
     // P3, then the queue's next read; once it has none, the page's reads are over
-    EseguoSeguito(ProssimaVoce(CodaScrittura, FinePagina(Pagina::T_Lambda, CodaScrittura, [] {
+    return ProssimaVoce(CodaScrittura, FinePagina(Pagina::T_Lambda, CodaScrittura, [] {
         // option word 1 (field 3) brought in line with the ECU type's probes
         Parametro& opzioni = ImmagineParametri.ParametriC5[3];
         ParoleInstallazione parole;
@@ -29,7 +29,7 @@ void bloccoBA(const Bytes&)
         opzioni.Valore = parole.Opzioni1;
         const int cfg = int(opzioni.Valore);
         SondaPaginaLambda = guidata() && !(cfg & 0x10) && (cfg & 0x20) ? 1 : 0;
-    })));
+    }));
 }
 
 const SeguitoPagina Seguiti[] = {
@@ -41,8 +41,7 @@ const SeguitoPagina ScrittureT_Lambda[] = {
      [] { return aperta(Pagina::T_Lambda) && (CodiceRichiesta == codicelambda::Scrittura || CodiceRichiesta == codicelambda::Chiusura); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(Seguito::Attesa(0));
-         EseguoSeguito(Avanzo(Pagina::T_Lambda, CodaScrittura, false, [c] {
+         return Seguito::Preso(Avanzo(Pagina::T_Lambda, CodaScrittura, false, [c] {
              if (c == codicelambda::Chiusura)
                  chiudo(Pagina::T_Lambda, guidata());
          }));

@@ -13,7 +13,7 @@ namespace {
 
 const SeguitoPagina Scritture[] = {
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicevivo::Commutazione; },
-     [](const Bytes&) { EseguoSeguito(ComandoAccettato(Pagina::VisualDati)); }},
+     [](const Bytes&) { return ComandoAccettato(Pagina::VisualDati); }},
 };
 
 } // namespace

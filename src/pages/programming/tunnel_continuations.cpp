@@ -17,34 +17,32 @@ using namespace params;
 
 namespace {
 
-void letturaMappa(const Bytes& r)
+Seguito letturaMappa(const Bytes& r)
 {
     if (!RicevoParteMappa(r)) {
         if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::InizioTunnel))
             p->progresso(AvanzamentoLetturaMappa(), RichiesteLetturaMappa());
-        ChiedoParteSuccessivaMappa();
-        return;
+        return ParteSuccessivaMappa();
     }
     CursoreAttesa(false);
-    EseguoSeguito(Seguito::Fine());
-    RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
-    SvuotoLista(ListaLettura);
-    ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
-    StatoCollegamento.Tentativi = 0;
-    AvvioTick();
-    StatoProceduraGuidata.PassoCorrente += 1;
-    MostroPaginaSuccessivaTunnel();
+    return Seguito::Fine().poi([] {
+        RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
+        SvuotoLista(ListaLettura);
+        ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
+        StatoCollegamento.Tentativi = 0;
+        AvvioTick();
+        StatoProceduraGuidata.PassoCorrente += 1;
+        MostroPaginaSuccessivaTunnel();
+    });
 }
 
 const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, idlocale::LetturaMemoria, [] { return CodiceRichiesta == codicetunnel::LetturaMappa; }, letturaMappa},
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) {
-         EseguoSeguito(Seguito::Attesa(0));
-         EseguoSeguito(Avanzo(Pagina::FineTunnel));
+         return Seguito::Preso(Avanzo(Pagina::FineTunnel));
      }},
     {RispostaScrittura, idlocale::ScritturaMemoria, [] { return CodiceRichiesta == codicetunnel::Invio; }, [](const Bytes&) {
-         EseguoSeguito(Seguito::Attesa(0));
-         EseguoSeguito(Avanzo(Pagina::FineTunnel));
+         return Seguito::Preso(Avanzo(Pagina::FineTunnel));
      }},
 };
 

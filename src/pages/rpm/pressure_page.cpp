@@ -212,11 +212,11 @@ void PaginaTaraturaSensore::VisualizzoTaratura()
         Segnalazione->setText(disponibile ? QString() : testo(QStringLiteral("SEGNALAZIONE.1")));
 }
 
-FineBlocco PaginaTaraturaSensore::bloccoVivo(std::uint8_t localId, const Bytes& r)
+Seguito PaginaTaraturaSensore::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     if (localId == idlocale::TaraturaSensori)
         bloccoTaratura(r);
-    return FineBlocco::Libero;
+    return Seguito::Libero();
 }
 
 void PaginaTaraturaSensore::bloccoTaratura(const Bytes& r)

@@ -63,7 +63,7 @@ public:
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
     // PortaBlocchiVivi: block C7
-    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
+    Seguito bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

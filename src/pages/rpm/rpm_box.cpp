@@ -508,11 +508,11 @@ void T_Giri::annulloRiquadro()
     }
 }
 
-FineBlocco T_Giri::bloccoVivo(std::uint8_t localId, const Bytes& r)
+Seguito T_Giri::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     if (localId == idlocale::Giri)
         bloccoGiri(r);
-    return FineBlocco::Libero;
+    return Seguito::Libero();
 }
 
 void T_Giri::bloccoGiri(const Bytes& r)

@@ -138,12 +138,12 @@ Seguito bloccoTaratura(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::BloccoC8, sempre, Segue<bloccoC8>},
+    {RispostaBlocco, idlocale::BloccoC8, sempre, bloccoC8},
 };
 
 const SeguitoPagina SeguitiTaratura[] = {
-    {RispostaBlocco, idlocale::BloccoD9, taraturaMAP, Segue<bloccoTaratura>},
-    {RispostaBlocco, idlocale::BloccoDA, taraturaPressione, Segue<bloccoTaratura>},
+    {RispostaBlocco, idlocale::BloccoD9, taraturaMAP, bloccoTaratura},
+    {RispostaBlocco, idlocale::BloccoDA, taraturaPressione, bloccoTaratura},
 };
 
 bool scrittura() { return CodiceRichiesta >= codicegiri::Scrittura && CodiceRichiesta <= codicegiri::Riquadro; }
@@ -162,26 +162,27 @@ const SeguitoPagina ScrittureT_Giri[] = {
     {RispostaScrittura, idlocale::BloccoC8, scrittura,
      [](const Bytes&) {
          if (aperta(Pagina::T_Giri))
-             EseguoSeguito(scritta(CodiceRichiesta));
+             return scritta(CodiceRichiesta);
+         return Seguito::Nessuno();
      }},
     // The changeover command: after P3 the page's queue goes on (with the page closed, it stands).
     {RispostaScrittura, idlocale::ModoCalibrazione, scrittura,
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         EseguoSeguito(Seguito::DopoP3([c] {
+         return Seguito::DopoP3([c] {
              AzzeroRichiestaCommutazione();
              if (!aperta(Pagina::T_Giri))
                  return Seguito::Fermo();
              return scritta(c);
-         }));
+         });
      }},
 };
 
 const SeguitoPagina ScrittureTaraturaSensori[] = {
     {RispostaScrittura, idlocale::BloccoD9, [] { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Chiusura; },
-     [](const Bytes&) { EseguoSeguito(avanti(Pagina::T_MAP, [] { chiudo(Pagina::T_MAP, guidata()); })); }},
+     [](const Bytes&) { return avanti(Pagina::T_MAP, [] { chiudo(Pagina::T_MAP, guidata()); }); }},
     {RispostaScrittura, idlocale::BloccoDA, [] { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Chiusura; },
-     [](const Bytes&) { EseguoSeguito(avanti(Pagina::T_PressBenz, [] { chiudo(Pagina::T_PressBenz, guidata()); })); }},
+     [](const Bytes&) { return avanti(Pagina::T_PressBenz, [] { chiudo(Pagina::T_PressBenz, guidata()); }); }},
 };
 
 } // namespace

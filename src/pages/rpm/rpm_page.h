@@ -111,7 +111,7 @@ public:
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
     bool scritturaDiValori(int codiceRichiesta) const override;
     // PortaBlocchiVivi: block A4
-    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
+    Seguito bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

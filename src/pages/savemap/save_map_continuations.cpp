@@ -14,11 +14,13 @@ namespace {
 
 bool davanti() { return CodicePagina == CodiceDi(Pagina::SalvaOWL); }
 
-void bloccoStato(const Bytes& r)
+Seguito bloccoStato(const Bytes& r)
 {
-    EseguoSeguito(Seguito::Libero());
-    if (auto* x = pagina(Pagina::SalvaOWL))
-        x->bloccoMemorizzato(r[1]);
+    const std::uint8_t lid = r[1];
+    return Seguito::Libero().poi([lid] {
+        if (auto* x = pagina(Pagina::SalvaOWL))
+            x->bloccoMemorizzato(lid);
+    });
 }
 
 const SeguitoPagina Seguiti[] = {
@@ -30,7 +32,7 @@ const SeguitoPagina ScrittureSalvaOWL[] = {
     // leaving the page without saving: the ECU is reset
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceRichiesta == codicesalvaowl::Reset; },
      [](const Bytes&) {
-         EseguoSeguito(Seguito::DopoP3([] { return Seguito::InvioStesso(Bytes{sid::EcuReset, opzione::ResetAccensione}); }));
+         return Seguito::DopoP3([] { return Seguito::InvioStesso(Bytes{sid::EcuReset, opzione::ResetAccensione}); });
      }},
 };
 

@@ -131,25 +131,25 @@ Seguito bloccoTransitori(const Bytes& r)
 }
 
 const SeguitoPagina Seguiti[] = {
-    {RispostaBlocco, idlocale::MappaDeformazione, lettura, Segue<bloccoB5>},
-    {RispostaBlocco, idlocale::SondaLambda, valori, [](const Bytes&) { EseguoSeguito(prossimaOFine(false)); }},
+    {RispostaBlocco, idlocale::MappaDeformazione, lettura, bloccoB5},
+    {RispostaBlocco, idlocale::SondaLambda, valori, [](const Bytes&) { return prossimaOFine(false); }},
     {RispostaBlocco, idlocale::BloccoB4, valori,
      [](const Bytes&) {
          auto& im = ImmagineParametri;
          CalcoloPuntiMedi(std::span<Parametro>(im.AsseGiri), std::span<Parametro>(im.PuntiMediGiri), true, true);
          ControlloCurvaCrescente(std::span<Parametro>(im.AsseGiri));
-         EseguoSeguito(prossimaOFine(false));
+         return prossimaOFine(false);
      }},
     // C9 is taken under the page's codes even when another page is open.
-    {RispostaBlocco, idlocale::BloccoC9, codice, Segue<bloccoTransitori>},
-    {RispostaBlocco, idlocale::BloccoD1, lettura, Segue<bloccoTransitori>},
-    {RispostaBlocco, idlocale::BloccoD2, lettura, Segue<bloccoTransitori>},
-    {RispostaBlocco, idlocale::BloccoD7, lettura, Segue<bloccoTransitori>},
-    {RispostaBlocco, idlocale::BloccoD8, lettura, Segue<bloccoTransitori>},
+    {RispostaBlocco, idlocale::BloccoC9, codice, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoD1, lettura, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoD2, lettura, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoD7, lettura, bloccoTransitori},
+    {RispostaBlocco, idlocale::BloccoD8, lettura, bloccoTransitori},
     {RispostaBlocco, idlocale::BloccoDB, lettura,
      [](const Bytes& r) {
          DecodificoDB(r, copia());
-         EseguoSeguito(prossimaOFine(true));
+         return prossimaOFine(true);
      }},
 };
 
@@ -171,10 +171,10 @@ void copio(const Blocco<N>& b, std::initializer_list<int> campi)
 // A write copies the block acknowledged last; putting back closes.
 // After P3 the queue's next entry; at its end the request ends and the form is back.
 template <class F>
-void scritta(F copia)
+Seguito scritta(F copia)
 {
     const int c = CodiceRichiesta;
-    EseguoSeguito(ProssimaVoce(CodaScrittura, Seguito::Fine().poi([c, copia] {
+    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([c, copia] {
         cursoreNormale();
         CodaScrittura.Indice = -1;
         abilito(Pagina::TranRil, true);
@@ -182,28 +182,28 @@ void scritta(F copia)
             copia();
         else
             chiudo(Pagina::TranRil, false);
-    })));
+    }));
 }
 
 const SeguitoPagina ScrittureTranRil[] = {
     {RispostaScrittura, idlocale::MappaDeformazione, scrittura,
      [](const Bytes&) {
-         scritta([] {
+         return scritta([] {
              for (auto& riga : ImmagineParametri.MappaAnticipo)
                  copio(riga, 16);
          });
      }},
     // C9 is acknowledged under the page's codes even when another page is open.
     {RispostaScrittura, idlocale::BloccoC9, codiceScrittura,
-     [](const Bytes&) { scritta([] { copio(ImmagineParametri.ParametriC9, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); }); }},
+     [](const Bytes&) { return scritta([] { copio(ImmagineParametri.ParametriC9, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); }); }},
     {RispostaScrittura, idlocale::BloccoD1, scrittura,
-     [](const Bytes&) { scritta([] { copio(ImmagineParametri.ParametriD1, {1, 2, 3, 5}); }); }},
-    {RispostaScrittura, idlocale::BloccoD2, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D2, 24); }); }},
-    {RispostaScrittura, idlocale::BloccoD7, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D7, 6); }); }},
-    {RispostaScrittura, idlocale::BloccoD8, scrittura, [](const Bytes&) { scritta([] { copio(ImmagineParametri.D8, 8); }); }},
+     [](const Bytes&) { return scritta([] { copio(ImmagineParametri.ParametriD1, {1, 2, 3, 5}); }); }},
+    {RispostaScrittura, idlocale::BloccoD2, scrittura, [](const Bytes&) { return scritta([] { copio(ImmagineParametri.D2, 24); }); }},
+    {RispostaScrittura, idlocale::BloccoD7, scrittura, [](const Bytes&) { return scritta([] { copio(ImmagineParametri.D7, 6); }); }},
+    {RispostaScrittura, idlocale::BloccoD8, scrittura, [](const Bytes&) { return scritta([] { copio(ImmagineParametri.D8, 8); }); }},
     {RispostaScrittura, idlocale::BloccoDB, scrittura,
      [](const Bytes&) {
-         scritta([] {
+         return scritta([] {
              auto& im = ImmagineParametri;
              copio(im.CurvaOL, 16);
              copio(&im.PercentualeOL, 1);
@@ -214,10 +214,10 @@ const SeguitoPagina ScrittureTranRil[] = {
     // The changeover command of the page: its form back.
     {RispostaScrittura, idlocale::ModoCalibrazione, comando,
      [](const Bytes&) {
-         EseguoSeguito(Seguito::Fine().poi([] {
+         return Seguito::Fine().poi([] {
              abilito(Pagina::TranRil, true);
              AzzeroRichiestaCommutazione();
-         }));
+         });
      }},
 };
 

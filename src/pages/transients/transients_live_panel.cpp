@@ -287,10 +287,10 @@ void TranRil::puntoTempo(QCustomPlot* g, int traccia, double t, double y)
     g->graph(traccia)->addData(t, y);
 }
 
-FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
+Seguito TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     if (localId != idlocale::Transitori)
-        return FineBlocco::Libero;
+        return Seguito::Libero();
     auto& m = im();
     ContestoVivoTransitori c;
     c.parolaSonde = int(m.C9[1].Valore);
@@ -412,8 +412,7 @@ FineBlocco TranRil::bloccoVivo(std::uint8_t localId, const Bytes& r)
         }
     }
     // A changeover asked with F5 goes with this block.
-    EseguoRichiestaCommutazione(codicetr::Commutazione);
-    return FineBlocco::Gestito;
+    return PassoCommutazione(codicetr::Commutazione);
 }
 
 // What the lambda scales stand empty for: the probe not fitted, or (on the

@@ -153,7 +153,7 @@ public:
     void mostroImmagine(int indice) override;
 
     // PortaBlocchiVivi: the page's live block (61 A3)
-    FineBlocco bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
+    Seguito bloccoVivo(std::uint8_t localId, const Bytes& risposta) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
