@@ -504,7 +504,12 @@ TEST_F(CentralinaDelProgramma, ICorrettoriDellaTaraturaFineSonoQuelliDellOBD)
     auto* pagina = aproOpzione<ModiLight>(Qt::Key_F3, Pagina::ModiLight);
     ASSERT_NE(pagina, nullptr);
     // the OBD relay finds the car's line on its own schedule: wait for its first trims
-    loop.runUntil([&] { return !pagina->DatoCorrettore[1]->text().contains(QStringLiteral("--")); }, 20000);
+    loop.runUntil(
+        [&] {
+            const QString t = pagina->DatoCorrettore[1]->text().trimmed();
+            return !t.isEmpty() && !t.contains(QStringLiteral("--"));
+        },
+        20000);
     EXPECT_EQ(pagina->DatoCorrettore[0]->text().trimmed(), QStringLiteral("1.6"));
     EXPECT_EQ(pagina->DatoCorrettore[1]->text().trimmed(), QStringLiteral("-3.1"));
 }
