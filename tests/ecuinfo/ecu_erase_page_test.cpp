@@ -7,6 +7,7 @@
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "shell/language.h"
 #include "sim/sim_flash.h"
+#include "tests/support/pendings.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -415,18 +416,7 @@ TEST_F(PaginaCancellazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
         apro("QKS");
         if (HasFatalFailure())
             return;
-        if (pendenti == 0) {
-            flash->erasePending = 1000000;
-        } else {
-            ecu->requestWatcher = [this, prima = ecu->requestWatcher, n = pendenti, visto = false](const Bytes& d) mutable {
-                if (prima)
-                    prima(d);
-                if (d == Bytes{0x33, 0x02} && !visto) {
-                    visto = true;
-                    ecu->queueFault(sim::Fault(sim::Fault::Pending, 0, 1000, {}, n));
-                }
-            };
-        }
+        RispostaInSospesoSu(*ecu, *flash, Bytes{0x33, 0x02}, pendenti);
         pagina->Cancella->click();
         ASSERT_TRUE(finoA([this] { return conta({0x33, 0x02}) > 0; }, 300000));
         ASSERT_TRUE(finoA([this] { return !Programmazione.inCorso() && fermo() && pagina->isEnabled(); }, 300000))

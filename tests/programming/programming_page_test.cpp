@@ -1,6 +1,7 @@
 // The ECU programming page in the whole program, opened from the home menu,
 // against the simulated ECU with its flash, on the shipped sample maps.
 #include "tests/programming/programming_fixture.h"
+#include "tests/support/pendings.h"
 #include "tests/support/message_answers.h"
 #include "tests/support/destructive_controls.h"
 
@@ -1143,18 +1144,7 @@ TEST_F(PaginaProgrammazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
         apro();
         if (HasFatalFailure())
             return;
-        if (c.pendenti == 0) {
-            (c.passo[1] == 0x01 ? flash->checkPending : flash->erasePending) = 1000000;
-        } else {
-            ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, visto = false](const Bytes& d) mutable {
-                if (prima)
-                    prima(d);
-                if (d == c.passo && !visto) {
-                    visto = true;
-                    ecu->queueFault(sim::Fault(sim::Fault::Pending, 0, 1000, {}, c.pendenti));
-                }
-            };
-        }
+        RispostaInSospesoSu(*ecu, *flash, c.passo, c.pendenti);
         RisposteMessaggi si; // the loader update's question: Yes
         QLabel* parole = pagina->Segnalazione1;
         if (c.cosa == Cosa::Caricatore) {

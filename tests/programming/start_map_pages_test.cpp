@@ -1,6 +1,7 @@
 // The guided set-up's first and last pages in the whole program against the
 // simulated ECU with its flash: the start map sent and read back, the end mark.
 #include "tests/programming/programming_fixture.h"
+#include "tests/support/pendings.h"
 #include "tests/layout/layout_check.h"
 #include "tests/support/message_answers.h"
 #include "tests/support/destructive_controls.h"
@@ -298,18 +299,7 @@ TEST_F(PagineTunnel, DopoUnaRispostaInSospesoLeParoleDellaFlash)
             if (HasFatalFailure())
                 return;
         }
-        if (c.pendenti == 0) {
-            (c.passo[1] == 0x01 ? flash->checkPending : flash->erasePending) = 1000000;
-        } else {
-            ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, visto = false](const Bytes& d) mutable {
-                if (prima)
-                    prima(d);
-                if (d == c.passo && !visto) {
-                    visto = true;
-                    ecu->queueFault(sim::Fault(sim::Fault::Pending, 0, 1000, {}, c.pendenti));
-                }
-            };
-        }
+        RispostaInSospesoSu(*ecu, *flash, c.passo, c.pendenti);
         segno();
         inizioTunnel->InviaTar->click();
         ASSERT_TRUE(finoA([&] { return richieste(c.passo) > 0; }, 900000));
