@@ -53,10 +53,13 @@ int main(int argc, char** argv)
         ++blocchi;
         const qint64 arrivo = t.nsecsElapsed();
         Seguito seguito = decoder(dati);
-        if (MappeLette && fine < 0) {
-            fine = t.nsecsElapsed();
-            ultimo = arrivo;
-        }
+        // the read ends in what the link carries out for the last block
+        seguito.poi([&, arrivo] {
+            if (MappeLette && fine < 0) {
+                fine = t.nsecsElapsed();
+                ultimo = arrivo;
+            }
+        });
         return seguito;
     });
 
